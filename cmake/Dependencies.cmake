@@ -1,0 +1,16 @@
+# Runtime libraries: GMP, libxml2, libedit (readline-compatible interface).
+find_path(GMP_INCLUDE_DIR gmp.h REQUIRED)
+find_library(GMP_LIBRARY gmp REQUIRED)
+find_library(GMPXX_LIBRARY gmpxx)
+find_package(LibXml2 REQUIRED)
+find_path(EDIT_INCLUDE_DIR editline/readline.h REQUIRED)
+find_library(EDIT_LIBRARY edit REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(Threads REQUIRED)
+
+add_library(zelk_deps INTERFACE)
+target_include_directories(zelk_deps INTERFACE ${GMP_INCLUDE_DIR} ${EDIT_INCLUDE_DIR})
+target_link_libraries(zelk_deps INTERFACE ${GMP_LIBRARY} LibXml2::LibXml2 ${EDIT_LIBRARY} ZLIB::ZLIB Threads::Threads)
+if(GMPXX_LIBRARY)
+  target_link_libraries(zelk_deps INTERFACE ${GMPXX_LIBRARY})
+endif()

@@ -1,0 +1,2 @@
+echo "zelk is up"
+quit
