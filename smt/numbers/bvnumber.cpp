@@ -1,0 +1,235 @@
+// Bit-vector arithmetic: machine-word paths for values below bit 62, GMP
+// (through file-local scratch integers) beyond.
+#include "smt/numbers/bvnumber.h"
+
+namespace trux {
+
+namespace {
+
+struct Scratch {
+    mpz_t a, b;
+    Scratch()
+    {
+        mpz_init(a);
+        mpz_init(b);
+    }
+    ~Scratch()
+    {
+        mpz_clear(a);
+        mpz_clear(b);
+    }
+};
+Scratch scratch;
+
+inline bool small_int(const QNumber &x, long *v)
+{
+    return x.is_small() && x.get_long(v);
+}
+
+inline int bitlen(unsigned long v) { return v ? 64 - __builtin_clzl(v) : 0; }
+
+} // namespace
+
+QNumber BVNumber::pow2(unsigned long n)
+{
+    QNumber r;
+    pow2(n, r);
+    return r;
+}
+
+void BVNumber::pow2(unsigned long n, QNumber &out)
+{
+    if (n <= 61) {
+        out = 1L << n;
+        out.self_shrink();
+        return;
+    }
+    mpz_set_ui(scratch.a, 0);
+    mpz_setbit(scratch.a, n);
+    out.set_mpz(scratch.a);
+}
+
+void BVNumber::set_bit(QNumber &x, unsigned long i, bool b)
+{
+    long v;
+    if (small_int(x, &v) && (i <= 62 || (!b && v >= 0))) {
+        if (i <= 62) {
+            x = b ? (v | (1L << i)) : (v & ~(1L << i));
+            x.self_shrink();
+        }
+        return;
+    }
+    x.get_mpz_num(scratch.a);
+    if (b) {
+        mpz_setbit(scratch.a, i);
+    } else {
+        mpz_clrbit(scratch.a, i);
+    }
+    x.set_mpz(scratch.a);
+}
+
+void BVNumber::bit_left_shift(const QNumber &x, unsigned long n, QNumber &out)
+{
+    long v;
+    if (n == 0) {
+        out = x;
+        out.self_shrink();
+        return;
+    }
+    if (small_int(x, &v) && v >= 0 && n < 62 && bitlen(static_cast<unsigned long>(v)) + n <= 62) {
+        out = v << n;
+        out.self_shrink();
+        return;
+    }
+    x.get_mpz_num(scratch.a);
+    mpz_mul_2exp(scratch.a, scratch.a, n);
+    out.set_mpz(scratch.a);
+}
+
+QNumber BVNumber::bit_right_shift(const QNumber &x, unsigned long n)
+{
+    QNumber r;
+    bit_right_shift(x, n, r);
+    return r;
+}
+
+void BVNumber::bit_right_shift(const QNumber &x, unsigned long n, QNumber &out)
+{
+    long v;
+    if (n == 0) {
+        out = x;
+        out.self_shrink();
+        return;
+    }
+    if (small_int(x, &v)) {
+        out = n <= 63 ? (v >> n) : (v < 0 ? -1L : 0L);
+        out.self_shrink();
+        return;
+    }
+    x.get_mpz_num(scratch.a);
+    mpz_fdiv_q_2exp(scratch.a, scratch.a, n);
+    out.set_mpz(scratch.a);
+}
+
+void BVNumber::trim(QNumber &x, unsigned long w)
+{
+    long v;
+    if (small_int(x, &v)) {
+        if (v >= 0) {
+            if (w <= 63 && (v >> w) != 0) {
+                x = static_cast<long>(static_cast<unsigned long>(v) & ((1UL << w) - 1));
+                x.self_shrink();
+            }
+            return;
+        }
+        if (w <= 62) {
+            x = static_cast<long>(static_cast<unsigned long>(v) & ((1UL << w) - 1));
+            x.self_shrink();
+            return;
+        }
+    }
+    x.get_mpz_num(scratch.a);
+    if (mpz_sgn(scratch.a) >= 0 && mpz_sizeinbase(scratch.a, 2) <= w) {
+        x.self_shrink();
+        return;
+    }
+    mpz_fdiv_r_2exp(scratch.a, scratch.a, w);
+    x.set_mpz(scratch.a);
+}
+
+void BVNumber::bit_op(const QNumber &a, const QNumber &b, WordOp word_op, GmpOp gmp_op,
+                      QNumber &out)
+{
+    long va, vb;
+    if (small_int(a, &va) && small_int(b, &vb)) {
+        out = word_op(va, vb);
+        out.self_shrink();
+        return;
+    }
+    a.get_mpz_num(scratch.a);
+    b.get_mpz_num(scratch.b);
+    gmp_op(scratch.a, scratch.a, scratch.b);
+    out.set_mpz(scratch.a);
+}
+
+QNumber BVNumber::neg(unsigned long w, const QNumber &x)
+{
+    if (x.sign() == 0) {
+        return QNumber();
+    }
+    QNumber r = pow2(w);
+    r -= x;
+    r.self_shrink();
+    return r;
+}
+
+QNumber BVNumber::twos_complement(const QNumber &x, unsigned long w)
+{
+    QNumber r(x);
+    if (r.sign() < 0) {
+        r += pow2(w);
+    }
+    r.self_shrink();
+    return r;
+}
+
+namespace {
+
+// True when s >= w (s a non-negative integer).
+bool shift_covers_width(const QNumber &s, unsigned long w, unsigned long *shift)
+{
+    long v;
+    if (s.get_long(&v)) {
+        if (v < 0 || static_cast<unsigned long>(v) >= w) {
+            return v >= 0;
+        }
+        *shift = static_cast<unsigned long>(v);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void BVNumber::lshl(unsigned long w, QNumber x, QNumber s, QNumber &out)
+{
+    unsigned long n = 0;
+    if (shift_covers_width(s, w, &n)) {
+        out = 0L;
+        out.self_shrink();
+        return;
+    }
+    bit_left_shift(x, n, out);
+    trim(out, w);
+}
+
+void BVNumber::lshr(unsigned long w, QNumber x, QNumber s, QNumber &out)
+{
+    unsigned long n = 0;
+    if (shift_covers_width(s, w, &n)) {
+        out = 0L;
+        out.self_shrink();
+        return;
+    }
+    bit_right_shift(x, n, out);
+}
+
+unsigned long BVNumber::count_leading_zeros(const QNumber &x, unsigned long w)
+{
+    long v;
+    if (small_int(x, &v)) {
+        unsigned long clz64 = v == 0 ? 64 : static_cast<unsigned long>(__builtin_clzl(static_cast<unsigned long>(v)));
+        if (w < 64) {
+            return clz64 >= 64 - w ? clz64 - (64 - w) : 0;
+        }
+        return clz64 + (w - 64);
+    }
+    if (x.sign() == 0) {
+        return w;
+    }
+    x.get_mpz_num(scratch.a);
+    size_t bits = mpz_sizeinbase(scratch.a, 2);
+    return bits > w ? 0 : w - bits;
+}
+
+} // namespace trux

@@ -1,0 +1,47 @@
+// Bit-vector arithmetic on integer QNumbers. A bit-vector value of width w is
+// an integer in [0, 2^w); the width is never stored, every caller passes it.
+// Bitwise operations follow two's-complement semantics on unbounded integers.
+// Results are normalised QNumbers: small form whenever the value fits a word,
+// so the word paths never touch GMP.
+#pragma once
+
+#include "smt/numbers/qnumber.h"
+
+namespace trux {
+
+class BVNumber {
+public:
+    static QNumber pow2(unsigned long n);
+    static void pow2(unsigned long n, QNumber &out);
+    // Sets bit i of x to b.
+    static void set_bit(QNumber &x, unsigned long i, bool b);
+    // out = x * 2^n, not reduced to any width.
+    static void bit_left_shift(const QNumber &x, unsigned long n, QNumber &out);
+    // floor(x / 2^n).
+    static QNumber bit_right_shift(const QNumber &x, unsigned long n);
+    static void bit_right_shift(const QNumber &x, unsigned long n, QNumber &out);
+    // x := x mod 2^w.
+    static void trim(QNumber &x, unsigned long w);
+
+    using WordOp = long (*)(long, long);
+    using GmpOp = void (*)(mpz_ptr, mpz_srcptr, mpz_srcptr);
+    // out = a OP b bitwise: the word operation when both operands are small,
+    // the GMP operation otherwise.
+    static void bit_op(const QNumber &a, const QNumber &b, WordOp word_op, GmpOp gmp_op,
+                       QNumber &out);
+    static long bit_and_l(long a, long b) { return a & b; }
+    static long bit_or_l(long a, long b) { return a | b; }
+    static long bit_xor_l(long a, long b) { return a ^ b; }
+
+    // Negation modulo 2^w.
+    static QNumber neg(unsigned long w, const QNumber &x);
+    // A signed value mapped to its w-bit unsigned form.
+    static QNumber twos_complement(const QNumber &x, unsigned long w);
+    // Logical shifts at width w by a shift amount of any size.
+    static void lshl(unsigned long w, QNumber x, QNumber s, QNumber &out);
+    static void lshr(unsigned long w, QNumber x, QNumber s, QNumber &out);
+    // Leading zero bits of x inside a field of w bits (0 when x does not fit).
+    static unsigned long count_leading_zeros(const QNumber &x, unsigned long w);
+};
+
+} // namespace trux

@@ -1,0 +1,372 @@
+// IEEEFloat conversions (rationals, integers, other formats) and text. Every
+// rounding is a single correct rounding through round_and_pack, or the
+// soft-float narrowing between binary64 and binary32.
+#include "smt/numbers/bvnumber.h"
+#include "smt/numbers/ieeefloat.h"
+#include "smt/numbers/ieeefloat_impl.h"
+#include "smt/utils/softfloat.h"
+
+#include <algorithm>
+
+namespace trux {
+
+using namespace fpimpl;
+namespace sw = swflt;
+
+namespace {
+
+// Unpacks a finite value: sign, E in t.e1 and significand in t.m1
+// (value = significand * 2^(E - m)); returns its class.
+Class unpack_value(const IEEEFloat &x, bool &sign)
+{
+    Temps &t = temps();
+    QNumber bits = x.get_bits();
+    bits.get_mpz_num(t.pat1);
+    unpack(x.get_format(), t.pat1, sign, t.e1, t.m1);
+    Class c = classify(x.get_format(), t.e1, t.m1);
+    if (c != NAN_ && c != INF) {
+        get_unbiased(x.get_format(), t.e1, t.m1);
+    }
+    return c;
+}
+
+} // namespace
+
+IEEEFloat IEEEFloat::from_number(const QNumber &q, const format &fmt, rounding_mode mode)
+{
+    IEEEFloat r(fmt, REPR_QNUMBER, mode);
+    Temps &t = temps();
+    q.get_mpz_num(t.m1);
+    q.get_mpz_den(t.m2);
+    bool sign = mpz_sgn(t.m1) < 0;
+    mpz_abs(t.m1, t.m1);
+    if (mpz_cmp_ui(t.m2, 1) == 0) {
+        mpz_set_ui(t.e1, fmt.mant_width);
+    } else {
+        // n/d with enough quotient bits for the target plus a sticky bit,
+        // rounded once.
+        long nb = static_cast<long>(mpz_sizeinbase(t.m1, 2));
+        long db = static_cast<long>(mpz_sizeinbase(t.m2, 2));
+        long k = std::max(0L, static_cast<long>(fmt.mant_width) + 3 + db - nb + 1);
+        mpz_mul_2exp(t.m1, t.m1, static_cast<unsigned long>(k));
+        mpz_tdiv_qr(t.t1, t.t2, t.m1, t.m2);
+        mpz_mul_2exp(t.m1, t.t1, 1);
+        if (mpz_sgn(t.t2) != 0) {
+            mpz_add_ui(t.m1, t.m1, 1);
+        }
+        // value = m1 * 2^(-k-1) = m1 * 2^(E - m)
+        mpz_set_si(t.e1, -k - 1);
+        mpz_add_ui(t.e1, t.e1, fmt.mant_width);
+    }
+    round_and_pack(fmt, mode, sign, t.e1, t.m1, t.res);
+    r.num_->set_mpz(t.res);
+    r.self_specialize_repr(get_best_repr(fmt));
+    return r;
+}
+
+QNumber IEEEFloat::to_number() const
+{
+    bool sign;
+    Class c = unpack_value(*this, sign);
+    if (c == NAN_) {
+        throw error("can't convert NaN to a Number");
+    }
+    if (c == INF) {
+        throw error("can't convert infinity to a Number");
+    }
+    if (c == ZERO) {
+        return QNumber();
+    }
+    Temps &t = temps();
+    mpz_sub_ui(t.e1, t.e1, fmt_.mant_width);
+    long k = shift_amount(t.e1);
+    if (sign) {
+        mpz_neg(t.m1, t.m1);
+    }
+    if (k >= 0) {
+        mpz_mul_2exp(t.m1, t.m1, static_cast<unsigned long>(k));
+        return QNumber::from_mpz(t.m1);
+    }
+    mpz_set_ui(t.t1, 0);
+    mpz_setbit(t.t1, static_cast<unsigned long>(-k));
+    QNumber r(t.m1, t.t1);
+    r.self_shrink();
+    return r;
+}
+
+QNumber IEEEFloat::to_integer(unsigned long width) const
+{
+    bool sign;
+    Class c = unpack_value(*this, sign);
+    if (c == NAN_ || c == INF || c == ZERO) {
+        return QNumber();
+    }
+    Temps &t = temps();
+    // value = M * 2^k
+    mpz_sub_ui(t.e1, t.e1, fmt_.mant_width);
+    if (mpz_sgn(t.e1) >= 0) {
+        if (width > 0 && mpz_cmp_ui(t.e1, width) >= 0) {
+            return QNumber();  // every bit below 2^width is 0
+        }
+        long k = shift_amount(t.e1);
+        mpz_mul_2exp(t.m1, t.m1, static_cast<unsigned long>(k));
+    } else {
+        mpz_neg(t.e1, t.e1);
+        unsigned long d;
+        if (mpz_cmp_ui(t.e1, mpz_sizeinbase(t.m1, 2) + 1) > 0) {
+            d = mpz_sizeinbase(t.m1, 2) + 1;  // far below one: same rounding
+        } else {
+            d = mpz_get_ui(t.e1);
+        }
+        // Q = M >> d, rounded by the remainder r against the unit 2^d.
+        mpz_fdiv_r_2exp(t.t1, t.m1, d);
+        mpz_fdiv_q_2exp(t.m1, t.m1, d);
+        if (mpz_sgn(t.t1) != 0) {
+            bool inc = false;
+            switch (get_rounding_mode()) {
+            case ROUND_PLUS_INF:
+                inc = !sign;
+                break;
+            case ROUND_MINUS_INF:
+                inc = sign;
+                break;
+            case ROUND_NEAREST_EVEN: {
+                // compare 2r with the unit
+                mpz_mul_2exp(t.t1, t.t1, 1);
+                mpz_set_ui(t.t2, 0);
+                mpz_setbit(t.t2, d);
+                int cmp = mpz_cmp(t.t1, t.t2);
+                inc = cmp > 0 || (cmp == 0 && mpz_odd_p(t.m1));
+                break;
+            }
+            default:
+                break;
+            }
+            if (inc) {
+                mpz_add_ui(t.m1, t.m1, 1);
+            }
+        }
+    }
+    if (width > 0) {
+        mpz_fdiv_r_2exp(t.m1, t.m1, width);
+    }
+    if (sign) {
+        mpz_neg(t.m1, t.m1);
+    }
+    return QNumber::from_mpz(t.m1);
+}
+
+IEEEFloat round(const IEEEFloat &x)
+{
+    if (x.is_zero() || x.is_nan() || x.is_inf()) {
+        return x;
+    }
+    QNumber n = x.to_integer(0);
+    IEEEFloat r = IEEEFloat::from_number(n, x.get_format(), x.get_rounding_mode());
+    if (r.is_zero()) {
+        r.set_sign(x.get_sign());
+    }
+    return r;
+}
+
+void IEEEFloat::set_format(const format &fmt)
+{
+    if (fmt == fmt_) {
+        return;
+    }
+    if (get_repr() == REPR_FLOAT64 && fmt == format(8, 23)) {
+        uint32_t r = sw::float64_to_float32(bits_, soft_mode());
+        sw::float_exception_flags = 0;
+        bits_ = sw::float32_is_nan(r) ? sw::float32_make_nan() : r;
+        fmt_ = fmt;
+        set_repr(REPR_FLOAT32);
+        return;
+    }
+    if (get_repr() == REPR_FLOAT32 && fmt == format(11, 52)) {
+        uint64_t r = sw::float32_to_float64(static_cast<uint32_t>(bits_));
+        sw::float_exception_flags = 0;
+        bits_ = sw::float64_is_nan(r) ? sw::float64_make_nan() : r;
+        fmt_ = fmt;
+        set_repr(REPR_FLOAT64);
+        return;
+    }
+    bool sign;
+    Class c = unpack_value(*this, sign);
+    Temps &t = temps();
+    if (c == NAN_) {
+        make_nan(fmt, t.res);
+    } else if (c == INF) {
+        make_inf(fmt, sign, t.res);
+    } else {
+        mpz_sub_ui(t.e1, t.e1, fmt_.mant_width);
+        mpz_add_ui(t.e1, t.e1, fmt.mant_width);
+        round_and_pack(fmt, get_rounding_mode(), sign, t.e1, t.m1, t.res);
+    }
+    if (get_repr() != REPR_QNUMBER) {
+        num_ = new QNumber();
+        set_repr(REPR_QNUMBER);
+    }
+    fmt_ = fmt;
+    num_->set_mpz(t.res);
+    self_specialize_repr(get_best_repr(fmt));
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+std::string IEEEFloat::to_float_str() const
+{
+    if (fmt_.exp_width == 0) {
+        return "0";
+    }
+    bool sign;
+    Class c = unpack_value(*this, sign);
+    if (c == NAN_) {
+        throw error("can't convert NaN to float str");
+    }
+    if (c == ZERO) {
+        return sign ? "-0" : "0";
+    }
+    if (c == INF) {
+        throw error("can't convert Infinity to float str");
+    }
+    Temps &t = temps();
+    // The first value of a binade (other than the lowest) has its lower
+    // neighbour only half a unit away.
+    mpz_fdiv_q_2exp(t.t3, t.pat1, fmt_.mant_width);
+    mpz_fdiv_r_2exp(t.t3, t.t3, fmt_.exp_width);
+    bool binade_start = c == NORMAL && mpz_scan1(t.m1, 0) == fmt_.mant_width && mpz_cmp_ui(t.t3, 1) > 0;
+    mpz_sub_ui(t.e1, t.e1, fmt_.mant_width);
+    long k = shift_amount(t.e1);
+
+    // Exact rationals: unit u = 2^k, value v, interval (low, high).
+    mpq_t u, v, low, high, S, F, R, tmp, rdown, rup, P;
+    mpq_t *all[] = {&u, &v, &low, &high, &S, &F, &R, &tmp, &rdown, &rup, &P};
+    for (mpq_t *q : all) {
+        mpq_init(*q);
+    }
+    mpz_set_ui(t.t1, 0);
+    mpz_setbit(t.t1, static_cast<unsigned long>(k < 0 ? -k : k));
+    if (k >= 0) {
+        mpq_set_z(u, t.t1);
+    } else {
+        mpq_set_ui(u, 1, 1);
+        mpz_set(mpq_denref(u), t.t1);
+    }
+    mpq_set_z(v, t.m1);
+    mpq_mul(v, v, u);
+    mpq_div_2exp(tmp, u, 1);
+    mpq_add(high, v, tmp);
+    mpq_div_2exp(tmp, u, binade_start ? 2 : 1);
+    mpq_sub(low, v, tmp);
+
+    long K = 0;
+    mpq_set_ui(S, 1, 1);
+    mpq_t ten;
+    mpq_init(ten);
+    mpq_set_ui(ten, 10, 1);
+    while (mpq_cmp(S, high) < 0) {
+        mpq_mul(S, S, ten);
+        ++K;
+    }
+    std::string digits;
+    mpq_div(F, v, S);
+    mpq_set_ui(P, 10, 1);
+    mpq_set_ui(R, 0, 1);
+    for (;;) {
+        mpq_mul(F, F, ten);
+        mpz_fdiv_q(t.t2, mpq_numref(F), mpq_denref(F));
+        unsigned long d = mpz_get_ui(t.t2);
+        mpq_set_z(tmp, t.t2);
+        mpq_sub(F, F, tmp);
+        digits.push_back(static_cast<char>('0' + d));
+        // R_down = R + d*S/P, R_up = R + (d+1)*S/P
+        mpq_div(tmp, S, P);
+        mpq_set_ui(rdown, d, 1);
+        mpq_mul(rdown, rdown, tmp);
+        mpq_add(rdown, rdown, R);
+        mpq_add(rup, rdown, tmp);
+        mpq_set(R, rdown);
+        bool low_ok = mpq_cmp(low, rdown) < 0;
+        bool high_ok = mpq_cmp(rup, high) < 0;
+        if (!high_ok) {
+            if (low_ok) {
+                break;
+            }
+            mpq_mul(P, P, ten);
+            continue;
+        }
+        bool up = true;
+        if (low_ok) {
+            mpq_sub(tmp, rup, v);
+            mpq_sub(F, v, rdown);
+            up = mpq_cmp(tmp, F) < 0;
+        }
+        if (up) {
+            size_t i = digits.size();
+            while (i > 0 && digits[i - 1] == '9') {
+                digits[--i] = '0';
+            }
+            if (i == 0) {
+                digits.insert(digits.begin(), '1');
+                ++K;
+            } else {
+                ++digits[i - 1];
+            }
+        }
+        break;
+    }
+    for (mpq_t *q : all) {
+        mpq_clear(*q);
+    }
+    mpq_clear(ten);
+
+    std::string out = sign ? "-" : "";
+    size_t nd = digits.size();
+    size_t uk = static_cast<size_t>(K);
+    if (K == 0) {
+        out += "0." + digits;
+    } else if (uk >= nd) {
+        out += digits + std::string(uk - nd, '0');
+    } else {
+        out += digits.substr(0, uk) + "." + digits.substr(uk);
+    }
+    // A carry can leave zeros after the point.
+    if (out.find('.') != std::string::npos) {
+        while (out.back() == '0') {
+            out.pop_back();
+        }
+        if (out.back() == '.') {
+            out.pop_back();
+        }
+    }
+    return out;
+}
+
+std::string IEEEFloat::to_str() const
+{
+    std::string s = "[" + std::to_string(fmt_.exp_width) + ":" + std::to_string(fmt_.mant_width) + "]";
+    if (fmt_.exp_width == 0) {
+        return s + "+0{0}";
+    }
+    if (is_nan()) {
+        s += "NaN";
+    } else if (is_inf()) {
+        s += get_sign() ? "-Inf" : "+Inf";
+    } else {
+        s += to_float_str();
+    }
+    Temps &t = temps();
+    get_pattern(t.pat2);
+    s += "{";
+    const unsigned long m = fmt_.mant_width, e = fmt_.exp_width;
+    for (unsigned long i = m + e + 1; i-- > 0;) {
+        s.push_back(mpz_tstbit(t.pat2, i) ? '1' : '0');
+        if (i == m + e || (i == m && m > 0)) {
+            s.push_back('_');
+        }
+    }
+    return s + "}";
+}
+
+} // namespace trux

@@ -1,0 +1,50 @@
+// Internal helpers of the integer form of IEEEFloat, shared by its source
+// files: unpacking patterns into fields, the canonical special patterns and
+// the one rounding routine. Values are handled as GMP integers in
+// process-wide scratch storage.
+#pragma once
+
+#include "smt/numbers/ieeefloat.h"
+
+namespace trux {
+namespace fpimpl {
+
+using format = IEEEFloat::format;
+
+// Scratch integers: first operand (s1, e1, m1), second (s2, e2, m2),
+// intermediates t1..t3 and the result pattern res.
+struct Temps {
+    mpz_t e1, m1, e2, m2, t1, t2, t3, res, pat1, pat2;
+    Temps();
+    ~Temps();
+};
+Temps &temps();
+
+enum Class { ZERO, SUBNORMAL, NORMAL, INF, NAN_ };
+
+// sign, biased exponent and fraction of a pattern.
+void unpack(const format &f, mpz_srcptr bits, bool &sign, mpz_ptr bexp, mpz_ptr frac);
+Class classify(const format &f, mpz_srcptr bexp, mpz_srcptr frac);
+// Biased exponent and fraction (in place) to E and significand:
+// value = significand * 2^(E - m).
+void get_unbiased(const format &f, mpz_ptr exp, mpz_ptr mant);
+// A non-zero significand shifted so that its top bit is at m.
+void normalise(const format &f, mpz_ptr exp, mpz_ptr mant);
+
+void make_nan(const format &f, mpz_ptr out);
+void make_inf(const format &f, bool negative, mpz_ptr out);
+void make_zero(const format &f, bool negative, mpz_ptr out);
+void make_max_finite(const format &f, bool negative, mpz_ptr out);
+
+// Rounds (-1)^sign * mant * 2^(exp - m) into format f under mode and writes
+// the pattern to out; exp and mant are consumed. Throws IEEEFloat::error for
+// an invalid mode on an inexact result.
+void round_and_pack(const format &f, unsigned mode, bool sign, mpz_ptr exp, mpz_ptr mant,
+                    mpz_ptr out);
+
+// A shift amount as a machine word, or "reached limit on float precision".
+long shift_amount(mpz_srcptr v);
+[[noreturn]] void precision_limit();
+
+} // namespace fpimpl
+} // namespace trux

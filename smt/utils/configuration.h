@@ -1,0 +1,322 @@
+// Plain record of one solver configuration: general switches, debugging
+// switches and one nested section per engine. Each section keeps a
+// non-owning link to the record that contains it; links always point inside
+// the same record (assignment copies values, never links), so a copy is
+// independent of its source. Values are written by the configuration setter
+// and read by the engines.
+#pragma once
+
+#include "smt/numbers/qnumber.h"
+
+#include <string>
+#include <vector>
+
+namespace trux {
+
+// Link from a section to its enclosing record. Assigning a section copies
+// its values only: the link keeps pointing to the section's own container.
+template <class T>
+class ParentLink {
+public:
+    explicit ParentLink(T *p) : ptr_(p) {}
+    ParentLink(const ParentLink &) = delete;
+    ParentLink &operator=(const ParentLink &) { return *this; }
+    T *get() const { return ptr_; }
+    void set(T *p) { ptr_ = p; }
+    T *operator->() const { return ptr_; }
+
+private:
+    T *ptr_;
+};
+
+class Configuration {
+public:
+    class Debug {
+    public:
+        explicit Debug(Configuration *parent);
+        int api_call_trace = 0;
+        std::string api_call_trace_filename;
+        bool api_call_trace_dump_config = true;
+        bool dump_theory_lemmas = false;
+        // Empty: every logging section; the default names only "".
+        std::vector<std::string> log_sections{std::string()};
+        bool solver_enabled = true;
+        bool term_simplifications = true;
+        bool extra_checks = false;
+        ParentLink<Configuration> parent;
+    };
+
+    class Preprocessor {
+    public:
+        explicit Preprocessor(Configuration *parent);
+        bool toplevel_propagation = true;
+        int toplevel_propagation_limit = 0; // 0: unlimited
+        int simplification = 55;            // bit set, every kind but global (8)
+        bool free_input_propagation = false;
+        bool ite_minimization = false;
+        int ite_minimization_call_limit = 150000;
+        bool interpolation_ite_elimination = false;
+        bool partial_nnf_conversion = false;
+        bool full_cnf_conversion = false;
+        ParentLink<Configuration> parent;
+    };
+
+    class Dpll {
+    public:
+        class Preprocessor {
+        public:
+            explicit Preprocessor(Dpll *parent);
+            int mode = 0;
+            int clause_size_limit = 20;
+            int subsumption_size_limit = 1000;
+            int elimination_grow_limit = 0;
+            int elimination_phase = 1;
+            bool elimination_recent_vars_only = false;
+            bool try_reelimination = true;
+            ParentLink<Dpll> parent;
+        };
+
+        explicit Dpll(Configuration *parent);
+        // Copies every value (preprocessor included) into target; the
+        // target keeps its own links.
+        void copy_to(Dpll *target) const;
+
+        double var_activity_growth = 1.0 / 0.95;
+        double clause_activity_growth = 1.0 / 0.999;
+        double branching_random_frequency = 0.001;
+        int restart_strategy = 0;
+        int restart_initial = 200;
+        double restart_geometric_factor = 1.5;
+        double agility_smoothing = 0.9999;
+        double agility_upper_threshold = 0.2;
+        double agility_lower_threshold = 0.15;
+        double learnt_growth_factor = 1.6;
+        bool reduce_learnts = true;
+        bool theory_propagation = true;
+        bool store_tlemmas = false;
+        int branching_initial_phase = 0;
+        int branching_cache_phase = 2;
+        bool branching_random_invalidate_phase_cache = false;
+        bool branching_random_ignore_polarity = true;
+        bool ghost_filtering = false;
+        bool minimize_model = false;
+        bool allsat_minimize_model = false;
+        bool pop_btpoint_reset_var_order = true;
+        bool glucose_var_activity = false;
+        bool glucose_learnt_minimization = false;
+        int interpolation_mode = 0;
+        bool proof_simplification = false;
+        bool allsat_allow_duplicates = false;
+        Preprocessor preprocessor;
+        ParentLink<Configuration> parent;
+    };
+
+    class Theory {
+    public:
+        class Euf {
+        public:
+            explicit Euf(Theory *parent);
+            bool enabled = true;
+            bool extra_flag = false;
+            int dyn_ack = 0;
+            unsigned dyn_ack_threshold = 1;
+            unsigned dyn_ack_limit = 1000;
+            bool low_priority = false;
+            ParentLink<Theory> parent;
+        };
+
+        class La {
+        public:
+            explicit La(Theory *parent);
+            bool enabled = true;
+            unsigned lazy_expl_threshold = 10;
+            bool split_rat_eq = true;
+            bool delay_alien = false;
+            int pivoting_greedy_threshold = 0;
+            int interpolation_mode = 0;
+            bool interpolation_laz_use_floor = true;
+            bool pure_equality_filtering = true;
+            bool detect_euf_fragment = false;
+            bool deduction_enabled = true;
+            bool interpolation_laz_split_mixed_eq = true;
+            int int_param1 = 6;
+            int int_param2 = 9;
+            bool laz_equality_elimination = true;
+            bool laz_internal_branch_and_bound = true;
+            int laz_internal_branch_and_bound_limit = 1;
+            int laz_cuts_from_proofs_mode = 3;
+            bool laz_enabled = true;
+            bool laz_unit_cube_test = true;
+            bool flag_param1 = false;
+            int int_param3 = 3;
+            float float_param1 = 0.5f;
+            bool flag_param2 = false;
+            ParentLink<Theory> parent;
+        };
+
+        class Arr {
+        public:
+            explicit Arr(Theory *parent);
+            bool enabled = true;
+            int mode = 0;
+            bool lazy_lemmas = false;
+            int max_ext_lemmas = 0;
+            bool enable_ext_polarity = true;
+            bool enable_ext_arg = true;
+            bool enable_witness = true;
+            ParentLink<Theory> parent;
+        };
+
+        class Bv {
+        public:
+            explicit Bv(Theory *parent);
+            bool enabled = true;
+            bool delay_propagated_eqs = true;
+            bool eager = true;
+            int bit_blast_mode = 1;
+            int interpolation_mode = 0;
+            int div_by_zero_mode = 0;
+            bool proof_simplification = false;
+            bool flag_param1 = true;
+            bool flag_param2 = false;
+            int int_param1 = 2;
+            Dpll lazydpll; // linked to the whole record
+            ParentLink<Theory> parent;
+        };
+
+        class Fp {
+        public:
+            explicit Fp(Theory *parent);
+            bool enabled = true;
+            int mode = 1;
+            bool bv_combination_enabled = true;
+            int acdcl_conflict_generalization = 2;
+            int interpolation_mode = 0;
+            int acdcl_single_propagation_limit = 0;
+            int acdcl_single_generalization_limit = 0;
+            bool acdcl_generalization_fair = true;
+            int minmax_zero_mode = 1;
+            int to_bv_overflow_mode = 0;
+            bool flag_param1 = true;
+            bool flag_param2 = false;
+            bool flag_param3 = true;
+            int int_param1 = 1;
+            Bv bv; // bit-blasting of floating-point constraints
+            ParentLink<Theory> parent;
+        };
+
+        class Na {
+        public:
+            explicit Na(Theory *parent);
+            bool enabled = true;
+            bool permanent_lemmas = true;
+            bool eager_lemmas = false;
+            bool enable_tangent_lemmas_frontier = true;
+            int tangent_lemmas_rat_approx = 0;
+            int tangent_lemmas_limit = 0;
+            bool tangent_lemmas_enabled = true;
+            bool sat_check_enabled = true;
+            bool bound_lemmas_enabled = true;
+            bool nta_enabled = true;
+            int nta_rat_approx = 3;
+            int nta_rat_approx_limit = 10;
+            int nta_sat_mode = 1;
+            bool nta_eager = true;
+            int div_by_zero_mode = 1;
+            ParentLink<Theory> parent;
+        };
+
+        explicit Theory(Configuration *parent);
+        int interface_eq_policy = 2;
+        bool pairwise_interface_eq = true;
+        bool eq_propagation = true;
+        bool pure_literal_filtering = false;
+        int interface_eq_batch_size = 100;
+        ParentLink<Configuration> parent;
+        Euf euf;
+        La la;
+        Arr arr;
+        Bv bv;
+        Fp fp;
+        Na na;
+    };
+
+    class Printer {
+    public:
+        explicit Printer(Configuration *parent);
+        int bv_number_format = 0;
+        int fp_number_format = 1;
+        std::string defines_prefix;
+        bool model_as_formula = false;
+        ParentLink<Configuration> parent;
+    };
+
+    // Settings of the optimisation engine; no configuration key reaches
+    // them, the engine gives them their meaning.
+    class Optimization {
+    public:
+        class Dpll {
+        public:
+            explicit Dpll(Optimization *parent);
+            int int_param1 = 1;
+            bool flag_param1 = false;
+            int int_param2 = 1;
+            float float_param1 = 0.5f;
+            QNumber rat_param1{1, 2};
+            QNumber rat_param2{0};
+            bool flag_param2 = false;
+            ParentLink<Optimization> parent;
+        };
+        class MaxDpll {
+        public:
+            explicit MaxDpll(Optimization *parent);
+            bool flag_param1 = false;
+            ParentLink<Optimization> parent;
+        };
+
+        explicit Optimization(Configuration *parent);
+        int int_param1 = 2;
+        int int_param2 = 0;
+        int int_param3 = 127;
+        int int_param4 = 2;
+        int int_param5 = 0;
+        int int_param6 = 20;
+        int int_param7 = 0;
+        bool flag_param1 = true;
+        bool flag_param2 = true;
+        int int_param8 = 1;
+        int int_param9 = 1;
+        int int_param10 = 0;
+        bool flag_param3 = true;
+        ParentLink<Configuration> parent;
+        Dpll dpll;
+        MaxDpll maxdpll;
+    };
+
+    Configuration();
+    Configuration(const Configuration &other);
+    Configuration &operator=(const Configuration &other) = default;
+    ~Configuration();
+
+    // Assigns this record to target; every link inside target points into
+    // target itself.
+    void copy_to(Configuration *target) const;
+
+    unsigned verbosity = 0;
+    bool proof_generation = false;
+    bool interpolation = false;
+    bool model_generation = false;
+    bool bool_model_generation = false;
+    bool allow_bool_function_args = false;
+    int unsat_core_generation = 0;
+    bool shallow_incrementality = false;
+    int random_seed = 91648253;
+    Debug debug;
+    Preprocessor preprocessor;
+    Dpll dpll;
+    Theory theory;
+    Printer printer;
+    Optimization optimization;
+};
+
+} // namespace trux

@@ -1,0 +1,21 @@
+// Bucket-count table of the solver's hash containers.
+#include "smt/utils/hashtable.h"
+
+namespace trux::hsh {
+
+const size_t primes[28] = {
+    31ul,        73ul,        151ul,       313ul,        643ul,        1291ul,       2593ul,
+    5233ul,      10501ul,     21013ul,     42073ul,      84181ul,      168451ul,     337219ul,
+    674701ul,    1349473ul,   2699299ul,   5398891ul,    10798093ul,   21596719ul,   43193641ul,
+    86387383ul,  172775299ul, 345550609ul, 691101253ul,  1382202559ul, 2764405229ul, 4294867387ul,
+};
+
+size_t next_prime(size_t at_least)
+{
+    for (size_t p : primes) {
+        if (p >= at_least) return p;
+    }
+    return primes[27];
+}
+
+} // namespace trux::hsh

@@ -1,0 +1,418 @@
+// Chained hash tables with prime bucket counts over a fixed-size cell pool.
+// Invariants: a stored value never moves (growth relinks nodes), iteration
+// order depends only on the hash values and the insertion history, and the
+// bucket array never shrinks. Newer entries come first within a chain.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace trux {
+
+// Allocator of N-byte cells. Chunks are malloc'ed blocks of (cells per chunk)
+// cells preceded by one link word chaining the chunks; free cells are linked
+// through their first word. Cells go back to the free list one by one; chunks
+// are released only when the pool is destroyed.
+template <size_t N>
+class MemoryPool {
+    static_assert(N >= sizeof(void *), "a cell must hold a link word");
+    // The link word is padded so that cells keep the strictest alignment.
+    static constexpr size_t header = alignof(std::max_align_t);
+
+public:
+    explicit MemoryPool(size_t chunk_cells = 16, float growth = 2.0f, size_t max_cells = 0)
+        : next_cells_(chunk_cells ? chunk_cells : 1), growth_(growth), max_cells_(max_cells)
+    {
+    }
+    MemoryPool(const MemoryPool &) = delete;
+    MemoryPool &operator=(const MemoryPool &) = delete;
+    ~MemoryPool()
+    {
+        while (chunks_) {
+            void *prev = *static_cast<void **>(chunks_);
+            std::free(chunks_);
+            chunks_ = prev;
+        }
+    }
+
+    void *allocate()
+    {
+        void *cell = free_;
+        if (!cell) {
+            cell = grow_pool();
+        }
+        free_ = *static_cast<void **>(cell);
+        return cell;
+    }
+
+    void release(void *cell)
+    {
+        *static_cast<void **>(cell) = free_;
+        free_ = cell;
+    }
+
+    // Adds a chunk and returns its first cell, which links to the others.
+    void *grow_pool()
+    {
+        size_t n = next_cells_;
+        char *chunk = static_cast<char *>(std::malloc(n * N + header));
+        if (!chunk) {
+            throw std::bad_alloc();
+        }
+        *reinterpret_cast<void **>(chunk) = chunks_;
+        chunks_ = chunk;
+        size_t next = static_cast<size_t>(static_cast<float>(n) * growth_);
+        if (next == 0) next = 1;
+        if (max_cells_ != 0 && max_cells_ < next) next = max_cells_;
+        next_cells_ = next;
+        char *first = chunk + header;
+        for (size_t i = 0; i + 1 < n; ++i) {
+            *reinterpret_cast<void **>(first + i * N) = first + (i + 1) * N;
+        }
+        *reinterpret_cast<void **>(first + (n - 1) * N) = nullptr;
+        return first;
+    }
+
+    size_t next_chunk_cells() const { return next_cells_; }
+    float growth_factor() const { return growth_; }
+    size_t max_chunk_cells() const { return max_cells_; }
+
+private:
+    size_t next_cells_;
+    float growth_;
+    size_t max_cells_;
+    void *chunks_ = nullptr;
+    void *free_ = nullptr;
+};
+
+class QNumber;
+
+// Hash of the solver's own record types; specialise it where a key type is
+// declared. The default uses the type's own hash() member (QNumber has one).
+template <class T>
+struct Hasher {
+    size_t operator()(const T &v) const { return v.hash(); }
+};
+
+namespace hsh {
+
+// Prime bucket counts; a table always has one of them.
+extern const size_t primes[28];
+size_t next_prime(size_t at_least);
+
+inline uint64_t hash_chars(const char *s)
+{
+    uint64_t h = 0;
+    for (; *s; ++s) {
+        h = h * 5 + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(*s)));
+    }
+    return h;
+}
+
+// Default hash functor. Pointers hash by address; a term pointer hashes by
+// its id through a specialisation declared with the term type.
+template <class T, class Enable = void>
+struct hash {
+    size_t operator()(const T &v) const { return Hasher<T>()(v); }
+};
+template <class T>
+struct hash<T *> {
+    size_t operator()(T *p) const { return reinterpret_cast<size_t>(p); }
+};
+template <class T>
+struct hash<T, std::enable_if_t<std::is_integral_v<T> || std::is_enum_v<T>>> {
+    size_t operator()(T v) const { return static_cast<size_t>(static_cast<int64_t>(v)); }
+};
+template <>
+struct hash<const char *> {
+    size_t operator()(const char *s) const { return hash_chars(s); }
+};
+template <>
+struct hash<char *> {
+    size_t operator()(const char *s) const { return hash_chars(s); }
+};
+template <>
+struct hash<std::string> {
+    size_t operator()(const std::string &s) const { return hash_chars(s.c_str()); }
+};
+
+template <class T>
+struct GetKey_identity {
+    const T &operator()(const T &v) const { return v; }
+};
+template <class P>
+struct GetKey_pair {
+    const typename P::first_type &operator()(const P &v) const { return v.first; }
+};
+
+template <class Value, class GetKey, class Key, class HashFn = hash<Key>, class Eq = std::equal_to<Key>>
+class Hashtable {
+public:
+    struct Bucket {
+        Bucket *next;
+        Value value;
+    };
+
+    class Iter {
+    public:
+        Iter() = default;
+        Iter(Bucket *const *buckets, size_t n, size_t idx, Bucket *node)
+            : buckets_(buckets), n_(n), idx_(idx), node_(node)
+        {
+        }
+        Value &operator*() const { return node_->value; }
+        Value *operator->() const { return &node_->value; }
+        Iter &operator++()
+        {
+            node_ = node_->next;
+            if (!node_) {
+                ++idx_;
+                adjust();
+            }
+            return *this;
+        }
+        Iter operator++(int)
+        {
+            Iter old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const Iter &o) const { return node_ == o.node_ && idx_ == o.idx_; }
+        bool operator!=(const Iter &o) const { return !(*this == o); }
+        // Moves to the head of the first non-empty bucket from idx_ on, or to
+        // the end position.
+        void adjust()
+        {
+            while (idx_ < n_ && !buckets_[idx_]) ++idx_;
+            node_ = idx_ < n_ ? buckets_[idx_] : nullptr;
+        }
+        Bucket *node() const { return node_; }
+
+    private:
+        Bucket *const *buckets_ = nullptr;
+        size_t n_ = 0;
+        size_t idx_ = 0;
+        Bucket *node_ = nullptr;
+    };
+    using iterator = Iter;
+    using const_iterator = Iter;
+    using value_type = Value;
+
+    explicit Hashtable(size_t nbuckets = 31)
+        : pool_(16, 2.0f, 8192), buckets_(next_prime(nbuckets), nullptr)
+    {
+    }
+    Hashtable(const Hashtable &o)
+        : pool_(16, 2.0f, 8192), buckets_(o.buckets_.size(), nullptr)
+    {
+        copy_chains(o);
+    }
+    Hashtable &operator=(const Hashtable &o)
+    {
+        if (this != &o) {
+            clear();
+            buckets_.assign(o.buckets_.size(), nullptr);
+            copy_chains(o);
+        }
+        return *this;
+    }
+    ~Hashtable() { clear(); }
+
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    size_t bucket_count() const { return buckets_.size(); }
+
+    Iter begin() const
+    {
+        Iter it(buckets_.data(), buckets_.size(), 0, nullptr);
+        it.adjust();
+        return it;
+    }
+    Iter end() const { return Iter(buckets_.data(), buckets_.size(), buckets_.size(), nullptr); }
+
+    std::pair<Iter, bool> insert(const Value &v)
+    {
+        size_t idx;
+        Bucket *node;
+        bool added = do_insert(v, &idx, &node);
+        return {Iter(buckets_.data(), buckets_.size(), idx, node), added};
+    }
+
+    bool do_insert(const Value &v, size_t *idx, Bucket **node)
+    {
+        maybe_grow();
+        const Key &k = GetKey()(v);
+        size_t b = HashFn()(k) % buckets_.size();
+        *idx = b;
+        for (Bucket *n = buckets_[b]; n; n = n->next) {
+            if (Eq()(GetKey()(n->value), k)) {
+                *node = n;
+                return false;
+            }
+        }
+        Bucket *n = new_Bucket(v);
+        n->next = buckets_[b];
+        buckets_[b] = n;
+        ++count_;
+        *node = n;
+        return true;
+    }
+
+    Iter find(const Key &k) const
+    {
+        if (count_ == 0) return end();
+        size_t b = HashFn()(k) % buckets_.size();
+        for (Bucket *n = buckets_[b]; n; n = n->next) {
+            if (Eq()(GetKey()(n->value), k)) {
+                return Iter(buckets_.data(), buckets_.size(), b, n);
+            }
+        }
+        return end();
+    }
+
+    size_t count(const Key &k) const { return find(k) != end() ? 1 : 0; }
+
+    void erase(const Key &k)
+    {
+        if (count_ == 0) return;
+        size_t b = HashFn()(k) % buckets_.size();
+        for (Bucket **p = &buckets_[b]; *p; p = &(*p)->next) {
+            Bucket *n = *p;
+            if (Eq()(GetKey()(n->value), k)) {
+                *p = n->next;
+                --count_;
+                free_Bucket(n);
+                return;
+            }
+        }
+    }
+
+    // Erases the entry at the iterator; returns the position after it.
+    Iter erase(Iter it)
+    {
+        Iter next = it;
+        ++next;
+        erase(GetKey()(*it));
+        return next;
+    }
+
+    void clear(bool reset = false)
+    {
+        if (count_ != 0) {
+            for (Bucket *&head : buckets_) {
+                while (head) {
+                    Bucket *n = head;
+                    head = n->next;
+                    free_Bucket(n);
+                }
+            }
+            if (reset) {
+                std::vector<Bucket *>(buckets_.size(), nullptr).swap(buckets_);
+            }
+        }
+        count_ = 0;
+    }
+
+    Bucket *new_Bucket(const Value &v)
+    {
+        void *cell = pool_.allocate();
+        try {
+            Bucket *n = static_cast<Bucket *>(cell);
+            new (&n->value) Value(v);
+            n->next = nullptr;
+            return n;
+        } catch (...) {
+            pool_.release(cell);
+            throw;
+        }
+    }
+
+protected:
+    void maybe_grow()
+    {
+        float load = static_cast<float>(count_) / static_cast<float>(buckets_.size());
+        if (static_cast<double>(load) > 0.7) {
+            rehash(next_prime(buckets_.size() + 1));
+        }
+    }
+
+private:
+    void free_Bucket(Bucket *n)
+    {
+        n->value.~Value();
+        pool_.release(n);
+    }
+
+    void rehash(size_t nb)
+    {
+        std::vector<Bucket *> nbuckets(nb, nullptr);
+        for (Bucket *head : buckets_) {
+            while (head) {
+                Bucket *n = head;
+                head = n->next;
+                size_t b = HashFn()(GetKey()(n->value)) % nb;
+                n->next = nbuckets[b];
+                nbuckets[b] = n;
+            }
+        }
+        buckets_.swap(nbuckets);
+    }
+
+    void copy_chains(const Hashtable &o)
+    {
+        for (size_t b = 0; b < o.buckets_.size(); ++b) {
+            Bucket **tail = &buckets_[b];
+            for (Bucket *n = o.buckets_[b]; n; n = n->next) {
+                Bucket *c = new_Bucket(n->value);
+                *tail = c;
+                tail = &c->next;
+                ++count_;
+            }
+        }
+    }
+
+    MemoryPool<sizeof(Bucket)> pool_;
+    std::vector<Bucket *> buckets_;
+    size_t count_ = 0;
+};
+
+template <class K, class HashFn = hash<K>, class Eq = std::equal_to<K>>
+class HashSet : public Hashtable<K, GetKey_identity<K>, K, HashFn, Eq> {
+    using Base = Hashtable<K, GetKey_identity<K>, K, HashFn, Eq>;
+
+public:
+    explicit HashSet(size_t nbuckets = 31) : Base(nbuckets) {}
+};
+
+template <class K, class V, class HashFn = hash<K>, class Eq = std::equal_to<K>>
+class HashMap : public Hashtable<std::pair<K, V>, GetKey_pair<std::pair<K, V>>, K, HashFn, Eq> {
+    using Base = Hashtable<std::pair<K, V>, GetKey_pair<std::pair<K, V>>, K, HashFn, Eq>;
+
+public:
+    explicit HashMap(size_t nbuckets = 31) : Base(nbuckets) {}
+
+    // Inserts a default value (value-initialised: null for pointers) when the
+    // key is absent; the reference stays valid until the entry is erased.
+    V &operator[](const K &k)
+    {
+        this->maybe_grow();
+        auto it = this->find(k);
+        if (it != this->end()) {
+            return it->second;
+        }
+        size_t idx;
+        typename Base::Bucket *node;
+        this->do_insert(std::pair<K, V>(k, V()), &idx, &node);
+        return node->value.second;
+    }
+};
+
+} // namespace hsh
+} // namespace trux

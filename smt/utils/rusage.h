@@ -1,0 +1,24 @@
+// CPU time and memory figures of the process, total memory of the machine
+// and local calendar time. Unreadable sources give 0, never an error.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+namespace trux {
+
+double get_cpu_time_sec();
+int64_t get_mem_used_bytes();
+int64_t get_mem_allocated_bytes();
+int64_t get_total_system_memory_bytes();
+std::tm get_local_time(const long *t);
+
+namespace rusage_detail {
+// Field k of the statm text (page counts separated by single spaces): field
+// 0 when there are fewer than k spaces in the first 1024 bytes.
+long statm_field(const char *text, int k);
+// Total memory in bytes from the first line of a meminfo file; 0 if absent.
+int64_t meminfo_total(const char *path);
+} // namespace rusage_detail
+
+} // namespace trux

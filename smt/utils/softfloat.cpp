@@ -1,0 +1,685 @@
+// Software binary32/binary64 arithmetic. Both formats share one template:
+// an operation reduces its finite operands to integer significands and
+// exponents (value = sig * 2^exp), forms the exact result, or a 128-bit
+// approximation of it whose lowest bit is a sticky bit standing for every bit
+// dropped below, and hands it to one rounding step that also decides the
+// exception flags. No allocation; everything is integer arithmetic.
+#include "smt/utils/softfloat.h"
+
+#include <utility>
+
+namespace trux {
+namespace swflt {
+
+signed char float_exception_flags = 0;
+signed char float_detect_tininess = 0;
+
+void float_raise(signed char flags)
+{
+    float_exception_flags = static_cast<signed char>(float_exception_flags | flags);
+}
+
+namespace {
+
+using u128 = unsigned __int128;
+
+template <class U, int EW, int MW>
+struct Fmt {
+    using Word = U;
+    static constexpr int E = EW;
+    static constexpr int M = MW;
+    static constexpr int BIAS = (1 << (EW - 1)) - 1;
+    static constexpr int EMAX = (1 << EW) - 1;  // all-ones exponent field
+    static constexpr int EMIN = 1 - BIAS;       // smallest normal exponent
+    static constexpr U SIGN = U(1) << (EW + MW);
+    static constexpr U FRAC = (U(1) << MW) - 1;
+    static constexpr U EXP = U(EMAX) << MW;
+    static constexpr U QUIET = U(1) << (MW - 1);
+    static constexpr U DEFAULT_NAN = SIGN | EXP | 1;
+    static constexpr U INF = EXP;
+    static constexpr U ONE = U(BIAS) << MW;
+};
+using F32 = Fmt<uint32_t, 8, 23>;
+using F64 = Fmt<uint64_t, 11, 52>;
+
+template <class F>
+inline bool is_nan(typename F::Word a)
+{
+    return (a & F::EXP) == F::EXP && (a & F::FRAC) != 0;
+}
+template <class F>
+inline bool is_snan(typename F::Word a)
+{
+    return is_nan<F>(a) && !(a & F::QUIET);
+}
+template <class F>
+inline bool is_inf(typename F::Word a)
+{
+    return (a & ~F::SIGN) == F::INF;
+}
+template <class F>
+inline bool is_zero(typename F::Word a)
+{
+    return (a & ~F::SIGN) == 0;
+}
+template <class F>
+inline bool sign_of(typename F::Word a)
+{
+    return (a & F::SIGN) != 0;
+}
+template <class F>
+inline typename F::Word signed_word(bool s, typename F::Word mag)
+{
+    return s ? (mag | F::SIGN) : mag;
+}
+
+inline int bitlen(u128 v)
+{
+    uint64_t hi = static_cast<uint64_t>(v >> 64);
+    if (hi) {
+        return 128 - __builtin_clzll(hi);
+    }
+    uint64_t lo = static_cast<uint64_t>(v);
+    return lo ? 64 - __builtin_clzll(lo) : 0;
+}
+
+// Right shift by n with the dropped bits ORed into bit 0.
+inline u128 shift_jam(u128 v, int n)
+{
+    if (n <= 0) {
+        return v;
+    }
+    if (n >= 128) {
+        return v != 0;
+    }
+    return (v >> n) | ((v & ((u128(1) << n) - 1)) != 0);
+}
+
+// Finite operand as sig * 2^exp.
+template <class F>
+inline void unpack(typename F::Word a, u128 &sig, int &exp)
+{
+    int bexp = static_cast<int>((a >> F::M) & F::EMAX);
+    sig = a & F::FRAC;
+    if (bexp) {
+        sig |= u128(1) << F::M;
+        exp = bexp - F::BIAS - F::M;
+    } else {
+        exp = F::EMIN - F::M;
+    }
+}
+
+// Finite non-zero operand with its most significant bit moved to bit M.
+template <class F>
+inline void unpack_normalised(typename F::Word a, u128 &sig, int &exp)
+{
+    unpack<F>(a, sig, exp);
+    int sh = F::M + 1 - bitlen(sig);
+    sig <<= sh;
+    exp -= sh;
+}
+
+// What a right shift by n drops: 0 nothing, 1 less than half a unit, 2 exactly
+// half, 3 more than half.
+inline int shift_lost(u128 sig, int n, u128 &kept)
+{
+    if (n <= 0) {
+        kept = sig << -n;
+        return 0;
+    }
+    if (n > 128) {
+        kept = 0;
+        return sig ? 1 : 0;
+    }
+    u128 rem;
+    if (n == 128) {
+        kept = 0;
+        rem = sig;
+    } else {
+        kept = sig >> n;
+        rem = sig & ((u128(1) << n) - 1);
+    }
+    u128 half = u128(1) << (n - 1);
+    if (rem == 0) {
+        return 0;
+    }
+    return rem < half ? 1 : (rem == half ? 2 : 3);
+}
+
+inline bool round_up(int lost, int mode, bool sign, u128 kept)
+{
+    if (!lost) {
+        return false;
+    }
+    switch (static_cast<signed char>(mode)) {
+    case float_round_down:
+        return sign;
+    case float_round_up:
+        return !sign;
+    case float_round_to_zero:
+        return false;
+    default:
+        return lost == 3 || (lost == 2 && (kept & 1));
+    }
+}
+
+// Rounds (-1)^sign * sig * 2^exp into format F. When sig is inexact its
+// lowest bit is sticky and sig carries at least M + 3 significant bits.
+template <class F>
+typename F::Word round_pack(bool sign, int exp, u128 sig, int mode)
+{
+    using U = typename F::Word;
+    if (sig == 0) {
+        return signed_word<F>(sign, 0);
+    }
+    int msb = exp + bitlen(sig) - 1;
+    int q = msb - F::M > F::EMIN - F::M ? msb - F::M : F::EMIN - F::M;
+    u128 kept;
+    int lost = shift_lost(sig, q - exp, kept);
+    if (round_up(lost, mode, sign, kept)) {
+        ++kept;
+        if (kept == (u128(1) << (F::M + 1))) {
+            kept >>= 1;
+            ++q;
+        }
+    }
+    bool normal = kept >= (u128(1) << F::M);
+    int bexp = normal ? q + F::M + F::BIAS : 0;
+    if (bexp >= F::EMAX) {
+        float_raise(float_flag_overflow | float_flag_inexact);
+        signed char m = static_cast<signed char>(mode);
+        bool to_inf = m == float_round_down ? sign
+                      : m == float_round_up ? !sign
+                      : m != float_round_to_zero;
+        return signed_word<F>(sign, to_inf ? F::INF : F::INF - 1);
+    }
+    if (lost) {
+        bool tiny;
+        if (float_detect_tininess == 1 || msb < F::EMIN - 1) {
+            tiny = msb < F::EMIN;
+        } else if (msb >= F::EMIN) {
+            tiny = false;
+        } else {
+            // Just below the normal range: tiny unless rounding with an
+            // unbounded exponent reaches the smallest normal number.
+            u128 k2;
+            int l2 = shift_lost(sig, msb - F::M - exp, k2);
+            if (round_up(l2, mode, sign, k2)) {
+                ++k2;
+            }
+            tiny = k2 < (u128(1) << (F::M + 1));
+        }
+        float_raise(tiny ? float_flag_underflow | float_flag_inexact : float_flag_inexact);
+    }
+    U pattern = (U(bexp) << F::M) | (static_cast<U>(kept) & F::FRAC);
+    return signed_word<F>(sign, pattern);
+}
+
+// NaN result of a two-operand operation with at least one NaN operand.
+template <class F>
+typename F::Word propagate_nan(typename F::Word a, typename F::Word b)
+{
+    using U = typename F::Word;
+    bool a_nan = is_nan<F>(a), b_nan = is_nan<F>(b);
+    bool a_sig = is_snan<F>(a), b_sig = is_snan<F>(b);
+    U aq = a | F::QUIET, bq = b | F::QUIET;
+    if (a_sig || b_sig) {
+        float_raise(float_flag_invalid);
+    }
+    if (a_sig) {
+        if (!b_sig) {
+            return b_nan ? bq : aq;
+        }
+    } else if (a_nan) {
+        if (!b_nan || b_sig) {
+            return aq;
+        }
+    } else {
+        return bq;
+    }
+    U am = aq & ~F::SIGN, bm = bq & ~F::SIGN;
+    if (am != bm) {
+        return am > bm ? aq : bq;
+    }
+    return aq < bq ? aq : bq;
+}
+
+template <class F>
+typename F::Word propagate_nan1(typename F::Word a)
+{
+    if (is_snan<F>(a)) {
+        float_raise(float_flag_invalid);
+    }
+    return a | F::QUIET;
+}
+
+template <class F>
+typename F::Word invalid()
+{
+    float_raise(float_flag_invalid);
+    return F::DEFAULT_NAN;
+}
+
+template <class F>
+typename F::Word add_sub(typename F::Word a, typename F::Word b, bool negate_b, int mode)
+{
+    using U = typename F::Word;
+    if (is_nan<F>(a) || is_nan<F>(b)) {
+        return propagate_nan<F>(a, b);
+    }
+    bool sa = sign_of<F>(a);
+    bool sb = sign_of<F>(b) != negate_b;
+    if (is_inf<F>(a)) {
+        if (is_inf<F>(b) && sa != sb) {
+            return invalid<F>();
+        }
+        return a;
+    }
+    if (is_inf<F>(b)) {
+        return signed_word<F>(sb, F::INF);
+    }
+    U ma = a & ~F::SIGN, mb = b & ~F::SIGN;
+    if (ma == 0 && mb == 0) {
+        if (sa == sb) {
+            return signed_word<F>(sa, 0);
+        }
+        return signed_word<F>(static_cast<signed char>(mode) == float_round_down, 0);
+    }
+    if (mb == 0) {
+        return a;
+    }
+    if (ma == 0) {
+        return signed_word<F>(sb, mb);
+    }
+    u128 siga, sigb;
+    int ea, eb;
+    unpack<F>(a, siga, ea);
+    unpack<F>(b, sigb, eb);
+    if (ea < eb) {
+        std::swap(siga, sigb);
+        std::swap(ea, eb);
+        std::swap(sa, sb);
+    }
+    // The operand with the larger exponent goes to the top of the word; the
+    // other is aligned below it, its far-out bits jammed into a sticky bit.
+    constexpr int S = 123 - F::M;
+    u128 x = siga << S;
+    int d = ea - eb;
+    u128 y = d <= S ? sigb << (S - d) : shift_jam(sigb, d - S);
+    int exp = ea - S;
+    u128 r;
+    bool sign;
+    if (sa == sb) {
+        r = x + y;
+        sign = sa;
+    } else if (x >= y) {
+        r = x - y;
+        sign = sa;
+    } else {
+        r = y - x;
+        sign = sb;
+    }
+    if (r == 0) {
+        return signed_word<F>(static_cast<signed char>(mode) == float_round_down, 0);
+    }
+    return round_pack<F>(sign, exp, r, mode);
+}
+
+template <class F>
+typename F::Word mul(typename F::Word a, typename F::Word b, int mode)
+{
+    if (is_nan<F>(a) || is_nan<F>(b)) {
+        return propagate_nan<F>(a, b);
+    }
+    bool sign = sign_of<F>(a) != sign_of<F>(b);
+    if (is_inf<F>(a) || is_inf<F>(b)) {
+        if (is_zero<F>(a) || is_zero<F>(b)) {
+            return invalid<F>();
+        }
+        return signed_word<F>(sign, F::INF);
+    }
+    if (is_zero<F>(a) || is_zero<F>(b)) {
+        return signed_word<F>(sign, 0);
+    }
+    u128 siga, sigb;
+    int ea, eb;
+    unpack<F>(a, siga, ea);
+    unpack<F>(b, sigb, eb);
+    return round_pack<F>(sign, ea + eb, siga * sigb, mode);
+}
+
+template <class F>
+typename F::Word div(typename F::Word a, typename F::Word b, int mode)
+{
+    if (is_nan<F>(a) || is_nan<F>(b)) {
+        return propagate_nan<F>(a, b);
+    }
+    bool sign = sign_of<F>(a) != sign_of<F>(b);
+    if (is_inf<F>(a)) {
+        if (is_inf<F>(b)) {
+            return invalid<F>();
+        }
+        return signed_word<F>(sign, F::INF);
+    }
+    if (is_inf<F>(b)) {
+        return signed_word<F>(sign, 0);
+    }
+    if (is_zero<F>(b)) {
+        if (is_zero<F>(a)) {
+            return invalid<F>();
+        }
+        float_raise(float_flag_divbyzero);
+        return signed_word<F>(sign, F::INF);
+    }
+    if (is_zero<F>(a)) {
+        return signed_word<F>(sign, 0);
+    }
+    u128 siga, sigb;
+    int ea, eb;
+    unpack_normalised<F>(a, siga, ea);
+    unpack_normalised<F>(b, sigb, eb);
+    constexpr int K = 125 - F::M;
+    u128 n = siga << K;
+    u128 q = n / sigb;
+    u128 r = n % sigb;
+    q = (q << 1) | (r != 0);
+    return round_pack<F>(sign, ea - eb - K - 1, q, mode);
+}
+
+// Integer square root with remainder (digit by digit).
+inline u128 isqrt(u128 n, u128 &rem)
+{
+    u128 res = 0;
+    u128 bit = u128(1) << 126;
+    while (bit > n) {
+        bit >>= 2;
+    }
+    while (bit) {
+        if (n >= res + bit) {
+            n -= res + bit;
+            res = (res >> 1) + bit;
+        } else {
+            res >>= 1;
+        }
+        bit >>= 2;
+    }
+    rem = n;
+    return res;
+}
+
+template <class F>
+typename F::Word sqrt(typename F::Word a, int mode)
+{
+    if (is_nan<F>(a)) {
+        return propagate_nan1<F>(a);
+    }
+    if (is_zero<F>(a)) {
+        return a;
+    }
+    if (sign_of<F>(a)) {
+        return invalid<F>();
+    }
+    if (is_inf<F>(a)) {
+        return a;
+    }
+    u128 sig;
+    int e;
+    unpack_normalised<F>(a, sig, e);
+    // Widen so that the root has at least M + 4 bits, keeping the exponent even.
+    int s = 2 * (F::M + 4) - (F::M + 1);
+    if ((e - s) & 1) {
+        ++s;
+    }
+    u128 rem;
+    u128 root = isqrt(sig << s, rem);
+    root = (root << 1) | (rem != 0);
+    return round_pack<F>(false, (e - s) / 2 - 1, root, mode);
+}
+
+template <class F>
+typename F::Word rem(typename F::Word a, typename F::Word b, int mode)
+{
+    if (is_nan<F>(a) || is_nan<F>(b)) {
+        return propagate_nan<F>(a, b);
+    }
+    if (is_inf<F>(a) || is_zero<F>(b)) {
+        return invalid<F>();
+    }
+    if (is_inf<F>(b) || is_zero<F>(a)) {
+        return a;
+    }
+    bool sa = sign_of<F>(a);
+    u128 siga, sigb;
+    int ea, eb;
+    unpack<F>(a, siga, ea);
+    unpack<F>(b, sigb, eb);
+    u128 r, unit;
+    bool q_odd;
+    int e;
+    if (ea >= eb) {
+        // |a| mod |b| one quotient bit at a time, in units of 2^eb.
+        r = siga % sigb;
+        q_odd = (siga / sigb) & 1;
+        for (int i = 0; i < ea - eb; ++i) {
+            r <<= 1;
+            q_odd = r >= sigb;
+            if (q_odd) {
+                r -= sigb;
+            }
+        }
+        unit = sigb;
+        e = eb;
+    } else {
+        int d = eb - ea;
+        if (d > 60) {
+            return a;
+        }
+        unit = sigb << d;
+        r = siga % unit;
+        q_odd = (siga / unit) & 1;
+        e = ea;
+    }
+    bool sign = sa;
+    if (2 * r > unit || (2 * r == unit && q_odd)) {
+        r = unit - r;
+        sign = !sign;
+    }
+    if (r == 0) {
+        return signed_word<F>(sa, 0);
+    }
+    return round_pack<F>(sign, e, r, mode);
+}
+
+template <class F>
+typename F::Word round_to_int(typename F::Word a, signed char mode)
+{
+    using U = typename F::Word;
+    int bexp = static_cast<int>((a >> F::M) & F::EMAX);
+    bool sign = sign_of<F>(a);
+    if (bexp >= F::BIAS + F::M) {
+        return is_nan<F>(a) ? propagate_nan1<F>(a) : a;
+    }
+    if (bexp <= F::BIAS - 1) {
+        if (is_zero<F>(a)) {
+            return a;
+        }
+        float_raise(float_flag_inexact);
+        switch (mode) {
+        case float_round_down:
+            return sign ? (F::SIGN | F::ONE) : 0;
+        case float_round_up:
+            return sign ? F::SIGN : F::ONE;
+        case float_round_to_zero:
+            return signed_word<F>(sign, 0);
+        default:
+            if (bexp == F::BIAS - 1 && (a & F::FRAC) != 0) {
+                return signed_word<F>(sign, F::ONE);
+            }
+            return signed_word<F>(sign, 0);
+        }
+    }
+    U unit = U(1) << (F::BIAS + F::M - bexp);
+    U z = a;
+    switch (mode) {
+    case float_round_down:
+        if (sign) {
+            z += unit - 1;
+        }
+        break;
+    case float_round_up:
+        if (!sign) {
+            z += unit - 1;
+        }
+        break;
+    case float_round_to_zero:
+        break;
+    default:
+        z += unit >> 1;
+        if ((z & (unit - 1)) == 0) {
+            z &= ~unit;
+        }
+        break;
+    }
+    z &= ~(unit - 1);
+    if (z != a) {
+        float_raise(float_flag_inexact);
+    }
+    return z;
+}
+
+template <class F>
+bool eq(typename F::Word a, typename F::Word b, bool signaling)
+{
+    if (is_nan<F>(a) || is_nan<F>(b)) {
+        if (signaling || is_snan<F>(a) || is_snan<F>(b)) {
+            float_raise(float_flag_invalid);
+        }
+        return false;
+    }
+    return a == b || ((a | b) & ~F::SIGN) == 0;
+}
+
+template <class F>
+bool cmp(typename F::Word a, typename F::Word b, bool or_equal, bool signaling)
+{
+    if (is_nan<F>(a) || is_nan<F>(b)) {
+        if (signaling || is_snan<F>(a) || is_snan<F>(b)) {
+            float_raise(float_flag_invalid);
+        }
+        return false;
+    }
+    bool sa = sign_of<F>(a), sb = sign_of<F>(b);
+    bool both_zero = ((a | b) & ~F::SIGN) == 0;
+    if (sa != sb) {
+        return or_equal ? (sa || both_zero) : (sa && !both_zero);
+    }
+    if (a == b) {
+        return or_equal;
+    }
+    return (a < b) != sa;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// binary32
+
+float32 float32_add(float32 a, float32 b, int mode) { return add_sub<F32>(a, b, false, mode); }
+float32 float32_sub(float32 a, float32 b, int mode) { return add_sub<F32>(a, b, true, mode); }
+float32 float32_mul(float32 a, float32 b, int mode) { return mul<F32>(a, b, mode); }
+float32 float32_div(float32 a, float32 b, int mode) { return div<F32>(a, b, mode); }
+float32 float32_rem(float32 a, float32 b, int mode) { return rem<F32>(a, b, mode); }
+float32 float32_sqrt(float32 a, int mode) { return sqrt<F32>(a, mode); }
+float32 float32_round_to_int(float32 a, signed char mode) { return round_to_int<F32>(a, mode); }
+
+float64 float32_to_float64(float32 a)
+{
+    bool s = sign_of<F32>(a);
+    if (is_nan<F32>(a)) {
+        if (is_snan<F32>(a)) {
+            float_raise(float_flag_invalid);
+        }
+        return signed_word<F64>(s, F64::EXP | F64::QUIET | (float64(a & F32::FRAC) << 29));
+    }
+    if (is_inf<F32>(a)) {
+        return signed_word<F64>(s, F64::INF);
+    }
+    if (is_zero<F32>(a)) {
+        return signed_word<F64>(s, 0);
+    }
+    u128 sig;
+    int e;
+    unpack<F32>(a, sig, e);
+    return round_pack<F64>(s, e, sig, float_round_nearest_even);
+}
+
+float32 float64_to_float32(float64 a, int mode)
+{
+    bool s = sign_of<F64>(a);
+    if (is_nan<F64>(a)) {
+        if (is_snan<F64>(a)) {
+            float_raise(float_flag_invalid);
+        }
+        return signed_word<F32>(s, F32::EXP | F32::QUIET | static_cast<float32>((a >> 29) & 0x3FFFFF));
+    }
+    if (is_inf<F64>(a)) {
+        return signed_word<F32>(s, F32::INF);
+    }
+    if (is_zero<F64>(a)) {
+        return signed_word<F32>(s, 0);
+    }
+    u128 sig;
+    int e;
+    unpack<F64>(a, sig, e);
+    return round_pack<F32>(s, e, sig, mode);
+}
+
+bool float32_eq(float32 a, float32 b) { return eq<F32>(a, b, false); }
+bool float32_eq_signaling(float32 a, float32 b) { return eq<F32>(a, b, true); }
+bool float32_le(float32 a, float32 b) { return cmp<F32>(a, b, true, true); }
+bool float32_lt(float32 a, float32 b) { return cmp<F32>(a, b, false, true); }
+bool float32_le_quiet(float32 a, float32 b) { return cmp<F32>(a, b, true, false); }
+bool float32_lt_quiet(float32 a, float32 b) { return cmp<F32>(a, b, false, false); }
+
+bool float32_is_nan(float32 a) { return is_nan<F32>(a); }
+bool float32_is_signaling_nan(float32 a) { return is_snan<F32>(a); }
+bool float32_is_inf(float32 a) { return is_inf<F32>(a); }
+bool float32_is_zero(float32 a) { return is_zero<F32>(a); }
+bool float32_is_subnormal(float32 a) { return (a & F32::EXP) == 0 && (a & F32::FRAC) != 0; }
+int float32_sign(float32 a) { return sign_of<F32>(a); }
+float32 float32_set_sign(float32 a, char s) { return s ? (a | F32::SIGN) : (a & ~F32::SIGN); }
+float32 float32_negate(float32 a) { return a ^ F32::SIGN; }
+float32 float32_make_nan() { return F32::DEFAULT_NAN; }
+float32 float32_make_inf() { return F32::INF; }
+
+// ---------------------------------------------------------------------------
+// binary64
+
+float64 float64_add(float64 a, float64 b, int mode) { return add_sub<F64>(a, b, false, mode); }
+float64 float64_sub(float64 a, float64 b, int mode) { return add_sub<F64>(a, b, true, mode); }
+float64 float64_mul(float64 a, float64 b, int mode) { return mul<F64>(a, b, mode); }
+float64 float64_div(float64 a, float64 b, int mode) { return div<F64>(a, b, mode); }
+float64 float64_rem(float64 a, float64 b, int mode) { return rem<F64>(a, b, mode); }
+float64 float64_sqrt(float64 a, int mode) { return sqrt<F64>(a, mode); }
+float64 float64_round_to_int(float64 a, signed char mode) { return round_to_int<F64>(a, mode); }
+
+bool float64_eq(float64 a, float64 b) { return eq<F64>(a, b, false); }
+bool float64_eq_signaling(float64 a, float64 b) { return eq<F64>(a, b, true); }
+bool float64_le(float64 a, float64 b) { return cmp<F64>(a, b, true, true); }
+bool float64_lt(float64 a, float64 b) { return cmp<F64>(a, b, false, true); }
+bool float64_le_quiet(float64 a, float64 b) { return cmp<F64>(a, b, true, false); }
+bool float64_lt_quiet(float64 a, float64 b) { return cmp<F64>(a, b, false, false); }
+
+bool float64_is_nan(float64 a) { return is_nan<F64>(a); }
+bool float64_is_signaling_nan(float64 a) { return is_snan<F64>(a); }
+bool float64_is_inf(float64 a) { return is_inf<F64>(a); }
+bool float64_is_zero(float64 a) { return is_zero<F64>(a); }
+bool float64_is_subnormal(float64 a) { return (a & F64::EXP) == 0 && (a & F64::FRAC) != 0; }
+int float64_sign(float64 a) { return sign_of<F64>(a); }
+float64 float64_set_sign(float64 a, char s) { return s ? (a | F64::SIGN) : (a & ~F64::SIGN); }
+float64 float64_negate(float64 a) { return a ^ F64::SIGN; }
+float64 float64_make_nan() { return F64::DEFAULT_NAN; }
+float64 float64_make_inf() { return F64::INF; }
+
+} // namespace swflt
+} // namespace trux

@@ -1,0 +1,78 @@
+#include "smt/utils/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using trux::Configuration;
+
+TEST(Configuration, DefaultsDifferBetweenDpllSections)
+{
+    Configuration c;
+    EXPECT_EQ(c.random_seed, 91648253);
+    EXPECT_EQ(c.theory.interface_eq_policy, 2);
+    EXPECT_EQ(c.preprocessor.simplification, 55);
+    EXPECT_EQ(c.dpll.restart_initial, 200);
+    EXPECT_EQ(c.debug.log_sections, std::vector<std::string>{""});
+    EXPECT_EQ(c.dpll.branching_random_frequency, 0.001);
+    EXPECT_EQ(c.theory.bv.lazydpll.branching_random_frequency, 0.0);
+    EXPECT_EQ(c.theory.fp.bv.lazydpll.branching_random_frequency, 0.01);
+    EXPECT_EQ(c.theory.bv.bit_blast_mode, 1);
+    EXPECT_EQ(c.theory.fp.bv.bit_blast_mode, 2);
+    EXPECT_EQ(c.theory.fp.bv.lazydpll.restart_strategy, 3);
+    EXPECT_EQ(c.theory.fp.bv.lazydpll.branching_cache_phase, 1);
+    EXPECT_TRUE(c.theory.fp.bv.lazydpll.glucose_var_activity);
+    EXPECT_EQ(c.dpll.var_activity_growth, 1 / 0.95);
+    EXPECT_EQ(c.optimization.dpll.rat_param1, trux::QNumber(1, 2));
+}
+
+TEST(Configuration, LinksPointIntoTheirOwnRecord)
+{
+    Configuration c;
+    EXPECT_EQ(c.debug.parent.get(), &c);
+    EXPECT_EQ(c.dpll.preprocessor.parent.get(), &c.dpll);
+    EXPECT_EQ(c.theory.euf.parent.get(), &c.theory);
+    EXPECT_EQ(c.theory.bv.lazydpll.parent.get(), &c);
+    EXPECT_EQ(c.theory.fp.bv.parent.get(), &c.theory);
+    EXPECT_EQ(c.theory.fp.bv.lazydpll.parent.get(), &c);
+    EXPECT_EQ(c.optimization.maxdpll.parent.get(), &c.optimization);
+}
+
+TEST(Configuration, CopyToIsIndependentOfSource)
+{
+    auto src = std::make_unique<Configuration>();
+    src->random_seed = 5;
+    src->debug.log_sections = {"a", "b"};
+    src->theory.bv.lazydpll.preprocessor.mode = 2;
+    src->optimization.dpll.rat_param1 = trux::QNumber(7, 3);
+    Configuration target;
+    src->copy_to(&target);
+    src.reset();
+    EXPECT_EQ(target.random_seed, 5);
+    EXPECT_EQ(target.debug.log_sections, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(target.theory.bv.lazydpll.preprocessor.mode, 2);
+    EXPECT_EQ(target.theory.bv.lazydpll.preprocessor.parent.get(), &target.theory.bv.lazydpll);
+    EXPECT_EQ(target.theory.fp.bv.lazydpll.preprocessor.parent.get(), &target.theory.fp.bv.lazydpll);
+    EXPECT_EQ(target.theory.la.parent.get(), &target.theory);
+    EXPECT_EQ(target.optimization.dpll.rat_param1, trux::QNumber(7, 3));
+    Configuration copy(target);
+    EXPECT_EQ(copy.theory.fp.parent.get(), &copy.theory);
+    EXPECT_EQ(copy.random_seed, 5);
+}
+
+TEST(Configuration, DpllCopyKeepsTargetLinks)
+{
+    Configuration a, b;
+    a.dpll.restart_strategy = 2;
+    a.dpll.preprocessor.clause_size_limit = 7;
+    a.dpll.copy_to(&b.theory.bv.lazydpll);
+    EXPECT_EQ(b.theory.bv.lazydpll.restart_strategy, 2);
+    EXPECT_EQ(b.theory.bv.lazydpll.preprocessor.clause_size_limit, 7);
+    EXPECT_EQ(b.theory.bv.lazydpll.parent.get(), &b);
+    EXPECT_EQ(b.theory.bv.lazydpll.preprocessor.parent.get(), &b.theory.bv.lazydpll);
+    EXPECT_EQ(a.dpll.parent.get(), &a);
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+#include "smt/utils/hashtable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using trux::hsh::HashMap;
+using trux::hsh::HashSet;
+
+// Keys hash to themselves, so bucket placement is predictable.
+template <class T>
+std::vector<T> items(const HashSet<T> &s)
+{
+    std::vector<T> out;
+    for (auto it = s.begin(); it != s.end(); ++it) out.push_back(*it);
+    return out;
+}
+
+TEST(Hashtable, GrowsAtTwentySecondEntryEvenForPresentKey)
+{
+    HashSet<int> s;
+    EXPECT_EQ(s.bucket_count(), 31u);
+    for (int i = 0; i < 22; ++i) EXPECT_TRUE(s.insert(i).second);
+    EXPECT_EQ(s.bucket_count(), 31u);
+    // 22 / 31 > 0.7: inserting a key that is already there still grows.
+    EXPECT_FALSE(s.insert(5).second);
+    EXPECT_EQ(s.bucket_count(), 73u);
+    EXPECT_EQ(s.size(), 22u);
+    for (int i = 0; i < 22; ++i) EXPECT_NE(s.find(i), s.end());
+}
+
+TEST(Hashtable, ChainOrderNewestFirstAndReversedByGrowth)
+{
+    HashSet<long> s;
+    // 1, 32 and 63 share bucket 1 of 31.
+    s.insert(1);
+    s.insert(32);
+    s.insert(63);
+    EXPECT_EQ(items(s), (std::vector<long>{63, 32, 1}));
+    // 1 and 2264 share a bucket under 31 and under 73; 74 shares bucket 1
+    // with them only under 73. Growth visits old buckets in index order and
+    // pushes each node on the front of its new chain.
+    HashSet<long> t;
+    t.insert(1);
+    t.insert(2264);
+    t.insert(74);
+    for (long k = 200; t.size() < 22; ++k) t.insert(k * 73 + 5);
+    EXPECT_EQ(t.bucket_count(), 31u);
+    t.insert(999);
+    EXPECT_EQ(t.bucket_count(), 73u);
+    std::vector<long> order = items(t);
+    std::vector<long> head(order.begin(), order.begin() + 3);
+    EXPECT_EQ(head, (std::vector<long>{74, 1, 2264}));
+}
+
+TEST(Hashtable, EraseFindClearAndCopy)
+{
+    HashSet<int> s;
+    EXPECT_EQ(s.find(3), s.end());
+    s.erase(3);
+    EXPECT_EQ(s.size(), 0u);
+    for (int i = 0; i < 100; ++i) s.insert(i * 7);
+    size_t nb = s.bucket_count();
+    HashSet<int> copy(s);
+    EXPECT_EQ(items(copy), items(s));
+    s.erase(14);
+    s.erase(15);  // absent
+    EXPECT_EQ(s.size(), 99u);
+    EXPECT_EQ(s.find(14), s.end());
+    // Erasing while walking, one entry at a time.
+    for (auto it = s.begin(); it != s.end();) {
+        if (*it % 2 == 0) it = s.erase(it); else ++it;
+    }
+    for (int v : items(s)) EXPECT_EQ(v % 2, 1);
+    s.clear();
+    EXPECT_EQ(s.size(), 0u);
+    EXPECT_EQ(s.bucket_count(), nb);
+    EXPECT_EQ(s.begin(), s.end());
+    EXPECT_EQ(copy.size(), 100u);
+    copy.clear(true);
+    EXPECT_EQ(copy.bucket_count(), nb);
+}
+
+TEST(Hashtable, MapIndexInsertsOnceAndReferencesStayValid)
+{
+    HashMap<std::string, int *> m;
+    int *&slot = m["a"];
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(m.size(), 1u);
+    int x = 4;
+    slot = &x;
+    for (int i = 0; i < 1000; ++i) m[std::to_string(i)] = nullptr;
+    EXPECT_EQ(m["a"], &x);
+    EXPECT_EQ(&m["a"], &slot);  // nodes are relinked, never copied
+    EXPECT_EQ(m.size(), 1001u);
+    HashMap<std::string, int *> c(m);
+    m["a"] = nullptr;
+    EXPECT_EQ(c["a"], &x);
+}
+
+TEST(Hashtable, StringHashIsFiveTimesPlusSignedChar)
+{
+    trux::hsh::hash<std::string> h;
+    EXPECT_EQ(h(""), 0u);
+    EXPECT_EQ(h("ab"), uint64_t('a') * 5 + 'b');
+    // Bytes above 127 count as negative.
+    EXPECT_EQ(h("\xff"), uint64_t(-1));
+    EXPECT_EQ(trux::hsh::hash<const char *>()("ab"), h("ab"));
+    EXPECT_EQ(trux::hsh::hash<int>()(-2), uint64_t(-2));
+}
+
+TEST(MemoryPool, ChunksGrowAndCellsAreReused)
+{
+    trux::MemoryPool<16> pool(16, 2.0f, 64);
+    std::vector<void *> cells;
+    for (int i = 0; i < 16; ++i) cells.push_back(pool.allocate());
+    EXPECT_EQ(pool.next_chunk_cells(), 32u);
+    cells.push_back(pool.allocate());
+    EXPECT_EQ(pool.next_chunk_cells(), 64u);
+    for (int i = 0; i < 32 + 64; ++i) pool.allocate();
+    EXPECT_EQ(pool.next_chunk_cells(), 64u);  // capped
+    void *c = cells.back();
+    pool.release(c);
+    EXPECT_EQ(pool.allocate(), c);
+}
+
+} // namespace

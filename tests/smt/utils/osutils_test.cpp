@@ -1,0 +1,211 @@
+#include "smt/utils/osutils.h"
+
+#include "smt/utils/exception.h"
+#include "smt/utils/rusage.h"
+#include "smt/utils/version.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace os = trux::os;
+
+// Records the descriptors it was given and optionally talks to the child.
+struct Recorder : os::SubprocessCommunicateFunc {
+    int fds[3] = {-2, -2, -2};
+    int result = 0;
+    std::string input;
+    std::string output;
+    int operator()(int in, int out, int err) override
+    {
+        fds[0] = in;
+        fds[1] = out;
+        fds[2] = err;
+        if (in >= 0) {
+            if (!input.empty()) {
+                EXPECT_EQ(write(in, input.data(), input.size()), ssize_t(input.size()));
+            }
+            close(in);
+        }
+        if (out >= 0) {
+            char buf[256];
+            ssize_t n;
+            while ((n = read(out, buf, sizeof buf)) > 0) output.append(buf, size_t(n));
+            close(out);
+        }
+        if (err >= 0) close(err);
+        return result;
+    }
+};
+
+int run(const std::vector<std::string> &args, Recorder &rec, int pipes, bool search = true)
+{
+    os::SubprocessOpts opts;
+    opts.pipes = pipes;
+    opts.search_path = search;
+    return os::subprocess_popen(args, rec, opts);
+}
+
+TEST(Subprocess, DescriptorsAndResults)
+{
+    Recorder none;
+    EXPECT_EQ(run({"/bin/sh", "-c", "exit 3"}, none, 0, false), 3);
+    EXPECT_EQ(none.fds[0], -1);
+    EXPECT_EQ(none.fds[1], -1);
+    EXPECT_EQ(none.fds[2], -1);
+
+    Recorder out;
+    EXPECT_EQ(run({"sh", "-c", "echo hi"}, out, 2), 0);
+    EXPECT_EQ(out.fds[0], -1);
+    EXPECT_GE(out.fds[1], 0);
+    EXPECT_EQ(out.fds[2], -1);
+    EXPECT_EQ(out.output, "hi\n");
+
+    Recorder cat;
+    cat.input = "piped text";
+    EXPECT_EQ(run({"cat"}, cat, 7), 0);
+    EXPECT_EQ(cat.output, "piped text");
+
+    Recorder five;
+    five.result = 5;
+    EXPECT_EQ(run({"sh", "-c", "exit 9"}, five, 0), 5);
+
+    Recorder killed;
+    EXPECT_EQ(run({"sh", "-c", "kill -9 $$"}, killed, 0), 0);
+
+    // Environment replaced when given.
+    Recorder env;
+    char var[] = "ZELK_PROBE=42";
+    char *envp[] = {var, nullptr};
+    os::SubprocessOpts opts;
+    opts.pipes = 2;
+    opts.env = envp;
+    char sh[] = "/bin/sh", c[] = "-c", cmd[] = "echo $ZELK_PROBE";
+    char *argv[] = {sh, c, cmd, nullptr};
+    EXPECT_EQ(os::subprocess_popen("/bin/sh", argv, env, opts), 0);
+    EXPECT_EQ(env.output, "42\n");
+}
+
+TEST(Subprocess, MissingProgramFailsOnlyInTheChild)
+{
+    pid_t self = getpid();
+    Recorder rec;
+    int r = run({"/nonexistent/program"}, rec, 2, false);
+    ASSERT_EQ(getpid(), self);
+    EXPECT_NE(r, 0);
+    EXPECT_EQ(rec.output, "");
+    Recorder empty;
+    EXPECT_NE(run({}, empty, 0), 0);
+}
+
+TEST(TempFiles, NameShapeAndDeletion)
+{
+    std::string a = os::temp_file_name();
+    std::string b = os::temp_file_name();
+    ASSERT_EQ(a.size(), 27u);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_GE(a[i], 'a');
+        EXPECT_LE(a[i], 'y');
+    }
+    EXPECT_EQ(a[20], '.');
+    struct stat st;
+    ASSERT_EQ(stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_NE(a, b);
+    os::delete_file(a);
+    os::delete_file(b);
+    EXPECT_NE(stat(a.c_str(), &st), 0);
+    try {
+        os::delete_file(a);
+        FAIL();
+    } catch (const trux::Exception &e) {
+        EXPECT_EQ(e.get_msg(), "impossible to delete file '" + a + "'");
+    }
+}
+
+TEST(Terminal, OnlyStdioBuffersOnTerminals)
+{
+    std::ostringstream s;
+    EXPECT_FALSE(trux::is_terminal(s));
+    std::istringstream in("x");
+    EXPECT_FALSE(trux::is_terminal(in));
+    FILE *f = std::tmpfile();
+    trux::file_ostream out(f);
+    EXPECT_FALSE(trux::is_terminal(out));
+    trux::file_istream fin(f);
+    EXPECT_FALSE(trux::is_terminal(fin));
+    std::fclose(f);
+}
+
+TEST(Descriptors, PassThrough)
+{
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    FILE *w = os::open_fd(p[1], "w");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(os::get_fd(w), p[1]);
+    std::fclose(w);
+    EXPECT_EQ(os::close_fd(p[0]), 0);
+    EXPECT_EQ(os::close_fd(p[0]), -1);
+    EXPECT_EQ(os::open_fd(-1, "r"), nullptr);
+}
+
+TEST(Rusage, FiguresAndParsing)
+{
+    EXPECT_GE(trux::get_cpu_time_sec(), 0.0);
+    EXPECT_GT(trux::get_mem_used_bytes(), 0);
+    EXPECT_GT(trux::get_total_system_memory_bytes(), 0);
+    const char statm[] = "100 20 5 3 0 40 0";
+    EXPECT_EQ(trux::rusage_detail::statm_field(statm, 0), 100);
+    EXPECT_EQ(trux::rusage_detail::statm_field(statm, 3), 3);
+    EXPECT_EQ(trux::rusage_detail::statm_field(statm, 9), 100);
+    std::string path = ::testing::TempDir() + "meminfo_test";
+    std::ofstream(path) << "MemTotal:       16777216 kB\nMemFree: 1 kB\n";
+    EXPECT_EQ(trux::rusage_detail::meminfo_total(path.c_str()), 17179869184LL);
+    std::ofstream(path) << "Garbage\n";
+    EXPECT_EQ(trux::rusage_detail::meminfo_total(path.c_str()), 0);
+    std::remove(path.c_str());
+    EXPECT_EQ(trux::rusage_detail::meminfo_total("/nonexistent"), 0);
+}
+
+TEST(Rusage, LocalTime)
+{
+    long t = 0;
+    std::tm tm = trux::get_local_time(&t);
+    EXPECT_GE(tm.tm_year, 69);
+    long huge = LONG_MAX;
+    std::tm bad = trux::get_local_time(&huge);
+    EXPECT_EQ(bad.tm_year, 0);
+    EXPECT_EQ(bad.tm_mday, 0);
+    EXPECT_EQ(bad.tm_zone, nullptr);
+}
+
+TEST(Version, Shape)
+{
+    std::string v = trux::program_version();
+    const std::string head = "Parvend5 version ";
+    ASSERT_EQ(v.rfind(head, 0), 0u) << v;
+    std::string id = v.substr(head.size(), 12);
+    for (char ch : id) EXPECT_TRUE(std::isdigit((unsigned char)ch) || (ch >= 'a' && ch <= 'f')) << v;
+    char mon[4] = {};
+    int day = 0, year = 0, hh = -1, mm = -1, ss = -1, g1 = -1, g2 = -1, g3 = -1, c1 = -1, c2 = -1, c3 = -1;
+    int got = std::sscanf(v.c_str() + head.size() + 12, " (%3s %d %d %d:%d:%d, gmp %d.%d.%d, gcc %d.%d.%d, 64-bit)",
+                          mon, &day, &year, &hh, &mm, &ss, &g1, &g2, &g3, &c1, &c2, &c3);
+    EXPECT_EQ(got, 12) << v;
+    EXPECT_TRUE(day >= 1 && day <= 31 && year >= 2000) << v;
+    EXPECT_EQ(v.substr(v.size() - 9), ", 64-bit)");
+    EXPECT_EQ(v.find(mon + std::string("  ")), std::string::npos) << "day must not be padded: " << v;
+    EXPECT_NE(v.find(trux::program_version_id()), std::string::npos);
+    EXPECT_EQ(trux::program_name(), "Parvend5");
+    EXPECT_EQ(trux::program_authors().find('\n'), std::string::npos);
+}
+
+} // namespace
