@@ -1,2 +1,4 @@
-// Entry point of the zelk tool (placeholder until the start-up spine lands).
-int main() { return 0; }
+// Entry point of the zelk tool.
+#include "zelk/shell/zelkMain.h"
+
+int main(int argc, char** argv) { return zelk_main(argc, argv); }

@@ -275,6 +275,16 @@ bool QNumber::get_long(long *out) const
     return true;
 }
 
+bool QNumber::get_int(int *out) const
+{
+    long v;
+    if (!get_long(&v) || !fits_int(v)) {
+        return false;
+    }
+    *out = static_cast<int>(v);
+    return true;
+}
+
 void QNumber::get_mpz_num(mpz_ptr out) const
 {
     if (d_) {

@@ -59,8 +59,11 @@ public:
     int sign() const;                // -1, 0 or 1
     // Number of binary digits of |numerator| (0 for 0).
     size_t num_bits() const;
-    // True when the value is an integer that fits in a long; *out receives it.
+    bool is_zero() const { return d_ ? n_ == 0 : sign() == 0; }
+    // True when the value is an integer that fits in a long (an int);
+    // *out then receives it.
     bool get_long(long *out) const;
+    bool get_int(int *out) const;
     // Copies the numerator / denominator into caller-initialised GMP integers.
     void get_mpz_num(mpz_ptr out) const;
     void get_mpz_den(mpz_ptr out) const;

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Runs one end-to-end case: CASE.cmd is a command script for the tool.
 # Beside it:
-#   CASE.args      extra command-line words (optional, one line; default: the
-#                  script is given with -source; "@CMD@" stands for the script)
+#   CASE.args      command-line words (optional, one line; default: the
+#                  script is given with -source, without the banner (-quiet);
+#                  "@CMD@" stands for the script name, "@DIR@" for its
+#                  directory; the case runs in that directory)
+#   CASE.env       environment settings, one NAME=value a line, "#" lines are
+#                  comments (optional; "@DIR@" and "@HOME@" are replaced)
+#   CASE.home/     files copied into the empty home folder (optional)
 #   CASE.out       expected standard output (optional)
 #   CASE.err       expected standard error (optional)
 #   CASE.status    expected exit status (optional, default 0)
@@ -18,13 +23,23 @@ name=$(basename "$base")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home"
-args="-source @CMD@"
+args="-quiet -source @CMD@"
 [ -f "$base.args" ] && args=$(head -n 1 "$base.args")
-args=${args//@CMD@/$case}
+args=${args//@CMD@/$(basename "$case")}  # the case runs in its directory
 args=${args//@DIR@/$dir}
+[ -d "$base.home" ] && cp -R "$base.home/." "$work/home/"
+envs=()
+if [ -f "$base.env" ]; then
+  while IFS= read -r line || [ -n "$line" ]; do
+    case $line in ''|'#'*) continue ;; esac
+    line=${line//@DIR@/$(cd "$dir" && pwd)}
+    line=${line//@HOME@/$work/home}
+    envs+=("$line")
+  done <"$base.env"
+fi
 stdin=/dev/null
 [ -f "$base.stdin" ] && stdin=$base.stdin
-(cd "$dir" && export HOME="$work/home" && eval "\"\$zelk\" $args" <"$stdin" >"$work/out" 2>"$work/err")
+(cd "$dir" && export HOME="$work/home" && for e in ${envs[@]+"${envs[@]}"}; do export "$e"; done && eval "\"\$zelk\" $args" <"$stdin" >"$work/out" 2>"$work/err")
 status=$?
 expected=0
 [ -f "$base.status" ] && expected=$(tr -d '[:space:]' <"$base.status")

@@ -238,6 +238,11 @@ TEST(QNumber, FloorDecomposeDivmod)
     QNumber(-7L).divmod(QNumber(2L), q, r);
     EXPECT_EQ(QNumber(-3L), q);
     EXPECT_EQ(QNumber(-1L), r);
+    int iv = 0;
+    EXPECT_TRUE(QNumber(-2147483647L - 1).get_int(&iv));
+    EXPECT_EQ(-2147483647 - 1, iv);
+    EXPECT_FALSE(QNumber(2147483648L).get_int(&iv));
+    EXPECT_FALSE(QNumber(1, 2).get_int(&iv));
     EXPECT_EQ(QNumber(2, 3), QNumber(3, 2).inv());
     EXPECT_EQ(QNumber(-2, 3), QNumber(-3, 2).inv());
     EXPECT_THROW(QNumber().inv(), trux::Exception);

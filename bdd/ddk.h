@@ -1,0 +1,299 @@
+// Public interface of the decision-diagram package: one manager holds every
+// BDD, ADD and ZDD node of a run. A diagram is a handle, the address of a
+// DdkNode whose bit 0 is the complement mark (only BDD handles and BDD
+// else-edges carry it). Every handle returned by a public operation is
+// unreferenced: the receiver takes a reference with Ddk_Ref and releases it
+// with Ddk_RecursiveDeref. Failures return null / 0 / -1 and leave an error
+// code in the manager (Ddk_ReadErrorCode).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+struct DdkManager;
+struct DdkGen;
+struct MtrTreeNode;
+
+// ADD leaf values are opaque pointers given by the manager's creator (the
+// core's expression nodes); the package compares them by address only.
+typedef void* DdkLeaf;
+
+// One node, 32 bytes and 32-byte aligned, so the four low address bits are
+// free: bit 0 of a handle is the complement mark, bits 1-3 of operand words
+// in the computed table carry operation tags.
+struct DdkNode {
+  uint32_t index;   // variable index, DDK_CONST_INDEX for a leaf
+  uint32_t ref;     // reference count (plain, no saturation)
+  DdkNode* next;    // hash-chain link / free-list link; bit 0 = visit mark
+  DdkNode* thenp;   // then child (always regular); leaf: its value
+  DdkNode* elsep;   // else child (may be complemented); unused by leaves
+};
+
+enum : uint32_t { DDK_CONST_INDEX = 0x7fffffffu };
+enum : int { DDK_MAXINDEX = 2147483645 };
+
+enum Ddk_ErrorType {
+  DDK_NO_ERROR = 0,
+  DDK_MEMORY_OUT = 1,
+  DDK_TOO_MANY_NODES = 2,
+  DDK_MAX_MEM_EXCEEDED = 3,
+  DDK_INVALID_ARG = 4,
+  DDK_INTERNAL_ERROR = 5
+};
+
+// Hook lists of a manager.
+enum Ddk_HookType { DDK_PRE_GC_HOOK = 0, DDK_POST_GC_HOOK = 1, DDK_PRE_REORDERING_HOOK = 2, DDK_POST_REORDERING_HOOK = 3 };
+
+typedef int (*DdkHookFn)(DdkManager*, const char*, void*);
+
+// Leaf callbacks supplied by the manager's creator; all get the user data last.
+typedef void (*DdkPrintLeafFn)(DdkManager*, FILE*, DdkLeaf, void*);
+typedef char* (*DdkRenderLeafFn)(DdkManager*, DdkLeaf, void*);
+typedef void (*DdkTypeErrorFn)(DdkManager*, FILE*, DdkLeaf, void*);
+typedef void (*DdkFatalErrorFn)(DdkManager*, FILE*, const char*, void*);
+
+// ---- Runtime services --------------------------------------------------
+// The package allocates through these hooks. By default it uses its own
+// malloc-based allocator with its own process-wide out-of-memory handler
+// (which ends the process); the runtime can install its MMalloc family, the
+// address of its handler variable, its CPU clock and data-limit reader.
+typedef void (*DdkOutOfMemFn)(unsigned long size);
+struct DdkRuntime {
+  void* (*mmalloc)(size_t);           // on failure: calls *outOfMemory, null if it returns
+  void* (*mmrealloc)(void*, size_t);  // same failure behaviour
+  void (*mmfree)(void*);
+  DdkOutOfMemFn* outOfMemory;         // the process-wide handler variable
+  long long (*cpuTime)(void);         // user CPU time in milliseconds
+  unsigned long (*softDataLimit)(void);
+};
+void Ddk_SetRuntime(const DdkRuntime* rt);  // null fields keep the built-in service
+DdkOutOfMemFn* Ddk_OutOfMemoryHandlerSlot(void);
+void Ddk_OutOfMem(unsigned long size);      // the soft handler: reports and returns
+
+// ---- Handle helpers ----------------------------------------------------
+inline DdkNode* Ddk_Regular(DdkNode* p) { return (DdkNode*)((uintptr_t)p & ~(uintptr_t)1); }
+inline DdkNode* Ddk_Complement(DdkNode* p) { return (DdkNode*)((uintptr_t)p | (uintptr_t)1); }
+inline DdkNode* Ddk_Not(DdkNode* p) { return (DdkNode*)((uintptr_t)p ^ (uintptr_t)1); }
+inline DdkNode* Ddk_NotCond(DdkNode* p, int c) { return (DdkNode*)((uintptr_t)p ^ (uintptr_t)(c != 0)); }
+inline int Ddk_IsComplement(DdkNode* p) { return (int)((uintptr_t)p & 1); }
+inline int Ddk_IsConstant(DdkNode* p) { return Ddk_Regular(p)->index == DDK_CONST_INDEX; }
+inline DdkNode* Ddk_T(DdkNode* p) { return Ddk_Regular(p)->thenp; }
+inline DdkNode* Ddk_E(DdkNode* p) { return Ddk_Regular(p)->elsep; }
+inline DdkLeaf Ddk_V(DdkNode* p) { return (DdkLeaf)Ddk_Regular(p)->thenp; }
+
+// ---- Manager -----------------------------------------------------------
+DdkManager* Ddk_Init(unsigned int numVars, unsigned int numVarsZ, unsigned int numSlots, unsigned int cacheSize,
+                     unsigned long long maxMemory, DdkLeaf zero, DdkLeaf one, DdkLeaf falseLeaf, DdkLeaf trueLeaf,
+                     DdkPrintLeafFn printLeaf, DdkRenderLeafFn renderLeaf, DdkTypeErrorFn typeError,
+                     DdkFatalErrorFn fatalError, void* userData);
+void Ddk_Quit(DdkManager* dd);
+
+// ---- References and garbage collection -----------------------------------
+void Ddk_Ref(DdkNode* n);
+void Ddk_Deref(DdkNode* n);
+void Ddk_RecursiveDeref(DdkManager* dd, DdkNode* n);
+void Ddk_IterDerefBdd(DdkManager* dd, DdkNode* n);
+void Ddk_DelayedDerefBdd(DdkManager* dd, DdkNode* n);
+void Ddk_RecursiveDerefZdd(DdkManager* dd, DdkNode* n);
+int Ddk_CheckZeroRef(DdkManager* dd);
+int Ddk_AddHook(DdkManager* dd, DdkHookFn f, int where);
+int Ddk_RemoveHook(DdkManager* dd, DdkHookFn f, int where);
+int Ddk_IsInHook(DdkManager* dd, DdkHookFn f, int where);
+
+// ---- Variables and leaves -------------------------------------------------
+DdkNode* Ddk_bddNewVar(DdkManager* dd);
+DdkNode* Ddk_bddIthVar(DdkManager* dd, int i);
+DdkNode* Ddk_bddNewVarAtLevel(DdkManager* dd, int level);
+DdkNode* Ddk_addIthVar(DdkManager* dd, int i);
+DdkNode* Ddk_addNewVarAtLevel(DdkManager* dd, int level);
+DdkNode* Ddk_addConst(DdkManager* dd, DdkLeaf value);
+DdkNode* Ddk_ReadOne(DdkManager* dd);
+DdkNode* Ddk_ReadZero(DdkManager* dd);
+DdkNode* Ddk_ReadTrue(DdkManager* dd);
+DdkNode* Ddk_ReadFalse(DdkManager* dd);
+DdkNode* Ddk_ReadLogicFalse(DdkManager* dd);
+DdkNode* Ddk_ReadLogicZero(DdkManager* dd);
+DdkNode* Ddk_ReadZddTrue(DdkManager* dd, int i);
+DdkNode* Ddk_ReadPlusInfinity(DdkManager* dd);
+DdkNode* Ddk_ReadMinusInfinity(DdkManager* dd);
+DdkNode* Ddk_ReadBackground(DdkManager* dd);
+void Ddk_SetBackground(DdkManager* dd, DdkNode* bck);
+unsigned int Ddk_NodeReadIndex(DdkNode* n);
+int Ddk_ReadPerm(DdkManager* dd, int i);
+int Ddk_ReadInvPerm(DdkManager* dd, int level);
+int Ddk_ReadPermZdd(DdkManager* dd, int i);
+int Ddk_ReadInvPermZdd(DdkManager* dd, int level);
+DdkNode* Ddk_ReadVars(DdkManager* dd, int i);
+
+// Per-variable flags used by reordering.
+int Ddk_bddBindVar(DdkManager* dd, int index);
+int Ddk_bddUnbindVar(DdkManager* dd, int index);
+int Ddk_bddVarIsBound(DdkManager* dd, int index);
+int Ddk_bddSetPiVar(DdkManager* dd, int index);
+int Ddk_bddSetPsVar(DdkManager* dd, int index);
+int Ddk_bddSetNsVar(DdkManager* dd, int index);
+int Ddk_bddIsPiVar(DdkManager* dd, int index);
+int Ddk_bddIsPsVar(DdkManager* dd, int index);
+int Ddk_bddIsNsVar(DdkManager* dd, int index);
+int Ddk_bddSetPairIndex(DdkManager* dd, int index, int pairIndex);
+int Ddk_bddReadPairIndex(DdkManager* dd, int index);
+int Ddk_bddSetVarToBeGrouped(DdkManager* dd, int index);
+int Ddk_bddSetVarHardGroup(DdkManager* dd, int index);
+int Ddk_bddResetVarToBeGrouped(DdkManager* dd, int index);
+int Ddk_bddIsVarToBeGrouped(DdkManager* dd, int index);
+int Ddk_bddSetVarToBeUngrouped(DdkManager* dd, int index);
+int Ddk_bddIsVarToBeUngrouped(DdkManager* dd, int index);
+int Ddk_bddIsVarHardGroup(DdkManager* dd, int index);
+
+// Reordering switches and group trees.
+void Ddk_AutodynEnable(DdkManager* dd, int method);
+void Ddk_AutodynDisable(DdkManager* dd);
+int Ddk_ReorderingStatus(DdkManager* dd, int* method);
+void Ddk_AutodynEnableZdd(DdkManager* dd, int method);
+void Ddk_AutodynDisableZdd(DdkManager* dd);
+int Ddk_ReorderingStatusZdd(DdkManager* dd, int* method);
+void Ddk_zddRealignEnable(DdkManager* dd);
+void Ddk_zddRealignDisable(DdkManager* dd);
+int Ddk_zddRealignmentEnabled(DdkManager* dd);
+void Ddk_bddRealignEnable(DdkManager* dd);
+void Ddk_bddRealignDisable(DdkManager* dd);
+int Ddk_bddRealignmentEnabled(DdkManager* dd);
+unsigned int Ddk_ReadNextReordering(DdkManager* dd);
+void Ddk_SetNextReordering(DdkManager* dd, unsigned int next);
+void Ddk_SetTree(DdkManager* dd, MtrTreeNode* tree);
+void Ddk_SetZddTree(DdkManager* dd, MtrTreeNode* tree);
+MtrTreeNode* Ddk_ReadTree(DdkManager* dd);
+MtrTreeNode* Ddk_ReadZddTree(DdkManager* dd);
+void Ddk_FreeTree(DdkManager* dd);
+void Ddk_FreeZddTree(DdkManager* dd);
+
+// Plain parameters.
+unsigned int Ddk_ReadMinHit(DdkManager* dd);
+void Ddk_SetMinHit(DdkManager* dd, unsigned int hr);
+unsigned int Ddk_ReadLooseUpTo(DdkManager* dd);
+void Ddk_SetLooseUpTo(DdkManager* dd, unsigned int lut);
+unsigned int Ddk_ReadMaxCacheHard(DdkManager* dd);
+void Ddk_SetMaxCacheHard(DdkManager* dd, unsigned int mc);
+unsigned int Ddk_ReadMaxCache(DdkManager* dd);
+int Ddk_ReadSiftMaxVar(DdkManager* dd);
+void Ddk_SetSiftMaxVar(DdkManager* dd, int smv);
+int Ddk_ReadSiftMaxSwap(DdkManager* dd);
+void Ddk_SetSiftMaxSwap(DdkManager* dd, int sms);
+double Ddk_ReadMaxGrowth(DdkManager* dd);
+void Ddk_SetMaxGrowth(DdkManager* dd, double mg);
+double Ddk_ReadMaxGrowthAlternate(DdkManager* dd);
+void Ddk_SetMaxGrowthAlternate(DdkManager* dd, double mg);
+int Ddk_ReadReorderingCycle(DdkManager* dd);
+void Ddk_SetReorderingCycle(DdkManager* dd, int cycle);
+uint64_t Ddk_ReadEpsilon(DdkManager* dd);
+void Ddk_SetEpsilon(DdkManager* dd, uint64_t ep);
+int Ddk_ReadGroupcheck(DdkManager* dd);
+void Ddk_SetGroupcheck(DdkManager* dd, int gc);
+int Ddk_GarbageCollectionEnabled(DdkManager* dd);
+void Ddk_EnableGarbageCollection(DdkManager* dd);
+void Ddk_DisableGarbageCollection(DdkManager* dd);
+int Ddk_DeadAreCounted(DdkManager* dd);
+void Ddk_TurnOnCountDead(DdkManager* dd);
+void Ddk_TurnOffCountDead(DdkManager* dd);
+int Ddk_ReadRecomb(DdkManager* dd);
+void Ddk_SetRecomb(DdkManager* dd, int recomb);
+int Ddk_ReadSymmviolation(DdkManager* dd);
+void Ddk_SetSymmviolation(DdkManager* dd, int v);
+int Ddk_ReadArcviolation(DdkManager* dd);
+void Ddk_SetArcviolation(DdkManager* dd, int v);
+int Ddk_ReadPopulationSize(DdkManager* dd);
+void Ddk_SetPopulationSize(DdkManager* dd, int v);
+int Ddk_ReadNumberXovers(DdkManager* dd);
+void Ddk_SetNumberXovers(DdkManager* dd, int v);
+unsigned int Ddk_ReadMaxLive(DdkManager* dd);
+void Ddk_SetMaxLive(DdkManager* dd, unsigned int maxLive);
+unsigned long long Ddk_ReadMaxMemory(DdkManager* dd);
+unsigned long long Ddk_SetMaxMemory(DdkManager* dd, unsigned long long maxMemory);
+FILE* Ddk_ReadStdout(DdkManager* dd);
+void Ddk_SetStdout(DdkManager* dd, FILE* fp);
+FILE* Ddk_ReadStderr(DdkManager* dd);
+void Ddk_SetStderr(DdkManager* dd, FILE* fp);
+int Ddk_ReadErrorCode(DdkManager* dd);
+void Ddk_ClearErrorCode(DdkManager* dd);
+
+// Statistics.
+int Ddk_ReadSize(DdkManager* dd);
+int Ddk_ReadZddSize(DdkManager* dd);
+unsigned int Ddk_ReadSlots(DdkManager* dd);
+unsigned int Ddk_ReadKeys(DdkManager* dd);
+unsigned int Ddk_ReadDead(DdkManager* dd);
+unsigned int Ddk_ReadMinDead(DdkManager* dd);
+unsigned int Ddk_ReadReorderings(DdkManager* dd);
+long long Ddk_ReadReorderingTime(DdkManager* dd);
+long long Ddk_ReadGarbageCollectionTime(DdkManager* dd);
+int Ddk_ReadGarbageCollections(DdkManager* dd);
+unsigned long long Ddk_ReadMemoryInUse(DdkManager* dd);
+unsigned int Ddk_ReadCacheSlots(DdkManager* dd);
+double Ddk_ReadCacheLookUps(DdkManager* dd);
+double Ddk_ReadCacheHits(DdkManager* dd);
+double Ddk_ReadRecursiveCalls(DdkManager* dd);
+double Ddk_ReadNodesFreed(DdkManager* dd);
+double Ddk_ReadNodesDropped(DdkManager* dd);
+double Ddk_ReadUniqueLookUps(DdkManager* dd);
+double Ddk_ReadUniqueLinks(DdkManager* dd);
+double Ddk_ReadSwapSteps(DdkManager* dd);
+double Ddk_ReadCacheUsedSlots(DdkManager* dd);
+double Ddk_ReadUsedSlots(DdkManager* dd);
+double Ddk_ExpectedUsedSlots(DdkManager* dd);
+long Ddk_ReadPeakNodeCount(DdkManager* dd);
+int Ddk_ReadPeakLiveNodeCount(DdkManager* dd);
+long Ddk_ReadNodeCount(DdkManager* dd);
+long Ddk_zddReadNodeCount(DdkManager* dd);
+int Ddk_PrintInfo(DdkManager* dd, FILE* fp);
+
+// ---- BDD operators ---------------------------------------------------------
+DdkNode* Ddk_bddIte(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h);
+DdkNode* Ddk_bddAnd(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* Ddk_bddAndLimit(DdkManager* dd, DdkNode* f, DdkNode* g, unsigned int limit);
+DdkNode* Ddk_bddOr(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* Ddk_bddNand(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* Ddk_bddNor(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* Ddk_bddXor(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* Ddk_bddXnor(DdkManager* dd, DdkNode* f, DdkNode* g);
+int Ddk_bddLeq(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* Ddk_bddIntersect(DdkManager* dd, DdkNode* f, DdkNode* g);
+
+// ---- Quantification ------------------------------------------------------
+DdkNode* Ddk_bddExistAbstract(DdkManager* dd, DdkNode* f, DdkNode* cube);
+DdkNode* Ddk_bddUnivAbstract(DdkManager* dd, DdkNode* f, DdkNode* cube);
+DdkNode* Ddk_bddBooleanDiff(DdkManager* dd, DdkNode* f, int x);
+DdkNode* Ddk_bddAndAbstract(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube);
+DdkNode* Ddk_bddAndAbstractLimit(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, unsigned int limit);
+
+// ---- Counting, support, enumeration ------------------------------------
+int Ddk_DagSize(DdkNode* f);
+double Ddk_CountMinterm(DdkManager* dd, DdkNode* f, int n);
+double Ddk_Density(DdkManager* dd, DdkNode* f, int n);
+DdkNode* Ddk_Support(DdkManager* dd, DdkNode* f);
+DdkNode* Ddk_VectorSupport(DdkManager* dd, DdkNode** F, int n);
+int Ddk_ClassifySupport(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode** common, DdkNode** onlyF, DdkNode** onlyG);
+DdkNode* Ddk_IndicesToCube(DdkManager* dd, int* array, int n);
+int Ddk_PrintMinterm(DdkManager* dd, DdkNode* f);
+DdkGen* Ddk_FirstNode(DdkManager* dd, DdkNode* f, DdkNode** node);
+int Ddk_NextNode(DdkGen* gen, DdkNode** node);
+int Ddk_IsGenEmpty(DdkGen* gen);
+int Ddk_GenFree(DdkGen* gen);
+double Ddk_AverageDistance(DdkManager* dd);
+void Ddk_PrintVersion(FILE* fp);
+
+// ---- Cubes and picking -----------------------------------------------------
+DdkGen* Ddk_FirstCube(DdkManager* dd, DdkNode* f, int** cube, DdkLeaf* value);
+int Ddk_NextCube(DdkGen* gen, int** cube, DdkLeaf* value);
+int Ddk_PickAllTerms(DdkManager* dd, DdkNode* f, DdkNode** vars, int n, DdkNode** result);
+int Ddk_bddPickOneCubeNR(DdkManager* dd, DdkNode* f, char* string);
+int Ddk_bddPickOneCube(DdkManager* dd, DdkNode* f, char* string);
+DdkNode* Ddk_bddPickOneMintermNR(DdkManager* dd, DdkNode* f, DdkNode** vars, int n);
+DdkNode* Ddk_bddPickOneMinterm(DdkManager* dd, DdkNode* f, DdkNode** vars, int n);
+long Ddk_Random(void);
+void Ddk_Srandom(long seed);
+DdkNode* Ddk_bddCubeDiff(DdkManager* dd, DdkNode* f, DdkNode* g);
+int Ddk_BddGetLowestVar(DdkManager* dd, DdkNode* f);
+DdkNode* Ddk_LargestCube(DdkManager* dd, DdkNode* f, int* length);
+DdkNode* Ddk_bddMakePrime(DdkManager* dd, DdkNode* cube, DdkNode* f);
+DdkNode* Ddk_Decreasing(DdkManager* dd, DdkNode* f, int i);

@@ -1,0 +1,153 @@
+// Relational product: conjunction and existential quantification in one
+// recursion, the core of image and pre-image computation. It never builds
+// the full conjunction, and drops the else branch when the then branch
+// already absorbs it.
+#include "bdd/ddkInt.h"
+
+DdkNode* ddkBddAndAbstractRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube) {
+  DdkNode* one = dd->trueL;
+  DdkNode* zero = Ddk_Not(one);
+  if (f == zero || g == zero || f == Ddk_Not(g)) return zero;
+  if (f == one && g == one) return one;
+  if (cube == one) return ddkBddAndRecur(dd, f, g);
+  if (f == g || f == one) return ddkBddExistAbstractRecur(dd, g, cube);
+  if (g == one) return ddkBddExistAbstractRecur(dd, f, cube);
+  if ((uintptr_t)f > (uintptr_t)g) {
+    DdkNode* tmp = f;
+    f = g;
+    g = tmp;
+  }
+  DdkNode* F = Ddk_Regular(f);
+  DdkNode* G = Ddk_Regular(g);
+  unsigned topf = ddkLevel(dd, F);
+  unsigned topg = ddkLevel(dd, G);
+  unsigned top = topf < topg ? topf : topg;
+  unsigned topcube = (unsigned)dd->perm[cube->index];
+  while (topcube < top) {
+    cube = cube->thenp;
+    if (cube == one) return ddkBddAndRecur(dd, f, g);
+    topcube = (unsigned)dd->perm[cube->index];
+  }
+  bool useCache = F->ref != 1 || G->ref != 1;
+  if (useCache) {
+    DdkNode* r = ddkCacheLookup(dd, DDK_BDD_AND_ABSTRACT_TAG, f, g, cube);
+    if (r != nullptr) return r;
+  }
+  unsigned index;
+  DdkNode *ft, *fe, *gt, *ge;
+  if (topf == top) {
+    index = F->index;
+    ft = F->thenp;
+    fe = F->elsep;
+    if (Ddk_IsComplement(f)) {
+      ft = Ddk_Not(ft);
+      fe = Ddk_Not(fe);
+    }
+  } else {
+    index = G->index;
+    ft = fe = f;
+  }
+  if (topg == top) {
+    gt = G->thenp;
+    ge = G->elsep;
+    if (Ddk_IsComplement(g)) {
+      gt = Ddk_Not(gt);
+      ge = Ddk_Not(ge);
+    }
+  } else {
+    gt = ge = g;
+  }
+  DdkNode* r;
+  if (topcube == top) {
+    DdkNode* C = cube->thenp;
+    DdkNode* t = ddkBddAndAbstractRecur(dd, ft, gt, C);
+    if (t == nullptr) return nullptr;
+    if (t == one || t == fe || t == ge) {
+      if (useCache) ddkCacheInsert(dd, DDK_BDD_AND_ABSTRACT_TAG, f, g, cube, t);
+      return t;
+    }
+    Ddk_Regular(t)->ref++;
+    DdkNode* e;
+    if (t == Ddk_Not(fe)) {
+      e = ddkBddExistAbstractRecur(dd, ge, C);
+    } else if (t == Ddk_Not(ge)) {
+      e = ddkBddExistAbstractRecur(dd, fe, C);
+    } else {
+      e = ddkBddAndAbstractRecur(dd, fe, ge, C);
+    }
+    if (e == nullptr) {
+      Ddk_IterDerefBdd(dd, t);
+      return nullptr;
+    }
+    if (t == e) {
+      r = t;
+      Ddk_Regular(t)->ref--;
+    } else {
+      Ddk_Regular(e)->ref++;
+      r = ddkBddAndRecur(dd, Ddk_Not(t), Ddk_Not(e));
+      if (r == nullptr) {
+        Ddk_IterDerefBdd(dd, t);
+        Ddk_IterDerefBdd(dd, e);
+        return nullptr;
+      }
+      r = Ddk_Not(r);
+      Ddk_Regular(r)->ref++;
+      Ddk_DelayedDerefBdd(dd, t);
+      Ddk_DelayedDerefBdd(dd, e);
+      Ddk_Regular(r)->ref--;
+    }
+  } else {
+    DdkNode* t = ddkBddAndAbstractRecur(dd, ft, gt, cube);
+    if (t == nullptr) return nullptr;
+    Ddk_Regular(t)->ref++;
+    DdkNode* e = ddkBddAndAbstractRecur(dd, fe, ge, cube);
+    if (e == nullptr) {
+      Ddk_IterDerefBdd(dd, t);
+      return nullptr;
+    }
+    if (t == e) {
+      r = t;
+      Ddk_Regular(t)->ref--;
+    } else {
+      Ddk_Regular(e)->ref++;
+      if (Ddk_IsComplement(t)) {
+        r = ddkUniqueInter(dd, (int)index, Ddk_Not(t), Ddk_Not(e));
+        if (r != nullptr) r = Ddk_Not(r);
+      } else {
+        r = ddkUniqueInter(dd, (int)index, t, e);
+      }
+      if (r == nullptr) {
+        Ddk_IterDerefBdd(dd, t);
+        Ddk_IterDerefBdd(dd, e);
+        return nullptr;
+      }
+      Ddk_Regular(t)->ref--;
+      Ddk_Regular(e)->ref--;
+    }
+  }
+  if (useCache) ddkCacheInsert(dd, DDK_BDD_AND_ABSTRACT_TAG, f, g, cube, r);
+  return r;
+}
+
+DdkNode* Ddk_bddAndAbstract(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube) {
+  if (f == nullptr || g == nullptr || cube == nullptr) return ddkInvalidArg(dd);
+  DdkNode* res;
+  do {
+    dd->reordered = 0;
+    res = ddkBddAndAbstractRecur(dd, f, g, cube);
+  } while (dd->reordered == 1);
+  return res;
+}
+
+DdkNode* Ddk_bddAndAbstractLimit(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, unsigned int limit) {
+  if (f == nullptr || g == nullptr || cube == nullptr) return ddkInvalidArg(dd);
+  unsigned int saveLimit = dd->maxLive;
+  dd->maxLive = (dd->keys - dd->dead) + (dd->keysZ - dd->deadZ) + limit;
+  DdkNode* res;
+  do {
+    dd->reordered = 0;
+    res = ddkBddAndAbstractRecur(dd, f, g, cube);
+  } while (dd->reordered == 1);
+  dd->maxLive = saveLimit;
+  return res;
+}

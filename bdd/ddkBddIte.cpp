@@ -1,0 +1,419 @@
+// If-then-else and the boolean connectives on canonical BDDs with complement
+// edges. Each public operation is a retry loop (repeated while an automatic
+// reordering interrupted the step) around a recursive step that tries the
+// terminal cases, normalises its operands so that equivalent calls share one
+// computed-table entry, and combines the results of the two cofactors.
+#include "bdd/ddkInt.h"
+
+namespace {
+
+// Builds (index, t, e) in canonical form: the then edge is kept regular.
+inline DdkNode* makeNode(DdkManager* dd, unsigned index, DdkNode* t, DdkNode* e) {
+  if (Ddk_IsComplement(t)) {
+    DdkNode* r = ddkUniqueInter(dd, (int)index, Ddk_Not(t), Ddk_Not(e));
+    return r == nullptr ? nullptr : Ddk_Not(r);
+  }
+  return ddkUniqueInter(dd, (int)index, t, e);
+}
+
+}  // namespace
+
+DdkNode* ddkBddAndRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
+  DdkNode* F = Ddk_Regular(f);
+  DdkNode* G = Ddk_Regular(g);
+  DdkNode* one = dd->trueL;
+  if (F == G) return f == g ? f : Ddk_Not(one);
+  if (F == one) return f == one ? g : f;
+  if (G == one) return g == one ? f : g;
+  if ((uintptr_t)f > (uintptr_t)g) {
+    DdkNode* tmp = f;
+    f = g;
+    g = tmp;
+    F = Ddk_Regular(f);
+    G = Ddk_Regular(g);
+  }
+  // Two operands referenced once each are unlikely to meet again: leave the
+  // table alone.
+  bool useCache = F->ref != 1 || G->ref != 1;
+  if (useCache) {
+    DdkNode* r = ddkCacheLookup2(dd, DDK_TAG(Ddk_bddAnd), f, g);
+    if (r != nullptr) return r;
+  }
+  unsigned topf = ddkLevel(dd, F);
+  unsigned topg = ddkLevel(dd, G);
+  unsigned index;
+  DdkNode *fv, *fnv, *gv, *gnv;
+  if (topf <= topg) {
+    index = F->index;
+    fv = F->thenp;
+    fnv = F->elsep;
+    if (Ddk_IsComplement(f)) {
+      fv = Ddk_Not(fv);
+      fnv = Ddk_Not(fnv);
+    }
+  } else {
+    index = G->index;
+    fv = fnv = f;
+  }
+  if (topg <= topf) {
+    gv = G->thenp;
+    gnv = G->elsep;
+    if (Ddk_IsComplement(g)) {
+      gv = Ddk_Not(gv);
+      gnv = Ddk_Not(gnv);
+    }
+  } else {
+    gv = gnv = g;
+  }
+  // The else pair is needed only after the whole then recursion: start
+  // loading its nodes and its computed-table entry now.
+  __builtin_prefetch(Ddk_Regular(fnv));
+  __builtin_prefetch(Ddk_Regular(gnv));
+  if ((uintptr_t)fnv < (uintptr_t)gnv)
+    __builtin_prefetch(&dd->cache[ddkCacheHash2(DDK_TAG(Ddk_bddAnd), fnv, gnv, dd->cacheShift)]);
+  else
+    __builtin_prefetch(&dd->cache[ddkCacheHash2(DDK_TAG(Ddk_bddAnd), gnv, fnv, dd->cacheShift)]);
+  DdkNode* t = ddkBddAndRecur(dd, fv, gv);
+  if (t == nullptr) return nullptr;
+  Ddk_Regular(t)->ref++;
+  DdkNode* e = ddkBddAndRecur(dd, fnv, gnv);
+  if (e == nullptr) {
+    Ddk_IterDerefBdd(dd, t);
+    return nullptr;
+  }
+  Ddk_Regular(e)->ref++;
+  DdkNode* r;
+  if (t == e) {
+    r = t;
+  } else {
+    r = makeNode(dd, index, t, e);
+    if (r == nullptr) {
+      Ddk_IterDerefBdd(dd, t);
+      Ddk_IterDerefBdd(dd, e);
+      return nullptr;
+    }
+  }
+  Ddk_Regular(e)->ref--;
+  Ddk_Regular(t)->ref--;
+  if (useCache) ddkCacheInsert2(dd, DDK_TAG(Ddk_bddAnd), f, g, r);
+  return r;
+}
+
+DdkNode* ddkBddXorRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
+  DdkNode* one = dd->trueL;
+  DdkNode* zero = Ddk_Not(one);
+  if (f == g) return zero;
+  if (f == Ddk_Not(g)) return one;
+  if ((uintptr_t)f > (uintptr_t)g) {
+    DdkNode* tmp = f;
+    f = g;
+    g = tmp;
+  }
+  if (g == zero) return f;
+  if (g == one) return Ddk_Not(f);
+  if (Ddk_IsComplement(f)) {
+    f = Ddk_Not(f);
+    g = Ddk_Not(g);
+  }
+  if (f == one) return Ddk_Not(g);
+  DdkNode* r = ddkCacheLookup2(dd, DDK_TAG(Ddk_bddXor), f, g);
+  if (r != nullptr) return r;
+  DdkNode* F = f;  // regular here
+  DdkNode* G = Ddk_Regular(g);
+  unsigned topf = ddkLevel(dd, F);
+  unsigned topg = ddkLevel(dd, G);
+  unsigned index;
+  DdkNode *fv, *fnv, *gv, *gnv;
+  if (topf <= topg) {
+    index = F->index;
+    fv = F->thenp;
+    fnv = F->elsep;
+  } else {
+    index = G->index;
+    fv = fnv = f;
+  }
+  if (topg <= topf) {
+    gv = G->thenp;
+    gnv = G->elsep;
+    if (Ddk_IsComplement(g)) {
+      gv = Ddk_Not(gv);
+      gnv = Ddk_Not(gnv);
+    }
+  } else {
+    gv = gnv = g;
+  }
+  DdkNode* t = ddkBddXorRecur(dd, fv, gv);
+  if (t == nullptr) return nullptr;
+  Ddk_Regular(t)->ref++;
+  DdkNode* e = ddkBddXorRecur(dd, fnv, gnv);
+  if (e == nullptr) {
+    Ddk_IterDerefBdd(dd, t);
+    return nullptr;
+  }
+  Ddk_Regular(e)->ref++;
+  if (t == e) {
+    r = t;
+  } else {
+    r = makeNode(dd, index, t, e);
+    if (r == nullptr) {
+      Ddk_IterDerefBdd(dd, t);
+      Ddk_IterDerefBdd(dd, e);
+      return nullptr;
+    }
+  }
+  Ddk_Regular(e)->ref--;
+  Ddk_Regular(t)->ref--;
+  ddkCacheInsert2(dd, DDK_TAG(Ddk_bddXor), f, g, r);
+  return r;
+}
+
+DdkNode* ddkBddIteRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h) {
+  DdkNode* one = dd->trueL;
+  DdkNode* zero = Ddk_Not(one);
+  if (f == one) return g;
+  if (f == zero) return h;
+  if (g == one || f == g) {
+    if (h == zero) return f;
+    DdkNode* r = ddkBddAndRecur(dd, Ddk_Not(f), Ddk_Not(h));
+    return r == nullptr ? nullptr : Ddk_Not(r);
+  }
+  if (g == zero || f == Ddk_Not(g)) {
+    if (h == one) return Ddk_Not(f);
+    return ddkBddAndRecur(dd, Ddk_Not(f), h);
+  }
+  if (h == zero || f == h) return ddkBddAndRecur(dd, f, g);
+  if (h == one || f == Ddk_Not(h)) {
+    DdkNode* r = ddkBddAndRecur(dd, f, Ddk_Not(g));
+    return r == nullptr ? nullptr : Ddk_Not(r);
+  }
+  if (g == h) return g;
+  if (g == Ddk_Not(h)) return ddkBddXorRecur(dd, f, h);
+
+  if (Ddk_IsComplement(f)) {
+    f = Ddk_Not(f);
+    DdkNode* tmp = g;
+    g = h;
+    h = tmp;
+  }
+  int comple = 0;
+  if (Ddk_IsComplement(g)) {
+    g = Ddk_Not(g);
+    h = Ddk_Not(h);
+    comple = 1;
+  }
+  DdkNode* F = f;
+  DdkNode* G = g;
+  DdkNode* H = Ddk_Regular(h);
+  unsigned topf = ddkLevel(dd, F);
+  unsigned topg = ddkLevel(dd, G);
+  unsigned toph = ddkLevel(dd, H);
+  unsigned v = topg < toph ? topg : toph;
+  if (topf < v && F->thenp == one && F->elsep == zero) {
+    DdkNode* r = ddkUniqueInter(dd, (int)F->index, g, h);
+    return r == nullptr ? nullptr : Ddk_NotCond(r, comple);
+  }
+  DdkNode* r = ddkCacheLookup(dd, DDK_BDD_ITE_TAG, f, g, h);
+  if (r != nullptr) return Ddk_NotCond(r, comple);
+
+  unsigned index;
+  DdkNode *fv, *fnv, *gv, *gnv, *hv, *hnv;
+  if (topf <= v) {
+    v = topf;
+    index = F->index;
+    fv = F->thenp;
+    fnv = F->elsep;
+  } else {
+    index = topg <= toph ? G->index : H->index;
+    fv = fnv = f;
+  }
+  if (topg == v) {
+    gv = G->thenp;
+    gnv = G->elsep;
+  } else {
+    gv = gnv = g;
+  }
+  if (toph == v) {
+    hv = H->thenp;
+    hnv = H->elsep;
+    if (Ddk_IsComplement(h)) {
+      hv = Ddk_Not(hv);
+      hnv = Ddk_Not(hnv);
+    }
+  } else {
+    hv = hnv = h;
+  }
+  DdkNode* t = ddkBddIteRecur(dd, fv, gv, hv);
+  if (t == nullptr) return nullptr;
+  Ddk_Regular(t)->ref++;
+  DdkNode* e = ddkBddIteRecur(dd, fnv, gnv, hnv);
+  if (e == nullptr) {
+    Ddk_IterDerefBdd(dd, t);
+    return nullptr;
+  }
+  Ddk_Regular(e)->ref++;
+  if (t == e) {
+    r = t;
+  } else {
+    r = makeNode(dd, index, t, e);
+    if (r == nullptr) {
+      Ddk_IterDerefBdd(dd, t);
+      Ddk_IterDerefBdd(dd, e);
+      return nullptr;
+    }
+  }
+  Ddk_Regular(t)->ref--;
+  Ddk_Regular(e)->ref--;
+  ddkCacheInsert(dd, DDK_BDD_ITE_TAG, f, g, h, r);
+  return Ddk_NotCond(r, comple);
+}
+
+DdkNode* Ddk_bddIte(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h) {
+  if (f == nullptr || g == nullptr || h == nullptr) return ddkInvalidArg(dd);
+  DdkNode* res;
+  do {
+    dd->reordered = 0;
+    res = ddkBddIteRecur(dd, f, g, h);
+  } while (dd->reordered == 1);
+  return res;
+}
+
+DdkNode* Ddk_bddAnd(DdkManager* dd, DdkNode* f, DdkNode* g) {
+  if (f == nullptr || g == nullptr) return ddkInvalidArg(dd);
+  DdkNode* res;
+  do {
+    dd->reordered = 0;
+    res = ddkBddAndRecur(dd, f, g);
+  } while (dd->reordered == 1);
+  return res;
+}
+
+DdkNode* Ddk_bddAndLimit(DdkManager* dd, DdkNode* f, DdkNode* g, unsigned int limit) {
+  if (f == nullptr || g == nullptr) return ddkInvalidArg(dd);
+  unsigned int saveLimit = dd->maxLive;
+  dd->maxLive = (dd->keys - dd->dead) + (dd->keysZ - dd->deadZ) + limit;
+  DdkNode* res;
+  do {
+    dd->reordered = 0;
+    res = ddkBddAndRecur(dd, f, g);
+  } while (dd->reordered == 1);
+  dd->maxLive = saveLimit;
+  return res;
+}
+
+DdkNode* Ddk_bddOr(DdkManager* dd, DdkNode* f, DdkNode* g) {
+  if (f == nullptr || g == nullptr) return ddkInvalidArg(dd);
+  DdkNode* res;
+  do {
+    dd->reordered = 0;
+    res = ddkBddAndRecur(dd, Ddk_Not(f), Ddk_Not(g));
+  } while (dd->reordered == 1);
+  return res == nullptr ? nullptr : Ddk_Not(res);
+}
+
+DdkNode* Ddk_bddNand(DdkManager* dd, DdkNode* f, DdkNode* g) {
+  if (f == nullptr || g == nullptr) return ddkInvalidArg(dd);
+  DdkNode* res;
+  do {
+    dd->reordered = 0;
+    res = ddkBddAndRecur(dd, f, g);
+  } while (dd->reordered == 1);
+  return res == nullptr ? nullptr : Ddk_Not(res);
+}
+
+DdkNode* Ddk_bddNor(DdkManager* dd, DdkNode* f, DdkNode* g) {
+  if (f == nullptr || g == nullptr) return ddkInvalidArg(dd);
+  DdkNode* res;
+  do {
+    dd->reordered = 0;
+    res = ddkBddAndRecur(dd, Ddk_Not(f), Ddk_Not(g));
+  } while (dd->reordered == 1);
+  return res;
+}
+
+DdkNode* Ddk_bddXor(DdkManager* dd, DdkNode* f, DdkNode* g) {
+  if (f == nullptr || g == nullptr) return ddkInvalidArg(dd);
+  DdkNode* res;
+  do {
+    dd->reordered = 0;
+    res = ddkBddXorRecur(dd, f, g);
+  } while (dd->reordered == 1);
+  return res;
+}
+
+DdkNode* Ddk_bddXnor(DdkManager* dd, DdkNode* f, DdkNode* g) {
+  if (f == nullptr || g == nullptr) return ddkInvalidArg(dd);
+  DdkNode* res;
+  do {
+    dd->reordered = 0;
+    res = ddkBddXorRecur(dd, f, Ddk_Not(g));
+  } while (dd->reordered == 1);
+  return res;
+}
+
+int Ddk_bddLeq(DdkManager* dd, DdkNode* f, DdkNode* g) {
+  if (f == nullptr || g == nullptr) {
+    dd->errorCode = DDK_INVALID_ARG;
+    return 0;
+  }
+  return ddkBddLeqRecur(dd, f, g);
+}
+
+// The implication test proper; it never fails and never creates nodes.
+int ddkBddLeqRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
+  DdkNode* one = dd->trueL;
+  DdkNode* zero = Ddk_Not(one);
+  if (f == g) return 1;
+  if (Ddk_IsComplement(g)) {
+    if (!Ddk_IsComplement(f)) return 0;
+    DdkNode* tmp = g;
+    g = Ddk_Not(f);
+    f = Ddk_Not(tmp);
+  } else if (Ddk_IsComplement(f) && (uintptr_t)g < (uintptr_t)f) {
+    DdkNode* tmp = g;
+    g = Ddk_Not(f);
+    f = Ddk_Not(tmp);
+  }
+  if (g == one) return 1;
+  if (f == one) return 0;
+  if (g == Ddk_Not(f)) return 0;
+  if (f == zero) return 1;
+  DdkNode* tmp = ddkCacheLookup2(dd, DDK_TAG(Ddk_bddLeq), f, g);
+  if (tmp != nullptr) return tmp == one;
+  DdkNode* F = Ddk_Regular(f);
+  unsigned topf = ddkLevel(dd, F);
+  unsigned topg = ddkLevel(dd, g);
+  DdkNode *fv, *fnv, *gv, *gnv;
+  if (topf <= topg) {
+    fv = F->thenp;
+    fnv = F->elsep;
+    if (Ddk_IsComplement(f)) {
+      fv = Ddk_Not(fv);
+      fnv = Ddk_Not(fnv);
+    }
+  } else {
+    fv = fnv = f;
+  }
+  if (topg <= topf) {
+    gv = g->thenp;
+    gnv = g->elsep;
+  } else {
+    gv = gnv = g;
+  }
+  int res = ddkBddLeqRecur(dd, fnv, gnv) && ddkBddLeqRecur(dd, fv, gv);
+  ddkCacheInsert2(dd, DDK_TAG(Ddk_bddLeq), f, g, res ? one : zero);
+  return res;
+}
+
+// Intersection witness: any function below f and g that is zero exactly when
+// f and g are disjoint; the conjunction itself serves.
+DdkNode* ddkBddIntersectRecur(DdkManager* dd, DdkNode* f, DdkNode* g) { return ddkBddAndRecur(dd, f, g); }
+
+DdkNode* Ddk_bddIntersect(DdkManager* dd, DdkNode* f, DdkNode* g) {
+  if (f == nullptr || g == nullptr) return ddkInvalidArg(dd);
+  DdkNode* res;
+  do {
+    dd->reordered = 0;
+    res = ddkBddIntersectRecur(dd, f, g);
+  } while (dd->reordered == 1);
+  return res;
+}

@@ -1,0 +1,235 @@
+// The computed table: one direct-mapped array of four-word entries shared by
+// all recursive operations. A collision overwrites; the table doubles while
+// its hit ratio since the last resize stays above minHit, within the slack
+// left by the unique-table size and the hard limit. Collections empty the
+// entries that mention dead nodes.
+#include "bdd/ddkInt.h"
+
+#include <cmath>
+
+namespace {
+
+inline unsigned hash3(uintptr_t f, uintptr_t g, uintptr_t h, int shift) {
+  return ((((unsigned)f + (unsigned)h) * DDK_P1 + (unsigned)g) * DDK_P2) >> shift;
+}
+inline unsigned hash2(uintptr_t op, DdkNode* f, DdkNode* g, int shift) { return ddkCacheHash2(op, f, g, shift); }
+inline unsigned hash1(uintptr_t op, DdkNode* f, int shift) {
+  return ((((unsigned)op + (unsigned)(uintptr_t)f) * DDK_P1 + (unsigned)(uintptr_t)f) * DDK_P2) >> shift;
+}
+
+DdkCacheEntry* alignEntries(DdkCacheEntry* mem) {
+  return (DdkCacheEntry*)(((uintptr_t)mem + 31) & ~(uintptr_t)31);
+}
+
+inline void missed(DdkManager* dd) { ddkCacheMissed(dd); }
+
+inline DdkNode* hit(DdkManager* dd, DdkNode* data) { return ddkCacheHit(dd, data); }
+
+inline DdkNode* hitZdd(DdkManager* dd, DdkNode* data) {
+  dd->cacheHits++;
+  if (data->ref == 0) ddkReclaimZdd(dd, data);
+  return data;
+}
+
+}  // namespace
+
+int ddkComputeFloorLog2(unsigned int value) {
+  int l = 0;
+  while (value > 1) {
+    value >>= 1;
+    l++;
+  }
+  return l;
+}
+
+int ddkInitCache(DdkManager* dd, unsigned int cacheSize, unsigned int maxCacheSize) {
+  unsigned int want = cacheSize > dd->slots / 2 ? cacheSize : dd->slots / 2;
+  int logSize = ddkComputeFloorLog2(want);
+  unsigned int entries = 1u << logSize;
+  DdkCacheEntry* mem = (DdkCacheEntry*)ddkMalloc(sizeof(DdkCacheEntry) * ((size_t)entries + 1));
+  if (mem == nullptr) {
+    dd->errorCode = DDK_MEMORY_OUT;
+    return 0;
+  }
+  dd->acache = mem;
+  dd->cache = alignEntries(mem);
+  dd->memused += sizeof(DdkCacheEntry) * ((size_t)entries + 1);
+  dd->cacheSlots = entries;
+  dd->cacheShift = 32 - logSize;
+  dd->maxCacheHard = maxCacheSize;
+  long long lim = 4LL * dd->slots;
+  if ((long long)maxCacheSize < lim) lim = maxCacheSize;
+  dd->cacheSlack = (int)(lim - 2LL * entries);
+  dd->minHit = 30.0 / (100.0 - 30.0);
+  dd->cacheHits = 0;
+  dd->totCachehits = 0;
+  dd->cachecollisions = 0;
+  dd->cacheinserts = 0;
+  dd->cacheLastInserts = 0;
+  dd->cachedeletions = 0;
+  dd->cacheMisses = (double)(int)(entries * dd->minHit + 1);
+  dd->totCacheMisses = -dd->cacheMisses;
+  for (unsigned i = 0; i < entries; i++) {
+    dd->cache[i].h = 0;
+    dd->cache[i].data = nullptr;
+  }
+  return 1;
+}
+
+void ddkCacheInsert(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h, DdkNode* data) {
+  uintptr_t uf = (uintptr_t)f | (op & 0xe);
+  uintptr_t ug = (uintptr_t)g | (op >> 4);
+  uintptr_t uh = (uintptr_t)h;
+  DdkCacheEntry* en = &dd->cache[hash3(uf, ug, uh, dd->cacheShift)];
+  dd->cachecollisions += en->data != nullptr;
+  dd->cacheinserts++;
+  en->f = uf;
+  en->g = ug;
+  en->h = uh;
+  en->data = data;
+}
+
+void ddkCacheInsert1(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* data) {
+  DdkCacheEntry* en = &dd->cache[hash1(op, f, dd->cacheShift)];
+  dd->cachecollisions += en->data != nullptr;
+  dd->cacheinserts++;
+  en->f = (uintptr_t)f;
+  en->g = (uintptr_t)f;
+  en->h = op;
+  en->data = data;
+}
+
+DdkNode* ddkCacheLookup(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h) {
+  uintptr_t uf = (uintptr_t)f | (op & 0xe);
+  uintptr_t ug = (uintptr_t)g | (op >> 4);
+  uintptr_t uh = (uintptr_t)h;
+  DdkCacheEntry* en = &dd->cache[hash3(uf, ug, uh, dd->cacheShift)];
+  if (en->data != nullptr && en->f == uf && en->g == ug && en->h == uh) return hit(dd, en->data);
+  missed(dd);
+  return nullptr;
+}
+
+DdkNode* ddkCacheLookup1(DdkManager* dd, DdkOpTag op, DdkNode* f) {
+  DdkCacheEntry* en = &dd->cache[hash1(op, f, dd->cacheShift)];
+  if (en->data != nullptr && en->f == (uintptr_t)f && en->g == (uintptr_t)f && en->h == op) return hit(dd, en->data);
+  missed(dd);
+  return nullptr;
+}
+
+DdkNode* ddkCacheLookupZdd(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h) {
+  uintptr_t uf = (uintptr_t)f | (op & 0xe);
+  uintptr_t ug = (uintptr_t)g | (op >> 4);
+  uintptr_t uh = (uintptr_t)h;
+  DdkCacheEntry* en = &dd->cache[hash3(uf, ug, uh, dd->cacheShift)];
+  if (en->data != nullptr && en->f == uf && en->g == ug && en->h == uh) return hitZdd(dd, en->data);
+  missed(dd);
+  return nullptr;
+}
+
+DdkNode* ddkCacheLookup2Zdd(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g) {
+  DdkCacheEntry* en = &dd->cache[hash2(op, f, g, dd->cacheShift)];
+  if (en->data != nullptr && en->f == (uintptr_t)f && en->g == (uintptr_t)g && en->h == op) return hitZdd(dd, en->data);
+  missed(dd);
+  return nullptr;
+}
+
+DdkNode* ddkCacheLookup1Zdd(DdkManager* dd, DdkOpTag op, DdkNode* f) {
+  DdkCacheEntry* en = &dd->cache[hash1(op, f, dd->cacheShift)];
+  if (en->data != nullptr && en->f == (uintptr_t)f && en->g == (uintptr_t)f && en->h == op) return hitZdd(dd, en->data);
+  missed(dd);
+  return nullptr;
+}
+
+DdkNode* ddkConstantLookup(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h) {
+  uintptr_t uf = (uintptr_t)f | (op & 0xe);
+  uintptr_t ug = (uintptr_t)g | (op >> 4);
+  uintptr_t uh = (uintptr_t)h;
+  DdkCacheEntry* en = &dd->cache[hash3(uf, ug, uh, dd->cacheShift)];
+  if (en->data != nullptr && en->f == uf && en->g == ug && en->h == uh) {
+    dd->cacheHits++;
+    return en->data;
+  }
+  missed(dd);
+  return nullptr;
+}
+
+void ddkCacheResize(DdkManager* dd) {
+  unsigned int oldSlots = dd->cacheSlots;
+  DdkCacheEntry* oldCache = dd->cache;
+  DdkCacheEntry* oldAlloc = dd->acache;
+  unsigned int slots = 2 * oldSlots;
+  DdkCacheEntry* mem = (DdkCacheEntry*)ddkSoftMalloc(sizeof(DdkCacheEntry) * ((size_t)slots + 1));
+  if (mem == nullptr) {
+    dd->maxCacheHard = oldSlots - 1;
+    dd->cacheSlack = -(int)oldSlots - 1;
+    return;
+  }
+  DdkCacheEntry* cache = alignEntries(mem);
+  dd->cacheSlack -= (int)slots;
+  int shift = --dd->cacheShift;
+  dd->memused += sizeof(DdkCacheEntry) * (size_t)oldSlots;
+  for (unsigned i = 0; i < slots; i++) {
+    cache[i].h = 0;
+    cache[i].data = nullptr;
+  }
+  double moved = 0;
+  for (unsigned i = 0; i < oldSlots; i++) {
+    DdkCacheEntry* old = &oldCache[i];
+    if (old->data == nullptr) continue;
+    // The stored words reproduce the original hash: a three-operand entry has
+    // tag bits in its first word, the others keep the tag in the third word.
+    unsigned pos;
+    if (old->f & 0xe) {
+      pos = hash3(old->f, old->g, old->h, shift);
+    } else {
+      pos = hash2(old->h, (DdkNode*)old->f, (DdkNode*)old->g, shift);
+    }
+    cache[pos] = *old;
+    moved++;
+  }
+  ddkFree(oldAlloc);
+  dd->acache = mem;
+  dd->cache = cache;
+  dd->cacheSlots = slots;
+  dd->totCachehits += dd->cacheHits;
+  dd->cacheHits = 0;
+  double oldMisses = dd->cacheMisses;
+  dd->cacheMisses = (double)(int)(slots * dd->minHit + 1);
+  dd->totCacheMisses += oldMisses - dd->cacheMisses;
+  dd->cacheLastInserts = dd->cacheinserts - moved;
+}
+
+void ddkCacheFlush(DdkManager* dd) {
+  for (unsigned i = 0; i < dd->cacheSlots; i++) {
+    if (dd->cache[i].data != nullptr) dd->cachedeletions++;
+    dd->cache[i].h = 0;
+    dd->cache[i].data = nullptr;
+  }
+  dd->cacheLastInserts = dd->cacheinserts;
+}
+
+// Empties every entry that mentions a dead node (called by collections).
+void ddkCacheClearDead(DdkManager* dd) {
+  DdkCacheEntry* cache = dd->cache;
+  for (unsigned i = 0; i < dd->cacheSlots; i++) {
+    DdkCacheEntry* c = &cache[i];
+    if (c->data == nullptr) continue;
+    bool deadEntry = false;
+    if (((DdkNode*)(c->f & ~(uintptr_t)15))->ref == 0) deadEntry = true;
+    else if (((DdkNode*)(c->g & ~(uintptr_t)15))->ref == 0) deadEntry = true;
+    else if ((c->f & 2) && Ddk_Regular((DdkNode*)c->h)->ref == 0) deadEntry = true;
+    else if (c->data != DDK_NON_CONSTANT && Ddk_Regular(c->data)->ref == 0) deadEntry = true;
+    if (deadEntry) {
+      c->data = nullptr;
+      dd->cachedeletions++;
+    }
+  }
+}
+
+int ddkCacheProfile(DdkManager* dd, FILE* fp) {
+  double empty = 0;
+  for (unsigned i = 0; i < dd->cacheSlots; i++) empty += dd->cache[i].h == 0;
+  double used = 100.0 - 100.0 * empty / dd->cacheSlots;
+  double expected = 100.0 * (1.0 - exp(-(dd->cacheinserts - dd->cacheLastInserts) / (double)dd->cacheSlots));
+  return fprintf(fp, "Cache used slots = %.2f%% (expected %.2f%%)\n", used, expected) >= 0;
+}

@@ -1,0 +1,384 @@
+// Internal state of the decision-diagram package: the manager record, the
+// unique subtables, the computed table, local caches and operation hash
+// tables, plus the inline helpers of the hot paths. Only files of bdd/
+// include this header.
+//
+// Invariants kept by every operation:
+//  - a BDD subtable's chains end at the manager's sentinel and are sorted by
+//    then-child address, then else-child address, both decreasing;
+//  - keys counts live and dead nodes, dead counts nodes with ref 0 still linked;
+//  - a dead node holds no references on its children (they were dropped when
+//    it died and are taken back by ddkReclaim).
+#pragma once
+
+#include "bdd/ddk.h"
+
+#include <cmath>
+
+struct MtrTreeNode;
+
+typedef uintptr_t DdkOpTag;
+#define DDK_TAG(fn) ((DdkOpTag)(fn))
+enum : DdkOpTag { DDK_ADD_ITE_TAG = 2, DDK_BDD_AND_ABSTRACT_TAG = 6, DDK_BDD_ITE_TAG = 14,
+                  DDK_BDD_COMPOSE_TAG = 46, DDK_ADD_COMPOSE_TAG = 66 };
+
+enum : unsigned { DDK_P1 = 12582917u, DDK_P2 = 4256249u };
+// Fill of a BDD subtable (keys per slot) above which it is rehashed or
+// collected. Two keys per slot keeps chains short: a lookup costs about two
+// cache misses, and on large workloads this measured clearly faster than
+// four keys per slot for a modest cost in slot memory.
+#ifndef DDK_MAX_DENSITY
+#define DDK_MAX_DENSITY 2u
+#endif
+enum : unsigned { DDK_BLOCK_BYTES = 32736u, DDK_BLOCK_NODES = 1022u };
+#define DDK_NON_CONSTANT ((DdkNode*)1)
+
+struct DdkSubtable {
+  DdkNode** nodelist;
+  int shift;
+  unsigned int slots;
+  unsigned int keys;
+  unsigned int maxKeys;
+  unsigned int dead;
+  unsigned int next;       // group link (reordering)
+  int bindVar;
+  int varType;             // 0 primary input, 1 present state, 2 next state
+  int pairIndex;
+  int varHandled;
+  int varToBeGrouped;      // 0 none, 1 to be grouped, 2 hard group, 3 to be ungrouped
+};
+
+struct DdkCacheEntry {
+  uintptr_t f;  // first operand | (tag & 14)
+  uintptr_t g;  // second operand | (tag >> 4)
+  uintptr_t h;  // third operand, or the tag of a one/two-operand operation
+  DdkNode* data;  // result; null = empty
+};
+
+struct DdkHook {
+  DdkHookFn f;
+  DdkHook* next;
+};
+
+struct DdkLocalCache {
+  DdkNode** item;        // slots * (keysize + 1) handles: result then key
+  unsigned int itemsize;
+  unsigned int keysize;
+  unsigned int slots;
+  int shift;
+  double lookUps;
+  double minHit;
+  double hits;
+  unsigned int maxslots;
+  DdkManager* manager;
+  DdkLocalCache* next;
+};
+
+struct DdkHashItem {
+  DdkHashItem* next;
+  long long count;
+  DdkNode* value;
+  DdkNode* key[1];  // keysize handles
+};
+
+struct DdkHashTable {
+  unsigned int keysize;
+  unsigned int itemsize;
+  DdkHashItem** bucket;
+  DdkHashItem* nextFree;
+  DdkHashItem** memoryList;
+  unsigned int numBuckets;
+  int shift;
+  unsigned int size;
+  unsigned int maxsize;
+  DdkManager* manager;
+};
+
+struct DdkGen {
+  DdkManager* manager;
+  int type;    // 0 cube, 1 prime, 2 node, 3 ZDD path
+  int status;  // 0 empty, 1 non-empty
+  int* cube;   // cube generators
+  int nodes;   // node generator
+  DdkLeaf value;
+  int sp;
+  DdkNode** stack;
+  DdkNode* node;
+};
+
+struct DdkManager {
+  DdkNode sentinel;
+  DdkNode* one;    // number-one leaf
+  DdkNode* zero;   // number-zero leaf
+  DdkNode* trueL;  // TRUE leaf: the BDD constant one
+  DdkNode* falseL; // FALSE leaf
+  void* userData;
+  DdkPrintLeafFn printLeaf;
+  DdkRenderLeafFn renderLeaf;
+  DdkTypeErrorFn typeError;
+  DdkFatalErrorFn fatalError;
+  DdkNode* plusinfinity;
+  DdkNode* minusinfinity;
+  DdkNode* background;
+  // computed table
+  DdkCacheEntry* acache;
+  DdkCacheEntry* cache;
+  unsigned int cacheSlots;
+  int cacheShift;
+  double cacheMisses;
+  double cacheHits;
+  double minHit;
+  int cacheSlack;
+  unsigned int maxCacheHard;
+  // unique table
+  int size;
+  int sizeZ;
+  int maxSize;
+  int maxSizeZ;
+  DdkSubtable* subtables;
+  DdkSubtable* subtableZ;
+  DdkSubtable constants;
+  unsigned int slots;
+  unsigned int keys;
+  unsigned int keysZ;
+  unsigned int dead;
+  unsigned int deadZ;
+  unsigned int maxLive;
+  unsigned int minDead;
+  double gcFrac;
+  int gcEnabled;
+  unsigned int looseUpTo;
+  unsigned int initSlots;
+  DdkNode** stack;
+  double allocated;
+  double reclaimed;
+  int isolated;
+  int* perm;
+  int* permZ;
+  int* invperm;
+  int* invpermZ;
+  DdkNode** vars;
+  int* map;
+  DdkNode** univ;
+  int linearSize;
+  long* interact;
+  long* linear;
+  // node memory
+  DdkNode** memoryList;
+  DdkNode* nextFree;
+  char* stash;
+  // death row
+  DdkNode** deathRow;
+  int deathRowDepth;
+  int nextDead;
+  unsigned deadMask;
+  uint64_t epsilon;
+  int reordered;
+  unsigned int reorderings;
+  int siftMaxVar;
+  int siftMaxSwap;
+  double maxGrowth;
+  double maxGrowthAlt;
+  int reordCycle;
+  int autoDyn;
+  int autoDynZ;
+  int autoMethod;
+  int autoMethodZ;
+  int realign;
+  int realignZ;
+  unsigned int nextDyn;
+  unsigned int countDead;
+  MtrTreeNode* tree;
+  MtrTreeNode* treeZ;
+  int groupcheck;
+  int recomb;
+  int symmviolation;
+  int arcviolation;
+  int populationSize;
+  int numberXovers;
+  DdkLocalCache* localCaches;
+  DdkHook* preGCHook;
+  DdkHook* postGCHook;
+  DdkHook* preReorderingHook;
+  DdkHook* postReorderingHook;
+  FILE* out;
+  FILE* err;
+  int errorCode;
+  unsigned long long memused;
+  unsigned long long maxmem;
+  unsigned long long maxmemhard;
+  int garbageCollections;
+  long long GCTime;
+  long long reordTime;
+  double totCachehits;
+  double totCacheMisses;
+  double cachecollisions;
+  double cacheinserts;
+  double cacheLastInserts;
+  double cachedeletions;
+  unsigned int peakLiveNodes;
+};
+
+// ---- Handle helpers ----------------------------------------------------------
+inline DdkNode* ddkRegular(DdkNode* p) { return Ddk_Regular(p); }
+inline DdkNode* ddkNot(DdkNode* p) { return Ddk_Not(p); }
+inline DdkNode* ddkNotCond(DdkNode* p, int c) { return Ddk_NotCond(p, c); }
+inline int ddkIsComplement(DdkNode* p) { return Ddk_IsComplement(p); }
+inline bool ddkIsConstant(const DdkNode* n) { return n->index == DDK_CONST_INDEX; }
+inline DdkNode* ddkT(DdkNode* n) { return n->thenp; }
+inline DdkNode* ddkE(DdkNode* n) { return n->elsep; }
+
+// Level of a regular node: a leaf lies below every variable.
+inline unsigned int ddkLevel(const DdkManager* dd, const DdkNode* n) {
+  return n->index == DDK_CONST_INDEX ? DDK_CONST_INDEX : (unsigned int)dd->perm[n->index];
+}
+inline unsigned int ddkZddLevel(const DdkManager* dd, const DdkNode* n) {
+  return n->index == DDK_CONST_INDEX ? DDK_CONST_INDEX : (unsigned int)dd->permZ[n->index];
+}
+
+inline unsigned int ddkHash(const DdkNode* t, const DdkNode* e, int shift) {
+  return (((unsigned)(uintptr_t)t * DDK_P1 + (unsigned)(uintptr_t)e) * DDK_P2) >> shift;
+}
+
+inline void ddkRaisePeak(DdkManager* dd) {
+  unsigned int live = dd->keys - dd->dead;
+  if (live > dd->peakLiveNodes) dd->peakLiveNodes = live;
+}
+
+// Visit marks live in bit 0 of a node's chain link.
+inline bool ddkIsMarked(const DdkNode* n) { return ((uintptr_t)n->next & 1) != 0; }
+inline void ddkToggleMark(DdkNode* n) { n->next = (DdkNode*)((uintptr_t)n->next ^ 1); }
+void ddkClearMarks(DdkNode* f);
+
+// Null operands of a public operation: invalid argument, failure value.
+inline DdkNode* ddkInvalidArg(DdkManager* dd) {
+  dd->errorCode = DDK_INVALID_ARG;
+  return nullptr;
+}
+
+// ---- Runtime services (ddkRuntime.cpp) -----------------------------------
+void* ddkMalloc(size_t size);
+void* ddkRealloc(void* p, size_t size);
+void ddkFree(void* p);
+void* ddkSoftMalloc(size_t size);  // under the soft out-of-memory handler
+long long ddkCpuTime(void);
+unsigned long ddkSoftDataLimit(void);
+void ddkCallOutOfMemory(unsigned long size);
+
+// ---- Unique table (ddkTable.cpp) ---------------------------------------------
+DdkManager* ddkInitTable(unsigned int numVars, unsigned int numVarsZ, unsigned int numSlots, unsigned int looseUpTo);
+void ddkFreeTable(DdkManager* dd);
+DdkNode* ddkAllocNode(DdkManager* dd);
+DdkNode* ddkUniqueInter(DdkManager* dd, int index, DdkNode* T, DdkNode* E);
+DdkNode* ddkUniqueInterIVO(DdkManager* dd, int index, DdkNode* T, DdkNode* E);
+DdkNode* ddkUniqueConst(DdkManager* dd, DdkLeaf value);
+DdkNode* ddkUniqueInterZdd(DdkManager* dd, int index, DdkNode* T, DdkNode* E);
+void ddkRehash(DdkManager* dd, int level);
+void ddkSlowTableGrowth(DdkManager* dd);
+int ddkResizeTableZdd(DdkManager* dd, int index);
+int ddkInsertSubtables(DdkManager* dd, int n, int level);
+int ddkDestroySubtables(DdkManager* dd, int n);
+int ddkShrinkSubtable(DdkManager* dd, int level);
+int ddkZddInitUniv(DdkManager* dd);
+void ddkZddFreeUniv(DdkManager* dd);
+unsigned int Ddk_Prime(unsigned int p);
+void ddPatchTree(DdkManager* dd, MtrTreeNode* treenode);
+int ddkStCountfree(void* key, void* value, void* arg);
+void ddkUpdateCacheSlack(DdkManager* dd);
+
+// ---- References (ddkRef.cpp) ---------------------------------------------------
+void ddkReclaim(DdkManager* dd, DdkNode* n);
+void ddkReclaimZdd(DdkManager* dd, DdkNode* n);
+void ddkClearDeathRow(DdkManager* dd);
+void ddkShrinkDeathRow(DdkManager* dd);
+int ddkIsInDeathRow(DdkManager* dd, DdkNode* f);
+int ddkTimesInDeathRow(DdkManager* dd, DdkNode* f);
+int ddkGarbageCollect(DdkManager* dd, int clearCache);
+
+// ---- Computed table (ddkCache.cpp) ---------------------------------------------
+int ddkInitCache(DdkManager* dd, unsigned int cacheSize, unsigned int maxCacheSize);
+void ddkCacheInsert(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h, DdkNode* data);
+void ddkCacheInsert1(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* data);
+DdkNode* ddkCacheLookup(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h);
+DdkNode* ddkCacheLookup1(DdkManager* dd, DdkOpTag op, DdkNode* f);
+DdkNode* ddkCacheLookupZdd(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h);
+DdkNode* ddkCacheLookup2Zdd(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g);
+DdkNode* ddkCacheLookup1Zdd(DdkManager* dd, DdkOpTag op, DdkNode* f);
+DdkNode* ddkConstantLookup(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h);
+void ddkCacheResize(DdkManager* dd);
+void ddkCacheFlush(DdkManager* dd);
+int ddkCacheProfile(DdkManager* dd, FILE* fp);
+int ddkComputeFloorLog2(unsigned int value);
+void ddkCacheClearDead(DdkManager* dd);
+
+// ---- Local caches and operation hash tables (ddkLCache.cpp) ----------------------
+DdkLocalCache* ddkLocalCacheInit(DdkManager* dd, unsigned int keySize, unsigned int cacheSize, unsigned int maxCacheSize);
+void ddkLocalCacheQuit(DdkLocalCache* cache);
+void ddkLocalCacheInsert(DdkLocalCache* cache, DdkNode** key, DdkNode* value);
+DdkNode* ddkLocalCacheLookup(DdkLocalCache* cache, DdkNode** key);
+void ddkLocalCacheClearDead(DdkManager* dd);
+void ddkLocalCacheClearAll(DdkManager* dd);
+DdkHashTable* ddkHashTableInit(DdkManager* dd, unsigned int keySize, unsigned int initSize);
+void ddkHashTableQuit(DdkHashTable* hash);
+int ddkHashTableInsert(DdkHashTable* hash, DdkNode** key, DdkNode* value, long long count);
+int ddkHashTableInsert1(DdkHashTable* hash, DdkNode* f, DdkNode* value, long long count);
+int ddkHashTableInsert2(DdkHashTable* hash, DdkNode* f, DdkNode* g, DdkNode* value, long long count);
+int ddkHashTableInsert3(DdkHashTable* hash, DdkNode* f, DdkNode* g, DdkNode* h, DdkNode* value, long long count);
+DdkNode* ddkHashTableLookup(DdkHashTable* hash, DdkNode** key);
+DdkNode* ddkHashTableLookup1(DdkHashTable* hash, DdkNode* f);
+DdkNode* ddkHashTableLookup2(DdkHashTable* hash, DdkNode* f, DdkNode* g);
+DdkNode* ddkHashTableLookup3(DdkHashTable* hash, DdkNode* f, DdkNode* g, DdkNode* h);
+int ddkHashTableResize(DdkHashTable* hash);
+
+// ---- Recursive steps -------------------------------------------------------------
+DdkNode* ddkBddIteRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h);
+DdkNode* ddkBddAndRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* ddkBddXorRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+int ddkBddLeqRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* ddkBddIntersectRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* ddkBddExistAbstractRecur(DdkManager* dd, DdkNode* f, DdkNode* cube);
+DdkNode* ddkBddBooleanDiffRecur(DdkManager* dd, DdkNode* f, DdkNode* var);
+DdkNode* ddkBddAndAbstractRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube);
+DdkNode* ddk_bddCubeDiffRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* ddkBddMakePrime(DdkManager* dd, DdkNode* cube, DdkNode* f);
+DdkNode* ddkDecreasingRecur(DdkManager* dd, DdkNode* f, DdkNode* var);
+bool ddkIsPositiveCube(DdkManager* dd, DdkNode* cube);
+
+// ---- Enumeration helpers (ddkUtil.cpp) -----------------------------------------
+DdkNode** ddkNodeArray(DdkNode* f, int* n);
+
+// ---- Inline computed-table access for two-operand operations (the hot path
+// of every recursive step) --------------------------------------------------------
+inline unsigned ddkCacheHash2(uintptr_t op, DdkNode* f, DdkNode* g, int shift) {
+  return ((((unsigned)op + (unsigned)(uintptr_t)f) * DDK_P1 + (unsigned)(uintptr_t)g) * DDK_P2) >> shift;
+}
+
+inline void ddkCacheMissed(DdkManager* dd) {
+  dd->cacheMisses++;
+  if (dd->cacheSlack >= 0 && dd->cacheHits > dd->cacheMisses * dd->minHit) ddkCacheResize(dd);
+}
+
+inline DdkNode* ddkCacheHit(DdkManager* dd, DdkNode* data) {
+  dd->cacheHits++;
+  DdkNode* r = Ddk_Regular(data);
+  if (r->ref == 0) ddkReclaim(dd, r);
+  return data;
+}
+
+inline DdkNode* ddkCacheLookup2(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g) {
+  DdkCacheEntry* en = &dd->cache[ddkCacheHash2(op, f, g, dd->cacheShift)];
+  if (en->data != nullptr && en->f == (uintptr_t)f && en->g == (uintptr_t)g && en->h == op)
+    return ddkCacheHit(dd, en->data);
+  ddkCacheMissed(dd);
+  return nullptr;
+}
+
+inline void ddkCacheInsert2(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* data) {
+  DdkCacheEntry* en = &dd->cache[ddkCacheHash2(op, f, g, dd->cacheShift)];
+  dd->cachecollisions += en->data != nullptr;
+  dd->cacheinserts++;
+  en->f = (uintptr_t)f;
+  en->g = (uintptr_t)g;
+  en->h = op;
+  en->data = data;
+}

@@ -1,0 +1,107 @@
+// Solves a DIMACS CNF file (plain or gzip) with the simplifying solver through
+// the function interface and answers as SAT competitions expect:
+// "s SATISFIABLE" with "v" model lines (exit 10) or "s UNSATISFIABLE"
+// (exit 20). Malformed input gives an error with its line number (exit 1).
+// Every model is checked against the clauses before it is printed.
+//
+// Usage: zsat_dimacs [-q] [-s] FILE
+//   -q  no "v" lines        -s  print statistics as comment lines
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "sat/zsat/Dimacs.h"
+#include "sat/zsat/Zsat.h"
+
+static double cpuSeconds() {
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return (double)ru.ru_utime.tv_sec + (double)ru.ru_utime.tv_usec / 1e6 + (double)ru.ru_stime.tv_sec +
+           (double)ru.ru_stime.tv_usec / 1e6;
+}
+
+int main(int argc, char** argv) {
+    bool quiet = false;
+    bool stats = false;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "-q") == 0) quiet = true;
+        else if (std::strcmp(argv[i], "-s") == 0) stats = true;
+        else if (path == nullptr && argv[i][0] != '-') path = argv[i];
+        else {
+            std::fprintf(stderr, "usage: zsat_dimacs [-q] [-s] FILE\n");
+            return 1;
+        }
+    }
+    if (path == nullptr) {
+        std::fprintf(stderr, "usage: zsat_dimacs [-q] [-s] FILE\n");
+        return 1;
+    }
+
+    Zsat::DimacsCnf cnf;
+    std::string error;
+    if (!Zsat::readDimacs(path, cnf, error)) {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+        return 1;
+    }
+    double t_parsed = cpuSeconds();
+
+    Zsat_ptr s = Zsat_Create();
+    for (int v = 0; v < cnf.num_vars; v++) Zsat_New_Variable(s);
+    size_t start = 0;
+    for (size_t i = 0; i < cnf.lits.size(); i++) {
+        if (cnf.lits[i] == 0) {
+            Zsat_Add_Clause(s, cnf.lits.data() + start, (int)(i - start));
+            start = i + 1;
+        }
+    }
+    int sat = Zsat_Solve(s);
+    double t_solved = cpuSeconds();
+
+    if (stats)
+        std::printf("c variables %d clauses %d parse %.3f s solve %.3f s\n", cnf.num_vars, cnf.num_clauses,
+                    t_parsed, t_solved - t_parsed);
+
+    if (!sat) {
+        std::printf("s UNSATISFIABLE\n");
+        Zsat_Delete(s);
+        return 20;
+    }
+
+    // Check the model against every clause of the input.
+    start = 0;
+    size_t clause_no = 0;
+    for (size_t i = 0; i < cnf.lits.size(); i++) {
+        if (cnf.lits[i] != 0) continue;
+        bool satisfied = false;
+        for (size_t k = start; k < i && !satisfied; k++) {
+            int l = cnf.lits[k];
+            int val = Zsat_Get_Value(s, l > 0 ? l : -l);
+            satisfied = (l > 0) ? val == 1 : val == 0;
+        }
+        if (!satisfied) {
+            std::fprintf(stderr, "error: internal: model falsifies clause %zu\n", clause_no + 1);
+            Zsat_Delete(s);
+            return 1;
+        }
+        clause_no++;
+        start = i + 1;
+    }
+
+    std::printf("s SATISFIABLE\n");
+    if (!quiet) {
+        // Model lines of at most 78 characters.
+        int width = std::printf("v");
+        for (int v = 1; v <= cnf.num_vars; v++) {
+            char tmp[24];
+            int n = std::snprintf(tmp, sizeof(tmp), " %d", Zsat_Get_Value(s, v) == 1 ? v : -v);
+            if (width + n > 78) width = std::printf("\nv");
+            width += std::printf("%s", tmp);
+        }
+        std::printf(" 0\n");
+    }
+    Zsat_Delete(s);
+    return 10;
+}

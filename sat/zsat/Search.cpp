@@ -1,0 +1,205 @@
+// The search loop: decisions (preferred variables first, then by activity),
+// backtracking with optional phase saving, conflict handling with learning,
+// assumptions as the first decisions, and the Luby restart schedule.
+#include <cmath>
+#include <cstdio>
+
+#include "sat/zsat/Solver.h"
+
+namespace Zsat {
+
+static const char* const kRule =
+    "===============================================================================\n";
+
+Lit Solver::pickBranchLit() {
+    Var next = var_Undef;
+
+    // Preferred variables come first, in insertion order; while one is
+    // unassigned no random decision is made.
+    bool preferred = false;
+    for (int i = 0; i < preferred_vars.size(); i++) {
+        if (value(preferred_vars[i]) == l_Undef) {
+            next = preferred_vars[i];
+            preferred = true;
+            break;
+        }
+    }
+
+    if (!preferred && drand(random_seed) < random_var_freq && !decision_heap.empty()) {
+        next = decision_heap[irand(random_seed, decision_heap.size())];
+        if (value(next) == l_Undef && decision[next]) random_decisions++;
+    }
+
+    while (next == var_Undef || value(next) != l_Undef || !decision[next]) {
+        if (decision_heap.empty()) return lit_Undef;
+        next = decision_heap.removeMin();
+    }
+
+    // Sign: user polarity, then the solver-wide default, then random, then the
+    // saved phase (l_True means "decide negative").
+    if (user_polarity[next] != l_Undef) return mkLit(next, user_polarity[next] == l_True);
+    if (default_polarity != l_Undef) return mkLit(next, default_polarity == l_True);
+    if (random_polarity) return mkLit(next, drand(random_seed) < 0.5);
+    return mkLit(next, polarity[next]);
+}
+
+void Solver::cancelUntil(int level) {
+    if (decisionLevel() <= level) return;
+    int lim = trail_lim[level];
+    int last_lim = trail_lim.last();
+    for (int c = trail.size() - 1; c >= lim; c--) {
+        Var x = var(trail[c]);
+        assigns[x] = l_Undef;
+        if (phase_saving > 1 || (phase_saving == 1 && c >= last_lim)) polarity[x] = sign(trail[c]);
+        insertVarOrder(x);
+    }
+    prop_head = lim;
+    trail.shrink_(trail.size() - lim);
+    trail_lim.shrink_(trail_lim.size() - level);
+}
+
+bool Solver::budgetsSpent() const {
+    return interrupt_requested || (conflict_budget >= 0 && conflicts >= (uint64_t)conflict_budget) ||
+           (propagation_budget >= 0 && propagations >= (uint64_t)propagation_budget);
+}
+
+lbool Solver::search(int nof_conflicts) {
+    int backtrack_level;
+    int conflictC = 0;
+    vec<Lit>& learnt = learnt_clause;
+    restarts++;
+
+    for (;;) {
+        CRef confl = propagate();
+        if (confl != CRef_Undef) {
+            conflicts++;
+            conflictC++;
+            if (decisionLevel() == 0) return l_False;
+
+            learnt.clear();
+            analyze(confl, learnt, backtrack_level);
+            cancelUntil(backtrack_level);
+
+            if (learnt.size() == 1) {
+                uncheckedEnqueue(learnt[0]);
+            } else {
+                CRef cr = arena.alloc(learnt, true);
+                learnts.push(cr);
+                attachClause(cr);
+                claBumpActivity(arena[cr]);
+                uncheckedEnqueue(learnt[0], cr);
+            }
+            varDecayActivity();
+            claDecayActivity();
+
+            if (--limit_adjust_countdown == 0) {
+                limit_adjust_interval *= limit_adjust_growth;
+                limit_adjust_countdown = (int)limit_adjust_interval;
+                learnt_limit *= learnt_limit_growth;
+                if (verbosity >= 1) {
+                    int fixed = trail_lim.size() == 0 ? trail.size() : trail_lim[0];
+                    std::printf("| %9d | %7d %8d %8d | %8d %8d %6.0f | %6.3f %% |\n", (int)conflicts,
+                                (int)decision_vars - fixed, (int)num_clauses, (int)clause_literals, (int)learnt_limit,
+                                (int)num_learnts, (double)learnt_literals / num_learnts,
+                                progressEstimate() * 100);
+                }
+            }
+        } else {
+            if ((nof_conflicts >= 0 && conflictC >= nof_conflicts) || budgetsSpent()) {
+                progress_estimate = progressEstimate();
+                cancelUntil(0);
+                return l_Undef;
+            }
+
+            if (decisionLevel() == 0 && !simplify()) return l_False;
+
+            if ((double)(learnts.size() - nAssigns()) >= learnt_limit) reduceDB();
+
+            Lit next = lit_Undef;
+            while (decisionLevel() < assumptions.size()) {
+                Lit p = assumptions[decisionLevel()];
+                if (value(p) == l_True) {
+                    newDecisionLevel();  // dummy level keeps levels aligned with assumptions
+                } else if (value(p) == l_False) {
+                    analyzeFinal(~p, conflict);
+                    return l_False;
+                } else {
+                    next = p;
+                    break;
+                }
+            }
+
+            if (next == lit_Undef) {
+                decisions++;
+                next = pickBranchLit();
+                if (next == lit_Undef) return l_True;  // every variable assigned
+            }
+            newDecisionLevel();
+            uncheckedEnqueue(next);
+        }
+    }
+}
+
+double Solver::progressEstimate() const {
+    double progress = 0;
+    double F = 1.0 / nVars();
+    for (int i = 0; i <= decisionLevel(); i++) {
+        int beg = i == 0 ? 0 : trail_lim[i - 1];
+        int end = i == decisionLevel() ? trail.size() : trail_lim[i];
+        progress += std::pow(F, i) * (end - beg);
+    }
+    return progress / nVars();
+}
+
+// The Luby sequence scaled by y: 1, 1, 2, 1, 1, 2, 4, 1, ... for y = 2
+// (Luby, Sinclair and Zuckerman, Inf. Proc. Letters 1993).
+double Solver::luby(double y, int x) {
+    int size, seq;
+    for (size = 1, seq = 0; size < x + 1; seq++, size = 2 * size + 1) {}
+    while (size - 1 != x) {
+        size = (size - 1) >> 1;
+        seq--;
+        x = x % size;
+    }
+    return std::pow(y, seq);
+}
+
+lbool Solver::solve_() {
+    model.clear();
+    conflict.clear();
+    if (!ok) return l_False;
+
+    solve_calls++;
+    learnt_limit = (int)num_clauses * learnt_limit_factor;
+    if (learnt_limit < min_learnts_lim) learnt_limit = min_learnts_lim;
+    limit_adjust_interval = limit_adjust_first;
+    limit_adjust_countdown = (int)limit_adjust_interval;
+    lbool status = l_Undef;
+
+    if (verbosity >= 1) {
+        std::printf("============================[ Search Statistics ]==============================\n");
+        std::printf("| Conflicts |          ORIGINAL         |          LEARNT          | Progress |\n");
+        std::printf("|           |    Vars  Clauses Literals |    Limit  Clauses Lit/Cl |          |\n");
+        std::printf("%s", kRule);
+    }
+
+    for (int curr_restarts = 0; status == l_Undef; curr_restarts++) {
+        double rest_base = luby_restart ? luby(restart_inc, curr_restarts) : std::pow(restart_inc, curr_restarts);
+        status = search((int)(rest_base * restart_first));
+        if (budgetsSpent()) break;
+    }
+
+    if (verbosity >= 1) std::printf("%s", kRule);
+
+    if (status == l_True) {
+        model.growTo(nVars());
+        for (int i = 0; i < nVars(); i++) model[i] = value(i);
+    } else if (status == l_False && conflict.size() == 0) {
+        ok = false;
+    }
+
+    cancelUntil(0);
+    return status;
+}
+
+}  // namespace Zsat

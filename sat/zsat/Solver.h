@@ -1,0 +1,294 @@
+// The incremental CDCL solver: two-watched-literal propagation with blocking
+// literals, first-UIP learning with minimisation, activity-ordered decisions
+// with preferred variables first, Luby restarts, learnt-clause reduction,
+// level-0 simplification and compaction of the clause arena.
+//
+// Life cycle of a solve (all public calls at decision level 0):
+//
+//   newVar / addClause_ / simplify ... -> fill `assumptions` -> solve_()
+//       l_True  : `model` holds a value per variable
+//       l_False : `conflict` holds the negated assumptions responsible,
+//                 or is empty and `ok` is false (unsatisfiable for good)
+//       l_Undef : a budget or `interrupt_requested` stopped the search
+//   -> back at level 0, ready for more clauses and solves.
+//
+// Invariant between operations: every attached clause has at least two
+// literals and is watched on the negations of its literals 0 and 1; `seen`
+// is all zero; the decision heap holds every unassigned decision variable.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "sat/zsat/SolverTypes.h"
+
+namespace Zsat {
+
+class Solver {
+public:
+    Solver();
+    virtual ~Solver();
+
+    // Building the problem.
+    Var newVar(lbool upol = l_Undef, bool dvar = true);
+    void releaseVar(Lit l);
+    bool addClause_(vec<Lit>& ps);
+
+    // Convenience forms that copy into `add_buffer`.
+    bool addClause(const vec<Lit>& ps) { ps.copyTo(add_buffer); return addClause_(add_buffer); }
+    bool addEmptyClause() { add_buffer.clear(); return addClause_(add_buffer); }
+    bool addClause(Lit p) { add_buffer.clear(); add_buffer.push(p); return addClause_(add_buffer); }
+    bool addClause(Lit p, Lit q) { add_buffer.clear(); add_buffer.push(p); add_buffer.push(q); return addClause_(add_buffer); }
+    bool addClause(Lit p, Lit q, Lit r) {
+        add_buffer.clear(); add_buffer.push(p); add_buffer.push(q); add_buffer.push(r);
+        return addClause_(add_buffer);
+    }
+
+    // Solving.
+    bool simplify();
+    lbool solve_();
+    bool implies(const vec<Lit>& assumps, vec<Lit>& out);
+    bool okay() const { return ok; }
+
+    // Preferred branching variables, decided before any other variable.
+    void addPreferred(Var v) { preferred_vars.push(v); }
+    void clearPreferred() { preferred_vars.clear(); }
+
+    // Reporting.
+    void toDimacs(FILE* f, const vec<Lit>& assumps);
+    void toDimacs(const char* file, const vec<Lit>& assumps);
+    void toDimacs(FILE* f, Clause& c, vec<Var>& map, Var& max);
+    void printStats() const;
+
+    // Variable mode.
+    void setDecisionVar(Var v, bool b);
+
+    // Read state.
+    lbool value(Var x) const { return assigns[x]; }
+    lbool value(Lit p) const { return assigns[var(p)] ^ sign(p); }
+    lbool modelValue(Var x) const { return model[x]; }
+    lbool modelValue(Lit p) const { return model[var(p)] ^ sign(p); }
+    int nAssigns() const { return trail.size(); }
+    int nClauses() const { return (int)num_clauses; }
+    int nLearnts() const { return (int)num_learnts; }
+    int nVars() const { return next_var; }
+    int nFreeVars() const {
+        return (int)decision_vars - (trail_lim.size() == 0 ? trail.size() : trail_lim[0]);
+    }
+
+    // Resource constraints.
+    void setConfBudget(int64_t x) { conflict_budget = (int64_t)conflicts + x; }
+    void setPropBudget(int64_t x) { propagation_budget = (int64_t)propagations + x; }
+    void interrupt() { interrupt_requested = true; }
+    void clearInterrupt() { interrupt_requested = false; }
+    void budgetOff() { conflict_budget = propagation_budget = -1; }
+
+    double progressEstimate() const;
+    // Restart base of restart number x: y to the power of the Luby sequence.
+    static double luby(double y, int x);
+    virtual void garbageCollect();
+    void checkGarbage(double gf);
+    void checkGarbage() { checkGarbage(garbage_frac); }
+
+    // Results of the last solve.
+    vec<lbool> model;
+    LSet conflict;
+
+    // Mode of operation.
+    int verbosity = 0;
+    double var_decay;
+    double clause_decay;
+    double random_var_freq;
+    double random_seed;
+    bool luby_restart;
+    int ccmin_mode;
+    int phase_saving;
+    bool random_polarity = false;
+    lbool default_polarity = l_Undef;
+    bool rnd_init_act;
+    double garbage_frac;
+    int min_learnts_lim;
+    int restart_first;
+    double restart_inc;
+    double learnt_limit_factor = 1.0 / 3.0;
+    double learnt_limit_growth = 1.1;
+    int limit_adjust_first = 100;
+    double limit_adjust_growth = 1.5;
+
+    // Statistics.
+    uint64_t solve_calls = 0, restarts = 0, decisions = 0, random_decisions = 0, propagations = 0, conflicts = 0;
+    uint64_t decision_vars = 0, num_clauses = 0, num_learnts = 0, clause_literals = 0, learnt_literals = 0;
+    uint64_t literals_before_min = 0, literals_after_min = 0;
+
+    // Per-variable user polarity: l_True makes decisions negative, l_False
+    // positive, l_Undef leaves the choice to the solver-wide settings.
+    vec<lbool> user_polarity;
+
+    vec<Lit> assumptions;
+    int64_t conflict_budget = -1;
+    int64_t propagation_budget = -1;
+    volatile bool interrupt_requested = false;
+    bool ok = true;
+
+protected:
+    struct VarInfo {
+        CRef reason;
+        int level;
+    };
+    static VarInfo mkVarData(CRef cr, int l) { VarInfo d = {cr, l}; return d; }
+
+public:
+    struct Watcher {
+        CRef cref;
+        Lit blocker;
+        Watcher(CRef cr, Lit p) : cref(cr), blocker(p) {}
+        Watcher() : cref(CRef_Undef), blocker(lit_Undef) {}
+        bool operator==(const Watcher& w) const { return cref == w.cref; }
+        bool operator!=(const Watcher& w) const { return cref != w.cref; }
+    };
+
+    struct WatcherDeleted {
+        const ClauseAllocator& ca;
+        explicit WatcherDeleted(const ClauseAllocator& c) : ca(c) {}
+        bool operator()(const Watcher& w) const { return ca[w.cref].mark() == 1; }
+    };
+
+    struct VarOrderLt {
+        const vec<double>& activity;
+        bool operator()(Var x, Var y) const { return activity[x] > activity[y]; }
+        explicit VarOrderLt(const vec<double>& act) : activity(act) {}
+    };
+
+    struct ShrinkStackElem {
+        uint32_t i;
+        Lit l;
+        ShrinkStackElem(uint32_t i_, Lit l_) : i(i_), l(l_) {}
+        ShrinkStackElem() : i(0), l(lit_Undef) {}
+    };
+
+protected:
+    vec<CRef> clauses;
+    vec<CRef> learnts;
+    vec<Lit> trail;
+    vec<int> trail_lim;
+
+    vec<double> activity;
+    vec<lbool> assigns;
+    vec<char> polarity;
+    vec<char> decision;
+    vec<VarInfo> var_info;
+    OccLists<Lit, vec<Watcher>, WatcherDeleted, MkIndexLit> watches;
+    Heap<VarOrderLt> decision_heap;
+
+    double clause_bump = 1;
+    double var_bump = 1;
+    int prop_head = 0;
+    int simplify_assigns = -1;
+    int64_t simplify_props_left = 0;
+    double progress_estimate = 0;
+    bool remove_satisfied = true;
+    Var next_var = 0;
+    ClauseAllocator arena;
+
+    vec<Var> preferred_vars;
+    vec<Var> released_vars;
+    vec<Var> free_vars;
+
+    vec<char> seen;
+    vec<ShrinkStackElem> redundancy_stack;
+    vec<Lit> seen_to_clear;
+    vec<Lit> add_buffer;
+
+    double learnt_limit = 0;
+    double limit_adjust_interval = 0;
+    int limit_adjust_countdown = 0;
+
+    // Scratch of `search`, kept here so that the loop allocates nothing.
+    vec<Lit> learnt_clause;
+
+    // Main internal operations.
+    void insertVarOrder(Var x) { if (!decision_heap.inHeap(x) && decision[x]) decision_heap.insert(x); }
+    Lit pickBranchLit();
+    void newDecisionLevel() { trail_lim.push(trail.size()); }
+    void uncheckedEnqueue(Lit p, CRef from = CRef_Undef) {
+        assigns[var(p)] = lbool(!sign(p));
+        var_info[var(p)] = mkVarData(from, decisionLevel());
+        trail.push_(p);
+    }
+    bool enqueue(Lit p, CRef from = CRef_Undef) {
+        return value(p) != l_Undef ? value(p) != l_False : (uncheckedEnqueue(p, from), true);
+    }
+    CRef propagate();
+    void cancelUntil(int level);
+    void analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel);
+    void analyzeFinal(Lit p, LSet& out_conflict);
+    bool litRedundant(Lit p);
+    lbool search(int nof_conflicts);
+    void reduceDB();
+    void removeSatisfied(vec<CRef>& cs);
+    void rebuildOrderHeap();
+    bool budgetsSpent() const;
+
+    // Activity.
+    void varDecayActivity() { var_bump *= (1 / var_decay); }
+    void varBumpActivity(Var v) { varBumpActivity(v, var_bump); }
+    void varBumpActivity(Var v, double inc);
+    void claDecayActivity() { clause_bump *= (1 / clause_decay); }
+    void claBumpActivity(Clause& c);
+
+    // Clauses.
+    void attachClause(CRef cr);
+    void detachClause(CRef cr, bool strict = false);
+    void removeClause(CRef cr);
+    bool locked(const Clause& c) const {
+        return value(c[0]) == l_True && reason(var(c[0])) != CRef_Undef && arena.lea(reason(var(c[0]))) == &c;
+    }
+    bool satisfied(const Clause& c) const;
+    void relocAll(ClauseAllocator& to);
+
+    int decisionLevel() const { return trail_lim.size(); }
+    uint32_t abstractLevel(Var x) const { return 1u << (level(x) & 31); }
+    CRef reason(Var x) const { return var_info[x].reason; }
+    int level(Var x) const { return var_info[x].level; }
+
+    // Pseudo-random numbers from the seed (Park-Miller style, as the rest of
+    // the system expects reproducible runs for a given seed).
+    static double drand(double& seed) {
+        seed *= 1389796;
+        int q = (int)(seed / 2147483647);
+        seed -= (double)q * 2147483647;
+        return seed / 2147483647;
+    }
+    static int irand(double& seed, int size) { return (int)(drand(seed) * size); }
+
+private:
+    Solver(const Solver&) = delete;
+    Solver& operator=(const Solver&) = delete;
+};
+
+inline void Solver::varBumpActivity(Var v, double inc) {
+    if ((activity[v] += inc) > 1e100) {
+        for (int i = 0; i < nVars(); i++) activity[i] *= 1e-100;
+        var_bump *= 1e-100;
+    }
+    if (decision_heap.inHeap(v)) decision_heap.decrease(v);
+}
+
+inline void Solver::claBumpActivity(Clause& c) {
+    if ((c.activity() += (float)clause_bump) > 1e20) {
+        for (int i = 0; i < learnts.size(); i++) arena[learnts[i]].activity() *= 1e-20;
+        clause_bump *= 1e-20;
+    }
+}
+
+inline void Solver::checkGarbage(double gf) {
+    if (arena.wasted() > arena.size() * gf) garbageCollect();
+}
+
+inline bool Solver::satisfied(const Clause& c) const {
+    for (int i = 0; i < c.size(); i++)
+        if (value(c[i]) == l_True) return true;
+    return false;
+}
+
+}  // namespace Zsat

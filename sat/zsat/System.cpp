@@ -1,0 +1,104 @@
+// Process utilities: /proc-based memory figures (Linux), resource limits,
+// signal installation and the x87 double-precision switch.
+#include "sat/zsat/System.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace Zsat {
+
+namespace {
+
+int memReadStat(int field) {
+    char name[256];
+    pid_t pid = getpid();
+    std::snprintf(name, sizeof(name), "/proc/%d/statm", (int)pid);
+    FILE* in = std::fopen(name, "rb");
+    if (in == nullptr) return 0;
+    int value = 0;
+    for (; field >= 0; field--) {
+        if (std::fscanf(in, "%d", &value) != 1) {
+            std::printf("ERROR! Failed to parse memory statistics from \"/proc\".\n");
+            std::exit(1);
+        }
+    }
+    std::fclose(in);
+    return value;
+}
+
+int memReadPeak() {
+    char name[256];
+    pid_t pid = getpid();
+    std::snprintf(name, sizeof(name), "/proc/%d/status", (int)pid);
+    FILE* in = std::fopen(name, "rb");
+    if (in == nullptr) return 0;
+
+    // Scan "VmPeak: %d kB" at the start of each line.
+    int peak_kb = 0;
+    char line[512];
+    while (std::fgets(line, sizeof(line), in) != nullptr) {
+        if (std::sscanf(line, "VmPeak: %d kB", &peak_kb) == 1) break;
+        peak_kb = 0;
+        // Skip the rest of an overlong line.
+        while (std::strchr(line, '\n') == nullptr && std::fgets(line, sizeof(line), in) != nullptr) {}
+    }
+    std::fclose(in);
+    return peak_kb;
+}
+
+}  // namespace
+
+double memUsed() {
+    return (double)memReadStat(0) * (double)getpagesize() / (1024 * 1024);
+}
+
+double memUsedPeak(bool strictlyPeak) {
+    double peak = memReadPeak() / (double)1024;
+    return peak == 0 && !strictlyPeak ? memUsed() : peak;
+}
+
+void limitMemory(uint64_t max_mem_mb) {
+    if (max_mem_mb == 0) return;
+    rlim_t new_mem_lim = (rlim_t)max_mem_mb * 1024 * 1024;
+    rlimit rl;
+    getrlimit(RLIMIT_AS, &rl);
+    if (rl.rlim_max == RLIM_INFINITY || new_mem_lim < rl.rlim_max) {
+        rl.rlim_cur = new_mem_lim;
+        if (setrlimit(RLIMIT_AS, &rl) == -1) std::printf("WARNING! Could not set resource limit: Virtual memory.\n");
+    }
+}
+
+void limitTime(uint32_t max_cpu_time) {
+    if (max_cpu_time == 0) return;
+    rlimit rl;
+    getrlimit(RLIMIT_CPU, &rl);
+    if (rl.rlim_max == RLIM_INFINITY || (rlim_t)max_cpu_time < rl.rlim_max) {
+        rl.rlim_cur = max_cpu_time;
+        if (setrlimit(RLIMIT_CPU, &rl) == -1) std::printf("WARNING! Could not set resource limit: CPU-time.\n");
+    }
+}
+
+void sigTerm(void handler(int)) {
+    signal(SIGINT, handler);
+    signal(SIGTERM, handler);
+#ifdef SIGXCPU
+    signal(SIGXCPU, handler);
+#endif
+}
+
+void setX86FPUPrecision() {
+#if defined(__i386__) || defined(__x86_64__)
+    unsigned short oldcw, newcw;
+    __asm__ volatile("fnstcw %0" : "=m"(oldcw));
+    newcw = (unsigned short)((oldcw & ~0x300) | 0x200);
+    __asm__ volatile("fldcw %0" : : "m"(newcw));
+    std::printf("WARNING: for repeatability, setting FPU to use double precision\n");
+#endif
+}
+
+}  // namespace Zsat

@@ -1,0 +1,111 @@
+// Start-up, main loop and shutdown of the core, and the process-wide core
+// data (tool identity, banners, library directory, command-line options).
+//
+// Life cycle of an environment:
+//   TarvoEnv_create -> TarvoCore_init (flag "_tarvo_core_init_" true)
+//     -> TarvoCore_main (command line, rc files, script, interactive loop)
+//     -> TarvoCore_quit_extended (flag false) -> TarvoEnv_destroy
+//   TarvoCore_reset may run any number of times while interactive.
+//   `quit -x` skips TarvoCore_quit_extended.
+#pragma once
+#include <cstdio>
+
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+typedef struct OptsHandler_TAG* OptsHandler_ptr;
+
+// One (init, quit) pair of the add-on table.
+typedef void (*TarvoCore_init_fun)(TarvoEnv_ptr env);
+typedef void (*TarvoCore_quit_fun)(TarvoEnv_ptr env);
+struct FP_V_E_pair {
+  TarvoCore_init_fun init;
+  TarvoCore_quit_fun quit;
+};
+typedef void (*TarvoCore_banner_fun)(FILE* out);
+typedef void (*TarvoCore_batch_fun)(TarvoEnv_ptr env);
+
+void TarvoCore_init(TarvoEnv_ptr env, const FP_V_E_pair* funs, int num_funs);
+// Returns true when the caller must run TarvoCore_quit; writes the exit status.
+bool TarvoCore_main(TarvoEnv_ptr env, int argc, char** argv, int* status);
+void TarvoCore_quit(TarvoEnv_ptr env);
+void TarvoCore_quit_extended(TarvoEnv_ptr env, bool keep_core_data);
+void TarvoCore_reset(TarvoEnv_ptr env);
+
+void CInit_init(TarvoEnv_ptr env);
+void CInit_end(TarvoEnv_ptr env);
+void CInit_reset_first(TarvoEnv_ptr env);
+void CInit_reset_last(TarvoEnv_ptr env);
+
+// Test support: when set, called with the name of every core package start
+// and stop that CInit_* runs ("Dd_init", ...) and, with a NULL name, for
+// every add-on init or quit with its function.
+typedef void (*CInit_trace_hook)(const char* name, void (*fn)(TarvoEnv_ptr));
+void CInit_set_trace_hook(CInit_trace_hook hook);
+
+// Registers the commands reset and print_usage.
+void cinit_AddCmd(TarvoEnv_ptr env);
+bool CInit_print_tool_compilation_mode(void);
+
+/* ------------------------------------------------------------ core data */
+
+void TarvoCore_init_data(void);
+void TarvoCore_free_core_data(void);
+const char* TarvoCore_get_tool_name(void);
+void TarvoCore_set_tool_name(const char* name);
+const char* TarvoCore_get_tool_rc_file_name(void);
+const char* TarvoCore_get_tool_version(void);
+void TarvoCore_set_tool_version(const char* text);
+const char* TarvoCore_get_build_date(void);
+void TarvoCore_set_build_date(const char* text);
+const char* TarvoCore_get_prompt_string(void);
+void TarvoCore_set_prompt_string(const char* text);
+const char* TarvoCore_get_email(void);
+void TarvoCore_set_email(const char* text);
+const char* TarvoCore_get_website(void);
+void TarvoCore_set_website(const char* text);
+const char* TarvoCore_get_bug_report_message(void);
+void TarvoCore_set_bug_report_message(const char* text);
+const char* TarvoCore_get_linked_addons(void);
+void TarvoCore_set_linked_addons(const char* text);
+const char* TarvoCore_get_library_name(void);
+void TarvoCore_set_library_name(const char* text);
+const char* TarvoCore_get_library_version(void);
+const char* TarvoCore_get_library_build_date(void);
+void TarvoCore_set_library_build_date(const char* text);
+const char* TarvoCore_get_library_email(void);
+void TarvoCore_set_library_email(const char* text);
+const char* TarvoCore_get_library_website(void);
+void TarvoCore_set_library_website(const char* text);
+const char* TarvoCore_get_library_bug_report_message(void);
+void TarvoCore_set_banner_print_fun(TarvoCore_banner_fun fn);
+void TarvoCore_set_batch_fun(TarvoCore_batch_fun fn);
+TarvoCore_banner_fun TarvoCore_get_banner_print_fun(void);
+TarvoCore_batch_fun TarvoCore_get_batch_fun(void);
+
+// New malloc'ed texts.
+char* CInit_TarvoReadVersion(void);
+char* CInit_TarvoObtainLibrary(void);
+void CInit_BannerPrint(FILE* out);
+void CInit_BannerPrintLibrary(FILE* out);
+void CInit_BannerPrint_tarvo_library(FILE* out);
+void CInit_BannerPrint_ddk(FILE* out);
+void CInit_BannerPrint_zsat(FILE* out);
+// The library's default batch function: not reached by this tool.
+void CInit_batch_main(TarvoEnv_ptr env);
+
+/* ------------------------------------------------- command-line options */
+
+typedef bool (*TarvoCore_cmd_line_callback)(OptsHandler_ptr opts, const char* arg,
+                                            TarvoEnv_ptr env);
+void TarvoCore_add_env_command_line_option(const char* name, const char* usage,
+                                           const char* parameter, const char* bound_option,
+                                           bool is_public, bool deprecated, const char* required,
+                                           const char* conflicts);
+void TarvoCore_add_command_line_option(const char* name, const char* usage,
+                                       const char* parameter, TarvoCore_cmd_line_callback fn,
+                                       bool is_public, bool deprecated, const char* required,
+                                       const char* conflicts);
+void TarvoCore_init_cmd_options(TarvoEnv_ptr env);
+// Walks argv[1..argc-1]; returns 0, 2 (usage printed) or -1 (error).
+int TarvoCore_parse_command_line(TarvoEnv_ptr env, int argc, char** argv);
+void TarvoCore_print_usage(TarvoEnv_ptr env);

@@ -1,0 +1,94 @@
+// Master normalizer and normalizer base: dispatch by node type and the memo
+// that turns normalization of a DAG into one visit per distinct subtree.
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+
+#include "tarvo/core/node/normalizers/NormalizerBase.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/utils.h"
+
+namespace {
+
+void master_normalizer_finalize(Object_ptr object, void*) {
+  auto* self = MASTER_NORMALIZER(object);
+  free_assoc(self->cache);
+  master_node_walker_deinit(self);
+  MMfree(self);
+}
+
+[[noreturn]] node_ptr normalizer_base_pure_normalize_node(NormalizerBase_ptr self, node_ptr) {
+  ErrorMgr_internal_error(ErrorMgr_of(EnvObject_get_environment(self)),
+                          "NormalizerBase: Pure virtual method normalize_node not implemented\n");
+}
+
+void normalizer_base_finalize(Object_ptr object, void*) {
+  auto* self = NORMALIZER_BASE(object);
+  normalizer_base_deinit(self);
+  MMfree(self);
+}
+
+}  // namespace
+
+/* ------------------------------------------------------------- master */
+
+MasterNormalizer_ptr MasterNormalizer_create(TarvoEnv_ptr env) {
+  MasterNormalizer_ptr self = ALLOC(MasterNormalizer_TAG, 1);
+  master_node_walker_init(self, env);
+  self->cache = new_assoc();
+  self->finalize = master_normalizer_finalize;
+  return self;
+}
+
+node_ptr MasterNormalizer_normalize_node(MasterNormalizer_ptr self, node_ptr node) {
+  node_ptr res = master_normalizer_normalize_node(self, node);
+  clear_assoc(self->cache);
+  return res;
+}
+
+node_ptr MasterNormalizer_lookup_cache(MasterNormalizer_ptr self, node_ptr node) {
+  return (node_ptr)find_assoc(self->cache, node);
+}
+
+void MasterNormalizer_insert_cache(MasterNormalizer_ptr self, node_ptr node, node_ptr result) {
+  insert_assoc(self->cache, node, result);
+}
+
+node_ptr master_normalizer_normalize_node(MasterNormalizer_ptr self, node_ptr node) {
+  NodeWalker_ptr w = master_node_walker_find_walker(self, node);
+  return w != nullptr ? NormalizerBase_normalize_node(NORMALIZER_BASE(w), node) : nullptr;
+}
+
+/* --------------------------------------------------------------- base */
+
+void normalizer_base_init(NormalizerBase_ptr self, TarvoEnv_ptr env, const char* name, int low, size_t num,
+                          bool can_handle_null) {
+  node_walker_init(self, env, name, low, num, can_handle_null);
+  self->normalize_node = normalizer_base_pure_normalize_node;
+  self->finalize = normalizer_base_finalize;
+}
+
+NormalizerBase_ptr NormalizerBase_create(TarvoEnv_ptr env, const char* name, int low, size_t num) {
+  NormalizerBase_ptr self = ALLOC(NormalizerBase_TAG, 1);
+  normalizer_base_init(self, env, name, low, num, true);
+  return self;
+}
+
+void normalizer_base_deinit(NormalizerBase_ptr self) { node_walker_deinit(self); }
+
+node_ptr NormalizerBase_normalize_node(NormalizerBase_ptr self, node_ptr node) {
+  auto* master = MASTER_NORMALIZER(self->master);
+  if (master != nullptr) {
+    node_ptr hit = MasterNormalizer_lookup_cache(master, node);
+    if (hit != nullptr) return hit;
+  }
+  node_ptr res = self->normalize_node(self, node);
+  // A NULL result is stored too; it reads as a miss and is recomputed.
+  if (master != nullptr) MasterNormalizer_insert_cache(master, node, res);
+  return res;
+}
+
+node_ptr normalizer_base_throw_normalize_node(NormalizerBase_ptr self, node_ptr node) {
+  if (NodeWalker_can_handle(self, node)) return NormalizerBase_normalize_node(self, node);
+  if (self->master == nullptr) return nullptr;
+  return master_normalizer_normalize_node(MASTER_NORMALIZER(self->master), node);
+}

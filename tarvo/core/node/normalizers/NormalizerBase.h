@@ -1,0 +1,26 @@
+// Base of the normalizer walkers: a NodeWalker with one virtual operation,
+// normalize_node(normalizer, node), returning the shared equivalent.
+#pragma once
+
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+
+typedef struct NormalizerBase_TAG* NormalizerBase_ptr;
+
+typedef node_ptr (*NormalizerBase_normalize_node_fn)(NormalizerBase_ptr self, node_ptr node);
+
+struct NormalizerBase_TAG : NodeWalker_TAG {
+  NormalizerBase_normalize_node_fn normalize_node;  // virtual
+};
+
+#define NORMALIZER_BASE(x) ((NormalizerBase_ptr)(x))
+
+// A bare normalizer handling NULL, whose normalize_node is not implemented.
+NormalizerBase_ptr NormalizerBase_create(TarvoEnv_ptr env, const char* name, int low, size_t num);
+// Memo lookup in the master; on a miss normalize_node, and memoise.
+node_ptr NormalizerBase_normalize_node(NormalizerBase_ptr self, node_ptr node);
+
+void normalizer_base_init(NormalizerBase_ptr self, TarvoEnv_ptr env, const char* name, int low, size_t num,
+                          bool can_handle_null);
+void normalizer_base_deinit(NormalizerBase_ptr self);
+// Normalizes a child: by this normalizer when it handles it, else by the master.
+node_ptr normalizer_base_throw_normalize_node(NormalizerBase_ptr self, node_ptr node);

@@ -1,0 +1,17 @@
+// Start and stop of the parser package: the syntax-error list is emptied and
+// the option parser_is_lax (syntax errors only recorded, module bodies
+// recovered section by section) is registered.
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/parserInt.h"
+
+void Parser_Init(TarvoEnv_ptr env)
+{
+  parser_free_syntax_errors(env);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (opts != nullptr && !OptsHandler_is_option_registered(opts, "parser_is_lax"))
+    OptsHandler_register_bool_option(opts, "parser_is_lax", false, true);
+}
+
+void Parser_Quit(TarvoEnv_ptr env) { parser_free_syntax_errors(env); }

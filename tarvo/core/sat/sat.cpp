@@ -1,0 +1,65 @@
+// SAT-solver factory and the list of available solvers.
+#include "tarvo/core/sat/sat.h"
+
+#include <string>
+
+#include "tarvo/core/sat/SatSolver_private.h"
+#include "tarvo/core/sat/solvers/SatZsat.h"
+#include "tarvo/core/utils/utils.h"
+
+static const char* const kSolverNames[] = {"Zsat"};
+
+const char* Sat_NormalizeSatSolverName(const char* solverName) {
+    if (solverName == nullptr) return nullptr;
+    for (const char* name : kSolverNames)
+        if (Utils_strcasecmp(name, solverName) == 0) return name;
+    return nullptr;
+}
+
+void Sat_PrintAvailableSolvers(FILE* file) {
+    std::fprintf(file, "The available SAT solvers are: ");
+    for (const char* name : kSolverNames) std::fprintf(file, "%s ", name);
+    std::fprintf(file, "\n");
+}
+
+char* Sat_GetAvailableSolversString(void) {
+    std::string names;
+    for (const char* name : kSolverNames) names += std::string(name) + " ";
+    return util_strsav(names.c_str());
+}
+
+static SatZsat_ptr create(const TarvoEnv_ptr env, const char* satSolver, bool incremental, bool proof) {
+    bool verbose = sat_solver_verbose(env, 0);
+    const char* shown = satSolver != nullptr ? satSolver : "";
+    if (verbose) {
+        if (incremental) sat_solver_log(env, "Creating an incremental SAT solver instance '%s'...\n", shown);
+        else sat_solver_log(env, "Creating a SAT solver instance '%s' ...\n", shown);
+    }
+    const char* name = Sat_NormalizeSatSolverName(satSolver);
+    if (name == nullptr) {
+        if (verbose) sat_solver_log(env, "Failed: '%s' is not available\n", shown);
+        return nullptr;
+    }
+    SatZsat_ptr solver = SatZsat_create(env, name, proof);
+    if (verbose) {
+        if (incremental) sat_solver_log(env, "Created an incremental SAT solver instance '%s'\n", shown);
+        else sat_solver_log(env, "Created an SAT solver instance '%s'\n", shown);
+    }
+    return solver;
+}
+
+SatSolver_ptr Sat_CreateNonIncSolver(const TarvoEnv_ptr env, const char* satSolver) {
+    return SAT_SOLVER(create(env, satSolver, false, false));
+}
+
+SatSolver_ptr Sat_CreateNonIncProofSolver(const TarvoEnv_ptr env, const char* satSolver) {
+    return SAT_SOLVER(create(env, satSolver, false, true));
+}
+
+SatIncSolver_ptr Sat_CreateIncSolver(const TarvoEnv_ptr env, const char* satSolver) {
+    return SAT_INC_SOLVER(create(env, satSolver, true, false));
+}
+
+SatIncSolver_ptr Sat_CreateIncProofSolver(const TarvoEnv_ptr env, const char* satSolver) {
+    return SAT_INC_SOLVER(create(env, satSolver, true, true));
+}

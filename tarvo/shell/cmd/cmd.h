@@ -1,0 +1,78 @@
+// The command shell: the per-environment command table, aliases and
+// history, the executor that turns a line into commands (shell escape,
+// ";" splitting, quotes, "#" comments, aliases, "$" option references), the
+// dispatcher with its recovery point and interrupt handling, line input with
+// history substitution, rc files and file search.
+#pragma once
+#include <cstdio>
+
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+
+// A shell command: 0 success, 1 failure, a negative value ends the command
+// loop (-1 quit, -2 quit -s, -3 failed script with on_failure_script_quits,
+// -4 quit -x). argv[0] is the command name; the words belong to the caller.
+typedef int (*CommandHandler)(TarvoEnv_ptr env, int argc, char** argv);
+
+struct CommandDescr {
+  char* name;
+  CommandHandler command_fp;
+  int changes;
+  bool reentrant;
+};
+
+void Cmd_Init(TarvoEnv_ptr env);
+void Cmd_End(TarvoEnv_ptr env);
+void Cmd_CommandAdd(TarvoEnv_ptr env, const char* name, CommandHandler fp, int changes,
+                    bool reentrant);
+bool Cmd_CommandRemove(TarvoEnv_ptr env, const char* name);
+void Cmd_CommandRemoveAllBut(TarvoEnv_ptr env, const char** keep);
+bool Cmd_CommandDefined(TarvoEnv_ptr env, const char* name);
+CommandDescr* Cmd_CommandGet(TarvoEnv_ptr env, const char* name);
+CommandDescr* CmdCommandCopy(const CommandDescr* descr);
+void CmdCommandFree(CommandDescr* descr);
+void CmdFreeArgv(int argc, char** argv);
+int Cmd_command_not_available(TarvoEnv_ptr env, int argc, char** argv);
+
+// Executes a line; the code of the last command run (0 for an empty line).
+int Cmd_CommandExecute(TarvoEnv_ptr env, const char* line);
+// The same inside its own recovery point: 1 when an error report ends it.
+int Cmd_SecureCommandExecute(TarvoEnv_ptr env, const char* line);
+
+// Interrupts: SIGINT during a command sets a flag. Long loops call
+// Cmd_poll_interrupt, which ends the running command (as an error report
+// does) when the flag is set; the dispatcher also honours it when the
+// command returns.
+void Cmd_poll_interrupt(TarvoEnv_ptr env);
+bool Cmd_interrupt_pending(void);
+
+// The shell's own commands and their help texts.
+void Cmd_init_cmd(TarvoEnv_ptr env);
+void Cmd_quit_cmd(TarvoEnv_ptr env);
+const char* cmd_help_get(TarvoEnv_ptr env, const char* name);
+void cmd_help_add(TarvoEnv_ptr env, const char* name, const char* text);
+char* cmd_help_remove(TarvoEnv_ptr env, const char* name);
+
+// Line input, history and files.
+char* CmdFgetsFilec(TarvoEnv_ptr env, char* buf, int size, FILE* stream, const char* prompt);
+// The line after history substitution (new malloc'ed text), or NULL after an
+// error message. *changed tells whether a substitution took place.
+char* CmdHistorySubstitution(TarvoEnv_ptr env, const char* line, bool* changed);
+bool Cmd_Misc_TarvorcSource(TarvoEnv_ptr env);
+FILE* Cmd_FileOpen(TarvoEnv_ptr env, const char* name, const char* mode, char** used_name,
+                   bool silent);
+char* util_file_search(const char* name, const char* path, const char* mode);
+char* util_path_search(const char* name);
+FILE* CmdOpenPipe(TarvoEnv_ptr env);
+void CmdClosePipe(FILE* pipe);
+FILE* CmdOpenFile(TarvoEnv_ptr env, const char* name);
+void CmdCloseFile(FILE* file);
+int Cmd_Misc_open_pipe_or_file(TarvoEnv_ptr env, const char* name, FILE** out);
+int Cmd_Misc_set_global_out_stream(TarvoEnv_ptr env, const char* name, FILE** previous);
+void Cmd_Misc_restore_global_out_stream(TarvoEnv_ptr env, bool is_file, FILE* previous);
+
+// The process-wide history file (opened by `set history`).
+void Cmd_history_file_set(FILE* file);
+FILE* Cmd_history_file_get(void);
+void Cmd_history_file_forget(void);
+void Cmd_history_file_close(void);

@@ -1,0 +1,645 @@
+// The shell's own commands: source, alias, unalias, echo, help, quit,
+// history, which, time, usage and the hidden _print_tool_compilation_mode,
+// _memory_profile and _show_help, with the table of their help texts.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/shell/cmd/cmdInt.h"
+
+namespace {
+
+const char* const kHelpKey = "CMD_HELP";
+const char* const kLastTimeKey = "cmdLastTotalTime";
+
+struct HelpTable {
+  std::map<std::string, char*> texts;
+};
+
+HelpTable* help_table(TarvoEnv_ptr env) {
+  return static_cast<HelpTable*>(TarvoEnv_get_value(env, kHelpKey));
+}
+
+StreamMgr_ptr streams_of(TarvoEnv_ptr env) { return StreamMgr_of(env); }
+
+#define ERR(env, ...) StreamMgr_print_error(streams_of(env), __VA_ARGS__)
+#define OUT(env, ...) StreamMgr_print_output(streams_of(env), __VA_ARGS__)
+
+// Built-in help texts of the shell's own commands.
+struct HelpEntry {
+  const char* name;
+  const char* text;
+};
+
+const HelpEntry kHelpTexts[] = {
+    {"set",
+     "Command set: sets an environment variable\n"
+     "usage: set [-h] [<name>] [<value>]\n"
+     "  Without arguments lists the variables and their values; with a name\n"
+     "  and a value sets the variable. Some variables change the behaviour\n"
+     "  of commands.\n"
+     "  -h   Prints the command usage.\n"},
+    {"unset",
+     "Command unset: unsets an environment variable\n"
+     "usage: unset [-h] <variables>\n"
+     "  Restores the default value of the named variables.\n"
+     "  -h   Prints the command usage.\n"},
+    {"reset",
+     "Command reset: resets the whole system.\n"
+     "usage: reset [-h]\n"
+     "  Forgets the model read so far and restarts the model packages.\n"
+     "  -h   Prints the command usage.\n"},
+    {"print_usage",
+     "Command print_usage: prints processor and BDD statistics.\n"
+     "usage: print_usage [-h]\n"
+     "  -h   Prints the command usage.\n"},
+    {"time",
+     "Command time: provides a simple CPU elapsed time value\n"
+     "usage: time [-h]\n"
+     "  Prints the CPU time since the last call of time and since start-up.\n"
+     "  -h   Prints the command usage.\n"},
+    {"echo",
+     "Command echo: merely echoes the arguments. File redirection\n"
+     "usage: echo [-h] [-2] [-n] [[-o filename] [-a]] <string>\n"
+     "  -h   Prints the command usage.\n"
+     "  -2   Redirects to the standard error.\n"
+     "  -n   Does not output the trailing newline.\n"
+     "  -o filename  Redirects the output to the specified file.\n"
+     "  -a   Appends the output to the end of the file given with -o.\n"},
+    {"_memory_profile",
+     "Command _memory_profile: it shows the amount of memory used\n"
+     "usage: _memory_profile [-h] [-f <filename>] [-p] [-u <units>]\n"
+     "  Only available when the tool is compiled with purify.\n"},
+    {"quit",
+     "Command quit: exits Tarvo\n"
+     "usage: quit [-h] [-s] | [-x]\n"
+     "  -h   Prints the command usage.\n"
+     "  -s   Frees all the used memory before quitting.\n"
+     "  -x   Exits abruptly and silently.\n"},
+    {"usage",
+     "Command usage: provides a dump of process statistics\n"
+     "usage: usage [-h]\n"
+     "  -h   Prints the command usage.\n"},
+    {"which",
+     "Command which: looks for a file called \"file_name\"\n"
+     "usage: which [-h] <file_name>\n"
+     "  Searches the file along the open_path variable and prints its path.\n"
+     "  -h   Prints the command usage.\n"},
+    {"history",
+     "Command history: list previous commands and their event\n"
+     "usage: history [-h] [<num>]\n"
+     "  Lists the last num commands (30 by default) with their event numbers.\n"
+     "  -h   Prints the command usage.\n"},
+    {"alias",
+     "Command alias: provides an alias for a command\n"
+     "usage: alias [-h] [<command> [<string>]]\n"
+     "  Without arguments lists the aliases; with a name lists that alias;\n"
+     "  with more words defines the alias.\n"
+     "  -h   Prints the command usage.\n"},
+    {"unalias",
+     "Command unalias: removes the definition of an alias.\n"
+     "usage: unalias [-h] <alias-names>\n"
+     "  -h   Prints the command usage.\n"},
+    {"help",
+     "Command help: provides on-line information on commands\n"
+     "usage: help [-h] [-a] [-p] [<command>]\n"
+     "  -h   Prints the command usage.\n"
+     "  -a   Lists the hidden commands.\n"
+     "  -p   Does not use a pager.\n"},
+    {"_print_tool_compilation_mode",
+     "Command _print_tool_compilation_mode: print whether the tool\n"
+     "  was compiled in release or debug mode.\n"
+     "usage: _print_tool_compilation_mode [-h]\n"},
+    {"source",
+     "Command source: executes a sequence of commands from a file\n"
+     "usage: source [-h] [-p] [-s] [-x] <file> [<args>]\n"
+     "  -h   Prints the command usage.\n"
+     "  -p   Supplies prompt before reading each line.\n"
+     "  -s   Silently ignores nonexistent file.\n"
+     "  -x   Echoes each line as it is executed.\n"},
+    {"_show_help",
+     "Command _show_help: provides on-line information for all\n"
+     "  commands.\n"
+     "usage: _show_help [-h] [-f]\n"},
+};
+
+/* ---------------------------------------------------------------- usages */
+
+int usage_lines(TarvoEnv_ptr env, std::initializer_list<const char*> lines) {
+  for (const char* l : lines) ERR(env, "%s", l);
+  return 1;
+}
+
+int UsageAlias(TarvoEnv_ptr env) {
+  return usage_lines(env, {"usage: alias [-h] [command [string]]\n",
+                           "   -h \t\tPrints the command usage.\n"});
+}
+int UsageEcho(TarvoEnv_ptr env) {
+  return usage_lines(env, {"usage: echo [-h] [-2] [-n] [[-o filename] [-a]] string \n",
+                           "   -h \t\tPrints the command usage.\n",
+                           "   -2 \t\tRedirects to the standard error.\n",
+                           "   -n \t\tDoes not output the trailing newline.\n",
+                           "   -o filename \tRedirects the output to the specified file.\n",
+                           "   -a \t\tAppends the output to the end of the file specified \n"
+                           "      \t\tby the option -o\n"});
+}
+int UsageHelp(TarvoEnv_ptr env) {
+  return usage_lines(env, {"usage: help [-h] [-a] [-p] [command]\n",
+                           "   -h \t\tPrints the command usage.\n",
+                           "   -a \t\tPrints help for all internal (hidden) commands.\n",
+                           "   -p \t\tDisable the use of a pager like 'more'\n"});
+}
+int UsageQuit(TarvoEnv_ptr env) {
+  return usage_lines(env, {"usage: quit [-h] [-s] | [-x] \n", "   -h  Prints the command usage.\n",
+                           "   -s  Frees all the used memory before quitting.\n",
+                           "   -x  Exits abruptly and silently.\n"});
+}
+int UsageSource(TarvoEnv_ptr env) {
+  return usage_lines(env, {"usage: source [-h] [-p] [-s] [-x] file_name [args]\n",
+                           "\t-h Prints the command usage.\n",
+                           "\t-p Supplies prompt before reading each line.\n",
+                           "\t-s Silently ignores nonexistent file.\n",
+                           "\t-x Echoes each line as it is executed.\n"});
+}
+int UsageUnalias(TarvoEnv_ptr env) {
+  return usage_lines(env, {"usage: unalias [-h] alias_names\n",
+                           "   -h \t\tPrints the command usage.\n"});
+}
+int UsageTime(TarvoEnv_ptr env) {
+  return usage_lines(env, {"usage: time [-h]\n", "   -h \t\tPrints the command usage.\n"});
+}
+int UsageUsage(TarvoEnv_ptr env) {
+  return usage_lines(env, {"usage: usage [-h]\n", "   -h \t\tPrints the command usage.\n"});
+}
+int UsageHistory(TarvoEnv_ptr env) {
+  return usage_lines(env, {"usage: history [-h] [num]\n", "   -h \t\tPrints the command usage.\n",
+                           "   num \t\tPrints the last num commands.\n"});
+}
+int UsageWhich(TarvoEnv_ptr env) {
+  return usage_lines(env, {"usage: which [-h] file_name\n",
+                           "   -h \t\tPrints the command usage.\n"});
+}
+int UsagePrintToolCompilationMode(TarvoEnv_ptr env) {
+  return usage_lines(env, {"usage: _print_tool_compilation_mode [-h]\n",
+                           "   -h \t\tPrints the command usage.\n"});
+}
+int UsageMemoryProfile(TarvoEnv_ptr env) {
+  return usage_lines(env, {"usage: _memory_profile [-h] [-f <filename>]",
+                           "[-p] [-u <units>] <filenames>\n",
+                           "   -h\t\tPrints the command usage.\n",
+                           "   -f <file>\tFile to read the purify dump",
+                           " from. The default is \"purify.log\".\n",
+                           "   -p\t\tPrints also the packages that do not ",
+                           "allocate any memory.\n",
+                           "   -u <units>\tUnits to print the memory usage",
+                           " in. It may be b for bytes\n",
+                           "     \t\tk for kilobytes, m for megabytes and ",
+                           "g for gigabytes.\n"});
+}
+int UsageShowHelp(TarvoEnv_ptr env) {
+  return usage_lines(env, {"usage: _show_help [-f] [-h]\n",
+                           "   -f \t\tPrints the long help for all commands.\n",
+                           "      \t\tBy default the short help is printed.\n"});
+}
+
+// Parses options that the command only accepts or rejects (no arguments
+// kept); returns false after the usage when a problem or -h was met.
+bool only_options(int argc, char** argv, const char* letters, UtilsGetoptState* st) {
+  Utils_getopt_init(st);
+  int c;
+  while ((c = Utils_getopt(st, argc, argv, letters)) != -1) {
+    if (c == 'h' || c == '?') return false;
+  }
+  return true;
+}
+
+/* -------------------------------------------------------------- commands */
+
+int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  StreamMgr_ptr streams = streams_of(env);
+  UtilsGetoptState st;
+  Utils_getopt_init(&st);
+  bool interactive = false, prompt = false, silent = false, echo = false;
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hipsx")) != -1) {
+    switch (c) {
+      case 'i': interactive = true; break;
+      case 'p': prompt = true; break;
+      case 's': silent = true; break;
+      case 'x': echo = true; break;
+      default: return UsageSource(env);
+    }
+  }
+  if (st.optind == 0) st.optind = 1;
+  if (st.optind >= argc) return UsageSource(env);
+  const char* file_name = argv[st.optind];
+
+  char* real = nullptr;
+  FILE* fp = Cmd_FileOpen(env, file_name, "r", &real, silent);
+  MMfree(real);
+  if (fp == nullptr) return silent ? 0 : 1;
+
+  CmdTables* tables = cmd_tables(env);
+  std::string buf(65536, '\0');
+  int code = 0;
+  int eofs = 0;
+  for (;;) {
+    if (Cmd_interrupt_pending()) {
+      // The dispatcher of this command reports the interrupt.
+      code = 1;
+      break;
+    }
+    char* prompt_text = prompt ? util_strsav(TarvoCore_get_prompt_string()) : nullptr;
+    char* line = CmdFgetsFilec(env, buf.data(), static_cast<int>(buf.size()), fp, prompt_text);
+    MMfree(prompt_text);
+    if (line == nullptr) {
+      if (!interactive) {
+        code = 0;
+        break;
+      }
+      clearerr(fp);
+      ERR(env, "\nUse \"quit\" to leave %s.\n", get_pgm_name(opts));
+      if (++eofs >= 6) {
+        code = -1;
+        break;
+      }
+      continue;
+    }
+    if (echo) OUT(env, "%s", line);
+    // The line terminator is not part of the command: an unbalanced quote
+    // would carry it into the last word, a substitution into the history.
+    size_t len = strlen(line);
+    while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) line[--len] = '\0';
+    bool changed = false;
+    char* subst = CmdHistorySubstitution(env, line, &changed);
+    if (subst == nullptr) {
+      code = 1;
+      break;
+    }
+    if (interactive) {
+      if (changed) OUT(env, "%s\n", subst);
+      std::string entry(subst);
+      if (!entry.empty()) {
+        tables->history.push_back(entry);
+        if (FILE* hf = Cmd_history_file_get()) {
+          fprintf(hf, "%s\n", entry.c_str());
+          fflush(hf);
+        }
+      }
+    }
+    eofs = 0;
+    code = Cmd_CommandExecute(env, subst);
+    MMfree(subst);
+    tables = cmd_tables(env);
+    if (code != 0) break;
+  }
+  if (fp != stdin) {
+    if (code > 0) ERR(env, "aborting 'source %s'\n", file_name);
+    fclose(fp);
+  }
+  (void)streams;
+  if (code > 0 && opt_on_failure_script_quits(opts)) return -3;
+  return code;
+}
+
+int CommandAlias(TarvoEnv_ptr env, int argc, char** argv) {
+  UtilsGetoptState st;
+  if (!only_options(argc, argv, "h", &st)) return UsageAlias(env);
+  int first = st.optind == 0 ? 1 : st.optind;
+  CmdTables* t = cmd_tables(env);
+  auto print_alias = [&](const CmdAlias& a) {
+    OUT(env, "%s\t", a.name.c_str());
+    for (const std::string& w : a.words) OUT(env, " %s", w.c_str());
+    OUT(env, "\n");
+  };
+  if (argc - first == 0) {
+    for (const auto& [name, a] : t->aliases) print_alias(a);
+  } else if (argc - first == 1) {
+    auto it = t->aliases.find(argv[first]);
+    if (it != t->aliases.end()) print_alias(it->second);
+  } else {
+    CmdAlias a;
+    a.name = argv[first];
+    for (int i = first + 1; i < argc; ++i) a.words.emplace_back(argv[i]);
+    t->aliases[a.name] = a;
+  }
+  return 0;
+}
+
+int CommandUnalias(TarvoEnv_ptr env, int argc, char** argv) {
+  UtilsGetoptState st;
+  if (!only_options(argc, argv, "h", &st)) return UsageUnalias(env);
+  int first = st.optind == 0 ? 1 : st.optind;
+  if (first >= argc) return UsageUnalias(env);
+  for (int i = first; i < argc; ++i) cmd_tables(env)->aliases.erase(argv[i]);
+  return 0;
+}
+
+int CommandEcho(TarvoEnv_ptr env, int argc, char** argv) {
+  UtilsGetoptState st;
+  Utils_getopt_init(&st);
+  bool to_err = false, newline = true, append = false;
+  const char* file = nullptr;
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "ha2no:")) != -1) {
+    switch (c) {
+      case '2': to_err = true; break;
+      case 'n': newline = false; break;
+      case 'a': append = true; break;
+      case 'o': file = st.optarg; break;
+      default: return UsageEcho(env);
+    }
+  }
+  int first = st.optind == 0 ? 1 : st.optind;
+  FILE* out = nullptr;
+  if (file != nullptr) {
+    out = fopen(file, append ? "a" : "w");
+    if (out == nullptr) {
+      ERR(env, "echo: unable to open file %s for writing.\n", file);
+      ErrorMgr_rpterr(ErrorMgr_of(env), "echo: an error occured");
+    }
+  } else {
+    out = to_err ? StreamMgr_get_error_stream(streams_of(env))
+                 : StreamMgr_get_output_stream(streams_of(env));
+  }
+  if (file == nullptr) {
+    // Through the OStream so that indentation applies.
+    for (int i = first; i < argc; ++i) {
+      if (to_err) ERR(env, "%s ", argv[i]);
+      else OUT(env, "%s ", argv[i]);
+    }
+    if (newline) {
+      if (to_err) ERR(env, "\n");
+      else OUT(env, "\n");
+    }
+    return 0;
+  }
+  for (int i = first; i < argc; ++i) fprintf(out, "%s ", argv[i]);
+  if (newline) fprintf(out, "\n");
+  fclose(out);
+  return 0;
+}
+
+int CommandHelp(TarvoEnv_ptr env, int argc, char** argv) {
+  UtilsGetoptState st;
+  Utils_getopt_init(&st);
+  bool hidden = false, no_pager = false;
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "hap")) != -1) {
+    switch (c) {
+      case 'a': hidden = true; break;
+      case 'p': no_pager = true; break;
+      default: return UsageHelp(env);
+    }
+  }
+  int first = st.optind == 0 ? 1 : st.optind;
+  CmdTables* t = cmd_tables(env);
+  if (argc - first == 0) {
+    bool in_second_column = false;
+    for (const auto& [name, descr] : t->commands) {
+      if ((name[0] == '_') != hidden) continue;
+      OUT(env, "%-35s", name.c_str());
+      if (name.size() >= 35 || in_second_column) {
+        OUT(env, "\n");
+        in_second_column = false;
+      } else {
+        in_second_column = true;
+      }
+    }
+    if (in_second_column) OUT(env, "\n");
+    return 0;
+  }
+  if (argc - first != 1) return UsageHelp(env);
+  std::string name = argv[first];
+  auto alias = t->aliases.find(name);
+  if (alias != t->aliases.end() && !alias->second.words.empty()) name = alias->second.words[0];
+  const char* text = cmd_help_get(env, name.c_str());
+  if (text == nullptr) {
+    ERR(env, "Unfound help for command: %s.\n", name.c_str());
+    return 1;
+  }
+  if (no_pager) {
+    OUT(env, "%s\n", text);
+    return 0;
+  }
+  FILE* pipe = CmdOpenPipe(env);
+  if (pipe == nullptr) {
+    ERR(env, "Use option -p to disable the use of pager.\n");
+    return 1;
+  }
+  fprintf(pipe, "%s\n", text);
+  CmdClosePipe(pipe);
+  return 0;
+}
+
+int CommandQuit(TarvoEnv_ptr env, int argc, char** argv) {
+  UtilsGetoptState st;
+  Utils_getopt_init(&st);
+  int c = Utils_getopt(&st, argc, argv, "hsx");
+  int code = -1;
+  if (c == 's') code = -2;
+  else if (c == 'x') code = -4;
+  else if (c != -1) return UsageQuit(env);
+  // Later options are only checked; the first one decides.
+  while (c != -1 && (c = Utils_getopt(&st, argc, argv, "hsx")) != -1) {
+    if (c == 'h' || c == '?') return UsageQuit(env);
+  }
+  int first = st.optind == 0 ? 1 : st.optind;
+  if (first < argc) return UsageQuit(env);
+  return code;
+}
+
+bool positive_number(const char* s, int* n) {
+  if (s == nullptr || *s == '\0') return false;
+  for (const char* p = s; *p != '\0'; ++p) {
+    if (!isdigit(static_cast<unsigned char>(*p))) return false;
+  }
+  *n = atoi(s);
+  return *n > 0;
+}
+
+int CommandHistory(TarvoEnv_ptr env, int argc, char** argv) {
+  int num = 30;
+  bool numbers = true;
+  if (argc > 3) return UsageHistory(env);
+  if (argc >= 2 && !positive_number(argv[1], &num)) return UsageHistory(env);
+  if (argc == 3) {
+    int second;
+    if (strcmp(argv[2], "-h") == 0) numbers = false;
+    else if (positive_number(argv[2], &second)) num = second;
+    else return UsageHistory(env);
+  }
+  const std::vector<std::string>& h = cmd_tables(env)->history;
+  size_t start = h.size() > static_cast<size_t>(num) ? h.size() - num : 0;
+  for (size_t i = start; i < h.size(); ++i) {
+    if (numbers) OUT(env, "%d\t", static_cast<int>(i + 1));
+    OUT(env, "%s\n", h[i].c_str());
+  }
+  return 0;
+}
+
+int CommandWhich(TarvoEnv_ptr env, int argc, char** argv) {
+  UtilsGetoptState st;
+  if (!only_options(argc, argv, "h", &st)) return UsageWhich(env);
+  int first = st.optind == 0 ? 1 : st.optind;
+  if (argc - first != 1) return UsageWhich(env);
+  char* real = nullptr;
+  FILE* fp = Cmd_FileOpen(env, argv[first], "r", &real, false);
+  if (fp != nullptr) {
+    OUT(env, "%s\n", real);
+    if (fp != stdin) fclose(fp);
+  }
+  MMfree(real);
+  return 0;
+}
+
+int CommandTime(TarvoEnv_ptr env, int argc, char** argv) {
+  UtilsGetoptState st;
+  if (!only_options(argc, argv, "h", &st)) return UsageTime(env);
+  if ((st.optind == 0 ? 1 : st.optind) < argc) return UsageTime(env);
+  long start = static_cast<long>(reinterpret_cast<intptr_t>(TarvoEnv_get_value(env, "cmdStartTime"))) - 1;
+  long total = util_cpu_time() - start;
+  long previous = static_cast<long>(reinterpret_cast<intptr_t>(TarvoEnv_get_value(env, kLastTimeKey)));
+  if (previous > 0) previous -= 1;  // stored plus one, like the start time
+  OUT(env, "elapse: %2.2f seconds, total: %2.2f seconds\n", (total - previous) / 1000.0,
+      total / 1000.0);
+  TarvoEnv_set_value(env, kLastTimeKey, reinterpret_cast<void*>(static_cast<intptr_t>(total + 1)));
+  return 0;
+}
+
+int CommandUsage(TarvoEnv_ptr env, int argc, char** argv) {
+  UtilsGetoptState st;
+  if (!only_options(argc, argv, "h", &st)) return UsageUsage(env);
+  if ((st.optind == 0 ? 1 : st.optind) < argc) return UsageUsage(env);
+  StreamMgr_flush_streams(streams_of(env));
+  util_print_cpu_stats(StreamMgr_get_output_stream(streams_of(env)));
+  return 0;
+}
+
+int CommandPrintToolCompilationMode(TarvoEnv_ptr env, int argc, char** argv) {
+  UtilsGetoptState st;
+  if (!only_options(argc, argv, "h", &st)) return UsagePrintToolCompilationMode(env);
+  if ((st.optind == 0 ? 1 : st.optind) < argc) return UsagePrintToolCompilationMode(env);
+  OUT(env, CInit_print_tool_compilation_mode() ? "Release mode\n" : "Debug mode\n");
+  return 0;
+}
+
+int CommandMemoryProfile(TarvoEnv_ptr env, int argc, char** argv) {
+  UtilsGetoptState st;
+  Utils_getopt_init(&st);
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "f:hpu:")) != -1) {
+    if (c == 'h' || c == '?') return UsageMemoryProfile(env);
+  }
+  ERR(env, "Command not available: Tarvo has not been ");
+  ERR(env, "compiled with purify.\n");
+  return 0;
+}
+
+int CommandShowHelp(TarvoEnv_ptr env, int argc, char** argv) {
+  UtilsGetoptState st;
+  Utils_getopt_init(&st);
+  bool full = false;
+  int c;
+  while ((c = Utils_getopt(&st, argc, argv, "fh")) != -1) {
+    if (c == 'f') full = true;
+    else return UsageShowHelp(env);
+  }
+  const std::string rule(78, '=');
+  std::vector<std::string> names;
+  for (const auto& [name, descr] : cmd_tables(env)->commands) names.push_back(name);
+  char* lib = CInit_TarvoObtainLibrary();
+  for (const std::string& name : names) {
+    ERR(env, "%s\n", rule.c_str());
+    if (full) {
+      std::string path = std::string(lib) + "/help/" + name + "Cmd.txt";
+      if (path.size() >= 1023) {
+        fprintf(stderr, "%s:%d:%s: String buffer overflow", __FILE__, __LINE__, __func__);
+        exit(5);
+      }
+      FILE* f = fopen(path.c_str(), "r");
+      if (f == nullptr) {
+        ERR(env, "The manual for the command '%s'is not available.\n", name.c_str());
+      } else {
+        int ch;
+        FILE* err = StreamMgr_get_error_stream(streams_of(env));
+        while ((ch = fgetc(f)) != EOF) fputc(ch, err);
+        fclose(f);
+      }
+    } else {
+      ERR(env, "COMMAND = %s\n", name.c_str());
+      Cmd_CommandExecute(env, (name + " -h").c_str());
+    }
+    ERR(env, "%s\n", rule.c_str());
+  }
+  MMfree(lib);
+  return 0;
+}
+
+}  // namespace
+
+const char* cmd_help_get(TarvoEnv_ptr env, const char* name) {
+  HelpTable* t = help_table(env);
+  if (t == nullptr) return nullptr;
+  auto it = t->texts.find(name);
+  return it == t->texts.end() ? nullptr : it->second;
+}
+
+void cmd_help_add(TarvoEnv_ptr env, const char* name, const char* text) {
+  HelpTable* t = help_table(env);
+  if (t == nullptr) {
+    t = new HelpTable();
+    TarvoEnv_set_value(env, kHelpKey, t);
+  }
+  auto it = t->texts.find(name);
+  if (it != t->texts.end()) {
+    MMfree(it->second);
+    it->second = util_strsav(text);
+  } else {
+    t->texts.emplace(name, util_strsav(text));
+  }
+}
+
+char* cmd_help_remove(TarvoEnv_ptr env, const char* name) {
+  HelpTable* t = help_table(env);
+  if (t == nullptr) return nullptr;
+  auto it = t->texts.find(name);
+  if (it == t->texts.end()) return nullptr;
+  char* text = it->second;
+  t->texts.erase(it);
+  return text;
+}
+
+void Cmd_init_cmd(TarvoEnv_ptr env) {
+  Cmd_CommandAdd(env, "alias", CommandAlias, 0, true);
+  Cmd_CommandAdd(env, "echo", CommandEcho, 0, true);
+  Cmd_CommandAdd(env, "help", CommandHelp, 0, true);
+  Cmd_CommandAdd(env, "quit", CommandQuit, 0, true);
+  Cmd_CommandAdd(env, "source", CommandSource, 0, true);
+  Cmd_CommandAdd(env, "unalias", CommandUnalias, 0, true);
+  Cmd_CommandAdd(env, "time", CommandTime, 0, true);
+  Cmd_CommandAdd(env, "usage", CommandUsage, 0, true);
+  Cmd_CommandAdd(env, "history", CommandHistory, 0, true);
+  Cmd_CommandAdd(env, "which", CommandWhich, 0, true);
+  Cmd_CommandAdd(env, "_print_tool_compilation_mode", CommandPrintToolCompilationMode, 0, true);
+  Cmd_CommandAdd(env, "_memory_profile", CommandMemoryProfile, 0, true);
+  Cmd_CommandAdd(env, "_show_help", CommandShowHelp, 0, true);
+  for (const HelpEntry& e : kHelpTexts) cmd_help_add(env, e.name, e.text);
+}
+
+void Cmd_quit_cmd(TarvoEnv_ptr env) {
+  auto* t = static_cast<HelpTable*>(TarvoEnv_remove_value(env, kHelpKey));
+  if (t == nullptr) return;
+  for (auto& [name, text] : t->texts) MMfree(text);
+  delete t;
+}

@@ -1,0 +1,387 @@
+// Line input (through the line editor on a terminal), history substitution,
+// rc files, file search and output redirection for commands.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <editline/readline.h>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/shell/cmd/cmdInt.h"
+
+namespace {
+
+FILE* g_history_file = nullptr;
+TarvoEnv_ptr g_completion_env = nullptr;
+
+char* command_completion_generator(const char* text, int state) {
+  static size_t index = 0;
+  if (state == 0) index = 0;
+  if (g_completion_env == nullptr) return nullptr;
+  CmdTables* t = cmd_tables(g_completion_env);
+  size_t len = strlen(text);
+  size_t k = 0;
+  for (const auto& [name, descr] : t->commands) {
+    if (name.compare(0, len, text) != 0) continue;
+    if (k++ == index) {
+      ++index;
+      return strdup(name.c_str());
+    }
+  }
+  return nullptr;
+}
+
+char** command_completion(const char* text, int start, int) {
+  if (start != 0) return nullptr;
+  return rl_completion_matches(text, command_completion_generator);
+}
+
+bool is_word_sep(char c) { return c == ' ' || c == '\t' || c == '\n' || c == ';'; }
+
+std::string trim_blanks(const char* s) {
+  const char* b = s;
+  while (*b == ' ' || *b == '\t') ++b;
+  const char* e = b + strlen(b);
+  while (e > b && (e[-1] == ' ' || e[-1] == '\t')) --e;
+  return std::string(b, e);
+}
+
+// Words of a history entry: [start, end) positions.
+std::vector<std::pair<size_t, size_t>> words_of(const std::string& s) {
+  std::vector<std::pair<size_t, size_t>> w;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && is_word_sep(s[i])) ++i;
+    if (i >= s.size()) break;
+    size_t b = i;
+    while (i < s.size() && !is_word_sep(s[i])) ++i;
+    w.emplace_back(b, i);
+  }
+  return w;
+}
+
+}  // namespace
+
+void cmd_line_editor_init(void) {
+  rl_readline_name = "Tarvo";
+  rl_attempted_completion_function = command_completion;
+  rl_completion_type = 33;
+}
+
+void cmd_set_completion_env(TarvoEnv_ptr env) { g_completion_env = env; }
+
+void Cmd_history_file_set(FILE* file) {
+  if (g_history_file != nullptr && g_history_file != file) fclose(g_history_file);
+  g_history_file = file;
+}
+FILE* Cmd_history_file_get(void) { return g_history_file; }
+void Cmd_history_file_forget(void) { g_history_file = nullptr; }
+void Cmd_history_file_close(void) {
+  if (g_history_file != nullptr) fclose(g_history_file);
+  g_history_file = nullptr;
+}
+
+char cmd_history_char(TarvoEnv_ptr env) {
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (OptsHandler_is_option_registered(opts, "history_char")) {
+    const char* v = OptsHandler_get_string_option_value(opts, "history_char");
+    if (v != nullptr && *v != '\0') {
+      TarvoEnv_set_value(env, "cmdhistchr",
+                         reinterpret_cast<void*>(static_cast<intptr_t>(static_cast<unsigned char>(v[0]))));
+    }
+  }
+  auto c = reinterpret_cast<intptr_t>(TarvoEnv_get_value(env, "cmdhistchr"));
+  return c != 0 ? static_cast<char>(c) : '%';
+}
+
+char* CmdFgetsFilec(TarvoEnv_ptr env, char* buf, int size, FILE* stream, const char* prompt) {
+  if (stream == stdin && isatty(fileno(stdin))) {
+    cmd_set_completion_env(env);
+    // Waiting at the prompt is between commands: an interrupt is ignored.
+    auto* previous = signal(SIGINT, SIG_IGN);
+    char* line = nullptr;
+    while ((line = readline(prompt != nullptr ? prompt : "")) == nullptr) {
+    }
+    signal(SIGINT, previous);
+    std::string text = trim_blanks(line);
+    free(line);
+    if (!text.empty()) add_history(text.c_str());
+    snprintf(buf, size, "%s", text.c_str());
+    return buf;
+  }
+  if (prompt != nullptr) {
+    StreamMgr_flush_streams(StreamMgr_of(env));
+    const char hc = cmd_history_char(env);
+    const size_t next = cmd_tables(env)->history.size() + 1;
+    for (const char* p = prompt; *p != '\0'; ++p) {
+      if (*p == hc) printf("%zu", next);
+      else putchar(*p);
+    }
+    fflush(stdout);
+  }
+  return fgets(buf, size, stream);
+}
+
+char* CmdHistorySubstitution(TarvoEnv_ptr env, const char* line, bool* changed) {
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  const std::vector<std::string>& hist = cmd_tables(env)->history;
+  const char hc = cmd_history_char(env);
+  const int count = static_cast<int>(hist.size());
+  const std::string last = hist.empty() ? std::string() : hist.back();
+  *changed = false;
+
+  const char* p = line;
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
+  if (*p == '\0') return util_strsav(p);
+
+  if (*p == '^') {
+    const char* second = strchr(p + 1, '^');
+    std::string old_text = second != nullptr ? std::string(p + 1, second) : std::string();
+    size_t at = second != nullptr ? last.find(old_text) : std::string::npos;
+    if (second == nullptr || at == std::string::npos) {
+      StreamMgr_print_error(streams, "Modifier failed\n");
+      return nullptr;
+    }
+    std::string result = last;
+    result.replace(at, old_text.size(), second + 1);
+    *changed = true;
+    return util_strsav(result.c_str());
+  }
+
+  std::string out;
+  bool met = false;  // a selector or an escape was seen
+  while (*p != '\0') {
+    if (*p == '\\' && p[1] == hc) {
+      out += hc;
+      p += 2;
+      met = true;
+      continue;
+    }
+    if (*p != hc) {
+      out += *p++;
+      continue;
+    }
+    met = true;
+    *changed = true;
+    if (count == 0) {
+      StreamMgr_print_error(streams, "Event %d not found\n", 0);
+      return nullptr;
+    }
+    const char* s = p + 1;
+    if (*s == hc) {
+      out += last;
+      p = s + 1;
+    } else if (*s == '$') {
+      auto w = words_of(last);
+      if (!w.empty()) out += last.substr(w.back().first);
+      p = s + 1;
+    } else if (*s == '*') {
+      auto w = words_of(last);
+      if (w.size() >= 2) out += last.substr(w[1].first);
+      p = s + 1;
+    } else if (*s == ':') {
+      ++s;
+      int n = 0;
+      while (isdigit(static_cast<unsigned char>(*s))) n = n * 10 + (*s++ - '0');
+      auto w = words_of(last);
+      if (n >= static_cast<int>(w.size())) {
+        StreamMgr_print_error(streams, "Bad %c arg selector\n", hc);
+        return nullptr;
+      }
+      out += last.substr(w[n].first, std::min<size_t>(127, w[n].second - w[n].first));
+      p = s;
+    } else if (*s == '-') {
+      ++s;
+      if (!isdigit(static_cast<unsigned char>(*s))) {
+        StreamMgr_print_error(streams, "Event %d not found\n", count + 1);
+        return nullptr;
+      }
+      int n = 0;
+      while (isdigit(static_cast<unsigned char>(*s))) n = n * 10 + (*s++ - '0');
+      if (n == 0 || n > count) {
+        StreamMgr_print_error(streams, "Event %d not found\n", count - n + 1);
+        return nullptr;
+      }
+      out += hist[count - n];
+      p = s;
+    } else if (isdigit(static_cast<unsigned char>(*s))) {
+      int n = 0;
+      while (isdigit(static_cast<unsigned char>(*s))) n = n * 10 + (*s++ - '0');
+      if (n == 0 || n > count) {
+        StreamMgr_print_error(streams, "Event %d not found\n", n);
+        return nullptr;
+      }
+      out += hist[n - 1];
+      p = s;
+    } else {
+      const char* e = s;
+      while (*e != '\0' && !is_word_sep(*e)) ++e;
+      std::string prefix(s, e);
+      int found = -1;
+      for (int i = count - 1; i >= 0; --i) {
+        if (hist[i].compare(0, prefix.size(), prefix) == 0) {
+          found = i;
+          break;
+        }
+      }
+      if (found < 0) {
+        StreamMgr_print_error(streams, "Event not found: %s\n", prefix.c_str());
+        return nullptr;
+      }
+      out += hist[found];
+      p = e;
+    }
+    if (out.size() > 65535) {
+      StreamMgr_print_error(streams, "Line too long after history substitution\n");
+      return nullptr;
+    }
+  }
+  (void)met;  // without selectors or escapes, out is the line as it was after step 1
+  return util_strsav(out.c_str());
+}
+
+bool Cmd_Misc_TarvorcSource(TarvoEnv_ptr env) {
+  const char* rc = TarvoCore_get_tool_rc_file_name();
+  char* lib = CInit_TarvoObtainLibrary();
+  int failed = 0;
+  std::string cmd = std::string("source -s ") + lib + "/master" + rc;
+  free(lib);
+  failed |= Cmd_CommandExecute(env, cmd.c_str());
+
+  std::string home_rc = std::string("~/") + rc;
+  char* home_path = util_tilde_expand(home_rc.c_str());
+  const bool home_exists = Utils_file_exists(home_path);
+  const bool cwd_exists = Utils_file_exists(rc);
+  if (home_exists) {
+    const bool same = cwd_exists && Utils_files_are_the_same(home_path, rc);
+    failed |= Cmd_CommandExecute(env, ("source -s " + home_rc).c_str());
+    if (!same && cwd_exists) failed |= Cmd_CommandExecute(env, (std::string("source -s ") + rc).c_str());
+  } else if (cwd_exists) {
+    failed |= Cmd_CommandExecute(env, (std::string("source -s ") + rc).c_str());
+  }
+  free(home_path);
+  return failed != 0;
+}
+
+char* util_file_search(const char* name, const char* path, const char* mode) {
+  std::string list = (path == nullptr || *path == '\0') ? std::string(".") : std::string(path);
+  int how = F_OK;
+  if (strcmp(mode, "r") == 0) how = R_OK;
+  else if (strcmp(mode, "w") == 0) how = W_OK;
+  else if (strcmp(mode, "x") == 0) how = X_OK;
+  size_t start = 0;
+  for (;;) {
+    size_t colon = list.find(':', start);
+    std::string entry = list.substr(start, colon == std::string::npos ? std::string::npos
+                                                                      : colon - start);
+    std::string candidate = entry == "." ? std::string(name) : entry + "/" + name;
+    char* expanded = util_tilde_expand(candidate.c_str());
+    if (access(expanded, how) == 0) return expanded;
+    MMfree(expanded);
+    if (colon == std::string::npos) return nullptr;
+    start = colon + 1;
+  }
+}
+
+char* util_path_search(const char* name) { return util_file_search(name, getenv("PATH"), "x"); }
+
+FILE* Cmd_FileOpen(TarvoEnv_ptr env, const char* name, const char* mode, char** used_name,
+                   bool silent) {
+  char* real = nullptr;
+  FILE* f = nullptr;
+  if (strcmp(name, "-") == 0) {
+    if (strcmp(mode, "w") == 0) {
+      real = util_strsav("stdout");
+      f = stdout;
+    } else {
+      real = util_strsav("stdin");
+      f = stdin;
+    }
+  } else {
+    OptsHandler_ptr opts = OptsHandler_of(env);
+    if (strcmp(mode, "r") == 0 && OptsHandler_is_option_registered(opts, "open_path")) {
+      const char* path = OptsHandler_get_string_option_value(opts, "open_path");
+      if (path != nullptr && *path != '\0') {
+        char* lib = CInit_TarvoObtainLibrary();
+        std::string list = std::string(path) + ":" + lib;
+        free(lib);
+        real = util_file_search(name, list.c_str(), "r");
+      }
+    }
+    if (real == nullptr) real = util_tilde_expand(name);
+    f = fopen(real, mode);
+    if (f == nullptr && !silent) perror(real);
+  }
+  if (used_name != nullptr) *used_name = real;
+  else MMfree(real);
+  return f;
+}
+
+FILE* CmdOpenPipe(TarvoEnv_ptr env) {
+  const char* pager = getenv("PAGER");
+  FILE* pipe = popen(pager != nullptr ? pager : "more", "w");
+  if (pipe == nullptr) {
+    if (pager != nullptr) {
+      StreamMgr_print_error(StreamMgr_of(env), "Unable to open pipe with \"%s\".\n", pager);
+    } else {
+      StreamMgr_print_error(StreamMgr_of(env), "Unable to open pipe with \"more\".\n");
+    }
+  }
+  return pipe;
+}
+
+void CmdClosePipe(FILE* pipe) { pclose(pipe); }
+
+FILE* CmdOpenFile(TarvoEnv_ptr env, const char* name) {
+  if (name == nullptr) {
+    StreamMgr_print_error(StreamMgr_of(env), "CmdOpenFile: file name is NULL\n");
+    return nullptr;
+  }
+  FILE* f = fopen(name, "w");
+  if (f == nullptr) StreamMgr_print_error(StreamMgr_of(env), "Unable to open file \"%s\".\n", name);
+  return f;
+}
+
+void CmdCloseFile(FILE* file) {
+  fflush(file);
+  fclose(file);
+}
+
+int Cmd_Misc_open_pipe_or_file(TarvoEnv_ptr env, const char* name, FILE** out) {
+  *out = name != nullptr ? CmdOpenFile(env, name) : CmdOpenPipe(env);
+  if (*out == nullptr) return 0;
+  StreamMgr_set_output_stream(StreamMgr_of(env), *out);
+  return 5;
+}
+
+int Cmd_Misc_set_global_out_stream(TarvoEnv_ptr env, const char* name, FILE** previous) {
+  FILE* f = name != nullptr ? CmdOpenFile(env, name) : CmdOpenPipe(env);
+  if (f == nullptr) {
+    *previous = nullptr;
+    return 1;
+  }
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  *previous = StreamMgr_reset_output_stream(streams);
+  StreamMgr_set_output_stream(streams, f);
+  return 0;
+}
+
+void Cmd_Misc_restore_global_out_stream(TarvoEnv_ptr env, bool is_file, FILE* previous) {
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* current = StreamMgr_reset_output_stream(streams);
+  if (current != nullptr) {
+    if (is_file) CmdCloseFile(current);
+    else CmdClosePipe(current);
+  }
+  StreamMgr_set_output_stream(streams, previous);
+}

@@ -1,0 +1,2 @@
+echo the script
+quit

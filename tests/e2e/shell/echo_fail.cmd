@@ -1,0 +1,1 @@
+echo -o no_such_dir/x text

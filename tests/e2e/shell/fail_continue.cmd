@@ -1,0 +1,2 @@
+source fail3.script
+echo not reached

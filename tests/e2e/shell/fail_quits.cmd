@@ -1,0 +1,3 @@
+set on_failure_script_quits
+source fail3.script
+echo not reached

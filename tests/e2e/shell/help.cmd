@@ -1,0 +1,6 @@
+help
+help -a
+help -p quit
+alias q quit
+help -p q
+help nosuch

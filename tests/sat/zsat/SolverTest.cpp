@@ -1,0 +1,326 @@
+// The CDCL core: clause addition at level 0, assumptions and final
+// conflicts, decision controls, restarts, budgets, variable release, and
+// agreement with brute force on small random formulas (incrementally, with
+// assumptions, with each model checked against the clauses).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "sat/zsat/Solver.h"
+
+using namespace Zsat;
+
+namespace {
+
+// Exposes internals needed to observe decisions and the database.
+struct TestSolver : Solver {
+    using Solver::cancelUntil;
+    using Solver::clauses;
+    using Solver::learnts;
+    using Solver::newDecisionLevel;
+    using Solver::pickBranchLit;
+    using Solver::propagate;
+    using Solver::reduceDB;
+    using Solver::trail;
+    using Solver::uncheckedEnqueue;
+    using Solver::activity;
+    using Solver::arena;
+    using Solver::decision_heap;
+    using Solver::locked;
+};
+
+Lit L(int dimacs) { return dimacs > 0 ? mkLit(dimacs - 1) : ~mkLit(-dimacs - 1); }
+
+template <class S>
+bool add(S& s, std::initializer_list<int> lits) {
+    vec<Lit> ps;
+    for (int l : lits) ps.push(L(l));
+    return s.addClause_(ps);
+}
+
+using Cnf = std::vector<std::vector<int>>;
+
+bool bruteForceSat(int nvars, const Cnf& cnf, const std::vector<int>& assumps) {
+    for (uint32_t m = 0; m < (1u << nvars); m++) {
+        auto val = [&](int l) { bool b = (m >> (std::abs(l) - 1)) & 1; return l > 0 ? b : !b; };
+        bool good = true;
+        for (int a : assumps) good = good && val(a);
+        for (size_t i = 0; good && i < cnf.size(); i++) {
+            bool sat = false;
+            for (int l : cnf[i]) sat = sat || val(l);
+            good = sat;
+        }
+        if (good) return true;
+    }
+    return false;
+}
+
+Cnf randomCnf(std::mt19937& rng, int nvars, int nclauses, int maxlen) {
+    Cnf cnf;
+    for (int i = 0; i < nclauses; i++) {
+        std::vector<int> c;
+        int len = 1 + (int)(rng() % maxlen);
+        for (int k = 0; k < len; k++) {
+            int v = 1 + (int)(rng() % nvars);
+            c.push_back(rng() % 2 ? v : -v);
+        }
+        cnf.push_back(c);
+    }
+    return cnf;
+}
+
+}  // namespace
+
+TEST(ZsatSolver, ClauseAdditionAtLevelZero) {
+    TestSolver s;
+    for (int i = 0; i < 4; i++) s.newVar();
+    EXPECT_TRUE(add(s, {1, -1, 2}));  // tautology
+    EXPECT_TRUE(add(s, {2, 2, 3, 2}));  // duplicates collapse
+    EXPECT_EQ(s.nClauses(), 1);
+    EXPECT_TRUE(add(s, {4}));  // unit: level-0 fact
+    EXPECT_EQ(s.value(L(4)), l_True);
+    EXPECT_TRUE(add(s, {4, 1, 2}));  // already satisfied: nothing added
+    EXPECT_EQ(s.nClauses(), 1);
+    EXPECT_TRUE(add(s, {-4, 1, 3}));  // false literal dropped
+    EXPECT_EQ(s.clause_literals, 4u);
+    EXPECT_TRUE(add(s, {-4, -1}));  // becomes unit -1, propagates
+    EXPECT_EQ(s.value(L(3)), l_True);
+    EXPECT_FALSE(add(s, {-4, -3}));  // all false: unsatisfiable
+    EXPECT_FALSE(s.okay());
+    EXPECT_EQ(s.solve_(), l_False);
+
+    Solver e;
+    e.newVar();
+    vec<Lit> empty;
+    EXPECT_FALSE(e.addClause_(empty));
+    EXPECT_FALSE(e.okay());
+}
+
+TEST(ZsatSolver, AssumptionsAndFinalConflict) {
+    Solver s;
+    for (int i = 0; i < 6; i++) s.newVar();
+    add(s, {-1});
+    // Assumption whose negation is a level-0 fact.
+    s.assumptions.push(L(1));
+    EXPECT_EQ(s.solve_(), l_False);
+    ASSERT_EQ(s.conflict.size(), 1);
+    EXPECT_EQ(s.conflict[0], L(-1));
+    EXPECT_TRUE(s.okay());
+
+    // 2 -> 3, 4 -> -3: assuming 5, 2, 4 fails because of 2 and 4 only.
+    add(s, {-2, 3});
+    add(s, {-4, -3});
+    s.assumptions.clear();
+    s.assumptions.push(L(5));
+    s.assumptions.push(L(2));
+    s.assumptions.push(L(4));
+    EXPECT_EQ(s.solve_(), l_False);
+    EXPECT_EQ(s.conflict.size(), 2);
+    EXPECT_TRUE(s.conflict.has(L(-2)));
+    EXPECT_TRUE(s.conflict.has(L(-4)));
+    EXPECT_FALSE(s.conflict.has(L(-5)));
+    EXPECT_TRUE(s.okay());
+
+    // An assumption that is already true opens an empty level; the model is full.
+    s.assumptions.clear();
+    s.assumptions.push(L(-1));
+    s.assumptions.push(L(6));
+    EXPECT_EQ(s.solve_(), l_True);
+    EXPECT_EQ(s.model.size(), 6);
+    EXPECT_EQ(s.modelValue(L(6)), l_True);
+    EXPECT_EQ(s.conflict.size(), 0);
+}
+
+TEST(ZsatSolver, PreferredVariablesDecideFirst) {
+    TestSolver s;
+    for (int i = 0; i < 5; i++) s.newVar();
+    s.activity[4] = 100;  // would be the heap's choice
+    s.decision_heap.decrease(4);
+    s.random_var_freq = 1.0;  // no random decision while a preferred var is open
+    s.addPreferred(0);
+    s.addPreferred(1);
+    s.newDecisionLevel();
+    s.uncheckedEnqueue(L(1));
+    Lit d = s.pickBranchLit();
+    EXPECT_EQ(var(d), 1);
+    EXPECT_EQ(s.random_decisions, 0u);
+
+    // A preferred variable that is not a decision variable gives way to the heap.
+    s.clearPreferred();
+    s.setDecisionVar(2, false);
+    s.addPreferred(2);
+    s.random_var_freq = 0;
+    EXPECT_EQ(var(s.pickBranchLit()), 4);
+    s.cancelUntil(0);
+}
+
+TEST(ZsatSolver, DecisionSigns) {
+    struct Case {
+        lbool def;
+        lbool user;
+        bool expect_negative;
+    } cases[] = {
+        {l_Undef, l_Undef, true},   // saved polarity starts negative
+        {l_True, l_Undef, true},    // default true: decide negative
+        {l_False, l_Undef, false},  // default false: decide positive
+        {l_True, l_False, false},   // user polarity wins
+        {l_False, l_True, true},
+    };
+    for (const Case& c : cases) {
+        TestSolver s;
+        s.newVar(c.user);
+        s.default_polarity = c.def;
+        Lit d = s.pickBranchLit();
+        EXPECT_EQ(sign(d), c.expect_negative);
+    }
+}
+
+TEST(ZsatSolver, LubyRestartIntervals) {
+    int expect[] = {1, 1, 2, 1, 1, 2, 4, 1, 1, 2, 1, 1, 2, 4, 8};
+    for (int i = 0; i < 15; i++) EXPECT_EQ(Solver::luby(2, i), expect[i]) << i;
+}
+
+TEST(ZsatSolver, BudgetsAndInterrupt) {
+    Solver s;
+    for (int i = 0; i < 3; i++) s.newVar();
+    add(s, {1, 2, 3});
+    s.conflict_budget = 0;
+    EXPECT_EQ(s.solve_(), l_Undef);
+    EXPECT_EQ(s.decisions, 0u);
+    EXPECT_EQ(s.nAssigns(), 0);
+    s.budgetOff();
+    s.interrupt();
+    EXPECT_EQ(s.solve_(), l_Undef);
+    s.clearInterrupt();
+    EXPECT_EQ(s.solve_(), l_True);
+}
+
+TEST(ZsatSolver, ReleasedVariablesAreReused) {
+    Solver s;
+    Var a = s.newVar();
+    Var b = s.newVar();
+    add(s, {1, 2});
+    s.releaseVar(mkLit(b));
+    EXPECT_EQ(s.value(b), l_True);
+    s.releaseVar(~mkLit(b));  // assigned: nothing happens
+    EXPECT_EQ(s.value(b), l_True);
+    EXPECT_TRUE(s.simplify());
+    EXPECT_EQ(s.newVar(), b);
+    EXPECT_EQ(s.value(b), l_Undef);
+    EXPECT_EQ(s.nVars(), 2);
+    (void)a;
+    EXPECT_EQ(s.solve_(), l_True);
+}
+
+TEST(ZsatSolver, ImpliesListsPropagatedLiterals) {
+    Solver s;
+    for (int i = 0; i < 4; i++) s.newVar();
+    add(s, {-1, 2});
+    add(s, {-2, 3});
+    vec<Lit> assumps, out;
+    assumps.push(L(1));
+    EXPECT_TRUE(s.implies(assumps, out));
+    ASSERT_EQ(out.size(), 2);
+    EXPECT_EQ(out[0], L(2));
+    EXPECT_EQ(out[1], L(3));
+    add(s, {-3});
+    EXPECT_FALSE(s.implies(assumps, out));
+}
+
+TEST(ZsatSolver, ReduceKeepsBinaryAndLockedClauses) {
+    TestSolver s;
+    s.garbage_frac = 1e9;  // keep references stable across the reduction
+    std::mt19937 rng(11);
+    const int n = 120;
+    for (int i = 0; i < n; i++) s.newVar();
+    for (int i = 0; i < 520; i++) {
+        vec<Lit> ps;
+        for (int k = 0; k < 3; k++) ps.push(mkLit((Var)(rng() % n), rng() % 2));
+        s.addClause_(ps);
+    }
+    s.conflict_budget = 300;
+    s.solve_();
+    s.budgetOff();
+    ASSERT_GT(s.learnts.size(), 20);
+    // Re-enter a search state so that some learnt clauses are reasons.
+    s.newDecisionLevel();
+    for (Var v = 0; v < n; v++)
+        if (s.value(v) == l_Undef) {
+            s.uncheckedEnqueue(mkLit(v, true));
+            if (s.propagate() != CRef_Undef) break;
+        }
+    std::vector<CRef> keep;
+    for (int i = 0; i < s.learnts.size(); i++) {
+        const Clause& c = s.arena[s.learnts[i]];
+        if (c.size() == 2 || s.locked(c)) keep.push_back(s.learnts[i]);
+    }
+    int before = s.learnts.size();
+    s.reduceDB();
+    EXPECT_LT(s.learnts.size(), before);
+    for (CRef k : keep) {
+        EXPECT_EQ(s.arena[k].mark(), 0u);
+        bool found = false;
+        for (int i = 0; i < s.learnts.size(); i++) found = found || s.learnts[i] == k;
+        EXPECT_TRUE(found);
+    }
+    s.cancelUntil(0);
+}
+
+TEST(ZsatSolver, AgreesWithBruteForceIncrementally) {
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 300; round++) {
+        int nvars = 3 + (int)(rng() % 10);
+        Solver s;
+        if (round % 3 == 1) s.phase_saving = 2;
+        if (round % 5 == 2) s.ccmin_mode = 1;
+        if (round % 7 == 3) s.random_var_freq = 0.2;
+        for (int i = 0; i < nvars; i++) s.newVar();
+        Cnf cnf;
+        // Add clauses in batches, solving in between under random assumptions.
+        for (int batch = 0; batch < 4 && s.okay(); batch++) {
+            Cnf more = randomCnf(rng, nvars, 2 + (int)(rng() % (nvars * 2)), 4);
+            for (auto& c : more) {
+                cnf.push_back(c);
+                vec<Lit> ps;
+                for (int l : c) ps.push(L(l));
+                s.addClause_(ps);
+            }
+            std::vector<int> assumps;
+            s.assumptions.clear();
+            int na = (int)(rng() % 3);
+            for (int k = 0; k < na; k++) {
+                int v = 1 + (int)(rng() % nvars);
+                int a = rng() % 2 ? v : -v;
+                assumps.push_back(a);
+                s.assumptions.push(L(a));
+            }
+            lbool r = s.solve_();
+            bool expect = bruteForceSat(nvars, cnf, assumps);
+            ASSERT_EQ(r == l_True, expect) << "round " << round << " batch " << batch;
+            if (r == l_True) {
+                for (auto& c : cnf) {
+                    bool sat = false;
+                    for (int l : c) sat = sat || s.modelValue(L(l)) == l_True;
+                    ASSERT_TRUE(sat) << "model falsifies a clause, round " << round;
+                }
+                for (int a : assumps) ASSERT_EQ(s.modelValue(L(a)), l_True);
+            } else if (s.okay()) {
+                // The conflict is a subset of the negated assumptions that is
+                // itself unsatisfiable with the clauses.
+                std::vector<int> core;
+                for (int i = 0; i < s.conflict.size(); i++) {
+                    Lit p = ~s.conflict[i];
+                    int d = sign(p) ? -(var(p) + 1) : var(p) + 1;
+                    bool is_assump = false;
+                    for (int a : assumps) is_assump = is_assump || a == d;
+                    ASSERT_TRUE(is_assump) << "conflict literal is not an assumption";
+                    core.push_back(d);
+                }
+                ASSERT_FALSE(bruteForceSat(nvars, cnf, core)) << "round " << round;
+            } else {
+                ASSERT_FALSE(bruteForceSat(nvars, cnf, {}));
+            }
+        }
+    }
+}

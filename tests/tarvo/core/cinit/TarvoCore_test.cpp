@@ -1,0 +1,80 @@
+// Core start-up with an empty add-on table, reset, and the core data.
+#include "tarvo/core/cinit/cinit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/shell/cmd/cmd.h"
+
+namespace {
+
+TEST(TarvoCore, EmptyAddonTableStartsOnlyTheCore) {
+  TarvoCore_init_data();
+  TarvoEnv_ptr env = TarvoEnv_create();
+  TarvoCore_init(env, nullptr, 0);
+  EXPECT_TRUE(TarvoEnv_get_flag(env, "_tarvo_core_init_"));
+  EXPECT_EQ(TarvoEnv_get_value(env, "_tarvo_core_init_funs_"), nullptr);
+  EXPECT_EQ(TarvoEnv_get_value(env, "_tarvo_core_init_funs_num_"), nullptr);
+  EXPECT_NE(OptsHandler_of(env), nullptr);
+  EXPECT_FALSE(Cmd_CommandDefined(env, "echo"));  // no shell commands without the add-ons
+
+  set_verbose_level(OptsHandler_of(env), 0);
+  set_on_failure_script_quits(OptsHandler_of(env));
+  TarvoCore_reset(env);  // keeps option values
+  EXPECT_TRUE(opt_on_failure_script_quits(OptsHandler_of(env)));
+
+  TarvoCore_quit_extended(env, true);
+  EXPECT_TRUE(TarvoEnv_has_flag(env, "_tarvo_core_init_"));
+  EXPECT_FALSE(TarvoEnv_get_flag(env, "_tarvo_core_init_"));
+  TarvoEnv_destroy(env);
+  // The core data survived keep_core_data.
+  EXPECT_STREQ(TarvoCore_get_tool_name(), "Tarvo");
+  TarvoCore_free_core_data();
+}
+
+TEST(TarvoCore, IdentityDerivedTexts) {
+  TarvoCore_init_data();
+  TarvoCore_set_tool_name("MyTool");
+  EXPECT_STREQ(TarvoCore_get_tool_rc_file_name(), ".mytoolrc");
+  unsetenv("MYTOOL_LIBRARY_PATH");
+  char* lib = CInit_TarvoObtainLibrary();
+  EXPECT_STREQ(lib, "/usr/share/tarvo");
+  free(lib);
+  setenv("MYTOOL_LIBRARY_PATH", "~/lib", 1);
+  const char* home = getenv("HOME");
+  lib = CInit_TarvoObtainLibrary();
+  if (home != nullptr) {
+    EXPECT_EQ(std::string(lib), std::string(home) + "/lib");
+  }
+  free(lib);
+  unsetenv("MYTOOL_LIBRARY_PATH");
+  char* version = CInit_TarvoReadVersion();
+  EXPECT_EQ(std::string(version).rfind("MyTool ", 0), 0u);
+  free(version);
+  TarvoCore_free_core_data();
+}
+
+TEST(TarvoCore, BannerOmitsEmptyAddons) {
+  TarvoCore_init_data();
+  auto banner = [] {
+    FILE* f = tmpfile();
+    CInit_BannerPrint(f);
+    rewind(f);
+    std::string text;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    fclose(f);
+    return text;
+  };
+  EXPECT_NE(banner().find("*** Enabled addons are: veltrum\n"), std::string::npos);
+  TarvoCore_set_linked_addons("");
+  EXPECT_EQ(banner().find("Enabled addons"), std::string::npos);
+  TarvoCore_free_core_data();
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "pkg_test_env.h"
+
+#include <cstdio>
+
+#include "tarvo/core/cinit/cinitPackages.h"
+#include "tarvo/core/node/nodePkg.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/WordNumberMgr.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/wff.h"
+
+namespace {
+
+std::string drain(FILE*& f)
+{
+  fflush(f);
+  std::string text;
+  rewind(f);
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
+  f = freopen(nullptr, "w+", f);
+  return text;
+}
+
+}  // namespace
+
+PkgTestEnv::PkgTestEnv()
+{
+  env = TarvoEnv_create();
+  Stream_init(env);
+  out = tmpfile();
+  err = tmpfile();
+  StreamMgr_ptr streams = (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER);
+  StreamMgr_set_output_stream(streams, out);
+  StreamMgr_set_error_stream(streams, err);
+  init_string(env);
+  Opt_Pkg_init(env);
+  Error_init(env);
+  node_pkg_init(env);
+  set_pkg_init(env);
+  WordNumber_init(env);
+  WffPkg_init(env);
+}
+
+PkgTestEnv::~PkgTestEnv()
+{
+  WffPkg_quit(env);
+  WordNumber_quit(env);
+  set_pkg_quit(env);
+  node_pkg_quit(env);
+  Error_quit(env);
+  Opt_Pkg_deinit(env);
+  quit_string(env);
+  Stream_quit(env);
+  TarvoEnv_destroy(env);
+}
+
+NodeMgr_ptr PkgTestEnv::nodes() const { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
+ExprMgr_ptr PkgTestEnv::expr() const { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+WordNumberMgr_ptr PkgTestEnv::words() const
+{
+  return (WordNumberMgr_ptr)TarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR);
+}
+
+node_ptr PkgTestEnv::find(int type, node_ptr l, node_ptr r) const { return NodeMgr_find_node(nodes(), type, l, r); }
+
+node_ptr PkgTestEnv::atom(const char* name) const
+{
+  auto* strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  return find(ATOM, NODE_PTR(UStringMgr_find_string(strings, name)));
+}
+
+node_ptr PkgTestEnv::num(int value) const { return find(NUMBER, NODE_FROM_INT(value)); }
+
+node_ptr PkgTestEnv::uw(uint64_t value, int width) const
+{
+  return find(NUMBER_UNSIGNED_WORD, NODE_PTR(WordNumberMgr_integer_to_word_number(words(), value, width)));
+}
+
+node_ptr PkgTestEnv::sw(int64_t value, int width) const
+{
+  return find(NUMBER_SIGNED_WORD, NODE_PTR(WordNumberMgr_signed_integer_to_word_number(words(), value, width)));
+}
+
+bool PkgTestEnv::fails(const std::function<void()>& body) const
+{
+  return !ErrorMgr_protect(ErrorMgr_of(env), body);
+}
+
+std::string PkgTestEnv::take_err() { return drain(err); }
+std::string PkgTestEnv::take_out() { return drain(out); }

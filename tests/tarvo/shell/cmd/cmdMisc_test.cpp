@@ -1,0 +1,138 @@
+// History substitution, file search and the quit codes.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tarvo/shell/cmd/shell_fixture.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/shell/cmd/cmdInt.h"
+
+namespace {
+
+struct SubstCase {
+  const char* line;
+  const char* result;  // nullptr: the substitution fails
+  const char* error;
+};
+
+TEST_F(ShellTest, HistorySubstitutionTable) {
+  cmd_tables(env)->history = {"echo first", "read_model -i a.smv"};
+  const SubstCase cases[] = {
+      {"%%", "read_model -i a.smv", ""},
+      {"x %$", "x a.smv", ""},
+      {"x %*", "x -i a.smv", ""},
+      {"x %:1", "x -i", ""},
+      {"x %:", "x read_model", ""},
+      {"%:5", nullptr, "Bad % arg selector\n"},
+      {"%-1", "read_model -i a.smv", ""},
+      {"%-2", "echo first", ""},
+      {"%-3", nullptr, "Event 0 not found\n"},
+      {"%-", nullptr, "Event 3 not found\n"},
+      {"%1", "echo first", ""},
+      {"%3", nullptr, "Event 3 not found\n"},
+      {"%read", "read_model -i a.smv", ""},
+      {"%ech x", "echo first x", ""},
+      {"%foo", nullptr, "Event not found: foo\n"},
+      {"^a.smv^b.smv", "read_model -i b.smv", ""},
+      {"^zzz^y", nullptr, "Modifier failed\n"},
+      {"^a.smv", nullptr, "Modifier failed\n"},
+  };
+  for (const SubstCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    bool changed = false;
+    char* r = CmdHistorySubstitution(env, c.line, &changed);
+    if (c.result == nullptr) {
+      EXPECT_EQ(r, nullptr);
+    } else {
+      ASSERT_NE(r, nullptr);
+      EXPECT_STREQ(r, c.result);
+      EXPECT_TRUE(changed);
+      MMfree(r);
+    }
+    EXPECT_EQ(errors(), c.error);
+  }
+}
+
+TEST_F(ShellTest, EscapedHistoryCharacterIsNoSubstitution) {
+  cmd_tables(env)->history = {"x"};
+  bool changed = true;
+  char* r = CmdHistorySubstitution(env, "  echo 100\\% done", &changed);
+  EXPECT_STREQ(r, "echo 100% done");
+  EXPECT_FALSE(changed);
+  MMfree(r);
+}
+
+TEST_F(ShellTest, EmptyHistoryFailsEverySelector) {
+  bool changed;
+  EXPECT_EQ(CmdHistorySubstitution(env, "echo %%", &changed), nullptr);
+  EXPECT_EQ(errors(), "Event 0 not found\n");
+  char* r = CmdHistorySubstitution(env, "echo plain", &changed);
+  EXPECT_STREQ(r, "echo plain");
+  MMfree(r);
+}
+
+TEST_F(ShellTest, HistoryCharacterComesFromTheOption) {
+  cmd_tables(env)->history = {"echo hi"};
+  run("set history_char @");
+  bool changed;
+  char* r = CmdHistorySubstitution(env, "@@ %%", &changed);
+  EXPECT_STREQ(r, "echo hi %%");
+  MMfree(r);
+}
+
+TEST_F(ShellTest, QuitCodes) {
+  struct Case {
+    const char* line;
+    int code;
+  } cases[] = {{"quit", -1}, {"quit -s", -2}, {"quit -x", -4}, {"quit -s -x", -2},
+               {"quit extra", 1}, {"quit -h", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(run(c.line), c.code);
+  }
+}
+
+TEST_F(ShellTest, SourceFailuresAndOnFailureScriptQuits) {
+  char path[] = "/tmp/zelk_cmd_test_XXXXXX";
+  int fd = mkstemp(path);
+  const char script[] = "echo one\necho two\nnosuch\necho four\n";
+  ASSERT_EQ(write(fd, script, sizeof script - 1), static_cast<ssize_t>(sizeof script - 1));
+  close(fd);
+  std::string line = std::string("source ") + path;
+  EXPECT_EQ(run(line.c_str()), 1);
+  EXPECT_EQ(output(), "one \ntwo \n");
+  EXPECT_EQ(errors(), std::string("unknown command 'nosuch'\naborting 'source ") + path + "'\n");
+  run("set on_failure_script_quits");
+  EXPECT_EQ(run(line.c_str()), -3);
+  EXPECT_EQ(run("source -s /no/such/file"), 0);
+  unlink(path);
+}
+
+TEST_F(ShellTest, FileSearch) {
+  char dir[] = "/tmp/zelk_search_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string file = std::string(dir) + "/found.txt";
+  FILE* f = fopen(file.c_str(), "w");
+  fclose(f);
+  char* r = util_file_search("found.txt", (std::string("/no/such:") + dir).c_str(), "r");
+  EXPECT_EQ(std::string(r != nullptr ? r : ""), file);
+  MMfree(r);
+  EXPECT_EQ(util_file_search("found.txt", "/no/such", "r"), nullptr);
+  // open_path directories are searched for files read by commands.
+  run((std::string("set open_path ") + dir).c_str());
+  char* used = nullptr;
+  FILE* opened = Cmd_FileOpen(env, "found.txt", "r", &used, true);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(std::string(used), file);
+  fclose(opened);
+  MMfree(used);
+  opened = Cmd_FileOpen(env, "-", "r", &used, true);
+  EXPECT_EQ(opened, stdin);
+  EXPECT_STREQ(used, "stdin");
+  MMfree(used);
+  unlink(file.c_str());
+  rmdir(dir);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// The start-up, shutdown and reset orders of the whole program, recorded
+// through the start-up trace hook while zelk runs a script.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "tarvo/core/cinit/cinit.h"
+#include "zelk/shell/zelkMain.h"
+
+namespace {
+
+using Seq = std::vector<std::string>;
+
+Seq g_calls;
+std::map<void (*)(TarvoEnv_ptr), std::string> g_addon_names;
+
+void record(const char* name, void (*fn)(TarvoEnv_ptr)) {
+  if (name != nullptr) {
+    g_calls.emplace_back(name);
+    return;
+  }
+  auto it = g_addon_names.find(fn);
+  g_calls.push_back(it != g_addon_names.end() ? it->second : "?");
+}
+
+const Seq kCoreInit = {
+    "init_memory",   "Stream_init",  "Logger_init",       "init_string",
+    "Opt_Pkg_init",  "Error_init",   "node_pkg_init",     "set_pkg_init",
+    "WordNumber_init", "ProbPkg_init", "Parser_Init",     "Hrc_init",
+    "WffPkg_init",   "Compile_init", "Dd_init",           "Enc_init_encodings",
+    "Fsm_init",      "Bmc_init_opt", "TracePkg_init",     "Utils_pkg_init",
+    "Simulate_Pkg_init", "Cmd_Init"};
+const Seq kAddonInit = {"AddonsCore_Init", "Kavri_Init",    "Dravin_init",
+                        "RILM_init",       "ZelkPkg_Init",  "Cmd_init_cmd",
+                        "cinit_AddCmd",    "Opt_Cmd_init",  "Zelk_Cmd_init"};
+const Seq kAddonQuit = {"Zelk_Cmd_quit", "zelk_dummy_init_quit_fun", "zelk_dummy_init_quit_fun",
+                        "Cmd_quit_cmd",  "ZelkPkg_Quit",             "RILM_quit",
+                        "Dravin_quit",   "Kavri_Quit",               "AddonsCore_Quit"};
+const Seq kCoreQuit = {"Cmd_End",          "Utils_pkg_quit", "TracePkg_quit",      "ProbPkg_quit",
+                       "Bmc_Quit",         "Enc_quit_encodings", "WffPkg_quit",    "Parser_Quit",
+                       "Compile_quit",     "Hrc_quit",       "Simulate_Pkg_quit",  "Dd_quit",
+                       "WordNumber_quit",  "set_pkg_quit",   "node_pkg_quit",      "Error_quit",
+                       "Opt_Pkg_deinit",   "quit_string",    "Logger_quit",        "Stream_quit"};
+const Seq kResetCore = {"TracePkg_quit", "ProbPkg_quit",   "Bmc_Quit",      "Simulate_Pkg_quit",
+                        "Fsm_quit",      "Enc_quit_encodings", "Compile_quit", "WffPkg_quit",
+                        "Hrc_quit",      "Parser_Quit",    "Dd_quit",       "WordNumber_quit",
+                        "set_pkg_quit",  "node_pkg_quit",  "node_pkg_init", "set_pkg_init",
+                        "WordNumber_init", "Parser_Init",  "Hrc_init",      "WffPkg_init",
+                        "Compile_init",  "Dd_init",        "Enc_init_encodings", "Fsm_init",
+                        "ProbPkg_init",  "TracePkg_init",  "Simulate_Pkg_init"};
+
+Seq concat(std::initializer_list<Seq> parts) {
+  Seq all;
+  for (const Seq& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// Runs zelk on a script and returns the recorded sequence and the status.
+Seq run_script(const std::string& script, int* status) {
+  int n = 0;
+  const FP_V_E_pair* addons = zelk_main_addons(&n);
+  for (int i = 0; i < n; ++i) {
+    g_addon_names[addons[i].init] = kAddonInit[i];
+    g_addon_names[addons[i].quit] = kAddonQuit[n - 1 - i];
+  }
+  char path[] = "/tmp/zelk_order_XXXXXX";
+  int fd = mkstemp(path);
+  EXPECT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(fd);
+  g_calls.clear();
+  CInit_set_trace_hook(record);
+  char* argv[] = {const_cast<char*>("zelk"), const_cast<char*>("-quiet"),
+                  const_cast<char*>("-s"), const_cast<char*>("-source"), path, nullptr};
+  *status = zelk_main(5, argv);
+  CInit_set_trace_hook(nullptr);
+  unlink(path);
+  return g_calls;
+}
+
+TEST(StartupOrder, QuitRunsEveryQuitInReverseOrder) {
+  for (const char* quit : {"quit\n", "quit -s\n"}) {
+    SCOPED_TRACE(quit);
+    int status = -1;
+    Seq calls = run_script(quit, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(calls, concat({kCoreInit, kAddonInit, kAddonQuit, kCoreQuit}));
+  }
+}
+
+TEST(StartupOrder, QuitXSkipsThePackageQuits) {
+  int status = -1;
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();  // quitting at once leaves every package allocated
+#endif
+  Seq calls = run_script("quit -x\n", &status);
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(calls, concat({kCoreInit, kAddonInit}));
+}
+
+TEST(StartupOrder, ResetRestartsAroundTheCoreReset) {
+  int status = -1;
+  Seq calls = run_script("reset\nquit\n", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(calls, concat({kCoreInit, kAddonInit, kAddonQuit, kResetCore, kAddonInit, kAddonQuit,
+                           kCoreQuit}));
+}
+
+TEST(StartupOrder, FailingScriptWithOnFailureScriptQuitsEndsWith255) {
+  int status = 0;
+  Seq calls = run_script("set on_failure_script_quits\nno_such_command\n", &status);
+  EXPECT_EQ(status & 0xff, 255);
+  EXPECT_EQ(calls, concat({kCoreInit, kAddonInit, kAddonQuit, kCoreQuit}));
+}
+
+}  // namespace
