@@ -25,7 +25,7 @@
 namespace {
 
 TarvoEnv_ptr g_env = nullptr;
-FILE* g_null = nullptr;
+bool g_started = false;
 int g_runs = 0;
 std::string g_path;
 
@@ -34,8 +34,9 @@ void env_up()
   g_env = TarvoEnv_create();
   Stream_init(g_env);
   StreamMgr_ptr streams = StreamMgr_of(g_env);
-  StreamMgr_set_output_stream(streams, g_null);
-  StreamMgr_set_error_stream(streams, g_null);
+  // The stream manager closes its streams when it goes.
+  StreamMgr_set_output_stream(streams, fopen("/dev/null", "w"));
+  StreamMgr_set_error_stream(streams, fopen("/dev/null", "w"));
   init_string(g_env);
   Opt_Pkg_init(g_env);
   Error_init(g_env);
@@ -66,8 +67,8 @@ void env_down()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  if (g_null == nullptr) {
-    g_null = fopen("/dev/null", "w");
+  if (!g_started) {
+    g_started = true;
     g_path = "/tmp/zelk_parser_fuzz_" + std::to_string(getpid()) + ".smv";
   }
   // Trees are never freed by the reader: start afresh now and then so that

@@ -25,6 +25,8 @@ enum { PARSE_MODULES = 0, PARSE_COMMAND = 1, PARSE_LTL_EXPR = 2 };
 extern node_ptr parsed_tree;
 extern int parse_mode_flag;
 extern TarvoEnv_ptr __tarvo_parser_env__;
+// Environment of a PSL parse; every reader sets it with __tarvo_parser_env__.
+extern TarvoEnv_ptr __psl_parser_env__;
 extern int tarvo_yylineno;
 
 void Parser_Init(TarvoEnv_ptr env);

@@ -31,6 +31,7 @@
 node_ptr parsed_tree = nullptr;
 int parse_mode_flag = PARSE_MODULES;
 TarvoEnv_ptr __tarvo_parser_env__ = nullptr;
+TarvoEnv_ptr __psl_parser_env__ = nullptr;
 
 namespace {
 
@@ -234,6 +235,7 @@ void abandon_preprocessing()
 void start_parse(TarvoEnv_ptr env, int mode)
 {
   __tarvo_parser_env__ = env;
+  __psl_parser_env__ = env;
   parsed_tree = nullptr;
   parser_free_syntax_errors(env);
   parse_mode_flag = mode;

@@ -111,8 +111,12 @@ char* CmdFgetsFilec(TarvoEnv_ptr env, char* buf, int size, FILE* stream, const c
     auto* previous = signal(SIGINT, SIG_IGN);
     char* line = nullptr;
     while ((line = readline(prompt != nullptr ? prompt : "")) == nullptr) {
+      // End of input on a live terminal only prompts again; a terminal that
+      // went away ends the input instead of spinning.
+      if (!isatty(fileno(stdin))) break;
     }
     signal(SIGINT, previous);
+    if (line == nullptr) return nullptr;
     std::string text = trim_blanks(line);
     free(line);
     if (!text.empty()) add_history(text.c_str());

@@ -226,7 +226,7 @@ int print_syntax_error(PrinterBase_ptr self, node_ptr n) {
   node_ptr where = car(n), what = cdr(n);
   return S(self, "\n (SYNTAX_ERROR ") && S(self, "(COLON ") && S(self, text_of(car(where))) &&
          Sf(self, " %d", NODE_TO_INT(cdr(where))) && S(self, ") (COLON ") &&
-         S(self, car(what) != nullptr ? (const char*)car(what) : "") && S(self, " ") &&
+         S(self, car(what) != nullptr ? (const char*)car(what) : "") &&
          S(self, cdr(what) != nullptr ? (const char*)cdr(what) : "") && S(self, "))\n");
 }
 

@@ -31,6 +31,10 @@ class SexpTest : public ::testing::Test {
 TEST_F(SexpTest, Expressions)
 {
   node_ptr failure = ErrorMgr_failure_make(ErrorMgr_of(t.env), "no case matches", 1, 12);
+  // A syntax-error record: COLON(file name, line), COLON(token text, message).
+  static char token[] = "esac", message[] = "syntax error";
+  node_ptr syntax_error = N(SYNTAX_ERROR, N(COLON, car(t.atom("m.smv")), NODE_FROM_INT(3)),
+                            N(COLON, NODE_PTR(token), NODE_PTR(message)));
   struct Case {
     const char* what;
     node_ptr node;
@@ -59,6 +63,7 @@ TEST_F(SexpTest, Expressions)
       {"ivar with cdr only", N(IVAR, nullptr, b), "\n (IVAR (CDR (ATOM b)\n))\n\n"},
       {"frozenvar with car only", N(FROZENVAR, a), "\n (FROZENVAR (ATOM a)\n)\n\n"},
       {"lambda", N(LAMBDA, a), "\n (LAMBDA <can be node or bdd>, Nil)\n\n"},
+      {"syntax error", syntax_error, "\n (SYNTAX_ERROR (COLON m.smv 3) (COLON esacsyntax error))\n\n"},
       {"failure", failure, "(FAILURE line = 12, message = \"no case matches\", kind = 1)\n"},
       {"cast to unsigned word", N(CAST_TO_UNSIGNED_WORD, a, t.num(8)),
        "\n\t(CAST_TO_UNSIGNED_WORD (ATOM a)\n,\n(NUMBER 8)\n)\n"},

@@ -1,0 +1,184 @@
+// The readers: pre-processor chains, string readers and hostile input.
+#include <dirent.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "parser_fixture.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+using ReaderTest = ParserTest;
+
+std::vector<std::string> list_dir(const std::string& dir)
+{
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+  closedir(d);
+  return names;
+}
+
+TEST_F(ReaderTest, CppExpandsDefinesAndKeepsLineNumbers)
+{
+  set_text("pp_list", "cpp");
+  std::string path = write_file("m.smv",
+                                "#define N 3\n"
+                                "#define INC(v) ((v) + 1)\n"
+                                "MODULE main\n"
+                                "VAR x : 0 .. N;\n"
+                                "ASSIGN next(x) := INC(x);\n");
+  ASSERT_EQ(read_file(path), 0) << t.take_err();
+  EXPECT_EQ(show(cdr(car(parsed_tree))),
+            "[ASSIGN(AND(-, EQDEF(NEXT(x), PLUS(x, 1)))), VAR([COLON(x, TWODOTS(0, 3))])]");
+  // Line markers of the pre-processor keep the lines of the user's file.
+  node_ptr var = car(cdr(cdr(car(parsed_tree))));
+  EXPECT_EQ(node_get_lineno(var), 4);
+  // One stage: no temporary file, the user's file stays.
+  EXPECT_EQ(list_dir(dir), std::vector<std::string>{"m.smv"});
+  EXPECT_EQ(tarvo_yylineno, 0);
+}
+
+TEST_F(ReaderTest, M4AndChains)
+{
+  set_text("pp_list", "m4");
+  std::string path = write_file("m.smv", "define(`N', 5)dnl\nMODULE main\nVAR x : 0..N;\n");
+  ASSERT_EQ(read_file(path), 0) << t.take_err();
+  EXPECT_EQ(show(cdr(car(parsed_tree))), "[VAR([COLON(x, TWODOTS(0, 5))])]");
+
+  // Two and three stages: intermediate files lie beside the model and are
+  // gone afterwards, whether the parse succeeds or not.
+  set_text("pp_list", "m4 cpp");
+  path = write_file("m.smv", "define(`N', 5)dnl\n#define M 7\nMODULE main\nVAR x : N .. M;\n");
+  ASSERT_EQ(read_file(path), 0) << t.take_err();
+  EXPECT_EQ(show(cdr(car(parsed_tree))), "[VAR([COLON(x, TWODOTS(5, 7))])]");
+  EXPECT_EQ(list_dir(dir), std::vector<std::string>{"m.smv"});
+
+  set_text("pp_list", "m4 m4 cpp");
+  ASSERT_EQ(read_file(path), 0) << t.take_err();
+  EXPECT_EQ(list_dir(dir), std::vector<std::string>{"m.smv"});
+
+  path = write_file("m.smv", "MODULE main VAR x : ;\n");
+  EXPECT_EQ(read_file(path), 1);
+  EXPECT_EQ(list_dir(dir), std::vector<std::string>{"m.smv"});
+}
+
+TEST_F(ReaderTest, PreprocessorErrors)
+{
+  set_text("pp_list", "nosuchpp");
+  std::string path = write_file("m.smv", "MODULE main\n");
+  t.take_err();
+  EXPECT_EQ(read_file(path), -1);
+  EXPECT_EQ(t.take_err(), "Unknown preprocessor: nosuchpp\n");
+
+  set_text("pp_list", "cpp m4");
+  EXPECT_EQ(read_file(dir + "/missing.smv"), -1);
+  EXPECT_NE(t.take_err().find("cannot open input file " + dir + "/missing.smv"), std::string::npos);
+
+  set_text("pp_list", "");
+  EXPECT_EQ(read_file(dir + "/missing.smv"), -1);
+  EXPECT_NE(t.take_err().find("cannot open input file " + dir + "/missing.smv"), std::string::npos);
+}
+
+TEST_F(ReaderTest, FileNamesCannotAlterTheCommand)
+{
+  // Names with quotes, $() and ; reach the pre-processor as one argument.
+  set_text("pp_list", "m4 cpp");
+  for (const char* name : {"a\"; touch PWNED; \".smv", "b'$(touch PWNED)'.smv", "c`touch PWNED`.smv"}) {
+    std::string path = write_file(name, "MODULE main VAR x : boolean;\n");
+    EXPECT_EQ(read_file(path), 0) << name << t.take_err();
+    EXPECT_EQ(show(cdr(car(parsed_tree))), "[VAR([COLON(x, BOOLEAN)])]") << name;
+    remove(path.c_str());
+  }
+  EXPECT_TRUE(list_dir(dir).empty());
+  EXPECT_EQ(fopen("PWNED", "r"), nullptr);
+}
+
+TEST_F(ReaderTest, StringReadersKeepInputFile)
+{
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  node_ptr tree = nullptr;
+  ASSERT_EQ(Parser_ReadSimpExprFromString(t.env, "a & b", &tree), 0);
+  EXPECT_EQ(show(tree), "SIMPWFF(CONTEXT(-, AND(a, b)))");
+  EXPECT_EQ(get_input_file(opts), nullptr);
+
+  set_input_file(opts, "model.smv");
+  ASSERT_EQ(Parser_ReadNextExprFromString(t.env, "next(a)", &tree), 0);
+  EXPECT_EQ(show(tree), "NEXTWFF(CONTEXT(-, NEXT(a)))");
+  EXPECT_STREQ(get_input_file(opts), "model.smv");
+
+  // A failed read still hands back parsed_tree (none) and restores the option.
+  EXPECT_EQ(Parser_ReadSimpExprFromString(t.env, "a &", &tree), 1);
+  EXPECT_EQ(tree, nullptr);
+  EXPECT_NE(t.take_err().find("file <command-line>: line"), std::string::npos);
+  EXPECT_STREQ(get_input_file(opts), "model.smv");
+
+  // Words after the first are joined with blanks between head and tail.
+  const char* argv[] = {"cmd", "x", "&", "y"};
+  ASSERT_EQ(Parser_ReadCmdFromString(t.env, 4, argv, "INIT ", ";\n", &tree), 0);
+  EXPECT_EQ(show(tree), "INIT(AND(x, y))");
+}
+
+TEST_F(ReaderTest, CommandsAndFormulasFromFiles)
+{
+  node_ptr tree = nullptr;
+  std::string path = write_file("cmd.txt", "TRANS next(x) = y;\n");
+  ASSERT_EQ(Parser_ReadCmdFromFile(t.env, path.c_str(), &tree), 0);
+  EXPECT_EQ(show(tree), "TRANS(EQUAL(NEXT(x), y))");
+  EXPECT_EQ(get_input_file(OptsHandler_of(t.env)), nullptr);
+  path = write_file("ltl.txt", "G F p");
+  ASSERT_EQ(Parser_ReadLtlExprFromFile(t.env, path.c_str()), 0);
+  EXPECT_EQ(show(parsed_tree), "OP_GLOBAL(OP_FUTURE(p))");
+}
+
+TEST_F(ReaderTest, HostileInputGivesErrorsNotCrashes)
+{
+  // Deep nesting parses (the checks do not recurse on the call stack)...
+  std::string deep = "MODULE main INVAR " + std::string(200000, '(') + "x" + std::string(200000, ')') + "\n";
+  EXPECT_EQ(read_model(deep), 0);
+  // ... up to the parser stack's cap, past which it is an error.
+  std::string deeper = "MODULE main INVAR " + std::string(1100000, '(') + "x\n";
+  t.take_err();
+  EXPECT_EQ(read_model(deeper), 1);
+  EXPECT_NE(t.take_err().find("memory exhausted"), std::string::npos);
+  // A long chain of operators and a very long line.
+  std::string chain = "MODULE main INVAR x";
+  for (int i = 0; i < 100000; ++i) chain += " & x";
+  EXPECT_EQ(read_model(chain), 0);
+  EXPECT_EQ(read_model("MODULE main VAR " + std::string(2000000, 'v') + " : boolean;"), 0);
+  // Non-ASCII and NUL bytes.
+  EXPECT_EQ(read_model(std::string("MODULE main VAR x : boolean;\n\xff\xfe")), -1);
+  EXPECT_NE(t.take_err().find("illegal character"), std::string::npos);
+  EXPECT_EQ(read_model(std::string("MODULE main\0VAR", 15)), -1);
+  EXPECT_NE(t.take_err().find("illegal character"), std::string::npos);
+}
+
+TEST_F(ReaderTest, CompileFromString)
+{
+  auto* exprs = (ExprMgr_ptr)TarvoEnv_get_value(t.env, ENV_EXPR_MANAGER);
+  EXPECT_EQ(Compile_compile_simpwff_from_string(t.env, nullptr, nullptr), ExprMgr_true(exprs));
+  EXPECT_EQ(Compile_compile_nextwff_from_string(t.env, nullptr, nullptr), ExprMgr_true(exprs));
+  t.take_err();
+  EXPECT_EQ(Compile_compile_simpwff_from_string(t.env, nullptr, "next(x)"), nullptr);
+  EXPECT_NE(t.take_err().find("Parsing error: formula must be \"simple expression\".\n"), std::string::npos);
+  EXPECT_EQ(Compile_compile_nextwff_from_string(t.env, nullptr, "x &"), nullptr);
+  EXPECT_NE(t.take_err().find("Parsing error: formula must be \"next expression\".\n"), std::string::npos);
+}
+
+TEST_F(ReaderTest, InitAndQuitClearTheErrorList)
+{
+  ASSERT_EQ(read_model("MODULE main INIT"), 1);
+  EXPECT_NE(Parser_get_syntax_errors_list(t.env), nullptr);
+  Parser_Quit(t.env);
+  EXPECT_EQ(Parser_get_syntax_errors_list(t.env), nullptr);
+  Parser_Init(t.env);
+  EXPECT_TRUE(OptsHandler_is_option_registered(OptsHandler_of(t.env), "parser_is_lax"));
+}
+
+}  // namespace
