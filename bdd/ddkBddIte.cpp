@@ -10,10 +10,10 @@ namespace {
 // Builds (index, t, e) in canonical form: the then edge is kept regular.
 inline DdkNode* makeNode(DdkManager* dd, unsigned index, DdkNode* t, DdkNode* e) {
   if (Ddk_IsComplement(t)) {
-    DdkNode* r = ddkUniqueInter(dd, (int)index, Ddk_Not(t), Ddk_Not(e));
+    DdkNode* r = ddkUniqueInterInline(dd, index, Ddk_Not(t), Ddk_Not(e));
     return r == nullptr ? nullptr : Ddk_Not(r);
   }
-  return ddkUniqueInter(dd, (int)index, t, e);
+  return ddkUniqueInterInline(dd, index, t, e);
 }
 
 }  // namespace
@@ -39,8 +39,8 @@ DdkNode* ddkBddAndRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
     DdkNode* r = ddkCacheLookup2(dd, DDK_TAG(Ddk_bddAnd), f, g);
     if (r != nullptr) return r;
   }
-  unsigned topf = ddkLevel(dd, F);
-  unsigned topg = ddkLevel(dd, G);
+  unsigned topf = ddkInnerLevel(dd, F);
+  unsigned topg = ddkInnerLevel(dd, G);
   unsigned index;
   DdkNode *fv, *fnv, *gv, *gnv;
   if (topf <= topg) {
@@ -120,8 +120,8 @@ DdkNode* ddkBddXorRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
   if (r != nullptr) return r;
   DdkNode* F = f;  // regular here
   DdkNode* G = Ddk_Regular(g);
-  unsigned topf = ddkLevel(dd, F);
-  unsigned topg = ddkLevel(dd, G);
+  unsigned topf = ddkInnerLevel(dd, F);
+  unsigned topg = ddkInnerLevel(dd, G);
   unsigned index;
   DdkNode *fv, *fnv, *gv, *gnv;
   if (topf <= topg) {
@@ -204,12 +204,12 @@ DdkNode* ddkBddIteRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h) {
   DdkNode* F = f;
   DdkNode* G = g;
   DdkNode* H = Ddk_Regular(h);
-  unsigned topf = ddkLevel(dd, F);
-  unsigned topg = ddkLevel(dd, G);
-  unsigned toph = ddkLevel(dd, H);
+  unsigned topf = ddkInnerLevel(dd, F);
+  unsigned topg = ddkInnerLevel(dd, G);
+  unsigned toph = ddkInnerLevel(dd, H);
   unsigned v = topg < toph ? topg : toph;
   if (topf < v && F->thenp == one && F->elsep == zero) {
-    DdkNode* r = ddkUniqueInter(dd, (int)F->index, g, h);
+    DdkNode* r = ddkUniqueInterInline(dd, F->index, g, h);
     return r == nullptr ? nullptr : Ddk_NotCond(r, comple);
   }
   DdkNode* r = ddkCacheLookup(dd, DDK_BDD_ITE_TAG, f, g, h);
@@ -380,8 +380,8 @@ int ddkBddLeqRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
   DdkNode* tmp = ddkCacheLookup2(dd, DDK_TAG(Ddk_bddLeq), f, g);
   if (tmp != nullptr) return tmp == one;
   DdkNode* F = Ddk_Regular(f);
-  unsigned topf = ddkLevel(dd, F);
-  unsigned topg = ddkLevel(dd, g);
+  unsigned topf = ddkInnerLevel(dd, F);
+  unsigned topg = ddkInnerLevel(dd, g);
   DdkNode *fv, *fnv, *gv, *gnv;
   if (topf <= topg) {
     fv = F->thenp;

@@ -51,6 +51,7 @@ int ddkInitCache(DdkManager* dd, unsigned int cacheSize, unsigned int maxCacheSi
     dd->errorCode = DDK_MEMORY_OUT;
     return 0;
   }
+  ddkAdviseHugePages(mem, sizeof(DdkCacheEntry) * ((size_t)entries + 1));
   dd->acache = mem;
   dd->cache = alignEntries(mem);
   dd->memused += sizeof(DdkCacheEntry) * ((size_t)entries + 1);
@@ -164,6 +165,7 @@ void ddkCacheResize(DdkManager* dd) {
     dd->cacheSlack = -(int)oldSlots - 1;
     return;
   }
+  ddkAdviseHugePages(mem, sizeof(DdkCacheEntry) * ((size_t)slots + 1));
   DdkCacheEntry* cache = alignEntries(mem);
   dd->cacheSlack -= (int)slots;
   int shift = --dd->cacheShift;

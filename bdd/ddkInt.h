@@ -31,6 +31,11 @@ enum : unsigned { DDK_P1 = 12582917u, DDK_P2 = 4256249u };
 #define DDK_MAX_DENSITY 2u
 #endif
 enum : unsigned { DDK_BLOCK_BYTES = 32736u, DDK_BLOCK_NODES = 1022u };
+// Node blocks are carved, 32 KiB apart, from arenas of DDK_ARENA_BYTES
+// aligned to the 2 MiB huge-page size: random node accesses then miss the
+// TLB far less often. Each arena is allocated with DDK_HUGE_PAGE extra bytes
+// for the alignment (virtual only: the unaligned head is never touched).
+enum : unsigned { DDK_BLOCK_STRIDE = 32768u, DDK_HUGE_PAGE = 2097152u, DDK_ARENA_BYTES = 4194304u };
 #define DDK_NON_CONSTANT ((DdkNode*)1)
 
 struct DdkSubtable {
@@ -163,10 +168,14 @@ struct DdkManager {
   int linearSize;
   long* interact;
   long* linear;
-  // node memory
+  // node memory; a block's second word is 1 when it lies in an arena, 0
+  // when it was allocated on its own
   DdkNode** memoryList;
   DdkNode* nextFree;
   char* stash;
+  char* arenaNext;    // next free block of the current arena
+  char* arenaEnd;
+  void* arenaList;    // raw arena allocations, linked through the word before the aligned start
   // death row
   DdkNode** deathRow;
   int deathRowDepth;
@@ -232,6 +241,9 @@ inline DdkNode* ddkE(DdkNode* n) { return n->elsep; }
 inline unsigned int ddkLevel(const DdkManager* dd, const DdkNode* n) {
   return n->index == DDK_CONST_INDEX ? DDK_CONST_INDEX : (unsigned int)dd->perm[n->index];
 }
+// Level of a node known not to be a leaf (the recursive steps rule leaves
+// out in their terminal cases): no test on the leaf index.
+inline unsigned int ddkInnerLevel(const DdkManager* dd, const DdkNode* n) { return (unsigned int)dd->perm[n->index]; }
 inline unsigned int ddkZddLevel(const DdkManager* dd, const DdkNode* n) {
   return n->index == DDK_CONST_INDEX ? DDK_CONST_INDEX : (unsigned int)dd->permZ[n->index];
 }
@@ -243,6 +255,14 @@ inline unsigned int ddkHash(const DdkNode* t, const DdkNode* e, int shift) {
 inline void ddkRaisePeak(DdkManager* dd) {
   unsigned int live = dd->keys - dd->dead;
   if (live > dd->peakLiveNodes) dd->peakLiveNodes = live;
+}
+
+// Software pipeline for sweeps over all chains of a subtable (collection,
+// rehashing): chain heads are fetched 16 slots ahead and second nodes 8
+// slots ahead, so the random node reads of a sweep overlap.
+inline void ddkPrefetchChains(DdkNode* const* list, unsigned j, unsigned slots) {
+  if (j + 16 < slots) __builtin_prefetch(list[j + 16]);
+  if (j + 8 < slots) __builtin_prefetch(list[j + 8]->next);
 }
 
 // Visit marks live in bit 0 of a node's chain link.
@@ -264,12 +284,19 @@ void* ddkSoftMalloc(size_t size);  // under the soft out-of-memory handler
 long long ddkCpuTime(void);
 unsigned long ddkSoftDataLimit(void);
 void ddkCallOutOfMemory(unsigned long size);
+// Asks the kernel for huge pages on the 2 MiB-aligned part of [p, p + size)
+// (large, randomly accessed arrays); a no-op where unsupported.
+void ddkAdviseHugePages(void* p, size_t size);
 
 // ---- Unique table (ddkTable.cpp) ---------------------------------------------
 DdkManager* ddkInitTable(unsigned int numVars, unsigned int numVarsZ, unsigned int numSlots, unsigned int looseUpTo);
 void ddkFreeTable(DdkManager* dd);
 DdkNode* ddkAllocNode(DdkManager* dd);
 DdkNode* ddkUniqueInter(DdkManager* dd, int index, DdkNode* T, DdkNode* E);
+// Second half of ddkUniqueInter: (T, E) is not in the table and prev is its
+// sorted insertion point; grows or collects the subtable when it is full and
+// links a fresh node.
+DdkNode* ddkUniqueInsert(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkNode** prev);
 DdkNode* ddkUniqueInterIVO(DdkManager* dd, int index, DdkNode* T, DdkNode* E);
 DdkNode* ddkUniqueConst(DdkManager* dd, DdkLeaf value);
 DdkNode* ddkUniqueInterZdd(DdkManager* dd, int index, DdkNode* T, DdkNode* E);
@@ -381,4 +408,26 @@ inline void ddkCacheInsert2(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g,
   en->g = (uintptr_t)g;
   en->h = op;
   en->data = data;
+}
+
+// ddkUniqueInter with the lookup inlined into the recursive operators; only
+// a miss (a new node) or a new variable leaves the caller.
+inline DdkNode* ddkUniqueInterInline(DdkManager* dd, unsigned index, DdkNode* T, DdkNode* E) {
+  if ((int)index >= dd->size) return ddkUniqueInter(dd, (int)index, T, E);
+  DdkSubtable* st = &dd->subtables[dd->perm[index]];
+  DdkNode** prev = &st->nodelist[ddkHash(T, E, st->shift)];
+  DdkNode* looking = *prev;
+  while (T < looking->thenp) {
+    prev = &looking->next;
+    looking = *prev;
+  }
+  while (T == looking->thenp && E < looking->elsep) {
+    prev = &looking->next;
+    looking = *prev;
+  }
+  if (looking->thenp == T && looking->elsep == E) {
+    if (looking->ref == 0) ddkReclaim(dd, looking);
+    return looking;
+  }
+  return ddkUniqueInsert(dd, (int)index, T, E, prev);
 }

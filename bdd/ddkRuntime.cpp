@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 namespace {
@@ -86,3 +87,15 @@ void* ddkSoftMalloc(size_t size) {
 void ddkCallOutOfMemory(unsigned long size) { (*runtime.outOfMemory)(size); }
 long long ddkCpuTime(void) { return runtime.cpuTime(); }
 unsigned long ddkSoftDataLimit(void) { return runtime.softDataLimit(); }
+
+void ddkAdviseHugePages(void* p, size_t size) {
+#ifdef MADV_HUGEPAGE
+  if (p == nullptr || size < DDK_HUGE_PAGE) return;
+  uintptr_t lo = ((uintptr_t)p + DDK_HUGE_PAGE - 1) & ~(uintptr_t)(DDK_HUGE_PAGE - 1);
+  uintptr_t hi = ((uintptr_t)p + size) & ~(uintptr_t)(DDK_HUGE_PAGE - 1);
+  if (hi > lo) (void)madvise((void*)lo, hi - lo, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)size;
+#endif
+}

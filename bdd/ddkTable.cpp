@@ -63,6 +63,31 @@ inline DdkNode** findSorted(DdkNode** slot, DdkNode* T, DdkNode* E) {
 
 bool growVars(DdkManager* dd, int index);
 
+// A node block under the soft out-of-memory handler: the next 32 KiB of the
+// current arena, or of a new arena; when an arena cannot be had, a block of
+// its own. Null when memory is short.
+DdkNode** newSoftBlock(DdkManager* dd) {
+  if (dd->arenaNext == dd->arenaEnd) {
+    char* raw = (char*)ddkSoftMalloc((size_t)DDK_ARENA_BYTES + DDK_HUGE_PAGE);
+    if (raw == nullptr) {
+      DdkNode** mem = (DdkNode**)ddkSoftMalloc(DDK_BLOCK_BYTES);
+      if (mem != nullptr) mem[1] = nullptr;
+      return mem;
+    }
+    // The aligned start leaves at least one word before it for the link.
+    char* start = (char*)(((uintptr_t)raw + sizeof(void*) + DDK_HUGE_PAGE - 1) & ~(uintptr_t)(DDK_HUGE_PAGE - 1));
+    ddkAdviseHugePages(start, DDK_ARENA_BYTES);
+    ((void**)raw)[0] = dd->arenaList;
+    dd->arenaList = raw;
+    dd->arenaNext = start;
+    dd->arenaEnd = start + DDK_ARENA_BYTES;
+  }
+  DdkNode** mem = (DdkNode**)dd->arenaNext;
+  dd->arenaNext += DDK_BLOCK_STRIDE;
+  mem[1] = (DdkNode*)1;
+  return mem;
+}
+
 }  // namespace
 
 void ddkUpdateCacheSlack(DdkManager* dd) {
@@ -158,8 +183,14 @@ void ddkFreeTable(DdkManager* dd) {
   DdkNode** block = dd->memoryList;
   while (block != nullptr) {
     DdkNode** prev = (DdkNode**)block[0];
-    ddkFree(block);
+    if (block[1] == nullptr) ddkFree(block);
     block = prev;
+  }
+  void* arena = dd->arenaList;
+  while (arena != nullptr) {
+    void* prev = ((void**)arena)[0];
+    ddkFree(arena);
+    arena = prev;
   }
   if (dd->subtables) {
     for (int i = 0; i < dd->size; i++) ddkFree(dd->subtables[i].nodelist);
@@ -209,7 +240,7 @@ DdkNode* ddkAllocNode(DdkManager* dd) {
       }
     }
     if (dd->nextFree == nullptr) {
-      DdkNode** mem = (DdkNode**)ddkSoftMalloc(DDK_BLOCK_BYTES);
+      DdkNode** mem = newSoftBlock(dd);
       if (mem == nullptr) {
         if (ddkGarbageCollect(dd, 1) == 0 || dd->nextFree == nullptr) {
           if (dd->stash != nullptr) {
@@ -217,6 +248,7 @@ DdkNode* ddkAllocNode(DdkManager* dd) {
             dd->stash = nullptr;
             ddkSlowTableGrowth(dd);
             mem = (DdkNode**)ddkMalloc(DDK_BLOCK_BYTES);
+            if (mem != nullptr) mem[1] = nullptr;
           }
           if (mem == nullptr) {
             ddkCallOutOfMemory(DDK_BLOCK_BYTES);
@@ -250,14 +282,19 @@ DdkNode* ddkUniqueInter(DdkManager* dd, int index, DdkNode* T, DdkNode* E) {
   if (index >= dd->size) {
     if (!growVars(dd, index)) return nullptr;
   }
-  int level = dd->perm[index];
-  DdkSubtable* st = &dd->subtables[level];
+  DdkSubtable* st = &dd->subtables[dd->perm[index]];
   DdkNode** prev = findSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
   DdkNode* looking = *prev;
   if (looking->thenp == T && looking->elsep == E) {
     if (looking->ref == 0) ddkReclaim(dd, looking);
     return looking;
   }
+  return ddkUniqueInsert(dd, index, T, E, prev);
+}
+
+DdkNode* ddkUniqueInsert(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkNode** prev) {
+  int level = dd->perm[index];
+  DdkSubtable* st = &dd->subtables[level];
   // Automatic reordering would be triggered here (keys - (dead & countDead)
   // >= nextDyn); this build has no reordering driver, so the order is fixed.
   if (st->keys > st->maxKeys) {
@@ -270,7 +307,7 @@ DdkNode* ddkUniqueInter(DdkManager* dd, int index, DdkNode* T, DdkNode* E) {
     prev = findSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
   }
   int gcNumber = dd->garbageCollections;
-  looking = ddkAllocNode(dd);
+  DdkNode* looking = ddkAllocNode(dd);
   if (looking == nullptr) return nullptr;
   dd->keys++;
   st->keys++;
@@ -338,6 +375,7 @@ void ddkRehash(DdkManager* dd, int level) {
     unsigned int oldslots = st->slots;
     DdkNode** oldlist = st->nodelist;
     DdkNode** list = (DdkNode**)ddkSoftMalloc(sizeof(DdkNode*) * 2 * (size_t)oldslots);
+    ddkAdviseHugePages(list, sizeof(DdkNode*) * 2 * (size_t)oldslots);
     if (list == nullptr) {
       fprintf(dd->err, "Unable to resize subtable %d for lack of memory\n", level);
       (void)ddkGarbageCollect(dd, 1);
@@ -351,8 +389,7 @@ void ddkRehash(DdkManager* dd, int level) {
     int shift = st->shift - 1;
     DdkNode* sentinel = &dd->sentinel;
     for (unsigned j = 0; j < oldslots; j++) {
-      // Chains are short: fetch the next chain's head while splitting this one.
-      if (j + 1 < oldslots) __builtin_prefetch(oldlist[j + 1]);
+      ddkPrefetchChains(oldlist, j, oldslots);
       DdkNode** evenP = &list[2 * j];
       DdkNode** oddP = &list[2 * j + 1];
       DdkNode* node = oldlist[j];

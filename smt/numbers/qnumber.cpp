@@ -990,7 +990,10 @@ QNumber QNumber::from_str(const std::string &s)
         long exponent = 0;
         if (e != std::string::npos) {
             std::istringstream in(s.substr(e + 1));
-            if (!(in >> exponent)) {
+            // A power of ten beyond this would take unbounded time and memory
+            // to build; such an exponent is treated as unreadable.
+            constexpr long max_exponent = 1000000;
+            if (!(in >> exponent) || exponent > max_exponent || exponent < -max_exponent) {
                 throw std::invalid_argument("exponent");
             }
         }

@@ -93,6 +93,24 @@ void CInit_BannerPrint_zsat(FILE* out);
 // The library's default batch function: not reached by this tool.
 void CInit_batch_main(TarvoEnv_ptr env);
 
+/* ------------------------------------------------------ pre-processors */
+
+// Builds the table (reading $CPP once) and stores it in the environment;
+// quit_preprocessors frees it.
+void init_preprocessors(TarvoEnv_ptr env);
+void quit_preprocessors(TarvoEnv_ptr env);
+// The program path set by the user for a name beginning with "cpp" or "m4"
+// (options pp_cpp_path, pp_m4_path), or NULL; a path naming no file is a
+// fatal error.
+const char* user_preprocessor(TarvoEnv_ptr env, const char* name);
+// The command line of a pre-processor (user path first); NULL when unknown.
+const char* get_preprocessor_call(TarvoEnv_ptr env, const char* name);
+// Its program file name (file part of the user path first); NULL when unknown.
+const char* get_preprocessor_filename(TarvoEnv_ptr env, const char* name);
+int get_preprocessors_num(TarvoEnv_ptr env);
+// New text: the names in table order separated by single blanks.
+char* get_preprocessor_names(TarvoEnv_ptr env);
+
 /* ------------------------------------------------- command-line options */
 
 typedef bool (*TarvoCore_cmd_line_callback)(OptsHandler_ptr opts, const char* arg,
@@ -106,6 +124,17 @@ void TarvoCore_add_command_line_option(const char* name, const char* usage,
                                        bool is_public, bool deprecated, const char* required,
                                        const char* conflicts);
 void TarvoCore_init_cmd_options(TarvoEnv_ptr env);
+
+// Callbacks of the core command-line options.
+bool tarvo_core_set_pre(OptsHandler_ptr opts, const char* arg, TarvoEnv_ptr env);
+bool tarvo_core_check_sin_fun(OptsHandler_ptr opts, const char* arg, TarvoEnv_ptr env);
+bool tarvo_core_check_rbc_fun(OptsHandler_ptr opts, const char* arg, TarvoEnv_ptr env);
+bool tarvo_core_set_mono_partition(OptsHandler_ptr opts, const char* arg, TarvoEnv_ptr env);
+bool tarvo_core_set_thresh_partition(OptsHandler_ptr opts, const char* arg, TarvoEnv_ptr env);
+bool tarvo_core_set_iwls95_partition(OptsHandler_ptr opts, const char* arg, TarvoEnv_ptr env);
+bool tarvo_core_set_cpp(OptsHandler_ptr opts, const char* arg, TarvoEnv_ptr env);
+bool tarvo_core_set_dp(OptsHandler_ptr opts, const char* arg, TarvoEnv_ptr env);
+bool core_data_set_fs(OptsHandler_ptr opts, const char* arg, TarvoEnv_ptr env);
 // Walks argv[1..argc-1]; returns 0, 2 (usage printed) or -1 (error).
 int TarvoCore_parse_command_line(TarvoEnv_ptr env, int argc, char** argv);
 void TarvoCore_print_usage(TarvoEnv_ptr env);

@@ -11,6 +11,7 @@
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
+#include "tarvo/core/sat/sat.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 
@@ -133,30 +134,248 @@ void TarvoCore_add_command_line_option(const char* name, const char* usage,
   add_option(std::move(o), requires_opt, conflicts);
 }
 
-void TarvoCore_init_cmd_options(TarvoEnv_ptr) {
-  const char* rc = TarvoCore_get_tool_rc_file_name();
-  char* lib = CInit_TarvoObtainLibrary();
-  char s_usage[1024];
-  snprintf(s_usage, sizeof s_usage,
-           "does not read any initialization file (%s/master%s, ~/%s) (default in batch mode)",
-           lib, rc, rc);
-  MMfree(lib);
-  TarvoCore_add_env_command_line_option("-s", s_usage, nullptr, "ignore_init_file", true, false,
-                                        nullptr, nullptr);
-  TarvoCore_add_env_command_line_option("-int", "enables interactive mode", nullptr, "batch",
-                                        true, false, nullptr, nullptr);
-  TarvoCore_add_env_command_line_option("-load", "executes Tarvo commands from file", "sc_file",
-                                        "script_file", true, true, nullptr, "-source");
-  TarvoCore_add_env_command_line_option("-source", "executes Tarvo commands from file",
-                                        "sc_file", "script_file", true, false, nullptr, "-load");
-  TarvoCore_add_env_command_line_option("-quiet", "Quiet mode", nullptr, "quiet_mode", false,
-                                        false, nullptr, nullptr);
-  TarvoCore_add_env_command_line_option("-v", "sets verbose level to \"vl\"", "vl",
-                                        "verbose_level", true, false, nullptr, nullptr);
-  TarvoCore_add_env_command_line_option(
-      "-keep_single_value_vars",
-      "Does not convert variables that have only one single possible value into constant DEFINEs",
-      nullptr, "keep_single_value_vars", true, false, nullptr, nullptr);
+/* ---------------------------------------------- callbacks of the core */
+
+bool tarvo_core_set_pre(OptsHandler_ptr opts, const char* arg, TarvoEnv_ptr) {
+  if (arg == nullptr) return false;
+  const char* old = get_pp_list(opts);
+  const std::string value =
+      old == nullptr || *old == '\0' ? std::string(arg) : std::string(arg) + " " + old;
+  return OptsHandler_set_option_value(opts, "pp_list", value.c_str());
+}
+
+namespace {
+
+bool set_on_off(OptsHandler_ptr opts, const char* arg, const char* option) {
+  if (arg == nullptr) return false;
+  if (strcmp(arg, "off") == 0) return OptsHandler_set_bool_option_value(opts, option, false);
+  if (strcmp(arg, "on") == 0) return OptsHandler_set_bool_option_value(opts, option, true);
+  return false;
+}
+
+}  // namespace
+
+bool tarvo_core_check_sin_fun(OptsHandler_ptr opts, const char* arg, TarvoEnv_ptr) {
+  return set_on_off(opts, arg, "sexp_inlining");
+}
+
+bool tarvo_core_check_rbc_fun(OptsHandler_ptr opts, const char* arg, TarvoEnv_ptr) {
+  return set_on_off(opts, arg, "rbc_inlining");
+}
+
+bool tarvo_core_set_mono_partition(OptsHandler_ptr opts, const char*, TarvoEnv_ptr) {
+  return set_monolithic(opts);
+}
+
+bool tarvo_core_set_thresh_partition(OptsHandler_ptr opts, const char* arg, TarvoEnv_ptr) {
+  const bool method = set_conj_partitioning(opts);
+  const bool threshold = OptsHandler_set_option_value(opts, "conj_part_threshold", arg);
+  return method && threshold;
+}
+
+bool tarvo_core_set_iwls95_partition(OptsHandler_ptr opts, const char* arg, TarvoEnv_ptr) {
+  const bool method = set_iwls95cp_partitioning(opts);
+  const bool size = OptsHandler_set_option_value(opts, "image_cluster_size", arg);
+  return method && size;
+}
+
+bool tarvo_core_set_cpp(OptsHandler_ptr opts, const char*, TarvoEnv_ptr env) {
+  const char* old = get_pp_list(opts);
+  const std::string value =
+      old == nullptr || *old == '\0' ? std::string("cpp") : std::string("cpp ") + old;
+  set_pp_list(opts, value.c_str(), env);
+  return true;
+}
+
+bool tarvo_core_set_dp(OptsHandler_ptr, const char*, TarvoEnv_ptr env) {
+  StreamMgr_print_error(StreamMgr_of(env),
+                        "WARNING: Disjunctive partitioning is no longer supported.\n");
+  return false;
+}
+
+bool core_data_set_fs(OptsHandler_ptr, const char*, TarvoEnv_ptr) { return true; }
+
+namespace {
+
+// One row of the core command-line table: exactly one of `bound` and
+// `callback` is set.
+struct CoreCmdLineOption {
+  const char* name;
+  const char* parameter;
+  const char* bound;
+  TarvoCore_cmd_line_callback callback;
+  bool is_public;
+  bool deprecated;
+  const char* requires_opt;
+  const char* conflicts;
+  const char* usage;  // usages that need formatting are filled in below
+};
+
+const CoreCmdLineOption kCoreCmdLine[] = {
+    {"-s", nullptr, "ignore_init_file", nullptr, true, false, nullptr, nullptr, nullptr},
+    {"-old_div_op", nullptr, "use_ansi_c_div_op", nullptr, true, false, nullptr, nullptr,
+     "enables the old semantics of \"/\" and \"mod\" operations instead of ANSI C semantics"},
+    {"-m", "method", "reorder_method", nullptr, true, false, nullptr, nullptr,
+     "sets the variable ordering method to \"method\". Reordering will be activated"},
+    {"-ojeba", "str", "oreg_justice_emptiness_bdd_algorithm", nullptr, true, false, nullptr,
+     nullptr, nullptr},
+    {"-pre", "pp_list", nullptr, tarvo_core_set_pre, true, false, nullptr, nullptr, nullptr},
+    {"-sat_solver", "str", "sat_solver", nullptr, true, false, nullptr, nullptr, nullptr},
+    {"-sin", "on|off", nullptr, tarvo_core_check_sin_fun, true, false, nullptr, nullptr,
+     "enables (on) or disables sexp inlining (default is off)"},
+    {"-rin", "on|off", nullptr, tarvo_core_check_rbc_fun, true, false, nullptr, nullptr,
+     "enables (on) or disables rbc inlining (default is on)"},
+    {"-mono", nullptr, nullptr, tarvo_core_set_mono_partition, true, false, nullptr,
+     "-thresh -iwls95 -cp", "enables monolithic transition relation"},
+    {"-iwls95", "cp_t", nullptr, tarvo_core_set_iwls95_partition, true, false, nullptr,
+     "-thresh -mono -cp", "enables Iwls95 conjunctive partitioning and sets"},
+    {"-thresh", "cp_t", nullptr, tarvo_core_set_thresh_partition, true, false, nullptr,
+     "-iwls95 -mono -cp",
+     "conjunctive partitioning with threshold of each partition set to \"cp_t\" (DEFAULT, "
+     "with cp_t=1000)"},
+    {"-cp", "cp_t", nullptr, tarvo_core_set_thresh_partition, true, true, nullptr,
+     "-iwls95 -mono -thresh",
+     "conjunctive partitioning with threshold of each partition set to \"cp_t\" (DEFAULT, "
+     "with cp_t=1000). Use -thresh instead of this."},
+    {"-cpp", nullptr, nullptr, tarvo_core_set_cpp, true, true, nullptr, nullptr,
+     "runs preprocessor on SMV files before any specified with -pre. Environment variable "
+     "'CPP' can be used to specify a different preprocessor. "},
+    {"-r", nullptr, "print_reachable", nullptr, true, false, nullptr, nullptr,
+     "enables printing of reachable states"},
+    {"-f", nullptr, nullptr, core_data_set_fs, true, true, nullptr, "-df",
+     "computes the reachable states (forward search) (default)"},
+    {"-df", nullptr, "forward_search", nullptr, true, false, nullptr, "-f",
+     "disables the computation of reachable states"},
+    {"-dp", nullptr, nullptr, tarvo_core_set_dp, false, true, nullptr, nullptr, "UNSUPPORTED"},
+    {"-old", nullptr, "backward_compatibility", nullptr, true, false, nullptr, nullptr,
+     "keeps backward compatibility with older versions of Tarvo"},
+    {"-ctt", nullptr, "check_fsm", nullptr, true, false, nullptr, nullptr,
+     "enables checking for the totality of the transition relation"},
+    {"-lp", nullptr, "list_properties", nullptr, true, false, nullptr, nullptr,
+     "lists all properties in SMV model"},
+    {"-n", "idx", "prop_no", nullptr, true, false, nullptr, nullptr,
+     "specifies which property of SMV model should be checked"},
+    {"-is", nullptr, "ignore_spec", nullptr, true, false, nullptr, nullptr,
+     "does not check SPEC"},
+    {"-ic", nullptr, "ignore_compute", nullptr, true, false, nullptr, nullptr,
+     "does not check COMPUTE"},
+    {"-ils", nullptr, "ignore_ltlspec", nullptr, true, false, nullptr, nullptr,
+     "does not check LTLSPEC"},
+    {"-ips", nullptr, "ignore_pslspec", nullptr, true, false, nullptr, nullptr,
+     "does not check PSLSPEC"},
+    {"-ii", nullptr, "ignore_invar", nullptr, true, false, nullptr, nullptr,
+     "does not check INVARSPEC"},
+    {"-flt", nullptr, "ltl_tableau_forward_search", nullptr, true, false, nullptr, nullptr,
+     "computes the reachable states also for the LTL Tableau"},
+    {"-i", "iv_file", "input_order_file", nullptr, true, false, nullptr, nullptr,
+     "reads order of variables from file \"iv_file\""},
+    {"-o", "ov_file", "output_order_file", nullptr, true, false, nullptr, nullptr,
+     "prints order of variablesto file \"ov_file\""},
+    {"-t", "tv_file", "trans_order_file", nullptr, true, false, nullptr, nullptr,
+     "reads order of vars for clustering from file \"tv_file\""},
+    {"-AG", nullptr, "ag_only_search", nullptr, true, false, nullptr, nullptr,
+     "enables AG only search"},
+    {"-reorder", nullptr, "enable_reorder", nullptr, true, false, nullptr, nullptr,
+     "enables reordering of variables before exiting"},
+    {"-dynamic", nullptr, "dynamic_reorder", nullptr, true, false, nullptr, nullptr,
+     "enables dynamic reordering of variables"},
+    {"-disable_sexp2bdd_caching", nullptr, "enable_sexp2bdd_caching", nullptr, true, false,
+     nullptr, nullptr, "disables caching of expressionsevaluation to BDD"},
+    {"-bdd_soh", "heuristics", "bdd_static_order_heuristics", nullptr, true, false, nullptr,
+     nullptr, "sets the static variable ordering heuristics to \"heuristics\""},
+    {"-coi", nullptr, "cone_of_influence", nullptr, true, false, nullptr, nullptr,
+     "enables cone of influence reduction"},
+    {"-noaffinity", nullptr, "affinity", nullptr, true, false, nullptr, nullptr,
+     "disables affinity clustering"},
+    {"-iwl95preorder", nullptr, "iwls95preorder", nullptr, true, false, nullptr, nullptr,
+     "enables iwls95 preordering"},
+    {"-ofm", "fn_file", "output_flatten_model_file", nullptr, true, false, nullptr, nullptr,
+     "prints flattened model to file \"fn_file\""},
+    {"-disable_daggifier", nullptr, "daggifier_enabled", nullptr, true, false, nullptr, nullptr,
+     "disables the SMV model dumper daggifier"},
+    {"-obm", "bn_file", "output_boolean_model_file", nullptr, true, false, nullptr, nullptr,
+     "prints boolean model to file \"bn_file\""},
+    {"-bmc_length", "k", "bmc_length", nullptr, true, false, "-bmc", nullptr,
+     "sets bmc_length variable, used by BMC"},
+    {"-bmc", nullptr, "bmc_mode", nullptr, true, false, nullptr, nullptr,
+     "enables BMC instead of BDD model checking"},
+    {"-int", nullptr, "batch", nullptr, true, false, nullptr, nullptr,
+     "enables interactive mode"},
+    {"-dcx", nullptr, "counter_examples", nullptr, true, false, nullptr, nullptr,
+     "disables computation of counter-examples"},
+    {"-load", "sc_file", "script_file", nullptr, true, true, nullptr, "-source",
+     "executes Tarvo commands from file"},
+    {"-source", "sc_file", "script_file", nullptr, true, false, nullptr, "-load",
+     "executes Tarvo commands from file"},
+    {"-quiet", nullptr, "quiet_mode", nullptr, false, false, nullptr, nullptr, "Quiet mode"},
+    {"-v", "vl", "verbose_level", nullptr, true, false, nullptr, nullptr,
+     "sets verbose level to \"vl\""},
+    {"-disable_syntactic_checks", nullptr, "disable_syntactic_checks", nullptr, true, false,
+     nullptr, nullptr,
+     "Skips some correctness checks over the input model. Warning: when using this option, "
+     "the input model MUST be correct, otherwise the tool may crash"},
+    {"-keep_single_value_vars", nullptr, "keep_single_value_vars", nullptr, true, false, nullptr,
+     nullptr,
+     "Does not convert variables that have only one single possible value into constant "
+     "DEFINEs"},
+    {"-boolean_conversion_uses_predicate_normalization", nullptr,
+     "boolean_conversion_uses_predicate_normalization", nullptr, true, false, nullptr, nullptr,
+     "Enables predicate normalization during boolean conversion"},
+};
+
+// The usages that name the library directory, the pre-processors and the
+// available algorithms and solvers.
+std::string formatted_usage(TarvoEnv_ptr env, const char* name) {
+  const std::string n(name);
+  if (n == "-s") {
+    const char* rc = TarvoCore_get_tool_rc_file_name();
+    char* lib = CInit_TarvoObtainLibrary();
+    std::string text = std::string("does not read any initialization file (") + lib +
+                       "/master" + rc + ", ~/" + rc + ") (default in batch mode)";
+    MMfree(lib);
+    return text;
+  }
+  if (n == "-ojeba") {
+    return "sets the algorthim used for BDD-based language emptiness of Buchi fair transition "
+           "systems (default is EL_bwd). The available algorthims are: EL_fwd, EL_bwd";
+  }
+  if (n == "-pre") {
+    std::string text =
+        "defines a space-separated list of pre-processors to run (in the order given) on the "
+        "input file. The list must be in double quotes if there is more than one "
+        "pre-processor named.\n";
+    if (get_preprocessors_num(env) > 0) {
+      char* names = get_preprocessor_names(env);
+      text += std::string("The available preprocessors are: ") + names;
+      MMfree(names);
+    } else {
+      text += "Warning: there are no available preprocessors";
+    }
+    return text;
+  }
+  // -sat_solver
+  char* solvers = Sat_GetAvailableSolversString();
+  std::string text =
+      std::string("sets the sat_solver variable, used by BMC. The available SAT solvers are: ") +
+      solvers;
+  MMfree(solvers);
+  return text;
+}
+
+}  // namespace
+
+void TarvoCore_init_cmd_options(TarvoEnv_ptr env) {
+  for (const CoreCmdLineOption& o : kCoreCmdLine) {
+    const std::string usage = o.usage != nullptr ? std::string(o.usage) : formatted_usage(env, o.name);
+    if (o.callback != nullptr) {
+      TarvoCore_add_command_line_option(o.name, usage.c_str(), o.parameter, o.callback,
+                                        o.is_public, o.deprecated, o.requires_opt, o.conflicts);
+    } else {
+      TarvoCore_add_env_command_line_option(o.name, usage.c_str(), o.parameter, o.bound,
+                                            o.is_public, o.deprecated, o.requires_opt,
+                                            o.conflicts);
+    }
+  }
 }
 
 void TarvoCore_print_usage(TarvoEnv_ptr env) {

@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdio>
 
+#include "tarvo/core/opt/OptsHandler.h"
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct OptsHandler_TAG* OptsHandler_ptr;
@@ -18,6 +20,33 @@ void Opt_Pkg_deinit(TarvoEnv_ptr env);
 
 // The options handler of an environment.
 OptsHandler_ptr OptsHandler_of(TarvoEnv_ptr env);
+
+// Triggers of the core options (attached by Opt_Pkg_init with the
+// environment as argument).
+bool opt_pp_cpp_path_trigger(OptsHandler_ptr opts, const char* name, const char* value,
+                             Trigger_Action action, void* env);
+bool opt_pp_m4_path_trigger(OptsHandler_ptr opts, const char* name, const char* value,
+                            Trigger_Action action, void* env);
+bool opt_script_file_trigger(OptsHandler_ptr opts, const char* name, const char* value,
+                             Trigger_Action action, void* env);
+bool opt_trans_order_file_trigger(OptsHandler_ptr opts, const char* name, const char* value,
+                                  Trigger_Action action, void* env);
+bool opt_trace_plugin_trigger(OptsHandler_ptr opts, const char* name, const char* value,
+                              Trigger_Action action, void* env);
+bool opt_run_cpp_trigger(OptsHandler_ptr opts, const char* name, const char* value,
+                         Trigger_Action action, void* env);
+bool opt_pp_list_trigger(OptsHandler_ptr opts, const char* name, const char* value,
+                         Trigger_Action action, void* env);
+bool opt_set_reachable_states_trigger(OptsHandler_ptr opts, const char* name, const char* value,
+                                      Trigger_Action action, void* env);
+bool opt_reorder_method_trigger(OptsHandler_ptr opts, const char* name, const char* value,
+                                Trigger_Action action, void* env);
+bool opt_dynamic_reorder_trigger(OptsHandler_ptr opts, const char* name, const char* value,
+                                 Trigger_Action action, void* env);
+bool opt_rbc_inlining_lazy_trigger(OptsHandler_ptr opts, const char* name, const char* value,
+                                   Trigger_Action action, void* env);
+bool opt_traces_regexp_trigger(OptsHandler_ptr opts, const char* name, const char* value,
+                               Trigger_Action action, void* env);
 
 /* ------------------------------------------------------- text options */
 

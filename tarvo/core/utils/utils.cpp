@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
@@ -287,9 +288,10 @@ char* Utils_int_to_str(int n) {
 }
 
 int Utils_ptr_compar(const void* a, const void* b) {
-  const char* pa = *(const char* const*)a;
-  const char* pb = *(const char* const*)b;
-  return (int)(pa - pb);
+  const uintptr_t pa = (uintptr_t) * (const void* const*)a;
+  const uintptr_t pb = (uintptr_t) * (const void* const*)b;
+  // The sign of the difference: the difference itself may not fit an int.
+  return (pa > pb) - (pa < pb);
 }
 
 void apply_string_macro_expansion(const SubstString* macro, char* text, size_t size) {

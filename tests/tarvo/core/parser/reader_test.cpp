@@ -71,6 +71,8 @@ TEST_F(ReaderTest, M4AndChains)
 
 TEST_F(ReaderTest, PreprocessorErrors)
 {
+  // pp_list refuses names it cannot find; reach the reader's own check.
+  OptsHandler_remove_option_trigger(OptsHandler_of(t.env), "pp_list", opt_pp_list_trigger);
   set_text("pp_list", "nosuchpp");
   std::string path = write_file("m.smv", "MODULE main\n");
   t.take_err();

@@ -91,6 +91,24 @@ TEST(Numbers, Log2RoundAndDecimalText) {
   }
 }
 
+// Pointers further apart than an int can hold must still sort by address.
+TEST(Numbers, PointerComparatorKeepsTheSignOfFarApartPointers) {
+  const char* base = (const char*)0x1000;
+  const char* far = base + 0x100000000L;    // 2^32 above: truncates to 0
+  const char* farther = base + 0x180000000L;  // truncates to a negative int
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {{base, base, 0},  {base, base + 8, -1},    {base + 8, base, 1},
+               {base, far, -1},  {far, base, 1},          {base, farther, -1},
+               {farther, base, 1}};
+  for (const Case& c : cases) {
+    int r = Utils_ptr_compar(&c.a, &c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << (const void*)c.a << " vs " << (const void*)c.b;
+  }
+}
+
 TEST(Strings, TildeExpansion) {
   std::string saved = getenv("HOME") ? getenv("HOME") : "";
   setenv("HOME", "/home/alice/", 1);

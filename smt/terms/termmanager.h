@@ -1,0 +1,395 @@
+// The term manager: factory and owner of every type, symbol and term of one
+// solver context. It owns one type universe, one signature and one term bank
+// and keeps the caches of the interpreted operators in both directions
+// (symbol -> key and key -> symbol), so building a term or recognising an
+// operator is one hash lookup. Every interpreted symbol lives in the
+// signature under its name between backquotes; variables begin with an
+// apostrophe; user names begin with neither.
+//
+// Building a term: make_X picks the symbol, fills scratch_args, names itself
+// in op_name and calls the virtual make_term: type check (when
+// typecheck_enabled), then the simplifier hook (when simplification_enabled
+// and one is installed), otherwise the plain term from the bank.
+#pragma once
+
+#include "smt/numbers/ieeefloat.h"
+#include "smt/numbers/qnumber.h"
+#include "smt/terms/signature.h"
+#include "smt/terms/term.h"
+#include "smt/terms/termbank.h"
+#include "smt/terms/typeuniverse.h"
+#include "smt/utils/exception.h"
+#include "smt/utils/hashtable.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <iosfwd>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace trux {
+
+template <>
+struct Hasher<IEEEFloat::format> {
+    size_t operator()(const IEEEFloat::format &f) const { return (f.exp_width << 32) | f.mant_width; }
+};
+
+// Make-time simplification hook; a null answer means "build it plainly".
+class TermSimplifier {
+public:
+    virtual ~TermSimplifier() {}
+    virtual const Term_ *operator()(const Symbol *s, const std::vector<const Term_ *> &args) = 0;
+};
+
+class TermManager {
+public:
+    class error : public Exception {
+    public:
+        explicit error(const std::string &msg) : Exception(msg, true) {}
+    };
+
+    // Keys of the bit-vector operator caches.
+    struct BVIndex1 {
+        uint64_t index;
+        uint64_t width;
+        bool operator==(const BVIndex1 &o) const { return index == o.index && width == o.width; }
+        size_t hash() const { return (index << 32) + width; }
+    };
+    struct BVIndex2 {
+        uint64_t first, second, third;
+        bool operator==(const BVIndex2 &o) const
+        {
+            return first == o.first && second == o.second && third == o.third;
+        }
+        size_t hash() const { return (first << 40) + (second << 20) + third; }
+    };
+    // Key of the array operator caches: index type, element type.
+    struct ArrIndex {
+        const Type *index;
+        const Type *element;
+        bool operator==(const ArrIndex &o) const { return index == o.index && element == o.element; }
+        size_t hash() const
+        {
+            return reinterpret_cast<size_t>(index) ^ reinterpret_cast<size_t>(element);
+        }
+    };
+    // Key of the floating-point conversion caches; a bit-vector side has
+    // exponent 0 and its width as mantissa.
+    struct FPFormatCast {
+        uint64_t src_exp, src_mant, dst_exp, dst_mant;
+        bool operator==(const FPFormatCast &o) const
+        {
+            return src_exp == o.src_exp && src_mant == o.src_mant && dst_exp == o.dst_exp &&
+                   dst_mant == o.dst_mant;
+        }
+        size_t hash() const { return ((src_exp << 32) | src_mant) + ((dst_exp << 32) | dst_mant); }
+    };
+    // Hash and equality of numeral values reached through pointers.
+    struct NumberCache_hash_eq {
+        size_t operator()(const QNumber *q) const { return q->hash(); }
+        bool operator()(const QNumber *a, const QNumber *b) const { return *a == *b; }
+    };
+
+    using SymbolSet = hsh::HashSet<const Symbol *>;
+    using NumberCache = hsh::Hashtable<std::pair<const QNumber *, const Term_ *>,
+                                       hsh::GetKey_pair<std::pair<const QNumber *, const Term_ *>>,
+                                       const QNumber *, NumberCache_hash_eq, NumberCache_hash_eq>;
+    template <class K>
+    using SymToKey = hsh::HashMap<const Symbol *, K>;
+    template <class K>
+    using KeyToSym = hsh::HashMap<K, const Symbol *>;
+
+    TypeUniverse *universe;
+    Signature *signature;
+    TermBank *bank;
+
+    const Type *bool_type;
+    const Type *real_type;
+    const Type *int_type;
+    const Type *array_ctor_type;
+    const Type *bv_ctor_type;
+    const Type *fprounding_type;
+    const Type *fp_ctor_type;
+
+    hsh::HashMap<unsigned long, const Type *> bv_index_types;
+    hsh::HashMap<const Type *, unsigned long> bv_index_widths;
+    hsh::HashMap<IEEEFloat::format, const Type *> fp_index_types;
+    hsh::HashMap<const Type *, IEEEFloat::format> fp_index_formats;
+    hsh::HashMap<std::string, const Type *> simple_types;
+    hsh::HashMap<const Type *, SymbolSet> enum_types;
+    hsh::HashMap<const Symbol *, SymbolTag::tag> symbol_tags;
+
+    const Symbol *true_symbol;
+    const Symbol *false_symbol;
+    const Symbol *and_symbol;
+    const Symbol *or_symbol;
+    const Symbol *not_symbol;
+    const Symbol *iff_symbol;
+    const Symbol *eq_rat_symbol;
+    const Symbol *leq_rat_symbol;
+    const Symbol *plus_rat_symbol;
+    const Symbol *times_rat_symbol;
+    const Symbol *divide_symbol;
+    const Symbol *eq_int_symbol;
+    const Symbol *leq_int_symbol;
+    const Symbol *plus_int_symbol;
+    const Symbol *times_int_symbol;
+    const Symbol *floor_symbol;
+    const Symbol *pi_symbol;
+    const Symbol *exp_symbol;
+    const Symbol *sin_symbol;
+    const Symbol *log_symbol;
+    const Symbol *pow_symbol;
+    const Symbol *asin_symbol;
+
+    const Term_ *true_term;
+    const Term_ *false_term;
+
+    SymbolSet equality_symbols;
+    hsh::HashMap<const Type *, const Symbol *> equality_by_type;
+    SymbolSet ite_symbols;
+    hsh::HashMap<const Type *, const Symbol *> ite_by_type;
+    hsh::HashMap<const Symbol *, QNumber> number_values;
+    NumberCache number_terms;
+    hsh::HashMap<QNumber, const Symbol *> modulus_symbols;
+    hsh::HashMap<const Symbol *, QNumber> symbol_moduli;
+
+    SymToKey<BVIndex2> bv_concat_indices;
+    KeyToSym<BVIndex2> bv_concat_symbols;
+    SymToKey<BVIndex2> bv_extract_indices;
+    KeyToSym<BVIndex2> bv_extract_symbols;
+
+#define TRUX_BV_WIDTH_CACHE(X)                                                                    \
+    SymToKey<unsigned long> bv_##X##_widths;                                                      \
+    KeyToSym<unsigned long> bv_##X##_symbols;
+    TRUX_BV_WIDTH_CACHE(not)
+    TRUX_BV_WIDTH_CACHE(and)
+    TRUX_BV_WIDTH_CACHE(or)
+    TRUX_BV_WIDTH_CACHE(xor)
+    TRUX_BV_WIDTH_CACHE(ult)
+    TRUX_BV_WIDTH_CACHE(slt)
+    TRUX_BV_WIDTH_CACHE(ule)
+    TRUX_BV_WIDTH_CACHE(sle)
+    TRUX_BV_WIDTH_CACHE(comp)
+    TRUX_BV_WIDTH_CACHE(neg)
+    TRUX_BV_WIDTH_CACHE(add)
+    TRUX_BV_WIDTH_CACHE(sub)
+    TRUX_BV_WIDTH_CACHE(mul)
+    TRUX_BV_WIDTH_CACHE(udiv)
+    TRUX_BV_WIDTH_CACHE(sdiv)
+    TRUX_BV_WIDTH_CACHE(urem)
+    TRUX_BV_WIDTH_CACHE(srem)
+    TRUX_BV_WIDTH_CACHE(lshl)
+    TRUX_BV_WIDTH_CACHE(lshr)
+    TRUX_BV_WIDTH_CACHE(ashr)
+#undef TRUX_BV_WIDTH_CACHE
+
+    SymToKey<BVIndex1> bv_rol_indices;
+    KeyToSym<BVIndex1> bv_rol_symbols;
+    SymToKey<BVIndex1> bv_ror_indices;
+    KeyToSym<BVIndex1> bv_ror_symbols;
+    SymToKey<BVIndex1> bv_zext_indices;
+    KeyToSym<BVIndex1> bv_zext_symbols;
+    SymToKey<BVIndex1> bv_sext_indices;
+    KeyToSym<BVIndex1> bv_sext_symbols;
+
+    KeyToSym<ArrIndex> array_read_symbols;
+    KeyToSym<ArrIndex> array_write_symbols;
+    KeyToSym<ArrIndex> array_const_symbols;
+
+    const Symbol *fprounding_even_symbol;
+    const Symbol *fprounding_zero_symbol;
+    const Symbol *fprounding_plus_inf_symbol;
+    const Symbol *fprounding_minus_inf_symbol;
+
+#define TRUX_FP_CACHE(X, K)                                                                       \
+    SymToKey<K> fp_##X##_formats;                                                                 \
+    KeyToSym<K> fp_##X##_symbols;
+    TRUX_FP_CACHE(equal, IEEEFloat::format)
+    TRUX_FP_CACHE(lt, IEEEFloat::format)
+    TRUX_FP_CACHE(le, IEEEFloat::format)
+    TRUX_FP_CACHE(neg, IEEEFloat::format)
+    TRUX_FP_CACHE(add, IEEEFloat::format)
+    TRUX_FP_CACHE(sub, IEEEFloat::format)
+    TRUX_FP_CACHE(mul, IEEEFloat::format)
+    TRUX_FP_CACHE(div, IEEEFloat::format)
+    TRUX_FP_CACHE(sqrt, IEEEFloat::format)
+    TRUX_FP_CACHE(abs, IEEEFloat::format)
+    TRUX_FP_CACHE(min, IEEEFloat::format)
+    TRUX_FP_CACHE(max, IEEEFloat::format)
+    TRUX_FP_CACHE(isnan, IEEEFloat::format)
+    TRUX_FP_CACHE(isinf, IEEEFloat::format)
+    TRUX_FP_CACHE(iszero, IEEEFloat::format)
+    TRUX_FP_CACHE(issubnormal, IEEEFloat::format)
+    TRUX_FP_CACHE(isnormal, IEEEFloat::format)
+    TRUX_FP_CACHE(isneg, IEEEFloat::format)
+    TRUX_FP_CACHE(ispos, IEEEFloat::format)
+    TRUX_FP_CACHE(cast, FPFormatCast)
+    TRUX_FP_CACHE(round_to_int, IEEEFloat::format)
+    TRUX_FP_CACHE(to_sbv, FPFormatCast)
+    TRUX_FP_CACHE(to_ubv, FPFormatCast)
+    TRUX_FP_CACHE(from_ubv, FPFormatCast)
+    TRUX_FP_CACHE(from_sbv, FPFormatCast)
+    TRUX_FP_CACHE(as_ieeebv, FPFormatCast)
+    TRUX_FP_CACHE(from_ieeebv, FPFormatCast)
+#undef TRUX_FP_CACHE
+
+    SymToKey<unsigned long> int_to_bv_widths;
+    KeyToSym<unsigned long> int_to_bv_symbols;
+    SymToKey<unsigned long> int_from_sbv_widths;
+    KeyToSym<unsigned long> int_from_sbv_symbols;
+    SymToKey<unsigned long> int_from_ubv_widths;
+    KeyToSym<unsigned long> int_from_ubv_symbols;
+
+    SymbolSet forall_symbols;
+    SymbolSet exists_symbols;
+    hsh::HashMap<const Type *, const Symbol *> forall_by_type;
+    hsh::HashMap<const Type *, const Symbol *> exists_by_type;
+
+    std::vector<const Type *> scratch_types;
+    std::vector<const Term_ *> scratch_args;
+    const char *op_name;
+    std::ostringstream name_stream;
+    bool typecheck_enabled;
+    bool simplification_enabled;
+    bool bool_args_forbidden;
+    TermSimplifier *simplifier;
+    uint32_t fresh_var_counter;
+    std::vector<bool> scratch_flags;
+
+    // --- construction and the standard signature --------------------------
+    TermManager();
+    virtual ~TermManager();
+    TermManager(const TermManager &) = delete;
+    TermManager &operator=(const TermManager &) = delete;
+
+    virtual const Term_ *make_term(const Symbol *s, const std::vector<const Term_ *> &args);
+
+    const Symbol *add_interpreted_symbol(const char *name, const Type *t, SymbolTag::tag tag);
+    SymbolTag::tag get_tag(const Symbol *s) const;
+    void initialize_standard_signature();
+
+    // --- types -------------------------------------------------------------
+    const Type *get_simple_type(const std::string &name, bool dont_create = false);
+    const Type *get_function_type(const std::vector<const Type *> &args, const Type *result);
+    const Type *get_compound_type(const std::vector<const Type *> &components);
+    bool is_function_type(const Type *t, std::vector<const Type *> *args = nullptr,
+                          const Type **result = nullptr) const;
+    bool is_subtype(const Type *a, const Type *b) const { return universe->is_subtype(a, b); }
+    const Type *get_supertype(const Type *a, const Type *b) const;
+    bool is_finite_domain_type(const Type *t, QNumber *size = nullptr) const;
+    const Type *get_enum_type(const std::string &name, const std::vector<std::string> &values);
+    bool is_enum_type(const Type *t, SymbolSet *values = nullptr) const;
+    bool is_enum_value(const Symbol *s) const;
+    void free_type(const Type *t);
+    // A bit-vector type is [BitVec, index type of the width].
+    bool is_bv_type(const Type *t, unsigned long *width = nullptr) const;
+
+    // --- symbols and variables ---------------------------------------------
+    const Symbol *make_symbol(const std::string &name, const Type *t);
+    const Symbol *make_unique_symbol(const std::string &name, const Type *t);
+    std::string get_unused_symbol_name(const std::string &name);
+    const Term_ *make_fresh_variable(const Type *t);
+    const Term_ *make_named_variable(const std::string &name, const Type *t);
+    bool is_variable(const Symbol *s) const;
+    bool is_constant(const Symbol *s) const;
+    bool is_interpreted(const Symbol *s) const;
+    bool is_uninterpreted_function(const Symbol *s) const;
+    const Term_ *make_constant(const Symbol *s);
+    const Term_ *make_uninterpreted_function(const Symbol *s, const std::vector<const Term_ *> &args);
+    void free_symbol(const Symbol *s);
+
+    // --- terms ---------------------------------------------------------------
+    const Term_ *do_make_term(const Symbol *s, const std::vector<const Term_ *> &args);
+    void typecheck(const Symbol *s, const std::vector<const Term_ *> &args);
+    void typecheck(const Term_ *t, const Type *expected, const char *location) const;
+
+    // --- Boolean, arithmetic, equality, ite, congruence, quantifiers ------
+    const Term_ *make_not(const Term_ *t);
+    const Term_ *make_and(const Term_ *a, const Term_ *b);
+    const Term_ *make_or(const Term_ *a, const Term_ *b);
+    const Term_ *make_iff(const Term_ *a, const Term_ *b);
+    const Term_ *make_plus(const Term_ *a, const Term_ *b);
+    const Term_ *make_times(const Term_ *a, const Term_ *b);
+    const Term_ *make_leq(const Term_ *a, const Term_ *b);
+    const Term_ *make_divide(const Term_ *a, const Term_ *b);
+    const Term_ *make_floor(const Term_ *t);
+    const Term_ *make_exp(const Term_ *t);
+    const Term_ *make_sin(const Term_ *t);
+    const Term_ *make_log(const Term_ *t);
+    const Term_ *make_asin(const Term_ *t);
+    const Term_ *make_pow(const Term_ *a, const Term_ *b);
+    const Term_ *make_pi();
+    const Term_ *make_number(const QNumber &q);
+    const Term_ *make_number(int n);
+    const Term_ *make_equal(const Term_ *a, const Term_ *b);
+    const Symbol *make_equality_symbol(const Type *t);
+    const Term_ *make_term_ite(const Term_ *c, const Term_ *a, const Term_ *b);
+    const Symbol *make_term_ite_symbol(const Type *t);
+    const Term_ *make_int_modular_congruence(const QNumber &m, const Term_ *a, const Term_ *b);
+    const Symbol *make_int_modular_congruence_symbol(const QNumber &m);
+    const Term_ *make_forall(const Term_ *v, const Term_ *body);
+    const Term_ *make_exists(const Term_ *v, const Term_ *body);
+    const Term_ *make_quantifier(SymbolTag::tag tag, const Term_ *v, const Term_ *body);
+    const Symbol *make_forall_symbol(const Type *t);
+    const Symbol *make_exists_symbol(const Type *t);
+    const Symbol *make_quantifier_symbol(SymbolTag::tag tag, const Type *t);
+    const Term_ *make_bin(const Symbol *s, const Term_ *a, const Term_ *b, const char *op);
+
+    bool is_number(const Symbol *s, QNumber *value = nullptr) const;
+    bool is_equality(const Symbol *s, const Type **type = nullptr) const;
+    bool is_term_ite(const Symbol *s, const Type **type = nullptr) const;
+    bool is_int_modular_congruence(const Symbol *s, QNumber *modulus = nullptr) const;
+    bool is_forall(const Symbol *s, const Type **type = nullptr) const;
+    bool is_exists(const Symbol *s, const Type **type = nullptr) const;
+    bool is_quantifier(const Symbol *s, const Type **type = nullptr) const;
+    bool is_quantifier(SymbolTag::tag tag, const Symbol *s, const Type **type = nullptr) const;
+
+    // --- printing --------------------------------------------------------------
+    // One-line text of a literal: Boolean connectives shallow, ite arguments
+    // hidden, nesting cut at depth 10.
+    std::string to_shallow_str_literal(const Term_ *t) const;
+    // Linear scan of the bank; for debugging only.
+    const Term_ *debug_get_term(unsigned long id);
+
+private:
+    // "rat" for Real, "int" for Int, else the type's text.
+    std::string type_suffix(const Type *t) const;
+    const Symbol *make_cached_symbol(const char *prefix, const Type *t, SymbolTag::tag tag,
+                                     SymbolSet &all, hsh::HashMap<const Type *, const Symbol *> &by_type,
+                                     const std::vector<const Type *> &args, const Type *result);
+    const Term_ *make_app(const Symbol *s, const char *op, std::initializer_list<const Term_ *> args);
+    [[noreturn]] void type_error(const Term_ *t, const std::string &complaint) const;
+};
+
+// Stream wrappers that print terms as SMT-LIB 2 text in log lines and
+// error messages. They borrow what they point to.
+struct outterm {
+    const TermManager *mgr;
+    const Term_ *term;
+};
+struct outshallowterm {
+    const TermManager *mgr;
+    const Term_ *term;
+};
+struct outtermlist {
+    const TermManager *mgr;
+    const std::vector<const Term_ *> *terms;
+};
+struct outtermset {
+    const TermManager *mgr;
+    const hsh::HashSet<const Term_ *> *terms;
+};
+struct outtermmap {
+    const TermManager *mgr;
+    const hsh::HashMap<const Term_ *, const Term_ *> *terms;
+};
+
+std::ostream &operator<<(std::ostream &out, const outterm &w);
+std::ostream &operator<<(std::ostream &out, const outshallowterm &w);
+std::ostream &operator<<(std::ostream &out, const outtermlist &w);
+std::ostream &operator<<(std::ostream &out, const outtermset &w);
+std::ostream &operator<<(std::ostream &out, const outtermmap &w);
+
+} // namespace trux
