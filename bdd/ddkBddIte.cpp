@@ -18,7 +18,15 @@ inline DdkNode* makeNode(DdkManager* dd, unsigned index, DdkNode* t, DdkNode* e)
 
 }  // namespace
 
-DdkNode* ddkBddAndRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
+namespace {
+
+DdkNode* andStep(DdkManager* dd, DdkNode* f, DdkNode* g, bool useCache) __attribute__((noinline));
+
+// The cheap part of the conjunction, inlined at every recursive call: the
+// terminal cases, the operand order and the computed-table look-up. About
+// half of all calls end here, and so never pay for the call and the register
+// saves of the expansion step.
+inline DdkNode* andRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
   DdkNode* F = Ddk_Regular(f);
   DdkNode* G = Ddk_Regular(g);
   DdkNode* one = dd->trueL;
@@ -39,6 +47,14 @@ DdkNode* ddkBddAndRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
     DdkNode* r = ddkCacheLookup2(dd, DDK_TAG(Ddk_bddAnd), f, g);
     if (r != nullptr) return r;
   }
+  return andStep(dd, f, g, useCache);
+}
+
+// Expansion of f AND g (f the smaller handle, neither a leaf, no usable
+// computed-table entry) on the top variable.
+DdkNode* andStep(DdkManager* dd, DdkNode* f, DdkNode* g, bool useCache) {
+  DdkNode* F = Ddk_Regular(f);
+  DdkNode* G = Ddk_Regular(g);
   unsigned topf = ddkInnerLevel(dd, F);
   unsigned topg = ddkInnerLevel(dd, G);
   unsigned index;
@@ -73,10 +89,10 @@ DdkNode* ddkBddAndRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
     __builtin_prefetch(&dd->cache[ddkCacheHash2(DDK_TAG(Ddk_bddAnd), fnv, gnv, dd->cacheShift)]);
   else
     __builtin_prefetch(&dd->cache[ddkCacheHash2(DDK_TAG(Ddk_bddAnd), gnv, fnv, dd->cacheShift)]);
-  DdkNode* t = ddkBddAndRecur(dd, fv, gv);
+  DdkNode* t = andRecur(dd, fv, gv);
   if (t == nullptr) return nullptr;
   Ddk_Regular(t)->ref++;
-  DdkNode* e = ddkBddAndRecur(dd, fnv, gnv);
+  DdkNode* e = andRecur(dd, fnv, gnv);
   if (e == nullptr) {
     Ddk_IterDerefBdd(dd, t);
     return nullptr;
@@ -99,7 +115,17 @@ DdkNode* ddkBddAndRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
   return r;
 }
 
-DdkNode* ddkBddXorRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
+}  // namespace
+
+DdkNode* ddkBddAndRecur(DdkManager* dd, DdkNode* f, DdkNode* g) { return andRecur(dd, f, g); }
+
+namespace {
+
+DdkNode* xorStep(DdkManager* dd, DdkNode* f, DdkNode* g) __attribute__((noinline));
+
+// Terminal cases, normal form and look-up of the exclusive or, inlined at
+// the recursive calls as for the conjunction.
+inline DdkNode* xorRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
   DdkNode* one = dd->trueL;
   DdkNode* zero = Ddk_Not(one);
   if (f == g) return zero;
@@ -118,6 +144,13 @@ DdkNode* ddkBddXorRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
   if (f == one) return Ddk_Not(g);
   DdkNode* r = ddkCacheLookup2(dd, DDK_TAG(Ddk_bddXor), f, g);
   if (r != nullptr) return r;
+  return xorStep(dd, f, g);
+}
+
+// Expansion of f XOR g in normal form (f regular and the smaller handle,
+// neither a leaf) after a computed-table miss.
+DdkNode* xorStep(DdkManager* dd, DdkNode* f, DdkNode* g) {
+  DdkNode* r;
   DdkNode* F = f;  // regular here
   DdkNode* G = Ddk_Regular(g);
   unsigned topf = ddkInnerLevel(dd, F);
@@ -142,10 +175,10 @@ DdkNode* ddkBddXorRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
   } else {
     gv = gnv = g;
   }
-  DdkNode* t = ddkBddXorRecur(dd, fv, gv);
+  DdkNode* t = xorRecur(dd, fv, gv);
   if (t == nullptr) return nullptr;
   Ddk_Regular(t)->ref++;
-  DdkNode* e = ddkBddXorRecur(dd, fnv, gnv);
+  DdkNode* e = xorRecur(dd, fnv, gnv);
   if (e == nullptr) {
     Ddk_IterDerefBdd(dd, t);
     return nullptr;
@@ -166,6 +199,10 @@ DdkNode* ddkBddXorRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
   ddkCacheInsert2(dd, DDK_TAG(Ddk_bddXor), f, g, r);
   return r;
 }
+
+}  // namespace
+
+DdkNode* ddkBddXorRecur(DdkManager* dd, DdkNode* f, DdkNode* g) { return xorRecur(dd, f, g); }
 
 DdkNode* ddkBddIteRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h) {
   DdkNode* one = dd->trueL;

@@ -33,8 +33,9 @@ enum : unsigned { DDK_P1 = 12582917u, DDK_P2 = 4256249u };
 enum : unsigned { DDK_BLOCK_BYTES = 32736u, DDK_BLOCK_NODES = 1022u };
 // Node blocks are carved, 32 KiB apart, from arenas of DDK_ARENA_BYTES
 // aligned to the 2 MiB huge-page size: random node accesses then miss the
-// TLB far less often. Each arena is allocated with DDK_HUGE_PAGE extra bytes
-// for the alignment (virtual only: the unaligned head is never touched).
+// TLB far less often. Each arena is allocated with DDK_HUGE_PAGE (and one
+// word) extra for the alignment; the unaligned head is never touched, so it
+// costs address space only.
 enum : unsigned { DDK_BLOCK_STRIDE = 32768u, DDK_HUGE_PAGE = 2097152u, DDK_ARENA_BYTES = 4194304u };
 #define DDK_NON_CONSTANT ((DdkNode*)1)
 
@@ -175,7 +176,8 @@ struct DdkManager {
   char* stash;
   char* arenaNext;    // next free block of the current arena
   char* arenaEnd;
-  void* arenaList;    // raw arena allocations, linked through the word before the aligned start
+  void* arenaList;    // raw arena allocations, linked through their first word
+  int arenaRefused;   // an arena could not be had: single blocks from then on
   // death row
   DdkNode** deathRow;
   int deathRowDepth;
@@ -255,14 +257,6 @@ inline unsigned int ddkHash(const DdkNode* t, const DdkNode* e, int shift) {
 inline void ddkRaisePeak(DdkManager* dd) {
   unsigned int live = dd->keys - dd->dead;
   if (live > dd->peakLiveNodes) dd->peakLiveNodes = live;
-}
-
-// Software pipeline for sweeps over all chains of a subtable (collection,
-// rehashing): chain heads are fetched 16 slots ahead and second nodes 8
-// slots ahead, so the random node reads of a sweep overlap.
-inline void ddkPrefetchChains(DdkNode* const* list, unsigned j, unsigned slots) {
-  if (j + 16 < slots) __builtin_prefetch(list[j + 16]);
-  if (j + 8 < slots) __builtin_prefetch(list[j + 8]->next);
 }
 
 // Visit marks live in bit 0 of a node's chain link.

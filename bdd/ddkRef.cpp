@@ -239,7 +239,7 @@ int ddkGarbageCollect(DdkManager* dd, int clearCache) {
     unsigned int deleted = 0;
     DdkNode** list = st->nodelist;
     for (unsigned j = 0; j < st->slots; j++) {
-      ddkPrefetchChains(list, j, st->slots);
+      if (j + 1 < st->slots) __builtin_prefetch(list[j + 1]);
       DdkNode** prev = &list[j];
       DdkNode* node = *prev;
       while (node != sentinel) {

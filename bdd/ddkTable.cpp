@@ -2,7 +2,7 @@
 // the leaves. Lookups find or make the canonical node; the tables grow by
 // doubling one subtable at a time, and the GC fraction decides whether a full
 // subtable is collected or grown. Node memory comes from 1022-node blocks
-// threaded on a free list.
+// threaded on a free list; the blocks are carved from huge-page arenas.
 #include "bdd/ddkInt.h"
 #include "bdd/mtr.h"
 
@@ -63,18 +63,22 @@ inline DdkNode** findSorted(DdkNode** slot, DdkNode* T, DdkNode* E) {
 
 bool growVars(DdkManager* dd, int index);
 
+constexpr size_t arenaAllocBytes() { return (size_t)DDK_ARENA_BYTES + DDK_HUGE_PAGE + sizeof(void*); }
+
 // A node block under the soft out-of-memory handler: the next 32 KiB of the
-// current arena, or of a new arena; when an arena cannot be had, a block of
-// its own. Null when memory is short.
+// current arena, or of a new arena; once an arena could not be had (memory
+// is short), a block of its own each time. Null when even that fails.
 DdkNode** newSoftBlock(DdkManager* dd) {
   if (dd->arenaNext == dd->arenaEnd) {
-    char* raw = (char*)ddkSoftMalloc((size_t)DDK_ARENA_BYTES + DDK_HUGE_PAGE);
+    char* raw = dd->arenaRefused ? nullptr : (char*)ddkSoftMalloc(arenaAllocBytes());
     if (raw == nullptr) {
+      dd->arenaRefused = 1;
       DdkNode** mem = (DdkNode**)ddkSoftMalloc(DDK_BLOCK_BYTES);
       if (mem != nullptr) mem[1] = nullptr;
       return mem;
     }
-    // The aligned start leaves at least one word before it for the link.
+    // The raw allocation's first word links the arenas; the usable part
+    // starts at the first huge-page boundary after it.
     char* start = (char*)(((uintptr_t)raw + sizeof(void*) + DDK_HUGE_PAGE - 1) & ~(uintptr_t)(DDK_HUGE_PAGE - 1));
     ddkAdviseHugePages(start, DDK_ARENA_BYTES);
     ((void**)raw)[0] = dd->arenaList;
@@ -389,7 +393,8 @@ void ddkRehash(DdkManager* dd, int level) {
     int shift = st->shift - 1;
     DdkNode* sentinel = &dd->sentinel;
     for (unsigned j = 0; j < oldslots; j++) {
-      ddkPrefetchChains(oldlist, j, oldslots);
+      // Chains are short: fetch the next chain's head while splitting this one.
+      if (j + 1 < oldslots) __builtin_prefetch(oldlist[j + 1]);
       DdkNode** evenP = &list[2 * j];
       DdkNode** oddP = &list[2 * j + 1];
       DdkNode* node = oldlist[j];

@@ -53,12 +53,20 @@ static std::string quoted(const std::string &name)
 
 std::string SmtLibTermPrinter::type_to_smtlib(const Type *t) const
 {
+    unsigned long w = 0;
+    if (mgr_->is_bv_type(t, &w)) {
+        return "(_ BitVec " + std::to_string(w) + ")";
+    }
     return quoted(t->to_str());
 }
 
 std::string SmtLibTermPrinter::to_smtlib(const Symbol *s) const
 {
     QNumber q;
+    unsigned long w = 0;
+    if (s->arity == 0 && mgr_->is_number(s, &q) && mgr_->is_bv_type(s->type, &w)) {
+        return "(_ bv" + q.to_str() + " " + std::to_string(w) + ")";
+    }
     if (s->arity == 0 && mgr_->is_number(s, &q)) {
         QNumber a = abs(q);
         std::string text = a.is_integer() ? a.to_str()
@@ -86,7 +94,42 @@ std::string SmtLibTermPrinter::to_smtlib(const Symbol *s) const
         mgr_->is_int_modular_congruence(s, &m);
         return "(_ divisible " + m.to_str() + ")";
     }
+    case SymbolTag::BV_CONCAT: return "concat";
+    case SymbolTag::BV_LSHL: return "bvshl";
+    case SymbolTag::INT_FROM_UBV: return "ubv_to_int";
+    case SymbolTag::INT_FROM_SBV: return "sbv_to_int";
+    case SymbolTag::INT_TO_BV: {
+        mgr_->is_int_to_bv(s, &w);
+        return "(_ int_to_bv " + std::to_string(w) + ")";
+    }
+    case SymbolTag::BV_EXTRACT: {
+        unsigned long msb = 0, lsb = 0;
+        mgr_->is_bv_extract(s, &msb, &lsb);
+        return "(_ extract " + std::to_string(msb) + " " + std::to_string(lsb) + ")";
+    }
+    case SymbolTag::BV_ROL:
+    case SymbolTag::BV_ROR:
+    case SymbolTag::BV_ZEXT:
+    case SymbolTag::BV_SEXT: {
+        unsigned long n = 0;
+        const char *op = "rotate_left";
+        if (mgr_->is_bv_rotate_left(s, &n)) {
+        } else if (mgr_->is_bv_rotate_right(s, &n)) {
+            op = "rotate_right";
+        } else if (mgr_->is_bv_zero_extend(s, &n)) {
+            op = "zero_extend";
+        } else {
+            mgr_->is_bv_sign_extend(s, &n);
+            op = "sign_extend";
+        }
+        return std::string("(_ ") + op + " " + std::to_string(n) + ")";
+    }
     default: break;
+    }
+    if (mgr_->get_tag(s) >= SymbolTag::BV_NOT && mgr_->get_tag(s) <= SymbolTag::BV_ASHR) {
+        // bvadd_8 and the like: the operator's text without the width.
+        std::string name(s->name + 1);
+        return name.substr(0, name.find('_'));
     }
     size_t len = std::strlen(s->name);
     if (len >= 2 && s->name[0] == '`' && s->name[len - 1] == '`') {

@@ -186,18 +186,6 @@ const Type *TermManager::get_supertype(const Type *a, const Type *b) const
     throw error("unrelated types: " + a->to_str() + " and " + b->to_str());
 }
 
-bool TermManager::is_bv_type(const Type *t, unsigned long *width) const
-{
-    if (t->components.size() != 2 || t->components[0] != bv_ctor_type) {
-        return false;
-    }
-    if (width) {
-        auto it = bv_index_widths.find(t->components[1]);
-        *width = it == bv_index_widths.end() ? 0 : it->second;
-    }
-    return true;
-}
-
 static QNumber power_of_two(unsigned long k)
 {
     mpz_t z;

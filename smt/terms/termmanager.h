@@ -283,8 +283,6 @@ public:
     bool is_enum_type(const Type *t, SymbolSet *values = nullptr) const;
     bool is_enum_value(const Symbol *s) const;
     void free_type(const Type *t);
-    // A bit-vector type is [BitVec, index type of the width].
-    bool is_bv_type(const Type *t, unsigned long *width = nullptr) const;
 
     // --- symbols and variables ---------------------------------------------
     const Symbol *make_symbol(const std::string &name, const Type *t);
@@ -346,6 +344,108 @@ public:
     bool is_quantifier(const Symbol *s, const Type **type = nullptr) const;
     bool is_quantifier(SymbolTag::tag tag, const Symbol *s, const Type **type = nullptr) const;
 
+    // --- bit-vectors ------------------------------------------------------------
+    // The bit-vector type of width w is [BitVec, index type], the index type
+    // being the simple type named by w in decimal.
+    const Type *get_type_from_width(unsigned long w);
+    // The width of an index type (0 for any other type).
+    unsigned long get_width_from_type(const Type *t) const;
+    const Type *get_bv_type(unsigned long w);
+    bool is_bv_type(const Type *t, unsigned long *w = nullptr) const;
+
+#define TRUX_BV_WIDTH_OP(X)                                                                       \
+    const Symbol *make_bv_##X##_symbol(unsigned long w);                                          \
+    bool is_bv_##X(const Symbol *s, unsigned long *w = nullptr) const;
+#define TRUX_BV_BINARY(X) const Term_ *make_bv_##X(const Term_ *a, const Term_ *b);
+#define TRUX_BV_INDEXED(X, NAME)                                                                  \
+    const Symbol *make_bv_##NAME##_symbol(unsigned long n, unsigned long w);                      \
+    const Term_ *make_bv_##NAME(unsigned long n, const Term_ *a);                                 \
+    bool is_bv_##NAME(const Symbol *s, unsigned long *n = nullptr, unsigned long *w = nullptr) const;
+    TRUX_BV_WIDTH_OP(not)
+    TRUX_BV_WIDTH_OP(and)
+    TRUX_BV_WIDTH_OP(or)
+    TRUX_BV_WIDTH_OP(xor)
+    TRUX_BV_WIDTH_OP(ult)
+    TRUX_BV_WIDTH_OP(slt)
+    TRUX_BV_WIDTH_OP(ule)
+    TRUX_BV_WIDTH_OP(sle)
+    TRUX_BV_WIDTH_OP(comp)
+    TRUX_BV_WIDTH_OP(neg)
+    TRUX_BV_WIDTH_OP(add)
+    TRUX_BV_WIDTH_OP(sub)
+    TRUX_BV_WIDTH_OP(mul)
+    TRUX_BV_WIDTH_OP(udiv)
+    TRUX_BV_WIDTH_OP(sdiv)
+    TRUX_BV_WIDTH_OP(urem)
+    TRUX_BV_WIDTH_OP(srem)
+    TRUX_BV_WIDTH_OP(lshl)
+    TRUX_BV_WIDTH_OP(lshr)
+    TRUX_BV_WIDTH_OP(ashr)
+    TRUX_BV_BINARY(and)
+    TRUX_BV_BINARY(or)
+    TRUX_BV_BINARY(xor)
+    TRUX_BV_BINARY(ult)
+    TRUX_BV_BINARY(slt)
+    TRUX_BV_BINARY(ule)
+    TRUX_BV_BINARY(sle)
+    TRUX_BV_BINARY(comp)
+    TRUX_BV_BINARY(add)
+    TRUX_BV_BINARY(sub)
+    TRUX_BV_BINARY(mul)
+    TRUX_BV_BINARY(udiv)
+    TRUX_BV_BINARY(sdiv)
+    TRUX_BV_BINARY(urem)
+    TRUX_BV_BINARY(srem)
+    TRUX_BV_BINARY(lshl)
+    TRUX_BV_BINARY(lshr)
+    TRUX_BV_BINARY(ashr)
+    TRUX_BV_INDEXED(rol, rotate_left)
+    TRUX_BV_INDEXED(ror, rotate_right)
+    TRUX_BV_INDEXED(zext, zero_extend)
+    TRUX_BV_INDEXED(sext, sign_extend)
+#undef TRUX_BV_WIDTH_OP
+#undef TRUX_BV_BINARY
+#undef TRUX_BV_INDEXED
+    const Term_ *make_bv_not(const Term_ *a);
+    const Term_ *make_bv_neg(const Term_ *a);
+
+    const Symbol *make_int_to_bv_symbol(unsigned long w);
+    const Symbol *make_int_from_sbv_symbol(unsigned long w);
+    const Symbol *make_int_from_ubv_symbol(unsigned long w);
+    const Term_ *make_int_to_bv(unsigned long w, const Term_ *a);
+    const Term_ *make_int_from_sbv(const Term_ *a);
+    const Term_ *make_int_from_ubv(const Term_ *a);
+    bool is_int_to_bv(const Symbol *s, unsigned long *w = nullptr) const;
+    bool is_int_from_sbv(const Symbol *s, unsigned long *w = nullptr) const;
+    bool is_int_from_ubv(const Symbol *s, unsigned long *w = nullptr) const;
+
+    const Symbol *make_bv_concat_symbol(unsigned long w1, unsigned long w2);
+    const Symbol *make_bv_extract_symbol(unsigned long msb, unsigned long lsb, unsigned long w);
+    // a gives the high-order bits.
+    const Term_ *make_bv_concat(const Term_ *a, const Term_ *b);
+    const Term_ *make_bv_extract(unsigned long msb, unsigned long lsb, const Term_ *a);
+    bool is_bv_concat(const Symbol *s, unsigned long *w1 = nullptr, unsigned long *w2 = nullptr) const;
+    bool is_bv_extract(const Symbol *s, unsigned long *msb = nullptr, unsigned long *lsb = nullptr,
+                       unsigned long *w = nullptr) const;
+
+    // Numerals "<value>_<width>", straight from the bank (no simplifier).
+    const Term_ *make_bv_number(const QNumber &value, unsigned long w);
+    const Term_ *make_bv_number(int value, unsigned long w);
+
+    // Generic makers: width keys and (amount, width) keys; a null result
+    // type stands for the argument type bv(w).
+    const Symbol *make_bv_symbol(const char *text, SymbolTag::tag tag, unsigned long w, unsigned long arity,
+                                 SymToKey<unsigned long> &reverse, KeyToSym<unsigned long> &forward,
+                                 const Type *result);
+    const Symbol *make_bv_symbol(const char *text, SymbolTag::tag tag, unsigned long n, unsigned long w,
+                                 unsigned long arity, SymToKey<BVIndex1> &reverse,
+                                 KeyToSym<BVIndex1> &forward, const Type *result);
+    bool is_bv_symbol(const Symbol *s, const SymToKey<unsigned long> &reverse, unsigned long *w) const;
+    bool is_bv_symbol(const Symbol *s, const SymToKey<BVIndex1> &reverse, unsigned long *n,
+                      unsigned long *w) const;
+    bool is_bv_symbol(const Symbol *s, const SymToKey<BVIndex2> &reverse, unsigned long *a,
+                      unsigned long *b, unsigned long *c) const;
+
     // --- printing --------------------------------------------------------------
     // One-line text of a literal: Boolean connectives shallow, ite arguments
     // hidden, nesting cut at depth 10.
@@ -360,6 +460,8 @@ private:
                                      SymbolSet &all, hsh::HashMap<const Type *, const Symbol *> &by_type,
                                      const std::vector<const Type *> &args, const Type *result);
     const Term_ *make_app(const Symbol *s, const char *op, std::initializer_list<const Term_ *> args);
+    // Width of a bit-vector argument, or a type error ending in complaint.
+    unsigned long bv_width_of(const Term_ *a, const char *complaint) const;
     [[noreturn]] void type_error(const Term_ *t, const std::string &complaint) const;
 };
 

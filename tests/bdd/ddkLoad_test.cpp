@@ -110,4 +110,51 @@ TEST(DdkLoad, TinyTablesAndCacheStillGiveRightAnswers) {
   Ddk_Quit(dd);
 }
 
+// Allocation hook that refuses node arenas on request, so that node memory
+// has to fall back to blocks allocated one by one.
+bool refuseArenas = false;
+void* arenaRefusingMalloc(size_t size) {
+  if (size == 0) size = 8;
+  void* p = (refuseArenas && size >= DDK_ARENA_BYTES) ? nullptr : malloc(size);
+  if (p == nullptr) (*Ddk_OutOfMemoryHandlerSlot())((unsigned long)size);
+  return p;
+}
+
+TEST(DdkLoad, NodeMemoryMixesArenasAndSingleBlocks) {
+  DdkRuntime rt{};
+  rt.mmalloc = arenaRefusingMalloc;
+  Ddk_SetRuntime(&rt);
+  const int k = 12;
+  DdkManager* dd = makeManager(2 * k);
+  ASSERT_NE(dd, nullptr);
+  // The leaves and projections came from an arena; everything after from
+  // single blocks, several arenas' worth of them.
+  refuseArenas = true;
+  const double want = std::pow(4.0, k) - std::pow(3.0, k);
+  std::vector<int> match(k);
+  std::vector<DdkNode*> kept;
+  std::mt19937 rng(3);
+  while (Ddk_ReadKeys(dd) < 3 * (DDK_ARENA_BYTES / DDK_BLOCK_STRIDE) * DDK_BLOCK_NODES) {
+    for (int i = 0; i < k; i++) match[i] = i;
+    std::shuffle(match.begin(), match.end(), rng);
+    DdkNode* f = pairedFunction(dd, k, match);
+    ASSERT_NE(f, nullptr);
+    kept.push_back(f);
+  }
+  refuseArenas = false;
+  for (DdkNode* f : kept) {
+    EXPECT_EQ(Ddk_CountMinterm(dd, f, 2 * k), want);
+    DdkNode* n;
+    DdkGen* gen = Ddk_FirstNode(dd, f, &n);
+    do {
+      ASSERT_EQ((uintptr_t)n & 31, 0u);  // node records stay 32-byte aligned
+    } while (Ddk_NextNode(gen, &n));
+    Ddk_GenFree(gen);
+  }
+  for (DdkNode* f : kept) Ddk_RecursiveDeref(dd, f);
+  (void)ddkGarbageCollect(dd, 1);
+  EXPECT_EQ(Ddk_CheckZeroRef(dd), 2);
+  Ddk_Quit(dd);  // frees both kinds of block (checked by the sanitizer build)
+}
+
 }  // namespace

@@ -110,10 +110,10 @@ void TarvoCore_add_env_command_line_option(const char* name, const char* usage,
                                            const char* conflicts) {
   CmdLineOption o;
   o.name = name;
-  o.usage = usage;
+  o.usage = usage != nullptr ? usage : "";
   o.has_parameter = parameter != nullptr;
   if (parameter != nullptr) o.parameter = parameter;
-  o.bound = bound_option;
+  if (bound_option != nullptr) o.bound = bound_option;
   o.is_public = is_public;
   o.deprecated = deprecated;
   add_option(std::move(o), requires_opt, conflicts);
@@ -125,7 +125,7 @@ void TarvoCore_add_command_line_option(const char* name, const char* usage,
                                        const char* conflicts) {
   CmdLineOption o;
   o.name = name;
-  o.usage = usage;
+  o.usage = usage != nullptr ? usage : "";
   o.has_parameter = parameter != nullptr;
   if (parameter != nullptr) o.parameter = parameter;
   o.callback = fn;

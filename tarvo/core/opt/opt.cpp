@@ -6,6 +6,7 @@
 
 #include <regex.h>
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -30,6 +31,18 @@ StreamMgr_ptr streams_of(void* env) {
   return env != nullptr ? StreamMgr_of(static_cast<TarvoEnv_ptr>(env)) : nullptr;
 }
 
+// Prints on the error stream of the environment given as a check's or
+// trigger's argument; an option copied into another handler carries no
+// environment, and then the standard error is used.
+__attribute__((format(printf, 2, 3))) void print_error(void* env, const char* fmt, ...) {
+  StreamMgr_ptr streams = streams_of(env);
+  FILE* out = streams != nullptr ? StreamMgr_get_error_stream(streams) : stderr;
+  va_list args;
+  va_start(args, fmt);
+  vfprintf(out, fmt, args);
+  va_end(args);
+}
+
 }  // namespace
 
 /* ------------------------------------------------------------ triggers */
@@ -46,10 +59,10 @@ static bool opt_pp_path_trigger(OptsHandler_ptr opts, const char*, const char* v
     if (!Utils_file_exists_in_directory(Utils_StripPath(value), dir.c_str())) {
       ErrorMgr_ptr errors = ErrorMgr_of(env);
       if (errors != nullptr) ErrorMgr_error_set_preprocessor(errors, value, true);
-      else StreamMgr_print_error(streams_of(env), "Preprocessor file %s does not exist.\n", value);
+      else print_error(env, "Preprocessor file %s does not exist.\n", value);
     }
   } else if (action == ACTION_RESET && opt_verbose_level_gt(opts, 0)) {
-    StreamMgr_print_error(streams_of(env), "User specified %s preprocessor removed.\n", value);
+    print_error(env, "User specified %s preprocessor removed.\n", value);
   }
   return true;
 }
@@ -87,7 +100,7 @@ bool opt_trace_plugin_trigger(OptsHandler_ptr opts, const char*, const char* val
   if (action != ACTION_SET) return true;
   const long n = opt_get_integer(opts, value != nullptr ? value : "");
   if (n < 0) {
-    StreamMgr_print_error(streams_of(arg), "Error: Not a proper plugin to show a trace \n");
+    print_error(arg, "Error: Not a proper plugin to show a trace \n");
     return false;
   }
   return true;
@@ -96,9 +109,8 @@ bool opt_trace_plugin_trigger(OptsHandler_ptr opts, const char*, const char* val
 bool opt_run_cpp_trigger(OptsHandler_ptr, const char*, const char*, Trigger_Action action,
                          void* arg) {
   if (action == ACTION_GET) return true;
-  StreamMgr_ptr streams = streams_of(arg);
-  StreamMgr_print_error(streams, "Error: the \"%s\" option is no longer supported", "run_cpp");
-  StreamMgr_print_error(streams, " - use \"%s cpp\" instead.\n", "pp_list");
+  print_error(arg, "Error: the \"%s\" option is no longer supported", "run_cpp");
+  print_error(arg, " - use \"%s cpp\" instead.\n", "pp_list");
   return false;
 }
 
@@ -109,7 +121,7 @@ bool opt_pp_list_trigger(OptsHandler_ptr opts, const char*, const char* value,
   const bool same = strcmp(kept, value) == 0;
   MMfree(kept);
   if (!same) {
-    StreamMgr_print_error(streams_of(arg), "Some of the specified preprocessors does not exist\n");
+    print_error(arg, "Some of the specified preprocessors does not exist\n");
   }
   return same;
 }
@@ -161,8 +173,7 @@ bool opt_dynamic_reorder_trigger(OptsHandler_ptr opts, const char*, const char* 
 bool opt_rbc_inlining_lazy_trigger(OptsHandler_ptr, const char*, const char*,
                                    Trigger_Action action, void* arg) {
   if (action != ACTION_SET) return true;
-  StreamMgr_print_error(streams_of(arg),
-                        "Warning: setting of variable rbc_inlining_lazyis not currently allowed\n");
+  print_error(arg, "Warning: setting of variable rbc_inlining_lazyis not currently allowed\n");
   return false;
 }
 
@@ -175,7 +186,7 @@ bool opt_traces_regexp_trigger(OptsHandler_ptr, const char*, const char* value,
   if (rc != 0) {
     char msg[256];
     regerror(rc, &re, msg, sizeof msg);
-    StreamMgr_print_error(streams_of(arg), "Error: could not parse '%s' (%s)\n", value, msg);
+    print_error(arg, "Error: could not parse '%s' (%s)\n", value, msg);
     return false;
   }
   regfree(&re);
@@ -415,7 +426,7 @@ bool opt_check_word_format(OptsHandler_ptr opts, const char* text, void* env) {
   const long n = opt_get_integer(opts, text);
   if (n == kNoValue) return false;
   if (n == 2 || n == 8 || n == 10 || n == 16) return true;
-  StreamMgr_print_error(streams_of(env), "Valid values are 2, 8, 10 and 16.\n");
+  print_error(env, "Valid values are 2, 8, 10 and 16.\n");
   return false;
 }
 
@@ -424,7 +435,7 @@ bool opt_check_shown_states(OptsHandler_ptr opts, const char* text, void* env) {
   const long n = opt_get_integer(opts, text);
   if (n == kNoValue) return false;
   if (n >= 1 && n <= 65535) return true;
-  StreamMgr_print_error(streams_of(env), "Number must be 1 <= n <= %d\n", 65535);
+  print_error(env, "Number must be 1 <= n <= %d\n", 65535);
   return false;
 }
 

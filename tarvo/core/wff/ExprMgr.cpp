@@ -146,7 +146,11 @@ node_ptr shift_or_rotate(ExprMgr_ptr self, ShiftOp op, node_ptr w, node_ptr amou
   if (!is_word(w) || !(is_word(amount) || is_num(amount))) return build(self, type, w, amount);
 
   // The amount as a 32-bit signed integer; a word amount's unsigned value
-  // is reinterpreted.
+  // is reinterpreted. A word amount beyond 32 bits is not cut down to its low
+  // bits (that would fold to a shift by the wrong amount): it stays a node.
+  if (!is_num(amount) && WordNumber_get_unsigned_value(w_of(amount)) > UINT32_MAX) {
+    return build(self, type, w, amount);
+  }
   const int k = is_num(amount) ? n_of(amount) : (int)(uint32_t)WordNumber_get_unsigned_value(w_of(amount));
   if (k == 0) return w;
   if (k < 0) return build(self, type, w, amount);

@@ -2,6 +2,7 @@
 // words, alias expansion, "$" option references and the dispatcher, which
 // runs each command inside a recovery point of the error manager with
 // SIGINT turned into an interrupt request.
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -260,7 +261,14 @@ int apply_alias(TarvoEnv_ptr env, std::vector<std::string>* words, int* counter)
   return 0;
 }
 
-std::string variableInterpolationRecur(TarvoEnv_ptr env, const std::string& word) {
+namespace {
+
+// `active` holds the options whose values are being interpolated: a
+// reference back to one of them (an option whose value names itself,
+// directly or through others) is left as it stands instead of recursing
+// without end.
+std::string interpolate(TarvoEnv_ptr env, const std::string& word,
+                        std::vector<std::string>* active) {
   OptsHandler_ptr opts = OptsHandler_of(env);
   std::string out;
   size_t i = 0;
@@ -281,11 +289,16 @@ std::string variableInterpolationRecur(TarvoEnv_ptr env, const std::string& word
     std::string name = word.substr(i + 1, end - i - 1);
     if (name.empty()) {
       // a lone "$" is dropped
-    } else if (OptsHandler_is_option_registered(opts, name.c_str())) {
+    } else if (OptsHandler_is_option_registered(opts, name.c_str()) &&
+               std::find(active->begin(), active->end(), name) == active->end()) {
       char* value = OptsHandler_get_string_representation_option_value(opts, name.c_str());
       std::string v(value);
       free(value);
-      if (v.find('$') != std::string::npos) v = variableInterpolationRecur(env, v);
+      if (v.find('$') != std::string::npos) {
+        active->push_back(name);
+        v = interpolate(env, v, active);
+        active->pop_back();
+      }
       out += v;
     } else {
       out += word.substr(i, end - i);
@@ -293,6 +306,13 @@ std::string variableInterpolationRecur(TarvoEnv_ptr env, const std::string& word
     i = end;
   }
   return out;
+}
+
+}  // namespace
+
+std::string variableInterpolationRecur(TarvoEnv_ptr env, const std::string& word) {
+  std::vector<std::string> active;
+  return interpolate(env, word, &active);
 }
 
 int com_dispatch(TarvoEnv_ptr env, std::vector<std::string>& words) {

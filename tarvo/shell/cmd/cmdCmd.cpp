@@ -1,6 +1,8 @@
 // The shell's own commands: source, alias, unalias, echo, help, quit,
 // history, which, time, usage and the hidden _print_tool_compilation_mode,
 // _memory_profile and _show_help, with the table of their help texts.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -275,13 +277,24 @@ int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
       }
       continue;
     }
-    if (echo) OUT(env, "%s", line);
+    // A line longer than the buffer arrives in pieces: join them, so that
+    // the tail of a long line is not run as a command of its own. (A line
+    // from the terminal comes whole from the line editor.)
+    std::string text(line);
+    const bool from_terminal = fp == stdin && isatty(fileno(stdin));
+    while (!from_terminal && text.size() >= buf.size() - 1 && text.back() != '\n') {
+      char* more = CmdFgetsFilec(env, buf.data(), static_cast<int>(buf.size()), fp, nullptr);
+      if (more == nullptr) break;
+      const size_t before = text.size();
+      text += more;
+      if (text.size() - before < buf.size() - 1) break;
+    }
+    if (echo) OUT(env, "%s", text.c_str());
     // The line terminator is not part of the command: an unbalanced quote
     // would carry it into the last word, a substitution into the history.
-    size_t len = strlen(line);
-    while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) line[--len] = '\0';
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     bool changed = false;
-    char* subst = CmdHistorySubstitution(env, line, &changed);
+    char* subst = CmdHistorySubstitution(env, text.c_str(), &changed);
     if (subst == nullptr) {
       code = 1;
       break;

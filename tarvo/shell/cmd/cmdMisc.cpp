@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -68,6 +69,18 @@ std::vector<std::pair<size_t, size_t>> words_of(const std::string& s) {
     w.emplace_back(b, i);
   }
   return w;
+}
+
+// Reads the digits at *s (none gives 0) and moves past them. The value
+// saturates at INT_MAX, so an absurdly large event or word number is simply
+// out of range instead of wrapping to a negative index.
+int read_count(const char** s) {
+  int n = 0;
+  for (; isdigit(static_cast<unsigned char>(**s)); ++*s) {
+    const int d = **s - '0';
+    n = n > (INT_MAX - d) / 10 ? INT_MAX : n * 10 + d;
+  }
+  return n;
 }
 
 }  // namespace
@@ -195,8 +208,7 @@ char* CmdHistorySubstitution(TarvoEnv_ptr env, const char* line, bool* changed) 
       p = s + 1;
     } else if (*s == ':') {
       ++s;
-      int n = 0;
-      while (isdigit(static_cast<unsigned char>(*s))) n = n * 10 + (*s++ - '0');
+      const int n = read_count(&s);
       auto w = words_of(last);
       if (n >= static_cast<int>(w.size())) {
         StreamMgr_print_error(streams, "Bad %c arg selector\n", hc);
@@ -210,8 +222,7 @@ char* CmdHistorySubstitution(TarvoEnv_ptr env, const char* line, bool* changed) 
         StreamMgr_print_error(streams, "Event %d not found\n", count + 1);
         return nullptr;
       }
-      int n = 0;
-      while (isdigit(static_cast<unsigned char>(*s))) n = n * 10 + (*s++ - '0');
+      const int n = read_count(&s);
       if (n == 0 || n > count) {
         StreamMgr_print_error(streams, "Event %d not found\n", count - n + 1);
         return nullptr;
@@ -219,8 +230,7 @@ char* CmdHistorySubstitution(TarvoEnv_ptr env, const char* line, bool* changed) 
       out += hist[count - n];
       p = s;
     } else if (isdigit(static_cast<unsigned char>(*s))) {
-      int n = 0;
-      while (isdigit(static_cast<unsigned char>(*s))) n = n * 10 + (*s++ - '0');
+      const int n = read_count(&s);
       if (n == 0 || n > count) {
         StreamMgr_print_error(streams, "Event %d not found\n", n);
         return nullptr;

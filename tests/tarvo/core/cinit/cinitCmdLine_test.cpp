@@ -74,7 +74,9 @@ TEST_F(CmdLineTest, ErrorsAndTheirMessages) {
     // A fresh walk each time: the options keep what earlier walks set.
     EXPECT_EQ(parse(c.words), c.status) << c.words[0];
     const std::string e = errors();
-    if (c.err != nullptr) EXPECT_EQ(e, c.err) << c.words[0];
+    if (c.err != nullptr) {
+      EXPECT_EQ(e, c.err) << c.words[0];
+    }
   }
   // Words before -h have taken effect.
   EXPECT_EQ(get_verbose_level(opts()), 2);

@@ -90,8 +90,11 @@ TEST_F(OptTest, ChecksOfTheOwnKinds) {
     EXPECT_EQ(run(c.line), c.result) << c.line;
     EXPECT_EQ(value(c.option), c.value) << c.line;
     const std::string e = errors();
-    if (c.err != nullptr) EXPECT_EQ(e, c.err) << c.line;
-    else EXPECT_EQ(e.rfind("Error: could not parse '[a' (", 0), 0u) << e;
+    if (c.err != nullptr) {
+      EXPECT_EQ(e, c.err) << c.line;
+    } else {
+      EXPECT_EQ(e.rfind("Error: could not parse '[a' (", 0), 0u) << e;
+    }
   }
   EXPECT_EQ(run("set sat_solver zSAT"), 0);
   EXPECT_STREQ(get_sat_solver(opts()), "Zsat");
@@ -260,6 +263,32 @@ TEST_F(OptTest, SetWithoutArgumentListsPublicOptions) {
   const std::string line = listing.substr(zeta + 1, end - zeta - 1);
   EXPECT_EQ(line.substr(line.size() - 4), " \"1\"");
   EXPECT_EQ(line.find("NULL"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// `set tarvo_stdout FILE` sends later output to FILE; without a value it
+// goes back to the standard output (and closes FILE).
+TEST_F(OptTest, SetTarvoStdoutRedirectsTheOutputStream) {
+  char path_template[] = "/tmp/opt_stdout_XXXXXX";
+  const int fd = mkstemp(path_template);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::string line = std::string("set tarvo_stdout ") + path_template;
+  EXPECT_EQ(run(line.c_str()), 0);
+  EXPECT_EQ(run("echo hello"), 0);
+  EXPECT_EQ(run("set tarvo_stdout"), 0);
+  EXPECT_EQ(StreamMgr_get_output_stream(StreamMgr_of(env)), stdout);
+  EXPECT_EQ(errors(), "Please provide a value for option \"tarvo_stdout\"\n");
+  FILE* f = fopen(path_template, "r");
+  ASSERT_NE(f, nullptr);
+  char buf[256] = {0};
+  const size_t n = fread(buf, 1, sizeof buf - 1, f);
+  fclose(f);
+  unlink(path_template);
+  EXPECT_EQ(std::string(buf, n), "Defining new environment variable \"tarvo_stdout\"\nhello \n");
 }
 
 }  // namespace

@@ -74,7 +74,9 @@ TEST_F(LexerTest, TokenBoundaries)
       {"TRUE FALSE PI time", "TRUE | FALSE | PI | TIME"},
       {"a$b#c_d", "a$b#c_d"},
   };
+  testing::internal::CaptureStdout();  // "a/--b" leaves its comment open
   for (const auto& c : cases) EXPECT_EQ(lex(c.text), c.tokens) << c.text;
+  testing::internal::GetCapturedStdout();
 }
 
 TEST_F(LexerTest, LinesAndDirectives)

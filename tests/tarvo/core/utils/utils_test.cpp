@@ -247,6 +247,21 @@ TEST(Paths, FilesAndTemporaryNames) {
   MMfree(name);
 }
 
+// Inode numbers are only unique within one file system: the roots of two
+// pseudo file systems often share inode 1 and are still different files.
+TEST(Paths, SameInodeOnAnotherDeviceIsAnotherFile) {
+  const char* pairs[][2] = {{"/proc", "/sys"}, {"/proc", "/dev"}, {"/sys", "/dev"}};
+  int checked = 0;
+  for (const auto& p : pairs) {
+    struct stat a, b;
+    if (stat(p[0], &a) != 0 || stat(p[1], &b) != 0) continue;
+    if (a.st_ino != b.st_ino || a.st_dev == b.st_dev) continue;
+    EXPECT_FALSE(Utils_files_are_the_same(p[0], p[1])) << p[0] << " " << p[1];
+    checked++;
+  }
+  if (checked == 0) GTEST_SKIP() << "no two file systems here share a root inode number";
+}
+
 TEST(Process, CpuTimeAndDataLimit) {
   EXPECT_GE(util_cpu_time(), 0);
   struct rlimit rl;

@@ -395,6 +395,9 @@ TEST_F(ExprMgrTest, ShiftsAndRotates)
       {"<< -1 stays", ExprMgr_word_left_shift(e, w, t.num(-1)), N(LSHIFT, w, t.num(-1))},
       {"<< word amount", ExprMgr_word_left_shift(e, t.uw(1, 8), t.uw(3, 4)), t.uw(8, 8)},
       {"<< signed word amount -1", ExprMgr_word_left_shift(e, w, t.sw(-1, 32)), N(LSHIFT, w, t.sw(-1, 32))},
+      // 2^32 + 1 must not fold as a shift by 1.
+      {"<< 40-bit amount beyond 32 bits stays",
+       ExprMgr_word_left_shift(e, w, t.uw((1ULL << 32) + 1, 40)), N(LSHIFT, w, t.uw((1ULL << 32) + 1, 40))},
       {"x << 1", ExprMgr_word_left_shift(e, x, t.num(1)), N(LSHIFT, x, t.num(1))},
       {"w << p", ExprMgr_word_left_shift(e, w, p), N(LSHIFT, w, p)},
       {"unsigned >> 1", ExprMgr_word_right_shift(e, t.uw(0x80, 8), t.num(1)), t.uw(0x40, 8)},

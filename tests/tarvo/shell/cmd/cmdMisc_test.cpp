@@ -37,6 +37,12 @@ TEST_F(ShellTest, HistorySubstitutionTable) {
       {"^a.smv^b.smv", "read_model -i b.smv", ""},
       {"^zzz^y", nullptr, "Modifier failed\n"},
       {"^a.smv", nullptr, "Modifier failed\n"},
+      // Event and word numbers too large for an int are out of range, not
+      // wrapped around to a negative index.
+      {"%2147483648", nullptr, "Event 2147483647 not found\n"},
+      {"%4294967297", nullptr, "Event 2147483647 not found\n"},
+      {"%-2147483648", nullptr, "Event -2147483644 not found\n"},
+      {"%:2147483648", nullptr, "Bad % arg selector\n"},
   };
   for (const SubstCase& c : cases) {
     SCOPED_TRACE(c.line);
@@ -106,6 +112,19 @@ TEST_F(ShellTest, SourceFailuresAndOnFailureScriptQuits) {
   run("set on_failure_script_quits");
   EXPECT_EQ(run(line.c_str()), -3);
   EXPECT_EQ(run("source -s /no/such/file"), 0);
+  unlink(path);
+}
+
+TEST_F(ShellTest, SourceRunsALineLongerThanItsBufferAsOneLine) {
+  char path[] = "/tmp/zelk_cmd_test_XXXXXX";
+  int fd = mkstemp(path);
+  // 70000 characters: the tail, "; echo tail", belongs to the same line.
+  const std::string script = "echo " + std::string(69989, 'a') + " ; echo tail\necho next\n";
+  ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(fd);
+  EXPECT_EQ(run((std::string("source ") + path).c_str()), 0);
+  EXPECT_EQ(output(), std::string(69989, 'a') + " \ntail \nnext \n");
+  EXPECT_EQ(errors(), "");
   unlink(path);
 }
 

@@ -65,6 +65,13 @@ TEST_F(ShellTest, VariableInterpolation) {
     SCOPED_TRACE(c.word);
     EXPECT_EQ(variableInterpolationRecur(env, c.word), c.expected);
   }
+  // Values that refer back to themselves keep the looping reference.
+  OptsHandler_register_user_option(OptsHandler_of(env), "self", "x$self");
+  OptsHandler_register_user_option(OptsHandler_of(env), "ping", "$pong");
+  OptsHandler_register_user_option(OptsHandler_of(env), "pong", "$ping/$foo");
+  EXPECT_EQ(variableInterpolationRecur(env, "$self"), "x$self");
+  EXPECT_EQ(variableInterpolationRecur(env, "$ping"), "$ping/bar");
+  EXPECT_EQ(variableInterpolationRecur(env, "$pong"), "$pong/bar");
   EXPECT_EQ(variableInterpolationRecur(env, "$a$b"), "$a$b");
   EXPECT_EQ(errors(), "Cannot have nested $ signs, not found termination\n");
 }

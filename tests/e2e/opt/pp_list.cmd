@@ -1,0 +1,1 @@
+set pp_list nosuchpp

@@ -1,0 +1,1 @@
+set batch 0

@@ -1,0 +1,2 @@
+set traces_regexp [a
+echo never

@@ -1,0 +1,1 @@
+set shown_states 65536

@@ -1,0 +1,1 @@
+set output_word_format 7
