@@ -18,13 +18,16 @@ size_t TermBank::Term_hash::operator()(const Term_ *t) const
     return h;
 }
 
+// Children are compared by pointer: among live terms equal ids mean the same
+// node, and a pointer compare touches no child memory (nor a child already
+// given back to its pool while remove_unseen takes parents out).
 bool TermBank::Term_eq::operator()(const Term_ *a, const Term_ *b) const
 {
     if (a->symbol != b->symbol) {
         return false;
     }
     for (uint64_t i = 0, n = a->symbol->arity; i < n; ++i) {
-        if (a->children[i]->id != b->children[i]->id) {
+        if (a->children[i] != b->children[i]) {
             return false;
         }
     }
