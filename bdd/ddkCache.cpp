@@ -9,9 +9,7 @@
 
 namespace {
 
-inline unsigned hash3(uintptr_t f, uintptr_t g, uintptr_t h, int shift) {
-  return ((((unsigned)f + (unsigned)h) * DDK_P1 + (unsigned)g) * DDK_P2) >> shift;
-}
+inline unsigned hash3(uintptr_t f, uintptr_t g, uintptr_t h, int shift) { return ddkCacheHash3(f, g, h, shift); }
 inline unsigned hash2(uintptr_t op, DdkNode* f, DdkNode* g, int shift) { return ddkCacheHash2(op, f, g, shift); }
 inline unsigned hash1(uintptr_t op, DdkNode* f, int shift) {
   return ((((unsigned)op + (unsigned)(uintptr_t)f) * DDK_P1 + (unsigned)(uintptr_t)f) * DDK_P2) >> shift;
@@ -77,19 +75,6 @@ int ddkInitCache(DdkManager* dd, unsigned int cacheSize, unsigned int maxCacheSi
   return 1;
 }
 
-void ddkCacheInsert(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h, DdkNode* data) {
-  uintptr_t uf = (uintptr_t)f | (op & 0xe);
-  uintptr_t ug = (uintptr_t)g | (op >> 4);
-  uintptr_t uh = (uintptr_t)h;
-  DdkCacheEntry* en = &dd->cache[hash3(uf, ug, uh, dd->cacheShift)];
-  dd->cachecollisions += en->data != nullptr;
-  dd->cacheinserts++;
-  en->f = uf;
-  en->g = ug;
-  en->h = uh;
-  en->data = data;
-}
-
 void ddkCacheInsert1(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* data) {
   DdkCacheEntry* en = &dd->cache[hash1(op, f, dd->cacheShift)];
   dd->cachecollisions += en->data != nullptr;
@@ -98,16 +83,6 @@ void ddkCacheInsert1(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* data) {
   en->g = (uintptr_t)f;
   en->h = op;
   en->data = data;
-}
-
-DdkNode* ddkCacheLookup(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h) {
-  uintptr_t uf = (uintptr_t)f | (op & 0xe);
-  uintptr_t ug = (uintptr_t)g | (op >> 4);
-  uintptr_t uh = (uintptr_t)h;
-  DdkCacheEntry* en = &dd->cache[hash3(uf, ug, uh, dd->cacheShift)];
-  if (en->data != nullptr && en->f == uf && en->g == ug && en->h == uh) return hit(dd, en->data);
-  missed(dd);
-  return nullptr;
 }
 
 DdkNode* ddkCacheLookup1(DdkManager* dd, DdkOpTag op, DdkNode* f) {

@@ -318,9 +318,7 @@ int ddkGarbageCollect(DdkManager* dd, int clearCache);
 
 // ---- Computed table (ddkCache.cpp) ---------------------------------------------
 int ddkInitCache(DdkManager* dd, unsigned int cacheSize, unsigned int maxCacheSize);
-void ddkCacheInsert(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h, DdkNode* data);
 void ddkCacheInsert1(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* data);
-DdkNode* ddkCacheLookup(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h);
 DdkNode* ddkCacheLookup1(DdkManager* dd, DdkOpTag op, DdkNode* f);
 DdkNode* ddkCacheLookupZdd(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h);
 DdkNode* ddkCacheLookup2Zdd(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g);
@@ -424,4 +422,33 @@ inline DdkNode* ddkUniqueInterInline(DdkManager* dd, unsigned index, DdkNode* T,
     return looking;
   }
   return ddkUniqueInsert(dd, (int)index, T, E, prev);
+}
+
+// ---- Inline computed-table access for three-operand operations (tags in
+// bits 1-3 of the first word and 4 up of the second) ------------------------------
+inline unsigned ddkCacheHash3(uintptr_t f, uintptr_t g, uintptr_t h, int shift) {
+  return ((((unsigned)f + (unsigned)h) * DDK_P1 + (unsigned)g) * DDK_P2) >> shift;
+}
+
+inline DdkNode* ddkCacheLookup(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h) {
+  uintptr_t uf = (uintptr_t)f | (op & 0xe);
+  uintptr_t ug = (uintptr_t)g | (op >> 4);
+  uintptr_t uh = (uintptr_t)h;
+  DdkCacheEntry* en = &dd->cache[ddkCacheHash3(uf, ug, uh, dd->cacheShift)];
+  if (en->data != nullptr && en->f == uf && en->g == ug && en->h == uh) return ddkCacheHit(dd, en->data);
+  ddkCacheMissed(dd);
+  return nullptr;
+}
+
+inline void ddkCacheInsert(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g, DdkNode* h, DdkNode* data) {
+  uintptr_t uf = (uintptr_t)f | (op & 0xe);
+  uintptr_t ug = (uintptr_t)g | (op >> 4);
+  uintptr_t uh = (uintptr_t)h;
+  DdkCacheEntry* en = &dd->cache[ddkCacheHash3(uf, ug, uh, dd->cacheShift)];
+  dd->cachecollisions += en->data != nullptr;
+  dd->cacheinserts++;
+  en->f = uf;
+  en->g = ug;
+  en->h = uh;
+  en->data = data;
 }

@@ -5,6 +5,8 @@
 #include "smt/utils/tokenizer.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -220,7 +222,15 @@ bool OptionParser::check_and_store(Option &opt, const std::string &value, int pr
     case OPT_INT: {
         size_t from = (opt.type == OPT_INT && !value.empty() && value[0] == '-') ? 1 : 0;
         if (value.empty() || !all_digits(value, from)) return false;
-        if (store) opt.value.i = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+        // Refuse values the field cannot hold instead of wrapping them:
+        // signed options take an int, unsigned ones an unsigned int (kept
+        // in the same 32 bits).
+        errno = 0;
+        long long v = std::strtoll(value.c_str(), nullptr, 10);
+        if (errno == ERANGE) return false;
+        if (opt.type == OPT_INT ? (v < INT_MIN || v > INT_MAX) : (v < 0 || v > (long long)UINT_MAX))
+            return false;
+        if (store) opt.value.i = static_cast<int>(static_cast<unsigned int>(v));
         break;
     }
     case OPT_FLOAT:

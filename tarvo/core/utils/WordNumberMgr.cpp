@@ -133,6 +133,13 @@ const char* quoted_message(const char* format, const char* text) {
   return message;
 }
 
+// value <= 2^(width-1), for a non-negative value.
+bool within_signed_magnitude(const QNumber& value, unsigned long width) {
+  unsigned long exponent = 0;
+  return BVQNumber_fits(value, width - 1) ||
+         (BVQNumber_is_pow2(value, &exponent) && exponent == width - 1);
+}
+
 WordNumber_ptr parse_error(const char** error, const char* msg) {
   if (error != nullptr) *error = msg;
   return nullptr;
@@ -282,8 +289,9 @@ WordNumber_ptr WordNumberMgr_parsed_string_to_word_number(WordNumberMgr_ptr self
   if (!BVQNumber_fits(value, (unsigned long)width))
     return parse_error(error, quoted_message("value of a Word constant %s is outside of its width", text));
   // 2^(width-1) itself is accepted so that a unary minus can make the most
-  // negative number.
-  if (is_signed && QNumber_cmp(value, BVQNumber_pow2((unsigned long)(width - 1))) > 0)
+  // negative number. Tested on the bits of the value: building 2^(width-1)
+  // would cost memory in the width, not in the length of the constant.
+  if (is_signed && !within_signed_magnitude(value, (unsigned long)width))
     return parse_error(error,
                        quoted_message("value of a decimal Signed Word constant %s is outside of its width", text));
   return intern_value(self, std::move(value), (uint32_t)width);

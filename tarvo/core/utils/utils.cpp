@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/ustring.h"
 
@@ -329,3 +330,5 @@ void apply_string_macro_expansion(const SubstString* macro, char* text, size_t s
     pos = strstr(pos + ins, macro->symbol);
   }
 }
+
+void Utils_FreeListOfLists(lsList list) { lsDestroyListList(list); }

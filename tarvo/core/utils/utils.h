@@ -124,6 +124,8 @@ void Utils_print_timer(TarvoEnv_ptr env, const char* name, const char* msg);
 node_ptr Utils_olist_to_nodelist(NodeMgr_ptr nodes, Olist_ptr list);
 // A new Olist of the non-NULL elements of a cons list, in order.
 Olist_ptr Utils_nodelist_to_olist(node_ptr list);
+// Destroys each inner generic list (not its data) and then the outer list.
+void Utils_FreeListOfLists(struct lsLinkedList_TAG* list);
 // True when the value, or every element of a CONS list of values, is a
 // member (by pointer) of the range list; false for an empty range.
 bool Utils_is_in_range(node_ptr values, node_ptr range);

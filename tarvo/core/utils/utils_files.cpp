@@ -45,7 +45,8 @@ bool Utils_file_can_be_written(const char* path) {
 bool Utils_files_are_the_same(const char* a, const char* b) {
   struct stat sa, sb;
   if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
-  return sa.st_ino == sb.st_ino;
+  // An inode number identifies a file only together with its device.
+  return sa.st_ino == sb.st_ino && sa.st_dev == sb.st_dev;
 }
 
 bool Utils_fcopy(FILE* from, FILE* to) {

@@ -50,6 +50,10 @@ TEST(OptionParser, ValueChecksByType)
         {"x", ".", true},      {"x", "1.2.3", false}, {"x", "-1.5", false}, {"x", "1e3", false},
         {"x", "", false},      {"s", "", true},      {"s", "a = b", true}, {"f", "", true},
         {"f", "1", false},     {"e", "fast", true},  {"e", "Fast", false},
+        // Values the field cannot hold are refused, not wrapped.
+        {"n", "4294967295", true}, {"n", "4294967296", false}, {"n", "99999999999999999999999", false},
+        {"i", "2147483647", true}, {"i", "2147483648", false}, {"i", "-2147483648", true},
+        {"i", "-2147483649", false},
     };
     for (const auto &c : cases) {
         OptionParser p = make(trux::OPT_BOOL_VALUE);

@@ -307,6 +307,9 @@ TEST_F(WordNumberTest, ParsedConstants) {
       {"0B_1_0_1", 3, "5"},       {"0d4_15", 4, "F"},           {"0sh16_FF", 16, "FF"},
       {"0ud64_18446744073709551615", 64, "FFFFFFFFFFFFFFFF"},  {"0sd64_9223372036854775808", 64, "8000000000000000"},
       {"0ub100_1", 100, "1"},     {"0uh_000", 12, "0"},         {"0uD3_007", 3, "7"},
+      {"0sd1_1", 1, "1"},         {"0sd8_0", 8, "0"},           {"0sd8_127", 8, "7F"},
+      // The signed range test must not build 2^(width-1) for a short constant.
+      {"0sd2147483647_5", 2147483647, "5"},
   };
   for (const auto& c : ok) {
     WordNumber_ptr w = parse(c.text);
@@ -336,6 +339,9 @@ TEST_F(WordNumberTest, ParseErrors) {
       {"0ud8_1_000", "value of a Word constant 0ud8_1_000 is outside of its width"},
       {"0ud8_256", "value of a Word constant 0ud8_256 is outside of its width"},
       {"0sd8_129", "value of a decimal Signed Word constant 0sd8_129 is outside of its width"},
+      {"0sd8_192", "value of a decimal Signed Word constant 0sd8_192 is outside of its width"},
+      {"0sd64_9223372036854775809",
+       "value of a decimal Signed Word constant 0sd64_9223372036854775809 is outside of its width"},
       {"0sd1_2", "value of a Word constant 0sd1_2 is outside of its width"},
       {"0ub4_12", "digits of the Word constant 0ub4_12 are not valid in its base"},
       {"0ud8_1A", "digits of the Word constant 0ud8_1A are not valid in its base"},
