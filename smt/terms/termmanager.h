@@ -446,6 +446,57 @@ public:
     bool is_bv_symbol(const Symbol *s, const SymToKey<BVIndex2> &reverse, unsigned long *a,
                       unsigned long *b, unsigned long *c) const;
 
+    // --- arrays ------------------------------------------------------------------
+    // The array type of index I and element E is [Array, I, E]; its read,
+    // write and constant-array symbols are made once per (I, E) and cached.
+    const Type *get_array_type(const Type *index, const Type *element);
+    const Symbol *make_array_read_symbol(const Type *index, const Type *element);
+    const Symbol *make_array_write_symbol(const Type *index, const Type *element);
+    const Symbol *make_array_const_symbol(const Type *index, const Type *element);
+    const Term_ *make_array_read(const Term_ *a, const Term_ *i);
+    const Term_ *make_array_write(const Term_ *a, const Term_ *i, const Term_ *v);
+    const Term_ *make_array_const(const Type *t, const Term_ *v);
+    bool is_array_read(const Symbol *s, const Type **index = nullptr, const Type **element = nullptr) const;
+    bool is_array_write(const Symbol *s, const Type **index = nullptr, const Type **element = nullptr) const;
+    bool is_array_const(const Symbol *s, const Type **index = nullptr, const Type **element = nullptr) const;
+
+    // --- substitution and copying -------------------------------------------------
+    using TermMap = hsh::HashMap<const Term_ *, const Term_ *>;
+    using TermIter = std::vector<const Term_ *>::const_iterator;
+
+    // Replaces the keys of map (simultaneously, once) and memoises the image
+    // of every visited subterm in map. check: refuse a value whose type is
+    // not a subtype of its key's, and type-check the rebuilt terms.
+    const Term_ *substitute(const Term_ *t, TermMap &map, std::vector<bool> &marks, bool check);
+    const Term_ *substitute(const Term_ *t, TermIter from_begin, TermIter from_end, TermIter to_begin,
+                            TermIter to_end, TermMap &map, std::vector<bool> &marks);
+    const Term_ *substitute(const Term_ *t, const std::vector<const Term_ *> &from,
+                            const std::vector<const Term_ *> &to, TermMap &map, std::vector<bool> &marks);
+    const Term_ *substitute(const Term_ *t, const std::vector<const Term_ *> &from,
+                            const std::vector<const Term_ *> &to);
+    const Term_ *substitute(const Term_ *t, TermIter from_begin, TermIter from_end, TermIter to_begin,
+                            TermIter to_end);
+    // exists v1. exists v2. ... f[x_i := v_i], v_i fresh named variables.
+    const Term_ *existentially_quantify(const Term_ *f, const std::vector<const Term_ *> &vars);
+
+    // Re-create terms, types and symbols of another manager in this one.
+    const Term_ *copy_term(const TermManager *src, const Term_ *t);
+    const Term_ *copy_term_with_subst(const TermManager *src, const Term_ *t, const TermMap &replacements);
+    void copy_terms(const TermManager *src, const std::vector<const Term_ *> &terms,
+                    std::vector<const Term_ *> &out, bool use_shared_marks);
+    void copy_types(const TermManager *src, const std::vector<const Type *> &types,
+                    std::vector<const Type *> &out);
+    void copy_symbols(const TermManager *src, const std::vector<const Symbol *> &symbols,
+                      std::vector<const Symbol *> &out);
+
+    // --- free variables -------------------------------------------------------------
+    // Every subterm with at least one free variable -> its free variables
+    // (quantifiers bind their first argument); closed subterms have no entry.
+    using FreeVariableSetMap = hsh::HashMap<const Term_ *, SymbolSet>;
+    using FreeVariableMap = hsh::HashMap<const Term_ *, std::vector<const Symbol *>>;
+    FreeVariableSetMap get_free_variable_set_map(const Term_ *t) const;
+    FreeVariableMap get_free_variable_map(const Term_ *t) const;
+
     // --- printing --------------------------------------------------------------
     // One-line text of a literal: Boolean connectives shallow, ite arguments
     // hidden, nesting cut at depth 10.
@@ -463,6 +514,56 @@ private:
     // Width of a bit-vector argument, or a type error ending in complaint.
     unsigned long bv_width_of(const Term_ *a, const char *complaint) const;
     [[noreturn]] void type_error(const Term_ *t, const std::string &complaint) const;
+    const Symbol *make_array_symbol(const char *prefix, SymbolTag::tag tag, const Type *index,
+                                    const Type *element, KeyToSym<ArrIndex> &cache);
+    bool is_array_symbol(const Symbol *s, SymbolTag::tag tag, const Type **index, const Type **element) const;
+    bool is_array_type(const Type *t) const;
+};
+
+// Visitor callback of substitution: replaces the keys of map and rebuilds
+// every other visited term through the manager's make_term, memoising in map.
+class SubstitutionCallback : public TermVisitorCallback {
+public:
+    TermManager *manager;
+    TermManager::TermMap *map;
+    std::vector<const Term_ *> arguments;
+
+    SubstitutionCallback(TermManager *m, TermManager::TermMap *mp) : manager(m), map(mp) {}
+    int visit(const Term_ *t, bool preorder) override;
+};
+
+// Visitor callback of copying from a source manager into a destination. The
+// caches keep every type, symbol and term copied during one public call.
+class TermCopyCallback : public TermVisitorCallback {
+public:
+    TermManager *dst;
+    TypeUniverse *dst_universe;
+    const TermManager *src;
+    const TypeUniverse *src_universe;
+    const TermManager::TermMap *replacements;
+    TermManager::TermMap term_cache;
+    hsh::HashMap<const Type *, const Type *> type_cache;
+    hsh::HashMap<const Symbol *, const Symbol *> symbol_cache;
+    std::vector<const Term_ *> arguments;
+
+    TermCopyCallback(TermManager *d, const TermManager *s, const TermManager::TermMap *repl);
+    int visit(const Term_ *t, bool preorder) override;
+    const Type *copy_type(const Type *t);
+    const Symbol *copy_symbol(const Symbol *s);
+
+private:
+    const Symbol *copy_symbol_by_name(const Symbol *s);
+};
+
+// Visitor callback building the free-variable set map of a term.
+class FreeVariableVisitorCallback : public TermVisitorCallback {
+public:
+    TermManager::FreeVariableSetMap map;
+    TermManager::SymbolSet working;
+    const TermManager *manager;
+
+    explicit FreeVariableVisitorCallback(const TermManager *m) : manager(m) {}
+    int visit(const Term_ *t, bool preorder) override;
 };
 
 // Stream wrappers that print terms as SMT-LIB 2 text in log lines and

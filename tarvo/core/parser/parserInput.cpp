@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/node/node.h"
@@ -79,30 +80,14 @@ bool file_exists(const char* path)
   return true;
 }
 
-// The command line of a pre-processor: a user-set program path for cpp or
-// m4 wins, then the built-in table (cpp from $CPP or "cpp -E -x c", m4).
-// NULL for an unknown name.
+// The command line of a pre-processor from the environment's pre-processor
+// table (a user-set program path for cpp or m4 wins there); unknown names
+// leave *known false.
 std::string preprocessor_call(TarvoEnv_ptr env, const std::string& name, bool* known)
 {
-  static const struct {
-    const char* name;
-    const char* option;
-  } user_paths[] = {{"cpp", "pp_cpp_path"}, {"m4", "pp_m4_path"}};
-  *known = true;
-  for (const auto& u : user_paths) {
-    if (name.compare(0, strlen(u.name), u.name) != 0) continue;
-    const char* path = opt_text(env, u.option);
-    if (path == nullptr || *path == '\0') continue;
-    if (!file_exists(path)) ErrorMgr_error_set_preprocessor(errors(env), path, false);
-    return path;
-  }
-  if (name == "cpp") {
-    const char* cpp = getenv("CPP");
-    return cpp != nullptr ? cpp : "cpp -E -x c";
-  }
-  if (name == "m4") return "m4";
-  *known = false;
-  return std::string();
+  const char* call = get_preprocessor_call(env, name.c_str());
+  *known = call != nullptr;
+  return call != nullptr ? std::string(call) : std::string();
 }
 
 void check_readable(TarvoEnv_ptr env, const std::string& path)
