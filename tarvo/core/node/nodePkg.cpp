@@ -6,6 +6,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/node/normalizers/NormalizerCore.h"
 #include "tarvo/core/node/printers/PrinterIWffCore.h"
+#include "tarvo/core/node/printers/PrinterPsl.h"
 #include "tarvo/core/node/printers/PrinterSexpCore.h"
 #include "tarvo/core/node/printers/PrinterWffCore.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -45,9 +46,11 @@ void node_pkg_init(TarvoEnv_ptr env) {
   auto printer = [env] { return (MasterNodeWalker_ptr)MasterPrinter_create(env); };
   install(env, ENV_WFF_PRINTER, printer, [env](MasterNodeWalker_ptr m) {
     MasterNodeWalker_register_walker(m, NODE_WALKER(PrinterWffCore_create(env, "Core Wff Printer")));
+    MasterNodeWalker_register_walker(m, NODE_WALKER(PrinterPsl_create(env, "PSL Printer")));
   });
   install(env, ENV_IWFF_PRINTER, printer, [env](MasterNodeWalker_ptr m) {
     MasterNodeWalker_register_walker(m, NODE_WALKER(PrinterIWffCore_create(env, "Core IWff Printer")));
+    MasterNodeWalker_register_walker(m, NODE_WALKER(PrinterPsl_create(env, "PSL Printer")));
   });
   install(env, ENV_SEXP_PRINTER, printer, [env](MasterNodeWalker_ptr m) {
     MasterNodeWalker_register_walker(m, NODE_WALKER(PrinterSexpCore_create(env, "Core Sexp Printer")));

@@ -39,8 +39,13 @@ std::vector<std::string> walkers_of(TarvoEnv_ptr env, const char* key)
 void expect_started(TarvoEnv_ptr env)
 {
   EXPECT_NE(TarvoEnv_get_value(env, ENV_NODE_MGR), nullptr);
-  EXPECT_EQ(walkers_of(env, ENV_WFF_PRINTER), (std::vector<std::string>{"Core Wff Printer 100 171"}));
-  EXPECT_EQ(walkers_of(env, ENV_IWFF_PRINTER), (std::vector<std::string>{"Core IWff Printer 100 171"}));
+  EXPECT_EQ(walkers_of(env, ENV_WFF_PRINTER), (std::vector<std::string>{"Core Wff Printer 100 171", "PSL Printer 1000 62"}));
+  EXPECT_EQ(walkers_of(env, ENV_IWFF_PRINTER),
+            (std::vector<std::string>{"Core IWff Printer 100 171", "PSL Printer 1000 62"}));
+  // Each master owns its own PSL printer.
+  auto* wff = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  auto* iwff = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_IWFF_PRINTER);
+  EXPECT_NE(MasterNodeWalker_get_walker(wff, "PSL Printer"), MasterNodeWalker_get_walker(iwff, "PSL Printer"));
   EXPECT_EQ(walkers_of(env, ENV_SEXP_PRINTER), (std::vector<std::string>{"Core Sexp Printer 100 171"}));
   EXPECT_EQ(walkers_of(env, ENV_NODE_NORMALIZER),
             (std::vector<std::string>{"Core Normalizer 100 171", "Psl Normalizer 1000 62"}));
