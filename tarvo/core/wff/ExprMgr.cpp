@@ -6,6 +6,7 @@
 #include "tarvo/core/wff/ExprMgr.h"
 
 #include <climits>
+#include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -851,10 +852,14 @@ node_ptr ExprMgr_resolve(const ExprMgr_ptr self, SymbTable_ptr st, int type, nod
 }
 
 node_ptr ExprMgr_and_from_list(const ExprMgr_ptr self, node_ptr list, SymbTable_ptr st) {
-  if (list == nullptr) return self->true_node;
-  const int type = node_get_type(list);
-  if (type == CONS || type == AND) {
-    return ExprMgr_and_nil(self, car(list), ExprMgr_and_from_list(self, cdr(list), st));
+  // and_nil(car, conjunction of cdr) along the spine, folded from its end
+  // without recursion, so that a long list does not exhaust the stack.
+  std::vector<node_ptr> spine;
+  while (list != nullptr && (node_get_type(list) == CONS || node_get_type(list) == AND)) {
+    spine.push_back(list);
+    list = cdr(list);
   }
-  return ExprMgr_resolve(self, st, type, car(list), cdr(list));
+  node_ptr res = list == nullptr ? self->true_node : ExprMgr_resolve(self, st, node_get_type(list), car(list), cdr(list));
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) res = ExprMgr_and_nil(self, car(*it), res);
+  return res;
 }

@@ -3,6 +3,7 @@
 // _memory_profile and _show_help, with the table of their help texts.
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -421,6 +422,8 @@ int CommandHelp(TarvoEnv_ptr env, int argc, char** argv) {
     bool in_second_column = false;
     for (const auto& [name, descr] : t->commands) {
       if ((name[0] == '_') != hidden) continue;
+      // A long name takes a line of its own: end a half-filled line first.
+      if (name.size() >= 35 && in_second_column) OUT(env, "\n");
       OUT(env, "%-35s", name.c_str());
       if (name.size() >= 35 || in_second_column) {
         OUT(env, "\n");
@@ -474,10 +477,14 @@ int CommandQuit(TarvoEnv_ptr env, int argc, char** argv) {
 
 bool positive_number(const char* s, int* n) {
   if (s == nullptr || *s == '\0') return false;
+  // The value saturates at INT_MAX: a count beyond any history means all.
+  int v = 0;
   for (const char* p = s; *p != '\0'; ++p) {
     if (!isdigit(static_cast<unsigned char>(*p))) return false;
+    const int d = *p - '0';
+    v = v > (INT_MAX - d) / 10 ? INT_MAX : v * 10 + d;
   }
-  *n = atoi(s);
+  *n = v;
   return *n > 0;
 }
 

@@ -40,9 +40,13 @@ MasterNormalizer_ptr MasterNormalizer_create(TarvoEnv_ptr env) {
 }
 
 node_ptr MasterNormalizer_normalize_node(MasterNormalizer_ptr self, node_ptr node) {
-  node_ptr res = master_normalizer_normalize_node(self, node);
-  clear_assoc(self->cache);
-  return res;
+  // The memo is emptied also when an error report unwinds through the call:
+  // its keys are private nodes whose addresses may be reused later.
+  struct ClearMemo {
+    MasterNormalizer_ptr master;
+    ~ClearMemo() { clear_assoc(master->cache); }
+  } clear{self};
+  return master_normalizer_normalize_node(self, node);
 }
 
 node_ptr MasterNormalizer_lookup_cache(MasterNormalizer_ptr self, node_ptr node) {

@@ -560,6 +560,11 @@ TEST_F(ExprMgrTest, ResolveAndConjunctionOfLists)
       {"other node", ExprMgr_and_from_list(e, N(EQUAL, t.num(3), t.num(3)), st), T},
   });
   free_list(t.nodes(), private_list);
+
+  // A very long list (half a million conjuncts) must not exhaust the stack.
+  node_ptr long_list = N(CONS, p, nullptr);
+  for (int i = 0; i < 500000; ++i) long_list = N(CONS, T, long_list);
+  EXPECT_EQ(ExprMgr_and_from_list(e, long_list, st), p);
 }
 
 }  // namespace

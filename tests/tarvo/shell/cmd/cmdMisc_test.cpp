@@ -1,6 +1,7 @@
 // History substitution, file search and the quit codes.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -96,6 +97,45 @@ TEST_F(ShellTest, QuitCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(run(c.line), c.code);
+  }
+}
+
+TEST_F(ShellTest, HelpListsTwoNamesPerLineAndLongNamesAlone) {
+  const std::string long_name = "_b_command_name_of_thirty_six_chars";
+  ASSERT_GE(long_name.size(), 35u);
+  Cmd_CommandAdd(env, "_aaa", Cmd_command_not_available, 0, true);
+  Cmd_CommandAdd(env, long_name.c_str(), Cmd_command_not_available, 0, true);
+  auto col = [](const std::string& name) { return name + std::string(35 - std::min<size_t>(35, name.size()), ' '); };
+  EXPECT_EQ(run("help -a"), 0);
+  EXPECT_EQ(output(), col("_aaa") + "\n" + long_name + "\n" + col("_memory_profile") +
+                          col("_print_tool_compilation_mode") + "\n" + col("_show_help") + "\n");
+}
+
+TEST_F(ShellTest, HistoryCommand) {
+  cmd_tables(env)->history = {"a", "b", "c"};
+  const char* const usage =
+      "usage: history [-h] [num]\n   -h \t\tPrints the command usage.\n"
+      "   num \t\tPrints the last num commands.\n";
+  struct Case {
+    const char* line;
+    int code;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"history", 0, "1\ta\n2\tb\n3\tc\n", ""},
+      {"history 2 -h", 0, "b\nc\n", ""},
+      {"history 5 1", 0, "3\tc\n", ""},
+      // A count beyond the int range means everything, not its low bits.
+      {"history 4294967297", 0, "1\ta\n2\tb\n3\tc\n", ""},
+      {"history 0", 1, "", usage},
+      {"history -h", 1, "", usage},
+      {"history 2 x", 1, "", usage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(run(c.line), c.code);
+    EXPECT_EQ(output(), c.out);
+    EXPECT_EQ(errors(), c.err);
   }
 }
 

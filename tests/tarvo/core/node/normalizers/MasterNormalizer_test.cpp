@@ -95,11 +95,16 @@ TEST_F(NormalizerTest, SharedSubtreesAreVisitedOncePerCall)
 TEST_F(NormalizerTest, NormalizerWithoutOperationIsAnInternalError)
 {
   MasterNodeWalker_register_walker(master(), NormalizerBase_create(t.env, "Bare", 5000, 1));
-  node_ptr n = P(5000);
+  // The right child is normalised (and memoised) before the left one fails.
+  node_ptr done = P(NOT, t.atom("a"));
+  node_ptr n = P(AND, P(5000), done);
   t.take_err();
   EXPECT_TRUE(t.fails([&] { MasterNormalizer_normalize_node(master(), n); }));
   EXPECT_NE(t.take_err().find("NormalizerBase: Pure virtual method normalize_node not implemented"),
             std::string::npos);
+  // An error leaves no memo behind: a later private node at a reused
+  // address must not find the result of this call.
+  EXPECT_EQ(MasterNormalizer_lookup_cache(master(), done), nullptr);
 }
 
 }  // namespace
