@@ -8,6 +8,7 @@
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/shell/cmd/cmdInt.h"
+#include "tarvo/core/parser/parser.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ int interrupted_command(TarvoEnv_ptr env, int, char**) {
 TEST_F(ShellTest, ErrorsInsideACommandUnwindToTheDispatcher) {
   Cmd_CommandAdd(env, "fails", failing_command, 0, true);
   Cmd_CommandAdd(env, "internal", internal_error_command, 0, true);
+  tarvo_yylineno = 0;  // no model being read: the report carries no line
   EXPECT_EQ(run("fails ; echo not run"), 1);
   EXPECT_EQ(errors(), "\nfile stdin: bad thing 7\n");
   EXPECT_EQ(run("internal"), 1);
