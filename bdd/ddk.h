@@ -101,6 +101,20 @@ int Ddk_AddHook(DdkManager* dd, DdkHookFn f, int where);
 int Ddk_RemoveHook(DdkManager* dd, DdkHookFn f, int where);
 int Ddk_IsInHook(DdkManager* dd, DdkHookFn f, int where);
 
+// ---- Reordering and consistency checks ------------------------------------
+// Method codes: 0 the automatic method, 1 none, 2 random, 3 random around a
+// pivot, 4 sifting, 5 sifting to convergence (others fall back to sifting
+// until their own methods exist).
+int Ddk_ReduceHeap(DdkManager* dd, int method, int minsize);
+int Ddk_ShuffleHeap(DdkManager* dd, int* order);
+int Ddk_StdPreReordHook(DdkManager* dd, const char* str, void* data);
+int Ddk_StdPostReordHook(DdkManager* dd, const char* str, void* data);
+int Ddk_EnableReorderingReporting(DdkManager* dd);
+int Ddk_DisableReorderingReporting(DdkManager* dd);
+int Ddk_ReorderingReporting(DdkManager* dd);
+int Ddk_DebugCheck(DdkManager* dd);
+int Ddk_CheckKeys(DdkManager* dd);
+
 // ---- Variables and leaves -------------------------------------------------
 DdkNode* Ddk_bddNewVar(DdkManager* dd);
 DdkNode* Ddk_bddIthVar(DdkManager* dd, int i);
@@ -265,6 +279,37 @@ DdkNode* Ddk_bddUnivAbstract(DdkManager* dd, DdkNode* f, DdkNode* cube);
 DdkNode* Ddk_bddBooleanDiff(DdkManager* dd, DdkNode* f, int x);
 DdkNode* Ddk_bddAndAbstract(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube);
 DdkNode* Ddk_bddAndAbstractLimit(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, unsigned int limit);
+
+// ---- Composition, permutation and variable maps ---------------------------
+// permut has one entry per variable: entry i is the index replacing variable i.
+DdkNode* Ddk_bddPermute(DdkManager* dd, DdkNode* f, int* permut);
+DdkNode* Ddk_bddSwapVariables(DdkManager* dd, DdkNode* f, DdkNode** x, DdkNode** y, int n);
+DdkNode* Ddk_bddAdjPermuteX(DdkManager* dd, DdkNode* f, DdkNode** x, int n);
+int Ddk_SetVarMap(DdkManager* dd, DdkNode** x, DdkNode** y, int n);
+DdkNode* Ddk_bddVarMap(DdkManager* dd, DdkNode* f);
+DdkNode* Ddk_bddCompose(DdkManager* dd, DdkNode* f, DdkNode* g, int v);
+DdkNode* Ddk_bddVectorCompose(DdkManager* dd, DdkNode* f, DdkNode** vector);
+
+// ---- Cofactors, generalised cofactors, essential variables -----------------
+// Two-literal clauses: clause i has variables vars[2i], vars[2i+1] and
+// phases in bits 2i and 2i+1 of the 64-bit words of phases.
+struct DdkTlcInfo {
+  unsigned int* vars;
+  uint64_t* phases;
+  int cnt;
+};
+DdkNode* Ddk_bddRestrict(DdkManager* dd, DdkNode* f, DdkNode* c);
+DdkNode* Ddk_bddConstrain(DdkManager* dd, DdkNode* f, DdkNode* c);
+// Array of dd's variable count of referenced components, allocated with the
+// package's allocator (the runtime's free releases it).
+DdkNode** Ddk_bddConstrainDecomp(DdkManager* dd, DdkNode* f);
+DdkNode* Ddk_bddSqueeze(DdkManager* dd, DdkNode* l, DdkNode* u);
+DdkNode* Ddk_Cofactor(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* Ddk_FindEssential(DdkManager* dd, DdkNode* f);
+int Ddk_bddIsVarEssential(DdkManager* dd, DdkNode* f, int id, int phase);
+DdkNode* Ddk_bddLiteralSetIntersection(DdkManager* dd, DdkNode* f, DdkNode* g);
+int Ddk_ReadIthClause(DdkTlcInfo* tlc, int i, unsigned int* var1, unsigned int* var2, int* phase1, int* phase2);
+void Ddk_tlcInfoFree(DdkTlcInfo* tlc);
 
 // ---- Counting, support, enumeration ------------------------------------
 int Ddk_DagSize(DdkNode* f);

@@ -307,6 +307,40 @@ void ddPatchTree(DdkManager* dd, MtrTreeNode* treenode);
 int ddkStCountfree(void* key, void* value, void* arg);
 void ddkUpdateCacheSlack(DdkManager* dd);
 
+// A fresh block of node records threaded as a free list (null when memory
+// is short); used by ddkAllocNode and by the reordering allocator.
+DdkNode* ddkNewNodeBlock(DdkManager* dd);
+
+// ---- Reordering (ddkReorder.cpp) ------------------------------------------------
+// One step of a reordering method, held in a node record taken from the free
+// list: the levels exchanged, method flags and the size after the step.
+struct DdkMove {
+  uint32_t x;       // upper level (overlays DdkNode::index)
+  uint32_t y;       // lower level (overlays DdkNode::ref; 0 when given back)
+  unsigned int flags;
+  int size;
+  DdkMove* next;
+};
+static_assert(sizeof(DdkMove) <= sizeof(DdkNode), "a move lives in a node record");
+#define DDK_MOVE_FAILED ((DdkMove*)~(uintptr_t)0)
+
+extern int ddTotalNumberSwapping;
+DdkNode* ddkDynamicAllocNode(DdkManager* dd);
+void ddkFreeMoves(DdkManager* dd, DdkMove* moves);
+int ddkSwapInPlace(DdkManager* dd, int x, int y);
+int ddkSifting(DdkManager* dd, int lower, int upper);
+int ddkSwapping(DdkManager* dd, int lower, int upper, int method);
+int ddkBddAlignToZdd(DdkManager* dd);
+int ddkNextHigh(DdkManager* dd, int x);
+int ddkNextLow(DdkManager* dd, int x);
+void bddFixTree(DdkManager* dd, MtrTreeNode* treenode);
+
+// ---- Consistency checks (ddkCheck.cpp) ---------------------------------------------
+int ddkHeapProfile(DdkManager* dd);
+void ddkPrintNode(DdkNode* f, FILE* fp);
+void ddkPrintVarGroups(DdkManager* dd, MtrTreeNode* root, int zdd, int silent);
+void ddkGetBranches(DdkNode* g, DdkNode** g1, DdkNode** g0);
+
 // ---- References (ddkRef.cpp) ---------------------------------------------------
 void ddkReclaim(DdkManager* dd, DdkNode* n);
 void ddkReclaimZdd(DdkManager* dd, DdkNode* n);
@@ -362,6 +396,17 @@ DdkNode* ddk_bddCubeDiffRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
 DdkNode* ddkBddMakePrime(DdkManager* dd, DdkNode* cube, DdkNode* f);
 DdkNode* ddkDecreasingRecur(DdkManager* dd, DdkNode* f, DdkNode* var);
 bool ddkIsPositiveCube(DdkManager* dd, DdkNode* cube);
+DdkNode* ddkBddPermuteRecur(DdkManager* dd, DdkHashTable* table, DdkNode* node, int* permut);
+DdkNode* ddkBddVarMapRecur(DdkManager* dd, DdkNode* f);
+DdkNode* ddkBddComposeRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* proj);
+DdkNode* ddkBddVectorComposeRecur(DdkManager* dd, DdkHashTable* table, DdkNode* f, DdkNode** vector, int deepest);
+DdkNode* ddkBddRestrictRecur(DdkManager* dd, DdkNode* f, DdkNode* c);
+DdkNode* ddkBddConstrainRecur(DdkManager* dd, DdkNode* f, DdkNode* c);
+int ddkBddConstrainDecomp(DdkManager* dd, DdkNode* f, DdkNode** decomp);
+DdkNode* ddkCofactorRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+int ddkCheckCube(DdkManager* dd, DdkNode* g);
+DdkNode* ddkFindEssentialRecur(DdkManager* dd, DdkNode* f);
+DdkNode* ddkBddLiteralSetIntersectionRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
 
 // ---- Enumeration helpers (ddkUtil.cpp) -----------------------------------------
 DdkNode** ddkNodeArray(DdkNode* f, int* n);

@@ -282,6 +282,22 @@ DdkNode* ddkAllocNode(DdkManager* dd) {
   return node;
 }
 
+DdkNode* ddkNewNodeBlock(DdkManager* dd) {
+  DdkNode** mem = newSoftBlock(dd);
+  if (mem == nullptr) return nullptr;
+  dd->memused += DDK_BLOCK_BYTES;
+  mem[0] = (DdkNode*)dd->memoryList;
+  dd->memoryList = mem;
+  DdkNode* list = (DdkNode*)(((uintptr_t)mem | 31) + 1);
+  for (unsigned i = 0; i < DDK_BLOCK_NODES - 1; i++) {
+    list[i].ref = 0;
+    list[i].next = &list[i + 1];
+  }
+  list[DDK_BLOCK_NODES - 1].ref = 0;
+  list[DDK_BLOCK_NODES - 1].next = nullptr;
+  return list;
+}
+
 DdkNode* ddkUniqueInter(DdkManager* dd, int index, DdkNode* T, DdkNode* E) {
   if (index >= dd->size) {
     if (!growVars(dd, index)) return nullptr;
@@ -299,8 +315,18 @@ DdkNode* ddkUniqueInter(DdkManager* dd, int index, DdkNode* T, DdkNode* E) {
 DdkNode* ddkUniqueInsert(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkNode** prev) {
   int level = dd->perm[index];
   DdkSubtable* st = &dd->subtables[level];
-  // Automatic reordering would be triggered here (keys - (dead & countDead)
-  // >= nextDyn); this build has no reordering driver, so the order is fixed.
+  // Automatic reordering: the caller gets null and, when the order changed,
+  // the top-level operation restarts its recursive step (reordered = 1).
+  // A driver call that did nothing (too few nodes, method "none") lets the
+  // insertion go on, or every lookup would fail from now on.
+  if (dd->autoDyn && dd->keys - (dd->dead & dd->countDead) >= dd->nextDyn) {
+    unsigned int before = dd->reorderings;
+    if (Ddk_ReduceHeap(dd, dd->autoMethod, 10) == 0) {
+      dd->reordered = 2;
+      return nullptr;
+    }
+    if (dd->reorderings != before) return nullptr;
+  }
   if (st->keys > st->maxKeys) {
     if (dd->gcEnabled && ((dd->dead > dd->minDead) ||
                           ((dd->dead > dd->minDead / 2) && (st->dead > st->keys * 0.95)))) {
@@ -855,6 +881,7 @@ int ddkInsertSubtables(DdkManager* dd, int n, int level) {
       dd->minDead = (unsigned int)(dd->gcFrac * dd->slots);
       ddkUpdateCacheSlack(dd);
       dd->autoDyn = savedDyn;
+      (void)Ddk_DebugCheck(dd);  // reports on the error stream if the undo left damage
       return 0;
     }
     v->ref++;

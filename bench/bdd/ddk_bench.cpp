@@ -19,11 +19,14 @@ struct DdkBackend {
     unsigned slots = getenv("DDK_BENCH_SLOTS") ? (unsigned)atoi(getenv("DDK_BENCH_SLOTS")) : 256;
     dd = Ddk_Init((unsigned)nvars, 0, slots, cache, mem, &leaves[0], &leaves[1], &leaves[2], &leaves[3], nullptr,
                   nullptr, nullptr, nullptr, nullptr);
+    // DDK_BENCH_REORDER=<method code> turns on automatic reordering (4 sifting).
+    if (getenv("DDK_BENCH_REORDER") != nullptr) Ddk_AutodynEnable(dd, atoi(getenv("DDK_BENCH_REORDER")));
   }
   ~DdkBackend() {
     if (getenv("DDK_BENCH_STATS") != nullptr)
-      fprintf(stderr, "  gc=%d gcms=%lld slots=%u keys=%u cache=%u mem=%llu peakNodes=%ld\n",
-              Ddk_ReadGarbageCollections(dd), Ddk_ReadGarbageCollectionTime(dd), Ddk_ReadSlots(dd),
+      fprintf(stderr, "  gc=%d gcms=%lld reorderings=%u reordms=%lld slots=%u keys=%u cache=%u mem=%llu peakNodes=%ld\n",
+              Ddk_ReadGarbageCollections(dd), Ddk_ReadGarbageCollectionTime(dd), Ddk_ReadReorderings(dd),
+              Ddk_ReadReorderingTime(dd), Ddk_ReadSlots(dd),
               Ddk_ReadKeys(dd), Ddk_ReadCacheSlots(dd), Ddk_ReadMemoryInUse(dd), Ddk_ReadPeakNodeCount(dd));
     Ddk_Quit(dd);
   }

@@ -1,0 +1,272 @@
+// Debugging aids: a structural check of the unique tables and of every
+// reference count, a check of the key counters, a per-level heap profile and
+// node printing. The checks only report; they never repair the manager.
+#include "bdd/ddkInt.h"
+#include "bdd/mtr.h"
+
+#include <unordered_map>
+
+void ddkPrintNode(DdkNode* f, FILE* fp) {
+  DdkNode* n = Ddk_Regular(f);
+  fprintf(fp, "       node 0x%lx, id = %d, ref = %d, then = 0x%lx, else = 0x%lx\n", (unsigned long)(uintptr_t)n,
+          (int)n->index, (int)n->ref, (unsigned long)(uintptr_t)n->thenp, (unsigned long)(uintptr_t)n->elsep);
+}
+
+void ddkGetBranches(DdkNode* g, DdkNode** g1, DdkNode** g0) {
+  DdkNode* G = Ddk_Regular(g);
+  *g1 = Ddk_NotCond(G->thenp, Ddk_IsComplement(g));
+  *g0 = Ddk_NotCond(G->elsep, Ddk_IsComplement(g));
+}
+
+int Ddk_DebugCheck(DdkManager* dd) {
+  FILE* err = dd->err;
+  int flag = 0;
+  DdkNode* sentinel = &dd->sentinel;
+  std::unordered_map<DdkNode*, unsigned> parents;  // node -> parent references found
+  unsigned totalKeys = 0, totalDead = 0;
+  for (int i = 0; i < dd->size; i++) {
+    int index = dd->invperm[i];
+    if (index < 0 || index >= dd->size || dd->perm[index] != i) {
+      fprintf(err, "Permutation corrupted: invperm[%d] = %d\t perm[%d] = %d\n", i, index, index,
+              (index >= 0 && index < dd->size) ? dd->perm[index] : -1);
+      flag = 1;
+      continue;
+    }
+    DdkSubtable* st = &dd->subtables[i];
+    unsigned keys = 0, dead = 0;
+    for (unsigned j = 0; j < st->slots; j++) {
+      for (DdkNode* f = st->nodelist[j]; f != sentinel; f = f->next) {
+        keys++;
+        if (f->thenp == nullptr || f->elsep == nullptr) {
+          fprintf(err, "Error: node has illegal Then or Else pointers\n");
+          ddkPrintNode(f, err);
+          flag = 1;
+          continue;
+        }
+        if (f->ref == 0) {
+          dead++;
+          continue;
+        }
+        DdkNode* T = f->thenp;
+        DdkNode* E = Ddk_Regular(f->elsep);
+        if ((int)f->index != index) {
+          fprintf(err, "Error: node has illegal index\n");
+          ddkPrintNode(f, err);
+          flag = 1;
+        }
+        if (ddkLevel(dd, T) <= (unsigned)i || ddkLevel(dd, E) <= (unsigned)i) {
+          fprintf(err, "Error: node has illegal children\n");
+          ddkPrintNode(f, err);
+          flag = 1;
+        }
+        if (Ddk_IsComplement(T)) {
+          fprintf(err, "Error: node has illegal form\n");
+          ddkPrintNode(f, err);
+          flag = 1;
+        }
+        if (f->thenp == f->elsep) {
+          fprintf(err, "Error: node has identical children\n");
+          ddkPrintNode(f, err);
+          flag = 1;
+        }
+        if (T->ref == 0 || E->ref == 0) {
+          fprintf(err, "Error: live node has dead children\n");
+          ddkPrintNode(f, err);
+          flag = 1;
+        }
+        parents[Ddk_Regular(T)]++;
+        parents[E]++;
+      }
+    }
+    if (keys != st->keys) {
+      fprintf(err, "Error: wrong number of total nodes\n");
+      flag = 1;
+    }
+    if (dead != st->dead) {
+      fprintf(err, "Error: wrong number of dead nodes\n");
+      flag = 1;
+    }
+    totalKeys += keys;
+    totalDead += dead;
+  }
+  // ZDD levels: counts only (the ZDD operators are not in this build).
+  unsigned keysZ = 0, deadZ = 0;
+  for (int i = 0; i < dd->sizeZ; i++) {
+    int index = dd->invpermZ[i];
+    if (index < 0 || index >= dd->sizeZ || dd->permZ[index] != i) {
+      fprintf(err, "Permutation corrupted: invpermZ[%d] = %d\t permZ[%d] = %d in ZDD\n", i, index, index,
+              (index >= 0 && index < dd->sizeZ) ? dd->permZ[index] : -1);
+      flag = 1;
+    }
+    DdkSubtable* st = &dd->subtableZ[i];
+    for (unsigned j = 0; j < st->slots; j++)
+      for (DdkNode* f = st->nodelist[j]; f != nullptr; f = f->next) {
+        keysZ++;
+        if (f->ref == 0) deadZ++;
+      }
+  }
+  if (keysZ != dd->keysZ) {
+    fprintf(err, "Error: wrong number of total nodes in ZDD\n");
+    flag = 1;
+  }
+  if (deadZ != dd->deadZ) {
+    fprintf(err, "Error: wrong number of dead nodes in ZDD\n");
+    flag = 1;
+  }
+  unsigned ckeys = 0, cdead = 0;
+  DdkSubtable* cs = &dd->constants;
+  for (unsigned j = 0; j < cs->slots; j++)
+    for (DdkNode* f = cs->nodelist[j]; f != nullptr; f = f->next) {
+      ckeys++;
+      if (f->ref == 0) {
+        cdead++;
+      } else if (f->index != DDK_CONST_INDEX) {
+        fprintf(err, "Error: node has illegal index\n");
+        fprintf(err, "       node 0x%lx, id = %d, ref = %d, value = %g\n", (unsigned long)(uintptr_t)f, (int)f->index,
+                (int)f->ref, (double)(uintptr_t)f->thenp);
+        flag = 1;
+      }
+    }
+  if (ckeys != cs->keys) {
+    fprintf(err, "Error: wrong number of total nodes in constants\n");
+    flag = 1;
+  }
+  if (cdead != cs->dead) {
+    fprintf(err, "Error: wrong number of dead nodes in constants\n");
+    flag = 1;
+  }
+  if (totalKeys + ckeys != dd->keys) {
+    fprintf(err, "Error: wrong number of total nodes\n");
+    flag = 1;
+  }
+  if (totalDead + cdead != dd->dead) {
+    fprintf(err, "Error: wrong number of dead nodes\n");
+    flag = 1;
+  }
+  for (auto& [n, count] : parents) {
+    if (n->ref == 0xffffffffu || n->ref >= count) continue;
+    fprintf(err, "ref count error at node 0x%lx, count = %d, id = %d, ref = %d, then = 0x%lx, else = 0x%lx\n",
+            (unsigned long)(uintptr_t)n, (int)count, (int)n->index, (int)n->ref, (unsigned long)(uintptr_t)n->thenp,
+            (unsigned long)(uintptr_t)n->elsep);
+    flag = 1;
+    int limit = ddkIsConstant(n) ? dd->size : (int)ddkLevel(dd, n);
+    for (int i = 0; i < limit; i++) {
+      DdkSubtable* st = &dd->subtables[i];
+      for (unsigned j = 0; j < st->slots; j++)
+        for (DdkNode* f = st->nodelist[j]; f != sentinel; f = f->next)
+          if (f->ref != 0 && (f->thenp == n || Ddk_Regular(f->elsep) == n))
+            fprintf(dd->out, "parent is at 0x%lx, id = %d, ref = %d, then = 0x%lx, else = 0x%lx\n",
+                    (unsigned long)(uintptr_t)f, (int)f->index, (int)f->ref, (unsigned long)(uintptr_t)f->thenp,
+                    (unsigned long)(uintptr_t)f->elsep);
+    }
+  }
+  return flag;
+}
+
+int Ddk_CheckKeys(DdkManager* dd) {
+  FILE* err = dd->err;
+  int count = 0;
+  unsigned long long totalKeys = 0, totalSlots = 0, totalDead = 0, nonEmpty = 0;
+  auto checkTable = [&](DdkSubtable* st, int i, DdkNode* end, const char* what) {
+    if ((st->slots & (st->slots - 1)) != 0 || (1ull << (32 - st->shift)) != st->slots) {
+      fprintf(err, "Unique table %d is not the right power of 2\n", i);
+      fprintf(err, "    slots = %u shift = %d\n", st->slots, st->shift);
+    }
+    unsigned keys = 0, dead = 0;
+    for (unsigned j = 0; j < st->slots; j++) {
+      if (st->nodelist[j] != end) nonEmpty++;
+      for (DdkNode* f = st->nodelist[j]; f != end; f = f->next) {
+        keys++;
+        if (f->ref == 0) dead++;
+      }
+    }
+    totalKeys += st->keys;
+    totalSlots += st->slots;
+    totalDead += st->dead;
+    if (keys != st->keys) {
+      count++;
+      if (what == nullptr)
+        fprintf(err, "Wrong number of keys found in the constant table (difference=%d)\n", (int)(st->keys - keys));
+      else
+        fprintf(err, "Wrong number of keys found in %s %d (difference=%d)\n", what, i, (int)(st->keys - keys));
+    }
+    if (dead != st->dead) {
+      if (what == nullptr)
+        fprintf(err, "Wrong number of dead found in the constant table (difference=%d)\n", (int)(st->dead - dead));
+      else
+        fprintf(err, "Wrong number of dead found in %s no. %d (difference=%d)\n", what, i, (int)(st->dead - dead));
+    }
+  };
+  for (int i = 0; i < dd->size; i++) checkTable(&dd->subtables[i], i, &dd->sentinel, "unique table");
+  for (int i = 0; i < dd->sizeZ; i++) checkTable(&dd->subtableZ[i], i, nullptr, "ZDD unique table");
+  checkTable(&dd->constants, 0, nullptr, nullptr);
+  if (totalKeys != (unsigned long long)dd->keys + dd->keysZ) {
+    fprintf(err, "Wrong number of total keys found (difference=%d)\n", (int)(totalKeys - dd->keys - dd->keysZ));
+  }
+  if (totalSlots != dd->slots) {
+    fprintf(err, "Wrong number of total slots found (difference=%d)\n", (int)(totalSlots - dd->slots));
+  }
+  if (dd->minDead != (unsigned)(dd->slots * dd->gcFrac)) {
+    fprintf(err, "Wrong number of minimum dead found (%u vs. %u)\n", dd->minDead, (unsigned)(dd->slots * dd->gcFrac));
+  }
+  if (totalDead != (unsigned long long)dd->dead + dd->deadZ) {
+    fprintf(err, "Wrong number of total dead found (difference=%d)\n", (int)(totalDead - dd->dead - dd->deadZ));
+  }
+  fprintf(dd->out, "Average length of non-empty lists = %g\n",
+          nonEmpty ? (double)(dd->keys + dd->keysZ) / (double)nonEmpty : 0.0);
+  return count;
+}
+
+int ddkHeapProfile(DdkManager* dd) {
+  FILE* fp = dd->out;
+  if (fprintf(fp, "*** DD heap profile for 0x%lx ***\n", (unsigned long)(uintptr_t)dd) == EOF) return 0;
+  int nonEmpty = 0, largest = -1;
+  unsigned maxNodes = 0;
+  for (int i = 0; i < dd->size; i++) {
+    unsigned live = dd->subtables[i].keys - dd->subtables[i].dead;
+    if (live == 0) continue;
+    nonEmpty++;
+    if (fprintf(fp, "%5d: %5d nodes\n", i, (int)live) == EOF) return 0;
+    if (live > maxNodes) {
+      maxNodes = live;
+      largest = i;
+    }
+  }
+  unsigned clive = dd->constants.keys - dd->constants.dead;
+  if (clive > 0) {
+    nonEmpty++;
+    if (fprintf(fp, "const: %5d nodes\n", (int)clive) == EOF) return 0;
+    if (clive > maxNodes) {
+      maxNodes = clive;
+      largest = (int)DDK_CONST_INDEX;
+    }
+  }
+  if (fprintf(fp, "Summary: %d tables, %d non-empty, largest: %d ", dd->size + 1, nonEmpty, largest) == EOF) return 0;
+  if (fprintf(fp, "(with %d nodes)\n", (int)maxNodes) == EOF) return 0;
+  return 1;
+}
+
+void ddkPrintVarGroups(DdkManager* dd, MtrTreeNode* root, int zdd, int silent) {
+  if (root == nullptr) return;
+  int level = root->index < (unsigned)(zdd ? dd->sizeZ : dd->size)
+                  ? (zdd ? dd->permZ[root->index] : dd->perm[root->index])
+                  : (int)root->index;
+  if (!silent) printf("(%d", level);
+  if ((root->flags & MTR_TERMINAL) || root->child == nullptr) {
+    if (!silent) printf(",");
+  } else {
+    for (MtrTreeNode* n = root->child; n != nullptr; n = n->younger) ddkPrintVarGroups(dd, n, zdd, silent);
+  }
+  if (!silent) {
+    printf("%u", (unsigned)(level + (int)root->size - 1));
+    if (root->flags != MTR_DEFAULT) {
+      printf("|");
+      if (root->flags & MTR_FIXED) printf("F");
+      if (root->flags & MTR_NEWNODE) printf("N");
+      if (root->flags & MTR_SOFT) printf("S");
+    }
+    printf(")");
+    if (root->parent == nullptr) printf("\n");
+  }
+  fflush(stdout);
+}

@@ -1,0 +1,366 @@
+// Reordering must never change a function: random functions are built,
+// reordered by sifting, random exchanges, explicit orders and automatic
+// reordering under load, and every handle is checked against its truth table,
+// against a rebuilt copy (canonicity) and by the consistency checks.
+#include "ddkFixture.h"
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+using namespace ddktest;
+
+namespace {
+
+struct Fn {
+  DdkNode* f;  // referenced
+  TT t;
+  int seed;
+  int depth;
+};
+
+class ReorderTest : public DdkTest {
+ protected:
+  // A random formula from its own seed, so it can be rebuilt after reordering.
+  Fn build(int seed, int depth) {
+    std::mt19937 rng((unsigned)seed);
+    Fn r = rec(rng, depth);
+    r.seed = seed;
+    r.depth = depth;
+    return r;
+  }
+  Fn rec(std::mt19937& rng, int depth) {
+    if (depth == 0 || rng() % 6 == 0) {
+      int i = (int)(rng() % kMaxVars);
+      bool neg = rng() & 1;
+      return {keep(Ddk_NotCond(var(i), neg)), neg ? ~varTT(i) : varTT(i), 0, 0};
+    }
+    Fn a = rec(rng, depth - 1);
+    Fn b = rec(rng, depth - 1);
+    Fn r;
+    switch (rng() % 3) {
+      case 0: r = {keep(Ddk_bddAnd(dd, a.f, b.f)), a.t & b.t, 0, 0}; break;
+      case 1: r = {keep(Ddk_bddOr(dd, a.f, b.f)), a.t | b.t, 0, 0}; break;
+      default: r = {keep(Ddk_bddXor(dd, a.f, b.f)), a.t ^ b.t, 0, 0};
+    }
+    drop(a.f);
+    drop(b.f);
+    return r;
+  }
+  std::vector<Fn> many(int n, int depth) {
+    std::vector<Fn> v;
+    for (int i = 0; i < n; i++) v.push_back(build(1000 + i, depth));
+    return v;
+  }
+  // Every handle keeps its function and equals a fresh build of the same
+  // formula; the tables are consistent.
+  void verify(const std::vector<Fn>& fns) {
+    for (const Fn& f : fns) {
+      ASSERT_EQ(bddTT(dd, f.f), f.t) << "seed " << f.seed;
+      Fn again = build(f.seed, f.depth);
+      EXPECT_EQ(again.f, f.f) << "seed " << f.seed;
+      drop(again.f);
+    }
+    EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+    EXPECT_EQ(Ddk_CheckKeys(dd), 0);
+    for (int i = 0; i < Ddk_ReadSize(dd); i++) EXPECT_EQ(Ddk_ReadPerm(dd, Ddk_ReadInvPerm(dd, i)), i);
+  }
+  void dropAll(std::vector<Fn>& fns) {
+    for (Fn& f : fns) drop(f.f);
+  }
+};
+
+TEST_F(ReorderTest, MethodsKeepFunctions) {
+  Ddk_SetStdout(dd, tmpfile());
+  std::vector<Fn> fns = many(30, 6);
+  for (int method : {4, 5, 2, 3, 0}) {
+    unsigned before = Ddk_ReadReorderings(dd);
+    ASSERT_EQ(Ddk_ReduceHeap(dd, method, 0), 1) << method;
+    EXPECT_EQ(Ddk_ReadReorderings(dd), before + 1);
+    verify(fns);
+  }
+  dropAll(fns);
+  fclose(Ddk_ReadStdout(dd));
+  Ddk_SetStdout(dd, stdout);
+}
+
+TEST_F(ReorderTest, RandomAdjacentExchangesKeepFunctions) {
+  std::vector<Fn> fns = many(25, 6);
+  (void)ddkGarbageCollect(dd, 1);  // exchanges expect a table without dead nodes
+  ddkCacheFlush(dd);
+  dd->isolated = 0;
+  for (int i = 0; i < kMaxVars; i++) dd->isolated += Ddk_ReadVars(dd, i)->ref == 1;
+  std::mt19937 rng(99);
+  for (int round = 0; round < 8; round++) {
+    for (int k = 0; k < 15; k++) {
+      int x = (int)(rng() % (kMaxVars - 1));
+      int size = ddkSwapInPlace(dd, x, x + 1);
+      ASSERT_GT(size, 0);
+      int iso = 0;
+      for (int i = 0; i < kMaxVars; i++) iso += Ddk_ReadVars(dd, i)->ref == 1;
+      ASSERT_EQ(size, (int)Ddk_ReadKeys(dd) - iso);  // the size is live nodes minus isolated projections
+    }
+    for (const Fn& f : fns) ASSERT_EQ(bddTT(dd, f.f), f.t);
+    EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+    EXPECT_EQ(Ddk_ReadDead(dd), 0u);  // freed at once, never left dead
+  }
+  verify(fns);
+  dropAll(fns);
+}
+
+TEST_F(ReorderTest, SiftingShrinksABadOrder) {
+  // (x0 & x6) | (x1 & x7) | ...: interleaving the pairs is linear, the
+  // order 0..11 is exponential; sifting must get well below it.
+  DdkNode* f = keep(zero());
+  TT t;
+  for (int i = 0; i < 6; i++) {
+    DdkNode* p = keep(Ddk_bddAnd(dd, var(i), var(i + 6)));
+    DdkNode* g = keep(Ddk_bddOr(dd, f, p));
+    drop(p);
+    drop(f);
+    f = g;
+    t |= varTT(i) & varTT(i + 6);
+  }
+  int before = Ddk_DagSize(f);
+  ASSERT_EQ(Ddk_ReduceHeap(dd, 4, 0), 1);
+  EXPECT_LT(Ddk_DagSize(f), before / 2);
+  EXPECT_EQ(bddTT(dd, f), t);
+  EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+  drop(f);
+}
+
+TEST_F(ReorderTest, ShuffleHeapInstallsOrders) {
+  std::vector<Fn> fns = many(20, 6);
+  std::mt19937 rng(7);
+  std::vector<int> order(kMaxVars);
+  for (int round = 0; round < 5; round++) {
+    for (int i = 0; i < kMaxVars; i++) order[i] = i;
+    std::shuffle(order.begin(), order.end(), rng);
+    ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);
+    for (int i = 0; i < kMaxVars; i++) EXPECT_EQ(Ddk_ReadInvPerm(dd, i), order[i]);
+    verify(fns);
+  }
+  // The current order again: nothing to do, not even a collection.
+  Fn extra = build(5, 5);
+  drop(extra.f);  // leaves dead nodes behind
+  int gcs = Ddk_ReadGarbageCollections(dd);
+  ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);
+  EXPECT_EQ(Ddk_ReadGarbageCollections(dd), gcs);
+  // Not a permutation: refused.
+  std::vector<int> bad(kMaxVars, 0);
+  EXPECT_EQ(Ddk_ShuffleHeap(dd, bad.data()), 0);
+  EXPECT_EQ(Ddk_ReadErrorCode(dd), DDK_INVALID_ARG);
+  Ddk_ClearErrorCode(dd);
+  dropAll(fns);
+}
+
+TEST_F(ReorderTest, NoOpCallsChangeNothing) {
+  std::vector<Fn> fns = many(3, 4);
+  unsigned before = Ddk_ReadReorderings(dd);
+  EXPECT_EQ(Ddk_ReduceHeap(dd, 1, 0), 1);          // method "none"
+  EXPECT_EQ(Ddk_ReduceHeap(dd, 4, 1000000), 1);    // below minsize
+  EXPECT_EQ(Ddk_ReadReorderings(dd), before);
+  for (int i = 0; i < kMaxVars; i++) EXPECT_EQ(Ddk_ReadPerm(dd, i), i);
+  dropAll(fns);
+}
+
+TEST_F(ReorderTest, BoundVariableIsNotSifted) {
+  std::vector<Fn> fns = many(20, 6);
+  // Bind all but one: only exchanges made by the free variable move others.
+  for (int i = 1; i < kMaxVars; i++) Ddk_bddBindVar(dd, i);
+  std::vector<int> rel;
+  for (int i = 0; i < kMaxVars; i++)
+    if (i != 0) rel.push_back(Ddk_ReadPerm(dd, i));
+  ASSERT_EQ(Ddk_ReduceHeap(dd, 4, 0), 1);
+  std::vector<int> after;
+  for (int i = 0; i < kMaxVars; i++)
+    if (i != 0) after.push_back(Ddk_ReadPerm(dd, i));
+  EXPECT_TRUE(std::is_sorted(after.begin(), after.end()));  // relative order of bound ones kept
+  for (int i = 1; i < kMaxVars; i++) Ddk_bddUnbindVar(dd, i);
+  verify(fns);
+  dropAll(fns);
+}
+
+TEST_F(ReorderTest, NextThresholdAndCycle) {
+  std::vector<Fn> fns = many(10, 6);
+  Ddk_SetReorderingCycle(dd, 3);
+  double mg = Ddk_ReadMaxGrowth(dd);
+  for (int i = 0; i < 22; i++) ASSERT_EQ(Ddk_ReduceHeap(dd, 4, 0), 1);
+  EXPECT_EQ(Ddk_ReadMaxGrowth(dd), mg);
+  // From the 20th reordering on, a threshold not above the old one grows by 20.
+  Ddk_SetNextReordering(dd, 1000000);
+  ASSERT_EQ(Ddk_ReduceHeap(dd, 4, 0), 1);
+  EXPECT_EQ(Ddk_ReadNextReordering(dd), 1000020u);
+  verify(fns);
+  dropAll(fns);
+}
+
+TEST_F(ReorderTest, AutomaticReorderingUnderLoad) {
+  for (int method : {4, 2, 5}) {
+    SCOPED_TRACE(method);
+    Ddk_AutodynEnable(dd, method);
+    Ddk_SetNextReordering(dd, 200);
+    unsigned start = Ddk_ReadReorderings(dd);
+    std::vector<Fn> fns = many(60, 7);
+    EXPECT_GT(Ddk_ReadReorderings(dd), start);
+    verify(fns);
+    // Quantification restarts after a reordering in its middle, too.
+    int vars[] = {1, 4, 7, 10};
+    DdkNode* cube = keep(Ddk_IndicesToCube(dd, vars, 4));
+    unsigned before = Ddk_ReadReorderings(dd);
+    for (size_t i = 0; i + 1 < fns.size(); i += 2) {
+      Ddk_SetNextReordering(dd, Ddk_ReadKeys(dd) - Ddk_ReadDead(dd) + 5);
+      DdkNode* e = keep(Ddk_bddAndAbstract(dd, fns[i].f, fns[i + 1].f, cube));
+      TT want = fns[i].t & fns[i + 1].t;
+      for (int v : vars) want = existTT(want, v);
+      EXPECT_EQ(bddTT(dd, e), want);
+      drop(e);
+    }
+    drop(cube);
+    EXPECT_GT(Ddk_ReadReorderings(dd), before);
+    EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+    Ddk_AutodynDisable(dd);
+    dropAll(fns);
+  }
+}
+
+TEST_F(ReorderTest, AutomaticMethodNoneDoesNotBlockOperations) {
+  Ddk_AutodynEnable(dd, 1);
+  Ddk_SetNextReordering(dd, 10);
+  std::vector<Fn> fns = many(5, 5);
+  for (const Fn& f : fns) EXPECT_EQ(bddTT(dd, f.f), f.t);
+  Ddk_AutodynDisable(dd);
+  dropAll(fns);
+}
+
+TEST_F(ReorderTest, ReportHooksPrint) {
+  FILE* out = tmpfile();
+  Ddk_SetStdout(dd, out);
+  ASSERT_EQ(Ddk_EnableReorderingReporting(dd), 1);
+  EXPECT_EQ(Ddk_ReorderingReporting(dd), 1);
+  std::vector<Fn> fns = many(5, 5);
+  ASSERT_EQ(Ddk_ReduceHeap(dd, 5, 0), 1);
+  rewind(out);
+  char buf[256] = {0};
+  ASSERT_NE(fgets(buf, sizeof buf, out), nullptr);
+  EXPECT_EQ(std::string(buf).rfind("BDD reordering with converging sifting: from ", 0), 0u) << buf;
+  EXPECT_NE(std::string(buf).find(" nodes in "), std::string::npos);
+  EXPECT_EQ(Ddk_StdPreReordHook(dd, "BDD", (void*)(intptr_t)99), 0);  // unknown method
+  ASSERT_EQ(Ddk_DisableReorderingReporting(dd), 1);
+  EXPECT_EQ(Ddk_ReorderingReporting(dd), 0);
+  Ddk_SetStdout(dd, stdout);
+  fclose(out);
+  dropAll(fns);
+}
+
+TEST_F(ReorderTest, DebugCheckReportsRefCountErrors) {
+  FILE* err = tmpfile();
+  Ddk_SetStderr(dd, err);
+  EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+  DdkNode* a = keep(Ddk_bddAnd(dd, var(0), var(1)));
+  DdkNode* f = keep(Ddk_bddOr(dd, a, var(2)));
+  DdkNode* g = keep(Ddk_bddXor(dd, a, var(2)));
+  DdkNode* child = Ddk_Regular(var(2));  // a child of nodes of both f and g
+  uint32_t saved = child->ref;
+  child->ref = 1;  // fewer than its parents
+  EXPECT_EQ(Ddk_DebugCheck(dd), 1);
+  child->ref = saved;
+  rewind(err);
+  char buf[256] = {0};
+  ASSERT_NE(fgets(buf, sizeof buf, err), nullptr);
+  EXPECT_EQ(std::string(buf).rfind("ref count error at node", 0), 0u) << buf;
+  EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+  Ddk_SetStderr(dd, stderr);
+  fclose(err);
+  // Branches of a complemented handle are complemented.
+  DdkNode *t, *e;
+  ddkGetBranches(Ddk_Not(f), &t, &e);
+  EXPECT_EQ(t, Ddk_Not(Ddk_Regular(f)->thenp));
+  EXPECT_EQ(e, Ddk_Not(Ddk_Regular(f)->elsep));
+  drop(a);
+  drop(f);
+  drop(g);
+}
+
+// N-queens with automatic reordering gives the known solution counts.
+TEST(ReorderQueens, AutomaticReorderingKeepsAnswers) {
+  const double want[] = {0, 1, 0, 0, 2, 10, 4, 40};
+  for (int N : {4, 5, 6}) {
+    DdkManager* dd = makeManager(N * N);
+    Ddk_AutodynEnable(dd, 4);
+    Ddk_SetNextReordering(dd, 60);
+    auto X = [&](int r, int c) { return Ddk_bddIthVar(dd, r * N + c); };
+    DdkNode* q = Ddk_ReadTrue(dd);
+    Ddk_Ref(q);
+    auto conj = [&](DdkNode* g) {
+      Ddk_Ref(g);
+      DdkNode* r = Ddk_bddAnd(dd, q, g);
+      ASSERT_NE(r, nullptr);
+      Ddk_Ref(r);
+      Ddk_RecursiveDeref(dd, g);
+      Ddk_RecursiveDeref(dd, q);
+      q = r;
+    };
+    for (int r = 0; r < N; r++) {
+      DdkNode* row = Ddk_ReadLogicFalse(dd);
+      Ddk_Ref(row);
+      for (int c = 0; c < N; c++) {
+        DdkNode* o = Ddk_bddOr(dd, row, X(r, c));
+        Ddk_Ref(o);
+        Ddk_RecursiveDeref(dd, row);
+        row = o;
+      }
+      conj(row);
+      Ddk_RecursiveDeref(dd, row);
+    }
+    for (int r = 0; r < N; r++)
+      for (int c = 0; c < N; c++)
+        for (int r2 = 0; r2 < N; r2++)
+          for (int c2 = 0; c2 < N; c2++) {
+            if (r * N + c >= r2 * N + c2) continue;
+            if (r == r2 || c == c2 || r - c == r2 - c2 || r + c == r2 + c2)
+              conj(Ddk_bddNand(dd, X(r, c), X(r2, c2)));
+          }
+    EXPECT_EQ(Ddk_CountMinterm(dd, q, N * N), want[N]) << N;
+    EXPECT_GT(Ddk_ReadReorderings(dd), 0u) << N;
+    EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+    Ddk_RecursiveDeref(dd, q);
+    Ddk_Quit(dd);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReorderAlign, BddOrderFollowsZddGroups) {
+  for (auto [nz, want] : {std::pair{7, 0}, std::pair{6, 1}}) {
+    DdkManager* dd = Ddk_Init(3, (unsigned)nz, 256, 4096, 0, leafZero(), leafOne(), leafFalse(), leafTrue(), printLeaf,
+                              nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(ddkBddAlignToZdd(dd), want) << nz;
+    EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+    Ddk_Quit(dd);
+  }
+}
+
+TEST(ReorderCheck, HeapProfileListsLevels) {
+  DdkManager* dd = makeManager(3);
+  FILE* out = tmpfile();
+  Ddk_SetStdout(dd, out);
+  DdkNode* f = Ddk_bddAnd(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 2));
+  Ddk_Ref(f);
+  ASSERT_EQ(ddkHeapProfile(dd), 1);
+  rewind(out);
+  std::string text;
+  char buf[256];
+  while (fgets(buf, sizeof buf, out) != nullptr) text += buf;
+  EXPECT_NE(text.find("*** DD heap profile for 0x"), std::string::npos);
+  EXPECT_NE(text.find("    0:     2 nodes\n"), std::string::npos) << text;  // x0 and x0 & x2; the four leaves are the largest table
+  EXPECT_NE(text.find("Summary: 4 tables, 4 non-empty, largest: 2147483647 (with 4 nodes)\n"), std::string::npos) << text;
+  Ddk_RecursiveDeref(dd, f);
+  Ddk_SetStdout(dd, stdout);
+  fclose(out);
+  Ddk_Quit(dd);
+}
+
+}  // namespace
