@@ -4,12 +4,23 @@
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/MasterLogicRecognizer.h"
+#include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/wff/wffFormulas.h"
 
 void WffPkg_init(TarvoEnv_ptr env) {
   TarvoEnv_set_value(env, ENV_EXPR_MANAGER, ExprMgr_create(env));
+  TarvoEnv_set_value(env, ENV_MASTER_LOGIC_RECOGNIZER, MasterLogicRecognizer_create_with_default_recognizers(env));
+  TarvoEnv_set_value(env, ENV_WFF_REWRITER_LIST, Slist_create());
 }
 
 void WffPkg_quit(TarvoEnv_ptr env) {
+  // The normal forms refer to shared nodes: forget them first.
+  clear_assoc(TarvoEnv_get_handled_hash_ptr(env, ENV_WFF_NNF_HASH));
   auto* mgr = (ExprMgr_ptr)TarvoEnv_remove_value(env, ENV_EXPR_MANAGER);
   if (mgr != nullptr) ExprMgr_destroy(mgr);
+  auto* lr = (MasterLogicRecognizer_ptr)TarvoEnv_remove_value(env, ENV_MASTER_LOGIC_RECOGNIZER);
+  if (lr != nullptr) MasterLogicRecognizer_destroy(lr);
+  auto* rewriters = (Slist_ptr)TarvoEnv_remove_value(env, ENV_WFF_REWRITER_LIST);
+  if (rewriters != nullptr) Slist_destroy(rewriters);
 }
