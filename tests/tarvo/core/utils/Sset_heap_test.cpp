@@ -92,7 +92,9 @@ TEST(Sset, StaysBalancedUnderSequentialAndRandomUpdates) {
     bool found;
     ASSERT_EQ(Sset_delete(s, K(k), &found), K(k));
     ASSERT_TRUE(found);
-    if (k % 97 == 0) ASSERT_TRUE(Sset_check_invariants(s));
+    if (k % 97 == 0) {
+      ASSERT_TRUE(Sset_check_invariants(s));
+    }
   }
   EXPECT_TRUE(Sset_is_empty(s));
   EXPECT_FALSE(Ssiter_is_valid(Sset_first(s)));
@@ -121,7 +123,9 @@ TEST(Sset, StaysBalancedUnderSequentialAndRandomUpdates) {
       Sset_delete_iter(s, it);
       model.erase(m);
     }
-    if (step % 1000 == 0) ASSERT_TRUE(Sset_check_invariants(s));
+    if (step % 1000 == 0) {
+      ASSERT_TRUE(Sset_check_invariants(s));
+    }
   }
   ASSERT_TRUE(Sset_check_invariants(s));
   std::vector<intptr_t> expect;

@@ -104,8 +104,12 @@ TEST(Vector, SortsSmallAndLargeInputs) {
     IntVector_sort(v, int_cmp, &calls);
     EXPECT_EQ(contents(v), expect);
     // Selection only below 16 elements: exactly n(n-1)/2 comparisons.
-    if (n <= 15) EXPECT_EQ((size_t)calls, n * (n - 1) / 2);
-    if (n == 16) EXPECT_NE((size_t)calls, n * (n - 1) / 2);
+    if (n <= 15) {
+      EXPECT_EQ((size_t)calls, n * (n - 1) / 2);
+    }
+    if (n == 16) {
+      EXPECT_NE((size_t)calls, n * (n - 1) / 2);
+    }
     IntVector_destroy(v);
   }
   // Already sorted and all-equal inputs, in the other element types.
