@@ -7,19 +7,6 @@
 
 namespace {
 
-// Builds (index, t, e) in canonical form: the then edge is kept regular.
-inline DdkNode* makeNode(DdkManager* dd, unsigned index, DdkNode* t, DdkNode* e) {
-  if (Ddk_IsComplement(t)) {
-    DdkNode* r = ddkUniqueInterInline(dd, index, Ddk_Not(t), Ddk_Not(e));
-    return r == nullptr ? nullptr : Ddk_Not(r);
-  }
-  return ddkUniqueInterInline(dd, index, t, e);
-}
-
-}  // namespace
-
-namespace {
-
 DdkNode* andStep(DdkManager* dd, DdkNode* f, DdkNode* g, bool useCache) __attribute__((noinline));
 
 // The cheap part of the conjunction, inlined at every recursive call: the
@@ -102,7 +89,7 @@ DdkNode* andStep(DdkManager* dd, DdkNode* f, DdkNode* g, bool useCache) {
   if (t == e) {
     r = t;
   } else {
-    r = makeNode(dd, index, t, e);
+    r = ddkBddMakeNode(dd, index, t, e);
     if (r == nullptr) {
       Ddk_IterDerefBdd(dd, t);
       Ddk_IterDerefBdd(dd, e);
@@ -187,7 +174,7 @@ DdkNode* xorStep(DdkManager* dd, DdkNode* f, DdkNode* g) {
   if (t == e) {
     r = t;
   } else {
-    r = makeNode(dd, index, t, e);
+    r = ddkBddMakeNode(dd, index, t, e);
     if (r == nullptr) {
       Ddk_IterDerefBdd(dd, t);
       Ddk_IterDerefBdd(dd, e);
@@ -291,7 +278,7 @@ DdkNode* ddkBddIteRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h) {
   if (t == e) {
     r = t;
   } else {
-    r = makeNode(dd, index, t, e);
+    r = ddkBddMakeNode(dd, index, t, e);
     if (r == nullptr) {
       Ddk_IterDerefBdd(dd, t);
       Ddk_IterDerefBdd(dd, e);

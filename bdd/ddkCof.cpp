@@ -7,15 +7,6 @@ namespace {
 
 inline bool isZero(DdkManager* dd, DdkNode* f) { return f == Ddk_Not(dd->trueL) || f == dd->falseL; }
 
-inline DdkNode* makeNode(DdkManager* dd, unsigned index, DdkNode* t, DdkNode* e) {
-  if (t == e) return t;
-  if (Ddk_IsComplement(t)) {
-    DdkNode* r = ddkUniqueInter(dd, (int)index, Ddk_Not(t), Ddk_Not(e));
-    return r == nullptr ? nullptr : Ddk_Not(r);
-  }
-  return ddkUniqueInter(dd, (int)index, t, e);
-}
-
 }  // namespace
 
 int ddkCheckCube(DdkManager* dd, DdkNode* g) {
@@ -51,7 +42,7 @@ DdkNode* ddkCofactorRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
       return nullptr;
     }
     Ddk_Regular(e)->ref++;
-    r = makeNode(dd, F->index, t, e);
+    r = ddkBddMakeNode(dd, F->index, t, e);
     if (r == nullptr) {
       Ddk_RecursiveDeref(dd, t);
       Ddk_RecursiveDeref(dd, e);

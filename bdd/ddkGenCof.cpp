@@ -10,15 +10,6 @@
 
 namespace {
 
-inline DdkNode* makeNode(DdkManager* dd, unsigned index, DdkNode* t, DdkNode* e) {
-  if (t == e) return t;
-  if (Ddk_IsComplement(t)) {
-    DdkNode* r = ddkUniqueInterInline(dd, index, Ddk_Not(t), Ddk_Not(e));
-    return r == nullptr ? nullptr : Ddk_Not(r);
-  }
-  return ddkUniqueInterInline(dd, index, t, e);
-}
-
 // Shared recursion of restrict and constrain. They differ only where c's
 // top variable lies above f's: restrict quantifies it out of c, constrain
 // expands f on it.
@@ -101,7 +92,7 @@ DdkNode* genCofRecur(DdkManager* dd, DdkNode* f, DdkNode* c, bool restrict_) {
     return Ddk_NotCond(t, comple);
   }
   Ddk_Regular(e)->ref++;
-  r = makeNode(dd, index, t, e);
+  r = ddkBddMakeNode(dd, index, t, e);
   if (r == nullptr) {
     Ddk_IterDerefBdd(dd, t);
     Ddk_IterDerefBdd(dd, e);

@@ -469,6 +469,18 @@ inline DdkNode* ddkUniqueInterInline(DdkManager* dd, unsigned index, DdkNode* T,
   return ddkUniqueInsert(dd, (int)index, T, E, prev);
 }
 
+// The BDD node (index, t, e) in canonical form: a node with equal children is
+// its child, and the then-edge of a stored node is never complemented (the
+// complement moves to the result).
+inline DdkNode* ddkBddMakeNode(DdkManager* dd, unsigned index, DdkNode* t, DdkNode* e) {
+  if (t == e) return t;
+  if (Ddk_IsComplement(t)) {
+    DdkNode* r = ddkUniqueInterInline(dd, index, Ddk_Not(t), Ddk_Not(e));
+    return r == nullptr ? nullptr : Ddk_Not(r);
+  }
+  return ddkUniqueInterInline(dd, index, t, e);
+}
+
 // ---- Inline computed-table access for three-operand operations (tags in
 // bits 1-3 of the first word and 4 up of the second) ------------------------------
 inline unsigned ddkCacheHash3(uintptr_t f, uintptr_t g, uintptr_t h, int shift) {
