@@ -13,6 +13,7 @@
 #include "smt/numbers/bvnumber.h"
 
 #include <cctype>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
