@@ -282,33 +282,23 @@ bool TermManager::is_fp_cast(const Symbol *s, size_t *se, size_t *sm, size_t *de
     return true;
 }
 
-#define TRUX_FP_FROM_BV_RECOGNISER(X)                                                              \
-    bool TermManager::is_fp_##X(const Symbol *s, size_t *w, size_t *e, size_t *m) const             \
+// from_sbv/from_ubv write (w, e, m) from (src_mant, dst_exp, dst_mant);
+// to_sbv/to_ubv write (e, m, w) from (src_exp, src_mant, dst_mant).
+#define TRUX_FP_BV_CONV_RECOGNISER(X, F1, F2, F3)                                                  \
+    bool TermManager::is_fp_##X(const Symbol *s, size_t *o1, size_t *o2, size_t *o3) const          \
     {                                                                                              \
         FPFormatCast k;                                                                            \
         if (!is_fp_conv(fp_##X##_formats, s, &k)) return false;                                    \
-        if (w) *w = k.src_mant;                                                                    \
-        if (e) *e = k.dst_exp;                                                                     \
-        if (m) *m = k.dst_mant;                                                                    \
+        if (o1) *o1 = k.F1;                                                                        \
+        if (o2) *o2 = k.F2;                                                                        \
+        if (o3) *o3 = k.F3;                                                                        \
         return true;                                                                               \
     }
-TRUX_FP_FROM_BV_RECOGNISER(from_sbv)
-TRUX_FP_FROM_BV_RECOGNISER(from_ubv)
-#undef TRUX_FP_FROM_BV_RECOGNISER
-
-#define TRUX_FP_TO_BV_RECOGNISER(X)                                                                \
-    bool TermManager::is_fp_##X(const Symbol *s, size_t *e, size_t *m, size_t *w) const             \
-    {                                                                                              \
-        FPFormatCast k;                                                                            \
-        if (!is_fp_conv(fp_##X##_formats, s, &k)) return false;                                    \
-        if (e) *e = k.src_exp;                                                                     \
-        if (m) *m = k.src_mant;                                                                    \
-        if (w) *w = k.dst_mant;                                                                    \
-        return true;                                                                               \
-    }
-TRUX_FP_TO_BV_RECOGNISER(to_sbv)
-TRUX_FP_TO_BV_RECOGNISER(to_ubv)
-#undef TRUX_FP_TO_BV_RECOGNISER
+TRUX_FP_BV_CONV_RECOGNISER(from_sbv, src_mant, dst_exp, dst_mant)
+TRUX_FP_BV_CONV_RECOGNISER(from_ubv, src_mant, dst_exp, dst_mant)
+TRUX_FP_BV_CONV_RECOGNISER(to_sbv, src_exp, src_mant, dst_mant)
+TRUX_FP_BV_CONV_RECOGNISER(to_ubv, src_exp, src_mant, dst_mant)
+#undef TRUX_FP_BV_CONV_RECOGNISER
 
 bool TermManager::is_fp_as_ieeebv(const Symbol *s, size_t *e, size_t *m) const
 {

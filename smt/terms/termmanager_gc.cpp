@@ -41,42 +41,6 @@ void GcVisitCallback::set_seen(const Term_ *t)
 
 namespace {
 
-template <class Set>
-void gc_clear_set(Set &set, const KeptSymbols &kept)
-{
-    for (auto it = set.begin(); it != set.end();) {
-        if (!kept.count(*it)) {
-            it = set.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-template <class Map>
-void gc_clear_tbl_key(Map &map, const KeptSymbols &kept)
-{
-    for (auto it = map.begin(); it != map.end();) {
-        if (!kept.count(it->first)) {
-            it = map.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-template <class Map>
-void gc_clear_tbl_val(Map &map, const KeptSymbols &kept)
-{
-    for (auto it = map.begin(); it != map.end();) {
-        if (!kept.count(it->second)) {
-            it = map.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 template <class Map, class Pred>
 void erase_if(Map &map, Pred drop)
 {
@@ -87,6 +51,24 @@ void erase_if(Map &map, Pred drop)
             ++it;
         }
     }
+}
+
+template <class Set>
+void gc_clear_set(Set &set, const KeptSymbols &kept)
+{
+    erase_if(set, [&](const Symbol *s) { return !kept.count(s); });
+}
+
+template <class Map>
+void gc_clear_tbl_key(Map &map, const KeptSymbols &kept)
+{
+    erase_if(map, [&](const auto &e) { return !kept.count(e.first); });
+}
+
+template <class Map>
+void gc_clear_tbl_val(Map &map, const KeptSymbols &kept)
+{
+    erase_if(map, [&](const auto &e) { return !kept.count(e.second); });
 }
 
 } // namespace

@@ -155,24 +155,33 @@ TRUX_BV_BITOP(BVOrSimpl, is_bv_or, bit_or_l, mpz_ior)
 TRUX_BV_BITOP(BVXorSimpl, is_bv_xor, bit_xor_l, mpz_xor)
 #undef TRUX_BV_BITOP
 
+// A logical shift of two numerals; null when either is not a numeral.
+static const Term_ *fold_shift(TermManager *mgr, const Args &args, unsigned long w, bool left)
+{
+    QNumber a, b, r;
+    if (!two_values(mgr, args, a, b)) return nullptr;
+    if (left) {
+        BVNumber::lshl(w, a, b, r);
+    } else {
+        BVNumber::lshr(w, a, b, r);
+    }
+    return mgr->make_bv_number(r, w);
+}
+
 const Term_ *BVLslSimpl::operator()(TermManager *mgr, const Symbol *s, const Args &args)
 {
     unsigned long w = 0;
     mgr->is_bv_lshl(s, &w);
-    QNumber a, b, r;
-    if (!two_values(mgr, args, a, b)) return mgr->do_make_term(s, args);
-    BVNumber::lshl(w, a, b, r);
-    return mgr->make_bv_number(r, w);
+    const Term_ *r = fold_shift(mgr, args, w, true);
+    return r ? r : mgr->do_make_term(s, args);
 }
 
 const Term_ *BVLsrSimpl::operator()(TermManager *mgr, const Symbol *s, const Args &args)
 {
     unsigned long w = 0;
     mgr->is_bv_lshr(s, &w);
-    QNumber a, b, r;
-    if (!two_values(mgr, args, a, b)) return mgr->do_make_term(s, args);
-    BVNumber::lshr(w, a, b, r);
-    return mgr->make_bv_number(r, w);
+    const Term_ *r = fold_shift(mgr, args, w, false);
+    return r ? r : mgr->do_make_term(s, args);
 }
 
 const Term_ *BVAsrSimpl::operator()(TermManager *mgr, const Symbol *s, const Args &args)
