@@ -157,6 +157,12 @@ void QNumber::self_shrink()
 
 QNumber::QNumber(long num, long den) : n_(num), d_(den)
 {
+    // A zero denominator would read as the big form and crash later.
+    if (den == 0) {
+        n_ = 0;
+        d_ = 1;
+        zero_division();
+    }
     if (num == LONG_MIN || den == LONG_MIN) {
         n_ = 0;
         d_ = 1;
@@ -169,6 +175,9 @@ QNumber::QNumber(long num, long den) : n_(num), d_(den)
 
 QNumber::QNumber(mpz_srcptr num, mpz_srcptr den, bool) : n_(0), d_(1)
 {
+    if (mpz_sgn(den) == 0) {
+        zero_division();
+    }
     make_big();
     mpz_set(big()->num, num);
     mpz_set(big()->den, den);

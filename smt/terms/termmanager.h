@@ -460,6 +460,127 @@ public:
     bool is_array_write(const Symbol *s, const Type **index = nullptr, const Type **element = nullptr) const;
     bool is_array_const(const Symbol *s, const Type **index = nullptr, const Type **element = nullptr) const;
 
+    // --- floating point ------------------------------------------------------------
+    // FP(e, m) is [FP, index type], the index type being the simple type
+    // named "e:m". Operator symbols are made once per format (or per
+    // FPFormatCast for the conversions) and cached in both directions.
+    using FPFormatCache = SymToKey<IEEEFloat::format>;
+    using FPCastCache = SymToKey<FPFormatCast>;
+    const Type *get_fp_type(size_t e, size_t m);
+    bool is_fp_type(const Type *t, size_t *e = nullptr, size_t *m = nullptr) const;
+    const Type *get_fprounding_type() const { return fprounding_type; }
+    const Symbol *get_fprounding_even() const { return fprounding_even_symbol; }
+    const Symbol *get_fprounding_zero() const { return fprounding_zero_symbol; }
+    const Symbol *get_fprounding_plus_inf() const { return fprounding_plus_inf_symbol; }
+    const Symbol *get_fprounding_minus_inf() const { return fprounding_minus_inf_symbol; }
+    const Symbol *make_fprounding_even_symbol() { return fprounding_even_symbol; }
+    const Symbol *make_fprounding_zero_symbol() { return fprounding_zero_symbol; }
+    const Symbol *make_fprounding_plus_inf_symbol() { return fprounding_plus_inf_symbol; }
+    const Symbol *make_fprounding_minus_inf_symbol() { return fprounding_minus_inf_symbol; }
+    const Term_ *make_fprounding_even() { return make_constant(fprounding_even_symbol); }
+    const Term_ *make_fprounding_zero() { return make_constant(fprounding_zero_symbol); }
+    const Term_ *make_fprounding_plus_inf() { return make_constant(fprounding_plus_inf_symbol); }
+    const Term_ *make_fprounding_minus_inf() { return make_constant(fprounding_minus_inf_symbol); }
+    bool is_fprounding_even(const Symbol *s) const { return s == fprounding_even_symbol; }
+    bool is_fprounding_zero(const Symbol *s) const { return s == fprounding_zero_symbol; }
+    bool is_fprounding_plus_inf(const Symbol *s) const { return s == fprounding_plus_inf_symbol; }
+    bool is_fprounding_minus_inf(const Symbol *s) const { return s == fprounding_minus_inf_symbol; }
+
+#define TRUX_FP_ONE_FORMAT(X)                                                                     \
+    const Symbol *make_fp_##X##_symbol(size_t e, size_t m);                                       \
+    bool is_fp_##X(const Symbol *s, size_t *e = nullptr, size_t *m = nullptr) const              \
+    {                                                                                             \
+        return is_fp_symbol(fp_##X##_formats, s, e, m);                                           \
+    }
+    TRUX_FP_ONE_FORMAT(equal)
+    TRUX_FP_ONE_FORMAT(lt)
+    TRUX_FP_ONE_FORMAT(le)
+    TRUX_FP_ONE_FORMAT(neg)
+    TRUX_FP_ONE_FORMAT(add)
+    TRUX_FP_ONE_FORMAT(sub)
+    TRUX_FP_ONE_FORMAT(mul)
+    TRUX_FP_ONE_FORMAT(div)
+    TRUX_FP_ONE_FORMAT(sqrt)
+    TRUX_FP_ONE_FORMAT(abs)
+    TRUX_FP_ONE_FORMAT(min)
+    TRUX_FP_ONE_FORMAT(max)
+    TRUX_FP_ONE_FORMAT(isnan)
+    TRUX_FP_ONE_FORMAT(isinf)
+    TRUX_FP_ONE_FORMAT(iszero)
+    TRUX_FP_ONE_FORMAT(issubnormal)
+    TRUX_FP_ONE_FORMAT(isnormal)
+    TRUX_FP_ONE_FORMAT(isneg)
+    TRUX_FP_ONE_FORMAT(ispos)
+    TRUX_FP_ONE_FORMAT(round_to_int)
+#undef TRUX_FP_ONE_FORMAT
+    const Symbol *make_fp_cast_symbol(size_t se, size_t sm, size_t de, size_t dm);
+    const Symbol *make_fp_from_sbv_symbol(size_t w, size_t e, size_t m);
+    const Symbol *make_fp_from_ubv_symbol(size_t w, size_t e, size_t m);
+    const Symbol *make_fp_to_sbv_symbol(size_t e, size_t m, size_t w);
+    const Symbol *make_fp_to_ubv_symbol(size_t e, size_t m, size_t w);
+    const Symbol *make_fp_as_ieeebv_symbol(size_t e, size_t m);
+    const Symbol *make_fp_from_ieeebv_symbol(size_t e, size_t m);
+    bool is_fp_cast(const Symbol *s, size_t *se = nullptr, size_t *sm = nullptr, size_t *de = nullptr,
+                    size_t *dm = nullptr) const;
+    bool is_fp_from_sbv(const Symbol *s, size_t *w = nullptr, size_t *e = nullptr, size_t *m = nullptr) const;
+    bool is_fp_from_ubv(const Symbol *s, size_t *w = nullptr, size_t *e = nullptr, size_t *m = nullptr) const;
+    bool is_fp_to_sbv(const Symbol *s, size_t *e = nullptr, size_t *m = nullptr, size_t *w = nullptr) const;
+    bool is_fp_to_ubv(const Symbol *s, size_t *e = nullptr, size_t *m = nullptr, size_t *w = nullptr) const;
+    bool is_fp_as_ieeebv(const Symbol *s, size_t *e = nullptr, size_t *m = nullptr) const;
+    bool is_fp_from_ieeebv(const Symbol *s, size_t *e = nullptr, size_t *m = nullptr) const;
+
+    const Term_ *make_fp_equal(const Term_ *a, const Term_ *b);
+    const Term_ *make_fp_lt(const Term_ *a, const Term_ *b);
+    const Term_ *make_fp_le(const Term_ *a, const Term_ *b);
+    const Term_ *make_fp_neg(const Term_ *a);
+    const Term_ *make_fp_add(const Term_ *rm, const Term_ *a, const Term_ *b);
+    const Term_ *make_fp_sub(const Term_ *rm, const Term_ *a, const Term_ *b);
+    const Term_ *make_fp_mul(const Term_ *rm, const Term_ *a, const Term_ *b);
+    const Term_ *make_fp_div(const Term_ *rm, const Term_ *a, const Term_ *b);
+    const Term_ *make_fp_sqrt(const Term_ *rm, const Term_ *a);
+    const Term_ *make_fp_abs(const Term_ *a);
+    const Term_ *make_fp_min(const Term_ *a, const Term_ *b);
+    const Term_ *make_fp_max(const Term_ *a, const Term_ *b);
+    const Term_ *make_fp_cast(size_t de, size_t dm, const Term_ *rm, const Term_ *a);
+    const Term_ *make_fp_round_to_int(const Term_ *rm, const Term_ *a);
+    const Term_ *make_fp_from_sbv(size_t e, size_t m, const Term_ *rm, const Term_ *a);
+    const Term_ *make_fp_from_ubv(size_t e, size_t m, const Term_ *rm, const Term_ *a);
+    const Term_ *make_fp_to_sbv(size_t w, const Term_ *rm, const Term_ *a);
+    const Term_ *make_fp_to_ubv(size_t w, const Term_ *rm, const Term_ *a);
+    const Term_ *make_fp_as_ieeebv(const Term_ *a);
+    const Term_ *make_fp_isnan(const Term_ *a);
+    const Term_ *make_fp_isinf(const Term_ *a);
+    const Term_ *make_fp_iszero(const Term_ *a);
+    const Term_ *make_fp_issubnormal(const Term_ *a);
+    const Term_ *make_fp_isnormal(const Term_ *a);
+    const Term_ *make_fp_isneg(const Term_ *a);
+    const Term_ *make_fp_ispos(const Term_ *a);
+    const Term_ *make_fp_from_ieeebv(size_t e, size_t m, const Term_ *a);
+
+    // Numerals: the 0-ary symbol "<bit pattern>_<e>_<m>", straight from the
+    // bank; while type checking is on every NaN pattern becomes the one NaN.
+    const Term_ *make_fp_bits_number(const QNumber &bits, size_t e, size_t m);
+    const Term_ *make_fp_rat_number(const QNumber &value, size_t e, size_t m, const Term_ *rounding);
+    const Term_ *make_fp_plus_inf(size_t e, size_t m);
+    const Term_ *make_fp_minus_inf(size_t e, size_t m);
+    const Term_ *make_fp_nan(size_t e, size_t m);
+
+    // Builders shared by the operators. flags bit 0: Bool result; bit 1:
+    // leading rounding-mode argument.
+    const Symbol *make_fp_symbol(const char *prefix, SymbolTag::tag tag, int flags,
+                                 KeyToSym<IEEEFloat::format> &symbols, FPFormatCache &formats, size_t e,
+                                 size_t m);
+    const Symbol *make_fp_is_symbol(const char *prefix, SymbolTag::tag tag, KeyToSym<IEEEFloat::format> &symbols,
+                                    FPFormatCache &formats, size_t e, size_t m);
+    bool is_fp_symbol(const FPFormatCache &formats, const Symbol *s, size_t *e, size_t *m) const;
+
+    // --- garbage collection ----------------------------------------------------------
+    // Frees every term, symbol and type not reachable from the roots (the
+    // standard signature always stays) and sweeps every cache. Pointers to
+    // freed objects are invalid afterwards; install a fresh simplifier.
+    void gc(const std::vector<const Term_ *> &roots, const std::vector<const Symbol *> &root_symbols,
+            const std::vector<const Type *> &root_types);
+
     // --- substitution and copying -------------------------------------------------
     using TermMap = hsh::HashMap<const Term_ *, const Term_ *>;
     using TermIter = std::vector<const Term_ *>::const_iterator;
@@ -518,7 +639,38 @@ private:
                                     const Type *element, KeyToSym<ArrIndex> &cache);
     bool is_array_symbol(const Symbol *s, SymbolTag::tag tag, const Type **index, const Type **element) const;
     bool is_array_type(const Type *t) const;
+    // Format of an FP-typed argument, or a type error naming it.
+    IEEEFloat::format fp_format_of(const Term_ *a) const;
+    const Symbol *make_fp_one_arg_symbol(const char *prefix, SymbolTag::tag tag, bool rounding,
+                                         KeyToSym<IEEEFloat::format> &symbols, FPFormatCache &formats,
+                                         size_t e, size_t m);
+    const Symbol *make_fp_conv_symbol(const char *prefix, SymbolTag::tag tag, const FPFormatCast &key,
+                                      bool rounding, KeyToSym<FPFormatCast> &symbols, FPCastCache &formats);
+    bool is_fp_conv(const FPCastCache &formats, const Symbol *s, FPFormatCast *key) const;
 };
+
+// Callback of the mark phase of garbage collection: keeps every walked term,
+// its symbol and the symbol's type with all its components.
+class GcVisitCallback : public TermVisitorCallback {
+public:
+    std::vector<bool> *seen;
+    hsh::HashSet<const Symbol *> *kept_symbols;
+    hsh::HashSet<const Type *> *kept_types;
+
+    GcVisitCallback(std::vector<bool> *s, hsh::HashSet<const Symbol *> *ks, hsh::HashSet<const Type *> *kt)
+        : seen(s), kept_symbols(ks), kept_types(kt)
+    {
+    }
+    void set_seen(const Term_ *t);
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (preorder) set_seen(t);
+        return DESCEND;
+    }
+};
+
+// Keeps t and, when it was not kept before, all its components recursively.
+void gc_insert_tps(const Type *t, hsh::HashSet<const Type *> &kept);
 
 // Visitor callback of substitution: replaces the keys of map and rebuilds
 // every other visited term through the manager's make_term, memoising in map.

@@ -151,6 +151,7 @@ const Type *TermCopyCallback::copy_type(const Type *t)
     }
     const Type *r = nullptr;
     unsigned long w = 0;
+    size_t e = 0, m = 0;
     TermManager::SymbolSet values;
     if (src->is_bv_type(t, &w)) {
         r = dst->get_bv_type(w);
@@ -164,11 +165,11 @@ const Type *TermCopyCallback::copy_type(const Type *t)
             names.push_back(v->name);
         }
         r = dst->get_enum_type(t->name, names);
+    } else if (src->is_fp_type(t, &e, &m)) {
+        r = dst->get_fp_type(e, m);
     } else if (t->components.empty()) {
         r = dst->get_simple_type(t->name, false);
     } else {
-        // Floating-point types ([FP, format index]) come through here as
-        // plain compound types until the floating-point operators exist.
         std::vector<const Type *> comps;
         comps.reserve(t->components.size());
         for (const Type *c : t->components) {
@@ -260,6 +261,54 @@ const Symbol *TermCopyCallback::copy_symbol(const Symbol *s)
         src->is_array_const(s, &ty, &ty2);
         r = dst->make_array_const_symbol(copy_type(ty), copy_type(ty2));
         break;
+    case SymbolTag::FP_CAST: {
+        size_t se = 0, sm = 0, de = 0, dm = 0;
+        src->is_fp_cast(s, &se, &sm, &de, &dm);
+        r = dst->make_fp_cast_symbol(se, sm, de, dm);
+        break;
+    }
+#define TRUX_COPY_FP3(TAG, X)                                                                      \
+    case SymbolTag::TAG: {                                                                         \
+        size_t x1 = 0, x2 = 0, x3 = 0;                                                             \
+        src->is_fp_##X(s, &x1, &x2, &x3);                                                          \
+        r = dst->make_fp_##X##_symbol(x1, x2, x3);                                                 \
+        break;                                                                                     \
+    }
+        TRUX_COPY_FP3(FP_FROM_SBV, from_sbv)
+        TRUX_COPY_FP3(FP_FROM_UBV, from_ubv)
+        TRUX_COPY_FP3(FP_TO_SBV, to_sbv)
+        TRUX_COPY_FP3(FP_TO_UBV, to_ubv)
+#undef TRUX_COPY_FP3
+#define TRUX_COPY_FP2(TAG, X)                                                                      \
+    case SymbolTag::TAG: {                                                                         \
+        size_t x1 = 0, x2 = 0;                                                                     \
+        src->is_fp_##X(s, &x1, &x2);                                                               \
+        r = dst->make_fp_##X##_symbol(x1, x2);                                                     \
+        break;                                                                                     \
+    }
+        TRUX_COPY_FP2(FP_EQ, equal)
+        TRUX_COPY_FP2(FP_LT, lt)
+        TRUX_COPY_FP2(FP_LE, le)
+        TRUX_COPY_FP2(FP_NEG, neg)
+        TRUX_COPY_FP2(FP_ADD, add)
+        TRUX_COPY_FP2(FP_SUB, sub)
+        TRUX_COPY_FP2(FP_MUL, mul)
+        TRUX_COPY_FP2(FP_DIV, div)
+        TRUX_COPY_FP2(FP_SQRT, sqrt)
+        TRUX_COPY_FP2(FP_ABS, abs)
+        TRUX_COPY_FP2(FP_MIN, min)
+        TRUX_COPY_FP2(FP_MAX, max)
+        TRUX_COPY_FP2(FP_ROUND_TO_INT, round_to_int)
+        TRUX_COPY_FP2(FP_AS_IEEEBV, as_ieeebv)
+        TRUX_COPY_FP2(FP_ISNAN, isnan)
+        TRUX_COPY_FP2(FP_ISINF, isinf)
+        TRUX_COPY_FP2(FP_ISZERO, iszero)
+        TRUX_COPY_FP2(FP_ISSUBNORMAL, issubnormal)
+        TRUX_COPY_FP2(FP_ISNORMAL, isnormal)
+        TRUX_COPY_FP2(FP_ISNEG, isneg)
+        TRUX_COPY_FP2(FP_ISPOS, ispos)
+        TRUX_COPY_FP2(FP_FROM_IEEEBV, from_ieeebv)
+#undef TRUX_COPY_FP2
     case SymbolTag::INT_FROM_UBV:
         src->is_int_from_ubv(s, &a);
         r = dst->make_int_from_ubv_symbol(a);
@@ -281,12 +330,6 @@ const Symbol *TermCopyCallback::copy_symbol(const Symbol *s)
         r = dst->make_exists_symbol(copy_type(ty));
         break;
     default:
-        if (tag >= SymbolTag::FP_EQ && tag <= SymbolTag::FP_FROM_IEEEBV) {
-            // No floating-point operator can be built yet; refuse rather
-            // than match a same-named symbol of another meaning.
-            throw TermManager::error(std::string("copying of floating-point symbol ") + s->name +
-                                     " is not supported");
-        }
         r = copy_symbol_by_name(s);
         break;
     }
@@ -312,9 +355,9 @@ const Symbol *TermCopyCallback::copy_symbol_by_name(const Symbol *s)
         if (src->is_bv_type(t, &w)) {
             return dst->make_bv_number(value, w)->symbol;
         }
-        if (t->components.size() == 2 && t->components[0] == src->fp_ctor_type) {
-            throw TermManager::error(std::string("copying of floating-point numeral ") + s->name +
-                                     " is not supported");
+        size_t e = 0, m = 0;
+        if (src->is_fp_type(t, &e, &m)) {
+            return dst->make_fp_bits_number(value, e, m)->symbol;
         }
         return dst->make_number(value)->symbol;
     }

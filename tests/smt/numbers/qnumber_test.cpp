@@ -256,6 +256,23 @@ TEST(QNumber, FloorDecomposeDivmod)
     EXPECT_EQ(1000, trux::gcd(1000L, 1000L));
 }
 
+TEST(QNumber, ZeroDenominatorThrowsDivisionByZero)
+{
+    auto expect_div0 = [](auto make) {
+        try {
+            make();
+            ADD_FAILURE() << "no exception";
+        } catch (const trux::Exception &e) {
+            EXPECT_EQ("division by zero", e.get_msg());
+        }
+    };
+    expect_div0([] { QNumber r(1, 0); return r.to_str(); });
+    expect_div0([] { QNumber r(LONG_MIN, 0); return r.to_str(); });
+    expect_div0([] { QNumber r(0L, 0L); return r.to_str(); });
+    mpz_class one(1), zero(0);
+    expect_div0([&] { QNumber r(one.get_mpz_t(), zero.get_mpz_t()); return r.to_str(); });
+}
+
 TEST(QNumber, SmallArithmeticDoesNotAllocate)
 {
     static long gmp_allocs = 0;
