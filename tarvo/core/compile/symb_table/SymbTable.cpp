@@ -85,8 +85,7 @@ int index_in_class(array_t* names, const char* layer_name) {
 
 void remove_from_class(array_t* names, int index) {
   MMfree(array_fetch(char*, names, index));
-  char** data = array_data(char*, names);
-  for (int i = index + 1; i < array_count(names); ++i) data[i - 1] = data[i];
+  for (int i = index + 1; i < array_count(names); ++i) array_insert(char*, names, i - 1, array_fetch(char*, names, i));
   names->num--;
 }
 
@@ -245,7 +244,7 @@ void SymbTable_rename_layer(SymbTable_ptr self, const char* layer_name, const ch
     const int i = index_in_class(names, old_name.c_str());
     if (i < 0) continue;
     MMfree(array_fetch(char*, names, i));
-    array_data(char*, names)[i] = util_strsav(new_name);
+    array_insert(char*, names, i, util_strsav(new_name));
   }
   SymbLayer_set_name(layer, new_name);
   remove_assoc(self->name_to_layer, intern(self, old_name.c_str()));
