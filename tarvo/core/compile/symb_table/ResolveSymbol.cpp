@@ -10,6 +10,7 @@
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/symb_table_private.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -140,12 +141,14 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr table, node
   self->name = shared;
   self->context = context;
   if (resolved != nullptr) {
-    self->is_var = SymbTable_is_symbol_var(table, resolved);
-    self->is_define = SymbTable_is_symbol_define(table, resolved);
-    self->is_array = SymbTable_is_symbol_variable_array(table, resolved);
-    self->is_array_def = SymbTable_is_symbol_array_define(table, resolved);
-    self->is_parameter = SymbTable_is_symbol_parameter(table, resolved);
-    self->is_function = SymbTable_is_symbol_function(table, resolved);
+    const unsigned int kind = symb_table_get_symbol_kind(table, resolved);
+    self->is_var = (kind & STT_VAR) != 0;
+    self->is_define = kind == STT_DEFINE;
+    self->is_array = kind == STT_VARIABLE_ARRAY;
+    self->is_array_def = kind == STT_ARRAY_DEFINE;
+    self->is_parameter = kind == STT_PARAMETER;
+    self->is_function = kind == STT_FUNCTION;
+    self->is_constant_qualified = kind == STT_CONSTANT;
 
     // The last component of a qualified name, as a short constant name.
     node_ptr last = resolved;
@@ -157,7 +160,6 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr table, node
   if (shared != resolved && shared != nullptr && SymbTable_is_symbol_constant(table, shared)) {
     self->is_constant_short = true;
   }
-  if (resolved != nullptr && SymbTable_is_symbol_constant(table, resolved)) self->is_constant_qualified = true;
 
   self->is_resolved = true;
   self->resolved_name = self->is_constant_short ? shared : resolved;

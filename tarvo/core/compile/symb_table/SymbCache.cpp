@@ -69,6 +69,7 @@ struct SymbCache_TAG {
   std::vector<SymbolInfo*> chunks;
 
   node_ptr* symbols;  // declaration order; NULL in holes
+  SymbolInfo** infos;  // the records of `symbols`, so walks need no lookup
   uint32_t capacity;
   uint32_t used;
   uint32_t holes;
@@ -123,8 +124,8 @@ void release_record(SymbCache_ptr self, SymbolInfo* info) {
 }
 
 void resize_symbols(SymbCache_ptr self, uint32_t capacity) {
-  auto* grown = (node_ptr*)MMrealloc(self->symbols, sizeof(node_ptr) * capacity);
-  self->symbols = grown;
+  self->symbols = (node_ptr*)MMrealloc(self->symbols, sizeof(node_ptr) * capacity);
+  self->infos = (SymbolInfo**)MMrealloc(self->infos, sizeof(SymbolInfo*) * capacity);
   self->capacity = capacity;
 }
 
@@ -177,6 +178,7 @@ void declare(SymbCache_ptr self, node_ptr sym, uint32_t kind, void* field1, void
 
   if (self->used == self->capacity) resize_symbols(self, self->capacity * 2);
   info->position = self->used;
+  self->infos[self->used] = info;
   self->symbols[self->used++] = sym;
 
   ++*kind_counter(self, kind);
@@ -233,6 +235,7 @@ void remove_one(SymbCache_ptr self, node_ptr sym) {
 
   OAHash_insert(self->symbol_hash, sym, kRemoved);
   self->symbols[info->position] = nullptr;
+  self->infos[info->position] = nullptr;
   ++self->holes;
   release_record(self, info);
 }
@@ -241,15 +244,19 @@ void compact(SymbCache_ptr self) {
   if (self->capacity <= kInitialCapacity || (double)self->holes / (double)self->capacity <= 0.75) return;
   const uint32_t capacity = self->capacity / 2;
   auto* fresh = (node_ptr*)MMalloc(sizeof(node_ptr) * capacity);
+  auto* fresh_infos = (SymbolInfo**)MMalloc(sizeof(SymbolInfo*) * capacity);
   uint32_t kept = 0;
   for (uint32_t i = 0; i < self->used; ++i) {
     node_ptr sym = self->symbols[i];
     if (sym == nullptr) continue;
-    lookup(self, sym)->position = kept;
+    self->infos[i]->position = kept;
+    fresh_infos[kept] = self->infos[i];
     fresh[kept++] = sym;
   }
   MMfree(self->symbols);
+  MMfree(self->infos);
   self->symbols = fresh;
+  self->infos = fresh_infos;
   self->capacity = capacity;
   self->used = kept;
   self->holes = 0;
@@ -264,17 +271,17 @@ bool has_kind(const SymbCache_ptr self, node_ptr name, uint32_t mask) {
   return info_of_kind(self, name, mask) != nullptr;
 }
 
-bool meets(const SymbCache_ptr self, const SymbTableIter* iter, node_ptr sym) {
-  if (sym == nullptr) return false;
-  if ((lookup(self, sym)->kind & iter->mask) == 0) return false;
-  return iter->filter == nullptr || iter->filter(self->table, sym, iter->arg);
+bool meets(const SymbCache_ptr self, const SymbTableIter* iter, uint32_t i) {
+  const SymbolInfo* info = self->infos[i];
+  if (info == nullptr || (info->kind & iter->mask) == 0) return false;
+  return iter->filter == nullptr || iter->filter(self->table, self->symbols[i], iter->arg);
 }
 
 // Moves to the first position from `from` (included) that meets the
 // iterator's mask and filter, or to the end.
 void seek(const SymbCache_ptr self, SymbTableIter* iter, uint32_t from) {
   uint32_t i = from;
-  while (i < self->used && !meets(self, iter, self->symbols[i])) ++i;
+  while (i < self->used && !meets(self, iter, i)) ++i;
   iter->index = i;
 }
 
@@ -291,6 +298,7 @@ SymbCache_ptr SymbCache_create(SymbTable_ptr table, TarvoEnv_ptr env) {
   self->symbol_hash = symb_table_ptr_hash_create();
   self->free_list = nullptr;
   self->symbols = nullptr;
+  self->infos = nullptr;
   resize_symbols(self, kInitialCapacity);
   for (auto& t : self->triggers) t = nullptr;
   return self;
@@ -298,12 +306,12 @@ SymbCache_ptr SymbCache_create(SymbTable_ptr table, TarvoEnv_ptr env) {
 
 void SymbCache_destroy(SymbCache_ptr self) {
   for (uint32_t i = 0; i < self->used; ++i) {
-    node_ptr sym = self->symbols[i];
-    if (sym != nullptr) destroy_owned_type(lookup(self, sym));
+    if (self->infos[i] != nullptr) destroy_owned_type(self->infos[i]);
   }
   OAHash_destroy(self->symbol_hash);
   for (SymbolInfo* chunk : self->chunks) free(chunk);
   MMfree(self->symbols);
+  MMfree(self->infos);
   for (NodeList_ptr list : self->triggers) {
     if (list == nullptr) continue;
     NODE_LIST_FOREACH(list, it) {

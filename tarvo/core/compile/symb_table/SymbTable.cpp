@@ -160,6 +160,10 @@ SymbTable_ptr symb_table_create_empty(TarvoEnv_ptr env) {
 
 void symb_table_set_type_checker(SymbTable_ptr self, TypeChecker_ptr checker) { self->checker = checker; }
 
+unsigned int symb_table_get_symbol_kind(const SymbTable_ptr self, node_ptr name) {
+  return SymbCache_get_symbol_type(self->cache, name);
+}
+
 void symb_table_take_over_counters(SymbTable_ptr self, const SymbTable_ptr source) {
   self->temp_layer_counter = source->temp_layer_counter;
   self->det_counter = source->det_counter;

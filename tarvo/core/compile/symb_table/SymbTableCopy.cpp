@@ -18,19 +18,6 @@
 
 namespace {
 
-SymbTableType kind_of(const SymbTable_ptr table, node_ptr sym) {
-  if (SymbTable_is_symbol_state_var(table, sym)) return STT_STATE_VAR;
-  if (SymbTable_is_symbol_input_var(table, sym)) return STT_INPUT_VAR;
-  if (SymbTable_is_symbol_frozen_var(table, sym)) return STT_FROZEN_VAR;
-  if (SymbTable_is_symbol_constant(table, sym)) return STT_CONSTANT;
-  if (SymbTable_is_symbol_variable_array(table, sym)) return STT_VARIABLE_ARRAY;
-  if (SymbTable_is_symbol_array_define(table, sym)) return STT_ARRAY_DEFINE;
-  if (SymbTable_is_symbol_define(table, sym)) return STT_DEFINE;
-  if (SymbTable_is_symbol_parameter(table, sym)) return STT_PARAMETER;
-  if (SymbTable_is_symbol_function(table, sym)) return STT_FUNCTION;
-  return STT_NONE;
-}
-
 struct CopyWalk {
   SymbTable_ptr source;
   SymbTable_ptr target;
@@ -86,7 +73,7 @@ struct CopyWalk {
   }
 
   void copy_symbol(SymbLayer_ptr layer, node_ptr sym) {
-    switch (kind_of(source, sym)) {
+    switch (symb_table_get_symbol_kind(source, sym)) {
       case STT_STATE_VAR: case STT_INPUT_VAR: case STT_FROZEN_VAR:
         copy_var(layer, sym);
         return;

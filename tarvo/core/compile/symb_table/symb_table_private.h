@@ -22,3 +22,6 @@ SymbTable_ptr symb_table_create_empty(TarvoEnv_ptr env);
 void symb_table_set_type_checker(SymbTable_ptr self, TypeChecker_ptr checker);
 // The layer and determinisation counters and the default class name.
 void symb_table_take_over_counters(SymbTable_ptr self, const SymbTable_ptr source);
+// The kind bit of a symbol (STT_NONE when not declared): one lookup in
+// place of a series of kind tests.
+unsigned int symb_table_get_symbol_kind(const SymbTable_ptr self, struct node* name);
