@@ -215,7 +215,7 @@ void destroy_owned_type(SymbolInfo* info) {
   }
 }
 
-// Removal without compaction; false when a constant is still referenced.
+// Removal without compaction; a constant still referenced stays.
 void remove_one(SymbCache_ptr self, node_ptr sym) {
   if (self->triggers[ST_TRIGGER_SYMBOL_REMOVE] != nullptr) {
     if (opt_verbose_level_gt(self->opts, 4)) {
@@ -238,6 +238,7 @@ void remove_one(SymbCache_ptr self, node_ptr sym) {
   self->infos[info->position] = nullptr;
   ++self->holes;
   release_record(self, info);
+  symb_table_symbol_removed(self->table, sym);
 }
 
 void compact(SymbCache_ptr self) {

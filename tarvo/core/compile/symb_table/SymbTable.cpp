@@ -160,6 +160,12 @@ SymbTable_ptr symb_table_create_empty(TarvoEnv_ptr env) {
 
 void symb_table_set_type_checker(SymbTable_ptr self, TypeChecker_ptr checker) { self->checker = checker; }
 
+void symb_table_symbol_removed(SymbTable_ptr self, node_ptr) {
+  // A removed name may come back with another kind, and defines over it
+  // change category with it: cached categories are dropped.
+  if (OAHash_get_size(self->categories) != 0) OAHash_clear(self->categories);
+}
+
 unsigned int symb_table_get_symbol_kind(const SymbTable_ptr self, node_ptr name) {
   return SymbCache_get_symbol_type(self->cache, name);
 }

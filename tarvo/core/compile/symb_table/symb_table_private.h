@@ -25,3 +25,6 @@ void symb_table_take_over_counters(SymbTable_ptr self, const SymbTable_ptr sourc
 // The kind bit of a symbol (STT_NONE when not declared): one lookup in
 // place of a series of kind tests.
 unsigned int symb_table_get_symbol_kind(const SymbTable_ptr self, struct node* name);
+// Called by the cache once a symbol has left the table: the cached
+// categories may depend on it.
+void symb_table_symbol_removed(SymbTable_ptr self, struct node* name);

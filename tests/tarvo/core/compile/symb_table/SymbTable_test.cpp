@@ -401,6 +401,12 @@ TEST_F(SymbTableTest, Categories) {
   // The define filters read these categories.
   EXPECT_EQ(iterate(STT_DEFINE, SymbTableIterFilterFun_take_sf_i_symbols), (Names{"d_si", "d_alias", "d_sin"}));
   EXPECT_EQ(iterate(STT_DEFINE, SymbTableIterFilterFun_take_i_symbols), (Names{"d_ni"}));
+  // A name removed and declared again with another kind gets its new
+  // category, and so do the defines over it.
+  SymbLayer_remove_var(l, x);
+  SymbLayer_declare_input_var(l, x, integer());
+  EXPECT_EQ(SymbTable_get_symbol_category(st, x), SYMBOL_INPUT_VAR);
+  EXPECT_EQ(SymbTable_get_symbol_category(st, top("d_s")), SYMBOL_INPUT_DEFINE);
 }
 
 TEST_F(SymbTableTest, SymbolTypeOfDefines) {
