@@ -59,16 +59,23 @@ assoc_retval destroy_entry(void*, void* value, void*) {
   return ASSOC_DELETE;
 }
 
-SymbType_ptr word_type(TarvoEnv_ptr env, int width, bool is_signed) {
-  hash_ptr map = map_of(env, kWordHash);
-  void* key = (void*)(intptr_t)(is_signed ? -width : width);
+// The type stored under `key` in the map, made by `make` on first request.
+template <typename Make>
+SymbType_ptr find_or_make(TarvoEnv_ptr env, const char* map_key, void* key, Make make) {
+  hash_ptr map = map_of(env, map_key);
   auto* t = (SymbType_ptr)find_assoc(map, key);
   if (t == nullptr) {
-    node_ptr body = NodeMgr_find_node(nodes_of(env), NUMBER, NODE_FROM_INT(width), nullptr);
-    t = SymbType_create_memory_sharing_type(env, is_signed ? SYMB_TYPE_SIGNED_WORD : SYMB_TYPE_UNSIGNED_WORD, body);
+    t = make();
     insert_assoc(map, key, t);
   }
   return t;
+}
+
+SymbType_ptr word_type(TarvoEnv_ptr env, int width, bool is_signed) {
+  return find_or_make(env, kWordHash, (void*)(intptr_t)(is_signed ? -width : width), [&] {
+    node_ptr body = NodeMgr_find_node(nodes_of(env), NUMBER, NODE_FROM_INT(width), nullptr);
+    return SymbType_create_memory_sharing_type(env, is_signed ? SYMB_TYPE_SIGNED_WORD : SYMB_TYPE_UNSIGNED_WORD, body);
+  });
 }
 
 }  // namespace
@@ -178,13 +185,8 @@ SymbType_ptr SymbTablePkg_wordarray_type(TarvoEnv_ptr env, int awidth, SymbType_
   NodeMgr_ptr nodes = nodes_of(env);
   node_ptr key = NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(awidth), nullptr),
                                    NODE_PTR(subtype));
-  hash_ptr map = map_of(env, kWordArrayHash);
-  auto* t = (SymbType_ptr)find_assoc(map, key);
-  if (t == nullptr) {
-    t = SymbType_create_memory_sharing_type(env, SYMB_TYPE_WORDARRAY, key);
-    insert_assoc(map, key, t);
-  }
-  return t;
+  return find_or_make(env, kWordArrayHash, key,
+                      [&] { return SymbType_create_memory_sharing_type(env, SYMB_TYPE_WORDARRAY, key); });
 }
 
 SymbType_ptr SymbTablePkg_array_type(SymbType_ptr subtype, int lower, int upper) {
@@ -192,22 +194,12 @@ SymbType_ptr SymbTablePkg_array_type(SymbType_ptr subtype, int lower, int upper)
   NodeMgr_ptr nodes = nodes_of(env);
   node_ptr key = NodeMgr_find_node(nodes, CONS, NODE_PTR(subtype),
                                    NodeMgr_find_node(nodes, CONS, NODE_FROM_INT(lower), NODE_FROM_INT(upper)));
-  hash_ptr map = map_of(env, kArrayHash);
-  auto* t = (SymbType_ptr)find_assoc(map, key);
-  if (t == nullptr) {
-    t = SymbType_create_memory_sharing_array_type(subtype, lower, upper);
-    insert_assoc(map, key, t);
-  }
-  return t;
+  return find_or_make(env, kArrayHash, key,
+                      [&] { return SymbType_create_memory_sharing_array_type(subtype, lower, upper); });
 }
 
 SymbType_ptr SymbTablePkg_intarray_type(TarvoEnv_ptr env, SymbType_ptr subtype) {
   node_ptr key = NodeMgr_find_node(nodes_of(env), CONS, NODE_PTR(subtype), nullptr);
-  hash_ptr map = map_of(env, kIntArrayHash);
-  auto* t = (SymbType_ptr)find_assoc(map, key);
-  if (t == nullptr) {
-    t = SymbType_create_memory_sharing_type(env, SYMB_TYPE_INTARRAY, key);
-    insert_assoc(map, key, t);
-  }
-  return t;
+  return find_or_make(env, kIntArrayHash, key,
+                      [&] { return SymbType_create_memory_sharing_type(env, SYMB_TYPE_INTARRAY, key); });
 }
