@@ -80,6 +80,11 @@ int OptsHandler_get_int_option_default_value(OptsHandler_ptr self, const char* n
 // reverse of registration order).
 void OptsHandler_get_enum_option_values(OptsHandler_ptr self, const char* name, char*** values,
                                         int* num);
+// A fresh cons list (release it with free_list) of one shared ATOM per
+// allowed value, in registration order; NULL and 0 for an option without
+// values.
+node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self, TarvoEnv_ptr env, const char* name,
+                                                   int* num);
 
 bool OptsHandler_add_option_trigger(OptsHandler_ptr self, const char* name,
                                     Opts_TriggerFnType trigger, void* arg);

@@ -1,15 +1,15 @@
 // Type inference over expressions: leaves get the type of their value or
 // of their declaration, operators the type their operands imply. The
-// checker keeps one shared instance per distinct type and a memo from
+// types are the environment's shared instances; a memo maps
 // CONTEXT(context, expression) (or the bare expression) to its type.
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 
-#include <map>
 #include <unordered_map>
 #include <utility>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/utils/WordNumber.h"
 
@@ -17,28 +17,35 @@ struct TypeChecker_TAG {
   SymbTable_ptr table;
   TarvoEnv_ptr env;
   NodeMgr_ptr nodes;
-  std::map<std::pair<int, int>, SymbType_ptr> shared;  // (tag, width) -> type
   std::unordered_map<node_ptr, SymbType_ptr> memo;
 };
 
 namespace {
 
-SymbType_ptr shared_type(TypeChecker_ptr self, int tag, int width = 0) {
-  auto key = std::make_pair(tag, width);
-  auto it = self->shared.find(key);
-  if (it != self->shared.end()) return it->second;
-  node_ptr body = nullptr;
-  if (tag == SYMB_TYPE_SIGNED_WORD || tag == SYMB_TYPE_UNSIGNED_WORD) {
-    body = NodeMgr_find_node(self->nodes, NUMBER, NODE_FROM_INT(width), nullptr);
+// The environment's shared instance of a kind without body.
+SymbType_ptr shared_type(TypeChecker_ptr self, int tag) {
+  TarvoEnv_ptr env = self->env;
+  switch (tag) {
+    case SYMB_TYPE_NONE: return SymbTablePkg_no_type(env);
+    case SYMB_TYPE_STATEMENT: return SymbTablePkg_statement_type(env);
+    case SYMB_TYPE_BOOLEAN: return SymbTablePkg_boolean_type(env);
+    case SYMB_TYPE_ENUM: return SymbTablePkg_pure_symbolic_enum_type(env);
+    case SYMB_TYPE_INTEGER: return SymbTablePkg_integer_type(env);
+    case SYMB_TYPE_REAL: return SymbTablePkg_real_type(env);
+    case SYMB_TYPE_CONTINUOUS: return SymbTablePkg_continuous_type(env);
+    case SYMB_TYPE_CLOCK: return SymbTablePkg_clock_type(env);
+    case SYMB_TYPE_SET_BOOL: return SymbTablePkg_boolean_set_type(env);
+    case SYMB_TYPE_SET_INT: return SymbTablePkg_integer_set_type(env);
+    case SYMB_TYPE_SET_REAL: return SymbTablePkg_real_set_type(env);
+    case SYMB_TYPE_SET_SYMB: return SymbTablePkg_symbolic_set_type(env);
+    case SYMB_TYPE_SET_INT_SYMB: return SymbTablePkg_integer_symbolic_set_type(env);
+    default: return SymbTablePkg_error_type(env);
   }
-  SymbType_ptr t = SymbType_create_memory_shared(self->env, tag, body);
-  self->shared.emplace(key, t);
-  return t;
 }
 
 SymbType_ptr word_type(TypeChecker_ptr self, bool is_signed, int width) {
   if (width <= 0) return shared_type(self, SYMB_TYPE_ERROR);
-  return shared_type(self, is_signed ? SYMB_TYPE_SIGNED_WORD : SYMB_TYPE_UNSIGNED_WORD, width);
+  return is_signed ? SymbTablePkg_signed_word_type(self->env, width) : SymbTablePkg_unsigned_word_type(self->env, width);
 }
 
 // The set type whose members have type t.
@@ -96,8 +103,7 @@ SymbType_ptr infer(TypeChecker_ptr self, node_ptr e, node_ptr ctx) {
     case ATOM: case DOT: case ARRAY: case BIT:
       if (SymbTable_is_symbol_var(self->table, e)) {
         SymbType_ptr decl = SymbTable_get_var_type(self->table, e);
-        t = SymbType_is_word(decl) ? word_type(self, SymbType_is_signed_word(decl), SymbType_get_word_width(decl))
-                                   : shared_type(self, SymbType_get_tag(decl));
+        t = SymbType_is_function(decl) ? shared_type(self, SYMB_TYPE_ERROR) : SymbType_make_memory_shared(decl);
       } else if (SymbTable_is_symbol_constant(self->table, e)) {
         t = shared_type(self, SYMB_TYPE_ENUM);
       } else {
@@ -163,19 +169,30 @@ SymbType_ptr infer(TypeChecker_ptr self, node_ptr e, node_ptr ctx) {
 
 }  // namespace
 
+namespace {
+
+// A name declared again may have another type: forget what was memoised.
+void forget_on_redeclare(const SymbTable_ptr, const node_ptr, SymbTableTriggerAction, void* arg) {
+  static_cast<TypeChecker_ptr>(arg)->memo.clear();
+}
+
+}  // namespace
+
 TypeChecker_ptr TypeChecker_create(SymbTable_ptr table) {
   auto* self = new TypeChecker_TAG();
   self->table = table;
   self->env = EnvObject_get_environment(ENV_OBJECT(table));
   self->nodes = (NodeMgr_ptr)TarvoEnv_get_value(self->env, ENV_NODE_MGR);
+  SymbTable_add_trigger(table, forget_on_redeclare, ST_TRIGGER_SYMBOL_REDECLARE, self, false);
   return self;
 }
 
-void TypeChecker_destroy(TypeChecker_ptr self) {
-  if (self == nullptr) return;
-  for (auto& entry : self->shared) SymbType_destroy_memory_shared(entry.second);
-  delete self;
+TypeChecker_ptr TypeChecker_copy(const TypeChecker_ptr self, SymbTable_ptr table) {
+  (void)self;
+  return TypeChecker_create(table);
 }
+
+void TypeChecker_destroy(TypeChecker_ptr self) { delete self; }
 
 SymbTable_ptr TypeChecker_get_symb_table(const TypeChecker_ptr self) { return self->table; }
 

@@ -1,12 +1,14 @@
 // The type checker of a symbol table: the type of an expression over the
-// table's symbols. Returned types are memory-shared instances owned by the
-// checker (one per distinct type), so they compare by pointer; results are
+// table's symbols. Returned types are the environment's memory-shared
+// instances (symb_table.h), so they compare by pointer; results are
 // memoised per expression.
 #pragma once
 
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 
 TypeChecker_ptr TypeChecker_create(SymbTable_ptr table);
+// A checker for `table` with the same configuration and an empty memo.
+TypeChecker_ptr TypeChecker_copy(const TypeChecker_ptr self, SymbTable_ptr table);
 void TypeChecker_destroy(TypeChecker_ptr self);
 SymbTable_ptr TypeChecker_get_symb_table(const TypeChecker_ptr self);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tarvo/core/cinit/cinitPackages.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/node/nodePkg.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -45,10 +46,12 @@ PkgTestEnv::PkgTestEnv()
   set_pkg_init(env);
   WordNumber_init(env);
   WffPkg_init(env);
+  SymbTablePkg_init(env);
 }
 
 PkgTestEnv::~PkgTestEnv()
 {
+  SymbTablePkg_quit(env);
   WffPkg_quit(env);
   WordNumber_quit(env);
   set_pkg_quit(env);

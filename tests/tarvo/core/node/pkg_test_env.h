@@ -1,7 +1,8 @@
 // An environment with the packages that expressions need: streams (to
 // temporary files the tests read back), interned strings, options, the
 // error manager, the node package (node manager, printers, normalizer),
-// sets, word numbers and the expression manager.
+// sets, word numbers, the expression manager and the symbol-table package
+// (shared types and the environment's table).
 #pragma once
 
 #include <cstdint>

@@ -174,3 +174,33 @@ TEST(OptsHandlerDeathTest, TypedGettersOfUnknownNamesAreImpossibleCases) {
 }
 
 }  // namespace
+
+#include "../node/pkg_test_env.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/opt/opt.h"
+
+namespace {
+
+TEST(OptsHandler, EnumValuesAsAtomsInRegistrationOrder) {
+  PkgTestEnv t;
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  const Opts_EnumRec values[] = {{"first", 1}, {"sec ond", 2}, {"third", 3}};
+  ASSERT_TRUE(OptsHandler_register_enum_option(opts, "test_enum", "first", values, 3, true));
+  int n = -1;
+  node_ptr list = OptsHandler_get_enum_option_values_as_node(opts, t.env, "test_enum", &n);
+  ASSERT_EQ(n, 3);
+  ASSERT_EQ(llength(list), 3);
+  node_ptr l = list;
+  for (const Opts_EnumRec& v : values) {
+    EXPECT_EQ(car(l), sym_intern(t.env, v.v));
+    EXPECT_EQ(node_get_type(car(l)), ATOM);
+    l = cdr(l);
+  }
+  free_list(t.nodes(), list);
+  EXPECT_EQ(OptsHandler_get_enum_option_values_as_node(opts, t.env, "verbose_level", &n), nullptr);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(OptsHandler_get_enum_option_values_as_node(opts, t.env, "no_such_option", &n), nullptr);
+  EXPECT_EQ(n, 0);
+}
+
+}  // namespace
