@@ -8,6 +8,17 @@
 
 #include "tarvo/core/utils/utils.h"
 
+namespace {
+
+// A decimal number starts here (after an optional sign); the parser alone
+// would take an empty or blank text for 0.
+bool starts_with_number(const char* s) {
+  if (*s == '-' || *s == '+') ++s;
+  return *s >= '0' && *s <= '9';
+}
+
+}  // namespace
+
 int Bmc_Utils_GetNoLoopback(void) { return BMC_NO_LOOPBACK; }
 int Bmc_Utils_GetAllLoopbacks(void) { return BMC_ALL_LOOPBACKS; }
 const char* Bmc_Utils_GetAllLoopbacksString(void) { return "*"; }
@@ -28,7 +39,8 @@ int Bmc_Utils_ConvertLoopFromString(const char* strValue, Outcome* result) {
     value = BMC_ALL_LOOPBACKS;
   } else if (Bmc_Utils_IsNoLoopbackString(strValue)) {
     value = BMC_NO_LOOPBACK;
-  } else if (util_str2int(strValue, &value) != 0 || !Bmc_Utils_IsSingleLoopback(value)) {
+  } else if (!starts_with_number(strValue) || util_str2int(strValue, &value) != 0 ||
+             !Bmc_Utils_IsSingleLoopback(value)) {
     outcome = OUTCOME_GENERIC_ERROR;
   }
   if (result != nullptr) *result = outcome;
