@@ -51,13 +51,22 @@ void free_names(Rbc_Manager_t* mgr, RbcNode f) {
   });
 }
 
+// Tree forms: every path is written (shared subformulas in full); an
+// operator closes with ")" and a negated edge with one more.
+struct TreeWriter {
+  FILE* out;
+  int set(RbcNode, int) { return -1; }
+  void last(RbcNode v, int sign) {
+    if (!rbc_is_leaf(v)) fputc(')', out);
+    if (sign) fputc(')', out);
+  }
+};
+
 }  // namespace
 
 void Rbc_OutputSexpr(Rbc_Manager_t* mgr, RbcNode f, FILE* out) {
   Rbc_Dfs_clean(f, mgr);
-  struct Visitor {
-    FILE* out;
-    int set(RbcNode, int) { return -1; }
+  struct Visitor : TreeWriter {
     void first(RbcNode v, int sign) {
       if (sign) fputs("(NOT ", out);
       switch (rbc_kind(v)) {
@@ -72,19 +81,13 @@ void Rbc_OutputSexpr(Rbc_Manager_t* mgr, RbcNode f, FILE* out) {
       if (rec->counter < rbc_operand_count(v)) fputc(' ', out);
       rec->counter += 1;
     }
-    void last(RbcNode v, int sign) {
-      if (!rbc_is_leaf(v)) fputc(')', out);
-      if (sign) fputc(')', out);
-    }
-  } vis{out};
+  } vis{{out}};
   rbc_dfs(mgr, f, vis);
 }
 
 void Rbc_Output_print_in_smv_format(Rbc_Manager_t* mgr, RbcNode f, FILE* out) {
   Rbc_Dfs_clean(f, mgr);
-  struct Visitor {
-    FILE* out;
-    int set(RbcNode, int) { return -1; }
+  struct Visitor : TreeWriter {
     void first(RbcNode v, int sign) {
       if (sign) fputs("(!", out);
       switch (rbc_kind(v)) {
@@ -104,11 +107,7 @@ void Rbc_Output_print_in_smv_format(Rbc_Manager_t* mgr, RbcNode f, FILE* out) {
       }
       rec->counter += 1;
     }
-    void last(RbcNode v, int sign) {
-      if (!rbc_is_leaf(v)) fputc(')', out);
-      if (sign) fputc(')', out);
-    }
-  } vis{out};
+  } vis{{out}};
   rbc_dfs(mgr, f, vis);
 }
 

@@ -14,14 +14,7 @@
 namespace {
 
 std::string conj_text(ConjSet_ptr set) {
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* out = open_memstream(&buf, &len);
-  ConjSet_print(set, out);
-  fclose(out);
-  std::string s(buf, len);
-  free(buf);
-  return s;
+  return capture([&](FILE* out) { ConjSet_print(set, out); });
 }
 
 }  // namespace

@@ -26,15 +26,19 @@ RbcFixtureEnv::~RbcFixtureEnv() {
   TarvoEnv_destroy(env);
 }
 
-std::string RbcFixtureEnv::sexpr(RbcNode f) {
+std::string capture(const std::function<void(FILE*)>& write) {
   char* buf = nullptr;
   size_t len = 0;
   FILE* out = open_memstream(&buf, &len);
-  Rbc_OutputSexpr(mgr, f, out);
+  write(out);
   fclose(out);
   std::string s(buf, len);
   free(buf);
   return s;
+}
+
+std::string RbcFixtureEnv::sexpr(RbcNode f) {
+  return capture([&](FILE* out) { Rbc_OutputSexpr(mgr, f, out); });
 }
 
 uint64_t ExprPool::eval(int root, const std::vector<uint64_t>& vars) const {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+
+// What `write` prints on the stream it is given.
+std::string capture(const std::function<void(FILE*)>& write);
 
 struct RbcFixtureEnv {
   RbcFixtureEnv();

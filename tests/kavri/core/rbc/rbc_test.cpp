@@ -16,14 +16,7 @@
 namespace {
 
 std::string output(void (*fn)(Rbc_Manager_t*, RbcNode, FILE*), Rbc_Manager_t* mgr, RbcNode f) {
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* out = open_memstream(&buf, &len);
-  fn(mgr, f, out);
-  fclose(out);
-  std::string s(buf, len);
-  free(buf);
-  return s;
+  return capture([&](FILE* out) { fn(mgr, f, out); });
 }
 
 }  // namespace
