@@ -7,8 +7,12 @@ times and the worst per-instance ratio against picosat.
 Times are CPU seconds (user + system) of each solver process, so that the
 figures stay meaningful when several jobs run at once.
 
+With --phase-saving the driver also runs with full phase saving (-p) as
+"zsat-p", and the ratio of its median time to the default's is printed.
+
 Usage: compare.py [--driver PATH] [--data DIR] [--timeout SECONDS]
-                  [--jobs N] [--filter SUBSTRING] [--no-cadical] [--verbose]
+                  [--jobs N] [--filter SUBSTRING] [--no-cadical] [--no-picosat]
+                  [--phase-saving] [--verbose]
 """
 import argparse
 import concurrent.futures
@@ -61,6 +65,9 @@ def main():
     ap.add_argument("--jobs", type=int, default=1)
     ap.add_argument("--filter", default="")
     ap.add_argument("--no-cadical", action="store_true")
+    ap.add_argument("--no-picosat", action="store_true")
+    ap.add_argument("--phase-saving", action="store_true",
+                    help="also run the driver with full phase saving (-p)")
     ap.add_argument("--verbose", action="store_true", help="report each run on stderr as it ends")
     args = ap.parse_args()
 
@@ -74,7 +81,9 @@ def main():
                 rows.append(cols)
 
     solvers = [("zsat", lambda p: [args.driver, "-q", p])]
-    if shutil.which("picosat"):
+    if args.phase_saving:
+        solvers.append(("zsat-p", lambda p: [args.driver, "-q", "-p", p]))
+    if shutil.which("picosat") and not args.no_picosat:
         solvers.append(("picosat", lambda p: ["picosat", "-n", p]))
     if shutil.which("cadical") and not args.no_cadical:
         solvers.append(("cadical", lambda p: ["cadical", "-q", "-n", p]))
@@ -106,9 +115,9 @@ def main():
             mark = ""
             if ans in ("sat", "unsat") and expected in ("sat", "unsat") and ans != expected:
                 mark = "!"
-                if n == "zsat":
+                if n.startswith("zsat"):
                     wrong += 1
-            if n == "zsat" and ans == "error":
+            if n.startswith("zsat") and ans == "error":
                 wrong += 1
             cells.append("%-16s" % ("%s%s %.2f" % (mark, ans, t)))
         ratio = ""
@@ -128,6 +137,10 @@ def main():
         worst = max(ratios)
         print("ratio of medians zsat/picosat: %.2f" % med_ratio)
         print("worst instance ratio (times floored at 0.01 s): %.2f (%s)" % worst)
+    if "zsat-p" in names:
+        med_p = statistics.median(times["zsat-p"]) / max(statistics.median(times["zsat"]), 1e-9)
+        print("ratio of medians zsat-p/zsat: %.2f" % med_p)
+        print("zsat-p timeouts: %d" % sum(1 for r in rows if results[(r["file"], "zsat-p")][0] == "timeout"))
     unsolved = sum(1 for r in rows if results[(r["file"], "zsat")][0] == "timeout")
     print("zsat wrong answers: %d, timeouts: %d of %d" % (wrong, unsolved, len(rows)))
     return 1 if wrong else 0

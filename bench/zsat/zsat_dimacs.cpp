@@ -2,18 +2,30 @@
 // the function interface and answers as SAT competitions expect:
 // "s SATISFIABLE" with "v" model lines (exit 10) or "s UNSATISFIABLE"
 // (exit 20). Malformed input gives an error with its line number (exit 1).
-// Every model is checked against the clauses before it is printed.
+// Every model is checked against the clauses before it is printed. A
+// problem the solver cannot hold (more variables than literals can number,
+// or memory running out) gives an error and exit 1 as well.
 //
-// Usage: zsat_dimacs [-q] [-s] FILE
+// Usage: zsat_dimacs [-q] [-s] [-p] FILE
 //   -q  no "v" lines        -s  print statistics as comment lines
+//   -p  full phase saving: decisions follow each variable's saved phase,
+//       as the engines that drive the solver directly set it (the default
+//       is the function interface's: every decision negative)
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "sat/zsat/Dimacs.h"
+#include "sat/zsat/SimpSolver.h"
 #include "sat/zsat/Zsat.h"
+
+// Literal codes are 2 * variable + sign in 32 bits.
+static const long kMaxVariables = 1L << 30;
+
+static const char* kUsage = "usage: zsat_dimacs [-q] [-s] [-p] FILE\n";
 
 static double cpuSeconds() {
     struct rusage ru;
@@ -22,33 +34,55 @@ static double cpuSeconds() {
            (double)ru.ru_stime.tv_usec / 1e6;
 }
 
+static int solveFile(const char* path, bool quiet, bool stats, bool phase_saving);
+
 int main(int argc, char** argv) {
     bool quiet = false;
     bool stats = false;
+    bool phase_saving = false;
     const char* path = nullptr;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "-q") == 0) quiet = true;
         else if (std::strcmp(argv[i], "-s") == 0) stats = true;
+        else if (std::strcmp(argv[i], "-p") == 0) phase_saving = true;
         else if (path == nullptr && argv[i][0] != '-') path = argv[i];
         else {
-            std::fprintf(stderr, "usage: zsat_dimacs [-q] [-s] FILE\n");
+            std::fprintf(stderr, "%s", kUsage);
             return 1;
         }
     }
     if (path == nullptr) {
-        std::fprintf(stderr, "usage: zsat_dimacs [-q] [-s] FILE\n");
+        std::fprintf(stderr, "%s", kUsage);
         return 1;
     }
+    try {
+        return solveFile(path, quiet, stats, phase_saving);
+    } catch (const Zsat::OutOfMemoryException&) {
+    } catch (const std::bad_alloc&) {
+    }
+    std::fprintf(stderr, "error: %s: out of memory\n", path);
+    return 1;
+}
 
+static int solveFile(const char* path, bool quiet, bool stats, bool phase_saving) {
     Zsat::DimacsCnf cnf;
     std::string error;
     if (!Zsat::readDimacs(path, cnf, error)) {
         std::fprintf(stderr, "error: %s\n", error.c_str());
         return 1;
     }
+    if (cnf.num_vars > kMaxVariables) {
+        std::fprintf(stderr, "error: %s: %d variables exceed the solver's limit of %ld\n", path, cnf.num_vars,
+                     kMaxVariables);
+        return 1;
+    }
     double t_parsed = cpuSeconds();
 
     Zsat_ptr s = Zsat_Create();
+    if (phase_saving) {
+        Zsat_Set_Polarity_Mode(s, 2);  // no default polarity: the saved phase decides
+        static_cast<Zsat::SimpSolver*>(s)->phase_saving = 2;
+    }
     for (int v = 0; v < cnf.num_vars; v++) Zsat_New_Variable(s);
     size_t start = 0;
     for (size_t i = 0; i < cnf.lits.size(); i++) {

@@ -139,6 +139,37 @@ TEST(ZsatSort, MatchesStdSortOnSmallAndLargeArrays) {
     }
 }
 
+// Equal keys: the exact order among them is the algorithm's (it decides
+// which learnt clauses a reduction drops), so the permutation is checked.
+// The small case is traced by hand (selection sort swaps the later tie
+// forward); the 40-element one goes through the middle-pivot partition and
+// both recursive halves.
+TEST(ZsatSort, TiesLandInTheOrderTheAlgorithmGives) {
+    struct Keyed {
+        int key;
+        int tag;
+    };
+    struct ByKey {
+        bool operator()(const Keyed& a, const Keyed& b) const { return a.key < b.key; }
+    };
+    auto tags_after_sort = [](std::vector<Keyed> in) {
+        vec<Keyed> v;
+        for (const Keyed& k : in) v.push(k);
+        sort(v, ByKey());
+        std::vector<int> tags;
+        for (int i = 0; i < v.size(); i++) tags.push_back(v[i].tag);
+        return tags;
+    };
+    EXPECT_EQ(tags_after_sort({{1, 0}, {0, 1}, {1, 2}, {0, 3}}), (std::vector<int>{1, 3, 2, 0}));
+
+    std::vector<Keyed> forty;
+    for (int i = 0; i < 40; i++) forty.push_back({(i * 7 + 3) % 4, i});
+    const std::vector<int> want = {31, 27, 23, 19, 35, 15, 11, 39, 3,  7,  30, 26, 2,  22,
+                                   34, 18, 38, 10, 14, 6,  9,  1,  29, 25, 33, 13, 21, 37,
+                                   5,  17, 32, 36, 28, 24, 20, 16, 12, 8,  4,  0};
+    EXPECT_EQ(tags_after_sort(forty), want);
+}
+
 TEST(ZsatLbool, ValuesAndLiteralNegation) {
     EXPECT_TRUE(l_Undef == lbool((uint8_t)3));  // any value with bit 1 set
     EXPECT_FALSE(l_True == l_False);

@@ -1,0 +1,204 @@
+// Learned assignments of the inlining: one entry per variable (expression,
+// flattened expression, dependencies), an order of first assignment, and the
+// substitution array made by flattening.
+#include "kavri/core/rbc/ConjSet.h"
+
+#include <vector>
+
+#include "kavri/core/rbc/rbcInt.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/utils.h"
+
+namespace {
+
+struct ConjSetEntry {
+  RbcNode expr;
+  RbcNode flat;     // NULL until flattened
+  Slist_ptr deps;   // variable vertices of expr
+};
+
+ConjSetEntry* entry_create(RbcNode expr, RbcNode flat, Slist_ptr deps) {
+  ConjSetEntry* e = ALLOC(ConjSetEntry, 1);
+  e->expr = expr;
+  e->flat = flat;
+  e->deps = deps;
+  return e;
+}
+
+void entry_destroy(ConjSetEntry* e) {
+  Slist_destroy(e->deps);
+  MMfree(e);
+}
+
+assoc_retval free_entry(void* /*key*/, void* value, void* /*arg*/) {
+  entry_destroy((ConjSetEntry*)value);
+  return ASSOC_DELETE;
+}
+
+}  // namespace
+
+struct ConjSet_TAG {
+  Rbc_Manager_t* mgr;
+  hash_ptr assignments;   // variable handle -> ConjSetEntry*
+  NodeList_ptr order;     // variables in the order of their first assignment
+  RbcNode* subst;         // per variable index, from ConjSet_flattenize
+  int substLen;
+};
+
+namespace {
+
+// Adds an entry for var, keeping the existing one only when it has strictly
+// fewer dependencies.
+void add_entry(ConjSet_ptr self, RbcNode var, ConjSetEntry* e) {
+  ConjSetEntry* old = (ConjSetEntry*)find_assoc(self->assignments, var);
+  if (old == nullptr) {
+    insert_assoc(self->assignments, var, e);
+    NodeList_append(self->order, var);
+    return;
+  }
+  if (Slist_get_size(old->deps) < Slist_get_size(e->deps)) {
+    entry_destroy(e);
+    return;
+  }
+  insert_assoc(self->assignments, var, e);
+  entry_destroy(old);
+}
+
+}  // namespace
+
+ConjSet_ptr ConjSet_create(Rbc_Manager_t* rbcm) {
+  ConjSet_ptr self = ALLOC(ConjSet_TAG, 1);
+  self->mgr = rbcm;
+  self->assignments = new_assoc();
+  self->order = NodeList_create();
+  self->subst = nullptr;
+  self->substLen = 0;
+  return self;
+}
+
+ConjSet_ptr ConjSet_copy(const ConjSet_ptr self) {
+  ConjSet_ptr copy = ConjSet_create(self->mgr);
+  ConjSet_inherit_from(copy, self);
+  if (self->subst != nullptr) {
+    copy->subst = ALLOC(RbcNode, self->substLen);
+    for (int i = 0; i < self->substLen; ++i) copy->subst[i] = self->subst[i];
+    copy->substLen = self->substLen;
+  }
+  return copy;
+}
+
+void ConjSet_destroy(ConjSet_ptr self) {
+  clear_assoc_and_free_entries(self->assignments, free_entry);
+  free_assoc(self->assignments);
+  NodeList_destroy(self->order);
+  if (self->subst != nullptr) MMfree(self->subst);
+  MMfree(self);
+}
+
+void ConjSet_add_var_assign(ConjSet_ptr self, RbcNode var, RbcNode expr) {
+  add_entry(self, var, entry_create(expr, nullptr, RbcUtils_get_dependencies(self->mgr, expr, false)));
+}
+
+void ConjSet_inherit_from(ConjSet_ptr self, ConjSet_ptr other) {
+  for (ListIter_ptr it = NodeList_get_first_iter(other->order); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    RbcNode var = (RbcNode)NodeList_get_elem_at(other->order, it);
+    const ConjSetEntry* e = (const ConjSetEntry*)find_assoc(other->assignments, var);
+    add_entry(self, var, entry_create(e->expr, e->flat, Slist_copy(e->deps)));
+  }
+}
+
+// Each variable of the order is flattened after its dependencies (depth
+// first, with an explicit stack). A variable is marked when the walk enters
+// it, so a cycle stops at the variable already in progress, which is then
+// still itself in the substitution array.
+void ConjSet_flattenize(ConjSet_ptr self) {
+  Rbc_Manager_t* mgr = self->mgr;
+  const int n = Rbc_ManagerCapacity(mgr);
+  if (self->subst != nullptr) MMfree(self->subst);
+  self->subst = ALLOC(RbcNode, n > 0 ? n : 1);
+  self->substLen = n;
+  for (int i = 0; i < n; ++i) self->subst[i] = Rbc_GetIthVar(mgr, i);
+
+  std::vector<bool> visited((size_t)n, false);
+  struct Frame {
+    RbcNode var;
+    ConjSetEntry* entry;
+    Siter next;  // next dependency to flatten
+  };
+  std::vector<Frame> stack;
+
+  auto finish = [&](RbcNode var, ConjSetEntry* e) {
+    RbcNode flat = Slist_is_empty(e->deps) ? e->expr : Rbc_SubstRbc(mgr, e->expr, self->subst);
+    e->flat = flat;
+    self->subst[rbc_var_index(var)] = flat;
+  };
+  // Enters var: flattens it at once when it has no dependencies, otherwise
+  // stacks it until its dependencies are done.
+  auto enter = [&](RbcNode var) {
+    const int idx = rbc_var_index(var);
+    if (visited[(size_t)idx]) return;
+    visited[(size_t)idx] = true;
+    ConjSetEntry* e = (ConjSetEntry*)find_assoc(self->assignments, var);
+    if (e == nullptr) return;
+    if (Slist_is_empty(e->deps)) {
+      finish(var, e);
+      return;
+    }
+    stack.push_back({var, e, Slist_first(e->deps)});
+  };
+
+  for (ListIter_ptr it = NodeList_get_first_iter(self->order); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    enter((RbcNode)NodeList_get_elem_at(self->order, it));
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      if (Siter_is_end(top.next)) {
+        const Frame done = top;
+        stack.pop_back();
+        finish(done.var, done.entry);
+        continue;
+      }
+      RbcNode dep = (RbcNode)Siter_element(top.next);
+      top.next = Siter_next(top.next);
+      enter(dep);
+    }
+  }
+}
+
+RbcNode ConjSet_substitute(ConjSet_ptr self, RbcNode f) {
+  if (self->subst == nullptr) ConjSet_flattenize(self);
+  return Rbc_SubstRbc(self->mgr, f, self->subst);
+}
+
+RbcNode ConjSet_conjoin(ConjSet_ptr self, RbcNode f) {
+  RbcNode g = f;
+  for (ListIter_ptr it = NodeList_get_first_iter(self->order); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    RbcNode var = (RbcNode)NodeList_get_elem_at(self->order, it);
+    const ConjSetEntry* e = (const ConjSetEntry*)find_assoc(self->assignments, var);
+    RbcNode v = e->flat != nullptr ? e->flat : e->expr;
+    g = Rbc_MakeAnd(self->mgr, g, Rbc_MakeIff(self->mgr, var, rbc_regular(v), rbc_sign(v)), 0);
+  }
+  return g;
+}
+
+void ConjSet_print(const ConjSet_ptr self, FILE* file) {
+  fputs("ConjSet:\n", file);
+  for (ListIter_ptr it = NodeList_get_first_iter(self->order); !ListIter_is_end(it);
+       it = ListIter_get_next(it)) {
+    RbcNode var = (RbcNode)NodeList_get_elem_at(self->order, it);
+    const ConjSetEntry* e = (const ConjSetEntry*)find_assoc(self->assignments, var);
+    Rbc_OutputSexpr(self->mgr, var, file);
+    fputs(" := ", file);
+    Rbc_OutputSexpr(self->mgr, e->expr, file);
+    fputc('\n', file);
+    if (e->flat != nullptr) {
+      fputs("(flat) := ", file);
+      Rbc_OutputSexpr(self->mgr, e->flat, file);
+      fputc('\n', file);
+    }
+  }
+}

@@ -1,0 +1,47 @@
+// Shared services of bounded model checking: loopback codes with their text
+// forms and checks, the successor time on a lasso-shaped path, and the
+// expansion of file-name templates.
+//
+// A loopback is a signed 32-bit value: l >= 0 is the loop state (meaningful
+// when l < k), another negative value is relative to the bound (l + k), and
+// two codes stand for "no loopback" ("X") and "all loopbacks" ("*").
+#pragma once
+
+#include <cstddef>
+
+struct SubstString;
+
+#define BMC_ALL_LOOPBACKS (-2147483645)
+#define BMC_NO_LOOPBACK (-2147483646)
+
+// Outcome codes of the loopback and bound checks.
+enum Outcome { OUTCOME_GENERIC_ERROR = 0, OUTCOME_SUCCESS = 5 };
+
+int Bmc_Utils_GetNoLoopback(void);
+int Bmc_Utils_GetAllLoopbacks(void);
+const char* Bmc_Utils_GetAllLoopbacksString(void);
+bool Bmc_Utils_IsNoLoopback(int l);
+bool Bmc_Utils_IsAllLoopbacks(int l);
+bool Bmc_Utils_IsSingleLoopback(int l);
+bool Bmc_Utils_IsNoLoopbackString(const char* str);
+bool Bmc_Utils_IsAllLoopbacksString(const char* str);
+
+// "*", "X" or a decimal number other than the two codes; `result` (may be
+// NULL) receives OUTCOME_SUCCESS or OUTCOME_GENERIC_ERROR.
+int Bmc_Utils_ConvertLoopFromString(const char* strValue, Outcome* result);
+// Writes the text form; a text that does not fit ends the program (status 5).
+void Bmc_Utils_ConvertLoopFromInteger(int iLoopback, char* szLoopback, int bufsize);
+// A relative loopback made absolute against bound k; other values unchanged.
+int Bmc_Utils_RelLoop2AbsLoop(int loop, int k);
+// Success when k >= 0 and l is one of the codes or 0 <= l < k.
+Outcome Bmc_Utils_Check_k_l(int k, int l);
+// The time after `time` on a path of bound k with loopback l: time + 1 while
+// before the end, else l (the no-loopback code when the path is finite).
+int Bmc_Utils_GetSuccTime(int time, int k, int l);
+
+// Copies the template into dest and applies each macro in order. Answers
+// false, leaving dest empty, when the result (terminator included) does not
+// fit in buf_len bytes.
+bool Bmc_Utils_ExpandMacrosInFilename(const char* filename_to_be_expanded,
+                                      const SubstString* table, int table_len,
+                                      char* filename_expanded, size_t buf_len);
