@@ -445,6 +445,22 @@ void describe_operands(CheckerBase_ptr self, FILE* out, node_ptr e, node_ptr con
       t(psl_node_get_right(e));
       fputs("\n", out);
       return;
+    case PSL_CONCATENATION: {
+      // The braced list: the types of its elements, then of the operand.
+      fputs("operand types of \"{ }\" : ", out);
+      const char* sep = "";
+      for (node_ptr l = psl_node_get_left(e); l != nullptr; l = psl_node_cons_get_next(l)) {
+        fputs(sep, out);
+        t(psl_node_cons_get_element(l));
+        sep = ", ";
+      }
+      if (psl_node_get_right(e) != nullptr) {
+        fputs(" and ", out);
+        t(psl_node_get_right(e));
+      }
+      fputs("\n", out);
+      return;
+    }
     case PSL_ITE:
       fputs("operand types of \"", out);
       op_name();
