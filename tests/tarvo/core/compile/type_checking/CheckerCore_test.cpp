@@ -2,7 +2,6 @@
 // operand types it accepts (result type) and refuses (the exact violation
 // text, header shortened to "E: " or "W: "), then the rules that only
 // internal nodes reach, the fallbacks of warnings, and deep expressions.
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,15 +15,6 @@
 namespace {
 
 struct CoreRulesTest : TcFixture {
-  // The error stream with every header shortened to "E: " or "W: ".
-  std::string messages()
-  {
-    static const std::regex header("\nTYPE (ERROR|WARNING) file stdin(: line [0-9]+)? : ");
-    std::string out;
-    const std::string err = t.take_err();
-    std::regex_replace(std::back_inserter(out), err.begin(), err.end(), header, "$1: ");
-    return std::regex_replace(std::regex_replace(out, std::regex("ERROR: "), "E: "), std::regex("WARNING: "), "W: ");
-  }
   struct Row {
     char kind;  // N next expression, C CTL, L LTL, M COMPUTE
     const char* expr;
@@ -48,7 +38,6 @@ struct CoreRulesTest : TcFixture {
     EXPECT_EQ(type_of(e), type) << what;
     EXPECT_EQ(messages(), message) << what;
   }
-  node_ptr v(const char* name) const { return top(name); }
 };
 
 constexpr char N = 'N', C = 'C', L = 'L', M = 'M';
@@ -304,11 +293,6 @@ TEST_F(CoreRulesTest, NodesBuiltByOtherLayers)
   check_node("integer array of an enumeration", op(INTARRAY_TYPE, t.atom("a")), "error-type", "");
   check_node("typeof", op(TYPEOF, w8), "unsigned word[8]", "");
   // Array literals: a running common type.
-  auto list = [&](std::initializer_list<node_ptr> elems) {
-    node_ptr l = nullptr;
-    for (auto it = std::rbegin(elems); it != std::rend(elems); ++it) l = NodeMgr_cons(nodes, *it, l);
-    return l;
-  };
   check_node("[1, 2, 3]", op(ARRAY_DEF, list({t.num(1), t.num(2), t.num(3)})), "array 0..2 of integer", "");
   check_node("[a, 1]", op(ARRAY_DEF, list({t.atom("a"), t.num(1)})), "array 0..1 of integer-and-symbolic-enum", "");
   check_node("[b, i]", op(ARRAY_DEF, list({b, i})), "error-type", "E: illegal array define access\n");

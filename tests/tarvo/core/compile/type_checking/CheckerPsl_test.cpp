@@ -2,7 +2,6 @@
 // refuses, the counts of the extended next operators, and replicated
 // properties (typed once per value, temporary layers removed, memoising
 // restored).
-#include <regex>
 #include <string>
 
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
@@ -19,16 +18,8 @@ struct PslRulesTest : TcFixture {
   {
     return psl_new_node(t.nodes(), (PslOp)code, l, r);
   }
-  node_ptr v(const char* name) const { return top(name); }
   node_ptr range(node_ptr lo, node_ptr hi) const { return P(PSL_RANGE, lo, hi); }
   node_ptr n(int k) const { return t.find(NUMBER, NODE_FROM_INT(k)); }
-  // The error stream with headers shortened to "E: " / "W: ".
-  std::string messages()
-  {
-    const std::string err = t.take_err();
-    std::string r = std::regex_replace(err, std::regex("\nTYPE ERROR file stdin(: line [0-9]+)? : "), "E: ");
-    return std::regex_replace(r, std::regex("\nTYPE WARNING file stdin(: line [0-9]+)? : "), "W: ");
-  }
   struct Row {
     const char* what;
     node_ptr expr;

@@ -2,7 +2,6 @@
 // their memo, constraint sections, properties, declared types and layers,
 // copies, walker replacement, the type-in-expression finder, and a type
 // error ending a command at the error manager's recovery point.
-#include <regex>
 #include <string>
 
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -19,17 +18,6 @@
 namespace {
 
 struct TypeCheckerTest : TcFixture {
-  std::string messages()
-  {
-    const std::string err = t.take_err();
-    std::string r = std::regex_replace(err, std::regex("\nTYPE ERROR file stdin(: line [0-9]+)? : "), "E: ");
-    return std::regex_replace(r, std::regex("\nTYPE WARNING file stdin(: line [0-9]+)? : "), "W: ");
-  }
-  node_ptr v(const char* name) const { return top(name); }
-  node_ptr lined(int type, node_ptr l, node_ptr r, int line) const
-  {
-    return NodeMgr_new_lined_node(t.nodes(), type, l, r, line);
-  }
 };
 
 TEST_F(TypeCheckerTest, Statements)
@@ -141,11 +129,6 @@ TEST_F(TypeCheckerTest, Properties)
 TEST_F(TypeCheckerTest, DeclaredTypes)
 {
   node_ptr x = t.atom("x");
-  auto list = [&](std::initializer_list<node_ptr> elems) {
-    node_ptr l = nullptr;
-    for (auto it = std::rbegin(elems); it != std::rend(elems); ++it) l = NodeMgr_cons(t.nodes(), *it, l);
-    return l;
-  };
   SymbType_ptr dup = SymbType_create(t.env, SYMB_TYPE_ENUM, list({t.atom("a"), t.atom("bb"), t.atom("a")}));
   EXPECT_FALSE(TypeChecker_is_type_wellformed(tc, dup, x));
   EXPECT_EQ(messages(), "E: duplicate constants in the enum type of variable 'x'\n");

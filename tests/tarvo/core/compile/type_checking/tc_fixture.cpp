@@ -1,6 +1,7 @@
 #include "tc_fixture.h"
 
 #include <cstdlib>
+#include <regex>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -20,11 +21,6 @@ TcFixture::TcFixture()
   tc = SymbTable_get_type_checker(st);
   layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
   auto simple = [&](int tag, node_ptr body = nullptr) { return SymbType_create(t.env, tag, body); };
-  auto list = [&](std::initializer_list<node_ptr> elems) {
-    node_ptr l = nullptr;
-    for (auto it = std::rbegin(elems); it != std::rend(elems); ++it) l = NodeMgr_cons(t.nodes(), *it, l);
-    return l;
-  };
   node_ptr a = t.atom("a"), bb = t.atom("bb");
   SymbLayer_declare_constant(layer, a);
   SymbLayer_declare_constant(layer, bb);
@@ -104,4 +100,18 @@ std::string TcFixture::text(node_ptr n) const
 void TcFixture::set_bool(const char* option, bool value)
 {
   OptsHandler_set_bool_option_value(OptsHandler_of(t.env), option, value);
+}
+
+node_ptr TcFixture::list(std::initializer_list<node_ptr> elems) const
+{
+  node_ptr l = nullptr;
+  for (auto it = std::rbegin(elems); it != std::rend(elems); ++it) l = NodeMgr_cons(t.nodes(), *it, l);
+  return l;
+}
+
+std::string TcFixture::messages()
+{
+  const std::string err = t.take_err();
+  std::string r = std::regex_replace(err, std::regex("\nTYPE ERROR file stdin(: line [0-9]+)? : "), "E: ");
+  return std::regex_replace(r, std::regex("\nTYPE WARNING file stdin(: line [0-9]+)? : "), "W: ");
 }

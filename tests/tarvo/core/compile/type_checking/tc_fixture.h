@@ -11,6 +11,7 @@
 //   constants a, bb; defines d := i + 1, db := b & b2
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,17 @@ struct TcFixture : ::testing::Test {
 
   // DOT(NULL, name).
   node_ptr top(const char* name) const { return t.find(DOT, nullptr, t.atom(name)); }
+  node_ptr v(const char* name) const { return top(name); }
+  // A fresh node with the given line.
+  node_ptr lined(int type, node_ptr l, node_ptr r, int line) const
+  {
+    return NodeMgr_new_lined_node(t.nodes(), type, l, r, line);
+  }
+  // A fresh cons list.
+  node_ptr list(std::initializer_list<node_ptr> elems) const;
+  // The error stream so far, with each type-error header shortened to
+  // "E: " or "W: ".
+  std::string messages();
   node_ptr op(int type, node_ptr l, node_ptr r = nullptr) const { return t.find(type, l, r); }
   // Reads an expression: `kind` is SIMPWFF, NEXTWFF, CTLWFF or LTLWFF.
   node_ptr parse(const std::string& text, const char* kind = "NEXTWFF");
