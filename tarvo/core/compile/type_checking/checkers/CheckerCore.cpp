@@ -13,6 +13,7 @@
 // the same post-order the recursion follows. Case lists are walked
 // iteratively by their own rule.
 #include "tarvo/core/compile/type_checking/checkers/CheckerCore.h"
+#include "tarvo/core/compile/type_checking/checkers/checkersInt.h"
 
 #include <cstdint>
 #include <vector>
@@ -33,11 +34,7 @@ namespace {
 // Nesting depth past which operator chains are typed bottom-up.
 constexpr int kBottomUpDepth = 48;
 
-TypeViolationKind bc(SymbType_ptr a, SymbType_ptr b = nullptr)
-{
-  const bool back = SymbType_is_back_comp(a) && (b == nullptr || SymbType_is_back_comp(b));
-  return back ? TC_VIOLATION_TYPE_BACK_COMP : TC_VIOLATION_TYPE_MANDATORY;
-}
+TypeViolationKind bc(SymbType_ptr a, SymbType_ptr b = nullptr) { return CheckerRule::bc(a, b); }
 
 bool is_numeric(SymbType_ptr t) { return SymbType_is_infinite_precision(t); }
 
@@ -113,32 +110,13 @@ bool chain_operands(node_ptr e, node_ptr operands[2])
   }
 }
 
-// The state of one rule application.
-struct Rule {
-  CheckerBase_ptr self;
-  TypeChecker_ptr tc;
-  TarvoEnv_ptr env;
-  node_ptr expr;
-  node_ptr context;
-  node_ptr key;
-
-  SymbType_ptr type(node_ptr e) const { return checker_base_throw_check_expr(self, e, context); }
-  SymbType_ptr boolean() const { return SymbTablePkg_boolean_type(env); }
-  SymbType_ptr integer() const { return SymbTablePkg_integer_type(env); }
-  SymbType_ptr error() const { return SymbTablePkg_error_type(env); }
+// One rule application, with the word helpers of the core rules.
+struct Rule : CheckerRule {
   SymbType_ptr word(bool is_signed, long long width) const
   {
     if (width < 1 || width > WordNumber_max_width()) return error();
     return is_signed ? SymbTablePkg_signed_word_type(env, (int)width)
                      : SymbTablePkg_unsigned_word_type(env, (int)width);
-  }
-  SymbType_ptr done(SymbType_ptr t) const { return tc_set_expression_type(tc, key, t); }
-  // Reports a violation on the expression: the error type when it is an
-  // error, else the fallback.
-  SymbType_ptr violation(TypeViolationKind kind, SymbType_ptr fallback = nullptr) const
-  {
-    const bool is_error = checker_base_manage_violation(self, kind, key);
-    return is_error || fallback == nullptr ? error() : fallback;
   }
   // The NUMBER a constant argument evaluates to, or NULL.
   node_ptr number(node_ptr e) const
@@ -682,8 +660,8 @@ SymbType_ptr apply(const Rule& r)
 SymbType_ptr checker_core_check_expr(CheckerBase_ptr self, node_ptr expr, node_ptr context)
 {
   TypeChecker_ptr tc = checker_base_get_type_checker(self);
-  const Rule r{self, tc, EnvObject_get_environment(ENV_OBJECT(self)), expr, context,
-               type_checker_memo_key(tc, expr, context)};
+  const Rule r{{self, tc, EnvObject_get_environment(ENV_OBJECT(self)), expr, context,
+                type_checker_memo_key(tc, expr, context)}};
   SymbType_ptr hit = tc_lookup_expr_type(tc, r.key);
   if (hit != nullptr) return hit;
 

@@ -6,6 +6,7 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
 #include "tarvo/core/compile/type_checking/checkers/CheckerCore.h"
+#include "tarvo/core/compile/type_checking/checkers/checkersInt.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/WordNumber.h"
@@ -13,20 +14,28 @@
 
 namespace {
 
-struct Printer {
-  CheckerBase_ptr self;
-  TypeChecker_ptr tc;
-  FILE* out;
-  node_ptr context;
+// "operand type(s) of \"op\" : " and the types of the operands.
+void of_operator(const CheckerMessage& p, node_ptr e, std::initializer_list<node_ptr> operands)
+{
+  const int type = node_get_type(e);
+  const bool plural = operands.size() > 1 || type == PLUS || type == MINUS || type == UMINUS;
+  p.text(plural ? "operand types of \"" : "operand type of \"");
+  checker_base_print_operator(p.self, p.out, e);
+  p.text("\" : ");
+  p.types(operands);
+  p.text("\n");
+}
 
-  void text(const char* s) const { fputs(s, out); }
-  void node(node_ptr e) const { type_checker_print_node(tc, out, e); }
-  void type(node_ptr e) const { checker_base_print_type(self, out, e, context); }
-  void op(node_ptr e) const { checker_base_print_operator(self, out, e); }
-};
+// A fixed text and the types of the operands.
+void with_text(const CheckerMessage& p, const char* text, std::initializer_list<node_ptr> operands)
+{
+  p.text(text);
+  p.types(operands);
+  p.text("\n");
+}
 
 // The operand description of kinds 3, 4 and 5.
-void describe_operands(const Printer& p, node_ptr e)
+void describe_operands(const CheckerMessage& p, node_ptr e)
 {
   switch (node_get_type(e)) {
     case EU: case AU: case MINU: case MAXU: case CONS: case EQDEF: case IMPLIES: case IFF: case OR: case XOR:
@@ -34,95 +43,32 @@ void describe_operands(const Printer& p, node_ptr e)
     case GT: case LE: case GE: case UNION: case SETIN: case MOD: case TIMES: case DIVIDE: case LSHIFT: case RSHIFT:
     case LROTATE: case RROTATE: case CONCATENATION: case WAREAD: case WRESIZE: case CONST_ARRAY:
     case CAST_TO_UNSIGNED_WORD:
-      p.text("operand types of \"");
-      p.op(e);
-      p.text("\" : ");
-      p.type(car(e));
-      p.text(" and ");
-      p.type(cdr(e));
-      p.text("\n");
-      return;
+      return of_operator(p, e, {car(e), cdr(e)});
     case PLUS: case MINUS: case UMINUS:
-      p.text("operand types of \"");
-      p.op(e);
-      p.text("\" : ");
-      p.type(car(e));
-      if (cdr(e) != nullptr) {
-        p.text(" and ");
-        p.type(cdr(e));
-      }
-      p.text("\n");
-      return;
+      if (cdr(e) == nullptr) return of_operator(p, e, {car(e)});
+      return of_operator(p, e, {car(e), cdr(e)});
     case NOT: case EX: case AX: case EF: case AF: case EG: case AG: case EBF: case EBG: case ABF: case ABG:
     case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL:
     case OP_ONCE: case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: case EXTEND: case WSIZEOF:
     case CAST_TOINT: case FLOOR: case ITYPE: case TYPEOF:
-      p.text("operand type of \"");
-      p.op(e);
-      p.text("\" : ");
-      p.type(car(e));
-      p.text("\n");
-      return;
+      return of_operator(p, e, {car(e)});
     case EBU: case ABU: case BOUNDED_SINCE: case BOUNDED_UNTIL:
-      p.text("operand types of \"");
-      p.op(e);
-      p.text("\" : ");
-      p.type(car(car(e)));
-      p.text(" and ");
-      p.type(cdr(car(e)));
-      p.text("\n");
-      return;
+      return of_operator(p, e, {car(car(e)), cdr(car(e))});
     case CASE:
-      p.text("types of \"case\" list elements : ");
-      p.type(cdr(car(e)));
-      p.text(" and ");
-      p.type(cdr(e));
-      p.text("\n");
-      return;
+      return with_text(p, "types of \"case\" list elements : ", {cdr(car(e)), cdr(e)});
     case IFTHENELSE:
-      p.text("types of \"then\" and \"else\" expressions : ");
-      p.type(cdr(car(e)));
-      p.text(" and ");
-      p.type(cdr(e));
-      p.text("\n");
-      return;
+      return with_text(p, "types of \"then\" and \"else\" expressions : ", {cdr(car(e)), cdr(e)});
     case COLON:
-      p.text("left operand type of \":\". It should be boolean, but is ");
-      p.type(car(e));
-      p.text("\n");
-      return;
-    case BIT_SELECTION:
-      p.text("operand types of \"[ : ]\" : ");
-      p.type(car(e));
-      p.text(", ");
-      p.type(car(cdr(e)));
-      p.text(" and ");
-      p.type(cdr(cdr(e)));
-      p.text("\n");
-      return;
-    case WAWRITE:
-      p.text("operand types of \"WRITE\" : ");
-      p.type(car(e));
-      p.text(", ");
-      p.type(car(cdr(e)));
-      p.text(" and ");
-      p.type(cdr(cdr(e)));
-      p.text("\n");
-      return;
+      return with_text(p, "left operand type of \":\". It should be boolean, but is ", {car(e)});
+    case BIT_SELECTION: case WAWRITE:
+      return of_operator(p, e, {car(e), car(cdr(e)), cdr(cdr(e))});
     case ARRAY:
       // An element chosen by a computed index.
-      p.text("operand types of \"[ ]\" : ");
-      p.type(car(e));
-      p.text(" and ");
-      p.type(cdr(e));
-      p.text("\n");
-      return;
+      return with_text(p, "operand types of \"[ ]\" : ", {car(e), cdr(e)});
     case ARRAY_DEF: case INTERNAL_ARRAY_STRUCT:
-      p.text("array define access\n");
-      return;
+      return p.text("array define access\n");
     case COUNT:
-      p.text("non-boolean expressions for \"count\" operator\n");
-      return;
+      return p.text("non-boolean expressions for \"count\" operator\n");
     case FAILURE: case CONTEXT: case BOOLEAN: case SCALAR: case BDD: case SEMI: case TWODOTS: case TRUEEXP:
     case FALSEEXP: case SELF: case ATOM: case NUMBER: case NEXT: case SMALLINIT: case DOT: case BIT: case INTEGER:
     case REAL: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
@@ -150,30 +96,16 @@ const char* out_of_width_text(int type)
 
 bool checker_core_viol_handler(CheckerBase_ptr self, TypeViolationKind kind, node_ptr expr)
 {
-  TypeChecker_ptr tc = checker_base_get_type_checker(self);
-  node_ptr context = nullptr;
-  if (expr != nullptr && node_get_type(expr) == CONTEXT) {
-    context = car(expr);
-    expr = cdr(expr);
-  }
-  const Printer p{self, tc, type_checker_err_file(tc), context};
-  // The error header, then `before`, the expression and `after`.
-  auto about = [&](const char* before, const char* after) {
-    type_checker_print_error_message(tc, expr, true);
-    p.text(before);
-    p.node(expr);
-    p.text(after);
-    return true;
-  };
+  const CheckerMessage p = checker_message(self, &expr);
+  TypeChecker_ptr tc = p.tc;
+  auto about = [&](const char* before, const char* after) { return p.error_about(expr, before, after); };
 
   switch (kind) {
     case TC_VIOLATION_TYPE_MANDATORY:
     case TC_VIOLATION_TYPE_BACK_COMP:
     case TC_VIOLATION_TYPE_WARNING: {
-      if (!type_checker_violation_is_printed(tc, kind)) return false;
-      const bool is_error = type_checker_violation_is_error(tc, kind);
-      type_checker_print_error_message(tc, expr, is_error);
-      p.text(is_error ? "illegal " : "potentially incorrect ");
+      bool is_error = false;
+      if (!checker_start_operand_message(tc, kind, expr, &is_error)) return false;
       describe_operands(p, expr);
       return is_error;
     }
@@ -189,7 +121,7 @@ bool checker_core_viol_handler(CheckerBase_ptr self, TypeViolationKind kind, nod
       if (text == nullptr) UTILS_UNREACHABLE();
       type_checker_print_error_message(tc, expr, true);
       fprintf(p.out, text, WordNumber_max_width());
-      p.op(expr);
+      checker_base_print_operator(self, p.out, expr);
       p.text("' operator)\n");
       return true;
     }

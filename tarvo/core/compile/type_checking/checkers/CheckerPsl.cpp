@@ -1,5 +1,6 @@
 // Typing of PSL operators and replicated properties.
 #include "tarvo/core/compile/type_checking/checkers/CheckerPsl.h"
+#include "tarvo/core/compile/type_checking/checkers/checkersInt.h"
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -105,32 +106,7 @@ void binary_operands(node_ptr e, node_ptr* left, node_ptr* right)
   }
 }
 
-struct Rule {
-  CheckerBase_ptr self;
-  TypeChecker_ptr tc;
-  TarvoEnv_ptr env;
-  node_ptr expr;
-  node_ptr context;
-  node_ptr key;
-
-  SymbType_ptr type(node_ptr e) const { return checker_base_throw_check_expr(self, e, context); }
-  SymbType_ptr boolean() const { return SymbTablePkg_boolean_type(env); }
-  SymbType_ptr error() const { return SymbTablePkg_error_type(env); }
-  // A violation on the expression: error type when it is an error, else
-  // the fallback.
-  SymbType_ptr violation(TypeViolationKind kind, SymbType_ptr fallback, node_ptr on = nullptr) const
-  {
-    const bool is_error = checker_base_manage_violation(self, kind, on != nullptr ? on : key);
-    return is_error || fallback == nullptr ? error() : fallback;
-  }
-  // bc over the given operand types (NULL ones are absent).
-  static TypeViolationKind bc(SymbType_ptr a, SymbType_ptr b = nullptr, SymbType_ptr c = nullptr)
-  {
-    const bool back = SymbType_is_back_comp(a) && (b == nullptr || SymbType_is_back_comp(b)) &&
-                      (c == nullptr || SymbType_is_back_comp(c));
-    return back ? TC_VIOLATION_TYPE_BACK_COMP : TC_VIOLATION_TYPE_MANDATORY;
-  }
-};
+typedef CheckerRule Rule;
 
 bool is_error(SymbType_ptr t) { return t != nullptr && SymbType_is_error(t); }
 
@@ -365,147 +341,127 @@ SymbType_ptr apply(const Rule& r)
 }
 
 // Operand description of kinds 3, 4 and 5.
-void describe_operands(CheckerBase_ptr self, FILE* out, node_ptr e, node_ptr context)
+void describe_operands(const CheckerMessage& p, node_ptr e)
 {
-  TypeChecker_ptr tc = checker_base_get_type_checker(self);
-  auto t = [&](node_ptr x) { checker_base_print_type(self, out, x, context); };
-  auto op_name = [&]() { print_operator(out, psl_node_get_op(e)); };
   const int op = psl_node_get_op(e);
+  auto name = [&]() { print_operator(p.out, op); };
+  // "operand types of \"op\" : " and the operand types.
+  auto of_operator = [&](std::initializer_list<node_ptr> operands) {
+    p.text("operand types of \"");
+    name();
+    p.text("\" : ");
+    p.types(operands);
+    p.text("\n");
+  };
+  // The left type, the operator name and the right type.
+  auto infix = [&](const char* head, node_ptr left, node_ptr right) {
+    p.text(head);
+    p.type(left);
+    p.text(" ");
+    name();
+    p.text(" ");
+    p.type(right);
+    p.text("\n");
+  };
   switch (op) {
     case PSL_SEREBRACKETS: case PSL_SERECOMPOUND:
-      fputs("sere type of {", out);
-      type_checker_print_node(tc, out, psl_node_get_left(e));
-      fputs("} : ", out);
-      t(psl_node_get_left(e));
-      fputs("\n", out);
+      p.text("sere type of {");
+      p.node(psl_node_get_left(e));
+      p.text("} : ");
+      p.type(psl_node_get_left(e));
+      p.text("\n");
       return;
-    case PSL_SERECONCAT: case PSL_SEREFUSION:
-      fputs(op == PSL_SERECONCAT ? "operand types of sere concatenation: " : "operand types of sere fusion: ", out);
-      t(psl_node_get_left(e));
-      fputs(" ", out);
-      op_name();
-      fputs(" ", out);
-      t(psl_node_get_right(e));
-      fputs("\n", out);
-      return;
+    case PSL_SERECONCAT:
+      return infix("operand types of sere concatenation: ", psl_node_get_left(e), psl_node_get_right(e));
+    case PSL_SEREFUSION:
+      return infix("operand types of sere fusion: ", psl_node_get_left(e), psl_node_get_right(e));
+    case PSL_SUFFIX_OVERLAP: case PSL_SUFFIX_NONOVERLAP:
+      return infix("operand types of suffix implication: ", psl_node_suffix_implication_get_premise(e),
+                   psl_node_suffix_implication_get_consequence(e));
     case PSL_SEREREPEATED: {
-      fputs("operand types of sere repeated: ", out);
+      p.text("operand types of sere repeated: ");
       node_ptr sere = psl_node_sere_repeated_get_expr(e);
       node_ptr count = psl_node_sere_repeated_get_count(e);
-      if (sere != nullptr) t(sere);
-      print_operator(out, psl_node_sere_repeated_get_op(e));
-      fputs(" ", out);
-      if (count != nullptr) t(count);
-      fputs(" ]\n", out);
+      if (sere != nullptr) p.type(sere);
+      print_operator(p.out, psl_node_sere_repeated_get_op(e));
+      p.text(" ");
+      if (count != nullptr) p.type(count);
+      p.text(" ]\n");
       return;
     }
     case PSL_REPLPROP:
-      fputs("operand type of ", out);
-      op_name();
-      fputs(" property: ", out);
-      t(psl_node_repl_prop_get_property(e));
-      fputs("\n", out);
-      return;
-    case PSL_SUFFIX_OVERLAP: case PSL_SUFFIX_NONOVERLAP:
-      fputs("operand types of suffix implication: ", out);
-      t(psl_node_suffix_implication_get_premise(e));
-      fputs(" ", out);
-      op_name();
-      fputs(" ", out);
-      t(psl_node_suffix_implication_get_consequence(e));
-      fputs("\n", out);
+      p.text("operand type of ");
+      name();
+      p.text(" property: ");
+      p.type(psl_node_repl_prop_get_property(e));
+      p.text("\n");
       return;
     case PSL_ALWAYS: case PSL_NEVER: case PSL_EVENTUALLY_STRONG:
-      fputs("operand types of \"", out);
-      op_name();
-      fputs("\" : ", out);
-      t(psl_node_get_left(e));
-      fputs("\n", out);
-      return;
+      return of_operator({psl_node_get_left(e)});
     case PSL_WITHIN_STRONG: case PSL_WITHIN: case PSL_WITHIN_STRONG_INCL: case PSL_WITHIN_INCL:
-      fputs("operand types of \"", out);
-      op_name();
-      fputs("\" : (", out);
-      t(psl_node_get_left(psl_node_get_left(e)));
-      fputs(", ", out);
-      t(psl_node_get_right(psl_node_get_left(e)));
-      fputs(") ", out);
-      t(psl_node_get_right(e));
-      fputs("\n", out);
+      p.text("operand types of \"");
+      name();
+      p.text("\" : (");
+      p.type(psl_node_get_left(psl_node_get_left(e)));
+      p.text(", ");
+      p.type(psl_node_get_right(psl_node_get_left(e)));
+      p.text(") ");
+      p.type(psl_node_get_right(e));
+      p.text("\n");
       return;
     case PSL_WHILENOT_STRONG: case PSL_WHILENOT: case PSL_WHILENOT_STRONG_INCL: case PSL_WHILENOT_INCL:
     case PSL_BEFORE_STRONG: case PSL_BEFORE: case PSL_BEFORE_STRONG_INCL: case PSL_BEFORE_INCL:
     case PSL_UNTIL_STRONG: case PSL_UNTIL: case PSL_UNTIL_STRONG_INCL: case PSL_UNTIL_INCL: case PSL_ABORT: case PSL_W:
     case PSL_2PIPE: case PSL_2AMPERSAND: case PSL_OR: case PSL_CARET: case PSL_TILDE: case PSL_EQEQ:
-      fputs("operand types of \"", out);
-      op_name();
-      fputs("\" : ", out);
-      t(psl_node_get_left(e));
-      fputs(" and ", out);
-      t(psl_node_get_right(e));
-      fputs("\n", out);
-      return;
+      return of_operator({psl_node_get_left(e), psl_node_get_right(e)});
     case PSL_CONCATENATION: {
       // The braced list: the types of its elements, then of the operand.
-      fputs("operand types of \"{ }\" : ", out);
+      p.text("operand types of \"{ }\" : ");
       const char* sep = "";
       for (node_ptr l = psl_node_get_left(e); l != nullptr; l = psl_node_cons_get_next(l)) {
-        fputs(sep, out);
-        t(psl_node_cons_get_element(l));
+        p.text(sep);
+        p.type(psl_node_cons_get_element(l));
         sep = ", ";
       }
       if (psl_node_get_right(e) != nullptr) {
-        fputs(" and ", out);
-        t(psl_node_get_right(e));
+        p.text(" and ");
+        p.type(psl_node_get_right(e));
       }
-      fputs("\n", out);
+      p.text("\n");
       return;
     }
     case PSL_ITE:
-      fputs("operand types of \"", out);
-      op_name();
-      fputs("\" : ", out);
-      t(psl_node_get_ite_cond(e));
-      fputs(" ? ", out);
-      t(psl_node_get_ite_then(e));
-      fputs(" : ", out);
-      t(psl_node_get_ite_else(e));
-      fputs("\n", out);
+      p.text("operand types of \"");
+      name();
+      p.text("\" : ");
+      p.type(psl_node_get_ite_cond(e));
+      p.text(" ? ");
+      p.type(psl_node_get_ite_then(e));
+      p.text(" : ");
+      p.type(psl_node_get_ite_else(e));
+      p.text("\n");
       return;
     case PSL_SELECT:
-      fputs("operand types of \"", out);
-      op_name();
-      fputs("\" : ", out);
-      t(psl_node_get_left(e));
-      fputs(", ", out);
-      t(car(psl_node_get_right(e)));
-      fputs(" and ", out);
-      t(cdr(psl_node_get_right(e)));
-      fputs("\n", out);
-      return;
+      return of_operator({psl_node_get_left(e), car(psl_node_get_right(e)), cdr(psl_node_get_right(e))});
     default:
-      if (is_extended_next(op)) {
-        fputs("operand types of \"", out);
-        op_name();
-        fputs("\" : ", out);
-        node_ptr cond = psl_node_extended_next_get_condition(e);
-        node_ptr count = psl_node_extended_next_get_when(e);
-        if (cond != nullptr) {
-          fputs(" (", out);
-          t(cond);
-          fputs(")", out);
-        }
-        if (count != nullptr) {
-          fputs(" [", out);
-          t(count);
-          fputs("]", out);
-        }
-        fputs(" (", out);
-        t(psl_node_extended_next_get_expr(e));
-        fputs(")\n", out);
-        return;
+      if (!is_extended_next(op)) UTILS_UNREACHABLE();
+      p.text("operand types of \"");
+      name();
+      p.text("\" : ");
+      if (node_ptr cond = psl_node_extended_next_get_condition(e)) {
+        p.text(" (");
+        p.type(cond);
+        p.text(")");
       }
-      UTILS_UNREACHABLE();
+      if (node_ptr count = psl_node_extended_next_get_when(e)) {
+        p.text(" [");
+        p.type(count);
+        p.text("]");
+      }
+      p.text(" (");
+      p.type(psl_node_extended_next_get_expr(e));
+      p.text(")\n");
+      return;
   }
 }
 
@@ -525,39 +481,25 @@ SymbType_ptr checker_psl_check_expr(CheckerBase_ptr self, node_ptr expr, node_pt
 
 bool checker_psl_viol_handler(CheckerBase_ptr self, TypeViolationKind kind, node_ptr expr)
 {
-  TypeChecker_ptr tc = checker_base_get_type_checker(self);
-  node_ptr context = nullptr;
-  if (expr != nullptr && node_get_type(expr) == CONTEXT) {
-    context = car(expr);
-    expr = cdr(expr);
-  }
-  FILE* err = type_checker_err_file(tc);
+  const CheckerMessage p = checker_message(self, &expr);
+  TypeChecker_ptr tc = p.tc;
+  auto about = [&](const char* before, const char* after) { return p.error_about(expr, before, after); };
   switch (kind) {
     case TC_VIOLATION_AMBIGUOUS_IDENTIFIER:
-      type_checker_print_error_message(tc, expr, true);
-      fputs("identifier '", err);
-      type_checker_print_node(tc, err, expr);
-      fputs("' is ambiguous\n", err);
-      return true;
+      return about("identifier '", "' is ambiguous\n");
     case TC_VIOLATION_EXPECTED_CONSTANT:
-      type_checker_print_error_message(tc, expr, true);
-      fputs("Expected constant expression in '", err);
-      type_checker_print_node(tc, err, expr);
-      fputs("'\n", err);
-      return true;
+      return about("Expected constant expression in '", "'\n");
     case TC_VIOLATION_OUT_OF_WORD_WIDTH:
       // Only the word bit selection raises it.
       type_checker_print_error_message(tc, expr, true);
-      fputs("out of Word's width index or first index smaller than the second one ('select' operator)\n", err);
+      p.text("out of Word's width index or first index smaller than the second one ('select' operator)\n");
       return true;
     case TC_VIOLATION_TYPE_MANDATORY:
     case TC_VIOLATION_TYPE_BACK_COMP:
     case TC_VIOLATION_TYPE_WARNING: {
-      if (!type_checker_violation_is_printed(tc, kind)) return false;
-      const bool is_error = type_checker_violation_is_error(tc, kind);
-      type_checker_print_error_message(tc, expr, is_error);
-      fputs(is_error ? "illegal " : "potentially incorrect ", err);
-      describe_operands(self, err, expr, context);
+      bool is_error = false;
+      if (!checker_start_operand_message(tc, kind, expr, &is_error)) return false;
+      describe_operands(p, expr);
       return is_error;
     }
     default:

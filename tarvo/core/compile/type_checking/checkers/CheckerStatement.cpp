@@ -1,5 +1,6 @@
 // Typing of statements and specifications.
 #include "tarvo/core/compile/type_checking/checkers/CheckerStatement.h"
+#include "tarvo/core/compile/type_checking/checkers/checkersInt.h"
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -11,18 +12,13 @@
 
 namespace {
 
-TypeViolationKind bc(SymbType_ptr body)
-{
-  return SymbType_is_back_comp(body) ? TC_VIOLATION_TYPE_BACK_COMP : TC_VIOLATION_TYPE_MANDATORY;
-}
-
 // A body that must be boolean (or a statement): the mismatch is a
 // violation on the statement; a warning keeps the body's type.
 SymbType_ptr require_boolean(CheckerBase_ptr self, node_ptr key, SymbType_ptr body, bool statement_ok)
 {
   if (SymbType_is_error(body) || SymbType_is_boolean(body)) return body;
   if (statement_ok && SymbType_is_statement(body)) return body;
-  const bool is_error = checker_base_manage_violation(self, bc(body), key);
+  const bool is_error = checker_base_manage_violation(self, CheckerRule::bc(body), key);
   return is_error ? SymbTablePkg_error_type(EnvObject_get_environment(ENV_OBJECT(self))) : body;
 }
 
@@ -126,10 +122,7 @@ bool checker_statement_viol_handler(CheckerBase_ptr self, TypeViolationKind kind
 {
   TypeChecker_ptr tc = checker_base_get_type_checker(self);
   node_ptr context = nullptr;
-  if (expr != nullptr && node_get_type(expr) == CONTEXT) {
-    context = car(expr);
-    expr = cdr(expr);
-  }
+  expr = checker_split_context(expr, &context);
   FILE* err = type_checker_err_file(tc);
   switch (kind) {
     case TC_VIOLATION_TYPE_MANDATORY:
@@ -148,19 +141,18 @@ bool checker_statement_viol_handler(CheckerBase_ptr self, TypeViolationKind kind
       UTILS_UNREACHABLE();
   }
 
-  if (!type_checker_violation_is_printed(tc, kind)) return false;
-  const bool is_error = type_checker_violation_is_error(tc, kind);
   switch (node_get_type(expr)) {
     case TRANS: case INIT: case INVAR: case FAIRNESS: case JUSTICE: case COMPASSION: case SPEC: case LTLSPEC:
-    case PSLSPEC: case INVARSPEC: case COMPUTE: case CONSTRAINT: case PROCESS: case URGENT:
-      type_checker_print_error_message(tc, expr, is_error);
-      fputs(is_error ? "illegal " : "potentially incorrect ", err);
+    case PSLSPEC: case INVARSPEC: case COMPUTE: case CONSTRAINT: case PROCESS: case URGENT: {
+      bool is_error = false;
+      if (!checker_start_operand_message(tc, kind, expr, &is_error)) return false;
       fputs("type of ", err);
       checker_base_print_operator(self, err, expr);
       fputs(" expression : ", err);
       checker_base_print_type(self, err, car(expr), node_get_type(expr) == COMPUTE ? context : nullptr);
       fputs("\n", err);
       return is_error;
+    }
     case DEFINE: case ISA: case MODULE: case MODTYPE: case LAMBDA:
       type_checker_print_sexp(tc, err, expr);
       UTILS_UNREACHABLE();
