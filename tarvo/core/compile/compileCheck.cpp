@@ -15,6 +15,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/OAHash.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 
@@ -32,6 +33,28 @@ struct LineScope {
   ~LineScope() { tarvo_yylineno = saved; }
   LineScope(const LineScope&) = delete;
   LineScope& operator=(const LineScope&) = delete;
+};
+
+// Operator nodes already walked by one walk, so that subexpressions shared
+// in a DAG are walked once instead of once per path. Only nodes read in the
+// main context are remembered (the usual case: flattened expressions); a
+// small bit set tells the walk modes apart.
+struct WalkedOnce {
+  OAHash_ptr seen = OAHash_create(OAHash_pointer_eq_fun, OAHash_pointer_hash_fun, nullptr, nullptr);
+  WalkedOnce() = default;
+  ~WalkedOnce() { OAHash_destroy(seen); }
+  WalkedOnce(const WalkedOnce&) = delete;
+  WalkedOnce& operator=(const WalkedOnce&) = delete;
+  // False when `e` was already walked in this mode.
+  bool first(node_ptr e, node_ptr context, unsigned mode)
+  {
+    if (context != nullptr) return true;
+    const uintptr_t bits = (uintptr_t)OAHash_lookup(seen, e);
+    const uintptr_t bit = (uintptr_t)1 << mode;
+    if ((bits & bit) != 0) return false;
+    OAHash_insert(seen, e, (void*)(bits | bit));
+    return true;
+  }
 };
 
 hash_ptr handled_hash(SymbTable_ptr st, const char* key)
@@ -136,11 +159,14 @@ struct NextCheck {
       bool inside;
     };
     std::vector<Item> stack{{expr, context, inside_next}};
+    WalkedOnce walked;
     bool found = false;
     while (!stack.empty()) {
       const Item it = stack.back();
       stack.pop_back();
       if (it.e == nullptr || node_is_leaf(it.e)) continue;
+      // A subexpression walked before added what it holds already.
+      if (!walked.first(it.e, it.context, it.inside)) continue;
       switch (node_get_type(it.e)) {
         case CONTEXT:
           stack.push_back(Item{cdr(it.e), car(it.e), it.inside});
@@ -179,10 +205,11 @@ bool depends_on_input(SymbTable_ptr st, node_ptr expr, node_ptr context)
     hash_ptr h;
     ~Free() { free_assoc(h); }
   } free_seen{seen};
+  WalkedOnce walked;
   while (!stack.empty()) {
     const Item it = stack.back();
     stack.pop_back();
-    if (it.e == nullptr || node_is_leaf(it.e)) continue;
+    if (it.e == nullptr || node_is_leaf(it.e) || !walked.first(it.e, it.context, 0)) continue;
     switch (node_get_type(it.e)) {
       case CONTEXT:
         stack.push_back(Item{cdr(it.e), car(it.e)});
@@ -475,11 +502,13 @@ struct AssignCheck {
       bool allowed;
     };
     std::vector<Item> stack{{expr, context, inside_next, next_allowed}};
+    WalkedOnce walked;
     while (!stack.empty()) {
       const Item it = stack.back();
       stack.pop_back();
       node_ptr e = it.e;
       if (e == nullptr || is_constant_leaf(e)) continue;
+      if (!walked.first(e, it.context, (it.inside ? 1u : 0u) | (it.allowed ? 2u : 0u))) continue;
       const int type = node_get_type(e);
       if (type == CONTEXT) {
         stack.push_back(Item{cdr(e), car(e), it.inside, it.allowed});

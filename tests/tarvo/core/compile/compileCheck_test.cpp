@@ -219,4 +219,17 @@ TEST_F(CompileCheckTest, DeepConjunctions)
   EXPECT_EQ(run([&] { Compile_check_case(st, trans); }), "");
 }
 
+// Shared subexpressions are walked once: a DAG with 2^60 paths.
+TEST_F(CompileCheckTest, SharedSubexpressions)
+{
+  node_ptr dag = op(EQUAL, next(v("b")), v("b2"));
+  for (int k = 0; k < 60; ++k) dag = op(AND, dag, op(OR, dag, v("b")));
+  EXPECT_EQ(run([&] { Compile_check_next(st, dag, nullptr, true); }), "");
+  EXPECT_EQ(run([&] { Compile_check_input_next(st, dag, nullptr); }), "");
+  CompileInputVarsModel model{dag, dag, nullptr, nullptr, nullptr, nullptr, nullptr};
+  EXPECT_EQ(run([&] { Compile_check_input_vars(st, &model); }), "");
+  EXPECT_EQ(run([&] { Compile_CheckAssigns(st, main_process({assign(next(v("b2")), op(CASE, op(COLON, dag, v("b")), v("b")), 2)})); }), "");
+  EXPECT_EQ(type_of(dag), "boolean");
+}
+
 }  // namespace
