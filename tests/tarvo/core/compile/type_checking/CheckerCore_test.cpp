@@ -89,6 +89,7 @@ TEST_F(CoreRulesTest, OperatorsAgainstOperandTypes)
       {L, "G [0, 2] b", "boolean", ""},
       {L, "G [2, 1] b", "error-type", "E: Invalid range in expression ' G [2,1] b'\n"},
       {L, "b U [0, 2] b2", "boolean", ""},
+      {L, "b S [1, 3] b2", "boolean", ""},
       {L, "b U [0, 2] i", "error-type", "E: illegal operand types of \"U\" : boolean and integer\n"},
       // connectives: two booleans or two equal word types
       {N, "b -> b2", "boolean", ""},
@@ -184,6 +185,8 @@ TEST_F(CoreRulesTest, OperatorsAgainstOperandTypes)
       {N, "extend(s4, 4)", "signed word[8]", ""},
       {N, "extend(u4, -1)", "error-type", "E: Expected constant expression in 'extend(u4 , -1)'\n"},
       {N, "extend(u4, i)", "error-type", "E: Expected constant expression in 'extend(u4 , i)'\n"},
+      {N, "extend(w8, 2147483640)", "error-type",
+       "E: word width is out of range [1..2147483647] ('extend' operator)\n"},
       {N, "extend(i, 2)", "error-type", "E: illegal operand type of \"extend\" : integer\n"},
       {N, "resize(s4, 8)", "signed word[8]", ""},
       {N, "resize(u4, i)", "error-type", "E: Expected constant expression in 'resize(u4, i)'\n"},
@@ -282,6 +285,8 @@ TEST_F(CoreRulesTest, NodesBuiltByOtherLayers)
   check_node("CONTEXT", op(CONTEXT, nullptr, i), "integer", "");
   check_node("self", op(SELF, nullptr), "error-type", "");
   check_node("BOOLEAN", op(BOOLEAN, nullptr), "boolean", "");
+  check_node("bit of a word", op(BIT, w8, NODE_FROM_INT(3)), "boolean", "");
+  check_node("failure", ErrorMgr_failure_make(ErrorMgr_of(t.env), "x", 3, 0), "boolean", "");
   check_node("word type", op(SIGNED_WORD, t.num(5)), "signed word[5]", "");
   check_node("& with one operand", op(AND, nullptr, w8), "unsigned word[8]", "");
   check_node("+ with one operand", op(PLUS, u4), "unsigned word[4]", "");
@@ -310,6 +315,12 @@ TEST_F(CoreRulesTest, NodesBuiltByOtherLayers)
                                   NodeMgr_new_node(nodes, TYPEOF, (node_ptr)SymbTablePkg_integer_type(t.env), bounds),
                                   (node_ptr)mixed);
   check_node("internal array of mixed elements", bad, "error-type", "E: illegal array define access\n");
+}
+
+TEST_F(CoreRulesTest, WordArraysIndexedWhenExpanded)
+{
+  set_bool("expand_wordarrays", true);
+  check({{N, "wa[u4]", "unsigned word[8]", ""}});
 }
 
 TEST_F(CoreRulesTest, BackwardCompatibleMismatchesAreWarningsWithFallbacks)

@@ -100,6 +100,12 @@ TEST_F(PslRulesTest, OperatorsAgainstOperandTypes)
   });
 }
 
+TEST_F(PslRulesTest, CodesOnlyFoundInsideOtherNodesAreInternalErrors)
+{
+  EXPECT_TRUE(t.fails([&] { TypeChecker_get_expression_type(tc, P(PSL_FORALL, t.atom("k")), nullptr); }));
+  EXPECT_NE(t.take_err().find("checker_psl_check_expr: not supported type"), std::string::npos);
+}
+
 TEST_F(PslRulesTest, ExtendedNextCounts)
 {
   // next_event_a! and next_event_e need ranges from 1, next_a! and next_e
