@@ -178,7 +178,7 @@ void symb_table_take_over_counters(SymbTable_ptr self, const SymbTable_ptr sourc
 
 SymbTable_ptr SymbTable_create(TarvoEnv_ptr env) {
   SymbTable_ptr self = symb_table_create_empty(env);
-  self->checker = TypeChecker_create(self);
+  self->checker = TypeChecker_create_with_default_checkers(self);
   return self;
 }
 

@@ -65,8 +65,11 @@ class ExprMgrTest : public ::testing::Test {
   PkgTestEnv t;
   ExprMgr_ptr e = nullptr;
   SymbTable_ptr st = nullptr;
-  node_ptr p = t.atom("p"), q = t.atom("q"), r = t.atom("r"), s = t.atom("s");
-  node_ptr x = t.atom("x"), y = t.atom("y");  // unsigned word[8] variables
+  // Variables under their flat names DOT(NULL, name), as the type checker
+  // resolves identifiers.
+  node_ptr flat(const char* name) { return t.find(DOT, nullptr, t.atom(name)); }
+  node_ptr p = flat("p"), q = flat("q"), r = flat("r"), s = flat("s");
+  node_ptr x = flat("x"), y = flat("y");  // unsigned word[8] variables
   node_ptr c1 = t.atom("c1"), c2 = t.atom("c2");  // declared constants
   node_ptr T = N(TRUEEXP), F = N(FALSEEXP);
   node_ptr z = t.uw(0, 8), m = t.uw(255, 8);

@@ -1,0 +1,29 @@
+// The core type-in-expression finder ("Type In Expr Core"): node types 100
+// to 270 and NULL. The search is pre-order (a node before its children, the
+// left child before the right one) and stops at the first subexpression
+// whose type equals the sought one. Answers are memoised per key (the
+// expression, or CONTEXT(context, expression)) for one sought type at a
+// time; a different sought type empties the memo first.
+#pragma once
+
+#include "tarvo/core/compile/type_checking/type_in_expr_walkers/TypeInExprBase.h"
+#include "tarvo/core/utils/OAHash.h"
+
+typedef struct TypeInExprCore_TAG* TypeInExprCore_ptr;
+
+struct TypeInExprCore_TAG : TypeInExprBase_TAG {
+  OAHash_ptr memo;        // key -> found subexpression, or the marker for none
+  SymbType_ptr memo_type;  // the type the memo answers for; NULL when empty
+  // Stands for "no matching subexpression": a fresh CONS(NULL, NULL) with
+  // line -1, owned by the finder.
+  node_ptr marker;
+};
+
+#define TYPE_IN_EXPR_CORE(x) ((TypeInExprCore_ptr)(x))
+
+TypeInExprCore_ptr TypeInExprCore_create(TypeChecker_ptr checker);
+void TypeInExprCore_destroy(TypeInExprCore_ptr self);
+void type_in_expr_core_init(TypeInExprCore_ptr self, TypeChecker_ptr checker, const char* name, int low,
+                            size_t num);
+void type_in_expr_core_deinit(TypeInExprCore_ptr self);
+bool type_in_expr_core_is_marker(const TypeInExprCore_ptr self, node_ptr node);
