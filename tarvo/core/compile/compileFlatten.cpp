@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -602,14 +603,14 @@ node_ptr CompileFlatten_resolve_number(SymbTable_ptr st, node_ptr expr, node_ptr
   struct Frame { node_ptr e, ctx, name; int stage; };
   std::vector<Frame> frames{{expr, context, nullptr, 0}};
   std::vector<node_ptr> values;
-  std::vector<node_ptr> open;  // defines being followed
+  std::unordered_set<node_ptr> open;  // defines being followed
   const node_ptr not_a_number = NodeMgr_find_node(nodes, FAILURE, nullptr, nullptr);
   while (!frames.empty()) {
     Frame f = frames.back();
     frames.pop_back();
     node_ptr e = f.e;
     if (f.stage == 2) {  // a define's body evaluated
-      open.pop_back();
+      open.erase(f.name);
       continue;
     }
     if (f.stage == 3) {
@@ -652,11 +653,11 @@ node_ptr CompileFlatten_resolve_number(SymbTable_ptr st, node_ptr expr, node_ptr
           continue;
         }
         if (name != nullptr && ResolveSymbol_is_define(r) && !ResolveSymbol_is_ambiguous(r)) {
-          if (std::find(open.begin(), open.end(), name) != open.end()) {
+          if (open.count(name) != 0) {
             values.push_back(not_a_number);
             continue;
           }
-          open.push_back(name);
+          open.insert(name);
           frames.push_back({nullptr, nullptr, name, 2});
           frames.push_back({SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name), nullptr, 0});
           continue;

@@ -247,7 +247,8 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
     case REAL: return SymbType_create(env, SYMB_TYPE_REAL, nullptr);
     case CONTINUOUS: return SymbType_create(env, SYMB_TYPE_CONTINUOUS, nullptr);
     case SCALAR: {
-      node_ptr values = reverse(CompileFlatten_normalise_value_list(env, car(type)));
+      // The parser lists values newest first; normalising restores their order.
+      node_ptr values = CompileFlatten_normalise_value_list(env, car(type));
       node_ptr selector = find(env, DOT, nullptr, sym_intern(env, "_process_selector_"));
       for (node_ptr l = values; l != nullptr; l = cdr(l)) {
         node_ptr v = car(l);

@@ -80,7 +80,18 @@ struct Deps {
         errors(ErrorMgr_of(env)),
         preserve(preserve_time) {}
 
-  hash_ptr cache_for(int filter, int time) const {
+  std::vector<std::pair<std::pair<int, int>, hash_ptr>> caches;  // looked up once per walk
+
+  hash_ptr cache_for(int filter, int time) {
+    for (const auto& c : caches) {
+      if (c.first.first == filter && c.first.second == time) return c.second;
+    }
+    hash_ptr h = lookup_cache(filter, time);
+    caches.push_back({{filter, time}, h});
+    return h;
+  }
+
+  hash_ptr lookup_cache(int filter, int time) const {
     const std::string key = "fdh_" + std::to_string(filter) + "_" + (preserve ? "1" : "0") + "_" + std::to_string(time);
     return SymbTable_get_handled_hash_ptr(st, key.c_str(), nullptr, nullptr, nullptr, nullptr,
                                           SymbTable_clear_handled_remove_action_hash, nullptr);

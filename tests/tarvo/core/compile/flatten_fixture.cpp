@@ -138,3 +138,17 @@ std::string FlattenFixture::constraints(const char* kind, const char* name)
 {
   return text(FlatHierarchy_lookup_constraints(fh(), key_of(*this, kind, name)));
 }
+
+void FlattenFixture::TearDownModel()
+{
+  if (TarvoEnv_has_value(t.env, ENV_FLAT_HIERARCHY)) {
+    FlatHierarchy_destroy((FlatHierarchy_ptr)TarvoEnv_remove_value(t.env, ENV_FLAT_HIERARCHY));
+  }
+  if (SymbTable_has_layer(st(), "model")) {
+    SymbTable_layer_remove_from_class(st(), "model", "Model Class");
+    SymbTable_remove_layer(st(), SymbTable_get_layer(st(), "model"));
+  }
+  CompileFlatten_quit_flattener(t.env);
+  cmp_struct_quit(cmps);
+  cmps = cmp_struct_init();
+}

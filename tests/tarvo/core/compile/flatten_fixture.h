@@ -21,6 +21,8 @@ struct FlattenFixture : ::testing::Test {
   // Reads and flattens: 0 on success, 1 on failure (messages in `errors`).
   int load(const std::string& model, bool calc_constraints = true);
   FlatHierarchy_ptr fh() const;
+  // Drops the loaded model (flat hierarchy, layer, flattener state).
+  void TearDownModel();
   SymbTable_ptr st() const;
   std::string text(node_ptr n) const;
   // "{a, b}" over printed names, sorted.
