@@ -311,6 +311,49 @@ DdkNode* Ddk_bddLiteralSetIntersection(DdkManager* dd, DdkNode* f, DdkNode* g);
 int Ddk_ReadIthClause(DdkTlcInfo* tlc, int i, unsigned int* var1, unsigned int* var2, int* phase1, int* phase2);
 void Ddk_tlcInfoFree(DdkTlcInfo* tlc);
 
+// ---- ADDs over expression leaves ------------------------------------------
+// The leaf value marking paths where a partial ADD (Ddk_addIfThen) has no
+// value; it is never a real expression.
+#define DDK_ADD_UNDEFINED ((DdkLeaf)(intptr_t)-100)
+// Leaf operator of apply and abstraction: null reports a failure.
+typedef DdkLeaf (*DdkAddLeafOp)(DdkLeaf, DdkLeaf, void*);
+typedef void (*DdkAddLeafVisitor)(void*, DdkLeaf);
+// Tells FAILURE leaves (evaluation errors carried as values) from others;
+// the boolean operators pass them through. Without a test no leaf is one.
+typedef int (*DdkIsFailureFn)(DdkLeaf, void*);
+void Ddk_SetFailureTest(DdkManager* dd, DdkIsFailureFn isFailure);
+
+DdkNode* Ddk_addApply(DdkManager* dd, DdkAddLeafOp op, DdkNode* f, DdkNode* g, void* data);
+DdkNode* Ddk_addAbstract(DdkManager* dd, DdkAddLeafOp op, DdkNode* f, DdkNode* cube, void* data);
+DdkNode* Ddk_addIte(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h);
+DdkNode* Ddk_addAnd(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* Ddk_addOr(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* Ddk_addXor(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* Ddk_addNot(DdkManager* dd, DdkNode* f);
+DdkNode* Ddk_addCmpl(DdkManager* dd, DdkNode* f);
+void Ddk_addAccumulateAnd(DdkManager* dd, DdkNode** f, DdkNode* g);
+DdkNode* Ddk_addIfThen(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* Ddk_addElse(DdkManager* dd, DdkNode* f, DdkNode* g);
+// Else(IfThen(f, g), h) in one call: the if-then-else of f, g and h.
+DdkNode* Ddk_addIfThenElse(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h);
+DdkLeaf Ddk_add_value(DdkNode* f);
+void Ddk_addWalkLeaves(DdkManager* dd, DdkAddLeafVisitor visitor, DdkNode* f, void* arg);
+DdkNode* Ddk_addCubeDiff(DdkManager* dd, DdkNode* f, DdkNode* g);
+
+// ---- BDD/ADD conversion -----------------------------------------------------
+DdkNode* Ddk_addBddBooleanMap(DdkManager* dd, DdkNode* f);
+DdkNode* Ddk_BddToAdd(DdkManager* dd, DdkNode* f);
+DdkNode* Ddk_BddTo01Add(DdkManager* dd, DdkNode* f);
+
+// ---- ADD composition, permutation, restriction ------------------------------
+DdkNode* Ddk_addPermute(DdkManager* dd, DdkNode* f, int* permut);
+DdkNode* Ddk_addSwapVariables(DdkManager* dd, DdkNode* f, DdkNode** x, DdkNode** y, int n);
+DdkNode* Ddk_addCompose(DdkManager* dd, DdkNode* f, DdkNode* g, int v);
+DdkNode* Ddk_addRestrict(DdkManager* dd, DdkNode* f, DdkNode* c);
+// Every clause of at most two literals that f implies, or null.
+DdkTlcInfo* Ddk_FindTwoLiteralClauses(DdkManager* dd, DdkNode* f);
+int Ddk_PrintTwoLiteralClauses(DdkManager* dd, DdkNode* f, char** names, FILE* fp);
+
 // ---- Counting, support, enumeration ------------------------------------
 int Ddk_DagSize(DdkNode* f);
 double Ddk_CountMinterm(DdkManager* dd, DdkNode* f, int n);

@@ -119,6 +119,7 @@ struct DdkManager {
   DdkNode* trueL;  // TRUE leaf: the BDD constant one
   DdkNode* falseL; // FALSE leaf
   void* userData;
+  DdkIsFailureFn isFailure;  // optional; null: no leaf is a FAILURE
   DdkPrintLeafFn printLeaf;
   DdkRenderLeafFn renderLeaf;
   DdkTypeErrorFn typeError;
@@ -407,6 +408,35 @@ DdkNode* ddkCofactorRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
 int ddkCheckCube(DdkManager* dd, DdkNode* g);
 DdkNode* ddkFindEssentialRecur(DdkManager* dd, DdkNode* f);
 DdkNode* ddkBddLiteralSetIntersectionRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* ddk_addApplyRecur(DdkManager* dd, DdkAddLeafOp op, DdkNode* f, DdkNode* g, void* data);
+DdkNode* addAbstractRecur(DdkManager* dd, DdkAddLeafOp op, DdkNode* f, DdkNode* cube, void* data);
+DdkNode* ddkAddIteRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h);
+DdkNode* ddk_addAndRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* ddk_addOrRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* ddk_addXorRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* ddk_addIfThenRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* ddk_addElseRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* ddk_addCubeDiffRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* ddkAddCmplRecur(DdkManager* dd, DdkNode* f);
+DdkNode* addBddBooleanMap(DdkManager* dd, DdkNode* f);
+DdkNode* ddBddToAddRecur(DdkManager* dd, DdkNode* f);
+DdkNode* ddBddTo01AddRecur(DdkManager* dd, DdkNode* f);
+DdkNode* ddkAddCmpl01Recur(DdkManager* dd, DdkNode* f);
+DdkNode* ddkAddPermuteRecur(DdkManager* dd, DdkHashTable* table, DdkNode* node, int* permut);
+DdkNode* ddkAddComposeRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* proj);
+DdkNode* ddkAddRestrictRecur(DdkManager* dd, DdkNode* f, DdkNode* c);
+
+// Runs a recursive step in the retry loop: repeated while an automatic
+// reordering interrupted it.
+template <class Step>
+inline DdkNode* ddkRetry(DdkManager* dd, Step step) {
+  DdkNode* r;
+  do {
+    dd->reordered = 0;
+    r = step();
+  } while (dd->reordered == 1);
+  return r;
+}
 
 // ---- Enumeration helpers (ddkUtil.cpp) -----------------------------------------
 DdkNode** ddkNodeArray(DdkNode* f, int* n);
