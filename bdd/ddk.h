@@ -103,8 +103,11 @@ int Ddk_IsInHook(DdkManager* dd, DdkHookFn f, int where);
 
 // ---- Reordering and consistency checks ------------------------------------
 // Method codes: 0 the automatic method, 1 none, 2 random, 3 random around a
-// pivot, 4 sifting, 5 sifting to convergence (others fall back to sifting
-// until their own methods exist).
+// pivot, 4 sifting, 5 sifting to convergence, 6/7 symmetric sifting, 8-10
+// windows of 2-4 levels, 11-13 their converging forms, 14/15 group sifting,
+// 16 annealing, 17 genetic, 18/19 linear sifting, 20 lazy sifting, 21 exact.
+// Each group of the variable group tree is reordered on its own and moves
+// as one block.
 int Ddk_ReduceHeap(DdkManager* dd, int method, int minsize);
 int Ddk_ShuffleHeap(DdkManager* dd, int* order);
 int Ddk_StdPreReordHook(DdkManager* dd, const char* str, void* data);
@@ -181,6 +184,16 @@ MtrTreeNode* Ddk_ReadTree(DdkManager* dd);
 MtrTreeNode* Ddk_ReadZddTree(DdkManager* dd);
 void Ddk_FreeTree(DdkManager* dd);
 void Ddk_FreeZddTree(DdkManager* dd);
+// A group of `size` variables starting with variable index `low`; type 0 or
+// MTR_FIXED (4). Creates the tree on first use.
+MtrTreeNode* Ddk_MakeTreeNode(DdkManager* dd, unsigned int low, unsigned int size, unsigned int type);
+// Linear sifting's transform: bit y of row x, and whether row x is also
+// complemented (variable x now stands for the parity of its row, negated
+// when the bit is set).
+int Ddk_ReadLinear(DdkManager* dd, int x, int y);
+int Ddk_ReadLinearComplement(DdkManager* dd, int x);
+int Ddk_PrintLinear(DdkManager* dd);
+void Ddk_SymmProfile(DdkManager* dd, int lower, int upper);
 
 // Plain parameters.
 unsigned int Ddk_ReadMinHit(DdkManager* dd);

@@ -168,8 +168,10 @@ struct DdkManager {
   int* map;
   DdkNode** univ;
   int linearSize;
-  long* interact;
-  long* linear;
+  uint64_t* interact;  // pair bits of interacting indices, during one reordering
+  int interactSize;    // variables covered by interact
+  uint64_t* linear;    // linear-transform matrix, rows of linearWords words
+  unsigned char* linearConst;  // per row: the transform also complements the variable
   // node memory; a block's second word is 1 when it lies in an arena, 0
   // when it was allocated on its own
   DdkNode** memoryList;
@@ -333,6 +335,36 @@ int ddkSifting(DdkManager* dd, int lower, int upper);
 int ddkSwapping(DdkManager* dd, int lower, int upper, int method);
 int ddkBddAlignToZdd(DdkManager* dd);
 int ddkNextHigh(DdkManager* dd, int x);
+// Interaction matrix (ddkInteract.cpp).
+int ddkInitInteract(DdkManager* dd);
+void ddkFreeInteract(DdkManager* dd);
+void ddkSetInteract(DdkManager* dd, int x, int y);
+int ddkTestInteract(DdkManager* dd, int x, int y);
+// Reordering methods (one file each) and the group-tree driver.
+int ddkTreeSifting(DdkManager* dd, int method);
+// Sifts the group holding level x within [lower, upper], joining neighbours
+// for which check answers 1 (a recorded join is split again when undone).
+int ddkGroupSiftingOne(DdkManager* dd, int x, int lower, int upper, int (*check)(DdkManager*, int, int), int recordJoins);
+int ddkSymmCheck(DdkManager* dd, int x, int y);
+int ddkSymmSifting(DdkManager* dd, int lower, int upper);
+int ddkSymmSiftingConv(DdkManager* dd, int lower, int upper);
+int ddkWindowReorder(DdkManager* dd, int lower, int upper, int method);
+int ddkAnnealing(DdkManager* dd, int lower, int upper);
+int ddkGa(DdkManager* dd, int lower, int upper);
+int ddkLinearAndSifting(DdkManager* dd, int lower, int upper);
+int ddkLinearInPlace(DdkManager* dd, int x, int y);
+void ddkUpdateInteractionMatrix(DdkManager* dd, int xindex, int yindex);
+int ddkInitLinear(DdkManager* dd);
+int ddkResizeLinear(DdkManager* dd);
+int ddkExact(DdkManager* dd, int lower, int upper);
+// Reordering size: nodes less isolated projection functions.
+inline int ddkReorderSize(const DdkManager* dd) { return (int)dd->keys - dd->isolated; }
+inline int ddkIsIsolated(const DdkManager* dd, int index) { return dd->vars[index] != nullptr && dd->vars[index]->ref == 1; }
+// Moves the variable at level `from` to level `to` by adjacent exchanges;
+// 0 when an exchange fails.
+int ddkMoveVar(DdkManager* dd, int from, int to);
+// Move records: a new one in front of `next`, or null when memory is out.
+DdkMove* ddkNewMove(DdkManager* dd, int x, int y, unsigned flags, int size, DdkMove* next);
 int ddkNextLow(DdkManager* dd, int x);
 void bddFixTree(DdkManager* dd, MtrTreeNode* treenode);
 
