@@ -8,7 +8,12 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/prob/prob.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/TraceOpt.h"
+#include "tarvo/core/trace/plugins/TracePlugin.h"
 #include "tarvo/core/trace/trace.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
@@ -67,3 +72,32 @@ NodeList_ptr TraceFixture::language() const
   return SymbTable_iter_to_list(st, iter);
 }
 
+
+Trace_ptr TraceFixture::make_trace(const std::vector<std::vector<int>>& rows, const char* desc)
+{
+  NodeList_ptr lang = language();
+  Trace_ptr trace = Trace_create(st, desc, TRACE_TYPE_CNTEXAMPLE, lang, true);
+  NodeList_destroy(lang);
+  TraceIter step = Trace_first_iter(trace);
+  Trace_step_put_value(trace, step, v("fz"), tt());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (r > 0) step = Trace_append_step(trace);
+    const std::vector<int>& row = rows[r];
+    if (row[0] >= 0) Trace_step_put_value(trace, step, v("x"), n(row[0]));
+    if (row[1] >= 0) Trace_step_put_value(trace, step, v("y"), row[1] != 0 ? tt() : ff());
+    if (r > 0 && row.size() > 2 && row[2] >= 0) Trace_step_put_value(trace, step, v("i"), row[2] != 0 ? tt() : ff());
+  }
+  return trace;
+}
+
+std::string TraceFixture::print(Trace_ptr trace, int plugin, bool defines, unsigned from, unsigned to)
+{
+  TraceOpt_ptr opt = TraceOpt_create(StreamMgr_of(t.env));
+  TraceOpt_set_show_defines(opt, defines);
+  TraceOpt_set_hiding_prefix(opt, "__");
+  TraceOpt_set_from_here(opt, from);
+  TraceOpt_set_to_here(opt, to);
+  TracePlugin_action(TraceMgr_get_plugin_at_index(TraceMgr_of(t.env), plugin), trace, opt);
+  TraceOpt_destroy(opt);
+  return t.take_out();
+}

@@ -14,6 +14,8 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/pkg_test_env.h"
 
+typedef struct Trace_TAG* Trace_ptr;
+
 
 struct TraceFixture : ::testing::Test {
   TraceFixture();
@@ -27,8 +29,15 @@ struct TraceFixture : ::testing::Test {
   // Reads a formula with the model reader (kind CTLWFF, LTLWFF, NEXTWFF...).
   node_ptr parse(const std::string& text, const char* kind);
   std::string text(node_ptr n) const;
-  // Every symbol of the table, in declaration order.
+  // Every symbol of the table, in declaration order (a new list).
   NodeList_ptr language() const;
+  // A registered-free trace over the whole language: row r gives x, y and
+  // i (i of the transition into the step; ignored in the first step), -1
+  // leaves a value out; fz is TRUE.
+  Trace_ptr make_trace(const std::vector<std::vector<int>>& rows, const char* desc = "demo");
+  // Runs a plug-in of the trace manager on a trace with the given options
+  // tweaks and returns what it printed.
+  std::string print(Trace_ptr trace, int plugin, bool defines = false, unsigned from = 0, unsigned to = 0);
 
   PkgTestEnv t;
   SymbTable_ptr st = nullptr;
