@@ -367,27 +367,26 @@ void AutomataSimRel_insert_bisimilar_list(AutomataSimRel_ptr self, Slist_ptr loc
 }
 
 namespace {
-struct PrintCtx {
-  FILE* out;
-  int q;
-  bool* first;
-};
-assoc_retval print_pair(void* key, void*, void* arg)
+assoc_retval collect_id(void* key, void*, void* arg)
 {
-  auto* c = (PrintCtx*)arg;
-  fprintf(c->out, "%s(%d, %d)", *c->first ? "" : ", ", c->q, ((AutomataLoc_ptr)key)->id);
-  *c->first = false;
+  ((std::vector<int>*)arg)->push_back(((AutomataLoc_ptr)key)->id);
   return ASSOC_CONTINUE;
 }
 }  // namespace
 
+// Pairs in increasing order of the simulating, then the simulated id.
 void AutomataSimRel_print(AutomataSimRel_ptr self, FILE* stream)
 {
   fprintf(stream, "Simulation relation:\n");
   bool first = true;
   for (int i = 0; i < self->count; ++i) {
-    PrintCtx c{stream, i + 1, &first};
-    assoc_foreach(self->simulated[i], print_pair, &c);
+    std::vector<int> ids;
+    assoc_foreach(self->simulated[i], collect_id, &ids);
+    std::sort(ids.begin(), ids.end());
+    for (int p : ids) {
+      fprintf(stream, "%s(%d, %d)", first ? "" : ", ", i + 1, p);
+      first = false;
+    }
   }
   fprintf(stream, "\n");
 }
