@@ -223,6 +223,8 @@ void start_parse(TarvoEnv_ptr env, int start_token)
 
 int read_file(TarvoEnv_ptr env, const char* path, int start_token)
 {
+  // Reports before the parse name no line; plain nodes get none either.
+  tarvo_yylineno = 0;
   std::string expanded;
   if (path != nullptr) {
     char* e = Utils_util_tilde_expand(path);
@@ -263,6 +265,7 @@ int read_file(TarvoEnv_ptr env, const char* path, int start_token)
     zelk_parser_release_stack();
     if (list != nullptr) abandon_chain();
     else zelk_parser_close_input();
+    tarvo_yylineno = zelk_yylineno;  // the report names the line the read stopped at
     ErrorMgr_rpterr(mgr, "Parser error");
   } catch (...) {
     ErrorMgr_cancel_long_jmp(mgr);
@@ -272,6 +275,7 @@ int read_file(TarvoEnv_ptr env, const char* path, int start_token)
     throw;
   }
   if (res == 0) zelk_yylineno = 0;
+  else zelk_parsed = nullptr;  // a default reduction may have set it before the error
 
   if (list != nullptr) zelk_parser_close_input_pp(env);
   else zelk_parser_close_input();
@@ -282,6 +286,7 @@ int read_file(TarvoEnv_ptr env, const char* path, int start_token)
 // option input_file is restored afterwards, also when an error unwinds.
 int read_string(TarvoEnv_ptr env, const char* text, int start_token)
 {
+  tarvo_yylineno = 0;
   OptsHandler_ptr opts = OptsHandler_of(env);
   const char* cur = get_input_file(opts);
   bool was_set = cur != nullptr;
@@ -305,6 +310,7 @@ int read_string(TarvoEnv_ptr env, const char* text, int start_token)
   }
   zelk_yy_delete_buffer(b);
   restore();
+  if (res != 0) zelk_parsed = nullptr;
   return res != 0 ? 1 : 0;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/ustring.h"
 #include "zelk/core/parser/zelkParserInt.h"
 #include "zelk/core/parser/zelkSymbols.h"
 
@@ -63,23 +65,92 @@ enum : int {
   ABOVE_C = ~63,  // bits above the temporal class, passed through unchanged
 };
 
+// Bounds of an expression printed in full in a report. The printer recurses
+// on the call stack, and a shared operand (abs, min, max, fall, change use
+// theirs more than once) can make the printed text exponential in the input.
+constexpr int kPrintDepth = 200;
+constexpr long kPrintNodes = 20000;
+
+// Leaves whose children are payloads (texts, numbers), not nodes.
+bool is_payload_leaf(node_ptr n)
+{
+  switch (node_get_type(n)) {
+  case ATOM: case PI_CONST: case PLUS_INFINITY:
+    return true;
+  default:
+    return node_is_leaf(n);
+  }
+}
+
+// True when printing `n` stays within the bounds (walked with an explicit
+// stack, stopping as soon as a bound is passed).
+bool printable(node_ptr n)
+{
+  std::vector<std::pair<node_ptr, int>> todo{{n, 1}};
+  long seen = 0;
+  while (!todo.empty()) {
+    auto [m, depth] = todo.back();
+    todo.pop_back();
+    if (m == nullptr || m == NODE_NO_VALUE) continue;
+    if (++seen > kPrintNodes || depth > kPrintDepth) return false;
+    if (is_payload_leaf(m)) continue;
+    todo.emplace_back(car(m), depth + 1);
+    todo.emplace_back(cdr(m), depth + 1);
+  }
+  return true;
+}
+
+// A copy of `n` cut at the bounds: deeper or further parts become "...".
+node_ptr shortened(NodeMgr_ptr nodes, node_ptr ellipsis, node_ptr n, int depth, long& budget)
+{
+  if (n == nullptr || n == NODE_NO_VALUE || is_payload_leaf(n)) return n;
+  if (depth > kPrintDepth / 2 || --budget < 0) return ellipsis;
+  node_ptr l = shortened(nodes, ellipsis, car(n), depth + 1, budget);
+  node_ptr r = shortened(nodes, ellipsis, cdr(n), depth + 1, budget);
+  return NodeMgr_new_lined_node(nodes, node_get_type(n), l, r, node_get_lineno(n));
+}
+
 bool violation(node_ptr n, const char* what)
 {
   char fmt[96];
   snprintf(fmt, sizeof(fmt), "syntax error: unexpected %s operator in expr:\n%%N\n", what);
-  zelk_yyerror_lined(node_get_lineno(n), fmt, n);
+  node_ptr shown = n;
+  if (!printable(n)) {
+    TarvoEnv_ptr env = __zelk_parser_env__;
+    auto* nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+    auto* strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+    node_ptr ellipsis = NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, "...")), nullptr);
+    long budget = kPrintNodes / 2;
+    shown = shortened(nodes, ellipsis, n, 1, budget);
+  }
+  zelk_yyerror_lined(node_get_lineno(n), fmt, shown);
   return false;
 }
+
+}  // namespace
+
+namespace {
+
+struct PairHash {
+  size_t operator()(const std::pair<node_ptr, int>& p) const
+  {
+    return std::hash<const void*>()(p.first) * 31u + (size_t)p.second;
+  }
+};
 
 }  // namespace
 
 namespace zelkparse {
 
 // The walk uses an explicit stack (a long operator chain must not exhaust
-// the call stack) and visits left children before right children.
+// the call stack) and visits left children before right children. A node
+// met again with the same set is not walked again: the expansions of abs,
+// min, max, fall and change share operands, and nesting them must not make
+// the walk exponential.
 bool isCorrectExp(node_ptr exp, int allowed)
 {
   std::vector<std::pair<node_ptr, int>> todo;
+  std::unordered_set<std::pair<node_ptr, int>, PairHash> done;
   todo.emplace_back(exp, allowed);
   auto both = [&todo](node_ptr n, int f) {
     todo.emplace_back(cdr(n), f);
@@ -90,6 +161,7 @@ bool isCorrectExp(node_ptr exp, int allowed)
     auto [n, f] = todo.back();
     todo.pop_back();
     if (n == nullptr) continue;
+    if (!node_is_leaf(n) && !done.emplace(n, f).second) continue;
 
     switch (node_get_type(n)) {
     case FAILURE: case ARRAY: case TWODOTS: case FALSEEXP: case TRUEEXP: case SELF: case ATOM:
