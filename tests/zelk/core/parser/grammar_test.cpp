@@ -113,6 +113,7 @@ TEST_F(GrammarTest, Types)
       {"x : 0..7;", "DPORT(4, PORT(x, TWODOTS(0, 7)))"},
       {"x : -1..n;", "DPORT(4, PORT(x, TWODOTS(UMINUS(1), n)))"},
       {"x : {a, b.c, -2, TRUE, 3};", "DPORT(4, PORT(x, SCALAR([3, TRUE, -2, DOT(b, c), a])))"},
+      {"x : {FALSE, +1};", "DPORT(4, PORT(x, SCALAR([1, FALSE])))"},
       {"x : array word[4] of boolean;", "DPORT(4, PORT(x, WORDARRAY_TYPE(4, BOOLEAN)))"},
       {"x : array Integer of real;", "DPORT(4, PORT(x, INTARRAY_TYPE(REAL)))"},
       {"x : array 1..3 of boolean;", "DPORT(4, PORT(x, ARRAY_TYPE(TWODOTS(1, 3), BOOLEAN)))"},
@@ -161,6 +162,10 @@ TEST_F(GrammarTest, Formulas)
       {"a xor b | c or d", "OR(OR(XOR(a, b), c), d)"},
       {"a iff b <-> c", "IFF(IFF(a, b), c)"},
       {"a implies b", "IMPLIES(a, b)"},
+      {"a != b | c <= d", "OR(NOTEQUAL(a, b), LE(c, d))"},
+      {"time_until(e) = 1 & time_since(e) != 2 & time_until(e) <= 3 & time_since(e) > 4",
+       "AND(AND(AND(EQUAL(TIME_UNTIL(e), 1), NOTEQUAL(TIME_SINCE(e), 2)), LE(TIME_UNTIL(e), 3)), "
+       "GT(TIME_SINCE(e), 4))"},
       {"time_until(e) < 3", "LT(TIME_UNTIL(e), 3)"},
       {"(time_since(e)) >= 1 & b", "AND(GE(TIME_SINCE(e), 1), b)"},
       {"a at next b", "AT_NEXT(a, b)"},
