@@ -48,16 +48,24 @@ constexpr ZelkOption kOptions[] = {
      "Remove `one must not stutter` constraints for the asynchronous components", true, false, nullptr},
 };
 
+// The value an option is about to take: a reset hands the trigger the
+// current value, but the option then returns to its default.
+bool new_value_is_true(OptsHandler_ptr opts, const char* name, const char* value, Trigger_Action action)
+{
+  if (action == ACTION_RESET) return OptsHandler_get_bool_option_default_value(opts, name);
+  return value != nullptr && strcmp(value, "1") == 0;
+}
+
 // Keeps the core's time-domain key and the model reader's "timed_enabled"
 // option in step with "zelk_timed".
-bool zelk_opt_timed_trigger(OptsHandler_ptr opts, const char*, const char* value, Trigger_Action action,
+bool zelk_opt_timed_trigger(OptsHandler_ptr opts, const char* name, const char* value, Trigger_Action action,
                             void* arg)
 {
   auto env = (TarvoEnv_ptr)arg;
   switch (action) {
     case ACTION_SET:
     case ACTION_RESET: {
-      const bool timed = value != nullptr && strcmp(value, "1") == 0;
+      const bool timed = new_value_is_true(opts, name, value, action);
       TarvoEnv_set_or_replace_value(env, ENV_TIME_DOMAIN_TYPE,
                                     (void*)(intptr_t)(timed ? TIME_DOMAIN_CONTINUOUS : TIME_DOMAIN_UNTIMED));
       if (OptsHandler_is_option_registered(opts, "timed_enabled")) {
@@ -72,7 +80,7 @@ bool zelk_opt_timed_trigger(OptsHandler_ptr opts, const char*, const char* value
   UTILS_UNREACHABLE();
 }
 
-bool zelk_opt_make_warnings_errors_trigger(OptsHandler_ptr opts, const char*, const char* value,
+bool zelk_opt_make_warnings_errors_trigger(OptsHandler_ptr opts, const char* name, const char* value,
                                            Trigger_Action action, void* arg)
 {
   auto env = (TarvoEnv_ptr)arg;
@@ -80,7 +88,7 @@ bool zelk_opt_make_warnings_errors_trigger(OptsHandler_ptr opts, const char*, co
     case ACTION_SET:
     case ACTION_RESET:
       if (opt_verbose_level_ge(opts, 1)) {
-        const bool on = value != nullptr && strcmp(value, "1") == 0;
+        const bool on = new_value_is_true(opts, name, value, action);
         StreamMgr_print_error(StreamMgr_of(env), on ? "Info: warnings treated as errors\n"
                                                     : "Info: warnings no more treated as errors\n");
       }

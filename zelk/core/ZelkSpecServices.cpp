@@ -76,14 +76,17 @@ int ZelkSpec_declare_component_refinement_vars(ZelkSpec_ptr self, ZelkComponent_
     ZelkComponent_ptr sub = ZelkSpec_get_component(self, (node_ptr)v);
     if (sub == nullptr) continue;
     SymbTable_ptr sst = ZelkComponent_get_symb_table(sub);
+    // The instance as a flat context, so that sub.port is declared under
+    // the name the table's resolution gives it.
+    node_ptr ctx = ZelkNode_concat_contexts(env, nullptr, (node_ptr)k);
     Olist_ptr iface = Olist_create();
     Olist_append(iface, (void*)ZELK_INTERFACE_LAYER);
-    Zelk_merge_symb_tables(st, sst, iface, subs_layer, (node_ptr)k, nullptr, f);
+    Zelk_merge_symb_tables(st, sst, iface, subs_layer, ctx, nullptr, f);
     Olist_destroy(iface);
     Olist_ptr deeper = Olist_create();
     Olist_append(deeper, (void*)ZELK_SUB_COMPONENTS_LAYER);
     Olist_append(deeper, (void*)ZELK_SUB_SUB_COMPONENTS_LAYER);
-    Zelk_merge_symb_tables(st, sst, deeper, subsubs_layer, (node_ptr)k, nullptr, f);
+    Zelk_merge_symb_tables(st, sst, deeper, subsubs_layer, ctx, nullptr, f);
     Olist_destroy(deeper);
   }
   for (auto& [k, v] : entries(ZelkComponent_get_sub_type(c))) {
