@@ -14,6 +14,7 @@
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/prop/ZelkProp.h"
 #include "zelk/core/recept/recept.h"
+#include "zelk/core/walkers/ZelkWalkers.h"
 
 void ZelkPkg_Init(TarvoEnv_ptr env)
 {
@@ -24,6 +25,7 @@ void ZelkPkg_Init(TarvoEnv_ptr env)
   if (opt_verbose_level_gt(opts, 100)) Logger_log(logger, "Initializing the Zelk package... \n");
 
   const bool ok = ErrorMgr_protect(errors, [&] {
+    ZelkWalkers_register(env);
     ZelkOpt_init_opt(env);
     Recept_init(env);
     ZelkPropPkg_init(env);
