@@ -7,7 +7,7 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/param/ParamZelk.h"
-#include "zelk/core/parser/zelk_node_types.h"
+#include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
 
 using namespace zelk_int;

@@ -10,7 +10,7 @@
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
-#include "zelk/core/parser/zelk_node_types.h"
+#include "zelk/core/parser/zelkSymbols.h"
 #include "zelk_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkOpt.h"
-#include "zelk/core/parser/zelk_node_types.h"
+#include "zelk/core/parser/zelkSymbols.h"
 #include "zelk_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"
-#include "zelk/core/parser/zelk_node_types.h"
+#include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk_fixture.h"
 

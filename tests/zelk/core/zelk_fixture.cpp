@@ -17,7 +17,7 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wff.h"
 #include "zelk/core/ZelkComponent.h"
-#include "zelk/core/parser/zelk_node_types.h"
+#include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/zelkPkg.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkComponent.h"
-#include "zelk/core/parser/zelk_node_types.h"
+#include "zelk/core/parser/zelkSymbols.h"
 
 namespace {
 

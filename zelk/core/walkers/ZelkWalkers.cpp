@@ -10,7 +10,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "zelk/core/parser/zelk_node_types.h"
+#include "zelk/core/parser/zelkSymbols.h"
 
 namespace {
 
