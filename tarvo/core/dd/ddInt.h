@@ -15,3 +15,7 @@ typedef struct ErrorMgr_TAG* ErrorMgr_ptr;
 [[noreturn]] void dd_report(DDMgr_ptr self, const char* text);
 // Reports "<name>: result = NULL" when r is null, else references r.
 DdkNode* dd_checked(DDMgr_ptr self, DdkNode* r, const char* name);
+
+// Reports a leaf that is not a boolean where one is required ("type error")
+// and unwinds.
+[[noreturn]] void dd_leaf_type_error(DDMgr_ptr self, node_ptr leaf);

@@ -106,6 +106,11 @@ DdkNode* dd_checked(DDMgr_ptr self, DdkNode* r, const char* name) {
   return r;
 }
 
+void dd_leaf_type_error(DDMgr_ptr self, node_ptr leaf) {
+  auto* streams = (StreamMgr_ptr)TarvoEnv_get_value(self->environment, ENV_STREAM_MANAGER);
+  type_error(self->dd, StreamMgr_get_error_stream(streams), leaf, self->environment);
+}
+
 DDMgr_ptr DDMgr_create(TarvoEnv_ptr env) {
   install_package_runtime();
   auto self = (DDMgr_ptr)MMalloc(sizeof(DDMgr_TAG));
