@@ -6,6 +6,9 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/Problem.h"
+#include "tarvo/core/prob/prob.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
 
 namespace {
 
@@ -167,6 +170,21 @@ TEST_F(Flatten, WordConstantsAndCasts)
       }
     }
   }
+}
+
+TEST_F(Flatten, PropertiesGoToThePropertyDatabase)
+{
+  ProbPkg_init(t.env);
+  auto props = (ProblemDbAccessor_ptr)TarvoEnv_get_value(t.env, ENV_PROP_DB);
+  ASSERT_EQ(load("MODULE main\nVAR x : 0..3;\nINVARSPEC x < 3\nLTLSPEC G x > 0\n"), 0) << errors;
+  EXPECT_EQ(ProblemDbAccessor_count_problems(props), 2);
+  TearDownModel();
+  ProblemDbAccessor_clean(props);
+  // A property that does not type-check drops the whole model.
+  EXPECT_EQ(load("MODULE main\nVAR x : 0..3;\nINVARSPEC x + 1\n"), 1);
+  EXPECT_FALSE(SymbTable_has_layer(st(), "model"));
+  EXPECT_EQ(ProblemDbAccessor_count_problems(props), 0);
+  ProbPkg_quit(t.env);
 }
 
 }  // namespace
