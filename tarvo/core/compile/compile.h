@@ -35,3 +35,8 @@ void Compile_show_vars(TarvoEnv_ptr env, bool total_only, bool defines_only, boo
                        bool input, OStream_ptr out, bool verbose);
 // The predicates of the environment's flat model, on the output stream.
 void Compile_print_predicates(TarvoEnv_ptr env);
+
+typedef struct Set_TAG* Set_t;
+// Lists a group of properties (a Set of Prop) with the variables of their
+// common cone.
+void Compile_write_coi_prop(TarvoEnv_ptr env, Set_t cone, Set_t props, OStream_ptr out);

@@ -16,6 +16,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/OStream.h"
@@ -315,4 +316,32 @@ void Compile_print_predicates(TarvoEnv_ptr env) {
   SET_FOREACH(preds, it) StreamMgr_nprint_output(streams, printer_of(env), "%N\n\n", (node_ptr)Set_GetMember(preds, it));
   Set_ReleaseSet(preds);
   MasterCompilePredicateNormaliser_destroy(n);
+}
+
+void Compile_write_coi_prop(TarvoEnv_ptr env, Set_t cone, Set_t props, OStream_ptr out) {
+  const PropPrintFormat format = (PropPrintFormat)get_prop_print_method(OptsHandler_of(env));
+  const char* word;
+  if (Set_GiveCardinality(props) < 2) {
+    OStream_printf(out, "Propert%s", "y ");
+    SET_FOREACH(props, it) Prop_print((Prop_ptr)Set_GetMember(props, it), out, format);
+    word = "has";
+  } else {
+    OStream_printf(out, "Propert%s", "ies\n");
+    int n = 1;
+    SET_FOREACH(props, it) {
+      OStream_printf(out, "\t%d) ", n++);
+      Prop_print((Prop_ptr)Set_GetMember(props, it), out, format);
+      OStream_printf(out, "\n");
+    }
+    word = "share";
+  }
+  OStream_printf(out, "%s COI:\n", word);
+  OStream_printf(out, "   {\n   ");
+  bool first = true;
+  SET_FOREACH(cone, it) {
+    if (!first) OStream_printf(out, ",\n   ");
+    first = false;
+    OStream_nprintf(out, printer_of(env), "%N", (node_ptr)Set_GetMember(cone, it));
+  }
+  OStream_printf(out, "\n   }\n");
 }

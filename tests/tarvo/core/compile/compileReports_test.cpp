@@ -7,6 +7,7 @@
 #include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -78,6 +79,30 @@ TEST_F(ReportTest, PredicatesOfTheModel)
   EXPECT_NE(out.find("FSM consists of the following Predicates:"), std::string::npos) << out;
   EXPECT_NE(out.find("n < 9"), std::string::npos) << out;
   PnePkg_quit(t.env);
+}
+
+TEST_F(ReportTest, ConeListings)
+{
+  OStream_ptr out = StreamMgr_get_output_ostream(StreamMgr_of(t.env));
+  Prop_ptr p1 = Prop_create_partial(t.env, parse_expr("n < 5"), Prop_Invar);
+  Prop_ptr p2 = Prop_create_partial(t.env, parse_expr("b"), Prop_Invar);
+  Set_t cone = Set_AddMember(Set_MakeSingleton(var("n")), var("b"));
+  Set_t one = Set_MakeSingleton(p1);
+  Compile_write_coi_prop(t.env, cone, one, out);
+  std::string text = t.take_out();
+  EXPECT_EQ(text.rfind("Property ", 0), 0u) << text;
+  EXPECT_NE(text.find("has COI:\n   {\n   n,\n   b\n   }\n"), std::string::npos) << text;
+  Set_t two = Set_AddMember(Set_MakeSingleton(p1), p2);
+  Compile_write_coi_prop(t.env, cone, two, out);
+  text = t.take_out();
+  EXPECT_EQ(text.rfind("Properties\n\t1) ", 0), 0u) << text;
+  EXPECT_NE(text.find("\t2) "), std::string::npos) << text;
+  EXPECT_NE(text.find("share COI:"), std::string::npos) << text;
+  Set_ReleaseSet(one);
+  Set_ReleaseSet(two);
+  Set_ReleaseSet(cone);
+  Prop_destroy(p1);
+  Prop_destroy(p2);
 }
 
 }  // namespace
