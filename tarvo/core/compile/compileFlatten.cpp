@@ -69,6 +69,7 @@ enum Stage {
   kCastDone,    // the operand of a cast or count flattened
   kWidthDone,   // the size operand of extend/resize flattened
   kWrapNext,    // the value on top goes under next
+  kCompareDone, // both sides of = or != flattened
 };
 
 struct Task {
@@ -193,6 +194,14 @@ struct Flattener {
       under_next = true;
       base = car(base);
     }
+    // A word constant index reads as the integer of its unsigned value.
+    if (index != nullptr && (node_get_type(index) == NUMBER_UNSIGNED_WORD || node_get_type(index) == NUMBER_SIGNED_WORD)) {
+      index = find(NUMBER, NODE_FROM_INT((int)WordNumber_get_unsigned_value((WordNumber_ptr)car(index))));
+    }
+    if (base != nullptr && (node_get_type(base) == CASE || node_get_type(base) == IFTHENELSE)) {
+      values.push_back(push_index_down(base, index, under_next, t.mode));
+      return;
+    }
     int lo = 0, hi = -1;
     if (base == nullptr || !array_bounds(base, &lo, &hi)) {
       node_ptr plain = find(ARRAY, base, index);
@@ -222,6 +231,62 @@ struct Flattener {
     values.push_back(chain);
   }
 
+  // (c ? a : b)[i]: the access goes into every branch; conditions stay
+  // (under next when the access was), failure leaves stay.
+  node_ptr push_index_down(node_ptr base, node_ptr index, bool under_next, int mode) {
+    std::vector<std::pair<node_ptr, node_ptr>> arms;
+    node_ptr tail = base;
+    auto leaf = [&](node_ptr a) -> node_ptr {
+      if (a != nullptr && node_get_type(a) == FAILURE) return a;
+      node_ptr access = find(ARRAY, a, index);
+      if (under_next) access = find(NEXT, access);
+      return mode == 1 ? Compile_FlattenSexpExpandDefine(st, access, nullptr) : Compile_FlattenSexp(st, access, nullptr);
+    };
+    while (tail != nullptr && (node_get_type(tail) == CASE || node_get_type(tail) == IFTHENELSE)) {
+      node_ptr c = car(car(tail));
+      arms.emplace_back(under_next ? find(NEXT, c) : c, leaf(cdr(car(tail))));
+      tail = cdr(tail);
+    }
+    node_ptr result = leaf(tail);
+    for (auto it = arms.rbegin(); it != arms.rend(); ++it) {
+      result = find(node_get_type(base), find(COLON, it->first, it->second), result);
+    }
+    return result;
+  }
+
+  // The element k of an array operand (a variable array or array define,
+  // possibly under next or init).
+  node_ptr element_of(node_ptr a, int k) {
+    int wrap = 0;
+    if (a != nullptr && (node_get_type(a) == NEXT || node_get_type(a) == SMALLINIT)) {
+      wrap = node_get_type(a);
+      a = car(a);
+    }
+    node_ptr elem = find(ARRAY, a, find(NUMBER, NODE_FROM_INT(k)));
+    return wrap != 0 ? find(wrap, elem) : elem;
+  }
+
+  // Comparison or assignment of whole arrays, element by element: EQUAL
+  // joined by AND, NOTEQUAL by OR, EQDEF by AND of element assignments.
+  // NULL when the left side is no array with known bounds.
+  node_ptr element_wise(int op, node_ptr left, node_ptr right) {
+    node_ptr l = left;
+    if (l != nullptr && (node_get_type(l) == NEXT || node_get_type(l) == SMALLINIT)) l = car(l);
+    int lo = 0, hi = -1;
+    if (l == nullptr || !SymbTable_is_symbol_variable_array(st, l) || !array_bounds(l, &lo, &hi) || hi < lo) return nullptr;
+    node_ptr r = right;
+    if (r != nullptr && (node_get_type(r) == NEXT || node_get_type(r) == SMALLINIT)) r = car(r);
+    int rlo = 0, rhi = -1;
+    if (r == nullptr || !array_bounds(r, &rlo, &rhi)) return nullptr;
+    const int join = op == NOTEQUAL ? OR : AND;
+    node_ptr result = nullptr;
+    for (int k = hi; k >= lo; --k) {
+      node_ptr term = find(op, element_of(left, k), element_of(right, k - lo + rlo));
+      result = result == nullptr ? term : find(join, term, result);
+    }
+    return result;
+  }
+
   void eqdef_done(const Task& t) {
     node_ptr right = pop();
     node_ptr left = pop();
@@ -243,7 +308,8 @@ struct Flattener {
                              "A variable is expected in left-hand-side of assignment:\n%N\n", t.e);
       ErrorMgr_finish_parsing_err(errors);
     }
-    values.push_back(find(EQDEF, left, right));
+    node_ptr whole = element_wise(EQDEF, left, right);
+    values.push_back(whole != nullptr ? whole : find(EQDEF, left, right));
   }
 
   // Integer value of an expression that must be a number, else NULL.
@@ -418,6 +484,15 @@ struct Flattener {
       case kWrapNext:
         values.push_back(find(NEXT, pop()));
         return;
+      case kCompareDone: {
+        node_ptr r = pop();
+        node_ptr l = pop();
+        node_ptr whole = element_wise(node_get_type(e), l, r);
+        node_ptr result = whole != nullptr ? whole : find(node_get_type(e), l, r);
+        memo.emplace(Key{e, t.ctx, t.mode}, result);
+        values.push_back(result);
+        return;
+      }
       case kVisit:
         break;
     }
@@ -462,6 +537,9 @@ struct Flattener {
         ErrorMgr_tarvo_exit(errors, 1);
       case EQDEF:
         children(kEqdefDone, t, car(e), cdr(e));
+        return;
+      case EQUAL: case NOTEQUAL:
+        children(kCompareDone, t, car(e), cdr(e));
         return;
       case SPEC: case LTLSPEC: case PSLSPEC: case INVARSPEC: case COMPUTE: case DEFINE_PROPERTY:
         property(t);

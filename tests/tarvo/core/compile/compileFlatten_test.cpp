@@ -142,6 +142,26 @@ ASSIGN next(a[2]) := a[3];
   EXPECT_NE(t.take_err().find("array index has value 5 which is outside of allowed range [2, 4]"), std::string::npos);
 }
 
+TEST_F(Flatten, WholeArraysElementByElement)
+{
+  ASSERT_EQ(load(R"(
+MODULE main
+VAR a : array 0..1 of boolean; b : array 0..1 of boolean; c : boolean; i : 0..1;
+ASSIGN next(a) := b;
+)"), 0) << errors;
+  EXPECT_EQ(text(FlatHierarchy_lookup_assign(fh(), t.find(NEXT, t.find(ARRAY, var("a"), t.num(1))))), "b[1]");
+  struct Case {
+    const char* expr;
+    const char* flat;
+  } cases[] = {
+      {"a = b", "(a[0] = b[0] & a[1] = b[1])"},
+      {"a != next(b)", "(a[0] != next(b[0]) | a[1] != next(b[1]))"},
+      {"(c ? a : b)[1]", "(c ? a[1] : b[1])"},
+      {"a[0ud1_1]", "a[1]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr(c.expr), nullptr)), c.flat) << c.expr;
+}
+
 TEST_F(Flatten, WordConstantsAndCasts)
 {
   ASSERT_EQ(load("MODULE main\nVAR w : unsigned word[2]; b : boolean; n : 0..3;\n"), 0) << errors;
