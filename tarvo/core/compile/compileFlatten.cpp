@@ -70,6 +70,7 @@ enum Stage {
   kWidthDone,   // the size operand of extend/resize flattened
   kWrapNext,    // the value on top goes under next
   kCompareDone, // both sides of = or != flattened
+  kKeepRight,   // left child flattened, right child kept as written
 };
 
 struct Task {
@@ -197,6 +198,15 @@ struct Flattener {
     // A word constant index reads as the integer of its unsigned value.
     if (index != nullptr && (node_get_type(index) == NUMBER_UNSIGNED_WORD || node_get_type(index) == NUMBER_SIGNED_WORD)) {
       index = find(NUMBER, NODE_FROM_INT((int)WordNumber_get_unsigned_value((WordNumber_ptr)car(index))));
+    }
+    // A define standing for an array: its body (which may bring a next).
+    while (base != nullptr && SymbTable_is_symbol_define(st, base)) {
+      base = Compile_FlattenSexpExpandDefine(st, base, nullptr);
+      if (base != nullptr && node_get_type(base) == NEXT) {
+        if (under_next) ErrorMgr_rpterr(errors, "Nested next operator.\n");
+        under_next = true;
+        base = car(base);
+      }
     }
     if (base != nullptr && (node_get_type(base) == CASE || node_get_type(base) == IFTHENELSE)) {
       values.push_back(push_index_down(base, index, under_next, t.mode));
@@ -484,6 +494,9 @@ struct Flattener {
       case kWrapNext:
         values.push_back(find(NEXT, pop()));
         return;
+      case kKeepRight:
+        values.push_back(find(node_get_type(e), pop(), cdr(e)));
+        return;
       case kCompareDone: {
         node_ptr r = pop();
         node_ptr l = pop();
@@ -551,6 +564,20 @@ struct Flattener {
       case COUNT:
         count(t);
         return;
+      case EBU: case ABU: case EBF: case EBG: case ABF: case ABG: {
+        // The range stays as written; it must be a non-negative subrange.
+        node_ptr range = cdr(e);
+        if (range != nullptr && node_get_type(range) == TWODOTS) {
+          node_ptr lo = car(range), hi = cdr(range);
+          if (lo == nullptr || hi == nullptr || node_get_type(lo) != NUMBER || node_get_type(hi) != NUMBER ||
+              node_get_int(lo) < 0 || node_get_int(hi) < node_get_int(lo)) {
+            ErrorMgr_error_invalid_subrange(errors, range);
+          }
+        }
+        then(kKeepRight, e, t.ctx, t.mode);
+        visit(car(e), t.ctx, t.mode);
+        return;
+      }
       case UWCONST: case SWCONST:
         word_constant(t);
         return;

@@ -160,6 +160,15 @@ ASSIGN next(a) := b;
       {"a[0ud1_1]", "a[1]"},
   };
   for (const Case& c : cases) EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr(c.expr), nullptr)), c.flat) << c.expr;
+  TearDownModel();
+  ASSERT_EQ(load("MODULE main\nVAR a : array 0..1 of boolean;\nDEFINE d := next(a); e := a;\n"), 0) << errors;
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr("e[1]"), nullptr)), "a[1]");
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr("d[1]"), nullptr)), "next(a[1])");
+  EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr("next(d)[0]"), nullptr); }));
+  EXPECT_NE(t.take_err().find("Nested next operator."), std::string::npos);
+  node_ptr ebf = t.find(EBF, parse_expr("a[0]"), t.find(TWODOTS, t.num(3), t.num(1)));
+  EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), ebf, nullptr); }));
+  EXPECT_NE(t.take_err().find("Invalid subrange: "), std::string::npos);
 }
 
 TEST_F(Flatten, WordConstantsAndCasts)
