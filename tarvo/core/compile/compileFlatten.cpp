@@ -854,3 +854,33 @@ node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expr, n
   }
   return under_next ? NodeMgr_find_node(nodes, NEXT, result, nullptr) : result;
 }
+
+node_ptr compile_flatten_rewrite_word_toint_cast(TarvoEnv_ptr env, node_ptr expr, SymbType_ptr word_type) {
+  if (word_type == nullptr || !SymbType_is_word(word_type)) return nullptr;
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  WordNumberMgr_ptr words = (WordNumberMgr_ptr)TarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR);
+  auto mk = [&](int t, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes, t, l, r); };
+  auto num = [&](int v) { return mk(NUMBER, NODE_FROM_INT(v), nullptr); };
+  auto word1 = [&](int v) {
+    return mk(NUMBER_UNSIGNED_WORD, (node_ptr)WordNumberMgr_integer_to_word_number(words, (uint64_t)v, 1), nullptr);
+  };
+  const int width = SymbType_get_word_width(word_type);
+  const bool is_signed = SymbType_is_signed_word(word_type);
+  if ((is_signed && width > 32) || (!is_signed && width >= 32)) {
+    ErrorMgr_error_out_of_bounds_word_toint_cast(ErrorMgr_of(env), expr);
+  }
+  // T(k) = bit k set ? 2^k : 0, and its complement with the bit clear.
+  auto bit = [&](int k, int op) {
+    node_ptr sel = mk(BIT_SELECTION, expr, mk(COLON, num(k), num(k)));
+    return mk(IFTHENELSE, mk(COLON, mk(op, sel, word1(1)), num(1 << k)), num(0));
+  };
+  const int top = is_signed ? width - 1 : width;
+  node_ptr sum = nullptr;
+  for (int k = 0; k < top; ++k) sum = sum == nullptr ? bit(k, EQUAL) : mk(PLUS, sum, bit(k, EQUAL));
+  if (!is_signed) return sum == nullptr ? num(0) : sum;
+  node_ptr negative = nullptr;
+  for (int k = 0; k < top; ++k) negative = negative == nullptr ? bit(k, NOTEQUAL) : mk(PLUS, negative, bit(k, NOTEQUAL));
+  negative = negative == nullptr ? num(1) : mk(PLUS, negative, num(1));
+  node_ptr sign_clear = mk(EQUAL, mk(BIT_SELECTION, expr, mk(COLON, num(width - 1), num(width - 1))), word1(0));
+  return mk(CASE, mk(COLON, sign_clear, sum == nullptr ? num(0) : sum), mk(UMINUS, negative, nullptr));
+}

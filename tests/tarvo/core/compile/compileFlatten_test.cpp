@@ -173,7 +173,14 @@ ASSIGN next(a) := b;
 
 TEST_F(Flatten, WordConstantsAndCasts)
 {
-  ASSERT_EQ(load("MODULE main\nVAR w : unsigned word[2]; b : boolean; n : 0..3;\n"), 0) << errors;
+  ASSERT_EQ(load("MODULE main\nVAR w : unsigned word[2]; b : boolean; n : 0..3; s : signed word[3]; big : unsigned word[32];\n"), 0) << errors;
+  const std::string sum = text(compile_flatten_rewrite_word_toint_cast(t.env, var("w"), SymbTable_get_var_type(st(), var("w"))));
+  EXPECT_EQ(sum, "(w[0 : 0] = 0ud1_1 ? 1 : 0) + (w[1 : 1] = 0ud1_1 ? 2 : 0)");
+  const std::string sgn = text(compile_flatten_rewrite_word_toint_cast(t.env, var("s"), SymbTable_get_var_type(st(), var("s"))));
+  EXPECT_EQ(sgn.rfind("case s[2 : 2] = 0ud1_0 : ", 0), 0u) << sgn;
+  EXPECT_EQ(compile_flatten_rewrite_word_toint_cast(t.env, var("b"), SymbTable_get_var_type(st(), var("b"))), nullptr);
+  EXPECT_TRUE(t.fails([&] { compile_flatten_rewrite_word_toint_cast(t.env, var("big"), SymbTable_get_var_type(st(), var("big"))); }));
+  t.take_err();
   struct Case {
     const char* expr;
     const char* flat;  // "" : refused
