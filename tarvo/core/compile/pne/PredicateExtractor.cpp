@@ -170,6 +170,17 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
       if (ResolveSymbol_is_var(res) && is_bool(SymbTable_get_var_type(s->st, name))) {
         r = PREDICATES_ARBITRARY;
       } else if (ResolveSymbol_is_define(res)) {
+        auto memo_key = [&](node_ptr d) {
+          return NodeMgr_find_node(nodes(s), CONTEXT, SymbTable_get_define_context(s->st, d), SymbTable_get_define_body(s->st, d));
+        };
+        // Inner defines first, so that chains of defines do not deepen the recursion.
+        if (find_assoc(s->memo, memo_key(name)) == nullptr) {
+          auto order = pne_defines_in_dependency_order(
+              s->st, name, [&](node_ptr d) { return find_assoc(s->memo, memo_key(d)) != nullptr; });
+          for (node_ptr d : order) {
+            if (d != name) throw_compute(self, s, SymbTable_get_define_body(s->st, d), SymbTable_get_define_context(s->st, d));
+          }
+        }
         r = throw_compute(self, s, SymbTable_get_define_body(s->st, name), SymbTable_get_define_context(s->st, name));
       } else if (!ResolveSymbol_is_var(res) && !ResolveSymbol_is_define(res) && !ResolveSymbol_is_array(res) &&
                  !ResolveSymbol_is_constant(res) && !ResolveSymbol_is_function(res) && !ResolveSymbol_is_array_def(res)) {

@@ -197,8 +197,19 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
         if (!f) {
           result = name;
         } else {
-          node_ptr body = Compile_FlattenSexp(s->st, SymbTable_get_define_body(s->st, name),
-                                              SymbTable_get_define_context(s->st, name));
+          auto flat_body = [&](node_ptr d) {
+            return Compile_FlattenSexp(s->st, SymbTable_get_define_body(s->st, d), SymbTable_get_define_context(s->st, d));
+          };
+          auto memo_key = [&](node_ptr d) { return NodeMgr_find_node(nodes(s), CONTEXT + 1, nullptr, flat_body(d)); };
+          // Inner defines first, so that chains of defines do not deepen the recursion.
+          if (find_assoc(s->memo, memo_key(name)) == nullptr) {
+            auto order = pne_defines_in_dependency_order(
+                s->st, name, [&](node_ptr d) { return find_assoc(s->memo, memo_key(d)) != nullptr; });
+            for (node_ptr d : order) {
+              if (d != name) throw_normalise(self, s, flat_body(d), nullptr, true);
+            }
+          }
+          node_ptr body = flat_body(name);
           result = throw_normalise(self, s, body, nullptr, true);
           if (op == ARRAY && !is_bool(t) && is_bool(type_of(s, body, nullptr))) result = bool2int(s, result);
         }

@@ -27,3 +27,14 @@ struct PredicateNormaliserBase_TAG : NodeWalker_TAG {
 
 NodeWalker_ptr PredicateNormaliserCore_create(TarvoEnv_ptr env, const char* name);
 NodeWalker_ptr PredicateExtractorCore_create(TarvoEnv_ptr env, const char* name);
+
+#include <functional>
+#include <vector>
+
+// The defines reachable from the define `name` through the bodies of
+// defines (flattened), dependencies first, `name` last; a define for which
+// `done` answers true is neither listed nor entered. Walkers evaluate
+// define bodies in this order before a define chain so that their own
+// recursion finds every inner define already memoised.
+std::vector<node_ptr> pne_defines_in_dependency_order(SymbTable_ptr st, node_ptr name,
+                                                      const std::function<bool(node_ptr)>& done);

@@ -8,6 +8,12 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+
+#include <unordered_set>
 
 namespace {
 
@@ -112,4 +118,46 @@ void PnePkg_register_predicate_extractor_walker(TarvoEnv_ptr env, const PneWalke
 bool PnePkg_unregister_predicate_extractor_walker(TarvoEnv_ptr env, const char* name) {
   log(env, "Removing the predicate extractor instance within the given environment...\n");
   return remove_named(pne_walker_descriptors(env, true), name);
+}
+
+std::vector<node_ptr> pne_defines_in_dependency_order(SymbTable_ptr st, node_ptr name,
+                                                      const std::function<bool(node_ptr)>& done) {
+  std::vector<node_ptr> order;
+  std::unordered_set<node_ptr> seen{name};
+  // Each frame: a define and the defines its flattened body names.
+  struct Frame { node_ptr define; std::vector<node_ptr> refs; size_t next; };
+  auto refs_of = [&](node_ptr d) {
+    std::vector<node_ptr> refs;
+    node_ptr body = Compile_FlattenSexp(st, SymbTable_get_define_body(st, d), SymbTable_get_define_context(st, d));
+    std::vector<node_ptr> todo{body};
+    std::unordered_set<node_ptr> walked;
+    while (!todo.empty()) {
+      node_ptr e = todo.back();
+      todo.pop_back();
+      if (e == nullptr || node_is_leaf(e) || !walked.insert(e).second) continue;
+      const int t = node_get_type(e);
+      if ((t == DOT || t == ATOM || t == ARRAY) && SymbTable_is_symbol_define(st, e)) {
+        refs.push_back(e);
+        continue;
+      }
+      if (t == DOT || t == ATOM) continue;
+      todo.push_back(cdr(e));
+      todo.push_back(car(e));
+    }
+    return refs;
+  };
+  std::vector<Frame> stack;
+  stack.push_back({name, refs_of(name), 0});
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next < f.refs.size()) {
+      node_ptr r = f.refs[f.next++];
+      if (!seen.insert(r).second || done(r)) continue;
+      stack.push_back({r, refs_of(r), 0});
+      continue;
+    }
+    order.push_back(f.define);
+    stack.pop_back();
+  }
+  return order;
 }
