@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
@@ -557,6 +558,26 @@ struct Flattener {
       case SPEC: case LTLSPEC: case PSLSPEC: case INVARSPEC: case COMPUTE: case DEFINE_PROPERTY:
         property(t);
         return;
+      case PRED: {
+        // PRED(EQDEF(name, expression), extra): the name stays as it is.
+        node_ptr eq = car(e);
+        node_ptr name = eq != nullptr && node_get_type(eq) == EQDEF ? car(eq) : nullptr;
+        node_ptr body = eq != nullptr && node_get_type(eq) == EQDEF ? cdr(eq) : eq;
+        node_ptr flat = Flattener(st).run(body, t.ctx, t.mode);
+        node_ptr extra = Flattener(st).run(cdr(e), t.ctx, t.mode);
+        values.push_back(find(PRED, find(EQDEF, name, flat), extra));
+        return;
+      }
+      case PSYNTH_PROB: {
+        node_ptr body = car(e);
+        node_ptr ctx = t.ctx;
+        if (body != nullptr && node_get_type(body) == CONTEXT) {
+          ctx = CompileFlatten_concat_contexts(env, t.ctx, car(body));
+          body = cdr(body);
+        }
+        values.push_back(find(PSYNTH_PROB, find(CONTEXT, nullptr, Flattener(st).run(body, ctx, t.mode)), nullptr));
+        return;
+      }
       case CAST_BOOL: case CAST_TOINT: case WSIZEOF:
         then(kCastDone, e, t.ctx, t.mode);
         visit(car(e), t.ctx, t.mode);

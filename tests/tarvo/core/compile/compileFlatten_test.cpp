@@ -83,6 +83,51 @@ TEST_F(Flatten, RefusedModelsLeaveNoModel)
   EXPECT_EQ(assign("init", "x"), "TRUE");
 }
 
+TEST_F(Flatten, EverySectionKind)
+{
+  ASSERT_EQ(load(R"(
+MODULE base
+VAR shared : boolean;
+MODULE sub(limit)
+VAR y : 0..5;
+ASSIGN next(y) := y < limit ? y + 1 : 0;
+JUSTICE y = 0
+COMPASSION (y = 1, y = 2)
+CTLSPEC NAME reach := EF y = limit
+MODULE main
+ISA base
+CONSTANTS idle;
+VAR x : 0..5; s : sub(3);
+IVAR go : boolean;
+FROZENVAR k : 1..2;
+FUN f : integer -> boolean;
+
+INIT x = 0
+INVAR x <= 5
+TRANS go -> next(x) = x
+PRED <low> := x < 2;
+MIRROR x
+COMPUTE MIN [x = 0, x = 3]
+LTLSPEC NAME live := G F s.y = 0
+INVARSPEC x < 6
+)"), 0) << errors;
+  EXPECT_NE(t.take_out().find("COMPASSION declarations"), std::string::npos);
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st(), var("shared")));
+  EXPECT_TRUE(SymbTable_is_symbol_function(st(), var("f")));
+  EXPECT_TRUE(SymbTable_is_symbol_frozen_var(st(), var("k")));
+  EXPECT_TRUE(SymbTable_is_symbol_input_var(st(), var("go")));
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st(), t.atom("idle")));
+  EXPECT_EQ(text(car(FlatHierarchy_get_justice(fh()))), "s.y = 0");
+  EXPECT_EQ(text(car(car(FlatHierarchy_get_compassion(fh())))), "s.y = 1");
+  EXPECT_EQ(text(cdr(car(FlatHierarchy_get_spec(fh())))), "s.reach");
+  EXPECT_EQ(text(cdr(car(FlatHierarchy_get_ltlspec(fh())))), "live");
+  EXPECT_NE(FlatHierarchy_get_compute(fh()), nullptr);
+  EXPECT_NE(FlatHierarchy_get_invarspec(fh()), nullptr);
+  EXPECT_EQ(text(car(car(FlatHierarchy_get_preds(fh())))), "low := x < 2");
+  EXPECT_EQ(text(car(car(FlatHierarchy_get_mirrors(fh())))), "x");
+  EXPECT_EQ(assign("next", "s.y"), "(s.y < 3 ? s.y + 1 : 0)");
+}
+
 TEST_F(Flatten, ParametersArePassedByName)
 {
   ASSERT_EQ(load(R"(
