@@ -124,6 +124,25 @@ TEST_F(WriteTest, FlatModelReadsBackToTheSameModel)
   round_trip(kModel);
 }
 
+TEST_F(WriteTest, OtherSectionsReadBack)
+{
+  round_trip(R"(
+MODULE main
+CONSTANTS idle;
+VAR x : 0..5; w : signed word[4];
+IVAR go : boolean;
+FROZENVAR k : 1..2;
+FUN f : integer * boolean -> boolean;
+ASSIGN next(w) := w + 0sd4_1;
+INIT x = 0
+TRANS go -> next(x) = x
+PRED <low> := x < 2;
+MIRROR x
+COMPUTE MIN [x = 0, x = 3]
+INVARSPEC NAME small := x < 6
+)");
+}
+
 TEST_F(WriteTest, WithoutSharingTheModelReadsBackToo)
 {
   opt_disable_daggifier(OptsHandler_of(t.env));
