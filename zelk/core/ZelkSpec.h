@@ -146,3 +146,12 @@ void ZelkSpec_print_info(const ZelkSpec_ptr self);
 /* Text */
 void ZelkSpec_print(const ZelkSpec_ptr self, FILE* out);
 int ZelkSpec_print_model_tl_contracts_guarantee_conjucts_splitted(const ZelkSpec_ptr self);
+
+/* Contract properties of a specification (in the environment's contract
+   property database) */
+int ZelkSpec_add_contract_property(ZelkSpec_ptr self, ZelkContract_ptr contract, ZelkComponent_ptr component);
+int ZelkSpec_add_ltlspec_property(ZelkSpec_ptr self, node_ptr assertion, ZelkComponent_ptr component);
+int ZelkSpec_add_validation_property(ZelkSpec_ptr self, ZelkValidationProp_ptr prop, node_ptr formula,
+                                     ZelkComponent_ptr component, int category);
+int ZelkSpec_add_trace_property(ZelkSpec_ptr self, const char* formula, ZelkComponent_ptr component);
+void ZelkSpec_update_property(ZelkSpec_ptr self, node_ptr name, int status, int trace, bool arch_context);
