@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dravin/core/hreltl/hreltl.h"
+#include "dravin/core/hreltl/hreltlWalkers.h"
 #include "tarvo/core/cinit/cinitPackages.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -61,6 +62,7 @@ ZelkEnv::ZelkEnv()
   SymbTablePkg_init(env);
   ProbPkg_init(env);
   TracePkg_init(env);
+  Hreltl_Init(env);
   ZelkPkg_Init(env);
   ZelkPkg_state_env_init(env);
 }
@@ -69,6 +71,7 @@ ZelkEnv::~ZelkEnv()
 {
   ZelkPkg_state_env_quit(env);
   ZelkPkg_Quit(env);
+  Hreltl_Quit(env);
   TracePkg_quit(env);
   ProbPkg_quit(env);
   SymbTablePkg_quit(env);
