@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dravin/core/hreltl/hreltl.h"
+#include "kavri/core/ic3/ic3Theory.h"
 #include "tarvo/core/compile/compile.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/NFunction.h"
@@ -661,4 +662,9 @@ void ZelkCompSymbIter_destroy(ZelkCompSymbIter_ptr self)
 {
   free(self->iter);
   free(self);
+}
+
+bool ZelkComponent_is_language_supported_by_ic3_smt(const ZelkComponent_ptr self)
+{
+  return Ic3_smt_check_theory_language(env_of(self), self->symb_table, false);
 }

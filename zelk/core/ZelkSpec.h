@@ -78,6 +78,7 @@ bool ZelkSpec_any_component_has_contract_refinement(const ZelkSpec_ptr self);
 bool ZelkSpec_contain_validation_props(const ZelkSpec_ptr self);
 ZelkValidationProp_ptr ZelkSpec_get_first_validation_prop(const ZelkSpec_ptr self, const char* name);
 Olist_ptr ZelkSpec_get_comps_validation_prop(const ZelkSpec_ptr self, node_ptr name);
+bool ZelkSpec_is_language_supported_by_ic3_smt(const ZelkSpec_ptr self);
 
 #define ZELK_SPEC_FLAG(flag)                        \
   bool ZelkSpec_is_##flag(const ZelkSpec_ptr self); \
