@@ -521,7 +521,9 @@ node_ptr ZelkComponent_prefix_comp_vars(node_ptr expr, ZelkComponent_ptr self, n
   TarvoEnv_ptr env = env_of(self);
   Logger_vnlog(Logger_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), OptsHandler_of(env), 3,
                "Contextualizing child assertion\n%N\n", expr);
-  return ZelkNode_remove_nil_context_from_expr(env, Compile_FlattenSexp(table, expr, instance));
+  // The core flattener reads contexts in their flat form.
+  node_ptr context = ZelkNode_concat_contexts(env, nullptr, instance);
+  return ZelkNode_remove_nil_context_from_expr(env, Compile_FlattenSexp(table, expr, context));
 }
 
 Set_t Zelk_get_vars_in_formula(const ZelkComponent_ptr self, node_ptr formula)
