@@ -16,6 +16,7 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/utils/Set.h"
+#include "kavri/core/reqan/reqan.h"
 #include "zelk/core/ZelkAsync.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkComponent.h"
@@ -396,4 +397,23 @@ Olist_ptr ZelkValidationProp_get_formulas_arch_ctx(TarvoEnv_ptr env, ZelkValidat
     for (node_ptr ctx : contexts) entry(subs, own, ctx, true, assertion_in(ctx));
   }
   return out;
+}
+
+Prop_ptr ZelkValidationProp_resolve_formula(TarvoEnv_ptr env, ZelkValidationProp_ptr self)
+{
+  Set_t props = ZelkValidationProp_get_props_as_prop(env, self);
+  Prop_ptr assertion = ZelkValidationProp_get_assertion_prop(env, self);
+  Prop_ptr result;
+  switch (self->validation_type) {
+    case ZELK_VALIDATION_CONSISTENCY: result = Reqan_get_conjunction(env, props); break;
+    case ZELK_VALIDATION_POSSIBILITY: result = Reqan_get_possibility(env, props, assertion); break;
+    case ZELK_VALIDATION_ENTAILMENT: result = Reqan_get_assertion(env, props, assertion); break;
+    default: UTILS_UNREACHABLE();
+  }
+  for (Set_Iterator_t it = Set_GetFirstIter(props); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    Prop_destroy((Prop_ptr)Set_GetMember(props, it));
+  }
+  Set_ReleaseSet(props);
+  if (assertion != nullptr) Prop_destroy(assertion);
+  return result;
 }

@@ -53,3 +53,6 @@ bool ZelkValidationProp_prop_requires_check_whole_arch(TarvoEnv_ptr env, ZelkVal
 // none), context), one entry per architecture context of the declaring
 // component (or one in the top context).
 Olist_ptr ZelkValidationProp_get_formulas_arch_ctx(TarvoEnv_ptr env, ZelkValidationProp_ptr self, SymbTable_ptr table);
+// One property for the whole question: the conjunction (consistency), the
+// possibility or the entailment of the resolved formulas; the caller owns it.
+Prop_ptr ZelkValidationProp_resolve_formula(TarvoEnv_ptr env, ZelkValidationProp_ptr self);

@@ -157,6 +157,26 @@ TEST_F(ValidationTest, AssertionsAndTheWholeArchitecture)
   EXPECT_EQ(ZelkValidationProp_get_assertion_prop(t.env, cons), nullptr);
 }
 
+TEST_F(ValidationTest, OneFormulaPerQuestion)
+{
+  struct Case {
+    int kind;
+    node_ptr assertion;
+    const char* formula;
+  } cases[] = {
+      {ZELK_VALIDATION_CONSISTENCY, nullptr, "!(i &  F o)"},
+      {ZELK_VALIDATION_POSSIBILITY, t.atom("o"), "!(o & (i &  F o))"},
+      {ZELK_VALIDATION_ENTAILMENT, t.atom("o"), "(!(i &  F o) | o)"},
+  };
+  for (const Case& c : cases) {
+    ZelkValidationProp_ptr v = prop(top, c.kind, c.assertion, {part(t.atom("kt"), "ASSUMPTION"), part(t.atom("kt"), "GUARANTEE")});
+    Prop_ptr p = ZelkValidationProp_resolve_formula(t.env, v);
+    EXPECT_EQ(t.text(Prop_get_expr(p)), c.formula) << c.kind;
+    EXPECT_EQ(Prop_get_type(p), Prop_Ltl);
+    Prop_destroy(p);
+  }
+}
+
 TEST_F(ValidationTest, ArchitectureContextFromTheDatabase)
 {
   ZelkValidationProp_ptr v = prop(top, ZELK_VALIDATION_CONSISTENCY, nullptr, {part(t.atom("kt"), "ASSUMPTION")});
