@@ -137,7 +137,8 @@ void zelk_component_declare_var(ZelkComponent_ptr self, node_ptr decl, const cha
                                   node_get_lineno(decl), name);
   }
   node_ptr declared = type;
-  node_ptr converted = ZelkEvent_convert_event_to_boolean(env, nodes, type, nullptr);
+  bool is_event = false;  // an event type, possibly under array and non-continuity wrappers
+  node_ptr converted = ZelkEvent_convert_event_to_boolean(env, nodes, type, &is_event);
   node_ptr inner = ZelkNode_is_noncontinuous_type(declared) ? car(declared) : declared;
   VarKind kind = STATE;
   if (t == ZELK_PARAMETER) {
@@ -150,7 +151,7 @@ void zelk_component_declare_var(ZelkComponent_ptr self, node_ptr decl, const cha
                                     node_get_lineno(name), name);
     }
     kind = FROZEN;
-  } else if (t != VAR && inner != nullptr && node_get_type(inner) == HRELTL_EVENT) {
+  } else if (t != VAR && is_event) {
     kind = INPUT;
   }
   SymbLayer_ptr layer = layer_of(self, layer_name);
