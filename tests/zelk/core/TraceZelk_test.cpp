@@ -15,6 +15,8 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/dumpers/TraceZelk.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "tarvo/core/utils/assoc.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk_fixture.h"
 
@@ -114,6 +116,22 @@ TEST_F(TraceZelkTest, XmlInsideAnOpenDocument)
                      "<Assignment variable=\"o\" value=\"TRUE\"/></Section></State>"),
             std::string::npos)
       << out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TraceZelkTest, ExpressionsEvaluateOverStepValues)
+{
+  hash_ptr values = new_assoc();
+  insert_assoc(values, r("o"), ExprMgr_true(t.expr()));
+  insert_assoc(values, r("p"), t.num(3));
+  SymbTable_ptr st = ZelkComponent_get_symb_table(c);
+  node_ptr holds = t.find(AND, r("o"), t.find(EQUAL, r("p"), t.num(3)));
+  EXPECT_EQ(ZelkNode_evaluate_expression(t.env, st, holds, values), ExprMgr_true(t.expr()));
+  EXPECT_EQ(ZelkNode_evaluate_expression(t.env, st, t.find(PLUS, r("p"), t.num(1)), values), t.num(4));
+  free_assoc(values);
 }
 
 }  // namespace
