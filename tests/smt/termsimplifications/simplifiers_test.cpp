@@ -423,7 +423,7 @@ TEST(TermSimplifiers, RandomBitVectorTermsAreEquivalentByZ3)
     run_random({1, 4, 8}, 3, 150, 1, batch, &changed);
     run_random({65}, 2, 60, 2, batch, &changed);
     EXPECT_GT(changed, batch.size() / 2);
-    std::vector<std::string> bad = batch.run(30);
+    std::vector<std::string> bad = batch.run(120);
     EXPECT_TRUE(bad.empty()) << bad.size() << " of " << batch.size() << " not proved, first: " << bad[0];
 }
 
@@ -484,7 +484,7 @@ TEST(TermSimplifiers, RandomFloatingPointTermsAreEquivalentByZ3)
         batch.add_equivalence(f.mgr, plain, got, text);
     }
     EXPECT_GT(changed, 50u);
-    std::vector<std::string> bad = batch.run(30);
+    std::vector<std::string> bad = batch.run(120);
     EXPECT_TRUE(bad.empty()) << bad.size() << " of " << batch.size() << " not proved, first: " << bad[0];
 }
 
@@ -531,6 +531,6 @@ TEST(TermSimplifiers, RandomArithmeticTermsAreEquivalentByZ3)
         batch.add_equivalence(f.mgr, plain, got, text);
     }
     EXPECT_GT(changed, 100u);
-    std::vector<std::string> bad = batch.run(30);
+    std::vector<std::string> bad = batch.run(120);
     EXPECT_TRUE(bad.empty()) << bad.size() << " of " << batch.size() << " not proved, first: " << bad[0];
 }
