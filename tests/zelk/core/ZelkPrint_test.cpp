@@ -155,6 +155,12 @@ TEST_F(ZelkPrintTest, ValidationPropertiesAndNameLists)
   EXPECT_STREQ(s, "A1,R1");
   free(s);
   EXPECT_EQ(t.text(ZelkValidationProp_get_global_id(v, t.env)), "C.v");
+  // Properties checked in an architecture context are not written.
+  ZelkComponent_add_validation_prop(c, v);
+  EXPECT_NE(comp_text(c).find("ENTAILMENT NAME v"), std::string::npos);
+  ZelkSpec_add_validation_property(spec, v, t.atom("p"), c, 3);
+  ZelkSpec_update_property(spec, ZelkValidationProp_get_global_id(v, t.env), 1, -1, true);
+  EXPECT_EQ(comp_text(c).find("ENTAILMENT NAME v"), std::string::npos);
   ZelkValidationProp_destroy(v);
 }
 
