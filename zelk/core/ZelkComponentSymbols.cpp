@@ -206,7 +206,13 @@ void ZelkComponent_declare_symbol(ZelkComponent_ptr self, node_ptr decl)
     case ZELK_OPERATION: break;
     default: UTILS_UNREACHABLE();
   }
-  insert_assoc(self->simple_symb_table, NodeMgr_find_atom(nodes, name), type);
+  // A name is declared once per component.
+  node_ptr key = ZelkNode_normalize(env_of(self), name);
+  if (find_assoc(self->simple_symb_table, key) != nullptr) {
+    Zelk_warning_or_error_message(env_of(self), false, "Error at line %d: duplicated declaration of %N\n",
+                                  node_get_lineno(decl), key);
+  }
+  insert_assoc(self->simple_symb_table, key, type);
 }
 
 void ZelkComponent_declare_interface_var(ZelkComponent_ptr self, node_ptr d)
