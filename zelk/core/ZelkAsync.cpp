@@ -107,10 +107,7 @@ struct Rewriter {
     node_ptr b = cdr(f);
     const int t = node_get_type(f);
     switch (t) {
-      case IFTHENELSE:
-      case CASE:
-        if (t == CASE && (a == nullptr || node_get_type(a) != COLON)) break;
-        return mk(t, mk(COLON, visit(car(a)), visit(cdr(a))), visit(b));
+      case IFTHENELSE: return mk(t, mk(COLON, visit(car(a)), visit(cdr(a))), visit(b));
       case IMPLIES: return mk(IMPLIES, visit(a), visit(b));
       case NOT: return neg(visit(a));
       case SINCE:
