@@ -81,6 +81,11 @@ TEST_F(ZelkAsyncTest, PathsThroughAsynchronousComponents)
   EXPECT_FALSE(ZelkAsync_subinst_arch_is_async(spec, top, path));
   ZelkComponent_set_async(mid);
   EXPECT_TRUE(ZelkAsync_subinst_arch_is_async(spec, top, path));
+  // Every type used by an asynchronous component gets its stutter event once.
+  ZelkAsync_zelk_declare_stutter_vars(spec);
+  EXPECT_TRUE(ZelkComponent_is_input_symbol(mid, t.atom("stutter")));
+  EXPECT_TRUE(ZelkComponent_is_input_symbol(leaf, t.atom("stutter")));
+  EXPECT_FALSE(ZelkComponent_is_symbol_declared(top, t.atom("stutter")));
   ZelkSpec_destroy(spec);
 }
 
