@@ -156,3 +156,7 @@ int ZelkSpec_add_validation_property(ZelkSpec_ptr self, ZelkValidationProp_ptr p
                                      ZelkComponent_ptr component, int category);
 int ZelkSpec_add_trace_property(ZelkSpec_ptr self, const char* formula, ZelkComponent_ptr component);
 void ZelkSpec_update_property(ZelkSpec_ptr self, node_ptr name, int status, int trace, bool arch_context);
+
+// A copy of the specification in which every refined component has its
+// CONSTRAINT turned into behaviour (the source is not changed).
+ZelkSpec_ptr ZelkSpec_constraint2behaviour(const ZelkSpec_ptr self);
