@@ -172,6 +172,12 @@ struct DdkManager {
   int interactSize;    // variables covered by interact
   uint64_t* linear;    // linear-transform matrix, rows of linearWords words
   unsigned char* linearConst;  // per row: the transform also complements the variable
+  // Spare node records of the reordering code, counted so that an exchange
+  // can make sure of its records without walking the free list each time;
+  // given back to the free list when a reordering ends (a collection, which
+  // rebuilds the free list from all unused records, forgets it).
+  DdkNode* pool;
+  unsigned poolCount;
   // node memory; a block's second word is 1 when it lies in an arena, 0
   // when it was allocated on its own
   DdkNode** memoryList;
@@ -363,6 +369,23 @@ inline int ddkIsIsolated(const DdkManager* dd, int index) { return dd->vars[inde
 // Moves the variable at level `from` to level `to` by adjacent exchanges;
 // 0 when an exchange fails.
 int ddkMoveVar(DdkManager* dd, int from, int to);
+// The reordering pool of node records.
+bool ddkPoolTake(DdkManager* dd, unsigned n);
+inline DdkNode* ddkPoolPop(DdkManager* dd) {
+  DdkNode* r = dd->pool;
+  dd->pool = r->next;
+  dd->poolCount--;
+  return r;
+}
+inline void ddkPoolPut(DdkManager* dd, DdkNode* n) {
+  n->ref = 0;
+  n->next = dd->pool;
+  dd->pool = n;
+  dd->poolCount++;
+}
+void ddkPoolRelease(DdkManager* dd);
+// Grows a level's slot array (during reordering) so that `want` keys fit.
+void ddkGrowLevelArray(DdkManager* dd, DdkSubtable* st, int level, unsigned want);
 // Move records: a new one in front of `next`, or null when memory is out.
 DdkMove* ddkNewMove(DdkManager* dd, int x, int y, unsigned flags, int size, DdkMove* next);
 int ddkNextLow(DdkManager* dd, int x);

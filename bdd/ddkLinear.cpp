@@ -40,15 +40,14 @@ inline DdkNode** findSorted(DdkNode** slot, DdkNode* T, DdkNode* E) {
 
 // The node (index, T, E) of level st: found (one more reference) or made
 // with reference 1 from the reserved records.
-DdkNode* findOrMake(DdkSubtable* st, int index, DdkNode* T, DdkNode* E, DdkNode** reserve) {
+DdkNode* findOrMake(DdkManager* dd, DdkSubtable* st, int index, DdkNode* T, DdkNode* E) {
   DdkNode** prev = findSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
   DdkNode* looking = *prev;
   if (looking->thenp == T && looking->elsep == E) {
     looking->ref++;
     return looking;
   }
-  DdkNode* n = *reserve;
-  *reserve = n->next;
+  DdkNode* n = ddkPoolPop(dd);
   n->index = (uint32_t)index;
   n->ref = 1;
   n->thenp = T;
@@ -61,11 +60,7 @@ DdkNode* findOrMake(DdkSubtable* st, int index, DdkNode* T, DdkNode* E, DdkNode*
   return n;
 }
 
-void freeRecord(DdkManager* dd, DdkNode* n) {
-  n->ref = 0;
-  n->next = dd->nextFree;
-  dd->nextFree = n;
-}
+inline void freeRecord(DdkManager* dd, DdkNode* n) { ddkPoolPut(dd, n); }
 
 }  // namespace
 
@@ -77,23 +72,13 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
   DdkSubtable* sy = &dd->subtables[y];
   DdkNode* sentinel = &dd->sentinel;
   int isoBefore = ddkIsIsolated(dd, xindex) + ddkIsIsolated(dd, yindex);
+  ddkGrowLevelArray(dd, sy, y, sy->keys + sx->keys);
   unsigned oldykeys = sy->keys;
-  // Reserve two records per node of level x, so that the transformation
-  // cannot fail half-way.
-  DdkNode* reserve = nullptr;
-  for (unsigned i = 0; i < 2 * sx->keys; i++) {
-    DdkNode* r = ddkDynamicAllocNode(dd);
-    if (r == nullptr) {
-      while (reserve != nullptr) {
-        DdkNode* next = reserve->next;
-        freeRecord(dd, reserve);
-        reserve = next;
-      }
-      fprintf(dd->err, "Error: ddkLinearInPlace out of memory\n");
-      return 0;
-    }
-    r->next = reserve;
-    reserve = r;
+  // Two records per node of level x at most, made sure of first so that the
+  // transformation cannot fail half-way.
+  if (!ddkPoolTake(dd, 2 * sx->keys)) {
+    fprintf(dd->err, "Error: ddkLinearInPlace out of memory\n");
+    return 0;
   }
   DdkNode* list = nullptr;
   for (unsigned j = 0; j < sx->slots; j++) {
@@ -135,7 +120,7 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
       newT = f11;
       newT->ref++;
     } else {
-      newT = findOrMake(sy, yindex, f11, f00, &reserve);
+      newT = findOrMake(dd, sy, yindex, f11, f00);
     }
     f0->ref--;
     DdkNode* newE;
@@ -144,7 +129,7 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
       Ddk_Regular(newE)->ref++;
     } else {
       int comp = Ddk_IsComplement(f01);
-      DdkNode* n = findOrMake(sy, yindex, Ddk_Regular(f01), Ddk_NotCond(f10, comp), &reserve);
+      DdkNode* n = findOrMake(dd, sy, yindex, Ddk_Regular(f01), Ddk_NotCond(f10, comp));
       newE = Ddk_NotCond(n, comp);
     }
     f->thenp = newT;
@@ -152,11 +137,6 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
     DdkNode** prev = findSorted(&sx->nodelist[ddkHash(newT, newE, sx->shift)], newT, newE);
     f->next = *prev;
     *prev = f;
-  }
-  while (reserve != nullptr) {
-    DdkNode* next = reserve->next;
-    freeRecord(dd, reserve);
-    reserve = next;
   }
   // Nodes of level y that lost every parent go at once.
   for (unsigned j = 0; j < sy->slots; j++) {

@@ -44,38 +44,18 @@ inline int varsInteract(DdkManager* dd, int x, int y) { return ddkTestInteract(d
 
 inline int isIsolated(DdkManager* dd, int index) { return dd->vars[index] != nullptr && dd->vars[index]->ref == 1; }
 
-inline void freeNodeRecord(DdkManager* dd, DdkNode* n) {
-  n->ref = 0;
-  n->next = dd->nextFree;
-  dd->nextFree = n;
-}
+inline void freeNodeRecord(DdkManager* dd, DdkNode* n) { ddkPoolPut(dd, n); }
 
-// A private chain of records taken off the free list before an exchange
-// starts, so that the exchange cannot run out of memory half-way.
+// The records an exchange may need, made sure of before it starts (so that
+// it cannot run out of memory half-way) and taken from the pool.
 struct Reserve {
-  DdkNode* head = nullptr;
-  DdkNode* tail = nullptr;
-  bool take(DdkManager* dd, unsigned n) {
-    for (unsigned i = 0; i < n; i++) {
-      DdkNode* r = ddkDynamicAllocNode(dd);
-      if (r == nullptr) return false;
-      r->next = head;
-      head = r;
-      if (tail == nullptr) tail = r;
-    }
-    return true;
+  DdkManager* dd;
+  bool take(DdkManager* m, unsigned n) {
+    dd = m;
+    return ddkPoolTake(m, n);
   }
-  DdkNode* pop() {
-    DdkNode* r = head;
-    head = r->next;
-    return r;
-  }
-  void giveBack(DdkManager* dd) {
-    if (head == nullptr) return;
-    tail->next = dd->nextFree;
-    dd->nextFree = head;
-    head = tail = nullptr;
-  }
+  DdkNode* pop() { return ddkPoolPop(dd); }
+  void giveBack(DdkManager*) {}
 };
 
 // The node (index, T, E) at the level whose array is list: found (one more
@@ -99,6 +79,46 @@ DdkNode* findOrMake(DdkNode** list, int shift, int index, DdkNode* T, DdkNode* E
   (*keys)++;
   return n;
 }
+
+// Doubles a level's slot array until `want` keys fit at the table's
+// density, re-linking its nodes in sorted order. Without memory the array
+// stays as it is (only chains get longer).
+}  // namespace
+
+void ddkGrowLevelArray(DdkManager* dd, DdkSubtable* st, int level, unsigned want) {
+  if (want <= DDK_MAX_DENSITY * st->slots) return;
+  unsigned ns = st->slots;
+  int nshift = st->shift;
+  while (DDK_MAX_DENSITY * ns < want) {
+    ns <<= 1;
+    nshift--;
+  }
+  DdkNode** nl = (DdkNode**)ddkSoftMalloc(sizeof(DdkNode*) * ns);
+  if (nl == nullptr) {
+    fprintf(dd->err, "Unable to resize subtable %d for lack of memory\n", level);
+    return;
+  }
+  DdkNode* sentinel = &dd->sentinel;
+  for (unsigned j = 0; j < ns; j++) nl[j] = sentinel;
+  for (unsigned j = 0; j < st->slots; j++) {
+    DdkNode* f = st->nodelist[j];
+    while (f != sentinel) {
+      DdkNode* next = f->next;
+      insertSorted(nl, nshift, f);
+      f = next;
+    }
+  }
+  ddkFree(st->nodelist);
+  dd->memused += (unsigned long long)(ns - st->slots) * sizeof(DdkNode*);
+  dd->slots += ns - st->slots;
+  dd->minDead = (unsigned int)(dd->gcFrac * dd->slots);
+  st->nodelist = nl;
+  st->slots = ns;
+  st->shift = nshift;
+  st->maxKeys = DDK_MAX_DENSITY * ns;
+}
+
+namespace {
 
 void recountIsolated(DdkManager* dd) {
   dd->isolated = 0;
@@ -325,8 +345,27 @@ int installOrder(DdkManager* dd, const int* order) {
 
 // ---- Node records and helpers -------------------------------------------------
 
+bool ddkPoolTake(DdkManager* dd, unsigned n) {
+  while (dd->poolCount < n) {
+    DdkNode* r = ddkDynamicAllocNode(dd);
+    if (r == nullptr) return false;
+    ddkPoolPut(dd, r);
+  }
+  return true;
+}
+
+void ddkPoolRelease(DdkManager* dd) {
+  while (dd->pool != nullptr) {
+    DdkNode* r = dd->pool;
+    dd->pool = r->next;
+    r->next = dd->nextFree;
+    dd->nextFree = r;
+  }
+  dd->poolCount = 0;
+}
+
 DdkMove* ddkNewMove(DdkManager* dd, int x, int y, unsigned flags, int size, DdkMove* next) {
-  DdkMove* m = (DdkMove*)ddkDynamicAllocNode(dd);
+  DdkMove* m = dd->poolCount > 0 ? (DdkMove*)ddkPoolPop(dd) : (DdkMove*)ddkDynamicAllocNode(dd);
   if (m == nullptr) return nullptr;
   m->x = (uint32_t)x;
   m->y = (uint32_t)y;
@@ -458,18 +497,21 @@ int ddkSwapInPlace(DdkManager* dd, int x, int y) {
       return 0;
     }
 
-    // Resize level x's array for the staying nodes when it is too empty or
-    // too full.
+    // Resize level x's array when it is too empty or too full for the
+    // staying nodes plus the xi nodes the movers will make (about one per
+    // mover): sizing for the staying nodes alone would make the inserts
+    // below walk long chains when most nodes move.
     unsigned xslots = sx->slots;
     int xshift = sx->shift;
-    if ((newxkeys < xslots && xslots != dd->initSlots) || newxkeys > DDK_MAX_DENSITY * xslots) {
+    unsigned expected = newxkeys + moverCount;
+    if ((expected < xslots && xslots != dd->initSlots) || expected > DDK_MAX_DENSITY * xslots) {
       unsigned ns = xslots;
       int nshift = xshift;
-      while (DDK_MAX_DENSITY * ns < newxkeys) {
+      while (DDK_MAX_DENSITY * ns < expected) {
         ns <<= 1;
         nshift--;
       }
-      while (ns > newxkeys && ns > dd->initSlots) {
+      while (ns > expected && ns > dd->initSlots) {
         ns >>= 1;
         nshift++;
       }
@@ -505,6 +547,9 @@ int ddkSwapInPlace(DdkManager* dd, int x, int y) {
       stay = next;
     }
 
+    // Level y's array receives the movers: grow it first when they would
+    // overfill it, so that sorted inserts keep short chains.
+    ddkGrowLevelArray(dd, sy, y, oldykeys + moverCount);
     // Rebuild every mover as a yi node over new xi nodes.
     DdkNode** ylist = sy->nodelist;
     int yshift = sy->shift;
@@ -702,6 +747,7 @@ int Ddk_ReduceHeap(DdkManager* dd, int method, int minsize) {
     dd->maxGrowth = saved;
   }
   ddkFreeInteract(dd);
+  ddkPoolRelease(dd);
   if (result == 0) return 0;
   bddFixTree(dd, dd->tree);
   // ZDD realignment needs the ZDD reordering code; the flag is honoured once
@@ -751,6 +797,7 @@ int Ddk_ShuffleHeap(DdkManager* dd, int* order) {
   ddTotalNumberSwapping = 0;
   int ok = installOrder(dd, order);
   ddkFreeInteract(dd);
+  ddkPoolRelease(dd);
   bddFixTree(dd, dd->tree);
   return ok;
 }
@@ -774,6 +821,7 @@ int ddkBddAlignToZdd(DdkManager* dd) {
   ddTotalNumberSwapping = 0;
   int ok = installOrder(dd, order);
   ddkFreeInteract(dd);
+  ddkPoolRelease(dd);
   bddFixTree(dd, dd->tree);
   ddkFree(order);
   return ok;
