@@ -367,6 +367,16 @@ DdkNode* Ddk_addRestrict(DdkManager* dd, DdkNode* f, DdkNode* c);
 DdkTlcInfo* Ddk_FindTwoLiteralClauses(DdkManager* dd, DdkNode* f);
 int Ddk_PrintTwoLiteralClauses(DdkManager* dd, DdkNode* f, char** names, FILE* fp);
 
+// ---- Diagram export -----------------------------------------------------------
+// n outputs; input names by variable index and output names are optional.
+// 1 on success, 0 on a write error or a diagram the format cannot express.
+int Ddk_DumpBlif(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, char* mname, FILE* fp);
+int Ddk_DumpBlifBody(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp);
+int Ddk_DumpDot(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp);
+int Ddk_DumpDaVinci(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp);
+int Ddk_DumpDDcal(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp);
+int Ddk_DumpFactoredForm(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp);
+
 // ---- Counting, support, enumeration ------------------------------------
 int Ddk_DagSize(DdkNode* f);
 double Ddk_CountMinterm(DdkManager* dd, DdkNode* f, int n);
