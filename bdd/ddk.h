@@ -194,6 +194,14 @@ int Ddk_ReadLinear(DdkManager* dd, int x, int y);
 int Ddk_ReadLinearComplement(DdkManager* dd, int x);
 int Ddk_PrintLinear(DdkManager* dd);
 void Ddk_SymmProfile(DdkManager* dd, int lower, int upper);
+// ZDD reordering: the ZDD variables have an order of their own. Methods 2-7,
+// 14, 18, 19 as for BDDs; groups from the ZDD group tree.
+int Ddk_zddReduceHeap(DdkManager* dd, int method, int minsize);
+MtrTreeNode* Ddk_MakeZddTreeNode(DdkManager* dd, unsigned int low, unsigned int size, unsigned int type);
+void Ddk_zddSymmProfile(DdkManager* dd, int lower, int upper);
+// ZDD linear sifting's transform: ZDD variable x now stands for the parity
+// of the original ZDD variables y with bit (x, y) set.
+int Ddk_zddReadLinear(DdkManager* dd, int x, int y);
 
 // Plain parameters.
 unsigned int Ddk_ReadMinHit(DdkManager* dd);

@@ -178,6 +178,8 @@ struct DdkManager {
   // rebuilds the free list from all unused records, forgets it).
   DdkNode* pool;
   unsigned poolCount;
+  uint64_t* linearZ;  // ZDD linear sifting's transform, rows of ZDD variables
+  int linearZSize;
   // node memory; a block's second word is 1 when it lies in an arena, 0
   // when it was allocated on its own
   DdkNode** memoryList;

@@ -5,6 +5,7 @@
 // Between exchanges the tables hold no dead nodes (the driver collects first),
 // which lets an exchange free nodes the moment their count reaches 0.
 #include "bdd/ddkInt.h"
+#include "bdd/ddkZddReord.h"
 #include "bdd/mtr.h"
 
 #include <cstdlib>
@@ -750,8 +751,7 @@ int Ddk_ReduceHeap(DdkManager* dd, int method, int minsize) {
   ddkPoolRelease(dd);
   if (result == 0) return 0;
   bddFixTree(dd, dd->tree);
-  // ZDD realignment needs the ZDD reordering code; the flag is honoured once
-  // that exists.
+  if (dd->realign && !ddkZddAlignToBdd(dd)) return 0;
 
   unsigned int t = 2 * (dd->keys - dd->constants.keys) + dd->constants.keys + 2;
   if (dd->reorderings < 20 || t > dd->nextDyn) {

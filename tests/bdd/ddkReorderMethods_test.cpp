@@ -67,6 +67,18 @@ class MethodTest : public DdkTest, public ::testing::WithParamInterface<int> {
   std::vector<Fn> workload() {
     std::vector<Fn> v;
     for (int i = 0; i < 16; i++) v.push_back(build(500 + i, 6));
+    // A comparator of x0..x3 with x4..x7 under a bad order: linear sifting
+    // shrinks it by transformations.
+    Fn c{keep(one()), ~TT(), -1};
+    for (int i = 0; i < 4; i++) {
+      DdkNode* e = keep(Ddk_bddXnor(dd, var(i), var(4 + i)));
+      DdkNode* g = keep(Ddk_bddAnd(dd, c.f, e));
+      drop(e);
+      drop(c.f);
+      c.f = g;
+      c.t &= ~(varTT(i) ^ varTT(4 + i));
+    }
+    v.push_back(c);
     return v;
   }
   void verify(const std::vector<Fn>& fns) {
@@ -75,6 +87,7 @@ class MethodTest : public DdkTest, public ::testing::WithParamInterface<int> {
       for (unsigned a = 0; a < (1u << kMaxVars); a++)
         if (evalLinear(dd, f.f, a)) got.set(a);
       ASSERT_EQ(got, f.t) << "seed " << f.seed;
+      if (f.seed < 0) continue;
       Fn again = build(f.seed, 6);
       EXPECT_EQ(again.f, f.f) << "seed " << f.seed;
       drop(again.f);
@@ -205,6 +218,19 @@ TEST(ReorderQuality, ComparatorBecomesLinear) {
     int after = reorderSize(dd);
     EXPECT_LT(after, before) << method;
     EXPECT_TRUE(windowOnly || after <= 3 * n + 6) << method << ": " << after;
+    if (method == 18 || method == 19) {
+      // Transformations were kept, and the function read through them is
+      // still the comparator.
+      int offDiagonal = 0;
+      for (int i = 0; i < 2 * n; i++)
+        for (int j = 0; j < 2 * n; j++) offDiagonal += i != j && Ddk_ReadLinear(dd, i, j);
+      EXPECT_GT(offDiagonal, 0);
+      for (unsigned a = 0; a < (1u << (2 * n)); a++) {
+        bool eq = true;
+        for (int i = 0; i < n; i++) eq = eq && ((a >> i) & 1) == ((a >> (n + i)) & 1);
+        ASSERT_EQ(evalLinear(dd, f, a), eq) << a;
+      }
+    }
     Ddk_RecursiveDeref(dd, f);
     Ddk_Quit(dd);
   }
