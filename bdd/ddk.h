@@ -394,6 +394,12 @@ DdkNode* Ddk_VectorSupport(DdkManager* dd, DdkNode** F, int n);
 int Ddk_ClassifySupport(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode** common, DdkNode** onlyF, DdkNode** onlyG);
 DdkNode* Ddk_IndicesToCube(DdkManager* dd, int* array, int n);
 int Ddk_PrintMinterm(DdkManager* dd, DdkNode* f);
+// The minterm listing as one string (freed with the package's free);
+// *status 1 on success.
+char* Ddk_PrintMintermString(DdkManager* dd, DdkNode* f, int* status);
+// Cube arrays: one entry per variable index, 0 / 1 a literal, 2 absent.
+DdkNode* Ddk_CubeArrayToBdd(DdkManager* dd, int* array);
+int Ddk_BddToCubeArray(DdkManager* dd, DdkNode* cube, int* array);
 DdkGen* Ddk_FirstNode(DdkManager* dd, DdkNode* f, DdkNode** node);
 int Ddk_NextNode(DdkGen* gen, DdkNode** node);
 int Ddk_IsGenEmpty(DdkGen* gen);
