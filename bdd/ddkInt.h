@@ -178,6 +178,8 @@ struct DdkManager {
   // rebuilds the free list from all unused records, forgets it).
   DdkNode* pool;
   unsigned poolCount;
+  DdkNode** swapBuf;     // exchange scratch: lower-level nodes whose count fell to 0
+  unsigned swapBufCap;
   uint64_t* linearZ;  // ZDD linear sifting's transform, rows of ZDD variables
   int linearZSize;
   // node memory; a block's second word is 1 when it lies in an arena, 0
@@ -388,6 +390,12 @@ inline void ddkPoolPut(DdkManager* dd, DdkNode* n) {
 void ddkPoolRelease(DdkManager* dd);
 // Grows a level's slot array (during reordering) so that `want` keys fit.
 void ddkGrowLevelArray(DdkManager* dd, DdkSubtable* st, int level, unsigned want);
+// Makes room for n entries in the exchange scratch buffer; false when memory
+// is short (callers then sweep the whole level instead).
+bool ddkSwapBufReserve(DdkManager* dd, unsigned n);
+// Unlinks the listed nodes of a BDD level whose count is still 0 from their
+// sorted chains and gives them back; returns how many went.
+unsigned ddkFreeListedDead(DdkManager* dd, DdkNode** list, int shift, DdkNode** cand, unsigned n);
 // Move records: a new one in front of `next`, or null when memory is out.
 DdkMove* ddkNewMove(DdkManager* dd, int x, int y, unsigned flags, int size, DdkMove* next);
 int ddkNextLow(DdkManager* dd, int x);

@@ -73,6 +73,11 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
   DdkNode* sentinel = &dd->sentinel;
   int isoBefore = ddkIsIsolated(dd, xindex) + ddkIsIsolated(dd, yindex);
   ddkGrowLevelArray(dd, sy, y, sy->keys + sx->keys);
+  // Level y nodes whose count reaches 0 are noted (a later lookup may take
+  // one back); only those are looked at afterwards.
+  bool listed = ddkSwapBufReserve(dd, 2 * sx->keys);
+  DdkNode** cand = dd->swapBuf;
+  unsigned ncand = 0;
   unsigned oldykeys = sy->keys;
   // Two records per node of level x at most, made sure of first so that the
   // transformation cannot fail half-way.
@@ -115,6 +120,7 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
       f00 = Ddk_Not(f00);
     }
     f1->ref--;
+    if (listed && f1->ref == 0 && (int)f1->index == yindex) cand[ncand++] = f1;
     DdkNode* newT;
     if (f11 == f00) {
       newT = f11;
@@ -123,6 +129,7 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
       newT = findOrMake(dd, sy, yindex, f11, f00);
     }
     f0->ref--;
+    if (listed && f0->ref == 0 && (int)f0->index == yindex) cand[ncand++] = f0;
     DdkNode* newE;
     if (f01 == f10) {
       newE = f01;
@@ -139,7 +146,8 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
     *prev = f;
   }
   // Nodes of level y that lost every parent go at once.
-  for (unsigned j = 0; j < sy->slots; j++) {
+  if (listed) sy->keys -= ddkFreeListedDead(dd, sy->nodelist, sy->shift, cand, ncand);
+  for (unsigned j = 0; !listed && j < sy->slots; j++) {
     DdkNode** prev = &sy->nodelist[j];
     DdkNode* f = *prev;
     while (f != sentinel) {

@@ -346,6 +346,35 @@ int installOrder(DdkManager* dd, const int* order) {
 
 // ---- Node records and helpers -------------------------------------------------
 
+bool ddkSwapBufReserve(DdkManager* dd, unsigned n) {
+  if (n <= dd->swapBufCap) return true;
+  unsigned cap = dd->swapBufCap == 0 ? 1024 : dd->swapBufCap;
+  while (cap < n) cap *= 2;
+  DdkNode** b = (DdkNode**)ddkSoftMalloc(sizeof(DdkNode*) * cap);
+  if (b == nullptr) return false;
+  ddkFree(dd->swapBuf);
+  dd->memused += (unsigned long long)(cap - dd->swapBufCap) * sizeof(DdkNode*);
+  dd->swapBuf = b;
+  dd->swapBufCap = cap;
+  return true;
+}
+
+unsigned ddkFreeListedDead(DdkManager* dd, DdkNode** list, int shift, DdkNode** cand, unsigned n) {
+  unsigned freed = 0;
+  for (unsigned i = 0; i < n; i++) {
+    DdkNode* f = cand[i];
+    if (f->ref != 0) continue;
+    DdkNode** prev = &list[ddkHash(f->thenp, f->elsep, shift)];
+    while (*prev != f) prev = &(*prev)->next;
+    *prev = f->next;
+    f->thenp->ref--;
+    Ddk_Regular(f->elsep)->ref--;
+    ddkPoolPut(dd, f);
+    freed++;
+  }
+  return freed;
+}
+
 bool ddkPoolTake(DdkManager* dd, unsigned n) {
   while (dd->poolCount < n) {
     DdkNode* r = ddkDynamicAllocNode(dd);
@@ -551,6 +580,11 @@ int ddkSwapInPlace(DdkManager* dd, int x, int y) {
     // Level y's array receives the movers: grow it first when they would
     // overfill it, so that sorted inserts keep short chains.
     ddkGrowLevelArray(dd, sy, y, oldykeys + moverCount);
+    // Old yi nodes can only lose parents here (the movers' children): note
+    // those whose count reaches 0 instead of sweeping the whole level.
+    bool listed = ddkSwapBufReserve(dd, 2 * moverCount);
+    DdkNode** cand = dd->swapBuf;
+    unsigned ncand = 0;
     // Rebuild every mover as a yi node over new xi nodes.
     DdkNode** ylist = sy->nodelist;
     int yshift = sy->shift;
@@ -579,6 +613,7 @@ int ddkSwapInPlace(DdkManager* dd, int x, int y) {
         f00 = Ddk_Not(f00);
       }
       f1->ref--;
+      if (listed && f1->ref == 0 && f1->index == (uint32_t)yindex) cand[ncand++] = f1;
       DdkNode* newf1;
       if (f11 == f01) {
         newf1 = f11;
@@ -588,6 +623,7 @@ int ddkSwapInPlace(DdkManager* dd, int x, int y) {
       }
       F->thenp = newf1;
       f0r->ref--;
+      if (listed && f0r->ref == 0 && f0r->index == (uint32_t)yindex) cand[ncand++] = f0r;
       DdkNode* newf0;
       if (f10 == f00) {
         newf0 = f10;
@@ -606,7 +642,8 @@ int ddkSwapInPlace(DdkManager* dd, int x, int y) {
     reserve.giveBack(dd);
 
     // Free the old yi nodes that lost all their parents.
-    for (unsigned j = 0; j < sy->slots; j++) {
+    if (listed) newykeys -= ddkFreeListedDead(dd, ylist, yshift, cand, ncand);
+    for (unsigned j = 0; !listed && j < sy->slots; j++) {
       DdkNode** prev = &ylist[j];
       DdkNode* f = *prev;
       while (f != sentinel) {

@@ -46,12 +46,16 @@ struct DdkBackend {
 
 }  // namespace
 
+// DDK_REORDER_ONLY=<method code> runs that method alone (for profiling).
 int main() {
   printf("package,workload,method,nodes_before,nodes_after,reorder_seconds\n");
-  for (const reorderbench::Workload& w : reorderbench::workloads()) {
-    reorderbench::run<DdkBackend>("ddk", w, 4, "sift");
-    reorderbench::run<DdkBackend>("ddk", w, 14, "group_sift");
-    reorderbench::run<DdkBackend>("ddk", w, 18, "linear");
-  }
+  int only = getenv("DDK_REORDER_ONLY") != nullptr ? atoi(getenv("DDK_REORDER_ONLY")) : 0;
+  const struct {
+    int code;
+    const char* name;
+  } methods[] = {{4, "sift"}, {14, "group_sift"}, {18, "linear"}};
+  for (const reorderbench::Workload& w : reorderbench::workloads())
+    for (const auto& m : methods)
+      if (only == 0 || only == m.code) reorderbench::run<DdkBackend>("ddk", w, m.code, m.name);
   return 0;
 }
