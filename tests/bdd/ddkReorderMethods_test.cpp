@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <set>
 #include <vector>
 
 using namespace ddktest;
@@ -21,6 +22,7 @@ struct Fn {
   DdkNode* f;  // referenced
   TT t;
   int seed;
+  int depth = 0;
 };
 
 // Value of a BDD on assignment a when variable i stands for the parity of
@@ -44,6 +46,7 @@ class MethodTest : public DdkTest, public ::testing::WithParamInterface<int> {
     std::mt19937 rng((unsigned)seed);
     Fn r = rec(rng, depth);
     r.seed = seed;
+    r.depth = depth;
     return r;
   }
   Fn rec(std::mt19937& rng, int depth) {
@@ -88,7 +91,7 @@ class MethodTest : public DdkTest, public ::testing::WithParamInterface<int> {
         if (evalLinear(dd, f.f, a)) got.set(a);
       ASSERT_EQ(got, f.t) << "seed " << f.seed;
       if (f.seed < 0) continue;
-      Fn again = build(f.seed, 6);
+      Fn again = build(f.seed, f.depth);
       EXPECT_EQ(again.f, f.f) << "seed " << f.seed;
       drop(again.f);
     }
@@ -289,5 +292,49 @@ TEST(LinearSifting, TransformTwiceRestoresAndMatrixPrints) {
   Ddk_RecursiveDeref(dd, f);
   Ddk_Quit(dd);
 }
+
+}  // namespace
+
+namespace {
+
+// Automatic reordering with other methods in the middle of BDD operations:
+// the operations restart and every result denotes its formula.
+// After linear sifting a projection function may be a diagram of several
+// nodes, so the leak check counts what the projection functions reach.
+class AutoMethodTest : public MethodTest {
+ protected:
+  void TearDown() override {
+    (void)ddkGarbageCollect(dd, 1);
+    std::set<DdkNode*> seen;
+    std::vector<DdkNode*> stack;
+    for (int i = 0; i < Ddk_ReadSize(dd); i++) stack.push_back(Ddk_ReadVars(dd, i));
+    while (!stack.empty()) {
+      DdkNode* n = Ddk_Regular(stack.back());
+      stack.pop_back();
+      if (Ddk_IsConstant(n) || !seen.insert(n).second) continue;
+      stack.push_back(n->thenp);
+      stack.push_back(n->elsep);
+    }
+    EXPECT_EQ(Ddk_ReadKeys(dd) - Ddk_ReadDead(dd), seen.size() + dd->constants.keys);
+    EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+    Ddk_Quit(dd);
+  }
+};
+
+TEST_P(AutoMethodTest, OperationsRestartUnderEveryMethod) {
+  Ddk_SetStdout(dd, tmpfile());
+  Ddk_AutodynEnable(dd, GetParam());
+  Ddk_SetNextReordering(dd, Ddk_ReadKeys(dd) + 50);
+  std::vector<Fn> fns;
+  for (int i = 0; i < 12; i++) {
+    fns.push_back(build(900 + i, 7));
+    if (Ddk_ReadNextReordering(dd) > Ddk_ReadKeys(dd) + 200) Ddk_SetNextReordering(dd, Ddk_ReadKeys(dd) + 50);
+  }
+  EXPECT_GT(Ddk_ReadReorderings(dd), 0u);
+  verify(fns);
+  for (Fn& f : fns) drop(f.f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, AutoMethodTest, ::testing::Values(6, 9, 13, 14, 15, 18, 20));
 
 }  // namespace
