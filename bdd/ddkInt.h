@@ -180,6 +180,8 @@ struct DdkManager {
   unsigned poolCount;
   DdkNode** swapBuf;     // exchange scratch: lower-level nodes whose count fell to 0
   unsigned swapBufCap;
+  uintptr_t* pairBuf;     // linear sifting scratch: a set of (then, else) pairs
+  unsigned pairCap;
   uint64_t* linearZ;  // ZDD linear sifting's transform, rows of ZDD variables
   int linearZSize;
   // node memory; a block's second word is 1 when it lies in an arena, 0
@@ -363,6 +365,9 @@ int ddkAnnealing(DdkManager* dd, int lower, int upper);
 int ddkGa(DdkManager* dd, int lower, int upper);
 int ddkLinearAndSifting(DdkManager* dd, int lower, int upper);
 int ddkLinearInPlace(DdkManager* dd, int x, int y);
+// The size ddkLinearInPlace (x, y) would return, computed without changing
+// the diagrams (0 when scratch memory is short).
+int ddkLinearSizeAfter(DdkManager* dd, int x, int y);
 void ddkUpdateInteractionMatrix(DdkManager* dd, int xindex, int yindex);
 int ddkInitLinear(DdkManager* dd);
 int ddkResizeLinear(DdkManager* dd);

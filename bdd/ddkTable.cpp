@@ -220,6 +220,7 @@ void ddkFreeTable(DdkManager* dd) {
   ddkFree(dd->linearConst);
   ddkFree(dd->linearZ);
   ddkFree(dd->swapBuf);
+  ddkFree(dd->pairBuf);
   ddkFree(dd->interact);
   DdkHook* lists[4] = {dd->preGCHook, dd->postGCHook, dd->preReorderingHook, dd->postReorderingHook};
   for (DdkHook* h : lists) {

@@ -112,6 +112,57 @@ TEST_P(MethodTest, KeepsFunctionsWithoutTree) {
   for (Fn& f : fns) drop(f.f);
 }
 
+// Linear sifting decides on a transformation from its predicted size: the
+// prediction must equal the size the transformation then has, and making
+// it twice must restore the size.
+TEST_F(DdkTest, LinearSizePredictionIsExact) {
+  std::mt19937 rng(5);
+  std::vector<DdkNode*> fs;
+  for (int k = 0; k < 12; k++) {
+    DdkNode* f = keep(var((int)(rng() % kMaxVars)));
+    for (int s = 0; s < 10; s++) {
+      DdkNode* g = Ddk_NotCond(var((int)(rng() % kMaxVars)), rng() & 1);
+      DdkNode* r = keep(rng() % 3 == 0 ? Ddk_bddXor(dd, f, g) : rng() % 2 ? Ddk_bddAnd(dd, f, g) : Ddk_bddOr(dd, f, g));
+      drop(f);
+      f = r;
+    }
+    fs.push_back(f);
+  }
+  (void)ddkGarbageCollect(dd, 1);
+  ddkCacheFlush(dd);
+  ASSERT_EQ(ddkInitInteract(dd), 1);
+  ASSERT_EQ(ddkInitLinear(dd), 1);
+  dd->isolated = 0;
+  for (int i = 0; i < kMaxVars; i++) dd->isolated += Ddk_ReadVars(dd, i)->ref == 1;
+  for (int round = 0; round < 3; round++) {
+    for (int x = 0; x + 1 < kMaxVars; x++) {
+      int before = ddkReorderSize(dd);
+      int predicted = ddkLinearSizeAfter(dd, x, x + 1);
+      ASSERT_EQ(ddkReorderSize(dd), before);
+      int actual = ddkLinearInPlace(dd, x, x + 1);
+      EXPECT_EQ(predicted, actual) << "levels " << x;
+      if (round < 2) {
+        EXPECT_EQ(ddkLinearInPlace(dd, x, x + 1), before);  // undone
+      } else {
+        // Keep it (the lower variable now meets everything the upper one
+        // met) and move on.
+        ddkUpdateInteractionMatrix(dd, Ddk_ReadInvPerm(dd, x + 1), Ddk_ReadInvPerm(dd, x));
+        ASSERT_NE(ddkSwapInPlace(dd, x, x + 1), 0);
+      }
+      EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+    }
+  }
+  ddkFreeInteract(dd);
+  ddkPoolRelease(dd);
+  for (DdkNode* f : fs) drop(f);
+  // The transformations kept change what the projection functions are made
+  // of; the fixture's leak check does not apply.
+  (void)ddkGarbageCollect(dd, 1);
+  Ddk_Quit(dd);
+  dd = makeManager(kMaxVars);
+  startLive = Ddk_ReadKeys(dd) - Ddk_ReadDead(dd);
+}
+
 TEST_P(MethodTest, GroupsStayTogether) {
   int method = GetParam();
   // Start from a scrambled order so that there is work to do.
