@@ -19,6 +19,7 @@
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/node/node.h"
@@ -383,6 +384,7 @@ int Parser_read_model(TarvoEnv_ptr env, const char* filename)
     StreamMgr_print_error(streams, "done.\n");
     fflush(StreamMgr_get_error_stream(streams));
   }
+  cmp_struct_set_read_model(cmps);
   return 0;
 }
 
