@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/ResolveSymbol.h"
@@ -43,69 +44,153 @@ bool is_number_leaf(int t) {
 
 /* ------------------------------------------------------------ simplifier */
 
+// Bottom-up rebuild with an explicit stack: long operator chains (a
+// conjunction of many thousand constraints is a left-deep tree) must not
+// exhaust the call stack. Each frame goes through stages as its children
+// are done; `ret` carries the value of the frame just finished.
 struct Simplifier {
   ExprMgr_ptr self;
   SymbTable_ptr st;
   hash_ptr memo;
 
-  node_ptr resolve(int type, node_ptr l, node_ptr r) { return ExprMgr_resolve(self, st, type, l, r); }
+  struct Frame {
+    node_ptr x;
+    int stage;
+    node_ptr a;  // first child done (or the case condition)
+    node_ptr b;  // second child done (or the case value)
+  };
 
-  node_ptr run(node_ptr x) {
-    if (x == nullptr) return nullptr;
-    if (node_ptr hit = (node_ptr)find_assoc(memo, x)) return hit;
+  enum Kind { RIGHT_FIRST, LEFT_FIRST, UNARY, BOUNDED, CASES, SHORT_CIRCUIT, PLAIN };
+
+  static Kind kind_of(int t) {
+    if (t == EBU || t == ABU || t == EBF || t == EBG || t == ABF || t == ABG) return BOUNDED;
+    if (t == TWODOTS || t == IFF || t == XOR || t == XNOR || (t >= EQUAL && t <= DIVIDE) ||
+        (t >= LSHIFT && t <= EXTEND))
+      return RIGHT_FIRST;
+    if (t == UWCONST || t == SWCONST || t == WRESIZE) return LEFT_FIRST;
+    if (t == NOT || t == UMINUS || t == NEXT || t == WSIZEOF || t == CAST_TOINT || t == FLOOR) return UNARY;
+    if (t == CASE || t == IFTHENELSE) return CASES;
+    if (t == IMPLIES || t == OR || t == AND) return SHORT_CIRCUIT;
+    return PLAIN;  // rebuilt from both children, right first, without resolving
+  }
+
+  // The value of a node that needs no frame, or false when it needs one.
+  bool immediate(node_ptr x, node_ptr* out) {
+    if (x == nullptr) {
+      *out = nullptr;
+      return true;
+    }
+    if (node_ptr hit = (node_ptr)find_assoc(memo, x)) {
+      *out = hit;
+      return true;
+    }
     const int t = node_get_type(x);
     switch (t) {
       case FAILURE: case ATOM: case NUMBER: case BIT: case NUMBER_UNSIGNED_WORD:
       case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
-        return find(self, t, car(x), cdr(x));
-      case FALSEEXP: return ExprMgr_false(self);
-      case TRUEEXP: return ExprMgr_true(self);
-      case ARRAY: case DOT: {
-        node_ptr r = run(cdr(x));
-        return find(self, t, run(car(x)), r);
-      }
-      default: break;
+        *out = find(self, t, car(x), cdr(x));
+        return true;
+      case FALSEEXP: *out = ExprMgr_false(self); return true;
+      case TRUEEXP: *out = ExprMgr_true(self); return true;
+      default: return false;
     }
-    node_ptr res;
-    if (t == EBU || t == ABU || t == EBF || t == EBG || t == ABF || t == ABG) {
-      res = resolve(t, run(car(x)), cdr(x));
-    } else if (t == TWODOTS || t == IFF || t == XOR || t == XNOR || (t >= EQUAL && t <= DIVIDE) ||
-               (t >= LSHIFT && t <= EXTEND)) {
-      node_ptr r = run(cdr(x));
-      res = resolve(t, run(car(x)), r);
-    } else if (t == UWCONST || t == SWCONST || t == WRESIZE) {
-      node_ptr l = run(car(x));
-      res = resolve(t, l, run(cdr(x)));
-    } else if (t == NOT || t == UMINUS || t == NEXT || t == WSIZEOF || t == CAST_TOINT || t == FLOOR) {
-      res = resolve(t, run(car(x)), nullptr);
-    } else if (t == CASE || t == IFTHENELSE) {
-      node_ptr cond = run(car(car(x)));
-      node_ptr value = cdr(car(x));
-      node_ptr rest = cdr(x);
-      if (ExprMgr_is_true(self, cond)) {
-        value = run(value);
-      } else if (ExprMgr_is_false(self, cond)) {
-        rest = run(rest);
-      } else {
-        value = run(value);
-        rest = run(rest);
+  }
+
+  node_ptr run(node_ptr root) {
+    node_ptr ret = nullptr;
+    if (immediate(root, &ret)) return ret;
+    std::vector<Frame> stack;
+    stack.push_back({root, 0, nullptr, nullptr});
+    auto push = [&](node_ptr child, int next_stage) {
+      stack.back().stage = next_stage;
+      node_ptr v;
+      if (immediate(child, &v)) {
+        ret = v;
+        return;
       }
-      res = resolve(t, find(self, COLON, cond, value), rest);
-    } else if (t == IMPLIES) {
-      node_ptr l = run(car(x));
-      res = ExprMgr_is_false(self, l) ? ExprMgr_true(self) : resolve(t, l, run(cdr(x)));
-    } else if (t == OR) {
-      node_ptr l = run(car(x));
-      res = ExprMgr_is_true(self, l) ? l : resolve(t, l, run(cdr(x)));
-    } else if (t == AND) {
-      node_ptr l = run(car(x));
-      res = ExprMgr_is_false(self, l) ? l : resolve(t, l, run(cdr(x)));
-    } else {
-      node_ptr r = run(cdr(x));
-      res = find(self, t, run(car(x)), r);
+      stack.push_back({child, 0, nullptr, nullptr});
+    };
+    auto finish = [&](node_ptr res, bool memoise) {
+      if (memoise) insert_assoc(memo, stack.back().x, res);
+      ret = res;
+      stack.pop_back();
+    };
+    while (!stack.empty()) {
+      const size_t top = stack.size() - 1;
+      const node_ptr x = stack[top].x;
+      const int t = node_get_type(x);
+      const int stage = stack[top].stage;
+      const bool structural = t == ARRAY || t == DOT;
+      switch (structural ? RIGHT_FIRST : kind_of(t)) {
+        case RIGHT_FIRST:
+        case PLAIN:
+          if (stage == 0) {
+            push(cdr(x), 1);
+          } else if (stage == 1) {
+            stack[top].b = ret;
+            push(car(x), 2);
+          } else {
+            stack[top].a = ret;
+            node_ptr l = stack[top].a, r = stack[top].b;
+            if (structural) finish(find(self, t, l, r), false);
+            else if (kind_of(t) == PLAIN) finish(find(self, t, l, r), true);
+            else finish(ExprMgr_resolve(self, st, t, l, r), true);
+          }
+          break;
+        case LEFT_FIRST:
+          if (stage == 0) {
+            push(car(x), 1);
+          } else if (stage == 1) {
+            stack[top].a = ret;
+            push(cdr(x), 2);
+          } else {
+            finish(ExprMgr_resolve(self, st, t, stack[top].a, ret), true);
+          }
+          break;
+        case UNARY:
+        case BOUNDED:
+          if (stage == 0) push(car(x), 1);
+          else finish(ExprMgr_resolve(self, st, t, ret, kind_of(t) == BOUNDED ? cdr(x) : nullptr), true);
+          break;
+        case CASES:
+          // stage 1: condition done; 2: value done, rest kept; 3: rest
+          // done; 4: value done, rest to do.
+          if (stage == 0) {
+            push(car(car(x)), 1);
+          } else if (stage == 1) {
+            stack[top].a = ret;
+            if (ExprMgr_is_false(self, ret)) {
+              stack[top].b = cdr(car(x));
+              push(cdr(x), 3);
+            } else {
+              push(cdr(car(x)), ExprMgr_is_true(self, ret) ? 2 : 4);
+            }
+          } else if (stage == 2) {
+            finish(ExprMgr_resolve(self, st, t, find(self, COLON, stack[top].a, ret), cdr(x)), true);
+          } else if (stage == 4) {
+            stack[top].b = ret;
+            push(cdr(x), 3);
+          } else {
+            finish(ExprMgr_resolve(self, st, t, find(self, COLON, stack[top].a, stack[top].b), ret),
+                   true);
+          }
+          break;
+        case SHORT_CIRCUIT:
+          if (stage == 0) {
+            push(car(x), 1);
+          } else if (stage == 1) {
+            stack[top].a = ret;
+            if (t == IMPLIES && ExprMgr_is_false(self, ret)) finish(ExprMgr_true(self), true);
+            else if (t == OR && ExprMgr_is_true(self, ret)) finish(ret, true);
+            else if (t == AND && ExprMgr_is_false(self, ret)) finish(ret, true);
+            else push(cdr(x), 2);
+          } else {
+            finish(ExprMgr_resolve(self, st, t, stack[top].a, ret), true);
+          }
+          break;
+      }
     }
-    insert_assoc(memo, x, res);
-    return res;
+    return ret;
   }
 };
 

@@ -57,6 +57,16 @@ TEST_F(ExprAnalyses, Simplifier) {
   EXPECT_EQ(memo->num_entries, 0);
 }
 
+TEST_F(ExprAnalyses, SimplifierTakesDeepChains) {
+  // A left-deep conjunction of half a million constraints: no call stack
+  // grows with it.
+  node_ptr chain = x;
+  for (int k = 0; k < 500000; ++k) chain = n(AND, chain, k % 2 ? n(TRUEEXP) : n(OR, y, n(TRUEEXP)));
+  EXPECT_EQ(ExprMgr_simplify(e, st, chain), x);
+  node_ptr falsified = n(AND, n(FALSEEXP), chain);
+  EXPECT_EQ(ExprMgr_simplify(e, st, falsified), ExprMgr_false(e));
+}
+
 TEST_F(ExprAnalyses, ExplicitTimes) {
   EXPECT_EQ(ExprMgr_get_time(e, st, n(AND, at(x, 3), y)), 3);
   EXPECT_EQ(ExprMgr_get_time(e, st, f), EXPR_UNTIMED_DONTCARE);
