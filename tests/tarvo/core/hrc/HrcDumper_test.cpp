@@ -293,3 +293,23 @@ TEST_F(HrcDump, ErrorsAndFormats) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HrcDump, SyntaxErrorsOfTheLastParse) {
+  set_bool("parser_is_lax", true);
+  HrcNode_ptr h = build("MODULE main\nVAR x : boolean;\nINIT x <\nINVAR x\n");
+  const std::string smv = dump(h, HRC_DUMP_FORMAT_SMV);
+  EXPECT_NE(smv.find("Syntactic Errors"), std::string::npos) << smv;
+  EXPECT_NE(smv.find("-- File "), std::string::npos) << smv;
+  EXPECT_NE(smv.find(": line 4: at token \"INVAR\": "), std::string::npos) << smv;
+  const std::string xml = dump(h, HRC_DUMP_FORMAT_XML);
+  EXPECT_NE(xml.find("<SyntaxErrors><Error><filename>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<lineno>4</lineno>"), std::string::npos) << xml;
+  xmlDocPtr doc = xmlReadMemory(xml.data(), (int)xml.size(), "e.xml", nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  EXPECT_NE(doc, nullptr) << xml;
+  xmlFreeDoc(doc);
+}
+
+}  // namespace
