@@ -269,3 +269,20 @@ TEST_F(PslParser, WholeFilesAndModels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PslParser, PslFormulaAsACommandItem) {
+  // The reader of properties given as text puts "PSLWFF " in front.
+  node_ptr item = nullptr;
+  const char* argv[] = {"", "always {a; b}(c) IN m"};
+  ASSERT_EQ(Parser_ReadCmdFromString(t.env, 2, argv, "PSLWFF ", ";\n", &item), 0) << t.take_err();
+  EXPECT_EQ(show(item),
+            "PSLSPEC(CONTEXT(DOT(-, m), ALWAYS(SUFFIX_OVERLAP(COLON(SERECONCAT(SERE(a), SERE(b)), c), "
+            "NOT))))");
+  const char* bad[] = {"", "G (a"};
+  EXPECT_NE(Parser_ReadCmdFromString(t.env, 2, bad, "PSLWFF ", ";\n", &item), 0);
+  EXPECT_NE(t.take_err().find("PSL parse error"), std::string::npos);
+}
+
+}  // namespace
