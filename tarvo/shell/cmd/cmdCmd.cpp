@@ -142,7 +142,7 @@ bool only_options(int argc, char** argv, const char* letters, UtilsGetoptState* 
 /* -------------------------------------------------------------- commands */
 
 // Deepest chain of nested `source` commands.
-constexpr int kMaxSourceNesting = 256;
+constexpr int kMaxSourceNesting = 200;
 
 int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
   OptsHandler_ptr opts = OptsHandler_of(env);
