@@ -10,6 +10,8 @@
 // expression) and per symbol until a layer they depend on is removed.
 #pragma once
 
+#include <cstdio>
+
 #include "tarvo/core/enc/base/BaseEnc.h"
 
 struct node;
@@ -63,3 +65,16 @@ void BddEnc_clean_evaluation_cache(BddEnc_ptr self);
 // boolean variables declared there (else a UNION of the values).
 node_ptr BddEnc_add_to_expr(BddEnc_ptr self, add_handle f, SymbLayer_ptr det_layer);
 node_ptr BddEnc_bdd_to_expr(BddEnc_ptr self, bdd_handle f);
+
+// Variable order. dump_type 1 lists bits; other values list variables, a
+// bit replaced by its scalar variable at the place of its topmost bit.
+typedef struct NodeList_TAG* NodeList_ptr;
+// Reorders the package so that the listed bits come first, from level 1;
+// a state bit whose next is not listed is followed by its next variable.
+void bdd_enc_shuffle_variables_order(BddEnc_ptr self, NodeList_ptr wanted);
+void BddEnc_force_order(BddEnc_ptr self, OrdGroups_ptr groups);
+void BddEnc_force_order_from_file(BddEnc_ptr self, FILE* file);
+NodeList_ptr BddEnc_get_var_ordering(BddEnc_ptr self, int dump_type);
+int BddEnc_write_var_ordering(BddEnc_ptr self, const char* file_name, int dump_type);
+int BddEnc_get_reordering_count(const BddEnc_ptr self);
+void BddEnc_reset_reordering_count(BddEnc_ptr self);
