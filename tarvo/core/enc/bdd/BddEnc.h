@@ -78,3 +78,35 @@ NodeList_ptr BddEnc_get_var_ordering(BddEnc_ptr self, int dump_type);
 int BddEnc_write_var_ordering(BddEnc_ptr self, const char* file_name, int dump_type);
 int BddEnc_get_reordering_count(const BddEnc_ptr self);
 void BddEnc_reset_reordering_count(BddEnc_ptr self);
+
+// Cubes of all current-state, next-state, input and frozen variables.
+bdd_handle BddEnc_get_input_vars_cube(BddEnc_ptr self);
+bdd_handle BddEnc_get_state_vars_cube(BddEnc_ptr self);
+bdd_handle BddEnc_get_next_state_vars_cube(BddEnc_ptr self);
+bdd_handle BddEnc_get_frozen_vars_cube(BddEnc_ptr self);
+bdd_handle BddEnc_get_state_frozen_vars_cube(BddEnc_ptr self);
+// Masks: the legal bit patterns of a variable, and of all input (state and
+// frozen) variables of the committed layers.
+add_handle BddEnc_get_var_mask(BddEnc_ptr self, node_ptr var);
+add_handle BddEnc_get_input_vars_mask_add(BddEnc_ptr self);
+add_handle BddEnc_get_state_frozen_vars_mask_add(BddEnc_ptr self);
+bdd_handle BddEnc_get_input_vars_mask_bdd(BddEnc_ptr self);
+bdd_handle BddEnc_get_state_frozen_vars_mask_bdd(BddEnc_ptr self);
+bdd_handle BddEnc_get_state_frozen_input_vars_mask_bdd(BddEnc_ptr self);
+bdd_handle BddEnc_apply_state_frozen_vars_mask_bdd(BddEnc_ptr self, bdd_handle f);
+bdd_handle BddEnc_apply_input_vars_mask_bdd(BddEnc_ptr self, bdd_handle f);
+// Counting over the encoding's variables.
+double BddEnc_count_states_of_bdd(BddEnc_ptr self, bdd_handle f);
+double BddEnc_count_inputs_of_bdd(BddEnc_ptr self, bdd_handle f);
+double BddEnc_count_states_inputs_of_bdd(BddEnc_ptr self, bdd_handle f);
+double BddEnc_get_minterms_of_bdd(BddEnc_ptr self, bdd_handle f);
+// Picking: a complete minterm over the kind's variables, FALSE for FALSE.
+bdd_handle BddEnc_pick_one_state(BddEnc_ptr self, bdd_handle f);
+bdd_handle BddEnc_pick_one_input(BddEnc_ptr self, bdd_handle f);
+bdd_handle BddEnc_pick_one_input_state(BddEnc_ptr self, bdd_handle f);
+bdd_handle BddEnc_pick_one_state_rand(BddEnc_ptr self, bdd_handle f);
+bdd_handle BddEnc_pick_one_input_rand(BddEnc_ptr self, bdd_handle f);
+// false on success, true on failure.
+bool BddEnc_pick_all_terms_states(BddEnc_ptr self, bdd_handle f, bdd_handle* result, int size);
+bool BddEnc_pick_all_terms_inputs(BddEnc_ptr self, bdd_handle f, bdd_handle* result, int size);
+bool BddEnc_pick_all_terms_states_inputs(BddEnc_ptr self, bdd_handle f, bdd_handle* result, int size);

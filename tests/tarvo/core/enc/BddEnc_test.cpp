@@ -265,3 +265,32 @@ TEST_F(OrderTest, DISABLED_AVariablesBitsStayTogetherUnderReordering) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BddEncTest, MasksCountingAndPicking) {
+  add_bool("b");
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  SymbLayer_declare_input_var(model, top("i"), uword(2));
+  commit();
+  bdd_handle mask = BddEnc_get_state_frozen_vars_mask_bdd(enc);
+  EXPECT_EQ(BddEnc_count_states_of_bdd(enc, mask), 2 * 3);
+  bdd_handle one = bdd_true(dd);
+  EXPECT_EQ(BddEnc_count_inputs_of_bdd(enc, one), 4);
+  EXPECT_EQ(BddEnc_count_states_inputs_of_bdd(enc, mask), 6 * 4);
+  // The states where e is green: a picked state satisfies it and is complete.
+  bdd_handle green = BddEnc_expr_to_bdd(enc, t.find(EQUAL, e, t.atom("green")), nullptr);
+  bdd_handle s = BddEnc_pick_one_state(enc, green);
+  EXPECT_TRUE(bdd_leq(dd, s, green));
+  EXPECT_EQ(BddEnc_count_states_of_bdd(enc, s), 1);
+  bdd_handle masked = BddEnc_apply_state_frozen_vars_mask_bdd(enc, green);
+  EXPECT_EQ(BddEnc_count_states_of_bdd(enc, masked), 2);
+  bdd_handle all[2] = {};
+  EXPECT_FALSE(BddEnc_pick_all_terms_states(enc, masked, all, 2));
+  EXPECT_NE(all[0], all[1]);
+  bdd_handle cube = BddEnc_get_state_vars_cube(enc);
+  EXPECT_EQ(bdd_size(dd, cube), 4);  // b and e's two bits, plus the leaf
+  for (bdd_handle h : {mask, one, green, s, masked, all[0], all[1], cube}) bdd_free(dd, h);
+}
+
+}  // namespace
