@@ -4,6 +4,8 @@
 // trigger), registered in the table's order.
 #include "tarvo/core/opt/opt.h"
 
+#include "tarvo/core/trace/TraceMgr.h"
+
 #include <regex.h>
 
 #include <cstdarg>
@@ -93,12 +95,15 @@ bool opt_trans_order_file_trigger(OptsHandler_ptr opts, const char*, const char*
   return true;
 }
 
-// The default trace plug-in must be a valid index. Until a trace manager
-// exists only the sign of the index can be checked.
+// The default trace plug-in must name a registered plug-in; the trace
+// manager checks it and takes it. Before the manager exists only the sign
+// of the index can be checked.
 bool opt_trace_plugin_trigger(OptsHandler_ptr opts, const char*, const char* value,
                               Trigger_Action action, void* arg) {
   if (action != ACTION_SET) return true;
   const long n = opt_get_integer(opts, value != nullptr ? value : "");
+  auto* mgr = arg != nullptr ? (TraceMgr_ptr)TarvoEnv_get_value((TarvoEnv_ptr)arg, ENV_TRACE_MGR) : nullptr;
+  if (mgr != nullptr) return TracePkg_set_default_trace_plugin(mgr, (int)n);
   if (n < 0) {
     print_error(arg, "Error: Not a proper plugin to show a trace \n");
     return false;

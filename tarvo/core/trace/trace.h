@@ -1,4 +1,6 @@
-// Trace package: start and stop.
+// Trace package: start and stop. The package's types and operations are in
+// Trace.h (data model), TraceMgr.h (manager, define evaluation, labels),
+// TraceOpt.h, BaseEvaluator.h, plugins/, exec/ and loaders/.
 #pragma once
 
 struct TarvoEnv_TAG;
