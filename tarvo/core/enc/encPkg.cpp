@@ -66,8 +66,7 @@ void Enc_init_bdd_encoding(TarvoEnv_ptr env, const char* order_file) {
     groups = enc_utils_parse_ordering_file(env, file, benc);
   } else {
     groups = OrdGroups_create();
-    const int heuristics = Enc_string_to_bdd_static_order_heuristics(
-        OptsHandler_get_string_option_value(opts, "bdd_static_order_heuristics"));
+    const int heuristics = get_bdd_static_order_heuristics(opts);
     if (heuristics != BDD_STATIC_ORDER_HEURISTICS_NONE && heuristics != BDD_STATIC_ORDER_HEURISTICS_ERROR) {
       if (get_verbose_level(opts) > 0) {
         Logger_log(logger, "\nHeuristics \"%s\" is going to be used to create varordering statically\n",
