@@ -17,6 +17,8 @@ void Enc_init_bool_encoding(TarvoEnv_ptr env);
 // else the option input_order_file) or empty ones.
 void Enc_init_bdd_encoding(TarvoEnv_ptr env, const char* order_file);
 int Enc_clean_evaluation_cache(TarvoEnv_ptr env, BddEnc_ptr enc);
+// The global boolean-expression encoding over the boolean encoding.
+void Enc_init_be_encoding(TarvoEnv_ptr env);
 
 // Variable-order types (option vars_order_type).
 enum VarsOrdType {

@@ -7,6 +7,7 @@
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/enc/utils/OrdGroups.h"
 #include "tarvo/core/opt/OptsHandler.h"
@@ -87,6 +88,17 @@ void Enc_init_bdd_encoding(TarvoEnv_ptr env, const char* order_file) {
   TarvoEnv_set_value(env, ENV_BDD_ENCODER, BddEnc_create(st, benc, vh, groups));
   if (given) set_input_order_file(opts, order_file);
   if (get_verbose_level(opts) > 1) Logger_log(logger, "Global BDD encoding initialized.\n");
+}
+
+void Enc_init_be_encoding(TarvoEnv_ptr env) {
+  auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER);
+  auto* logger = (Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER);
+  if (get_verbose_level(opts) > 1) Logger_log(logger, "\nInitializing global BE encoding...\n");
+  auto* st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto* benc = (BoolEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER);
+  if (auto* old = (BaseEnc_ptr)TarvoEnv_remove_value(env, ENV_BE_ENCODER)) BaseEnc_destroy(old);
+  TarvoEnv_set_value(env, ENV_BE_ENCODER, BeEnc_create(st, benc));
+  if (get_verbose_level(opts) > 1) Logger_log(logger, "Global BE encoding initialized.\n");
 }
 
 int Enc_clean_evaluation_cache(TarvoEnv_ptr, BddEnc_ptr enc) {
