@@ -110,3 +110,17 @@ bdd_handle BddEnc_pick_one_input_rand(BddEnc_ptr self, bdd_handle f);
 bool BddEnc_pick_all_terms_states(BddEnc_ptr self, bdd_handle f, bdd_handle* result, int size);
 bool BddEnc_pick_all_terms_inputs(BddEnc_ptr self, bdd_handle f, bdd_handle* result, int size);
 bool BddEnc_pick_all_terms_states_inputs(BddEnc_ptr self, bdd_handle f, bdd_handle* result, int size);
+
+typedef struct Set_TAG* Set_t;
+// Category masks: 1 current state, 2 next state, 4 input, 8 frozen.
+bdd_handle BddEnc_get_layer_vars_cube(BddEnc_ptr self, SymbLayer_ptr layer, int mask);
+bdd_handle BddEnc_get_vars_cube(BddEnc_ptr self, Set_t vars, int mask);
+// Whether some element of the variable's evaluation depends on a variable
+// of the ADD cube.
+bool BddEnc_is_var_in_cube(BddEnc_ptr self, node_ptr name, add_handle cube);
+// One assignment of the symbols (variables, defines, or NEXT of one) that
+// satisfies f: a private list of AND cells holding EQUAL(symbol, value);
+// with only_required, symbols none of whose bits occur in the chosen cube
+// are left out. *out (when given) gets the BDD of the assignment.
+node_ptr BddEnc_assign_symbols(BddEnc_ptr self, bdd_handle f, NodeList_ptr symbols, bool only_required,
+                               bdd_handle* out);

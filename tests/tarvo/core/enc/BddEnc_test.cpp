@@ -294,3 +294,38 @@ TEST_F(BddEncTest, MasksCountingAndPicking) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BddEncTest, AssignmentsAndCubesOfSelectedVariables) {
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  node_ptr w = add_word("w", 3, false);
+  node_ptr b = add_bool("b");
+  commit();
+  node_ptr cond = t.find(AND, t.find(EQUAL, e, t.atom("green")), t.find(EQUAL, w, uw(5, 3)));
+  bdd_handle f = BddEnc_expr_to_bdd(enc, cond, nullptr);
+  NodeList_ptr syms = NodeList_create();
+  for (node_ptr s : {e, w, b}) NodeList_append(syms, s);
+  bdd_handle back = nullptr;
+  node_ptr asg = BddEnc_assign_symbols(enc, f, syms, true, &back);
+  ASSERT_EQ(llength(asg), 2);  // b is not required
+  EXPECT_EQ(car(asg), t.find(EQUAL, e, t.atom("green")));
+  node_ptr wv = cdr(car(cdr(asg)));
+  ASSERT_EQ(node_get_type(wv), NUMBER_UNSIGNED_WORD);
+  EXPECT_EQ(WordNumber_get_unsigned_value((WordNumber_ptr)car(wv)), 5u);
+  EXPECT_TRUE(bdd_leq(dd, back, f));
+  free_list(t.nodes(), asg);
+  NodeList_destroy(syms);
+
+  bdd_handle cube = BddEnc_get_layer_vars_cube(enc, model, 1);
+  bdd_handle with_next = BddEnc_get_layer_vars_cube(enc, model, 3);
+  bdd_handle model_bool = BddEnc_get_layer_vars_cube(enc, SymbTable_get_layer(st, "model_bool"), 1);
+  EXPECT_EQ(bdd_size(dd, with_next), 2 * bdd_size(dd, cube) - 1);
+  bdd_handle state_cube = BddEnc_get_state_vars_cube(enc);
+  EXPECT_EQ(bdd_size(dd, cube), bdd_size(dd, state_cube));
+  EXPECT_EQ(BddEnc_count_states_of_bdd(enc, cube), BddEnc_count_states_of_bdd(enc, state_cube));
+  EXPECT_EQ(cube, state_cube);
+  for (bdd_handle h : {f, back, cube, with_next, model_bool, state_cube}) bdd_free(dd, h);
+}
+
+}  // namespace
