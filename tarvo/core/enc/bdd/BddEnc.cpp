@@ -357,26 +357,68 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
   encode_constants(self, layer);
   if (bool_layer != nullptr) encode_constants(self, bool_layer);
 
-  // New groups: an order group of the ordering groups keeps its bits
-  // together; otherwise consecutive bits of one scalar variable share a
-  // group and a boolean variable has its own.
-  std::vector<node_ptr> bits = layer_bits(self, layer);
+  // Target order O and new groups, walking the bits A of every committed
+  // scalar layer: an ordering group is taken whole, with the groups before
+  // it, when one of its bits is met; a bit without group follows in place,
+  // the new bits of one scalar variable sharing a group.
+  std::vector<node_ptr> new_bits = layer_bits(self, layer);
+  std::unordered_set<node_ptr> in_n;
+  for (node_ptr b : new_bits) {
+    if (!(self->name_to_index.count(b) && self->name_to_index[b] != 0)) in_n.insert(b);
+  }
+  std::vector<node_ptr> all_bits;
+  std::unordered_set<node_ptr> in_a;
+  NodeList_ptr committed = BaseEnc_get_committed_layers(self);
+  for (ListIter_ptr it = NodeList_get_first_iter(committed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto l = (SymbLayer_ptr)NodeList_get_elem_at(committed, it);
+    if (BoolEnc_is_bool_layer(SymbLayer_get_name(l))) continue;
+    for (node_ptr b : layer_bits(self, l)) {
+      if (in_a.insert(b).second) all_bits.push_back(b);
+    }
+  }
+  std::vector<node_ptr> target;
+  std::unordered_set<node_ptr> in_o;
   std::vector<std::vector<node_ptr>> groups;
-  std::unordered_map<int, size_t> by_order_group;
+  int status = 0;  // 1 when an old bit follows a new one in the target order
+  auto append = [&](node_ptr b) {
+    target.push_back(b);
+    in_o.insert(b);
+    if (in_n.count(b)) {
+      if (status == 0) status = 2;
+    } else if (status == 2) {
+      status = 1;
+    }
+  };
+  int cursor = 0;
   node_ptr current_scalar = nullptr;
   long current_group = -1;
-  for (node_ptr b : bits) {
-    if (self->name_to_index.count(b) && self->name_to_index[b] != 0) continue;
+  for (node_ptr b : all_bits) {
     const int k = OrdGroups_get_var_group(self->ord_groups, b);
     if (k >= 0) {
-      auto it = by_order_group.find(k);
-      if (it == by_order_group.end()) {
-        it = by_order_group.emplace(k, groups.size()).first;
-        groups.emplace_back();
+      for (int g = cursor; g <= k; ++g) {
+        long made = -1;
+        NodeList_ptr members = OrdGroups_get_vars_in_group(self->ord_groups, g);
+        for (ListIter_ptr it = NodeList_get_first_iter(members); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+          auto v = (node_ptr)NodeList_get_elem_at(members, it);
+          if (!in_a.count(v) || in_o.count(v)) continue;
+          append(v);
+          if (in_n.count(v)) {
+            if (made < 0) {
+              groups.emplace_back();
+              made = (long)groups.size() - 1;
+            }
+            groups[made].push_back(v);
+          }
+        }
       }
-      groups[it->second].push_back(b);
+      cursor = std::max(cursor, k + 1);
+      current_group = -1;
+      current_scalar = nullptr;
       continue;
     }
+    if (in_o.count(b)) continue;
+    append(b);
+    if (!in_n.count(b)) continue;
     if (BoolEnc_is_var_bit(self->bool_enc, b)) {
       node_ptr scalar = BoolEnc_get_scalar_var_from_bit(self->bool_enc, b);
       if (scalar != current_scalar || current_group < 0) {
@@ -418,6 +460,24 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
       create_group_vars(self, part, obtained);
       resume(self);
     }
+  }
+  if (status == 1) {
+    // New bits must sit before old ones: rebuild the order, unless dynamic
+    // reordering has already chosen one.
+    VarsHandler_update_levels(self->vars_handler);
+    if (BddEnc_get_reordering_count(self) == 0) {
+      if (verbose(self) > 4) log_text(self, "BddEnc: Reshuffling layer '%s'...\n", layer_name);
+      NodeList_ptr wanted = NodeList_create();
+      for (node_ptr b : target) NodeList_append(wanted, b);
+      suspend(self);
+      bdd_enc_shuffle_variables_order(self, wanted);
+      resume(self);
+      NodeList_destroy(wanted);
+    } else if (verbose(self) > 0) {
+      Logger_log((Logger_ptr)TarvoEnv_get_value(self->environment, ENV_LOGGER),
+                 "BddEnc: Warning:\nSkipping reshuffle as dynamic reordering occurred.\n");
+    }
+    VarsHandler_update_levels(self->vars_handler);
   }
   // Cached evaluations may name constants or variables that were unknown.
   BddEnc_clean_evaluation_cache(self);

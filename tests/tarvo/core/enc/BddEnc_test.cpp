@@ -329,3 +329,32 @@ TEST_F(BddEncTest, AssignmentsAndCubesOfSelectedVariables) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OrderTest, OrderingGroupsDecideWhereNewBitsGo) {
+  node_ptr b = add_bool("b");
+  node_ptr w = add_word("w", 2, false);
+  SymbLayer_ptr later = SymbTable_create_layer(st, "later", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(later, top("z"), boolean());
+  benc = BoolEnc_create(st);
+  BaseEnc_commit_layer(BASE_ENC(benc), "model");
+  BaseEnc_commit_layer(BASE_ENC(benc), "later");
+  // Wanted: z, then w's bits, then b; the model declares b before w.
+  NodeList_ptr names = NodeList_create();
+  for (node_ptr n : {top("z"), w, b}) NodeList_append(names, n);
+  OrdGroups_ptr groups = enc_utils_create_vars_ord_groups(benc, names);
+  NodeList_destroy(names);
+  auto* vh = (VarsHandler_ptr)TarvoEnv_get_value(t.env, ENV_DD_VARS_HANDLER);
+  enc = BddEnc_create(st, benc, vh, groups);
+  BaseEnc_commit_layer(BASE_ENC(enc), "model");
+  EXPECT_LT(level_of(BoolEnc_make_var_bit(benc, w, 0)), level_of(b));
+  // z comes later but must stand first: the commit reshuffles.
+  BaseEnc_commit_layer(BASE_ENC(enc), "later");
+  EXPECT_EQ(level_of(top("z")), 1);
+  EXPECT_EQ(level_of(t.find(NEXT, top("z"))), 2);
+  EXPECT_LT(level_of(BoolEnc_make_var_bit(benc, w, 1)), level_of(b));
+  EXPECT_EQ(ordering(0), (std::vector<std::string>{"z", "w", "b"}));
+}
+
+}  // namespace
