@@ -569,6 +569,7 @@ void bdd_enc_finalize(Object_ptr object, void*) {
   }
   for (add_handle h : self->failure_checked) add_free(dd, h);
   OrdGroups_destroy(self->ord_groups);
+  bdd_enc_free_print_scopes(self);
   base_enc_deinit(self);
   delete self;
 }

@@ -124,3 +124,16 @@ bool BddEnc_is_var_in_cube(BddEnc_ptr self, node_ptr name, add_handle cube);
 // are left out. *out (when given) gets the BDD of the assignment.
 node_ptr BddEnc_assign_symbols(BddEnc_ptr self, bdd_handle f, NodeList_ptr symbols, bool only_required,
                                bdd_handle* out);
+
+// Printing what BDDs stand for. A print scope names the symbols printed
+// and whether only values changed since the last print of the scope show.
+typedef struct OStream_TAG* OStream_ptr;
+typedef void (*BddEncPrintFn)(BddEnc_ptr enc, OStream_ptr out, node_ptr symbol, node_ptr value, void* arg);
+void BddEnc_print_bdd_begin(BddEnc_ptr self, NodeList_ptr symbols, bool changes_only);
+void BddEnc_print_bdd_end(BddEnc_ptr self);
+int BddEnc_print_bdd(BddEnc_ptr self, bdd_handle f, BddEncPrintFn fn, OStream_ptr out, void* arg);
+void BddEnc_print_set_of_states(BddEnc_ptr self, bdd_handle states, bool changes_only, bool show_defines,
+                                BddEncPrintFn fn, OStream_ptr out, void* arg);
+void BddEnc_print_set_of_inputs(BddEnc_ptr self, bdd_handle inputs, bool changes_only, BddEncPrintFn fn,
+                                OStream_ptr out, void* arg);
+void BddEnc_print_set_of_trans_models(BddEnc_ptr self, bdd_handle f, OStream_ptr out);

@@ -52,8 +52,10 @@ struct BddEnc_TAG : BoolEncClient_TAG {
   add_handle next_cube = nullptr;
   add_handle frozen_cube = nullptr;
   bool constant_required = false;
+  std::vector<struct BddEncPrintScope*> print_stack;  // open print scopes, newest last
   std::unordered_set<add_handle> failure_checked;
 };
 
 void bdd_enc_suspend_reordering(BddEnc_ptr self);
+void bdd_enc_free_print_scopes(BddEnc_ptr self);
 void bdd_enc_resume_reordering(BddEnc_ptr self);

@@ -8,6 +8,7 @@
 #include "enc_fixture.h"
 #include "tarvo/core/enc/utils/OrdGroups.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 
@@ -355,6 +356,34 @@ TEST_F(OrderTest, OrderingGroupsDecideWhereNewBitsGo) {
   EXPECT_EQ(level_of(t.find(NEXT, top("z"))), 2);
   EXPECT_LT(level_of(BoolEnc_make_var_bit(benc, w, 1)), level_of(b));
   EXPECT_EQ(ordering(0), (std::vector<std::string>{"z", "w", "b"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BddEncTest, PrintingStatesShowsChangesOnly) {
+  node_ptr b = add_bool("b");
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  commit();
+  // b & e != blue: two states; with changes only, the second shows e alone.
+  bdd_handle f = BddEnc_expr_to_bdd(enc, t.find(AND, b, t.find(NOTEQUAL, e, t.atom("blue"))), nullptr);
+  bdd_handle states = BddEnc_apply_state_frozen_vars_mask_bdd(enc, f);
+  OStream_ptr out = OStream_create(t.out);
+  BddEnc_print_set_of_states(enc, states, true, false, nullptr, out, nullptr);
+  OStream_flush(out);
+  const std::string text_out = t.take_out();
+  EXPECT_NE(text_out.find("------- State    1 ------\n"), std::string::npos) << text_out;
+  EXPECT_NE(text_out.find("------- State    2 ------\n"), std::string::npos);
+  EXPECT_EQ(std::count(text_out.begin(), text_out.end(), '='), 3) << text_out;  // b, e, then e again
+  BddEnc_print_set_of_trans_models(enc, states, out);
+  OStream_flush(out);
+  const std::string models = t.take_out();
+  EXPECT_EQ(std::count(models.begin(), models.end(), '\n'), 2) << models;
+  OStream_destroy_safe(out);
+  (void)b;
+  bdd_free(dd, f);
+  bdd_free(dd, states);
 }
 
 }  // namespace
