@@ -137,3 +137,7 @@ void BddEnc_print_set_of_states(BddEnc_ptr self, bdd_handle states, bool changes
 void BddEnc_print_set_of_inputs(BddEnc_ptr self, bdd_handle inputs, bool changes_only, BddEncPrintFn fn,
                                 OStream_ptr out, void* arg);
 void BddEnc_print_set_of_trans_models(BddEnc_ptr self, bdd_handle f, OStream_ptr out);
+// The BDD as a formula over the given scalar variables (no bits, no NEXT):
+// enumeration bits come back as values of their variables, word bits as
+// one-bit selections.
+node_ptr BddEnc_bdd_to_wff(BddEnc_ptr self, bdd_handle f, NodeList_ptr vars);

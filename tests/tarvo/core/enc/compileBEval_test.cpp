@@ -9,6 +9,7 @@
 #include "tarvo/core/compile/compileBEval.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/enc/nodeWord.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 
@@ -320,6 +321,8 @@ TEST_F(RandomExprs, EvaluationAndBooleanisationAgreeWithDirectEvaluation) {
   r = add_enum("r", {t.num(0), t.num(1), t.num(2), t.num(3)});
   commit();
   const auto asgs = assignments();
+  NodeList_ptr vars_list = NodeList_create();
+  for (node_ptr v : {b, c, e, r}) NodeList_append(vars_list, v);
   for (int round = 0; round < 300; ++round) {
     node_ptr x = gen_bool(4);
     AddArray_ptr a = BddEnc_expr_to_addarray(enc, x, nullptr);
@@ -333,9 +336,14 @@ TEST_F(RandomExprs, EvaluationAndBooleanisationAgreeWithDirectEvaluation) {
     // Back from the BDD to an equivalent expression.
     bdd_handle f = BddEnc_expr_to_bdd(enc, x, nullptr);
     node_ptr back = BddEnc_bdd_to_expr(enc, f);
+    node_ptr wff = BddEnc_bdd_to_wff(enc, f, vars_list);
     bdd_free(dd, f);
-    for (const auto& asg : asgs) ASSERT_TRUE(ref_eval(x, asg) == bexpr_value_at(back, asg, false, 0, false));
+    for (const auto& asg : asgs) {
+      ASSERT_TRUE(ref_eval(x, asg) == bexpr_value_at(back, asg, false, 0, false));
+      ASSERT_TRUE(ref_eval(x, asg) == ref_eval(wff, asg)) << text(x) << "  ~>  " << text(wff);
+    }
   }
+  NodeList_destroy(vars_list);
 }
 
 }  // namespace
