@@ -10,6 +10,7 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/enc/nodeWord.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 
@@ -344,6 +345,23 @@ TEST_F(RandomExprs, EvaluationAndBooleanisationAgreeWithDirectEvaluation) {
     }
   }
   NodeList_destroy(vars_list);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BEvalTest, ConjunctionListsAndTimedExpressions) {
+  node_ptr b = add_bool("b");
+  node_ptr c = add_bool("c");
+  commit();
+  EXPECT_EQ(Compile_detexpr2bexpr_list(enc, op(AND, b, op(AND, c, F()))), F());
+  node_ptr nl = Compile_detexpr2bexpr_list(enc, op(NEXT, op(AND, b, c)));
+  EXPECT_EQ(nl, ExprMgr_and(t.expr(), op(NEXT, b), op(NEXT, c)));
+  EXPECT_EQ(Compile_detexpr2bexpr_list(enc, nullptr), nullptr);
+  // b at time 2 and next(c) at time 2 is c at time 3.
+  node_ptr timed = Compile_expr2bexpr(enc, nullptr, op(ATTIME, op(AND, b, op(NEXT, c)), t.num(2)));
+  EXPECT_EQ(timed, ExprMgr_and(t.expr(), ExprMgr_attime(t.expr(), b, 2, st), ExprMgr_attime(t.expr(), c, 3, st)));
 }
 
 }  // namespace
