@@ -479,8 +479,6 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
     }
     VarsHandler_update_levels(self->vars_handler);
   }
-  // Cached evaluations may name constants or variables that were unknown.
-  BddEnc_clean_evaluation_cache(self);
 }
 
 void release_blocks(BddEnc_ptr self, SymbLayer_ptr layer) {
@@ -547,8 +545,16 @@ void bdd_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {
     drop_constants(self, bool_layer);
     remove_layer_vars(self, bool_layer);
   }
-  // Cached evaluations may mention the layer's symbols.
-  BddEnc_clean_evaluation_cache(self);
+  // Cached evaluations that mention a symbol of the layers go.
+  std::unordered_set<node_ptr> gone;
+  for (SymbLayer_ptr l : {layer, bool_layer}) {
+    if (l == nullptr) continue;
+    SymbLayerIter iter;
+    for (SymbLayer_gen_iter(l, &iter, STT_ALL); !SymbLayer_iter_is_end(l, &iter); SymbLayer_iter_next(l, &iter)) {
+      gone.insert(SymbLayer_iter_get_symbol(l, &iter));
+    }
+  }
+  bdd_enc_clean_evaluation_about(self, gone);
   base_enc_remove_layer(self, layer_name);
   if (bool_layer != nullptr) base_enc_remove_layer(self, bool_name);
 }

@@ -58,4 +58,6 @@ struct BddEnc_TAG : BoolEncClient_TAG {
 
 void bdd_enc_suspend_reordering(BddEnc_ptr self);
 void bdd_enc_free_print_scopes(BddEnc_ptr self);
+// Drops the cached evaluations that mention one of the symbols.
+void bdd_enc_clean_evaluation_about(BddEnc_ptr self, const std::unordered_set<node_ptr>& symbols);
 void bdd_enc_resume_reordering(BddEnc_ptr self);

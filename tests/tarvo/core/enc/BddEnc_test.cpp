@@ -387,3 +387,29 @@ TEST_F(BddEncTest, PrintingStatesShowsChangesOnly) {
 }
 
 }  // namespace
+
+#include "tarvo/core/enc/bdd/BddEnc_private.h"
+
+namespace {
+
+TEST_F(BddEncTest, RemovingALayerDropsOnlyTheEvaluationsThatMentionIt) {
+  node_ptr b = add_bool("b");
+  commit();
+  SymbLayer_ptr other = SymbTable_create_layer(st, "other", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(other, top("c"), boolean());
+  SymbLayer_declare_define(other, top("d"), nullptr, t.find(AND, top("c"), T()));
+  BaseEnc_commit_layer(BASE_ENC(benc), "other");
+  BaseEnc_commit_layer(BASE_ENC(enc), "other");
+  for (node_ptr x : {t.find(NOT, b), t.find(OR, b, top("d"))}) {
+    AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, x, nullptr));
+  }
+  auto cached = [&](node_ptr x) { return enc->evaluations.count(t.find(CONTEXT, nullptr, x)) != 0; };
+  ASSERT_TRUE(cached(t.find(NOT, b)));
+  ASSERT_TRUE(cached(t.find(OR, b, top("d"))));
+  BaseEnc_remove_layer(BASE_ENC(enc), "other");
+  EXPECT_TRUE(cached(t.find(NOT, b)));
+  EXPECT_FALSE(cached(t.find(OR, b, top("d"))));  // through the define d
+  EXPECT_FALSE(enc->evaluations.count(top("c")));
+}
+
+}  // namespace
