@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
+#include <string>
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -28,6 +29,8 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/array.h"
 
 namespace {
 
@@ -577,7 +580,11 @@ void bdd_enc_finalize(Object_ptr object, void*) {
   OrdGroups_destroy(self->ord_groups);
   bdd_enc_free_print_scopes(self);
   base_enc_deinit(self);
+  BoolEnc_ptr owned_bool_enc = self->owned_bool_enc;
+  SymbTable_ptr owned_table = self->owned_table;
   delete self;
+  if (owned_bool_enc != nullptr) BoolEnc_destroy(owned_bool_enc);
+  if (owned_table != nullptr) SymbTable_destroy(owned_table);
 }
 
 }  // namespace
@@ -671,4 +678,33 @@ add_handle BddEnc_state_var_to_next_state_var_add(BddEnc_ptr self, add_handle f)
 add_handle BddEnc_next_state_var_to_state_var_add(BddEnc_ptr self, add_handle f) {
   std::vector<int> perm = full_permutation(self, self->next_to_current);
   return add_permute(self->dd, f, perm.data());
+}
+
+BddEnc_ptr BddEnc_copy(BddEnc_ptr self) {
+  if (verbose(self) > 4) {
+    Logger_log((Logger_ptr)TarvoEnv_get_value(self->environment, ENV_LOGGER), "[BddEnc_clone] copying a BoolEnc...\n");
+  }
+  Set_t skip = Set_MakeEmpty();
+  SymbTable_ptr table = SymbTable_copy(BaseEnc_get_symb_table(BASE_ENC(self->bool_enc)), skip);
+  Set_ReleaseSet(skip);
+  BoolEnc_ptr benc = BoolEnc_create(table);
+  std::vector<std::string> bool_layers;
+  array_t* names = BaseEnc_get_committed_layer_names(BASE_ENC(self->bool_enc));
+  for (int i = 0; i < array_count(names); ++i) bool_layers.emplace_back(array_fetch(const char*, names, i));
+  for (const std::string& n : bool_layers) {
+    if (!BoolEnc_is_bool_layer(n.c_str())) BaseEnc_commit_layer(BASE_ENC(benc), n.c_str());
+  }
+  if (verbose(self) > 4) {
+    Logger_log((Logger_ptr)TarvoEnv_get_value(self->environment, ENV_LOGGER), "[BddEnc_clone] copied a BoolEnc.\n");
+  }
+  BddEnc_ptr copy = BddEnc_create(table, benc, self->vars_handler, OrdGroups_copy(self->ord_groups));
+  copy->owned_table = table;
+  copy->owned_bool_enc = benc;
+  std::vector<std::string> layers;
+  names = BaseEnc_get_committed_layer_names(self);
+  for (int i = 0; i < array_count(names); ++i) layers.emplace_back(array_fetch(const char*, names, i));
+  for (const std::string& n : layers) {
+    if (!BoolEnc_is_bool_layer(n.c_str())) BaseEnc_commit_layer(copy, n.c_str());
+  }
+  return copy;
 }

@@ -141,3 +141,9 @@ void BddEnc_print_set_of_trans_models(BddEnc_ptr self, bdd_handle f, OStream_ptr
 // enumeration bits come back as values of their variables, word bits as
 // one-bit selections.
 node_ptr BddEnc_bdd_to_wff(BddEnc_ptr self, bdd_handle f, NodeList_ptr vars);
+// An independent encoding over a copy of the symbol table, with its own
+// boolean encoding and the same variable handler; the layers committed to
+// the source are committed to the copy, whose blocks share the source's
+// levels where they coincide. The copy owns the copied table and boolean
+// encoding.
+BddEnc_ptr BddEnc_copy(BddEnc_ptr self);

@@ -413,3 +413,24 @@ TEST_F(BddEncTest, RemovingALayerDropsOnlyTheEvaluationsThatMentionIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BddEncTest, CopiesEncodeTheSameLayersIndependently) {
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  add_bool("b");
+  commit();
+  BddEnc_ptr copy = BddEnc_copy(enc);
+  EXPECT_EQ(BddEnc_get_state_vars_num(copy), BddEnc_get_state_vars_num(enc));
+  // The copy reserves the same levels and shares their blocks.
+  node_ptr bit = BoolEnc_make_var_bit(benc, e, 0);
+  EXPECT_EQ(BddEnc_get_var_index_from_name(copy, bit), BddEnc_get_var_index_from_name(enc, bit));
+  bdd_handle f = BddEnc_expr_to_bdd(copy, t.find(EQUAL, e, t.atom("green")), nullptr);
+  bdd_handle states = BddEnc_apply_state_frozen_vars_mask_bdd(copy, f);
+  EXPECT_EQ(BddEnc_count_states_of_bdd(copy, states), 2);
+  bdd_free(dd, f);
+  bdd_free(dd, states);
+  BddEnc_destroy(copy);
+}
+
+}  // namespace
