@@ -148,6 +148,7 @@ TEST_F(BddEncTest, WordOperatorsAgreeWithIntegersAtEveryWidth) {
 }
 
 TEST_F(BddEncTest, ErrorsAndDeferredFailures) {
+  balanced_refs = false;
   node_ptr r = add_enum("r", {t.num(0), t.num(1)});
   commit();
   EXPECT_TRUE(t.fails([&] { BddEnc_eval_num(enc, r, nullptr); }));

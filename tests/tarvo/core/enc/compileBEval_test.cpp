@@ -219,6 +219,7 @@ TEST_F(BEvalTest, WordsWiderThan64Bits) {
 }
 
 TEST_F(BEvalTest, DeterminisationMemoAndErrors) {
+  balanced_refs = false;
   node_ptr b = add_bool("b");
   node_ptr w = add_word("w", 4, false);
   commit();
