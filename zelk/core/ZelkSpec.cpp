@@ -230,6 +230,14 @@ Olist_ptr ZelkSpec_get_comps_validation_prop(const ZelkSpec_ptr self, node_ptr n
   return out;
 }
 
+bool ZelkSpec_is_language_supported_by_ic3_smt(const ZelkSpec_ptr self)
+{
+  for (Oiter it = Olist_first(self->component_list); !Oiter_is_end(it); it = Oiter_next(it)) {
+    if (!ZelkComponent_is_language_supported_by_ic3_smt((ZelkComponent_ptr)Oiter_element(it))) return false;
+  }
+  return true;
+}
+
 /* ---------------------------------------------------------------- flags */
 
 #define ZELK_SPEC_FLAG_IMPL(flag, field)                                \
