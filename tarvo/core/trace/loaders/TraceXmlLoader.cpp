@@ -445,9 +445,9 @@ Trace_ptr xml_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symbol
     Trace_freeze(self->trace);
     for (int n : *self->loops) {
       TraceIter step = Trace_ith_iter(self->trace, (unsigned)n);
-      if (step == nullptr || step == Trace_last_iter(self->trace)) {
-        StreamMgr_print_error(streams(self), "Error: loopback to step %d, which the trace does not have before its "
-                                             "last step, in XML File\n", n);
+      if (step == nullptr) {
+        StreamMgr_print_error(streams(self), "Error: loopback to step %d, which the trace does not have, in XML File\n",
+                              n);
         ok = false;
         break;
       }
