@@ -103,8 +103,11 @@ int Ddk_IsInHook(DdkManager* dd, DdkHookFn f, int where);
 
 // ---- Reordering and consistency checks ------------------------------------
 // Method codes: 0 the automatic method, 1 none, 2 random, 3 random around a
-// pivot, 4 sifting, 5 sifting to convergence (others fall back to sifting
-// until their own methods exist).
+// pivot, 4 sifting, 5 sifting to convergence, 6/7 symmetric sifting, 8-10
+// windows of 2-4 levels, 11-13 their converging forms, 14/15 group sifting,
+// 16 annealing, 17 genetic, 18/19 linear sifting, 20 lazy sifting, 21 exact.
+// Each group of the variable group tree is reordered on its own and moves
+// as one block.
 int Ddk_ReduceHeap(DdkManager* dd, int method, int minsize);
 int Ddk_ShuffleHeap(DdkManager* dd, int* order);
 int Ddk_StdPreReordHook(DdkManager* dd, const char* str, void* data);
@@ -181,6 +184,16 @@ MtrTreeNode* Ddk_ReadTree(DdkManager* dd);
 MtrTreeNode* Ddk_ReadZddTree(DdkManager* dd);
 void Ddk_FreeTree(DdkManager* dd);
 void Ddk_FreeZddTree(DdkManager* dd);
+// A group of `size` variables starting with variable index `low`; type 0 or
+// MTR_FIXED (4). Creates the tree on first use.
+MtrTreeNode* Ddk_MakeTreeNode(DdkManager* dd, unsigned int low, unsigned int size, unsigned int type);
+// Linear sifting's transform: bit y of row x, and whether row x is also
+// complemented (variable x now stands for the parity of its row, negated
+// when the bit is set).
+int Ddk_ReadLinear(DdkManager* dd, int x, int y);
+int Ddk_ReadLinearComplement(DdkManager* dd, int x);
+int Ddk_PrintLinear(DdkManager* dd);
+void Ddk_SymmProfile(DdkManager* dd, int lower, int upper);
 
 // Plain parameters.
 unsigned int Ddk_ReadMinHit(DdkManager* dd);
@@ -310,6 +323,49 @@ int Ddk_bddIsVarEssential(DdkManager* dd, DdkNode* f, int id, int phase);
 DdkNode* Ddk_bddLiteralSetIntersection(DdkManager* dd, DdkNode* f, DdkNode* g);
 int Ddk_ReadIthClause(DdkTlcInfo* tlc, int i, unsigned int* var1, unsigned int* var2, int* phase1, int* phase2);
 void Ddk_tlcInfoFree(DdkTlcInfo* tlc);
+
+// ---- ADDs over expression leaves ------------------------------------------
+// The leaf value marking paths where a partial ADD (Ddk_addIfThen) has no
+// value; it is never a real expression.
+#define DDK_ADD_UNDEFINED ((DdkLeaf)(intptr_t)-100)
+// Leaf operator of apply and abstraction: null reports a failure.
+typedef DdkLeaf (*DdkAddLeafOp)(DdkLeaf, DdkLeaf, void*);
+typedef void (*DdkAddLeafVisitor)(void*, DdkLeaf);
+// Tells FAILURE leaves (evaluation errors carried as values) from others;
+// the boolean operators pass them through. Without a test no leaf is one.
+typedef int (*DdkIsFailureFn)(DdkLeaf, void*);
+void Ddk_SetFailureTest(DdkManager* dd, DdkIsFailureFn isFailure);
+
+DdkNode* Ddk_addApply(DdkManager* dd, DdkAddLeafOp op, DdkNode* f, DdkNode* g, void* data);
+DdkNode* Ddk_addAbstract(DdkManager* dd, DdkAddLeafOp op, DdkNode* f, DdkNode* cube, void* data);
+DdkNode* Ddk_addIte(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h);
+DdkNode* Ddk_addAnd(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* Ddk_addOr(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* Ddk_addXor(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* Ddk_addNot(DdkManager* dd, DdkNode* f);
+DdkNode* Ddk_addCmpl(DdkManager* dd, DdkNode* f);
+void Ddk_addAccumulateAnd(DdkManager* dd, DdkNode** f, DdkNode* g);
+DdkNode* Ddk_addIfThen(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* Ddk_addElse(DdkManager* dd, DdkNode* f, DdkNode* g);
+// Else(IfThen(f, g), h) in one call: the if-then-else of f, g and h.
+DdkNode* Ddk_addIfThenElse(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h);
+DdkLeaf Ddk_add_value(DdkNode* f);
+void Ddk_addWalkLeaves(DdkManager* dd, DdkAddLeafVisitor visitor, DdkNode* f, void* arg);
+DdkNode* Ddk_addCubeDiff(DdkManager* dd, DdkNode* f, DdkNode* g);
+
+// ---- BDD/ADD conversion -----------------------------------------------------
+DdkNode* Ddk_addBddBooleanMap(DdkManager* dd, DdkNode* f);
+DdkNode* Ddk_BddToAdd(DdkManager* dd, DdkNode* f);
+DdkNode* Ddk_BddTo01Add(DdkManager* dd, DdkNode* f);
+
+// ---- ADD composition, permutation, restriction ------------------------------
+DdkNode* Ddk_addPermute(DdkManager* dd, DdkNode* f, int* permut);
+DdkNode* Ddk_addSwapVariables(DdkManager* dd, DdkNode* f, DdkNode** x, DdkNode** y, int n);
+DdkNode* Ddk_addCompose(DdkManager* dd, DdkNode* f, DdkNode* g, int v);
+DdkNode* Ddk_addRestrict(DdkManager* dd, DdkNode* f, DdkNode* c);
+// Every clause of at most two literals that f implies, or null.
+DdkTlcInfo* Ddk_FindTwoLiteralClauses(DdkManager* dd, DdkNode* f);
+int Ddk_PrintTwoLiteralClauses(DdkManager* dd, DdkNode* f, char** names, FILE* fp);
 
 // ---- Counting, support, enumeration ------------------------------------
 int Ddk_DagSize(DdkNode* f);

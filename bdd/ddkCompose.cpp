@@ -313,3 +313,125 @@ DdkNode* Ddk_bddVectorCompose(DdkManager* dd, DdkNode* f, DdkNode** vector) {
     return ddkBddVectorComposeRecur(dd, table, f, vector, deepestLevel());
   });
 }
+
+// ---- ADD forms ---------------------------------------------------------------------
+
+DdkNode* ddkAddPermuteRecur(DdkManager* dd, DdkHashTable* table, DdkNode* node, int* permut) {
+  if (ddkIsConstant(node)) return node;
+  if (node->ref != 1) {
+    DdkNode* hit = ddkHashTableLookup1(table, node);
+    if (hit != nullptr) return hit;
+  }
+  DdkNode* t = ddkAddPermuteRecur(dd, table, node->thenp, permut);
+  if (t == nullptr) return nullptr;
+  t->ref++;
+  DdkNode* e = ddkAddPermuteRecur(dd, table, node->elsep, permut);
+  if (e == nullptr) {
+    Ddk_RecursiveDeref(dd, t);
+    return nullptr;
+  }
+  e->ref++;
+  DdkNode* var = ddkUniqueInter(dd, permut[node->index], dd->trueL, dd->falseL);
+  DdkNode* r = nullptr;
+  if (var != nullptr) {
+    var->ref++;
+    r = ddkAddIteRecur(dd, var, t, e);
+    if (r != nullptr) r->ref++;
+    Ddk_RecursiveDeref(dd, var);
+  }
+  Ddk_RecursiveDeref(dd, t);
+  Ddk_RecursiveDeref(dd, e);
+  if (r == nullptr) return nullptr;
+  if (node->ref != 1 && !ddkHashTableInsert1(table, node, r, (long long)node->ref - 1)) {
+    Ddk_RecursiveDeref(dd, r);
+    return nullptr;
+  }
+  r->ref--;
+  return r;
+}
+
+DdkNode* Ddk_addPermute(DdkManager* dd, DdkNode* f, int* permut) {
+  if (f == nullptr || !validPermutation(dd, permut)) return ddkInvalidArg(dd);
+  return withLocalTable(dd, [&](DdkHashTable* table) { return ddkAddPermuteRecur(dd, table, f, permut); });
+}
+
+DdkNode* Ddk_addSwapVariables(DdkManager* dd, DdkNode* f, DdkNode** x, DdkNode** y, int n) {
+  if (f == nullptr || (n > 0 && (x == nullptr || y == nullptr))) return ddkInvalidArg(dd);
+  int size = dd->size;
+  int* permut = (int*)ddkMalloc(sizeof(int) * (size_t)(size > 0 ? size : 1));
+  if (permut == nullptr) {
+    dd->errorCode = DDK_MEMORY_OUT;
+    return nullptr;
+  }
+  for (int i = 0; i < size; i++) permut[i] = i;
+  for (int i = 0; i < n; i++) {
+    if (x[i] == nullptr || y[i] == nullptr || ddkIsConstant(Ddk_Regular(x[i])) || ddkIsConstant(Ddk_Regular(y[i])) ||
+        (int)Ddk_Regular(x[i])->index >= size || (int)Ddk_Regular(y[i])->index >= size) {
+      ddkFree(permut);
+      return ddkInvalidArg(dd);
+    }
+    permut[Ddk_Regular(x[i])->index] = (int)Ddk_Regular(y[i])->index;
+    permut[Ddk_Regular(y[i])->index] = (int)Ddk_Regular(x[i])->index;
+  }
+  DdkNode* res = Ddk_addPermute(dd, f, permut);
+  ddkFree(permut);
+  return res;
+}
+
+// f with the variable of proj replaced by the boolean ADD g; the same
+// expansion as the BDD form with ADD nodes in place of if-then-else.
+DdkNode* ddkAddComposeRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* proj) {
+  unsigned v = ddkInnerLevel(dd, proj);
+  unsigned topf = ddkLevel(dd, f);
+  if (topf > v) return f;
+  DdkNode* r = ddkCacheLookup(dd, DDK_ADD_COMPOSE_TAG, f, g, proj);
+  if (r != nullptr) return r;
+  if (topf == v) {
+    r = ddkAddIteRecur(dd, g, f->thenp, f->elsep);
+    if (r == nullptr) return nullptr;
+  } else {
+    unsigned topg = ddkLevel(dd, g);
+    unsigned index;
+    DdkNode *f1, *f0, *g1, *g0;
+    if (topg < topf) {
+      index = g->index;
+      f1 = f0 = f;
+    } else {
+      index = f->index;
+      f1 = f->thenp;
+      f0 = f->elsep;
+    }
+    if (topg <= topf) {
+      g1 = g->thenp;
+      g0 = g->elsep;
+    } else {
+      g1 = g0 = g;
+    }
+    DdkNode* t = ddkAddComposeRecur(dd, f1, g1, proj);
+    if (t == nullptr) return nullptr;
+    t->ref++;
+    DdkNode* e = ddkAddComposeRecur(dd, f0, g0, proj);
+    if (e == nullptr) {
+      Ddk_RecursiveDeref(dd, t);
+      return nullptr;
+    }
+    e->ref++;
+    r = t == e ? t : ddkUniqueInter(dd, (int)index, t, e);
+    if (r == nullptr) {
+      Ddk_RecursiveDeref(dd, t);
+      Ddk_RecursiveDeref(dd, e);
+      return nullptr;
+    }
+    t->ref--;
+    e->ref--;
+  }
+  ddkCacheInsert(dd, DDK_ADD_COMPOSE_TAG, f, g, proj, r);
+  return r;
+}
+
+DdkNode* Ddk_addCompose(DdkManager* dd, DdkNode* f, DdkNode* g, int v) {
+  if (v < 0 || v >= dd->size) return nullptr;
+  if (f == nullptr || g == nullptr) return ddkInvalidArg(dd);
+  DdkNode* proj = dd->vars[v];
+  return ddkRetry(dd, [&] { return ddkAddComposeRecur(dd, f, g, proj); });
+}

@@ -245,3 +245,99 @@ DdkNode* Ddk_bddSqueeze(DdkManager* dd, DdkNode* l, DdkNode* u) {
   if (l == u || Ddk_bddLeq(dd, l, u)) return l;
   return ddkInvalidArg(dd);
 }
+
+// Restrict of an ADD by a boolean ADD care set: the same recursion as BDD
+// restrict with the TRUE and FALSE leaves as one and zero (any other leaf of
+// c counts as FALSE).
+DdkNode* ddkAddRestrictRecur(DdkManager* dd, DdkNode* f, DdkNode* c) {
+  DdkNode* T = dd->trueL;
+  if (c == T) return f;
+  if (c == dd->falseL) return c;
+  if (ddkIsConstant(f)) return f;
+  if (f == c) return T;
+  const DdkOpTag op = DDK_TAG(Ddk_addRestrict);
+  DdkNode* r = ddkCacheLookup2(dd, op, f, c);
+  if (r != nullptr) return r;
+  unsigned topf = ddkInnerLevel(dd, f);
+  unsigned topc = ddkLevel(dd, c);
+  if (topc < topf) {
+    DdkNode* d = ddk_addOrRecur(dd, c->thenp, c->elsep);
+    if (d == nullptr) return nullptr;
+    d->ref++;
+    r = ddkAddRestrictRecur(dd, f, d);
+    if (r != nullptr) r->ref++;
+    Ddk_RecursiveDeref(dd, d);
+    if (r == nullptr) return nullptr;
+    r->ref--;
+    ddkCacheInsert2(dd, op, f, c, r);
+    return r;
+  }
+  DdkNode* c1 = topc == topf ? c->thenp : c;
+  DdkNode* c0 = topc == topf ? c->elsep : c;
+  DdkNode* t;
+  if (!ddkIsConstant(c1)) {
+    t = ddkAddRestrictRecur(dd, f->thenp, c1);
+    if (t == nullptr) return nullptr;
+  } else if (c1 == T) {
+    t = f->thenp;
+  } else {
+    if (c0 == T) return f->elsep;
+    return ddkAddRestrictRecur(dd, f->elsep, c0);
+  }
+  t->ref++;
+  DdkNode* e;
+  if (!ddkIsConstant(c0)) {
+    e = ddkAddRestrictRecur(dd, f->elsep, c0);
+    if (e == nullptr) {
+      Ddk_RecursiveDeref(dd, t);
+      return nullptr;
+    }
+  } else if (c0 == T) {
+    e = f->elsep;
+  } else {
+    t->ref--;
+    return t;
+  }
+  e->ref++;
+  r = t == e ? t : ddkUniqueInter(dd, (int)f->index, t, e);
+  if (r == nullptr) {
+    Ddk_RecursiveDeref(dd, t);
+    Ddk_RecursiveDeref(dd, e);
+    return nullptr;
+  }
+  t->ref--;
+  e->ref--;
+  ddkCacheInsert2(dd, op, f, c, r);
+  return r;
+}
+
+DdkNode* Ddk_addRestrict(DdkManager* dd, DdkNode* f, DdkNode* c) {
+  if (f == nullptr || c == nullptr) return ddkInvalidArg(dd);
+  DdkNode* sf = Ddk_Support(dd, f);
+  if (sf == nullptr) return nullptr;
+  Ddk_Ref(sf);
+  DdkNode* sc = Ddk_Support(dd, c);
+  if (sc == nullptr) {
+    Ddk_IterDerefBdd(dd, sf);
+    return nullptr;
+  }
+  Ddk_Ref(sc);
+  DdkNode* common = Ddk_bddLiteralSetIntersection(dd, sf, sc);
+  if (common == nullptr) {
+    Ddk_IterDerefBdd(dd, sf);
+    Ddk_IterDerefBdd(dd, sc);
+    return nullptr;
+  }
+  Ddk_Ref(common);
+  bool disjoint = common == dd->trueL;
+  Ddk_IterDerefBdd(dd, common);
+  Ddk_IterDerefBdd(dd, sf);
+  Ddk_IterDerefBdd(dd, sc);
+  if (disjoint) return f;
+  DdkNode* r = ddkRetry(dd, [&] { return ddkAddRestrictRecur(dd, f, c); });
+  if (r == nullptr) return nullptr;
+  if (Ddk_DagSize(r) < Ddk_DagSize(f)) return r;
+  Ddk_Ref(r);
+  Ddk_RecursiveDeref(dd, r);
+  return f;
+}

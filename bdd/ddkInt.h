@@ -119,6 +119,7 @@ struct DdkManager {
   DdkNode* trueL;  // TRUE leaf: the BDD constant one
   DdkNode* falseL; // FALSE leaf
   void* userData;
+  DdkIsFailureFn isFailure;  // optional; null: no leaf is a FAILURE
   DdkPrintLeafFn printLeaf;
   DdkRenderLeafFn renderLeaf;
   DdkTypeErrorFn typeError;
@@ -167,8 +168,10 @@ struct DdkManager {
   int* map;
   DdkNode** univ;
   int linearSize;
-  long* interact;
-  long* linear;
+  uint64_t* interact;  // pair bits of interacting indices, during one reordering
+  int interactSize;    // variables covered by interact
+  uint64_t* linear;    // linear-transform matrix, rows of linearWords words
+  unsigned char* linearConst;  // per row: the transform also complements the variable
   // node memory; a block's second word is 1 when it lies in an arena, 0
   // when it was allocated on its own
   DdkNode** memoryList;
@@ -332,6 +335,36 @@ int ddkSifting(DdkManager* dd, int lower, int upper);
 int ddkSwapping(DdkManager* dd, int lower, int upper, int method);
 int ddkBddAlignToZdd(DdkManager* dd);
 int ddkNextHigh(DdkManager* dd, int x);
+// Interaction matrix (ddkInteract.cpp).
+int ddkInitInteract(DdkManager* dd);
+void ddkFreeInteract(DdkManager* dd);
+void ddkSetInteract(DdkManager* dd, int x, int y);
+int ddkTestInteract(DdkManager* dd, int x, int y);
+// Reordering methods (one file each) and the group-tree driver.
+int ddkTreeSifting(DdkManager* dd, int method);
+// Sifts the group holding level x within [lower, upper], joining neighbours
+// for which check answers 1 (a recorded join is split again when undone).
+int ddkGroupSiftingOne(DdkManager* dd, int x, int lower, int upper, int (*check)(DdkManager*, int, int), int recordJoins);
+int ddkSymmCheck(DdkManager* dd, int x, int y);
+int ddkSymmSifting(DdkManager* dd, int lower, int upper);
+int ddkSymmSiftingConv(DdkManager* dd, int lower, int upper);
+int ddkWindowReorder(DdkManager* dd, int lower, int upper, int method);
+int ddkAnnealing(DdkManager* dd, int lower, int upper);
+int ddkGa(DdkManager* dd, int lower, int upper);
+int ddkLinearAndSifting(DdkManager* dd, int lower, int upper);
+int ddkLinearInPlace(DdkManager* dd, int x, int y);
+void ddkUpdateInteractionMatrix(DdkManager* dd, int xindex, int yindex);
+int ddkInitLinear(DdkManager* dd);
+int ddkResizeLinear(DdkManager* dd);
+int ddkExact(DdkManager* dd, int lower, int upper);
+// Reordering size: nodes less isolated projection functions.
+inline int ddkReorderSize(const DdkManager* dd) { return (int)dd->keys - dd->isolated; }
+inline int ddkIsIsolated(const DdkManager* dd, int index) { return dd->vars[index] != nullptr && dd->vars[index]->ref == 1; }
+// Moves the variable at level `from` to level `to` by adjacent exchanges;
+// 0 when an exchange fails.
+int ddkMoveVar(DdkManager* dd, int from, int to);
+// Move records: a new one in front of `next`, or null when memory is out.
+DdkMove* ddkNewMove(DdkManager* dd, int x, int y, unsigned flags, int size, DdkMove* next);
 int ddkNextLow(DdkManager* dd, int x);
 void bddFixTree(DdkManager* dd, MtrTreeNode* treenode);
 
@@ -407,6 +440,35 @@ DdkNode* ddkCofactorRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
 int ddkCheckCube(DdkManager* dd, DdkNode* g);
 DdkNode* ddkFindEssentialRecur(DdkManager* dd, DdkNode* f);
 DdkNode* ddkBddLiteralSetIntersectionRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* ddk_addApplyRecur(DdkManager* dd, DdkAddLeafOp op, DdkNode* f, DdkNode* g, void* data);
+DdkNode* addAbstractRecur(DdkManager* dd, DdkAddLeafOp op, DdkNode* f, DdkNode* cube, void* data);
+DdkNode* ddkAddIteRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h);
+DdkNode* ddk_addAndRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* ddk_addOrRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* ddk_addXorRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* ddk_addIfThenRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* ddk_addElseRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* ddk_addCubeDiffRecur(DdkManager* dd, DdkNode* f, DdkNode* g);
+DdkNode* ddkAddCmplRecur(DdkManager* dd, DdkNode* f);
+DdkNode* addBddBooleanMap(DdkManager* dd, DdkNode* f);
+DdkNode* ddBddToAddRecur(DdkManager* dd, DdkNode* f);
+DdkNode* ddBddTo01AddRecur(DdkManager* dd, DdkNode* f);
+DdkNode* ddkAddCmpl01Recur(DdkManager* dd, DdkNode* f);
+DdkNode* ddkAddPermuteRecur(DdkManager* dd, DdkHashTable* table, DdkNode* node, int* permut);
+DdkNode* ddkAddComposeRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* proj);
+DdkNode* ddkAddRestrictRecur(DdkManager* dd, DdkNode* f, DdkNode* c);
+
+// Runs a recursive step in the retry loop: repeated while an automatic
+// reordering interrupted it.
+template <class Step>
+inline DdkNode* ddkRetry(DdkManager* dd, Step step) {
+  DdkNode* r;
+  do {
+    dd->reordered = 0;
+    r = step();
+  } while (dd->reordered == 1);
+  return r;
+}
 
 // ---- Enumeration helpers (ddkUtil.cpp) -----------------------------------------
 DdkNode** ddkNodeArray(DdkNode* f, int* n);

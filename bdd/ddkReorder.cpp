@@ -40,11 +40,7 @@ inline void insertSorted(DdkNode** list, int shift, DdkNode* f) {
   *prev = f;
 }
 
-// Whether two variables occur together in the support of some diagram.
-// Until the interaction matrix is built every pair is taken to interact:
-// the sifting bounds get looser and every exchange takes the general path,
-// which is always correct.
-inline int varsInteract(DdkManager*, int, int) { return 1; }
+inline int varsInteract(DdkManager* dd, int x, int y) { return ddkTestInteract(dd, x, y); }
 
 inline int isIsolated(DdkManager* dd, int index) { return dd->vars[index] != nullptr && dd->vars[index]->ref == 1; }
 
@@ -129,16 +125,7 @@ void swapSubtableFlags(DdkSubtable* a, DdkSubtable* b) {
 
 // ---- Sifting ------------------------------------------------------------------
 
-DdkMove* newMove(DdkManager* dd, int x, int y, int size, DdkMove* next) {
-  DdkMove* m = (DdkMove*)ddkDynamicAllocNode(dd);
-  if (m == nullptr) return nullptr;
-  m->x = (uint32_t)x;
-  m->y = (uint32_t)y;
-  m->flags = 0;
-  m->size = size;
-  m->next = next;
-  return m;
-}
+DdkMove* newMove(DdkManager* dd, int x, int y, int size, DdkMove* next) { return ddkNewMove(dd, x, y, 0, size, next); }
 
 // Moves the variable at level y up to xLow at most, stopping when the
 // interaction lower bound shows no further gain or the size grows too much.
@@ -285,35 +272,6 @@ fail:
   return DDK_MOVE_FAILED;
 }
 
-// The method of one reordering over all levels. Group-aware dispatch over a
-// variable group tree belongs to tree sifting; without it every method runs
-// over the whole order, and methods without their own implementation use
-// sifting.
-int runMethod(DdkManager* dd, int method) {
-  int upper = dd->size - 1;
-  if (upper < 1) return 1;
-  switch (method) {
-    case 2:
-    case 3: return ddkSwapping(dd, 0, upper, method);
-    case 5:
-    case 7:
-    case 11:
-    case 12:
-    case 13:
-    case 15:
-    case 19: {
-      int size = (int)dd->keys - dd->isolated;
-      for (;;) {
-        if (!ddkSifting(dd, 0, upper)) return 0;
-        int now = (int)dd->keys - dd->isolated;
-        if (now >= size) return 1;
-        size = now;
-      }
-    }
-    default: return ddkSifting(dd, 0, upper);
-  }
-}
-
 // Group tree checks for an order: every group's variables must take
 // contiguous new levels; then the groups follow the new levels.
 bool ddCheckPermuation(DdkManager* dd, MtrTreeNode* node, const int* perm) {
@@ -366,6 +324,29 @@ int installOrder(DdkManager* dd, const int* order) {
 }  // namespace
 
 // ---- Node records and helpers -------------------------------------------------
+
+DdkMove* ddkNewMove(DdkManager* dd, int x, int y, unsigned flags, int size, DdkMove* next) {
+  DdkMove* m = (DdkMove*)ddkDynamicAllocNode(dd);
+  if (m == nullptr) return nullptr;
+  m->x = (uint32_t)x;
+  m->y = (uint32_t)y;
+  m->flags = flags;
+  m->size = size;
+  m->next = next;
+  return m;
+}
+
+int ddkMoveVar(DdkManager* dd, int from, int to) {
+  while (from > to) {
+    if (ddkSwapInPlace(dd, from - 1, from) == 0) return 0;
+    from--;
+  }
+  while (from < to) {
+    if (ddkSwapInPlace(dd, from, from + 1) == 0) return 0;
+    from++;
+  }
+  return 1;
+}
 
 DdkNode* ddkDynamicAllocNode(DdkManager* dd) {
   if (dd->nextFree == nullptr) {
@@ -709,16 +690,18 @@ int Ddk_ReduceHeap(DdkManager* dd, int method, int minsize) {
     if (h->f(dd, "BDD", (void*)(intptr_t)method) == 0) return 0;
 
   prepareTables(dd);
+  if (!ddkInitInteract(dd)) return 0;
   ddTotalNumberSwapping = 0;
   int result;
   if (dd->reordCycle == 0 || dd->reorderings % (unsigned)dd->reordCycle != 0) {
-    result = runMethod(dd, method);
+    result = ddkTreeSifting(dd, method);
   } else {
     double saved = dd->maxGrowth;
     dd->maxGrowth = dd->maxGrowthAlt;
-    result = runMethod(dd, method);
+    result = ddkTreeSifting(dd, method);
     dd->maxGrowth = saved;
   }
+  ddkFreeInteract(dd);
   if (result == 0) return 0;
   bddFixTree(dd, dd->tree);
   // ZDD realignment needs the ZDD reordering code; the flag is honoured once
@@ -754,17 +737,20 @@ int Ddk_ShuffleHeap(DdkManager* dd, int* order) {
     }
     perm[order[i]] = i;
   }
-  prepareTables(dd);
-  if (dd->tree != nullptr) {
-    if (!ddCheckPermuation(dd, dd->tree, perm)) {
-      ddkFree(perm);
-      return 0;
-    }
-    ddUpdateMtrTree(dd, dd->tree, perm, order);
+  if (dd->tree != nullptr && !ddCheckPermuation(dd, dd->tree, perm)) {
+    ddkFree(perm);
+    return 0;
   }
+  prepareTables(dd);
+  if (!ddkInitInteract(dd)) {
+    ddkFree(perm);
+    return 0;
+  }
+  if (dd->tree != nullptr) ddUpdateMtrTree(dd, dd->tree, perm, order);
   ddkFree(perm);
   ddTotalNumberSwapping = 0;
   int ok = installOrder(dd, order);
+  ddkFreeInteract(dd);
   bddFixTree(dd, dd->tree);
   return ok;
 }
@@ -781,8 +767,13 @@ int ddkBddAlignToZdd(DdkManager* dd) {
   for (int i = 0; i < dd->size; i++) order[i] = dd->invpermZ[i * M] / M;
   // Exchanges free nodes at once, so no cache may keep their addresses.
   prepareTables(dd);
+  if (!ddkInitInteract(dd)) {
+    ddkFree(order);
+    return 0;
+  }
   ddTotalNumberSwapping = 0;
   int ok = installOrder(dd, order);
+  ddkFreeInteract(dd);
   bddFixTree(dd, dd->tree);
   ddkFree(order);
   return ok;

@@ -217,6 +217,7 @@ void ddkFreeTable(DdkManager* dd) {
   if (dd->tree) Mtr_FreeTree(dd->tree);
   if (dd->treeZ) Mtr_FreeTree(dd->treeZ);
   ddkFree(dd->linear);
+  ddkFree(dd->linearConst);
   ddkFree(dd->interact);
   DdkHook* lists[4] = {dd->preGCHook, dd->postGCHook, dd->preReorderingHook, dd->postReorderingHook};
   for (DdkHook* h : lists) {

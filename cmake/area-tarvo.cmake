@@ -19,3 +19,15 @@ target_sources(${name} PRIVATE ${BISON_tarvo_grammar_OUTPUTS} ${FLEX_tarvo_scann
 # Generated code: keep the project's warnings on our sources only.
 set_source_files_properties(${BISON_tarvo_grammar_OUTPUTS} ${FLEX_tarvo_scanner_OUTPUTS}
                             PROPERTIES COMPILE_OPTIONS "-Wno-unused-function;-Wno-sign-compare;-Wno-unused-parameter;-Wno-register")
+
+# The PSL scanner and grammar, with their own prefix and token header.
+BISON_TARGET(psl_grammar ${CMAKE_SOURCE_DIR}/tarvo/core/parser/psl/psl_grammar.y
+             ${_tarvo_gen}/psl_grammar.cpp
+             DEFINES_FILE ${_tarvo_gen}/psl_grammar.hpp
+             COMPILE_FLAGS "-Wall -Wno-yacc")
+FLEX_TARGET(psl_scanner ${CMAKE_SOURCE_DIR}/tarvo/core/parser/psl/psl_input.l
+            ${_tarvo_gen}/psl_input.cpp)
+ADD_FLEX_BISON_DEPENDENCY(psl_scanner psl_grammar)
+target_sources(${name} PRIVATE ${BISON_psl_grammar_OUTPUTS} ${FLEX_psl_scanner_OUTPUTS})
+set_source_files_properties(${BISON_psl_grammar_OUTPUTS} ${FLEX_psl_scanner_OUTPUTS}
+                            PROPERTIES COMPILE_OPTIONS "-Wno-unused-function;-Wno-sign-compare;-Wno-unused-parameter;-Wno-register")

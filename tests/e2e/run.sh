@@ -12,6 +12,8 @@
 #   CASE.err       expected standard error (optional)
 #   CASE.status    expected exit status (optional, default 0)
 #   CASE.stdin     standard input (optional, default /dev/null)
+#   CASE.filter    sed script applied to both outputs before they are
+#                  compared (optional; masks figures that change per run)
 # The case runs in its own directory with HOME pointing to an empty folder, so
 # no rc file of the user is read.
 set -u
@@ -46,6 +48,11 @@ expected=0
 fail=0
 if [ "$status" != "$expected" ]; then
   echo "$name: exit status $status, expected $expected"; fail=1
+fi
+if [ -f "$base.filter" ]; then
+  for s in out err; do
+    sed -E -f "$base.filter" "$work/$s" >"$work/$s.f" && mv "$work/$s.f" "$work/$s"
+  done
 fi
 for s in out err; do
   if [ -f "$base.$s" ] && ! diff -u "$base.$s" "$work/$s" >"$work/diff"; then

@@ -1,6 +1,72 @@
-// Start and stop of the package. Nothing is set up yet.
+// Start and stop of the contract layer: its logger, options and property
+// database, and the command state of the contract commands.
 #include "zelk/core/zelkPkg.h"
 
-void ZelkPkg_Init(TarvoEnv_ptr) {}
+#include <cstdint>
+#include <cstdio>
 
-void ZelkPkg_Quit(TarvoEnv_ptr) {}
+#include "kavri/core/time/timed.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/prop/ZelkProp.h"
+#include "zelk/core/recept/recept.h"
+#include "zelk/core/walkers/ZelkWalkers.h"
+
+void ZelkPkg_Init(TarvoEnv_ptr env)
+{
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  Logger_ptr logger = Logger_create(stderr);
+  TarvoEnv_set_value(env, ZELK_ENV_LOGGER, logger);
+  if (opt_verbose_level_gt(opts, 100)) Logger_log(logger, "Initializing the Zelk package... \n");
+
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    ZelkWalkers_register(env);
+    ZelkOpt_init_opt(env);
+    Recept_init(env);
+    ZelkPropPkg_init(env);
+  });
+  if (!ok) {
+    ZelkPkg_Quit(env);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_TIMED) {
+    TarvoEnv_set_or_replace_value(env, ENV_TIME_DOMAIN_TYPE, (void*)(intptr_t)TIME_DOMAIN_CONTINUOUS);
+  }
+}
+
+void ZelkPkg_Quit(TarvoEnv_ptr env)
+{
+  auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+  if (logger != nullptr && opt_verbose_level_gt(OptsHandler_of(env), 100)) {
+    Logger_log(logger, "Quitting the Zelk package... \n");
+  }
+  if (TarvoEnv_has_value(env, ZELK_ENV_PROP_DBA)) ZelkPropPkg_quit(env);
+  Recept_quit(env);
+  TarvoEnv_remove_value(env, ZELK_ENV_TRACE_CHANGES_ONLY_PLUGIN);
+  TarvoEnv_remove_value(env, ZELK_ENV_TRACE_ALL_VARS_PLUGIN);
+  TarvoEnv_remove_value(env, ZELK_ENV_TRACE_XML_PLUGIN);
+  logger = (Logger_ptr)TarvoEnv_remove_value(env, ZELK_ENV_LOGGER);
+  if (logger != nullptr) Logger_destroy(logger);
+}
+
+void ZelkPkg_state_env_init(TarvoEnv_ptr env)
+{
+  TarvoEnv_set_value(env, ZELK_ENV_CMD_STATE, ZelkCmdState_create());
+}
+
+void ZelkPkg_state_env_quit(TarvoEnv_ptr env)
+{
+  auto state = (ZelkCmdState_ptr)TarvoEnv_remove_value(env, ZELK_ENV_CMD_STATE);
+  if (state != nullptr) ZelkCmdState_destroy(state);
+}
+
+void ZelkPkg_state_env_reset(TarvoEnv_ptr env)
+{
+  ZelkPkg_state_env_quit(env);
+  ZelkPkg_state_env_init(env);
+}

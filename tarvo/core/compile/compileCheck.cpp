@@ -1,7 +1,7 @@
-// Model checks of next(), input variables and assignments. The walks over
-// operator trees use explicit stacks, so that long conjunctions and case
-// lists do not grow the call stack; only the bodies of defines are
-// entered recursively.
+// Model checks of next(), input variables and assignments. The walks use
+// explicit stacks, also across the bodies of defines (a define being
+// entered gets a frame of its own on a heap stack), so that neither long
+// conjunctions nor long chains of defines grow the call stack.
 #include "tarvo/core/compile/compileCheck.h"
 
 #include <vector>
@@ -57,6 +57,27 @@ struct WalkedOnce {
   }
 };
 
+// The same for walks that enter define bodies in frames of their own: an
+// entry counts only for the frame that made it (a frame's result is built
+// from what it walked itself).
+struct FrameWalked {
+  OAHash_ptr seen = OAHash_create(OAHash_pointer_eq_fun, OAHash_pointer_hash_fun, nullptr, nullptr);
+  FrameWalked() = default;
+  ~FrameWalked() { OAHash_destroy(seen); }
+  FrameWalked(const FrameWalked&) = delete;
+  FrameWalked& operator=(const FrameWalked&) = delete;
+  bool first(node_ptr e, node_ptr context, unsigned mode, uintptr_t frame)
+  {
+    if (context != nullptr) return true;
+    const uintptr_t value = (uintptr_t)OAHash_lookup(seen, e);
+    const uintptr_t bit = (uintptr_t)1 << mode;
+    const uintptr_t bits = (value >> 4) == frame ? (value & 15) : 0;
+    if ((bits & bit) != 0) return false;
+    OAHash_insert(seen, e, (void*)((frame << 4) | bits | bit));
+    return true;
+  }
+};
+
 hash_ptr handled_hash(SymbTable_ptr st, const char* key)
 {
   return SymbTable_get_handled_hash_ptr(st, key, nullptr, nullptr, nullptr, nullptr,
@@ -100,31 +121,46 @@ struct NextCheck {
     if (!next_allowed) fail("Unexpected next operator.\n");
   }
 
-  bool identifier(node_ptr id, node_ptr context, bool inside_next) const
+  struct Item {
+    node_ptr e;
+    node_ptr context;
+    bool inside;
+  };
+  // A define body being walked; the walk of the request is the first frame.
+  struct Frame {
+    node_ptr name;
+    std::vector<Item> stack;
+    bool found;
+    uintptr_t id;
+  };
+
+  // An identifier met in the innermost frame: its cached answer, or a new
+  // frame for its body.
+  void identifier(std::vector<Frame>& frames, uintptr_t* ids, const Item& it) const
   {
-    ResolveSymbol_ptr r = SymbTable_resolve_symbol(st, id, context);
+    ResolveSymbol_ptr r = SymbTable_resolve_symbol(st, it.e, it.context);
     node_ptr name = ResolveSymbol_get_resolved_name(r);
     switch (NODE_TO_INT(find_assoc(cache, name))) {
       case kHasNext:
-        next_met(inside_next);
-        return true;
+        next_met(it.inside);
+        frames.back().found = true;
+        return;
       case kVisiting:
         clear_assoc(cache);
-        tarvo_yylineno = node_get_lineno(id);
-        ErrorMgr_error_circular(errors, id);
+        tarvo_yylineno = node_get_lineno(it.e);
+        ErrorMgr_error_circular(errors, it.e);
       case kNoNext:
-        return false;
+        return;
       default:
         break;
     }
     if (ResolveSymbol_is_ambiguous(r)) {
       clear_assoc(cache);
-      ErrorMgr_error_ambiguous(errors, id);
+      ErrorMgr_error_ambiguous(errors, it.e);
     }
-    if (ResolveSymbol_is_constant(r)) return false;
+    if (ResolveSymbol_is_constant(r)) return;
     node_ptr body = nullptr;
     node_ptr body_context = nullptr;
-    bool has_body = true;
     if (ResolveSymbol_is_define(r)) {
       body = SymbTable_get_define_body(st, name);
       body_context = SymbTable_get_define_context(st, name);
@@ -136,56 +172,57 @@ struct NextCheck {
       body_context = SymbTable_get_array_define_context(st, name);
     } else if (ResolveSymbol_is_var(r) || ResolveSymbol_is_function(r) || ResolveSymbol_is_array(r) ||
                ResolveSymbol_is_undefined(r)) {
-      has_body = false;
+      insert_assoc(cache, name, NODE_FROM_INT(kNoNext));
+      return;
     } else {
       fprintf(stdout, "Compile_check_next: Unsupported symbol found.");
       UTILS_UNREACHABLE();
     }
-    bool found = false;
-    if (has_body) {
-      insert_assoc(cache, name, NODE_FROM_INT(kVisiting));
-      found = walk(body, body_context, inside_next);
-    }
-    insert_assoc(cache, name, NODE_FROM_INT(found ? kHasNext : kNoNext));
-    return found;
+    insert_assoc(cache, name, NODE_FROM_INT(kVisiting));
+    frames.push_back(Frame{name, {Item{body, body_context, it.inside}}, false, ++*ids});
   }
 
   // Whether the expression contains next().
   bool walk(node_ptr expr, node_ptr context, bool inside_next) const
   {
-    struct Item {
-      node_ptr e;
-      node_ptr context;
-      bool inside;
-    };
-    std::vector<Item> stack{{expr, context, inside_next}};
-    WalkedOnce walked;
-    bool found = false;
-    while (!stack.empty()) {
-      const Item it = stack.back();
-      stack.pop_back();
+    std::vector<Frame> frames;
+    uintptr_t ids = 0;
+    frames.push_back(Frame{nullptr, {Item{expr, context, inside_next}}, false, ++ids});
+    FrameWalked walked;
+    for (;;) {
+      Frame& f = frames.back();
+      if (f.stack.empty()) {
+        const bool found = f.found;
+        node_ptr name = f.name;
+        frames.pop_back();
+        if (name != nullptr) insert_assoc(cache, name, NODE_FROM_INT(found ? kHasNext : kNoNext));
+        if (frames.empty()) return found;
+        if (found) frames.back().found = true;
+        continue;
+      }
+      const Item it = f.stack.back();
+      f.stack.pop_back();
       if (it.e == nullptr || node_is_leaf(it.e)) continue;
       // A subexpression walked before added what it holds already.
-      if (!walked.first(it.e, it.context, it.inside)) continue;
+      if (!walked.first(it.e, it.context, it.inside, f.id)) continue;
       switch (node_get_type(it.e)) {
         case CONTEXT:
-          stack.push_back(Item{cdr(it.e), car(it.e), it.inside});
+          f.stack.push_back(Item{cdr(it.e), car(it.e), it.inside});
           break;
         case NEXT:
           next_met(it.inside);
-          found = true;
-          stack.push_back(Item{car(it.e), it.context, true});
+          f.found = true;
+          f.stack.push_back(Item{car(it.e), it.context, true});
           break;
         case ATOM: case DOT: case BIT:
-          if (identifier(it.e, it.context, it.inside)) found = true;
+          identifier(frames, &ids, it);
           break;
         default:
-          stack.push_back(Item{cdr(it.e), it.context, it.inside});
-          stack.push_back(Item{car(it.e), it.context, it.inside});
+          f.stack.push_back(Item{cdr(it.e), it.context, it.inside});
+          f.stack.push_back(Item{car(it.e), it.context, it.inside});
           break;
       }
     }
-    return found;
   }
 };
 
@@ -263,8 +300,15 @@ struct InputNextCheck {
   bool marked(node_ptr key) const { return find_assoc(cache, key) != nullptr; }
   void mark(node_ptr key) const { insert_assoc(cache, key, NODE_FROM_INT(1)); }
 
-  // An identifier (or array element): its body, once.
-  void identifier(node_ptr id, node_ptr context) const
+  struct Item {
+    node_ptr e;
+    node_ptr context;
+    node_ptr key;  // set when the children have been pushed
+  };
+
+  // An identifier (or array element): its body, once; the name is marked
+  // when the body has passed.
+  void identifier(std::vector<Item>& stack, node_ptr id, node_ptr context) const
   {
     ResolveSymbol_ptr r = SymbTable_resolve_symbol(st, id, context);
     node_ptr name = ResolveSymbol_get_resolved_name(r);
@@ -274,18 +318,18 @@ struct InputNextCheck {
     }
     if (name != nullptr && marked(name)) return;
     if (ResolveSymbol_is_define(r)) {
-      walk(SymbTable_get_define_flatten_body(st, name), nullptr);
-      mark(name);
+      stack.push_back(Item{nullptr, nullptr, name});
+      stack.push_back(Item{SymbTable_get_define_flatten_body(st, name), nullptr, nullptr});
     } else if (ResolveSymbol_is_array_def(r)) {
-      walk(SymbTable_get_array_define_flatten_body(st, name), nullptr);
-      mark(name);
+      stack.push_back(Item{nullptr, nullptr, name});
+      stack.push_back(Item{SymbTable_get_array_define_flatten_body(st, name), nullptr, nullptr});
     } else if (ResolveSymbol_is_parameter(r)) {
-      walk(SymbTable_get_flatten_actual_parameter(st, name), nullptr);
-      mark(name);
+      stack.push_back(Item{nullptr, nullptr, name});
+      stack.push_back(Item{SymbTable_get_flatten_actual_parameter(st, name), nullptr, nullptr});
     } else if (node_get_type(id) == ARRAY && ResolveSymbol_is_undefined(r)) {
       if (marked(id)) return;
-      walk(cdr(id), context);
-      mark(id);
+      stack.push_back(Item{nullptr, nullptr, id});
+      stack.push_back(Item{cdr(id), context, nullptr});
     } else if (ResolveSymbol_is_error(r)) {
       ResolveSymbol_throw_error(r, env_of(st));
     } else {
@@ -297,11 +341,6 @@ struct InputNextCheck {
   {
     // Post-order: a node is marked only once its children passed, so that
     // a check that failed is repeated in full next time.
-    struct Item {
-      node_ptr e;
-      node_ptr context;
-      node_ptr key;  // set when the children have been pushed
-    };
     std::vector<Item> stack{{expr, context, nullptr}};
     while (!stack.empty()) {
       const Item it = stack.back();
@@ -319,7 +358,7 @@ struct InputNextCheck {
           stack.push_back(Item{cdr(e), car(e), nullptr});
           break;
         case ATOM: case DOT: case BIT: case ARRAY:
-          identifier(e, it.context);
+          identifier(stack, e, it.context);
           break;
         case NEXT: {
           node_ptr key = NodeMgr_find_node(nodes, CONTEXT, it.context, e);
@@ -454,9 +493,23 @@ struct AssignCheck {
     ErrorMgr_finish_parsing_err(errors);
   }
 
+  struct Item {
+    node_ptr e;
+    node_ptr context;
+    bool inside;
+    bool allowed;
+  };
+  // The right side of an assignment or the body of a define being walked;
+  // `key` (NULL for the request) is marked done when its stack is empty.
+  struct Frame {
+    node_ptr key;
+    std::vector<Item> stack;
+    uintptr_t id;
+  };
+
   // Visits the key of name `x`: its assignment's right side, or the body
-  // of a define.
-  void visit(node_ptr x, bool inside_next, bool next_allowed) const
+  // of a define, in a new frame.
+  void visit(std::vector<Frame>& frames, uintptr_t* ids, node_ptr x, bool inside_next, bool next_allowed) const
   {
     node_ptr key = x;
     if (inside_next) {
@@ -474,9 +527,7 @@ struct AssignCheck {
     if (entry != nullptr) {
       insert_assoc(assign_state, key, kBeingVisited);
       ErrorMgr_io_atom_push(errors, key);
-      walk(cdr(entry), car(entry), false, next_allowed);
-      ErrorMgr_io_atom_pop(errors);
-      insert_assoc(assign_state, key, kDone);
+      frames.push_back(Frame{key, {Item{cdr(entry), car(entry), false, next_allowed}}, ++*ids});
       return;
     }
     if (!SymbTable_is_symbol_define(st, x)) return;
@@ -487,45 +538,46 @@ struct AssignCheck {
     }
     insert_assoc(assign_state, key, kBeingVisited);
     ErrorMgr_io_atom_push(errors, key);
-    walk(body, SymbTable_get_define_context(st, x), inside_next, next_allowed);
-    ErrorMgr_io_atom_pop(errors);
-    insert_assoc(assign_state, key, kDone);
+    frames.push_back(Frame{key, {Item{body, SymbTable_get_define_context(st, x), inside_next, next_allowed}}, ++*ids});
   }
 
-  // The dependencies of an expression, each name visited in turn.
-  void walk(node_ptr expr, node_ptr context, bool inside_next, bool next_allowed) const
+  // The dependencies of the key of `x`, each name visited in turn.
+  void visit(node_ptr x, bool inside_next, bool next_allowed) const
   {
-    struct Item {
-      node_ptr e;
-      node_ptr context;
-      bool inside;
-      bool allowed;
-    };
-    std::vector<Item> stack{{expr, context, inside_next, next_allowed}};
-    WalkedOnce walked;
-    while (!stack.empty()) {
-      const Item it = stack.back();
-      stack.pop_back();
+    std::vector<Frame> frames;
+    uintptr_t ids = 0;
+    visit(frames, &ids, x, inside_next, next_allowed);
+    FrameWalked walked;
+    while (!frames.empty()) {
+      Frame& f = frames.back();
+      if (f.stack.empty()) {
+        ErrorMgr_io_atom_pop(errors);
+        insert_assoc(assign_state, f.key, kDone);
+        frames.pop_back();
+        continue;
+      }
+      const Item it = f.stack.back();
+      f.stack.pop_back();
       node_ptr e = it.e;
       if (e == nullptr || is_constant_leaf(e)) continue;
-      if (!walked.first(e, it.context, (it.inside ? 1u : 0u) | (it.allowed ? 2u : 0u))) continue;
+      if (!walked.first(e, it.context, (it.inside ? 1u : 0u) | (it.allowed ? 2u : 0u), f.id)) continue;
       const int type = node_get_type(e);
       if (type == CONTEXT) {
-        stack.push_back(Item{cdr(e), car(e), it.inside, it.allowed});
+        f.stack.push_back(Item{cdr(e), car(e), it.inside, it.allowed});
         continue;
       }
       if (type == NEXT) {
         if (it.inside) fail("nested NEXT operators: ", e);
         if (!it.allowed) fail("found unexpected next operator: ", e);
-        stack.push_back(Item{car(e), it.context, true, true});
+        f.stack.push_back(Item{car(e), it.context, true, true});
         continue;
       }
       if (type == ATOM || type == DOT || type == BIT || type == ARRAY) {
         ResolveSymbol_ptr r = SymbTable_resolve_symbol(st, e, it.context);
         if (type == ARRAY && ResolveSymbol_is_undefined(r)) {
           // An element chosen by a computed index: the array and the index.
-          stack.push_back(Item{cdr(e), it.context, it.inside, it.allowed});
-          stack.push_back(Item{car(e), it.context, it.inside, it.allowed});
+          f.stack.push_back(Item{cdr(e), it.context, it.inside, it.allowed});
+          f.stack.push_back(Item{car(e), it.context, it.inside, it.allowed});
           continue;
         }
         if (ResolveSymbol_is_error(r)) ResolveSymbol_throw_error(r, env_of(st));
@@ -533,15 +585,15 @@ struct AssignCheck {
         node_ptr name = ResolveSymbol_get_resolved_name(r);
         if (ResolveSymbol_is_parameter(r)) {
           // The actual parameter stands for the name, in its own context.
-          stack.push_back(Item{SymbTable_get_actual_parameter(st, name), SymbTable_get_actual_parameter_context(st, name),
-                               it.inside, it.allowed});
+          f.stack.push_back(Item{SymbTable_get_actual_parameter(st, name),
+                                 SymbTable_get_actual_parameter_context(st, name), it.inside, it.allowed});
           continue;
         }
-        visit(name, it.inside, it.allowed);
+        visit(frames, &ids, name, it.inside, it.allowed);
         continue;
       }
-      stack.push_back(Item{cdr(e), it.context, it.inside, it.allowed});
-      stack.push_back(Item{car(e), it.context, it.inside, it.allowed});
+      f.stack.push_back(Item{cdr(e), it.context, it.inside, it.allowed});
+      f.stack.push_back(Item{car(e), it.context, it.inside, it.allowed});
     }
   }
 

@@ -1,113 +1,751 @@
-// Flattening services used while building and reading expressions.
+// The expression flattener: identifiers become full instance names,
+// parameters their actual expressions, defines stay names (plain mode) or
+// become their flattened bodies (expanding mode), constant array indices
+// become element names and variable ones if-then-else chains.
 //
-// The flattener here resolves identifiers through the symbol table and
-// rebuilds every other node over flattened children; parameters are
-// replaced by their flattened actuals and, in expanding mode, defines by
-// their flattened bodies. A define met again while its own body is being
-// expanded is a circular definition.
+// The walk is iterative (an explicit task stack and a value stack): model
+// expressions and chains of defines may be as deep as the model is large.
+// Flattened define bodies are cached per symbol table; while a body is
+// being flattened its entry holds a marker, so a define met again inside
+// its own body is reported as recursively defined.
 #include "tarvo/core/compile/compileFlatten.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
-
-node_ptr CompileFlatten_resolve_number(SymbTable_ptr /*table*/, node_ptr expr, node_ptr /*context*/) {
-  // Only constant leaves resolve until defines and parameters are expanded
-  // here: symbols of the table never stand for numbers yet.
-  if (expr == nullptr) return nullptr;
-  switch (node_get_type(expr)) {
-    case NUMBER:
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD:
-      return expr;
-    default:
-      return nullptr;
-  }
-}
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/WordNumber.h"
+#include "tarvo/core/utils/WordNumberMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
 
-struct Flattener {
-  SymbTable_ptr st;
-  NodeMgr_ptr nodes;
-  bool expand;
-  std::vector<node_ptr> expanding;  // defines whose bodies are being expanded
+const node_ptr kBeingFlattened = (node_ptr)(intptr_t)-11;
 
-  node_ptr definition(node_ptr name) {
-    if (SymbTable_is_symbol_parameter(st, name)) {
-      return flatten(SymbTable_get_actual_parameter(st, name), SymbTable_get_actual_parameter_context(st, name));
-    }
-    if (!SymbTable_is_symbol_define(st, name)) return name;
-    if (std::find(expanding.begin(), expanding.end(), name) != expanding.end()) {
-      ErrorMgr_error_circular(ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(st))), name);
-    }
-    expanding.push_back(name);
-    node_ptr body = flatten(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
-    expanding.pop_back();
-    return body;
+TarvoEnv_ptr env_of(SymbTable_ptr st) { return EnvObject_get_environment(ENV_OBJECT(st)); }
+
+hash_ptr define_cache(SymbTable_ptr st) {
+  return SymbTable_get_handled_hash_ptr(st, "compile_flatten_def_hash", nullptr, nullptr, nullptr, nullptr,
+                                        SymbTable_clear_handled_remove_action_hash, nullptr);
+}
+
+bool is_constant_leaf(int t) {
+  switch (t) {
+    case FAILURE: case FALSEEXP: case TRUEEXP: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+      return true;
+    default:
+      return false;
   }
+}
 
-  node_ptr identifier(node_ptr e, node_ptr context) {
-    ResolveSymbol_ptr r = SymbTable_resolve_symbol(st, e, context);
-    node_ptr name = ResolveSymbol_get_resolved_name(r);
-    const bool is_parameter = ResolveSymbol_is_parameter(r);
-    const bool is_define = ResolveSymbol_is_define(r);
-    if (name == nullptr) return nullptr;
-    if (is_parameter || (expand && is_define)) return definition(name);
-    return name;
-  }
+bool is_number(node_ptr e) {
+  return e != nullptr && (node_get_type(e) == NUMBER || node_get_type(e) == NUMBER_UNSIGNED_WORD ||
+                          node_get_type(e) == NUMBER_SIGNED_WORD);
+}
 
-  node_ptr flatten(node_ptr e, node_ptr context) {
-    if (e == nullptr) return nullptr;
-    if (node_is_leaf(e)) return NodeMgr_find_atom(nodes, e);
-    switch (node_get_type(e)) {
-      case CONTEXT:
-        return flatten(cdr(e), car(e));
-      case ATOM: case DOT: case BIT: case SELF:
-        return identifier(e, context);
-      case ARRAY: {
-        node_ptr index = cdr(e);
-        const bool constant = index != nullptr && (node_get_type(index) == NUMBER ||
-                                                   node_get_type(index) == NUMBER_UNSIGNED_WORD ||
-                                                   node_get_type(index) == UMINUS);
-        if (constant) {
-          node_ptr name = identifier(e, context);
-          if (name != nullptr) return name;
-        }
-        return NodeMgr_find_node(nodes, ARRAY, flatten(car(e), context), flatten(index, context));
-      }
-      default:
-        return NodeMgr_find_node(nodes, node_get_type(e), flatten(car(e), context), flatten(cdr(e), context));
-    }
+enum Stage {
+  kVisit,       // decide what a node needs
+  kRebuild,     // children done: the same operator over them
+  kDefine,      // a resolved name through the definition step
+  kDefineDone,  // a define's body flattened
+  kArrayDone,   // base and index of a[i] flattened
+  kEqdefDone,   // both sides of an assignment flattened
+  kPropDone,    // a property formula flattened
+  kCastDone,    // the operand of a cast or count flattened
+  kWidthDone,   // the size operand of extend/resize flattened
+  kWrapNext,    // the value on top goes under next
+};
+
+struct Task {
+  node_ptr e;
+  node_ptr ctx;
+  int mode;
+  Stage stage;
+  node_ptr aux;  // stage data: the resolved name, the node being rebuilt
+};
+
+struct Key {
+  node_ptr e, ctx;
+  int mode;
+  bool operator==(const Key& o) const { return e == o.e && ctx == o.ctx && mode == o.mode; }
+};
+struct KeyHash {
+  size_t operator()(const Key& k) const {
+    return std::hash<void*>()(k.e) * 31 + std::hash<void*>()(k.ctx) * 7 + (size_t)k.mode;
   }
 };
 
-Flattener make(const SymbTable_ptr st, bool expand) {
-  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
-  return Flattener{st, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), expand, {}};
-}
+struct Flattener {
+  SymbTable_ptr st;
+  TarvoEnv_ptr env;
+  NodeMgr_ptr nodes;
+  ExprMgr_ptr exprs;
+  ErrorMgr_ptr errors;
+  hash_ptr cache;
+  std::vector<Task> tasks;
+  std::vector<node_ptr> values;
+  std::unordered_map<Key, node_ptr, KeyHash> memo;
+  std::vector<node_ptr> open_defines;  // markers set by this walk
+
+  explicit Flattener(SymbTable_ptr table)
+      : st(table),
+        env(env_of(table)),
+        nodes((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR)),
+        exprs((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER)),
+        errors(ErrorMgr_of(env)),
+        cache(define_cache(table)) {}
+
+  node_ptr find(int t, node_ptr l, node_ptr r = nullptr) const { return NodeMgr_find_node(nodes, t, l, r); }
+  MasterPrinter_ptr printer() const { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
+  node_ptr pop() {
+    node_ptr v = values.back();
+    values.pop_back();
+    return v;
+  }
+  void visit(node_ptr e, node_ptr ctx, int mode) { tasks.push_back(Task{e, ctx, mode, kVisit, nullptr}); }
+  void then(Stage s, node_ptr e, node_ptr ctx, int mode, node_ptr aux = nullptr) {
+    tasks.push_back(Task{e, ctx, mode, s, aux});
+  }
+
+  SymbType_ptr type_of(node_ptr flat) const {
+    return TypeChecker_get_expression_type(SymbTable_get_type_checker(st), flat, nullptr);
+  }
+
+  // The definition step of a resolved name.
+  void definition(node_ptr name, int mode) {
+    if (SymbTable_is_symbol_define(st, name)) {
+      node_ptr cached = (node_ptr)find_assoc(cache, name);
+      if (cached == kBeingFlattened) ErrorMgr_error_circular(errors, name);
+      if (cached != nullptr) {
+        values.push_back(mode == 1 || node_get_type(cached) == INTERNAL_ARRAY_STRUCT ? cached : name);
+        return;
+      }
+      insert_assoc(cache, name, kBeingFlattened);
+      open_defines.push_back(name);
+      ErrorMgr_io_atom_push(errors, name);
+      then(kDefineDone, name, nullptr, mode);
+      visit(SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name), 1);
+      return;
+    }
+    if (SymbTable_is_symbol_var(st, name) || SymbTable_is_symbol_constant(st, name) ||
+        SymbTable_is_symbol_array_define(st, name) || SymbTable_is_symbol_variable_array(st, name) ||
+        SymbTable_is_symbol_function(st, name)) {
+      values.push_back(name);
+      return;
+    }
+    ErrorMgr_error_undefined(errors, name);
+  }
+
+  void identifier(const Task& t) {
+    ResolveSymbol_ptr r = SymbTable_resolve_symbol(st, t.e, t.ctx);
+    node_ptr name = ResolveSymbol_get_resolved_name(r);
+    if (ResolveSymbol_is_error(r)) ResolveSymbol_throw_error(r, env);
+    if (ResolveSymbol_is_constant(r)) {
+      values.push_back(name);
+      return;
+    }
+    if (ResolveSymbol_is_parameter(r)) {
+      visit(SymbTable_get_actual_parameter(st, name), SymbTable_get_actual_parameter_context(st, name), t.mode);
+      return;
+    }
+    definition(name, t.mode);
+  }
+
+  // Bounds of an array-valued name, false when it is not one.
+  bool array_bounds(node_ptr base, int* lo, int* hi) const {
+    if (SymbTable_is_symbol_variable_array(st, base)) {
+      SymbType_ptr type = SymbTable_get_variable_array_type(st, base);
+      if (SymbType_is_array(type)) {
+        *lo = SymbType_get_array_lower_bound(type);
+        *hi = SymbType_get_array_upper_bound(type);
+        return true;
+      }
+      return false;
+    }
+    if (SymbTable_is_symbol_array_define(st, base)) {
+      *lo = 0;
+      *hi = llength(car(SymbTable_get_array_define_body(st, base))) - 1;
+      return true;
+    }
+    return false;
+  }
+
+  void array_done(const Task& t) {
+    node_ptr index = pop();
+    node_ptr base = pop();
+    bool under_next = false;
+    if (base != nullptr && node_get_type(base) == NEXT) {
+      under_next = true;
+      base = car(base);
+    }
+    int lo = 0, hi = -1;
+    if (base == nullptr || !array_bounds(base, &lo, &hi)) {
+      node_ptr plain = find(ARRAY, base, index);
+      values.push_back(under_next ? find(NEXT, plain) : plain);
+      return;
+    }
+    if (index != nullptr && node_get_type(index) == NUMBER) {
+      const int i = node_get_int(index);
+      if (i < lo || i > hi) {
+        ErrorMgr_start_parsing_err(errors);
+        StreamMgr_print_error(StreamMgr_of(env), "array index has value %d which is outside of allowed range [%d, %d]\n",
+                              i, lo, hi);
+        ErrorMgr_finish_parsing_err(errors);
+      }
+      node_ptr elem = find(ARRAY, base, find(NUMBER, NODE_FROM_INT(i)));
+      if (under_next) then(kWrapNext, nullptr, nullptr, t.mode);
+      definition(elem, t.mode);
+      return;
+    }
+    // A variable index: an if-then-else chain over every element.
+    node_ptr chain = ErrorMgr_failure_make(errors, "array access out of bounds", 2, tarvo_yylineno);
+    for (int k = hi; k >= lo; --k) {
+      node_ptr elem = find(ARRAY, base, find(NUMBER, NODE_FROM_INT(k)));
+      if (under_next) elem = find(NEXT, elem);
+      chain = find(IFTHENELSE, find(COLON, find(EQUAL, index, find(NUMBER, NODE_FROM_INT(k))), elem), chain);
+    }
+    values.push_back(chain);
+  }
+
+  void eqdef_done(const Task& t) {
+    node_ptr right = pop();
+    node_ptr left = pop();
+    node_ptr var = left;
+    if (var != nullptr && (node_get_type(var) == NEXT || node_get_type(var) == SMALLINIT)) var = car(var);
+    if (var != nullptr && node_get_type(var) == BIT_SELECTION) {
+      ErrorMgr_start_parsing_err(errors);
+      StreamMgr_nprint_error(StreamMgr_of(env), printer(), "Bit selection '%N':\n", var);
+      StreamMgr_print_error(StreamMgr_of(env),
+                            "Error: Current version does not support assignment of bit selections.\n");
+      ErrorMgr_finish_parsing_err(errors);
+    }
+    if (var != nullptr && (node_get_type(var) == CASE || node_get_type(var) == IFTHENELSE)) {
+      ErrorMgr_rpterr(errors, "Expressions not allowed in array subscripts on left hand side of assignments");
+    }
+    if (var == nullptr || !(SymbTable_is_symbol_var(st, var) || SymbTable_is_symbol_variable_array(st, var))) {
+      ErrorMgr_start_parsing_err(errors);
+      StreamMgr_nprint_error(StreamMgr_of(env), printer(),
+                             "A variable is expected in left-hand-side of assignment:\n%N\n", t.e);
+      ErrorMgr_finish_parsing_err(errors);
+    }
+    values.push_back(find(EQDEF, left, right));
+  }
+
+  // Integer value of an expression that must be a number, else NULL.
+  static bool int_of(node_ptr n, long long* out) {
+    if (n == nullptr) return false;
+    if (node_get_type(n) == NUMBER) {
+      *out = node_get_int(n);
+      return true;
+    }
+    if (node_get_type(n) == NUMBER_UNSIGNED_WORD || node_get_type(n) == NUMBER_SIGNED_WORD) {
+      *out = (long long)WordNumber_get_unsigned_value((WordNumber_ptr)car(n));
+      return true;
+    }
+    return false;
+  }
+
+  void word_constant(const Task& t) {
+    const bool is_signed = node_get_type(t.e) == SWCONST;
+    node_ptr w = CompileFlatten_resolve_number(st, cdr(t.e), t.ctx);
+    if (w == nullptr) ErrorMgr_rpterr(errors, "width specifier of swconst/uwconst operator is not a constant");
+    long long width = 0;
+    if (node_get_type(w) == NUMBER) {
+      width = node_get_int(w);
+    } else if (node_get_type(w) == NUMBER_UNSIGNED_WORD || node_get_type(w) == NUMBER_SIGNED_WORD) {
+      WordNumber_ptr wn = (WordNumber_ptr)car(w);
+      if (WordNumber_get_unsigned_value(wn) > 0x7fffffffULL) {
+        ErrorMgr_rpterr(errors, "width specifier of swconst/uwconst operator is not representable as int");
+      }
+      width = (long long)WordNumber_get_unsigned_value(wn);
+    } else {
+      ErrorMgr_rpterr(errors, "width specifier of swconst/uwconst operator is not an integer or word constant");
+    }
+    const int max = WordNumber_max_width();
+    if (width < 1 || width > max) ErrorMgr_rpterr(errors, "width specifier is out of range [0, %i]", max);
+    node_ptr v = CompileFlatten_resolve_number(st, car(t.e), t.ctx);
+    if (v == nullptr || node_get_type(v) != NUMBER) {
+      ErrorMgr_rpterr(errors, "value specifier of swconst/uwconst operator is not an integer constant");
+    }
+    const long long value = node_get_int(v);
+    bool fits;
+    if (value < 0) {
+      // Every bit from width - 1 upwards must be set.
+      fits = width >= 64 || (value >> (width - 1)) == -1;
+    } else {
+      const int bits = is_signed ? (int)width - 1 : (int)width;
+      fits = bits >= 63 || value < (1LL << bits);
+    }
+    if (!fits) {
+      ErrorMgr_rpterr(errors, "value specifier of swconst/uwconst operator is not representable with provided width");
+    }
+    WordNumberMgr_ptr words = (WordNumberMgr_ptr)TarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR);
+    uint64_t bits = (uint64_t)value;
+    if (width < 64) bits &= (1ULL << width) - 1;
+    WordNumber_ptr wn = WordNumberMgr_integer_to_word_number(words, bits, (int)width);
+    values.push_back(find(is_signed ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD, (node_ptr)wn));
+  }
+
+  // Operand of CAST_BOOL, CAST_TOINT, COUNT or WSIZEOF flattened.
+  void cast_done(const Task& t) {
+    node_ptr e = pop();
+    const int kind = node_get_type(t.e);
+    SymbType_ptr type = type_of(e);
+    switch (kind) {
+      case CAST_BOOL:
+        if (type != nullptr && SymbType_is_boolean(type)) {
+          values.push_back(e);
+        } else if (type != nullptr && (SymbType_is_integer(type) || SymbType_is_real(type) ||
+                                       SymbType_is_pure_int_enum(type))) {
+          values.push_back(find(CASE, find(COLON, find(EQUAL, e, find(NUMBER, NODE_FROM_INT(0))), ExprMgr_false(exprs)),
+                                ExprMgr_true(exprs)));
+        } else if (type != nullptr && SymbType_is_word_1(type)) {
+          WordNumberMgr_ptr words = (WordNumberMgr_ptr)TarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR);
+          node_ptr zero = find(NUMBER_UNSIGNED_WORD, (node_ptr)WordNumberMgr_integer_to_word_number(words, 0, 1));
+          values.push_back(find(CASE, find(COLON, find(EQUAL, e, zero), ExprMgr_false(exprs)), ExprMgr_true(exprs)));
+        } else {
+          ErrorMgr_error_invalid_bool_cast(errors, e);
+        }
+        return;
+      case CAST_TOINT:
+        if (type != nullptr && (SymbType_is_integer(type) || SymbType_is_real(type) ||
+                                SymbType_is_pure_int_enum(type))) {
+          values.push_back(e);
+        } else if (type != nullptr && SymbType_is_boolean(type)) {
+          values.push_back(find(IFTHENELSE, find(COLON, e, find(NUMBER, NODE_FROM_INT(1))), find(NUMBER, NODE_FROM_INT(0))));
+        } else if (type != nullptr && SymbType_is_word(type)) {
+          values.push_back(find(CAST_TOINT, e));
+        } else {
+          ErrorMgr_error_invalid_toint_cast(errors, e);
+        }
+        return;
+      case WSIZEOF:
+        if (type == nullptr || !SymbType_is_word(type)) ErrorMgr_error_not_word_wsizeof(errors, e);
+        values.push_back(find(NUMBER, NODE_FROM_INT(SymbType_get_word_width(type))));
+        return;
+      default:
+        values.push_back(find(kind, e));
+    }
+  }
+
+  // count(a1, ..., an): the sum of the integer values of the booleans.
+  void count(const Task& t) {
+    node_ptr sum = nullptr;
+    for (node_ptr l = car(t.e); l != nullptr; l = cdr(l)) {
+      node_ptr arg = Compile_FlattenSexp(st, car(l), t.ctx);
+      SymbType_ptr type = type_of(arg);
+      if (type == nullptr || !SymbType_is_boolean(type)) ErrorMgr_error_invalid_count_operator(errors, arg);
+      node_ptr term = find(IFTHENELSE, find(COLON, arg, find(NUMBER, NODE_FROM_INT(1))), find(NUMBER, NODE_FROM_INT(0)));
+      sum = sum == nullptr ? term : find(PLUS, term, sum);
+    }
+    values.push_back(sum == nullptr ? find(NUMBER, NODE_FROM_INT(0)) : sum);
+  }
+
+  void property(const Task& t) {
+    node_ptr f = car(t.e);
+    node_ptr ctx = nullptr;
+    if (f != nullptr && node_get_type(f) == CONTEXT) {
+      ctx = car(f);
+      f = cdr(f);
+    }
+    then(kPropDone, t.e, t.ctx, t.mode);
+    visit(f, ctx, t.mode);
+  }
+
+  void step(Task t) {
+    node_ptr e = t.e;
+    switch (t.stage) {
+      case kRebuild: {
+        node_ptr r = pop();
+        node_ptr l = pop();
+        node_ptr result = find(node_get_type(e), l, r);
+        memo.emplace(Key{e, t.ctx, t.mode}, result);
+        values.push_back(result);
+        return;
+      }
+      case kDefine:
+        definition(t.aux, t.mode);
+        return;
+      case kDefineDone: {
+        node_ptr body = pop();
+        ErrorMgr_io_atom_pop(errors);
+        open_defines.pop_back();
+        insert_assoc(cache, e, body);
+        values.push_back(t.mode == 1 || (body != nullptr && node_get_type(body) == INTERNAL_ARRAY_STRUCT) ? body : e);
+        return;
+      }
+      case kArrayDone:
+        array_done(t);
+        return;
+      case kEqdefDone:
+        eqdef_done(t);
+        return;
+      case kPropDone: {
+        node_ptr f = pop();
+        node_ptr name = cdr(e);
+        if (node_get_type(e) != DEFINE_PROPERTY && name != nullptr) name = cdr(name);
+        values.push_back(find(node_get_type(e), f, name));
+        return;
+      }
+      case kCastDone:
+        cast_done(t);
+        return;
+      case kWidthDone: {
+        node_ptr size = pop();
+        node_ptr operand = pop();
+        if (size == nullptr || node_get_type(size) != NUMBER) {
+          if (node_get_type(e) == EXTEND) ErrorMgr_error_not_constant_extend_width(errors, size);
+          ErrorMgr_error_not_constant_resize_width(errors, size);
+        }
+        values.push_back(find(node_get_type(e), operand, size));
+        return;
+      }
+      case kWrapNext:
+        values.push_back(find(NEXT, pop()));
+        return;
+      case kVisit:
+        break;
+    }
+
+    if (e == nullptr) {
+      values.push_back(nullptr);
+      return;
+    }
+    const int type = node_get_type(e);
+    if (node_get_lineno(e) > 0) tarvo_yylineno = node_get_lineno(e);
+    if (is_constant_leaf(type)) {
+      values.push_back(NodeMgr_find_atom(nodes, e));
+      return;
+    }
+    auto hit = memo.find(Key{e, t.ctx, t.mode});
+    if (hit != memo.end()) {
+      values.push_back(hit->second);
+      return;
+    }
+    switch (type) {
+      case CONTEXT:
+        visit(cdr(e), car(e), t.mode);
+        return;
+      case ATOM: case DOT:
+        identifier(t);
+        return;
+      case ARRAY: {
+        ResolveSymbol_ptr r = SymbTable_resolve_symbol(st, e, t.ctx);
+        node_ptr name = ResolveSymbol_get_resolved_name(r);
+        if (name != nullptr && SymbTable_is_symbol_declared(st, name) && !ResolveSymbol_is_parameter(r)) {
+          definition(name, t.mode);
+          return;
+        }
+        children(kArrayDone, t, car(e), cdr(e));
+        return;
+      }
+      case TWODOTS: case BIT: case INTERNAL_ARRAY_STRUCT:
+        values.push_back(e);
+        return;
+      case SELF:
+        StreamMgr_print_error(StreamMgr_of(env), "flattener_core_flatten: invalid usage of identifier \"self\"\n");
+        ErrorMgr_tarvo_exit(errors, 1);
+      case EQDEF:
+        children(kEqdefDone, t, car(e), cdr(e));
+        return;
+      case SPEC: case LTLSPEC: case PSLSPEC: case INVARSPEC: case COMPUTE: case DEFINE_PROPERTY:
+        property(t);
+        return;
+      case CAST_BOOL: case CAST_TOINT: case WSIZEOF:
+        then(kCastDone, e, t.ctx, t.mode);
+        visit(car(e), t.ctx, t.mode);
+        return;
+      case COUNT:
+        count(t);
+        return;
+      case UWCONST: case SWCONST:
+        word_constant(t);
+        return;
+      case EXTEND: case WRESIZE:
+        children(kWidthDone, t, car(e), cdr(e));
+        return;
+      default:
+        if (type == ITYPE) {
+          values.push_back(find(ITYPE, car(e), cdr(e)));
+          return;
+        }
+        if (type < 100 || (type > 270 && !(type >= 1000 && type <= 1061))) {
+          StreamMgr_nprint_error(StreamMgr_of(env), printer(), "flattener_core_flatten: unhandled node %N (of type %d)\n",
+                                 e, type);
+          ErrorMgr_tarvo_exit(errors, 1);
+        }
+        children(kRebuild, t, car(e), cdr(e));
+        return;
+    }
+  }
+
+  // Flattens l then r (their values end up in that order on the value
+  // stack), then runs `post` on the node.
+  void children(Stage post, const Task& t, node_ptr l, node_ptr r) {
+    then(post, t.e, t.ctx, t.mode);
+    visit(r, t.ctx, t.mode);
+    visit(l, t.ctx, t.mode);
+  }
+
+  node_ptr run(node_ptr e, node_ptr ctx, int mode) {
+    const int saved_line = tarvo_yylineno;
+    const size_t base_tasks = tasks.size();
+    try {
+      visit(e, ctx, mode);
+      while (tasks.size() > base_tasks) {
+        Task t = tasks.back();
+        tasks.pop_back();
+        step(t);
+      }
+    } catch (...) {
+      // No marker may outlive the walk that set it.
+      for (node_ptr name : open_defines) {
+        remove_assoc(cache, name);
+        if (!ErrorMgr_io_atom_is_empty(errors)) ErrorMgr_io_atom_pop(errors);
+      }
+      open_defines.clear();
+      tarvo_yylineno = saved_line;
+      throw;
+    }
+    tarvo_yylineno = saved_line;
+    return pop();
+  }
+};
 
 }  // namespace
 
+void FlatteningPkg_init(TarvoEnv_ptr env) {
+  if (opt_verbose_level_gt(OptsHandler_of(env), 4)) {
+    Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),
+               "Instantiating the Flattener instance within the given environment...\n");
+  }
+}
+
+void FlatteningPkg_quit(TarvoEnv_ptr env) {
+  if (opt_verbose_level_gt(OptsHandler_of(env), 4)) {
+    Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),
+               "Clearing the Flattener instance in the given environment...\n");
+  }
+}
+
 node_ptr Compile_FlattenSexp(const SymbTable_ptr st, node_ptr sexp, node_ptr context) {
-  Flattener f = make(st, false);
-  return f.flatten(sexp, context);
+  Flattener f(st);
+  return f.run(sexp, context, 0);
 }
 
 node_ptr Compile_FlattenSexpExpandDefine(const SymbTable_ptr st, node_ptr sexp, node_ptr context) {
-  Flattener f = make(st, true);
-  return f.flatten(sexp, context);
+  Flattener f(st);
+  return f.run(sexp, context, 1);
 }
 
 node_ptr Flatten_GetDefinition(const SymbTable_ptr st, node_ptr name, bool expand) {
-  Flattener f = make(st, expand);
-  return f.definition(name);
+  if (SymbTable_is_symbol_parameter(st, name)) {
+    return Compile_FlattenSexp(st, SymbTable_get_actual_parameter(st, name),
+                               SymbTable_get_actual_parameter_context(st, name));
+  }
+  Flattener f(st);
+  const int saved_line = tarvo_yylineno;
+  f.definition(name, expand ? 1 : 0);
+  if (f.tasks.empty()) return f.pop();
+  // A define whose body is not cached yet: finish the walk.
+  try {
+    while (!f.tasks.empty()) {
+      Task t = f.tasks.back();
+      f.tasks.pop_back();
+      f.step(t);
+    }
+  } catch (...) {
+    for (node_ptr n : f.open_defines) {
+      remove_assoc(f.cache, n);
+      if (!ErrorMgr_io_atom_is_empty(f.errors)) ErrorMgr_io_atom_pop(f.errors);
+    }
+    tarvo_yylineno = saved_line;
+    throw;
+  }
+  tarvo_yylineno = saved_line;
+  return f.pop();
 }
 
-void Flatten_remove_symbol_info(TarvoEnv_ptr, node_ptr) {
-  // Nothing is remembered per symbol by this flattener.
+node_ptr CompileFlatten_pop_context(TarvoEnv_ptr, node_ptr name) {
+  for (node_ptr n = name; n != nullptr; n = car(n)) {
+    if (node_get_type(n) == ATOM || node_is_leaf(n)) return nullptr;
+    if (node_get_type(n) == DOT && car(n) != nullptr) return car(n);
+    if (node_get_type(n) == DOT) return nullptr;
+  }
+  return nullptr;
+}
+
+node_ptr CompileFlatten_resolve_number(SymbTable_ptr st, node_ptr expr, node_ptr context) {
+  if (expr == nullptr) return nullptr;
+  if (is_number(expr)) return NodeMgr_find_atom((NodeMgr_ptr)TarvoEnv_get_value(env_of(st), ENV_NODE_MGR), expr);
+  TarvoEnv_ptr env = env_of(st);
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  // Evaluation with explicit stacks: names are followed through parameters
+  // and defines (a define met again inside itself is no number), every
+  // operator folds its evaluated children. Nothing is reported: an
+  // expression that is no constant simply gives NULL.
+  struct Frame { node_ptr e, ctx, name; int stage; };
+  std::vector<Frame> frames{{expr, context, nullptr, 0}};
+  std::vector<node_ptr> values;
+  std::unordered_set<node_ptr> open;  // defines being followed
+  const node_ptr not_a_number = NodeMgr_find_node(nodes, FAILURE, nullptr, nullptr);
+  while (!frames.empty()) {
+    Frame f = frames.back();
+    frames.pop_back();
+    node_ptr e = f.e;
+    if (f.stage == 2) {  // a define's body evaluated
+      open.erase(f.name);
+      continue;
+    }
+    if (f.stage == 3) {
+      values.push_back(e);
+      continue;
+    }
+    if (f.stage == 1) {
+      const int t = node_get_type(e);
+      node_ptr r = values.back();
+      values.pop_back();
+      node_ptr l = values.back();
+      values.pop_back();
+      if (l == not_a_number || r == not_a_number) {
+        values.push_back(not_a_number);
+        continue;
+      }
+      node_ptr folded = ExprMgr_resolve(exprs, st, t, l, r);
+      values.push_back(folded == nullptr ? not_a_number : folded);
+      continue;
+    }
+    if (e == nullptr) {
+      values.push_back(nullptr);
+      continue;
+    }
+    const int t = node_get_type(e);
+    if (is_constant_leaf(t)) {
+      values.push_back(NodeMgr_find_atom(nodes, e));
+      continue;
+    }
+    switch (t) {
+      case CONTEXT:
+        frames.push_back({cdr(e), car(e), nullptr, 0});
+        continue;
+      case ATOM: case DOT: case ARRAY: {
+        ResolveSymbol_ptr r = SymbTable_resolve_symbol(st, e, f.ctx);
+        node_ptr name = ResolveSymbol_get_resolved_name(r);
+        if (name != nullptr && ResolveSymbol_is_parameter(r) && !ResolveSymbol_is_ambiguous(r)) {
+          frames.push_back({SymbTable_get_actual_parameter(st, name), SymbTable_get_actual_parameter_context(st, name),
+                            nullptr, 0});
+          continue;
+        }
+        if (name != nullptr && ResolveSymbol_is_define(r) && !ResolveSymbol_is_ambiguous(r)) {
+          if (open.count(name) != 0) {
+            values.push_back(not_a_number);
+            continue;
+          }
+          open.insert(name);
+          frames.push_back({nullptr, nullptr, name, 2});
+          frames.push_back({SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name), nullptr, 0});
+          continue;
+        }
+        if (t == ARRAY && name != nullptr && !SymbTable_is_symbol_declared(st, name)) {
+          // a[i] with an index to evaluate: the element it names, if any.
+          frames.push_back({e, f.ctx, nullptr, 1});
+          frames.push_back({cdr(e), f.ctx, nullptr, 0});
+          frames.push_back({car(e), f.ctx, nullptr, 0});
+          continue;
+        }
+        values.push_back(not_a_number);
+        continue;
+      }
+      case EBU: case ABU: case EBF: case EBG: case ABF: case ABG: case BOUNDED_SINCE: case BOUNDED_UNTIL:
+        frames.push_back({e, f.ctx, nullptr, 1});
+        frames.push_back({cdr(e), f.ctx, nullptr, 3});  // the range, kept as it is
+        frames.push_back({car(e), f.ctx, nullptr, 0});
+        continue;
+      default:
+        frames.push_back({e, f.ctx, nullptr, 1});
+        frames.push_back({cdr(e), f.ctx, nullptr, 0});
+        frames.push_back({car(e), f.ctx, nullptr, 0});
+        continue;
+    }
+  }
+  node_ptr result = values.empty() ? nullptr : values.back();
+  return is_number(result) ? result : nullptr;
+}
+
+node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expr, node_ptr context) {
+  TarvoEnv_ptr env = env_of(st);
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  bool under_next = false;
+  node_ptr result = nullptr;
+  for (;;) {
+    if (expr == nullptr) break;
+    const int t = node_get_type(expr);
+    if (t == NEXT) {
+      under_next = true;
+      expr = car(expr);
+      continue;
+    }
+    if (t == CONTEXT) {
+      context = car(expr);
+      expr = cdr(expr);
+      continue;
+    }
+    if (t != ATOM && t != DOT && t != ARRAY) {
+      result = Compile_FlattenSexp(st, expr, context);
+      break;
+    }
+    ResolveSymbol_ptr r = SymbTable_resolve_symbol(st, expr, context);
+    node_ptr name = ResolveSymbol_get_resolved_name(r);
+    if (ResolveSymbol_is_undefined(r)) {
+      if (t == ARRAY) {
+        node_ptr flat = Compile_FlattenSexp(st, expr, context);
+        if (flat != expr && flat != nullptr && (SymbTable_is_symbol_define(st, flat) ||
+                                                SymbTable_is_symbol_parameter(st, flat))) {
+          expr = flat;
+          context = nullptr;
+          continue;
+        }
+        result = flat;
+        break;
+      }
+      result = Compile_FlattenSexp(st, expr, context);
+      break;
+    }
+    if (ResolveSymbol_is_parameter(r)) {
+      expr = SymbTable_get_actual_parameter(st, name);
+      context = SymbTable_get_actual_parameter_context(st, name);
+      continue;
+    }
+    if (ResolveSymbol_is_define(r)) {
+      expr = SymbTable_get_define_body(st, name);
+      context = SymbTable_get_define_context(st, name);
+      continue;
+    }
+    if (ResolveSymbol_is_constant(r) || ResolveSymbol_is_var(r) || ResolveSymbol_is_array(r) ||
+        ResolveSymbol_is_array_def(r) || ResolveSymbol_is_function(r)) {
+      result = name;
+      break;
+    }
+    StreamMgr_nprint_error(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                           "\nUnknown (%s) identifier : %N\n",
+                           SymbTable_is_symbol_declared(st, name) ? "declared" : "undeclared", name);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  return under_next ? NodeMgr_find_node(nodes, NEXT, result, nullptr) : result;
 }

@@ -1,16 +1,26 @@
-// Flattening services: expressions written in a module context turned into
-// expressions over flat names, with defines kept as names or expanded.
+// Flattening: a parsed module hierarchy becomes a flat model (every name a
+// full instance name, every section gathered into a FlatHierarchy over one
+// symbol-table layer), and expressions written in a module context become
+// expressions over flat names.
 #pragma once
+
+#include <cstdint>
 
 struct node;
 typedef struct node* node_ptr;
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct SymbTable_TAG* SymbTable_ptr;
+typedef struct SymbLayer_TAG* SymbLayer_ptr;
+typedef struct SymbType_TAG* SymbType_ptr;
+typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
+typedef struct HrcNode_TAG* HrcNode_ptr;
 
-// The expression evaluated to a constant: the NUMBER, NUMBER_UNSIGNED_WORD
-// or NUMBER_SIGNED_WORD node it stands for, or NULL when it is not one.
-node_ptr CompileFlatten_resolve_number(SymbTable_ptr table, node_ptr expr, node_ptr context);
+/* ---------------------------------------------------- expression flattening */
+
+// Package start and end (the flattener of the environment).
+void FlatteningPkg_init(TarvoEnv_ptr env);
+void FlatteningPkg_quit(TarvoEnv_ptr env);
 
 // The expression read in `context` over flat names: identifiers resolved
 // (parameters replaced by their actuals); defines stay names.
@@ -20,5 +30,58 @@ node_ptr Compile_FlattenSexpExpandDefine(const SymbTable_ptr st, node_ptr sexp, 
 // The flattened body of a define (expanded when `expand`), the flattened
 // actual of a parameter, the name itself for other symbols.
 node_ptr Flatten_GetDefinition(const SymbTable_ptr st, node_ptr name, bool expand);
-// Forgets what flattening remembers about a symbol.
+// Forgets what flattening remembers about a symbol (module table entry,
+// cached define body).
 void Flatten_remove_symbol_info(TarvoEnv_ptr env, node_ptr name);
+
+// The expression evaluated to a constant: the NUMBER, NUMBER_UNSIGNED_WORD
+// or NUMBER_SIGNED_WORD node it stands for, or NULL when it is not one.
+node_ptr CompileFlatten_resolve_number(SymbTable_ptr table, node_ptr expr, node_ptr context);
+// The expression reached by following defines and parameters (a next is
+// kept around the result).
+node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expr, node_ptr context);
+// The enclosing context of a dotted name, NULL at the top.
+node_ptr CompileFlatten_pop_context(TarvoEnv_ptr env, node_ptr name);
+
+/* ----------------------------------------------------- module instantiation */
+
+// Module table and instantiation state of the environment.
+void CompileFlatten_init_flattener(TarvoEnv_ptr env);
+void CompileFlatten_quit_flattener(TarvoEnv_ptr env);
+// Enters one MODULE declaration; a second module of the same name is an error.
+void CompileFlatten_hash_module(TarvoEnv_ptr env, node_ptr module);
+
+// Flattens the parsed model into the environment's flat hierarchy; 0 on
+// success, 1 on failure (the model is then dropped).
+int CompileFlatten_flatten_smv(TarvoEnv_ptr env, bool calc_vars_constraints);
+
+// Instantiates module `name` as `instance` with the actual parameters
+// `actuals` (a list) into `layer`; returns a new flat hierarchy owned by the
+// caller. With `hrc`, the instance tree is recorded there.
+FlatHierarchy_ptr Compile_FlattenHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name,
+                                           node_ptr instance, node_ptr actuals, bool create_process_variables,
+                                           bool calc_vars_constraints, HrcNode_ptr hrc);
+// Flattens the collected sections of `fh`, builds its assignment map and
+// runs the model checks (see the processes note in the source).
+void Compile_ProcessHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, FlatHierarchy_ptr fh,
+                              node_ptr context, bool create_process_variables, bool calc_vars_constraints);
+
+/* ------------------------------------------------------------ declarations */
+
+// The SymbType of a type node of the parse tree (owned by the caller).
+SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, node_ptr type,
+                                     node_ptr context);
+// kind: 0 state, 1 frozen, 2 input. False when the declaration became a
+// constant define (single-value enumeration). Takes `type` over.
+bool Compile_DeclareVariable(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, SymbType_ptr type,
+                             node_ptr context, int kind);
+// kind 1 (frozen) only. False for a NULL type.
+bool Compile_DeclareFunction(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, SymbType_ptr type,
+                             node_ptr context, int kind);
+void flatten_declare_constants_within_list(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr list);
+void instantiate_array_define(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name, node_ptr context,
+                              node_ptr body);
+// A new list of the normalised values (lines kept), in reverse order.
+node_ptr CompileFlatten_normalise_value_list(TarvoEnv_ptr env, node_ptr list);
+// NUMBER nodes lo..hi ascending; NULL when lo > hi.
+node_ptr CompileFlatten_expand_range(TarvoEnv_ptr env, int lo, int hi);

@@ -1,18 +1,47 @@
-// Start and stop of the model compilation package (the symbol-table
-// package with the environment's table and shared types), and its
-// statistics printer. Nothing is compiled yet, so the BDD part reports that
-// no BDD machine exists.
+// Start and stop of the model compilation package: the compile status
+// record, the environment's table of node types that may not be
+// booleanised, and the sub-packages (symbol table, flattening, formula
+// dependencies); its quit also drops the flat model of the environment.
 #include "tarvo/core/compile/compile.h"
 
 #include <string>
 
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 
-void Compile_init(TarvoEnv_ptr env) { SymbTablePkg_init(env); }
+void Compile_init(TarvoEnv_ptr env) {
+  cmp_struct_quit(cmps);
+  cmps = cmp_struct_init();
+  if (!TarvoEnv_has_value(env, ENV_BOOLEANIZE_HASH)) TarvoEnv_set_value(env, ENV_BOOLEANIZE_HASH, new_assoc());
+  SymbTablePkg_init(env);
+  FlatteningPkg_init(env);
+  DependencyPkg_init(env);
+}
 
-void Compile_quit(TarvoEnv_ptr env) { SymbTablePkg_quit(env); }
+void Compile_quit(TarvoEnv_ptr env) {
+  if (opt_verbose_level_gt(OptsHandler_of(env), 2)) {
+    Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), "Shutting down the compiler...\n");
+  }
+  if (TarvoEnv_has_value(env, ENV_BOOLEANIZE_HASH)) free_assoc((hash_ptr)TarvoEnv_remove_value(env, ENV_BOOLEANIZE_HASH));
+  if (TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
+    FlatHierarchy_destroy((FlatHierarchy_ptr)TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY));
+  }
+  DependencyPkg_quit(env);
+  FlatteningPkg_quit(env);
+  SymbTablePkg_quit(env);
+  CompileFlatten_quit_flattener(env);
+  cmp_struct_quit(cmps);
+  cmps = nullptr;
+}
 
 int Compile_print_usage(TarvoEnv_ptr, OStream_ptr out) {
   const std::string rule(70, '#');

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -15,8 +16,7 @@
 
 namespace {
 
-// Whether a model has been read: no model reader exists yet.
-bool model_already_read(TarvoEnv_ptr) { return false; }
+bool model_already_read(TarvoEnv_ptr) { return cmp_struct_get_read_model(cmps) != 0; }
 
 bool opt_input_file_trigger(OptsHandler_ptr, const char*, const char*, Trigger_Action action,
                             void* arg) {

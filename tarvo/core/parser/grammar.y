@@ -35,6 +35,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parserInt.h"
+#include "tarvo/core/parser/psl/pslInt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 
@@ -956,12 +957,14 @@ compute_expr
   | TOK_MMAX TOK_LB ctl_formula TOK_COMMA ctl_formula TOK_RB { $$ = new_lined_node(MAXU, $3, $5, $1); }
   ;
 
-/* The PSL property is read straight from the input, up to its ";". */
+/* The model scanner has handed its input to the PSL scanner: the PSL parser
+   reads the property up to its ";" and hands the input back. */
 pslspec_section
   : TOK_PSLSPEC
       {
-        $$ = Parser_read_psl_property($1);
-        if ($$ == nullptr) YYABORT;
+        if (psl_yyparse() != 0) YYABORT;
+        $$ = new_lined_node(PSLSPEC, psl_parsed_tree, psl_property_name, $1);
+        psl_property_name = nullptr;
       }
   ;
 

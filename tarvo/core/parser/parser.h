@@ -51,6 +51,11 @@ int Parser_ReadCmdFromFile(TarvoEnv_ptr env, const char* filename, node_ptr* res
 int Parser_ReadNextExprFromFile(TarvoEnv_ptr env, const char* filename, node_ptr* res);
 int Parser_ReadLtlExprFromFile(TarvoEnv_ptr env, const char* filename);
 
+// PSL properties: the words joined by blanks with ";" appended / a file
+// (which may start with PSLSPEC or grsequence). The tree in *res.
+int Parser_read_psl_from_string(TarvoEnv_ptr env, int argc, const char** argv, node_ptr* res);
+int Parser_read_psl_from_file(TarvoEnv_ptr env, const char* filename, node_ptr* res);
+
 // Points the model lexer at a file (NULL: stdin) / releases it.
 void Parser_OpenInput(TarvoEnv_ptr env, const char* filename);
 void Parser_CloseInput(void);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/node/node.h"
@@ -72,8 +74,16 @@ std::string shell_quote(const std::string& s)
   return q;
 }
 
+// A directory opens for reading too, but cannot be read as a model.
+bool is_directory(const char* path)
+{
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool file_exists(const char* path)
 {
+  if (is_directory(path)) return false;
   FILE* f = fopen(path, "r");
   if (f == nullptr) return false;
   fclose(f);
@@ -292,7 +302,7 @@ int read_from_file(TarvoEnv_ptr env, const char* filename, int mode)
 void Parser_OpenInput(TarvoEnv_ptr env, const char* filename)
 {
   if (filename != nullptr) {
-    FILE* f = fopen(filename, "r");
+    FILE* f = is_directory(filename) ? nullptr : fopen(filename, "r");
     if (f == nullptr) ErrorMgr_rpterr(errors(env), "cannot open input file %s", filename);
     tarvo_yyin = f;
     tarvo_yylineno = 1;
@@ -374,6 +384,7 @@ int Parser_read_model(TarvoEnv_ptr env, const char* filename)
     StreamMgr_print_error(streams, "done.\n");
     fflush(StreamMgr_get_error_stream(streams));
   }
+  cmp_struct_set_read_model(cmps);
   return 0;
 }
 

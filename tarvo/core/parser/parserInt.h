@@ -57,9 +57,6 @@ node_ptr node2maincontext(node_ptr node);
 void set_time_domain(node_ptr atom);
 // A fresh ATOM of an interned text.
 node_ptr parser_new_atom(const char* text);
-// Reads the PSL property that follows the PSLSPEC keyword (up to and
-// including its ";") and returns the PSLSPEC node; NULL after an error.
-node_ptr Parser_read_psl_property(int line);
 node_ptr tarvo_make_pred(node_ptr expr, node_ptr name, node_ptr number, int line);
 
 // Value of an option read through the options handler, or `fallback` when

@@ -65,9 +65,10 @@ void format_one(std::string& out, const char* spec, UtilsIOArgClass cls, va_list
   }
 }
 
-// The walk shared by every printer: calls sink(piece, is_argument_text) for
-// each piece of output. Argument text (from %s or %N) is flagged so that the
-// indenting printer does not indent after newlines inside it.
+// The walk shared by every printer: calls sink(piece, is_node_text) for each
+// piece of output. A printed node (%N) is flagged so that the indenting
+// printer does not indent after newlines inside it; text of every other
+// conversion is indented like the format itself.
 template <typename Sink>
 void walk_format(MasterPrinter_ptr printer, bool allow_node, const char* fmt, va_list args,
                  Sink&& sink) {
@@ -104,7 +105,7 @@ void walk_format(MasterPrinter_ptr printer, bool allow_node, const char* fmt, va
     spec[len] = '\0';
     std::string piece;
     format_one(piece, spec, cls, &ap);
-    sink(std::string_view(piece), true);
+    sink(std::string_view(piece), false);
     p += len;
   }
   va_end(ap);
@@ -217,14 +218,24 @@ void OStream_nvprintf(OStream_ptr self, MasterPrinter_ptr printer, const char* f
     self->at_line_start = fmt[strlen(fmt) - 1] == '\n';
     return;
   }
-  walk_format(printer, allow_node, fmt, args, [&](std::string_view s, bool is_arg) {
-    if (s.empty()) return;
-    if (self->at_line_start) {
-      for (int i = 0; i < self->indent; ++i) fputs("  ", out);
-      self->at_line_start = false;
+  walk_format(printer, allow_node, fmt, args, [&](std::string_view s, bool is_node) {
+    while (!s.empty()) {
+      if (self->at_line_start) {
+        for (int i = 0; i < self->indent; ++i) fputs("  ", out);
+        self->at_line_start = false;
+      }
+      if (is_node) {
+        fwrite(s.data(), 1, s.size(), out);
+        return;
+      }
+      // Every line of plain text starts indented, also the lines of a "%s"
+      // argument that holds newlines.
+      size_t nl = s.find('\n');
+      size_t n = nl == std::string_view::npos ? s.size() : nl + 1;
+      fwrite(s.data(), 1, n, out);
+      if (nl != std::string_view::npos) self->at_line_start = true;
+      s.remove_prefix(n);
     }
-    fwrite(s.data(), 1, s.size(), out);
-    if (!is_arg && s[0] == '\n') self->at_line_start = true;
   });
 }
 

@@ -227,6 +227,9 @@ bool only_options(int argc, char** argv, const char* letters, UtilsGetoptState* 
 
 /* -------------------------------------------------------------- commands */
 
+// Deepest chain of nested `source` commands.
+constexpr int kMaxSourceNesting = 256;
+
 int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
   OptsHandler_ptr opts = OptsHandler_of(env);
   StreamMgr_ptr streams = streams_of(env);
@@ -246,6 +249,20 @@ int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
   if (st.optind == 0) st.optind = 1;
   if (st.optind >= argc) return UsageSource(env);
   const char* file_name = argv[st.optind];
+
+  // A script that sources itself (directly or through others) would recurse
+  // until the stack runs out: refuse to go deeper than a fixed bound.
+  static int nesting = 0;
+  if (nesting >= kMaxSourceNesting) {
+    ERR(env, "source: files nested more than %d levels deep (does \"%s\" source itself?)\n",
+        kMaxSourceNesting, file_name);
+    return 1;
+  }
+  struct NestingGuard {
+    int& depth;
+    explicit NestingGuard(int& d) : depth(d) { ++depth; }
+    ~NestingGuard() { --depth; }
+  } guard(nesting);
 
   char* real = nullptr;
   FILE* fp = Cmd_FileOpen(env, file_name, "r", &real, silent);

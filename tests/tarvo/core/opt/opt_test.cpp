@@ -72,9 +72,9 @@ TEST_F(OptTest, ChecksOfTheOwnKinds) {
        "Number must be 1 <= n <= 65535\nThe option requires an integer argument\n"
        "Cannot assign value \"65536\" to option \"shown_states\"\n"},
       {"set shown_states 65535", 0, "shown_states", "65535", ""},
-      {"set sat_solver minisat", 1, "sat_solver", "Zsat",
+      {"set sat_solver nosuchsat", 1, "sat_solver", "Zsat",
        "The available SAT solvers are: Zsat \n"
-       "Cannot assign value \"minisat\" to option \"sat_solver\"\n"},
+       "Cannot assign value \"nosuchsat\" to option \"sat_solver\"\n"},
       {"set traces_regexp [a", 1, "traces_regexp", "NULL", nullptr},
       {"set default_trace_plugin -1", 1, "default_trace_plugin", "0",
        "Error: Not a proper plugin to show a trace \nThe option requires an integer argument\n"

@@ -102,6 +102,14 @@ TEST_F(LexerTest, Errors)
     const char* message;
   } cases[] = {
       {"a\n#12\n", "\nfile stdin: line 3: Unexpected preprocessor directive:\n #12\n\n\n"},
+      // A directive number the line counter cannot hold is refused instead
+      // of wrapping round to a negative line.
+      {"a\n# 3000000000 \"x\"\nb",
+       "\nfile stdin: line 3: Line number out of range in preprocessor directive:\n # 3000000000 "
+       "\"x\"\n\n\n"},
+      {"# 99999999999999999999999\n",
+       "\nfile stdin: line 2: Line number out of range in preprocessor directive:\n # "
+       "99999999999999999999999\n\n\n"},
       {"a # b", "\nfile stdin: line 1: illegal character : \"#\"\n"},
       {"  # 1\n", "\nfile stdin: line 1: illegal character : \"#\"\n"},
       {"2147483648", "\nfile stdin: line 1: illegal integer: \"2147483648\"\n"},

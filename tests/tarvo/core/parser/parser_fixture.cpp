@@ -135,7 +135,23 @@ std::string ParserTest::show(node_ptr n)
   case INITIALLY_OCCURS_AFTER: s = "INITIALLY_OCCURS_AFTER"; break;
   case ALWAYS_HOLDS_AFTER: s = "ALWAYS_HOLDS_AFTER"; break;
   case DELAY_EVENT: s = "DELAY_EVENT"; break;
-  default: s = name != nullptr ? name : "#" + std::to_string(node_get_type(n)); break;
+  default:
+    if (node_get_type(n) > 1000 && node_get_type(n) < 1062) {
+      static const char* const psl[] = {
+          "SERE", "SERECONCAT", "SEREFUSION", "SERECOMPOUND", "SEREREPEATED", "PSLCONCAT",
+          "REPLPROP", "INF", "FORALL", "FORANY", "SUFFIX_OVERLAP", "SUFFIX_DIAMOND",
+          "SUFFIX_NONOVERLAP", "ALWAYS", "NEVER", "EVENTUALLY!", "WITHIN!", "WITHIN", "WITHIN!_",
+          "WITHIN_", "WHILENOT!", "WHILENOT", "WHILENOT!_", "WHILENOT_", "NEXT_EVENT_A!",
+          "NEXT_EVENT_A", "NEXT_EVENT_E!", "NEXT_EVENT_E", "NEXT_EVENT!", "NEXT_EVENT", "NEXT_A!",
+          "NEXT_E!", "NEXT_A", "NEXT_E", "NEXT!", "PSL_NEXT", "BEFORE!", "BEFORE", "BEFORE!_",
+          "BEFORE_", "UNTIL!", "PSL_UNTIL", "UNTIL!_", "UNTIL_", "ABORT", "X!", "X", "W", "2PIPE",
+          "2AMP", "PSL_OR", "CARET", "STAR", "STAREQ", "STARMINUSGT", "PLUSREP", "TILDE", "EQEQ",
+          "RANGE", "ITE", "SELECT"};
+      s = psl[node_get_type(n) - 1001];
+      break;
+    }
+    s = name != nullptr ? name : "#" + std::to_string(node_get_type(n));
+    break;
   }
   if (car(n) == nullptr && cdr(n) == nullptr) return s;
   if (cdr(n) == nullptr) return s + "(" + show(car(n)) + ")";

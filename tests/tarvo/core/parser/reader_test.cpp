@@ -86,6 +86,14 @@ TEST_F(ReaderTest, PreprocessorErrors)
   set_text("pp_list", "");
   EXPECT_EQ(read_file(dir + "/missing.smv"), -1);
   EXPECT_NE(t.take_err().find("cannot open input file " + dir + "/missing.smv"), std::string::npos);
+
+  // A directory is refused like a missing file, with or without a chain,
+  // instead of ending the process from inside the scanner.
+  for (const char* pp : {"", "cpp"}) {
+    set_text("pp_list", pp);
+    EXPECT_EQ(read_file(dir), -1) << pp;
+    EXPECT_NE(t.take_err().find("cannot open input file " + dir), std::string::npos) << pp;
+  }
 }
 
 TEST_F(ReaderTest, FileNamesCannotAlterTheCommand)

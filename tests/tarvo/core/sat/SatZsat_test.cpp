@@ -96,14 +96,14 @@ TEST(SatFactory, NamesAndLogLines) {
         EXPECT_STREQ(SatSolver_get_name(s), "Zsat");
         SatSolver_destroy(s);
     }
-    for (const char* name : {"", "minisat", "Zsat2"}) EXPECT_EQ(Sat_CreateIncSolver(e.env, name), nullptr) << name;
+    for (const char* name : {"", "nosuchsat", "Zsat2"}) EXPECT_EQ(Sat_CreateIncSolver(e.env, name), nullptr) << name;
     EXPECT_EQ(Sat_NormalizeSatSolverName(nullptr), nullptr);
 
     std::string log = e.logText();
     EXPECT_NE(log.find("Creating a SAT solver instance 'zsat' ...\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Created an SAT solver instance 'ZSAT'\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Destroying a SAT solver instance 'Zsat'\nDone\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("Creating an incremental SAT solver instance 'minisat'...\nFailed: 'minisat' is not available\n"),
+    EXPECT_NE(log.find("Creating an incremental SAT solver instance 'nosuchsat'...\nFailed: 'nosuchsat' is not available\n"),
               std::string::npos)
         << log;
 

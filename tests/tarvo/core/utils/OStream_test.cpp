@@ -29,13 +29,17 @@ char* fake_node_printer(MasterPrinter_ptr, void* node) {
   return strdup(static_cast<const char*>(node));
 }
 
-TEST(OStream, IndentsEveryLineButNotNewlinesFromArguments) {
+TEST(OStream, IndentsEveryLineAlsoInsideStringArguments) {
   Capture c;
   OStream_set_indent_size(c.s, 2);
   OStream_printf(c.s, "a\nb\n");
   OStream_printf(c.s, "%s|", "x\ny");
   OStream_printf(c.s, "\n");
-  EXPECT_EQ(c.text(), "    a\n    b\n    x\ny|\n");
+  // A text that ends its line inside a "%s" argument: the next print is
+  // indented (the logger passes whole lines that way).
+  OStream_printf(c.s, "%s", "Done\n");
+  OStream_printf(c.s, "%s", "next\n");
+  EXPECT_EQ(c.text(), "    a\n    b\n    x\n    y|\n    Done\n    next\n");
 }
 
 TEST(OStream, IndentsOnlyAtLineStart) {
@@ -68,7 +72,19 @@ TEST(OStream, NodeConversionUsesThePrinterHook) {
 
 TEST(OStream, WithoutFileNothingIsWritten) {
   OStream_ptr s = OStream_create(nullptr);
-  OStream_printf(s, "dropped %d\n", 1);
+  OStream_set_indent_size(s, 1);
+  OStream_printf(s, "dropped %d", 1);
+  EXPECT_EQ(OStream_get_stream(s), nullptr);
+  // Nothing was written, so the stream is still at a line start: the first
+  // text written once a FILE is installed gets the indentation.
+  FILE* f = tmpfile();
+  OStream_set_stream(s, f);
+  OStream_printf(s, "kept\n");
+  fflush(f);
+  rewind(f);
+  char buf[64] = {0};
+  size_t n = fread(buf, 1, sizeof buf - 1, f);
+  EXPECT_EQ(std::string(buf, n), "  kept\n");
   OStream_destroy(s);
 }
 

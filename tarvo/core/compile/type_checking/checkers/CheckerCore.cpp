@@ -344,7 +344,13 @@ SymbType_ptr to_unsigned_word(const Rule& r)
 
 SymbType_ptr word_constant(const Rule& r)
 {
-  // A constant word is typed through its value: flattening evaluates it.
+  // A constant word is typed through its value: flattening evaluates it
+  // (and reports values that do not fit); a width that is no constant is a
+  // type violation of its own.
+  node_ptr given = r.number(cdr(r.expr));
+  if (given == nullptr || node_get_type(given) != NUMBER || node_get_int(given) < 1) {
+    return r.violation(TC_VIOLATION_EXPECTED_CONSTANT);
+  }
   node_ptr flat = Compile_FlattenSexp(r.tc->owner_table, r.expr, r.context);
   if (flat != nullptr && (node_get_type(flat) == NUMBER_UNSIGNED_WORD || node_get_type(flat) == NUMBER_SIGNED_WORD)) {
     return type_checker_check_expression(r.tc, flat, nullptr);

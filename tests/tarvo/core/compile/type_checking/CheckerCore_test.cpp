@@ -183,7 +183,7 @@ TEST_F(CoreRulesTest, OperatorsAgainstOperandTypes)
       {N, "unsigned(u4)", "error-type", "E: illegal operand type of \"unsigned\" : unsigned word[4]\n"},
       // extend and resize: constant widths
       {N, "extend(s4, 4)", "signed word[8]", ""},
-      {N, "extend(u4, -1)", "error-type", "E: Expected constant expression in 'extend(u4 , -1)'\n"},
+      {N, "extend(u4, -1)", "error-type", "E: word width is out of range [1..2147483647] ('extend' operator)\n"},
       {N, "extend(u4, i)", "error-type", "E: Expected constant expression in 'extend(u4 , i)'\n"},
       {N, "extend(w8, 2147483640)", "error-type",
        "E: word width is out of range [1..2147483647] ('extend' operator)\n"},

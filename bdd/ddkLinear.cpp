@@ -1,0 +1,462 @@
+// Linear sifting (Meinel, Somenzi and Theobald, DAC 1997): sifting in which,
+// after each adjacent exchange, the upper variable may be replaced by its
+// combination with the lower one when that makes the diagrams smaller.
+// The transformation relabels the nodes of the upper level in place:
+//   f = x ? (y ? f11 : f10) : (y ? f01 : f00)
+// becomes x' ? (y ? f11 : f00) : (y ? f01 : f10) with x' = ¬(x ⊕ y), so
+// every handle keeps its function once variable x' is read as ¬(x ⊕ y).
+// The manager records the transformation as a matrix over GF(2) (row i: the
+// untransformed variables whose parity variable i now stands for) plus a
+// complement bit per row. Applying it twice to the same pair restores both
+// levels exactly.
+#include "bdd/ddkInt.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int* linearKeys = nullptr;
+int ddLinearUniqueCompare(const void* a, const void* b) { return linearKeys[*(const int*)b] - linearKeys[*(const int*)a]; }
+
+#define DDK_LINEAR_FAILED ((DdkMove*)~(uintptr_t)0)
+
+inline int words(int rows) { return (rows - 1) / 64 + 1; }
+inline int nodesLess(DdkManager* dd, int z) { return (int)dd->subtables[z].keys - ddkIsIsolated(dd, dd->invperm[z]); }
+
+inline DdkNode** findSorted(DdkNode** slot, DdkNode* T, DdkNode* E) {
+  DdkNode** prev = slot;
+  DdkNode* looking = *prev;
+  while (T < looking->thenp) {
+    prev = &looking->next;
+    looking = *prev;
+  }
+  while (T == looking->thenp && E < looking->elsep) {
+    prev = &looking->next;
+    looking = *prev;
+  }
+  return prev;
+}
+
+// The node (index, T, E) of level st: found (one more reference) or made
+// with reference 1 from the reserved records.
+DdkNode* findOrMake(DdkSubtable* st, int index, DdkNode* T, DdkNode* E, DdkNode** reserve) {
+  DdkNode** prev = findSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
+  DdkNode* looking = *prev;
+  if (looking->thenp == T && looking->elsep == E) {
+    looking->ref++;
+    return looking;
+  }
+  DdkNode* n = *reserve;
+  *reserve = n->next;
+  n->index = (uint32_t)index;
+  n->ref = 1;
+  n->thenp = T;
+  n->elsep = E;
+  T->ref++;
+  Ddk_Regular(E)->ref++;
+  n->next = *prev;
+  *prev = n;
+  st->keys++;
+  return n;
+}
+
+void freeRecord(DdkManager* dd, DdkNode* n) {
+  n->ref = 0;
+  n->next = dd->nextFree;
+  dd->nextFree = n;
+}
+
+}  // namespace
+
+int ddkLinearInPlace(DdkManager* dd, int x, int y) {
+  int xindex = dd->invperm[x];
+  int yindex = dd->invperm[y];
+  if (!ddkTestInteract(dd, xindex, yindex)) return ddkReorderSize(dd);
+  DdkSubtable* sx = &dd->subtables[x];
+  DdkSubtable* sy = &dd->subtables[y];
+  DdkNode* sentinel = &dd->sentinel;
+  int isoBefore = ddkIsIsolated(dd, xindex) + ddkIsIsolated(dd, yindex);
+  unsigned oldykeys = sy->keys;
+  // Reserve two records per node of level x, so that the transformation
+  // cannot fail half-way.
+  DdkNode* reserve = nullptr;
+  for (unsigned i = 0; i < 2 * sx->keys; i++) {
+    DdkNode* r = ddkDynamicAllocNode(dd);
+    if (r == nullptr) {
+      while (reserve != nullptr) {
+        DdkNode* next = reserve->next;
+        freeRecord(dd, reserve);
+        reserve = next;
+      }
+      fprintf(dd->err, "Error: ddkLinearInPlace out of memory\n");
+      return 0;
+    }
+    r->next = reserve;
+    reserve = r;
+  }
+  DdkNode* list = nullptr;
+  for (unsigned j = 0; j < sx->slots; j++) {
+    DdkNode* f = sx->nodelist[j];
+    while (f != sentinel) {
+      DdkNode* next = f->next;
+      f->next = list;
+      list = f;
+      f = next;
+    }
+    sx->nodelist[j] = sentinel;
+  }
+  while (list != nullptr) {
+    DdkNode* f = list;
+    list = f->next;
+    DdkNode* f1 = f->thenp;
+    DdkNode* f0 = Ddk_Regular(f->elsep);
+    int c = Ddk_IsComplement(f->elsep);
+    DdkNode *f11, *f10, *f01, *f00;
+    if ((int)f1->index == yindex) {
+      f11 = f1->thenp;
+      f10 = f1->elsep;
+    } else {
+      f11 = f10 = f1;
+    }
+    if ((int)f0->index == yindex) {
+      f01 = f0->thenp;
+      f00 = f0->elsep;
+    } else {
+      f01 = f00 = f0;
+    }
+    if (c) {
+      f01 = Ddk_Not(f01);
+      f00 = Ddk_Not(f00);
+    }
+    f1->ref--;
+    DdkNode* newT;
+    if (f11 == f00) {
+      newT = f11;
+      newT->ref++;
+    } else {
+      newT = findOrMake(sy, yindex, f11, f00, &reserve);
+    }
+    f0->ref--;
+    DdkNode* newE;
+    if (f01 == f10) {
+      newE = f01;
+      Ddk_Regular(newE)->ref++;
+    } else {
+      int comp = Ddk_IsComplement(f01);
+      DdkNode* n = findOrMake(sy, yindex, Ddk_Regular(f01), Ddk_NotCond(f10, comp), &reserve);
+      newE = Ddk_NotCond(n, comp);
+    }
+    f->thenp = newT;
+    f->elsep = newE;
+    DdkNode** prev = findSorted(&sx->nodelist[ddkHash(newT, newE, sx->shift)], newT, newE);
+    f->next = *prev;
+    *prev = f;
+  }
+  while (reserve != nullptr) {
+    DdkNode* next = reserve->next;
+    freeRecord(dd, reserve);
+    reserve = next;
+  }
+  // Nodes of level y that lost every parent go at once.
+  for (unsigned j = 0; j < sy->slots; j++) {
+    DdkNode** prev = &sy->nodelist[j];
+    DdkNode* f = *prev;
+    while (f != sentinel) {
+      DdkNode* next = f->next;
+      if (f->ref == 0) {
+        f->thenp->ref--;
+        Ddk_Regular(f->elsep)->ref--;
+        freeRecord(dd, f);
+        sy->keys--;
+      } else {
+        *prev = f;
+        prev = &f->next;
+      }
+      f = next;
+    }
+    *prev = sentinel;
+  }
+  dd->keys = dd->keys + sy->keys - oldykeys;
+  dd->isolated += ddkIsIsolated(dd, xindex) + ddkIsIsolated(dd, yindex) - isoBefore;
+  if (dd->linear != nullptr && xindex < dd->linearSize && yindex < dd->linearSize) {
+    int w = words(dd->linearSize);
+    uint64_t* rx = dd->linear + (size_t)xindex * (size_t)w;
+    const uint64_t* ry = dd->linear + (size_t)yindex * (size_t)w;
+    for (int k = 0; k < w; k++) rx[k] ^= ry[k];
+    dd->linearConst[xindex] ^= (unsigned char)(dd->linearConst[yindex] ^ 1);
+  }
+  return ddkReorderSize(dd);
+}
+
+void ddkUpdateInteractionMatrix(DdkManager* dd, int xindex, int yindex) {
+  for (int i = 0; i < dd->interactSize; i++) {
+    if (i == xindex || i == yindex) continue;
+    if (ddkTestInteract(dd, i, yindex)) ddkSetInteract(dd, i < xindex ? i : xindex, i < xindex ? xindex : i);
+  }
+}
+
+int ddkInitLinear(DdkManager* dd) {
+  int rows = dd->size;
+  int w = words(rows > 0 ? rows : 1);
+  size_t n = (size_t)(rows > 0 ? rows : 1) * (size_t)w;
+  uint64_t* m = (uint64_t*)ddkMalloc(sizeof(uint64_t) * n);
+  unsigned char* c = (unsigned char*)ddkMalloc((size_t)(rows > 0 ? rows : 1));
+  if (m == nullptr || c == nullptr) {
+    ddkFree(m);
+    ddkFree(c);
+    dd->errorCode = DDK_MEMORY_OUT;
+    return 0;
+  }
+  memset(m, 0, sizeof(uint64_t) * n);
+  memset(c, 0, (size_t)(rows > 0 ? rows : 1));
+  for (int i = 0; i < rows; i++) m[(size_t)i * (size_t)w + (size_t)(i / 64)] |= 1ULL << (i % 64);
+  dd->linear = m;
+  dd->linearConst = c;
+  dd->linearSize = rows;
+  dd->memused += sizeof(uint64_t) * n + (size_t)(rows > 0 ? rows : 1);
+  return 1;
+}
+
+int ddkResizeLinear(DdkManager* dd) {
+  uint64_t* old = dd->linear;
+  unsigned char* oldc = dd->linearConst;
+  int oldRows = dd->linearSize;
+  int oldW = words(oldRows > 0 ? oldRows : 1);
+  dd->linear = nullptr;
+  dd->linearConst = nullptr;
+  size_t oldBytes = sizeof(uint64_t) * (size_t)(oldRows > 0 ? oldRows : 1) * (size_t)oldW + (size_t)(oldRows > 0 ? oldRows : 1);
+  if (!ddkInitLinear(dd)) {
+    ddkFree(old);
+    ddkFree(oldc);
+    dd->linearSize = 0;
+    return 0;
+  }
+  int w = words(dd->linearSize > 0 ? dd->linearSize : 1);
+  for (int i = 0; i < oldRows && i < dd->linearSize; i++) {
+    memset(dd->linear + (size_t)i * (size_t)w, 0, sizeof(uint64_t) * (size_t)w);
+    memcpy(dd->linear + (size_t)i * (size_t)w, old + (size_t)i * (size_t)oldW, sizeof(uint64_t) * (size_t)oldW);
+    dd->linearConst[i] = oldc[i];
+  }
+  dd->memused -= oldBytes;
+  ddkFree(old);
+  ddkFree(oldc);
+  return 1;
+}
+
+int Ddk_ReadLinear(DdkManager* dd, int x, int y) {
+  if (x < 0 || y < 0 || x >= dd->size || y >= dd->size) return 0;
+  if (dd->linear == nullptr || dd->linearSize != dd->size) return x == y;
+  int w = words(dd->linearSize);
+  return (int)((dd->linear[(size_t)x * (size_t)w + (size_t)(y / 64)] >> (y % 64)) & 1);
+}
+
+int Ddk_ReadLinearComplement(DdkManager* dd, int x) {
+  if (dd->linear == nullptr || x < 0 || x >= dd->linearSize) return 0;
+  return dd->linearConst[x];
+}
+
+int Ddk_PrintLinear(DdkManager* dd) {
+  if (dd->linear == nullptr && !ddkInitLinear(dd)) return 0;
+  int w = words(dd->linearSize > 0 ? dd->linearSize : 1);
+  for (int i = 0; i < dd->linearSize; i++) {
+    for (int k = 0; k < w; k++) {
+      uint64_t word = dd->linear[(size_t)i * (size_t)w + (size_t)k];
+      for (int b = 0; b < 64; b++)
+        if (fprintf(dd->out, "%ld", (long)((word >> b) & 1)) == EOF) return 0;
+    }
+    if (fprintf(dd->out, "\n") == EOF) return 0;
+  }
+  return 1;
+}
+
+namespace {
+
+DdkMove* ddLinearAndSiftingUp(DdkManager* dd, int y, int lower, DdkMove* moves) {
+  int v = dd->invperm[y];
+  int limit = ddkReorderSize(dd);
+  int L = limit;
+  for (int z = lower + 1; z < y; z++)
+    if (ddkTestInteract(dd, v, dd->invperm[z])) L -= nodesLess(dd, z);
+  L -= nodesLess(dd, y);
+  int x = y - 1;
+  while (x >= lower && L <= limit) {
+    int w = dd->invperm[x];
+    int size = ddkSwapInPlace(dd, x, y);
+    if (size == 0) goto fail;
+    {
+      int newsize = ddkLinearInPlace(dd, x, y);
+      if (newsize == 0) goto fail;
+      DdkMove* m = ddkNewMove(dd, x, y, 0, size, moves);
+      if (m == nullptr) goto fail;
+      moves = m;
+      if (newsize >= size) {
+        if (ddkLinearInPlace(dd, x, y) == 0) goto fail;
+      } else if (ddkTestInteract(dd, w, v)) {
+        size = newsize;
+        m->flags = 1;
+        ddkUpdateInteractionMatrix(dd, w, v);
+      }
+      m->size = size;
+    }
+    if (ddkTestInteract(dd, w, v)) L += nodesLess(dd, y);
+    if ((double)size > (double)limit * dd->maxGrowth) break;
+    if (size < limit) limit = size;
+    y = x;
+    x = y - 1;
+  }
+  return moves;
+fail:
+  ddkFreeMoves(dd, moves);
+  return DDK_LINEAR_FAILED;
+}
+
+DdkMove* ddLinearAndSiftingDown(DdkManager* dd, int x, int upper, DdkMove* moves) {
+  int v = dd->invperm[x];
+  int size = ddkReorderSize(dd);
+  int limit = size;
+  int R = 0;
+  for (int z = upper; z > x; z--)
+    if (ddkTestInteract(dd, v, dd->invperm[z])) R += nodesLess(dd, z);
+  int y = x + 1;
+  while (y <= upper && size - R < limit) {
+    int w = dd->invperm[y];
+    if (ddkTestInteract(dd, v, w)) R -= nodesLess(dd, y);
+    size = ddkSwapInPlace(dd, x, y);
+    if (size == 0) goto fail;
+    {
+      int newsize = ddkLinearInPlace(dd, x, y);
+      if (newsize == 0) goto fail;
+      DdkMove* m = ddkNewMove(dd, x, y, 0, size, moves);
+      if (m == nullptr) goto fail;
+      moves = m;
+      if (newsize >= size) {
+        newsize = ddkLinearInPlace(dd, x, y);
+        if (newsize == 0) goto fail;
+        if (newsize != size) fprintf(dd->out, "Change in size after identity transformation! From %d to %d\n", size, newsize);
+      } else if (ddkTestInteract(dd, v, w)) {
+        size = newsize;
+        m->flags = 1;
+        ddkUpdateInteractionMatrix(dd, v, w);
+      }
+      m->size = size;
+    }
+    if ((double)size > (double)limit * dd->maxGrowth) break;
+    if (size < limit) limit = size;
+    x = y;
+    y = x + 1;
+  }
+  return moves;
+fail:
+  ddkFreeMoves(dd, moves);
+  return DDK_LINEAR_FAILED;
+}
+
+// Undoes one step: an exchange, with the transformation before (flags 1) or
+// after (flags 2) it.
+int undoOne(DdkManager* dd, const DdkMove* m) {
+  int x = (int)m->x, y = (int)m->y;
+  if (m->flags == 1 && ddkLinearInPlace(dd, x, y) == 0) return 0;
+  int size = ddkSwapInPlace(dd, x, y);
+  if (size == 0) return 0;
+  if (m->flags == 2) size = ddkLinearInPlace(dd, x, y);
+  return size;
+}
+
+DdkMove* ddUndoMoves(DdkManager* dd, DdkMove* moves) {
+  DdkMove* inverse = nullptr;
+  for (DdkMove* m = moves; m != nullptr; m = m->next) {
+    unsigned flags = m->flags == 0 ? 0u : (m->flags == 1 ? 2u : 1u);
+    DdkMove* inv = ddkNewMove(dd, (int)m->x, (int)m->y, flags, 0, inverse);
+    if (inv == nullptr) goto fail;
+    inverse = inv;
+    int size;
+    if (m->flags == 0) {
+      size = ddkSwapInPlace(dd, (int)m->x, (int)m->y);
+    } else {
+      size = undoOne(dd, m);
+    }
+    if (size == 0) goto fail;
+    inv->size = size;
+  }
+  return inverse;
+fail:
+  ddkFreeMoves(dd, inverse);
+  return DDK_LINEAR_FAILED;
+}
+
+int ddLinearAndSiftingBackward(DdkManager* dd, int size, DdkMove* moves) {
+  for (DdkMove* m = moves; m != nullptr; m = m->next)
+    if (m->size < size) size = m->size;
+  for (DdkMove* m = moves; m != nullptr; m = m->next) {
+    if (m->size == size) return 1;
+    if (undoOne(dd, m) == 0) return 0;
+  }
+  return 1;
+}
+
+int ddLinearAndSiftingAux(DdkManager* dd, int x, int lower, int upper) {
+  int initial = ddkReorderSize(dd);
+  DdkMove* first = nullptr;
+  DdkMove* second = nullptr;
+  int ok = 1;
+  if (x == lower) {
+    second = ddLinearAndSiftingDown(dd, x, upper, nullptr);
+  } else if (x == upper) {
+    second = ddLinearAndSiftingUp(dd, x, lower, nullptr);
+  } else if (x - lower > upper - x) {
+    first = ddLinearAndSiftingDown(dd, x, upper, nullptr);
+    if (first == DDK_LINEAR_FAILED) return 0;
+    second = ddUndoMoves(dd, first);
+    if (second != DDK_LINEAR_FAILED) second = ddLinearAndSiftingUp(dd, x, lower, second);
+  } else {
+    first = ddLinearAndSiftingUp(dd, x, lower, nullptr);
+    if (first == DDK_LINEAR_FAILED) return 0;
+    second = ddUndoMoves(dd, first);
+    if (second != DDK_LINEAR_FAILED) second = ddLinearAndSiftingDown(dd, x, upper, second);
+  }
+  if (second == DDK_LINEAR_FAILED) {
+    ok = 0;
+  } else {
+    ok = ddLinearAndSiftingBackward(dd, initial, second);
+    ddkFreeMoves(dd, second);
+  }
+  ddkFreeMoves(dd, first);
+  return ok;
+}
+
+}  // namespace
+
+int ddkLinearAndSifting(DdkManager* dd, int lower, int upper) {
+  if (dd->linear == nullptr) {
+    if (!ddkInitLinear(dd)) return 0;
+  } else if (dd->linearSize != dd->size) {
+    if (!ddkResizeLinear(dd)) return 0;
+  }
+  int n = dd->size;
+  int* keys = (int*)ddkMalloc(sizeof(int) * (size_t)n);
+  int* order = (int*)ddkMalloc(sizeof(int) * (size_t)n);
+  if (keys == nullptr || order == nullptr) {
+    ddkFree(keys);
+    ddkFree(order);
+    dd->errorCode = DDK_MEMORY_OUT;
+    return 0;
+  }
+  for (int i = 0; i < n; i++) {
+    keys[i] = (int)dd->subtables[dd->perm[i]].keys;
+    order[i] = i;
+  }
+  linearKeys = keys;
+  qsort(order, (size_t)n, sizeof(int), ddLinearUniqueCompare);
+  linearKeys = nullptr;
+  int ok = 1;
+  int limit = dd->siftMaxVar < n ? dd->siftMaxVar : n;
+  for (int i = 0; i < limit && ok; i++) {
+    int x = dd->perm[order[i]];
+    if (x < lower || x > upper) continue;
+    ok = ddLinearAndSiftingAux(dd, x, lower, upper);
+  }
+  ddkFree(keys);
+  ddkFree(order);
+  return ok;
+}

@@ -1,0 +1,110 @@
+// Package entry points and the automata manager: the options every automata
+// algorithm reads, and the alphabet over a set of variables.
+#include "tarvo/core/automata/automata.h"
+
+#include <vector>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+void log_verbose(TarvoEnv_ptr env, const char* text)
+{
+  auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER);
+  if (opts != nullptr && opt_verbose_level_gt(opts, 0)) {
+    Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), "%s", text);
+  }
+}
+
+void manager_finalize(Object_ptr object, void*)
+{
+  env_object_deinit(ENV_OBJECT(object));
+  MMfree(object);
+}
+
+}  // namespace
+
+void Automata_init(TarvoEnv_ptr env) { log_verbose(env, "Initializing the Automata package... \n"); }
+void Automata_quit(TarvoEnv_ptr env) { log_verbose(env, "Quitting the Automata package... \n"); }
+void Automata_reset(TarvoEnv_ptr env)
+{
+  Automata_quit(env);
+  Automata_init(env);
+}
+
+AutomataManager_ptr AutomataManager_create(TarvoEnv_ptr env)
+{
+  auto* self = (AutomataManager_ptr)MMalloc(sizeof(AutomataManager_TAG));
+  env_object_init(ENV_OBJECT(self), env);
+  self->finalize = manager_finalize;
+  self->bool_enc = (BoolEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER);
+  self->bdd_enc = nullptr;
+  self->algorithm_type = AUTOMATA_ALGO_COMBINE;
+  self->label_type = 0;
+  self->reduction_algo_type = AUTOMATA_REDUCE_SIMULATION;
+  self->keep_automaton_type = false;
+  self->keep_complete = false;
+  self->keep_support_set_in_location = false;
+  self->minimize_automaton = false;
+  self->use_sim_reduction = true;
+  self->use_length_abstraction = false;
+  return self;
+}
+
+void AutomataManager_destroy(AutomataManager_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+BoolEnc_ptr AutomataManager_get_bool_enc(AutomataManager_ptr self) { return self->bool_enc; }
+AutomataBddEncoding_ptr AutomataManager_get_bdd_enc(AutomataManager_ptr self) { return self->bdd_enc; }
+void AutomataManager_set_bdd_enc(AutomataManager_ptr self, AutomataBddEncoding_ptr enc) { self->bdd_enc = enc; }
+
+int AutomataManager_get_algorithm_type(AutomataManager_ptr self) { return self->algorithm_type; }
+void AutomataManager_set_algorithm_type(AutomataManager_ptr self, int type) { self->algorithm_type = type; }
+int AutomataManager_get_label_type(AutomataManager_ptr self) { return self->label_type; }
+void AutomataManager_set_label_type(AutomataManager_ptr self, int type) { self->label_type = type; }
+int AutomataManager_get_reduction_algo_type(AutomataManager_ptr self) { return self->reduction_algo_type; }
+void AutomataManager_set_reduction_algo_type(AutomataManager_ptr self, int type) { self->reduction_algo_type = type; }
+bool AutomataManager_is_keep_automaton_type(AutomataManager_ptr self) { return self->keep_automaton_type; }
+void AutomataManager_set_keep_automaton_type(AutomataManager_ptr self, bool v) { self->keep_automaton_type = v; }
+bool AutomataManager_is_keep_complete(AutomataManager_ptr self) { return self->keep_complete; }
+void AutomataManager_set_keep_complete(AutomataManager_ptr self, bool v) { self->keep_complete = v; }
+bool AutomataManager_is_keep_support_set_in_location(AutomataManager_ptr self)
+{
+  return self->keep_support_set_in_location;
+}
+void AutomataManager_set_keep_support_set_in_location(AutomataManager_ptr self, bool v)
+{
+  self->keep_support_set_in_location = v;
+}
+bool AutomataManager_is_use_length_abstraction(AutomataManager_ptr self) { return self->use_length_abstraction; }
+void AutomataManager_set_use_length_abstraction(AutomataManager_ptr self, bool v) { self->use_length_abstraction = v; }
+bool AutomataManager_is_minimize_automaton(AutomataManager_ptr self) { return self->minimize_automaton; }
+void AutomataManager_set_minimize_automaton(AutomataManager_ptr self, bool v) { self->minimize_automaton = v; }
+bool AutomataManager_is_use_sim_reduction(AutomataManager_ptr self) { return self->use_sim_reduction; }
+void AutomataManager_set_use_sim_reduction(AutomataManager_ptr self, bool v) { self->use_sim_reduction = v; }
+
+// Built from the last variable towards the first, so that each minterm of
+// the rest is split by x1 in place (r AND x1 before r AND NOT x1).
+Set_t AutomataManager_get_alphabet(AutomataManager_ptr self, Set_t support)
+{
+  ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_EXPR_MANAGER);
+  std::vector<node_ptr> vars;
+  SET_FOREACH(support, it) vars.push_back((node_ptr)Set_GetMember(support, it));
+  Set_t res = Set_MakeEmpty();
+  if (vars.empty()) return Set_AddMember(res, ExprMgr_true(em));
+  std::vector<node_ptr> cur{vars.back(), ExprMgr_not(em, vars.back())};
+  for (size_t k = vars.size() - 1; k-- > 0;) {
+    std::vector<node_ptr> next;
+    next.reserve(cur.size() * 2);
+    for (node_ptr r : cur) {
+      next.push_back(ExprMgr_and(em, r, vars[k]));
+      next.push_back(ExprMgr_and(em, r, ExprMgr_not(em, vars[k])));
+    }
+    cur.swap(next);
+  }
+  for (node_ptr m : cur) res = Set_AddMember(res, m);
+  return res;
+}

@@ -1,0 +1,405 @@
+// Variable dependencies of formulas.
+//
+// The walk is iterative: a formula is a DAG of shared nodes, and the define
+// bodies it reaches may form chains as long as the model. Each define being
+// expanded gets a frame of its own (its pending subformulas and its result
+// set), kept on a heap stack; when a frame is done its result is memoised in
+// the symbol table and joined into the frame that asked for it. Inside a
+// frame a subformula met again (same node, context, filter and time) is
+// skipped, so DAGs are walked in linear time.
+//
+// Memo tables: one per (filter, time preservation, time), keyed by the shared
+// node CONTEXT(context, formula); a value is the shared cons list of the
+// result, or a marker: empty result, or a define being expanded.
+#include <cstdio>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/WordNumberMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+const node_ptr kEmpty = (node_ptr)(intptr_t)-11;
+const node_ptr kExpanding = (node_ptr)(intptr_t)-10;
+constexpr int kUntimed = -2;
+constexpr int kNextTime = -1;
+
+TarvoEnv_ptr env_of(SymbTable_ptr st) { return EnvObject_get_environment(ENV_OBJECT(st)); }
+
+struct Item {
+  node_ptr e;
+  node_ptr ctx;
+  int filter;
+  int time;
+  bool operator==(const Item& o) const { return e == o.e && ctx == o.ctx && filter == o.filter && time == o.time; }
+};
+struct ItemHash {
+  size_t operator()(const Item& i) const {
+    return std::hash<void*>()(i.e) * 31 + std::hash<void*>()(i.ctx) * 7 + (size_t)i.filter * 131 + (size_t)(i.time + 3);
+  }
+};
+
+struct Frame {
+  node_ptr name = nullptr;    // the define expanded by this frame (NULL: the request)
+  hash_ptr cache = nullptr;   // where the result goes
+  node_ptr key = nullptr;
+  int filter = 0;
+  Set_t result = nullptr;
+  std::vector<Item> todo;
+  std::unordered_set<Item, ItemHash> seen;
+};
+
+struct Deps {
+  SymbTable_ptr st;
+  TarvoEnv_ptr env;
+  NodeMgr_ptr nodes;
+  ExprMgr_ptr exprs;
+  ErrorMgr_ptr errors;
+  bool preserve;
+  std::vector<Frame> frames;
+
+  explicit Deps(SymbTable_ptr table, bool preserve_time)
+      : st(table),
+        env(env_of(table)),
+        nodes((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR)),
+        exprs((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER)),
+        errors(ErrorMgr_of(env)),
+        preserve(preserve_time) {}
+
+  std::vector<std::pair<std::pair<int, int>, hash_ptr>> caches;  // looked up once per walk
+
+  hash_ptr cache_for(int filter, int time) {
+    for (const auto& c : caches) {
+      if (c.first.first == filter && c.first.second == time) return c.second;
+    }
+    hash_ptr h = lookup_cache(filter, time);
+    caches.push_back({{filter, time}, h});
+    return h;
+  }
+
+  hash_ptr lookup_cache(int filter, int time) const {
+    const std::string key = "fdh_" + std::to_string(filter) + "_" + (preserve ? "1" : "0") + "_" + std::to_string(time);
+    return SymbTable_get_handled_hash_ptr(st, key.c_str(), nullptr, nullptr, nullptr, nullptr,
+                                          SymbTable_clear_handled_remove_action_hash, nullptr);
+  }
+
+  // Shared cons list of a set, in set order.
+  node_ptr to_list(Set_t s) const {
+    if (Set_IsEmpty(s)) return kEmpty;
+    NodeList_ptr l = Set_Set2List(s);
+    std::vector<node_ptr> elems;
+    for (ListIter_ptr it = NodeList_get_first_iter(l); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      elems.push_back((node_ptr)NodeList_get_elem_at(l, it));
+    }
+    node_ptr list = nullptr;
+    for (auto it = elems.rbegin(); it != elems.rend(); ++it) list = NodeMgr_find_node(nodes, CONS, *it, list);
+    return list;
+  }
+
+  static Set_t add_list(Set_t s, node_ptr list) {
+    if (list == kEmpty) return s;
+    for (node_ptr l = list; l != nullptr; l = cdr(l)) s = Set_AddMember(s, car(l));
+    return s;
+  }
+
+  void push(const Item& it) {
+    if (it.e == nullptr || it.filter == 0) return;
+    Frame& f = frames.back();
+    if (!f.seen.insert(it).second) return;
+    f.todo.push_back(it);
+  }
+
+  void add(node_ptr v) { frames.back().result = Set_AddMember(frames.back().result, v); }
+
+  node_ptr timed(node_ptr v, int time) const {
+    if (!preserve) return v;
+    if (time == kNextTime) return ExprMgr_next(exprs, v, st);
+    if (time >= 0) return ExprMgr_attime(exprs, v, time, st);
+    return v;
+  }
+
+  [[noreturn]] void undefined_connective(node_ptr e, const char* who) const {
+    StreamMgr_print_error(StreamMgr_of(env), "\n%s: Reached undefined connective (%d)\n", who, node_get_type(e));
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+
+  // The dependencies of one resolved name.
+  void symbol(node_ptr n, const Item& at) {
+    const int filter = at.filter;
+    if (SymbTable_is_symbol_parameter(st, n)) {
+      add(n);
+      return;
+    }
+    if (SymbTable_is_symbol_var(st, n)) {
+      const bool keep = ((filter & VFT_INPUT) && SymbTable_is_symbol_input_var(st, n)) ||
+                        ((filter & VFT_CURRENT) && SymbTable_is_symbol_state_var(st, n)) ||
+                        ((filter & VFT_FROZEN) && SymbTable_is_symbol_frozen_var(st, n));
+      if (keep) add(SymbTable_is_symbol_input_var(st, n) && at.time == kNextTime ? n : timed(n, at.time));
+      return;
+    }
+    if (SymbTable_is_symbol_function(st, n)) {
+      if (filter & VFT_FUNCTION) add(n);
+      return;
+    }
+    if (SymbTable_is_symbol_define(st, n)) {
+      hash_ptr cache = cache_for(filter, at.time);
+      node_ptr key = NodeMgr_find_node(nodes, CONTEXT, nullptr, n);
+      node_ptr cached = (node_ptr)find_assoc(cache, key);
+      if (cached == kExpanding) ErrorMgr_error_circular(errors, n);
+      if (cached != nullptr) {
+        frames.back().result = add_list(frames.back().result, cached);
+        return;
+      }
+      insert_assoc(cache, key, kExpanding);
+      ErrorMgr_io_atom_push(errors, n);
+      Frame f;
+      f.name = n;
+      f.cache = cache;
+      f.key = key;
+      f.filter = filter;
+      f.result = Set_MakeEmpty();
+      frames.push_back(std::move(f));
+      push(Item{SymbTable_get_define_body(st, n), SymbTable_get_define_context(st, n), filter, at.time});
+      return;
+    }
+    if (SymbTable_is_symbol_array_define(st, n)) {
+      push(Item{SymbTable_get_array_define_body(st, n), SymbTable_get_array_define_context(st, n), filter, at.time});
+      if (filter & VFT_DEFINE) add(n);
+      return;
+    }
+    if (SymbTable_is_symbol_variable_array(st, n)) {
+      SymbType_ptr type = SymbTable_get_variable_array_type(st, n);
+      if (SymbType_is_array(type)) {
+        for (int i = SymbType_get_array_lower_bound(type); i <= SymbType_get_array_upper_bound(type); ++i) {
+          symbol(NodeMgr_find_node(nodes, ARRAY, n, ExprMgr_number(exprs, i)), at);
+        }
+      } else if (SymbType_is_wordarray(type)) {
+        const int w = SymbType_get_wordarray_awidth(type);
+        WordNumberMgr_ptr words = (WordNumberMgr_ptr)TarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR);
+        for (unsigned long long i = 0; i < (1ULL << w); ++i) {
+          node_ptr idx = NodeMgr_find_node(nodes, NUMBER_UNSIGNED_WORD,
+                                           (node_ptr)WordNumberMgr_integer_to_word_number(words, i, w), nullptr);
+          symbol(NodeMgr_find_node(nodes, ARRAY, n, idx), at);
+        }
+      }
+      return;
+    }
+    if (SymbTable_is_symbol_constant(st, n) &&
+        (node_get_type(n) == ATOM || node_get_type(n) == DOT || node_get_type(n) == CONTEXT)) {
+      if (filter & VFT_CONSTANTS) add(n);
+      return;
+    }
+    StreamMgr_nprint_error(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                           "Undefined symbol \"%N\"\n", n);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+
+  void step(const Item& it) {
+    node_ptr e = it.e;
+    const int line = node_get_lineno(e);
+    if (line > 0) tarvo_yylineno = line;
+    switch (node_get_type(e)) {
+      case FAILURE: case TWODOTS: case FALSEEXP: case TRUEEXP: case NUMBER: case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD: case UWCONST: case SWCONST:
+        return;
+      case ATTIME: {
+        node_ptr t = cdr(e);
+        push(Item{car(e), it.ctx, it.filter, t != nullptr && node_get_type(t) == NUMBER ? node_get_int(t) : it.time});
+        return;
+      }
+      case CONTEXT:
+        push(Item{cdr(e), car(e), it.filter, it.time});
+        return;
+      case NEXT: {
+        int f = it.filter;
+        if (f & VFT_NEXT) f = (f & ~(VFT_CURRENT | VFT_NEXT)) | VFT_CURRENT;
+        else f &= ~VFT_CURRENT;
+        push(Item{car(e), it.ctx, f, kNextTime});
+        return;
+      }
+      case EBU: case ABU: case SMALLINIT: case BIT: case UNSIGNED_WORD: case SIGNED_WORD: case CAST_BOOL:
+      case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: case WRESIZE: case WSIZEOF: case CAST_TOINT: case NOT:
+      case EX: case AX: case EF: case AF: case EG: case AG: case BOUNDED_SINCE: case BOUNDED_UNTIL: case EBF:
+      case EBG: case ABF: case ABG: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT:
+      case OP_HISTORICAL: case OP_ONCE: case UMINUS:
+        push(Item{car(e), it.ctx, it.filter, it.time});
+        return;
+      case CONST_ARRAY:
+        push(Item{cdr(e), it.ctx, it.filter, it.time});
+        return;
+      case EU: case AU: case MINU: case MAXU: case CONS: case EQDEF: case COLON: case LSHIFT: case RSHIFT:
+      case LROTATE: case RROTATE: case CONCATENATION: case EXTEND: case WAREAD: case CAST_TO_UNSIGNED_WORD:
+      case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case SINCE: case UNTIL: case TRIGGERED:
+      case RELEASES: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case UNION: case SETIN:
+      case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE:
+        push(Item{cdr(e), it.ctx, it.filter, it.time});
+        push(Item{car(e), it.ctx, it.filter, it.time});
+        return;
+      case CASE: case IFTHENELSE:
+        push(Item{cdr(e), it.ctx, it.filter, it.time});
+        push(Item{cdr(car(e)), it.ctx, it.filter, it.time});
+        push(Item{car(car(e)), it.ctx, it.filter, it.time});
+        return;
+      case BIT_SELECTION: case WAWRITE:
+        push(Item{cdr(cdr(e)), it.ctx, it.filter, it.time});
+        push(Item{car(cdr(e)), it.ctx, it.filter, it.time});
+        push(Item{car(e), it.ctx, it.filter, it.time});
+        return;
+      case ARRAY_DEF: case COUNT:
+        for (node_ptr l = car(e); l != nullptr; l = cdr(l)) push(Item{car(l), it.ctx, it.filter, it.time});
+        return;
+      case ATOM: case DOT: case ARRAY: {
+        ResolveSymbol_ptr r = SymbTable_resolve_symbol(st, e, it.ctx);
+        node_ptr name = ResolveSymbol_get_resolved_name(r);
+        if (node_get_type(e) == ARRAY && !SymbTable_is_symbol_declared(st, name)) {
+          push(Item{cdr(e), it.ctx, it.filter, it.time});
+          push(Item{car(e), it.ctx, it.filter, it.time});
+          return;
+        }
+        if (ResolveSymbol_is_error(r)) ResolveSymbol_throw_error(r, env);
+        if (ResolveSymbol_is_parameter(r)) {
+          push(Item{SymbTable_get_flatten_actual_parameter(st, name), it.ctx, it.filter, it.time});
+          return;
+        }
+        symbol(name, it);
+        return;
+      }
+      default:
+        if (node_get_type(e) >= 1000 && node_get_type(e) <= 1061) {
+          psl(e, it);
+          return;
+        }
+        undefined_connective(e, "dependency_core_get_dependencies");
+    }
+  }
+
+  // PSL operators: every operand that is an expression node. Leaves (numbers,
+  // ranges, the infinity bound) bring nothing.
+  void psl(node_ptr e, const Item& it) {
+    push(Item{cdr(e), it.ctx, it.filter, it.time});
+    push(Item{car(e), it.ctx, it.filter, it.time});
+  }
+
+  // Closes the innermost frame: memoises its result and joins it into the
+  // frame below. Returns the result when it was the request frame.
+  Set_t close() {
+    Frame f = std::move(frames.back());
+    frames.pop_back();
+    if (f.name != nullptr) {
+      ErrorMgr_io_atom_pop(errors);
+      if (f.filter & VFT_DEFINE) f.result = Set_AddMember(f.result, f.name);
+    }
+    insert_assoc(f.cache, f.key, to_list(f.result));
+    if (frames.empty()) return f.result;
+    frames.back().result = Set_Union(frames.back().result, f.result);
+    Set_ReleaseSet(f.result);
+    return nullptr;
+  }
+
+  // Undoes the frames left by an error: no marker stays in the memo.
+  void abandon() {
+    while (!frames.empty()) {
+      Frame& f = frames.back();
+      if (f.name != nullptr) {
+        remove_assoc(f.cache, f.key);
+        if (!ErrorMgr_io_atom_is_empty(errors)) ErrorMgr_io_atom_pop(errors);
+      }
+      Set_ReleaseSet(f.result);
+      frames.pop_back();
+    }
+  }
+
+  Set_t run(node_ptr formula, node_ptr context, int filter) {
+    if (formula == nullptr || filter == 0) return Set_MakeEmpty();
+    hash_ptr cache = cache_for(filter, kUntimed);
+    node_ptr key = NodeMgr_find_node(nodes, CONTEXT, context, formula);
+    node_ptr cached = (node_ptr)find_assoc(cache, key);
+    if (cached != nullptr && cached != kExpanding) return add_list(Set_MakeEmpty(), cached);
+    const int saved_line = tarvo_yylineno;
+    Frame top;
+    top.cache = cache;
+    top.key = key;
+    top.filter = filter;
+    top.result = Set_MakeEmpty();
+    frames.push_back(std::move(top));
+    push(Item{formula, context, filter, kUntimed});
+    try {
+      for (;;) {
+        Frame& f = frames.back();
+        if (f.todo.empty()) {
+          Set_t done = close();
+          if (done != nullptr) {
+            tarvo_yylineno = saved_line;
+            return done;
+          }
+          continue;
+        }
+        Item it = f.todo.back();
+        f.todo.pop_back();
+        step(it);
+      }
+    } catch (...) {
+      abandon();
+      tarvo_yylineno = saved_line;
+      throw;
+    }
+  }
+};
+
+}  // namespace
+
+void DependencyPkg_init(TarvoEnv_ptr env) {
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (opt_verbose_level_gt(opts, 4)) {
+    Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),
+               "Instantiating the FormulaDependency instance within the given environment...\n");
+  }
+}
+
+void DependencyPkg_quit(TarvoEnv_ptr env) {
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (opt_verbose_level_gt(opts, 4)) {
+    Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),
+               "Clearing the formula dependency instance in the given environment...\n");
+  }
+}
+
+Set_t Formula_GetDependencies(const SymbTable_ptr st, node_ptr formula, node_ptr context) {
+  return Formula_GetDependenciesByType(st, formula, context, VFT_CNIF, false);
+}
+
+Set_t Formula_GetDependenciesByType(const SymbTable_ptr st, node_ptr formula, node_ptr context,
+                                    DependencyFilter filter, bool preserve_time) {
+  Deps d(st, preserve_time);
+  return d.run(formula, context, filter);
+}
+
+Set_t Formulae_GetDependencies(const SymbTable_ptr st, node_ptr f1, node_ptr f2, node_ptr f3) {
+  return Formulae_GetDependenciesByType(st, f1, f2, f3, VFT_CNIF, false);
+}
+
+Set_t Formulae_GetDependenciesByType(const SymbTable_ptr st, node_ptr f1, node_ptr f2, node_ptr f3,
+                                     DependencyFilter filter, bool preserve_time) {
+  Set_t result = Set_MakeEmpty();
+  for (node_ptr f : {f1, f2, f3}) {
+    if (f == nullptr) continue;
+    Set_t s = Formula_GetDependenciesByType(st, f, nullptr, filter, preserve_time);
+    result = Set_Union(result, s);
+    Set_ReleaseSet(s);
+  }
+  return result;
+}

@@ -1,0 +1,91 @@
+// Readers of PSL properties from strings and files, the PSL parse error
+// reporters and the process-wide results of the PSL parser.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/parserInt.h"
+#include "tarvo/core/parser/psl/pslInt.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+
+PslNode_ptr psl_parsed_tree = nullptr;
+PslNode_ptr psl_property_name = nullptr;
+
+void psl_yyerror(const char* fmt, ...)
+{
+  StreamMgr_ptr streams = StreamMgr_of(__psl_parser_env__);
+  FILE* err = StreamMgr_get_error_stream(streams);
+  fprintf(err, "PSL parse error line %d: ", psl_error_line());
+  va_list args;
+  va_start(args, fmt);
+  vfprintf(err, fmt, args);
+  va_end(args);
+  fputc('\n', err);
+}
+
+int psl_error(void)
+{
+  FILE* err = StreamMgr_get_error_stream(StreamMgr_of(__psl_parser_env__));
+  fprintf(err, "PSL parse error line %d: \n", psl_error_line());
+  return 1;
+}
+
+namespace {
+
+void start_psl_parse(TarvoEnv_ptr env)
+{
+  __tarvo_parser_env__ = env;
+  __psl_parser_env__ = env;
+  psl_parsed_tree = nullptr;
+  psl_property_name = nullptr;
+  // A property read on its own starts at line 1.
+  tarvo_yylineno = 1;
+}
+
+// Runs the PSL parser; the scanner's buffer is released also when an error
+// unwinds the parse.
+int run_psl_parser()
+{
+  struct Release {
+    ~Release() { psl_scanner_release(); }
+  } release;
+  return psl_yyparse();
+}
+
+}  // namespace
+
+int Parser_read_psl_from_string(TarvoEnv_ptr env, int argc, const char** argv, node_ptr* res)
+{
+  if (res != nullptr) *res = nullptr;
+  std::string text;
+  for (int i = 0; i < argc; ++i) {
+    if (argv[i] == nullptr) continue;
+    text += argv[i];
+    text += ' ';
+  }
+  text += ';';
+  start_psl_parse(env);
+  psl_scanner_use_string(text.c_str());
+  int status = run_psl_parser();
+  if (res != nullptr) *res = psl_parsed_tree;
+  return status != 0 ? 1 : 0;
+}
+
+int Parser_read_psl_from_file(TarvoEnv_ptr env, const char* filename, node_ptr* res)
+{
+  FILE* in = fopen(filename, "r");
+  if (in == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "cannot open input file %s", filename);
+  struct Close {
+    FILE* f;
+    ~Close() { fclose(f); }
+  } close{in};
+  start_psl_parse(env);
+  psl_scanner_use_stream(in);
+  int status = run_psl_parser();
+  if (status == 0 && res != nullptr) *res = psl_parsed_tree;
+  return status;
+}

@@ -1,0 +1,267 @@
+// Every reordering method code against truth tables: random functions are
+// reordered with and without a variable group tree; every handle must keep
+// its function (read through the linear transform after linear sifting),
+// equal a fresh build of its formula, pass the consistency checks, and the
+// groups must stay adjacent (fixed ones in their order). Exact reordering
+// is checked against all orders of six variables, window permutation and
+// symmetric sifting on functions where the answer is known.
+#include "ddkFixture.h"
+#include "bdd/mtr.h"
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
+using namespace ddktest;
+
+namespace {
+
+struct Fn {
+  DdkNode* f;  // referenced
+  TT t;
+  int seed;
+};
+
+// Value of a BDD on assignment a when variable i stands for the parity of
+// row i of the linear transform (negated when its complement bit is set).
+bool evalLinear(DdkManager* dd, DdkNode* f, unsigned a) {
+  while (!Ddk_IsConstant(f)) {
+    DdkNode* N = Ddk_Regular(f);
+    int c = Ddk_IsComplement(f);
+    int i = (int)N->index;
+    int v = Ddk_ReadLinearComplement(dd, i);
+    for (int j = 0; j < Ddk_ReadSize(dd); j++)
+      if (Ddk_ReadLinear(dd, i, j)) v ^= (a >> j) & 1;
+    f = v ? Ddk_NotCond(N->thenp, c) : Ddk_NotCond(N->elsep, c);
+  }
+  return f == Ddk_ReadTrue(dd);
+}
+
+class MethodTest : public DdkTest, public ::testing::WithParamInterface<int> {
+ protected:
+  Fn build(int seed, int depth) {
+    std::mt19937 rng((unsigned)seed);
+    Fn r = rec(rng, depth);
+    r.seed = seed;
+    return r;
+  }
+  Fn rec(std::mt19937& rng, int depth) {
+    if (depth == 0 || rng() % 6 == 0) {
+      int i = (int)(rng() % kMaxVars);
+      bool neg = rng() & 1;
+      return {keep(Ddk_NotCond(var(i), neg)), neg ? ~varTT(i) : varTT(i), 0};
+    }
+    Fn a = rec(rng, depth - 1);
+    Fn b = rec(rng, depth - 1);
+    Fn r;
+    switch (rng() % 3) {
+      case 0: r = {keep(Ddk_bddAnd(dd, a.f, b.f)), a.t & b.t, 0}; break;
+      case 1: r = {keep(Ddk_bddOr(dd, a.f, b.f)), a.t | b.t, 0}; break;
+      default: r = {keep(Ddk_bddXor(dd, a.f, b.f)), a.t ^ b.t, 0};
+    }
+    drop(a.f);
+    drop(b.f);
+    return r;
+  }
+  std::vector<Fn> workload() {
+    std::vector<Fn> v;
+    for (int i = 0; i < 16; i++) v.push_back(build(500 + i, 6));
+    return v;
+  }
+  void verify(const std::vector<Fn>& fns) {
+    for (const Fn& f : fns) {
+      TT got;
+      for (unsigned a = 0; a < (1u << kMaxVars); a++)
+        if (evalLinear(dd, f.f, a)) got.set(a);
+      ASSERT_EQ(got, f.t) << "seed " << f.seed;
+      Fn again = build(f.seed, 6);
+      EXPECT_EQ(again.f, f.f) << "seed " << f.seed;
+      drop(again.f);
+    }
+    EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+    EXPECT_EQ(Ddk_CheckKeys(dd), 0);
+    for (int i = 0; i < Ddk_ReadSize(dd); i++) EXPECT_EQ(Ddk_ReadPerm(dd, Ddk_ReadInvPerm(dd, i)), i);
+  }
+};
+
+TEST_P(MethodTest, KeepsFunctionsWithoutTree) {
+  int method = GetParam();
+  std::vector<Fn> fns = workload();
+  for (int round = 0; round < 2; round++) {
+    ASSERT_EQ(Ddk_ReduceHeap(dd, method, 0), 1) << method;
+    verify(fns);
+  }
+  EXPECT_EQ(Ddk_ReadTree(dd), nullptr);
+  for (Fn& f : fns) drop(f.f);
+}
+
+TEST_P(MethodTest, GroupsStayTogether) {
+  int method = GetParam();
+  // Start from a scrambled order so that there is work to do.
+  std::vector<int> order(kMaxVars);
+  std::iota(order.begin(), order.end(), 0);
+  std::mt19937 rng(7);
+  std::shuffle(order.begin(), order.end(), rng);
+  ASSERT_EQ(Ddk_ShuffleHeap(dd, order.data()), 1);
+  // Fixed group: the three variables now at levels 1..3; free group: the
+  // four at levels 6..9, holding a nested pair at 7..8.
+  std::vector<int> fixedVars = {order[1], order[2], order[3]};
+  std::vector<int> freeVars = {order[6], order[7], order[8], order[9]};
+  ASSERT_NE(Ddk_MakeTreeNode(dd, (unsigned)order[1], 3, MTR_FIXED), nullptr);
+  ASSERT_NE(Ddk_MakeTreeNode(dd, (unsigned)order[6], 4, MTR_DEFAULT), nullptr);
+  ASSERT_NE(Ddk_MakeTreeNode(dd, (unsigned)order[7], 2, MTR_DEFAULT), nullptr);
+  std::vector<Fn> fns = workload();
+  for (int round = 0; round < 2; round++) {
+    ASSERT_EQ(Ddk_ReduceHeap(dd, method, 0), 1) << method;
+    verify(fns);
+    int f0 = Ddk_ReadPerm(dd, fixedVars[0]);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(Ddk_ReadPerm(dd, fixedVars[(size_t)k]), f0 + k) << "fixed group, method " << method;
+    std::vector<int> lv;
+    for (int v : freeVars) lv.push_back(Ddk_ReadPerm(dd, v));
+    std::sort(lv.begin(), lv.end());
+    EXPECT_EQ(lv.back() - lv.front(), 3) << "group, method " << method;
+    EXPECT_EQ(std::abs(Ddk_ReadPerm(dd, order[7]) - Ddk_ReadPerm(dd, order[8])), 1) << "nested pair, method " << method;
+  }
+  for (Fn& f : fns) drop(f.f);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllCodes, MethodTest,
+                         ::testing::Values(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21));
+
+// Reordering size of a manager: live nodes less isolated projection functions.
+int reorderSize(DdkManager* dd) {
+  (void)ddkGarbageCollect(dd, 1);
+  int iso = 0;
+  for (int i = 0; i < Ddk_ReadSize(dd); i++)
+    if (Ddk_ReadVars(dd, i)->ref == 1) iso++;
+  return (int)Ddk_ReadKeys(dd) - iso;
+}
+
+TEST(ExactReorder, FindsTheMinimumOverAllOrders) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 6; round++) {
+    DdkManager* dd = makeManager(6);
+    // Two random functions over six variables from random truth tables.
+    std::vector<DdkNode*> fs;
+    for (int k = 0; k < 2; k++) {
+      DdkNode* f = Ddk_ReadLogicFalse(dd);
+      Ddk_Ref(f);
+      for (unsigned a = 0; a < 64; a++) {
+        if (rng() % 3 != 0) continue;
+        DdkNode* m = Ddk_ReadTrue(dd);
+        Ddk_Ref(m);
+        for (int i = 0; i < 6; i++) {
+          DdkNode* t = Ddk_bddAnd(dd, m, Ddk_NotCond(Ddk_bddIthVar(dd, i), !((a >> i) & 1)));
+          Ddk_Ref(t);
+          Ddk_RecursiveDeref(dd, m);
+          m = t;
+        }
+        DdkNode* g = Ddk_bddOr(dd, f, m);
+        Ddk_Ref(g);
+        Ddk_RecursiveDeref(dd, f);
+        Ddk_RecursiveDeref(dd, m);
+        f = g;
+      }
+      fs.push_back(f);
+    }
+    std::vector<int> perm = {0, 1, 2, 3, 4, 5};
+    int best = 1 << 30;
+    do {
+      ASSERT_EQ(Ddk_ShuffleHeap(dd, perm.data()), 1);
+      best = std::min(best, reorderSize(dd));
+    } while (std::next_permutation(perm.begin(), perm.end()));
+    std::shuffle(perm.begin(), perm.end(), rng);
+    ASSERT_EQ(Ddk_ShuffleHeap(dd, perm.data()), 1);
+    ASSERT_EQ(Ddk_ReduceHeap(dd, 21, 0), 1);
+    EXPECT_EQ(reorderSize(dd), best) << "round " << round;
+    EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+    for (DdkNode* f : fs) Ddk_RecursiveDeref(dd, f);
+    Ddk_Quit(dd);
+  }
+}
+
+// The n-bit comparator with all x before all y is exponential; with each x
+// next to its y it is linear. Every sifting-like method must find a small
+// order; exact and window methods too on this size.
+TEST(ReorderQuality, ComparatorBecomesLinear) {
+  const int n = 5;
+  for (int method : {4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}) {
+    bool windowOnly = method >= 8 && method <= 13;
+    DdkManager* dd = makeManager(2 * n);
+    DdkNode* f = Ddk_ReadTrue(dd);
+    Ddk_Ref(f);
+    for (int i = 0; i < n; i++) {
+      DdkNode* e = Ddk_bddXnor(dd, Ddk_bddIthVar(dd, i), Ddk_bddIthVar(dd, n + i));
+      Ddk_Ref(e);
+      DdkNode* g = Ddk_bddAnd(dd, f, e);
+      Ddk_Ref(g);
+      Ddk_RecursiveDeref(dd, e);
+      Ddk_RecursiveDeref(dd, f);
+      f = g;
+    }
+    int before = reorderSize(dd);
+    ASSERT_EQ(Ddk_ReduceHeap(dd, method, 0), 1);
+    int after = reorderSize(dd);
+    EXPECT_LT(after, before) << method;
+    EXPECT_TRUE(windowOnly || after <= 3 * n + 6) << method << ": " << after;
+    Ddk_RecursiveDeref(dd, f);
+    Ddk_Quit(dd);
+  }
+}
+
+TEST(SymmetricSifting, FindsSymmetricPairs) {
+  // f = (x0 & x1) | (x2 ^ x3): x0,x1 symmetric and x2,x3 symmetric.
+  DdkManager* dd = makeManager(4);
+  DdkNode* a = Ddk_bddAnd(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 1));
+  Ddk_Ref(a);
+  DdkNode* b = Ddk_bddXor(dd, Ddk_bddIthVar(dd, 2), Ddk_bddIthVar(dd, 3));
+  Ddk_Ref(b);
+  DdkNode* f = Ddk_bddOr(dd, a, b);
+  Ddk_Ref(f);
+  Ddk_RecursiveDeref(dd, a);
+  Ddk_RecursiveDeref(dd, b);
+  (void)ddkGarbageCollect(dd, 1);
+  EXPECT_EQ(ddkSymmCheck(dd, 0, 1), 1);
+  EXPECT_EQ(ddkSymmCheck(dd, 2, 3), 1);
+  EXPECT_EQ(ddkSymmCheck(dd, 1, 2), 0);
+  Ddk_RecursiveDeref(dd, f);
+  Ddk_Quit(dd);
+}
+
+TEST(LinearSifting, TransformTwiceRestoresAndMatrixPrints) {
+  DdkManager* dd = makeManager(3);
+  FILE* out = tmpfile();
+  Ddk_SetStdout(dd, out);
+  ASSERT_EQ(Ddk_PrintLinear(dd), 1);
+  rewind(out);
+  char line[80];
+  for (int i = 0; i < 3; i++) {
+    ASSERT_NE(fgets(line, sizeof line, out), nullptr);
+    std::string want(64, '0');
+    want[(size_t)i] = '1';
+    EXPECT_EQ(std::string(line), want + "\n");
+  }
+  fclose(out);
+  // x0 xor x1: one transformation of levels 0 and 1 and back.
+  DdkNode* f = Ddk_bddXor(dd, Ddk_bddIthVar(dd, 0), Ddk_bddIthVar(dd, 1));
+  Ddk_Ref(f);
+  (void)ddkGarbageCollect(dd, 1);
+  ASSERT_EQ(ddkInitInteract(dd), 1);
+  dd->isolated = 0;
+  for (int i = 0; i < 3; i++) dd->isolated += Ddk_ReadVars(dd, i)->ref == 1;
+  int size0 = ddkReorderSize(dd);
+  ASSERT_NE(ddkLinearInPlace(dd, 0, 1), 0);
+  EXPECT_EQ(Ddk_ReadLinear(dd, 0, 1), 1);
+  EXPECT_EQ(Ddk_ReadLinearComplement(dd, 0), 1);
+  EXPECT_TRUE(evalLinear(dd, f, 1) && evalLinear(dd, f, 2) && !evalLinear(dd, f, 0) && !evalLinear(dd, f, 3));
+  EXPECT_EQ(ddkLinearInPlace(dd, 0, 1), size0);
+  EXPECT_EQ(Ddk_ReadLinear(dd, 0, 1), 0);
+  EXPECT_EQ(Ddk_ReadLinearComplement(dd, 0), 0);
+  ddkFreeInteract(dd);
+  EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+  Ddk_RecursiveDeref(dd, f);
+  Ddk_Quit(dd);
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+set verbose_level 3
+reset
+quit

@@ -1,0 +1,112 @@
+// Dependencies and cones of small models: tables of formulas with the
+// expected variable sets.
+#include <string>
+
+#include "flatten_fixture.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/parser/symbols.h"
+
+namespace {
+
+struct ConeTest : FlattenFixture {
+  void SetUp() override
+  {
+    ASSERT_EQ(load(R"(
+MODULE main
+VAR x : 0..3; y : 0..3; z : boolean; lone : boolean; arr : array 0..3 of boolean; w : boolean;
+IVAR i : boolean;
+FROZENVAR f : boolean;
+DEFINE d := x + y; dd := d; ready_now := z & i;
+ASSIGN
+  next(x) := y;
+  next(y) := x;
+  init(z) := f;
+TRANS next(w) = arr[1] | !w
+INVAR z -> f
+)"), 0) << errors;
+  }
+  std::string deps(const char* text, int filter = VFT_CNIF, bool preserve = false)
+  {
+    Set_t s = Formula_GetDependenciesByType(st(), parse_expr(text), nullptr, filter, preserve);
+    std::string r = names(s);
+    Set_ReleaseSet(s);
+    return r;
+  }
+  std::string cone(std::initializer_list<const char*> vars)
+  {
+    Set_t v = Set_MakeEmpty();
+    for (const char* n : vars) v = Set_AddMember(v, var(n));
+    Set_t c = ComputeCOI(st(), fh(), v);
+    std::string r = names(c);
+    Set_ReleaseSet(c);
+    Set_ReleaseSet(v);
+    return r;
+  }
+};
+
+TEST_F(ConeTest, DependenciesByFilter)
+{
+  struct Case {
+    const char* formula;
+    int filter;
+    bool preserve;
+    const char* expected;
+  } cases[] = {
+      {"x = 1 & z", VFT_CNIF, false, "{x, z}"},
+      {"next(x) = 1", VFT_CURRENT, false, "{}"},
+      {"next(x) = 1", VFT_NEXT, false, "{x}"},
+      {"next(x) = y", VFT_CURRENT | VFT_NEXT, true, "{next(x), y}"},
+      {"next(i) & f", VFT_CNIF, true, "{f, i}"},
+      {"d > 2", VFT_CNIF, false, "{x, y}"},
+      {"dd > 2", VFT_CNIF | VFT_DEFINE, false, "{d, dd, x, y}"},
+      {"ready_now", VFT_INPUT, false, "{i}"},
+      {"arr[2] | arr[x]", VFT_CNIF, false, "{arr[0], arr[1], arr[2], arr[3], x}"},
+      {"f & x = 1", VFT_FROZEN, false, "{f}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(deps(c.formula, c.filter, c.preserve), c.expected) << c.formula;
+  // A second question is answered from the memo and gives the same set.
+  EXPECT_EQ(deps("d > 2"), "{x, y}");
+}
+
+TEST_F(ConeTest, ConesFollowAssignmentsAndConstraints)
+{
+  struct Case {
+    std::initializer_list<const char*> vars;
+    const char* expected;
+  } cases[] = {
+      {{"lone"}, "{lone}"},
+      {{"x"}, "{x, y}"},
+      {{"y"}, "{x, y}"},
+      {{"z"}, "{f, z}"},
+      {{"w"}, "{arr[1], w}"},
+      {{"lone", "x"}, "{lone, x, y}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cone(c.vars), c.expected);
+}
+
+TEST_F(ConeTest, BoundedCones)
+{
+  bool reached = true;
+  Set_t s = ComputeCOIFixpoint(st(), fh(), parse_expr("w"), 0, &reached);
+  EXPECT_EQ(names(s), "{w}");
+  EXPECT_FALSE(reached);
+  Set_ReleaseSet(s);
+  s = ComputeCOIFixpoint(st(), fh(), parse_expr("w"), 5, &reached);
+  EXPECT_EQ(names(s), "{arr[1], w}");
+  EXPECT_TRUE(reached);
+  Set_ReleaseSet(s);
+  s = ComputeCOIFixpoint(st(), fh(), parse_expr("TRUE"), 0, &reached);
+  EXPECT_TRUE(reached);
+  Set_ReleaseSet(s);
+}
+
+TEST_F(ConeTest, ConstantsOfFormulas)
+{
+  TearDownModel();
+  ASSERT_EQ(load("MODULE main\nVAR x : 0..5; s : {ready, busy};\nDEFINE k := 4;\n"), 0) << errors;
+  Set_t c = Formula_GetConstants(st(), parse_expr("x = 3 & s = ready | x = k"), nullptr);
+  EXPECT_EQ(names(c), "{3, 4, ready}");
+  Set_ReleaseSet(c);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// Flattening of whole models: names, parameters, instances, processes,
+// every section kind, and the refused models with their messages.
+#include <string>
+
+#include "flatten_fixture.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/parser/symbols.h"
+
+namespace {
+
+using Flatten = FlattenFixture;
+
+TEST_F(Flatten, NestedInstancesWithParameters)
+{
+  ASSERT_EQ(load(R"(
+MODULE counter(inc, limit)
+VAR c : 0..7;
+DEFINE full := c = limit;
+ASSIGN
+  init(c) := 0;
+  next(c) := full ? 0 : c + inc;
+MODULE pair(step)
+VAR lo : counter(step, 3); hi : counter(step + 1, 5);
+MODULE main
+VAR x : boolean; p : pair(1);
+DEFINE both := p.lo.full & p.hi.full;
+ASSIGN next(x) := !x;
+INIT x
+TRANS next(x) != x | both
+INVARSPEC !both
+)"), 0) << errors;
+  EXPECT_EQ(assign("next", "p.lo.c"), "(p.lo.full ? 0 : p.lo.c + 1)");
+  EXPECT_EQ(assign("next", "p.hi.c"), "(p.hi.full ? 0 : p.hi.c + (1 + 1))");
+  EXPECT_EQ(assign("init", "p.lo.c"), "0");
+  EXPECT_EQ(names(FlatHierarchy_get_vars(fh())), "{p.hi.c, p.lo.c, x}");
+  EXPECT_EQ(text(SymbTable_get_define_body(st(), var("p.hi.full"))), "c = limit");
+  EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), var("both"), nullptr)), "(p.lo.c = 3 & p.hi.c = 5)");
+  EXPECT_EQ(constraints("next", "x"), "(next(x) != x | both)");
+  EXPECT_EQ(constraints("next", "p.lo.c"), "(next(x) != x | both)");
+  EXPECT_NE(FlatHierarchy_get_invarspec(fh()), nullptr);
+  EXPECT_EQ(cmp_struct_get_flatten_hrc(cmps), 1);
+}
+
+TEST_F(Flatten, RefusedModelsLeaveNoModel)
+{
+  struct Case {
+    const char* name;
+    const char* model;
+    const char* message;
+  } cases[] = {
+      {"self instance", "MODULE m\nVAR x : m;\nMODULE main\nVAR a : m;\n", "module \"m\" is recursively defined"},
+      {"mutual instances", "MODULE m\nVAR y : n;\nMODULE n\nVAR z : m;\nMODULE main\nVAR a : m;\n",
+       "module \"m\" is recursively defined"},
+      {"undefined module", "MODULE main\nVAR a : nosuch;\n", "\"nosuch\" undefined"},
+      {"too few actuals", "MODULE m(a, b)\nMODULE main\nVAR i : m(1);\n", "too few actual parameters"},
+      {"too many actuals", "MODULE m(a)\nMODULE main\nVAR i : m(1, 2);\n", "too many actual parameters"},
+      {"main with formals", "MODULE main(a)\nVAR x : boolean;\n", "module 'main' cannot have formal parameters"},
+      {"self-dependent define", "MODULE main\nVAR x : 0..3;\nDEFINE d := d + 1;\nINVAR x = d\n",
+       "recursively defined: d"},
+      {"two defines in a loop", "MODULE main\nVAR x : 0..3;\nDEFINE a := b; b := a;\nINVAR x = a\n",
+       "recursively defined: "},
+      {"instance then variable", "MODULE m\nMODULE main\nVAR a : m;\nVAR a : boolean;\n",
+       "multiple declaration of identifier: a"},
+      {"same property name", "MODULE main\nVAR x : boolean;\nINVARSPEC NAME p := x\nINVARSPEC NAME p := !x\n",
+       "multiple declaration of identifier: p"},
+      {"double next assignment", "MODULE main\nVAR x : boolean;\nASSIGN next(x) := x; next(x) := !x;\n",
+       "variable is assigned more than once: x"},
+      {"empty range", "MODULE main\nVAR x : 3..1;\n", "empty range type 3..1 for x"},
+      {"urgent when untimed", "MODULE main\nVAR x : boolean;\nURGENT x\n", "URGENT is not allowed in untimed models"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(load(c.model), 1) << c.name;
+    EXPECT_NE(errors.find(c.message), std::string::npos) << c.name << ": " << errors;
+    EXPECT_FALSE(SymbTable_has_layer(st(), "model")) << c.name;
+    EXPECT_EQ(cmp_struct_get_read_model(cmps), 0) << c.name;
+  }
+  // The environment goes on: a good model loads after the failures.
+  EXPECT_EQ(load("MODULE main\nVAR x : boolean;\nASSIGN init(x) := TRUE;\n"), 0) << errors;
+  EXPECT_EQ(assign("init", "x"), "TRUE");
+}
+
+TEST_F(Flatten, ParametersArePassedByName)
+{
+  ASSERT_EQ(load(R"(
+MODULE m(e)
+VAR x : 0..9;
+ASSIGN next(x) := e;
+MODULE main
+VAR x : 0..9; i : m(x + 1);
+)"), 0) << errors;
+  // x + 1 is read in the caller's context, not in the instance's.
+  EXPECT_EQ(assign("next", "i.x"), "x + 1");
+}
+
+TEST_F(Flatten, ProcessesChainTheirAssignments)
+{
+  ASSERT_EQ(load(R"(
+MODULE p(v, val)
+ASSIGN next(v) := val;
+MODULE main
+VAR x : 0..3; a : process p(x, 1); b : process p(x, 2);
+)"), 0) << errors;
+  EXPECT_NE(errors.find("Processes are still supported, but deprecated"), std::string::npos);
+  EXPECT_EQ(assign("next", "x"), "case b.running : 2; a.running : 1; TRUE : x; esac");
+  EXPECT_TRUE(SymbTable_is_symbol_input_var(st(), var("_process_selector_")));
+  EXPECT_EQ(text(SymbTable_get_define_body(st(), var("a.running"))), "_process_selector_ = a");
+  EXPECT_EQ(text(SymbTable_get_define_body(st(), var("running"))), "_process_selector_ = main");
+}
+
+TEST_F(Flatten, OperationalSymbolsAreReserved)
+{
+  EXPECT_EQ(load("MODULE p\nVAR y : boolean;\nMODULE main\nVAR running : boolean; q : process p;\n"), 1);
+  EXPECT_NE(errors.find("operational symbol \"running\" is redefined by a user"), std::string::npos) << errors;
+}
+
+TEST_F(Flatten, ArraysConstantsAndSingleValues)
+{
+  ASSERT_EQ(load(R"(
+MODULE main
+CONSTANTS ready, busy;
+CONSTANTS ready;
+VAR a : array 2..4 of boolean; s : {ready, busy}; one : {ready}; i : 2..4;
+DEFINE pick := a[i]; first := a[2]; ad := [1, 2, 3];
+ASSIGN next(a[2]) := a[3];
+)"), 0) << errors;
+  EXPECT_NE(errors.find("WARNING: single-value variable 'one' has been stored as a constant"), std::string::npos);
+  EXPECT_TRUE(SymbTable_is_symbol_define(st(), var("one")));
+  EXPECT_TRUE(SymbTable_is_symbol_variable_array(st(), var("a")));
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st(), t.find(ARRAY, var("a"), t.num(3))));
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st(), t.num(4)));
+  EXPECT_EQ(names(FlatHierarchy_get_vars(fh())), "{a[2], a[3], a[4], i, s}");
+  EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), var("first"), nullptr)), "a[2]");
+  EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), var("pick"), nullptr)),
+            "(i = 2 ? a[2] : (i = 3 ? a[3] : (i = 4 ? a[4] : FAILURE(\"array access out of bounds\", line 6)) ) )");
+  EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(st(), t.find(ARRAY, var("ad"), t.num(1)), nullptr)), "2");
+  EXPECT_EQ(text(FlatHierarchy_lookup_assign(fh(), t.find(NEXT, t.find(ARRAY, var("a"), t.num(2))))), "a[3]");
+  EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr("a[5]"), nullptr); }));
+  EXPECT_NE(t.take_err().find("array index has value 5 which is outside of allowed range [2, 4]"), std::string::npos);
+}
+
+TEST_F(Flatten, WordConstantsAndCasts)
+{
+  ASSERT_EQ(load("MODULE main\nVAR w : unsigned word[2]; b : boolean; n : 0..3;\n"), 0) << errors;
+  struct Case {
+    const char* expr;
+    const char* flat;  // "" : refused
+  } cases[] = {
+      {"uwconst(15, 4)", "0ud4_15"},      {"uwconst(16, 4)", ""},
+      {"swconst(-8, 4)", "-0sd4_8"},      {"swconst(8, 4)", ""},
+      {"toint(TRUE)", "(TRUE ? 1 : 0)"},  {"bool(w)", ""},
+      {"bool(n)", "case n = 0 : FALSE; TRUE : TRUE; esac"},
+      {"count(b, n = 1)", "(n = 1 ? 1 : 0) + (b ? 1 : 0)"},
+      {"sizeof(w)", "2"},
+  };
+  for (const Case& c : cases) {
+    node_ptr e = parse_expr(c.expr);
+    node_ptr flat = nullptr;
+    const bool failed = t.fails([&] { flat = Compile_FlattenSexp(st(), e, nullptr); });
+    t.take_err();
+    if (*c.flat == '\0') {
+      EXPECT_TRUE(failed) << c.expr;
+    } else {
+      EXPECT_FALSE(failed) << c.expr;
+      if (!failed) {
+        EXPECT_EQ(text(flat), c.flat) << c.expr;
+      }
+    }
+  }
+}
+
+}  // namespace

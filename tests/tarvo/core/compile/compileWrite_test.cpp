@@ -1,0 +1,160 @@
+// The flat model writer: the text it writes reads back into the same flat
+// model (written again, it gives the same text), with and without sharing
+// of repeated subexpressions.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "flatten_fixture.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileWrite.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/opt/opt.h"
+
+namespace {
+
+struct WriteTest : FlattenFixture {
+  std::string write(bool restricted = false)
+  {
+    FILE* f = tmpfile();
+    array_t* layers = SymbTable_get_class_layer_names(st(), nullptr);
+    if (restricted) Compile_WriteRestrictedFlattenModel(t.env, f, st(), layers, "MODULE main", fh(), true);
+    else Compile_WriteFlattenModel(t.env, f, st(), layers, "MODULE main", fh(), true);
+    rewind(f);
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
+    fclose(f);
+    // The first line names the input file, which differs between rounds.
+    return text.substr(text.find('\n') + 1);
+  }
+  // The flat model with every define expanded: variables with their
+  // types and assignments, the conjuncts of each section, the properties.
+  std::string canonical()
+  {
+    std::vector<std::string> lines;
+    auto expand = [&](node_ptr e) { return text(Compile_FlattenSexpExpandDefine(st(), e, nullptr)); };
+    Set_t vars = FlatHierarchy_get_vars(fh());
+    SET_FOREACH(vars, it) {
+      node_ptr v = (node_ptr)Set_GetMember(vars, it);
+      char* type = SymbType_sprint(SymbTable_get_var_type(st(), v), (MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER));
+      lines.push_back("var " + text(v) + " : " + type);
+      free(type);
+      for (node_ptr key : {v, t.find(SMALLINIT, v), t.find(NEXT, v)}) {
+        node_ptr a = FlatHierarchy_lookup_assign(fh(), key);
+        if (a != nullptr) lines.push_back("assign " + text(key) + " := " + expand(a));
+      }
+    }
+    auto conjuncts = [&](const char* kw, node_ptr e) {
+      std::vector<node_ptr> stack{e};
+      while (!stack.empty()) {
+        node_ptr x = stack.back();
+        stack.pop_back();
+        if (x == nullptr) continue;
+        if (node_get_type(x) == AND || node_get_type(x) == CONS) {
+          stack.push_back(car(x));
+          stack.push_back(cdr(x));
+          continue;
+        }
+        lines.push_back(std::string(kw) + " " + expand(x));
+      }
+    };
+    conjuncts("INIT", FlatHierarchy_get_init(fh()));
+    conjuncts("INVAR", FlatHierarchy_get_invar(fh()));
+    conjuncts("TRANS", FlatHierarchy_get_trans(fh()));
+    for (node_ptr l = FlatHierarchy_get_justice(fh()); l != nullptr; l = cdr(l)) {
+      lines.push_back("JUSTICE " + expand(car(l)));
+    }
+    for (node_ptr l = FlatHierarchy_get_invarspec(fh()); l != nullptr; l = cdr(l)) {
+      lines.push_back("INVARSPEC " + text(cdr(car(l))) + " " + expand(car(car(l))));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string r;
+    for (const auto& l : lines) r += l + "\n";
+    return r;
+  }
+  // Writes, reloads the text: the same flat model.
+  void round_trip(const std::string& model)
+  {
+    ASSERT_EQ(load(model), 0) << errors;
+    const std::string first = write();
+    const std::string model_before = canonical();
+    TearDownModel();
+    ASSERT_EQ(load(first), 0) << errors << "\n" << first;
+    EXPECT_EQ(canonical(), model_before) << first;
+  }
+};
+
+const char* kModel = R"(
+MODULE cell(left, en)
+VAR v : boolean; w : unsigned word[3];
+DEFINE out := v & en; alias := out;
+ASSIGN
+  init(v) := FALSE;
+  next(v) := en ? left : v;
+  next(w) := w + 0ud3_1;
+FAIRNESS out
+MODULE main
+VAR a : array 0..2 of boolean; c1 : cell(a[0], TRUE); c2 : cell(c1.out, a[1]);
+    s : {idle, busy}; k : 0..5;
+IVAR go : boolean;
+FROZENVAR f : 1..3;
+DEFINE both := c1.out & c2.out; arr := [k, k + 1];
+ASSIGN
+  next(s) := case go : busy; TRUE : idle; esac;
+  init(k) := f;
+INIT a[2] | both
+INVAR k < 5 & (a[0] & a[1] -> a[2])
+TRANS next(k) = (k + 1) mod 5 | (a[0] & a[1] -> a[2])
+COMPASSION (a[0], a[1])
+INVARSPEC NAME safe := k < 5
+LTLSPEC G F c1.out
+CTLSPEC AG (s = busy -> AF s = idle)
+)";
+
+TEST_F(WriteTest, FlatModelReadsBackToTheSameModel)
+{
+  round_trip(kModel);
+}
+
+TEST_F(WriteTest, WithoutSharingTheModelReadsBackToo)
+{
+  opt_disable_daggifier(OptsHandler_of(t.env));
+  round_trip(kModel);
+  const std::string text = write();
+  EXPECT_EQ(text.find("-- Symbols introduced by the dumper:"), std::string::npos);
+  // Written once more, the text no longer changes.
+  TearDownModel();
+  ASSERT_EQ(load(text), 0) << errors;
+  EXPECT_EQ(write(), text);
+}
+
+TEST_F(WriteTest, SectionsAndSharing)
+{
+  ASSERT_EQ(load(R"(
+MODULE main
+VAR x : 0..3; y : boolean; z : boolean; i : boolean; a : array 0..2 of boolean;
+IVAR inp : boolean;
+ASSIGN init(x) := 0; next(x) := x + 1;
+INIT (y & z)
+INVAR (y & z) | i
+TRANS (y & z) -> next(i)
+FAIRNESS y
+)"), 0) << errors;
+  const std::string text = write();
+  EXPECT_NE(text.find("IVAR\ninp : boolean;\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("VAR\nx : {0, 1, 2, 3};\ny : boolean;\nz : boolean;\ni : boolean;\na : array 0..2 of boolean;\n"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("ASSIGN\ninit(x) := 0;\nnext(x) := x + 1;\n\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("FAIRNESS\n y\n"), std::string::npos) << text;
+  // y & z occurs three times: one introduced define, used three times.
+  EXPECT_NE(text.find("-- Symbols introduced by the dumper:\nDEFINE __expr"), std::string::npos) << text;
+  EXPECT_NE(text.find(":= (y & z) ;"), std::string::npos) << text;
+}
+
+}  // namespace

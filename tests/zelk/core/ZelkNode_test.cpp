@@ -1,0 +1,125 @@
+// Expression utilities of the contract layer.
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
+#include "zelk/core/parser/zelkSymbols.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk_fixture.h"
+
+namespace {
+
+struct ZelkNodeTest : ::testing::Test {
+  node_ptr a() const { return t.atom("a"); }
+  node_ptr b() const { return t.atom("b"); }
+  node_ptr c() const { return t.atom("c"); }
+  node_ptr d() const { return t.atom("d"); }
+  node_ptr op(int type, node_ptr l, node_ptr r = nullptr) const { return t.find(type, l, r); }
+  // An iterative node over index i with lo <= i < hi.
+  node_ptr iter(int type, node_ptr body, const char* i, int lo, int hi) const
+  {
+    node_ptr var = t.atom(i);
+    return op(type, body, op(CONS, op(LE, t.num(lo), var), op(LT, var, t.num(hi))));
+  }
+  std::vector<std::string> texts(Olist_ptr l) const
+  {
+    std::vector<std::string> out;
+    for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) out.push_back(t.text((node_ptr)Oiter_element(it)));
+    return out;
+  }
+  std::vector<std::string> texts(Set_t s) const
+  {
+    std::vector<std::string> out;
+    for (Set_Iterator_t it = Set_GetFirstIter(s); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      out.push_back(t.text((node_ptr)Set_GetMember(s, it)));
+    }
+    return out;
+  }
+  ZelkEnv t;
+};
+
+TEST_F(ZelkNodeTest, SplitsConjunctsLeftToRight)
+{
+  Olist_ptr l = ZelkNode_split_formula_conjucts(t.env, op(AND, op(AND, a(), op(AND, b(), c())), d()));
+  EXPECT_EQ(texts(l), (std::vector<std::string>{"a", "b", "c", "d"}));
+  Olist_destroy(l);
+  l = ZelkNode_split_formula_conjucts(t.env, op(OR, a(), b()));
+  EXPECT_EQ(texts(l), (std::vector<std::string>{"(a | b)"}));
+  Olist_destroy(l);
+}
+
+TEST_F(ZelkNodeTest, SubstituteKeepsSharingAndPortDirections)
+{
+  node_ptr f = op(AND, a(), op(NOT, b()));
+  EXPECT_EQ(ZelkNode_substitute(t.nodes(), f, a(), a()), f);
+  EXPECT_EQ(ZelkNode_substitute(t.nodes(), f, b(), c()), op(AND, a(), op(NOT, c())));
+  node_ptr port = t.port(3, "b", t.boolean_type());
+  node_ptr renamed = ZelkNode_substitute(t.nodes(), port, b(), c());
+  EXPECT_EQ(node_get_int(renamed), 3);
+  EXPECT_EQ(cdr(renamed), t.find(ZELK_PORT, c(), t.boolean_type()));
+}
+
+TEST_F(ZelkNodeTest, NamesAndContexts)
+{
+  node_ptr sp = t.dot("s", "p");
+  EXPECT_EQ(ZelkNode_uncontextualize_symbol(t.env, sp), t.atom("p"));
+  EXPECT_EQ(ZelkNode_uncontextualize_symbol(t.env, t.elem(sp, 3)), t.elem(t.atom("p"), 3));
+  EXPECT_EQ(ZelkNode_uncontextualize_symbol(t.env, op(BIT, sp, t.num(1))), nullptr);
+  EXPECT_EQ(Zelk_get_atom_from_symbol(t.elem(sp, 2)), t.atom("p"));
+  EXPECT_EQ(ZelkNode_remove_nil_context_from_expr(t.env, op(AND, t.top("x"), a())), op(AND, t.atom("x"), a()));
+  EXPECT_EQ(ZelkNode_concat_contexts_without_normalization(t.env, t.atom("s"), t.top("p")), sp);
+  EXPECT_EQ(t.text(ZelkNode_contextualize_expr(t.env, op(AND, a(), t.elem(b(), 1)), t.atom("s"), nullptr)),
+            "(s.a & s.b[1])");
+  EXPECT_EQ(ZelkNode_get_uncontextualized_expr(t.nodes(), t.elem(sp, 1), nullptr), t.elem(t.atom("p"), 1));
+}
+
+TEST_F(ZelkNodeTest, SearchesStopAtLeavesButTestTheirType)
+{
+  EXPECT_TRUE(ZelkNode_contains_node_type(op(NOT, a()), ATOM));
+  EXPECT_FALSE(ZelkNode_contains_node_type(t.num(1), ATOM));
+  EXPECT_TRUE(ZelkNode_contains_node_types(op(NOT, a()), 2, NEXT, NOT));
+  EXPECT_TRUE(ZelkNode_expr_contains_temporal_op(op(OP_GLOBAL, a())));
+  EXPECT_FALSE(ZelkNode_expr_contains_temporal_op(op(NEXT, a())));
+  EXPECT_TRUE(ZelkNode_expr_contains_next_op(op(AND, a(), op(NEXT, b()))));
+  EXPECT_TRUE(ZelkNode_is_var_in_formula(op(AND, t.dot("s", "p"), b()), t.atom("s")));
+}
+
+TEST_F(ZelkNodeTest, SameArrayNameLeavesNoNodeBehind)
+{
+  node_ptr a1 = t.elem(t.dot("s", "a"), 1), a2 = t.elem(t.dot("s", "a"), 2), b1 = t.elem(t.dot("s", "b"), 1);
+  EXPECT_TRUE(ZelkNode_same_array_name(t.env, a1, a2));
+  EXPECT_FALSE(ZelkNode_same_array_name(t.env, a1, b1));
+  // The private skeletons go back to the pool: repeating the test many
+  // times does not grow it.
+  const long pool = NodeMgr_get_pool_bytes(t.nodes());
+  for (int i = 0; i < 100000; ++i) ZelkNode_same_array_name(t.env, a1, b1);
+  EXPECT_EQ(NodeMgr_get_pool_bytes(t.nodes()), pool);
+}
+
+TEST_F(ZelkNodeTest, IndexVariablesOfEnclosingIterativeNodes)
+{
+  node_ptr inner_body = op(EQUAL, t.elem(a(), 0), t.atom("j"));
+  node_ptr inner = iter(ZELK_BIG_OR, inner_body, "j", 0, 2);
+  node_ptr outer = iter(ZELK_BIG_AND, inner, "i", 0, 3);
+  Set_t s = ZelkNode_get_it_index_vars_of_sub_expr(t.nodes(), outer, inner_body);
+  EXPECT_EQ(texts(s), (std::vector<std::string>{"i", "j"}));
+  Set_ReleaseSet(s);
+  s = ZelkNode_get_it_index_vars_of_sub_expr(t.nodes(), outer, cdr(outer));
+  EXPECT_TRUE(Set_IsEmpty(s));
+  Set_ReleaseSet(s);
+  s = ZelkNode_get_it_index_vars_from_formula(t.nodes(), outer);
+  EXPECT_EQ(texts(s), (std::vector<std::string>{"i", "j"}));
+  Set_ReleaseSet(s);
+  EXPECT_STREQ(ZelkNode_get_iterative_node_type_name(outer), "big and");
+}
+
+TEST_F(ZelkNodeTest, LongConjunctionsDoNotExhaustTheStack)
+{
+  node_ptr f = a();
+  for (int i = 0; i < 200000; ++i) f = op(AND, f, t.num(i));
+  EXPECT_FALSE(ZelkNode_contains_node_type(f, NEXT));
+  Olist_ptr l = ZelkNode_split_formula_conjucts(t.env, f);
+  EXPECT_EQ(Olist_get_size(l), 200001);
+  Olist_destroy(l);
+}
+
+}  // namespace

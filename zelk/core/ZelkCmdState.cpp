@@ -1,0 +1,65 @@
+// Command state of the contract layer.
+#include "zelk/core/ZelkCmdState.h"
+
+#include <cstdlib>
+
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/utils.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/prop/CheckRefinementResult.h"
+
+ZelkCmdState_ptr ZelkCmdState_create(void)
+{
+  auto* self = ALLOC(ZelkCmdState, 1);
+  self->zelk = nullptr;
+  self->zelk_built = false;
+  self->refinement = nullptr;
+  self->param_refinement = nullptr;
+  self->some_implementation = Set_MakeEmpty();
+  self->jov_model = nullptr;
+  return self;
+}
+
+void ZelkCmdState_destroy(ZelkCmdState_ptr self)
+{
+  if (self->zelk != nullptr) ZelkSpec_destroy(self->zelk);
+  if (self->refinement != nullptr) CheckRefinementResult_destroy(self->refinement);
+  self->zelk_built = false;
+  Set_ReleaseSet(self->some_implementation);
+  free(self->jov_model);
+  free(self);
+}
+
+ZelkSpec_ptr ZelkCmdState_get_zelk(const ZelkCmdState_ptr self) { return self->zelk; }
+void ZelkCmdState_set_zelk(ZelkCmdState_ptr self, ZelkSpec_ptr spec) { self->zelk = spec; }
+void ZelkCmdState_set_is_zelk_built(ZelkCmdState_ptr self, bool built) { self->zelk_built = built; }
+bool ZelkCmdState_is_zelk_built(const ZelkCmdState_ptr self) { return self->zelk_built; }
+CheckRefinementResult_ptr ZelkCmdState_get_refinement(const ZelkCmdState_ptr self) { return self->refinement; }
+void ZelkCmdState_set_refinement(ZelkCmdState_ptr self, CheckRefinementResult_ptr result)
+{
+  self->refinement = result;
+}
+CheckRefinementResult_ptr ZelkCmdState_get_param_refinement(const ZelkCmdState_ptr self)
+{
+  return self->param_refinement;
+}
+void ZelkCmdState_set_param_refinement(ZelkCmdState_ptr self, CheckRefinementResult_ptr result)
+{
+  self->param_refinement = result;
+}
+bool ZelkCmdState_is_refinement_checked(const ZelkCmdState_ptr self)
+{
+  return self->refinement != nullptr && CheckRefinementResult_is_complete(self->refinement);
+}
+bool ZelkCmdState_is_param_refinement_checked(const ZelkCmdState_ptr self)
+{
+  return self->param_refinement != nullptr && CheckRefinementResult_is_complete(self->param_refinement);
+}
+const char* ZelkCmdState_get_jov_model(const ZelkCmdState_ptr self) { return self->jov_model; }
+void ZelkCmdState_set_jov_model(ZelkCmdState_ptr self, const char* path)
+{
+  free(self->jov_model);
+  self->jov_model = util_strsav(path);
+}
+Set_t ZelkCmdState_get_some_implementation(const ZelkCmdState_ptr self) { return self->some_implementation; }
+void ZelkCmdState_set_some_implementation(ZelkCmdState_ptr self, Set_t set) { self->some_implementation = set; }

@@ -1,0 +1,40 @@
+// The state the contract commands share between commands: the current
+// specification, the stored refinement results and the file last read.
+// Kept in the environment under ZELK_ENV_CMD_STATE.
+#pragma once
+
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
+typedef struct CheckRefinementResult_TAG* CheckRefinementResult_ptr;
+typedef struct Set_TAG* Set_t;
+
+#define ZELK_ENV_CMD_STATE "ezelkcmdstate"
+
+struct ZelkCmdState {
+  ZelkSpec_ptr zelk;                           // owned
+  bool zelk_built;
+  CheckRefinementResult_ptr refinement;        // owned
+  CheckRefinementResult_ptr param_refinement;  // not owned
+  Set_t some_implementation;                   // owned
+  char* jov_model;                             // owned
+};
+typedef ZelkCmdState* ZelkCmdState_ptr;
+
+ZelkCmdState_ptr ZelkCmdState_create(void);
+void ZelkCmdState_destroy(ZelkCmdState_ptr self);
+
+ZelkSpec_ptr ZelkCmdState_get_zelk(const ZelkCmdState_ptr self);
+void ZelkCmdState_set_zelk(ZelkCmdState_ptr self, ZelkSpec_ptr spec);
+void ZelkCmdState_set_is_zelk_built(ZelkCmdState_ptr self, bool built);
+bool ZelkCmdState_is_zelk_built(const ZelkCmdState_ptr self);
+CheckRefinementResult_ptr ZelkCmdState_get_refinement(const ZelkCmdState_ptr self);
+void ZelkCmdState_set_refinement(ZelkCmdState_ptr self, CheckRefinementResult_ptr result);
+CheckRefinementResult_ptr ZelkCmdState_get_param_refinement(const ZelkCmdState_ptr self);
+void ZelkCmdState_set_param_refinement(ZelkCmdState_ptr self, CheckRefinementResult_ptr result);
+bool ZelkCmdState_is_refinement_checked(const ZelkCmdState_ptr self);
+bool ZelkCmdState_is_param_refinement_checked(const ZelkCmdState_ptr self);
+const char* ZelkCmdState_get_jov_model(const ZelkCmdState_ptr self);
+void ZelkCmdState_set_jov_model(ZelkCmdState_ptr self, const char* path);
+Set_t ZelkCmdState_get_some_implementation(const ZelkCmdState_ptr self);
+void ZelkCmdState_set_some_implementation(ZelkCmdState_ptr self, Set_t set);

@@ -1,0 +1,31 @@
+// Helpers shared by the implementation files of ZelkComponent and ZelkSpec.
+#pragma once
+
+#include <vector>
+#include <utility>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/st.h"
+#include "zelk/core/ZelkComponent.h"
+
+namespace zelk_int {
+
+inline TarvoEnv_ptr env_of(const void* obj) { return EnvObject_get_environment(ENV_OBJECT(obj)); }
+inline NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
+
+// The entries of a map in its own order, taken out first so that the
+// callback may change the map.
+inline std::vector<std::pair<void*, void*>> entries(hash_ptr map)
+{
+  std::vector<std::pair<void*, void*>> out;
+  if (map == nullptr) return out;
+  st_generator* gen;
+  void* key;
+  void* value;
+  st_foreach_item(map, gen, &key, &value) out.emplace_back(key, value);
+  return out;
+}
+
+}  // namespace zelk_int

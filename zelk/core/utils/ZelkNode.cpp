@@ -1,0 +1,658 @@
+// Expression utilities of the contract layer. Walks over whole expressions
+// use an explicit stack (formulas can be long conjunction chains); the
+// rebuilding operations recurse on the tree shape like the core's rewriters.
+#include "zelk/core/utils/ZelkNode.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/utils.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/parser/zelkSymbols.h"
+
+namespace {
+
+bool is_leaf_or_atom(node_ptr n) { return node_is_leaf(n) || node_get_type(n) == ATOM; }
+
+// Pre-order walk: f(node) answers true to stop the walk (the answer of the
+// walk); the walk does not descend below leaves and atoms.
+template <typename F>
+bool walk_until(node_ptr expr, F&& f)
+{
+  if (expr == nullptr) return false;
+  std::vector<node_ptr> stack{expr};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (f(n)) return true;
+    if (is_leaf_or_atom(n)) continue;
+    if (cdr(n) != nullptr) stack.push_back(cdr(n));
+    if (car(n) != nullptr) stack.push_back(car(n));
+  }
+  return false;
+}
+
+Set_t add(Set_t* set, node_ptr n)
+{
+  *set = Set_AddMember(*set, n);
+  return *set;
+}
+
+}  // namespace
+
+NodeMgr_ptr Zelk_nodes(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
+
+node_ptr Zelk_atom(TarvoEnv_ptr env, const char* text)
+{
+  auto* strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  return NodeMgr_find_node(Zelk_nodes(env), ATOM, NODE_PTR(UStringMgr_find_string(strings, text)), nullptr);
+}
+
+char* Zelk_sprint(TarvoEnv_ptr env, node_ptr node)
+{
+  return sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), node);
+}
+
+node_ptr Zelk_build_symbol(TarvoEnv_ptr env, node_ptr name, const char* prefix, const char* suffix)
+{
+  char* printed = Zelk_sprint(env, name);
+  std::string base = printed;
+  free(printed);
+  bool quoted = base.size() >= 2 && base.front() == '"' && base.back() == '"';
+  if (quoted) base = base.substr(1, base.size() - 2);
+  std::string text = std::string(prefix != nullptr ? prefix : "") + base + (suffix != nullptr ? suffix : "");
+  if (quoted) text = "\"" + text + "\"";
+  return Zelk_atom(env, text.c_str());
+}
+
+/* ------------------------------------------------------ contexts, names */
+
+node_ptr ZelkNode_pop_context(TarvoEnv_ptr env, node_ptr symbol)
+{
+  if (symbol == nullptr) return nullptr;
+  switch (node_get_type(symbol)) {
+    case DOT: return car(symbol);
+    case CONTEXT: return car(symbol);
+    case ARRAY:
+    case BIT: {
+      node_ptr inner = ZelkNode_pop_context(env, car(symbol));
+      return inner;
+    }
+    default: return nullptr;
+  }
+}
+
+node_ptr ZelkNode_concat_contexts(TarvoEnv_ptr env, node_ptr context, node_ptr name)
+{
+  return CompileFlatten_concat_contexts(env, context, name);
+}
+
+node_ptr ZelkNode_concat_contexts_without_normalization(TarvoEnv_ptr env, node_ptr context, node_ptr name)
+{
+  NodeMgr_ptr nodes = Zelk_nodes(env);
+  if (name == nullptr) return context;
+  const int t = node_get_type(name);
+  if (t == DOT && car(name) == nullptr) return NodeMgr_find_node(nodes, DOT, context, cdr(name));
+  if (t == ATOM || t == NUMBER) return NodeMgr_find_node(nodes, DOT, context, name);
+  return NodeMgr_find_node(nodes, t, ZelkNode_concat_contexts_without_normalization(env, context, car(name)),
+                           cdr(name));
+}
+
+node_ptr ZelkNode_uncontextualize_symbol(TarvoEnv_ptr env, node_ptr symbol)
+{
+  if (symbol == nullptr) return nullptr;
+  if (is_leaf_or_atom(symbol)) return symbol;
+  switch (node_get_type(symbol)) {
+    case DOT: return cdr(symbol);
+    case ARRAY: {
+      node_ptr base = car(symbol);
+      if (node_get_type(base) == ATOM) return symbol;
+      if (node_get_type(base) == DOT) return NodeMgr_find_node(Zelk_nodes(env), ARRAY, cdr(base), cdr(symbol));
+      return NodeMgr_find_node(Zelk_nodes(env), ARRAY, ZelkNode_uncontextualize_symbol(env, base), cdr(symbol));
+    }
+    default: return nullptr;
+  }
+}
+
+node_ptr ZelkNode_uncontextualize_expr(TarvoEnv_ptr env, node_ptr expr)
+{
+  if (expr == nullptr || node_is_leaf(expr)) return expr;
+  if (Node_is_symbol(expr)) return ZelkNode_uncontextualize_symbol(env, expr);
+  node_ptr l = ZelkNode_uncontextualize_expr(env, car(expr));
+  node_ptr r = ZelkNode_uncontextualize_expr(env, cdr(expr));
+  if (l == car(expr) && r == cdr(expr)) return expr;
+  return NodeMgr_find_node(Zelk_nodes(env), node_get_type(expr), l, r);
+}
+
+node_ptr ZelkNode_contextualize_expr(TarvoEnv_ptr env, node_ptr expr, node_ptr context, Set_t excluded)
+{
+  if (context == nullptr || expr == nullptr) return expr;
+  if (Set_IsMember(excluded, expr)) return expr;
+  if (node_get_type(expr) == ARRAY) {
+    return NodeMgr_find_node(Zelk_nodes(env), ARRAY, ZelkNode_concat_contexts(env, context, car(expr)),
+                             ZelkNode_contextualize_expr(env, cdr(expr), context, excluded));
+  }
+  if (Node_is_symbol(expr)) return ZelkNode_concat_contexts(env, context, expr);
+  if (node_is_leaf(expr)) return expr;
+  return NodeMgr_find_node(Zelk_nodes(env), node_get_type(expr),
+                           ZelkNode_contextualize_expr(env, car(expr), context, excluded),
+                           ZelkNode_contextualize_expr(env, cdr(expr), context, excluded));
+}
+
+namespace {
+
+node_ptr clean_name(TarvoEnv_ptr env, node_ptr name)
+{
+  if (name == nullptr || node_get_type(name) == ATOM) return name;
+  if (node_get_type(name) == ARRAY) {
+    if (node_get_type(car(name)) == ATOM) return name;
+    return NodeMgr_find_node(Zelk_nodes(env), ARRAY, clean_name(env, car(name)), cdr(name));
+  }
+  if (car(name) == nullptr) return cdr(name);
+  if (node_get_type(car(name)) == ATOM) return name;
+  return ZelkNode_concat_contexts(env, clean_name(env, car(name)), cdr(name));
+}
+
+}  // namespace
+
+node_ptr ZelkNode_remove_nil_context_from_expr(TarvoEnv_ptr env, node_ptr expr)
+{
+  if (expr == nullptr || is_leaf_or_atom(expr)) return expr;
+  if (node_get_type(expr) == DOT) return clean_name(env, expr);
+  node_ptr l = ZelkNode_remove_nil_context_from_expr(env, car(expr));
+  node_ptr r = ZelkNode_remove_nil_context_from_expr(env, cdr(expr));
+  if (l == car(expr) && r == cdr(expr)) return expr;
+  return NodeMgr_find_node(Zelk_nodes(env), node_get_type(expr), l, r);
+}
+
+node_ptr ZelkNode_get_uncontextualized_expr(NodeMgr_ptr nodes, node_ptr expr, void*)
+{
+  if (expr == nullptr) return nullptr;
+  if (node_get_type(expr) == DOT) return cdr(expr);
+  node_ptr n = expr;
+  while (car(n) != nullptr && !is_leaf_or_atom(n)) {
+    n = car(n);
+    if (node_get_type(n) == DOT) {
+      if (node_get_type(expr) == ARRAY) return ZelkNode_substitute(nodes, expr, n, cdr(n));
+      return cdr(n);
+    }
+    if (node_get_type(n) == ATOM) break;
+  }
+  return expr;
+}
+
+node_ptr Zelk_get_atom_from_symbol(node_ptr symbol)
+{
+  node_ptr n = symbol;
+  while (n != nullptr && node_get_type(n) != ATOM) {
+    if (node_is_leaf(n)) return nullptr;
+    n = node_get_type(n) == ARRAY ? car(n) : cdr(n);
+  }
+  return n;
+}
+
+bool ZelkNode_symbol_names_equal(node_ptr a, node_ptr b)
+{
+  if (a == b) return true;
+  if (a == nullptr || b == nullptr) return false;
+  if (node_get_type(a) != node_get_type(b)) return false;
+  switch (node_get_type(a)) {
+    case ATOM: return car(a) == car(b);
+    case NUMBER: return node_get_int(a) == node_get_int(b);
+    case DOT:
+    case ARRAY:
+    case BIT: return ZelkNode_symbol_names_equal(car(a), car(b)) && ZelkNode_symbol_names_equal(cdr(a), cdr(b));
+    default: return car(a) == car(b) && cdr(a) == cdr(b);
+  }
+}
+
+namespace {
+
+// A private copy of a symbol in which every ARRAY loses its index.
+node_ptr array_skeleton(NodeMgr_ptr nodes, node_ptr s)
+{
+  if (s == nullptr || is_leaf_or_atom(s)) return s;
+  if (node_get_type(s) == ARRAY) return NodeMgr_new_node(nodes, ARRAY, array_skeleton(nodes, car(s)), nullptr);
+  return NodeMgr_new_node(nodes, node_get_type(s), array_skeleton(nodes, car(s)), array_skeleton(nodes, cdr(s)));
+}
+
+void free_skeleton(NodeMgr_ptr nodes, node_ptr s)
+{
+  if (s == nullptr || is_leaf_or_atom(s)) return;
+  free_skeleton(nodes, car(s));
+  free_skeleton(nodes, cdr(s));
+  NodeMgr_free_node(nodes, s);
+}
+
+}  // namespace
+
+bool ZelkNode_same_array_name(TarvoEnv_ptr env, node_ptr a, node_ptr b)
+{
+  NodeMgr_ptr nodes = Zelk_nodes(env);
+  node_ptr sa = array_skeleton(nodes, a);
+  node_ptr sb = array_skeleton(nodes, b);
+  const bool same = ZelkNode_symbol_names_equal(sa, sb);
+  free_skeleton(nodes, sa);
+  free_skeleton(nodes, sb);
+  return same;
+}
+
+/* ------------------------------------------------------------- searches */
+
+bool ZelkNode_contains_node_type(node_ptr expr, int type)
+{
+  return walk_until(expr, [type](node_ptr n) { return node_get_type(n) == type; });
+}
+
+bool ZelkNode_contains_node_types(node_ptr expr, int n, ...)
+{
+  va_list ap;
+  va_start(ap, n);
+  bool found = false;
+  for (int i = 0; i < n && !found; ++i) found = ZelkNode_contains_node_type(expr, va_arg(ap, int));
+  va_end(ap);
+  return found;
+}
+
+bool ZelkNode_is_subexpr_in_formula(node_ptr expr, node_ptr sub)
+{
+  return walk_until(expr, [sub](node_ptr n) { return n == sub; });
+}
+
+bool ZelkNode_is_var_in_formula(node_ptr expr, node_ptr atom)
+{
+  return walk_until(expr, [atom](node_ptr n) { return n == atom; });
+}
+
+bool ZelkNode_expr_contains_next_op(node_ptr expr)
+{
+  if (expr == nullptr) return false;
+  std::vector<node_ptr> stack{expr};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (node_get_type(n) == NEXT) return true;
+    if (is_leaf_or_atom(n) || Node_is_symbol(n)) continue;
+    if (cdr(n) != nullptr) stack.push_back(cdr(n));
+    if (car(n) != nullptr) stack.push_back(car(n));
+  }
+  return false;
+}
+
+bool ZelkNode_expr_contains_temporal_op(node_ptr expr)
+{
+  return walk_until(expr, [](node_ptr n) {
+    switch (node_get_type(n)) {
+      case SINCE:
+      case UNTIL:
+      case RELEASES:
+      case OP_NEXT:
+      case OP_GLOBAL:
+      case OP_FUTURE:
+      case OP_PREC:
+      case OP_HISTORICAL:
+      case OP_ONCE: return true;
+      default: return false;
+    }
+  });
+}
+
+/* ---------------------------------------------------------- collections */
+
+void ZelkNode_get_nodes_by_type(node_ptr expr, int type, Set_t* set)
+{
+  walk_until(expr, [&](node_ptr n) {
+    if (node_get_type(n) == type) add(set, n);
+    return false;
+  });
+}
+
+Set_t ZelkNode_get_nodes_by_types(node_ptr expr, int n, ...)
+{
+  Set_t set = Set_MakeEmpty();
+  va_list ap;
+  va_start(ap, n);
+  for (int i = 0; i < n; ++i) ZelkNode_get_nodes_by_type(expr, va_arg(ap, int), &set);
+  va_end(ap);
+  return set;
+}
+
+void ZelkNode_get_arrays_in_expr(node_ptr expr, Set_t* set) { ZelkNode_get_nodes_by_type(expr, ARRAY, set); }
+
+void ZelkNode_get_symbols_in_expr(node_ptr expr, Set_t* set)
+{
+  if (expr == nullptr || node_is_leaf(expr)) return;
+  if (Node_is_symbol(expr)) {
+    add(set, expr);
+    // Index expressions along the left spine may name further symbols.
+    for (node_ptr n = expr; n != nullptr && !is_leaf_or_atom(n); n = car(n)) {
+      if (node_get_type(n) == ARRAY) ZelkNode_get_symbols_in_expr(cdr(n), set);
+    }
+    return;
+  }
+  ZelkNode_get_symbols_in_expr(car(expr), set);
+  ZelkNode_get_symbols_in_expr(cdr(expr), set);
+}
+
+void zelk_utils_get_vars_on_expr(TarvoEnv_ptr env, node_ptr expr, Set_t* set)
+{
+  if (expr == nullptr || node_is_leaf(expr)) return;
+  if (node_get_type(expr) == ATOM) {
+    add(set, expr);
+    return;
+  }
+  if (node_get_type(expr) == DOT) {
+    node_ptr l = car(expr);
+    node_ptr r = cdr(expr);
+    if (l == nullptr || (node_is_leaf(l) && r != nullptr && node_is_leaf(r))) {
+      add(set, expr);
+      return;
+    }
+    if (!node_is_leaf(l)) zelk_utils_get_vars_on_expr(env, l, set);
+    if (r != nullptr && !node_is_leaf(r)) zelk_utils_get_vars_on_expr(env, r, set);
+    return;
+  }
+  zelk_utils_get_vars_on_expr(env, car(expr), set);
+  zelk_utils_get_vars_on_expr(env, cdr(expr), set);
+}
+
+/* ------------------------------------------------------------ rewriting */
+
+node_ptr ZelkNode_substitute(NodeMgr_ptr nodes, node_ptr expr, node_ptr old_node, node_ptr new_node)
+{
+  if (expr == old_node) return new_node;
+  if (expr == nullptr || is_leaf_or_atom(expr)) return expr;
+  const int t = node_get_type(expr);
+  if (t == ZELK_DIRECTED_PORT) {
+    return NodeMgr_find_node(nodes, t, car(expr), ZelkNode_substitute(nodes, cdr(expr), old_node, new_node));
+  }
+  if (t == DOT) {
+    node_ptr r = cdr(expr);
+    if (r == nullptr || is_leaf_or_atom(r)) {
+      return NodeMgr_find_node(nodes, DOT, ZelkNode_substitute(nodes, car(expr), old_node, new_node), r);
+    }
+    // A name whose last part is itself indexed: rebuilt as an indexed name
+    // over the last name of the context.
+    node_ptr base = car(expr) != nullptr && node_get_type(car(expr)) == DOT ? cdr(car(expr)) : car(expr);
+    return NodeMgr_find_node(nodes, ARRAY, base, ZelkNode_substitute(nodes, cdr(r), old_node, new_node));
+  }
+  return NodeMgr_find_node(nodes, t, ZelkNode_substitute(nodes, car(expr), old_node, new_node),
+                           ZelkNode_substitute(nodes, cdr(expr), old_node, new_node));
+}
+
+node_ptr ZelkNode_normalize(TarvoEnv_ptr env, node_ptr expr)
+{
+  auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
+  return MasterNormalizer_normalize_node(norm, expr);
+}
+
+node_ptr ZelkNode_replace_array_index(TarvoEnv_ptr env, node_ptr expr, node_ptr index_expr, int value)
+{
+  NodeMgr_ptr nodes = Zelk_nodes(env);
+  return ZelkNode_substitute(nodes, expr, ZelkNode_normalize(env, index_expr),
+                             NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(value), nullptr));
+}
+
+node_ptr ZelkNode_merge_cons(NodeMgr_ptr nodes, node_ptr list, node_ptr tail)
+{
+  node_ptr lastcell = list;
+  while (cdr(lastcell) != nullptr) lastcell = cdr(lastcell);
+  return ZelkNode_substitute(nodes, list, lastcell, NodeMgr_find_node(nodes, CONS, car(lastcell), tail));
+}
+
+node_ptr ZelkNode_expr_releases(NodeMgr_ptr nodes, node_ptr a, node_ptr b)
+{
+  return NodeMgr_find_node(nodes, NOT,
+                           NodeMgr_find_node(nodes, UNTIL, NodeMgr_find_node(nodes, NOT, a, nullptr),
+                                             NodeMgr_find_node(nodes, NOT, b, nullptr)),
+                           nullptr);
+}
+
+Olist_ptr ZelkNode_split_formula_conjucts(TarvoEnv_ptr, node_ptr formula)
+{
+  Olist_ptr out = Olist_create();
+  std::vector<node_ptr> stack{formula};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (n != nullptr && node_get_type(n) == AND) {
+      stack.push_back(cdr(n));
+      stack.push_back(car(n));
+    } else {
+      Olist_append(out, n);
+    }
+  }
+  return out;
+}
+
+node_ptr ZelkNode_find_atom_rec(NodeMgr_ptr nodes, node_ptr expr)
+{
+  if (expr == nullptr) return nullptr;
+  if (is_leaf_or_atom(expr)) return NodeMgr_find_atom(nodes, expr);
+  return NodeMgr_find_node(nodes, node_get_type(expr), ZelkNode_find_atom_rec(nodes, car(expr)),
+                           ZelkNode_find_atom_rec(nodes, cdr(expr)));
+}
+
+node_ptr ZelkNode_normalize_keeping_node_lineno(TarvoEnv_ptr env, node_ptr expr)
+{
+  node_ptr norm = ZelkNode_normalize(env, expr);
+  std::vector<std::pair<node_ptr, node_ptr>> stack{{expr, norm}};
+  while (!stack.empty()) {
+    auto [in, out] = stack.back();
+    stack.pop_back();
+    while (in != nullptr && out != nullptr) {
+      out->lineno = in->lineno;
+      if (node_is_leaf(out) || node_get_type(in) == ATOM) break;
+      if (car(in) != nullptr && car(out) != nullptr) stack.push_back({car(in), car(out)});
+      in = cdr(in);
+      out = cdr(out);
+    }
+  }
+  return norm;
+}
+
+/* -------------------------------------------------- iterative formulas */
+
+bool ZelkNode_is_iterative_formula(node_ptr node)
+{
+  if (node == nullptr) return false;
+  const int t = node_get_type(node);
+  return t == ZELK_COUNT || t == ZELK_BIG_OR || t == ZELK_BIG_AND;
+}
+
+const char* ZelkNode_get_iterative_node_type_name(node_ptr node)
+{
+  switch (node_get_type(node)) {
+    case ZELK_COUNT: return "count iterator";
+    case ZELK_BIG_OR: return "big or";
+    case ZELK_BIG_AND: return "big and";
+    default: UTILS_UNREACHABLE();
+  }
+}
+
+node_ptr ZelkNode_get_iterative_formula_index_var(NodeMgr_ptr nodes, node_ptr node)
+{
+  node_ptr bound = cdr(node);
+  return NodeMgr_find_atom(nodes, car(cdr(bound)));
+}
+
+Set_t ZelkNode_get_it_index_vars_from_formula(NodeMgr_ptr nodes, node_ptr formula)
+{
+  Set_t set = Set_MakeEmpty();
+  std::vector<node_ptr> stack;
+  if (formula != nullptr) stack.push_back(formula);
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (is_leaf_or_atom(n)) continue;
+    if (ZelkNode_is_iterative_formula(n)) {
+      set = Set_AddMember(set, ZelkNode_get_iterative_formula_index_var(nodes, n));
+      if (car(n) != nullptr) stack.push_back(car(n));
+      continue;
+    }
+    if (cdr(n) != nullptr) stack.push_back(cdr(n));
+    if (car(n) != nullptr) stack.push_back(car(n));
+  }
+  return set;
+}
+
+namespace {
+
+// Whether sub lies below n (not n itself); on the way back, every enclosing
+// iterative node whose body holds sub adds its index variable (outermost
+// first, as the search unwinds from the top).
+bool find_enclosing(NodeMgr_ptr nodes, node_ptr n, node_ptr sub, std::vector<node_ptr>& vars)
+{
+  if (n == nullptr || is_leaf_or_atom(n)) return false;
+  if (Node_is_symbol(n)) return ZelkNode_is_subexpr_in_formula(n, sub) && n != sub;
+  if (ZelkNode_is_iterative_formula(n)) {
+    node_ptr body = car(n);
+    if (body == sub || find_enclosing(nodes, body, sub, vars)) {
+      vars.insert(vars.begin(), ZelkNode_get_iterative_formula_index_var(nodes, n));
+      return true;
+    }
+    return false;
+  }
+  if (car(n) == sub || find_enclosing(nodes, car(n), sub, vars)) return true;
+  return cdr(n) == sub || find_enclosing(nodes, cdr(n), sub, vars);
+}
+
+}  // namespace
+
+Set_t ZelkNode_get_it_index_vars_of_sub_expr(NodeMgr_ptr nodes, node_ptr formula, node_ptr sub)
+{
+  Set_t set = Set_MakeEmpty();
+  if (formula == sub) return set;
+  std::vector<node_ptr> vars;
+  if (find_enclosing(nodes, formula, sub, vars)) {
+    for (node_ptr v : vars) set = Set_AddMember(set, v);
+  }
+  return set;
+}
+
+bool ZelkNode_contains_iteratives_nodes(node_ptr expr)
+{
+  return ZelkNode_contains_node_types(expr, 3, ZELK_BIG_OR, ZELK_BIG_AND, ZELK_COUNT);
+}
+
+Set_t ZelkNode_get_iterative_nodes(node_ptr expr)
+{
+  return ZelkNode_get_nodes_by_types(expr, 3, ZELK_BIG_OR, ZELK_BIG_AND, ZELK_COUNT);
+}
+
+Set_t ZelkNode_get_variables_in_bounds_of_quantified_formula(node_ptr expr)
+{
+  Set_t its = ZelkNode_get_iterative_nodes(expr);
+  Set_t out = Set_MakeEmpty();
+  for (Set_Iterator_t it = Set_GetFirstIter(its); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    node_ptr bound = cdr((node_ptr)Set_GetMember(its, it));
+    if (bound == nullptr) continue;
+    ZelkNode_get_symbols_in_expr(car(car(bound)), &out);  // lower bound
+    ZelkNode_get_symbols_in_expr(cdr(cdr(bound)), &out);  // upper bound
+  }
+  Set_ReleaseSet(its);
+  return out;
+}
+
+/* ---------------------------------------------------------------- types */
+
+void ZelkNode_print_type(MasterPrinter_ptr printer, FILE* out, node_ptr type)
+{
+  if (type == nullptr) return;
+  switch (node_get_type(type)) {
+    case BOOLEAN: fprintf(out, "boolean"); return;
+    case NON_CONTINUOUS:
+      ZelkNode_print_type(printer, out, car(type));
+      fprintf(out, " noncontinuous");
+      return;
+    case ARRAY:
+    case ARRAY_TYPE:
+      fprintf(out, " array ");
+      print_node(printer, out, car(type));
+      fprintf(out, " of ");
+      ZelkNode_print_type(printer, out, cdr(type));
+      return;
+    case UNSIGNED_WORD:
+      fprintf(out, "unsigned word[");
+      print_node(printer, out, car(type));
+      fprintf(out, "]");
+      return;
+    case SIGNED_WORD:
+      fprintf(out, "signed word[");
+      print_node(printer, out, car(type));
+      fprintf(out, "]");
+      return;
+    case INTEGER: fprintf(out, "integer"); return;
+    case REAL: fprintf(out, "real"); return;
+    case 7001: fprintf(out, "event"); return;  // the hybrid front end's event type
+    default: print_node(printer, out, type); return;
+  }
+}
+
+node_ptr ZelkNode_noncontinuous(NodeMgr_ptr nodes, node_ptr type)
+{
+  return NodeMgr_find_node(nodes, NON_CONTINUOUS, type, nullptr);
+}
+
+node_ptr ZelkNode_new_noncontinuous(NodeMgr_ptr nodes, node_ptr type, int line)
+{
+  return NodeMgr_new_lined_node(nodes, NON_CONTINUOUS, type, nullptr, line);
+}
+
+bool ZelkNode_is_noncontinuous_type(node_ptr type)
+{
+  return type != nullptr && node_get_type(type) == NON_CONTINUOUS;
+}
+
+/* -------------------------------------------------------- sets, lists */
+
+Set_t ZelkUtils_olist_to_set_and_modify(Olist_ptr list, node_ptr (*fn)(node_ptr))
+{
+  Set_t set = Set_MakeEmpty();
+  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+    set = Set_AddMember(set, fn((node_ptr)Oiter_element(it)));
+  }
+  return set;
+}
+
+void ZelkUtils_append_set_to_olist(Set_t set, Olist_ptr list)
+{
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    Olist_append(list, Set_GetMember(set, it));
+  }
+}
+
+void ZelkUtils_add_set_to_olist(Set_t set, Olist_ptr list) { ZelkUtils_append_set_to_olist(set, list); }
+
+Set_t ZelkUtils_contextualize_set(TarvoEnv_ptr env, Set_t set, node_ptr context)
+{
+  if (context == nullptr) return set;
+  Set_t out = Set_MakeEmpty();
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    out = Set_AddMember(out, ZelkNode_contextualize_expr(env, (node_ptr)Set_GetMember(set, it), context, nullptr));
+  }
+  return out;
+}
+
+void ZelkUtils_get_traversed_comptypes(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr context,
+                                       Set_t* set)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(spec));
+  *set = Set_AddMember(*set, ZelkComponent_get_name(component));
+  for (node_ptr c = context; c != nullptr; c = ZelkNode_pop_context(env, c)) {
+    ZelkComponent_ptr sub = ZelkSpec_get_subsubcomponent_by_symbol(spec, component, c);
+    if (sub != nullptr) *set = Set_AddMember(*set, ZelkComponent_get_name(sub));
+  }
+}

@@ -1,0 +1,36 @@
+// Symbol tables of the contract layer: creation, name resolution, copying
+// the symbols of one table into another under a context, and event ports
+// (declared as input variables; their type is the hybrid event type).
+#pragma once
+
+#include <cstdio>
+
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+struct node;
+typedef struct node* node_ptr;
+typedef struct NodeMgr_TAG* NodeMgr_ptr;
+typedef struct SymbTable_TAG* SymbTable_ptr;
+typedef struct SymbType_TAG* SymbType_ptr;
+typedef struct SymbLayer_TAG* SymbLayer_ptr;
+typedef struct HrcNode_TAG* HrcNode_ptr;
+typedef struct Olist_TAG* Olist_ptr;
+typedef struct Set_TAG* Set_t;
+typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
+
+SymbTable_ptr ZelkSymbTable_create(TarvoEnv_ptr env);
+void ZelkSymbTable_destroy(SymbTable_ptr table);
+node_ptr ZelkSymbTable_resolve_symbol(SymbTable_ptr table, node_ptr name, node_ptr context);
+void ZelkSymbTable_add_symbols_to_hrc(SymbTable_ptr table, const char* layer_name, HrcNode_ptr module);
+// Copies the symbols of the source layers (an Olist of layer names) into
+// `dest_layer` (or into layers of the same names when none is given) under
+// `context`, skipping `excluded`; with `check` set, a symbol the target
+// layer cannot declare is skipped. Returns 0.
+int Zelk_merge_symb_tables(SymbTable_ptr dest, SymbTable_ptr src, Olist_ptr layers, SymbLayer_ptr dest_layer,
+                           node_ptr context, Set_t excluded, bool check);
+
+bool ZelkEvent_is_symbol_event(ZelkComponent_ptr component, node_ptr name);
+bool ZelkEvent_is_port_boolean(ZelkComponent_ptr component, node_ptr name);
+node_ptr ZelkEvent_find_event_type(TarvoEnv_ptr env);
+void ZelkEvent_print_type(SymbType_ptr type, void* unused, FILE* out);
+node_ptr ZelkEvent_convert_event_to_boolean(TarvoEnv_ptr env, NodeMgr_ptr nodes, node_ptr type, bool* found);
