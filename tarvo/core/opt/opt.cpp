@@ -149,9 +149,14 @@ bool opt_set_reachable_states_trigger(OptsHandler_ptr opts, const char* name, co
 // The decision-diagram manager follows the reordering options once it
 // exists; before that there is nothing to switch.
 static void dd_reordering(TarvoEnv_ptr env, bool enable, int method) {
-  if (env == nullptr || TarvoEnv_get_value(env, "+2_dd_manager") == nullptr) return;
-  (void)enable;
-  (void)method;
+  if (env == nullptr) return;
+  auto dd = (DDMgr_ptr)TarvoEnv_get_value(env, "+2_dd_manager");
+  if (dd == nullptr) return;
+  if (enable) {
+    dd_autodyn_enable(dd, method);
+  } else {
+    dd_autodyn_disable(dd);
+  }
 }
 
 bool opt_reorder_method_trigger(OptsHandler_ptr opts, const char*, const char* value,

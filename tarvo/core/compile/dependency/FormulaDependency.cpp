@@ -295,8 +295,8 @@ struct Deps {
   }
 
   // Closes the innermost frame: memoises its result and joins it into the
-  // frame below. Returns the result when it was the request frame.
-  Set_t close() {
+  // frame below. True (with the result) when it was the request frame.
+  bool close(Set_t* done) {
     Frame f = std::move(frames.back());
     frames.pop_back();
     if (f.name != nullptr) {
@@ -304,10 +304,13 @@ struct Deps {
       if (f.filter & VFT_DEFINE) f.result = Set_AddMember(f.result, f.name);
     }
     insert_assoc(f.cache, f.key, to_list(f.result));
-    if (frames.empty()) return f.result;
+    if (frames.empty()) {
+      *done = f.result;
+      return true;
+    }
     frames.back().result = Set_Union(frames.back().result, f.result);
     Set_ReleaseSet(f.result);
-    return nullptr;
+    return false;
   }
 
   // Undoes the frames left by an error: no marker stays in the memo.
@@ -341,8 +344,8 @@ struct Deps {
       for (;;) {
         Frame& f = frames.back();
         if (f.todo.empty()) {
-          Set_t done = close();
-          if (done != nullptr) {
+          Set_t done = nullptr;
+          if (close(&done)) {
             tarvo_yylineno = saved_line;
             return done;
           }

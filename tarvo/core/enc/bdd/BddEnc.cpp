@@ -1,0 +1,613 @@
+// The BDD encoding: variables, layers, blocks and index reuse (see
+// BddEnc.h). Index 0 is the placeholder the VarsHandler leaves at level 0
+// and is never an encoded bit. For a state bit b with current index c and
+// next index n: index_to_name holds b at c and next(b) at n; current_to_next
+// maps c and n to n, next_to_current maps both to c. A removed index names
+// nothing, maps to 0 and becomes a gap; gaps are disjoint and sorted.
+#include "tarvo/core/enc/bdd/BddEnc.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/dd/VarsHandler.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/AddArray.h"
+#include "tarvo/core/enc/bdd/BddEnc_private.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/enc/enc.h"
+#include "tarvo/core/enc/utils/OrdGroups.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/NodeList.h"
+
+namespace {
+
+constexpr size_t kInitialTableSize = 4096;
+
+[[noreturn]] void invalid_code(const char* func, int line) {
+  fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, line, func);
+  exit(4);
+}
+
+NodeMgr_ptr nodes_of(BddEnc_ptr self) { return (NodeMgr_ptr)TarvoEnv_get_value(self->environment, ENV_NODE_MGR); }
+
+int verbose(BddEnc_ptr self) {
+  return get_verbose_level((OptsHandler_ptr)TarvoEnv_get_value(self->environment, ENV_OPTS_HANDLER));
+}
+
+void log_text(BddEnc_ptr self, const char* fmt, const char* text) {
+  Logger_log((Logger_ptr)TarvoEnv_get_value(self->environment, ENV_LOGGER), fmt, text);
+}
+
+node_ptr next_of(BddEnc_ptr self, node_ptr name) { return NodeMgr_find_node(nodes_of(self), NEXT, name, nullptr); }
+
+void grow(BddEnc_ptr self, int index) {
+  if ((size_t)index < self->index_to_name.size()) return;
+  const size_t n = std::max((size_t)index + 1, self->index_to_name.size() * 2);
+  self->index_to_name.resize(n, nullptr);
+  self->current_to_next.resize(n, 0);
+  self->next_to_current.resize(n, 0);
+}
+
+void drop_bdd(BddEnc_ptr self, bdd_handle* h) {
+  if (*h != nullptr) {
+    bdd_free(self->dd, *h);
+    *h = nullptr;
+  }
+}
+
+/* ----------------------------------------------------------------- gaps */
+
+void insert_gap(BddEnc_ptr self, int i) {
+  auto& gaps = self->gaps;
+  auto it = std::find_if(gaps.begin(), gaps.end(), [i](const Gap& g) { return g.first > i; });
+  if (it != gaps.end()) {
+    if (it != gaps.begin()) {
+      Gap& p = *(it - 1);
+      if (i == p.first + p.length) {
+        p.length += 1;
+      } else {
+        gaps.insert(it, Gap{i, 1});
+      }
+    } else if (i + 1 == it->first) {
+      it->first = i;
+      it->length += 1;
+    } else {
+      gaps.insert(gaps.begin(), Gap{i, 1});
+    }
+  } else if (!gaps.empty() && i == gaps.back().first + gaps.back().length) {
+    gaps.back().length += 1;
+  } else {
+    gaps.push_back(Gap{i, 1});
+  }
+}
+
+void remove_gap(BddEnc_ptr self, int index, int chunk) {
+  auto& gaps = self->gaps;
+  for (size_t k = 0; k < gaps.size(); ++k) {
+    Gap& g = gaps[k];
+    if (!(g.first <= index && index < g.first + g.length)) continue;
+    if (index == g.first) {
+      if (g.length == chunk) {
+        gaps.erase(gaps.begin() + (long)k);
+      } else {
+        g.first += chunk;
+        g.length -= chunk;
+      }
+    } else if (index + chunk == g.first + g.length) {
+      g.length -= chunk;
+    } else {
+      Gap tail{index + chunk, g.first + g.length - index - chunk};
+      g.length = index - g.first;
+      gaps.insert(gaps.begin() + (long)k + 1, tail);
+    }
+    return;
+  }
+  ErrorMgr_internal_error(ErrorMgr_of(self->environment), "bdd_enc_remove_gap: gap index=%d size=%d not found", index,
+                          chunk);
+}
+
+// Runs of consecutive levels in a sorted list of levels.
+std::vector<std::pair<int, int>> runs_of(const std::vector<int>& levels) {
+  std::vector<std::pair<int, int>> runs;
+  for (int l : levels) {
+    if (!runs.empty() && runs.back().first + runs.back().second == l) {
+      runs.back().second += 1;
+    } else {
+      runs.emplace_back(l, 1);
+    }
+  }
+  return runs;
+}
+
+// The level where a new block of `size` levels (in steps of `chunk`) goes:
+// the best-fitting run of consecutive free levels, or above every block.
+int start_level(BddEnc_ptr self, int size, int chunk) {
+  std::vector<int> candidates;
+  for (const Gap& g : self->gaps) {
+    std::vector<int> levels;
+    for (int i = g.first; i < g.first + g.length; ++i) levels.push_back(dd_get_level_at_index(self->dd, i));
+    bool done = false;
+    for (const auto& [first, len] : runs_of(levels)) {
+      if (len >= chunk && VarsHandler_can_group(self->vars_handler, first, len, chunk)) {
+        for (int l = first; l < first + len; ++l) candidates.push_back(l);
+        if (chunk == size) done = true;
+      }
+      if (done) break;
+    }
+    if (done) break;
+  }
+  std::sort(candidates.begin(), candidates.end());
+  int best = -1;
+  int best_len = 0;
+  for (const auto& [first, len] : runs_of(candidates)) {
+    if (len >= size && (best < 0 || len < best_len)) {
+      best = first;
+      best_len = len;
+    }
+  }
+  if (best < 0) return self->max_block_level + 1;
+  if (verbose(self) > 4) {
+    Logger_log((Logger_ptr)TarvoEnv_get_value(self->environment, ENV_LOGGER),
+               "BddEnc: removing gaps for reusing of %lu variables from level %d, index %d\n", (unsigned long)size,
+               best, dd_get_index_at_level(self->dd, best));
+  }
+  for (int k = 0; k < size; k += chunk) remove_gap(self, dd_get_index_at_level(self->dd, best + k), chunk);
+  return best;
+}
+
+/* ------------------------------------------------------------ variables */
+
+enum class BitKind { State, Input, Frozen };
+
+BitKind kind_of(BddEnc_ptr self, node_ptr bit) {
+  if (SymbTable_is_symbol_state_var(self->symb_table, bit)) return BitKind::State;
+  if (SymbTable_is_symbol_input_var(self->symb_table, bit)) return BitKind::Input;
+  return BitKind::Frozen;
+}
+
+void record_var(BddEnc_ptr self, node_ptr name, int index, std::vector<bdd_handle*> lists_unused) {
+  (void)lists_unused;
+  grow(self, index);
+  self->index_to_name[index] = name;
+  self->name_to_index[name] = index;
+  self->bit_vars[name] = add_new_var_with_index(self->dd, index);
+}
+
+void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int level) {
+  for (node_ptr b : vars) {
+    const BitKind kind = kind_of(self, b);
+    const int c = dd_get_index_at_level(self->dd, level);
+    record_var(self, b, c, {});
+    bdd_handle vc = bdd_new_var_with_index(self->dd, c);
+    if (kind == BitKind::State) {
+      const int n = dd_get_index_at_level(self->dd, level + 1);
+      node_ptr nb = next_of(self, b);
+      record_var(self, nb, n, {});
+      grow(self, std::max(c, n));
+      self->current_to_next[c] = n;
+      self->current_to_next[n] = n;
+      self->next_to_current[n] = c;
+      self->next_to_current[c] = c;
+      bdd_handle vn = bdd_new_var_with_index(self->dd, n);
+      self->state_vars.push_back(bdd_dup(vc));
+      self->state_frozen_vars.push_back(bdd_dup(vc));
+      self->all_vars.push_back(vc);
+      self->next_vars.push_back(vn);
+      self->state_bits += 2;
+      add_and_accumulate(self->dd, &self->state_cube, self->bit_vars[b]);
+      add_and_accumulate(self->dd, &self->next_cube, self->bit_vars[nb]);
+      level += 2;
+    } else {
+      self->current_to_next[c] = c;
+      self->next_to_current[c] = c;
+      if (kind == BitKind::Input) {
+        self->input_vars.push_back(bdd_dup(vc));
+        self->input_bits += 1;
+        add_and_accumulate(self->dd, &self->input_cube, self->bit_vars[b]);
+      } else {
+        self->frozen_vars.push_back(bdd_dup(vc));
+        self->state_frozen_vars.push_back(bdd_dup(vc));
+        self->frozen_bits += 1;
+        add_and_accumulate(self->dd, &self->frozen_cube, self->bit_vars[b]);
+      }
+      self->all_vars.push_back(vc);
+      level += 1;
+    }
+  }
+}
+
+void remove_from_list(BddEnc_ptr self, std::vector<bdd_handle>* list, int index) {
+  for (auto it = list->begin(); it != list->end(); ++it) {
+    if (bdd_index(self->dd, *it) == index) {
+      bdd_free(self->dd, *it);
+      list->erase(it);
+      return;
+    }
+  }
+}
+
+void forget_var(BddEnc_ptr self, node_ptr name, add_handle* cube) {
+  auto it = self->name_to_index.find(name);
+  if (it == self->name_to_index.end() || it->second == 0) return;
+  const int index = it->second;
+  add_handle var = self->bit_vars[name];
+  add_handle newcube = add_cube_diff(self->dd, *cube, var);
+  add_free(self->dd, *cube);
+  *cube = newcube;
+  add_free(self->dd, var);
+  self->bit_vars.erase(name);
+  self->index_to_name[index] = nullptr;
+  self->current_to_next[index] = 0;
+  self->next_to_current[index] = 0;
+  it->second = 0;
+  insert_gap(self, index);
+}
+
+/* ----------------------------------------------------------- suspension */
+
+void suspend(BddEnc_ptr self) {
+  if (self->reorder_suspensions == 0) {
+    int method = 0;
+    self->saved_reorder_status = dd_reordering_status(self->dd, &method);
+    self->saved_reorder_method = (unsigned)method;
+    if (self->saved_reorder_status == 1) dd_autodyn_disable(self->dd);
+  }
+  self->reorder_suspensions += 1;
+}
+
+void resume(BddEnc_ptr self) {
+  self->reorder_suspensions -= 1;
+  if (self->reorder_suspensions == 0 && self->saved_reorder_status == 1) {
+    dd_autodyn_enable(self->dd, (int)self->saved_reorder_method);
+  }
+}
+
+/* --------------------------------------------------- committing layers */
+
+// The boolean variables and bits of a layer, in the passes the option
+// vars_order_type gives; "_bi" orders interleave the bits of words.
+std::vector<node_ptr> layer_bits(BddEnc_ptr self, SymbLayer_ptr layer) {
+  auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(self->environment, ENV_OPTS_HANDLER);
+  const int order = get_vars_order_type(opts);
+  if (order < 0 || order > 5) invalid_code("bdd_enc_append_bool_vars_from_layers", __LINE__);
+  std::vector<unsigned> passes;
+  switch (order % 3) {
+    case 0: passes = {STT_INPUT_VAR, STT_STATE_FROZEN_VAR}; break;
+    case 1: passes = {STT_STATE_FROZEN_VAR, STT_INPUT_VAR}; break;
+    default: passes = {STT_VAR}; break;
+  }
+  const bool interleave = order >= 3;
+  NodeList_ptr sorted = NodeList_create();
+  node_ptr chain = nullptr;
+  std::vector<node_ptr> out;
+  BoolEnc_ptr benc = self->bool_enc;
+  for (unsigned mask : passes) {
+    SymbLayerIter iter;
+    for (SymbLayer_gen_iter(layer, &iter, mask); !SymbLayer_iter_is_end(layer, &iter);
+         SymbLayer_iter_next(layer, &iter)) {
+      node_ptr var = SymbLayer_iter_get_symbol(layer, &iter);
+      std::vector<node_ptr> contrib;
+      if (SymbTable_is_symbol_bool_var(self->symb_table, var)) {
+        contrib.push_back(var);
+      } else if (BoolEnc_get_var_encoding(benc, var) != nullptr) {
+        NodeList_ptr bits = BoolEnc_get_var_bits(benc, var);
+        for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+          contrib.push_back((node_ptr)NodeList_get_elem_at(bits, it));
+        }
+        NodeList_destroy(bits);
+      }
+      for (node_ptr b : contrib) {
+        if (interleave) {
+          Enc_append_bit_to_sorted_list(self->symb_table, sorted, b, &chain);
+        } else {
+          out.push_back(b);
+        }
+      }
+    }
+  }
+  if (interleave) {
+    for (ListIter_ptr it = NodeList_get_first_iter(sorted); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      out.push_back((node_ptr)NodeList_get_elem_at(sorted, it));
+    }
+  }
+  for (node_ptr c = chain; c != nullptr; c = cdr(c)) NodeMgr_free_node(nodes_of(self), car(c));
+  free_list(nodes_of(self), chain);
+  NodeList_destroy(sorted);
+  return out;
+}
+
+void encode_constants(BddEnc_ptr self, SymbLayer_ptr layer) {
+  SymbLayerIter iter;
+  for (SymbLayer_gen_iter(layer, &iter, STT_CONSTANT); !SymbLayer_iter_is_end(layer, &iter);
+       SymbLayer_iter_next(layer, &iter)) {
+    node_ptr c = SymbLayer_iter_get_symbol(layer, &iter);
+    auto it = self->constants.find(c);
+    if (it != self->constants.end()) {
+      it->second.count += 1;
+    } else {
+      self->constants[c] = ConstLeaf{add_leaf(self->dd, c), 1};
+    }
+  }
+}
+
+void drop_constants(BddEnc_ptr self, SymbLayer_ptr layer) {
+  SymbLayerIter iter;
+  for (SymbLayer_gen_iter(layer, &iter, STT_CONSTANT); !SymbLayer_iter_is_end(layer, &iter);
+       SymbLayer_iter_next(layer, &iter)) {
+    auto it = self->constants.find(SymbLayer_iter_get_symbol(layer, &iter));
+    if (it == self->constants.end()) continue;
+    if (--it->second.count == 0) {
+      add_free(self->dd, it->second.leaf);
+      self->constants.erase(it);
+    }
+  }
+}
+
+void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
+  auto self = BDD_ENC(base);
+  if (verbose(self) >= 4) log_text(self, "BddEnc committing layer '%s'\n", layer_name);
+  base_enc_commit_layer(self, layer_name);
+  SymbLayer_ptr layer = SymbTable_get_layer(self->symb_table, layer_name);
+  const char* bool_name = BoolEnc_scalar_layer_to_bool_layer(self->bool_enc, layer_name);
+  SymbLayer_ptr bool_layer = SymbTable_get_layer(self->symb_table, bool_name);
+  if (bool_layer != nullptr) base_enc_commit_layer(self, bool_name);
+  encode_constants(self, layer);
+  if (bool_layer != nullptr) encode_constants(self, bool_layer);
+
+  // New groups: an order group of the ordering groups keeps its bits
+  // together; otherwise consecutive bits of one scalar variable share a
+  // group and a boolean variable has its own.
+  std::vector<node_ptr> bits = layer_bits(self, layer);
+  std::vector<std::vector<node_ptr>> groups;
+  std::unordered_map<int, size_t> by_order_group;
+  node_ptr current_scalar = nullptr;
+  long current_group = -1;
+  for (node_ptr b : bits) {
+    if (self->name_to_index.count(b) && self->name_to_index[b] != 0) continue;
+    const int k = OrdGroups_get_var_group(self->ord_groups, b);
+    if (k >= 0) {
+      auto it = by_order_group.find(k);
+      if (it == by_order_group.end()) {
+        it = by_order_group.emplace(k, groups.size()).first;
+        groups.emplace_back();
+      }
+      groups[it->second].push_back(b);
+      continue;
+    }
+    if (BoolEnc_is_var_bit(self->bool_enc, b)) {
+      node_ptr scalar = BoolEnc_get_scalar_var_from_bit(self->bool_enc, b);
+      if (scalar != current_scalar || current_group < 0) {
+        groups.emplace_back();
+        current_group = (long)groups.size() - 1;
+        current_scalar = scalar;
+      }
+      groups[current_group].push_back(b);
+    } else {
+      groups.emplace_back(1, b);
+      current_group = -1;
+      current_scalar = nullptr;
+    }
+  }
+  for (const auto& g : groups) {
+    // A group of mixed kinds is split so that each block has one chunk.
+    std::vector<std::vector<node_ptr>> parts;
+    for (node_ptr b : g) {
+      const bool state = kind_of(self, b) == BitKind::State;
+      if (parts.empty() || (kind_of(self, parts.back().front()) == BitKind::State) != state) parts.emplace_back();
+      parts.back().push_back(b);
+    }
+    for (const auto& part : parts) {
+      const int chunk = kind_of(self, part.front()) == BitKind::State ? 2 : 1;
+      const int size = chunk * (int)part.size();
+      if (size <= 0) continue;
+      suspend(self);
+      const int start = start_level(self, size, chunk);
+      int obtained = 0;
+      GroupReservation* r = VarsHandler_reserve_group(self->vars_handler, start, size, chunk, true, &obtained);
+      self->layer_blocks[layer].push_back(r);
+      if (verbose(self) > 4) {
+        Logger_log((Logger_ptr)TarvoEnv_get_value(self->environment, ENV_LOGGER),
+                   "BddEnc: created a (%s) block of %lu variables: Asked from level %d, obtained from level %d to "
+                   "level %lu\n",
+                   "shared", (unsigned long)size, start, obtained, (unsigned long)(obtained + size - 1));
+      }
+      self->max_block_level = std::max(self->max_block_level, obtained + size - 1);
+      create_group_vars(self, part, obtained);
+      resume(self);
+    }
+  }
+  // Cached evaluations may name constants or variables that were unknown.
+  BddEnc_clean_evaluation_cache(self);
+}
+
+void release_blocks(BddEnc_ptr self, SymbLayer_ptr layer) {
+  auto it = self->layer_blocks.find(layer);
+  if (it == self->layer_blocks.end()) return;
+  suspend(self);
+  for (GroupReservation* r : it->second) VarsHandler_release_group(self->vars_handler, r);
+  resume(self);
+  self->layer_blocks.erase(it);
+}
+
+void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
+  SymbLayerIter iter;
+  std::vector<node_ptr> vars;
+  for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter);
+       SymbLayer_iter_next(layer, &iter)) {
+    node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
+    if (SymbTable_is_symbol_bool_var(self->symb_table, v)) vars.push_back(v);
+  }
+  for (node_ptr b : vars) {
+    auto it = self->name_to_index.find(b);
+    if (it == self->name_to_index.end() || it->second == 0) continue;
+    const int c = it->second;
+    switch (kind_of(self, b)) {
+      case BitKind::State: {
+        node_ptr nb = next_of(self, b);
+        const int n = self->name_to_index[nb];
+        remove_from_list(self, &self->state_vars, c);
+        remove_from_list(self, &self->state_frozen_vars, c);
+        remove_from_list(self, &self->all_vars, c);
+        remove_from_list(self, &self->next_vars, n);
+        forget_var(self, b, &self->state_cube);
+        forget_var(self, nb, &self->next_cube);
+        self->state_bits -= 2;
+        break;
+      }
+      case BitKind::Input:
+        remove_from_list(self, &self->input_vars, c);
+        remove_from_list(self, &self->all_vars, c);
+        forget_var(self, b, &self->input_cube);
+        self->input_bits -= 1;
+        break;
+      case BitKind::Frozen:
+        remove_from_list(self, &self->frozen_vars, c);
+        remove_from_list(self, &self->state_frozen_vars, c);
+        remove_from_list(self, &self->all_vars, c);
+        forget_var(self, b, &self->frozen_cube);
+        self->frozen_bits -= 1;
+        break;
+    }
+  }
+}
+
+void bdd_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {
+  auto self = BDD_ENC(base);
+  SymbLayer_ptr layer = SymbTable_get_layer(self->symb_table, layer_name);
+  const char* bool_name = BoolEnc_scalar_layer_to_bool_layer(self->bool_enc, layer_name);
+  SymbLayer_ptr bool_layer = SymbTable_get_layer(self->symb_table, bool_name);
+  release_blocks(self, layer);
+  if (bool_layer != nullptr) release_blocks(self, bool_layer);
+  drop_constants(self, layer);
+  remove_layer_vars(self, layer);
+  if (bool_layer != nullptr) {
+    drop_constants(self, bool_layer);
+    remove_layer_vars(self, bool_layer);
+  }
+  // Cached evaluations may mention the layer's symbols.
+  BddEnc_clean_evaluation_cache(self);
+  base_enc_remove_layer(self, layer_name);
+  if (bool_layer != nullptr) base_enc_remove_layer(self, bool_name);
+}
+
+void bdd_enc_finalize(Object_ptr object, void*) {
+  auto self = BDD_ENC(object);
+  BddEnc_clean_evaluation_cache(self);
+  DDMgr_ptr dd = self->dd;
+  for (auto& [k, v] : self->constants) add_free(dd, v.leaf);
+  for (auto& [k, v] : self->bit_vars) add_free(dd, v);
+  for (auto* list : {&self->input_vars, &self->state_vars, &self->next_vars, &self->frozen_vars,
+                     &self->state_frozen_vars, &self->all_vars}) {
+    for (bdd_handle h : *list) bdd_free(dd, h);
+  }
+  for (add_handle c : {self->input_cube, self->state_cube, self->next_cube, self->frozen_cube}) add_free(dd, c);
+  for (auto& [layer, blocks] : self->layer_blocks) {
+    for (GroupReservation* r : blocks) VarsHandler_release_group(self->vars_handler, r);
+  }
+  for (add_handle h : self->failure_checked) add_free(dd, h);
+  OrdGroups_destroy(self->ord_groups);
+  base_enc_deinit(self);
+  delete self;
+}
+
+}  // namespace
+
+void bdd_enc_suspend_reordering(BddEnc_ptr self) { suspend(self); }
+void bdd_enc_resume_reordering(BddEnc_ptr self) { resume(self); }
+
+BddEnc_ptr BddEnc_create(SymbTable_ptr symb_table, BoolEnc_ptr bool_enc, VarsHandler_ptr handler,
+                         OrdGroups_ptr ord_groups) {
+  auto* self = new BddEnc_TAG;
+  bool_enc_client_init(self, EnvObject_get_environment(ENV_OBJECT(symb_table)), bool_enc);
+  self->type_checker = SymbTable_get_type_checker(symb_table);
+  self->vars_handler = handler;
+  self->dd = VarsHandler_get_dd_manager(handler);
+  self->ord_groups = ord_groups != nullptr ? ord_groups : OrdGroups_create();
+  self->index_to_name.assign(kInitialTableSize, nullptr);
+  self->current_to_next.assign(kInitialTableSize, 0);
+  self->next_to_current.assign(kInitialTableSize, 0);
+  self->input_cube = add_true(self->dd);
+  self->state_cube = add_true(self->dd);
+  self->next_cube = add_true(self->dd);
+  self->frozen_cube = add_true(self->dd);
+  self->commit_layer = bdd_enc_commit_layer;
+  self->remove_layer = bdd_enc_remove_layer;
+  self->finalize = bdd_enc_finalize;
+  return self;
+}
+
+void BddEnc_destroy(BddEnc_ptr self) { Object_destroy(self, nullptr); }
+VarsHandler_ptr BddEnc_get_dd_vars_handler(const BddEnc_ptr self) { return self->vars_handler; }
+DDMgr_ptr BddEnc_get_dd_manager(const BddEnc_ptr self) { return self->dd; }
+OrdGroups_ptr BddEnc_get_ord_groups(const BddEnc_ptr self) { return self->ord_groups; }
+
+node_ptr BddEnc_get_var_name_from_index(const BddEnc_ptr self, int index) {
+  if (index < 0 || (size_t)index >= self->index_to_name.size()) {
+    ErrorMgr_internal_error(ErrorMgr_of(self->environment), "array: index %d out of bounds", index);
+  }
+  return self->index_to_name[index];
+}
+
+int BddEnc_get_var_index_from_name(BddEnc_ptr self, node_ptr name) {
+  node_ptr base = node_get_type(name) == NEXT ? car(name) : name;
+  SymbLayer_ptr layer = SymbTable_variable_get_layer(self->symb_table, base);
+  if (layer != nullptr && !BaseEnc_layer_occurs(self, SymbLayer_get_name(layer))) {
+    BaseEnc_commit_layer(self, SymbLayer_get_name(layer));
+  }
+  auto it = self->name_to_index.find(name);
+  return it == self->name_to_index.end() ? 0 : it->second;
+}
+
+bool BddEnc_has_var_at_index(const BddEnc_ptr self, int index) {
+  return index >= 0 && (size_t)index < self->index_to_name.size();
+}
+
+int BddEnc_get_state_vars_num(const BddEnc_ptr self) { return self->state_bits; }
+int BddEnc_get_input_vars_num(const BddEnc_ptr self) { return self->input_bits; }
+int BddEnc_get_frozen_vars_num(const BddEnc_ptr self) { return self->frozen_bits; }
+int BddEnc_get_max_block_level(const BddEnc_ptr self) { return self->max_block_level; }
+
+int BddEnc_get_gaps(const BddEnc_ptr self, int* firsts, int* lengths, int max) {
+  int n = 0;
+  for (const Gap& g : self->gaps) {
+    if (n < max) {
+      firsts[n] = g.first;
+      lengths[n] = g.length;
+    }
+    ++n;
+  }
+  return n;
+}
+
+bdd_handle BddEnc_state_var_to_next_state_var(BddEnc_ptr self, bdd_handle f) {
+  return bdd_permute(self->dd, f, self->current_to_next.data());
+}
+bdd_handle BddEnc_next_state_var_to_state_var(BddEnc_ptr self, bdd_handle f) {
+  return bdd_permute(self->dd, f, self->next_to_current.data());
+}
+
+// The permutations leave every index outside the encoding where it is.
+static std::vector<int> full_permutation(BddEnc_ptr self, const std::vector<int>& map) {
+  std::vector<int> perm(std::max((size_t)dd_get_size(self->dd), map.size()));
+  for (size_t i = 0; i < perm.size(); ++i) perm[i] = i < map.size() && map[i] != 0 ? map[i] : (int)i;
+  return perm;
+}
+
+add_handle BddEnc_state_var_to_next_state_var_add(BddEnc_ptr self, add_handle f) {
+  std::vector<int> perm = full_permutation(self, self->current_to_next);
+  return add_permute(self->dd, f, perm.data());
+}
+add_handle BddEnc_next_state_var_to_state_var_add(BddEnc_ptr self, add_handle f) {
+  std::vector<int> perm = full_permutation(self, self->next_to_current);
+  return add_permute(self->dd, f, perm.data());
+}

@@ -1,0 +1,65 @@
+// The BDD encoding: every bit of the boolean encoding gets variables of the
+// decision-diagram package, one for an input or frozen bit, two at adjacent
+// levels for a state bit (current and next). Layers are committed and
+// removed one at a time; variables are allocated in blocks reserved through
+// the VarsHandler so that reordering keeps a variable's bits, and each
+// current/next pair, together. Indices freed by a removal are reused.
+//
+// Expressions evaluate into AddArrays (one ADD, or one per word bit) whose
+// leaves are expression values; results are cached per (context,
+// expression) and per symbol until a layer they depend on is removed.
+#pragma once
+
+#include "tarvo/core/enc/base/BaseEnc.h"
+
+struct node;
+typedef struct node* node_ptr;
+struct DdkNode;
+typedef DdkNode* add_handle;
+typedef DdkNode* bdd_handle;
+typedef struct DDMgr_TAG* DDMgr_ptr;
+typedef struct VarsHandler_TAG* VarsHandler_ptr;
+typedef struct OrdGroups_TAG* OrdGroups_ptr;
+typedef struct AddArray_TAG* AddArray_ptr;
+typedef struct BddEnc_TAG* BddEnc_ptr;
+
+#define BDD_ENC(x) ((BddEnc_ptr)(x))
+
+BddEnc_ptr BddEnc_create(SymbTable_ptr symb_table, BoolEnc_ptr bool_enc, VarsHandler_ptr handler,
+                         OrdGroups_ptr ord_groups);
+void BddEnc_destroy(BddEnc_ptr self);
+VarsHandler_ptr BddEnc_get_dd_vars_handler(const BddEnc_ptr self);
+DDMgr_ptr BddEnc_get_dd_manager(const BddEnc_ptr self);
+OrdGroups_ptr BddEnc_get_ord_groups(const BddEnc_ptr self);
+
+node_ptr BddEnc_get_var_name_from_index(const BddEnc_ptr self, int index);
+int BddEnc_get_var_index_from_name(BddEnc_ptr self, node_ptr name);
+bool BddEnc_has_var_at_index(const BddEnc_ptr self, int index);
+int BddEnc_get_state_vars_num(const BddEnc_ptr self);   // current plus next
+int BddEnc_get_input_vars_num(const BddEnc_ptr self);
+int BddEnc_get_frozen_vars_num(const BddEnc_ptr self);
+int BddEnc_get_max_block_level(const BddEnc_ptr self);
+// The free indices as (first, length) pairs, in order.
+int BddEnc_get_gaps(const BddEnc_ptr self, int* firsts, int* lengths, int max);
+
+bdd_handle BddEnc_state_var_to_next_state_var(BddEnc_ptr self, bdd_handle f);
+bdd_handle BddEnc_next_state_var_to_state_var(BddEnc_ptr self, bdd_handle f);
+add_handle BddEnc_state_var_to_next_state_var_add(BddEnc_ptr self, add_handle f);
+add_handle BddEnc_next_state_var_to_state_var_add(BddEnc_ptr self, add_handle f);
+
+// Evaluation. The caller owns every array, ADD and BDD returned.
+AddArray_ptr BddEnc_expr_to_addarray(BddEnc_ptr self, node_ptr expr, node_ptr context);
+// Element 0 of the evaluation; a FAILURE leaf in it is reported.
+add_handle BddEnc_expr_to_add(BddEnc_ptr self, node_ptr expr, node_ptr context);
+bdd_handle BddEnc_expr_to_bdd(BddEnc_ptr self, node_ptr expr, node_ptr context);
+int BddEnc_eval_num(BddEnc_ptr self, node_ptr expr, node_ptr context);
+add_handle BddEnc_eval_constant(BddEnc_ptr self, node_ptr expr, node_ptr context);
+add_handle BddEnc_constant_to_add(BddEnc_ptr self, node_ptr constant);
+AddArray_ptr BddEnc_get_symbol_add(BddEnc_ptr self, node_ptr name);
+void BddEnc_clean_evaluation_cache(BddEnc_ptr self);
+
+// Back to expressions: an if-then-else tree over the bits of the ADD's
+// variables; with a layer, sets of values become choices over fresh
+// boolean variables declared there (else a UNION of the values).
+node_ptr BddEnc_add_to_expr(BddEnc_ptr self, add_handle f, SymbLayer_ptr det_layer);
+node_ptr BddEnc_bdd_to_expr(BddEnc_ptr self, bdd_handle f);

@@ -1,0 +1,638 @@
+// Evaluation of expressions into ADD arrays under the BDD encoding, the
+// evaluation cache, and the conversion of ADDs back to expressions.
+// Operators on non-word values apply the leaf operations leaf by leaf; word
+// operators work bit by bit on ADD arrays; FAILURE leaves are deferred
+// errors reported when a result is handed out as an ADD or BDD.
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/AddArray.h"
+#include "tarvo/core/enc/bdd/BddEnc_private.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/enc/operators.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+// The in-progress mark of the evaluation cache.
+AddArray_TAG in_progress_tag;
+AddArray_ptr const kInProgress = &in_progress_tag;
+
+NodeMgr_ptr nodes_of(BddEnc_ptr self) { return (NodeMgr_ptr)TarvoEnv_get_value(self->environment, ENV_NODE_MGR); }
+ExprMgr_ptr exprs_of(BddEnc_ptr self) { return (ExprMgr_ptr)TarvoEnv_get_value(self->environment, ENV_EXPR_MANAGER); }
+ErrorMgr_ptr errors_of(BddEnc_ptr self) { return ErrorMgr_of(self->environment); }
+
+bool caching(BddEnc_ptr self) {
+  return opt_enable_sexp2bdd_caching((OptsHandler_ptr)TarvoEnv_get_value(self->environment, ENV_OPTS_HANDLER));
+}
+
+void store(BddEnc_ptr self, node_ptr key, AddArray_ptr value) {
+  auto it = self->evaluations.find(key);
+  if (it != self->evaluations.end()) {
+    if (it->second != kInProgress) AddArray_destroy(self->dd, it->second);
+    self->evaluations.erase(it);
+  }
+  if (value != nullptr && caching(self)) self->evaluations[key] = AddArray_duplicate(value);
+}
+
+void mark_in_progress(BddEnc_ptr self, node_ptr key) {
+  if (caching(self)) self->evaluations[key] = kInProgress;
+}
+
+void unmark(BddEnc_ptr self, node_ptr key) {
+  auto it = self->evaluations.find(key);
+  if (it != self->evaluations.end() && it->second == kInProgress) self->evaluations.erase(it);
+}
+
+void commit_layer_of(BddEnc_ptr self, node_ptr name) {
+  SymbLayer_ptr layer = SymbTable_symbol_get_layer(self->symb_table, name);
+  if (layer != nullptr && !BaseEnc_layer_occurs(self, SymbLayer_get_name(layer))) {
+    BaseEnc_commit_layer(self, SymbLayer_get_name(layer));
+  }
+}
+
+bool is_word_typed(BddEnc_ptr self, node_ptr e, node_ptr c, SymbType_ptr* type_out = nullptr) {
+  SymbType_ptr t = TypeChecker_get_expression_type(self->type_checker, e, c);
+  if (t == nullptr || SymbType_is_error(t)) {
+    ErrorMgr_internal_error(errors_of(self), "bdd_enc_is_bit_vector: invalid or empty type");
+  }
+  if (type_out != nullptr) *type_out = t;
+  return SymbType_is_word(t);
+}
+
+AddArray_ptr eval(BddEnc_ptr self, node_ptr e, node_ptr c);
+AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c);
+
+AddArray_ptr leaf_array(BddEnc_ptr self, node_ptr v) { return AddArray_from_add(add_leaf(self->dd, v)); }
+
+// Leafwise: element i of the left array combined with element i of the right.
+AddArray_ptr leafwise(BddEnc_ptr self, NPFNNE op, node_ptr e, node_ptr c) {
+  AddArray_ptr l = eval(self, car(e), c);
+  AddArray_ptr r = eval(self, cdr(e), c);
+  ErrorMgr_set_the_node(errors_of(self), e);
+  AddArray_ptr res = AddArray_create(AddArray_get_size(l));
+  for (int i = 0; i < AddArray_get_size(l); ++i) {
+    AddArray_set_n(res, i, add_apply(self->dd, op, AddArray_get_n(l, i), AddArray_get_n(r, i)));
+  }
+  AddArray_destroy(self->dd, l);
+  AddArray_destroy(self->dd, r);
+  return res;
+}
+
+typedef AddArray_ptr (*WordOp)(DDMgr_ptr, AddArray_ptr, AddArray_ptr);
+
+AddArray_ptr wordwise(BddEnc_ptr self, WordOp op, node_ptr e, node_ptr c) {
+  AddArray_ptr l = eval(self, car(e), c);
+  AddArray_ptr r = eval(self, cdr(e), c);
+  ErrorMgr_set_the_node(errors_of(self), e);
+  AddArray_ptr res = op(self->dd, l, r);
+  AddArray_destroy(self->dd, l);
+  AddArray_destroy(self->dd, r);
+  return res;
+}
+
+AddArray_ptr connective(BddEnc_ptr self, ADDPFDAA op, node_ptr e, node_ptr c) {
+  ExprMgr_ptr exprs = exprs_of(self);
+  if (op == add_and && ExprMgr_is_false(exprs, cdr(e))) return eval(self, cdr(e), c);
+  if (op == add_or && ExprMgr_is_true(exprs, cdr(e))) return eval(self, cdr(e), c);
+  AddArray_ptr l = eval(self, car(e), c);
+  if (AddArray_get_size(l) == 1) {
+    if (op == add_and && add_is_false(self->dd, AddArray_get_add(l))) return l;
+    if (op == add_or && add_is_true(self->dd, AddArray_get_add(l))) return l;
+  }
+  AddArray_ptr r = eval(self, cdr(e), c);
+  AddArray_ptr res = AddArray_word_apply_binary(self->dd, l, r, op);
+  AddArray_destroy(self->dd, l);
+  AddArray_destroy(self->dd, r);
+  return res;
+}
+
+AddArray_ptr eval_assignment(BddEnc_ptr self, node_ptr e, node_ptr c) {
+  node_ptr lhs = car(e);
+  node_ptr name = (node_get_type(lhs) == NEXT || node_get_type(lhs) == SMALLINIT) ? car(lhs) : lhs;
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(self->symb_table, name, c);
+  node_ptr resolved = ResolveSymbol_get_resolved_name(rs);
+  if (!SymbTable_is_symbol_declared(self->symb_table, resolved)) ErrorMgr_error_undefined(errors_of(self), resolved);
+  if (!SymbTable_is_symbol_var(self->symb_table, resolved)) ErrorMgr_error_redefining(errors_of(self), resolved);
+  node_ptr left = node_get_type(lhs) == NEXT ? NodeMgr_find_node(nodes_of(self), NEXT, name, nullptr) : name;
+  AddArray_ptr l = eval(self, left, c);
+  AddArray_ptr r = eval(self, cdr(e), c);
+  SymbType_ptr type = SymbTable_get_var_type(self->symb_table, resolved);
+  if (SymbType_is_enum(type) && !SymbType_is_boolean(type)) {
+    Utils_set_data_for_range_check(self->environment, resolved, SymbType_get_enum_type_values(type));
+    struct Ctx { TarvoEnv_ptr env; };
+    static thread_local TarvoEnv_ptr current = nullptr;
+    current = self->environment;
+    add_walkleaves(self->dd, [](void*, node_ptr leaf) { Utils_range_check(current, leaf); }, AddArray_get_add(r));
+  } else if (!SymbType_is_boolean(type) && !SymbType_is_word(type)) {
+    fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, "bdd_enc_eval_recur");
+    exit(4);
+  }
+  add_handle result = add_true(self->dd);
+  for (int i = AddArray_get_size(l) - 1; i >= 0; --i) {
+    add_handle in = add_apply(self->dd, node_setin, AddArray_get_n(l, i), AddArray_get_n(r, i));
+    add_and_accumulate(self->dd, &result, in);
+    add_free(self->dd, in);
+  }
+  AddArray_destroy(self->dd, l);
+  AddArray_destroy(self->dd, r);
+  return AddArray_from_add(result);
+}
+
+AddArray_ptr symbol_eval(BddEnc_ptr self, node_ptr e, node_ptr c) {
+  ResolveSymbol_ptr rs = SymbTable_resolve_symbol(self->symb_table, e, c);
+  node_ptr name = ResolveSymbol_get_resolved_name(rs);
+  AddArray_ptr r = BddEnc_get_symbol_add(self, name);
+  if (r == nullptr) ErrorMgr_error_undefined(errors_of(self), name);
+  return r;
+}
+
+AddArray_ptr eval_flattened(BddEnc_ptr self, node_ptr e, node_ptr c) {
+  return eval_recur(self, Compile_FlattenSexp(self->symb_table, e, c), nullptr);
+}
+
+AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
+  DDMgr_ptr dd = self->dd;
+  switch (node_get_type(e)) {
+    case TRUEEXP: return AddArray_from_add(add_true(dd));
+    case FALSEEXP: return AddArray_from_add(add_false(dd));
+    case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case FAILURE:
+      return leaf_array(self, NodeMgr_find_atom(nodes_of(self), e));
+    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: return AddArray_from_word_number(dd, car(e));
+    case CONTEXT: return eval(self, cdr(e), car(e));
+    case CONS: {
+      if (cdr(e) == nullptr) return eval(self, car(e), c);
+      node_ptr as_and = NodeMgr_find_node(nodes_of(self), AND, car(e), cdr(e));
+      return connective(self, add_and, as_and, c);
+    }
+    case AND: return connective(self, add_and, e, c);
+    case OR: return connective(self, add_or, e, c);
+    case XOR: return connective(self, add_xor, e, c);
+    case XNOR: return connective(self, add_xnor, e, c);
+    case IMPLIES: return connective(self, add_implies, e, c);
+    case IFF: return connective(self, add_iff, e, c);
+    case NOT: {
+      AddArray_ptr a = eval(self, car(e), c);
+      AddArray_ptr r = AddArray_word_apply_unary(dd, a, add_not);
+      AddArray_destroy(dd, a);
+      return r;
+    }
+    case EQUAL: case NOTEQUAL:
+      if (is_word_typed(self, car(e), c)) {
+        return wordwise(self, node_get_type(e) == EQUAL ? AddArray_word_equal : AddArray_word_not_equal, e, c);
+      }
+      return leafwise(self, node_get_type(e) == EQUAL ? node_equal : node_not_equal, e, c);
+    case LT: case GT: case LE: case GE: {
+      SymbType_ptr t = nullptr;
+      if (is_word_typed(self, car(e), c, &t)) {
+        const bool s = SymbType_is_signed_word(t);
+        switch (node_get_type(e)) {
+          case LT: return wordwise(self, s ? AddArray_word_signed_less : AddArray_word_unsigned_less, e, c);
+          case GT: return wordwise(self, s ? AddArray_word_signed_greater : AddArray_word_unsigned_greater, e, c);
+          case LE: return wordwise(self, s ? AddArray_word_signed_less_equal : AddArray_word_unsigned_less_equal, e, c);
+          default:
+            return wordwise(self, s ? AddArray_word_signed_greater_equal : AddArray_word_unsigned_greater_equal, e, c);
+        }
+      }
+      switch (node_get_type(e)) {
+        case LT: return leafwise(self, node_lt, e, c);
+        case GT: return leafwise(self, node_gt, e, c);
+        case LE: return leafwise(self, node_le, e, c);
+        default: return leafwise(self, node_ge, e, c);
+      }
+    }
+    case PLUS: case MINUS: case TIMES: {
+      const int t = node_get_type(e);
+      if (is_word_typed(self, e, c)) {
+        return wordwise(self, t == PLUS ? AddArray_word_plus : t == MINUS ? AddArray_word_minus : AddArray_word_times, e, c);
+      }
+      return leafwise(self, t == PLUS ? node_plus : t == MINUS ? node_minus : node_times, e, c);
+    }
+    case DIVIDE: case MOD: {
+      SymbType_ptr t = nullptr;
+      const bool div = node_get_type(e) == DIVIDE;
+      if (is_word_typed(self, e, c, &t)) {
+        const bool s = SymbType_is_signed_word(t);
+        if (div) return wordwise(self, s ? AddArray_word_signed_divide : AddArray_word_unsigned_divide, e, c);
+        return wordwise(self, s ? AddArray_word_signed_mod : AddArray_word_unsigned_mod, e, c);
+      }
+      return leafwise(self, div ? node_divide : node_mod, e, c);
+    }
+    case UMINUS: {
+      AddArray_ptr a = eval(self, car(e), c);
+      ErrorMgr_set_the_node(errors_of(self), e);
+      AddArray_ptr r;
+      if (is_word_typed(self, e, c)) {
+        r = AddArray_word_unary_minus(dd, a);
+      } else {
+        r = AddArray_create(AddArray_get_size(a));
+        for (int i = 0; i < AddArray_get_size(a); ++i) {
+          AddArray_set_n(r, i, add_monadic_apply(dd, node_unary_minus, AddArray_get_n(a, i)));
+        }
+      }
+      AddArray_destroy(dd, a);
+      return r;
+    }
+    case UNION: return leafwise(self, node_union, e, c);
+    case SETIN: return leafwise(self, node_setin, e, c);
+    case COLON: return leafwise(self, node_bit_range, e, c);
+    case LSHIFT: case LROTATE: case RROTATE: case BIT_SELECTION: case CONCATENATION: case RSHIFT: {
+      SymbType_ptr t = nullptr;
+      const int op = node_get_type(e);
+      if (!is_word_typed(self, e, c, &t)) {
+        const char* what = op == LSHIFT ? "l-shift has always to be a word exp"
+                           : op == RSHIFT ? "r-shift has always to be a word exp"
+                           : op == LROTATE ? "l-rotate has always to be a word exp"
+                           : op == RROTATE ? "r-rotate has always to be a word exp"
+                           : op == BIT_SELECTION ? "bit selection has always to be a word exp"
+                                                 : "concatenation has always to be a word exp";
+        ErrorMgr_internal_error(errors_of(self), "%s", what);
+      }
+      switch (op) {
+        case LSHIFT: return wordwise(self, AddArray_word_left_shift, e, c);
+        case LROTATE: return wordwise(self, AddArray_word_left_rotate, e, c);
+        case RROTATE: return wordwise(self, AddArray_word_right_rotate, e, c);
+        case BIT_SELECTION: return wordwise(self, AddArray_word_bit_selection, e, c);
+        case CONCATENATION: return wordwise(self, AddArray_word_concatenation, e, c);
+        default: {
+          SymbType_ptr lt = TypeChecker_get_expression_type(self->type_checker, car(e), c);
+          return wordwise(self, SymbType_is_signed_word(lt) ? AddArray_word_signed_right_shift
+                                                             : AddArray_word_unsigned_right_shift, e, c);
+        }
+      }
+    }
+    case EXTEND: case WRESIZE: {
+      SymbType_ptr lt = TypeChecker_get_expression_type(self->type_checker, car(e), c);
+      const bool s = lt != nullptr && SymbType_is_signed_word(lt);
+      if (node_get_type(e) == EXTEND) {
+        return wordwise(self, s ? AddArray_word_signed_extend : AddArray_word_unsigned_extend, e, c);
+      }
+      return wordwise(self, s ? AddArray_word_signed_resize : AddArray_word_unsigned_resize, e, c);
+    }
+    case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: return eval(self, car(e), c);
+    case CAST_BOOL: case WAREAD: return eval(self, Compile_FlattenSexp(self->symb_table, e, c), nullptr);
+    case UWCONST: case SWCONST: case WSIZEOF: case COUNT: return eval_flattened(self, e, c);
+    case CAST_TOINT: return eval_flattened(self, e, c);
+    case TWODOTS: {
+      const int lo = BddEnc_eval_num(self, car(e), c);
+      const int hi = BddEnc_eval_num(self, cdr(e), c);
+      if (hi < lo) ErrorMgr_rpterr(errors_of(self), "empty range: %d..%d", lo, hi);
+      node_ptr list = nullptr;
+      for (int v = hi; v >= lo; --v) {
+        list = NodeMgr_find_node(nodes_of(self), CONS, ExprMgr_number(exprs_of(self), v), list);
+      }
+      return leaf_array(self, list);
+    }
+    case CASE: case IFTHENELSE: {
+      AddArray_ptr cond = eval(self, car(car(e)), c);
+      add_handle ca = AddArray_get_add(cond);
+      if (add_is_true(dd, ca)) {
+        AddArray_destroy(dd, cond);
+        return eval(self, cdr(car(e)), c);
+      }
+      if (add_is_false(dd, ca)) {
+        AddArray_destroy(dd, cond);
+        return eval(self, cdr(e), c);
+      }
+      AddArray_ptr t = eval(self, cdr(car(e)), c);
+      AddArray_ptr f = eval(self, cdr(e), c);
+      AddArray_ptr r = AddArray_word_ite(dd, cond, t, f);
+      AddArray_destroy(dd, cond);
+      AddArray_destroy(dd, t);
+      AddArray_destroy(dd, f);
+      return r;
+    }
+    case NEXT: {
+      auto it = self->bit_vars.find(e);
+      if (it == self->bit_vars.end() && node_get_type(car(e)) != NEXT) {
+        // The bit's layer may still need committing.
+        node_ptr base = car(e);
+        if (node_get_type(base) == BIT || SymbTable_is_symbol_bool_var(self->symb_table, base)) {
+          commit_layer_of(self, base);
+          it = self->bit_vars.find(e);
+        }
+      }
+      if (it != self->bit_vars.end()) return AddArray_from_add(add_dup(it->second));
+      AddArray_ptr a = eval(self, car(e), c);
+      ErrorMgr_set_the_node(errors_of(self), e);
+      AddArray_ptr r = AddArray_create(AddArray_get_size(a));
+      for (int i = 0; i < AddArray_get_size(a); ++i) {
+        AddArray_set_n(r, i, BddEnc_state_var_to_next_state_var_add(self, AddArray_get_n(a, i)));
+      }
+      AddArray_destroy(dd, a);
+      return r;
+    }
+    case BIT: {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(self->symb_table, e, c);
+      node_ptr name = ResolveSymbol_get_resolved_name(rs);
+      commit_layer_of(self, name);
+      auto it = self->bit_vars.find(name);
+      if (it == self->bit_vars.end()) ErrorMgr_error_undefined(errors_of(self), name);
+      return AddArray_from_add(add_dup(it->second));
+    }
+    case ATOM: {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(self->symb_table, e, c);
+      if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, self->environment);
+      node_ptr name = ResolveSymbol_get_resolved_name(rs);
+      if (ResolveSymbol_is_constant(rs)) {
+        if (ResolveSymbol_is_parameter(rs)) {
+          return eval(self, SymbTable_get_flatten_actual_parameter(self->symb_table, name), c);
+        }
+        add_handle leaf = BddEnc_constant_to_add(self, name);
+        if (leaf != nullptr) return AddArray_from_add(leaf);
+      } else if (ResolveSymbol_is_parameter(rs)) {
+        return eval(self, SymbTable_get_flatten_actual_parameter(self->symb_table, name), c);
+      }
+      return symbol_eval(self, e, c);
+    }
+    case DOT: return symbol_eval(self, e, c);
+    case ARRAY: {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(self->symb_table, e, c);
+      if (ResolveSymbol_is_undefined(rs)) return eval_flattened(self, e, c);
+      return symbol_eval(self, e, c);
+    }
+    case UNSIGNED_WORD: {
+      const int width = node_get_int(cdr(e));
+      AddArray_ptr r = AddArray_create(width);
+      int i = width - 1;
+      for (node_ptr l = car(e); l != nullptr; l = cdr(l), --i) {
+        AddArray_ptr b = eval(self, car(l), nullptr);
+        AddArray_set_n(r, i, add_dup(AddArray_get_add(b)));
+        AddArray_destroy(dd, b);
+      }
+      return r;
+    }
+    case EQDEF: return eval_assignment(self, e, c);
+    case ATTIME: ErrorMgr_internal_error(errors_of(self), "unexpected attime node");
+    case SIGNED_WORD:
+      fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, "bdd_enc_eval_recur");
+      exit(4);
+    default:
+      ErrorMgr_internal_error(errors_of(self), "bdd_enc_eval_recur: type = %d\n", node_get_type(e));
+  }
+}
+
+AddArray_ptr eval(BddEnc_ptr self, node_ptr e, node_ptr c) {
+  if (e == nullptr) return AddArray_from_add(add_true(self->dd));
+  node_ptr key = NodeMgr_find_node(nodes_of(self), CONTEXT, c, e);
+  auto it = self->evaluations.find(key);
+  if (it != self->evaluations.end()) {
+    if (it->second == kInProgress) ErrorMgr_rpterr(errors_of(self), "WARNING : THE SAME EXPR IS EVALUATED TWICE!\n");
+    return AddArray_duplicate(it->second);
+  }
+  const int saved_line = tarvo_yylineno;
+  tarvo_yylineno = node_get_lineno(e);
+  AddArray_ptr r;
+  try {
+    r = eval_recur(self, e, c);
+  } catch (...) {
+    tarvo_yylineno = saved_line;
+    throw;
+  }
+  tarvo_yylineno = saved_line;
+  store(self, key, r);
+  return r;
+}
+
+// Node of a choice among several values (without a layer, their UNION).
+node_ptr leaf_to_expr(BddEnc_ptr self, node_ptr v, SymbLayer_ptr layer) {
+  if (v == nullptr || node_get_type(v) != CONS) return v;
+  if (cdr(v) == nullptr) return car(v);
+  if (layer == nullptr) {
+    node_ptr r = car(v);
+    for (node_ptr l = cdr(v); l != nullptr; l = cdr(l)) r = NodeMgr_find_node(nodes_of(self), UNION, car(l), r);
+    return r;
+  }
+  Set_t bits = Set_MakeEmpty();
+  node_ptr tree = BoolEnc_get_values_bool_encoding(self->bool_enc, v, &bits);
+  // The tree's if-then-else nodes become simplified conditionals.
+  struct Rebuild {
+    BddEnc_ptr self;
+    node_ptr go(node_ptr t) {
+      if (node_get_type(t) != IFTHENELSE) return t;
+      return ExprMgr_ite(exprs_of(self), car(car(t)), go(cdr(car(t))), go(cdr(t)), self->symb_table);
+    }
+  } rebuild{self};
+  node_ptr expr = rebuild.go(tree);
+  // Each fresh bit is a boolean state variable of the layer.
+  std::vector<node_ptr> fresh;
+  struct Collect {
+    std::vector<node_ptr>* out;
+    void go(node_ptr t) {
+      if (node_get_type(t) != IFTHENELSE) return;
+      node_ptr b = car(car(t));
+      bool seen = false;
+      for (node_ptr x : *out) seen = seen || x == b;
+      if (!seen) out->push_back(b);
+      go(cdr(car(t)));
+      go(cdr(t));
+    }
+  } collect{&fresh};
+  collect.go(tree);
+  for (node_ptr b : fresh) {
+    if (!SymbTable_is_symbol_declared(self->symb_table, b)) {
+      SymbLayer_declare_state_var(layer, b, SymbType_create(self->environment, SYMB_TYPE_BOOLEAN, nullptr));
+    }
+  }
+  Set_ReleaseSet(bits);
+  return expr;
+}
+
+node_ptr add_to_expr_recur(BddEnc_ptr self, add_handle f, SymbLayer_ptr layer,
+                           std::unordered_map<add_handle, node_ptr>* memo, bool* failed) {
+  if (add_isleaf(f)) return leaf_to_expr(self, add_get_leaf(self->dd, f), layer);
+  auto it = memo->find(f);
+  if (it != memo->end()) return it->second;
+  node_ptr t = add_to_expr_recur(self, add_then(self->dd, f), layer, memo, failed);
+  node_ptr e = add_to_expr_recur(self, add_else(self->dd, f), layer, memo, failed);
+  if (*failed) return nullptr;
+  node_ptr name = BddEnc_get_var_name_from_index(self, add_index(self->dd, f));
+  if (name == nullptr) {
+    fprintf(StreamMgr_get_error_stream((StreamMgr_ptr)TarvoEnv_get_value(self->environment, ENV_STREAM_MANAGER)),
+            "bdd_enc_add2expr_recur: No variable associated to BDD variable %d\n", add_index(self->dd, f));
+    *failed = true;
+    return nullptr;
+  }
+  node_ptr r = ExprMgr_ite(exprs_of(self), name, t, e, self->symb_table);
+  (*memo)[f] = r;
+  return r;
+}
+
+}  // namespace
+
+AddArray_ptr BddEnc_expr_to_addarray(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  return eval(self, expr, context);
+}
+
+add_handle BddEnc_expr_to_add(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  AddArray_ptr a = eval(self, expr, context);
+  add_handle r = add_dup(AddArray_get_add(a));
+  AddArray_destroy(self->dd, a);
+  if (!self->failure_checked.count(r)) {
+    static thread_local TarvoEnv_ptr current = nullptr;
+    current = self->environment;
+    add_walkleaves(self->dd, [](void*, node_ptr leaf) {
+      if (node_get_type(leaf) == FAILURE) Utils_failure_node_check(current, leaf);
+    }, r);
+    self->failure_checked.insert(add_dup(r));
+  }
+  return r;
+}
+
+bdd_handle BddEnc_expr_to_bdd(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  add_handle a = BddEnc_expr_to_add(self, expr, context);
+  bdd_handle r = nullptr;
+  const bool ok = ErrorMgr_protect(errors_of(self), [&] { r = add_to_bdd(self->dd, a); });
+  add_free(self->dd, a);
+  if (!ok) {
+    ErrorMgr_internal_error(errors_of(self), "BddEnc_expr_to_bdd: cannot convert non-propositional expression\n");
+  }
+  return r;
+}
+
+int BddEnc_eval_num(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  const bool saved = self->constant_required;
+  self->constant_required = true;
+  AddArray_ptr a = nullptr;
+  const bool ok = ErrorMgr_protect(errors_of(self), [&] { a = eval(self, expr, context); });
+  self->constant_required = saved;
+  if (!ok) ErrorMgr_rpterr(errors_of(self), "BddEnc_eval_num: an error occurred during evaluation.\n");
+  node_ptr leaf = add_isleaf(AddArray_get_add(a)) ? add_get_leaf(self->dd, AddArray_get_add(a)) : nullptr;
+  AddArray_destroy(self->dd, a);
+  if (leaf == nullptr || node_get_type(leaf) != NUMBER) {
+    ErrorMgr_rpterr(errors_of(self), "BddEnc_eval_num: numeric constant required");
+  }
+  return node_get_int(leaf);
+}
+
+add_handle BddEnc_eval_constant(BddEnc_ptr self, node_ptr expr, node_ptr context) {
+  const bool saved = self->constant_required;
+  self->constant_required = true;
+  AddArray_ptr a = nullptr;
+  try {
+    a = eval(self, expr, context);
+  } catch (...) {
+    self->constant_required = saved;
+    throw;
+  }
+  self->constant_required = saved;
+  if (AddArray_get_size(a) != 1 || !add_isleaf(AddArray_get_add(a))) {
+    ErrorMgr_internal_error(errors_of(self), "BddEnc_eval_constant: Evaluating a non constant expression");
+  }
+  add_handle r = add_dup(AddArray_get_add(a));
+  AddArray_destroy(self->dd, a);
+  return r;
+}
+
+add_handle BddEnc_constant_to_add(BddEnc_ptr self, node_ptr constant) {
+  commit_layer_of(self, constant);
+  auto it = self->constants.find(constant);
+  return it == self->constants.end() ? nullptr : add_dup(it->second.leaf);
+}
+
+AddArray_ptr BddEnc_get_symbol_add(BddEnc_ptr self, node_ptr name) {
+  auto it = self->evaluations.find(name);
+  if (it != self->evaluations.end()) {
+    if (it->second == kInProgress) ErrorMgr_error_circular(errors_of(self), name);
+    return AddArray_duplicate(it->second);
+  }
+  SymbTable_ptr st = self->symb_table;
+  if (!SymbTable_is_symbol_declared(st, name)) ErrorMgr_error_undefined(errors_of(self), name);
+  if (self->constant_required && !SymbTable_is_symbol_constant(st, name)) {
+    self->constant_required = false;
+    ErrorMgr_rpterr(errors_of(self), "constant required");
+  }
+  ErrorMgr_ptr errors = errors_of(self);
+  AddArray_ptr r = nullptr;
+  auto with_atom = [&](node_ptr body) {
+    ErrorMgr_io_atom_push(errors, name);
+    try {
+      r = eval(self, body, nullptr);
+    } catch (...) {
+      ErrorMgr_io_atom_pop(errors);
+      unmark(self, name);
+      throw;
+    }
+    ErrorMgr_io_atom_pop(errors);
+  };
+  if (SymbTable_is_symbol_constant(st, name)) {
+    add_handle leaf = BddEnc_constant_to_add(self, name);
+    if (leaf != nullptr) r = AddArray_from_add(leaf);
+  } else if (SymbTable_is_symbol_define(st, name)) {
+    ErrorMgr_io_atom_push(errors, name);
+    try {
+      r = eval(self, SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
+    } catch (...) {
+      ErrorMgr_io_atom_pop(errors);
+      throw;
+    }
+    ErrorMgr_io_atom_pop(errors);
+  } else if (SymbTable_is_symbol_var(st, name)) {
+    SymbType_ptr type = SymbTable_get_var_type(st, name);
+    if (SymbType_is_wordarray(type) || SymbType_is_array(type)) return nullptr;
+    if (SymbTable_is_symbol_bool_var(st, name)) {
+      commit_layer_of(self, name);
+      auto v = self->bit_vars.find(name);
+      if (v != self->bit_vars.end()) r = AddArray_from_add(add_dup(v->second));
+    } else {
+      mark_in_progress(self, name);
+      node_ptr enc = BoolEnc_get_var_encoding(self->bool_enc, name);
+      if (enc == nullptr) {
+        unmark(self, name);
+        return nullptr;
+      }
+      with_atom(enc);
+    }
+  } else if (SymbTable_is_symbol_parameter(st, name)) {
+    mark_in_progress(self, name);
+    with_atom(SymbTable_get_flatten_actual_parameter(st, name));
+  }
+  if (r != nullptr) {
+    store(self, name, r);
+  } else {
+    unmark(self, name);
+  }
+  return r;
+}
+
+void BddEnc_clean_evaluation_cache(BddEnc_ptr self) {
+  for (auto& [k, v] : self->evaluations) {
+    if (v != kInProgress) AddArray_destroy(self->dd, v);
+  }
+  self->evaluations.clear();
+}
+
+node_ptr BddEnc_add_to_expr(BddEnc_ptr self, add_handle f, SymbLayer_ptr det_layer) {
+  bdd_enc_suspend_reordering(self);
+  std::unordered_map<add_handle, node_ptr> memo;
+  bool failed = false;
+  node_ptr r = nullptr;
+  try {
+    r = add_to_expr_recur(self, f, det_layer, &memo, &failed);
+  } catch (...) {
+    bdd_enc_resume_reordering(self);
+    throw;
+  }
+  bdd_enc_resume_reordering(self);
+  return failed ? nullptr : r;
+}
+
+node_ptr BddEnc_bdd_to_expr(BddEnc_ptr self, bdd_handle f) {
+  add_handle a = bdd_to_add(self->dd, f);
+  node_ptr r = BddEnc_add_to_expr(self, a, nullptr);
+  add_free(self->dd, a);
+  return r;
+}

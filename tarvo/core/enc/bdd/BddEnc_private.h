@@ -1,0 +1,58 @@
+// The record of the BDD encoding, shared by its files.
+#pragma once
+
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "tarvo/core/enc/bdd/BddEnc.h"
+
+typedef struct TypeChecker_TAG* TypeChecker_ptr;
+struct GroupReservation;
+
+struct Gap {
+  int first;
+  int length;
+};
+
+struct ConstLeaf {
+  add_handle leaf;
+  int count;  // committed layers declaring the constant
+};
+
+struct BddEnc_TAG : BoolEncClient_TAG {
+  TypeChecker_ptr type_checker = nullptr;
+  VarsHandler_ptr vars_handler = nullptr;
+  DDMgr_ptr dd = nullptr;
+  OrdGroups_ptr ord_groups = nullptr;  // owned
+
+  // Cache: constant leaves, bit variables (by name or NEXT(name)) and
+  // evaluations (by CONTEXT(context, expr) or by symbol name).
+  std::unordered_map<node_ptr, ConstLeaf> constants;
+  std::unordered_map<node_ptr, add_handle> bit_vars;
+  std::unordered_map<node_ptr, AddArray_ptr> evaluations;
+
+  std::unordered_map<SymbLayer_ptr, std::vector<GroupReservation*>> layer_blocks;
+  unsigned saved_reorder_method = 0;
+  int saved_reorder_status = 0;
+  int reorder_suspensions = 0;
+  int input_bits = 0;
+  int state_bits = 0;
+  int frozen_bits = 0;
+  std::vector<node_ptr> index_to_name;
+  std::unordered_map<node_ptr, int> name_to_index;
+  std::vector<int> current_to_next;
+  std::vector<int> next_to_current;
+  std::vector<bdd_handle> input_vars, state_vars, next_vars, frozen_vars, state_frozen_vars, all_vars;
+  std::vector<Gap> gaps;
+  int max_block_level = 0;
+  add_handle input_cube = nullptr;
+  add_handle state_cube = nullptr;
+  add_handle next_cube = nullptr;
+  add_handle frozen_cube = nullptr;
+  bool constant_required = false;
+  std::unordered_set<add_handle> failure_checked;
+};
+
+void bdd_enc_suspend_reordering(BddEnc_ptr self);
+void bdd_enc_resume_reordering(BddEnc_ptr self);

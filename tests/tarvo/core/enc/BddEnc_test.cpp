@@ -1,0 +1,180 @@
+// The BDD encoding: variable layout and index reuse, and evaluation of
+// expressions into ADDs checked against direct evaluation on every
+// assignment.
+#include <string>
+
+#include "enc_fixture.h"
+#include "tarvo/core/utils/WordNumber.h"
+#include "tarvo/core/utils/WordNumberMgr.h"
+
+namespace {
+
+struct BddEncTest : EncFixture {
+  node_ptr op(int type, node_ptr l, node_ptr r = nullptr) { return t.find(type, l, r); }
+  node_ptr ite(node_ptr c, node_ptr a, node_ptr b) { return t.find(CASE, t.find(COLON, c, a), b); }
+};
+
+TEST_F(BddEncTest, StateBitsGetAdjacentCurrentAndNextVariables) {
+  node_ptr b = add_bool("b");
+  add_word("w", 3, false);
+  commit();
+  EXPECT_EQ(BddEnc_get_state_vars_num(enc), 8);
+  const int c = BddEnc_get_var_index_from_name(enc, b);
+  const int n = BddEnc_get_var_index_from_name(enc, t.find(NEXT, b));
+  EXPECT_EQ(dd_get_level_at_index(dd, n), dd_get_level_at_index(dd, c) + 1);
+  EXPECT_EQ(BddEnc_get_var_name_from_index(enc, c), b);
+  EXPECT_TRUE(BddEnc_has_var_at_index(enc, 100));
+  bdd_handle vc = bdd_new_var_with_index(dd, c);
+  bdd_handle moved = BddEnc_state_var_to_next_state_var(enc, vc);
+  EXPECT_EQ(bdd_index(dd, moved), n);
+  bdd_handle back = BddEnc_next_state_var_to_state_var(enc, moved);
+  EXPECT_EQ(back, vc);
+  for (bdd_handle h : {vc, moved, back}) bdd_free(dd, h);
+}
+
+TEST_F(BddEncTest, RemovedIndicesAreReusedByTheNextCommit) {
+  add_word("w", 3, false);
+  commit();
+  const int top = BddEnc_get_max_block_level(enc);
+  BaseEnc_remove_layer(BASE_ENC(enc), "model");
+  int firsts[4];
+  int lengths[4];
+  ASSERT_EQ(BddEnc_get_gaps(enc, firsts, lengths, 4), 1);
+  EXPECT_EQ(lengths[0], 6);
+  BaseEnc_commit_layer(BASE_ENC(enc), "model");
+  EXPECT_EQ(BddEnc_get_gaps(enc, firsts, lengths, 4), 0);
+  EXPECT_EQ(BddEnc_get_max_block_level(enc), top);
+}
+
+TEST_F(BddEncTest, ScalarExpressionsAgreeWithDirectEvaluation) {
+  node_ptr red = t.atom("red"), green = t.atom("green"), blue = t.atom("blue");
+  node_ptr b = add_bool("b");
+  node_ptr e = add_enum("e", {red, green, blue});
+  node_ptr r = add_enum("r", {t.num(0), t.num(1), t.num(2), t.num(3)});
+  commit();
+  node_ptr n0 = t.num(0), n1 = t.num(1), n2 = t.num(2), n3 = t.num(3);
+  const node_ptr exprs[] = {
+      op(AND, b, op(EQUAL, e, red)),
+      op(OR, op(NOT, op(LT, r, n2)), b),
+      op(EQUAL, op(PLUS, r, n1), n3),
+      op(GT, op(TIMES, r, n2), r),
+      op(EQUAL, op(MOD, r, n2), n1),
+      op(LT, op(MINUS, r, n3), n0),
+      op(XOR, op(GE, r, n1), b),
+      op(IMPLIES, b, op(NOTEQUAL, r, n2)),
+      op(XNOR, op(NOTEQUAL, e, blue), b),
+      op(IFF, op(EQUAL, e, green), op(LE, r, n1)),
+      ite(op(EQUAL, r, n0), op(EQUAL, e, green), ite(b, T(), F())),
+      op(PLUS, r, ite(b, n1, n2)),
+      op(DIVIDE, n3, r),
+      ite(b, e, red),
+      op(UMINUS, r),
+  };
+  const auto asgs = assignments();
+  for (node_ptr x : exprs) {
+    AddArray_ptr a = BddEnc_expr_to_addarray(enc, x, nullptr);
+    for (const auto& asg : asgs) {
+      Val want = ref_eval(x, asg);
+      Val got = add_value_at(a, index_values(asg), false, 0, false);
+      EXPECT_TRUE(want == got) << text(x);
+    }
+    AddArray_destroy(dd, a);
+  }
+}
+
+TEST_F(BddEncTest, WordOperatorsAgreeWithIntegersAtEveryWidth) {
+  const int ops[] = {PLUS, MINUS, TIMES, DIVIDE, MOD, AND, OR, XOR, XNOR, IMPLIES, EQUAL, NOTEQUAL,
+                     LT, GT, LE, GE, LSHIFT, RSHIFT, LROTATE, RROTATE, CONCATENATION};
+  for (int w = 1; w <= 8; ++w) {
+    for (bool s : {false, true}) {
+      std::string xs = std::string(s ? "sx" : "ux") + std::to_string(w);
+      std::string ys = std::string(s ? "sy" : "uy") + std::to_string(w);
+      add_word(xs.c_str(), w, s);
+      add_word(ys.c_str(), w, s);
+    }
+  }
+  // Shift and rotate amounts: unsigned words.
+  commit();
+  auto bit_indices = [&](node_ptr var) {
+    std::vector<int> idx;
+    for (int i = 0; i < 64; ++i) {
+      node_ptr bit = BoolEnc_make_var_bit(benc, var, i);
+      if (!SymbTable_is_symbol_var(st, bit)) break;
+      idx.push_back(BddEnc_get_var_index_from_name(enc, bit));
+    }
+    return idx;
+  };
+  std::vector<int> values(dd_get_size(dd) + 1, 0);
+  for (int w = 1; w <= 8; ++w) {
+    for (bool s : {false, true}) {
+      node_ptr x = top((std::string(s ? "sx" : "ux") + std::to_string(w)).c_str());
+      node_ptr y = top((std::string(s ? "sy" : "uy") + std::to_string(w)).c_str());
+      node_ptr amount = top((std::string("uy") + std::to_string(w)).c_str());
+      const std::vector<int> xi = bit_indices(x);
+      for (int o : ops) {
+        const bool shift = o == LSHIFT || o == RSHIFT || o == LROTATE || o == RROTATE;
+        node_ptr rhs = shift ? amount : y;
+        const std::vector<int> yi = bit_indices(rhs);
+        node_ptr e = t.find(o, x, rhs);
+        const bool cmp = o == EQUAL || o == NOTEQUAL || o == LT || o == GT || o == LE || o == GE;
+        const int rw = o == CONCATENATION ? 2 * w : w;
+        AddArray_ptr a = BddEnc_expr_to_addarray(enc, e, nullptr);
+        const int64_t n = int64_t(1) << w;
+        const int64_t step = 1;
+        for (int64_t xv = 0; xv < n; ++xv) {
+          for (int64_t yv = 0; yv < n; yv += step) {
+            for (size_t i = 0; i < xi.size(); ++i) values[xi[i]] = (xv >> i) & 1;
+            for (size_t i = 0; i < yi.size(); ++i) values[yi[i]] = (yv >> i) & 1;
+            std::map<node_ptr, Val> asg;
+            Val vx; vx.kind = Val::Word; vx.v = xv; vx.width = w; vx.is_signed = s;
+            Val vy = vx; vy.v = yv; vy.is_signed = shift ? false : s;
+            asg[x] = vx;
+            asg[rhs] = vy;
+            Val want = ref_eval(e, asg);
+            Val got = add_value_at(a, values, !cmp, rw, o == CONCATENATION ? false : s);
+            ASSERT_TRUE(want == got) << text(e) << " x=" << xv << " y=" << yv << " want " << want.v << " got " << got.v
+                                     << " kinds " << want.kind << "/" << got.kind;
+          }
+        }
+        AddArray_destroy(dd, a);
+      }
+    }
+  }
+}
+
+TEST_F(BddEncTest, ErrorsAndDeferredFailures) {
+  node_ptr r = add_enum("r", {t.num(0), t.num(1)});
+  commit();
+  EXPECT_TRUE(t.fails([&] { BddEnc_eval_num(enc, r, nullptr); }));
+  std::string err = t.take_err();
+  EXPECT_NE(err.find("constant required"), std::string::npos) << err;
+  EXPECT_NE(err.find("BddEnc_eval_num: an error occurred during evaluation.\n"), std::string::npos) << err;
+  EXPECT_TRUE(t.fails([&] { BddEnc_eval_num(enc, T(), nullptr); }));
+  EXPECT_NE(t.take_err().find("BddEnc_eval_num: numeric constant required"), std::string::npos);
+  node_ptr div = t.find(DIVIDE, t.num(1), r);
+  EXPECT_TRUE(t.fails([&] { BddEnc_expr_to_add(enc, div, nullptr); }));
+  EXPECT_NE(t.take_err().find("Division by zero"), std::string::npos);
+  EXPECT_TRUE(t.fails([&] { BddEnc_expr_to_addarray(enc, t.find(TWODOTS, t.num(3), t.num(1)), nullptr); }));
+  EXPECT_NE(t.take_err().find("empty range: 3..1"), std::string::npos);
+  EXPECT_TRUE(t.fails([&] { BddEnc_expr_to_add(enc, t.find(NOT, r), nullptr); }));
+  EXPECT_NE(t.take_err().find("Expected a boolean expression"), std::string::npos);
+  EXPECT_EQ(BddEnc_eval_num(enc, t.find(PLUS, t.num(2), t.num(3)), nullptr), 5);
+  AddArray_ptr range = BddEnc_expr_to_addarray(enc, t.find(TWODOTS, t.num(1), t.num(3)), nullptr);
+  EXPECT_EQ(llength(add_get_leaf(dd, AddArray_get_add(range))), 3);
+  AddArray_destroy(dd, range);
+}
+
+TEST_F(BddEncTest, AddsConvertBackToEquivalentExpressions) {
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  node_ptr b = add_bool("b");
+  commit();
+  node_ptr x = t.find(OR, t.find(EQUAL, e, t.atom("green")), t.find(AND, b, t.find(NOTEQUAL, e, t.atom("red"))));
+  bdd_handle f = BddEnc_expr_to_bdd(enc, x, nullptr);
+  node_ptr back = BddEnc_bdd_to_expr(enc, f);
+  for (const auto& asg : assignments()) {
+    EXPECT_TRUE(ref_eval(x, asg) == bexpr_value_at(back, asg, false, 0, false)) << text(back);
+  }
+  bdd_free(dd, f);
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// Booleanisation checked by meaning: the boolean expression (or word of
+// bits) of every expression agrees with direct evaluation on every
+// assignment; words of 1 to 8 bits, and 70-bit words on random values.
+#include <random>
+#include <string>
+#include <unordered_map>
+
+#include "enc_fixture.h"
+#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/enc/nodeWord.h"
+#include "tarvo/core/utils/WordNumber.h"
+#include "tarvo/core/utils/WordNumberMgr.h"
+
+namespace {
+
+// Evaluation of a boolean expression DAG with sharing (each node once).
+struct MemoEval {
+  std::function<bool(node_ptr)> var;
+  std::unordered_map<node_ptr, int> memo;  // 0 false, 1 true, 2 failure
+  int go(node_ptr e) {
+    auto it = memo.find(e);
+    if (it != memo.end()) return it->second;
+    int r;
+    switch (node_get_type(e)) {
+      case TRUEEXP: r = 1; break;
+      case FALSEEXP: r = 0; break;
+      case FAILURE: r = 2; break;
+      case NOT: r = go(car(e)); r = r == 2 ? 2 : !r; break;
+      case AND: case OR: case IFF: case XOR: case XNOR: case IMPLIES: {
+        int a = go(car(e));
+        int b = a == 2 ? 2 : go(cdr(e));
+        if (a == 2 || b == 2) { r = 2; break; }
+        switch (node_get_type(e)) {
+          case AND: r = a && b; break;
+          case OR: r = a || b; break;
+          case IFF: case XNOR: r = a == b; break;
+          case XOR: r = a != b; break;
+          default: r = !a || b; break;
+        }
+        break;
+      }
+      case CASE: case IFTHENELSE: {
+        int c = go(car(car(e)));
+        r = c == 2 ? 2 : go(c ? cdr(car(e)) : cdr(e));
+        break;
+      }
+      default: r = var(e) ? 1 : 0;
+    }
+    memo[e] = r;
+    return r;
+  }
+};
+
+struct BEvalTest : EncFixture {
+  node_ptr op(int type, node_ptr l, node_ptr r = nullptr) { return t.find(type, l, r); }
+  node_ptr ite(node_ptr c, node_ptr a, node_ptr b) { return t.find(CASE, t.find(COLON, c, a), b); }
+  SymbLayer_ptr det() {
+    if (!SymbTable_has_layer(st, "determ")) SymbTable_create_layer(st, "determ", SYMB_LAYER_POS_BOTTOM);
+    return SymbTable_get_layer(st, "determ");
+  }
+};
+
+TEST_F(BEvalTest, ScalarAndBooleanExpressionsAgreeWithDirectEvaluation) {
+  node_ptr red = t.atom("red"), green = t.atom("green"), blue = t.atom("blue");
+  node_ptr b = add_bool("b");
+  node_ptr c = add_bool("c");
+  node_ptr e = add_enum("e", {red, green, blue});
+  node_ptr r = add_enum("r", {t.num(0), t.num(1), t.num(2), t.num(3)});
+  node_ptr u = add_word("u", 2, false);
+  commit();
+  node_ptr n0 = t.num(0), n1 = t.num(1), n2 = t.num(2), n3 = t.num(3);
+  const node_ptr exprs[] = {
+      op(AND, b, op(EQUAL, e, red)),
+      op(OR, op(NOT, op(LT, r, n2)), c),
+      op(EQUAL, op(PLUS, r, n1), n3),
+      op(GT, op(TIMES, r, n2), r),
+      op(EQUAL, op(MOD, r, n2), n1),
+      op(XOR, op(GE, r, n1), b),
+      op(IMPLIES, b, op(NOTEQUAL, r, n2)),
+      op(XNOR, op(NOTEQUAL, e, blue), c),
+      op(IFF, op(EQUAL, e, green), op(LE, r, n1)),
+      op(NOTEQUAL, b, c),
+      op(LT, b, c),
+      op(GE, b, c),
+      ite(op(EQUAL, r, n0), op(EQUAL, e, green), ite(b, T(), c)),
+      op(EQUAL, ite(b, r, n2), n2),
+      op(EQUAL, r, ite(c, n1, ite(b, n2, n3))),
+      op(EQUAL, ite(b, e, red), green),
+      op(AND, op(LT, u, uw(2, 2)), op(EQUAL, op(PLUS, u, uw(1, 2)), uw(3, 2))),
+      op(EQUAL, op(TIMES, u, u), uw(1, 2)),
+  };
+  const auto asgs = assignments();
+  for (node_ptr x : exprs) {
+    node_ptr be = Compile_expr2bexpr(enc, nullptr, x);
+    for (const auto& asg : asgs) {
+      EXPECT_TRUE(ref_eval(x, asg) == bexpr_value_at(be, asg, false, 0, false)) << text(x) << "  ~>  " << text(be);
+    }
+  }
+  // next(b) and next(u) name next-state copies.
+  EXPECT_EQ(Compile_expr2bexpr(enc, nullptr, op(NEXT, b)), op(NEXT, b));
+  node_ptr nu = Compile_expr2bexpr(enc, nullptr, op(NEXT, u));
+  ASSERT_EQ(node_get_type(nu), UNSIGNED_WORD);
+  EXPECT_EQ(node_get_type(car(car(nu))), NEXT);
+  // a & b with a false gives FALSE without looking at b.
+  EXPECT_EQ(Compile_expr2bexpr(enc, nullptr, op(AND, F(), op(EQUAL, r, n1))), F());
+}
+
+TEST_F(BEvalTest, WordExpressionsAgreeWithDirectEvaluation) {
+  const int ops[] = {PLUS, MINUS, TIMES, DIVIDE, MOD, AND, OR, XOR, XNOR, IMPLIES, EQUAL, NOTEQUAL,
+                     LT, GT, LE, GE, CONCATENATION, LSHIFT, RSHIFT, LROTATE, RROTATE};
+  for (int w = 1; w <= 8; ++w) {
+    for (bool s : {false, true}) {
+      add_word((std::string(s ? "sx" : "ux") + std::to_string(w)).c_str(), w, s);
+      add_word((std::string(s ? "sy" : "uy") + std::to_string(w)).c_str(), w, s);
+    }
+  }
+  add_enum("k", {t.num(0), t.num(1), t.num(2), t.num(3), t.num(4), t.num(5)});
+  commit();
+  std::mt19937 rng(5);
+  for (int w = 1; w <= 8; ++w) {
+    for (bool s : {false, true}) {
+      node_ptr x = top((std::string(s ? "sx" : "ux") + std::to_string(w)).c_str());
+      node_ptr y = top((std::string(s ? "sy" : "uy") + std::to_string(w)).c_str());
+      node_ptr amount = top((std::string("uy") + std::to_string(w)).c_str());
+      for (int o : ops) {
+        const bool shift = o == LSHIFT || o == RSHIFT || o == LROTATE || o == RROTATE;
+        for (int by_int = 0; by_int < (shift ? 2 : 1); ++by_int) {
+          node_ptr rhs = shift ? (by_int ? top("k") : amount) : y;
+          node_ptr e = t.find(o, x, rhs);
+          const bool cmp = o == EQUAL || o == NOTEQUAL || o == LT || o == GT || o == LE || o == GE;
+          node_ptr be = Compile_expr2bexpr(enc, nullptr, e);
+          const int64_t n = int64_t(1) << w;
+          const int64_t m = by_int ? 6 : n;
+          const bool exhaustive = w <= 5;
+          for (int sample = 0; sample < (exhaustive ? n * m : 600); ++sample) {
+            const int64_t xv = exhaustive ? sample / m : rng() % n;
+            const int64_t yv = exhaustive ? sample % m : rng() % m;
+            std::map<node_ptr, Val> asg;
+            Val vx; vx.kind = Val::Word; vx.v = xv; vx.width = w; vx.is_signed = s;
+            Val vy = vx; vy.v = yv; vy.is_signed = shift ? false : s;
+            if (by_int) { vy = Val(); vy.kind = Val::Int; vy.v = yv; }
+            asg[x] = vx;
+            asg[rhs] = vy;
+            Val want = ref_eval(e, asg);
+            // Where the direct evaluation fails (zero divisor, amount out of
+            // range) the expression manager may have folded the failure leaf
+            // into a value, after a warning: nothing to compare.
+            if (want.kind == Val::Fail) continue;
+            MemoEval ev{[&](node_ptr v) { return bit_value(v, asg); }, {}};
+            Val got;
+            if (cmp) {
+              int r = ev.go(be);
+              if (r != 2) { got.kind = Val::Bool; got.v = r; }
+            } else if (node_get_type(be) == UNSIGNED_WORD) {
+              int64_t bits = 0;
+              bool failed = false;
+              for (node_ptr l = car(be); l != nullptr; l = cdr(l)) {
+                int r = ev.go(car(l));
+                failed = failed || r == 2;
+                bits = (bits << 1) | (r == 1);
+              }
+              if (!failed) {
+                got.kind = Val::Word;
+                got.width = o == CONCATENATION ? 2 * w : w;
+                got.v = bits;
+                got.is_signed = o == CONCATENATION ? false : s;
+              }
+            } else {
+              got = bexpr_value_at(be, asg, true, o == CONCATENATION ? 2 * w : w, s);
+            }
+            ASSERT_TRUE(want == got) << text(e) << " x=" << xv << " y=" << yv << " want " << want.v << "/"
+                                     << want.kind << " got " << got.v << "/" << got.kind;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(BEvalTest, WordsWiderThan64Bits) {
+  node_ptr x = add_word("x", 70, false);
+  node_ptr y = add_word("y", 70, false);
+  commit();
+  using u128 = unsigned __int128;
+  const u128 mask = (u128(1) << 70) - 1;
+  std::mt19937_64 rng(11);
+  const int ops[] = {PLUS, MINUS, TIMES, LT, EQUAL, XOR};
+  for (int o : ops) {
+    node_ptr be = Compile_expr2bexpr(enc, nullptr, t.find(o, x, y));
+    for (int round = 0; round < 40; ++round) {
+      u128 xv = ((u128)rng() << 64 | rng()) & mask;
+      u128 yv = round % 4 == 0 ? xv : ((u128)rng() << 64 | rng()) & mask;
+      auto var = [&](node_ptr bit) {
+        const int n = NODE_TO_INT(cdr(bit));
+        return (bool)(((car(bit) == x ? xv : yv) >> n) & 1);
+      };
+      MemoEval ev{var, {}};
+      u128 want = 0;
+      switch (o) {
+        case PLUS: want = (xv + yv) & mask; break;
+        case MINUS: want = (xv - yv) & mask; break;
+        case TIMES: want = (xv * yv) & mask; break;
+        case LT: want = xv < yv; break;
+        case EQUAL: want = xv == yv; break;
+        default: want = xv ^ yv; break;
+      }
+      u128 got = 0;
+      if (o == LT || o == EQUAL) {
+        got = (u128)ev.go(be);
+      } else {
+        for (node_ptr l = car(be); l != nullptr; l = cdr(l)) got = (got << 1) | (u128)(ev.go(car(l)) == 1);
+      }
+      EXPECT_TRUE(want == got) << "op " << o << " round " << round;
+    }
+  }
+}
+
+TEST_F(BEvalTest, DeterminisationMemoAndErrors) {
+  node_ptr b = add_bool("b");
+  node_ptr w = add_word("w", 4, false);
+  commit();
+  node_ptr set = t.find(UNION, T(), F());
+  node_ptr assign = t.find(EQDEF, b, set);
+  node_ptr r1 = Compile_expr2bexpr(enc, det(), assign);
+  const int vars_after_first = SymbTable_get_vars_num(st);
+  node_ptr r2 = Compile_expr2bexpr(enc, det(), assign);
+  EXPECT_EQ(r1, r2);
+  EXPECT_EQ(SymbTable_get_vars_num(st), vars_after_first);
+  EXPECT_NE(text(r1).find("__det_"), std::string::npos) << text(r1);
+  EXPECT_GT(SymbLayer_get_vars_num(det()), 0);
+
+  struct Case { node_ptr e; const char* msg; };
+  const Case cases[] = {
+      {t.num(3), "Number can not be casted to boolean"},
+      {t.find(NUMBER_REAL, t.atom("1.5")), "Real constant cannot be casted to boolean"},
+      {t.find(TWODOTS, t.num(1), t.num(2)), "Unexpected TWODOTS node"},
+      {t.find(LSHIFT, uw(5, 8), t.num(9)), "Right operand of shift is out of range"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(t.fails([&] { Compile_expr2bexpr(enc, nullptr, c.e); })) << c.msg;
+    EXPECT_NE(t.take_err().find(c.msg), std::string::npos) << c.msg;
+  }
+  // Constant folding: no encoding is touched.
+  node_ptr sum = Compile_expr2bexpr(enc, nullptr, t.find(PLUS, uw(5, 8), uw(3, 8)));
+  ASSERT_EQ(node_get_type(sum), NUMBER_UNSIGNED_WORD);
+  EXPECT_EQ(WordNumber_get_unsigned_value((WordNumber_ptr)car(sum)), 8u);
+  EXPECT_EQ(Compile_expr2bexpr(enc, nullptr, t.find(LT, uw(3, 4), uw(5, 4))), T());
+  EXPECT_EQ(node_get_type(Compile_expr2bexpr(enc, nullptr, t.find(LSHIFT, uw(5, 8), t.num(8)))), NUMBER_UNSIGNED_WORD);
+  // Resizing keeps the right bits.
+  node_ptr narrow = Compile_expr2bexpr(enc, nullptr, t.find(WRESIZE, w, t.num(2)));
+  EXPECT_EQ(node_word_get_width(narrow), 2);
+
+  EXPECT_TRUE(Compile_is_expr_booleanizable(st, t.find(PLUS, w, w), false, nullptr));
+  EXPECT_FALSE(Compile_is_expr_booleanizable(st, t.find(PLUS, w, w), true, nullptr));
+  EXPECT_TRUE(Compile_is_expr_booleanizable(st, nullptr, true, nullptr));
+  EXPECT_FALSE(Compile_is_expr_booleanizable(st, t.find(NUMBER_REAL, t.atom("1.5")), false, nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// Flattening a module-instance hierarchy: the hierarchy recorded while a
+// model is flattened, flattened again by the hierarchy flattener into a
+// fresh table, gives the same variables, assignments and properties.
+#include <string>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/flatten_fixture.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/parser/symbols.h"
+
+namespace {
+
+struct HrcFlattenerTest : FlattenFixture {
+  HrcNode_ptr root = nullptr;
+  SymbTable_ptr other = nullptr;
+  void SetUp() override
+  {
+    root = HrcNode_create(t.env);
+    TarvoEnv_set_value(t.env, ENV_HRC_HIERARCHY, root);
+    ASSERT_EQ(load(R"(
+MODULE cell(en)
+VAR v : boolean;
+DEFINE out := v & en;
+ASSIGN init(v) := FALSE; next(v) := en ? !v : v;
+LTLSPEC NAME live := G F v
+MODULE main
+VAR go : boolean; a : cell(go); b : cell(a.out);
+INIT !go
+TRANS next(go) = !go
+)"), 0) << errors;
+    other = SymbTable_create(t.env);
+  }
+  void TearDown() override
+  {
+    SymbTable_destroy(other);
+    if (TarvoEnv_has_value(t.env, ENV_HRC_HIERARCHY)) {
+      HrcNode_destroy_recur((HrcNode_ptr)TarvoEnv_remove_value(t.env, ENV_HRC_HIERARCHY));
+    }
+  }
+};
+
+TEST_F(HrcFlattenerTest, SameFlatModelAsTheParseTreeFlattener)
+{
+  ASSERT_TRUE(TarvoEnv_has_value(t.env, ENV_HRC_HIERARCHY));
+  FlatHierarchy_ptr flat = nullptr;
+  ASSERT_FALSE(t.fails([&] { flat = HrcToFlatHierarchy(t.env, other, root, nullptr); })) << t.take_err();
+  EXPECT_EQ(names(FlatHierarchy_get_vars(flat)), names(FlatHierarchy_get_vars(fh())));
+  for (const char* v : {"a.v", "b.v"}) {
+    for (int kind : {SMALLINIT, NEXT}) {
+      node_ptr key = t.find(kind, var(v));
+      EXPECT_EQ(text(FlatHierarchy_lookup_assign(flat, key)), text(FlatHierarchy_lookup_assign(fh(), key))) << v;
+    }
+  }
+  EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(other, var("b.out"), nullptr)), "(b.v & (a.v & go))");
+  // b was added last: its property comes first.
+  node_ptr ltl = FlatHierarchy_get_ltlspec(flat);
+  ASSERT_NE(ltl, nullptr);
+  EXPECT_EQ(text(cdr(car(ltl))), "b.live");
+  EXPECT_EQ(text(cdr(car(cdr(ltl)))), "a.live");
+  FlatHierarchy_destroy(flat);
+}
+
+TEST_F(HrcFlattenerTest, SecondDeclarationNeedsUpdatesAllowed)
+{
+  HrcFlattener_ptr f = HrcFlattener_create(t.env, other, root, nullptr);
+  HrcFlattener_populate_symbol_table(f);
+  EXPECT_TRUE(t.fails([&] { HrcFlattener_flatten_hierarchy(f); }));
+  EXPECT_NE(t.take_err().find("multiple declaration of identifier"), std::string::npos);
+  if (HrcFlattener_get_flat_hierarchy(f) != nullptr) FlatHierarchy_destroy(HrcFlattener_get_flat_hierarchy(f));
+  HrcFlattener_destroy(f);
+
+  SymbTable_ptr third = SymbTable_create(t.env);
+  f = HrcFlattener_create(t.env, third, root, nullptr);
+  HrcFlattener_populate_symbol_table(f);
+  HrcFlattener_allow_symb_table_update(f);
+  EXPECT_FALSE(t.fails([&] { HrcFlattener_flatten_hierarchy(f); })) << t.take_err();
+  EXPECT_EQ(names(FlatHierarchy_get_vars(HrcFlattener_get_flat_hierarchy(f))), "{a.v, b.v, go}");
+  FlatHierarchy_destroy(HrcFlattener_get_flat_hierarchy(f));
+  HrcFlattener_destroy(f);
+  SymbTable_destroy(third);
+}
+
+}  // namespace
