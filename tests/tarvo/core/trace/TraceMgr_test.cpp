@@ -221,6 +221,12 @@ TEST_F(TraceMgrTest, ShowTracesCommand) {
   out = t.take_out();
   EXPECT_EQ(out.find("    <!-- ################### Trace number: 1 ################### -->\n"), 0u);
   EXPECT_NE(out.find("Step\tS1"), std::string::npos);
+  // -A prints names through the anonymiser.
+  EXPECT_EQ(run(CommandShowTraces, {"show_traces", "-A", "-v", "-d", "1"}), 0);
+  out = t.take_out();
+  EXPECT_NE(out.find("-> State: 1.2 <-\n"), std::string::npos);
+  EXPECT_EQ(out.find(" x = "), std::string::npos);
+  EXPECT_EQ(out.find(" fz = "), std::string::npos);
   EXPECT_EQ(run(CommandShowTraces, {"show_traces", "-p", "8"}), 1);
   EXPECT_EQ(t.take_err().rfind("Error: \"8\" is not a valid trace plugin value for \"show_traces -p\" command line "
                                "option.\nusage: show_traces",
