@@ -194,17 +194,25 @@ void end_value(TraceXmlLoader_ptr self) {
   }
   std::string text = self->value->find(',') != std::string::npos ? *self->symbol + " in { " + *self->value + " }"
                                                                   : *self->symbol + " = " + *self->value;
-  node_ptr tree = nullptr;
-  if (Parser_ReadSimpExprFromString(self->env, text.c_str(), &tree) != 0 || tree == nullptr || car(tree) == nullptr ||
-      Parser_get_syntax_errors_list(self->env) != nullptr) {
-    StreamMgr_print_error(streams(self), "Error: cannot read the value \"%s\" in XML File\n", text.c_str());
-    fail(self);
-    return;
+  node_ptr symb = nullptr, value = nullptr;
+  auto hit = self->parsed->find(text);
+  if (hit != self->parsed->end()) {
+    symb = hit->second.first;
+    value = hit->second.second;
+  } else {
+    node_ptr tree = nullptr;
+    if (Parser_ReadSimpExprFromString(self->env, text.c_str(), &tree) != 0 || tree == nullptr ||
+        car(tree) == nullptr || Parser_get_syntax_errors_list(self->env) != nullptr) {
+      StreamMgr_print_error(streams(self), "Error: cannot read the value \"%s\" in XML File\n", text.c_str());
+      fail(self);
+      return;
+    }
+    node_ptr expr = car(tree);
+    if (node_get_type(expr) == CONTEXT) expr = cdr(expr);
+    symb = flatten_symbol(self, car(expr));
+    value = normalize(self, Compile_FlattenSexp(Trace_get_symb_table(self->trace), cdr(expr), nullptr));
+    self->parsed->emplace(text, std::make_pair(symb, value));
   }
-  node_ptr expr = car(tree);
-  if (node_get_type(expr) == CONTEXT) expr = cdr(expr);
-  node_ptr symb = flatten_symbol(self, car(expr));
-  node_ptr value = normalize(self, Compile_FlattenSexp(Trace_get_symb_table(self->trace), cdr(expr), nullptr));
 
   if (self->section == TRACE_XML_RIGIDFUNCTIONS_TAG) {
     if (!Trace_rigidfunctions_put_value(self->trace, symb, value)) {
@@ -395,6 +403,7 @@ Trace_ptr xml_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symbol
   self->section = -1;
   self->loops->clear();
   self->reported->clear();
+  self->parsed->clear();
   self->parser = xmlCreatePushParserCtxt(&sax, self, nullptr, 0, self->path);
 
   const int saved_line = tarvo_yylineno;
@@ -451,6 +460,7 @@ Trace_ptr xml_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symbol
   xmlFreeParserCtxt(self->parser);
   self->parser = nullptr;
   self->reported->clear();
+  self->parsed->clear();
   tarvo_yylineno = saved_line;
   if (had_input) set_input_file(opts, saved_input.c_str());
   else reset_input_file(opts);
@@ -486,6 +496,7 @@ void trace_xml_loader_init(TraceXmlLoader_ptr self, const char* path, bool halt_
   self->collect = false;
   self->loops = new std::vector<int>();
   self->reported = new std::unordered_set<node_ptr>();
+  self->parsed = new std::unordered_map<std::string, std::pair<node_ptr, node_ptr>>();
   self->halt_undef = halt_if_undef;
   self->halt_wrong_section = halt_if_wrong_section;
   self->try_handle_invalid_tag_begin = refuse_tag_begin;
@@ -500,6 +511,7 @@ void trace_xml_loader_deinit(TraceXmlLoader_ptr self) {
   delete self->value;
   delete self->loops;
   delete self->reported;
+  delete self->parsed;
 }
 
 TraceXmlLoader_ptr TraceXmlLoader_create(const char* path, bool halt_if_undef, bool halt_if_wrong_section) {

@@ -6,7 +6,9 @@
 #include <libxml/parser.h>
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "tarvo/core/trace/loaders/TraceLoader.h"
@@ -27,6 +29,9 @@ struct TraceXmlLoader_TAG : TraceLoader_TAG {
   std::unordered_set<node_ptr>* reported;
   bool halt_undef;
   bool halt_wrong_section;
+  // Value texts already read during this load: text -> (symbol, value).
+  // Long traces repeat the same few texts, and each is parsed once.
+  std::unordered_map<std::string, std::pair<node_ptr, node_ptr>>* parsed;
   // Derived loaders accept elements of their own here (false: refused).
   bool (*try_handle_invalid_tag_begin)(TraceXmlLoader_ptr self, const char* tag, const char** attributes);
   bool (*try_handle_invalid_tag_end)(TraceXmlLoader_ptr self, const char* tag);
