@@ -324,23 +324,32 @@ Prop_ptr Prop_create_from_string(TarvoEnv_ptr env, const char* text, PropType ty
     StreamMgr_print_error(streams, "Required to parse a property of unsupported type.\n");
     return nullptr;
   }
-  node_ptr parsed = nullptr;
-  const char* argv[2] = {"", text};
-  const int res = Parser_ReadCmdFromString(env, 2, argv, PropType_to_parsing_string(type), ";\n", &parsed);
-  if (res != 0 || parsed == nullptr) {
-    StreamMgr_print_error(streams, "Parsing error: expected an \"%s\" expression.\n", PropType_to_string(type));
-    return nullptr;
-  }
-  node_ptr formula = car(parsed);
+  node_ptr formula = nullptr;
   if (type == Prop_Psl) {
+    node_ptr parsed = nullptr;
+    const char* argv[1] = {text};
+    if (Parser_read_psl_from_string(env, 1, argv, &parsed) != 0 || parsed == nullptr) {
+      StreamMgr_print_error(streams, "Parsing error: expected an \"%s\" expression.\n", PropType_to_string(type));
+      return nullptr;
+    }
     NodeMgr_ptr nodes = nodes_of(env);
     node_ptr ctx = nullptr;
-    if (formula != nullptr && node_get_type(formula) == CONTEXT) {
+    formula = parsed;
+    if (node_get_type(formula) == CONTEXT) {
       ctx = CompileFlatten_concat_contexts(env, nullptr, car(formula));
       formula = cdr(formula);
     }
     formula = PslNode_convert_to_node_ptr(PslNode_new_context(nodes, PslNode_convert_from_node_ptr(ctx),
                                                               PslNode_convert_from_node_ptr(formula)));
+  } else {
+    node_ptr parsed = nullptr;
+    const char* argv[2] = {"", text};
+    const int res = Parser_ReadCmdFromString(env, 2, argv, PropType_to_parsing_string(type), ";\n", &parsed);
+    if (res != 0 || parsed == nullptr || car(parsed) == nullptr) {
+      StreamMgr_print_error(streams, "Parsing error: expected an \"%s\" expression.\n", PropType_to_string(type));
+      return nullptr;
+    }
+    formula = car(parsed);
   }
   Prop_ptr self = Prop_create(env);
   self->prop = formula;

@@ -83,9 +83,11 @@ TEST_F(PropDbTest, AddingChecksTypesAndInputVariables) {
     EXPECT_TRUE(t.fails([&] { add(text, Prop_Ctl); })) << text;
     EXPECT_NE(t.take_err().find("Property contains input variables:\n003 :"), std::string::npos) << text;
   }
+  // PSL: an LTL-like property is checked and added.
+  EXPECT_EQ(add("always (x = 1 -> next y)", Prop_Psl), 3);
   EXPECT_EQ(add("garbage (", Prop_Ctl), -1);
   EXPECT_NE(t.take_err().find("Parsing error: expected an \"CTL\" expression.\n"), std::string::npos);
-  EXPECT_EQ(ProblemDbAccessor_count_problems(PROBLEM_DB_ACCESSOR(db())), 3);
+  EXPECT_EQ(ProblemDbAccessor_count_problems(PROBLEM_DB_ACCESSOR(db())), 4);
 }
 
 TEST_F(PropDbTest, FillStopsAtTheFirstBadSpecification) {
