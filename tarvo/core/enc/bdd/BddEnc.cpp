@@ -58,13 +58,6 @@ void grow(BddEnc_ptr self, int index) {
   self->next_to_current.resize(n, 0);
 }
 
-void drop_bdd(BddEnc_ptr self, bdd_handle* h) {
-  if (*h != nullptr) {
-    bdd_free(self->dd, *h);
-    *h = nullptr;
-  }
-}
-
 /* ----------------------------------------------------------------- gaps */
 
 void insert_gap(BddEnc_ptr self, int i) {
@@ -540,6 +533,7 @@ BddEnc_ptr BddEnc_create(SymbTable_ptr symb_table, BoolEnc_ptr bool_enc, VarsHan
   self->state_cube = add_true(self->dd);
   self->next_cube = add_true(self->dd);
   self->frozen_cube = add_true(self->dd);
+  self->reorderings_at_reset = dd_get_reorderings(self->dd);
   self->commit_layer = bdd_enc_commit_layer;
   self->remove_layer = bdd_enc_remove_layer;
   self->finalize = bdd_enc_finalize;

@@ -10,6 +10,8 @@
 // expression) and per symbol until a layer they depend on is removed.
 #pragma once
 
+#include <cstdio>
+
 #include "tarvo/core/enc/base/BaseEnc.h"
 
 struct node;
@@ -63,3 +65,48 @@ void BddEnc_clean_evaluation_cache(BddEnc_ptr self);
 // boolean variables declared there (else a UNION of the values).
 node_ptr BddEnc_add_to_expr(BddEnc_ptr self, add_handle f, SymbLayer_ptr det_layer);
 node_ptr BddEnc_bdd_to_expr(BddEnc_ptr self, bdd_handle f);
+
+// Variable order. dump_type 1 lists bits; other values list variables, a
+// bit replaced by its scalar variable at the place of its topmost bit.
+typedef struct NodeList_TAG* NodeList_ptr;
+// Reorders the package so that the listed bits come first, from level 1;
+// a state bit whose next is not listed is followed by its next variable.
+void bdd_enc_shuffle_variables_order(BddEnc_ptr self, NodeList_ptr wanted);
+void BddEnc_force_order(BddEnc_ptr self, OrdGroups_ptr groups);
+void BddEnc_force_order_from_file(BddEnc_ptr self, FILE* file);
+NodeList_ptr BddEnc_get_var_ordering(BddEnc_ptr self, int dump_type);
+int BddEnc_write_var_ordering(BddEnc_ptr self, const char* file_name, int dump_type);
+int BddEnc_get_reordering_count(const BddEnc_ptr self);
+void BddEnc_reset_reordering_count(BddEnc_ptr self);
+
+// Cubes of all current-state, next-state, input and frozen variables.
+bdd_handle BddEnc_get_input_vars_cube(BddEnc_ptr self);
+bdd_handle BddEnc_get_state_vars_cube(BddEnc_ptr self);
+bdd_handle BddEnc_get_next_state_vars_cube(BddEnc_ptr self);
+bdd_handle BddEnc_get_frozen_vars_cube(BddEnc_ptr self);
+bdd_handle BddEnc_get_state_frozen_vars_cube(BddEnc_ptr self);
+// Masks: the legal bit patterns of a variable, and of all input (state and
+// frozen) variables of the committed layers.
+add_handle BddEnc_get_var_mask(BddEnc_ptr self, node_ptr var);
+add_handle BddEnc_get_input_vars_mask_add(BddEnc_ptr self);
+add_handle BddEnc_get_state_frozen_vars_mask_add(BddEnc_ptr self);
+bdd_handle BddEnc_get_input_vars_mask_bdd(BddEnc_ptr self);
+bdd_handle BddEnc_get_state_frozen_vars_mask_bdd(BddEnc_ptr self);
+bdd_handle BddEnc_get_state_frozen_input_vars_mask_bdd(BddEnc_ptr self);
+bdd_handle BddEnc_apply_state_frozen_vars_mask_bdd(BddEnc_ptr self, bdd_handle f);
+bdd_handle BddEnc_apply_input_vars_mask_bdd(BddEnc_ptr self, bdd_handle f);
+// Counting over the encoding's variables.
+double BddEnc_count_states_of_bdd(BddEnc_ptr self, bdd_handle f);
+double BddEnc_count_inputs_of_bdd(BddEnc_ptr self, bdd_handle f);
+double BddEnc_count_states_inputs_of_bdd(BddEnc_ptr self, bdd_handle f);
+double BddEnc_get_minterms_of_bdd(BddEnc_ptr self, bdd_handle f);
+// Picking: a complete minterm over the kind's variables, FALSE for FALSE.
+bdd_handle BddEnc_pick_one_state(BddEnc_ptr self, bdd_handle f);
+bdd_handle BddEnc_pick_one_input(BddEnc_ptr self, bdd_handle f);
+bdd_handle BddEnc_pick_one_input_state(BddEnc_ptr self, bdd_handle f);
+bdd_handle BddEnc_pick_one_state_rand(BddEnc_ptr self, bdd_handle f);
+bdd_handle BddEnc_pick_one_input_rand(BddEnc_ptr self, bdd_handle f);
+// false on success, true on failure.
+bool BddEnc_pick_all_terms_states(BddEnc_ptr self, bdd_handle f, bdd_handle* result, int size);
+bool BddEnc_pick_all_terms_inputs(BddEnc_ptr self, bdd_handle f, bdd_handle* result, int size);
+bool BddEnc_pick_all_terms_states_inputs(BddEnc_ptr self, bdd_handle f, bdd_handle* result, int size);

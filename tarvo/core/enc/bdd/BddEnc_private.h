@@ -36,6 +36,7 @@ struct BddEnc_TAG : BoolEncClient_TAG {
   unsigned saved_reorder_method = 0;
   int saved_reorder_status = 0;
   int reorder_suspensions = 0;
+  int reorderings_at_reset = 0;
   int input_bits = 0;
   int state_bits = 0;
   int frozen_bits = 0;

@@ -1,9 +1,13 @@
 // The BDD encoding: variable layout and index reuse, and evaluation of
 // expressions into ADDs checked against direct evaluation on every
 // assignment.
+#include <algorithm>
 #include <string>
+#include <unistd.h>
 
 #include "enc_fixture.h"
+#include "tarvo/core/enc/utils/OrdGroups.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 
@@ -175,6 +179,118 @@ TEST_F(BddEncTest, AddsConvertBackToEquivalentExpressions) {
     EXPECT_TRUE(ref_eval(x, asg) == bexpr_value_at(back, asg, false, 0, false)) << text(back);
   }
   bdd_free(dd, f);
+}
+
+}  // namespace
+
+namespace {
+
+struct OrderTest : EncFixture {
+  std::vector<std::string> ordering(int dump_type) {
+    NodeList_ptr l = BddEnc_get_var_ordering(enc, dump_type);
+    std::vector<std::string> r;
+    for (ListIter_ptr it = NodeList_get_first_iter(l); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      r.push_back(text((node_ptr)NodeList_get_elem_at(l, it)));
+    }
+    NodeList_destroy(l);
+    return r;
+  }
+  int level_of(node_ptr name) { return dd_get_level_at_index(dd, BddEnc_get_var_index_from_name(enc, name)); }
+};
+
+TEST_F(OrderTest, OrderFilesWriteAndReadBackToTheSameOrder) {
+  add_bool("b");
+  node_ptr w = add_word("w", 3, false);
+  add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  commit();
+  const std::vector<std::string> before = ordering(1);
+  ASSERT_EQ(before.size(), 6u);
+  EXPECT_EQ(ordering(0).size(), 3u);
+
+  char path[] = "/tmp/zelk_order_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_EQ(BddEnc_write_var_ordering(enc, path, 1), 0);
+
+  // Scramble the order: the word's bits first, lowest bit on top.
+  OrdGroups_ptr g = OrdGroups_create();
+  for (int i = 0; i < 3; ++i) OrdGroups_add_variable(g, BoolEnc_make_var_bit(benc, w, i), OrdGroups_create_group(g));
+  BddEnc_force_order(enc, g);
+  OrdGroups_destroy(g);
+  EXPECT_NE(ordering(1), before);
+  EXPECT_EQ(level_of(BoolEnc_make_var_bit(benc, w, 0)), 3);  // below b and next(b)
+
+  FILE* f = fopen(path, "r");
+  ASSERT_NE(f, nullptr);
+  BddEnc_force_order_from_file(enc, f);
+  fclose(f);
+  EXPECT_EQ(ordering(1), before);
+  // The order-file groups give the encoding its groups back too.
+  OrdGroups_ptr parsed = enc_utils_parse_ordering_file(t.env, path, benc);
+  EXPECT_EQ(OrdGroups_get_size(parsed), 6);
+  OrdGroups_destroy(parsed);
+  unlink(path);
+  EXPECT_TRUE(t.fails([&] { enc_utils_parse_ordering_file(t.env, "/nonexistent/order.ord", benc); }));
+  EXPECT_NE(t.take_err().find("Error: file '/nonexistent/order.ord' not found."), std::string::npos);
+}
+
+// Enabled once the package reorders over its variable group tree.
+TEST_F(OrderTest, DISABLED_AVariablesBitsStayTogetherUnderReordering) {
+  node_ptr a = add_bool("a");
+  node_ptr w = add_word("w", 3, false);
+  node_ptr c = add_bool("c");
+  commit();
+  auto adjacent = [&]() {
+    std::vector<int> levels;
+    for (int i = 0; i < 3; ++i) {
+      node_ptr bit = BoolEnc_make_var_bit(benc, w, i);
+      levels.push_back(level_of(bit));
+      levels.push_back(level_of(t.find(NEXT, bit)));
+    }
+    std::sort(levels.begin(), levels.end());
+    return levels.back() - levels.front() == 5;
+  };
+  EXPECT_TRUE(adjacent());
+  // A function that rewards splitting the word: the reordering must not.
+  node_ptr f = t.find(AND, t.find(IFF, a, t.find(EQUAL, w, uw(5, 3))), c);
+  bdd_handle keep = BddEnc_expr_to_bdd(enc, f, nullptr);
+  dd_reorder(dd, 4, 0);
+  VarsHandler_update_levels((VarsHandler_ptr)TarvoEnv_get_value(t.env, ENV_DD_VARS_HANDLER));
+  EXPECT_TRUE(adjacent());
+  EXPECT_EQ(BddEnc_get_reordering_count(enc), 1);
+  BddEnc_reset_reordering_count(enc);
+  EXPECT_EQ(BddEnc_get_reordering_count(enc), 0);
+  bdd_free(dd, keep);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BddEncTest, MasksCountingAndPicking) {
+  add_bool("b");
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  SymbLayer_declare_input_var(model, top("i"), uword(2));
+  commit();
+  bdd_handle mask = BddEnc_get_state_frozen_vars_mask_bdd(enc);
+  EXPECT_EQ(BddEnc_count_states_of_bdd(enc, mask), 2 * 3);
+  bdd_handle one = bdd_true(dd);
+  EXPECT_EQ(BddEnc_count_inputs_of_bdd(enc, one), 4);
+  EXPECT_EQ(BddEnc_count_states_inputs_of_bdd(enc, mask), 6 * 4);
+  // The states where e is green: a picked state satisfies it and is complete.
+  bdd_handle green = BddEnc_expr_to_bdd(enc, t.find(EQUAL, e, t.atom("green")), nullptr);
+  bdd_handle s = BddEnc_pick_one_state(enc, green);
+  EXPECT_TRUE(bdd_leq(dd, s, green));
+  EXPECT_EQ(BddEnc_count_states_of_bdd(enc, s), 1);
+  bdd_handle masked = BddEnc_apply_state_frozen_vars_mask_bdd(enc, green);
+  EXPECT_EQ(BddEnc_count_states_of_bdd(enc, masked), 2);
+  bdd_handle all[2] = {};
+  EXPECT_FALSE(BddEnc_pick_all_terms_states(enc, masked, all, 2));
+  EXPECT_NE(all[0], all[1]);
+  bdd_handle cube = BddEnc_get_state_vars_cube(enc);
+  EXPECT_EQ(bdd_size(dd, cube), 4);  // b and e's two bits, plus the leaf
+  for (bdd_handle h : {mask, one, green, s, masked, all[0], all[1], cube}) bdd_free(dd, h);
 }
 
 }  // namespace
