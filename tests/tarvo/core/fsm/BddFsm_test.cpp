@@ -1,0 +1,282 @@
+// The BDD machine against explicit enumeration: reachable states, images and
+// preimages of random state sets, and fair states of random small models,
+// under every partitioning method with dynamic reordering on.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "fsm_fixture.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/bdd/FairnessList.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/trans/bdd/BddTrans.h"
+#include "tarvo/core/trans/bdd/ClusterList.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+// The explicit-state graph of a model.
+struct Explicit {
+  std::vector<std::vector<int>> states, inputs;
+  std::vector<bool> valid, init;
+  std::vector<std::vector<int>> succ;  // successor state indices (any input)
+  int n = 0;
+
+  Explicit(FsmFixture& f, const RandomModel& m) {
+    states = f.all_states(m);
+    inputs = f.all_inputs(m);
+    n = (int)states.size();
+    valid.assign(n, false);
+    init.assign(n, false);
+    succ.assign(n, {});
+    std::vector<int> none;
+    for (int k = 0; k < n; ++k) {
+      valid[k] = m.invar.eval(states[k], none, none);
+      init[k] = valid[k] && m.init.eval(states[k], none, none);
+    }
+    for (int k = 0; k < n; ++k) {
+      if (!valid[k]) continue;
+      for (int k2 = 0; k2 < n; ++k2) {
+        if (!valid[k2]) continue;
+        for (auto& i : inputs) {
+          bool ok = true;
+          for (auto& c : m.trans) ok = ok && c.eval(states[k], i, states[k2]);
+          if (ok) {
+            succ[k].push_back(k2);
+            break;
+          }
+        }
+      }
+    }
+  }
+
+  std::set<int> image(const std::set<int>& x) const {
+    std::set<int> out;
+    for (int k : x)
+      if (valid[k]) out.insert(succ[k].begin(), succ[k].end());
+    return out;
+  }
+  std::set<int> preimage(const std::set<int>& x) const {
+    std::set<int> out;
+    for (int k = 0; k < n; ++k)
+      for (int k2 : succ[k])
+        if (x.count(k2)) out.insert(k);
+    return out;
+  }
+  std::set<int> reach_from(const std::set<int>& start) const {
+    std::set<int> seen(start);
+    std::deque<int> q(start.begin(), start.end());
+    while (!q.empty()) {
+      int k = q.front();
+      q.pop_front();
+      for (int k2 : succ[k])
+        if (seen.insert(k2).second) q.push_back(k2);
+    }
+    return seen;
+  }
+  std::set<int> reachable() const {
+    std::set<int> s;
+    for (int k = 0; k < n; ++k)
+      if (init[k]) s.insert(k);
+    return reach_from(s);
+  }
+  // States of U with an infinite path inside U through every justice set
+  // infinitely often: those that reach a cycle node whose strongly connected
+  // component meets every justice set.
+  std::set<int> fair(const std::set<int>& u, const std::vector<std::set<int>>& justice) const {
+    std::vector<std::set<int>> r(n);
+    for (int k : u) {
+      std::set<int> first;
+      for (int k2 : succ[k])
+        if (u.count(k2)) first.insert(k2);
+      std::set<int> seen(first);
+      std::deque<int> q(first.begin(), first.end());
+      while (!q.empty()) {
+        int a = q.front();
+        q.pop_front();
+        for (int b : succ[a])
+          if (u.count(b) && seen.insert(b).second) q.push_back(b);
+      }
+      r[k] = seen;  // reachable in one or more steps
+    }
+    std::set<int> good;
+    for (int v : u) {
+      if (!r[v].count(v)) continue;
+      bool all = true;
+      for (auto& j : justice) {
+        bool hit = false;
+        for (int w : j)
+          if (u.count(w) && (w == v || (r[v].count(w) && r[w].count(v)))) hit = true;
+        all = all && hit;
+      }
+      if (all) good.insert(v);
+    }
+    std::set<int> out;
+    for (int k : u) {
+      bool ok = good.count(k) > 0;
+      for (int g : good) ok = ok || r[k].count(g) > 0;
+      if (ok) out.insert(k);
+    }
+    return out;
+  }
+};
+
+struct Partition {
+  TransType type;
+  int threshold;
+  bool affinity;
+  bool append;
+  bool preorder;
+};
+
+const Partition kPartitions[] = {
+    {TRANS_TYPE_MONOLITHIC, 1000, true, true, false}, {TRANS_TYPE_THRESHOLD, 1000, true, true, false},
+    {TRANS_TYPE_THRESHOLD, 3, true, true, false},     {TRANS_TYPE_THRESHOLD, 3, false, false, false},
+    {TRANS_TYPE_IWLS95, 4, true, true, true},         {TRANS_TYPE_IWLS95, 1000, false, true, false},
+};
+
+struct BddFsmTest : FsmFixture {
+  BddFsm_ptr build(const RandomModel& m, const Partition& p) {
+    OptsHandler_ptr opts = OptsHandler_of(t.env);
+    set_conj_part_threshold(opts, p.threshold);
+    set_image_cluster_size(opts, p.threshold);
+    if (p.affinity) set_affinity(opts);
+    else unset_affinity(opts);
+    if (p.append) set_append_clusters(opts);
+    else unset_append_clusters(opts);
+    if (p.preorder) set_iwls95_preorder(opts);
+    else unset_iwls95_preorder(opts);
+    ClusterList_ptr cl = ClusterList_create(dd);
+    for (auto& c : m.trans) {
+      Cluster_ptr cluster = Cluster_create(dd);
+      bdd_handle b = BddEnc_expr_to_bdd(enc, c.node, nullptr);
+      Cluster_set_trans(cluster, dd, b);
+      bdd_free(dd, b);
+      ClusterList_append_cluster(cl, cluster);
+    }
+    ClusterOptions_ptr co = ClusterOptions_create(opts);
+    bdd_handle s = BddEnc_get_state_vars_cube(enc), i = BddEnc_get_input_vars_cube(enc),
+               n = BddEnc_get_next_state_vars_cube(enc);
+    BddTrans_ptr trans = BddTrans_create(dd, cl, s, i, n, p.type, co);
+    ClusterList_destroy(cl);
+    ClusterOptions_destroy(co);
+    for (bdd_handle c : {s, i, n}) bdd_free(dd, c);
+    JusticeList_ptr just = JusticeList_create(dd);
+    for (auto& j : m.justice) {
+      bdd_handle b = BddEnc_expr_to_bdd(enc, j.node, nullptr);
+      JusticeList_append_p(just, b);
+      bdd_free(dd, b);
+    }
+    CompassionList_ptr comp = CompassionList_create(dd);
+    for (auto& pq : m.compassion) {
+      bdd_handle a = BddEnc_expr_to_bdd(enc, pq.first.node, nullptr);
+      bdd_handle b = BddEnc_expr_to_bdd(enc, pq.second.node, nullptr);
+      CompassionList_append_p_q(comp, a, b);
+      bdd_free(dd, a);
+      bdd_free(dd, b);
+    }
+    bdd_handle init = BddEnc_expr_to_bdd(enc, m.init.node, nullptr);
+    bdd_handle invar = BddEnc_expr_to_bdd(enc, m.invar.node, nullptr);
+    bdd_handle one = bdd_true(dd);
+    BddFsm_ptr fsm = BddFsm_create(enc, init, invar, one, trans, just, comp);
+    for (bdd_handle c : {init, invar, one}) bdd_free(dd, c);
+    return fsm;
+  }
+
+  void random_model(RandomModel& m, std::mt19937& rng, int nbool, bool with_enum, int ninputs) {
+    make_model(m, rng, nbool, with_enum, ninputs);
+    ExprMgr_ptr em = t.expr();
+    m.init = random_expr(m, rng, 2, false, false);
+    m.invar = rng() % 3 == 0 ? random_expr(m, rng, 2, false, false)
+                             : RExpr{ExprMgr_true(em), [](auto&, auto&, auto&) { return true; }};
+    if (with_enum) {
+      // legal values of the enumeration only
+      node_ptr dom = ExprMgr_false(em);
+      for (int c = 0; c < 3; ++c) dom = ExprMgr_or(em, dom, ExprMgr_equal(em, m.e, t.num(c), st));
+      auto f = m.invar.eval;
+      m.invar = {ExprMgr_and(em, m.invar.node, dom), f};
+    }
+    const int nconj = 1 + (int)(rng() % 4);
+    for (int k = 0; k < nconj; ++k) m.trans.push_back(random_expr(m, rng, 3, true, true));
+    // next-state assignments of some booleans
+    for (int k = 0; k < nbool; ++k) {
+      if (rng() % 2) continue;
+      RExpr rhs = random_expr(m, rng, 2, false, true);
+      auto frhs = rhs.eval;
+      m.trans.push_back({ExprMgr_iff(em, ExprMgr_next(em, m.bools[k], st), rhs.node),
+                         [k, frhs](auto& s, auto& i, auto& n) { return (n[k] != 0) == frhs(s, i, n); }});
+    }
+    const int nj = (int)(rng() % 3);
+    for (int k = 0; k < nj; ++k) m.justice.push_back(random_expr(m, rng, 2, false, false));
+    if (rng() % 2) m.compassion.push_back({random_expr(m, rng, 1, false, false), random_expr(m, rng, 1, false, false)});
+  }
+
+  std::set<int> expl_set(const Explicit& x, const std::set<int>& s) {
+    std::set<int> out;
+    for (int k : s)
+      if (x.valid[k]) out.insert(k);
+    return out;
+  }
+
+  bdd_handle set_bdd(const RandomModel& m, const Explicit& x, const std::set<int>& s) {
+    bdd_handle r = bdd_false(dd);
+    for (int k : s) {
+      bdd_handle b = state_bdd(m, x.states[k]);
+      bdd_or_accumulate(dd, &r, b);
+      bdd_free(dd, b);
+    }
+    return r;
+  }
+};
+
+struct BddFsmRandom : BddFsmTest, ::testing::WithParamInterface<int> {};
+
+TEST_P(BddFsmRandom, AgreesWithExplicitEnumeration) {
+  std::mt19937 rng(1000 + GetParam());
+  dd_autodyn_enable(dd, 4);  // sifting
+  RandomModel m;
+  const int nbool = 2 + (int)(rng() % 5);
+  random_model(m, rng, nbool, rng() % 2 == 0, (int)(rng() % 3));
+  const bool use_reach = GetParam() % 3 != 0;
+  if (!use_reach) unset_use_reachable_states(OptsHandler_of(t.env));
+  Explicit x(*this, m);
+  const std::set<int> reach = x.reachable();
+  for (const Partition& p : kPartitions) {
+    SCOPED_TRACE(TransType_to_string(p.type));
+    BddFsm_ptr fsm = build(m, p);
+    bdd_handle r = BddFsm_get_reachable_states(fsm);
+    EXPECT_EQ(states_in(m, r), reach);
+    bdd_free(dd, r);
+    dd_reorder(dd, 4, 0);
+    for (int trial = 0; trial < 4; ++trial) {
+      std::set<int> s;
+      for (int k = 0; k < x.n; ++k)
+        if (rng() % 3 == 0) s.insert(k);
+      bdd_handle sb = set_bdd(m, x, s);
+      bdd_handle img = BddFsm_get_forward_image(fsm, sb);
+      bdd_handle pre = BddFsm_get_backward_image(fsm, sb);
+      EXPECT_EQ(states_in(m, img), x.image(expl_set(x, s)));
+      EXPECT_EQ(states_in(m, pre), x.preimage(s));
+      for (bdd_handle b : {sb, img, pre}) bdd_free(dd, b);
+    }
+    std::vector<std::set<int>> justice;
+    std::vector<int> none;
+    for (auto& j : m.justice) {
+      std::set<int> js;
+      for (int k = 0; k < x.n; ++k)
+        if (j.eval(x.states[k], none, none)) js.insert(k);
+      justice.push_back(js);
+    }
+    bdd_handle fair = BddFsm_get_fair_states(fsm);
+    std::set<int> all;
+    for (int k = 0; k < x.n; ++k)
+      if (x.valid[k]) all.insert(k);
+    EXPECT_EQ(states_in(m, fair), x.fair(use_reach ? reach : all, justice));
+    bdd_free(dd, fair);
+    BddFsm_destroy(fsm);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, BddFsmRandom, ::testing::Range(0, 40));
+
+}  // namespace
