@@ -8,6 +8,7 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/AddArray.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm_private.h"
@@ -152,7 +153,8 @@ void print_state(BddFsm_ptr self, bdd_handle state, FILE* out) {
   MasterPrinter_ptr printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
   array_t* layers =
       SymbTable_get_class_layer_names(self->symb_table, SymbTable_get_default_layers_class_name(self->symb_table));
-  if (layers == nullptr) return;
+  // Without a default class (a bare encoding), the encoding's own layers.
+  if (layers == nullptr || layers->num == 0) layers = BaseEnc_get_committed_layer_names(BASE_ENC(self->enc));
   NodeList_ptr vars = SymbTable_get_layers_sf_i_vars(self->symb_table, layers);
   for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     node_ptr name = (node_ptr)NodeList_get_elem_at(vars, it);

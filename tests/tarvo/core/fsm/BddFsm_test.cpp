@@ -11,6 +11,7 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/trans/bdd/BddTrans.h"
 #include "tarvo/core/trans/bdd/ClusterList.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
@@ -248,6 +249,35 @@ TEST_P(BddFsmRandom, AgreesWithExplicitEnumeration) {
     EXPECT_EQ(states_in(m, r), reach);
     bdd_free(dd, r);
     dd_reorder(dd, 4, 0);
+    // onion rings and distances
+    std::set<int> layer, seen;
+    for (int k = 0; k < x.n; ++k)
+      if (x.init[k]) layer.insert(k);
+    int d = 0;
+    while (!layer.empty()) {
+      bdd_handle at = BddFsm_get_reachable_states_at_distance(fsm, d);
+      EXPECT_EQ(states_in(m, at), layer) << "distance " << d;
+      bdd_free(dd, at);
+      seen.insert(layer.begin(), layer.end());
+      std::set<int> next;
+      for (int k : x.image(layer))
+        if (!seen.count(k)) next.insert(k);
+      layer = next;
+      ++d;
+    }
+    EXPECT_EQ(BddFsm_get_diameter(fsm), d);
+    // states without successor and deadlocks
+    std::set<int> nosucc, dead;
+    for (int k = 0; k < x.n; ++k)
+      if (x.valid[k] && x.succ[k].empty()) nosucc.insert(k);
+    for (int k : nosucc)
+      if (reach.count(k)) dead.insert(k);
+    bdd_handle ns = BddFsm_get_not_successor_states(fsm), dl = BddFsm_get_deadlock_states(fsm);
+    EXPECT_EQ(states_in(m, ns), nosucc);
+    EXPECT_EQ(states_in(m, dl), dead);
+    EXPECT_EQ(BddFsm_is_deadlock_free(fsm), dead.empty());
+    bdd_free(dd, ns);
+    bdd_free(dd, dl);
     for (int trial = 0; trial < 4; ++trial) {
       std::set<int> s;
       for (int k = 0; k < x.n; ++k)
@@ -278,5 +308,137 @@ TEST_P(BddFsmRandom, AgreesWithExplicitEnumeration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BddFsmRandom, ::testing::Range(0, 40));
+
+}  // namespace
+
+namespace {
+
+// A two-bit machine b0 toggles, b1 follows b0; states with b1 set have no
+// successor (conjunct !b1), so (0,1) is a reachable deadlock.
+struct MachineCheckTest : BddFsmTest {
+  RandomModel m;
+  void SetUp() override {
+    std::mt19937 rng(1);
+    make_model(m, rng, 2, false, 0);
+    ExprMgr_ptr em = t.expr();
+    node_ptr b0 = m.bools[0], b1 = m.bools[1];
+    m.init = {ExprMgr_and(em, ExprMgr_not(em, b0), ExprMgr_not(em, b1)), nullptr};
+    m.invar = {ExprMgr_true(em), nullptr};
+  }
+  void set_trans(bool deadlock) {
+    ExprMgr_ptr em = t.expr();
+    node_ptr b0 = m.bools[0], b1 = m.bools[1];
+    m.trans.clear();
+    m.trans.push_back({ExprMgr_iff(em, ExprMgr_next(em, b0, st), ExprMgr_not(em, b0)), nullptr});
+    m.trans.push_back({ExprMgr_iff(em, ExprMgr_next(em, b1, st), b0), nullptr});
+    if (deadlock) m.trans.push_back({ExprMgr_not(em, b1), nullptr});
+  }
+  std::string check(BddFsm_ptr fsm) {
+    FILE* tmp = tmpfile();
+    StreamMgr_ptr streams = StreamMgr_of(t.env);
+    FILE* old = StreamMgr_reset_output_stream(streams);
+    StreamMgr_set_output_stream(streams, tmp);
+    BddFsm_check_machine(fsm);
+    fflush(tmp);
+    rewind(tmp);
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, tmp) != nullptr) out += buf;
+    StreamMgr_reset_output_stream(streams);
+    StreamMgr_set_output_stream(streams, old);
+    fclose(tmp);
+    return out;
+  }
+};
+
+TEST_F(MachineCheckTest, TotalMachinePrintsOnlyTheTotalityReport) {
+  set_trans(false);
+  BddFsm_ptr fsm = build(m, kPartitions[1]);
+  EXPECT_EQ(check(fsm),
+            "\n##########################################################\n"
+            "The transition relation is total: No deadlock state exists\n"
+            "##########################################################\n");
+  BddFsm_destroy(fsm);
+}
+
+TEST_F(MachineCheckTest, ReachableDeadlockIsReported) {
+  set_trans(true);
+  BddFsm_ptr fsm = build(m, kPartitions[2]);
+  const std::string out = check(fsm);
+  EXPECT_NE(out.find("The transition relation is not total. A state without\nsuccessors is:\n"), std::string::npos);
+  const size_t at = out.find("The transition relation is not deadlock-free.\nA deadlock state is:\n");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_NE(out.find("b0 = FALSE", at), std::string::npos) << out;
+  EXPECT_NE(out.find("b1 = TRUE", at), std::string::npos) << out;
+  EXPECT_FALSE(BddFsm_is_total(fsm));
+  BddFsm_destroy(fsm);
+}
+
+TEST_F(MachineCheckTest, UnreachableDeadlocksAndUncomputedReachables) {
+  set_trans(true);
+  ExprMgr_ptr em = t.expr();
+  // From (0,0) with b1 := b0 & b1 the deadlock states are never reached.
+  m.trans[1] = {ExprMgr_iff(em, ExprMgr_next(em, m.bools[1], st), ExprMgr_and(em, m.bools[0], m.bools[1])), nullptr};
+  BddFsm_ptr fsm = build(m, kPartitions[0]);
+  EXPECT_NE(check(fsm).find("However, all the states without successors are\nnon-reachable, so the machine is "
+                            "deadlock-free.\n"),
+            std::string::npos);
+  BddFsm_destroy(fsm);
+  unset_use_reachable_states(OptsHandler_of(t.env));
+  fsm = build(m, kPartitions[0]);
+  EXPECT_NE(check(fsm).find("NOTE: No-successor states could be non-reachable, so\n"), std::string::npos);
+  BddFsm_destroy(fsm);
+}
+
+TEST_F(MachineCheckTest, CacheIsSharedByCopiesAndDetachedBySetters) {
+  set_trans(false);
+  BddFsm_ptr fsm = build(m, kPartitions[0]);
+  BddFsm_ptr copy = BddFsm_copy(fsm);
+  EXPECT_FALSE(BddFsm_reachable_states_computed(copy));
+  EXPECT_EQ(BddFsm_get_diameter(fsm), 3);
+  EXPECT_TRUE(BddFsm_reachable_states_computed(copy));
+  // A new init keeps the former reachable layers.
+  bdd_handle f = bdd_false(dd);
+  BddFsm_set_init(copy, f);
+  EXPECT_TRUE(BddFsm_reachable_states_computed(copy));
+  EXPECT_EQ(BddFsm_get_diameter(copy), 3);
+  bdd_free(dd, f);
+  BddFsm_destroy(copy);
+  BddFsm_destroy(fsm);
+}
+
+TEST_F(MachineCheckTest, BoundedReachabilityResumes) {
+  set_trans(false);
+  BddFsm_ptr fsm = build(m, kPartitions[1]);
+  int n = -5;
+  EXPECT_FALSE(BddFsm_compute_reachable(fsm, 0, -1, &n));
+  EXPECT_EQ(n, 1);
+  EXPECT_FALSE(BddFsm_compute_reachable(fsm, 1, -1, &n));
+  EXPECT_EQ(n, 2);
+  EXPECT_TRUE(BddFsm_compute_reachable(fsm, -1, -1, &n));
+  EXPECT_EQ(n, 3);
+  bdd_handle r = BddFsm_get_reachable_states(fsm);
+  EXPECT_EQ(BddEnc_count_states_of_bdd(enc, r), 3.0);
+  bdd_free(dd, r);
+  BddFsm_destroy(fsm);
+}
+
+TEST(JusticeEmptinessOptions, NamesAndRestore) {
+  EXPECT_EQ(Bdd_BddOregJusticeEmptinessBddAlgorithmType_from_string("EL_fwd"), 1);
+  EXPECT_EQ(Bdd_BddOregJusticeEmptinessBddAlgorithmType_from_string("el_fwd"), -1);
+  EXPECT_STREQ(Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(2), "Unknown");
+  PkgTestEnv t;
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  unset_forward_search(opts);
+  set_counter_examples(opts);
+  const bool reach = opt_use_reachable_states(opts), tab = opt_ltl_tableau_forward_search(opts);
+  BddELFwdSavedOptions_ptr saved = Bdd_elfwd_check_set_and_save_options(t.env, BDD_ELFWD_OPT_ALL);
+  EXPECT_TRUE(Bdd_elfwd_check_options(t.env, BDD_ELFWD_OPT_ALL, false));
+  Bdd_elfwd_restore_options(t.env, BDD_ELFWD_OPT_ALL, saved);
+  EXPECT_FALSE(opt_forward_search(opts));
+  EXPECT_TRUE(opt_counter_examples(opts));
+  EXPECT_EQ(opt_use_reachable_states(opts), reach);
+  EXPECT_EQ(opt_ltl_tableau_forward_search(opts), tab);
+}
 
 }  // namespace
