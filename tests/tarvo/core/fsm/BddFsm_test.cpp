@@ -6,7 +6,10 @@
 #include <deque>
 
 #include "fsm_fixture.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/fsm/bdd/FairnessList.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/trans/bdd/BddTrans.h"
@@ -199,10 +202,12 @@ struct BddFsmTest : FsmFixture {
     }
     const int nconj = 1 + (int)(rng() % 4);
     for (int k = 0; k < nconj; ++k) m.trans.push_back(random_expr(m, rng, 3, true, true));
+    m.plain_trans = m.trans.size();
     // next-state assignments of some booleans
     for (int k = 0; k < nbool; ++k) {
       if (rng() % 2) continue;
       RExpr rhs = random_expr(m, rng, 2, false, true);
+      m.assigns.push_back({k, rhs});
       auto frhs = rhs.eval;
       m.trans.push_back({ExprMgr_iff(em, ExprMgr_next(em, m.bools[k], st), rhs.node),
                          [k, frhs](auto& s, auto& i, auto& n) { return (n[k] != 0) == frhs(s, i, n); }});
@@ -228,23 +233,9 @@ struct BddFsmTest : FsmFixture {
     }
     return r;
   }
-};
-
-struct BddFsmRandom : BddFsmTest, ::testing::WithParamInterface<int> {};
-
-TEST_P(BddFsmRandom, AgreesWithExplicitEnumeration) {
-  std::mt19937 rng(1000 + GetParam());
-  dd_autodyn_enable(dd, 4);  // sifting
-  RandomModel m;
-  const int nbool = 2 + (int)(rng() % 5);
-  random_model(m, rng, nbool, rng() % 2 == 0, (int)(rng() % 3));
-  const bool use_reach = GetParam() % 3 != 0;
-  if (!use_reach) unset_use_reachable_states(OptsHandler_of(t.env));
-  Explicit x(*this, m);
-  const std::set<int> reach = x.reachable();
-  for (const Partition& p : kPartitions) {
-    SCOPED_TRACE(TransType_to_string(p.type));
-    BddFsm_ptr fsm = build(m, p);
+  // Compares every answer of the machine with the explicit graph.
+  void check_against(const RandomModel& m, const Explicit& x, BddFsm_ptr fsm, std::mt19937& rng, bool use_reach) {
+    const std::set<int> reach = x.reachable();
     bdd_handle r = BddFsm_get_reachable_states(fsm);
     EXPECT_EQ(states_in(m, r), reach);
     bdd_free(dd, r);
@@ -303,8 +294,72 @@ TEST_P(BddFsmRandom, AgreesWithExplicitEnumeration) {
       if (x.valid[k]) all.insert(k);
     EXPECT_EQ(states_in(m, fair), x.fair(use_reach ? reach : all, justice));
     bdd_free(dd, fair);
+  }
+
+  // The model as a flat hierarchy: assignments as ASSIGN, the rest as
+  // INIT, INVAR and TRANS sections.
+  FlatHierarchy_ptr hierarchy(const RandomModel& m) {
+    ExprMgr_ptr em = t.expr();
+    FlatHierarchy_ptr h = FlatHierarchy_create(st);
+    for (const VarDecl& v : vars) FlatHierarchy_add_var(h, v.name);
+    FlatHierarchy_set_init(h, m.init.node);
+    FlatHierarchy_set_invar(h, m.invar.node);
+    node_ptr tr = nullptr;
+    for (size_t k = 0; k < m.plain_trans; ++k) tr = ExprMgr_and_nil(em, tr, m.trans[k].node);
+    FlatHierarchy_set_trans(h, tr);
+    for (auto& a : m.assigns) FlatHierarchy_insert_assign(h, ExprMgr_next(em, m.bools[a.first], st), a.second.node);
+    node_ptr just = nullptr;
+    for (auto it = m.justice.rbegin(); it != m.justice.rend(); ++it) just = NodeMgr_cons(t.nodes(), it->node, just);
+    FlatHierarchy_set_justice(h, just);
+    node_ptr comp = nullptr;
+    for (auto& pq : m.compassion)
+      comp = NodeMgr_cons(t.nodes(), NodeMgr_cons(t.nodes(), pq.first.node, pq.second.node), comp);
+    FlatHierarchy_set_compassion(h, comp);
+    return h;
+  }
+};
+
+struct BddFsmRandom : BddFsmTest, ::testing::WithParamInterface<int> {};
+
+TEST_P(BddFsmRandom, AgreesWithExplicitEnumeration) {
+  std::mt19937 rng(1000 + GetParam());
+  dd_autodyn_enable(dd, 4);  // sifting
+  RandomModel m;
+  const int nbool = 2 + (int)(rng() % 5);
+  random_model(m, rng, nbool, rng() % 2 == 0, (int)(rng() % 3));
+  const bool use_reach = GetParam() % 3 != 0;
+  if (!use_reach) unset_use_reachable_states(OptsHandler_of(t.env));
+  Explicit x(*this, m);
+  for (const Partition& p : kPartitions) {
+    SCOPED_TRACE(TransType_to_string(p.type));
+    BddFsm_ptr fsm = build(m, p);
+    check_against(m, x, fsm, rng, use_reach);
     BddFsm_destroy(fsm);
   }
+}
+
+// The same models through the expression-level machine and the builder.
+TEST_P(BddFsmRandom, BuilderAgreesWithExplicitEnumeration) {
+  std::mt19937 rng(1000 + GetParam());
+  dd_autodyn_enable(dd, 4);
+  RandomModel m;
+  const int nbool = 2 + (int)(rng() % 5);
+  random_model(m, rng, nbool, rng() % 2 == 0, (int)(rng() % 3));
+  const bool use_reach = GetParam() % 3 != 0;
+  if (!use_reach) unset_use_reachable_states(OptsHandler_of(t.env));
+  Explicit x(*this, m);
+  FsmBuilder_ptr builder = FsmBuilder_create(t.env);
+  FlatHierarchy_ptr h = hierarchy(m);
+  SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, h, FlatHierarchy_get_vars(h));
+  for (TransType type : {TRANS_TYPE_MONOLITHIC, TRANS_TYPE_THRESHOLD, TRANS_TYPE_IWLS95}) {
+    SCOPED_TRACE(TransType_to_string(type));
+    BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, type);
+    check_against(m, x, fsm, rng, use_reach);
+    BddFsm_destroy(fsm);
+  }
+  SexpFsm_destroy(sexp);
+  FlatHierarchy_destroy(h);
+  FsmBuilder_destroy(builder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BddFsmRandom, ::testing::Range(0, 40));

@@ -26,7 +26,9 @@ struct RandomModel {
   std::vector<node_ptr> bools, inputs;
   node_ptr e = nullptr;
   RExpr init, invar;
-  std::vector<RExpr> trans;  // conjuncts (assignments included)
+  std::vector<RExpr> trans;  // conjuncts (assignments included, last)
+  size_t plain_trans = 0;    // conjuncts before the assignments
+  std::vector<std::pair<int, RExpr>> assigns;  // next(b_k) := rhs
   std::vector<RExpr> justice;
   std::vector<std::pair<RExpr, RExpr>> compassion;
 };
