@@ -343,11 +343,16 @@ BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(FsmBuilder_ptr self, FlatHier
 BddFsm_ptr FsmBuilder_create_bdd_fsm(FsmBuilder_ptr self, BddEnc_ptr enc, SexpFsm_ptr m, TransType type) {
   check_bddenc(enc, SexpFsm_get_vars(m));
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  bdd_handle s = BddEnc_get_state_vars_cube(enc), i = BddEnc_get_input_vars_cube(enc),
-             n = BddEnc_get_next_state_vars_cube(enc);
-  BddFsm_ptr r = FsmBuilder_create_bdd_fsm_of_vars(self, m, type, enc, s, i, n);
-  for (bdd_handle c : {s, i, n}) bdd_free(dd, c);
-  return r;
+  // The cubes are released also when an error unwinds the construction.
+  struct Cubes {
+    DDMgr_ptr dd;
+    bdd_handle c[3];
+    ~Cubes() {
+      for (bdd_handle b : c) bdd_free(dd, b);
+    }
+  } cubes{dd, {BddEnc_get_state_vars_cube(enc), BddEnc_get_input_vars_cube(enc),
+               BddEnc_get_next_state_vars_cube(enc)}};
+  return FsmBuilder_create_bdd_fsm_of_vars(self, m, type, enc, cubes.c[0], cubes.c[1], cubes.c[2]);
 }
 
 BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr m, TransType type, BddEnc_ptr enc,
