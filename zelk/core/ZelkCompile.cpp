@@ -521,6 +521,11 @@ ZelkSpec_ptr ZelkCompile_complete_compilation(ZelkSpec_ptr spec)
 
 ZelkSpec_ptr ZelkCompile_compile(ZelkSpec_ptr spec, node_ptr tree)
 {
+  return ZelkCompile_compile_with_assignments(spec, tree, nullptr);
+}
+
+ZelkSpec_ptr ZelkCompile_compile_with_assignments(ZelkSpec_ptr spec, node_ptr tree, node_ptr assignments)
+{
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr mgr = ErrorMgr_of(env);
   TypeCheckerZelk_ptr checker = nullptr;
@@ -532,7 +537,7 @@ ZelkSpec_ptr ZelkCompile_compile(ZelkSpec_ptr spec, node_ptr tree)
     }
     // Parametric items fixed by the specification itself become plain
     // items; every architectural parameter must have received a value.
-    ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, nullptr);
+    ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, assignments);
     const bool instantiated = ErrorMgr_protect(mgr, [&] {
       ZelkInstantiator_instantiate(inst);
       ZelkInstantiator_check_param_instantiations(inst);

@@ -18,6 +18,9 @@ typedef struct node* node_ptr;
 // The full compilation: the spec (created empty by the caller), or null
 // after an error (the spec is destroyed then).
 ZelkSpec_ptr ZelkCompile_compile(ZelkSpec_ptr spec, node_ptr tree);
+// The full compilation with values for the architectural parameters: the
+// CONS list of parameter assignments the reader builds.
+ZelkSpec_ptr ZelkCompile_compile_with_assignments(ZelkSpec_ptr spec, node_ptr tree, node_ptr assignments);
 // The first phase only: parametric items stay uninstantiated.
 ZelkSpec_ptr ZelkCompile_compile_partial(ZelkSpec_ptr spec, node_ptr tree);
 // The second phase on a partially compiled and instantiated spec: the spec
