@@ -55,7 +55,8 @@ struct CompileTest : ::testing::Test {
   {
     if (spec != nullptr) ZelkSpec_destroy(spec);
     spec = nullptr;
-    if (ZelkParser_ReadJOVFromString(t.env, text.c_str(), false) != 0) return false;
+    int read = 1;
+    if (t.fails([&] { read = ZelkParser_ReadJOVFromString(t.env, text.c_str(), false); }) || read != 0) return false;
     node_ptr tree = zelk_parsed;
     node_ptr values = nullptr;
     if (assignments != nullptr) {
@@ -199,12 +200,9 @@ TEST_F(CompileTest, TimeInterpretation)
   EXPECT_NE(t.take_err().find("requires discrete time interpretation, but -zelk-discrete-time has not been set"),
             std::string::npos);
   std::string at_next = kPipeline;
-  at_next.replace(at_next.find("always (req"), 11, "always (req @F~ req) & always (req");
-  if (compile(at_next)) {
-    ADD_FAILURE() << "at-next operator accepted in hybrid time";
-  } else {
-    EXPECT_NE(t.take_err().find("are not supported yet with hybrid time interpretation.\n"), std::string::npos);
-  }
+  at_next.replace(at_next.find("always (req"), 11, "(req at next ack) & always (req");
+  EXPECT_FALSE(compile(at_next));
+  EXPECT_NE(t.take_err().find("are not supported yet with hybrid time interpretation.\n"), std::string::npos);
 }
 
 /* ------------------------------------------------------------ parametric */

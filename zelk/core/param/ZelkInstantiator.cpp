@@ -571,21 +571,27 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     });
     ZelkComponent_add_instantiated_param_connection(d, k);
   });
-  // Iterated formulas and parameters in array indexes of plain connections.
-  std::vector<std::pair<node_ptr, node_ptr>> changed;
+  // Iterated formulas and parameters in array indexes of plain connections;
+  // the list keeps its order.
+  std::vector<node_ptr> before;
+  std::vector<node_ptr> after;
+  bool changed = false;
   each(ZelkComponent_get_connection_list(d), [&](void* e) {
     auto conn = (node_ptr)e;
+    before.push_back(conn);
     node_ptr l = rw.rewrite(car(conn), none, false);
     node_ptr r = rewrite_formula(rw, cdr(conn), none);
     if (ZelkNode_normalize(env, l) == ZelkNode_normalize(env, car(conn)) &&
         ZelkNode_normalize(env, r) == ZelkNode_normalize(env, cdr(conn))) {
+      after.push_back(conn);
       return;
     }
-    changed.emplace_back(conn, NodeMgr_new_lined_node(nodes, ZELK_CONNECTION, l, r, node_get_lineno(conn)));
+    changed = true;
+    after.push_back(NodeMgr_new_lined_node(nodes, ZELK_CONNECTION, l, r, node_get_lineno(conn)));
   });
-  for (auto& [o, n] : changed) {
-    ZelkComponent_remove_connection(d, o);
-    ZelkComponent_add_connection(d, n);
+  if (changed) {
+    for (node_ptr c : before) ZelkComponent_remove_connection(d, c);
+    for (node_ptr c : after) ZelkComponent_add_connection(d, c);
   }
 
   // Contracts: families over their bound, guards, iterated formulas.
