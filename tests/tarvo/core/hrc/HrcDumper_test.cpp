@@ -282,6 +282,17 @@ TEST_F(HrcDump, ErrorsAndFormats) {
   f = fopen((dir + "/env.out").c_str(), "w");
   EXPECT_EQ(Hrc_dump_model(t.env, HRC_DUMP_FORMAT_DEBUG, f, false, true), 0);
   if (old != nullptr) HrcNode_destroy_recur(old);
+  // Without a hierarchy the dump is an empty document, not a crash.
+  auto current = (HrcNode_ptr)TarvoEnv_remove_value(t.env, ENV_HRC_HIERARCHY);
+  const std::string empty_path = dir + "/empty.xml";
+  f = fopen(empty_path.c_str(), "w");
+  EXPECT_EQ(Hrc_dump_model(t.env, HRC_DUMP_FORMAT_XML, f, false, true), 0);
+  TarvoEnv_set_value(t.env, ENV_HRC_HIERARCHY, current);
+  FILE* in = fopen(empty_path.c_str(), "r");
+  char buf[256] = {0};
+  size_t got = fread(buf, 1, sizeof buf - 1, in);
+  fclose(in);
+  EXPECT_EQ(std::string(buf, got), "<SmvHRC xmlns=\"urn:zelk:smv-hrc\"></SmvHRC>\n");
 
   EXPECT_EQ(Hrc_dump_format_str_to_enum("smv"), HRC_DUMP_FORMAT_SMV);
   EXPECT_EQ(Hrc_dump_format_str_to_enum("xml"), HRC_DUMP_FORMAT_XML);
