@@ -277,3 +277,65 @@ TEST_F(CompileTest, InstantiationUnderAssignments)
 }
 
 }  // namespace
+
+namespace {
+
+const char* const kStages = R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER n : integer;
+  INPUT PORT req : boolean;
+ REFINEMENT
+  SUB s : array(n) of Stage;
+  SUB u : Stage if n > 2;
+  CONNECTION s[i].i := req for 0 <= i < n;
+  CONNECTION u.i := req if n > 2;
+COMPONENT Stage
+ INTERFACE
+  PARAMETER k : integer;
+  INPUT PORT i : boolean;
+  OUTPUT PORT w : array(k) of boolean;
+  CONTRACT c[j] (for all j, 0 <= j < k) assume : i; guarantee : w[j];
+)";
+
+// Values from an assignment file: one type per distinct configuration,
+// guarded SUBs and connections, contract families sized by a parameter.
+TEST_F(CompileTest, InstantiationFromAssignmentFile)
+{
+  struct Case {
+    const char* file;
+    const char* subs;
+    const char* connections;
+    const char* stage_contracts;
+  };
+  const Case cases[] = {
+      {"n = 2,\ns[0].k = 1,\ns[1].k = 1\n", "s[0]:Stage s[1]:Stage", "s[0].i := req; s[1].i := req", "c[0]"},
+      {"n = 3,\ns[i].k = 2 for 0 <= i < 3,\nu.k = 1\n", "s[0]:Stage s[1]:Stage s[2]:Stage u:Stage_1",
+       "s[0].i := req; s[1].i := req; s[2].i := req; u.i := req", "c[0] c[1]"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = testing::TempDir() + "/assignments.txt";
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(c.file, f);
+    fclose(f);
+    ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, kStages, false), 0);
+    node_ptr tree = zelk_parsed;
+    ASSERT_EQ(ZelkParser_ReadParamAssignmentFromFile(t.env, path.c_str()), 0);
+    if (spec != nullptr) ZelkSpec_destroy(spec);
+    spec = ZelkCompile_compile_with_assignments(ZelkSpec_create(t.env), tree, zelk_parsed);
+    ASSERT_NE(spec, nullptr) << c.file << t.take_err();
+    ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+    std::string got = subs(sys);
+    EXPECT_EQ(got, c.subs) << c.file;
+    EXPECT_EQ(connections(sys), c.connections) << c.file;
+    std::string contracts;
+    for (Oiter it = Olist_first(ZelkComponent_get_contract_list(component("Stage"))); !Oiter_is_end(it);
+         it = Oiter_next(it)) {
+      contracts += (contracts.empty() ? "" : " ") + t.text(ZelkContract_get_id((ZelkContract_ptr)Oiter_element(it)));
+    }
+    EXPECT_EQ(contracts, c.stage_contracts) << c.file;
+  }
+}
+
+}  // namespace
