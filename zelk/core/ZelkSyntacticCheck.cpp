@@ -933,6 +933,288 @@ void ZelkSyntacticCheck_check_param_assumptions(ZelkSpec_ptr spec, ZelkComponent
   });
 }
 
+namespace {
+
+struct Scope {
+  std::vector<node_ptr> vars;  // interned index-variable names
+  bool has(node_ptr v) const
+  {
+    for (node_ptr x : vars) {
+      if (x == v) return true;
+    }
+    return false;
+  }
+};
+
+[[noreturn]] void not_defined(TarvoEnv_ptr env, node_ptr whole, node_ptr name)
+{
+  Zelk_warning_or_error_message(env, false, "Error at line %d, in expression '%N', '%N' is not defined\n",
+                                node_get_lineno(whole), whole, name);
+  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+bool known_in(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr name, const Scope& scope)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  node_ptr atom = NodeMgr_find_atom(nodes_of(env), name);
+  if (scope.has(atom)) return true;
+  if (ZelkComponent_is_symbol_declared(c, name) || ZelkComponent_get_operation(c, name) != nullptr) return true;
+  if (find_assoc(spec->constants, atom) != nullptr) return true;
+  return find_assoc(ZelkComponent_get_simple_symb_table(c), atom) != nullptr;
+}
+
+// The component type of an instance prefix of `c` (plain or parametric
+// SUB); none when the prefix names no instance that can exist.
+ZelkComponent_ptr prefix_component(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr prefix)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  node_ptr p = prefix;
+  if (node_get_type(p) == DOT && car(p) == nullptr) p = cdr(p);
+  node_ptr t = ZelkComponent_get_sub_type_name(c, ZelkNode_normalize(env, p));
+  if (t != nullptr) return ZelkSpec_get_component(spec, t);
+  node_ptr base = node_get_type(p) == ARRAY ? car(p) : p;
+  node_ptr name = NodeMgr_find_atom(nodes_of(env), base);
+  if (!ZelkComponent_is_param_subcomponent(c, name)) return nullptr;
+  if (node_get_type(p) == ARRAY && ZelkComponent_is_subcomponent_array(c, name)) {
+    const int size = ZelkComponent_get_sub_array_size(c, name);
+    if (size != -1 && cdr(p) != nullptr && node_get_type(cdr(p)) == NUMBER) {
+      const int k = node_get_int(cdr(p));
+      if (k < 0 || k >= size) return nullptr;
+      return ZelkSpec_get_component(spec, ZelkComponent_get_param_sub_type(c, name));
+    }
+  }
+  node_ptr guard = ZelkComponent_get_param_subcomp_guard(c, name);
+  if (guard != nullptr && node_get_type(guard) == FALSEEXP) return nullptr;
+  return ZelkSpec_get_component(spec, ZelkComponent_get_param_sub_type(c, name));
+}
+
+void scope_check(ZelkSpec_ptr spec, ZelkComponent_ptr home, ZelkComponent_ptr c, node_ptr e, node_ptr whole,
+                 bool iterated_allowed, Scope& scope)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  if (e == nullptr) return;
+  const int t = node_get_type(e);
+  if (t != ATOM && t != DOT && t != ARRAY && node_is_leaf(e)) return;
+  if (t == DOT && car(e) != nullptr) {
+    ZelkComponent_ptr sub = prefix_component(spec, c, car(e));
+    if (sub == nullptr) not_defined(env, whole, e);
+    if (node_get_type(car(e)) == ARRAY) scope_check(spec, home, home, cdr(car(e)), whole, iterated_allowed, scope);
+    node_ptr rest = cdr(e);
+    if (rest != nullptr && !known_in(spec, sub, rest, Scope())) not_defined(env, whole, e);
+    return;
+  }
+  if (t == ATOM || t == DOT) {
+    if (!known_in(spec, c, e, scope)) not_defined(env, whole, e);
+    return;
+  }
+  if (t == ARRAY) {
+    if (!ZelkComponent_is_symbol_declared(c, e) && !scope.has(NodeMgr_find_atom(nodes_of(env), e))) {
+      node_ptr base = car(e);
+      if (base == nullptr || (node_get_type(base) != ATOM && node_get_type(base) != DOT) || !known_in(spec, c, base, scope)) {
+        not_defined(env, whole, e);
+      }
+    }
+    scope_check(spec, home, home, cdr(e), whole, iterated_allowed, scope);
+    return;
+  }
+  if (t == ZELK_COUNT || t == ZELK_BIG_OR || t == ZELK_BIG_AND) {
+    if (!iterated_allowed) {
+      Zelk_warning_or_error_message(env, false, "Error at line %d: iterative formula '%N' should be expanded.\n",
+                                    node_get_lineno(e), e);
+    }
+    node_ptr bound = cdr(e);
+    node_ptr var = bound != nullptr && car(bound) != nullptr ? cdr(car(bound)) : nullptr;
+    node_ptr atom = var != nullptr ? NodeMgr_find_atom(nodes_of(env), var) : nullptr;
+    if (atom != nullptr && scope.has(atom)) {
+      Zelk_warning_or_error_message(env, false,
+                                    "Error at line %d:\nIndex variable '%N' is declared in different levels of the "
+                                    "expression '%N'\n",
+                                    node_get_lineno(var), var, whole);
+    }
+    if (atom != nullptr) scope.vars.push_back(atom);
+    scope_check(spec, home, c, car(e), whole, true, scope);
+    scope_check(spec, home, c, bound, whole, true, scope);
+    if (atom != nullptr) scope.vars.pop_back();
+    return;
+  }
+  scope_check(spec, home, c, car(e), whole, iterated_allowed, scope);
+  scope_check(spec, home, c, cdr(e), whole, iterated_allowed, scope);
+}
+
+void check_expr_scope(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, bool iterated_allowed, Scope scope = Scope())
+{
+  scope_check(spec, c, c, e, e, iterated_allowed, scope);
+}
+
+// An iteration bound cons(R1(lower, i), R2(i, upper)): an atomic, fresh
+// index variable and limits made of names of the component.
+node_ptr check_iteration_bound(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr bound)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  if (bound == nullptr || car(bound) == nullptr || cdr(bound) == nullptr) return nullptr;
+  node_ptr var = cdr(car(bound));
+  if (var == nullptr || node_get_type(var) != ATOM) {
+    Zelk_warning_or_error_message(env, false, "Error at line %d:\nIndex variable '%N' must be an atomic string",
+                                  node_get_lineno(car(bound)), var);
+  }
+  if (ZelkComponent_is_symbol_declared(c, var)) {
+    Zelk_warning_or_error_message(env, false,
+                                  "Error at line %d:\nIndex variable '%N' has been already declared as COMPONENT's "
+                                  "variable.\n",
+                                  node_get_lineno(car(bound)), var);
+  }
+  check_expr_scope(spec, c, car(car(bound)), false);
+  check_expr_scope(spec, c, cdr(cdr(bound)), false);
+  return NodeMgr_find_atom(nodes_of(env), var);
+}
+
+std::vector<node_ptr> bound_list(node_ptr bounds)
+{
+  std::vector<node_ptr> out;
+  if (bounds == nullptr) return out;
+  if (node_get_type(bounds) == CONS && car(bounds) != nullptr && node_get_type(car(bounds)) == CONS) {
+    for (node_ptr l = bounds; l != nullptr; l = cdr(l)) out.push_back(car(l));
+  } else {
+    out.push_back(bounds);
+  }
+  return out;
+}
+
+void names_of(node_ptr e, std::vector<node_ptr>* out)
+{
+  if (e == nullptr) return;
+  if (node_get_type(e) == ATOM || node_get_type(e) == DOT) {
+    out->push_back(e);
+    return;
+  }
+  if (node_is_leaf(e)) return;
+  names_of(car(e), out);
+  names_of(cdr(e), out);
+}
+
+// Array elements on a side of a parametric connection need an iterator
+// (or a name of the component) for every name of their index.
+void check_array_indexes(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr side, Scope& scope, node_ptr e,
+                         const char* which)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  if (e == nullptr || node_is_leaf(e) || node_get_type(e) == ATOM) return;
+  const int t = node_get_type(e);
+  if (t == ZELK_COUNT || t == ZELK_BIG_OR || t == ZELK_BIG_AND) {
+    node_ptr bound = cdr(e);
+    node_ptr var = bound != nullptr && car(bound) != nullptr ? cdr(car(bound)) : nullptr;
+    if (var != nullptr) scope.vars.push_back(NodeMgr_find_atom(nodes_of(env), var));
+    check_array_indexes(spec, c, side, scope, car(e), which);
+    if (var != nullptr) scope.vars.pop_back();
+    return;
+  }
+  if (t == ARRAY) {
+    node_ptr index = cdr(e);
+    const int line = node_get_lineno(e);
+    if (ZelkNode_contains_node_type(index, DOT)) {
+      Zelk_warning_or_error_message(env, false, "Error at line %d: right side of array '%N' cannot contains DOT expressions\n", line, car(e));
+    }
+    if (ZelkNode_contains_node_type(index, ZELK_BIG_OR)) {
+      Zelk_warning_or_error_message(env, false, "Error at line %d: right side of array '%N' cannot contains big_or expressions\n", line, car(e));
+    }
+    if (ZelkNode_contains_node_type(index, ZELK_BIG_AND)) {
+      Zelk_warning_or_error_message(env, false, "Error at line %d: right side of array '%N' cannot contains big_and expressions\n", line, car(e));
+    }
+    if (ZelkNode_contains_node_type(index, ZELK_COUNT)) {
+      Zelk_warning_or_error_message(env, false, "Error at line %d: right side of array '%N' cannot contains count iterator expressions\n", line, car(e));
+    }
+    std::vector<node_ptr> names;
+    names_of(index, &names);
+    for (node_ptr n : names) {
+      if (scope.has(NodeMgr_find_atom(nodes_of(env), n)) || ZelkComponent_is_symbol_declared(c, n)) continue;
+      Zelk_warning_or_error_message(env, false,
+                                    "Error:  no iterator is defined for index '%N' in array '%N' on %s side\n\tof "
+                                    "parametric connection '%N' on component '%N \n",
+                                    n, e, which, side, ZelkComponent_get_name(c));
+    }
+    check_array_indexes(spec, c, side, scope, car(e), which);
+    return;
+  }
+  check_array_indexes(spec, c, side, scope, car(e), which);
+  check_array_indexes(spec, c, side, scope, cdr(e), which);
+}
+
+void check_param_connection(ZelkSpec_ptr spec, ZelkComponent_ptr c, ParamZelkConnection_ptr k)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  NodeMgr_ptr nodes = nodes_of(env);
+  Scope scope;
+  for (node_ptr b : bound_list(ParamZelkConnection_get_iteration_bounds(k))) {
+    node_ptr var = check_iteration_bound(spec, c, b);
+    if (var == nullptr) continue;
+    if (scope.has(var)) {
+      Zelk_warning_or_error_message(env, false,
+                                    "Error at line %d:\nIndex variable '%N' declared twice in the same connection.\n",
+                                    node_get_lineno(car(b)), var);
+    }
+    scope.vars.push_back(var);
+  }
+  node_ptr left = ParamZelkConnection_get_left_side(k);
+  node_ptr right = ParamZelkConnection_get_right_side(k);
+  if (ZelkNode_contains_iteratives_nodes(right)) {
+    Set_t vars = ZelkNode_get_it_index_vars_from_formula(nodes, right);
+    for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      auto v = (node_ptr)Set_GetMember(vars, it);
+      if (ZelkComponent_is_symbol_declared(c, v)) {
+        Set_ReleaseSet(vars);
+        Zelk_warning_or_error_message(env, false,
+                                      "Error at line %d:\nIndex variable '%N' has been already declared as "
+                                      "COMPONENT's variable.\n",
+                                      node_get_lineno(right), v);
+      }
+      if (scope.has(NodeMgr_find_atom(nodes, v))) {
+        Set_ReleaseSet(vars);
+        Zelk_warning_or_error_message(env, false,
+                                      "Error at line %d:\nIndex variable '%N' is declared in different levels of the "
+                                      "same connection.\n",
+                                      node_get_lineno(right), v);
+      }
+    }
+    Set_ReleaseSet(vars);
+  }
+  check_expr_scope(spec, c, ParamZelkConnection_get_guard(k), true, scope);
+  check_expr_scope(spec, c, left, true, scope);
+  check_expr_scope(spec, c, right, true, scope);
+  Scope s1 = scope;
+  check_array_indexes(spec, c, left, s1, left, "left");
+  Scope s2 = scope;
+  check_array_indexes(spec, c, right, s2, right, "right");
+}
+
+void check_param_contract(ZelkSpec_ptr spec, ZelkComponent_ptr c, ParamZelkContract_ptr k)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr index = ParamZelkContract_get_index_var(k);
+  node_ptr bound = ParamZelkContract_get_iteration_bound(k);
+  Scope scope;
+  if (bound != nullptr) {
+    node_ptr var = check_iteration_bound(spec, c, bound);
+    if (var != nullptr) scope.vars.push_back(var);
+    if (index != nullptr && NodeMgr_find_atom(nodes, index) != var) {
+      Zelk_warning_or_error_message(env, false,
+                                    "Error at line %d:\nIn ParamContract '%N', index var '%N' differs from iteration "
+                                    "bound index var '%N'.\n",
+                                    node_get_lineno(index), ParamZelkContract_get_id(k), index, var);
+    }
+  } else if (index != nullptr) {
+    Zelk_warning_or_error_message(env, false,
+                                  "Error at line %d:\nIn ParamContract '%N', index var '%N' differs from iteration "
+                                  "bound index var '%N'.\n",
+                                  node_get_lineno(index), ParamZelkContract_get_id(k), index, (node_ptr) nullptr);
+  }
+  check_expr_scope(spec, c, ParamZelkContract_get_guard(k), true, scope);
+  check_expr_scope(spec, c, ParamZelkContract_get_assumption(k), true, scope);
+  check_expr_scope(spec, c, ParamZelkContract_get_guarantee(k), true, scope);
+}
+
+}  // namespace
+
 void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
 {
   TarvoEnv_ptr env = env_of(spec);
@@ -968,6 +1250,34 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
       }
       Set_ReleaseSet(names);
     });
+    each(ZelkComponent_get_param_sub_list(c), [&](void* e) { check_expr_scope(spec, c, cdr((node_ptr)e), true); });
+    each(ZelkComponent_get_param_ports(c), [&](void* e) {
+      auto item = (node_ptr)e;
+      check_expr_scope(spec, c, cdr(item), true);
+      node_ptr port = car(item);
+      node_ptr decl = node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
+      for (node_ptr t = cdr(decl); t != nullptr && node_get_type(t) == ARRAY_TYPE; t = cdr(t)) {
+        check_expr_scope(spec, c, car(t), false);
+      }
+    });
     ZelkSyntacticCheck_check_param_assumptions(spec, c);
+    each(ZelkComponent_get_param_connections(c), [&](void* e) {
+      auto k = (ParamZelkConnection_ptr)e;
+      if (!ZelkComponent_is_param_connection_instantiated(c, k)) check_param_connection(spec, c, k);
+    });
+    each(ZelkComponent_get_param_contracts(c), [&](void* e) {
+      auto k = (ParamZelkContract_ptr)e;
+      if (!ZelkComponent_is_param_contract_instantiated(c, ParamZelkContract_get_id(k))) {
+        check_param_contract(spec, c, k);
+      }
+    });
+    for (auto& [key, v] : entries(ZelkComponent_get_param_refine_assoc(c))) {
+      auto header = (node_ptr)key;
+      node_ptr name = node_get_type(header) == CONS ? car(header) : header;
+      if (ZelkComponent_get_param_contract(c, name) == nullptr && ZelkComponent_get_contract(c, name) == nullptr) {
+        Zelk_warning_or_error_message(env, false, "Error at line %d:\ncontract '%N' has not been defined in component '%N'\n",
+                                      node_get_lineno(header), name, ZelkComponent_get_name(c));
+      }
+    }
   }
 }

@@ -339,3 +339,41 @@ TEST_F(CompileTest, InstantiationFromAssignmentFile)
 }
 
 }  // namespace
+
+namespace {
+
+// Declarations of parametric architectures, checked before instantiation:
+// the edit made to the stages specification and the expected message.
+TEST_F(CompileTest, ParametricDeclarationErrors)
+{
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"array(n) of Stage", "array(req) of Stage", "'req' is not an architectural parameter but"},
+      {"array(n) of Stage", "array(n) of Nothing", "SUB definition of array 's' over non existing component 'Nothing'"},
+      {"for 0 <= i < n;", "for 0 <= i < n, 0 <= i < 2;", "Index variable 'i' declared twice in the same connection."},
+      {"CONNECTION s[i].i := req for 0 <= i < n;", "CONNECTION s[req].i := req for 0 <= req < n;",
+       "Index variable 'req' has been already declared as COMPONENT's variable."},
+      {"CONNECTION s[i].i := req for 0 <= i < n;", "CONNECTION s[m].i := req for 0 <= i < n;",
+       "in expression 's[m].i', 'm' is not defined"},
+      {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if q > 2;", "'q' is not defined"},
+      {"c[j] (for all j, 0 <= j < k)", "c[j] (for all j, 0 <= m < k)",
+       "In ParamContract 'c', index var 'j' differs from iteration bound index var 'm'."},
+      {"PARAMETER n : integer;", "PARAMETER n : integer;\n  PARAMETER ASSUMPTIONS req;",
+       "'req' used in the parameter assumption 'req' is not\n\tdefined as a parameter on component 'System'"},
+  };
+  for (const Case& c : cases) {
+    std::string text = kStages;
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    text.replace(at, strlen(c.from), c.to);
+    EXPECT_FALSE(compile(text, "n = 2")) << c.to;
+    const std::string err = t.take_err();
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.to << "\n" << err;
+  }
+}
+
+}  // namespace
