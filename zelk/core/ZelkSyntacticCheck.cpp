@@ -560,6 +560,36 @@ void ZelkSyntacticCheck_check_sync_async_refinement(ZelkSpec_ptr spec)
   if (!result) Zelk_warning_or_error_message(env, false, "");
 }
 
+namespace {
+
+bool mentions_atom(node_ptr e, node_ptr atom, NodeMgr_ptr nodes)
+{
+  if (e == nullptr) return false;
+  if (Node_is_symbol(e)) return NodeMgr_find_atom(nodes, e) == atom || NodeMgr_find_atom(nodes, Zelk_get_atom_from_symbol(e)) == atom;
+  if (node_is_leaf(e)) return false;
+  return mentions_atom(car(e), atom, nodes) || mentions_atom(cdr(e), atom, nodes);
+}
+
+}  // namespace
+
+void ZelkSyntacticCheck_check_for_stutter_var(ZelkComponent_ptr c)
+{
+  TarvoEnv_ptr env = env_of(c);
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr stutter = ZelkComponent_get_stutter_var(c);
+  if (stutter == nullptr) return;
+  node_ptr atom = NodeMgr_find_atom(nodes, stutter);
+  each(ZelkComponent_get_contract_list(c), [&](void* e) {
+    auto k = (ZelkContract_ptr)e;
+    if (mentions_atom(ZelkContract_get_assumption(k), atom, nodes) ||
+        mentions_atom(ZelkContract_get_guarantee(k), atom, nodes)) {
+      Zelk_warning_or_error_message(env, false,
+                                    "Error: it is not allowed to refer to variable \"stutter\" in a contract of a "
+                                    "component involved in an asynchronous refinement");
+    }
+  });
+}
+
 void ZelkSyntacticCheck_check_local_var_decls(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr expr)
 {
   walk(spec, c, expr, true);

@@ -26,6 +26,9 @@ void ZelkSyntacticCheck_check_tree_of_components(ZelkSpec_ptr spec);
 void ZelkSyntacticCheck_check_tree_of_param_components(ZelkSpec_ptr spec);
 void ZelkSyntacticCheck_check_sync_async_refinement(ZelkSpec_ptr spec);
 void ZelkSyntacticCheck_check_declarations(ZelkSpec_ptr spec);
+// Contracts of a component in an asynchronous refinement must not mention
+// its stutter variable.
+void ZelkSyntacticCheck_check_for_stutter_var(ZelkComponent_ptr component);
 void ZelkSyntacticCheck_check_local_var_decls(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr expr);
 void ZelkSyntacticCheck_check_refinement_var_decls(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr expr);
 bool ZelkSyntacticCheck_is_contract_defined(ZelkComponent_ptr component, node_ptr name);
