@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dravin/core/hreltl/hreltlSymbols.h"
@@ -1308,6 +1309,94 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
         Zelk_warning_or_error_message(env, false, "Error at line %d:\ncontract '%N' has not been defined in component '%N'\n",
                                       node_get_lineno(header), name, ZelkComponent_get_name(c));
       }
+    }
+  }
+}
+
+namespace {
+
+// A declared type as the contract language writes it.
+std::string type_text(TarvoEnv_ptr env, node_ptr type)
+{
+  FILE* f = tmpfile();
+  if (f == nullptr) return "";
+  ZelkNode_print_type(printer_of(env), f, type);
+  fflush(f);
+  rewind(f);
+  std::string out;
+  char buf[256];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  fclose(f);
+  return out;
+}
+
+}  // namespace
+
+void ZelkSyntacticCheck_param_file_instantiation(ZelkSpec_ptr spec, node_ptr assignments)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  const char* head = "Error in param instantiation via file:\n";
+  auto report = [&](const std::string& fmt, node_ptr a, node_ptr b, node_ptr c) {
+    Zelk_warning_or_error_message(env, false, (head + fmt).c_str(), a, b, c);
+  };
+  ZelkComponent_ptr system = ZelkSpec_get_system(spec);
+  if (system == nullptr) return;
+  for (node_ptr l = assignments; l != nullptr; l = cdr(l)) {
+    node_ptr a = car(l);
+    node_ptr eq = node_get_type(a) == ZELK_PARAM_ASSIGNMENT ? car(a) : a;
+    node_ptr path = car(eq);
+    node_ptr value = cdr(eq);
+    node_ptr name = path;
+    ZelkComponent_ptr c = system;
+    if (node_get_type(path) == DOT && car(path) != nullptr) {
+      name = cdr(path);
+      c = ZelkSpec_get_subsubcomponent_by_symbol(spec, system, car(path));
+      if (c == nullptr) {
+        report("unable to resolve '%N', component instance '%N' does not exist.\n", path, car(path), nullptr);
+      }
+    }
+    if (!ZelkComponent_is_symbol_declared(c, name)) {
+      report("unable to resolve '%N', parameter '%N' does not belong to component '%N'.\n", path, name,
+             ZelkComponent_get_name(c));
+    }
+    if (!ZelkComponent_is_symbol_parameter(c, name)) {
+      report("Assignment refer to a symbol '%N' of component '%N' that is not a parameter.\n", name,
+             ZelkComponent_get_name(c), nullptr);
+    }
+    const int vt = value != nullptr ? node_get_type(value) : 0;
+    if (vt != NUMBER && vt != TRUEEXP && vt != FALSEEXP) {
+      report("'%N' has been assigned with value '%N' but '%N' is neither an integer nor a boolean\n", path, value,
+             value);
+    }
+    node_ptr type = ZelkComponent_get_var_type(c, name);
+    const int tt = type != nullptr ? node_get_type(type) : 0;
+    bool accepted = false;
+    if (tt == BOOLEAN) {
+      accepted = vt == TRUEEXP || vt == FALSEEXP;
+    } else if (tt == INTEGER) {
+      accepted = vt == NUMBER;
+    } else if (tt == TWODOTS) {
+      accepted = vt == NUMBER && car(type) != nullptr && cdr(type) != nullptr && node_get_type(car(type)) == NUMBER &&
+                 node_get_type(cdr(type)) == NUMBER && node_get_int(car(type)) <= node_get_int(value) &&
+                 node_get_int(value) <= node_get_int(cdr(type));
+    } else if (tt == SCALAR) {
+      for (node_ptr v = car(type); v != nullptr && !accepted; v = cdr(v)) {
+        accepted = vt == NUMBER && car(v) != nullptr && node_get_type(car(v)) == NUMBER &&
+                   node_get_int(car(v)) == node_get_int(value);
+      }
+    } else {
+      const std::string ts = type_text(env, type);
+      Zelk_warning_or_error_message(env, false,
+                                    (std::string(head) + "'%N' has type '%s' which is not a permitted type for an "
+                                                         "architectural parameter.\n").c_str(),
+                                    path, ts.c_str());
+    }
+    if (!accepted) {
+      const std::string ts = type_text(env, type);
+      Zelk_warning_or_error_message(env, false,
+                                    (std::string(head) + "'%N' has type '%s' but its value is equal to '%N'.\n").c_str(),
+                                    path, ts.c_str(), value);
     }
   }
 }

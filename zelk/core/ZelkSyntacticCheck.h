@@ -49,3 +49,6 @@ void ZelkSyntacticCheck_check_time_interpretation(ZelkSpec_ptr spec);
 
 void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec);
 void ZelkSyntacticCheck_check_param_assumptions(ZelkSpec_ptr spec, ZelkComponent_ptr component);
+// Parameter values read from a file (the CONS list of assignments the
+// reader builds) against the parameters they name, from the system down.
+void ZelkSyntacticCheck_param_file_instantiation(ZelkSpec_ptr spec, node_ptr assignments);

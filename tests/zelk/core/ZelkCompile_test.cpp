@@ -17,6 +17,7 @@
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk_fixture.h"
 
@@ -373,6 +374,44 @@ TEST_F(CompileTest, ParametricDeclarationErrors)
     EXPECT_FALSE(compile(text, "n = 2")) << c.to;
     const std::string err = t.take_err();
     EXPECT_NE(err.find(c.message), std::string::npos) << c.to << "\n" << err;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompileTest, ParameterFileValuesAgainstDeclarations)
+{
+  std::string text = kStages;
+  text.replace(text.find("PARAMETER n : integer;"), 22, "PARAMETER n : integer;\n  PARAMETER on : boolean;\n  PARAMETER r : 1..3;");
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text.c_str(), false), 0);
+  if (spec != nullptr) ZelkSpec_destroy(spec);
+  spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  struct Case {
+    const char* assignment;
+    const char* message;  // none: accepted
+  };
+  const Case cases[] = {
+      {"n = 2, on = TRUE, r = 3, s[1].k = 4", nullptr},
+      {"on = 2", "'on' has type 'boolean' but its value is equal to '2'."},
+      {"n = TRUE", "'n' has type 'integer' but its value is equal to 'TRUE'."},
+      {"r = 4", "'r' has type '1 .. 3' but its value is equal to '4'."},
+      {"v.k = 1", "unable to resolve 'v.k', component instance 'v' does not exist."},
+      {"m = 1", "unable to resolve 'm', parameter 'm' does not belong to component 'System'."},
+      {"req = 1", "Assignment refer to a symbol 'req' of component 'System' that is not a parameter."},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(ZelkParser_ReadParamAssignmentsFromString(t.env, c.assignment), 0) << c.assignment;
+    node_ptr values = zelk_parsed;
+    const bool failed = t.fails([&] { ZelkSyntacticCheck_param_file_instantiation(spec, values); });
+    const std::string err = t.take_err();
+    EXPECT_EQ(failed, c.message != nullptr) << c.assignment << "\n" << err;
+    if (c.message != nullptr) {
+      EXPECT_NE(err.find(std::string("Error in param instantiation via file:\n") + c.message), std::string::npos)
+          << c.assignment << "\n" << err;
+    }
   }
 }
 
