@@ -25,17 +25,12 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/utils/ZelkNode.h"
-#include "zelk/core/walkers/ZelkChecker.h"
-#include "tarvo/core/compile/type_checking/TypeChecker_private.h"
-#include "tarvo/core/compile/type_checking/checkers/CheckerBase.h"
+#include "zelk/core/walkers/ZelkWalkers.h"
 
 SymbTable_ptr ZelkSymbTable_create(TarvoEnv_ptr env)
 {
   SymbTable_ptr table = TimedSymbTable_create(env);
-  // Contract node types (connections, iterated formulas) are typed by the
-  // contract layer's checker walker.
-  MasterNodeWalker_register_walker(MASTER_NODE_WALKER(SymbTable_get_type_checker(table)),
-                                   NODE_WALKER(CheckerZelk_create(env)));
+  CheckerZelk_register(SymbTable_get_type_checker(table));
   return table;
 }
 
