@@ -416,3 +416,20 @@ TEST_F(CompileTest, ParameterFileValuesAgainstDeclarations)
 }
 
 }  // namespace
+
+namespace {
+
+// Guards may use the index variables of their item; they are typed with the
+// index variables declared as integers.
+TEST_F(CompileTest, GuardsOverIndexVariables)
+{
+  std::string text = kStages;
+  text.replace(text.find("CONNECTION s[i].i := req for 0 <= i < n;"), 40,
+               "CONNECTION s[i].i := req if i < 1 for 0 <= i < n;");
+  ASSERT_TRUE(compile(text, "n = 2, s[0].k = 1, s[1].k = 1")) << t.take_err();
+  EXPECT_EQ(connections(ZelkSpec_get_system(spec)), "s[0].i := req");
+  text.replace(text.find("if i < 1"), 8, "if i + TRUE");
+  EXPECT_FALSE(compile(text, "n = 2, s[0].k = 1, s[1].k = 1"));
+}
+
+}  // namespace
