@@ -433,3 +433,21 @@ TEST_F(CompileTest, GuardsOverIndexVariables)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CompileTest, AsynchronousRefinement)
+{
+  std::string text = kPipeline;
+  text.replace(text.find(" REFINEMENT"), 11, " ASYNC REFINEMENT");
+  ASSERT_TRUE(compile(text)) << t.take_err();
+  EXPECT_FALSE(ZelkSpec_is_synchronous(spec));
+  // Sub-components of an asynchronous component get a stutter input port.
+  EXPECT_TRUE(ZelkComponent_is_symbol_declared(component("Stage"), t.atom("stutter")));
+  text.replace(text.find("guarantee : always (i -> in the future o);"), 42,
+               "guarantee : always (i -> in the future (o | stutter));");
+  EXPECT_FALSE(compile(text));
+  EXPECT_NE(t.take_err().find("it is not allowed to refer to variable \"stutter\" in a contract"), std::string::npos);
+}
+
+}  // namespace
