@@ -13,6 +13,7 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
@@ -323,12 +324,41 @@ void check_property_expr(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, nod
 
 /* ------------------------------------------------------------ directions */
 
-void direction_left(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr conn)
+// The symbol lookups of the direction rules: through the symbol tables, or,
+// for parametric architectures, also through parametric SUBs and ports.
+struct Lookup {
+  bool param;
+  // The parametric lookups compare interned names.
+  node_ptr key(ZelkSpec_ptr spec, node_ptr s) const { return param ? ZelkNode_normalize(env_of(spec), s) : s; }
+  bool sub(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s) const
+  {
+    return param ? ZelkSpec_is_subcomponent_symbol_no_st(spec, c, key(spec, s))
+                 : ZelkSpec_is_subcomponent_symbol(spec, c, s);
+  }
+  bool subsub(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s) const
+  {
+    return param ? ZelkSpec_is_sub_subcomponent_symbol_no_st(spec, c, key(spec, s))
+                 : ZelkSpec_is_sub_subcomponent_symbol(spec, c, s);
+  }
+  int direction(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s) const
+  {
+    return param ? ZelkSpec_get_param_var_direction(spec, c, key(spec, s)) : ZelkSpec_get_var_direction(spec, c, s);
+  }
+  bool refinement(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s) const
+  {
+    if (!param) return ZelkSpec_is_refinement_symbol(spec, c, s);
+    if (sub(spec, c, s) || subsub(spec, c, s)) return false;
+    if (!ZelkSpec_is_symbol_operation(spec, c, s) && !ZelkComponent_is_symbol_declared(c, s)) return false;
+    return ZelkComponent_is_refinement_symbol(c, s);
+  }
+};
+
+void direction_left(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr conn, const Lookup& lk)
 {
   TarvoEnv_ptr env = env_of(spec);
   node_ptr left = car(conn);
   const int line = node_get_lineno(conn);
-  if (ZelkSpec_is_sub_subcomponent_symbol(spec, c, left)) {
+  if (lk.subsub(spec, c, left)) {
     Zelk_warning_or_error_message(env, false,
                                   "Error at line %d:\nsubsubcomponent symbol %N cannot be the left side of a "
                                   "CONNECTION\n",
@@ -350,13 +380,13 @@ void direction_left(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr conn)
     }
     return;
   }
-  if (ZelkSpec_is_refinement_symbol(spec, c, left)) {
+  if (lk.refinement(spec, c, left)) {
     Zelk_warning_or_error_message(env, false,
                                   "Error at line %d:\nRefinement symbol %N cannot be the left side of a CONNECTION\n",
                                   line, left);
   }
-  const int dir = ZelkSpec_get_var_direction(spec, c, left);
-  const bool sub = ZelkSpec_is_subcomponent_symbol(spec, c, left);
+  const int dir = lk.direction(spec, c, left);
+  const bool sub = lk.sub(spec, c, left);
   if (dir == ZELK_INPUT && !sub) {
     Zelk_warning_or_error_message(env, true,
                                   "Warning at line %d:\nINPUT port %N belonging to the refined component should not "
@@ -372,11 +402,11 @@ void direction_left(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr conn)
   }
 }
 
-void direction_test(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s, int line)
+void direction_test(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s, int line, const Lookup& lk)
 {
   TarvoEnv_ptr env = env_of(spec);
-  const int dir = ZelkSpec_get_var_direction(spec, c, s);
-  const bool sub = ZelkSpec_is_subcomponent_symbol(spec, c, s);
+  const int dir = lk.direction(spec, c, s);
+  const bool sub = lk.sub(spec, c, s);
   if (dir == ZELK_INPUT && sub) {
     Zelk_warning_or_error_message(env, true,
                                   "Warning at line %d:\nINPUT port %N belonging to a sub-component should not be the "
@@ -392,13 +422,13 @@ void direction_test(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s, int line
   }
 }
 
-void direction_right_symbol(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s, int line)
+void direction_right_symbol(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s, int line, const Lookup& lk)
 {
   TarvoEnv_ptr env = env_of(spec);
   if (ZelkComponent_is_symbol_define(c, s)) return;  // bodies are walked by the caller
   if (node_get_type(s) == ATOM && find_assoc(spec->constants, NodeMgr_find_atom(nodes_of(env), s)) != nullptr) return;
   if (ZelkComponent_is_symbol_constant(c, s)) return;
-  if (ZelkSpec_is_sub_subcomponent_symbol(spec, c, s)) {
+  if (lk.subsub(spec, c, s)) {
     Zelk_warning_or_error_message(env, false,
                                   "Error at line %d:\nsubsubcomponent symbol %N cannot be the right side of a "
                                   "CONNECTION\n",
@@ -420,28 +450,28 @@ void direction_right_symbol(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s, 
     }
     return;
   }
-  if (ZelkSpec_is_refinement_symbol(spec, c, s)) return;
-  direction_test(spec, c, s, line);
+  if (lk.refinement(spec, c, s)) return;
+  direction_test(spec, c, s, line, lk);
 }
 
-void direction_right_walk(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, int line, int depth)
+void direction_right_walk(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, int line, int depth, const Lookup& lk)
 {
   if (e == nullptr || depth > 64) return;
   if (is_name(e) || node_get_type(e) == ARRAY) {
     if (ZelkComponent_is_symbol_declared(c, e) && ZelkComponent_is_symbol_define(c, e)) {
-      direction_right_walk(spec, c, ZelkComponent_get_define_body(c, e), line, depth + 1);
+      direction_right_walk(spec, c, ZelkComponent_get_define_body(c, e), line, depth + 1, lk);
       return;
     }
     if (node_get_type(e) == ARRAY && !ZelkComponent_is_symbol_declared(c, e)) {
-      direction_right_walk(spec, c, car(e), line, depth);
+      direction_right_walk(spec, c, car(e), line, depth, lk);
       return;
     }
-    direction_right_symbol(spec, c, e, line);
+    direction_right_symbol(spec, c, e, line, lk);
     return;
   }
   if (node_is_leaf(e)) return;
-  direction_right_walk(spec, c, car(e), line, depth);
-  direction_right_walk(spec, c, cdr(e), line, depth);
+  direction_right_walk(spec, c, car(e), line, depth, lk);
+  direction_right_walk(spec, c, cdr(e), line, depth, lk);
 }
 
 /* --------------------------------------------------------------- events */
@@ -774,8 +804,8 @@ void ZelkSyntacticCheck_connection_direction(ZelkSpec_ptr spec)
   for (ZelkComponent_ptr c : components(spec)) {
     each(ZelkComponent_get_connection_list(c), [&](void* e) {
       auto conn = (node_ptr)e;
-      direction_left(spec, c, conn);
-      direction_right_walk(spec, c, cdr(conn), node_get_lineno(conn), 0);
+      direction_left(spec, c, conn, Lookup{false});
+      direction_right_walk(spec, c, cdr(conn), node_get_lineno(conn), 0, Lookup{false});
     });
   }
 }
@@ -1398,5 +1428,66 @@ void ZelkSyntacticCheck_param_file_instantiation(ZelkSpec_ptr spec, node_ptr ass
                                     (std::string(head) + "'%N' has type '%s' but its value is equal to '%N'.\n").c_str(),
                                     path, ts.c_str(), value);
     }
+  }
+}
+
+namespace {
+
+// Declares index variables as integers in the component's internal layer
+// while a check runs; they are removed again by the destructor.
+struct TempIndexes {
+  ZelkComponent_ptr c;
+  SymbLayer_ptr layer;
+  std::vector<node_ptr> declared;
+  TempIndexes(TarvoEnv_ptr env, ZelkComponent_ptr c, Set_t vars) : c(c)
+  {
+    SymbTable_ptr st = ZelkComponent_get_symb_table(c);
+    layer = SymbTable_get_layer(st, ZELK_INTERNAL_LAYER);
+    for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr r = ZelkComponent_resolve(c, (node_ptr)Set_GetMember(vars, it));
+      if (layer == nullptr || SymbTable_is_symbol_declared(st, r) || !SymbLayer_can_declare_var(layer, r)) continue;
+      SymbLayer_declare_frozen_var(layer, r, SymbTablePkg_integer_type(env));
+      declared.push_back(r);
+    }
+  }
+  ~TempIndexes()
+  {
+    for (node_ptr r : declared) SymbLayer_remove_var(layer, r);
+  }
+};
+
+}  // namespace
+
+void ZelkSyntacticCheck_param_connection_direction(ZelkSpec_ptr spec)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  NodeMgr_ptr nodes = nodes_of(env);
+  const Lookup lk{true};
+  for (ZelkComponent_ptr c : components(spec)) {
+    each(ZelkComponent_get_param_connections(c), [&](void* e) {
+      auto k = (ParamZelkConnection_ptr)e;
+      Set_t vars = Set_MakeEmpty();
+      for (node_ptr b : bound_list(ParamZelkConnection_get_iteration_bounds(k))) {
+        if (car(b) != nullptr && cdr(car(b)) != nullptr) vars = Set_AddMember(vars, NodeMgr_find_atom(nodes, cdr(car(b))));
+      }
+      Set_t its = ZelkNode_get_it_index_vars_from_formula(nodes, ParamZelkConnection_get_right_side(k));
+      vars = Set_Union(vars, its);
+      Set_ReleaseSet(its);
+      node_ptr conn = NodeMgr_new_lined_node(nodes, ZELK_CONNECTION, ParamZelkConnection_get_left_side(k),
+                                             ParamZelkConnection_get_right_side(k),
+                                             node_get_lineno(ParamZelkConnection_get_left_side(k)));
+      TempIndexes temp(env, c, vars);
+      Set_ReleaseSet(vars);
+      direction_left(spec, c, conn, lk);
+      direction_right_walk(spec, c, cdr(conn), node_get_lineno(conn), 0, lk);
+    });
+    each(ZelkComponent_get_connection_list(c), [&](void* e) {
+      auto conn = (node_ptr)e;
+      Set_t vars = ZelkNode_get_it_index_vars_from_formula(nodes, cdr(conn));
+      TempIndexes temp(env, c, vars);
+      Set_ReleaseSet(vars);
+      direction_left(spec, c, conn, lk);
+      direction_right_walk(spec, c, cdr(conn), node_get_lineno(conn), 0, lk);
+    });
   }
 }

@@ -43,6 +43,9 @@ bool ZelkSyntacticCheck_contains_subcomponent_symbols(ZelkComponent_ptr componen
 bool ZelkSyntacticCheck_contains_subsubcomponent_symbols(ZelkComponent_ptr component, node_ptr expr);
 
 void ZelkSyntacticCheck_connection_direction(ZelkSpec_ptr spec);
+// The direction rules on parametric connections and on connections with
+// iterated formulas, seeing parametric SUBs and ports.
+void ZelkSyntacticCheck_param_connection_direction(ZelkSpec_ptr spec);
 void ZelkSyntacticCheck_connection(ZelkSpec_ptr spec);
 void ZelkSyntacticCheck_event_type(ZelkSpec_ptr spec);
 void ZelkSyntacticCheck_check_time_interpretation(ZelkSpec_ptr spec);

@@ -451,3 +451,27 @@ TEST_F(CompileTest, AsynchronousRefinement)
 }
 
 }  // namespace
+
+namespace {
+
+// Direction rules on the parametric connections of a partially compiled
+// specification (parametric SUBs are not in the symbol tables yet).
+TEST_F(CompileTest, ParametricConnectionDirections)
+{
+  std::string text = kStages;
+  text.replace(text.find("CONNECTION u.i := req if n > 2;"), 31,
+               "CONNECTION u.i := req if n > 2;\n  CONNECTION s[j].i := s[0].i for 1 <= j < n;");
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text.c_str(), false), 0);
+  if (spec != nullptr) ZelkSpec_destroy(spec);
+  spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  t.take_err();
+  EXPECT_FALSE(t.fails([&] { ZelkSyntacticCheck_param_connection_direction(spec); }));
+  const std::string err = t.take_err();
+  EXPECT_NE(err.find("INPUT port s[0].i belonging to a sub-component should not be the right side of a CONNECTION"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("left side"), std::string::npos) << err;
+}
+
+}  // namespace
