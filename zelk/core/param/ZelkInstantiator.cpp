@@ -880,3 +880,30 @@ void ZelkInstantiator_check_param_instantiations(ZelkInstantiator_ptr self)
   Set_ReleaseSet(missing);
   Zelk_warning_or_error_message(self->env, false, "\n");
 }
+
+ZelkInstantiator_ptr Zelk_Instantiate(ZelkSpec_ptr spec, node_ptr assignments)
+{
+  ZelkInstantiator_ptr self = ZelkInstantiator_create(spec, assignments);
+  ZelkInstantiator_instantiate(self);
+  return self;
+}
+
+Set_t ZelkArchParamHandler_get_component_arch_parameters(const ZelkInstantiator_ptr self, ZelkComponent_ptr c)
+{
+  return ZelkInstantiator_get_component_arch_parameters(self, c);
+}
+
+bool ZelkArchParamHandler_is_component_parametric(const ZelkInstantiator_ptr self, ZelkComponent_ptr c)
+{
+  return !Set_IsEmpty(ZelkInstantiator_get_component_arch_parameters(self, c));
+}
+
+Set_t ZelkArchParamHandler_get_non_instantiated_parameters(const ZelkInstantiator_ptr self)
+{
+  return ZelkInstantiator_get_non_instantiated_parameters(self);
+}
+
+void ZelkSyntacticCheck_check_param_instantiations(ZelkInstantiator_ptr self)
+{
+  ZelkInstantiator_check_param_instantiations(self);
+}
