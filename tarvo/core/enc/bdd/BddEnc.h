@@ -147,3 +147,10 @@ node_ptr BddEnc_bdd_to_wff(BddEnc_ptr self, bdd_handle f, NodeList_ptr vars);
 // levels where they coincide. The copy owns the copied table and boolean
 // encoding.
 BddEnc_ptr BddEnc_copy(BddEnc_ptr self);
+// The ADDs of an array as a graph (dot or daVinci), inputs named after the
+// encoded variables; 0 on success, 1 when the writer fails.
+int BddEnc_dump_addarray_dot(BddEnc_ptr self, AddArray_ptr array, const char** labels, FILE* out);
+int BddEnc_dump_addarray_davinci(BddEnc_ptr self, AddArray_ptr array, const char** labels, FILE* out);
+// The ADDs of the expression (the node's left child) with the label (one
+// element) or label[i] per element; format 1 dot, 2 daVinci.
+int BddEnc_dump_expr(BddEnc_ptr self, node_ptr n, const char* label, int format, FILE* out);

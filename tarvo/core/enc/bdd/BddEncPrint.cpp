@@ -175,3 +175,74 @@ void bdd_enc_free_print_scopes(BddEnc_ptr self) {
   for (BddEncPrintScope* s : self->print_stack) delete s;
   self->print_stack.clear();
 }
+
+/* ------------------------------------------------------------ ADD dumps */
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/enc/bdd/AddArray.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+
+namespace {
+
+int dump_addarray(BddEnc_ptr self, AddArray_ptr array, const char** labels, FILE* out, bool dot) {
+  const int size = dd_get_size(self->dd);
+  std::vector<char*> names(size, nullptr);
+  for (int i = 0; i < size && (size_t)i < self->index_to_name.size(); ++i) {
+    if (self->index_to_name[i] != nullptr) names[i] = sprint_node(printer(self), self->index_to_name[i]);
+  }
+  std::vector<DdkNode*> roots(array->elems.begin(), array->elems.end());
+  const int ok = dot ? dd_dump_dot(self->dd, (int)roots.size(), roots.data(), (const char**)names.data(), labels, out)
+                     : dd_dump_davinci(self->dd, (int)roots.size(), roots.data(), (const char**)names.data(), labels,
+                                       out);
+  for (char* n : names) free(n);
+  return ok == 1 ? 0 : 1;
+}
+
+}  // namespace
+
+int BddEnc_dump_addarray_dot(BddEnc_ptr self, AddArray_ptr array, const char** labels, FILE* out) {
+  return dump_addarray(self, array, labels, out, true);
+}
+
+int BddEnc_dump_addarray_davinci(BddEnc_ptr self, AddArray_ptr array, const char** labels, FILE* out) {
+  return dump_addarray(self, array, labels, out, false);
+}
+
+int BddEnc_dump_expr(BddEnc_ptr self, node_ptr n, const char* label, int format, FILE* out) {
+  node_ptr e = Compile_FlattenSexp(self->symb_table, car(n), nullptr);
+  SymbType_ptr type = TypeChecker_get_expression_type(SymbTable_get_type_checker(self->symb_table), e, nullptr);
+  auto* streams = (StreamMgr_ptr)TarvoEnv_get_value(self->environment, ENV_STREAM_MANAGER);
+  if (type == nullptr || SymbType_is_error(type)) {
+    StreamMgr_print_error(streams, "Type of expression is not correct\n");
+    return 1;
+  }
+  if (SymbType_is_real(type) || SymbType_is_continuous(type) || SymbType_is_statement(type)) {
+    StreamMgr_print_error(streams, "Type of expression is not supported\n");
+    return 1;
+  }
+  if (format != 1 && format != 2) ErrorMgr_internal_error(ErrorMgr_of(self->environment), "Unknown format");
+  AddArray_ptr a = BddEnc_expr_to_addarray(self, e, nullptr);
+  const int k = AddArray_get_size(a);
+  std::vector<std::string> texts;
+  if (k == 1) {
+    texts.emplace_back(label);
+  } else {
+    const int d = (int)std::log10((double)k);
+    for (int i = 0; i < k; ++i) {
+      char buf[32];
+      snprintf(buf, sizeof buf, "[%0*d]", d, i);
+      texts.push_back(std::string(label) + buf);
+    }
+  }
+  std::vector<const char*> labels;
+  for (const std::string& s : texts) labels.push_back(s.c_str());
+  const int r = dump_addarray(self, a, labels.data(), out, format == 1);
+  AddArray_destroy(self->dd, a);
+  return r;
+}

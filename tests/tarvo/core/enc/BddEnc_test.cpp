@@ -434,3 +434,22 @@ TEST_F(BddEncTest, CopiesEncodeTheSameLayersIndependently) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BddEncTest, ExpressionsDumpAsGraphs) {
+  node_ptr w = add_word("w", 2, false);
+  commit();
+  FILE* f = tmpfile();
+  ASSERT_EQ(BddEnc_dump_expr(enc, t.find(CONS, t.find(PLUS, w, uw(1, 2))), "sum", 1, f), 0);
+  rewind(f);
+  char buf[8192] = {};
+  const size_t n = fread(buf, 1, sizeof buf - 1, f);
+  fclose(f);
+  const std::string dot(buf, n);
+  EXPECT_NE(dot.find("digraph"), std::string::npos) << dot;
+  EXPECT_NE(dot.find("sum[0]"), std::string::npos) << dot;
+  EXPECT_NE(dot.find("sum[1]"), std::string::npos) << dot;
+}
+
+}  // namespace
