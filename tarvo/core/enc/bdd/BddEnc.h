@@ -154,3 +154,15 @@ int BddEnc_dump_addarray_davinci(BddEnc_ptr self, AddArray_ptr array, const char
 // The ADDs of the expression (the node's left child) with the label (one
 // element) or label[i] per element; format 1 dot, 2 daVinci.
 int BddEnc_dump_expr(BddEnc_ptr self, node_ptr n, const char* label, int format, FILE* out);
+// The BDD as a formula over the variables, as a DAG with introduced
+// defines when asked.
+void BddEnc_print_bdd_wff(BddEnc_ptr self, bdd_handle f, NodeList_ptr vars, bool dag, bool indent, int column,
+                          OStream_ptr out);
+// The model count of the predicate and, on request, its models or formula.
+void BddEnc_print_formula_info(BddEnc_ptr self, node_ptr predicate, bool show_models, bool show_formula,
+                               OStream_ptr out);
+// The same for the environment's encoding, framed by lines of '#'.
+void BddEnc_print_formula(TarvoEnv_ptr env, node_ptr n, bool show_models, bool show_formula);
+// Prime implicants of f over the layers' symbols: an array_t of lists of
+// COLON(symbol, value) literals.
+array_t* BddEnc_ComputePrimeImplicants(BddEnc_ptr self, const array_t* layer_names, bdd_handle f);

@@ -246,3 +246,122 @@ int BddEnc_dump_expr(BddEnc_ptr self, node_ptr n, const char* label, int format,
   AddArray_destroy(self->dd, a);
   return r;
 }
+
+/* -------------------------------------------------- formulas and primes */
+
+#include "tarvo/core/compile/compileWrite.h"
+#include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/assoc.h"
+
+void BddEnc_print_bdd_wff(BddEnc_ptr self, bdd_handle f, NodeList_ptr vars, bool dag, bool indent, int column,
+                          OStream_ptr out) {
+  node_ptr w = BddEnc_bdd_to_wff(self, f, vars);
+  hash_ptr dag_info = nullptr;
+  hash_ptr defines = nullptr;
+  if (dag) {
+    dag_info = new_assoc();
+    defines = new_assoc();
+    Compile_make_dag_info(self->environment, w, dag_info);
+    w = Compile_convert_to_dag(self->environment, self->symb_table, w, dag_info, defines);
+  }
+  FILE* file = OStream_get_stream(out);
+  if (indent) {
+    print_node_indent_at((MasterPrinter_ptr)TarvoEnv_get_value(self->environment, ENV_IWFF_PRINTER), file, w, column);
+  } else {
+    print_node(printer(self), file, w);
+  }
+  fprintf(file, "\n");
+  if (dag) {
+    fprintf(file, "\n");
+    Compile_write_dag_defines(self->environment, file, defines);
+    Compile_destroy_dag_info(self->environment, dag_info, defines);
+    free_assoc(dag_info);
+    free_assoc(defines);
+  }
+}
+
+void BddEnc_print_formula_info(BddEnc_ptr self, node_ptr predicate, bool show_models, bool show_formula,
+                               OStream_ptr out) {
+  bdd_handle f = BddEnc_expr_to_bdd(self, predicate, nullptr);
+  const double m = BddEnc_get_minterms_of_bdd(self, f);
+  OStream_printf(out, "formula models: %g (2^%g)\n", m, std::log(m) / std::log(2.0));
+  if (show_models) {
+    BddEnc_print_set_of_trans_models(self, f, out);
+  } else if (show_formula) {
+    NodeList_ptr vars = NodeList_create();
+    NodeList_ptr layers = BaseEnc_get_committed_layers(self);
+    for (ListIter_ptr it = NodeList_get_first_iter(layers); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      auto layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, it);
+      SymbLayerIter iter;
+      for (SymbLayer_gen_iter(layer, &iter, STT_STATE_FROZEN_VAR); !SymbLayer_iter_is_end(layer, &iter);
+           SymbLayer_iter_next(layer, &iter)) {
+        node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
+        if (!BoolEnc_is_var_bit(self->bool_enc, v)) NodeList_append(vars, v);
+      }
+    }
+    auto* streams = (StreamMgr_ptr)TarvoEnv_get_value(self->environment, ENV_STREAM_MANAGER);
+    StreamMgr_print_output(streams, "\nFORMULA = \n");
+    BddEnc_print_bdd_wff(self, f, vars, true, false, 0, out);
+    NodeList_destroy(vars);
+  }
+  bdd_free(self->dd, f);
+}
+
+void BddEnc_print_formula(TarvoEnv_ptr env, node_ptr n, bool show_models, bool show_formula) {
+  auto enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  auto* streams = (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER);
+  SymbType_ptr type = TypeChecker_get_expression_type(SymbTable_get_type_checker(enc->symb_table), car(n), nullptr);
+  if (type == nullptr || !SymbType_is_boolean(type)) {
+    StreamMgr_print_error(streams, "expression is not a predicate.\n");
+    return;
+  }
+  const std::string rule(70, '#');
+  OStream_ptr out = StreamMgr_get_output_ostream(streams);
+  OStream_printf(out, "%s\n", rule.c_str());
+  BddEnc_print_formula_info(enc, car(n), show_models, show_formula, out);
+  OStream_printf(out, "%s\n", rule.c_str());
+}
+
+array_t* BddEnc_ComputePrimeImplicants(BddEnc_ptr self, const array_t* layer_names, bdd_handle f) {
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(self->environment, ENV_NODE_MGR);
+  std::vector<node_ptr> symbols;
+  for (NodeList_ptr l : {SymbTable_get_layers_sf_i_symbols(self->symb_table, layer_names),
+                         SymbTable_get_layers_sf_symbols(self->symb_table, layer_names),
+                         SymbTable_get_layers_i_symbols(self->symb_table, layer_names)}) {
+    for (ListIter_ptr it = NodeList_get_first_iter(l); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      symbols.push_back((node_ptr)NodeList_get_elem_at(l, it));
+    }
+    NodeList_destroy(l);
+  }
+  bdd_handle mask = BddEnc_get_state_frozen_input_vars_mask_bdd(self);
+  bdd_handle g = bdd_and(self->dd, f, mask);
+  bdd_free(self->dd, mask);
+  array_t* primes = bdd_compute_primes(self->dd, g);
+  bdd_free(self->dd, g);
+  array_t* result = array_alloc(node_ptr, array_count(primes));
+  for (int i = 0; i < array_count(primes); ++i) {
+    bdd_handle p = array_fetch(bdd_handle, primes, i);
+    add_handle pa = bdd_to_add(self->dd, p);
+    add_handle support = add_support(self->dd, pa);
+    node_ptr literals = nullptr;
+    for (node_ptr s : symbols) {
+      if (!BddEnc_is_var_in_cube(self, s, support)) continue;
+      SymbType_ptr type = TypeChecker_get_expression_type(self->type_checker, s, nullptr);
+      if (type != nullptr && SymbType_is_word(type)) {
+        ErrorMgr_internal_error(ErrorMgr_of(self->environment), "BddEnc_ComputePrimeImplicants: words not yet handled\n");
+      }
+      AddArray_ptr a = BddEnc_expr_to_addarray(self, s, nullptr);
+      add_handle restricted = add_if_then(self->dd, pa, AddArray_get_add(a));
+      node_ptr value = add_value(self->dd, restricted);
+      add_free(self->dd, restricted);
+      AddArray_destroy(self->dd, a);
+      literals = NodeMgr_cons(nodes, NodeMgr_find_node(nodes, COLON, s, value), literals);
+    }
+    array_insert_last(node_ptr, result, literals);
+    add_free(self->dd, support);
+    add_free(self->dd, pa);
+    bdd_free(self->dd, p);
+  }
+  array_free(primes);
+  return result;
+}

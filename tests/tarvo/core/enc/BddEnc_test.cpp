@@ -453,3 +453,45 @@ TEST_F(BddEncTest, ExpressionsDumpAsGraphs) {
 }
 
 }  // namespace
+
+#include "tarvo/core/utils/array.h"
+
+namespace {
+
+TEST_F(BddEncTest, PrimeImplicantsImplyTheFormula) {
+  node_ptr b = add_bool("b");
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  commit();
+  node_ptr x = t.find(OR, t.find(AND, b, t.find(EQUAL, e, t.atom("red"))), t.find(NOT, b));
+  bdd_handle f = BddEnc_expr_to_bdd(enc, x, nullptr);
+  array_t* names = array_alloc(const char*, 1);
+  array_insert_last(const char*, names, "model");
+  array_t* primes = BddEnc_ComputePrimeImplicants(enc, names, f);
+  ASSERT_GT(array_count(primes), 0);
+  bdd_handle cover = bdd_false(dd);
+  for (int i = 0; i < array_count(primes); ++i) {
+    node_ptr conj = T();
+    for (node_ptr l = array_fetch(node_ptr, primes, i); l != nullptr; l = cdr(l)) {
+      conj = t.find(AND, conj, t.find(EQUAL, car(car(l)), cdr(car(l))));
+    }
+    bdd_handle p = BddEnc_expr_to_bdd(enc, conj, nullptr);
+    EXPECT_TRUE(bdd_leq(dd, p, f)) << text(conj);
+    bdd_or_accumulate(dd, &cover, p);
+    bdd_free(dd, p);
+    free_list(t.nodes(), array_fetch(node_ptr, primes, i));
+  }
+  // The literals read one value per symbol, so they cover f only where a
+  // prime fixes whole variables: b & e = red is such a prime.
+  bdd_handle red = BddEnc_expr_to_bdd(enc, t.find(AND, b, t.find(EQUAL, e, t.atom("red"))), nullptr);
+  EXPECT_TRUE(bdd_leq(dd, red, cover));
+  array_free(primes);
+  array_free(names);
+  OStream_ptr out = OStream_create(t.out);
+  BddEnc_print_formula_info(enc, x, false, false, out);
+  OStream_flush(out);
+  OStream_destroy_safe(out);
+  EXPECT_NE(t.take_out().find("formula models: "), std::string::npos);
+  for (bdd_handle h : {f, cover, red}) bdd_free(dd, h);
+}
+
+}  // namespace
