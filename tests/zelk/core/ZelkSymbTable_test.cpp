@@ -10,6 +10,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"
@@ -161,6 +162,30 @@ TEST_F(ZelkSymbTableTest, EventTypes)
   EXPECT_FALSE(ZelkEvent_is_symbol_event(c, t.atom("o")));
   EXPECT_TRUE(ZelkEvent_is_port_boolean(c, t.atom("o")));
   EXPECT_FALSE(ZelkEvent_is_port_boolean(c, t.atom("e")));
+  ZelkComponent_destroy(c);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZelkSymbTableTest, ContractNodesAreTypeChecked)
+{
+  ZelkComponent_ptr c = ZelkComponent_create(t.env);
+  t.add_port(c, ZELK_OUTPUT, "o", t.integer_type());
+  t.add_port(c, ZELK_INPUT, "b", t.array_type(0, 2, t.boolean_type()));
+  // An index variable is declared as a define with body 1.
+  SymbLayer_declare_define(SymbTable_get_layer(ZelkComponent_get_symb_table(c), ZELK_INTERNAL_LAYER), t.top("i"),
+                           nullptr, t.num(1));
+  TypeChecker_ptr tc = SymbTable_get_type_checker(ZelkComponent_get_symb_table(c));
+  node_ptr conn = t.find(ZELK_CONNECTION, t.top("o"), t.num(3));
+  EXPECT_TRUE(SymbType_is_integer(TypeChecker_get_expression_type(tc, conn, nullptr)));
+  node_ptr bound = t.find(CONS, t.find(LE, t.num(0), t.top("i")), t.find(LT, t.top("i"), t.num(3)));
+  node_ptr big_and = t.find(ZELK_BIG_AND, t.find(ARRAY, t.top("b"), t.top("i")), bound);
+  EXPECT_TRUE(SymbType_is_boolean(TypeChecker_get_expression_type(tc, big_and, nullptr)));
+  node_ptr bad = t.find(ZELK_BIG_OR, t.find(ARRAY, t.top("b"), t.top("i")), t.find(CONS, t.num(0), t.find(LT, t.top("i"), t.num(3))));
+  EXPECT_TRUE(SymbType_is_error(TypeChecker_get_expression_type(tc, bad, nullptr)));
+  EXPECT_NE(t.take_err().find("In BIG_OR expression"), std::string::npos);
   ZelkComponent_destroy(c);
 }
 

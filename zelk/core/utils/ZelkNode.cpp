@@ -20,6 +20,8 @@
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkComponent.h"
+#include "tarvo/core/trace/BaseEvaluator.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "zelk/core/param/IterationBound.h"
 #include "zelk/core/parser/zelkSymbols.h"
 
@@ -674,4 +676,11 @@ void ZelkUtils_expand_iteration_bounds_expression(TarvoEnv_ptr env, node_ptr exp
   }
   for (node_ptr l = current; l != nullptr; l = cdr(l)) Olist_append(out, car(l));
   free_list(nodes, current);
+}
+
+node_ptr ZelkNode_evaluate_expression(TarvoEnv_ptr env, SymbTable_ptr table, node_ptr expr, st_table* values)
+{
+  BaseEvaluator_ptr eval = TraceMgr_get_evaluator(TraceMgr_of(env));
+  BaseEvaluator_set_context(eval, table, values);
+  return BaseEvaluator_evaluate(eval, expr);
 }

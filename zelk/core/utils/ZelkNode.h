@@ -94,3 +94,9 @@ node_ptr Zelk_build_symbol(TarvoEnv_ptr env, node_ptr name, const char* prefix, 
 // literals (a < lower limit counts from the next value, a <= upper limit
 // includes it), appending the instances to `out` in order.
 void ZelkUtils_expand_iteration_bounds_expression(TarvoEnv_ptr env, node_ptr expr, node_ptr bounds, Olist_ptr out);
+
+typedef struct SymbTable_TAG* SymbTable_ptr;
+struct st_table;
+// The value of `expr` under the values of a trace step (a map symbol ->
+// value), by the trace manager's evaluator over the symbol table.
+node_ptr ZelkNode_evaluate_expression(TarvoEnv_ptr env, SymbTable_ptr table, node_ptr expr, st_table* values);

@@ -25,8 +25,14 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/walkers/ZelkWalkers.h"
 
-SymbTable_ptr ZelkSymbTable_create(TarvoEnv_ptr env) { return TimedSymbTable_create(env); }
+SymbTable_ptr ZelkSymbTable_create(TarvoEnv_ptr env)
+{
+  SymbTable_ptr table = TimedSymbTable_create(env);
+  CheckerZelk_register(SymbTable_get_type_checker(table));
+  return table;
+}
 
 void ZelkSymbTable_destroy(SymbTable_ptr table) { SymbTable_destroy(table); }
 

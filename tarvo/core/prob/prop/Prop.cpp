@@ -8,7 +8,12 @@
 #include <string>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/parser/psl/pslConv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
@@ -154,12 +159,11 @@ void prop_verify(Prop_ptr self) {
       run_checker(env, self, PROP_CHECK_LTL);
       return;
     case Prop_Psl: {
-      PslNode_ptr f = PslNode_convert_from_node_ptr(self->prop);
-      if (PslNode_is_handled_psl(env, f)) {
+      if (Prop_is_psl_ltl(self)) {
         run_checker(env, self, PROP_CHECK_LTL);
         return;
       }
-      if (!PslNode_is_obe(f)) {
+      if (!Prop_is_psl_obe(self)) {
         ErrorMgr_rpterr(ErrorMgr_of(env),
                         "The specified PSL property requires features that are not implemented yet.\n");
       }
@@ -320,23 +324,32 @@ Prop_ptr Prop_create_from_string(TarvoEnv_ptr env, const char* text, PropType ty
     StreamMgr_print_error(streams, "Required to parse a property of unsupported type.\n");
     return nullptr;
   }
-  node_ptr parsed = nullptr;
-  const char* argv[2] = {"", text};
-  const int res = Parser_ReadCmdFromString(env, 2, argv, PropType_to_parsing_string(type), ";\n", &parsed);
-  if (res != 0 || parsed == nullptr) {
-    StreamMgr_print_error(streams, "Parsing error: expected an \"%s\" expression.\n", PropType_to_string(type));
-    return nullptr;
-  }
-  node_ptr formula = car(parsed);
+  node_ptr formula = nullptr;
   if (type == Prop_Psl) {
+    node_ptr parsed = nullptr;
+    const char* argv[1] = {text};
+    if (Parser_read_psl_from_string(env, 1, argv, &parsed) != 0 || parsed == nullptr) {
+      StreamMgr_print_error(streams, "Parsing error: expected an \"%s\" expression.\n", PropType_to_string(type));
+      return nullptr;
+    }
     NodeMgr_ptr nodes = nodes_of(env);
     node_ptr ctx = nullptr;
-    if (formula != nullptr && node_get_type(formula) == CONTEXT) {
+    formula = parsed;
+    if (node_get_type(formula) == CONTEXT) {
       ctx = CompileFlatten_concat_contexts(env, nullptr, car(formula));
       formula = cdr(formula);
     }
     formula = PslNode_convert_to_node_ptr(PslNode_new_context(nodes, PslNode_convert_from_node_ptr(ctx),
                                                               PslNode_convert_from_node_ptr(formula)));
+  } else {
+    node_ptr parsed = nullptr;
+    const char* argv[2] = {"", text};
+    const int res = Parser_ReadCmdFromString(env, 2, argv, PropType_to_parsing_string(type), ";\n", &parsed);
+    if (res != 0 || parsed == nullptr || car(parsed) == nullptr) {
+      StreamMgr_print_error(streams, "Parsing error: expected an \"%s\" expression.\n", PropType_to_string(type));
+      return nullptr;
+    }
+    formula = car(parsed);
   }
   Prop_ptr self = Prop_create(env);
   self->prop = formula;
@@ -473,6 +486,60 @@ int Prop_check_type(const Prop_ptr self, PropType type) {
                           Prop_get_type_as_string(self), (int)type);
   }
   return 1;
+}
+
+/* ------------------------------------------------------- formula views */
+
+node_ptr Prop_get_expr_core_keep_ltl_bop(const Prop_ptr self) {
+  TarvoEnv_ptr env = env_of(self);
+  node_ptr f = Prop_get_expr(self);
+  if (self->type == Prop_Psl) f = PslNode_convert_psl_to_core(env, PslNode_convert_from_node_ptr(f));
+  return Compile_pop_distrib_ops(env, f);
+}
+
+node_ptr Prop_get_expr_core(const Prop_ptr self) {
+  TarvoEnv_ptr env = env_of(self);
+  node_ptr f = Prop_get_expr(self);
+  if (self->type == Prop_Psl) f = PslNode_convert_psl_to_core(env, PslNode_convert_from_node_ptr(f));
+  return Compile_pop_distrib_ops(env, Compile_remove_ltl_bop(env, f));
+}
+
+node_ptr Prop_get_expr_core_for_coi(const Prop_ptr self) {
+  TarvoEnv_ptr env = env_of(self);
+  node_ptr f = Prop_get_expr(self);
+  if (self->type == Prop_Psl) {
+    f = PslNode_convert_to_node_ptr(PslNode_remove_forall_replicators(env, PslNode_convert_from_node_ptr(f)));
+  }
+  return Compile_pop_distrib_ops(env, f);
+}
+
+node_ptr Prop_get_flattened_expr(const Prop_ptr self, SymbTable_ptr st) {
+  node_ptr f = Prop_get_expr_core(self);
+  if (f != nullptr && node_get_type(f) == CONTEXT) return Compile_FlattenSexp(st, cdr(f), car(f));
+  return f;
+}
+
+// The formula proper of a PSL property with its replicators expanded.
+static PslNode_ptr psl_body(const Prop_ptr self) {
+  PslNode_ptr f = PslNode_remove_forall_replicators(env_of(self), PslNode_convert_from_node_ptr(Prop_get_expr(self)));
+  node_ptr n = PslNode_convert_to_node_ptr(f);
+  if (n != nullptr && node_get_type(n) == CONTEXT) n = cdr(n);
+  return PslNode_convert_from_node_ptr(n);
+}
+
+bool Prop_is_psl_ltl(const Prop_ptr self) {
+  return self->type == Prop_Psl && PslNode_is_handled_psl(env_of(self), psl_body(self));
+}
+
+bool Prop_is_psl_obe(const Prop_ptr self) { return self->type == Prop_Psl && PslNode_is_obe(psl_body(self)); }
+
+Set_t Prop_compute_cone(const Prop_ptr self, FlatHierarchy_ptr fh, SymbTable_ptr st) {
+  node_ptr f = Prop_get_expr_core_for_coi(self);
+  Set_t deps = Formulae_GetDependenciesByType(st, f, FlatHierarchy_get_justice(fh), FlatHierarchy_get_compassion(fh),
+                                              VFT_ALL_DEFINE, false);
+  Set_t cone = ComputeCOI(st, fh, deps);
+  Set_ReleaseSet(deps);
+  return cone;
 }
 
 /* ------------------------------------------------------------ printing */

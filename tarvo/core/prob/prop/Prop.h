@@ -132,6 +132,21 @@ BddFsm_ptr Prop_get_bdd_fsm(const Prop_ptr self);
 BeFsm_ptr Prop_get_be_fsm(const Prop_ptr self);
 node_ptr Prop_get_expr(const Prop_ptr self);
 
+// Formula views: PSL converted to core operators (PSL only), bounded LTL
+// operators rewritten (not in the keep variant), distributive operators
+// merged; for the cone of influence, PSL replicators expanded instead.
+node_ptr Prop_get_expr_core(const Prop_ptr self);
+node_ptr Prop_get_expr_core_keep_ltl_bop(const Prop_ptr self);
+node_ptr Prop_get_expr_core_for_coi(const Prop_ptr self);
+// The core formula over flat names.
+node_ptr Prop_get_flattened_expr(const Prop_ptr self, SymbTable_ptr st);
+bool Prop_is_psl_ltl(const Prop_ptr self);
+bool Prop_is_psl_obe(const Prop_ptr self);
+// The cone of influence of the property over a flat model (a new set; the
+// stored cone is not changed).
+typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
+Set_t Prop_compute_cone(const Prop_ptr self, FlatHierarchy_ptr fh, SymbTable_ptr st);
+
 // New strings, owned by the caller.
 char* Prop_get_text(const Prop_ptr self);
 char* Prop_get_context_text(const Prop_ptr self);

@@ -3,6 +3,8 @@
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/trace/TraceMgr.h"
@@ -205,6 +207,21 @@ node_ptr TraceUtils_fetch_as_sexp(const Trace_ptr trace, TraceIter step, TraceSe
   node_ptr s, v;
   TRACE_STEP_FOREACH(trace, step, mask, it, s, v) f = ExprMgr_and(exprs, ExprMgr_equal(exprs, s, v, st), f);
   return f;
+}
+
+bdd_handle_t TraceUtils_fetch_as_bdd(const Trace_ptr trace, TraceIter step, TraceSectionMask mask, BddEnc_ptr enc) {
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env_of(trace), ENV_EXPR_MANAGER);
+  SymbTable_ptr st = Trace_get_symb_table(trace);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  bdd_handle result = bdd_true(dd);
+  TraceStepIter it;
+  node_ptr s, v;
+  TRACE_STEP_FOREACH(trace, step, mask, it, s, v) {
+    bdd_handle eq = BddEnc_expr_to_bdd(enc, ExprMgr_equal(exprs, s, v, st), nullptr);
+    bdd_and_accumulate(dd, &result, eq);
+    bdd_free(dd, eq);
+  }
+  return result;
 }
 
 node_ptr TraceUtils_fetch_as_big_and(const Trace_ptr trace, TraceIter step, TraceSectionMask mask) {
