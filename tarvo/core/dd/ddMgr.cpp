@@ -193,6 +193,14 @@ int dd_dump_davinci(DDMgr_ptr dd, int n, DdkNode** f, const char** inames, const
   return Ddk_DumpDaVinci(dd->dd, n, f, (char**)inames, (char**)onames, fp);
 }
 
+int bdd_DumpBlif(DDMgr_ptr dd, int n, DdkNode** f, char** inames, char** onames, char* model_name, FILE* fp) {
+  return Ddk_DumpBlif(dd->dd, n, f, inames, onames, model_name, fp);
+}
+
+int bdd_DumpBlifBody(DDMgr_ptr dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp) {
+  return Ddk_DumpBlifBody(dd->dd, n, f, inames, onames, fp);
+}
+
 node_ptr map_dd(DDMgr_ptr dd, NPFDD fun, node_ptr list) {
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(dd->environment, ENV_NODE_MGR);
   node_ptr head = nullptr;
