@@ -52,39 +52,79 @@ bdd_handle pick(BddEnc_ptr self, bdd_handle f, std::vector<bdd_handle>& vars, bo
 
 }  // namespace
 
-bdd_handle BddEnc_get_input_vars_cube(BddEnc_ptr self) { return cube_of(self, self->input_cube); }
-bdd_handle BddEnc_get_state_vars_cube(BddEnc_ptr self) { return cube_of(self, self->state_cube); }
-bdd_handle BddEnc_get_next_state_vars_cube(BddEnc_ptr self) { return cube_of(self, self->next_cube); }
-bdd_handle BddEnc_get_frozen_vars_cube(BddEnc_ptr self) { return cube_of(self, self->frozen_cube); }
+namespace {
+
+// A cached handle handed out with a new reference, built on first request.
+template <typename Build>
+DdkNode* cached(DdkNode** slot, Build build) {
+  if (*slot == nullptr) *slot = build();
+  return add_dup(*slot);
+}
+
+}  // namespace
+
+void bdd_enc_drop_cached_cubes(BddEnc_ptr self) {
+  for (DdkNode** slot : {&self->input_cube_bdd, &self->state_cube_bdd, &self->next_cube_bdd, &self->frozen_cube_bdd,
+                         &self->state_frozen_cube_bdd, &self->input_mask_add, &self->state_frozen_mask_add,
+                         &self->input_mask_bdd, &self->state_frozen_mask_bdd}) {
+    if (*slot != nullptr) {
+      add_free(self->dd, *slot);
+      *slot = nullptr;
+    }
+  }
+}
+
+bdd_handle BddEnc_get_input_vars_cube(BddEnc_ptr self) {
+  return cached(&self->input_cube_bdd, [&] { return cube_of(self, self->input_cube); });
+}
+bdd_handle BddEnc_get_state_vars_cube(BddEnc_ptr self) {
+  return cached(&self->state_cube_bdd, [&] { return cube_of(self, self->state_cube); });
+}
+bdd_handle BddEnc_get_next_state_vars_cube(BddEnc_ptr self) {
+  return cached(&self->next_cube_bdd, [&] { return cube_of(self, self->next_cube); });
+}
+bdd_handle BddEnc_get_frozen_vars_cube(BddEnc_ptr self) {
+  return cached(&self->frozen_cube_bdd, [&] { return cube_of(self, self->frozen_cube); });
+}
 
 bdd_handle BddEnc_get_state_frozen_vars_cube(BddEnc_ptr self) {
-  bdd_handle s = BddEnc_get_state_vars_cube(self);
-  bdd_handle f = BddEnc_get_frozen_vars_cube(self);
-  bdd_handle r = bdd_and(self->dd, s, f);
-  bdd_free(self->dd, s);
-  bdd_free(self->dd, f);
-  return r;
+  return cached(&self->state_frozen_cube_bdd, [&] {
+    bdd_handle s = BddEnc_get_state_vars_cube(self);
+    bdd_handle f = BddEnc_get_frozen_vars_cube(self);
+    bdd_handle r = bdd_and(self->dd, s, f);
+    bdd_free(self->dd, s);
+    bdd_free(self->dd, f);
+    return r;
+  });
 }
 
 add_handle BddEnc_get_var_mask(BddEnc_ptr self, node_ptr var) {
   return BddEnc_expr_to_add(self, BoolEnc_get_var_mask(self->bool_enc, var), nullptr);
 }
 
-add_handle BddEnc_get_input_vars_mask_add(BddEnc_ptr self) { return mask_of_kinds(self, STT_INPUT_VAR); }
-add_handle BddEnc_get_state_frozen_vars_mask_add(BddEnc_ptr self) { return mask_of_kinds(self, STT_STATE_FROZEN_VAR); }
+add_handle BddEnc_get_input_vars_mask_add(BddEnc_ptr self) {
+  return cached(&self->input_mask_add, [&] { return mask_of_kinds(self, STT_INPUT_VAR); });
+}
+add_handle BddEnc_get_state_frozen_vars_mask_add(BddEnc_ptr self) {
+  return cached(&self->state_frozen_mask_add, [&] { return mask_of_kinds(self, STT_STATE_FROZEN_VAR); });
+}
 
 bdd_handle BddEnc_get_input_vars_mask_bdd(BddEnc_ptr self) {
-  add_handle m = BddEnc_get_input_vars_mask_add(self);
-  bdd_handle r = add_to_bdd(self->dd, m);
-  add_free(self->dd, m);
-  return r;
+  return cached(&self->input_mask_bdd, [&] {
+    add_handle m = BddEnc_get_input_vars_mask_add(self);
+    bdd_handle r = add_to_bdd(self->dd, m);
+    add_free(self->dd, m);
+    return r;
+  });
 }
 
 bdd_handle BddEnc_get_state_frozen_vars_mask_bdd(BddEnc_ptr self) {
-  add_handle m = BddEnc_get_state_frozen_vars_mask_add(self);
-  bdd_handle r = add_to_bdd(self->dd, m);
-  add_free(self->dd, m);
-  return r;
+  return cached(&self->state_frozen_mask_bdd, [&] {
+    add_handle m = BddEnc_get_state_frozen_vars_mask_add(self);
+    bdd_handle r = add_to_bdd(self->dd, m);
+    add_free(self->dd, m);
+    return r;
+  });
 }
 
 bdd_handle BddEnc_get_state_frozen_input_vars_mask_bdd(BddEnc_ptr self) {

@@ -41,7 +41,13 @@ TEST_F(BddEncTest, RemovedIndicesAreReusedByTheNextCommit) {
   add_word("w", 3, false);
   commit();
   const int top = BddEnc_get_max_block_level(enc);
+  bdd_handle before = BddEnc_get_state_vars_cube(enc);
+  EXPECT_FALSE(bdd_is_true(dd, before));
+  bdd_free(dd, before);
   BaseEnc_remove_layer(BASE_ENC(enc), "model");
+  bdd_handle after = BddEnc_get_state_vars_cube(enc);
+  EXPECT_TRUE(bdd_is_true(dd, after));  // the cached cube went with the variables
+  bdd_free(dd, after);
   int firsts[4];
   int lengths[4];
   ASSERT_EQ(BddEnc_get_gaps(enc, firsts, lengths, 4), 1);
