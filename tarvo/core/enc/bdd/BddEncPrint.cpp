@@ -365,3 +365,59 @@ array_t* BddEnc_ComputePrimeImplicants(BddEnc_ptr self, const array_t* layer_nam
   array_free(primes);
   return result;
 }
+
+void BddEnc_print_vars_in_cube(BddEnc_ptr self, bdd_handle cube, node_ptr vars, OStream_ptr out) {
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(self->environment, ENV_NODE_MGR);
+  add_handle c = bdd_to_add(self->dd, cube);
+  OStream_printf(out, "Current VARS:\n");
+  for (node_ptr l = vars; l != nullptr; l = cdr(l)) {
+    if (BddEnc_is_var_in_cube(self, car(l), c)) OStream_nprintf(out, printer(self), "%N ", car(l));
+  }
+  OStream_printf(out, "\nNext VARS:\n");
+  for (node_ptr l = vars; l != nullptr; l = cdr(l)) {
+    node_ptr nv = NodeMgr_find_node(nodes, NEXT, car(l), nullptr);
+    if (SymbTable_is_symbol_state_var(self->symb_table, car(l)) && BddEnc_is_var_in_cube(self, nv, c)) {
+      OStream_nprintf(out, printer(self), "%N ", nv);
+    }
+  }
+  OStream_printf(out, "\n");
+  add_free(self->dd, c);
+}
+
+void BddEnc_print_set_of_state_input_pairs(BddEnc_ptr self, bdd_handle f, bool changes_only, BddEncPrintFn fn,
+                                           OStream_ptr out, void* arg) {
+  const double n = BddEnc_get_minterms_of_bdd(self, f);
+  if (n > 65536) {
+    warn_too_many(self, "transitions");
+    return;
+  }
+  const int count = (int)n;
+  std::vector<bdd_handle> picked(count > 0 ? count : 1, nullptr);
+  BddEnc_pick_all_terms_states_inputs(self, f, picked.data(), count);
+  NodeList_ptr states = NodeList_create();
+  NodeList_ptr inputs = NodeList_create();
+  SymbTableIter iter;
+  SYMB_TABLE_FOREACH(self->symb_table, iter, STT_STATE_FROZEN_VAR) {
+    NodeList_append(states, SymbTable_iter_get_symbol(self->symb_table, &iter));
+  }
+  SYMB_TABLE_FOREACH(self->symb_table, iter, STT_INPUT_VAR) {
+    NodeList_append(inputs, SymbTable_iter_get_symbol(self->symb_table, &iter));
+  }
+  OStream_inc_indent_size(out);
+  BddEnc_print_bdd_begin(self, states, changes_only);
+  for (int i = 0; i < count; ++i) {
+    OStream_printf(out, "------- State-Input Pair %4.d ------\n", i + 1);
+    BddEnc_print_bdd(self, picked[i], fn, out, arg);
+    OStream_inc_indent_size(out);
+    BddEnc_print_bdd_begin(self, inputs, changes_only);
+    BddEnc_print_bdd(self, picked[i], fn, out, arg);
+    BddEnc_print_bdd_end(self);
+    if (picked[i] != nullptr) bdd_free(self->dd, picked[i]);
+    OStream_dec_indent_size(out);
+  }
+  OStream_printf(out, "-------------------------\n");
+  OStream_dec_indent_size(out);
+  BddEnc_print_bdd_end(self);
+  NodeList_destroy(states);
+  NodeList_destroy(inputs);
+}

@@ -501,3 +501,37 @@ TEST_F(BddEncTest, PrimeImplicantsImplyTheFormula) {
 }
 
 }  // namespace
+
+#include "tarvo/core/utils/Set.h"
+
+namespace {
+
+TEST_F(BddEncTest, VariablesInCubesAndStateInputPairs) {
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  node_ptr b = add_bool("b");
+  SymbLayer_declare_input_var(model, top("i"), boolean());
+  commit();
+  Set_t set = Set_MakeSingleton(e);
+  set = Set_AddMember(set, t.find(NEXT, b));
+  bdd_handle cube = BddEnc_get_unfiltered_vars_cube(enc, set);
+  NodeList_ptr found = BddEnc_get_vars_in_cube(enc, cube, t.find(CONS, e, t.find(CONS, b, t.find(CONS, top("i")))), true);
+  // next(b) is in the cube but b is not, so only e is listed.
+  ASSERT_EQ(NodeList_get_length(found), 1);
+  ListIter_ptr it = NodeList_get_first_iter(found);
+  EXPECT_EQ(NodeList_get_elem_at(found, it), e);
+  NodeList_destroy(found);
+  Set_ReleaseSet(set);
+
+  bdd_handle f = BddEnc_expr_to_bdd(enc, t.find(AND, b, t.find(AND, top("i"), t.find(EQUAL, e, t.atom("blue")))), nullptr);
+  OStream_ptr out = OStream_create(t.out);
+  BddEnc_print_set_of_state_input_pairs(enc, f, false, nullptr, out, nullptr);
+  OStream_flush(out);
+  OStream_destroy_safe(out);
+  const std::string text_out = t.take_out();
+  EXPECT_NE(text_out.find("------- State-Input Pair    1 ------"), std::string::npos) << text_out;
+  EXPECT_NE(text_out.find("i = TRUE"), std::string::npos) << text_out;
+  bdd_free(dd, cube);
+  bdd_free(dd, f);
+}
+
+}  // namespace
