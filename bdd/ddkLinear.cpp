@@ -40,15 +40,14 @@ inline DdkNode** findSorted(DdkNode** slot, DdkNode* T, DdkNode* E) {
 
 // The node (index, T, E) of level st: found (one more reference) or made
 // with reference 1 from the reserved records.
-DdkNode* findOrMake(DdkSubtable* st, int index, DdkNode* T, DdkNode* E, DdkNode** reserve) {
+DdkNode* findOrMake(DdkManager* dd, DdkSubtable* st, int index, DdkNode* T, DdkNode* E) {
   DdkNode** prev = findSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
   DdkNode* looking = *prev;
   if (looking->thenp == T && looking->elsep == E) {
     looking->ref++;
     return looking;
   }
-  DdkNode* n = *reserve;
-  *reserve = n->next;
+  DdkNode* n = ddkPoolPop(dd);
   n->index = (uint32_t)index;
   n->ref = 1;
   n->thenp = T;
@@ -61,11 +60,7 @@ DdkNode* findOrMake(DdkSubtable* st, int index, DdkNode* T, DdkNode* E, DdkNode*
   return n;
 }
 
-void freeRecord(DdkManager* dd, DdkNode* n) {
-  n->ref = 0;
-  n->next = dd->nextFree;
-  dd->nextFree = n;
-}
+inline void freeRecord(DdkManager* dd, DdkNode* n) { ddkPoolPut(dd, n); }
 
 }  // namespace
 
@@ -77,23 +72,18 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
   DdkSubtable* sy = &dd->subtables[y];
   DdkNode* sentinel = &dd->sentinel;
   int isoBefore = ddkIsIsolated(dd, xindex) + ddkIsIsolated(dd, yindex);
+  ddkGrowLevelArray(dd, sy, y, sy->keys + sx->keys);
+  // Level y nodes whose count reaches 0 are noted (a later lookup may take
+  // one back); only those are looked at afterwards.
+  bool listed = ddkSwapBufReserve(dd, 2 * sx->keys);
+  DdkNode** cand = dd->swapBuf;
+  unsigned ncand = 0;
   unsigned oldykeys = sy->keys;
-  // Reserve two records per node of level x, so that the transformation
-  // cannot fail half-way.
-  DdkNode* reserve = nullptr;
-  for (unsigned i = 0; i < 2 * sx->keys; i++) {
-    DdkNode* r = ddkDynamicAllocNode(dd);
-    if (r == nullptr) {
-      while (reserve != nullptr) {
-        DdkNode* next = reserve->next;
-        freeRecord(dd, reserve);
-        reserve = next;
-      }
-      fprintf(dd->err, "Error: ddkLinearInPlace out of memory\n");
-      return 0;
-    }
-    r->next = reserve;
-    reserve = r;
+  // Two records per node of level x at most, made sure of first so that the
+  // transformation cannot fail half-way.
+  if (!ddkPoolTake(dd, 2 * sx->keys)) {
+    fprintf(dd->err, "Error: ddkLinearInPlace out of memory\n");
+    return 0;
   }
   DdkNode* list = nullptr;
   for (unsigned j = 0; j < sx->slots; j++) {
@@ -130,21 +120,23 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
       f00 = Ddk_Not(f00);
     }
     f1->ref--;
+    if (listed && f1->ref == 0 && (int)f1->index == yindex) cand[ncand++] = f1;
     DdkNode* newT;
     if (f11 == f00) {
       newT = f11;
       newT->ref++;
     } else {
-      newT = findOrMake(sy, yindex, f11, f00, &reserve);
+      newT = findOrMake(dd, sy, yindex, f11, f00);
     }
     f0->ref--;
+    if (listed && f0->ref == 0 && (int)f0->index == yindex) cand[ncand++] = f0;
     DdkNode* newE;
     if (f01 == f10) {
       newE = f01;
       Ddk_Regular(newE)->ref++;
     } else {
       int comp = Ddk_IsComplement(f01);
-      DdkNode* n = findOrMake(sy, yindex, Ddk_Regular(f01), Ddk_NotCond(f10, comp), &reserve);
+      DdkNode* n = findOrMake(dd, sy, yindex, Ddk_Regular(f01), Ddk_NotCond(f10, comp));
       newE = Ddk_NotCond(n, comp);
     }
     f->thenp = newT;
@@ -153,13 +145,9 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
     f->next = *prev;
     *prev = f;
   }
-  while (reserve != nullptr) {
-    DdkNode* next = reserve->next;
-    freeRecord(dd, reserve);
-    reserve = next;
-  }
   // Nodes of level y that lost every parent go at once.
-  for (unsigned j = 0; j < sy->slots; j++) {
+  if (listed) sy->keys -= ddkFreeListedDead(dd, sy->nodelist, sy->shift, cand, ncand);
+  for (unsigned j = 0; !listed && j < sy->slots; j++) {
     DdkNode** prev = &sy->nodelist[j];
     DdkNode* f = *prev;
     while (f != sentinel) {
@@ -187,6 +175,109 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
     dd->linearConst[xindex] ^= (unsigned char)(dd->linearConst[yindex] ^ 1);
   }
   return ddkReorderSize(dd);
+}
+
+// Predicts the transformation's size by counting instead of building: the
+// references that level x's nodes hold on level y are dropped for a moment,
+// every pair of children the new level-y nodes would have is looked up (an
+// existing node is taken, a missing one counted once through a scratch set
+// of pairs), and the level-y nodes left without references are counted as
+// gone. All counts are restored before returning. Most transformations are
+// not kept, so sifting saves building one and taking it back.
+int ddkLinearSizeAfter(DdkManager* dd, int x, int y) {
+  int xindex = dd->invperm[x];
+  int yindex = dd->invperm[y];
+  if (!ddkTestInteract(dd, xindex, yindex)) return ddkReorderSize(dd);
+  DdkSubtable* sx = &dd->subtables[x];
+  DdkSubtable* sy = &dd->subtables[y];
+  DdkNode* sentinel = &dd->sentinel;
+  unsigned n = sx->keys;
+  if (!ddkSwapBufReserve(dd, 4 * n + 4)) return 0;
+  unsigned cap = 16;
+  while (cap < 4 * n + 4) cap <<= 1;
+  if (cap > dd->pairCap) {
+    uintptr_t* b = (uintptr_t*)ddkSoftMalloc(sizeof(uintptr_t) * 2 * cap);
+    if (b == nullptr) return 0;
+    ddkFree(dd->pairBuf);
+    dd->memused += (unsigned long long)(cap - dd->pairCap) * 2 * sizeof(uintptr_t);
+    dd->pairBuf = b;
+    dd->pairCap = cap;
+  }
+  uintptr_t* pairs = dd->pairBuf;
+  memset(pairs, 0, sizeof(uintptr_t) * 2 * cap);
+  DdkNode** cand = dd->swapBuf;
+  DdkNode** bumped = dd->swapBuf + 2 * n + 2;
+  unsigned ncand = 0, nbumped = 0, created = 0;
+  int isoBefore = ddkIsIsolated(dd, xindex) + ddkIsIsolated(dd, yindex);
+  for (unsigned j = 0; j < sx->slots; j++) {
+    for (DdkNode* f = sx->nodelist[j]; f != sentinel; f = f->next) {
+      DdkNode* f1 = f->thenp;
+      DdkNode* f0 = Ddk_Regular(f->elsep);
+      if ((int)f1->index == yindex && --f1->ref == 0) cand[ncand++] = f1;
+      if ((int)f0->index == yindex && --f0->ref == 0) cand[ncand++] = f0;
+    }
+  }
+  auto need = [&](DdkNode* T, DdkNode* E) {
+    DdkNode** prev = findSorted(&sy->nodelist[ddkHash(T, E, sy->shift)], T, E);
+    DdkNode* g = *prev;
+    if (g->thenp == T && g->elsep == E) {
+      g->ref++;
+      bumped[nbumped++] = g;
+      return;
+    }
+    uintptr_t h = (((uintptr_t)T >> 5) * 0x9E3779B97F4A7C15ULL ^ ((uintptr_t)E >> 4) * 0xC2B2AE3D27D4EB4FULL) >> 7;
+    for (unsigned i = (unsigned)h & (cap - 1);; i = (i + 1) & (cap - 1)) {
+      if (pairs[2 * i] == 0) {
+        pairs[2 * i] = (uintptr_t)T;
+        pairs[2 * i + 1] = (uintptr_t)E;
+        created++;
+        return;
+      }
+      if (pairs[2 * i] == (uintptr_t)T && pairs[2 * i + 1] == (uintptr_t)E) return;
+    }
+  };
+  for (unsigned j = 0; j < sx->slots; j++) {
+    for (DdkNode* f = sx->nodelist[j]; f != sentinel; f = f->next) {
+      DdkNode* f1 = f->thenp;
+      DdkNode* f0 = Ddk_Regular(f->elsep);
+      int c = Ddk_IsComplement(f->elsep);
+      DdkNode *f11, *f10, *f01, *f00;
+      if ((int)f1->index == yindex) {
+        f11 = f1->thenp;
+        f10 = f1->elsep;
+      } else {
+        f11 = f10 = f1;
+      }
+      if ((int)f0->index == yindex) {
+        f01 = f0->thenp;
+        f00 = f0->elsep;
+      } else {
+        f01 = f00 = f0;
+      }
+      if (c) {
+        f01 = Ddk_Not(f01);
+        f00 = Ddk_Not(f00);
+      }
+      if (f11 != f00) need(f11, f00);
+      if (f01 != f10) {
+        int comp = Ddk_IsComplement(f01);
+        need(Ddk_Regular(f01), Ddk_NotCond(f10, comp));
+      }
+    }
+  }
+  unsigned dead = 0;
+  for (unsigned i = 0; i < ncand; i++) dead += cand[i]->ref == 0;
+  int isoAfter = ddkIsIsolated(dd, xindex) + ddkIsIsolated(dd, yindex);
+  // Restore every count.
+  for (unsigned i = 0; i < nbumped; i++) bumped[i]->ref--;
+  for (unsigned j = 0; j < sx->slots; j++) {
+    for (DdkNode* f = sx->nodelist[j]; f != sentinel; f = f->next) {
+      if ((int)f->thenp->index == yindex) f->thenp->ref++;
+      if ((int)Ddk_Regular(f->elsep)->index == yindex) Ddk_Regular(f->elsep)->ref++;
+    }
+  }
+  long keys = (long)dd->keys - (long)dead + (long)created;
+  return (int)(keys - (dd->isolated + isoAfter - isoBefore));
 }
 
 void ddkUpdateInteractionMatrix(DdkManager* dd, int xindex, int yindex) {
@@ -285,14 +376,16 @@ DdkMove* ddLinearAndSiftingUp(DdkManager* dd, int y, int lower, DdkMove* moves) 
     int size = ddkSwapInPlace(dd, x, y);
     if (size == 0) goto fail;
     {
-      int newsize = ddkLinearInPlace(dd, x, y);
+      // The transformation is made only when it is kept: its size is
+      // predicted first, which costs less than making and undoing it.
+      int newsize = ddkLinearSizeAfter(dd, x, y);
       if (newsize == 0) goto fail;
       DdkMove* m = ddkNewMove(dd, x, y, 0, size, moves);
       if (m == nullptr) goto fail;
       moves = m;
-      if (newsize >= size) {
-        if (ddkLinearInPlace(dd, x, y) == 0) goto fail;
-      } else if (ddkTestInteract(dd, w, v)) {
+      if (newsize < size && ddkTestInteract(dd, w, v)) {
+        newsize = ddkLinearInPlace(dd, x, y);
+        if (newsize == 0) goto fail;
         size = newsize;
         m->flags = 1;
         ddkUpdateInteractionMatrix(dd, w, v);
@@ -325,16 +418,14 @@ DdkMove* ddLinearAndSiftingDown(DdkManager* dd, int x, int upper, DdkMove* moves
     size = ddkSwapInPlace(dd, x, y);
     if (size == 0) goto fail;
     {
-      int newsize = ddkLinearInPlace(dd, x, y);
+      int newsize = ddkLinearSizeAfter(dd, x, y);
       if (newsize == 0) goto fail;
       DdkMove* m = ddkNewMove(dd, x, y, 0, size, moves);
       if (m == nullptr) goto fail;
       moves = m;
-      if (newsize >= size) {
+      if (newsize < size && ddkTestInteract(dd, v, w)) {
         newsize = ddkLinearInPlace(dd, x, y);
         if (newsize == 0) goto fail;
-        if (newsize != size) fprintf(dd->out, "Change in size after identity transformation! From %d to %d\n", size, newsize);
-      } else if (ddkTestInteract(dd, v, w)) {
         size = newsize;
         m->flags = 1;
         ddkUpdateInteractionMatrix(dd, v, w);

@@ -218,6 +218,9 @@ void ddkFreeTable(DdkManager* dd) {
   if (dd->treeZ) Mtr_FreeTree(dd->treeZ);
   ddkFree(dd->linear);
   ddkFree(dd->linearConst);
+  ddkFree(dd->linearZ);
+  ddkFree(dd->swapBuf);
+  ddkFree(dd->pairBuf);
   ddkFree(dd->interact);
   DdkHook* lists[4] = {dd->preGCHook, dd->postGCHook, dd->preReorderingHook, dd->postReorderingHook};
   for (DdkHook* h : lists) {

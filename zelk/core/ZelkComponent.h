@@ -365,3 +365,6 @@ void ZelkComponent_print(const ZelkComponent_ptr self, FILE* out);
 char* ZelkComponent_get_contract_ids_as_string(const ZelkComponent_ptr self);
 char* ZelkComponent_get_ltlspec_ids_as_string(const ZelkComponent_ptr self);
 char* ZelkComponent_get_contract_and_ltlspec_ids_as_string(const ZelkComponent_ptr self);
+
+// Whether the SMT IC3 engine supports the theory of the component's symbols.
+bool ZelkComponent_is_language_supported_by_ic3_smt(const ZelkComponent_ptr self);

@@ -78,6 +78,7 @@ bool ZelkSpec_any_component_has_contract_refinement(const ZelkSpec_ptr self);
 bool ZelkSpec_contain_validation_props(const ZelkSpec_ptr self);
 ZelkValidationProp_ptr ZelkSpec_get_first_validation_prop(const ZelkSpec_ptr self, const char* name);
 Olist_ptr ZelkSpec_get_comps_validation_prop(const ZelkSpec_ptr self, node_ptr name);
+bool ZelkSpec_is_language_supported_by_ic3_smt(const ZelkSpec_ptr self);
 
 #define ZELK_SPEC_FLAG(flag)                        \
   bool ZelkSpec_is_##flag(const ZelkSpec_ptr self); \
@@ -146,3 +147,12 @@ void ZelkSpec_print_info(const ZelkSpec_ptr self);
 /* Text */
 void ZelkSpec_print(const ZelkSpec_ptr self, FILE* out);
 int ZelkSpec_print_model_tl_contracts_guarantee_conjucts_splitted(const ZelkSpec_ptr self);
+
+/* Contract properties of a specification (in the environment's contract
+   property database) */
+int ZelkSpec_add_contract_property(ZelkSpec_ptr self, ZelkContract_ptr contract, ZelkComponent_ptr component);
+int ZelkSpec_add_ltlspec_property(ZelkSpec_ptr self, node_ptr assertion, ZelkComponent_ptr component);
+int ZelkSpec_add_validation_property(ZelkSpec_ptr self, ZelkValidationProp_ptr prop, node_ptr formula,
+                                     ZelkComponent_ptr component, int category);
+int ZelkSpec_add_trace_property(ZelkSpec_ptr self, const char* formula, ZelkComponent_ptr component);
+void ZelkSpec_update_property(ZelkSpec_ptr self, node_ptr name, int status, int trace, bool arch_context);

@@ -1,7 +1,8 @@
 // Start and stop of the model compilation package: the compile status
 // record, the environment's table of node types that may not be
 // booleanised, and the sub-packages (symbol table, flattening, formula
-// dependencies); its quit also drops the flat model of the environment.
+// dependencies, predicates); its quit also drops the flat model of the
+// environment.
 #include "tarvo/core/compile/compile.h"
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Logger.h"
@@ -25,6 +27,7 @@ void Compile_init(TarvoEnv_ptr env) {
   SymbTablePkg_init(env);
   FlatteningPkg_init(env);
   DependencyPkg_init(env);
+  PnePkg_init(env);
 }
 
 void Compile_quit(TarvoEnv_ptr env) {
@@ -38,6 +41,7 @@ void Compile_quit(TarvoEnv_ptr env) {
   DependencyPkg_quit(env);
   FlatteningPkg_quit(env);
   SymbTablePkg_quit(env);
+  PnePkg_quit(env);
   CompileFlatten_quit_flattener(env);
   cmp_struct_quit(cmps);
   cmps = nullptr;

@@ -17,6 +17,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/anonymizers/NodeAnonymizerBase.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/opt/opt.h"
@@ -516,12 +517,22 @@ void write_property_list(Ctx& c, node_ptr list, const char* keyword) {
   if (any) fprintf(c.file, "\n");
 }
 
+void write_psl(Ctx& c);
+void write_other_problems(Ctx& c);
+
 void write_specs(Ctx& c) {
   FlatHierarchy_ptr fh = c.hierarchy;
   write_property_list(c, FlatHierarchy_get_spec(fh), "CTLSPEC\n");
   write_property_list(c, FlatHierarchy_get_compute(fh), "COMPUTE\n");
   write_property_list(c, FlatHierarchy_get_ltlspec(fh), "LTLSPEC\n");
   write_property_list(c, FlatHierarchy_get_invarspec(fh), "INVARSPEC\n");
+  write_psl(c);
+  fprintf(c.file, "\n");
+  write_other_problems(c);
+}
+
+void write_psl(Ctx& c) {
+  FlatHierarchy_ptr fh = c.hierarchy;
   if (FlatHierarchy_get_pslspec(fh) != nullptr) {
     StreamMgr_ptr streams = StreamMgr_of(c.env);
     StreamMgr_print_error(streams, "\n********   WARNING   ********\n");
@@ -544,7 +555,10 @@ void write_specs(Ctx& c) {
       fprintf(c.file, "\n\n");
     }
   }
-  fprintf(c.file, "\n");
+}
+
+void write_other_problems(Ctx& c) {
+  FlatHierarchy_ptr fh = c.hierarchy;
   for (node_ptr l = FlatHierarchy_get_psynth_problems(fh); l != nullptr; l = cdr(l)) {
     node_ptr p = Compile_FlattenSexp(c.st, car(l), nullptr);
     fprintf(c.file, "PARSYNTH ");
@@ -641,6 +655,242 @@ void write_model(TarvoEnv_ptr env, FILE* out, SymbTable_ptr st, const array_t* l
     }
   }
 }
+
+/* ------------------------------------------------------- obfuscated writer */
+
+struct Obf {
+  Ctx& c;
+  NodeAnonymizerBase_ptr anon;
+  node_ptr map(node_ptr e) const { return NodeAnonymizerBase_map_expr(anon, e); }
+
+  void type(SymbType_ptr t) const {
+    MasterPrinter_ptr printer = printer_of(c.env);
+    while (SymbType_is_array(t)) {
+      fprintf(c.file, "array %d..%d of ", SymbType_get_array_lower_bound(t), SymbType_get_array_upper_bound(t));
+      t = SymbType_get_array_subtype(t);
+    }
+    if (SymbType_is_enum(t) && !SymbType_is_boolean(t)) {
+      fprintf(c.file, "{");
+      bool first = true;
+      for (node_ptr l = SymbType_get_enum_type_values(t); l != nullptr; l = cdr(l)) {
+        if (!first) fprintf(c.file, ", ");
+        first = false;
+        print_node(printer, c.file, map(car(l)));
+      }
+      fprintf(c.file, "}");
+      return;
+    }
+    SymbType_print(t, printer, c.file);
+  }
+
+  void vars(SymbLayer_ptr layer, SymbKindMask mask) const {
+    SymbLayerIter iter;
+    SymbLayer_gen_iter(layer, &iter, mask);
+    int last_kind = -1;
+    std::unordered_set<node_ptr> arrays_done;
+    for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
+      node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
+      const int kind = SymbTable_is_symbol_input_var(c.st, v) ? 2 : SymbTable_is_symbol_frozen_var(c.st, v) ? 1 : 0;
+      node_ptr name = v;
+      while (SymbTable_is_symbol_array_var_element(c.st, name)) name = SymbTable_get_var_array_from_element(c.st, name);
+      if (name != v && !arrays_done.insert(name).second) continue;
+      if (kind != last_kind) {
+        fprintf(c.file, kind == 0 ? "VAR\n" : kind == 1 ? "FROZENVAR\n" : "IVAR\n");
+        last_kind = kind;
+      }
+      print(c, map(name));
+      fprintf(c.file, " : ");
+      type(name != v ? SymbTable_get_variable_array_type(c.st, name) : SymbTable_get_var_type(c.st, v));
+      fprintf(c.file, ";\n");
+    }
+    fprintf(c.file, "\n");
+  }
+
+  bool expr(node_ptr e, const char* keyword) const {
+    if (e == nullptr || e == ExprMgr_true((ExprMgr_ptr)TarvoEnv_get_value(c.env, ENV_EXPR_MANAGER))) return false;
+    e = rid_of_define_chain(c, flatten_if_needed(c, e));
+    fprintf(c.file, "%s ", keyword);
+    print(c, map(to_dag(c, e)));
+    fprintf(c.file, "\n\n");
+    return true;
+  }
+
+  void split(node_ptr e, const char* keyword) const {
+    std::vector<node_ptr> stack{e};
+    while (!stack.empty()) {
+      node_ptr x = stack.back();
+      stack.pop_back();
+      if (x == nullptr) continue;
+      if (node_get_type(x) == AND || node_get_type(x) == CONS) {
+        stack.push_back(cdr(x));
+        stack.push_back(car(x));
+        continue;
+      }
+      expr(x, keyword);
+    }
+  }
+
+  void write() const {
+    OptsHandler_ptr opts = OptsHandler_of(c.env);
+    const char* input = get_input_file(opts);
+    fprintf(c.file, "-- Obfuscated and flattened FSM model generated from %s\n-- Dumped layers are: ",
+            input != nullptr ? input : "stdin");
+    const auto layers = layers_of(c.layer_names);
+    for (const auto& l : layers) fprintf(c.file, "%s ", l.c_str());
+    fprintf(c.file, "\n\n%s\n", c.header != nullptr ? c.header : "");
+    struct KindSection { const char* comment; SymbKindMask mask; int (*count)(const SymbLayer_ptr); };
+    const KindSection kinds[] = {{"-- Input variables from layer '%s'\n", STT_INPUT_VAR, SymbLayer_get_input_vars_num},
+                                 {"-- State variables from layer '%s'\n", STT_STATE_VAR, SymbLayer_get_state_vars_num},
+                                 {"-- Frozen variables from layer '%s'\n", STT_FROZEN_VAR, SymbLayer_get_frozen_vars_num}};
+    for (const auto& k : kinds) {
+      for (const auto& l : layers) {
+        fprintf(c.file, k.comment, l.c_str());
+        SymbLayer_ptr layer = SymbTable_get_layer(c.st, l.c_str());
+        if (layer != nullptr && k.count(layer) > 0) vars(layer, k.mask);
+      }
+    }
+    MasterPrinter_ptr printer = printer_of(c.env);
+    for (const auto& l : layers) {
+      SymbLayer_ptr layer = SymbTable_get_layer(c.st, l.c_str());
+      if (layer == nullptr || SymbLayer_get_functions_num(layer) == 0) continue;
+      SymbLayerIter iter;
+      SymbLayer_gen_iter(layer, &iter, STT_FUNCTION);
+      bool met = false;
+      for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
+        node_ptr f = SymbLayer_iter_get_symbol(layer, &iter);
+        met = true;
+        fprintf(c.file, "FUN\n");
+        NFunction_ptr fun = SymbTable_get_function(c.st, f);
+        print(c, map(f));
+        fprintf(c.file, " : ");
+        NodeList_ptr args = NFunction_get_args(fun);
+        bool first = true;
+        for (ListIter_ptr it = NodeList_get_first_iter(args); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+          if (!first) fprintf(c.file, " * ");
+          first = false;
+          type((SymbType_ptr)NodeList_get_elem_at(args, it));
+        }
+        fprintf(c.file, " -> ");
+        type(NFunction_get_return_type(fun));
+        fprintf(c.file, ";\n");
+      }
+      if (met) fprintf(c.file, "\n");
+    }
+    for (const auto& l : layers) {
+      SymbLayer_ptr layer = SymbTable_get_layer(c.st, l.c_str());
+      if (layer == nullptr || SymbLayer_get_defines_num(layer) == 0) continue;
+      fprintf(c.file, "DEFINE\n");
+      SymbLayerIter iter;
+      SymbLayer_gen_iter(layer, &iter, STT_DEFINE);
+      for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
+        node_ptr d = SymbLayer_iter_get_symbol(layer, &iter);
+        node_ptr body = SymbTable_get_define_body(c.st, d);
+        node_ptr context = SymbTable_get_define_context(c.st, d);
+        if (context != nullptr || c.force_flatten) body = Compile_FlattenSexp(c.st, body, context);
+        body = CompileFlatten_resolve_define_chains(c.st, body, nullptr);
+        print(c, map(d));
+        fprintf(c.file, " := ");
+        print(c, map(to_dag(c, body)));
+        fprintf(c.file, ";\n");
+      }
+      fprintf(c.file, "\n");
+    }
+    if (!opt_backward_comp(opts)) {
+      SymbTableIter iter;
+      bool any = false;
+      SYMB_TABLE_FOREACH(c.st, iter, STT_CONSTANT) {
+        node_ptr k = SymbTable_iter_get_symbol(c.st, &iter);
+        if (node_get_type(k) != ATOM && node_get_type(k) != DOT) continue;
+        fprintf(c.file, any ? ", " : "CONSTANTS\n ");
+        any = true;
+        print(c, map(k));
+      }
+      if (any) fprintf(c.file, " ;\n\n");
+    }
+    NodeMgr_ptr nodes = nodes_of(c.env);
+    for (const auto& l : layers) {
+      fprintf(c.file, "-- Assignments from layer '%s'\n", l.c_str());
+      SymbLayer_ptr layer = SymbTable_get_layer(c.st, l.c_str());
+      if (layer == nullptr) continue;
+      SymbLayerIter iter;
+      SymbLayer_gen_iter(layer, &iter, STT_VAR);
+      for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
+        node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
+        node_ptr keys[3] = {NodeMgr_find_node(nodes, SMALLINIT, v, nullptr), v, NodeMgr_find_node(nodes, NEXT, v, nullptr)};
+        node_ptr rhs[3];
+        for (int i = 0; i < 3; ++i) rhs[i] = map(rid_of_define_chain(c, FlatHierarchy_lookup_assign(c.hierarchy, keys[i])));
+        if (rhs[0] == nullptr && rhs[1] == nullptr && rhs[2] == nullptr) continue;
+        fprintf(c.file, "ASSIGN\n");
+        for (int i = 0; i < 3; ++i) {
+          if (rhs[i] == nullptr) continue;
+          print(c, map(keys[i]));
+          fprintf(c.file, " := ");
+          print(c, to_dag(c, rhs[i]));
+          fprintf(c.file, ";\n");
+        }
+        fprintf(c.file, "\n");
+      }
+      fprintf(c.file, "\n");
+    }
+    FlatHierarchy_ptr fh = c.hierarchy;
+    const std::pair<node_ptr, const char*> sections[] = {{FlatHierarchy_get_init(fh), "INIT\n"},
+                                                         {FlatHierarchy_get_invar(fh), "INVAR\n"},
+                                                         {FlatHierarchy_get_trans(fh), "TRANS\n"},
+                                                         {FlatHierarchy_get_urgent(fh), "URGENT\n"}};
+    for (const auto& sct : sections) {
+      if (sct.first == nullptr) continue;
+      split(sct.first, sct.second);
+      fprintf(c.file, "\n");
+    }
+    const char* fairness = FlatHierarchy_get_compassion(fh) != nullptr ? "JUSTICE\n" : "FAIRNESS\n";
+    for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
+      if (expr(car(l), fairness)) fprintf(c.file, "\n");
+    }
+    for (node_ptr l = FlatHierarchy_get_compassion(fh); l != nullptr; l = cdr(l)) {
+      node_ptr p = flatten_if_needed(c, car(l));
+      fprintf(c.file, "%s (", "COMPASSION\n");
+      print(c, map(to_dag(c, rid_of_define_chain(c, car(p)))));
+      fprintf(c.file, ", ");
+      print(c, map(to_dag(c, rid_of_define_chain(c, cdr(p)))));
+      fprintf(c.file, ")\n\n");
+    }
+    if (FlatHierarchy_get_compassion(fh) != nullptr) fprintf(c.file, "\n");
+    const std::pair<node_ptr, const char*> props[] = {{FlatHierarchy_get_spec(fh), "CTLSPEC\n"},
+                                                      {FlatHierarchy_get_compute(fh), "COMPUTE\n"},
+                                                      {FlatHierarchy_get_ltlspec(fh), "LTLSPEC\n"},
+                                                      {FlatHierarchy_get_invarspec(fh), "INVARSPEC\n"}};
+    for (const auto& pr : props) {
+      std::vector<node_ptr> stack{pr.first}, items;
+      while (!stack.empty()) {
+        node_ptr x = stack.back();
+        stack.pop_back();
+        if (x == nullptr) continue;
+        if (node_get_type(x) == AND || node_get_type(x) == CONS) {
+          stack.push_back(cdr(x));
+          stack.push_back(car(x));
+          continue;
+        }
+        items.push_back(x);
+      }
+      for (node_ptr p : items) {
+        fprintf(c.file, "%s ", pr.second);
+        if (cdr(p) != nullptr) {
+          fprintf(c.file, "NAME ");
+          print_node(printer, c.file, cdr(p));
+          fprintf(c.file, " := ");
+        }
+        print(c, map(to_dag(c, flatten_if_needed(c, car(p)))));
+        fprintf(c.file, "\n\n");
+      }
+      if (!items.empty()) fprintf(c.file, "\n");
+    }
+    if (FlatHierarchy_get_pslspec(fh) != nullptr) {
+      Ctx plain = c;
+      write_specs_psl_only(plain);
+    }
+  }
+  static void write_specs_psl_only(Ctx& c) { write_psl(c); }
+};
 
 }  // namespace
 
@@ -811,5 +1061,59 @@ void Compile_print_array_define(TarvoEnv_ptr env, FILE* out, node_ptr expr) {
     } else {
       print_node(printer_of(env), out, e);
     }
+  }
+}
+
+void Compile_WriteObfuscatedFlattenModel(TarvoEnv_ptr env, FILE* out, SymbTable_ptr st, const array_t* layer_names,
+                                         const char* header, FlatHierarchy_ptr hierarchy, bool print_map,
+                                         bool force_flatten, NodeAnonymizerBase_ptr anonymizer) {
+  dag_hits = 0;
+  Ctx c{env, st, out, force_flatten, header, layer_names, hierarchy};
+  c.define_chain_cache = new_assoc();
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (opt_is_daggifier_enabled(opts)) {
+    c.dag_info = dag_info_of_hierarchy(c);
+    c.dag_defines = new_assoc();
+  }
+  struct Release {
+    Ctx& c;
+    ~Release() {
+      if (c.dag_info != nullptr || c.dag_defines != nullptr) Compile_destroy_dag_info(c.env, c.dag_info, c.dag_defines);
+      if (c.dag_info != nullptr) free_assoc(c.dag_info);
+      if (c.dag_defines != nullptr) free_assoc(c.dag_defines);
+      free_assoc(c.define_chain_cache);
+    }
+  } release{c};
+  Obf obf{c, anonymizer};
+  obf.write();
+  if (c.dag_defines != nullptr) {
+    std::vector<node_ptr> entries;
+    assoc_foreach(
+        c.dag_defines,
+        [](void*, void* value, void* arg) -> assoc_retval {
+          ((std::vector<node_ptr>*)arg)->push_back((node_ptr)value);
+          return ASSOC_CONTINUE;
+        },
+        &entries);
+    bool first = true;
+    for (node_ptr d : entries) {
+      if (d == nullptr || NODE_TO_INT(cdr(d)) == 0) continue;
+      if (first) fprintf(out, "-- Symbols introduced by the dumper:\n");
+      first = false;
+      fprintf(out, "DEFINE ");
+      print_node(printer_of(env), out, obf.map(car(d)));
+      fprintf(out, " ;\n\n");
+    }
+  }
+  if (print_map && !NodeAnonymizerBase_is_map_empty(anonymizer)) {
+    NodeAnonymizerBase_print_map(anonymizer, StreamMgr_get_output_stream(StreamMgr_of(env)));
+  }
+  if (c.dag_defines != nullptr && opt_get_daggifier_statistics(opts)) {
+    StreamMgr_ptr streams = StreamMgr_of(env);
+    const std::string stars(80, '*');
+    StreamMgr_print_error(streams, "%s\n DAG Statistics:\n", stars.c_str());
+    StreamMgr_print_error(streams, "\tNumber of introduced defines: %d\n", (int)c.dag_defines->num_entries);
+    StreamMgr_print_error(streams, "\tNumber of hits: %d\n", dag_hits);
+    StreamMgr_print_error(streams, "%s\n", stars.c_str());
   }
 }

@@ -6,8 +6,19 @@ struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct StreamMgr_TAG* StreamMgr_ptr;
 
+typedef struct BddEnc_TAG* BddEnc_ptr;
+
 void Enc_init_encodings(TarvoEnv_ptr env);
+// Destroys the global BDD, BE and boolean encodings that exist.
 void Enc_quit_encodings(TarvoEnv_ptr env);
+// The global boolean encoding over the environment's symbol table.
+void Enc_init_bool_encoding(TarvoEnv_ptr env);
+// The global BDD encoding, with the groups of the order file (the argument,
+// else the option input_order_file) or empty ones.
+void Enc_init_bdd_encoding(TarvoEnv_ptr env, const char* order_file);
+int Enc_clean_evaluation_cache(TarvoEnv_ptr env, BddEnc_ptr enc);
+// The global boolean-expression encoding over the boolean encoding.
+void Enc_init_be_encoding(TarvoEnv_ptr env);
 
 // Variable-order types (option vars_order_type).
 enum VarsOrdType {

@@ -5,6 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/enc/utils/OrdGroups.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"
 
 namespace {
@@ -21,7 +29,82 @@ const char* const kVarsOrdNames[] = {"inputs_before",    "inputs_after",    "top
 
 void Enc_init_encodings(TarvoEnv_ptr) {}
 
-void Enc_quit_encodings(TarvoEnv_ptr) {}
+void Enc_quit_encodings(TarvoEnv_ptr env) {
+  if (auto* bdd = (BddEnc_ptr)TarvoEnv_remove_value(env, ENV_BDD_ENCODER)) BddEnc_destroy(bdd);
+  if (auto* be = (BaseEnc_ptr)TarvoEnv_remove_value(env, ENV_BE_ENCODER)) BaseEnc_destroy(be);
+  if (auto* benc = (BoolEnc_ptr)TarvoEnv_remove_value(env, ENV_BOOL_ENCODER)) BoolEnc_destroy(benc);
+}
+
+void Enc_init_bool_encoding(TarvoEnv_ptr env) {
+  auto* streams = (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER);
+  if (TarvoEnv_has_value(env, ENV_BOOL_ENCODER)) {
+    StreamMgr_print_output(streams, "Warning: Boolean encoding already initialized for this environment\n");
+    return;
+  }
+  auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER);
+  auto* logger = (Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER);
+  if (get_verbose_level(opts) > 1) Logger_log(logger, "\nInitializing global boolean encoding...\n");
+  auto* st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  TarvoEnv_set_value(env, ENV_BOOL_ENCODER, BoolEnc_create(st));
+  if (get_verbose_level(opts) > 1) Logger_log(logger, "Global boolean encoding initialized.\n");
+}
+
+void Enc_init_bdd_encoding(TarvoEnv_ptr env, const char* order_file) {
+  auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER);
+  auto* logger = (Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER);
+  auto* st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto* benc = (BoolEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER);
+  OrdGroups_ptr groups = nullptr;
+  const bool given = order_file != nullptr && order_file[0] != '\0';
+  const char* option_file = get_input_order_file(opts);
+  const char* file = given ? order_file : option_file;
+  if (file != nullptr && file[0] != '\0') {
+    if (get_verbose_level(opts) > 0) {
+      Logger_log(logger, "\nParsing the ordering file '");
+      Logger_log(logger, "%s", file);
+      Logger_log(logger, "'...\n");
+    }
+    groups = enc_utils_parse_ordering_file(env, file, benc);
+  } else {
+    groups = OrdGroups_create();
+    const int heuristics = get_bdd_static_order_heuristics(opts);
+    if (heuristics != BDD_STATIC_ORDER_HEURISTICS_NONE && heuristics != BDD_STATIC_ORDER_HEURISTICS_ERROR) {
+      if (get_verbose_level(opts) > 0) {
+        Logger_log(logger, "\nHeuristics \"%s\" is going to be used to create varordering statically\n",
+                   Enc_bdd_static_order_heuristics_to_string(heuristics));
+      }
+      // The predicate-based static order needs the flat hierarchy and the
+      // predicate extractor; without them the groups stay empty.
+      auto* streams = (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER);
+      StreamMgr_print_error(streams,
+                            "Warning for addons writers: static BDD variables order heuristics is \n"
+                            "   set up but flatten hierarchy has not been constructed. Switch off\n"
+                            "   static order heuristics or provide the flatten hierarchy.\n"
+                            "   See docs on bdd_static_order_heuristics variable.\n");
+    }
+  }
+  if (get_verbose_level(opts) > 1) Logger_log(logger, "\nInitializing global BDD encoding...\n");
+  auto* vh = (VarsHandler_ptr)TarvoEnv_get_value(env, ENV_DD_VARS_HANDLER);
+  TarvoEnv_set_value(env, ENV_BDD_ENCODER, BddEnc_create(st, benc, vh, groups));
+  if (given) set_input_order_file(opts, order_file);
+  if (get_verbose_level(opts) > 1) Logger_log(logger, "Global BDD encoding initialized.\n");
+}
+
+void Enc_init_be_encoding(TarvoEnv_ptr env) {
+  auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER);
+  auto* logger = (Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER);
+  if (get_verbose_level(opts) > 1) Logger_log(logger, "\nInitializing global BE encoding...\n");
+  auto* st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto* benc = (BoolEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER);
+  if (auto* old = (BaseEnc_ptr)TarvoEnv_remove_value(env, ENV_BE_ENCODER)) BaseEnc_destroy(old);
+  TarvoEnv_set_value(env, ENV_BE_ENCODER, BeEnc_create(st, benc));
+  if (get_verbose_level(opts) > 1) Logger_log(logger, "Global BE encoding initialized.\n");
+}
+
+int Enc_clean_evaluation_cache(TarvoEnv_ptr, BddEnc_ptr enc) {
+  BddEnc_clean_evaluation_cache(enc);
+  return 0;
+}
 
 const char* Enc_vars_ord_to_string(int type) {
   if (type < 0 || type > 5) invalid_code("Enc_vars_ord_to_string", __LINE__);

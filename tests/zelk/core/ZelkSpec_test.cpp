@@ -196,6 +196,31 @@ TEST_F(ZelkSpecTest, DefaultEngineAndBddSupport)
   }
 }
 
+TEST_F(ZelkSpecTest, LanguageOfTheComponents)
+{
+  EXPECT_TRUE(ZelkSpec_is_language_supported_by_ic3_smt(spec));  // no components
+  struct Case {
+    const char* what;
+    node_ptr type;
+    bool needs_smt, ic3_smt;
+  } cases[] = {
+      {"boolean", t.boolean_type(), false, true},
+      {"real", t.find(REAL), true, true},
+      {"integer", t.integer_type(), true, false},
+      {"word", t.find(UNSIGNED_WORD, t.num(4)), false, true},
+  };
+  for (const Case& c : cases) {
+    ZelkComponent_ptr k = ZelkComponent_create(t.env);
+    t.add_port(k, ZELK_INPUT, "p", c.type);
+    EXPECT_EQ(ZelkComponent_does_language_require_parvend(k), c.needs_smt) << c.what;
+    EXPECT_EQ(ZelkComponent_is_language_supported_by_ic3_smt(k), c.ic3_smt) << c.what;
+    ZelkComponent_destroy(k);
+  }
+  ZelkComponent_ptr k = component("K");
+  t.add_port(k, ZELK_INPUT, "n", t.integer_type());
+  EXPECT_FALSE(ZelkSpec_is_language_supported_by_ic3_smt(spec));
+}
+
 TEST_F(ZelkSpecTest, TraceRegistry)
 {
   architecture();
@@ -210,6 +235,11 @@ TEST_F(ZelkSpecTest, TraceRegistry)
   EXPECT_EQ(ZelkSpec_get_categ_check_from_trace(spec, 11), 2);
   EXPECT_EQ(ZelkSpec_get_categ_check_from_trace(spec, 99), 0);
   EXPECT_EQ(ZelkSpec_get_comp_info_from_trace(spec, 99), nullptr);
+  // A copy's registry names the copy's own components.
+  ZelkSpec_ptr copy = ZelkSpec_copy(spec);
+  EXPECT_EQ(ZelkSpec_get_comp_info_from_trace(copy, 11), ZelkSpec_get_component(copy, t.atom("B")));
+  EXPECT_EQ(ZelkSpec_get_categ_check_from_trace(copy, 13), 3);
+  ZelkSpec_destroy(copy);
 }
 
 TEST_F(ZelkSpecTest, RefinementSymbolsOfSubComponents)

@@ -10,6 +10,8 @@
 // expression) and per symbol until a layer they depend on is removed.
 #pragma once
 
+#include <cstdio>
+
 #include "tarvo/core/enc/base/BaseEnc.h"
 
 struct node;
@@ -63,3 +65,85 @@ void BddEnc_clean_evaluation_cache(BddEnc_ptr self);
 // boolean variables declared there (else a UNION of the values).
 node_ptr BddEnc_add_to_expr(BddEnc_ptr self, add_handle f, SymbLayer_ptr det_layer);
 node_ptr BddEnc_bdd_to_expr(BddEnc_ptr self, bdd_handle f);
+
+// Variable order. dump_type 1 lists bits; other values list variables, a
+// bit replaced by its scalar variable at the place of its topmost bit.
+typedef struct NodeList_TAG* NodeList_ptr;
+// Reorders the package so that the listed bits come first, from level 1;
+// a state bit whose next is not listed is followed by its next variable.
+void bdd_enc_shuffle_variables_order(BddEnc_ptr self, NodeList_ptr wanted);
+void BddEnc_force_order(BddEnc_ptr self, OrdGroups_ptr groups);
+void BddEnc_force_order_from_file(BddEnc_ptr self, FILE* file);
+NodeList_ptr BddEnc_get_var_ordering(BddEnc_ptr self, int dump_type);
+int BddEnc_write_var_ordering(BddEnc_ptr self, const char* file_name, int dump_type);
+int BddEnc_get_reordering_count(const BddEnc_ptr self);
+void BddEnc_reset_reordering_count(BddEnc_ptr self);
+
+// Cubes of all current-state, next-state, input and frozen variables.
+bdd_handle BddEnc_get_input_vars_cube(BddEnc_ptr self);
+bdd_handle BddEnc_get_state_vars_cube(BddEnc_ptr self);
+bdd_handle BddEnc_get_next_state_vars_cube(BddEnc_ptr self);
+bdd_handle BddEnc_get_frozen_vars_cube(BddEnc_ptr self);
+bdd_handle BddEnc_get_state_frozen_vars_cube(BddEnc_ptr self);
+// Masks: the legal bit patterns of a variable, and of all input (state and
+// frozen) variables of the committed layers.
+add_handle BddEnc_get_var_mask(BddEnc_ptr self, node_ptr var);
+add_handle BddEnc_get_input_vars_mask_add(BddEnc_ptr self);
+add_handle BddEnc_get_state_frozen_vars_mask_add(BddEnc_ptr self);
+bdd_handle BddEnc_get_input_vars_mask_bdd(BddEnc_ptr self);
+bdd_handle BddEnc_get_state_frozen_vars_mask_bdd(BddEnc_ptr self);
+bdd_handle BddEnc_get_state_frozen_input_vars_mask_bdd(BddEnc_ptr self);
+bdd_handle BddEnc_apply_state_frozen_vars_mask_bdd(BddEnc_ptr self, bdd_handle f);
+bdd_handle BddEnc_apply_input_vars_mask_bdd(BddEnc_ptr self, bdd_handle f);
+// Counting over the encoding's variables.
+double BddEnc_count_states_of_bdd(BddEnc_ptr self, bdd_handle f);
+double BddEnc_count_inputs_of_bdd(BddEnc_ptr self, bdd_handle f);
+double BddEnc_count_states_inputs_of_bdd(BddEnc_ptr self, bdd_handle f);
+double BddEnc_get_minterms_of_bdd(BddEnc_ptr self, bdd_handle f);
+// Picking: a complete minterm over the kind's variables, FALSE for FALSE.
+bdd_handle BddEnc_pick_one_state(BddEnc_ptr self, bdd_handle f);
+bdd_handle BddEnc_pick_one_input(BddEnc_ptr self, bdd_handle f);
+bdd_handle BddEnc_pick_one_input_state(BddEnc_ptr self, bdd_handle f);
+bdd_handle BddEnc_pick_one_state_rand(BddEnc_ptr self, bdd_handle f);
+bdd_handle BddEnc_pick_one_input_rand(BddEnc_ptr self, bdd_handle f);
+// false on success, true on failure.
+bool BddEnc_pick_all_terms_states(BddEnc_ptr self, bdd_handle f, bdd_handle* result, int size);
+bool BddEnc_pick_all_terms_inputs(BddEnc_ptr self, bdd_handle f, bdd_handle* result, int size);
+bool BddEnc_pick_all_terms_states_inputs(BddEnc_ptr self, bdd_handle f, bdd_handle* result, int size);
+
+typedef struct Set_TAG* Set_t;
+// Category masks: 1 current state, 2 next state, 4 input, 8 frozen.
+bdd_handle BddEnc_get_layer_vars_cube(BddEnc_ptr self, SymbLayer_ptr layer, int mask);
+bdd_handle BddEnc_get_vars_cube(BddEnc_ptr self, Set_t vars, int mask);
+// Whether some element of the variable's evaluation depends on a variable
+// of the ADD cube.
+bool BddEnc_is_var_in_cube(BddEnc_ptr self, node_ptr name, add_handle cube);
+// One assignment of the symbols (variables, defines, or NEXT of one) that
+// satisfies f: a private list of AND cells holding EQUAL(symbol, value);
+// with only_required, symbols none of whose bits occur in the chosen cube
+// are left out. *out (when given) gets the BDD of the assignment.
+node_ptr BddEnc_assign_symbols(BddEnc_ptr self, bdd_handle f, NodeList_ptr symbols, bool only_required,
+                               bdd_handle* out);
+
+// Printing what BDDs stand for. A print scope names the symbols printed
+// and whether only values changed since the last print of the scope show.
+typedef struct OStream_TAG* OStream_ptr;
+typedef void (*BddEncPrintFn)(BddEnc_ptr enc, OStream_ptr out, node_ptr symbol, node_ptr value, void* arg);
+void BddEnc_print_bdd_begin(BddEnc_ptr self, NodeList_ptr symbols, bool changes_only);
+void BddEnc_print_bdd_end(BddEnc_ptr self);
+int BddEnc_print_bdd(BddEnc_ptr self, bdd_handle f, BddEncPrintFn fn, OStream_ptr out, void* arg);
+void BddEnc_print_set_of_states(BddEnc_ptr self, bdd_handle states, bool changes_only, bool show_defines,
+                                BddEncPrintFn fn, OStream_ptr out, void* arg);
+void BddEnc_print_set_of_inputs(BddEnc_ptr self, bdd_handle inputs, bool changes_only, BddEncPrintFn fn,
+                                OStream_ptr out, void* arg);
+void BddEnc_print_set_of_trans_models(BddEnc_ptr self, bdd_handle f, OStream_ptr out);
+// The BDD as a formula over the given scalar variables (no bits, no NEXT):
+// enumeration bits come back as values of their variables, word bits as
+// one-bit selections.
+node_ptr BddEnc_bdd_to_wff(BddEnc_ptr self, bdd_handle f, NodeList_ptr vars);
+// An independent encoding over a copy of the symbol table, with its own
+// boolean encoding and the same variable handler; the layers committed to
+// the source are committed to the copy, whose blocks share the source's
+// levels where they coincide. The copy owns the copied table and boolean
+// encoding.
+BddEnc_ptr BddEnc_copy(BddEnc_ptr self);

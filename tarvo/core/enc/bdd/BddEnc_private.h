@@ -36,6 +36,7 @@ struct BddEnc_TAG : BoolEncClient_TAG {
   unsigned saved_reorder_method = 0;
   int saved_reorder_status = 0;
   int reorder_suspensions = 0;
+  int reorderings_at_reset = 0;
   int input_bits = 0;
   int state_bits = 0;
   int frozen_bits = 0;
@@ -51,8 +52,15 @@ struct BddEnc_TAG : BoolEncClient_TAG {
   add_handle next_cube = nullptr;
   add_handle frozen_cube = nullptr;
   bool constant_required = false;
+  std::vector<struct BddEncPrintScope*> print_stack;  // open print scopes, newest last
   std::unordered_set<add_handle> failure_checked;
+  // A copy owns the symbol table and boolean encoding made for it.
+  SymbTable_ptr owned_table = nullptr;
+  BoolEnc_ptr owned_bool_enc = nullptr;
 };
 
 void bdd_enc_suspend_reordering(BddEnc_ptr self);
+void bdd_enc_free_print_scopes(BddEnc_ptr self);
+// Drops the cached evaluations that mention one of the symbols.
+void bdd_enc_clean_evaluation_about(BddEnc_ptr self, const std::unordered_set<node_ptr>& symbols);
 void bdd_enc_resume_reordering(BddEnc_ptr self);

@@ -34,3 +34,11 @@ OrdGroups_ptr enc_utils_create_vars_ord_groups(BoolEnc_ptr enc, NodeList_ptr nam
 // that makes each insertion direct. Within one cluster booleans come first,
 // then bits from the highest number down, words interleaved bit by bit.
 void Enc_append_bit_to_sorted_list(SymbTable_ptr st, NodeList_ptr list, node_ptr var, node_ptr* chain);
+
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+// The groups of a variable-order file (empty groups for a null or empty
+// name); a file that cannot be opened is an error.
+OrdGroups_ptr enc_utils_parse_ordering_file(TarvoEnv_ptr env, const char* file_name, BoolEnc_ptr enc);
+// The names of a variable-order text, in order: DOT chains, BIT(v, n) for
+// "v.n", ARRAY(v, NUMBER n) for "v[n]"; a new list the caller destroys.
+NodeList_ptr enc_utils_read_order_names(TarvoEnv_ptr env, const char* text);

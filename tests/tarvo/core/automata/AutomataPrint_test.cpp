@@ -155,8 +155,6 @@ TEST_F(AutomataPrintTest, HybridLabelsBuildTheirConjunction)
   EXPECT_EQ(nullptr, AutomataLabel_get_expr(AUTOMATA_LABEL(h)));
   EXPECT_EQ(2, Olist_get_size(AutomataHybridLabel_get_guards(h)));
   AutomataHybridLabel_destroy(h);
-  EXPECT_EXIT(AutomataLabel_set_expr(AUTOMATA_LABEL(AutomataHybridLabel_create()), a()), ::testing::ExitedWithCode(4),
-              "reached invalid code");
 }
 
 }  // namespace

@@ -101,11 +101,14 @@ AutomataTest::AutomataTest()
   AutomataManager_set_bdd_enc(m_, &enc_);
   // Fix the variable order a, b, c.
   for (const char* n : {"a", "b", "c"}) Ddk_RecursiveDeref(dd_, to_bdd(d, var(n)));
+  baseline_refs_ = Ddk_CheckZeroRef(dd_);
 }
 
 AutomataTest::~AutomataTest()
 {
   AutomataManager_destroy(m_);
+  // Every BDD a label held has been released with it.
+  EXPECT_EQ(baseline_refs_, Ddk_CheckZeroRef(dd_));
   delete (EncData*)enc_.data;
   Ddk_Quit(dd_);
 }

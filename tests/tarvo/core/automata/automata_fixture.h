@@ -53,4 +53,5 @@ class AutomataTest : public ::testing::Test {
   AutomataBddEncoding_TAG enc_{};
   AutomataManager_ptr m_ = nullptr;
   std::map<std::string, int> vars_;
+  int baseline_refs_ = 0;
 };

@@ -1,9 +1,14 @@
 // The BDD encoding: variable layout and index reuse, and evaluation of
 // expressions into ADDs checked against direct evaluation on every
 // assignment.
+#include <algorithm>
 #include <string>
+#include <unistd.h>
 
 #include "enc_fixture.h"
+#include "tarvo/core/enc/utils/OrdGroups.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 
@@ -143,6 +148,7 @@ TEST_F(BddEncTest, WordOperatorsAgreeWithIntegersAtEveryWidth) {
 }
 
 TEST_F(BddEncTest, ErrorsAndDeferredFailures) {
+  balanced_refs = false;
   node_ptr r = add_enum("r", {t.num(0), t.num(1)});
   commit();
   EXPECT_TRUE(t.fails([&] { BddEnc_eval_num(enc, r, nullptr); }));
@@ -175,6 +181,256 @@ TEST_F(BddEncTest, AddsConvertBackToEquivalentExpressions) {
     EXPECT_TRUE(ref_eval(x, asg) == bexpr_value_at(back, asg, false, 0, false)) << text(back);
   }
   bdd_free(dd, f);
+}
+
+}  // namespace
+
+namespace {
+
+struct OrderTest : EncFixture {
+  std::vector<std::string> ordering(int dump_type) {
+    NodeList_ptr l = BddEnc_get_var_ordering(enc, dump_type);
+    std::vector<std::string> r;
+    for (ListIter_ptr it = NodeList_get_first_iter(l); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      r.push_back(text((node_ptr)NodeList_get_elem_at(l, it)));
+    }
+    NodeList_destroy(l);
+    return r;
+  }
+  int level_of(node_ptr name) { return dd_get_level_at_index(dd, BddEnc_get_var_index_from_name(enc, name)); }
+};
+
+TEST_F(OrderTest, OrderFilesWriteAndReadBackToTheSameOrder) {
+  add_bool("b");
+  node_ptr w = add_word("w", 3, false);
+  add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  commit();
+  const std::vector<std::string> before = ordering(1);
+  ASSERT_EQ(before.size(), 6u);
+  EXPECT_EQ(ordering(0).size(), 3u);
+
+  char path[] = "/tmp/zelk_order_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_EQ(BddEnc_write_var_ordering(enc, path, 1), 0);
+
+  // Scramble the order: the word's bits first, lowest bit on top.
+  OrdGroups_ptr g = OrdGroups_create();
+  for (int i = 0; i < 3; ++i) OrdGroups_add_variable(g, BoolEnc_make_var_bit(benc, w, i), OrdGroups_create_group(g));
+  BddEnc_force_order(enc, g);
+  OrdGroups_destroy(g);
+  EXPECT_NE(ordering(1), before);
+  EXPECT_EQ(level_of(BoolEnc_make_var_bit(benc, w, 0)), 3);  // below b and next(b)
+
+  FILE* f = fopen(path, "r");
+  ASSERT_NE(f, nullptr);
+  BddEnc_force_order_from_file(enc, f);
+  fclose(f);
+  EXPECT_EQ(ordering(1), before);
+  // The order-file groups give the encoding its groups back too.
+  OrdGroups_ptr parsed = enc_utils_parse_ordering_file(t.env, path, benc);
+  EXPECT_EQ(OrdGroups_get_size(parsed), 6);
+  OrdGroups_destroy(parsed);
+  unlink(path);
+  EXPECT_TRUE(t.fails([&] { enc_utils_parse_ordering_file(t.env, "/nonexistent/order.ord", benc); }));
+  EXPECT_NE(t.take_err().find("Error: file '/nonexistent/order.ord' not found."), std::string::npos);
+}
+
+TEST_F(OrderTest, AVariablesBitsStayTogetherUnderReordering) {
+  node_ptr a = add_bool("a");
+  node_ptr w = add_word("w", 3, false);
+  node_ptr c = add_bool("c");
+  commit();
+  auto adjacent = [&]() {
+    std::vector<int> levels;
+    for (int i = 0; i < 3; ++i) {
+      node_ptr bit = BoolEnc_make_var_bit(benc, w, i);
+      levels.push_back(level_of(bit));
+      levels.push_back(level_of(t.find(NEXT, bit)));
+    }
+    std::sort(levels.begin(), levels.end());
+    return levels.back() - levels.front() == 5;
+  };
+  EXPECT_TRUE(adjacent());
+  // A function that rewards splitting the word: the reordering must not.
+  node_ptr f = t.find(AND, t.find(IFF, a, t.find(EQUAL, w, uw(5, 3))), c);
+  bdd_handle keep = BddEnc_expr_to_bdd(enc, f, nullptr);
+  dd_reorder(dd, 4, 0);
+  VarsHandler_update_levels((VarsHandler_ptr)TarvoEnv_get_value(t.env, ENV_DD_VARS_HANDLER));
+  EXPECT_TRUE(adjacent());
+  EXPECT_EQ(BddEnc_get_reordering_count(enc), 1);
+  BddEnc_reset_reordering_count(enc);
+  EXPECT_EQ(BddEnc_get_reordering_count(enc), 0);
+  bdd_free(dd, keep);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BddEncTest, MasksCountingAndPicking) {
+  add_bool("b");
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  SymbLayer_declare_input_var(model, top("i"), uword(2));
+  commit();
+  bdd_handle mask = BddEnc_get_state_frozen_vars_mask_bdd(enc);
+  EXPECT_EQ(BddEnc_count_states_of_bdd(enc, mask), 2 * 3);
+  bdd_handle one = bdd_true(dd);
+  EXPECT_EQ(BddEnc_count_inputs_of_bdd(enc, one), 4);
+  EXPECT_EQ(BddEnc_count_states_inputs_of_bdd(enc, mask), 6 * 4);
+  // The states where e is green: a picked state satisfies it and is complete.
+  bdd_handle green = BddEnc_expr_to_bdd(enc, t.find(EQUAL, e, t.atom("green")), nullptr);
+  bdd_handle s = BddEnc_pick_one_state(enc, green);
+  EXPECT_TRUE(bdd_leq(dd, s, green));
+  EXPECT_EQ(BddEnc_count_states_of_bdd(enc, s), 1);
+  bdd_handle masked = BddEnc_apply_state_frozen_vars_mask_bdd(enc, green);
+  EXPECT_EQ(BddEnc_count_states_of_bdd(enc, masked), 2);
+  bdd_handle all[2] = {};
+  EXPECT_FALSE(BddEnc_pick_all_terms_states(enc, masked, all, 2));
+  EXPECT_NE(all[0], all[1]);
+  bdd_handle cube = BddEnc_get_state_vars_cube(enc);
+  EXPECT_EQ(bdd_size(dd, cube), 4);  // b and e's two bits, plus the leaf
+  for (bdd_handle h : {mask, one, green, s, masked, all[0], all[1], cube}) bdd_free(dd, h);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BddEncTest, AssignmentsAndCubesOfSelectedVariables) {
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  node_ptr w = add_word("w", 3, false);
+  node_ptr b = add_bool("b");
+  commit();
+  node_ptr cond = t.find(AND, t.find(EQUAL, e, t.atom("green")), t.find(EQUAL, w, uw(5, 3)));
+  bdd_handle f = BddEnc_expr_to_bdd(enc, cond, nullptr);
+  NodeList_ptr syms = NodeList_create();
+  for (node_ptr s : {e, w, b}) NodeList_append(syms, s);
+  bdd_handle back = nullptr;
+  node_ptr asg = BddEnc_assign_symbols(enc, f, syms, true, &back);
+  ASSERT_EQ(llength(asg), 2);  // b is not required
+  EXPECT_EQ(car(asg), t.find(EQUAL, e, t.atom("green")));
+  node_ptr wv = cdr(car(cdr(asg)));
+  ASSERT_EQ(node_get_type(wv), NUMBER_UNSIGNED_WORD);
+  EXPECT_EQ(WordNumber_get_unsigned_value((WordNumber_ptr)car(wv)), 5u);
+  EXPECT_TRUE(bdd_leq(dd, back, f));
+  free_list(t.nodes(), asg);
+  NodeList_destroy(syms);
+
+  bdd_handle cube = BddEnc_get_layer_vars_cube(enc, model, 1);
+  bdd_handle with_next = BddEnc_get_layer_vars_cube(enc, model, 3);
+  bdd_handle model_bool = BddEnc_get_layer_vars_cube(enc, SymbTable_get_layer(st, "model_bool"), 1);
+  EXPECT_EQ(bdd_size(dd, with_next), 2 * bdd_size(dd, cube) - 1);
+  bdd_handle state_cube = BddEnc_get_state_vars_cube(enc);
+  EXPECT_EQ(bdd_size(dd, cube), bdd_size(dd, state_cube));
+  EXPECT_EQ(BddEnc_count_states_of_bdd(enc, cube), BddEnc_count_states_of_bdd(enc, state_cube));
+  EXPECT_EQ(cube, state_cube);
+  for (bdd_handle h : {f, back, cube, with_next, model_bool, state_cube}) bdd_free(dd, h);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OrderTest, OrderingGroupsDecideWhereNewBitsGo) {
+  node_ptr b = add_bool("b");
+  node_ptr w = add_word("w", 2, false);
+  SymbLayer_ptr later = SymbTable_create_layer(st, "later", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(later, top("z"), boolean());
+  benc = BoolEnc_create(st);
+  BaseEnc_commit_layer(BASE_ENC(benc), "model");
+  BaseEnc_commit_layer(BASE_ENC(benc), "later");
+  // Wanted: z, then w's bits, then b; the model declares b before w.
+  NodeList_ptr names = NodeList_create();
+  for (node_ptr n : {top("z"), w, b}) NodeList_append(names, n);
+  OrdGroups_ptr groups = enc_utils_create_vars_ord_groups(benc, names);
+  NodeList_destroy(names);
+  auto* vh = (VarsHandler_ptr)TarvoEnv_get_value(t.env, ENV_DD_VARS_HANDLER);
+  enc = BddEnc_create(st, benc, vh, groups);
+  BaseEnc_commit_layer(BASE_ENC(enc), "model");
+  EXPECT_LT(level_of(BoolEnc_make_var_bit(benc, w, 0)), level_of(b));
+  // z comes later but must stand first: the commit reshuffles.
+  BaseEnc_commit_layer(BASE_ENC(enc), "later");
+  EXPECT_EQ(level_of(top("z")), 1);
+  EXPECT_EQ(level_of(t.find(NEXT, top("z"))), 2);
+  EXPECT_LT(level_of(BoolEnc_make_var_bit(benc, w, 1)), level_of(b));
+  EXPECT_EQ(ordering(0), (std::vector<std::string>{"z", "w", "b"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BddEncTest, PrintingStatesShowsChangesOnly) {
+  node_ptr b = add_bool("b");
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  commit();
+  // b & e != blue: two states; with changes only, the second shows e alone.
+  bdd_handle f = BddEnc_expr_to_bdd(enc, t.find(AND, b, t.find(NOTEQUAL, e, t.atom("blue"))), nullptr);
+  bdd_handle states = BddEnc_apply_state_frozen_vars_mask_bdd(enc, f);
+  OStream_ptr out = OStream_create(t.out);
+  BddEnc_print_set_of_states(enc, states, true, false, nullptr, out, nullptr);
+  OStream_flush(out);
+  const std::string text_out = t.take_out();
+  EXPECT_NE(text_out.find("------- State    1 ------\n"), std::string::npos) << text_out;
+  EXPECT_NE(text_out.find("------- State    2 ------\n"), std::string::npos);
+  EXPECT_EQ(std::count(text_out.begin(), text_out.end(), '='), 3) << text_out;  // b, e, then e again
+  BddEnc_print_set_of_trans_models(enc, states, out);
+  OStream_flush(out);
+  const std::string models = t.take_out();
+  EXPECT_EQ(std::count(models.begin(), models.end(), '\n'), 2) << models;
+  OStream_destroy_safe(out);
+  (void)b;
+  bdd_free(dd, f);
+  bdd_free(dd, states);
+}
+
+}  // namespace
+
+#include "tarvo/core/enc/bdd/BddEnc_private.h"
+
+namespace {
+
+TEST_F(BddEncTest, RemovingALayerDropsOnlyTheEvaluationsThatMentionIt) {
+  node_ptr b = add_bool("b");
+  commit();
+  SymbLayer_ptr other = SymbTable_create_layer(st, "other", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(other, top("c"), boolean());
+  SymbLayer_declare_define(other, top("d"), nullptr, t.find(AND, top("c"), T()));
+  BaseEnc_commit_layer(BASE_ENC(benc), "other");
+  BaseEnc_commit_layer(BASE_ENC(enc), "other");
+  for (node_ptr x : {t.find(NOT, b), t.find(OR, b, top("d"))}) {
+    AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, x, nullptr));
+  }
+  auto cached = [&](node_ptr x) { return enc->evaluations.count(t.find(CONTEXT, nullptr, x)) != 0; };
+  ASSERT_TRUE(cached(t.find(NOT, b)));
+  ASSERT_TRUE(cached(t.find(OR, b, top("d"))));
+  BaseEnc_remove_layer(BASE_ENC(enc), "other");
+  EXPECT_TRUE(cached(t.find(NOT, b)));
+  EXPECT_FALSE(cached(t.find(OR, b, top("d"))));  // through the define d
+  EXPECT_FALSE(enc->evaluations.count(top("c")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BddEncTest, CopiesEncodeTheSameLayersIndependently) {
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  add_bool("b");
+  commit();
+  BddEnc_ptr copy = BddEnc_copy(enc);
+  EXPECT_EQ(BddEnc_get_state_vars_num(copy), BddEnc_get_state_vars_num(enc));
+  // The copy reserves the same levels and shares their blocks.
+  node_ptr bit = BoolEnc_make_var_bit(benc, e, 0);
+  EXPECT_EQ(BddEnc_get_var_index_from_name(copy, bit), BddEnc_get_var_index_from_name(enc, bit));
+  bdd_handle f = BddEnc_expr_to_bdd(copy, t.find(EQUAL, e, t.atom("green")), nullptr);
+  bdd_handle states = BddEnc_apply_state_frozen_vars_mask_bdd(copy, f);
+  EXPECT_EQ(BddEnc_count_states_of_bdd(copy, states), 2);
+  bdd_free(dd, f);
+  bdd_free(dd, states);
+  BddEnc_destroy(copy);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "tarvo/core/compile/compileBEval.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/enc/nodeWord.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 
@@ -217,6 +219,7 @@ TEST_F(BEvalTest, WordsWiderThan64Bits) {
 }
 
 TEST_F(BEvalTest, DeterminisationMemoAndErrors) {
+  balanced_refs = false;
   node_ptr b = add_bool("b");
   node_ptr w = add_word("w", 4, false);
   commit();
@@ -255,6 +258,111 @@ TEST_F(BEvalTest, DeterminisationMemoAndErrors) {
   EXPECT_FALSE(Compile_is_expr_booleanizable(st, t.find(PLUS, w, w), true, nullptr));
   EXPECT_TRUE(Compile_is_expr_booleanizable(st, nullptr, true, nullptr));
   EXPECT_FALSE(Compile_is_expr_booleanizable(st, t.find(NUMBER_REAL, t.atom("1.5")), false, nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// Random well-typed expressions over booleans b, c, an enumeration e and a
+// range r; each is evaluated into an ADD and booleanised, and both agree
+// with direct evaluation on every assignment.
+struct RandomExprs : BEvalTest {
+  std::mt19937 rng{42};
+  node_ptr b, c, e, r;
+  std::vector<node_ptr> colours;
+  int pick(int n) { return (int)(rng() % (unsigned)n); }
+  node_ptr gen_bool(int d) {
+    if (d == 0 || pick(5) == 0) {
+      switch (pick(4)) {
+        case 0: return b;
+        case 1: return c;
+        case 2: return pick(2) ? T() : F();
+        default: return op(EQUAL, e, colours[pick(3)]);
+      }
+    }
+    switch (pick(11)) {
+      case 0: return op(NOT, gen_bool(d - 1));
+      case 1: return op(AND, gen_bool(d - 1), gen_bool(d - 1));
+      case 2: return op(OR, gen_bool(d - 1), gen_bool(d - 1));
+      case 3: return op(XOR, gen_bool(d - 1), gen_bool(d - 1));
+      case 4: return op(IFF, gen_bool(d - 1), gen_bool(d - 1));
+      case 5: return op(IMPLIES, gen_bool(d - 1), gen_bool(d - 1));
+      case 6: {
+        const int ops[] = {EQUAL, NOTEQUAL, LT, LE, GT, GE};
+        return op(ops[pick(6)], gen_int(d - 1), gen_int(d - 1));
+      }
+      case 7: return op(pick(2) ? EQUAL : NOTEQUAL, gen_enum(d - 1), gen_enum(d - 1));
+      case 8: return ite(gen_bool(d - 1), gen_bool(d - 1), gen_bool(d - 1));
+      case 9: return op(XNOR, gen_bool(d - 1), gen_bool(d - 1));
+      default: return op(EQUAL, gen_bool(d - 1), gen_bool(d - 1));
+    }
+  }
+  node_ptr gen_int(int d) {
+    if (d == 0 || pick(4) == 0) return pick(2) ? r : t.num(pick(4));
+    switch (pick(6)) {
+      case 0: return op(PLUS, gen_int(d - 1), gen_int(d - 1));
+      case 1: return op(MINUS, gen_int(d - 1), gen_int(d - 1));
+      case 2: return op(TIMES, gen_int(d - 1), gen_int(d - 1));
+      case 3: return op(MOD, gen_int(d - 1), t.num(1 + pick(3)));
+      case 4: return op(DIVIDE, gen_int(d - 1), t.num(1 + pick(3)));
+      default: return ite(gen_bool(d - 1), gen_int(d - 1), gen_int(d - 1));
+    }
+  }
+  node_ptr gen_enum(int d) {
+    if (d == 0 || pick(3) == 0) return pick(2) ? e : colours[pick(3)];
+    return ite(gen_bool(d - 1), gen_enum(d - 1), gen_enum(d - 1));
+  }
+};
+
+TEST_F(RandomExprs, EvaluationAndBooleanisationAgreeWithDirectEvaluation) {
+  colours = {t.atom("red"), t.atom("green"), t.atom("blue")};
+  b = add_bool("b");
+  c = add_bool("c");
+  e = add_enum("e", colours);
+  r = add_enum("r", {t.num(0), t.num(1), t.num(2), t.num(3)});
+  commit();
+  const auto asgs = assignments();
+  NodeList_ptr vars_list = NodeList_create();
+  for (node_ptr v : {b, c, e, r}) NodeList_append(vars_list, v);
+  for (int round = 0; round < 300; ++round) {
+    node_ptr x = gen_bool(4);
+    AddArray_ptr a = BddEnc_expr_to_addarray(enc, x, nullptr);
+    node_ptr be = Compile_expr2bexpr(enc, nullptr, x);
+    for (const auto& asg : asgs) {
+      Val want = ref_eval(x, asg);
+      ASSERT_TRUE(want == add_value_at(a, index_values(asg), false, 0, false)) << text(x);
+      ASSERT_TRUE(want == bexpr_value_at(be, asg, false, 0, false)) << text(x) << "  ~>  " << text(be);
+    }
+    AddArray_destroy(dd, a);
+    // Back from the BDD to an equivalent expression.
+    bdd_handle f = BddEnc_expr_to_bdd(enc, x, nullptr);
+    node_ptr back = BddEnc_bdd_to_expr(enc, f);
+    node_ptr wff = BddEnc_bdd_to_wff(enc, f, vars_list);
+    bdd_free(dd, f);
+    for (const auto& asg : asgs) {
+      ASSERT_TRUE(ref_eval(x, asg) == bexpr_value_at(back, asg, false, 0, false));
+      ASSERT_TRUE(ref_eval(x, asg) == ref_eval(wff, asg)) << text(x) << "  ~>  " << text(wff);
+    }
+  }
+  NodeList_destroy(vars_list);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BEvalTest, ConjunctionListsAndTimedExpressions) {
+  node_ptr b = add_bool("b");
+  node_ptr c = add_bool("c");
+  commit();
+  EXPECT_EQ(Compile_detexpr2bexpr_list(enc, op(AND, b, op(AND, c, F()))), F());
+  node_ptr nl = Compile_detexpr2bexpr_list(enc, op(NEXT, op(AND, b, c)));
+  EXPECT_EQ(nl, ExprMgr_and(t.expr(), op(NEXT, b), op(NEXT, c)));
+  EXPECT_EQ(Compile_detexpr2bexpr_list(enc, nullptr), nullptr);
+  // b at time 2 and next(c) at time 2 is c at time 3.
+  node_ptr timed = Compile_expr2bexpr(enc, nullptr, op(ATTIME, op(AND, b, op(NEXT, c)), t.num(2)));
+  EXPECT_EQ(timed, ExprMgr_and(t.expr(), ExprMgr_attime(t.expr(), b, 2, st), ExprMgr_attime(t.expr(), c, 3, st)));
 }
 
 }  // namespace

@@ -490,6 +490,24 @@ TEST_F(Ltl2SmvTest, SeveralFormulasGiveOneModuleEach)
   NodeList_destroy(fs);
 }
 
+TEST_F(Ltl2SmvTest, LongConjunctionsTranslateInLinearSize)
+{
+  // A deep chain of conjunctions over distinct eventualities, and the same
+  // eventuality repeated: one name and one justice per distinct subformula.
+  const int n = 3000;
+  node_ptr f = nullptr, g = nullptr;
+  for (int i = 0; i < n; ++i) {
+    node_ptr fi = op(OP_FUTURE, t_.atom(("p" + std::to_string(i)).c_str()));
+    f = f == nullptr ? fi : op(AND, f, fi);
+    g = g == nullptr ? op(OP_FUTURE, p()) : op(AND, g, op(OP_NEXT, op(OP_FUTURE, p())));
+  }
+  node_ptr m = ltl2smv(st(), 0, f);
+  EXPECT_EQ(n, count_sections(m, JUSTICE));
+  EXPECT_EQ(n, count_list(m, VAR));
+  node_ptr mg = ltl2smv(st(), 0, g);
+  EXPECT_EQ(1, count_sections(mg, JUSTICE));
+}
+
 TEST_F(Ltl2SmvTest, OperatorsOutsideTheLogicAreRefused)
 {
   for (int type : {RELEASES, AG, EX, TRIGGERED}) {

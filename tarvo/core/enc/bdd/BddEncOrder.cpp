@@ -1,0 +1,224 @@
+// The variable order of the BDD encoding: rebuilding the package's order to
+// follow a wanted list of bits, forcing the order of every committed bit from
+// ordering groups or an order file, and reading and writing the order.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/dd/VarsHandler.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc_private.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/enc/utils/OrdGroups.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/StreamMgr.h"
+
+namespace {
+
+int verbose(BddEnc_ptr self) {
+  return get_verbose_level((OptsHandler_ptr)TarvoEnv_get_value(self->environment, ENV_OPTS_HANDLER));
+}
+Logger_ptr logger(BddEnc_ptr self) { return (Logger_ptr)TarvoEnv_get_value(self->environment, ENV_LOGGER); }
+
+std::vector<node_ptr> to_vector(NodeList_ptr l) {
+  std::vector<node_ptr> v;
+  for (ListIter_ptr it = NodeList_get_first_iter(l); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    v.push_back((node_ptr)NodeList_get_elem_at(l, it));
+  }
+  return v;
+}
+
+// The bits of every committed scalar layer, in the base's layer order.
+std::vector<node_ptr> committed_bits(BddEnc_ptr self) {
+  std::vector<node_ptr> bits;
+  std::unordered_set<node_ptr> seen;
+  for (node_ptr b : to_vector(BaseEnc_get_committed_layers(self))) {
+    auto layer = (SymbLayer_ptr)b;
+    const char* name = SymbLayer_get_name(layer);
+    if (BoolEnc_is_bool_layer(name)) continue;
+    SymbLayerIter iter;
+    for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter);
+         SymbLayer_iter_next(layer, &iter)) {
+      node_ptr var = SymbLayer_iter_get_symbol(layer, &iter);
+      std::vector<node_ptr> contrib;
+      if (SymbTable_is_symbol_bool_var(self->symb_table, var)) {
+        contrib.push_back(var);
+      } else if (BoolEnc_get_var_encoding(self->bool_enc, var) != nullptr) {
+        NodeList_ptr l = BoolEnc_get_var_bits(self->bool_enc, var);
+        contrib = to_vector(l);
+        NodeList_destroy(l);
+      }
+      for (node_ptr x : contrib) {
+        if (self->name_to_index.count(x) && self->name_to_index[x] != 0 && seen.insert(x).second) bits.push_back(x);
+      }
+    }
+  }
+  return bits;
+}
+
+}  // namespace
+
+void bdd_enc_shuffle_variables_order(BddEnc_ptr self, NodeList_ptr wanted) {
+  const int size = dd_get_size(self->dd);
+  std::vector<int> order(size + 1, 0);
+  std::vector<bool> used(size + 1, false);
+  int p = 1;
+  bool changed = false;
+  std::vector<node_ptr> w = to_vector(wanted);
+  std::unordered_set<node_ptr> in_w(w.begin(), w.end());
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(self->environment, ENV_NODE_MGR);
+  for (node_ptr b : w) {
+    const int x = BddEnc_get_var_index_from_name(self, b);
+    order[p] = x;
+    used[x] = true;
+    if (dd_get_level_at_index(self->dd, x) != p) changed = true;
+    if (node_get_type(b) != NEXT && SymbTable_is_symbol_state_var(self->symb_table, b) &&
+        !in_w.count(NodeMgr_find_node(nodes, NEXT, b, nullptr))) {
+      const int y = self->current_to_next[x];
+      order[p + 1] = y;
+      used[y] = true;
+      if (dd_get_level_at_index(self->dd, y) != p + 1) changed = true;
+      p += 2;
+    } else {
+      p += 1;
+    }
+  }
+  for (int j = 1; j < size && p < size; ++j) {
+    if (used[j]) continue;
+    order[p] = j;
+    if (dd_get_level_at_index(self->dd, j) != p) changed = true;
+    ++p;
+  }
+  if (changed) {
+    dd_set_order(self->dd, order.data());
+  } else if (verbose(self) > 5) {
+    Logger_log(logger(self), "(No reordering was needed)\n");
+  }
+}
+
+void BddEnc_force_order(BddEnc_ptr self, OrdGroups_ptr groups) {
+  std::vector<node_ptr> all = committed_bits(self);
+  std::unordered_set<node_ptr> in_all(all.begin(), all.end());
+  std::vector<node_ptr> wanted;
+  std::unordered_set<node_ptr> taken;
+  std::vector<std::vector<node_ptr>> new_groups;
+  int cursor = 0;
+  for (node_ptr b : all) {
+    const int k = OrdGroups_get_var_group(groups, b);
+    if (k >= 0) {
+      for (int g = cursor; g <= k; ++g) {
+        std::vector<node_ptr> made;
+        for (node_ptr v : to_vector(OrdGroups_get_vars_in_group(groups, g))) {
+          if (in_all.count(v) && taken.insert(v).second) {
+            wanted.push_back(v);
+            made.push_back(v);
+          }
+        }
+        if (!made.empty()) new_groups.push_back(made);
+      }
+      cursor = std::max(cursor, k + 1);
+    } else if (taken.insert(b).second) {
+      wanted.push_back(b);
+    }
+  }
+  bdd_enc_suspend_reordering(self);
+  NodeList_ptr list = NodeList_create();
+  for (node_ptr b : wanted) NodeList_append(list, b);
+  if (verbose(self) > 4) Logger_log(logger(self), "BddEnc: Reshuffling all layers....");
+  bdd_enc_shuffle_variables_order(self, list);
+  if (verbose(self) > 1) Logger_log(logger(self), "done\n");
+  NodeList_destroy(list);
+  VarsHandler_update_levels(self->vars_handler);
+  for (const auto& g : new_groups) {
+    const bool state = SymbTable_is_symbol_state_var(self->symb_table, g.front());
+    const int chunk = state ? 2 : 1;
+    const int size = chunk * (int)g.size();
+    const int level = dd_get_level_at_index(self->dd, self->name_to_index[g.front()]);
+    SymbLayer_ptr layer = SymbTable_variable_get_layer(self->symb_table, g.front());
+    if (VarsHandler_can_group(self->vars_handler, level, size, chunk)) {
+      int obtained = 0;
+      self->layer_blocks[layer].push_back(
+          VarsHandler_reserve_group(self->vars_handler, level, size, chunk, true, &obtained));
+    }
+  }
+  bdd_enc_resume_reordering(self);
+}
+
+void BddEnc_force_order_from_file(BddEnc_ptr self, FILE* file) {
+  std::string text;
+  char buf[16384];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
+  NodeList_ptr names = enc_utils_read_order_names(self->environment, text.c_str());
+  OrdGroups_ptr groups = enc_utils_create_vars_ord_groups(self->bool_enc, names);
+  NodeList_destroy(names);
+  BddEnc_force_order(self, groups);
+  OrdGroups_destroy(groups);
+}
+
+NodeList_ptr BddEnc_get_var_ordering(BddEnc_ptr self, int dump_type) {
+  NodeList_ptr list = NodeList_create();
+  std::unordered_set<node_ptr> seen;
+  const int size = dd_get_size(self->dd);
+  for (int level = 1; level < size; ++level) {
+    const int index = dd_get_index_at_level(self->dd, level);
+    if ((size_t)index >= self->index_to_name.size()) continue;
+    node_ptr name = self->index_to_name[index];
+    if (name == nullptr || node_get_type(name) == NEXT) continue;
+    if (dump_type != 1 && BoolEnc_is_var_bit(self->bool_enc, name)) {
+      name = BoolEnc_get_scalar_var_from_bit(self->bool_enc, name);
+    }
+    if (seen.insert(name).second) NodeList_append(list, name);
+  }
+  return list;
+}
+
+int BddEnc_write_var_ordering(BddEnc_ptr self, const char* file_name, int dump_type) {
+  auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(self->environment, ENV_OPTS_HANDLER);
+  ErrorMgr_ptr errors = ErrorMgr_of(self->environment);
+  const bool named = file_name != nullptr && file_name[0] != '\0';
+  if (file_name != nullptr) {
+    const char* current = get_output_order_file(opts);
+    if (current == nullptr || std::string(current) != file_name) set_output_order_file(opts, file_name);
+  }
+  NodeList_ptr list = BddEnc_get_var_ordering(self, dump_type);
+  FILE* out;
+  if (named) {
+    out = fopen(file_name, "w");
+    if (out == nullptr) {
+      NodeList_destroy(list);
+      ErrorMgr_rpterr(errors, "output_order: unable to open file %s", file_name);
+    }
+  } else {
+    out = StreamMgr_get_output_stream((StreamMgr_ptr)TarvoEnv_get_value(self->environment, ENV_STREAM_MANAGER));
+  }
+  auto* printer = (MasterPrinter_ptr)TarvoEnv_get_value(self->environment, ENV_WFF_PRINTER);
+  for (node_ptr name : to_vector(list)) {
+    print_node(printer, out, name);
+    fprintf(out, "\n");
+  }
+  NodeList_destroy(list);
+  if (named) {
+    if (fclose(out) != 0) ErrorMgr_rpterr(errors, "cannot close %s", file_name);
+  } else {
+    fflush(out);
+  }
+  return 0;
+}
+
+int BddEnc_get_reordering_count(const BddEnc_ptr self) {
+  return dd_get_reorderings(self->dd) - self->reorderings_at_reset;
+}
+
+void BddEnc_reset_reordering_count(BddEnc_ptr self) { self->reorderings_at_reset = dd_get_reorderings(self->dd); }

@@ -1,0 +1,437 @@
+// Machine builder: expression-level, boolean and BDD machines from a flat
+// hierarchy, with caches keyed by the normalised sections.
+#include "tarvo/core/fsm/FsmBuilder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/bdd/FairnessList.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/trans/bdd/BddTrans.h"
+#include "tarvo/core/trans/bdd/ClusterList.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+// Names of an identifier-list text (the reader of variable-order files).
+NodeList_ptr enc_utils_read_order_names(TarvoEnv_ptr env, const char* text);
+
+namespace {
+
+struct HierKey {
+  FlatHierarchy_ptr hierarchy;  // own copy
+  Set_t vars;                   // own copy
+  SexpFsm_ptr value;            // a SexpFsm or a BoolSexpFsm
+};
+
+struct BddKey {
+  SexpFsm_ptr sexp;  // own copy
+  Set_t vars;
+  TransType type;
+  bdd_handle s, i, n;
+  BddFsm_ptr value;
+};
+
+}  // namespace
+
+struct FsmBuilder_TAG : EnvObject_TAG {
+  std::unordered_set<node_ptr>* dup_hash;
+  std::vector<BddKey>* bdd_fsm_cache;
+  std::vector<HierKey>* scalar_fsm_cache;
+  std::vector<HierKey>* bool_fsm_cache;
+};
+
+namespace {
+
+TarvoEnv_ptr env_of(FsmBuilder_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
+NodeMgr_ptr nodes_of(FsmBuilder_ptr self) { return (NodeMgr_ptr)TarvoEnv_get_value(env_of(self), ENV_NODE_MGR); }
+ExprMgr_ptr exprs_of(FsmBuilder_ptr self) { return (ExprMgr_ptr)TarvoEnv_get_value(env_of(self), ENV_EXPR_MANAGER); }
+
+node_ptr normalise(FsmBuilder_ptr self, node_ptr n) {
+  return MasterNormalizer_normalize_node((MasterNormalizer_ptr)TarvoEnv_get_value(env_of(self), ENV_NODE_NORMALIZER), n);
+}
+
+node_ptr and_node(FsmBuilder_ptr self, node_ptr a, node_ptr b) { return NodeMgr_find_node(nodes_of(self), AND, a, b); }
+
+node_ptr hierarchy_id(FsmBuilder_ptr self, FlatHierarchy_ptr h) {
+  node_ptr id = and_node(self, FlatHierarchy_get_init(h), FlatHierarchy_get_assign(h));
+  id = and_node(self, FlatHierarchy_get_invar(h), id);
+  id = and_node(self, FlatHierarchy_get_trans(h), id);
+  id = and_node(self, FlatHierarchy_get_input(h), id);
+  id = and_node(self, FlatHierarchy_get_justice(h), id);
+  id = and_node(self, FlatHierarchy_get_compassion(h), id);
+  return normalise(self, id);
+}
+
+node_ptr sexp_fsm_id(FsmBuilder_ptr self, SexpFsm_ptr m) {
+  node_ptr id = and_node(self, SexpFsm_get_trans(m), SexpFsm_get_init(m));
+  id = and_node(self, SexpFsm_get_invar(m), id);
+  id = and_node(self, SexpFsm_get_input(m), id);
+  id = and_node(self, SexpFsm_get_justice(m), id);
+  id = and_node(self, SexpFsm_get_compassion(m), id);
+  return normalise(self, id);
+}
+
+void log_cached(FsmBuilder_ptr self, const char* kind) {
+  OptsHandler_ptr opts = OptsHandler_of(env_of(self));
+  if (get_verbose_level(opts) >= 2) {
+    Logger_log(Logger_of(env_of(self)), "FsmBuilder: Create %s fsm -> Returning previously cached FSM\n", kind);
+  }
+}
+
+HierKey* lookup_hier(FsmBuilder_ptr self, std::vector<HierKey>& cache, FlatHierarchy_ptr h, Set_t vars) {
+  node_ptr id = hierarchy_id(self, h);
+  for (HierKey& k : cache) {
+    if (hierarchy_id(self, k.hierarchy) == id && Set_Equals(k.vars, vars)) return &k;
+  }
+  return nullptr;
+}
+
+bool infinite_vars(SymbTable_ptr st, Set_t vars) {
+  SET_FOREACH(vars, it) {
+    SymbType_ptr t = SymbTable_get_symbol_type(st, (node_ptr)Set_GetMember(vars, it));
+    if (t != nullptr && (SymbType_is_infinite_precision(t) || SymbType_is_wordarray(t) || SymbType_is_intarray(t))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Commits to the encoding every layer holding a machine variable.
+void check_bddenc(BddEnc_ptr enc, Set_t vars) {
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  SET_FOREACH(vars, it) {
+    SymbLayer_ptr layer = SymbTable_variable_get_layer(st, (node_ptr)Set_GetMember(vars, it));
+    if (layer == nullptr) continue;
+    const char* name = SymbLayer_get_name(layer);
+    if (!BaseEnc_layer_occurs(BASE_ENC(enc), name)) BaseEnc_commit_layer(BASE_ENC(enc), name);
+  }
+}
+
+// The machine's variables ordered by the trans order file, or by the
+// encoding's variable order.
+Set_t order_vars_list(FsmBuilder_ptr self, BddEnc_ptr enc, SexpFsm_ptr m) {
+  TarvoEnv_ptr env = env_of(self);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  Logger_ptr log = Logger_of(env);
+  NodeList_ptr order = nullptr;
+  if (opt_trans_order_file(opts)) {
+    const char* file = get_trans_order_file(opts);
+    Logger_vlog(log, opts, 2, "Reading the trans variable ordering from file '%s'\n", file);
+    FILE* f = fopen(file, "r");
+    if (f == nullptr) {
+      fprintf(StreamMgr_get_error_stream(StreamMgr_of(env)), "While opening the specified trans ordering file:\n");
+      ErrorMgr_error_file_not_found(ErrorMgr_of(env), file);
+    }
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    fclose(f);
+    order = enc_utils_read_order_names(env, text.c_str());
+  } else {
+    Logger_vlog(log, opts, 2, "Reading the trans variable ordering from the BDD encoder\n");
+    order = BddEnc_get_var_ordering(enc, 2);
+  }
+  Set_t sorted = Compile_make_sorted_vars_list_from_order(SexpFsm_get_symb_table(m), SexpFsm_get_vars_list(m), order);
+  NodeList_destroy(order);
+  return sorted;
+}
+
+struct Clusterizer {
+  FsmBuilder_ptr self;
+  BddEnc_ptr enc;
+  DDMgr_ptr dd;
+  ClusterList_ptr list;
+  std::vector<bdd_handle> seen;
+
+  bool is_seen(bdd_handle b) const {
+    for (bdd_handle s : seen)
+      if (s == b) return true;
+    return false;
+  }
+
+  void add(bdd_handle b) {
+    Cluster_ptr c = Cluster_create(dd);
+    Cluster_set_trans(c, dd, b);
+    ClusterList_append_cluster(list, c);
+  }
+
+  // Left-to-right over the AND tree, iteratively (deep conjunctions).
+  void run(node_ptr top) {
+    if (top == nullptr) return;
+    OptsHandler_ptr opts = OptsHandler_of(env_of(self));
+    Logger_ptr log = Logger_of(env_of(self));
+    std::vector<node_ptr> stack{top};
+    while (!stack.empty()) {
+      node_ptr x = stack.back();
+      stack.pop_back();
+      if (x == nullptr) continue;
+      tarvo_yylineno = node_get_lineno(x);
+      if (node_get_type(x) == AND) {
+        stack.push_back(cdr(x));
+        stack.push_back(car(x));
+        continue;
+      }
+      bdd_handle b = BddEnc_expr_to_bdd(enc, x, nullptr);
+      if (is_seen(b)) {
+        bdd_free(dd, b);
+        continue;
+      }
+      if (!bdd_is_true(dd, b) || x == top) {
+        add(b);
+        if (opt_verbose_level_gt(opts, 3)) {
+          Logger_log(log, "FsmBuilder: created cluster for expression");
+          if (opt_verbose_level_gt(opts, 5)) {
+            Logger_nlog(log, (MasterPrinter_ptr)TarvoEnv_get_value(env_of(self), ENV_WFF_PRINTER), ": %N", x);
+          }
+          Logger_log(log, "\n");
+        }
+      }
+      seen.push_back(b);
+    }
+    if (node_get_type(top) == AND && ClusterList_length(list) == 0) {
+      bdd_handle t = bdd_true(dd);
+      add(t);
+      bdd_free(dd, t);
+      Logger_vlog(log, opts, 3, "FsmBuilder: created cluster for expression: True\n");
+    }
+  }
+
+  ~Clusterizer() {
+    for (bdd_handle b : seen) bdd_free(dd, b);
+  }
+};
+
+node_ptr remove_dupl(FsmBuilder_ptr self, node_ptr top) {
+  // Post-order: a node already marked (or null) becomes TRUE.
+  ExprMgr_ptr em = exprs_of(self);
+  std::vector<std::pair<node_ptr, int>> work{{top, 0}};
+  std::vector<node_ptr> results;
+  while (!work.empty()) {
+    auto [n, state] = work.back();
+    work.pop_back();
+    if (state == 0) {
+      if (n == nullptr || self->dup_hash->count(n)) {
+        results.push_back(ExprMgr_true(em));
+      } else if (node_get_type(n) == AND) {
+        work.push_back({n, 1});
+        work.push_back({cdr(n), 0});
+        work.push_back({car(n), 0});
+      } else {
+        self->dup_hash->insert(n);
+        results.push_back(n);
+      }
+    } else {
+      node_ptr r = results.back();
+      results.pop_back();
+      node_ptr l = results.back();
+      results.pop_back();
+      results.push_back(ExprMgr_and(em, l, r));
+      self->dup_hash->insert(n);
+    }
+  }
+  return results.back();
+}
+
+void fsm_builder_finalize(Object_ptr object, void*) {
+  FsmBuilder_ptr self = (FsmBuilder_ptr)object;
+  DDMgr_ptr dd = (DDMgr_ptr)TarvoEnv_get_value(env_of(self), ENV_DD_MGR);
+  for (BddKey& k : *self->bdd_fsm_cache) {
+    Set_ReleaseSet(k.vars);
+    SexpFsm_destroy(k.sexp);
+    for (bdd_handle c : {k.s, k.i, k.n}) bdd_free(dd, c);
+    BddFsm_destroy(k.value);
+  }
+  for (auto* cache : {self->scalar_fsm_cache, self->bool_fsm_cache}) {
+    for (HierKey& k : *cache) {
+      Set_ReleaseSet(k.vars);
+      FlatHierarchy_destroy(k.hierarchy);
+      SexpFsm_destroy(k.value);
+    }
+  }
+  delete self->dup_hash;
+  delete self->bdd_fsm_cache;
+  delete self->scalar_fsm_cache;
+  delete self->bool_fsm_cache;
+  env_object_deinit(ENV_OBJECT(self));
+  delete self;
+}
+
+}  // namespace
+
+FsmBuilder_ptr FsmBuilder_create(TarvoEnv_ptr env) {
+  FsmBuilder_ptr self = new FsmBuilder_TAG();
+  env_object_init(ENV_OBJECT(self), env);
+  self->dup_hash = new std::unordered_set<node_ptr>();
+  self->bdd_fsm_cache = new std::vector<BddKey>();
+  self->scalar_fsm_cache = new std::vector<HierKey>();
+  self->bool_fsm_cache = new std::vector<HierKey>();
+  OBJECT(self)->finalize = fsm_builder_finalize;
+  return self;
+}
+
+void FsmBuilder_destroy(FsmBuilder_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+
+SexpFsm_ptr FsmBuilder_create_scalar_sexp_fsm(FsmBuilder_ptr self, FlatHierarchy_ptr h, Set_t vars) {
+  if (HierKey* k = lookup_hier(self, *self->scalar_fsm_cache, h, vars)) {
+    log_cached(self, "scalar");
+    return SexpFsm_copy(k->value);
+  }
+  FlatHierarchy_calculate_vars_constraints(h);
+  FlatHierarchy_ptr copy = FlatHierarchy_copy(h);
+  FlatHierarchy_set_init(copy, nullptr);
+  FlatHierarchy_set_invar(copy, nullptr);
+  FlatHierarchy_set_trans(copy, nullptr);
+  FlatHierarchy_set_input(copy, nullptr);
+  SexpFsm_ptr m = SexpFsm_create(copy, vars);
+  FlatHierarchy_destroy(copy);
+  self->scalar_fsm_cache->push_back(HierKey{FlatHierarchy_copy(h), Set_Copy(vars), SexpFsm_copy(m)});
+  return m;
+}
+
+BoolSexpFsm_ptr FsmBuilder_create_boolean_sexp_fsm(FsmBuilder_ptr self, FlatHierarchy_ptr h, Set_t vars,
+                                                   BddEnc_ptr enc, SymbLayer_ptr det_layer) {
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  ErrorMgr_ptr errors = ErrorMgr_of(env_of(self));
+  if (infinite_vars(st, vars)) {
+    ErrorMgr_rpterr(errors, "Impossible to build a boolean FSM with infinite precision variables");
+  }
+  if (SymbTable_get_functions_num(st) > 0) {
+    ErrorMgr_rpterr(errors, "Impossible to build a boolean FSM with uninterpreted functions");
+  }
+  if (HierKey* k = lookup_hier(self, *self->bool_fsm_cache, h, vars)) {
+    log_cached(self, "boolean");
+    return BoolSexpFsm_copy(BOOL_SEXP_FSM(k->value));
+  }
+  FlatHierarchy_calculate_vars_constraints(h);
+  FlatHierarchy_ptr copy = FlatHierarchy_copy(h);
+  FlatHierarchy_set_init(copy, nullptr);
+  FlatHierarchy_set_invar(copy, nullptr);
+  FlatHierarchy_set_trans(copy, nullptr);
+  FlatHierarchy_set_input(copy, nullptr);
+  BoolSexpFsm_ptr m = BoolSexpFsm_create(copy, vars, enc, det_layer);
+  FlatHierarchy_destroy(copy);
+  self->bool_fsm_cache->push_back(
+      HierKey{FlatHierarchy_copy(h), Set_Copy(vars), SEXP_FSM(BoolSexpFsm_copy(m))});
+  return m;
+}
+
+BddFsm_ptr FsmBuilder_create_bdd_fsm(FsmBuilder_ptr self, BddEnc_ptr enc, SexpFsm_ptr m, TransType type) {
+  check_bddenc(enc, SexpFsm_get_vars(m));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  // The cubes are released also when an error unwinds the construction.
+  struct Cubes {
+    DDMgr_ptr dd;
+    bdd_handle c[3];
+    ~Cubes() {
+      for (bdd_handle b : c) bdd_free(dd, b);
+    }
+  } cubes{dd, {BddEnc_get_state_vars_cube(enc), BddEnc_get_input_vars_cube(enc),
+               BddEnc_get_next_state_vars_cube(enc)}};
+  return FsmBuilder_create_bdd_fsm_of_vars(self, m, type, enc, cubes.c[0], cubes.c[1], cubes.c[2]);
+}
+
+BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr m, TransType type, BddEnc_ptr enc,
+                                             bdd_handle s, bdd_handle i, bdd_handle n) {
+  TarvoEnv_ptr env = env_of(self);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  SymbTable_ptr st = SexpFsm_get_symb_table(m);
+  Set_t vars = SexpFsm_get_vars(m);
+  if (infinite_vars(st, vars)) ErrorMgr_rpterr(errors, "Impossible to build a BDD FSM with infinite precision variables");
+  if (SymbTable_get_functions_num(st) > 0) {
+    ErrorMgr_rpterr(errors, "Impossible to build a BDD FSM with uninterpreted functions");
+  }
+  check_bddenc(enc, vars);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+
+  node_ptr id = sexp_fsm_id(self, m);
+  for (BddKey& k : *self->bdd_fsm_cache) {
+    if (sexp_fsm_id(self, k.sexp) == id && Set_Equals(k.vars, vars) && k.type == type && k.s == s && k.i == i &&
+        k.n == n) {
+      log_cached(self, "bdd");
+      return BddFsm_copy(k.value);
+    }
+  }
+
+  ExprMgr_ptr em = exprs_of(self);
+  Set_t ordered = order_vars_list(self, enc, m);
+  node_ptr trans = SexpFsm_get_trans(m);
+  SET_FOREACH(ordered, it) {
+    trans = ExprMgr_and_nil(em, trans, SexpFsm_get_var_trans(m, (node_ptr)Set_GetMember(ordered, it)));
+  }
+  Set_ReleaseSet(ordered);
+  Set_t deps = Formula_GetDependencies(st, trans, nullptr);
+  const bool bad = infinite_vars(st, deps);
+  Set_ReleaseSet(deps);
+  if (bad) ErrorMgr_rpterr(errors, "Impossible to build a BDD FSM with infinite precision variables");
+
+  ClusterList_ptr clusters = ClusterList_create(dd);
+  {
+    Clusterizer c{self, enc, dd, clusters, {}};
+    c.run(trans);
+  }
+  ClusterOptions_ptr co = ClusterOptions_create(OptsHandler_of(env));
+  BddTrans_ptr bt = BddTrans_create(dd, clusters, s, i, n, type, co);
+  ClusterList_destroy(clusters);
+  ClusterOptions_destroy(co);
+
+  JusticeList_ptr justice = JusticeList_create(dd);
+  for (node_ptr l = SexpFsm_get_justice(m); l != nullptr; l = cdr(l)) {
+    bdd_handle p = BddEnc_expr_to_bdd(enc, car(l), nullptr);
+    JusticeList_append_p(justice, p);
+    bdd_free(dd, p);
+  }
+  CompassionList_ptr compassion = CompassionList_create(dd);
+  for (node_ptr l = SexpFsm_get_compassion(m); l != nullptr; l = cdr(l)) {
+    bdd_handle p = BddEnc_expr_to_bdd(enc, car(car(l)), nullptr);
+    bdd_handle q = BddEnc_expr_to_bdd(enc, cdr(car(l)), nullptr);
+    CompassionList_append_p_q(compassion, p, q);
+    bdd_free(dd, p);
+    bdd_free(dd, q);
+  }
+  auto section = [&](node_ptr e) { return e != nullptr ? BddEnc_expr_to_bdd(enc, e, nullptr) : bdd_true(dd); };
+  bdd_handle init = section(SexpFsm_get_init(m));
+  bdd_handle invar = section(SexpFsm_get_invar(m));
+  bdd_handle input = section(SexpFsm_get_input(m));
+  BddFsm_ptr fsm = BddFsm_create(enc, init, invar, input, bt, justice, compassion);
+  for (bdd_handle b : {init, invar, input}) bdd_free(dd, b);
+
+  self->bdd_fsm_cache->push_back(
+      BddKey{SexpFsm_copy(m), Set_Copy(vars), type, bdd_dup(s), bdd_dup(i), bdd_dup(n), BddFsm_copy(fsm)});
+  return fsm;
+}
+
+ClusterList_ptr FsmBuilder_clusterize_expr(FsmBuilder_ptr self, BddEnc_ptr enc, node_ptr expr) {
+  self->dup_hash->clear();
+  node_ptr x = remove_dupl(self, expr);
+  self->dup_hash->clear();
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  ClusterList_ptr list = ClusterList_create(dd);
+  Clusterizer c{self, enc, dd, list, {}};
+  c.run(x);
+  return list;
+}

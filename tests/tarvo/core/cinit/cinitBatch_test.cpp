@@ -1,0 +1,72 @@
+// The batch driver: its refusals end the process with status 1 and their
+// messages; listing the properties of a model returns normally.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/opt/opt.h"
+
+namespace {
+
+struct Batch : ::testing::Test {
+  TarvoEnv_ptr env = nullptr;
+  std::string dir;
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TarvoCore_init_data();
+    env = TarvoEnv_create();
+    TarvoCore_init(env, nullptr, 0);
+    char templ[] = "/tmp/zelk_batch_XXXXXX";
+    dir = mkdtemp(templ);
+  }
+  void TearDown() override {
+    TarvoCore_quit_extended(env, false);
+    TarvoEnv_destroy(env);
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (system(cmd.c_str()) != 0) ADD_FAILURE();
+  }
+  std::string write(const char* name, const char* text) {
+    std::string path = dir + "/" + name;
+    FILE* f = fopen(path.c_str(), "w");
+    fputs(text, f);
+    fclose(f);
+    return path;
+  }
+};
+
+TEST_F(Batch, RefusalsEndTheProcess) {
+  EXPECT_EXIT(CInit_batch_main(env), testing::ExitedWithCode(1),
+              "Input file is \\(null\\). You must set the input file before.\n\nAborting batch mode");
+  set_input_file(OptsHandler_of(env), (dir + "/missing.smv").c_str());
+  EXPECT_EXIT(CInit_batch_main(env), testing::ExitedWithCode(1), "Aborting batch mode");
+  // A model that reads and flattens: checking needs the encodings, which
+  // this version does not build, so the run is refused rather than
+  // reported as done.
+  set_input_file(OptsHandler_of(env), write("m.smv", "MODULE main\nVAR x : boolean;\n").c_str());
+  EXPECT_EXIT(CInit_batch_main(env), testing::ExitedWithCode(1),
+              "Batch model checking is not available");
+}
+
+TEST_F(Batch, WritesTheFlatModelBeforeRefusing) {
+  set_input_file(OptsHandler_of(env), write("m.smv", "MODULE main\nVAR x : boolean;\nINIT x\n").c_str());
+  const std::string flat = dir + "/flat.smv";
+  set_output_flatten_model_file(OptsHandler_of(env), flat.c_str());
+  // The child must write into this test's directory: fork, do not re-run.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        CInit_batch_main(env);
+      },
+      testing::ExitedWithCode(1), "Batch model checking is not available");
+  FILE* f = fopen(flat.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buf[4096] = {0};
+  size_t n = fread(buf, 1, sizeof buf - 1, f);
+  fclose(f);
+  EXPECT_NE(std::string(buf, n).find("MODULE main"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// Readiness checks of the model construction steps and their advice texts,
+// and the variable-encoding step.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "../node/pkg_test_env.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/enc.h"
+#include "tarvo/core/opt/opt.h"
+
+namespace {
+
+struct Readiness : ::testing::Test {
+  Readiness() {
+    saved = cmps;
+    cmps = cmp_struct_init();
+    Dd_init(t.env);
+  }
+  ~Readiness() override {
+    Enc_quit_encodings(t.env);
+    Dd_quit(t.env);
+    cmp_struct_quit(cmps);
+    cmps = saved;
+  }
+  // Runs a check with a temporary file; returns its answer and the text.
+  template <typename F>
+  std::pair<int, std::string> run(F check) {
+    FILE* f = tmpfile();
+    const int r = check(f);
+    rewind(f);
+    char buf[1024] = {};
+    size_t n = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    return {r, std::string(buf, n)};
+  }
+  OptsHandler_ptr opts() { return (OptsHandler_ptr)TarvoEnv_get_value(t.env, ENV_OPTS_HANDLER); }
+
+  PkgTestEnv t;
+  cmp_struct_ptr saved = nullptr;
+};
+
+TEST_F(Readiness, AdviceNamesTheCommandToRun) {
+  TarvoEnv_ptr env = t.env;
+  auto flat = run([&](FILE* f) { return Compile_check_if_flattening_was_built(env, f); });
+  EXPECT_EQ(flat, std::make_pair(1, std::string("A model must be read before. Use the \"read_model\" command.\n")));
+  EXPECT_EQ(Compile_check_if_flattening_was_built(env, nullptr), 1);
+  cmp_struct_set_read_model(cmps);
+  flat = run([&](FILE* f) { return Compile_check_if_flattening_was_built(env, f); });
+  EXPECT_EQ(flat.second, "The hierarchy must be flattened before. Use the \"flatten_hierarchy\" command.\n");
+  cmp_struct_set_flatten_hrc(cmps);
+  auto enc = run([&](FILE* f) { return Compile_check_if_encoding_was_built(env, f); });
+  EXPECT_EQ(enc, std::make_pair(1, std::string("The variables must be built before. Use the \"encode_variables\" command.\n")));
+  auto fm = run([&](FILE* f) { return Compile_check_if_flat_model_was_built(env, f, false); });
+  EXPECT_EQ(fm.second, "The flat model must be built before (Use the command \"build_flat_model\")\n");
+  cmp_struct_set_encode_variables(cmps);
+  auto model = run([&](FILE* f) { return Compile_check_if_model_was_built(env, f, false); });
+  EXPECT_EQ(model, std::make_pair(1, std::string("A model must be built before. Use the \"build_model\" command.\n")));
+  auto bmodel = run([&](FILE* f) { return Compile_check_if_bool_model_was_built(env, f, false); });
+  EXPECT_EQ(bmodel.second, "The boolean model must be built before.\n(Use the command \"build_boolean_model\")\n");
+
+  set_cone_of_influence(opts());
+  EXPECT_EQ(Compile_check_if_model_was_built(env, nullptr, false), 0);
+  model = run([&](FILE* f) { return Compile_check_if_model_was_built(env, f, true); });
+  EXPECT_EQ(model, std::make_pair(1, std::string("Model construction was delayed due to the use of Cone Of Influence.\n"
+                                                 "Use the command \"build_model -f\" to force the model construction.\n")));
+  EXPECT_EQ(Compile_check_if_bool_model_was_built(env, nullptr, false), 0);
+  bmodel = run([&](FILE* f) { return Compile_check_if_bool_model_was_built(env, f, true); });
+  EXPECT_EQ(bmodel.second, "The boolean model must be built before.\n"
+                           "(Use the command \"build_boolean_model -f\" as Cone Of Influence is enabled.)\n");
+  cmp_struct_set_build_model(cmps);
+  EXPECT_EQ(Compile_check_if_model_was_built(env, nullptr, true), 0);
+}
+
+TEST_F(Readiness, OptionalBddEncodingLeavesOutAModelWithoutEnumerations) {
+  auto* st = (SymbTable_ptr)TarvoEnv_get_value(t.env, ENV_SYMB_TABLE);
+  SymbLayer_ptr model = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(model, SymbTable_get_symbol_from_str(st, "b"), SymbType_create(t.env, SYMB_TYPE_BOOLEAN, nullptr));
+  cmp_struct_set_read_model(cmps);
+  cmp_struct_set_flatten_hrc(cmps);
+  ASSERT_EQ(Compile_encode_variables(t.env, nullptr, true), 0);
+  EXPECT_TRUE(cmp_struct_get_encode_variables(cmps));
+  auto r = run([&](FILE* f) { return Compile_check_if_model_layer_is_in_bddenc(t.env, f); });
+  EXPECT_EQ(r, std::make_pair(1, std::string("The \"encode_variable\" must be called without the \"-n\" option to "
+                                             "construct the BDD variables.\n")));
+  Enc_quit_encodings(t.env);
+  ASSERT_EQ(Compile_encode_variables(t.env, nullptr, false), 0);
+  EXPECT_EQ(Compile_check_if_model_layer_is_in_bddenc(t.env, nullptr), 0);
+  Enc_init_bool_encoding(t.env);
+  EXPECT_EQ(t.take_out(), "Warning: Boolean encoding already initialized for this environment\n");
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The boolean-expression encoding: logical layout, timed copies, layers
+// committed after timed blocks exist, index reuse, and shifts checked by
+// evaluating expressions on assignments of their variables.
+#include <map>
+
+#include "../compile/symb_table/symb_fixture.h"
+#include "tarvo/core/be/be.h"
+#include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+
+namespace {
+
+struct BeEncTest : SymbFixture {
+  BeEncTest() {
+    model = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+    SymbLayer_declare_state_var(model, top("s0"), boolean());
+    SymbLayer_declare_state_var(model, top("s1"), boolean());
+    SymbLayer_declare_frozen_var(model, top("f"), boolean());
+    SymbLayer_declare_input_var(model, top("i"), boolean());
+    benc = BoolEnc_create(st);
+    BaseEnc_commit_layer(BASE_ENC(benc), "model");
+    enc = BeEnc_create(st, benc);
+    BaseEnc_commit_layer(BASE_ENC(enc), "model");
+  }
+  ~BeEncTest() override {
+    BeEnc_destroy(enc);
+    BoolEnc_destroy(benc);
+  }
+  be_ptr var(const char* n) { return BeEnc_name_to_untimed(enc, top(n)); }
+  int idx(be_ptr v) { return BeEnc_var_to_index(enc, v); }
+  Be_Manager_ptr mgr() { return BeEnc_get_be_manager(enc); }
+
+  SymbLayer_ptr model = nullptr;
+  BoolEnc_ptr benc = nullptr;
+  BeEnc_ptr enc = nullptr;
+};
+
+TEST_F(BeEncTest, LayoutAndTimedCopies) {
+  EXPECT_EQ(BeEnc_get_state_vars_num(enc), 2);
+  EXPECT_EQ(BeEnc_get_frozen_vars_num(enc), 1);
+  EXPECT_EQ(BeEnc_get_input_vars_num(enc), 1);
+  EXPECT_TRUE(BeEnc_is_index_untimed_curr(enc, idx(var("s0"))));
+  EXPECT_TRUE(BeEnc_is_index_untimed_frozen(enc, idx(var("f"))));
+  EXPECT_TRUE(BeEnc_is_index_untimed_input(enc, idx(var("i"))));
+  be_ptr next0 = BeEnc_var_curr_to_next(enc, var("s0"));
+  EXPECT_TRUE(BeEnc_is_index_untimed_next(enc, idx(next0)));
+  EXPECT_EQ(BeEnc_var_to_name(enc, next0), t.find(NEXT, top("s0")));
+  EXPECT_EQ(BeEnc_get_max_time(enc), -1);
+
+  be_ptr s0_at0 = BeEnc_var_to_timed(enc, var("s0"), 0);
+  EXPECT_EQ(BeEnc_get_max_time(enc), 0);
+  EXPECT_EQ(BeEnc_index_to_time(enc, idx(s0_at0)), 0);
+  EXPECT_EQ(BeEnc_var_to_untimed(enc, s0_at0), var("s0"));
+  // Frozen variables have one copy for all times.
+  EXPECT_EQ(BeEnc_var_to_timed(enc, var("f"), 0), var("f"));
+  // An input at time 3 extends the blocks to time 4.
+  BeEnc_var_to_timed(enc, var("i"), 3);
+  EXPECT_EQ(BeEnc_get_max_time(enc), 4);
+  // next(s0) at time t is s0 at time t + 1.
+  EXPECT_EQ(BeEnc_var_to_timed(enc, next0, 2), BeEnc_var_to_timed(enc, var("s0"), 3));
+
+  // Iteration over untimed variables by kind.
+  const int last_state = idx(var("s1"));
+  EXPECT_EQ(BeEnc_get_next_var_index(enc, last_state, BE_VAR_TYPE_CURR | BE_VAR_TYPE_INPUT), idx(var("i")));
+  EXPECT_EQ(BeEnc_get_next_var_index(enc, last_state, BE_VAR_TYPE_CURR), -1);
+  EXPECT_TRUE(Be_IsTrue(mgr(), BeEnc_untimed_to_timed_and_interval(enc, var("s0"), 3, 2)));
+  EXPECT_TRUE(Be_IsFalse(mgr(), BeEnc_untimed_to_timed_or_interval(enc, var("s0"), 3, 2)));
+}
+
+TEST_F(BeEncTest, ShiftsKeepTheirMeaningAcrossCommits) {
+  // e = s0 & !next(s1) | i | f
+  be_ptr e = Be_Or(mgr(), Be_And(mgr(), var("s0"), Be_Not(mgr(), BeEnc_var_curr_to_next(enc, var("s1")))),
+                   Be_Or(mgr(), var("i"), var("f")));
+  be_ptr at2 = BeEnc_untimed_expr_to_timed(enc, e, 2);
+  // A second layer after timed blocks exist moves the blocks; physical
+  // indices stay, so at2 still means the same.
+  SymbLayer_ptr extra = SymbTable_create_layer(st, "extra", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(extra, top("s2"), boolean());
+  BaseEnc_commit_layer(BASE_ENC(benc), "extra");
+  BaseEnc_commit_layer(BASE_ENC(enc), "extra");
+  EXPECT_EQ(BeEnc_get_state_vars_num(enc), 3);
+  EXPECT_EQ(BeEnc_untimed_expr_to_timed(enc, e, 2), at2);
+  be_ptr s0_2 = BeEnc_name_to_timed(enc, top("s0"), 2);
+  be_ptr s1_3 = BeEnc_name_to_timed(enc, top("s1"), 3);
+  be_ptr i_2 = BeEnc_name_to_timed(enc, top("i"), 2);
+  be_ptr want = Be_Or(mgr(), Be_And(mgr(), s0_2, Be_Not(mgr(), s1_3)), Be_Or(mgr(), i_2, var("f")));
+  EXPECT_EQ(at2, want);
+  // Current to next.
+  be_ptr shifted = BeEnc_shift_curr_to_next(enc, Be_And(mgr(), var("s0"), var("f")));
+  EXPECT_EQ(shifted, Be_And(mgr(), BeEnc_var_curr_to_next(enc, var("s0")), var("f")));
+
+  // Removing a layer frees its indices; the next commit reuses them.
+  const int before = BeEnc_get_max_var_index(enc);
+  BaseEnc_remove_layer(BASE_ENC(enc), "extra");
+  EXPECT_EQ(BeEnc_get_state_vars_num(enc), 2);
+  EXPECT_EQ(BeEnc_name_to_timed(enc, top("s0"), 2), s0_2);
+  BaseEnc_commit_layer(BASE_ENC(enc), "extra");
+  EXPECT_EQ(BeEnc_get_max_var_index(enc), before);
+  EXPECT_EQ(BeEnc_untimed_expr_to_timed(enc, e, 2), at2);
+}
+
+}  // namespace

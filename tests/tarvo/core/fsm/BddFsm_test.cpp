@@ -1,0 +1,499 @@
+// The BDD machine against explicit enumeration: reachable states, images and
+// preimages of random state sets, and fair states of random small models,
+// under every partitioning method with dynamic reordering on.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "fsm_fixture.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/fsm/bdd/FairnessList.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/trans/bdd/BddTrans.h"
+#include "tarvo/core/trans/bdd/ClusterList.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+// The explicit-state graph of a model.
+struct Explicit {
+  std::vector<std::vector<int>> states, inputs;
+  std::vector<bool> valid, init;
+  std::vector<std::vector<int>> succ;  // successor state indices (any input)
+  int n = 0;
+
+  Explicit(FsmFixture& f, const RandomModel& m) {
+    states = f.all_states(m);
+    inputs = f.all_inputs(m);
+    n = (int)states.size();
+    valid.assign(n, false);
+    init.assign(n, false);
+    succ.assign(n, {});
+    std::vector<int> none;
+    for (int k = 0; k < n; ++k) {
+      valid[k] = m.invar.eval(states[k], none, none);
+      init[k] = valid[k] && m.init.eval(states[k], none, none);
+    }
+    for (int k = 0; k < n; ++k) {
+      if (!valid[k]) continue;
+      for (int k2 = 0; k2 < n; ++k2) {
+        if (!valid[k2]) continue;
+        for (auto& i : inputs) {
+          bool ok = true;
+          for (auto& c : m.trans) ok = ok && c.eval(states[k], i, states[k2]);
+          if (ok) {
+            succ[k].push_back(k2);
+            break;
+          }
+        }
+      }
+    }
+  }
+
+  std::set<int> image(const std::set<int>& x) const {
+    std::set<int> out;
+    for (int k : x)
+      if (valid[k]) out.insert(succ[k].begin(), succ[k].end());
+    return out;
+  }
+  std::set<int> preimage(const std::set<int>& x) const {
+    std::set<int> out;
+    for (int k = 0; k < n; ++k)
+      for (int k2 : succ[k])
+        if (x.count(k2)) out.insert(k);
+    return out;
+  }
+  std::set<int> reach_from(const std::set<int>& start) const {
+    std::set<int> seen(start);
+    std::deque<int> q(start.begin(), start.end());
+    while (!q.empty()) {
+      int k = q.front();
+      q.pop_front();
+      for (int k2 : succ[k])
+        if (seen.insert(k2).second) q.push_back(k2);
+    }
+    return seen;
+  }
+  std::set<int> reachable() const {
+    std::set<int> s;
+    for (int k = 0; k < n; ++k)
+      if (init[k]) s.insert(k);
+    return reach_from(s);
+  }
+  // States of U with an infinite path inside U through every justice set
+  // infinitely often: those that reach a cycle node whose strongly connected
+  // component meets every justice set.
+  std::set<int> fair(const std::set<int>& u, const std::vector<std::set<int>>& justice) const {
+    std::vector<std::set<int>> r(n);
+    for (int k : u) {
+      std::set<int> first;
+      for (int k2 : succ[k])
+        if (u.count(k2)) first.insert(k2);
+      std::set<int> seen(first);
+      std::deque<int> q(first.begin(), first.end());
+      while (!q.empty()) {
+        int a = q.front();
+        q.pop_front();
+        for (int b : succ[a])
+          if (u.count(b) && seen.insert(b).second) q.push_back(b);
+      }
+      r[k] = seen;  // reachable in one or more steps
+    }
+    std::set<int> good;
+    for (int v : u) {
+      if (!r[v].count(v)) continue;
+      bool all = true;
+      for (auto& j : justice) {
+        bool hit = false;
+        for (int w : j)
+          if (u.count(w) && (w == v || (r[v].count(w) && r[w].count(v)))) hit = true;
+        all = all && hit;
+      }
+      if (all) good.insert(v);
+    }
+    std::set<int> out;
+    for (int k : u) {
+      bool ok = good.count(k) > 0;
+      for (int g : good) ok = ok || r[k].count(g) > 0;
+      if (ok) out.insert(k);
+    }
+    return out;
+  }
+};
+
+struct Partition {
+  TransType type;
+  int threshold;
+  bool affinity;
+  bool append;
+  bool preorder;
+};
+
+const Partition kPartitions[] = {
+    {TRANS_TYPE_MONOLITHIC, 1000, true, true, false}, {TRANS_TYPE_THRESHOLD, 1000, true, true, false},
+    {TRANS_TYPE_THRESHOLD, 3, true, true, false},     {TRANS_TYPE_THRESHOLD, 3, false, false, false},
+    {TRANS_TYPE_IWLS95, 4, true, true, true},         {TRANS_TYPE_IWLS95, 1000, false, true, false},
+};
+
+struct BddFsmTest : FsmFixture {
+  BddFsm_ptr build(const RandomModel& m, const Partition& p) {
+    OptsHandler_ptr opts = OptsHandler_of(t.env);
+    set_conj_part_threshold(opts, p.threshold);
+    set_image_cluster_size(opts, p.threshold);
+    if (p.affinity) set_affinity(opts);
+    else unset_affinity(opts);
+    if (p.append) set_append_clusters(opts);
+    else unset_append_clusters(opts);
+    if (p.preorder) set_iwls95_preorder(opts);
+    else unset_iwls95_preorder(opts);
+    ClusterList_ptr cl = ClusterList_create(dd);
+    for (auto& c : m.trans) {
+      Cluster_ptr cluster = Cluster_create(dd);
+      bdd_handle b = BddEnc_expr_to_bdd(enc, c.node, nullptr);
+      Cluster_set_trans(cluster, dd, b);
+      bdd_free(dd, b);
+      ClusterList_append_cluster(cl, cluster);
+    }
+    ClusterOptions_ptr co = ClusterOptions_create(opts);
+    bdd_handle s = BddEnc_get_state_vars_cube(enc), i = BddEnc_get_input_vars_cube(enc),
+               n = BddEnc_get_next_state_vars_cube(enc);
+    BddTrans_ptr trans = BddTrans_create(dd, cl, s, i, n, p.type, co);
+    ClusterList_destroy(cl);
+    ClusterOptions_destroy(co);
+    for (bdd_handle c : {s, i, n}) bdd_free(dd, c);
+    JusticeList_ptr just = JusticeList_create(dd);
+    for (auto& j : m.justice) {
+      bdd_handle b = BddEnc_expr_to_bdd(enc, j.node, nullptr);
+      JusticeList_append_p(just, b);
+      bdd_free(dd, b);
+    }
+    CompassionList_ptr comp = CompassionList_create(dd);
+    for (auto& pq : m.compassion) {
+      bdd_handle a = BddEnc_expr_to_bdd(enc, pq.first.node, nullptr);
+      bdd_handle b = BddEnc_expr_to_bdd(enc, pq.second.node, nullptr);
+      CompassionList_append_p_q(comp, a, b);
+      bdd_free(dd, a);
+      bdd_free(dd, b);
+    }
+    bdd_handle init = BddEnc_expr_to_bdd(enc, m.init.node, nullptr);
+    bdd_handle invar = BddEnc_expr_to_bdd(enc, m.invar.node, nullptr);
+    bdd_handle one = bdd_true(dd);
+    BddFsm_ptr fsm = BddFsm_create(enc, init, invar, one, trans, just, comp);
+    for (bdd_handle c : {init, invar, one}) bdd_free(dd, c);
+    return fsm;
+  }
+
+  void random_model(RandomModel& m, std::mt19937& rng, int nbool, bool with_enum, int ninputs) {
+    make_model(m, rng, nbool, with_enum, ninputs);
+    ExprMgr_ptr em = t.expr();
+    m.init = random_expr(m, rng, 2, false, false);
+    m.invar = rng() % 3 == 0 ? random_expr(m, rng, 2, false, false)
+                             : RExpr{ExprMgr_true(em), [](auto&, auto&, auto&) { return true; }};
+    if (with_enum) {
+      // legal values of the enumeration only
+      node_ptr dom = ExprMgr_false(em);
+      for (int c = 0; c < 3; ++c) dom = ExprMgr_or(em, dom, ExprMgr_equal(em, m.e, t.num(c), st));
+      auto f = m.invar.eval;
+      m.invar = {ExprMgr_and(em, m.invar.node, dom), f};
+    }
+    const int nconj = 1 + (int)(rng() % 4);
+    for (int k = 0; k < nconj; ++k) m.trans.push_back(random_expr(m, rng, 3, true, true));
+    m.plain_trans = m.trans.size();
+    // next-state assignments of some booleans
+    for (int k = 0; k < nbool; ++k) {
+      if (rng() % 2) continue;
+      RExpr rhs = random_expr(m, rng, 2, false, true);
+      m.assigns.push_back({k, rhs});
+      auto frhs = rhs.eval;
+      m.trans.push_back({ExprMgr_iff(em, ExprMgr_next(em, m.bools[k], st), rhs.node),
+                         [k, frhs](auto& s, auto& i, auto& n) { return (n[k] != 0) == frhs(s, i, n); }});
+    }
+    const int nj = (int)(rng() % 3);
+    for (int k = 0; k < nj; ++k) m.justice.push_back(random_expr(m, rng, 2, false, false));
+    if (rng() % 2) m.compassion.push_back({random_expr(m, rng, 1, false, false), random_expr(m, rng, 1, false, false)});
+  }
+
+  std::set<int> expl_set(const Explicit& x, const std::set<int>& s) {
+    std::set<int> out;
+    for (int k : s)
+      if (x.valid[k]) out.insert(k);
+    return out;
+  }
+
+  bdd_handle set_bdd(const RandomModel& m, const Explicit& x, const std::set<int>& s) {
+    bdd_handle r = bdd_false(dd);
+    for (int k : s) {
+      bdd_handle b = state_bdd(m, x.states[k]);
+      bdd_or_accumulate(dd, &r, b);
+      bdd_free(dd, b);
+    }
+    return r;
+  }
+  // Compares every answer of the machine with the explicit graph.
+  void check_against(const RandomModel& m, const Explicit& x, BddFsm_ptr fsm, std::mt19937& rng, bool use_reach) {
+    const std::set<int> reach = x.reachable();
+    bdd_handle r = BddFsm_get_reachable_states(fsm);
+    EXPECT_EQ(states_in(m, r), reach);
+    bdd_free(dd, r);
+    dd_reorder(dd, 4, 0);
+    // onion rings and distances
+    std::set<int> layer, seen;
+    for (int k = 0; k < x.n; ++k)
+      if (x.init[k]) layer.insert(k);
+    int d = 0;
+    while (!layer.empty()) {
+      bdd_handle at = BddFsm_get_reachable_states_at_distance(fsm, d);
+      EXPECT_EQ(states_in(m, at), layer) << "distance " << d;
+      bdd_free(dd, at);
+      seen.insert(layer.begin(), layer.end());
+      std::set<int> next;
+      for (int k : x.image(layer))
+        if (!seen.count(k)) next.insert(k);
+      layer = next;
+      ++d;
+    }
+    EXPECT_EQ(BddFsm_get_diameter(fsm), d);
+    // states without successor and deadlocks
+    std::set<int> nosucc, dead;
+    for (int k = 0; k < x.n; ++k)
+      if (x.valid[k] && x.succ[k].empty()) nosucc.insert(k);
+    for (int k : nosucc)
+      if (reach.count(k)) dead.insert(k);
+    bdd_handle ns = BddFsm_get_not_successor_states(fsm), dl = BddFsm_get_deadlock_states(fsm);
+    EXPECT_EQ(states_in(m, ns), nosucc);
+    EXPECT_EQ(states_in(m, dl), dead);
+    EXPECT_EQ(BddFsm_is_deadlock_free(fsm), dead.empty());
+    bdd_free(dd, ns);
+    bdd_free(dd, dl);
+    for (int trial = 0; trial < 4; ++trial) {
+      std::set<int> s;
+      for (int k = 0; k < x.n; ++k)
+        if (rng() % 3 == 0) s.insert(k);
+      bdd_handle sb = set_bdd(m, x, s);
+      bdd_handle img = BddFsm_get_forward_image(fsm, sb);
+      bdd_handle pre = BddFsm_get_backward_image(fsm, sb);
+      EXPECT_EQ(states_in(m, img), x.image(expl_set(x, s)));
+      EXPECT_EQ(states_in(m, pre), x.preimage(s));
+      for (bdd_handle b : {sb, img, pre}) bdd_free(dd, b);
+    }
+    std::vector<std::set<int>> justice;
+    std::vector<int> none;
+    for (auto& j : m.justice) {
+      std::set<int> js;
+      for (int k = 0; k < x.n; ++k)
+        if (j.eval(x.states[k], none, none)) js.insert(k);
+      justice.push_back(js);
+    }
+    bdd_handle fair = BddFsm_get_fair_states(fsm);
+    std::set<int> all;
+    for (int k = 0; k < x.n; ++k)
+      if (x.valid[k]) all.insert(k);
+    EXPECT_EQ(states_in(m, fair), x.fair(use_reach ? reach : all, justice));
+    bdd_free(dd, fair);
+  }
+
+  // The model as a flat hierarchy: assignments as ASSIGN, the rest as
+  // INIT, INVAR and TRANS sections.
+  FlatHierarchy_ptr hierarchy(const RandomModel& m) {
+    ExprMgr_ptr em = t.expr();
+    FlatHierarchy_ptr h = FlatHierarchy_create(st);
+    for (const VarDecl& v : vars) FlatHierarchy_add_var(h, v.name);
+    FlatHierarchy_set_init(h, m.init.node);
+    FlatHierarchy_set_invar(h, m.invar.node);
+    node_ptr tr = nullptr;
+    for (size_t k = 0; k < m.plain_trans; ++k) tr = ExprMgr_and_nil(em, tr, m.trans[k].node);
+    FlatHierarchy_set_trans(h, tr);
+    for (auto& a : m.assigns) FlatHierarchy_insert_assign(h, ExprMgr_next(em, m.bools[a.first], st), a.second.node);
+    node_ptr just = nullptr;
+    for (auto it = m.justice.rbegin(); it != m.justice.rend(); ++it) just = NodeMgr_cons(t.nodes(), it->node, just);
+    FlatHierarchy_set_justice(h, just);
+    node_ptr comp = nullptr;
+    for (auto& pq : m.compassion)
+      comp = NodeMgr_cons(t.nodes(), NodeMgr_cons(t.nodes(), pq.first.node, pq.second.node), comp);
+    FlatHierarchy_set_compassion(h, comp);
+    return h;
+  }
+};
+
+struct BddFsmRandom : BddFsmTest, ::testing::WithParamInterface<int> {};
+
+TEST_P(BddFsmRandom, AgreesWithExplicitEnumeration) {
+  std::mt19937 rng(1000 + GetParam());
+  dd_autodyn_enable(dd, 4);  // sifting
+  RandomModel m;
+  const int nbool = 2 + (int)(rng() % 5);
+  random_model(m, rng, nbool, rng() % 2 == 0, (int)(rng() % 3));
+  const bool use_reach = GetParam() % 3 != 0;
+  if (!use_reach) unset_use_reachable_states(OptsHandler_of(t.env));
+  Explicit x(*this, m);
+  for (const Partition& p : kPartitions) {
+    SCOPED_TRACE(TransType_to_string(p.type));
+    BddFsm_ptr fsm = build(m, p);
+    check_against(m, x, fsm, rng, use_reach);
+    BddFsm_destroy(fsm);
+  }
+}
+
+// The same models through the expression-level machine and the builder.
+TEST_P(BddFsmRandom, BuilderAgreesWithExplicitEnumeration) {
+  std::mt19937 rng(1000 + GetParam());
+  dd_autodyn_enable(dd, 4);
+  RandomModel m;
+  const int nbool = 2 + (int)(rng() % 5);
+  random_model(m, rng, nbool, rng() % 2 == 0, (int)(rng() % 3));
+  const bool use_reach = GetParam() % 3 != 0;
+  if (!use_reach) unset_use_reachable_states(OptsHandler_of(t.env));
+  Explicit x(*this, m);
+  FsmBuilder_ptr builder = FsmBuilder_create(t.env);
+  FlatHierarchy_ptr h = hierarchy(m);
+  SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, h, FlatHierarchy_get_vars(h));
+  for (TransType type : {TRANS_TYPE_MONOLITHIC, TRANS_TYPE_THRESHOLD, TRANS_TYPE_IWLS95}) {
+    SCOPED_TRACE(TransType_to_string(type));
+    BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, type);
+    check_against(m, x, fsm, rng, use_reach);
+    BddFsm_destroy(fsm);
+  }
+  SexpFsm_destroy(sexp);
+  FlatHierarchy_destroy(h);
+  FsmBuilder_destroy(builder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, BddFsmRandom, ::testing::Range(0, 40));
+
+}  // namespace
+
+namespace {
+
+// A two-bit machine b0 toggles, b1 follows b0; states with b1 set have no
+// successor (conjunct !b1), so (0,1) is a reachable deadlock.
+struct MachineCheckTest : BddFsmTest {
+  RandomModel m;
+  void SetUp() override {
+    std::mt19937 rng(1);
+    make_model(m, rng, 2, false, 0);
+    ExprMgr_ptr em = t.expr();
+    node_ptr b0 = m.bools[0], b1 = m.bools[1];
+    m.init = {ExprMgr_and(em, ExprMgr_not(em, b0), ExprMgr_not(em, b1)), nullptr};
+    m.invar = {ExprMgr_true(em), nullptr};
+  }
+  void set_trans(bool deadlock) {
+    ExprMgr_ptr em = t.expr();
+    node_ptr b0 = m.bools[0], b1 = m.bools[1];
+    m.trans.clear();
+    m.trans.push_back({ExprMgr_iff(em, ExprMgr_next(em, b0, st), ExprMgr_not(em, b0)), nullptr});
+    m.trans.push_back({ExprMgr_iff(em, ExprMgr_next(em, b1, st), b0), nullptr});
+    if (deadlock) m.trans.push_back({ExprMgr_not(em, b1), nullptr});
+  }
+  std::string check(BddFsm_ptr fsm) {
+    FILE* tmp = tmpfile();
+    StreamMgr_ptr streams = StreamMgr_of(t.env);
+    FILE* old = StreamMgr_reset_output_stream(streams);
+    StreamMgr_set_output_stream(streams, tmp);
+    BddFsm_check_machine(fsm);
+    fflush(tmp);
+    rewind(tmp);
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, tmp) != nullptr) out += buf;
+    StreamMgr_reset_output_stream(streams);
+    StreamMgr_set_output_stream(streams, old);
+    fclose(tmp);
+    return out;
+  }
+};
+
+TEST_F(MachineCheckTest, TotalMachinePrintsOnlyTheTotalityReport) {
+  set_trans(false);
+  BddFsm_ptr fsm = build(m, kPartitions[1]);
+  EXPECT_EQ(check(fsm),
+            "\n##########################################################\n"
+            "The transition relation is total: No deadlock state exists\n"
+            "##########################################################\n");
+  BddFsm_destroy(fsm);
+}
+
+TEST_F(MachineCheckTest, ReachableDeadlockIsReported) {
+  set_trans(true);
+  BddFsm_ptr fsm = build(m, kPartitions[2]);
+  const std::string out = check(fsm);
+  EXPECT_NE(out.find("The transition relation is not total. A state without\nsuccessors is:\n"), std::string::npos);
+  const size_t at = out.find("The transition relation is not deadlock-free.\nA deadlock state is:\n");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_NE(out.find("b0 = FALSE", at), std::string::npos) << out;
+  EXPECT_NE(out.find("b1 = TRUE", at), std::string::npos) << out;
+  EXPECT_FALSE(BddFsm_is_total(fsm));
+  BddFsm_destroy(fsm);
+}
+
+TEST_F(MachineCheckTest, UnreachableDeadlocksAndUncomputedReachables) {
+  set_trans(true);
+  ExprMgr_ptr em = t.expr();
+  // From (0,0) with b1 := b0 & b1 the deadlock states are never reached.
+  m.trans[1] = {ExprMgr_iff(em, ExprMgr_next(em, m.bools[1], st), ExprMgr_and(em, m.bools[0], m.bools[1])), nullptr};
+  BddFsm_ptr fsm = build(m, kPartitions[0]);
+  EXPECT_NE(check(fsm).find("However, all the states without successors are\nnon-reachable, so the machine is "
+                            "deadlock-free.\n"),
+            std::string::npos);
+  BddFsm_destroy(fsm);
+  unset_use_reachable_states(OptsHandler_of(t.env));
+  fsm = build(m, kPartitions[0]);
+  EXPECT_NE(check(fsm).find("NOTE: No-successor states could be non-reachable, so\n"), std::string::npos);
+  BddFsm_destroy(fsm);
+}
+
+TEST_F(MachineCheckTest, CacheIsSharedByCopiesAndDetachedBySetters) {
+  set_trans(false);
+  BddFsm_ptr fsm = build(m, kPartitions[0]);
+  BddFsm_ptr copy = BddFsm_copy(fsm);
+  EXPECT_FALSE(BddFsm_reachable_states_computed(copy));
+  EXPECT_EQ(BddFsm_get_diameter(fsm), 3);
+  EXPECT_TRUE(BddFsm_reachable_states_computed(copy));
+  // A new init keeps the former reachable layers.
+  bdd_handle f = bdd_false(dd);
+  BddFsm_set_init(copy, f);
+  EXPECT_TRUE(BddFsm_reachable_states_computed(copy));
+  EXPECT_EQ(BddFsm_get_diameter(copy), 3);
+  bdd_free(dd, f);
+  BddFsm_destroy(copy);
+  BddFsm_destroy(fsm);
+}
+
+TEST_F(MachineCheckTest, BoundedReachabilityResumes) {
+  set_trans(false);
+  BddFsm_ptr fsm = build(m, kPartitions[1]);
+  int n = -5;
+  EXPECT_FALSE(BddFsm_compute_reachable(fsm, 0, -1, &n));
+  EXPECT_EQ(n, 1);
+  EXPECT_FALSE(BddFsm_compute_reachable(fsm, 1, -1, &n));
+  EXPECT_EQ(n, 2);
+  EXPECT_TRUE(BddFsm_compute_reachable(fsm, -1, -1, &n));
+  EXPECT_EQ(n, 3);
+  bdd_handle r = BddFsm_get_reachable_states(fsm);
+  EXPECT_EQ(BddEnc_count_states_of_bdd(enc, r), 3.0);
+  bdd_free(dd, r);
+  BddFsm_destroy(fsm);
+}
+
+TEST(JusticeEmptinessOptions, NamesAndRestore) {
+  EXPECT_EQ(Bdd_BddOregJusticeEmptinessBddAlgorithmType_from_string("EL_fwd"), 1);
+  EXPECT_EQ(Bdd_BddOregJusticeEmptinessBddAlgorithmType_from_string("el_fwd"), -1);
+  EXPECT_STREQ(Bdd_BddOregJusticeEmptinessBddAlgorithmType_to_string(2), "Unknown");
+  PkgTestEnv t;
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  unset_forward_search(opts);
+  set_counter_examples(opts);
+  const bool reach = opt_use_reachable_states(opts), tab = opt_ltl_tableau_forward_search(opts);
+  BddELFwdSavedOptions_ptr saved = Bdd_elfwd_check_set_and_save_options(t.env, BDD_ELFWD_OPT_ALL);
+  EXPECT_TRUE(Bdd_elfwd_check_options(t.env, BDD_ELFWD_OPT_ALL, false));
+  Bdd_elfwd_restore_options(t.env, BDD_ELFWD_OPT_ALL, saved);
+  EXPECT_FALSE(opt_forward_search(opts));
+  EXPECT_TRUE(opt_counter_examples(opts));
+  EXPECT_EQ(opt_use_reachable_states(opts), reach);
+  EXPECT_EQ(opt_ltl_tableau_forward_search(opts), tab);
+}
+
+}  // namespace

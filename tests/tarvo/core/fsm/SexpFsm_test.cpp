@@ -1,0 +1,210 @@
+// Expression-level machines and the machine builder on small hand-made
+// hierarchies: per-variable triples, one entry per conjunct, copies and
+// products, the boolean form, refusals, caches and conjunct clustering.
+#include <gtest/gtest.h>
+
+#include "fsm_fixture.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/bdd/FairnessList.h"
+#include "tarvo/core/trans/trans.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/trans/bdd/ClusterList.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+struct SexpFsmTest : FsmFixture {
+  node_ptr x = nullptr, y = nullptr, i = nullptr;
+  ExprMgr_ptr em = nullptr;
+  void SetUp() override {
+    em = t.expr();
+    x = add_bool("x");
+    y = add_bool("y");
+    i = add_input("i");
+    commit();
+  }
+  node_ptr init_of(node_ptr v) { return t.find(SMALLINIT, v, nullptr); }
+  node_ptr next_of(node_ptr v) { return ExprMgr_next(em, v, st); }
+  FlatHierarchy_ptr base() {
+    FlatHierarchy_ptr h = FlatHierarchy_create(st);
+    for (node_ptr v : {x, y, i}) FlatHierarchy_add_var(h, v);
+    return h;
+  }
+  static int count_conjunct(node_ptr e, node_ptr c) {
+    if (e == nullptr) return 0;
+    if (node_get_type(e) == AND) return count_conjunct(car(e), c) + count_conjunct(cdr(e), c);
+    return e == c ? 1 : 0;
+  }
+  // Runs f inside a recovery point; the error stream text when it failed.
+  template <typename F>
+  std::string error_of(F&& f) {
+    StreamMgr_ptr streams = StreamMgr_of(t.env);
+    FILE* tmp = tmpfile();
+    FILE* old = StreamMgr_reset_error_stream(streams);
+    StreamMgr_set_error_stream(streams, tmp);
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(t.env), f);
+    fflush(tmp);
+    rewind(tmp);
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, tmp) != nullptr) out += buf;
+    StreamMgr_reset_error_stream(streams);
+    StreamMgr_set_error_stream(streams, old);
+    fclose(tmp);
+    return ok ? std::string() : out;
+  }
+};
+
+TEST_F(SexpFsmTest, TriplesOfAssignedAndFreeVariables) {
+  FlatHierarchy_ptr h = base();
+  FlatHierarchy_insert_assign(h, init_of(x), F());
+  FlatHierarchy_insert_assign(h, next_of(x), ExprMgr_not(em, x));
+  SexpFsm_ptr m = SexpFsm_create(h, FlatHierarchy_get_vars(h));
+  node_ptr vi = SexpFsm_get_var_init(m, x), vt = SexpFsm_get_var_trans(m, x);
+  ASSERT_EQ(node_get_type(vi), EQDEF);
+  EXPECT_EQ(car(vi), init_of(x));
+  EXPECT_EQ(cdr(vi), F());
+  ASSERT_EQ(node_get_type(vt), EQDEF);
+  EXPECT_EQ(car(vt), next_of(x));
+  EXPECT_EQ(SexpFsm_get_var_invar(m, x), T());
+  for (node_ptr f : {SexpFsm_get_var_init(m, y), SexpFsm_get_var_invar(m, y), SexpFsm_get_var_trans(m, y),
+                     SexpFsm_get_var_input(m, x)}) {
+    EXPECT_EQ(f, T());
+  }
+  EXPECT_EQ(count_conjunct(SexpFsm_get_init(m), vi), 1);
+  EXPECT_EQ(count_conjunct(SexpFsm_get_trans(m), vt), 1);
+  EXPECT_FALSE(SexpFsm_is_syntactically_universal(m));
+  SexpFsm_destroy(m);
+  FlatHierarchy_destroy(h);
+}
+
+TEST_F(SexpFsmTest, EveryConjunctEntersOnce) {
+  FlatHierarchy_ptr h = base();
+  FlatHierarchy_set_init(h, ExprMgr_and(em, y, ExprMgr_and(em, x, y)));
+  FlatHierarchy_calculate_vars_constraints(h);  // y also becomes a constraint of y
+  SexpFsm_ptr m = SexpFsm_create(h, FlatHierarchy_get_vars(h));
+  EXPECT_EQ(count_conjunct(SexpFsm_get_init(m), y), 1);
+  EXPECT_EQ(count_conjunct(SexpFsm_get_init(m), x), 1);
+  SexpFsm_destroy(m);
+  FlatHierarchy_destroy(h);
+}
+
+TEST_F(SexpFsmTest, UniversalAndEmptyMachines) {
+  FlatHierarchy_ptr h = FlatHierarchy_create(st);
+  SexpFsm_ptr m = SexpFsm_create(h, nullptr);
+  EXPECT_TRUE(SexpFsm_is_syntactically_universal(m));
+  EXPECT_EQ(SexpFsm_get_init(m), T());
+  SexpFsm_destroy(m);
+  FlatHierarchy_set_justice(h, NodeMgr_cons(t.nodes(), T(), nullptr));
+  m = SexpFsm_create(h, nullptr);
+  EXPECT_FALSE(SexpFsm_is_syntactically_universal(m));
+  SexpFsm_destroy(m);
+  FlatHierarchy_destroy(h);
+}
+
+TEST_F(SexpFsmTest, CopiesShareTriplesAndProductsLeaveTheFamily) {
+  FlatHierarchy_ptr h = base();
+  FlatHierarchy_remove_var(h, y);
+  FlatHierarchy_insert_assign(h, next_of(x), ExprMgr_not(em, x));
+  Set_t xs = Set_AddMember(Set_MakeEmpty(), x);
+  SexpFsm_ptr a = SexpFsm_create(h, xs);
+  SexpFsm_ptr b = SexpFsm_copy(a);
+  SexpFsm_ptr c = SexpFsm_copy(a);
+  node_ptr tx = SexpFsm_get_var_trans(a, x);
+  SexpFsm_destroy(a);  // not the last member
+  EXPECT_EQ(SexpFsm_get_var_trans(b, x), tx);
+  // other machine over y
+  FlatHierarchy_ptr hy = FlatHierarchy_create(st);
+  FlatHierarchy_add_var(hy, y);
+  FlatHierarchy_insert_assign(hy, next_of(y), x);
+  Set_t ys = Set_AddMember(Set_MakeEmpty(), y);
+  SexpFsm_ptr o = SexpFsm_create(hy, ys);
+  SexpFsm_apply_synchronous_product(b, o);
+  EXPECT_EQ(SexpFsm_get_var_trans(b, x), tx);
+  EXPECT_EQ(SexpFsm_get_var_trans(b, y), SexpFsm_get_var_trans(o, y));
+  EXPECT_EQ(Set_GiveCardinality(SexpFsm_get_vars(b)), 2);
+  EXPECT_EQ(SexpFsm_get_var_trans(c, y), nullptr);  // c is untouched
+  EXPECT_EQ(SexpFsm_get_var_trans(c, x), tx);
+  for (SexpFsm_ptr m : {b, c, o}) SexpFsm_destroy(m);
+  Set_ReleaseSet(xs);
+  Set_ReleaseSet(ys);
+  FlatHierarchy_destroy(hy);
+  FlatHierarchy_destroy(h);
+}
+
+TEST_F(SexpFsmTest, BooleanMachineReversesFairnessAndRefusesInfiniteVariables) {
+  FlatHierarchy_ptr h = base();
+  node_ptr j1 = x, j2 = ExprMgr_not(em, y);
+  FlatHierarchy_set_justice(h, NodeMgr_cons(t.nodes(), j1, NodeMgr_cons(t.nodes(), j2, nullptr)));
+  FsmBuilder_ptr builder = FsmBuilder_create(t.env);
+  BoolSexpFsm_ptr b = FsmBuilder_create_boolean_sexp_fsm(builder, h, FlatHierarchy_get_vars(h), enc, nullptr);
+  node_ptr just = SexpFsm_get_justice(SEXP_FSM(b));
+  ASSERT_NE(just, nullptr);
+  EXPECT_EQ(car(just), Compile_expr2bexpr(enc, nullptr, j2));
+  BoolSexpFsm_destroy(b);
+  // an integer variable in another layer
+  SymbLayer_ptr other = SymbTable_create_layer(st, "inf", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(other, top("n"), integer());
+  Set_t withn = Set_AddMember(Set_Copy(FlatHierarchy_get_vars(h)), top("n"));
+  EXPECT_NE(error_of([&] { FsmBuilder_create_boolean_sexp_fsm(builder, h, withn, enc, nullptr); })
+                .find("Impossible to build a boolean FSM with infinite precision variables"),
+            std::string::npos);
+  SexpFsm_ptr s = SexpFsm_create(h, withn);
+  EXPECT_NE(error_of([&] { FsmBuilder_create_bdd_fsm(builder, enc, s, TRANS_TYPE_MONOLITHIC); })
+                .find("Impossible to build a BDD FSM with infinite precision variables"),
+            std::string::npos);
+  SexpFsm_destroy(s);
+  Set_ReleaseSet(withn);
+  FsmBuilder_destroy(builder);
+  FlatHierarchy_destroy(h);
+}
+
+TEST_F(SexpFsmTest, BuilderCachesAndClusters) {
+  FlatHierarchy_ptr h = base();
+  FlatHierarchy_set_trans(h, ExprMgr_and(em, ExprMgr_or(em, x, y), ExprMgr_or(em, y, x)));
+  FlatHierarchy_set_justice(h, NodeMgr_cons(t.nodes(), x, NodeMgr_cons(t.nodes(), y, nullptr)));
+  FsmBuilder_ptr builder = FsmBuilder_create(t.env);
+  SexpFsm_ptr s1 = FsmBuilder_create_scalar_sexp_fsm(builder, h, FlatHierarchy_get_vars(h));
+  SexpFsm_ptr s2 = FsmBuilder_create_scalar_sexp_fsm(builder, h, FlatHierarchy_get_vars(h));
+  EXPECT_NE(s1, s2);
+  EXPECT_EQ(SexpFsm_get_trans(s1), SexpFsm_get_trans(s2));
+  BddFsm_ptr f1 = FsmBuilder_create_bdd_fsm(builder, enc, s1, TRANS_TYPE_THRESHOLD);
+  BddFsm_ptr f2 = FsmBuilder_create_bdd_fsm(builder, enc, s2, TRANS_TYPE_THRESHOLD);
+  EXPECT_NE(f1, f2);
+  // justice x, y of the model iterate as y, x
+  JusticeList_ptr j = BddFsm_get_justice(f1);
+  bdd_handle p = JusticeList_get_p(j, FairnessList_begin(j));
+  bdd_handle by = BddEnc_expr_to_bdd(enc, y, nullptr);
+  EXPECT_EQ(p, by);
+  bdd_free(dd, p);
+  bdd_free(dd, by);
+  // (x | y) and (y | x) have one BDD: one cluster; TRUE gives one true cluster
+  ClusterList_ptr cl = FsmBuilder_clusterize_expr(builder, enc, SexpFsm_get_trans(s1));
+  EXPECT_EQ(ClusterList_length(cl), 1);
+  ClusterList_destroy(cl);
+  cl = FsmBuilder_clusterize_expr(builder, enc, T());
+  ASSERT_EQ(ClusterList_length(cl), 1);
+  bdd_handle only = Cluster_get_trans(ClusterList_get_cluster(cl, ClusterList_begin(cl)));
+  EXPECT_TRUE(bdd_is_true(dd, only));
+  bdd_free(dd, only);
+  ClusterList_destroy(cl);
+  cl = FsmBuilder_clusterize_expr(builder, enc, ExprMgr_and(em, T(), ExprMgr_and(em, x, x)));
+  EXPECT_EQ(ClusterList_length(cl), 1);
+  ClusterList_destroy(cl);
+  BddFsm_destroy(f1);
+  BddFsm_destroy(f2);
+  SexpFsm_destroy(s1);
+  SexpFsm_destroy(s2);
+  FsmBuilder_destroy(builder);
+  FlatHierarchy_destroy(h);
+}
+
+}  // namespace
