@@ -127,8 +127,11 @@ bool complete_trace_executor_check_loopbacks(const CompleteTraceExecutor_ptr sel
   return true;
 }
 
+// Only explicit marks of a frozen partial trace count: in a thawed partial
+// trace two steps that leave every value out would look like a loop.
 bool partial_trace_executor_check_loopbacks(const PartialTraceExecutor_ptr self, const Trace_ptr partial,
                                             const Trace_ptr complete) {
+  if (!Trace_is_frozen(partial)) return true;
   TraceIter last = Trace_last_iter(complete);
   int n = 1;
   TraceIter c = Trace_first_iter(complete);
