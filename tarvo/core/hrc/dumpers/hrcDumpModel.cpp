@@ -250,12 +250,14 @@ void Hrc_DumpModel(HrcNode_ptr root, HrcDumper_ptr dumper) {
   t.begin(HDS_HRC_TOP);
   t.info.list_is_empty = root == nullptr;
   t.begin(HDS_LIST_MODS);
-  t.module(root);
+  // No hierarchy (none was built, or it was dropped as unusable): the
+  // document has no module.
+  if (root != nullptr) t.module(root);
   t.info.hrcNode = nullptr;
-  t.info.list_is_empty = false;
+  t.info.list_is_empty = root == nullptr;
   t.end(HDS_LIST_MODS);
 
-  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(root));
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(dumper));
   std::vector<node_ptr> errors;
   for (node_ptr l = Parser_get_syntax_errors_list(env); l != nullptr; l = cdr(l))
     errors.push_back(car(l));

@@ -263,6 +263,14 @@ Pair_ptr general_rewrite(MasterWffRewriter_ptr master, int method, SymbLayer_ptr
   ExprMgr_ptr exprs = expr_of(env);
   SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
   NodeList_ptr vars = NodeList_create();
+  // The monitor list and its pairs are released also when an error unwinds.
+  struct VarsGuard {
+    NodeList_ptr list;
+    ~VarsGuard() {
+      NODE_LIST_FOREACH(list, it) Pair_destroy((Pair_ptr)NodeList_get_elem_at(list, it));
+      NodeList_destroy(list);
+    }
+  } guard{vars};
   f = Compile_FlattenSexpExpandDefine(st, f, nullptr);
   int code;
   if (type == INVARSPEC) {
@@ -291,8 +299,6 @@ Pair_ptr general_rewrite(MasterWffRewriter_ptr master, int method, SymbLayer_ptr
       UTILS_UNREACHABLE();
     }
   }
-  NODE_LIST_FOREACH(vars, it) Pair_destroy((Pair_ptr)NodeList_get_elem_at(vars, it));
-  NodeList_destroy(vars);
   return Pair_create(f, (void*)(intptr_t)type);
 }
 

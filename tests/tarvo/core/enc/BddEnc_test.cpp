@@ -237,8 +237,7 @@ TEST_F(OrderTest, OrderFilesWriteAndReadBackToTheSameOrder) {
   EXPECT_NE(t.take_err().find("Error: file '/nonexistent/order.ord' not found."), std::string::npos);
 }
 
-// Enabled once the package reorders over its variable group tree.
-TEST_F(OrderTest, DISABLED_AVariablesBitsStayTogetherUnderReordering) {
+TEST_F(OrderTest, AVariablesBitsStayTogetherUnderReordering) {
   node_ptr a = add_bool("a");
   node_ptr w = add_word("w", 3, false);
   node_ptr c = add_bool("c");

@@ -282,6 +282,17 @@ TEST_F(HrcDump, ErrorsAndFormats) {
   f = fopen((dir + "/env.out").c_str(), "w");
   EXPECT_EQ(Hrc_dump_model(t.env, HRC_DUMP_FORMAT_DEBUG, f, false, true), 0);
   if (old != nullptr) HrcNode_destroy_recur(old);
+  // Without a hierarchy the dump is an empty document, not a crash.
+  auto current = (HrcNode_ptr)TarvoEnv_remove_value(t.env, ENV_HRC_HIERARCHY);
+  const std::string empty_path = dir + "/empty.xml";
+  f = fopen(empty_path.c_str(), "w");
+  EXPECT_EQ(Hrc_dump_model(t.env, HRC_DUMP_FORMAT_XML, f, false, true), 0);
+  TarvoEnv_set_value(t.env, ENV_HRC_HIERARCHY, current);
+  FILE* in = fopen(empty_path.c_str(), "r");
+  char buf[256] = {0};
+  size_t got = fread(buf, 1, sizeof buf - 1, in);
+  fclose(in);
+  EXPECT_EQ(std::string(buf, got), "<SmvHRC xmlns=\"urn:zelk:smv-hrc\"></SmvHRC>\n");
 
   EXPECT_EQ(Hrc_dump_format_str_to_enum("smv"), HRC_DUMP_FORMAT_SMV);
   EXPECT_EQ(Hrc_dump_format_str_to_enum("xml"), HRC_DUMP_FORMAT_XML);
@@ -310,6 +321,55 @@ TEST_F(HrcDump, SyntaxErrorsOfTheLastParse) {
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   EXPECT_NE(doc, nullptr) << xml;
   xmlFreeDoc(doc);
+}
+
+}  // namespace
+
+namespace {
+
+// One HDS_ERROR snippet through a dumper of the format, as text.
+std::string error_snippet(TarvoEnv_ptr env, const std::string& path, int format, const char* token,
+                          const char* message) {
+  FILE* f = fopen(path.c_str(), "w");
+  HrcDumper_ptr d = Hrc_create_dumper_from_type(env, f, format);
+  HrcDumperInfo info{};
+  info.stage = HRC_STAGE_BEGIN_END;
+  info.error.lineno = 7;
+  info.error.filename = nullptr;
+  info.error.token = token;
+  info.error.message = message;
+  HrcDumper_dump_snippet(d, HDS_ERROR, &info);
+  HrcDumper_destroy(d);
+  std::string out;
+  FILE* in = fopen(path.c_str(), "r");
+  char buf[512];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, in)) > 0) out.append(buf, n);
+  fclose(in);
+  return out;
+}
+
+TEST_F(HrcDump, SyntaxErrorRecords) {
+  const std::string path = dir + "/err.out";
+  EXPECT_EQ(error_snippet(t.env, path, HRC_DUMP_FORMAT_SMV, nullptr, "100% <odd> & bad"),
+            "-- File stdin: line 7: : 100% <odd> & bad\n");
+  EXPECT_EQ(error_snippet(t.env, path, HRC_DUMP_FORMAT_SMV, "x", "m"),
+            "-- File stdin: line 7: at token \"x\": m\n");
+  const std::string xml = error_snippet(t.env, path, HRC_DUMP_FORMAT_XML, nullptr, "100% <odd> & bad");
+  EXPECT_NE(xml.find("<filename></filename>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<lineno>7</lineno>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<token></token>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("100%"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("&lt;odd&gt;"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("&amp;"), std::string::npos) << xml;
+  // A snippet code outside the table is an internal error.
+  FILE* f = fopen(path.c_str(), "w");
+  HrcDumper_ptr d = Hrc_create_dumper_from_type(t.env, f, HRC_DUMP_FORMAT_DEBUG);
+  HrcDumperInfo info{};
+  info.stage = HRC_STAGE_BEGIN_END;
+  EXPECT_TRUE(t.fails([&] { HrcDumper_dump_snippet(d, 39, &info); }));
+  EXPECT_NE(t.take_err().find("Unexpected node 39"), std::string::npos);
+  HrcDumper_destroy(d);
 }
 
 }  // namespace
