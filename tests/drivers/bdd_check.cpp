@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   }
   if (model == nullptr) return usage();
 
+  TarvoCore_init_data();
   TarvoEnv_ptr env = TarvoEnv_create();
   TarvoCore_init(env, nullptr, 0);
   OptsHandler_ptr opts = OptsHandler_of(env);
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
   if (TarvoEnv_has_value(env, ENV_BDD_FSM)) BddFsm_destroy((BddFsm_ptr)TarvoEnv_remove_value(env, ENV_BDD_FSM));
   if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
   if (builder != nullptr) FsmBuilder_destroy(builder);
-  TarvoCore_quit(env);
+  TarvoCore_quit_extended(env, false);
+  TarvoEnv_destroy(env);
   return status;
 }
