@@ -121,6 +121,21 @@ struct Pltl {
     return res;
   }
 
+  // On a finite path a release is a witness only when it is released
+  // within the path: g & h at some u >= t with h at every point t..u-1.
+  // (Read as a universal over t..k it would accept any prefix on which h
+  // held, although the path's continuation may still violate it.)
+  be_ptr finite_release(node_ptr f, int t) {
+    be_ptr res = Be_Falsity(mgr);
+    be_ptr h_before = Be_Truth(mgr);
+    for (int u = t; u <= k; ++u) {
+      be_ptr h = get(cdr(f), u);
+      res = Be_Or(mgr, res, Be_And(mgr, h_before, Be_And(mgr, get(car(f), u), h)));
+      h_before = Be_And(mgr, h_before, h);
+    }
+    return res;
+  }
+
   be_ptr composite(node_ptr f, int t) {
     switch (node_get_type(f)) {
       case AND: return Be_And(mgr, get(car(f), t), get(cdr(f), t));
@@ -137,7 +152,9 @@ struct Pltl {
       case OP_ONCE: return temporal(true, -1, t, 0, car(f), nullptr, t);
       case UNTIL: return temporal(true, 1, t, kInfinity, cdr(f), car(f), t);
       case SINCE: return temporal(true, -1, t, 0, cdr(f), car(f), t);
-      case RELEASES: return temporal(false, 1, t, kInfinity, cdr(f), car(f), t);
+      case RELEASES:
+        if (!has_loop()) return finite_release(f, t);
+        return temporal(false, 1, t, kInfinity, cdr(f), car(f), t);
       case TRIGGERED: return temporal(false, -1, t, 0, cdr(f), car(f), t);
       default: ErrorMgr_internal_error(err, "Unexpected operator, node type %d", node_get_type(f));
     }

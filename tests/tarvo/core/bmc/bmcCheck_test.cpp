@@ -217,6 +217,13 @@ struct BmcCheckTest : FsmFixture {
       case AND: for (int i = 0; i < n; ++i) r[i] = a[i] && b[i]; return r;
       case OR: for (int i = 0; i < n; ++i) r[i] = a[i] || b[i]; return r;
       case OP_NEXT: for (int i = 0; i < n; ++i) r[i] = succ(i) >= 0 && a[succ(i)]; return r;
+      // Past operators: finite paths only.
+      case OP_PREC: for (int i = 0; i < n; ++i) r[i] = i > 0 && a[i - 1]; return r;
+      case OP_NOTPRECNOT: for (int i = 0; i < n; ++i) r[i] = i == 0 || a[i - 1]; return r;
+      case OP_HISTORICAL: for (int i = 0; i < n; ++i) r[i] = a[i] && (i == 0 || r[i - 1]); return r;
+      case OP_ONCE: for (int i = 0; i < n; ++i) r[i] = a[i] || (i > 0 && r[i - 1]); return r;
+      case SINCE: for (int i = 0; i < n; ++i) r[i] = b[i] || (a[i] && i > 0 && r[i - 1]); return r;
+      case TRIGGERED: for (int i = 0; i < n; ++i) r[i] = b[i] && (a[i] || i == 0 || r[i - 1]); return r;
       default: break;
     }
     // Until / release as fixpoints: F g = true U g, G g = false R g.
@@ -238,13 +245,13 @@ struct BmcCheckTest : FsmFixture {
   }
 
   // Minimal k <= max_k with a path satisfying f (bounded semantics), -1.
-  int ref_min_bound(const LtlP& f, int max_k) {
+  int ref_min_bound(const LtlP& f, int max_k, bool loops = true) {
     for (int k = 0; k <= max_k; ++k) {
       bool found = false;
       each_path(k, [&](const Path& p) {
         if (found) return;
         if (eval(f, p, k, -1)[0]) { found = true; return; }
-        for (int l = 0; l < k && !found; ++l) {
+        for (int l = 0; loops && l < k && !found; ++l) {
           if (p.s[l] == p.s[k] && eval(f, p, k, l)[0]) found = true;
         }
       });
@@ -313,6 +320,57 @@ TEST(BmcCheck, InvariantsAgainstBreadthFirstSearch) {
   // The random models must exercise both verdicts and longer paths.
   EXPECT_GT(failing, 20);
   EXPECT_GT(deep, 10);
+}
+
+// Satisfiability of random NNF formulas: the minimal bound of every engine
+// equals the reference, every witness replays on the model (lasso or finite
+// path, as its loop label says).
+TEST(BmcCheck, LtlAgainstPathEnumeration) {
+  int found = 0, lassos = 0, deep = 0;
+  for (int seed = 0; seed < 300; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(1000 + seed);
+    World f;
+    f.build(rng, 2, seed % 2);
+    const bool past = seed % 4 == 3;
+    LtlP phi = f.random_ltl(rng, 3, past);
+    node_ptr node = f.to_node(phi);
+    const int max_k = 4;
+    const int loop = past ? BMC_NO_LOOPBACK : BMC_ALL_LOOPBACKS;
+    const int expected = f.ref_min_bound(phi, max_k, !past);
+    found += expected >= 0;
+    deep += expected >= 2;
+    // engines: non-incremental, incremental, past-capable encoding forced,
+    // optimised tableau.
+    for (int eng = 0; eng < 4; ++eng) {
+      SCOPED_TRACE(eng);
+      OptsHandler_ptr opts = OptsHandler_of(f.t.env);
+      if (eng == 2) set_bmc_force_pltl_tableau(opts); else unset_bmc_force_pltl_tableau(opts);
+      if (eng == 3) set_bmc_optimized_tableau(opts); else unset_bmc_optimized_tableau(opts);
+      BmcCheckResult r;
+      ASSERT_EQ(Bmc_Check_Ltl(f.fsm, node, max_k, loop, true, eng == 1, "Zsat", &r), 0);
+      if (expected < 0) {
+        EXPECT_EQ(r.verdict, BMC_VERDICT_UNKNOWN);
+      } else {
+        ASSERT_EQ(r.verdict, BMC_VERDICT_FALSE);
+        EXPECT_EQ(r.bound, expected);
+        Path path = f.read_path(r, r.bound);
+        EXPECT_TRUE(f.path_ok(path));
+        if (r.loop >= 0) {
+          ++lassos;
+          EXPECT_EQ(path.s[r.loop], path.s[r.bound]);
+          EXPECT_TRUE(f.eval(phi, path, r.bound, r.loop)[0]);
+        } else if (eng != 3) {
+          // The optimised tableau of depth-one formulas leaves loops unlabelled.
+          EXPECT_TRUE(f.eval(phi, path, r.bound, -1)[0]);
+        }
+      }
+      Bmc_CheckResult_clear(&r);
+    }
+  }
+  EXPECT_GT(found, 60);
+  EXPECT_GT(deep, 10);
+  EXPECT_GT(lassos, 20);
 }
 
 }  // namespace
