@@ -3,6 +3,10 @@
 // search, LTL tableaux (future and past-capable encodings, incremental and
 // not) against the bounded semantics evaluated on every path of the model.
 // Every counterexample is replayed on the model; minimal bounds must match.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -11,6 +15,7 @@
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcCheck.h"
 #include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/bmc/bmcDump.h"
 #include "tarvo/core/bmc/bmcGen.h"
 #include "tarvo/core/bmc/bmcModel.h"
 #include "tarvo/core/bmc/bmcTableau.h"
@@ -371,6 +376,43 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
   EXPECT_GT(found, 60);
   EXPECT_GT(deep, 10);
   EXPECT_GT(lassos, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// DIMACS dumps of LTL problems: an installed peer solver gives the answer
+// our own solver gives on the same CNF.
+TEST(BmcDump, DimacsAgreesWithPeerSolver) {
+  if (std::system("command -v cadical >/dev/null 2>&1") != 0) GTEST_SKIP() << "cadical not installed";
+  const std::string file = testing::TempDir() + "bmc_dump.dimacs";
+  int sat = 0, unsat = 0;
+  for (int seed = 0; seed < 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(5000 + seed);
+    World f;
+    f.build(rng, 3, 1);
+    node_ptr node = f.to_node(f.random_ltl(rng, 3, false));
+    const int k = 1 + seed % 4;
+    Be_Manager_ptr mgr = BeEnc_get_be_manager(f.be);
+    be_ptr problem = Bmc_Gen_LtlProblem(f.fsm, node, k, BMC_ALL_LOOPBACKS);
+    Be_Cnf_ptr cnf = Be_ConvertToCnf(mgr, problem, 1, 2);
+    ASSERT_EQ(Bmc_Dump_DimacsProblemFilename(f.be, cnf, file.c_str(), k), 0);
+    SatSolver_ptr s = Sat_CreateNonIncSolver(f.t.env, "Zsat");
+    SatSolver_add(s, cnf, SatSolver_get_permanent_group(s));
+    SatSolver_set_polarity(s, cnf, 1, SatSolver_get_permanent_group(s));
+    const SatResultCode ours = SatSolver_solve_all_groups(s);
+    SatSolver_destroy(s);
+    Be_Cnf_Delete(cnf);
+    const int rc = std::system(("cadical -q " + file + " >/dev/null 2>&1").c_str());
+    const int peer = WEXITSTATUS(rc);
+    if (ours == SAT_RESULT_SATISFIABLE) { ++sat; EXPECT_EQ(peer, 10); }
+    else { ++unsat; EXPECT_EQ(ours, SAT_RESULT_UNSATISFIABLE); EXPECT_EQ(peer, 20); }
+  }
+  EXPECT_GT(sat, 5);
+  EXPECT_GT(unsat, 5);
+  std::remove(file.c_str());
 }
 
 }  // namespace
