@@ -56,7 +56,7 @@ struct BmcCheckTest : FsmFixture {
     if (be != nullptr) BeEnc_destroy(be);
   }
 
-  void build(std::mt19937& rng, int nbool, int ninputs) {
+  void build(std::mt19937& rng, int nbool, int ninputs, int njustice = 0) {
     Bmc_init_opt(t.env);
     make_model(m, rng, nbool, false, ninputs);
     be = BeEnc_create(st, benc);
@@ -89,8 +89,17 @@ struct BmcCheckTest : FsmFixture {
     }
     node_ptr trans = T();
     for (auto& r : m.trans) trans = ExprMgr_and(t.expr(), trans, r.node);
+    std::vector<node_ptr> justice;
+    for (int j = 0; j < njustice; ++j) {
+      m.justice.push_back(random_expr(m, rng, 1, false, false));
+      justice.push_back(m.justice.back().node);
+    }
+    node_ptr jlist = list(justice);
+    node_ptr be_justice = Bmc_Conv_BexpList2BeList(be, jlist);
     fsm = BeFsm_create(be, Bmc_Conv_Bexp2Be(be, m.init.node), Bmc_Conv_Bexp2Be(be, m.invar.node),
-                       Bmc_Conv_Bexp2Be(be, trans), nullptr);
+                       Bmc_Conv_Bexp2Be(be, trans), be_justice);
+    free_list(t.nodes(), be_justice);
+    free_list(t.nodes(), jlist);
     states = all_states(m);
     inputs = all_inputs(m);
   }
@@ -249,15 +258,25 @@ struct BmcCheckTest : FsmFixture {
     return r;
   }
 
+  // Every justice constraint holds somewhere on the loop l..k-1.
+  bool fair_loop(const Path& p, int k, int l) const {
+    for (auto& j : m.justice) {
+      bool hit = false;
+      for (int i = l; i < k && !hit; ++i) hit = j.eval(p.s[i], {}, {});
+      if (!hit) return false;
+    }
+    return true;
+  }
+
   // Minimal k <= max_k with a path satisfying f (bounded semantics), -1.
   int ref_min_bound(const LtlP& f, int max_k, bool loops = true) {
     for (int k = 0; k <= max_k; ++k) {
       bool found = false;
       each_path(k, [&](const Path& p) {
         if (found) return;
-        if (eval(f, p, k, -1)[0]) { found = true; return; }
+        if (m.justice.empty() && eval(f, p, k, -1)[0]) { found = true; return; }
         for (int l = 0; loops && l < k && !found; ++l) {
-          if (p.s[l] == p.s[k] && eval(f, p, k, l)[0]) found = true;
+          if (p.s[l] == p.s[k] && fair_loop(p, k, l) && eval(f, p, k, l)[0]) found = true;
         }
       });
       if (found) return k;
@@ -332,12 +351,12 @@ TEST(BmcCheck, InvariantsAgainstBreadthFirstSearch) {
 // path, as its loop label says).
 TEST(BmcCheck, LtlAgainstPathEnumeration) {
   int found = 0, lassos = 0, deep = 0;
-  for (int seed = 0; seed < 300; ++seed) {
+  for (int seed = 0; seed < 1500; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(1000 + seed);
     World f;
-    f.build(rng, 2, seed % 2);
     const bool past = seed % 4 == 3;
+    f.build(rng, 2, seed % 2, past ? 0 : (seed / 4) % 3);
     LtlP phi = f.random_ltl(rng, 3, past);
     node_ptr node = f.to_node(phi);
     const int max_k = 4;
@@ -364,18 +383,20 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
         if (r.loop >= 0) {
           ++lassos;
           EXPECT_EQ(path.s[r.loop], path.s[r.bound]);
+          EXPECT_TRUE(f.fair_loop(path, r.bound, r.loop));
           EXPECT_TRUE(f.eval(phi, path, r.bound, r.loop)[0]);
         } else if (eng != 3) {
           // The optimised tableau of depth-one formulas leaves loops unlabelled.
+          EXPECT_TRUE(f.m.justice.empty());
           EXPECT_TRUE(f.eval(phi, path, r.bound, -1)[0]);
         }
       }
       Bmc_CheckResult_clear(&r);
     }
   }
-  EXPECT_GT(found, 60);
+  EXPECT_GT(found, 300);
   EXPECT_GT(deep, 10);
-  EXPECT_GT(lassos, 20);
+  EXPECT_GT(lassos, 100);
 }
 
 }  // namespace
