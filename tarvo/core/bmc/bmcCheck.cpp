@@ -10,6 +10,7 @@
 #include "tarvo/core/bmc/bmcGen.h"
 #include "tarvo/core/bmc/bmcModel.h"
 #include "tarvo/core/bmc/bmcTableau.h"
+#include "tarvo/core/bmc/bmcTrace.h"
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/enc/be/BeEnc.h"
@@ -78,9 +79,15 @@ struct Ctx {
     ErrorMgr_internal_error(err, "%s: Unexpected value in sat result (%d)", fun, (int)r);
   }
 
-  void take_model(SatSolver_ptr s) const {
+  // Keeps the model and, when symbols are given, builds the trace (while
+  // the loopback labels of an LTL tableau are still in place).
+  void take_model(SatSolver_ptr s, int k) const {
     Bmc_CheckResult_clear(res);
-    res->model = Be_CnfModelToBeModel(mgr, SatSolver_get_model(s));
+    res->model = Slist_copy(SatSolver_get_model(s));
+    if (res->trace_symbols != nullptr) {
+      res->trace = Bmc_create_trace_from_cnf_model(enc, res->trace_symbols, "BMC Counterexample",
+                                                   TRACE_TYPE_CNTEXAMPLE, res->model, k);
+    }
   }
 
   // The loop a model took: the last loop whose label is true.
@@ -93,7 +100,8 @@ struct Ctx {
       if (v == nullptr) continue;
       const int idx = Be_Var2Index(mgr, v);
       if (idx < 0) continue;
-      if (Slist_contains(res->model, (void*)(intptr_t)(idx + 1))) loop = i;
+      const int cnf = Be_BeLiteral2CnfLiteral(mgr, Be_BeIndex2BeLiteral(mgr, idx));
+      if (cnf != 0 && Slist_contains(res->model, (void*)(intptr_t)cnf)) loop = i;
     }
     return loop;
   }
@@ -125,10 +133,12 @@ void Bmc_CheckResult_clear(BmcCheckResult* res) {
 int Bmc_Check_model_value(const BeFsm_ptr be_fsm, const Slist_ptr model, int untimed_index, int time) {
   BeEnc_ptr enc = BeFsm_get_be_encoding(be_fsm);
   const int idx = BeEnc_var_to_index(enc, BeEnc_index_to_timed(enc, untimed_index, time));
+  const int cnf = Be_BeIndex2CnfLiteral(BeEnc_get_be_manager(enc), idx);
+  if (cnf == 0) return -1;
   for (Siter it = Slist_first(model); !Siter_is_end(it); it = Siter_next(it)) {
     const int lit = (int)(intptr_t)Siter_element(it);
-    if (lit == idx + 1) return 1;
-    if (lit == -(idx + 1)) return 0;
+    if (lit == cnf) return 1;
+    if (lit == -cnf) return 0;
   }
   return -1;
 }
@@ -159,7 +169,7 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
       c.add_positively(solver, g, Bmc_Utils_add_loopback_labels(c.enc, k, l, tableau), true);
       r = SatSolver_solve_all_groups(solver);
       c.check_result(r, "Bmc_GenSolveLtlInc");
-      if (r == SAT_RESULT_SATISFIABLE) c.take_model(solver);
+      if (r == SAT_RESULT_SATISFIABLE) c.take_model(solver, k);
       SatIncSolver_destroy_group(inc, g);
     } else {
       solver = Sat_CreateNonIncSolver(c.env, solver_name);
@@ -173,7 +183,7 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
       SatSolver_set_polarity(solver, cnf, 1, SatSolver_get_permanent_group(solver));
       r = SatSolver_solve_all_groups(solver);
       c.check_result(r, "Bmc_GenSolveLtl");
-      if (r == SAT_RESULT_SATISFIABLE) c.take_model(solver);
+      if (r == SAT_RESULT_SATISFIABLE) c.take_model(solver, k);
       SatSolver_destroy(solver);
       Be_Cnf_Delete(cnf);
     }
@@ -221,7 +231,7 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
     if (r == SAT_RESULT_SATISFIABLE) {
       res->verdict = BMC_VERDICT_FALSE;
       res->bound = j;
-      c.take_model(s);
+      c.take_model(s, j);
       Be_Cnf_Delete(staged);
       SatIncSolver_destroy_group(inc, g);
       break;
@@ -245,6 +255,7 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
   be_ptr init = Bmc_Model_GetInit0(be_fsm);
   std::vector<be_ptr> vars = c.state_vars();
   // Returns the solver result, keeping the model when satisfiable.
+  int k = 0;
   auto solve = [&](be_ptr problem, bool keep_model, SatResultCode* out) -> bool {
     SatSolver_ptr s = Sat_CreateNonIncSolver(c.env, solver_name);
     if (s == nullptr) return false;
@@ -254,12 +265,12 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
     SatSolver_set_polarity(s, cnf, 1, SatSolver_get_permanent_group(s));
     *out = SatSolver_solve_all_groups(s);
     c.check_result(*out, "Bmc_een_sorensson_algorithm");
-    if (keep_model && *out == SAT_RESULT_SATISFIABLE) c.take_model(s);
+    if (keep_model && *out == SAT_RESULT_SATISFIABLE) c.take_model(s, k);
     SatSolver_destroy(s);
     Be_Cnf_Delete(cnf);
     return true;
   };
-  for (int k = 0; k <= max_k; ++k) {
+  for (k = 0; k <= max_k; ++k) {
     be_ptr prefix = Bmc_Model_GetUnrolling(be_fsm, 0, k);
     for (int i = 0; i < k; ++i) prefix = Be_And(c.mgr, prefix, c.at(p, i));
     prefix = Be_And(c.mgr, prefix, Be_Not(c.mgr, c.at(p, k)));

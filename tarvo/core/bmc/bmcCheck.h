@@ -11,6 +11,8 @@ typedef void* be_ptr;
 struct node;
 typedef struct node* node_ptr;
 typedef struct BeFsm_TAG* BeFsm_ptr;
+typedef struct NodeList_TAG* NodeList_ptr;
+typedef struct Trace_TAG* Trace_ptr;
 struct Slist_TAG;
 typedef struct Slist_TAG* Slist_ptr;
 
@@ -20,7 +22,9 @@ struct BmcCheckResult {
   BmcVerdict verdict = BMC_VERDICT_UNKNOWN;
   int bound = -1;         // bound of the counterexample or of the proof
   int loop = -1;          // loop state of a lasso counterexample, -1 for none
-  Slist_ptr model = nullptr;  // BE literals of the counterexample, owned
+  Slist_ptr model = nullptr;  // CNF literals of the counterexample, owned
+  NodeList_ptr trace_symbols = nullptr;  // when set, a counterexample trace is built
+  Trace_ptr trace = nullptr;  // "BMC Counterexample" over those symbols, owned by the caller
   long cnf_clauses = 0;   // clauses given to the solvers over the run
   long cnf_vars = 0;      // highest CNF variable seen
 };
@@ -41,6 +45,6 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
 // a fresh solver per query; `extra_step` adds the initial-state check.
 int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, bool extra_step,
                                 const char* solver_name, BmcCheckResult* res);
-// Value of an untimed variable (index) at a time in a model of BE literals:
-// 1, 0, or -1 when the model leaves it free.
+// Value of an untimed variable (index) at a time in a model of CNF
+// literals: 1, 0, or -1 when the model leaves it free.
 int Bmc_Check_model_value(const BeFsm_ptr be_fsm, const Slist_ptr model, int untimed_index, int time);

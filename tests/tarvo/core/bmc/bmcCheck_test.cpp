@@ -24,7 +24,9 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/sat/sat.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
@@ -258,6 +260,27 @@ struct BmcCheckTest : FsmFixture {
     return r;
   }
 
+  // The trace shows the path: state t in step t+1 (counted from 1), the
+  // input of time t in step t+2, the loop's first state marked.
+  void check_trace(Trace_ptr trace, const Path& p, int loop) {
+    ASSERT_NE(trace, nullptr);
+    ASSERT_EQ(Trace_get_length(trace), p.in.size());
+    auto value = [&](int v) { return v ? T() : F(); };
+    for (size_t t0 = 0; t0 < p.s.size(); ++t0) {
+      TraceIter step = Trace_ith_iter(trace, (unsigned)t0 + 1);
+      for (int b = 0; b < m.nbool; ++b) EXPECT_EQ(Trace_step_get_value(trace, step, m.bools[b]), value(p.s[t0][b]));
+      for (int i = 0; i < m.ninputs; ++i) {
+        if (t0 == 0) EXPECT_FALSE(Trace_symbol_is_assigned(trace, step, m.inputs[i]));
+        else EXPECT_EQ(Trace_step_get_value(trace, step, m.inputs[i]), value(p.in[t0 - 1][i]));
+      }
+    }
+    if (loop >= 0) {
+      EXPECT_TRUE(Trace_is_frozen(trace));
+      EXPECT_TRUE(Trace_step_is_loopback(trace, Trace_ith_iter(trace, (unsigned)loop + 1)));
+    }
+    else EXPECT_FALSE(Trace_is_frozen(trace));  // no loop forced
+  }
+
   // Every justice constraint holds somewhere on the loop l..k-1.
   bool fair_loop(const Path& p, int k, int l) const {
     for (auto& j : m.justice) {
@@ -372,6 +395,10 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
       if (eng == 2) set_bmc_force_pltl_tableau(opts); else unset_bmc_force_pltl_tableau(opts);
       if (eng == 3) set_bmc_optimized_tableau(opts); else unset_bmc_optimized_tableau(opts);
       BmcCheckResult r;
+      NodeList_ptr symbols = NodeList_create();
+      for (node_ptr b : f.m.bools) NodeList_append(symbols, b);
+      for (node_ptr i : f.m.inputs) NodeList_append(symbols, i);
+      r.trace_symbols = symbols;
       ASSERT_EQ(Bmc_Check_Ltl(f.fsm, node, max_k, loop, true, eng == 1, "Zsat", &r), 0);
       if (expected < 0) {
         EXPECT_EQ(r.verdict, BMC_VERDICT_UNKNOWN);
@@ -380,6 +407,7 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
         EXPECT_EQ(r.bound, expected);
         Path path = f.read_path(r, r.bound);
         EXPECT_TRUE(f.path_ok(path));
+        f.check_trace(r.trace, path, r.loop);
         if (r.loop >= 0) {
           ++lassos;
           EXPECT_EQ(path.s[r.loop], path.s[r.bound]);
@@ -392,6 +420,8 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
         }
       }
       Bmc_CheckResult_clear(&r);
+      if (r.trace != nullptr) Trace_destroy(r.trace);
+      NodeList_destroy(symbols);
     }
   }
   EXPECT_GT(found, 300);
