@@ -10,7 +10,9 @@
 
 #include <unordered_map>
 
-#include "dravin/core/hreltl/hreltlSymbols.h"
+#include "dravin/core/hreltl/hreltl.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
@@ -107,10 +109,7 @@ struct Rewriter {
     node_ptr b = cdr(f);
     const int t = node_get_type(f);
     switch (t) {
-      case IFTHENELSE:
-      case CASE:
-        if (t == CASE && (a == nullptr || node_get_type(a) != COLON)) break;
-        return mk(t, mk(COLON, visit(car(a)), visit(cdr(a))), visit(b));
+      case IFTHENELSE: return mk(t, mk(COLON, visit(car(a)), visit(cdr(a))), visit(b));
       case IMPLIES: return mk(IMPLIES, visit(a), visit(b));
       case NOT: return neg(visit(a));
       case SINCE:
@@ -234,4 +233,26 @@ bool ZelkAsync_subinst_arch_is_async(ZelkSpec_ptr spec, ZelkComponent_ptr compon
     if (c != nullptr && c != component && ZelkComponent_is_async(c)) return true;
   }
   return false;
+}
+
+void ZelkAsync_zelk_declare_stutter_vars(ZelkSpec_ptr spec)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(spec));
+  NodeMgr_ptr nodes = Zelk_nodes(env);
+  Set_t done = Set_MakeEmpty();
+  for (Oiter it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto c = (ZelkComponent_ptr)Oiter_element(it);
+    if (!ZelkComponent_is_async(c)) continue;
+    Set_t types = ZelkComponent_get_sub_component_types(c);
+    for (Set_Iterator_t t = Set_GetFirstIter(types); !Set_IsEndIter(t); t = Set_GetNextIter(t)) {
+      ZelkComponent_ptr sub = ZelkSpec_get_component(spec, (node_ptr)Set_GetMember(types, t));
+      if (sub == nullptr || Set_IsMember(done, sub)) continue;
+      done = Set_AddMember(done, sub);
+      node_ptr port = NodeMgr_find_node(nodes, ZELK_PORT, ZelkComponent_get_stutter_var(sub), Hreltl_find_event_type(env));
+      ZelkComponent_declare_symbol(sub, port);
+      ZelkComponent_declare_interface_var(sub, NodeMgr_find_node(nodes, ZELK_DIRECTED_PORT, NODE_FROM_INT(ZELK_INPUT), port));
+    }
+    Set_ReleaseSet(types);
+  }
+  Set_ReleaseSet(done);
 }

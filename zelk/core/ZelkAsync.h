@@ -15,3 +15,6 @@ node_ptr ZelkAsync_rewrite_with_stuttering(ZelkComponent_ptr component, node_ptr
 // Whether a component reached from `component` by the instance path or by
 // one of its shorter prefixes is asynchronous (the start is not tested).
 bool ZelkAsync_subinst_arch_is_async(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr path);
+// Declares, in every component type used by an asynchronous component
+// (each type once), the INPUT event port "stutter".
+void ZelkAsync_zelk_declare_stutter_vars(ZelkSpec_ptr spec);

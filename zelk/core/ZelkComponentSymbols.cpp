@@ -23,6 +23,7 @@
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
@@ -206,7 +207,8 @@ void ZelkComponent_declare_symbol(ZelkComponent_ptr self, node_ptr decl)
     case ZELK_OPERATION: break;
     default: UTILS_UNREACHABLE();
   }
-  insert_assoc(self->simple_symb_table, NodeMgr_find_atom(nodes, name), type);
+  ZelkSyntacticCheck_check_for_double_definition(env_of(self), self->simple_symb_table, decl);
+  insert_assoc(self->simple_symb_table, ZelkNode_normalize(env_of(self), name), type);
 }
 
 void ZelkComponent_declare_interface_var(ZelkComponent_ptr self, node_ptr d)

@@ -156,3 +156,16 @@ int ZelkSpec_add_validation_property(ZelkSpec_ptr self, ZelkValidationProp_ptr p
                                      ZelkComponent_ptr component, int category);
 int ZelkSpec_add_trace_property(ZelkSpec_ptr self, const char* formula, ZelkComponent_ptr component);
 void ZelkSpec_update_property(ZelkSpec_ptr self, node_ptr name, int status, int trace, bool arch_context);
+
+// A copy of the specification in which every refined component has its
+// CONSTRAINT turned into behaviour (the source is not changed).
+ZelkSpec_ptr ZelkSpec_constraint2behaviour(const ZelkSpec_ptr self);
+
+typedef struct Hreltl_TAG* Hreltl_ptr;
+// A new HRELTL problem over the component's interface (and, with
+// `with_subs`, its sub-components' interfaces, connected targets removed)
+// asking for `formula`; the caller owns it.
+Hreltl_ptr ZelkSpec_build_hybrid_reltl(ZelkSpec_ptr self, ZelkComponent_ptr c, node_ptr formula, bool with_subs);
+// Declares every variable, define and function of the component's whole
+// symbol table in the problem.
+void ZelkSpec_add_symbols_to_hreltl_rec(ZelkSpec_ptr self, ZelkComponent_ptr c, Hreltl_ptr problem);

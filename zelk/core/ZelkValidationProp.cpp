@@ -23,6 +23,7 @@
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/prop/ZelkProp.h"
 
 const char* ValidationType_to_str(int type)
@@ -183,27 +184,6 @@ node_ptr resolve_fid(const Ctx& c, node_ptr id)
   return ZelkComponent_apply_connection(C, f);
 }
 
-// Whether `name` (a dotted path ending in a named formula) names an
-// assertion reachable from the component.
-bool is_prop_ltlspec(const Ctx& c, node_ptr name)
-{
-  std::vector<node_ptr> parts;
-  node_ptr n = name;
-  while (n != nullptr && node_get_type(n) == DOT) {
-    if (cdr(n) != nullptr) parts.insert(parts.begin(), cdr(n));
-    n = car(n);
-  }
-  if (n != nullptr) parts.insert(parts.begin(), n);
-  if (parts.empty()) return false;
-  ZelkComponent_ptr cur = c.comp;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    if (ZelkNode_symbol_names_equal(parts[i], ZelkComponent_get_name(cur))) continue;
-    cur = ZelkSpec_get_subcomponent(c.spec, cur, parts[i]);
-    if (cur == nullptr) return false;
-  }
-  return ZelkComponent_get_assertion(cur, parts.back(), false) != nullptr;
-}
-
 node_ptr flat(const Ctx&, node_ptr e, node_ptr ctx, SymbTable_ptr table)
 {
   if (ctx == nullptr || e == nullptr) return e;
@@ -228,7 +208,7 @@ node_ptr resolve_assertion_rec(const Ctx& c, node_ptr e, node_ptr ctx, SymbTable
     if (ZelkComponent_is_symbol_define(C, e)) {
       return resolve_assertion_rec(c, ZelkComponent_get_define_body(C, e), ctx, table);
     }
-    if (is_prop_ltlspec(c, e)) return resolve_fid(c, e);
+    if (ZelkSyntacticCheck_is_prop_ltlspec(c.spec, C, e)) return resolve_fid(c, e);
     return ZelkComponent_apply_connection(C, e);
   }
   if (car(e) == nullptr && cdr(e) == nullptr) return nullptr;
@@ -245,18 +225,6 @@ node_ptr resolve_assertion(const Ctx& c, node_ptr e, node_ptr ctx, SymbTable_ptr
 }
 
 Prop_ptr ltl(TarvoEnv_ptr env, node_ptr f) { return Prop_create_partial(env, f, Prop_Ltl); }
-
-bool mentions_subsub(ZelkComponent_ptr C, node_ptr f)
-{
-  Set_t syms = Set_MakeEmpty();
-  ZelkNode_get_symbols_in_expr(f, &syms);
-  bool found = false;
-  for (Set_Iterator_t it = Set_GetFirstIter(syms); !Set_IsEndIter(it) && !found; it = Set_GetNextIter(it)) {
-    found = ZelkComponent_is_sub_subcomponent_symbol(C, (node_ptr)Set_GetMember(syms, it));
-  }
-  Set_ReleaseSet(syms);
-  return found;
-}
 
 // The instance paths from the system down to every instance of `comp`.
 void arch_contexts(const Ctx& c, ZelkComponent_ptr comp, node_ptr below, std::vector<node_ptr>& out, int depth)
@@ -338,13 +306,13 @@ bool ZelkValidationProp_prop_requires_check_whole_arch(TarvoEnv_ptr env, ZelkVal
 {
   Ctx c;
   if (!get_ctx(env, self, &c)) return false;
-  if (self->assertion != nullptr && mentions_subsub(c.comp, ZelkValidationProp_get_assertion_resolved(env, self))) {
+  if (self->assertion != nullptr && ZelkSyntacticCheck_contains_subsubcomponent_symbols(c.comp, ZelkValidationProp_get_assertion_resolved(env, self))) {
     return true;
   }
   Olist_ptr formulas = ZelkValidationProp_get_props_resolved(env, self);
   bool found = false;
   for (Oiter it = Olist_first(formulas); !Oiter_is_end(it) && !found; it = Oiter_next(it)) {
-    found = mentions_subsub(c.comp, (node_ptr)Oiter_element(it));
+    found = ZelkSyntacticCheck_contains_subsubcomponent_symbols(c.comp, (node_ptr)Oiter_element(it));
   }
   Olist_destroy(formulas);
   return found;

@@ -11,6 +11,8 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"
+#include "dravin/core/hreltl/hreltl.h"
+#include "tarvo/core/hrc/HrcNode.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkOpt.h"
@@ -317,6 +319,40 @@ TEST_F(ZelkSpecTest, StatisticsOfAnArchitecture)
   EXPECT_NE(out.find("Number of leaf instances: 3\n"), std::string::npos);
   EXPECT_NE(out.find("Number of checks: 3\n"), std::string::npos);
   EXPECT_NE(out.find("Number of contracts instances: 5\n"), std::string::npos);
+}
+
+TEST_F(ZelkSpecTest, HybridProblemsOverAComponent)
+{
+  architecture();
+  t.add_port(A, ZELK_INPUT, "ev", t.event_type());
+  ZelkComponent_declare_interface_var(A, t.parameter("k", t.integer_type()));
+  ZelkComponent_add_connection(top, t.find(ZELK_CONNECTION, t.dot("a1", "i"), t.atom("kt")));
+  node_ptr f = t.find(OP_GLOBAL, t.dot("a1", "o"));
+  Hreltl_ptr problem = ZelkSpec_build_hybrid_reltl(spec, top, f, true);
+  auto names = [&](Oiter it) {
+    Names out;
+    for (; !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto decl = (node_ptr)Oiter_element(it);
+      out.push_back(t.text(car(decl)) + ":" + std::to_string(node_get_type(cdr(decl))));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto hrc = (HrcNode_ptr)problem;
+  const std::string B = std::to_string(BOOLEAN), E = std::to_string(HRELTL_EVENT), I = std::to_string(INTEGER);
+  // a1.i is the target of a connection: it is not a variable of the question.
+  EXPECT_EQ(names(HrcNode_get_state_variables_iter(hrc)),
+            (Names{"a1.ev:" + E, "a1.o:" + B, "a2.ev:" + E, "a2.i:" + B, "a2.o:" + B, "b.j:" + B}));
+  EXPECT_EQ(names(HrcNode_get_frozen_variables_iter(hrc)), (Names{"a1.k:" + I, "a2.k:" + I}));
+  Olist_ptr props = Hreltl_get_hreltl_properties(problem);
+  ASSERT_EQ(Olist_get_size(props), 1);
+  auto prop = (node_ptr)Oiter_element(Olist_first(props));
+  EXPECT_EQ(node_get_type(prop), DRAVIN_HRELTLSPEC);
+  EXPECT_EQ(car(prop), f);
+  Hreltl_ptr copy = Hreltl_copy(problem);
+  EXPECT_EQ(Olist_get_size(Hreltl_get_hreltl_properties(copy)), 1);
+  HrcNode_destroy((HrcNode_ptr)copy);  // the node's destroy runs the problem's finalize
+  Hreltl_destroy(problem);
 }
 
 TEST_F(ZelkSpecTest, PropertyNames)
