@@ -12,6 +12,8 @@
 #include "tarvo/core/bmc/bmcTableau.h"
 #include "tarvo/core/bmc/bmcTrace.h"
 #include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/bmc/sbmc/sbmcTableau.h"
+#include "tarvo/core/bmc/sbmc/sbmcUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
@@ -22,6 +24,8 @@
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/Vector.h"
+#include "tarvo/core/wff/wffFormulas.h"
+#include "tarvo/core/node/node.h"
 
 namespace {
 
@@ -197,6 +201,64 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
   Bmc_Utils_destroy_loopback_labels(c.enc);
   if (inc != nullptr) SatIncSolver_destroy(inc);
   return 0;
+}
+
+int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr neg_ltl_nnf, node_ptr justice,
+                   int max_k, int rel_loop, bool increase, const char* solver_name, BmcCheckResult* res) {
+  Ctx c(be_fsm, res);
+  node_ptr formula = neg_ltl_nnf;
+  if (justice != nullptr) {
+    NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(c.env, ENV_NODE_MGR);
+    for (node_ptr j = justice; j != nullptr; j = cdr(j)) {
+      formula = Wff_make_and(nodes, formula, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(j))));
+    }
+    formula = Wff2Nnf(c.env, formula);
+  }
+  sbmc_add_loop_variable(bdd_enc, be_fsm);
+  node_ptr loop_var = sbmc_loop_var_name_get(c.env);
+  int status = 0;
+  for (int k = increase ? 0 : max_k; k <= max_k; ++k) {
+    const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, k);
+    if (Bmc_Utils_IsSingleLoopback(l) && !(l >= 0 && l < k)) continue;
+    SatSolver_ptr solver = Sat_CreateNonIncSolver(c.env, solver_name);
+    if (solver == nullptr) {
+      status = 1;
+      break;
+    }
+    be_ptr problem = Bmc_Utils_apply_inlining(c.mgr, Bmc_Gen_SBMCProblem(be_fsm, formula, k, l));
+    Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg);
+    c.count(cnf);
+    SatSolver_add(solver, cnf, SatSolver_get_permanent_group(solver));
+    SatSolver_set_polarity(solver, cnf, 1, SatSolver_get_permanent_group(solver));
+    const SatResultCode r = SatSolver_solve_all_groups(solver);
+    c.check_result(r, "Bmc_SBMCGenSolveLtl");
+    if (r == SAT_RESULT_SATISFIABLE) {
+      // Read the model while the loop selector's layer is still committed.
+      Vector_ptr loops = (Vector_ptr)TarvoEnv_get_value(c.env, ENV_BMC_LOOPVAR);
+      if (loops != nullptr) Vector_clear(loops);
+      c.take_model(solver, k);
+      res->verdict = BMC_VERDICT_FALSE;
+      res->bound = k;
+      res->loop = -1;
+      if (Bmc_Utils_IsSingleLoopback(l)) {
+        res->loop = l;
+      } else if (Bmc_Utils_IsAllLoopbacks(l)) {
+        const int sel = BeEnc_var_to_index(c.enc, BeEnc_name_to_untimed(c.enc, loop_var));
+        for (int t = 0; t < k; ++t) {
+          if (Bmc_Check_model_value(be_fsm, res->model, sel, t) == 1) res->loop = t;
+        }
+      }
+      if (res->trace != nullptr && res->loop >= 0) {
+        Trace_freeze(res->trace);
+        Trace_step_force_loopback(res->trace, Trace_ith_iter(res->trace, (unsigned)res->loop + 1));
+      }
+    }
+    SatSolver_destroy(solver);
+    Be_Cnf_Delete(cnf);
+    if (r == SAT_RESULT_SATISFIABLE) break;
+  }
+  sbmc_remove_loop_variable(bdd_enc, be_fsm);
+  return status;
 }
 
 int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, const char* solver_name,

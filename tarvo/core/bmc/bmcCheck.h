@@ -38,6 +38,14 @@ void Bmc_CheckResult_clear(BmcCheckResult* res);
 // place, 1 when no solver of that name exists.
 int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k, int rel_loop, bool increase,
                   bool incremental, const char* solver_name, BmcCheckResult* res);
+// The same by the SBMC encoding (past operators welcome): one problem per
+// bound with a loop selector variable declared for the run in its own layer
+// (committed to the encodings of `bdd_enc` too when given). The encoding
+// takes fairness from the formula: each propositional justice constraint of
+// `justice` (booleanised expressions) is conjoined as G F j.
+typedef struct BddEnc_TAG* BddEnc_ptr;
+int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr neg_ltl_nnf, node_ptr justice,
+                   int max_k, int rel_loop, bool increase, const char* solver_name, BmcCheckResult* res);
 // Invariant P (booleanised expression) by zig-zag induction up to max_k.
 int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, const char* solver_name,
                           BmcCheckResult* res);

@@ -142,6 +142,23 @@ struct BmcCheckTest : FsmFixture {
     return p;
   }
 
+  // The path a trace shows (free values read as false).
+  Path trace_path(Trace_ptr trace, int k) {
+    Path p;
+    for (int t0 = 0; t0 <= k; ++t0) {
+      TraceIter step = Trace_ith_iter(trace, (unsigned)t0 + 1);
+      State s;
+      for (node_ptr b : m.bools) s.push_back(Trace_step_get_value(trace, step, b) == T());
+      p.s.push_back(s);
+      if (t0 > 0) {
+        State i;
+        for (node_ptr v : m.inputs) i.push_back(Trace_step_get_value(trace, step, v) == T());
+        p.in.push_back(i);
+      }
+    }
+    return p;
+  }
+
   bool path_ok(const Path& p) const {
     if (!init_ok(p.s[0])) return false;
     for (size_t t0 = 0; t0 + 1 < p.s.size(); ++t0) {
@@ -388,24 +405,31 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
     found += expected >= 0;
     deep += expected >= 2;
     // engines: non-incremental, incremental, past-capable encoding forced,
-    // optimised tableau.
-    for (int eng = 0; eng < 4; ++eng) {
+    // optimised tableau, SBMC, SBMC without its InLoop and GF/FG reductions.
+    for (int eng = 0; eng < 6; ++eng) {
       SCOPED_TRACE(eng);
       OptsHandler_ptr opts = OptsHandler_of(f.t.env);
       if (eng == 2) set_bmc_force_pltl_tableau(opts); else unset_bmc_force_pltl_tableau(opts);
       if (eng == 3) set_bmc_optimized_tableau(opts); else unset_bmc_optimized_tableau(opts);
+      if (eng == 5) { unset_bmc_sbmc_il_opt(opts); unset_bmc_sbmc_gf_fg_opt(opts); }
+      else { set_bmc_sbmc_il_opt(opts); set_bmc_sbmc_gf_fg_opt(opts); }
       BmcCheckResult r;
       NodeList_ptr symbols = NodeList_create();
       for (node_ptr b : f.m.bools) NodeList_append(symbols, b);
       for (node_ptr i : f.m.inputs) NodeList_append(symbols, i);
       r.trace_symbols = symbols;
-      ASSERT_EQ(Bmc_Check_Ltl(f.fsm, node, max_k, loop, true, eng == 1, "Zsat", &r), 0);
+      node_ptr justice = nullptr;
+      for (auto it = f.m.justice.rbegin(); it != f.m.justice.rend(); ++it) {
+        justice = NodeMgr_cons(f.t.nodes(), it->node, justice);
+      }
+      if (eng >= 4) ASSERT_EQ(Bmc_Check_Sbmc(f.fsm, f.enc, node, justice, max_k, loop, true, "Zsat", &r), 0);
+      else ASSERT_EQ(Bmc_Check_Ltl(f.fsm, node, max_k, loop, true, eng == 1, "Zsat", &r), 0);
       if (expected < 0) {
         EXPECT_EQ(r.verdict, BMC_VERDICT_UNKNOWN);
       } else {
         ASSERT_EQ(r.verdict, BMC_VERDICT_FALSE);
         EXPECT_EQ(r.bound, expected);
-        Path path = f.read_path(r, r.bound);
+        Path path = eng >= 4 ? f.trace_path(r.trace, r.bound) : f.read_path(r, r.bound);
         EXPECT_TRUE(f.path_ok(path));
         f.check_trace(r.trace, path, r.loop);
         if (r.loop >= 0) {
@@ -420,6 +444,7 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
         }
       }
       Bmc_CheckResult_clear(&r);
+      free_list(f.t.nodes(), justice);
       if (r.trace != nullptr) Trace_destroy(r.trace);
       NodeList_destroy(symbols);
     }
