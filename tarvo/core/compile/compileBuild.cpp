@@ -14,6 +14,8 @@
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/opt/opt.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/BDDTraceExecutor.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Set.h"
@@ -187,6 +189,13 @@ int Compile_build_model(TarvoEnv_ptr env, int partition_method) {
                                                get_partition_method(opts));
     TarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
     if (verbose_above(env, 1)) log(env, "Successfully created the BDD FSM\n");
+    // Traces can now be executed on the BDD machine.
+    if (auto* traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR)) {
+      TraceMgr_register_complete_trace_executor(traces, "bdd", "BDD complete trace execution",
+                                                (CompleteTraceExecutor_ptr)BDDCompleteTraceExecutor_create(fsm, enc));
+      TraceMgr_register_partial_trace_executor(traces, "bdd", "BDD partial trace execution",
+                                               (PartialTraceExecutor_ptr)BDDPartialTraceExecutor_create(fsm, enc));
+    }
     cmp_struct_set_build_model(cmps);
   });
   if (verbose_above(env, 0)) {

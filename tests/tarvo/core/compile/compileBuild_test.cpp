@@ -140,6 +140,7 @@ TEST_F(Readiness, StaticOrderInterleavesTheBitsOfRelatedWords) {
 }  // namespace
 
 #include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 
@@ -185,9 +186,14 @@ TEST_F(ModelSteps, TheStepsBuildTheMachinesInOrder) {
   ASSERT_EQ(Compile_create_boolean_model(t.env), 0);
   EXPECT_TRUE(SymbTable_has_layer(st, "determ"));
   EXPECT_EQ(Compile_check_if_bool_model_was_built(t.env, nullptr, true), 0);
+  TracePkg_init(t.env);
   ASSERT_EQ(Compile_build_model(t.env, -1), 0);
   EXPECT_EQ(Compile_check_if_model_was_built(t.env, nullptr, true), 0);
   EXPECT_NE(TarvoEnv_get_value(t.env, ENV_BDD_FSM), nullptr);
+  auto* traces = (TraceMgr_ptr)TarvoEnv_get_value(t.env, ENV_TRACE_MGR);
+  EXPECT_NE(TraceMgr_get_complete_trace_executor(traces, "bdd"), nullptr);
+  EXPECT_NE(TraceMgr_get_partial_trace_executor(traces, "bdd"), nullptr);
+  TracePkg_quit(t.env);
 }
 
 TEST_F(ModelSteps, AFailedBooleanMachineLeavesNoDeterminisationLayer) {
