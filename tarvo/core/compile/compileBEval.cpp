@@ -601,7 +601,14 @@ node_ptr dispatch(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
     }
     case UNION: case SETIN: return scalar_atom(x, e, ctx, next);
     case CAST_BOOL: return recur(x, Compile_FlattenSexp(x.st, e, ctx), nullptr, next);
-    case CAST_TOINT: user_error(x, "Number can not be casted to boolean");
+    case CAST_TOINT: {
+      node_ptr operand = Compile_FlattenSexp(x.st, car(e), ctx);
+      SymbType_ptr t = type_of(x, operand, nullptr);
+      if (valid(t) && SymbType_is_word(t)) {
+        return recur(x, compile_flatten_rewrite_word_toint_cast(x.env, operand, t), nullptr, next);
+      }
+      user_error(x, "Number can not be casted to boolean");
+    }
     case COUNT: return recur(x, Compile_FlattenSexp(x.st, e, ctx), ctx, next);
     case UWCONST: case SWCONST: return Compile_FlattenSexp(x.st, e, ctx);
     case LSHIFT: case RSHIFT: return word_shift(x, e, ctx, next);

@@ -366,3 +366,30 @@ TEST_F(BEvalTest, ConjunctionListsAndTimedExpressions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BEvalTest, WordToIntegerCasts) {
+  node_ptr u = add_word("u", 3, false);
+  node_ptr s = add_word("s", 3, true);
+  commit();
+  for (node_ptr w : {u, s}) {
+    for (int k = -4; k < 8; ++k) {
+      node_ptr x = op(EQUAL, op(CAST_TOINT, w), t.num(k));
+      node_ptr be = Compile_expr2bexpr(enc, nullptr, x);
+      AddArray_ptr a = BddEnc_expr_to_addarray(enc, x, nullptr);
+      for (const auto& asg : assignments()) {
+        const Val& v = asg.at(w);
+        const int64_t value = w == s && (v.v & 4) ? v.v - 8 : v.v;
+        Val want;
+        want.kind = Val::Bool;
+        want.v = value == k;
+        EXPECT_TRUE(want == bexpr_value_at(be, asg, false, 0, false)) << text(x);
+        EXPECT_TRUE(want == add_value_at(a, index_values(asg), false, 0, false)) << text(x);
+      }
+      AddArray_destroy(dd, a);
+    }
+  }
+}
+
+}  // namespace
