@@ -92,21 +92,6 @@ node_ptr scalar_atom(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
   return r;
 }
 
-// Follows a chain of defines to the first expression that is not one.
-node_ptr resolve_define_chain(Ctx& x, node_ptr e, node_ptr ctx, node_ptr* out_ctx) {
-  for (int guard = 0; guard < 1000; ++guard) {
-    const int t = node_get_type(e);
-    if (t != ATOM && t != DOT && t != ARRAY) break;
-    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(x.st, e, ctx);
-    node_ptr name = ResolveSymbol_get_resolved_name(rs);
-    if (!SymbTable_is_symbol_define(x.st, name)) break;
-    ctx = SymbTable_get_define_context(x.st, name);
-    e = SymbTable_get_define_body(x.st, name);
-  }
-  *out_ctx = ctx;
-  return e;
-}
-
 bool is_conditional(node_ptr e) { return e != nullptr && (node_get_type(e) == CASE || node_get_type(e) == IFTHENELSE); }
 
 // The comparison pushed into the branches of a conditional (on the right
@@ -433,18 +418,10 @@ node_ptr binary(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
   }
   switch (op) {
     case EQDEF: case EQUAL: {
-      node_ptr lc = ctx;
-      node_ptr rc = ctx;
-      node_ptr L = resolve_define_chain(x, car(e), ctx, &lc);
-      node_ptr R = resolve_define_chain(x, cdr(e), ctx, &rc);
-      if (is_conditional(R)) {
-        node_ptr Lf = Compile_FlattenSexp(x.st, L, lc);
-        return recur(x, push_into(x, op, Compile_FlattenSexp(x.st, R, rc), Lf, true), nullptr, next);
-      }
-      if (is_conditional(L)) {
-        node_ptr Rf = Compile_FlattenSexp(x.st, R, rc);
-        return recur(x, push_into(x, op, Compile_FlattenSexp(x.st, L, lc), Rf, false), nullptr, next);
-      }
+      node_ptr L = CompileFlatten_resolve_define_chains(x.st, car(e), ctx);
+      node_ptr R = CompileFlatten_resolve_define_chains(x.st, cdr(e), ctx);
+      if (is_conditional(R)) return recur(x, push_into(x, op, R, L, true), nullptr, next);
+      if (is_conditional(L)) return recur(x, push_into(x, op, L, R, false), nullptr, next);
       Utils_set_mode_for_range_check(x.env, false);
       node_ptr res = nullptr;
       try {

@@ -10,6 +10,7 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/enc/nodeWord.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
@@ -389,6 +390,29 @@ TEST_F(BEvalTest, WordToIntegerCasts) {
       }
       AddArray_destroy(dd, a);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BEvalTest, ComparisonsPushIntoConditionalsBehindDefines) {
+  node_ptr b = add_bool("b");
+  node_ptr r = add_enum("r", {t.num(0), t.num(1), t.num(2), t.num(3)});
+  node_ptr body = ite(b, r, ite(op(EQUAL, r, t.num(0)), t.num(3), ErrorMgr_failure_make(ErrorMgr_of(t.env), "no case", 1, 0)));
+  SymbLayer_declare_define(model, top("d"), nullptr, body);
+  commit();
+  node_ptr x = op(EQUAL, top("d"), t.num(3));
+  node_ptr be = Compile_expr2bexpr(enc, nullptr, x);
+  for (const auto& asg : assignments()) {
+    const bool bv = asg.at(b).v != 0;
+    const int64_t rv = asg.at(r).v;
+    if (!bv && rv != 0) continue;  // the FAILURE branch
+    const bool want = bv ? rv == 3 : true;
+    Val got = bexpr_value_at(be, asg, false, 0, false);
+    EXPECT_EQ(got.kind, Val::Bool) << text(be);
+    EXPECT_EQ(got.v, want) << text(be);
   }
 }
 
