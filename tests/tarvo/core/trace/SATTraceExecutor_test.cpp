@@ -2,6 +2,7 @@
 // against the BDD executors on the same machine and against direct
 // simulation: a and b boolean, c in {0, 1, 2}, i an input,
 //   INIT !a & !b & c = 0
+//   INVAR !(a & b & c = 2)
 //   TRANS next(a) = (a xor i) & next(b) = a & next(c) = (i ? c + 1 mod 3 : c)
 #include <random>
 #include <string>
@@ -45,14 +46,16 @@ struct SatExecTest : FsmFixture {
     node_ptr inc = ExprMgr_ite(e, eq(c, 0), t.num(1), ExprMgr_ite(e, eq(c, 1), t.num(2), t.num(0), st), st);
     node_ptr trans = ExprMgr_and(e, ExprMgr_and(e, ExprMgr_iff(e, na, ExprMgr_xor(e, a, i)), ExprMgr_iff(e, nb, a)),
                                  ExprMgr_equal(e, nc, ExprMgr_ite(e, i, inc, c, st), st));
+    node_ptr invar = ExprMgr_not(e, ExprMgr_and(e, ExprMgr_and(e, a, b), eq(c, 2)));
     FlatHierarchy_set_init(h, init);
+    FlatHierarchy_set_invar(h, invar);
     FlatHierarchy_set_trans(h, trans);
     builder = FsmBuilder_create(t.env);
     sexp = FsmBuilder_create_scalar_sexp_fsm(builder, h, FlatHierarchy_get_vars(h));
     bdd_fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, TRANS_TYPE_MONOLITHIC);
     be_enc = BeEnc_create(st, benc);
     BaseEnc_commit_layer(BASE_ENC(be_enc), "model");
-    be_fsm = BeFsm_create(be_enc, Bmc_Conv_Bexp2Be(be_enc, Compile_detexpr2bexpr(enc, init)), Bmc_Conv_Bexp2Be(be_enc, T()),
+    be_fsm = BeFsm_create(be_enc, Bmc_Conv_Bexp2Be(be_enc, Compile_detexpr2bexpr(enc, init)), Bmc_Conv_Bexp2Be(be_enc, Compile_detexpr2bexpr(enc, invar)),
                           Bmc_Conv_Bexp2Be(be_enc, Compile_detexpr2bexpr(enc, trans)), nullptr);
     bdd_complete = BDDCompleteTraceExecutor_create(bdd_fsm, enc);
     bdd_partial = BDDPartialTraceExecutor_create(bdd_fsm, enc);
@@ -110,6 +113,7 @@ struct SatExecTest : FsmFixture {
     NodeList_destroy(l);
     return r;
   }
+  static bool invar_ok(const std::vector<int>& s) { return !(s[0] == 1 && s[1] == 1 && s[2] == 2); }
   // The successor of (a, b, c) under input in.
   static std::vector<int> succ(const std::vector<int>& p, int in) {
     return {p[0] ^ in, p[0], in != 0 ? (p[2] + 1) % 3 : p[2], in};
@@ -162,6 +166,13 @@ TEST_F(SatExecTest, ReplayReportsWhereATraceStops) {
   EXPECT_EQ(t.take_err(), "");
   BaseTraceExecutor_set_verbosity(sat_complete, 0);
 
+  // The transitions are right, but the last state breaks the invariant.
+  Trace_ptr bad_last = make({{0, 0, 0, -1}, {1, 0, 1, 1}, {0, 1, 2, 1}, {1, 0, 0, 1}, {0, 1, 1, 1}, {1, 0, 2, 1},
+                             {1, 1, 2, 0}});
+  EXPECT_EQ(run(sat_complete, bad_last), std::make_pair(5, false));
+  EXPECT_EQ(run(bdd_complete, bad_last), std::make_pair(5, false));
+  t.take_out();
+
   Trace_ptr not_initial = make({{0, 0, 1, -1}, {0, 0, 1, 0}});
   EXPECT_EQ(run(sat_complete, not_initial), std::make_pair(-1, false));
   EXPECT_EQ(t.take_err(), "Error: starting state is not initial state\n");
@@ -183,7 +194,7 @@ TEST_F(SatExecTest, ReplayReportsWhereATraceStops) {
   Trace_ptr gaps = make({{0, -1, 0, -1}, {1, 0, 1, 1}});
   EXPECT_TRUE(t.fails([&] { run(sat_complete, gaps); }));
   EXPECT_NE(t.take_err().find("This executor does not support partial traces."), std::string::npos);
-  for (Trace_ptr tr : {good, broken, not_initial, single, gaps}) Trace_destroy(tr);
+  for (Trace_ptr tr : {good, broken, bad_last, not_initial, single, gaps}) Trace_destroy(tr);
 }
 
 // Random runs, some with one value flipped: the SAT replay stops where
@@ -202,7 +213,7 @@ TEST_F(SatExecTest, ReplayAgreesWithBddAndSimulation) {
     int expected = (rows[0][0] == 0 && rows[0][1] == 0 && rows[0][2] == 0) ? len : -1;
     for (int k = 1; expected >= 0 && k <= len; ++k) {
       std::vector<int> want = succ(rows[(size_t)k - 1], rows[(size_t)k][3]);
-      if (want != rows[(size_t)k]) {
+      if (want != rows[(size_t)k] || !invar_ok(want)) {
         expected = k - 1;
         break;
       }
@@ -312,11 +323,17 @@ TEST_F(SatExecTest, CompletionMessagesAndTraceKinds) {
   // Not initial, and a step that cannot be reached (b copies a).
   Trace_ptr not_initial = make({{-1, 1, -1, -1}, {-1, -1, -1, -1}});
   Trace_ptr impossible = make({{-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, 1, 0, -1}});
+  Trace_ptr bad_last = make({{-1, -1, -1, -1}, {-1, -1, -1, 1}, {-1, -1, -1, 1}, {-1, -1, -1, 1}, {-1, -1, -1, 1},
+                             {-1, -1, -1, 1}, {1, 1, 2, -1}});
   for (PartialTraceExecutor_ptr x : {PARTIAL_TRACE_EXECUTOR(sat_partial), PARTIAL_TRACE_EXECUTOR(sat_restart)}) {
     EXPECT_EQ(complete_with(x, not_initial, &n), nullptr);
     EXPECT_EQ(n, -1);
     EXPECT_EQ(t.take_err(), "Error: starting state is not initial state\n");
     EXPECT_EQ(t.take_out(), "-- Trace could not be completed.\n");
+    // Only the invariant of the last state rules the completion out.
+    EXPECT_EQ(complete_with(x, bad_last, &n), nullptr);
+    EXPECT_EQ(n, 5);
+    t.take_out();
     BaseTraceExecutor_set_verbosity(x, 1);
     EXPECT_EQ(complete_with(x, impossible, &n), nullptr);
     BaseTraceExecutor_set_verbosity(x, 0);
@@ -325,7 +342,7 @@ TEST_F(SatExecTest, CompletionMessagesAndTraceKinds) {
               "-- executing step 1 ... ok\n-- executing step 2 ... ok\n-- executing step 3 ... failed!\n"
               "-- Trace could not be completed.\n");
   }
-  for (Trace_ptr tr : {part, every, single, not_initial, impossible}) Trace_destroy(tr);
+  for (Trace_ptr tr : {part, every, single, not_initial, impossible, bad_last}) Trace_destroy(tr);
 }
 
 }  // namespace
