@@ -305,14 +305,29 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
     }
     case NFUNCTION_TYPE: {
       SymbType_ptr ret = Compile_InstantiateType(st, layer, name, cdr(type), context);
-      if (!function_type_ok(ret)) function_type_error(env, name, true);
       std::vector<SymbType_ptr> args;
-      for (node_ptr l : in_source_order(car(type))) {
-        SymbType_ptr a = Compile_InstantiateType(st, layer, name, l, context);
-        if (!function_type_ok(a)) function_type_error(env, name, false);
+      struct Types {
+        SymbType_ptr* ret;
+        std::vector<SymbType_ptr>* args;
+        bool keep = false;
+        ~Types() {
+          if (keep) return;
+          for (SymbType_ptr a : *args) SymbType_destroy(a);
+          SymbType_destroy(*ret);
+        }
+      } owned{&ret, &args};
+      if (!function_type_ok(ret)) function_type_error(env, name, true);
+      // The parser gives the argument types in written order.
+      for (node_ptr l = car(type); l != nullptr; l = cdr(l)) {
+        SymbType_ptr a = Compile_InstantiateType(st, layer, name, car(l), context);
         args.push_back(a);
+        if (!function_type_ok(a)) function_type_error(env, name, false);
       }
+      owned.keep = true;
+      // The function keeps copies of its types.
       NFunction_ptr f = NFunction_create_uninterpreted((int)args.size(), args.data(), ret);
+      for (SymbType_ptr a : args) SymbType_destroy(a);
+      SymbType_destroy(ret);
       return SymbType_create_nfunction(env, f);
     }
     case WORDARRAY_TYPE: {

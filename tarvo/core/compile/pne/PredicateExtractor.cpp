@@ -154,8 +154,9 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
     case TRUEEXP: r = PREDICATES_TRUE; break;
     case NUMBER: case TWODOTS: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
     case NUMBER_EXP: case UWCONST: case SWCONST:
-      r = single(ExprMgr_resolve(exprs(s), s->st, op, car(x), cdr(x)));
-      if (op != TWODOTS && op != UWCONST && op != SWCONST) r = Set_AddMember(Set_MakeEmpty(), NodeMgr_find_atom(nodes(s), x));
+      // Constant leaves are their shared copies; the others are rebuilt.
+      r = single(op != TWODOTS && op != UWCONST && op != SWCONST ? NodeMgr_find_atom(nodes(s), x)
+                                                                  : ExprMgr_resolve(exprs(s), s->st, op, car(x), cdr(x)));
       break;
     case CONTEXT:
       r = throw_compute(self, s, cdr(x), CompileFlatten_concat_contexts(env_of(s), k, car(x)));
