@@ -27,6 +27,8 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/BDDTraceExecutor.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 
@@ -115,6 +117,18 @@ int main(int argc, char** argv) {
     for (PropType type : {Prop_Ctl, Prop_Compute, Prop_Ltl, Prop_Psl, Prop_Invar}) {
       PropDbAccessor_verify_all_type(db, type);
     }
+    // Every counterexample is replayed on the model by the BDD executor.
+    TraceMgr_ptr traces = TraceMgr_of(env);
+    BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(fsm, enc);
+    BaseTraceExecutor_set_output_stream((BaseTraceExecutor_ptr)exec, fopen("/dev/null", "w"));
+    for (int k = 0; k < TraceMgr_get_size(traces); ++k) {
+      int steps = 0;
+      const bool ok = CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, TraceMgr_get_trace_at_index(traces, k),
+                                                    &steps);
+      StreamMgr_print_output(streams, "-- replay of trace %d: %s (%d steps)\n", k + 1,
+                             ok ? "an execution of the model" : "NOT an execution of the model", steps);
+    }
+    BDDCompleteTraceExecutor_destroy(exec);
   });
   if (!ok) status = 1;
   StreamMgr_flush_streams(streams);

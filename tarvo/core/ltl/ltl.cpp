@@ -64,7 +64,7 @@ namespace {
 OptsHandler_ptr opts_of(Ltl_StructCheckLtlSpec_ptr self) { return OptsHandler_of(self->env); }
 
 BddFsm_ptr model_fsm(TarvoEnv_ptr env, Prop_ptr prop) {
-  BddFsm_ptr fsm = Prop_get_bdd_fsm(prop);
+  BddFsm_ptr fsm = Prop_compute_ground_bdd_fsm(env, prop);
   if (fsm == nullptr && TarvoEnv_has_value(env, ENV_BDD_FSM)) fsm = (BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM);
   if (fsm == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "No BDD machine is available to check the property.\n");
   return fsm;

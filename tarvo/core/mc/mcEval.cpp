@@ -224,7 +224,7 @@ void print_compute(OStream_ptr stream, Prop_ptr prop, PropPrintFormat format) {
 }
 
 BddFsm_ptr mc_prop_bdd_fsm(TarvoEnv_ptr env, Prop_ptr prop) {
-  BddFsm_ptr fsm = Prop_get_bdd_fsm(prop);
+  BddFsm_ptr fsm = Prop_compute_ground_bdd_fsm(env, prop);
   if (fsm == nullptr && TarvoEnv_has_value(env, ENV_BDD_FSM)) fsm = (BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM);
   if (fsm == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "No BDD machine is available to check the property.\n");
   return fsm;

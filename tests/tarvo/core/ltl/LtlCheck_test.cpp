@@ -28,6 +28,7 @@
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/BDDTraceExecutor.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
@@ -319,6 +320,13 @@ TEST_P(LtlCheck, VerdictsAndCounterexamplesAgreeWithLassos) {
     ASSERT_EQ(Prop_get_status(p), Prop_False);
     Trace_ptr tr = TraceMgr_get_trace_at_index(TraceMgr_of(env), Prop_get_trace(p) - 1);
     ASSERT_NE(tr, nullptr);
+    {
+      auto* fsm = (BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM);
+      BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(fsm, BddFsm_get_bdd_encoding(fsm));
+      int steps = 0;
+      EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, tr, &steps));
+      BDDCompleteTraceExecutor_destroy(exec);
+    }
     std::vector<State> run;
     int loop = -1, step = 0;
     for (TraceIter it = Trace_first_iter(tr); it != TRACE_END_ITER; it = TraceIter_get_next(it), ++step) {
