@@ -18,6 +18,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/prob/prop/PropRewriter.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trans/bdd/BddTrans.h"
@@ -336,25 +337,15 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TarvoEnv_ptr env, Prop_ptr prop, in
     OStream_printf(s, "\n");
   }
   BddFsm_ptr fsm = mc_prop_bdd_fsm(env, prop);
-  BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
-  DDMgr_ptr dd = BddFsm_get_dd_manager(fsm);
-  bdd_handle p = BddEnc_expr_to_bdd(enc, Prop_get_expr_core(prop), nullptr);
-  // A property over inputs or next states is a property of transitions:
-  // it is violated exactly when a reachable state has a transition into
-  // its complement.
-  bdd_handle cube = BddEnc_get_input_vars_cube(enc);
-  bdd_handle ncube = BddEnc_get_next_state_vars_cube(enc);
-  bdd_and_accumulate(dd, &cube, ncube);
-  bdd_free(dd, ncube);
-  bdd_handle proj = bdd_forsome(dd, p, cube);
-  bdd_free(dd, cube);
-  const bool over_transitions = proj != p;
-  bdd_free(dd, proj);
-  const bool direct = over_transitions || (BddFsm_has_cached_reachable_states(fsm) && !BddFsm_reachable_states_computed(fsm));
-  if (direct) {
+  if (BddFsm_has_cached_reachable_states(fsm) && !BddFsm_reachable_states_computed(fsm)) {
+    // Reachable states given from outside without their layers: a direct
+    // check, with no counterexample.
+    DDMgr_ptr dd = BddFsm_get_dd_manager(fsm);
+    BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
     bdd_handle r = BddFsm_get_reachable_states(fsm);
+    bdd_handle p = BddEnc_expr_to_bdd(enc, Prop_get_expr_core(prop), nullptr);
     bool holds;
-    if (over_transitions) {
+    if (Prop_needs_rewriting(BddFsm_get_symb_table(fsm), prop)) {
       bdd_handle np = bdd_not(dd, p);
       bdd_handle bad = BddTrans_get_backward_image_state(BddFsm_get_trans(fsm), np);
       holds = !bdd_intersected(dd, r, bad);
@@ -363,6 +354,7 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TarvoEnv_ptr env, Prop_ptr prop, in
     } else {
       holds = bdd_entailed(dd, r, p);
     }
+    bdd_free(dd, p);
     bdd_free(dd, r);
     Prop_set_status(prop, holds ? Prop_True : Prop_False);
   } else {
@@ -374,8 +366,23 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TarvoEnv_ptr env, Prop_ptr prop, in
       case 3: direction = forward_backward_heuristic; stopping = stopping_heuristic; break;
       default: UTILS_UNREACHABLE();
     }
+    // Inputs and next states in the formula are replaced by monitor
+    // variables that record them one step later.
+    Prop_Rewriter_ptr rw = Prop_Rewriter_create(env, prop, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT,
+                                                PROP_FSM_BDD, BddFsm_get_bdd_encoding(fsm));
     Trace_ptr trace = nullptr;
-    check_core(env, fsm, prop, direction, stopping, symbols, &trace);
+    try {
+      Prop_ptr rewritten = Prop_Rewriter_rewrite(rw);
+      BddFsm_ptr m = Prop_get_bdd_fsm(rewritten);
+      if (m == nullptr) m = fsm;
+      check_core(env, m, rewritten, direction, stopping, symbols, &trace);
+      Prop_Rewriter_update_original_property(rw);
+    } catch (...) {
+      Prop_Rewriter_update_original_property(rw);
+      Prop_Rewriter_destroy(rw);
+      throw;
+    }
+    Prop_Rewriter_destroy(rw);
     if (opt_counter_examples(opts) && trace != nullptr) {
       if (out != nullptr) {
         *out = trace;
@@ -387,7 +394,6 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TarvoEnv_ptr env, Prop_ptr prop, in
       Trace_destroy(trace);
     }
   }
-  bdd_free(dd, p);
   if (!silent) print_result(env, prop);
 }
 
