@@ -32,6 +32,9 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
 
 namespace {
 
@@ -361,5 +364,42 @@ TEST_P(LtlCheck, VerdictsAndCounterexamplesAgreeWithLassos) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LtlCheck, ::testing::Range(0, 150));
+
+}  // namespace
+
+#include "../mc/model_env.h"
+#include "tarvo/core/ltl/ltl.h"
+
+namespace {
+
+// The checking object step by step: two objects name their tableaux
+// ltl_spec_0 and ltl_spec_1, a safety build hands back its safety formula,
+// and the tableau layer leaves the symbol table with the object.
+TEST(LtlStructCheck, StepsLayersAndSafetyBuild) {
+  ModelEnv m(
+      "MODULE main\nVAR\n  x : 0..3;\nASSIGN\n  init(x) := 0;\n  next(x) := (x + 1) mod 4;\n"
+      "LTLSPEC G x < 3\nLTLSPEC G x < 4\n");
+  ASSERT_TRUE(m.ok);
+  PropDbAccessor_ptr db = PropDbAccessor_of(m.env);
+  auto* st = (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
+  const int layers = NodeList_get_length(SymbTable_get_layers(st));
+  Ltl_StructCheckLtlSpec_ptr c = Ltl_StructCheckLtlSpec_create(m.env, PropDbAccessor_get_prop_at_index(db, 0));
+  Ltl_StructCheckLtlSpec_build(c, false);
+  Ltl_StructCheckLtlSpec_check(c);
+  EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 0)), Prop_False);
+  bdd_handle clean = Ltl_StructCheckLtlSpec_get_clean_s0(c);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(m.enc());
+  EXPECT_FALSE(bdd_is_false(dd, clean));
+  bdd_free(dd, clean);
+  EXPECT_GT(NodeList_get_length(SymbTable_get_layers(st)), layers);
+  Ltl_StructCheckLtlSpec_destroy(c);
+  EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(st)), layers);
+
+  c = Ltl_StructCheckLtlSpec_create(m.env, PropDbAccessor_get_prop_at_index(db, 1));
+  Ltl_StructCheckLtlSpec_build(c, true);
+  EXPECT_NE(Ltl_StructCheckLtlSpec_get_outspec(c), nullptr);
+  Ltl_StructCheckLtlSpec_destroy(c);
+  EXPECT_EQ((intptr_t)TarvoEnv_get_value(m.env, "ltl_spec_counter"), 1 + 3);
+}
 
 }  // namespace
