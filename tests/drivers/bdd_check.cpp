@@ -18,6 +18,7 @@
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
     TarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
     BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, (TransType)get_partition_method(opts));
     TarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
+    cmp_struct_set_build_model(cmps);
     PropDbAccessor_ptr db = PropDbAccessor_of(env);
     for (PropType type : {Prop_Ctl, Prop_Compute, Prop_Ltl, Prop_Psl, Prop_Invar}) {
       PropDbAccessor_verify_all_type(db, type);

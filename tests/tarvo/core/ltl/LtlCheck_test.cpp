@@ -403,3 +403,30 @@ TEST(LtlStructCheck, StepsLayersAndSafetyBuild) {
 }
 
 }  // namespace
+
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/mc/mc.h"
+
+namespace {
+
+// PSL properties are checked only on a built model; then by their engine
+// (LTL here, CTL for the branching subset), one at a time or all.
+TEST(PslCheck, NeedsABuiltModelThenChecksEveryPslProperty) {
+  ModelEnv m(
+      "MODULE main\nVAR\n  x : 0..3;\nASSIGN\n  init(x) := 0;\n  next(x) := (x + 1) mod 4;\n"
+      "PSLSPEC always (x = 1 -> next x = 2);\nPSLSPEC AG (x < 3);\nPSLSPEC always x < 4;\n");
+  ASSERT_TRUE(m.ok);
+  PropDbAccessor_ptr db = PropDbAccessor_of(m.env);
+  cmp_struct_quit(cmps);
+  cmps = cmp_struct_init();
+  EXPECT_EQ(Mc_check_psl_property(m.env, PropDbAccessor_get_prop_at_index(db, 0)), 1);
+  EXPECT_NE(m.take_err().find("has not yet be computed"), std::string::npos);
+  cmp_struct_set_build_model(cmps);
+  EXPECT_EQ(Mc_check_psl_spec(m.env, 1), 0);
+  EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 1)), Prop_False);
+  EXPECT_EQ(Mc_check_psl_spec(m.env, -1), 0);
+  EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 0)), Prop_True);
+  EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 2)), Prop_True);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
@@ -56,6 +57,7 @@ ModelEnv::ModelEnv(const std::string& model) {
     SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
     TarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
     TarvoEnv_set_value(env, ENV_BDD_FSM, FsmBuilder_create_bdd_fsm(builder, enc(), sexp, TRANS_TYPE_THRESHOLD));
+    cmp_struct_set_build_model(cmps);
   });
   ok = ok && TarvoEnv_has_value(env, ENV_BDD_FSM);
 }
