@@ -9,7 +9,16 @@
 #include <string>
 
 #include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/bmc/bmcCheck.h"
+#include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/fsm/be/BeFsm.h"
+#include "tarvo/core/trace/exec/TraceExecutor.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/wffFormulas.h"
+#include <strings.h>
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -78,6 +87,45 @@ struct Inv {
   // backward layers). Walks stop as soon as an initial or a bad state is
   // met, since an earlier layer need not hold a neighbour of such a state.
   node_ptr complete_path(bdd_handle s, const std::vector<bdd_handle>& fl, const std::vector<bdd_handle>* bl) {
+    return complete_path2(s, s, fl, bl);
+  }
+  node_ptr prefix_path(bdd_handle s, const std::vector<bdd_handle>& fl) {
+    node_ptr path = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s), nullptr);
+    for (int j = (int)fl.size() - 2; j >= 0; --j) {
+      bdd_handle cur = (bdd_handle)car(path);
+      if (bdd_leq(dd, cur, fl[0])) break;
+      bdd_handle prev = BddFsm_get_backward_image(fsm, cur);
+      bdd_and_accumulate(dd, &prev, fl[j]);
+      if (bdd_is_false(dd, prev)) ErrorMgr_internal_error(ErrorMgr_of(env), "Intersection == emptyset");
+      bdd_handle p = BddEnc_pick_one_state(enc, prev);
+      bdd_free(dd, prev);
+      bdd_handle in = BddFsm_states_to_states_get_inputs(fsm, p, cur);
+      bdd_handle i = BddEnc_pick_one_input(enc, in);
+      bdd_free(dd, in);
+      path = NodeMgr_cons(nodes, (node_ptr)p, NodeMgr_cons(nodes, (node_ptr)i, path));
+    }
+    return path;  // path order
+  }
+  node_ptr suffix_path(bdd_handle s, const std::vector<bdd_handle>& bl) {
+    node_ptr path = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s), nullptr);
+    for (int j = (int)bl.size() - 2; j >= 0; --j) {
+      bdd_handle cur = (bdd_handle)car(path);
+      if (bdd_leq(dd, cur, bl[0])) break;
+      bdd_handle next = BddFsm_get_forward_image(fsm, cur);
+      bdd_and_accumulate(dd, &next, bl[j]);
+      if (bdd_is_false(dd, next)) ErrorMgr_internal_error(ErrorMgr_of(env), "Intersection == emptyset");
+      bdd_handle t = BddEnc_pick_one_state(enc, next);
+      bdd_free(dd, next);
+      bdd_handle in = BddFsm_states_to_states_get_inputs(fsm, cur, t);
+      bdd_handle i = BddEnc_pick_one_input(enc, in);
+      bdd_free(dd, in);
+      path = NodeMgr_cons(nodes, (node_ptr)t, NodeMgr_cons(nodes, (node_ptr)i, path));
+    }
+    return reverse(path);  // path order
+  }
+  node_ptr complete_path2(bdd_handle s, bdd_handle unused, const std::vector<bdd_handle>& fl,
+                          const std::vector<bdd_handle>* bl) {
+    (void)unused;
     // prefix, newest first
     node_ptr path = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s), nullptr);
     for (int j = (int)fl.size() - 2; j >= 0; --j) {
@@ -126,8 +174,86 @@ struct Inv {
   }
 };
 
+// Hands the rest of the search to bounded model checking: paths from the
+// forward frontier F that avoid the states both searches already explored
+// and reach the backward frontier BF.
+void switch_to_bmc(Inv& v, Prop_ptr prop, BeFsm_ptr be, const std::vector<bdd_handle>& fl,
+                   const std::vector<bdd_handle>& bl, bdd_handle f, bdd_handle bf, int df, int db,
+                   NodeList_ptr symbols, Trace_ptr* trace) {
+  ErrorMgr_ptr errors = ErrorMgr_of(v.env);
+  ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(v.env, ENV_EXPR_MANAGER);
+  const int k = get_bmc_pb_length(v.opts);
+  node_ptr a = df <= 1 ? ExprMgr_false(em) : BddEnc_bdd_to_expr(v.enc, fl[fl.size() - 2]);
+  node_ptr z = db <= 1 ? ExprMgr_false(em) : BddEnc_bdd_to_expr(v.enc, bl[bl.size() - 2]);
+  BeEnc_ptr be_enc = BeFsm_get_be_encoding(be);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
+  be_ptr invariant = Be_And(mgr, Be_And(mgr, Be_Not(mgr, Bmc_Conv_Bexp2Be(be_enc, a)), Be_Not(mgr, Bmc_Conv_Bexp2Be(be_enc, z))),
+                            BeFsm_get_invar(be));
+  be_ptr init = Be_And(mgr, invariant, Bmc_Conv_Bexp2Be(be_enc, BddEnc_bdd_to_expr(v.enc, f)));
+  BeFsm_ptr temp = BeFsm_create(be_enc, init, invariant, BeFsm_get_trans(be), BeFsm_get_fairness_list(be));
+  bdd_handle nbf = bdd_not(v.dd, bf);
+  node_ptr prop_expr = Wff2Nnf(v.env, BddEnc_bdd_to_expr(v.enc, nbf));
+  bdd_free(v.dd, nbf);
+  const char* alg = get_bmc_invar_alg(v.opts);
+  const char* solver = get_sat_solver(v.opts);
+  BmcCheckResult res;
+  res.trace_symbols = opt_counter_examples(v.opts) ? symbols : nullptr;
+  int rc;
+  if (alg != nullptr && strcasecmp(alg, "classic") == 0) {
+    rc = Bmc_Check_InvarZigzag(temp, prop_expr, k, solver, &res);
+  } else if (alg != nullptr && strcasecmp(alg, "een-sorensson") == 0) {
+    rc = Bmc_Check_InvarEenSorensson(temp, prop_expr, k, false, solver, &res);
+  } else {
+    StreamMgr_ptr streams = StreamMgr_of(v.env);
+    StreamMgr_print_error(streams, "'%s' is an invalid algorithm for BDD-BMC approach.\n", alg != nullptr ? alg : "");
+    StreamMgr_print_error(streams, "Valid names are '%s' and '%s'.\n", "classic", "een-sorensson");
+    BeFsm_destroy(temp);
+    ErrorMgr_rpterr(errors, "Error in BMC check!");
+  }
+  BeFsm_destroy(temp);
+  if (rc != 0) {
+    Bmc_CheckResult_clear(&res);
+    if (res.trace != nullptr) Trace_destroy(res.trace);
+    ErrorMgr_rpterr(errors, "Error in BMC check!");
+  }
+  switch (res.verdict) {
+    case BMC_VERDICT_TRUE:
+      Prop_set_status(prop, Prop_True);
+      break;
+    case BMC_VERDICT_FALSE:
+      if (opt_counter_examples(v.opts) && res.trace != nullptr) {
+        bdd_handle first = TraceUtils_fetch_as_bdd(res.trace, Trace_first_iter(res.trace), TRACE_ITER_SF_VARS, v.enc);
+        bdd_handle last = TraceUtils_fetch_as_bdd(res.trace, Trace_last_iter(res.trace), TRACE_ITER_SF_VARS, v.enc);
+        bdd_handle s1 = BddEnc_pick_one_state(v.enc, first);
+        bdd_handle s2 = BddEnc_pick_one_state(v.enc, last);
+        node_ptr pre = v.prefix_path(s1, fl);
+        node_ptr post = v.suffix_path(s2, bl);
+        Trace_ptr t = v.make_trace(pre, symbols);
+        Trace_ptr middle = res.trace;
+        res.trace = nullptr;
+        Trace_concat(t, &middle);
+        Trace_ptr tail = v.make_trace(post, symbols);
+        Trace_concat(t, &tail);
+        *trace = t;
+        for (bdd_handle h : {first, last, s1, s2}) bdd_free(v.dd, h);
+      }
+      Prop_set_status(prop, Prop_False);
+      break;
+    default:
+      if (opt_counter_examples(v.opts) && res.trace != nullptr) {
+        const int index = TraceMgr_register_trace(TraceMgr_of(v.env), res.trace);
+        Prop_set_trace(prop, index + 1);
+        res.trace = nullptr;
+      }
+      Prop_set_status(prop, Prop_Unchecked);
+      break;
+  }
+  if (res.trace != nullptr) Trace_destroy(res.trace);
+  Bmc_CheckResult_clear(&res);
+}
+
 void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direction, Heuristic stopping,
-                NodeList_ptr symbols, Trace_ptr* trace) {
+                NodeList_ptr symbols, Trace_ptr* trace, BeFsm_ptr be) {
   Inv v(env, fsm);
   DDMgr_ptr dd = v.dd;
   const bool cex = opt_counter_examples(v.opts);
@@ -220,11 +346,15 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
   } else {
     log("Starting forward-backward reachability analysis.\n");
     int turn = 0, db = 0;
+    bool switched = false;
     while (bdd_isnot_false(dd, bf) && bdd_isnot_false(dd, f) && bdd_is_false(dd, x)) {
       log("Begin of turn %d.\n", turn);
-      // Without a bounded model checker to hand over to, the search goes on
-      // with BDDs when the stopping heuristic would switch.
-      (void)stopping(dd, v.opts, bf, f, r, b, turn);
+      // Without a machine for the bounded model checker to take over, the
+      // search goes on with BDDs when the stopping heuristic would switch.
+      if (be != nullptr && !stopping(dd, v.opts, bf, f, r, b, turn)) {
+        switched = true;
+        break;
+      }
       if (direction(dd, v.opts, bf, f, r, b, turn)) {
         bdd_handle old = bdd_dup(b);
         bdd_handle pre = BddFsm_get_backward_image(fsm, bf);
@@ -262,18 +392,23 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
       }
       ++turn;
     }
-    if (bdd_isnot_false(dd, x)) {
-      Prop_set_status(prop, Prop_False);
-      if (cex) {
-        bdd_handle s = BddEnc_pick_one_state(v.enc, x);
-        *trace = v.make_trace(v.complete_path(s, fl, &bl), symbols);
-        bdd_free(dd, s);
-      }
+    if (switched) {
+      switch_to_bmc(v, prop, be, fl, bl, f, bf, df, db, symbols, trace);
+      if (df > n) BddFsm_update_cached_reachable_states(fsm, v.to_list(fl), df + 1, false);
     } else {
-      Prop_set_status(prop, Prop_True);
-    }
-    if (df > n) {
-      BddFsm_update_cached_reachable_states(fsm, v.to_list(fl), df + 1, bdd_is_false(dd, f));
+      if (bdd_isnot_false(dd, x)) {
+        Prop_set_status(prop, Prop_False);
+        if (cex) {
+          bdd_handle s = BddEnc_pick_one_state(v.enc, x);
+          *trace = v.make_trace(v.complete_path(s, fl, &bl), symbols);
+          bdd_free(dd, s);
+        }
+      } else {
+        Prop_set_status(prop, Prop_True);
+      }
+      if (df > n) {
+        BddFsm_update_cached_reachable_states(fsm, v.to_list(fl), df + 1, bdd_is_false(dd, f));
+      }
     }
   }
   (void)store_layers;
@@ -375,7 +510,15 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TarvoEnv_ptr env, Prop_ptr prop, in
       Prop_ptr rewritten = Prop_Rewriter_rewrite(rw);
       BddFsm_ptr m = Prop_get_bdd_fsm(rewritten);
       if (m == nullptr) m = fsm;
-      check_core(env, m, rewritten, direction, stopping, symbols, &trace);
+      BeFsm_ptr be = nullptr;
+      if (strategy == 3) {
+        be = Prop_get_be_fsm(rewritten);
+        if (be == nullptr && !Prop_needs_rewriting(BddFsm_get_symb_table(fsm), prop)) {
+          be = Prop_get_be_fsm(prop);
+          if (be == nullptr && TarvoEnv_has_value(env, ENV_BE_FSM)) be = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
+        }
+      }
+      check_core(env, m, rewritten, direction, stopping, symbols, &trace, be);
       Prop_Rewriter_update_original_property(rw);
     } catch (...) {
       Prop_Rewriter_update_original_property(rw);
