@@ -86,9 +86,6 @@ struct Inv {
   // meeting state s and ends at a bad state (walking forward through the
   // backward layers). Walks stop as soon as an initial or a bad state is
   // met, since an earlier layer need not hold a neighbour of such a state.
-  node_ptr complete_path(bdd_handle s, const std::vector<bdd_handle>& fl, const std::vector<bdd_handle>* bl) {
-    return complete_path2(s, s, fl, bl);
-  }
   node_ptr prefix_path(bdd_handle s, const std::vector<bdd_handle>& fl) {
     node_ptr path = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s), nullptr);
     for (int j = (int)fl.size() - 2; j >= 0; --j) {
@@ -123,9 +120,7 @@ struct Inv {
     }
     return reverse(path);  // path order
   }
-  node_ptr complete_path2(bdd_handle s, bdd_handle unused, const std::vector<bdd_handle>& fl,
-                          const std::vector<bdd_handle>* bl) {
-    (void)unused;
+  node_ptr complete_path(bdd_handle s, const std::vector<bdd_handle>& fl, const std::vector<bdd_handle>* bl) {
     // prefix, newest first
     node_ptr path = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s), nullptr);
     for (int j = (int)fl.size() - 2; j >= 0; --j) {
