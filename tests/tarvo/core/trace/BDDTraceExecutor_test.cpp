@@ -114,9 +114,10 @@ TEST_F(BddExecTest, ReplaySaysWhereATraceStops) {
   EXPECT_EQ(t.take_err(), "*** Error ***\nInconsistent loopback information found at step 2.\n");
   EXPECT_EQ(t.take_out(), "");
 
-  EXPECT_TRUE(t.fails([&] { run(make({{0, -1, -1}, {1, 0, 1}})); }));
+  Trace_ptr gaps = make({{0, -1, -1}, {1, 0, 1}});
+  EXPECT_TRUE(t.fails([&] { run(gaps); }));
   EXPECT_NE(t.take_err().find("This executor does not support partial traces."), std::string::npos);
-  for (Trace_ptr tr : {good, broken, not_initial, single}) Trace_destroy(tr);
+  for (Trace_ptr tr : {good, broken, not_initial, single, gaps}) Trace_destroy(tr);
 }
 
 // Random runs, some with one value flipped: the replay accepts exactly the
