@@ -454,6 +454,70 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
   EXPECT_GT(lassos, 100);
 }
 
+// Past formulas on lassos: the past-capable tableau and SBMC (with and
+// without its reductions) find the same minimal bounds, and their witnesses
+// replay as paths of the model. Single loopbacks (loop at k - 1) against the
+// reference on future formulas.
+TEST(BmcCheck, PastOnLoopsAndSingleLoopbacks) {
+  int found = 0;
+  for (int seed = 0; seed < 400; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(9000 + seed);
+    World f;
+    f.build(rng, 2, seed % 2);
+    const bool single = seed % 2 == 1;
+    LtlP phi = f.random_ltl(rng, 3, !single);
+    node_ptr node = f.to_node(phi);
+    const int max_k = 4;
+    const int loop = single ? -1 : BMC_ALL_LOOPBACKS;
+    int expected = -2;
+    if (single) {
+      expected = -1;
+      for (int k = 1; k <= max_k && expected < 0; ++k) {
+        bool hit = false;
+        f.each_path(k, [&](const Path& p) {
+          if (!hit && p.s[k - 1] == p.s[k] && f.eval(phi, p, k, k - 1)[0]) hit = true;
+        });
+        if (hit) expected = k;
+      }
+    }
+    OptsHandler_ptr opts = OptsHandler_of(f.t.env);
+    for (int eng = 0; eng < 4; ++eng) {
+      SCOPED_TRACE(eng);
+      if (eng == 0) unset_bmc_force_pltl_tableau(opts); else set_bmc_force_pltl_tableau(opts);
+      if (eng == 3) { unset_bmc_sbmc_il_opt(opts); unset_bmc_sbmc_gf_fg_opt(opts); }
+      else { set_bmc_sbmc_il_opt(opts); set_bmc_sbmc_gf_fg_opt(opts); }
+      if (eng == 0 && !single) continue;  // past operators need the past-capable tableau
+      BmcCheckResult r;
+      NodeList_ptr symbols = NodeList_create();
+      for (node_ptr b : f.m.bools) NodeList_append(symbols, b);
+      for (node_ptr i : f.m.inputs) NodeList_append(symbols, i);
+      r.trace_symbols = symbols;
+      if (eng >= 2) ASSERT_EQ(Bmc_Check_Sbmc(f.fsm, f.enc, node, nullptr, max_k, loop, true, "Zsat", &r), 0);
+      else ASSERT_EQ(Bmc_Check_Ltl(f.fsm, node, max_k, loop, true, false, "Zsat", &r), 0);
+      const int got = r.verdict == BMC_VERDICT_FALSE ? r.bound : -1;
+      if (expected == -2) expected = got;  // the first engine sets the reference
+      EXPECT_EQ(got, expected);
+      if (got >= 0) {
+        ++found;
+        Path path = f.trace_path(r.trace, r.bound);
+        EXPECT_TRUE(f.path_ok(path));
+        if (r.loop >= 0) {
+          EXPECT_EQ(path.s[r.loop], path.s[r.bound]);
+        }
+        if (single) {
+          EXPECT_EQ(r.loop, r.bound - 1);
+          EXPECT_TRUE(f.eval(phi, path, r.bound, r.loop)[0]);
+        }
+      }
+      Bmc_CheckResult_clear(&r);
+      if (r.trace != nullptr) Trace_destroy(r.trace);
+      NodeList_destroy(symbols);
+    }
+  }
+  EXPECT_GT(found, 300);
+}
+
 }  // namespace
 
 namespace {
