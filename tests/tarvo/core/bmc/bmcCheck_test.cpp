@@ -19,6 +19,11 @@
 #include "tarvo/core/bmc/bmcGen.h"
 #include "tarvo/core/bmc/bmcModel.h"
 #include "tarvo/core/bmc/bmcTableau.h"
+#include "tarvo/core/bmc/bmcTest.h"
+#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/Vector.h"
+#include <unistd.h>
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/opt/opt.h"
@@ -516,6 +521,105 @@ TEST(BmcCheck, PastOnLoopsAndSingleLoopbacks) {
     }
   }
   EXPECT_GT(found, 300);
+}
+
+// Model pieces and conversions on a fixed small model.
+TEST(BmcModel, UnrollingFairnessAndConversions) {
+  std::mt19937 rng(7);
+  World f;
+  f.build(rng, 2, 1, 1);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(f.be);
+  EXPECT_TRUE(Be_IsTrue(mgr, Bmc_Model_GetUnrolling(f.fsm, 3, 3)));
+  EXPECT_EQ(Bmc_Model_GetPathWithInit(f.fsm, 0), Be_And(mgr, Be_Truth(mgr), Bmc_Model_GetInit0(f.fsm)));
+  // Fairness: false without a loop, each constraint somewhere in l..k-1.
+  EXPECT_TRUE(Be_IsFalse(mgr, Bmc_Model_GetFairness(f.fsm, 3, BMC_NO_LOOPBACK)));
+  be_ptr j = Bmc_Conv_Bexp2Be(f.be, f.m.justice[0].node);
+  EXPECT_EQ(Bmc_Model_GetFairness(f.fsm, 3, 1),
+            Be_And(mgr, Be_Truth(mgr), BeEnc_untimed_to_timed_or_interval(f.be, j, 1, 2)));
+  // The conversion is memoised per node; ATTIME gives timed variables.
+  node_ptr e = ExprMgr_and(f.t.expr(), f.m.bools[0], ExprMgr_not(f.t.expr(), f.m.bools[1]));
+  EXPECT_EQ(Bmc_Conv_Bexp2Be(f.be, e), Bmc_Conv_Bexp2Be(f.be, e));
+  node_ptr at2 = ExprMgr_attime(f.t.expr(), e, 2, f.st);
+  EXPECT_EQ(Bmc_Conv_Bexp2Be(f.be, at2), BeEnc_untimed_expr_to_timed(f.be, Bmc_Conv_Bexp2Be(f.be, e), 2));
+  // Back conversion: a variable at time 2 is X X v; constants and negation.
+  be_ptr v2 = BeEnc_name_to_timed(f.be, f.m.bools[0], 2);
+  EXPECT_EQ(Bmc_Conv_Be2Bexp(f.be, v2),
+            f.op(OP_NEXT, f.op(OP_NEXT, f.m.bools[0])));
+  EXPECT_EQ(node_get_type(Bmc_Conv_Be2Bexp(f.be, Be_Falsity(mgr))), FALSEEXP);
+  node_ptr back = Bmc_Conv_Be2Bexp(f.be, Be_Not(mgr, Be_And(mgr, v2, BeEnc_name_to_untimed(f.be, f.m.bools[1]))));
+  ASSERT_EQ(node_get_type(back), NOT);
+  EXPECT_EQ(node_get_type(car(back)), AND);
+}
+
+// Tableau edge cases on the future encoding.
+TEST(BmcTableau, EdgeCases) {
+  std::mt19937 rng(8);
+  World f;
+  f.build(rng, 2, 1);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(f.be);
+  node_ptr b0 = f.m.bools[0], i0 = f.m.inputs[0];
+  node_ptr G = f.op(OP_GLOBAL, b0), F = f.op(OP_FUTURE, b0);
+  // G without loop is false; F at time k without loop is the operand at k.
+  EXPECT_TRUE(Be_IsFalse(mgr, BmcInt_Tableau_GetAtTime(f.be, G, 0, 3, BMC_NO_LOOPBACK)));
+  EXPECT_EQ(BmcInt_Tableau_GetAtTime(f.be, F, 3, 3, BMC_NO_LOOPBACK),
+            Be_Or(mgr, BeEnc_name_to_timed(f.be, b0, 3), Be_Falsity(mgr)));
+  // Inputs have no value at time k: X i0 at k-1 is false, with either sign.
+  EXPECT_TRUE(Be_IsFalse(mgr, BmcInt_Tableau_GetAtTime(f.be, f.op(OP_NEXT, i0), 1, 2, BMC_NO_LOOPBACK)));
+  EXPECT_TRUE(Be_IsFalse(mgr, BmcInt_Tableau_GetAtTime(f.be, f.op(OP_NEXT, f.op(NOT, i0)), 1, 2, BMC_NO_LOOPBACK)));
+  // Y at 0 is false, Z at 0 true.
+  EXPECT_TRUE(Be_IsFalse(mgr, Bmc_TableauPLTL_GetTableau(f.be, f.op(OP_PREC, b0), 3, BMC_NO_LOOPBACK)));
+  EXPECT_TRUE(Be_IsTrue(mgr, Bmc_TableauPLTL_GetTableau(f.be, f.op(OP_NOTPRECNOT, b0), 3, BMC_NO_LOOPBACK)));
+  EXPECT_EQ(tau(f.op(SINCE, b0, f.op(OP_PREC, b0))), 2);
+  EXPECT_FALSE(isPureFuture(f.op(AND, b0, f.op(OP_ONCE, b0))));
+  EXPECT_TRUE(isPureFuture(f.op(UNTIL, b0, f.op(OP_NEXT, b0))));
+  // The loop vector holds one slot per loop of the last tableau.
+  Bmc_Tableau_GetLtlTableau(f.fsm, F, 3, BMC_ALL_LOOPBACKS);
+  auto* loops = (Vector_ptr)TarvoEnv_get_value(f.t.env, ENV_BMC_LOOPVAR);
+  ASSERT_NE(loops, nullptr);
+  EXPECT_EQ(loops->size, 3u);
+  // Labels replace loop conditions; "X" leaves the problem unchanged.
+  be_ptr p = Be_Truth(mgr);
+  EXPECT_EQ(Bmc_Utils_add_loopback_labels(f.be, 3, BMC_NO_LOOPBACK, p), p);
+  be_ptr labelled = Bmc_Utils_add_loopback_labels(f.be, 3, BMC_ALL_LOOPBACKS, p);
+  EXPECT_NE(labelled, p);
+  for (size_t i = 0; i < loops->size; ++i) {
+    EXPECT_GT(Be_Var2Index(mgr, (be_ptr)loops->storage[i]), BeEnc_get_max_var_index(f.be));
+  }
+  Bmc_Utils_destroy_loopback_labels(f.be);
+  EXPECT_EQ(loops->size, 0u);
+}
+
+// The tableau self-test writes the tableau implication in the LTL syntax.
+TEST(BmcTest, TableauFileHasHeaderAndProperty) {
+  std::mt19937 rng(9);
+  World f;
+  f.build(rng, 2, 0);
+  TarvoEnv_set_value(f.t.env, ENV_BE_ENCODER, f.be);
+  const std::string dir = testing::TempDir();
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::remove("Bmc_TestTableau.smv");
+  Bmc_TestReset();
+  EXPECT_EQ(Bmc_Test_test_tableau(f.t.env, f.op(OP_FUTURE, f.m.bools[1]), 0, 2, 2, false, false, 2, 1), 0);
+  EXPECT_EQ(Bmc_Test_test_tableau(f.t.env, nullptr, 3, 2, 2, true, false, 2, BMC_NO_LOOPBACK), 0);
+  FILE* in = std::fopen("Bmc_TestTableau.smv", "r");
+  ASSERT_NE(in, nullptr);
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof(buf), in)) > 0) text.append(buf, n);
+  std::fclose(in);
+  std::remove("Bmc_TestTableau.smv");
+  Bmc_QuitData();
+  ASSERT_EQ(chdir(old), 0);
+  TarvoEnv_remove_value(f.t.env, ENV_BE_ENCODER);
+  EXPECT_EQ(text.rfind("MODULE main\nVAR\np0: boolean;\np1: boolean;\n", 0), 0u);
+  EXPECT_NE(text.find("-- Property 0 (k=2, l=1, max_depth=2, max_conns=2): \nLTLSPEC \n"), std::string::npos);
+  EXPECT_NE(text.find("-- Property 1 (k=2, l=X, max_depth=2, max_conns=2): \nLTLSPEC \n"), std::string::npos);
+  EXPECT_NE(text.find(" -> F(p1)"), std::string::npos) << text;
+  // The loop formula of (2, 1): X G (p <-> X p) for each variable.
+  EXPECT_NE(text.find("X(G("), std::string::npos);
 }
 
 }  // namespace
