@@ -26,6 +26,10 @@
 #include <unistd.h>
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/sat/sat.h"
@@ -118,6 +122,34 @@ struct BmcCheckTest : FsmFixture {
       e = ExprMgr_and(t.expr(), e, target[k] ? m.bools[k] : ExprMgr_not(t.expr(), m.bools[k]));
     }
     return {ExprMgr_not(t.expr(), e), [target](auto& s, auto&, auto&) { return s != target; }};
+  }
+
+  // A model with a three-valued enumeration, built as a flat hierarchy and
+  // turned into the boolean machine and then the boolean-expression one.
+  void build_scalar(std::mt19937& rng) {
+    Bmc_init_opt(t.env);
+    make_model(m, rng, 2, true, 1);
+    be = BeEnc_create(st, benc);
+    BaseEnc_commit_layer(BASE_ENC(be), "model");
+    m.init = random_expr(m, rng, 2, false, false);
+    m.invar = RExpr{T(), [](auto&, auto&, auto&) { return true; }};
+    for (int i = 0; i < 2; ++i) m.trans.push_back(random_expr(m, rng, 3, true, true));
+    node_ptr trans = T();
+    for (auto& r : m.trans) trans = ExprMgr_and(t.expr(), trans, r.node);
+    FlatHierarchy_ptr h = FlatHierarchy_create(st);
+    for (node_ptr v : m.bools) FlatHierarchy_add_var(h, v);
+    FlatHierarchy_add_var(h, m.e);
+    for (node_ptr v : m.inputs) FlatHierarchy_add_var(h, v);
+    FlatHierarchy_set_init(h, m.init.node);
+    FlatHierarchy_set_trans(h, trans);
+    FsmBuilder_ptr builder = FsmBuilder_create(t.env);
+    BoolSexpFsm_ptr bfsm = FsmBuilder_create_boolean_sexp_fsm(builder, h, FlatHierarchy_get_vars(h), enc, nullptr);
+    fsm = BeFsm_create_from_sexp_fsm(be, bfsm);
+    BoolSexpFsm_destroy(bfsm);
+    FsmBuilder_destroy(builder);
+    FlatHierarchy_destroy(h);
+    states = all_states(m);
+    inputs = all_inputs(m);
   }
 
   bool init_ok(const State& s) const { return m.init.eval(s, {}, {}) && m.invar.eval(s, {}, {}); }
@@ -620,6 +652,59 @@ TEST(BmcTest, TableauFileHasHeaderAndProperty) {
   EXPECT_NE(text.find(" -> F(p1)"), std::string::npos) << text;
   // The loop formula of (2, 1): X G (p <-> X p) for each variable.
   EXPECT_NE(text.find("X(G("), std::string::npos);
+}
+
+// Models with a scalar variable, through booleanisation and the boolean
+// machine: invariants against breadth-first search, the scalar decoded from
+// its bits in every step of the counterexample trace.
+TEST(BmcCheck, ScalarModelsThroughTheBooleanMachine) {
+  int failing = 0;
+  for (int seed = 0; seed < 120; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(20000 + seed);
+    World f;
+    f.build_scalar(rng);
+    RExpr p = f.random_expr(f.m, rng, 2, false, false);
+    node_ptr bp = Compile_detexpr2bexpr(f.enc, p.node);
+    const int expected = f.ref_invar(p);
+    failing += expected >= 0;
+    BmcCheckResult r;
+    NodeList_ptr symbols = NodeList_create();
+    for (node_ptr b : f.m.bools) NodeList_append(symbols, b);
+    NodeList_append(symbols, f.m.e);
+    for (node_ptr i : f.m.inputs) NodeList_append(symbols, i);
+    r.trace_symbols = symbols;
+    ASSERT_EQ(Bmc_Check_InvarZigzag(f.fsm, bp, (int)f.states.size() + 1, "Zsat", &r), 0);
+    if (expected < 0) {
+      EXPECT_EQ(r.verdict, BMC_VERDICT_TRUE);
+    } else {
+      ASSERT_EQ(r.verdict, BMC_VERDICT_FALSE);
+      EXPECT_EQ(r.bound, expected);
+      ASSERT_NE(r.trace, nullptr);
+      Path path;
+      for (int t0 = 0; t0 <= r.bound; ++t0) {
+        TraceIter step = Trace_ith_iter(r.trace, (unsigned)t0 + 1);
+        State s;
+        for (node_ptr b : f.m.bools) s.push_back(Trace_step_get_value(r.trace, step, b) == f.T());
+        node_ptr ev = Trace_step_get_value(r.trace, step, f.m.e);
+        ASSERT_NE(ev, nullptr);
+        ASSERT_EQ(node_get_type(ev), NUMBER);
+        s.push_back(node_get_int(ev));
+        path.s.push_back(s);
+        if (t0 > 0) {
+          State i;
+          for (node_ptr v : f.m.inputs) i.push_back(Trace_step_get_value(r.trace, step, v) == f.T());
+          path.in.push_back(i);
+        }
+      }
+      EXPECT_TRUE(f.path_ok(path));
+      EXPECT_FALSE(p.eval(path.s.back(), {}, {}));
+      Trace_destroy(r.trace);
+    }
+    Bmc_CheckResult_clear(&r);
+    NodeList_destroy(symbols);
+  }
+  EXPECT_GT(failing, 20);
 }
 
 }  // namespace
