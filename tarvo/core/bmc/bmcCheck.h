@@ -53,6 +53,20 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
 // a fresh solver per query; `extra_step` adds the initial-state check.
 int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, bool extra_step,
                                 const char* solver_name, BmcCheckResult* res);
+// Invariant P with two incremental solvers: one for the base (paths from
+// the initial states) and one for the closure, forward (strategy 1: loop-free
+// paths of P-states ending in a bad state) or backward (strategy 0: loop-free
+// paths backwards from a bad state; refused with 1 when the model has inputs).
+int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, int strategy,
+                        const char* solver_name, BmcCheckResult* res);
+// Counterexamples only, `step` bounds per query (the reported bound is the
+// end of the chunk in which a violation was found).
+int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, int step,
+                                 const char* solver_name, BmcCheckResult* res);
+// One-step induction: TRUE when P holds initially and is inductive, else
+// UNKNOWN with the model of the failing base or step (bound 1).
+int Bmc_Check_InvarInduction(const BeFsm_ptr be_fsm, const node_ptr invar, const char* solver_name,
+                             BmcCheckResult* res);
 // Value of an untimed variable (index) at a time in a model of CNF
 // literals: 1, 0, or -1 when the model leaves it free.
 int Bmc_Check_model_value(const BeFsm_ptr be_fsm, const Slist_ptr model, int untimed_index, int time);

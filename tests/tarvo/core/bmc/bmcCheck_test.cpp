@@ -401,19 +401,51 @@ TEST(BmcCheck, InvariantsAgainstBreadthFirstSearch) {
     const int max_k = (int)f.states.size() + 1;
     failing += expected >= 0;
     deep += expected >= 2;
-    for (int alg = 0; alg < 3; ++alg) {
+    // zig-zag, Een-Sorensson without and with the extra step, dual forward,
+    // dual backward, falsification by chunks of 3 and of 1, one-step
+    // induction. A chunk asks for a path to its end, so chunks of 3 miss
+    // violations in states without enough successors: only their answers are
+    // checked.
+    for (int alg = 0; alg < 8; ++alg) {
       SCOPED_TRACE(alg);
       BmcCheckResult r;
-      if (alg == 0) ASSERT_EQ(Bmc_Check_InvarZigzag(f.fsm, p.node, max_k, "Zsat", &r), 0);
-      else ASSERT_EQ(Bmc_Check_InvarEenSorensson(f.fsm, p.node, max_k, alg == 2, "Zsat", &r), 0);
-      if (expected < 0) {
-        EXPECT_EQ(r.verdict, BMC_VERDICT_TRUE);
+      int rc = 0;
+      switch (alg) {
+        case 0: rc = Bmc_Check_InvarZigzag(f.fsm, p.node, max_k, "Zsat", &r); break;
+        case 1: case 2: rc = Bmc_Check_InvarEenSorensson(f.fsm, p.node, max_k, alg == 2, "Zsat", &r); break;
+        case 3: case 4: rc = Bmc_Check_InvarDual(f.fsm, p.node, max_k, alg == 3 ? 1 : 0, "Zsat", &r); break;
+        case 5: rc = Bmc_Check_InvarFalsification(f.fsm, p.node, max_k, 3, "Zsat", &r); break;
+        case 6: rc = Bmc_Check_InvarFalsification(f.fsm, p.node, max_k, 1, "Zsat", &r); break;
+        default: rc = Bmc_Check_InvarInduction(f.fsm, p.node, "Zsat", &r); break;
+      }
+      if (alg == 4 && f.m.ninputs > 0) {
+        EXPECT_EQ(rc, 1);  // backward closure refuses models with inputs
+        continue;
+      }
+      ASSERT_EQ(rc, 0);
+      if (alg == 5 && r.verdict != BMC_VERDICT_FALSE) {
+        EXPECT_EQ(r.verdict, BMC_VERDICT_UNKNOWN);
+      } else if (alg == 7) {
+        // One-step induction proves only what holds; a failure says nothing.
+        if (expected >= 0) {
+          EXPECT_NE(r.verdict, BMC_VERDICT_TRUE);
+        }
+      } else if (expected < 0) {
+        EXPECT_EQ(r.verdict, alg == 5 || alg == 6 ? BMC_VERDICT_UNKNOWN : BMC_VERDICT_TRUE);
       } else {
         ASSERT_EQ(r.verdict, BMC_VERDICT_FALSE);
-        EXPECT_EQ(r.bound, expected);
         Path path = f.read_path(r, r.bound);
         EXPECT_TRUE(f.path_ok(path));
-        EXPECT_FALSE(p.eval(path.s.back(), {}, {}));
+        if (alg == 5) {
+          // The chunk holding the shortest violation; some state violates.
+          EXPECT_EQ(r.bound, std::min(expected / 3 * 3 + 2, max_k));
+          bool bad = false;
+          for (auto& st : path.s) bad = bad || !p.eval(st, {}, {});
+          EXPECT_TRUE(bad);
+        } else {
+          EXPECT_EQ(r.bound, expected);
+          EXPECT_FALSE(p.eval(path.s.back(), {}, {}));
+        }
       }
       Bmc_CheckResult_clear(&r);
     }
