@@ -20,6 +20,9 @@
 #include "tarvo/core/bmc/bmcModel.h"
 #include "tarvo/core/bmc/bmcTableau.h"
 #include "tarvo/core/bmc/bmcTest.h"
+#include "tarvo/core/bmc/bmcSimulate.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/utils/Vector.h"
@@ -62,7 +65,12 @@ struct BmcCheckTest : FsmFixture {
   BeFsm_ptr fsm = nullptr;
   std::vector<State> states, inputs;
 
+  BoolSexpFsm_ptr bool_fsm = nullptr;
+  FlatHierarchy_ptr hier = nullptr;
+
   ~BmcCheckTest() override {
+    if (bool_fsm != nullptr) BoolSexpFsm_destroy(bool_fsm);
+    if (hier != nullptr) FlatHierarchy_destroy(hier);
     BeFsm_destroy(fsm);
     if (be != nullptr) BeEnc_destroy(be);
   }
@@ -145,9 +153,9 @@ struct BmcCheckTest : FsmFixture {
     FsmBuilder_ptr builder = FsmBuilder_create(t.env);
     BoolSexpFsm_ptr bfsm = FsmBuilder_create_boolean_sexp_fsm(builder, h, FlatHierarchy_get_vars(h), enc, nullptr);
     fsm = BeFsm_create_from_sexp_fsm(be, bfsm);
-    BoolSexpFsm_destroy(bfsm);
+    bool_fsm = bfsm;
     FsmBuilder_destroy(builder);
-    FlatHierarchy_destroy(h);
+    hier = h;
     states = all_states(m);
     inputs = all_inputs(m);
   }
@@ -737,6 +745,81 @@ TEST(BmcCheck, ScalarModelsThroughTheBooleanMachine) {
     NodeList_destroy(symbols);
   }
   EXPECT_GT(failing, 20);
+}
+
+// SAT simulation on scalar models: the picked state is initial, every
+// extension replays on the model, feasibility matches enumeration.
+TEST(BmcSimulate, PickExtendAndCheckConstraints) {
+  int extended = 0;
+  for (int seed = 0; seed < 60; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(30000 + seed);
+    World f;
+    f.build_scalar(rng);
+    TraceMgr_ptr tm = TraceMgr_create(f.t.env);
+    TarvoEnv_set_value(f.t.env, ENV_TRACE_MGR, tm);
+    TarvoEnv_set_value(f.t.env, ENV_BOOL_FSM, f.bool_fsm);
+    Be_Manager_ptr mgr = BeEnc_get_be_manager(f.be);
+    bool any_init = false;
+    for (auto& s0 : f.states) any_init = any_init || f.init_ok(s0);
+    // Feasibility of constraints from the initial states.
+    std::vector<RExpr> cs;
+    Olist_ptr list = Olist_create();
+    for (int i = 0; i < 3; ++i) {
+      cs.push_back(f.random_expr(f.m, rng, 2, true, true));
+      Olist_append(list, Bmc_Conv_Bexp2Be(f.be, Compile_detexpr2bexpr(f.enc, cs.back().node)));
+    }
+    Olist_ptr feasible = Bmc_simulate_check_feasible_constraints(f.t.env, f.fsm, f.enc, list, nullptr);
+    int i = 0;
+    for (Oiter it = Olist_first(feasible); !Oiter_is_end(it); it = Oiter_next(it), ++i) {
+      bool ref = false;
+      for (auto& s0 : f.states) {
+        if (!f.init_ok(s0)) continue;
+        for (auto& in : f.inputs) {
+          for (auto& n : f.states) ref = ref || (f.trans_ok(s0, in, n) && cs[i].eval(s0, in, n));
+        }
+      }
+      EXPECT_EQ(Oiter_element(it) != nullptr, ref);
+    }
+    Olist_destroy(feasible);
+    Olist_destroy(list);
+
+    const int idx = Bmc_pick_state_from_constr(f.t.env, f.fsm, f.enc, Be_Truth(mgr), 0, false);
+    EXPECT_EQ(idx >= 0, any_init);
+    if (idx >= 0) {
+      Trace_ptr tr = bmc_simulate_get_curr_sim_trace(f.t.env);
+      ASSERT_NE(tr, nullptr);
+      EXPECT_EQ(bmc_simulate_get_curr_sim_trace_index(f.t.env), idx);
+      Bmc_Simulate(f.t.env, f.fsm, f.enc, Be_Truth(mgr), false, 2, false, false, seed % 2);
+      const int done = Bmc_StepWiseSimulation(f.t.env, f.fsm, f.enc, tm, 2, Be_Truth(mgr), false, false, false,
+                                              seed % 2, false);
+      const int len = (int)Trace_get_length(tr);
+      extended += len > 0;
+      EXPECT_TRUE(done >= 1 && done <= 2);
+      // The whole trace replays from an initial state.
+      Path path;
+      for (int t0 = 0; t0 <= len; ++t0) {
+        TraceIter step = Trace_ith_iter(tr, (unsigned)t0 + 1);
+        State st;
+        for (node_ptr b : f.m.bools) st.push_back(Trace_step_get_value(tr, step, b) == f.T());
+        node_ptr ev = Trace_step_get_value(tr, step, f.m.e);
+        ASSERT_NE(ev, nullptr);
+        st.push_back(node_get_int(ev));
+        path.s.push_back(st);
+        if (t0 > 0) {
+          State in;
+          for (node_ptr v : f.m.inputs) in.push_back(Trace_step_get_value(tr, step, v) == f.T());
+          path.in.push_back(in);
+        }
+      }
+      EXPECT_TRUE(f.path_ok(path));
+    }
+    TarvoEnv_remove_value(f.t.env, ENV_BOOL_FSM);
+    TarvoEnv_remove_value(f.t.env, ENV_TRACE_MGR);
+    bmc_simulate_set_curr_sim_trace(f.t.env, nullptr, -1);
+    TraceMgr_destroy(tm);
+  }
+  EXPECT_GT(extended, 10);
 }
 
 }  // namespace
