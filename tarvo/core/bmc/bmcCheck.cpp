@@ -211,9 +211,11 @@ int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr ne
   node_ptr formula = neg_ltl_nnf;
   if (justice != nullptr) {
     NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(c.env, ENV_NODE_MGR);
-    for (node_ptr j = justice; j != nullptr; j = cdr(j)) {
+    node_ptr kept = Bmc_CheckFairnessListForPropositionalFormulae(c.env, justice);
+    for (node_ptr j = kept; j != nullptr; j = cdr(j)) {
       formula = Wff_make_and(nodes, formula, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(j))));
     }
+    free_list(nodes, kept);
     formula = Wff2Nnf(c.env, formula);
   }
   sbmc_add_loop_variable(bdd_enc, be_fsm);

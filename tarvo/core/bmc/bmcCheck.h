@@ -42,7 +42,8 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
 // bound with a loop selector variable declared for the run in its own layer
 // (committed to the encodings of `bdd_enc` too when given). The encoding
 // takes fairness from the formula: each propositional justice constraint of
-// `justice` (booleanised expressions) is conjoined as G F j.
+// `justice` (booleanised expressions) is conjoined as G F j; the others are
+// dropped.
 typedef struct BddEnc_TAG* BddEnc_ptr;
 int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr neg_ltl_nnf, node_ptr justice,
                    int max_k, int rel_loop, bool increase, const char* solver_name, BmcCheckResult* res);

@@ -822,6 +822,29 @@ TEST(BmcSimulate, PickExtendAndCheckConstraints) {
   EXPECT_GT(extended, 10);
 }
 
+TEST(BmcWffList, MatchAndPropositionalFairness) {
+  std::mt19937 rng(11);
+  World f;
+  f.build(rng, 2, 0);
+  node_ptr b0 = f.m.bools[0], b1 = f.m.bools[1];
+  node_ptr l = f.list({b0, f.op(OP_GLOBAL, b0), b1, f.op(OP_FUTURE, b1), f.op(AND, b0, b1)});
+  node_ptr kept = Bmc_CheckFairnessListForPropositionalFormulae(f.t.env, l);
+  std::vector<node_ptr> got;
+  for (node_ptr k = kept; k != nullptr; k = cdr(k)) got.push_back(car(k));
+  EXPECT_EQ(got, (std::vector<node_ptr>{b0, b1, f.op(AND, b0, b1)}));
+  free_list(f.t.nodes(), kept);
+  // Every formula fails the test below; a maximum of 2 stops after two.
+  unsigned idx[8];
+  auto fails = [](TarvoEnv_ptr, node_ptr, int, void*) { return 0; };
+  EXPECT_EQ(Bmc_WffListMatchProperty(f.t.env, l, fails, nullptr, 2, idx, nullptr, nullptr), 2);
+  EXPECT_EQ(idx[0], 0u);
+  EXPECT_EQ(idx[1], 1u);
+  EXPECT_EQ(idx[2], (unsigned)-1);
+  EXPECT_EQ(Bmc_WffListMatchProperty(f.t.env, nullptr, fails, nullptr, -1, idx, nullptr, nullptr), 0);
+  EXPECT_EQ(idx[0], (unsigned)-1);
+  free_list(f.t.nodes(), l);
+}
+
 }  // namespace
 
 namespace {
