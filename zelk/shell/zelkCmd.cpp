@@ -27,6 +27,7 @@ int zelk_cmd_go_zelk(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_check_syntax(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_print_info(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_validate_xml(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_dump_proof_obligations(TarvoEnv_ptr env, int argc, char** argv);
 
 namespace {
 
@@ -42,6 +43,7 @@ const CommandEntry kCommands[] = {
     {"_zelk_print_info", zelk_cmd_zelk_print_info},
     {"_zelk_validate_xml", zelk_cmd_zelk_validate_xml},
     {"go_zelk", zelk_cmd_go_zelk},
+    {"zelk_print_proof_obligations", Zelk_Cmd_zelk_dump_proof_obligations},
 };
 
 struct HelpEntry {
@@ -50,6 +52,12 @@ struct HelpEntry {
 };
 
 const HelpEntry kHelp[] = {
+    {"zelk_print_proof_obligations",
+     "Command zelk_print_proof_obligations: print the proof\nobligation corresponding to a component contracts\n"
+     "refinement.\n\nusage: zelk_print_proof_obligations [-h] [-i file] [-o file]\n\nBuilds recursively the proof "
+     "obligations corresponding to\nthe component contracts refinement. Command options:\n\n    -h\n\n    Prints the "
+     "command usage.\n\n    -i file\n\n    Reads the model from the specified file.\n\n    -o file\n\n    Write the "
+     "obligations into the file.\n\nSide Effects:"},
     {"zelk_check_syntax",
      "Command zelk_check_syntax: parsing, compilation and static checks of a\ncontract specification\n\n"
      "usage: zelk_check_syntax [-h] (-i <file> | -p <string>) [-Q]\n\n"
