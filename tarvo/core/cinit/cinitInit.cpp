@@ -60,6 +60,8 @@ void CInit_init(TarvoEnv_ptr env) {
   RUN(TracePkg_init, env);
   RUN(Utils_pkg_init, env);
   RUN(Simulate_Pkg_init, env);
+  RUN(Mc_init, env);
+  RUN(Ltl_Init, env);
 }
 
 void CInit_end(TarvoEnv_ptr env) {
@@ -126,6 +128,8 @@ void CInit_reset_last(TarvoEnv_ptr env) {
   RUN(ProbPkg_init, env);
   RUN(TracePkg_init, env);
   RUN(Simulate_Pkg_init, env);
+  RUN(Mc_init, env);
+  RUN(Ltl_Init, env);
   log_verbose(env, 2, "Done\n");
 }
 

@@ -11,6 +11,8 @@
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/opt/opt.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
@@ -711,6 +713,17 @@ node_ptr run(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr, bool next) 
 }  // namespace
 
 node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr) {
+  if (expr == nullptr) return nullptr;
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
+  if (opt_boolconv_uses_prednorm((OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER))) {
+    const int saved = tarvo_yylineno;
+    tarvo_yylineno = node_get_lineno(expr);
+    MasterCompilePredicateNormaliser_ptr normaliser =
+        MasterCompilePredicateNormaliser_create(BaseEnc_get_symb_table(BASE_ENC(enc)));
+    expr = MasterCompilePredicateNormaliser_normalise_expr(normaliser, expr, true);
+    MasterCompilePredicateNormaliser_destroy(normaliser);
+    tarvo_yylineno = saved;
+  }
   return run(enc, det_layer, expr, false);
 }
 

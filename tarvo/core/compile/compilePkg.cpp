@@ -14,6 +14,7 @@
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
@@ -27,12 +28,18 @@ void Compile_init(TarvoEnv_ptr env) {
   SymbTablePkg_init(env);
   FlatteningPkg_init(env);
   DependencyPkg_init(env);
+  if (!TarvoEnv_has_value(env, ENV_FSM_BUILDER)) TarvoEnv_set_value(env, ENV_FSM_BUILDER, FsmBuilder_create(env));
   PnePkg_init(env);
 }
 
 void Compile_quit(TarvoEnv_ptr env) {
   if (opt_verbose_level_gt(OptsHandler_of(env), 2)) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), "Shutting down the compiler...\n");
+  }
+  // The builder's cached machines hold BDDs: it goes while the decision
+  // diagram manager still exists.
+  if (TarvoEnv_has_value(env, ENV_FSM_BUILDER)) {
+    FsmBuilder_destroy((FsmBuilder_ptr)TarvoEnv_remove_value(env, ENV_FSM_BUILDER));
   }
   if (TarvoEnv_has_value(env, ENV_BOOLEANIZE_HASH)) free_assoc((hash_ptr)TarvoEnv_remove_value(env, ENV_BOOLEANIZE_HASH));
   if (TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) {

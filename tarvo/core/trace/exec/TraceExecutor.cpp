@@ -4,6 +4,7 @@
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/dd/dd.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/opt/opt.h"
@@ -30,8 +31,11 @@ void executor_finalize(Object_ptr object, void*) {
   UTILS_UNREACHABLE();
 }
 
-// The variables a complete trace must assign: those of the model's symbol table.
+// The variables a complete trace must assign: those of the environment's
+// machine, or of the model's symbol table when no machine is built. A new list.
 NodeList_ptr model_vars(TarvoEnv_ptr env) {
+  auto* fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+  if (fsm != nullptr) return NodeList_copy(SexpFsm_get_vars_list(fsm));
   SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   SymbTableIter iter;
   SymbTable_gen_iter(st, &iter, STT_VAR);
@@ -127,8 +131,11 @@ bool complete_trace_executor_check_loopbacks(const CompleteTraceExecutor_ptr sel
   return true;
 }
 
+// Only explicit marks of a frozen partial trace count: in a thawed partial
+// trace two steps that leave every value out would look like a loop.
 bool partial_trace_executor_check_loopbacks(const PartialTraceExecutor_ptr self, const Trace_ptr partial,
                                             const Trace_ptr complete) {
+  if (!Trace_is_frozen(partial)) return true;
   TraceIter last = Trace_last_iter(complete);
   int n = 1;
   TraceIter c = Trace_first_iter(complete);

@@ -95,3 +95,46 @@ TEST_F(Readiness, OptionalBddEncodingLeavesOutAModelWithoutEnumerations) {
 }
 
 }  // namespace
+
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/enc/utils/OrdGroups.h"
+#include "tarvo/core/utils/NodeList.h"
+
+namespace {
+
+TEST_F(Readiness, StaticOrderInterleavesTheBitsOfRelatedWords) {
+  auto* st = (SymbTable_ptr)TarvoEnv_get_value(t.env, ENV_SYMB_TABLE);
+  SymbLayer_ptr model = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+  node_ptr u = SymbTable_get_symbol_from_str(st, "u");
+  node_ptr v = SymbTable_get_symbol_from_str(st, "v");
+  for (node_ptr w : {u, v}) SymbLayer_declare_state_var(model, w, SymbType_create(t.env, SYMB_TYPE_UNSIGNED_WORD, t.num(2)));
+  PnePkg_init(t.env);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  FlatHierarchy_set_invar(fh, t.find(EQUAL, u, v));
+  TarvoEnv_set_value(t.env, ENV_FLAT_HIERARCHY, fh);
+  set_vars_order_type(opts(), 3);  // inputs_before_bi
+  set_bdd_static_order_heuristics(opts(), 1);
+  Enc_init_bool_encoding(t.env);
+  auto* benc = (BoolEnc_ptr)TarvoEnv_get_value(t.env, ENV_BOOL_ENCODER);
+  BaseEnc_commit_layer(BASE_ENC(benc), "model");
+  Enc_init_bdd_encoding(t.env, nullptr);
+  auto* enc = (BddEnc_ptr)TarvoEnv_get_value(t.env, ENV_BDD_ENCODER);
+  OrdGroups_ptr groups = BddEnc_get_ord_groups(enc);
+  ASSERT_EQ(OrdGroups_get_size(groups), 4);
+  const node_ptr want[] = {BoolEnc_make_var_bit(benc, u, 1), BoolEnc_make_var_bit(benc, v, 1),
+                           BoolEnc_make_var_bit(benc, u, 0), BoolEnc_make_var_bit(benc, v, 0)};
+  for (int g = 0; g < 4; ++g) {
+    NodeList_ptr members = OrdGroups_get_vars_in_group(groups, g);
+    ASSERT_EQ(NodeList_get_length(members), 1);
+    EXPECT_EQ(NodeList_get_elem_at(members, NodeList_get_first_iter(members)), want[g]) << g;
+  }
+  Enc_quit_encodings(t.env);
+  TarvoEnv_remove_value(t.env, ENV_FLAT_HIERARCHY);
+  FlatHierarchy_destroy(fh);
+  PnePkg_quit(t.env);
+}
+
+}  // namespace
