@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <cstdint>
 #include <set>
 
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -14,11 +16,18 @@
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/Set.h"
 #include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/dumpers/CheckRefinementDumper.h"
+#include "zelk/core/prop/CheckRefinementResult.h"
+#include "zelk/core/reqan/ZelkSat.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkRefinement.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk/core/zelkPkg.h"
 
@@ -34,6 +43,8 @@ struct RefinementChecker_TAG {
   const char* output = nullptr;
   unsigned file_counter = 0;
   const char* jov = nullptr;
+  CheckRefinementDumper_ptr dumper = nullptr;
+  CheckRefinementResult_ptr result = nullptr;
 };
 
 RefinementChecker_ptr RefinementChecker_create(ZelkSpec_ptr spec)
@@ -146,4 +157,246 @@ void RefinementChecker_dump_specification(RefinementChecker_ptr self)
   });
   self->visited.clear();
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env_of(self->spec)), 1);
+}
+
+void RefinementChecker_set_dumper(RefinementChecker_ptr self, CheckRefinementDumper_ptr dumper)
+{
+  self->dumper = dumper;
+  self->result = dumper != nullptr ? CheckRefinementDumper_get_result(dumper) : nullptr;
+}
+CheckRefinementDumper_ptr RefinementChecker_get_dumper(const RefinementChecker_ptr self) { return self->dumper; }
+CheckRefinementResult_ptr RefinementChecker_get_result(const RefinementChecker_ptr self) { return self->result; }
+
+namespace {
+
+void merge(int& a, int v)
+{
+  if (v == 3) {
+    a = 5;
+  } else if (a != 5) {
+    if (v == 1) a = 3;
+    if (v == 2) a = 2;
+  }
+}
+
+struct Summarize {
+  RefinementChecker_ptr self;
+  FILE* detached = nullptr;
+  int saved_plugin = -1;
+  bool on = false;
+};
+
+void store_and_print(RefinementChecker_ptr self, Summarize& sum, ZelkComponent_ptr k, ZelkContract_ptr c,
+                     ZelkContract_ptr s, int v)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env_of(self->spec));
+  const int kind = s == nullptr ? ZELK_PO_IMPLEMENTATION : ZELK_PO_ENVIRONMENT;
+  CheckRefinementResult_set_res_summary(self->result, v);
+  if (sum.on && v == 3 && sum.detached != nullptr) StreamMgr_set_output_stream(streams, sum.detached);
+  if (sum.on && v == 3) CheckRefinementDumper_print_proof_type(self->dumper, s == nullptr ? c : s, kind);
+  CheckRefinementResult_add_value(self->result, v, k, c, s, kind, false);
+  CheckRefinementDumper_print_value(self->dumper, k, c, s, kind);
+  if (sum.on && v == 3) sum.detached = StreamMgr_reset_output_stream(streams);
+}
+
+// The obligations of one contract; its aggregate code.
+int contract_step(RefinementChecker_ptr self, ZelkComponent_ptr k, ZelkContract_ptr c)
+{
+  TarvoEnv_ptr env = env_of(self->spec);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  const int saved_plugin = TraceMgr_get_default_plugin(traces);
+  const int saved_bound = get_bmc_pb_length(opts);
+  if (self->bound >= 0 && self->bound != saved_bound) set_bmc_pb_length(opts, self->bound);
+  int a = 1;
+  Olist_ptr subs = nullptr;
+  Summarize sum{self};
+  const bool refined = ZelkComponent_is_contract_refined(k, c);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    Set_t r = refined ? ZelkComponent_get_contract_refinement(k, c) : nullptr;
+    if (refined) subs = ZelkRefinement_get_subcontracts_contextualized(self->spec, k, c);
+    CheckRefinementDumper_print_refinedby(self->dumper, k, c, r);
+    if (self->summarize) {
+      sum.on = true;
+      const int empty = (int)(intptr_t)TarvoEnv_get_value(env, "etraceemptyindex");
+      if (empty > 0) TraceMgr_set_default_plugin(traces, empty - 1);
+      sum.detached = StreamMgr_reset_output_stream(streams);
+    }
+    if (subs != nullptr && !Olist_is_empty(subs)) {
+      CheckRefinementDumper_print_proof_type(self->dumper, c, ZELK_PO_IMPLEMENTATION);
+      node_ptr po = ZelkRefinement_build_PO_implementation(self->spec, k, c, nullptr, subs);
+      int v = ZelkSat_check_satisfiability(self->spec, k, po, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
+      store_and_print(self, sum, k, c, nullptr, v);
+      merge(a, v);
+      ZelkRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, k, c, nullptr, ZELK_PO_IMPLEMENTATION, nullptr, v,
+                                                      false);
+      for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
+        auto s = (ZelkContract_ptr)Oiter_element(it);
+        CheckRefinementDumper_print_proof_type(self->dumper, s, ZELK_PO_ENVIRONMENT);
+        node_ptr psi = ZelkRefinement_build_PO_environment(self->spec, k, c, s, nullptr, subs);
+        v = ZelkSat_check_satisfiability(self->spec, k, psi, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
+        store_and_print(self, sum, k, c, s, v);
+        merge(a, v);
+        ZelkRefinement_prepare_and_add_proof_oblig_prop(self->spec, psi, k, c, s, ZELK_PO_ENVIRONMENT, nullptr, v,
+                                                        false);
+      }
+    }
+    if (sum.on) {
+      if (sum.detached != nullptr) StreamMgr_set_output_stream(streams, sum.detached);
+      sum.detached = nullptr;
+      TraceMgr_set_default_plugin(traces, saved_plugin);
+    }
+    if (refined) CheckRefinementDumper_print_footer(self->dumper);
+  });
+  if (sum.detached != nullptr) StreamMgr_set_output_stream(streams, sum.detached);
+  if (sum.on) TraceMgr_set_default_plugin(traces, saved_plugin);
+  if (self->bound >= 0 && self->bound != saved_bound) set_bmc_pb_length(opts, saved_bound);
+  ZelkRefinement_destroy_subcontracts(subs);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  return a;
+}
+
+void print_aggregate(RefinementChecker_ptr self, int a)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env_of(self->spec));
+  const char* line = nullptr;
+  switch (a) {
+    case 1: line = "  The refinement is correct\n"; break;
+    case 2: line = "  The refinement is correct, but some checks are limited by the bound\n"; break;
+    case 3: line = "  No checks failed found, but some checks are unknown.\n"; break;
+    case 4: line = "  No checks failed found, but some checks are postponed.\n"; break;
+    default: break;
+  }
+  if (line == nullptr) return;
+  StreamMgr_reset_indent_size(streams);
+  StreamMgr_print_output(streams, "%s", line);
+}
+
+void walk(RefinementChecker_ptr self, node_ptr name, bool recursive)
+{
+  ZelkComponent_ptr k = ZelkSpec_get_component(self->spec, name);
+  if (k == nullptr) return;
+  CheckRefinementDumper_print_component(self->dumper, k);
+  int a = 1;
+  for (Oiter it = Olist_first(ZelkComponent_get_contract_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    a = std::max(a, contract_step(self, k, (ZelkContract_ptr)Oiter_element(it)));
+  }
+  if (self->summarize && ZelkComponent_has_contract_refinement(k)) print_aggregate(self, a);
+  if (ZelkComponent_has_contract_refinement(k)) CheckRefinementDumper_print_footer(self->dumper);
+  self->visited.insert(name);
+  if (!recursive) return;
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    ZelkComponent_ptr t = ZelkSpec_get_subcomponent(self->spec, k, car((node_ptr)Oiter_element(it)));
+    if (t != nullptr && self->visited.count(ZelkComponent_get_name(t)) == 0) walk(self, ZelkComponent_get_name(t), true);
+  }
+}
+
+void check_contract_rec(RefinementChecker_ptr self, node_ptr contract, node_ptr name)
+{
+  TarvoEnv_ptr env = env_of(self->spec);
+  ZelkComponent_ptr k = ZelkSpec_get_component(self->spec, name);
+  ZelkContract_ptr c = ZelkComponent_get_contract(k, contract);
+  CheckRefinementDumper_print_component(self->dumper, k);
+  const int a = contract_step(self, k, c);
+  CheckRefinementDumper_print_footer(self->dumper);
+  if (self->summarize) {
+    print_aggregate(self, a);
+  }
+  if (!ZelkComponent_is_contract_refined(k, c)) return;
+  Set_t r = ZelkComponent_get_contract_refinement(k, c);
+  for (Set_Iterator_t it = Set_GetFirstIter(r); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto id = (node_ptr)Set_GetMember(r, it);
+    node_ptr ctx = ZelkNode_pop_context(env, id);
+    ZelkComponent_ptr t = ZelkSpec_get_subsubcomponent_by_symbol(self->spec, k, ctx);
+    if (t == nullptr || !ZelkComponent_has_contract_refinement(t)) continue;
+    ZelkContract_ptr sc = ZelkComponent_get_contract(t, ZelkNode_uncontextualize_symbol(env, id));
+    if (sc == nullptr || !ZelkComponent_is_contract_refined(t, sc)) continue;
+    if (CheckRefinementResult_has_contract_been_checked(self->result, t, sc)) continue;
+    check_contract_rec(self, ZelkContract_get_id(sc), ZelkComponent_get_name(t));
+  }
+}
+
+}  // namespace
+
+void RefinementChecker_check_component_tree(RefinementChecker_ptr self, node_ptr name)
+{
+  TarvoEnv_ptr env = env_of(self->spec);
+  self->result = CheckRefinementResult_create(self->spec);
+  self->dumper = CheckRefinementDumper_create(env, self->manager, self->result);
+  CheckRefinementDumper_begin(self->dumper);
+  CheckRefinementResult_set_res_summary(self->result, 3);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { walk(self, name, true); });
+  self->visited.clear();
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  CheckRefinementDumper_end(self->dumper);
+}
+
+void RefinementChecker_check_specification(RefinementChecker_ptr self)
+{
+  RefinementChecker_check_component_tree(self, ZelkComponent_get_name(ZelkSpec_get_system_component(self->spec)));
+}
+
+void RefinementChecker_check_component_single(RefinementChecker_ptr self, node_ptr name)
+{
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env_of(self->spec)), [&] { walk(self, name, false); });
+  self->visited.clear();
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env_of(self->spec)), 1);
+}
+
+void RefinementChecker_check_contract(RefinementChecker_ptr self, node_ptr contract, node_ptr name)
+{
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env_of(self->spec)), [&] { check_contract_rec(self, contract, name); });
+  self->visited.clear();
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env_of(self->spec)), 1);
+}
+
+namespace {
+
+void reprint(RefinementChecker_ptr self, node_ptr name)
+{
+  TarvoEnv_ptr env = env_of(self->spec);
+  ZelkComponent_ptr k = ZelkSpec_get_component(self->spec, name);
+  if (k == nullptr) return;
+  CheckRefinementDumper_print_component(self->dumper, k);
+  bool any_refined = false;
+  for (Oiter it = Olist_first(ZelkComponent_get_contract_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto c = (ZelkContract_ptr)Oiter_element(it);
+    if (!ZelkComponent_is_contract_refined(k, c)) continue;
+    any_refined = true;
+    if (!CheckRefinementResult_has_contract_been_checked(self->result, k, c)) continue;
+    Set_t r = ZelkComponent_get_contract_refinement(k, c);
+    CheckRefinementDumper_print_refinedby(self->dumper, k, c, r);
+    CheckRefinementDumper_print_proof_type(self->dumper, c, ZELK_PO_IMPLEMENTATION);
+    CheckRefinementDumper_print_value(self->dumper, k, c, nullptr, ZELK_PO_IMPLEMENTATION);
+    for (Set_Iterator_t si = Set_GetFirstIter(r); !Set_IsEndIter(si); si = Set_GetNextIter(si)) {
+      auto id = (node_ptr)Set_GetMember(r, si);
+      if (CheckRefinementResult_get_single_result(self->result, ZelkComponent_get_name(k), ZelkContract_get_id(c), id) ==
+          nullptr) {
+        continue;
+      }
+      ZelkContract_ptr s = ZelkContract_create(env);
+      ZelkContract_set_id(s, id);
+      CheckRefinementDumper_print_proof_type(self->dumper, s, ZELK_PO_ENVIRONMENT);
+      CheckRefinementDumper_print_value(self->dumper, k, c, s, ZELK_PO_ENVIRONMENT);
+      ZelkContract_destroy(s);
+    }
+    CheckRefinementDumper_print_footer(self->dumper);
+  }
+  if (any_refined) CheckRefinementDumper_print_footer(self->dumper);
+  self->visited.insert(name);
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    ZelkComponent_ptr t = ZelkSpec_get_subcomponent(self->spec, k, car((node_ptr)Oiter_element(it)));
+    if (t != nullptr && self->visited.count(ZelkComponent_get_name(t)) == 0) reprint(self, ZelkComponent_get_name(t));
+  }
+}
+
+}  // namespace
+
+void RefinementChecker_dump_refinement_result(RefinementChecker_ptr self)
+{
+  CheckRefinementDumper_begin(self->dumper);
+  reprint(self, ZelkComponent_get_name(ZelkSpec_get_system_component(self->spec)));
+  CheckRefinementDumper_end(self->dumper);
+  self->visited.clear();
 }

@@ -11,6 +11,9 @@ typedef struct ZelkContract_TAG* ZelkContract_ptr;
 typedef struct Olist_TAG* Olist_ptr;
 typedef struct ZelkOutputMgr_TAG* ZelkOutputMgr_ptr;
 
+typedef struct CheckRefinementDumper_TAG* CheckRefinementDumper_ptr;
+typedef struct CheckRefinementResult_TAG* CheckRefinementResult_ptr;
+
 typedef struct RefinementChecker_TAG* RefinementChecker_ptr;
 
 RefinementChecker_ptr RefinementChecker_create(ZelkSpec_ptr spec);
@@ -25,6 +28,22 @@ void RefinementChecker_set_summarize(RefinementChecker_ptr self);
 // Base name of obligation files (not owned) and the specification file.
 void RefinementChecker_set_output(RefinementChecker_ptr self, const char* output);
 void RefinementChecker_set_jov(RefinementChecker_ptr self, const char* path);
+
+// The dumper (not owned); the checker's result becomes the dumper's.
+void RefinementChecker_set_dumper(RefinementChecker_ptr self, CheckRefinementDumper_ptr dumper);
+CheckRefinementDumper_ptr RefinementChecker_get_dumper(const RefinementChecker_ptr self);
+CheckRefinementResult_ptr RefinementChecker_get_result(const RefinementChecker_ptr self);
+
+// A new result and dumper (the caller takes both over), the component and
+// every component type below it checked once.
+void RefinementChecker_check_component_tree(RefinementChecker_ptr self, node_ptr component);
+void RefinementChecker_check_specification(RefinementChecker_ptr self);
+// Only the component's own contracts, with the caller's dumper and result.
+void RefinementChecker_check_component_single(RefinementChecker_ptr self, node_ptr component);
+// One contract and the refined subcontracts it depends on.
+void RefinementChecker_check_contract(RefinementChecker_ptr self, node_ptr contract, node_ptr component);
+// Prints the result held by the dumper again, without checking.
+void RefinementChecker_dump_refinement_result(RefinementChecker_ptr self);
 
 // Writes every obligation of the tree below the system component to files,
 // reporting each on the error stream.

@@ -33,6 +33,15 @@ node_ptr prune(NodeMgr_ptr nodes, node_ptr e)
 
 }  // namespace
 
+void ZelkFlatHierarchy_drop_empty_sections(TarvoEnv_ptr env, FlatHierarchy_ptr fh)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  FlatHierarchy_set_init(fh, prune(nodes, FlatHierarchy_get_init(fh)));
+  FlatHierarchy_set_invar(fh, prune(nodes, FlatHierarchy_get_invar(fh)));
+  FlatHierarchy_set_trans(fh, prune(nodes, FlatHierarchy_get_trans(fh)));
+  FlatHierarchy_set_urgent(fh, prune(nodes, FlatHierarchy_get_urgent(fh)));
+}
+
 FlatHierarchy_ptr ZelkSpec_build_flat_hierarchy(ZelkSpec_ptr self, ZelkComponent_ptr component, node_ptr formula)
 {
   TarvoEnv_ptr env = env_of(self);
@@ -43,10 +52,7 @@ FlatHierarchy_ptr ZelkSpec_build_flat_hierarchy(ZelkSpec_ptr self, ZelkComponent
   HrcFlattener_ptr flattener = HrcFlattener_create(env, st, hrc, nullptr);
   HrcFlattener_flatten_hierarchy(flattener);
   FlatHierarchy_ptr fh = HrcFlattener_get_flat_hierarchy(flattener);
-  FlatHierarchy_set_init(fh, prune(nodes, FlatHierarchy_get_init(fh)));
-  FlatHierarchy_set_invar(fh, prune(nodes, FlatHierarchy_get_invar(fh)));
-  FlatHierarchy_set_trans(fh, prune(nodes, FlatHierarchy_get_trans(fh)));
-  FlatHierarchy_set_urgent(fh, prune(nodes, FlatHierarchy_get_urgent(fh)));
+  ZelkFlatHierarchy_drop_empty_sections(env, fh);
   node_ptr context = opt_zelk_old_smv_format(env)
                          ? nullptr
                          : CompileFlatten_concat_contexts(env, nullptr, ZelkComponent_get_name(component));

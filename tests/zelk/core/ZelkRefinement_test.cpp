@@ -156,3 +156,4 @@ TEST_F(RefinementTest, ObligationFilesAreNumberedNeverOverwrittenAndReadBack)
 }
 
 }  // namespace
+
