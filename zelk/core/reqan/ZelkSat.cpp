@@ -9,7 +9,17 @@
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/bmc/bmcCheck.h"
+#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/enc/enc.h"
+#include "tarvo/core/fsm/be/BeFsm.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/wff/wffFormulas.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
@@ -140,6 +150,65 @@ int bdd_check(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr
   return -1;
 }
 
+// SAT bounded model checking up to the bound: a path of the problem on
+// which the formula holds, or none up to the bound.
+int bmc_check(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr flat_formula, int bound)
+{
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (FlatHierarchy_get_compassion(fh) != nullptr) not_available(env, "SAT bounded model checking with compassion");
+  FsmBuilder_ptr builder = nullptr;
+  BeFsm_ptr be_fsm = nullptr;
+  BoolSexpFsm_ptr bool_fsm = nullptr;
+  NodeList_ptr symbols = nullptr;
+  BmcCheckResult r;
+  int verdict = -1;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    EnvSwap swap(env, st, fh);
+    Compile_encode_variables(env, nullptr, false);
+    Enc_init_be_encoding(env);
+    BaseEnc_commit_layer((BaseEnc_ptr)TarvoEnv_get_value(env, ENV_BE_ENCODER), "model");
+    auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+    auto be_enc = (BeEnc_ptr)TarvoEnv_get_value(env, ENV_BE_ENCODER);
+    builder = FsmBuilder_create(env);
+    bool_fsm = FsmBuilder_create_boolean_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh), bdd_enc, nullptr);
+    be_fsm = BeFsm_create_from_sexp_fsm(be_enc, bool_fsm);
+    node_ptr f = Wff2Nnf(env, Compile_detexpr2bexpr(bdd_enc, flat_formula));
+    array_t* layers = SymbTable_get_class_layer_names(st, "Model Class");
+    symbols = SymbTable_get_layers_sf_i_vars(st, layers);
+    r.trace_symbols = symbols;
+    const int loop = Bmc_Utils_GetAllLoopbacks();
+    int res;
+    node_ptr justice = nullptr;
+    for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
+      justice = NodeMgr_cons(nodes_of(env), Compile_detexpr2bexpr(bdd_enc, car(l)), justice);
+    }
+    if (justice != nullptr) {
+      res = Bmc_Check_Sbmc(be_fsm, bdd_enc, f, justice, bound, loop, true, "Zsat", &r);
+    } else {
+      res = Bmc_Check_Ltl(be_fsm, f, bound, loop, true, false, "Zsat", &r);
+    }
+    if (res != 0) not_available(env, "SAT solver");
+    if (r.verdict == BMC_VERDICT_FALSE && r.trace != nullptr) {
+      TraceMgr_register_trace(TraceMgr_of(env), r.trace);
+      r.trace = nullptr;
+      verdict = 3;
+    } else if (r.verdict == BMC_VERDICT_FALSE) {
+      verdict = -1;
+    } else {
+      verdict = 2;
+    }
+    BeFsm_destroy(be_fsm);
+    be_fsm = nullptr;
+  });
+  if (be_fsm != nullptr) BeFsm_destroy(be_fsm);
+  if (bool_fsm != nullptr) BoolSexpFsm_destroy(bool_fsm);
+  if (builder != nullptr) FsmBuilder_destroy(builder);
+  if (symbols != nullptr) NodeList_destroy(symbols);
+  Bmc_CheckResult_clear(&r);
+  (void)opts;
+  return ok ? verdict : -1;
+}
+
 }  // namespace
 
 int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula, int algorithm,
@@ -155,7 +224,7 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
     case ZELK_ALG_BDD: break;
     case ZELK_ALG_BMC:
       if (ZelkSpec_is_parvend_required(spec)) not_available(env, "SMT bounded model checking");
-      not_available(env, "SAT bounded model checking");
+      break;
     case ZELK_ALG_IC3: not_available(env, "IC3");
     case ZELK_ALG_KZENO: not_available(env, "k-zeno");
     default: UTILS_UNREACHABLE();
@@ -189,7 +258,8 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
                            : CompileFlatten_concat_contexts(env, nullptr,
                                                             ZelkImplementation_get_module_instance_name(env, component));
     node_ptr flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, formula), context);
-    verdict = bdd_check(env, st, fh, flat);
+    verdict = algorithm == ZELK_ALG_BDD ? bdd_check(env, st, fh, flat)
+                                        : bmc_check(env, st, fh, flat, get_bmc_pb_length(OptsHandler_of(env)));
   });
   if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
   HrcNode_destroy_recur(hrc);
