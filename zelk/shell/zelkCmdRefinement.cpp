@@ -70,6 +70,7 @@ int Zelk_Cmd_zelk_dump_proof_obligations(TarvoEnv_ptr env, int argc, char** argv
 #include "zelk/core/dumpers/ZelkOutputMgr.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
 #include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/reqan/ZelkSat.h"
 
 int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
 {
@@ -129,6 +130,7 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
       }
     }
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
+    ZelkSat_check_engine_available(spec, algorithm);
     if (leaf && !cross) {
       StreamMgr_print_error(streams, "Warning: option -l requires -w option to be enabled.\n");
       ErrorMgr_tarvo_exit(errors, 1);
@@ -198,5 +200,6 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
   if (own_result != nullptr) CheckRefinementResult_destroy(own_result);
   if (manager != nullptr) ZelkOutputMgr_destroy(manager);
   ZelkCmdOpts_destroy(opts);
+  StreamMgr_reset_indent_size(streams);
   return ok ? 0 : 1;
 }

@@ -211,24 +211,31 @@ int bmc_check(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr
 
 }  // namespace
 
-int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula, int algorithm,
-                                 int kind)
+void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
 {
   TarvoEnv_ptr env = env_of(spec);
-  ErrorMgr_ptr errors = ErrorMgr_of(env);
   if (algorithm == ZELK_ALG_AUTO) algorithm = ZelkSpec_get_default_algorithm(spec);
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
   if (time == ZELK_TIME_HYBRID) not_available(env, algorithm == ZELK_ALG_IC3 ? "IC3" : "k-zeno");
   if (time == ZELK_TIME_TIMED) not_available(env, "timed");
   switch (algorithm) {
-    case ZELK_ALG_BDD: break;
+    case ZELK_ALG_BDD: return;
     case ZELK_ALG_BMC:
       if (ZelkSpec_is_parvend_required(spec)) not_available(env, "SMT bounded model checking");
-      break;
+      return;
     case ZELK_ALG_IC3: not_available(env, "IC3");
     case ZELK_ALG_KZENO: not_available(env, "k-zeno");
     default: UTILS_UNREACHABLE();
   }
+}
+
+int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula, int algorithm,
+                                 int kind)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  ZelkSat_check_engine_available(spec, algorithm);
+  if (algorithm == ZELK_ALG_AUTO) algorithm = ZelkSpec_get_default_algorithm(spec);
   if (kind == ZELK_SAT_REFINEMENT_PROBLEM) formula = add_gf_not_stutter(spec, component, formula);
 
   Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, ZelkComponent_get_name(component));

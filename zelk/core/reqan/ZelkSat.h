@@ -23,3 +23,6 @@ enum { ZELK_ALG_BMC = 0, ZELK_ALG_BDD = 3, ZELK_ALG_AUTO = 4, ZELK_ALG_IC3 = 5, 
 // are not available leave through the error manager with status 1.
 int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula, int algorithm,
                                  int kind);
+// Refuses (through the error manager, with a message) an engine that this
+// version does not have for the specification's time model.
+void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm);
