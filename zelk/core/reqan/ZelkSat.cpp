@@ -89,6 +89,20 @@ node_ptr add_gf_not_stutter(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr f)
   return ExprMgr_and(exprs, f, conj);
 }
 
+// next(e) of the contract language as the LTL next-time operator X e: the
+// value of e one step later on the path.
+node_ptr next_to_x(NodeMgr_ptr nodes, node_ptr e)
+{
+  if (e == nullptr || node_is_leaf(e)) return e;
+  const int t = node_get_type(e);
+  if (t == ATOM || t == DOT || t == ARRAY || t == BIT) return e;
+  node_ptr l = next_to_x(nodes, car(e));
+  node_ptr r = next_to_x(nodes, cdr(e));
+  if (t == NEXT) return NodeMgr_find_node(nodes, OP_NEXT, l, nullptr);
+  if (l == car(e) && r == cdr(e)) return e;
+  return NodeMgr_find_node(nodes, t, l, r);
+}
+
 // The values a check installs in the environment, saved and put back.
 struct EnvSwap {
   TarvoEnv_ptr env;
@@ -254,6 +268,9 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
   // Engines run with the output stream detached: only the dumpers print.
   StreamMgr_ptr streams = StreamMgr_of(env);
   FILE* detached = StreamMgr_reset_output_stream(streams);
+  // An obligation whose product has no initial state is simply unsatisfiable.
+  const bool tag_was_on = ErrorMgr_is_tag_enabled(errors, "fsm_init_empty");
+  ErrorMgr_disable_tag(errors, "fsm_init_empty");
   SymbTable_ptr st = ZelkSymbTable_create(env);
   FlatHierarchy_ptr fh = nullptr;
   int verdict = -1;
@@ -265,10 +282,12 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
                            : CompileFlatten_concat_contexts(env, nullptr,
                                                             ZelkImplementation_get_module_instance_name(env, component));
     node_ptr flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, formula), context);
+    flat = next_to_x(nodes_of(env), flat);
     verdict = algorithm == ZELK_ALG_BDD ? bdd_check(env, st, fh, flat)
                                         : bmc_check(env, st, fh, flat, get_bmc_pb_length(OptsHandler_of(env)));
   });
   if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  if (tag_was_on) ErrorMgr_enable_tag(errors, "fsm_init_empty");
   HrcNode_destroy_recur(hrc);
   if (fh != nullptr) FlatHierarchy_destroy(fh);
   keep_table(env, st);
