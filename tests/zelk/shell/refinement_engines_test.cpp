@@ -85,4 +85,23 @@ TEST(RefinementEngines, BddAndBmcVerdictsAreCompatible)
   rmdir(dir.c_str());
 }
 
+TEST(RefinementEngines, XmlReportsOfBothEnginesMatchTheSchema)
+{
+  char tmpl[] = "/tmp/zelk_xml_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string spec = ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/refine_bad.jov";
+  const std::string schema = ZELK_SOURCE_DIR "/examples/contracts/ZelkOutput.xsd";
+  for (const char* alg : {"bdd", "bmc"}) {
+    const std::string out = run(dir, std::string("set zelk_discrete_time\nzelk_check_refinement -i ") + spec + " -a " +
+                                         alg + " -f xml -o res.xml\n_zelk_validate_xml -x res.xml -s " + schema +
+                                         "\necho validated\nquit\n");
+    EXPECT_NE(out.find("validated"), std::string::npos) << alg << out;
+    EXPECT_NE(out.find("[NOT OK, and trace 1 is a ctx]"), std::string::npos) << alg << out;
+    unlink((dir + "/res.xml").c_str());
+  }
+  unlink((dir + "/script.cmd").c_str());
+  rmdir(dir.c_str());
+}
+
 }  // namespace

@@ -250,6 +250,9 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   ZelkSat_check_engine_available(spec, algorithm);
   if (algorithm == ZELK_ALG_AUTO) algorithm = ZelkSpec_get_default_algorithm(spec);
+  // The model-level stuttering encoding is not built yet: asynchronous
+  // compositions are refused rather than checked as synchronous ones.
+  if (ZelkComponent_is_async(component)) not_available(env, "asynchronous composition");
   if (kind == ZELK_SAT_REFINEMENT_PROBLEM) formula = add_gf_not_stutter(spec, component, formula);
 
   Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, ZelkComponent_get_name(component));
