@@ -30,6 +30,7 @@ int zelk_cmd_zelk_validate_xml(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_dump_proof_obligations(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_check_consistency(TarvoEnv_ptr env, int argc, char** argv);
 
 namespace {
 
@@ -48,6 +49,7 @@ const CommandEntry kCommands[] = {
     {"zelk_print_proof_obligations", Zelk_Cmd_zelk_dump_proof_obligations},
     {"zelk_check_refinement", Zelk_Cmd_zelk_check_refinement},
     {"zelk_show_traces", zelk_cmd_zelk_show_traces},
+    {"zelk_check_consistency", Zelk_Cmd_zelk_check_consistency},
 };
 
 struct HelpEntry {

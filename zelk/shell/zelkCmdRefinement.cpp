@@ -203,3 +203,37 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
   StreamMgr_reset_indent_size(streams);
   return ok ? 0 : 1;
 }
+
+/* ----------------------------------------------------- zelk_check_consistency */
+
+#include "zelk/core/ZelkConsistency.h"
+
+int Zelk_Cmd_zelk_check_consistency(TarvoEnv_ptr env, int argc, char** argv)
+{
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:j", "[-h] [-i <file>] [-j]");
+  int status = 0;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    const int r = ZelkCmdOpts_get_opts(opts, argc, argv);
+    if (r == 2) {
+      status = 2;
+      return;
+    }
+    if (r != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+    ZelkSpec_ptr spec;
+    if (ZelkCmdState_is_zelk_built(state)) {
+      spec = ZelkCmdState_get_zelk(state);
+    } else {
+      zelk_cmd_parse_jov_model(opts);
+      spec = zelk_cmd_compile_zelk(opts);
+    }
+    ZelkConsistency_validate_contracts(spec, 1 + (ZelkCmdOpts_get_flag(opts, 'j') ? 1 : 0));
+  });
+  if (!ok) {
+    StreamMgr_print_error(StreamMgr_of(env), "Error: a problem occured during %s\n", argv[0]);
+    status = 1;
+  }
+  StreamMgr_reset_indent_size(StreamMgr_of(env));
+  ZelkCmdOpts_destroy(opts);
+  return status;
+}
