@@ -210,7 +210,7 @@ void ZelkRefinement_prepare_and_add_proof_oblig_prop(ZelkSpec_ptr spec, node_ptr
   }
   int trace = -1;
   if (verdict == 3 && !no_trace) trace = TraceMgr_get_size(TraceMgr_of(env));
-  ZelkSpec_update_property(spec, name, status, trace, context == nullptr);
+  ZelkSpec_update_property(spec, name, status, trace, context != nullptr);
 }
 
 namespace {

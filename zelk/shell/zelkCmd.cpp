@@ -31,6 +31,7 @@ int Zelk_Cmd_zelk_dump_proof_obligations(TarvoEnv_ptr env, int argc, char** argv
 int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_check_consistency(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_show_property(TarvoEnv_ptr env, int argc, char** argv);
 
 namespace {
 
@@ -50,6 +51,7 @@ const CommandEntry kCommands[] = {
     {"zelk_check_refinement", Zelk_Cmd_zelk_check_refinement},
     {"zelk_show_traces", zelk_cmd_zelk_show_traces},
     {"zelk_check_consistency", Zelk_Cmd_zelk_check_consistency},
+    {"zelk_show_property", zelk_cmd_zelk_show_property},
 };
 
 struct HelpEntry {
