@@ -17,7 +17,10 @@
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/dd/dd.h"
 #include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 
@@ -54,7 +57,7 @@ void Compile_quit(TarvoEnv_ptr env) {
   cmps = nullptr;
 }
 
-int Compile_print_usage(TarvoEnv_ptr, OStream_ptr out) {
+int Compile_print_usage(TarvoEnv_ptr env, OStream_ptr out) {
   const std::string rule(70, '#');
   OStream_printf(out, "%s\n", rule.c_str());
   OStream_flush(out);
@@ -62,8 +65,17 @@ int Compile_print_usage(TarvoEnv_ptr, OStream_ptr out) {
   OStream_printf(out, "%s\n", rule.c_str());
   OStream_printf(out, "BDD statistics\n");
   OStream_printf(out, "--------------------\n");
-  OStream_printf(out, "BDD nodes allocated: %d\n", 0);
+  auto* dd = (DDMgr_ptr)TarvoEnv_get_value(env, ENV_DD_MGR);
+  OStream_printf(out, "BDD nodes allocated: %d\n", dd != nullptr ? (int)get_dd_nodes_allocated(dd) : 0);
   OStream_printf(out, "--------------------\n");
-  OStream_printf(out, "No BDD FSM built: use command 'build_model' to build it.\n");
+  OStream_flush(out);
+  auto* streams = (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER);
+  auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER);
+  if (opt_cone_of_influence(opts)) {
+    StreamMgr_print_error(streams, "WARNING: Model Statistics is not currently available\n");
+    StreamMgr_print_error(streams, "if cone of influence reduction has been enabled.\n");
+  } else if (cmps == nullptr || Compile_check_if_model_was_built(env, nullptr, false) != 0) {
+    StreamMgr_print_error(streams, "The BddFsm has not been built. Use the command \"go\" to build it.\n");
+  }
   return 0;
 }
