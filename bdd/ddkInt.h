@@ -547,12 +547,10 @@ inline void ddkCacheInsert2(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g,
   en->data = data;
 }
 
-// ddkUniqueInter with the lookup inlined into the recursive operators; only
-// a miss (a new node) or a new variable leaves the caller.
-inline DdkNode* ddkUniqueInterInline(DdkManager* dd, unsigned index, DdkNode* T, DdkNode* E) {
-  if ((int)index >= dd->size) return ddkUniqueInter(dd, (int)index, T, E);
-  DdkSubtable* st = &dd->subtables[dd->perm[index]];
-  DdkNode** prev = &st->nodelist[ddkHash(T, E, st->shift)];
+// Insertion point of (T, E) in a sorted BDD chain (a chain ends in the
+// sentinel, which sorts after every node).
+inline DdkNode** ddkFindSorted(DdkNode** slot, DdkNode* T, DdkNode* E) {
+  DdkNode** prev = slot;
   DdkNode* looking = *prev;
   while (T < looking->thenp) {
     prev = &looking->next;
@@ -562,6 +560,16 @@ inline DdkNode* ddkUniqueInterInline(DdkManager* dd, unsigned index, DdkNode* T,
     prev = &looking->next;
     looking = *prev;
   }
+  return prev;
+}
+
+// ddkUniqueInter with the lookup inlined into the recursive operators; only
+// a miss (a new node) or a new variable leaves the caller.
+inline DdkNode* ddkUniqueInterInline(DdkManager* dd, unsigned index, DdkNode* T, DdkNode* E) {
+  if ((int)index >= dd->size) return ddkUniqueInter(dd, (int)index, T, E);
+  DdkSubtable* st = &dd->subtables[dd->perm[index]];
+  DdkNode** prev = ddkFindSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
+  DdkNode* looking = *prev;
   if (looking->thenp == T && looking->elsep == E) {
     if (looking->ref == 0) ddkReclaim(dd, looking);
     return looking;
