@@ -508,6 +508,38 @@ inline DdkNode* ddkRetry(DdkManager* dd, Step step) {
   return r;
 }
 
+// The ADD node (index, t, e) over two referenced halves (equal halves give
+// the half): on success the halves' references pass to the node (they are
+// dropped without freeing); on failure both halves are released.
+inline DdkNode* ddkAddMakeNode(DdkManager* dd, unsigned index, DdkNode* t, DdkNode* e) {
+  DdkNode* r = t == e ? t : ddkUniqueInter(dd, (int)index, t, e);
+  if (r == nullptr) {
+    Ddk_RecursiveDeref(dd, t);
+    Ddk_RecursiveDeref(dd, e);
+    return nullptr;
+  }
+  t->ref--;
+  e->ref--;
+  return r;
+}
+
+// One expansion step of an ADD recursion on the variable `index`: the then
+// half (held while the else half is computed), the else half, and the node
+// over them. NULL, with nothing left referenced, when any part fails.
+template <class Then, class Else>
+inline DdkNode* ddkAddExpand(DdkManager* dd, unsigned index, Then thenHalf, Else elseHalf) {
+  DdkNode* t = thenHalf();
+  if (t == nullptr) return nullptr;
+  t->ref++;
+  DdkNode* e = elseHalf();
+  if (e == nullptr) {
+    Ddk_RecursiveDeref(dd, t);
+    return nullptr;
+  }
+  e->ref++;
+  return ddkAddMakeNode(dd, index, t, e);
+}
+
 // ---- Enumeration helpers (ddkUtil.cpp) -----------------------------------------
 DdkNode** ddkNodeArray(DdkNode* f, int* n);
 
