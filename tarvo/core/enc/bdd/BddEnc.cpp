@@ -271,9 +271,12 @@ void resume(BddEnc_ptr self) {
 
 /* --------------------------------------------------- committing layers */
 
-// The boolean variables and bits of a layer, in the passes the option
-// vars_order_type gives; "_bi" orders interleave the bits of words.
-std::vector<node_ptr> layer_bits(BddEnc_ptr self, SymbLayer_ptr layer) {
+// The boolean variables and bits of the layers, in the passes the option
+// vars_order_type gives; "_bi" orders interleave the bits of words across
+// all the layers. *interleaved (when given) tells whether bits of more
+// than one layer were interleaved.
+std::vector<node_ptr> layers_bits(BddEnc_ptr self, const std::vector<SymbLayer_ptr>& layers,
+                                  bool* interleaved = nullptr) {
   auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(self->environment, ENV_OPTS_HANDLER);
   const int order = get_vars_order_type(opts);
   if (order < 0 || order > 5) invalid_code("bdd_enc_append_bool_vars_from_layers", __LINE__);
@@ -288,26 +291,29 @@ std::vector<node_ptr> layer_bits(BddEnc_ptr self, SymbLayer_ptr layer) {
   node_ptr chain = nullptr;
   std::vector<node_ptr> out;
   BoolEnc_ptr benc = self->bool_enc;
-  for (unsigned mask : passes) {
-    SymbLayerIter iter;
-    for (SymbLayer_gen_iter(layer, &iter, mask); !SymbLayer_iter_is_end(layer, &iter);
-         SymbLayer_iter_next(layer, &iter)) {
-      node_ptr var = SymbLayer_iter_get_symbol(layer, &iter);
-      std::vector<node_ptr> contrib;
-      if (SymbTable_is_symbol_bool_var(self->symb_table, var)) {
-        contrib.push_back(var);
-      } else if (BoolEnc_get_var_encoding(benc, var) != nullptr) {
-        NodeList_ptr bits = BoolEnc_get_var_bits(benc, var);
-        for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-          contrib.push_back((node_ptr)NodeList_get_elem_at(bits, it));
+  if (interleaved != nullptr) *interleaved = interleave && layers.size() > 1;
+  for (SymbLayer_ptr layer : layers) {
+    for (unsigned mask : passes) {
+      SymbLayerIter iter;
+      for (SymbLayer_gen_iter(layer, &iter, mask); !SymbLayer_iter_is_end(layer, &iter);
+           SymbLayer_iter_next(layer, &iter)) {
+        node_ptr var = SymbLayer_iter_get_symbol(layer, &iter);
+        std::vector<node_ptr> contrib;
+        if (SymbTable_is_symbol_bool_var(self->symb_table, var)) {
+          contrib.push_back(var);
+        } else if (BoolEnc_get_var_encoding(benc, var) != nullptr) {
+          NodeList_ptr bits = BoolEnc_get_var_bits(benc, var);
+          for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+            contrib.push_back((node_ptr)NodeList_get_elem_at(bits, it));
+          }
+          NodeList_destroy(bits);
         }
-        NodeList_destroy(bits);
-      }
-      for (node_ptr b : contrib) {
-        if (interleave) {
-          Enc_append_bit_to_sorted_list(self->symb_table, sorted, b, &chain);
-        } else {
-          out.push_back(b);
+        for (node_ptr b : contrib) {
+          if (interleave) {
+            Enc_append_bit_to_sorted_list(self->symb_table, sorted, b, &chain);
+          } else {
+            out.push_back(b);
+          }
         }
       }
     }
@@ -350,6 +356,8 @@ void drop_constants(BddEnc_ptr self, SymbLayer_ptr layer) {
   }
 }
 
+void dissolve_committed_blocks(BddEnc_ptr self);
+
 void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
   auto self = BDD_ENC(base);
   if (verbose(self) >= 4) log_text(self, "BddEnc committing layer '%s'\n", layer_name);
@@ -365,20 +373,22 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
   // scalar layer: an ordering group is taken whole, with the groups before
   // it, when one of its bits is met; a bit without group follows in place,
   // the new bits of one scalar variable sharing a group.
-  std::vector<node_ptr> new_bits = layer_bits(self, layer);
+  std::vector<node_ptr> new_bits = layers_bits(self, {layer});
   std::unordered_set<node_ptr> in_n;
   for (node_ptr b : new_bits) {
     if (!(self->name_to_index.count(b) && self->name_to_index[b] != 0)) in_n.insert(b);
   }
   std::vector<node_ptr> all_bits;
   std::unordered_set<node_ptr> in_a;
+  std::vector<SymbLayer_ptr> scalar_layers;
   NodeList_ptr committed = BaseEnc_get_committed_layers(self);
   for (ListIter_ptr it = NodeList_get_first_iter(committed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto l = (SymbLayer_ptr)NodeList_get_elem_at(committed, it);
-    if (BoolEnc_is_bool_layer(SymbLayer_get_name(l))) continue;
-    for (node_ptr b : layer_bits(self, l)) {
-      if (in_a.insert(b).second) all_bits.push_back(b);
-    }
+    if (!BoolEnc_is_bool_layer(SymbLayer_get_name(l))) scalar_layers.push_back(l);
+  }
+  bool interleaved = false;
+  for (node_ptr b : layers_bits(self, scalar_layers, &interleaved)) {
+    if (in_a.insert(b).second) all_bits.push_back(b);
   }
   std::vector<node_ptr> target;
   std::unordered_set<node_ptr> in_o;
@@ -469,6 +479,9 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
     // New bits must sit before old ones: rebuild the order, unless dynamic
     // reordering has already chosen one.
     VarsHandler_update_levels(self->vars_handler);
+    // Interleaved bits of several layers cannot keep per-variable blocks:
+    // every block goes, and each bit gets a block of its own afterwards.
+    if (interleaved) dissolve_committed_blocks(self);
     if (BddEnc_get_reordering_count(self) == 0) {
       if (verbose(self) > 4) log_text(self, "BddEnc: Reshuffling layer '%s'...\n", layer_name);
       NodeList_ptr wanted = NodeList_create();
@@ -482,7 +495,32 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
                  "BddEnc: Warning:\nSkipping reshuffle as dynamic reordering occurred.\n");
     }
     VarsHandler_update_levels(self->vars_handler);
+    if (interleaved) {
+      suspend(self);
+      for (node_ptr b : target) {
+        const bool state = kind_of(self, b) == BitKind::State;
+        const int size = state ? 2 : 1;
+        const int level = dd_get_level_at_index(self->dd, self->name_to_index[b]);
+        int obtained = 0;
+        GroupReservation* r = VarsHandler_reserve_group(self->vars_handler, level, size, size, false, &obtained);
+        self->layer_blocks[SymbTable_variable_get_layer(self->symb_table, b)].push_back(r);
+      }
+      resume(self);
+    }
   }
+}
+
+void dissolve_committed_blocks(BddEnc_ptr self) {
+  suspend(self);
+  for (auto& [layer, blocks] : self->layer_blocks) {
+    if (blocks.empty()) continue;
+    if (verbose(self) > 5) {
+      log_text(self, "BddEnc: dissolving dd groups associated with layer '%s'\n", SymbLayer_get_name(layer));
+    }
+    for (GroupReservation* r : blocks) VarsHandler_dissolve_group(self->vars_handler, r);
+  }
+  self->layer_blocks.clear();
+  resume(self);
 }
 
 void release_blocks(BddEnc_ptr self, SymbLayer_ptr layer) {
