@@ -171,12 +171,15 @@ BitKind kind_of(BddEnc_ptr self, node_ptr bit) {
   return BitKind::Frozen;
 }
 
-void record_var(BddEnc_ptr self, node_ptr name, int index, std::vector<bdd_handle*> lists_unused) {
-  (void)lists_unused;
+// Records the variable at the index and conjoins it to the cube.
+void record_var(BddEnc_ptr self, node_ptr name, int index, add_handle* cube) {
   grow(self, index);
   self->index_to_name[index] = name;
   self->name_to_index[name] = index;
-  self->bit_vars[name] = add_new_var_with_index(self->dd, index);
+  add_handle var = add_new_var_with_index(self->dd, index);
+  BddEncCache_new_boolean_var(self->cache, name, var);
+  add_and_accumulate(self->dd, cube, var);
+  add_free(self->dd, var);
 }
 
 void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int level) {
@@ -184,12 +187,15 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
   for (node_ptr b : vars) {
     const BitKind kind = kind_of(self, b);
     const int c = dd_get_index_at_level(self->dd, level);
-    record_var(self, b, c, {});
+    record_var(self, b, c,
+               kind == BitKind::State    ? &self->state_cube
+               : kind == BitKind::Input ? &self->input_cube
+                                         : &self->frozen_cube);
     bdd_handle vc = bdd_new_var_with_index(self->dd, c);
     if (kind == BitKind::State) {
       const int n = dd_get_index_at_level(self->dd, level + 1);
       node_ptr nb = next_of(self, b);
-      record_var(self, nb, n, {});
+      record_var(self, nb, n, &self->next_cube);
       grow(self, std::max(c, n));
       self->current_to_next[c] = n;
       self->current_to_next[n] = n;
@@ -201,8 +207,6 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
       self->all_vars.push_back(vc);
       self->next_vars.push_back(vn);
       self->state_bits += 2;
-      add_and_accumulate(self->dd, &self->state_cube, self->bit_vars[b]);
-      add_and_accumulate(self->dd, &self->next_cube, self->bit_vars[nb]);
       level += 2;
     } else {
       self->current_to_next[c] = c;
@@ -210,12 +214,10 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
       if (kind == BitKind::Input) {
         self->input_vars.push_back(bdd_dup(vc));
         self->input_bits += 1;
-        add_and_accumulate(self->dd, &self->input_cube, self->bit_vars[b]);
       } else {
         self->frozen_vars.push_back(bdd_dup(vc));
         self->state_frozen_vars.push_back(bdd_dup(vc));
         self->frozen_bits += 1;
-        add_and_accumulate(self->dd, &self->frozen_cube, self->bit_vars[b]);
       }
       self->all_vars.push_back(vc);
       level += 1;
@@ -237,12 +239,12 @@ void forget_var(BddEnc_ptr self, node_ptr name, add_handle* cube) {
   auto it = self->name_to_index.find(name);
   if (it == self->name_to_index.end() || it->second == 0) return;
   const int index = it->second;
-  add_handle var = self->bit_vars[name];
+  add_handle var = BddEncCache_lookup_boolean_var(self->cache, name);
   add_handle newcube = add_cube_diff(self->dd, *cube, var);
   add_free(self->dd, *cube);
   *cube = newcube;
   add_free(self->dd, var);
-  self->bit_vars.erase(name);
+  BddEncCache_remove_boolean_var(self->cache, name);
   self->index_to_name[index] = nullptr;
   self->current_to_next[index] = 0;
   self->next_to_current[index] = 0;
@@ -334,12 +336,9 @@ void encode_constants(BddEnc_ptr self, SymbLayer_ptr layer) {
   for (SymbLayer_gen_iter(layer, &iter, STT_CONSTANT); !SymbLayer_iter_is_end(layer, &iter);
        SymbLayer_iter_next(layer, &iter)) {
     node_ptr c = SymbLayer_iter_get_symbol(layer, &iter);
-    auto it = self->constants.find(c);
-    if (it != self->constants.end()) {
-      it->second.count += 1;
-    } else {
-      self->constants[c] = ConstLeaf{add_leaf(self->dd, c), 1};
-    }
+    add_handle leaf = add_leaf(self->dd, c);
+    BddEncCache_new_constant(self->cache, c, leaf);
+    add_free(self->dd, leaf);
   }
 }
 
@@ -347,12 +346,8 @@ void drop_constants(BddEnc_ptr self, SymbLayer_ptr layer) {
   SymbLayerIter iter;
   for (SymbLayer_gen_iter(layer, &iter, STT_CONSTANT); !SymbLayer_iter_is_end(layer, &iter);
        SymbLayer_iter_next(layer, &iter)) {
-    auto it = self->constants.find(SymbLayer_iter_get_symbol(layer, &iter));
-    if (it == self->constants.end()) continue;
-    if (--it->second.count == 0) {
-      add_free(self->dd, it->second.leaf);
-      self->constants.erase(it);
-    }
+    node_ptr c = SymbLayer_iter_get_symbol(layer, &iter);
+    if (BddEncCache_is_constant_encoded(self->cache, c)) BddEncCache_remove_constant(self->cache, c);
   }
 }
 
@@ -589,25 +584,24 @@ void bdd_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {
     remove_layer_vars(self, bool_layer);
   }
   // Cached evaluations that mention a symbol of the layers go.
-  std::unordered_set<node_ptr> gone;
+  NodeList_ptr gone = NodeList_create();
   for (SymbLayer_ptr l : {layer, bool_layer}) {
     if (l == nullptr) continue;
     SymbLayerIter iter;
     for (SymbLayer_gen_iter(l, &iter, STT_ALL); !SymbLayer_iter_is_end(l, &iter); SymbLayer_iter_next(l, &iter)) {
-      gone.insert(SymbLayer_iter_get_symbol(l, &iter));
+      NodeList_append(gone, SymbLayer_iter_get_symbol(l, &iter));
     }
   }
-  bdd_enc_clean_evaluation_about(self, gone);
+  BddEncCache_clean_evaluation_about(self->cache, gone);
+  NodeList_destroy(gone);
   base_enc_remove_layer(self, layer_name);
   if (bool_layer != nullptr) base_enc_remove_layer(self, bool_name);
 }
 
 void bdd_enc_finalize(Object_ptr object, void*) {
   auto self = BDD_ENC(object);
-  BddEnc_clean_evaluation_cache(self);
+  BddEncCache_destroy(self->cache);
   DDMgr_ptr dd = self->dd;
-  for (auto& [k, v] : self->constants) add_free(dd, v.leaf);
-  for (auto& [k, v] : self->bit_vars) add_free(dd, v);
   for (auto* list : {&self->input_vars, &self->state_vars, &self->next_vars, &self->frozen_vars,
                      &self->state_frozen_vars, &self->all_vars}) {
     for (bdd_handle h : *list) bdd_free(dd, h);
@@ -641,6 +635,7 @@ BddEnc_ptr BddEnc_create(SymbTable_ptr symb_table, BoolEnc_ptr bool_enc, VarsHan
   self->vars_handler = handler;
   self->dd = VarsHandler_get_dd_manager(handler);
   self->ord_groups = ord_groups != nullptr ? ord_groups : OrdGroups_create();
+  self->cache = BddEncCache_create(symb_table, self->dd);
   self->index_to_name.assign(kInitialTableSize, nullptr);
   self->current_to_next.assign(kInitialTableSize, 0);
   self->next_to_current.assign(kInitialTableSize, 0);

@@ -467,13 +467,18 @@ TEST_F(BddEncTest, RemovingALayerDropsOnlyTheEvaluationsThatMentionIt) {
   for (node_ptr x : {t.find(NOT, b), t.find(OR, b, top("d"))}) {
     AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, x, nullptr));
   }
-  auto cached = [&](node_ptr x) { return enc->evaluations.count(t.find(CONTEXT, nullptr, x)) != 0; };
+  auto stored = [&](node_ptr key) {
+    AddArray_ptr a = BddEncCache_get_evaluation(enc->cache, key);
+    if (a != nullptr && a != BddEncCache_evaluating_mark()) AddArray_destroy(dd, a);
+    return a != nullptr;
+  };
+  auto cached = [&](node_ptr x) { return stored(t.find(CONTEXT, nullptr, x)); };
   ASSERT_TRUE(cached(t.find(NOT, b)));
   ASSERT_TRUE(cached(t.find(OR, b, top("d"))));
   BaseEnc_remove_layer(BASE_ENC(enc), "other");
   EXPECT_TRUE(cached(t.find(NOT, b)));
   EXPECT_FALSE(cached(t.find(OR, b, top("d"))));  // through the define d
-  EXPECT_FALSE(enc->evaluations.count(top("c")));
+  EXPECT_FALSE(stored(top("c")));
 }
 
 }  // namespace
