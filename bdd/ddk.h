@@ -194,6 +194,14 @@ int Ddk_ReadLinear(DdkManager* dd, int x, int y);
 int Ddk_ReadLinearComplement(DdkManager* dd, int x);
 int Ddk_PrintLinear(DdkManager* dd);
 void Ddk_SymmProfile(DdkManager* dd, int lower, int upper);
+// ZDD reordering: the ZDD variables have an order of their own. Methods 2-7,
+// 14, 18, 19 as for BDDs; groups from the ZDD group tree.
+int Ddk_zddReduceHeap(DdkManager* dd, int method, int minsize);
+MtrTreeNode* Ddk_MakeZddTreeNode(DdkManager* dd, unsigned int low, unsigned int size, unsigned int type);
+void Ddk_zddSymmProfile(DdkManager* dd, int lower, int upper);
+// ZDD linear sifting's transform: ZDD variable x now stands for the parity
+// of the original ZDD variables y with bit (x, y) set.
+int Ddk_zddReadLinear(DdkManager* dd, int x, int y);
 
 // Plain parameters.
 unsigned int Ddk_ReadMinHit(DdkManager* dd);
@@ -367,6 +375,16 @@ DdkNode* Ddk_addRestrict(DdkManager* dd, DdkNode* f, DdkNode* c);
 DdkTlcInfo* Ddk_FindTwoLiteralClauses(DdkManager* dd, DdkNode* f);
 int Ddk_PrintTwoLiteralClauses(DdkManager* dd, DdkNode* f, char** names, FILE* fp);
 
+// ---- Diagram export -----------------------------------------------------------
+// n outputs; input names by variable index and output names are optional.
+// 1 on success, 0 on a write error or a diagram the format cannot express.
+int Ddk_DumpBlif(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, char* mname, FILE* fp);
+int Ddk_DumpBlifBody(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp);
+int Ddk_DumpDot(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp);
+int Ddk_DumpDaVinci(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp);
+int Ddk_DumpDDcal(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp);
+int Ddk_DumpFactoredForm(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp);
+
 // ---- Counting, support, enumeration ------------------------------------
 int Ddk_DagSize(DdkNode* f);
 double Ddk_CountMinterm(DdkManager* dd, DdkNode* f, int n);
@@ -376,6 +394,12 @@ DdkNode* Ddk_VectorSupport(DdkManager* dd, DdkNode** F, int n);
 int Ddk_ClassifySupport(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode** common, DdkNode** onlyF, DdkNode** onlyG);
 DdkNode* Ddk_IndicesToCube(DdkManager* dd, int* array, int n);
 int Ddk_PrintMinterm(DdkManager* dd, DdkNode* f);
+// The minterm listing as one string (freed with the package's free);
+// *status 1 on success.
+char* Ddk_PrintMintermString(DdkManager* dd, DdkNode* f, int* status);
+// Cube arrays: one entry per variable index, 0 / 1 a literal, 2 absent.
+DdkNode* Ddk_CubeArrayToBdd(DdkManager* dd, int* array);
+int Ddk_BddToCubeArray(DdkManager* dd, DdkNode* cube, int* array);
 DdkGen* Ddk_FirstNode(DdkManager* dd, DdkNode* f, DdkNode** node);
 int Ddk_NextNode(DdkGen* gen, DdkNode** node);
 int Ddk_IsGenEmpty(DdkGen* gen);

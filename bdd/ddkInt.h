@@ -172,6 +172,18 @@ struct DdkManager {
   int interactSize;    // variables covered by interact
   uint64_t* linear;    // linear-transform matrix, rows of linearWords words
   unsigned char* linearConst;  // per row: the transform also complements the variable
+  // Spare node records of the reordering code, counted so that an exchange
+  // can make sure of its records without walking the free list each time;
+  // given back to the free list when a reordering ends (a collection, which
+  // rebuilds the free list from all unused records, forgets it).
+  DdkNode* pool;
+  unsigned poolCount;
+  DdkNode** swapBuf;     // exchange scratch: lower-level nodes whose count fell to 0
+  unsigned swapBufCap;
+  uintptr_t* pairBuf;     // linear sifting scratch: a set of (then, else) pairs
+  unsigned pairCap;
+  uint64_t* linearZ;  // ZDD linear sifting's transform, rows of ZDD variables
+  int linearZSize;
   // node memory; a block's second word is 1 when it lies in an arena, 0
   // when it was allocated on its own
   DdkNode** memoryList;
@@ -353,6 +365,9 @@ int ddkAnnealing(DdkManager* dd, int lower, int upper);
 int ddkGa(DdkManager* dd, int lower, int upper);
 int ddkLinearAndSifting(DdkManager* dd, int lower, int upper);
 int ddkLinearInPlace(DdkManager* dd, int x, int y);
+// The size ddkLinearInPlace (x, y) would return, computed without changing
+// the diagrams (0 when scratch memory is short).
+int ddkLinearSizeAfter(DdkManager* dd, int x, int y);
 void ddkUpdateInteractionMatrix(DdkManager* dd, int xindex, int yindex);
 int ddkInitLinear(DdkManager* dd);
 int ddkResizeLinear(DdkManager* dd);
@@ -363,6 +378,29 @@ inline int ddkIsIsolated(const DdkManager* dd, int index) { return dd->vars[inde
 // Moves the variable at level `from` to level `to` by adjacent exchanges;
 // 0 when an exchange fails.
 int ddkMoveVar(DdkManager* dd, int from, int to);
+// The reordering pool of node records.
+bool ddkPoolTake(DdkManager* dd, unsigned n);
+inline DdkNode* ddkPoolPop(DdkManager* dd) {
+  DdkNode* r = dd->pool;
+  dd->pool = r->next;
+  dd->poolCount--;
+  return r;
+}
+inline void ddkPoolPut(DdkManager* dd, DdkNode* n) {
+  n->ref = 0;
+  n->next = dd->pool;
+  dd->pool = n;
+  dd->poolCount++;
+}
+void ddkPoolRelease(DdkManager* dd);
+// Grows a level's slot array (during reordering) so that `want` keys fit.
+void ddkGrowLevelArray(DdkManager* dd, DdkSubtable* st, int level, unsigned want);
+// Makes room for n entries in the exchange scratch buffer; false when memory
+// is short (callers then sweep the whole level instead).
+bool ddkSwapBufReserve(DdkManager* dd, unsigned n);
+// Unlinks the listed nodes of a BDD level whose count is still 0 from their
+// sorted chains and gives them back; returns how many went.
+unsigned ddkFreeListedDead(DdkManager* dd, DdkNode** list, int shift, DdkNode** cand, unsigned n);
 // Move records: a new one in front of `next`, or null when memory is out.
 DdkMove* ddkNewMove(DdkManager* dd, int x, int y, unsigned flags, int size, DdkMove* next);
 int ddkNextLow(DdkManager* dd, int x);
@@ -470,6 +508,38 @@ inline DdkNode* ddkRetry(DdkManager* dd, Step step) {
   return r;
 }
 
+// The ADD node (index, t, e) over two referenced halves (equal halves give
+// the half): on success the halves' references pass to the node (they are
+// dropped without freeing); on failure both halves are released.
+inline DdkNode* ddkAddMakeNode(DdkManager* dd, unsigned index, DdkNode* t, DdkNode* e) {
+  DdkNode* r = t == e ? t : ddkUniqueInter(dd, (int)index, t, e);
+  if (r == nullptr) {
+    Ddk_RecursiveDeref(dd, t);
+    Ddk_RecursiveDeref(dd, e);
+    return nullptr;
+  }
+  t->ref--;
+  e->ref--;
+  return r;
+}
+
+// One expansion step of an ADD recursion on the variable `index`: the then
+// half (held while the else half is computed), the else half, and the node
+// over them. NULL, with nothing left referenced, when any part fails.
+template <class Then, class Else>
+inline DdkNode* ddkAddExpand(DdkManager* dd, unsigned index, Then thenHalf, Else elseHalf) {
+  DdkNode* t = thenHalf();
+  if (t == nullptr) return nullptr;
+  t->ref++;
+  DdkNode* e = elseHalf();
+  if (e == nullptr) {
+    Ddk_RecursiveDeref(dd, t);
+    return nullptr;
+  }
+  e->ref++;
+  return ddkAddMakeNode(dd, index, t, e);
+}
+
 // ---- Enumeration helpers (ddkUtil.cpp) -----------------------------------------
 DdkNode** ddkNodeArray(DdkNode* f, int* n);
 
@@ -509,12 +579,10 @@ inline void ddkCacheInsert2(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g,
   en->data = data;
 }
 
-// ddkUniqueInter with the lookup inlined into the recursive operators; only
-// a miss (a new node) or a new variable leaves the caller.
-inline DdkNode* ddkUniqueInterInline(DdkManager* dd, unsigned index, DdkNode* T, DdkNode* E) {
-  if ((int)index >= dd->size) return ddkUniqueInter(dd, (int)index, T, E);
-  DdkSubtable* st = &dd->subtables[dd->perm[index]];
-  DdkNode** prev = &st->nodelist[ddkHash(T, E, st->shift)];
+// Insertion point of (T, E) in a sorted BDD chain (a chain ends in the
+// sentinel, which sorts after every node).
+inline DdkNode** ddkFindSorted(DdkNode** slot, DdkNode* T, DdkNode* E) {
+  DdkNode** prev = slot;
   DdkNode* looking = *prev;
   while (T < looking->thenp) {
     prev = &looking->next;
@@ -524,6 +592,16 @@ inline DdkNode* ddkUniqueInterInline(DdkManager* dd, unsigned index, DdkNode* T,
     prev = &looking->next;
     looking = *prev;
   }
+  return prev;
+}
+
+// ddkUniqueInter with the lookup inlined into the recursive operators; only
+// a miss (a new node) or a new variable leaves the caller.
+inline DdkNode* ddkUniqueInterInline(DdkManager* dd, unsigned index, DdkNode* T, DdkNode* E) {
+  if ((int)index >= dd->size) return ddkUniqueInter(dd, (int)index, T, E);
+  DdkSubtable* st = &dd->subtables[dd->perm[index]];
+  DdkNode** prev = ddkFindSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
+  DdkNode* looking = *prev;
   if (looking->thenp == T && looking->elsep == E) {
     if (looking->ref == 0) ddkReclaim(dd, looking);
     return looking;

@@ -9,46 +9,48 @@
 // untransformed variables whose parity variable i now stands for) plus a
 // complement bit per row. Applying it twice to the same pair restores both
 // levels exactly.
-#include "bdd/ddkInt.h"
+#include "bdd/ddkReordShared.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-int* linearKeys = nullptr;
-int ddLinearUniqueCompare(const void* a, const void* b) { return linearKeys[*(const int*)b] - linearKeys[*(const int*)a]; }
-
-#define DDK_LINEAR_FAILED ((DdkMove*)~(uintptr_t)0)
-
-inline int words(int rows) { return (rows - 1) / 64 + 1; }
-inline int nodesLess(DdkManager* dd, int z) { return (int)dd->subtables[z].keys - ddkIsIsolated(dd, dd->invperm[z]); }
-
-inline DdkNode** findSorted(DdkNode** slot, DdkNode* T, DdkNode* E) {
-  DdkNode** prev = slot;
-  DdkNode* looking = *prev;
-  while (T < looking->thenp) {
-    prev = &looking->next;
-    looking = *prev;
+// The four cofactors of a level-x node f with respect to x and the level-y
+// variable (index yindex), complement of the else edge pushed down.
+inline void cofactors(DdkNode* f, int yindex, DdkNode** f11, DdkNode** f10, DdkNode** f01, DdkNode** f00) {
+  DdkNode* f1 = f->thenp;
+  DdkNode* f0 = Ddk_Regular(f->elsep);
+  if ((int)f1->index == yindex) {
+    *f11 = f1->thenp;
+    *f10 = f1->elsep;
+  } else {
+    *f11 = *f10 = f1;
   }
-  while (T == looking->thenp && E < looking->elsep) {
-    prev = &looking->next;
-    looking = *prev;
+  if ((int)f0->index == yindex) {
+    *f01 = f0->thenp;
+    *f00 = f0->elsep;
+  } else {
+    *f01 = *f00 = f0;
   }
-  return prev;
+  if (Ddk_IsComplement(f->elsep)) {
+    *f01 = Ddk_Not(*f01);
+    *f00 = Ddk_Not(*f00);
+  }
 }
+
+inline int nodesLess(DdkManager* dd, int z) { return (int)dd->subtables[z].keys - ddkIsIsolated(dd, dd->invperm[z]); }
 
 // The node (index, T, E) of level st: found (one more reference) or made
 // with reference 1 from the reserved records.
-DdkNode* findOrMake(DdkSubtable* st, int index, DdkNode* T, DdkNode* E, DdkNode** reserve) {
-  DdkNode** prev = findSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
+DdkNode* findOrMake(DdkManager* dd, DdkSubtable* st, int index, DdkNode* T, DdkNode* E) {
+  DdkNode** prev = ddkFindSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
   DdkNode* looking = *prev;
   if (looking->thenp == T && looking->elsep == E) {
     looking->ref++;
     return looking;
   }
-  DdkNode* n = *reserve;
-  *reserve = n->next;
+  DdkNode* n = ddkPoolPop(dd);
   n->index = (uint32_t)index;
   n->ref = 1;
   n->thenp = T;
@@ -61,11 +63,7 @@ DdkNode* findOrMake(DdkSubtable* st, int index, DdkNode* T, DdkNode* E, DdkNode*
   return n;
 }
 
-void freeRecord(DdkManager* dd, DdkNode* n) {
-  n->ref = 0;
-  n->next = dd->nextFree;
-  dd->nextFree = n;
-}
+inline void freeRecord(DdkManager* dd, DdkNode* n) { ddkPoolPut(dd, n); }
 
 }  // namespace
 
@@ -77,23 +75,18 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
   DdkSubtable* sy = &dd->subtables[y];
   DdkNode* sentinel = &dd->sentinel;
   int isoBefore = ddkIsIsolated(dd, xindex) + ddkIsIsolated(dd, yindex);
+  ddkGrowLevelArray(dd, sy, y, sy->keys + sx->keys);
+  // Level y nodes whose count reaches 0 are noted (a later lookup may take
+  // one back); only those are looked at afterwards.
+  bool listed = ddkSwapBufReserve(dd, 2 * sx->keys);
+  DdkNode** cand = dd->swapBuf;
+  unsigned ncand = 0;
   unsigned oldykeys = sy->keys;
-  // Reserve two records per node of level x, so that the transformation
-  // cannot fail half-way.
-  DdkNode* reserve = nullptr;
-  for (unsigned i = 0; i < 2 * sx->keys; i++) {
-    DdkNode* r = ddkDynamicAllocNode(dd);
-    if (r == nullptr) {
-      while (reserve != nullptr) {
-        DdkNode* next = reserve->next;
-        freeRecord(dd, reserve);
-        reserve = next;
-      }
-      fprintf(dd->err, "Error: ddkLinearInPlace out of memory\n");
-      return 0;
-    }
-    r->next = reserve;
-    reserve = r;
+  // Two records per node of level x at most, made sure of first so that the
+  // transformation cannot fail half-way.
+  if (!ddkPoolTake(dd, 2 * sx->keys)) {
+    fprintf(dd->err, "Error: ddkLinearInPlace out of memory\n");
+    return 0;
   }
   DdkNode* list = nullptr;
   for (unsigned j = 0; j < sx->slots; j++) {
@@ -111,55 +104,37 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
     list = f->next;
     DdkNode* f1 = f->thenp;
     DdkNode* f0 = Ddk_Regular(f->elsep);
-    int c = Ddk_IsComplement(f->elsep);
     DdkNode *f11, *f10, *f01, *f00;
-    if ((int)f1->index == yindex) {
-      f11 = f1->thenp;
-      f10 = f1->elsep;
-    } else {
-      f11 = f10 = f1;
-    }
-    if ((int)f0->index == yindex) {
-      f01 = f0->thenp;
-      f00 = f0->elsep;
-    } else {
-      f01 = f00 = f0;
-    }
-    if (c) {
-      f01 = Ddk_Not(f01);
-      f00 = Ddk_Not(f00);
-    }
+    cofactors(f, yindex, &f11, &f10, &f01, &f00);
     f1->ref--;
+    if (listed && f1->ref == 0 && (int)f1->index == yindex) cand[ncand++] = f1;
     DdkNode* newT;
     if (f11 == f00) {
       newT = f11;
       newT->ref++;
     } else {
-      newT = findOrMake(sy, yindex, f11, f00, &reserve);
+      newT = findOrMake(dd, sy, yindex, f11, f00);
     }
     f0->ref--;
+    if (listed && f0->ref == 0 && (int)f0->index == yindex) cand[ncand++] = f0;
     DdkNode* newE;
     if (f01 == f10) {
       newE = f01;
       Ddk_Regular(newE)->ref++;
     } else {
       int comp = Ddk_IsComplement(f01);
-      DdkNode* n = findOrMake(sy, yindex, Ddk_Regular(f01), Ddk_NotCond(f10, comp), &reserve);
+      DdkNode* n = findOrMake(dd, sy, yindex, Ddk_Regular(f01), Ddk_NotCond(f10, comp));
       newE = Ddk_NotCond(n, comp);
     }
     f->thenp = newT;
     f->elsep = newE;
-    DdkNode** prev = findSorted(&sx->nodelist[ddkHash(newT, newE, sx->shift)], newT, newE);
+    DdkNode** prev = ddkFindSorted(&sx->nodelist[ddkHash(newT, newE, sx->shift)], newT, newE);
     f->next = *prev;
     *prev = f;
   }
-  while (reserve != nullptr) {
-    DdkNode* next = reserve->next;
-    freeRecord(dd, reserve);
-    reserve = next;
-  }
   // Nodes of level y that lost every parent go at once.
-  for (unsigned j = 0; j < sy->slots; j++) {
+  if (listed) sy->keys -= ddkFreeListedDead(dd, sy->nodelist, sy->shift, cand, ncand);
+  for (unsigned j = 0; !listed && j < sy->slots; j++) {
     DdkNode** prev = &sy->nodelist[j];
     DdkNode* f = *prev;
     while (f != sentinel) {
@@ -180,13 +155,98 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
   dd->keys = dd->keys + sy->keys - oldykeys;
   dd->isolated += ddkIsIsolated(dd, xindex) + ddkIsIsolated(dd, yindex) - isoBefore;
   if (dd->linear != nullptr && xindex < dd->linearSize && yindex < dd->linearSize) {
-    int w = words(dd->linearSize);
+    int w = ddkMatrixWords(dd->linearSize);
     uint64_t* rx = dd->linear + (size_t)xindex * (size_t)w;
     const uint64_t* ry = dd->linear + (size_t)yindex * (size_t)w;
     for (int k = 0; k < w; k++) rx[k] ^= ry[k];
     dd->linearConst[xindex] ^= (unsigned char)(dd->linearConst[yindex] ^ 1);
   }
   return ddkReorderSize(dd);
+}
+
+// Predicts the transformation's size by counting instead of building: the
+// references that level x's nodes hold on level y are dropped for a moment,
+// every pair of children the new level-y nodes would have is looked up (an
+// existing node is taken, a missing one counted once through a scratch set
+// of pairs), and the level-y nodes left without references are counted as
+// gone. All counts are restored before returning. Most transformations are
+// not kept, so sifting saves building one and taking it back.
+int ddkLinearSizeAfter(DdkManager* dd, int x, int y) {
+  int xindex = dd->invperm[x];
+  int yindex = dd->invperm[y];
+  if (!ddkTestInteract(dd, xindex, yindex)) return ddkReorderSize(dd);
+  DdkSubtable* sx = &dd->subtables[x];
+  DdkSubtable* sy = &dd->subtables[y];
+  DdkNode* sentinel = &dd->sentinel;
+  unsigned n = sx->keys;
+  if (!ddkSwapBufReserve(dd, 4 * n + 4)) return 0;
+  unsigned cap = 16;
+  while (cap < 4 * n + 4) cap <<= 1;
+  if (cap > dd->pairCap) {
+    uintptr_t* b = (uintptr_t*)ddkSoftMalloc(sizeof(uintptr_t) * 2 * cap);
+    if (b == nullptr) return 0;
+    ddkFree(dd->pairBuf);
+    dd->memused += (unsigned long long)(cap - dd->pairCap) * 2 * sizeof(uintptr_t);
+    dd->pairBuf = b;
+    dd->pairCap = cap;
+  }
+  uintptr_t* pairs = dd->pairBuf;
+  memset(pairs, 0, sizeof(uintptr_t) * 2 * cap);
+  DdkNode** cand = dd->swapBuf;
+  DdkNode** bumped = dd->swapBuf + 2 * n + 2;
+  unsigned ncand = 0, nbumped = 0, created = 0;
+  int isoBefore = ddkIsIsolated(dd, xindex) + ddkIsIsolated(dd, yindex);
+  for (unsigned j = 0; j < sx->slots; j++) {
+    for (DdkNode* f = sx->nodelist[j]; f != sentinel; f = f->next) {
+      DdkNode* f1 = f->thenp;
+      DdkNode* f0 = Ddk_Regular(f->elsep);
+      if ((int)f1->index == yindex && --f1->ref == 0) cand[ncand++] = f1;
+      if ((int)f0->index == yindex && --f0->ref == 0) cand[ncand++] = f0;
+    }
+  }
+  auto need = [&](DdkNode* T, DdkNode* E) {
+    DdkNode** prev = ddkFindSorted(&sy->nodelist[ddkHash(T, E, sy->shift)], T, E);
+    DdkNode* g = *prev;
+    if (g->thenp == T && g->elsep == E) {
+      g->ref++;
+      bumped[nbumped++] = g;
+      return;
+    }
+    uintptr_t h = (((uintptr_t)T >> 5) * 0x9E3779B97F4A7C15ULL ^ ((uintptr_t)E >> 4) * 0xC2B2AE3D27D4EB4FULL) >> 7;
+    for (unsigned i = (unsigned)h & (cap - 1);; i = (i + 1) & (cap - 1)) {
+      if (pairs[2 * i] == 0) {
+        pairs[2 * i] = (uintptr_t)T;
+        pairs[2 * i + 1] = (uintptr_t)E;
+        created++;
+        return;
+      }
+      if (pairs[2 * i] == (uintptr_t)T && pairs[2 * i + 1] == (uintptr_t)E) return;
+    }
+  };
+  for (unsigned j = 0; j < sx->slots; j++) {
+    for (DdkNode* f = sx->nodelist[j]; f != sentinel; f = f->next) {
+      DdkNode *f11, *f10, *f01, *f00;
+      cofactors(f, yindex, &f11, &f10, &f01, &f00);
+      if (f11 != f00) need(f11, f00);
+      if (f01 != f10) {
+        int comp = Ddk_IsComplement(f01);
+        need(Ddk_Regular(f01), Ddk_NotCond(f10, comp));
+      }
+    }
+  }
+  unsigned dead = 0;
+  for (unsigned i = 0; i < ncand; i++) dead += cand[i]->ref == 0;
+  int isoAfter = ddkIsIsolated(dd, xindex) + ddkIsIsolated(dd, yindex);
+  // Restore every count.
+  for (unsigned i = 0; i < nbumped; i++) bumped[i]->ref--;
+  for (unsigned j = 0; j < sx->slots; j++) {
+    for (DdkNode* f = sx->nodelist[j]; f != sentinel; f = f->next) {
+      if ((int)f->thenp->index == yindex) f->thenp->ref++;
+      if ((int)Ddk_Regular(f->elsep)->index == yindex) Ddk_Regular(f->elsep)->ref++;
+    }
+  }
+  long keys = (long)dd->keys - (long)dead + (long)created;
+  return (int)(keys - (dd->isolated + isoAfter - isoBefore));
 }
 
 void ddkUpdateInteractionMatrix(DdkManager* dd, int xindex, int yindex) {
@@ -198,19 +258,16 @@ void ddkUpdateInteractionMatrix(DdkManager* dd, int xindex, int yindex) {
 
 int ddkInitLinear(DdkManager* dd) {
   int rows = dd->size;
-  int w = words(rows > 0 ? rows : 1);
+  int w = ddkMatrixWords(rows > 0 ? rows : 1);
   size_t n = (size_t)(rows > 0 ? rows : 1) * (size_t)w;
-  uint64_t* m = (uint64_t*)ddkMalloc(sizeof(uint64_t) * n);
-  unsigned char* c = (unsigned char*)ddkMalloc((size_t)(rows > 0 ? rows : 1));
+  uint64_t* m = ddkMatrixIdentity(dd, rows);
+  unsigned char* c = m == nullptr ? nullptr : (unsigned char*)ddkMalloc((size_t)(rows > 0 ? rows : 1));
   if (m == nullptr || c == nullptr) {
     ddkFree(m);
-    ddkFree(c);
     dd->errorCode = DDK_MEMORY_OUT;
     return 0;
   }
-  memset(m, 0, sizeof(uint64_t) * n);
   memset(c, 0, (size_t)(rows > 0 ? rows : 1));
-  for (int i = 0; i < rows; i++) m[(size_t)i * (size_t)w + (size_t)(i / 64)] |= 1ULL << (i % 64);
   dd->linear = m;
   dd->linearConst = c;
   dd->linearSize = rows;
@@ -222,7 +279,7 @@ int ddkResizeLinear(DdkManager* dd) {
   uint64_t* old = dd->linear;
   unsigned char* oldc = dd->linearConst;
   int oldRows = dd->linearSize;
-  int oldW = words(oldRows > 0 ? oldRows : 1);
+  int oldW = ddkMatrixWords(oldRows > 0 ? oldRows : 1);
   dd->linear = nullptr;
   dd->linearConst = nullptr;
   size_t oldBytes = sizeof(uint64_t) * (size_t)(oldRows > 0 ? oldRows : 1) * (size_t)oldW + (size_t)(oldRows > 0 ? oldRows : 1);
@@ -232,12 +289,8 @@ int ddkResizeLinear(DdkManager* dd) {
     dd->linearSize = 0;
     return 0;
   }
-  int w = words(dd->linearSize > 0 ? dd->linearSize : 1);
-  for (int i = 0; i < oldRows && i < dd->linearSize; i++) {
-    memset(dd->linear + (size_t)i * (size_t)w, 0, sizeof(uint64_t) * (size_t)w);
-    memcpy(dd->linear + (size_t)i * (size_t)w, old + (size_t)i * (size_t)oldW, sizeof(uint64_t) * (size_t)oldW);
-    dd->linearConst[i] = oldc[i];
-  }
+  ddkMatrixCopyRows(dd->linear, dd->linearSize, old, oldRows);
+  for (int i = 0; i < oldRows && i < dd->linearSize; i++) dd->linearConst[i] = oldc[i];
   dd->memused -= oldBytes;
   ddkFree(old);
   ddkFree(oldc);
@@ -247,8 +300,7 @@ int ddkResizeLinear(DdkManager* dd) {
 int Ddk_ReadLinear(DdkManager* dd, int x, int y) {
   if (x < 0 || y < 0 || x >= dd->size || y >= dd->size) return 0;
   if (dd->linear == nullptr || dd->linearSize != dd->size) return x == y;
-  int w = words(dd->linearSize);
-  return (int)((dd->linear[(size_t)x * (size_t)w + (size_t)(y / 64)] >> (y % 64)) & 1);
+  return ddkMatrixBit(dd->linear, dd->linearSize, x, y);
 }
 
 int Ddk_ReadLinearComplement(DdkManager* dd, int x) {
@@ -258,7 +310,7 @@ int Ddk_ReadLinearComplement(DdkManager* dd, int x) {
 
 int Ddk_PrintLinear(DdkManager* dd) {
   if (dd->linear == nullptr && !ddkInitLinear(dd)) return 0;
-  int w = words(dd->linearSize > 0 ? dd->linearSize : 1);
+  int w = ddkMatrixWords(dd->linearSize > 0 ? dd->linearSize : 1);
   for (int i = 0; i < dd->linearSize; i++) {
     for (int k = 0; k < w; k++) {
       uint64_t word = dd->linear[(size_t)i * (size_t)w + (size_t)k];
@@ -285,14 +337,16 @@ DdkMove* ddLinearAndSiftingUp(DdkManager* dd, int y, int lower, DdkMove* moves) 
     int size = ddkSwapInPlace(dd, x, y);
     if (size == 0) goto fail;
     {
-      int newsize = ddkLinearInPlace(dd, x, y);
+      // The transformation is made only when it is kept: its size is
+      // predicted first, which costs less than making and undoing it.
+      int newsize = ddkLinearSizeAfter(dd, x, y);
       if (newsize == 0) goto fail;
       DdkMove* m = ddkNewMove(dd, x, y, 0, size, moves);
       if (m == nullptr) goto fail;
       moves = m;
-      if (newsize >= size) {
-        if (ddkLinearInPlace(dd, x, y) == 0) goto fail;
-      } else if (ddkTestInteract(dd, w, v)) {
+      if (newsize < size && ddkTestInteract(dd, w, v)) {
+        newsize = ddkLinearInPlace(dd, x, y);
+        if (newsize == 0) goto fail;
         size = newsize;
         m->flags = 1;
         ddkUpdateInteractionMatrix(dd, w, v);
@@ -308,7 +362,7 @@ DdkMove* ddLinearAndSiftingUp(DdkManager* dd, int y, int lower, DdkMove* moves) 
   return moves;
 fail:
   ddkFreeMoves(dd, moves);
-  return DDK_LINEAR_FAILED;
+  return DDK_MOVES_FAILED;
 }
 
 DdkMove* ddLinearAndSiftingDown(DdkManager* dd, int x, int upper, DdkMove* moves) {
@@ -325,16 +379,14 @@ DdkMove* ddLinearAndSiftingDown(DdkManager* dd, int x, int upper, DdkMove* moves
     size = ddkSwapInPlace(dd, x, y);
     if (size == 0) goto fail;
     {
-      int newsize = ddkLinearInPlace(dd, x, y);
+      int newsize = ddkLinearSizeAfter(dd, x, y);
       if (newsize == 0) goto fail;
       DdkMove* m = ddkNewMove(dd, x, y, 0, size, moves);
       if (m == nullptr) goto fail;
       moves = m;
-      if (newsize >= size) {
+      if (newsize < size && ddkTestInteract(dd, v, w)) {
         newsize = ddkLinearInPlace(dd, x, y);
         if (newsize == 0) goto fail;
-        if (newsize != size) fprintf(dd->out, "Change in size after identity transformation! From %d to %d\n", size, newsize);
-      } else if (ddkTestInteract(dd, v, w)) {
         size = newsize;
         m->flags = 1;
         ddkUpdateInteractionMatrix(dd, v, w);
@@ -349,50 +401,7 @@ DdkMove* ddLinearAndSiftingDown(DdkManager* dd, int x, int upper, DdkMove* moves
   return moves;
 fail:
   ddkFreeMoves(dd, moves);
-  return DDK_LINEAR_FAILED;
-}
-
-// Undoes one step: an exchange, with the transformation before (flags 1) or
-// after (flags 2) it.
-int undoOne(DdkManager* dd, const DdkMove* m) {
-  int x = (int)m->x, y = (int)m->y;
-  if (m->flags == 1 && ddkLinearInPlace(dd, x, y) == 0) return 0;
-  int size = ddkSwapInPlace(dd, x, y);
-  if (size == 0) return 0;
-  if (m->flags == 2) size = ddkLinearInPlace(dd, x, y);
-  return size;
-}
-
-DdkMove* ddUndoMoves(DdkManager* dd, DdkMove* moves) {
-  DdkMove* inverse = nullptr;
-  for (DdkMove* m = moves; m != nullptr; m = m->next) {
-    unsigned flags = m->flags == 0 ? 0u : (m->flags == 1 ? 2u : 1u);
-    DdkMove* inv = ddkNewMove(dd, (int)m->x, (int)m->y, flags, 0, inverse);
-    if (inv == nullptr) goto fail;
-    inverse = inv;
-    int size;
-    if (m->flags == 0) {
-      size = ddkSwapInPlace(dd, (int)m->x, (int)m->y);
-    } else {
-      size = undoOne(dd, m);
-    }
-    if (size == 0) goto fail;
-    inv->size = size;
-  }
-  return inverse;
-fail:
-  ddkFreeMoves(dd, inverse);
-  return DDK_LINEAR_FAILED;
-}
-
-int ddLinearAndSiftingBackward(DdkManager* dd, int size, DdkMove* moves) {
-  for (DdkMove* m = moves; m != nullptr; m = m->next)
-    if (m->size < size) size = m->size;
-  for (DdkMove* m = moves; m != nullptr; m = m->next) {
-    if (m->size == size) return 1;
-    if (undoOne(dd, m) == 0) return 0;
-  }
-  return 1;
+  return DDK_MOVES_FAILED;
 }
 
 int ddLinearAndSiftingAux(DdkManager* dd, int x, int lower, int upper) {
@@ -406,19 +415,19 @@ int ddLinearAndSiftingAux(DdkManager* dd, int x, int lower, int upper) {
     second = ddLinearAndSiftingUp(dd, x, lower, nullptr);
   } else if (x - lower > upper - x) {
     first = ddLinearAndSiftingDown(dd, x, upper, nullptr);
-    if (first == DDK_LINEAR_FAILED) return 0;
-    second = ddUndoMoves(dd, first);
-    if (second != DDK_LINEAR_FAILED) second = ddLinearAndSiftingUp(dd, x, lower, second);
+    if (first == DDK_MOVES_FAILED) return 0;
+    second = ddkLinearUndoMoves(dd, DdkOrder::Bdd, first);
+    if (second != DDK_MOVES_FAILED) second = ddLinearAndSiftingUp(dd, x, lower, second);
   } else {
     first = ddLinearAndSiftingUp(dd, x, lower, nullptr);
-    if (first == DDK_LINEAR_FAILED) return 0;
-    second = ddUndoMoves(dd, first);
-    if (second != DDK_LINEAR_FAILED) second = ddLinearAndSiftingDown(dd, x, upper, second);
+    if (first == DDK_MOVES_FAILED) return 0;
+    second = ddkLinearUndoMoves(dd, DdkOrder::Bdd, first);
+    if (second != DDK_MOVES_FAILED) second = ddLinearAndSiftingDown(dd, x, upper, second);
   }
-  if (second == DDK_LINEAR_FAILED) {
+  if (second == DDK_MOVES_FAILED) {
     ok = 0;
   } else {
-    ok = ddLinearAndSiftingBackward(dd, initial, second);
+    ok = ddkLinearBackward(dd, DdkOrder::Bdd, initial, second);
     ddkFreeMoves(dd, second);
   }
   ddkFreeMoves(dd, first);
@@ -433,22 +442,9 @@ int ddkLinearAndSifting(DdkManager* dd, int lower, int upper) {
   } else if (dd->linearSize != dd->size) {
     if (!ddkResizeLinear(dd)) return 0;
   }
-  int n = dd->size;
-  int* keys = (int*)ddkMalloc(sizeof(int) * (size_t)n);
-  int* order = (int*)ddkMalloc(sizeof(int) * (size_t)n);
-  if (keys == nullptr || order == nullptr) {
-    ddkFree(keys);
-    ddkFree(order);
-    dd->errorCode = DDK_MEMORY_OUT;
-    return 0;
-  }
-  for (int i = 0; i < n; i++) {
-    keys[i] = (int)dd->subtables[dd->perm[i]].keys;
-    order[i] = i;
-  }
-  linearKeys = keys;
-  qsort(order, (size_t)n, sizeof(int), ddLinearUniqueCompare);
-  linearKeys = nullptr;
+  int n;
+  int* order = ddkSiftOrder(dd, DdkOrder::Bdd, &n);
+  if (order == nullptr) return 0;
   int ok = 1;
   int limit = dd->siftMaxVar < n ? dd->siftMaxVar : n;
   for (int i = 0; i < limit && ok; i++) {
@@ -456,7 +452,6 @@ int ddkLinearAndSifting(DdkManager* dd, int lower, int upper) {
     if (x < lower || x > upper) continue;
     ok = ddLinearAndSiftingAux(dd, x, lower, upper);
   }
-  ddkFree(keys);
   ddkFree(order);
   return ok;
 }

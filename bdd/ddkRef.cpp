@@ -329,6 +329,8 @@ int ddkGarbageCollect(DdkManager* dd, int clearCache) {
   }
   *tail = nullptr;
   dd->nextFree = head;
+  dd->pool = nullptr;  // its records are on the rebuilt free list
+  dd->poolCount = 0;
 
   dd->GCTime += ddkCpuTime() - start;
   if (!callHooks(dd, dd->postGCHook)) return 0;

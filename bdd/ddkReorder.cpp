@@ -5,6 +5,8 @@
 // Between exchanges the tables hold no dead nodes (the driver collects first),
 // which lets an exchange free nodes the moment their count reaches 0.
 #include "bdd/ddkInt.h"
+#include "bdd/ddkReordShared.h"
+#include "bdd/ddkZddReord.h"
 #include "bdd/mtr.h"
 
 #include <cstdlib>
@@ -15,27 +17,8 @@ int ddTotalNumberSwapping = 0;
 
 namespace {
 
-// Subtable sizes by index, read by the sort comparison of sifting.
-int* entry = nullptr;
-
-int ddUniqueCompare(const void* a, const void* b) { return entry[*(const int*)b] - entry[*(const int*)a]; }
-
-inline DdkNode** findSorted(DdkNode** slot, DdkNode* T, DdkNode* E) {
-  DdkNode** prev = slot;
-  DdkNode* looking = *prev;
-  while (T < looking->thenp) {
-    prev = &looking->next;
-    looking = *prev;
-  }
-  while (T == looking->thenp && E < looking->elsep) {
-    prev = &looking->next;
-    looking = *prev;
-  }
-  return prev;
-}
-
 inline void insertSorted(DdkNode** list, int shift, DdkNode* f) {
-  DdkNode** prev = findSorted(&list[ddkHash(f->thenp, f->elsep, shift)], f->thenp, f->elsep);
+  DdkNode** prev = ddkFindSorted(&list[ddkHash(f->thenp, f->elsep, shift)], f->thenp, f->elsep);
   f->next = *prev;
   *prev = f;
 }
@@ -44,44 +27,24 @@ inline int varsInteract(DdkManager* dd, int x, int y) { return ddkTestInteract(d
 
 inline int isIsolated(DdkManager* dd, int index) { return dd->vars[index] != nullptr && dd->vars[index]->ref == 1; }
 
-inline void freeNodeRecord(DdkManager* dd, DdkNode* n) {
-  n->ref = 0;
-  n->next = dd->nextFree;
-  dd->nextFree = n;
-}
+inline void freeNodeRecord(DdkManager* dd, DdkNode* n) { ddkPoolPut(dd, n); }
 
-// A private chain of records taken off the free list before an exchange
-// starts, so that the exchange cannot run out of memory half-way.
+// The records an exchange may need, made sure of before it starts (so that
+// it cannot run out of memory half-way) and taken from the pool.
 struct Reserve {
-  DdkNode* head = nullptr;
-  DdkNode* tail = nullptr;
-  bool take(DdkManager* dd, unsigned n) {
-    for (unsigned i = 0; i < n; i++) {
-      DdkNode* r = ddkDynamicAllocNode(dd);
-      if (r == nullptr) return false;
-      r->next = head;
-      head = r;
-      if (tail == nullptr) tail = r;
-    }
-    return true;
+  DdkManager* dd;
+  bool take(DdkManager* m, unsigned n) {
+    dd = m;
+    return ddkPoolTake(m, n);
   }
-  DdkNode* pop() {
-    DdkNode* r = head;
-    head = r->next;
-    return r;
-  }
-  void giveBack(DdkManager* dd) {
-    if (head == nullptr) return;
-    tail->next = dd->nextFree;
-    dd->nextFree = head;
-    head = tail = nullptr;
-  }
+  DdkNode* pop() { return ddkPoolPop(dd); }
+  void giveBack(DdkManager*) {}
 };
 
 // The node (index, T, E) at the level whose array is list: found (one more
 // count) or made with count 1 from the reserve. T is regular.
 DdkNode* findOrMake(DdkNode** list, int shift, int index, DdkNode* T, DdkNode* E, unsigned* keys, Reserve& reserve) {
-  DdkNode** prev = findSorted(&list[ddkHash(T, E, shift)], T, E);
+  DdkNode** prev = ddkFindSorted(&list[ddkHash(T, E, shift)], T, E);
   DdkNode* looking = *prev;
   if (looking->thenp == T && looking->elsep == E) {
     looking->ref++;
@@ -99,6 +62,46 @@ DdkNode* findOrMake(DdkNode** list, int shift, int index, DdkNode* T, DdkNode* E
   (*keys)++;
   return n;
 }
+
+// Doubles a level's slot array until `want` keys fit at the table's
+// density, re-linking its nodes in sorted order. Without memory the array
+// stays as it is (only chains get longer).
+}  // namespace
+
+void ddkGrowLevelArray(DdkManager* dd, DdkSubtable* st, int level, unsigned want) {
+  if (want <= DDK_MAX_DENSITY * st->slots) return;
+  unsigned ns = st->slots;
+  int nshift = st->shift;
+  while (DDK_MAX_DENSITY * ns < want) {
+    ns <<= 1;
+    nshift--;
+  }
+  DdkNode** nl = (DdkNode**)ddkSoftMalloc(sizeof(DdkNode*) * ns);
+  if (nl == nullptr) {
+    fprintf(dd->err, "Unable to resize subtable %d for lack of memory\n", level);
+    return;
+  }
+  DdkNode* sentinel = &dd->sentinel;
+  for (unsigned j = 0; j < ns; j++) nl[j] = sentinel;
+  for (unsigned j = 0; j < st->slots; j++) {
+    DdkNode* f = st->nodelist[j];
+    while (f != sentinel) {
+      DdkNode* next = f->next;
+      insertSorted(nl, nshift, f);
+      f = next;
+    }
+  }
+  ddkFree(st->nodelist);
+  dd->memused += (unsigned long long)(ns - st->slots) * sizeof(DdkNode*);
+  dd->slots += ns - st->slots;
+  dd->minDead = (unsigned int)(dd->gcFrac * dd->slots);
+  st->nodelist = nl;
+  st->slots = ns;
+  st->shift = nshift;
+  st->maxKeys = DDK_MAX_DENSITY * ns;
+}
+
+namespace {
 
 void recountIsolated(DdkManager* dd) {
   dd->isolated = 0;
@@ -325,8 +328,56 @@ int installOrder(DdkManager* dd, const int* order) {
 
 // ---- Node records and helpers -------------------------------------------------
 
+bool ddkSwapBufReserve(DdkManager* dd, unsigned n) {
+  if (n <= dd->swapBufCap) return true;
+  unsigned cap = dd->swapBufCap == 0 ? 1024 : dd->swapBufCap;
+  while (cap < n) cap *= 2;
+  DdkNode** b = (DdkNode**)ddkSoftMalloc(sizeof(DdkNode*) * cap);
+  if (b == nullptr) return false;
+  ddkFree(dd->swapBuf);
+  dd->memused += (unsigned long long)(cap - dd->swapBufCap) * sizeof(DdkNode*);
+  dd->swapBuf = b;
+  dd->swapBufCap = cap;
+  return true;
+}
+
+unsigned ddkFreeListedDead(DdkManager* dd, DdkNode** list, int shift, DdkNode** cand, unsigned n) {
+  unsigned freed = 0;
+  for (unsigned i = 0; i < n; i++) {
+    DdkNode* f = cand[i];
+    if (f->ref != 0) continue;
+    DdkNode** prev = &list[ddkHash(f->thenp, f->elsep, shift)];
+    while (*prev != f) prev = &(*prev)->next;
+    *prev = f->next;
+    f->thenp->ref--;
+    Ddk_Regular(f->elsep)->ref--;
+    ddkPoolPut(dd, f);
+    freed++;
+  }
+  return freed;
+}
+
+bool ddkPoolTake(DdkManager* dd, unsigned n) {
+  while (dd->poolCount < n) {
+    DdkNode* r = ddkDynamicAllocNode(dd);
+    if (r == nullptr) return false;
+    ddkPoolPut(dd, r);
+  }
+  return true;
+}
+
+void ddkPoolRelease(DdkManager* dd) {
+  while (dd->pool != nullptr) {
+    DdkNode* r = dd->pool;
+    dd->pool = r->next;
+    r->next = dd->nextFree;
+    dd->nextFree = r;
+  }
+  dd->poolCount = 0;
+}
+
 DdkMove* ddkNewMove(DdkManager* dd, int x, int y, unsigned flags, int size, DdkMove* next) {
-  DdkMove* m = (DdkMove*)ddkDynamicAllocNode(dd);
+  DdkMove* m = dd->poolCount > 0 ? (DdkMove*)ddkPoolPop(dd) : (DdkMove*)ddkDynamicAllocNode(dd);
   if (m == nullptr) return nullptr;
   m->x = (uint32_t)x;
   m->y = (uint32_t)y;
@@ -458,18 +509,21 @@ int ddkSwapInPlace(DdkManager* dd, int x, int y) {
       return 0;
     }
 
-    // Resize level x's array for the staying nodes when it is too empty or
-    // too full.
+    // Resize level x's array when it is too empty or too full for the
+    // staying nodes plus the xi nodes the movers will make (about one per
+    // mover): sizing for the staying nodes alone would make the inserts
+    // below walk long chains when most nodes move.
     unsigned xslots = sx->slots;
     int xshift = sx->shift;
-    if ((newxkeys < xslots && xslots != dd->initSlots) || newxkeys > DDK_MAX_DENSITY * xslots) {
+    unsigned expected = newxkeys + moverCount;
+    if ((expected < xslots && xslots != dd->initSlots) || expected > DDK_MAX_DENSITY * xslots) {
       unsigned ns = xslots;
       int nshift = xshift;
-      while (DDK_MAX_DENSITY * ns < newxkeys) {
+      while (DDK_MAX_DENSITY * ns < expected) {
         ns <<= 1;
         nshift--;
       }
-      while (ns > newxkeys && ns > dd->initSlots) {
+      while (ns > expected && ns > dd->initSlots) {
         ns >>= 1;
         nshift++;
       }
@@ -505,6 +559,14 @@ int ddkSwapInPlace(DdkManager* dd, int x, int y) {
       stay = next;
     }
 
+    // Level y's array receives the movers: grow it first when they would
+    // overfill it, so that sorted inserts keep short chains.
+    ddkGrowLevelArray(dd, sy, y, oldykeys + moverCount);
+    // Old yi nodes can only lose parents here (the movers' children): note
+    // those whose count reaches 0 instead of sweeping the whole level.
+    bool listed = ddkSwapBufReserve(dd, 2 * moverCount);
+    DdkNode** cand = dd->swapBuf;
+    unsigned ncand = 0;
     // Rebuild every mover as a yi node over new xi nodes.
     DdkNode** ylist = sy->nodelist;
     int yshift = sy->shift;
@@ -533,6 +595,7 @@ int ddkSwapInPlace(DdkManager* dd, int x, int y) {
         f00 = Ddk_Not(f00);
       }
       f1->ref--;
+      if (listed && f1->ref == 0 && f1->index == (uint32_t)yindex) cand[ncand++] = f1;
       DdkNode* newf1;
       if (f11 == f01) {
         newf1 = f11;
@@ -542,6 +605,7 @@ int ddkSwapInPlace(DdkManager* dd, int x, int y) {
       }
       F->thenp = newf1;
       f0r->ref--;
+      if (listed && f0r->ref == 0 && f0r->index == (uint32_t)yindex) cand[ncand++] = f0r;
       DdkNode* newf0;
       if (f10 == f00) {
         newf0 = f10;
@@ -560,7 +624,8 @@ int ddkSwapInPlace(DdkManager* dd, int x, int y) {
     reserve.giveBack(dd);
 
     // Free the old yi nodes that lost all their parents.
-    for (unsigned j = 0; j < sy->slots; j++) {
+    if (listed) newykeys -= ddkFreeListedDead(dd, ylist, yshift, cand, ncand);
+    for (unsigned j = 0; !listed && j < sy->slots; j++) {
       DdkNode** prev = &ylist[j];
       DdkNode* f = *prev;
       while (f != sentinel) {
@@ -605,32 +670,20 @@ int ddkSwapInPlace(DdkManager* dd, int x, int y) {
 // ---- Methods -------------------------------------------------------------------
 
 int ddkSifting(DdkManager* dd, int lower, int upper) {
-  int size = dd->size;
-  entry = (int*)ddkMalloc(sizeof(int) * (size_t)(size > 0 ? size : 1));
-  int* var = (int*)ddkMalloc(sizeof(int) * (size_t)(size > 0 ? size : 1));
+  int size;
+  int* var = ddkSiftOrder(dd, DdkOrder::Bdd, &size);
+  if (var == nullptr) return 0;
   int ok = 1;
-  if (entry == nullptr || var == nullptr) {
-    dd->errorCode = DDK_MEMORY_OUT;
-    ok = 0;
-  } else {
-    for (int i = 0; i < size; i++) {
-      entry[i] = (int)dd->subtables[dd->perm[i]].keys;
-      var[i] = i;
-    }
-    qsort(var, (size_t)size, sizeof(int), ddUniqueCompare);
-    int n = dd->siftMaxVar < size ? dd->siftMaxVar : size;
-    for (int i = 0; i < n && ddTotalNumberSwapping < dd->siftMaxSwap; i++) {
-      int x = dd->perm[var[i]];
-      if (x < lower || x > upper || dd->subtables[x].bindVar == 1) continue;
-      if (!ddSiftingAux(dd, x, lower, upper)) {
-        ok = 0;
-        break;
-      }
+  int n = dd->siftMaxVar < size ? dd->siftMaxVar : size;
+  for (int i = 0; i < n && ddTotalNumberSwapping < dd->siftMaxSwap; i++) {
+    int x = dd->perm[var[i]];
+    if (x < lower || x > upper || dd->subtables[x].bindVar == 1) continue;
+    if (!ddSiftingAux(dd, x, lower, upper)) {
+      ok = 0;
+      break;
     }
   }
   ddkFree(var);
-  ddkFree(entry);
-  entry = nullptr;
   return ok;
 }
 
@@ -702,10 +755,10 @@ int Ddk_ReduceHeap(DdkManager* dd, int method, int minsize) {
     dd->maxGrowth = saved;
   }
   ddkFreeInteract(dd);
+  ddkPoolRelease(dd);
   if (result == 0) return 0;
   bddFixTree(dd, dd->tree);
-  // ZDD realignment needs the ZDD reordering code; the flag is honoured once
-  // that exists.
+  if (dd->realign && !ddkZddAlignToBdd(dd)) return 0;
 
   unsigned int t = 2 * (dd->keys - dd->constants.keys) + dd->constants.keys + 2;
   if (dd->reorderings < 20 || t > dd->nextDyn) {
@@ -751,6 +804,7 @@ int Ddk_ShuffleHeap(DdkManager* dd, int* order) {
   ddTotalNumberSwapping = 0;
   int ok = installOrder(dd, order);
   ddkFreeInteract(dd);
+  ddkPoolRelease(dd);
   bddFixTree(dd, dd->tree);
   return ok;
 }
@@ -774,6 +828,7 @@ int ddkBddAlignToZdd(DdkManager* dd) {
   ddTotalNumberSwapping = 0;
   int ok = installOrder(dd, order);
   ddkFreeInteract(dd);
+  ddkPoolRelease(dd);
   bddFixTree(dd, dd->tree);
   ddkFree(order);
   return ok;

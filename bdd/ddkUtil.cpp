@@ -839,3 +839,128 @@ double Ddk_AverageDistance(DdkManager* dd) {
 }
 
 void Ddk_PrintVersion(FILE* fp) { fprintf(fp, "%s\n", "1.0"); }
+
+// ---- Minterm strings and cube arrays ------------------------------------------
+
+namespace {
+
+struct Text {
+  char* buf = nullptr;
+  size_t len = 0, cap = 0;
+  bool ok = true;
+  void append(const char* s, size_t n) {
+    if (!ok) return;
+    if (len + n + 1 > cap) {
+      size_t ncap = cap == 0 ? 256 : cap;
+      while (ncap < len + n + 1) ncap *= 2;
+      char* nb = (char*)ddkRealloc(buf, ncap);
+      if (nb == nullptr) {
+        ok = false;
+        return;
+      }
+      buf = nb;
+      cap = ncap;
+    }
+    memcpy(buf + len, s, n);
+    len += n;
+    buf[len] = '\0';
+  }
+};
+
+void mintermStringAux(DdkManager* dd, DdkNode* node, int* list, Text& out) {
+  DdkNode* N = Ddk_Regular(node);
+  if (ddkIsConstant(N)) {
+    if (isZeroLeaf(dd, node)) return;
+    for (int i = 0; i < dd->size; i++) out.append(list[i] == 0 ? "0" : list[i] == 1 ? "1" : "-", 1);
+    out.append(" ", 1);
+    if (dd->renderLeaf != nullptr) {
+      char* s = dd->renderLeaf(dd, (DdkLeaf)N->thenp, dd->userData);
+      if (s != nullptr) {
+        out.append(s, strlen(s));
+        ddkFree(s);
+      }
+    }
+    out.append("\n", 1);
+    return;
+  }
+  DdkNode* T = Ddk_NotCond(N->thenp, node != N);
+  DdkNode* E = Ddk_NotCond(N->elsep, node != N);
+  list[N->index] = 0;
+  mintermStringAux(dd, E, list, out);
+  list[N->index] = 1;
+  mintermStringAux(dd, T, list, out);
+  list[N->index] = 2;
+}
+
+}  // namespace
+
+// The text Ddk_PrintMinterm would print, one line per path to a non-zero
+// leaf, with leaves rendered by the render-leaf callback (whose text is
+// released with the package's allocator). The caller frees the result with
+// the package's free; *status is 1 on success, 0 on failure (null result).
+char* Ddk_PrintMintermString(DdkManager* dd, DdkNode* f, int* status) {
+  if (status != nullptr) *status = 0;
+  if (f == nullptr) return (char*)(void*)ddkInvalidArg(dd);
+  int* list = (int*)ddkMalloc(sizeof(int) * (size_t)(dd->size > 0 ? dd->size : 1));
+  if (list == nullptr) {
+    dd->errorCode = DDK_MEMORY_OUT;
+    return nullptr;
+  }
+  for (int i = 0; i < dd->size; i++) list[i] = 2;
+  Text out;
+  out.append("", 0);
+  mintermStringAux(dd, f, list, out);
+  ddkFree(list);
+  if (!out.ok) {
+    ddkFree(out.buf);
+    dd->errorCode = DDK_MEMORY_OUT;
+    return nullptr;
+  }
+  if (status != nullptr) *status = 1;
+  return out.buf;
+}
+
+// The BDD cube of a cube array (one entry per variable index: 0 negative
+// literal, 1 positive literal, 2 absent), or null.
+DdkNode* Ddk_CubeArrayToBdd(DdkManager* dd, int* array) {
+  if (array == nullptr) return ddkInvalidArg(dd);
+  DdkNode* cube = dd->trueL;
+  Ddk_Ref(cube);
+  for (int level = dd->size - 1; level >= 0; level--) {
+    int i = dd->invperm[level];
+    if (array[i] != 0 && array[i] != 1) continue;
+    DdkNode* r = Ddk_bddAnd(dd, cube, Ddk_NotCond(dd->vars[i], array[i] == 0));
+    if (r == nullptr) {
+      Ddk_IterDerefBdd(dd, cube);
+      return nullptr;
+    }
+    Ddk_Ref(r);
+    Ddk_IterDerefBdd(dd, cube);
+    cube = r;
+  }
+  Ddk_Deref(cube);
+  return cube;
+}
+
+// Fills array (one entry per variable index) from a BDD cube: 1 and the
+// literals, or 0 when cube is not a cube (zero included).
+int Ddk_BddToCubeArray(DdkManager* dd, DdkNode* cube, int* array) {
+  if (cube == nullptr || array == nullptr) return 0;
+  DdkNode* zero = Ddk_Not(dd->trueL);
+  for (int i = 0; i < dd->size; i++) array[i] = 2;
+  while (!Ddk_IsConstant(cube)) {
+    DdkNode* N = Ddk_Regular(cube);
+    DdkNode* T = Ddk_NotCond(N->thenp, cube != N);
+    DdkNode* E = Ddk_NotCond(N->elsep, cube != N);
+    if (E == zero) {
+      array[N->index] = 1;
+      cube = T;
+    } else if (T == zero) {
+      array[N->index] = 0;
+      cube = E;
+    } else {
+      return 0;
+    }
+  }
+  return cube == dd->trueL;
+}

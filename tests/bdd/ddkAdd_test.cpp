@@ -468,6 +468,31 @@ TEST_P(AddTest, TwoLiteralClauses) {
   for (DdkNode* n : {a, b, c, f}) drop(n);
 }
 
+// Automatic reordering in the middle of recursive ADD operations restarts
+// them; results stay exact.
+TEST_P(AddTest, OperatorsSurviveAutomaticReordering) {
+  Ddk_AutodynEnable(dd, 4);
+  Ddk_SetStdout(dd, errs);
+  for (int round = 0; round < 40; round++) {
+    Ddk_SetNextReordering(dd, Ddk_ReadKeys(dd) + 3);
+    Table a = randomTable(ints()), b = randomTable(ints()), c = randomTable(bools());
+    DdkNode* fa = build(a);
+    DdkNode* fb = build(b);
+    DdkNode* fc = build(c);
+    Table sum(kAssign), ite(kAssign);
+    for (unsigned x = 0; x < kAssign; x++) {
+      sum[x] = plusOp(a[x], b[x], nullptr);
+      ite[x] = c[x] == leafTrue() ? a[x] : b[x];
+    }
+    expectTable(Ddk_addApply(dd, plusOp, fa, fb, nullptr), sum, "plus");
+    expectTable(Ddk_addIte(dd, fc, fa, fb), ite, "ite");
+    DdkNode* bc = keep(Ddk_addBddBooleanMap(dd, fc));
+    EXPECT_EQ(Ddk_BddToAdd(dd, bc), fc);
+    for (DdkNode* n : {bc, fa, fb, fc}) drop(n);
+  }
+  EXPECT_GT(Ddk_ReadReorderings(dd), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Orders, AddTest, ::testing::Bool());
 
 }  // namespace

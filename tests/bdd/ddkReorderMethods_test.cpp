@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <set>
 #include <vector>
 
 using namespace ddktest;
@@ -21,6 +22,7 @@ struct Fn {
   DdkNode* f;  // referenced
   TT t;
   int seed;
+  int depth = 0;
 };
 
 // Value of a BDD on assignment a when variable i stands for the parity of
@@ -44,6 +46,7 @@ class MethodTest : public DdkTest, public ::testing::WithParamInterface<int> {
     std::mt19937 rng((unsigned)seed);
     Fn r = rec(rng, depth);
     r.seed = seed;
+    r.depth = depth;
     return r;
   }
   Fn rec(std::mt19937& rng, int depth) {
@@ -67,6 +70,18 @@ class MethodTest : public DdkTest, public ::testing::WithParamInterface<int> {
   std::vector<Fn> workload() {
     std::vector<Fn> v;
     for (int i = 0; i < 16; i++) v.push_back(build(500 + i, 6));
+    // A comparator of x0..x3 with x4..x7 under a bad order: linear sifting
+    // shrinks it by transformations.
+    Fn c{keep(one()), ~TT(), -1};
+    for (int i = 0; i < 4; i++) {
+      DdkNode* e = keep(Ddk_bddXnor(dd, var(i), var(4 + i)));
+      DdkNode* g = keep(Ddk_bddAnd(dd, c.f, e));
+      drop(e);
+      drop(c.f);
+      c.f = g;
+      c.t &= ~(varTT(i) ^ varTT(4 + i));
+    }
+    v.push_back(c);
     return v;
   }
   void verify(const std::vector<Fn>& fns) {
@@ -75,7 +90,8 @@ class MethodTest : public DdkTest, public ::testing::WithParamInterface<int> {
       for (unsigned a = 0; a < (1u << kMaxVars); a++)
         if (evalLinear(dd, f.f, a)) got.set(a);
       ASSERT_EQ(got, f.t) << "seed " << f.seed;
-      Fn again = build(f.seed, 6);
+      if (f.seed < 0) continue;
+      Fn again = build(f.seed, f.depth);
       EXPECT_EQ(again.f, f.f) << "seed " << f.seed;
       drop(again.f);
     }
@@ -94,6 +110,57 @@ TEST_P(MethodTest, KeepsFunctionsWithoutTree) {
   }
   EXPECT_EQ(Ddk_ReadTree(dd), nullptr);
   for (Fn& f : fns) drop(f.f);
+}
+
+// Linear sifting decides on a transformation from its predicted size: the
+// prediction must equal the size the transformation then has, and making
+// it twice must restore the size.
+TEST_F(DdkTest, LinearSizePredictionIsExact) {
+  std::mt19937 rng(5);
+  std::vector<DdkNode*> fs;
+  for (int k = 0; k < 12; k++) {
+    DdkNode* f = keep(var((int)(rng() % kMaxVars)));
+    for (int s = 0; s < 10; s++) {
+      DdkNode* g = Ddk_NotCond(var((int)(rng() % kMaxVars)), rng() & 1);
+      DdkNode* r = keep(rng() % 3 == 0 ? Ddk_bddXor(dd, f, g) : rng() % 2 ? Ddk_bddAnd(dd, f, g) : Ddk_bddOr(dd, f, g));
+      drop(f);
+      f = r;
+    }
+    fs.push_back(f);
+  }
+  (void)ddkGarbageCollect(dd, 1);
+  ddkCacheFlush(dd);
+  ASSERT_EQ(ddkInitInteract(dd), 1);
+  ASSERT_EQ(ddkInitLinear(dd), 1);
+  dd->isolated = 0;
+  for (int i = 0; i < kMaxVars; i++) dd->isolated += Ddk_ReadVars(dd, i)->ref == 1;
+  for (int round = 0; round < 3; round++) {
+    for (int x = 0; x + 1 < kMaxVars; x++) {
+      int before = ddkReorderSize(dd);
+      int predicted = ddkLinearSizeAfter(dd, x, x + 1);
+      ASSERT_EQ(ddkReorderSize(dd), before);
+      int actual = ddkLinearInPlace(dd, x, x + 1);
+      EXPECT_EQ(predicted, actual) << "levels " << x;
+      if (round < 2) {
+        EXPECT_EQ(ddkLinearInPlace(dd, x, x + 1), before);  // undone
+      } else {
+        // Keep it (the lower variable now meets everything the upper one
+        // met) and move on.
+        ddkUpdateInteractionMatrix(dd, Ddk_ReadInvPerm(dd, x + 1), Ddk_ReadInvPerm(dd, x));
+        ASSERT_NE(ddkSwapInPlace(dd, x, x + 1), 0);
+      }
+      EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+    }
+  }
+  ddkFreeInteract(dd);
+  ddkPoolRelease(dd);
+  for (DdkNode* f : fs) drop(f);
+  // The transformations kept change what the projection functions are made
+  // of; the fixture's leak check does not apply.
+  (void)ddkGarbageCollect(dd, 1);
+  Ddk_Quit(dd);
+  dd = makeManager(kMaxVars);
+  startLive = Ddk_ReadKeys(dd) - Ddk_ReadDead(dd);
 }
 
 TEST_P(MethodTest, GroupsStayTogether) {
@@ -205,6 +272,19 @@ TEST(ReorderQuality, ComparatorBecomesLinear) {
     int after = reorderSize(dd);
     EXPECT_LT(after, before) << method;
     EXPECT_TRUE(windowOnly || after <= 3 * n + 6) << method << ": " << after;
+    if (method == 18 || method == 19) {
+      // Transformations were kept, and the function read through them is
+      // still the comparator.
+      int offDiagonal = 0;
+      for (int i = 0; i < 2 * n; i++)
+        for (int j = 0; j < 2 * n; j++) offDiagonal += i != j && Ddk_ReadLinear(dd, i, j);
+      EXPECT_GT(offDiagonal, 0);
+      for (unsigned a = 0; a < (1u << (2 * n)); a++) {
+        bool eq = true;
+        for (int i = 0; i < n; i++) eq = eq && ((a >> i) & 1) == ((a >> (n + i)) & 1);
+        ASSERT_EQ(evalLinear(dd, f, a), eq) << a;
+      }
+    }
     Ddk_RecursiveDeref(dd, f);
     Ddk_Quit(dd);
   }
@@ -263,5 +343,49 @@ TEST(LinearSifting, TransformTwiceRestoresAndMatrixPrints) {
   Ddk_RecursiveDeref(dd, f);
   Ddk_Quit(dd);
 }
+
+}  // namespace
+
+namespace {
+
+// Automatic reordering with other methods in the middle of BDD operations:
+// the operations restart and every result denotes its formula.
+// After linear sifting a projection function may be a diagram of several
+// nodes, so the leak check counts what the projection functions reach.
+class AutoMethodTest : public MethodTest {
+ protected:
+  void TearDown() override {
+    (void)ddkGarbageCollect(dd, 1);
+    std::set<DdkNode*> seen;
+    std::vector<DdkNode*> stack;
+    for (int i = 0; i < Ddk_ReadSize(dd); i++) stack.push_back(Ddk_ReadVars(dd, i));
+    while (!stack.empty()) {
+      DdkNode* n = Ddk_Regular(stack.back());
+      stack.pop_back();
+      if (Ddk_IsConstant(n) || !seen.insert(n).second) continue;
+      stack.push_back(n->thenp);
+      stack.push_back(n->elsep);
+    }
+    EXPECT_EQ(Ddk_ReadKeys(dd) - Ddk_ReadDead(dd), seen.size() + dd->constants.keys);
+    EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+    Ddk_Quit(dd);
+  }
+};
+
+TEST_P(AutoMethodTest, OperationsRestartUnderEveryMethod) {
+  Ddk_SetStdout(dd, tmpfile());
+  Ddk_AutodynEnable(dd, GetParam());
+  Ddk_SetNextReordering(dd, Ddk_ReadKeys(dd) + 50);
+  std::vector<Fn> fns;
+  for (int i = 0; i < 12; i++) {
+    fns.push_back(build(900 + i, 7));
+    if (Ddk_ReadNextReordering(dd) > Ddk_ReadKeys(dd) + 200) Ddk_SetNextReordering(dd, Ddk_ReadKeys(dd) + 50);
+  }
+  EXPECT_GT(Ddk_ReadReorderings(dd), 0u);
+  verify(fns);
+  for (Fn& f : fns) drop(f.f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, AutoMethodTest, ::testing::Values(6, 9, 13, 14, 15, 18, 20));
 
 }  // namespace

@@ -237,3 +237,27 @@ TEST_F(DdkOps, CubeDiffLargestCubeAndPrimes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DdkTest, MintermStringAndCubeArrays) {
+  DdkNode* f = keep(Ddk_bddAnd(dd, var(0), Ddk_Not(var(2))));
+  int status = 0;
+  char* s = Ddk_PrintMintermString(dd, f, &status);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(std::string(s), "1-0--------- \n");  // no render callback: no leaf text
+  ddkFree(s);
+  int array[kMaxVars];
+  ASSERT_EQ(Ddk_BddToCubeArray(dd, f, array), 1);
+  int want[kMaxVars] = {1, 2, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+  for (int i = 0; i < kMaxVars; i++) EXPECT_EQ(array[i], want[i]);
+  EXPECT_EQ(Ddk_CubeArrayToBdd(dd, array), f);
+  DdkNode* g = keep(Ddk_bddOr(dd, var(0), var(1)));
+  EXPECT_EQ(Ddk_BddToCubeArray(dd, g, array), 0);
+  EXPECT_EQ(Ddk_BddToCubeArray(dd, zero(), array), 0);
+  drop(g);
+  drop(f);
+}
+
+}  // namespace

@@ -365,3 +365,17 @@ void ZelkComponent_print(const ZelkComponent_ptr self, FILE* out);
 char* ZelkComponent_get_contract_ids_as_string(const ZelkComponent_ptr self);
 char* ZelkComponent_get_ltlspec_ids_as_string(const ZelkComponent_ptr self);
 char* ZelkComponent_get_contract_and_ltlspec_ids_as_string(const ZelkComponent_ptr self);
+
+// Whether the SMT IC3 engine supports the theory of the component's symbols.
+bool ZelkComponent_is_language_supported_by_ic3_smt(const ZelkComponent_ptr self);
+// Turns the CONSTRAINT into behaviour: the variables, definitions and
+// INIT, TRANS, INVAR and fairness constraints of its LTL tableau; the
+// constraint becomes TRUE.
+void ZelkComponent_constraint2behaviour(ZelkComponent_ptr self);
+
+typedef struct Hreltl_TAG* Hreltl_ptr;
+// Declares the interface symbols (ports, parameters, defines) in the
+// problem, under `instance` when one is given. Returns true.
+bool ZelkComponent_add_symbols_to_hreltl(ZelkComponent_ptr self, Hreltl_ptr problem, node_ptr instance);
+// Removes from the problem's variables every left side of a connection.
+void ZelkComponent_remove_connected_vars_from_hreltl(ZelkComponent_ptr self, Hreltl_ptr problem);

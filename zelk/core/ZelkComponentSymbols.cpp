@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dravin/core/hreltl/hreltl.h"
+#include "kavri/core/ic3/ic3Theory.h"
 #include "tarvo/core/compile/compile.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/NFunction.h"
@@ -22,6 +23,7 @@
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
@@ -136,7 +138,8 @@ void zelk_component_declare_var(ZelkComponent_ptr self, node_ptr decl, const cha
                                   node_get_lineno(decl), name);
   }
   node_ptr declared = type;
-  node_ptr converted = ZelkEvent_convert_event_to_boolean(env, nodes, type, nullptr);
+  bool is_event = false;  // an event type, possibly under array and non-continuity wrappers
+  node_ptr converted = ZelkEvent_convert_event_to_boolean(env, nodes, type, &is_event);
   node_ptr inner = ZelkNode_is_noncontinuous_type(declared) ? car(declared) : declared;
   VarKind kind = STATE;
   if (t == ZELK_PARAMETER) {
@@ -149,7 +152,7 @@ void zelk_component_declare_var(ZelkComponent_ptr self, node_ptr decl, const cha
                                     node_get_lineno(name), name);
     }
     kind = FROZEN;
-  } else if (t != VAR && inner != nullptr && node_get_type(inner) == HRELTL_EVENT) {
+  } else if (t != VAR && is_event) {
     kind = INPUT;
   }
   SymbLayer_ptr layer = layer_of(self, layer_name);
@@ -204,7 +207,8 @@ void ZelkComponent_declare_symbol(ZelkComponent_ptr self, node_ptr decl)
     case ZELK_OPERATION: break;
     default: UTILS_UNREACHABLE();
   }
-  insert_assoc(self->simple_symb_table, NodeMgr_find_atom(nodes, name), type);
+  ZelkSyntacticCheck_check_for_double_definition(env_of(self), self->simple_symb_table, decl);
+  insert_assoc(self->simple_symb_table, ZelkNode_normalize(env_of(self), name), type);
 }
 
 void ZelkComponent_declare_interface_var(ZelkComponent_ptr self, node_ptr d)
@@ -520,7 +524,9 @@ node_ptr ZelkComponent_prefix_comp_vars(node_ptr expr, ZelkComponent_ptr self, n
   TarvoEnv_ptr env = env_of(self);
   Logger_vnlog(Logger_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), OptsHandler_of(env), 3,
                "Contextualizing child assertion\n%N\n", expr);
-  return ZelkNode_remove_nil_context_from_expr(env, Compile_FlattenSexp(table, expr, instance));
+  // The core flattener reads contexts in their flat form.
+  node_ptr context = ZelkNode_concat_contexts(env, nullptr, instance);
+  return ZelkNode_remove_nil_context_from_expr(env, Compile_FlattenSexp(table, expr, context));
 }
 
 Set_t Zelk_get_vars_in_formula(const ZelkComponent_ptr self, node_ptr formula)
@@ -661,4 +667,9 @@ void ZelkCompSymbIter_destroy(ZelkCompSymbIter_ptr self)
 {
   free(self->iter);
   free(self);
+}
+
+bool ZelkComponent_is_language_supported_by_ic3_smt(const ZelkComponent_ptr self)
+{
+  return Ic3_smt_check_theory_language(env_of(self), self->symb_table, false);
 }

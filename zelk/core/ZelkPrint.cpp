@@ -283,7 +283,8 @@ void ZelkComponent_print(const ZelkComponent_ptr self, FILE* out)
   }
   fprintf(out, "\n");
   for (auto& [k, v] : entries(self->validation_props)) {
-    ZelkValidationProp_print(env, (ZelkValidationProp_ptr)v, out);
+    auto prop = (ZelkValidationProp_ptr)v;
+    if (!ZelkValidationProp_is_arch_context_property(env, prop)) ZelkValidationProp_print(env, prop, out);
   }
   if (self->behaviour != nullptr) {
     print_section(env, out, "INIT", HrcNode_get_init_exprs_iter(self->behaviour), true);

@@ -33,6 +33,7 @@ void zelk_spec_deinit(ZelkSpec_ptr self)
   free_assoc(self->components);
   Olist_destroy(self->component_list);
   free_assoc(self->constants);
+  for (auto& [k, v] : entries(self->trace_registry)) Pair_destroy((Pair_ptr)v);
   free_assoc(self->trace_registry);
   ZelkPropDb_clean(env);
   env_object_deinit(ENV_OBJECT(self));
@@ -101,8 +102,14 @@ ZelkSpec_ptr ZelkSpec_copy(const ZelkSpec_ptr self)
   }
   free_assoc(copy->constants);
   copy->constants = copy_assoc(self->constants);
-  free_assoc(copy->trace_registry);
-  copy->trace_registry = copy_assoc(self->trace_registry);
+  // Each specification owns the pairs of its registry, and they name its
+  // own components (the source may be destroyed first).
+  for (auto& [k, v] : entries(self->trace_registry)) {
+    auto pair = (Pair_ptr)v;
+    auto comp = (ZelkComponent_ptr)Pair_get_first(pair);
+    void* own = comp != nullptr ? find_assoc(copy->components, ZelkComponent_get_name(comp)) : nullptr;
+    insert_assoc(copy->trace_registry, k, Pair_create(own != nullptr ? own : comp, Pair_get_second(pair)));
+  }
   copy->synchronous = self->synchronous;
   copy->has_der = self->has_der;
   copy->has_continuous = self->has_continuous;
@@ -230,6 +237,14 @@ Olist_ptr ZelkSpec_get_comps_validation_prop(const ZelkSpec_ptr self, node_ptr n
   return out;
 }
 
+bool ZelkSpec_is_language_supported_by_ic3_smt(const ZelkSpec_ptr self)
+{
+  for (Oiter it = Olist_first(self->component_list); !Oiter_is_end(it); it = Oiter_next(it)) {
+    if (!ZelkComponent_is_language_supported_by_ic3_smt((ZelkComponent_ptr)Oiter_element(it))) return false;
+  }
+  return true;
+}
+
 /* ---------------------------------------------------------------- flags */
 
 #define ZELK_SPEC_FLAG_IMPL(flag, field)                                \
@@ -299,7 +314,10 @@ int ZelkSpec_get_default_algorithm(const ZelkSpec_ptr self)
 
 void ZelkSpec_add_rel_trace_comp(ZelkSpec_ptr self, int trace, ZelkComponent_ptr component, int category)
 {
-  insert_assoc(self->trace_registry, trace_key(self, trace), Pair_create(component, (void*)(intptr_t)category));
+  node_ptr key = trace_key(self, trace);
+  auto old = (Pair_ptr)remove_assoc(self->trace_registry, key);
+  if (old != nullptr) Pair_destroy(old);
+  insert_assoc(self->trace_registry, key, Pair_create(component, (void*)(intptr_t)category));
 }
 
 ZelkComponent_ptr ZelkSpec_get_comp_info_from_trace(const ZelkSpec_ptr self, int trace)

@@ -22,6 +22,7 @@ typedef struct ZelkValidationProp_TAG* ZelkValidationProp_ptr;
 enum { ZELK_CHECK_VALIDATION = 1, ZELK_CHECK_REFINEMENT = 2, ZELK_CHECK_IMPLEMENTATION = 3, ZELK_CHECK_CONSISTENCY = 4 };
 
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
+typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
 struct ZelkSpec_TAG : EnvObject_TAG {
   ZelkComponent_ptr system;
   hash_ptr components;  // normalized type name -> component (owned)
@@ -78,6 +79,7 @@ bool ZelkSpec_any_component_has_contract_refinement(const ZelkSpec_ptr self);
 bool ZelkSpec_contain_validation_props(const ZelkSpec_ptr self);
 ZelkValidationProp_ptr ZelkSpec_get_first_validation_prop(const ZelkSpec_ptr self, const char* name);
 Olist_ptr ZelkSpec_get_comps_validation_prop(const ZelkSpec_ptr self, node_ptr name);
+bool ZelkSpec_is_language_supported_by_ic3_smt(const ZelkSpec_ptr self);
 
 #define ZELK_SPEC_FLAG(flag)                        \
   bool ZelkSpec_is_##flag(const ZelkSpec_ptr self); \
@@ -146,3 +148,32 @@ void ZelkSpec_print_info(const ZelkSpec_ptr self);
 /* Text */
 void ZelkSpec_print(const ZelkSpec_ptr self, FILE* out);
 int ZelkSpec_print_model_tl_contracts_guarantee_conjucts_splitted(const ZelkSpec_ptr self);
+
+/* Contract properties of a specification (in the environment's contract
+   property database) */
+int ZelkSpec_add_contract_property(ZelkSpec_ptr self, ZelkContract_ptr contract, ZelkComponent_ptr component);
+int ZelkSpec_add_ltlspec_property(ZelkSpec_ptr self, node_ptr assertion, ZelkComponent_ptr component);
+int ZelkSpec_add_validation_property(ZelkSpec_ptr self, ZelkValidationProp_ptr prop, node_ptr formula,
+                                     ZelkComponent_ptr component, int category);
+int ZelkSpec_add_trace_property(ZelkSpec_ptr self, const char* formula, ZelkComponent_ptr component);
+void ZelkSpec_update_property(ZelkSpec_ptr self, node_ptr name, int status, int trace, bool arch_context);
+
+// A copy of the specification in which every refined component has its
+// CONSTRAINT turned into behaviour (the source is not changed).
+ZelkSpec_ptr ZelkSpec_constraint2behaviour(const ZelkSpec_ptr self);
+
+typedef struct Hreltl_TAG* Hreltl_ptr;
+// A new HRELTL problem over the component's interface (and, with
+// `with_subs`, its sub-components' interfaces, connected targets removed)
+// asking for `formula`; the caller owns it.
+Hreltl_ptr ZelkSpec_build_hybrid_reltl(ZelkSpec_ptr self, ZelkComponent_ptr c, node_ptr formula, bool with_subs);
+// Declares every variable, define and function of the component's whole
+// symbol table in the problem.
+void ZelkSpec_add_symbols_to_hreltl_rec(ZelkSpec_ptr self, ZelkComponent_ptr c, Hreltl_ptr problem);
+// The flat model of a component's refinement problem whose only LTL
+// specification is `formula` (flattened in the component's module
+// instance); the caller owns it and its symbol table.
+FlatHierarchy_ptr ZelkSpec_build_flat_hierarchy(ZelkSpec_ptr self, ZelkComponent_ptr component, node_ptr formula);
+// Conjunction trees of a flat hierarchy's sections without their empty
+// leaves (none when nothing is left).
+void ZelkFlatHierarchy_drop_empty_sections(TarvoEnv_ptr env, FlatHierarchy_ptr fh);

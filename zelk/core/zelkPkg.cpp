@@ -15,6 +15,27 @@
 #include "zelk/core/prop/ZelkProp.h"
 #include "zelk/core/recept/recept.h"
 #include "zelk/core/walkers/ZelkWalkers.h"
+#include "zelk/core/dumpers/TraceZelk.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/plugins/TracePlugin.h"
+
+namespace {
+
+// The contract trace plug-ins, each index stored plus one (0 means absent).
+void register_trace_plugins(TarvoEnv_ptr env)
+{
+  TraceMgr_ptr mgr = TraceMgr_of(env);
+  if (mgr == nullptr) return;
+  auto store = [&](const char* key, TracePlugin_ptr plugin) {
+    const int index = TraceMgr_register_plugin(mgr, plugin);
+    TarvoEnv_set_or_replace_value(env, key, (void*)(intptr_t)(index + 1));
+  };
+  store(ZELK_ENV_TRACE_CHANGES_ONLY_PLUGIN, TRACE_PLUGIN(TraceZelk_create(true)));
+  store(ZELK_ENV_TRACE_ALL_VARS_PLUGIN, TRACE_PLUGIN(TraceZelk_create(false)));
+  store(ZELK_ENV_TRACE_XML_PLUGIN, TRACE_PLUGIN(TraceZelkXml_create()));
+}
+
+}  // namespace
 
 void ZelkPkg_Init(TarvoEnv_ptr env)
 {
@@ -26,6 +47,7 @@ void ZelkPkg_Init(TarvoEnv_ptr env)
 
   const bool ok = ErrorMgr_protect(errors, [&] {
     ZelkWalkers_register(env);
+    register_trace_plugins(env);
     ZelkOpt_init_opt(env);
     Recept_init(env);
     ZelkPropPkg_init(env);

@@ -1,14 +1,285 @@
-// Start and stop of the contract commands: their command-line switches and
-// the command state they share.
+// The contract commands: registration with the shell and their help
+// entries, the steps that read and compile a specification, and the
+// commands that only read a specification or an XML document.
 #include "zelk/shell/zelkCmd.h"
 
+#include <cstdlib>
+#include <string_view>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/shell/cmd/cmd.h"
+#include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/param/ZelkInstantiator.h"
+#include "zelk/core/parser/zelkParser.h"
+#include "zelk/core/prop/CheckRefinementResult.h"
+#include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/zelkPkg.h"
+#include "zelk/shell/zelkCmdOpts.h"
+
+int zelk_cmd_go_zelk(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_check_syntax(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_print_info(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_validate_xml(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_dump_proof_obligations(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_check_consistency(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_show_property(TarvoEnv_ptr env, int argc, char** argv);
+
+namespace {
+
+struct CommandEntry {
+  const char* name;
+  CommandHandler handler;
+};
+
+// Registered in this order; further contract commands join the table when
+// their handlers exist.
+const CommandEntry kCommands[] = {
+    {"zelk_check_syntax", zelk_cmd_zelk_check_syntax},
+    {"_zelk_print_info", zelk_cmd_zelk_print_info},
+    {"_zelk_validate_xml", zelk_cmd_zelk_validate_xml},
+    {"go_zelk", zelk_cmd_go_zelk},
+    {"zelk_print_proof_obligations", Zelk_Cmd_zelk_dump_proof_obligations},
+    {"zelk_check_refinement", Zelk_Cmd_zelk_check_refinement},
+    {"zelk_show_traces", zelk_cmd_zelk_show_traces},
+    {"zelk_check_consistency", Zelk_Cmd_zelk_check_consistency},
+    {"zelk_show_property", zelk_cmd_zelk_show_property},
+};
+
+struct HelpEntry {
+  const char* name;
+  const char* text;
+};
+
+const HelpEntry kHelp[] = {
+    {"zelk_check_refinement",
+     "Command zelk_check_refinement: check recursively the\ncomponent contracts refinement.\n\nusage: "
+     "zelk_check_refinement [-h] [-i file] [-k int]\n\nCheck recursively the component contracts refinement.\n\n"
+     "Command options:\n\n    -h\n\n    Prints the command usage.\n\n    -i file\n\n    Reads the model from the "
+     "specified file.\n\n    -k num\n\n    Sets the bound on the searched path.\n\n    -w\n\n    Enable cross level "
+     "refinement verification by\nconsidering the whole architecture\n\n    -j\n\n    Considers leaf component "
+     "contracts as subcontracts\nduring refinement verification\n\n    -C\n\n    Check just the specified contract, "
+     "rather than all of\nthem [default=None]\n\n    -c\n\n    Check the specified component [default=system]\n\n"
+     "    -O\n\n    Check only the local refinement of the selected\ncomponent, disabling the recursive refinement "
+     "check on the\nsubcomponents\n\n    -s\n\n    Prints summary of the results\n\nSide Effects:"},
+    {"zelk_print_proof_obligations",
+     "Command zelk_print_proof_obligations: print the proof\nobligation corresponding to a component contracts\n"
+     "refinement.\n\nusage: zelk_print_proof_obligations [-h] [-i file] [-o file]\n\nBuilds recursively the proof "
+     "obligations corresponding to\nthe component contracts refinement. Command options:\n\n    -h\n\n    Prints the "
+     "command usage.\n\n    -i file\n\n    Reads the model from the specified file.\n\n    -o file\n\n    Write the "
+     "obligations into the file.\n\nSide Effects:"},
+    {"zelk_check_syntax",
+     "Command zelk_check_syntax: parsing, compilation and static checks of a\ncontract specification\n\n"
+     "usage: zelk_check_syntax [-h] (-i <file> | -p <string>) [-Q]\n\n"
+     "Reads a contract specification and checks its syntax, declarations,\nconnections and types; with -p only "
+     "the syntax of one formula is checked. Command options:\n\n"
+     "    -h\n\n    Prints the command usage.\n\n"
+     "    -i file\n\n    Reads the jov model from the specified file.\n\n"
+     "    -p string\n\n    Reads a formula from the string and checks it against the\n    language only.\n\n"
+     "    -Q\n\n    Skips the check that every architectural parameter has a value. Side\nEffects:"},
+    {"go_zelk",
+     "Command go_zelk: parsing, compilation, type checking,\nsyntactic checking\n\nusage: go_zelk [-h] -i\n\n"
+     "parse a model and type check it Command options:\n\n    -h\n\n    Prints the command usage.\n\n    -i "
+     "file\n\n    Reads the jov model from the specified file. Side\nEffects:"},
+    {"zelk_print_info",
+     "Command _zelk_print_info: statistics of the contract specification\n\n"
+     "usage: _zelk_print_info [-h] [-i <file>]\n\n"
+     "Prints the number of components, ports, contracts and refinements of\nthe current specification, reading "
+     "and compiling one when none is built. Command options:\n\n"
+     "    -h\n\n    Prints the command usage.\n\n"
+     "    -i file\n\n    Reads the jov model from the specified file. Side\nEffects:"},
+    {"zelk_validate_xml",
+     "Command _zelk_validate_xml: validation of an XML document against an XML\nSchema\n\n"
+     "usage: _zelk_validate_xml [-h] -x <file> -s <file>\n\n"
+     "Validates the document against the schema and fails when it is not\nvalid. Command options:\n\n"
+     "    -h\n\n    Prints the command usage.\n\n"
+     "    -x file\n\n    The XML document.\n\n"
+     "    -s file\n\n    The XML Schema. Side\nEffects:"},
+};
+
+ZelkCmdState_ptr state_of(TarvoEnv_ptr env) { return (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE); }
+
+[[noreturn]] void leave(TarvoEnv_ptr env) { ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1); }
+
+// Runs `body` with a recovery point; the record is destroyed on every way
+// out. The status of the body, or 1 after an unwind.
+template <typename F>
+int guarded(TarvoEnv_ptr env, ZelkCmdOpts_ptr opts, F body)
+{
+  int status = 1;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { status = body(); });
+  ZelkCmdOpts_destroy(opts);
+  return ok ? status : 1;
+}
+
+}  // namespace
+
+/* ----------------------------------------------------------- shared steps */
+
+void zelk_cmd_parse_jov_model(ZelkCmdOpts_ptr opts)
+{
+  TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
+  ZelkCmdState_ptr state = state_of(env);
+  if (ZelkCmdOpts_has(opts, 'p') && std::string_view(ZelkCmdOpts_get_name(opts)) == "zelk_check_syntax") {
+    ZelkCmdOpts_precondition_jov_string(opts);
+    const char* p = ZelkCmdOpts_get_string(opts, 'p');
+    if (p != nullptr) {
+      if (ZelkParser_ReadJOVFromString(env, p, true) != 0) leave(env);
+      Zelk_warning_or_error_message(env, true,
+                                    "warning: the assertion is checked only for compliance to the language, no type "
+                                    "or identifiers checking is performed\n");
+      ZelkCmdState_set_jov_model(state, nullptr);
+      return;
+    }
+  }
+  const char* path = nullptr;
+  if (ZelkCmdOpts_has(opts, 'i')) {
+    ZelkCmdOpts_precondition_jov(opts);
+    path = ZelkCmdOpts_get_string(opts, 'i');
+  }
+  if (ZelkParser_ReadJOVFromFile(env, path, false) != 0) leave(env);
+  ZelkCmdState_set_jov_model(state, path);
+}
+
+ZelkSpec_ptr zelk_cmd_compile_zelk(ZelkCmdOpts_ptr opts)
+{
+  TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
+  ZelkSpec_ptr spec = ZelkCompile_compile(ZelkSpec_create(env), zelk_parsed);
+  if (spec == nullptr) leave(env);
+  ZelkSpec_normalize(spec);
+  ZelkCmdState_ptr state = state_of(env);
+  ZelkCmdState_set_zelk(state, spec);
+  ZelkCmdState_set_is_zelk_built(state, true);
+  return spec;
+}
+
+// Builds the specification without the check that every architectural
+// parameter has a value and without the second compilation phase.
+ZelkSpec_ptr zelk_cmd_instantiate_zelk(ZelkCmdOpts_ptr opts)
+{
+  TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
+  ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(env), zelk_parsed);
+  if (spec == nullptr) leave(env);
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, nullptr);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { ZelkInstantiator_instantiate(inst); });
+  if (!ok) {
+    ZelkInstantiator_destroy(inst);
+    leave(env);
+  }
+  spec = ZelkInstantiator_get_zelk_spec(inst);
+  ZelkInstantiator_set_zelk_spec(inst, nullptr);
+  ZelkInstantiator_destroy(inst);
+  ZelkSpec_normalize(spec);
+  ZelkCmdState_ptr state = state_of(env);
+  ZelkCmdState_set_zelk(state, spec);
+  ZelkCmdState_set_is_zelk_built(state, true);
+  return spec;
+}
+
+/* --------------------------------------------------------------- commands */
+
+int zelk_cmd_go_zelk(TarvoEnv_ptr env, int argc, char** argv)
+{
+  ZelkCmdState_ptr state = state_of(env);
+  if (ZelkCmdState_is_zelk_built(state)) {
+    if (opt_verbose_level_ge(OptsHandler_of(env), 1)) {
+      StreamMgr_print_error(StreamMgr_of(env), "warning: the zelk model has already been built\n");
+    }
+    return 0;
+  }
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]");
+  return guarded(env, opts, [&] {
+    const int r = ZelkCmdOpts_get_opts(opts, argc, argv);
+    if (r != 0) return r;
+    ZelkCmdOpts_precondition_jov(opts);
+    const char* path = ZelkCmdOpts_get_string(opts, 'i');
+    if (ZelkParser_ReadJOVFromFile(env, path, false) != 0) return 1;
+    ZelkCmdState_set_jov_model(state, path);
+    zelk_cmd_compile_zelk(opts);
+    return 0;
+  });
+}
+
+int zelk_cmd_zelk_check_syntax(TarvoEnv_ptr env, int argc, char** argv)
+{
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:p:Q", "(-i <file> | -p <string>) [-Q]");
+  return guarded(env, opts, [&] {
+    if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) leave(env);
+    if (ZelkCmdState_is_zelk_built(state_of(env))) ZelkCmdOpts_precondition_jov(opts);
+    zelk_cmd_parse_jov_model(opts);
+    if (ZelkCmdOpts_get_string(opts, 'p') == nullptr) {
+      if (ZelkCmdOpts_get_flag(opts, 'Q')) zelk_cmd_instantiate_zelk(opts);
+      else zelk_cmd_compile_zelk(opts);
+    }
+    StreamMgr_print_output(StreamMgr_of(env), "Success: the jov specification is syntactically correct\n");
+    return 0;
+  });
+}
+
+int zelk_cmd_zelk_print_info(TarvoEnv_ptr env, int argc, char** argv)
+{
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]");
+  int r = 0;
+  if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { r = ZelkCmdOpts_get_opts(opts, argc, argv); })) {
+    ZelkCmdOpts_destroy(opts);
+    leave(env);
+  }
+  if (r != 0) {
+    ZelkCmdOpts_destroy(opts);
+    leave(env);
+  }
+  return guarded(env, opts, [&] {
+    ZelkCmdState_ptr state = state_of(env);
+    ZelkSpec_ptr spec;
+    if (ZelkCmdState_is_zelk_built(state)) {
+      ZelkCmdOpts_precondition_jov(opts);
+      spec = ZelkCmdState_get_zelk(state);
+    } else {
+      zelk_cmd_parse_jov_model(opts);
+      spec = zelk_cmd_compile_zelk(opts);
+    }
+    ZelkSpec_print_info(spec);
+    return 0;
+  });
+}
+
+int zelk_cmd_zelk_validate_xml(TarvoEnv_ptr env, int argc, char** argv)
+{
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hx:s:", "[-h] -x -s");
+  int r = 0;
+  if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { r = ZelkCmdOpts_get_opts(opts, argc, argv); }) || r != 0) {
+    ZelkCmdOpts_destroy(opts);
+    leave(env);
+  }
+  return guarded(env, opts, [&] {
+    CheckRefinementResult_validate_xml(env, ZelkCmdOpts_get_string(opts, 'x'), ZelkCmdOpts_get_string(opts, 's'));
+    return 0;
+  });
+}
+
+/* ---------------------------------------------------------- init and quit */
 
 void Zelk_Cmd_init(TarvoEnv_ptr env)
 {
-  ZelkOpt_init_cmd_opt();
+  for (const CommandEntry& c : kCommands) Cmd_CommandAdd(env, c.name, c.handler, 0, false);
   ZelkPkg_state_env_init(env);
+  ZelkOpt_init_cmd_opt();
+  for (const HelpEntry& h : kHelp) cmd_help_add(env, h.name, h.text);
 }
 
-void Zelk_Cmd_quit(TarvoEnv_ptr env) { ZelkPkg_state_env_quit(env); }
+void Zelk_Cmd_quit(TarvoEnv_ptr env)
+{
+  for (const HelpEntry& h : kHelp) free(cmd_help_remove(env, h.name));
+  ZelkPkg_state_env_quit(env);
+  for (const CommandEntry& c : kCommands) {
+    if (!Cmd_CommandRemove(env, c.name)) break;
+  }
+}

@@ -196,6 +196,3 @@ void CInit_BannerPrint_zsat(FILE* out) {
   fflush(out);
 }
 
-void CInit_batch_main(TarvoEnv_ptr) {
-  // The model-checking batch driver arrives with the model packages.
-}

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
@@ -69,6 +70,8 @@ enum Stage {
   kCastDone,    // the operand of a cast or count flattened
   kWidthDone,   // the size operand of extend/resize flattened
   kWrapNext,    // the value on top goes under next
+  kCompareDone, // both sides of = or != flattened
+  kKeepRight,   // left child flattened, right child kept as written
 };
 
 struct Task {
@@ -193,6 +196,23 @@ struct Flattener {
       under_next = true;
       base = car(base);
     }
+    // A word constant index reads as the integer of its unsigned value.
+    if (index != nullptr && (node_get_type(index) == NUMBER_UNSIGNED_WORD || node_get_type(index) == NUMBER_SIGNED_WORD)) {
+      index = find(NUMBER, NODE_FROM_INT((int)WordNumber_get_unsigned_value((WordNumber_ptr)car(index))));
+    }
+    // A define standing for an array: its body (which may bring a next).
+    while (base != nullptr && SymbTable_is_symbol_define(st, base)) {
+      base = Compile_FlattenSexpExpandDefine(st, base, nullptr);
+      if (base != nullptr && node_get_type(base) == NEXT) {
+        if (under_next) ErrorMgr_rpterr(errors, "Nested next operator.\n");
+        under_next = true;
+        base = car(base);
+      }
+    }
+    if (base != nullptr && (node_get_type(base) == CASE || node_get_type(base) == IFTHENELSE)) {
+      values.push_back(push_index_down(base, index, under_next, t.mode));
+      return;
+    }
     int lo = 0, hi = -1;
     if (base == nullptr || !array_bounds(base, &lo, &hi)) {
       node_ptr plain = find(ARRAY, base, index);
@@ -222,6 +242,62 @@ struct Flattener {
     values.push_back(chain);
   }
 
+  // (c ? a : b)[i]: the access goes into every branch; conditions stay
+  // (under next when the access was), failure leaves stay.
+  node_ptr push_index_down(node_ptr base, node_ptr index, bool under_next, int mode) {
+    std::vector<std::pair<node_ptr, node_ptr>> arms;
+    node_ptr tail = base;
+    auto leaf = [&](node_ptr a) -> node_ptr {
+      if (a != nullptr && node_get_type(a) == FAILURE) return a;
+      node_ptr access = find(ARRAY, a, index);
+      if (under_next) access = find(NEXT, access);
+      return mode == 1 ? Compile_FlattenSexpExpandDefine(st, access, nullptr) : Compile_FlattenSexp(st, access, nullptr);
+    };
+    while (tail != nullptr && (node_get_type(tail) == CASE || node_get_type(tail) == IFTHENELSE)) {
+      node_ptr c = car(car(tail));
+      arms.emplace_back(under_next ? find(NEXT, c) : c, leaf(cdr(car(tail))));
+      tail = cdr(tail);
+    }
+    node_ptr result = leaf(tail);
+    for (auto it = arms.rbegin(); it != arms.rend(); ++it) {
+      result = find(node_get_type(base), find(COLON, it->first, it->second), result);
+    }
+    return result;
+  }
+
+  // The element k of an array operand (a variable array or array define,
+  // possibly under next or init).
+  node_ptr element_of(node_ptr a, int k) {
+    int wrap = 0;
+    if (a != nullptr && (node_get_type(a) == NEXT || node_get_type(a) == SMALLINIT)) {
+      wrap = node_get_type(a);
+      a = car(a);
+    }
+    node_ptr elem = find(ARRAY, a, find(NUMBER, NODE_FROM_INT(k)));
+    return wrap != 0 ? find(wrap, elem) : elem;
+  }
+
+  // Comparison or assignment of whole arrays, element by element: EQUAL
+  // joined by AND, NOTEQUAL by OR, EQDEF by AND of element assignments.
+  // NULL when the left side is no array with known bounds.
+  node_ptr element_wise(int op, node_ptr left, node_ptr right) {
+    node_ptr l = left;
+    if (l != nullptr && (node_get_type(l) == NEXT || node_get_type(l) == SMALLINIT)) l = car(l);
+    int lo = 0, hi = -1;
+    if (l == nullptr || !SymbTable_is_symbol_variable_array(st, l) || !array_bounds(l, &lo, &hi) || hi < lo) return nullptr;
+    node_ptr r = right;
+    if (r != nullptr && (node_get_type(r) == NEXT || node_get_type(r) == SMALLINIT)) r = car(r);
+    int rlo = 0, rhi = -1;
+    if (r == nullptr || !array_bounds(r, &rlo, &rhi)) return nullptr;
+    const int join = op == NOTEQUAL ? OR : AND;
+    node_ptr result = nullptr;
+    for (int k = hi; k >= lo; --k) {
+      node_ptr term = find(op, element_of(left, k), element_of(right, k - lo + rlo));
+      result = result == nullptr ? term : find(join, term, result);
+    }
+    return result;
+  }
+
   void eqdef_done(const Task& t) {
     node_ptr right = pop();
     node_ptr left = pop();
@@ -243,7 +319,8 @@ struct Flattener {
                              "A variable is expected in left-hand-side of assignment:\n%N\n", t.e);
       ErrorMgr_finish_parsing_err(errors);
     }
-    values.push_back(find(EQDEF, left, right));
+    node_ptr whole = element_wise(EQDEF, left, right);
+    values.push_back(whole != nullptr ? whole : find(EQDEF, left, right));
   }
 
   // Integer value of an expression that must be a number, else NULL.
@@ -418,6 +495,18 @@ struct Flattener {
       case kWrapNext:
         values.push_back(find(NEXT, pop()));
         return;
+      case kKeepRight:
+        values.push_back(find(node_get_type(e), pop(), cdr(e)));
+        return;
+      case kCompareDone: {
+        node_ptr r = pop();
+        node_ptr l = pop();
+        node_ptr whole = element_wise(node_get_type(e), l, r);
+        node_ptr result = whole != nullptr ? whole : find(node_get_type(e), l, r);
+        memo.emplace(Key{e, t.ctx, t.mode}, result);
+        values.push_back(result);
+        return;
+      }
       case kVisit:
         break;
     }
@@ -463,9 +552,32 @@ struct Flattener {
       case EQDEF:
         children(kEqdefDone, t, car(e), cdr(e));
         return;
+      case EQUAL: case NOTEQUAL:
+        children(kCompareDone, t, car(e), cdr(e));
+        return;
       case SPEC: case LTLSPEC: case PSLSPEC: case INVARSPEC: case COMPUTE: case DEFINE_PROPERTY:
         property(t);
         return;
+      case PRED: {
+        // PRED(EQDEF(name, expression), extra): the name stays as it is.
+        node_ptr eq = car(e);
+        node_ptr name = eq != nullptr && node_get_type(eq) == EQDEF ? car(eq) : nullptr;
+        node_ptr body = eq != nullptr && node_get_type(eq) == EQDEF ? cdr(eq) : eq;
+        node_ptr flat = Flattener(st).run(body, t.ctx, t.mode);
+        node_ptr extra = Flattener(st).run(cdr(e), t.ctx, t.mode);
+        values.push_back(find(PRED, find(EQDEF, name, flat), extra));
+        return;
+      }
+      case PSYNTH_PROB: {
+        node_ptr body = car(e);
+        node_ptr ctx = t.ctx;
+        if (body != nullptr && node_get_type(body) == CONTEXT) {
+          ctx = CompileFlatten_concat_contexts(env, t.ctx, car(body));
+          body = cdr(body);
+        }
+        values.push_back(find(PSYNTH_PROB, find(CONTEXT, nullptr, Flattener(st).run(body, ctx, t.mode)), nullptr));
+        return;
+      }
       case CAST_BOOL: case CAST_TOINT: case WSIZEOF:
         then(kCastDone, e, t.ctx, t.mode);
         visit(car(e), t.ctx, t.mode);
@@ -473,6 +585,20 @@ struct Flattener {
       case COUNT:
         count(t);
         return;
+      case EBU: case ABU: case EBF: case EBG: case ABF: case ABG: {
+        // The range stays as written; it must be a non-negative subrange.
+        node_ptr range = cdr(e);
+        if (range != nullptr && node_get_type(range) == TWODOTS) {
+          node_ptr lo = car(range), hi = cdr(range);
+          if (lo == nullptr || hi == nullptr || node_get_type(lo) != NUMBER || node_get_type(hi) != NUMBER ||
+              node_get_int(lo) < 0 || node_get_int(hi) < node_get_int(lo)) {
+            ErrorMgr_error_invalid_subrange(errors, range);
+          }
+        }
+        then(kKeepRight, e, t.ctx, t.mode);
+        visit(car(e), t.ctx, t.mode);
+        return;
+      }
       case UWCONST: case SWCONST:
         word_constant(t);
         return;
@@ -748,4 +874,34 @@ node_ptr CompileFlatten_resolve_define_chains(SymbTable_ptr st, node_ptr expr, n
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
   return under_next ? NodeMgr_find_node(nodes, NEXT, result, nullptr) : result;
+}
+
+node_ptr compile_flatten_rewrite_word_toint_cast(TarvoEnv_ptr env, node_ptr expr, SymbType_ptr word_type) {
+  if (word_type == nullptr || !SymbType_is_word(word_type)) return nullptr;
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  WordNumberMgr_ptr words = (WordNumberMgr_ptr)TarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR);
+  auto mk = [&](int t, node_ptr l, node_ptr r) { return NodeMgr_find_node(nodes, t, l, r); };
+  auto num = [&](int v) { return mk(NUMBER, NODE_FROM_INT(v), nullptr); };
+  auto word1 = [&](int v) {
+    return mk(NUMBER_UNSIGNED_WORD, (node_ptr)WordNumberMgr_integer_to_word_number(words, (uint64_t)v, 1), nullptr);
+  };
+  const int width = SymbType_get_word_width(word_type);
+  const bool is_signed = SymbType_is_signed_word(word_type);
+  if ((is_signed && width > 32) || (!is_signed && width >= 32)) {
+    ErrorMgr_error_out_of_bounds_word_toint_cast(ErrorMgr_of(env), expr);
+  }
+  // T(k) = bit k set ? 2^k : 0, and its complement with the bit clear.
+  auto bit = [&](int k, int op) {
+    node_ptr sel = mk(BIT_SELECTION, expr, mk(COLON, num(k), num(k)));
+    return mk(IFTHENELSE, mk(COLON, mk(op, sel, word1(1)), num(1 << k)), num(0));
+  };
+  const int top = is_signed ? width - 1 : width;
+  node_ptr sum = nullptr;
+  for (int k = 0; k < top; ++k) sum = sum == nullptr ? bit(k, EQUAL) : mk(PLUS, sum, bit(k, EQUAL));
+  if (!is_signed) return sum == nullptr ? num(0) : sum;
+  node_ptr negative = nullptr;
+  for (int k = 0; k < top; ++k) negative = negative == nullptr ? bit(k, NOTEQUAL) : mk(PLUS, negative, bit(k, NOTEQUAL));
+  negative = negative == nullptr ? num(1) : mk(PLUS, negative, num(1));
+  node_ptr sign_clear = mk(EQUAL, mk(BIT_SELECTION, expr, mk(COLON, num(width - 1), num(width - 1))), word1(0));
+  return mk(CASE, mk(COLON, sign_clear, sum == nullptr ? num(0) : sum), mk(UMINUS, negative, nullptr));
 }

@@ -85,3 +85,8 @@ void instantiate_array_define(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr na
 node_ptr CompileFlatten_normalise_value_list(TarvoEnv_ptr env, node_ptr list);
 // NUMBER nodes lo..hi ascending; NULL when lo > hi.
 node_ptr CompileFlatten_expand_range(TarvoEnv_ptr env, int lo, int hi);
+
+// An integer expression equal to the value of the word `expr` of type
+// `word_type` (sums of its bits), NULL for a type that is not a word.
+// Unsigned words up to 31 bits, signed words up to 32 bits.
+node_ptr compile_flatten_rewrite_word_toint_cast(TarvoEnv_ptr env, node_ptr expr, SymbType_ptr word_type);

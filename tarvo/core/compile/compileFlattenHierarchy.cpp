@@ -26,6 +26,8 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/Problem.h"
+#include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -303,14 +305,29 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
     }
     case NFUNCTION_TYPE: {
       SymbType_ptr ret = Compile_InstantiateType(st, layer, name, cdr(type), context);
-      if (!function_type_ok(ret)) function_type_error(env, name, true);
       std::vector<SymbType_ptr> args;
-      for (node_ptr l : in_source_order(car(type))) {
-        SymbType_ptr a = Compile_InstantiateType(st, layer, name, l, context);
-        if (!function_type_ok(a)) function_type_error(env, name, false);
+      struct Types {
+        SymbType_ptr* ret;
+        std::vector<SymbType_ptr>* args;
+        bool keep = false;
+        ~Types() {
+          if (keep) return;
+          for (SymbType_ptr a : *args) SymbType_destroy(a);
+          SymbType_destroy(*ret);
+        }
+      } owned{&ret, &args};
+      if (!function_type_ok(ret)) function_type_error(env, name, true);
+      // The parser gives the argument types in written order.
+      for (node_ptr l = car(type); l != nullptr; l = cdr(l)) {
+        SymbType_ptr a = Compile_InstantiateType(st, layer, name, car(l), context);
         args.push_back(a);
+        if (!function_type_ok(a)) function_type_error(env, name, false);
       }
+      owned.keep = true;
+      // The function keeps copies of its types.
       NFunction_ptr f = NFunction_create_uninterpreted((int)args.size(), args.data(), ret);
+      for (SymbType_ptr a : args) SymbType_destroy(a);
+      SymbType_destroy(ret);
       return SymbType_create_nfunction(env, f);
     }
     case WORDARRAY_TYPE: {
@@ -1094,6 +1111,25 @@ int CompileFlatten_flatten_smv(TarvoEnv_ptr env, bool calc_vars_constraints) {
   if (hrc != nullptr && HrcNode_get_undef(hrc) == (void*)(intptr_t)-1) {
     HrcNode_destroy_recur(hrc);
     TarvoEnv_remove_value(env, ENV_HRC_HIERARCHY);
+  }
+  // The properties go to the property database, when the run has one.
+  if (TarvoEnv_has_value(env, ENV_PROP_DB)) {
+    auto props = (PropDbAccessor_ptr)TarvoEnv_get_value(env, ENV_PROP_DB);
+    int res = 1;
+    const bool filled = ErrorMgr_protect(errors, [&] {
+      res = PropDbAccessor_fill(props, st, FlatHierarchy_get_spec(fh), FlatHierarchy_get_compute(fh),
+                                FlatHierarchy_get_ltlspec(fh), FlatHierarchy_get_pslspec(fh),
+                                FlatHierarchy_get_invarspec(fh));
+    });
+    if (!filled || res != 0) {
+      FlatHierarchy_destroy(fh);
+      SymbTable_layer_remove_from_class(st, "model", "Model Class");
+      SymbTable_remove_layer(st, layer);
+      ProblemDbAccessor_clean(PROBLEM_DB_ACCESSOR(props));
+      CompileFlatten_quit_flattener(env);
+      cmp_struct_unset_read_model(cmps);
+      return 1;
+    }
   }
   if (TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
     FlatHierarchy_destroy((FlatHierarchy_ptr)TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY));

@@ -196,7 +196,12 @@ void add_section(Builder& b, HrcNode_ptr hrc, node_ptr section) {
         HrcNode_add_define(hrc, NodeMgr_cons(b.nodes, car(def), cdr(def)));
       }
       break;
-    case CONSTANTS: HrcNode_add_constants(hrc, reverse_ns(b.nodes, car(section))); break;
+    case CONSTANTS: {
+      node_ptr in_order = reverse_ns(b.nodes, car(section));
+      HrcNode_add_constants(hrc, in_order);
+      free_list(b.nodes, in_order);
+      break;
+    }
     case PSYNTH_PROB: HrcNode_add_psynth_problem(hrc, section); break;
     case KLTL_PROB: HrcNode_add_kltl_problem(hrc, section); break;
     case DEFINE_PROPERTY: HrcNode_add_property_pattern_expr(hrc, section); break;

@@ -1,7 +1,8 @@
 // Start and stop of the model compilation package: the compile status
 // record, the environment's table of node types that may not be
 // booleanised, and the sub-packages (symbol table, flattening, formula
-// dependencies); its quit also drops the flat model of the environment.
+// dependencies, predicates); its quit also drops the flat model of the
+// environment.
 #include "tarvo/core/compile/compile.h"
 
 #include <string>
@@ -11,11 +12,15 @@
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/dd/dd.h"
 #include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 
@@ -27,6 +32,7 @@ void Compile_init(TarvoEnv_ptr env) {
   FlatteningPkg_init(env);
   DependencyPkg_init(env);
   if (!TarvoEnv_has_value(env, ENV_FSM_BUILDER)) TarvoEnv_set_value(env, ENV_FSM_BUILDER, FsmBuilder_create(env));
+  PnePkg_init(env);
 }
 
 void Compile_quit(TarvoEnv_ptr env) {
@@ -45,12 +51,13 @@ void Compile_quit(TarvoEnv_ptr env) {
   DependencyPkg_quit(env);
   FlatteningPkg_quit(env);
   SymbTablePkg_quit(env);
+  PnePkg_quit(env);
   CompileFlatten_quit_flattener(env);
   cmp_struct_quit(cmps);
   cmps = nullptr;
 }
 
-int Compile_print_usage(TarvoEnv_ptr, OStream_ptr out) {
+int Compile_print_usage(TarvoEnv_ptr env, OStream_ptr out) {
   const std::string rule(70, '#');
   OStream_printf(out, "%s\n", rule.c_str());
   OStream_flush(out);
@@ -58,8 +65,17 @@ int Compile_print_usage(TarvoEnv_ptr, OStream_ptr out) {
   OStream_printf(out, "%s\n", rule.c_str());
   OStream_printf(out, "BDD statistics\n");
   OStream_printf(out, "--------------------\n");
-  OStream_printf(out, "BDD nodes allocated: %d\n", 0);
+  auto* dd = (DDMgr_ptr)TarvoEnv_get_value(env, ENV_DD_MGR);
+  OStream_printf(out, "BDD nodes allocated: %d\n", dd != nullptr ? (int)get_dd_nodes_allocated(dd) : 0);
   OStream_printf(out, "--------------------\n");
-  OStream_printf(out, "No BDD FSM built: use command 'build_model' to build it.\n");
+  OStream_flush(out);
+  auto* streams = (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER);
+  auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER);
+  if (opt_cone_of_influence(opts)) {
+    StreamMgr_print_error(streams, "WARNING: Model Statistics is not currently available\n");
+    StreamMgr_print_error(streams, "if cone of influence reduction has been enabled.\n");
+  } else if (cmps == nullptr || Compile_check_if_model_was_built(env, nullptr, false) != 0) {
+    StreamMgr_print_error(streams, "The BddFsm has not been built. Use the command \"go\" to build it.\n");
+  }
   return 0;
 }

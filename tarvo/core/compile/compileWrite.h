@@ -41,3 +41,10 @@ void Compile_WriteFlattenSpecs(TarvoEnv_ptr env, FILE* out, SymbTable_ptr st, Fl
 void Compile_WriteRestrictedFlattenModel(TarvoEnv_ptr env, FILE* out, SymbTable_ptr st, const array_t* layer_names,
                                          const char* header, FlatHierarchy_ptr hierarchy, bool force_flatten);
 void Compile_print_array_define(TarvoEnv_ptr env, FILE* out, node_ptr expr);
+
+typedef struct NodeAnonymizerBase_TAG* NodeAnonymizerBase_ptr;
+// The flat model with every identifier replaced through the anonymiser;
+// with print_map, the anonymiser's map follows on the output stream.
+void Compile_WriteObfuscatedFlattenModel(TarvoEnv_ptr env, FILE* out, SymbTable_ptr st, const array_t* layer_names,
+                                         const char* header, FlatHierarchy_ptr hierarchy, bool print_map,
+                                         bool force_flatten, NodeAnonymizerBase_ptr anonymizer);

@@ -3,6 +3,7 @@
 // declared assignment kinds in step, which is what HrcNode_can_declare_assign
 // consults.
 #include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/hrc/HrcNode_private.h"
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileContexts.h"
@@ -13,22 +14,6 @@
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 
-struct HrcNode_TAG : EnvObject_TAG {
-  SymbTable_ptr symb_table;
-  int32_t lineno;
-  node_ptr name;           // module name as given ("crude")
-  node_ptr instance_name;  // NULL for the root
-  HrcNode_TAG* parent;
-  Olist_ptr functions;  // no accessor of its own; counted with frozen functions
-#define HRC_LIST(field, iter, add, replace, skip, owned, frees, kind) Olist_ptr field;
-#define HRC_LIST_NO_ADD HRC_LIST
-#include "tarvo/core/hrc/HrcNode_lists.def"
-#undef HRC_LIST
-#undef HRC_LIST_NO_ADD
-  Slist_ptr children;  // newest first
-  hash_ptr assigns;    // variable -> cons(first kind, second kind or 0)
-  void* undef;         // user mark
-};
 
 namespace {
 
@@ -166,6 +151,8 @@ void destroy_lists(HrcNode_ptr self, bool all_owned) {
 #undef HRC_LIST_NO_ADD
 }
 
+}  // namespace
+
 void hrc_node_init(HrcNode_ptr self, TarvoEnv_ptr env) {
   env_object_init(self, env);
   clear_fields(self);
@@ -184,6 +171,8 @@ void hrc_node_deinit(HrcNode_ptr self) {
   env_object_deinit(self);
 }
 
+namespace {
+
 void hrc_node_finalize(Object_ptr object, void*) {
   HrcNode_ptr self = HRC_NODE(object);
   hrc_node_deinit(self);
@@ -199,6 +188,8 @@ Olist_ptr copy_cells(NodeMgr_ptr nodes, Olist_ptr list) {
   }
   return copy;
 }
+
+}  // namespace
 
 void hrc_node_copy_aux(const HrcNode_ptr self, HrcNode_ptr copy) {
   env_object_copy_aux(self, copy);
@@ -220,6 +211,8 @@ void hrc_node_copy_aux(const HrcNode_ptr self, HrcNode_ptr copy) {
   copy->assigns = new_assoc();
   assoc_foreach(self->assigns, copy_map_cell, copy);
 }
+
+namespace {
 
 Object_ptr hrc_node_copy(const Object_ptr object) {
   HrcNode_ptr copy = ALLOC(HrcNode_TAG, 1);

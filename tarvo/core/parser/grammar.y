@@ -109,6 +109,7 @@ static node_ptr function_call_of(node_ptr name, node_ptr args, int line);
 %token <lineno> TOK_DELAY_EVENT TOK_PARSYNTH TOK_VALID TOK_SAT TOK_MONOPOS TOK_MONONEG
 %token <lineno> TOK_KLTLPROBLEM TOK_RECALL TOK_AGENT
 %token <lineno> TOK_ITYPE TOK_SIMPWFF TOK_NEXTWFF TOK_CTLWFF TOK_LTLWFF TOK_COMPWFF TOK_COMPID
+%token <lineno> TOK_PSLWFF
 %token <lineno> TOK_BOOLEAN TOK_INTEGER TOK_REAL TOK_WORD TOK_CLOCK TOK_ARRAY TOK_OF
 %token <lineno> TOK_NONCONTINUOUS TOK_SIGNED TOK_UNSIGNED
 %token <lineno> TOK_CASE TOK_ESAC TOK_NEXT TOK_SMALLINIT TOK_SELF TOK_MOD TOK_UNION TOK_SETIN
@@ -150,6 +151,7 @@ static node_ptr function_call_of(node_ptr name, node_ptr args, int line);
 %type <node> integer_range count_args case_list case_item
 %type <node> simple_expr next_expr ctl_formula ltl_formula kltl_formula
 %type <node> ctlspec_section ltlspec_section invarspec_section compute_section pslspec_section
+%type <node> pslwff_item
 %type <node> ctlspec_body ltlspec_body invarspec_body compute_body compute_expr
 %type <node> pred_section mirror_section pred_list define_property_section pattern pattern_event
 %type <node> parsynth_section parsynth_body parsynth_problem synth_options_opt synth_options
@@ -331,6 +333,7 @@ command_item
   | TOK_NEXTWFF invarspec_body { $$ = new_lined_node(NEXTWFF, node2maincontext($2), nullptr, $1); }
   | TOK_CTLWFF ctlspec_body { $$ = new_lined_node(CTLWFF, node2maincontext($2), nullptr, $1); }
   | TOK_LTLWFF ltlspec_body { $$ = new_lined_node(LTLWFF, node2maincontext($2), nullptr, $1); }
+  | pslwff_item { $$ = $1; }
   | TOK_COMPWFF compute_body { $$ = new_lined_node(COMPWFF, node2maincontext($2), nullptr, $1); }
   | TOK_COMPID var_id TOK_SEMI { $$ = new_lined_node(COMPID, $2, nullptr, $1); }
   | TOK_PREDSLIST pred_list { $$ = new_lined_node(PREDS_LIST, $2, nullptr, $1); }
@@ -968,6 +971,17 @@ pslspec_section
       }
   ;
 
+/* A PSL formula as a command item: read by the PSL parser like a PSLSPEC
+   body; the item is PSLSPEC(formula, name). */
+pslwff_item
+  : TOK_PSLWFF
+      {
+        if (psl_yyparse() != 0) YYABORT;
+        $$ = new_lined_node(PSLSPEC, psl_parsed_tree, psl_property_name, $1);
+        psl_property_name = nullptr;
+      }
+  ;
+
 /* ------------------------------------------------------------ predicates */
 
 pred_section
@@ -1140,6 +1154,7 @@ static int grammar_select_mode(void)
   case TOK_NEXTWFF:
   case TOK_CTLWFF:
   case TOK_LTLWFF:
+  case TOK_PSLWFF:
   case TOK_COMPWFF:
   case TOK_COMPID:
   case TOK_PREDSLIST:

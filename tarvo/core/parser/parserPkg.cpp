@@ -4,6 +4,7 @@
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/psl/pslInt.h"
 #include "tarvo/core/parser/parserInt.h"
 
 void Parser_Init(TarvoEnv_ptr env)
@@ -14,4 +15,7 @@ void Parser_Init(TarvoEnv_ptr env)
     OptsHandler_register_bool_option(opts, "parser_is_lax", false, true);
 }
 
-void Parser_Quit(TarvoEnv_ptr env) { parser_free_syntax_errors(env); }
+void Parser_Quit(TarvoEnv_ptr env) {
+  parser_free_syntax_errors(env);
+  psl_scanner_release();
+}

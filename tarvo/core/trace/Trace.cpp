@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -38,6 +39,15 @@ OptsHandler_ptr opts_of(const Trace_ptr t) { return OptsHandler_of(env_of(t)); }
 MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
 
+
+// The printed expression; the text is owned by the caller's string, so an
+// error raised with it releases nothing by hand.
+std::string printed(TarvoEnv_ptr env, node_ptr n) {
+  char* s = sprint_node(printer_of(env), n);
+  std::string r = s != nullptr ? s : "";
+  free(s);
+  return r;
+}
 
 node_ptr terminator(const Trace_ptr t) { return ErrorMgr_failure_make(errmgr_of(t), "EOS", 3, -1); }
 
@@ -144,9 +154,9 @@ void set_language(Trace_ptr t, NodeList_ptr symbols) {
     if (type != nullptr && SymbType_is_array(type)) continue;
     if (!t->allow_bits && node_get_type(symb) == BIT) continue;
     if (SymbTable_get_symbol_category(st, symb) == SYMBOL_INVALID) {
-      char* s = sprint_node(printer_of(env_of(t)), symb);
+      const std::string s = printed(env_of(t), symb);
       ErrorMgr_internal_error(errmgr_of(t), "%s:%d:%s: Invalid symbol detected (%s)", kSource, __LINE__,
-                              "trace_set_language", s);
+                              "trace_set_language", s.c_str());
     }
     if (layer_is_artifact(t, symb)) continue;
     NodeList_append(t->symbols, symb);
@@ -499,9 +509,9 @@ node_ptr Trace_step_get_value(const Trace_ptr self, TraceIter step, node_ptr sym
   TraceSection sec;
   unsigned slot;
   if (!lookup(self, symb, &sec, &slot)) {
-    char* s = sprint_node(printer_of(env_of(self)), symb);
+    const std::string s = printed(env_of(self), symb);
     ErrorMgr_internal_error(errmgr_of(self), "%s:%d:%s:  symbol not in language (%s).", kSource, __LINE__,
-                            "Trace_step_get_value", s);
+                            "Trace_step_get_value", s.c_str());
   }
   const node_ptr* a = section_array(self, step, sec, false);
   return a != nullptr ? a[slot] : nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/TraceOpt.h"
@@ -422,7 +423,7 @@ int CommandReadTrace(TarvoEnv_ptr env, int argc, char** argv) {
     return 1;
   }
   // The flat model must exist: its symbol table gives the trace's language.
-  if (!TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
+  if (cmps == nullptr || !cmp_struct_get_flatten_hrc(cmps)) {
     StreamMgr_print_error(s, "The hierarchy must be flattened before. Use the \"flatten_hierarchy\" command.\n");
     return 1;
   }

@@ -44,95 +44,9 @@ struct HelpEntry {
 };
 
 const HelpEntry kHelpTexts[] = {
-    {"set",
-     "Command set: sets an environment variable\n"
-     "usage: set [-h] [<name>] [<value>]\n"
-     "  Without arguments lists the variables and their values; with a name\n"
-     "  and a value sets the variable. Some variables change the behaviour\n"
-     "  of commands.\n"
-     "  -h   Prints the command usage.\n"},
-    {"unset",
-     "Command unset: unsets an environment variable\n"
-     "usage: unset [-h] <variables>\n"
-     "  Restores the default value of the named variables.\n"
-     "  -h   Prints the command usage.\n"},
-    {"reset",
-     "Command reset: resets the whole system.\n"
-     "usage: reset [-h]\n"
-     "  Forgets the model read so far and restarts the model packages.\n"
-     "  -h   Prints the command usage.\n"},
-    {"print_usage",
-     "Command print_usage: prints processor and BDD statistics.\n"
-     "usage: print_usage [-h]\n"
-     "  -h   Prints the command usage.\n"},
-    {"time",
-     "Command time: provides a simple CPU elapsed time value\n"
-     "usage: time [-h]\n"
-     "  Prints the CPU time since the last call of time and since start-up.\n"
-     "  -h   Prints the command usage.\n"},
-    {"echo",
-     "Command echo: merely echoes the arguments. File redirection\n"
-     "usage: echo [-h] [-2] [-n] [[-o filename] [-a]] <string>\n"
-     "  -h   Prints the command usage.\n"
-     "  -2   Redirects to the standard error.\n"
-     "  -n   Does not output the trailing newline.\n"
-     "  -o filename  Redirects the output to the specified file.\n"
-     "  -a   Appends the output to the end of the file given with -o.\n"},
-    {"_memory_profile",
-     "Command _memory_profile: it shows the amount of memory used\n"
-     "usage: _memory_profile [-h] [-f <filename>] [-p] [-u <units>]\n"
-     "  Only available when the tool is compiled with purify.\n"},
-    {"quit",
-     "Command quit: exits Tarvo\n"
-     "usage: quit [-h] [-s] | [-x]\n"
-     "  -h   Prints the command usage.\n"
-     "  -s   Frees all the used memory before quitting.\n"
-     "  -x   Exits abruptly and silently.\n"},
-    {"usage",
-     "Command usage: provides a dump of process statistics\n"
-     "usage: usage [-h]\n"
-     "  -h   Prints the command usage.\n"},
-    {"which",
-     "Command which: looks for a file called \"file_name\"\n"
-     "usage: which [-h] <file_name>\n"
-     "  Searches the file along the open_path variable and prints its path.\n"
-     "  -h   Prints the command usage.\n"},
-    {"history",
-     "Command history: list previous commands and their event\n"
-     "usage: history [-h] [<num>]\n"
-     "  Lists the last num commands (30 by default) with their event numbers.\n"
-     "  -h   Prints the command usage.\n"},
-    {"alias",
-     "Command alias: provides an alias for a command\n"
-     "usage: alias [-h] [<command> [<string>]]\n"
-     "  Without arguments lists the aliases; with a name lists that alias;\n"
-     "  with more words defines the alias.\n"
-     "  -h   Prints the command usage.\n"},
-    {"unalias",
-     "Command unalias: removes the definition of an alias.\n"
-     "usage: unalias [-h] <alias-names>\n"
-     "  -h   Prints the command usage.\n"},
-    {"help",
-     "Command help: provides on-line information on commands\n"
-     "usage: help [-h] [-a] [-p] [<command>]\n"
-     "  -h   Prints the command usage.\n"
-     "  -a   Lists the hidden commands.\n"
-     "  -p   Does not use a pager.\n"},
-    {"_print_tool_compilation_mode",
-     "Command _print_tool_compilation_mode: print whether the tool\n"
-     "  was compiled in release or debug mode.\n"
-     "usage: _print_tool_compilation_mode [-h]\n"},
-    {"source",
-     "Command source: executes a sequence of commands from a file\n"
-     "usage: source [-h] [-p] [-s] [-x] <file> [<args>]\n"
-     "  -h   Prints the command usage.\n"
-     "  -p   Supplies prompt before reading each line.\n"
-     "  -s   Silently ignores nonexistent file.\n"
-     "  -x   Echoes each line as it is executed.\n"},
-    {"_show_help",
-     "Command _show_help: provides on-line information for all\n"
-     "  commands.\n"
-     "usage: _show_help [-h] [-f]\n"},
+#define HELP(name, text) {name, text},
+#include "tarvo/shell/cmd/cmdHelpTexts.def"
+#undef HELP
 };
 
 /* ---------------------------------------------------------------- usages */
@@ -228,7 +142,7 @@ bool only_options(int argc, char** argv, const char* letters, UtilsGetoptState* 
 /* -------------------------------------------------------------- commands */
 
 // Deepest chain of nested `source` commands.
-constexpr int kMaxSourceNesting = 256;
+constexpr int kMaxSourceNesting = 200;
 
 int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
   OptsHandler_ptr opts = OptsHandler_of(env);

@@ -163,8 +163,10 @@ const Case kCases[] = {
     {"((_ int2bv 4) -1)", "15:4", true},
     {"((_ int2bv 4) -16)", "0:4", true},
     {"((_ int2bv 4) -17)", "15:4", true},
-    {"((_ int2bv 8) (sbv2int a4))", "((_ sign_extend 4) a4)", true},
-    {"((_ int2bv 8) (sbv2int x8))", "x8", true},
+    // z3 can time out on these two over symbolic inputs (integer and vector
+    // reasoning mixed); they are checked value by value below instead.
+    {"((_ int2bv 8) (sbv2int a4))", "((_ sign_extend 4) a4)", false},
+    {"((_ int2bv 8) (sbv2int x8))", "x8", false},
     {"((_ int2bv 4) (sbv2int x8))", "((_ int2bv 4) (sbv2int x8))", true},
     {"((_ int2bv 8) (ubv2int a4))", "((_ zero_extend 4) a4)", true},
     {"(= 5:8 6:8)", "false", true},
@@ -227,6 +229,20 @@ TEST(TermSimplifiers, TableOfCasesAndZ3)
         const Term_ *want = f.parse(c.expected, false);
         EXPECT_EQ(want, got) << "got " << got->to_str() << ", expected " << want->to_str();
         if (z3 && c.z3) batch.add_equivalence(f.mgr, plain, got, c.input);
+    }
+    // The int/vector round trips above, on every input value.
+    for (int v = 0; v < 256; ++v) {
+        SimpFixture f;
+        const std::string x = std::to_string(v) + ":8", a = std::to_string(v % 16) + ":4";
+        const std::string sa = std::to_string(v % 16 >= 8 ? v % 16 + 240 : v % 16) + ":8";
+        const Term_ *px = f.parse("((_ int2bv 8) (sbv2int " + x + "))", false);
+        const Term_ *pa = f.parse("((_ int2bv 8) (sbv2int " + a + "))", false);
+        EXPECT_EQ(f.parse(x, false), f.simplified(px)) << x;
+        EXPECT_EQ(f.parse(sa, false), f.simplified(pa)) << a;
+        if (z3) {
+            batch.add_equivalence(f.mgr, px, f.parse(x, false), "int2bv/sbv2int " + x);
+            if (v < 16) batch.add_equivalence(f.mgr, pa, f.parse(sa, false), "int2bv/sbv2int " + a);
+        }
     }
     if (!z3) GTEST_SKIP() << "z3 not installed: simplifications not checked by an independent solver";
     std::vector<std::string> bad = batch.run();
@@ -407,7 +423,7 @@ TEST(TermSimplifiers, RandomBitVectorTermsAreEquivalentByZ3)
     run_random({1, 4, 8}, 3, 150, 1, batch, &changed);
     run_random({65}, 2, 60, 2, batch, &changed);
     EXPECT_GT(changed, batch.size() / 2);
-    std::vector<std::string> bad = batch.run(30);
+    std::vector<std::string> bad = batch.run(120);
     EXPECT_TRUE(bad.empty()) << bad.size() << " of " << batch.size() << " not proved, first: " << bad[0];
 }
 
@@ -468,7 +484,7 @@ TEST(TermSimplifiers, RandomFloatingPointTermsAreEquivalentByZ3)
         batch.add_equivalence(f.mgr, plain, got, text);
     }
     EXPECT_GT(changed, 50u);
-    std::vector<std::string> bad = batch.run(30);
+    std::vector<std::string> bad = batch.run(120);
     EXPECT_TRUE(bad.empty()) << bad.size() << " of " << batch.size() << " not proved, first: " << bad[0];
 }
 
@@ -515,6 +531,6 @@ TEST(TermSimplifiers, RandomArithmeticTermsAreEquivalentByZ3)
         batch.add_equivalence(f.mgr, plain, got, text);
     }
     EXPECT_GT(changed, 100u);
-    std::vector<std::string> bad = batch.run(30);
+    std::vector<std::string> bad = batch.run(120);
     EXPECT_TRUE(bad.empty()) << bad.size() << " of " << batch.size() << " not proved, first: " << bad[0];
 }

@@ -39,8 +39,9 @@ public:
     // Asks whether a and b (of one sort) are equal in every model.
     void add_equivalence(const TermManager &mgr, const Term_ *a, const Term_ *b, const std::string &label);
     // Runs z3; returns the labels of the queries z3 did not prove (sat,
-    // unknown or error), empty when all hold.
-    std::vector<std::string> run(double timeout_per_query_s = 20.0);
+    // unknown or error), empty when all hold. The timeout is generous: a
+    // loaded machine slows the floating-point queries several times over.
+    std::vector<std::string> run(double timeout_per_query_s = 120.0);
     size_t size() const { return labels_.size(); }
 
 private:

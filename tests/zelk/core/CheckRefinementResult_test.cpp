@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Set.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
@@ -92,6 +95,23 @@ TEST_F(CrrTest, FirstVerdictWinsAndObligationsAreKeptApart)
   EXPECT_EQ(CheckRefinementResult_get_single_result(r, t.atom("Top"), t.atom("k"), t.atom("ks")), env);
   EXPECT_EQ(CheckRefinementResult_get_single_result(r, t.atom("Top"), t.atom("k"), nullptr), impl);
   EXPECT_EQ(CheckRefinementResult_get_single_result(r, t.atom("Top"), t.atom("zz"), nullptr), nullptr);
+}
+
+TEST_F(CrrTest, AFailureRecordsTheTraceJustProduced)
+{
+  TraceMgr_ptr mgr = TraceMgr_of(t.env);
+  ASSERT_NE(mgr, nullptr);
+  for (int i = 0; i < 5; ++i) {
+    NodeList_ptr lang = NodeList_create();
+    TraceMgr_register_trace(mgr, Trace_create(ZelkComponent_get_symb_table(top), nullptr, TRACE_TYPE_CNTEXAMPLE, lang, true));
+    NodeList_destroy(lang);
+  }
+  CrrSingleResult_ptr r1 = CheckRefinementResult_add_value(r, CRR_NOT_OK, top, k, nullptr, CRR_IMPLEMENTATION, false);
+  EXPECT_EQ(CrrSingleResult_get_trace_index(r1), 4);
+  EXPECT_EQ(ZelkSpec_get_comp_info_from_trace(spec, 4), top);
+  EXPECT_STREQ(ZelkSpec_get_categ_from_trace_as_string(spec, 4), "Refinement check");
+  CrrSingleResult_ptr r2 = CheckRefinementResult_add_value(r, CRR_NOT_OK, top, k, ks, CRR_ENVIRONMENT, true);
+  EXPECT_EQ(CrrSingleResult_get_trace_index(r2), -1);  // asked not to record a trace
 }
 
 TEST_F(CrrTest, CompleteOnceEveryRefinedContractHasItsImplementationResult)

@@ -258,6 +258,9 @@ TEST_F(ZelkComponentTest, DeclarationErrors)
        "Error: at line 0: DEFINE x already declared as a port.\n"
        "DEFINE is no more a synonym for CONNECTION, now it allows,\n"
        "as in the SMV language, to assign a name to an expression.\n"},
+      {"port twice",
+       [&] { ZelkComponent_declare_symbol(c, t.find(ZELK_PORT, t.atom("x"), t.boolean_type())); },
+       "Error at line 0: duplicated declaration of x\n"},
       {"define twice",
        [&] { ZelkComponent_declare_interface_define(c, t.define("d", t.atom("o"))); },
        "Error: at line 0: DEFINE d already declared.\n"},

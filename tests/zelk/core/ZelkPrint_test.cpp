@@ -7,6 +7,7 @@
 
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkSpec.h"
@@ -155,7 +156,34 @@ TEST_F(ZelkPrintTest, ValidationPropertiesAndNameLists)
   EXPECT_STREQ(s, "A1,R1");
   free(s);
   EXPECT_EQ(t.text(ZelkValidationProp_get_global_id(v, t.env)), "C.v");
+  // Properties checked in an architecture context are not written.
+  ZelkComponent_add_validation_prop(c, v);
+  EXPECT_NE(comp_text(c).find("ENTAILMENT NAME v"), std::string::npos);
+  ZelkSpec_add_validation_property(spec, v, t.atom("p"), c, 3);
+  ZelkSpec_update_property(spec, ZelkValidationProp_get_global_id(v, t.env), 1, -1, true);
+  EXPECT_EQ(comp_text(c).find("ENTAILMENT NAME v"), std::string::npos);
   ZelkValidationProp_destroy(v);
+}
+
+TEST_F(ZelkPrintTest, ConstraintsBecomeBehaviour)
+{
+  ZelkComponent_ptr top = component("Top");
+  ZelkSpec_set_system(spec, top);
+  t.add_port(top, ZELK_INPUT, "i", t.boolean_type());
+  t.add_port(top, ZELK_OUTPUT, "o", t.boolean_type());
+  ZelkComponent_add_constraint(top, t.find(OP_GLOBAL, t.find(OP_FUTURE, t.atom("o"))));
+  ZelkSpec_ptr converted = ZelkSpec_constraint2behaviour(spec);
+  ZelkComponent_ptr ctop = ZelkSpec_get_system(converted);
+  EXPECT_TRUE(ExprMgr_is_true(t.expr(), ZelkComponent_get_constraint(ctop)));
+  EXPECT_TRUE(ZelkComponent_has_behaviour(ctop));
+  const std::string text = comp_text(ctop);
+  for (const char* piece : {"VAR LTL_0_SPECF_", "INIT\n", "TRANS\n", "FAIRNESS\n"}) {
+    EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n---\n" << text;
+  }
+  EXPECT_EQ(text.find("CONSTRAINT"), std::string::npos);
+  if (getenv("ZELK_SHOW_C2B") != nullptr) printf("%s", text.c_str());
+  EXPECT_FALSE(ExprMgr_is_true(t.expr(), ZelkComponent_get_constraint(top)));  // the source keeps it
+  ZelkSpec_destroy(converted);
 }
 
 TEST_F(ZelkPrintTest, GuaranteeConjunctsSplitIntoContracts)

@@ -11,6 +11,8 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"
+#include "dravin/core/hreltl/hreltl.h"
+#include "tarvo/core/hrc/HrcNode.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkOpt.h"
@@ -196,6 +198,31 @@ TEST_F(ZelkSpecTest, DefaultEngineAndBddSupport)
   }
 }
 
+TEST_F(ZelkSpecTest, LanguageOfTheComponents)
+{
+  EXPECT_TRUE(ZelkSpec_is_language_supported_by_ic3_smt(spec));  // no components
+  struct Case {
+    const char* what;
+    node_ptr type;
+    bool needs_smt, ic3_smt;
+  } cases[] = {
+      {"boolean", t.boolean_type(), false, true},
+      {"real", t.find(REAL), true, true},
+      {"integer", t.integer_type(), true, false},
+      {"word", t.find(UNSIGNED_WORD, t.num(4)), false, true},
+  };
+  for (const Case& c : cases) {
+    ZelkComponent_ptr k = ZelkComponent_create(t.env);
+    t.add_port(k, ZELK_INPUT, "p", c.type);
+    EXPECT_EQ(ZelkComponent_does_language_require_parvend(k), c.needs_smt) << c.what;
+    EXPECT_EQ(ZelkComponent_is_language_supported_by_ic3_smt(k), c.ic3_smt) << c.what;
+    ZelkComponent_destroy(k);
+  }
+  ZelkComponent_ptr k = component("K");
+  t.add_port(k, ZELK_INPUT, "n", t.integer_type());
+  EXPECT_FALSE(ZelkSpec_is_language_supported_by_ic3_smt(spec));
+}
+
 TEST_F(ZelkSpecTest, TraceRegistry)
 {
   architecture();
@@ -210,6 +237,11 @@ TEST_F(ZelkSpecTest, TraceRegistry)
   EXPECT_EQ(ZelkSpec_get_categ_check_from_trace(spec, 11), 2);
   EXPECT_EQ(ZelkSpec_get_categ_check_from_trace(spec, 99), 0);
   EXPECT_EQ(ZelkSpec_get_comp_info_from_trace(spec, 99), nullptr);
+  // A copy's registry names the copy's own components.
+  ZelkSpec_ptr copy = ZelkSpec_copy(spec);
+  EXPECT_EQ(ZelkSpec_get_comp_info_from_trace(copy, 11), ZelkSpec_get_component(copy, t.atom("B")));
+  EXPECT_EQ(ZelkSpec_get_categ_check_from_trace(copy, 13), 3);
+  ZelkSpec_destroy(copy);
 }
 
 TEST_F(ZelkSpecTest, RefinementSymbolsOfSubComponents)
@@ -287,6 +319,40 @@ TEST_F(ZelkSpecTest, StatisticsOfAnArchitecture)
   EXPECT_NE(out.find("Number of leaf instances: 3\n"), std::string::npos);
   EXPECT_NE(out.find("Number of checks: 3\n"), std::string::npos);
   EXPECT_NE(out.find("Number of contracts instances: 5\n"), std::string::npos);
+}
+
+TEST_F(ZelkSpecTest, HybridProblemsOverAComponent)
+{
+  architecture();
+  t.add_port(A, ZELK_INPUT, "ev", t.event_type());
+  ZelkComponent_declare_interface_var(A, t.parameter("k", t.integer_type()));
+  ZelkComponent_add_connection(top, t.find(ZELK_CONNECTION, t.dot("a1", "i"), t.atom("kt")));
+  node_ptr f = t.find(OP_GLOBAL, t.dot("a1", "o"));
+  Hreltl_ptr problem = ZelkSpec_build_hybrid_reltl(spec, top, f, true);
+  auto names = [&](Oiter it) {
+    Names out;
+    for (; !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto decl = (node_ptr)Oiter_element(it);
+      out.push_back(t.text(car(decl)) + ":" + std::to_string(node_get_type(cdr(decl))));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto hrc = (HrcNode_ptr)problem;
+  const std::string B = std::to_string(BOOLEAN), E = std::to_string(HRELTL_EVENT), I = std::to_string(INTEGER);
+  // a1.i is the target of a connection: it is not a variable of the question.
+  EXPECT_EQ(names(HrcNode_get_state_variables_iter(hrc)),
+            (Names{"a1.ev:" + E, "a1.o:" + B, "a2.ev:" + E, "a2.i:" + B, "a2.o:" + B, "b.j:" + B}));
+  EXPECT_EQ(names(HrcNode_get_frozen_variables_iter(hrc)), (Names{"a1.k:" + I, "a2.k:" + I}));
+  Olist_ptr props = Hreltl_get_hreltl_properties(problem);
+  ASSERT_EQ(Olist_get_size(props), 1);
+  auto prop = (node_ptr)Oiter_element(Olist_first(props));
+  EXPECT_EQ(node_get_type(prop), DRAVIN_HRELTLSPEC);
+  EXPECT_EQ(car(prop), f);
+  Hreltl_ptr copy = Hreltl_copy(problem);
+  EXPECT_EQ(Olist_get_size(Hreltl_get_hreltl_properties(copy)), 1);
+  HrcNode_destroy((HrcNode_ptr)copy);  // the node's destroy runs the problem's finalize
+  Hreltl_destroy(problem);
 }
 
 TEST_F(ZelkSpecTest, PropertyNames)

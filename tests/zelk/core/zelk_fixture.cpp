@@ -4,11 +4,16 @@
 #include <cstdlib>
 
 #include "dravin/core/hreltl/hreltl.h"
+#include "dravin/core/hreltl/hreltlWalkers.h"
 #include "tarvo/core/cinit/cinitPackages.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/nodePkg.h"
+#include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/prob/prob.h"
+#include "tarvo/core/trace/trace.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -47,12 +52,17 @@ ZelkEnv::ZelkEnv()
   StreamMgr_set_error_stream(streams, err);
   init_string(env);
   Opt_Pkg_init(env);
+  unset_batch(OptsHandler_of(env));  // as the program runs: parse errors return
   Error_init(env);
   node_pkg_init(env);
   set_pkg_init(env);
   WordNumber_init(env);
+  Parser_Init(env);
   WffPkg_init(env);
   SymbTablePkg_init(env);
+  ProbPkg_init(env);
+  TracePkg_init(env);
+  Hreltl_Init(env);
   ZelkPkg_Init(env);
   ZelkPkg_state_env_init(env);
 }
@@ -61,8 +71,12 @@ ZelkEnv::~ZelkEnv()
 {
   ZelkPkg_state_env_quit(env);
   ZelkPkg_Quit(env);
+  Hreltl_Quit(env);
+  TracePkg_quit(env);
+  ProbPkg_quit(env);
   SymbTablePkg_quit(env);
   WffPkg_quit(env);
+  Parser_Quit(env);
   WordNumber_quit(env);
   set_pkg_quit(env);
   node_pkg_quit(env);

@@ -1,5 +1,10 @@
-// Trace count of the environment's trace manager. The trace manager is not
-// part of the core yet, so no trace is ever stored.
+// Trace count of the environment's trace manager.
 #include "zelk/core/prop/ZelkTraceCount.h"
 
-int Zelk_trace_count(TarvoEnv_ptr) { return 0; }
+#include "tarvo/core/trace/TraceMgr.h"
+
+int Zelk_trace_count(TarvoEnv_ptr env)
+{
+  TraceMgr_ptr mgr = TraceMgr_of(env);
+  return mgr != nullptr ? TraceMgr_get_size(mgr) : 0;
+}

@@ -20,6 +20,9 @@
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkComponent.h"
+#include "tarvo/core/trace/BaseEvaluator.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "zelk/core/param/IterationBound.h"
 #include "zelk/core/parser/zelkSymbols.h"
 
 namespace {
@@ -655,4 +658,29 @@ void ZelkUtils_get_traversed_comptypes(ZelkSpec_ptr spec, ZelkComponent_ptr comp
     ZelkComponent_ptr sub = ZelkSpec_get_subsubcomponent_by_symbol(spec, component, c);
     if (sub != nullptr) *set = Set_AddMember(*set, ZelkComponent_get_name(sub));
   }
+}
+
+void ZelkUtils_expand_iteration_bounds_expression(TarvoEnv_ptr env, node_ptr expr, node_ptr bounds, Olist_ptr out)
+{
+  NodeMgr_ptr nodes = Zelk_nodes(env);
+  node_ptr current = NodeMgr_cons(nodes, expr, nullptr);
+  for (node_ptr b = bounds; b != nullptr; b = cdr(b)) {
+    node_ptr bound = car(b);
+    IterationBound_ptr ib = IterationBound_create(env, bound);
+    if (node_get_type(car(bound)) == LT) IterationBound_set_lower_bound(ib, node_get_int(car(car(bound))) + 1);
+    if (node_get_type(cdr(bound)) == LE) IterationBound_set_upper_bound(ib, node_get_int(cdr(cdr(bound))) + 1);
+    node_ptr next = IterationBound_expand_formula(ib, current);
+    IterationBound_destroy(ib);
+    free_list(nodes, current);
+    current = next;
+  }
+  for (node_ptr l = current; l != nullptr; l = cdr(l)) Olist_append(out, car(l));
+  free_list(nodes, current);
+}
+
+node_ptr ZelkNode_evaluate_expression(TarvoEnv_ptr env, SymbTable_ptr table, node_ptr expr, st_table* values)
+{
+  BaseEvaluator_ptr eval = TraceMgr_get_evaluator(TraceMgr_of(env));
+  BaseEvaluator_set_context(eval, table, values);
+  return BaseEvaluator_evaluate(eval, expr);
 }

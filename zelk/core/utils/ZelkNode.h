@@ -89,3 +89,14 @@ char* Zelk_sprint(TarvoEnv_ptr env, node_ptr node);
 // A symbol made of a name and a suffix (and a prefix, or none): the printed
 // name with the affixes as a new atom; quotes of a quoted name move outside.
 node_ptr Zelk_build_symbol(TarvoEnv_ptr env, node_ptr name, const char* prefix, const char* suffix);
+
+// Expands `expr` over a cons list of bound nodes whose limits are number
+// literals (a < lower limit counts from the next value, a <= upper limit
+// includes it), appending the instances to `out` in order.
+void ZelkUtils_expand_iteration_bounds_expression(TarvoEnv_ptr env, node_ptr expr, node_ptr bounds, Olist_ptr out);
+
+typedef struct SymbTable_TAG* SymbTable_ptr;
+struct st_table;
+// The value of `expr` under the values of a trace step (a map symbol ->
+// value), by the trace manager's evaluator over the symbol table.
+node_ptr ZelkNode_evaluate_expression(TarvoEnv_ptr env, SymbTable_ptr table, node_ptr expr, st_table* values);

@@ -12,7 +12,9 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -23,8 +25,14 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/walkers/ZelkWalkers.h"
 
-SymbTable_ptr ZelkSymbTable_create(TarvoEnv_ptr env) { return TimedSymbTable_create(env); }
+SymbTable_ptr ZelkSymbTable_create(TarvoEnv_ptr env)
+{
+  SymbTable_ptr table = TimedSymbTable_create(env);
+  CheckerZelk_register(SymbTable_get_type_checker(table));
+  return table;
+}
 
 void ZelkSymbTable_destroy(SymbTable_ptr table) { SymbTable_destroy(table); }
 
@@ -219,4 +227,22 @@ node_ptr ZelkEvent_convert_event_to_boolean(TarvoEnv_ptr env, NodeMgr_ptr nodes,
     }
     default: return type;
   }
+}
+
+FlatHierarchy_ptr zs_create_flat_hierarchy_with_language(TarvoEnv_ptr, SymbTable_ptr table)
+{
+  FlatHierarchy_ptr fh = FlatHierarchy_create(table);
+  SymbTableIter iter;
+  for (SymbTable_gen_iter(table, &iter, STT_VAR); !SymbTable_iter_is_end(table, &iter);
+       SymbTable_iter_next(table, &iter)) {
+    FlatHierarchy_add_var(fh, SymbTable_iter_get_symbol(table, &iter));
+  }
+  return fh;
+}
+
+bool ZelkEvent_is_trace_symbol_event(Trace_ptr trace, node_ptr name)
+{
+  SymbTable_ptr st = Trace_get_symb_table(trace);
+  node_ptr r = ZelkSymbTable_resolve_symbol(st, name, nullptr);
+  return SymbTable_is_symbol_input_var(st, r) || SymbTable_is_symbol_input_var_array(st, r);
 }

@@ -34,3 +34,12 @@ bool ZelkEvent_is_port_boolean(ZelkComponent_ptr component, node_ptr name);
 node_ptr ZelkEvent_find_event_type(TarvoEnv_ptr env);
 void ZelkEvent_print_type(SymbType_ptr type, void* unused, FILE* out);
 node_ptr ZelkEvent_convert_event_to_boolean(TarvoEnv_ptr env, NodeMgr_ptr nodes, node_ptr type, bool* found);
+
+typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
+typedef struct Trace_TAG* Trace_ptr;
+// A new flat hierarchy over the table holding every state, input and frozen
+// variable of the table, in table order.
+FlatHierarchy_ptr zs_create_flat_hierarchy_with_language(TarvoEnv_ptr env, SymbTable_ptr table);
+// Whether the name is an input variable (or input-variable array) of the
+// trace's symbol table.
+bool ZelkEvent_is_trace_symbol_event(Trace_ptr trace, node_ptr name);

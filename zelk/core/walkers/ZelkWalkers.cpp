@@ -4,7 +4,13 @@
 #include <cstdlib>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/compile/type_checking/TypeChecker_private.h"
+#include "tarvo/core/compile/type_checking/checkers/CheckerBase.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/NodeWalker.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/node/normalizers/NormalizerBase.h"
 #include "tarvo/core/node/printers/PrinterBase.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -140,7 +146,88 @@ void printer_zelk_finalize(Object_ptr object, void*)
   free(object);
 }
 
+/* ------------------------------------------------------------- checker */
+
+// The type of an iterative node: its body and bound are typed, an error of
+// the body (or else of the bound) is the answer; a bound whose comparisons
+// are not boolean is reported and gives the error type. A well-typed big_or
+// or big_and is boolean, a count an integer.
+SymbType_ptr check_iterative(CheckerBase_ptr self, node_ptr expr, node_ptr context)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  SymbType_ptr body = checker_base_throw_check_expr(self, car(expr), context);
+  if (body != nullptr && SymbType_is_error(body)) return body;
+  node_ptr bound = cdr(expr);
+  const char* what = node_get_type(expr) == ZELK_BIG_OR ? "BIG_OR" : node_get_type(expr) == ZELK_BIG_AND ? "BIG_AND"
+                                                                                                          : "COUNT_ITERATOR";
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  bool ok = true;
+  if (bound != nullptr) {
+    SymbType_ptr lower = checker_base_throw_check_expr(self, car(bound), context);
+    SymbType_ptr upper = checker_base_throw_check_expr(self, cdr(bound), context);
+    if (lower == nullptr || !SymbType_is_boolean(lower)) {
+      StreamMgr_nprint_error(streams, printer, "In %s expression\n'%N'\n lower bound is not Boolean\n", what, expr);
+      ok = false;
+    }
+    if (upper == nullptr || !SymbType_is_boolean(upper)) {
+      StreamMgr_nprint_error(streams, printer, "In %s expression\n'%N'\n upper bound is not Boolean\n", what, expr);
+      ok = false;
+    }
+  }
+  if (!ok) return SymbTablePkg_error_type(env);
+  return node_get_type(expr) == ZELK_COUNT ? SymbTablePkg_integer_type(env) : SymbTablePkg_boolean_type(env);
+}
+
+SymbType_ptr checker_zelk_check_expr(CheckerBase_ptr self, node_ptr expr, node_ptr context)
+{
+  TypeChecker_ptr tc = checker_base_get_type_checker(self);
+  node_ptr key = type_checker_memo_key(tc, expr, context);
+  SymbType_ptr known = tc_lookup_expr_type(tc, key);
+  if (known != nullptr) return known;
+  SymbType_ptr type;
+  switch (node_get_type(expr)) {
+    case ZELK_CONNECTION: type = checker_base_throw_check_expr(self, car(expr), context); break;
+    case ZELK_COUNT:
+    case ZELK_BIG_OR:
+    case ZELK_BIG_AND: type = check_iterative(self, expr, context); break;
+    default:
+      ErrorMgr_internal_error(ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(self))), "%s: not supported type",
+                              "checker_zelk_check_expr");
+  }
+  return tc_set_expression_type(tc, key, type);
+}
+
+// The checker raises no violations of its own kinds; any that reaches it
+// counts as an error.
+bool checker_zelk_viol_handler(CheckerBase_ptr, TypeViolationKind, node_ptr) { return true; }
+
+void checker_zelk_finalize(Object_ptr object, void*)
+{
+  checker_base_deinit(CHECKER_BASE(object));
+  free(object);
+}
+
 }  // namespace
+
+CheckerBase_ptr CheckerZelk_create(TarvoEnv_ptr env)
+{
+  auto self = ALLOC(CheckerBase_TAG, 1);
+  checker_base_init(self, env, ZELK_CHECKER_NAME, kLow, kCount);
+  self->check_expr = checker_zelk_check_expr;
+  self->viol_handler = checker_zelk_viol_handler;
+  OBJECT(self)->finalize = checker_zelk_finalize;
+  return self;
+}
+
+void CheckerZelk_destroy(CheckerBase_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+
+void CheckerZelk_register(TypeChecker_ptr checker)
+{
+  auto master = (MasterNodeWalker_ptr)checker;
+  if (MasterNodeWalker_get_walker(master, ZELK_CHECKER_NAME) != nullptr) return;
+  MasterNodeWalker_register_walker(master, NODE_WALKER(CheckerZelk_create(EnvObject_get_environment(ENV_OBJECT(master)))));
+}
 
 NormalizerBase_ptr NormalizerZelk_create(TarvoEnv_ptr env, const char* name)
 {
@@ -172,4 +259,6 @@ void ZelkWalkers_register(TarvoEnv_ptr env)
   if (printer != nullptr && MasterNodeWalker_get_walker(printer, ZELK_PRINTER_NAME) == nullptr) {
     MasterNodeWalker_register_walker(printer, NODE_WALKER(PrinterZelk_create(env)));
   }
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  if (st != nullptr) CheckerZelk_register(SymbTable_get_type_checker(st));
 }

@@ -10,11 +10,22 @@ typedef struct PrinterBase_TAG* PrinterBase_ptr;
 
 #define ZELK_NORMALIZER_NAME "ZELK Normalizer"
 #define ZELK_PRINTER_NAME "ZELK_PRINTER"
+#define ZELK_CHECKER_NAME "ZELK Type Checker"
+
+typedef struct CheckerBase_TAG* CheckerBase_ptr;
+typedef struct TypeChecker_TAG* TypeChecker_ptr;
 
 NormalizerBase_ptr NormalizerZelk_create(TarvoEnv_ptr env, const char* name);
 PrinterBase_ptr PrinterZelk_create(TarvoEnv_ptr env);
 void PrinterZelk_destroy(PrinterBase_ptr self);
+// The type checker of contract nodes: connections have the type of their
+// target; big_or and big_and are boolean, count an integer.
+CheckerBase_ptr CheckerZelk_create(TarvoEnv_ptr env);
+void CheckerZelk_destroy(CheckerBase_ptr self);
+// Registers a new CheckerZelk with the type checker (once).
+void CheckerZelk_register(TypeChecker_ptr checker);
 
-// Registers one normalizer and one printer with the environment's masters
-// (once: a master that already holds them is left alone).
+// Registers one normalizer, one printer and, with the type checker of the
+// environment's symbol table, one type checker (once: a master that
+// already holds them is left alone).
 void ZelkWalkers_register(TarvoEnv_ptr env);

@@ -79,6 +79,10 @@ bool TypeChecker_is_specification_wellformed(TypeChecker_ptr self, node_ptr spec
 // and checked. The property database calls this with the type and formula
 // of its properties.
 bool TypeChecker_check_property_formula(TypeChecker_ptr self, int prop_type, node_ptr formula);
+// A property of the database: its formula checked as a specification of
+// the property's kind.
+typedef struct Prop_TAG* Prop_ptr;
+bool TypeChecker_check_property(TypeChecker_ptr self, Prop_ptr prop);
 // The constraint sections of a flat model. Every leaf is checked even after
 // a failure; the result is the conjunction. `assign` is the list of the
 // processes' assignment trees (not the process/assignment pairs).

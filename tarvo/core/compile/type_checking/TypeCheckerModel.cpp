@@ -7,6 +7,7 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
+#include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/node/node_env.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/symbols.h"
@@ -174,4 +175,9 @@ bool TypeChecker_check_symb_table(TypeChecker_ptr self)
     if (!TypeChecker_check_layer(self, (SymbLayer_ptr)NodeList_get_elem_at(layers, it))) return false;
   }
   return true;
+}
+
+bool TypeChecker_check_property(TypeChecker_ptr self, Prop_ptr prop)
+{
+  return TypeChecker_check_property_formula(self, (int)Prop_get_type(prop), Prop_get_expr(prop));
 }

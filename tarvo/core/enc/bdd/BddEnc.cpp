@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
+#include <string>
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -28,6 +29,8 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/array.h"
 
 namespace {
 
@@ -177,6 +180,7 @@ void record_var(BddEnc_ptr self, node_ptr name, int index, std::vector<bdd_handl
 }
 
 void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int level) {
+  bdd_enc_drop_cached_cubes(self);
   for (node_ptr b : vars) {
     const BitKind kind = kind_of(self, b);
     const int c = dd_get_index_at_level(self->dd, level);
@@ -357,26 +361,68 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
   encode_constants(self, layer);
   if (bool_layer != nullptr) encode_constants(self, bool_layer);
 
-  // New groups: an order group of the ordering groups keeps its bits
-  // together; otherwise consecutive bits of one scalar variable share a
-  // group and a boolean variable has its own.
-  std::vector<node_ptr> bits = layer_bits(self, layer);
+  // Target order O and new groups, walking the bits A of every committed
+  // scalar layer: an ordering group is taken whole, with the groups before
+  // it, when one of its bits is met; a bit without group follows in place,
+  // the new bits of one scalar variable sharing a group.
+  std::vector<node_ptr> new_bits = layer_bits(self, layer);
+  std::unordered_set<node_ptr> in_n;
+  for (node_ptr b : new_bits) {
+    if (!(self->name_to_index.count(b) && self->name_to_index[b] != 0)) in_n.insert(b);
+  }
+  std::vector<node_ptr> all_bits;
+  std::unordered_set<node_ptr> in_a;
+  NodeList_ptr committed = BaseEnc_get_committed_layers(self);
+  for (ListIter_ptr it = NodeList_get_first_iter(committed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto l = (SymbLayer_ptr)NodeList_get_elem_at(committed, it);
+    if (BoolEnc_is_bool_layer(SymbLayer_get_name(l))) continue;
+    for (node_ptr b : layer_bits(self, l)) {
+      if (in_a.insert(b).second) all_bits.push_back(b);
+    }
+  }
+  std::vector<node_ptr> target;
+  std::unordered_set<node_ptr> in_o;
   std::vector<std::vector<node_ptr>> groups;
-  std::unordered_map<int, size_t> by_order_group;
+  int status = 0;  // 1 when an old bit follows a new one in the target order
+  auto append = [&](node_ptr b) {
+    target.push_back(b);
+    in_o.insert(b);
+    if (in_n.count(b)) {
+      if (status == 0) status = 2;
+    } else if (status == 2) {
+      status = 1;
+    }
+  };
+  int cursor = 0;
   node_ptr current_scalar = nullptr;
   long current_group = -1;
-  for (node_ptr b : bits) {
-    if (self->name_to_index.count(b) && self->name_to_index[b] != 0) continue;
+  for (node_ptr b : all_bits) {
     const int k = OrdGroups_get_var_group(self->ord_groups, b);
     if (k >= 0) {
-      auto it = by_order_group.find(k);
-      if (it == by_order_group.end()) {
-        it = by_order_group.emplace(k, groups.size()).first;
-        groups.emplace_back();
+      for (int g = cursor; g <= k; ++g) {
+        long made = -1;
+        NodeList_ptr members = OrdGroups_get_vars_in_group(self->ord_groups, g);
+        for (ListIter_ptr it = NodeList_get_first_iter(members); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+          auto v = (node_ptr)NodeList_get_elem_at(members, it);
+          if (!in_a.count(v) || in_o.count(v)) continue;
+          append(v);
+          if (in_n.count(v)) {
+            if (made < 0) {
+              groups.emplace_back();
+              made = (long)groups.size() - 1;
+            }
+            groups[made].push_back(v);
+          }
+        }
       }
-      groups[it->second].push_back(b);
+      cursor = std::max(cursor, k + 1);
+      current_group = -1;
+      current_scalar = nullptr;
       continue;
     }
+    if (in_o.count(b)) continue;
+    append(b);
+    if (!in_n.count(b)) continue;
     if (BoolEnc_is_var_bit(self->bool_enc, b)) {
       node_ptr scalar = BoolEnc_get_scalar_var_from_bit(self->bool_enc, b);
       if (scalar != current_scalar || current_group < 0) {
@@ -419,8 +465,24 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
       resume(self);
     }
   }
-  // Cached evaluations may name constants or variables that were unknown.
-  BddEnc_clean_evaluation_cache(self);
+  if (status == 1) {
+    // New bits must sit before old ones: rebuild the order, unless dynamic
+    // reordering has already chosen one.
+    VarsHandler_update_levels(self->vars_handler);
+    if (BddEnc_get_reordering_count(self) == 0) {
+      if (verbose(self) > 4) log_text(self, "BddEnc: Reshuffling layer '%s'...\n", layer_name);
+      NodeList_ptr wanted = NodeList_create();
+      for (node_ptr b : target) NodeList_append(wanted, b);
+      suspend(self);
+      bdd_enc_shuffle_variables_order(self, wanted);
+      resume(self);
+      NodeList_destroy(wanted);
+    } else if (verbose(self) > 0) {
+      Logger_log((Logger_ptr)TarvoEnv_get_value(self->environment, ENV_LOGGER),
+                 "BddEnc: Warning:\nSkipping reshuffle as dynamic reordering occurred.\n");
+    }
+    VarsHandler_update_levels(self->vars_handler);
+  }
 }
 
 void release_blocks(BddEnc_ptr self, SymbLayer_ptr layer) {
@@ -433,6 +495,7 @@ void release_blocks(BddEnc_ptr self, SymbLayer_ptr layer) {
 }
 
 void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
+  bdd_enc_drop_cached_cubes(self);
   SymbLayerIter iter;
   std::vector<node_ptr> vars;
   for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter);
@@ -487,8 +550,16 @@ void bdd_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {
     drop_constants(self, bool_layer);
     remove_layer_vars(self, bool_layer);
   }
-  // Cached evaluations may mention the layer's symbols.
-  BddEnc_clean_evaluation_cache(self);
+  // Cached evaluations that mention a symbol of the layers go.
+  std::unordered_set<node_ptr> gone;
+  for (SymbLayer_ptr l : {layer, bool_layer}) {
+    if (l == nullptr) continue;
+    SymbLayerIter iter;
+    for (SymbLayer_gen_iter(l, &iter, STT_ALL); !SymbLayer_iter_is_end(l, &iter); SymbLayer_iter_next(l, &iter)) {
+      gone.insert(SymbLayer_iter_get_symbol(l, &iter));
+    }
+  }
+  bdd_enc_clean_evaluation_about(self, gone);
   base_enc_remove_layer(self, layer_name);
   if (bool_layer != nullptr) base_enc_remove_layer(self, bool_name);
 }
@@ -504,13 +575,19 @@ void bdd_enc_finalize(Object_ptr object, void*) {
     for (bdd_handle h : *list) bdd_free(dd, h);
   }
   for (add_handle c : {self->input_cube, self->state_cube, self->next_cube, self->frozen_cube}) add_free(dd, c);
+  bdd_enc_drop_cached_cubes(self);
   for (auto& [layer, blocks] : self->layer_blocks) {
     for (GroupReservation* r : blocks) VarsHandler_release_group(self->vars_handler, r);
   }
   for (add_handle h : self->failure_checked) add_free(dd, h);
   OrdGroups_destroy(self->ord_groups);
+  bdd_enc_free_print_scopes(self);
   base_enc_deinit(self);
+  BoolEnc_ptr owned_bool_enc = self->owned_bool_enc;
+  SymbTable_ptr owned_table = self->owned_table;
   delete self;
+  if (owned_bool_enc != nullptr) BoolEnc_destroy(owned_bool_enc);
+  if (owned_table != nullptr) SymbTable_destroy(owned_table);
 }
 
 }  // namespace
@@ -604,4 +681,33 @@ add_handle BddEnc_state_var_to_next_state_var_add(BddEnc_ptr self, add_handle f)
 add_handle BddEnc_next_state_var_to_state_var_add(BddEnc_ptr self, add_handle f) {
   std::vector<int> perm = full_permutation(self, self->next_to_current);
   return add_permute(self->dd, f, perm.data());
+}
+
+BddEnc_ptr BddEnc_copy(BddEnc_ptr self) {
+  if (verbose(self) > 4) {
+    Logger_log((Logger_ptr)TarvoEnv_get_value(self->environment, ENV_LOGGER), "[BddEnc_clone] copying a BoolEnc...\n");
+  }
+  Set_t skip = Set_MakeEmpty();
+  SymbTable_ptr table = SymbTable_copy(BaseEnc_get_symb_table(BASE_ENC(self->bool_enc)), skip);
+  Set_ReleaseSet(skip);
+  BoolEnc_ptr benc = BoolEnc_create(table);
+  std::vector<std::string> bool_layers;
+  array_t* names = BaseEnc_get_committed_layer_names(BASE_ENC(self->bool_enc));
+  for (int i = 0; i < array_count(names); ++i) bool_layers.emplace_back(array_fetch(const char*, names, i));
+  for (const std::string& n : bool_layers) {
+    if (!BoolEnc_is_bool_layer(n.c_str())) BaseEnc_commit_layer(BASE_ENC(benc), n.c_str());
+  }
+  if (verbose(self) > 4) {
+    Logger_log((Logger_ptr)TarvoEnv_get_value(self->environment, ENV_LOGGER), "[BddEnc_clone] copied a BoolEnc.\n");
+  }
+  BddEnc_ptr copy = BddEnc_create(table, benc, self->vars_handler, OrdGroups_copy(self->ord_groups));
+  copy->owned_table = table;
+  copy->owned_bool_enc = benc;
+  std::vector<std::string> layers;
+  names = BaseEnc_get_committed_layer_names(self);
+  for (int i = 0; i < array_count(names); ++i) layers.emplace_back(array_fetch(const char*, names, i));
+  for (const std::string& n : layers) {
+    if (!BoolEnc_is_bool_layer(n.c_str())) BaseEnc_commit_layer(copy, n.c_str());
+  }
+  return copy;
 }

@@ -110,3 +110,78 @@ bdd_handle BddEnc_pick_one_input_rand(BddEnc_ptr self, bdd_handle f);
 bool BddEnc_pick_all_terms_states(BddEnc_ptr self, bdd_handle f, bdd_handle* result, int size);
 bool BddEnc_pick_all_terms_inputs(BddEnc_ptr self, bdd_handle f, bdd_handle* result, int size);
 bool BddEnc_pick_all_terms_states_inputs(BddEnc_ptr self, bdd_handle f, bdd_handle* result, int size);
+
+typedef struct Set_TAG* Set_t;
+// Category masks: 1 current state, 2 next state, 4 input, 8 frozen.
+bdd_handle BddEnc_get_layer_vars_cube(BddEnc_ptr self, SymbLayer_ptr layer, int mask);
+bdd_handle BddEnc_get_vars_cube(BddEnc_ptr self, Set_t vars, int mask);
+// Whether some element of the variable's evaluation depends on a variable
+// of the ADD cube.
+bool BddEnc_is_var_in_cube(BddEnc_ptr self, node_ptr name, add_handle cube);
+// One assignment of the symbols (variables, defines, or NEXT of one) that
+// satisfies f: a private list of AND cells holding EQUAL(symbol, value);
+// with only_required, symbols none of whose bits occur in the chosen cube
+// are left out. *out (when given) gets the BDD of the assignment.
+node_ptr BddEnc_assign_symbols(BddEnc_ptr self, bdd_handle f, NodeList_ptr symbols, bool only_required,
+                               bdd_handle* out);
+
+// Printing what BDDs stand for. A print scope names the symbols printed
+// and whether only values changed since the last print of the scope show.
+typedef struct OStream_TAG* OStream_ptr;
+typedef void (*BddEncPrintFn)(BddEnc_ptr enc, OStream_ptr out, node_ptr symbol, node_ptr value, void* arg);
+void BddEnc_print_bdd_begin(BddEnc_ptr self, NodeList_ptr symbols, bool changes_only);
+void BddEnc_print_bdd_end(BddEnc_ptr self);
+int BddEnc_print_bdd(BddEnc_ptr self, bdd_handle f, BddEncPrintFn fn, OStream_ptr out, void* arg);
+void BddEnc_print_set_of_states(BddEnc_ptr self, bdd_handle states, bool changes_only, bool show_defines,
+                                BddEncPrintFn fn, OStream_ptr out, void* arg);
+void BddEnc_print_set_of_inputs(BddEnc_ptr self, bdd_handle inputs, bool changes_only, BddEncPrintFn fn,
+                                OStream_ptr out, void* arg);
+void BddEnc_print_set_of_trans_models(BddEnc_ptr self, bdd_handle f, OStream_ptr out);
+// The BDD as a formula over the given scalar variables (no bits, no NEXT):
+// enumeration bits come back as values of their variables, word bits as
+// one-bit selections.
+node_ptr BddEnc_bdd_to_wff(BddEnc_ptr self, bdd_handle f, NodeList_ptr vars);
+// An independent encoding over a copy of the symbol table, with its own
+// boolean encoding and the same variable handler; the layers committed to
+// the source are committed to the copy, whose blocks share the source's
+// levels where they coincide. The copy owns the copied table and boolean
+// encoding.
+BddEnc_ptr BddEnc_copy(BddEnc_ptr self);
+// The ADDs of an array as a graph (dot or daVinci), inputs named after the
+// encoded variables; 0 on success, 1 when the writer fails.
+int BddEnc_dump_addarray_dot(BddEnc_ptr self, AddArray_ptr array, const char** labels, FILE* out);
+int BddEnc_dump_addarray_davinci(BddEnc_ptr self, AddArray_ptr array, const char** labels, FILE* out);
+// The ADDs of the expression (the node's left child) with the label (one
+// element) or label[i] per element; format 1 dot, 2 daVinci.
+int BddEnc_dump_expr(BddEnc_ptr self, node_ptr n, const char* label, int format, FILE* out);
+// The BDD as a formula over the variables, as a DAG with introduced
+// defines when asked.
+void BddEnc_print_bdd_wff(BddEnc_ptr self, bdd_handle f, NodeList_ptr vars, bool dag, bool indent, int column,
+                          OStream_ptr out);
+// The model count of the predicate and, on request, its models or formula.
+void BddEnc_print_formula_info(BddEnc_ptr self, node_ptr predicate, bool show_models, bool show_formula,
+                               OStream_ptr out);
+// The same for the environment's encoding, framed by lines of '#'.
+void BddEnc_print_formula(TarvoEnv_ptr env, node_ptr n, bool show_models, bool show_formula);
+// Prime implicants of f over the layers' symbols: an array_t of lists of
+// COLON(symbol, value) literals.
+array_t* BddEnc_ComputePrimeImplicants(BddEnc_ptr self, const array_t* layer_names, bdd_handle f);
+
+bdd_handle BddEnc_get_state_next_state_frozen_vars_cube(BddEnc_ptr self);
+// The cube of the named current variables and of the next-state variables
+// of those named under NEXT.
+bdd_handle BddEnc_get_unfiltered_vars_cube(BddEnc_ptr self, Set_t vars);
+// The variables of the list (a CONS list) in the cube, each followed by its
+// NEXT node when with_next and that is in the cube too; a new list.
+NodeList_ptr BddEnc_get_vars_in_cube(BddEnc_ptr self, bdd_handle cube, node_ptr vars, bool with_next);
+NodeList_ptr BddEnc_get_vars_in_cube_NodeList(BddEnc_ptr self, bdd_handle cube, NodeList_ptr vars, bool with_next);
+node_ptr BddEnc_add_to_scalar_expr(BddEnc_ptr self, add_handle f, SymbLayer_ptr det_layer);
+double BddEnc_count_states_of_add(BddEnc_ptr self, add_handle f);
+double BddEnc_get_minterms_of_add(BddEnc_ptr self, add_handle f);
+add_handle BddEnc_apply_state_frozen_vars_mask_add(BddEnc_ptr self, add_handle f);
+add_handle BddEnc_apply_input_vars_mask_add(BddEnc_ptr self, add_handle f);
+bdd_handle BddEnc_apply_state_frozen_input_vars_mask_bdd(BddEnc_ptr self, bdd_handle f);
+bdd_handle BddEnc_pick_one_input_state_rand(BddEnc_ptr self, bdd_handle f);
+void BddEnc_print_vars_in_cube(BddEnc_ptr self, bdd_handle cube, node_ptr vars, OStream_ptr out);
+void BddEnc_print_set_of_state_input_pairs(BddEnc_ptr self, bdd_handle f, bool changes_only, BddEncPrintFn fn,
+                                           OStream_ptr out, void* arg);

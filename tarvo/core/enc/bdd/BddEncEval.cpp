@@ -285,7 +285,14 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
     case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: return eval(self, car(e), c);
     case CAST_BOOL: case WAREAD: return eval(self, Compile_FlattenSexp(self->symb_table, e, c), nullptr);
     case UWCONST: case SWCONST: case WSIZEOF: case COUNT: return eval_flattened(self, e, c);
-    case CAST_TOINT: return eval_flattened(self, e, c);
+    case CAST_TOINT: {
+      node_ptr operand = Compile_FlattenSexp(self->symb_table, car(e), c);
+      SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(self->symb_table), operand, nullptr);
+      if (t != nullptr && SymbType_is_word(t)) {
+        return eval_recur(self, compile_flatten_rewrite_word_toint_cast(self->environment, operand, t), nullptr);
+      }
+      return eval_flattened(self, e, c);
+    }
     case TWODOTS: {
       const int lo = BddEnc_eval_num(self, car(e), c);
       const int hi = BddEnc_eval_num(self, cdr(e), c);
@@ -635,4 +642,55 @@ node_ptr BddEnc_bdd_to_expr(BddEnc_ptr self, bdd_handle f) {
   node_ptr r = BddEnc_add_to_expr(self, a, nullptr);
   add_free(self->dd, a);
   return r;
+}
+
+namespace {
+
+// Whether expression e (in context ctx) mentions one of the symbols, defines
+// followed into their bodies.
+bool mentions(BddEnc_ptr self, node_ptr e, node_ptr ctx, const std::unordered_set<node_ptr>& symbols,
+              std::unordered_set<node_ptr>* visited, int depth) {
+  if (e == nullptr || depth > 10000) return false;
+  switch (node_get_type(e)) {
+    case ATOM: case DOT: case ARRAY: case BIT: {
+      if (symbols.count(e)) return true;
+      if (node_get_type(e) == BIT && symbols.count(car(e))) return true;
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(self->symb_table, e, ctx);
+      if (ResolveSymbol_is_error(rs) || ResolveSymbol_is_undefined(rs)) return false;
+      node_ptr name = ResolveSymbol_get_resolved_name(rs);
+      if (symbols.count(name)) return true;
+      if (!visited->insert(name).second) return false;
+      if (SymbTable_is_symbol_define(self->symb_table, name)) {
+        return mentions(self, SymbTable_get_define_body(self->symb_table, name),
+                        SymbTable_get_define_context(self->symb_table, name), symbols, visited, depth + 1);
+      }
+      if (SymbTable_is_symbol_parameter(self->symb_table, name)) {
+        return mentions(self, SymbTable_get_flatten_actual_parameter(self->symb_table, name), nullptr, symbols, visited,
+                        depth + 1);
+      }
+      return false;
+    }
+    case CONTEXT: return mentions(self, cdr(e), car(e), symbols, visited, depth + 1);
+    case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE:
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+      return symbols.count(e) != 0;
+    default:
+      return mentions(self, car(e), ctx, symbols, visited, depth + 1) ||
+             mentions(self, cdr(e), ctx, symbols, visited, depth + 1);
+  }
+}
+
+}  // namespace
+
+void bdd_enc_clean_evaluation_about(BddEnc_ptr self, const std::unordered_set<node_ptr>& symbols) {
+  std::vector<node_ptr> selected;
+  for (auto& [key, value] : self->evaluations) {
+    std::unordered_set<node_ptr> visited;
+    if (mentions(self, key, nullptr, symbols, &visited, 0)) selected.push_back(key);
+  }
+  for (node_ptr k : selected) {
+    auto it = self->evaluations.find(k);
+    if (it->second != kInProgress) AddArray_destroy(self->dd, it->second);
+    self->evaluations.erase(it);
+  }
 }

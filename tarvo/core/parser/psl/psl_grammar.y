@@ -120,6 +120,9 @@ static PslExpr take_atom(char* text)
 %type <ival> replicator_kind compound_op next_a_kind
 %type <ival> next_event_kind next_event_ae_kind within_kind whilenot_kind
 
+/* Texts of names and literals dropped by an error are released. */
+%destructor { free($$); } <wval>
+
 %start psl_input
 
 %%

@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileCheck.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -33,35 +38,19 @@ namespace {
 
 TarvoEnv_ptr env_of(const PropDbAccessor_ptr v) { return EnvObject_get_environment(ENV_OBJECT(v)); }
 
-// Whether the expression, read in `context`, depends on an input variable;
-// defines are followed through their flattened bodies. Iterative, each
-// shared subexpression visited once.
-bool depends_on_input(SymbTable_ptr st, node_ptr expr, node_ptr context) {
-  node_ptr flat = Compile_FlattenSexp(st, expr, context);
-  std::vector<node_ptr> todo{flat};
-  std::unordered_set<node_ptr> seen;
-  while (!todo.empty()) {
-    node_ptr n = todo.back();
-    todo.pop_back();
-    if (n == nullptr || !seen.insert(n).second) continue;
-    switch (node_get_type(n)) {
-      case ATOM: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC:
-      case NUMBER_REAL: case NUMBER_EXP: case TRUEEXP: case FALSEEXP: case FAILURE: case BIT:
-        continue;
-      case DOT: case ARRAY:
-        if (SymbTable_is_symbol_declared(st, n)) {
-          if (SymbTable_is_symbol_input_var(st, n)) return true;
-          if (SymbTable_is_symbol_define(st, n)) todo.push_back(SymbTable_get_define_flatten_body(st, n));
-          continue;
-        }
-        break;
-      default:
-        break;
+// Whether a property depends on an input variable (defines and
+// parameters followed).
+bool depends_on_input(SymbTable_ptr st, Prop_ptr prop) {
+  Set_t deps = Formula_GetDependencies(st, Prop_get_expr_core_keep_ltl_bop(prop), nullptr);
+  bool found = false;
+  SET_FOREACH(deps, it) {
+    if (SymbTable_is_symbol_input_var(st, (node_ptr)Set_GetMember(deps, it))) {
+      found = true;
+      break;
     }
-    todo.push_back(car(n));
-    todo.push_back(cdr(n));
   }
-  return false;
+  Set_ReleaseSet(deps);
+  return found;
 }
 
 // Splits a CONTEXT formula into its context and formula proper.
@@ -95,13 +84,12 @@ int prop_db_create_and_add(PropDbAccessor_ptr self, SymbTable_ptr st, node_ptr f
   bool ok = true;
   switch (type) {
     case Prop_Psl: {
-      PslNode_ptr f = PslNode_convert_from_node_ptr(body);
-      if (PslNode_is_handled_psl(env, f)) {
+      if (Prop_is_psl_ltl(prop)) {
         ok = TypeChecker_check_property_formula(tc, type, formula);
         if (ok) Compile_check_next(st, body, ctx, false);
-      } else if (PslNode_is_obe(f)) {
+      } else if (Prop_is_psl_obe(prop)) {
         ok = TypeChecker_check_property_formula(tc, type, formula);
-        if (ok && depends_on_input(st, body, ctx)) {
+        if (ok && depends_on_input(st, prop)) {
           Prop_set_index(prop, index);
           ErrorMgr_ptr errmgr = ErrorMgr_of(env);
           try {
@@ -133,7 +121,7 @@ int prop_db_create_and_add(PropDbAccessor_ptr self, SymbTable_ptr st, node_ptr f
       if (ok) {
         Logger_vlog(logger, opts, 6, "Checking %s property (index %d) for input variables. \n",
                     PropType_to_string(type), index);
-        if (depends_on_input(st, body, ctx)) {
+        if (depends_on_input(st, prop)) {
           // The row printed with the error shows the index the property would have had.
           Prop_set_index(prop, index);
           try {
@@ -445,11 +433,111 @@ void PropDbAccessor_verify_all_type(const PropDbAccessor_ptr self, PropType type
 
 void PropDbAccessor_verify_all(const PropDbAccessor_ptr self) { self->verify_all(self); }
 
+/* ------------------------------------------------- cone-of-influence order */
+
+NodeList_ptr PropDbAccessor_get_ordered_properties(const PropDbAccessor_ptr self, FlatHierarchy_ptr fh) {
+  TarvoEnv_ptr env = env_of(self);
+  Logger_vlog(Logger_of(env), OptsHandler_of(env), 2, "Ordering properties by COI size\n");
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  NodeList_ptr list = NodeList_create();
+  ProblemDbIter iter;
+  PROBLEM_DB_FOREACH(self->db, self->mask, iter) {
+    Prop_ptr p = PropDbAccessor_get_prop_at_iter(self, &iter);
+    if (p == nullptr) continue;
+    Set_t cone = Prop_compute_cone(p, fh, st);
+    const int size = Set_GiveCardinality(cone);
+    ListIter_ptr pos = NodeList_get_first_iter(list);
+    for (; !ListIter_is_end(pos); pos = ListIter_get_next(pos)) {
+      Pair_ptr other = (Pair_ptr)NodeList_get_elem_at(list, pos);
+      if (Set_GiveCardinality((Set_t)Pair_get_second(other)) > size) break;
+    }
+    NodeList_insert_before(list, pos, Pair_create(p, cone));
+  }
+  Logger_vlog(Logger_of(env), OptsHandler_of(env), 2, "Properties ordering done\n");
+  return list;
+}
+
+static void release_ordered(NodeList_ptr list) {
+  NODE_LIST_FOREACH(list, it) {
+    Pair_ptr pair = (Pair_ptr)NodeList_get_elem_at(list, it);
+    Set_ReleaseSet((Set_t)Pair_get_second(pair));
+    Pair_destroy(pair);
+  }
+  NodeList_destroy(list);
+}
+
+lsList PropDbAccessor_get_ordered_props_of_type(const PropDbAccessor_ptr self, FlatHierarchy_ptr fh, PropType type) {
+  NodeList_ptr ordered = PropDbAccessor_get_ordered_properties(self, fh);
+  lsList result = lsCreate();
+  NODE_LIST_FOREACH(ordered, it) {
+    Prop_ptr p = (Prop_ptr)Pair_get_first((Pair_ptr)NodeList_get_elem_at(ordered, it));
+    if (type == Prop_NoType || Prop_get_type(p) == type) lsNewEnd(result, (lsGeneric)p, nullptr);
+  }
+  release_ordered(ordered);
+  return result;
+}
+
+NodeList_ptr PropDbAccessor_get_coi_grouped_properties(const PropDbAccessor_ptr self, FlatHierarchy_ptr fh) {
+  NodeList_ptr ordered = PropDbAccessor_get_ordered_properties(self, fh);
+  NodeList_ptr groups = NodeList_create();
+  NODE_LIST_FOREACH(ordered, it) {
+    Pair_ptr pair = (Pair_ptr)NodeList_get_elem_at(ordered, it);
+    Set_t cone = (Set_t)Pair_get_second(pair);
+    Pair_ptr found = nullptr;
+    NODE_LIST_FOREACH(groups, git) {
+      Pair_ptr g = (Pair_ptr)NodeList_get_elem_at(groups, git);
+      if (Set_Equals((Set_t)Pair_get_first(g), cone)) {
+        found = g;
+        break;
+      }
+    }
+    if (found != nullptr) {
+      Pair_set_second(found, Set_AddMember((Set_t)Pair_get_second(found), Pair_get_first(pair)));
+      Set_ReleaseSet(cone);
+    } else {
+      NodeList_append(groups, Pair_create(cone, Set_MakeSingleton(Pair_get_first(pair))));
+    }
+    Pair_destroy(pair);
+  }
+  NodeList_destroy(ordered);
+  return groups;
+}
+
+lsList PropDbAccessor_prepare_prop_list(const PropDbAccessor_ptr self, PropType type) {
+  TarvoEnv_ptr env = env_of(self);
+  if (opt_use_coi_size_sorting(OptsHandler_of(env)) && TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
+    return PropDbAccessor_get_ordered_props_of_type(self, (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY),
+                                                    type);
+  }
+  return PropDbAccessor_get_props_of_type(self, type);
+}
+
+void PropDbAccessor_ordered_verify_all_type(const PropDbAccessor_ptr self, FlatHierarchy_ptr fh, PropType type) {
+  lsList props = PropDbAccessor_get_ordered_props_of_type(self, fh, type);
+  lsGeneric data;
+  lsGen gen = lsStart(props);
+  try {
+    while (lsNext(gen, &data, nullptr) == lsStatusOk) Prop_verify((Prop_ptr)data);
+  } catch (...) {
+    lsFinish(gen);
+    lsDestroy(props, nullptr);
+    throw;
+  }
+  lsFinish(gen);
+  lsDestroy(props, nullptr);
+}
+
+void PropDbAccessor_ordered_verify_all(const PropDbAccessor_ptr self, FlatHierarchy_ptr fh) {
+  PropDbAccessor_ordered_verify_all_type(self, fh, Prop_NoType);
+}
+
 void PropDbAccessor_verify_all_type_wrapper(const PropDbAccessor_ptr self, PropType type) {
-  // Ordering by cone size needs cone-of-influence computation over a flat
-  // model; until that exists checks run in index order, which changes the
-  // order of the output but no verdict.
-  PropDbAccessor_verify_all_type(self, type);
+  TarvoEnv_ptr env = env_of(self);
+  if (opt_use_coi_size_sorting(OptsHandler_of(env)) && TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
+    PropDbAccessor_ordered_verify_all_type(self, (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY), type);
+  } else {
+    PropDbAccessor_verify_all_type(self, type);
+  }
 }
 
 int PropDbAccessor_check_property(PropDbAccessor_ptr self, PropType type, const char* text, int index) {
@@ -457,8 +545,13 @@ int PropDbAccessor_check_property(PropDbAccessor_ptr self, PropType type, const 
   ErrorMgr_ptr errmgr = ErrorMgr_of(env);
   if (type == Prop_NoType) {
     const bool ok = ErrorMgr_protect(errmgr, [&] {
-      if (index == -1) PropDbAccessor_verify_all(self);
-      else PropDbAccessor_verify_prop_at_index(self, index);
+      if (index != -1) {
+        PropDbAccessor_verify_prop_at_index(self, index);
+      } else if (opt_use_coi_size_sorting(OptsHandler_of(env)) && TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
+        PropDbAccessor_ordered_verify_all(self, (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY));
+      } else {
+        PropDbAccessor_verify_all(self);
+      }
     });
     return ok ? 0 : 1;
   }
@@ -481,7 +574,7 @@ int PropShell_check_prop_index(PropDbAccessor_ptr db, int index) {
   int first = -1, last = -1;
   ProblemDbAccessor_get_indices_range(PROBLEM_DB_ACCESSOR(db), &first, &last);
   if (first < 0) {
-    if (TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
+    if (cmps != nullptr && cmp_struct_get_flatten_hrc(cmps)) {
       StreamMgr_print_error(streams, "Error: there isn't any property available.\n");
     } else {
       StreamMgr_print_error(streams, "The hierarchy must be flattened before. Use the \"flatten_hierarchy\" command.\n");

@@ -8,6 +8,7 @@
 
 typedef struct PropDbAccessor_TAG* PropDbAccessor_ptr;
 typedef struct lsLinkedList_TAG* lsList;
+typedef struct NodeList_TAG* NodeList_ptr;
 
 typedef int (*PropDbAccessor_prop_create_and_add_method)(PropDbAccessor_ptr self, SymbTable_ptr st,
                                                          node_ptr formula, PropType type);
@@ -50,6 +51,19 @@ int PropDbAccessor_get_prop_index_from_trace_index(const PropDbAccessor_ptr self
 bool PropDbAccessor_is_prop_registered(const PropDbAccessor_ptr self, const Prop_ptr prop);
 // A new generic list of the view's properties of the type, in index order.
 lsList PropDbAccessor_get_props_of_type(const PropDbAccessor_ptr self, PropType type);
+
+// Orderings by increasing cone-of-influence size (equal sizes in index
+// order): a new list of Pair(property, cone) (the caller releases pairs and
+// cones), the properties of one type (NoType: all), and groups Pair(cone,
+// set of properties) of properties with equal cones.
+typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
+NodeList_ptr PropDbAccessor_get_ordered_properties(const PropDbAccessor_ptr self, FlatHierarchy_ptr fh);
+lsList PropDbAccessor_get_ordered_props_of_type(const PropDbAccessor_ptr self, FlatHierarchy_ptr fh, PropType type);
+NodeList_ptr PropDbAccessor_get_coi_grouped_properties(const PropDbAccessor_ptr self, FlatHierarchy_ptr fh);
+// Ordered when use_coi_size_sorting is set, in index order otherwise.
+lsList PropDbAccessor_prepare_prop_list(const PropDbAccessor_ptr self, PropType type);
+void PropDbAccessor_ordered_verify_all_type(const PropDbAccessor_ptr self, FlatHierarchy_ptr fh, PropType type);
+void PropDbAccessor_ordered_verify_all(const PropDbAccessor_ptr self, FlatHierarchy_ptr fh);
 
 PropDbPrintFormat PropDbAccessor_get_print_fmt(const PropDbAccessor_ptr self);
 PropDbPrintFormat PropDbAccessor_set_print_fmt(PropDbAccessor_ptr self, PropDbPrintFormat fmt);

@@ -7,6 +7,7 @@
 // them: errors raised by the layers they call are caught in the callback
 // and turned into the error flag.
 #include "tarvo/core/trace/loaders/TraceLoader.h"
+#include "tarvo/core/trace/loaders/TraceXmlLoader_private.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -62,23 +63,6 @@ void trace_loader_deinit(TraceLoader_ptr self) { FREE(self->desc); }
 static const size_t kMaxText = 16381;
 static const size_t kReadChunk = 32768;
 
-struct TraceXmlLoader_TAG : TraceLoader_TAG {
-  xmlParserCtxtPtr parser;
-  TarvoEnv_ptr env;
-  char* path;
-  std::string* symbol;
-  std::string* value;
-  Trace_ptr trace;
-  TraceIter step;
-  int section;  // TraceXmlTag code, -1 none
-  bool error;
-  unsigned time;
-  bool collect;
-  std::vector<int>* loops;
-  std::unordered_set<node_ptr>* reported;
-  bool halt_undef;
-  bool halt_wrong_section;
-};
 
 namespace {
 
@@ -210,17 +194,25 @@ void end_value(TraceXmlLoader_ptr self) {
   }
   std::string text = self->value->find(',') != std::string::npos ? *self->symbol + " in { " + *self->value + " }"
                                                                   : *self->symbol + " = " + *self->value;
-  node_ptr tree = nullptr;
-  if (Parser_ReadSimpExprFromString(self->env, text.c_str(), &tree) != 0 || tree == nullptr || car(tree) == nullptr ||
-      Parser_get_syntax_errors_list(self->env) != nullptr) {
-    StreamMgr_print_error(streams(self), "Error: cannot read the value \"%s\" in XML File\n", text.c_str());
-    fail(self);
-    return;
+  node_ptr symb = nullptr, value = nullptr;
+  auto hit = self->parsed->find(text);
+  if (hit != self->parsed->end()) {
+    symb = hit->second.first;
+    value = hit->second.second;
+  } else {
+    node_ptr tree = nullptr;
+    if (Parser_ReadSimpExprFromString(self->env, text.c_str(), &tree) != 0 || tree == nullptr ||
+        car(tree) == nullptr || Parser_get_syntax_errors_list(self->env) != nullptr) {
+      StreamMgr_print_error(streams(self), "Error: cannot read the value \"%s\" in XML File\n", text.c_str());
+      fail(self);
+      return;
+    }
+    node_ptr expr = car(tree);
+    if (node_get_type(expr) == CONTEXT) expr = cdr(expr);
+    symb = flatten_symbol(self, car(expr));
+    value = normalize(self, Compile_FlattenSexp(Trace_get_symb_table(self->trace), cdr(expr), nullptr));
+    self->parsed->emplace(text, std::make_pair(symb, value));
   }
-  node_ptr expr = car(tree);
-  if (node_get_type(expr) == CONTEXT) expr = cdr(expr);
-  node_ptr symb = flatten_symbol(self, car(expr));
-  node_ptr value = normalize(self, Compile_FlattenSexp(Trace_get_symb_table(self->trace), cdr(expr), nullptr));
 
   if (self->section == TRACE_XML_RIGIDFUNCTIONS_TAG) {
     if (!Trace_rigidfunctions_put_value(self->trace, symb, value)) {
@@ -309,6 +301,7 @@ void on_start(void* data, const xmlChar* name, const xmlChar** attrs) {
         self->section = tag;
         break;
       default:
+        if (self->try_handle_invalid_tag_begin(self, (const char*)name, (const char**)attrs)) return;
         StreamMgr_print_error(streams(self), "Invalid TAG : <%s> Encountered in XML File\n", (const char*)name);
         fail(self);
         return;
@@ -366,7 +359,7 @@ void on_end(void* data, const xmlChar* name) {
       case TRACE_XML_CNTX_TAG: case TRACE_XML_NODE_TAG:
         break;
       default:
-        fail(self);
+        if (!self->try_handle_invalid_tag_end(self, (const char*)name)) fail(self);
         break;
     }
   } catch (...) {
@@ -402,7 +395,7 @@ Trace_ptr xml_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symbol
   sax.warning = on_silent;
   sax.error = on_silent;
   sax.fatalError = on_silent;
-  self->trace = Trace_create(st, "(no description available)", TRACE_TYPE_UNSPECIFIED, symbols, false);
+  self->trace = self->create_trace(st, "(no description available)", TRACE_TYPE_UNSPECIFIED, symbols, false);
   self->step = Trace_first_iter(self->trace);
   self->time = 1;
   self->error = false;
@@ -410,6 +403,7 @@ Trace_ptr xml_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symbol
   self->section = -1;
   self->loops->clear();
   self->reported->clear();
+  self->parsed->clear();
   self->parser = xmlCreatePushParserCtxt(&sax, self, nullptr, 0, self->path);
 
   const int saved_line = tarvo_yylineno;
@@ -445,9 +439,9 @@ Trace_ptr xml_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symbol
     Trace_freeze(self->trace);
     for (int n : *self->loops) {
       TraceIter step = Trace_ith_iter(self->trace, (unsigned)n);
-      if (step == nullptr || step == Trace_last_iter(self->trace)) {
-        StreamMgr_print_error(streams(self), "Error: loopback to step %d, which the trace does not have before its "
-                                             "last step, in XML File\n", n);
+      if (step == nullptr) {
+        StreamMgr_print_error(streams(self), "Error: loopback to step %d, which the trace does not have, in XML File\n",
+                              n);
         ok = false;
         break;
       }
@@ -466,6 +460,7 @@ Trace_ptr xml_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symbol
   xmlFreeParserCtxt(self->parser);
   self->parser = nullptr;
   self->reported->clear();
+  self->parsed->clear();
   tarvo_yylineno = saved_line;
   if (had_input) set_input_file(opts, saved_input.c_str());
   else reset_input_file(opts);
@@ -473,21 +468,18 @@ Trace_ptr xml_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symbol
   return result;
 }
 
+bool refuse_tag_begin(TraceXmlLoader_ptr, const char*, const char**) { return false; }
+bool refuse_tag_end(TraceXmlLoader_ptr, const char*) { return false; }
+
 void xml_finalize(Object_ptr object, void*) {
   auto* self = (TraceXmlLoader_ptr)object;
-  trace_loader_deinit(self);
-  FREE(self->path);
-  delete self->symbol;
-  delete self->value;
-  delete self->loops;
-  delete self->reported;
+  trace_xml_loader_deinit(self);
   MMfree(self);
 }
 
 }  // namespace
 
-TraceXmlLoader_ptr TraceXmlLoader_create(const char* path, bool halt_if_undef, bool halt_if_wrong_section) {
-  TraceXmlLoader_ptr self = ALLOC(TraceXmlLoader_TAG, 1);
+void trace_xml_loader_init(TraceXmlLoader_ptr self, const char* path, bool halt_if_undef, bool halt_if_wrong_section) {
   trace_loader_init(self, "TRACE XML LOADER");
   self->finalize = xml_finalize;
   self->load = xml_load;
@@ -504,8 +496,27 @@ TraceXmlLoader_ptr TraceXmlLoader_create(const char* path, bool halt_if_undef, b
   self->collect = false;
   self->loops = new std::vector<int>();
   self->reported = new std::unordered_set<node_ptr>();
+  self->parsed = new std::unordered_map<std::string, std::pair<node_ptr, node_ptr>>();
   self->halt_undef = halt_if_undef;
   self->halt_wrong_section = halt_if_wrong_section;
+  self->try_handle_invalid_tag_begin = refuse_tag_begin;
+  self->try_handle_invalid_tag_end = refuse_tag_end;
+  self->create_trace = Trace_create;
+}
+
+void trace_xml_loader_deinit(TraceXmlLoader_ptr self) {
+  trace_loader_deinit(self);
+  FREE(self->path);
+  delete self->symbol;
+  delete self->value;
+  delete self->loops;
+  delete self->reported;
+  delete self->parsed;
+}
+
+TraceXmlLoader_ptr TraceXmlLoader_create(const char* path, bool halt_if_undef, bool halt_if_wrong_section) {
+  TraceXmlLoader_ptr self = ALLOC(TraceXmlLoader_TAG, 1);
+  trace_xml_loader_init(self, path, halt_if_undef, halt_if_wrong_section);
   return self;
 }
 

@@ -1,11 +1,18 @@
 // Flattening of whole models: names, parameters, instances, processes,
 // every section kind, and the refused models with their messages.
+#include <cstdlib>
 #include <string>
 
 #include "flatten_fixture.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/Problem.h"
+#include "tarvo/core/prob/prob.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
 
 namespace {
 
@@ -80,6 +87,51 @@ TEST_F(Flatten, RefusedModelsLeaveNoModel)
   EXPECT_EQ(assign("init", "x"), "TRUE");
 }
 
+TEST_F(Flatten, EverySectionKind)
+{
+  ASSERT_EQ(load(R"(
+MODULE base
+VAR shared : boolean;
+MODULE sub(limit)
+VAR y : 0..5;
+ASSIGN next(y) := y < limit ? y + 1 : 0;
+JUSTICE y = 0
+COMPASSION (y = 1, y = 2)
+CTLSPEC NAME reach := EF y = limit
+MODULE main
+ISA base
+CONSTANTS idle;
+VAR x : 0..5; s : sub(3);
+IVAR go : boolean;
+FROZENVAR k : 1..2;
+FUN f : integer -> boolean;
+
+INIT x = 0
+INVAR x <= 5
+TRANS go -> next(x) = x
+PRED <low> := x < 2;
+MIRROR x
+COMPUTE MIN [x = 0, x = 3]
+LTLSPEC NAME live := G F s.y = 0
+INVARSPEC x < 6
+)"), 0) << errors;
+  EXPECT_NE(t.take_out().find("COMPASSION declarations"), std::string::npos);
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st(), var("shared")));
+  EXPECT_TRUE(SymbTable_is_symbol_function(st(), var("f")));
+  EXPECT_TRUE(SymbTable_is_symbol_frozen_var(st(), var("k")));
+  EXPECT_TRUE(SymbTable_is_symbol_input_var(st(), var("go")));
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st(), t.atom("idle")));
+  EXPECT_EQ(text(car(FlatHierarchy_get_justice(fh()))), "s.y = 0");
+  EXPECT_EQ(text(car(car(FlatHierarchy_get_compassion(fh())))), "s.y = 1");
+  EXPECT_EQ(text(cdr(car(FlatHierarchy_get_spec(fh())))), "s.reach");
+  EXPECT_EQ(text(cdr(car(FlatHierarchy_get_ltlspec(fh())))), "live");
+  EXPECT_NE(FlatHierarchy_get_compute(fh()), nullptr);
+  EXPECT_NE(FlatHierarchy_get_invarspec(fh()), nullptr);
+  EXPECT_EQ(text(car(car(FlatHierarchy_get_preds(fh())))), "low := x < 2");
+  EXPECT_EQ(text(car(car(FlatHierarchy_get_mirrors(fh())))), "x");
+  EXPECT_EQ(assign("next", "s.y"), "(s.y < 3 ? s.y + 1 : 0)");
+}
+
 TEST_F(Flatten, ParametersArePassedByName)
 {
   ASSERT_EQ(load(R"(
@@ -139,9 +191,45 @@ ASSIGN next(a[2]) := a[3];
   EXPECT_NE(t.take_err().find("array index has value 5 which is outside of allowed range [2, 4]"), std::string::npos);
 }
 
+TEST_F(Flatten, WholeArraysElementByElement)
+{
+  ASSERT_EQ(load(R"(
+MODULE main
+VAR a : array 0..1 of boolean; b : array 0..1 of boolean; c : boolean; i : 0..1;
+ASSIGN next(a) := b;
+)"), 0) << errors;
+  EXPECT_EQ(text(FlatHierarchy_lookup_assign(fh(), t.find(NEXT, t.find(ARRAY, var("a"), t.num(1))))), "b[1]");
+  struct Case {
+    const char* expr;
+    const char* flat;
+  } cases[] = {
+      {"a = b", "(a[0] = b[0] & a[1] = b[1])"},
+      {"a != next(b)", "(a[0] != next(b[0]) | a[1] != next(b[1]))"},
+      {"(c ? a : b)[1]", "(c ? a[1] : b[1])"},
+      {"a[0ud1_1]", "a[1]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr(c.expr), nullptr)), c.flat) << c.expr;
+  TearDownModel();
+  ASSERT_EQ(load("MODULE main\nVAR a : array 0..1 of boolean;\nDEFINE d := next(a); e := a;\n"), 0) << errors;
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr("e[1]"), nullptr)), "a[1]");
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr("d[1]"), nullptr)), "next(a[1])");
+  EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr("next(d)[0]"), nullptr); }));
+  EXPECT_NE(t.take_err().find("Nested next operator."), std::string::npos);
+  node_ptr ebf = t.find(EBF, parse_expr("a[0]"), t.find(TWODOTS, t.num(3), t.num(1)));
+  EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), ebf, nullptr); }));
+  EXPECT_NE(t.take_err().find("Invalid subrange: "), std::string::npos);
+}
+
 TEST_F(Flatten, WordConstantsAndCasts)
 {
-  ASSERT_EQ(load("MODULE main\nVAR w : unsigned word[2]; b : boolean; n : 0..3;\n"), 0) << errors;
+  ASSERT_EQ(load("MODULE main\nVAR w : unsigned word[2]; b : boolean; n : 0..3; s : signed word[3]; big : unsigned word[32];\n"), 0) << errors;
+  const std::string sum = text(compile_flatten_rewrite_word_toint_cast(t.env, var("w"), SymbTable_get_var_type(st(), var("w"))));
+  EXPECT_EQ(sum, "(w[0 : 0] = 0ud1_1 ? 1 : 0) + (w[1 : 1] = 0ud1_1 ? 2 : 0)");
+  const std::string sgn = text(compile_flatten_rewrite_word_toint_cast(t.env, var("s"), SymbTable_get_var_type(st(), var("s"))));
+  EXPECT_EQ(sgn.rfind("case s[2 : 2] = 0ud1_0 : ", 0), 0u) << sgn;
+  EXPECT_EQ(compile_flatten_rewrite_word_toint_cast(t.env, var("b"), SymbTable_get_var_type(st(), var("b"))), nullptr);
+  EXPECT_TRUE(t.fails([&] { compile_flatten_rewrite_word_toint_cast(t.env, var("big"), SymbTable_get_var_type(st(), var("big"))); }));
+  t.take_err();
   struct Case {
     const char* expr;
     const char* flat;  // "" : refused
@@ -166,6 +254,60 @@ TEST_F(Flatten, WordConstantsAndCasts)
         EXPECT_EQ(text(flat), c.flat) << c.expr;
       }
     }
+  }
+}
+
+TEST_F(Flatten, PropertiesGoToThePropertyDatabase)
+{
+  ProbPkg_init(t.env);
+  auto props = (ProblemDbAccessor_ptr)TarvoEnv_get_value(t.env, ENV_PROP_DB);
+  ASSERT_EQ(load("MODULE main\nVAR x : 0..3;\nINVARSPEC x < 3\nLTLSPEC G x > 0\n"), 0) << errors;
+  EXPECT_EQ(ProblemDbAccessor_count_problems(props), 2);
+  TearDownModel();
+  ProblemDbAccessor_clean(props);
+  // A property that does not type-check drops the whole model.
+  EXPECT_EQ(load("MODULE main\nVAR x : 0..3;\nINVARSPEC x + 1\n"), 1);
+  EXPECT_FALSE(SymbTable_has_layer(st(), "model"));
+  EXPECT_EQ(ProblemDbAccessor_count_problems(props), 0);
+  ProbPkg_quit(t.env);
+}
+
+TEST_F(Flatten, FunctionApplicationsAreTyped)
+{
+  const std::string decls = R"(
+MODULE main
+VAR x : 0..3; w : unsigned word[4]; b : boolean;
+FUN f : integer * boolean -> boolean;
+    g : unsigned word[4] -> integer;
+    h : real -> real;
+DEFINE d := )";
+  struct Case {
+    const char* body;
+    const char* type;   // the define's type when the model loads
+    const char* error;  // the message when it does not
+  } cases[] = {
+      {"f(x + 1, b) & g(w) > 2", "boolean", nullptr},
+      {"h(x)", "real", nullptr},
+      {"f(x)", nullptr, "Wrong number of parameters for function call 'f(x)'"},
+      {"f(x, b, b)", nullptr, "Wrong number of parameters for function call 'f(x, b, b)'"},
+      {"f(b, b)", nullptr, "Wrong type of parameters for function call 'f(b, b)'"},
+      {"g(x)", nullptr, "Wrong type of parameters for function call 'g(x)'"},
+      {"x(1)", nullptr, "Wrong type of parameters for function call 'x(1)'"},
+      {"nosuch(1)", nullptr, "\"nosuch\" undefined"},
+  };
+  for (const Case& c : cases) {
+    TearDownModel();
+    const int res = load(decls + c.body + ";\n");
+    if (c.error != nullptr) {
+      EXPECT_EQ(res, 1) << c.body;
+      EXPECT_NE(errors.find(c.error), std::string::npos) << c.body << ": " << errors;
+      continue;
+    }
+    ASSERT_EQ(res, 0) << c.body << ": " << errors;
+    SymbType_ptr type = TypeChecker_get_expression_type(SymbTable_get_type_checker(st()), var("d"), nullptr);
+    char* shown = SymbType_sprint(type, (MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER));
+    EXPECT_EQ(std::string(shown), c.type) << c.body;
+    free(shown);
   }
 }
 

@@ -13,7 +13,9 @@
 #include "tarvo/core/compile/compileWrite.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/node/anonymizers/NodeAnonymizerST.h"
 #include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/StreamMgr.h"
 
 namespace {
 
@@ -122,6 +124,25 @@ TEST_F(WriteTest, FlatModelReadsBackToTheSameModel)
   round_trip(kModel);
 }
 
+TEST_F(WriteTest, OtherSectionsReadBack)
+{
+  round_trip(R"(
+MODULE main
+CONSTANTS idle;
+VAR x : 0..5; w : signed word[4];
+IVAR go : boolean;
+FROZENVAR k : 1..2;
+FUN f : integer * boolean -> boolean;
+ASSIGN next(w) := w + 0sd4_1;
+INIT x = 0
+TRANS go -> next(x) = x
+PRED <low> := x < 2;
+MIRROR x
+COMPUTE MIN [x = 0, x = 3]
+INVARSPEC NAME small := x < 6
+)");
+}
+
 TEST_F(WriteTest, WithoutSharingTheModelReadsBackToo)
 {
   opt_disable_daggifier(OptsHandler_of(t.env));
@@ -155,6 +176,34 @@ FAIRNESS y
   // y & z occurs three times: one introduced define, used three times.
   EXPECT_NE(text.find("-- Symbols introduced by the dumper:\nDEFINE __expr"), std::string::npos) << text;
   EXPECT_NE(text.find(":= (y & z) ;"), std::string::npos) << text;
+}
+
+TEST_F(WriteTest, ObfuscatedModelHidesNamesButPropertyNames)
+{
+  ASSERT_EQ(load(R"(
+MODULE main
+VAR color : {red, green}; w : unsigned word[3]; secret : boolean;
+ASSIGN next(secret) := color = red;
+INVARSPEC NAME p := secret | w = 0ud3_0
+)"), 0) << errors;
+  t.take_out();
+  NodeAnonymizerST_ptr anon = NodeAnonymizerST_create(t.env, "x", 0, st());
+  FILE* f = tmpfile();
+  Compile_WriteObfuscatedFlattenModel(t.env, f, st(), SymbTable_get_class_layer_names(st(), nullptr), "MODULE main",
+                                      fh(), false, true, NODE_ANONYMIZER_BASE(anon));
+  rewind(f);
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
+  fclose(f);
+  EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+  EXPECT_EQ(text.find("color"), std::string::npos) << text;
+  EXPECT_EQ(text.find("red"), std::string::npos) << text;
+  EXPECT_NE(text.find(": unsigned word[3];"), std::string::npos) << text;
+  EXPECT_NE(text.find("INVARSPEC\n NAME p := "), std::string::npos) << text;
+  EXPECT_EQ(t.take_out(), "");  // no map asked for
+  NodeAnonymizerST_destroy(anon);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileWrite.h"
+#include "tarvo/core/compile/pne/pne.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ using DeepModel = FlattenFixture;
 
 TEST_F(DeepModel, LongDefineChainFlattensWithoutDeepRecursion)
 {
+  PnePkg_init(t.env);
   for (bool reversed : {false, true}) {
     ASSERT_EQ(load(chain_model(10000, 100000, reversed)), 0) << errors.substr(0, 400);
     const std::string last = reversed ? "d0" : "d99999";
@@ -60,8 +62,16 @@ TEST_F(DeepModel, LongDefineChainFlattensWithoutDeepRecursion)
     Compile_WriteFlattenModel(t.env, f, st(), SymbTable_get_class_layer_names(st(), nullptr), "MODULE main", fh(), true);
     EXPECT_GT(ftell(f), 100000 * 10);
     fclose(f);
+    // Predicates through the chain.
+    MasterCompilePredicateNormaliser_ptr n = MasterCompilePredicateNormaliser_create(st());
+    EXPECT_NE(MasterCompilePredicateNormaliser_normalise_expr(n, var(last.c_str()), true), nullptr);
+    MasterCompilePredicateNormaliser_destroy(n);
+    MasterCompilePredicateExtractor_ptr x = MasterCompilePredicateExtractor_create(st(), true);
+    EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(x, var(last.c_str())), PREDICATES_ARBITRARY);
+    MasterCompilePredicateExtractor_destroy(x);
     TearDownModel();
   }
+  PnePkg_quit(t.env);
 }
 
 }  // namespace

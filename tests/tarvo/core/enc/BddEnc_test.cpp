@@ -8,6 +8,7 @@
 #include "enc_fixture.h"
 #include "tarvo/core/enc/utils/OrdGroups.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 
@@ -40,7 +41,13 @@ TEST_F(BddEncTest, RemovedIndicesAreReusedByTheNextCommit) {
   add_word("w", 3, false);
   commit();
   const int top = BddEnc_get_max_block_level(enc);
+  bdd_handle before = BddEnc_get_state_vars_cube(enc);
+  EXPECT_FALSE(bdd_is_true(dd, before));
+  bdd_free(dd, before);
   BaseEnc_remove_layer(BASE_ENC(enc), "model");
+  bdd_handle after = BddEnc_get_state_vars_cube(enc);
+  EXPECT_TRUE(bdd_is_true(dd, after));  // the cached cube went with the variables
+  bdd_free(dd, after);
   int firsts[4];
   int lengths[4];
   ASSERT_EQ(BddEnc_get_gaps(enc, firsts, lengths, 4), 1);
@@ -147,6 +154,7 @@ TEST_F(BddEncTest, WordOperatorsAgreeWithIntegersAtEveryWidth) {
 }
 
 TEST_F(BddEncTest, ErrorsAndDeferredFailures) {
+  balanced_refs = false;
   node_ptr r = add_enum("r", {t.num(0), t.num(1)});
   commit();
   EXPECT_TRUE(t.fails([&] { BddEnc_eval_num(enc, r, nullptr); }));
@@ -235,8 +243,7 @@ TEST_F(OrderTest, OrderFilesWriteAndReadBackToTheSameOrder) {
   EXPECT_NE(t.take_err().find("Error: file '/nonexistent/order.ord' not found."), std::string::npos);
 }
 
-// Enabled once the package reorders over its variable group tree.
-TEST_F(OrderTest, DISABLED_AVariablesBitsStayTogetherUnderReordering) {
+TEST_F(OrderTest, AVariablesBitsStayTogetherUnderReordering) {
   node_ptr a = add_bool("a");
   node_ptr w = add_word("w", 3, false);
   node_ptr c = add_bool("c");
@@ -291,6 +298,240 @@ TEST_F(BddEncTest, MasksCountingAndPicking) {
   bdd_handle cube = BddEnc_get_state_vars_cube(enc);
   EXPECT_EQ(bdd_size(dd, cube), 4);  // b and e's two bits, plus the leaf
   for (bdd_handle h : {mask, one, green, s, masked, all[0], all[1], cube}) bdd_free(dd, h);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BddEncTest, AssignmentsAndCubesOfSelectedVariables) {
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  node_ptr w = add_word("w", 3, false);
+  node_ptr b = add_bool("b");
+  commit();
+  node_ptr cond = t.find(AND, t.find(EQUAL, e, t.atom("green")), t.find(EQUAL, w, uw(5, 3)));
+  bdd_handle f = BddEnc_expr_to_bdd(enc, cond, nullptr);
+  NodeList_ptr syms = NodeList_create();
+  for (node_ptr s : {e, w, b}) NodeList_append(syms, s);
+  bdd_handle back = nullptr;
+  node_ptr asg = BddEnc_assign_symbols(enc, f, syms, true, &back);
+  ASSERT_EQ(llength(asg), 2);  // b is not required
+  EXPECT_EQ(car(asg), t.find(EQUAL, e, t.atom("green")));
+  node_ptr wv = cdr(car(cdr(asg)));
+  ASSERT_EQ(node_get_type(wv), NUMBER_UNSIGNED_WORD);
+  EXPECT_EQ(WordNumber_get_unsigned_value((WordNumber_ptr)car(wv)), 5u);
+  EXPECT_TRUE(bdd_leq(dd, back, f));
+  free_list(t.nodes(), asg);
+  NodeList_destroy(syms);
+
+  bdd_handle cube = BddEnc_get_layer_vars_cube(enc, model, 1);
+  bdd_handle with_next = BddEnc_get_layer_vars_cube(enc, model, 3);
+  bdd_handle model_bool = BddEnc_get_layer_vars_cube(enc, SymbTable_get_layer(st, "model_bool"), 1);
+  EXPECT_EQ(bdd_size(dd, with_next), 2 * bdd_size(dd, cube) - 1);
+  bdd_handle state_cube = BddEnc_get_state_vars_cube(enc);
+  EXPECT_EQ(bdd_size(dd, cube), bdd_size(dd, state_cube));
+  EXPECT_EQ(BddEnc_count_states_of_bdd(enc, cube), BddEnc_count_states_of_bdd(enc, state_cube));
+  EXPECT_EQ(cube, state_cube);
+  for (bdd_handle h : {f, back, cube, with_next, model_bool, state_cube}) bdd_free(dd, h);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OrderTest, OrderingGroupsDecideWhereNewBitsGo) {
+  node_ptr b = add_bool("b");
+  node_ptr w = add_word("w", 2, false);
+  SymbLayer_ptr later = SymbTable_create_layer(st, "later", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(later, top("z"), boolean());
+  benc = BoolEnc_create(st);
+  BaseEnc_commit_layer(BASE_ENC(benc), "model");
+  BaseEnc_commit_layer(BASE_ENC(benc), "later");
+  // Wanted: z, then w's bits, then b; the model declares b before w.
+  NodeList_ptr names = NodeList_create();
+  for (node_ptr n : {top("z"), w, b}) NodeList_append(names, n);
+  OrdGroups_ptr groups = enc_utils_create_vars_ord_groups(benc, names);
+  NodeList_destroy(names);
+  auto* vh = (VarsHandler_ptr)TarvoEnv_get_value(t.env, ENV_DD_VARS_HANDLER);
+  enc = BddEnc_create(st, benc, vh, groups);
+  BaseEnc_commit_layer(BASE_ENC(enc), "model");
+  EXPECT_LT(level_of(BoolEnc_make_var_bit(benc, w, 0)), level_of(b));
+  // z comes later but must stand first: the commit reshuffles.
+  BaseEnc_commit_layer(BASE_ENC(enc), "later");
+  EXPECT_EQ(level_of(top("z")), 1);
+  EXPECT_EQ(level_of(t.find(NEXT, top("z"))), 2);
+  EXPECT_LT(level_of(BoolEnc_make_var_bit(benc, w, 1)), level_of(b));
+  EXPECT_EQ(ordering(0), (std::vector<std::string>{"z", "w", "b"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BddEncTest, PrintingStatesShowsChangesOnly) {
+  node_ptr b = add_bool("b");
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  commit();
+  // b & e != blue: two states; with changes only, the second shows e alone.
+  bdd_handle f = BddEnc_expr_to_bdd(enc, t.find(AND, b, t.find(NOTEQUAL, e, t.atom("blue"))), nullptr);
+  bdd_handle states = BddEnc_apply_state_frozen_vars_mask_bdd(enc, f);
+  OStream_ptr out = OStream_create(t.out);
+  BddEnc_print_set_of_states(enc, states, true, false, nullptr, out, nullptr);
+  OStream_flush(out);
+  const std::string text_out = t.take_out();
+  EXPECT_NE(text_out.find("------- State    1 ------\n"), std::string::npos) << text_out;
+  EXPECT_NE(text_out.find("------- State    2 ------\n"), std::string::npos);
+  EXPECT_EQ(std::count(text_out.begin(), text_out.end(), '='), 3) << text_out;  // b, e, then e again
+  BddEnc_print_set_of_trans_models(enc, states, out);
+  OStream_flush(out);
+  const std::string models = t.take_out();
+  EXPECT_EQ(std::count(models.begin(), models.end(), '\n'), 2) << models;
+  OStream_destroy_safe(out);
+  (void)b;
+  bdd_free(dd, f);
+  bdd_free(dd, states);
+}
+
+}  // namespace
+
+#include "tarvo/core/enc/bdd/BddEnc_private.h"
+
+namespace {
+
+TEST_F(BddEncTest, RemovingALayerDropsOnlyTheEvaluationsThatMentionIt) {
+  node_ptr b = add_bool("b");
+  commit();
+  SymbLayer_ptr other = SymbTable_create_layer(st, "other", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(other, top("c"), boolean());
+  SymbLayer_declare_define(other, top("d"), nullptr, t.find(AND, top("c"), T()));
+  BaseEnc_commit_layer(BASE_ENC(benc), "other");
+  BaseEnc_commit_layer(BASE_ENC(enc), "other");
+  for (node_ptr x : {t.find(NOT, b), t.find(OR, b, top("d"))}) {
+    AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, x, nullptr));
+  }
+  auto cached = [&](node_ptr x) { return enc->evaluations.count(t.find(CONTEXT, nullptr, x)) != 0; };
+  ASSERT_TRUE(cached(t.find(NOT, b)));
+  ASSERT_TRUE(cached(t.find(OR, b, top("d"))));
+  BaseEnc_remove_layer(BASE_ENC(enc), "other");
+  EXPECT_TRUE(cached(t.find(NOT, b)));
+  EXPECT_FALSE(cached(t.find(OR, b, top("d"))));  // through the define d
+  EXPECT_FALSE(enc->evaluations.count(top("c")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BddEncTest, CopiesEncodeTheSameLayersIndependently) {
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  add_bool("b");
+  commit();
+  BddEnc_ptr copy = BddEnc_copy(enc);
+  EXPECT_EQ(BddEnc_get_state_vars_num(copy), BddEnc_get_state_vars_num(enc));
+  // The copy reserves the same levels and shares their blocks.
+  node_ptr bit = BoolEnc_make_var_bit(benc, e, 0);
+  EXPECT_EQ(BddEnc_get_var_index_from_name(copy, bit), BddEnc_get_var_index_from_name(enc, bit));
+  bdd_handle f = BddEnc_expr_to_bdd(copy, t.find(EQUAL, e, t.atom("green")), nullptr);
+  bdd_handle states = BddEnc_apply_state_frozen_vars_mask_bdd(copy, f);
+  EXPECT_EQ(BddEnc_count_states_of_bdd(copy, states), 2);
+  bdd_free(dd, f);
+  bdd_free(dd, states);
+  BddEnc_destroy(copy);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BddEncTest, ExpressionsDumpAsGraphs) {
+  node_ptr w = add_word("w", 2, false);
+  commit();
+  FILE* f = tmpfile();
+  ASSERT_EQ(BddEnc_dump_expr(enc, t.find(CONS, t.find(PLUS, w, uw(1, 2))), "sum", 1, f), 0);
+  rewind(f);
+  char buf[8192] = {};
+  const size_t n = fread(buf, 1, sizeof buf - 1, f);
+  fclose(f);
+  const std::string dot(buf, n);
+  EXPECT_NE(dot.find("digraph"), std::string::npos) << dot;
+  EXPECT_NE(dot.find("sum[0]"), std::string::npos) << dot;
+  EXPECT_NE(dot.find("sum[1]"), std::string::npos) << dot;
+}
+
+}  // namespace
+
+#include "tarvo/core/utils/array.h"
+
+namespace {
+
+TEST_F(BddEncTest, PrimeImplicantsImplyTheFormula) {
+  node_ptr b = add_bool("b");
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  commit();
+  node_ptr x = t.find(OR, t.find(AND, b, t.find(EQUAL, e, t.atom("red"))), t.find(NOT, b));
+  bdd_handle f = BddEnc_expr_to_bdd(enc, x, nullptr);
+  array_t* names = array_alloc(const char*, 1);
+  array_insert_last(const char*, names, "model");
+  array_t* primes = BddEnc_ComputePrimeImplicants(enc, names, f);
+  ASSERT_GT(array_count(primes), 0);
+  bdd_handle cover = bdd_false(dd);
+  for (int i = 0; i < array_count(primes); ++i) {
+    node_ptr conj = T();
+    for (node_ptr l = array_fetch(node_ptr, primes, i); l != nullptr; l = cdr(l)) {
+      conj = t.find(AND, conj, t.find(EQUAL, car(car(l)), cdr(car(l))));
+    }
+    bdd_handle p = BddEnc_expr_to_bdd(enc, conj, nullptr);
+    EXPECT_TRUE(bdd_leq(dd, p, f)) << text(conj);
+    bdd_or_accumulate(dd, &cover, p);
+    bdd_free(dd, p);
+    free_list(t.nodes(), array_fetch(node_ptr, primes, i));
+  }
+  // The literals read one value per symbol, so they cover f only where a
+  // prime fixes whole variables: b & e = red is such a prime.
+  bdd_handle red = BddEnc_expr_to_bdd(enc, t.find(AND, b, t.find(EQUAL, e, t.atom("red"))), nullptr);
+  EXPECT_TRUE(bdd_leq(dd, red, cover));
+  array_free(primes);
+  array_free(names);
+  OStream_ptr out = OStream_create(t.out);
+  BddEnc_print_formula_info(enc, x, false, false, out);
+  OStream_flush(out);
+  OStream_destroy_safe(out);
+  EXPECT_NE(t.take_out().find("formula models: "), std::string::npos);
+  for (bdd_handle h : {f, cover, red}) bdd_free(dd, h);
+}
+
+}  // namespace
+
+#include "tarvo/core/utils/Set.h"
+
+namespace {
+
+TEST_F(BddEncTest, VariablesInCubesAndStateInputPairs) {
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  node_ptr b = add_bool("b");
+  SymbLayer_declare_input_var(model, top("i"), boolean());
+  commit();
+  Set_t set = Set_MakeSingleton(e);
+  set = Set_AddMember(set, t.find(NEXT, b));
+  bdd_handle cube = BddEnc_get_unfiltered_vars_cube(enc, set);
+  NodeList_ptr found = BddEnc_get_vars_in_cube(enc, cube, t.find(CONS, e, t.find(CONS, b, t.find(CONS, top("i")))), true);
+  // next(b) is in the cube but b is not, so only e is listed.
+  ASSERT_EQ(NodeList_get_length(found), 1);
+  ListIter_ptr it = NodeList_get_first_iter(found);
+  EXPECT_EQ(NodeList_get_elem_at(found, it), e);
+  NodeList_destroy(found);
+  Set_ReleaseSet(set);
+
+  bdd_handle f = BddEnc_expr_to_bdd(enc, t.find(AND, b, t.find(AND, top("i"), t.find(EQUAL, e, t.atom("blue")))), nullptr);
+  OStream_ptr out = OStream_create(t.out);
+  BddEnc_print_set_of_state_input_pairs(enc, f, false, nullptr, out, nullptr);
+  OStream_flush(out);
+  OStream_destroy_safe(out);
+  const std::string text_out = t.take_out();
+  EXPECT_NE(text_out.find("------- State-Input Pair    1 ------"), std::string::npos) << text_out;
+  EXPECT_NE(text_out.find("i = TRUE"), std::string::npos) << text_out;
+  bdd_free(dd, cube);
+  bdd_free(dd, f);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include "tarvo/core/compile/compileBEval.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/enc/nodeWord.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 
@@ -217,6 +220,7 @@ TEST_F(BEvalTest, WordsWiderThan64Bits) {
 }
 
 TEST_F(BEvalTest, DeterminisationMemoAndErrors) {
+  balanced_refs = false;
   node_ptr b = add_bool("b");
   node_ptr w = add_word("w", 4, false);
   commit();
@@ -320,6 +324,8 @@ TEST_F(RandomExprs, EvaluationAndBooleanisationAgreeWithDirectEvaluation) {
   r = add_enum("r", {t.num(0), t.num(1), t.num(2), t.num(3)});
   commit();
   const auto asgs = assignments();
+  NodeList_ptr vars_list = NodeList_create();
+  for (node_ptr v : {b, c, e, r}) NodeList_append(vars_list, v);
   for (int round = 0; round < 300; ++round) {
     node_ptr x = gen_bool(4);
     AddArray_ptr a = BddEnc_expr_to_addarray(enc, x, nullptr);
@@ -333,8 +339,80 @@ TEST_F(RandomExprs, EvaluationAndBooleanisationAgreeWithDirectEvaluation) {
     // Back from the BDD to an equivalent expression.
     bdd_handle f = BddEnc_expr_to_bdd(enc, x, nullptr);
     node_ptr back = BddEnc_bdd_to_expr(enc, f);
+    node_ptr wff = BddEnc_bdd_to_wff(enc, f, vars_list);
     bdd_free(dd, f);
-    for (const auto& asg : asgs) ASSERT_TRUE(ref_eval(x, asg) == bexpr_value_at(back, asg, false, 0, false));
+    for (const auto& asg : asgs) {
+      ASSERT_TRUE(ref_eval(x, asg) == bexpr_value_at(back, asg, false, 0, false));
+      ASSERT_TRUE(ref_eval(x, asg) == ref_eval(wff, asg)) << text(x) << "  ~>  " << text(wff);
+    }
+  }
+  NodeList_destroy(vars_list);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BEvalTest, ConjunctionListsAndTimedExpressions) {
+  node_ptr b = add_bool("b");
+  node_ptr c = add_bool("c");
+  commit();
+  EXPECT_EQ(Compile_detexpr2bexpr_list(enc, op(AND, b, op(AND, c, F()))), F());
+  node_ptr nl = Compile_detexpr2bexpr_list(enc, op(NEXT, op(AND, b, c)));
+  EXPECT_EQ(nl, ExprMgr_and(t.expr(), op(NEXT, b), op(NEXT, c)));
+  EXPECT_EQ(Compile_detexpr2bexpr_list(enc, nullptr), nullptr);
+  // b at time 2 and next(c) at time 2 is c at time 3.
+  node_ptr timed = Compile_expr2bexpr(enc, nullptr, op(ATTIME, op(AND, b, op(NEXT, c)), t.num(2)));
+  EXPECT_EQ(timed, ExprMgr_and(t.expr(), ExprMgr_attime(t.expr(), b, 2, st), ExprMgr_attime(t.expr(), c, 3, st)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BEvalTest, WordToIntegerCasts) {
+  node_ptr u = add_word("u", 3, false);
+  node_ptr s = add_word("s", 3, true);
+  commit();
+  for (node_ptr w : {u, s}) {
+    for (int k = -4; k < 8; ++k) {
+      node_ptr x = op(EQUAL, op(CAST_TOINT, w), t.num(k));
+      node_ptr be = Compile_expr2bexpr(enc, nullptr, x);
+      AddArray_ptr a = BddEnc_expr_to_addarray(enc, x, nullptr);
+      for (const auto& asg : assignments()) {
+        const Val& v = asg.at(w);
+        const int64_t value = w == s && (v.v & 4) ? v.v - 8 : v.v;
+        Val want;
+        want.kind = Val::Bool;
+        want.v = value == k;
+        EXPECT_TRUE(want == bexpr_value_at(be, asg, false, 0, false)) << text(x);
+        EXPECT_TRUE(want == add_value_at(a, index_values(asg), false, 0, false)) << text(x);
+      }
+      AddArray_destroy(dd, a);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BEvalTest, ComparisonsPushIntoConditionalsBehindDefines) {
+  node_ptr b = add_bool("b");
+  node_ptr r = add_enum("r", {t.num(0), t.num(1), t.num(2), t.num(3)});
+  node_ptr body = ite(b, r, ite(op(EQUAL, r, t.num(0)), t.num(3), ErrorMgr_failure_make(ErrorMgr_of(t.env), "no case", 1, 0)));
+  SymbLayer_declare_define(model, top("d"), nullptr, body);
+  commit();
+  node_ptr x = op(EQUAL, top("d"), t.num(3));
+  node_ptr be = Compile_expr2bexpr(enc, nullptr, x);
+  for (const auto& asg : assignments()) {
+    const bool bv = asg.at(b).v != 0;
+    const int64_t rv = asg.at(r).v;
+    if (!bv && rv != 0) continue;  // the FAILURE branch
+    const bool want = bv ? rv == 3 : true;
+    Val got = bexpr_value_at(be, asg, false, 0, false);
+    EXPECT_EQ(got.kind, Val::Bool) << text(be);
+    EXPECT_EQ(got.v, want) << text(be);
   }
 }
 

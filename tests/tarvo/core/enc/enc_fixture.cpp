@@ -27,12 +27,18 @@ Val word(int64_t bits, int w, bool s) {
 EncFixture::EncFixture() {
   Dd_init(t.env);
   dd = (DDMgr_ptr)TarvoEnv_get_value(t.env, ENV_DD_MGR);
+  refs_at_start = dd_checkzeroref(dd);
   model = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
 }
 
 EncFixture::~EncFixture() {
   if (enc != nullptr) BddEnc_destroy(enc);
   if (benc != nullptr) BoolEnc_destroy(benc);
+  // Every reference the encodings took has been given back (errors may
+  // leave theirs: nothing is rolled back when an operation unwinds).
+  if (balanced_refs) {
+    EXPECT_EQ(dd_checkzeroref(dd), refs_at_start);
+  }
   Dd_quit(t.env);
 }
 

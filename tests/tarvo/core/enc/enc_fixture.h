@@ -65,6 +65,8 @@ struct EncFixture : SymbFixture {
   bool bit_value(node_ptr bit, const std::map<node_ptr, Val>& asg) const;
 
   std::vector<VarDecl> vars;
+  int refs_at_start = 0;
+  bool balanced_refs = true;
   SymbLayer_ptr model = nullptr;
   DDMgr_ptr dd = nullptr;
   BoolEnc_ptr benc = nullptr;

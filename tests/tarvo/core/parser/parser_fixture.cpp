@@ -93,6 +93,7 @@ std::string ParserTest::show(node_ptr n)
   case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
     return UStringMgr_get_string_text((string_ptr)car(n));
   case NUMBER: return std::to_string(node_get_int(n));
+  case BIT: return "BIT(" + show(car(n)) + ", " + std::to_string(NODE_TO_INT(cdr(n))) + ")";
   case TRUEEXP: return "TRUE";
   case FALSEEXP: return "FALSE";
   case FAILURE: return "FAILURE";

@@ -9,6 +9,10 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Pair.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include <vector>
 #include "tarvo/core/utils/lsList.h"
 
 namespace {
@@ -79,9 +83,11 @@ TEST_F(PropDbTest, AddingChecksTypesAndInputVariables) {
     EXPECT_TRUE(t.fails([&] { add(text, Prop_Ctl); })) << text;
     EXPECT_NE(t.take_err().find("Property contains input variables:\n003 :"), std::string::npos) << text;
   }
+  // PSL: an LTL-like property is checked and added.
+  EXPECT_EQ(add("always (x = 1 -> next y)", Prop_Psl), 3);
   EXPECT_EQ(add("garbage (", Prop_Ctl), -1);
   EXPECT_NE(t.take_err().find("Parsing error: expected an \"CTL\" expression.\n"), std::string::npos);
-  EXPECT_EQ(ProblemDbAccessor_count_problems(PROBLEM_DB_ACCESSOR(db())), 3);
+  EXPECT_EQ(ProblemDbAccessor_count_problems(PROBLEM_DB_ACCESSOR(db())), 4);
 }
 
 TEST_F(PropDbTest, FillStopsAtTheFirstBadSpecification) {
@@ -171,6 +177,21 @@ TEST_F(PropDbTest, VerificationDispatchesOnlyUncheckedProperties) {
   EXPECT_EQ(Prop_get_status(PropDbAccessor_get_last(db())), Prop_Unchecked);
 }
 
+TEST_F(PropDbTest, PslOutsideBothFragmentsIsAddedUnchecked) {
+  EXPECT_EQ(add("always {x = 1} |-> {y}", Prop_Psl), 0);
+  const std::string err = t.take_err();
+  EXPECT_NE(err.find("The following PSL property:\n"), std::string::npos);
+  EXPECT_NE(err.find("The property will be inserted in the properties database at index 0,\n"), std::string::npos);
+  // Checking it is refused and leaves it unchecked.
+  EXPECT_TRUE(t.fails([&] { Prop_verify(PropDbAccessor_get_prop_at_index(db(), 0)); }));
+  EXPECT_NE(t.take_err().find("The specified PSL property requires features that are not implemented yet.\n"),
+            std::string::npos);
+  EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db(), 0)), Prop_Unchecked);
+  // Replicated properties are classified after expansion.
+  EXPECT_EQ(add("forall k in {1, 2}: always (x = k)", Prop_Psl), 1);
+  EXPECT_TRUE(Prop_is_psl_ltl(PropDbAccessor_get_prop_at_index(db(), 1)));
+}
+
 TEST_F(PropDbTest, ConversionToInvariants) {
   struct Case {
     const char* text;
@@ -201,6 +222,41 @@ TEST_F(PropDbTest, ConversionToInvariants) {
     }
     Prop_destroy(p);
   }
+}
+
+TEST_F(PropDbTest, OrderingAndGroupingByConeOfInfluence) {
+  add("AG (x = 1 & y & fz)", Prop_Ctl);  // cone of 3
+  add("AG x = 1", Prop_Ctl);             // 1
+  add("EF (y | fz | d = 2)", Prop_Ctl);  // 3, through the define
+  add("G (x = 2 -> y)", Prop_Ltl);       // 2
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  NodeList_ptr ordered = PropDbAccessor_get_ordered_properties(db(), fh);
+  std::vector<int> order, sizes;
+  NODE_LIST_FOREACH(ordered, it) {
+    Pair_ptr pair = (Pair_ptr)NodeList_get_elem_at(ordered, it);
+    order.push_back(Prop_get_index((Prop_ptr)Pair_get_first(pair)));
+    sizes.push_back(Set_GiveCardinality((Set_t)Pair_get_second(pair)));
+    Set_ReleaseSet((Set_t)Pair_get_second(pair));
+    Pair_destroy(pair);
+  }
+  NodeList_destroy(ordered);
+  EXPECT_EQ(order, (std::vector<int>{1, 3, 0, 2}));
+  EXPECT_EQ(sizes, (std::vector<int>{1, 2, 3, 3}));
+  NodeList_ptr groups = PropDbAccessor_get_coi_grouped_properties(db(), fh);
+  std::vector<int> group_sizes;
+  NODE_LIST_FOREACH(groups, it) {
+    Pair_ptr g = (Pair_ptr)NodeList_get_elem_at(groups, it);
+    group_sizes.push_back(Set_GiveCardinality((Set_t)Pair_get_second(g)));
+    Set_ReleaseSet((Set_t)Pair_get_first(g));
+    Set_ReleaseSet((Set_t)Pair_get_second(g));
+    Pair_destroy(g);
+  }
+  NodeList_destroy(groups);
+  EXPECT_EQ(group_sizes, (std::vector<int>{1, 1, 2}));
+  lsList ltl = PropDbAccessor_get_ordered_props_of_type(db(), fh, Prop_Ltl);
+  EXPECT_EQ(lsLength(ltl), 1);
+  lsDestroy(ltl, nullptr);
+  FlatHierarchy_destroy(fh);
 }
 
 TEST_F(PropDbTest, ShellIndexChecks) {

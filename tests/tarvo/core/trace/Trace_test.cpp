@@ -64,7 +64,7 @@ TEST_F(TraceTest, IteratorsFollowSectionsAndSlots) {
   TraceStepIter it;
   node_ptr s, val;
   TRACE_STEP_FOREACH(tr, s2, TRACE_ITER_ALL, it, s, val) seen += text(s) + "=" + text(val) + " ";
-  EXPECT_EQ(seen, "fz=TRUE x=2 y=FALSE i=TRUE d=3 di=FALSE ");
+  EXPECT_EQ(seen, "fz=TRUE x=2 y=FALSE __h=FALSE i=TRUE d=3 di=FALSE ");
   seen.clear();
   TraceSymbolsIter sit;
   TRACE_SYMBOLS_FOREACH(tr, TRACE_ITER_SF_VARS, sit, s) seen += text(s) + " ";

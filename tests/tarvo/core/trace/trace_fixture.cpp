@@ -84,6 +84,7 @@ Trace_ptr TraceFixture::make_trace(const std::vector<std::vector<int>>& rows, co
     if (r > 0) step = Trace_append_step(trace);
     const std::vector<int>& row = rows[r];
     if (row[0] >= 0) Trace_step_put_value(trace, step, v("x"), n(row[0]));
+    if (row[0] >= 0) Trace_step_put_value(trace, step, v("__h"), ff());
     if (row[1] >= 0) Trace_step_put_value(trace, step, v("y"), row[1] != 0 ? tt() : ff());
     if (r > 0 && row.size() > 2 && row[2] >= 0) Trace_step_put_value(trace, step, v("i"), row[2] != 0 ? tt() : ff());
   }

@@ -33,7 +33,7 @@ struct TraceFixture : ::testing::Test {
   NodeList_ptr language() const;
   // A registered-free trace over the whole language: row r gives x, y and
   // i (i of the transition into the step; ignored in the first step), -1
-  // leaves a value out; fz is TRUE.
+  // leaves a value out; fz is TRUE, __h FALSE wherever x is given.
   Trace_ptr make_trace(const std::vector<std::vector<int>>& rows, const char* desc = "demo");
   // Runs a plug-in of the trace manager on a trace with the given options
   // tweaks and returns what it printed.

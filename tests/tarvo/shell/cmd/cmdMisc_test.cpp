@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tarvo/shell/cmd/shell_fixture.h"
@@ -195,3 +196,41 @@ TEST_F(ShellTest, FileSearch) {
 }
 
 }  // namespace
+
+// Every command of the help table has a manual page whose first line names
+// it, also the commands that later packages register.
+TEST_F(ShellTest, HelpTableHasEveryListedCommand) {
+  const char* names[] = {
+      "check_ltlspec", "clean_sexp2bdd_cache", "print_formula", "dump_expr", "set", "unset", "reset",
+      "print_usage", "show_property", "add_property", "check_property", "convert_property_to_invar",
+      "optional", "dynamic_var_ordering", "set_bdd_parameters", "print_bdd_stats", "bmc_setup",
+      "bmc_simulate", "bmc_inc_simulate", "bmc_pick_state", "bmc_simulate_check_feasible_constraints",
+      "gen_ltlspec_bmc", "gen_ltlspec_bmc_onepb", "check_ltlspec_bmc", "check_ltlspec_bmc_onepb",
+      "gen_invar_bmc", "check_invar_bmc", "check_ltlspec_bmc_inc", "check_invar_bmc_inc",
+      "check_pslspec_bmc", "check_pslspec_bmc_inc", "check_ltlspec_sbmc", "gen_ltlspec_sbmc",
+      "check_ltlspec_sbmc_inc", "check_pslspec_sbmc", "check_pslspec_sbmc_inc", "time", "echo",
+      "_memory_profile", "quit", "usage", "which", "history", "alias", "unalias", "help",
+      "_print_tool_compilation_mode", "source", "_show_help", "check_ctlspec", "check_invar",
+      "check_compute", "compute", "check_pslspec", "language_emptiness", "hrc_write_model",
+      "hrc_dump_model", "pick_state", "simulate", "goto_state", "print_current_state",
+      "process_model", "flatten_hierarchy", "show_vars", "encode_variables", "build_model",
+      "build_flat_model", "build_boolean_model", "write_order", "print_fsm_stats", "go", "go_bmc",
+      "get_internal_status", "write_flat_model", "write_flat_model_udg", "write_boolean_model",
+      "write_coi_model", "show_dependencies", "show_traces", "show_plugins", "read_trace",
+      "execute_traces", "execute_partial_traces", "check_fsm", "compute_reachable",
+      "print_reachable_states", "print_fair_states", "print_fair_transitions", "dump_fsm",
+      "read_model"};
+  for (const char* name : names) {
+    const char* text = cmd_help_get(env, name);
+    ASSERT_NE(text, nullptr) << name;
+    const std::string head = std::string("Command ") + name + ": ";
+    EXPECT_EQ(std::string(text).compare(0, head.size(), head), 0) << text;
+    EXPECT_NE(std::string(text).find("\nusage: "), std::string::npos) << name;
+  }
+  const std::string source = cmd_help_get(env, "source");
+  EXPECT_EQ(source.substr(0, source.find('\n')),
+            "Command source: executes a sequence of commands from a file");
+  // A command that is not registered still has its page.
+  Cmd_CommandExecute(env, "help -p build_model");
+  EXPECT_EQ(drain(out).rfind("Command build_model: ", 0), 0u);
+}

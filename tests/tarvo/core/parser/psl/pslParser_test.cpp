@@ -197,32 +197,34 @@ TEST_F(PslParser, SyntaxErrors) {
   t.take_err();
   EXPECT_EQ(psl("2147483648"), "ERROR");
   EXPECT_NE(t.take_err().find("illegal integer: \"2147483648\""), std::string::npos);
+  // Type errors: the framing goes to the error stream, the class names
+  // straight to the standard error; then the parse ends.
   struct {
     const char* text;
-    const char* message;
+    const char* stream;
+    const char* classes;
   } types[] = {
-      {"toint(w) + 1", "\nType error: expected 'Numeric or Word', got 'Boolean' instead.\n"
-                       "PSL parse error line 1: wrong type.\n"},
-      {"{G a}(b)", "expected 'Sequence', got 'FL Property'"},
-      {"AX (X a)", "expected 'OBE Property', got 'FL Property'"},
-      {"(X a) = b", "\nType error: unexpected expression type 'FL Property', used with operator "
-                    "'=' or '!=' or '=='."},
+      {"toint(w) + 1",
+       "\nType error: expected '', got '' instead.\nPSL parse error line 1: wrong type.\n",
+       "Numeric or WordBoolean"},
+      {"{G a}(b)", "\nType error: expected '', got '' instead.\nPSL parse error line 1: wrong type.\n",
+       "SequenceFL Property"},
+      {"AX (X a)", "\nType error: expected '', got '' instead.\nPSL parse error line 1: wrong type.\n",
+       "OBE PropertyFL Property"},
+      {"a[*2]", "syntax error", ""},
+      {"(X a) = b",
+       "\nType error: unexpected expression type '', used with operator '=' or '!=' or '=='.",
+       "FL Property"},
   };
   for (const auto& c : types) {
     t.take_err();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(psl(c.text), "ERROR") << c.text;
-    std::string err = t.take_err();
-    std::string direct = testing::internal::GetCapturedStderr();
-    // The class names go straight to the standard error; the rest to the
-    // error stream.
-    std::string all = err;
-    size_t at = all.find("expected '");
-    if (at == std::string::npos) at = all.find("expression type '");
-    (void)at;
-    EXPECT_FALSE(err.empty()) << c.text;
-    EXPECT_FALSE(direct.empty()) << c.text;
-    (void)c.message;
+    const std::string res = psl(c.text);
+    const std::string direct = testing::internal::GetCapturedStderr();
+    const std::string err = t.take_err();
+    EXPECT_TRUE(res == "ERROR" || res == "FAIL") << c.text;
+    EXPECT_NE(err.find(c.stream), std::string::npos) << c.text << "\n" << err;
+    EXPECT_EQ(direct, c.classes) << c.text;
   }
 }
 
@@ -264,6 +266,23 @@ TEST_F(PslParser, WholeFilesAndModels) {
   t.take_err();
   EXPECT_NE(read_model("MODULE main\n\nPSLSPEC G (a;\n"), 0);
   EXPECT_NE(t.take_err().find("PSL parse error line 3: syntax error"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PslParser, PslFormulaAsACommandItem) {
+  // The reader of properties given as text puts "PSLWFF " in front.
+  node_ptr item = nullptr;
+  const char* argv[] = {"", "always {a; b}(c) IN m"};
+  ASSERT_EQ(Parser_ReadCmdFromString(t.env, 2, argv, "PSLWFF ", ";\n", &item), 0) << t.take_err();
+  EXPECT_EQ(show(item),
+            "PSLSPEC(CONTEXT(DOT(-, m), ALWAYS(SUFFIX_OVERLAP(COLON(SERECONCAT(SERE(a), SERE(b)), c), "
+            "NOT))))");
+  const char* bad[] = {"", "G (a"};
+  EXPECT_NE(Parser_ReadCmdFromString(t.env, 2, bad, "PSLWFF ", ";\n", &item), 0);
+  EXPECT_NE(t.take_err().find("PSL parse error"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+// Internal interface of the ZDD reordering files: the exchange counter, the
+// in-place exchange and transformation, and the methods dispatched by the
+// ZDD tree sifting. Only files of bdd/ include it.
+#pragma once
+
+#include "bdd/ddkInt.h"
+
+extern int zddTotalNumberSwapping;
+int ddkZddSwapInPlace(DdkManager* dd, int x, int y);
+int ddkZddTreeSifting(DdkManager* dd, int method);
+int ddkZddSifting(DdkManager* dd, int lower, int upper);
+int ddkZddSwapping(DdkManager* dd, int lower, int upper, int method);
+int ddkZddAlignToBdd(DdkManager* dd);
+int zddGroupSifting(DdkManager* dd, int lower, int upper);
+// Sifts the group holding level x within [lower, upper]; neighbours for
+// which check answers 1 are joined (without a step) on the way.
+int zddGroupSiftingOne(DdkManager* dd, int x, int lower, int upper, int (*check)(DdkManager*, int, int));
+int ddkZddLinearSifting(DdkManager* dd, int lower, int upper);
+int ddkZddLinearInPlace(DdkManager* dd, int x, int y);
+int ddkZddSymmCheck(DdkManager* dd, int x, int y);
+int ddkZddSymmSifting(DdkManager* dd, int lower, int upper);
+int ddkZddSymmSiftingConv(DdkManager* dd, int lower, int upper);
+// The ZDD node (index, T, E) of a level's table, found or made from the
+// reordering pool with reference 1; grows a ZDD level for `want` nodes.
+DdkNode* ddkZddFindOrMake(DdkManager* dd, DdkSubtable* st, int index, DdkNode* T, DdkNode* E);
+void ddkZddGrowLevel(DdkManager* dd, DdkSubtable* st, unsigned want);

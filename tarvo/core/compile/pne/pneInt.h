@@ -1,0 +1,55 @@
+// Walker classes of the predicate normaliser and extractor, for packages
+// that extend the core walkers.
+#pragma once
+
+#include "tarvo/core/compile/pne/pne.h"
+
+typedef struct Slist_TAG* Slist_ptr;
+typedef struct TypeChecker_TAG* TypeChecker_ptr;
+typedef struct SymbType_TAG* SymbType_ptr;
+
+// The descriptor list (created when absent).
+Slist_ptr pne_walker_descriptors(TarvoEnv_ptr env, bool extractors);
+
+struct PredicateNormaliserSupport {
+  hash_ptr memo;  // the symbol table's handled hash
+  TypeChecker_ptr checker;
+  SymbTable_ptr st;
+};
+
+typedef struct PredicateNormaliserBase_TAG* PredicateNormaliserBase_ptr;
+struct PredicateNormaliserBase_TAG : NodeWalker_TAG {
+  node_ptr (*normalise_expr)(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport* s, node_ptr expr,
+                             node_ptr context, bool expand);
+  node_ptr (*normalise_specification)(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport* s, node_ptr spec);
+  void (*get_predicates_only)(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport* s, Set_t* preds,
+                              node_ptr expr);
+};
+
+NodeWalker_ptr PredicateNormaliserCore_create(TarvoEnv_ptr env, const char* name);
+
+// What the normaliser and the extractor walkers share.
+// Boolean, and boolean or a set of booleans (a null type is neither).
+bool pne_is_bool(SymbType_ptr t);
+bool pne_is_bool_or_set(SymbType_ptr t);
+// The registered walker of `master` that handles `expr`; when there is none
+// the expression is reported ("no compatible predicate <what> found") and
+// the program ends with status 1.
+NodeWalker_ptr pne_find_walker(MasterNodeWalker_ptr master, node_ptr expr, const char* what);
+// Initialises a master and registers a walker made from each registered
+// descriptor of the extractors (or of the normalisers).
+void pne_master_init(MasterNodeWalker_ptr master, TarvoEnv_ptr env, bool extractors);
+// Finalize of the core walkers (they own nothing beyond the walker).
+void pne_core_walker_finalize(Object_ptr object, void* arg);
+NodeWalker_ptr PredicateExtractorCore_create(TarvoEnv_ptr env, const char* name);
+
+#include <functional>
+#include <vector>
+
+// The defines reachable from the define `name` through the bodies of
+// defines (flattened), dependencies first, `name` last; a define for which
+// `done` answers true is neither listed nor entered. Walkers evaluate
+// define bodies in this order before a define chain so that their own
+// recursion finds every inner define already memoised.
+std::vector<node_ptr> pne_defines_in_dependency_order(SymbTable_ptr st, node_ptr name,
+                                                      const std::function<bool(node_ptr)>& done);

@@ -1,0 +1,118 @@
+// Identifier-list reader: like the order-file reader with a smaller syntax
+// (no quoted names, no negative indexes, a first name stays a plain ATOM),
+// and every error ends the read.
+#include "tarvo/core/parser/idlist/ParserIdList.h"
+
+#include <string>
+#include <vector>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/ord/listScanner.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/utils.h"
+
+struct ParserIdList_TAG : EnvObject_TAG {
+  NodeList_ptr ids;
+};
+
+namespace {
+
+int g_idlist_lineno = 1;
+
+void parser_idlist_finalize(Object_ptr object, void*) {
+  auto self = (ParserIdList_ptr)object;
+  NodeList_destroy(self->ids);
+  env_object_deinit(ENV_OBJECT(self));
+  MMfree(self);
+}
+
+[[noreturn]] void parser_idlist_error(TarvoEnv_ptr env, const std::string& token,
+                                      const char* message) {
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  StreamMgr_print_error(streams, "\nIn id list file ");
+  if (g_idlist_lineno != 0) StreamMgr_print_error(streams, "line %d: ", g_idlist_lineno);
+  StreamMgr_print_error(streams, "at token \"%s\": %s\n", token.c_str(), message);
+  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+void parse(ParserIdList_ptr self, std::string text) {
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  auto atom = [&](const std::string& s) {
+    return NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, s.c_str())),
+                             nullptr);
+  };
+  auto number = [&](int v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr); };
+  ListScanner sc{std::move(text), 0, &g_idlist_lineno, false, false, {}, 0};
+  auto fail = [&](ListToken tok) {
+    parser_idlist_error(env, sc.token_text,
+                        tok == ListToken::ILLEGAL ? "illegal character" : "syntax error");
+  };
+  std::vector<node_ptr> read;
+  ListToken tok = sc.next();
+  while (tok != ListToken::END) {
+    if (tok != ListToken::NAME) fail(tok);
+    node_ptr id = atom(sc.token_text);
+    for (;;) {
+      tok = sc.next();
+      if (tok == ListToken::DOT) {
+        tok = sc.next();
+        if (tok == ListToken::NAME) id = NodeMgr_find_node(nodes, DOT, id, atom(sc.token_text));
+        else if (tok == ListToken::NUMBER) id = NodeMgr_find_node(nodes, DOT, id, number(sc.number));
+        else fail(tok);
+      } else if (tok == ListToken::LB) {
+        tok = sc.next();
+        if (tok != ListToken::NUMBER) fail(tok);
+        node_ptr index = number(sc.number);
+        tok = sc.next();
+        if (tok != ListToken::RB) fail(tok);
+        id = NodeMgr_find_node(nodes, ARRAY, id, index);
+      } else {
+        break;
+      }
+    }
+    read.push_back(id);
+  }
+  for (auto it = read.rbegin(); it != read.rend(); ++it) {
+    if (NodeList_belongs_to(self->ids, *it)) {
+      ErrorMgr_warning_id_appears_twice_in_idlist_file(ErrorMgr_of(env), *it);
+    } else {
+      NodeList_prepend(self->ids, *it);
+    }
+  }
+}
+
+}  // namespace
+
+ParserIdList_ptr ParserIdList_create(TarvoEnv_ptr env) {
+  ParserIdList_ptr self = ALLOC(ParserIdList_TAG, 1);
+  env_object_init(ENV_OBJECT(self), env);
+  OBJECT(self)->finalize = parser_idlist_finalize;
+  self->ids = NodeList_create();
+  return self;
+}
+
+void ParserIdList_destroy(ParserIdList_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+
+void ParserIdList_parse_from_file(ParserIdList_ptr self, FILE* f) {
+  if (f == nullptr)
+    f = StreamMgr_get_input_stream(StreamMgr_of(EnvObject_get_environment(ENV_OBJECT(self))));
+  parse(self, list_scanner_read_stream(f));
+}
+
+void ParserIdList_parse_from_string(ParserIdList_ptr self, const char* text) {
+  parse(self, text != nullptr ? text : "");
+}
+
+NodeList_ptr ParserIdList_get_id_list(const ParserIdList_ptr self) { return self->ids; }
+
+void ParserIdList_reset(ParserIdList_ptr self) {
+  NodeList_destroy(self->ids);
+  self->ids = NodeList_create();
+}

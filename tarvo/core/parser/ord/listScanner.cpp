@@ -1,0 +1,99 @@
+// Scanner of the list readers. Longest match: a name may contain "-", so
+// "a-b" is one name and "a --b" a name followed by a comment.
+#include "tarvo/core/parser/ord/listScanner.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "tarvo/core/parser/parser.h"
+
+namespace {
+
+// The scanner whose comment is being skipped (comments use a character
+// reader without arguments).
+ListScanner* g_comment_scanner = nullptr;
+
+int comment_input(void) {
+  ListScanner* s = g_comment_scanner;
+  if (s->pos >= s->text.size()) return 0;
+  const char c = s->text[s->pos++];
+  if (c == '\n') ++*s->line;
+  return (unsigned char)c;
+}
+
+bool name_start(char c) { return isalpha((unsigned char)c) || c == '_'; }
+bool name_char(char c) {
+  return isalnum((unsigned char)c) || c == '_' || c == '$' || c == '#' || c == '-';
+}
+
+}  // namespace
+
+ListToken ListScanner::next() {
+  for (;;) {
+    if (pos >= text.size()) {
+      token_text.clear();
+      return ListToken::END;
+    }
+    const char c = text[pos];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\n') {
+      if (c == '\n') ++*line;
+      ++pos;
+      continue;
+    }
+    if (text.compare(pos, 3, "/--") == 0) {
+      pos += 3;
+      g_comment_scanner = this;
+      Parser_skip_multiline_comment(comment_input);
+      continue;
+    }
+    if (text.compare(pos, 2, "--") == 0) {
+      pos += 2;
+      g_comment_scanner = this;
+      Parser_skip_one_line_comment(comment_input);
+      continue;
+    }
+    break;
+  }
+  const size_t start = pos;
+  const char c = text[pos];
+  auto single = [&](ListToken t) {
+    token_text.assign(1, c);
+    ++pos;
+    return t;
+  };
+  if (c == '.') return single(ListToken::DOT);
+  if (c == '[') return single(ListToken::LB);
+  if (c == ']') return single(ListToken::RB);
+  if (c == '-' && minus) return single(ListToken::MINUS);
+  if (name_start(c)) {
+    while (pos < text.size() && name_char(text[pos])) ++pos;
+    token_text = text.substr(start, pos - start);
+    return ListToken::NAME;
+  }
+  if (c == '"' && quoted_names) {
+    const size_t close = text.find('"', pos + 1);
+    if (close != std::string::npos) {
+      for (size_t i = pos; i < close; ++i)
+        if (text[i] == '\n') ++*line;
+      pos = close + 1;
+      token_text = text.substr(start, pos - start);
+      return ListToken::NAME;
+    }
+  }
+  if (isdigit((unsigned char)c)) {
+    while (pos < text.size() && isdigit((unsigned char)text[pos])) ++pos;
+    token_text = text.substr(start, pos - start);
+    number = (int)strtoll(token_text.c_str(), nullptr, 10);
+    return ListToken::NUMBER;
+  }
+  return single(ListToken::ILLEGAL);
+}
+
+std::string list_scanner_read_stream(FILE* in) {
+  std::string out;
+  if (in == nullptr) return out;
+  char buf[16384];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, in)) > 0) out.append(buf, n);
+  return out;
+}

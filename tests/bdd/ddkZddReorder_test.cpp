@@ -1,0 +1,171 @@
+// ZDD reordering against explicit families of sets: random families are
+// built as ZDDs, reordered by every ZDD method code (with and without a ZDD
+// group tree), and every handle must still denote its family (read through
+// the linear transform after linear sifting) and equal a fresh build.
+#include "ddkFixture.h"
+#include "bdd/ddkZddReord.h"
+#include "bdd/mtr.h"
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
+using namespace ddktest;
+
+namespace {
+
+constexpr int kZ = 8;
+
+class ZddTest : public ::testing::TestWithParam<int> {
+ protected:
+  DdkManager* dd = nullptr;
+  std::mt19937 rng{11};
+  void SetUp() override {
+    dd = makeManager(4);
+    ASSERT_NE(dd, nullptr);
+    ASSERT_EQ(ddkResizeTableZdd(dd, kZ - 1), 1);
+    ASSERT_EQ(ddkZddInitUniv(dd), 1);
+  }
+  void TearDown() override { Ddk_Quit(dd); }
+
+  DdkNode* empty() { return Ddk_ReadZero(dd); }
+  DdkNode* base() { return Ddk_ReadTrue(dd); }
+
+  // Referenced ZDD of a family (sets as bit masks over ZDD indices), built
+  // along the current ZDD order.
+  DdkNode* build(const std::set<unsigned>& fam, int level = 0) {
+    if (fam.empty()) {
+      Ddk_Ref(empty());
+      return empty();
+    }
+    if (level == kZ) {
+      DdkNode* r = fam.count(0) ? base() : empty();
+      Ddk_Ref(r);
+      return r;
+    }
+    int v = Ddk_ReadInvPermZdd(dd, level);
+    std::set<unsigned> f1, f0;
+    for (unsigned s : fam) ((s >> v) & 1 ? f1 : f0).insert(s & ~(1u << v));
+    DdkNode* T = build(f1, level + 1);
+    DdkNode* E = build(f0, level + 1);
+    if (T == empty()) {
+      Ddk_RecursiveDerefZdd(dd, T);
+      return E;
+    }
+    DdkNode* r = ddkUniqueInterZdd(dd, v, T, E);
+    EXPECT_NE(r, nullptr);
+    Ddk_Ref(r);
+    Ddk_RecursiveDerefZdd(dd, T);
+    Ddk_RecursiveDerefZdd(dd, E);
+    return r;
+  }
+  // The set in the transformed variables.
+  unsigned transformed(unsigned s) {
+    unsigned t = 0;
+    for (int i = 0; i < kZ; i++) {
+      unsigned bit = 0;
+      for (int j = 0; j < kZ; j++)
+        if (Ddk_zddReadLinear(dd, i, j)) bit ^= (s >> j) & 1;
+      t |= bit << i;
+    }
+    return t;
+  }
+  bool member(DdkNode* f, unsigned s) {
+    unsigned t = transformed(s);
+    for (int l = 0; l < kZ; l++) {
+      int v = Ddk_ReadInvPermZdd(dd, l);
+      unsigned bit = (t >> v) & 1;
+      if (!Ddk_IsConstant(f) && (int)f->index == v) {
+        f = bit ? f->thenp : f->elsep;
+      } else if (bit) {
+        return false;
+      }
+    }
+    return f == base();
+  }
+  std::set<unsigned> randomFamily() {
+    std::set<unsigned> fam;
+    unsigned used = rng() & ((1u << kZ) - 1);
+    int n = 1 + (int)(rng() % 20);
+    for (int k = 0; k < n; k++) fam.insert((unsigned)rng() & used);
+    return fam;
+  }
+  void verify(const std::vector<std::pair<DdkNode*, std::set<unsigned>>>& fs) {
+    for (auto& [f, fam] : fs) {
+      for (unsigned s = 0; s < (1u << kZ); s++) ASSERT_EQ(member(f, s), fam.count(s) > 0) << "set " << s;
+      std::set<unsigned> tfam;
+      for (unsigned s : fam) tfam.insert(transformed(s));
+      DdkNode* again = build(tfam);
+      EXPECT_EQ(again, f);
+      Ddk_RecursiveDerefZdd(dd, again);
+    }
+    for (int i = 0; i < kZ; i++) EXPECT_EQ(Ddk_ReadPermZdd(dd, Ddk_ReadInvPermZdd(dd, i)), i);
+    for (int l = 0; l + 1 < kZ; l++) EXPECT_EQ(dd->univ[l + 1], dd->univ[l]->thenp);
+    // Node counts of the tables match the nodes found in them.
+    unsigned keys = 0;
+    for (int l = 0; l < kZ; l++) {
+      unsigned n = 0;
+      for (unsigned j = 0; j < dd->subtableZ[l].slots; j++)
+        for (DdkNode* p = dd->subtableZ[l].nodelist[j]; p != nullptr; p = p->next) {
+          EXPECT_EQ((int)p->index, Ddk_ReadInvPermZdd(dd, l));
+          n++;
+        }
+      EXPECT_EQ(n, dd->subtableZ[l].keys);
+      keys += n;
+    }
+    EXPECT_EQ(keys, dd->keysZ);
+  }
+};
+
+TEST_P(ZddTest, MethodsKeepFamilies) {
+  int method = GetParam();
+  std::vector<std::pair<DdkNode*, std::set<unsigned>>> fs;
+  for (int k = 0; k < 12; k++) {
+    std::set<unsigned> fam = randomFamily();
+    fs.push_back({build(fam), fam});
+  }
+  for (int round = 0; round < 2; round++) {
+    ASSERT_EQ(Ddk_zddReduceHeap(dd, method, 0), 1) << method;
+    verify(fs);
+  }
+  // With a group tree: ZDD variables at levels 2..4 stay together.
+  int g[3] = {Ddk_ReadInvPermZdd(dd, 2), Ddk_ReadInvPermZdd(dd, 3), Ddk_ReadInvPermZdd(dd, 4)};
+  ASSERT_NE(Ddk_MakeZddTreeNode(dd, (unsigned)g[0], 3, MTR_DEFAULT), nullptr);
+  ASSERT_EQ(Ddk_zddReduceHeap(dd, method, 0), 1) << method;
+  verify(fs);
+  std::vector<int> lv = {Ddk_ReadPermZdd(dd, g[0]), Ddk_ReadPermZdd(dd, g[1]), Ddk_ReadPermZdd(dd, g[2])};
+  std::sort(lv.begin(), lv.end());
+  EXPECT_EQ(lv[2] - lv[0], 2) << method;
+  if (method == 18 || method == 19) {
+    int offDiagonal = 0;
+    for (int i = 0; i < kZ; i++)
+      for (int j = 0; j < kZ; j++) offDiagonal += i != j && Ddk_zddReadLinear(dd, i, j);
+    EXPECT_GT(offDiagonal, 0) << "no transformation kept: the test would not exercise it";
+  }
+  for (auto& p : fs) Ddk_RecursiveDerefZdd(dd, p.first);
+}
+
+INSTANTIATE_TEST_SUITE_P(ZddCodes, ZddTest, ::testing::Values(2, 3, 4, 5, 6, 7, 14, 18, 19));
+
+TEST(ZddReorder, AlignsToTheBddOrder) {
+  DdkManager* dd = makeManager(3);
+  ASSERT_EQ(ddkResizeTableZdd(dd, 5), 1);
+  int order[3] = {2, 0, 1};
+  ASSERT_EQ(Ddk_ShuffleHeap(dd, order), 1);
+  ASSERT_EQ(ddkZddAlignToBdd(dd), 1);
+  for (int i = 0; i < 3; i++) {
+    int v = order[i];
+    std::vector<int> lv = {Ddk_ReadPermZdd(dd, 2 * v), Ddk_ReadPermZdd(dd, 2 * v + 1)};
+    std::sort(lv.begin(), lv.end());
+    EXPECT_EQ(lv[0], 2 * i);
+    EXPECT_EQ(lv[1], 2 * i + 1);
+  }
+  Ddk_Quit(dd);
+  dd = makeManager(3);
+  ASSERT_EQ(ddkResizeTableZdd(dd, 6), 1);  // 7 ZDD variables: not a multiple
+  EXPECT_EQ(ddkZddAlignToBdd(dd), 0);
+  Ddk_Quit(dd);
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+set zelk_discrete_time
+zelk_check_syntax -i specs/double_connection.jov

@@ -1,0 +1,1 @@
+go_zelk specs/pipeline.jov

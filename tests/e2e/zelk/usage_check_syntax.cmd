@@ -1,0 +1,1 @@
+zelk_check_syntax -z

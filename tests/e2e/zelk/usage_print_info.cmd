@@ -1,0 +1,1 @@
+_zelk_print_info -z

@@ -1,0 +1,2 @@
+_zelk_validate_xml -x specs/valid.xml -s specs/schema.xsd
+echo done

@@ -1,0 +1,1 @@
+_zelk_validate_xml -x specs/valid.xml -s specs/wrong.xsd

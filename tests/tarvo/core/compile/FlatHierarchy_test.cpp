@@ -1,0 +1,79 @@
+// The flat hierarchy record: constraints attached to the keys of the
+// variables they read, constant constraints, the staleness flag, merge and
+// copy.
+#include <string>
+
+#include "flatten_fixture.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+struct FlatHierarchyTest : FlattenFixture {
+  void SetUp() override
+  {
+    ASSERT_EQ(load("MODULE main\nVAR x : 0..3; y : boolean; z : 0..3;\n"), 0) << errors;
+  }
+  node_ptr e(const char* text) { return parse_expr(text); }
+};
+
+TEST_F(FlatHierarchyTest, ConstraintsAttachToTheVariablesTheyRead)
+{
+  FlatHierarchy_ptr h = FlatHierarchy_create(st());
+  FlatHierarchy_set_trans(h, e("next(x) = 1 & y & z > 0"));
+  FlatHierarchy_set_invar(h, t.find(AND, ExprMgr_true(t.expr()), ExprMgr_false(t.expr())));
+  FlatHierarchy_set_urgent(h, e("y | z = 1"));
+  auto cons = [&](node_ptr key) { return text(FlatHierarchy_lookup_constraints(h, key)); };
+  EXPECT_EQ(cons(t.find(NEXT, var("x"))), "next(x) = 1");
+  EXPECT_EQ(cons(t.find(NEXT, var("y"))), "y");
+  EXPECT_EQ(cons(t.find(NEXT, var("z"))), "z > 0");
+  // URGENT splits at OR and attaches to the plain keys.
+  EXPECT_EQ(cons(var("y")), "y");
+  EXPECT_EQ(cons(var("z")), "z = 1");
+  // TRUE is dropped, FALSE is the constant INVAR constraint.
+  EXPECT_EQ(text(FlatHierarchy_lookup_constant_constraints(h, INVAR)), "FALSE");
+  EXPECT_EQ(FlatHierarchy_lookup_constant_constraints(h, INIT), nullptr);
+
+  // Setting the same node keeps the map; another node makes it stale.
+  FlatHierarchy_set_urgent(h, FlatHierarchy_get_urgent(h));
+  FlatHierarchy_set_init(h, e("x = 2"));
+  EXPECT_EQ(cons(t.find(SMALLINIT, var("x"))), "x = 2");
+  EXPECT_TRUE(FlatHierarchy_add_property_name(h, var("p")));
+  EXPECT_FALSE(FlatHierarchy_add_property_name(h, var("p")));
+  FlatHierarchy_destroy(h);
+}
+
+TEST_F(FlatHierarchyTest, MergeAndCopy)
+{
+  node_ptr nx = t.find(NEXT, var("x"));
+  FlatHierarchy_ptr a = FlatHierarchy_create(st());
+  FlatHierarchy_ptr b = FlatHierarchy_create(st());
+  FlatHierarchy_insert_assign(a, nx, t.num(1));
+  FlatHierarchy_insert_assign(b, nx, t.num(2));
+  FlatHierarchy_add_var(b, var("x"));
+  FlatHierarchy_set_trans(a, e("next(x) > 0"));
+  FlatHierarchy_set_trans(b, e("next(x) < 3"));
+  FlatHierarchy_calculate_vars_constraints(a);
+  FlatHierarchy_mergeinto(a, b);
+  EXPECT_EQ(text(FlatHierarchy_lookup_assign(a, nx)), "2");
+  EXPECT_EQ(text(FlatHierarchy_lookup_constraints(a, nx)), "(next(x) > 0 & next(x) < 3)");
+  EXPECT_EQ(FlatHierarchy_get_psynth_problems(a), nullptr);
+
+  FlatHierarchy_ptr c = FlatHierarchy_copy(a);
+  FlatHierarchy_insert_assign(c, nx, t.num(3));
+  EXPECT_EQ(text(FlatHierarchy_lookup_assign(a, nx)), "2");
+  EXPECT_EQ(text(FlatHierarchy_lookup_assign(c, nx)), "3");
+  FlatHierarchy_destroy(c);
+  FlatHierarchy_destroy(b);
+  FlatHierarchy_destroy(a);
+}
+
+TEST_F(FlatHierarchyTest, BitSelectionKeysAreRefused)
+{
+  node_ptr key = t.find(NEXT, t.find(BIT_SELECTION, var("x"), t.find(COLON, t.num(1), t.num(0))));
+  EXPECT_TRUE(t.fails([&] { FlatHierarchy_lookup_assign(fh(), key); }));
+  EXPECT_NE(t.take_err().find("Error: Current version does not support assignment of bit selections."),
+            std::string::npos);
+}
+
+}  // namespace

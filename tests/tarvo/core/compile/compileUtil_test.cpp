@@ -1,0 +1,80 @@
+// Formula rewritings of the compile utilities, name helpers, and
+// declarations of the less common types.
+#include <string>
+
+#include "flatten_fixture.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+
+namespace {
+
+struct UtilTest : FlattenFixture {
+  node_ptr ltl(const std::string& text)
+  {
+    node_ptr tree = nullptr;
+    const std::string item = "LTLWFF " + text + " ;\n";
+    const char* argv[] = {"cmd"};
+    int res = -1;
+    if (t.fails([&] { res = Parser_ReadCmdFromString(t.env, 1, argv, item.c_str(), "", &tree); }) || res != 0) {
+      ADD_FAILURE() << "cannot read " << text << ": " << t.take_err();
+      return nullptr;
+    }
+    node_ptr e = car(tree);
+    return node_get_type(e) == CONTEXT ? cdr(e) : e;
+  }
+};
+
+TEST_F(UtilTest, BoundedOperatorsRewritten)
+{
+  struct Case {
+    const char* formula;
+    const char* rewritten;
+  } cases[] = {
+      {"G [0, 0] p", "p"},
+      {"F [1, 3] p", "X (p | X (p | X p))"},
+      {"G [2, 4] p", "X ( X (p & X (p & X p)))"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(Compile_remove_ltl_bop(t.env, ltl(c.formula))), c.rewritten) << c.formula;
+}
+
+TEST_F(UtilTest, DistributiveOperatorsMerged)
+{
+  struct Case {
+    const char* formula;
+    const char* simplified;
+  } cases[] = {
+      {"G G p", "G p"},
+      {"G p & G q", "G (p & q)"},
+      {"F p | F q", "F (p | q)"},
+      {"G p & F q", "( G p & F q)"},
+      {"G (G a & b)", "G (a & b)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(Compile_pop_distrib_ops(t.env, ltl(c.formula))), c.simplified) << c.formula;
+}
+
+TEST_F(UtilTest, NamesAndSymbols)
+{
+  node_ptr ab1 = NodeMgr_new_node(t.nodes(), DOT, NodeMgr_new_node(t.nodes(), DOT, nullptr, t.atom("a")), t.atom("b"));
+  EXPECT_TRUE(sym_names_are_equal(t.env, ab1, var("a.b")));
+  EXPECT_FALSE(sym_names_are_equal(t.env, t.find(ARRAY, var("a"), t.num(1)), t.find(ARRAY, var("a"), t.num(2))));
+  EXPECT_EQ(text(Compile_Util_symbol_from_expr(t.env, t.atom("v"), "x_", "_y")), "x_v_y");
+}
+
+TEST_F(UtilTest, DeclarationsOfTypes)
+{
+  set_expand_wordarrays(OptsHandler_of(t.env));
+  ASSERT_EQ(load("MODULE main\nVAR m : array word[2] of boolean;\n"), 0) << errors;
+  EXPECT_TRUE(SymbTable_is_symbol_variable_array(st(), var("m")));
+  TearDownModel();
+  unset_expand_wordarrays(OptsHandler_of(t.env));
+  EXPECT_EQ(load("MODULE main\nFUN f : boolean -> {a, b};\n"), 1);
+  EXPECT_NE(errors.find("Error: Currently allowed return types are boolean, integer, real and (un)signed words"),
+            std::string::npos) << errors;
+  set_keep_single_value_vars(OptsHandler_of(t.env));
+  ASSERT_EQ(load("MODULE main\nVAR one : {only};\n"), 0) << errors;
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(st(), var("one")));
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// Predicate normalisation and extraction, and variable clusters, over a
+// small model.
+#include <string>
+
+#include "flatten_fixture.h"
+#include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/parser/symbols.h"
+
+namespace {
+
+struct PneTest : FlattenFixture {
+  void SetUp() override
+  {
+    PnePkg_init(t.env);
+    ASSERT_EQ(load(R"(
+MODULE main
+VAR x : 0..9; y : 0..9; z : 0..9; b : boolean; c : boolean; w1 : unsigned word[1];
+DEFINE two := 2;
+)"), 0) << errors;
+  }
+  void TearDown() override { PnePkg_quit(t.env); }
+  std::string preds_of(Set_t s) const { return names(s); }
+};
+
+TEST_F(PneTest, NormalisationPushesCaseUp)
+{
+  MasterCompilePredicateNormaliser_ptr n = MasterCompilePredicateNormaliser_create(st());
+  struct Case {
+    const char* expr;
+    const char* normalised;
+  } cases[] = {
+      {"x + (c ? 1 : 2) = 3", "case c : x + 1 = 3; TRUE : x + 2 = 3; esac"},
+      {"b = w1", "b = bool(w1)"},
+      {"x < 3 & y > 2", "(x < 3 & y > 2)"},
+      {"next(c ? x : y) = 1", "case next(c) : next(x) = 1; TRUE : next(y) = 1; esac"},
+  };
+  for (const Case& c : cases) {
+    node_ptr r = MasterCompilePredicateNormaliser_normalise_expr(n, parse_expr(c.expr), true);
+    EXPECT_EQ(text(r), c.normalised) << c.expr;
+    EXPECT_EQ(MasterCompilePredicateNormaliser_normalise_expr(n, parse_expr(c.expr), true), r) << "memo";
+  }
+  Set_t preds = Set_MakeEmpty();
+  MasterCompilePredicateNormaliser_get_predicates_only(
+      n, &preds, MasterCompilePredicateNormaliser_normalise_expr(n, parse_expr("x < 3 & y > 2"), true));
+  EXPECT_EQ(names(preds), "{x < 3, y > 2}");
+  Set_ReleaseSet(preds);
+  MasterCompilePredicateNormaliser_destroy(n);
+}
+
+TEST_F(PneTest, ExtractionAndClusters)
+{
+  MasterCompilePredicateExtractor_ptr e = MasterCompilePredicateExtractor_create(st(), true);
+  struct Case {
+    const char* expr;
+    Set_t result;
+  } cases[] = {
+      {"x + 1 = 2", PREDICATES_ARBITRARY},
+      {"(c ? 1 : two) = y", PREDICATES_ARBITRARY},
+      {"3 = 3", PREDICATES_TRUE},
+      {"x = y", PREDICATES_ARBITRARY},
+      {"y = z", PREDICATES_ARBITRARY},
+      {"FALSE & x = 7", PREDICATES_FALSE},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(e, parse_expr(c.expr)), c.result) << c.expr;
+  }
+  EXPECT_EQ(names(MasterCompilePredicateExtractor_get_all_preds(e)), "{1 = y, 2 = y, x + 1 = 2, x = y, y = z}");
+  Set_t cluster = MasterCompilePredicateExtractor_get_var_cluster(e, var("x"));
+  EXPECT_EQ(names(cluster), "{x, y, z}");
+  EXPECT_EQ(MasterCompilePredicateExtractor_get_var_cluster(e, var("z")), cluster);
+  EXPECT_EQ(MasterCompilePredicateExtractor_get_var_cluster(e, var("b")), nullptr);
+  EXPECT_EQ(names(MasterCompilePredicateExtractor_get_preds_of_a_cluster(e, cluster)),
+            "{1 = y, 2 = y, x + 1 = 2, x = y, y = z}");
+  MasterCompilePredicateExtractor_destroy(e);
+}
+
+}  // namespace

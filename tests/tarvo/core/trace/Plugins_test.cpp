@@ -1,0 +1,305 @@
+#include <cstdio>
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/TraceOpt.h"
+#include "tarvo/core/trace/loaders/TraceLoader.h"
+#include "tarvo/core/trace/plugins/TracePlugin.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "trace_fixture.h"
+
+namespace {
+
+struct PluginTest : TraceFixture {
+  // Three steps with inputs, a hidden variable, a frozen one and a set value.
+  Trace_ptr demo() {
+    Trace_ptr tr = make_trace({{0, 1}, {2, 0, 1}, {0, 1, 0}});
+    Trace_step_put_value(tr, Trace_first_iter(tr), v("__h"), tt());
+    Trace_step_put_value(tr, Trace_ith_iter(tr, 2), v("x"), op(UNION, n(1), n(2)));
+    return tr;
+  }
+};
+
+TEST_F(PluginTest, EveryPluginPrintsTheDemoTrace) {
+  struct Case {
+    int plugin;
+    bool defines;
+    unsigned from, to;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, false, 0, 0,
+       "Trace Description: demo \n"
+       "Trace Type: Counterexample \n"
+       "  -> State: -1.1 <-\n"
+       "    fz = TRUE\n"
+       "    x = 0\n"
+       "    y = TRUE\n"
+       "  -> Input: -1.2 <-\n"
+       "    i = TRUE\n"
+       "  -> State: -1.2 <-\n"
+       "    x = 1, 2\n"
+       "    y = FALSE\n"
+       "  -> Input: -1.3 <-\n"
+       "    i = FALSE\n"
+       "  -> State: -1.3 <-\n"
+       "    x = 0\n"
+       "    y = TRUE\n"},
+      // Transitional defines come before the input header of their step.
+      {1, true, 0, 0,
+       "Trace Description: demo \n"
+       "Trace Type: Counterexample \n"
+       "  -> State: -1.1 <-\n"
+       "    fz = TRUE\n"
+       "    x = 0\n"
+       "    y = TRUE\n"
+       "    d = 1\n"
+       "    di = TRUE\n"
+       "  -> Input: -1.2 <-\n"
+       "    i = TRUE\n"
+       "  -> State: -1.2 <-\n"
+       "    fz = TRUE\n"
+       "    x = 1, 2\n"
+       "    y = FALSE\n"
+       "    d = (1 union 2) + 1\n"
+       "    di = FALSE\n"
+       "  -> Input: -1.3 <-\n"
+       "    i = FALSE\n"
+       "  -> State: -1.3 <-\n"
+       "    fz = TRUE\n"
+       "    x = 0\n"
+       "    y = TRUE\n"
+       "    d = 1\n"},
+      // A range after the first step: changes-only prints all values of its first step.
+      {0, false, 2, 3,
+       "Trace Description: demo \n"
+       "Trace Type: Counterexample \n"
+       "  -> Input: -1.2 <-\n"
+       "    i = TRUE\n"
+       "  -> State: -1.2 <-\n"
+       "    fz = TRUE\n"
+       "    x = 1, 2\n"
+       "    y = FALSE\n"
+       "  -> Input: -1.3 <-\n"
+       "    i = FALSE\n"
+       "  -> State: -1.3 <-\n"
+       "    x = 0\n"
+       "    y = TRUE\n"},
+      {2, false, 0, 0,
+       "Name\tfz\tx\ty\ti\t\n"
+       "S1\tTRUE\t0\tTRUE\t-\t\n"
+       "\n"
+       "C2\t-\t-\t-\t-\t\n"
+       "I2\t-\t-\t-\tTRUE\t\n"
+       "S2\tTRUE\t1 union 2\tFALSE\t-\t\n"
+       "\n"
+       "C3\t-\t-\t-\t-\t\n"
+       "I3\t-\t-\t-\tFALSE\t\n"
+       "S3\tTRUE\t0\tTRUE\t-\t\n"},
+      {2, true, 1, 1,
+       "Name\tfz\tx\ty\td\tdi\ti\t\n"
+       "S1\tTRUE\t0\tTRUE\t1\t-\t-\t\n"},
+      {3, true, 0, 0,
+       "Step\tS1\tC2\tI2\tS2\tC3\tI3\tS3\t\n"
+       "fz\tTRUE\t-\t-\tTRUE\t-\t-\tTRUE\n"
+       "x\t0\t-\t-\t1 union 2\t-\t-\t0\n"
+       "y\tTRUE\t-\t-\tFALSE\t-\t-\tTRUE\n"
+       "d\t1\t-\t-\t(1 union 2) + 1\t-\t-\t1\n"
+       "di\t-\tTRUE\t-\t-\tFALSE\t-\t-\n"
+       "i\t-\t-\tTRUE\t-\t-\tFALSE\t-\n"},
+      {5, true, 0, 0,
+       "Steps\\Vars\ti\tfz\tx\ty\td\tdi\t\n"
+       "Step1\t-\tTRUE\t0\tTRUE\t1\t-\t\n"
+       "Step2\tTRUE\tTRUE\t1 union 2\tFALSE\t(1 union 2) + 1\tTRUE\t\n"
+       "Step3\tFALSE\tTRUE\t0\tTRUE\t1\tFALSE\t\n"},
+      {5, false, 0, 0,
+       "Steps\\Vars\ti\tfz\tx\ty\t\n"
+       "Step1\t-\tTRUE\t0\tTRUE\t\n"
+       "Step2\tTRUE\tTRUE\t1 union 2\tFALSE\t\n"
+       "Step3\tFALSE\tTRUE\t0\tTRUE\t\n"},
+      {7, true, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    Trace_ptr tr = demo();
+    EXPECT_EQ(print(tr, c.plugin, c.defines, c.from, c.to), c.expected) << "plugin " << c.plugin;
+    Trace_destroy(tr);
+  }
+}
+
+TEST_F(PluginTest, ExplainerMarksLoopsAndRegexFilters) {
+  Trace_ptr tr = make_trace({{0, 0}, {1, 0, 1}, {0, 0, 0}});
+  TraceMgr_register_trace(TraceMgr_of(t.env), tr);
+  EXPECT_EQ(print(tr, 0),
+            "Trace Description: demo \n"
+            "Trace Type: Counterexample \n"
+            "  -- Loop starts here\n"
+            "  -> State: 1.1 <-\n"
+            "    fz = TRUE\n"
+            "    x = 0\n"
+            "    y = FALSE\n"
+            "  -> Input: 1.2 <-\n"
+            "    i = TRUE\n"
+            "  -> State: 1.2 <-\n"
+            "    x = 1\n"
+            "  -> Input: 1.3 <-\n"
+            "    i = FALSE\n"
+            "  -> State: 1.3 <-\n"
+            "    x = 0\n");
+  // Only names matching the expression are shown; an input header stays
+  // even when all its inputs are hidden.
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  OptsHandler_set_option_value(opts, "traces_regexp", "^(x|fz)$");
+  OptsHandler_set_option_value(opts, "traces_show_defines", "0");
+  TraceMgr_execute_plugin(TraceMgr_of(t.env), nullptr, 1, 0);
+  const std::string out = t.take_out();
+  EXPECT_EQ(out.find("y ="), std::string::npos);
+  EXPECT_EQ(out.find("i ="), std::string::npos);
+  EXPECT_NE(out.find("-> Input: 1.2 <-\n"), std::string::npos);
+  EXPECT_NE(out.find("x = 1\n"), std::string::npos);
+}
+
+TEST_F(PluginTest, XmlDumperHeaderEscapesAndLoops) {
+  Trace_ptr tr = make_trace({{0, 0}, {1, 0, 1}, {0, 0, 0}, {1, 1, 1}}, "two words<&>");
+  Trace_freeze(tr);
+  Trace_step_force_loopback(tr, Trace_ith_iter(tr, 1));
+  Trace_step_force_loopback(tr, Trace_ith_iter(tr, 3));
+  t.take_err();
+  TraceMgr_register_trace(TraceMgr_of(t.env), tr);
+  const std::string doc = print(tr, 4);
+  EXPECT_EQ(doc.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<counter-example type=\"0\" id=\"1\" desc=\"two&#032;words&lt;&amp;&gt;\" >\n\t<node>\n",
+                      0),
+            0u);
+  EXPECT_NE(doc.find("\t</node>\n\t<loops> 1 ,3 </loops>\n</counter-example>\n"), std::string::npos);
+  const std::string elem = print(tr, 6);
+  EXPECT_EQ(elem.rfind("<counter-example type=\"0\" id=\"1\"", 0), 0u);
+
+  Trace_ptr plain = make_trace({{0, 0}}, nullptr);
+  const std::string one = print(plain, 4);
+  EXPECT_NE(one.find("<counter-example type=\"0\" desc=\"&lt;generic&#032;trace&gt;\" >\n"), std::string::npos);
+  EXPECT_NE(one.find("\t<loops> </loops>\n</counter-example>\n"), std::string::npos);
+  EXPECT_EQ(one.find("<input"), std::string::npos);
+  Trace_destroy(plain);
+}
+
+TEST_F(PluginTest, XmlTagNames) {
+  struct Case {
+    const char* text;
+    int tag;
+  };
+  const Case cases[] = {{"rigid-functions", 7}, {"node", 1}, {"nodes", -1}, {"stat", 2},
+                        {"", 0},                {"value", 5}, {"loop", 6},  {"foo", -1}};
+  for (const Case& c : cases) EXPECT_EQ(TraceXmlTag_from_string(c.text), c.tag) << c.text;
+  EXPECT_STREQ(TraceXmlTag_to_string(TRACE_XML_COMB_TAG), "combinatorial");
+}
+
+struct XmlLoadTest : PluginTest {
+  std::string path(const std::string& name) { return ::testing::TempDir() + "zelk_trace_" + std::to_string(getpid()) + "_" + name; }
+  std::string write(const std::string& name, const std::string& text) {
+    std::string p = path(name);
+    std::ofstream(p) << text;
+    return p;
+  }
+  Trace_ptr load(const std::string& file, bool halt_undef = true, bool halt_wrong = true) {
+    NodeList_ptr lang = language();
+    Trace_ptr tr = TracePkg_read_trace_over(t.env, st, lang, file.c_str(), halt_undef, halt_wrong);
+    NodeList_destroy(lang);
+    return tr;
+  }
+  std::string doc(const std::string& body, const std::string& loops = "") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<counter-example type=\"0\" desc=\"t\" >\n" + body +
+           "\t<loops> " + loops + "</loops>\n</counter-example>\n";
+  }
+  std::string state(int id, const std::string& values) {
+    return "\t<node>\n\t\t<state id=\"" + std::to_string(id) + "\">\n" + values + "\t\t</state>\n\t</node>\n";
+  }
+  static std::string val(const char* var, const char* value) {
+    return std::string("\t\t\t<value variable=\"") + var + "\">" + value + "</value>\n";
+  }
+};
+
+TEST_F(XmlLoadTest, RoundTripGivesTheSameTrace) {
+  Trace_ptr tr = make_trace({{0, 1}, {2, 0, 1}, {3, 1, 0}, {2, 0, 1}});
+  Trace_freeze(tr);
+  Trace_step_force_loopback(tr, Trace_ith_iter(tr, 2));
+  const std::string file = path("roundtrip.xml");
+  FILE* f = fopen(file.c_str(), "w");
+  TraceOpt_ptr opt = TraceOpt_create(StreamMgr_of(t.env));
+  TraceOpt_set_show_defines(opt, true);
+  TraceOpt_set_output_stream(opt, f);
+  EXPECT_EQ(TracePlugin_action(TraceMgr_get_plugin_at_index(TraceMgr_of(t.env), 4), tr, opt), 0);
+  TraceOpt_destroy(opt);
+  fclose(f);
+  Trace_ptr back = load(file);
+  ASSERT_NE(back, nullptr) << t.take_err();
+  EXPECT_TRUE(Trace_equals(tr, back));
+  EXPECT_STREQ(Trace_get_desc(back), "demo");
+  EXPECT_EQ(Trace_get_type(back), TRACE_TYPE_CNTEXAMPLE);
+  EXPECT_TRUE(Trace_step_is_loopback(back, Trace_ith_iter(back, 2)));
+  // Defines written with the trace are read back as well.
+  EXPECT_EQ(Trace_step_get_value(back, Trace_ith_iter(back, 2), v("d")), n(3));
+  Trace_destroy(back);
+  Trace_destroy(tr);
+}
+
+TEST_F(XmlLoadTest, MalformedFilesLoadNothing) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"notwf", doc(state(1, val("x", "0"))).substr(0, 120) + "<node", "At line "},
+      {"unknown", doc(state(1, val("z", "0"))), "Error: undefined symbol 'z' is in section state (time 1).\n"},
+      {"range", doc(state(1, val("x", "7"))), "Error: value '7' is out of the range of 'x' (time 1).\n"},
+      {"badbool", doc(state(1, val("y", "2"))), "is out of the range of 'y'"},
+      {"backwards", doc(state(3, val("x", "0")) + state(2, val("x", "1"))), "Invalid time : <2> detected in XML File\n"},
+      {"badtag", doc("\t<nodule/>\n"), "Invalid TAG : <nodule> Encountered in XML File\n"},
+      {"noloopstep", doc(state(1, val("x", "0")) + state(2, val("x", "0")), "5 "),
+       "Error: loopback to step 5, which the trace does not have, in XML File\n"},
+      {"garbage", doc(state(1, val("x", "0 +"))), "Error: cannot read the value \"x = 0 +\" in XML File\n"},
+      {"wrongsection",
+       doc("\t<node>\n\t\t<state id=\"1\">\n" + val("x", "0") + "\t\t</state>\n\t\t<input id=\"2\">\n" +
+           val("y", "TRUE") + "\t\t</input>\n\t</node>\n" + state(2, val("x", "1"))),
+       "Error: state variable 'y' is in section input (time 2).\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(load(write(c.name, c.text)), nullptr) << c.name;
+    const std::string err = t.take_err();
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+  }
+  EXPECT_EQ(load(path("does-not-exist.xml")), nullptr);
+  EXPECT_NE(t.take_err().find("cannot open"), std::string::npos);
+}
+
+TEST_F(XmlLoadTest, TolerantLoadingAndStepPlacement) {
+  // Ids 1 and 3 make three steps; step 2 stays empty. An input found in a
+  // state section at time k goes to step k + 1. Without halting, unknown
+  // symbols are warned about once.
+  const std::string body = state(1, val("x", "0") + val("i", "TRUE") + val("z", "1")) +
+                           state(3, val("x", "1, 2") + val("z", "2"));
+  Trace_ptr tr = load(write("tolerant", doc(body + state(4, val("x", "0")), "2,0,x,3")), false, false);
+  ASSERT_NE(tr, nullptr) << t.take_err();
+  const std::string err = t.take_err();
+  EXPECT_EQ(err.find("undefined symbol 'z'"), err.rfind("undefined symbol 'z'"));
+  EXPECT_NE(err.find("Warning: undefined symbol 'z'"), std::string::npos);
+  EXPECT_NE(err.find("Warning: input variable 'i'"), std::string::npos);
+  EXPECT_EQ(Trace_get_length(tr), 3u);
+  EXPECT_EQ(Trace_step_get_value(tr, Trace_ith_iter(tr, 2), v("i")), tt());
+  EXPECT_EQ(Trace_step_get_value(tr, Trace_ith_iter(tr, 2), v("x")), nullptr);
+  EXPECT_EQ(text(Trace_step_get_value(tr, Trace_ith_iter(tr, 3), v("x"))), text(op(UNION, n(1), n(2))));
+  EXPECT_TRUE(Trace_is_frozen(tr));
+  EXPECT_TRUE(Trace_step_is_loopback(tr, Trace_ith_iter(tr, 2)));
+  EXPECT_TRUE(Trace_step_is_loopback(tr, Trace_ith_iter(tr, 3)));
+  EXPECT_FALSE(Trace_step_is_loopback(tr, Trace_ith_iter(tr, 1)));
+  Trace_destroy(tr);
+}
+
+}  // namespace

@@ -1,0 +1,478 @@
+// Compilation of contract specifications: what the compiled specification
+// holds, each static check's message on a small faulty specification, and
+// parametric architectures instantiated under parameter assignments.
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <algorithm>
+#include <cstring>
+
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/assoc.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkCompile.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/ZelkSyntacticCheck.h"
+#include "zelk/core/parser/zelkParser.h"
+#include "zelk_fixture.h"
+
+namespace {
+
+const char* const kPipeline = R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT req : boolean;
+  OUTPUT PORT ack : boolean;
+  CONTRACT resp assume : TRUE; guarantee : always (req -> in the future ack);
+ REFINEMENT
+  SUB a : Stage;
+  SUB b : Stage;
+  CONNECTION a.i := req;
+  CONNECTION b.i := a.o;
+  CONNECTION ack := b.o;
+  CONTRACT resp REFINEDBY a.pass, b.pass;
+COMPONENT Stage
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT pass assume : TRUE; guarantee : always (i -> in the future o);
+)";
+
+struct CompileTest : ::testing::Test {
+  CompileTest() { OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, true); }
+  ~CompileTest() override
+  {
+    if (spec != nullptr) ZelkSpec_destroy(spec);
+  }
+
+  // Compiles the text (with parameter assignments when given); false on a
+  // rejected specification.
+  bool compile(const std::string& text, const char* assignments = nullptr)
+  {
+    if (spec != nullptr) ZelkSpec_destroy(spec);
+    spec = nullptr;
+    int read = 1;
+    if (t.fails([&] { read = ZelkParser_ReadJOVFromString(t.env, text.c_str(), false); }) || read != 0) return false;
+    node_ptr tree = zelk_parsed;
+    node_ptr values = nullptr;
+    if (assignments != nullptr) {
+      EXPECT_EQ(ZelkParser_ReadParamAssignmentsFromString(t.env, assignments), 0) << assignments;
+      values = zelk_parsed;
+    }
+    spec = ZelkCompile_compile_with_assignments(ZelkSpec_create(t.env), tree, values);
+    return spec != nullptr;
+  }
+
+  ZelkComponent_ptr component(const char* name) { return ZelkSpec_get_component(spec, t.atom(name)); }
+
+  // "inst:Type" for every SUB, in declaration order.
+  std::string subs(ZelkComponent_ptr c)
+  {
+    std::string out;
+    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto s = (node_ptr)Oiter_element(it);
+      out += (out.empty() ? "" : " ") + t.text(car(s)) + ":" + t.text(cdr(s));
+    }
+    return out;
+  }
+  std::string connections(ZelkComponent_ptr c)
+  {
+    std::string out;
+    for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto s = (node_ptr)Oiter_element(it);
+      out += (out.empty() ? "" : "; ") + t.text(car(s)) + " := " + t.text(cdr(s));
+    }
+    return out;
+  }
+  std::string refinement(ZelkComponent_ptr c, const char* contract)
+  {
+    ZelkContract_ptr k = ZelkComponent_get_contract(c, t.atom(contract));
+    if (k == nullptr) return "no contract";
+    Set_t set = ZelkComponent_get_contract_refinement(c, k);
+    std::vector<std::string> names;
+    for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      names.push_back(t.text((node_ptr)Set_GetMember(set, it)));
+    }
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (auto& n : names) out += (out.empty() ? "" : " ") + n;
+    return out;
+  }
+
+  ZelkEnv t;
+  ZelkSpec_ptr spec = nullptr;
+};
+
+TEST_F(CompileTest, PipelineCompiles)
+{
+  ASSERT_TRUE(compile(kPipeline)) << t.take_err();
+  EXPECT_EQ(ZelkSpec_get_size(spec), 2);
+  ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+  ASSERT_NE(sys, nullptr);
+  EXPECT_EQ(t.text(ZelkComponent_get_name(sys)), "System");
+  EXPECT_EQ(subs(sys), "a:Stage b:Stage");
+  EXPECT_EQ(connections(sys), "a.i := req; b.i := a.o; ack := b.o");
+  EXPECT_EQ(refinement(sys, "resp"), "a.pass b.pass");
+  EXPECT_EQ(t.take_err(), "");
+}
+
+TEST_F(CompileTest, NamedAssertionsAndDuplicateRefiningContracts)
+{
+  std::string text = kPipeline;
+  text.replace(text.find("CONTRACT resp assume : TRUE;"), 28,
+               "ASSERTION NAME env := TRUE;\n  CONTRACT resp assume : env;");
+  text.replace(text.find("a.pass, b.pass"), 14, "a.pass, b.pass, a.pass");
+  ASSERT_TRUE(compile(text)) << t.take_err();
+  ZelkContract_ptr k = ZelkComponent_get_contract(ZelkSpec_get_system(spec), t.atom("resp"));
+  ASSERT_NE(k, nullptr);
+  EXPECT_TRUE(ZelkContract_is_assumption_assertion(k));
+  EXPECT_EQ(refinement(ZelkSpec_get_system(spec), "resp"), "a.pass b.pass");
+  EXPECT_NE(t.take_err().find("ignored duplicated contract a.pass in refinedby declaration"), std::string::npos);
+}
+
+// One faulty specification per check: the edit made to the pipeline and the
+// message the compilation must print.
+TEST_F(CompileTest, StaticErrors)
+{
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"in the future ack", "in the future nack", "undefined symbol \"nack\" in component System"},
+      {"CONNECTION a.i := req;", "CONNECTION a.i := req;\n  CONNECTION a.i := ack;", "duplicated declaration of a.i"},
+      {"b.pass;", "b.nope;", "reference to non existing contract \"nope\" in component Stage"},
+      {"CONTRACT resp REFINEDBY", "CONTRACT other REFINEDBY", "refined contract other has not been defined"},
+      {"SUB b : Stage;", "SUB b : Nothing;", "SUB definition of b over non existing component Nothing"},
+      {"COMPONENT System system", "COMPONENT System", "Error: missing system component"},
+      {"SUB b : Stage;", "SUB b : Stage;\n  SUB b : Stage;", "duplicated declaration of b"},
+      {"CONNECTION b.i := a.o;", "CONNECTION b.i := c.o;", "reference to non existing subcomponent c"},
+      {"guarantee : always (req", "guarantee : always (b.o", "non interface symbol \"b.o\""},
+      {"CONNECTION ack := b.o;", "CONNECTION ack := b.o;\n  CONNECTION a.o := b.i;",
+       "symbol a.o is referenced in"},
+      {"CONNECTION ack := b.o;", "CONNECTION ack := ack & b.o;", "Circular definition of ack"},
+      {"guarantee : always (i -> in the future o);", "guarantee : 3;", "Type of the assertion is not boolean!"},
+      {"OUTPUT PORT o : boolean;", "OUTPUT PORT o : 0..3;",
+       "CONNECTIONs must be between expressions with the same type"},
+      {"SUB a : Stage;", "SUB a : Stage;\n  VAR v : clock noncontinuous;",
+       "has type noncompatible with `noncontinuous` annotation"},
+  };
+  for (const Case& c : cases) {
+    std::string text = kPipeline;
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    text.replace(at, strlen(c.from), c.to);
+    EXPECT_FALSE(compile(text)) << c.to;
+    const std::string err = t.take_err();
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.to << "\n" << err;
+  }
+}
+
+TEST_F(CompileTest, CircularComponentTree)
+{
+  std::string text = kPipeline;
+  text += "  REFINEMENT\n  SUB x : Stage;\n";
+  EXPECT_FALSE(compile(text));
+  EXPECT_NE(t.take_err().find("circular definition of component Stage"), std::string::npos);
+}
+
+TEST_F(CompileTest, UnusedComponentWarnsAndFailsWhenWarningsAreErrors)
+{
+  std::string text = std::string(kPipeline) + "COMPONENT Spare INTERFACE INPUT PORT z : boolean;\n";
+  ASSERT_TRUE(compile(text));
+  EXPECT_NE(t.take_err().find("do(es) not belong to the tree rooted in system:\nSpare\n"), std::string::npos);
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_MAKE_WARNINGS_ERRORS, true);
+  EXPECT_FALSE(compile(text));
+}
+
+TEST_F(CompileTest, TimeInterpretation)
+{
+  OptsHandler_ptr opts = OptsHandler_of(t.env);
+  const std::string discrete = std::string("@requires discrete-time\n") + kPipeline;
+  EXPECT_TRUE(compile(discrete));
+  OptsHandler_set_bool_option_value(opts, ZELK_DISCRETE_TIME, false);
+  EXPECT_FALSE(compile(discrete));
+  EXPECT_NE(t.take_err().find("requires discrete time interpretation, but -zelk-discrete-time has not been set"),
+            std::string::npos);
+  std::string at_next = kPipeline;
+  at_next.replace(at_next.find("always (req"), 11, "(req at next ack) & always (req");
+  EXPECT_FALSE(compile(at_next));
+  EXPECT_NE(t.take_err().find("are not supported yet with hybrid time interpretation.\n"), std::string::npos);
+}
+
+/* ------------------------------------------------------------ parametric */
+
+const char* const kParametric = R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER n : integer;
+  INPUT PORT req : boolean;
+  OUTPUT PORT ack : boolean;
+  CONTRACT resp assume : TRUE; guarantee : always (req -> in the future ack);
+ REFINEMENT
+  SUB s : array(n) of Stage;
+  SUB t : Stage;
+  CONNECTION s[0].i := req;
+  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;
+  CONNECTION t.i := s[n - 1].o;
+  CONNECTION ack := t.o;
+  CONNECTION s[i].k := 2 for 0 <= i < n;
+  CONNECTION t.k := 3;
+  CONTRACT resp REFINEDBY s[i].pass for 0 <= i < n, t.pass;
+COMPONENT Stage
+ INTERFACE
+  PARAMETER k : integer;
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  OUTPUT PORT w : array(k) of boolean;
+  CONTRACT pass assume : TRUE; guarantee : always (i -> in the future o);
+ REFINEMENT
+  CONNECTION w[j] := i for 0 <= j < k;
+  CONNECTION o := big_or(for 0 <= j < k, w[j]);
+)";
+
+TEST_F(CompileTest, UnassignedParameterIsReported)
+{
+  std::string text = kParametric;
+  EXPECT_FALSE(compile(text));
+  const std::string err = t.take_err();
+  EXPECT_NE(err.find("Error: the following parameter were not instantiated:\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("parameter: 'n', comptype: 'System'"), std::string::npos) << err;
+}
+
+TEST_F(CompileTest, InstantiationUnderAssignments)
+{
+  std::string text = kParametric;
+  struct Case {
+    const char* assignment;
+    const char* subs;
+    const char* connections;
+    const char* refinement;
+    const char* stage_connections;
+  };
+  const Case cases[] = {
+      {"n = 1", "t:Stage s[0]:Stage_1", "s[0].i := req; t.i := s[0].o; ack := t.o", "s[0].pass t.pass",
+       "w[0] := i; w[1] := i; w[2] := i; o := ((w[0] | w[1]) | w[2])"},
+      {"n = 3", "t:Stage s[0]:Stage_1 s[1]:Stage_1 s[2]:Stage_1",
+       "s[0].i := req; t.i := s[2].o; ack := t.o; s[1].i := s[0].o; s[2].i := s[1].o",
+       "s[0].pass s[1].pass s[2].pass t.pass", "w[0] := i; w[1] := i; w[2] := i; o := ((w[0] | w[1]) | w[2])"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(compile(text, c.assignment)) << c.assignment << "\n" << t.take_err();
+    ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+    EXPECT_EQ(subs(sys), c.subs) << c.assignment;
+    EXPECT_EQ(connections(sys), c.connections) << c.assignment;
+    EXPECT_EQ(refinement(sys, "resp"), c.refinement) << c.assignment;
+    ASSERT_NE(component("Stage"), nullptr);
+    EXPECT_EQ(connections(component("Stage")), c.stage_connections) << c.assignment;
+    ZelkComponent_ptr other = component("Stage_1");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(connections(other), "w[0] := i; w[1] := i; o := (w[0] | w[1])") << c.assignment;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kStages = R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER n : integer;
+  INPUT PORT req : boolean;
+ REFINEMENT
+  SUB s : array(n) of Stage;
+  SUB u : Stage if n > 2;
+  CONNECTION s[i].i := req for 0 <= i < n;
+  CONNECTION u.i := req if n > 2;
+COMPONENT Stage
+ INTERFACE
+  PARAMETER k : integer;
+  INPUT PORT i : boolean;
+  OUTPUT PORT w : array(k) of boolean;
+  CONTRACT c[j] (for all j, 0 <= j < k) assume : i; guarantee : w[j];
+)";
+
+// Values from an assignment file: one type per distinct configuration,
+// guarded SUBs and connections, contract families sized by a parameter.
+TEST_F(CompileTest, InstantiationFromAssignmentFile)
+{
+  struct Case {
+    const char* file;
+    const char* subs;
+    const char* connections;
+    const char* stage_contracts;
+  };
+  const Case cases[] = {
+      {"n = 2,\ns[0].k = 1,\ns[1].k = 1\n", "s[0]:Stage s[1]:Stage", "s[0].i := req; s[1].i := req", "c[0]"},
+      {"n = 3,\ns[i].k = 2 for 0 <= i < 3,\nu.k = 1\n", "s[0]:Stage s[1]:Stage s[2]:Stage u:Stage_1",
+       "s[0].i := req; s[1].i := req; s[2].i := req; u.i := req", "c[0] c[1]"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = testing::TempDir() + "/assignments_" + std::to_string(getpid()) + ".txt";
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(c.file, f);
+    fclose(f);
+    ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, kStages, false), 0);
+    node_ptr tree = zelk_parsed;
+    ASSERT_EQ(ZelkParser_ReadParamAssignmentFromFile(t.env, path.c_str()), 0);
+    if (spec != nullptr) ZelkSpec_destroy(spec);
+    spec = ZelkCompile_compile_with_assignments(ZelkSpec_create(t.env), tree, zelk_parsed);
+    ASSERT_NE(spec, nullptr) << c.file << t.take_err();
+    ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+    std::string got = subs(sys);
+    EXPECT_EQ(got, c.subs) << c.file;
+    EXPECT_EQ(connections(sys), c.connections) << c.file;
+    std::string contracts;
+    for (Oiter it = Olist_first(ZelkComponent_get_contract_list(component("Stage"))); !Oiter_is_end(it);
+         it = Oiter_next(it)) {
+      contracts += (contracts.empty() ? "" : " ") + t.text(ZelkContract_get_id((ZelkContract_ptr)Oiter_element(it)));
+    }
+    EXPECT_EQ(contracts, c.stage_contracts) << c.file;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Declarations of parametric architectures, checked before instantiation:
+// the edit made to the stages specification and the expected message.
+TEST_F(CompileTest, ParametricDeclarationErrors)
+{
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"array(n) of Stage", "array(req) of Stage", "'req' is not an architectural parameter but"},
+      {"array(n) of Stage", "array(n) of Nothing", "SUB definition of array 's' over non existing component 'Nothing'"},
+      {"for 0 <= i < n;", "for 0 <= i < n, 0 <= i < 2;", "Index variable 'i' declared twice in the same connection."},
+      {"CONNECTION s[i].i := req for 0 <= i < n;", "CONNECTION s[req].i := req for 0 <= req < n;",
+       "Index variable 'req' has been already declared as COMPONENT's variable."},
+      {"CONNECTION s[i].i := req for 0 <= i < n;", "CONNECTION s[m].i := req for 0 <= i < n;",
+       "in expression 's[m].i', 'm' is not defined"},
+      {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if q > 2;", "'q' is not defined"},
+      {"c[j] (for all j, 0 <= j < k)", "c[j] (for all j, 0 <= m < k)",
+       "In ParamContract 'c', index var 'j' differs from iteration bound index var 'm'."},
+      {"PARAMETER n : integer;", "PARAMETER n : integer;\n  PARAMETER ASSUMPTIONS req;",
+       "'req' used in the parameter assumption 'req' is not\n\tdefined as a parameter on component 'System'"},
+  };
+  for (const Case& c : cases) {
+    std::string text = kStages;
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    text.replace(at, strlen(c.from), c.to);
+    EXPECT_FALSE(compile(text, "n = 2")) << c.to;
+    const std::string err = t.take_err();
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.to << "\n" << err;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompileTest, ParameterFileValuesAgainstDeclarations)
+{
+  std::string text = kStages;
+  text.replace(text.find("PARAMETER n : integer;"), 22, "PARAMETER n : integer;\n  PARAMETER on : boolean;\n  PARAMETER r : 1..3;");
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text.c_str(), false), 0);
+  if (spec != nullptr) ZelkSpec_destroy(spec);
+  spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  struct Case {
+    const char* assignment;
+    const char* message;  // none: accepted
+  };
+  const Case cases[] = {
+      {"n = 2, on = TRUE, r = 3, s[1].k = 4", nullptr},
+      {"on = 2", "'on' has type 'boolean' but its value is equal to '2'."},
+      {"n = TRUE", "'n' has type 'integer' but its value is equal to 'TRUE'."},
+      {"r = 4", "'r' has type '1 .. 3' but its value is equal to '4'."},
+      {"v.k = 1", "unable to resolve 'v.k', component instance 'v' does not exist."},
+      {"m = 1", "unable to resolve 'm', parameter 'm' does not belong to component 'System'."},
+      {"req = 1", "Assignment refer to a symbol 'req' of component 'System' that is not a parameter."},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(ZelkParser_ReadParamAssignmentsFromString(t.env, c.assignment), 0) << c.assignment;
+    node_ptr values = zelk_parsed;
+    const bool failed = t.fails([&] { ZelkSyntacticCheck_param_file_instantiation(spec, values); });
+    const std::string err = t.take_err();
+    EXPECT_EQ(failed, c.message != nullptr) << c.assignment << "\n" << err;
+    if (c.message != nullptr) {
+      EXPECT_NE(err.find(std::string("Error in param instantiation via file:\n") + c.message), std::string::npos)
+          << c.assignment << "\n" << err;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Guards may use the index variables of their item; they are typed with the
+// index variables declared as integers.
+TEST_F(CompileTest, GuardsOverIndexVariables)
+{
+  std::string text = kStages;
+  text.replace(text.find("CONNECTION s[i].i := req for 0 <= i < n;"), 40,
+               "CONNECTION s[i].i := req if i < 1 for 0 <= i < n;");
+  ASSERT_TRUE(compile(text, "n = 2, s[0].k = 1, s[1].k = 1")) << t.take_err();
+  EXPECT_EQ(connections(ZelkSpec_get_system(spec)), "s[0].i := req");
+  text.replace(text.find("if i < 1"), 8, "if i + TRUE");
+  EXPECT_FALSE(compile(text, "n = 2, s[0].k = 1, s[1].k = 1"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompileTest, AsynchronousRefinement)
+{
+  std::string text = kPipeline;
+  text.replace(text.find(" REFINEMENT"), 11, " ASYNC REFINEMENT");
+  ASSERT_TRUE(compile(text)) << t.take_err();
+  EXPECT_FALSE(ZelkSpec_is_synchronous(spec));
+  // Sub-components of an asynchronous component get a stutter input port.
+  EXPECT_TRUE(ZelkComponent_is_symbol_declared(component("Stage"), t.atom("stutter")));
+  text.replace(text.find("guarantee : always (i -> in the future o);"), 42,
+               "guarantee : always (i -> in the future (o | stutter));");
+  EXPECT_FALSE(compile(text));
+  EXPECT_NE(t.take_err().find("it is not allowed to refer to variable \"stutter\" in a contract"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Direction rules on the parametric connections of a partially compiled
+// specification (parametric SUBs are not in the symbol tables yet).
+TEST_F(CompileTest, ParametricConnectionDirections)
+{
+  std::string text = kStages;
+  text.replace(text.find("CONNECTION u.i := req if n > 2;"), 31,
+               "CONNECTION u.i := req if n > 2;\n  CONNECTION s[j].i := s[0].i for 1 <= j < n;");
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text.c_str(), false), 0);
+  if (spec != nullptr) ZelkSpec_destroy(spec);
+  spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  t.take_err();
+  EXPECT_FALSE(t.fails([&] { ZelkSyntacticCheck_param_connection_direction(spec); }));
+  const std::string err = t.take_err();
+  EXPECT_NE(err.find("INPUT port s[0].i belonging to a sub-component should not be the right side of a CONNECTION"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("left side"), std::string::npos) << err;
+}
+
+}  // namespace

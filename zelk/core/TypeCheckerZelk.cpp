@@ -1,0 +1,376 @@
+// Type checking of contract specifications over the components' symbol
+// tables. Failures either end the compilation at once or, when the
+// keep-going option is set, are counted and end it after the pass.
+#include "zelk/core/TypeCheckerZelk.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/param/ParamZelk.h"
+#include "zelk/core/parser/zelkSymbols.h"
+#include "zelk/core/utils/ZelkNode.h"
+
+using namespace zelk_int;
+
+struct TypeCheckerZelk_TAG {
+  ZelkSpec_ptr spec;
+  bool failed;
+};
+
+namespace {
+
+MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
+
+void failure(TypeCheckerZelk_ptr self)
+{
+  TarvoEnv_ptr env = env_of(self->spec);
+  if (opt_zelk_type_checking_keep_going(env)) {
+    self->failed = true;
+    return;
+  }
+  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+TypeChecker_ptr checker_of(ZelkComponent_ptr c) { return SymbTable_get_type_checker(ZelkComponent_get_symb_table(c)); }
+
+void check_assertion(TypeCheckerZelk_ptr self, ZelkComponent_ptr c, node_ptr expr)
+{
+  if (expr == nullptr) return;
+  TypeChecker_ptr tc = checker_of(c);
+  if (!TypeChecker_is_expression_wellformed(tc, expr, nullptr)) {
+    failure(self);
+    return;
+  }
+  SymbType_ptr t = TypeChecker_get_expression_type(tc, expr, nullptr);
+  if (t == nullptr || !SymbType_is_boolean(t)) {
+    StreamMgr_print_error(StreamMgr_of(env_of(self->spec)),
+                          "Type Checking Error at line %d.\nType of the assertion is not boolean!\n",
+                          node_get_lineno(expr));
+    failure(self);
+  }
+}
+
+void check_wellformed(TypeCheckerZelk_ptr self, ZelkComponent_ptr c, node_ptr expr)
+{
+  if (expr == nullptr) return;
+  if (!TypeChecker_is_specification_wellformed(checker_of(c), expr)) failure(self);
+}
+
+bool is_plain_symbol(node_ptr n)
+{
+  if (n == nullptr) return false;
+  const int t = node_get_type(n);
+  return t == ATOM || t == DOT || t == ARRAY;
+}
+
+// The type of a symbol as declared (ranges and annotations as written),
+// looked up in the component that declares it; the resolved type when the
+// declaration is not at hand.
+node_ptr declared_type(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr symbol)
+{
+  node_ptr s = symbol;
+  ZelkComponent_ptr owner = c;
+  if (node_get_type(s) == DOT && car(s) != nullptr) {
+    owner = ZelkSpec_get_subsubcomponent_by_symbol(spec, c, car(s));
+    s = cdr(s);
+  }
+  node_ptr t = owner != nullptr && node_get_type(s) == ATOM ? ZelkComponent_get_var_type(owner, s) : nullptr;
+  return t != nullptr ? t : ZelkComponent_get_symbol_node_type(c, symbol);
+}
+
+void print_type(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr symbol)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  FILE* err = StreamMgr_get_error_stream(StreamMgr_of(env));
+  ZelkNode_print_type(printer_of(env), err, declared_type(spec, c, symbol));
+}
+
+void check_refinedby_set(TypeCheckerZelk_ptr self, ZelkComponent_ptr c, Set_t set)
+{
+  bool failed = false;
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto item = (node_ptr)Set_GetMember(set, it);
+    if (item == nullptr || node_get_type(item) != ZELK_REFINEDBY_BODY) continue;
+    node_ptr name = car(item);
+    if (name == nullptr || node_get_type(name) != CONS || cdr(name) == nullptr) continue;
+    if (failed || !TypeChecker_is_specification_wellformed(checker_of(c), cdr(name))) {
+      failed = true;
+      failure(self);
+    }
+  }
+}
+
+}  // namespace
+
+TypeCheckerZelk_ptr TypeCheckerZelk_create(ZelkSpec_ptr spec)
+{
+  auto self = new TypeCheckerZelk_TAG;
+  self->spec = spec;
+  self->failed = false;
+  return self;
+}
+
+void TypeCheckerZelk_destroy(TypeCheckerZelk_ptr self) { delete self; }
+
+void TypeCheckerZelk_check_contract(TypeCheckerZelk_ptr self, ZelkComponent_ptr c, ZelkContract_ptr k)
+{
+  check_assertion(self, c, ZelkContract_get_assumption(k));
+  check_assertion(self, c, ZelkContract_get_guarantee(k));
+}
+
+bool TypeCheckerZelk_try_precise_check(TypeCheckerZelk_ptr self, ZelkComponent_ptr c, node_ptr left, node_ptr right,
+                                       node_ptr connection, bool* ok)
+{
+  TarvoEnv_ptr env = env_of(self->spec);
+  *ok = true;
+  if (!is_plain_symbol(left) || !is_plain_symbol(right)) return false;
+  bool lnc = false;
+  bool rnc = false;
+  SymbType_ptr lt = ZelkComponent_get_symbol_type(c, left, &lnc);
+  SymbType_ptr rt = ZelkComponent_get_symbol_type(c, right, &rnc);
+  if (lt == nullptr || rt == nullptr || SymbType_is_memory_shared(lt) || SymbType_is_memory_shared(rt)) return false;
+  bool agree = SymbType_equals(lt, rt);
+  if (!agree && SymbType_is_enum(lt) && SymbType_is_enum(rt)) {
+    NodeMgr_ptr nodes = nodes_of(env);
+    node_ptr values = reverse_ns(nodes, SymbType_get_enum_type_values(lt));
+    SymbType_ptr tmp = SymbType_create(env, SYMB_TYPE_ENUM, values);
+    agree = SymbType_equals(tmp, rt);
+    SymbType_destroy(tmp);
+  }
+  if (agree && lnc == rnc) return true;
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  StreamMgr_print_error(streams,
+                        "Type Checking Error at line %d.\nCONNECTIONs must be between expressions with the same "
+                        "type, but\nthe left expression has type ",
+                        node_get_lineno(connection));
+  print_type(self->spec, c, left);
+  StreamMgr_print_error(streams, "\nand the right expression has type ");
+  print_type(self->spec, c, right);
+  StreamMgr_print_error(streams, "\n");
+  *ok = false;
+  return true;
+}
+
+void TypeCheckerZelk_check_connection(TypeCheckerZelk_ptr self, ZelkComponent_ptr c, node_ptr connection)
+{
+  TarvoEnv_ptr env = env_of(self->spec);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "%s: ", "TypeCheckerZelk_check_connection");
+  Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "Considering:\n%N\n", connection);
+  node_ptr left = car(connection);
+  node_ptr right = cdr(connection);
+  if (ZelkSpec_is_symbol_operation(self->spec, c, left)) {
+    if (ZelkSpec_is_symbol_operation(self->spec, c, right)) {
+      ZelkOperation_ptr a = ZelkSpec_get_operation(self->spec, c, left);
+      ZelkOperation_ptr b = ZelkSpec_get_operation(self->spec, c, right);
+      if (a == nullptr || b == nullptr || !ZelkOperation_is_equal_to(a, b)) {
+        StreamMgr_print_error(StreamMgr_of(env),
+                              "Type Checking Error at line %d.\nCONNECTIONs must be between operations with the "
+                              "same firm\n",
+                              node_get_lineno(connection));
+        failure(self);
+      }
+      return;
+    }
+    SymbTable_ptr st = ZelkComponent_get_symb_table(c);
+    node_ptr r = ZelkComponent_resolve(c, left);
+    if (!SymbTable_is_symbol_var(st, r) && !SymbTable_is_symbol_variable_array(st, r) &&
+        !SymbTable_is_symbol_function(st, r)) {
+      failure(self);
+    }
+    return;
+  }
+  bool ok = true;
+  if (TypeCheckerZelk_try_precise_check(self, c, left, right, connection, &ok)) {
+    if (!ok) failure(self);
+    return;
+  }
+  // The general rule: the connection read as a definition of its left side.
+  node_ptr def = NodeMgr_new_lined_node(nodes_of(env), EQDEF, left, right, node_get_lineno(connection));
+  check_wellformed(self, c, def);
+}
+
+void TypeCheckerZelk_check_zelk(TypeCheckerZelk_ptr self)
+{
+  TarvoEnv_ptr env = env_of(self->spec);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  for (auto& [k, v] : entries(ZelkSpec_get_component_assoc(self->spec))) {
+    auto c = (ZelkComponent_ptr)v;
+    Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "\n");
+    Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "%s: ", "type_checker_zelk_check_component");
+    Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "%N\n", ZelkComponent_get_name(c));
+    if (!TypeChecker_check_symb_table(checker_of(c))) failure(self);
+    HrcNode_ptr b = ZelkComponent_get_behaviour(c);
+    if (b != nullptr) {
+      for (Oiter it = HrcNode_get_trans_exprs_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
+        check_assertion(self, c, (node_ptr)Oiter_element(it));
+      }
+      for (Oiter it = HrcNode_get_init_exprs_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
+        check_assertion(self, c, (node_ptr)Oiter_element(it));
+      }
+      for (Oiter it = HrcNode_get_invar_exprs_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
+        check_assertion(self, c, (node_ptr)Oiter_element(it));
+      }
+      for (Oiter it = HrcNode_get_justice_exprs_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
+        if (!TypeChecker_is_expression_wellformed(checker_of(c), (node_ptr)Oiter_element(it), nullptr)) failure(self);
+      }
+    }
+    for (Oiter it = Olist_first(ZelkComponent_get_contract_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      TypeCheckerZelk_check_contract(self, c, (ZelkContract_ptr)Oiter_element(it));
+    }
+    node_ptr constraint = ZelkComponent_get_constraint(c);
+    if (constraint != nullptr && !ExprMgr_is_true((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER), constraint)) check_assertion(self, c, constraint);
+    for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      TypeCheckerZelk_check_connection(self, c, (node_ptr)Oiter_element(it));
+    }
+    for (Olist_ptr l : {ZelkComponent_get_ltlspec_list(c), ZelkComponent_get_ltlspec_ref_list(c)}) {
+      for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) {
+        check_assertion(self, c, cdr(car((node_ptr)Oiter_element(it))));
+      }
+    }
+    for (Oiter it = Olist_first(ZelkComponent_get_parameter_assumptions(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      check_assertion(self, c, (node_ptr)Oiter_element(it));
+    }
+  }
+  if (self->failed) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+namespace {
+
+void add_bound_vars(NodeMgr_ptr nodes, node_ptr bounds, Set_t* vars)
+{
+  if (bounds == nullptr) return;
+  if (node_get_type(bounds) == CONS && car(bounds) != nullptr && node_get_type(car(bounds)) == CONS) {
+    for (node_ptr l = bounds; l != nullptr; l = cdr(l)) add_bound_vars(nodes, car(l), vars);
+    return;
+  }
+  node_ptr lower = car(bounds);
+  if (lower != nullptr && cdr(lower) != nullptr && node_get_type(cdr(lower)) == ATOM) {
+    *vars = Set_AddMember(*vars, NodeMgr_find_atom(nodes, cdr(lower)));
+  }
+}
+
+void add_formula_vars(NodeMgr_ptr nodes, node_ptr e, Set_t* vars)
+{
+  if (e == nullptr) return;
+  Set_t its = ZelkNode_get_it_index_vars_from_formula(nodes, e);
+  *vars = Set_Union(*vars, its);
+  Set_ReleaseSet(its);
+}
+
+// The index variables of every parametric item of a component: bounds of
+// connections, contract families and refinements, and iterated formulas.
+Set_t index_vars(TarvoEnv_ptr env, ZelkComponent_ptr c)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  Set_t vars = Set_MakeEmpty();
+  for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto k = (ParamZelkConnection_ptr)Oiter_element(it);
+    add_bound_vars(nodes, ParamZelkConnection_get_iteration_bounds(k), &vars);
+    add_formula_vars(nodes, ParamZelkConnection_get_guard(k), &vars);
+    add_formula_vars(nodes, ParamZelkConnection_get_right_side(k), &vars);
+  }
+  for (Oiter it = Olist_first(ZelkComponent_get_param_contracts(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto k = (ParamZelkContract_ptr)Oiter_element(it);
+    if (ParamZelkContract_get_index_var(k) != nullptr && node_get_type(ParamZelkContract_get_index_var(k)) == ATOM) {
+      vars = Set_AddMember(vars, NodeMgr_find_atom(nodes, ParamZelkContract_get_index_var(k)));
+    }
+    add_bound_vars(nodes, ParamZelkContract_get_iteration_bound(k), &vars);
+    add_formula_vars(nodes, ParamZelkContract_get_guard(k), &vars);
+  }
+  auto refinements = [&](hash_ptr map) {
+    for (auto& [key, v] : entries(map)) {
+      auto header = (node_ptr)key;
+      if (node_get_type(header) == CONS && cdr(header) != nullptr) {
+        node_ptr idx = car(cdr(header)) != nullptr ? car(car(cdr(header))) : nullptr;
+        if (idx != nullptr && node_get_type(idx) == ATOM) vars = Set_AddMember(vars, NodeMgr_find_atom(nodes, idx));
+        add_bound_vars(nodes, cdr(cdr(header)), &vars);
+      }
+      Set_t set = (Set_t)v;
+      for (Set_Iterator_t i = Set_GetFirstIter(set); !Set_IsEndIter(i); i = Set_GetNextIter(i)) {
+        auto item = (node_ptr)Set_GetMember(set, i);
+        if (item != nullptr && node_get_type(item) == ZELK_REFINEDBY_BODY) add_bound_vars(nodes, cdr(item), &vars);
+      }
+    }
+  };
+  refinements(ZelkComponent_get_param_refine_assoc(c));
+  refinements(ZelkComponent_get_refine_assoc(c));
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    add_formula_vars(nodes, cdr((node_ptr)Oiter_element(it)), &vars);
+  }
+  return vars;
+}
+
+}  // namespace
+
+void TypeCheckerZelk_check_parametrized_architecture(TypeCheckerZelk_ptr self)
+{
+  TarvoEnv_ptr env = env_of(self->spec);
+  for (Oiter ci = Olist_first(ZelkSpec_get_component_list(self->spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
+    auto c = (ZelkComponent_ptr)Oiter_element(ci);
+    // Index variables are declared as integers while the guards are checked.
+    SymbTable_ptr st = ZelkComponent_get_symb_table(c);
+    SymbLayer_ptr layer = SymbTable_get_layer(st, ZELK_INTERNAL_LAYER);
+    std::vector<node_ptr> declared;
+    Set_t vars = index_vars(env, c);
+    for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr r = ZelkComponent_resolve(c, (node_ptr)Set_GetMember(vars, it));
+      if (layer == nullptr || SymbTable_is_symbol_declared(st, r) || !SymbLayer_can_declare_var(layer, r)) continue;
+      SymbLayer_declare_frozen_var(layer, r, SymbTablePkg_integer_type(env));
+      declared.push_back(r);
+    }
+    Set_ReleaseSet(vars);
+    auto guard_ok = [&](node_ptr g) {
+      if (g != nullptr) check_wellformed(self, c, g);
+    };
+    for (Oiter it = Olist_first(ZelkComponent_get_parameter_assumptions(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      guard_ok((node_ptr)Oiter_element(it));
+    }
+    for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      guard_ok(cdr((node_ptr)Oiter_element(it)));
+    }
+    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      guard_ok(cdr((node_ptr)Oiter_element(it)));
+    }
+    for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      guard_ok(ParamZelkConnection_get_guard((ParamZelkConnection_ptr)Oiter_element(it)));
+    }
+    for (Oiter it = Olist_first(ZelkComponent_get_param_contracts(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      guard_ok(ParamZelkContract_get_guard((ParamZelkContract_ptr)Oiter_element(it)));
+    }
+    for (auto& [k, v] : entries(ZelkComponent_get_param_refine_assoc(c))) {
+      auto header = (node_ptr)k;
+      if (node_get_type(header) == CONS && cdr(header) != nullptr && car(cdr(header)) != nullptr) {
+        guard_ok(cdr(car(cdr(header))));
+      }
+      check_refinedby_set(self, c, (Set_t)v);
+    }
+    for (auto& [k, v] : entries(ZelkComponent_get_refine_assoc(c))) check_refinedby_set(self, c, (Set_t)v);
+    for (node_ptr r : declared) SymbLayer_remove_var(layer, r);
+  }
+  if (self->failed) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}

@@ -1,0 +1,75 @@
+// Constraints turned into behaviour: the LTL tableau of a component's
+// CONSTRAINT becomes behaviour variables in the refinement layer, defines,
+// and INIT, TRANS, INVAR and fairness constraints, so that the behaviour
+// admits exactly the (fair) paths on which the constraint holds.
+#include <string>
+
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/ltl/ltl2smv.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/utils/ZelkNode.h"
+
+using namespace zelk_int;
+
+namespace {
+
+// A specification number whose tableau names are all new in the table.
+unsigned fresh_spec_number(ZelkComponent_ptr c)
+{
+  TarvoEnv_ptr env = env_of(c);
+  for (unsigned n = 0;; ++n) {
+    std::string probe = "LTL_" + std::to_string(n) + "_SPECF_0";
+    node_ptr name = ZelkNode_concat_contexts(env, nullptr, Zelk_atom(env, probe.c_str()));
+    if (!SymbTable_is_symbol_declared(ZelkComponent_get_symb_table(c), name)) return n;
+  }
+}
+
+}  // namespace
+
+void ZelkComponent_constraint2behaviour(ZelkComponent_ptr self)
+{
+  TarvoEnv_ptr env = env_of(self);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  node_ptr constraint = ZelkComponent_get_constraint(self);
+  if (ExprMgr_is_true(exprs, constraint)) return;
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr module = ltl2smv(ZelkComponent_get_symb_table(self), fresh_spec_number(self),
+                            ZelkNode_remove_nil_context_from_expr(env, constraint));
+  for (node_ptr l = cdr(module); l != nullptr; l = cdr(l)) {
+    node_ptr section = car(l);
+    switch (node_get_type(section)) {
+      case VAR:
+        for (node_ptr v = car(section); v != nullptr; v = cdr(v)) {
+          node_ptr decl = car(v);  // name : type
+          ZelkComponent_declare_symbol(self, NodeMgr_find_node(nodes, VAR, car(decl), cdr(decl)));
+          ZelkComponent_declare_refinement_var(
+              self, NodeMgr_find_node(nodes, VAR, NodeMgr_find_node(nodes, CONS, car(decl), cdr(decl)), nullptr));
+        }
+        break;
+      case DEFINE:
+        for (node_ptr d = car(section); d != nullptr; d = cdr(d)) {
+          ZelkComponent_declare_refinement_define(self, NodeMgr_find_node(nodes, DEFINE, car(d), nullptr));
+        }
+        break;
+      case INIT: ZelkComponent_add_init(self, car(section)); break;
+      case TRANS: ZelkComponent_add_trans(self, car(section)); break;
+      case INVAR: ZelkComponent_add_invar(self, car(section)); break;
+      case JUSTICE: ZelkComponent_add_fairness(self, car(section)); break;
+      default: break;
+    }
+  }
+  ZelkComponent_set_constraint(self, ExprMgr_true(exprs));
+}
+
+ZelkSpec_ptr ZelkSpec_constraint2behaviour(const ZelkSpec_ptr self)
+{
+  ZelkSpec_ptr copy = ZelkSpec_copy(self);
+  for (Oiter it = Olist_first(ZelkSpec_get_component_list(copy)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto c = (ZelkComponent_ptr)Oiter_element(it);
+    if (ZelkComponent_is_refined(c)) ZelkComponent_constraint2behaviour(c);
+  }
+  return copy;
+}

@@ -1,0 +1,50 @@
+// Instantiation of parametric architectures: the architecture parameters of
+// every component type (parameters that size arrays of ports and SUBs,
+// bound iterations or guard parametric items), their values from a
+// parameter assignment (full instance paths: n, s.m, s[2].m) and from the
+// constant connections of the parent, and the rewriting of each component
+// instance under its values into plain items. One component type is made
+// per distinct configuration of a parametric type (T, T_1, T_2, ...).
+//
+//   create(spec, assignments) -> instantiate -> check -> set_zelk_spec(null) -> destroy
+#pragma once
+
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+struct node;
+typedef struct node* node_ptr;
+typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
+typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
+typedef struct Set_TAG* Set_t;
+
+typedef struct ZelkInstantiator_TAG* ZelkInstantiator_ptr;
+
+// `assignments` is the CONS list of parameter-assignment nodes the reader
+// builds (or none); the spec is owned until detached.
+ZelkInstantiator_ptr ZelkInstantiator_create(ZelkSpec_ptr spec, node_ptr assignments);
+void ZelkInstantiator_destroy(ZelkInstantiator_ptr self);
+ZelkSpec_ptr ZelkInstantiator_get_zelk_spec(const ZelkInstantiator_ptr self);
+void ZelkInstantiator_set_zelk_spec(ZelkInstantiator_ptr self, ZelkSpec_ptr spec);
+// Collects the architecture parameters and rewrites every instance under its
+// values. Errors leave through the error manager.
+void ZelkInstantiator_instantiate(ZelkInstantiator_ptr self);
+// After instantiation: the error when an architecture parameter has no value
+// (the list of them is printed as warnings first).
+void ZelkInstantiator_check_param_instantiations(ZelkInstantiator_ptr self);
+// The architecture parameters of a component type (atoms), or none.
+Set_t ZelkInstantiator_get_component_arch_parameters(const ZelkInstantiator_ptr self, ZelkComponent_ptr c);
+// The parameters without value, as DOT(component name, parameter); the
+// caller releases the set.
+Set_t ZelkInstantiator_get_non_instantiated_parameters(const ZelkInstantiator_ptr self);
+
+// Create and instantiate in one step; the caller detaches the spec
+// (ZelkInstantiator_set_zelk_spec with none) before destroying the
+// instantiator when it keeps the spec.
+ZelkInstantiator_ptr Zelk_Instantiate(ZelkSpec_ptr spec, node_ptr assignments);
+// The architecture parameters of a component (through the parametric type it
+// was made from); shared, not to be released.
+Set_t ZelkArchParamHandler_get_component_arch_parameters(const ZelkInstantiator_ptr self, ZelkComponent_ptr c);
+bool ZelkArchParamHandler_is_component_parametric(const ZelkInstantiator_ptr self, ZelkComponent_ptr c);
+Set_t ZelkArchParamHandler_get_non_instantiated_parameters(const ZelkInstantiator_ptr self);
+// After instantiation, every architecture parameter must have a value.
+void ZelkSyntacticCheck_check_param_instantiations(ZelkInstantiator_ptr self);
