@@ -473,7 +473,7 @@ TEST(BmcCheck, InvariantsAgainstBreadthFirstSearch) {
 // path, as its loop label says).
 TEST(BmcCheck, LtlAgainstPathEnumeration) {
   int found = 0, lassos = 0, deep = 0, proved = 0;
-  for (int seed = 0; seed < 1500; ++seed) {
+  for (int seed = 0; seed < 3800; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(1000 + seed);
     World f;
@@ -537,7 +537,7 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
       NodeList_destroy(symbols);
     }
   }
-  EXPECT_GT(found, 300);
+  EXPECT_GT(found, 600);
   EXPECT_GT(deep, 10);
   EXPECT_GT(lassos, 100);
   EXPECT_GT(proved, 50);
@@ -549,7 +549,7 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
 // reference on future formulas.
 TEST(BmcCheck, PastOnLoopsAndSingleLoopbacks) {
   int found = 0;
-  for (int seed = 0; seed < 400; ++seed) {
+  for (int seed = 0; seed < 600; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(9000 + seed);
     World f;
@@ -609,7 +609,7 @@ TEST(BmcCheck, PastOnLoopsAndSingleLoopbacks) {
       NodeList_destroy(symbols);
     }
   }
-  EXPECT_GT(found, 300);
+  EXPECT_GT(found, 600);
 }
 
 // Model pieces and conversions on a fixed small model.
@@ -716,7 +716,7 @@ TEST(BmcTest, TableauFileHasHeaderAndProperty) {
 // its bits in every step of the counterexample trace.
 TEST(BmcCheck, ScalarModelsThroughTheBooleanMachine) {
   int failing = 0;
-  for (int seed = 0; seed < 120; ++seed) {
+  for (int seed = 0; seed < 200; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(20000 + seed);
     World f;
