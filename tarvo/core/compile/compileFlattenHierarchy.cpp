@@ -317,8 +317,9 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
         }
       } owned{&ret, &args};
       if (!function_type_ok(ret)) function_type_error(env, name, true);
-      for (node_ptr l : in_source_order(car(type))) {
-        SymbType_ptr a = Compile_InstantiateType(st, layer, name, l, context);
+      // The parser gives the argument types in written order.
+      for (node_ptr l = car(type); l != nullptr; l = cdr(l)) {
+        SymbType_ptr a = Compile_InstantiateType(st, layer, name, car(l), context);
         args.push_back(a);
         if (!function_type_ok(a)) function_type_error(env, name, false);
       }

@@ -434,6 +434,8 @@ int printer_wff_core_print_node(PrinterBase_ptr self, node_ptr n, int c)
       return function(self, n, "count");
     case TYPEOF:
       return function(self, n, "typeof");
+    case NFUNCTION:
+      return P(self, car(n), 0) && S(self, "(") && P(self, cdr(n), 0) && S(self, ")");
     case ARRAY_DEF:
       return S(self, "[") && P(self, car(n), 0) && S(self, "]");
     case ITYPE:

@@ -1,10 +1,14 @@
 // Flattening of whole models: names, parameters, instances, processes,
 // every section kind, and the refused models with their messages.
+#include <cstdlib>
 #include <string>
 
 #include "flatten_fixture.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/prob/prob.h"
@@ -266,6 +270,45 @@ TEST_F(Flatten, PropertiesGoToThePropertyDatabase)
   EXPECT_FALSE(SymbTable_has_layer(st(), "model"));
   EXPECT_EQ(ProblemDbAccessor_count_problems(props), 0);
   ProbPkg_quit(t.env);
+}
+
+TEST_F(Flatten, FunctionApplicationsAreTyped)
+{
+  const std::string decls = R"(
+MODULE main
+VAR x : 0..3; w : unsigned word[4]; b : boolean;
+FUN f : integer * boolean -> boolean;
+    g : unsigned word[4] -> integer;
+    h : real -> real;
+DEFINE d := )";
+  struct Case {
+    const char* body;
+    const char* type;   // the define's type when the model loads
+    const char* error;  // the message when it does not
+  } cases[] = {
+      {"f(x + 1, b) & g(w) > 2", "boolean", nullptr},
+      {"h(x)", "real", nullptr},
+      {"f(x)", nullptr, "Wrong number of parameters for function call 'f(x)'"},
+      {"f(x, b, b)", nullptr, "Wrong number of parameters for function call 'f(x, b, b)'"},
+      {"f(b, b)", nullptr, "Wrong type of parameters for function call 'f(b, b)'"},
+      {"g(x)", nullptr, "Wrong type of parameters for function call 'g(x)'"},
+      {"x(1)", nullptr, "Wrong type of parameters for function call 'x(1)'"},
+      {"nosuch(1)", nullptr, "\"nosuch\" undefined"},
+  };
+  for (const Case& c : cases) {
+    TearDownModel();
+    const int res = load(decls + c.body + ";\n");
+    if (c.error != nullptr) {
+      EXPECT_EQ(res, 1) << c.body;
+      EXPECT_NE(errors.find(c.error), std::string::npos) << c.body << ": " << errors;
+      continue;
+    }
+    ASSERT_EQ(res, 0) << c.body << ": " << errors;
+    SymbType_ptr type = TypeChecker_get_expression_type(SymbTable_get_type_checker(st()), var("d"), nullptr);
+    char* shown = SymbType_sprint(type, (MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER));
+    EXPECT_EQ(std::string(shown), c.type) << c.body;
+    free(shown);
+  }
 }
 
 }  // namespace

@@ -21,11 +21,13 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compile_internal_array.h"
+#include "tarvo/core/compile/symb_table/NFunction.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/utils.h"
 
@@ -447,6 +449,33 @@ SymbType_ptr count(const Rule& r)
   return r.integer();
 }
 
+// A call of a declared function, NFUNCTION(name, argument list): the name
+// and then the arguments are typed, left to right; the name must denote a
+// function whose argument count matches and whose declared argument types
+// each argument converts to. The result is the declared return type.
+SymbType_ptr function_call(const Rule& r)
+{
+  SymbType_ptr ft = r.type(car(r.expr));
+  if (SymbType_is_error(ft)) return ft;
+  int count = 0;
+  for (node_ptr l = cdr(r.expr); l != nullptr; l = cdr(l), ++count) {
+    if (SymbType_is_error(r.type(car(l)))) return r.error();
+  }
+  if (!SymbType_is_function(ft)) return r.violation(TC_VIOLATION_PARAMS_TYPE_ERROR);
+  NFunction_ptr fun = SymbType_get_nfunction_type(ft);
+  if (NFunction_get_args_number(fun) != count) return r.violation(TC_VIOLATION_PARAMS_NUM_ERROR);
+  node_ptr arg = cdr(r.expr);
+  NODE_LIST_FOREACH(NFunction_get_args(fun), iter)
+  {
+    auto* declared = (SymbType_ptr)NodeList_get_elem_at(NFunction_get_args(fun), iter);
+    if (SymbType_convert_right_to_left(SymbType_make_memory_shared(declared), r.type(car(arg))) == nullptr) {
+      return r.violation(TC_VIOLATION_PARAMS_TYPE_ERROR);
+    }
+    arg = cdr(arg);
+  }
+  return SymbType_make_memory_shared(NFunction_get_return_type(fun));
+}
+
 [[noreturn]] void unable_to_handle(const Rule& r)
 {
   FILE* err = type_checker_err_file(r.tc);
@@ -654,6 +683,8 @@ SymbType_ptr apply(const Rule& r)
       return r.type(car(e));
     case COUNT:
       return count(r);
+    case NFUNCTION:
+      return function_call(r);
     case COLON:
       UTILS_UNREACHABLE();
     default:
