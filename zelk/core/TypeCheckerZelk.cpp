@@ -4,9 +4,12 @@
 #include "zelk/core/TypeCheckerZelk.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/hrc/HrcNode.h"
@@ -256,19 +259,93 @@ void TypeCheckerZelk_check_zelk(TypeCheckerZelk_ptr self)
   if (self->failed) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
+namespace {
+
+void add_bound_vars(NodeMgr_ptr nodes, node_ptr bounds, Set_t* vars)
+{
+  if (bounds == nullptr) return;
+  if (node_get_type(bounds) == CONS && car(bounds) != nullptr && node_get_type(car(bounds)) == CONS) {
+    for (node_ptr l = bounds; l != nullptr; l = cdr(l)) add_bound_vars(nodes, car(l), vars);
+    return;
+  }
+  node_ptr lower = car(bounds);
+  if (lower != nullptr && cdr(lower) != nullptr && node_get_type(cdr(lower)) == ATOM) {
+    *vars = Set_AddMember(*vars, NodeMgr_find_atom(nodes, cdr(lower)));
+  }
+}
+
+void add_formula_vars(NodeMgr_ptr nodes, node_ptr e, Set_t* vars)
+{
+  if (e == nullptr) return;
+  Set_t its = ZelkNode_get_it_index_vars_from_formula(nodes, e);
+  *vars = Set_Union(*vars, its);
+  Set_ReleaseSet(its);
+}
+
+// The index variables of every parametric item of a component: bounds of
+// connections, contract families and refinements, and iterated formulas.
+Set_t index_vars(TarvoEnv_ptr env, ZelkComponent_ptr c)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  Set_t vars = Set_MakeEmpty();
+  for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto k = (ParamZelkConnection_ptr)Oiter_element(it);
+    add_bound_vars(nodes, ParamZelkConnection_get_iteration_bounds(k), &vars);
+    add_formula_vars(nodes, ParamZelkConnection_get_guard(k), &vars);
+    add_formula_vars(nodes, ParamZelkConnection_get_right_side(k), &vars);
+  }
+  for (Oiter it = Olist_first(ZelkComponent_get_param_contracts(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto k = (ParamZelkContract_ptr)Oiter_element(it);
+    if (ParamZelkContract_get_index_var(k) != nullptr && node_get_type(ParamZelkContract_get_index_var(k)) == ATOM) {
+      vars = Set_AddMember(vars, NodeMgr_find_atom(nodes, ParamZelkContract_get_index_var(k)));
+    }
+    add_bound_vars(nodes, ParamZelkContract_get_iteration_bound(k), &vars);
+    add_formula_vars(nodes, ParamZelkContract_get_guard(k), &vars);
+  }
+  auto refinements = [&](hash_ptr map) {
+    for (auto& [key, v] : entries(map)) {
+      auto header = (node_ptr)key;
+      if (node_get_type(header) == CONS && cdr(header) != nullptr) {
+        node_ptr idx = car(cdr(header)) != nullptr ? car(car(cdr(header))) : nullptr;
+        if (idx != nullptr && node_get_type(idx) == ATOM) vars = Set_AddMember(vars, NodeMgr_find_atom(nodes, idx));
+        add_bound_vars(nodes, cdr(cdr(header)), &vars);
+      }
+      Set_t set = (Set_t)v;
+      for (Set_Iterator_t i = Set_GetFirstIter(set); !Set_IsEndIter(i); i = Set_GetNextIter(i)) {
+        auto item = (node_ptr)Set_GetMember(set, i);
+        if (item != nullptr && node_get_type(item) == ZELK_REFINEDBY_BODY) add_bound_vars(nodes, cdr(item), &vars);
+      }
+    }
+  };
+  refinements(ZelkComponent_get_param_refine_assoc(c));
+  refinements(ZelkComponent_get_refine_assoc(c));
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    add_formula_vars(nodes, cdr((node_ptr)Oiter_element(it)), &vars);
+  }
+  return vars;
+}
+
+}  // namespace
+
 void TypeCheckerZelk_check_parametrized_architecture(TypeCheckerZelk_ptr self)
 {
   TarvoEnv_ptr env = env_of(self->spec);
   for (Oiter ci = Olist_first(ZelkSpec_get_component_list(self->spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
     auto c = (ZelkComponent_ptr)Oiter_element(ci);
-    // Guards mention parameters only: index variables are not declared yet,
-    // so guards over them are left to the checks after instantiation.
+    // Index variables are declared as integers while the guards are checked.
+    SymbTable_ptr st = ZelkComponent_get_symb_table(c);
+    SymbLayer_ptr layer = SymbTable_get_layer(st, ZELK_INTERNAL_LAYER);
+    std::vector<node_ptr> declared;
+    Set_t vars = index_vars(env, c);
+    for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr r = ZelkComponent_resolve(c, (node_ptr)Set_GetMember(vars, it));
+      if (layer == nullptr || SymbTable_is_symbol_declared(st, r) || !SymbLayer_can_declare_var(layer, r)) continue;
+      SymbLayer_declare_frozen_var(layer, r, SymbTablePkg_integer_type(env));
+      declared.push_back(r);
+    }
+    Set_ReleaseSet(vars);
     auto guard_ok = [&](node_ptr g) {
-      if (g == nullptr) return;
-      Set_t vars = ZelkNode_get_it_index_vars_from_formula(nodes_of(env), g);
-      const bool has_index = !Set_IsEmpty(vars);
-      Set_ReleaseSet(vars);
-      if (!has_index) check_wellformed(self, c, g);
+      if (g != nullptr) check_wellformed(self, c, g);
     };
     for (Oiter it = Olist_first(ZelkComponent_get_parameter_assumptions(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       guard_ok((node_ptr)Oiter_element(it));
@@ -282,8 +359,18 @@ void TypeCheckerZelk_check_parametrized_architecture(TypeCheckerZelk_ptr self)
     for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       guard_ok(ParamZelkConnection_get_guard((ParamZelkConnection_ptr)Oiter_element(it)));
     }
-    for (auto& [k, v] : entries(ZelkComponent_get_param_refine_assoc(c))) check_refinedby_set(self, c, (Set_t)v);
+    for (Oiter it = Olist_first(ZelkComponent_get_param_contracts(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      guard_ok(ParamZelkContract_get_guard((ParamZelkContract_ptr)Oiter_element(it)));
+    }
+    for (auto& [k, v] : entries(ZelkComponent_get_param_refine_assoc(c))) {
+      auto header = (node_ptr)k;
+      if (node_get_type(header) == CONS && cdr(header) != nullptr && car(cdr(header)) != nullptr) {
+        guard_ok(cdr(car(cdr(header))));
+      }
+      check_refinedby_set(self, c, (Set_t)v);
+    }
     for (auto& [k, v] : entries(ZelkComponent_get_refine_assoc(c))) check_refinedby_set(self, c, (Set_t)v);
+    for (node_ptr r : declared) SymbLayer_remove_var(layer, r);
   }
   if (self->failed) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }

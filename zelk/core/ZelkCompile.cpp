@@ -19,6 +19,7 @@
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/TypeCheckerZelk.h"
+#include "zelk/core/ZelkAsync.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
@@ -430,6 +431,19 @@ ZelkSpec_ptr complete_compilation(ZelkSpec_ptr spec, TypeCheckerZelk_ptr checker
   try {
     ZelkSyntacticCheck_check_tree_of_components(spec);
     ZelkSyntacticCheck_check_sync_async_refinement(spec);
+    // Sub-components of asynchronous components get their stutter event
+    // port; their contracts must not mention it.
+    ZelkAsync_zelk_declare_stutter_vars(spec);
+    for (Oiter ci = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
+      auto c = (ZelkComponent_ptr)Oiter_element(ci);
+      if (!ZelkComponent_is_async(c)) continue;
+      Set_t types = ZelkComponent_get_sub_component_types(c);
+      for (Set_Iterator_t t = Set_GetFirstIter(types); !Set_IsEndIter(t); t = Set_GetNextIter(t)) {
+        ZelkComponent_ptr sub = ZelkSpec_get_component(spec, (node_ptr)Set_GetMember(types, t));
+        if (sub != nullptr) ZelkSyntacticCheck_check_for_stutter_var(sub);
+      }
+      Set_ReleaseSet(types);
+    }
     ZelkSpec_declare_refinement_vars(spec, false);
     for (Oiter ci = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
       auto c = (ZelkComponent_ptr)Oiter_element(ci);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dravin/core/hreltl/hreltlSymbols.h"
@@ -12,6 +13,7 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
@@ -322,12 +324,41 @@ void check_property_expr(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, nod
 
 /* ------------------------------------------------------------ directions */
 
-void direction_left(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr conn)
+// The symbol lookups of the direction rules: through the symbol tables, or,
+// for parametric architectures, also through parametric SUBs and ports.
+struct Lookup {
+  bool param;
+  // The parametric lookups compare interned names.
+  node_ptr key(ZelkSpec_ptr spec, node_ptr s) const { return param ? ZelkNode_normalize(env_of(spec), s) : s; }
+  bool sub(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s) const
+  {
+    return param ? ZelkSpec_is_subcomponent_symbol_no_st(spec, c, key(spec, s))
+                 : ZelkSpec_is_subcomponent_symbol(spec, c, s);
+  }
+  bool subsub(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s) const
+  {
+    return param ? ZelkSpec_is_sub_subcomponent_symbol_no_st(spec, c, key(spec, s))
+                 : ZelkSpec_is_sub_subcomponent_symbol(spec, c, s);
+  }
+  int direction(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s) const
+  {
+    return param ? ZelkSpec_get_param_var_direction(spec, c, key(spec, s)) : ZelkSpec_get_var_direction(spec, c, s);
+  }
+  bool refinement(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s) const
+  {
+    if (!param) return ZelkSpec_is_refinement_symbol(spec, c, s);
+    if (sub(spec, c, s) || subsub(spec, c, s)) return false;
+    if (!ZelkSpec_is_symbol_operation(spec, c, s) && !ZelkComponent_is_symbol_declared(c, s)) return false;
+    return ZelkComponent_is_refinement_symbol(c, s);
+  }
+};
+
+void direction_left(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr conn, const Lookup& lk)
 {
   TarvoEnv_ptr env = env_of(spec);
   node_ptr left = car(conn);
   const int line = node_get_lineno(conn);
-  if (ZelkSpec_is_sub_subcomponent_symbol(spec, c, left)) {
+  if (lk.subsub(spec, c, left)) {
     Zelk_warning_or_error_message(env, false,
                                   "Error at line %d:\nsubsubcomponent symbol %N cannot be the left side of a "
                                   "CONNECTION\n",
@@ -349,13 +380,13 @@ void direction_left(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr conn)
     }
     return;
   }
-  if (ZelkSpec_is_refinement_symbol(spec, c, left)) {
+  if (lk.refinement(spec, c, left)) {
     Zelk_warning_or_error_message(env, false,
                                   "Error at line %d:\nRefinement symbol %N cannot be the left side of a CONNECTION\n",
                                   line, left);
   }
-  const int dir = ZelkSpec_get_var_direction(spec, c, left);
-  const bool sub = ZelkSpec_is_subcomponent_symbol(spec, c, left);
+  const int dir = lk.direction(spec, c, left);
+  const bool sub = lk.sub(spec, c, left);
   if (dir == ZELK_INPUT && !sub) {
     Zelk_warning_or_error_message(env, true,
                                   "Warning at line %d:\nINPUT port %N belonging to the refined component should not "
@@ -371,11 +402,11 @@ void direction_left(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr conn)
   }
 }
 
-void direction_test(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s, int line)
+void direction_test(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s, int line, const Lookup& lk)
 {
   TarvoEnv_ptr env = env_of(spec);
-  const int dir = ZelkSpec_get_var_direction(spec, c, s);
-  const bool sub = ZelkSpec_is_subcomponent_symbol(spec, c, s);
+  const int dir = lk.direction(spec, c, s);
+  const bool sub = lk.sub(spec, c, s);
   if (dir == ZELK_INPUT && sub) {
     Zelk_warning_or_error_message(env, true,
                                   "Warning at line %d:\nINPUT port %N belonging to a sub-component should not be the "
@@ -391,13 +422,13 @@ void direction_test(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s, int line
   }
 }
 
-void direction_right_symbol(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s, int line)
+void direction_right_symbol(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s, int line, const Lookup& lk)
 {
   TarvoEnv_ptr env = env_of(spec);
   if (ZelkComponent_is_symbol_define(c, s)) return;  // bodies are walked by the caller
   if (node_get_type(s) == ATOM && find_assoc(spec->constants, NodeMgr_find_atom(nodes_of(env), s)) != nullptr) return;
   if (ZelkComponent_is_symbol_constant(c, s)) return;
-  if (ZelkSpec_is_sub_subcomponent_symbol(spec, c, s)) {
+  if (lk.subsub(spec, c, s)) {
     Zelk_warning_or_error_message(env, false,
                                   "Error at line %d:\nsubsubcomponent symbol %N cannot be the right side of a "
                                   "CONNECTION\n",
@@ -419,28 +450,28 @@ void direction_right_symbol(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s, 
     }
     return;
   }
-  if (ZelkSpec_is_refinement_symbol(spec, c, s)) return;
-  direction_test(spec, c, s, line);
+  if (lk.refinement(spec, c, s)) return;
+  direction_test(spec, c, s, line, lk);
 }
 
-void direction_right_walk(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, int line, int depth)
+void direction_right_walk(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, int line, int depth, const Lookup& lk)
 {
   if (e == nullptr || depth > 64) return;
   if (is_name(e) || node_get_type(e) == ARRAY) {
     if (ZelkComponent_is_symbol_declared(c, e) && ZelkComponent_is_symbol_define(c, e)) {
-      direction_right_walk(spec, c, ZelkComponent_get_define_body(c, e), line, depth + 1);
+      direction_right_walk(spec, c, ZelkComponent_get_define_body(c, e), line, depth + 1, lk);
       return;
     }
     if (node_get_type(e) == ARRAY && !ZelkComponent_is_symbol_declared(c, e)) {
-      direction_right_walk(spec, c, car(e), line, depth);
+      direction_right_walk(spec, c, car(e), line, depth, lk);
       return;
     }
-    direction_right_symbol(spec, c, e, line);
+    direction_right_symbol(spec, c, e, line, lk);
     return;
   }
   if (node_is_leaf(e)) return;
-  direction_right_walk(spec, c, car(e), line, depth);
-  direction_right_walk(spec, c, cdr(e), line, depth);
+  direction_right_walk(spec, c, car(e), line, depth, lk);
+  direction_right_walk(spec, c, cdr(e), line, depth, lk);
 }
 
 /* --------------------------------------------------------------- events */
@@ -558,6 +589,36 @@ void ZelkSyntacticCheck_check_sync_async_refinement(ZelkSpec_ptr spec)
   }
   free_assoc(modes);
   if (!result) Zelk_warning_or_error_message(env, false, "");
+}
+
+namespace {
+
+bool mentions_atom(node_ptr e, node_ptr atom, NodeMgr_ptr nodes)
+{
+  if (e == nullptr) return false;
+  if (Node_is_symbol(e)) return NodeMgr_find_atom(nodes, e) == atom || NodeMgr_find_atom(nodes, Zelk_get_atom_from_symbol(e)) == atom;
+  if (node_is_leaf(e)) return false;
+  return mentions_atom(car(e), atom, nodes) || mentions_atom(cdr(e), atom, nodes);
+}
+
+}  // namespace
+
+void ZelkSyntacticCheck_check_for_stutter_var(ZelkComponent_ptr c)
+{
+  TarvoEnv_ptr env = env_of(c);
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr stutter = ZelkComponent_get_stutter_var(c);
+  if (stutter == nullptr) return;
+  node_ptr atom = NodeMgr_find_atom(nodes, stutter);
+  each(ZelkComponent_get_contract_list(c), [&](void* e) {
+    auto k = (ZelkContract_ptr)e;
+    if (mentions_atom(ZelkContract_get_assumption(k), atom, nodes) ||
+        mentions_atom(ZelkContract_get_guarantee(k), atom, nodes)) {
+      Zelk_warning_or_error_message(env, false,
+                                    "Error: it is not allowed to refer to variable \"stutter\" in a contract of a "
+                                    "component involved in an asynchronous refinement");
+    }
+  });
 }
 
 void ZelkSyntacticCheck_check_local_var_decls(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr expr)
@@ -743,8 +804,8 @@ void ZelkSyntacticCheck_connection_direction(ZelkSpec_ptr spec)
   for (ZelkComponent_ptr c : components(spec)) {
     each(ZelkComponent_get_connection_list(c), [&](void* e) {
       auto conn = (node_ptr)e;
-      direction_left(spec, c, conn);
-      direction_right_walk(spec, c, cdr(conn), node_get_lineno(conn), 0);
+      direction_left(spec, c, conn, Lookup{false});
+      direction_right_walk(spec, c, cdr(conn), node_get_lineno(conn), 0, Lookup{false});
     });
   }
 }
@@ -933,6 +994,288 @@ void ZelkSyntacticCheck_check_param_assumptions(ZelkSpec_ptr spec, ZelkComponent
   });
 }
 
+namespace {
+
+struct Scope {
+  std::vector<node_ptr> vars;  // interned index-variable names
+  bool has(node_ptr v) const
+  {
+    for (node_ptr x : vars) {
+      if (x == v) return true;
+    }
+    return false;
+  }
+};
+
+[[noreturn]] void not_defined(TarvoEnv_ptr env, node_ptr whole, node_ptr name)
+{
+  Zelk_warning_or_error_message(env, false, "Error at line %d, in expression '%N', '%N' is not defined\n",
+                                node_get_lineno(whole), whole, name);
+  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+bool known_in(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr name, const Scope& scope)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  node_ptr atom = NodeMgr_find_atom(nodes_of(env), name);
+  if (scope.has(atom)) return true;
+  if (ZelkComponent_is_symbol_declared(c, name) || ZelkComponent_get_operation(c, name) != nullptr) return true;
+  if (find_assoc(spec->constants, atom) != nullptr) return true;
+  return find_assoc(ZelkComponent_get_simple_symb_table(c), atom) != nullptr;
+}
+
+// The component type of an instance prefix of `c` (plain or parametric
+// SUB); none when the prefix names no instance that can exist.
+ZelkComponent_ptr prefix_component(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr prefix)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  node_ptr p = prefix;
+  if (node_get_type(p) == DOT && car(p) == nullptr) p = cdr(p);
+  node_ptr t = ZelkComponent_get_sub_type_name(c, ZelkNode_normalize(env, p));
+  if (t != nullptr) return ZelkSpec_get_component(spec, t);
+  node_ptr base = node_get_type(p) == ARRAY ? car(p) : p;
+  node_ptr name = NodeMgr_find_atom(nodes_of(env), base);
+  if (!ZelkComponent_is_param_subcomponent(c, name)) return nullptr;
+  if (node_get_type(p) == ARRAY && ZelkComponent_is_subcomponent_array(c, name)) {
+    const int size = ZelkComponent_get_sub_array_size(c, name);
+    if (size != -1 && cdr(p) != nullptr && node_get_type(cdr(p)) == NUMBER) {
+      const int k = node_get_int(cdr(p));
+      if (k < 0 || k >= size) return nullptr;
+      return ZelkSpec_get_component(spec, ZelkComponent_get_param_sub_type(c, name));
+    }
+  }
+  node_ptr guard = ZelkComponent_get_param_subcomp_guard(c, name);
+  if (guard != nullptr && node_get_type(guard) == FALSEEXP) return nullptr;
+  return ZelkSpec_get_component(spec, ZelkComponent_get_param_sub_type(c, name));
+}
+
+void scope_check(ZelkSpec_ptr spec, ZelkComponent_ptr home, ZelkComponent_ptr c, node_ptr e, node_ptr whole,
+                 bool iterated_allowed, Scope& scope)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  if (e == nullptr) return;
+  const int t = node_get_type(e);
+  if (t != ATOM && t != DOT && t != ARRAY && node_is_leaf(e)) return;
+  if (t == DOT && car(e) != nullptr) {
+    ZelkComponent_ptr sub = prefix_component(spec, c, car(e));
+    if (sub == nullptr) not_defined(env, whole, e);
+    if (node_get_type(car(e)) == ARRAY) scope_check(spec, home, home, cdr(car(e)), whole, iterated_allowed, scope);
+    node_ptr rest = cdr(e);
+    if (rest != nullptr && !known_in(spec, sub, rest, Scope())) not_defined(env, whole, e);
+    return;
+  }
+  if (t == ATOM || t == DOT) {
+    if (!known_in(spec, c, e, scope)) not_defined(env, whole, e);
+    return;
+  }
+  if (t == ARRAY) {
+    if (!ZelkComponent_is_symbol_declared(c, e) && !scope.has(NodeMgr_find_atom(nodes_of(env), e))) {
+      node_ptr base = car(e);
+      if (base == nullptr || (node_get_type(base) != ATOM && node_get_type(base) != DOT) || !known_in(spec, c, base, scope)) {
+        not_defined(env, whole, e);
+      }
+    }
+    scope_check(spec, home, home, cdr(e), whole, iterated_allowed, scope);
+    return;
+  }
+  if (t == ZELK_COUNT || t == ZELK_BIG_OR || t == ZELK_BIG_AND) {
+    if (!iterated_allowed) {
+      Zelk_warning_or_error_message(env, false, "Error at line %d: iterative formula '%N' should be expanded.\n",
+                                    node_get_lineno(e), e);
+    }
+    node_ptr bound = cdr(e);
+    node_ptr var = bound != nullptr && car(bound) != nullptr ? cdr(car(bound)) : nullptr;
+    node_ptr atom = var != nullptr ? NodeMgr_find_atom(nodes_of(env), var) : nullptr;
+    if (atom != nullptr && scope.has(atom)) {
+      Zelk_warning_or_error_message(env, false,
+                                    "Error at line %d:\nIndex variable '%N' is declared in different levels of the "
+                                    "expression '%N'\n",
+                                    node_get_lineno(var), var, whole);
+    }
+    if (atom != nullptr) scope.vars.push_back(atom);
+    scope_check(spec, home, c, car(e), whole, true, scope);
+    scope_check(spec, home, c, bound, whole, true, scope);
+    if (atom != nullptr) scope.vars.pop_back();
+    return;
+  }
+  scope_check(spec, home, c, car(e), whole, iterated_allowed, scope);
+  scope_check(spec, home, c, cdr(e), whole, iterated_allowed, scope);
+}
+
+void check_expr_scope(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, bool iterated_allowed, Scope scope = Scope())
+{
+  scope_check(spec, c, c, e, e, iterated_allowed, scope);
+}
+
+// An iteration bound cons(R1(lower, i), R2(i, upper)): an atomic, fresh
+// index variable and limits made of names of the component.
+node_ptr check_iteration_bound(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr bound)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  if (bound == nullptr || car(bound) == nullptr || cdr(bound) == nullptr) return nullptr;
+  node_ptr var = cdr(car(bound));
+  if (var == nullptr || node_get_type(var) != ATOM) {
+    Zelk_warning_or_error_message(env, false, "Error at line %d:\nIndex variable '%N' must be an atomic string",
+                                  node_get_lineno(car(bound)), var);
+  }
+  if (ZelkComponent_is_symbol_declared(c, var)) {
+    Zelk_warning_or_error_message(env, false,
+                                  "Error at line %d:\nIndex variable '%N' has been already declared as COMPONENT's "
+                                  "variable.\n",
+                                  node_get_lineno(car(bound)), var);
+  }
+  check_expr_scope(spec, c, car(car(bound)), false);
+  check_expr_scope(spec, c, cdr(cdr(bound)), false);
+  return NodeMgr_find_atom(nodes_of(env), var);
+}
+
+std::vector<node_ptr> bound_list(node_ptr bounds)
+{
+  std::vector<node_ptr> out;
+  if (bounds == nullptr) return out;
+  if (node_get_type(bounds) == CONS && car(bounds) != nullptr && node_get_type(car(bounds)) == CONS) {
+    for (node_ptr l = bounds; l != nullptr; l = cdr(l)) out.push_back(car(l));
+  } else {
+    out.push_back(bounds);
+  }
+  return out;
+}
+
+void names_of(node_ptr e, std::vector<node_ptr>* out)
+{
+  if (e == nullptr) return;
+  if (node_get_type(e) == ATOM || node_get_type(e) == DOT) {
+    out->push_back(e);
+    return;
+  }
+  if (node_is_leaf(e)) return;
+  names_of(car(e), out);
+  names_of(cdr(e), out);
+}
+
+// Array elements on a side of a parametric connection need an iterator
+// (or a name of the component) for every name of their index.
+void check_array_indexes(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr side, Scope& scope, node_ptr e,
+                         const char* which)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  if (e == nullptr || node_is_leaf(e) || node_get_type(e) == ATOM) return;
+  const int t = node_get_type(e);
+  if (t == ZELK_COUNT || t == ZELK_BIG_OR || t == ZELK_BIG_AND) {
+    node_ptr bound = cdr(e);
+    node_ptr var = bound != nullptr && car(bound) != nullptr ? cdr(car(bound)) : nullptr;
+    if (var != nullptr) scope.vars.push_back(NodeMgr_find_atom(nodes_of(env), var));
+    check_array_indexes(spec, c, side, scope, car(e), which);
+    if (var != nullptr) scope.vars.pop_back();
+    return;
+  }
+  if (t == ARRAY) {
+    node_ptr index = cdr(e);
+    const int line = node_get_lineno(e);
+    if (ZelkNode_contains_node_type(index, DOT)) {
+      Zelk_warning_or_error_message(env, false, "Error at line %d: right side of array '%N' cannot contains DOT expressions\n", line, car(e));
+    }
+    if (ZelkNode_contains_node_type(index, ZELK_BIG_OR)) {
+      Zelk_warning_or_error_message(env, false, "Error at line %d: right side of array '%N' cannot contains big_or expressions\n", line, car(e));
+    }
+    if (ZelkNode_contains_node_type(index, ZELK_BIG_AND)) {
+      Zelk_warning_or_error_message(env, false, "Error at line %d: right side of array '%N' cannot contains big_and expressions\n", line, car(e));
+    }
+    if (ZelkNode_contains_node_type(index, ZELK_COUNT)) {
+      Zelk_warning_or_error_message(env, false, "Error at line %d: right side of array '%N' cannot contains count iterator expressions\n", line, car(e));
+    }
+    std::vector<node_ptr> names;
+    names_of(index, &names);
+    for (node_ptr n : names) {
+      if (scope.has(NodeMgr_find_atom(nodes_of(env), n)) || ZelkComponent_is_symbol_declared(c, n)) continue;
+      Zelk_warning_or_error_message(env, false,
+                                    "Error:  no iterator is defined for index '%N' in array '%N' on %s side\n\tof "
+                                    "parametric connection '%N' on component '%N \n",
+                                    n, e, which, side, ZelkComponent_get_name(c));
+    }
+    check_array_indexes(spec, c, side, scope, car(e), which);
+    return;
+  }
+  check_array_indexes(spec, c, side, scope, car(e), which);
+  check_array_indexes(spec, c, side, scope, cdr(e), which);
+}
+
+void check_param_connection(ZelkSpec_ptr spec, ZelkComponent_ptr c, ParamZelkConnection_ptr k)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  NodeMgr_ptr nodes = nodes_of(env);
+  Scope scope;
+  for (node_ptr b : bound_list(ParamZelkConnection_get_iteration_bounds(k))) {
+    node_ptr var = check_iteration_bound(spec, c, b);
+    if (var == nullptr) continue;
+    if (scope.has(var)) {
+      Zelk_warning_or_error_message(env, false,
+                                    "Error at line %d:\nIndex variable '%N' declared twice in the same connection.\n",
+                                    node_get_lineno(car(b)), var);
+    }
+    scope.vars.push_back(var);
+  }
+  node_ptr left = ParamZelkConnection_get_left_side(k);
+  node_ptr right = ParamZelkConnection_get_right_side(k);
+  if (ZelkNode_contains_iteratives_nodes(right)) {
+    Set_t vars = ZelkNode_get_it_index_vars_from_formula(nodes, right);
+    for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      auto v = (node_ptr)Set_GetMember(vars, it);
+      if (ZelkComponent_is_symbol_declared(c, v)) {
+        Set_ReleaseSet(vars);
+        Zelk_warning_or_error_message(env, false,
+                                      "Error at line %d:\nIndex variable '%N' has been already declared as "
+                                      "COMPONENT's variable.\n",
+                                      node_get_lineno(right), v);
+      }
+      if (scope.has(NodeMgr_find_atom(nodes, v))) {
+        Set_ReleaseSet(vars);
+        Zelk_warning_or_error_message(env, false,
+                                      "Error at line %d:\nIndex variable '%N' is declared in different levels of the "
+                                      "same connection.\n",
+                                      node_get_lineno(right), v);
+      }
+    }
+    Set_ReleaseSet(vars);
+  }
+  check_expr_scope(spec, c, ParamZelkConnection_get_guard(k), true, scope);
+  check_expr_scope(spec, c, left, true, scope);
+  check_expr_scope(spec, c, right, true, scope);
+  Scope s1 = scope;
+  check_array_indexes(spec, c, left, s1, left, "left");
+  Scope s2 = scope;
+  check_array_indexes(spec, c, right, s2, right, "right");
+}
+
+void check_param_contract(ZelkSpec_ptr spec, ZelkComponent_ptr c, ParamZelkContract_ptr k)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr index = ParamZelkContract_get_index_var(k);
+  node_ptr bound = ParamZelkContract_get_iteration_bound(k);
+  Scope scope;
+  if (bound != nullptr) {
+    node_ptr var = check_iteration_bound(spec, c, bound);
+    if (var != nullptr) scope.vars.push_back(var);
+    if (index != nullptr && NodeMgr_find_atom(nodes, index) != var) {
+      Zelk_warning_or_error_message(env, false,
+                                    "Error at line %d:\nIn ParamContract '%N', index var '%N' differs from iteration "
+                                    "bound index var '%N'.\n",
+                                    node_get_lineno(index), ParamZelkContract_get_id(k), index, var);
+    }
+  } else if (index != nullptr) {
+    Zelk_warning_or_error_message(env, false,
+                                  "Error at line %d:\nIn ParamContract '%N', index var '%N' differs from iteration "
+                                  "bound index var '%N'.\n",
+                                  node_get_lineno(index), ParamZelkContract_get_id(k), index, (node_ptr) nullptr);
+  }
+  check_expr_scope(spec, c, ParamZelkContract_get_guard(k), true, scope);
+  check_expr_scope(spec, c, ParamZelkContract_get_assumption(k), true, scope);
+  check_expr_scope(spec, c, ParamZelkContract_get_guarantee(k), true, scope);
+}
+
+}  // namespace
+
 void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
 {
   TarvoEnv_ptr env = env_of(spec);
@@ -968,6 +1311,183 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
       }
       Set_ReleaseSet(names);
     });
+    each(ZelkComponent_get_param_sub_list(c), [&](void* e) { check_expr_scope(spec, c, cdr((node_ptr)e), true); });
+    each(ZelkComponent_get_param_ports(c), [&](void* e) {
+      auto item = (node_ptr)e;
+      check_expr_scope(spec, c, cdr(item), true);
+      node_ptr port = car(item);
+      node_ptr decl = node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
+      for (node_ptr t = cdr(decl); t != nullptr && node_get_type(t) == ARRAY_TYPE; t = cdr(t)) {
+        check_expr_scope(spec, c, car(t), false);
+      }
+    });
     ZelkSyntacticCheck_check_param_assumptions(spec, c);
+    each(ZelkComponent_get_param_connections(c), [&](void* e) {
+      auto k = (ParamZelkConnection_ptr)e;
+      if (!ZelkComponent_is_param_connection_instantiated(c, k)) check_param_connection(spec, c, k);
+    });
+    each(ZelkComponent_get_param_contracts(c), [&](void* e) {
+      auto k = (ParamZelkContract_ptr)e;
+      if (!ZelkComponent_is_param_contract_instantiated(c, ParamZelkContract_get_id(k))) {
+        check_param_contract(spec, c, k);
+      }
+    });
+    for (auto& [key, v] : entries(ZelkComponent_get_param_refine_assoc(c))) {
+      auto header = (node_ptr)key;
+      node_ptr name = node_get_type(header) == CONS ? car(header) : header;
+      if (ZelkComponent_get_param_contract(c, name) == nullptr && ZelkComponent_get_contract(c, name) == nullptr) {
+        Zelk_warning_or_error_message(env, false, "Error at line %d:\ncontract '%N' has not been defined in component '%N'\n",
+                                      node_get_lineno(header), name, ZelkComponent_get_name(c));
+      }
+    }
+  }
+}
+
+namespace {
+
+// A declared type as the contract language writes it.
+std::string type_text(TarvoEnv_ptr env, node_ptr type)
+{
+  FILE* f = tmpfile();
+  if (f == nullptr) return "";
+  ZelkNode_print_type(printer_of(env), f, type);
+  fflush(f);
+  rewind(f);
+  std::string out;
+  char buf[256];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  fclose(f);
+  return out;
+}
+
+}  // namespace
+
+void ZelkSyntacticCheck_param_file_instantiation(ZelkSpec_ptr spec, node_ptr assignments)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  const char* head = "Error in param instantiation via file:\n";
+  auto report = [&](const std::string& fmt, node_ptr a, node_ptr b, node_ptr c) {
+    Zelk_warning_or_error_message(env, false, (head + fmt).c_str(), a, b, c);
+  };
+  ZelkComponent_ptr system = ZelkSpec_get_system(spec);
+  if (system == nullptr) return;
+  for (node_ptr l = assignments; l != nullptr; l = cdr(l)) {
+    node_ptr a = car(l);
+    node_ptr eq = node_get_type(a) == ZELK_PARAM_ASSIGNMENT ? car(a) : a;
+    node_ptr path = car(eq);
+    node_ptr value = cdr(eq);
+    node_ptr name = path;
+    ZelkComponent_ptr c = system;
+    if (node_get_type(path) == DOT && car(path) != nullptr) {
+      name = cdr(path);
+      c = ZelkSpec_get_subsubcomponent_by_symbol(spec, system, car(path));
+      if (c == nullptr) {
+        report("unable to resolve '%N', component instance '%N' does not exist.\n", path, car(path), nullptr);
+      }
+    }
+    if (!ZelkComponent_is_symbol_declared(c, name)) {
+      report("unable to resolve '%N', parameter '%N' does not belong to component '%N'.\n", path, name,
+             ZelkComponent_get_name(c));
+    }
+    if (!ZelkComponent_is_symbol_parameter(c, name)) {
+      report("Assignment refer to a symbol '%N' of component '%N' that is not a parameter.\n", name,
+             ZelkComponent_get_name(c), nullptr);
+    }
+    const int vt = value != nullptr ? node_get_type(value) : 0;
+    if (vt != NUMBER && vt != TRUEEXP && vt != FALSEEXP) {
+      report("'%N' has been assigned with value '%N' but '%N' is neither an integer nor a boolean\n", path, value,
+             value);
+    }
+    node_ptr type = ZelkComponent_get_var_type(c, name);
+    const int tt = type != nullptr ? node_get_type(type) : 0;
+    bool accepted = false;
+    if (tt == BOOLEAN) {
+      accepted = vt == TRUEEXP || vt == FALSEEXP;
+    } else if (tt == INTEGER) {
+      accepted = vt == NUMBER;
+    } else if (tt == TWODOTS) {
+      accepted = vt == NUMBER && car(type) != nullptr && cdr(type) != nullptr && node_get_type(car(type)) == NUMBER &&
+                 node_get_type(cdr(type)) == NUMBER && node_get_int(car(type)) <= node_get_int(value) &&
+                 node_get_int(value) <= node_get_int(cdr(type));
+    } else if (tt == SCALAR) {
+      for (node_ptr v = car(type); v != nullptr && !accepted; v = cdr(v)) {
+        accepted = vt == NUMBER && car(v) != nullptr && node_get_type(car(v)) == NUMBER &&
+                   node_get_int(car(v)) == node_get_int(value);
+      }
+    } else {
+      const std::string ts = type_text(env, type);
+      Zelk_warning_or_error_message(env, false,
+                                    (std::string(head) + "'%N' has type '%s' which is not a permitted type for an "
+                                                         "architectural parameter.\n").c_str(),
+                                    path, ts.c_str());
+    }
+    if (!accepted) {
+      const std::string ts = type_text(env, type);
+      Zelk_warning_or_error_message(env, false,
+                                    (std::string(head) + "'%N' has type '%s' but its value is equal to '%N'.\n").c_str(),
+                                    path, ts.c_str(), value);
+    }
+  }
+}
+
+namespace {
+
+// Declares index variables as integers in the component's internal layer
+// while a check runs; they are removed again by the destructor.
+struct TempIndexes {
+  ZelkComponent_ptr c;
+  SymbLayer_ptr layer;
+  std::vector<node_ptr> declared;
+  TempIndexes(TarvoEnv_ptr env, ZelkComponent_ptr c, Set_t vars) : c(c)
+  {
+    SymbTable_ptr st = ZelkComponent_get_symb_table(c);
+    layer = SymbTable_get_layer(st, ZELK_INTERNAL_LAYER);
+    for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      node_ptr r = ZelkComponent_resolve(c, (node_ptr)Set_GetMember(vars, it));
+      if (layer == nullptr || SymbTable_is_symbol_declared(st, r) || !SymbLayer_can_declare_var(layer, r)) continue;
+      SymbLayer_declare_frozen_var(layer, r, SymbTablePkg_integer_type(env));
+      declared.push_back(r);
+    }
+  }
+  ~TempIndexes()
+  {
+    for (node_ptr r : declared) SymbLayer_remove_var(layer, r);
+  }
+};
+
+}  // namespace
+
+void ZelkSyntacticCheck_param_connection_direction(ZelkSpec_ptr spec)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  NodeMgr_ptr nodes = nodes_of(env);
+  const Lookup lk{true};
+  for (ZelkComponent_ptr c : components(spec)) {
+    each(ZelkComponent_get_param_connections(c), [&](void* e) {
+      auto k = (ParamZelkConnection_ptr)e;
+      Set_t vars = Set_MakeEmpty();
+      for (node_ptr b : bound_list(ParamZelkConnection_get_iteration_bounds(k))) {
+        if (car(b) != nullptr && cdr(car(b)) != nullptr) vars = Set_AddMember(vars, NodeMgr_find_atom(nodes, cdr(car(b))));
+      }
+      Set_t its = ZelkNode_get_it_index_vars_from_formula(nodes, ParamZelkConnection_get_right_side(k));
+      vars = Set_Union(vars, its);
+      Set_ReleaseSet(its);
+      node_ptr conn = NodeMgr_new_lined_node(nodes, ZELK_CONNECTION, ParamZelkConnection_get_left_side(k),
+                                             ParamZelkConnection_get_right_side(k),
+                                             node_get_lineno(ParamZelkConnection_get_left_side(k)));
+      TempIndexes temp(env, c, vars);
+      Set_ReleaseSet(vars);
+      direction_left(spec, c, conn, lk);
+      direction_right_walk(spec, c, cdr(conn), node_get_lineno(conn), 0, lk);
+    });
+    each(ZelkComponent_get_connection_list(c), [&](void* e) {
+      auto conn = (node_ptr)e;
+      Set_t vars = ZelkNode_get_it_index_vars_from_formula(nodes, cdr(conn));
+      TempIndexes temp(env, c, vars);
+      Set_ReleaseSet(vars);
+      direction_left(spec, c, conn, lk);
+      direction_right_walk(spec, c, cdr(conn), node_get_lineno(conn), 0, lk);
+    });
   }
 }

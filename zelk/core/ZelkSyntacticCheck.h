@@ -26,6 +26,9 @@ void ZelkSyntacticCheck_check_tree_of_components(ZelkSpec_ptr spec);
 void ZelkSyntacticCheck_check_tree_of_param_components(ZelkSpec_ptr spec);
 void ZelkSyntacticCheck_check_sync_async_refinement(ZelkSpec_ptr spec);
 void ZelkSyntacticCheck_check_declarations(ZelkSpec_ptr spec);
+// Contracts of a component in an asynchronous refinement must not mention
+// its stutter variable.
+void ZelkSyntacticCheck_check_for_stutter_var(ZelkComponent_ptr component);
 void ZelkSyntacticCheck_check_local_var_decls(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr expr);
 void ZelkSyntacticCheck_check_refinement_var_decls(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr expr);
 bool ZelkSyntacticCheck_is_contract_defined(ZelkComponent_ptr component, node_ptr name);
@@ -40,9 +43,15 @@ bool ZelkSyntacticCheck_contains_subcomponent_symbols(ZelkComponent_ptr componen
 bool ZelkSyntacticCheck_contains_subsubcomponent_symbols(ZelkComponent_ptr component, node_ptr expr);
 
 void ZelkSyntacticCheck_connection_direction(ZelkSpec_ptr spec);
+// The direction rules on parametric connections and on connections with
+// iterated formulas, seeing parametric SUBs and ports.
+void ZelkSyntacticCheck_param_connection_direction(ZelkSpec_ptr spec);
 void ZelkSyntacticCheck_connection(ZelkSpec_ptr spec);
 void ZelkSyntacticCheck_event_type(ZelkSpec_ptr spec);
 void ZelkSyntacticCheck_check_time_interpretation(ZelkSpec_ptr spec);
 
 void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec);
 void ZelkSyntacticCheck_check_param_assumptions(ZelkSpec_ptr spec, ZelkComponent_ptr component);
+// Parameter values read from a file (the CONS list of assignments the
+// reader builds) against the parameters they name, from the system down.
+void ZelkSyntacticCheck_param_file_instantiation(ZelkSpec_ptr spec, node_ptr assignments);

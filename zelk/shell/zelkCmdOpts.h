@@ -9,6 +9,7 @@
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct OptsHandler_TAG* OptsHandler_ptr;
+typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
 
 typedef struct ZelkCmdOpts_TAG* ZelkCmdOpts_ptr;
 
@@ -18,17 +19,41 @@ void ZelkCmdOpts_destroy(ZelkCmdOpts_ptr self);
 // argument, extra words). Errors leave through the error manager.
 int ZelkCmdOpts_get_opts(ZelkCmdOpts_ptr self, int argc, char** argv);
 OptsHandler_ptr ZelkCmdOpts_get_handler(const ZelkCmdOpts_ptr self);
+void ZelkCmdOpts_set_handler(ZelkCmdOpts_ptr self, OptsHandler_ptr handler);
 TarvoEnv_ptr ZelkCmdOpts_get_env(const ZelkCmdOpts_ptr self);
+void ZelkCmdOpts_set_env(ZelkCmdOpts_ptr self, TarvoEnv_ptr env);
 const char* ZelkCmdOpts_get_name(const ZelkCmdOpts_ptr self);
+void ZelkCmdOpts_set_name(ZelkCmdOpts_ptr self, const char* name);
 // Whether the option string has the letter.
 bool ZelkCmdOpts_has(const ZelkCmdOpts_ptr self, char letter);
 // The text value of a letter (none when unset).
 const char* ZelkCmdOpts_get_string(const ZelkCmdOpts_ptr self, char letter);
 bool ZelkCmdOpts_get_flag(const ZelkCmdOpts_ptr self, char letter);
+// An integer option, or the code of a choice option.
+int ZelkCmdOpts_get_int(const ZelkCmdOpts_ptr self, char letter);
 // Whether the letter has a value different from its default.
 bool ZelkCmdOpts_is_given(const ZelkCmdOpts_ptr self, char letter);
 int ZelkCmdOpts_print_usage(ZelkCmdOpts_ptr self);
 
+// Preconditions shared by several commands: warnings follow the warning
+// options, errors leave through the error manager.
+void ZelkCmdOpts_precondition_output_fileformat(ZelkCmdOpts_ptr self);
+void ZelkCmdOpts_precondition_fileformat(ZelkCmdOpts_ptr self);
+void ZelkCmdOpts_precondition_bound(ZelkCmdOpts_ptr self);
+// The algorithm code to use (-a) for a specification (or none).
+int ZelkCmdOpts_precondition_algorithm(ZelkCmdOpts_ptr self, ZelkSpec_ptr spec);
 // The specification file (-i) and the specification string (-p).
 void ZelkCmdOpts_precondition_jov(ZelkCmdOpts_ptr self);
 void ZelkCmdOpts_precondition_jov_string(ZelkCmdOpts_ptr self);
+void ZelkCmdOpts_precondition_impl_file(ZelkCmdOpts_ptr self);
+void ZelkCmdOpts_precondition_map_file(ZelkCmdOpts_ptr self);
+void ZelkCmdOpts_precondition_system_file(ZelkCmdOpts_ptr self);
+void ZelkCmdOpts_precondition_S_opt(ZelkCmdOpts_ptr self);
+void ZelkCmdOpts_precondition_instantiation(ZelkCmdOpts_ptr self);
+void ZelkCmdOpts_precondition_component2impl_file(ZelkCmdOpts_ptr self);
+// -c, or else the base name of the -I file without its extension.
+const char* ZelkCmdOpts_default_component(ZelkCmdOpts_ptr self);
+
+// A new copy of `path` without its extension (after the last `ext`) and
+// without its directories (up to the last `dir`; '\0' keeps them).
+char* remove_ext(const char* path, char ext, char dir);

@@ -45,3 +45,50 @@ int Bmc_Utils_GetSuccTime(int time, int k, int l);
 bool Bmc_Utils_ExpandMacrosInFilename(const char* filename_to_be_expanded,
                                       const SubstString* table, int table_len,
                                       char* filename_expanded, size_t buf_len);
+
+/* ------------------------------------------ services over the encodings */
+
+typedef void* be_ptr;
+typedef struct Be_Manager_TAG* Be_Manager_ptr;
+typedef struct BeEnc_TAG* BeEnc_ptr;
+typedef struct SatSolver_TAG* SatSolver_ptr;
+typedef struct SatIncSolver_TAG* SatIncSolver_ptr;
+typedef long SatClauseGroup;
+
+// Inlining as the options ask, for non-incremental solving (eliminated
+// variables kept recoverable when counterexamples are wanted) and for
+// incremental solving (always kept: later bounds may need them).
+be_ptr Bmc_Utils_apply_inlining(Be_Manager_ptr be_mgr, be_ptr f);
+be_ptr Bmc_Utils_apply_inlining4inc(Be_Manager_ptr be_mgr, be_ptr f);
+// Inline, convert (polarity 1), add and force true: in the permanent group
+// or in the given group of an incremental solver.
+void Bmc_Utils_add_be_into_non_inc_solver_positively(SatSolver_ptr solver, be_ptr f, BeEnc_ptr be_enc,
+                                                     int cnf_alg);
+void Bmc_Utils_add_be_into_inc_solver_positively(SatIncSolver_ptr solver, SatClauseGroup group, be_ptr f,
+                                                 BeEnc_ptr be_enc, int cnf_alg);
+// Gives every loop condition of the last tableau a fresh variable above the
+// encoding's (problem AND (v <-> c)), stored in its slot, so that a model
+// tells which loop it took. Unchanged for the no-loopback code.
+be_ptr Bmc_Utils_add_loopback_labels(BeEnc_ptr be_enc, int k, int l, be_ptr problem);
+void Bmc_Utils_destroy_loopback_labels(BeEnc_ptr be_enc);
+
+/* ---------------------------------------------------- formula lists */
+
+struct node;
+typedef struct node* node_ptr;
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+
+typedef int (*BMC_PF_MATCH)(TarvoEnv_ptr env, node_ptr wff, int index, void* pOpt);
+typedef void (*BMC_PF_MATCH_ANSWER)(TarvoEnv_ptr env, node_ptr wff, int index, void* pOpt);
+
+// Counts the formulas of the list on which `pCheck` answers 0 (at most
+// `iMaxMatches`, -1 for 2047), storing their positions in `aiMatchedIndexes`
+// (ended by -1, may be NULL) and calling `pAnswer` (may be NULL) on each.
+int Bmc_WffListMatchProperty(TarvoEnv_ptr env, node_ptr wffList, BMC_PF_MATCH pCheck, void* pCheckOpt,
+                             int iMaxMatches, unsigned int* aiMatchedIndexes, BMC_PF_MATCH_ANSWER pAnswer,
+                             void* pAnswerOpt);
+// A new list (free with free_list) of the fairness formulas without
+// temporal operators, in their order; the others are dropped, with a
+// warning on the logger when verbose.
+node_ptr Bmc_CheckFairnessListForPropositionalFormulae(TarvoEnv_ptr env, node_ptr wffList);

@@ -10,6 +10,8 @@
 #include "tarvo/core/hrc/hrc.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/prob/prob.h"
+#include "tarvo/core/ltl/ltl.h"
+#include "tarvo/core/mc/mc.h"
 #include "tarvo/core/simulate/simulate.h"
 #include "tarvo/core/trace/trace.h"
 #include "tarvo/core/wff/wff.h"

@@ -11,6 +11,8 @@
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/opt/opt.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
@@ -88,21 +90,6 @@ node_ptr scalar_atom(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
   add_free(BddEnc_get_dd_manager(x.enc), add);
   tarvo_yylineno = saved;
   return r;
-}
-
-// Follows a chain of defines to the first expression that is not one.
-node_ptr resolve_define_chain(Ctx& x, node_ptr e, node_ptr ctx, node_ptr* out_ctx) {
-  for (int guard = 0; guard < 1000; ++guard) {
-    const int t = node_get_type(e);
-    if (t != ATOM && t != DOT && t != ARRAY) break;
-    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(x.st, e, ctx);
-    node_ptr name = ResolveSymbol_get_resolved_name(rs);
-    if (!SymbTable_is_symbol_define(x.st, name)) break;
-    ctx = SymbTable_get_define_context(x.st, name);
-    e = SymbTable_get_define_body(x.st, name);
-  }
-  *out_ctx = ctx;
-  return e;
 }
 
 bool is_conditional(node_ptr e) { return e != nullptr && (node_get_type(e) == CASE || node_get_type(e) == IFTHENELSE); }
@@ -431,18 +418,10 @@ node_ptr binary(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
   }
   switch (op) {
     case EQDEF: case EQUAL: {
-      node_ptr lc = ctx;
-      node_ptr rc = ctx;
-      node_ptr L = resolve_define_chain(x, car(e), ctx, &lc);
-      node_ptr R = resolve_define_chain(x, cdr(e), ctx, &rc);
-      if (is_conditional(R)) {
-        node_ptr Lf = Compile_FlattenSexp(x.st, L, lc);
-        return recur(x, push_into(x, op, Compile_FlattenSexp(x.st, R, rc), Lf, true), nullptr, next);
-      }
-      if (is_conditional(L)) {
-        node_ptr Rf = Compile_FlattenSexp(x.st, R, rc);
-        return recur(x, push_into(x, op, Compile_FlattenSexp(x.st, L, lc), Rf, false), nullptr, next);
-      }
+      node_ptr L = CompileFlatten_resolve_define_chains(x.st, car(e), ctx);
+      node_ptr R = CompileFlatten_resolve_define_chains(x.st, cdr(e), ctx);
+      if (is_conditional(R)) return recur(x, push_into(x, op, R, L, true), nullptr, next);
+      if (is_conditional(L)) return recur(x, push_into(x, op, L, R, false), nullptr, next);
       Utils_set_mode_for_range_check(x.env, false);
       node_ptr res = nullptr;
       try {
@@ -599,7 +578,14 @@ node_ptr dispatch(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
     }
     case UNION: case SETIN: return scalar_atom(x, e, ctx, next);
     case CAST_BOOL: return recur(x, Compile_FlattenSexp(x.st, e, ctx), nullptr, next);
-    case CAST_TOINT: user_error(x, "Number can not be casted to boolean");
+    case CAST_TOINT: {
+      node_ptr operand = Compile_FlattenSexp(x.st, car(e), ctx);
+      SymbType_ptr t = type_of(x, operand, nullptr);
+      if (valid(t) && SymbType_is_word(t)) {
+        return recur(x, compile_flatten_rewrite_word_toint_cast(x.env, operand, t), nullptr, next);
+      }
+      user_error(x, "Number can not be casted to boolean");
+    }
     case COUNT: return recur(x, Compile_FlattenSexp(x.st, e, ctx), ctx, next);
     case UWCONST: case SWCONST: return Compile_FlattenSexp(x.st, e, ctx);
     case LSHIFT: case RSHIFT: return word_shift(x, e, ctx, next);
@@ -711,6 +697,17 @@ node_ptr run(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr, bool next) 
 }  // namespace
 
 node_ptr Compile_expr2bexpr(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr) {
+  if (expr == nullptr) return nullptr;
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
+  if (opt_boolconv_uses_prednorm((OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER))) {
+    const int saved = tarvo_yylineno;
+    tarvo_yylineno = node_get_lineno(expr);
+    MasterCompilePredicateNormaliser_ptr normaliser =
+        MasterCompilePredicateNormaliser_create(BaseEnc_get_symb_table(BASE_ENC(enc)));
+    expr = MasterCompilePredicateNormaliser_normalise_expr(normaliser, expr, true);
+    MasterCompilePredicateNormaliser_destroy(normaliser);
+    tarvo_yylineno = saved;
+  }
   return run(enc, det_layer, expr, false);
 }
 

@@ -8,7 +8,17 @@
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/enc/enc.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/opt/opt.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/BDDTraceExecutor.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/Set.h"
 
 namespace {
 
@@ -95,4 +105,105 @@ int Compile_encode_variables(TarvoEnv_ptr env, const char* input_order_file, boo
   }
   cmp_struct_set_encode_variables(cmps);
   return 0;
+}
+
+namespace {
+
+bool verbose_above(TarvoEnv_ptr env, int level) {
+  return get_verbose_level((OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER)) > level;
+}
+
+void log(TarvoEnv_ptr env, const char* text) {
+  Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), "%s", text);
+}
+
+// The environment's machine builder (made here when the compile package
+// has not made it yet).
+FsmBuilder_ptr builder_of(TarvoEnv_ptr env) {
+  auto builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
+  if (builder == nullptr) {
+    builder = FsmBuilder_create(env);
+    TarvoEnv_set_value(env, ENV_FSM_BUILDER, builder);
+  }
+  return builder;
+}
+
+}  // namespace
+
+int Compile_create_flat_model(TarvoEnv_ptr env) {
+  if (verbose_above(env, 1)) log(env, "\nCreating the scalar FSM...\n");
+  auto* st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto* fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+  SymbLayer_ptr model = SymbTable_get_layer(st, "model");
+  SymbLayerIter iter;
+  SymbLayer_gen_iter(model, &iter, STT_VAR);
+  Set_t vars = SymbLayer_iter_to_set(model, iter);
+  SexpFsm_ptr fsm = FsmBuilder_create_scalar_sexp_fsm(builder_of(env), fh, vars);
+  Set_ReleaseSet(vars);
+  TarvoEnv_set_value(env, ENV_SEXP_FSM, fsm);
+  if (verbose_above(env, 1)) log(env, "Successfully created the scalar FSM\n");
+  cmp_struct_set_build_flat_model(cmps);
+  return 0;
+}
+
+int Compile_create_boolean_model(TarvoEnv_ptr env) {
+  if (verbose_above(env, 1)) log(env, "\nCreating the boolean FSM...\n");
+  auto* enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  int method = 0;
+  const bool reordering = dd_reordering_status(dd, &method) != 0;
+  if (reordering) dd_autodyn_disable(dd);
+  SymbLayer_ptr determ = SymbTable_create_layer(st, "determ", SYMB_LAYER_POS_BOTTOM);
+  SymbTable_layer_add_to_class(st, "determ", nullptr);
+  SymbTable_layer_add_to_class(st, "determ", "Artifacts Class");
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  BoolSexpFsm_ptr fsm = nullptr;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    fsm = BoolSexpFsm_create_from_scalar_fsm((SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM), enc, determ);
+  });
+  if (!ok) {
+    SymbTable_remove_layer(st, determ);
+    if (reordering) dd_autodyn_enable(dd, method);
+    ErrorMgr_long_jmp(errors);
+    return 1;
+  }
+  TarvoEnv_set_value(env, ENV_BOOL_FSM, fsm);
+  BaseEnc_commit_layer(BASE_ENC((BoolEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER)), "determ");
+  BaseEnc_commit_layer(BASE_ENC(enc), "determ");
+  if (reordering) dd_autodyn_enable(dd, method);
+  cmp_struct_set_build_bool_model(cmps);
+  if (verbose_above(env, 1)) log(env, "Successfully created the boolean FSM\n");
+  return 0;
+}
+
+int Compile_build_model(TarvoEnv_ptr env, int partition_method) {
+  auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER);
+  if (partition_method != -1) set_partition_method(opts, partition_method);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    if (!TarvoEnv_has_value(env, ENV_SEXP_FSM)) Compile_create_flat_model(env);
+    if (verbose_above(env, 1)) log(env, "\nCreating the BDD FSM...\n");
+    auto* enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+    BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder_of(env), enc, (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM),
+                                               get_partition_method(opts));
+    TarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
+    if (verbose_above(env, 1)) log(env, "Successfully created the BDD FSM\n");
+    // Traces can now be executed on the BDD machine.
+    if (auto* traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR)) {
+      TraceMgr_register_complete_trace_executor(traces, "bdd", "BDD complete trace execution",
+                                                (CompleteTraceExecutor_ptr)BDDCompleteTraceExecutor_create(fsm, enc));
+      TraceMgr_register_partial_trace_executor(traces, "bdd", "BDD partial trace execution",
+                                               (PartialTraceExecutor_ptr)BDDPartialTraceExecutor_create(fsm, enc));
+    }
+    cmp_struct_set_build_model(cmps);
+  });
+  if (verbose_above(env, 0)) {
+    const char* file = get_input_file(opts);
+    Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),
+               ok ? "\nThe model has been built from file %s.\n"
+                  : "\nSomething went wrong while building the model from file %s.\n",
+               file != nullptr ? file : "(null)");
+  }
+  return ok ? 0 : 1;
 }

@@ -20,3 +20,10 @@ int Compile_check_if_model_layer_is_in_bddenc(TarvoEnv_ptr env, FILE* file);
 // them (the BDD encoding skips it when bdd_optional and the model has no
 // enumerations and no constants); returns 0.
 int Compile_encode_variables(TarvoEnv_ptr env, const char* input_order_file, bool bdd_optional);
+// The scalar machine of the flat hierarchy over the variables of "model".
+int Compile_create_flat_model(TarvoEnv_ptr env);
+// The boolean machine, determinisation variables in a new layer "determ"
+// (removed again when the construction fails, which is passed on).
+int Compile_create_boolean_model(TarvoEnv_ptr env);
+// The BDD machine (partition_method -1 keeps the option); 1 on failure.
+int Compile_build_model(TarvoEnv_ptr env, int partition_method);

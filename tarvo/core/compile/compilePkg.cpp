@@ -14,9 +14,13 @@
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/dd/dd.h"
 #include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 
@@ -27,12 +31,18 @@ void Compile_init(TarvoEnv_ptr env) {
   SymbTablePkg_init(env);
   FlatteningPkg_init(env);
   DependencyPkg_init(env);
+  if (!TarvoEnv_has_value(env, ENV_FSM_BUILDER)) TarvoEnv_set_value(env, ENV_FSM_BUILDER, FsmBuilder_create(env));
   PnePkg_init(env);
 }
 
 void Compile_quit(TarvoEnv_ptr env) {
   if (opt_verbose_level_gt(OptsHandler_of(env), 2)) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), "Shutting down the compiler...\n");
+  }
+  // The builder's cached machines hold BDDs: it goes while the decision
+  // diagram manager still exists.
+  if (TarvoEnv_has_value(env, ENV_FSM_BUILDER)) {
+    FsmBuilder_destroy((FsmBuilder_ptr)TarvoEnv_remove_value(env, ENV_FSM_BUILDER));
   }
   if (TarvoEnv_has_value(env, ENV_BOOLEANIZE_HASH)) free_assoc((hash_ptr)TarvoEnv_remove_value(env, ENV_BOOLEANIZE_HASH));
   if (TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
@@ -47,7 +57,7 @@ void Compile_quit(TarvoEnv_ptr env) {
   cmps = nullptr;
 }
 
-int Compile_print_usage(TarvoEnv_ptr, OStream_ptr out) {
+int Compile_print_usage(TarvoEnv_ptr env, OStream_ptr out) {
   const std::string rule(70, '#');
   OStream_printf(out, "%s\n", rule.c_str());
   OStream_flush(out);
@@ -55,8 +65,17 @@ int Compile_print_usage(TarvoEnv_ptr, OStream_ptr out) {
   OStream_printf(out, "%s\n", rule.c_str());
   OStream_printf(out, "BDD statistics\n");
   OStream_printf(out, "--------------------\n");
-  OStream_printf(out, "BDD nodes allocated: %d\n", 0);
+  auto* dd = (DDMgr_ptr)TarvoEnv_get_value(env, ENV_DD_MGR);
+  OStream_printf(out, "BDD nodes allocated: %d\n", dd != nullptr ? (int)get_dd_nodes_allocated(dd) : 0);
   OStream_printf(out, "--------------------\n");
-  OStream_printf(out, "No BDD FSM built: use command 'build_model' to build it.\n");
+  OStream_flush(out);
+  auto* streams = (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER);
+  auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER);
+  if (opt_cone_of_influence(opts)) {
+    StreamMgr_print_error(streams, "WARNING: Model Statistics is not currently available\n");
+    StreamMgr_print_error(streams, "if cone of influence reduction has been enabled.\n");
+  } else if (cmps == nullptr || Compile_check_if_model_was_built(env, nullptr, false) != 0) {
+    StreamMgr_print_error(streams, "The BddFsm has not been built. Use the command \"go\" to build it.\n");
+  }
   return 0;
 }

@@ -62,6 +62,10 @@ int dd_checkzeroref(DDMgr_ptr dd);
 unsigned int get_dd_nodes_allocated(DDMgr_ptr dd);
 int dd_print_stats(TarvoEnv_ptr env, DDMgr_ptr dd, FILE* file);
 int dd_printminterm(DDMgr_ptr dd, DdkNode* f);
+int dd_dump_dot(DDMgr_ptr dd, int n, DdkNode** f, const char** inames, const char** onames, FILE* fp);
+int dd_dump_davinci(DDMgr_ptr dd, int n, DdkNode** f, const char** inames, const char** onames, FILE* fp);
+int bdd_DumpBlif(DDMgr_ptr dd, int n, DdkNode** f, char** inames, char** onames, char* model_name, FILE* fp);
+int bdd_DumpBlifBody(DDMgr_ptr dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp);
 // A new cons list of fun's results, in list order.
 node_ptr map_dd(DDMgr_ptr dd, NPFDD fun, node_ptr list);
 void walk_dd(DDMgr_ptr dd, VPFDD fun, node_ptr list);

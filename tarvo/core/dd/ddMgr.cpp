@@ -120,6 +120,16 @@ DDMgr_ptr DDMgr_create(TarvoEnv_ptr env) {
                       ExprMgr_false(exprs), ExprMgr_true(exprs), print_leaf, sprint_leaf, type_error, fatal_error,
                       env);
   if (self->dd == nullptr) dd_report(self, "init_dd_package: Unable to initialize the manager.");
+  // The package reports on the tool's streams.
+  auto* streams = (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER);
+  if (streams != nullptr) {
+    Ddk_SetStdout(self->dd, StreamMgr_get_output_stream(streams));
+    Ddk_SetStderr(self->dd, StreamMgr_get_error_stream(streams));
+  }
+  // FAILURE leaves are deferred errors that the boolean operators pass on.
+  Ddk_SetFailureTest(self->dd, [](DdkLeaf leaf, void*) {
+    return leaf != DDK_ADD_UNDEFINED && leaf != nullptr && node_get_type((node_ptr)leaf) == FAILURE ? 1 : 0;
+  });
   self->finalize = ddmgr_finalize;
   return self;
 }
@@ -174,6 +184,22 @@ int dd_print_stats(TarvoEnv_ptr, DDMgr_ptr dd, FILE* file) {
 }
 
 int dd_printminterm(DDMgr_ptr dd, DdkNode* f) { return Ddk_PrintMinterm(dd->dd, f); }
+
+int dd_dump_dot(DDMgr_ptr dd, int n, DdkNode** f, const char** inames, const char** onames, FILE* fp) {
+  return Ddk_DumpDot(dd->dd, n, f, (char**)inames, (char**)onames, fp);
+}
+
+int dd_dump_davinci(DDMgr_ptr dd, int n, DdkNode** f, const char** inames, const char** onames, FILE* fp) {
+  return Ddk_DumpDaVinci(dd->dd, n, f, (char**)inames, (char**)onames, fp);
+}
+
+int bdd_DumpBlif(DDMgr_ptr dd, int n, DdkNode** f, char** inames, char** onames, char* model_name, FILE* fp) {
+  return Ddk_DumpBlif(dd->dd, n, f, inames, onames, model_name, fp);
+}
+
+int bdd_DumpBlifBody(DDMgr_ptr dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp) {
+  return Ddk_DumpBlifBody(dd->dd, n, f, inames, onames, fp);
+}
 
 node_ptr map_dd(DDMgr_ptr dd, NPFDD fun, node_ptr list) {
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(dd->environment, ENV_NODE_MGR);
@@ -427,34 +453,10 @@ int dd_get_index_at_level(DDMgr_ptr dd, int level) {
 int dd_get_level_at_index(DDMgr_ptr dd, int index) { return Ddk_ReadPerm(dd->dd, index); }
 int dd_set_order(DDMgr_ptr dd, int* permutation) { return Ddk_ShuffleHeap(dd->dd, permutation); }
 
-namespace {
-
-// A group of the reordering tree over `size` variables from the level of
-// variable `index`; the tree is created on first use and widened to cover
-// the group. Null when the range cannot be a group.
-MtrTreeNode* make_tree_node(DdkManager* m, unsigned index, unsigned size, unsigned type) {
-  const int nvars = Ddk_ReadSize(m);
-  const unsigned level = (int)index < nvars ? (unsigned)Ddk_ReadPerm(m, (int)index) : index;
-  if (level + size - 1 > (unsigned)INT32_MAX) return nullptr;
-  MtrTreeNode* tree = Ddk_ReadTree(m);
-  if (tree == nullptr) {
-    tree = Mtr_InitGroupTree(0, (int)(level + size > (unsigned)nvars ? level + size : (unsigned)nvars));
-    if (tree == nullptr) return nullptr;
-    tree->index = 0;
-    Ddk_SetTree(m, tree);
-  }
-  if (level + size > tree->low + tree->size) tree->size = level + size - tree->low;
-  MtrTreeNode* group = Mtr_MakeGroup(tree, level, size, type);
-  if (group == nullptr) return nullptr;
-  group->index = index;
-  return group;
-}
-
-}  // namespace
 
 dd_block dd_new_var_block(DDMgr_ptr dd, int start_index, int size) {
   if (start_index == (int)DDK_CONST_INDEX) return nullptr;
-  MtrTreeNode* group = make_tree_node(dd->dd, (unsigned)start_index, (unsigned)size, MTR_FIXED);
+  MtrTreeNode* group = Ddk_MakeTreeNode(dd->dd, (unsigned)start_index, (unsigned)size, MTR_FIXED);
   if (group == nullptr) dd_report(dd, "dd_new_var_block: group = NULL");
   auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(dd->environment, ENV_OPTS_HANDLER);
   if (get_verbose_level(opts) > 5) {

@@ -5,7 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <vector>
+
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
@@ -23,6 +33,84 @@ const char* const kVarsOrdNames[] = {"inputs_before",    "inputs_after",    "top
 [[noreturn]] void invalid_code(const char* func, int line) {
   fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, line, func);
   exit(4);
+}
+
+// The "basic" static order: variables related by the model's predicates
+// (one cluster) are taken together, in declaration order by the passes of
+// vars_order_type; each bit becomes a group of its own, interleaved for the
+// "_bi" types.
+void static_order(TarvoEnv_ptr env, FlatHierarchy_ptr fh, BoolEnc_ptr benc, OrdGroups_ptr groups) {
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER);
+  MasterCompilePredicateExtractor_ptr extractor = MasterCompilePredicateExtractor_create(st, true);
+  hash_ptr memo = new_assoc();
+  const int order = get_vars_order_type(opts);
+  std::vector<unsigned> passes;
+  switch (order % 3) {
+    case 0: passes = {STT_INPUT_VAR, STT_STATE_FROZEN_VAR}; break;
+    case 1: passes = {STT_STATE_FROZEN_VAR, STT_INPUT_VAR}; break;
+    default: passes = {STT_VAR}; break;
+  }
+  const bool interleave = order >= 3;
+  std::vector<node_ptr> work;
+  for (unsigned mask : passes) {
+    SymbTableIter iter;
+    SYMB_TABLE_FOREACH(st, iter, mask) {
+      node_ptr v = SymbTable_iter_get_symbol(st, &iter);
+      if (node_get_type(v) != BIT) work.push_back(v);
+    }
+  }
+  MasterCompilePredicateExtractor_compute_preds_from_hierarchy(extractor, fh);
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  while (!work.empty()) {
+    node_ptr v = work.front();
+    Set_t cluster = MasterCompilePredicateExtractor_get_var_cluster(extractor, v);
+    std::vector<node_ptr> members;
+    if (cluster != nullptr) {
+      const int n = Set_GiveCardinality(cluster);
+      std::vector<node_ptr> rest;
+      for (node_ptr w : work) {
+        if ((int)members.size() < n && Set_IsMember(cluster, w)) {
+          members.push_back(w);
+        } else {
+          rest.push_back(w);
+        }
+      }
+      work = rest;
+    } else {
+      members.push_back(v);
+      work.erase(work.begin());
+    }
+    NodeList_ptr bits = NodeList_create();
+    node_ptr chain = nullptr;
+    for (node_ptr m : members) {
+      std::vector<node_ptr> contrib;
+      if (SymbTable_is_symbol_bool_var(st, m)) {
+        contrib.push_back(m);
+      } else if (Compile_is_expr_booleanizable(st, m, false, memo)) {
+        NodeList_ptr l = BoolEnc_get_var_bits(benc, m);
+        for (ListIter_ptr it = NodeList_get_first_iter(l); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+          contrib.push_back((node_ptr)NodeList_get_elem_at(l, it));
+        }
+        NodeList_destroy(l);
+      }
+      for (node_ptr b : contrib) {
+        if (interleave) {
+          Enc_append_bit_to_sorted_list(st, bits, b, &chain);
+        } else {
+          NodeList_append(bits, b);
+        }
+      }
+    }
+    for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      OrdGroups_add_variable(groups, (node_ptr)NodeList_get_elem_at(bits, it), OrdGroups_create_group(groups));
+    }
+    for (node_ptr c = chain; c != nullptr; c = cdr(c)) NodeMgr_free_node(nodes, car(c));
+    free_list(nodes, chain);
+    NodeList_destroy(bits);
+  }
+  MasterCompilePredicateExtractor_destroy(extractor);
+  free_assoc(memo);
 }
 
 }  // namespace
@@ -73,14 +161,17 @@ void Enc_init_bdd_encoding(TarvoEnv_ptr env, const char* order_file) {
         Logger_log(logger, "\nHeuristics \"%s\" is going to be used to create varordering statically\n",
                    Enc_bdd_static_order_heuristics_to_string(heuristics));
       }
-      // The predicate-based static order needs the flat hierarchy and the
-      // predicate extractor; without them the groups stay empty.
-      auto* streams = (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER);
-      StreamMgr_print_error(streams,
-                            "Warning for addons writers: static BDD variables order heuristics is \n"
-                            "   set up but flatten hierarchy has not been constructed. Switch off\n"
-                            "   static order heuristics or provide the flatten hierarchy.\n"
-                            "   See docs on bdd_static_order_heuristics variable.\n");
+      auto* fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+      if (fh != nullptr) {
+        static_order(env, fh, benc, groups);
+      } else {
+        auto* streams = (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER);
+        StreamMgr_print_error(streams,
+                              "Warning for addons writers: static BDD variables order heuristics is \n"
+                              "   set up but flatten hierarchy has not been constructed. Switch off\n"
+                              "   static order heuristics or provide the flatten hierarchy.\n"
+                              "   See docs on bdd_static_order_heuristics variable.\n");
+      }
     }
   }
   if (get_verbose_level(opts) > 1) Logger_log(logger, "\nInitializing global BDD encoding...\n");

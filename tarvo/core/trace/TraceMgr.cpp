@@ -11,6 +11,7 @@
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/trace/BaseEvaluator.h"
@@ -395,11 +396,18 @@ int TraceMgr_execute_traces(TraceMgr_ptr self, CompleteTraceExecutor_ptr executo
 }
 
 int TraceMgr_execute_partial_traces(TraceMgr_ptr self, PartialTraceExecutor_ptr executor, int from, int to) {
-  // The language of the completed traces: the symbols of the model.
-  SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(env_of(self), ENV_SYMB_TABLE);
-  SymbTableIter iter;
-  SymbTable_gen_iter(st, &iter, STT_VAR | STT_DEFINE);
-  NodeList_ptr language = SymbTable_iter_to_list(st, iter);
+  // The language of the completed traces: the symbols of the environment's
+  // machine, or of the model when no machine is built.
+  auto* fsm = (SexpFsm_ptr)TarvoEnv_get_value(env_of(self), ENV_SEXP_FSM);
+  NodeList_ptr language = nullptr;
+  if (fsm != nullptr) {
+    language = NodeList_copy(SexpFsm_get_symbols_list(fsm));
+  } else {
+    SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(env_of(self), ENV_SYMB_TABLE);
+    SymbTableIter iter;
+    SymbTable_gen_iter(st, &iter, STT_VAR | STT_DEFINE);
+    language = SymbTable_iter_to_list(st, iter);
+  }
   int res = 0;
   for (int k = from; k <= to && res == 0; ++k) {
     if (Trace_execute_partial_trace(env_of(self), TraceMgr_get_trace_at_index(self, k - 1), executor, language) != 0) {

@@ -4,6 +4,7 @@
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/trace/BaseEvaluator.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"
@@ -53,9 +54,11 @@ Trace_ptr TracePkg_read_trace_over(TarvoEnv_ptr, SymbTable_ptr st, NodeList_ptr 
 
 Trace_ptr TracePkg_read_trace(TarvoEnv_ptr env, SexpFsm_ptr fsm, const char* filename, bool halt_if_undef,
                               bool halt_if_wrong_section) {
-  // Until expression-level machines exist, the machine stands for the
-  // model of the environment: its symbol table and all its symbols.
-  (void)fsm;
+  if (fsm != nullptr) {
+    return TracePkg_read_trace_over(env, SexpFsm_get_symb_table(fsm), SexpFsm_get_symbols_list(fsm), filename,
+                                    halt_if_undef, halt_if_wrong_section);
+  }
+  // Without a machine the language is every variable and define of the model.
   SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   SymbTableIter iter;
   SymbTable_gen_iter(st, &iter, STT_VAR | STT_DEFINE);

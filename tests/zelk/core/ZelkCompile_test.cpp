@@ -17,6 +17,7 @@
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk_fixture.h"
 
@@ -274,6 +275,203 @@ TEST_F(CompileTest, InstantiationUnderAssignments)
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(connections(other), "w[0] := i; w[1] := i; o := (w[0] | w[1])") << c.assignment;
   }
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kStages = R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER n : integer;
+  INPUT PORT req : boolean;
+ REFINEMENT
+  SUB s : array(n) of Stage;
+  SUB u : Stage if n > 2;
+  CONNECTION s[i].i := req for 0 <= i < n;
+  CONNECTION u.i := req if n > 2;
+COMPONENT Stage
+ INTERFACE
+  PARAMETER k : integer;
+  INPUT PORT i : boolean;
+  OUTPUT PORT w : array(k) of boolean;
+  CONTRACT c[j] (for all j, 0 <= j < k) assume : i; guarantee : w[j];
+)";
+
+// Values from an assignment file: one type per distinct configuration,
+// guarded SUBs and connections, contract families sized by a parameter.
+TEST_F(CompileTest, InstantiationFromAssignmentFile)
+{
+  struct Case {
+    const char* file;
+    const char* subs;
+    const char* connections;
+    const char* stage_contracts;
+  };
+  const Case cases[] = {
+      {"n = 2,\ns[0].k = 1,\ns[1].k = 1\n", "s[0]:Stage s[1]:Stage", "s[0].i := req; s[1].i := req", "c[0]"},
+      {"n = 3,\ns[i].k = 2 for 0 <= i < 3,\nu.k = 1\n", "s[0]:Stage s[1]:Stage s[2]:Stage u:Stage_1",
+       "s[0].i := req; s[1].i := req; s[2].i := req; u.i := req", "c[0] c[1]"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = testing::TempDir() + "/assignments.txt";
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(c.file, f);
+    fclose(f);
+    ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, kStages, false), 0);
+    node_ptr tree = zelk_parsed;
+    ASSERT_EQ(ZelkParser_ReadParamAssignmentFromFile(t.env, path.c_str()), 0);
+    if (spec != nullptr) ZelkSpec_destroy(spec);
+    spec = ZelkCompile_compile_with_assignments(ZelkSpec_create(t.env), tree, zelk_parsed);
+    ASSERT_NE(spec, nullptr) << c.file << t.take_err();
+    ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+    std::string got = subs(sys);
+    EXPECT_EQ(got, c.subs) << c.file;
+    EXPECT_EQ(connections(sys), c.connections) << c.file;
+    std::string contracts;
+    for (Oiter it = Olist_first(ZelkComponent_get_contract_list(component("Stage"))); !Oiter_is_end(it);
+         it = Oiter_next(it)) {
+      contracts += (contracts.empty() ? "" : " ") + t.text(ZelkContract_get_id((ZelkContract_ptr)Oiter_element(it)));
+    }
+    EXPECT_EQ(contracts, c.stage_contracts) << c.file;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Declarations of parametric architectures, checked before instantiation:
+// the edit made to the stages specification and the expected message.
+TEST_F(CompileTest, ParametricDeclarationErrors)
+{
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"array(n) of Stage", "array(req) of Stage", "'req' is not an architectural parameter but"},
+      {"array(n) of Stage", "array(n) of Nothing", "SUB definition of array 's' over non existing component 'Nothing'"},
+      {"for 0 <= i < n;", "for 0 <= i < n, 0 <= i < 2;", "Index variable 'i' declared twice in the same connection."},
+      {"CONNECTION s[i].i := req for 0 <= i < n;", "CONNECTION s[req].i := req for 0 <= req < n;",
+       "Index variable 'req' has been already declared as COMPONENT's variable."},
+      {"CONNECTION s[i].i := req for 0 <= i < n;", "CONNECTION s[m].i := req for 0 <= i < n;",
+       "in expression 's[m].i', 'm' is not defined"},
+      {"CONNECTION u.i := req if n > 2;", "CONNECTION u.i := req if q > 2;", "'q' is not defined"},
+      {"c[j] (for all j, 0 <= j < k)", "c[j] (for all j, 0 <= m < k)",
+       "In ParamContract 'c', index var 'j' differs from iteration bound index var 'm'."},
+      {"PARAMETER n : integer;", "PARAMETER n : integer;\n  PARAMETER ASSUMPTIONS req;",
+       "'req' used in the parameter assumption 'req' is not\n\tdefined as a parameter on component 'System'"},
+  };
+  for (const Case& c : cases) {
+    std::string text = kStages;
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    text.replace(at, strlen(c.from), c.to);
+    EXPECT_FALSE(compile(text, "n = 2")) << c.to;
+    const std::string err = t.take_err();
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.to << "\n" << err;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompileTest, ParameterFileValuesAgainstDeclarations)
+{
+  std::string text = kStages;
+  text.replace(text.find("PARAMETER n : integer;"), 22, "PARAMETER n : integer;\n  PARAMETER on : boolean;\n  PARAMETER r : 1..3;");
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text.c_str(), false), 0);
+  if (spec != nullptr) ZelkSpec_destroy(spec);
+  spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  struct Case {
+    const char* assignment;
+    const char* message;  // none: accepted
+  };
+  const Case cases[] = {
+      {"n = 2, on = TRUE, r = 3, s[1].k = 4", nullptr},
+      {"on = 2", "'on' has type 'boolean' but its value is equal to '2'."},
+      {"n = TRUE", "'n' has type 'integer' but its value is equal to 'TRUE'."},
+      {"r = 4", "'r' has type '1 .. 3' but its value is equal to '4'."},
+      {"v.k = 1", "unable to resolve 'v.k', component instance 'v' does not exist."},
+      {"m = 1", "unable to resolve 'm', parameter 'm' does not belong to component 'System'."},
+      {"req = 1", "Assignment refer to a symbol 'req' of component 'System' that is not a parameter."},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(ZelkParser_ReadParamAssignmentsFromString(t.env, c.assignment), 0) << c.assignment;
+    node_ptr values = zelk_parsed;
+    const bool failed = t.fails([&] { ZelkSyntacticCheck_param_file_instantiation(spec, values); });
+    const std::string err = t.take_err();
+    EXPECT_EQ(failed, c.message != nullptr) << c.assignment << "\n" << err;
+    if (c.message != nullptr) {
+      EXPECT_NE(err.find(std::string("Error in param instantiation via file:\n") + c.message), std::string::npos)
+          << c.assignment << "\n" << err;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Guards may use the index variables of their item; they are typed with the
+// index variables declared as integers.
+TEST_F(CompileTest, GuardsOverIndexVariables)
+{
+  std::string text = kStages;
+  text.replace(text.find("CONNECTION s[i].i := req for 0 <= i < n;"), 40,
+               "CONNECTION s[i].i := req if i < 1 for 0 <= i < n;");
+  ASSERT_TRUE(compile(text, "n = 2, s[0].k = 1, s[1].k = 1")) << t.take_err();
+  EXPECT_EQ(connections(ZelkSpec_get_system(spec)), "s[0].i := req");
+  text.replace(text.find("if i < 1"), 8, "if i + TRUE");
+  EXPECT_FALSE(compile(text, "n = 2, s[0].k = 1, s[1].k = 1"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompileTest, AsynchronousRefinement)
+{
+  std::string text = kPipeline;
+  text.replace(text.find(" REFINEMENT"), 11, " ASYNC REFINEMENT");
+  ASSERT_TRUE(compile(text)) << t.take_err();
+  EXPECT_FALSE(ZelkSpec_is_synchronous(spec));
+  // Sub-components of an asynchronous component get a stutter input port.
+  EXPECT_TRUE(ZelkComponent_is_symbol_declared(component("Stage"), t.atom("stutter")));
+  text.replace(text.find("guarantee : always (i -> in the future o);"), 42,
+               "guarantee : always (i -> in the future (o | stutter));");
+  EXPECT_FALSE(compile(text));
+  EXPECT_NE(t.take_err().find("it is not allowed to refer to variable \"stutter\" in a contract"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Direction rules on the parametric connections of a partially compiled
+// specification (parametric SUBs are not in the symbol tables yet).
+TEST_F(CompileTest, ParametricConnectionDirections)
+{
+  std::string text = kStages;
+  text.replace(text.find("CONNECTION u.i := req if n > 2;"), 31,
+               "CONNECTION u.i := req if n > 2;\n  CONNECTION s[j].i := s[0].i for 1 <= j < n;");
+  ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text.c_str(), false), 0);
+  if (spec != nullptr) ZelkSpec_destroy(spec);
+  spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+  ASSERT_NE(spec, nullptr) << t.take_err();
+  t.take_err();
+  EXPECT_FALSE(t.fails([&] { ZelkSyntacticCheck_param_connection_direction(spec); }));
+  const std::string err = t.take_err();
+  EXPECT_NE(err.find("INPUT port s[0].i belonging to a sub-component should not be the right side of a CONNECTION"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("left side"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -339,6 +339,28 @@ struct Rewriter {
 
 /* --------------------------------------------------------- assignments */
 
+// The names a parameter name stands for: an index range lo..hi gives one
+// name per index.
+void expand_name(NodeMgr_ptr nodes, node_ptr name, std::vector<node_ptr>* out)
+{
+  if (name == nullptr || (node_get_type(name) != DOT && node_get_type(name) != ARRAY)) {
+    out->push_back(name);
+    return;
+  }
+  std::vector<node_ptr> lefts;
+  expand_name(nodes, car(name), &lefts);
+  node_ptr r = cdr(name);
+  if (node_get_type(name) == ARRAY && r != nullptr && node_get_type(r) == TWODOTS && is_num(car(r)) && is_num(cdr(r))) {
+    for (node_ptr l : lefts) {
+      for (long k = node_get_int(car(r)); k <= node_get_int(cdr(r)); ++k) {
+        out->push_back(NodeMgr_find_node(nodes, ARRAY, l, num(nodes, k)));
+      }
+    }
+    return;
+  }
+  for (node_ptr l : lefts) out->push_back(NodeMgr_find_node(nodes, node_get_type(name), l, r));
+}
+
 void read_assignments(ZelkInstantiator_ptr self, node_ptr assignments)
 {
   NodeMgr_ptr nodes = nodes_of(self->env);
@@ -354,9 +376,10 @@ void read_assignments(ZelkInstantiator_ptr self, node_ptr assignments)
         auto key = (node_ptr)k;
         if (node_get_type(key) == ATOM) with.emplace_back(key, (node_ptr)v);
       }
-      node_ptr name = ZelkNode_normalize(self->env, rw.rewrite(car(eq), b, false));
       node_ptr value = ZelkNode_normalize(self->env, rw.value(cdr(eq), with));
-      insert_assoc(self->values, name, value);
+      std::vector<node_ptr> names;
+      expand_name(nodes, rw.rewrite(car(eq), b, false), &names);
+      for (node_ptr name : names) insert_assoc(self->values, ZelkNode_normalize(self->env, name), value);
     });
   }
 }
@@ -856,4 +879,31 @@ void ZelkInstantiator_check_param_instantiations(ZelkInstantiator_ptr self)
   }
   Set_ReleaseSet(missing);
   Zelk_warning_or_error_message(self->env, false, "\n");
+}
+
+ZelkInstantiator_ptr Zelk_Instantiate(ZelkSpec_ptr spec, node_ptr assignments)
+{
+  ZelkInstantiator_ptr self = ZelkInstantiator_create(spec, assignments);
+  ZelkInstantiator_instantiate(self);
+  return self;
+}
+
+Set_t ZelkArchParamHandler_get_component_arch_parameters(const ZelkInstantiator_ptr self, ZelkComponent_ptr c)
+{
+  return ZelkInstantiator_get_component_arch_parameters(self, c);
+}
+
+bool ZelkArchParamHandler_is_component_parametric(const ZelkInstantiator_ptr self, ZelkComponent_ptr c)
+{
+  return !Set_IsEmpty(ZelkInstantiator_get_component_arch_parameters(self, c));
+}
+
+Set_t ZelkArchParamHandler_get_non_instantiated_parameters(const ZelkInstantiator_ptr self)
+{
+  return ZelkInstantiator_get_non_instantiated_parameters(self);
+}
+
+void ZelkSyntacticCheck_check_param_instantiations(ZelkInstantiator_ptr self)
+{
+  ZelkInstantiator_check_param_instantiations(self);
 }

@@ -36,3 +36,15 @@ Set_t ZelkInstantiator_get_component_arch_parameters(const ZelkInstantiator_ptr 
 // The parameters without value, as DOT(component name, parameter); the
 // caller releases the set.
 Set_t ZelkInstantiator_get_non_instantiated_parameters(const ZelkInstantiator_ptr self);
+
+// Create and instantiate in one step; the caller detaches the spec
+// (ZelkInstantiator_set_zelk_spec with none) before destroying the
+// instantiator when it keeps the spec.
+ZelkInstantiator_ptr Zelk_Instantiate(ZelkSpec_ptr spec, node_ptr assignments);
+// The architecture parameters of a component (through the parametric type it
+// was made from); shared, not to be released.
+Set_t ZelkArchParamHandler_get_component_arch_parameters(const ZelkInstantiator_ptr self, ZelkComponent_ptr c);
+bool ZelkArchParamHandler_is_component_parametric(const ZelkInstantiator_ptr self, ZelkComponent_ptr c);
+Set_t ZelkArchParamHandler_get_non_instantiated_parameters(const ZelkInstantiator_ptr self);
+// After instantiation, every architecture parameter must have a value.
+void ZelkSyntacticCheck_check_param_instantiations(ZelkInstantiator_ptr self);

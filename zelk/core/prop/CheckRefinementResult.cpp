@@ -211,9 +211,11 @@ void CheckRefinementResult_validate_xml(TarvoEnv_ptr env, const char* xml_path, 
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   };
   xmlParserCtxtPtr doc_ctxt = xmlNewParserCtxt();
-  xmlDocPtr doc = doc_ctxt != nullptr ? xmlCtxtReadFile(doc_ctxt, xml_path, nullptr, 0) : nullptr;
+  // A path that was not given is a file that cannot be read; libxml2 is not
+  // asked for it, so it does not add a warning about a file named "NULL".
+  xmlDocPtr doc = doc_ctxt != nullptr && xml_path != nullptr ? xmlCtxtReadFile(doc_ctxt, xml_path, nullptr, 0) : nullptr;
   if (doc_ctxt != nullptr) xmlFreeParserCtxt(doc_ctxt);
-  xmlDocPtr schema_doc = xmlReadFile(schema_path, nullptr, XML_PARSE_NONET);
+  xmlDocPtr schema_doc = schema_path != nullptr ? xmlReadFile(schema_path, nullptr, XML_PARSE_NONET) : nullptr;
   if (schema_doc == nullptr) {
     if (doc != nullptr) xmlFreeDoc(doc);
     fail("the schema cannot be loaded or is not well-formed\n");

@@ -180,6 +180,7 @@ void record_var(BddEnc_ptr self, node_ptr name, int index, std::vector<bdd_handl
 }
 
 void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int level) {
+  bdd_enc_drop_cached_cubes(self);
   for (node_ptr b : vars) {
     const BitKind kind = kind_of(self, b);
     const int c = dd_get_index_at_level(self->dd, level);
@@ -494,6 +495,7 @@ void release_blocks(BddEnc_ptr self, SymbLayer_ptr layer) {
 }
 
 void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
+  bdd_enc_drop_cached_cubes(self);
   SymbLayerIter iter;
   std::vector<node_ptr> vars;
   for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter);
@@ -573,6 +575,7 @@ void bdd_enc_finalize(Object_ptr object, void*) {
     for (bdd_handle h : *list) bdd_free(dd, h);
   }
   for (add_handle c : {self->input_cube, self->state_cube, self->next_cube, self->frozen_cube}) add_free(dd, c);
+  bdd_enc_drop_cached_cubes(self);
   for (auto& [layer, blocks] : self->layer_blocks) {
     for (GroupReservation* r : blocks) VarsHandler_release_group(self->vars_handler, r);
   }

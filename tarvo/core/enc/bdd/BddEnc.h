@@ -147,3 +147,41 @@ node_ptr BddEnc_bdd_to_wff(BddEnc_ptr self, bdd_handle f, NodeList_ptr vars);
 // levels where they coincide. The copy owns the copied table and boolean
 // encoding.
 BddEnc_ptr BddEnc_copy(BddEnc_ptr self);
+// The ADDs of an array as a graph (dot or daVinci), inputs named after the
+// encoded variables; 0 on success, 1 when the writer fails.
+int BddEnc_dump_addarray_dot(BddEnc_ptr self, AddArray_ptr array, const char** labels, FILE* out);
+int BddEnc_dump_addarray_davinci(BddEnc_ptr self, AddArray_ptr array, const char** labels, FILE* out);
+// The ADDs of the expression (the node's left child) with the label (one
+// element) or label[i] per element; format 1 dot, 2 daVinci.
+int BddEnc_dump_expr(BddEnc_ptr self, node_ptr n, const char* label, int format, FILE* out);
+// The BDD as a formula over the variables, as a DAG with introduced
+// defines when asked.
+void BddEnc_print_bdd_wff(BddEnc_ptr self, bdd_handle f, NodeList_ptr vars, bool dag, bool indent, int column,
+                          OStream_ptr out);
+// The model count of the predicate and, on request, its models or formula.
+void BddEnc_print_formula_info(BddEnc_ptr self, node_ptr predicate, bool show_models, bool show_formula,
+                               OStream_ptr out);
+// The same for the environment's encoding, framed by lines of '#'.
+void BddEnc_print_formula(TarvoEnv_ptr env, node_ptr n, bool show_models, bool show_formula);
+// Prime implicants of f over the layers' symbols: an array_t of lists of
+// COLON(symbol, value) literals.
+array_t* BddEnc_ComputePrimeImplicants(BddEnc_ptr self, const array_t* layer_names, bdd_handle f);
+
+bdd_handle BddEnc_get_state_next_state_frozen_vars_cube(BddEnc_ptr self);
+// The cube of the named current variables and of the next-state variables
+// of those named under NEXT.
+bdd_handle BddEnc_get_unfiltered_vars_cube(BddEnc_ptr self, Set_t vars);
+// The variables of the list (a CONS list) in the cube, each followed by its
+// NEXT node when with_next and that is in the cube too; a new list.
+NodeList_ptr BddEnc_get_vars_in_cube(BddEnc_ptr self, bdd_handle cube, node_ptr vars, bool with_next);
+NodeList_ptr BddEnc_get_vars_in_cube_NodeList(BddEnc_ptr self, bdd_handle cube, NodeList_ptr vars, bool with_next);
+node_ptr BddEnc_add_to_scalar_expr(BddEnc_ptr self, add_handle f, SymbLayer_ptr det_layer);
+double BddEnc_count_states_of_add(BddEnc_ptr self, add_handle f);
+double BddEnc_get_minterms_of_add(BddEnc_ptr self, add_handle f);
+add_handle BddEnc_apply_state_frozen_vars_mask_add(BddEnc_ptr self, add_handle f);
+add_handle BddEnc_apply_input_vars_mask_add(BddEnc_ptr self, add_handle f);
+bdd_handle BddEnc_apply_state_frozen_input_vars_mask_bdd(BddEnc_ptr self, bdd_handle f);
+bdd_handle BddEnc_pick_one_input_state_rand(BddEnc_ptr self, bdd_handle f);
+void BddEnc_print_vars_in_cube(BddEnc_ptr self, bdd_handle cube, node_ptr vars, OStream_ptr out);
+void BddEnc_print_set_of_state_input_pairs(BddEnc_ptr self, bdd_handle f, bool changes_only, BddEncPrintFn fn,
+                                           OStream_ptr out, void* arg);

@@ -52,39 +52,79 @@ bdd_handle pick(BddEnc_ptr self, bdd_handle f, std::vector<bdd_handle>& vars, bo
 
 }  // namespace
 
-bdd_handle BddEnc_get_input_vars_cube(BddEnc_ptr self) { return cube_of(self, self->input_cube); }
-bdd_handle BddEnc_get_state_vars_cube(BddEnc_ptr self) { return cube_of(self, self->state_cube); }
-bdd_handle BddEnc_get_next_state_vars_cube(BddEnc_ptr self) { return cube_of(self, self->next_cube); }
-bdd_handle BddEnc_get_frozen_vars_cube(BddEnc_ptr self) { return cube_of(self, self->frozen_cube); }
+namespace {
+
+// A cached handle handed out with a new reference, built on first request.
+template <typename Build>
+DdkNode* cached(DdkNode** slot, Build build) {
+  if (*slot == nullptr) *slot = build();
+  return add_dup(*slot);
+}
+
+}  // namespace
+
+void bdd_enc_drop_cached_cubes(BddEnc_ptr self) {
+  for (DdkNode** slot : {&self->input_cube_bdd, &self->state_cube_bdd, &self->next_cube_bdd, &self->frozen_cube_bdd,
+                         &self->state_frozen_cube_bdd, &self->input_mask_add, &self->state_frozen_mask_add,
+                         &self->input_mask_bdd, &self->state_frozen_mask_bdd}) {
+    if (*slot != nullptr) {
+      add_free(self->dd, *slot);
+      *slot = nullptr;
+    }
+  }
+}
+
+bdd_handle BddEnc_get_input_vars_cube(BddEnc_ptr self) {
+  return cached(&self->input_cube_bdd, [&] { return cube_of(self, self->input_cube); });
+}
+bdd_handle BddEnc_get_state_vars_cube(BddEnc_ptr self) {
+  return cached(&self->state_cube_bdd, [&] { return cube_of(self, self->state_cube); });
+}
+bdd_handle BddEnc_get_next_state_vars_cube(BddEnc_ptr self) {
+  return cached(&self->next_cube_bdd, [&] { return cube_of(self, self->next_cube); });
+}
+bdd_handle BddEnc_get_frozen_vars_cube(BddEnc_ptr self) {
+  return cached(&self->frozen_cube_bdd, [&] { return cube_of(self, self->frozen_cube); });
+}
 
 bdd_handle BddEnc_get_state_frozen_vars_cube(BddEnc_ptr self) {
-  bdd_handle s = BddEnc_get_state_vars_cube(self);
-  bdd_handle f = BddEnc_get_frozen_vars_cube(self);
-  bdd_handle r = bdd_and(self->dd, s, f);
-  bdd_free(self->dd, s);
-  bdd_free(self->dd, f);
-  return r;
+  return cached(&self->state_frozen_cube_bdd, [&] {
+    bdd_handle s = BddEnc_get_state_vars_cube(self);
+    bdd_handle f = BddEnc_get_frozen_vars_cube(self);
+    bdd_handle r = bdd_and(self->dd, s, f);
+    bdd_free(self->dd, s);
+    bdd_free(self->dd, f);
+    return r;
+  });
 }
 
 add_handle BddEnc_get_var_mask(BddEnc_ptr self, node_ptr var) {
   return BddEnc_expr_to_add(self, BoolEnc_get_var_mask(self->bool_enc, var), nullptr);
 }
 
-add_handle BddEnc_get_input_vars_mask_add(BddEnc_ptr self) { return mask_of_kinds(self, STT_INPUT_VAR); }
-add_handle BddEnc_get_state_frozen_vars_mask_add(BddEnc_ptr self) { return mask_of_kinds(self, STT_STATE_FROZEN_VAR); }
+add_handle BddEnc_get_input_vars_mask_add(BddEnc_ptr self) {
+  return cached(&self->input_mask_add, [&] { return mask_of_kinds(self, STT_INPUT_VAR); });
+}
+add_handle BddEnc_get_state_frozen_vars_mask_add(BddEnc_ptr self) {
+  return cached(&self->state_frozen_mask_add, [&] { return mask_of_kinds(self, STT_STATE_FROZEN_VAR); });
+}
 
 bdd_handle BddEnc_get_input_vars_mask_bdd(BddEnc_ptr self) {
-  add_handle m = BddEnc_get_input_vars_mask_add(self);
-  bdd_handle r = add_to_bdd(self->dd, m);
-  add_free(self->dd, m);
-  return r;
+  return cached(&self->input_mask_bdd, [&] {
+    add_handle m = BddEnc_get_input_vars_mask_add(self);
+    bdd_handle r = add_to_bdd(self->dd, m);
+    add_free(self->dd, m);
+    return r;
+  });
 }
 
 bdd_handle BddEnc_get_state_frozen_vars_mask_bdd(BddEnc_ptr self) {
-  add_handle m = BddEnc_get_state_frozen_vars_mask_add(self);
-  bdd_handle r = add_to_bdd(self->dd, m);
-  add_free(self->dd, m);
-  return r;
+  return cached(&self->state_frozen_mask_bdd, [&] {
+    add_handle m = BddEnc_get_state_frozen_vars_mask_add(self);
+    bdd_handle r = add_to_bdd(self->dd, m);
+    add_free(self->dd, m);
+    return r;
+  });
 }
 
 bdd_handle BddEnc_get_state_frozen_input_vars_mask_bdd(BddEnc_ptr self) {
@@ -292,4 +332,94 @@ node_ptr BddEnc_assign_symbols(BddEnc_ptr self, bdd_handle f, NodeList_ptr symbo
   node_ptr list = nullptr;
   for (auto it = cells.rbegin(); it != cells.rend(); ++it) list = NodeMgr_new_node(nodes, AND, *it, list);
   return list;
+}
+
+bdd_handle BddEnc_get_state_next_state_frozen_vars_cube(BddEnc_ptr self) {
+  bdd_handle sf = BddEnc_get_state_frozen_vars_cube(self);
+  bdd_handle n = BddEnc_get_next_state_vars_cube(self);
+  bdd_handle r = bdd_and(self->dd, sf, n);
+  bdd_free(self->dd, sf);
+  bdd_free(self->dd, n);
+  return r;
+}
+
+bdd_handle BddEnc_get_unfiltered_vars_cube(BddEnc_ptr self, Set_t vars) {
+  std::vector<node_ptr> current;
+  std::vector<node_ptr> next;
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto v = (node_ptr)Set_GetMember(vars, it);
+    if (node_get_type(v) == NEXT) {
+      for (node_ptr b : bits_of_var(self, car(v))) next.push_back(b);
+    } else {
+      for (node_ptr b : bits_of_var(self, v)) current.push_back(b);
+    }
+  }
+  bdd_handle c = cube_of_bits(self, current, 1 | 4 | 8);
+  bdd_handle n = cube_of_bits(self, next, 2);
+  // Mask 2 alone takes the next-state copies of state bits only.
+  bdd_handle r = bdd_and(self->dd, c, n);
+  bdd_free(self->dd, c);
+  bdd_free(self->dd, n);
+  return r;
+}
+
+NodeList_ptr BddEnc_get_vars_in_cube_NodeList(BddEnc_ptr self, bdd_handle cube, NodeList_ptr vars, bool with_next) {
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(self->environment, ENV_NODE_MGR);
+  add_handle c = bdd_to_add(self->dd, cube);
+  NodeList_ptr r = NodeList_create();
+  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto v = (node_ptr)NodeList_get_elem_at(vars, it);
+    if (!BddEnc_is_var_in_cube(self, v, c)) continue;
+    NodeList_append(r, v);
+    node_ptr nv = NodeMgr_find_node(nodes, NEXT, v, nullptr);
+    if (with_next && SymbTable_is_symbol_state_var(self->symb_table, v) && BddEnc_is_var_in_cube(self, nv, c)) {
+      NodeList_append(r, nv);
+    }
+  }
+  add_free(self->dd, c);
+  return r;
+}
+
+NodeList_ptr BddEnc_get_vars_in_cube(BddEnc_ptr self, bdd_handle cube, node_ptr vars, bool with_next) {
+  NodeList_ptr list = NodeList_create_from_list(vars);
+  NodeList_ptr r = BddEnc_get_vars_in_cube_NodeList(self, cube, list, with_next);
+  NodeList_destroy(list);
+  return r;
+}
+
+node_ptr BddEnc_add_to_scalar_expr(BddEnc_ptr self, add_handle f, SymbLayer_ptr det_layer) {
+  return BddEnc_add_to_expr(self, f, det_layer);
+}
+
+double BddEnc_count_states_of_add(BddEnc_ptr self, add_handle f) {
+  return add_count_minterm(self->dd, f, self->state_bits / 2 + self->frozen_bits);
+}
+
+double BddEnc_get_minterms_of_add(BddEnc_ptr self, add_handle f) {
+  return add_count_minterm(self->dd, f, (int)self->all_vars.size());
+}
+
+add_handle BddEnc_apply_state_frozen_vars_mask_add(BddEnc_ptr self, add_handle f) {
+  add_handle m = BddEnc_get_state_frozen_vars_mask_add(self);
+  add_handle r = add_and(self->dd, f, m);
+  add_free(self->dd, m);
+  return r;
+}
+
+add_handle BddEnc_apply_input_vars_mask_add(BddEnc_ptr self, add_handle f) {
+  add_handle m = BddEnc_get_input_vars_mask_add(self);
+  add_handle r = add_and(self->dd, f, m);
+  add_free(self->dd, m);
+  return r;
+}
+
+bdd_handle BddEnc_apply_state_frozen_input_vars_mask_bdd(BddEnc_ptr self, bdd_handle f) {
+  bdd_handle m = BddEnc_get_state_frozen_input_vars_mask_bdd(self);
+  bdd_handle r = bdd_and(self->dd, f, m);
+  bdd_free(self->dd, m);
+  return r;
+}
+
+bdd_handle BddEnc_pick_one_input_state_rand(BddEnc_ptr self, bdd_handle f) {
+  return pick(self, f, self->all_vars, true);
 }

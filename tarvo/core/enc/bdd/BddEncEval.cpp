@@ -285,7 +285,14 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
     case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: return eval(self, car(e), c);
     case CAST_BOOL: case WAREAD: return eval(self, Compile_FlattenSexp(self->symb_table, e, c), nullptr);
     case UWCONST: case SWCONST: case WSIZEOF: case COUNT: return eval_flattened(self, e, c);
-    case CAST_TOINT: return eval_flattened(self, e, c);
+    case CAST_TOINT: {
+      node_ptr operand = Compile_FlattenSexp(self->symb_table, car(e), c);
+      SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(self->symb_table), operand, nullptr);
+      if (t != nullptr && SymbType_is_word(t)) {
+        return eval_recur(self, compile_flatten_rewrite_word_toint_cast(self->environment, operand, t), nullptr);
+      }
+      return eval_flattened(self, e, c);
+    }
     case TWODOTS: {
       const int lo = BddEnc_eval_num(self, car(e), c);
       const int hi = BddEnc_eval_num(self, cdr(e), c);

@@ -19,6 +19,7 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/ord/ParserOrd.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
@@ -156,13 +157,10 @@ void BddEnc_force_order(BddEnc_ptr self, OrdGroups_ptr groups) {
 }
 
 void BddEnc_force_order_from_file(BddEnc_ptr self, FILE* file) {
-  std::string text;
-  char buf[16384];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, file)) > 0) text.append(buf, n);
-  NodeList_ptr names = enc_utils_read_order_names(self->environment, text.c_str());
-  OrdGroups_ptr groups = enc_utils_create_vars_ord_groups(self->bool_enc, names);
-  NodeList_destroy(names);
+  ParserOrd_ptr reader = ParserOrd_create(self->environment);
+  ParserOrd_parse_from_file(reader, file);
+  OrdGroups_ptr groups = enc_utils_create_vars_ord_groups(self->bool_enc, ParserOrd_get_vars_list(reader));
+  ParserOrd_destroy(reader);
   BddEnc_force_order(self, groups);
   OrdGroups_destroy(groups);
 }

@@ -51,6 +51,17 @@ struct BddEnc_TAG : BoolEncClient_TAG {
   add_handle state_cube = nullptr;
   add_handle next_cube = nullptr;
   add_handle frozen_cube = nullptr;
+  // Cached BDD cubes and masks, dropped whenever variables of their kind
+  // come or go (null: stale).
+  bdd_handle input_cube_bdd = nullptr;
+  bdd_handle state_cube_bdd = nullptr;
+  bdd_handle next_cube_bdd = nullptr;
+  bdd_handle frozen_cube_bdd = nullptr;
+  bdd_handle state_frozen_cube_bdd = nullptr;
+  add_handle input_mask_add = nullptr;
+  add_handle state_frozen_mask_add = nullptr;
+  bdd_handle input_mask_bdd = nullptr;
+  bdd_handle state_frozen_mask_bdd = nullptr;
   bool constant_required = false;
   std::vector<struct BddEncPrintScope*> print_stack;  // open print scopes, newest last
   std::unordered_set<add_handle> failure_checked;
@@ -61,6 +72,8 @@ struct BddEnc_TAG : BoolEncClient_TAG {
 
 void bdd_enc_suspend_reordering(BddEnc_ptr self);
 void bdd_enc_free_print_scopes(BddEnc_ptr self);
+// Drops the cached cubes and masks (all of them: a change of any kind).
+void bdd_enc_drop_cached_cubes(BddEnc_ptr self);
 // Drops the cached evaluations that mention one of the symbols.
 void bdd_enc_clean_evaluation_about(BddEnc_ptr self, const std::unordered_set<node_ptr>& symbols);
 void bdd_enc_resume_reordering(BddEnc_ptr self);

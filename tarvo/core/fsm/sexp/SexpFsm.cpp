@@ -54,6 +54,11 @@ node_ptr simplify_expr(SexpFsm_ptr self, SimplifyTable& table, node_ptr expr, in
     work.pop_back();
     auto it = table.find(n);
     if (state == 0) {
+      // An empty operand (a section that was never set) is TRUE.
+      if (n == nullptr) {
+        results.push_back(ExprMgr_true(em));
+        continue;
+      }
       if (it != table.end() && it->second == group) {
         results.push_back(ExprMgr_true(em));
         continue;

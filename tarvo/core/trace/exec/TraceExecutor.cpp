@@ -2,8 +2,13 @@
 // and steps turned into expressions.
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 
+#include "tarvo/core/be/be.h"
+#include "tarvo/core/bmc/bmcConv.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/dd/dd.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/opt/opt.h"
@@ -30,8 +35,11 @@ void executor_finalize(Object_ptr object, void*) {
   UTILS_UNREACHABLE();
 }
 
-// The variables a complete trace must assign: those of the model's symbol table.
+// The variables a complete trace must assign: those of the environment's
+// machine, or of the model's symbol table when no machine is built. A new list.
 NodeList_ptr model_vars(TarvoEnv_ptr env) {
+  auto* fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+  if (fsm != nullptr) return NodeList_copy(SexpFsm_get_vars_list(fsm));
   SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   SymbTableIter iter;
   SymbTable_gen_iter(st, &iter, STT_VAR);
@@ -127,8 +135,11 @@ bool complete_trace_executor_check_loopbacks(const CompleteTraceExecutor_ptr sel
   return true;
 }
 
+// Only explicit marks of a frozen partial trace count: in a thawed partial
+// trace two steps that leave every value out would look like a loop.
 bool partial_trace_executor_check_loopbacks(const PartialTraceExecutor_ptr self, const Trace_ptr partial,
                                             const Trace_ptr complete) {
+  if (!Trace_is_frozen(partial)) return true;
   TraceIter last = Trace_last_iter(complete);
   int n = 1;
   TraceIter c = Trace_first_iter(complete);
@@ -220,6 +231,21 @@ bdd_handle_t TraceUtils_fetch_as_bdd(const Trace_ptr trace, TraceIter step, Trac
     bdd_handle eq = BddEnc_expr_to_bdd(enc, ExprMgr_equal(exprs, s, v, st), nullptr);
     bdd_and_accumulate(dd, &result, eq);
     bdd_free(dd, eq);
+  }
+  return result;
+}
+
+be_ptr TraceUtils_fetch_as_be(const Trace_ptr trace, TraceIter step, TraceSectionMask mask, BeEnc_ptr be_enc,
+                              BddEnc_ptr bdd_enc) {
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env_of(trace), ENV_EXPR_MANAGER);
+  SymbTable_ptr st = Trace_get_symb_table(trace);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
+  be_ptr result = Be_Truth(mgr);
+  TraceStepIter it;
+  node_ptr s, v;
+  TRACE_STEP_FOREACH(trace, step, mask, it, s, v) {
+    node_ptr bexp = Compile_detexpr2bexpr(bdd_enc, ExprMgr_equal(exprs, s, v, st));
+    result = Be_And(mgr, result, Bmc_Conv_Bexp2Be(be_enc, bexp));
   }
   return result;
 }

@@ -95,3 +95,114 @@ TEST_F(Readiness, OptionalBddEncodingLeavesOutAModelWithoutEnumerations) {
 }
 
 }  // namespace
+
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/enc/utils/OrdGroups.h"
+#include "tarvo/core/utils/NodeList.h"
+
+namespace {
+
+TEST_F(Readiness, StaticOrderInterleavesTheBitsOfRelatedWords) {
+  auto* st = (SymbTable_ptr)TarvoEnv_get_value(t.env, ENV_SYMB_TABLE);
+  SymbLayer_ptr model = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+  node_ptr u = SymbTable_get_symbol_from_str(st, "u");
+  node_ptr v = SymbTable_get_symbol_from_str(st, "v");
+  for (node_ptr w : {u, v}) SymbLayer_declare_state_var(model, w, SymbType_create(t.env, SYMB_TYPE_UNSIGNED_WORD, t.num(2)));
+  PnePkg_init(t.env);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+  FlatHierarchy_set_invar(fh, t.find(EQUAL, u, v));
+  TarvoEnv_set_value(t.env, ENV_FLAT_HIERARCHY, fh);
+  set_vars_order_type(opts(), 3);  // inputs_before_bi
+  set_bdd_static_order_heuristics(opts(), 1);
+  Enc_init_bool_encoding(t.env);
+  auto* benc = (BoolEnc_ptr)TarvoEnv_get_value(t.env, ENV_BOOL_ENCODER);
+  BaseEnc_commit_layer(BASE_ENC(benc), "model");
+  Enc_init_bdd_encoding(t.env, nullptr);
+  auto* enc = (BddEnc_ptr)TarvoEnv_get_value(t.env, ENV_BDD_ENCODER);
+  OrdGroups_ptr groups = BddEnc_get_ord_groups(enc);
+  ASSERT_EQ(OrdGroups_get_size(groups), 4);
+  const node_ptr want[] = {BoolEnc_make_var_bit(benc, u, 1), BoolEnc_make_var_bit(benc, v, 1),
+                           BoolEnc_make_var_bit(benc, u, 0), BoolEnc_make_var_bit(benc, v, 0)};
+  for (int g = 0; g < 4; ++g) {
+    NodeList_ptr members = OrdGroups_get_vars_in_group(groups, g);
+    ASSERT_EQ(NodeList_get_length(members), 1);
+    EXPECT_EQ(NodeList_get_elem_at(members, NodeList_get_first_iter(members)), want[g]) << g;
+  }
+  Enc_quit_encodings(t.env);
+  TarvoEnv_remove_value(t.env, ENV_FLAT_HIERARCHY);
+  FlatHierarchy_destroy(fh);
+  PnePkg_quit(t.env);
+}
+
+}  // namespace
+
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+
+namespace {
+
+struct ModelSteps : Readiness {
+  SymbTable_ptr st = nullptr;
+  FlatHierarchy_ptr fh = nullptr;
+  node_ptr b = nullptr;
+  node_ptr e = nullptr;
+  ModelSteps() {
+    st = (SymbTable_ptr)TarvoEnv_get_value(t.env, ENV_SYMB_TABLE);
+    SymbLayer_ptr model = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+    b = SymbTable_get_symbol_from_str(st, "b");
+    e = SymbTable_get_symbol_from_str(st, "e");
+    SymbLayer_declare_state_var(model, b, SymbType_create(t.env, SYMB_TYPE_BOOLEAN, nullptr));
+    node_ptr values = t.find(CONS, t.atom("red"), t.find(CONS, t.atom("green"), t.find(CONS, t.atom("blue"))));
+    SymbLayer_declare_state_var(model, e, SymbType_create(t.env, SYMB_TYPE_ENUM, values));
+    PnePkg_init(t.env);
+    fh = FlatHierarchy_create(st);
+    FlatHierarchy_set_init(fh, b);
+    FlatHierarchy_set_trans(fh, t.find(EQUAL, t.find(NEXT, b), t.find(NOT, b)));
+    TarvoEnv_set_value(t.env, ENV_FLAT_HIERARCHY, fh);
+    cmp_struct_set_read_model(cmps);
+    cmp_struct_set_flatten_hrc(cmps);
+  }
+  ~ModelSteps() override {
+    if (auto* f = (BddFsm_ptr)TarvoEnv_remove_value(t.env, ENV_BDD_FSM)) BddFsm_destroy(f);
+    if (auto* f = (BoolSexpFsm_ptr)TarvoEnv_remove_value(t.env, ENV_BOOL_FSM)) BoolSexpFsm_destroy(f);
+    if (auto* f = (SexpFsm_ptr)TarvoEnv_remove_value(t.env, ENV_SEXP_FSM)) SexpFsm_destroy(f);
+    if (auto* f = (FsmBuilder_ptr)TarvoEnv_remove_value(t.env, ENV_FSM_BUILDER)) FsmBuilder_destroy(f);
+    Enc_quit_encodings(t.env);
+    TarvoEnv_remove_value(t.env, ENV_FLAT_HIERARCHY);
+    FlatHierarchy_destroy(fh);
+    PnePkg_quit(t.env);
+  }
+};
+
+TEST_F(ModelSteps, TheStepsBuildTheMachinesInOrder) {
+  ASSERT_EQ(Compile_create_flat_model(t.env), 0);
+  EXPECT_EQ(Compile_check_if_flat_model_was_built(t.env, nullptr, true), 0);
+  ASSERT_EQ(Compile_encode_variables(t.env, nullptr, false), 0);
+  ASSERT_EQ(Compile_create_boolean_model(t.env), 0);
+  EXPECT_TRUE(SymbTable_has_layer(st, "determ"));
+  EXPECT_EQ(Compile_check_if_bool_model_was_built(t.env, nullptr, true), 0);
+  TracePkg_init(t.env);
+  ASSERT_EQ(Compile_build_model(t.env, -1), 0);
+  EXPECT_EQ(Compile_check_if_model_was_built(t.env, nullptr, true), 0);
+  EXPECT_NE(TarvoEnv_get_value(t.env, ENV_BDD_FSM), nullptr);
+  auto* traces = (TraceMgr_ptr)TarvoEnv_get_value(t.env, ENV_TRACE_MGR);
+  EXPECT_NE(TraceMgr_get_complete_trace_executor(traces, "bdd"), nullptr);
+  EXPECT_NE(TraceMgr_get_partial_trace_executor(traces, "bdd"), nullptr);
+  TracePkg_quit(t.env);
+}
+
+TEST_F(ModelSteps, AFailedBooleanMachineLeavesNoDeterminisationLayer) {
+  FlatHierarchy_set_invar(fh, t.find(AND, b, t.num(3)));  // a number is no boolean
+  ASSERT_EQ(Compile_create_flat_model(t.env), 0);
+  ASSERT_EQ(Compile_encode_variables(t.env, nullptr, false), 0);
+  EXPECT_TRUE(t.fails([&] { Compile_create_boolean_model(t.env); }));
+  EXPECT_FALSE(SymbTable_has_layer(st, "determ"));
+  EXPECT_FALSE(cmp_struct_get_build_bool_model(cmps));
+}
+
+}  // namespace

@@ -41,7 +41,13 @@ TEST_F(BddEncTest, RemovedIndicesAreReusedByTheNextCommit) {
   add_word("w", 3, false);
   commit();
   const int top = BddEnc_get_max_block_level(enc);
+  bdd_handle before = BddEnc_get_state_vars_cube(enc);
+  EXPECT_FALSE(bdd_is_true(dd, before));
+  bdd_free(dd, before);
   BaseEnc_remove_layer(BASE_ENC(enc), "model");
+  bdd_handle after = BddEnc_get_state_vars_cube(enc);
+  EXPECT_TRUE(bdd_is_true(dd, after));  // the cached cube went with the variables
+  bdd_free(dd, after);
   int firsts[4];
   int lengths[4];
   ASSERT_EQ(BddEnc_get_gaps(enc, firsts, lengths, 4), 1);
@@ -431,6 +437,101 @@ TEST_F(BddEncTest, CopiesEncodeTheSameLayersIndependently) {
   bdd_free(dd, f);
   bdd_free(dd, states);
   BddEnc_destroy(copy);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BddEncTest, ExpressionsDumpAsGraphs) {
+  node_ptr w = add_word("w", 2, false);
+  commit();
+  FILE* f = tmpfile();
+  ASSERT_EQ(BddEnc_dump_expr(enc, t.find(CONS, t.find(PLUS, w, uw(1, 2))), "sum", 1, f), 0);
+  rewind(f);
+  char buf[8192] = {};
+  const size_t n = fread(buf, 1, sizeof buf - 1, f);
+  fclose(f);
+  const std::string dot(buf, n);
+  EXPECT_NE(dot.find("digraph"), std::string::npos) << dot;
+  EXPECT_NE(dot.find("sum[0]"), std::string::npos) << dot;
+  EXPECT_NE(dot.find("sum[1]"), std::string::npos) << dot;
+}
+
+}  // namespace
+
+#include "tarvo/core/utils/array.h"
+
+namespace {
+
+TEST_F(BddEncTest, PrimeImplicantsImplyTheFormula) {
+  node_ptr b = add_bool("b");
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  commit();
+  node_ptr x = t.find(OR, t.find(AND, b, t.find(EQUAL, e, t.atom("red"))), t.find(NOT, b));
+  bdd_handle f = BddEnc_expr_to_bdd(enc, x, nullptr);
+  array_t* names = array_alloc(const char*, 1);
+  array_insert_last(const char*, names, "model");
+  array_t* primes = BddEnc_ComputePrimeImplicants(enc, names, f);
+  ASSERT_GT(array_count(primes), 0);
+  bdd_handle cover = bdd_false(dd);
+  for (int i = 0; i < array_count(primes); ++i) {
+    node_ptr conj = T();
+    for (node_ptr l = array_fetch(node_ptr, primes, i); l != nullptr; l = cdr(l)) {
+      conj = t.find(AND, conj, t.find(EQUAL, car(car(l)), cdr(car(l))));
+    }
+    bdd_handle p = BddEnc_expr_to_bdd(enc, conj, nullptr);
+    EXPECT_TRUE(bdd_leq(dd, p, f)) << text(conj);
+    bdd_or_accumulate(dd, &cover, p);
+    bdd_free(dd, p);
+    free_list(t.nodes(), array_fetch(node_ptr, primes, i));
+  }
+  // The literals read one value per symbol, so they cover f only where a
+  // prime fixes whole variables: b & e = red is such a prime.
+  bdd_handle red = BddEnc_expr_to_bdd(enc, t.find(AND, b, t.find(EQUAL, e, t.atom("red"))), nullptr);
+  EXPECT_TRUE(bdd_leq(dd, red, cover));
+  array_free(primes);
+  array_free(names);
+  OStream_ptr out = OStream_create(t.out);
+  BddEnc_print_formula_info(enc, x, false, false, out);
+  OStream_flush(out);
+  OStream_destroy_safe(out);
+  EXPECT_NE(t.take_out().find("formula models: "), std::string::npos);
+  for (bdd_handle h : {f, cover, red}) bdd_free(dd, h);
+}
+
+}  // namespace
+
+#include "tarvo/core/utils/Set.h"
+
+namespace {
+
+TEST_F(BddEncTest, VariablesInCubesAndStateInputPairs) {
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  node_ptr b = add_bool("b");
+  SymbLayer_declare_input_var(model, top("i"), boolean());
+  commit();
+  Set_t set = Set_MakeSingleton(e);
+  set = Set_AddMember(set, t.find(NEXT, b));
+  bdd_handle cube = BddEnc_get_unfiltered_vars_cube(enc, set);
+  NodeList_ptr found = BddEnc_get_vars_in_cube(enc, cube, t.find(CONS, e, t.find(CONS, b, t.find(CONS, top("i")))), true);
+  // next(b) is in the cube but b is not, so only e is listed.
+  ASSERT_EQ(NodeList_get_length(found), 1);
+  ListIter_ptr it = NodeList_get_first_iter(found);
+  EXPECT_EQ(NodeList_get_elem_at(found, it), e);
+  NodeList_destroy(found);
+  Set_ReleaseSet(set);
+
+  bdd_handle f = BddEnc_expr_to_bdd(enc, t.find(AND, b, t.find(AND, top("i"), t.find(EQUAL, e, t.atom("blue")))), nullptr);
+  OStream_ptr out = OStream_create(t.out);
+  BddEnc_print_set_of_state_input_pairs(enc, f, false, nullptr, out, nullptr);
+  OStream_flush(out);
+  OStream_destroy_safe(out);
+  const std::string text_out = t.take_out();
+  EXPECT_NE(text_out.find("------- State-Input Pair    1 ------"), std::string::npos) << text_out;
+  EXPECT_NE(text_out.find("i = TRUE"), std::string::npos) << text_out;
+  bdd_free(dd, cube);
+  bdd_free(dd, f);
 }
 
 }  // namespace

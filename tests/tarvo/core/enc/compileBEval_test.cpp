@@ -10,6 +10,7 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/enc/nodeWord.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
@@ -363,6 +364,56 @@ TEST_F(BEvalTest, ConjunctionListsAndTimedExpressions) {
   // b at time 2 and next(c) at time 2 is c at time 3.
   node_ptr timed = Compile_expr2bexpr(enc, nullptr, op(ATTIME, op(AND, b, op(NEXT, c)), t.num(2)));
   EXPECT_EQ(timed, ExprMgr_and(t.expr(), ExprMgr_attime(t.expr(), b, 2, st), ExprMgr_attime(t.expr(), c, 3, st)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BEvalTest, WordToIntegerCasts) {
+  node_ptr u = add_word("u", 3, false);
+  node_ptr s = add_word("s", 3, true);
+  commit();
+  for (node_ptr w : {u, s}) {
+    for (int k = -4; k < 8; ++k) {
+      node_ptr x = op(EQUAL, op(CAST_TOINT, w), t.num(k));
+      node_ptr be = Compile_expr2bexpr(enc, nullptr, x);
+      AddArray_ptr a = BddEnc_expr_to_addarray(enc, x, nullptr);
+      for (const auto& asg : assignments()) {
+        const Val& v = asg.at(w);
+        const int64_t value = w == s && (v.v & 4) ? v.v - 8 : v.v;
+        Val want;
+        want.kind = Val::Bool;
+        want.v = value == k;
+        EXPECT_TRUE(want == bexpr_value_at(be, asg, false, 0, false)) << text(x);
+        EXPECT_TRUE(want == add_value_at(a, index_values(asg), false, 0, false)) << text(x);
+      }
+      AddArray_destroy(dd, a);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BEvalTest, ComparisonsPushIntoConditionalsBehindDefines) {
+  node_ptr b = add_bool("b");
+  node_ptr r = add_enum("r", {t.num(0), t.num(1), t.num(2), t.num(3)});
+  node_ptr body = ite(b, r, ite(op(EQUAL, r, t.num(0)), t.num(3), ErrorMgr_failure_make(ErrorMgr_of(t.env), "no case", 1, 0)));
+  SymbLayer_declare_define(model, top("d"), nullptr, body);
+  commit();
+  node_ptr x = op(EQUAL, top("d"), t.num(3));
+  node_ptr be = Compile_expr2bexpr(enc, nullptr, x);
+  for (const auto& asg : assignments()) {
+    const bool bv = asg.at(b).v != 0;
+    const int64_t rv = asg.at(r).v;
+    if (!bv && rv != 0) continue;  // the FAILURE branch
+    const bool want = bv ? rv == 3 : true;
+    Val got = bexpr_value_at(be, asg, false, 0, false);
+    EXPECT_EQ(got.kind, Val::Bool) << text(be);
+    EXPECT_EQ(got.v, want) << text(be);
+  }
 }
 
 }  // namespace

@@ -177,6 +177,21 @@ TEST_F(PropDbTest, VerificationDispatchesOnlyUncheckedProperties) {
   EXPECT_EQ(Prop_get_status(PropDbAccessor_get_last(db())), Prop_Unchecked);
 }
 
+TEST_F(PropDbTest, PslOutsideBothFragmentsIsAddedUnchecked) {
+  EXPECT_EQ(add("always {x = 1} |-> {y}", Prop_Psl), 0);
+  const std::string err = t.take_err();
+  EXPECT_NE(err.find("The following PSL property:\n"), std::string::npos);
+  EXPECT_NE(err.find("The property will be inserted in the properties database at index 0,\n"), std::string::npos);
+  // Checking it is refused and leaves it unchecked.
+  EXPECT_TRUE(t.fails([&] { Prop_verify(PropDbAccessor_get_prop_at_index(db(), 0)); }));
+  EXPECT_NE(t.take_err().find("The specified PSL property requires features that are not implemented yet.\n"),
+            std::string::npos);
+  EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db(), 0)), Prop_Unchecked);
+  // Replicated properties are classified after expansion.
+  EXPECT_EQ(add("forall k in {1, 2}: always (x = k)", Prop_Psl), 1);
+  EXPECT_TRUE(Prop_is_psl_ltl(PropDbAccessor_get_prop_at_index(db(), 1)));
+}
+
 TEST_F(PropDbTest, ConversionToInvariants) {
   struct Case {
     const char* text;

@@ -1,0 +1,527 @@
+// Bounded model checking drivers over a boolean-expression machine.
+#include "tarvo/core/bmc/bmcCheck.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "tarvo/core/be/be.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/bmc/bmcGen.h"
+#include "tarvo/core/bmc/bmcModel.h"
+#include "tarvo/core/bmc/bmcTableau.h"
+#include "tarvo/core/bmc/bmcTrace.h"
+#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/bmc/sbmc/sbmcTableau.h"
+#include "tarvo/core/bmc/sbmc/sbmcUtils.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/fsm/be/BeFsm.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/sat/sat.h"
+#include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/Vector.h"
+#include "tarvo/core/wff/wffFormulas.h"
+#include "tarvo/core/node/node.h"
+
+namespace {
+
+struct Ctx {
+  BeFsm_ptr fsm;
+  BeEnc_ptr enc;
+  Be_Manager_ptr mgr;
+  TarvoEnv_ptr env;
+  int cnf_alg;
+  BmcCheckResult* res;
+
+  explicit Ctx(BeFsm_ptr f, BmcCheckResult* r) : fsm(f), res(r) {
+    enc = BeFsm_get_be_encoding(f);
+    mgr = BeEnc_get_be_manager(enc);
+    env = EnvObject_get_environment(ENV_OBJECT(enc));
+    cnf_alg = get_rbc2cnf_algorithm(OptsHandler_of(env));
+  }
+
+  be_ptr at(be_ptr e, int t) const { return BeEnc_untimed_expr_to_timed(enc, e, t); }
+
+  void count(Be_Cnf_ptr cnf) const {
+    res->cnf_clauses += (long)Be_Cnf_GetClausesNumber(cnf);
+    res->cnf_vars = std::max(res->cnf_vars, (long)Be_Cnf_GetMaxVarIndex(cnf));
+  }
+
+  // Inline, convert at polarity 1, add to the group and force it true.
+  void add_positively(SatSolver_ptr s, SatClauseGroup g, be_ptr f, bool inc) const {
+    be_ptr in = inc ? Bmc_Utils_apply_inlining4inc(mgr, f) : Bmc_Utils_apply_inlining(mgr, f);
+    Be_Cnf_ptr cnf = Be_ConvertToCnf(mgr, in, 1, cnf_alg);
+    count(cnf);
+    SatSolver_add(s, cnf, g);
+    SatSolver_set_polarity(s, cnf, 1, g);
+    Be_Cnf_Delete(cnf);
+  }
+
+  // Defining clauses go to the permanent group, the negation of f to g; the
+  // CNF is kept so that f can later be made a permanent hypothesis.
+  Be_Cnf_ptr stage(SatSolver_ptr s, SatClauseGroup g, be_ptr f) const {
+    Be_Cnf_ptr cnf = Be_ConvertToCnf(mgr, Bmc_Utils_apply_inlining4inc(mgr, f), 0, cnf_alg);
+    count(cnf);
+    SatSolver_add(s, cnf, SatSolver_get_permanent_group(s));
+    SatSolver_set_polarity(s, cnf, -1, g);
+    return cnf;
+  }
+
+  void check_result(SatResultCode r, const char* fun) const {
+    if (r == SAT_RESULT_SATISFIABLE || r == SAT_RESULT_UNSATISFIABLE) return;
+    ErrorMgr_ptr err = ErrorMgr_of(env);
+    if (r == SAT_RESULT_INTERNAL_ERROR) {
+      ErrorMgr_internal_error(err, "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
+    }
+    if (r == SAT_RESULT_TIMEOUT || r == SAT_RESULT_MEMOUT) {
+      ErrorMgr_internal_error(err, "Sorry, solver ran out of resources and aborted the execution.\n");
+    }
+    ErrorMgr_internal_error(err, "%s: Unexpected value in sat result (%d)", fun, (int)r);
+  }
+
+  // Keeps the model and, when symbols are given, builds the trace (while
+  // the loopback labels of an LTL tableau are still in place).
+  void take_model(SatSolver_ptr s, int k) const {
+    Bmc_CheckResult_clear(res);
+    res->model = Slist_copy(SatSolver_get_model(s));
+    if (res->trace_symbols != nullptr) {
+      res->trace = Bmc_create_trace_from_cnf_model(enc, res->trace_symbols, "BMC Counterexample",
+                                                   TRACE_TYPE_CNTEXAMPLE, res->model, k);
+    }
+  }
+
+  // The loop a model took: the last loop whose label is true.
+  int model_loop(int k) const {
+    Vector_ptr loops = (Vector_ptr)TarvoEnv_get_value(env, ENV_BMC_LOOPVAR);
+    if (loops == nullptr || res->model == nullptr) return -1;
+    int loop = -1;
+    for (int i = 0; i < k && (size_t)i < loops->size; ++i) {
+      be_ptr v = (be_ptr)loops->storage[i];
+      if (v == nullptr) continue;
+      const int idx = Be_Var2Index(mgr, v);
+      if (idx < 0) continue;
+      const int cnf = Be_BeLiteral2CnfLiteral(mgr, Be_BeIndex2BeLiteral(mgr, idx));
+      if (cnf != 0 && Slist_contains(res->model, (void*)(intptr_t)cnf)) loop = i;
+    }
+    return loop;
+  }
+
+  // DIFFER(i, j): some state bit differs between times i and j.
+  be_ptr differ(const std::vector<be_ptr>& vars, int i, int j) const {
+    be_ptr d = Be_Falsity(mgr);
+    for (be_ptr v : vars) d = Be_Or(mgr, d, Be_Xor(mgr, at(v, i), at(v, j)));
+    return d;
+  }
+
+  std::vector<be_ptr> state_vars() const {
+    std::vector<be_ptr> out;
+    for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
+         i = BeEnc_get_next_var_index(enc, i, BE_VAR_TYPE_CURR)) {
+      out.push_back(BeEnc_index_to_var(enc, i));
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+void Bmc_CheckResult_clear(BmcCheckResult* res) {
+  if (res->model != nullptr) Slist_destroy(res->model);
+  res->model = nullptr;
+}
+
+int Bmc_Check_model_value(const BeFsm_ptr be_fsm, const Slist_ptr model, int untimed_index, int time) {
+  BeEnc_ptr enc = BeFsm_get_be_encoding(be_fsm);
+  const int idx = BeEnc_var_to_index(enc, BeEnc_index_to_timed(enc, untimed_index, time));
+  const int cnf = Be_BeIndex2CnfLiteral(BeEnc_get_be_manager(enc), idx);
+  if (cnf == 0) return -1;
+  for (Siter it = Slist_first(model); !Siter_is_end(it); it = Siter_next(it)) {
+    const int lit = (int)(intptr_t)Siter_element(it);
+    if (lit == cnf) return 1;
+    if (lit == -cnf) return 0;
+  }
+  return -1;
+}
+
+int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k, int rel_loop, bool increase,
+                  bool incremental, const char* solver_name, BmcCheckResult* res) {
+  Ctx c(be_fsm, res);
+  SatIncSolver_ptr inc = nullptr;
+  if (incremental) {
+    inc = Sat_CreateIncSolver(c.env, solver_name);
+    if (inc == nullptr) return 1;
+    c.add_positively(SAT_SOLVER(inc), SatSolver_get_permanent_group(SAT_SOLVER(inc)), Bmc_Model_GetInit0(be_fsm), true);
+  }
+  int unrolled = 0;
+  for (int k = increase ? 0 : max_k; k <= max_k; ++k) {
+    const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, k);
+    if (Bmc_Utils_IsSingleLoopback(l) && !(l >= 0 && l < k)) continue;
+    SatResultCode r;
+    SatSolver_ptr solver;
+    if (incremental) {
+      solver = SAT_SOLVER(inc);
+      SatClauseGroup g = SatIncSolver_create_group(inc);
+      if (unrolled < k) {
+        c.add_positively(solver, SatSolver_get_permanent_group(solver), Bmc_Model_GetUnrolling(be_fsm, unrolled, k), true);
+        unrolled = k;
+      }
+      be_ptr tableau = Bmc_Tableau_GetLtlTableau(be_fsm, neg_ltl_nnf, k, l);
+      c.add_positively(solver, g, Bmc_Utils_add_loopback_labels(c.enc, k, l, tableau), true);
+      r = SatSolver_solve_all_groups(solver);
+      c.check_result(r, "Bmc_GenSolveLtlInc");
+      if (r == SAT_RESULT_SATISFIABLE) c.take_model(solver, k);
+      SatIncSolver_destroy_group(inc, g);
+    } else {
+      solver = Sat_CreateNonIncSolver(c.env, solver_name);
+      if (solver == nullptr) return 1;
+      be_ptr problem = Bmc_Gen_LtlProblem(be_fsm, neg_ltl_nnf, k, l);
+      problem = Bmc_Utils_apply_inlining(c.mgr, problem);
+      problem = Bmc_Utils_add_loopback_labels(c.enc, k, l, problem);
+      Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg);
+      c.count(cnf);
+      SatSolver_add(solver, cnf, SatSolver_get_permanent_group(solver));
+      SatSolver_set_polarity(solver, cnf, 1, SatSolver_get_permanent_group(solver));
+      r = SatSolver_solve_all_groups(solver);
+      c.check_result(r, "Bmc_GenSolveLtl");
+      if (r == SAT_RESULT_SATISFIABLE) c.take_model(solver, k);
+      SatSolver_destroy(solver);
+      Be_Cnf_Delete(cnf);
+    }
+    if (r == SAT_RESULT_SATISFIABLE) {
+      res->verdict = BMC_VERDICT_FALSE;
+      res->bound = k;
+      res->loop = c.model_loop(k);
+      break;
+    }
+  }
+  Bmc_Utils_destroy_loopback_labels(c.enc);
+  if (inc != nullptr) SatIncSolver_destroy(inc);
+  return 0;
+}
+
+int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr neg_ltl_nnf, node_ptr justice,
+                   int max_k, int rel_loop, bool increase, const char* solver_name, BmcCheckResult* res) {
+  Ctx c(be_fsm, res);
+  node_ptr formula = neg_ltl_nnf;
+  if (justice != nullptr) {
+    NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(c.env, ENV_NODE_MGR);
+    node_ptr kept = Bmc_CheckFairnessListForPropositionalFormulae(c.env, justice);
+    for (node_ptr j = kept; j != nullptr; j = cdr(j)) {
+      formula = Wff_make_and(nodes, formula, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(j))));
+    }
+    free_list(nodes, kept);
+    formula = Wff2Nnf(c.env, formula);
+  }
+  sbmc_add_loop_variable(bdd_enc, be_fsm);
+  node_ptr loop_var = sbmc_loop_var_name_get(c.env);
+  int status = 0;
+  for (int k = increase ? 0 : max_k; k <= max_k; ++k) {
+    const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, k);
+    if (Bmc_Utils_IsSingleLoopback(l) && !(l >= 0 && l < k)) continue;
+    SatSolver_ptr solver = Sat_CreateNonIncSolver(c.env, solver_name);
+    if (solver == nullptr) {
+      status = 1;
+      break;
+    }
+    be_ptr problem = Bmc_Utils_apply_inlining(c.mgr, Bmc_Gen_SBMCProblem(be_fsm, formula, k, l));
+    Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg);
+    c.count(cnf);
+    SatSolver_add(solver, cnf, SatSolver_get_permanent_group(solver));
+    SatSolver_set_polarity(solver, cnf, 1, SatSolver_get_permanent_group(solver));
+    const SatResultCode r = SatSolver_solve_all_groups(solver);
+    c.check_result(r, "Bmc_SBMCGenSolveLtl");
+    if (r == SAT_RESULT_SATISFIABLE) {
+      // Read the model while the loop selector's layer is still committed.
+      Vector_ptr loops = (Vector_ptr)TarvoEnv_get_value(c.env, ENV_BMC_LOOPVAR);
+      if (loops != nullptr) Vector_clear(loops);
+      c.take_model(solver, k);
+      res->verdict = BMC_VERDICT_FALSE;
+      res->bound = k;
+      res->loop = -1;
+      if (Bmc_Utils_IsSingleLoopback(l)) {
+        res->loop = l;
+      } else if (Bmc_Utils_IsAllLoopbacks(l)) {
+        const int sel = BeEnc_var_to_index(c.enc, BeEnc_name_to_untimed(c.enc, loop_var));
+        for (int t = 0; t < k; ++t) {
+          if (Bmc_Check_model_value(be_fsm, res->model, sel, t) == 1) res->loop = t;
+        }
+      }
+      if (res->trace != nullptr && res->loop >= 0) {
+        Trace_freeze(res->trace);
+        Trace_step_force_loopback(res->trace, Trace_ith_iter(res->trace, (unsigned)res->loop + 1));
+      }
+    }
+    SatSolver_destroy(solver);
+    Be_Cnf_Delete(cnf);
+    if (r == SAT_RESULT_SATISFIABLE) break;
+  }
+  sbmc_remove_loop_variable(bdd_enc, be_fsm);
+  return status;
+}
+
+int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, const char* solver_name,
+                          BmcCheckResult* res) {
+  Ctx c(be_fsm, res);
+  SatIncSolver_ptr inc = Sat_CreateIncSolver(c.env, solver_name);
+  if (inc == nullptr) return 1;
+  SatSolver_ptr s = SAT_SOLVER(inc);
+  const SatClauseGroup perm = SatSolver_get_permanent_group(s);
+  std::vector<be_ptr> vars = c.state_vars();
+  be_ptr p = Bmc_Conv_Bexp2Be(c.enc, invar);
+  SatClauseGroup init_group = SatIncSolver_create_group(inc);
+  Olist_ptr init_list = Olist_create();
+  Olist_append(init_list, (void*)init_group);
+  c.add_positively(s, init_group, Bmc_Model_GetInit0(be_fsm), true);
+  for (int j = 0; j <= max_k; ++j) {
+    SatClauseGroup g = SatIncSolver_create_group(inc);
+    Be_Cnf_ptr staged = c.stage(s, g, c.at(p, j));
+    // Step: no path of j+1 distinct states with P on all but the last.
+    SatResultCode r = SatIncSolver_solve_without_groups(inc, init_list);
+    c.check_result(r, "Bmc_GenSolveInvarZigzag");
+    if (r == SAT_RESULT_UNSATISFIABLE) {
+      res->verdict = BMC_VERDICT_TRUE;
+      res->bound = j;
+      Be_Cnf_Delete(staged);
+      SatIncSolver_destroy_group(inc, g);
+      break;
+    }
+    // Base: a path from an initial state violating P at j.
+    r = SatSolver_solve_all_groups(s);
+    c.check_result(r, "Bmc_GenSolveInvarZigzag");
+    if (r == SAT_RESULT_SATISFIABLE) {
+      res->verdict = BMC_VERDICT_FALSE;
+      res->bound = j;
+      c.take_model(s, j);
+      Be_Cnf_Delete(staged);
+      SatIncSolver_destroy_group(inc, g);
+      break;
+    }
+    SatIncSolver_destroy_group(inc, g);
+    SatSolver_set_polarity(s, staged, 1, perm);
+    Be_Cnf_Delete(staged);
+    c.add_positively(s, perm, Bmc_Model_GetUnrolling(be_fsm, j, j + 1), true);
+    for (int i = 0; i < j; ++i) c.add_positively(s, perm, c.differ(vars, i, j), true);
+  }
+  Olist_destroy(init_list);
+  SatIncSolver_destroy_group(inc, init_group);
+  SatIncSolver_destroy(inc);
+  return 0;
+}
+
+int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, bool extra_step,
+                                const char* solver_name, BmcCheckResult* res) {
+  Ctx c(be_fsm, res);
+  be_ptr p = Bmc_Conv_Bexp2Be(c.enc, invar);
+  be_ptr init = Bmc_Model_GetInit0(be_fsm);
+  std::vector<be_ptr> vars = c.state_vars();
+  // Returns the solver result, keeping the model when satisfiable.
+  int k = 0;
+  auto solve = [&](be_ptr problem, bool keep_model, SatResultCode* out) -> bool {
+    SatSolver_ptr s = Sat_CreateNonIncSolver(c.env, solver_name);
+    if (s == nullptr) return false;
+    Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining(c.mgr, problem), 1, c.cnf_alg);
+    c.count(cnf);
+    SatSolver_add(s, cnf, SatSolver_get_permanent_group(s));
+    SatSolver_set_polarity(s, cnf, 1, SatSolver_get_permanent_group(s));
+    *out = SatSolver_solve_all_groups(s);
+    c.check_result(*out, "Bmc_een_sorensson_algorithm");
+    if (keep_model && *out == SAT_RESULT_SATISFIABLE) c.take_model(s, k);
+    SatSolver_destroy(s);
+    Be_Cnf_Delete(cnf);
+    return true;
+  };
+  for (k = 0; k <= max_k; ++k) {
+    be_ptr prefix = Bmc_Model_GetUnrolling(be_fsm, 0, k);
+    for (int i = 0; i < k; ++i) prefix = Be_And(c.mgr, prefix, c.at(p, i));
+    prefix = Be_And(c.mgr, prefix, Be_Not(c.mgr, c.at(p, k)));
+    SatResultCode r;
+    if (!solve(Be_And(c.mgr, prefix, init), true, &r)) return 1;
+    if (r == SAT_RESULT_SATISFIABLE) {
+      res->verdict = BMC_VERDICT_FALSE;
+      res->bound = k;
+      return 0;
+    }
+    be_ptr uniq = Be_Truth(c.mgr);
+    for (int j = 1; j < k; ++j) {
+      for (int i = 0; i < j; ++i) uniq = Be_And(c.mgr, uniq, c.differ(vars, i, j));
+    }
+    if (!solve(Be_And(c.mgr, prefix, uniq), false, &r)) return 1;
+    if (r == SAT_RESULT_UNSATISFIABLE) {
+      res->verdict = BMC_VERDICT_TRUE;
+      res->bound = k;
+      return 0;
+    }
+    if (extra_step) {
+      be_ptr extra = Be_And(c.mgr, Bmc_Model_GetUnrolling(be_fsm, 0, k), init);
+      for (int i = 1; i <= k; ++i) extra = Be_And(c.mgr, extra, Be_Not(c.mgr, Bmc_Model_GetInitI(be_fsm, i)));
+      if (!solve(Be_And(c.mgr, extra, uniq), false, &r)) return 1;
+      if (r == SAT_RESULT_UNSATISFIABLE) {
+        res->verdict = BMC_VERDICT_TRUE;
+        res->bound = k;
+        return 0;
+      }
+    }
+  }
+  return 0;
+}
+
+int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, int strategy,
+                        const char* solver_name, BmcCheckResult* res) {
+  Ctx c(be_fsm, res);
+  if (strategy != 0 && strategy != 1) {
+    std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", "bmcBmcInc", __LINE__, __func__);
+    std::exit(4);
+  }
+  if (strategy == 0 && BeEnc_get_input_vars_num(c.enc) > 0) return 1;
+  SatIncSolver_ptr base = Sat_CreateIncSolver(c.env, solver_name);
+  if (base == nullptr) return 1;
+  SatIncSolver_ptr step = Sat_CreateIncSolver(c.env, solver_name);
+  if (step == nullptr) {
+    SatIncSolver_destroy(base);
+    return 1;
+  }
+  SatSolver_ptr B = SAT_SOLVER(base), S = SAT_SOLVER(step);
+  const SatClauseGroup bperm = SatSolver_get_permanent_group(B), sperm = SatSolver_get_permanent_group(S);
+  std::vector<be_ptr> vars = c.state_vars();
+  be_ptr p = Bmc_Conv_Bexp2Be(c.enc, invar);
+  c.add_positively(B, bperm, Bmc_Model_GetInit0(be_fsm), true);
+  if (strategy == 0) Be_Cnf_Delete(c.stage(S, sperm, c.at(p, 0)));  // a bad state at time 0
+  // States lo..to-1 differ from state `to`.
+  auto uniqueness = [&](int lo, int to) {
+    be_ptr u = Be_Truth(c.mgr);
+    for (int i = lo; i < to; ++i) u = Be_And(c.mgr, u, c.differ(vars, i, to));
+    return u;
+  };
+  for (int d = 0; d <= max_k; ++d) {
+    SatClauseGroup g = SatIncSolver_create_group(base);
+    Be_Cnf_ptr staged = c.stage(B, g, c.at(p, d));
+    SatResultCode r = SatSolver_solve_all_groups(B);
+    c.check_result(r, "Bmc_GenSolveInvarDual");
+    if (r == SAT_RESULT_SATISFIABLE) {
+      res->verdict = BMC_VERDICT_FALSE;
+      res->bound = d;
+      c.take_model(B, d);
+      Be_Cnf_Delete(staged);
+      SatIncSolver_destroy_group(base, g);
+      break;
+    }
+    SatIncSolver_destroy_group(base, g);
+    SatSolver_set_polarity(B, staged, 1, bperm);
+    Be_Cnf_Delete(staged);
+    c.add_positively(B, bperm, Bmc_Model_GetUnrolling(be_fsm, d, d + 1), true);
+    if (strategy == 1) {
+      c.add_positively(S, sperm, Bmc_Model_Invar_Dual_forward_unrolling(be_fsm, p, d), true);
+      if (d > 0) c.add_positively(S, sperm, uniqueness(0, d), true);
+      SatClauseGroup l = SatIncSolver_create_group(step);
+      Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining4inc(c.mgr, c.at(p, d)), 0, c.cnf_alg);
+      c.count(cnf);
+      SatSolver_add(S, cnf, l);
+      SatSolver_set_polarity(S, cnf, -1, l);
+      Be_Cnf_Delete(cnf);
+      r = SatSolver_solve_all_groups(S);
+      c.check_result(r, "Bmc_GenSolveInvarDual");
+      SatIncSolver_destroy_group(step, l);
+      if (r == SAT_RESULT_UNSATISFIABLE) {
+        res->verdict = BMC_VERDICT_TRUE;
+        res->bound = d;
+        break;
+      }
+    } else {
+      r = SatSolver_solve_all_groups(S);
+      c.check_result(r, "Bmc_GenSolveInvarDual");
+      if (r == SAT_RESULT_UNSATISFIABLE) {
+        res->verdict = BMC_VERDICT_TRUE;
+        res->bound = d;
+        break;
+      }
+      // One step further back: state d+1 is a predecessor of state d.
+      be_ptr back = BeEnc_untimed_expr_to_times(c.enc, BeFsm_get_trans(be_fsm), d + 1, d + 1, d + 1, d);
+      be_ptr invar_fsm = BeFsm_get_invar(be_fsm);
+      back = Be_And(c.mgr, back, Be_And(c.mgr, c.at(invar_fsm, d), c.at(invar_fsm, d + 1)));
+      c.add_positively(S, sperm, back, true);
+      c.add_positively(S, sperm, c.at(p, d + 1), true);
+      if (d >= 2) c.add_positively(S, sperm, uniqueness(1, d + 1), true);
+    }
+  }
+  SatIncSolver_destroy(step);
+  SatIncSolver_destroy(base);
+  return 0;
+}
+
+int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, int step,
+                                 const char* solver_name, BmcCheckResult* res) {
+  Ctx c(be_fsm, res);
+  SatIncSolver_ptr inc = Sat_CreateIncSolver(c.env, solver_name);
+  if (inc == nullptr) return 1;
+  SatSolver_ptr s = SAT_SOLVER(inc);
+  const SatClauseGroup perm = SatSolver_get_permanent_group(s);
+  be_ptr p = Bmc_Conv_Bexp2Be(c.enc, invar);
+  c.add_positively(s, perm, Bmc_Model_GetInit0(be_fsm), true);
+  for (int b0 = 0; b0 <= max_k; b0 += step) {
+    const int e = std::min(b0 + step, max_k + 1);
+    SatClauseGroup g = SatIncSolver_create_group(inc);
+    std::vector<Be_Cnf_ptr> chunk;
+    be_ptr bad = Be_Falsity(c.mgr);
+    for (int i = b0; i < e; ++i) {
+      Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining4inc(c.mgr, c.at(p, i)), 0, c.cnf_alg);
+      c.count(cnf);
+      SatSolver_add(s, cnf, perm);
+      chunk.push_back(cnf);
+      bad = Be_Or(c.mgr, bad, Be_Not(c.mgr, c.at(p, i)));
+    }
+    if (e - b0 > 1) c.add_positively(s, perm, Bmc_Model_GetUnrolling(be_fsm, b0, e - 1), true);
+    Be_Cnf_ptr dcnf = Be_ConvertToCnf(c.mgr, bad, 1, c.cnf_alg);
+    c.count(dcnf);
+    SatSolver_add(s, dcnf, g);
+    SatSolver_set_polarity(s, dcnf, 1, g);
+    const SatResultCode r = SatSolver_solve_all_groups(s);
+    c.check_result(r, "Bmc_GenSolveInvarFalsification");
+    const bool found = r == SAT_RESULT_SATISFIABLE;
+    if (found) {
+      res->verdict = BMC_VERDICT_FALSE;
+      res->bound = e - 1;
+      c.take_model(s, e - 1);
+    }
+    SatIncSolver_destroy_group(inc, g);
+    for (Be_Cnf_ptr cnf : chunk) {
+      if (!found) SatSolver_set_polarity(s, cnf, 1, perm);
+      Be_Cnf_Delete(cnf);
+    }
+    Be_Cnf_Delete(dcnf);
+    if (found) break;
+    c.add_positively(s, perm, Bmc_Model_GetUnrolling(be_fsm, e - 1, e), true);
+  }
+  SatIncSolver_destroy(inc);
+  return 0;
+}
+
+int Bmc_Check_InvarInduction(const BeFsm_ptr be_fsm, const node_ptr invar, const char* solver_name,
+                             BmcCheckResult* res) {
+  Ctx c(be_fsm, res);
+  SatSolver_ptr s = Sat_CreateNonIncSolver(c.env, solver_name);
+  if (s == nullptr) return 1;
+  be_ptr problem = Bmc_Utils_apply_inlining(c.mgr, Bmc_Gen_InvarProblem(be_fsm, invar));
+  Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg);
+  c.count(cnf);
+  SatSolver_add(s, cnf, SatSolver_get_permanent_group(s));
+  SatSolver_set_polarity(s, cnf, 1, SatSolver_get_permanent_group(s));
+  const SatResultCode r = SatSolver_solve_all_groups(s);
+  c.check_result(r, "Bmc_induction_algorithm");
+  if (r == SAT_RESULT_UNSATISFIABLE) {
+    res->verdict = BMC_VERDICT_TRUE;
+    res->bound = 1;
+  } else {
+    res->verdict = BMC_VERDICT_UNKNOWN;
+    res->bound = 1;
+    c.take_model(s, 1);
+  }
+  SatSolver_destroy(s);
+  Be_Cnf_Delete(cnf);
+  return 0;
+}

@@ -1,0 +1,73 @@
+// Bounded model checking of a boolean-expression machine, below the
+// property layer: LTL by tableaux over increasing bounds (a fresh solver per
+// bound, or one incremental solver whose transition relation grows with the
+// bound), and invariants by zig-zag simple-path induction on one incremental
+// solver or by the Een-Sorensson algorithm with a fresh solver per query.
+// The property front ends print verdicts and keep traces; these return the
+// verdict, the bound and the model of a counterexample.
+#pragma once
+
+typedef void* be_ptr;
+struct node;
+typedef struct node* node_ptr;
+typedef struct BeFsm_TAG* BeFsm_ptr;
+typedef struct NodeList_TAG* NodeList_ptr;
+typedef struct Trace_TAG* Trace_ptr;
+struct Slist_TAG;
+typedef struct Slist_TAG* Slist_ptr;
+
+enum BmcVerdict { BMC_VERDICT_UNKNOWN = 0, BMC_VERDICT_TRUE = 1, BMC_VERDICT_FALSE = 2 };
+
+struct BmcCheckResult {
+  BmcVerdict verdict = BMC_VERDICT_UNKNOWN;
+  int bound = -1;         // bound of the counterexample or of the proof
+  int loop = -1;          // loop state of a lasso counterexample, -1 for none
+  Slist_ptr model = nullptr;  // CNF literals of the counterexample, owned
+  NodeList_ptr trace_symbols = nullptr;  // when set, a counterexample trace is built
+  Trace_ptr trace = nullptr;  // "BMC Counterexample" over those symbols, owned by the caller
+  long cnf_clauses = 0;   // clauses given to the solvers over the run
+  long cnf_vars = 0;      // highest CNF variable seen
+};
+
+// Frees the model of a result.
+void Bmc_CheckResult_clear(BmcCheckResult* res);
+
+// `neg_ltl_nnf` is the negated property in negation normal form. Bounds run
+// from 0 (increase set) or from max_k to max_k; `rel_loop` is a loopback
+// code (relative values count back from the bound). 0 when the run took
+// place, 1 when no solver of that name exists.
+int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k, int rel_loop, bool increase,
+                  bool incremental, const char* solver_name, BmcCheckResult* res);
+// The same by the SBMC encoding (past operators welcome): one problem per
+// bound with a loop selector variable declared for the run in its own layer
+// (committed to the encodings of `bdd_enc` too when given). The encoding
+// takes fairness from the formula: each propositional justice constraint of
+// `justice` (booleanised expressions) is conjoined as G F j; the others are
+// dropped.
+typedef struct BddEnc_TAG* BddEnc_ptr;
+int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr neg_ltl_nnf, node_ptr justice,
+                   int max_k, int rel_loop, bool increase, const char* solver_name, BmcCheckResult* res);
+// Invariant P (booleanised expression) by zig-zag induction up to max_k.
+int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, const char* solver_name,
+                          BmcCheckResult* res);
+// Invariant P by k-induction over loop-free paths (Een and Sorensson),
+// a fresh solver per query; `extra_step` adds the initial-state check.
+int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, bool extra_step,
+                                const char* solver_name, BmcCheckResult* res);
+// Invariant P with two incremental solvers: one for the base (paths from
+// the initial states) and one for the closure, forward (strategy 1: loop-free
+// paths of P-states ending in a bad state) or backward (strategy 0: loop-free
+// paths backwards from a bad state; refused with 1 when the model has inputs).
+int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, int strategy,
+                        const char* solver_name, BmcCheckResult* res);
+// Counterexamples only, `step` bounds per query (the reported bound is the
+// end of the chunk in which a violation was found).
+int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, int step,
+                                 const char* solver_name, BmcCheckResult* res);
+// One-step induction: TRUE when P holds initially and is inductive, else
+// UNKNOWN with the model of the failing base or step (bound 1).
+int Bmc_Check_InvarInduction(const BeFsm_ptr be_fsm, const node_ptr invar, const char* solver_name,
+                             BmcCheckResult* res);
+// Value of an untimed variable (index) at a time in a model of CNF
+// literals: 1, 0, or -1 when the model leaves it free.
+int Bmc_Check_model_value(const BeFsm_ptr be_fsm, const Slist_ptr model, int untimed_index, int time);

@@ -1,0 +1,65 @@
+// Inlining, solver feeding and loopback labels over the encodings.
+#include "tarvo/core/be/be.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/sat/SatIncSolver.h"
+#include "tarvo/core/sat/SatSolver.h"
+#include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/utils/Vector.h"
+
+be_ptr Bmc_Utils_apply_inlining(Be_Manager_ptr be_mgr, be_ptr f) {
+  OptsHandler_ptr opts = OptsHandler_of(Be_Manager_GetEnvironment(be_mgr));
+  if (!opt_rbc_inlining(opts)) return f;
+  if (opt_rbc_inlining_lazy(opts)) return Be_apply_inlining(be_mgr, f, false);
+  return Be_apply_inlining(be_mgr, f, opt_counter_examples(opts));
+}
+
+be_ptr Bmc_Utils_apply_inlining4inc(Be_Manager_ptr be_mgr, be_ptr f) {
+  OptsHandler_ptr opts = OptsHandler_of(Be_Manager_GetEnvironment(be_mgr));
+  return opt_rbc_inlining(opts) ? Be_apply_inlining(be_mgr, f, true) : f;
+}
+
+void Bmc_Utils_add_be_into_non_inc_solver_positively(SatSolver_ptr solver, be_ptr f, BeEnc_ptr be_enc,
+                                                     int cnf_alg) {
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
+  Be_Cnf_ptr cnf = Be_ConvertToCnf(mgr, Bmc_Utils_apply_inlining(mgr, f), 1, cnf_alg);
+  SatClauseGroup perm = SatSolver_get_permanent_group(solver);
+  SatSolver_add(solver, cnf, perm);
+  SatSolver_set_polarity(solver, cnf, 1, perm);
+  Be_Cnf_Delete(cnf);
+}
+
+void Bmc_Utils_add_be_into_inc_solver_positively(SatIncSolver_ptr solver, SatClauseGroup group, be_ptr f,
+                                                 BeEnc_ptr be_enc, int cnf_alg) {
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
+  Be_Cnf_ptr cnf = Be_ConvertToCnf(mgr, Bmc_Utils_apply_inlining4inc(mgr, f), 1, cnf_alg);
+  SatSolver_add(SAT_SOLVER(solver), cnf, group);
+  SatSolver_set_polarity(SAT_SOLVER(solver), cnf, 1, group);
+  Be_Cnf_Delete(cnf);
+}
+
+be_ptr Bmc_Utils_add_loopback_labels(BeEnc_ptr be_enc, int k, int l, be_ptr problem) {
+  if (Bmc_Utils_IsNoLoopback(l)) return problem;
+  Vector_ptr loops =
+      (Vector_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(be_enc)), ENV_BMC_LOOPVAR);
+  if (loops == nullptr) return problem;
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
+  int n = BeEnc_get_max_var_index(be_enc);
+  for (int i = 0; i < k && (size_t)i < loops->size; ++i) {
+    be_ptr c = (be_ptr)loops->storage[i];
+    if (c == nullptr) continue;
+    be_ptr v = Be_Index2Var(mgr, ++n);
+    problem = Be_And(mgr, problem, Be_Iff(mgr, v, c));
+    loops->storage[i] = v;
+  }
+  return problem;
+}
+
+void Bmc_Utils_destroy_loopback_labels(BeEnc_ptr be_enc) {
+  Vector_ptr loops =
+      (Vector_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(be_enc)), ENV_BMC_LOOPVAR);
+  if (loops != nullptr) Vector_clear(loops);
+}

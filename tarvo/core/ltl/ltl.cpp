@@ -1,0 +1,419 @@
+// LTL checking by the tableau method over BDD machines.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/bdd/FairnessList.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/ltl/ltl.h"
+#include "tarvo/core/mc/mc.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trans/bdd/BddTrans.h"
+#include "tarvo/core/trans/trans.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+const char* const kArtifacts = "Artifacts Class";
+const char* const kCounter = "ltl_spec_counter";
+
+}  // namespace
+
+struct Ltl_StructCheckLtlSpec_TAG {
+  TarvoEnv_ptr env;
+  Prop_ptr prop;
+  BddFsm_ptr fsm;  // product, owned
+  BddEnc_ptr enc;
+  DDMgr_ptr dd;
+  SymbTable_ptr st;
+  SymbLayer_ptr layer;
+  bdd_handle s0;
+  node_ptr spec_formula;
+  Ltl2SmvTranslator oreg2smv;
+  Ltl2SmvTranslator ltl2smv;
+  bool negate_formula;
+  bool removed_layer;
+  bool do_rewriting;
+};
+
+namespace {
+
+OptsHandler_ptr opts_of(Ltl_StructCheckLtlSpec_ptr self) { return OptsHandler_of(self->env); }
+
+BddFsm_ptr model_fsm(TarvoEnv_ptr env, Prop_ptr prop) {
+  BddFsm_ptr fsm = Prop_compute_ground_bdd_fsm(env, prop);
+  if (fsm == nullptr && TarvoEnv_has_value(env, ENV_BDD_FSM)) fsm = (BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM);
+  if (fsm == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "No BDD machine is available to check the property.\n");
+  return fsm;
+}
+
+SexpFsm_ptr model_sexp(TarvoEnv_ptr env, Prop_ptr prop) {
+  SexpFsm_ptr sexp = Prop_get_scalar_sexp_fsm(prop);
+  if (sexp == nullptr && TarvoEnv_has_value(env, ENV_SEXP_FSM)) sexp = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+  return sexp;
+}
+
+void remove_layer(Ltl_StructCheckLtlSpec_ptr self) {
+  if (self->removed_layer) return;
+  const char* name = SymbLayer_get_name(self->layer);
+  auto* benc = (BaseEnc_ptr)BoolEncClient_get_bool_enc((BoolEncClient_ptr)self->enc);
+  if (BaseEnc_layer_occurs((BaseEnc_ptr)self->enc, name)) BaseEnc_remove_layer((BaseEnc_ptr)self->enc, name);
+  if (BaseEnc_layer_occurs(benc, name)) BaseEnc_remove_layer(benc, name);
+  if (SymbTable_layer_class_exists(self->st, kArtifacts)) SymbTable_layer_remove_from_class(self->st, name, kArtifacts);
+  SymbTable_remove_layer(self->st, self->layer);
+  self->removed_layer = true;
+}
+
+[[noreturn]] void fail(Ltl_StructCheckLtlSpec_ptr self, const char* msg) {
+  remove_layer(self);
+  StreamMgr_print_error(StreamMgr_of(self->env), "%s", msg);
+  ErrorMgr_tarvo_exit(ErrorMgr_of(self->env), 1);
+}
+
+// 0 on success, 1 on failure.
+int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
+  TarvoEnv_ptr env = self->env;
+  ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  FlatHierarchy_ptr h = FlatHierarchy_create(self->st);
+  node_ptr formula = Prop_get_expr_core(self->prop);
+  if (self->do_rewriting) formula = Compile_FlattenSexpExpandDefine(self->st, formula, nullptr);
+  node_ptr context = nullptr;
+  if (formula != nullptr && node_get_type(formula) == CONTEXT) {
+    context = car(formula);
+    formula = cdr(formula);
+  }
+  if (self->negate_formula) formula = ExprMgr_not(em, formula);
+  if (safety) {
+    Ltl_spec_to_hierarchy_safety(env, formula, context, safetyltl2smv, self->layer, h, &self->spec_formula);
+  } else {
+    Ltl_spec_to_hierarchy(env, formula, context, self->oreg2smv, self->layer, h);
+  }
+  if (FlatHierarchy_get_ltlspec(h) != nullptr) {
+    node_ptr c = ExprMgr_true(em);
+    for (node_ptr l = FlatHierarchy_get_ltlspec(h); l != nullptr; l = cdr(l)) {
+      node_ptr f = car(l);
+      if (f != nullptr && node_get_type(f) == CONTEXT) f = cdr(f);
+      c = ExprMgr_and(em, c, f);
+    }
+    FlatHierarchy_set_ltlspec(h, nullptr);
+    if (safety) {
+      Ltl_spec_to_hierarchy_safety(env, ExprMgr_not(em, c), nullptr, safetyltl2smv, self->layer, h,
+                                   &self->spec_formula);
+    } else {
+      Ltl_spec_to_hierarchy(env, ExprMgr_not(em, c), nullptr, self->ltl2smv != nullptr ? self->ltl2smv : ltl2smv,
+                            self->layer, h);
+    }
+  }
+  if (FlatHierarchy_get_spec(h) != nullptr) {
+    ErrorMgr_internal_error(ErrorMgr_of(env),
+                            "Error: CTL specification in tableau construction (check version of ltl2smv)\n");
+  }
+  if (opt_verbose_level_gt(opts_of(self), 0)) {
+    Logger_log(Logger_of(env), ".... done\n");
+    Logger_log(Logger_of(env), "Creating LTL tableau variables...\n");
+  }
+  int result = 0;
+  FsmBuilder_ptr builder = TarvoEnv_has_value(env, ENV_FSM_BUILDER)
+                               ? (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER)
+                               : nullptr;
+  const bool own_builder = builder == nullptr;
+  if (own_builder) builder = FsmBuilder_create(env);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    const char* name = SymbLayer_get_name(self->layer);
+    BaseEnc_commit_layer((BaseEnc_ptr)BoolEncClient_get_bool_enc((BoolEncClient_ptr)self->enc), name);
+    BaseEnc_commit_layer((BaseEnc_ptr)self->enc, name);
+    BddFsm_ptr m = model_fsm(env, self->prop);
+    SexpFsm_ptr msexp = model_sexp(env, self->prop);
+    if (msexp != nullptr) {
+      Set_t vars = SexpFsm_get_vars(msexp);
+      for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        FlatHierarchy_add_var(h, (node_ptr)Set_GetMember(vars, it));
+      }
+    }
+    SexpFsm_ptr s = SexpFsm_create(h, FlatHierarchy_get_vars(h));
+    BddFsm_ptr p =
+        FsmBuilder_create_bdd_fsm(builder, self->enc, s, GenericTrans_get_type((GenericTrans_ptr)BddFsm_get_trans(m)));
+    BddFsm_apply_synchronous_product(p, m);
+    SexpFsm_destroy(s);
+    self->fsm = p;
+  });
+  if (!ok) result = 1;
+  if (own_builder) FsmBuilder_destroy(builder);
+  FlatHierarchy_destroy(h);
+  return result;
+}
+
+}  // namespace
+
+void print_ltlspec(OStream_ptr stream, Prop_ptr prop, PropPrintFormat format) {
+  OStream_printf(stream, "LTL specification ");
+  Prop_print(prop, stream, format);
+}
+
+namespace {
+
+template <typename Translate>
+void spec_to_hierarchy(TarvoEnv_ptr env, node_ptr formula, node_ptr context, Translate translate, SymbLayer_ptr layer,
+                       FlatHierarchy_ptr hierarchy) {
+  ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  if (ExprMgr_is_true(em, formula)) return;
+  const unsigned n = TarvoEnv_has_value(env, kCounter) ? (unsigned)((intptr_t)TarvoEnv_get_value(env, kCounter) - 2) : 0;
+  char name[16];
+  const int len = snprintf(name, sizeof(name), "%s%u", "ltl_spec_", n);
+  if (len < 0 || len >= (int)sizeof(name)) {
+    fprintf(stderr, "%s:%d:%s: String buffer overflow", "tarvo/core/ltl/ltl", __LINE__, "Ltl_spec_to_hierarchy");
+    exit(5);
+  }
+  TarvoEnv_set_or_replace_value(env, kCounter, (void*)(intptr_t)(n + 3));
+  auto* st = FlatHierarchy_get_symb_table(hierarchy);
+  node_ptr module = translate(st, n, formula);
+  CompileFlatten_hash_module(env, module);
+  if (opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(Logger_of(env), "Flattening the generated tableau....");
+  auto* strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  auto* nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr atom = NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, name)), nullptr);
+  FlatHierarchy_ptr fh = Compile_FlattenHierarchy(env, st, layer, atom, context, nullptr, false, true, nullptr);
+  FlatHierarchy_mergeinto(hierarchy, fh);
+  FlatHierarchy_destroy(fh);
+}
+
+}  // namespace
+
+void Ltl_spec_to_hierarchy(TarvoEnv_ptr env, node_ptr formula, node_ptr context, Ltl2SmvTranslator translator,
+                           SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy) {
+  spec_to_hierarchy(env, formula, context, translator, layer, hierarchy);
+}
+
+void Ltl_spec_to_hierarchy_safety(TarvoEnv_ptr env, node_ptr formula, node_ptr context,
+                                  Ltl2SmvSafetyTranslator translator, SymbLayer_ptr layer,
+                                  FlatHierarchy_ptr hierarchy, void* user_data) {
+  spec_to_hierarchy(
+      env, formula, context,
+      [&](SymbTable_ptr st, unsigned n, node_ptr f) { return translator(st, n, f, (node_ptr*)user_data); }, layer,
+      hierarchy);
+}
+
+Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create(TarvoEnv_ptr env, Prop_ptr prop) {
+  auto* self = new Ltl_StructCheckLtlSpec_TAG{};
+  self->env = env;
+  self->prop = prop;
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  self->oreg2smv = opt_ltl2smv_single_justice(opts) ? ltl2smv_single_justice : ltl2smv;
+  self->ltl2smv = nullptr;
+  self->negate_formula = true;
+  self->do_rewriting = true;
+  BddFsm_ptr m = model_fsm(env, prop);
+  self->enc = BddFsm_get_bdd_encoding(m);
+  self->dd = BddFsm_get_dd_manager(m);
+  self->st = BddFsm_get_symb_table(m);
+  // The model's trace symbols are fixed before the tableau adds its own.
+  if (SexpFsm_ptr sexp = model_sexp(env, prop)) (void)SexpFsm_get_symbols_list(sexp);
+  self->layer = SymbTable_create_layer(self->st, nullptr, SYMB_LAYER_POS_BOTTOM);
+  if (!SymbTable_layer_class_exists(self->st, kArtifacts)) SymbTable_create_layer_class(self->st, kArtifacts);
+  SymbTable_layer_add_to_class(self->st, SymbLayer_get_name(self->layer), kArtifacts);
+  if (!opt_cone_of_influence(opts) && opt_use_reachable_states(opts) && !opt_ltl_tableau_forward_search(opts)) {
+    bdd_free(self->dd, BddFsm_get_reachable_states(m));
+  }
+  return self;
+}
+
+void Ltl_StructCheckLtlSpec_destroy(Ltl_StructCheckLtlSpec_ptr self) {
+  if (self->fsm != nullptr) BddFsm_destroy(self->fsm);
+  self->fsm = nullptr;
+  if (self->s0 != nullptr) bdd_free(self->dd, self->s0);
+  remove_layer(self);
+  delete self;
+}
+
+void Ltl_StructCheckLtlSpec_set_oreg2smv(Ltl_StructCheckLtlSpec_ptr self, Ltl2SmvTranslator t) { self->oreg2smv = t; }
+void Ltl_StructCheckLtlSpec_set_ltl2smv(Ltl_StructCheckLtlSpec_ptr self, Ltl2SmvTranslator t) { self->ltl2smv = t; }
+void Ltl_StructCheckLtlSpec_set_negate_formula(Ltl_StructCheckLtlSpec_ptr self, bool negate) {
+  self->negate_formula = negate;
+}
+void Ltl_StructCheckLtlSpec_set_do_rewriting(Ltl_StructCheckLtlSpec_ptr self, bool rewrite) {
+  self->do_rewriting = rewrite;
+}
+bdd_handle Ltl_StructCheckLtlSpec_get_s0(Ltl_StructCheckLtlSpec_ptr self) { return self->s0; }
+node_ptr Ltl_StructCheckLtlSpec_get_outspec(Ltl_StructCheckLtlSpec_ptr self) { return self->spec_formula; }
+SymbTable_ptr Ltl_StructCheckLtlSpec_get_symb_table(Ltl_StructCheckLtlSpec_ptr self) { return self->st; }
+BddFsm_ptr Ltl_StructCheckLtlSpec_get_fsm(Ltl_StructCheckLtlSpec_ptr self) { return self->fsm; }
+BddEnc_ptr Ltl_StructCheckLtlSpec_get_bdd_enc(Ltl_StructCheckLtlSpec_ptr self) { return self->enc; }
+
+bdd_handle Ltl_StructCheckLtlSpec_get_clean_s0(Ltl_StructCheckLtlSpec_ptr self) {
+  bdd_handle cube = BddEnc_get_layer_vars_cube(self->enc, self->layer, 15);
+  bdd_handle r = bdd_forsome(self->dd, self->s0, cube);
+  bdd_free(self->dd, cube);
+  return r;
+}
+
+void Ltl_StructCheckLtlSpec_build(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
+  TarvoEnv_ptr env = self->env;
+  if (opt_verbose_level_gt(opts_of(self), 0)) {
+    OStream_ptr s = Logger_get_ostream(Logger_of(env));
+    OStream_printf(s, "evaluating ");
+    print_ltlspec(s, self->prop, (PropPrintFormat)get_prop_print_method(opts_of(self)));
+    OStream_printf(s, "\n");
+  }
+  int res = 1;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { res = build_tableau_and_prop_fsm(self, safety); });
+  if (!ok) fail(self, "An error occured during tableau construction.\n");
+  if (res != 0) fail(self, "Ltl_CheckLtlSpec: Problems in Tableau generation.\n");
+}
+
+void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
+  TarvoEnv_ptr env = self->env;
+  DDMgr_ptr dd = self->dd;
+  BddFsm_ptr p = self->fsm;
+  if (FairnessList_is_empty(BddFsm_get_compassion(p))) {
+    const int alg = get_oreg_justice_emptiness_bdd_algorithm(opts_of(self));
+    if (alg == BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD) {
+      NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+      ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+      self->spec_formula = NodeMgr_find_node(nodes, NOT, NodeMgr_find_node(nodes, EG, ExprMgr_true(em), nullptr), nullptr);
+      bdd_handle res = nullptr;
+      const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { res = eval_ctl_spec(p, self->enc, self->spec_formula, nullptr); });
+      if (!ok) fail(self, "ltl_checkltlspec_el_bwd: Problems in Tableau verification.\n");
+      bdd_handle s0 = bdd_not(dd, res);
+      bdd_free(dd, res);
+      for (bdd_handle x : {BddFsm_get_init(p), BddFsm_get_state_constraints(p), BddFsm_get_fair_states(p)}) {
+        bdd_and_accumulate(dd, &s0, x);
+        bdd_free(dd, x);
+      }
+      self->s0 = s0;
+    } else if (alg == BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD) {
+      const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { self->s0 = BddFsm_get_revfair_states(p); });
+      if (!ok) fail(self, "ltl_checkltlspec_el_fwd: Problems in Tableau verification.\n");
+    } else {
+      fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
+      exit(4);
+    }
+  } else {
+    self->s0 = feasible(p, self->enc);
+  }
+  Prop_set_status(self->prop, bdd_is_false(dd, self->s0) ? Prop_True : Prop_False);
+}
+
+void Ltl_StructCheckLtlSpec_print_result(Ltl_StructCheckLtlSpec_ptr self) {
+  StreamMgr_ptr streams = StreamMgr_of(self->env);
+  OStream_ptr out = StreamMgr_get_output_ostream(streams);
+  OStream_printf(out, "-- ");
+  print_spec(out, self->prop, (PropPrintFormat)get_prop_print_method(opts_of(self)));
+  OStream_printf(out, Prop_get_status(self->prop) == Prop_True ? "is true\n" : "is false\n");
+  StreamMgr_flush_streams(streams);
+}
+
+Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr symbols) {
+  DDMgr_ptr dd = self->dd;
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(self->env, ENV_NODE_MGR);
+  BddFsm_ptr p = self->fsm;
+  bdd_handle feasible_states = self->s0;
+  bdd_handle s = BddEnc_pick_one_state(self->enc, self->s0);
+  self->s0 = bdd_dup(s);
+  node_ptr path;
+  if (FairnessList_is_empty(BddFsm_get_compassion(p))) {
+    node_ptr start = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s), nullptr);
+    path = explain(p, self->enc, start, self->spec_formula, nullptr);
+    if (path == nullptr) path = start;
+    path = reverse(path);
+  } else {
+    path = witness(p, self->enc, feasible_states);
+  }
+  bdd_free(dd, feasible_states);
+  bdd_free(dd, s);
+  if (path == nullptr) path = NodeMgr_cons(nodes, (node_ptr)bdd_dup(self->s0), nullptr);
+  // loop starts: earlier states equal to the last one
+  std::vector<unsigned> loops;
+  bdd_handle last_state = nullptr;
+  for (node_ptr l = path; l != nullptr; l = cdr(l) != nullptr ? cdr(cdr(l)) : nullptr) last_state = (bdd_handle)car(l);
+  unsigned step = 1;
+  for (node_ptr l = path; l != nullptr && cdr(l) != nullptr; l = cdr(cdr(l)), ++step) {
+    if ((bdd_handle)car(l) == last_state) loops.push_back(step);
+  }
+  bdd_handle cube = BddEnc_get_layer_vars_cube(self->enc, self->layer, 15);
+  for (node_ptr l = path; l != nullptr; l = cdr(l)) {
+    bdd_handle b = (bdd_handle)car(l);
+    setcar(l, (node_ptr)bdd_forsome(dd, b, cube));
+    bdd_free(dd, b);
+  }
+  bdd_free(dd, cube);
+  std::string desc = std::string(Prop_get_type_as_string(self->prop)) + " Counterexample";
+  Trace_ptr trace = Mc_create_trace_from_bdd_state_input_list(self->enc, symbols, desc.c_str(), TRACE_TYPE_CNTEXAMPLE,
+                                                              path);
+  Trace_freeze(trace);
+  for (unsigned k : loops) Trace_step_force_loopback(trace, Trace_ith_iter(trace, k));
+  Mc_free_witness_path(dd, path);
+  return trace;
+}
+
+void Ltl_StructCheckLtlSpec_explain(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr symbols) {
+  Trace_ptr trace = Ltl_StructCheckLtlSpec_build_counter_example(self, symbols);
+  StreamMgr_print_output(StreamMgr_of(self->env), "-- as demonstrated by the following execution sequence\n");
+  TraceMgr_ptr traces = TraceMgr_of(self->env);
+  TraceMgr_register_trace(traces, trace);
+  TraceMgr_execute_plugin(traces, nullptr, -1, -1);
+  Prop_set_trace(self->prop, Trace_get_id(trace));
+}
+
+namespace {
+
+void standard_sequence(TarvoEnv_ptr env, Prop_ptr prop) {
+  Ltl_StructCheckLtlSpec_ptr c = Ltl_StructCheckLtlSpec_create(env, prop);
+  try {
+    Ltl_StructCheckLtlSpec_build(c, false);
+    Ltl_StructCheckLtlSpec_check(c);
+    Ltl_StructCheckLtlSpec_print_result(c);
+    if (bdd_isnot_false(c->dd, c->s0) && opt_counter_examples(OptsHandler_of(env))) {
+      SexpFsm_ptr sexp = model_sexp(env, prop);
+      Ltl_StructCheckLtlSpec_explain(c, sexp != nullptr ? SexpFsm_get_symbols_list(sexp) : nullptr);
+    }
+  } catch (...) {
+    Ltl_StructCheckLtlSpec_destroy(c);
+    throw;
+  }
+  Ltl_StructCheckLtlSpec_destroy(c);
+}
+
+}  // namespace
+
+void Ltl_CheckLtlSpec(TarvoEnv_ptr env, Prop_ptr prop) {
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const bool compassion = TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY) &&
+                          FlatHierarchy_get_compassion((FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY)) != nullptr;
+  if (compassion || get_oreg_justice_emptiness_bdd_algorithm(opts) != BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD) {
+    standard_sequence(env, prop);
+    return;
+  }
+  BddELFwdSavedOptions_ptr saved = Bdd_elfwd_check_set_and_save_options(env, BDD_ELFWD_OPT_ALL);
+  try {
+    standard_sequence(env, prop);
+  } catch (...) {
+    Bdd_elfwd_restore_options(env, BDD_ELFWD_OPT_ALL, saved);
+    throw;
+  }
+  Bdd_elfwd_restore_options(env, BDD_ELFWD_OPT_ALL, saved);
+}
+
+void Ltl_Init(TarvoEnv_ptr env) { Prop_register_check_function(env, PROP_CHECK_LTL, Ltl_CheckLtlSpec); }

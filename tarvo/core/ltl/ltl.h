@@ -1,0 +1,69 @@
+// LTL checking with BDDs by the tableau method: the negated formula becomes
+// a tableau module, flattened into a fresh symbol-table layer and committed
+// to the encodings; its machine is multiplied with the model's; the
+// property fails exactly when the product has an initial state on a fair
+// path (Emerson-Lei, or the compassion algorithm when the product has
+// compassion constraints). A failing property gets a lasso counterexample
+// with the tableau variables removed.
+#pragma once
+
+#include "tarvo/core/ltl/ltl2smv.h"
+#include "tarvo/core/prob/prop/Prop.h"
+
+struct DdkNode;
+typedef DdkNode* bdd_handle;
+typedef struct BddFsm_TAG* BddFsm_ptr;
+typedef struct BddEnc_TAG* BddEnc_ptr;
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
+typedef struct SymbLayer_TAG* SymbLayer_ptr;
+typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
+typedef struct Trace_TAG* Trace_ptr;
+typedef struct NodeList_TAG* NodeList_ptr;
+typedef struct OStream_TAG* OStream_ptr;
+
+typedef struct Ltl_StructCheckLtlSpec_TAG* Ltl_StructCheckLtlSpec_ptr;
+
+// Registers the LTL checker with the property verification.
+void Ltl_Init(TarvoEnv_ptr env);
+
+void Ltl_CheckLtlSpec(TarvoEnv_ptr env, Prop_ptr prop);
+
+Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create(TarvoEnv_ptr env, Prop_ptr prop);
+void Ltl_StructCheckLtlSpec_destroy(Ltl_StructCheckLtlSpec_ptr self);
+void Ltl_StructCheckLtlSpec_set_oreg2smv(Ltl_StructCheckLtlSpec_ptr self, Ltl2SmvTranslator translator);
+void Ltl_StructCheckLtlSpec_set_ltl2smv(Ltl_StructCheckLtlSpec_ptr self, Ltl2SmvTranslator translator);
+void Ltl_StructCheckLtlSpec_set_negate_formula(Ltl_StructCheckLtlSpec_ptr self, bool negate);
+void Ltl_StructCheckLtlSpec_set_do_rewriting(Ltl_StructCheckLtlSpec_ptr self, bool rewrite);
+// The object's own values (not copies); invalid once the object is gone.
+bdd_handle Ltl_StructCheckLtlSpec_get_s0(Ltl_StructCheckLtlSpec_ptr self);
+node_ptr Ltl_StructCheckLtlSpec_get_outspec(Ltl_StructCheckLtlSpec_ptr self);
+SymbTable_ptr Ltl_StructCheckLtlSpec_get_symb_table(Ltl_StructCheckLtlSpec_ptr self);
+BddFsm_ptr Ltl_StructCheckLtlSpec_get_fsm(Ltl_StructCheckLtlSpec_ptr self);
+BddEnc_ptr Ltl_StructCheckLtlSpec_get_bdd_enc(Ltl_StructCheckLtlSpec_ptr self);
+// s0 with the tableau variables quantified away (new reference).
+bdd_handle Ltl_StructCheckLtlSpec_get_clean_s0(Ltl_StructCheckLtlSpec_ptr self);
+void Ltl_StructCheckLtlSpec_build(Ltl_StructCheckLtlSpec_ptr self, bool safety);
+void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self);
+void Ltl_StructCheckLtlSpec_print_result(Ltl_StructCheckLtlSpec_ptr self);
+Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr symbols);
+void Ltl_StructCheckLtlSpec_explain(Ltl_StructCheckLtlSpec_ptr self, NodeList_ptr symbols);
+
+// Adds the tableau of `formula` (in `context`) to `hierarchy`, its
+// variables declared in `layer`. A TRUE formula adds nothing.
+void Ltl_spec_to_hierarchy(TarvoEnv_ptr env, node_ptr formula, node_ptr context, Ltl2SmvTranslator translator,
+                           SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy);
+
+// The same with the safety translator, which also hands back (through
+// `user_data`, a node_ptr*) the formula that holds exactly when some
+// tableau variable is true.
+void Ltl_spec_to_hierarchy_safety(TarvoEnv_ptr env, node_ptr formula, node_ptr context,
+                                  Ltl2SmvSafetyTranslator translator, SymbLayer_ptr layer,
+                                  FlatHierarchy_ptr hierarchy, void* user_data);
+
+void print_ltlspec(OStream_ptr stream, Prop_ptr prop, PropPrintFormat format);
+
+// Fair states under justice and compassion (new reference; empty when no
+// fair computation exists), and a lasso witness [s0, i1, s1, ..., sn] in
+// path order whose last state equals an earlier one.
+bdd_handle feasible(BddFsm_ptr fsm, BddEnc_ptr enc);
+node_ptr witness(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_handle feasible_states);

@@ -1,0 +1,1 @@
+zelk_check_syntax -i specs/syntax_error.jov

@@ -1,0 +1,1 @@
+help go_zelk

@@ -1,0 +1,1 @@
+_zelk_validate_xml -x specs/malformed.xml -s specs/schema.xsd

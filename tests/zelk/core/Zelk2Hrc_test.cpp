@@ -1,0 +1,205 @@
+// Contract specifications as module hierarchies: the modules built for
+// interfaces, refinement problems and architectures, and the dumped model
+// read back and flattened by the model reader.
+#include "zelk/core/Zelk2Hrc.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/utils/Slist.h"
+#include "zelk/core/ZelkCompile.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/parser/zelkParser.h"
+#include "zelk/core/zelk_fixture.h"
+
+namespace {
+
+// Two instances of one type, a temporal connection, an undriven input and a
+// behaviour variable.
+const char* const kSpec = R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT req : boolean;
+  OUTPUT PORT ack : boolean;
+  OUTPUT PORT late : boolean;
+  CONTRACT resp assume : TRUE; guarantee : always (req -> in the future ack);
+ REFINEMENT
+  SUB a : Stage;
+  SUB b : Stage;
+  SUB c : Stage;
+  CONNECTION a.i := req;
+  CONNECTION b.i := a.o;
+  CONNECTION ack := b.o;
+  CONNECTION late := next(b.o);
+  CONTRACT resp REFINEDBY a.pass, b.pass;
+COMPONENT Stage
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT pass assume : TRUE; guarantee : always (i -> in the future o);
+)";
+
+struct Zelk2HrcTest : ::testing::Test {
+  Zelk2HrcTest()
+  {
+    OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, true);
+    char tmpl[] = "/tmp/zelk_z2h_XXXXXX";
+    const int fd = mkstemp(tmpl);
+    if (fd >= 0) close(fd);
+    path = tmpl;
+  }
+  ~Zelk2HrcTest() override
+  {
+    if (tr != nullptr) Zelk2Hrc_destroy(tr);
+    if (spec != nullptr) ZelkSpec_destroy(spec);
+    unlink(path.c_str());
+  }
+  bool compile(const std::string& text)
+  {
+    int read = 1;
+    if (t.fails([&] { read = ZelkParser_ReadJOVFromString(t.env, text.c_str(), false); }) || read != 0) return false;
+    spec = ZelkCompile_compile_with_assignments(ZelkSpec_create(t.env), zelk_parsed, nullptr);
+    return spec != nullptr;
+  }
+  std::string names(Oiter it, bool with_type = false)
+  {
+    std::string out;
+    for (; !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto e = (node_ptr)Oiter_element(it);
+      out += (out.empty() ? "" : " ") + t.text(car(e)) + (with_type && cdr(e) ? ":" + t.text(cdr(e)) : "");
+    }
+    return out;
+  }
+  HrcNode_ptr child(HrcNode_ptr m, const char* instance)
+  {
+    return HrcNode_find_hrc_node_by_instance_name(m, t.atom(instance));
+  }
+  // Dumps the translator's root, then reads and flattens it as a model.
+  std::string dump_and_reload(int* flatten_status)
+  {
+    FILE* f = fopen(path.c_str(), "w");
+    EXPECT_EQ(Zelk2Hrc_dump(tr, f), 0);
+    fclose(f);
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    Parser_Init(t.env);
+    cmps = cmp_struct_init();
+    int res = 1;
+    *flatten_status = 1;
+    if (!t.fails([&] { res = Parser_ReadSMVFromFile(t.env, path.c_str()); }) && res == 0) {
+      *flatten_status = CompileFlatten_flatten_smv(t.env, true);
+    }
+    reloaded_errors = t.take_err();
+    return ss.str();
+  }
+  ZelkEnv t;
+  ZelkSpec_ptr spec = nullptr;
+  Zelk2Hrc_ptr tr = nullptr;
+  std::string path;
+  std::string reloaded_errors;
+};
+
+TEST_F(Zelk2HrcTest, ComponentModuleHoldsPortsAsParametersVariablesAndContractProperties)
+{
+  ASSERT_TRUE(compile(kSpec)) << t.take_err();
+  tr = Zelk2Hrc_create(spec, t.atom("Stage"));
+  Zelk2Hrc_set_process_contracts(tr);
+  HrcNode_ptr main = Zelk2Hrc_build_interface_problem_hrc(tr);
+  EXPECT_EQ(t.text(HrcNode_get_name(main)), "main");
+  HrcNode_ptr stage = child(main, "Stage");
+  ASSERT_NE(stage, nullptr);
+  // The input became a variable of the module inside the empty environment.
+  EXPECT_EQ(names(HrcNode_get_formal_parameters_iter(stage)), "");
+  EXPECT_NE(names(HrcNode_get_state_variables_iter(stage)).find("o"), std::string::npos);
+  EXPECT_NE(HrcNode_find_var_all(stage, t.atom("i")), nullptr);
+  std::string props;
+  for (Oiter it = HrcNode_get_ltl_properties_iter(stage); !Oiter_is_end(it); it = Oiter_next(it))
+    props += t.text(cdr((node_ptr)Oiter_element(it))) + " ";
+  EXPECT_EQ(props, "pass_assumption pass_guarantee pass_norm_guarantee ");
+  HrcNode_destroy_recur(main);
+}
+
+TEST_F(Zelk2HrcTest, RefinementProblemConnectsOneLevelOfSubcomponents)
+{
+  ASSERT_TRUE(compile(kSpec)) << t.take_err();
+  tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+  HrcNode_ptr main = Zelk2Hrc_build_refinement_problem_hrc(tr);
+  HrcNode_ptr sys = child(main, "System");
+  ASSERT_NE(sys, nullptr);
+  // Input of a driven by req, b by a.o; c's input is undriven: a dangling
+  // variable of the parent.
+  EXPECT_EQ(names(HrcNode_get_actual_parameters_iter(child(sys, "a"))), "req");
+  EXPECT_EQ(names(HrcNode_get_actual_parameters_iter(child(sys, "b"))), "a.o");
+  EXPECT_EQ(names(HrcNode_get_actual_parameters_iter(child(sys, "c"))), "_c.i");
+  EXPECT_NE(HrcNode_find_var(sys, t.find(DOT, t.atom("_c"), t.atom("i")), VAR), nullptr);
+  // The output driven by a plain expression is a define; the temporal
+  // connection stays a variable enforced through a tableau.
+  EXPECT_EQ(HrcNode_find_var_all(sys, t.atom("ack")), nullptr);
+  ASSERT_NE(HrcNode_find_define(sys, t.atom("ack")), nullptr);
+  EXPECT_EQ(t.text(cdr(HrcNode_find_define(sys, t.atom("ack")))), "b.o");
+  EXPECT_EQ(HrcNode_find_define(sys, t.atom("late")), nullptr);
+  EXPECT_NE(HrcNode_find_var_all(sys, t.atom("late")), nullptr);
+  EXPECT_FALSE(Oiter_is_end(HrcNode_get_init_exprs_iter(sys)));
+  // The subcomponents are interface modules only.
+  EXPECT_TRUE(HrcNode_is_leaf(child(sys, "a")));
+  HrcNode_destroy_recur(main);
+
+  int status = 1;
+  const std::string model = dump_and_reload(&status);
+  EXPECT_EQ(status, 0) << model << reloaded_errors;
+  EXPECT_NE(model.find("MODULE main"), std::string::npos) << model;
+  if (getenv("SHOWMODEL")) std::cerr << model;
+  EXPECT_NE(model.find("MODULE Stage"), std::string::npos) << model;
+}
+
+TEST_F(Zelk2HrcTest, ArchitectureSharesOneModulePerTypeAndDumpsADrivingEnvironment)
+{
+  ASSERT_TRUE(compile(kSpec)) << t.take_err();
+  tr = Zelk2Hrc_create(spec, t.atom("Stage"));
+  HrcNode_ptr leaf = Zelk2Hrc_do(tr, false);  // a leaf: its component module alone
+  EXPECT_EQ(t.text(HrcNode_get_name(leaf)), "Stage");
+  EXPECT_TRUE(HrcNode_is_leaf(leaf));
+  HrcNode_destroy_recur(leaf);
+  Zelk2Hrc_destroy(tr);
+  tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+  HrcNode_ptr root = Zelk2Hrc_do(tr, false);
+  EXPECT_EQ(t.text(HrcNode_get_name(root)), "System");
+  EXPECT_EQ(HrcNode_get_formal_parameters_length(root), 1);  // req
+  Olist_ptr stages = HrcNode_find_hrc_nodes_by_mod_type(root, t.atom("Stage"));
+  EXPECT_EQ(Olist_get_size(stages), 3);
+  Olist_destroy(stages);
+  HrcNode_destroy_recur(root);
+
+  int status = 1;
+  const std::string model = dump_and_reload(&status);
+  EXPECT_EQ(status, 0) << model << reloaded_errors;
+  // One module text per type.
+  EXPECT_EQ(model.find("MODULE Stage"), model.rfind("MODULE Stage")) << model;
+  EXPECT_NE(model.find("System : System(req)"), std::string::npos) << model;
+}
+
+TEST_F(Zelk2HrcTest, DumpWithoutABuildReportsNothingBuilt)
+{
+  ASSERT_TRUE(compile(kSpec)) << t.take_err();
+  tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+  EXPECT_EQ(Zelk2Hrc_dump(tr, stdout), 1);
+}
+
+}  // namespace

@@ -1,0 +1,597 @@
+// Contract specifications as module hierarchies.
+#include "zelk/core/Zelk2Hrc.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/hrc/dumpers/HrcDumper.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/ZelkSyntacticCheck.h"
+#include "zelk/core/ltl2smv/ZelkLtl2Smv.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
+
+using namespace zelk_int;
+
+struct Zelk2Hrc_TAG {
+  ZelkSpec_ptr spec;
+  node_ptr component;                            // -1: the system component
+  std::map<node_ptr, HrcNode_ptr> visited;       // component name -> module (owned)
+  hash_ptr impl_files = nullptr;                 // owned
+  HrcNode_ptr root = nullptr;                    // owned
+  std::map<std::pair<node_ptr, node_ptr>, node_ptr> actuals;  // (instance, formal) -> actual
+  bool process_contracts = false;
+  bool process_norm_guarantees = false;
+};
+
+namespace {
+
+TarvoEnv_ptr env_of_tr(Zelk2Hrc_ptr self) { return env_of(self->spec); }
+NodeMgr_ptr nodes_tr(Zelk2Hrc_ptr self) { return nodes_of(env_of_tr(self)); }
+ExprMgr_ptr exprs_tr(Zelk2Hrc_ptr self) { return (ExprMgr_ptr)TarvoEnv_get_value(env_of_tr(self), ENV_EXPR_MANAGER); }
+
+node_ptr plain(Zelk2Hrc_ptr self, node_ptr e)
+{
+  return e == nullptr ? nullptr : ZelkNode_remove_nil_context_from_expr(env_of_tr(self), e);
+}
+node_ptr cons(Zelk2Hrc_ptr self, node_ptr a, node_ptr b) { return NodeMgr_cons(nodes_tr(self), a, b); }
+node_ptr find(Zelk2Hrc_ptr self, int type, node_ptr a, node_ptr b)
+{
+  return NodeMgr_find_node(nodes_tr(self), type, a, b);
+}
+node_ptr norm(Zelk2Hrc_ptr self, node_ptr e) { return ZelkNode_normalize(env_of_tr(self), e); }
+
+bool debug(Zelk2Hrc_ptr self, int level) { return opt_verbose_level_ge(OptsHandler_of(env_of_tr(self)), level); }
+void log_error_stream(Zelk2Hrc_ptr self, int level, const char* fmt, node_ptr n = nullptr, node_ptr m = nullptr)
+{
+  if (!debug(self, level)) return;
+  StreamMgr_nprint_error(StreamMgr_of(env_of_tr(self)), (MasterPrinter_ptr)TarvoEnv_get_value(env_of_tr(self), ENV_WFF_PRINTER),
+                         fmt, n, m);
+}
+
+ZelkComponent_ptr target_component(Zelk2Hrc_ptr self)
+{
+  if (self->component == ZELK2HRC_SYSTEM) return ZelkSpec_get_system_component(self->spec);
+  return ZelkSpec_get_component(self->spec, self->component);
+}
+
+bool is_event(ZelkComponent_ptr c, node_ptr sym) { return ZelkEvent_is_symbol_event(c, sym); }
+
+// The type node of a symbol as a declaration takes it (events are booleans).
+node_ptr decl_type(Zelk2Hrc_ptr self, ZelkComponent_ptr c, node_ptr sym)
+{
+  if (is_event(c, sym)) return find(self, BOOLEAN, nullptr, nullptr);
+  return ZelkComponent_get_symbol_node_type(c, sym);
+}
+
+template <typename F>
+void for_interface_symbols(ZelkComponent_ptr c, F f)
+{
+  SymbTable_ptr st = ZelkComponent_get_symb_table(c);
+  ZelkCompSymbIter_ptr it =
+      ZelkCompSymbIter_create(c, ZELK_ITER_INTERFACE, ZELK_KIND_PORT | ZELK_KIND_PORT2 | ZELK_KIND_PARAMETER | ZELK_KIND_DEFINE);
+  for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
+    node_ptr sym = ZelkCompSymbIter_element(it);
+    if (SymbTable_is_symbol_array_var_element(st, sym)) continue;
+    if (ZelkComponent_is_stutter_var(c, sym)) continue;
+    f(sym);
+  }
+  ZelkCompSymbIter_destroy(it);
+}
+
+/* ---------------------------------------------------------------- modules */
+
+HrcNode_ptr component2hrc(Zelk2Hrc_ptr self, ZelkComponent_ptr c)
+{
+  TarvoEnv_ptr env = env_of_tr(self);
+  HrcNode_ptr m = HrcNode_create(env);
+  HrcNode_set_name(m, ZelkComponent_get_name(c));
+  SymbTable_ptr st = ZelkComponent_get_symb_table(c);
+  for_interface_symbols(c, [&](node_ptr sym) {
+    node_ptr name = plain(self, sym);
+    if (SymbTable_is_symbol_define(st, sym)) {
+      HrcNode_add_define(m, cons(self, name, plain(self, SymbTable_get_define_body(st, sym))));
+    } else if (ZelkComponent_is_input_symbol(c, sym)) {
+      HrcNode_add_formal_parameter(m, cons(self, name, nullptr));
+    } else if (is_event(c, sym)) {
+      HrcNode_add_input_variable(m, cons(self, name, find(self, BOOLEAN, nullptr, nullptr)));
+    } else {
+      HrcNode_add_state_variable(m, cons(self, name, decl_type(self, c, sym)));
+    }
+  });
+  // Named LTL assertions, interface then refinement.
+  for (Olist_ptr l : {ZelkComponent_get_ltlspec_list(c), ZelkComponent_get_ltlspec_ref_list(c)}) {
+    for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr item = car((node_ptr)Oiter_element(it));  // EQDEF(name, formula)
+      HrcNode_add_ltl_property_expr(m, find(self, LTLSPEC, plain(self, cdr(item)), car(item)));
+    }
+  }
+  auto add_named = [&](node_ptr named) {
+    HrcNode_add_ltl_property_expr(m, find(self, node_get_type(named), plain(self, car(named)), cdr(named)));
+  };
+  for (Oiter it = Olist_first(ZelkComponent_get_contract_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto k = (ZelkContract_ptr)Oiter_element(it);
+    if (self->process_contracts) {
+      add_named(ZelkContract_get_named_assumption(k));
+      add_named(ZelkContract_get_named_guarantee(k));
+      add_named(ZelkContract_get_named_norm_guarantee(k));
+    }
+    if (self->process_norm_guarantees) add_named(ZelkContract_get_named_norm_guarantee(k));
+  }
+  return m;
+}
+
+// Replaces every instance formal that has a mapped actual.
+node_ptr rewrite_actuals(Zelk2Hrc_ptr self, node_ptr e)
+{
+  if (e == nullptr || self->actuals.empty()) return e;
+  switch (node_get_type(e)) {
+    case ATOM:
+    case NUMBER:
+    case TRUEEXP:
+    case FALSEEXP:
+      return e;
+    case DOT: {
+      auto it = self->actuals.find({norm(self, car(e)), norm(self, cdr(e))});
+      if (it != self->actuals.end()) return it->second;
+      return e;
+    }
+    default: break;
+  }
+  node_ptr l = rewrite_actuals(self, car(e));
+  node_ptr r = rewrite_actuals(self, cdr(e));
+  if (l == car(e) && r == cdr(e)) return e;
+  return NodeMgr_new_lined_node(nodes_tr(self), node_get_type(e), l, r, node_get_lineno(e));
+}
+
+template <typename Adder>
+void copy_exprs(Zelk2Hrc_ptr self, Oiter it, HrcNode_ptr to, Adder add)
+{
+  for (; !Oiter_is_end(it); it = Oiter_next(it)) add(to, rewrite_actuals(self, plain(self, (node_ptr)Oiter_element(it))));
+}
+
+// The behaviour hierarchy node's declarations and constraints copied into m.
+void add_behaviour_node(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, HrcNode_ptr b)
+{
+  for (Oiter it = HrcNode_get_defines_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto d = (node_ptr)Oiter_element(it);
+    node_ptr name = plain(self, car(d));
+    if (HrcNode_find_define(m, name) != nullptr) continue;
+    HrcNode_add_define(m, cons(self, name, rewrite_actuals(self, plain(self, cdr(d)))));
+  }
+  for (Oiter it = HrcNode_get_state_variables_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto v = (node_ptr)Oiter_element(it);
+    HrcNode_add_state_variable(m, cons(self, plain(self, car(v)), cdr(v)));
+  }
+  copy_exprs(self, HrcNode_get_init_exprs_iter(b), m, HrcNode_add_init_expr);
+  copy_exprs(self, HrcNode_get_trans_exprs_iter(b), m, HrcNode_add_trans_expr);
+  copy_exprs(self, HrcNode_get_invar_exprs_iter(b), m, HrcNode_add_invar_expr);
+  copy_exprs(self, HrcNode_get_justice_exprs_iter(b), m, HrcNode_add_justice_expr);
+  copy_exprs(self, HrcNode_get_urgent_exprs_iter(b), m, HrcNode_add_urgent_expr);
+  (void)c;
+}
+
+void add_behaviour(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
+{
+  SymbTable_ptr st = ZelkComponent_get_symb_table(c);
+  ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(c, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE);
+  for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
+    node_ptr sym = ZelkCompSymbIter_element(it);
+    if (!SymbTable_is_symbol_define(st, sym)) continue;
+    HrcNode_add_define(m, cons(self, plain(self, sym), plain(self, SymbTable_get_define_body(st, sym))));
+  }
+  ZelkCompSymbIter_destroy(it);
+  if (ZelkComponent_has_behaviour(c)) add_behaviour_node(self, c, m, ZelkComponent_get_behaviour(c));
+}
+
+// The tableau of `formula` over C's symbols added to module m.
+void formula2smv(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, node_ptr formula)
+{
+  TarvoEnv_ptr env = env_of_tr(self);
+  const char* layer = "zelk2hrc_formula2smv";
+  SymbTable_ptr st = SymbTable_copy(ZelkComponent_get_symb_table(c), nullptr);
+  FlatHierarchy_ptr fh = ZelkLtl2Smv_ltl2smv(env, st, layer, formula, nullptr);
+  auto add_single = [&](node_ptr e, void (*add)(HrcNode_ptr, node_ptr)) {
+    if (e == nullptr) return;
+    // Conjunctions with an empty side are dropped to their other side.
+    while (node_get_type(e) == AND && (car(e) == nullptr || cdr(e) == nullptr)) e = car(e) != nullptr ? car(e) : cdr(e);
+    if (e != nullptr) add(m, plain(self, e));
+  };
+  add_single(FlatHierarchy_get_trans(fh), HrcNode_add_trans_expr);
+  add_single(FlatHierarchy_get_init(fh), HrcNode_add_init_expr);
+  add_single(FlatHierarchy_get_invar(fh), HrcNode_add_invar_expr);
+  for (node_ptr l = FlatHierarchy_get_compassion(fh); l != nullptr; l = cdr(l)) {
+    HrcNode_add_compassion_expr(m, plain(self, car(l)));
+  }
+  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
+    HrcNode_add_justice_expr(m, plain(self, car(l)));
+  }
+  if (SymbTable_get_layer(st, layer) != nullptr) ZelkSymbTable_add_symbols_to_hrc(st, layer, m);
+  FlatHierarchy_destroy(fh);
+  SymbTable_destroy(st);
+}
+
+// Declares `name` in m by the kind the formal `formal` has in sub type t.
+void declare_like_formal(Zelk2Hrc_ptr self, HrcNode_ptr m, ZelkComponent_ptr t, node_ptr formal_sym, node_ptr name)
+{
+  SymbTable_ptr st = ZelkComponent_get_symb_table(t);
+  node_ptr type = decl_type(self, t, formal_sym);
+  node_ptr decl = cons(self, name, type);
+  if (is_event(t, formal_sym)) {
+    HrcNode_add_input_variable(m, decl);
+  } else if (ZelkComponent_is_symbol_parameter(t, formal_sym) && SymbTable_is_symbol_function(st, formal_sym)) {
+    HrcNode_add_frozen_function(m, decl);
+  } else if (ZelkComponent_is_symbol_parameter(t, formal_sym)) {
+    HrcNode_add_frozen_variable(m, decl);
+  } else {
+    HrcNode_add_state_variable(m, decl);
+  }
+}
+
+bool remove_declaration(HrcNode_ptr m, node_ptr name)
+{
+  for (int kind : {VAR, IVAR, FROZENVAR}) {
+    node_ptr d = HrcNode_find_var(m, name, kind);
+    if (d == nullptr) continue;
+    if (kind == VAR) return HrcNode_remove_state_variable(m, d);
+    if (kind == IVAR) return HrcNode_remove_input_variable(m, d);
+    return HrcNode_remove_frozen_variable(m, d);
+  }
+  return false;
+}
+
+node_ptr prefixed_atom(Zelk2Hrc_ptr self, const char* prefix, node_ptr instance)
+{
+  char* printed = Zelk_sprint(env_of_tr(self), instance);
+  std::string text = prefix + std::string(printed);
+  free(printed);
+  return Zelk_atom(env_of_tr(self), text.c_str());
+}
+
+// Connections of composite C: parameters, defines, and the rest enforced
+// through a tableau.
+void process_connections(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
+{
+  ExprMgr_ptr exprs = exprs_tr(self);
+  log_error_stream(self, 3, "\nEntering %s\n", nullptr);
+  node_ptr kept = ExprMgr_true(exprs);
+  for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto conn = (node_ptr)Oiter_element(it);
+    node_ptr L = car(conn), R = cdr(conn);
+    const bool non_temporal = !ZelkNode_expr_contains_temporal_op(R) && !ZelkNode_expr_contains_next_op(R);
+    node_ptr pl = plain(self, L);
+    const bool array_elem = node_get_type(pl) == ARRAY;
+    if (non_temporal && !array_elem && ZelkSpec_is_input_port(self->spec, c, L) && node_get_type(pl) == DOT) {
+      node_ptr actual = plain(self, R);
+      node_ptr key_inst = norm(self, car(pl));
+      node_ptr key_formal = norm(self, cdr(pl));
+      self->actuals[{key_inst, key_formal}] = actual;
+      // A single symbolic constant joins the constants of the instance's module.
+      if (node_get_type(actual) == ATOM && ZelkComponent_is_symbol_constant(c, R)) {
+        for (HrcNode_ptr child : [&] {
+               std::vector<HrcNode_ptr> v;
+               SLIST_FOREACH(HrcNode_get_child_hrc_nodes(m), ci) v.push_back(HRC_NODE(Siter_element(ci)));
+               return v;
+             }()) {
+          if (HrcNode_get_instance_name(child) == key_inst) HrcNode_add_constants(child, cons(self, actual, nullptr));
+        }
+      }
+      continue;
+    }
+    if (non_temporal && !array_elem && ZelkSpec_is_output_port(self->spec, c, L) && node_get_type(pl) == ATOM) {
+      remove_declaration(m, pl);
+      HrcNode_add_define(m, cons(self, pl, plain(self, R)));
+      log_error_stream(self, 3, "Added define %N\n", pl);
+      continue;
+    }
+    // Kept for the tableau: G(L = R), newest on the left.
+    kept = ExprMgr_and(exprs, find(self, OP_GLOBAL, find(self, EQUAL, L, R), nullptr), kept);
+  }
+  // Actual parameters of every child, dangling variables for the undriven.
+  std::vector<HrcNode_ptr> children;
+  SLIST_FOREACH(HrcNode_get_child_hrc_nodes(m), ci) children.push_back(HRC_NODE(Siter_element(ci)));
+  for (auto ci = children.rbegin(); ci != children.rend(); ++ci) {
+    HrcNode_ptr child = *ci;
+    node_ptr inst = HrcNode_get_instance_name(child);
+    ZelkComponent_ptr t = ZelkSpec_get_component(self->spec, HrcNode_get_name(child));
+    Olist_ptr actuals = Olist_create();
+    for (Oiter fi = HrcNode_get_formal_parameters_iter(child); !Oiter_is_end(fi); fi = Oiter_next(fi)) {
+      node_ptr f = car((node_ptr)Oiter_element(fi));
+      auto found = self->actuals.find({norm(self, inst), norm(self, f)});
+      node_ptr actual;
+      if (found != self->actuals.end()) {
+        actual = found->second;
+      } else {
+        actual = find(self, DOT, prefixed_atom(self, "_", inst), f);
+        declare_like_formal(self, m, t, ZelkComponent_resolve(t, f), actual);
+        self->actuals[{norm(self, inst), norm(self, f)}] = actual;
+      }
+      Olist_append(actuals, cons(self, actual, nullptr));
+    }
+    HrcNode_replace_actual_parameters(child, actuals);
+  }
+  if (!ExprMgr_is_true(exprs, kept)) {
+    formula2smv(self, c, m, find(self, OP_GLOBAL, kept, nullptr));
+  }
+}
+
+HrcNode_ptr architecture(Zelk2Hrc_ptr self, ZelkComponent_ptr c);
+
+HrcNode_ptr type_module(Zelk2Hrc_ptr self, ZelkComponent_ptr t, bool deep)
+{
+  node_ptr key = ZelkComponent_get_name(t);
+  auto it = self->visited.find(key);
+  if (it == self->visited.end()) {
+    it = self->visited.emplace(key, deep ? architecture(self, t) : component2hrc(self, t)).first;
+  }
+  return deep ? HrcNode_recursive_copy(it->second) : HrcNode_copy(it->second);
+}
+
+void add_subcomponents(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, bool deep)
+{
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto sub = (node_ptr)Oiter_element(it);
+    ZelkComponent_ptr t = ZelkSpec_get_subcomponent(self->spec, c, car(sub));
+    log_error_stream(self, 1, "Considering subcomponent instance %N of type %N\n", car(sub), cdr(sub));
+    HrcNode_ptr child = type_module(self, t, deep);
+    HrcNode_set_instance_name(child, norm(self, car(sub)));
+    HrcNode_link_nodes(m, child);
+  }
+}
+
+HrcNode_ptr architecture(Zelk2Hrc_ptr self, ZelkComponent_ptr c)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env_of_tr(self));
+  StreamMgr_inc_indent_size(streams);
+  log_error_stream(self, 1, "Considering component %N\n", ZelkComponent_get_name(c));
+  HrcNode_ptr m = component2hrc(self, c);
+  if (!ZelkComponent_is_leaf(c)) {
+    add_subcomponents(self, c, m, true);
+    add_behaviour(self, c, m);
+    process_connections(self, c, m);
+    self->actuals.clear();
+    node_ptr constraint = ZelkComponent_get_constraint(c);
+    if (constraint != nullptr && !ExprMgr_is_true(exprs_tr(self), constraint)) formula2smv(self, c, m, constraint);
+  }
+  StreamMgr_dec_indent_size(streams);
+  return m;
+}
+
+HrcNode_ptr refinement_problem(Zelk2Hrc_ptr self, ZelkComponent_ptr c)
+{
+  HrcNode_ptr m = component2hrc(self, c);
+  if (!ZelkComponent_is_leaf(c)) {
+    add_subcomponents(self, c, m, false);
+    add_behaviour(self, c, m);
+    process_connections(self, c, m);
+    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr inst = car((node_ptr)Oiter_element(it));
+      HrcNode_ptr b = ZelkComponent_get_ltl2smv_ref_behaviors(c, inst);
+      if (b != nullptr) add_behaviour_node(self, c, m, b);
+    }
+    self->actuals.clear();
+  }
+  return m;
+}
+
+// "main" around the module, every formal parameter declared inside it by
+// its kind in the component's table.
+HrcNode_ptr embed_into_empty_env(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
+{
+  TarvoEnv_ptr env = env_of_tr(self);
+  SymbTable_ptr st = ZelkComponent_get_symb_table(c);
+  for (Oiter it = HrcNode_get_formal_parameters_iter(m); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr f = car((node_ptr)Oiter_element(it));
+    node_ptr sym = ZelkComponent_resolve(c, f);
+    node_ptr decl = cons(self, f, decl_type(self, c, sym));
+    if (SymbTable_is_symbol_input_var(st, sym) || SymbTable_is_symbol_input_var_array(st, sym)) {
+      HrcNode_add_input_variable(m, decl);
+    } else if (SymbTable_is_symbol_state_var(st, sym) || SymbTable_is_symbol_state_var_array(st, sym)) {
+      HrcNode_add_state_variable(m, decl);
+    } else if (SymbTable_is_symbol_frozen_var(st, sym) || SymbTable_is_symbol_frozen_var_array(st, sym)) {
+      HrcNode_add_frozen_variable(m, decl);
+    } else if (SymbTable_is_symbol_function(st, sym)) {
+      HrcNode_add_frozen_function(m, decl);
+    } else {
+      UTILS_UNREACHABLE();
+    }
+  }
+  HrcNode_replace_formal_parameters(m, Olist_create());
+  if (opt_zelk_old_smv_format(env)) {
+    HrcNode_set_name(m, Zelk_atom(env, "main"));
+    return m;
+  }
+  HrcNode_ptr main = HrcNode_create(env);
+  HrcNode_set_name(main, Zelk_atom(env, "main"));
+  HrcNode_set_instance_name(m, HrcNode_get_name(m));
+  HrcNode_link_nodes(main, m);
+  return main;
+}
+
+// "main" driving the module: inputs declared and passed, outputs visible as
+// defines.
+HrcNode_ptr embed_into_environment(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
+{
+  TarvoEnv_ptr env = env_of_tr(self);
+  SymbTable_ptr st = ZelkComponent_get_symb_table(c);
+  HrcNode_ptr main = HrcNode_create(env);
+  HrcNode_set_name(main, Zelk_atom(env, "main"));
+  HrcNode_set_instance_name(m, HrcNode_get_name(m));
+  HrcNode_link_nodes(main, m);
+  Olist_ptr actuals = Olist_create();
+  for_interface_symbols(c, [&](node_ptr sym) {
+    node_ptr name = plain(self, sym);
+    if (SymbTable_is_symbol_define(st, sym)) {
+      HrcNode_add_define(main, cons(self, name, plain(self, SymbTable_get_define_body(st, sym))));
+    } else if (ZelkComponent_is_input_symbol(c, sym)) {
+      node_ptr decl = cons(self, name, decl_type(self, c, sym));
+      if (is_event(c, sym)) {
+        HrcNode_add_input_variable(main, decl);
+      } else if (ZelkComponent_is_symbol_parameter(c, sym)) {
+        if (SymbTable_is_symbol_function(st, sym)) {
+          HrcNode_add_frozen_function(main, decl);
+        } else {
+          HrcNode_add_frozen_variable(main, decl);
+        }
+      } else {
+        HrcNode_add_state_variable(main, decl);
+      }
+      Olist_append(actuals, cons(self, name, nullptr));
+    } else {
+      HrcNode_add_define(main, cons(self, name, find(self, DOT, HrcNode_get_name(m), name)));
+    }
+  });
+  HrcNode_replace_actual_parameters(m, actuals);
+  return main;
+}
+
+void check_prerequisites(Zelk2Hrc_ptr self, bool implementations)
+{
+  TarvoEnv_ptr env = env_of_tr(self);
+  if (ZelkComponent_is_leaf(target_component(self)) && ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) return;
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const bool saved = opt_zelk_make_warnings_errors(env);
+  OptsHandler_set_bool_option_value(opts, ZELK_MAKE_WARNINGS_ERRORS, true);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  bool failed = false;
+  ErrorMgr_new_long_jmp(errors);
+  try {
+    ZelkSyntacticCheck_connection_direction(self->spec);
+    if (implementations && opt_zelk_old_smv_format(env)) ZelkSyntacticCheck_connection(self->spec);
+    ErrorMgr_cancel_long_jmp(errors);
+  } catch (const ErrorMgrUnwind&) {
+    failed = true;
+  }
+  OptsHandler_set_bool_option_value(opts, ZELK_MAKE_WARNINGS_ERRORS, saved);
+  if (failed) {
+    StreamMgr_print_error(StreamMgr_of(env), implementations
+                                                 ? "the computation of the implementation(s) cannot be performed "
+                                                   "until the warnings are resolved\n"
+                                                 : "the verification cannot be performed until the warnings are "
+                                                   "resolved\n");
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+}
+
+void set_root(Zelk2Hrc_ptr self, HrcNode_ptr root)
+{
+  if (self->root != nullptr) HrcNode_destroy_recur(self->root);
+  self->root = root;
+}
+
+HrcNode_ptr build_architecture_root(Zelk2Hrc_ptr self)
+{
+  ZelkComponent_ptr target = target_component(self);
+  if (ZelkComponent_is_leaf(target)) return component2hrc(self, target);
+  return architecture(self, ZelkSpec_get_system_component(self->spec));
+}
+
+}  // namespace
+
+Zelk2Hrc_ptr Zelk2Hrc_create(ZelkSpec_ptr spec, node_ptr component)
+{
+  auto self = new Zelk2Hrc_TAG;
+  self->spec = spec;
+  self->component = component;
+  return self;
+}
+
+void Zelk2Hrc_destroy(Zelk2Hrc_ptr self)
+{
+  if (self == nullptr) return;
+  for (auto& [k, v] : self->visited) HrcNode_destroy_recur(v);
+  if (self->root != nullptr) HrcNode_destroy_recur(self->root);
+  if (self->impl_files != nullptr) free_assoc(self->impl_files);
+  delete self;
+}
+
+void Zelk2Hrc_set_component2impl_file(Zelk2Hrc_ptr self, hash_ptr map)
+{
+  if (self->impl_files != nullptr && self->impl_files != map) free_assoc(self->impl_files);
+  self->impl_files = map;
+}
+hash_ptr Zelk2Hrc_get_component2impl_file(const Zelk2Hrc_ptr self) { return self->impl_files; }
+void Zelk2Hrc_set_process_contracts(Zelk2Hrc_ptr self) { self->process_contracts = true; }
+void Zelk2Hrc_unset_process_contracts(Zelk2Hrc_ptr self) { self->process_contracts = false; }
+bool Zelk2Hrc_is_process_contracts(const Zelk2Hrc_ptr self) { return self->process_contracts; }
+void Zelk2Hrc_set_process_norm_guarantee(Zelk2Hrc_ptr self) { self->process_norm_guarantees = true; }
+
+HrcNode_ptr Zelk2Hrc_build_interface_problem_hrc(Zelk2Hrc_ptr self)
+{
+  check_prerequisites(self, false);
+  ZelkComponent_ptr c = target_component(self);
+  set_root(self, embed_into_empty_env(self, c, component2hrc(self, c)));
+  return HrcNode_recursive_copy(self->root);
+}
+
+HrcNode_ptr Zelk2Hrc_build_refinement_problem_hrc(Zelk2Hrc_ptr self)
+{
+  check_prerequisites(self, false);
+  ZelkComponent_ptr c = target_component(self);
+  set_root(self, embed_into_empty_env(self, c, refinement_problem(self, c)));
+  return HrcNode_recursive_copy(self->root);
+}
+
+HrcNode_ptr Zelk2Hrc_do(Zelk2Hrc_ptr self, bool)
+{
+  check_prerequisites(self, false);
+  set_root(self, build_architecture_root(self));
+  return HrcNode_recursive_copy(self->root);
+}
+
+HrcNode_ptr Zelk2Hrc_get_hrc_node(Zelk2Hrc_ptr self, bool)
+{
+  check_prerequisites(self, true);
+  set_root(self, build_architecture_root(self));
+  ZelkComponent_ptr c = ZelkComponent_is_leaf(target_component(self)) ? target_component(self)
+                                                                       : ZelkSpec_get_system_component(self->spec);
+  HrcNode_ptr copy = HrcNode_recursive_copy(self->root);
+  return opt_zelk_old_smv_format(env_of_tr(self)) ? embed_into_empty_env(self, c, copy)
+                                                  : embed_into_environment(self, c, copy);
+}
+
+int Zelk2Hrc_dump(Zelk2Hrc_ptr self, FILE* out)
+{
+  if (self->root == nullptr) return 1;
+  TarvoEnv_ptr env = env_of_tr(self);
+  ZelkComponent_ptr c = ZelkComponent_is_leaf(target_component(self)) ? target_component(self)
+                                                                       : ZelkSpec_get_system_component(self->spec);
+  HrcNode_ptr copy = HrcNode_recursive_copy(self->root);
+  // Problem builds are already wrapped into their environment.
+  HrcNode_ptr main = copy;
+  if (HrcNode_get_name(copy) != Zelk_atom(env, "main")) {
+    main = opt_zelk_old_smv_format(env) ? embed_into_empty_env(self, c, copy) : embed_into_environment(self, c, copy);
+  }
+  if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) UTILS_UNREACHABLE();
+  // The dumper closes its file when destroyed: it writes to a duplicate so
+  // that the caller's file stays open.
+  fflush(out);
+  FILE* dup_out = fdopen(dup(fileno(out)), "w");
+  HrcDumperSmv_ptr dumper = HrcDumperSmv_create(env, dup_out);
+  Hrc_DumpModel(main, (HrcDumper_ptr)dumper);
+  HrcDumper_destroy((HrcDumper_ptr)dumper);
+  HrcNode_destroy_recur(main);
+  return 0;
+}

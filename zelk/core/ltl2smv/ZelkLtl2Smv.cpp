@@ -1,0 +1,103 @@
+#include "zelk/core/ltl2smv/ZelkLtl2Smv.h"
+
+#include <cstdint>
+#include <string>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/compileWrite.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/ltl/ltl2smv.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/Pair.h"
+#include "tarvo/core/utils/array.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/rewriters/WffRewriter.h"
+#include "zelk/core/ZelkOpt.h"
+
+namespace {
+
+// Per-environment count of tableau modules: successive calls never reuse a
+// module name.
+const char* const kCounterKey = "ezelkltl2smvcounter";
+
+unsigned next_spec_number(TarvoEnv_ptr env)
+{
+  const auto n = (unsigned)(uintptr_t)TarvoEnv_get_value(env, kCounterKey);
+  TarvoEnv_set_or_replace_value(env, kCounterKey, (void*)(uintptr_t)(n + 1));
+  return n;
+}
+
+node_ptr zelk_ltl2smv(SymbTable_ptr st, unsigned n, node_ptr formula)
+{
+  Ltl2SmvPrefixes prefixes{"__ZELK_", nullptr, "ltl_spec_"};
+  return ltl2smv_core_extended(st, n, formula, &prefixes, LTL2SMV_SHARE_NODES | LTL2SMV_NO_NEG_UNTIL_JUSTICE,
+                               nullptr, nullptr);
+}
+
+// Restores the caller's symbol table and quits the flattener on every exit.
+struct Scope {
+  TarvoEnv_ptr env;
+  void* previous;
+  Scope(TarvoEnv_ptr e, SymbTable_ptr st) : env(e), previous(TarvoEnv_get_value(e, ENV_SYMB_TABLE))
+  {
+    TarvoEnv_set_or_replace_value(env, ENV_SYMB_TABLE, st);
+    CompileFlatten_init_flattener(env);
+  }
+  ~Scope()
+  {
+    CompileFlatten_quit_flattener(env);
+    if (previous != nullptr) {
+      TarvoEnv_set_or_replace_value(env, ENV_SYMB_TABLE, previous);
+    } else {
+      TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
+    }
+  }
+};
+
+}  // namespace
+
+FlatHierarchy_ptr ZelkLtl2Smv_ltl2smv(TarvoEnv_ptr env, SymbTable_ptr st, const char* layer_name,
+                                      node_ptr formula, node_ptr context)
+{
+  Scope scope(env, st);
+  SymbLayer_ptr layer = SymbTable_get_layer(st, layer_name);
+  if (layer == nullptr) {
+    layer = SymbTable_create_layer(st, layer_name, SYMB_LAYER_POS_DEFAULT);
+    SymbTable_layer_add_to_class(st, layer_name, ZELK_ARTIFACTS_CLASS);
+  }
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st);
+
+  node_ptr flat = Compile_FlattenSexp(st, formula, context);
+  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_DISCRETE) flat = Compile_remove_ltl_bop(env, flat);
+  // Temporal operators over inputs and next() become monitor variables.
+  MasterWffRewriter_ptr rewriter = MasterWffRewriter_create(env);
+  Pair_ptr rewritten = MasterWffRewriter_rewrite_formula(rewriter, WFF_REWRITE_METHOD_STANDARD,
+                                                         WFF_REWRITER_REWRITE_INPUT_NEXT, layer, fh, flat,
+                                                         LTLSPEC, false, false);
+  MasterWffRewriter_destroy(rewriter);
+  if (rewritten != nullptr) {
+    flat = (node_ptr)Pair_get_first(rewritten);
+    Pair_destroy(rewritten);
+  }
+
+  if (opt_verbose_level_ge(OptsHandler_of(env), 4)) {
+    array_t* names = SymbTable_get_class_layer_names(st, ZELK_ARTIFACTS_CLASS);
+    Compile_WriteFlattenModel(env, stderr, st, names, "MODULE main", fh, true);
+  }
+
+  if (!ExprMgr_is_true((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER), flat)) {
+    const unsigned n = next_spec_number(env);
+    node_ptr module = zelk_ltl2smv(st, n, flat);
+    CompileFlatten_hash_module(env, module);
+    FlatHierarchy_ptr tableau =
+        Compile_FlattenHierarchy(env, st, layer, car(car(module)), nullptr, nullptr, false, false, nullptr);
+    FlatHierarchy_mergeinto(fh, tableau);
+    FlatHierarchy_destroy(tableau);
+  }
+  return fh;
+}
