@@ -1,6 +1,7 @@
 #include "smt/utils/optionparser.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -210,7 +211,9 @@ TEST(OptionParser, NonOptionArgumentsGoToRest)
 
 class ConfigFile : public ::testing::Test {
 protected:
-    std::string path = ::testing::TempDir() + "optionparser_test.cfg";
+    // One file per test process: the tests of this fixture run in parallel.
+    std::string path = ::testing::TempDir() + "optionparser_test_" + std::to_string(getpid()) + "_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".cfg";
     void write(const std::string &text) { std::ofstream(path) << text; }
     void TearDown() override { std::remove(path.c_str()); }
     std::string load(OptionParser &p)

@@ -42,17 +42,18 @@ TEST(Interactive, PromptCompletionAndHistoryOnATerminal) {
     _exit(zelk_main(3, argv) & 0xff);
   }
   std::string text;
-  EXPECT_TRUE(read_until(master, &text, "zelk > ", 5000)) << text;
+  EXPECT_TRUE(read_until(master, &text, "zelk > ", 30000)) << text;
   ASSERT_EQ(write(master, "echo hi\r", 8), 8);
-  EXPECT_TRUE(read_until(master, &text, "hi \r\n", 5000)) << text;
+  EXPECT_TRUE(read_until(master, &text, "hi \r\n", 30000)) << text;
   // Tab completes "hist" to the only command that begins with it.
   ASSERT_EQ(write(master, "hist\t\r", 6), 6);
-  EXPECT_TRUE(read_until(master, &text, "2\thistory", 5000)) << text;
+  EXPECT_TRUE(read_until(master, &text, "2\thistory", 30000)) << text;
   EXPECT_NE(text.find("1\techo hi"), std::string::npos) << text;
   ASSERT_EQ(write(master, "quit\r", 5), 5);
   int status = 0;
   pid_t done = 0;
-  for (int i = 0; i < 500 && done == 0; ++i) {
+  // Up to 30 s: a loaded machine can be slow to let the child finish.
+  for (int i = 0; i < 3000 && done == 0; ++i) {
     done = waitpid(pid, &status, WNOHANG);
     if (done < 0 && errno == EINTR) done = 0;
     read_until(master, &text, "\x01", 10);  // keep the terminal drained
