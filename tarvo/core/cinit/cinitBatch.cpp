@@ -46,7 +46,14 @@ namespace {
   ErrorMgr_tarvo_exit(errors, status);
 }
 
-FILE* open_for_writing(TarvoEnv_ptr env, const char* path);
+FILE* open_for_writing(TarvoEnv_ptr env, const char* path) {
+  FILE* out = fopen(path, "w");
+  if (out == nullptr) {
+    StreamMgr_print_error(StreamMgr_of(env), "Unable to open file \"%s\".\n", path);
+    abort_batch(env);
+  }
+  return out;
+}
 
 bool verbose(OptsHandler_ptr opts) { return get_verbose_level(opts) > 0; }
 
@@ -73,14 +80,6 @@ void write_flat_model(TarvoEnv_ptr env, const char* path) {
   fclose(out);
 }
 
-FILE* open_for_writing(TarvoEnv_ptr env, const char* path) {
-  FILE* out = fopen(path, "w");
-  if (out == nullptr) {
-    StreamMgr_print_error(StreamMgr_of(env), "Unable to open file \"%s\".\n", path);
-    abort_batch(env);
-  }
-  return out;
-}
 
 void write_boolean_model(TarvoEnv_ptr env, const char* path) {
   FILE* out = open_for_writing(env, path);
