@@ -853,7 +853,7 @@ namespace {
 // our own solver gives on the same CNF.
 TEST(BmcDump, DimacsAgreesWithPeerSolver) {
   if (std::system("command -v cadical >/dev/null 2>&1") != 0) GTEST_SKIP() << "cadical not installed";
-  const std::string file = testing::TempDir() + "bmc_dump.dimacs";
+  const std::string file = testing::TempDir() + "bmc_dump_" + std::to_string(getpid()) + ".dimacs";
   int sat = 0, unsat = 0;
   for (int seed = 0; seed < 40; ++seed) {
     SCOPED_TRACE(seed);
