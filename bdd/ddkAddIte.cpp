@@ -49,24 +49,7 @@ static DdkNode* addExpand2(DdkManager* dd, DdkNode* f, DdkNode* g, Step step) {
   DdkNode *ft, *fe, *gt, *ge;
   cofactor(dd, f, v, &ft, &fe);
   cofactor(dd, g, v, &gt, &ge);
-  DdkNode* t = step(ft, gt);
-  if (t == nullptr) return nullptr;
-  t->ref++;
-  DdkNode* e = step(fe, ge);
-  if (e == nullptr) {
-    Ddk_RecursiveDeref(dd, t);
-    return nullptr;
-  }
-  e->ref++;
-  DdkNode* r = t == e ? t : ddkUniqueInter(dd, (int)index, t, e);
-  if (r == nullptr) {
-    Ddk_RecursiveDeref(dd, t);
-    Ddk_RecursiveDeref(dd, e);
-    return nullptr;
-  }
-  t->ref--;
-  e->ref--;
-  return r;
+  return ddkAddExpand(dd, index, [&] { return step(ft, gt); }, [&] { return step(fe, ge); });
 }
 
 DdkNode* ddkAddIteRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h) {
@@ -104,23 +87,9 @@ DdkNode* ddkAddIteRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h) {
   cofactor(dd, f, top, &ft, &fe);
   cofactor(dd, g, top, &gt, &ge);
   cofactor(dd, h, top, &ht, &he);
-  DdkNode* t = ddkAddIteRecur(dd, ft, gt, ht);
-  if (t == nullptr) return nullptr;
-  t->ref++;
-  DdkNode* e = ddkAddIteRecur(dd, fe, ge, he);
-  if (e == nullptr) {
-    Ddk_RecursiveDeref(dd, t);
-    return nullptr;
-  }
-  e->ref++;
-  r = t == e ? t : ddkUniqueInter(dd, (int)index, t, e);
-  if (r == nullptr) {
-    Ddk_RecursiveDeref(dd, t);
-    Ddk_RecursiveDeref(dd, e);
-    return nullptr;
-  }
-  t->ref--;
-  e->ref--;
+  r = ddkAddExpand(
+      dd, index, [&] { return ddkAddIteRecur(dd, ft, gt, ht); }, [&] { return ddkAddIteRecur(dd, fe, ge, he); });
+  if (r == nullptr) return nullptr;
   ddkCacheInsert(dd, DDK_ADD_ITE_TAG, f, g, h, r);
   return r;
 }
@@ -202,23 +171,9 @@ DdkNode* ddkAddCmplRecur(DdkManager* dd, DdkNode* f) {
   const DdkOpTag op = DDK_TAG(Ddk_addCmpl);
   DdkNode* r = ddkCacheLookup1(dd, op, f);
   if (r != nullptr) return r;
-  DdkNode* t = ddkAddCmplRecur(dd, f->thenp);
-  if (t == nullptr) return nullptr;
-  t->ref++;
-  DdkNode* e = ddkAddCmplRecur(dd, f->elsep);
-  if (e == nullptr) {
-    Ddk_RecursiveDeref(dd, t);
-    return nullptr;
-  }
-  e->ref++;
-  r = t == e ? t : ddkUniqueInter(dd, (int)f->index, t, e);
-  if (r == nullptr) {
-    Ddk_RecursiveDeref(dd, t);
-    Ddk_RecursiveDeref(dd, e);
-    return nullptr;
-  }
-  t->ref--;
-  e->ref--;
+  r = ddkAddExpand(
+      dd, f->index, [&] { return ddkAddCmplRecur(dd, f->thenp); }, [&] { return ddkAddCmplRecur(dd, f->elsep); });
+  if (r == nullptr) return nullptr;
   ddkCacheInsert1(dd, op, f, r);
   return r;
 }

@@ -33,20 +33,6 @@ bool isPositiveAddCube(DdkManager* dd, DdkNode* cube) {
   return cube == dd->trueL;
 }
 
-// The canonical node over two referenced halves; releases them on failure
-// and drops the references (without freeing) on success.
-DdkNode* makeNode(DdkManager* dd, unsigned index, DdkNode* t, DdkNode* e) {
-  DdkNode* r = t == e ? t : ddkUniqueInter(dd, (int)index, t, e);
-  if (r == nullptr) {
-    Ddk_RecursiveDeref(dd, t);
-    Ddk_RecursiveDeref(dd, e);
-    return nullptr;
-  }
-  t->ref--;
-  e->ref--;
-  return r;
-}
-
 // The leaf operator at the node of its own two halves.
 DdkNode* combine(DdkManager* dd, DdkAddLeafOp op, DdkNode* r1, DdkNode* r2, void* data) {
   DdkNode* r = ddk_addApplyRecur(dd, op, r1, r2, data);
@@ -74,16 +60,9 @@ DdkNode* ddk_addApplyRecur(DdkManager* dd, DdkAddLeafOp op, DdkNode* f, DdkNode*
   DdkNode *ft, *fe, *gt, *ge;
   cofactor(dd, f, v, &ft, &fe);
   cofactor(dd, g, v, &gt, &ge);
-  DdkNode* t = ddk_addApplyRecur(dd, op, ft, gt, data);
-  if (t == nullptr) return nullptr;
-  t->ref++;
-  DdkNode* e = ddk_addApplyRecur(dd, op, fe, ge, data);
-  if (e == nullptr) {
-    Ddk_RecursiveDeref(dd, t);
-    return nullptr;
-  }
-  e->ref++;
-  r = makeNode(dd, index, t, e);
+  r = ddkAddExpand(
+      dd, index, [&] { return ddk_addApplyRecur(dd, op, ft, gt, data); },
+      [&] { return ddk_addApplyRecur(dd, op, fe, ge, data); });
   if (r != nullptr) ddkCacheInsert2(dd, tag, f, g, r);
   return r;
 }
@@ -116,7 +95,7 @@ DdkNode* addAbstractRecur(DdkManager* dd, DdkAddLeafOp op, DdkNode* f, DdkNode* 
     return nullptr;
   }
   r2->ref++;
-  res = lf == lc ? combine(dd, op, r1, r2, data) : makeNode(dd, f->index, r1, r2);
+  res = lf == lc ? combine(dd, op, r1, r2, data) : ddkAddMakeNode(dd, f->index, r1, r2);
   if (res != nullptr) ddkCacheInsert2(dd, tag, f, cube, res);
   return res;
 }

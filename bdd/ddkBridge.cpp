@@ -8,28 +8,10 @@ namespace {
 
 inline bool isLeaf(const DdkNode* n) { return n->index == DDK_CONST_INDEX; }
 
-// Converts both children of N with step, makes (N's index, t, e) without the
-// equal-children test (the children of a BDD node differ, so do theirs).
+// Converts both children of N with step and makes (N's index, t, e).
 template <class Step>
 DdkNode* convertNode(DdkManager* dd, DdkNode* N, Step step) {
-  DdkNode* t = step(N->thenp);
-  if (t == nullptr) return nullptr;
-  t->ref++;
-  DdkNode* e = step(N->elsep);
-  if (e == nullptr) {
-    Ddk_RecursiveDeref(dd, t);
-    return nullptr;
-  }
-  e->ref++;
-  DdkNode* r = ddkUniqueInter(dd, (int)N->index, t, e);
-  if (r == nullptr) {
-    Ddk_RecursiveDeref(dd, t);
-    Ddk_RecursiveDeref(dd, e);
-    return nullptr;
-  }
-  t->ref--;
-  e->ref--;
-  return r;
+  return ddkAddExpand(dd, N->index, [&] { return step(N->thenp); }, [&] { return step(N->elsep); });
 }
 
 // The converted regular node, complemented for a marked f by cmpl.
@@ -94,23 +76,9 @@ DdkNode* ddkAddCmpl01Recur(DdkManager* dd, DdkNode* f) {
   const DdkOpTag op = DDK_TAG(ddkAddCmpl01Recur);
   DdkNode* r = ddkCacheLookup1(dd, op, f);
   if (r != nullptr) return r;
-  DdkNode* t = ddkAddCmpl01Recur(dd, f->thenp);
-  if (t == nullptr) return nullptr;
-  t->ref++;
-  DdkNode* e = ddkAddCmpl01Recur(dd, f->elsep);
-  if (e == nullptr) {
-    Ddk_RecursiveDeref(dd, t);
-    return nullptr;
-  }
-  e->ref++;
-  r = t == e ? t : ddkUniqueInter(dd, (int)f->index, t, e);
-  if (r == nullptr) {
-    Ddk_RecursiveDeref(dd, t);
-    Ddk_RecursiveDeref(dd, e);
-    return nullptr;
-  }
-  t->ref--;
-  e->ref--;
+  r = ddkAddExpand(
+      dd, f->index, [&] { return ddkAddCmpl01Recur(dd, f->thenp); }, [&] { return ddkAddCmpl01Recur(dd, f->elsep); });
+  if (r == nullptr) return nullptr;
   ddkCacheInsert1(dd, op, f, r);
   return r;
 }

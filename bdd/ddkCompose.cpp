@@ -407,23 +407,10 @@ DdkNode* ddkAddComposeRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* pro
     } else {
       g1 = g0 = g;
     }
-    DdkNode* t = ddkAddComposeRecur(dd, f1, g1, proj);
-    if (t == nullptr) return nullptr;
-    t->ref++;
-    DdkNode* e = ddkAddComposeRecur(dd, f0, g0, proj);
-    if (e == nullptr) {
-      Ddk_RecursiveDeref(dd, t);
-      return nullptr;
-    }
-    e->ref++;
-    r = t == e ? t : ddkUniqueInter(dd, (int)index, t, e);
-    if (r == nullptr) {
-      Ddk_RecursiveDeref(dd, t);
-      Ddk_RecursiveDeref(dd, e);
-      return nullptr;
-    }
-    t->ref--;
-    e->ref--;
+    r = ddkAddExpand(
+        dd, index, [&] { return ddkAddComposeRecur(dd, f1, g1, proj); },
+        [&] { return ddkAddComposeRecur(dd, f0, g0, proj); });
+    if (r == nullptr) return nullptr;
   }
   ddkCacheInsert(dd, DDK_ADD_COMPOSE_TAG, f, g, proj, r);
   return r;

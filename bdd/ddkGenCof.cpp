@@ -299,14 +299,8 @@ DdkNode* ddkAddRestrictRecur(DdkManager* dd, DdkNode* f, DdkNode* c) {
     return t;
   }
   e->ref++;
-  r = t == e ? t : ddkUniqueInter(dd, (int)f->index, t, e);
-  if (r == nullptr) {
-    Ddk_RecursiveDeref(dd, t);
-    Ddk_RecursiveDeref(dd, e);
-    return nullptr;
-  }
-  t->ref--;
-  e->ref--;
+  r = ddkAddMakeNode(dd, f->index, t, e);
+  if (r == nullptr) return nullptr;
   ddkCacheInsert2(dd, op, f, c, r);
   return r;
 }

@@ -9,18 +9,18 @@
 // group; the bottom level links back to the top, a singleton to itself. So a
 // level x is the bottom of its group exactly when its link is not above x.
 #include "bdd/ddkInt.h"
+#include "bdd/ddkReordShared.h"
 #include "bdd/mtr.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 typedef int (*GroupCheck)(DdkManager*, int, int);
 
-// Sort keys of group sifting (read by the comparison) and the size at the
-// start of the current sifting (read by the lazy check): one group sifting
-// runs at a time.
-int* groupKeys = nullptr;
+// The size at the start of the current sifting (read by the lazy check):
+// one group sifting runs at a time.
 int originalSize = 0;
 
 inline unsigned& link(DdkManager* dd, int level) { return dd->subtables[level].next; }
@@ -36,7 +36,6 @@ inline bool related(DdkManager* dd, int v, int z) {
   return w == v || ddkTestInteract(dd, v, w);
 }
 
-int ddUniqueCompareGroup(const void* a, const void* b) { return groupKeys[*(const int*)b] - groupKeys[*(const int*)a]; }
 
 int ddNoCheck(DdkManager*, int, int) { return 0; }
 
@@ -72,31 +71,6 @@ int ddVarGroupCheck(DdkManager* dd, int x, int y) {
   return 0;
 }
 
-// Exchanges the group ending at x with the group starting at y = x + 1:
-// every variable of the lower group moves up through the upper one. Records
-// one step with the levels of the boundary afterwards; returns the size.
-int ddGroupMove(DdkManager* dd, int x, int y, DdkMove** steps) {
-  int xtop = (int)link(dd, x);
-  int ybot = bottomOf(dd, y);
-  int xs = x - xtop + 1, ys = ybot - y + 1;
-  int size = ddkReorderSize(dd);
-  for (int k = 0; k < ys; k++) {
-    for (int z = y + k; z > xtop + k; z--) {
-      size = ddkSwapInPlace(dd, z - 1, z);
-      if (size == 0) return 0;
-    }
-  }
-  for (int z = xtop; z < xtop + ys - 1; z++) link(dd, z) = (unsigned)(z + 1);
-  link(dd, xtop + ys - 1) = (unsigned)xtop;
-  int ntop = xtop + ys;
-  for (int z = ntop; z < ntop + xs - 1; z++) link(dd, z) = (unsigned)(z + 1);
-  link(dd, ntop + xs - 1) = (unsigned)ntop;
-  DdkMove* m = ddkNewMove(dd, ntop - 1, ntop, 0, size, *steps);
-  if (m == nullptr) return 0;
-  *steps = m;
-  return size;
-}
-
 // Steps are undone from the newest: two singletons are exchanged again, a
 // join is split, a group move is made again (it is its own inverse).
 int undoStep(DdkManager* dd, DdkMove* m) {
@@ -110,7 +84,7 @@ int undoStep(DdkManager* dd, DdkMove* m) {
     return 1;
   }
   DdkMove* tmp = nullptr;
-  int ok = ddGroupMove(dd, x, y, &tmp) != 0;
+  int ok = ddkGroupMove(dd, DdkOrder::Bdd, x, y, &tmp) != 0;
   ddkFreeMoves(dd, tmp);
   return ok;
 }
@@ -180,7 +154,7 @@ int ddGroupSiftingUp(DdkManager* dd, int y, int lower, GroupCheck check, DdkMove
         if (m == nullptr) return 0;
         *steps = m;
       } else {
-        size = ddGroupMove(dd, x, y, steps);
+        size = ddkGroupMove(dd, DdkOrder::Bdd, x, y, steps);
         if (size == 0) return 0;
         int lo = (int)(*steps)->y;
         int lb = bottomOf(dd, lo);
@@ -238,7 +212,7 @@ int ddGroupSiftingDown(DdkManager* dd, int x, int upper, GroupCheck check, DdkMo
       } else {
         for (int z = topOf(dd, x) + 1; z <= b; z++)
           if (related(dd, v, z)) R -= nodesLess(dd, z);
-        size = ddGroupMove(dd, x, y, steps);
+        size = ddkGroupMove(dd, DdkOrder::Bdd, x, y, steps);
         if (size == 0) return 0;
         int ntop = (int)(*steps)->y;
         for (int z = ntop + 1; z <= b; z++)
@@ -300,28 +274,16 @@ int ddGroupSiftingAux(DdkManager* dd, int x, int lower, int upper, GroupCheck ch
 
 int ddGroupSifting(DdkManager* dd, int lower, int upper, GroupCheck check, bool lazy) {
   int n = dd->size;
-  int* reps = (int*)ddkMalloc(sizeof(int) * (size_t)n);
-  int* keys = (int*)ddkMalloc(sizeof(int) * (size_t)n);
-  char* sifted = (char*)ddkMalloc((size_t)n);
-  if (reps == nullptr || keys == nullptr || sifted == nullptr) {
+  int nreps;
+  int* reps = ddkSiftGroupOrder(dd, DdkOrder::Bdd, &nreps);
+  char* sifted = (char*)ddkMalloc((size_t)(n > 0 ? n : 1));
+  if (reps == nullptr || sifted == nullptr) {
     ddkFree(reps);
-    ddkFree(keys);
     ddkFree(sifted);
     dd->errorCode = DDK_MEMORY_OUT;
     return 0;
   }
-  int nreps = 0;
-  for (int i = 0; i < n; i++) {
-    sifted[i] = 0;
-    int x = dd->perm[i];
-    if ((int)link(dd, x) <= x) {
-      reps[nreps++] = i;
-      keys[i] = (int)dd->subtables[x].keys;
-    }
-  }
-  groupKeys = keys;
-  qsort(reps, (size_t)nreps, sizeof(int), ddUniqueCompareGroup);
-  groupKeys = nullptr;
+  memset(sifted, 0, (size_t)n);
   if (lazy)
     for (int i = 0; i < n; i++) dd->subtables[i].varHandled = 0;
   int ok = 1;
@@ -369,7 +331,6 @@ int ddGroupSifting(DdkManager* dd, int lower, int upper, GroupCheck check, bool 
     if (lazy) dd->subtables[dd->perm[idx]].varHandled = 1;
   }
   ddkFree(reps);
-  ddkFree(keys);
   ddkFree(sifted);
   return ok;
 }

@@ -508,6 +508,38 @@ inline DdkNode* ddkRetry(DdkManager* dd, Step step) {
   return r;
 }
 
+// The ADD node (index, t, e) over two referenced halves (equal halves give
+// the half): on success the halves' references pass to the node (they are
+// dropped without freeing); on failure both halves are released.
+inline DdkNode* ddkAddMakeNode(DdkManager* dd, unsigned index, DdkNode* t, DdkNode* e) {
+  DdkNode* r = t == e ? t : ddkUniqueInter(dd, (int)index, t, e);
+  if (r == nullptr) {
+    Ddk_RecursiveDeref(dd, t);
+    Ddk_RecursiveDeref(dd, e);
+    return nullptr;
+  }
+  t->ref--;
+  e->ref--;
+  return r;
+}
+
+// One expansion step of an ADD recursion on the variable `index`: the then
+// half (held while the else half is computed), the else half, and the node
+// over them. NULL, with nothing left referenced, when any part fails.
+template <class Then, class Else>
+inline DdkNode* ddkAddExpand(DdkManager* dd, unsigned index, Then thenHalf, Else elseHalf) {
+  DdkNode* t = thenHalf();
+  if (t == nullptr) return nullptr;
+  t->ref++;
+  DdkNode* e = elseHalf();
+  if (e == nullptr) {
+    Ddk_RecursiveDeref(dd, t);
+    return nullptr;
+  }
+  e->ref++;
+  return ddkAddMakeNode(dd, index, t, e);
+}
+
 // ---- Enumeration helpers (ddkUtil.cpp) -----------------------------------------
 DdkNode** ddkNodeArray(DdkNode* f, int* n);
 
@@ -547,12 +579,10 @@ inline void ddkCacheInsert2(DdkManager* dd, DdkOpTag op, DdkNode* f, DdkNode* g,
   en->data = data;
 }
 
-// ddkUniqueInter with the lookup inlined into the recursive operators; only
-// a miss (a new node) or a new variable leaves the caller.
-inline DdkNode* ddkUniqueInterInline(DdkManager* dd, unsigned index, DdkNode* T, DdkNode* E) {
-  if ((int)index >= dd->size) return ddkUniqueInter(dd, (int)index, T, E);
-  DdkSubtable* st = &dd->subtables[dd->perm[index]];
-  DdkNode** prev = &st->nodelist[ddkHash(T, E, st->shift)];
+// Insertion point of (T, E) in a sorted BDD chain (a chain ends in the
+// sentinel, which sorts after every node).
+inline DdkNode** ddkFindSorted(DdkNode** slot, DdkNode* T, DdkNode* E) {
+  DdkNode** prev = slot;
   DdkNode* looking = *prev;
   while (T < looking->thenp) {
     prev = &looking->next;
@@ -562,6 +592,16 @@ inline DdkNode* ddkUniqueInterInline(DdkManager* dd, unsigned index, DdkNode* T,
     prev = &looking->next;
     looking = *prev;
   }
+  return prev;
+}
+
+// ddkUniqueInter with the lookup inlined into the recursive operators; only
+// a miss (a new node) or a new variable leaves the caller.
+inline DdkNode* ddkUniqueInterInline(DdkManager* dd, unsigned index, DdkNode* T, DdkNode* E) {
+  if ((int)index >= dd->size) return ddkUniqueInter(dd, (int)index, T, E);
+  DdkSubtable* st = &dd->subtables[dd->perm[index]];
+  DdkNode** prev = ddkFindSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
+  DdkNode* looking = *prev;
   if (looking->thenp == T && looking->elsep == E) {
     if (looking->ref == 0) ddkReclaim(dd, looking);
     return looking;

@@ -9,39 +9,42 @@
 // untransformed variables whose parity variable i now stands for) plus a
 // complement bit per row. Applying it twice to the same pair restores both
 // levels exactly.
-#include "bdd/ddkInt.h"
+#include "bdd/ddkReordShared.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-int* linearKeys = nullptr;
-int ddLinearUniqueCompare(const void* a, const void* b) { return linearKeys[*(const int*)b] - linearKeys[*(const int*)a]; }
-
-#define DDK_LINEAR_FAILED ((DdkMove*)~(uintptr_t)0)
-
-inline int words(int rows) { return (rows - 1) / 64 + 1; }
-inline int nodesLess(DdkManager* dd, int z) { return (int)dd->subtables[z].keys - ddkIsIsolated(dd, dd->invperm[z]); }
-
-inline DdkNode** findSorted(DdkNode** slot, DdkNode* T, DdkNode* E) {
-  DdkNode** prev = slot;
-  DdkNode* looking = *prev;
-  while (T < looking->thenp) {
-    prev = &looking->next;
-    looking = *prev;
+// The four cofactors of a level-x node f with respect to x and the level-y
+// variable (index yindex), complement of the else edge pushed down.
+inline void cofactors(DdkNode* f, int yindex, DdkNode** f11, DdkNode** f10, DdkNode** f01, DdkNode** f00) {
+  DdkNode* f1 = f->thenp;
+  DdkNode* f0 = Ddk_Regular(f->elsep);
+  if ((int)f1->index == yindex) {
+    *f11 = f1->thenp;
+    *f10 = f1->elsep;
+  } else {
+    *f11 = *f10 = f1;
   }
-  while (T == looking->thenp && E < looking->elsep) {
-    prev = &looking->next;
-    looking = *prev;
+  if ((int)f0->index == yindex) {
+    *f01 = f0->thenp;
+    *f00 = f0->elsep;
+  } else {
+    *f01 = *f00 = f0;
   }
-  return prev;
+  if (Ddk_IsComplement(f->elsep)) {
+    *f01 = Ddk_Not(*f01);
+    *f00 = Ddk_Not(*f00);
+  }
 }
+
+inline int nodesLess(DdkManager* dd, int z) { return (int)dd->subtables[z].keys - ddkIsIsolated(dd, dd->invperm[z]); }
 
 // The node (index, T, E) of level st: found (one more reference) or made
 // with reference 1 from the reserved records.
 DdkNode* findOrMake(DdkManager* dd, DdkSubtable* st, int index, DdkNode* T, DdkNode* E) {
-  DdkNode** prev = findSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
+  DdkNode** prev = ddkFindSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
   DdkNode* looking = *prev;
   if (looking->thenp == T && looking->elsep == E) {
     looking->ref++;
@@ -101,24 +104,8 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
     list = f->next;
     DdkNode* f1 = f->thenp;
     DdkNode* f0 = Ddk_Regular(f->elsep);
-    int c = Ddk_IsComplement(f->elsep);
     DdkNode *f11, *f10, *f01, *f00;
-    if ((int)f1->index == yindex) {
-      f11 = f1->thenp;
-      f10 = f1->elsep;
-    } else {
-      f11 = f10 = f1;
-    }
-    if ((int)f0->index == yindex) {
-      f01 = f0->thenp;
-      f00 = f0->elsep;
-    } else {
-      f01 = f00 = f0;
-    }
-    if (c) {
-      f01 = Ddk_Not(f01);
-      f00 = Ddk_Not(f00);
-    }
+    cofactors(f, yindex, &f11, &f10, &f01, &f00);
     f1->ref--;
     if (listed && f1->ref == 0 && (int)f1->index == yindex) cand[ncand++] = f1;
     DdkNode* newT;
@@ -141,7 +128,7 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
     }
     f->thenp = newT;
     f->elsep = newE;
-    DdkNode** prev = findSorted(&sx->nodelist[ddkHash(newT, newE, sx->shift)], newT, newE);
+    DdkNode** prev = ddkFindSorted(&sx->nodelist[ddkHash(newT, newE, sx->shift)], newT, newE);
     f->next = *prev;
     *prev = f;
   }
@@ -168,7 +155,7 @@ int ddkLinearInPlace(DdkManager* dd, int x, int y) {
   dd->keys = dd->keys + sy->keys - oldykeys;
   dd->isolated += ddkIsIsolated(dd, xindex) + ddkIsIsolated(dd, yindex) - isoBefore;
   if (dd->linear != nullptr && xindex < dd->linearSize && yindex < dd->linearSize) {
-    int w = words(dd->linearSize);
+    int w = ddkMatrixWords(dd->linearSize);
     uint64_t* rx = dd->linear + (size_t)xindex * (size_t)w;
     const uint64_t* ry = dd->linear + (size_t)yindex * (size_t)w;
     for (int k = 0; k < w; k++) rx[k] ^= ry[k];
@@ -218,7 +205,7 @@ int ddkLinearSizeAfter(DdkManager* dd, int x, int y) {
     }
   }
   auto need = [&](DdkNode* T, DdkNode* E) {
-    DdkNode** prev = findSorted(&sy->nodelist[ddkHash(T, E, sy->shift)], T, E);
+    DdkNode** prev = ddkFindSorted(&sy->nodelist[ddkHash(T, E, sy->shift)], T, E);
     DdkNode* g = *prev;
     if (g->thenp == T && g->elsep == E) {
       g->ref++;
@@ -238,26 +225,8 @@ int ddkLinearSizeAfter(DdkManager* dd, int x, int y) {
   };
   for (unsigned j = 0; j < sx->slots; j++) {
     for (DdkNode* f = sx->nodelist[j]; f != sentinel; f = f->next) {
-      DdkNode* f1 = f->thenp;
-      DdkNode* f0 = Ddk_Regular(f->elsep);
-      int c = Ddk_IsComplement(f->elsep);
       DdkNode *f11, *f10, *f01, *f00;
-      if ((int)f1->index == yindex) {
-        f11 = f1->thenp;
-        f10 = f1->elsep;
-      } else {
-        f11 = f10 = f1;
-      }
-      if ((int)f0->index == yindex) {
-        f01 = f0->thenp;
-        f00 = f0->elsep;
-      } else {
-        f01 = f00 = f0;
-      }
-      if (c) {
-        f01 = Ddk_Not(f01);
-        f00 = Ddk_Not(f00);
-      }
+      cofactors(f, yindex, &f11, &f10, &f01, &f00);
       if (f11 != f00) need(f11, f00);
       if (f01 != f10) {
         int comp = Ddk_IsComplement(f01);
@@ -289,19 +258,16 @@ void ddkUpdateInteractionMatrix(DdkManager* dd, int xindex, int yindex) {
 
 int ddkInitLinear(DdkManager* dd) {
   int rows = dd->size;
-  int w = words(rows > 0 ? rows : 1);
+  int w = ddkMatrixWords(rows > 0 ? rows : 1);
   size_t n = (size_t)(rows > 0 ? rows : 1) * (size_t)w;
-  uint64_t* m = (uint64_t*)ddkMalloc(sizeof(uint64_t) * n);
-  unsigned char* c = (unsigned char*)ddkMalloc((size_t)(rows > 0 ? rows : 1));
+  uint64_t* m = ddkMatrixIdentity(dd, rows);
+  unsigned char* c = m == nullptr ? nullptr : (unsigned char*)ddkMalloc((size_t)(rows > 0 ? rows : 1));
   if (m == nullptr || c == nullptr) {
     ddkFree(m);
-    ddkFree(c);
     dd->errorCode = DDK_MEMORY_OUT;
     return 0;
   }
-  memset(m, 0, sizeof(uint64_t) * n);
   memset(c, 0, (size_t)(rows > 0 ? rows : 1));
-  for (int i = 0; i < rows; i++) m[(size_t)i * (size_t)w + (size_t)(i / 64)] |= 1ULL << (i % 64);
   dd->linear = m;
   dd->linearConst = c;
   dd->linearSize = rows;
@@ -313,7 +279,7 @@ int ddkResizeLinear(DdkManager* dd) {
   uint64_t* old = dd->linear;
   unsigned char* oldc = dd->linearConst;
   int oldRows = dd->linearSize;
-  int oldW = words(oldRows > 0 ? oldRows : 1);
+  int oldW = ddkMatrixWords(oldRows > 0 ? oldRows : 1);
   dd->linear = nullptr;
   dd->linearConst = nullptr;
   size_t oldBytes = sizeof(uint64_t) * (size_t)(oldRows > 0 ? oldRows : 1) * (size_t)oldW + (size_t)(oldRows > 0 ? oldRows : 1);
@@ -323,12 +289,8 @@ int ddkResizeLinear(DdkManager* dd) {
     dd->linearSize = 0;
     return 0;
   }
-  int w = words(dd->linearSize > 0 ? dd->linearSize : 1);
-  for (int i = 0; i < oldRows && i < dd->linearSize; i++) {
-    memset(dd->linear + (size_t)i * (size_t)w, 0, sizeof(uint64_t) * (size_t)w);
-    memcpy(dd->linear + (size_t)i * (size_t)w, old + (size_t)i * (size_t)oldW, sizeof(uint64_t) * (size_t)oldW);
-    dd->linearConst[i] = oldc[i];
-  }
+  ddkMatrixCopyRows(dd->linear, dd->linearSize, old, oldRows);
+  for (int i = 0; i < oldRows && i < dd->linearSize; i++) dd->linearConst[i] = oldc[i];
   dd->memused -= oldBytes;
   ddkFree(old);
   ddkFree(oldc);
@@ -338,8 +300,7 @@ int ddkResizeLinear(DdkManager* dd) {
 int Ddk_ReadLinear(DdkManager* dd, int x, int y) {
   if (x < 0 || y < 0 || x >= dd->size || y >= dd->size) return 0;
   if (dd->linear == nullptr || dd->linearSize != dd->size) return x == y;
-  int w = words(dd->linearSize);
-  return (int)((dd->linear[(size_t)x * (size_t)w + (size_t)(y / 64)] >> (y % 64)) & 1);
+  return ddkMatrixBit(dd->linear, dd->linearSize, x, y);
 }
 
 int Ddk_ReadLinearComplement(DdkManager* dd, int x) {
@@ -349,7 +310,7 @@ int Ddk_ReadLinearComplement(DdkManager* dd, int x) {
 
 int Ddk_PrintLinear(DdkManager* dd) {
   if (dd->linear == nullptr && !ddkInitLinear(dd)) return 0;
-  int w = words(dd->linearSize > 0 ? dd->linearSize : 1);
+  int w = ddkMatrixWords(dd->linearSize > 0 ? dd->linearSize : 1);
   for (int i = 0; i < dd->linearSize; i++) {
     for (int k = 0; k < w; k++) {
       uint64_t word = dd->linear[(size_t)i * (size_t)w + (size_t)k];
@@ -401,7 +362,7 @@ DdkMove* ddLinearAndSiftingUp(DdkManager* dd, int y, int lower, DdkMove* moves) 
   return moves;
 fail:
   ddkFreeMoves(dd, moves);
-  return DDK_LINEAR_FAILED;
+  return DDK_MOVES_FAILED;
 }
 
 DdkMove* ddLinearAndSiftingDown(DdkManager* dd, int x, int upper, DdkMove* moves) {
@@ -440,50 +401,7 @@ DdkMove* ddLinearAndSiftingDown(DdkManager* dd, int x, int upper, DdkMove* moves
   return moves;
 fail:
   ddkFreeMoves(dd, moves);
-  return DDK_LINEAR_FAILED;
-}
-
-// Undoes one step: an exchange, with the transformation before (flags 1) or
-// after (flags 2) it.
-int undoOne(DdkManager* dd, const DdkMove* m) {
-  int x = (int)m->x, y = (int)m->y;
-  if (m->flags == 1 && ddkLinearInPlace(dd, x, y) == 0) return 0;
-  int size = ddkSwapInPlace(dd, x, y);
-  if (size == 0) return 0;
-  if (m->flags == 2) size = ddkLinearInPlace(dd, x, y);
-  return size;
-}
-
-DdkMove* ddUndoMoves(DdkManager* dd, DdkMove* moves) {
-  DdkMove* inverse = nullptr;
-  for (DdkMove* m = moves; m != nullptr; m = m->next) {
-    unsigned flags = m->flags == 0 ? 0u : (m->flags == 1 ? 2u : 1u);
-    DdkMove* inv = ddkNewMove(dd, (int)m->x, (int)m->y, flags, 0, inverse);
-    if (inv == nullptr) goto fail;
-    inverse = inv;
-    int size;
-    if (m->flags == 0) {
-      size = ddkSwapInPlace(dd, (int)m->x, (int)m->y);
-    } else {
-      size = undoOne(dd, m);
-    }
-    if (size == 0) goto fail;
-    inv->size = size;
-  }
-  return inverse;
-fail:
-  ddkFreeMoves(dd, inverse);
-  return DDK_LINEAR_FAILED;
-}
-
-int ddLinearAndSiftingBackward(DdkManager* dd, int size, DdkMove* moves) {
-  for (DdkMove* m = moves; m != nullptr; m = m->next)
-    if (m->size < size) size = m->size;
-  for (DdkMove* m = moves; m != nullptr; m = m->next) {
-    if (m->size == size) return 1;
-    if (undoOne(dd, m) == 0) return 0;
-  }
-  return 1;
+  return DDK_MOVES_FAILED;
 }
 
 int ddLinearAndSiftingAux(DdkManager* dd, int x, int lower, int upper) {
@@ -497,19 +415,19 @@ int ddLinearAndSiftingAux(DdkManager* dd, int x, int lower, int upper) {
     second = ddLinearAndSiftingUp(dd, x, lower, nullptr);
   } else if (x - lower > upper - x) {
     first = ddLinearAndSiftingDown(dd, x, upper, nullptr);
-    if (first == DDK_LINEAR_FAILED) return 0;
-    second = ddUndoMoves(dd, first);
-    if (second != DDK_LINEAR_FAILED) second = ddLinearAndSiftingUp(dd, x, lower, second);
+    if (first == DDK_MOVES_FAILED) return 0;
+    second = ddkLinearUndoMoves(dd, DdkOrder::Bdd, first);
+    if (second != DDK_MOVES_FAILED) second = ddLinearAndSiftingUp(dd, x, lower, second);
   } else {
     first = ddLinearAndSiftingUp(dd, x, lower, nullptr);
-    if (first == DDK_LINEAR_FAILED) return 0;
-    second = ddUndoMoves(dd, first);
-    if (second != DDK_LINEAR_FAILED) second = ddLinearAndSiftingDown(dd, x, upper, second);
+    if (first == DDK_MOVES_FAILED) return 0;
+    second = ddkLinearUndoMoves(dd, DdkOrder::Bdd, first);
+    if (second != DDK_MOVES_FAILED) second = ddLinearAndSiftingDown(dd, x, upper, second);
   }
-  if (second == DDK_LINEAR_FAILED) {
+  if (second == DDK_MOVES_FAILED) {
     ok = 0;
   } else {
-    ok = ddLinearAndSiftingBackward(dd, initial, second);
+    ok = ddkLinearBackward(dd, DdkOrder::Bdd, initial, second);
     ddkFreeMoves(dd, second);
   }
   ddkFreeMoves(dd, first);
@@ -524,22 +442,9 @@ int ddkLinearAndSifting(DdkManager* dd, int lower, int upper) {
   } else if (dd->linearSize != dd->size) {
     if (!ddkResizeLinear(dd)) return 0;
   }
-  int n = dd->size;
-  int* keys = (int*)ddkMalloc(sizeof(int) * (size_t)n);
-  int* order = (int*)ddkMalloc(sizeof(int) * (size_t)n);
-  if (keys == nullptr || order == nullptr) {
-    ddkFree(keys);
-    ddkFree(order);
-    dd->errorCode = DDK_MEMORY_OUT;
-    return 0;
-  }
-  for (int i = 0; i < n; i++) {
-    keys[i] = (int)dd->subtables[dd->perm[i]].keys;
-    order[i] = i;
-  }
-  linearKeys = keys;
-  qsort(order, (size_t)n, sizeof(int), ddLinearUniqueCompare);
-  linearKeys = nullptr;
+  int n;
+  int* order = ddkSiftOrder(dd, DdkOrder::Bdd, &n);
+  if (order == nullptr) return 0;
   int ok = 1;
   int limit = dd->siftMaxVar < n ? dd->siftMaxVar : n;
   for (int i = 0; i < limit && ok; i++) {
@@ -547,7 +452,6 @@ int ddkLinearAndSifting(DdkManager* dd, int lower, int upper) {
     if (x < lower || x > upper) continue;
     ok = ddLinearAndSiftingAux(dd, x, lower, upper);
   }
-  ddkFree(keys);
   ddkFree(order);
   return ok;
 }

@@ -5,6 +5,7 @@
 // Between exchanges the tables hold no dead nodes (the driver collects first),
 // which lets an exchange free nodes the moment their count reaches 0.
 #include "bdd/ddkInt.h"
+#include "bdd/ddkReordShared.h"
 #include "bdd/ddkZddReord.h"
 #include "bdd/mtr.h"
 
@@ -16,27 +17,8 @@ int ddTotalNumberSwapping = 0;
 
 namespace {
 
-// Subtable sizes by index, read by the sort comparison of sifting.
-int* entry = nullptr;
-
-int ddUniqueCompare(const void* a, const void* b) { return entry[*(const int*)b] - entry[*(const int*)a]; }
-
-inline DdkNode** findSorted(DdkNode** slot, DdkNode* T, DdkNode* E) {
-  DdkNode** prev = slot;
-  DdkNode* looking = *prev;
-  while (T < looking->thenp) {
-    prev = &looking->next;
-    looking = *prev;
-  }
-  while (T == looking->thenp && E < looking->elsep) {
-    prev = &looking->next;
-    looking = *prev;
-  }
-  return prev;
-}
-
 inline void insertSorted(DdkNode** list, int shift, DdkNode* f) {
-  DdkNode** prev = findSorted(&list[ddkHash(f->thenp, f->elsep, shift)], f->thenp, f->elsep);
+  DdkNode** prev = ddkFindSorted(&list[ddkHash(f->thenp, f->elsep, shift)], f->thenp, f->elsep);
   f->next = *prev;
   *prev = f;
 }
@@ -62,7 +44,7 @@ struct Reserve {
 // The node (index, T, E) at the level whose array is list: found (one more
 // count) or made with count 1 from the reserve. T is regular.
 DdkNode* findOrMake(DdkNode** list, int shift, int index, DdkNode* T, DdkNode* E, unsigned* keys, Reserve& reserve) {
-  DdkNode** prev = findSorted(&list[ddkHash(T, E, shift)], T, E);
+  DdkNode** prev = ddkFindSorted(&list[ddkHash(T, E, shift)], T, E);
   DdkNode* looking = *prev;
   if (looking->thenp == T && looking->elsep == E) {
     looking->ref++;
@@ -688,32 +670,20 @@ int ddkSwapInPlace(DdkManager* dd, int x, int y) {
 // ---- Methods -------------------------------------------------------------------
 
 int ddkSifting(DdkManager* dd, int lower, int upper) {
-  int size = dd->size;
-  entry = (int*)ddkMalloc(sizeof(int) * (size_t)(size > 0 ? size : 1));
-  int* var = (int*)ddkMalloc(sizeof(int) * (size_t)(size > 0 ? size : 1));
+  int size;
+  int* var = ddkSiftOrder(dd, DdkOrder::Bdd, &size);
+  if (var == nullptr) return 0;
   int ok = 1;
-  if (entry == nullptr || var == nullptr) {
-    dd->errorCode = DDK_MEMORY_OUT;
-    ok = 0;
-  } else {
-    for (int i = 0; i < size; i++) {
-      entry[i] = (int)dd->subtables[dd->perm[i]].keys;
-      var[i] = i;
-    }
-    qsort(var, (size_t)size, sizeof(int), ddUniqueCompare);
-    int n = dd->siftMaxVar < size ? dd->siftMaxVar : size;
-    for (int i = 0; i < n && ddTotalNumberSwapping < dd->siftMaxSwap; i++) {
-      int x = dd->perm[var[i]];
-      if (x < lower || x > upper || dd->subtables[x].bindVar == 1) continue;
-      if (!ddSiftingAux(dd, x, lower, upper)) {
-        ok = 0;
-        break;
-      }
+  int n = dd->siftMaxVar < size ? dd->siftMaxVar : size;
+  for (int i = 0; i < n && ddTotalNumberSwapping < dd->siftMaxSwap; i++) {
+    int x = dd->perm[var[i]];
+    if (x < lower || x > upper || dd->subtables[x].bindVar == 1) continue;
+    if (!ddSiftingAux(dd, x, lower, upper)) {
+      ok = 0;
+      break;
     }
   }
   ddkFree(var);
-  ddkFree(entry);
-  entry = nullptr;
   return ok;
 }
 

@@ -2,14 +2,9 @@
 // symmetric with joins it in a symmetry group, which from then on moves as
 // one block (Panda, Somenzi and Plessier, ICCAD 1994). Groups are kept in
 // the level links like the groups of group sifting and stay after the pass.
-#include "bdd/ddkInt.h"
-
-#include <cstdlib>
+#include "bdd/ddkReordShared.h"
 
 namespace {
-
-int* symmKeys = nullptr;
-int ddSymmUniqueCompare(const void* a, const void* b) { return symmKeys[*(const int*)b] - symmKeys[*(const int*)a]; }
 
 inline unsigned& link(DdkManager* dd, int level) { return dd->subtables[level].next; }
 inline bool singleton(DdkManager* dd, int x) { return (int)link(dd, x) == x; }
@@ -23,22 +18,9 @@ int countGrouped(DdkManager* dd, int lower, int upper) {
 
 // One pass over the variables of [lower, upper], largest levels first.
 int symmPass(DdkManager* dd, int lower, int upper) {
-  int n = dd->size;
-  int* keys = (int*)ddkMalloc(sizeof(int) * (size_t)n);
-  int* order = (int*)ddkMalloc(sizeof(int) * (size_t)n);
-  if (keys == nullptr || order == nullptr) {
-    ddkFree(keys);
-    ddkFree(order);
-    dd->errorCode = DDK_MEMORY_OUT;
-    return 0;
-  }
-  for (int i = 0; i < n; i++) {
-    keys[i] = (int)dd->subtables[dd->perm[i]].keys;
-    order[i] = i;
-  }
-  symmKeys = keys;
-  qsort(order, (size_t)n, sizeof(int), ddSymmUniqueCompare);
-  symmKeys = nullptr;
+  int n;
+  int* order = ddkSiftOrder(dd, DdkOrder::Bdd, &n);
+  if (order == nullptr) return 0;
   int ok = 1;
   int limit = dd->siftMaxVar < n ? dd->siftMaxVar : n;
   for (int i = 0; i < limit && ddTotalNumberSwapping < dd->siftMaxSwap; i++) {
@@ -49,7 +31,6 @@ int symmPass(DdkManager* dd, int lower, int upper) {
       break;
     }
   }
-  ddkFree(keys);
   ddkFree(order);
   return ok;
 }
@@ -134,21 +115,4 @@ int ddkSymmSiftingConv(DdkManager* dd, int lower, int upper) {
   return 1 + countGrouped(dd, lower, upper);
 }
 
-void Ddk_SymmProfile(DdkManager* dd, int lower, int upper) {
-  int total = 0, groups = 0;
-  for (int x = lower; x <= upper; x++) {
-    if (singleton(dd, x)) continue;
-    fprintf(dd->out, "Group:");
-    int z = x;
-    do {
-      fprintf(dd->out, "  %d", dd->invperm[z]);
-      total++;
-      z = (int)link(dd, z);
-    } while (z != x);
-    fprintf(dd->out, "\n");
-    groups++;
-    while ((int)link(dd, x) > x) x = (int)link(dd, x);
-  }
-  fprintf(dd->out, "Total Symmetric = %d\n", total);
-  fprintf(dd->out, "Total Groups = %d\n", groups);
-}
+void Ddk_SymmProfile(DdkManager* dd, int lower, int upper) { ddkSymmProfile(dd, DdkOrder::Bdd, lower, upper); }

@@ -46,21 +46,6 @@ inline unsigned int constHash(DdkLeaf v, int shift) {
   return (((unsigned)a * DDK_P1 + (unsigned)(a >> 32)) * DDK_P2) >> shift;
 }
 
-// Insertion point of (T, E) in a sorted BDD chain.
-inline DdkNode** findSorted(DdkNode** slot, DdkNode* T, DdkNode* E) {
-  DdkNode** prev = slot;
-  DdkNode* looking = *prev;
-  while (T < looking->thenp) {
-    prev = &looking->next;
-    looking = *prev;
-  }
-  while (T == looking->thenp && E < looking->elsep) {
-    prev = &looking->next;
-    looking = *prev;
-  }
-  return prev;
-}
-
 bool growVars(DdkManager* dd, int index);
 
 constexpr size_t arenaAllocBytes() { return (size_t)DDK_ARENA_BYTES + DDK_HUGE_PAGE + sizeof(void*); }
@@ -307,7 +292,7 @@ DdkNode* ddkUniqueInter(DdkManager* dd, int index, DdkNode* T, DdkNode* E) {
     if (!growVars(dd, index)) return nullptr;
   }
   DdkSubtable* st = &dd->subtables[dd->perm[index]];
-  DdkNode** prev = findSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
+  DdkNode** prev = ddkFindSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
   DdkNode* looking = *prev;
   if (looking->thenp == T && looking->elsep == E) {
     if (looking->ref == 0) ddkReclaim(dd, looking);
@@ -338,14 +323,14 @@ DdkNode* ddkUniqueInsert(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkN
     } else {
       ddkRehash(dd, level);
     }
-    prev = findSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
+    prev = ddkFindSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
   }
   int gcNumber = dd->garbageCollections;
   DdkNode* looking = ddkAllocNode(dd);
   if (looking == nullptr) return nullptr;
   dd->keys++;
   st->keys++;
-  if (gcNumber != dd->garbageCollections) prev = findSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
+  if (gcNumber != dd->garbageCollections) prev = ddkFindSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
   looking->index = (uint32_t)index;
   looking->thenp = T;
   looking->elsep = E;
@@ -989,7 +974,7 @@ int ddkShrinkSubtable(DdkManager* dd, int level) {
     DdkNode* node = st->nodelist[j];
     while (node != &dd->sentinel) {
       DdkNode* next = node->next;
-      DdkNode** prev = findSorted(&list[ddkHash(node->thenp, node->elsep, shift)], node->thenp, node->elsep);
+      DdkNode** prev = ddkFindSorted(&list[ddkHash(node->thenp, node->elsep, shift)], node->thenp, node->elsep);
       node->next = *prev;
       *prev = node;
       node = next;

@@ -2,14 +2,11 @@
 // links like the BDD groups) move as blocks; used to order the children of
 // a ZDD group-tree node and for method 14. No aggregation checks and no
 // interaction bounds: moves stop on the growth bound only.
-#include "bdd/ddkZddReord.h"
+#include "bdd/ddkReordShared.h"
 
-#include <cstdlib>
+#include <cstring>
 
 namespace {
-
-int* zddGroupKeys = nullptr;
-int zddUniqueCompareGroup(const void* a, const void* b) { return zddGroupKeys[*(const int*)b] - zddGroupKeys[*(const int*)a]; }
 
 inline unsigned& link(DdkManager* dd, int l) { return dd->subtableZ[l].next; }
 inline bool singleton(DdkManager* dd, int x) { return (int)link(dd, x) == x; }
@@ -20,31 +17,10 @@ inline int bottomOf(DdkManager* dd, int x) {
 inline int topOf(DdkManager* dd, int x) { return (int)link(dd, bottomOf(dd, x)); }
 int noCheck(DdkManager*, int, int) { return 0; }
 
-int zddGroupMove(DdkManager* dd, int x, int y, DdkMove** steps) {
-  int xtop = (int)link(dd, x);
-  int ybot = bottomOf(dd, y);
-  int xs = x - xtop + 1, ys = ybot - y + 1;
-  int size = (int)dd->keysZ;
-  for (int k = 0; k < ys; k++)
-    for (int z = y + k; z > xtop + k; z--) {
-      size = ddkZddSwapInPlace(dd, z - 1, z);
-      if (size == 0) return 0;
-    }
-  for (int z = xtop; z < xtop + ys - 1; z++) link(dd, z) = (unsigned)(z + 1);
-  link(dd, xtop + ys - 1) = (unsigned)xtop;
-  int ntop = xtop + ys;
-  for (int z = ntop; z < ntop + xs - 1; z++) link(dd, z) = (unsigned)(z + 1);
-  link(dd, ntop + xs - 1) = (unsigned)ntop;
-  DdkMove* m = ddkNewMove(dd, ntop - 1, ntop, 0, size, *steps);
-  if (m == nullptr) return 0;
-  *steps = m;
-  return size;
-}
-
 int undoStep(DdkManager* dd, DdkMove* m) {
   if (singleton(dd, (int)m->x) && singleton(dd, (int)m->y)) return ddkZddSwapInPlace(dd, (int)m->x, (int)m->y) != 0;
   DdkMove* tmp = nullptr;
-  int ok = zddGroupMove(dd, (int)m->x, (int)m->y, &tmp) != 0;
+  int ok = ddkGroupMove(dd, DdkOrder::Zdd, (int)m->x, (int)m->y, &tmp) != 0;
   ddkFreeMoves(dd, tmp);
   return ok;
 }
@@ -77,7 +53,7 @@ int zddGroupSiftingUp(DdkManager* dd, int y, int lower, DdkMove** steps, int (*c
       if (m == nullptr) return 0;
       *steps = m;
     } else {
-      size = zddGroupMove(dd, x, y, steps);
+      size = ddkGroupMove(dd, DdkOrder::Zdd, x, y, steps);
       if (size == 0) return 0;
     }
     if ((double)size > (double)limit * dd->maxGrowth) return 1;
@@ -105,7 +81,7 @@ int zddGroupSiftingDown(DdkManager* dd, int x, int upper, DdkMove** steps, int (
       if (m == nullptr) return 0;
       *steps = m;
     } else {
-      size = zddGroupMove(dd, x, y, steps);
+      size = ddkGroupMove(dd, DdkOrder::Zdd, x, y, steps);
       if (size == 0) return 0;
     }
     if ((double)size > (double)limit * dd->maxGrowth) return 1;
@@ -143,28 +119,16 @@ int zddGroupSiftingOne(DdkManager* dd, int x, int lower, int upper, int (*check)
 
 int zddGroupSifting(DdkManager* dd, int lower, int upper) {
   int n = dd->sizeZ;
-  int* reps = (int*)ddkMalloc(sizeof(int) * (size_t)(n > 0 ? n : 1));
-  int* keys = (int*)ddkMalloc(sizeof(int) * (size_t)(n > 0 ? n : 1));
+  int nreps;
+  int* reps = ddkSiftGroupOrder(dd, DdkOrder::Zdd, &nreps);
   char* sifted = (char*)ddkMalloc((size_t)(n > 0 ? n : 1));
-  if (reps == nullptr || keys == nullptr || sifted == nullptr) {
+  if (reps == nullptr || sifted == nullptr) {
     ddkFree(reps);
-    ddkFree(keys);
     ddkFree(sifted);
     dd->errorCode = DDK_MEMORY_OUT;
     return 0;
   }
-  int nreps = 0;
-  for (int i = 0; i < n; i++) {
-    sifted[i] = 0;
-    int x = dd->permZ[i];
-    if ((int)link(dd, x) <= x) {
-      reps[nreps++] = i;
-      keys[i] = (int)dd->subtableZ[x].keys;
-    }
-  }
-  zddGroupKeys = keys;
-  qsort(reps, (size_t)nreps, sizeof(int), zddUniqueCompareGroup);
-  zddGroupKeys = nullptr;
+  memset(sifted, 0, (size_t)n);
   int ok = 1;
   int limit = dd->siftMaxVar < nreps ? dd->siftMaxVar : nreps;
   for (int i = 0; i < limit && ok && zddTotalNumberSwapping < dd->siftMaxSwap; i++) {
@@ -181,7 +145,6 @@ int zddGroupSifting(DdkManager* dd, int lower, int upper) {
     } while (z != x);
   }
   ddkFree(reps);
-  ddkFree(keys);
   ddkFree(sifted);
   return ok;
 }

@@ -7,37 +7,17 @@
 // twice restores both levels. The manager records the transformations as a
 // matrix over GF(2) (row i: the original ZDD variables whose parity
 // variable i now stands for).
-#include "bdd/ddkZddReord.h"
-
-#include <cstdlib>
-#include <cstring>
+#include "bdd/ddkReordShared.h"
 
 namespace {
-
-int* zddLinKeys = nullptr;
-int zddLinCompare(const void* a, const void* b) { return zddLinKeys[*(const int*)b] - zddLinKeys[*(const int*)a]; }
-
-#define DDK_ZDD_LIN_FAILED ((DdkMove*)~(uintptr_t)0)
-
-inline int words(int rows) { return (rows - 1) / 64 + 1; }
 
 bool ensureMatrix(DdkManager* dd) {
   if (dd->linearZ != nullptr && dd->linearZSize == dd->sizeZ) return true;
   int rows = dd->sizeZ > 0 ? dd->sizeZ : 1;
-  int w = words(rows);
-  uint64_t* m = (uint64_t*)ddkMalloc(sizeof(uint64_t) * (size_t)rows * (size_t)w);
-  if (m == nullptr) {
-    dd->errorCode = DDK_MEMORY_OUT;
-    return false;
-  }
-  memset(m, 0, sizeof(uint64_t) * (size_t)rows * (size_t)w);
-  for (int i = 0; i < rows; i++) m[(size_t)i * (size_t)w + (size_t)(i / 64)] |= 1ULL << (i % 64);
+  uint64_t* m = ddkMatrixIdentity(dd, rows);
+  if (m == nullptr) return false;
   if (dd->linearZ != nullptr) {
-    int oldW = words(dd->linearZSize > 0 ? dd->linearZSize : 1);
-    for (int i = 0; i < dd->linearZSize && i < rows; i++) {
-      memset(m + (size_t)i * (size_t)w, 0, sizeof(uint64_t) * (size_t)w);
-      memcpy(m + (size_t)i * (size_t)w, dd->linearZ + (size_t)i * (size_t)oldW, sizeof(uint64_t) * (size_t)oldW);
-    }
+    ddkMatrixCopyRows(m, rows, dd->linearZ, dd->linearZSize);
     ddkFree(dd->linearZ);
   }
   dd->linearZ = m;
@@ -175,7 +155,7 @@ int ddkZddLinearInPlace(DdkManager* dd, int x, int y) {
   dd->keysZ = dd->keysZ + sx->keys + sy->keys - oldkeys;
   if (dd->univ != nullptr) dd->univ[y] = dd->univ[x]->thenp;
   if (dd->linearZ != nullptr && xindex < dd->linearZSize && yindex < dd->linearZSize) {
-    int w = words(dd->linearZSize);
+    int w = ddkMatrixWords(dd->linearZSize);
     for (int k = 0; k < w; k++) dd->linearZ[(size_t)xindex * (size_t)w + (size_t)k] ^= dd->linearZ[(size_t)yindex * (size_t)w + (size_t)k];
   }
   return (int)dd->keysZ;
@@ -184,8 +164,7 @@ int ddkZddLinearInPlace(DdkManager* dd, int x, int y) {
 int Ddk_zddReadLinear(DdkManager* dd, int x, int y) {
   if (x < 0 || y < 0 || x >= dd->sizeZ || y >= dd->sizeZ) return 0;
   if (dd->linearZ == nullptr || dd->linearZSize != dd->sizeZ) return x == y;
-  int w = words(dd->linearZSize);
-  return (int)((dd->linearZ[(size_t)x * (size_t)w + (size_t)(y / 64)] >> (y % 64)) & 1);
+  return ddkMatrixBit(dd->linearZ, dd->linearZSize, x, y);
 }
 
 namespace {
@@ -221,7 +200,7 @@ DdkMove* zddLinearUp(DdkManager* dd, int y, int lower, DdkMove* moves) {
     DdkMove* m = linearStep(dd, x, y, moves, &size, false);
     if (m == nullptr) {
       ddkFreeMoves(dd, moves);
-      return DDK_ZDD_LIN_FAILED;
+      return DDK_MOVES_FAILED;
     }
     moves = m;
     if ((double)size > (double)limit * dd->maxGrowth) break;
@@ -238,7 +217,7 @@ DdkMove* zddLinearDown(DdkManager* dd, int x, int upper, DdkMove* moves) {
     DdkMove* m = linearStep(dd, x, y, moves, &size, true);
     if (m == nullptr) {
       ddkFreeMoves(dd, moves);
-      return DDK_ZDD_LIN_FAILED;
+      return DDK_MOVES_FAILED;
     }
     moves = m;
     if ((double)size > (double)limit * dd->maxGrowth) break;
@@ -246,45 +225,6 @@ DdkMove* zddLinearDown(DdkManager* dd, int x, int upper, DdkMove* moves) {
     x = y;
   }
   return moves;
-}
-
-int undoOne(DdkManager* dd, const DdkMove* m) {
-  int x = (int)m->x, y = (int)m->y;
-  if (m->flags == 1 && ddkZddLinearInPlace(dd, x, y) == 0) return 0;
-  int size = ddkZddSwapInPlace(dd, x, y);
-  if (size == 0) return 0;
-  if (m->flags == 2) size = ddkZddLinearInPlace(dd, x, y);
-  return size;
-}
-
-DdkMove* zddUndoMoves(DdkManager* dd, DdkMove* moves) {
-  DdkMove* inverse = nullptr;
-  for (DdkMove* m = moves; m != nullptr; m = m->next) {
-    unsigned flags = m->flags == 0 ? 0u : (m->flags == 1 ? 2u : 1u);
-    DdkMove* inv = ddkNewMove(dd, (int)m->x, (int)m->y, flags, 0, inverse);
-    if (inv == nullptr) {
-      ddkFreeMoves(dd, inverse);
-      return DDK_ZDD_LIN_FAILED;
-    }
-    inverse = inv;
-    int size = undoOne(dd, m);
-    if (size == 0) {
-      ddkFreeMoves(dd, inverse);
-      return DDK_ZDD_LIN_FAILED;
-    }
-    inv->size = size;
-  }
-  return inverse;
-}
-
-int zddLinearBackward(DdkManager* dd, int size, DdkMove* moves) {
-  for (DdkMove* m = moves; m != nullptr; m = m->next)
-    if (m->size < size) size = m->size;
-  for (DdkMove* m = moves; m != nullptr; m = m->next) {
-    if (m->size == size) return 1;
-    if (undoOne(dd, m) == 0) return 0;
-  }
-  return 1;
 }
 
 int zddLinearAux(DdkManager* dd, int x, int lower, int upper) {
@@ -298,14 +238,14 @@ int zddLinearAux(DdkManager* dd, int x, int lower, int upper) {
   } else {
     bool downFirst = x - lower > upper - x;
     first = downFirst ? zddLinearDown(dd, x, upper, nullptr) : zddLinearUp(dd, x, lower, nullptr);
-    if (first == DDK_ZDD_LIN_FAILED) return 0;
-    second = zddUndoMoves(dd, first);
-    if (second != DDK_ZDD_LIN_FAILED)
+    if (first == DDK_MOVES_FAILED) return 0;
+    second = ddkLinearUndoMoves(dd, DdkOrder::Zdd, first);
+    if (second != DDK_MOVES_FAILED)
       second = downFirst ? zddLinearUp(dd, x, lower, second) : zddLinearDown(dd, x, upper, second);
   }
   int ok = 0;
-  if (second != DDK_ZDD_LIN_FAILED) {
-    ok = zddLinearBackward(dd, initial, second);
+  if (second != DDK_MOVES_FAILED) {
+    ok = ddkLinearBackward(dd, DdkOrder::Zdd, initial, second);
     ddkFreeMoves(dd, second);
   }
   ddkFreeMoves(dd, first);
@@ -316,22 +256,9 @@ int zddLinearAux(DdkManager* dd, int x, int lower, int upper) {
 
 int ddkZddLinearSifting(DdkManager* dd, int lower, int upper) {
   if (!ensureMatrix(dd)) return 0;
-  int n = dd->sizeZ;
-  int* keys = (int*)ddkMalloc(sizeof(int) * (size_t)(n > 0 ? n : 1));
-  int* var = (int*)ddkMalloc(sizeof(int) * (size_t)(n > 0 ? n : 1));
-  if (keys == nullptr || var == nullptr) {
-    ddkFree(keys);
-    ddkFree(var);
-    dd->errorCode = DDK_MEMORY_OUT;
-    return 0;
-  }
-  for (int i = 0; i < n; i++) {
-    keys[i] = (int)dd->subtableZ[dd->permZ[i]].keys;
-    var[i] = i;
-  }
-  zddLinKeys = keys;
-  qsort(var, (size_t)n, sizeof(int), zddLinCompare);
-  zddLinKeys = nullptr;
+  int n;
+  int* var = ddkSiftOrder(dd, DdkOrder::Zdd, &n);
+  if (var == nullptr) return 0;
   int ok = 1;
   int limit = dd->siftMaxVar < n ? dd->siftMaxVar : n;
   for (int i = 0; i < limit && ok && zddTotalNumberSwapping < dd->siftMaxSwap; i++) {
@@ -339,7 +266,6 @@ int ddkZddLinearSifting(DdkManager* dd, int lower, int upper) {
     if (x < lower || x > upper) continue;
     ok = zddLinearAux(dd, x, lower, upper);
   }
-  ddkFree(keys);
   ddkFree(var);
   return ok;
 }

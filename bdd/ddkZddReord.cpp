@@ -5,6 +5,7 @@
 // are unordered, and new nodes go to the front; the ZDD size is the ZDD
 // node count.
 #include "bdd/ddkInt.h"
+#include "bdd/ddkReordShared.h"
 #include "bdd/ddkZddReord.h"
 #include "bdd/mtr.h"
 
@@ -14,9 +15,6 @@
 int zddTotalNumberSwapping = 0;
 
 namespace {
-
-int* zdd_entry = nullptr;
-int ddkZddUniqueCompare(const void* a, const void* b) { return zdd_entry[*(const int*)b] - zdd_entry[*(const int*)a]; }
 
 // The ZDD node (index, T, E) of table st: found (one more reference) or made
 // with reference 1 from the pool at the front of its chain.
@@ -288,22 +286,9 @@ int zddSiftingAux(DdkManager* dd, int x, int lower, int upper) {
 }  // namespace
 
 int ddkZddSifting(DdkManager* dd, int lower, int upper) {
-  int n = dd->sizeZ;
-  int* keys = (int*)ddkMalloc(sizeof(int) * (size_t)(n > 0 ? n : 1));
-  int* var = (int*)ddkMalloc(sizeof(int) * (size_t)(n > 0 ? n : 1));
-  if (keys == nullptr || var == nullptr) {
-    ddkFree(keys);
-    ddkFree(var);
-    dd->errorCode = DDK_MEMORY_OUT;
-    return 0;
-  }
-  for (int i = 0; i < n; i++) {
-    keys[i] = (int)dd->subtableZ[dd->permZ[i]].keys;
-    var[i] = i;
-  }
-  zdd_entry = keys;
-  qsort(var, (size_t)n, sizeof(int), ddkZddUniqueCompare);
-  zdd_entry = nullptr;
+  int n;
+  int* var = ddkSiftOrder(dd, DdkOrder::Zdd, &n);
+  if (var == nullptr) return 0;
   int ok = 1;
   int limit = dd->siftMaxVar < n ? dd->siftMaxVar : n;
   for (int i = 0; i < limit && ok && zddTotalNumberSwapping < dd->siftMaxSwap; i++) {
@@ -311,7 +296,6 @@ int ddkZddSifting(DdkManager* dd, int lower, int upper) {
     if (x < lower || x > upper) continue;
     ok = zddSiftingAux(dd, x, lower, upper);
   }
-  ddkFree(keys);
   ddkFree(var);
   return ok;
 }

@@ -1,13 +1,8 @@
 // ZDD symmetric sifting: ZDD variables that are symmetric with a neighbour
 // join it in a group (kept in the ZDD level links) that moves as one block.
-#include "bdd/ddkZddReord.h"
-
-#include <cstdlib>
+#include "bdd/ddkReordShared.h"
 
 namespace {
-
-int* zddSymmKeys = nullptr;
-int zddSymmCompare(const void* a, const void* b) { return zddSymmKeys[*(const int*)b] - zddSymmKeys[*(const int*)a]; }
 
 inline unsigned& link(DdkManager* dd, int l) { return dd->subtableZ[l].next; }
 inline bool singleton(DdkManager* dd, int x) { return (int)link(dd, x) == x; }
@@ -41,22 +36,9 @@ void joinNeighbours(DdkManager* dd, int x, int lower, int upper) {
 }
 
 int symmPass(DdkManager* dd, int lower, int upper, bool join) {
-  int n = dd->sizeZ;
-  int* keys = (int*)ddkMalloc(sizeof(int) * (size_t)(n > 0 ? n : 1));
-  int* order = (int*)ddkMalloc(sizeof(int) * (size_t)(n > 0 ? n : 1));
-  if (keys == nullptr || order == nullptr) {
-    ddkFree(keys);
-    ddkFree(order);
-    dd->errorCode = DDK_MEMORY_OUT;
-    return 0;
-  }
-  for (int i = 0; i < n; i++) {
-    keys[i] = (int)dd->subtableZ[dd->permZ[i]].keys;
-    order[i] = i;
-  }
-  zddSymmKeys = keys;
-  qsort(order, (size_t)n, sizeof(int), zddSymmCompare);
-  zddSymmKeys = nullptr;
+  int n;
+  int* order = ddkSiftOrder(dd, DdkOrder::Zdd, &n);
+  if (order == nullptr) return 0;
   int ok = 1;
   int limit = dd->siftMaxVar < n ? dd->siftMaxVar : n;
   for (int i = 0; i < limit && ok && zddTotalNumberSwapping < dd->siftMaxSwap; i++) {
@@ -70,7 +52,6 @@ int symmPass(DdkManager* dd, int lower, int upper, bool join) {
     }
     ok = zddGroupSiftingOne(dd, x, lower, upper, ddkZddSymmCheck);
   }
-  ddkFree(keys);
   ddkFree(order);
   return ok;
 }
@@ -135,21 +116,4 @@ int ddkZddSymmSiftingConv(DdkManager* dd, int lower, int upper) {
   return 1 + grouped(dd, lower, upper);
 }
 
-void Ddk_zddSymmProfile(DdkManager* dd, int lower, int upper) {
-  int total = 0, groups = 0;
-  for (int x = lower; x <= upper; x++) {
-    if (singleton(dd, x)) continue;
-    fprintf(dd->out, "Group:");
-    int z = x;
-    do {
-      fprintf(dd->out, "  %d", dd->invpermZ[z]);
-      total++;
-      z = (int)link(dd, z);
-    } while (z != x);
-    fprintf(dd->out, "\n");
-    groups++;
-    x = bottomOf(dd, x);
-  }
-  fprintf(dd->out, "Total Symmetric = %d\n", total);
-  fprintf(dd->out, "Total Groups = %d\n", groups);
-}
+void Ddk_zddSymmProfile(DdkManager* dd, int lower, int upper) { ddkSymmProfile(dd, DdkOrder::Zdd, lower, upper); }

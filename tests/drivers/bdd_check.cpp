@@ -18,6 +18,7 @@
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
@@ -27,6 +28,8 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/BDDTraceExecutor.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 
@@ -111,10 +114,23 @@ int main(int argc, char** argv) {
     TarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
     BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, (TransType)get_partition_method(opts));
     TarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
+    cmp_struct_set_build_model(cmps);
     PropDbAccessor_ptr db = PropDbAccessor_of(env);
     for (PropType type : {Prop_Ctl, Prop_Compute, Prop_Ltl, Prop_Psl, Prop_Invar}) {
       PropDbAccessor_verify_all_type(db, type);
     }
+    // Every counterexample is replayed on the model by the BDD executor.
+    TraceMgr_ptr traces = TraceMgr_of(env);
+    BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(fsm, enc);
+    BaseTraceExecutor_set_output_stream((BaseTraceExecutor_ptr)exec, fopen("/dev/null", "w"));
+    for (int k = 0; k < TraceMgr_get_size(traces); ++k) {
+      int steps = 0;
+      const bool ok = CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, TraceMgr_get_trace_at_index(traces, k),
+                                                    &steps);
+      StreamMgr_print_output(streams, "-- replay of trace %d: %s (%d steps)\n", k + 1,
+                             ok ? "an execution of the model" : "NOT an execution of the model", steps);
+    }
+    BDDCompleteTraceExecutor_destroy(exec);
   });
   if (!ok) status = 1;
   StreamMgr_flush_streams(streams);

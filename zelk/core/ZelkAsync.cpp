@@ -9,9 +9,14 @@
 #include "zelk/core/ZelkAsync.h"
 
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "dravin/core/hreltl/hreltl.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -255,4 +260,53 @@ void ZelkAsync_zelk_declare_stutter_vars(ZelkSpec_ptr spec)
     Set_ReleaseSet(types);
   }
   Set_ReleaseSet(done);
+}
+
+node_ptr ZelkAsync_compute_frame_condition(ZelkComponent_ptr component)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(component));
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  SymbTable_ptr st = ZelkComponent_get_symb_table(component);
+  node_ptr frame = ExprMgr_true(exprs);
+  ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(component, ZELK_ITER_INTERFACE, ZELK_KIND_PORT | ZELK_KIND_PORT2);
+  for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
+    node_ptr v = ZelkCompSymbIter_element(it);
+    if (!SymbTable_is_symbol_var(st, v) || SymbTable_is_symbol_frozen_var(st, v)) continue;
+    if (ZelkEvent_is_symbol_event(component, v)) {
+      if (!ZelkComponent_is_stutter_var(component, v)) frame = ExprMgr_and(exprs, frame, ExprMgr_not(exprs, v));
+    } else if (ZelkComponent_is_output_symbol(component, v)) {
+      frame = ExprMgr_and(exprs, frame, NodeMgr_find_node(nodes, EQUAL, v, NodeMgr_find_node(nodes, NEXT, v, nullptr)));
+    }
+  }
+  ZelkCompSymbIter_destroy(it);
+  node_ptr stutter = ZelkComponent_resolve(component, ZelkComponent_get_stutter_var(component));
+  return NodeMgr_find_node(nodes, OP_GLOBAL, ExprMgr_implies(exprs, stutter, frame), nullptr);
+}
+
+node_ptr ZelkAsync_apply_stuttering(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr po)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(component));
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  if (ExprMgr_is_false(exprs, po)) return po;
+  SymbTable_ptr st = ZelkComponent_get_symb_table(component);
+  std::vector<std::pair<node_ptr, ZelkComponent_ptr>> subs;
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr inst = car((node_ptr)Oiter_element(it));
+    subs.emplace_back(ZelkNode_concat_contexts(env, nullptr, inst), ZelkSpec_get_subcomponent(spec, component, inst));
+  }
+  if (!opt_zelk_disable_stutter_constraints(env)) {
+    node_ptr some_moves = ExprMgr_false(exprs);
+    for (auto& [inst, type] : subs) {
+      node_ptr stutter = ZelkComponent_resolve(type, ZelkComponent_get_stutter_var(type));
+      some_moves = ExprMgr_or(exprs, some_moves,
+                              ExprMgr_not(exprs, ZelkComponent_prefix_comp_vars(stutter, type, inst, st)));
+    }
+    po = ExprMgr_and(exprs, po, NodeMgr_find_node(nodes, OP_GLOBAL, some_moves, nullptr));
+  }
+  for (auto& [inst, type] : subs) {
+    po = ExprMgr_and(exprs, po, ZelkComponent_prefix_comp_vars(ZelkAsync_compute_frame_condition(type), type, inst, st));
+  }
+  return po;
 }

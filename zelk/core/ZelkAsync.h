@@ -18,3 +18,9 @@ bool ZelkAsync_subinst_arch_is_async(ZelkSpec_ptr spec, ZelkComponent_ptr compon
 // Declares, in every component type used by an asynchronous component
 // (each type once), the INPUT event port "stutter".
 void ZelkAsync_zelk_declare_stutter_vars(ZelkSpec_ptr spec);
+// G(stutter -> frame): while the component stutters its events are false
+// and its outputs keep their values.
+node_ptr ZelkAsync_compute_frame_condition(ZelkComponent_ptr component);
+// A proof obligation of an asynchronous component with the constraint that
+// some subcomponent moves and each subcomponent's frame condition.
+node_ptr ZelkAsync_apply_stuttering(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr po);

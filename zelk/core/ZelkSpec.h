@@ -22,6 +22,7 @@ typedef struct ZelkValidationProp_TAG* ZelkValidationProp_ptr;
 enum { ZELK_CHECK_VALIDATION = 1, ZELK_CHECK_REFINEMENT = 2, ZELK_CHECK_IMPLEMENTATION = 3, ZELK_CHECK_CONSISTENCY = 4 };
 
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
+typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
 struct ZelkSpec_TAG : EnvObject_TAG {
   ZelkComponent_ptr system;
   hash_ptr components;  // normalized type name -> component (owned)
@@ -169,3 +170,10 @@ Hreltl_ptr ZelkSpec_build_hybrid_reltl(ZelkSpec_ptr self, ZelkComponent_ptr c, n
 // Declares every variable, define and function of the component's whole
 // symbol table in the problem.
 void ZelkSpec_add_symbols_to_hreltl_rec(ZelkSpec_ptr self, ZelkComponent_ptr c, Hreltl_ptr problem);
+// The flat model of a component's refinement problem whose only LTL
+// specification is `formula` (flattened in the component's module
+// instance); the caller owns it and its symbol table.
+FlatHierarchy_ptr ZelkSpec_build_flat_hierarchy(ZelkSpec_ptr self, ZelkComponent_ptr component, node_ptr formula);
+// Conjunction trees of a flat hierarchy's sections without their empty
+// leaves (none when nothing is left).
+void ZelkFlatHierarchy_drop_empty_sections(TarvoEnv_ptr env, FlatHierarchy_ptr fh);

@@ -27,6 +27,11 @@ int zelk_cmd_go_zelk(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_check_syntax(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_print_info(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_validate_xml(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_dump_proof_obligations(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_check_consistency(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_show_property(TarvoEnv_ptr env, int argc, char** argv);
 
 namespace {
 
@@ -42,6 +47,11 @@ const CommandEntry kCommands[] = {
     {"_zelk_print_info", zelk_cmd_zelk_print_info},
     {"_zelk_validate_xml", zelk_cmd_zelk_validate_xml},
     {"go_zelk", zelk_cmd_go_zelk},
+    {"zelk_print_proof_obligations", Zelk_Cmd_zelk_dump_proof_obligations},
+    {"zelk_check_refinement", Zelk_Cmd_zelk_check_refinement},
+    {"zelk_show_traces", zelk_cmd_zelk_show_traces},
+    {"zelk_check_consistency", Zelk_Cmd_zelk_check_consistency},
+    {"zelk_show_property", zelk_cmd_zelk_show_property},
 };
 
 struct HelpEntry {
@@ -50,6 +60,22 @@ struct HelpEntry {
 };
 
 const HelpEntry kHelp[] = {
+    {"zelk_check_refinement",
+     "Command zelk_check_refinement: check recursively the\ncomponent contracts refinement.\n\nusage: "
+     "zelk_check_refinement [-h] [-i file] [-k int]\n\nCheck recursively the component contracts refinement.\n\n"
+     "Command options:\n\n    -h\n\n    Prints the command usage.\n\n    -i file\n\n    Reads the model from the "
+     "specified file.\n\n    -k num\n\n    Sets the bound on the searched path.\n\n    -w\n\n    Enable cross level "
+     "refinement verification by\nconsidering the whole architecture\n\n    -j\n\n    Considers leaf component "
+     "contracts as subcontracts\nduring refinement verification\n\n    -C\n\n    Check just the specified contract, "
+     "rather than all of\nthem [default=None]\n\n    -c\n\n    Check the specified component [default=system]\n\n"
+     "    -O\n\n    Check only the local refinement of the selected\ncomponent, disabling the recursive refinement "
+     "check on the\nsubcomponents\n\n    -s\n\n    Prints summary of the results\n\nSide Effects:"},
+    {"zelk_print_proof_obligations",
+     "Command zelk_print_proof_obligations: print the proof\nobligation corresponding to a component contracts\n"
+     "refinement.\n\nusage: zelk_print_proof_obligations [-h] [-i file] [-o file]\n\nBuilds recursively the proof "
+     "obligations corresponding to\nthe component contracts refinement. Command options:\n\n    -h\n\n    Prints the "
+     "command usage.\n\n    -i file\n\n    Reads the model from the specified file.\n\n    -o file\n\n    Write the "
+     "obligations into the file.\n\nSide Effects:"},
     {"zelk_check_syntax",
      "Command zelk_check_syntax: parsing, compilation and static checks of a\ncontract specification\n\n"
      "usage: zelk_check_syntax [-h] (-i <file> | -p <string>) [-Q]\n\n"

@@ -16,9 +16,27 @@ typedef struct OptsHandler_TAG* OptsHandler_ptr;
 // Environment key of the loop vector (a Vector of loop-condition handles).
 #define ENV_BMC_LOOPVAR "env_bmc_ltl_tableau_loops"
 
+#include <cstdio>
+
+// Initialises once: the BE package, the environment's boolean-expression
+// encoding over the default layers (when the symbol table and the boolean
+// encoding exist), the SBMC package, the loop vector, no simulation trace.
 void Bmc_Init(TarvoEnv_ptr env);
+// Releases the master machine, the loop vector and the simulation trace.
 void Bmc_Quit(TarvoEnv_ptr env);
+// Resets the tableau test's counter of generated formulas.
+void Bmc_QuitData(void);
+// The BMC-initialised and BMC-set-up flags of the compile status record.
 bool Bmc_IsInitialized(TarvoEnv_ptr env);
+bool Bmc_IsSetUp(TarvoEnv_ptr env);
+// The master boolean-expression machine ("+8_be_fsm") from the boolean
+// machine ("+6_bool_fsm"), replacing any previous one.
+void Bmc_Pkg_build_master_be_fsm(TarvoEnv_ptr env);
+// Initialises and, unless the cone of influence delays it (forced aside),
+// builds the master machine. Always 0.
+int Bmc_Pkg_bmc_setup(TarvoEnv_ptr env, bool forced);
+// 0 when BMC may run, else 1 with a hint on `err` (may be NULL).
+int Bmc_check_if_model_was_built(TarvoEnv_ptr env, FILE* err, bool forced);
 
 /* ---------------------------------------------------------------- options */
 

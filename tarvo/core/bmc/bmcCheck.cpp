@@ -2,6 +2,8 @@
 #include "tarvo/core/bmc/bmcCheck.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "tarvo/core/be/be.h"
@@ -209,9 +211,11 @@ int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr ne
   node_ptr formula = neg_ltl_nnf;
   if (justice != nullptr) {
     NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(c.env, ENV_NODE_MGR);
-    for (node_ptr j = justice; j != nullptr; j = cdr(j)) {
+    node_ptr kept = Bmc_CheckFairnessListForPropositionalFormulae(c.env, justice);
+    for (node_ptr j = kept; j != nullptr; j = cdr(j)) {
       formula = Wff_make_and(nodes, formula, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(j))));
     }
+    free_list(nodes, kept);
     formula = Wff2Nnf(c.env, formula);
   }
   sbmc_add_loop_variable(bdd_enc, be_fsm);
@@ -364,5 +368,160 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
       }
     }
   }
+  return 0;
+}
+
+int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, int strategy,
+                        const char* solver_name, BmcCheckResult* res) {
+  Ctx c(be_fsm, res);
+  if (strategy != 0 && strategy != 1) {
+    std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", "bmcBmcInc", __LINE__, __func__);
+    std::exit(4);
+  }
+  if (strategy == 0 && BeEnc_get_input_vars_num(c.enc) > 0) return 1;
+  SatIncSolver_ptr base = Sat_CreateIncSolver(c.env, solver_name);
+  if (base == nullptr) return 1;
+  SatIncSolver_ptr step = Sat_CreateIncSolver(c.env, solver_name);
+  if (step == nullptr) {
+    SatIncSolver_destroy(base);
+    return 1;
+  }
+  SatSolver_ptr B = SAT_SOLVER(base), S = SAT_SOLVER(step);
+  const SatClauseGroup bperm = SatSolver_get_permanent_group(B), sperm = SatSolver_get_permanent_group(S);
+  std::vector<be_ptr> vars = c.state_vars();
+  be_ptr p = Bmc_Conv_Bexp2Be(c.enc, invar);
+  c.add_positively(B, bperm, Bmc_Model_GetInit0(be_fsm), true);
+  if (strategy == 0) Be_Cnf_Delete(c.stage(S, sperm, c.at(p, 0)));  // a bad state at time 0
+  // States lo..to-1 differ from state `to`.
+  auto uniqueness = [&](int lo, int to) {
+    be_ptr u = Be_Truth(c.mgr);
+    for (int i = lo; i < to; ++i) u = Be_And(c.mgr, u, c.differ(vars, i, to));
+    return u;
+  };
+  for (int d = 0; d <= max_k; ++d) {
+    SatClauseGroup g = SatIncSolver_create_group(base);
+    Be_Cnf_ptr staged = c.stage(B, g, c.at(p, d));
+    SatResultCode r = SatSolver_solve_all_groups(B);
+    c.check_result(r, "Bmc_GenSolveInvarDual");
+    if (r == SAT_RESULT_SATISFIABLE) {
+      res->verdict = BMC_VERDICT_FALSE;
+      res->bound = d;
+      c.take_model(B, d);
+      Be_Cnf_Delete(staged);
+      SatIncSolver_destroy_group(base, g);
+      break;
+    }
+    SatIncSolver_destroy_group(base, g);
+    SatSolver_set_polarity(B, staged, 1, bperm);
+    Be_Cnf_Delete(staged);
+    c.add_positively(B, bperm, Bmc_Model_GetUnrolling(be_fsm, d, d + 1), true);
+    if (strategy == 1) {
+      c.add_positively(S, sperm, Bmc_Model_Invar_Dual_forward_unrolling(be_fsm, p, d), true);
+      if (d > 0) c.add_positively(S, sperm, uniqueness(0, d), true);
+      SatClauseGroup l = SatIncSolver_create_group(step);
+      Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining4inc(c.mgr, c.at(p, d)), 0, c.cnf_alg);
+      c.count(cnf);
+      SatSolver_add(S, cnf, l);
+      SatSolver_set_polarity(S, cnf, -1, l);
+      Be_Cnf_Delete(cnf);
+      r = SatSolver_solve_all_groups(S);
+      c.check_result(r, "Bmc_GenSolveInvarDual");
+      SatIncSolver_destroy_group(step, l);
+      if (r == SAT_RESULT_UNSATISFIABLE) {
+        res->verdict = BMC_VERDICT_TRUE;
+        res->bound = d;
+        break;
+      }
+    } else {
+      r = SatSolver_solve_all_groups(S);
+      c.check_result(r, "Bmc_GenSolveInvarDual");
+      if (r == SAT_RESULT_UNSATISFIABLE) {
+        res->verdict = BMC_VERDICT_TRUE;
+        res->bound = d;
+        break;
+      }
+      // One step further back: state d+1 is a predecessor of state d.
+      be_ptr back = BeEnc_untimed_expr_to_times(c.enc, BeFsm_get_trans(be_fsm), d + 1, d + 1, d + 1, d);
+      be_ptr invar_fsm = BeFsm_get_invar(be_fsm);
+      back = Be_And(c.mgr, back, Be_And(c.mgr, c.at(invar_fsm, d), c.at(invar_fsm, d + 1)));
+      c.add_positively(S, sperm, back, true);
+      c.add_positively(S, sperm, c.at(p, d + 1), true);
+      if (d >= 2) c.add_positively(S, sperm, uniqueness(1, d + 1), true);
+    }
+  }
+  SatIncSolver_destroy(step);
+  SatIncSolver_destroy(base);
+  return 0;
+}
+
+int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, int step,
+                                 const char* solver_name, BmcCheckResult* res) {
+  Ctx c(be_fsm, res);
+  SatIncSolver_ptr inc = Sat_CreateIncSolver(c.env, solver_name);
+  if (inc == nullptr) return 1;
+  SatSolver_ptr s = SAT_SOLVER(inc);
+  const SatClauseGroup perm = SatSolver_get_permanent_group(s);
+  be_ptr p = Bmc_Conv_Bexp2Be(c.enc, invar);
+  c.add_positively(s, perm, Bmc_Model_GetInit0(be_fsm), true);
+  for (int b0 = 0; b0 <= max_k; b0 += step) {
+    const int e = std::min(b0 + step, max_k + 1);
+    SatClauseGroup g = SatIncSolver_create_group(inc);
+    std::vector<Be_Cnf_ptr> chunk;
+    be_ptr bad = Be_Falsity(c.mgr);
+    for (int i = b0; i < e; ++i) {
+      Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining4inc(c.mgr, c.at(p, i)), 0, c.cnf_alg);
+      c.count(cnf);
+      SatSolver_add(s, cnf, perm);
+      chunk.push_back(cnf);
+      bad = Be_Or(c.mgr, bad, Be_Not(c.mgr, c.at(p, i)));
+    }
+    if (e - b0 > 1) c.add_positively(s, perm, Bmc_Model_GetUnrolling(be_fsm, b0, e - 1), true);
+    Be_Cnf_ptr dcnf = Be_ConvertToCnf(c.mgr, bad, 1, c.cnf_alg);
+    c.count(dcnf);
+    SatSolver_add(s, dcnf, g);
+    SatSolver_set_polarity(s, dcnf, 1, g);
+    const SatResultCode r = SatSolver_solve_all_groups(s);
+    c.check_result(r, "Bmc_GenSolveInvarFalsification");
+    const bool found = r == SAT_RESULT_SATISFIABLE;
+    if (found) {
+      res->verdict = BMC_VERDICT_FALSE;
+      res->bound = e - 1;
+      c.take_model(s, e - 1);
+    }
+    SatIncSolver_destroy_group(inc, g);
+    for (Be_Cnf_ptr cnf : chunk) {
+      if (!found) SatSolver_set_polarity(s, cnf, 1, perm);
+      Be_Cnf_Delete(cnf);
+    }
+    Be_Cnf_Delete(dcnf);
+    if (found) break;
+    c.add_positively(s, perm, Bmc_Model_GetUnrolling(be_fsm, e - 1, e), true);
+  }
+  SatIncSolver_destroy(inc);
+  return 0;
+}
+
+int Bmc_Check_InvarInduction(const BeFsm_ptr be_fsm, const node_ptr invar, const char* solver_name,
+                             BmcCheckResult* res) {
+  Ctx c(be_fsm, res);
+  SatSolver_ptr s = Sat_CreateNonIncSolver(c.env, solver_name);
+  if (s == nullptr) return 1;
+  be_ptr problem = Bmc_Utils_apply_inlining(c.mgr, Bmc_Gen_InvarProblem(be_fsm, invar));
+  Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg);
+  c.count(cnf);
+  SatSolver_add(s, cnf, SatSolver_get_permanent_group(s));
+  SatSolver_set_polarity(s, cnf, 1, SatSolver_get_permanent_group(s));
+  const SatResultCode r = SatSolver_solve_all_groups(s);
+  c.check_result(r, "Bmc_induction_algorithm");
+  if (r == SAT_RESULT_UNSATISFIABLE) {
+    res->verdict = BMC_VERDICT_TRUE;
+    res->bound = 1;
+  } else {
+    res->verdict = BMC_VERDICT_UNKNOWN;
+    res->bound = 1;
+    c.take_model(s, 1);
+  }
+  SatSolver_destroy(s);
+  Be_Cnf_Delete(cnf);
   return 0;
 }

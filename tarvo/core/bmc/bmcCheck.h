@@ -42,7 +42,8 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
 // bound with a loop selector variable declared for the run in its own layer
 // (committed to the encodings of `bdd_enc` too when given). The encoding
 // takes fairness from the formula: each propositional justice constraint of
-// `justice` (booleanised expressions) is conjoined as G F j.
+// `justice` (booleanised expressions) is conjoined as G F j; the others are
+// dropped.
 typedef struct BddEnc_TAG* BddEnc_ptr;
 int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr neg_ltl_nnf, node_ptr justice,
                    int max_k, int rel_loop, bool increase, const char* solver_name, BmcCheckResult* res);
@@ -53,6 +54,20 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
 // a fresh solver per query; `extra_step` adds the initial-state check.
 int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, bool extra_step,
                                 const char* solver_name, BmcCheckResult* res);
+// Invariant P with two incremental solvers: one for the base (paths from
+// the initial states) and one for the closure, forward (strategy 1: loop-free
+// paths of P-states ending in a bad state) or backward (strategy 0: loop-free
+// paths backwards from a bad state; refused with 1 when the model has inputs).
+int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, int strategy,
+                        const char* solver_name, BmcCheckResult* res);
+// Counterexamples only, `step` bounds per query (the reported bound is the
+// end of the chunk in which a violation was found).
+int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, int step,
+                                 const char* solver_name, BmcCheckResult* res);
+// One-step induction: TRUE when P holds initially and is inductive, else
+// UNKNOWN with the model of the failing base or step (bound 1).
+int Bmc_Check_InvarInduction(const BeFsm_ptr be_fsm, const node_ptr invar, const char* solver_name,
+                             BmcCheckResult* res);
 // Value of an untimed variable (index) at a time in a model of CNF
 // literals: 1, 0, or -1 when the model leaves it free.
 int Bmc_Check_model_value(const BeFsm_ptr be_fsm, const Slist_ptr model, int untimed_index, int time);

@@ -17,6 +17,8 @@
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/wff/ExprMgrAnalyses.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/wffFormulas.h"
+#include "kavri/core/rbc/rbc.h"
 
 namespace {
 
@@ -186,4 +188,80 @@ node_ptr Bmc_Conv_BexpList2BeList(BeEnc_ptr be_enc, node_ptr bexp_list) {
     rev = next;
   }
   return out;
+}
+
+/* ------------------------------------------------------- back conversion */
+
+namespace {
+
+// Post-order construction over the circuit. A vertex is built once and kept
+// in its scratch field; a later visit pushes the kept node instead of
+// walking the vertex again.
+struct BackConv {
+  BeEnc_ptr enc;
+  NodeMgr_ptr nodes;
+  ErrorMgr_ptr err;
+  std::vector<node_ptr> stack;
+  std::vector<RbcNode> built;  // vertices whose scratch field was set
+
+  node_ptr signed_node(node_ptr n, int sign) const {
+    if (!sign) return n;
+    return node_get_type(n) == TRUEEXP ? Wff_make_falsity(nodes) : Wff_make_not(nodes, n);
+  }
+
+  static int set(RbcNode f, void* data, int sign) {
+    auto* self = (BackConv*)data;
+    auto* done = (node_ptr)Rbc_GetData(f);
+    if (done == nullptr) return -1;
+    self->stack.push_back(self->signed_node(done, sign));
+    return 1;
+  }
+  static void nothing(RbcNode, void*, int) {}
+  static void last(RbcNode f, void* data, int sign) {
+    auto* self = (BackConv*)data;
+    node_ptr n;
+    if (Rbc_is_top(f)) {
+      n = Wff_make_truth(self->nodes);
+    } else if (Rbc_is_var(f)) {
+      const int idx = Rbc_GetVarIndex(f);
+      const int untimed = BeEnc_index_to_untimed_index(self->enc, idx);
+      const int time = BeEnc_index_to_time(self->enc, idx);
+      n = Wff_make_opnext_times(self->nodes, BeEnc_index_to_name(self->enc, untimed), time < 0 ? 0 : time);
+    } else if (Rbc_is_and(f) || Rbc_is_iff(f)) {
+      node_ptr right = self->stack.back();
+      self->stack.pop_back();
+      node_ptr left = self->stack.back();
+      self->stack.pop_back();
+      n = NodeMgr_find_node(self->nodes, Rbc_is_and(f) ? AND : IFF, left, right);
+    } else if (Rbc_is_ite(f)) {
+      node_ptr e = self->stack.back();
+      self->stack.pop_back();
+      node_ptr t = self->stack.back();
+      self->stack.pop_back();
+      node_ptr c = self->stack.back();
+      self->stack.pop_back();
+      n = Wff_make_or(self->nodes, Wff_make_and(self->nodes, c, t),
+                      Wff_make_and(self->nodes, Wff_make_not(self->nodes, c), e));
+    } else {
+      ErrorMgr_internal_error(self->err, "rbc had an invalid value.\n");
+    }
+    Rbc_SetData(f, n);
+    self->built.push_back(f);
+    self->stack.push_back(self->signed_node(n, sign));
+  }
+};
+
+}  // namespace
+
+node_ptr Bmc_Conv_Be2Bexp(BeEnc_ptr be_enc, be_ptr be) {
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
+  auto* rbc_mgr = (Rbc_Manager_t*)Be_Manager_GetSpecManager(mgr);
+  auto root = (RbcNode)Be_Manager_Be2Spec(mgr, be);
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(be_enc));
+  BackConv conv{be_enc, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), ErrorMgr_of(env), {}, {}};
+  Rbc_DfsFunctions_t fns{&BackConv::set, &BackConv::nothing, &BackConv::nothing, &BackConv::last};
+  Rbc_Dfs_clean_exported(root, rbc_mgr);
+  Rbc_Dfs_exported(root, &fns, &conv, rbc_mgr);
+  for (RbcNode f : conv.built) Rbc_SetData(f, nullptr);
+  return conv.stack.back();
 }

@@ -14,3 +14,7 @@ be_ptr Bmc_Conv_Bexp2Be(BeEnc_ptr be_enc, node_ptr bexp);
 // A new cons list (the caller frees the cells) of the converted elements,
 // in the same order.
 node_ptr Bmc_Conv_BexpList2BeList(BeEnc_ptr be_enc, node_ptr bexp_list);
+
+// An expression equivalent to a boolean expression: variables by name with
+// one next operator per time step, AND, IFF and NOT nodes (hash-consed).
+node_ptr Bmc_Conv_Be2Bexp(BeEnc_ptr be_enc, be_ptr be);

@@ -1,7 +1,33 @@
-// The current simulation trace in the environment.
+// The current simulation trace in the environment and SAT-based simulation:
+// picking an initial state, extending the trace in one problem or step by
+// step, and checking which constraints a next transition can satisfy.
 #include "tarvo/core/bmc/bmcSimulate.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "tarvo/core/be/be.h"
+#include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/bmc/bmcModel.h"
+#include "tarvo/core/bmc/bmcTrace.h"
+#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/fsm/be/BeFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/sat/sat.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/TraceOpt.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 
@@ -28,4 +54,224 @@ Trace_ptr bmc_simulate_get_curr_sim_trace(TarvoEnv_ptr env) {
 int bmc_simulate_get_curr_sim_trace_index(TarvoEnv_ptr env) {
   if (!TarvoEnv_has_value(env, kTraceIndex)) return -1;
   return (int)(intptr_t)TarvoEnv_get_value(env, kTraceIndex) - 2;
+}
+
+/* ------------------------------------------------------ SAT simulation */
+
+namespace {
+
+struct Sim {
+  TarvoEnv_ptr env;
+  BeEnc_ptr enc;
+  Be_Manager_ptr mgr;
+  OptsHandler_ptr opts;
+  ErrorMgr_ptr err;
+  int cnf_alg;
+
+  Sim(TarvoEnv_ptr e, BeFsm_ptr fsm)
+      : env(e), enc(BeFsm_get_be_encoding(fsm)), mgr(BeEnc_get_be_manager(enc)), opts(OptsHandler_of(e)),
+        err(ErrorMgr_of(e)), cnf_alg(get_rbc2cnf_algorithm(opts)) {}
+
+  void set_mode(SatSolver_ptr s, int mode, const char* fun) const {
+    if (mode == 1) {
+      srandom((unsigned)getpid());
+      SatSolver_set_random_mode(s, (double)random());
+    } else if (mode == 2) {
+      ErrorMgr_internal_error(err, "%s: Interactive mode not supported yet", fun);
+    } else if (mode != 0) {
+      ErrorMgr_internal_error(err, "%s: Invalid mode given", fun);
+    }
+  }
+
+  [[noreturn]] void unexpected(SatResultCode r, const char* fun) const {
+    if (r == SAT_RESULT_TIMEOUT || r == SAT_RESULT_MEMOUT) {
+      ErrorMgr_internal_error(err, "Sorry, solver ran out of resources and aborted the execution.\n");
+    }
+    if (r == SAT_RESULT_INTERNAL_ERROR) {
+      ErrorMgr_internal_error(err, "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
+    }
+    ErrorMgr_internal_error(err, "%s: Unexpected value in sat result", fun);
+  }
+
+  NodeList_ptr symbols() const {
+    auto* bfsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_BOOL_FSM);
+    return bfsm != nullptr ? SexpFsm_get_symbols_list(bfsm) : nullptr;
+  }
+
+  void print_trace(int index, int plugin) const {
+    TraceMgr_ptr mgr_t = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+    TraceOpt_ptr topts = TraceOpt_create_from_env(env);
+    TraceMgr_execute_plugin(mgr_t, topts, plugin, index);
+    TraceOpt_destroy(topts);
+  }
+};
+
+}  // namespace
+
+be_ptr bmc_simulate_trace_step_as_be(BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, Trace_ptr trace, TraceIter step) {
+  BeEnc_ptr enc = BeFsm_get_be_encoding(be_fsm);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
+  auto* exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  be_ptr res = Be_Truth(mgr);
+  TraceStepIter it;
+  node_ptr symb, value;
+  TRACE_STEP_FOREACH(trace, step, TRACE_ITER_SF_VARS, it, symb, value) {
+    node_ptr eq = ExprMgr_equal(exprs, symb, value, st);
+    res = Be_And(mgr, res, Bmc_Conv_Bexp2Be(enc, Compile_detexpr2bexpr(bdd_enc, eq)));
+  }
+  return res;
+}
+
+int Bmc_pick_state_from_constr(TarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_enc, be_ptr constr, int mode,
+                               bool display_all) {
+  (void)bdd_enc;
+  (void)display_all;
+  Sim sim(env, fsm);
+  SatSolver_ptr solver = Sat_CreateNonIncSolver(env, get_sat_solver(sim.opts));
+  if (solver == nullptr) {
+    ErrorMgr_internal_error(sim.err, "Non-incremental sat solver '%s' is not available.", get_sat_solver(sim.opts));
+  }
+  sim.set_mode(solver, mode, "Bmc_pick_state_from_constr");
+  be_ptr init = Be_And(sim.mgr, BeFsm_get_init(fsm), Be_And(sim.mgr, Be_And(sim.mgr, BeFsm_get_invar(fsm), constr), constr));
+  Bmc_Utils_add_be_into_non_inc_solver_positively(solver, BeEnc_untimed_expr_to_timed(sim.enc, init, 0), sim.enc,
+                                                  sim.cnf_alg);
+  const SatResultCode r = SatSolver_solve_all_groups(solver);
+  int index = -1;
+  if (r == SAT_RESULT_SATISFIABLE) {
+    Trace_ptr trace = Bmc_create_trace_from_cnf_model(sim.enc, sim.symbols(), "BMC Simulation",
+                                                      TRACE_TYPE_SIMULATION, SatSolver_get_model(solver), 0);
+    auto* tm = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+    index = TraceMgr_register_trace(tm, trace);
+    TraceMgr_set_current_trace_number(tm, index);
+    bmc_simulate_set_curr_sim_trace(env, trace, index);
+  } else if (r == SAT_RESULT_UNSATISFIABLE) {
+    bmc_simulate_set_curr_sim_trace(env, nullptr, -1);
+  } else {
+    sim.unexpected(r, "Bmc_pick_state_from_constr");
+  }
+  SatSolver_destroy(solver);
+  return index;
+}
+
+int Bmc_Simulate(TarvoEnv_ptr env, const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, be_ptr constraints,
+                 bool constr_is_next, const int k, const bool print_trace, const bool changes_only, const int mode) {
+  Sim sim(env, be_fsm);
+  if (opt_verbose_level_gt(sim.opts, 0)) Logger_log(Logger_of(env), "Simulation of length %d (no loopback)\n", k);
+  SatSolver_ptr solver = Sat_CreateNonIncSolver(env, get_sat_solver(sim.opts));
+  if (solver == nullptr) {
+    StreamMgr_print_error(StreamMgr_of(env), "Non-incremental sat solver '%s' is not available.\n",
+                          get_sat_solver(sim.opts));
+    return 1;
+  }
+  sim.set_mode(solver, mode, "Bmc_Simulate");
+  Trace_ptr sim_trace = bmc_simulate_get_curr_sim_trace(env);
+  be_ptr start = bmc_simulate_trace_step_as_be(be_fsm, bdd_enc, sim_trace, Trace_last_iter(sim_trace));
+  be_ptr problem = Be_And(sim.mgr, Bmc_Model_GetPathNoInit(be_fsm, k), BeEnc_untimed_expr_to_timed(sim.enc, start, 0));
+  if (!Be_IsTrue(sim.mgr, constraints)) {
+    be_ptr c = constr_is_next ? BeEnc_shift_curr_to_next(sim.enc, constraints) : constraints;
+    for (int t = 0; t <= k; ++t) problem = Be_And(sim.mgr, problem, BeEnc_untimed_expr_to_timed(sim.enc, c, t));
+  }
+  Bmc_Utils_add_be_into_non_inc_solver_positively(solver, problem, sim.enc, sim.cnf_alg);
+  const SatResultCode r = SatSolver_solve_all_groups(solver);
+  if (r == SAT_RESULT_SATISFIABLE) {
+    Trace_ptr ext = Bmc_create_trace_from_cnf_model(sim.enc, sim.symbols(), nullptr, TRACE_TYPE_UNSPECIFIED,
+                                                    SatSolver_get_model(solver), k);
+    Trace_concat(sim_trace, &ext);
+    if (print_trace) sim.print_trace(bmc_simulate_get_curr_sim_trace_index(env), changes_only ? 0 : 1);
+  } else if (r == SAT_RESULT_UNSATISFIABLE) {
+    StreamMgr_print_output(StreamMgr_of(env), "The model deadlocks before requested length %d!\n", k);
+  } else {
+    sim.unexpected(r, "Bmc_Simulate");
+  }
+  SatSolver_destroy(solver);
+  return 0;
+}
+
+int Bmc_StepWiseSimulation(TarvoEnv_ptr env, BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, TraceMgr_ptr trace_mgr,
+                           int target_steps, be_ptr constraints, bool time_shift, bool print_trace,
+                           bool changes_only, int mode, bool display_all) {
+  (void)trace_mgr;
+  (void)display_all;
+  if (target_steps <= 0) return -1;
+  Sim sim(env, be_fsm);
+  SatIncSolver_ptr inc = Sat_CreateIncSolver(env, get_sat_solver(sim.opts));
+  if (inc == nullptr) {
+    StreamMgr_print_error(StreamMgr_of(env), "Incremental sat solver '%s' is not available.\n",
+                          get_sat_solver(sim.opts));
+    return -1;
+  }
+  SatSolver_ptr s = SAT_SOLVER(inc);
+  sim.set_mode(s, mode, "Bmc_StepWiseSimulation");
+  be_ptr invar = BeFsm_get_invar(be_fsm);
+  be_ptr c = time_shift ? BeEnc_shift_curr_to_next(sim.enc, constraints) : constraints;
+  be_ptr step_rel = Be_And(sim.mgr, BeFsm_get_trans(be_fsm),
+                           Be_And(sim.mgr, Be_And(sim.mgr, invar, BeEnc_shift_curr_to_next(sim.enc, invar)), c));
+  Bmc_Utils_add_be_into_inc_solver_positively(inc, SatSolver_get_permanent_group(s),
+                                              BeEnc_untimed_expr_to_timed(sim.enc, step_rel, 0), sim.enc,
+                                              sim.cnf_alg);
+  Trace_ptr sim_trace = bmc_simulate_get_curr_sim_trace(env);
+  Logger_ptr logger = Logger_of(env);
+  int step = 1;
+  bool ok = true;
+  for (;; ++step) {
+    if (opt_verbose_level_gt(sim.opts, 1)) Logger_log(logger, "Performing simulation step %d ...", step);
+    SatClauseGroup g = SatIncSolver_create_group(inc);
+    be_ptr from = bmc_simulate_trace_step_as_be(be_fsm, bdd_enc, sim_trace, Trace_last_iter(sim_trace));
+    Bmc_Utils_add_be_into_inc_solver_positively(inc, g, BeEnc_untimed_expr_to_timed(sim.enc, from, 0), sim.enc,
+                                                sim.cnf_alg);
+    const SatResultCode r = SatSolver_solve_all_groups(s);
+    if (r == SAT_RESULT_SATISFIABLE) {
+      bmc_trace_utils_append_input_state(sim_trace, sim.enc, SatSolver_get_model(s));
+    } else if (r == SAT_RESULT_UNSATISFIABLE) {
+      StreamMgr_print_error(StreamMgr_of(env), "The model reached a deadlock state: iteration %d.\n", step - 1);
+      if (!Be_IsTrue(sim.mgr, constraints)) {
+        StreamMgr_print_error(StreamMgr_of(env), "This might be due to the constraints that are too strong.\n");
+      }
+      ok = false;
+    } else {
+      StreamMgr_print_error(StreamMgr_of(env), "At iteration %d, the solver returned an unexpected value: %d\n",
+                            step - 1, (int)r);
+      ok = false;
+    }
+    SatIncSolver_destroy_group(inc, g);
+    if (opt_verbose_level_gt(sim.opts, 1)) Logger_log(logger, "... done\n");
+    if (!ok || step >= target_steps) break;
+  }
+  SatIncSolver_destroy(inc);
+  if (ok && print_trace) sim.print_trace(bmc_simulate_get_curr_sim_trace_index(env), changes_only ? 0 : 1);
+  return step;
+}
+
+Olist_ptr Bmc_simulate_check_feasible_constraints(TarvoEnv_ptr env, BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc,
+                                                  Olist_ptr constraints, be_ptr from_state) {
+  (void)bdd_enc;
+  Sim sim(env, be_fsm);
+  SatIncSolver_ptr inc = Sat_CreateIncSolver(env, get_sat_solver(sim.opts));
+  if (inc == nullptr) {
+    ErrorMgr_internal_error(sim.err, "Incremental sat solver '%s' is not available.\n", get_sat_solver(sim.opts));
+  }
+  SatSolver_ptr s = SAT_SOLVER(inc);
+  be_ptr start = from_state != nullptr ? from_state : BeFsm_get_init(be_fsm);
+  be_ptr invar = BeFsm_get_invar(be_fsm);
+  be_ptr first = Be_And(sim.mgr, Be_And(sim.mgr, start, invar),
+                        Be_And(sim.mgr, BeFsm_get_trans(be_fsm), BeEnc_shift_curr_to_next(sim.enc, invar)));
+  Bmc_Utils_add_be_into_inc_solver_positively(inc, SatSolver_get_permanent_group(s),
+                                              BeEnc_untimed_expr_to_timed(sim.enc, first, 0), sim.enc, sim.cnf_alg);
+  Olist_ptr res = Olist_create();
+  for (Oiter it = Olist_first(constraints); !Oiter_is_end(it); it = Oiter_next(it)) {
+    SatClauseGroup g = SatIncSolver_create_group(inc);
+    Bmc_Utils_add_be_into_inc_solver_positively(inc, g, BeEnc_untimed_expr_to_timed(sim.enc, Oiter_element(it), 0),
+                                                sim.enc, sim.cnf_alg);
+    const SatResultCode r = SatSolver_solve_all_groups(s);
+    if (r != SAT_RESULT_SATISFIABLE && r != SAT_RESULT_UNSATISFIABLE) {
+      std::fprintf(stderr, "%s:%d:%s: reached invalid code\n", "bmcSimulate", __LINE__, __func__);
+      std::exit(4);
+    }
+    Olist_append(res, (void*)(intptr_t)(r == SAT_RESULT_SATISFIABLE));
+    SatIncSolver_destroy_group(inc, g);
+  }
+  SatIncSolver_destroy(inc);
+  return res;
 }

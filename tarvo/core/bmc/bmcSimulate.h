@@ -6,8 +6,44 @@
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct Trace_TAG* Trace_ptr;
+typedef struct TraceVarFrame_TAG* TraceVarFrame_ptr;
+typedef TraceVarFrame_ptr TraceIter;
 
 // A NULL trace with index -1 means "no simulation trace".
 void bmc_simulate_set_curr_sim_trace(TarvoEnv_ptr env, Trace_ptr trace, int idx);
 Trace_ptr bmc_simulate_get_curr_sim_trace(TarvoEnv_ptr env);
 int bmc_simulate_get_curr_sim_trace_index(TarvoEnv_ptr env);
+
+/* ------------------------------------------------------ SAT simulation */
+
+typedef void* be_ptr;
+typedef struct BeFsm_TAG* BeFsm_ptr;
+typedef struct BddEnc_TAG* BddEnc_ptr;
+typedef struct TraceMgr_TAG* TraceMgr_ptr;
+typedef struct Olist_TAG* Olist_ptr;
+
+// Modes: 0 deterministic, 1 random, 2 interactive (choosing among up to
+// `shown_states` candidates on the input stream).
+//
+// A new simulation trace from an initial state satisfying `constr` (an
+// untimed expression over current-state variables): registered in the
+// trace manager, made current; its index, or -1 when there is none.
+int Bmc_pick_state_from_constr(TarvoEnv_ptr env, BeFsm_ptr fsm, BddEnc_ptr bdd_enc, be_ptr constr, int mode,
+                               bool display_all);
+// Extends the simulation trace by k steps solved as one problem, with the
+// constraint at every step (shifted to the next state when constr_is_next).
+// 0, or 1 when no solver exists; a deadlock is reported on the output.
+int Bmc_Simulate(TarvoEnv_ptr env, const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, be_ptr constraints,
+                 bool constr_is_next, const int k, const bool print_trace, const bool changes_only, const int mode);
+// Extends it step by step with one incremental solver; the number of steps
+// attempted (a failed one counts), -1 when n <= 0 or there is no solver.
+int Bmc_StepWiseSimulation(TarvoEnv_ptr env, BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, TraceMgr_ptr trace_mgr,
+                           int target_steps, be_ptr constraints, bool time_shift, bool print_trace,
+                           bool changes_only, int mode, bool display_all);
+// For each constraint (untimed, current state, inputs and next state), whether
+// a transition from `from_state` (the initial states when NULL) satisfies it:
+// a new list of booleans.
+Olist_ptr Bmc_simulate_check_feasible_constraints(TarvoEnv_ptr env, BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc,
+                                                  Olist_ptr constraints, be_ptr from_state);
+// The state and frozen values of a trace step as an untimed expression.
+be_ptr bmc_simulate_trace_step_as_be(BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, Trace_ptr trace, TraceIter step);

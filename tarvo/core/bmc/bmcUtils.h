@@ -71,3 +71,24 @@ void Bmc_Utils_add_be_into_inc_solver_positively(SatIncSolver_ptr solver, SatCla
 // tells which loop it took. Unchanged for the no-loopback code.
 be_ptr Bmc_Utils_add_loopback_labels(BeEnc_ptr be_enc, int k, int l, be_ptr problem);
 void Bmc_Utils_destroy_loopback_labels(BeEnc_ptr be_enc);
+
+/* ---------------------------------------------------- formula lists */
+
+struct node;
+typedef struct node* node_ptr;
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+
+typedef int (*BMC_PF_MATCH)(TarvoEnv_ptr env, node_ptr wff, int index, void* pOpt);
+typedef void (*BMC_PF_MATCH_ANSWER)(TarvoEnv_ptr env, node_ptr wff, int index, void* pOpt);
+
+// Counts the formulas of the list on which `pCheck` answers 0 (at most
+// `iMaxMatches`, -1 for 2047), storing their positions in `aiMatchedIndexes`
+// (ended by -1, may be NULL) and calling `pAnswer` (may be NULL) on each.
+int Bmc_WffListMatchProperty(TarvoEnv_ptr env, node_ptr wffList, BMC_PF_MATCH pCheck, void* pCheckOpt,
+                             int iMaxMatches, unsigned int* aiMatchedIndexes, BMC_PF_MATCH_ANSWER pAnswer,
+                             void* pAnswerOpt);
+// A new list (free with free_list) of the fairness formulas without
+// temporal operators, in their order; the others are dropped, with a
+// warning on the logger when verbose.
+node_ptr Bmc_CheckFairnessListForPropositionalFormulae(TarvoEnv_ptr env, node_ptr wffList);

@@ -1,19 +1,32 @@
-// The library's batch driver: reads and flattens the model named by
-// input_file, lists or writes it as asked, and checks its properties, all
-// without the shell. Every failure ends the process with status 1.
+// The library's batch driver: reads, flattens and builds the model named by
+// input_file, lists or writes it as asked, and checks its properties with
+// the BDD engines, all without the shell. Every failure ends the process
+// with status 1.
+#include <cmath>
 #include <cstdio>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compile.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/compileWriteBool.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileWrite.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
+#include "tarvo/core/prob/Problem.h"
+#include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
 
@@ -26,17 +39,179 @@ namespace {
   ErrorMgr_tarvo_exit(errors, 1);
 }
 
+// Ends the process with the status, without the abort message.
+[[noreturn]] void exit_batch(TarvoEnv_ptr env, int status) {
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  ErrorMgr_reset_long_jmp(errors);
+  ErrorMgr_tarvo_exit(errors, status);
+}
+
+FILE* open_for_writing(TarvoEnv_ptr env, const char* path);
+
 void write_flat_model(TarvoEnv_ptr env, const char* path) {
-  FILE* out = fopen(path, "w");
-  if (out == nullptr) {
-    StreamMgr_print_error(StreamMgr_of(env), "Unable to open file \"%s\".\n", path);
-    abort_batch(env);
-  }
+  FILE* out = open_for_writing(env, path);
   auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
   array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
   Compile_WriteFlattenModel(env, out, st, layers, "MODULE main", fh, true);
   fclose(out);
+}
+
+FILE* open_for_writing(TarvoEnv_ptr env, const char* path) {
+  FILE* out = fopen(path, "w");
+  if (out == nullptr) {
+    StreamMgr_print_error(StreamMgr_of(env), "Unable to open file \"%s\".\n", path);
+    abort_batch(env);
+  }
+  return out;
+}
+
+void write_boolean_model(TarvoEnv_ptr env, const char* path) {
+  FILE* out = open_for_writing(env, path);
+  bool ok = cmp_struct_get_build_bool_model(cmps) || Compile_create_boolean_model(env) == 0;
+  if (ok) {
+    ok = Compile_write_model_flat_bool(env, path, out) == 0;
+  }
+  fclose(out);
+  if (!ok) abort_batch(env);
+}
+
+bool verbose(OptsHandler_ptr opts) { return get_verbose_level(opts) > 0; }
+
+// Bounded model checking: the SAT-based engines are not part of this build,
+// so the run is refused rather than reported as done.
+void run_bmc(TarvoEnv_ptr env) {
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (verbose(opts)) Logger_log(Logger_of(env), "Entering BMC mode...\n");
+  StreamMgr_print_error(StreamMgr_of(env),
+                        "Bounded model checking is not available in batch mode: this version does not "
+                        "build the SAT-based engines.\n");
+  abort_batch(env);
+}
+
+// With the cone of influence, the machine of the whole model is not built:
+// each property gets the machine of its own cone before it is checked.
+void build_cone_machine(TarvoEnv_ptr env, Prop_ptr prop) {
+  if (prop == nullptr || !opt_cone_of_influence(OptsHandler_of(env))) return;
+  switch (Prop_get_type(prop)) {
+    case Prop_Ctl: case Prop_Compute: case Prop_Ltl: case Prop_Psl: case Prop_Invar:
+      Prop_compute_ground_bdd_fsm(env, prop);
+      return;
+    default:
+      return;
+  }
+}
+
+void build_cone_machines(TarvoEnv_ptr env, PropType type) {
+  PropDbAccessor_ptr db = PropDbAccessor_of(env);
+  int first = -1, last = -1;
+  ProblemDbAccessor_get_indices_range(PROBLEM_DB_ACCESSOR(db), &first, &last);
+  if (first < 0) return;
+  for (int i = first; i <= last; ++i) {
+    Prop_ptr prop = PropDbAccessor_get_prop_at_index(db, i);
+    if (prop != nullptr && Prop_get_type(prop) == type) build_cone_machine(env, prop);
+  }
+}
+
+void check_properties(TarvoEnv_ptr env) {
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  PropDbAccessor_ptr db = PropDbAccessor_of(env);
+  const int prop_no = get_prop_no(opts);
+  if (prop_no != -1) {
+    // An index outside the database is refused before any lookup.
+    int first = -1, last = -1;
+    ProblemDbAccessor_get_indices_range(PROBLEM_DB_ACCESSOR(db), &first, &last);
+    if (first < 0 || prop_no < first || prop_no > last || PropDbAccessor_get_prop_at_index(db, prop_no) == nullptr) {
+      StreamMgr_print_error(StreamMgr_of(env), "Error: \"%d\" is not a valid property index\n", prop_no);
+      exit_batch(env, 1);
+    }
+    build_cone_machine(env, PropDbAccessor_get_prop_at_index(db, prop_no));
+    if (PropDbAccessor_check_property(db, Prop_NoType, nullptr, prop_no) != 0) abort_batch(env);
+    return;
+  }
+  const struct {
+    PropType type;
+    bool ignored;
+  } kinds[] = {{Prop_Ctl, opt_ignore_spec(opts)},
+               {Prop_Compute, opt_ignore_compute(opts)},
+               {Prop_Ltl, opt_ignore_ltlspec(opts)},
+               {Prop_Psl, opt_ignore_pslspec(opts)},
+               {Prop_Invar, opt_ignore_invar(opts)}};
+  for (const auto& kind : kinds) {
+    if (kind.ignored) continue;
+    build_cone_machines(env, kind.type);
+    if (PropDbAccessor_check_property(db, kind.type, nullptr, -1) != 0) abort_batch(env);
+  }
+}
+
+void reorder(TarvoEnv_ptr env) {
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  auto enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  StreamMgr_print_output(streams, "\n========= starting reordering ============\n");
+  dd_reorder(BddEnc_get_dd_manager(enc), get_reorder_method(opts), 10);
+  StreamMgr_print_output(streams, "\n========= after reordering ============\n");
+  if (verbose(opts) && Compile_print_usage(env, StreamMgr_get_output_ostream(streams)) != 0) abort_batch(env);
+  if (BddEnc_write_var_ordering(enc, get_output_order_file(opts),
+                                opt_write_order_dumps_bits(opts) ? 1 : 0) != 0) {
+    abort_batch(env);
+  }
+}
+
+// The diameter and the number of reachable states among the legal
+// encodings of the state and frozen variables.
+void print_reachable_statistics(TarvoEnv_ptr env) {
+  auto fsm = (BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM);
+  BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  bdd_handle reachable = BddFsm_get_reachable_states(fsm);
+  bdd_handle mask = BddEnc_get_state_frozen_vars_mask_bdd(enc);
+  bdd_handle legal = bdd_and(dd, reachable, mask);
+  if (BddFsm_reachable_states_computed(fsm)) {
+    StreamMgr_print_output(streams, "system diameter: %d\n", BddFsm_get_diameter(fsm));
+  } else {
+    StreamMgr_print_output(streams, "system diameter: N/A\n");
+  }
+  const double r = BddEnc_count_states_of_bdd(enc, legal);
+  const double m = BddEnc_count_states_of_bdd(enc, mask);
+  StreamMgr_print_output(streams, "reachable states: %g (2^%g) out of %g (2^%g)\n", r, std::log2(r), m,
+                         std::log2(m));
+  bdd_free(dd, legal);
+  bdd_free(dd, mask);
+  bdd_free(dd, reachable);
+}
+
+void run_bdd(TarvoEnv_ptr env) {
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  const bool coi = opt_cone_of_influence(opts);
+  if (coi) {
+    if (verbose(opts)) Logger_log(Logger_of(env), "Construction of BDD model is delayed due to use of COI\n");
+  } else if (Compile_build_model(env, -1) != 0) {
+    abort_batch(env);
+  }
+  if (opt_check_fsm(opts)) {
+    if (coi) {
+      StreamMgr_print_error(streams,
+                            "WARNING: Check for totality of the transition relation cannot currently\n"
+                            "performed in batch mode if the cone of influence reduction has been enabled.\n");
+      exit_batch(env, 1);
+    }
+    BddFsm_check_machine((BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM));
+  }
+  check_properties(env);
+  if (verbose(opts) && Compile_print_usage(env, StreamMgr_get_output_ostream(streams)) != 0) abort_batch(env);
+  if (opt_reorder(opts)) reorder(env);
+  if (opt_print_reachable(opts)) {
+    if (coi) {
+      StreamMgr_print_error(streams,
+                            "WARNING: Statistics of reachable states is not currently available\n"
+                            "in batch mode if cone of influence reduction has been enabled.\n");
+      abort_batch(env);
+    }
+    print_reachable_statistics(env);
+  }
 }
 
 void run(TarvoEnv_ptr env) {
@@ -57,15 +232,16 @@ void run(TarvoEnv_ptr env) {
     }
     return;
   }
+  if (Compile_encode_variables(env, get_input_order_file(opts), false) != 0) abort_batch(env);
+  if (Compile_create_flat_model(env) != 0) abort_batch(env);
   if (const char* path = get_output_flatten_model_file(opts)) write_flat_model(env, path);
+  if (const char* path = get_output_boolean_model_file(opts)) write_boolean_model(env, path);
 
-  // The encodings, the machines and the engines that check properties are
-  // not part of this build: refuse instead of reporting a run that checked
-  // nothing.
-  StreamMgr_print_error(streams,
-                        "Batch model checking is not available: this version does not build the "
-                        "model's encodings and machines.\n");
-  abort_batch(env);
+  if (opt_bmc_mode(opts)) {
+    run_bmc(env);
+  } else {
+    run_bdd(env);
+  }
 }
 
 }  // namespace

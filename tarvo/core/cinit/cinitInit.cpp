@@ -21,6 +21,13 @@ void run(const char* name, void (*fn)(TarvoEnv_ptr), TarvoEnv_ptr env) {
 
 #define RUN(fn, env) run(#fn, fn, env)
 
+// The BDD engines that verify properties register with the property
+// package; this is part of its start-up, not a package of its own.
+void register_checkers(TarvoEnv_ptr env) {
+  Mc_init(env);
+  Ltl_Init(env);
+}
+
 void init_memory_env(TarvoEnv_ptr) { init_memory(); }
 
 void log_verbose(TarvoEnv_ptr env, int above, const char* text) {
@@ -60,8 +67,7 @@ void CInit_init(TarvoEnv_ptr env) {
   RUN(TracePkg_init, env);
   RUN(Utils_pkg_init, env);
   RUN(Simulate_Pkg_init, env);
-  RUN(Mc_init, env);
-  RUN(Ltl_Init, env);
+  register_checkers(env);
 }
 
 void CInit_end(TarvoEnv_ptr env) {
@@ -128,8 +134,7 @@ void CInit_reset_last(TarvoEnv_ptr env) {
   RUN(ProbPkg_init, env);
   RUN(TracePkg_init, env);
   RUN(Simulate_Pkg_init, env);
-  RUN(Mc_init, env);
-  RUN(Ltl_Init, env);
+  register_checkers(env);
   log_verbose(env, 2, "Done\n");
 }
 

@@ -134,7 +134,32 @@ struct Ctx {
   hash_ptr dag_defines = nullptr;
   hash_ptr define_chain_cache = nullptr;
   bool restricted = false;
+  // Set when writing the obfuscated model: names and constants are
+  // written through it.
+  NodeAnonymizerBase_ptr anon = nullptr;
 };
+
+// An expression as the writer shows it: through the anonymiser when the
+// model is obfuscated.
+node_ptr shown(const Ctx& c, node_ptr e) { return c.anon != nullptr ? NodeAnonymizerBase_map_expr(c.anon, e) : e; }
+
+// Calls f on each element of a tree of AND and CONS nodes, left to right
+// (null leaves skipped), without recursion.
+template <class F>
+void for_each_conjunct(node_ptr e, F f) {
+  std::vector<node_ptr> stack{e};
+  while (!stack.empty()) {
+    node_ptr x = stack.back();
+    stack.pop_back();
+    if (x == nullptr) continue;
+    if (node_get_type(x) == AND || node_get_type(x) == CONS) {
+      stack.push_back(cdr(x));
+      stack.push_back(car(x));
+      continue;
+    }
+    f(x);
+  }
+}
 
 std::vector<std::string> layers_of(const array_t* names) {
   std::vector<std::string> v;
@@ -217,26 +242,39 @@ bool write_expr(Ctx& c, node_ptr e, const char* keyword) {
   e = flatten_if_needed(c, e);
   e = rid_of_define_chain(c, e);
   fprintf(c.file, "%s ", keyword);
-  print(c, to_dag(c, e));
+  print(c, shown(c, to_dag(c, e)));
   fprintf(c.file, "\n\n");
   return true;
 }
 
 bool write_split(Ctx& c, node_ptr e, const char* keyword) {
   if (e == nullptr) return false;
-  std::vector<node_ptr> stack{e};
-  while (!stack.empty()) {
-    node_ptr x = stack.back();
-    stack.pop_back();
-    if (x == nullptr) continue;
-    if (node_get_type(x) == AND || node_get_type(x) == CONS) {
-      stack.push_back(cdr(x));
-      stack.push_back(car(x));
-      continue;
-    }
-    write_expr(c, x, keyword);
-  }
+  for_each_conjunct(e, [&](node_ptr x) { write_expr(c, x, keyword); });
   return true;
+}
+
+// A type: in the obfuscated model arrays are spelled out so that the
+// values of enumerations can go through the anonymiser.
+void print_type(Ctx& c, SymbType_ptr t) {
+  MasterPrinter_ptr printer = printer_of(c.env);
+  if (c.anon != nullptr) {
+    while (SymbType_is_array(t)) {
+      fprintf(c.file, "array %d..%d of ", SymbType_get_array_lower_bound(t), SymbType_get_array_upper_bound(t));
+      t = SymbType_get_array_subtype(t);
+    }
+    if (SymbType_is_enum(t) && !SymbType_is_boolean(t)) {
+      fprintf(c.file, "{");
+      bool first = true;
+      for (node_ptr l = SymbType_get_enum_type_values(t); l != nullptr; l = cdr(l)) {
+        if (!first) fprintf(c.file, ", ");
+        first = false;
+        print_node(printer, c.file, shown(c, car(l)));
+      }
+      fprintf(c.file, "}");
+      return;
+    }
+  }
+  SymbType_print(t, printer, c.file);
 }
 
 bool in_hierarchy_vars(const SymbLayer_ptr, const node_ptr sym, void* arg) {
@@ -250,7 +288,6 @@ void write_vars(Ctx& c, SymbLayer_ptr layer, SymbKindMask mask) {
   int last_kind = -1;
   bool met = false;
   std::unordered_set<node_ptr> arrays_done;
-  MasterPrinter_ptr printer = printer_of(c.env);
   for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
     node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
     met = true;
@@ -264,14 +301,32 @@ void write_vars(Ctx& c, SymbLayer_ptr layer, SymbKindMask mask) {
       fprintf(c.file, kind == 0 ? "VAR\n" : kind == 1 ? "FROZENVAR\n" : "IVAR\n");
       last_kind = kind;
     }
-    print_node(printer, c.file, name);
+    print(c, shown(c, name));
     fprintf(c.file, " : ");
-    SymbType_ptr type = name != v ? SymbTable_get_variable_array_type(c.st, name) : SymbTable_get_var_type(c.st, v);
-    SymbType_print(type, printer, c.file);
-    if (SymbTable_is_var_non_continuous(c.st, v)) fprintf(c.file, " noncontinuous");
+    print_type(c, name != v ? SymbTable_get_variable_array_type(c.st, name) : SymbTable_get_var_type(c.st, v));
+    // The obfuscated model never marks non-continuous variables.
+    if (c.anon == nullptr && SymbTable_is_var_non_continuous(c.st, v)) fprintf(c.file, " noncontinuous");
     fprintf(c.file, ";\n");
   }
-  if (met) fprintf(c.file, "\n");
+  // The obfuscated model writes the blank line after every walk.
+  if (met || c.anon != nullptr) fprintf(c.file, "\n");
+}
+
+// "name : t1 * t2 -> result;" for a function.
+void write_fun_signature(Ctx& c, node_ptr f) {
+  NFunction_ptr fun = SymbTable_get_function(c.st, f);
+  print(c, shown(c, f));
+  fprintf(c.file, " : ");
+  NodeList_ptr args = NFunction_get_args(fun);
+  bool first = true;
+  for (ListIter_ptr it = NodeList_get_first_iter(args); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    if (!first) fprintf(c.file, " * ");
+    first = false;
+    print_type(c, (SymbType_ptr)NodeList_get_elem_at(args, it));
+  }
+  fprintf(c.file, " -> ");
+  print_type(c, NFunction_get_return_type(fun));
+  fprintf(c.file, ";\n");
 }
 
 void write_funs(Ctx& c, SymbLayer_ptr layer) {
@@ -279,24 +334,12 @@ void write_funs(Ctx& c, SymbLayer_ptr layer) {
   SymbLayer_gen_iter(layer, &iter, STT_FUNCTION);
   if (c.restricted) SymbLayer_iter_set_filter(layer, &iter, in_hierarchy_vars, c.hierarchy);
   bool met = false;
-  MasterPrinter_ptr printer = printer_of(c.env);
   for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
     node_ptr f = SymbLayer_iter_get_symbol(layer, &iter);
-    if (!met) fprintf(c.file, "FUN\n");
+    // The obfuscated model gives every function its own section.
+    if (!met || c.anon != nullptr) fprintf(c.file, "FUN\n");
     met = true;
-    NFunction_ptr fun = SymbTable_get_function(c.st, f);
-    print_node(printer, c.file, f);
-    fprintf(c.file, " : ");
-    NodeList_ptr args = NFunction_get_args(fun);
-    bool first = true;
-    for (ListIter_ptr it = NodeList_get_first_iter(args); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-      if (!first) fprintf(c.file, " * ");
-      first = false;
-      SymbType_print((SymbType_ptr)NodeList_get_elem_at(args, it), printer, c.file);
-    }
-    fprintf(c.file, " -> ");
-    SymbType_print(NFunction_get_return_type(fun), printer, c.file);
-    fprintf(c.file, ";\n");
+    write_fun_signature(c, f);
   }
   if (met) fprintf(c.file, "\n");
 }
@@ -383,10 +426,23 @@ void write_pairs(Ctx& c, node_ptr list) {
   for (node_ptr l = list; l != nullptr; l = cdr(l)) {
     node_ptr p = flatten_if_needed(c, car(l));
     fprintf(c.file, "%s (", "COMPASSION\n");
-    print(c, to_dag(c, rid_of_define_chain(c, car(p))));
+    print(c, shown(c, to_dag(c, rid_of_define_chain(c, car(p)))));
     fprintf(c.file, ", ");
-    print(c, to_dag(c, rid_of_define_chain(c, cdr(p))));
+    print(c, shown(c, to_dag(c, rid_of_define_chain(c, cdr(p)))));
     fprintf(c.file, ")\n\n");
+  }
+}
+
+// JUSTICE (FAIRNESS when there is no compassion) and COMPASSION sections.
+void write_fairness(Ctx& c) {
+  FlatHierarchy_ptr fh = c.hierarchy;
+  const char* fairness = FlatHierarchy_get_compassion(fh) != nullptr ? "JUSTICE\n" : "FAIRNESS\n";
+  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
+    if (write_expr(c, car(l), fairness)) fprintf(c.file, "\n");
+  }
+  if (FlatHierarchy_get_compassion(fh) != nullptr) {
+    write_pairs(c, FlatHierarchy_get_compassion(fh));
+    fprintf(c.file, "\n");
   }
 }
 
@@ -450,14 +506,7 @@ void write_fsm(Ctx& c) {
   if (urgent != nullptr && (c.restricted || urgent != ExprMgr_false((ExprMgr_ptr)TarvoEnv_get_value(c.env, ENV_EXPR_MANAGER)))) {
     if (write_split(c, urgent, "URGENT\n")) fprintf(c.file, "\n");
   }
-  const char* fairness = FlatHierarchy_get_compassion(fh) != nullptr ? "JUSTICE\n" : "FAIRNESS\n";
-  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
-    if (write_expr(c, car(l), fairness)) fprintf(c.file, "\n");
-  }
-  if (FlatHierarchy_get_compassion(fh) != nullptr) {
-    write_pairs(c, FlatHierarchy_get_compassion(fh));
-    fprintf(c.file, "\n");
-  }
+  write_fairness(c);
   if (c.restricted) return;
   for (node_ptr l = FlatHierarchy_get_preds(fh); l != nullptr; l = cdr(l)) {
     node_ptr pred = car(l);
@@ -485,20 +534,9 @@ void write_fsm(Ctx& c) {
 }
 
 void write_property_list(Ctx& c, node_ptr list, const char* keyword) {
-  std::vector<node_ptr> stack{list};
   bool any = false;
   std::vector<node_ptr> items;
-  while (!stack.empty()) {
-    node_ptr x = stack.back();
-    stack.pop_back();
-    if (x == nullptr) continue;
-    if (node_get_type(x) == AND || node_get_type(x) == CONS) {
-      stack.push_back(cdr(x));
-      stack.push_back(car(x));
-      continue;
-    }
-    items.push_back(x);
-  }
+  for_each_conjunct(list, [&](node_ptr x) { items.push_back(x); });
   ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(c.env, ENV_EXPR_MANAGER);
   for (node_ptr p : items) {
     if (p == ExprMgr_true(em)) continue;
@@ -621,38 +659,75 @@ hash_ptr dag_info_of_hierarchy(Ctx& c) {
   return info;
 }
 
+// The sharing of a whole model's writing: with the daggifier on, the
+// occurrence counts over the model and the defines introduced for shared
+// subexpressions; the tables are released with the session.
+struct DagSession {
+  Ctx& c;
+  explicit DagSession(Ctx& ctx) : c(ctx) {
+    dag_hits = 0;
+    c.define_chain_cache = new_assoc();
+    if (opt_is_daggifier_enabled(OptsHandler_of(c.env))) {
+      c.dag_info = dag_info_of_hierarchy(c);
+      c.dag_defines = new_assoc();
+    }
+  }
+  ~DagSession() {
+    if (c.dag_info != nullptr || c.dag_defines != nullptr) Compile_destroy_dag_info(c.env, c.dag_info, c.dag_defines);
+    if (c.dag_info != nullptr) free_assoc(c.dag_info);
+    if (c.dag_defines != nullptr) free_assoc(c.dag_defines);
+    free_assoc(c.define_chain_cache);
+  }
+  DagSession(const DagSession&) = delete;
+  DagSession& operator=(const DagSession&) = delete;
+};
+
+// The defines introduced for shared subexpressions (those used at least
+// once), names shown as the model shows them; `log` adds each one's
+// occurrence count to the log when verbose.
+void write_dag_define_list(Ctx& c, bool log) {
+  std::vector<node_ptr> entries;
+  assoc_foreach(
+      c.dag_defines,
+      [](void*, void* value, void* arg) -> assoc_retval {
+        ((std::vector<node_ptr>*)arg)->push_back((node_ptr)value);
+        return ASSOC_CONTINUE;
+      },
+      &entries);
+  bool first = true;
+  for (node_ptr d : entries) {
+    if (d == nullptr || NODE_TO_INT(cdr(d)) == 0) continue;
+    if (first) fprintf(c.file, "-- Symbols introduced by the dumper:\n");
+    first = false;
+    if (log && opt_verbose_level_gt(OptsHandler_of(c.env), 0)) {
+      Logger_log((Logger_ptr)TarvoEnv_get_value(c.env, ENV_LOGGER), "-- occurrences: %d\n", NODE_TO_INT(cdr(d)) + 1);
+    }
+    fprintf(c.file, "DEFINE ");
+    print(c, shown(c, car(d)));
+    fprintf(c.file, " ;\n\n");
+  }
+}
+
+void print_dag_statistics(Ctx& c) {
+  if (!opt_get_daggifier_statistics(OptsHandler_of(c.env))) return;
+  StreamMgr_ptr streams = StreamMgr_of(c.env);
+  const std::string stars(80, '*');
+  StreamMgr_print_error(streams, "%s\n DAG Statistics:\n", stars.c_str());
+  StreamMgr_print_error(streams, "\tNumber of introduced defines: %d\n", (int)c.dag_defines->num_entries);
+  StreamMgr_print_error(streams, "\tNumber of hits: %d\n", dag_hits);
+  StreamMgr_print_error(streams, "%s\n", stars.c_str());
+}
+
 void write_model(TarvoEnv_ptr env, FILE* out, SymbTable_ptr st, const array_t* layer_names, const char* header,
                  FlatHierarchy_ptr fh, bool force_flatten, bool restricted) {
-  dag_hits = 0;
   Ctx c{env, st, out, force_flatten, header, layer_names, fh};
   c.restricted = restricted;
-  c.define_chain_cache = new_assoc();
-  OptsHandler_ptr opts = OptsHandler_of(env);
-  if (opt_is_daggifier_enabled(opts)) {
-    c.dag_info = dag_info_of_hierarchy(c);
-    c.dag_defines = new_assoc();
-  }
-  struct Release {
-    Ctx& c;
-    ~Release() {
-      if (c.dag_info != nullptr || c.dag_defines != nullptr) Compile_destroy_dag_info(c.env, c.dag_info, c.dag_defines);
-      if (c.dag_info != nullptr) free_assoc(c.dag_info);
-      if (c.dag_defines != nullptr) free_assoc(c.dag_defines);
-      free_assoc(c.define_chain_cache);
-    }
-  } release{c};
+  DagSession session(c);
   write_fsm(c);
   write_specs(c);
   if (c.dag_defines != nullptr) {
-    Compile_write_dag_defines(env, out, c.dag_defines);
-    if (opt_get_daggifier_statistics(opts)) {
-      StreamMgr_ptr streams = StreamMgr_of(env);
-      const std::string stars(80, '*');
-      StreamMgr_print_error(streams, "%s\n DAG Statistics:\n", stars.c_str());
-      StreamMgr_print_error(streams, "\tNumber of introduced defines: %d\n", (int)c.dag_defines->num_entries);
-      StreamMgr_print_error(streams, "\tNumber of hits: %d\n", dag_hits);
-      StreamMgr_print_error(streams, "%s\n", stars.c_str());
-    }
+    write_dag_define_list(c, true);
+    print_dag_statistics(c);
   }
 }
 
@@ -661,74 +736,7 @@ void write_model(TarvoEnv_ptr env, FILE* out, SymbTable_ptr st, const array_t* l
 struct Obf {
   Ctx& c;
   NodeAnonymizerBase_ptr anon;
-  node_ptr map(node_ptr e) const { return NodeAnonymizerBase_map_expr(anon, e); }
-
-  void type(SymbType_ptr t) const {
-    MasterPrinter_ptr printer = printer_of(c.env);
-    while (SymbType_is_array(t)) {
-      fprintf(c.file, "array %d..%d of ", SymbType_get_array_lower_bound(t), SymbType_get_array_upper_bound(t));
-      t = SymbType_get_array_subtype(t);
-    }
-    if (SymbType_is_enum(t) && !SymbType_is_boolean(t)) {
-      fprintf(c.file, "{");
-      bool first = true;
-      for (node_ptr l = SymbType_get_enum_type_values(t); l != nullptr; l = cdr(l)) {
-        if (!first) fprintf(c.file, ", ");
-        first = false;
-        print_node(printer, c.file, map(car(l)));
-      }
-      fprintf(c.file, "}");
-      return;
-    }
-    SymbType_print(t, printer, c.file);
-  }
-
-  void vars(SymbLayer_ptr layer, SymbKindMask mask) const {
-    SymbLayerIter iter;
-    SymbLayer_gen_iter(layer, &iter, mask);
-    int last_kind = -1;
-    std::unordered_set<node_ptr> arrays_done;
-    for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
-      node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
-      const int kind = SymbTable_is_symbol_input_var(c.st, v) ? 2 : SymbTable_is_symbol_frozen_var(c.st, v) ? 1 : 0;
-      node_ptr name = v;
-      while (SymbTable_is_symbol_array_var_element(c.st, name)) name = SymbTable_get_var_array_from_element(c.st, name);
-      if (name != v && !arrays_done.insert(name).second) continue;
-      if (kind != last_kind) {
-        fprintf(c.file, kind == 0 ? "VAR\n" : kind == 1 ? "FROZENVAR\n" : "IVAR\n");
-        last_kind = kind;
-      }
-      print(c, map(name));
-      fprintf(c.file, " : ");
-      type(name != v ? SymbTable_get_variable_array_type(c.st, name) : SymbTable_get_var_type(c.st, v));
-      fprintf(c.file, ";\n");
-    }
-    fprintf(c.file, "\n");
-  }
-
-  bool expr(node_ptr e, const char* keyword) const {
-    if (e == nullptr || e == ExprMgr_true((ExprMgr_ptr)TarvoEnv_get_value(c.env, ENV_EXPR_MANAGER))) return false;
-    e = rid_of_define_chain(c, flatten_if_needed(c, e));
-    fprintf(c.file, "%s ", keyword);
-    print(c, map(to_dag(c, e)));
-    fprintf(c.file, "\n\n");
-    return true;
-  }
-
-  void split(node_ptr e, const char* keyword) const {
-    std::vector<node_ptr> stack{e};
-    while (!stack.empty()) {
-      node_ptr x = stack.back();
-      stack.pop_back();
-      if (x == nullptr) continue;
-      if (node_get_type(x) == AND || node_get_type(x) == CONS) {
-        stack.push_back(cdr(x));
-        stack.push_back(car(x));
-        continue;
-      }
-      expr(x, keyword);
-    }
-  }
+  node_ptr map(node_ptr e) const { return shown(c, e); }
 
   void write() const {
     OptsHandler_ptr opts = OptsHandler_of(c.env);
@@ -746,35 +754,13 @@ struct Obf {
       for (const auto& l : layers) {
         fprintf(c.file, k.comment, l.c_str());
         SymbLayer_ptr layer = SymbTable_get_layer(c.st, l.c_str());
-        if (layer != nullptr && k.count(layer) > 0) vars(layer, k.mask);
+        if (layer != nullptr && k.count(layer) > 0) write_vars(c, layer, k.mask);
       }
     }
     MasterPrinter_ptr printer = printer_of(c.env);
     for (const auto& l : layers) {
       SymbLayer_ptr layer = SymbTable_get_layer(c.st, l.c_str());
-      if (layer == nullptr || SymbLayer_get_functions_num(layer) == 0) continue;
-      SymbLayerIter iter;
-      SymbLayer_gen_iter(layer, &iter, STT_FUNCTION);
-      bool met = false;
-      for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
-        node_ptr f = SymbLayer_iter_get_symbol(layer, &iter);
-        met = true;
-        fprintf(c.file, "FUN\n");
-        NFunction_ptr fun = SymbTable_get_function(c.st, f);
-        print(c, map(f));
-        fprintf(c.file, " : ");
-        NodeList_ptr args = NFunction_get_args(fun);
-        bool first = true;
-        for (ListIter_ptr it = NodeList_get_first_iter(args); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-          if (!first) fprintf(c.file, " * ");
-          first = false;
-          type((SymbType_ptr)NodeList_get_elem_at(args, it));
-        }
-        fprintf(c.file, " -> ");
-        type(NFunction_get_return_type(fun));
-        fprintf(c.file, ";\n");
-      }
-      if (met) fprintf(c.file, "\n");
+      if (layer != nullptr && SymbLayer_get_functions_num(layer) > 0) write_funs(c, layer);
     }
     for (const auto& l : layers) {
       SymbLayer_ptr layer = SymbTable_get_layer(c.st, l.c_str());
@@ -839,39 +825,17 @@ struct Obf {
                                                          {FlatHierarchy_get_urgent(fh), "URGENT\n"}};
     for (const auto& sct : sections) {
       if (sct.first == nullptr) continue;
-      split(sct.first, sct.second);
+      write_split(c, sct.first, sct.second);
       fprintf(c.file, "\n");
     }
-    const char* fairness = FlatHierarchy_get_compassion(fh) != nullptr ? "JUSTICE\n" : "FAIRNESS\n";
-    for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
-      if (expr(car(l), fairness)) fprintf(c.file, "\n");
-    }
-    for (node_ptr l = FlatHierarchy_get_compassion(fh); l != nullptr; l = cdr(l)) {
-      node_ptr p = flatten_if_needed(c, car(l));
-      fprintf(c.file, "%s (", "COMPASSION\n");
-      print(c, map(to_dag(c, rid_of_define_chain(c, car(p)))));
-      fprintf(c.file, ", ");
-      print(c, map(to_dag(c, rid_of_define_chain(c, cdr(p)))));
-      fprintf(c.file, ")\n\n");
-    }
-    if (FlatHierarchy_get_compassion(fh) != nullptr) fprintf(c.file, "\n");
+    write_fairness(c);
     const std::pair<node_ptr, const char*> props[] = {{FlatHierarchy_get_spec(fh), "CTLSPEC\n"},
                                                       {FlatHierarchy_get_compute(fh), "COMPUTE\n"},
                                                       {FlatHierarchy_get_ltlspec(fh), "LTLSPEC\n"},
                                                       {FlatHierarchy_get_invarspec(fh), "INVARSPEC\n"}};
     for (const auto& pr : props) {
-      std::vector<node_ptr> stack{pr.first}, items;
-      while (!stack.empty()) {
-        node_ptr x = stack.back();
-        stack.pop_back();
-        if (x == nullptr) continue;
-        if (node_get_type(x) == AND || node_get_type(x) == CONS) {
-          stack.push_back(cdr(x));
-          stack.push_back(car(x));
-          continue;
-        }
-        items.push_back(x);
-      }
+      std::vector<node_ptr> items;
+      for_each_conjunct(pr.first, [&](node_ptr x) { items.push_back(x); });
       for (node_ptr p : items) {
         fprintf(c.file, "%s ", pr.second);
         if (cdr(p) != nullptr) {
@@ -959,26 +923,9 @@ node_ptr Compile_convert_to_dag(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr exp
 
 void Compile_write_dag_defines(TarvoEnv_ptr env, FILE* out, hash_ptr dag_defines) {
   if (dag_defines == nullptr) return;
-  std::vector<node_ptr> entries;
-  assoc_foreach(
-      dag_defines,
-      [](void*, void* value, void* arg) -> assoc_retval {
-        ((std::vector<node_ptr>*)arg)->push_back((node_ptr)value);
-        return ASSOC_CONTINUE;
-      },
-      &entries);
-  bool first = true;
-  for (node_ptr d : entries) {
-    if (d == nullptr || NODE_TO_INT(cdr(d)) == 0) continue;
-    if (first) fprintf(out, "-- Symbols introduced by the dumper:\n");
-    first = false;
-    if (opt_verbose_level_gt(OptsHandler_of(env), 0)) {
-      Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), "-- occurrences: %d\n", NODE_TO_INT(cdr(d)) + 1);
-    }
-    fprintf(out, "DEFINE ");
-    print_node(printer_of(env), out, car(d));
-    fprintf(out, " ;\n\n");
-  }
+  Ctx c{env, nullptr, out, false, nullptr, nullptr, nullptr};
+  c.dag_defines = dag_defines;
+  write_dag_define_list(c, true);
 }
 
 void Compile_declare_dag_defines_in_layer(SymbLayer_ptr layer, hash_ptr dag_defines) {
@@ -1067,53 +1014,16 @@ void Compile_print_array_define(TarvoEnv_ptr env, FILE* out, node_ptr expr) {
 void Compile_WriteObfuscatedFlattenModel(TarvoEnv_ptr env, FILE* out, SymbTable_ptr st, const array_t* layer_names,
                                          const char* header, FlatHierarchy_ptr hierarchy, bool print_map,
                                          bool force_flatten, NodeAnonymizerBase_ptr anonymizer) {
-  dag_hits = 0;
   Ctx c{env, st, out, force_flatten, header, layer_names, hierarchy};
-  c.define_chain_cache = new_assoc();
-  OptsHandler_ptr opts = OptsHandler_of(env);
-  if (opt_is_daggifier_enabled(opts)) {
-    c.dag_info = dag_info_of_hierarchy(c);
-    c.dag_defines = new_assoc();
-  }
-  struct Release {
-    Ctx& c;
-    ~Release() {
-      if (c.dag_info != nullptr || c.dag_defines != nullptr) Compile_destroy_dag_info(c.env, c.dag_info, c.dag_defines);
-      if (c.dag_info != nullptr) free_assoc(c.dag_info);
-      if (c.dag_defines != nullptr) free_assoc(c.dag_defines);
-      free_assoc(c.define_chain_cache);
-    }
-  } release{c};
+  // The occurrence counts are taken over the model as it is, before the
+  // anonymiser is set.
+  DagSession session(c);
+  c.anon = anonymizer;
   Obf obf{c, anonymizer};
   obf.write();
-  if (c.dag_defines != nullptr) {
-    std::vector<node_ptr> entries;
-    assoc_foreach(
-        c.dag_defines,
-        [](void*, void* value, void* arg) -> assoc_retval {
-          ((std::vector<node_ptr>*)arg)->push_back((node_ptr)value);
-          return ASSOC_CONTINUE;
-        },
-        &entries);
-    bool first = true;
-    for (node_ptr d : entries) {
-      if (d == nullptr || NODE_TO_INT(cdr(d)) == 0) continue;
-      if (first) fprintf(out, "-- Symbols introduced by the dumper:\n");
-      first = false;
-      fprintf(out, "DEFINE ");
-      print_node(printer_of(env), out, obf.map(car(d)));
-      fprintf(out, " ;\n\n");
-    }
-  }
+  if (c.dag_defines != nullptr) write_dag_define_list(c, false);
   if (print_map && !NodeAnonymizerBase_is_map_empty(anonymizer)) {
     NodeAnonymizerBase_print_map(anonymizer, StreamMgr_get_output_stream(StreamMgr_of(env)));
   }
-  if (c.dag_defines != nullptr && opt_get_daggifier_statistics(opts)) {
-    StreamMgr_ptr streams = StreamMgr_of(env);
-    const std::string stars(80, '*');
-    StreamMgr_print_error(streams, "%s\n DAG Statistics:\n", stars.c_str());
-    StreamMgr_print_error(streams, "\tNumber of introduced defines: %d\n", (int)c.dag_defines->num_entries);
-    StreamMgr_print_error(streams, "\tNumber of hits: %d\n", dag_hits);
-    StreamMgr_print_error(streams, "%s\n", stars.c_str());
-  }
+  if (c.dag_defines != nullptr) print_dag_statistics(c);
 }

@@ -64,7 +64,7 @@ namespace {
 OptsHandler_ptr opts_of(Ltl_StructCheckLtlSpec_ptr self) { return OptsHandler_of(self->env); }
 
 BddFsm_ptr model_fsm(TarvoEnv_ptr env, Prop_ptr prop) {
-  BddFsm_ptr fsm = Prop_get_bdd_fsm(prop);
+  BddFsm_ptr fsm = Prop_compute_ground_bdd_fsm(env, prop);
   if (fsm == nullptr && TarvoEnv_has_value(env, ENV_BDD_FSM)) fsm = (BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM);
   if (fsm == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "No BDD machine is available to check the property.\n");
   return fsm;
@@ -94,7 +94,7 @@ void remove_layer(Ltl_StructCheckLtlSpec_ptr self) {
 }
 
 // 0 on success, 1 on failure.
-int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self) {
+int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
   TarvoEnv_ptr env = self->env;
   ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   FlatHierarchy_ptr h = FlatHierarchy_create(self->st);
@@ -106,7 +106,11 @@ int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self) {
     formula = cdr(formula);
   }
   if (self->negate_formula) formula = ExprMgr_not(em, formula);
-  Ltl_spec_to_hierarchy(env, formula, context, self->oreg2smv, self->layer, h);
+  if (safety) {
+    Ltl_spec_to_hierarchy_safety(env, formula, context, safetyltl2smv, self->layer, h, &self->spec_formula);
+  } else {
+    Ltl_spec_to_hierarchy(env, formula, context, self->oreg2smv, self->layer, h);
+  }
   if (FlatHierarchy_get_ltlspec(h) != nullptr) {
     node_ptr c = ExprMgr_true(em);
     for (node_ptr l = FlatHierarchy_get_ltlspec(h); l != nullptr; l = cdr(l)) {
@@ -115,8 +119,13 @@ int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self) {
       c = ExprMgr_and(em, c, f);
     }
     FlatHierarchy_set_ltlspec(h, nullptr);
-    Ltl_spec_to_hierarchy(env, ExprMgr_not(em, c), nullptr, self->ltl2smv != nullptr ? self->ltl2smv : ltl2smv,
-                          self->layer, h);
+    if (safety) {
+      Ltl_spec_to_hierarchy_safety(env, ExprMgr_not(em, c), nullptr, safetyltl2smv, self->layer, h,
+                                   &self->spec_formula);
+    } else {
+      Ltl_spec_to_hierarchy(env, ExprMgr_not(em, c), nullptr, self->ltl2smv != nullptr ? self->ltl2smv : ltl2smv,
+                            self->layer, h);
+    }
   }
   if (FlatHierarchy_get_spec(h) != nullptr) {
     ErrorMgr_internal_error(ErrorMgr_of(env),
@@ -164,8 +173,11 @@ void print_ltlspec(OStream_ptr stream, Prop_ptr prop, PropPrintFormat format) {
   Prop_print(prop, stream, format);
 }
 
-void Ltl_spec_to_hierarchy(TarvoEnv_ptr env, node_ptr formula, node_ptr context, Ltl2SmvTranslator translator,
-                           SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy) {
+namespace {
+
+template <typename Translate>
+void spec_to_hierarchy(TarvoEnv_ptr env, node_ptr formula, node_ptr context, Translate translate, SymbLayer_ptr layer,
+                       FlatHierarchy_ptr hierarchy) {
   ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   if (ExprMgr_is_true(em, formula)) return;
   const unsigned n = TarvoEnv_has_value(env, kCounter) ? (unsigned)((intptr_t)TarvoEnv_get_value(env, kCounter) - 2) : 0;
@@ -177,7 +189,7 @@ void Ltl_spec_to_hierarchy(TarvoEnv_ptr env, node_ptr formula, node_ptr context,
   }
   TarvoEnv_set_or_replace_value(env, kCounter, (void*)(intptr_t)(n + 3));
   auto* st = FlatHierarchy_get_symb_table(hierarchy);
-  node_ptr module = translator(st, n, formula);
+  node_ptr module = translate(st, n, formula);
   CompileFlatten_hash_module(env, module);
   if (opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(Logger_of(env), "Flattening the generated tableau....");
   auto* strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
@@ -186,6 +198,22 @@ void Ltl_spec_to_hierarchy(TarvoEnv_ptr env, node_ptr formula, node_ptr context,
   FlatHierarchy_ptr fh = Compile_FlattenHierarchy(env, st, layer, atom, context, nullptr, false, true, nullptr);
   FlatHierarchy_mergeinto(hierarchy, fh);
   FlatHierarchy_destroy(fh);
+}
+
+}  // namespace
+
+void Ltl_spec_to_hierarchy(TarvoEnv_ptr env, node_ptr formula, node_ptr context, Ltl2SmvTranslator translator,
+                           SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy) {
+  spec_to_hierarchy(env, formula, context, translator, layer, hierarchy);
+}
+
+void Ltl_spec_to_hierarchy_safety(TarvoEnv_ptr env, node_ptr formula, node_ptr context,
+                                  Ltl2SmvSafetyTranslator translator, SymbLayer_ptr layer,
+                                  FlatHierarchy_ptr hierarchy, void* user_data) {
+  spec_to_hierarchy(
+      env, formula, context,
+      [&](SymbTable_ptr st, unsigned n, node_ptr f) { return translator(st, n, f, (node_ptr*)user_data); }, layer,
+      hierarchy);
 }
 
 Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create(TarvoEnv_ptr env, Prop_ptr prop) {
@@ -242,7 +270,6 @@ bdd_handle Ltl_StructCheckLtlSpec_get_clean_s0(Ltl_StructCheckLtlSpec_ptr self) 
 }
 
 void Ltl_StructCheckLtlSpec_build(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
-  (void)safety;  // safety tableaux are built by the safety translator's callers
   TarvoEnv_ptr env = self->env;
   if (opt_verbose_level_gt(opts_of(self), 0)) {
     OStream_ptr s = Logger_get_ostream(Logger_of(env));
@@ -251,7 +278,7 @@ void Ltl_StructCheckLtlSpec_build(Ltl_StructCheckLtlSpec_ptr self, bool safety) 
     OStream_printf(s, "\n");
   }
   int res = 1;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { res = build_tableau_and_prop_fsm(self); });
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { res = build_tableau_and_prop_fsm(self, safety); });
   if (!ok) fail(self, "An error occured during tableau construction.\n");
   if (res != 0) fail(self, "Ltl_CheckLtlSpec: Problems in Tableau generation.\n");
 }

@@ -53,6 +53,13 @@ void Ltl_StructCheckLtlSpec_explain(Ltl_StructCheckLtlSpec_ptr self, NodeList_pt
 void Ltl_spec_to_hierarchy(TarvoEnv_ptr env, node_ptr formula, node_ptr context, Ltl2SmvTranslator translator,
                            SymbLayer_ptr layer, FlatHierarchy_ptr hierarchy);
 
+// The same with the safety translator, which also hands back (through
+// `user_data`, a node_ptr*) the formula that holds exactly when some
+// tableau variable is true.
+void Ltl_spec_to_hierarchy_safety(TarvoEnv_ptr env, node_ptr formula, node_ptr context,
+                                  Ltl2SmvSafetyTranslator translator, SymbLayer_ptr layer,
+                                  FlatHierarchy_ptr hierarchy, void* user_data);
+
 void print_ltlspec(OStream_ptr stream, Prop_ptr prop, PropPrintFormat format);
 
 // Fair states under justice and compassion (new reference; empty when no

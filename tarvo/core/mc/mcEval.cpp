@@ -6,7 +6,9 @@
 
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/trans/trans.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
@@ -224,7 +226,7 @@ void print_compute(OStream_ptr stream, Prop_ptr prop, PropPrintFormat format) {
 }
 
 BddFsm_ptr mc_prop_bdd_fsm(TarvoEnv_ptr env, Prop_ptr prop) {
-  BddFsm_ptr fsm = Prop_get_bdd_fsm(prop);
+  BddFsm_ptr fsm = Prop_compute_ground_bdd_fsm(env, prop);
   if (fsm == nullptr && TarvoEnv_has_value(env, ENV_BDD_FSM)) fsm = (BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM);
   if (fsm == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "No BDD machine is available to check the property.\n");
   return fsm;
@@ -316,6 +318,14 @@ void Mc_CheckCompute(TarvoEnv_ptr env, Prop_ptr prop) {
 }
 
 int Mc_check_psl_property(TarvoEnv_ptr env, Prop_ptr prop) {
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (!cmp_struct_get_build_model(cmps) && !opt_cone_of_influence(opts)) {
+    const char* method = TransType_to_string((TransType)get_partition_method(opts));
+    StreamMgr_ptr streams = StreamMgr_of(env);
+    StreamMgr_print_error(streams, "The current partition method %s has not yet be computed.\n", method);
+    StreamMgr_print_error(streams, "Use \t \"build_model -f -m %s\"\nto build the transition relation.\n", method);
+    return 1;
+  }
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { Prop_verify(prop); });
   return ok ? 0 : 1;
 }

@@ -9,7 +9,16 @@
 #include <string>
 
 #include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/bmc/bmcCheck.h"
+#include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/fsm/be/BeFsm.h"
+#include "tarvo/core/trace/exec/TraceExecutor.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/wffFormulas.h"
+#include <strings.h>
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -18,6 +27,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/prob/prop/PropRewriter.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trans/bdd/BddTrans.h"
@@ -76,6 +86,40 @@ struct Inv {
   // meeting state s and ends at a bad state (walking forward through the
   // backward layers). Walks stop as soon as an initial or a bad state is
   // met, since an earlier layer need not hold a neighbour of such a state.
+  node_ptr prefix_path(bdd_handle s, const std::vector<bdd_handle>& fl) {
+    node_ptr path = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s), nullptr);
+    for (int j = (int)fl.size() - 2; j >= 0; --j) {
+      bdd_handle cur = (bdd_handle)car(path);
+      if (bdd_leq(dd, cur, fl[0])) break;
+      bdd_handle prev = BddFsm_get_backward_image(fsm, cur);
+      bdd_and_accumulate(dd, &prev, fl[j]);
+      if (bdd_is_false(dd, prev)) ErrorMgr_internal_error(ErrorMgr_of(env), "Intersection == emptyset");
+      bdd_handle p = BddEnc_pick_one_state(enc, prev);
+      bdd_free(dd, prev);
+      bdd_handle in = BddFsm_states_to_states_get_inputs(fsm, p, cur);
+      bdd_handle i = BddEnc_pick_one_input(enc, in);
+      bdd_free(dd, in);
+      path = NodeMgr_cons(nodes, (node_ptr)p, NodeMgr_cons(nodes, (node_ptr)i, path));
+    }
+    return path;  // path order
+  }
+  node_ptr suffix_path(bdd_handle s, const std::vector<bdd_handle>& bl) {
+    node_ptr path = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s), nullptr);
+    for (int j = (int)bl.size() - 2; j >= 0; --j) {
+      bdd_handle cur = (bdd_handle)car(path);
+      if (bdd_leq(dd, cur, bl[0])) break;
+      bdd_handle next = BddFsm_get_forward_image(fsm, cur);
+      bdd_and_accumulate(dd, &next, bl[j]);
+      if (bdd_is_false(dd, next)) ErrorMgr_internal_error(ErrorMgr_of(env), "Intersection == emptyset");
+      bdd_handle t = BddEnc_pick_one_state(enc, next);
+      bdd_free(dd, next);
+      bdd_handle in = BddFsm_states_to_states_get_inputs(fsm, cur, t);
+      bdd_handle i = BddEnc_pick_one_input(enc, in);
+      bdd_free(dd, in);
+      path = NodeMgr_cons(nodes, (node_ptr)t, NodeMgr_cons(nodes, (node_ptr)i, path));
+    }
+    return reverse(path);  // path order
+  }
   node_ptr complete_path(bdd_handle s, const std::vector<bdd_handle>& fl, const std::vector<bdd_handle>* bl) {
     // prefix, newest first
     node_ptr path = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s), nullptr);
@@ -125,8 +169,86 @@ struct Inv {
   }
 };
 
+// Hands the rest of the search to bounded model checking: paths from the
+// forward frontier F that avoid the states both searches already explored
+// and reach the backward frontier BF.
+void switch_to_bmc(Inv& v, Prop_ptr prop, BeFsm_ptr be, const std::vector<bdd_handle>& fl,
+                   const std::vector<bdd_handle>& bl, bdd_handle f, bdd_handle bf, int df, int db,
+                   NodeList_ptr symbols, Trace_ptr* trace) {
+  ErrorMgr_ptr errors = ErrorMgr_of(v.env);
+  ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(v.env, ENV_EXPR_MANAGER);
+  const int k = get_bmc_pb_length(v.opts);
+  node_ptr a = df <= 1 ? ExprMgr_false(em) : BddEnc_bdd_to_expr(v.enc, fl[fl.size() - 2]);
+  node_ptr z = db <= 1 ? ExprMgr_false(em) : BddEnc_bdd_to_expr(v.enc, bl[bl.size() - 2]);
+  BeEnc_ptr be_enc = BeFsm_get_be_encoding(be);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
+  be_ptr invariant = Be_And(mgr, Be_And(mgr, Be_Not(mgr, Bmc_Conv_Bexp2Be(be_enc, a)), Be_Not(mgr, Bmc_Conv_Bexp2Be(be_enc, z))),
+                            BeFsm_get_invar(be));
+  be_ptr init = Be_And(mgr, invariant, Bmc_Conv_Bexp2Be(be_enc, BddEnc_bdd_to_expr(v.enc, f)));
+  BeFsm_ptr temp = BeFsm_create(be_enc, init, invariant, BeFsm_get_trans(be), BeFsm_get_fairness_list(be));
+  bdd_handle nbf = bdd_not(v.dd, bf);
+  node_ptr prop_expr = Wff2Nnf(v.env, BddEnc_bdd_to_expr(v.enc, nbf));
+  bdd_free(v.dd, nbf);
+  const char* alg = get_bmc_invar_alg(v.opts);
+  const char* solver = get_sat_solver(v.opts);
+  BmcCheckResult res;
+  res.trace_symbols = opt_counter_examples(v.opts) ? symbols : nullptr;
+  int rc;
+  if (alg != nullptr && strcasecmp(alg, "classic") == 0) {
+    rc = Bmc_Check_InvarZigzag(temp, prop_expr, k, solver, &res);
+  } else if (alg != nullptr && strcasecmp(alg, "een-sorensson") == 0) {
+    rc = Bmc_Check_InvarEenSorensson(temp, prop_expr, k, false, solver, &res);
+  } else {
+    StreamMgr_ptr streams = StreamMgr_of(v.env);
+    StreamMgr_print_error(streams, "'%s' is an invalid algorithm for BDD-BMC approach.\n", alg != nullptr ? alg : "");
+    StreamMgr_print_error(streams, "Valid names are '%s' and '%s'.\n", "classic", "een-sorensson");
+    BeFsm_destroy(temp);
+    ErrorMgr_rpterr(errors, "Error in BMC check!");
+  }
+  BeFsm_destroy(temp);
+  if (rc != 0) {
+    Bmc_CheckResult_clear(&res);
+    if (res.trace != nullptr) Trace_destroy(res.trace);
+    ErrorMgr_rpterr(errors, "Error in BMC check!");
+  }
+  switch (res.verdict) {
+    case BMC_VERDICT_TRUE:
+      Prop_set_status(prop, Prop_True);
+      break;
+    case BMC_VERDICT_FALSE:
+      if (opt_counter_examples(v.opts) && res.trace != nullptr) {
+        bdd_handle first = TraceUtils_fetch_as_bdd(res.trace, Trace_first_iter(res.trace), TRACE_ITER_SF_VARS, v.enc);
+        bdd_handle last = TraceUtils_fetch_as_bdd(res.trace, Trace_last_iter(res.trace), TRACE_ITER_SF_VARS, v.enc);
+        bdd_handle s1 = BddEnc_pick_one_state(v.enc, first);
+        bdd_handle s2 = BddEnc_pick_one_state(v.enc, last);
+        node_ptr pre = v.prefix_path(s1, fl);
+        node_ptr post = v.suffix_path(s2, bl);
+        Trace_ptr t = v.make_trace(pre, symbols);
+        Trace_ptr middle = res.trace;
+        res.trace = nullptr;
+        Trace_concat(t, &middle);
+        Trace_ptr tail = v.make_trace(post, symbols);
+        Trace_concat(t, &tail);
+        *trace = t;
+        for (bdd_handle h : {first, last, s1, s2}) bdd_free(v.dd, h);
+      }
+      Prop_set_status(prop, Prop_False);
+      break;
+    default:
+      if (opt_counter_examples(v.opts) && res.trace != nullptr) {
+        const int index = TraceMgr_register_trace(TraceMgr_of(v.env), res.trace);
+        Prop_set_trace(prop, index + 1);
+        res.trace = nullptr;
+      }
+      Prop_set_status(prop, Prop_Unchecked);
+      break;
+  }
+  if (res.trace != nullptr) Trace_destroy(res.trace);
+  Bmc_CheckResult_clear(&res);
+}
+
 void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direction, Heuristic stopping,
-                NodeList_ptr symbols, Trace_ptr* trace) {
+                NodeList_ptr symbols, Trace_ptr* trace, BeFsm_ptr be) {
   Inv v(env, fsm);
   DDMgr_ptr dd = v.dd;
   const bool cex = opt_counter_examples(v.opts);
@@ -219,11 +341,15 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
   } else {
     log("Starting forward-backward reachability analysis.\n");
     int turn = 0, db = 0;
+    bool switched = false;
     while (bdd_isnot_false(dd, bf) && bdd_isnot_false(dd, f) && bdd_is_false(dd, x)) {
       log("Begin of turn %d.\n", turn);
-      // Without a bounded model checker to hand over to, the search goes on
-      // with BDDs when the stopping heuristic would switch.
-      (void)stopping(dd, v.opts, bf, f, r, b, turn);
+      // Without a machine for the bounded model checker to take over, the
+      // search goes on with BDDs when the stopping heuristic would switch.
+      if (be != nullptr && !stopping(dd, v.opts, bf, f, r, b, turn)) {
+        switched = true;
+        break;
+      }
       if (direction(dd, v.opts, bf, f, r, b, turn)) {
         bdd_handle old = bdd_dup(b);
         bdd_handle pre = BddFsm_get_backward_image(fsm, bf);
@@ -261,18 +387,23 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
       }
       ++turn;
     }
-    if (bdd_isnot_false(dd, x)) {
-      Prop_set_status(prop, Prop_False);
-      if (cex) {
-        bdd_handle s = BddEnc_pick_one_state(v.enc, x);
-        *trace = v.make_trace(v.complete_path(s, fl, &bl), symbols);
-        bdd_free(dd, s);
-      }
+    if (switched) {
+      switch_to_bmc(v, prop, be, fl, bl, f, bf, df, db, symbols, trace);
+      if (df > n) BddFsm_update_cached_reachable_states(fsm, v.to_list(fl), df + 1, false);
     } else {
-      Prop_set_status(prop, Prop_True);
-    }
-    if (df > n) {
-      BddFsm_update_cached_reachable_states(fsm, v.to_list(fl), df + 1, bdd_is_false(dd, f));
+      if (bdd_isnot_false(dd, x)) {
+        Prop_set_status(prop, Prop_False);
+        if (cex) {
+          bdd_handle s = BddEnc_pick_one_state(v.enc, x);
+          *trace = v.make_trace(v.complete_path(s, fl, &bl), symbols);
+          bdd_free(dd, s);
+        }
+      } else {
+        Prop_set_status(prop, Prop_True);
+      }
+      if (df > n) {
+        BddFsm_update_cached_reachable_states(fsm, v.to_list(fl), df + 1, bdd_is_false(dd, f));
+      }
     }
   }
   (void)store_layers;
@@ -336,25 +467,15 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TarvoEnv_ptr env, Prop_ptr prop, in
     OStream_printf(s, "\n");
   }
   BddFsm_ptr fsm = mc_prop_bdd_fsm(env, prop);
-  BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
-  DDMgr_ptr dd = BddFsm_get_dd_manager(fsm);
-  bdd_handle p = BddEnc_expr_to_bdd(enc, Prop_get_expr_core(prop), nullptr);
-  // A property over inputs or next states is a property of transitions:
-  // it is violated exactly when a reachable state has a transition into
-  // its complement.
-  bdd_handle cube = BddEnc_get_input_vars_cube(enc);
-  bdd_handle ncube = BddEnc_get_next_state_vars_cube(enc);
-  bdd_and_accumulate(dd, &cube, ncube);
-  bdd_free(dd, ncube);
-  bdd_handle proj = bdd_forsome(dd, p, cube);
-  bdd_free(dd, cube);
-  const bool over_transitions = proj != p;
-  bdd_free(dd, proj);
-  const bool direct = over_transitions || (BddFsm_has_cached_reachable_states(fsm) && !BddFsm_reachable_states_computed(fsm));
-  if (direct) {
+  if (BddFsm_has_cached_reachable_states(fsm) && !BddFsm_reachable_states_computed(fsm)) {
+    // Reachable states given from outside without their layers: a direct
+    // check, with no counterexample.
+    DDMgr_ptr dd = BddFsm_get_dd_manager(fsm);
+    BddEnc_ptr enc = BddFsm_get_bdd_encoding(fsm);
     bdd_handle r = BddFsm_get_reachable_states(fsm);
+    bdd_handle p = BddEnc_expr_to_bdd(enc, Prop_get_expr_core(prop), nullptr);
     bool holds;
-    if (over_transitions) {
+    if (Prop_needs_rewriting(BddFsm_get_symb_table(fsm), prop)) {
       bdd_handle np = bdd_not(dd, p);
       bdd_handle bad = BddTrans_get_backward_image_state(BddFsm_get_trans(fsm), np);
       holds = !bdd_intersected(dd, r, bad);
@@ -363,6 +484,7 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TarvoEnv_ptr env, Prop_ptr prop, in
     } else {
       holds = bdd_entailed(dd, r, p);
     }
+    bdd_free(dd, p);
     bdd_free(dd, r);
     Prop_set_status(prop, holds ? Prop_True : Prop_False);
   } else {
@@ -374,8 +496,31 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TarvoEnv_ptr env, Prop_ptr prop, in
       case 3: direction = forward_backward_heuristic; stopping = stopping_heuristic; break;
       default: UTILS_UNREACHABLE();
     }
+    // Inputs and next states in the formula are replaced by monitor
+    // variables that record them one step later.
+    Prop_Rewriter_ptr rw = Prop_Rewriter_create(env, prop, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT,
+                                                PROP_FSM_BDD, BddFsm_get_bdd_encoding(fsm));
     Trace_ptr trace = nullptr;
-    check_core(env, fsm, prop, direction, stopping, symbols, &trace);
+    try {
+      Prop_ptr rewritten = Prop_Rewriter_rewrite(rw);
+      BddFsm_ptr m = Prop_get_bdd_fsm(rewritten);
+      if (m == nullptr) m = fsm;
+      BeFsm_ptr be = nullptr;
+      if (strategy == 3) {
+        be = Prop_get_be_fsm(rewritten);
+        if (be == nullptr && !Prop_needs_rewriting(BddFsm_get_symb_table(fsm), prop)) {
+          be = Prop_get_be_fsm(prop);
+          if (be == nullptr && TarvoEnv_has_value(env, ENV_BE_FSM)) be = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
+        }
+      }
+      check_core(env, m, rewritten, direction, stopping, symbols, &trace, be);
+      Prop_Rewriter_update_original_property(rw);
+    } catch (...) {
+      Prop_Rewriter_update_original_property(rw);
+      Prop_Rewriter_destroy(rw);
+      throw;
+    }
+    Prop_Rewriter_destroy(rw);
     if (opt_counter_examples(opts) && trace != nullptr) {
       if (out != nullptr) {
         *out = trace;
@@ -387,7 +532,6 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TarvoEnv_ptr env, Prop_ptr prop, in
       Trace_destroy(trace);
     }
   }
-  bdd_free(dd, p);
   if (!silent) print_result(env, prop);
 }
 

@@ -1,5 +1,6 @@
 // Statistics report and DIMACS export of the solver.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -52,7 +53,7 @@ TEST(ZsatReport, DimacsToFileAndOpenFailure) {
     s.newVar();
     s.newVar();
     add(s, {1, -2});
-    std::string path = testing::TempDir() + "zsat_report.cnf";
+    std::string path = testing::TempDir() + "zsat_report_" + std::to_string(getpid()) + ".cnf";
     vec<Lit> none;
     s.toDimacs(path.c_str(), none);
     FILE* f = std::fopen(path.c_str(), "r");

@@ -167,7 +167,7 @@ TEST(Rusage, FiguresAndParsing)
     EXPECT_EQ(trux::rusage_detail::statm_field(statm, 0), 100);
     EXPECT_EQ(trux::rusage_detail::statm_field(statm, 3), 3);
     EXPECT_EQ(trux::rusage_detail::statm_field(statm, 9), 100);
-    std::string path = ::testing::TempDir() + "meminfo_test";
+    std::string path = ::testing::TempDir() + "meminfo_test_" + std::to_string(getpid());
     std::ofstream(path) << "MemTotal:       16777216 kB\nMemFree: 1 kB\n";
     EXPECT_EQ(trux::rusage_detail::meminfo_total(path.c_str()), 17179869184LL);
     std::ofstream(path) << "Garbage\n";

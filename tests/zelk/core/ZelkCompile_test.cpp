@@ -2,6 +2,7 @@
 // holds, each static check's message on a small faulty specification, and
 // parametric architectures instantiated under parameter assignments.
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <algorithm>
@@ -315,7 +316,7 @@ TEST_F(CompileTest, InstantiationFromAssignmentFile)
        "s[0].i := req; s[1].i := req; s[2].i := req; u.i := req", "c[0] c[1]"},
   };
   for (const Case& c : cases) {
-    const std::string path = testing::TempDir() + "/assignments.txt";
+    const std::string path = testing::TempDir() + "/assignments_" + std::to_string(getpid()) + ".txt";
     FILE* f = fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
     fputs(c.file, f);

@@ -37,7 +37,7 @@ const Seq kCoreInit = {
     "WordNumber_init", "ProbPkg_init", "Parser_Init",     "Hrc_init",
     "WffPkg_init",   "Compile_init", "Dd_init",           "Enc_init_encodings",
     "Fsm_init",      "Bmc_init_opt", "TracePkg_init",     "Utils_pkg_init",
-    "Simulate_Pkg_init", "Mc_init",    "Ltl_Init",          "Cmd_Init"};
+    "Simulate_Pkg_init", "Cmd_Init"};
 const Seq kAddonInit = {"AddonsCore_Init", "Kavri_Init",    "Dravin_init",
                         "RILM_init",       "ZelkPkg_Init",  "Cmd_init_cmd",
                         "cinit_AddCmd",    "Opt_Cmd_init",  "Zelk_Cmd_init"};
@@ -55,8 +55,7 @@ const Seq kResetCore = {"TracePkg_quit", "ProbPkg_quit",   "Bmc_Quit",      "Sim
                         "set_pkg_quit",  "node_pkg_quit",  "node_pkg_init", "set_pkg_init",
                         "WordNumber_init", "Parser_Init",  "Hrc_init",      "WffPkg_init",
                         "Compile_init",  "Dd_init",        "Enc_init_encodings", "Fsm_init",
-                        "ProbPkg_init",  "TracePkg_init",  "Simulate_Pkg_init", "Mc_init",
-                        "Ltl_Init"};
+                        "ProbPkg_init",  "TracePkg_init",  "Simulate_Pkg_init"};
 
 Seq concat(std::initializer_list<Seq> parts) {
   Seq all;

@@ -64,8 +64,6 @@ TarvoEnv_ptr env_of(Support* s) { return EnvObject_get_environment(ENV_OBJECT(s-
 ExprMgr_ptr exprs(Support* s) { return (ExprMgr_ptr)TarvoEnv_get_value(env_of(s), ENV_EXPR_MANAGER); }
 NodeMgr_ptr nodes(Support* s) { return (NodeMgr_ptr)TarvoEnv_get_value(env_of(s), ENV_NODE_MGR); }
 SymbType_ptr type_of(Support* s, node_ptr e, node_ptr k) { return TypeChecker_get_expression_type(s->checker, e, k); }
-bool is_bool(SymbType_ptr t) { return t != nullptr && SymbType_is_boolean(t); }
-bool is_bool_or_set(SymbType_ptr t) { return t != nullptr && (SymbType_is_boolean(t) || SymbType_get_tag(t) == SYMB_TYPE_SET_BOOL); }
 [[noreturn]] void invalid(Support* s) { ErrorMgr_internal_error(ErrorMgr_of(env_of(s)), "reached invalid code"); }
 
 Set_t single(node_ptr e) { return Set_MakeSingleton(e); }
@@ -168,7 +166,7 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
         r = throw_compute(self, s, Compile_FlattenSexp(s->st, x, k), nullptr);
         break;
       }
-      if (ResolveSymbol_is_var(res) && is_bool(SymbTable_get_var_type(s->st, name))) {
+      if (ResolveSymbol_is_var(res) && pne_is_bool(SymbTable_get_var_type(s->st, name))) {
         r = PREDICATES_ARBITRARY;
       } else if (ResolveSymbol_is_define(res)) {
         auto memo_key = [&](node_ptr d) {
@@ -199,7 +197,7 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
         r = PREDICATES_OVERAPPROX;
         break;
       }
-      if (is_bool_or_set(type_of(s, car(x), k)) && is_bool_or_set(type_of(s, cdr(x), k))) {
+      if (pne_is_bool_or_set(type_of(s, car(x), k)) && pne_is_bool_or_set(type_of(s, cdr(x), k))) {
         if (is_code(a) && is_code(b)) {
           r = bool_compare(op, a, b);
           break;
@@ -215,7 +213,7 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
         r = a;
         break;
       }
-      if (is_bool(t)) {
+      if (pne_is_bool(t)) {
         if (op == AND && a == PREDICATES_FALSE) { r = PREDICATES_FALSE; break; }
         if (op == OR && a == PREDICATES_TRUE) { r = PREDICATES_TRUE; break; }
         if (op == IMPLIES && a == PREDICATES_FALSE) { r = PREDICATES_TRUE; break; }
@@ -239,7 +237,7 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
     case NOT: {
       Set_t b = ext(car(x));
       if (b == PREDICATES_OVERAPPROX) { r = b; break; }
-      if (is_bool(t)) r = b == PREDICATES_TRUE ? PREDICATES_FALSE : b == PREDICATES_FALSE ? PREDICATES_TRUE : PREDICATES_ARBITRARY;
+      if (pne_is_bool(t)) r = b == PREDICATES_TRUE ? PREDICATES_FALSE : b == PREDICATES_FALSE ? PREDICATES_TRUE : PREDICATES_ARBITRARY;
       else r = is_code(b) ? PREDICATES_OVERAPPROX : unary(s, NOT, b);
       break;
     }
@@ -264,7 +262,7 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
       Set_t a = ext(cdr(car(x)));
       Set_t b = ext(cdr(x));
       if (a == PREDICATES_OVERAPPROX || b == PREDICATES_OVERAPPROX) { r = PREDICATES_OVERAPPROX; break; }
-      if (is_bool(t)) {
+      if (pne_is_bool(t)) {
         r = a == b ? a : PREDICATES_ARBITRARY;
       } else if (!is_code(a) && !is_code(b)) {
         r = Set_Union(Set_Copy(a), b);
@@ -277,7 +275,7 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
       Set_t a = ext(car(x));
       Set_t b = ext(cdr(x));
       if (a == PREDICATES_OVERAPPROX || b == PREDICATES_OVERAPPROX) { r = PREDICATES_OVERAPPROX; break; }
-      if (!is_bool_or_set(t)) r = (is_code(a) || is_code(b)) ? single(x) : Set_Union(Set_Copy(a), b);
+      if (!pne_is_bool_or_set(t)) r = (is_code(a) || is_code(b)) ? single(x) : Set_Union(Set_Copy(a), b);
       else r = a == b ? a : PREDICATES_ARBITRARY;
       break;
     }
@@ -290,7 +288,7 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
       break;
     }
     case CONCATENATION: case WAREAD: case CAST_TO_UNSIGNED_WORD: {
-      if (op == WAREAD && is_bool(t)) { r = PREDICATES_OVERAPPROX; break; }
+      if (op == WAREAD && pne_is_bool(t)) { r = PREDICATES_OVERAPPROX; break; }
       Set_t a = ext(car(x));
       Set_t b = ext(cdr(x));
       if (a == PREDICATES_OVERAPPROX || b == PREDICATES_OVERAPPROX) { r = PREDICATES_OVERAPPROX; break; }
@@ -357,7 +355,7 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
     case NFUNCTION: {
       bool over = false;
       for (node_ptr l = cdr(x); l != nullptr; l = cdr(l)) over = over || ext(car(l)) == PREDICATES_OVERAPPROX;
-      r = over ? PREDICATES_OVERAPPROX : is_bool(t) ? PREDICATES_ARBITRARY : single(Compile_FlattenSexp(s->st, x, k));
+      r = over ? PREDICATES_OVERAPPROX : pne_is_bool(t) ? PREDICATES_ARBITRARY : single(Compile_FlattenSexp(s->st, x, k));
       break;
     }
     case COUNT: {
@@ -385,28 +383,12 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
 
 MasterCompilePredicateExtractor_ptr master_of(Base self) { return (MasterCompilePredicateExtractor_ptr)self->master; }
 
-Base find_walker(MasterCompilePredicateExtractor_ptr m, node_ptr x) {
-  Base w = (Base)master_node_walker_find_walker(m, x);
-  if (w == nullptr) {
-    TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(m));
-    StreamMgr_ptr streams = StreamMgr_of(env);
-    StreamMgr_print_error(streams, "Error: no compatible predicate extractor found for expression:\n");
-    StreamMgr_nprint_error(streams, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "%N\n", x);
-    StreamMgr_nprint_error(streams, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_SEXP_PRINTER), "%N\n", x);
-    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  }
-  return w;
-}
+Base find_walker(MasterCompilePredicateExtractor_ptr m, node_ptr x) { return (Base)pne_find_walker(m, x, "extractor"); }
 
 Set_t throw_compute(Base self, Support* s, node_ptr x, node_ptr k) {
   if (NodeWalker_can_handle(NODE_WALKER(self), x)) return self->compute_preds(self, s, x, k);
   Base w = find_walker(master_of(self), x);
   return w->compute_preds(w, s, x, nullptr);
-}
-
-void core_finalize(Object_ptr object, void*) {
-  node_walker_deinit(NODE_WALKER(object));
-  MMfree(object);
 }
 
 void cluster(Support* s) {
@@ -470,7 +452,7 @@ void cluster(Support* s) {
 NodeWalker_ptr PredicateExtractorCore_create(TarvoEnv_ptr env, const char* name) {
   Base self = ALLOC(PredicateExtractorBase_TAG, 1);
   node_walker_init(NODE_WALKER(self), env, name, 100, 171, true);
-  self->finalize = core_finalize;
+  self->finalize = pne_core_walker_finalize;
   self->compute_preds = core_compute;
   return NODE_WALKER(self);
 }
@@ -478,16 +460,7 @@ NodeWalker_ptr PredicateExtractorCore_create(TarvoEnv_ptr env, const char* name)
 MasterCompilePredicateExtractor_ptr MasterCompilePredicateExtractor_create(SymbTable_ptr st, bool use_limit) {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
   auto* self = ALLOC(MasterCompilePredicateExtractor_TAG, 1);
-  master_node_walker_init(self, env);
-  if (opt_verbose_level_gt(OptsHandler_of(env), 4) && TarvoEnv_has_value(env, ENV_LOGGER)) {
-    Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),
-               "Initializing all the predicate extractor within the given environment...\n");
-  }
-  Slist_ptr list = pne_walker_descriptors(env, true);
-  for (Siter it = Slist_first(list); !Siter_is_end(it); it = Siter_next(it)) {
-    auto* d = (PneWalkerDescriptor*)Siter_element(it);
-    MasterNodeWalker_register_walker(self, d->create(env, d->name));
-  }
+  pne_master_init(self, env, true);
   WordNumberMgr_ptr words = (WordNumberMgr_ptr)TarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR);
   NodeMgr_ptr nm = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
   node_ptr w0 = NodeMgr_find_node(nm, NUMBER_UNSIGNED_WORD, (node_ptr)WordNumberMgr_integer_to_word_number(words, 0, 1), nullptr);

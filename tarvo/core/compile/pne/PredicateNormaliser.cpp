@@ -39,8 +39,6 @@ ExprMgr_ptr exprs(Support* s) { return (ExprMgr_ptr)TarvoEnv_get_value(env_of(s)
 NodeMgr_ptr nodes(Support* s) { return (NodeMgr_ptr)TarvoEnv_get_value(env_of(s), ENV_NODE_MGR); }
 node_ptr resolve(Support* s, int op, node_ptr l, node_ptr r) { return ExprMgr_resolve(exprs(s), s->st, op, l, r); }
 SymbType_ptr type_of(Support* s, node_ptr e, node_ptr k) { return TypeChecker_get_expression_type(s->checker, e, k); }
-bool is_bool(SymbType_ptr t) { return t != nullptr && SymbType_is_boolean(t); }
-bool is_bool_or_set(SymbType_ptr t) { return t != nullptr && (SymbType_is_boolean(t) || SymbType_get_tag(t) == SYMB_TYPE_SET_BOOL); }
 
 [[noreturn]] void invalid(Support* s) { ErrorMgr_internal_error(ErrorMgr_of(env_of(s)), "reached invalid code"); }
 
@@ -59,7 +57,7 @@ node_ptr bool2int(Support* s, node_ptr p) {
 
 // bool-to-int when the operand is boolean and not a number or MOD.
 node_ptr maybe_bool2int(Support* s, node_ptr p, node_ptr k) {
-  if (p == nullptr || !is_bool(type_of(s, p, k))) return p;
+  if (p == nullptr || !pne_is_bool(type_of(s, p, k))) return p;
   node_ptr inner = p;
   if (node_get_type(inner) == NEXT || node_get_type(inner) == SMALLINIT) inner = car(inner);
   if (inner != nullptr && (node_get_type(inner) == NUMBER || node_get_type(inner) == MOD)) return p;
@@ -151,7 +149,7 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
     case ATTIME: {
       node_ptr body = norm(car(x));
       node_ptr time = NodeMgr_find_atom(nodes(s), cdr(x));
-      result = is_bool(t) ? build(s, ATTIME, body, time) : push_ite_up(s, ATTIME, body, time);
+      result = pne_is_bool(t) ? build(s, ATTIME, body, time) : push_ite_up(s, ATTIME, body, time);
       break;
     }
     case FAILURE: case TWODOTS: case FALSEEXP: case TRUEEXP: case NUMBER: case NUMBER_UNSIGNED_WORD:
@@ -171,7 +169,7 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
     case OP_HISTORICAL: case OP_FUTURE: case OP_ONCE: {
       node_ptr l = norm(car(x));
       node_ptr r = cdr(x) == nullptr ? nullptr : NodeMgr_find_atom(nodes(s), cdr(x));
-      if (is_bool(t)) {
+      if (pne_is_bool(t)) {
         result = build(s, op, l, r);
       } else {
         if (op == UMINUS) l = maybe_bool2int(s, l, nullptr);
@@ -211,7 +209,7 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
           }
           node_ptr body = flat_body(name);
           result = throw_normalise(self, s, body, nullptr, true);
-          if (op == ARRAY && !is_bool(t) && is_bool(type_of(s, body, nullptr))) result = bool2int(s, result);
+          if (op == ARRAY && !pne_is_bool(t) && pne_is_bool(type_of(s, body, nullptr))) result = bool2int(s, result);
         }
       } else if (ResolveSymbol_is_parameter(r)) {
         result = throw_normalise(self, s, SymbTable_get_actual_parameter(s->st, name),
@@ -227,7 +225,7 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
     case CONS: {
       node_ptr l = norm(car(x));
       node_ptr r = cdr(x) == nullptr ? ExprMgr_true(exprs(s)) : norm(cdr(x));
-      result = is_bool(t) ? build(s, AND, l, r) : push_ite_up(s, AND, l, r);
+      result = pne_is_bool(t) ? build(s, AND, l, r) : push_ite_up(s, AND, l, r);
       break;
     }
     case EQDEF: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN: {
@@ -235,17 +233,17 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
       SymbType_ptr rt = type_of(s, cdr(x), k);
       node_ptr l = norm(car(x));
       node_ptr r = norm(cdr(x));
-      if ((is_bool_or_set(lt) && is_bool_or_set(rt)) ||
+      if ((pne_is_bool_or_set(lt) && pne_is_bool_or_set(rt)) ||
           (lt != nullptr && rt != nullptr && SymbType_is_intarray(lt) && SymbType_is_intarray(rt)) ||
           (lt != nullptr && rt != nullptr && SymbType_is_wordarray(lt) && SymbType_is_wordarray(rt))) {
         result = build(s, op, l, r);
-      } else if (is_bool(lt) && rt != nullptr && SymbType_is_word_1(rt)) {
+      } else if (pne_is_bool(lt) && rt != nullptr && SymbType_is_word_1(rt)) {
         result = build(s, op, l, resolve(s, CAST_BOOL, r, nullptr));
-      } else if (is_bool(rt) && lt != nullptr && SymbType_is_word_1(lt)) {
+      } else if (pne_is_bool(rt) && lt != nullptr && SymbType_is_word_1(lt)) {
         result = build(s, op, resolve(s, CAST_BOOL, l, nullptr), r);
       } else {
         int o = op;
-        if (op == EQDEF && is_bool(lt) && rt != nullptr &&
+        if (op == EQDEF && pne_is_bool(lt) && rt != nullptr &&
             (SymbType_is_integer(rt) || SymbType_get_tag(rt) == SYMB_TYPE_SET_INT)) {
           o = SETIN;
         }
@@ -259,7 +257,7 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
     case EU: case AU: case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case SINCE: case UNTIL: {
       node_ptr l = car(x) != nullptr ? norm(car(x)) : nullptr;
       node_ptr r = cdr(x) != nullptr ? norm(cdr(x)) : nullptr;
-      result = is_bool(t) ? build(s, op, l, r) : push_ite_up(s, op, l, r);
+      result = pne_is_bool(t) ? build(s, op, l, r) : push_ite_up(s, op, l, r);
       break;
     }
     case UNION:
@@ -282,8 +280,8 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
     case CONCATENATION: {
       node_ptr l = norm(car(x));
       node_ptr r = norm(cdr(x));
-      if (is_bool(type_of(s, l, nullptr))) l = bool2word1(s, l);
-      if (is_bool(type_of(s, r, nullptr))) r = bool2word1(s, r);
+      if (pne_is_bool(type_of(s, l, nullptr))) l = bool2word1(s, l);
+      if (pne_is_bool(type_of(s, r, nullptr))) r = bool2word1(s, r);
       result = push_ite_up(s, CONCATENATION, l, r);
       break;
     }
@@ -380,7 +378,7 @@ void core_get_predicates(Base self, Support* s, Set_t* preds, node_ptr x) {
     case EQDEF: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN: {
       SymbType_ptr lt = type_of(s, car(x), nullptr);
       SymbType_ptr rt = type_of(s, cdr(x), nullptr);
-      if (is_bool(lt) && is_bool_or_set(rt)) {
+      if (pne_is_bool(lt) && pne_is_bool_or_set(rt)) {
         sub(car(x));
         sub(cdr(x));
       } else {
@@ -414,18 +412,7 @@ node_ptr core_normalise_spec(Base self, Support* s, node_ptr spec) {
 
 MasterCompilePredicateNormaliser_ptr master_of(Base self) { return (MasterCompilePredicateNormaliser_ptr)self->master; }
 
-Base find_walker(MasterCompilePredicateNormaliser_ptr m, node_ptr x) {
-  Base w = (Base)master_node_walker_find_walker(m, x);
-  if (w == nullptr) {
-    TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(m));
-    StreamMgr_ptr streams = StreamMgr_of(env);
-    StreamMgr_print_error(streams, "Error: no compatible predicate normaliser found for expression:\n");
-    StreamMgr_nprint_error(streams, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "%N\n", x);
-    StreamMgr_nprint_error(streams, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_SEXP_PRINTER), "%N\n", x);
-    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  }
-  return w;
-}
+Base find_walker(MasterCompilePredicateNormaliser_ptr m, node_ptr x) { return (Base)pne_find_walker(m, x, "normaliser"); }
 
 node_ptr throw_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
   if (NodeWalker_can_handle(NODE_WALKER(self), x)) return self->normalise_expr(self, s, x, k, f);
@@ -442,17 +429,12 @@ void throw_get_predicates(Base self, Support* s, Set_t* preds, node_ptr x) {
   w->get_predicates_only(w, s, preds, x);
 }
 
-void core_finalize(Object_ptr object, void*) {
-  node_walker_deinit(NODE_WALKER(object));
-  MMfree(object);
-}
-
 }  // namespace
 
 NodeWalker_ptr PredicateNormaliserCore_create(TarvoEnv_ptr env, const char* name) {
   Base self = ALLOC(PredicateNormaliserBase_TAG, 1);
   node_walker_init(NODE_WALKER(self), env, name, 100, 171, true);
-  self->finalize = core_finalize;
+  self->finalize = pne_core_walker_finalize;
   self->normalise_expr = core_normalise;
   self->normalise_specification = core_normalise_spec;
   self->get_predicates_only = core_get_predicates;
@@ -462,16 +444,7 @@ NodeWalker_ptr PredicateNormaliserCore_create(TarvoEnv_ptr env, const char* name
 MasterCompilePredicateNormaliser_ptr MasterCompilePredicateNormaliser_create(SymbTable_ptr st) {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
   auto* self = ALLOC(MasterCompilePredicateNormaliser_TAG, 1);
-  master_node_walker_init(self, env);
-  if (opt_verbose_level_gt(OptsHandler_of(env), 4) && TarvoEnv_has_value(env, ENV_LOGGER)) {
-    Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER),
-               "Initializing all the predicate normaliser within the given environment...\n");
-  }
-  Slist_ptr list = pne_walker_descriptors(env, false);
-  for (Siter it = Slist_first(list); !Siter_is_end(it); it = Siter_next(it)) {
-    auto* d = (PneWalkerDescriptor*)Siter_element(it);
-    MasterNodeWalker_register_walker(self, d->create(env, d->name));
-  }
+  pne_master_init(self, env, false);
   self->support = new PredicateNormaliserSupport{
       SymbTable_get_handled_hash_ptr(st, "___predicate_normalizer_core_hash___", nullptr, nullptr, nullptr, nullptr,
                                      SymbTable_clear_handled_remove_action_hash, nullptr),

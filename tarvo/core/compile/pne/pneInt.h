@@ -6,6 +6,7 @@
 
 typedef struct Slist_TAG* Slist_ptr;
 typedef struct TypeChecker_TAG* TypeChecker_ptr;
+typedef struct SymbType_TAG* SymbType_ptr;
 
 // The descriptor list (created when absent).
 Slist_ptr pne_walker_descriptors(TarvoEnv_ptr env, bool extractors);
@@ -26,6 +27,20 @@ struct PredicateNormaliserBase_TAG : NodeWalker_TAG {
 };
 
 NodeWalker_ptr PredicateNormaliserCore_create(TarvoEnv_ptr env, const char* name);
+
+// What the normaliser and the extractor walkers share.
+// Boolean, and boolean or a set of booleans (a null type is neither).
+bool pne_is_bool(SymbType_ptr t);
+bool pne_is_bool_or_set(SymbType_ptr t);
+// The registered walker of `master` that handles `expr`; when there is none
+// the expression is reported ("no compatible predicate <what> found") and
+// the program ends with status 1.
+NodeWalker_ptr pne_find_walker(MasterNodeWalker_ptr master, node_ptr expr, const char* what);
+// Initialises a master and registers a walker made from each registered
+// descriptor of the extractors (or of the normalisers).
+void pne_master_init(MasterNodeWalker_ptr master, TarvoEnv_ptr env, bool extractors);
+// Finalize of the core walkers (they own nothing beyond the walker).
+void pne_core_walker_finalize(Object_ptr object, void* arg);
 NodeWalker_ptr PredicateExtractorCore_create(TarvoEnv_ptr env, const char* name);
 
 #include <functional>

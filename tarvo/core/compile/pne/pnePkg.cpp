@@ -10,6 +10,11 @@
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
 
@@ -62,6 +67,43 @@ void drop_list(TarvoEnv_ptr env, const char* key) {
 }
 
 }  // namespace
+
+bool pne_is_bool(SymbType_ptr t) { return t != nullptr && SymbType_is_boolean(t); }
+
+bool pne_is_bool_or_set(SymbType_ptr t) {
+  return t != nullptr && (SymbType_is_boolean(t) || SymbType_get_tag(t) == SYMB_TYPE_SET_BOOL);
+}
+
+NodeWalker_ptr pne_find_walker(MasterNodeWalker_ptr master, node_ptr expr, const char* what) {
+  NodeWalker_ptr w = master_node_walker_find_walker(master, expr);
+  if (w == nullptr) {
+    TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(master));
+    StreamMgr_ptr streams = StreamMgr_of(env);
+    StreamMgr_print_error(streams, "Error: no compatible predicate %s found for expression:\n", what);
+    StreamMgr_nprint_error(streams, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "%N\n", expr);
+    StreamMgr_nprint_error(streams, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_SEXP_PRINTER), "%N\n", expr);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  return w;
+}
+
+void pne_master_init(MasterNodeWalker_ptr master, TarvoEnv_ptr env, bool extractors) {
+  master_node_walker_init(master, env);
+  if (opt_verbose_level_gt(OptsHandler_of(env), 4) && TarvoEnv_has_value(env, ENV_LOGGER)) {
+    Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), "Initializing all the predicate %s within the given environment...\n",
+               extractors ? "extractor" : "normaliser");
+  }
+  Slist_ptr list = pne_walker_descriptors(env, extractors);
+  for (Siter it = Slist_first(list); !Siter_is_end(it); it = Siter_next(it)) {
+    auto* d = (PneWalkerDescriptor*)Siter_element(it);
+    MasterNodeWalker_register_walker(master, d->create(env, d->name));
+  }
+}
+
+void pne_core_walker_finalize(Object_ptr object, void*) {
+  node_walker_deinit(NODE_WALKER(object));
+  MMfree(object);
+}
 
 Slist_ptr pne_walker_descriptors(TarvoEnv_ptr env, bool extractors) {
   return extractors ? list_of(env, kExtractors, "Initializing the PredicateExtractorCoreWalkers Slist within the given environment...\n")

@@ -11,6 +11,11 @@
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/be/BeFsm.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/compile/compileCone.h"
@@ -225,6 +230,8 @@ void prop_set_environment_fsms(TarvoEnv_ptr env, Prop_ptr self) {
   if (bool_fsm != nullptr) Prop_set_bool_sexp_fsm(self, bool_fsm);
   auto* bdd = (BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM);
   if (bdd != nullptr) Prop_set_bdd_fsm(self, bdd);
+  auto* be = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
+  if (be != nullptr) Prop_set_be_fsm(self, be);
 }
 
 bool prop_pre_finalize(Object_ptr object, void*) { return PROP(object)->owners == 0; }
@@ -273,6 +280,8 @@ void prop_init(Prop_ptr self, TarvoEnv_ptr env) {
 }
 
 void prop_deinit(Prop_ptr self) {
+  if (self->be_fsm != nullptr) BeFsm_destroy(self->be_fsm);
+  self->be_fsm = nullptr;
   if (self->bdd_fsm != nullptr) BddFsm_destroy(self->bdd_fsm);
   if (self->bool_fsm != nullptr) BoolSexpFsm_destroy(self->bool_fsm);
   if (self->scalar_fsm != nullptr) SexpFsm_destroy(self->scalar_fsm);
@@ -295,7 +304,7 @@ void prop_copy_aux(const Prop_ptr self, Prop_ptr copy) {
   copy->scalar_fsm = self->scalar_fsm != nullptr ? SexpFsm_copy(self->scalar_fsm) : nullptr;
   copy->bool_fsm = self->bool_fsm != nullptr ? BoolSexpFsm_copy(self->bool_fsm) : nullptr;
   copy->bdd_fsm = self->bdd_fsm != nullptr ? BddFsm_copy(self->bdd_fsm) : nullptr;
-  copy->be_fsm = nullptr;
+  copy->be_fsm = self->be_fsm != nullptr ? BeFsm_copy(self->be_fsm) : nullptr;
   copy->get_expr = self->get_expr;
   copy->get_type_as_string = self->get_type_as_string;
   copy->print_formula = self->print_formula;
@@ -572,6 +581,11 @@ void Prop_set_bdd_fsm(Prop_ptr self, BddFsm_ptr fsm) {
   self->bdd_fsm = fsm != nullptr ? BddFsm_copy(fsm) : nullptr;
 }
 
+void Prop_set_be_fsm(Prop_ptr self, BeFsm_ptr fsm) {
+  if (self->be_fsm != nullptr) BeFsm_destroy(self->be_fsm);
+  self->be_fsm = fsm != nullptr ? BeFsm_copy(fsm) : nullptr;
+}
+
 void Prop_set_environment_fsms(TarvoEnv_ptr env, Prop_ptr self) { self->set_environment_fsms(env, self); }
 
 static FsmBuilder_ptr builder_of(TarvoEnv_ptr env) { return (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER); }
@@ -612,8 +626,82 @@ BddFsm_ptr Prop_compute_ground_bdd_fsm(TarvoEnv_ptr env, Prop_ptr self) {
   return self->bdd_fsm;
 }
 
+// The name of the layer of the cone-of-influence boolean machine of a
+// property: "determ_" and the index, at most 11 characters.
+static std::string coi_layer_name(const Prop_ptr self) {
+  char buf[12];
+  const int n = snprintf(buf, sizeof buf, "%s_%03d", "determ", self->index);
+  if (n < 0) {
+    fprintf(stderr, "%s:%d:%s: Error in buffer writing", "Prop", __LINE__, __func__);
+    exit(5);
+  }
+  if (n >= (int)sizeof buf) {
+    fprintf(stderr, "%s:%d:%s: String buffer overflow", "Prop", __LINE__, __func__);
+    exit(5);
+  }
+  return buf;
+}
+
+void Prop_apply_coi_for_bmc(TarvoEnv_ptr env, Prop_ptr self) {
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  auto* be_enc = (BeEnc_ptr)TarvoEnv_get_value(env, ENV_BE_ENCODER);
+  if (self->bool_fsm != nullptr) {
+    if (self->be_fsm == nullptr) {
+      Logger_vlog(Logger_of(env), opts, 1, "BeFsm was found unexpectedly to be constructed\n");
+      self->be_fsm = BeFsm_create_from_sexp_fsm(be_enc, self->bool_fsm);
+    } else {
+      Logger_vlog(Logger_of(env), opts, 1, "Using previously built model for COI...\n");
+    }
+    return;
+  }
+  auto* fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+  auto* st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto* bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  Set_t cone = Prop_compute_cone(self, fh, st);
+  Logger_vlog(Logger_of(env), opts, 1, "Using cone of influence\n");
+  const std::string name = coi_layer_name(self);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, name.c_str(), SYMB_LAYER_POS_BOTTOM);
+  BoolSexpFsm_ptr bfsm = FsmBuilder_create_boolean_sexp_fsm(builder_of(env), fh, cone, bdd_enc, layer);
+  BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc))), name.c_str());
+  BaseEnc_commit_layer(BASE_ENC(be_enc), name.c_str());
+  BaseEnc_commit_layer(BASE_ENC(bdd_enc), name.c_str());
+  Prop_set_cone(self, cone);
+  self->bool_fsm = bfsm;
+  if (self->be_fsm != nullptr) BeFsm_destroy(self->be_fsm);
+  self->be_fsm = BeFsm_create_from_sexp_fsm(be_enc, bfsm);
+}
+
+void Prop_destroy_coi_for_bmc(Prop_ptr self) {
+  TarvoEnv_ptr env = env_of(self);
+  const std::string name = coi_layer_name(self);
+  auto* be_enc = self->be_fsm != nullptr ? BeFsm_get_be_encoding(self->be_fsm)
+                                         : (BeEnc_ptr)TarvoEnv_get_value(env, ENV_BE_ENCODER);
+  auto* bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  // Only where the layer was committed: a property whose machines were not
+  // built over its cone leaves the encodings alone.
+  auto remove = [&](BaseEnc_ptr e) {
+    if (e != nullptr && BaseEnc_layer_occurs(e, name.c_str())) BaseEnc_remove_layer(e, name.c_str());
+  };
+  if (be_enc != nullptr) remove(BASE_ENC(be_enc));
+  if (bdd_enc != nullptr) {
+    remove(BASE_ENC(bdd_enc));
+    remove(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc))));
+  }
+  SymbTable_ptr st = be_enc != nullptr ? BaseEnc_get_symb_table(BASE_ENC(be_enc)) : nullptr;
+  if (st != nullptr && SymbTable_has_layer(st, name.c_str())) {
+    SymbTable_remove_layer(st, SymbTable_get_layer(st, name.c_str()));
+  }
+}
+
+BeFsm_ptr Prop_compute_ground_be_fsm(TarvoEnv_ptr env, Prop_ptr self) {
+  if (opt_cone_of_influence(OptsHandler_of(env))) Prop_apply_coi_for_bmc(env, self);
+  if (self->be_fsm == nullptr) Prop_set_environment_fsms(env, self);
+  return self->be_fsm;
+}
+
 SymbTable_ptr Prop_get_symb_table(const Prop_ptr self) {
   if (self->bdd_fsm != nullptr) return BddFsm_get_symb_table(self->bdd_fsm);
+  if (self->be_fsm != nullptr) return BaseEnc_get_symb_table(BASE_ENC(BeFsm_get_be_encoding(self->be_fsm)));
   if (self->scalar_fsm != nullptr) return SexpFsm_get_symb_table(self->scalar_fsm);
   return nullptr;
 }

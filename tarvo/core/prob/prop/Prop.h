@@ -152,15 +152,23 @@ Set_t Prop_compute_cone(const Prop_ptr self, FlatHierarchy_ptr fh, SymbTable_ptr
 void Prop_set_scalar_sexp_fsm(Prop_ptr self, SexpFsm_ptr fsm);
 void Prop_set_bool_sexp_fsm(Prop_ptr self, BoolSexpFsm_ptr fsm);
 void Prop_set_bdd_fsm(Prop_ptr self, BddFsm_ptr fsm);
+void Prop_set_be_fsm(Prop_ptr self, BeFsm_ptr fsm);
 // Copies of the machines the environment holds ("+5_sexp_fsm",
-// "+6_bool_fsm", "+7_bdd_fsm").
+// "+6_bool_fsm", "+7_bdd_fsm", "+8_be_fsm").
 void Prop_set_environment_fsms(TarvoEnv_ptr env, Prop_ptr self);
 // The machine an engine must use for the property: built over its cone of
 // influence when cone_of_influence is set, else the environment's.
 SexpFsm_ptr Prop_compute_ground_sexp_fsm(TarvoEnv_ptr env, Prop_ptr self);
 BddFsm_ptr Prop_compute_ground_bdd_fsm(TarvoEnv_ptr env, Prop_ptr self);
+BeFsm_ptr Prop_compute_ground_be_fsm(TarvoEnv_ptr env, Prop_ptr self);
 void Prop_apply_coi_for_scalar(TarvoEnv_ptr env, Prop_ptr self);
 void Prop_apply_coi_for_bdd(TarvoEnv_ptr env, Prop_ptr self);
+// The boolean and BE machines over the cone of influence. Variables the
+// booleanisation introduces go to a layer of its own, "determ_" and the
+// property's index, committed to the boolean, BE and BDD encodings;
+// Prop_destroy_coi_for_bmc removes that layer again.
+void Prop_apply_coi_for_bmc(TarvoEnv_ptr env, Prop_ptr self);
+void Prop_destroy_coi_for_bmc(Prop_ptr self);
 // The symbol table of the property's machines, or NULL without any.
 SymbTable_ptr Prop_get_symb_table(const Prop_ptr self);
 

@@ -10,7 +10,9 @@
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
@@ -27,6 +29,13 @@ TarvoEnv_ptr env_of(const Prop_Rewriter_ptr self) { return EnvObject_get_environ
 
 bool needs(const Prop_Rewriter_ptr self) { return Prop_needs_rewriting(self->st, self->prop); }
 
+// The BE encoding that receives the monitor layer: that of the original
+// property's BE machine, when BE machines are wanted.
+BeEnc_ptr be_encoding(const Prop_Rewriter_ptr self) {
+  if ((self->fsm_kinds & PROP_FSM_BE) == 0 || Prop_get_be_fsm(self->prop) == nullptr) return nullptr;
+  return BeFsm_get_be_encoding(Prop_get_be_fsm(self->prop));
+}
+
 void prepare_original(Prop_Rewriter_ptr self) {
   TarvoEnv_ptr env = env_of(self);
   Prop_ptr p = self->prop;
@@ -36,13 +45,17 @@ void prepare_original(Prop_Rewriter_ptr self) {
     else if (TarvoEnv_has_value(env, ENV_SEXP_FSM))
       Prop_set_scalar_sexp_fsm(p, (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM));
   }
-  if ((self->fsm_kinds & (PROP_FSM_BOOL | PROP_FSM_BE)) != 0 && Prop_get_bool_sexp_fsm(p) == nullptr &&
-      TarvoEnv_has_value(env, ENV_BOOL_FSM)) {
-    Prop_set_bool_sexp_fsm(p, (BoolSexpFsm_ptr)TarvoEnv_get_value(env, ENV_BOOL_FSM));
+  if ((self->fsm_kinds & (PROP_FSM_BOOL | PROP_FSM_BE)) != 0 && Prop_get_bool_sexp_fsm(p) == nullptr) {
+    if (coi) Prop_apply_coi_for_bmc(env, p);
+    else if (TarvoEnv_has_value(env, ENV_BOOL_FSM))
+      Prop_set_bool_sexp_fsm(p, (BoolSexpFsm_ptr)TarvoEnv_get_value(env, ENV_BOOL_FSM));
   }
   if ((self->fsm_kinds & PROP_FSM_BDD) != 0 && Prop_get_bdd_fsm(p) == nullptr) {
     if (coi) Prop_apply_coi_for_bdd(env, p);
     else if (TarvoEnv_has_value(env, ENV_BDD_FSM)) Prop_set_bdd_fsm(p, (BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM));
+  }
+  if ((self->fsm_kinds & PROP_FSM_BE) != 0 && Prop_get_be_fsm(p) == nullptr && TarvoEnv_has_value(env, ENV_BE_FSM)) {
+    Prop_set_be_fsm(p, (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM));
   }
   self->st = Prop_get_symb_table(p);
   if (self->st == nullptr) {
@@ -90,13 +103,21 @@ Prop_ptr default_rewrite(Prop_Rewriter_ptr self) {
   BaseEnc_commit_layer(BASE_ENC(self->bdd_enc), layer_name);
 
   const int kinds = self->fsm_kinds;
-  if ((kinds & (PROP_FSM_SCALAR | PROP_FSM_BOOL | PROP_FSM_BDD)) != 0) {
+  BeEnc_ptr be_enc = be_encoding(self);
+  if (be_enc != nullptr) BaseEnc_commit_layer(BASE_ENC(be_enc), layer_name);
+
+  // The monitors in synchronous product with the original scalar machine.
+  auto scalar_product = [&]() {
     SexpFsm_ptr product = SexpFsm_create(self->monitors, FlatHierarchy_get_vars(self->monitors));
     if (Prop_get_scalar_sexp_fsm(p) != nullptr) SexpFsm_apply_synchronous_product(product, Prop_get_scalar_sexp_fsm(p));
+    return product;
+  };
+  BoolSexpFsm_ptr bool_made = nullptr;
+  if ((kinds & (PROP_FSM_SCALAR | PROP_FSM_BOOL | PROP_FSM_BDD)) != 0) {
+    SexpFsm_ptr product = scalar_product();
     if ((kinds & PROP_FSM_BOOL) != 0) {
-      BoolSexpFsm_ptr bfsm = BoolSexpFsm_create_from_scalar_fsm(product, self->bdd_enc, self->layer);
-      Prop_set_bool_sexp_fsm(self->rewritten, bfsm);
-      BoolSexpFsm_destroy(bfsm);
+      bool_made = BoolSexpFsm_create_from_scalar_fsm(product, self->bdd_enc, self->layer);
+      Prop_set_bool_sexp_fsm(self->rewritten, bool_made);
     }
     if ((kinds & PROP_FSM_BDD) != 0) {
       FsmBuilder_ptr builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
@@ -107,6 +128,33 @@ Prop_ptr default_rewrite(Prop_Rewriter_ptr self) {
     Prop_set_scalar_sexp_fsm(self->rewritten, product);
     SexpFsm_destroy(product);
   }
+  if (be_enc != nullptr) {
+    BeFsm_ptr be = nullptr;
+    if (bool_made != nullptr) {
+      be = BeFsm_create_from_sexp_fsm(be_enc, bool_made);
+    } else {
+      // Only the monitors are booleanised here; the original part comes
+      // from the original BE machine.
+      FsmBuilder_ptr builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
+      BoolSexpFsm_ptr mon = FsmBuilder_create_boolean_sexp_fsm(
+          builder, self->monitors, FlatHierarchy_get_vars(self->monitors), self->bdd_enc, self->layer);
+      be = BeFsm_create_from_sexp_fsm(be_enc, mon);
+      BeFsm_apply_synchronous_product(be, Prop_get_be_fsm(p));
+      BoolSexpFsm_destroy(mon);
+      // The boolean machine of the rewritten property must cover the model
+      // as well, so it is made only from the full product.
+      if (Prop_get_scalar_sexp_fsm(p) != nullptr) {
+        SexpFsm_ptr product = scalar_product();
+        BoolSexpFsm_ptr bfsm = BoolSexpFsm_create_from_scalar_fsm(product, self->bdd_enc, self->layer);
+        Prop_set_bool_sexp_fsm(self->rewritten, bfsm);
+        BoolSexpFsm_destroy(bfsm);
+        SexpFsm_destroy(product);
+      }
+    }
+    Prop_set_be_fsm(self->rewritten, be);
+    BeFsm_destroy(be);
+  }
+  if (bool_made != nullptr) BoolSexpFsm_destroy(bool_made);
   if (!Set_IsEmpty(Prop_get_cone(p))) Prop_set_cone(self->rewritten, Set_Copy(FlatHierarchy_get_vars(self->monitors)));
   if (opt_verbose_level_ge(opts, 3)) {
     Logger_log(logger, "%s: ", "prop_rewriter_rewrite");
@@ -159,6 +207,8 @@ void prop_rewriter_deinit(Prop_Rewriter_ptr self) {
   const bool rewrote = self->kind == PROP_REWRITE_LTL_2_INVAR || (self->st != nullptr && needs(self));
   if (rewrote && self->layer != nullptr && self->bdd_enc != nullptr) {
     const char* name = SymbLayer_get_name(self->layer);
+    BeEnc_ptr be_enc = be_encoding(self);
+    if (be_enc != nullptr && BaseEnc_layer_occurs(BASE_ENC(be_enc), name)) BaseEnc_remove_layer(BASE_ENC(be_enc), name);
     if (BaseEnc_layer_occurs(BASE_ENC(self->bdd_enc), name)) BaseEnc_remove_layer(BASE_ENC(self->bdd_enc), name);
     BaseEnc_ptr bool_enc = BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->bdd_enc)));
     if (BaseEnc_layer_occurs(bool_enc, name)) BaseEnc_remove_layer(bool_enc, name);

@@ -2,7 +2,11 @@
 // and steps turned into expressions.
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 
+#include "tarvo/core/be/be.h"
+#include "tarvo/core/bmc/bmcConv.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -227,6 +231,21 @@ bdd_handle_t TraceUtils_fetch_as_bdd(const Trace_ptr trace, TraceIter step, Trac
     bdd_handle eq = BddEnc_expr_to_bdd(enc, ExprMgr_equal(exprs, s, v, st), nullptr);
     bdd_and_accumulate(dd, &result, eq);
     bdd_free(dd, eq);
+  }
+  return result;
+}
+
+be_ptr TraceUtils_fetch_as_be(const Trace_ptr trace, TraceIter step, TraceSectionMask mask, BeEnc_ptr be_enc,
+                              BddEnc_ptr bdd_enc) {
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env_of(trace), ENV_EXPR_MANAGER);
+  SymbTable_ptr st = Trace_get_symb_table(trace);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
+  be_ptr result = Be_Truth(mgr);
+  TraceStepIter it;
+  node_ptr s, v;
+  TRACE_STEP_FOREACH(trace, step, mask, it, s, v) {
+    node_ptr bexp = Compile_detexpr2bexpr(bdd_enc, ExprMgr_equal(exprs, s, v, st));
+    result = Be_And(mgr, result, Bmc_Conv_Bexp2Be(be_enc, bexp));
   }
   return result;
 }

@@ -84,5 +84,11 @@ int Trace_execute_partial_trace(TarvoEnv_ptr env, const Trace_ptr trace, const P
 typedef struct BddEnc_TAG* BddEnc_ptr;
 typedef struct DdkNode* bdd_handle_t;
 bdd_handle_t TraceUtils_fetch_as_bdd(const Trace_ptr trace, TraceIter step, TraceSectionMask mask, BddEnc_ptr enc);
+// The same as an untimed boolean expression of the BE encoding: each
+// equality booleanised over the BDD encoding, then converted.
+typedef struct BeEnc_TAG* BeEnc_ptr;
+typedef void* be_ptr;
+be_ptr TraceUtils_fetch_as_be(const Trace_ptr trace, TraceIter step, TraceSectionMask mask, BeEnc_ptr be_enc,
+                              BddEnc_ptr bdd_enc);
 node_ptr TraceUtils_fetch_as_sexp(const Trace_ptr trace, TraceIter step, TraceSectionMask mask);
 node_ptr TraceUtils_fetch_as_big_and(const Trace_ptr trace, TraceIter step, TraceSectionMask mask);

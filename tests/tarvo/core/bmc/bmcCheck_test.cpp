@@ -19,8 +19,20 @@
 #include "tarvo/core/bmc/bmcGen.h"
 #include "tarvo/core/bmc/bmcModel.h"
 #include "tarvo/core/bmc/bmcTableau.h"
+#include "tarvo/core/bmc/bmcTest.h"
+#include "tarvo/core/bmc/bmcSimulate.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/Vector.h"
+#include <unistd.h>
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/sat/sat.h"
@@ -53,7 +65,12 @@ struct BmcCheckTest : FsmFixture {
   BeFsm_ptr fsm = nullptr;
   std::vector<State> states, inputs;
 
+  BoolSexpFsm_ptr bool_fsm = nullptr;
+  FlatHierarchy_ptr hier = nullptr;
+
   ~BmcCheckTest() override {
+    if (bool_fsm != nullptr) BoolSexpFsm_destroy(bool_fsm);
+    if (hier != nullptr) FlatHierarchy_destroy(hier);
     BeFsm_destroy(fsm);
     if (be != nullptr) BeEnc_destroy(be);
   }
@@ -113,6 +130,34 @@ struct BmcCheckTest : FsmFixture {
       e = ExprMgr_and(t.expr(), e, target[k] ? m.bools[k] : ExprMgr_not(t.expr(), m.bools[k]));
     }
     return {ExprMgr_not(t.expr(), e), [target](auto& s, auto&, auto&) { return s != target; }};
+  }
+
+  // A model with a three-valued enumeration, built as a flat hierarchy and
+  // turned into the boolean machine and then the boolean-expression one.
+  void build_scalar(std::mt19937& rng) {
+    Bmc_init_opt(t.env);
+    make_model(m, rng, 2, true, 1);
+    be = BeEnc_create(st, benc);
+    BaseEnc_commit_layer(BASE_ENC(be), "model");
+    m.init = random_expr(m, rng, 2, false, false);
+    m.invar = RExpr{T(), [](auto&, auto&, auto&) { return true; }};
+    for (int i = 0; i < 2; ++i) m.trans.push_back(random_expr(m, rng, 3, true, true));
+    node_ptr trans = T();
+    for (auto& r : m.trans) trans = ExprMgr_and(t.expr(), trans, r.node);
+    FlatHierarchy_ptr h = FlatHierarchy_create(st);
+    for (node_ptr v : m.bools) FlatHierarchy_add_var(h, v);
+    FlatHierarchy_add_var(h, m.e);
+    for (node_ptr v : m.inputs) FlatHierarchy_add_var(h, v);
+    FlatHierarchy_set_init(h, m.init.node);
+    FlatHierarchy_set_trans(h, trans);
+    FsmBuilder_ptr builder = FsmBuilder_create(t.env);
+    BoolSexpFsm_ptr bfsm = FsmBuilder_create_boolean_sexp_fsm(builder, h, FlatHierarchy_get_vars(h), enc, nullptr);
+    fsm = BeFsm_create_from_sexp_fsm(be, bfsm);
+    bool_fsm = bfsm;
+    FsmBuilder_destroy(builder);
+    hier = h;
+    states = all_states(m);
+    inputs = all_inputs(m);
   }
 
   bool init_ok(const State& s) const { return m.init.eval(s, {}, {}) && m.invar.eval(s, {}, {}); }
@@ -364,19 +409,51 @@ TEST(BmcCheck, InvariantsAgainstBreadthFirstSearch) {
     const int max_k = (int)f.states.size() + 1;
     failing += expected >= 0;
     deep += expected >= 2;
-    for (int alg = 0; alg < 3; ++alg) {
+    // zig-zag, Een-Sorensson without and with the extra step, dual forward,
+    // dual backward, falsification by chunks of 3 and of 1, one-step
+    // induction. A chunk asks for a path to its end, so chunks of 3 miss
+    // violations in states without enough successors: only their answers are
+    // checked.
+    for (int alg = 0; alg < 8; ++alg) {
       SCOPED_TRACE(alg);
       BmcCheckResult r;
-      if (alg == 0) ASSERT_EQ(Bmc_Check_InvarZigzag(f.fsm, p.node, max_k, "Zsat", &r), 0);
-      else ASSERT_EQ(Bmc_Check_InvarEenSorensson(f.fsm, p.node, max_k, alg == 2, "Zsat", &r), 0);
-      if (expected < 0) {
-        EXPECT_EQ(r.verdict, BMC_VERDICT_TRUE);
+      int rc = 0;
+      switch (alg) {
+        case 0: rc = Bmc_Check_InvarZigzag(f.fsm, p.node, max_k, "Zsat", &r); break;
+        case 1: case 2: rc = Bmc_Check_InvarEenSorensson(f.fsm, p.node, max_k, alg == 2, "Zsat", &r); break;
+        case 3: case 4: rc = Bmc_Check_InvarDual(f.fsm, p.node, max_k, alg == 3 ? 1 : 0, "Zsat", &r); break;
+        case 5: rc = Bmc_Check_InvarFalsification(f.fsm, p.node, max_k, 3, "Zsat", &r); break;
+        case 6: rc = Bmc_Check_InvarFalsification(f.fsm, p.node, max_k, 1, "Zsat", &r); break;
+        default: rc = Bmc_Check_InvarInduction(f.fsm, p.node, "Zsat", &r); break;
+      }
+      if (alg == 4 && f.m.ninputs > 0) {
+        EXPECT_EQ(rc, 1);  // backward closure refuses models with inputs
+        continue;
+      }
+      ASSERT_EQ(rc, 0);
+      if (alg == 5 && r.verdict != BMC_VERDICT_FALSE) {
+        EXPECT_EQ(r.verdict, BMC_VERDICT_UNKNOWN);
+      } else if (alg == 7) {
+        // One-step induction proves only what holds; a failure says nothing.
+        if (expected >= 0) {
+          EXPECT_NE(r.verdict, BMC_VERDICT_TRUE);
+        }
+      } else if (expected < 0) {
+        EXPECT_EQ(r.verdict, alg == 5 || alg == 6 ? BMC_VERDICT_UNKNOWN : BMC_VERDICT_TRUE);
       } else {
         ASSERT_EQ(r.verdict, BMC_VERDICT_FALSE);
-        EXPECT_EQ(r.bound, expected);
         Path path = f.read_path(r, r.bound);
         EXPECT_TRUE(f.path_ok(path));
-        EXPECT_FALSE(p.eval(path.s.back(), {}, {}));
+        if (alg == 5) {
+          // The chunk holding the shortest violation; some state violates.
+          EXPECT_EQ(r.bound, std::min(expected / 3 * 3 + 2, max_k));
+          bool bad = false;
+          for (auto& st : path.s) bad = bad || !p.eval(st, {}, {});
+          EXPECT_TRUE(bad);
+        } else {
+          EXPECT_EQ(r.bound, expected);
+          EXPECT_FALSE(p.eval(path.s.back(), {}, {}));
+        }
       }
       Bmc_CheckResult_clear(&r);
     }
@@ -454,6 +531,320 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
   EXPECT_GT(lassos, 100);
 }
 
+// Past formulas on lassos: the past-capable tableau and SBMC (with and
+// without its reductions) find the same minimal bounds, and their witnesses
+// replay as paths of the model. Single loopbacks (loop at k - 1) against the
+// reference on future formulas.
+TEST(BmcCheck, PastOnLoopsAndSingleLoopbacks) {
+  int found = 0;
+  for (int seed = 0; seed < 400; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(9000 + seed);
+    World f;
+    f.build(rng, 2, seed % 2);
+    const bool single = seed % 2 == 1;
+    LtlP phi = f.random_ltl(rng, 3, !single);
+    node_ptr node = f.to_node(phi);
+    const int max_k = 4;
+    const int loop = single ? -1 : BMC_ALL_LOOPBACKS;
+    int expected = -2;
+    if (single) {
+      expected = -1;
+      for (int k = 1; k <= max_k && expected < 0; ++k) {
+        bool hit = false;
+        f.each_path(k, [&](const Path& p) {
+          if (!hit && p.s[k - 1] == p.s[k] && f.eval(phi, p, k, k - 1)[0]) hit = true;
+        });
+        if (hit) expected = k;
+      }
+    }
+    OptsHandler_ptr opts = OptsHandler_of(f.t.env);
+    for (int eng = 0; eng < 4; ++eng) {
+      SCOPED_TRACE(eng);
+      if (eng == 0) unset_bmc_force_pltl_tableau(opts); else set_bmc_force_pltl_tableau(opts);
+      if (eng == 3) { unset_bmc_sbmc_il_opt(opts); unset_bmc_sbmc_gf_fg_opt(opts); }
+      else { set_bmc_sbmc_il_opt(opts); set_bmc_sbmc_gf_fg_opt(opts); }
+      if (eng == 0 && !single) continue;  // past operators need the past-capable tableau
+      BmcCheckResult r;
+      NodeList_ptr symbols = NodeList_create();
+      for (node_ptr b : f.m.bools) NodeList_append(symbols, b);
+      for (node_ptr i : f.m.inputs) NodeList_append(symbols, i);
+      r.trace_symbols = symbols;
+      if (eng >= 2) ASSERT_EQ(Bmc_Check_Sbmc(f.fsm, f.enc, node, nullptr, max_k, loop, true, "Zsat", &r), 0);
+      else ASSERT_EQ(Bmc_Check_Ltl(f.fsm, node, max_k, loop, true, false, "Zsat", &r), 0);
+      const int got = r.verdict == BMC_VERDICT_FALSE ? r.bound : -1;
+      if (expected == -2) expected = got;  // the first engine sets the reference
+      EXPECT_EQ(got, expected);
+      if (got >= 0) {
+        ++found;
+        Path path = f.trace_path(r.trace, r.bound);
+        EXPECT_TRUE(f.path_ok(path));
+        if (r.loop >= 0) {
+          EXPECT_EQ(path.s[r.loop], path.s[r.bound]);
+        }
+        if (single) {
+          EXPECT_EQ(r.loop, r.bound - 1);
+          EXPECT_TRUE(f.eval(phi, path, r.bound, r.loop)[0]);
+        }
+      }
+      Bmc_CheckResult_clear(&r);
+      if (r.trace != nullptr) Trace_destroy(r.trace);
+      NodeList_destroy(symbols);
+    }
+  }
+  EXPECT_GT(found, 300);
+}
+
+// Model pieces and conversions on a fixed small model.
+TEST(BmcModel, UnrollingFairnessAndConversions) {
+  std::mt19937 rng(7);
+  World f;
+  f.build(rng, 2, 1, 1);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(f.be);
+  EXPECT_TRUE(Be_IsTrue(mgr, Bmc_Model_GetUnrolling(f.fsm, 3, 3)));
+  EXPECT_EQ(Bmc_Model_GetPathWithInit(f.fsm, 0), Be_And(mgr, Be_Truth(mgr), Bmc_Model_GetInit0(f.fsm)));
+  // Fairness: false without a loop, each constraint somewhere in l..k-1.
+  EXPECT_TRUE(Be_IsFalse(mgr, Bmc_Model_GetFairness(f.fsm, 3, BMC_NO_LOOPBACK)));
+  be_ptr j = Bmc_Conv_Bexp2Be(f.be, f.m.justice[0].node);
+  EXPECT_EQ(Bmc_Model_GetFairness(f.fsm, 3, 1),
+            Be_And(mgr, Be_Truth(mgr), BeEnc_untimed_to_timed_or_interval(f.be, j, 1, 2)));
+  // The conversion is memoised per node; ATTIME gives timed variables.
+  node_ptr e = ExprMgr_and(f.t.expr(), f.m.bools[0], ExprMgr_not(f.t.expr(), f.m.bools[1]));
+  EXPECT_EQ(Bmc_Conv_Bexp2Be(f.be, e), Bmc_Conv_Bexp2Be(f.be, e));
+  node_ptr at2 = ExprMgr_attime(f.t.expr(), e, 2, f.st);
+  EXPECT_EQ(Bmc_Conv_Bexp2Be(f.be, at2), BeEnc_untimed_expr_to_timed(f.be, Bmc_Conv_Bexp2Be(f.be, e), 2));
+  // Back conversion: a variable at time 2 is X X v; constants and negation.
+  be_ptr v2 = BeEnc_name_to_timed(f.be, f.m.bools[0], 2);
+  EXPECT_EQ(Bmc_Conv_Be2Bexp(f.be, v2),
+            f.op(OP_NEXT, f.op(OP_NEXT, f.m.bools[0])));
+  EXPECT_EQ(node_get_type(Bmc_Conv_Be2Bexp(f.be, Be_Falsity(mgr))), FALSEEXP);
+  node_ptr back = Bmc_Conv_Be2Bexp(f.be, Be_Not(mgr, Be_And(mgr, v2, BeEnc_name_to_untimed(f.be, f.m.bools[1]))));
+  ASSERT_EQ(node_get_type(back), NOT);
+  EXPECT_EQ(node_get_type(car(back)), AND);
+}
+
+// Tableau edge cases on the future encoding.
+TEST(BmcTableau, EdgeCases) {
+  std::mt19937 rng(8);
+  World f;
+  f.build(rng, 2, 1);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(f.be);
+  node_ptr b0 = f.m.bools[0], i0 = f.m.inputs[0];
+  node_ptr G = f.op(OP_GLOBAL, b0), F = f.op(OP_FUTURE, b0);
+  // G without loop is false; F at time k without loop is the operand at k.
+  EXPECT_TRUE(Be_IsFalse(mgr, BmcInt_Tableau_GetAtTime(f.be, G, 0, 3, BMC_NO_LOOPBACK)));
+  EXPECT_EQ(BmcInt_Tableau_GetAtTime(f.be, F, 3, 3, BMC_NO_LOOPBACK),
+            Be_Or(mgr, BeEnc_name_to_timed(f.be, b0, 3), Be_Falsity(mgr)));
+  // Inputs have no value at time k: X i0 at k-1 is false, with either sign.
+  EXPECT_TRUE(Be_IsFalse(mgr, BmcInt_Tableau_GetAtTime(f.be, f.op(OP_NEXT, i0), 1, 2, BMC_NO_LOOPBACK)));
+  EXPECT_TRUE(Be_IsFalse(mgr, BmcInt_Tableau_GetAtTime(f.be, f.op(OP_NEXT, f.op(NOT, i0)), 1, 2, BMC_NO_LOOPBACK)));
+  // Y at 0 is false, Z at 0 true.
+  EXPECT_TRUE(Be_IsFalse(mgr, Bmc_TableauPLTL_GetTableau(f.be, f.op(OP_PREC, b0), 3, BMC_NO_LOOPBACK)));
+  EXPECT_TRUE(Be_IsTrue(mgr, Bmc_TableauPLTL_GetTableau(f.be, f.op(OP_NOTPRECNOT, b0), 3, BMC_NO_LOOPBACK)));
+  EXPECT_EQ(tau(f.op(SINCE, b0, f.op(OP_PREC, b0))), 2);
+  EXPECT_FALSE(isPureFuture(f.op(AND, b0, f.op(OP_ONCE, b0))));
+  EXPECT_TRUE(isPureFuture(f.op(UNTIL, b0, f.op(OP_NEXT, b0))));
+  // The loop vector holds one slot per loop of the last tableau.
+  Bmc_Tableau_GetLtlTableau(f.fsm, F, 3, BMC_ALL_LOOPBACKS);
+  auto* loops = (Vector_ptr)TarvoEnv_get_value(f.t.env, ENV_BMC_LOOPVAR);
+  ASSERT_NE(loops, nullptr);
+  EXPECT_EQ(loops->size, 3u);
+  // Labels replace loop conditions; "X" leaves the problem unchanged.
+  be_ptr p = Be_Truth(mgr);
+  EXPECT_EQ(Bmc_Utils_add_loopback_labels(f.be, 3, BMC_NO_LOOPBACK, p), p);
+  be_ptr labelled = Bmc_Utils_add_loopback_labels(f.be, 3, BMC_ALL_LOOPBACKS, p);
+  EXPECT_NE(labelled, p);
+  for (size_t i = 0; i < loops->size; ++i) {
+    EXPECT_GT(Be_Var2Index(mgr, (be_ptr)loops->storage[i]), BeEnc_get_max_var_index(f.be));
+  }
+  Bmc_Utils_destroy_loopback_labels(f.be);
+  EXPECT_EQ(loops->size, 0u);
+}
+
+// The tableau self-test writes the tableau implication in the LTL syntax.
+TEST(BmcTest, TableauFileHasHeaderAndProperty) {
+  std::mt19937 rng(9);
+  World f;
+  f.build(rng, 2, 0);
+  TarvoEnv_set_value(f.t.env, ENV_BE_ENCODER, f.be);
+  const std::string dir = testing::TempDir();
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::remove("Bmc_TestTableau.smv");
+  Bmc_TestReset();
+  EXPECT_EQ(Bmc_Test_test_tableau(f.t.env, f.op(OP_FUTURE, f.m.bools[1]), 0, 2, 2, false, false, 2, 1), 0);
+  EXPECT_EQ(Bmc_Test_test_tableau(f.t.env, nullptr, 3, 2, 2, true, false, 2, BMC_NO_LOOPBACK), 0);
+  FILE* in = std::fopen("Bmc_TestTableau.smv", "r");
+  ASSERT_NE(in, nullptr);
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof(buf), in)) > 0) text.append(buf, n);
+  std::fclose(in);
+  std::remove("Bmc_TestTableau.smv");
+  Bmc_QuitData();
+  ASSERT_EQ(chdir(old), 0);
+  TarvoEnv_remove_value(f.t.env, ENV_BE_ENCODER);
+  EXPECT_EQ(text.rfind("MODULE main\nVAR\np0: boolean;\np1: boolean;\n", 0), 0u);
+  EXPECT_NE(text.find("-- Property 0 (k=2, l=1, max_depth=2, max_conns=2): \nLTLSPEC \n"), std::string::npos);
+  EXPECT_NE(text.find("-- Property 1 (k=2, l=X, max_depth=2, max_conns=2): \nLTLSPEC \n"), std::string::npos);
+  EXPECT_NE(text.find(" -> F(p1)"), std::string::npos) << text;
+  // The loop formula of (2, 1): X G (p <-> X p) for each variable.
+  EXPECT_NE(text.find("X(G("), std::string::npos);
+}
+
+// Models with a scalar variable, through booleanisation and the boolean
+// machine: invariants against breadth-first search, the scalar decoded from
+// its bits in every step of the counterexample trace.
+TEST(BmcCheck, ScalarModelsThroughTheBooleanMachine) {
+  int failing = 0;
+  for (int seed = 0; seed < 120; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(20000 + seed);
+    World f;
+    f.build_scalar(rng);
+    RExpr p = f.random_expr(f.m, rng, 2, false, false);
+    node_ptr bp = Compile_detexpr2bexpr(f.enc, p.node);
+    const int expected = f.ref_invar(p);
+    failing += expected >= 0;
+    BmcCheckResult r;
+    NodeList_ptr symbols = NodeList_create();
+    for (node_ptr b : f.m.bools) NodeList_append(symbols, b);
+    NodeList_append(symbols, f.m.e);
+    for (node_ptr i : f.m.inputs) NodeList_append(symbols, i);
+    r.trace_symbols = symbols;
+    ASSERT_EQ(Bmc_Check_InvarZigzag(f.fsm, bp, (int)f.states.size() + 1, "Zsat", &r), 0);
+    if (expected < 0) {
+      EXPECT_EQ(r.verdict, BMC_VERDICT_TRUE);
+    } else {
+      ASSERT_EQ(r.verdict, BMC_VERDICT_FALSE);
+      EXPECT_EQ(r.bound, expected);
+      ASSERT_NE(r.trace, nullptr);
+      Path path;
+      for (int t0 = 0; t0 <= r.bound; ++t0) {
+        TraceIter step = Trace_ith_iter(r.trace, (unsigned)t0 + 1);
+        State s;
+        for (node_ptr b : f.m.bools) s.push_back(Trace_step_get_value(r.trace, step, b) == f.T());
+        node_ptr ev = Trace_step_get_value(r.trace, step, f.m.e);
+        ASSERT_NE(ev, nullptr);
+        ASSERT_EQ(node_get_type(ev), NUMBER);
+        s.push_back(node_get_int(ev));
+        path.s.push_back(s);
+        if (t0 > 0) {
+          State i;
+          for (node_ptr v : f.m.inputs) i.push_back(Trace_step_get_value(r.trace, step, v) == f.T());
+          path.in.push_back(i);
+        }
+      }
+      EXPECT_TRUE(f.path_ok(path));
+      EXPECT_FALSE(p.eval(path.s.back(), {}, {}));
+      Trace_destroy(r.trace);
+    }
+    Bmc_CheckResult_clear(&r);
+    NodeList_destroy(symbols);
+  }
+  EXPECT_GT(failing, 20);
+}
+
+// SAT simulation on scalar models: the picked state is initial, every
+// extension replays on the model, feasibility matches enumeration.
+TEST(BmcSimulate, PickExtendAndCheckConstraints) {
+  int extended = 0;
+  for (int seed = 0; seed < 60; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(30000 + seed);
+    World f;
+    f.build_scalar(rng);
+    TraceMgr_ptr tm = TraceMgr_create(f.t.env);
+    TarvoEnv_set_value(f.t.env, ENV_TRACE_MGR, tm);
+    TarvoEnv_set_value(f.t.env, ENV_BOOL_FSM, f.bool_fsm);
+    Be_Manager_ptr mgr = BeEnc_get_be_manager(f.be);
+    bool any_init = false;
+    for (auto& s0 : f.states) any_init = any_init || f.init_ok(s0);
+    // Feasibility of constraints from the initial states.
+    std::vector<RExpr> cs;
+    Olist_ptr list = Olist_create();
+    for (int i = 0; i < 3; ++i) {
+      cs.push_back(f.random_expr(f.m, rng, 2, true, true));
+      Olist_append(list, Bmc_Conv_Bexp2Be(f.be, Compile_detexpr2bexpr(f.enc, cs.back().node)));
+    }
+    Olist_ptr feasible = Bmc_simulate_check_feasible_constraints(f.t.env, f.fsm, f.enc, list, nullptr);
+    int i = 0;
+    for (Oiter it = Olist_first(feasible); !Oiter_is_end(it); it = Oiter_next(it), ++i) {
+      bool ref = false;
+      for (auto& s0 : f.states) {
+        if (!f.init_ok(s0)) continue;
+        for (auto& in : f.inputs) {
+          for (auto& n : f.states) ref = ref || (f.trans_ok(s0, in, n) && cs[i].eval(s0, in, n));
+        }
+      }
+      EXPECT_EQ(Oiter_element(it) != nullptr, ref);
+    }
+    Olist_destroy(feasible);
+    Olist_destroy(list);
+
+    const int idx = Bmc_pick_state_from_constr(f.t.env, f.fsm, f.enc, Be_Truth(mgr), 0, false);
+    EXPECT_EQ(idx >= 0, any_init);
+    if (idx >= 0) {
+      Trace_ptr tr = bmc_simulate_get_curr_sim_trace(f.t.env);
+      ASSERT_NE(tr, nullptr);
+      EXPECT_EQ(bmc_simulate_get_curr_sim_trace_index(f.t.env), idx);
+      Bmc_Simulate(f.t.env, f.fsm, f.enc, Be_Truth(mgr), false, 2, false, false, seed % 2);
+      const int done = Bmc_StepWiseSimulation(f.t.env, f.fsm, f.enc, tm, 2, Be_Truth(mgr), false, false, false,
+                                              seed % 2, false);
+      const int len = (int)Trace_get_length(tr);
+      extended += len > 0;
+      EXPECT_TRUE(done >= 1 && done <= 2);
+      // The whole trace replays from an initial state.
+      Path path;
+      for (int t0 = 0; t0 <= len; ++t0) {
+        TraceIter step = Trace_ith_iter(tr, (unsigned)t0 + 1);
+        State st;
+        for (node_ptr b : f.m.bools) st.push_back(Trace_step_get_value(tr, step, b) == f.T());
+        node_ptr ev = Trace_step_get_value(tr, step, f.m.e);
+        ASSERT_NE(ev, nullptr);
+        st.push_back(node_get_int(ev));
+        path.s.push_back(st);
+        if (t0 > 0) {
+          State in;
+          for (node_ptr v : f.m.inputs) in.push_back(Trace_step_get_value(tr, step, v) == f.T());
+          path.in.push_back(in);
+        }
+      }
+      EXPECT_TRUE(f.path_ok(path));
+    }
+    TarvoEnv_remove_value(f.t.env, ENV_BOOL_FSM);
+    TarvoEnv_remove_value(f.t.env, ENV_TRACE_MGR);
+    bmc_simulate_set_curr_sim_trace(f.t.env, nullptr, -1);
+    TraceMgr_destroy(tm);
+  }
+  EXPECT_GT(extended, 10);
+}
+
+TEST(BmcWffList, MatchAndPropositionalFairness) {
+  std::mt19937 rng(11);
+  World f;
+  f.build(rng, 2, 0);
+  node_ptr b0 = f.m.bools[0], b1 = f.m.bools[1];
+  node_ptr l = f.list({b0, f.op(OP_GLOBAL, b0), b1, f.op(OP_FUTURE, b1), f.op(AND, b0, b1)});
+  node_ptr kept = Bmc_CheckFairnessListForPropositionalFormulae(f.t.env, l);
+  std::vector<node_ptr> got;
+  for (node_ptr k = kept; k != nullptr; k = cdr(k)) got.push_back(car(k));
+  EXPECT_EQ(got, (std::vector<node_ptr>{b0, b1, f.op(AND, b0, b1)}));
+  free_list(f.t.nodes(), kept);
+  // Every formula fails the test below; a maximum of 2 stops after two.
+  unsigned idx[8];
+  auto fails = [](TarvoEnv_ptr, node_ptr, int, void*) { return 0; };
+  EXPECT_EQ(Bmc_WffListMatchProperty(f.t.env, l, fails, nullptr, 2, idx, nullptr, nullptr), 2);
+  EXPECT_EQ(idx[0], 0u);
+  EXPECT_EQ(idx[1], 1u);
+  EXPECT_EQ(idx[2], (unsigned)-1);
+  EXPECT_EQ(Bmc_WffListMatchProperty(f.t.env, nullptr, fails, nullptr, -1, idx, nullptr, nullptr), 0);
+  EXPECT_EQ(idx[0], (unsigned)-1);
+  free_list(f.t.nodes(), l);
+}
+
 }  // namespace
 
 namespace {
@@ -462,7 +853,7 @@ namespace {
 // our own solver gives on the same CNF.
 TEST(BmcDump, DimacsAgreesWithPeerSolver) {
   if (std::system("command -v cadical >/dev/null 2>&1") != 0) GTEST_SKIP() << "cadical not installed";
-  const std::string file = testing::TempDir() + "bmc_dump.dimacs";
+  const std::string file = testing::TempDir() + "bmc_dump_" + std::to_string(getpid()) + ".dimacs";
   int sat = 0, unsat = 0;
   for (int seed = 0; seed < 40; ++seed) {
     SCOPED_TRACE(seed);

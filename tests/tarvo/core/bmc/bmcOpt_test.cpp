@@ -6,14 +6,26 @@
 #include "../node/pkg_test_env.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcSimulate.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Vector.h"
 
 namespace {
 
+// Runs with a compile status record of its own, as the shell has one.
 struct BmcEnv : PkgTestEnv {
-  BmcEnv() { Bmc_init_opt(env); }
+  BmcEnv() {
+    Bmc_init_opt(env);
+    saved = cmps;
+    cmps = cmp_struct_init();
+  }
+  ~BmcEnv() {
+    cmp_struct_quit(cmps);
+    cmps = saved;
+  }
+  cmp_struct_ptr saved = nullptr;
   OptsHandler_ptr opts() { return OptsHandler_of(env); }
 };
 
@@ -104,4 +116,20 @@ TEST(BmcPackage, InitAndQuitOwnTheLoopVectorAndSimulationTrace) {
   EXPECT_EQ(bmc_simulate_get_curr_sim_trace(e.env), nullptr);
   EXPECT_EQ(bmc_simulate_get_curr_sim_trace_index(e.env), -1);
   Bmc_Quit(e.env);  // quitting twice is harmless
+}
+
+TEST(BmcPackage, SetUpDelayedByConeOfInfluence) {
+  BmcEnv e;
+  set_cone_of_influence(e.opts());
+  EXPECT_EQ(Bmc_Pkg_bmc_setup(e.env, false), 0);
+  EXPECT_TRUE(Bmc_IsInitialized(e.env));
+  EXPECT_FALSE(Bmc_IsSetUp(e.env));
+  EXPECT_FALSE(TarvoEnv_has_value(e.env, ENV_BE_FSM));
+  EXPECT_EQ(Bmc_check_if_model_was_built(e.env, nullptr, false), 0);
+  // Forced, the model must exist; a null stream keeps the check silent.
+  EXPECT_EQ(Bmc_check_if_model_was_built(e.env, nullptr, true), 1);
+  EXPECT_EQ(e.take_err(), "");
+  Bmc_Quit(e.env);
+  EXPECT_FALSE(Bmc_IsInitialized(e.env));
+  EXPECT_EQ(Bmc_check_if_model_was_built(e.env, nullptr, false), 1);
 }

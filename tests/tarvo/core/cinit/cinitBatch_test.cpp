@@ -1,5 +1,7 @@
 // The batch driver: its refusals end the process with status 1 and their
-// messages; listing the properties of a model returns normally.
+// messages; a run that checks every property returns normally. (The
+// verdicts and counterexamples it prints are covered end to end, by the
+// cases under tests/e2e_batch.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +9,7 @@
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/opt/opt.h"
 
 namespace {
@@ -42,25 +45,18 @@ TEST_F(Batch, RefusalsEndTheProcess) {
               "Input file is \\(null\\). You must set the input file before.\n\nAborting batch mode");
   set_input_file(OptsHandler_of(env), (dir + "/missing.smv").c_str());
   EXPECT_EXIT(CInit_batch_main(env), testing::ExitedWithCode(1), "Aborting batch mode");
-  // A model that reads and flattens: checking needs the encodings, which
-  // this version does not build, so the run is refused rather than
+  // Bounded model checking is not part of this build: refused rather than
   // reported as done.
-  set_input_file(OptsHandler_of(env), write("m.smv", "MODULE main\nVAR x : boolean;\n").c_str());
-  EXPECT_EXIT(CInit_batch_main(env), testing::ExitedWithCode(1),
-              "Batch model checking is not available");
+  set_input_file(OptsHandler_of(env), write("m.smv", "MODULE main\nVAR x : boolean;\nLTLSPEC G x\n").c_str());
+  set_bmc_mode(OptsHandler_of(env));
+  EXPECT_EXIT(CInit_batch_main(env), testing::ExitedWithCode(1), "Bounded model checking is not available");
 }
 
-TEST_F(Batch, WritesTheFlatModelBeforeRefusing) {
-  set_input_file(OptsHandler_of(env), write("m.smv", "MODULE main\nVAR x : boolean;\nINIT x\n").c_str());
+TEST_F(Batch, WritesTheFlatModelAndChecks) {
+  set_input_file(OptsHandler_of(env), write("m.smv", "MODULE main\nVAR x : boolean;\nINIT x\nINVARSPEC x | !x\n").c_str());
   const std::string flat = dir + "/flat.smv";
   set_output_flatten_model_file(OptsHandler_of(env), flat.c_str());
-  // The child must write into this test's directory: fork, do not re-run.
-  GTEST_FLAG_SET(death_test_style, "fast");
-  EXPECT_EXIT(
-      {
-        CInit_batch_main(env);
-      },
-      testing::ExitedWithCode(1), "Batch model checking is not available");
+  CInit_batch_main(env);
   FILE* f = fopen(flat.c_str(), "r");
   ASSERT_NE(f, nullptr);
   char buf[4096] = {0};

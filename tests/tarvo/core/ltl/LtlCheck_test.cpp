@@ -29,9 +29,13 @@
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/BDDTraceExecutor.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
 
 namespace {
 
@@ -215,6 +219,13 @@ TEST_P(LtlCheck, VerdictsAndCounterexamplesAgreeWithLassos) {
     ASSERT_EQ(Prop_get_status(p), Prop_False);
     Trace_ptr tr = TraceMgr_get_trace_at_index(TraceMgr_of(env), Prop_get_trace(p) - 1);
     ASSERT_NE(tr, nullptr);
+    {
+      auto* fsm = (BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM);
+      BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(fsm, BddFsm_get_bdd_encoding(fsm));
+      int steps = 0;
+      EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, tr, &steps));
+      BDDCompleteTraceExecutor_destroy(exec);
+    }
     std::vector<State> run;
     int loop = -1, step = 0;
     for (TraceIter it = Trace_first_iter(tr); it != TRACE_END_ITER; it = TraceIter_get_next(it), ++step) {
@@ -249,5 +260,69 @@ TEST_P(LtlCheck, VerdictsAndCounterexamplesAgreeWithLassos) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LtlCheck, ::testing::Range(0, 150));
+
+}  // namespace
+
+#include "../mc/model_env.h"
+#include "tarvo/core/ltl/ltl.h"
+
+namespace {
+
+// The checking object step by step: two objects name their tableaux
+// ltl_spec_0 and ltl_spec_1, a safety build hands back its safety formula,
+// and the tableau layer leaves the symbol table with the object.
+TEST(LtlStructCheck, StepsLayersAndSafetyBuild) {
+  ModelEnv m(
+      "MODULE main\nVAR\n  x : 0..3;\nASSIGN\n  init(x) := 0;\n  next(x) := (x + 1) mod 4;\n"
+      "LTLSPEC G x < 3\nLTLSPEC G x < 4\n");
+  ASSERT_TRUE(m.ok);
+  PropDbAccessor_ptr db = PropDbAccessor_of(m.env);
+  auto* st = (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
+  const int layers = NodeList_get_length(SymbTable_get_layers(st));
+  Ltl_StructCheckLtlSpec_ptr c = Ltl_StructCheckLtlSpec_create(m.env, PropDbAccessor_get_prop_at_index(db, 0));
+  Ltl_StructCheckLtlSpec_build(c, false);
+  Ltl_StructCheckLtlSpec_check(c);
+  EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 0)), Prop_False);
+  bdd_handle clean = Ltl_StructCheckLtlSpec_get_clean_s0(c);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(m.enc());
+  EXPECT_FALSE(bdd_is_false(dd, clean));
+  bdd_free(dd, clean);
+  EXPECT_GT(NodeList_get_length(SymbTable_get_layers(st)), layers);
+  Ltl_StructCheckLtlSpec_destroy(c);
+  EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(st)), layers);
+
+  c = Ltl_StructCheckLtlSpec_create(m.env, PropDbAccessor_get_prop_at_index(db, 1));
+  Ltl_StructCheckLtlSpec_build(c, true);
+  EXPECT_NE(Ltl_StructCheckLtlSpec_get_outspec(c), nullptr);
+  Ltl_StructCheckLtlSpec_destroy(c);
+  EXPECT_EQ((intptr_t)TarvoEnv_get_value(m.env, "ltl_spec_counter"), 1 + 3);
+}
+
+}  // namespace
+
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/mc/mc.h"
+
+namespace {
+
+// PSL properties are checked only on a built model; then by their engine
+// (LTL here, CTL for the branching subset), one at a time or all.
+TEST(PslCheck, NeedsABuiltModelThenChecksEveryPslProperty) {
+  ModelEnv m(
+      "MODULE main\nVAR\n  x : 0..3;\nASSIGN\n  init(x) := 0;\n  next(x) := (x + 1) mod 4;\n"
+      "PSLSPEC always (x = 1 -> next x = 2);\nPSLSPEC AG (x < 3);\nPSLSPEC always x < 4;\n");
+  ASSERT_TRUE(m.ok);
+  PropDbAccessor_ptr db = PropDbAccessor_of(m.env);
+  cmp_struct_quit(cmps);
+  cmps = cmp_struct_init();
+  EXPECT_EQ(Mc_check_psl_property(m.env, PropDbAccessor_get_prop_at_index(db, 0)), 1);
+  EXPECT_NE(m.take_err().find("has not yet be computed"), std::string::npos);
+  cmp_struct_set_build_model(cmps);
+  EXPECT_EQ(Mc_check_psl_spec(m.env, 1), 0);
+  EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 1)), Prop_False);
+  EXPECT_EQ(Mc_check_psl_spec(m.env, -1), 0);
+  EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 0)), Prop_True);
+  EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 2)), Prop_True);
+}
 
 }  // namespace

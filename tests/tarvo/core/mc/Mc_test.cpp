@@ -9,6 +9,10 @@
 #include <functional>
 
 #include "../fsm/fsm_fixture.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/bdd/FairnessList.h"
 #include "tarvo/core/mc/mcInt.h"
@@ -516,6 +520,23 @@ TEST_P(InvarRandom, StrategiesAgreeWithReachability) {
   NodeList_ptr symbols = NodeList_create();
   for (node_ptr b : m.bools) NodeList_append(symbols, b);
   if (m.with_enum) NodeList_append(symbols, m.e);
+  // Boolean models also get the machine that bounded model checking takes
+  // over from the BDD search (at once: threshold 0), with bounds long
+  // enough to decide.
+  Bmc_init_opt(t.env);
+  set_bmc_pb_length(opts, 70);
+  set_check_invar_bddbmc_heuristic_threshold(opts, GetParam() % 3);
+  BeEnc_ptr be_enc = nullptr;
+  BeFsm_ptr be_fsm = nullptr;
+  if (!m.with_enum) {
+    be_enc = BeEnc_create(st, benc);
+    BaseEnc_commit_layer(BASE_ENC(be_enc), "model");
+    node_ptr trans = ExprMgr_true(t.expr());
+    for (auto& r : m.trans) trans = ExprMgr_and(t.expr(), trans, r.node);
+    be_fsm = BeFsm_create(be_enc, Bmc_Conv_Bexp2Be(be_enc, m.init.node), Bmc_Conv_Bexp2Be(be_enc, m.invar.node),
+                          Bmc_Conv_Bexp2Be(be_enc, trans), nullptr);
+    if (GetParam() % 2 == 0) set_bmc_invar_alg(opts, "een-sorensson");
+  }
   for (int trial = 0; trial < 6; ++trial) {
     RExpr p = random_expr(m, rng, 2, false, false);
     const Set ps = prop_set(p);
@@ -525,9 +546,9 @@ TEST_P(InvarRandom, StrategiesAgreeWithReachability) {
       for (int fb = 0; fb < 2; ++fb) {
         if (strategy < 2 && fb == 1) continue;
         set_check_invar_fb_heuristic(opts, fb);
-        set_check_invar_bddbmc_heuristic_threshold(opts, 1);
         Prop_ptr prop = Prop_create_partial(t.env, p.node, Prop_Invar);
         prop->bdd_fsm = build(TRANS_TYPE_MONOLITHIC);
+        prop->be_fsm = be_fsm;
         Trace_ptr trace = nullptr;
         Mc_CheckInvar_With_Strategy_And_Symbols(t.env, prop, strategy, &trace, true, symbols);
         EXPECT_EQ(Prop_get_status(prop), holds ? Prop_True : Prop_False) << "strategy " << strategy;
@@ -559,11 +580,14 @@ TEST_P(InvarRandom, StrategiesAgreeWithReachability) {
         }
         BddFsm_destroy(prop->bdd_fsm);
         prop->bdd_fsm = nullptr;
+        prop->be_fsm = nullptr;
         Prop_destroy(prop);
       }
     }
   }
   NodeList_destroy(symbols);
+  if (be_fsm != nullptr) BeFsm_destroy(be_fsm);
+  if (be_enc != nullptr) BeEnc_destroy(be_enc);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, InvarRandom, ::testing::Range(0, 40));

@@ -5,7 +5,14 @@
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/be/BeFsm.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/exec/SATTraceExecutor.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/prob/prop/PropRewriter.h"
 #include "tarvo/core/trans/trans.h"
@@ -114,6 +121,82 @@ TEST_F(RewriterTest, LtlToInvariantAlwaysRewrites) {
   Prop_Rewriter_update_original_property(rw);
   Prop_Rewriter_destroy(rw);
   Prop_destroy(p);
+}
+
+// The BE machine of a rewritten property: the monitors' constraints in
+// product with the original BE machine, over the original's BE encoding,
+// which holds the monitor layer until the rewriter goes.
+TEST_F(RewriterTest, BeMachineOfTheRewrittenProperty) {
+  Bmc_init_opt(t.env);
+  BeEnc_ptr be = BeEnc_create(st, benc);
+  BaseEnc_commit_layer(BASE_ENC(be), "model");
+  BeFsm_ptr model = BeFsm_create(be, Bmc_Conv_Bexp2Be(be, Compile_detexpr2bexpr(enc, FlatHierarchy_get_init(h))),
+                                 Bmc_Conv_Bexp2Be(be, T()),
+                                 Bmc_Conv_Bexp2Be(be, Compile_detexpr2bexpr(enc, FlatHierarchy_get_trans(h))), nullptr);
+  TarvoEnv_set_value(t.env, ENV_BE_FSM, model);
+  for (PropFsmKindMask kinds : {(int)PROP_FSM_BE, PROP_FSM_BOOL | PROP_FSM_BE}) {
+    Prop_ptr p = prop(OP_GLOBAL, t.find(IMPLIES, i, a), Prop_Ltl);
+    Prop_Rewriter_ptr rw = Prop_Rewriter_create(t.env, p, PROP_REWRITE_METHOD_STANDARD, PROP_REWRITE_INPUT_NEXT,
+                                                kinds, enc);
+    ASSERT_NE(Prop_get_be_fsm(p), nullptr);
+    Prop_Rewriter_make_monitor_vars_visible(rw);  // traces show them
+    Prop_ptr r = Prop_Rewriter_rewrite(rw);
+    BeFsm_ptr mine = Prop_get_be_fsm(r);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(BeFsm_get_be_encoding(mine), be);
+    ASSERT_NE(Prop_get_bool_sexp_fsm(r), nullptr);
+    const std::string layer = SymbLayer_get_name(rw->layer);
+    EXPECT_TRUE(BaseEnc_layer_occurs(BASE_ENC(be), layer.c_str()));
+    Set_t monitors = FlatHierarchy_get_vars(Prop_Rewriter_get_flat_hierarchy(rw));
+    ASSERT_FALSE(Set_IsEmpty(monitors));
+    node_ptr m = (node_ptr)Set_GetMember(monitors, Set_GetFirstIter(monitors));
+
+    // Replays on the rewritten machine, monitor included: a monitor is fixed
+    // by the state and the input of the transition out of it.
+    NodeList_ptr lang = NodeList_create();
+    for (node_ptr v : {a, b, i, m}) NodeList_append(lang, v);
+    auto replay = [&](const std::vector<std::vector<int>>& rows) {  // (a, b, i, m)
+      Trace_ptr tr = Trace_create(st, "t", TRACE_TYPE_CNTEXAMPLE, lang, true);
+      TraceIter s = Trace_first_iter(tr);
+      const node_ptr vars[4] = {a, b, i, m};
+      for (size_t k = 0; k < rows.size(); ++k) {
+        if (k > 0) s = Trace_append_step(tr);
+        for (int v = 0; v < 4; ++v) {
+          if (v == 2 && k == 0) continue;
+          Trace_step_put_value(tr, s, vars[v], rows[k][(size_t)v] != 0 ? T() : F());
+        }
+      }
+      SATCompleteTraceExecutor_ptr x = SATCompleteTraceExecutor_create(mine, be, enc);
+      BaseTraceExecutor_set_output_stream(x, t.out);
+      int n = -9;
+      CompleteTraceExecutor_execute(x, tr, &n);
+      SATCompleteTraceExecutor_destroy(x);
+      Trace_destroy(tr);
+      t.take_out();
+      t.take_err();
+      return n;
+    };
+    // Monitors of the first two states: exactly one choice replays the
+    // model's run; with b not copying a, none gets past the first step.
+    int accepted = 0;
+    for (int ms = 0; ms < 4; ++ms) {
+      const int m1 = ms & 1, m2 = ms >> 1;
+      const int n = replay({{0, 0, 0, m1}, {1, 0, 1, m2}, {1, 1, 0, 0}});
+      EXPECT_GE(n, 0);
+      accepted += n == 2;
+      EXPECT_LE(replay({{0, 0, 0, m1}, {1, 0, 1, m2}, {1, 0, 0, 0}}), 1);
+    }
+    EXPECT_EQ(accepted, 1);
+    NodeList_destroy(lang);
+
+    Prop_Rewriter_update_original_property(rw);
+    Prop_Rewriter_destroy(rw);
+    EXPECT_FALSE(BaseEnc_layer_occurs(BASE_ENC(be), layer.c_str()));
+    Prop_destroy(p);
+  }
+  TarvoEnv_remove_value(t.env, ENV_BE_FSM);
+  BeFsm_destroy(model);
+  BeEnc_destroy(be);
 }
 
 }  // namespace

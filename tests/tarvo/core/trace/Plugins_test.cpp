@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -200,7 +201,7 @@ TEST_F(PluginTest, XmlTagNames) {
 }
 
 struct XmlLoadTest : PluginTest {
-  std::string path(const std::string& name) { return ::testing::TempDir() + "zelk_trace_" + name; }
+  std::string path(const std::string& name) { return ::testing::TempDir() + "zelk_trace_" + std::to_string(getpid()) + "_" + name; }
   std::string write(const std::string& name, const std::string& text) {
     std::string p = path(name);
     std::ofstream(p) << text;

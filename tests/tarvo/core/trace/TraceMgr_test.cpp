@@ -235,7 +235,7 @@ TEST_F(TraceMgrTest, ShowTracesCommand) {
   EXPECT_EQ(run(CommandShowTraces, {"show_traces", "7"}), 1);
   EXPECT_EQ(t.take_err(), "Invalid trace number (valid values are 1-3).\n");
   // -a -o writes one file per trace, named "<number>_<name>".
-  const std::string dir = ::testing::TempDir() + "zelk_show_traces";
+  const std::string dir = ::testing::TempDir() + "zelk_show_traces_" + std::to_string(getpid());
   mkdir(dir.c_str(), 0700);
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);

@@ -1,0 +1,72 @@
+// Steps shared by the reordering methods of the BDD and the ZDD variable
+// orders. The two orders are kept alike (a table of levels, the level of
+// each index and its inverse, the group links in the levels' `next`
+// fields); the helpers below take the order to work on and differ only in
+// the table and the exchange they use. Only files of bdd/ include it.
+#pragma once
+
+#include <cstdint>
+
+#include "bdd/ddkInt.h"
+#include "bdd/ddkZddReord.h"
+
+// Marks a list of moves that could not be completed (its moves are freed).
+#define DDK_MOVES_FAILED ((DdkMove*)~(uintptr_t)0)
+
+enum class DdkOrder { Bdd, Zdd };
+
+inline DdkSubtable* ddkOrderTable(DdkManager* dd, DdkOrder o) {
+  return o == DdkOrder::Zdd ? dd->subtableZ : dd->subtables;
+}
+inline int* ddkOrderPerm(DdkManager* dd, DdkOrder o) { return o == DdkOrder::Zdd ? dd->permZ : dd->perm; }
+inline int* ddkOrderInvPerm(DdkManager* dd, DdkOrder o) { return o == DdkOrder::Zdd ? dd->invpermZ : dd->invperm; }
+inline int ddkOrderVars(const DdkManager* dd, DdkOrder o) { return o == DdkOrder::Zdd ? dd->sizeZ : dd->size; }
+// The size that sifting minimises: live nodes (BDD: less the isolated
+// projection functions).
+inline int ddkOrderSize(const DdkManager* dd, DdkOrder o) {
+  return o == DdkOrder::Zdd ? (int)dd->keysZ : ddkReorderSize(dd);
+}
+// Exchanges the adjacent levels x and y = x + 1; the new size, 0 on failure.
+inline int ddkOrderSwap(DdkManager* dd, DdkOrder o, int x, int y) {
+  return o == DdkOrder::Zdd ? ddkZddSwapInPlace(dd, x, y) : ddkSwapInPlace(dd, x, y);
+}
+
+// The variable indices of the order, largest level first (the order in
+// which sifting takes them); *count gets their number. ddkMalloc'd (free
+// with ddkFree); NULL with DDK_MEMORY_OUT set when memory runs out.
+int* ddkSiftOrder(DdkManager* dd, DdkOrder o, int* count);
+// The same over the group representatives only (the indices whose level is
+// the bottom of its group), largest level first.
+int* ddkSiftGroupOrder(DdkManager* dd, DdkOrder o, int* count);
+
+// Exchanges the group ending at level x with the group starting at
+// y = x + 1 (every variable of the lower group moves up through the upper
+// one) and relinks both; records one step with the boundary levels
+// afterwards in *steps. The size afterwards, 0 on failure.
+int ddkGroupMove(DdkManager* dd, DdkOrder o, int x, int y, DdkMove** steps);
+
+// Linear sifting moves: an exchange with the transformation before it
+// (flags 1) or after it (flags 2), or a plain exchange (flags 0).
+// Undoes one move: the size afterwards, 0 on failure.
+int ddkLinearUndoOne(DdkManager* dd, DdkOrder o, const DdkMove* m);
+// Undoes every move, newest first; the inverse moves (to redo them, in
+// the order they were undone), or DDK_MOVES_FAILED.
+DdkMove* ddkLinearUndoMoves(DdkManager* dd, DdkOrder o, DdkMove* moves);
+// Undoes moves, newest first, back to the smallest size met (size: the
+// size before the first move). 0 on failure.
+int ddkLinearBackward(DdkManager* dd, DdkOrder o, int size, DdkMove* moves);
+
+// The 64-bit words of one row of a linear-transformation matrix.
+inline int ddkMatrixWords(int rows) { return (rows - 1) / 64 + 1; }
+// A new identity matrix of `rows` rows (at least one). ddkMalloc'd; NULL
+// with DDK_MEMORY_OUT set when memory runs out.
+uint64_t* ddkMatrixIdentity(DdkManager* dd, int rows);
+// Copies the rows the two matrices have in common from `old` into `m`.
+void ddkMatrixCopyRows(uint64_t* m, int rows, const uint64_t* old, int oldRows);
+// Entry (x, y) of a matrix of `rows` rows.
+inline int ddkMatrixBit(const uint64_t* m, int rows, int x, int y) {
+  return (int)((m[(size_t)x * (size_t)ddkMatrixWords(rows) + (size_t)(y / 64)] >> (y % 64)) & 1);
+}
+
+// Prints the symmetry groups of levels [lower, upper] of the order.
+void ddkSymmProfile(DdkManager* dd, DdkOrder o, int lower, int upper);

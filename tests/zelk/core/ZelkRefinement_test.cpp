@@ -1,0 +1,159 @@
+// Refinement proof obligations: their formulas on small specifications,
+// their property names, and the obligation files read back by the model
+// reader.
+#include "zelk/core/ZelkRefinement.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/RefinementChecker.h"
+#include "zelk/core/ZelkCompile.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/parser/zelkParser.h"
+#include "zelk/core/zelk_fixture.h"
+
+namespace {
+
+std::string squeeze(std::string s)
+{
+  std::string out;
+  for (char ch : s)
+    if (ch != ' ' && ch != '\n') out += ch;
+  return out;
+}
+
+const char* const kSpec = R"(
+COMPONENT Sys system
+ INTERFACE
+  INPUT PORT x : boolean;
+  OUTPUT PORT y : boolean;
+  CONTRACT c assume : always x; guarantee : always y;
+  CONTRACT free assume : TRUE; guarantee : TRUE;
+ REFINEMENT
+  SUB s1 : Part;
+  SUB s2 : Part;
+  CONNECTION s1.i := x;
+  CONNECTION s2.i := s1.o;
+  CONNECTION y := s2.o;
+  CONTRACT c REFINEDBY s1.d, s2.d;
+COMPONENT Part
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT d assume : always i; guarantee : always o;
+)";
+
+struct RefinementTest : ::testing::Test {
+  RefinementTest()
+  {
+    OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, true);
+    int read = 1;
+    EXPECT_FALSE(t.fails([&] { read = ZelkParser_ReadJOVFromString(t.env, kSpec, false); }));
+    EXPECT_EQ(read, 0);
+    spec = ZelkCompile_compile_with_assignments(ZelkSpec_create(t.env), zelk_parsed, nullptr);
+    EXPECT_NE(spec, nullptr) << t.take_err();
+    sys = ZelkSpec_get_system_component(spec);
+    c = ZelkComponent_get_contract(sys, t.atom("c"));
+  }
+  ~RefinementTest() override
+  {
+    if (spec != nullptr) ZelkSpec_destroy(spec);
+  }
+  ZelkEnv t;
+  ZelkSpec_ptr spec = nullptr;
+  ZelkComponent_ptr sys = nullptr;
+  ZelkContract_ptr c = nullptr;
+};
+
+TEST_F(RefinementTest, ObligationsConjoinTheRightGuaranteesAndAssumptions)
+{
+  Olist_ptr subs = ZelkRefinement_get_subcontracts_contextualized(spec, sys, c);
+  ASSERT_EQ(Olist_get_size(subs), 2);
+  ZelkContract_ptr first = (ZelkContract_ptr)Oiter_element(Olist_first(subs));
+  ZelkContract_ptr second = (ZelkContract_ptr)Oiter_element(Oiter_next(Olist_first(subs)));
+  const std::string id1 = t.text(ZelkContract_get_id(first)), id2 = t.text(ZelkContract_get_id(second));
+  EXPECT_TRUE((id1 == "s1.d" && id2 == "s2.d") || (id1 == "s2.d" && id2 == "s1.d")) << id1 << " " << id2;
+
+  // Implementation: both normalised guarantees, not (A -> G), connections
+  // applied (y is s2.o, s1.i is x).
+  const std::string imp = squeeze(t.text(ZelkRefinement_build_PO_implementation(spec, sys, c, nullptr, subs)));
+  EXPECT_NE(imp.find("(!(Gx)|Gs1.o)"), std::string::npos) << imp;
+  EXPECT_NE(imp.find("(!(Gs1.o)|Gs2.o)"), std::string::npos) << imp;
+  EXPECT_NE(imp.find("&!(!(Gx)|Gs2.o))"), std::string::npos) << imp;
+  EXPECT_EQ(imp.find("y"), std::string::npos) << imp;
+
+  // Environment of s2.d: the guarantee of s1.d, A, and not s2's assumption.
+  ZelkContract_ptr s2 = id2 == "s2.d" ? second : first;
+  // (s2.i is s1.o)
+  const std::string env = squeeze(t.text(ZelkRefinement_build_PO_environment(spec, sys, c, s2, nullptr, subs)));
+  EXPECT_EQ(env, "(((!(Gx)|Gs1.o)&Gx)&!(Gs1.o))");
+
+  EXPECT_EQ(t.text(ZelkRefinement_construct_proof_oblig_name_prop(spec, sys, c, nullptr, nullptr, ZELK_PO_IMPLEMENTATION)),
+            "Sys.c_imp");
+  EXPECT_EQ(t.text(ZelkRefinement_construct_proof_oblig_name_prop(spec, sys, c, s2, nullptr, ZELK_PO_ENVIRONMENT)),
+            "Sys.c_env_s2.d");
+  ZelkRefinement_destroy_subcontracts(subs);
+
+  // A contract without refinement has no subcontracts; its implementation
+  // obligation is not (A -> G) alone.
+  ZelkContract_ptr free = ZelkComponent_get_contract(sys, t.atom("free"));
+  subs = ZelkRefinement_get_subcontracts_contextualized(spec, sys, free);
+  EXPECT_TRUE(Olist_is_empty(subs));
+  EXPECT_TRUE(ExprMgr_is_false(t.expr(), ZelkRefinement_build_PO_implementation(spec, sys, free, nullptr, subs)));
+  ZelkRefinement_destroy_subcontracts(subs);
+}
+
+TEST_F(RefinementTest, ObligationFilesAreNumberedNeverOverwrittenAndReadBack)
+{
+  char tmpl[] = "/tmp/zelk_po_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string base = std::string(tmpl) + "/out";
+  RefinementChecker_ptr checker = RefinementChecker_create(spec);
+  RefinementChecker_set_output(checker, base.c_str());
+  RefinementChecker_set_jov(checker, "model.jov");
+  EXPECT_FALSE(t.fails([&] { RefinementChecker_dump_specification(checker); })) << t.take_err();
+  const std::string err = t.take_err();
+  for (int i = 1; i <= 3; ++i) {
+    const std::string file = base + "_" + std::to_string(i) + ".smv";
+    EXPECT_NE(err.find("Written file " + file), std::string::npos) << err;
+    // The model reader takes the file and flattens it (in an environment
+    // of its own).
+    ZelkEnv fresh;
+    Parser_Init(fresh.env);
+    cmp_struct_ptr saved = cmps;
+    cmps = cmp_struct_init();
+    int res = 1;
+    EXPECT_FALSE(fresh.fails([&] { res = Parser_ReadSMVFromFile(fresh.env, file.c_str()); })) << file;
+    EXPECT_EQ(res, 0) << file << fresh.take_err();
+    EXPECT_EQ(CompileFlatten_flatten_smv(fresh.env, true), 0) << file << fresh.take_err();
+    cmp_struct_quit(cmps);
+    cmps = saved;
+    Parser_Quit(fresh.env);
+  }
+  struct stat info;
+  EXPECT_NE(stat((base + "_4.smv").c_str(), &info), 0);  // one implementation, two environments
+
+  // A second run would overwrite: refused.
+  EXPECT_TRUE(t.fails([&] { RefinementChecker_dump_specification(checker); }));
+  EXPECT_NE(t.take_err().find("will not overwrite"), std::string::npos);
+  RefinementChecker_destroy(checker);
+  for (int i = 1; i <= 3; ++i) unlink((base + "_" + std::to_string(i) + ".smv").c_str());
+  rmdir(tmpl);
+}
+
+}  // namespace
+

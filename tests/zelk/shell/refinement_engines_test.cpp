@@ -1,0 +1,107 @@
+// The BDD engine and SAT bounded model checking agree on every refinement
+// obligation of a family of small specifications: OK goes with BOUND OK,
+// NOT OK with NOT OK. The built tool runs each specification twice.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> verdicts(const std::string& output)
+{
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while ((pos = output.find("Checking the correct ", pos)) != std::string::npos) {
+    const size_t open = output.find('[', pos);
+    const size_t close = output.find(']', open);
+    if (open == std::string::npos || close == std::string::npos) break;
+    std::string v = output.substr(open + 1, close - open - 1);
+    out.push_back(v.rfind("NOT OK", 0) == 0 ? "NOT OK" : v);
+    pos = close;
+  }
+  return out;
+}
+
+std::string run(const std::string& dir, const std::string& script)
+{
+  const std::string path = dir + "/script.cmd";
+  std::ofstream(path) << script;
+  const std::string cmd = std::string("cd ") + dir + " && HOME=" + dir + " " ZELK_BINARY_DIR "/zelk -quiet -source script.cmd </dev/null 2>&1";
+  std::string text;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+  pclose(p);
+  return text;
+}
+
+TEST(RefinementEngines, BddAndBmcVerdictsAreCompatible)
+{
+  const char* assumptions[] = {"TRUE", "always i", "in the future i"};
+  const char* guarantees[] = {"always (i -> o)", "always (i -> in the future o)", "always o", "in the future o"};
+  const char* top_guarantees[] = {"always (req -> ack)", "always (req -> in the future ack)", "in the future ack",
+                                  "always ack"};
+  const char* top_assumptions[] = {"TRUE", "always req"};
+  char tmpl[] = "/tmp/zelk_engines_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  int compared = 0, failing = 0;
+  for (int n = 0; n < 24; ++n) {
+    const std::string spec = std::string("COMPONENT System system\n INTERFACE\n  INPUT PORT req : boolean;\n") +
+                             "  OUTPUT PORT ack : boolean;\n  CONTRACT resp assume : " + top_assumptions[n % 2] +
+                             "; guarantee : " + top_guarantees[(n / 2) % 4] +
+                             ";\n REFINEMENT\n  SUB a : Stage;\n  SUB b : Stage;\n  CONNECTION a.i := req;\n"
+                             "  CONNECTION b.i := a.o;\n  CONNECTION ack := b.o;\n"
+                             "  CONTRACT resp REFINEDBY a.pass, b.pass;\nCOMPONENT Stage\n INTERFACE\n"
+                             "  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n  CONTRACT pass assume : " +
+                             assumptions[(n / 8) % 3] + "; guarantee : " + guarantees[(n * 7) % 4] + ";\n";
+    std::ofstream(dir + "/spec.jov") << spec;
+    const std::string bdd = run(dir, "set zelk_discrete_time\nzelk_check_refinement -i spec.jov -a bdd\nquit\n");
+    const std::string bmc = run(dir, "set zelk_discrete_time\nzelk_check_refinement -i spec.jov -a bmc -k 6\nquit\n");
+    const std::vector<std::string> a = verdicts(bdd), b = verdicts(bmc);
+    ASSERT_EQ(a.size(), 3u) << spec << bdd;
+    ASSERT_EQ(b.size(), 3u) << spec << bmc;
+    for (size_t i = 0; i < a.size(); ++i) {
+      ++compared;
+      if (a[i] == "NOT OK") {
+        ++failing;
+        EXPECT_EQ(b[i], "NOT OK") << spec << bdd << bmc;
+      } else {
+        EXPECT_EQ(a[i], "OK") << spec << bdd;
+        EXPECT_EQ(b[i], "BOUND OK") << spec << bdd << bmc;
+      }
+    }
+  }
+  EXPECT_GT(failing, 0);
+  EXPECT_LT(failing, compared);
+  unlink((dir + "/spec.jov").c_str());
+  unlink((dir + "/script.cmd").c_str());
+  rmdir(dir.c_str());
+}
+
+TEST(RefinementEngines, XmlReportsOfBothEnginesMatchTheSchema)
+{
+  char tmpl[] = "/tmp/zelk_xml_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string spec = ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/refine_bad.jov";
+  const std::string schema = ZELK_SOURCE_DIR "/examples/contracts/ZelkOutput.xsd";
+  for (const char* alg : {"bdd", "bmc"}) {
+    const std::string out = run(dir, std::string("set zelk_discrete_time\nzelk_check_refinement -i ") + spec + " -a " +
+                                         alg + " -f xml -o res.xml\n_zelk_validate_xml -x res.xml -s " + schema +
+                                         "\necho validated\nquit\n");
+    EXPECT_NE(out.find("validated"), std::string::npos) << alg << out;
+    EXPECT_NE(out.find("[NOT OK, and trace 1 is a ctx]"), std::string::npos) << alg << out;
+    unlink((dir + "/res.xml").c_str());
+  }
+  unlink((dir + "/script.cmd").c_str());
+  rmdir(dir.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,402 @@
+#include "zelk/core/RefinementChecker.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <cstdint>
+#include <set>
+
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileWrite.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/Set.h"
+#include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/dumpers/CheckRefinementDumper.h"
+#include "zelk/core/prop/CheckRefinementResult.h"
+#include "zelk/core/reqan/ZelkSat.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkRefinement.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
+#include "zelk/core/zelkPkg.h"
+
+using namespace zelk_int;
+
+struct RefinementChecker_TAG {
+  std::set<node_ptr> visited;
+  ZelkSpec_ptr spec = nullptr;
+  int algorithm = -1;
+  int bound = -1;
+  ZelkOutputMgr_ptr manager = nullptr;
+  bool summarize = false;
+  const char* output = nullptr;
+  unsigned file_counter = 0;
+  const char* jov = nullptr;
+  CheckRefinementDumper_ptr dumper = nullptr;
+  CheckRefinementResult_ptr result = nullptr;
+};
+
+RefinementChecker_ptr RefinementChecker_create(ZelkSpec_ptr spec)
+{
+  auto self = new RefinementChecker_TAG;
+  self->spec = spec;
+  return self;
+}
+void RefinementChecker_destroy(RefinementChecker_ptr self) { delete self; }
+ZelkSpec_ptr RefinementChecker_get_zelk(const RefinementChecker_ptr self) { return self->spec; }
+void RefinementChecker_set_algorithm(RefinementChecker_ptr self, int algorithm) { self->algorithm = algorithm; }
+int RefinementChecker_get_algorithm(const RefinementChecker_ptr self) { return self->algorithm; }
+void RefinementChecker_set_bound(RefinementChecker_ptr self, int bound) { self->bound = bound; }
+int RefinementChecker_get_bound(const RefinementChecker_ptr self) { return self->bound; }
+void RefinementChecker_set_manager(RefinementChecker_ptr self, ZelkOutputMgr_ptr m) { self->manager = m; }
+void RefinementChecker_set_summarize(RefinementChecker_ptr self) { self->summarize = true; }
+void RefinementChecker_set_output(RefinementChecker_ptr self, const char* output) { self->output = output; }
+void RefinementChecker_set_jov(RefinementChecker_ptr self, const char* path) { self->jov = path; }
+
+namespace {
+
+void log1(RefinementChecker_ptr self, const char* text, node_ptr n, const char* tail)
+{
+  TarvoEnv_ptr env = env_of(self->spec);
+  if (!opt_verbose_level_ge(OptsHandler_of(env), 1)) return;
+  auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+  if (logger == nullptr) return;
+  Logger_nlog(logger, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "%s%N%s", text, n, tail);
+}
+
+// One obligation as a flat model file; constant obligations are skipped.
+void write_obligation(RefinementChecker_ptr self, node_ptr po, ZelkComponent_ptr k, const ZelkProofObligDescriptor& d)
+{
+  TarvoEnv_ptr env = env_of(self->spec);
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  if (ExprMgr_is_true(exprs, po) || ExprMgr_is_false(exprs, po)) return;
+  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
+    ErrorMgr_rpterr(ErrorMgr_of(env), "Error: writing proof obligations in hybrid time is not supported yet");
+  }
+  char* path = nullptr;
+  const bool descriptive = self->output != nullptr && self->jov != nullptr && strcmp(self->output, self->jov) == 0;
+  FILE* f = descriptive ? ZelkRefinement_open_file_for_proof_obligation(self->spec, k, ".smv", &path, &d)
+                        : ZelkRefinement_open_file_with_counter(env, self->output != nullptr ? self->output : "out",
+                                                                &self->file_counter, ".smv", &path);
+  FlatHierarchy_ptr fh = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    fh = ZelkSpec_build_flat_hierarchy(self->spec, k, po);
+    SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+    array_t* layers = SymbTable_get_class_layer_names(st, "Model Class");
+    Compile_WriteFlattenModel(env, f, st, layers, "MODULE main", fh, true);
+  });
+  const bool closed = fclose(f) == 0;
+  if (fh != nullptr) {
+    SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+    FlatHierarchy_destroy(fh);
+    ZelkSymbTable_destroy(st);
+  }
+  if (!ok || !closed) {
+    free(path);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  StreamMgr_print_error(StreamMgr_of(env), "Written file %s\n", path);
+  free(path);
+}
+
+}  // namespace
+
+void RefinementChecker_dump_component(RefinementChecker_ptr self, node_ptr name)
+{
+  ZelkComponent_ptr k = ZelkSpec_get_component(self->spec, name);
+  if (k == nullptr) return;
+  log1(self, "\nDumping proof obligations for component: ", name, "");
+  for (Oiter it = Olist_first(ZelkComponent_get_contract_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto c = (ZelkContract_ptr)Oiter_element(it);
+    log1(self, "\nDumping proof obligations for contract: ", ZelkContract_get_id(c), "");
+    Olist_ptr subs = ZelkRefinement_get_subcontracts_contextualized(self->spec, k, c);
+    if (!Olist_is_empty(subs)) {
+      const bool ok = ErrorMgr_protect(ErrorMgr_of(env_of(self->spec)), [&] {
+        node_ptr po = ZelkRefinement_build_PO_implementation(self->spec, k, c, nullptr, subs);
+        log1(self, "\nDumping proof obligation for implementatation of contract: ", ZelkContract_get_id(c), "\n");
+        write_obligation(self, po, k, ZelkProofObligDescriptor{c, nullptr, "i", self->jov});
+        for (Oiter si = Olist_first(subs); !Oiter_is_end(si); si = Oiter_next(si)) {
+          auto s = (ZelkContract_ptr)Oiter_element(si);
+          node_ptr env_po = ZelkRefinement_build_PO_environment(self->spec, k, c, s, nullptr, subs);
+          log1(self, "\nDumping proof obligation for environment of contract: ", ZelkContract_get_id(s), "\n");
+          write_obligation(self, env_po, k, ZelkProofObligDescriptor{c, s, "e", self->jov});
+        }
+      });
+      if (!ok) {
+        ZelkRefinement_destroy_subcontracts(subs);
+        ErrorMgr_tarvo_exit(ErrorMgr_of(env_of(self->spec)), 1);
+      }
+    }
+    ZelkRefinement_destroy_subcontracts(subs);
+  }
+  self->visited.insert(name);
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    ZelkComponent_ptr t = ZelkSpec_get_subcomponent(self->spec, k, car((node_ptr)Oiter_element(it)));
+    if (t != nullptr && self->visited.count(ZelkComponent_get_name(t)) == 0) {
+      RefinementChecker_dump_component(self, ZelkComponent_get_name(t));
+    }
+  }
+}
+
+void RefinementChecker_dump_specification(RefinementChecker_ptr self)
+{
+  self->file_counter = 1;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env_of(self->spec)), [&] {
+    RefinementChecker_dump_component(self, ZelkComponent_get_name(ZelkSpec_get_system_component(self->spec)));
+  });
+  self->visited.clear();
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env_of(self->spec)), 1);
+}
+
+void RefinementChecker_set_dumper(RefinementChecker_ptr self, CheckRefinementDumper_ptr dumper)
+{
+  self->dumper = dumper;
+  self->result = dumper != nullptr ? CheckRefinementDumper_get_result(dumper) : nullptr;
+}
+CheckRefinementDumper_ptr RefinementChecker_get_dumper(const RefinementChecker_ptr self) { return self->dumper; }
+CheckRefinementResult_ptr RefinementChecker_get_result(const RefinementChecker_ptr self) { return self->result; }
+
+namespace {
+
+void merge(int& a, int v)
+{
+  if (v == 3) {
+    a = 5;
+  } else if (a != 5) {
+    if (v == 1) a = 3;
+    if (v == 2) a = 2;
+  }
+}
+
+struct Summarize {
+  RefinementChecker_ptr self;
+  FILE* detached = nullptr;
+  int saved_plugin = -1;
+  bool on = false;
+};
+
+void store_and_print(RefinementChecker_ptr self, Summarize& sum, ZelkComponent_ptr k, ZelkContract_ptr c,
+                     ZelkContract_ptr s, int v)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env_of(self->spec));
+  const int kind = s == nullptr ? ZELK_PO_IMPLEMENTATION : ZELK_PO_ENVIRONMENT;
+  CheckRefinementResult_set_res_summary(self->result, v);
+  if (sum.on && v == 3 && sum.detached != nullptr) StreamMgr_set_output_stream(streams, sum.detached);
+  if (sum.on && v == 3) CheckRefinementDumper_print_proof_type(self->dumper, s == nullptr ? c : s, kind);
+  CheckRefinementResult_add_value(self->result, v, k, c, s, kind, false);
+  CheckRefinementDumper_print_value(self->dumper, k, c, s, kind);
+  if (sum.on && v == 3) sum.detached = StreamMgr_reset_output_stream(streams);
+}
+
+// The obligations of one contract; its aggregate code.
+int contract_step(RefinementChecker_ptr self, ZelkComponent_ptr k, ZelkContract_ptr c)
+{
+  TarvoEnv_ptr env = env_of(self->spec);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  const int saved_plugin = TraceMgr_get_default_plugin(traces);
+  const int saved_bound = get_bmc_pb_length(opts);
+  if (self->bound >= 0 && self->bound != saved_bound) set_bmc_pb_length(opts, self->bound);
+  int a = 1;
+  Olist_ptr subs = nullptr;
+  Summarize sum{self};
+  const bool refined = ZelkComponent_is_contract_refined(k, c);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    Set_t r = refined ? ZelkComponent_get_contract_refinement(k, c) : nullptr;
+    if (refined) subs = ZelkRefinement_get_subcontracts_contextualized(self->spec, k, c);
+    CheckRefinementDumper_print_refinedby(self->dumper, k, c, r);
+    if (self->summarize) {
+      sum.on = true;
+      const int empty = (int)(intptr_t)TarvoEnv_get_value(env, "etraceemptyindex");
+      if (empty > 0) TraceMgr_set_default_plugin(traces, empty - 1);
+      sum.detached = StreamMgr_reset_output_stream(streams);
+    }
+    if (subs != nullptr && !Olist_is_empty(subs)) {
+      CheckRefinementDumper_print_proof_type(self->dumper, c, ZELK_PO_IMPLEMENTATION);
+      node_ptr po = ZelkRefinement_build_PO_implementation(self->spec, k, c, nullptr, subs);
+      int v = ZelkSat_check_satisfiability(self->spec, k, po, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
+      store_and_print(self, sum, k, c, nullptr, v);
+      merge(a, v);
+      ZelkRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, k, c, nullptr, ZELK_PO_IMPLEMENTATION, nullptr, v,
+                                                      false);
+      for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
+        auto s = (ZelkContract_ptr)Oiter_element(it);
+        CheckRefinementDumper_print_proof_type(self->dumper, s, ZELK_PO_ENVIRONMENT);
+        node_ptr psi = ZelkRefinement_build_PO_environment(self->spec, k, c, s, nullptr, subs);
+        v = ZelkSat_check_satisfiability(self->spec, k, psi, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
+        store_and_print(self, sum, k, c, s, v);
+        merge(a, v);
+        ZelkRefinement_prepare_and_add_proof_oblig_prop(self->spec, psi, k, c, s, ZELK_PO_ENVIRONMENT, nullptr, v,
+                                                        false);
+      }
+    }
+    if (sum.on) {
+      if (sum.detached != nullptr) StreamMgr_set_output_stream(streams, sum.detached);
+      sum.detached = nullptr;
+      TraceMgr_set_default_plugin(traces, saved_plugin);
+    }
+    if (refined) CheckRefinementDumper_print_footer(self->dumper);
+  });
+  if (sum.detached != nullptr) StreamMgr_set_output_stream(streams, sum.detached);
+  if (sum.on) TraceMgr_set_default_plugin(traces, saved_plugin);
+  if (self->bound >= 0 && self->bound != saved_bound) set_bmc_pb_length(opts, saved_bound);
+  ZelkRefinement_destroy_subcontracts(subs);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  return a;
+}
+
+void print_aggregate(RefinementChecker_ptr self, int a)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env_of(self->spec));
+  const char* line = nullptr;
+  switch (a) {
+    case 1: line = "  The refinement is correct\n"; break;
+    case 2: line = "  The refinement is correct, but some checks are limited by the bound\n"; break;
+    case 3: line = "  No checks failed found, but some checks are unknown.\n"; break;
+    case 4: line = "  No checks failed found, but some checks are postponed.\n"; break;
+    default: break;
+  }
+  if (line == nullptr) return;
+  StreamMgr_reset_indent_size(streams);
+  StreamMgr_print_output(streams, "%s", line);
+}
+
+void walk(RefinementChecker_ptr self, node_ptr name, bool recursive)
+{
+  ZelkComponent_ptr k = ZelkSpec_get_component(self->spec, name);
+  if (k == nullptr) return;
+  CheckRefinementDumper_print_component(self->dumper, k);
+  int a = 1;
+  for (Oiter it = Olist_first(ZelkComponent_get_contract_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    a = std::max(a, contract_step(self, k, (ZelkContract_ptr)Oiter_element(it)));
+  }
+  if (self->summarize && ZelkComponent_has_contract_refinement(k)) print_aggregate(self, a);
+  if (ZelkComponent_has_contract_refinement(k)) CheckRefinementDumper_print_footer(self->dumper);
+  self->visited.insert(name);
+  if (!recursive) return;
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    ZelkComponent_ptr t = ZelkSpec_get_subcomponent(self->spec, k, car((node_ptr)Oiter_element(it)));
+    if (t != nullptr && self->visited.count(ZelkComponent_get_name(t)) == 0) walk(self, ZelkComponent_get_name(t), true);
+  }
+}
+
+void check_contract_rec(RefinementChecker_ptr self, node_ptr contract, node_ptr name)
+{
+  TarvoEnv_ptr env = env_of(self->spec);
+  ZelkComponent_ptr k = ZelkSpec_get_component(self->spec, name);
+  ZelkContract_ptr c = ZelkComponent_get_contract(k, contract);
+  CheckRefinementDumper_print_component(self->dumper, k);
+  const int a = contract_step(self, k, c);
+  CheckRefinementDumper_print_footer(self->dumper);
+  if (self->summarize) {
+    print_aggregate(self, a);
+  }
+  if (!ZelkComponent_is_contract_refined(k, c)) return;
+  Set_t r = ZelkComponent_get_contract_refinement(k, c);
+  for (Set_Iterator_t it = Set_GetFirstIter(r); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto id = (node_ptr)Set_GetMember(r, it);
+    node_ptr ctx = ZelkNode_pop_context(env, id);
+    ZelkComponent_ptr t = ZelkSpec_get_subsubcomponent_by_symbol(self->spec, k, ctx);
+    if (t == nullptr || !ZelkComponent_has_contract_refinement(t)) continue;
+    ZelkContract_ptr sc = ZelkComponent_get_contract(t, ZelkNode_uncontextualize_symbol(env, id));
+    if (sc == nullptr || !ZelkComponent_is_contract_refined(t, sc)) continue;
+    if (CheckRefinementResult_has_contract_been_checked(self->result, t, sc)) continue;
+    check_contract_rec(self, ZelkContract_get_id(sc), ZelkComponent_get_name(t));
+  }
+}
+
+}  // namespace
+
+void RefinementChecker_check_component_tree(RefinementChecker_ptr self, node_ptr name)
+{
+  TarvoEnv_ptr env = env_of(self->spec);
+  self->result = CheckRefinementResult_create(self->spec);
+  self->dumper = CheckRefinementDumper_create(env, self->manager, self->result);
+  CheckRefinementDumper_begin(self->dumper);
+  CheckRefinementResult_set_res_summary(self->result, 3);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { walk(self, name, true); });
+  self->visited.clear();
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  CheckRefinementDumper_end(self->dumper);
+}
+
+void RefinementChecker_check_specification(RefinementChecker_ptr self)
+{
+  RefinementChecker_check_component_tree(self, ZelkComponent_get_name(ZelkSpec_get_system_component(self->spec)));
+}
+
+void RefinementChecker_check_component_single(RefinementChecker_ptr self, node_ptr name)
+{
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env_of(self->spec)), [&] { walk(self, name, false); });
+  self->visited.clear();
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env_of(self->spec)), 1);
+}
+
+void RefinementChecker_check_contract(RefinementChecker_ptr self, node_ptr contract, node_ptr name)
+{
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env_of(self->spec)), [&] { check_contract_rec(self, contract, name); });
+  self->visited.clear();
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env_of(self->spec)), 1);
+}
+
+namespace {
+
+void reprint(RefinementChecker_ptr self, node_ptr name)
+{
+  TarvoEnv_ptr env = env_of(self->spec);
+  ZelkComponent_ptr k = ZelkSpec_get_component(self->spec, name);
+  if (k == nullptr) return;
+  CheckRefinementDumper_print_component(self->dumper, k);
+  bool any_refined = false;
+  for (Oiter it = Olist_first(ZelkComponent_get_contract_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto c = (ZelkContract_ptr)Oiter_element(it);
+    if (!ZelkComponent_is_contract_refined(k, c)) continue;
+    any_refined = true;
+    if (!CheckRefinementResult_has_contract_been_checked(self->result, k, c)) continue;
+    Set_t r = ZelkComponent_get_contract_refinement(k, c);
+    CheckRefinementDumper_print_refinedby(self->dumper, k, c, r);
+    CheckRefinementDumper_print_proof_type(self->dumper, c, ZELK_PO_IMPLEMENTATION);
+    CheckRefinementDumper_print_value(self->dumper, k, c, nullptr, ZELK_PO_IMPLEMENTATION);
+    for (Set_Iterator_t si = Set_GetFirstIter(r); !Set_IsEndIter(si); si = Set_GetNextIter(si)) {
+      auto id = (node_ptr)Set_GetMember(r, si);
+      if (CheckRefinementResult_get_single_result(self->result, ZelkComponent_get_name(k), ZelkContract_get_id(c), id) ==
+          nullptr) {
+        continue;
+      }
+      ZelkContract_ptr s = ZelkContract_create(env);
+      ZelkContract_set_id(s, id);
+      CheckRefinementDumper_print_proof_type(self->dumper, s, ZELK_PO_ENVIRONMENT);
+      CheckRefinementDumper_print_value(self->dumper, k, c, s, ZELK_PO_ENVIRONMENT);
+      ZelkContract_destroy(s);
+    }
+    CheckRefinementDumper_print_footer(self->dumper);
+  }
+  if (any_refined) CheckRefinementDumper_print_footer(self->dumper);
+  self->visited.insert(name);
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    ZelkComponent_ptr t = ZelkSpec_get_subcomponent(self->spec, k, car((node_ptr)Oiter_element(it)));
+    if (t != nullptr && self->visited.count(ZelkComponent_get_name(t)) == 0) reprint(self, ZelkComponent_get_name(t));
+  }
+}
+
+}  // namespace
+
+void RefinementChecker_dump_refinement_result(RefinementChecker_ptr self)
+{
+  CheckRefinementDumper_begin(self->dumper);
+  reprint(self, ZelkComponent_get_name(ZelkSpec_get_system_component(self->spec)));
+  CheckRefinementDumper_end(self->dumper);
+  self->visited.clear();
+}

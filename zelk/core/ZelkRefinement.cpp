@@ -1,0 +1,258 @@
+#include "zelk/core/ZelkRefinement.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/ZelkAsync.h"
+#include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/prop/ZelkProp.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/zelkPkg.h"
+
+using namespace zelk_int;
+
+namespace {
+
+ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+
+void log_formula(TarvoEnv_ptr env, int level, const char* op, const char* fmt, node_ptr f)
+{
+  if (!opt_verbose_level_ge(OptsHandler_of(env), level)) return;
+  auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+  if (logger == nullptr) return;
+  Logger_log(logger, "%s: ", op);
+  Logger_nlog(logger, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), fmt, f);
+}
+
+// Constraint, connections and instance context: the steps both builders end
+// with.
+node_ptr finish(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr po, node_ptr context, const char* op,
+                const char* before_log)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ExprMgr_ptr exprs = exprs_of(env);
+  po = ExprMgr_and(exprs, po, ZelkComponent_get_constraint(c));
+  if (before_log != nullptr) log_formula(env, 3, op, before_log, po);
+  po = ZelkComponent_apply_connection(c, po);
+  if (context != nullptr) {
+    ZelkComponent_ptr sys = ZelkSpec_get_system_component(spec);
+    po = ZelkComponent_prefix_comp_vars(po, sys, context, ZelkComponent_get_symb_table(sys));
+  }
+  return po;
+}
+
+}  // namespace
+
+node_ptr ZelkRefinement_build_PO_implementation(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr k,
+                                                node_ptr context, Olist_ptr subcontracts)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ExprMgr_ptr exprs = exprs_of(env);
+  const char* op = "ZelkRefinement_build_PO_implementation";
+  node_ptr n = ZelkContract_get_norm_guarantee(k);
+  log_formula(env, 3, op, "A -> G:\n%N\n", n);
+  node_ptr po = ExprMgr_true(exprs);
+  for (Oiter it = Olist_first(subcontracts); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr ni = ZelkContract_get_norm_guarantee((ZelkContract_ptr)Oiter_element(it));
+    log_formula(env, 3, op, "G_i:\n%N\n", ni);
+    po = ExprMgr_and(exprs, po, ni);
+  }
+  po = ExprMgr_and(exprs, po, ExprMgr_not(exprs, n));
+  if (ZelkComponent_is_async(c)) po = ZelkAsync_apply_stuttering(spec, c, po);
+  po = finish(spec, c, po, context, op, "\nProof obligation before applying connections:\n%N\n");
+  log_formula(env, 2, op, "\nProof obligation:\n%N\n", po);
+  return po;
+}
+
+node_ptr ZelkRefinement_build_PO_environment(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr k,
+                                             ZelkContract_ptr sub, node_ptr context, Olist_ptr subcontracts)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ExprMgr_ptr exprs = exprs_of(env);
+  const char* op = "ZelkRefinement_build_PO_environment";
+  node_ptr po = ExprMgr_true(exprs);
+  for (Oiter it = Olist_first(subcontracts); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto other = (ZelkContract_ptr)Oiter_element(it);
+    if (ZelkContract_get_id(other) == ZelkContract_get_id(sub)) continue;
+    po = ExprMgr_and(exprs, po, ZelkContract_get_guarantee(other));
+  }
+  po = ExprMgr_and(exprs, po, ZelkContract_get_assumption(k));
+  po = ExprMgr_and(exprs, po, ExprMgr_not(exprs, ZelkContract_get_assumption(sub)));
+  if (ZelkComponent_is_async(c)) po = ZelkAsync_apply_stuttering(spec, c, po);
+  po = finish(spec, c, po, context, op, "\nProof obligation:\n%N\n");
+  log_formula(env, 2, op, "\nProof obligation after defined substitutions:\n%N", po);
+  return po;
+}
+
+Olist_ptr ZelkRefinement_get_subcontracts_contextualized(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr k)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ExprMgr_ptr exprs = exprs_of(env);
+  Olist_ptr out = Olist_create();
+  Set_t set = ZelkComponent_get_contract_refinement(c, k);
+  if (set == nullptr || Set_IsEmpty(set)) return out;
+  const bool contract2smv = opt_zelk_use_contract2smv(env);
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto id = (node_ptr)Set_GetMember(set, it);
+    node_ptr ctx = ZelkNode_pop_context(env, id);
+    node_ptr name = ZelkNode_uncontextualize_symbol(env, id);
+    ZelkComponent_ptr sub = ZelkSpec_get_subsubcomponent_by_symbol(spec, c, ctx);
+    if (sub == nullptr) ErrorMgr_rpterr_node(ErrorMgr_of(env), ctx, "Error: sub component not defined: ");
+    ZelkContract_ptr sk = ZelkComponent_get_contract(sub, name);
+    if (sk == nullptr) ErrorMgr_rpterr_node(ErrorMgr_of(env), id, "Error: contract not defined: ");
+    node_ptr a = ZelkContract_get_assumption(sk);
+    node_ptr g = ExprMgr_implies(exprs, a, ZelkContract_get_guarantee(sk));
+    char* printed = Zelk_sprint(env, ctx);
+    const bool single_level = strchr(printed, '.') == nullptr;
+    free(printed);
+    if (ZelkComponent_is_async(c) && single_level && !contract2smv) {
+      a = ZelkAsync_rewrite_with_stuttering(sub, a);
+      g = ZelkAsync_rewrite_with_stuttering(sub, g);
+    } else if (!single_level && !contract2smv &&
+               (ZelkComponent_is_async(c) || ZelkAsync_subinst_arch_is_async(spec, c, ctx))) {
+      // Asynchrony below the first level needs the whole-architecture
+      // rewrite, which is not available: refuse instead of a wrong verdict.
+      ErrorMgr_rpterr_node(ErrorMgr_of(env), id,
+                           "Error: refinement through nested asynchronous components is not supported: ");
+    }
+    SymbTable_ptr st = ZelkComponent_get_symb_table(c);
+    a = ZelkComponent_prefix_comp_vars(a, sub, ctx, st);
+    g = ZelkComponent_prefix_comp_vars(g, sub, ctx, st);
+    ZelkContract_ptr entry = ZelkContract_create(env);
+    ZelkContract_set_id(entry, id);
+    ZelkContract_set_assumption(entry, a);
+    ZelkContract_set_guarantee(entry, g);
+    Olist_append(out, entry);
+  }
+  return out;
+}
+
+void ZelkRefinement_destroy_subcontracts(Olist_ptr subcontracts)
+{
+  if (subcontracts == nullptr) return;
+  for (Oiter it = Olist_first(subcontracts); !Oiter_is_end(it); it = Oiter_next(it)) {
+    ZelkContract_destroy((ZelkContract_ptr)Oiter_element(it));
+  }
+  Olist_destroy(subcontracts);
+}
+
+node_ptr ZelkRefinement_construct_proof_oblig_name_prop(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr k,
+                                                        ZelkContract_ptr sub, node_ptr context, int kind)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  node_ptr base = context != nullptr ? context : ZelkComponent_get_name(c);
+  char* id = Zelk_sprint(env, ZelkContract_get_id(k));
+  std::string text = id;
+  free(id);
+  if (kind == ZELK_PO_IMPLEMENTATION) {
+    text += "_imp";
+  } else if (kind == ZELK_PO_ENVIRONMENT) {
+    char* sid = Zelk_sprint(env, ZelkContract_get_id(sub));
+    text += "_env_";
+    text += sid;
+    free(sid);
+  } else {
+    UTILS_UNREACHABLE();
+  }
+  node_ptr atom = Zelk_atom(env, text.c_str());
+  return CompileFlatten_concat_contexts(env, CompileFlatten_concat_contexts(env, nullptr, base), atom);
+}
+
+void ZelkRefinement_add_proof_oblig_property(ZelkSpec_ptr spec, node_ptr formula, ZelkComponent_ptr c,
+                                             ZelkContract_ptr k, ZelkContract_ptr sub, node_ptr context, int kind)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ZelkPropDbAccessor_ptr dba = ZelkPropDb_of(env);
+  if (dba == nullptr) return;
+  Prop_ptr core = Prop_create_partial(env, formula, Prop_Ltl);
+  Prop_set_name(core, ZelkRefinement_construct_proof_oblig_name_prop(spec, c, k, sub, context, kind));
+  ZelkProp_ptr p = ZelkProp_create(env, -1, c, ZELK_PROP_PROOF_OBLIGATION, core);
+  ZelkProp_set_contract(p, k);
+  if (kind == ZELK_PO_ENVIRONMENT && sub != nullptr) ZelkProp_set_subcontract(p, ZelkContract_copy(sub));
+  ZelkPropDbAccessor_add(dba, p);
+}
+
+void ZelkRefinement_prepare_and_add_proof_oblig_prop(ZelkSpec_ptr spec, node_ptr formula, ZelkComponent_ptr c,
+                                                     ZelkContract_ptr k, ZelkContract_ptr sub, int kind,
+                                                     node_ptr context, int verdict, bool no_trace)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  node_ptr name = ZelkRefinement_construct_proof_oblig_name_prop(spec, c, k, sub, context, kind);
+  ZelkRefinement_add_proof_oblig_property(spec, formula, c, k, sub, context, kind);
+  int status;
+  switch (verdict) {
+    case 1: status = ZELK_PROP_UNKNOWN; break;
+    case 2: status = ZELK_PROP_BOUND_OK; break;
+    case 3: status = ZELK_PROP_NOT_OK; break;
+    case 4: status = ZELK_PROP_OK; break;
+    case 5: status = ZELK_PROP_INCONSISTENT; break;
+    default: UTILS_UNREACHABLE();
+  }
+  int trace = -1;
+  if (verdict == 3 && !no_trace) trace = TraceMgr_get_size(TraceMgr_of(env));
+  ZelkSpec_update_property(spec, name, status, trace, context != nullptr);
+}
+
+namespace {
+
+FILE* open_new_file(TarvoEnv_ptr env, const std::string& name, char** path)
+{
+  if (path != nullptr) *path = nullptr;
+  struct stat info;
+  if (stat(name.c_str(), &info) == 0) ErrorMgr_error_file_clobbering(ErrorMgr_of(env), name.c_str());
+  FILE* f = fopen(name.c_str(), "w");
+  if (f == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  if (path != nullptr) *path = strdup(name.c_str());
+  return f;
+}
+
+}  // namespace
+
+FILE* ZelkRefinement_open_file_with_counter(TarvoEnv_ptr env, const char* prefix, unsigned* counter, const char* ext,
+                                           char** path)
+{
+  if (*counter > 99999) {
+    fprintf(stderr, "%s:%d:%s: String buffer overflow\n", __FILE__, __LINE__, __func__);
+    exit(5);
+  }
+  std::string name = std::string(prefix) + "_" + std::to_string(*counter) + ext;
+  ++*counter;
+  return open_new_file(env, name, path);
+}
+
+FILE* ZelkRefinement_open_file_for_proof_obligation(ZelkSpec_ptr spec, ZelkComponent_ptr c, const char* ext,
+                                                   char** path, const ZelkProofObligDescriptor* d)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  auto print = [&](node_ptr n) {
+    char* s = Zelk_sprint(env, n);
+    std::string r = s;
+    free(s);
+    return r;
+  };
+  std::string name = std::string(d->spec_file != nullptr ? d->spec_file : "") + "_" + print(ZelkComponent_get_name(c)) +
+                     "_" + print(ZelkContract_get_id(d->contract)) + "_" + d->kind;
+  if (d->subcontract != nullptr) name += "_" + print(ZelkContract_get_id(d->subcontract));
+  name += ext;
+  return open_new_file(env, name, path);
+}

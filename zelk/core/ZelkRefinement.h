@@ -1,0 +1,53 @@
+// Refinement proof obligations: the implementation obligation of a refined
+// contract and one environment obligation per refining subcontract, as
+// formulas that must be unsatisfiable; the refining subcontracts with
+// instance-qualified names; the obligations' property names, their entry in
+// the contract property database, and the files they are written to.
+#pragma once
+
+#include <cstdio>
+
+#include "tarvo/core/node/node.h"
+
+typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
+typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
+typedef struct ZelkContract_TAG* ZelkContract_ptr;
+typedef struct Olist_TAG* Olist_ptr;
+typedef struct SymbTable_TAG* SymbTable_ptr;
+typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
+
+enum { ZELK_PO_IMPLEMENTATION = 1, ZELK_PO_ENVIRONMENT = 2 };
+
+node_ptr ZelkRefinement_build_PO_implementation(ZelkSpec_ptr spec, ZelkComponent_ptr component,
+                                                ZelkContract_ptr contract, node_ptr context, Olist_ptr subcontracts);
+node_ptr ZelkRefinement_build_PO_environment(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
+                                             ZelkContract_ptr subcontract, node_ptr context, Olist_ptr subcontracts);
+// New list of new contracts (identifier inst.c, contextualised assumption
+// and normalised guarantee); the caller destroys both.
+Olist_ptr ZelkRefinement_get_subcontracts_contextualized(ZelkSpec_ptr spec, ZelkComponent_ptr component,
+                                                         ZelkContract_ptr contract);
+void ZelkRefinement_destroy_subcontracts(Olist_ptr subcontracts);
+
+node_ptr ZelkRefinement_construct_proof_oblig_name_prop(ZelkSpec_ptr spec, ZelkComponent_ptr component,
+                                                        ZelkContract_ptr contract, ZelkContract_ptr subcontract,
+                                                        node_ptr context, int kind);
+void ZelkRefinement_add_proof_oblig_property(ZelkSpec_ptr spec, node_ptr formula, ZelkComponent_ptr component,
+                                             ZelkContract_ptr contract, ZelkContract_ptr subcontract, node_ptr context,
+                                             int kind);
+void ZelkRefinement_prepare_and_add_proof_oblig_prop(ZelkSpec_ptr spec, node_ptr formula, ZelkComponent_ptr component,
+                                                     ZelkContract_ptr contract, ZelkContract_ptr subcontract, int kind,
+                                                     node_ptr context, int verdict, bool no_trace);
+
+// What names an obligation file.
+struct ZelkProofObligDescriptor {
+  ZelkContract_ptr contract;
+  ZelkContract_ptr subcontract;  // none for an implementation obligation
+  const char* kind;              // "i" or "e"
+  const char* spec_file;
+};
+// "<prefix>_<n><ext>", the counter advanced; *path receives the name (the
+// caller frees it). Never overwrites an existing file.
+FILE* ZelkRefinement_open_file_with_counter(TarvoEnv_ptr env, const char* prefix, unsigned* counter, const char* ext,
+                                           char** path);
+FILE* ZelkRefinement_open_file_for_proof_obligation(ZelkSpec_ptr spec, ZelkComponent_ptr component, const char* ext,
+                                                   char** path, const ZelkProofObligDescriptor* descriptor);

@@ -1,0 +1,28 @@
+// Satisfiability of a temporal formula over a contract problem model: the
+// component's refinement problem, the whole architecture or the
+// component's interface, built as a module hierarchy, flattened, and handed
+// to the engine chosen by the algorithm code.
+#pragma once
+
+#include "tarvo/core/node/node.h"
+
+typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
+typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
+
+enum ZelkSatProblemKind {
+  ZELK_SAT_REFINEMENT_PROBLEM = 11,
+  ZELK_SAT_ARCHITECTURE_PROBLEM = 12,
+  ZELK_SAT_INTERFACE_PROBLEM = 13,
+};
+
+// Algorithm codes.
+enum { ZELK_ALG_BMC = 0, ZELK_ALG_BDD = 3, ZELK_ALG_AUTO = 4, ZELK_ALG_IC3 = 5, ZELK_ALG_KZENO = 7 };
+
+// 4: no model; 3: a model, whose witness is the newest trace of the trace
+// manager; 2: no model up to the bound. Engine failures and engines that
+// are not available leave through the error manager with status 1.
+int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula, int algorithm,
+                                 int kind);
+// Refuses (through the error manager, with a message) an engine that this
+// version does not have for the specification's time model.
+void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm);

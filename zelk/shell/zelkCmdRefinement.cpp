@@ -1,0 +1,239 @@
+// Refinement commands: the proof obligations of a specification written as
+// model files.
+#include <string>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "zelk/core/RefinementChecker.h"
+#include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/zelkPkg.h"
+#include "zelk/shell/zelkCmdOpts.h"
+
+void zelk_cmd_parse_jov_model(ZelkCmdOpts_ptr opts);
+ZelkSpec_ptr zelk_cmd_compile_zelk(ZelkCmdOpts_ptr opts);
+
+int Zelk_Cmd_zelk_dump_proof_obligations(TarvoEnv_ptr env, int argc, char** argv)
+{
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:o:", "[-h] [-i <file>] [-o <file>]");
+  int status = 0;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    const int r = ZelkCmdOpts_get_opts(opts, argc, argv);
+    if (r == 2) {
+      status = 2;
+      return;
+    }
+    if (r != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+    ZelkSpec_ptr spec;
+    if (ZelkCmdState_is_zelk_built(state)) {
+      ZelkCmdOpts_precondition_jov(opts);
+      spec = ZelkCmdState_get_zelk(state);
+    } else {
+      zelk_cmd_parse_jov_model(opts);
+      spec = zelk_cmd_compile_zelk(opts);
+    }
+    const char* jov = ZelkCmdState_get_jov_model(state);
+    const char* o = ZelkCmdOpts_get_string(opts, 'o');
+    const char* output = (o != nullptr && std::string(o) != "-") ? o : jov;
+    if (output == nullptr) {
+      StreamMgr_print_error(StreamMgr_of(env),
+                            "Error: the specification was read from standard input: give the obligation files a "
+                            "name with -o\n");
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+    RefinementChecker_ptr checker = RefinementChecker_create(spec);
+    RefinementChecker_set_output(checker, output);
+    RefinementChecker_set_jov(checker, jov);
+    const bool dumped = ErrorMgr_protect(ErrorMgr_of(env), [&] { RefinementChecker_dump_specification(checker); });
+    RefinementChecker_destroy(checker);
+    if (!dumped) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  });
+  if (!ok) {
+    StreamMgr_print_error(StreamMgr_of(env), "Error during execution of %s\n", argv[0]);
+    status = 1;
+  }
+  ZelkCmdOpts_destroy(opts);
+  return status;
+}
+
+/* ------------------------------------------------------ zelk_check_refinement */
+
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/dumpers/CheckRefinementDumper.h"
+#include "zelk/core/dumpers/ZelkOutputMgr.h"
+#include "zelk/core/prop/CheckRefinementResult.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/reqan/ZelkSat.h"
+
+int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  if (opt_zelk_old_smv_format(env) && ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) {
+    StreamMgr_print_error(streams, "Using the old SMV format is supported only in discrete time!\n");
+    return 1;
+  }
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "C:hi:k:a:f:o:c:Ot:swj",
+                                            "[-h] [-i <file>] [-k <int>] [-a <alg>] [-f <format>] [-o <file>] "
+                                            "[-c <component>] [-C <contract>] [-O] [-s] [-w] [-j] [-t <port>]");
+  ZelkOutputMgr_ptr manager = nullptr;
+  CheckRefinementDumper_ptr dumper = nullptr;
+  CheckRefinementResult_ptr own_result = nullptr;
+  RefinementChecker_ptr checker = nullptr;
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(errors, 1);
+    ZelkCmdOpts_precondition_output_fileformat(opts);
+    ZelkCmdOpts_precondition_bound(opts);
+    ZelkCmdOpts_precondition_fileformat(opts);
+    const int format = ZelkCmdOpts_get_int(opts, 'f');
+    const int bound = ZelkCmdOpts_get_int(opts, 'k');
+    const char* output = ZelkCmdOpts_get_string(opts, 'o');
+    const char* comp_name = ZelkCmdOpts_get_string(opts, 'c');
+    const bool summarize = ZelkCmdOpts_get_flag(opts, 's');
+    const char* contract_name = ZelkCmdOpts_get_string(opts, 'C');
+    const bool cross = ZelkCmdOpts_get_flag(opts, 'w');
+    const bool leaf = ZelkCmdOpts_get_flag(opts, 'j');
+    const bool only = ZelkCmdOpts_get_flag(opts, 'O');
+
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+    ZelkSpec_ptr spec;
+    if (ZelkCmdState_is_zelk_built(state)) {
+      ZelkCmdOpts_precondition_jov(opts);
+      spec = ZelkCmdState_get_zelk(state);
+    } else {
+      zelk_cmd_parse_jov_model(opts);
+      spec = zelk_cmd_compile_zelk(opts);
+    }
+    ZelkComponent_ptr k = ZelkSpec_get_system_component(spec);
+    if (comp_name != nullptr && std::string(comp_name) != "system") {
+      k = ZelkSpec_get_component(spec, Zelk_atom(env, comp_name));
+      if (k == nullptr) {
+        StreamMgr_print_error(streams, "Error: the specified component %s does not belong to the zelk specification.\n",
+                              comp_name);
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
+    }
+    ZelkContract_ptr contract = nullptr;
+    if (contract_name != nullptr) {
+      contract = ZelkComponent_get_contract(k, Zelk_atom(env, contract_name));
+      if (contract == nullptr) {
+        StreamMgr_print_error(streams, "Error: the specified contract %s does not belong to component '%s'\n",
+                              contract_name, comp_name != nullptr ? comp_name : "system");
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
+    }
+    const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
+    ZelkSat_check_engine_available(spec, algorithm);
+    if (leaf && !cross) {
+      StreamMgr_print_error(streams, "Warning: option -l requires -w option to be enabled.\n");
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    if (cross) {
+      // Cross-level checks need per-instance obligations over the whole
+      // architecture, which this version does not build: refuse rather
+      // than report verdicts of a different check.
+      StreamMgr_print_error(streams, "Error: cross-level refinement (-w) is not available in this version\n");
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    manager = ZelkOutputMgr_create(env, format);
+    ZelkOutputMgr_set_output_filename(manager, output);
+    ZelkOutputMgr_begin(manager);
+    auto configure = [&](CheckRefinementDumper_ptr d) {
+      checker = RefinementChecker_create(spec);
+      RefinementChecker_set_algorithm(checker, algorithm);
+      RefinementChecker_set_bound(checker, bound);
+      RefinementChecker_set_manager(checker, manager);
+      if (summarize) RefinementChecker_set_summarize(checker);
+      if (d != nullptr) RefinementChecker_set_dumper(checker, d);
+    };
+    CheckRefinementResult_ptr stored = ZelkCmdState_get_refinement(state);
+    if (contract == nullptr && stored != nullptr && ZelkCmdState_is_refinement_checked(state)) {
+      dumper = CheckRefinementDumper_create(env, manager, stored);
+      configure(dumper);
+      RefinementChecker_dump_refinement_result(checker);
+    } else if (contract != nullptr) {
+      if (!ZelkComponent_is_contract_refined(k, contract)) {
+        char* id = ZelkContract_get_id_as_string(contract);
+        StreamMgr_print_error(streams, "Error: the specified contract '%s' is not refined \n", id);
+        free(id);
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
+      CheckRefinementResult_ptr r = stored;
+      if (r == nullptr) {
+        own_result = CheckRefinementResult_create(spec);
+        r = own_result;
+        CheckRefinementResult_set_res_summary(r, 3);
+      }
+      dumper = CheckRefinementDumper_create(env, manager, r);
+      CheckRefinementDumper_begin(dumper);
+      configure(dumper);
+      RefinementChecker_check_contract(checker, ZelkContract_get_id(contract), ZelkComponent_get_name(k));
+      CheckRefinementDumper_end(dumper);
+    } else if (!ZelkSpec_any_component_has_contract_refinement(spec)) {
+      StreamMgr_print_error(streams, "Error: the input model does not contain any contract refinement\n");
+      ErrorMgr_tarvo_exit(errors, 1);
+    } else if (only) {
+      own_result = CheckRefinementResult_create(spec);
+      dumper = CheckRefinementDumper_create(env, manager, own_result);
+      CheckRefinementDumper_begin(dumper);
+      CheckRefinementResult_set_res_summary(own_result, 3);
+      configure(dumper);
+      RefinementChecker_check_component_single(checker, ZelkComponent_get_name(k));
+      CheckRefinementDumper_end(dumper);
+    } else {
+      configure(nullptr);
+      RefinementChecker_check_component_tree(checker, ZelkComponent_get_name(k));
+      dumper = RefinementChecker_get_dumper(checker);
+      ZelkCmdState_set_refinement(state, RefinementChecker_get_result(checker));
+    }
+    ZelkOutputMgr_end(manager);
+  });
+  if (checker != nullptr) RefinementChecker_destroy(checker);
+  if (dumper != nullptr) CheckRefinementDumper_destroy(dumper);
+  if (own_result != nullptr) CheckRefinementResult_destroy(own_result);
+  if (manager != nullptr) ZelkOutputMgr_destroy(manager);
+  ZelkCmdOpts_destroy(opts);
+  StreamMgr_reset_indent_size(streams);
+  return ok ? 0 : 1;
+}
+
+/* ----------------------------------------------------- zelk_check_consistency */
+
+#include "zelk/core/ZelkConsistency.h"
+
+int Zelk_Cmd_zelk_check_consistency(TarvoEnv_ptr env, int argc, char** argv)
+{
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:j", "[-h] [-i <file>] [-j]");
+  int status = 0;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    const int r = ZelkCmdOpts_get_opts(opts, argc, argv);
+    if (r == 2) {
+      status = 2;
+      return;
+    }
+    if (r != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+    ZelkSpec_ptr spec;
+    if (ZelkCmdState_is_zelk_built(state)) {
+      spec = ZelkCmdState_get_zelk(state);
+    } else {
+      zelk_cmd_parse_jov_model(opts);
+      spec = zelk_cmd_compile_zelk(opts);
+    }
+    ZelkConsistency_validate_contracts(spec, 1 + (ZelkCmdOpts_get_flag(opts, 'j') ? 1 : 0));
+  });
+  if (!ok) {
+    StreamMgr_print_error(StreamMgr_of(env), "Error: a problem occured during %s\n", argv[0]);
+    status = 1;
+  }
+  StreamMgr_reset_indent_size(StreamMgr_of(env));
+  ZelkCmdOpts_destroy(opts);
+  return status;
+}

@@ -1,0 +1,161 @@
+// Trace listing: the traces the contract checks stored, each followed by
+// the component and the kind of check that produced it.
+#include <cstdint>
+#include <cstdlib>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/TraceOpt.h"
+#include "tarvo/core/trace/traceCmd.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/shell/cmd/cmd.h"
+#include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/zelkPkg.h"
+
+int zelk_cmd_usage_zelk_show_traces(TarvoEnv_ptr env)
+{
+  StreamMgr_ptr s = StreamMgr_of(env);
+  StreamMgr_print_output(
+      s, "usage: zelk_show_traces [-h] [-v] [-t] [-A] [-m | -o file] [-a | trace_number[.from_state[:[to_state]]]\n");
+  StreamMgr_print_output(s, " -h \t\tPrints the command usage.\n");
+  StreamMgr_print_output(s, " -v \t\tVerbosely prints traces content (unchanged vars also).\n");
+  StreamMgr_print_output(s, " -a \t\tPrints all the currently stored traces.\n");
+  StreamMgr_print_output(s, " -t \t\tPrints only the total number of currently stored traces.\n");
+  StreamMgr_print_output(s, " -A \t\tPrints the trace in anonimized form.\n");
+  StreamMgr_print_output(s, " -m \t\tPipes output through the program specified by the \"PAGER\"\n\t\tenvironment variable "
+                            "if defined, else through the UNIX command \"more\".\n");
+  StreamMgr_print_output(s, " -o file\tWrites the generated output to \"file\".\n");
+  StreamMgr_print_output(s, " trace_number\tThe number of the trace to be printed.\n");
+  StreamMgr_print_output(s, " from_state\tLeft end of the trace slice to be printed.\n");
+  StreamMgr_print_output(s, " to_state\tRight end of the trace slice to printed.\n\t\t(if omitted, last step is assumed by "
+                            "default).\n");
+  return 1;
+}
+
+int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  const int saved_plugin = TraceMgr_get_default_plugin(traces);
+  const int n = TraceMgr_get_size(traces);
+  TraceOpt_ptr topts = TraceOpt_create_from_env(env);
+  bool verbose = false, all = false, count = false, pager = false;
+  const char* file = nullptr;
+  FILE* out = nullptr;
+  UtilsGetoptState g;
+  Utils_getopt_init(&g);
+  int c;
+  auto finish = [&](int result) {
+    TraceMgr_set_default_plugin(traces, saved_plugin);
+    StreamMgr_reset_indent_size(streams);
+    TraceOpt_destroy(topts);
+    if (out != nullptr) {
+      if (pager) CmdClosePipe(out);
+      else CmdCloseFile(out);
+    }
+    return result;
+  };
+  while ((c = Utils_getopt(&g, argc, argv, "hvAatmo:")) != -1) {
+    switch (c) {
+      case 'h': return finish(zelk_cmd_usage_zelk_show_traces(env));
+      case 'v': verbose = true; break;
+      case 'A': TraceOpt_set_obfuscate(topts, true); break;
+      case 'a': all = true; break;
+      case 't': count = true; break;
+      case 'm':
+        if (file != nullptr) return finish(zelk_cmd_usage_zelk_show_traces(env));
+        pager = true;
+        break;
+      case 'o':
+        if (pager) return finish(zelk_cmd_usage_zelk_show_traces(env));
+        file = g.optarg;
+        break;
+      default: break;
+    }
+  }
+  if (n == 0) {
+    StreamMgr_print_error(streams, "There are no traces currently available.\n");
+    return finish(0);
+  }
+  if (saved_plugin != 0 && verbose) StreamMgr_print_error(streams, "Warning: -v option ignored.\n");
+  int trace_no = n, from = 0, to = 0;
+  if (all) {
+    if (argc - g.optind > 0) return finish(zelk_cmd_usage_zelk_show_traces(env));
+  } else if (argc - g.optind == 1) {
+    const int r = traceCmd_parse_slice(env, argv[g.optind], &trace_no, &from, &to);
+    if (r != 0) return finish(r);
+    if (trace_no < 1 || trace_no > n) {
+      StreamMgr_print_error(streams, "Invalid trace number (valid values are 1-%d).\n", n);
+      return finish(1);
+    }
+  } else if (argc - g.optind > 1) {
+    return finish(zelk_cmd_usage_zelk_show_traces(env));
+  }
+  if (pager) {
+    out = CmdOpenPipe(env);
+    if (out == nullptr) return finish(1);
+    TraceOpt_set_output_stream(topts, out);
+  } else if (file != nullptr) {
+    out = CmdOpenFile(env, file);
+    if (out == nullptr) return finish(1);
+    TraceOpt_set_output_stream(topts, out);
+  }
+  if (count) {
+    if (n == 1) StreamMgr_print_error(streams, "There is %d trace currently available.\n", n);
+    else StreamMgr_print_error(streams, "There are %d traces currently available.\n", n);
+    return finish(0);
+  }
+  auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+  ZelkSpec_ptr spec = state != nullptr && ZelkCmdState_is_zelk_built(state) ? ZelkCmdState_get_zelk(state) : nullptr;
+  auto choose = [&](int index) {
+    const int category = spec != nullptr ? ZelkSpec_get_categ_check_from_trace(spec, index) : -1;
+    const bool interface = spec != nullptr && ZelkSpec_is_interface_context(spec, index);
+    if (category == 1 || category == 2 ||
+        (interface && ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_HYBRID)) {
+      const int p = (int)(intptr_t)TarvoEnv_get_value(env, ZELK_ENV_TRACE_CHANGES_ONLY_PLUGIN) - 1;
+      TraceMgr_set_default_plugin(traces, p);
+      return p;
+    }
+    const int explainer = (int)(intptr_t)TarvoEnv_get_value(env, "env_trace_explainer") - 1;
+    if (explainer >= 0) TraceMgr_set_default_plugin(traces, explainer);
+    return get_default_trace_plugin(OptsHandler_of(env));
+  };
+  auto footer = [&](int index, const char* check_word) {
+    ZelkComponent_ptr comp = spec != nullptr ? ZelkSpec_get_comp_info_from_trace(spec, index) : nullptr;
+    char* name = comp != nullptr ? ZelkComponent_get_name_as_string(comp) : nullptr;
+    const char* categ = spec != nullptr ? ZelkSpec_get_categ_from_trace_as_string(spec, index) : nullptr;
+    StreamMgr_print_output(streams, "Trace Component: %s\n", name != nullptr ? name : "");
+    StreamMgr_print_output(streams, "Check %s: %s\n\n", check_word, categ != nullptr ? categ : "");
+    free(name);
+  };
+  int result = 0;
+  if (all) {
+    for (int t = 1; t <= n; ++t) {
+      const int plugin = choose(t - 1);
+      if (plugin == 9) {
+        StreamMgr_print_output(streams, "<!-- ################### Trace number: %d ################### -->\n", t);
+      }
+      result = TraceMgr_show_traces(traces, plugin, false, t, topts, n, from, to);
+      StreamMgr_dec_indent_size(streams);
+      StreamMgr_dec_indent_size(streams);
+      footer(t - 1, "Performed");
+    }
+  } else {
+    const int plugin = choose(trace_no - 1);
+    result = TraceMgr_show_traces(traces, plugin, false, trace_no, topts, n, from, to);
+    if (result != 1) {
+      StreamMgr_dec_indent_size(streams);
+      StreamMgr_dec_indent_size(streams);
+      footer(trace_no - 1, "performed");
+    }
+  }
+  return finish(result);
+}
