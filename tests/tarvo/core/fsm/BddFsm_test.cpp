@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "fsm_fixture.h"
+#include "../mc/model_env.h"
+#include "tarvo/core/compile/compile.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/dd/dd.h"
@@ -716,6 +718,48 @@ TEST(FsmTransPrinterFormats, Names) {
   ASSERT_EQ(n, 3);
   EXPECT_EQ(std::vector<int>(all, all + n), (std::vector<int>{1, 2, 3}));
   delete[] all;
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kCounterModel =
+    "MODULE main\nVAR\n  x : 0..3;\nIVAR\n  go : boolean;\nASSIGN\n  init(x) := 0;\n"
+    "  next(x) := go ? (x + 1) mod 4 : x;\n";
+
+TEST(BddFsmReports, ModelStatisticsEndWithTheMachineReport) {
+  ModelEnv m(kCounterModel);
+  ASSERT_TRUE(m.ok);
+  m.take_out();
+  EXPECT_EQ(Compile_print_usage(m.env, StreamMgr_get_output_ostream(StreamMgr_of(m.env))), 0);
+  const std::string out = m.take_out();
+  const size_t at = out.find("BDD nodes allocated: ");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_NE(out.find("--------------------\nStatistics on BDD FSM machine.\nBDD nodes representing init set of "
+                     "states: ",
+                     at),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(m.take_err(), "");
+}
+
+TEST(BddFsmReports, SmvListingShowsStateInputAndNextState) {
+  // Four states, each with two inputs leading to one successor each.
+  ModelEnv m(kCounterModel);
+  ASSERT_TRUE(m.ok);
+  m.take_out();
+  BddFsm_print_fair_transitions_info(m.fsm(), 1, StreamMgr_get_output_ostream(StreamMgr_of(m.env)));
+  const std::string out = m.take_out();
+  EXPECT_EQ(out.find("Fair transitions: 8 (2^3) out of 8 (2^3)\n"), 0u) << out;
+  int trans = 0, inputs = 0, nexts = 0;
+  for (size_t p = out.find("------- Trans: "); p != std::string::npos; p = out.find("------- Trans: ", p + 1)) ++trans;
+  for (size_t p = out.find("go = "); p != std::string::npos; p = out.find("go = ", p + 1)) ++inputs;
+  for (size_t p = out.find("next(x) = "); p != std::string::npos; p = out.find("next(x) = ", p + 1)) ++nexts;
+  EXPECT_EQ(trans, 8);
+  EXPECT_EQ(inputs, 8);
+  EXPECT_EQ(nexts, 8);
+  EXPECT_NE(out.find("------- Trans:    8 (Curr State ID: "), std::string::npos) << out;
 }
 
 }  // namespace
