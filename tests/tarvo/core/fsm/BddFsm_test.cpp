@@ -707,6 +707,30 @@ TEST_F(FsmReportTest, DumpNamesTheChosenSetsAndTheExpressionBits) {
   for (const char* name : {"\"  Invar  \"", "\"  Trans  \"", "\"  Fair  \""}) EXPECT_NE(sets.find(name), std::string::npos);
 }
 
+// Declares its own variables instead of the two-bit machine's.
+struct BigListingTest : FsmReportTest {
+  void SetUp() override { BddFsmTest::SetUp(); }
+};
+
+TEST_F(BigListingTest, ListingStopsAfterTheLimitAndStillClosesTheGraph) {
+  // Nine free bits: 512 states, each with 512 successors.
+  RandomModel big;
+  for (int k = 0; k < 9; ++k) big.bools.push_back(add_bool(("c" + std::to_string(k)).c_str()));
+  commit();
+  big.init = {ExprMgr_true(t.expr()), nullptr};
+  big.invar = big.init;
+  big.trans.push_back(big.init);
+  fsm = build(big, kPartitions[1]);
+  auto [out, err] = capture([&](OStream_ptr o) { BddFsm_print_fair_transitions_info(fsm, 3, o); });
+  EXPECT_EQ(out.find("Fair transitions: 262144 (2^18)"), 0u);
+  EXPECT_EQ(occurrences(out, " -> "), 65536);
+  EXPECT_EQ(err, "warning: stopped printing earlier\n");
+  // 128 sources with 512 destinations each: every state is in the legend.
+  EXPECT_EQ(occurrences(out, "<TR><TD><FONT COLOR=\"blue\">"), 512);
+  const std::string tail = " </TABLE> >];\n}\n\n}";
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out.substr(out.size() - 200);
+}
+
 TEST(FsmTransPrinterFormats, Names) {
   const std::vector<std::pair<const char*, int>> cases = {
       {"smv", 1}, {"csv", 2}, {"dot", 3}, {"SMV", -1}, {"", -1}, {"dots", -1}};
