@@ -271,6 +271,19 @@ TEST_F(CompileTest, EnumerationConstantsResolve)
   EXPECT_NE(t.take_err().find("bussy"), std::string::npos);
 }
 
+// Connected ports keep their declared values: the same enumeration in
+// opposite order agrees, ranges of different extent do not.
+TEST_F(CompileTest, ConnectionsCompareDeclaredValues)
+{
+  std::string reversed = typed_pipeline("{idle, busy}", "busy");
+  reversed.replace(reversed.find("INPUT PORT i : {idle, busy}"), 27, "INPUT PORT i : {busy, idle}");
+  EXPECT_TRUE(compile(reversed)) << t.take_err();
+  std::string narrower = typed_pipeline("0..3", "2");
+  narrower.replace(narrower.find("INPUT PORT i : 0..3"), 19, "INPUT PORT i : 0..2");
+  EXPECT_FALSE(compile(narrower));
+  EXPECT_NE(t.take_err().find("CONNECTIONs must be between expressions with the same type"), std::string::npos);
+}
+
 /* ------------------------------------------------------------ parametric */
 
 const char* const kParametric = R"(
