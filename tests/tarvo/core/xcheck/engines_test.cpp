@@ -42,6 +42,8 @@
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/trans/trans.h"
 #include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/exec/BDDTraceExecutor.h"
+#include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -318,6 +320,13 @@ void check_model(EngineCheck& t, int seed, Counts& c) {
     NodeList_append(symbols, names.back());
     index.push_back(BeEnc_var_to_index(be, BeEnc_name_to_untimed(be, names.back())));
   }
+  for (int k = 0; k < m.ninputs; ++k) {
+    node_ptr a = NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, ("i" + std::to_string(k)).c_str())),
+                                   nullptr);
+    NodeList_append(symbols, NodeMgr_find_node(nodes, DOT, nullptr, a));
+  }
+  auto bdd_fsm = (BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM);
+  BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(bdd_fsm, bdd_enc);
   // The justice constraints over flat names, for the SBMC encoding.
   node_ptr justice = nullptr;
   {
@@ -383,10 +392,10 @@ void check_model(EngineCheck& t, int seed, Counts& c) {
       static const char* const names[] = {"non-incremental", "incremental", "SBMC"};
       SCOPED_TRACE(names[eng]);
       BmcCheckResult& r = res[eng];
+      r.trace_symbols = symbols;
       if (eng < 2) {
         ASSERT_EQ(Bmc_Check_Ltl(fsm, neg_node, max_k, BMC_ALL_LOOPBACKS, true, eng == 1, "Zsat", &r), 0);
       } else {
-        r.trace_symbols = symbols;
         ASSERT_EQ(Bmc_Check_Sbmc(fsm, bdd_enc, neg_node, justice, max_k, BMC_ALL_LOOPBACKS, true, "Zsat", &r), 0);
       }
       if (status == Prop_True) {
@@ -404,8 +413,14 @@ void check_model(EngineCheck& t, int seed, Counts& c) {
       // Replay: the path is an execution violating the property, as a
       // fair lasso or (without justice) a finite path under the bounded
       // semantics, whose every infinite extension violates it too.
-      std::vector<State> p = eng < 2 ? read_path(r) : trace_path(r);
+      std::vector<State> p = trace_path(r);
+      if (eng < 2) {
+        EXPECT_EQ(p, read_path(r));  // the trace shows the solver's model
+      }
       EXPECT_TRUE(is_path(p));
+      int steps = 0;
+      EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, r.trace, &steps));
+      EXPECT_EQ(steps, r.bound);
       if (r.loop >= 0) {
         ++c.lassos;
         ASSERT_LT(r.loop, r.bound);
@@ -471,6 +486,7 @@ void check_model(EngineCheck& t, int seed, Counts& c) {
     if (failures()->count != before) ++c.disagreements;
   }
 
+  BDDCompleteTraceExecutor_destroy(exec);
   free_list(nodes, justice);
   NodeList_destroy(symbols);
   BeFsm_destroy(fsm);
