@@ -45,6 +45,30 @@ int* ddkSiftGroupOrder(DdkManager* dd, DdkOrder o, int* count);
 // afterwards in *steps. The size afterwards, 0 on failure.
 int ddkGroupMove(DdkManager* dd, DdkOrder o, int x, int y, DdkMove** steps);
 
+// Moves the variable at level x one level at a time towards level `bound`
+// (upwards when bound < x): step(lo, hi, moves) exchanges levels lo and
+// hi = lo + 1 and answers the new move (its size set) on top of `moves`, or
+// NULL on failure. Stops at `bound` or once the size exceeds the best size
+// met (`limit` at the start) by the growth factor. The moves made, newest
+// first; DDK_MOVES_FAILED, with every move freed, on failure.
+template <class Step>
+inline DdkMove* ddkSiftMoves(DdkManager* dd, int x, int bound, int limit, DdkMove* moves, Step step) {
+  const bool up = bound < x;
+  while (up ? x > bound : x < bound) {
+    const int lo = up ? x - 1 : x;
+    DdkMove* m = step(lo, lo + 1, moves);
+    if (m == nullptr) {
+      ddkFreeMoves(dd, moves);
+      return DDK_MOVES_FAILED;
+    }
+    moves = m;
+    if ((double)m->size > (double)limit * dd->maxGrowth) break;
+    if (m->size < limit) limit = m->size;
+    x = up ? lo : lo + 1;
+  }
+  return moves;
+}
+
 // Linear sifting moves: an exchange with the transformation before it
 // (flags 1) or after it (flags 2), or a plain exchange (flags 0).
 // Undoes one move: the size afterwards, 0 on failure.

@@ -194,37 +194,15 @@ DdkMove* linearStep(DdkManager* dd, int x, int y, DdkMove* moves, int* size, boo
 }
 
 DdkMove* zddLinearUp(DdkManager* dd, int y, int lower, DdkMove* moves) {
-  int limit = (int)dd->keysZ;
-  for (int x = y - 1; x >= lower; x = y - 1) {
-    int size;
-    DdkMove* m = linearStep(dd, x, y, moves, &size, false);
-    if (m == nullptr) {
-      ddkFreeMoves(dd, moves);
-      return DDK_MOVES_FAILED;
-    }
-    moves = m;
-    if ((double)size > (double)limit * dd->maxGrowth) break;
-    if (size < limit) limit = size;
-    y = x;
-  }
-  return moves;
+  int size;
+  return ddkSiftMoves(dd, y, lower, (int)dd->keysZ, moves,
+                      [&](int x, int z, DdkMove* ms) { return linearStep(dd, x, z, ms, &size, false); });
 }
 
 DdkMove* zddLinearDown(DdkManager* dd, int x, int upper, DdkMove* moves) {
-  int limit = (int)dd->keysZ;
-  for (int y = x + 1; y <= upper; y = x + 1) {
-    int size;
-    DdkMove* m = linearStep(dd, x, y, moves, &size, true);
-    if (m == nullptr) {
-      ddkFreeMoves(dd, moves);
-      return DDK_MOVES_FAILED;
-    }
-    moves = m;
-    if ((double)size > (double)limit * dd->maxGrowth) break;
-    if (size < limit) limit = size;
-    x = y;
-  }
-  return moves;
+  int size;
+  return ddkSiftMoves(dd, x, upper, (int)dd->keysZ, moves,
+                      [&](int w, int y, DdkMove* ms) { return linearStep(dd, w, y, ms, &size, true); });
 }
 
 int zddLinearAux(DdkManager* dd, int x, int lower, int upper) {

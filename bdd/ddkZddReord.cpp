@@ -221,40 +221,16 @@ int zddBackward(DdkManager* dd, DdkMove* moves, int size) {
   return 1;
 }
 
-DdkMove* zddSiftingDown(DdkManager* dd, int x, int upper, int limit, bool* fail) {
-  DdkMove* moves = nullptr;
-  for (int y = x + 1; y <= upper; y++) {
-    int size = ddkZddSwapInPlace(dd, x, y);
-    DdkMove* m = size == 0 ? nullptr : ddkNewMove(dd, x, y, 0, size, moves);
-    if (m == nullptr) {
-      ddkFreeMoves(dd, moves);
-      *fail = true;
-      return nullptr;
-    }
-    moves = m;
-    if ((double)size > (double)limit * dd->maxGrowth) break;
-    if (size < limit) limit = size;
-    x = y;
-  }
-  return moves;
-}
-
-DdkMove* zddSiftingUp(DdkManager* dd, int y, int lower, int limit, bool* fail) {
-  DdkMove* moves = nullptr;
-  for (int x = y - 1; x >= lower; x--) {
-    int size = ddkZddSwapInPlace(dd, x, y);
-    DdkMove* m = size == 0 ? nullptr : ddkNewMove(dd, x, y, 0, size, moves);
-    if (m == nullptr) {
-      ddkFreeMoves(dd, moves);
-      *fail = true;
-      return nullptr;
-    }
-    moves = m;
-    if ((double)size > (double)limit * dd->maxGrowth) break;
-    if (size < limit) limit = size;
-    y = x;
-  }
-  return moves;
+// Sifts the variable at level x towards `bound` by plain exchanges; on
+// failure *fail is set and the answer is NULL.
+DdkMove* zddSiftingTowards(DdkManager* dd, int x, int bound, int limit, bool* fail) {
+  DdkMove* moves = ddkSiftMoves(dd, x, bound, limit, nullptr, [&](int lo, int hi, DdkMove* ms) {
+    int size = ddkZddSwapInPlace(dd, lo, hi);
+    return size == 0 ? nullptr : ddkNewMove(dd, lo, hi, 0, size, ms);
+  });
+  if (moves != DDK_MOVES_FAILED) return moves;
+  *fail = true;
+  return nullptr;
 }
 
 int zddSiftingAux(DdkManager* dd, int x, int lower, int upper) {
@@ -264,18 +240,18 @@ int zddSiftingAux(DdkManager* dd, int x, int lower, int upper) {
   DdkMove* up = nullptr;
   int ok = 1;
   if (x == lower) {
-    down = zddSiftingDown(dd, x, upper, initial, &fail);
+    down = zddSiftingTowards(dd, x, upper, initial, &fail);
     ok = !fail && down != nullptr && zddBackward(dd, down, initial);
   } else if (x == upper) {
-    up = zddSiftingUp(dd, x, lower, initial, &fail);
+    up = zddSiftingTowards(dd, x, lower, initial, &fail);
     ok = !fail && up != nullptr && zddBackward(dd, up, initial);
   } else if (x - lower > upper - x) {
-    down = zddSiftingDown(dd, x, upper, initial, &fail);
-    if (!fail && down != nullptr) up = zddSiftingUp(dd, (int)down->y, lower, initial, &fail);
+    down = zddSiftingTowards(dd, x, upper, initial, &fail);
+    if (!fail && down != nullptr) up = zddSiftingTowards(dd, (int)down->y, lower, initial, &fail);
     ok = !fail && up != nullptr && zddBackward(dd, up, initial);
   } else {
-    up = zddSiftingUp(dd, x, lower, initial, &fail);
-    if (!fail && up != nullptr) down = zddSiftingDown(dd, (int)up->x, upper, initial, &fail);
+    up = zddSiftingTowards(dd, x, lower, initial, &fail);
+    if (!fail && up != nullptr) down = zddSiftingTowards(dd, (int)up->x, upper, initial, &fail);
     ok = !fail && down != nullptr && zddBackward(dd, down, initial);
   }
   ddkFreeMoves(dd, down);

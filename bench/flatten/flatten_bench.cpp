@@ -30,27 +30,13 @@
 #include "tarvo/core/utils/WordNumberMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/wff.h"
+#include "bench/bench_harness.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-struct Env {
-  TarvoEnv_ptr env = TarvoEnv_create();
-  Env() {
-    Stream_init(env);
-    Logger_init(env);
-    init_string(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
-    node_pkg_init(env);
-    set_pkg_init(env);
-    WordNumber_init(env);
-    WffPkg_init(env);
-    SymbTablePkg_init(env);
-    Parser_Init(env);
-    unset_batch(OptsHandler_of(env));
+struct Env : BenchEnv {
+  Env() : BenchEnv(true) {
     TarvoEnv_set_value(env, "env_time_domain_type", (void*)(intptr_t)1);
     cmps = cmp_struct_init();
   }
@@ -61,18 +47,6 @@ struct Env {
     CompileFlatten_quit_flattener(env);
     cmp_struct_quit(cmps);
     cmps = nullptr;
-    Parser_Quit(env);
-    SymbTablePkg_quit(env);
-    WffPkg_quit(env);
-    WordNumber_quit(env);
-    set_pkg_quit(env);
-    node_pkg_quit(env);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    quit_string(env);
-    Logger_quit(env);
-    Stream_quit(env);
-    TarvoEnv_destroy(env);
   }
 };
 
@@ -108,12 +82,12 @@ int main(int argc, char** argv) {
     if (write(fd, text.data(), text.size()) != (ssize_t)text.size()) return 1;
     close(fd);
 
-    auto t0 = Clock::now();
+    auto t0 = BenchClock::now();
     if (Parser_ReadSMVFromFile(e.env, path) != 0) return 1;
-    row(vars, defines, "read", since(t0));
-    t0 = Clock::now();
+    row(vars, defines, "read", bench_since(t0));
+    t0 = BenchClock::now();
     if (CompileFlatten_flatten_smv(e.env, true) != 0) return 1;
-    row(vars, defines, "flatten", since(t0));
+    row(vars, defines, "flatten", bench_since(t0));
     unlink(path);
 
     auto st = (SymbTable_ptr)TarvoEnv_get_value(e.env, ENV_SYMB_TABLE);
@@ -121,21 +95,21 @@ int main(int argc, char** argv) {
     auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(e.env, ENV_NODE_MGR);
     node_ptr last = SymbTable_get_symbol_from_str(st, ("d" + std::to_string(defines - 1)).c_str());
     (void)nodes;
-    t0 = Clock::now();
+    t0 = BenchClock::now();
     node_ptr flat = Compile_FlattenSexpExpandDefine(st, last, nullptr);
-    row(vars, defines, "expand", since(t0));
+    row(vars, defines, "expand", bench_since(t0));
     (void)flat;
-    t0 = Clock::now();
+    t0 = BenchClock::now();
     Set_t start = Set_MakeSingleton(SymbTable_get_symbol_from_str(st, "x1"));
     Set_t cone = ComputeCOI(st, fh, start);
-    row(vars, defines, "cone", since(t0));
+    row(vars, defines, "cone", bench_since(t0));
     Set_ReleaseSet(cone);
     Set_ReleaseSet(start);
-    t0 = Clock::now();
+    t0 = BenchClock::now();
     FILE* out = fopen("/dev/null", "w");
     Compile_WriteFlattenModel(e.env, out, st, SymbTable_get_class_layer_names(st, nullptr), "MODULE main", fh, true);
     fclose(out);
-    row(vars, defines, "write", since(t0));
+    row(vars, defines, "write", bench_since(t0));
   }
   return 0;
 }

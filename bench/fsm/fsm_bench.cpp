@@ -176,12 +176,13 @@ int main(int argc, char** argv) {
   const TransType types[] = {TRANS_TYPE_MONOLITHIC, TRANS_TYPE_THRESHOLD, TRANS_TYPE_IWLS95};
   for (int k = 2; k <= max_counters; k *= 2) {
     for (TransType t : types) {
+      if (t == TRANS_TYPE_MONOLITHIC && k > 8) continue;  // the single relation grows too large
       if (!run("counters", k, counters(k), t)) return 1;
     }
   }
   for (int n = 8; n <= max_fifo; n *= 2) {
     for (TransType t : types) {
-      if (t == TRANS_TYPE_MONOLITHIC && n > 16) continue;  // the single relation grows too large
+      if (t == TRANS_TYPE_MONOLITHIC && n > 8) continue;  // the single relation grows too large
       if (!run("fifo", n, fifo(n), t)) return 1;
     }
   }

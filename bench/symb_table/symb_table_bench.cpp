@@ -22,45 +22,17 @@
 #include "tarvo/core/utils/WordNumberMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/wff.h"
+#include "bench/bench_harness.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 void line(long n, const char* workload, double secs, long ops) {
   printf("%ld,%s,%.4f,%.1f\n", n, workload, secs, secs * 1e9 / (double)ops);
 }
 
-struct Env {
-  TarvoEnv_ptr env = TarvoEnv_create();
-  Env() {
-    Stream_init(env);
-    Logger_init(env);
-    init_string(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
-    node_pkg_init(env);
-    set_pkg_init(env);
-    WordNumber_init(env);
-    WffPkg_init(env);
-    SymbTablePkg_init(env);
-  }
-  ~Env() {
-    SymbTablePkg_quit(env);
-    WffPkg_quit(env);
-    WordNumber_quit(env);
-    set_pkg_quit(env);
-    node_pkg_quit(env);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    quit_string(env);
-    Logger_quit(env);
-    Stream_quit(env);
-    TarvoEnv_destroy(env);
-  }
-};
+using Env = BenchEnv;
 
 void run(long n) {
   Env e;
@@ -90,7 +62,7 @@ void run(long n) {
 
   // Declaring.
   std::vector<double> deciles;
-  auto t0 = Clock::now();
+  auto t0 = BenchClock::now();
   auto td = t0;
   for (long i = 0; i < n; ++i) {
     SymbType_ptr type = SymbType_create(env, i % 3 == 0 ? SYMB_TYPE_INTEGER : SYMB_TYPE_BOOLEAN, nullptr);
@@ -100,53 +72,53 @@ void run(long n) {
       SymbLayer_declare_input_var(layer, names[i], type);
     }
     if ((i + 1) % tenth == 0) {
-      deciles.push_back(since(td) * 1e9 / (double)tenth);
-      td = Clock::now();
+      deciles.push_back(bench_since(td) * 1e9 / (double)tenth);
+      td = BenchClock::now();
     }
   }
-  line(n, "declare", since(t0), n);
+  line(n, "declare", bench_since(t0), n);
   for (size_t d = 0; d < deciles.size(); ++d) printf("%ld,declare_decile_%zu,,%.1f\n", n, d + 1, deciles[d]);
 
   // Resolving short names in their module contexts (plus the kind tests).
   deciles.clear();
   long found = 0;
-  t0 = Clock::now();
+  t0 = BenchClock::now();
   td = t0;
   for (long i = 0; i < n; ++i) {
     ResolveSymbol_ptr r = SymbTable_resolve_symbol(st, shorts[i % per_module], contexts[i / per_module]);
     found += ResolveSymbol_is_var(r) && !ResolveSymbol_is_error(r);
     if ((i + 1) % tenth == 0) {
-      deciles.push_back(since(td) * 1e9 / (double)tenth);
-      td = Clock::now();
+      deciles.push_back(bench_since(td) * 1e9 / (double)tenth);
+      td = BenchClock::now();
     }
   }
-  line(n, "resolve", since(t0), n);
+  line(n, "resolve", bench_since(t0), n);
   for (size_t d = 0; d < deciles.size(); ++d) printf("%ld,resolve_decile_%zu,,%.1f\n", n, d + 1, deciles[d]);
   if (found != n) fprintf(stderr, "resolved %ld of %ld\n", found, n);
 
   // Kind lookups in a scattered order.
-  t0 = Clock::now();
+  t0 = BenchClock::now();
   long hits = 0;
   for (long i = 0; i < n; ++i) hits += SymbTable_is_symbol_state_var(st, names[(i * 7919) % n]);
-  line(n, "lookup", since(t0), n);
+  line(n, "lookup", bench_since(t0), n);
 
   // Iteration with a mask and with a filter.
-  t0 = Clock::now();
+  t0 = BenchClock::now();
   SymbTableIter iter;
   long seen = 0;
   SYMB_TABLE_FOREACH(st, iter, STT_INPUT_VAR) ++seen;
   SymbTable_gen_iter(st, &iter, STT_VAR);
   SymbTable_iter_set_filter(st, &iter, SymbTableIterFilterFun_take_bool_vars, nullptr);
   seen += SymbTable_iter_count(st, iter);
-  line(n, "iterate", since(t0), n);
+  line(n, "iterate", bench_since(t0), n);
 
   // Removing every other variable one by one (holes, compaction), then the layer.
-  t0 = Clock::now();
+  t0 = BenchClock::now();
   for (long i = 0; i < n; i += 2) SymbLayer_remove_var(layer, names[i]);
-  line(n, "remove_half", since(t0), n / 2);
-  t0 = Clock::now();
+  line(n, "remove_half", bench_since(t0), n / 2);
+  t0 = BenchClock::now();
   SymbTable_remove_layer(st, layer);
-  line(n, "remove_layer", since(t0), n - n / 2);
+  line(n, "remove_layer", bench_since(t0), n - n / 2);
   SymbTable_destroy(st);
   if (hits + seen < 0) printf("unreachable\n");
 }

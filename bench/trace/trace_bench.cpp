@@ -35,51 +35,25 @@
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wff.h"
+#include "bench/bench_harness.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 void line(int steps, int vars, const char* workload, double secs, long values) {
   printf("%d,%d,%s,%.4f,%.1f\n", steps, vars, workload, secs, secs * 1e9 / (double)values);
   fflush(stdout);
 }
 
-struct Env {
-  TarvoEnv_ptr env = TarvoEnv_create();
-  Env() {
-    Stream_init(env);
-    Logger_init(env);
-    init_string(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
-    node_pkg_init(env);
-    set_pkg_init(env);
-    WordNumber_init(env);
-    WffPkg_init(env);
-    SymbTablePkg_init(env);
-    Parser_Init(env);
+struct Env : BenchEnv {
+  Env() : BenchEnv(true) {
     ProbPkg_init(env);
     TracePkg_init(env);
-    unset_batch(OptsHandler_of(env));
   }
   ~Env() {
     TracePkg_quit(env);
     ProbPkg_quit(env);
-    Parser_Quit(env);
-    SymbTablePkg_quit(env);
-    WffPkg_quit(env);
-    WordNumber_quit(env);
-    set_pkg_quit(env);
-    node_pkg_quit(env);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    quit_string(env);
-    Logger_quit(env);
-    Stream_quit(env);
-    TarvoEnv_destroy(env);
   }
   NodeMgr_ptr nodes() const { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
   node_ptr name(const std::string& text) const {
@@ -113,7 +87,7 @@ void run(int steps, int nvars) {
   node_ptr values[2] = {ExprMgr_false(exprs), ExprMgr_true(exprs)};
 
   const long state_values = (long)steps * nvars;
-  auto t0 = Clock::now();
+  auto t0 = BenchClock::now();
   Trace_ptr tr = Trace_create(st, "bench", TRACE_TYPE_CNTEXAMPLE, lang, true);
   unsigned seed = 7;
   for (int s = 0; s < steps; ++s) {
@@ -126,41 +100,41 @@ void run(int steps, int nvars) {
       for (node_ptr v : ivars) Trace_step_put_value(tr, step, v, values[s & 1]);
     }
   }
-  line(steps, nvars, "put", since(t0), state_values);
+  line(steps, nvars, "put", bench_since(t0), state_values);
 
-  t0 = Clock::now();
+  t0 = BenchClock::now();
   long trues = 0;
   for (TraceIter step = Trace_first_iter(tr); step != nullptr; step = TraceIter_get_next(step)) {
     for (node_ptr v : svars) trues += Trace_step_get_value(tr, step, v) == values[1];
   }
-  line(steps, nvars, "get", since(t0), state_values);
+  line(steps, nvars, "get", bench_since(t0), state_values);
 
-  t0 = Clock::now();
+  t0 = BenchClock::now();
   Trace_Eval_evaluate_defines(tr);
-  line(steps, nvars, "evaluate_defines", since(t0), (long)steps * (long)ivars.size());
+  line(steps, nvars, "evaluate_defines", bench_since(t0), (long)steps * (long)ivars.size());
 
   TraceMgr_ptr mgr = TraceMgr_of(env);
   FILE* null_out = fopen("/dev/null", "w");
   TraceOpt_ptr opt = TraceOpt_create(StreamMgr_of(env));
   TraceOpt_set_output_stream(opt, null_out);
-  t0 = Clock::now();
+  t0 = BenchClock::now();
   TracePlugin_action(TraceMgr_get_plugin_at_index(mgr, 0), tr, opt);
-  line(steps, nvars, "explainer_changes", since(t0), state_values);
+  line(steps, nvars, "explainer_changes", bench_since(t0), state_values);
 
   const std::string path = "/tmp/zelk_trace_bench_" + std::to_string(getpid()) + ".xml";
   FILE* xml = fopen(path.c_str(), "w");
   TraceOpt_set_output_stream(opt, xml);
-  t0 = Clock::now();
+  t0 = BenchClock::now();
   TracePlugin_action(TraceMgr_get_plugin_at_index(mgr, 4), tr, opt);
   fclose(xml);
-  line(steps, nvars, "xml_dump", since(t0), state_values);
+  line(steps, nvars, "xml_dump", bench_since(t0), state_values);
   TraceOpt_set_output_stream(opt, nullptr);
   TraceOpt_destroy(opt);
   fclose(null_out);
 
-  t0 = Clock::now();
+  t0 = BenchClock::now();
   Trace_ptr back = TracePkg_read_trace_over(env, st, lang, path.c_str(), true, true);
-  line(steps, nvars, "xml_load", since(t0), state_values);
+  line(steps, nvars, "xml_load", bench_since(t0), state_values);
   if (back == nullptr || !Trace_equals(tr, back)) {
     fprintf(stderr, "XML round trip differs (%ld TRUE values)\n", trues);
     exit(1);

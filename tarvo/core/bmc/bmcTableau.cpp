@@ -289,7 +289,11 @@ be_ptr Bmc_Tableau_GetAllLoopsDepth1(const BeFsm_ptr be_fsm, const node_ptr ltl_
         ErrorMgr_internal_error(err, "Unexpected formula with depth zero had been found.\n");
       case UNTIL: case OP_FUTURE: return Be_Falsity(mgr);
       case OP_NEXT:
-        if (k >= 1) return Be_Falsity(mgr);
+        // From bound 2 on, a lasso witness of X a is also a finite one: a is
+        // read at time 1 < k. At bound 1 it is read at time k, where inputs
+        // have no value on a finite path, so the loop is still needed.
+        if (k >= 2) return Be_Falsity(mgr);
+        if (k == 1) return Be_And(mgr, any_loop, BmcInt_Tableau_GetAtTime(enc, ltl_wff, 0, k, 0));
         return Be_And(mgr, Be_And(mgr, BmcInt_Tableau_GetAtTime(enc, car(ltl_wff), 0, 0, 0),
                                   Bmc_Model_GetFairness(be_fsm, 0, 0)),
                       Bmc_Tableau_GetLoopCondition(enc, 0, 0));

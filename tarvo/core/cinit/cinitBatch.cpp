@@ -46,7 +46,30 @@ namespace {
   ErrorMgr_tarvo_exit(errors, status);
 }
 
-FILE* open_for_writing(TarvoEnv_ptr env, const char* path);
+FILE* open_for_writing(TarvoEnv_ptr env, const char* path) {
+  FILE* out = fopen(path, "w");
+  if (out == nullptr) {
+    StreamMgr_print_error(StreamMgr_of(env), "Unable to open file \"%s\".\n", path);
+    abort_batch(env);
+  }
+  return out;
+}
+
+bool verbose(OptsHandler_ptr opts) { return get_verbose_level(opts) > 0; }
+
+// The property of the index; an index outside the database is refused
+// before any lookup.
+Prop_ptr valid_property(TarvoEnv_ptr env, int index) {
+  PropDbAccessor_ptr db = PropDbAccessor_of(env);
+  int first = -1, last = -1;
+  ProblemDbAccessor_get_indices_range(PROBLEM_DB_ACCESSOR(db), &first, &last);
+  Prop_ptr prop = first >= 0 && index >= first && index <= last ? PropDbAccessor_get_prop_at_index(db, index) : nullptr;
+  if (prop == nullptr) {
+    StreamMgr_print_error(StreamMgr_of(env), "Error: \"%d\" is not a valid property index\n", index);
+    exit_batch(env, 1);
+  }
+  return prop;
+}
 
 void write_flat_model(TarvoEnv_ptr env, const char* path) {
   FILE* out = open_for_writing(env, path);
@@ -57,14 +80,6 @@ void write_flat_model(TarvoEnv_ptr env, const char* path) {
   fclose(out);
 }
 
-FILE* open_for_writing(TarvoEnv_ptr env, const char* path) {
-  FILE* out = fopen(path, "w");
-  if (out == nullptr) {
-    StreamMgr_print_error(StreamMgr_of(env), "Unable to open file \"%s\".\n", path);
-    abort_batch(env);
-  }
-  return out;
-}
 
 void write_boolean_model(TarvoEnv_ptr env, const char* path) {
   FILE* out = open_for_writing(env, path);
@@ -76,17 +91,60 @@ void write_boolean_model(TarvoEnv_ptr env, const char* path) {
   if (!ok) abort_batch(env);
 }
 
-bool verbose(OptsHandler_ptr opts) { return get_verbose_level(opts) > 0; }
+// Solving one property with bounded model checking. The SAT-based solving
+// entry points are not part of this build: a run that has a property to
+// solve is refused rather than reported as done.
+void bmc_solve(TarvoEnv_ptr env, Prop_ptr) {
+  StreamMgr_print_error(StreamMgr_of(env),
+                        "Bounded model checking is not available in batch mode: this version does not "
+                        "build the SAT-based solving of properties.\n");
+  abort_batch(env);
+}
 
-// Bounded model checking: the SAT-based engines are not part of this build,
-// so the run is refused rather than reported as done.
+bool bmc_kind_ignored(OptsHandler_ptr opts, PropType type) {
+  switch (type) {
+    case Prop_Ltl: return opt_ignore_ltlspec(opts);
+    case Prop_Psl: return opt_ignore_pslspec(opts);
+    case Prop_Invar: return opt_ignore_invar(opts);
+    default: return true;
+  }
+}
+
+void bmc_solve_all(TarvoEnv_ptr env, PropType type, const char* message) {
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (bmc_kind_ignored(opts, type)) return;
+  if (verbose(opts)) Logger_log(Logger_of(env), "%s", message);
+  PropDbAccessor_ptr db = PropDbAccessor_of(env);
+  int first = -1, last = -1;
+  ProblemDbAccessor_get_indices_range(PROBLEM_DB_ACCESSOR(db), &first, &last);
+  for (int i = first; first >= 0 && i <= last; ++i) {
+    Prop_ptr prop = PropDbAccessor_get_prop_at_index(db, i);
+    if (prop != nullptr && Prop_get_type(prop) == type) bmc_solve(env, prop);
+  }
+}
+
 void run_bmc(TarvoEnv_ptr env) {
   OptsHandler_ptr opts = OptsHandler_of(env);
   if (verbose(opts)) Logger_log(Logger_of(env), "Entering BMC mode...\n");
-  StreamMgr_print_error(StreamMgr_of(env),
-                        "Bounded model checking is not available in batch mode: this version does not "
-                        "build the SAT-based engines.\n");
-  abort_batch(env);
+  if (!cmp_struct_get_build_bool_model(cmps) && Compile_create_boolean_model(env) != 0) abort_batch(env);
+  if (Bmc_Pkg_bmc_setup(env, false) != 0) abort_batch(env);
+  const int prop_no = get_prop_no(opts);
+  if (prop_no == -1) {
+    bmc_solve_all(env, Prop_Ltl, "Verifying the LTL properties...\n");
+    bmc_solve_all(env, Prop_Psl, "Verifying the PSL properties...\n");
+    bmc_solve_all(env, Prop_Invar, "Verifying the INVAR properties...\n");
+    return;
+  }
+  if (verbose(opts)) Logger_log(Logger_of(env), "Verifying property %d...\n", prop_no);
+  Prop_ptr prop = valid_property(env, prop_no);
+  switch (Prop_get_type(prop)) {
+    case Prop_Ltl: case Prop_Psl: case Prop_Invar:
+      if (!bmc_kind_ignored(opts, Prop_get_type(prop))) bmc_solve(env, prop);
+      return;
+    default:
+      StreamMgr_print_error(StreamMgr_of(env), "Error: only LTL, PSL and INVAR properties can be checked in BMC mode\n");
+      exit_batch(env, 1);
+  }
 }
 
 // With the cone of influence, the machine of the whole model is not built:
@@ -106,8 +164,7 @@ void build_cone_machines(TarvoEnv_ptr env, PropType type) {
   PropDbAccessor_ptr db = PropDbAccessor_of(env);
   int first = -1, last = -1;
   ProblemDbAccessor_get_indices_range(PROBLEM_DB_ACCESSOR(db), &first, &last);
-  if (first < 0) return;
-  for (int i = first; i <= last; ++i) {
+  for (int i = first; first >= 0 && i <= last; ++i) {
     Prop_ptr prop = PropDbAccessor_get_prop_at_index(db, i);
     if (prop != nullptr && Prop_get_type(prop) == type) build_cone_machine(env, prop);
   }
@@ -119,13 +176,7 @@ void check_properties(TarvoEnv_ptr env) {
   const int prop_no = get_prop_no(opts);
   if (prop_no != -1) {
     // An index outside the database is refused before any lookup.
-    int first = -1, last = -1;
-    ProblemDbAccessor_get_indices_range(PROBLEM_DB_ACCESSOR(db), &first, &last);
-    if (first < 0 || prop_no < first || prop_no > last || PropDbAccessor_get_prop_at_index(db, prop_no) == nullptr) {
-      StreamMgr_print_error(StreamMgr_of(env), "Error: \"%d\" is not a valid property index\n", prop_no);
-      exit_batch(env, 1);
-    }
-    build_cone_machine(env, PropDbAccessor_get_prop_at_index(db, prop_no));
+    build_cone_machine(env, valid_property(env, prop_no));
     if (PropDbAccessor_check_property(db, Prop_NoType, nullptr, prop_no) != 0) abort_batch(env);
     return;
   }

@@ -1,6 +1,8 @@
 // Model compilation package: start and stop, and its statistics printer.
 #pragma once
 
+#include <cstdio>
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct OStream_TAG* OStream_ptr;
@@ -40,3 +42,18 @@ typedef struct Set_TAG* Set_t;
 // Lists a group of properties (a Set of Prop) with the variables of their
 // common cone.
 void Compile_write_coi_prop(TarvoEnv_ptr env, Set_t cone, Set_t props, OStream_ptr out);
+
+typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
+// A flat model restricted to the variables of `cone`, with the properties
+// of `props` (a Set of Prop) as its only properties. Property types are the
+// property database's codes (101 any, 102 CTL, ..., 106 COMPUTE).
+void Compile_write_coi_prop_fsm(TarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, Set_t cone, Set_t props, FILE* out);
+// One restricted model for the union of the cones of every property of the
+// type (every property for 101).
+void Compile_write_global_coi_fsm(TarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, int prop_type, FILE* out);
+// For each group of properties of the type that share a cone, the listing
+// (list_only) or the restricted model, into "<file_prefix>.<n>" (n from 0)
+// or, without a prefix, on the output stream. 1 when a file cannot be
+// opened.
+int Compile_write_properties_coi(TarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, int prop_type, bool list_only,
+                                 const char* file_prefix);

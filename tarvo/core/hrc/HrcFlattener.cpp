@@ -14,6 +14,7 @@
 #include "tarvo/core/compile/compileWrite.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
@@ -311,4 +312,17 @@ FlatHierarchy_ptr HrcToFlatHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, HrcNode
   }
   HrcFlattener_destroy(f);
   return fh;
+}
+
+SexpFsm_ptr HrcToSexpFsm(TarvoEnv_ptr env, SymbTable_ptr st, HrcNode_ptr root, SymbLayer_ptr layer) {
+  FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, st, root, layer);
+  SexpFsm_ptr fsm = nullptr;
+  try {
+    fsm = SexpFsm_create(fh, FlatHierarchy_get_vars(fh));
+  } catch (...) {
+    FlatHierarchy_destroy(fh);
+    throw;
+  }
+  FlatHierarchy_destroy(fh);
+  return fsm;
 }

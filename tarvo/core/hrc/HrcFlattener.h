@@ -32,3 +32,7 @@ void HrcFlattener_write_flatten_model(HrcFlattener_ptr self, FILE* out);
 
 // Create, flatten, take the flat hierarchy, destroy the flattener.
 FlatHierarchy_ptr HrcToFlatHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, HrcNode_ptr root, SymbLayer_ptr layer);
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
+// The expression-level machine of the hierarchy over all its variables (the
+// intermediate flat hierarchy is not kept).
+SexpFsm_ptr HrcToSexpFsm(TarvoEnv_ptr env, SymbTable_ptr st, HrcNode_ptr root, SymbLayer_ptr layer);

@@ -103,13 +103,19 @@ node_ptr next_to_x(NodeMgr_ptr nodes, node_ptr e)
   return NodeMgr_find_node(nodes, t, l, r);
 }
 
+const char* const kSwapped[] = {ENV_SYMB_TABLE, ENV_FLAT_HIERARCHY, ENV_BOOL_ENCODER, ENV_BDD_ENCODER,
+                                ENV_BE_ENCODER,  ENV_SEXP_FSM,       ENV_BOOL_FSM,     ENV_BDD_FSM,
+                                ENV_BE_FSM};
+
 // The values a check installs in the environment, saved and put back.
 struct EnvSwap {
   TarvoEnv_ptr env;
   std::vector<std::pair<const char*, void*>> saved;
   EnvSwap(TarvoEnv_ptr e, SymbTable_ptr st, FlatHierarchy_ptr fh) : env(e)
   {
-    for (const char* key : {ENV_SYMB_TABLE, ENV_FLAT_HIERARCHY}) {
+    // A model the user built stays untouched: its table, hierarchy,
+    // encodings and machines are put aside for the check.
+    for (const char* key : kSwapped) {
       saved.emplace_back(key, TarvoEnv_has_value(env, key) ? TarvoEnv_remove_value(env, key) : nullptr);
     }
     TarvoEnv_set_value(env, ENV_SYMB_TABLE, st);
@@ -120,7 +126,7 @@ struct EnvSwap {
     if (TarvoEnv_has_value(env, ENV_BDD_FSM)) BddFsm_destroy((BddFsm_ptr)TarvoEnv_remove_value(env, ENV_BDD_FSM));
     if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
     Enc_quit_encodings(env);
-    for (const char* key : {ENV_SYMB_TABLE, ENV_FLAT_HIERARCHY}) {
+    for (const char* key : kSwapped) {
       if (TarvoEnv_has_value(env, key)) TarvoEnv_remove_value(env, key);
     }
     for (auto& [key, value] : saved) {

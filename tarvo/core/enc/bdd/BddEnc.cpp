@@ -171,12 +171,15 @@ BitKind kind_of(BddEnc_ptr self, node_ptr bit) {
   return BitKind::Frozen;
 }
 
-void record_var(BddEnc_ptr self, node_ptr name, int index, std::vector<bdd_handle*> lists_unused) {
-  (void)lists_unused;
+// Records the variable at the index and conjoins it to the cube.
+void record_var(BddEnc_ptr self, node_ptr name, int index, add_handle* cube) {
   grow(self, index);
   self->index_to_name[index] = name;
   self->name_to_index[name] = index;
-  self->bit_vars[name] = add_new_var_with_index(self->dd, index);
+  add_handle var = add_new_var_with_index(self->dd, index);
+  BddEncCache_new_boolean_var(self->cache, name, var);
+  add_and_accumulate(self->dd, cube, var);
+  add_free(self->dd, var);
 }
 
 void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int level) {
@@ -184,12 +187,15 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
   for (node_ptr b : vars) {
     const BitKind kind = kind_of(self, b);
     const int c = dd_get_index_at_level(self->dd, level);
-    record_var(self, b, c, {});
+    record_var(self, b, c,
+               kind == BitKind::State    ? &self->state_cube
+               : kind == BitKind::Input ? &self->input_cube
+                                         : &self->frozen_cube);
     bdd_handle vc = bdd_new_var_with_index(self->dd, c);
     if (kind == BitKind::State) {
       const int n = dd_get_index_at_level(self->dd, level + 1);
       node_ptr nb = next_of(self, b);
-      record_var(self, nb, n, {});
+      record_var(self, nb, n, &self->next_cube);
       grow(self, std::max(c, n));
       self->current_to_next[c] = n;
       self->current_to_next[n] = n;
@@ -201,8 +207,6 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
       self->all_vars.push_back(vc);
       self->next_vars.push_back(vn);
       self->state_bits += 2;
-      add_and_accumulate(self->dd, &self->state_cube, self->bit_vars[b]);
-      add_and_accumulate(self->dd, &self->next_cube, self->bit_vars[nb]);
       level += 2;
     } else {
       self->current_to_next[c] = c;
@@ -210,12 +214,10 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
       if (kind == BitKind::Input) {
         self->input_vars.push_back(bdd_dup(vc));
         self->input_bits += 1;
-        add_and_accumulate(self->dd, &self->input_cube, self->bit_vars[b]);
       } else {
         self->frozen_vars.push_back(bdd_dup(vc));
         self->state_frozen_vars.push_back(bdd_dup(vc));
         self->frozen_bits += 1;
-        add_and_accumulate(self->dd, &self->frozen_cube, self->bit_vars[b]);
       }
       self->all_vars.push_back(vc);
       level += 1;
@@ -237,12 +239,12 @@ void forget_var(BddEnc_ptr self, node_ptr name, add_handle* cube) {
   auto it = self->name_to_index.find(name);
   if (it == self->name_to_index.end() || it->second == 0) return;
   const int index = it->second;
-  add_handle var = self->bit_vars[name];
+  add_handle var = BddEncCache_lookup_boolean_var(self->cache, name);
   add_handle newcube = add_cube_diff(self->dd, *cube, var);
   add_free(self->dd, *cube);
   *cube = newcube;
   add_free(self->dd, var);
-  self->bit_vars.erase(name);
+  BddEncCache_remove_boolean_var(self->cache, name);
   self->index_to_name[index] = nullptr;
   self->current_to_next[index] = 0;
   self->next_to_current[index] = 0;
@@ -271,9 +273,12 @@ void resume(BddEnc_ptr self) {
 
 /* --------------------------------------------------- committing layers */
 
-// The boolean variables and bits of a layer, in the passes the option
-// vars_order_type gives; "_bi" orders interleave the bits of words.
-std::vector<node_ptr> layer_bits(BddEnc_ptr self, SymbLayer_ptr layer) {
+// The boolean variables and bits of the layers, in the passes the option
+// vars_order_type gives; "_bi" orders interleave the bits of words across
+// all the layers. *interleaved (when given) tells whether bits of more
+// than one layer were interleaved.
+std::vector<node_ptr> layers_bits(BddEnc_ptr self, const std::vector<SymbLayer_ptr>& layers,
+                                  bool* interleaved = nullptr) {
   auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(self->environment, ENV_OPTS_HANDLER);
   const int order = get_vars_order_type(opts);
   if (order < 0 || order > 5) invalid_code("bdd_enc_append_bool_vars_from_layers", __LINE__);
@@ -288,26 +293,29 @@ std::vector<node_ptr> layer_bits(BddEnc_ptr self, SymbLayer_ptr layer) {
   node_ptr chain = nullptr;
   std::vector<node_ptr> out;
   BoolEnc_ptr benc = self->bool_enc;
-  for (unsigned mask : passes) {
-    SymbLayerIter iter;
-    for (SymbLayer_gen_iter(layer, &iter, mask); !SymbLayer_iter_is_end(layer, &iter);
-         SymbLayer_iter_next(layer, &iter)) {
-      node_ptr var = SymbLayer_iter_get_symbol(layer, &iter);
-      std::vector<node_ptr> contrib;
-      if (SymbTable_is_symbol_bool_var(self->symb_table, var)) {
-        contrib.push_back(var);
-      } else if (BoolEnc_get_var_encoding(benc, var) != nullptr) {
-        NodeList_ptr bits = BoolEnc_get_var_bits(benc, var);
-        for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-          contrib.push_back((node_ptr)NodeList_get_elem_at(bits, it));
+  if (interleaved != nullptr) *interleaved = interleave && layers.size() > 1;
+  for (SymbLayer_ptr layer : layers) {
+    for (unsigned mask : passes) {
+      SymbLayerIter iter;
+      for (SymbLayer_gen_iter(layer, &iter, mask); !SymbLayer_iter_is_end(layer, &iter);
+           SymbLayer_iter_next(layer, &iter)) {
+        node_ptr var = SymbLayer_iter_get_symbol(layer, &iter);
+        std::vector<node_ptr> contrib;
+        if (SymbTable_is_symbol_bool_var(self->symb_table, var)) {
+          contrib.push_back(var);
+        } else if (BoolEnc_get_var_encoding(benc, var) != nullptr) {
+          NodeList_ptr bits = BoolEnc_get_var_bits(benc, var);
+          for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+            contrib.push_back((node_ptr)NodeList_get_elem_at(bits, it));
+          }
+          NodeList_destroy(bits);
         }
-        NodeList_destroy(bits);
-      }
-      for (node_ptr b : contrib) {
-        if (interleave) {
-          Enc_append_bit_to_sorted_list(self->symb_table, sorted, b, &chain);
-        } else {
-          out.push_back(b);
+        for (node_ptr b : contrib) {
+          if (interleave) {
+            Enc_append_bit_to_sorted_list(self->symb_table, sorted, b, &chain);
+          } else {
+            out.push_back(b);
+          }
         }
       }
     }
@@ -328,12 +336,9 @@ void encode_constants(BddEnc_ptr self, SymbLayer_ptr layer) {
   for (SymbLayer_gen_iter(layer, &iter, STT_CONSTANT); !SymbLayer_iter_is_end(layer, &iter);
        SymbLayer_iter_next(layer, &iter)) {
     node_ptr c = SymbLayer_iter_get_symbol(layer, &iter);
-    auto it = self->constants.find(c);
-    if (it != self->constants.end()) {
-      it->second.count += 1;
-    } else {
-      self->constants[c] = ConstLeaf{add_leaf(self->dd, c), 1};
-    }
+    add_handle leaf = add_leaf(self->dd, c);
+    BddEncCache_new_constant(self->cache, c, leaf);
+    add_free(self->dd, leaf);
   }
 }
 
@@ -341,14 +346,12 @@ void drop_constants(BddEnc_ptr self, SymbLayer_ptr layer) {
   SymbLayerIter iter;
   for (SymbLayer_gen_iter(layer, &iter, STT_CONSTANT); !SymbLayer_iter_is_end(layer, &iter);
        SymbLayer_iter_next(layer, &iter)) {
-    auto it = self->constants.find(SymbLayer_iter_get_symbol(layer, &iter));
-    if (it == self->constants.end()) continue;
-    if (--it->second.count == 0) {
-      add_free(self->dd, it->second.leaf);
-      self->constants.erase(it);
-    }
+    node_ptr c = SymbLayer_iter_get_symbol(layer, &iter);
+    if (BddEncCache_is_constant_encoded(self->cache, c)) BddEncCache_remove_constant(self->cache, c);
   }
 }
+
+void dissolve_committed_blocks(BddEnc_ptr self);
 
 void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
   auto self = BDD_ENC(base);
@@ -365,20 +368,22 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
   // scalar layer: an ordering group is taken whole, with the groups before
   // it, when one of its bits is met; a bit without group follows in place,
   // the new bits of one scalar variable sharing a group.
-  std::vector<node_ptr> new_bits = layer_bits(self, layer);
+  std::vector<node_ptr> new_bits = layers_bits(self, {layer});
   std::unordered_set<node_ptr> in_n;
   for (node_ptr b : new_bits) {
     if (!(self->name_to_index.count(b) && self->name_to_index[b] != 0)) in_n.insert(b);
   }
   std::vector<node_ptr> all_bits;
   std::unordered_set<node_ptr> in_a;
+  std::vector<SymbLayer_ptr> scalar_layers;
   NodeList_ptr committed = BaseEnc_get_committed_layers(self);
   for (ListIter_ptr it = NodeList_get_first_iter(committed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto l = (SymbLayer_ptr)NodeList_get_elem_at(committed, it);
-    if (BoolEnc_is_bool_layer(SymbLayer_get_name(l))) continue;
-    for (node_ptr b : layer_bits(self, l)) {
-      if (in_a.insert(b).second) all_bits.push_back(b);
-    }
+    if (!BoolEnc_is_bool_layer(SymbLayer_get_name(l))) scalar_layers.push_back(l);
+  }
+  bool interleaved = false;
+  for (node_ptr b : layers_bits(self, scalar_layers, &interleaved)) {
+    if (in_a.insert(b).second) all_bits.push_back(b);
   }
   std::vector<node_ptr> target;
   std::unordered_set<node_ptr> in_o;
@@ -469,6 +474,9 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
     // New bits must sit before old ones: rebuild the order, unless dynamic
     // reordering has already chosen one.
     VarsHandler_update_levels(self->vars_handler);
+    // Interleaved bits of several layers cannot keep per-variable blocks:
+    // every block goes, and each bit gets a block of its own afterwards.
+    if (interleaved) dissolve_committed_blocks(self);
     if (BddEnc_get_reordering_count(self) == 0) {
       if (verbose(self) > 4) log_text(self, "BddEnc: Reshuffling layer '%s'...\n", layer_name);
       NodeList_ptr wanted = NodeList_create();
@@ -482,7 +490,32 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
                  "BddEnc: Warning:\nSkipping reshuffle as dynamic reordering occurred.\n");
     }
     VarsHandler_update_levels(self->vars_handler);
+    if (interleaved) {
+      suspend(self);
+      for (node_ptr b : target) {
+        const bool state = kind_of(self, b) == BitKind::State;
+        const int size = state ? 2 : 1;
+        const int level = dd_get_level_at_index(self->dd, self->name_to_index[b]);
+        int obtained = 0;
+        GroupReservation* r = VarsHandler_reserve_group(self->vars_handler, level, size, size, false, &obtained);
+        self->layer_blocks[SymbTable_variable_get_layer(self->symb_table, b)].push_back(r);
+      }
+      resume(self);
+    }
   }
+}
+
+void dissolve_committed_blocks(BddEnc_ptr self) {
+  suspend(self);
+  for (auto& [layer, blocks] : self->layer_blocks) {
+    if (blocks.empty()) continue;
+    if (verbose(self) > 5) {
+      log_text(self, "BddEnc: dissolving dd groups associated with layer '%s'\n", SymbLayer_get_name(layer));
+    }
+    for (GroupReservation* r : blocks) VarsHandler_dissolve_group(self->vars_handler, r);
+  }
+  self->layer_blocks.clear();
+  resume(self);
 }
 
 void release_blocks(BddEnc_ptr self, SymbLayer_ptr layer) {
@@ -551,25 +584,24 @@ void bdd_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {
     remove_layer_vars(self, bool_layer);
   }
   // Cached evaluations that mention a symbol of the layers go.
-  std::unordered_set<node_ptr> gone;
+  NodeList_ptr gone = NodeList_create();
   for (SymbLayer_ptr l : {layer, bool_layer}) {
     if (l == nullptr) continue;
     SymbLayerIter iter;
     for (SymbLayer_gen_iter(l, &iter, STT_ALL); !SymbLayer_iter_is_end(l, &iter); SymbLayer_iter_next(l, &iter)) {
-      gone.insert(SymbLayer_iter_get_symbol(l, &iter));
+      NodeList_append(gone, SymbLayer_iter_get_symbol(l, &iter));
     }
   }
-  bdd_enc_clean_evaluation_about(self, gone);
+  BddEncCache_clean_evaluation_about(self->cache, gone);
+  NodeList_destroy(gone);
   base_enc_remove_layer(self, layer_name);
   if (bool_layer != nullptr) base_enc_remove_layer(self, bool_name);
 }
 
 void bdd_enc_finalize(Object_ptr object, void*) {
   auto self = BDD_ENC(object);
-  BddEnc_clean_evaluation_cache(self);
+  BddEncCache_destroy(self->cache);
   DDMgr_ptr dd = self->dd;
-  for (auto& [k, v] : self->constants) add_free(dd, v.leaf);
-  for (auto& [k, v] : self->bit_vars) add_free(dd, v);
   for (auto* list : {&self->input_vars, &self->state_vars, &self->next_vars, &self->frozen_vars,
                      &self->state_frozen_vars, &self->all_vars}) {
     for (bdd_handle h : *list) bdd_free(dd, h);
@@ -603,6 +635,7 @@ BddEnc_ptr BddEnc_create(SymbTable_ptr symb_table, BoolEnc_ptr bool_enc, VarsHan
   self->vars_handler = handler;
   self->dd = VarsHandler_get_dd_manager(handler);
   self->ord_groups = ord_groups != nullptr ? ord_groups : OrdGroups_create();
+  self->cache = BddEncCache_create(symb_table, self->dd);
   self->index_to_name.assign(kInitialTableSize, nullptr);
   self->current_to_next.assign(kInitialTableSize, 0);
   self->next_to_current.assign(kInitialTableSize, 0);

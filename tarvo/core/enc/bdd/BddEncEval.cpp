@@ -27,34 +27,28 @@
 
 namespace {
 
-// The in-progress mark of the evaluation cache.
-AddArray_TAG in_progress_tag;
-AddArray_ptr const kInProgress = &in_progress_tag;
-
 NodeMgr_ptr nodes_of(BddEnc_ptr self) { return (NodeMgr_ptr)TarvoEnv_get_value(self->environment, ENV_NODE_MGR); }
 ExprMgr_ptr exprs_of(BddEnc_ptr self) { return (ExprMgr_ptr)TarvoEnv_get_value(self->environment, ENV_EXPR_MANAGER); }
 ErrorMgr_ptr errors_of(BddEnc_ptr self) { return ErrorMgr_of(self->environment); }
 
-bool caching(BddEnc_ptr self) {
-  return opt_enable_sexp2bdd_caching((OptsHandler_ptr)TarvoEnv_get_value(self->environment, ENV_OPTS_HANDLER));
-}
-
+// Caches a copy of the value (nothing for null), replacing whatever the
+// key held.
 void store(BddEnc_ptr self, node_ptr key, AddArray_ptr value) {
-  auto it = self->evaluations.find(key);
-  if (it != self->evaluations.end()) {
-    if (it->second != kInProgress) AddArray_destroy(self->dd, it->second);
-    self->evaluations.erase(it);
+  if (value != nullptr) {
+    BddEncCache_set_evaluation(self->cache, key, AddArray_duplicate(value));
+  } else {
+    BddEncCache_remove_evaluation(self->cache, key);
   }
-  if (value != nullptr && caching(self)) self->evaluations[key] = AddArray_duplicate(value);
 }
 
 void mark_in_progress(BddEnc_ptr self, node_ptr key) {
-  if (caching(self)) self->evaluations[key] = kInProgress;
+  BddEncCache_set_evaluation(self->cache, key, BddEncCache_evaluating_mark());
 }
 
 void unmark(BddEnc_ptr self, node_ptr key) {
-  auto it = self->evaluations.find(key);
-  if (it != self->evaluations.end() && it->second == kInProgress) self->evaluations.erase(it);
+  if (BddEncCache_get_evaluation(self->cache, key) == BddEncCache_evaluating_mark()) {
+    BddEncCache_remove_evaluation(self->cache, key);
+  }
 }
 
 void commit_layer_of(BddEnc_ptr self, node_ptr name) {
@@ -323,16 +317,16 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
       return r;
     }
     case NEXT: {
-      auto it = self->bit_vars.find(e);
-      if (it == self->bit_vars.end() && node_get_type(car(e)) != NEXT) {
+      add_handle var = BddEncCache_lookup_boolean_var(self->cache, e);
+      if (var == nullptr && node_get_type(car(e)) != NEXT) {
         // The bit's layer may still need committing.
         node_ptr base = car(e);
         if (node_get_type(base) == BIT || SymbTable_is_symbol_bool_var(self->symb_table, base)) {
           commit_layer_of(self, base);
-          it = self->bit_vars.find(e);
+          var = BddEncCache_lookup_boolean_var(self->cache, e);
         }
       }
-      if (it != self->bit_vars.end()) return AddArray_from_add(add_dup(it->second));
+      if (var != nullptr) return AddArray_from_add(var);
       AddArray_ptr a = eval(self, car(e), c);
       ErrorMgr_set_the_node(errors_of(self), e);
       AddArray_ptr r = AddArray_create(AddArray_get_size(a));
@@ -346,9 +340,9 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
       ResolveSymbol_ptr rs = SymbTable_resolve_symbol(self->symb_table, e, c);
       node_ptr name = ResolveSymbol_get_resolved_name(rs);
       commit_layer_of(self, name);
-      auto it = self->bit_vars.find(name);
-      if (it == self->bit_vars.end()) ErrorMgr_error_undefined(errors_of(self), name);
-      return AddArray_from_add(add_dup(it->second));
+      add_handle var = BddEncCache_lookup_boolean_var(self->cache, name);
+      if (var == nullptr) ErrorMgr_error_undefined(errors_of(self), name);
+      return AddArray_from_add(var);
     }
     case ATOM: {
       ResolveSymbol_ptr rs = SymbTable_resolve_symbol(self->symb_table, e, c);
@@ -395,11 +389,11 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
 AddArray_ptr eval(BddEnc_ptr self, node_ptr e, node_ptr c) {
   if (e == nullptr) return AddArray_from_add(add_true(self->dd));
   node_ptr key = NodeMgr_find_node(nodes_of(self), CONTEXT, c, e);
-  auto it = self->evaluations.find(key);
-  if (it != self->evaluations.end()) {
-    if (it->second == kInProgress) ErrorMgr_rpterr(errors_of(self), "WARNING : THE SAME EXPR IS EVALUATED TWICE!\n");
-    return AddArray_duplicate(it->second);
+  AddArray_ptr cached = BddEncCache_get_evaluation(self->cache, key);
+  if (cached == BddEncCache_evaluating_mark()) {
+    ErrorMgr_rpterr(errors_of(self), "WARNING : THE SAME EXPR IS EVALUATED TWICE!\n");
   }
+  if (cached != nullptr) return cached;
   const int saved_line = tarvo_yylineno;
   tarvo_yylineno = node_get_lineno(e);
   AddArray_ptr r;
@@ -546,16 +540,13 @@ add_handle BddEnc_eval_constant(BddEnc_ptr self, node_ptr expr, node_ptr context
 
 add_handle BddEnc_constant_to_add(BddEnc_ptr self, node_ptr constant) {
   commit_layer_of(self, constant);
-  auto it = self->constants.find(constant);
-  return it == self->constants.end() ? nullptr : add_dup(it->second.leaf);
+  return BddEncCache_lookup_constant(self->cache, constant);
 }
 
 AddArray_ptr BddEnc_get_symbol_add(BddEnc_ptr self, node_ptr name) {
-  auto it = self->evaluations.find(name);
-  if (it != self->evaluations.end()) {
-    if (it->second == kInProgress) ErrorMgr_error_circular(errors_of(self), name);
-    return AddArray_duplicate(it->second);
-  }
+  AddArray_ptr cached = BddEncCache_get_evaluation(self->cache, name);
+  if (cached == BddEncCache_evaluating_mark()) ErrorMgr_error_circular(errors_of(self), name);
+  if (cached != nullptr) return cached;
   SymbTable_ptr st = self->symb_table;
   if (!SymbTable_is_symbol_declared(st, name)) ErrorMgr_error_undefined(errors_of(self), name);
   if (self->constant_required && !SymbTable_is_symbol_constant(st, name)) {
@@ -592,8 +583,8 @@ AddArray_ptr BddEnc_get_symbol_add(BddEnc_ptr self, node_ptr name) {
     if (SymbType_is_wordarray(type) || SymbType_is_array(type)) return nullptr;
     if (SymbTable_is_symbol_bool_var(st, name)) {
       commit_layer_of(self, name);
-      auto v = self->bit_vars.find(name);
-      if (v != self->bit_vars.end()) r = AddArray_from_add(add_dup(v->second));
+      add_handle var = BddEncCache_lookup_boolean_var(self->cache, name);
+      if (var != nullptr) r = AddArray_from_add(var);
     } else {
       mark_in_progress(self, name);
       node_ptr enc = BoolEnc_get_var_encoding(self->bool_enc, name);
@@ -616,10 +607,7 @@ AddArray_ptr BddEnc_get_symbol_add(BddEnc_ptr self, node_ptr name) {
 }
 
 void BddEnc_clean_evaluation_cache(BddEnc_ptr self) {
-  for (auto& [k, v] : self->evaluations) {
-    if (v != kInProgress) AddArray_destroy(self->dd, v);
-  }
-  self->evaluations.clear();
+  BddEncCache_clean_evaluation(self->cache);
 }
 
 node_ptr BddEnc_add_to_expr(BddEnc_ptr self, add_handle f, SymbLayer_ptr det_layer) {
@@ -642,55 +630,4 @@ node_ptr BddEnc_bdd_to_expr(BddEnc_ptr self, bdd_handle f) {
   node_ptr r = BddEnc_add_to_expr(self, a, nullptr);
   add_free(self->dd, a);
   return r;
-}
-
-namespace {
-
-// Whether expression e (in context ctx) mentions one of the symbols, defines
-// followed into their bodies.
-bool mentions(BddEnc_ptr self, node_ptr e, node_ptr ctx, const std::unordered_set<node_ptr>& symbols,
-              std::unordered_set<node_ptr>* visited, int depth) {
-  if (e == nullptr || depth > 10000) return false;
-  switch (node_get_type(e)) {
-    case ATOM: case DOT: case ARRAY: case BIT: {
-      if (symbols.count(e)) return true;
-      if (node_get_type(e) == BIT && symbols.count(car(e))) return true;
-      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(self->symb_table, e, ctx);
-      if (ResolveSymbol_is_error(rs) || ResolveSymbol_is_undefined(rs)) return false;
-      node_ptr name = ResolveSymbol_get_resolved_name(rs);
-      if (symbols.count(name)) return true;
-      if (!visited->insert(name).second) return false;
-      if (SymbTable_is_symbol_define(self->symb_table, name)) {
-        return mentions(self, SymbTable_get_define_body(self->symb_table, name),
-                        SymbTable_get_define_context(self->symb_table, name), symbols, visited, depth + 1);
-      }
-      if (SymbTable_is_symbol_parameter(self->symb_table, name)) {
-        return mentions(self, SymbTable_get_flatten_actual_parameter(self->symb_table, name), nullptr, symbols, visited,
-                        depth + 1);
-      }
-      return false;
-    }
-    case CONTEXT: return mentions(self, cdr(e), car(e), symbols, visited, depth + 1);
-    case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE:
-    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
-      return symbols.count(e) != 0;
-    default:
-      return mentions(self, car(e), ctx, symbols, visited, depth + 1) ||
-             mentions(self, cdr(e), ctx, symbols, visited, depth + 1);
-  }
-}
-
-}  // namespace
-
-void bdd_enc_clean_evaluation_about(BddEnc_ptr self, const std::unordered_set<node_ptr>& symbols) {
-  std::vector<node_ptr> selected;
-  for (auto& [key, value] : self->evaluations) {
-    std::unordered_set<node_ptr> visited;
-    if (mentions(self, key, nullptr, symbols, &visited, 0)) selected.push_back(key);
-  }
-  for (node_ptr k : selected) {
-    auto it = self->evaluations.find(k);
-    if (it->second != kInProgress) AddArray_destroy(self->dd, it->second);
-    self->evaluations.erase(it);
-  }
 }

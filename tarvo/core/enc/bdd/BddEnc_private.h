@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/bdd/BddEncCache.h"
 
 typedef struct TypeChecker_TAG* TypeChecker_ptr;
 struct GroupReservation;
@@ -15,22 +16,14 @@ struct Gap {
   int length;
 };
 
-struct ConstLeaf {
-  add_handle leaf;
-  int count;  // committed layers declaring the constant
-};
-
 struct BddEnc_TAG : BoolEncClient_TAG {
   TypeChecker_ptr type_checker = nullptr;
   VarsHandler_ptr vars_handler = nullptr;
   DDMgr_ptr dd = nullptr;
   OrdGroups_ptr ord_groups = nullptr;  // owned
 
-  // Cache: constant leaves, bit variables (by name or NEXT(name)) and
-  // evaluations (by CONTEXT(context, expr) or by symbol name).
-  std::unordered_map<node_ptr, ConstLeaf> constants;
-  std::unordered_map<node_ptr, add_handle> bit_vars;
-  std::unordered_map<node_ptr, AddArray_ptr> evaluations;
+  // Constant leaves, bit variables and evaluations (owned).
+  BddEncCache_ptr cache = nullptr;
 
   std::unordered_map<SymbLayer_ptr, std::vector<GroupReservation*>> layer_blocks;
   unsigned saved_reorder_method = 0;
@@ -74,6 +67,4 @@ void bdd_enc_suspend_reordering(BddEnc_ptr self);
 void bdd_enc_free_print_scopes(BddEnc_ptr self);
 // Drops the cached cubes and masks (all of them: a change of any kind).
 void bdd_enc_drop_cached_cubes(BddEnc_ptr self);
-// Drops the cached evaluations that mention one of the symbols.
-void bdd_enc_clean_evaluation_about(BddEnc_ptr self, const std::unordered_set<node_ptr>& symbols);
 void bdd_enc_resume_reordering(BddEnc_ptr self);

@@ -3,6 +3,8 @@
 // triples, synchronous products and the boolean form.
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 
+#include "tarvo/core/fsm/sexp/SexpInliner.h"
+
 #include <unordered_map>
 #include <vector>
 
@@ -216,6 +218,33 @@ void sexp_fsm_init(SexpFsm_ptr self, const FlatHierarchy_ptr hierarchy, const Se
   FlatHierarchy_set_init(h, init);
   FlatHierarchy_set_invar(h, invar);
   FlatHierarchy_set_trans(h, trans);
+
+  if (self->inline_enabled) {
+    // Facts learned from the invariant also hold in init and trans.
+    SexpInliner_ptr inliner = SexpInliner_create(self->symb_table, 0);
+    InlineRes_ptr r_invar = SexpInliner_inline(inliner, invar, nullptr);
+    InlineRes_ptr r_init = SexpInliner_inline(inliner, init, nullptr);
+    SexpInliner_clear_equivalences(inliner);
+    SexpInliner_clear_invariants(inliner);
+    Set_t equivs = InlineRes_get_equivalences(r_invar);
+    SET_FOREACH(equivs, it) {
+      node_ptr eq = (node_ptr)Set_GetMember(equivs, it);
+      SexpInliner_force_equivalence(inliner, car(eq), cdr(eq));
+    }
+    Set_t invs = InlineRes_get_invariants(r_invar);
+    SET_FOREACH(invs, it) {
+      node_ptr a = (node_ptr)Set_GetMember(invs, it);
+      SexpInliner_force_invariant(inliner, car(a), cdr(a));
+    }
+    InlineRes_ptr r_trans = SexpInliner_inline(inliner, trans, nullptr);
+    FlatHierarchy_set_invar(h, InlineRes_get_result(r_invar));
+    FlatHierarchy_set_init(h, InlineRes_get_result(r_init));
+    FlatHierarchy_set_trans(h, InlineRes_get_result(r_trans));
+    InlineRes_destroy(r_invar);
+    InlineRes_destroy(r_init);
+    InlineRes_destroy(r_trans);
+    SexpInliner_destroy(inliner);
+  }
 
   OBJECT(self)->finalize = sexp_fsm_finalize;
   OBJECT(self)->copy = sexp_fsm_copy;

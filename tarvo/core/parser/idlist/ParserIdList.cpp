@@ -44,11 +44,6 @@ void parse(ParserIdList_ptr self, std::string text) {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
   auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
-  auto atom = [&](const std::string& s) {
-    return NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, s.c_str())),
-                             nullptr);
-  };
-  auto number = [&](int v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr); };
   ListScanner sc{std::move(text), 0, &g_idlist_lineno, false, false, {}, 0};
   auto fail = [&](ListToken tok) {
     parser_idlist_error(env, sc.token_text,
@@ -58,34 +53,11 @@ void parse(ParserIdList_ptr self, std::string text) {
   ListToken tok = sc.next();
   while (tok != ListToken::END) {
     if (tok != ListToken::NAME) fail(tok);
-    node_ptr id = atom(sc.token_text);
-    for (;;) {
-      tok = sc.next();
-      if (tok == ListToken::DOT) {
-        tok = sc.next();
-        if (tok == ListToken::NAME) id = NodeMgr_find_node(nodes, DOT, id, atom(sc.token_text));
-        else if (tok == ListToken::NUMBER) id = NodeMgr_find_node(nodes, DOT, id, number(sc.number));
-        else fail(tok);
-      } else if (tok == ListToken::LB) {
-        tok = sc.next();
-        if (tok != ListToken::NUMBER) fail(tok);
-        node_ptr index = number(sc.number);
-        tok = sc.next();
-        if (tok != ListToken::RB) fail(tok);
-        id = NodeMgr_find_node(nodes, ARRAY, id, index);
-      } else {
-        break;
-      }
-    }
+    node_ptr id;
+    if (!list_scanner_read_name(sc, nodes, strings, ListNameSyntax{false, false}, &id, &tok)) fail(tok);
     read.push_back(id);
   }
-  for (auto it = read.rbegin(); it != read.rend(); ++it) {
-    if (NodeList_belongs_to(self->ids, *it)) {
-      ErrorMgr_warning_id_appears_twice_in_idlist_file(ErrorMgr_of(env), *it);
-    } else {
-      NodeList_prepend(self->ids, *it);
-    }
-  }
+  list_prepend_names(self->ids, read, ErrorMgr_of(env), ErrorMgr_warning_id_appears_twice_in_idlist_file);
 }
 
 }  // namespace

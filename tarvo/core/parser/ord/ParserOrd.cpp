@@ -58,22 +58,12 @@ void parse(ParserOrd_ptr self, std::string text) {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
   auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
-  auto atom = [&](const std::string& s) {
-    return NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, s.c_str())),
-                             nullptr);
-  };
   ListScanner sc{std::move(text), 0, &g_ord_lineno, true, true, {}, 0};
   std::vector<node_ptr> read;
   // Adds the variables read so far, last first, as the reductions of the
   // right-recursive list do.
   auto commit = [&]() {
-    for (auto it = read.rbegin(); it != read.rend(); ++it) {
-      if (NodeList_belongs_to(self->vars, *it)) {
-        ErrorMgr_warning_var_appear_twice_in_order_file(ErrorMgr_of(env), *it);
-      } else {
-        NodeList_prepend(self->vars, *it);
-      }
-    }
+    list_prepend_names(self->vars, read, ErrorMgr_of(env), ErrorMgr_warning_var_appear_twice_in_order_file);
   };
   auto fail = [&](bool complete, const char* message) {
     if (complete) commit();
@@ -90,34 +80,9 @@ void parse(ParserOrd_ptr self, std::string text) {
     if (tok == ListToken::END) break;
     if (tok == ListToken::ILLEGAL) return illegal(true);
     if (tok != ListToken::NAME) return fail(true, "syntax error");
-    node_ptr var = NodeMgr_find_node(nodes, DOT, nullptr, atom(sc.token_text));
-    for (;;) {
-      tok = sc.next();
-      if (tok == ListToken::DOT) {
-        tok = sc.next();
-        if (tok == ListToken::NAME) var = NodeMgr_find_node(nodes, DOT, var, atom(sc.token_text));
-        else if (tok == ListToken::NUMBER)
-          var = NodeMgr_find_node(nodes, BIT, var, NODE_FROM_INT(sc.number));
-        else if (tok == ListToken::ILLEGAL) return illegal(false);
-        else return fail(false, "syntax error");
-      } else if (tok == ListToken::LB) {
-        tok = sc.next();
-        bool negative = false;
-        if (tok == ListToken::MINUS) {
-          negative = true;
-          tok = sc.next();
-        }
-        if (tok == ListToken::ILLEGAL) return illegal(false);
-        if (tok != ListToken::NUMBER) return fail(false, "syntax error");
-        node_ptr index = NodeMgr_find_node(nodes, NUMBER,
-                                           NODE_FROM_INT(negative ? -sc.number : sc.number), nullptr);
-        tok = sc.next();
-        if (tok == ListToken::ILLEGAL) return illegal(false);
-        if (tok != ListToken::RB) return fail(false, "syntax error");
-        var = NodeMgr_find_node(nodes, ARRAY, var, index);
-      } else {
-        break;
-      }
+    node_ptr var;
+    if (!list_scanner_read_name(sc, nodes, strings, ListNameSyntax{true, true}, &var, &tok)) {
+      return tok == ListToken::ILLEGAL ? illegal(false) : fail(false, "syntax error");
     }
     read.push_back(var);
   }

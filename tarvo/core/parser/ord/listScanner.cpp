@@ -5,7 +5,11 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/ustring.h"
 
 namespace {
 
@@ -96,4 +100,52 @@ std::string list_scanner_read_stream(FILE* in) {
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, in)) > 0) out.append(buf, n);
   return out;
+}
+
+bool list_scanner_read_name(ListScanner& sc, NodeMgr_ptr nodes, UStringMgr_ptr strings, const ListNameSyntax& syntax,
+                            node_ptr* name, ListToken* tok) {
+  auto atom = [&](const std::string& text) {
+    return NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, text.c_str())), nullptr);
+  };
+  node_ptr id = syntax.top_level_dot ? NodeMgr_find_node(nodes, DOT, nullptr, atom(sc.token_text)) : atom(sc.token_text);
+  for (;;) {
+    *tok = sc.next();
+    if (*tok == ListToken::DOT) {
+      *tok = sc.next();
+      if (*tok == ListToken::NAME) {
+        id = NodeMgr_find_node(nodes, DOT, id, atom(sc.token_text));
+      } else if (*tok == ListToken::NUMBER) {
+        id = syntax.bit_suffix ? NodeMgr_find_node(nodes, BIT, id, NODE_FROM_INT(sc.number))
+                               : NodeMgr_find_node(nodes, DOT, id, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(sc.number), nullptr));
+      } else {
+        return false;
+      }
+    } else if (*tok == ListToken::LB) {
+      *tok = sc.next();
+      bool negative = false;
+      if (*tok == ListToken::MINUS) {
+        negative = true;
+        *tok = sc.next();
+      }
+      if (*tok != ListToken::NUMBER) return false;
+      node_ptr index = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(negative ? -sc.number : sc.number), nullptr);
+      *tok = sc.next();
+      if (*tok != ListToken::RB) return false;
+      id = NodeMgr_find_node(nodes, ARRAY, id, index);
+    } else {
+      *name = id;
+      return true;
+    }
+  }
+}
+
+void list_prepend_names(NodeList_ptr list, const std::vector<node_ptr>& read, ErrorMgr_ptr errors,
+                        void (*warn)(ErrorMgr_ptr, node_ptr)) {
+  for (auto it = read.rbegin(); it != read.rend(); ++it) {
+    if (NodeList_belongs_to(list, *it)) {
+      warn(errors, *it);
+    } else {
+      NodeList_prepend(list, *it);
+    }
+  }
 }

@@ -6,6 +6,13 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+typedef struct node* node_ptr;
+typedef struct NodeMgr_TAG* NodeMgr_ptr;
+typedef struct UStringMgr_TAG* UStringMgr_ptr;
+typedef struct NodeList_TAG* NodeList_ptr;
+typedef struct ErrorMgr_TAG* ErrorMgr_ptr;
 
 enum class ListToken { END, DOT, MINUS, LB, RB, NAME, NUMBER, ILLEGAL };
 
@@ -23,3 +30,24 @@ struct ListScanner {
 
 // The whole remaining content of a stream.
 std::string list_scanner_read_stream(FILE* in);
+
+// How a reader builds names: a first name is DOT(nil, name) or a plain
+// ATOM; name.N is the bit BIT(name, N) or DOT(name, N). A negative index
+// name[-N] is read when the scanner has the "-" token.
+struct ListNameSyntax {
+  bool top_level_dot;
+  bool bit_suffix;
+};
+
+// Reads a name whose first NAME token is the scanner's current token, with
+// its ".field", ".N" and "[N]" suffixes. On success *name is the name and
+// *tok the token after it; on a syntax error inside the name the answer is
+// false and *tok is the offending token.
+bool list_scanner_read_name(ListScanner& sc, NodeMgr_ptr nodes, UStringMgr_ptr strings, const ListNameSyntax& syntax,
+                            node_ptr* name, ListToken* tok);
+
+// Prepends the names read (last first, so that the list keeps the reading
+// order); a name already in the list is not added again but reported with
+// `warn`.
+void list_prepend_names(NodeList_ptr list, const std::vector<node_ptr>& read, ErrorMgr_ptr errors,
+                        void (*warn)(ErrorMgr_ptr, node_ptr));

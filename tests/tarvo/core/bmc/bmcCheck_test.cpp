@@ -20,6 +20,7 @@
 #include "tarvo/core/bmc/bmcModel.h"
 #include "tarvo/core/bmc/bmcTableau.h"
 #include "tarvo/core/bmc/bmcTest.h"
+#include "tarvo/core/bmc/sbmc/sbmcIncr.h"
 #include "tarvo/core/bmc/bmcSimulate.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/Olist.h"
@@ -339,8 +340,12 @@ struct BmcCheckTest : FsmFixture {
     if (loop >= 0) {
       EXPECT_TRUE(Trace_is_frozen(trace));
       EXPECT_TRUE(Trace_step_is_loopback(trace, Trace_ith_iter(trace, (unsigned)loop + 1)));
+    } else if (Trace_is_frozen(trace)) {
+      // Frozen without a loop: no step is marked.
+      for (TraceIter st = Trace_first_iter(trace); !TraceIter_is_end(st); st = TraceIter_get_next(st)) {
+        EXPECT_FALSE(Trace_step_is_loopback(trace, st));
+      }
     }
-    else EXPECT_FALSE(Trace_is_frozen(trace));  // no loop forced
   }
 
   // Every justice constraint holds somewhere on the loop l..k-1.
@@ -467,8 +472,8 @@ TEST(BmcCheck, InvariantsAgainstBreadthFirstSearch) {
 // equals the reference, every witness replays on the model (lasso or finite
 // path, as its loop label says).
 TEST(BmcCheck, LtlAgainstPathEnumeration) {
-  int found = 0, lassos = 0, deep = 0;
-  for (int seed = 0; seed < 1500; ++seed) {
+  int found = 0, lassos = 0, deep = 0, proved = 0;
+  for (int seed = 0; seed < 3800; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(1000 + seed);
     World f;
@@ -482,8 +487,11 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
     found += expected >= 0;
     deep += expected >= 2;
     // engines: non-incremental, incremental, past-capable encoding forced,
-    // optimised tableau, SBMC, SBMC without its InLoop and GF/FG reductions.
-    for (int eng = 0; eng < 6; ++eng) {
+    // optimised tableau, SBMC, SBMC without its InLoop and GF/FG reductions,
+    // incremental SBMC without and with its completeness check (all loops
+    // always: not on the finite-path runs of past formulas).
+    for (int eng = 0; eng < 8; ++eng) {
+      if (eng >= 6 && past) continue;
       SCOPED_TRACE(eng);
       OptsHandler_ptr opts = OptsHandler_of(f.t.env);
       if (eng == 2) set_bmc_force_pltl_tableau(opts); else unset_bmc_force_pltl_tableau(opts);
@@ -499,10 +507,13 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
       for (auto it = f.m.justice.rbegin(); it != f.m.justice.rend(); ++it) {
         justice = NodeMgr_cons(f.t.nodes(), it->node, justice);
       }
-      if (eng >= 4) ASSERT_EQ(Bmc_Check_Sbmc(f.fsm, f.enc, node, justice, max_k, loop, true, "Zsat", &r), 0);
+      if (eng >= 6) ASSERT_EQ(Bmc_Check_SbmcInc(f.fsm, f.enc, node, justice, max_k, true, eng == 7, "Zsat", &r), 0);
+      else if (eng >= 4) ASSERT_EQ(Bmc_Check_Sbmc(f.fsm, f.enc, node, justice, max_k, loop, true, "Zsat", &r), 0);
       else ASSERT_EQ(Bmc_Check_Ltl(f.fsm, node, max_k, loop, true, eng == 1, "Zsat", &r), 0);
       if (expected < 0) {
-        EXPECT_EQ(r.verdict, BMC_VERDICT_UNKNOWN);
+        // A proof by the completeness check is welcome; a counterexample is not.
+        if (eng == 7 && r.verdict == BMC_VERDICT_TRUE) ++proved;
+        else EXPECT_EQ(r.verdict, BMC_VERDICT_UNKNOWN);
       } else {
         ASSERT_EQ(r.verdict, BMC_VERDICT_FALSE);
         EXPECT_EQ(r.bound, expected);
@@ -526,9 +537,10 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
       NodeList_destroy(symbols);
     }
   }
-  EXPECT_GT(found, 300);
+  EXPECT_GT(found, 600);
   EXPECT_GT(deep, 10);
   EXPECT_GT(lassos, 100);
+  EXPECT_GT(proved, 50);
 }
 
 // Past formulas on lassos: the past-capable tableau and SBMC (with and
@@ -537,7 +549,7 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
 // reference on future formulas.
 TEST(BmcCheck, PastOnLoopsAndSingleLoopbacks) {
   int found = 0;
-  for (int seed = 0; seed < 400; ++seed) {
+  for (int seed = 0; seed < 600; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(9000 + seed);
     World f;
@@ -559,8 +571,12 @@ TEST(BmcCheck, PastOnLoopsAndSingleLoopbacks) {
       }
     }
     OptsHandler_ptr opts = OptsHandler_of(f.t.env);
-    for (int eng = 0; eng < 4; ++eng) {
+    // engines: future tableau (single loops only), past-capable tableau,
+    // SBMC with and without its reductions, incremental SBMC with virtual
+    // unrolling (all loops only).
+    for (int eng = 0; eng < 5; ++eng) {
       SCOPED_TRACE(eng);
+      if (eng == 4 && single) continue;
       if (eng == 0) unset_bmc_force_pltl_tableau(opts); else set_bmc_force_pltl_tableau(opts);
       if (eng == 3) { unset_bmc_sbmc_il_opt(opts); unset_bmc_sbmc_gf_fg_opt(opts); }
       else { set_bmc_sbmc_il_opt(opts); set_bmc_sbmc_gf_fg_opt(opts); }
@@ -570,7 +586,8 @@ TEST(BmcCheck, PastOnLoopsAndSingleLoopbacks) {
       for (node_ptr b : f.m.bools) NodeList_append(symbols, b);
       for (node_ptr i : f.m.inputs) NodeList_append(symbols, i);
       r.trace_symbols = symbols;
-      if (eng >= 2) ASSERT_EQ(Bmc_Check_Sbmc(f.fsm, f.enc, node, nullptr, max_k, loop, true, "Zsat", &r), 0);
+      if (eng == 4) ASSERT_EQ(Bmc_Check_SbmcInc(f.fsm, f.enc, node, nullptr, max_k, true, false, "Zsat", &r), 0);
+      else if (eng >= 2) ASSERT_EQ(Bmc_Check_Sbmc(f.fsm, f.enc, node, nullptr, max_k, loop, true, "Zsat", &r), 0);
       else ASSERT_EQ(Bmc_Check_Ltl(f.fsm, node, max_k, loop, true, false, "Zsat", &r), 0);
       const int got = r.verdict == BMC_VERDICT_FALSE ? r.bound : -1;
       if (expected == -2) expected = got;  // the first engine sets the reference
@@ -592,7 +609,7 @@ TEST(BmcCheck, PastOnLoopsAndSingleLoopbacks) {
       NodeList_destroy(symbols);
     }
   }
-  EXPECT_GT(found, 300);
+  EXPECT_GT(found, 600);
 }
 
 // Model pieces and conversions on a fixed small model.
@@ -699,7 +716,7 @@ TEST(BmcTest, TableauFileHasHeaderAndProperty) {
 // its bits in every step of the counterexample trace.
 TEST(BmcCheck, ScalarModelsThroughTheBooleanMachine) {
   int failing = 0;
-  for (int seed = 0; seed < 120; ++seed) {
+  for (int seed = 0; seed < 200; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(20000 + seed);
     World f;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "enc_fixture.h"
+#include "tarvo/core/enc/bdd/BddEnc_private.h"
+#include "tarvo/core/opt/opt.h"
 #include "tarvo/core/enc/utils/OrdGroups.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/OStream.h"
@@ -339,6 +341,62 @@ TEST_F(BddEncTest, AssignmentsAndCubesOfSelectedVariables) {
 
 namespace {
 
+// With an interleaving order type, a commit whose bits must go between the
+// bits of an earlier layer dissolves the per-variable blocks, interleaves
+// the bits and keeps each bit (with its next variable) in a block of its
+// own; BDDs built before keep their meaning.
+TEST_F(OrderTest, InterleavedReshuffleGivesEachBitItsOwnBlock) {
+  auto* opts = (OptsHandler_ptr)TarvoEnv_get_value(t.env, ENV_OPTS_HANDLER);
+  ASSERT_TRUE(set_vars_order_type(opts, 5));  // topological_bi
+  node_ptr w = add_word("w", 2, false);
+  SymbLayer_ptr later = SymbTable_create_layer(st, "later", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(later, top("v"), SymbType_create(t.env, SYMB_TYPE_UNSIGNED_WORD, t.num(2)));
+  node_ptr v = top("v");
+  commit();
+  BaseEnc_commit_layer(BASE_ENC(benc), "later");
+  // w = 2 & next(w) != w, built before the reshuffle.
+  node_ptr f = t.find(AND, t.find(EQUAL, w, uw(2, 2)), t.find(NOTEQUAL, t.find(NEXT, w), w));
+  bdd_handle before = BddEnc_expr_to_bdd(enc, f, nullptr);
+  BaseEnc_commit_layer(BASE_ENC(enc), "later");
+
+  // Bits of equal significance side by side, each next variable right
+  // below its current one.
+  std::vector<std::pair<int, node_ptr>> by_level;
+  for (node_ptr word : {w, v}) {
+    for (int i = 0; i < 2; ++i) {
+      node_ptr bit = BoolEnc_make_var_bit(benc, word, i);
+      EXPECT_EQ(level_of(t.find(NEXT, bit)), level_of(bit) + 1);
+      by_level.emplace_back(level_of(bit), bit);
+    }
+  }
+  std::sort(by_level.begin(), by_level.end());
+  for (size_t k = 0; k + 1 < by_level.size(); k += 2) {
+    EXPECT_EQ(BoolEnc_get_index_from_bit(benc, by_level[k].second),
+              BoolEnc_get_index_from_bit(benc, by_level[k + 1].second));
+  }
+
+  // One block of two levels per state bit, at the bit's levels, recorded
+  // with the layer that declares the bit.
+  for (const auto& [layer, blocks] : enc->layer_blocks) {
+    EXPECT_EQ(blocks.size(), 2u) << SymbLayer_get_name(layer);
+    for (GroupReservation* r : blocks) EXPECT_EQ(r->high - r->low, 1);
+  }
+  EXPECT_EQ(enc->layer_blocks.size(), 2u);
+  auto* vh = (VarsHandler_ptr)TarvoEnv_get_value(t.env, ENV_DD_VARS_HANDLER);
+  EXPECT_TRUE(VarsHandler_can_group(vh, by_level[0].first, 2, 2));
+  EXPECT_FALSE(VarsHandler_can_group(vh, by_level[0].first + 1, 2, 2));
+
+  bdd_handle after = BddEnc_expr_to_bdd(enc, f, nullptr);
+  EXPECT_EQ(before, after);  // same function, canonical under any order
+  BddEnc_clean_evaluation_cache(enc);
+  bdd_handle fresh = BddEnc_expr_to_bdd(enc, f, nullptr);
+  EXPECT_EQ(fresh, before);
+  for (bdd_handle h : {before, after, fresh}) bdd_free(dd, h);
+
+  BaseEnc_remove_layer(BASE_ENC(enc), "later");
+  EXPECT_EQ(enc->layer_blocks.size(), 1u);
+}
+
 TEST_F(OrderTest, OrderingGroupsDecideWhereNewBitsGo) {
   node_ptr b = add_bool("b");
   node_ptr w = add_word("w", 2, false);
@@ -409,13 +467,18 @@ TEST_F(BddEncTest, RemovingALayerDropsOnlyTheEvaluationsThatMentionIt) {
   for (node_ptr x : {t.find(NOT, b), t.find(OR, b, top("d"))}) {
     AddArray_destroy(dd, BddEnc_expr_to_addarray(enc, x, nullptr));
   }
-  auto cached = [&](node_ptr x) { return enc->evaluations.count(t.find(CONTEXT, nullptr, x)) != 0; };
+  auto stored = [&](node_ptr key) {
+    AddArray_ptr a = BddEncCache_get_evaluation(enc->cache, key);
+    if (a != nullptr && a != BddEncCache_evaluating_mark()) AddArray_destroy(dd, a);
+    return a != nullptr;
+  };
+  auto cached = [&](node_ptr x) { return stored(t.find(CONTEXT, nullptr, x)); };
   ASSERT_TRUE(cached(t.find(NOT, b)));
   ASSERT_TRUE(cached(t.find(OR, b, top("d"))));
   BaseEnc_remove_layer(BASE_ENC(enc), "other");
   EXPECT_TRUE(cached(t.find(NOT, b)));
   EXPECT_FALSE(cached(t.find(OR, b, top("d"))));  // through the define d
-  EXPECT_FALSE(enc->evaluations.count(top("c")));
+  EXPECT_FALSE(stored(top("c")));
 }
 
 }  // namespace

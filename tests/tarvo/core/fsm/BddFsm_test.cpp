@@ -348,6 +348,7 @@ TEST_P(BddFsmRandom, BuilderAgreesWithExplicitEnumeration) {
   const bool use_reach = GetParam() % 3 != 0;
   if (!use_reach) unset_use_reachable_states(OptsHandler_of(t.env));
   Explicit x(*this, m);
+  if (GetParam() % 2 == 1) set_symb_inlining(OptsHandler_of(t.env));  // through the inliner
   FsmBuilder_ptr builder = FsmBuilder_create(t.env);
   FlatHierarchy_ptr h = hierarchy(m);
   SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, h, FlatHierarchy_get_vars(h));

@@ -208,3 +208,58 @@ TEST_F(SexpFsmTest, BuilderCachesAndClusters) {
 }
 
 }  // namespace
+
+#include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/fsm/be/BeFsm.h"
+
+namespace {
+
+int length(node_ptr l) {
+  int n = 0;
+  for (; l != nullptr; l = cdr(l)) ++n;
+  return n;
+}
+
+TEST_F(SexpFsmTest, BooleanExpressionMachine) {
+  BeEnc_ptr be = BeEnc_create(st, benc);
+  BaseEnc_commit_layer(BASE_ENC(be), "model");
+  FlatHierarchy_ptr h = base();
+  FlatHierarchy_set_init(h, ExprMgr_and(em, x, ExprMgr_not(em, y)));
+  FlatHierarchy_set_invar(h, ExprMgr_or(em, x, y));
+  FlatHierarchy_insert_assign(h, next_of(x), ExprMgr_xor(em, y, i));
+  FsmBuilder_ptr builder = FsmBuilder_create(t.env);
+  BoolSexpFsm_ptr b0 = FsmBuilder_create_boolean_sexp_fsm(builder, h, FlatHierarchy_get_vars(h), enc, nullptr);
+  BeFsm_ptr f0 = BeFsm_create_from_sexp_fsm(be, b0);
+  EXPECT_EQ(BeFsm_get_fairness_list(f0), nullptr);
+  // The state sections mean what the boolean machine says.
+  for (auto [section, expr] : {std::pair{BeFsm_get_init(f0), SexpFsm_get_init(SEXP_FSM(b0))},
+                               std::pair{BeFsm_get_invar(f0), SexpFsm_get_invar(SEXP_FSM(b0))}}) {
+    bdd_handle a = BddEnc_expr_to_bdd(enc, Bmc_Conv_Be2Bexp(be, section), nullptr);
+    bdd_handle c = BddEnc_expr_to_bdd(enc, expr, nullptr);
+    EXPECT_EQ(a, c) << text(Bmc_Conv_Be2Bexp(be, section)) << " vs " << text(expr);
+    bdd_free(dd, a);
+    bdd_free(dd, c);
+  }
+  FlatHierarchy_set_justice(h, NodeMgr_cons(t.nodes(), x, NodeMgr_cons(t.nodes(), ExprMgr_not(em, y), nullptr)));
+  BoolSexpFsm_ptr b1 = FsmBuilder_create_boolean_sexp_fsm(builder, h, FlatHierarchy_get_vars(h), enc, nullptr);
+  BeFsm_ptr f1 = BeFsm_create_from_sexp_fsm(be, b1);
+  EXPECT_EQ(length(BeFsm_get_fairness_list(f1)), 2);
+  BeFsm_ptr copy = BeFsm_copy(f1);
+  BeFsm_apply_synchronous_product(f1, copy);
+  EXPECT_EQ(length(BeFsm_get_fairness_list(f1)), 4);
+  EXPECT_EQ(length(BeFsm_get_fairness_list(copy)), 2);
+  bdd_handle a = BddEnc_expr_to_bdd(enc, Bmc_Conv_Be2Bexp(be, BeFsm_get_init(f1)), nullptr);
+  bdd_handle c = BddEnc_expr_to_bdd(enc, Bmc_Conv_Be2Bexp(be, BeFsm_get_init(copy)), nullptr);
+  EXPECT_EQ(a, c);
+  bdd_free(dd, a);
+  bdd_free(dd, c);
+  for (BeFsm_ptr f : {f0, f1, copy}) BeFsm_destroy(f);
+  BoolSexpFsm_destroy(b0);
+  BoolSexpFsm_destroy(b1);
+  FsmBuilder_destroy(builder);
+  FlatHierarchy_destroy(h);
+  BaseEnc_destroy(BASE_ENC(be));
+}
+
+}  // namespace

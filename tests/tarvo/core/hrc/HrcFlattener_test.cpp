@@ -6,6 +6,7 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/flatten_fixture.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/parser/symbols.h"
@@ -60,6 +61,19 @@ TEST_F(HrcFlattenerTest, SameFlatModelAsTheParseTreeFlattener)
   EXPECT_EQ(text(cdr(car(ltl))), "b.live");
   EXPECT_EQ(text(cdr(car(cdr(ltl)))), "a.live");
   FlatHierarchy_destroy(flat);
+}
+
+TEST_F(HrcFlattenerTest, MachineOfTheHierarchy)
+{
+  SexpFsm_ptr fsm = nullptr;
+  ASSERT_FALSE(t.fails([&] { fsm = HrcToSexpFsm(t.env, other, root, nullptr); })) << t.take_err();
+  EXPECT_EQ(names(SexpFsm_get_vars(fsm)), "{a.v, b.v, go}");
+  // The instances' assignments become the variables' own parts, flattened
+  // in the context of their instance; the main module's INIT is go's.
+  EXPECT_EQ(text(SexpFsm_get_var_init(fsm, var("b.v"))), "init(b.v) := FALSE");
+  EXPECT_EQ(text(SexpFsm_get_var_trans(fsm, var("b.v"))), "next(b.v) := (a.out ? !b.v : b.v)");
+  EXPECT_EQ(text(SexpFsm_get_var_init(fsm, var("go"))), "!go");
+  SexpFsm_destroy(fsm);
 }
 
 TEST_F(HrcFlattenerTest, SecondDeclarationNeedsUpdatesAllowed)

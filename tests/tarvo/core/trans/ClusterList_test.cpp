@@ -89,8 +89,12 @@ TEST_F(ClusterListTest, RegroupingsKeepTheRelation) {
         ClusterList_ptr w = ClusterList_apply_iwls95_partition(l, S, I, N, opts);
         EXPECT_TRUE(ClusterList_check_equality(l, r));
         EXPECT_TRUE(ClusterList_check_equality(l, w));
-        if (t == 1) EXPECT_EQ(ClusterList_length(r), 4);
-        if (t == 1000) EXPECT_EQ(ClusterList_length(r), 1);
+        if (t == 1) {
+          EXPECT_EQ(ClusterList_length(r), 4);
+        }
+        if (t == 1000) {
+          EXPECT_EQ(ClusterList_length(r), 1);
+        }
         ClusterList_destroy(r);
         ClusterList_destroy(w);
       }

@@ -1,0 +1,726 @@
+// Incremental SBMC: subformula information and translation vectors, the
+// base, step and bound-dependent constraints, InLoop and simple paths, and
+// the driver over increasing bounds (Heljanko, Junttila and Latvala,
+// "Incremental and complete bounded model checking for full PLTL", CAV 2005).
+//
+// Positions: L (state index 0), E (1), step i (i + 2); a position's state
+// index is the time of its variables in the encoding. x[s] is variable x at
+// the time of s; phi[s, d] the translation of subformula phi at s and past
+// depth d.
+#include "tarvo/core/bmc/sbmc/sbmcIncr.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "tarvo/core/be/be.h"
+#include "tarvo/core/bmc/bmcCheck.h"
+#include "tarvo/core/bmc/bmcModel.h"
+#include "tarvo/core/bmc/bmcTrace.h"
+#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/bmc/sbmc/sbmcUtils.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/enc/bool/BitValues.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/fsm/be/BeFsm.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/sat/sat.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/wffFormulas.h"
+
+namespace {
+
+constexpr const char* kLayer = "LTL translation vars";
+constexpr const char* kArtifacts = "Artifacts Class";
+constexpr int L_STATE = 0, E_STATE = 1;
+inline int step_time(int i) { return i + 2; }
+
+struct Info {
+  unsigned pd = 0;
+  std::vector<node_ptr> vars;            // per depth; empty when none
+  std::vector<std::vector<be_ptr>> bes;  // by state index
+  node_ptr aux_f = nullptr, aux_g = nullptr;
+};
+
+bool is_leaf(int t) {
+  return t == ARRAY || t == FALSEEXP || t == TRUEEXP || t == ATOM || t == DOT || t == BIT;
+}
+bool is_unary(int t) {
+  return t == NOT || t == OP_NEXT || t == OP_GLOBAL || t == OP_FUTURE || t == OP_PREC || t == OP_NOTPRECNOT ||
+         t == OP_HISTORICAL || t == OP_ONCE;
+}
+bool is_binary(int t) {
+  return t == AND || t == OR || t == IMPLIES || t == IFF || t == XOR || t == XNOR || t == UNTIL || t == RELEASES ||
+         t == SINCE || t == TRIGGERED;
+}
+
+struct Incr {
+  TarvoEnv_ptr env;
+  BeFsm_ptr fsm;
+  BddEnc_ptr bdd_enc;
+  BeEnc_ptr enc;
+  Be_Manager_ptr mgr;
+  SymbTable_ptr st;
+  ErrorMgr_ptr err;
+  int cnf_alg;
+  node_ptr phi;
+  bool vu;
+
+  std::vector<node_ptr> order;  // subformulas, operands first
+  std::unordered_map<node_ptr, Info> info;
+  std::vector<node_ptr> pd0, pdx, aux, sys;
+  node_ptr l_var = nullptr, le_var = nullptr, sp_var = nullptr, ls_var = nullptr;
+  std::vector<be_ptr> inloop;
+  be_ptr LE = nullptr;
+  unsigned counter = 0;
+  SymbLayer_ptr layer = nullptr;
+
+  SatIncSolver_ptr solver = nullptr;
+  SatClauseGroup group = 0;
+  bool in_volatile = false;
+  BmcCheckResult* res = nullptr;
+
+  /* ------------------------------------------------------- helpers */
+
+  be_ptr T() const { return Be_Truth(mgr); }
+  be_ptr F() const { return Be_Falsity(mgr); }
+  be_ptr and_(be_ptr a, be_ptr b) const { return Be_And(mgr, a, b); }
+  be_ptr or_(be_ptr a, be_ptr b) const { return Be_Or(mgr, a, b); }
+  be_ptr not_(be_ptr a) const { return Be_Not(mgr, a); }
+  be_ptr iff(be_ptr a, be_ptr b) const { return Be_Iff(mgr, a, b); }
+  be_ptr imp(be_ptr a, be_ptr b) const { return Be_Implies(mgr, a, b); }
+  be_ptr ite(be_ptr c, be_ptr a, be_ptr b) const { return Be_Ite(mgr, c, a, b); }
+  be_ptr at(node_ptr x, int time) const { return BeEnc_name_to_timed(enc, x, time); }
+  be_ptr l(int i) const { return at(l_var, step_time(i)); }
+  be_ptr LS(int s) const { return at(ls_var, s); }
+  unsigned pd(node_ptr n) { return info.at(n).pd; }
+  // phi[s, min(d, pd(phi))]
+  be_ptr v(node_ptr n, int s, unsigned d) {
+    Info& r = info.at(n);
+    return r.bes.at((size_t)s).at(std::min(d, r.pd));
+  }
+  bool has_vars(node_ptr n) { return !info.at(n).vars.empty(); }
+  bool is_input(node_ptr n) { return is_leaf(node_get_type(n)) && SymbTable_is_symbol_input_var(st, n); }
+  be_ptr IL(int i) const { return inloop.at((size_t)i); }
+
+  void force(be_ptr f) {
+    SatSolver_ptr s = SAT_SOLVER(solver);
+    SatClauseGroup g = in_volatile ? group : SatSolver_get_permanent_group(s);
+    Be_Cnf_ptr cnf = Be_ConvertToCnf(mgr, Bmc_Utils_apply_inlining4inc(mgr, f), 1, cnf_alg);
+    res->cnf_clauses += (long)Be_Cnf_GetClausesNumber(cnf);
+    res->cnf_vars = std::max(res->cnf_vars, (long)Be_Cnf_GetMaxVarIndex(cnf));
+    SatSolver_add(s, cnf, g);
+    SatSolver_set_polarity(s, cnf, 1, g);
+    Be_Cnf_Delete(cnf);
+  }
+  void force_all(const std::vector<be_ptr>& fs) {
+    for (be_ptr f : fs) force(f);
+  }
+
+  [[noreturn]] void fail(const char* msg, node_ptr n = nullptr) const {
+    if (n != nullptr) std::fprintf(stderr, "node type %d\n", node_get_type(n));
+    ErrorMgr_internal_error(err, msg, "sbmcIncr", __LINE__);
+  }
+
+  /* ------------------------------------------------------ traversal */
+
+  // Operands first, the right operand before the left one; each distinct
+  // subformula once.
+  void build_order() {
+    std::list<node_ptr> work{phi};
+    std::unordered_set<node_ptr> visited;
+    while (!work.empty()) {
+      node_ptr n = work.front();
+      const int t = node_get_type(n);
+      node_ptr left = nullptr, right = nullptr;
+      if (is_unary(t)) left = car(n);
+      else if (is_binary(t)) left = car(n), right = cdr(n);
+      else if (!is_leaf(t)) fail("%s:%d: Something not yet implemented\n", n);
+      bool pushed = false;
+      if (left != nullptr && visited.count(left) == 0) work.push_front(left), pushed = true;
+      if (right != nullptr && visited.count(right) == 0) work.push_front(right), pushed = true;
+      if (pushed) continue;
+      work.pop_front();
+      if (visited.insert(n).second) order.push_back(n);
+    }
+  }
+
+  node_ptr fresh() {
+    char buf[16];
+    std::snprintf(buf, sizeof(buf), "#LTL_t%u", counter++);
+    return sbmc_add_new_state_variable(env, layer, buf);
+  }
+
+  void alloc_vars(Info& r) {
+    for (unsigned d = 0; d <= r.pd; ++d) {
+      node_ptr x = fresh();
+      r.vars.push_back(x);
+      (d == 0 ? pd0 : pdx).insert(d == 0 ? pd0.begin() : pdx.begin(), x);
+    }
+  }
+
+  void init_ltl_info() {
+    for (node_ptr n : order) {
+      const int t = node_get_type(n);
+      Info r;
+      unsigned p = 0;
+      bool vars = false;
+      if (is_leaf(t)) {
+        p = 0;
+      } else if (t == NOT) {
+        p = pd(car(n));
+      } else if (t == AND || t == OR || t == IMPLIES || t == IFF || t == XOR || t == XNOR) {
+        p = std::max(pd(car(n)), pd(cdr(n)));
+      } else if (t == UNTIL || t == RELEASES) {
+        p = std::max(pd(car(n)), pd(cdr(n)));
+        vars = true;
+      } else if (t == SINCE || t == TRIGGERED) {
+        p = std::max(pd(car(n)), pd(cdr(n))) + 1;
+        vars = true;
+      } else if (t == OP_NEXT || t == OP_GLOBAL || t == OP_FUTURE) {
+        p = pd(car(n));
+        vars = true;
+      } else {  // Y, Z, H, O
+        p = pd(car(n)) + 1;
+        vars = true;
+      }
+      r.pd = vu ? p : 0;
+      Info& stored = info[n] = r;
+      if (vars) alloc_vars(stored);
+      if (t == OP_NEXT || t == OP_PREC || t == OP_NOTPRECNOT) {
+        Info& child = info.at(car(n));
+        if (child.vars.empty()) alloc_vars(child);
+      }
+      node_ptr gf = t == UNTIL || t == RELEASES ? cdr(n) : (t == OP_FUTURE || t == OP_GLOBAL ? car(n) : nullptr);
+      if (gf != nullptr) {
+        Info& g = info.at(gf);
+        const bool eventually = t == UNTIL || t == OP_FUTURE;
+        node_ptr& slot = eventually ? g.aux_f : g.aux_g;
+        if (slot == nullptr) {
+          slot = fresh();
+          aux.insert(aux.begin(), slot);
+        }
+      }
+    }
+  }
+
+  /* ------------------------------------------------- state vectors */
+
+  void init_state_vector(int s) {
+    for (node_ptr n : order) {
+      Info& r = info.at(n);
+      if (r.bes.size() <= (size_t)s) r.bes.resize((size_t)s + 1);
+      r.bes[(size_t)s].assign(r.pd + 1, nullptr);
+      const int t = node_get_type(n);
+      if (t == IMPLIES || t == IFF || t == XOR || t == XNOR) fail("%s:%d: Formula not in NNF\n");
+      for (unsigned d = 0; d <= r.pd; ++d) {
+        be_ptr val;
+        if (!r.vars.empty()) {
+          val = at(r.vars[is_leaf(t) ? 0 : d], s);
+        } else if (t == TRUEEXP) {
+          val = T();
+        } else if (t == FALSEEXP) {
+          val = F();
+        } else if (is_leaf(t)) {
+          val = at(n, s);
+          if (ls_var != nullptr && is_input(n)) val = and_(val, or_(not_(LS(s)), LE));
+        } else if (t == OR || t == AND) {
+          be_ptr a = v(car(n), s, d), b = v(cdr(n), s, d);
+          val = t == OR ? or_(a, b) : and_(a, b);
+        } else if (t == NOT) {
+          val = not_(v(car(n), s, d));
+          if (ls_var != nullptr && is_input(car(n))) val = and_(val, or_(not_(LS(s)), LE));
+        } else {
+          fail("%s:%d: Something not implemented", n);
+        }
+        r.bes[(size_t)s][d] = val;
+      }
+    }
+  }
+
+  be_ptr equal_vectors(const std::vector<node_ptr>& xs, int a, int b) const {
+    be_ptr r = T();
+    for (node_ptr x : xs) r = and_(r, iff(at(x, a), at(x, b)));
+    return r;
+  }
+
+  // The constraint of step i (none for step 0); defines IL(i).
+  be_ptr build_inloop(int i) {
+    if ((int)inloop.size() <= i) inloop.resize((size_t)i + 1, nullptr);
+    if (i == 0) {
+      if (inloop[0] == nullptr) inloop[0] = F();
+      return nullptr;
+    }
+    be_ptr c = imp(inloop.at((size_t)i - 1), not_(l(i)));
+    if (inloop[(size_t)i] == nullptr) inloop[(size_t)i] = or_(inloop[(size_t)i - 1], l(i));
+    return c;
+  }
+
+  std::vector<be_ptr> simple_paths(int k) {
+    std::vector<be_ptr> out;
+    const int tk = step_time(k);
+    for (int i = 0; i < k; ++i) {
+      const int ti = step_time(i);
+      be_ptr first = or_(or_(not_(equal_vectors(sys, ti, tk)), not_(iff(IL(i), IL(k)))),
+                         not_(equal_vectors(pd0, ti, tk)));
+      be_ptr second = and_(and_(IL(i), IL(k)), or_(not_(equal_vectors(pdx, ti, tk)), not_(equal_vectors(aux, ti, tk))));
+      out.push_back(or_(first, second));
+    }
+    return out;
+  }
+
+  /* ------------------------------------------------------ constraints */
+
+  std::vector<be_ptr> base() {
+    std::vector<be_ptr> out;
+    const int E = E_STATE, L = L_STATE;
+    for (node_ptr n : order) {
+      const int t = node_get_type(n);
+      Info& r = info.at(n);
+      const unsigned P = r.pd;
+      auto lnext = [&](unsigned d) { return v(n, L, std::min(d + 1, P)); };
+      switch (t) {
+        case UNTIL: case RELEASES: {
+          node_ptr f = car(n), g = cdr(n);
+          if (t == UNTIL) out.push_back(imp(LE, imp(v(n, E, P), at(info.at(g).aux_f, E))));
+          else out.push_back(imp(LE, imp(at(info.at(g).aux_g, E), v(n, E, P))));
+          for (unsigned d = 0; d <= P; ++d) {
+            be_ptr rhs = t == UNTIL ? or_(v(g, E, d), and_(v(f, E, d), lnext(d)))
+                                    : and_(v(g, E, d), or_(v(f, E, d), lnext(d)));
+            out.push_back(iff(v(n, E, d), rhs));
+          }
+          break;
+        }
+        case OP_NEXT:
+          for (unsigned d = 0; d <= P; ++d) out.push_back(iff(v(n, E, d), v(car(n), L, std::min(d + 1, P))));
+          break;
+        case OP_GLOBAL: {
+          node_ptr f = car(n);
+          out.push_back(imp(LE, imp(at(info.at(f).aux_g, E), v(n, E, P))));
+          for (unsigned d = 0; d <= P; ++d) out.push_back(iff(v(n, E, d), and_(v(f, E, d), lnext(d))));
+          for (unsigned d = 0; d < P; ++d) out.push_back(imp(v(n, E, d), v(n, E, d + 1)));
+          out.push_back(imp(v(n, E, P), at(info.at(f).aux_g, E)));
+          break;
+        }
+        case OP_FUTURE: {
+          node_ptr f = car(n);
+          out.push_back(imp(LE, imp(v(n, E, P), at(info.at(f).aux_f, E))));
+          for (unsigned d = 0; d <= P; ++d) out.push_back(iff(v(n, E, d), or_(v(f, E, d), lnext(d))));
+          for (unsigned d = 0; d < P; ++d) out.push_back(imp(v(n, E, d + 1), v(n, E, d)));
+          out.push_back(imp(at(info.at(f).aux_f, E), v(n, E, P)));
+          break;
+        }
+        case OP_HISTORICAL:
+          for (unsigned d = 0; d < P; ++d) out.push_back(imp(v(n, E, d + 1), v(n, E, d)));
+          break;
+        case OP_ONCE:
+          for (unsigned d = 0; d < P; ++d) out.push_back(imp(v(n, E, d), v(n, E, d + 1)));
+          break;
+        default:
+          if (!r.vars.empty()) {
+            if (t == TRUEEXP || t == FALSEEXP) {
+              out.push_back(iff(v(n, E, 0), t == TRUEEXP ? T() : F()));
+            } else if (is_leaf(t)) {
+              if (!is_input(n)) out.push_back(iff(v(n, E, 0), at(n, E)));
+            } else if (t == AND || t == OR) {
+              for (unsigned d = 0; d <= P; ++d) {
+                be_ptr a = v(car(n), E, d), b = v(cdr(n), E, d);
+                out.push_back(iff(v(n, E, d), t == OR ? or_(a, b) : and_(a, b)));
+              }
+            } else if (t == NOT) {
+              if (!is_input(car(n))) {
+                for (unsigned d = 0; d <= P; ++d) out.push_back(iff(v(n, E, d), not_(v(car(n), E, d))));
+              }
+            }
+          }
+          break;
+      }
+      if (!r.vars.empty()) {
+        for (unsigned d = 0; d <= P; ++d) out.push_back(imp(not_(LE), not_(v(n, L, d))));
+      }
+    }
+    return out;
+  }
+
+  std::vector<be_ptr> invariant_f(int i) {
+    std::vector<be_ptr> out;
+    const int S = step_time(i), N = step_time(i + 1), E = E_STATE, L = L_STATE;
+    be_ptr il = IL(i);
+    for (node_ptr n : order) {
+      const int t = node_get_type(n);
+      Info& r = info.at(n);
+      const unsigned P = r.pd;
+      switch (t) {
+        case UNTIL: case RELEASES:
+          for (unsigned d = 0; d <= P; ++d) {
+            be_ptr g = v(cdr(n), S, d), f = v(car(n), S, d), nx = v(n, N, d);
+            out.push_back(iff(v(n, S, d), t == UNTIL ? or_(g, and_(f, nx)) : and_(g, or_(f, nx))));
+          }
+          break;
+        case OP_NEXT:
+          for (unsigned d = 0; d <= P; ++d) out.push_back(iff(v(n, S, d), v(car(n), N, d)));
+          break;
+        case OP_GLOBAL:
+          for (unsigned d = 0; d <= P; ++d) out.push_back(iff(v(n, S, d), and_(v(car(n), S, d), v(n, N, d))));
+          out.push_back(imp(v(n, S, P), at(info.at(car(n)).aux_g, S)));
+          for (unsigned d = 0; d < P; ++d) out.push_back(imp(il, imp(v(n, S, d), v(n, S, d + 1))));
+          for (unsigned d = 0; d < P; ++d) out.push_back(imp(v(n, S, d), v(n, E, d)));
+          break;
+        case OP_FUTURE:
+          for (unsigned d = 0; d <= P; ++d) out.push_back(iff(v(n, S, d), or_(v(car(n), S, d), v(n, N, d))));
+          out.push_back(imp(at(info.at(car(n)).aux_f, S), v(n, S, P)));
+          for (unsigned d = 0; d < P; ++d) out.push_back(imp(il, imp(v(n, S, d + 1), v(n, S, d))));
+          for (unsigned d = 0; d < P; ++d) out.push_back(imp(v(n, E, d), v(n, S, d)));
+          break;
+        default:
+          if (!r.vars.empty()) {
+            if (t == TRUEEXP || t == FALSEEXP) {
+              out.push_back(iff(v(n, S, 0), t == TRUEEXP ? T() : F()));
+            } else if (is_leaf(t)) {
+              be_ptr p = at(n, S);
+              if (is_input(n)) p = and_(p, or_(not_(LS(S)), LE));
+              out.push_back(iff(v(n, S, 0), p));
+            } else if (t == AND || t == OR) {
+              for (unsigned d = 0; d <= P; ++d) {
+                be_ptr a = v(car(n), S, d), b = v(cdr(n), S, d);
+                out.push_back(iff(v(n, S, d), t == OR ? or_(a, b) : and_(a, b)));
+              }
+            } else if (t == NOT) {
+              for (unsigned d = 0; d <= P; ++d) {
+                be_ptr x = not_(v(car(n), S, d));
+                if (is_input(car(n))) x = and_(x, or_(not_(LS(S)), LE));
+                out.push_back(iff(v(n, S, d), x));
+              }
+            }
+          }
+          break;
+      }
+    }
+    for (node_ptr n : order) {
+      Info& r = info.at(n);
+      const unsigned P = r.pd;
+      if (r.aux_f != nullptr) {
+        be_ptr now = at(r.aux_f, S);
+        out.push_back(i == 0 ? iff(now, F()) : iff(now, or_(at(r.aux_f, S - 1), and_(il, v(n, S, P)))));
+        out.push_back(imp(now, at(r.aux_f, E)));
+      }
+      if (r.aux_g != nullptr) {
+        be_ptr now = at(r.aux_g, S);
+        out.push_back(i == 0 ? iff(now, T()) : iff(now, and_(at(r.aux_g, S - 1), or_(not_(il), v(n, S, P)))));
+        out.push_back(imp(at(r.aux_g, E), now));
+      }
+      if (!r.vars.empty()) {
+        for (unsigned d = 0; d <= P; ++d) out.push_back(imp(l(i), iff(v(n, L, d), v(n, S, d))));
+      }
+    }
+    return out;
+  }
+
+  std::vector<be_ptr> invariant_p(int i) {
+    std::vector<be_ptr> out;
+    const int S = step_time(i), B = step_time(i - 1), E = E_STATE;
+    be_ptr il = IL(i);
+    for (node_ptr n : order) {
+      const int t = node_get_type(n);
+      if (t != SINCE && t != TRIGGERED && t != OP_PREC && t != OP_NOTPRECNOT && t != OP_HISTORICAL && t != OP_ONCE) {
+        continue;
+      }
+      const unsigned P = info.at(n).pd;
+      if (i == 0) {
+        for (unsigned d = 0; d <= P; ++d) {
+          be_ptr rhs;
+          if (t == SINCE || t == TRIGGERED) rhs = v(cdr(n), S, 0);
+          else if (t == OP_PREC) rhs = F();
+          else if (t == OP_NOTPRECNOT) rhs = T();
+          else rhs = v(car(n), S, 0);
+          out.push_back(iff(v(n, S, d), rhs));
+        }
+      } else {
+        for (unsigned d = 0; d <= P; ++d) {
+          auto rule = [&](be_ptr prev) -> be_ptr {
+            switch (t) {
+              case SINCE: return iff(v(n, S, d), or_(v(cdr(n), S, d), and_(v(car(n), S, d), prev)));
+              case TRIGGERED: return iff(v(n, S, d), and_(v(cdr(n), S, d), or_(v(car(n), S, d), prev)));
+              case OP_HISTORICAL: return iff(v(n, S, d), and_(v(car(n), S, d), prev));
+              default: return iff(v(n, S, d), or_(v(car(n), S, d), prev));  // O
+            }
+          };
+          if (t == OP_PREC || t == OP_NOTPRECNOT) {
+            node_ptr f = car(n);
+            if (d == 0) out.push_back(iff(v(n, S, 0), v(f, B, 0)));
+            else out.push_back(iff(v(n, S, d), ite(l(i), v(f, E, d - 1), v(f, B, d))));
+            if (d == P) out.push_back(iff(v(n, S, d), ite(l(i), v(f, E, d), v(f, B, d))));
+          } else {
+            be_ptr prev = d == 0 ? v(n, B, 0) : ite(l(i), v(n, E, d - 1), v(n, B, d));
+            out.push_back(rule(prev));
+            if (d == P) out.push_back(rule(ite(l(i), v(n, E, d), v(n, B, d))));
+          }
+        }
+      }
+      for (unsigned d = 0; d < P; ++d) {
+        if (t == OP_HISTORICAL) {
+          out.push_back(imp(il, imp(v(n, S, d + 1), v(n, S, d))));
+          out.push_back(imp(il, imp(v(n, E, d), v(n, S, d))));
+        } else if (t == OP_ONCE) {
+          out.push_back(imp(il, imp(v(n, S, d), v(n, S, d + 1))));
+          out.push_back(imp(il, imp(v(n, S, d), v(n, E, d))));
+        }
+      }
+    }
+    return out;
+  }
+
+  std::vector<be_ptr> dependent(int k) {
+    std::vector<be_ptr> out;
+    const int K = step_time(k), E = E_STATE, L = L_STATE;
+    out.push_back(iff(l(k + 1), F()));
+    out.push_back(equal_vectors(sys, E, K));
+    out.push_back(iff(LE, IL(k)));
+    for (node_ptr n : order) {
+      Info& r = info.at(n);
+      const unsigned P = r.pd;
+      if (!r.vars.empty()) {
+        for (unsigned d = 0; d <= P; ++d) out.push_back(iff(v(n, E, d), v(n, K, d)));
+        for (unsigned d = 0; d <= P; ++d) out.push_back(iff(v(n, step_time(k + 1), d), v(n, L, std::min(d + 1, P))));
+      }
+      if (r.aux_f != nullptr) out.push_back(iff(at(r.aux_f, E), at(r.aux_f, K)));
+      if (r.aux_g != nullptr) out.push_back(iff(at(r.aux_g, E), at(r.aux_g, K)));
+    }
+    return out;
+  }
+
+  /* ----------------------------------------------------------- layer */
+
+  void setup_layer() {
+    layer = SymbTable_create_layer(st, kLayer, SYMB_LAYER_POS_BOTTOM);
+    if (!SymbTable_layer_class_exists(st, kArtifacts)) SymbTable_create_layer_class(st, kArtifacts);
+    SymbTable_layer_add_to_class(st, kLayer, kArtifacts);
+    l_var = sbmc_add_new_state_variable(env, layer, "#LTL_l");
+    le_var = sbmc_add_new_state_variable(env, layer, "#LTL_LoopExists");
+    sp_var = sbmc_add_new_state_variable(env, layer, "#LTL_ass_SimplePath");
+    ls_var = sbmc_add_new_state_variable(env, layer, "#LTL_LastState");
+    init_ltl_info();
+    BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), kLayer);
+    BaseEnc_commit_layer(BASE_ENC(enc), kLayer);
+    if (bdd_enc != nullptr) BaseEnc_commit_layer(BASE_ENC(bdd_enc), kLayer);
+  }
+
+  void shutdown_layer() {
+    if (bdd_enc != nullptr) BaseEnc_remove_layer(BASE_ENC(bdd_enc), kLayer);
+    BaseEnc_remove_layer(BASE_ENC(enc), kLayer);
+    BaseEnc_remove_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), kLayer);
+    if (SymbTable_layer_class_exists(st, kArtifacts)) SymbTable_layer_remove_from_class(st, kLayer, kArtifacts);
+    SymbTable_remove_layer(st, SymbTable_get_layer(st, kLayer));
+  }
+
+  // The model variables the simple-path and loop constraints compare: the
+  // state variables of the machine, then those of the formula, then the
+  // formula's inputs, each once.
+  void relevant_vars() {
+    auto add = [&](node_ptr x) {
+      if (std::find(sys.begin(), sys.end(), x) == sys.end()) sys.push_back(x);
+    };
+    for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
+         i = BeEnc_get_next_var_index(enc, i, BE_VAR_TYPE_CURR)) {
+      node_ptr name = BeEnc_index_to_name(enc, i);
+      if (SymbTable_get_layer(st, kLayer) != nullptr && SymbLayer_is_symbol_in_layer(layer, name)) continue;
+      add(name);
+    }
+    std::vector<node_ptr> inputs;
+    for (node_ptr n : order) {
+      if (!is_leaf(node_get_type(n)) || node_get_type(n) == TRUEEXP || node_get_type(n) == FALSEEXP) continue;
+      if (SymbTable_is_symbol_input_var(st, n)) inputs.push_back(n);
+      else if (SymbTable_is_symbol_state_var(st, n)) add(n);
+    }
+    for (node_ptr x : inputs) add(x);
+  }
+
+  /* ------------------------------------------------------------ trace */
+
+  // Steps 0..k from the model; the loop start from the selector.
+  void make_trace(int k) {
+    Slist_ptr model = SatSolver_get_model(SAT_SOLVER(solver));
+    Bmc_CheckResult_clear(res);
+    res->model = Slist_copy(model);
+    int loop_start = -1;
+    BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
+    auto* exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+    Trace_ptr trace = nullptr;
+    std::vector<TraceIter> steps;
+    if (res->trace_symbols != nullptr) {
+      trace = Trace_create(st, "BMC Counterexample", TRACE_TYPE_CNTEXAMPLE, res->trace_symbols, false);
+      steps.push_back(Trace_first_iter(trace));
+      for (int i = 1; i <= k; ++i) steps.push_back(Trace_append_step(trace));
+    }
+    std::unordered_map<node_ptr, std::unordered_map<int, BitValues_ptr>> bits;
+    for (Siter it = Slist_first(model); !Siter_is_end(it); it = Siter_next(it)) {
+      const int be_lit = Be_CnfLiteral2BeLiteral(mgr, (int)(intptr_t)Siter_element(it));
+      if (be_lit == 0) continue;
+      const int idx = Be_BeLiteral2BeIndex(mgr, be_lit);
+      if (idx > BeEnc_get_max_var_index(enc)) continue;
+      const int untimed = BeEnc_index_to_untimed_index(enc, idx);
+      const bool frozen = BeEnc_is_index_frozen_var(enc, untimed);
+      int t = BeEnc_is_index_untimed(enc, idx) ? -1 : BeEnc_index_to_time(enc, idx);
+      if (!frozen && (t < step_time(0) || t > step_time(k))) continue;
+      node_ptr name = BeEnc_index_to_name(enc, untimed);
+      const bool pos = Be_BeLiteral_IsSignPositive(mgr, be_lit);
+      if (BeEnc_is_index_input_var(enc, untimed)) {
+        ++t;
+        if (t - 2 > k) continue;
+      }
+      if (name == l_var) {
+        if (pos) loop_start = t - 2;
+        continue;
+      }
+      if (trace == nullptr) continue;
+      const int step = frozen || t < 0 ? 0 : t - 2;
+      if (BoolEnc_is_var_bit(benc, name)) {
+        node_ptr var = BoolEnc_get_scalar_var_from_bit(benc, name);
+        BitValues_ptr& bv = bits[var][step];
+        if (bv == nullptr) bv = BitValues_create(benc, var);
+        BitValues_set(bv, BoolEnc_get_index_from_bit(benc, name), pos ? BIT_VALUE_TRUE : BIT_VALUE_FALSE);
+      } else {
+        Trace_step_put_value(trace, steps[(size_t)step], name, pos ? ExprMgr_true(exprs) : ExprMgr_false(exprs));
+      }
+    }
+    // l[m] true: state m - 1 equals state k.
+    res->loop = loop_start > 0 ? loop_start - 1 : -1;
+    if (trace != nullptr) {
+      for (auto& [var, per_step] : bits) {
+        for (auto& [step, bv] : per_step) {
+          Trace_step_put_value(trace, steps[(size_t)step], var, BoolEnc_get_value_from_var_bits(benc, bv));
+          BitValues_destroy(bv);
+        }
+      }
+      bmc_trace_utils_complete_trace(trace, benc);
+      Trace_freeze(trace);
+      if (res->loop >= 0) Trace_step_force_loopback(trace, Trace_ith_iter(trace, (unsigned)res->loop + 1));
+      res->trace = trace;
+    } else {
+      for (auto& [var, per_step] : bits) {
+        for (auto& [step, bv] : per_step) BitValues_destroy(bv);
+      }
+    }
+  }
+
+  void check(SatResultCode r) const {
+    if (r == SAT_RESULT_SATISFIABLE || r == SAT_RESULT_UNSATISFIABLE) return;
+    if (r == SAT_RESULT_INTERNAL_ERROR) {
+      ErrorMgr_internal_error(err, "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
+    }
+    if (r == SAT_RESULT_TIMEOUT || r == SAT_RESULT_MEMOUT) {
+      ErrorMgr_internal_error(err, "Sorry, solver ran out of resources and aborted the execution.\n");
+    }
+    ErrorMgr_internal_error(err, "Sbmc_zigzag_incr: Unexpected value in satResult");
+  }
+
+  /* ----------------------------------------------------------- driver */
+
+  void run(int max_k, bool completeness) {
+    sbmc_increment_unique_id(env);
+    build_order();
+    setup_layer();
+    relevant_vars();
+    LE = at(le_var, 0);
+    init_state_vector(L_STATE);
+    init_state_vector(E_STATE);
+    force(Bmc_Model_GetInitI(fsm, step_time(0)));
+    force_all(base());
+    int p = -1000;
+    bool first = true;
+    for (int k = 0; k <= max_k; ++k) {
+      for (int i = std::max(p + 2, 0); i <= k + 1; ++i) init_state_vector(step_time(i));
+      const int a = std::max(p, 0), n = p < 0 ? 0 : p + 1;
+      for (int j = a; j < k; ++j) force(Bmc_Model_GetUnrolling(fsm, step_time(j), step_time(j + 1)));
+      for (int j = n; j <= k; ++j) {
+        force(j == 0 ? iff(l(0), F()) : imp(l(j), equal_vectors(sys, step_time(j - 1), E_STATE)));
+      }
+      for (int j = a; j < k; ++j) force(iff(LS(step_time(j)), F()));
+      for (int j = n; j <= k; ++j) {
+        be_ptr c = build_inloop(j);
+        if (c != nullptr) force(c);
+      }
+      for (int j = n; j <= k; ++j) force(imp(l(j), LE));
+      for (int i = p < 0 ? 0 : p + 1; i <= k; ++i) {
+        force_all(invariant_f(i));
+        force_all(invariant_p(i));
+      }
+      if (first) force(v(phi, step_time(0), 0));
+      if (completeness) {
+        for (int j = n; j <= k; ++j) force_all(simple_paths(j));
+        const SatResultCode r = SatSolver_solve_all_groups(SAT_SOLVER(solver));
+        check(r);
+        if (r == SAT_RESULT_UNSATISFIABLE) {
+          res->verdict = BMC_VERDICT_TRUE;
+          res->bound = k;
+          return;
+        }
+      }
+      group = SatIncSolver_create_group(solver);
+      in_volatile = true;
+      force(iff(LS(step_time(k)), T()));
+      force_all(dependent(k));
+      const SatResultCode r = SatSolver_solve_all_groups(SAT_SOLVER(solver));
+      check(r);
+      if (r == SAT_RESULT_SATISFIABLE) {
+        res->verdict = BMC_VERDICT_FALSE;
+        res->bound = k;
+        make_trace(k);
+      }
+      SatIncSolver_destroy_group(solver, group);
+      in_volatile = false;
+      if (r == SAT_RESULT_SATISFIABLE) return;
+      p = k;
+      first = false;
+    }
+  }
+};
+
+}  // namespace
+
+int Bmc_Check_SbmcInc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr neg_ltl_nnf, node_ptr justice,
+                      int max_k, bool virtual_unrolling, bool completeness, const char* solver_name,
+                      BmcCheckResult* res) {
+  Incr c;
+  c.fsm = be_fsm;
+  c.bdd_enc = bdd_enc;
+  c.enc = BeFsm_get_be_encoding(be_fsm);
+  c.mgr = BeEnc_get_be_manager(c.enc);
+  c.env = EnvObject_get_environment(ENV_OBJECT(c.enc));
+  c.st = BaseEnc_get_symb_table(BASE_ENC(c.enc));
+  c.err = ErrorMgr_of(c.env);
+  c.cnf_alg = get_rbc2cnf_algorithm(OptsHandler_of(c.env));
+  c.vu = virtual_unrolling;
+  c.res = res;
+  node_ptr formula = neg_ltl_nnf;
+  if (justice != nullptr) {
+    auto* nodes = (NodeMgr_ptr)TarvoEnv_get_value(c.env, ENV_NODE_MGR);
+    node_ptr kept = Bmc_CheckFairnessListForPropositionalFormulae(c.env, justice);
+    for (node_ptr j = kept; j != nullptr; j = cdr(j)) {
+      formula = Wff_make_and(nodes, formula, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(j))));
+    }
+    free_list(nodes, kept);
+    formula = Wff2Nnf(c.env, formula);
+  }
+  c.phi = formula;
+  c.solver = Sat_CreateIncSolver(c.env, solver_name);
+  if (c.solver == nullptr) return 1;
+  c.run(max_k, completeness);
+  SatIncSolver_destroy(c.solver);
+  c.shutdown_layer();
+  return 0;
+}
