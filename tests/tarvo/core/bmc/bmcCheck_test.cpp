@@ -68,11 +68,13 @@ struct BmcCheckTest : FsmFixture {
 
   BoolSexpFsm_ptr bool_fsm = nullptr;
   FlatHierarchy_ptr hier = nullptr;
+  node_ptr be_justice = nullptr;  // the machine's fairness list: it holds, not owns, it
 
   ~BmcCheckTest() override {
     if (bool_fsm != nullptr) BoolSexpFsm_destroy(bool_fsm);
     if (hier != nullptr) FlatHierarchy_destroy(hier);
     BeFsm_destroy(fsm);
+    if (be_justice != nullptr) free_list(t.nodes(), be_justice);
     if (be != nullptr) BeEnc_destroy(be);
   }
 
@@ -115,10 +117,9 @@ struct BmcCheckTest : FsmFixture {
       justice.push_back(m.justice.back().node);
     }
     node_ptr jlist = list(justice);
-    node_ptr be_justice = Bmc_Conv_BexpList2BeList(be, jlist);
+    be_justice = Bmc_Conv_BexpList2BeList(be, jlist);
     fsm = BeFsm_create(be, Bmc_Conv_Bexp2Be(be, m.init.node), Bmc_Conv_Bexp2Be(be, m.invar.node),
                        Bmc_Conv_Bexp2Be(be, trans), be_justice);
-    free_list(t.nodes(), be_justice);
     free_list(t.nodes(), jlist);
     states = all_states(m);
     inputs = all_inputs(m);
