@@ -13,6 +13,9 @@
 #include "tarvo/core/compile/compile.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
@@ -766,6 +769,45 @@ TEST(BddFsmReports, ModelStatisticsEndWithTheMachineReport) {
             std::string::npos)
       << out;
   EXPECT_EQ(m.take_err(), "");
+}
+
+TEST(BddFsmReports, FsmStatsWriteTheMachineReportToTheFile) {
+  ModelEnv m(kCounterModel);
+  ASSERT_TRUE(m.ok);
+  FILE* f = tmpfile();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Compile_print_fsm_stats(m.env, m.fsm(), f, false), 0);
+  EXPECT_EQ(Compile_print_fsm_stats(m.env, nullptr, f, false), 0);  // no machine: nothing
+  std::string text(static_cast<size_t>(ftell(f)), '\0');
+  rewind(f);
+  ASSERT_EQ(fread(text.data(), 1, text.size(), f), text.size());
+  fclose(f);
+  EXPECT_EQ(text.find("Statistics on BDD FSM machine.\nBDD nodes representing init set of states: "), text.find("Statistics"));
+  EXPECT_NE(text.find("Statistics"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Statistics", text.find("Statistics") + 1), std::string::npos) << text;
+}
+
+TEST(SexpFsmNormalisedCopy, SectionsKeepTheirMeaning) {
+  ModelEnv m("MODULE main\nVAR x : 0..3; b : boolean;\nINIT (b ? x + 1 : x) = 2\n"
+             "INVAR (x = 3 ? b : TRUE)\nTRANS next(x) = (b ? x : (x + 1) mod 4)\n");
+  ASSERT_TRUE(m.ok);
+  auto sexp = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+  ASSERT_NE(sexp, nullptr);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
+  MasterCompilePredicateNormaliser_ptr n = MasterCompilePredicateNormaliser_create(st);
+  SexpFsm_ptr copy = SexpFsm_create_predicate_normalised_copy(sexp, n);
+  auto dd = (DDMgr_ptr)TarvoEnv_get_value(m.env, ENV_DD_MGR);
+  for (auto get : {SexpFsm_get_init, SexpFsm_get_invar, SexpFsm_get_trans}) {
+    bdd_handle a = BddEnc_expr_to_bdd(m.enc(), get(sexp), nullptr);
+    bdd_handle b = BddEnc_expr_to_bdd(m.enc(), get(copy), nullptr);
+    EXPECT_EQ(a, b);
+    bdd_free(dd, a);
+    bdd_free(dd, b);
+  }
+  // The original keeps its own sections.
+  EXPECT_NE(SexpFsm_get_init(sexp), SexpFsm_get_init(copy));
+  SexpFsm_destroy(copy);
+  MasterCompilePredicateNormaliser_destroy(n);
 }
 
 TEST(BddFsmReports, SmvListingShowsStateInputAndNextState) {
