@@ -3,7 +3,7 @@
 // obligation's model written by zelk_print_proof_obligations is read back in
 // a separate environment, the trace (carried over as an XML trace file) must
 // be an execution of that model's BDD machine, and the obligation formula
-// (whose satisfiability means the refinement fails) must hold on the lasso.
+// (whose satisfiability means the refinement fails) must hold on the trace.
 #include <sys/stat.h>
 #include <unistd.h>
 
