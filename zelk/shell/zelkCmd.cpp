@@ -76,6 +76,36 @@ const HelpEntry kHelp[] = {
      "obligations corresponding to\nthe component contracts refinement. Command options:\n\n    -h\n\n    Prints the "
      "command usage.\n\n    -i file\n\n    Reads the model from the specified file.\n\n    -o file\n\n    Write the "
      "obligations into the file.\n\nSide Effects:"},
+    {"zelk_check_consistency",
+     "Command zelk_check_consistency: check the consistency of the\ncomponent contracts.\n\nusage: "
+     "zelk_check_consistency [-h] [-i file] [-j]\n\nChecks, for every component, that each assumption and each "
+     "guarantee\nof its contracts and its constraint can be satisfied. Command options:\n\n    -h\n\n    Prints "
+     "the command usage.\n\n    -i file\n\n    Reads the model from the specified file.\n\n    -j\n\n    "
+     "Checks the conjunction of assumption and guarantee of each\ncontract and, for each composite component, the "
+     "assumption\ntogether with the assumptions and guarantees of the\nsubcomponents\n\nSide Effects:"},
+    {"zelk_show_traces",
+     "Command zelk_show_traces: print the traces produced by the\ncontract checks.\n\nusage: zelk_show_traces "
+     "[-h] [-v] [-t] [-A] [-m | -o file] [-a | trace_number[.from_state[:[to_state]]]\n\nPrints a stored trace, "
+     "or all of them, followed by the component\nand the check that produced it. Command options:\n\n    -h\n\n"
+     "    Prints the command usage.\n\n    -v\n\n    Verbosely prints traces content (unchanged vars also).\n\n"
+     "    -a\n\n    Prints all the currently stored traces.\n\n    -t\n\n    Prints only the total number of "
+     "currently stored traces.\n\n    -A\n\n    Prints the trace in anonimized form.\n\n    -m\n\n    Pipes "
+     "output through the program specified by the \"PAGER\"\nenvironment variable if defined, else through the "
+     "UNIX command\n\"more\".\n\n    -o file\n\n    Writes the generated output to \"file\".\n\n    "
+     "trace_number\n\n    The number of the trace to be printed [default=last].\n\n    from_state\n\n    Left "
+     "end of the trace slice to be printed.\n\n    to_state\n\n    Right end of the trace slice to be printed\n"
+     "[default=last step]\n\nSide Effects:"},
+    {"zelk_show_property",
+     "Command zelk_show_property: print the contract properties.\n\nusage: zelk_show_property [-h] [-v] [[-c "
+     "<name>] | [-a] | [-g] | [-q] | [-r] | [-s] [-t | -f] ] | [-n index] | [-P \"name\"]\n\nLists the "
+     "properties stored by the contract checks, with their\nstatus, filtered by component, category and status. "
+     "Command options:\n\n    -h\n\n    Prints the command usage.\n\n    -v\n\n    Verbosely prints formula "
+     "contents.\n\n    -c name\n\n    Prints properties of the component with the given name.\n\n    -a\n\n"
+     "    Prints contract assumptions.\n\n    -g\n\n    Prints contract guarantees.\n\n    -q\n\n    Prints "
+     "validation properties.\n\n    -r\n\n    Prints proof obligations.\n\n    -s\n\n    Prints the number of "
+     "stored properties.\n\n    -t\n\n    Prints only those properties found to be OK.\n\n    -f\n\n    "
+     "Prints only those properties found to be NOT OK.\n\n    -n index\n\n    Prints out the property numbered "
+     "\"index\".\n\n    -P \"name\"\n\n    Prints out the property named \"name\".\n\nSide Effects:"},
     {"zelk_check_syntax",
      "Command zelk_check_syntax: parsing, compilation and static checks of a\ncontract specification\n\n"
      "usage: zelk_check_syntax [-h] (-i <file> | -p <string>) [-Q]\n\n"

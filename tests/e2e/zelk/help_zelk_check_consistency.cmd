@@ -1,0 +1,2 @@
+help zelk_check_consistency
+zelk_check_consistency -h

@@ -1,0 +1,2 @@
+help zelk_show_property
+zelk_show_property -h

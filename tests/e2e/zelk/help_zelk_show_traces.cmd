@@ -1,0 +1,2 @@
+help zelk_show_traces
+zelk_show_traces -h
