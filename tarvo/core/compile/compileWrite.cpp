@@ -5,6 +5,7 @@
 // written models may hold very deep expressions.
 #include "tarvo/core/compile/compileWrite.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 int dag_hits = 0;
@@ -682,18 +684,42 @@ struct DagSession {
   DagSession& operator=(const DagSession&) = delete;
 };
 
+// The introduced defines in the order they were made. The table is keyed by
+// node addresses, so walking it directly would order the written defines
+// differently from run to run; the fresh names carry an increasing counter,
+// and ordering by it (shorter numbers first, then by text) gives creation
+// order, that is, first occurrence during the rewriting walk.
+std::vector<node_ptr> dag_defines_in_order(hash_ptr dag_defines) {
+  std::vector<std::pair<std::string, node_ptr>> entries;
+  assoc_foreach(
+      dag_defines,
+      [](void*, void* value, void* arg) -> assoc_retval {
+        node_ptr d = (node_ptr)value;
+        std::string key;
+        if (d != nullptr) {
+          node_ptr name = car(car(d));
+          if (name != nullptr && node_get_type(name) == DOT) name = cdr(name);
+          if (name != nullptr && node_get_type(name) == ATOM) key = UStringMgr_get_string_text((string_ptr)car(name));
+        }
+        ((std::vector<std::pair<std::string, node_ptr>>*)arg)->emplace_back(std::move(key), d);
+        return ASSOC_CONTINUE;
+      },
+      &entries);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    if (a.first.size() != b.first.size()) return a.first.size() < b.first.size();
+    return a.first < b.first;
+  });
+  std::vector<node_ptr> out;
+  out.reserve(entries.size());
+  for (auto& e : entries) out.push_back(e.second);
+  return out;
+}
+
 // The defines introduced for shared subexpressions (those used at least
 // once), names shown as the model shows them; `log` adds each one's
 // occurrence count to the log when verbose.
 void write_dag_define_list(Ctx& c, bool log) {
-  std::vector<node_ptr> entries;
-  assoc_foreach(
-      c.dag_defines,
-      [](void*, void* value, void* arg) -> assoc_retval {
-        ((std::vector<node_ptr>*)arg)->push_back((node_ptr)value);
-        return ASSOC_CONTINUE;
-      },
-      &entries);
+  const std::vector<node_ptr> entries = dag_defines_in_order(c.dag_defines);
   bool first = true;
   for (node_ptr d : entries) {
     if (d == nullptr || NODE_TO_INT(cdr(d)) == 0) continue;
@@ -929,14 +955,9 @@ void Compile_write_dag_defines(TarvoEnv_ptr env, FILE* out, hash_ptr dag_defines
 }
 
 void Compile_declare_dag_defines_in_layer(SymbLayer_ptr layer, hash_ptr dag_defines) {
-  assoc_foreach(
-      dag_defines,
-      [](void*, void* value, void* arg) -> assoc_retval {
-        node_ptr d = (node_ptr)value;
-        if (d != nullptr) SymbLayer_declare_define((SymbLayer_ptr)arg, car(car(d)), nullptr, cdr(car(d)));
-        return ASSOC_CONTINUE;
-      },
-      layer);
+  for (node_ptr d : dag_defines_in_order(dag_defines)) {
+    if (d != nullptr) SymbLayer_declare_define(layer, car(car(d)), nullptr, cdr(car(d)));
+  }
 }
 
 void Compile_destroy_dag_info(TarvoEnv_ptr env, hash_ptr dag_info, hash_ptr dag_defines) {

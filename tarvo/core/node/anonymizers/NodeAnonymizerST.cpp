@@ -8,6 +8,8 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/utils.h"
 
@@ -65,6 +67,29 @@ void var_type_name(NodeAnonymizerST_ptr self, SymbType_ptr type, char* buf, size
   }
 }
 
+// Code of a define's type: "w" and the width for words, a letter for the
+// other kinds, "u" for anything else.
+void define_type_name(SymbType_ptr type, char* buf, size_t size)
+{
+  if (type != nullptr && SymbType_is_word(type)) {
+    snprintf(buf, size, "w%d", SymbType_get_word_width(type));
+  } else if (type != nullptr && SymbType_is_boolean(type)) {
+    snprintf(buf, size, "b");
+  } else if (type != nullptr && SymbType_is_enum(type)) {
+    snprintf(buf, size, "s");
+  } else if (type != nullptr && SymbType_is_infinite_precision(type)) {
+    snprintf(buf, size, "i");
+  } else if (type != nullptr && SymbType_get_tag(type) == SYMB_TYPE_WORDARRAY) {
+    snprintf(buf, size, "wa");
+  } else if (type != nullptr && SymbType_get_tag(type) == SYMB_TYPE_ARRAY) {
+    snprintf(buf, size, "a");
+  } else if (type != nullptr && SymbType_get_tag(type) == SYMB_TYPE_INTARRAY) {
+    snprintf(buf, size, "ia");
+  } else {
+    snprintf(buf, size, "u");
+  }
+}
+
 char* st_build_anonymous(NodeAnonymizerBase_ptr base, node_ptr name, const char* prefix)
 {
   if (prefix != nullptr && *prefix != '\0') {
@@ -74,12 +99,26 @@ char* st_build_anonymous(NodeAnonymizerBase_ptr base, node_ptr name, const char*
   SymbTable_ptr st = self->symb_table;
   char buf[32];
   if (SymbTable_is_symbol_var(st, name)) {
-    // The table records state variables only: every variable gets "s".
+    const char kind = SymbTable_is_symbol_input_var(st, name)    ? 'i'
+                      : SymbTable_is_symbol_frozen_var(st, name) ? 'f'
+                                                                 : 's';
     char type_part[30];
     var_type_name(self, SymbTable_get_var_type(st, name), type_part, sizeof(type_part));
-    snprintf(buf, sizeof(buf), "s%s", type_part);
+    snprintf(buf, sizeof(buf), "%c%s", kind, type_part);
   } else if (SymbTable_is_symbol_constant(st, name)) {
     snprintf(buf, sizeof(buf), "c_%d", (int)self->constants++);
+  } else if (SymbTable_is_symbol_variable_array(st, name)) {
+    snprintf(buf, sizeof(buf), "a%d", (int)self->var_arrays++);
+  } else if (SymbTable_is_symbol_define(st, name)) {
+    // The type of the define's body, as the table's type checker sees it.
+    SymbType_ptr type = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), name, nullptr);
+    char type_part[24];
+    define_type_name(type, type_part, sizeof(type_part));
+    snprintf(buf, sizeof(buf), "d%s_%d", type_part, (int)self->defines++);
+  } else if (SymbTable_is_symbol_array_define(st, name)) {
+    snprintf(buf, sizeof(buf), "m%d", (int)self->array_defines++);
+  } else if (SymbTable_is_symbol_function(st, name)) {
+    snprintf(buf, sizeof(buf), "f_%d", (int)self->functions++);
   } else {
     printf("Unsupported symbol category");
     fflush(stdout);

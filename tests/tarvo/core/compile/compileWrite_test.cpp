@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileWrite.h"
+#include "tarvo/core/compile/symb_table/SymbCache.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/node/anonymizers/NodeAnonymizerST.h"
@@ -204,6 +206,97 @@ INVARSPEC NAME p := secret | w = 0ud3_0
   EXPECT_NE(text.find("INVARSPEC\n NAME p := "), std::string::npos) << text;
   EXPECT_EQ(t.take_out(), "");  // no map asked for
   NodeAnonymizerST_destroy(anon);
+}
+
+// One line per declared symbol: its kind and, for variables, the shape of
+// its type (kind, word width, number of enumeration values), sorted; names
+// do not show, so an obfuscated model gives the same summary. The writers
+// declare an array define through its element defines, and the defines they
+// introduce for shared subexpressions are left out.
+std::string symbol_summary(SymbTable_ptr st, const std::function<std::string(node_ptr)>& name_of)
+{
+  std::vector<std::string> lines;
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(st, it, STT_ALL) {
+    node_ptr s = SymbTable_iter_get_symbol(st, &it);
+    if (name_of(s).rfind("__expr", 0) == 0 || SymbTable_is_symbol_array_define(st, s)) continue;
+    std::string line;
+    if (SymbTable_is_symbol_var(st, s)) {
+      SymbType_ptr type = SymbTable_get_var_type(st, s);
+      line = SymbTable_is_symbol_input_var(st, s) ? "ivar" : SymbTable_is_symbol_frozen_var(st, s) ? "fvar" : "svar";
+      line += " tag " + std::to_string(SymbType_get_tag(type));
+      if (SymbType_is_word(type)) line += " width " + std::to_string(SymbType_get_word_width(type));
+      if (SymbType_is_enum(type)) {
+        int n = 0;
+        for (node_ptr l = SymbType_get_enum_type_values(type); l != nullptr; l = cdr(l)) ++n;
+        line += " values " + std::to_string(n);
+      }
+    } else if (SymbTable_is_symbol_define(st, s)) {
+      line = "define";
+    } else if (SymbTable_is_symbol_variable_array(st, s)) {
+      line = "variable array";
+    } else if (SymbTable_is_symbol_function(st, s)) {
+      line = "function";
+    } else if (SymbTable_is_symbol_constant(st, s)) {
+      line = "constant";
+    } else {
+      line = "other";
+    }
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string r;
+  for (const auto& l : lines) r += l + "\n";
+  return r;
+}
+
+TEST_F(WriteTest, ObfuscatedModelOfEverySymbolKindReadsBack)
+{
+  // Defines of several types, an array define, a variable array, a
+  // function, constants, every variable kind and every section.
+  ASSERT_EQ(load(R"(
+MODULE main
+CONSTANTS spare;
+VAR a : array 0..2 of boolean; s : {idle, busy}; k : 0..5; w : unsigned word[3];
+IVAR go : boolean;
+FROZENVAR f : 1..3;
+FUN g : integer * boolean -> boolean;
+DEFINE both := a[0] & a[1]; next_k := k + 1; idle_now := s = idle; ww := w + 0ud3_1; arr := [k, k + 1];
+ASSIGN
+  next(s) := case go : busy; TRUE : idle; esac;
+  init(k) := f;
+  next(w) := ww;
+INIT a[2] | both
+INVAR k < 5 & (a[0] & a[1] -> a[2])
+TRANS next(k) = next_k mod 5 | (a[0] & a[1] -> a[2])
+JUSTICE idle_now
+COMPASSION (a[0], a[1])
+INVARSPEC NAME safe := arr[0] < 5
+LTLSPEC G F idle_now
+CTLSPEC AG (s = busy -> AF s = idle)
+)"), 0) << errors;
+  const std::string before = symbol_summary(st(), [&](node_ptr n) { return FlattenFixture::text(n); });
+  NodeAnonymizerST_ptr anon = NodeAnonymizerST_create(t.env, nullptr, 0, st());
+  FILE* f = tmpfile();
+  Compile_WriteObfuscatedFlattenModel(t.env, f, st(), SymbTable_get_class_layer_names(st(), nullptr), "MODULE main",
+                                      fh(), false, true, NODE_ANONYMIZER_BASE(anon));
+  NodeAnonymizerST_destroy(anon);
+  rewind(f);
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
+  fclose(f);
+  for (const char* name : {"both", "next_k", "idle_now", "ww", "arr[", "arr :", "g :", "spare", "go", "busy"}) {
+    EXPECT_EQ(text.find(name), std::string::npos) << name << "\n" << text;
+  }
+  // Names tell the kind: defines by their type, the array define, the function.
+  for (const char* name : {"db_", "di_", "dw3_", "m0", "f_0", "ib_0", "fs_"}) {
+    EXPECT_NE(text.find(name), std::string::npos) << name << "\n" << text;
+  }
+  TearDownModel();
+  ASSERT_EQ(load(text), 0) << errors << "\n" << text;
+  EXPECT_EQ(symbol_summary(st(), [&](node_ptr n) { return FlattenFixture::text(n); }), before) << text;
 }
 
 }  // namespace
