@@ -73,7 +73,7 @@ void declare_typed(ZelkComponent_ptr self, SymbLayer_ptr layer, node_ptr name, n
     type = car(type);
   }
   if (node_get_type(type) == ARRAY_TYPE) {
-    SymbLayer_declare_variable_array(layer, name, SymbType_copy(SymbType_from_node(env, type)));
+    SymbLayer_declare_variable_array(layer, name, Compile_InstantiateType(self->symb_table, layer, name, type, nullptr));
     if (noncont) SymbTable_mark_var_as_non_continuous(self->symb_table, name);
     const int lo = array_bound(car(car(type)));
     const int hi = array_bound(cdr(car(type)));
@@ -84,7 +84,10 @@ void declare_typed(ZelkComponent_ptr self, SymbLayer_ptr layer, node_ptr name, n
     }
     return;
   }
-  SymbType_ptr st = SymbType_copy(SymbType_from_node(env, type));
+  // The full type, not the shared one: a range or an enumeration keeps its
+  // values (so the variable stays finite-state) and its symbolic values
+  // become constants of the layer (so formulas may name them).
+  SymbType_ptr st = Compile_InstantiateType(self->symb_table, layer, name, type, nullptr);
   switch (kind) {
     case STATE: SymbLayer_declare_state_var(layer, name, st); break;
     case INPUT: SymbLayer_declare_input_var(layer, name, st); break;

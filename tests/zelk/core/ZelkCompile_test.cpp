@@ -207,6 +207,83 @@ TEST_F(CompileTest, TimeInterpretation)
   EXPECT_NE(t.take_err().find("are not supported yet with hybrid time interpretation.\n"), std::string::npos);
 }
 
+/* ------------------------------------------------------ finite domains */
+
+// A two-stage system whose ports carry the given type and whose contracts
+// compare them with the given value.
+std::string typed_pipeline(const std::string& type, const std::string& value)
+{
+  return R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT req : )" + type + R"(;
+  OUTPUT PORT ack : )" + type + R"(;
+  CONTRACT resp assume : TRUE; guarantee : always (req = )" + value + R"( -> in the future ack = )" + value + R"();
+ REFINEMENT
+  SUB a : Stage;
+  CONNECTION a.i := req;
+  CONNECTION ack := a.o;
+  CONTRACT resp REFINEDBY a.pass;
+COMPONENT Stage
+ INTERFACE
+  INPUT PORT i : )" + type + R"(;
+  OUTPUT PORT o : )" + type + R"(;
+  CONTRACT pass assume : TRUE; guarantee : always (i = )" + value + R"( -> in the future o = )" + value + R"();
+)";
+}
+
+// Only infinite domains need the SMT solver: ranges and enumerations (also
+// of numbers) keep a discrete specification finite-state, so the BDD and
+// BMC engines accept it; their constants resolve in contracts, connections
+// and through sub-component prefixes.
+TEST_F(CompileTest, FiniteDomainsStayFiniteState)
+{
+  struct Case {
+    const char* type;
+    const char* value;
+    bool needs_smt;
+  } cases[] = {
+      {"boolean", "TRUE", false}, {"0..3", "2", false},   {"-1..1", "-1", false},
+      {"{idle, busy}", "busy", false}, {"{1, 4, 7}", "4", false}, {"{off, 3}", "off", false},
+      {"integer", "2", true},     {"real", "2", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    ASSERT_TRUE(compile(typed_pipeline(c.type, c.value))) << t.take_err();
+    EXPECT_EQ(ZelkSpec_is_parvend_required(spec), c.needs_smt);
+    EXPECT_EQ(ZelkSpec_is_bdd_algo_supported(spec), !c.needs_smt);
+    EXPECT_EQ(t.take_err(), "");
+  }
+}
+
+// Enumeration constants are known wherever a formula of the specification
+// may use them; a name that is no constant is still reported.
+TEST_F(CompileTest, EnumerationConstantsResolve)
+{
+  std::string text = typed_pipeline("{idle, busy}", "busy");
+  text.replace(text.find("CONTRACT resp assume : TRUE;"), 28,
+               "CONTRACT resp assume : always (req != idle | req = busy);");
+  text.replace(text.find("CONNECTION ack := a.o;"), 22, "CONNECTION ack := case a.o = idle : busy; TRUE : a.o; esac;");
+  ASSERT_TRUE(compile(text)) << t.take_err();
+  EXPECT_EQ(t.take_err(), "");
+  std::string bad = typed_pipeline("{idle, busy}", "bussy");
+  EXPECT_FALSE(compile(bad));
+  EXPECT_NE(t.take_err().find("bussy"), std::string::npos);
+}
+
+// Connected ports keep their declared values: the same enumeration in
+// opposite order agrees, ranges of different extent do not.
+TEST_F(CompileTest, ConnectionsCompareDeclaredValues)
+{
+  std::string reversed = typed_pipeline("{idle, busy}", "busy");
+  reversed.replace(reversed.find("INPUT PORT i : {idle, busy}"), 27, "INPUT PORT i : {busy, idle}");
+  EXPECT_TRUE(compile(reversed)) << t.take_err();
+  std::string narrower = typed_pipeline("0..3", "2");
+  narrower.replace(narrower.find("INPUT PORT i : 0..3"), 19, "INPUT PORT i : 0..2");
+  EXPECT_FALSE(compile(narrower));
+  EXPECT_NE(t.take_err().find("CONNECTIONs must be between expressions with the same type"), std::string::npos);
+}
+
 /* ------------------------------------------------------------ parametric */
 
 const char* const kParametric = R"(

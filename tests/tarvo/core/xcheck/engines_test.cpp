@@ -1,11 +1,13 @@
 // The BDD engine against bounded model checking on random small models
 // read from SMV text: LTL properties (with justice) and invariants. For each
-// (model, property) pair the BDD verdict, the incremental and the
-// non-incremental BMC runs up to a bound beyond the model's diameter and an
-// explicit search over paths and lassos must tell the same story: no BMC
-// counterexample for a proved property, every BMC counterexample replays on
-// the model and violates the property, the minimal BMC bound is the length
-// of the shortest explicit counterexample, and both BMC modes agree.
+// (model, property) pair the BDD verdict, the BMC runs up to a bound beyond
+// the model's diameter (LTL: incremental, non-incremental and SBMC;
+// invariants: zig-zag on one incremental solver and Een-Sorensson with a
+// fresh solver per query) and an explicit search over paths and lassos must
+// tell the same story: no BMC counterexample for a proved property, every
+// BMC counterexample replays on the model and violates the property, the
+// minimal BMC bound is the length of the shortest explicit counterexample,
+// and all BMC runs agree on verdicts and minimal bounds.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,9 +26,11 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
@@ -37,9 +41,14 @@
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/trans/trans.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/exec/BDDTraceExecutor.h"
+#include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
 namespace {
@@ -299,11 +308,32 @@ void check_model(EngineCheck& t, int seed, Counts& c) {
   BeEnc_ptr be = BeEnc_create(st, (BoolEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER));
   BaseEnc_commit_layer(BASE_ENC(be), "model");
   BeFsm_ptr fsm = BeFsm_create_from_sexp_fsm(be, (BoolSexpFsm_ptr)TarvoEnv_get_value(env, ENV_BOOL_FSM));
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   std::vector<int> index;
+  std::vector<node_ptr> names;
+  NodeList_ptr symbols = NodeList_create();
   for (int k = 0; k < m.nvars; ++k) {
     node_ptr a = NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, ("b" + std::to_string(k)).c_str())),
                                    nullptr);
-    index.push_back(BeEnc_var_to_index(be, BeEnc_name_to_untimed(be, NodeMgr_find_node(nodes, DOT, nullptr, a))));
+    names.push_back(NodeMgr_find_node(nodes, DOT, nullptr, a));
+    NodeList_append(symbols, names.back());
+    index.push_back(BeEnc_var_to_index(be, BeEnc_name_to_untimed(be, names.back())));
+  }
+  for (int k = 0; k < m.ninputs; ++k) {
+    node_ptr a = NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, ("i" + std::to_string(k)).c_str())),
+                                   nullptr);
+    NodeList_append(symbols, NodeMgr_find_node(nodes, DOT, nullptr, a));
+  }
+  auto bdd_fsm = (BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM);
+  BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(bdd_fsm, bdd_enc);
+  // The justice constraints over flat names, for the SBMC encoding.
+  node_ptr justice = nullptr;
+  {
+    std::vector<node_ptr> js;
+    auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+    for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) js.push_back(Compile_FlattenSexp(st, car(l), nullptr));
+    for (auto it = js.rbegin(); it != js.rend(); ++it) justice = NodeMgr_cons(nodes, *it, justice);
   }
   // States 0..k of a BMC counterexample (bits the model leaves free read 0).
   auto read_path = [&](const BmcCheckResult& r) {
@@ -312,6 +342,18 @@ void check_model(EngineCheck& t, int seed, Counts& c) {
       State s = 0;
       for (int v = 0; v < m.nvars; ++v)
         if (Bmc_Check_model_value(fsm, r.model, index[v], time) == 1) s |= 1u << v;
+      p.push_back(s);
+    }
+    return p;
+  };
+  // The same from the trace of a counterexample (state t in step t + 1).
+  auto trace_path = [&](const BmcCheckResult& r) {
+    std::vector<State> p;
+    for (int time = 0; time <= r.bound; ++time) {
+      TraceIter step = Trace_ith_iter(r.trace, (unsigned)time + 1);
+      State s = 0;
+      for (int v = 0; v < m.nvars; ++v)
+        if (Trace_step_get_value(r.trace, step, names[v]) == ExprMgr_true(em)) s |= 1u << v;
       p.push_back(s);
     }
     return p;
@@ -345,11 +387,17 @@ void check_model(EngineCheck& t, int seed, Counts& c) {
       c.beyond_bound += shortest_lasso < 0;
     }
     node_ptr neg_node = Wff2Nnf(env, Wff_make_not(nodes, Prop_get_flattened_expr(prop, st)));
-    BmcCheckResult res[2];
-    for (int inc = 0; inc < 2; ++inc) {
-      SCOPED_TRACE(inc ? "incremental" : "non-incremental");
-      BmcCheckResult& r = res[inc];
-      ASSERT_EQ(Bmc_Check_Ltl(fsm, neg_node, max_k, BMC_ALL_LOOPBACKS, true, inc == 1, "Zsat", &r), 0);
+    BmcCheckResult res[3];
+    for (int eng = 0; eng < 3; ++eng) {
+      static const char* const names[] = {"non-incremental", "incremental", "SBMC"};
+      SCOPED_TRACE(names[eng]);
+      BmcCheckResult& r = res[eng];
+      r.trace_symbols = symbols;
+      if (eng < 2) {
+        ASSERT_EQ(Bmc_Check_Ltl(fsm, neg_node, max_k, BMC_ALL_LOOPBACKS, true, eng == 1, "Zsat", &r), 0);
+      } else {
+        ASSERT_EQ(Bmc_Check_Sbmc(fsm, bdd_enc, neg_node, justice, max_k, BMC_ALL_LOOPBACKS, true, "Zsat", &r), 0);
+      }
       if (status == Prop_True) {
         EXPECT_NE(r.verdict, BMC_VERDICT_FALSE);
       }
@@ -365,8 +413,14 @@ void check_model(EngineCheck& t, int seed, Counts& c) {
       // Replay: the path is an execution violating the property, as a
       // fair lasso or (without justice) a finite path under the bounded
       // semantics, whose every infinite extension violates it too.
-      std::vector<State> p = read_path(r);
+      std::vector<State> p = trace_path(r);
+      if (eng < 2) {
+        EXPECT_EQ(p, read_path(r));  // the trace shows the solver's model
+      }
       EXPECT_TRUE(is_path(p));
+      int steps = 0;
+      EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, r.trace, &steps));
+      EXPECT_EQ(steps, r.bound);
       if (r.loop >= 0) {
         ++c.lassos;
         ASSERT_LT(r.loop, r.bound);
@@ -380,9 +434,14 @@ void check_model(EngineCheck& t, int seed, Counts& c) {
         EXPECT_TRUE(eval(neg, p, -1)[0]);
       }
     }
-    EXPECT_EQ(res[0].verdict, res[1].verdict);
-    EXPECT_EQ(res[0].bound, res[1].bound);
-    for (auto& r : res) Bmc_CheckResult_clear(&r);
+    for (int eng = 1; eng < 3; ++eng) {
+      EXPECT_EQ(res[0].verdict, res[eng].verdict);
+      EXPECT_EQ(res[0].bound, res[eng].bound);
+    }
+    for (auto& r : res) {
+      Bmc_CheckResult_clear(&r);
+      if (r.trace != nullptr) Trace_destroy(r.trace);
+    }
     if (failures()->count != before) ++c.disagreements;
   }
 
@@ -427,6 +486,9 @@ void check_model(EngineCheck& t, int seed, Counts& c) {
     if (failures()->count != before) ++c.disagreements;
   }
 
+  BDDCompleteTraceExecutor_destroy(exec);
+  free_list(nodes, justice);
+  NodeList_destroy(symbols);
   BeFsm_destroy(fsm);
   BeEnc_destroy(be);
   TarvoCore_quit_extended(env, false);
