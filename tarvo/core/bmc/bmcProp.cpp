@@ -12,6 +12,13 @@
 
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcCheck.h"
+#include "tarvo/core/bmc/bmcDump.h"
+#include "tarvo/core/bmc/bmcGen.h"
+#include "tarvo/core/be/be.h"
+#include "tarvo/core/bmc/sbmc/sbmcTableau.h"
+#include "tarvo/core/bmc/sbmc/sbmcUtils.h"
+#include "tarvo/core/sat/BeCnf.h"
+#include "tarvo/core/sat/sat.h"
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/bmc/sbmc/sbmcIncr.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -165,9 +172,41 @@ void ltl_lines(PropRun& run, int k, int rel_loop, bool increase, BmcCheckResult*
   }
 }
 
-int solve_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool incremental) {
+// Writes the problem of every bound the check would generate: the problem
+// files are independent of the solving, which builds its own problems.
+void dump_problems(PropRun& run, int k, int rel_loop, bool increase, bool sbmc, node_ptr formula, int dump,
+                   const char* fname_template) {
+  if (dump == BMC_DUMP_NONE) return;
+  BeEnc_ptr enc = BeFsm_get_be_encoding(run.fsm);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
+  const int alg = get_rbc2cnf_algorithm(run.opts);
+  if (sbmc) sbmc_add_loop_variable(run.bdd_enc, run.fsm);
+  for (int b = increase ? 0 : k; b <= k; ++b) {
+    const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, b);
+    if (Bmc_Utils_IsSingleLoopback(l) && !(l >= 0 && l < b)) continue;
+    be_ptr problem;
+    if (sbmc) {
+      problem = Bmc_Utils_apply_inlining(mgr, Bmc_Gen_SBMCProblem(run.fsm, formula, b, l));
+    } else {
+      problem = Bmc_Utils_apply_inlining(mgr, Bmc_Gen_LtlProblem(run.fsm, formula, b, l));
+      problem = Bmc_Utils_add_loopback_labels(enc, b, l, problem);
+    }
+    Be_Cnf_ptr cnf = Be_ConvertToCnf(mgr, problem, sbmc ? 0 : 1, alg);
+    // Named after the property the caller gave: the rewritten copy has no
+    // index of its own, and the files of different properties must differ.
+    Bmc_Dump_WriteProblem(enc, cnf, run.prop, b, l, dump, fname_template);
+    Be_Cnf_Delete(cnf);
+  }
+  if (sbmc) sbmc_remove_loop_variable(run.bdd_enc, run.fsm);
+  else Bmc_Utils_destroy_loopback_labels(enc);
+}
+
+int solve_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool incremental,
+              bool solve = true, int dump = BMC_DUMP_NONE, const char* fname_template = nullptr) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   PropRun run(env, prop, true);
+  dump_problems(run, k, rel_loop, increase, false, run.formula(), dump, fname_template);
+  if (!solve) return 0;
   BmcCheckResult res;
   run.want_trace(&res);
   if (Bmc_Check_Ltl(run.fsm, run.formula(), k, rel_loop, increase, incremental, run.solver(), &res) != 0) {
@@ -193,20 +232,28 @@ void invar_lines(PropRun& run, int max_k, BmcCheckResult* res) {
 
 }  // namespace
 
-int Bmc_GenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool solve, int,
-                    const char*) {
-  if (!solve) return 0;
-  return solve_ltl(env, prop, k, rel_loop, increase, false);
+int Bmc_GenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool solve, int dump,
+                    const char* fname_template) {
+  return solve_ltl(env, prop, k, rel_loop, increase, false, solve, dump, fname_template);
 }
 
 int Bmc_GenSolveLtlInc(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase) {
   return solve_ltl(env, prop, k, rel_loop, increase, true);
 }
 
-int Bmc_GenSolveInvar(TarvoEnv_ptr env, Prop_ptr prop, bool solve, int, const char*) {
+int Bmc_GenSolveInvar(TarvoEnv_ptr env, Prop_ptr prop, bool solve, int dump, const char* fname_template) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   PropRun run(env, prop, false);
   if (run.verbose(0)) Logger_log(Logger_of(env), "\nGenerating invariant problem\n");
+  if (dump != BMC_DUMP_NONE) {
+    // Both polarities: the file holds the problem whatever its use.
+    Be_Manager_ptr mgr = BeEnc_get_be_manager(BeFsm_get_be_encoding(run.fsm));
+    be_ptr problem = Bmc_Utils_apply_inlining(mgr, Bmc_Gen_InvarProblem(run.fsm, run.formula()));
+    Be_Cnf_ptr cnf = Be_ConvertToCnf(mgr, problem, 0, get_rbc2cnf_algorithm(run.opts));
+    Bmc_Dump_WriteProblem(BeFsm_get_be_encoding(run.fsm), cnf, run.prop, 1, Bmc_Utils_GetNoLoopback(), dump,
+                          fname_template);
+    Be_Cnf_Delete(cnf);
+  }
   if (!solve) return 0;
   BmcCheckResult res;
   run.want_trace(&res);
@@ -344,10 +391,9 @@ int Bmc_GenSolveInvarFalsification(TarvoEnv_ptr env, Prop_ptr prop, int max_k, i
   return 0;
 }
 
-int Bmc_SBMCGenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool solve, int,
-                        const char*) {
+int Bmc_SBMCGenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool solve, int dump,
+                        const char* fname_template) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
-  if (!solve) return 0;
   PropRun run(env, prop, true);
   if (increase && k < 0) return 0;
   BmcCheckResult res;
@@ -356,6 +402,25 @@ int Bmc_SBMCGenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bo
   node_ptr justice = nullptr;
   if (b != nullptr && SexpFsm_get_justice(b) != nullptr) {
     justice = Compile_detexpr2bexpr_list(run.bdd_enc, SexpFsm_get_justice(b));
+  }
+  if (dump != BMC_DUMP_NONE) {
+    // The SBMC problem refutes the negation together with G F of each
+    // propositional justice constraint.
+    node_ptr f = run.formula();
+    NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+    if (justice != nullptr) {
+      node_ptr kept = Bmc_CheckFairnessListForPropositionalFormulae(env, justice);
+      for (node_ptr j = kept; j != nullptr; j = cdr(j)) {
+        f = Wff_make_and(nodes, f, Wff_make_globally(nodes, Wff_make_eventually(nodes, car(j))));
+      }
+      free_list(nodes, kept);
+      f = Wff2Nnf(env, f);
+    }
+    dump_problems(run, k, rel_loop, increase, true, f, dump, fname_template);
+  }
+  if (!solve) {
+    run.drop(&res);
+    return 0;
   }
   if (Bmc_Check_Sbmc(run.fsm, run.bdd_enc, run.formula(), justice, k, rel_loop, increase, run.solver(), &res) != 0) {
     run.no_solver(false);

@@ -15,8 +15,8 @@ typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct Prop_TAG* Prop_ptr;
 
 // LTL with a fresh problem per bound; bounds 0..k (increase) or k only.
-// Problems are always solved; dumps are not produced by this build (a
-// non-zero dump kind is ignored).
+// With a dump kind (bmcDump.h) each problem is also written to the file
+// named by the template; with solve off it is only written.
 int Bmc_GenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool solve, int dump,
                     const char* fname_template);
 // LTL with one incremental solver whose unrolling grows with the bound.

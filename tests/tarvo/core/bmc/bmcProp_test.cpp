@@ -3,12 +3,17 @@
 // the trace manager, replayed on the machine by the SAT trace executor.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "../mc/model_env.h"
 #include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/bmc/bmcDump.h"
 #include "tarvo/core/bmc/bmcProp.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
@@ -221,6 +226,31 @@ TEST(BmcProp, RefusalsAndSkippedBounds) {
   EXPECT_NE(b.m.take_err().find("\nWarning: problem with bound 3 and loopback 3 is not allowed: skipped\n"),
             std::string::npos);
   EXPECT_EQ(Prop_get_status(b.prop(kLtlTrue)), Prop_Unchecked);
+}
+
+// Generation without solving writes one DIMACS file per bound, named by
+// the template, and leaves the property unchecked.
+TEST(BmcProp, DumpsWithoutSolving) {
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok);
+  b.m.take_out();
+  char dir[] = "/tmp/zelk_bmcdump_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string tmpl = std::string(dir) + "/p@n_k@k_l@l@@";
+  ASSERT_EQ(Bmc_GenSolveLtl(b.m.env, b.prop(kLtlFalse), 2, BMC_ALL_LOOPBACKS, true, false, BMC_DUMP_DIMACS,
+                            tmpl.c_str()),
+            0);
+  EXPECT_EQ(b.m.take_out(), "");
+  EXPECT_EQ(Prop_get_status(b.prop(kLtlFalse)), Prop_Unchecked);
+  for (int k = 0; k <= 2; ++k) {
+    std::ifstream f(std::string(dir) + "/p0_k" + std::to_string(k) + "_l*@.dimacs");
+    std::string first;
+    EXPECT_TRUE(std::getline(f, first)) << k;
+    EXPECT_EQ(first.rfind("c ", 0), 0u) << first;
+  }
+  ASSERT_EQ(Bmc_GenSolveInvar(b.m.env, b.prop(kInvTrue), false, BMC_DUMP_DIMACS, tmpl.c_str()), 0);
+  EXPECT_TRUE(std::ifstream(std::string(dir) + "/p3_k1_lX@.dimacs").good());
+  EXPECT_EQ(system((std::string("rm -rf '") + dir + "'").c_str()), 0);
 }
 
 }  // namespace
