@@ -219,9 +219,23 @@ int solve_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increas
 }
 
 // Zig-zag and dual: one "no proof" line per bound below the deciding one.
-void invar_lines(PropRun& run, int max_k, BmcCheckResult* res) {
+// The progress log follows the queries of each bound: zig-zag asks the step
+// query first, dual the base query.
+void invar_lines(PropRun& run, int max_k, BmcCheckResult* res, bool step_first) {
+  Logger_ptr log = Logger_of(run.env);
   for (int j = 0; j <= max_k; ++j) {
-    if (res->verdict != BMC_VERDICT_UNKNOWN && res->bound == j) {
+    const bool decided = res->verdict != BMC_VERDICT_UNKNOWN && res->bound == j;
+    if (run.verbose(0)) {
+      if (step_first) Logger_log(log, "\nExtending the step to k=%d\n", j);
+      if (!step_first || !(decided && res->verdict == BMC_VERDICT_TRUE)) {
+        Logger_log(log, "\nExtending the base to k=%d\n", j);
+      }
+      if (!(decided && res->verdict == BMC_VERDICT_FALSE) && !(step_first && decided)) {
+        Logger_log(log, "No counter-example path of length %d found\n", j);
+        if (!step_first) Logger_log(log, "\nExtending the step to k=%d\n", j);
+      }
+    }
+    if (decided) {
       run.verdict(res->verdict == BMC_VERDICT_TRUE);
       if (res->verdict == BMC_VERDICT_FALSE) run.show_trace(res);
       return;
@@ -327,7 +341,7 @@ int Bmc_GenSolveInvarZigzag(TarvoEnv_ptr env, Prop_ptr prop, int max_k) {
     run.no_solver(true);
     return 1;
   }
-  invar_lines(run, max_k, &res);
+  invar_lines(run, max_k, &res, true);
   run.drop(&res);
   return 0;
 }
@@ -357,7 +371,7 @@ int Bmc_GenSolveInvarDual(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int strate
     run.no_solver(true);
     return 1;
   }
-  invar_lines(run, max_k, &res);
+  invar_lines(run, max_k, &res, false);
   run.drop(&res);
   return 0;
 }
@@ -378,7 +392,15 @@ int Bmc_GenSolveInvarFalsification(TarvoEnv_ptr env, Prop_ptr prop, int max_k, i
   }
   for (int b0 = 0; b0 <= max_k; b0 += step) {
     const int e = std::min(b0 + step, max_k + 1);
-    if (res.verdict == BMC_VERDICT_FALSE && res.bound == e - 1) {
+    const bool found = res.verdict == BMC_VERDICT_FALSE && res.bound == e - 1;
+    if (run.verbose(0)) {
+      Logger_ptr log = Logger_of(env);
+      if (step == 1) Logger_log(log, "\nExtending the base to k=%d\n", b0);
+      else Logger_log(log, "\nExtending the base to k in [%d:%d]\n", b0, e);
+      if (!found && step == 1) Logger_log(log, "No counter-example path of length %d found\n", b0);
+      else if (!found) Logger_log(log, "No counter-example path of length between %d and %d found\n", b0, e - 1);
+    }
+    if (found) {
       run.verdict(false);
       run.show_trace(&res);
       break;
