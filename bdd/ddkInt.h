@@ -596,12 +596,23 @@ inline DdkNode** ddkFindSorted(DdkNode** slot, DdkNode* T, DdkNode* E) {
 }
 
 // ddkUniqueInter with the lookup inlined into the recursive operators; only
-// a miss (a new node) or a new variable leaves the caller.
+// a miss (a new node) or a new variable leaves the caller. The chain walk is
+// the one of ddkFindSorted, written out so that the node found stays in a
+// register (measured: going through ddkFindSorted costs every operator an
+// extra load per lookup).
 inline DdkNode* ddkUniqueInterInline(DdkManager* dd, unsigned index, DdkNode* T, DdkNode* E) {
   if ((int)index >= dd->size) return ddkUniqueInter(dd, (int)index, T, E);
   DdkSubtable* st = &dd->subtables[dd->perm[index]];
-  DdkNode** prev = ddkFindSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
+  DdkNode** prev = &st->nodelist[ddkHash(T, E, st->shift)];
   DdkNode* looking = *prev;
+  while (T < looking->thenp) {
+    prev = &looking->next;
+    looking = *prev;
+  }
+  while (T == looking->thenp && E < looking->elsep) {
+    prev = &looking->next;
+    looking = *prev;
+  }
   if (looking->thenp == T && looking->elsep == E) {
     if (looking->ref == 0) ddkReclaim(dd, looking);
     return looking;

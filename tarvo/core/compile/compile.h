@@ -37,6 +37,10 @@ void Compile_show_vars(TarvoEnv_ptr env, bool total_only, bool defines_only, boo
                        bool input, OStream_ptr out, bool verbose);
 // The predicates of the environment's flat model, on the output stream.
 void Compile_print_predicates(TarvoEnv_ptr env);
+typedef struct BddFsm_TAG* BddFsm_ptr;
+// The BDD machine's information on file (when a machine is given), then the
+// predicates when print_preds is set; returns 0.
+int Compile_print_fsm_stats(TarvoEnv_ptr env, BddFsm_ptr bdd_fsm, FILE* file, bool print_preds);
 
 typedef struct Set_TAG* Set_t;
 // Lists a group of properties (a Set of Prop) with the variables of their

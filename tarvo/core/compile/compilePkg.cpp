@@ -15,6 +15,7 @@
 #include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/compile/compileBuild.h"
@@ -76,6 +77,8 @@ int Compile_print_usage(TarvoEnv_ptr env, OStream_ptr out) {
     StreamMgr_print_error(streams, "if cone of influence reduction has been enabled.\n");
   } else if (cmps == nullptr || Compile_check_if_model_was_built(env, nullptr, false) != 0) {
     StreamMgr_print_error(streams, "The BddFsm has not been built. Use the command \"go\" to build it.\n");
+  } else if (TarvoEnv_has_value(env, ENV_BDD_FSM)) {
+    BddFsm_print_info((BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM), out);
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
@@ -344,4 +345,15 @@ void Compile_write_coi_prop(TarvoEnv_ptr env, Set_t cone, Set_t props, OStream_p
     OStream_nprintf(out, printer_of(env), "%N", (node_ptr)Set_GetMember(cone, it));
   }
   OStream_printf(out, "\n   }\n");
+}
+
+int Compile_print_fsm_stats(TarvoEnv_ptr env, BddFsm_ptr bdd_fsm, FILE* file, bool print_preds) {
+  if (bdd_fsm != nullptr) {
+    OStream_ptr out = OStream_create(file);
+    BddFsm_print_info(bdd_fsm, out);
+    OStream_flush(out);
+    OStream_destroy_safe(out);
+  }
+  if (print_preds) Compile_print_predicates(env);
+  return 0;
 }

@@ -139,3 +139,63 @@ void BddFsmCache_reset_not_reusable_fields_after_product(BddFsmCache_ptr self);
 void BddFsmCache_copy_reachables(BddFsmCache_ptr self, const BddFsmCache_ptr other);
 void BddFsmCache_set_reachable_states(BddFsmCache_ptr self, bdd_handle reachable);
 void BddFsmCache_set_reachables(BddFsmCache_ptr self, node_ptr layers, int size, bool completed);
+
+/* ------------------------------------------------- reports and dumps */
+// Counts are shown with their base-2 logarithm. The framed variants print
+// a line of 70 '#' before and after the report on the environment's output
+// stream and return 0.
+typedef struct OStream_TAG* OStream_ptr;
+void BddFsm_print_info(const BddFsm_ptr self, OStream_ptr out);
+void BddFsm_print_reachable_states_info(BddFsm_ptr self, bool print_states, bool print_defines, bool print_formula,
+                                        OStream_ptr out);
+void BddFsm_print_fair_states_info(BddFsm_ptr self, bool print_states, OStream_ptr out);
+void BddFsm_print_fair_state_input_pairs_info(BddFsm_ptr self, bool print_pairs, OStream_ptr out);
+// format: 0 counts only, or a BddFsmTransPrinterFormat.
+void BddFsm_print_fair_transitions_info(BddFsm_ptr self, int format, OStream_ptr out);
+// Reports on the environment's BDD machine (the given one is not consulted).
+int BddFsm_print_reachable_states(BddFsm_ptr self, TarvoEnv_ptr env, OStream_ptr out, bool print_states,
+                                  bool print_defines, bool print_formula);
+int BddFsm_print_fair_states(BddFsm_ptr self, TarvoEnv_ptr env, OStream_ptr out, bool print_states);
+int BddFsm_print_fair_state_input_pairs(BddFsm_ptr self, TarvoEnv_ptr env, OStream_ptr out, bool print_pairs);
+int BddFsm_print_fair_transitions(BddFsm_ptr self, TarvoEnv_ptr env, int format, OStream_ptr out);
+// Writes the chosen sets of the environment's BDD machine (named "Init",
+// "Invar", "Trans", "Fair", "Reachables") and the ADDs of the expression
+// (named label[i]) as dot diagrams; the dot writer's result.
+int BddFsm_dump_fsm(BddFsm_ptr self, TarvoEnv_ptr env, node_ptr expr, const char* label, bool init, bool invar,
+                    bool trans, bool fair, bool reachable, FILE* out);
+
+// Formats of the fair-transition listing: 1 "smv", 2 "csv", 3 "dot".
+typedef int BddFsmTransPrinterFormat;
+enum {
+  BDD_FSM_TRANS_PRINTER_SMV = 1,
+  BDD_FSM_TRANS_PRINTER_CSV = 2,
+  BDD_FSM_TRANS_PRINTER_DOT = 3,
+};
+BddFsmTransPrinterFormat BddFsm_trans_printer_format_from_string(const char* name);
+const char* BddFsm_trans_printer_format_to_string(BddFsmTransPrinterFormat format);
+// A new array (caller frees with delete[]) and its length.
+BddFsmTransPrinterFormat* BddFsm_trans_printer_get_avail_formats(int* count);
+
+// The minterms of a set, visited one by one.
+typedef struct BddFsmMinterArrayIterator_TAG {
+  int index;
+  bdd_handle set_bdd;
+  double count;
+  bdd_handle* items;
+} BddFsmMinterArrayIterator;
+// The first minterm (null when there is none); with is_state_input the
+// minterms are state-input pairs, otherwise states.
+bdd_handle BddFsmMinterArrayIterator_begin(BddFsmMinterArrayIterator* self, BddEnc_ptr enc, bdd_handle set,
+                                           bool is_state_input);
+void BddFsmMinterArrayIterator_end(BddFsmMinterArrayIterator* self, DDMgr_ptr dd);
+
+// The listing's state and the transition being printed; sections are
+// 0 header, 1 one transition, 2 footer.
+typedef struct BddFsmTransIterator_TAG* BddFsmTransIterator_ptr;
+typedef struct BddFsmTrans_TAG* BddFsmTrans_ptr;
+void BddFsmTrans_print_smv(TarvoEnv_ptr env, BddFsmTransIterator_ptr iter, BddFsmTrans_ptr trans, int section,
+                           OStream_ptr out);
+void BddFsmTrans_print_csv(TarvoEnv_ptr env, BddFsmTransIterator_ptr iter, BddFsmTrans_ptr trans, int section,
+                           OStream_ptr out);
+void BddFsmTrans_print_dot(TarvoEnv_ptr env, BddFsmTransIterator_ptr iter, BddFsmTrans_ptr trans, int section,
+                           OStream_ptr out);

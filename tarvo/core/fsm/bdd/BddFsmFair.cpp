@@ -9,16 +9,15 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
-#include "tarvo/core/enc/bdd/AddArray.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm_private.h"
 #include "tarvo/core/fsm/bdd/FairnessList.h"
-#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/trans/bdd/BddTrans.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/utils.h"
@@ -130,53 +129,13 @@ bdd_handle emerson_lei(BddFsm_ptr self, bool backward) {
 
 void print_rule(FILE* out) { fprintf(out, "##########################################################\n"); }
 
-// The value an ADD takes under bit values given by index.
-node_ptr add_value_under(DDMgr_ptr dd, add_handle a, const std::vector<int>& values) {
-  while (!add_isleaf(a)) {
-    const int idx = add_index(dd, a);
-    a = (idx < (int)values.size() && values[idx]) ? add_then(dd, a) : add_else(dd, a);
-  }
-  return add_get_leaf(dd, a);
-}
-
-// Prints the values of the current-state, frozen and input variables of the
-// default layer class under one assignment of their bits.
-void print_state(BddFsm_ptr self, bdd_handle state, FILE* out) {
-  DDMgr_ptr dd = self->dd;
-  TarvoEnv_ptr env = env_of(self);
-  std::vector<int> values((size_t)dd_get_size(dd), 0);
-  for (int i = 0; i < (int)values.size(); ++i) {
-    Bdd v(dd, bdd_new_var_with_index(dd, i));
-    Bdd nv(dd, bdd_not(dd, v));
-    values[i] = bdd_intersected(dd, state, nv) ? 0 : 1;
-  }
-  MasterPrinter_ptr printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+// The current-state, frozen and input variables of the layers of the
+// default layer class (a bare encoding without that class: its own layers).
+NodeList_ptr check_vars(BddFsm_ptr self) {
   array_t* layers =
       SymbTable_get_class_layer_names(self->symb_table, SymbTable_get_default_layers_class_name(self->symb_table));
-  // Without a default class (a bare encoding), the encoding's own layers.
   if (layers == nullptr || layers->num == 0) layers = BaseEnc_get_committed_layer_names(BASE_ENC(self->enc));
-  NodeList_ptr vars = SymbTable_get_layers_sf_i_vars(self->symb_table, layers);
-  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    node_ptr name = (node_ptr)NodeList_get_elem_at(vars, it);
-    AddArray_ptr arr = BddEnc_get_symbol_add(self->enc, name);
-    fprintf(out, "  ");
-    print_node(printer, out, name);
-    fprintf(out, " = ");
-    if (AddArray_get_size(arr) == 1) {
-      print_node(printer, out, add_value_under(dd, AddArray_get_n(arr, 0), values));
-    } else {
-      unsigned long long w = 0;
-      for (int b = AddArray_get_size(arr) - 1; b >= 0; --b) {
-        node_ptr leaf = add_value_under(dd, AddArray_get_n(arr, b), values);
-        const bool one = node_get_type(leaf) == TRUEEXP || (node_get_type(leaf) == NUMBER && node_get_int(leaf) != 0);
-        w = (w << 1) | (one ? 1u : 0u);
-      }
-      fprintf(out, "0ud%d_%llu", AddArray_get_size(arr), w);
-    }
-    fprintf(out, "\n");
-    AddArray_destroy(dd, arr);
-  }
-  NodeList_destroy(vars);
+  return SymbTable_get_layers_sf_i_vars(self->symb_table, layers);
 }
 
 }  // namespace
@@ -250,7 +209,10 @@ void BddFsm_check_machine(BddFsm_ptr self) {
   print_rule(out);
   fprintf(out, "The transition relation is not total. A state without\n");
   fprintf(out, "successors is:\n");
-  print_state(self, one, out);
+  OStream_ptr os = StreamMgr_get_output_ostream(StreamMgr_of(env));
+  NodeList_ptr vars = check_vars(self);
+  BddEnc_print_bdd_begin(self->enc, vars, false);
+  BddEnc_print_bdd(self->enc, one, nullptr, os, nullptr);
   if (!self->cache->reachable.computed && !opt_use_reachable_states(opts)) {
     fprintf(out, "NOTE: No-successor states could be non-reachable, so\n");
     fprintf(out, "      the machine could still be deadlock-free.\n");
@@ -263,8 +225,10 @@ void BddFsm_check_machine(BddFsm_ptr self) {
     Bdd st(dd, BddEnc_pick_one_state(self->enc, dl));
     fprintf(out, "The transition relation is not deadlock-free.\n");
     fprintf(out, "A deadlock state is:\n");
-    print_state(self, st, out);
+    BddEnc_print_bdd(self->enc, st, nullptr, os, nullptr);
   }
+  BddEnc_print_bdd_end(self->enc);
+  NodeList_destroy(vars);
   print_rule(out);
 }
 

@@ -11,6 +11,7 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
@@ -286,6 +287,20 @@ SexpFsm_ptr SexpFsm_create(const FlatHierarchy_ptr hierarchy, const Set_t vars) 
 }
 
 SexpFsm_ptr SexpFsm_copy(const SexpFsm_ptr self) { return SEXP_FSM(Object_copy(OBJECT(self))); }
+
+SexpFsm_ptr SexpFsm_create_predicate_normalised_copy(const SexpFsm_ptr self,
+                                                     MasterCompilePredicateNormaliser_ptr normaliser) {
+  SexpFsm_ptr copy = SexpFsm_copy(self);
+  FlatHierarchy_ptr h = copy->hierarchy;
+  auto norm = [normaliser](node_ptr e) { return MasterCompilePredicateNormaliser_normalise_expr(normaliser, e, true); };
+  FlatHierarchy_set_init(h, norm(FlatHierarchy_get_init(h)));
+  FlatHierarchy_set_invar(h, norm(FlatHierarchy_get_invar(h)));
+  FlatHierarchy_set_trans(h, norm(FlatHierarchy_get_trans(h)));
+  FlatHierarchy_set_input(h, norm(FlatHierarchy_get_input(h)));
+  FlatHierarchy_set_justice(h, norm(FlatHierarchy_get_justice(h)));
+  FlatHierarchy_set_compassion(h, norm(FlatHierarchy_get_compassion(h)));
+  return copy;
+}
 void SexpFsm_destroy(SexpFsm_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
 bool SexpFsm_is_boolean(const SexpFsm_ptr self) { return self->is_boolean; }

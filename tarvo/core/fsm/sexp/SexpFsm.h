@@ -54,6 +54,11 @@ struct BoolSexpFsm_TAG : SexpFsm_TAG {
 
 SexpFsm_ptr SexpFsm_create(const FlatHierarchy_ptr hierarchy, const Set_t vars);
 SexpFsm_ptr SexpFsm_copy(const SexpFsm_ptr self);
+typedef struct MasterCompilePredicateNormaliser_TAG* MasterCompilePredicateNormaliser_ptr;
+// A copy whose init, invar, trans, input, justice and compassion are
+// predicate-normalised; the per-variable triples are kept as they are.
+SexpFsm_ptr SexpFsm_create_predicate_normalised_copy(const SexpFsm_ptr self,
+                                                     MasterCompilePredicateNormaliser_ptr normaliser);
 void SexpFsm_destroy(SexpFsm_ptr self);
 
 bool SexpFsm_is_boolean(const SexpFsm_ptr self);

@@ -4,9 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <map>
+#include <sstream>
 
 #include "fsm_fixture.h"
+#include "../mc/model_env.h"
+#include "tarvo/core/compile/compile.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
@@ -495,6 +503,287 @@ TEST(JusticeEmptinessOptions, NamesAndRestore) {
   EXPECT_TRUE(opt_counter_examples(opts));
   EXPECT_EQ(opt_use_reachable_states(opts), reach);
   EXPECT_EQ(opt_ltl_tableau_forward_search(opts), tab);
+}
+
+}  // namespace
+
+namespace {
+
+// Reports on the two-bit machine (b0, b1) -> (!b0, b0) from (0,0): states
+// 00, 10, 01 reachable in three layers, 11 unreachable; with the reachable
+// states in use, the fair states are the three reachable ones.
+struct FsmReportTest : MachineCheckTest {
+  BddFsm_ptr fsm = nullptr;
+  void SetUp() override {
+    MachineCheckTest::SetUp();
+    set_trans(false);
+  }
+  void TearDown() override {
+    if (fsm != nullptr) {
+      if (TarvoEnv_has_value(t.env, ENV_BDD_FSM)) TarvoEnv_remove_value(t.env, ENV_BDD_FSM);
+      BddFsm_destroy(fsm);
+    }
+  }
+  void make(bool fair = true) {
+    if (!fair) m.justice.push_back({ExprMgr_false(t.expr()), nullptr});
+    fsm = build(m, kPartitions[1]);
+    TarvoEnv_set_value(t.env, ENV_BDD_FSM, fsm);
+  }
+  // Output and error text of f, which prints on the output stream.
+  std::pair<std::string, std::string> capture(const std::function<void(OStream_ptr)>& f) {
+    StreamMgr_ptr streams = StreamMgr_of(t.env);
+    FILE* out = tmpfile();
+    FILE* err = tmpfile();
+    FILE* old_out = StreamMgr_reset_output_stream(streams);
+    FILE* old_err = StreamMgr_reset_error_stream(streams);
+    StreamMgr_set_output_stream(streams, out);
+    StreamMgr_set_error_stream(streams, err);
+    f(StreamMgr_get_output_ostream(streams));
+    std::pair<std::string, std::string> texts{read_all(out), read_all(err)};
+    StreamMgr_reset_output_stream(streams);
+    StreamMgr_reset_error_stream(streams);
+    StreamMgr_set_output_stream(streams, old_out);
+    StreamMgr_set_error_stream(streams, old_err);
+    return texts;
+  }
+  static std::string read_all(FILE* f) {
+    fflush(f);
+    rewind(f);
+    std::string s;
+    char buf[512];
+    while (fgets(buf, sizeof buf, f) != nullptr) s += buf;
+    fclose(f);
+    return s;
+  }
+  static int occurrences(const std::string& s, const std::string& what) {
+    int n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+  }
+};
+
+TEST_F(FsmReportTest, StatisticsAndCounts) {
+  make();
+  const std::string info = capture([&](OStream_ptr o) { BddFsm_print_info(fsm, o); }).first;
+  bdd_handle init = BddFsm_get_init(fsm);
+  const std::string head = "Statistics on BDD FSM machine.\nBDD nodes representing init set of states: " +
+                           std::to_string(bdd_size(dd, init)) + "\nBDD nodes representing state constraints: 1\n" +
+                           "BDD nodes representing input constraints: 1\n";
+  bdd_free(dd, init);
+  EXPECT_EQ(info.substr(0, head.size()), head) << info;
+  EXPECT_GT(info.size(), head.size()) << "the transition relation's summary follows";
+
+  EXPECT_EQ(capture([&](OStream_ptr o) {
+              BddFsm_print_reachable_states(fsm, t.env, o, false, false, false);
+              BddFsm_print_fair_states(fsm, t.env, o, false);
+              BddFsm_print_fair_state_input_pairs(fsm, t.env, o, false);
+              BddFsm_print_fair_transitions_info(fsm, 0, o);
+            }).first,
+            std::string(70, '#') + "\nsystem diameter: 3\nreachable states: 3 (2^1.58496) out of 4 (2^2)\n" +
+                std::string(70, '#') + "\n" + std::string(70, '#') + "\nfair states: 3 (2^1.58496) out of 4 (2^2)\n" +
+                std::string(70, '#') + "\n" + std::string(70, '#') +
+                "\nFair state-input pairs: 3 (2^1.58496) out of 4 (2^2)\n" + std::string(70, '#') +
+                "\nFair transitions: 3 (2^1.58496) out of 4 (2^2)\n");
+  EXPECT_TRUE(opt_forward_search(OptsHandler_of(t.env)));
+  EXPECT_TRUE(opt_print_reachable(OptsHandler_of(t.env)));
+}
+
+TEST_F(FsmReportTest, SetsArePrintedStateByState) {
+  make();
+  const std::string reach =
+      capture([&](OStream_ptr o) { BddFsm_print_reachable_states_info(fsm, true, false, false, o); }).first;
+  EXPECT_EQ(occurrences(reach, "------- State "), 3) << reach;
+  EXPECT_EQ(occurrences(reach, "b0 = TRUE"), 1) << reach;
+  EXPECT_EQ(occurrences(reach, "b1 = TRUE"), 1) << reach;
+  EXPECT_NE(reach.find("------- State    3 ------\n"), std::string::npos) << reach;
+  const std::string formula =
+      capture([&](OStream_ptr o) { BddFsm_print_reachable_states_info(fsm, false, false, true, o); }).first;
+  EXPECT_NE(formula.find("\nFORMULA = \n"), std::string::npos) << formula;
+  const std::string fair = capture([&](OStream_ptr o) { BddFsm_print_fair_states_info(fsm, true, o); }).first;
+  EXPECT_EQ(occurrences(fair, "------- State "), 3) << fair;
+  const std::string pairs =
+      capture([&](OStream_ptr o) { BddFsm_print_fair_state_input_pairs_info(fsm, true, o); }).first;
+  EXPECT_EQ(occurrences(pairs, "------- State-Input Pair "), 3) << pairs;
+}
+
+// Decodes "b0 = X, b1 = Y" into the bits (b0, b1).
+std::pair<int, int> legend_state(const std::string& row) {
+  return {row.find("b0 = TRUE") != std::string::npos ? 1 : 0, row.find("b1 = TRUE") != std::string::npos ? 1 : 0};
+}
+
+TEST_F(FsmReportTest, DotListingMatchesTheTransitionFunction) {
+  make();
+  const std::string dot = capture([&](OStream_ptr o) { BddFsm_print_fair_transitions_info(fsm, 3, o); }).first;
+  std::istringstream in(dot);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "Fair transitions: 3 (2^1.58496) out of 4 (2^2)");
+  std::getline(in, line);
+  EXPECT_EQ(line, "strict digraph {");
+  std::vector<std::pair<int, int>> edges;
+  std::map<int, std::pair<int, int>> legend;
+  const std::string row = "<TR><TD><FONT COLOR=\"blue\">";
+  while (std::getline(in, line)) {
+    int a, b;
+    if (sscanf(line.c_str(), "%d -> %d", &a, &b) == 2) edges.emplace_back(a, b);
+    if (line.rfind(row, 0) == 0) legend[atoi(line.c_str() + row.size())] = legend_state(line);
+  }
+  ASSERT_EQ(edges.size(), 3u) << dot;
+  ASSERT_EQ(legend.size(), 3u) << dot;
+  int next_new = 1;
+  std::set<int> seen;
+  for (auto [a, b] : edges) {
+    for (int id : {a, b}) {
+      // Numbers in order of first appearance, sources before destinations.
+      if (seen.insert(id).second) {
+        EXPECT_EQ(id, next_new++) << dot;
+      }
+    }
+    const int s0 = legend.at(a).first;
+    EXPECT_EQ(legend.at(b), std::make_pair(1 - s0, s0)) << dot;
+  }
+  EXPECT_NE(dot.find("b0 = FALSE, b1 = TRUE</FONT>"), std::string::npos) << dot;
+  const std::string tail = "</TR>\n </TABLE> >];\n}\n\n}";
+  EXPECT_EQ(dot.substr(dot.size() - tail.size()), tail) << dot;
+}
+
+TEST_F(FsmReportTest, CsvAndSmvListings) {
+  make();
+  const std::string csv = capture([&](OStream_ptr o) { BddFsm_print_fair_transitions_info(fsm, 2, o); }).first;
+  std::istringstream in(csv);
+  std::string line;
+  std::getline(in, line);
+  std::getline(in, line);
+  EXPECT_EQ(line, "\"b0\"\t\"b1\"\t\"next(b0)\"\t\"next(b1)\"\tCurrID\tNextID");
+  int rows = 0;
+  while (std::getline(in, line)) {
+    char v[4][8];
+    int a, b;
+    ASSERT_EQ(sscanf(line.c_str(), "\"%7[^\"]\"\t\"%7[^\"]\"\t\"%7[^\"]\"\t\"%7[^\"]\"\t%d\t%d", v[0], v[1], v[2], v[3],
+                     &a, &b),
+              6)
+        << line;
+    const bool b0 = std::string(v[0]) == "TRUE";
+    EXPECT_EQ(std::string(v[2]), b0 ? "FALSE" : "TRUE") << line;
+    EXPECT_EQ(std::string(v[3]), b0 ? "TRUE" : "FALSE") << line;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 3);
+
+  const std::string smv = capture([&](OStream_ptr o) { BddFsm_print_fair_transitions_info(fsm, 1, o); }).first;
+  EXPECT_NE(smv.find("------- Trans:    1 (Curr State ID: 1, Next State ID: 2) ------\n"), std::string::npos) << smv;
+  EXPECT_NE(smv.find("------- Trans:    3 (Curr State ID: "), std::string::npos) << smv;
+  EXPECT_EQ(occurrences(smv, "next(b0) = "), 3) << smv;
+}
+
+TEST_F(FsmReportTest, EmptyFairnessPrintsOnlyHeaderAndFooter) {
+  make(false);
+  auto [out, err] = capture([&](OStream_ptr o) { BddFsm_print_fair_transitions_info(fsm, 3, o); });
+  EXPECT_EQ(out,
+            "Fair transitions: 0 (2^-inf) out of 4 (2^2)\n"
+            "strict digraph {\n"
+            "{ rank = sink;\n  Legend [shape=none, margin=0, label=<\n    <TABLE BORDER=\"1\" CELLBORDER=\"0\" "
+            "CELLSPACING=\"0\" CELLPADDING=\"2\">\n     <TR>\n      <TD COLSPAN=\"2\"><B>States Legend</B></TD>\n"
+            "     </TR>\n </TABLE> >];\n}\n\n}");
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(capture([&](OStream_ptr o) { BddFsm_print_fair_transitions_info(fsm, 2, o); }).first,
+            "Fair transitions: 0 (2^-inf) out of 4 (2^2)\n\"b0\"\t\"b1\"\t\"next(b0)\"\t\"next(b1)\"\tCurrID\tNextID\n");
+}
+
+TEST_F(FsmReportTest, DumpNamesTheChosenSetsAndTheExpressionBits) {
+  make();
+  FILE* f = tmpfile();
+  EXPECT_EQ(BddFsm_dump_fsm(nullptr, t.env, uw(5, 12), "w", true, false, false, false, true, f), 0);
+  const std::string dot = read_all(f);
+  for (const char* name : {"\"  Init  \"", "\"  Reachables  \"", "\"  w[0]  \"", "\"  w[9]  \"", "\"  w[11]  \""}) {
+    EXPECT_NE(dot.find(name), std::string::npos) << name << "\n" << dot;
+  }
+  for (const char* name : {"Invar", "Trans", "Fair", "w[00]"}) {
+    EXPECT_EQ(dot.find(name), std::string::npos) << name;
+  }
+  f = tmpfile();
+  EXPECT_EQ(BddFsm_dump_fsm(nullptr, t.env, nullptr, "x", false, true, true, true, false, f), 0);
+  const std::string sets = read_all(f);
+  for (const char* name : {"\"  Invar  \"", "\"  Trans  \"", "\"  Fair  \""}) EXPECT_NE(sets.find(name), std::string::npos);
+}
+
+// Declares its own variables instead of the two-bit machine's.
+struct BigListingTest : FsmReportTest {
+  void SetUp() override { BddFsmTest::SetUp(); }
+};
+
+TEST_F(BigListingTest, ListingStopsAfterTheLimitAndStillClosesTheGraph) {
+  // Nine free bits: 512 states, each with 512 successors.
+  RandomModel big;
+  for (int k = 0; k < 9; ++k) big.bools.push_back(add_bool(("c" + std::to_string(k)).c_str()));
+  commit();
+  big.init = {ExprMgr_true(t.expr()), nullptr};
+  big.invar = big.init;
+  big.trans.push_back(big.init);
+  fsm = build(big, kPartitions[1]);
+  auto [out, err] = capture([&](OStream_ptr o) { BddFsm_print_fair_transitions_info(fsm, 3, o); });
+  EXPECT_EQ(out.find("Fair transitions: 262144 (2^18)"), 0u);
+  EXPECT_EQ(occurrences(out, " -> "), 65536);
+  EXPECT_EQ(err, "warning: stopped printing earlier\n");
+  // 128 sources with 512 destinations each: every state is in the legend.
+  EXPECT_EQ(occurrences(out, "<TR><TD><FONT COLOR=\"blue\">"), 512);
+  const std::string tail = " </TABLE> >];\n}\n\n}";
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out.substr(out.size() - 200);
+}
+
+TEST(FsmTransPrinterFormats, Names) {
+  const std::vector<std::pair<const char*, int>> cases = {
+      {"smv", 1}, {"csv", 2}, {"dot", 3}, {"SMV", -1}, {"", -1}, {"dots", -1}};
+  for (auto [name, code] : cases) EXPECT_EQ(BddFsm_trans_printer_format_from_string(name), code) << name;
+  EXPECT_STREQ(BddFsm_trans_printer_format_to_string(3), "dot");
+  EXPECT_EQ(BddFsm_trans_printer_format_to_string(0), nullptr);
+  int n = 0;
+  BddFsmTransPrinterFormat* all = BddFsm_trans_printer_get_avail_formats(&n);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(std::vector<int>(all, all + n), (std::vector<int>{1, 2, 3}));
+  delete[] all;
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kCounterModel =
+    "MODULE main\nVAR\n  x : 0..3;\nIVAR\n  go : boolean;\nASSIGN\n  init(x) := 0;\n"
+    "  next(x) := go ? (x + 1) mod 4 : x;\n";
+
+TEST(BddFsmReports, ModelStatisticsEndWithTheMachineReport) {
+  ModelEnv m(kCounterModel);
+  ASSERT_TRUE(m.ok);
+  m.take_out();
+  EXPECT_EQ(Compile_print_usage(m.env, StreamMgr_get_output_ostream(StreamMgr_of(m.env))), 0);
+  const std::string out = m.take_out();
+  const size_t at = out.find("BDD nodes allocated: ");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_NE(out.find("--------------------\nStatistics on BDD FSM machine.\nBDD nodes representing init set of "
+                     "states: ",
+                     at),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(m.take_err(), "");
+}
+
+TEST(BddFsmReports, SmvListingShowsStateInputAndNextState) {
+  // Four states, each with two inputs leading to one successor each.
+  ModelEnv m(kCounterModel);
+  ASSERT_TRUE(m.ok);
+  m.take_out();
+  BddFsm_print_fair_transitions_info(m.fsm(), 1, StreamMgr_get_output_ostream(StreamMgr_of(m.env)));
+  const std::string out = m.take_out();
+  EXPECT_EQ(out.find("Fair transitions: 8 (2^3) out of 8 (2^3)\n"), 0u) << out;
+  int trans = 0, inputs = 0, nexts = 0;
+  for (size_t p = out.find("------- Trans: "); p != std::string::npos; p = out.find("------- Trans: ", p + 1)) ++trans;
+  for (size_t p = out.find("go = "); p != std::string::npos; p = out.find("go = ", p + 1)) ++inputs;
+  for (size_t p = out.find("next(x) = "); p != std::string::npos; p = out.find("next(x) = ", p + 1)) ++nexts;
+  EXPECT_EQ(trans, 8);
+  EXPECT_EQ(inputs, 8);
+  EXPECT_EQ(nexts, 8);
+  EXPECT_NE(out.find("------- Trans:    8 (Curr State ID: "), std::string::npos) << out;
 }
 
 }  // namespace
