@@ -8,7 +8,12 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/sat/BeCnf.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/Logger.h"
@@ -101,4 +106,71 @@ int Bmc_Dump_DimacsProblemFilename(const BeEnc_ptr be_enc, const Be_Cnf_ptr cnf,
 
 int Bmc_Dump_DimacsInvarProblemFilename(const BeEnc_ptr be_enc, const Be_Cnf_ptr cnf, const char* filename) {
   return Bmc_Dump_DimacsProblemFilename(be_enc, cnf, filename, 1);
+}
+
+void Bmc_Dump_WriteProblem(const BeEnc_ptr be_enc, const Be_Cnf_ptr cnf, Prop_ptr prop, const int k, const int loop,
+                           const int dump_type, const char* dump_fname_template) {
+  if (dump_type == BMC_DUMP_NONE) return;
+  TarvoEnv_ptr env = env_of(be_enc);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const char* input = get_input_file(opts);
+  if (input == nullptr) input = "";
+  char stripped[1024];
+  Utils_StripPathNoExtension(input, stripped);
+  char loop_text[16];
+  Bmc_Utils_ConvertLoopFromInteger(loop, loop_text, (int)sizeof(loop_text));
+  const int index = prop != nullptr ? Prop_get_index(prop) : -1;
+  // "@@" is parked on byte 0x01 first so that the other macros never see it.
+  const char parked[2] = {1, 0};
+  SubstString macros[7];
+  auto text = [](const char* sym, const char* value) {
+    SubstString s{};
+    s.symbol = sym;
+    s.type = SubstValueType::sv_string;
+    s.value.string = value;
+    s.format = "%s";
+    return s;
+  };
+  auto number = [](const char* sym, int value) {
+    SubstString s{};
+    s.symbol = sym;
+    s.type = SubstValueType::sv_integer;
+    s.value.integer = value;
+    s.format = "%d";
+    return s;
+  };
+  macros[0] = text("@@", parked);
+  macros[1] = text("@F", input);
+  macros[2] = text("@f", stripped);
+  macros[3] = number("@k", k);
+  macros[4] = text("@l", loop_text);
+  macros[5] = index == -1 ? text("@n", "undef") : number("@n", index);
+  macros[6] = text(parked, "@");
+  char name[4096];
+  if (!Bmc_Utils_ExpandMacrosInFilename(dump_fname_template, macros, 7, name, 4086)) name[0] = '\0';
+  static const char* const ext[] = {"", ".dimacs", ".davinci", ".gdl"};
+  if (dump_type < BMC_DUMP_NONE || dump_type > BMC_DUMP_GDL) {
+    ErrorMgr_internal_error(ErrorMgr_of(env), "Bmc_DumpProblem: Unexpected value in dump_type");
+  }
+  std::strncat(name, ext[dump_type], sizeof(name) - std::strlen(name) - 1);
+  if (dump_type == BMC_DUMP_DIMACS) {
+    if (prop != nullptr && Prop_get_type(prop) == Prop_Invar) Bmc_Dump_DimacsInvarProblemFilename(be_enc, cnf, name);
+    else Bmc_Dump_DimacsProblemFilename(be_enc, cnf, name, k);
+    return;
+  }
+  if (verbose_gt(be_enc, 1)) Logger_log(Logger_of(env), "\nOpening file '%s' for writing...\n", name);
+  FILE* f = std::fopen(name, "w");
+  if (f == nullptr) {
+    StreamMgr_print_output(StreamMgr_of(env),
+                           "\n*************    WARNING    *************\n An error has occurred when writing the file "
+                           "\"%s\".\n (error was '%s')\n %s dumping aborted.\n*************  END WARNING  "
+                           "*************\n\n",
+                           name, std::strerror(errno), dump_type == BMC_DUMP_DA_VINCI ? "DA VINCI" : "GDL");
+    return;
+  }
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
+  if (dump_type == BMC_DUMP_DA_VINCI) Be_DumpDavinci(mgr, Be_Cnf_GetOriginalProblem(cnf), f);
+  else Be_DumpGdl(mgr, Be_Cnf_GetOriginalProblem(cnf), f);
+  if (verbose_gt(be_enc, 1)) Logger_log(Logger_of(env), "%s\n", name);
+  std::fclose(f);
 }

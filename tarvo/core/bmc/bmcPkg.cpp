@@ -17,6 +17,8 @@
 #include "tarvo/core/enc/enc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/opt/opt.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/SATTraceExecutor.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Vector.h"
 #include "tarvo/core/utils/array.h"
@@ -95,6 +97,21 @@ int Bmc_Pkg_bmc_setup(TarvoEnv_ptr env, bool forced) {
   OptsHandler_ptr opts = OptsHandler_of(env);
   if (!opt_cone_of_influence(opts) || forced) {
     Bmc_Pkg_build_master_be_fsm(env);
+    // Traces can now be executed on the master machine by SAT.
+    if (auto* traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR)) {
+      auto* fsm = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
+      BeEnc_ptr be_enc = BeFsm_get_be_encoding(fsm);
+      auto* bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+      TraceMgr_register_complete_trace_executor(
+          traces, "sat", "SAT complete trace execution",
+          (CompleteTraceExecutor_ptr)SATCompleteTraceExecutor_create(fsm, be_enc, bdd_enc));
+      TraceMgr_register_partial_trace_executor(
+          traces, "sat", "SAT partial trace execution (no restart)",
+          (PartialTraceExecutor_ptr)SATPartialTraceExecutor_create(fsm, be_enc, bdd_enc, false));
+      TraceMgr_register_partial_trace_executor(
+          traces, "sat_r", "SAT partial trace execution (restart)",
+          (PartialTraceExecutor_ptr)SATPartialTraceExecutor_create(fsm, be_enc, bdd_enc, true));
+    }
     cmp_struct_set_bmc_setup(cmps);
   } else {
     log_verbose(env, "Construction of BE model is delayed due to use of COI\n");

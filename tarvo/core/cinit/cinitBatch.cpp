@@ -8,6 +8,7 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/bmc/bmcProp.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compile.h"
 #include "tarvo/core/compile/compileBuild.h"
@@ -91,14 +92,20 @@ void write_boolean_model(TarvoEnv_ptr env, const char* path) {
   if (!ok) abort_batch(env);
 }
 
-// Solving one property with bounded model checking. The SAT-based solving
-// entry points are not part of this build: a run that has a property to
-// solve is refused rather than reported as done.
-void bmc_solve(TarvoEnv_ptr env, Prop_ptr) {
-  StreamMgr_print_error(StreamMgr_of(env),
-                        "Bounded model checking is not available in batch mode: this version does not "
-                        "build the SAT-based solving of properties.\n");
-  abort_batch(env);
+// Solving one property with bounded model checking, with the bound of
+// bmc_length and the loopback of bmc_loopback.
+void bmc_solve(TarvoEnv_ptr env, Prop_ptr prop) {
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const int k = get_bmc_pb_length(opts);
+  const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(opts), nullptr);
+  int failed = 0;
+  switch (Prop_get_type(prop)) {
+    case Prop_Ltl: failed = Bmc_GenSolveLtl(env, prop, k, loop, true, true, 0, get_bmc_dimacs_filename(opts)); break;
+    case Prop_Psl: failed = Bmc_Gen_check_psl_property(env, prop, false, false, false, k, loop); break;
+    case Prop_Invar: failed = Bmc_GenSolveInvar(env, prop, true, 0, get_bmc_invar_dimacs_filename(opts)); break;
+    default: break;
+  }
+  if (failed != 0) abort_batch(env);
 }
 
 bool bmc_kind_ignored(OptsHandler_ptr opts, PropType type) {

@@ -45,11 +45,6 @@ TEST_F(Batch, RefusalsEndTheProcess) {
               "Input file is \\(null\\). You must set the input file before.\n\nAborting batch mode");
   set_input_file(OptsHandler_of(env), (dir + "/missing.smv").c_str());
   EXPECT_EXIT(CInit_batch_main(env), testing::ExitedWithCode(1), "Aborting batch mode");
-  // Bounded model checking is not part of this build: refused rather than
-  // reported as done.
-  set_input_file(OptsHandler_of(env), write("m.smv", "MODULE main\nVAR x : boolean;\nLTLSPEC G x\n").c_str());
-  set_bmc_mode(OptsHandler_of(env));
-  EXPECT_EXIT(CInit_batch_main(env), testing::ExitedWithCode(1), "Bounded model checking is not available");
 }
 
 TEST_F(Batch, WritesTheFlatModelAndChecks) {

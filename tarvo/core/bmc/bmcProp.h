@@ -1,0 +1,47 @@
+// Property-level bounded model checking: each check takes a property of
+// the property database, works on a rewritten copy (inputs and next() in
+// the formula replaced by monitor variables), runs one of the engines of
+// bmcCheck.h over the copy's boolean-expression machine, prints a line per
+// bound and the verdict, registers the counterexample trace with the trace
+// manager (option counter_examples), and copies status and trace back.
+//
+// Every check does nothing (and returns 0) unless the property is
+// Unchecked. They return 0 when they ran, whatever the verdict, and 1 when
+// the SAT solver named by option sat_solver cannot be created (or the
+// problem cannot be handled by the chosen algorithm).
+#pragma once
+
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+typedef struct Prop_TAG* Prop_ptr;
+
+// LTL with a fresh problem per bound; bounds 0..k (increase) or k only.
+// With a dump kind (bmcDump.h) each problem is also written to the file
+// named by the template; with solve off it is only written.
+int Bmc_GenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool solve, int dump,
+                    const char* fname_template);
+// LTL with one incremental solver whose unrolling grows with the bound.
+int Bmc_GenSolveLtlInc(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase);
+// Invariant by one-step induction ("classic").
+int Bmc_GenSolveInvar(TarvoEnv_ptr env, Prop_ptr prop, bool solve, int dump, const char* fname_template);
+// Invariant by k-induction over loop-free paths (Een and Sorensson).
+int Bmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int dump, const char* fname_template,
+                                   bool extra_step);
+// Incremental invariant algorithms: zig-zag simple-path induction, dual
+// (strategy 0 backward, 1 forward closure), falsification (`step` bounds
+// per query, at least 1).
+int Bmc_GenSolveInvarZigzag(TarvoEnv_ptr env, Prop_ptr prop, int max_k);
+int Bmc_GenSolveInvarDual(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int strategy);
+int Bmc_GenSolveInvarFalsification(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int step);
+// LTL (past operators allowed) by the SBMC encoding, a fresh problem per bound.
+int Bmc_SBMCGenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool solve, int dump,
+                        const char* fname_template);
+// LTL by incremental SBMC, with the optional completeness check that can
+// prove the property.
+int Sbmc_zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unrolling,
+                     bool do_completeness_check);
+// Front ends of the bmc commands: refuse properties outside LTL (and the
+// LTL fragment of PSL), then run the incremental or the per-bound check.
+int Bmc_Gen_check_psl_property(TarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob,
+                               int k, int rel_loop);
+int Sbmc_Gen_check_psl_property(TarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob,
+                                int k, int rel_loop);

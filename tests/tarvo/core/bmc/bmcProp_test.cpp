@@ -1,0 +1,256 @@
+// Property front ends of bounded model checking on a model read from text:
+// verdict lines, property status, and the counterexample registered with
+// the trace manager, replayed on the machine by the SAT trace executor.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../mc/model_env.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/bmc/bmcDump.h"
+#include "tarvo/core/bmc/bmcProp.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/TraceExecutor.h"
+
+namespace {
+
+// x counts 0..3 and stays at 3; y latches once x has been 2.
+const char* kModel =
+    "MODULE main\n"
+    "VAR x : 0..3; y : boolean;\n"
+    "ASSIGN\n"
+    "  init(x) := 0;\n"
+    "  next(x) := case x < 3 : x + 1; TRUE : 3; esac;\n"
+    "  init(y) := FALSE;\n"
+    "  next(y) := x = 2 | y;\n"
+    "INVARSPEC x < 3;\n"
+    "INVARSPEC (x = 3 -> y);\n"
+    "LTLSPEC G x < 3;\n"
+    "LTLSPEC F y;\n";
+
+// The database keeps the LTL properties before the invariants.
+constexpr int kLtlFalse = 0, kLtlTrue = 1, kInvFalse = 2, kInvTrue = 3;
+
+struct BmcEnv {
+  ModelEnv m{kModel};
+  BoolSexpFsm_ptr bfsm = nullptr;
+  BmcEnv() {
+    if (!m.ok) return;
+    auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY);
+    bfsm = FsmBuilder_create_boolean_sexp_fsm(m.builder, fh, FlatHierarchy_get_vars(fh), m.enc(), nullptr);
+    TarvoEnv_set_value(m.env, ENV_BOOL_FSM, bfsm);
+    Bmc_Pkg_bmc_setup(m.env, false);
+    set_counter_examples(OptsHandler_of(m.env));
+  }
+  ~BmcEnv() {
+    if (bfsm != nullptr) {
+      TarvoEnv_remove_value(m.env, ENV_BOOL_FSM);
+      BoolSexpFsm_destroy(bfsm);
+    }
+  }
+  Prop_ptr prop(int i) const { return PropDbAccessor_get_prop_at_index(PropDbAccessor_of(m.env), i); }
+  TraceMgr_ptr traces() const { return (TraceMgr_ptr)TarvoEnv_get_value(m.env, ENV_TRACE_MGR); }
+  // The property's trace: its length, and whether the SAT executor accepts it.
+  void expect_trace(Prop_ptr p, int states) const {
+    const int id = Prop_get_trace(p);
+    ASSERT_GE(id, 1);
+    Trace_ptr t = TraceMgr_get_trace_at_index(traces(), id - 1);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ((int)Trace_get_length(t) + 1, states);
+    CompleteTraceExecutor_ptr exec = TraceMgr_get_complete_trace_executor(traces(), "sat");
+    ASSERT_NE(exec, nullptr);
+    int steps = -1;
+    EXPECT_TRUE(CompleteTraceExecutor_execute(exec, t, &steps));
+    PartialTraceExecutor_ptr partial = TraceMgr_get_partial_trace_executor(traces(), "sat_r");
+    ASSERT_NE(partial, nullptr);
+    const_cast<ModelEnv&>(m).take_out();  // the executor's report
+  }
+};
+
+using Check = std::function<int(TarvoEnv_ptr, Prop_ptr)>;
+
+struct InvarCase {
+  const char* name;
+  Check check;
+  bool proves;  // whether the algorithm can prove the true invariant
+  std::string true_lines;  // output for the true invariant before the verdict
+  std::string false_lines;  // output for the false one before the verdict
+};
+
+TEST(BmcProp, InvariantAlgorithms) {
+  const std::string none3 =
+      "-- no proof or counterexample found with bound 0\n-- no proof or counterexample found with bound 1\n"
+      "-- no proof or counterexample found with bound 2\n";
+  const std::vector<InvarCase> cases = {
+      {"zigzag", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarZigzag(e, p, 10); }, true, "", none3},
+      {"dual forward", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarDual(e, p, 10, 1); }, true, "",
+       none3},
+      {"dual backward", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarDual(e, p, 10, 0); }, true, "",
+       none3},
+      {"een-sorensson", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvar_EenSorensson(e, p, 10, 0, nullptr, false); },
+       true, "", none3},
+      {"falsification", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarFalsification(e, p, 4, 1); },
+       false, none3 + "-- no proof or counterexample found with bound 3\n-- no proof or counterexample found with bound 4\n",
+       none3},
+      {"falsification by 2", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarFalsification(e, p, 4, 2); },
+       false,
+       "-- no proof or counterexample found with bound between 0 and 1\n"
+       "-- no proof or counterexample found with bound between 2 and 3\n"
+       "-- no proof or counterexample found with bound between 4 and 4\n",
+       "-- no proof or counterexample found with bound between 0 and 1\n"},
+  };
+  for (const InvarCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    BmcEnv b;
+    ASSERT_TRUE(b.m.ok) << b.m.take_err();
+    b.m.take_out();
+    ASSERT_EQ(c.check(b.m.env, b.prop(kInvFalse)), 0);
+    const std::string fout = b.m.take_out();
+    EXPECT_EQ(fout.rfind(c.false_lines + "-- invariant x < 3   is false\n-- as demonstrated", 0), 0u) << fout;
+    EXPECT_EQ(Prop_get_status(b.prop(kInvFalse)), Prop_False);
+    b.expect_trace(b.prop(kInvFalse), 4);
+    ASSERT_EQ(c.check(b.m.env, b.prop(kInvTrue)), 0);
+    std::string out = b.m.take_out();
+    if (c.proves) {
+      const std::string verdict = "-- invariant (x = 3 -> y)   is true\n";
+      ASSERT_GE(out.size(), verdict.size());
+      EXPECT_EQ(out.substr(out.size() - verdict.size()), verdict) << out;
+      EXPECT_EQ(Prop_get_status(b.prop(kInvTrue)), Prop_True);
+    } else {
+      EXPECT_EQ(out, c.true_lines);
+      EXPECT_EQ(Prop_get_status(b.prop(kInvTrue)), Prop_Unchecked);
+    }
+    // A decided property is left alone.
+    ASSERT_EQ(c.check(b.m.env, b.prop(kInvFalse)), 0);
+    EXPECT_EQ(b.m.take_out(), "");
+  }
+}
+
+TEST(BmcProp, ClassicInduction) {
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok);
+  b.m.take_out();
+  ASSERT_EQ(Bmc_GenSolveInvar(b.m.env, b.prop(kInvTrue), true, 0, nullptr), 0);
+  EXPECT_EQ(b.m.take_out(), "-- invariant (x = 3 -> y)   is true\n");
+  EXPECT_EQ(Prop_get_status(b.prop(kInvTrue)), Prop_True);
+  // x < 3 holds initially but x = 2 steps to x = 3: the induction fails,
+  // the property stays unchecked and the step is shown outside the manager.
+  ASSERT_EQ(Bmc_GenSolveInvar(b.m.env, b.prop(kInvFalse), true, 0, nullptr), 0);
+  const std::string out = b.m.take_out();
+  EXPECT_EQ(out.rfind("-- cannot prove the invariant x < 3  is true or false : the induction fails\n"
+                      "-- as demonstrated by the following induction step sequence\n", 0),
+            0u)
+      << out;
+  EXPECT_EQ(Prop_get_status(b.prop(kInvFalse)), Prop_Unchecked);
+  EXPECT_EQ(TraceMgr_get_size(b.traces()), 0);
+}
+
+struct LtlCase {
+  const char* name;
+  Check check;
+  std::string false_prefix;  // before the false verdict of G x < 3
+  std::string true_out;      // the whole output for F y, bound 4
+  PropStatus true_status;
+};
+
+TEST(BmcProp, LtlAlgorithms) {
+  const std::string nocex =
+      "-- no counterexample found with bound 0\n-- no counterexample found with bound 1\n"
+      "-- no counterexample found with bound 2\n";
+  const std::string upto4 = nocex + "-- no counterexample found with bound 3\n-- no counterexample found with bound 4\n";
+  const std::string spec_false = "-- specification  G x < 3    is false\n";
+  const std::vector<LtlCase> cases = {
+      {"per bound", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveLtl(e, p, 4, BMC_ALL_LOOPBACKS, true, true, 0, nullptr); },
+       nocex, upto4, Prop_Unchecked},
+      {"incremental", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveLtlInc(e, p, 4, BMC_ALL_LOOPBACKS, true); },
+       nocex, upto4, Prop_Unchecked},
+      {"psl front end", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_Gen_check_psl_property(e, p, false, true, false, 4, BMC_ALL_LOOPBACKS); },
+       nocex, upto4, Prop_Unchecked},
+      {"sbmc", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_SBMCGenSolveLtl(e, p, 4, BMC_ALL_LOOPBACKS, true, true, 0, nullptr); },
+       nocex, upto4, Prop_Unchecked},
+      {"sbmc front end", [](TarvoEnv_ptr e, Prop_ptr p) { return Sbmc_Gen_check_psl_property(e, p, false, false, false, 4, BMC_ALL_LOOPBACKS); },
+       nocex, upto4, Prop_Unchecked},
+      {"sbmc incremental", [](TarvoEnv_ptr e, Prop_ptr p) { return Sbmc_zigzag_incr(e, p, 4, false, false); },
+       nocex + "-- terminating with bound 3.\n", upto4 + "-- terminating with bound 4.\n", Prop_Unchecked},
+  };
+  for (const LtlCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    BmcEnv b;
+    ASSERT_TRUE(b.m.ok) << b.m.take_err();
+    b.m.take_out();
+    ASSERT_EQ(c.check(b.m.env, b.prop(kLtlFalse)), 0);
+    const std::string out = b.m.take_out();
+    EXPECT_EQ(out.substr(0, c.false_prefix.size() + spec_false.size()), c.false_prefix + spec_false) << out;
+    EXPECT_EQ(Prop_get_status(b.prop(kLtlFalse)), Prop_False);
+    b.expect_trace(b.prop(kLtlFalse), 4);
+    ASSERT_EQ(c.check(b.m.env, b.prop(kLtlTrue)), 0);
+    EXPECT_EQ(b.m.take_out(), c.true_out);
+    EXPECT_EQ(Prop_get_status(b.prop(kLtlTrue)), c.true_status);
+  }
+}
+
+TEST(BmcProp, IncrementalSbmcProvesWithTheCompletenessCheck) {
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok);
+  b.m.take_out();
+  ASSERT_EQ(Sbmc_zigzag_incr(b.m.env, b.prop(kLtlTrue), 10, false, true), 0);
+  const std::string out = b.m.take_out();
+  EXPECT_EQ(out.rfind("-- could not terminate yet with bound 0\n-- no counterexample found with bound 0\n", 0), 0u)
+      << out;
+  EXPECT_NE(out.find(".\n-- specification  F y    is true\n"), std::string::npos) << out;
+  EXPECT_EQ(Prop_get_status(b.prop(kLtlTrue)), Prop_True);
+}
+
+TEST(BmcProp, RefusalsAndSkippedBounds) {
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok);
+  b.m.take_out();
+  b.m.take_err();
+  EXPECT_EQ(Bmc_Gen_check_psl_property(b.m.env, b.prop(kInvFalse), false, true, false, 4, BMC_ALL_LOOPBACKS), 1);
+  EXPECT_EQ(b.m.take_err(), "BMC can be used only with Psl/ltl properties.\n");
+  // A single loopback 3 does not fit bounds up to 3: every bound is skipped.
+  ASSERT_EQ(Bmc_GenSolveLtlInc(b.m.env, b.prop(kLtlTrue), 3, 3, true), 0);
+  EXPECT_EQ(b.m.take_out(), "");
+  EXPECT_NE(b.m.take_err().find("\nWarning: problem with bound 3 and loopback 3 is not allowed: skipped\n"),
+            std::string::npos);
+  EXPECT_EQ(Prop_get_status(b.prop(kLtlTrue)), Prop_Unchecked);
+}
+
+// Generation without solving writes one DIMACS file per bound, named by
+// the template, and leaves the property unchecked.
+TEST(BmcProp, DumpsWithoutSolving) {
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok);
+  b.m.take_out();
+  char dir[] = "/tmp/zelk_bmcdump_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string tmpl = std::string(dir) + "/p@n_k@k_l@l@@";
+  ASSERT_EQ(Bmc_GenSolveLtl(b.m.env, b.prop(kLtlFalse), 2, BMC_ALL_LOOPBACKS, true, false, BMC_DUMP_DIMACS,
+                            tmpl.c_str()),
+            0);
+  EXPECT_EQ(b.m.take_out(), "");
+  EXPECT_EQ(Prop_get_status(b.prop(kLtlFalse)), Prop_Unchecked);
+  for (int k = 0; k <= 2; ++k) {
+    std::ifstream f(std::string(dir) + "/p0_k" + std::to_string(k) + "_l*@.dimacs");
+    std::string first;
+    EXPECT_TRUE(std::getline(f, first)) << k;
+    EXPECT_EQ(first.rfind("c ", 0), 0u) << first;
+  }
+  ASSERT_EQ(Bmc_GenSolveInvar(b.m.env, b.prop(kInvTrue), false, BMC_DUMP_DIMACS, tmpl.c_str()), 0);
+  EXPECT_TRUE(std::ifstream(std::string(dir) + "/p3_k1_lX@.dimacs").good());
+  EXPECT_EQ(system((std::string("rm -rf '") + dir + "'").c_str()), 0);
+}
+
+}  // namespace
