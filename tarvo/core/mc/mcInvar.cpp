@@ -38,19 +38,6 @@
 
 namespace {
 
-// Adds `step` (consumed) to `*set` and replaces `*frontier` with the states
-// the addition brought in, i.e. the new `*set` minus the old one.
-void grow_with_frontier(DDMgr_ptr dd, bdd_handle* set, bdd_handle* frontier, bdd_handle step) {
-  bdd_handle old = bdd_dup(*set);
-  bdd_or_accumulate(dd, set, step);
-  bdd_free(dd, step);
-  bdd_free(dd, *frontier);
-  bdd_handle nold = bdd_not(dd, old);
-  *frontier = bdd_and(dd, *set, nold);
-  bdd_free(dd, nold);
-  bdd_free(dd, old);
-}
-
 typedef bool (*Heuristic)(DDMgr_ptr dd, OptsHandler_ptr opts, bdd_handle bf, bdd_handle f, bdd_handle r,
                           bdd_handle b, int turn);
 
@@ -364,7 +351,7 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
         break;
       }
       if (direction(dd, v.opts, bf, f, r, b, turn)) {
-        grow_with_frontier(dd, &b, &bf, BddFsm_get_backward_image(fsm, bf));
+        mc_grow_with_frontier(dd, &b, &bf, BddFsm_get_backward_image(fsm, bf));
         bl.push_back(bdd_dup(b));
         bdd_free(dd, x);
         x = bdd_and(dd, b, r);
@@ -373,7 +360,7 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
         log("New bug diameter: %d.\n", db);
         log("New bug frontier size: %d.\n", bdd_size(dd, bf));
       } else {
-        grow_with_frontier(dd, &r, &f, BddFsm_get_forward_image(fsm, f));
+        mc_grow_with_frontier(dd, &r, &f, BddFsm_get_forward_image(fsm, f));
         fl.push_back(bdd_dup(r));
         bdd_free(dd, x);
         x = bdd_and(dd, b, f);
