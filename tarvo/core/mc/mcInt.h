@@ -31,6 +31,9 @@ BddFsm_ptr mc_prop_bdd_fsm(TarvoEnv_ptr env, Prop_ptr prop);
 // The symbols traces of a property show: its scalar machine's, else the
 // environment's expression machine's (NULL when neither exists).
 NodeList_ptr mc_prop_trace_symbols(TarvoEnv_ptr env, Prop_ptr prop);
+// Adds `step` (consumed) to `*set` and replaces `*frontier` (released) with
+// the states the addition brought in: the new `*set` minus the old one.
+void mc_grow_with_frontier(DDMgr_ptr dd, bdd_handle* set, bdd_handle* frontier, bdd_handle step);
 // sign 1: a new reference to f; -1: its complement.
 bdd_handle mc_sign_bdd(DDMgr_ptr dd, bdd_handle f, int sign);
 // Registers `trace`, shows it with the default plug-in and stores its

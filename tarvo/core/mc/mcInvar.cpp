@@ -351,15 +351,7 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
         break;
       }
       if (direction(dd, v.opts, bf, f, r, b, turn)) {
-        bdd_handle old = bdd_dup(b);
-        bdd_handle pre = BddFsm_get_backward_image(fsm, bf);
-        bdd_or_accumulate(dd, &b, pre);
-        bdd_free(dd, pre);
-        bdd_free(dd, bf);
-        bdd_handle nold = bdd_not(dd, old);
-        bf = bdd_and(dd, b, nold);
-        bdd_free(dd, nold);
-        bdd_free(dd, old);
+        mc_grow_with_frontier(dd, &b, &bf, BddFsm_get_backward_image(fsm, bf));
         bl.push_back(bdd_dup(b));
         bdd_free(dd, x);
         x = bdd_and(dd, b, r);
@@ -368,15 +360,7 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
         log("New bug diameter: %d.\n", db);
         log("New bug frontier size: %d.\n", bdd_size(dd, bf));
       } else {
-        bdd_handle old = bdd_dup(r);
-        bdd_handle img = BddFsm_get_forward_image(fsm, f);
-        bdd_or_accumulate(dd, &r, img);
-        bdd_free(dd, img);
-        bdd_free(dd, f);
-        bdd_handle nold = bdd_not(dd, old);
-        f = bdd_and(dd, r, nold);
-        bdd_free(dd, nold);
-        bdd_free(dd, old);
+        mc_grow_with_frontier(dd, &r, &f, BddFsm_get_forward_image(fsm, f));
         fl.push_back(bdd_dup(r));
         bdd_free(dd, x);
         x = bdd_and(dd, b, f);

@@ -80,6 +80,16 @@ bdd_handle ex(BddFsm_ptr fsm, bdd_handle g) {
   return r;
 }
 
+void mc_grow_with_frontier(DDMgr_ptr dd, bdd_handle* set, bdd_handle* frontier, bdd_handle step) {
+  bdd_handle old = bdd_dup(*set);
+  or_into(dd, set, step);
+  bdd_free(dd, *frontier);
+  bdd_handle nold = bdd_not(dd, old);
+  *frontier = bdd_and(dd, *set, nold);
+  bdd_free(dd, nold);
+  bdd_free(dd, old);
+}
+
 bdd_handle eu(BddFsm_ptr fsm, bdd_handle f, bdd_handle g) {
   Ctx c(fsm);
   bdd_handle y = fair_start(fsm, c, g);
@@ -88,15 +98,9 @@ bdd_handle eu(BddFsm_ptr fsm, bdd_handle f, bdd_handle g) {
   int n = 1;
   while (bdd_isnot_false(c.dd, fresh)) {
     c.size_line("Y", n++, y);
-    bdd_handle old = bdd_dup(y);
     bdd_handle step = ex(fsm, fresh);
     bdd_and_accumulate(c.dd, &step, f);
-    or_into(c.dd, &y, step);
-    bdd_free(c.dd, fresh);
-    bdd_handle nold = bdd_not(c.dd, old);
-    fresh = bdd_and(c.dd, y, nold);
-    bdd_free(c.dd, nold);
-    bdd_free(c.dd, old);
+    mc_grow_with_frontier(c.dd, &y, &fresh, step);
   }
   bdd_free(c.dd, fresh);
   return y;
@@ -131,15 +135,9 @@ bdd_handle eu_si(BddFsm_ptr fsm, bdd_handle f, bdd_handle g) {
                  BddEnc_count_states_inputs_of_bdd(c.enc, y), bdd_size(c.dd, y));
     }
     ++n;
-    bdd_handle old = bdd_dup(y);
     bdd_handle step = ex_si(fsm, fresh);
     bdd_and_accumulate(c.dd, &step, f);
-    or_into(c.dd, &y, step);
-    bdd_free(c.dd, fresh);
-    bdd_handle nold = bdd_not(c.dd, old);
-    fresh = bdd_and(c.dd, y, nold);
-    bdd_free(c.dd, nold);
-    bdd_free(c.dd, old);
+    mc_grow_with_frontier(c.dd, &y, &fresh, step);
   }
   bdd_free(c.dd, fresh);
   return y;
