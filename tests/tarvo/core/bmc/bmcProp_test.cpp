@@ -15,6 +15,15 @@
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcDump.h"
 #include "tarvo/core/bmc/bmcProp.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/fsm/be/BeFsm.h"
+#include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/sat/SatSolver.h"
+#include "tarvo/core/sat/sat.h"
+#include "tarvo/core/bmc/bmcModel.h"
+#include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
@@ -254,3 +263,53 @@ TEST(BmcProp, DumpsWithoutSolving) {
 }
 
 }  // namespace
+
+// Counterexamples from a solver's model: a named counterexample trace of
+// k+1 states that follows the model, announced, registered and printed.
+TEST(BmcUtils, CounterexampleFromSolverModel) {
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  b.m.take_out();
+  auto be_enc = (BeEnc_ptr)TarvoEnv_get_value(b.m.env, ENV_BE_ENCODER);
+  auto be_fsm = (BeFsm_ptr)TarvoEnv_get_value(b.m.env, ENV_BE_FSM);
+  SatSolver_ptr solver = Sat_CreateNonIncSolver(b.m.env, get_sat_solver(OptsHandler_of(b.m.env)));
+  ASSERT_NE(solver, nullptr);
+  be_ptr problem = Bmc_Model_GetPathWithInit(be_fsm, 3);
+  Bmc_Utils_add_be_into_non_inc_solver_positively(solver, problem, be_enc,
+                                                  get_rbc2cnf_algorithm(OptsHandler_of(b.m.env)));
+  ASSERT_EQ(SatSolver_solve_all_groups(solver), SAT_RESULT_SATISFIABLE);
+  NodeList_ptr symbols = SexpFsm_get_symbols_list(SEXP_FSM(b.bfsm));
+
+  Trace_ptr plain = Bmc_Utils_generate_cntexample(be_enc, solver, problem, 3, "plain", symbols);
+  EXPECT_EQ(Trace_get_type(plain), TRACE_TYPE_CNTEXAMPLE);
+  EXPECT_STREQ(Trace_get_desc(plain), "plain");
+  EXPECT_EQ(Trace_get_length(plain), 3u);
+  EXPECT_EQ(b.m.take_out(), "");
+  Trace_destroy(plain);
+
+  const int before = TraceMgr_get_size(b.traces());
+  Trace_ptr shown = Bmc_Utils_generate_and_print_cntexample(be_enc, b.traces(), solver, problem, 3, "shown", symbols);
+  ASSERT_EQ(TraceMgr_get_size(b.traces()), before + 1);
+  EXPECT_EQ(TraceMgr_get_trace_at_index(b.traces(), before), shown);
+  const std::string out = b.m.take_out();
+  const std::string head = "-- as demonstrated by the following execution sequence\n";
+  EXPECT_EQ(out.substr(0, head.size()), head);
+  EXPECT_NE(out.find("shown"), std::string::npos) << out;
+  // x counts 0, 1, 2, 3 on the only path: the one numeric symbol.
+  int numeric = 0;
+  NODE_LIST_FOREACH(symbols, it) {
+    auto sym = (node_ptr)NodeList_get_elem_at(symbols, it);
+    node_ptr v = Trace_step_get_value(shown, Trace_ith_iter(shown, 4), sym);
+    if (v != nullptr && node_get_type(v) == NUMBER) {
+      ++numeric;
+      EXPECT_EQ(node_get_int(v), 3);
+    }
+  }
+  EXPECT_EQ(numeric, 1);
+  CompleteTraceExecutor_ptr exec = TraceMgr_get_complete_trace_executor(b.traces(), "sat");
+  ASSERT_NE(exec, nullptr);
+  int steps = -1;
+  EXPECT_TRUE(CompleteTraceExecutor_execute(exec, shown, &steps));
+  b.m.take_out();
+  SatSolver_destroy(solver);
+}
