@@ -6,8 +6,6 @@
 // visited the bounds.
 #include "tarvo/core/bmc/bmcProp.h"
 
-#include "tarvo/core/utils/Slist.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +36,7 @@
 #include "tarvo/core/trace/plugins/TracePlugin.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
