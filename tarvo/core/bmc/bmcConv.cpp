@@ -4,16 +4,22 @@
 #include "tarvo/core/bmc/bmcConv.h"
 
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bool/BitValues.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/wff/ExprMgrAnalyses.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -264,4 +270,91 @@ node_ptr Bmc_Conv_Be2Bexp(BeEnc_ptr be_enc, be_ptr be) {
   Rbc_Dfs_exported(root, &fns, &conv, rbc_mgr);
   for (RbcNode f : conv.built) Rbc_SetData(f, nullptr);
   return conv.stack.back();
+}
+
+namespace {
+
+// Rewrites one literal list into assignments: booleans as they come, then
+// one entry per scalar variable in order of its first bit.
+node_ptr literals_to_scalars(NodeMgr_ptr nodes, ExprMgr_ptr exprs, BoolEnc_ptr benc, node_ptr list) {
+  node_ptr result = nullptr;
+  std::vector<BitValues_ptr> scalars;
+  std::unordered_map<node_ptr, BitValues_ptr> by_var;
+  for (node_ptr l = list; l != nullptr; l = cdr(l)) {
+    node_ptr lit = car(l);
+    const bool negated = node_get_type(lit) == NOT;
+    node_ptr name = negated ? car(lit) : lit;
+    if (BoolEnc_is_var_bit(benc, name)) {
+      node_ptr var = BoolEnc_get_scalar_var_from_bit(benc, name);
+      BitValues_ptr& bv = by_var[var];
+      if (bv == nullptr) {
+        bv = BitValues_create(benc, var);
+        scalars.push_back(bv);
+      }
+      BitValues_set(bv, BoolEnc_get_index_from_bit(benc, name), negated ? BIT_VALUE_FALSE : BIT_VALUE_TRUE);
+    } else {
+      node_ptr value = negated ? ExprMgr_false(exprs) : ExprMgr_true(exprs);
+      result = NodeMgr_new_node(nodes, AND, NodeMgr_new_node(nodes, EQUAL, name, value), result);
+    }
+  }
+  for (BitValues_ptr bv : scalars) {
+    node_ptr eq = NodeMgr_new_node(nodes, EQUAL, BitValues_get_scalar_var(bv),
+                                   BoolEnc_get_value_from_var_bits(benc, bv));
+    result = NodeMgr_new_node(nodes, AND, eq, result);
+    BitValues_destroy(bv);
+  }
+  // Only the AND cells are ours: the literals are shared or owned by the
+  // entries just built.
+  free_list(nodes, list);
+  return result;
+}
+
+}  // namespace
+
+void Bmc_Conv_get_BeModel2SymbModel(const BeEnc_ptr be_enc, const Slist_ptr be_model, int k,
+                                    bool convert_to_scalars, node_ptr* frozen, array_t** states,
+                                    array_t** inputs) {
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(be_enc));
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
+  const int max_index = BeEnc_get_max_var_index(be_enc);
+
+  *frozen = nullptr;
+  *states = array_alloc(node_ptr, k + 1);
+  *inputs = array_alloc(node_ptr, k + 1);
+  for (int t = 0; t <= k; ++t) {
+    array_put<node_ptr>(*states, t, nullptr);
+    array_put<node_ptr>(*inputs, t, nullptr);
+  }
+
+  for (Siter it = Slist_first(be_model); !Siter_is_end(it); it = Siter_next(it)) {
+    const int lit = (int)(intptr_t)Siter_element(it);
+    const int index = Be_BeLiteral2BeIndex(mgr, lit);
+    if (index < 0 || index > max_index) continue;  // not a model variable (e.g. a loop label)
+    const int untimed = BeEnc_index_to_untimed_index(be_enc, index);
+    const int time = BeEnc_index_to_time(be_enc, index);
+    node_ptr name = BeEnc_index_to_name(be_enc, untimed);
+    if (lit < 0) name = ExprMgr_not(exprs, name);
+    if (BeEnc_is_index_untimed_frozen(be_enc, untimed)) {
+      *frozen = NodeMgr_new_node(nodes, AND, name, *frozen);
+      continue;
+    }
+    // Untimed current/next variables carry no time step of the path.
+    if (time < 0 || time > k) continue;
+    array_t* target = nullptr;
+    if (BeEnc_is_index_untimed_curr(be_enc, untimed)) target = *states;
+    else if (BeEnc_is_index_untimed_input(be_enc, untimed)) target = *inputs;
+    else continue;
+    array_put<node_ptr>(target, time, NodeMgr_new_node(nodes, AND, name, array_get<node_ptr>(target, time)));
+  }
+
+  if (!convert_to_scalars) return;
+  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc));
+  *frozen = literals_to_scalars(nodes, exprs, benc, *frozen);
+  for (array_t* arr : {*states, *inputs}) {
+    for (int t = 0; t <= k; ++t) {
+      array_put<node_ptr>(arr, t, literals_to_scalars(nodes, exprs, benc, array_get<node_ptr>(arr, t)));
+    }
+  }
 }

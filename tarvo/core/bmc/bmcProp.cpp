@@ -36,6 +36,7 @@
 #include "tarvo/core/trace/plugins/TracePlugin.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
@@ -454,8 +455,10 @@ int Bmc_SBMCGenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bo
   return 0;
 }
 
-int Sbmc_zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unrolling,
-                     bool do_completeness_check) {
+namespace {
+
+int zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unrolling, bool do_completeness_check,
+                Slist_ptr assumptions, Slist_ptr* conflict) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   PropRun run(env, prop, true);
   BmcCheckResult res;
@@ -465,8 +468,8 @@ int Sbmc_zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual
   if (b != nullptr && SexpFsm_get_justice(b) != nullptr) {
     justice = Compile_detexpr2bexpr_list(run.bdd_enc, SexpFsm_get_justice(b));
   }
-  if (Bmc_Check_SbmcInc(run.fsm, run.bdd_enc, run.formula(), justice, max_k, do_virtual_unrolling,
-                        do_completeness_check, run.solver(), &res) != 0) {
+  if (Bmc_Check_SbmcIncAssume(run.fsm, run.bdd_enc, run.formula(), justice, max_k, do_virtual_unrolling,
+                              do_completeness_check, run.solver(), assumptions, conflict, &res) != 0) {
     run.no_solver(true);
     run.drop(&res);
     return 1;
@@ -494,6 +497,22 @@ int Sbmc_zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual
   OStream_printf(out, "-- terminating with bound %d.\n", max_k < 0 ? -1000 : max_k);
   run.drop(&res);
   return 0;
+}
+
+}  // namespace
+
+int Sbmc_zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unrolling,
+                     bool do_completeness_check) {
+  return zigzag_incr(env, prop, max_k, do_virtual_unrolling, do_completeness_check, nullptr, nullptr);
+}
+
+int Sbmc_zigzag_incr_assume(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unrolling,
+                            bool do_completeness_check, Slist_ptr assumptions, Slist_ptr* conflict) {
+  Slist_ptr empty = assumptions == nullptr ? Slist_create() : nullptr;
+  const int r = zigzag_incr(env, prop, max_k, do_virtual_unrolling, do_completeness_check,
+                            assumptions != nullptr ? assumptions : empty, conflict);
+  if (empty != nullptr) Slist_destroy(empty);
+  return r;
 }
 
 int Bmc_Gen_check_psl_property(TarvoEnv_ptr env, Prop_ptr prop, bool dump_prob, bool inc_sat, bool single_prob,

@@ -72,6 +72,25 @@ void Bmc_Utils_add_be_into_inc_solver_positively(SatIncSolver_ptr solver, SatCla
 be_ptr Bmc_Utils_add_loopback_labels(BeEnc_ptr be_enc, int k, int l, be_ptr problem);
 void Bmc_Utils_destroy_loopback_labels(BeEnc_ptr be_enc);
 
+/* ---------------------------------------------------- counterexamples */
+
+typedef struct Trace_TAG* Trace_ptr;
+typedef struct TraceMgr_TAG* TraceMgr_ptr;
+typedef struct NodeList_TAG* NodeList_ptr;
+
+// A new counterexample trace named `trace_name` over `symbols`, built from
+// the solver's model of bound k (the solver must have answered
+// satisfiable). `problem` is not needed: the model says everything.
+Trace_ptr Bmc_Utils_generate_cntexample(BeEnc_ptr be_enc, SatSolver_ptr solver, be_ptr problem, int k,
+                                        const char* trace_name, NodeList_ptr symbols);
+// The same, then announced on the output stream, registered with the trace
+// manager and printed with its default plug-in. The manager owns the trace.
+Trace_ptr Bmc_Utils_generate_and_print_cntexample(BeEnc_ptr be_enc, TraceMgr_ptr trace_mgr,
+                                                  SatSolver_ptr solver, be_ptr problem, int k,
+                                                  const char* trace_name, NodeList_ptr symbols);
+// Fills an existing trace from the solver's model of bound k.
+Trace_ptr Bmc_Utils_fill_cntexample(BeEnc_ptr be_enc, SatSolver_ptr solver, int k, Trace_ptr trace);
+
 /* ---------------------------------------------------- formula lists */
 
 struct node;

@@ -1,13 +1,17 @@
-// Inlining, solver feeding and loopback labels over the encodings.
+// Inlining, solver feeding, loopback labels and counterexample traces over
+// the encodings.
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/bmc/bmcTrace.h"
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/sat/SatIncSolver.h"
 #include "tarvo/core/sat/SatSolver.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/Vector.h"
 
 be_ptr Bmc_Utils_apply_inlining(Be_Manager_ptr be_mgr, be_ptr f) {
@@ -62,4 +66,25 @@ void Bmc_Utils_destroy_loopback_labels(BeEnc_ptr be_enc) {
   Vector_ptr loops =
       (Vector_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(be_enc)), ENV_BMC_LOOPVAR);
   if (loops != nullptr) Vector_clear(loops);
+}
+
+Trace_ptr Bmc_Utils_generate_cntexample(BeEnc_ptr be_enc, SatSolver_ptr solver, be_ptr /*problem*/, int k,
+                                        const char* trace_name, NodeList_ptr symbols) {
+  return Bmc_create_trace_from_cnf_model(be_enc, symbols, trace_name, TRACE_TYPE_CNTEXAMPLE,
+                                         SatSolver_get_model(solver), k);
+}
+
+Trace_ptr Bmc_Utils_generate_and_print_cntexample(BeEnc_ptr be_enc, TraceMgr_ptr trace_mgr,
+                                                  SatSolver_ptr solver, be_ptr problem, int k,
+                                                  const char* trace_name, NodeList_ptr symbols) {
+  Trace_ptr trace = Bmc_Utils_generate_cntexample(be_enc, solver, problem, k, trace_name, symbols);
+  StreamMgr_print_output(StreamMgr_of(EnvObject_get_environment(ENV_OBJECT(be_enc))),
+                         "-- as demonstrated by the following execution sequence\n");
+  TraceMgr_register_trace(trace_mgr, trace);
+  TraceMgr_execute_plugin(trace_mgr, nullptr, -1, -1);
+  return trace;
+}
+
+Trace_ptr Bmc_Utils_fill_cntexample(BeEnc_ptr be_enc, SatSolver_ptr solver, int k, Trace_ptr trace) {
+  return Bmc_fill_trace_from_cnf_model(be_enc, SatSolver_get_model(solver), k, trace);
 }

@@ -38,6 +38,7 @@
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
@@ -93,6 +94,15 @@ struct Incr {
   SatClauseGroup group = 0;
   bool in_volatile = false;
   BmcCheckResult* res = nullptr;
+
+  // Runs under assumptions: the assumption nodes (names or NOT names, at
+  // step 0), their formulas plus SP at time 0, the CNF literals the
+  // completeness check assumes, and where a proof's conflict goes.
+  Slist_ptr assumptions = nullptr;
+  Slist_ptr* conflict_out = nullptr;
+  std::vector<be_ptr> assume_fs;
+  Slist_ptr cnf_assumps = nullptr;
+  int sp_lit = 0;
 
   /* ------------------------------------------------------- helpers */
 
@@ -628,6 +638,65 @@ struct Incr {
     ErrorMgr_internal_error(err, "Sbmc_zigzag_incr: Unexpected value in satResult");
   }
 
+  /* ----------------------------------------------------- assumptions */
+
+  int cnf_lit_of(be_ptr var) const {
+    return Be_BeLiteral2CnfLiteral(mgr, Be_BeIndex2BeLiteral(mgr, Be_Var2Index(mgr, var)));
+  }
+
+  // Assumption formulas in the given order, SP last; CNF literals of the
+  // assumptions whose variable the solver knows already, pushed in front.
+  void build_assumptions() {
+    cnf_assumps = Slist_create();
+    for (Siter it = Slist_first(assumptions); !Siter_is_end(it); it = Siter_next(it)) {
+      auto a = (node_ptr)Siter_element(it);
+      const bool negated = node_get_type(a) == NOT;
+      be_ptr var = at(negated ? car(a) : a, step_time(0));
+      assume_fs.push_back(negated ? not_(var) : var);
+      const int lit = cnf_lit_of(var);
+      if (lit != 0) Slist_push(cnf_assumps, (void*)(intptr_t)(negated ? Be_CnfLiteral_Negate(mgr, lit) : lit));
+    }
+    assume_fs.push_back(at(sp_var, 0));
+  }
+
+  // The proof rests on the conflict's assumptions. When the simple-path
+  // guard is among them, it also rests on the searches of the earlier
+  // bounds, which were made under every assumption, including those that
+  // had no CNF literal to assume: then it rests on all of them, in the
+  // given order. Names (NOT for negative literals) are pushed in front.
+  void take_conflict() {
+    Slist_ptr conflicts = SatSolver_get_conflicts(SAT_SOLVER(solver));
+    bool with_sp = false;
+    if (conflicts != nullptr && sp_lit != 0) {
+      for (Siter it = Slist_first(conflicts); !Siter_is_end(it); it = Siter_next(it)) {
+        with_sp = with_sp || (int)(intptr_t)Siter_element(it) == sp_lit;
+      }
+    }
+    auto* nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+    Slist_ptr out = Slist_create();
+    if (with_sp) {
+      if (opt_verbose_level_gt(OptsHandler_of(env), 1)) {
+        Logger_log(Logger_of(env), "\n\nThe conflict clause contains SimplePath.\n\n");
+      }
+      for (Siter it = Slist_first(assumptions); !Siter_is_end(it); it = Siter_next(it)) {
+        auto a = (node_ptr)Siter_element(it);
+        Slist_push(out, node_get_type(a) == NOT ? NodeMgr_find_node(nodes, NOT, car(a), nullptr) : a);
+      }
+      Slist_reverse(out);
+    } else if (conflicts != nullptr) {
+      for (Siter it = Slist_first(conflicts); !Siter_is_end(it); it = Siter_next(it)) {
+        const int lit = (int)(intptr_t)Siter_element(it);
+        const int be_lit = Be_CnfLiteral2BeLiteral(mgr, lit);
+        if (be_lit == 0) continue;
+        be_ptr var = BeEnc_var_to_untimed(enc, Be_Index2Var(mgr, Be_BeLiteral2BeIndex(mgr, be_lit)));
+        node_ptr name = BeEnc_var_to_name(enc, var);
+        if (!Be_BeLiteral_IsSignPositive(mgr, be_lit)) name = NodeMgr_find_node(nodes, NOT, name, nullptr);
+        Slist_push(out, name);
+      }
+    }
+    *conflict_out = out;
+  }
+
   /* ----------------------------------------------------------- driver */
 
   void run(int max_k, bool completeness) {
@@ -640,6 +709,7 @@ struct Incr {
     init_state_vector(E_STATE);
     force(Bmc_Model_GetInitI(fsm, step_time(0)));
     force_all(base());
+    if (assumptions != nullptr) build_assumptions();
     int p = -1000;
     bool first = true;
     for (int k = 0; k <= max_k; ++k) {
@@ -660,7 +730,27 @@ struct Incr {
         force_all(invariant_p(i));
       }
       if (first) force(v(phi, step_time(0), 0));
-      if (completeness) {
+      if (completeness && assumptions != nullptr) {
+        // The simple-path constraints are guarded by SP, which only the
+        // assumptions switch on. SP gets its CNF literal from the first
+        // constraint (or forcing) that mentions it: it is assumed from then.
+        be_ptr sp = at(sp_var, 0);
+        for (int j = n; j <= k; ++j) {
+          for (be_ptr c : simple_paths(j)) force(imp(sp, c));
+        }
+        if (sp_lit == 0) {
+          sp_lit = cnf_lit_of(sp);
+          if (sp_lit != 0) Slist_push(cnf_assumps, (void*)(intptr_t)sp_lit);
+        }
+        const SatResultCode r = SatSolver_solve_all_groups_assume(SAT_SOLVER(solver), cnf_assumps);
+        check(r);
+        if (r == SAT_RESULT_UNSATISFIABLE) {
+          res->verdict = BMC_VERDICT_TRUE;
+          res->bound = k;
+          take_conflict();
+          return;
+        }
+      } else if (completeness) {
         for (int j = n; j <= k; ++j) force_all(simple_paths(j));
         const SatResultCode r = SatSolver_solve_all_groups(SAT_SOLVER(solver));
         check(r);
@@ -674,6 +764,7 @@ struct Incr {
       in_volatile = true;
       force(iff(LS(step_time(k)), T()));
       force_all(dependent(k));
+      force_all(assume_fs);
       const SatResultCode r = SatSolver_solve_all_groups(SAT_SOLVER(solver));
       check(r);
       if (r == SAT_RESULT_SATISFIABLE) {
@@ -692,9 +783,10 @@ struct Incr {
 
 }  // namespace
 
-int Bmc_Check_SbmcInc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr neg_ltl_nnf, node_ptr justice,
-                      int max_k, bool virtual_unrolling, bool completeness, const char* solver_name,
-                      BmcCheckResult* res) {
+int Bmc_Check_SbmcIncAssume(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr neg_ltl_nnf,
+                            node_ptr justice, int max_k, bool virtual_unrolling, bool completeness,
+                            const char* solver_name, Slist_ptr assumptions, Slist_ptr* conflict,
+                            BmcCheckResult* res) {
   Incr c;
   c.fsm = be_fsm;
   c.bdd_enc = bdd_enc;
@@ -706,6 +798,8 @@ int Bmc_Check_SbmcInc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr
   c.cnf_alg = get_rbc2cnf_algorithm(OptsHandler_of(c.env));
   c.vu = virtual_unrolling;
   c.res = res;
+  c.assumptions = assumptions;
+  c.conflict_out = conflict;
   node_ptr formula = neg_ltl_nnf;
   if (justice != nullptr) {
     auto* nodes = (NodeMgr_ptr)TarvoEnv_get_value(c.env, ENV_NODE_MGR);
@@ -720,7 +814,15 @@ int Bmc_Check_SbmcInc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr
   c.solver = Sat_CreateIncSolver(c.env, solver_name);
   if (c.solver == nullptr) return 1;
   c.run(max_k, completeness);
+  if (c.cnf_assumps != nullptr) Slist_destroy(c.cnf_assumps);
   SatIncSolver_destroy(c.solver);
   c.shutdown_layer();
   return 0;
+}
+
+int Bmc_Check_SbmcInc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr neg_ltl_nnf, node_ptr justice,
+                      int max_k, bool virtual_unrolling, bool completeness, const char* solver_name,
+                      BmcCheckResult* res) {
+  return Bmc_Check_SbmcIncAssume(be_fsm, bdd_enc, neg_ltl_nnf, justice, max_k, virtual_unrolling, completeness,
+                                 solver_name, nullptr, nullptr, res);
 }

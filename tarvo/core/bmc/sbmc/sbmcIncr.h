@@ -19,6 +19,8 @@ typedef struct node* node_ptr;
 typedef struct BeFsm_TAG* BeFsm_ptr;
 typedef struct BddEnc_TAG* BddEnc_ptr;
 struct BmcCheckResult;
+struct Slist_TAG;
+typedef struct Slist_TAG* Slist_ptr;
 
 // `neg_ltl_nnf`: the negated property in negation normal form (past
 // operators allowed); `justice`: booleanised justice constraints, the
@@ -28,3 +30,13 @@ struct BmcCheckResult;
 int Bmc_Check_SbmcInc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr neg_ltl_nnf, node_ptr justice,
                       int max_k, bool virtual_unrolling, bool completeness, const char* solver_name,
                       BmcCheckResult* res);
+// The same under assumptions: `assumptions` holds variable names or NOT
+// names, assumed at step 0 in every bound's search and in the completeness
+// check (which then guards its simple-path constraints by a variable it
+// assumes too). When the check proves the property, `*conflict` receives a
+// new list (the caller's) of the assumptions the proof rests on, as names or
+// NOT names; otherwise it is not written.
+int Bmc_Check_SbmcIncAssume(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr neg_ltl_nnf,
+                            node_ptr justice, int max_k, bool virtual_unrolling, bool completeness,
+                            const char* solver_name, Slist_ptr assumptions, Slist_ptr* conflict,
+                            BmcCheckResult* res);

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <algorithm>
 #include <memory>
+#include <set>
 
 #include "../fsm/fsm_fixture.h"
 #include "tarvo/core/be/be.h"
@@ -39,6 +41,8 @@
 #include "tarvo/core/sat/sat.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/array.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
@@ -639,6 +643,91 @@ TEST(BmcModel, UnrollingFairnessAndConversions) {
   node_ptr back = Bmc_Conv_Be2Bexp(f.be, Be_Not(mgr, Be_And(mgr, v2, BeEnc_name_to_untimed(f.be, f.m.bools[1]))));
   ASSERT_EQ(node_get_type(back), NOT);
   EXPECT_EQ(node_get_type(car(back)), AND);
+}
+
+// A model split into symbolic lists: literals go to their kind and time,
+// literals outside 0..k or of untimed variables are dropped, and with the
+// scalar flag a scalar's bits become one assignment of a domain value.
+TEST(BmcConv, ModelToSymbolicLists) {
+  std::mt19937 rng(3);
+  World f;
+  f.build_scalar(rng);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(f.be);
+  auto lit = [&](node_ptr name, int time, bool pos) {
+    be_ptr v = time < 0 ? BeEnc_name_to_untimed(f.be, name) : BeEnc_name_to_timed(f.be, name, time);
+    const int l = Be_BeIndex2BeLiteral(mgr, Be_Var2Index(mgr, v));
+    return (void*)(intptr_t)(pos ? l : -l);
+  };
+  NodeList_ptr bits = BoolEnc_get_var_bits(f.benc, f.m.e);
+  ASSERT_EQ(NodeList_get_length(bits), 2);
+  std::vector<node_ptr> bit;
+  NODE_LIST_FOREACH(bits, it) bit.push_back((node_ptr)NodeList_get_elem_at(bits, it));
+  NodeList_destroy(bits);
+  node_ptr b0 = f.m.bools[0], b1 = f.m.bools[1], i0 = f.m.inputs[0];
+
+  auto entries = [](node_ptr list) {
+    std::vector<node_ptr> out;
+    for (node_ptr l = list; l != nullptr; l = cdr(l)) {
+      EXPECT_EQ(node_get_type(l), AND);
+      out.push_back(car(l));
+    }
+    return out;
+  };
+  auto assigned = [&](node_ptr list, node_ptr var) -> node_ptr {
+    for (node_ptr e : entries(list)) {
+      if (node_get_type(e) == EQUAL && car(e) == var) return cdr(e);
+    }
+    return nullptr;
+  };
+
+  std::set<int> decoded;
+  for (int a = 0; a < 4; ++a) {
+    Slist_ptr model = Slist_create();
+    Slist_push(model, lit(b0, 0, true));
+    Slist_push(model, lit(b1, 0, false));
+    Slist_push(model, lit(i0, 0, true));
+    Slist_push(model, lit(bit[0], 0, (a & 1) != 0));
+    Slist_push(model, lit(bit[1], 0, (a & 2) != 0));
+    Slist_push(model, lit(b0, 1, false));
+    Slist_push(model, lit(b1, -1, true));  // untimed: no step of the path
+    Slist_push(model, lit(b1, 2, true));   // beyond the bound
+    for (bool scalars : {false, true}) {
+      node_ptr frozen = nullptr;
+      array_t *st = nullptr, *in = nullptr;
+      Bmc_Conv_get_BeModel2SymbModel(f.be, model, 1, scalars, &frozen, &st, &in);
+      ASSERT_EQ(array_count(st), 2);
+      ASSERT_EQ(array_count(in), 2);
+      EXPECT_EQ(frozen, nullptr);
+      EXPECT_EQ(array_get<node_ptr>(in, 1), nullptr);
+      if (!scalars) {
+        std::vector<node_ptr> s0 = entries(array_get<node_ptr>(st, 0));
+        EXPECT_EQ(s0.size(), 4u);
+        EXPECT_NE(std::find(s0.begin(), s0.end(), b0), s0.end());
+        EXPECT_NE(std::find(s0.begin(), s0.end(), ExprMgr_not(f.t.expr(), b1)), s0.end());
+        EXPECT_EQ(entries(array_get<node_ptr>(st, 1)), std::vector<node_ptr>{ExprMgr_not(f.t.expr(), b0)});
+        EXPECT_EQ(entries(array_get<node_ptr>(in, 0)), std::vector<node_ptr>{i0});
+      } else {
+        node_ptr s0 = array_get<node_ptr>(st, 0);
+        EXPECT_EQ(entries(s0).size(), 3u);
+        EXPECT_EQ(assigned(s0, b0), ExprMgr_true(f.t.expr()));
+        EXPECT_EQ(assigned(s0, b1), ExprMgr_false(f.t.expr()));
+        node_ptr ev = assigned(s0, f.m.e);
+        ASSERT_NE(ev, nullptr);
+        ASSERT_EQ(node_get_type(ev), NUMBER);
+        decoded.insert(node_get_int(ev));
+        EXPECT_EQ(assigned(array_get<node_ptr>(st, 1), b0), ExprMgr_false(f.t.expr()));
+        EXPECT_EQ(assigned(array_get<node_ptr>(in, 0), i0), ExprMgr_true(f.t.expr()));
+      }
+      for (array_t* arr : {st, in}) {
+        for (int t0 = 0; t0 < 2; ++t0) free_list(f.t.nodes(), array_get<node_ptr>(arr, t0));
+        array_free(arr);
+      }
+      free_list(f.t.nodes(), frozen);
+    }
+    Slist_destroy(model);
+  }
+  // Every domain value is reachable through the bits: they are read by index.
+  EXPECT_TRUE(decoded.count(0) && decoded.count(1) && decoded.count(2));
 }
 
 // Tableau edge cases on the future encoding.

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,18 @@
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcDump.h"
 #include "tarvo/core/bmc/bmcProp.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/fsm/be/BeFsm.h"
+#include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/sat/SatSolver.h"
+#include "tarvo/core/sat/sat.h"
+#include "tarvo/core/bmc/bmcModel.h"
+#include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
@@ -44,9 +58,9 @@ const char* kModel =
 constexpr int kLtlFalse = 0, kLtlTrue = 1, kInvFalse = 2, kInvTrue = 3;
 
 struct BmcEnv {
-  ModelEnv m{kModel};
+  ModelEnv m;
   BoolSexpFsm_ptr bfsm = nullptr;
-  BmcEnv() {
+  explicit BmcEnv(const char* model = kModel) : m(model) {
     if (!m.ok) return;
     auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY);
     bfsm = FsmBuilder_create_boolean_sexp_fsm(m.builder, fh, FlatHierarchy_get_vars(fh), m.enc(), nullptr);
@@ -254,3 +268,160 @@ TEST(BmcProp, DumpsWithoutSolving) {
 }
 
 }  // namespace
+
+// Counterexamples from a solver's model: a named counterexample trace of
+// k+1 states that follows the model, announced, registered and printed.
+TEST(BmcUtils, CounterexampleFromSolverModel) {
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  b.m.take_out();
+  auto be_enc = (BeEnc_ptr)TarvoEnv_get_value(b.m.env, ENV_BE_ENCODER);
+  auto be_fsm = (BeFsm_ptr)TarvoEnv_get_value(b.m.env, ENV_BE_FSM);
+  SatSolver_ptr solver = Sat_CreateNonIncSolver(b.m.env, get_sat_solver(OptsHandler_of(b.m.env)));
+  ASSERT_NE(solver, nullptr);
+  be_ptr problem = Bmc_Model_GetPathWithInit(be_fsm, 3);
+  Bmc_Utils_add_be_into_non_inc_solver_positively(solver, problem, be_enc,
+                                                  get_rbc2cnf_algorithm(OptsHandler_of(b.m.env)));
+  ASSERT_EQ(SatSolver_solve_all_groups(solver), SAT_RESULT_SATISFIABLE);
+  NodeList_ptr symbols = SexpFsm_get_symbols_list(SEXP_FSM(b.bfsm));
+
+  Trace_ptr plain = Bmc_Utils_generate_cntexample(be_enc, solver, problem, 3, "plain", symbols);
+  EXPECT_EQ(Trace_get_type(plain), TRACE_TYPE_CNTEXAMPLE);
+  EXPECT_STREQ(Trace_get_desc(plain), "plain");
+  EXPECT_EQ(Trace_get_length(plain), 3u);
+  EXPECT_EQ(b.m.take_out(), "");
+  Trace_destroy(plain);
+
+  const int before = TraceMgr_get_size(b.traces());
+  Trace_ptr shown = Bmc_Utils_generate_and_print_cntexample(be_enc, b.traces(), solver, problem, 3, "shown", symbols);
+  ASSERT_EQ(TraceMgr_get_size(b.traces()), before + 1);
+  EXPECT_EQ(TraceMgr_get_trace_at_index(b.traces(), before), shown);
+  const std::string out = b.m.take_out();
+  const std::string head = "-- as demonstrated by the following execution sequence\n";
+  EXPECT_EQ(out.substr(0, head.size()), head);
+  EXPECT_NE(out.find("shown"), std::string::npos) << out;
+  // x counts 0, 1, 2, 3 on the only path: the one numeric symbol.
+  int numeric = 0;
+  NODE_LIST_FOREACH(symbols, it) {
+    auto sym = (node_ptr)NodeList_get_elem_at(symbols, it);
+    node_ptr v = Trace_step_get_value(shown, Trace_ith_iter(shown, 4), sym);
+    if (v != nullptr && node_get_type(v) == NUMBER) {
+      ++numeric;
+      EXPECT_EQ(node_get_int(v), 3);
+    }
+  }
+  EXPECT_EQ(numeric, 1);
+  CompleteTraceExecutor_ptr exec = TraceMgr_get_complete_trace_executor(b.traces(), "sat");
+  ASSERT_NE(exec, nullptr);
+  int steps = -1;
+  EXPECT_TRUE(CompleteTraceExecutor_execute(exec, shown, &steps));
+  b.m.take_out();
+  SatSolver_destroy(solver);
+}
+
+namespace {
+
+// a, b and c keep their free initial values, so G a holds exactly on the
+// runs where a starts true.
+const char* kFrozenish =
+    "MODULE main\n"
+    "VAR a : boolean; b : boolean; c : boolean;\n"
+    "ASSIGN next(a) := a; next(b) := b; next(c) := c;\n"
+    "LTLSPEC G a;\n";
+
+// With a | b initially, "a" fails only where b holds: assuming !b proves it
+// from the initial condition alone; c is never mentioned before the search.
+const char* kInitAB =
+    "MODULE main\n"
+    "VAR a : boolean; b : boolean; c : boolean;\n"
+    "INIT a | b;\n"
+    "LTLSPEC a;\n";
+
+struct AssumeRun {
+  BmcEnv b;
+  explicit AssumeRun(const char* model = kFrozenish) : b(model) {
+    init_vars();
+  }
+  std::map<std::string, node_ptr> vars;
+  void init_vars() {
+    auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(b.m.env, ENV_WFF_PRINTER);
+    NodeList_ptr symbols = SexpFsm_get_symbols_list(SEXP_FSM(b.bfsm));
+    NODE_LIST_FOREACH(symbols, it) {
+      auto sym = (node_ptr)NodeList_get_elem_at(symbols, it);
+      char* text = sprint_node(printer, sym);
+      vars[text] = sym;
+      std::free(text);
+    }
+  }
+  node_ptr lit(const std::string& text) {
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(b.m.env, ENV_NODE_MGR);
+    if (text[0] == '!') return NodeMgr_find_node(nodes, NOT, vars.at(text.substr(1)), nullptr);
+    return vars.at(text);
+  }
+  // Runs G a under the assumptions; the conflict as "name" / "!name" texts,
+  // or {"<unset>"} when the run did not write it.
+  std::vector<std::string> run(const std::vector<std::string>& assumed, int max_k, PropStatus want) {
+    Slist_ptr as = Slist_create();
+    for (const std::string& t : assumed) Slist_push(as, lit(t));
+    Slist_reverse(as);  // the given order
+    Slist_ptr conflict = nullptr;
+    EXPECT_EQ(Sbmc_zigzag_incr_assume(b.m.env, b.prop(0), max_k, false, true, as, &conflict), 0);
+    EXPECT_EQ(Prop_get_status(b.prop(0)), want) << b.m.take_out();
+    Slist_destroy(as);
+    if (conflict == nullptr) return {"<unset>"};
+    std::vector<std::string> out;
+    for (Siter it = Slist_first(conflict); !Siter_is_end(it); it = Siter_next(it)) {
+      auto n = (node_ptr)Siter_element(it);
+      const bool neg = node_get_type(n) == NOT;
+      for (auto& [text, v] : vars) {
+        if (v == (neg ? car(n) : n)) out.push_back((neg ? "!" : "") + text);
+      }
+    }
+    Slist_destroy(conflict);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+}  // namespace
+
+// Under assumptions: a proof names assumptions that suffice (re-proving
+// with them alone succeeds) and always includes the one that matters;
+// irrelevant or contrary assumptions give no proof and leave the conflict
+// unwritten.
+TEST(SbmcIncrAssume, ProofsRestOnSufficientAssumptions) {
+  std::vector<std::string> conflict;
+  {
+    AssumeRun r;
+    ASSERT_TRUE(r.b.m.ok) << r.b.m.take_err();
+    conflict = r.run({"!c", "a", "b"}, 5, Prop_True);
+    EXPECT_NE(std::find(conflict.begin(), conflict.end(), "a"), conflict.end());
+    for (const std::string& t : conflict) EXPECT_TRUE(t == "a" || t == "b" || t == "!c") << t;
+  }
+  {
+    AssumeRun r;
+    EXPECT_NE(r.run(conflict, 5, Prop_True), std::vector<std::string>{"<unset>"});
+  }
+  {
+    AssumeRun r;
+    EXPECT_EQ(r.run({"!a"}, 5, Prop_False), std::vector<std::string>{"<unset>"});
+    const std::string out = r.b.m.take_out();
+    EXPECT_NE(out.find("-- terminating with bound 0.\n"), std::string::npos) << out;
+  }
+  {
+    AssumeRun r;  // b and c say nothing about a: a counterexample
+    EXPECT_EQ(r.run({"b", "!c"}, 5, Prop_False), std::vector<std::string>{"<unset>"});
+  }
+  {
+    AssumeRun r;  // no proof within a negative bound, no output but the end
+    EXPECT_EQ(r.run({"a"}, -1, Prop_Unchecked), std::vector<std::string>{"<unset>"});
+    EXPECT_EQ(r.b.m.take_out(), "-- terminating with bound -1000.\n");
+  }
+  {
+    // Refuted by the initial condition and !b at bound 0: exactly !b.
+    AssumeRun r(kInitAB);
+    ASSERT_TRUE(r.b.m.ok) << r.b.m.take_err();
+    EXPECT_EQ(r.run({"c", "!b"}, 5, Prop_True), std::vector<std::string>{"!b"});
+  }
+}
+
