@@ -86,39 +86,30 @@ struct Inv {
   // meeting state s and ends at a bad state (walking forward through the
   // backward layers). Walks stop as soon as an initial or a bad state is
   // met, since an earlier layer need not hold a neighbour of such a state.
-  node_ptr prefix_path(bdd_handle s, const std::vector<bdd_handle>& fl) {
+  node_ptr prefix_path(bdd_handle s, const std::vector<bdd_handle>& fl) { return walk(s, fl, false); }
+  node_ptr suffix_path(bdd_handle s, const std::vector<bdd_handle>& bl) { return reverse(walk(s, bl, true)); }
+
+  // Walks from s through the layers (last but one down to the first), a
+  // state and the inputs between at each step: backward images for the
+  // prefix, forward images for the suffix. The list is built head first,
+  // so the prefix comes out in path order and the suffix reversed.
+  node_ptr walk(bdd_handle s, const std::vector<bdd_handle>& layers, bool forward) {
     node_ptr path = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s), nullptr);
-    for (int j = (int)fl.size() - 2; j >= 0; --j) {
+    for (int j = (int)layers.size() - 2; j >= 0; --j) {
       bdd_handle cur = (bdd_handle)car(path);
-      if (bdd_leq(dd, cur, fl[0])) break;
-      bdd_handle prev = BddFsm_get_backward_image(fsm, cur);
-      bdd_and_accumulate(dd, &prev, fl[j]);
-      if (bdd_is_false(dd, prev)) ErrorMgr_internal_error(ErrorMgr_of(env), "Intersection == emptyset");
-      bdd_handle p = BddEnc_pick_one_state(enc, prev);
-      bdd_free(dd, prev);
-      bdd_handle in = BddFsm_states_to_states_get_inputs(fsm, p, cur);
+      if (bdd_leq(dd, cur, layers[0])) break;
+      bdd_handle step = forward ? BddFsm_get_forward_image(fsm, cur) : BddFsm_get_backward_image(fsm, cur);
+      bdd_and_accumulate(dd, &step, layers[j]);
+      if (bdd_is_false(dd, step)) ErrorMgr_internal_error(ErrorMgr_of(env), "Intersection == emptyset");
+      bdd_handle p = BddEnc_pick_one_state(enc, step);
+      bdd_free(dd, step);
+      bdd_handle in = forward ? BddFsm_states_to_states_get_inputs(fsm, cur, p)
+                              : BddFsm_states_to_states_get_inputs(fsm, p, cur);
       bdd_handle i = BddEnc_pick_one_input(enc, in);
       bdd_free(dd, in);
       path = NodeMgr_cons(nodes, (node_ptr)p, NodeMgr_cons(nodes, (node_ptr)i, path));
     }
-    return path;  // path order
-  }
-  node_ptr suffix_path(bdd_handle s, const std::vector<bdd_handle>& bl) {
-    node_ptr path = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s), nullptr);
-    for (int j = (int)bl.size() - 2; j >= 0; --j) {
-      bdd_handle cur = (bdd_handle)car(path);
-      if (bdd_leq(dd, cur, bl[0])) break;
-      bdd_handle next = BddFsm_get_forward_image(fsm, cur);
-      bdd_and_accumulate(dd, &next, bl[j]);
-      if (bdd_is_false(dd, next)) ErrorMgr_internal_error(ErrorMgr_of(env), "Intersection == emptyset");
-      bdd_handle t = BddEnc_pick_one_state(enc, next);
-      bdd_free(dd, next);
-      bdd_handle in = BddFsm_states_to_states_get_inputs(fsm, cur, t);
-      bdd_handle i = BddEnc_pick_one_input(enc, in);
-      bdd_free(dd, in);
-      path = NodeMgr_cons(nodes, (node_ptr)t, NodeMgr_cons(nodes, (node_ptr)i, path));
-    }
-    return reverse(path);  // path order
+    return path;
   }
   node_ptr complete_path(bdd_handle s, const std::vector<bdd_handle>& fl, const std::vector<bdd_handle>* bl) {
     // prefix, newest first
