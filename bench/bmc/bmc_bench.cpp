@@ -36,39 +36,16 @@
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/wff.h"
 
+#include "bench/bench_harness.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using Clock = BenchClock;
+double since(Clock::time_point t0) { return bench_since(t0); }
 
-struct Env {
-  TarvoEnv_ptr env = TarvoEnv_create();
-  Env() {
-    Stream_init(env);
-    Logger_init(env);
-    init_string(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
-    node_pkg_init(env);
-    set_pkg_init(env);
-    WordNumber_init(env);
-    WffPkg_init(env);
-    SymbTablePkg_init(env);
-    Bmc_init_opt(env);
-  }
-  ~Env() {
-    SymbTablePkg_quit(env);
-    WffPkg_quit(env);
-    WordNumber_quit(env);
-    set_pkg_quit(env);
-    node_pkg_quit(env);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    quit_string(env);
-    Logger_quit(env);
-    Stream_quit(env);
-    TarvoEnv_destroy(env);
-  }
+// The shared environment plus the BMC options.
+struct Env : BenchEnv {
+  Env() { Bmc_init_opt(env); }
 };
 
 void run(int n, int m, int max_k) {

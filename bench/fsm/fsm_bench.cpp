@@ -44,27 +44,18 @@
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/wff.h"
 
+#include "bench/bench_harness.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+using Clock = BenchClock;
+double since(Clock::time_point t0) { return bench_since(t0); }
 
-struct Env {
-  TarvoEnv_ptr env = TarvoEnv_create();
-  Env() {
-    Stream_init(env);
-    Logger_init(env);
-    init_string(env);
-    Opt_Pkg_init(env);
-    Error_init(env);
-    node_pkg_init(env);
-    set_pkg_init(env);
-    WordNumber_init(env);
-    WffPkg_init(env);
-    SymbTablePkg_init(env);
-    Parser_Init(env);
+// The shared environment with the model reader, plus the decision-diagram
+// manager, the compile status and the flat hierarchy a run leaves behind.
+struct Env : BenchEnv {
+  Env() : BenchEnv(true) {
     Dd_init(env);
-    unset_batch(OptsHandler_of(env));
     set_bdd_static_order_heuristics(OptsHandler_of(env), BDD_STATIC_ORDER_HEURISTICS_NONE);
     TarvoEnv_set_value(env, "env_time_domain_type", (void*)(intptr_t)1);
     cmps = cmp_struct_init();
@@ -78,18 +69,6 @@ struct Env {
     CompileFlatten_quit_flattener(env);
     cmp_struct_quit(cmps);
     cmps = nullptr;
-    Parser_Quit(env);
-    SymbTablePkg_quit(env);
-    WffPkg_quit(env);
-    WordNumber_quit(env);
-    set_pkg_quit(env);
-    node_pkg_quit(env);
-    Error_quit(env);
-    Opt_Pkg_deinit(env);
-    quit_string(env);
-    Logger_quit(env);
-    Stream_quit(env);
-    TarvoEnv_destroy(env);
   }
 };
 
