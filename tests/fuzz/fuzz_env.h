@@ -1,0 +1,87 @@
+// What the reader fuzz harnesses share: an environment with the core
+// packages up and both streams sent to /dev/null (with `with_parser`, the
+// model reader too, in non-batch mode), rebuilt every 2000 runs because the
+// readers never free their trees, and a per-process scratch input file.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/cinit/cinitPackages.h"
+#include "tarvo/core/node/nodePkg.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/WordNumberMgr.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/wff/wff.h"
+
+namespace fuzz {
+
+struct FuzzEnv {
+  TarvoEnv_ptr env = nullptr;
+  bool with_parser;
+  int runs = 0;
+  std::string path;
+
+  // suffix: the scratch file's ending, e.g. ".smv".
+  FuzzEnv(bool parser, const char* name, const char* suffix)
+      : with_parser(parser), path(std::string("/tmp/") + name + "_" + std::to_string(getpid()) + suffix) {}
+
+  // The environment for the next input, fresh every 2000 runs.
+  TarvoEnv_ptr next() {
+    if (env == nullptr || ++runs % 2000 == 0) {
+      if (env != nullptr) down();
+      up();
+    }
+    return env;
+  }
+
+  void write_input(const std::string& text) const {
+    FILE* f = fopen(path.c_str(), "w");
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+  }
+
+ private:
+  void up() {
+    env = TarvoEnv_create();
+    Stream_init(env);
+    StreamMgr_ptr streams = StreamMgr_of(env);
+    // The stream manager closes its streams when it goes.
+    StreamMgr_set_output_stream(streams, fopen("/dev/null", "w"));
+    StreamMgr_set_error_stream(streams, fopen("/dev/null", "w"));
+    init_string(env);
+    Opt_Pkg_init(env);
+    Error_init(env);
+    node_pkg_init(env);
+    set_pkg_init(env);
+    WordNumber_init(env);
+    WffPkg_init(env);
+    if (with_parser) {
+      Parser_Init(env);
+      unset_batch(OptsHandler_of(env));
+    }
+  }
+
+  void down() {
+    if (with_parser) Parser_Quit(env);
+    WffPkg_quit(env);
+    WordNumber_quit(env);
+    set_pkg_quit(env);
+    node_pkg_quit(env);
+    Error_quit(env);
+    Opt_Pkg_deinit(env);
+    quit_string(env);
+    Stream_quit(env);
+    TarvoEnv_destroy(env);
+    env = nullptr;
+  }
+};
+
+}  // namespace fuzz
