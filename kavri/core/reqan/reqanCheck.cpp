@@ -75,6 +75,14 @@ Prop_ptr run_bdd(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm)
 Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use_empty_fsm)
 {
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sat);
+  // The SBMC encoding knows justice constraints only: a verdict that
+  // ignored compassion could be wrong.
+  BoolSexpFsm_ptr bool_fsm = Prop_get_bool_sexp_fsm(prop);
+  if (bool_fsm == nullptr) bool_fsm = (BoolSexpFsm_ptr)TarvoEnv_get_value(env, ENV_BOOL_FSM);
+  if (bool_fsm != nullptr && SexpFsm_get_compassion(SEXP_FSM(bool_fsm)) != nullptr) {
+    Prop_destroy(prop);
+    Reqan_engine_not_available(env, "SAT bounded model checking with compassion");
+  }
   switch (Prop_get_type(prop)) {
     case Prop_Ltl: Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, 0, nullptr); break;
     case Prop_Invar: Bmc_GenSolveInvarZigzag(env, prop, bound); break;
