@@ -26,6 +26,7 @@
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/Vector.h"
+#include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/wff/wffFormulas.h"
 #include "tarvo/core/node/node.h"
 
@@ -121,6 +122,13 @@ struct Ctx {
 
   std::vector<be_ptr> state_vars() const {
     std::vector<be_ptr> out;
+    if (res->uniqueness_vars != nullptr) {
+      lsGen gen = lsStart(res->uniqueness_vars);
+      lsGeneric v;
+      while (lsNext(gen, &v, nullptr) == lsStatusOk) out.push_back((be_ptr)v);
+      lsFinish(gen);
+      return out;
+    }
     for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
          i = BeEnc_get_next_var_index(enc, i, BE_VAR_TYPE_CURR)) {
       out.push_back(BeEnc_index_to_var(enc, i));

@@ -15,6 +15,7 @@ typedef struct NodeList_TAG* NodeList_ptr;
 typedef struct Trace_TAG* Trace_ptr;
 struct Slist_TAG;
 typedef struct Slist_TAG* Slist_ptr;
+typedef struct lsLinkedList_TAG* lsList;
 
 enum BmcVerdict { BMC_VERDICT_UNKNOWN = 0, BMC_VERDICT_TRUE = 1, BMC_VERDICT_FALSE = 2 };
 
@@ -25,6 +26,10 @@ struct BmcCheckResult {
   Slist_ptr model = nullptr;  // CNF literals of the counterexample, owned
   NodeList_ptr trace_symbols = nullptr;  // when set, a counterexample trace is built
   Trace_ptr trace = nullptr;  // "BMC Counterexample" over those symbols, owned by the caller
+  // When set (an lsList of untimed state variables, the caller's), the
+  // loop-free path constraints compare states on these variables only;
+  // otherwise on every current-state variable of the encoding.
+  lsList uniqueness_vars = nullptr;
   long cnf_clauses = 0;   // clauses given to the solvers over the run
   long cnf_vars = 0;      // highest CNF variable seen
 };

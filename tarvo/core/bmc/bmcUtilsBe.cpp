@@ -5,12 +5,18 @@
 #include "tarvo/core/bmc/bmcTrace.h"
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/sat/SatIncSolver.h"
 #include "tarvo/core/sat/SatSolver.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/Vector.h"
 
@@ -87,4 +93,29 @@ Trace_ptr Bmc_Utils_generate_and_print_cntexample(BeEnc_ptr be_enc, TraceMgr_ptr
 
 Trace_ptr Bmc_Utils_fill_cntexample(BeEnc_ptr be_enc, SatSolver_ptr solver, int k, Trace_ptr trace) {
   return Bmc_fill_trace_from_cnf_model(be_enc, SatSolver_get_model(solver), k, trace);
+}
+
+lsList Bmc_Utils_get_vars_list_for_uniqueness_fsm(BeEnc_ptr be_enc, SexpFsm_ptr sexp_fsm) {
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
+  BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc));
+  lsList res = lsCreate();
+  NodeList_ptr vars = SexpFsm_get_vars_list(sexp_fsm);
+  NODE_LIST_FOREACH(vars, it) {
+    auto var = (node_ptr)NodeList_get_elem_at(vars, it);
+    if (!SymbTable_is_symbol_state_var(st, var)) continue;
+    if (SymbTable_is_symbol_bool_var(st, var)) {
+      lsNewEnd(res, (lsGeneric)BeEnc_name_to_untimed(be_enc, var), nullptr);
+      continue;
+    }
+    NodeList_ptr bits = BoolEnc_get_var_bits(bool_enc, var);
+    NODE_LIST_FOREACH(bits, b) {
+      lsNewEnd(res, (lsGeneric)BeEnc_name_to_untimed(be_enc, (node_ptr)NodeList_get_elem_at(bits, b)), nullptr);
+    }
+    NodeList_destroy(bits);
+  }
+  return res;
+}
+
+lsList Bmc_Utils_get_vars_list_for_uniqueness(BeEnc_ptr be_enc, Prop_ptr prop) {
+  return Bmc_Utils_get_vars_list_for_uniqueness_fsm(be_enc, SEXP_FSM(Prop_get_bool_sexp_fsm(prop)));
 }

@@ -30,6 +30,10 @@
 #include "tarvo/core/bmc/bmcModel.h"
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/bmc/bmcCheck.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/opt/opt.h"
@@ -425,3 +429,100 @@ TEST(SbmcIncrAssume, ProofsRestOnSufficientAssumptions) {
   }
 }
 
+
+namespace {
+
+// x stays at a or b; from c it moves to d (bad) when the input allows, else
+// stays at c; d stays. c and d are unreachable. y toggles on its own and
+// takes no part in x's behaviour. f is frozen.
+const char* kUniq =
+    "MODULE main\n"
+    "VAR x : {a, b, c, d}; y : boolean;\n"
+    "IVAR i : boolean;\n"
+    "FROZENVAR f : boolean;\n"
+    "ASSIGN\n"
+    "  init(x) := a;\n"
+    "  next(x) := case x = c & i : d; TRUE : x; esac;\n"
+    "  init(y) := FALSE;\n"
+    "  next(y) := !y;\n"
+    "INVARSPEC x != d;\n";
+
+std::vector<std::string> var_names(TarvoEnv_ptr env, BeEnc_ptr enc, lsList list) {
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  std::vector<std::string> out;
+  lsGen gen = lsStart(list);
+  lsGeneric v;
+  while (lsNext(gen, &v, nullptr) == lsStatusOk) {
+    char* text = sprint_node(printer, BeEnc_var_to_name(enc, (be_ptr)v));
+    out.push_back(text);
+    std::free(text);
+  }
+  lsFinish(gen);
+  return out;
+}
+
+}  // namespace
+
+// The simple-path constraints compare the listed variables only: the state
+// variables of the machine, bits for scalars, no inputs, no frozen ones.
+// Leaving y out proves the invariant one bound earlier (the path c, c, d
+// repeats x, while y alternating makes its states differ), with the same
+// verdict; the property layer lists its own machine's variables, so with
+// the cone of influence (x alone) it proves at bound 2 and without at 3.
+TEST(BmcUniqueness, ListsDecideWhichStatesDiffer) {
+  BmcEnv b(kUniq);
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  b.m.take_out();
+  auto enc = (BeEnc_ptr)TarvoEnv_get_value(b.m.env, ENV_BE_ENCODER);
+  auto fsm = (BeFsm_ptr)TarvoEnv_get_value(b.m.env, ENV_BE_FSM);
+  lsList all = Bmc_Utils_get_vars_list_for_uniqueness_fsm(enc, SEXP_FSM(b.bfsm));
+  const std::vector<std::string> names = var_names(b.m.env, enc, all);
+  ASSERT_EQ(names.size(), 3u) << testing::PrintToString(names);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "y"), 1);
+  lsList xs = lsCreate();
+  {
+    lsGen gen = lsStart(all);
+    lsGeneric v;
+    for (size_t k = 0; lsNext(gen, &v, nullptr) == lsStatusOk; ++k) {
+      EXPECT_TRUE(names[k] == "y" || names[k].rfind("x", 0) == 0) << names[k];
+      if (names[k] != "y") lsNewEnd(xs, v, nullptr);
+    }
+    lsFinish(gen);
+  }
+  node_ptr p = Compile_detexpr2bexpr(b.m.enc(), Prop_get_expr_core(b.prop(0)));
+  struct Run {
+    const char* name;
+    std::function<int(BmcCheckResult*)> run;
+  };
+  const std::vector<Run> engines = {
+      {"zigzag", [&](BmcCheckResult* r) { return Bmc_Check_InvarZigzag(fsm, p, 10, "Zsat", r); }},
+      {"een-sorensson", [&](BmcCheckResult* r) { return Bmc_Check_InvarEenSorensson(fsm, p, 10, false, "Zsat", r); }},
+      {"dual forward", [&](BmcCheckResult* r) { return Bmc_Check_InvarDual(fsm, p, 10, 1, "Zsat", r); }},
+  };
+  for (const Run& e : engines) {
+    SCOPED_TRACE(e.name);
+    for (lsList list : {(lsList) nullptr, all, xs}) {
+      BmcCheckResult r;
+      r.uniqueness_vars = list;
+      ASSERT_EQ(e.run(&r), 0);
+      EXPECT_EQ(r.verdict, BMC_VERDICT_TRUE);
+      EXPECT_EQ(r.bound, list == xs ? 2 : 3);
+      Bmc_CheckResult_clear(&r);
+    }
+  }
+  lsDestroy(xs, nullptr);
+  lsDestroy(all, nullptr);
+
+  const std::string bounds01 =
+      "-- no proof or counterexample found with bound 0\n-- no proof or counterexample found with bound 1\n";
+  const std::string verdict = "-- invariant x != d   is true\n";
+  ASSERT_EQ(Bmc_GenSolveInvarZigzag(b.m.env, b.prop(0), 10), 0);
+  EXPECT_EQ(b.m.take_out(), bounds01 + "-- no proof or counterexample found with bound 2\n" + verdict);
+  BmcEnv c(kUniq);
+  ASSERT_TRUE(c.m.ok);
+  c.m.take_out();
+  set_cone_of_influence(OptsHandler_of(c.m.env));
+  ASSERT_EQ(Bmc_GenSolveInvarZigzag(c.m.env, c.prop(0), 10), 0);
+  EXPECT_EQ(c.m.take_out(), bounds01 + verdict);
+  EXPECT_EQ(Prop_get_status(c.prop(0)), Prop_True);
+}
