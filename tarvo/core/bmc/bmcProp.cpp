@@ -313,13 +313,16 @@ int Bmc_GenSolveInvar(TarvoEnv_ptr env, Prop_ptr prop, bool solve, int dump, con
   return 0;
 }
 
-int Bmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int, const char*, bool extra_step) {
+int Bmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int dump, const char* fname_template,
+                                   bool extra_step) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   PropRun run(env, prop, false);
   BmcCheckResult res;
   run.want_trace(&res);
   run.want_uniqueness(&res);
-  if (Bmc_Check_InvarEenSorensson(run.fsm, run.formula(), max_k, extra_step, run.solver(), &res) != 0) {
+  // Problem files are named after the property the caller gave.
+  if (Bmc_Check_InvarEenSorensson(run.fsm, run.formula(), max_k, extra_step, run.solver(), &res, dump, fname_template,
+                                  run.prop) != 0) {
     run.no_solver(false);
     return 1;
   }

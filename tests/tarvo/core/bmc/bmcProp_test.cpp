@@ -3,7 +3,10 @@
 // the trace manager, replayed on the machine by the SAT trace executor.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <iterator>
 
 #include <cstdlib>
 #include <fstream>
@@ -525,4 +528,48 @@ TEST(BmcUniqueness, ListsDecideWhichStatesDiffer) {
   ASSERT_EQ(Bmc_GenSolveInvarZigzag(c.m.env, c.prop(0), 10), 0);
   EXPECT_EQ(c.m.take_out(), bounds01 + verdict);
   EXPECT_EQ(Prop_get_status(c.prop(0)), Prop_True);
+}
+
+namespace {
+
+// cadical's exit status on a DIMACS file: 10 satisfiable, 20 unsatisfiable.
+int peer_answer(const std::string& file) {
+  const int rc = std::system(("cadical -q '" + file + "' >/dev/null 2>&1").c_str());
+  return WEXITSTATUS(rc);
+}
+
+}  // namespace
+
+// Een-Sorensson writes the base and the step problem of every bound before
+// solving it, to the template's name followed by "_base" and "_step" (the
+// bound given to the name is always 1, so later bounds overwrite earlier
+// ones). The files left are those of the deciding bound: the peer solver
+// finds the counterexample of the false invariant in the base file and
+// refutes both problems of the proved one. The verdicts do not change.
+TEST(BmcProp, EenSorenssonWritesBaseAndStepProblems) {
+  if (std::system("command -v cadical >/dev/null 2>&1") != 0) GTEST_SKIP() << "cadical not installed";
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok);
+  b.m.take_out();
+  char dir[] = "/tmp/zelk_esdump_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string tmpl = std::string(dir) + "/es_p@n_k@k";
+  ASSERT_EQ(Bmc_GenSolveInvar_EenSorensson(b.m.env, b.prop(kInvFalse), 10, BMC_DUMP_DIMACS, tmpl.c_str(), false), 0);
+  std::string out = b.m.take_out();
+  EXPECT_NE(out.find("-- invariant x < 3   is false\n"), std::string::npos) << out;
+  const std::string p2 = std::string(dir) + "/es_p2_k1";
+  EXPECT_EQ(peer_answer(p2 + "_base.dimacs"), 10);
+  EXPECT_EQ(peer_answer(p2 + "_step.dimacs"), 10);
+  std::ifstream base(p2 + "_base.dimacs");
+  const std::string text((std::istreambuf_iterator<char>(base)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("c @@@@@ Time 1\n"), std::string::npos);
+  EXPECT_EQ(text.find("c @@@@@ Time 2\n"), std::string::npos);
+
+  ASSERT_EQ(Bmc_GenSolveInvar_EenSorensson(b.m.env, b.prop(kInvTrue), 10, BMC_DUMP_DIMACS, tmpl.c_str(), true), 0);
+  out = b.m.take_out();
+  EXPECT_NE(out.find("-- invariant (x = 3 -> y)   is true\n"), std::string::npos) << out;
+  const std::string p3 = std::string(dir) + "/es_p3_k1";
+  EXPECT_EQ(peer_answer(p3 + "_base.dimacs"), 20);
+  EXPECT_EQ(peer_answer(p3 + "_step.dimacs"), 20);
+  EXPECT_EQ(system((std::string("rm -rf '") + dir + "'").c_str()), 0);
 }
