@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../mc/model_env.h"
+#include "bmc_env.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcDump.h"
 #include "tarvo/core/bmc/bmcProp.h"
@@ -64,25 +64,8 @@ const char* kModel =
 // The database keeps the LTL properties before the invariants.
 constexpr int kLtlFalse = 0, kLtlTrue = 1, kInvFalse = 2, kInvTrue = 3;
 
-struct BmcEnv {
-  ModelEnv m;
-  BoolSexpFsm_ptr bfsm = nullptr;
-  explicit BmcEnv(const char* model = kModel) : m(model) {
-    if (!m.ok) return;
-    auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY);
-    bfsm = FsmBuilder_create_boolean_sexp_fsm(m.builder, fh, FlatHierarchy_get_vars(fh), m.enc(), nullptr);
-    TarvoEnv_set_value(m.env, ENV_BOOL_FSM, bfsm);
-    Bmc_Pkg_bmc_setup(m.env, false);
-    set_counter_examples(OptsHandler_of(m.env));
-  }
-  ~BmcEnv() {
-    if (bfsm != nullptr) {
-      TarvoEnv_remove_value(m.env, ENV_BOOL_FSM);
-      BoolSexpFsm_destroy(bfsm);
-    }
-  }
-  Prop_ptr prop(int i) const { return PropDbAccessor_get_prop_at_index(PropDbAccessor_of(m.env), i); }
-  TraceMgr_ptr traces() const { return (TraceMgr_ptr)TarvoEnv_get_value(m.env, ENV_TRACE_MGR); }
+struct BmcEnv : BmcModel {
+  explicit BmcEnv(const char* model = kModel) : BmcModel(model) {}
   // The property's trace: its length, and whether the SAT executor accepts it.
   void expect_trace(Prop_ptr p, int states) const {
     const int id = Prop_get_trace(p);
