@@ -496,9 +496,6 @@ int zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unro
   OStream_ptr out = run.out;
   const int decided = res.verdict == BMC_VERDICT_UNKNOWN ? max_k + 1 : res.bound;
   for (int k = 0; k <= max_k && k <= decided; ++k) {
-    if (run.verbose(0)) {
-      Logger_log(Logger_of(env), "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
-    }
     if (do_completeness_check && !(res.verdict == BMC_VERDICT_TRUE && k == decided)) {
       OStream_printf(out, "-- could not terminate yet with bound %d", k);
       run.end_line();
