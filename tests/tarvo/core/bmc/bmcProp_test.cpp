@@ -435,7 +435,8 @@ const char* kUniq =
     "  next(x) := case x = c & i : d; TRUE : x; esac;\n"
     "  init(y) := FALSE;\n"
     "  next(y) := !y;\n"
-    "INVARSPEC x != d;\n";
+    "INVARSPEC x != d;\n"
+    "LTLSPEC G x != d;\n";
 
 std::vector<std::string> var_names(TarvoEnv_ptr env, BeEnc_ptr enc, lsList list) {
   auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
@@ -479,7 +480,7 @@ TEST(BmcUniqueness, ListsDecideWhichStatesDiffer) {
     }
     lsFinish(gen);
   }
-  node_ptr p = Compile_detexpr2bexpr(b.m.enc(), Prop_get_expr_core(b.prop(0)));
+  node_ptr p = Compile_detexpr2bexpr(b.m.enc(), Prop_get_expr_core(b.prop(1)));
   struct Run {
     const char* name;
     std::function<int(BmcCheckResult*)> run;
@@ -506,15 +507,29 @@ TEST(BmcUniqueness, ListsDecideWhichStatesDiffer) {
   const std::string bounds01 =
       "-- no proof or counterexample found with bound 0\n-- no proof or counterexample found with bound 1\n";
   const std::string verdict = "-- invariant x != d   is true\n";
-  ASSERT_EQ(Bmc_GenSolveInvarZigzag(b.m.env, b.prop(0), 10), 0);
+  ASSERT_EQ(Bmc_GenSolveInvarZigzag(b.m.env, b.prop(1), 10), 0);
   EXPECT_EQ(b.m.take_out(), bounds01 + "-- no proof or counterexample found with bound 2\n" + verdict);
+  ASSERT_EQ(Sbmc_zigzag_incr(b.m.env, b.prop(0), 10, false, true), 0);
+  const std::string all_out = b.m.take_out();
   BmcEnv c(kUniq);
   ASSERT_TRUE(c.m.ok);
   c.m.take_out();
   set_cone_of_influence(OptsHandler_of(c.m.env));
-  ASSERT_EQ(Bmc_GenSolveInvarZigzag(c.m.env, c.prop(0), 10), 0);
+  ASSERT_EQ(Bmc_GenSolveInvarZigzag(c.m.env, c.prop(1), 10), 0);
   EXPECT_EQ(c.m.take_out(), bounds01 + verdict);
-  EXPECT_EQ(Prop_get_status(c.prop(0)), Prop_True);
+  EXPECT_EQ(Prop_get_status(c.prop(1)), Prop_True);
+  // Incremental SBMC compares the same variables (and the formula's) in
+  // its completeness check: with the cone it terminates earlier.
+  ASSERT_EQ(Sbmc_zigzag_incr(c.m.env, c.prop(0), 10, false, true), 0);
+  const std::string cone_out = c.m.take_out();
+  EXPECT_EQ(Prop_get_status(b.prop(0)), Prop_True) << all_out;
+  EXPECT_EQ(Prop_get_status(c.prop(0)), Prop_True) << cone_out;
+  auto terminating = [](const std::string& out) {
+    const size_t at = out.find("-- terminating with bound ");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 26);
+  };
+  EXPECT_LT(terminating(cone_out), terminating(all_out)) << all_out << cone_out;
+  EXPECT_GE(terminating(cone_out), 0);
 }
 
 namespace {
