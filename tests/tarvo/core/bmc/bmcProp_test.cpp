@@ -618,7 +618,18 @@ TEST(BmcLogs, LinesAppearFromTheirVerboseLevel) {
     Be_Manager_ptr mgr = BeEnc_get_be_manager(BeFsm_get_be_encoding(fsm));
     Bmc_StepWiseSimulation(b.m.env, fsm, b.m.enc(), b.traces(), 2, Be_Truth(mgr), false, false, false, 0, false);
   };
+  auto zigzag = [](BmcEnv& b) { Bmc_GenSolveInvarZigzag(b.m.env, b.prop(kInvTrue), 3); };
+  auto dual = [](BmcEnv& b) { Bmc_GenSolveInvarDual(b.m.env, b.prop(kInvTrue), 3, 1); };
+  auto falsify = [](BmcEnv& b) { Bmc_GenSolveInvarFalsification(b.m.env, b.prop(kInvTrue), 3, 2); };
+  auto ltl = [](BmcEnv& b) { Bmc_GenSolveLtl(b.m.env, b.prop(kLtlTrue), 2, BMC_NO_LOOPBACK, true, true, 0, nullptr); };
   const std::vector<LogCase> cases = {
+      {"\nExtending the step to k=1\n", 1, zigzag},
+      {"\nExtending the base to k=0\n", 1, zigzag},
+      {"\nExtending the base to k=1\n", 1, dual},
+      {"No counter-example path of length 1 found\n", 1, dual},
+      {"\nExtending the base to k in [2:4]\n", 1, falsify},
+      {"No counter-example path of length between 0 and 1 found\n", 1, falsify},
+      {"\nGenerating problem with bound 2, no loopback...\n", 1, ltl},
       {"\nGenerating invariant problem (Een/Sorensson)\n", 1, es},
       {"\nBuilding the step for k=1\n", 1, es},
       {"\nBuilding the base for k=1\n", 2, es},
