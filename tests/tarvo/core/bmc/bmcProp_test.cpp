@@ -672,3 +672,27 @@ TEST(BmcLogs, LinesAppearFromTheirVerboseLevel) {
     EXPECT_NE(at.find(c.line), std::string::npos) << at;
   }
 }
+
+// Invariants over an input are rewritten with a monitor variable, which
+// the listed variables include: with and without the cone of influence
+// every algorithm keeps the verdict.
+TEST(BmcUniqueness, RewrittenPropertiesKeepTheirVerdicts) {
+  const std::string model = std::string(kUniq) + "INVARSPEC (i -> x = a);\nINVARSPEC (i -> y);\n";
+  const std::vector<std::pair<const char*, Check>> algs = {
+      {"zigzag", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarZigzag(e, p, 6); }},
+      {"dual", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarDual(e, p, 6, 1); }},
+      {"een-sorensson", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvar_EenSorensson(e, p, 6, 0, nullptr, true); }},
+  };
+  for (const auto& [name, check] : algs) {
+    for (bool coi : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (coi ? " with the cone" : ""));
+      BmcEnv b(model.c_str());
+      ASSERT_TRUE(b.m.ok) << b.m.take_err();
+      if (coi) set_cone_of_influence(OptsHandler_of(b.m.env));
+      ASSERT_EQ(check(b.m.env, b.prop(2)), 0);
+      ASSERT_EQ(check(b.m.env, b.prop(3)), 0);
+      EXPECT_EQ(Prop_get_status(b.prop(2)), Prop_True) << b.m.take_out();
+      EXPECT_EQ(Prop_get_status(b.prop(3)), Prop_False) << b.m.take_out();
+    }
+  }
+}
