@@ -337,10 +337,13 @@ INSTANTIATE_TEST_SUITE_P(Specs, RefinementCounterexample,
                                            Case{"examples/contracts/pipeline.jov", "bmc", 2},
                                            Case{"tests/e2e/zelk/specs/refine_bad.jov", "bdd", 3},
                                            Case{"tests/e2e/zelk/specs/refine_bad.jov", "bmc", 3},
+                                           Case{"tests/e2e/zelk/specs/levels_bad.jov", "bmc", 5},
                                            Case{"examples/contracts/pipeline.jov", "bdd", 2, true},
+                                           Case{"examples/contracts/pipeline.jov", "bmc", 2, true},
                                            Case{"tests/e2e/zelk/specs/refine_bad.jov", "bdd", 3, true},
+                                           Case{"tests/e2e/zelk/specs/refine_bad.jov", "bmc", 3, true},
                                            Case{"tests/e2e/zelk/specs/levels_bad.jov", "bdd", 5, true},
-                                           Case{"tests/e2e/zelk/specs/levels_bad.jov", "bmc", 5}),
+                                           Case{"tests/e2e/zelk/specs/levels_bad.jov", "bmc", 5, true}),
                          [](const auto& info) {
                            std::string name = info.param.spec;
                            name = name.substr(name.rfind('/') + 1);

@@ -116,10 +116,9 @@ void expect_tableau_verdicts_kept(const char* alg)
 
 TEST(RefinementEngines, TableauStrategyKeepsEveryVerdictWithBdds) { expect_tableau_verdicts_kept("bdd"); }
 
-// SAT bounded model checking of a model whose tableaux carry justice
-// constraints currently crashes in the SBMC encoding of the fairness
-// (a leaf of the justice formula is not a variable of the encoding).
-TEST(RefinementEngines, DISABLED_TableauStrategyKeepsEveryVerdictWithSatBmc) { expect_tableau_verdicts_kept("bmc"); }
+// The tableaux carry justice constraints: SAT bounded model checking must
+// read them as fairness of the model.
+TEST(RefinementEngines, TableauStrategyKeepsEveryVerdictWithSatBmc) { expect_tableau_verdicts_kept("bmc"); }
 
 TEST(RefinementEngines, XmlReportsOfBothEnginesMatchTheSchema)
 {
