@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcCheck.h"
@@ -402,6 +403,23 @@ int Bmc_GenSolveInvarFalsification(TarvoEnv_ptr env, Prop_ptr prop, int max_k, i
   return 0;
 }
 
+namespace {
+
+// The machine's justice constraints, each made Boolean on its own: a list
+// with one element per constraint (a conjunction of them would be a single,
+// different constraint).
+node_ptr boolean_justice(TarvoEnv_ptr env, BddEnc_ptr enc, node_ptr list)
+{
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  std::vector<node_ptr> elems;
+  for (node_ptr l = list; l != nullptr; l = cdr(l)) elems.push_back(Compile_detexpr2bexpr(enc, car(l)));
+  node_ptr out = nullptr;
+  for (auto it = elems.rbegin(); it != elems.rend(); ++it) out = NodeMgr_cons(nodes, *it, out);
+  return out;
+}
+
+}  // namespace
+
 int Bmc_SBMCGenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool solve, int dump,
                         const char* fname_template) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
@@ -410,10 +428,7 @@ int Bmc_SBMCGenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bo
   BmcCheckResult res;
   run.want_trace(&res);
   SexpFsm_ptr b = run.bool_fsm();
-  node_ptr justice = nullptr;
-  if (b != nullptr && SexpFsm_get_justice(b) != nullptr) {
-    justice = Compile_detexpr2bexpr_list(run.bdd_enc, SexpFsm_get_justice(b));
-  }
+  node_ptr justice = b != nullptr ? boolean_justice(env, run.bdd_enc, SexpFsm_get_justice(b)) : nullptr;
   if (dump != BMC_DUMP_NONE) {
     // The SBMC problem refutes the negation together with G F of each
     // propositional justice constraint.
@@ -453,10 +468,7 @@ int zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unro
   run.want_trace(&res);
   run.want_uniqueness(&res);
   SexpFsm_ptr b = run.bool_fsm();
-  node_ptr justice = nullptr;
-  if (b != nullptr && SexpFsm_get_justice(b) != nullptr) {
-    justice = Compile_detexpr2bexpr_list(run.bdd_enc, SexpFsm_get_justice(b));
-  }
+  node_ptr justice = b != nullptr ? boolean_justice(env, run.bdd_enc, SexpFsm_get_justice(b)) : nullptr;
   if (Bmc_Check_SbmcIncAssume(run.fsm, run.bdd_enc, run.formula(), justice, max_k, do_virtual_unrolling,
                               do_completeness_check, run.solver(), assumptions, conflict, &res) != 0) {
     run.no_solver(true);
