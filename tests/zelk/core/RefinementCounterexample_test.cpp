@@ -279,7 +279,9 @@ TEST_P(RefinementCounterexample, ReplaysOnTheObligationModelAndViolatesIt)
   {
     Tool tool;
     ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-    if (c.contract2smv) ASSERT_EQ(tool.run("set zelk_use_contract2smv"), 0);
+    if (c.contract2smv) {
+      ASSERT_EQ(tool.run("set zelk_use_contract2smv"), 0);
+    }
     ASSERT_EQ(tool.run("zelk_check_refinement -i " + jov + " -a " + c.algorithm), 0) << tool.take(tool.err);
     // Descriptive file names, next to the specification.
     ASSERT_EQ(tool.run("zelk_print_proof_obligations"), 0) << tool.take(tool.err);
