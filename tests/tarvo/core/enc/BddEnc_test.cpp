@@ -245,6 +245,23 @@ TEST_F(OrderTest, OrderFilesWriteAndReadBackToTheSameOrder) {
   EXPECT_NE(t.take_err().find("Error: file '/nonexistent/order.ord' not found."), std::string::npos);
 }
 
+// A reordering may move the placeholder index 0 off level 0: the variable
+// it leaves there is still listed.
+TEST_F(OrderTest, TheOrderingListsAVariableAtLevelZero) {
+  node_ptr a = add_bool("a");
+  add_bool("b");
+  commit();
+  const std::vector<std::string> before = ordering(1);
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(level_of(a), 1);
+  std::vector<int> order(dd_get_size(dd));
+  for (int l = 0; l < (int)order.size(); ++l) order[l] = dd_get_index_at_level(dd, l);
+  std::rotate(order.begin(), order.begin() + 1, order.begin() + 3);  // a, next(a), placeholder
+  ASSERT_EQ(dd_set_order(dd, order.data()), 1);
+  ASSERT_EQ(level_of(a), 0);
+  EXPECT_EQ(ordering(1), before);
+}
+
 TEST_F(OrderTest, AVariablesBitsStayTogetherUnderReordering) {
   node_ptr a = add_bool("a");
   node_ptr w = add_word("w", 3, false);
