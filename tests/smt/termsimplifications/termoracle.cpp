@@ -458,6 +458,27 @@ void Z3Batch::add_equivalence(const TermManager &mgr, const Term_ *a, const Term
     labels_.push_back(label);
 }
 
+void Z3Batch::add_valid(const TermManager &mgr, const Term_ *f, const std::vector<const Term_ *> &exists,
+                        const std::string &label)
+{
+    std::map<std::string, std::string> decls;
+    Writer wr{mgr, decls};
+    std::string body = wr.w(f);
+    std::string bound;
+    for (const Term_ *v : exists) {
+        std::string name = wr.w(v);
+        decls.erase(name);
+        bound += "(" + name + " " + sort_text(mgr, v->symbol->get_output_type()) + ")";
+    }
+    std::string q = "(push 1)\n";
+    for (auto &d : decls) q += d.second + "\n";
+    if (bound.empty()) q += "(assert (not " + body + "))\n";
+    else q += "(assert (not (exists (" + bound + ") " + body + ")))\n";
+    q += "(check-sat)\n(echo \"#\")\n(pop 1)\n";
+    queries_.push_back(q);
+    labels_.push_back(label);
+}
+
 std::vector<std::string> Z3Batch::run(double timeout_per_query_s)
 {
     std::vector<std::string> failed;
