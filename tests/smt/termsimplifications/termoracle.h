@@ -42,6 +42,10 @@ public:
     // constants in exists (which f may mention).
     void add_valid(const TermManager &mgr, const Term_ *f, const std::vector<const Term_ *> &exists,
                    const std::string &label);
+    // Asks for the satisfiability of f; the answer ("sat", "unsat", ...)
+    // comes back from run_answers in query order.
+    void add_check(const TermManager &mgr, const Term_ *f, const std::string &label);
+    std::vector<std::string> run_answers(double timeout_per_query_s = 120.0);
     // Runs z3; returns the labels of the queries z3 did not prove (sat,
     // unknown or error), empty when all hold. The timeout is generous: a
     // loaded machine slows the floating-point queries several times over.
