@@ -180,6 +180,8 @@ private:
     bool is_bool(const Term_ *t) const;
     std::vector<SimpleConvKey> conv_stack_;
     std::vector<const Term_ *> explore_;
+    hsh::HashSet<const Term_ *> explore_seen_;
+    TermVisitor<TermIteEncoder> conv_visitor_;
 };
 
 // --- arithmetic and transcendental encoders ---------------------------------

@@ -10,7 +10,7 @@ namespace trux {
 
 TermIteEncoder::TermIteEncoder(TermManager *m, bool min, long limit, bool b)
     : mgr(m), termination_test(nullptr), minimize(min), call_limit(limit), calls(0), basic(b), mode(0),
-      visitor(this)
+      visitor(this), conv_visitor_(this)
 {
 }
 
@@ -238,7 +238,8 @@ const Term_ *TermIteEncoder::do_trivial_ite_simplifications(const Term_ *t)
 const Term_ *TermIteEncoder::do_simplify_special_case(const Term_ *t)
 {
     if (t->arity() != 2) return t;
-    hsh::HashSet<const Term_ *> seen;
+    hsh::HashSet<const Term_ *> &seen = explore_seen_;
+    seen.clear();
     explore_.clear();
     explore_.push_back(t->children[0]);
     explore_.push_back(t->children[1]);
@@ -257,8 +258,7 @@ const Term_ *TermIteEncoder::do_simplify_special_case(const Term_ *t)
     int32_t saved = mode;
     mode = 1;
     try {
-        TermVisitor<TermIteEncoder> conv(this);
-        conv.visit(t, true);
+        conv_visitor_.visit(t, true);
     } catch (...) {
         mode = saved;
         throw;
