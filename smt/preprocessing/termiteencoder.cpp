@@ -59,10 +59,10 @@ const Term_ *TermIteEncoder::simplify(const Term_ *t)
 // The minimisation as a machine over explicit frames. A "call" either
 // answers at once (call limit reached, term known unchanged) or pushes a
 // frame; a frame that finishes leaves its answer in (ret, ret_changed).
-//   ite frame:   stage 0 minimise the condition unless assumed; stage 1
-//                dispatch on whether it is assumed; stage 2 (assumed) pass
-//                the then-branch's answer on; stage 3 rebuild under the
-//                assumption.
+//   ite frame:   stage 0 minimise the condition unless assumed (its answer
+//                is taken at stage 4); stage 1 dispatch on whether it is
+//                assumed; stage 2 (assumed) pass the then-branch's answer
+//                on; stage 3 rebuild under the assumption.
 //   other frame: minimise the arguments one by one, then rebuild.
 const Term_ *TermIteEncoder::aggressively_simplify(const Term_ *root, uint64_t &dropped, bool &changed)
 {
