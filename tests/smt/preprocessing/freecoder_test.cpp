@@ -188,6 +188,16 @@ TEST_F(FcFixture, PopMakesInputsFreshAgain)
     EXPECT_TRUE(fc.previously_appeared.empty());
     // Free again after the pop.
     EXPECT_NE(session(fc, f), f);
+    // A declaration over an earlier proxy is withdrawn too (the term stored
+    // for its proxy is the rebuilt one, not the declared one).
+    fc.push_backtrack_point();
+    const Term_ *nested = P("(and (= (bvadd w8 u8) 7:8) (bvult u8 9:8))");
+    EXPECT_NE(session(fc, nested), nested);
+    // The earlier comparison; the sum (w8 free); the equality; then, with
+    // the sum gone, u8 is free under its comparison; and the conjunction.
+    EXPECT_EQ(fc.replaceable.size(), 5u);
+    fc.pop_backtrack_point();
+    EXPECT_EQ(fc.replaceable.size(), 1u);
     // A pop of an empty level touches only its mark.
     fc.push_backtrack_point();
     size_t before = fc.previously_appeared.size();
