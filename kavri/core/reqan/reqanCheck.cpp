@@ -65,8 +65,20 @@ void attach_empty_fsms(TarvoEnv_ptr env, Prop_ptr prop, Machines kind)
   BeFsm_destroy(be);
 }
 
+// The questions over an empty requirement set have no type of their own
+// (consistency is "not TRUE"): they are asked as LTL properties, which
+// every engine here checks, so that "consistent" still needs a path.
+Prop_ptr typed(TarvoEnv_ptr env, Prop_ptr prop)
+{
+  if (Prop_get_type(prop) != Prop_NoType) return prop;
+  Prop_ptr ltl = Prop_create_partial(env, Prop_get_expr(prop), Prop_Ltl);
+  Prop_destroy(prop);
+  return ltl;
+}
+
 Prop_ptr run_bdd(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm)
 {
+  prop = typed(env, prop);
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Bdd);
   Prop_verify(prop);
   return prop;
@@ -74,6 +86,7 @@ Prop_ptr run_bdd(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm)
 
 Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use_empty_fsm)
 {
+  prop = typed(env, prop);
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sat);
   // The SBMC encoding knows justice constraints only: a verdict that
   // ignored compassion could be wrong.

@@ -28,6 +28,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/Vector.h"
 #include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/wff/wffFormulas.h"
@@ -51,6 +52,28 @@ struct Ctx {
   }
 
   be_ptr at(be_ptr e, int t) const { return BeEnc_untimed_expr_to_timed(enc, e, t); }
+
+  bool verbose(int level) const { return opt_verbose_level_gt(OptsHandler_of(env), level); }
+  Logger_ptr log() const { return Logger_of(env); }
+
+  // Announces the problem of bound k with loopback l (relative form
+  // `rel_loop`); false, with a warning on the error stream, when a single
+  // loopback does not fit the bound and the bound is skipped.
+  bool announce_bound(int rel_loop, int k, int l) const {
+    char text[16];
+    Bmc_Utils_ConvertLoopFromInteger(rel_loop, text, (int)sizeof(text));
+    const bool fits = !Bmc_Utils_IsSingleLoopback(l) || (l >= 0 && l < k);
+    if (verbose(0)) {
+      if (Bmc_Utils_IsNoLoopback(l)) Logger_log(log(), "\nGenerating problem with bound %d, no loopback...\n", k);
+      else if (Bmc_Utils_IsAllLoopbacks(l)) Logger_log(log(), "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
+      else if (fits) Logger_log(log(), "\nGenerating problem with bound %d, loopback %s...\n", k, text);
+    }
+    if (!fits) {
+      StreamMgr_print_error(StreamMgr_of(env), "\nWarning: problem with bound %d and loopback %s is not allowed: skipped\n",
+                            k, text);
+    }
+    return fits;
+  }
 
   void count(Be_Cnf_ptr cnf) const {
     res->cnf_clauses += (long)Be_Cnf_GetClausesNumber(cnf);
@@ -172,7 +195,7 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
   int unrolled = 0;
   for (int k = increase ? 0 : max_k; k <= max_k; ++k) {
     const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, k);
-    if (Bmc_Utils_IsSingleLoopback(l) && !(l >= 0 && l < k)) continue;
+    if (!c.announce_bound(rel_loop, k, l)) continue;
     SatResultCode r;
     SatSolver_ptr solver;
     if (incremental) {
@@ -234,7 +257,7 @@ int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr ne
   int status = 0;
   for (int k = increase ? 0 : max_k; k <= max_k; ++k) {
     const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, k);
-    if (Bmc_Utils_IsSingleLoopback(l) && !(l >= 0 && l < k)) continue;
+    if (!c.announce_bound(rel_loop, k, l)) continue;
     SatSolver_ptr solver = Sat_CreateNonIncSolver(c.env, solver_name);
     if (solver == nullptr) {
       status = 1;
@@ -290,6 +313,7 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
   Olist_append(init_list, (void*)init_group);
   c.add_positively(s, init_group, Bmc_Model_GetInit0(be_fsm), true);
   for (int j = 0; j <= max_k; ++j) {
+    if (c.verbose(0)) Logger_log(c.log(), "\nExtending the step to k=%d\n", j);
     SatClauseGroup g = SatIncSolver_create_group(inc);
     Be_Cnf_ptr staged = c.stage(s, g, c.at(p, j));
     // Step: no path of j+1 distinct states with P on all but the last.
@@ -303,6 +327,7 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
       break;
     }
     // Base: a path from an initial state violating P at j.
+    if (c.verbose(0)) Logger_log(c.log(), "\nExtending the base to k=%d\n", j);
     r = SatSolver_solve_all_groups(s);
     c.check_result(r, "Bmc_GenSolveInvarZigzag");
     if (r == SAT_RESULT_SATISFIABLE) {
@@ -313,6 +338,7 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
       SatIncSolver_destroy_group(inc, g);
       break;
     }
+    if (c.verbose(0)) Logger_log(c.log(), "No counter-example path of length %d found\n", j);
     SatIncSolver_destroy_group(inc, g);
     SatSolver_set_polarity(s, staged, 1, perm);
     Be_Cnf_Delete(staged);
@@ -428,6 +454,7 @@ int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k,
     return u;
   };
   for (int d = 0; d <= max_k; ++d) {
+    if (c.verbose(0)) Logger_log(c.log(), "\nExtending the base to k=%d\n", d);
     SatClauseGroup g = SatIncSolver_create_group(base);
     Be_Cnf_ptr staged = c.stage(B, g, c.at(p, d));
     SatResultCode r = SatSolver_solve_all_groups(B);
@@ -440,10 +467,12 @@ int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k,
       SatIncSolver_destroy_group(base, g);
       break;
     }
+    if (c.verbose(0)) Logger_log(c.log(), "No counter-example path of length %d found\n", d);
     SatIncSolver_destroy_group(base, g);
     SatSolver_set_polarity(B, staged, 1, bperm);
     Be_Cnf_Delete(staged);
     c.add_positively(B, bperm, Bmc_Model_GetUnrolling(be_fsm, d, d + 1), true);
+    if (c.verbose(0)) Logger_log(c.log(), "\nExtending the step to k=%d\n", d);
     if (strategy == 1) {
       c.add_positively(S, sperm, Bmc_Model_Invar_Dual_forward_unrolling(be_fsm, p, d), true);
       if (d > 0) c.add_positively(S, sperm, uniqueness(0, d), true);
@@ -494,6 +523,10 @@ int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, i
   c.add_positively(s, perm, Bmc_Model_GetInit0(be_fsm), true);
   for (int b0 = 0; b0 <= max_k; b0 += step) {
     const int e = std::min(b0 + step, max_k + 1);
+    if (c.verbose(0)) {
+      if (step == 1) Logger_log(c.log(), "\nExtending the base to k=%d\n", b0);
+      else Logger_log(c.log(), "\nExtending the base to k in [%d:%d]\n", b0, e);
+    }
     SatClauseGroup g = SatIncSolver_create_group(inc);
     std::vector<Be_Cnf_ptr> chunk;
     be_ptr bad = Be_Falsity(c.mgr);
@@ -512,6 +545,10 @@ int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, i
     const SatResultCode r = SatSolver_solve_all_groups(s);
     c.check_result(r, "Bmc_GenSolveInvarFalsification");
     const bool found = r == SAT_RESULT_SATISFIABLE;
+    if (!found && c.verbose(0)) {
+      if (step == 1) Logger_log(c.log(), "No counter-example path of length %d found\n", b0);
+      else Logger_log(c.log(), "No counter-example path of length between %d and %d found\n", b0, e - 1);
+    }
     if (found) {
       res->verdict = BMC_VERDICT_FALSE;
       res->bound = e - 1;

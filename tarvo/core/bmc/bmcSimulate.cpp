@@ -1,6 +1,8 @@
 // The current simulation trace in the environment and SAT-based simulation:
 // picking an initial state, extending the trace in one problem or step by
-// step, and checking which constraints a next transition can satisfy.
+// step (deterministically, at random, or letting the user choose among
+// candidate states), and checking which constraints a next transition can
+// satisfy, also from constraint texts.
 #include "tarvo/core/bmc/bmcSimulate.h"
 
 #include <cstdint>

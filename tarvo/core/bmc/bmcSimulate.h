@@ -23,7 +23,8 @@ typedef struct TraceMgr_TAG* TraceMgr_ptr;
 typedef struct Olist_TAG* Olist_ptr;
 
 // Modes: 0 deterministic, 1 random, 2 interactive (choosing among up to
-// `shown_states` candidates on the input stream).
+// `shown_states` candidates on the input stream; picking and step-wise
+// simulation only, Bmc_Simulate refuses it).
 //
 // A new simulation trace from an initial state satisfying `constr` (an
 // untimed expression over current-state variables): registered in the

@@ -203,9 +203,15 @@ TEST(Reqan, PossibilityAssertionAndInvariants) {
   EXPECT_EQ(Prop_get_type(inv), Prop_Invar);
   EXPECT_EQ(Prop_get_status(inv), Prop_False);
   e.expect_model_path(inv);
-  // The empty set gives "not TRUE" of no type: no BMC engine for it.
+  // The empty set is consistent exactly when the model has a path: "not
+  // TRUE" is checked as an LTL property by both engines.
   Set_t none = Set_MakeEmpty();
-  EXPECT_EXIT(Reqan_check_consistency_sbmc(e.m.env, none, 3, loop, false), ::testing::ExitedWithCode(1), "");
+  Prop_ptr bdd_empty = e.keep(Reqan_check_consistency_bdd(e.m.env, none, false));
+  EXPECT_EQ(Prop_get_type(bdd_empty), Prop_Ltl);
+  EXPECT_EQ(Prop_get_status(bdd_empty), Prop_False);
+  Prop_ptr sbmc_empty = e.keep(Reqan_check_consistency_sbmc(e.m.env, none, 3, loop, false));
+  EXPECT_EQ(Prop_get_status(sbmc_empty), Prop_False);
+  e.expect_model_path(sbmc_empty);
   Set_ReleaseSet(reqs);
   Set_ReleaseSet(invs);
 }

@@ -73,7 +73,8 @@ int shown_x(const std::string& out, int n) {
 
 // Constraint texts: a simple expression, a next expression, and the texts
 // that are refused (syntax, next() where a simple expression is wanted, a
-// type error, an unknown name), each with the conversion error.
+// type error, an unknown name, a choice among values), each with the
+// conversion error.
 TEST(BmcSimulateText, ConstraintsFromText) {
   Sim s;
   ASSERT_TRUE(s.m.ok) << s.m.take_err();
@@ -83,7 +84,7 @@ TEST(BmcSimulateText, ConstraintsFromText) {
   EXPECT_FALSE(Be_IsTrue(mgr, c) || Be_IsFalse(mgr, c));
   EXPECT_NE(s.constraint("next(x) = x + 1", true), nullptr);
   const char* bad[][2] = {{"x = ", "simple"}, {"next(x) = 1", "simple"}, {"x = TRUE & 1", "next"},
-                          {"zz = 1", "next"}, {"x + ", "next"}};
+                          {"zz = 1", "next"}, {"x + ", "next"}, {"x = {0, 1}", "simple"}};
   for (auto& t : bad) {
     SCOPED_TRACE(t[0]);
     std::string err;
