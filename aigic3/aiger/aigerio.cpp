@@ -445,11 +445,16 @@ const char* aiger_read_from_file(aiger* r, FILE* file) { return aiger_read_gener
 
 const char* aiger_open_and_read_from_file(aiger* r, const char* name) {
     if (ends_with(name, ".gz") && strlen(name) >= 3) {
+        // gzip reads the file through a descriptor opened here, so a missing
+        // file is reported as unreadable and the name never reaches a shell.
+        int in = open(name, O_RDONLY | O_CLOEXEC);
         int fds[2];
-        if (pipe2(fds, O_CLOEXEC) == 0) {
-            const char* argv[] = {"gzip", "-d", "-c", "--", name, nullptr};
-            pid_t pid = spawn_gzip(argv, -1, fds[1]);
+        if (in >= 0 && pipe2(fds, O_CLOEXEC) == 0) {
+            const char* argv[] = {"gzip", "-d", "-c", nullptr};
+            pid_t pid = spawn_gzip(argv, in, fds[1]);
             close(fds[1]);
+            close(in);
+            in = -1;
             if (pid > 0) {
                 FILE* f = fdopen(fds[0], "r");
                 const char* e = aiger_read_from_file(r, f);
@@ -460,6 +465,7 @@ const char* aiger_open_and_read_from_file(aiger* r, const char* name) {
             }
             close(fds[0]);
         }
+        if (in >= 0) close(in);
     } else if (FILE* f = fopen(name, "rb")) {
         const char* e = aiger_read_from_file(r, f);
         fclose(f);
