@@ -102,6 +102,45 @@ TEST(AigerRecord, BuildAndCheck) {
     EXPECT_STREQ(aiger_version(), "1.9");
 }
 
+// Every block goes back to the release callback with its exact size.
+struct Accounting {
+    long blocks = 0, bytes = 0;
+    bool first_is_record = false;
+};
+void* acc_malloc(void* mgr, size_t n) {
+    Accounting* a = (Accounting*)mgr;
+    if (a->blocks == 0 && a->bytes == 0) a->first_is_record = true;
+    a->blocks++;
+    a->bytes += (long)n;
+    return malloc(n);
+}
+void acc_free(void* mgr, void* p, size_t n) {
+    Accounting* a = (Accounting*)mgr;
+    a->blocks--;
+    a->bytes -= (long)n;
+    free(p);
+}
+
+TEST(AigerRecord, MemoryCallbacks) {
+    Accounting acc;
+    aiger* r = aiger_init_mem(&acc, acc_malloc, acc_free);
+    EXPECT_TRUE(acc.first_is_record);
+    const char* text = "aag 4 1 1 1 1 1 0 1 1\n2\n4 9 4\n8\n9\n2\n4\n5\n3\n8 4 3\ni0 x\nl0 y\nj0 jj\nc\nhello\n";
+    const char* p = text;
+    ASSERT_EQ(aiger_read_generic(r, &p, str_get), nullptr);
+    aiger_coi(r);
+    aiger_reencode(r);
+    aiger_add_comment(r, "more");
+    aiger_strip_symbols_and_comments(r);
+    aiger_add_input(r, 20, "late");
+    EXPECT_STREQ(aiger_check(r), nullptr);
+    aiger_add_output(r, 40, nullptr);
+    EXPECT_NE(aiger_check(r), nullptr);
+    aiger_reset(r);
+    EXPECT_EQ(acc.blocks, 0);
+    EXPECT_EQ(acc.bytes, 0);
+}
+
 TEST(AigerRecord, Reencode) {
     Rec a;
     aiger_add_input(a.r, 10, nullptr);
@@ -283,6 +322,9 @@ TEST(AigerFiles, NamedAndGzip) {
     Rec c;
     std::string missing = std::string(dir) + "/none.aag";
     EXPECT_EQ(std::string(aiger_open_and_read_from_file(c.r, missing.c_str())), "can not read '" + missing + "'");
+    std::string missing_gz = std::string(dir) + "/none.aig.gz";
+    Rec d;
+    EXPECT_EQ(std::string(aiger_open_and_read_from_file(d.r, missing_gz.c_str())), "can not read '" + missing_gz + "'");
     EXPECT_EQ(aiger_open_and_write_to_file(a.r, "/nonexistent-dir/x.aag"), 0);
     rmdir(dir);
 }

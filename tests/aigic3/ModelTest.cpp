@@ -208,6 +208,23 @@ TEST(ModelCopy, CopyTransferAndText) {
     EXPECT_EQ(t.inputs().size(), 1u);
 }
 
+TEST(ModelCopy, DebugDump) {
+    Model m;
+    m.next_var_index = 1;
+    Aig i = m.new_var(), l = m.new_var();
+    m.add_aiger_input(i);
+    m.add_aiger_latch(l, m.aigmgr().aig_false(), i);
+    m.add_aiger_property(N(l), Property::INVARIANT);
+    testing::internal::CaptureStdout();
+    m.debug_dump(true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "BEGIN MODEL DUMP\nINPUTS 1\nv1\n\nSTATEVARS 1\nv2\nEND MODEL DUMP\n");
+    testing::internal::CaptureStdout();
+    m.debug_dump(false);
+    std::string full = testing::internal::GetCapturedStdout();
+    EXPECT_NE(full.find("\nLATCHES\n-- 0 --\nINIT\naag 0 0 0 1 0\n0\nNEXT\naag 1 1 0 1 0\n2\n2\n"), std::string::npos) << full;
+    EXPECT_NE(full.find("\nPROPERTIES\n-- 0 --\naag 1 1 0 1 0\n2\n3\nEND MODEL DUMP\n"), std::string::npos) << full;
+}
+
 TEST(ModelFile, LoadsBenchmark) {
     Model m;
     const char* f = "/work/shared/bench-data/aiger/goel__opensource__h_TreeArb__h_TreeArb.aig";
