@@ -257,7 +257,8 @@ void replay(const Failure& f)
 struct Case {
   const char* spec;  // under the source tree
   const char* algorithm;
-  int failures;  // NOT OK obligations expected
+  int failures;               // NOT OK obligations expected
+  bool contract2smv = false;  // subcontracts as tableaux in the checked model
 };
 
 class RefinementCounterexample : public ::testing::TestWithParam<Case> {};
@@ -278,6 +279,9 @@ TEST_P(RefinementCounterexample, ReplaysOnTheObligationModelAndViolatesIt)
   {
     Tool tool;
     ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    if (c.contract2smv) {
+      ASSERT_EQ(tool.run("set zelk_use_contract2smv"), 0);
+    }
     ASSERT_EQ(tool.run("zelk_check_refinement -i " + jov + " -a " + c.algorithm), 0) << tool.take(tool.err);
     // Descriptive file names, next to the specification.
     ASSERT_EQ(tool.run("zelk_print_proof_obligations"), 0) << tool.take(tool.err);
@@ -334,12 +338,19 @@ INSTANTIATE_TEST_SUITE_P(Specs, RefinementCounterexample,
                          ::testing::Values(Case{"examples/contracts/pipeline.jov", "bdd", 2},
                                            Case{"examples/contracts/pipeline.jov", "bmc", 2},
                                            Case{"tests/e2e/zelk/specs/refine_bad.jov", "bdd", 3},
-                                           Case{"tests/e2e/zelk/specs/refine_bad.jov", "bmc", 3}),
+                                           Case{"tests/e2e/zelk/specs/refine_bad.jov", "bmc", 3},
+                                           Case{"tests/e2e/zelk/specs/levels_bad.jov", "bmc", 5},
+                                           Case{"examples/contracts/pipeline.jov", "bdd", 2, true},
+                                           Case{"examples/contracts/pipeline.jov", "bmc", 2, true},
+                                           Case{"tests/e2e/zelk/specs/refine_bad.jov", "bdd", 3, true},
+                                           Case{"tests/e2e/zelk/specs/refine_bad.jov", "bmc", 3, true},
+                                           Case{"tests/e2e/zelk/specs/levels_bad.jov", "bdd", 5, true},
+                                           Case{"tests/e2e/zelk/specs/levels_bad.jov", "bmc", 5, true}),
                          [](const auto& info) {
                            std::string name = info.param.spec;
                            name = name.substr(name.rfind('/') + 1);
                            name = name.substr(0, name.find('.'));
-                           return name + "_" + info.param.algorithm;
+                           return name + "_" + info.param.algorithm + (info.param.contract2smv ? "_tableaux" : "");
                          });
 
 }  // namespace

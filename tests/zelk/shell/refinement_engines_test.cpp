@@ -85,6 +85,41 @@ TEST(RefinementEngines, BddAndBmcVerdictsAreCompatible)
   rmdir(dir.c_str());
 }
 
+// With zelk_use_contract2smv the subcontracts enter the checked model as
+// tableaux instead of formulas: every obligation of every test
+// specification keeps its verdict.
+void expect_tableau_verdicts_kept(const char* alg)
+{
+  const char* specs[] = {"tests/e2e/zelk/specs/refine_ok.jov",  "tests/e2e/zelk/specs/refine_bad.jov",
+                         "tests/e2e/zelk/specs/discrete.jov",   "tests/e2e/zelk/specs/finite_domains.jov",
+                         "tests/e2e/zelk/specs/pipeline.jov",   "tests/e2e/zelk/specs/inconsistent.jov",
+                         "tests/e2e/zelk/specs/levels_ok.jov",  "tests/e2e/zelk/specs/levels_bad.jov",
+                         "examples/contracts/pipeline.jov",     "examples/contracts/stages.jov"};
+  char tmpl[] = "/tmp/zelk_tableau_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  int failing = 0;
+  for (const char* spec : specs) {
+    const std::string check =
+        std::string("zelk_check_refinement -i " ZELK_SOURCE_DIR "/") + spec + " -a " + alg + " -k 8\nquit\n";
+    const std::string plain = run(dir, "set zelk_discrete_time\n" + check);
+    const std::string tableaux = run(dir, "set zelk_discrete_time\nset zelk_use_contract2smv\n" + check);
+    const std::vector<std::string> a = verdicts(plain), b = verdicts(tableaux);
+    ASSERT_FALSE(a.empty()) << spec << plain;
+    EXPECT_EQ(a, b) << spec << " " << alg << plain << tableaux;
+    for (const std::string& v : a) failing += v == "NOT OK";
+  }
+  EXPECT_GT(failing, 0);
+  unlink((dir + "/script.cmd").c_str());
+  rmdir(dir.c_str());
+}
+
+TEST(RefinementEngines, TableauStrategyKeepsEveryVerdictWithBdds) { expect_tableau_verdicts_kept("bdd"); }
+
+// The tableaux carry justice constraints: SAT bounded model checking must
+// read them as fairness of the model.
+TEST(RefinementEngines, TableauStrategyKeepsEveryVerdictWithSatBmc) { expect_tableau_verdicts_kept("bmc"); }
+
 TEST(RefinementEngines, XmlReportsOfBothEnginesMatchTheSchema)
 {
   char tmpl[] = "/tmp/zelk_xml_XXXXXX";
