@@ -207,6 +207,50 @@ TEST(AigerReader, Errors) {
     for (const auto& c : cases) EXPECT_EQ(read_err(c.text), c.error) << c.text;
 }
 
+// Random byte mutations after the header line never crash the reader; a
+// text it accepts is a well-formed circuit that writes and reads back.
+TEST(AigerReader, MutatedInputs) {
+    Rec src;
+    aiger_add_input(src.r, 2, "a");
+    aiger_add_input(src.r, 4, "b");
+    aiger_add_latch(src.r, 6, 11, "l");
+    aiger_add_and(src.r, 8, 2, 5);
+    aiger_add_and(src.r, 10, 9, 6);
+    aiger_add_bad(src.r, 10, nullptr);
+    unsigned j[1] = {7};
+    aiger_add_justice(src.r, 1, j, nullptr);
+    aiger_add_comment(src.r, "note");
+    std::string texts[2] = {write_str(src.r, aiger_ascii_mode), write_str(src.r, aiger_binary_mode)};
+    unsigned seed = 1;
+    auto rnd = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    int accepted = 0;
+    for (const std::string& t : texts) {
+        size_t header = t.find('\n') + 1;
+        for (int round = 0; round < 3000; ++round) {
+            std::string m = t;
+            int edits = 1 + rnd() % 3;
+            for (int e = 0; e < edits; ++e) {
+                size_t pos = header + rnd() % (m.size() - header);
+                switch (rnd() % 3) {
+                case 0: m[pos] = (char)(rnd() % 256); break;
+                case 1: m.erase(pos, 1); break;
+                default: m.insert(pos, 1, "0123456789 \nilc"[rnd() % 15]); break;
+                }
+            }
+            Rec r;
+            Buf b{m.data(), m.size()};
+            if (aiger_read_generic(r.r, &b, buf_get)) continue;
+            ++accepted;
+            EXPECT_EQ(aiger_check(r.r), nullptr);
+            std::string again = write_str(r.r, aiger_ascii_mode);
+            Rec r2;
+            Buf b2{again.data(), again.size()};
+            EXPECT_EQ(aiger_read_generic(r2.r, &b2, buf_get), nullptr) << again;
+        }
+    }
+    EXPECT_GT(accepted, 0);
+}
+
 TEST(AigerReader, SymbolsAndComments) {
     Rec rec;
     const char* text = "aag 3 1 1 1 1 1 1 1 1\n2\n4 6 4\n6\n7\n2\n1\n4\n3\n6 2 4\ni0 in put\nl0 a b\no0 out\nb0 bad\nc0 con\nj0 jus\nf0 fair\nc\nfirst\n\nthird\n";

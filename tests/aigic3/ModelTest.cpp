@@ -53,6 +53,16 @@ TEST(ModelLoad, Properties) {
     }
 }
 
+TEST(ModelLoad, RefusesMalformedRecords) {
+    Rec r;
+    aiger_add_input(r.r, 2, nullptr);
+    aiger_add_and(r.r, 6, 2, 8);  // literal 8 is defined nowhere
+    aiger_add_bad(r.r, 6, nullptr);
+    Model m;
+    EXPECT_FALSE(m.init_from_aiger(r.r));
+    EXPECT_TRUE(m.inputs().empty());
+}
+
 TEST(ModelLoad, LatchesAndIndexes) {
     Rec r;
     aiger_add_input(r.r, 2, nullptr);
