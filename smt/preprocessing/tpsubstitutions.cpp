@@ -356,7 +356,8 @@ bool ArrayReadEqSubst::operator()(ToplevelPropagator *p, TermManager *mgr, const
     }
     if (!is_numeral(mgr, r->children[1]) || p->is_protected_now(r)) return false;
     // Refuse when t contains an array read.
-    hsh::HashSet<const Term_ *> seen;
+    hsh::HashSet<const Term_ *> &seen = seen_;
+    seen.clear();
     stack_.clear();
     stack_.push_back(t);
     while (!stack_.empty()) {

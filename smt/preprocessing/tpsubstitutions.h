@@ -83,6 +83,7 @@ public:
 
 private:
     std::vector<const Term_ *> stack_;
+    hsh::HashSet<const Term_ *> seen_;
 };
 
 } // namespace tpsubst

@@ -454,3 +454,50 @@ TEST_F(TpFixture, BitVectorKindsKeepTheMeaning)
 
 } // namespace
 } // namespace trux
+
+namespace trux {
+namespace {
+
+// The occurrence test with its cached leaf ranges agrees with a plain walk
+// on random DAGs, whatever the order of the queries.
+TEST(TpOccurs, LeafRangesAgreeWithAPlainWalk)
+{
+    TermManager mgr;
+    const Type *bv = mgr.get_bv_type(8);
+    std::vector<const Term_ *> leaves, pool;
+    for (int i = 0; i < 12; ++i) {
+        leaves.push_back(mgr.make_constant(mgr.make_symbol("v" + std::to_string(i), bv)));
+        pool.push_back(leaves.back());
+    }
+    std::mt19937 rng(5);
+    for (int i = 0; i < 300; ++i) {
+        const Term_ *a = pool[rng() % pool.size()], *b = pool[rng() % pool.size()];
+        pool.push_back(rng() % 2 ? mgr.make_bv_add(a, b) : mgr.make_bv_not(a));
+        if (i % 25 == 0) {
+            leaves.push_back(mgr.make_constant(mgr.make_symbol("w" + std::to_string(i), bv)));
+            pool.push_back(leaves.back());
+        }
+    }
+    auto plain = [](const Term_ *x, const Term_ *t) {
+        std::vector<const Term_ *> st{t};
+        hsh::HashSet<const Term_ *> seen;
+        while (!st.empty()) {
+            const Term_ *s = st.back();
+            st.pop_back();
+            if (s == x) return true;
+            if (!seen.insert(s).second) continue;
+            for (uint64_t k = 0; k < s->arity(); ++k) st.push_back(s->children[k]);
+        }
+        return false;
+    };
+    ToplevelPropagator tp(&mgr, nullptr, false, false, true);
+    for (int q = 0; q < 3000; ++q) {
+        const Term_ *t = pool[rng() % pool.size()];
+        const Term_ *x = rng() % 3 ? leaves[rng() % leaves.size()] : pool[rng() % pool.size()];
+        ASSERT_EQ(tp.occurs(x, t, false), plain(x, t)) << q;
+        ASSERT_EQ(tp.occurs(x, t, true), plain(x, t)) << q;
+    }
+}
+
+} // namespace
+} // namespace trux
