@@ -1,0 +1,278 @@
+// Stuttering at the model level, checked by meaning: the architecture and
+// refinement-problem models built for asynchronous specifications are
+// dumped, read back in an environment of their own and model checked with
+// BDDs against temporal properties that state the frame conditions (a
+// stuttering instance keeps its state and raises no event), that behaviours
+// only act on moving steps, how stutter variables are linked, and what
+// fairness guarantees.
+#include "zelk/core/ZelkAsyncSMV.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/ltl/ltl.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/trans/trans.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "zelk/core/Zelk2Hrc.h"
+#include "zelk/core/ZelkCompile.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/parser/zelkParser.h"
+#include "zelk_fixture.h"
+
+namespace {
+
+// r and m interleave under System; m's own subcomponents p and q follow m
+// (synchronous) or interleave too (with MID_ASYNC replaced); m counts its
+// moving steps in a behaviour variable.
+const char* const kSpec = R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT go : boolean;
+  OUTPUT PORT done : boolean;
+ ASYNC REFINEMENT
+  SUB m : Mid;
+  SUB r : Leaf;
+  CONNECTION m.i := go;
+  CONNECTION r.i := m.o;
+  CONNECTION done := r.o;
+COMPONENT Mid
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+ MID_ASYNC
+  SUB p : Cell;
+  SUB q : Cell;
+  VAR cnt : 0..3;
+  INIT cnt = 0;
+  TRANS next(cnt) = (cnt + 1) mod 4;
+  CONNECTION p.i := i;
+  CONNECTION q.i := p.o;
+  CONNECTION o := q.o;
+COMPONENT Leaf
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  OUTPUT PORT e : event;
+COMPONENT Cell
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+)";
+
+struct Verdict {
+  std::string formula;
+  bool holds;
+};
+
+// Reads `model` in an environment of its own and checks each formula as an
+// LTL specification of it with BDDs: the verdicts in order, or the errors.
+std::vector<int> check_model(const std::string& model, const std::vector<std::string>& formulas, std::string* errors)
+{
+  char tmpl[] = "/tmp/zelk_asmv_XXXXXX";
+  const int fd = mkstemp(tmpl);
+  if (fd >= 0) close(fd);
+  {
+    // The formulas go into module main, before the module that follows it.
+    std::string props;
+    for (const std::string& f : formulas) props += "LTLSPEC " + f + "\n";
+    std::string text = model;
+    const size_t main = text.find("MODULE main");
+    const size_t next = main == std::string::npos ? std::string::npos : text.find("\nMODULE ", main + 1);
+    const size_t at = next == std::string::npos ? text.size() : text.rfind("\n-- ===", next) + 1;
+    text.insert(std::min(at, text.size()), props);
+    std::ofstream(tmpl) << text;
+  }
+  cmp_struct_ptr saved = cmps;
+  cmps = cmp_struct_init();
+  TarvoEnv_ptr env = TarvoEnv_create();
+  TarvoCore_init(env, nullptr, 0);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  unset_batch(opts);
+  unset_counter_examples(opts);
+  StreamMgr_set_output_stream(StreamMgr_of(env), tmpfile());
+  FILE* err = tmpfile();
+  StreamMgr_set_error_stream(StreamMgr_of(env), err);
+  std::vector<int> verdicts;
+  FsmBuilder_ptr builder = nullptr;
+  SexpFsm_ptr sexp = nullptr;
+  BddFsm_ptr fsm = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (Parser_ReadSMVFromFile(env, tmpl) != 0) return;
+    if (CompileFlatten_flatten_smv(env, true) != 0) return;
+    Compile_encode_variables(env, nullptr, false);
+    auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+    builder = FsmBuilder_create(env);
+    sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
+    auto enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+    fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, TRANS_TYPE_MONOLITHIC);
+    TarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
+    TarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
+    PropDbAccessor_ptr db = PropDbAccessor_of(env);
+    for (int i = 0; i < (int)formulas.size(); ++i) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(db, i);
+      Ltl_CheckLtlSpec(env, p);
+      verdicts.push_back(Prop_get_status(p) == Prop_True ? 1 : 0);
+    }
+  });
+  fflush(err);
+  rewind(err);
+  char buf[4096];
+  size_t k;
+  while ((k = fread(buf, 1, sizeof buf, err)) > 0) errors->append(buf, k);
+  if (!ok) errors->append("(error)");
+  if (TarvoEnv_has_value(env, ENV_BDD_FSM)) TarvoEnv_remove_value(env, ENV_BDD_FSM);
+  if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) TarvoEnv_remove_value(env, ENV_SEXP_FSM);
+  if (fsm != nullptr) BddFsm_destroy(fsm);
+  if (sexp != nullptr) SexpFsm_destroy(sexp);
+  if (builder != nullptr) FsmBuilder_destroy(builder);
+  TarvoCore_quit_extended(env, false);
+  TarvoEnv_destroy(env);
+  cmp_struct_quit(cmps);
+  cmps = saved;
+  unlink(tmpl);
+  return verdicts;
+}
+
+struct AsyncSmvTest : ::testing::Test {
+  AsyncSmvTest() { OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, true); }
+  ~AsyncSmvTest() override
+  {
+    if (spec != nullptr) ZelkSpec_destroy(spec);
+  }
+  bool compile(std::string text, bool mid_async)
+  {
+    text.replace(text.find("MID_ASYNC"), 9, mid_async ? "ASYNC REFINEMENT" : "REFINEMENT");
+    int read = 1;
+    if (t.fails([&] { read = ZelkParser_ReadJOVFromString(t.env, text.c_str(), false); }) || read != 0) return false;
+    spec = ZelkCompile_compile_with_assignments(ZelkSpec_create(t.env), zelk_parsed, nullptr);
+    return spec != nullptr;
+  }
+  // The model text of the whole architecture or of a refinement problem.
+  std::string model(node_ptr component, bool architecture)
+  {
+    Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, component);
+    HrcNode_ptr h = architecture ? Zelk2Hrc_do(tr, false) : Zelk2Hrc_build_refinement_problem_hrc(tr);
+    HrcNode_destroy_recur(h);
+    FILE* f = tmpfile();
+    EXPECT_EQ(Zelk2Hrc_dump(tr, f), 0);
+    fflush(f);
+    rewind(f);
+    std::string text;
+    char buf[4096];
+    size_t k;
+    while ((k = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, k);
+    fclose(f);
+    Zelk2Hrc_destroy(tr);
+    return text;
+  }
+  void expect(const std::string& text, const std::vector<Verdict>& cases)
+  {
+    std::vector<std::string> formulas;
+    for (const Verdict& v : cases) formulas.push_back(v.formula);
+    std::string errors;
+    std::vector<int> got = check_model(text, formulas, &errors);
+    ASSERT_EQ(got.size(), cases.size()) << errors << text;
+    for (size_t i = 0; i < cases.size(); ++i) {
+      EXPECT_EQ(got[i] == 1, cases[i].holds) << cases[i].formula << "\n" << text;
+    }
+  }
+  ZelkEnv t;
+  ZelkSpec_ptr spec = nullptr;
+};
+
+TEST_F(AsyncSmvTest, StutteringInstancesKeepStateAndBehavioursActOnMovingStepsOnly)
+{
+  ASSERT_TRUE(compile(kSpec, false)) << t.take_err();
+  EXPECT_TRUE(ZelkAsyncSMV_is_spec_async(spec));
+  EXPECT_FALSE(ZelkAsyncSMV_is_component_arch_async(spec, ZelkSpec_get_component(spec, t.atom("Mid"))));
+  const std::string text = model(ZELK2HRC_SYSTEM, true);
+  expect(text, {
+                   // Frame conditions: state kept, events false.
+                   {"G (System.m.stutter -> next(System.m.cnt) = System.m.cnt)", true},
+                   {"G (System.m.stutter -> next(System.m.p.o) = System.m.p.o)", true},
+                   {"G (System.r.stutter -> (!System.r.e & next(System.r.o) = System.r.o))", true},
+                   // The behaviour counts exactly the moving steps.
+                   {"System.m.cnt = 0", true},
+                   {"G (!System.m.stutter -> next(System.m.cnt) = (System.m.cnt + 1) mod 4)", true},
+                   {"G (System.m.cnt = 0)", false},
+                   // Interleaving: not both at once, each may stutter, each
+                   // moves infinitely often on fair paths.
+                   {"G !(System.m.stutter & System.r.stutter)", true},
+                   {"G !System.m.stutter", false},
+                   {"G !System.r.stutter", false},
+                   {"G F !System.m.stutter & G F !System.r.stutter", true},
+                   // A synchronous Mid stutters as a whole.
+                   {"G (System.m.p.stutter <-> System.m.stutter)", true},
+                   {"G (System.m.q.stutter <-> System.m.stutter)", true},
+               });
+}
+
+TEST_F(AsyncSmvTest, AnAsynchronousComponentStuttersExactlyWhenAllItsSubcomponentsDo)
+{
+  ASSERT_TRUE(compile(kSpec, true)) << t.take_err();
+  EXPECT_TRUE(ZelkAsyncSMV_is_component_arch_async(spec, ZelkSpec_get_component(spec, t.atom("Mid"))));
+  EXPECT_FALSE(ZelkAsyncSMV_is_component_arch_async(spec, ZelkSpec_get_component(spec, t.atom("Cell"))));
+  expect(model(ZELK2HRC_SYSTEM, true),
+         {
+             {"G (System.m.stutter <-> (System.m.p.stutter & System.m.q.stutter))", true},
+             {"G (System.m.p.stutter -> next(System.m.p.o) = System.m.p.o)", true},
+             {"G (System.m.stutter -> next(System.m.cnt) = System.m.cnt)", true},
+             {"G (System.m.p.stutter <-> System.m.q.stutter)", false},
+             {"G F !System.m.p.stutter & G F !System.m.q.stutter", true},
+         });
+  // Without the stutter constraints the link is gone: m may stutter while
+  // p moves.
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISABLE_STUTTER_CONSTRAINTS, true);
+  expect(model(ZELK2HRC_SYSTEM, true),
+         {
+             {"G (System.m.stutter <-> (System.m.p.stutter & System.m.q.stutter))", false},
+             {"G !(System.m.stutter & System.r.stutter)", false},
+             {"G (System.m.stutter -> next(System.m.cnt) = System.m.cnt)", true},
+         });
+}
+
+TEST_F(AsyncSmvTest, RefinementProblemOfAnAsynchronousComponent)
+{
+  ASSERT_TRUE(compile(kSpec, false)) << t.take_err();
+  const std::string text = model(ZELK2HRC_SYSTEM, false);
+  expect(text, {
+                   {"G !(System.m.stutter & System.r.stutter)", true},
+                   {"G (System.m.stutter -> next(System.m.o) = System.m.o)", true},
+                   {"G (System.r.stutter -> (!System.r.e & next(System.r.o) = System.r.o))", true},
+                   {"G (System.r.stutter -> next(System.done) = System.done)", true},
+                   // Inputs of a stuttering instance are not frozen.
+                   {"G (System.m.stutter -> next(System.m.i) = System.m.i)", false},
+                   {"G F !System.m.stutter", true},
+               });
+  // Without stutter fairness an instance may stutter forever.
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_ASYNC_FAIRNESS, false);
+  expect(model(ZELK2HRC_SYSTEM, false), {{"G F !System.m.stutter", false}});
+  // A synchronous component's refinement problem has no stutter variable.
+  const std::string mid = model(t.atom("Mid"), false);
+  EXPECT_EQ(mid.find("stutter"), std::string::npos) << mid;
+}
+
+}  // namespace
