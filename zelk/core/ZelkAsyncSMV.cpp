@@ -206,6 +206,13 @@ struct BehaviourRewrite {
         if (d != nullptr) return cdr(d);
       }
     }
+    // A symbol of the owner's name space (a port that drives a
+    // subcomponent, for instance) declared elsewhere.
+    if (owner != nullptr && ZelkComponent_is_symbol_declared(owner, x)) {
+      node_ptr r = ZelkComponent_resolve(owner, x);
+      if (ZelkEvent_is_symbol_event(owner, r)) return cx.mk(BOOLEAN, nullptr);
+      return ZelkComponent_get_symbol_node_type(owner, r);
+    }
     return nullptr;
   }
 
@@ -314,7 +321,9 @@ std::unordered_set<node_ptr> component_symbols(const Ctx& cx, ZelkComponent_ptr 
                                                     ZELK_KIND_PORT | ZELK_KIND_PARAMETER | ZELK_KIND_BEHAVIOUR_VAR);
   for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
     node_ptr sym = ZelkCompSymbIter_element(it);
-    if (context != nullptr) sym = ZelkComponent_prefix_comp_vars(sym, c, context, resolve_in);
+    if (context != nullptr) {
+      sym = ZelkComponent_prefix_comp_vars(ZelkNode_remove_nil_context_from_expr(cx.env, sym), c, context, resolve_in);
+    }
     out.insert(cx.key(sym));
   }
   ZelkCompSymbIter_destroy(it);

@@ -39,7 +39,17 @@
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/assoc.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkRefinement.h"
+#include "zelk/core/ltl2smv/ZelkLtl2Smv.h"
 #include "zelk/core/parser/zelkParser.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk_fixture.h"
 
 namespace {
@@ -164,7 +174,8 @@ struct AsyncSmvTest : ::testing::Test {
   }
   bool compile(std::string text, bool mid_async)
   {
-    text.replace(text.find("MID_ASYNC"), 9, mid_async ? "ASYNC REFINEMENT" : "REFINEMENT");
+    const size_t marker = text.find("MID_ASYNC");
+    if (marker != std::string::npos) text.replace(marker, 9, mid_async ? "ASYNC REFINEMENT" : "REFINEMENT");
     int read = 1;
     if (t.fails([&] { read = ZelkParser_ReadJOVFromString(t.env, text.c_str(), false); }) || read != 0) return false;
     spec = ZelkCompile_compile_with_assignments(ZelkSpec_create(t.env), zelk_parsed, nullptr);
@@ -273,6 +284,92 @@ TEST_F(AsyncSmvTest, RefinementProblemOfAnAsynchronousComponent)
   // A synchronous component's refinement problem has no stutter variable.
   const std::string mid = model(t.atom("Mid"), false);
   EXPECT_EQ(mid.find("stutter"), std::string::npos) << mid;
+}
+
+// Echo's guarantee as an SMV tableau behaviour of e, as the LTL-to-SMV
+// refinement route files it, optionally rewritten for e's stuttering.
+const char* const kEcho = R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT req : boolean;
+  OUTPUT PORT ack : boolean;
+  CONTRACT live assume : TRUE; guarantee : TRUE;
+ ASYNC REFINEMENT
+  SUB e : Echo;
+  SUB n : Echo;
+  CONNECTION e.i := req;
+  CONNECTION n.i := req;
+  CONNECTION ack := e.o;
+  CONTRACT live REFINEDBY e.echo;
+COMPONENT Echo
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT echo assume : TRUE; guarantee : always (i -> in the future o);
+)";
+
+TEST_F(AsyncSmvTest, TableauBehavioursOfASubcomponentOnlyMoveWithIt)
+{
+  for (bool rewrite : {false, true}) {
+    SCOPED_TRACE(rewrite ? "rewritten" : "as built");
+    if (spec != nullptr) ZelkSpec_destroy(spec);
+    spec = nullptr;
+    ASSERT_TRUE(compile(kEcho, false)) << t.take_err();
+    ZelkComponent_ptr sys = ZelkSpec_get_system_component(spec);
+    SymbTable_ptr st = ZelkComponent_get_symb_table(sys);
+    const char* layer = "_ZELK_LTL2SMV_REFINEMENT_LAYER_";
+    OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_USE_CONTRACT2SMV, true);
+    Olist_ptr subs = ZelkRefinement_get_subcontracts_contextualized(
+        spec, sys, ZelkComponent_get_contract(sys, t.atom("live")));
+    OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_USE_CONTRACT2SMV, false);
+    ASSERT_EQ(Olist_get_size(subs), 1);
+    auto sub = (ZelkContract_ptr)Oiter_element(Olist_first(subs));
+    node_ptr inst = ZelkNode_pop_context(t.env, ZelkContract_get_id(sub));
+    node_ptr g = ZelkComponent_apply_connection(sys, ZelkContract_get_norm_guarantee(sub));
+    FlatHierarchy_ptr fh = ZelkLtl2Smv_ltl2smv(t.env, st, layer, g, nullptr);
+    auto plain = [&](node_ptr e) { return ZelkNode_remove_nil_context_from_expr(t.env, e); };
+    if (FlatHierarchy_get_init(fh) != nullptr) ZelkComponent_add_ltl2smv_ref_init(sys, inst, plain(FlatHierarchy_get_init(fh)));
+    if (FlatHierarchy_get_trans(fh) != nullptr) {
+      ZelkComponent_add_ltl2smv_ref_trans(sys, inst, plain(FlatHierarchy_get_trans(fh)));
+    }
+    if (FlatHierarchy_get_invar(fh) != nullptr) {
+      ZelkComponent_add_ltl2smv_ref_invar(sys, inst, plain(FlatHierarchy_get_invar(fh)));
+    }
+    for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
+      ZelkComponent_add_ltl2smv_ref_fairness(sys, inst, plain(car(l)));
+    }
+    HrcNode_ptr b = ZelkComponent_get_ltl2smv_ref_behaviors(sys, inst);
+    ASSERT_NE(b, nullptr);
+    ZelkSymbTable_add_symbols_to_hrc(st, layer, b);
+    Olist_ptr atoms = Olist_create();
+    SymbLayer_ptr l = SymbTable_get_layer(st, layer);
+    SymbLayerIter it;
+    for (SymbLayer_gen_iter(l, &it, STT_ALL); !SymbLayer_iter_is_end(l, &it); SymbLayer_iter_next(l, &it)) {
+      Olist_append(atoms, Zelk_get_atom_from_symbol(SymbLayer_iter_get_symbol(l, &it)));
+    }
+    EXPECT_GT(Olist_get_size(atoms), 0);
+    hash_ptr map = new_assoc();
+    insert_assoc(map, inst, atoms);
+    if (rewrite) ZelkAsyncSMV_apply_refinement_behaviours(spec, sys, map);
+    SymbTable_remove_layer(st, l);
+    free_assoc(map);
+    Olist_destroy(atoms);
+    FlatHierarchy_destroy(fh);
+    ZelkRefinement_destroy_subcontracts(subs);
+
+    // Only e's guarantee is in the model; n is free.
+    const std::string model_text = model(ZELK2HRC_SYSTEM, false);
+    ZelkComponent_reset_ltl2smv_ref_behaviors(sys);
+    expect(model_text, {
+                           // What e guarantees on its own moving steps holds
+                           // either way.
+                           {"G (System.e.stutter | (System.req -> F System.ack))", true},
+                           // Read on every step (a request while e stutters
+                           // counts) only the tableau as built promises it.
+                           {"G (System.req -> F System.ack)", !rewrite},
+                           {"G (System.n.i -> F System.n.o)", false},
+                       });
+  }
 }
 
 }  // namespace
