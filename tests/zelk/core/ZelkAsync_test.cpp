@@ -8,6 +8,9 @@
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/ZelkCompile.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkRefinement.h"
+#include "tarvo/core/utils/Olist.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk_fixture.h"
 
@@ -155,11 +158,12 @@ struct AsyncSpecTest : ::testing::Test {
   {
     if (spec != nullptr) ZelkSpec_destroy(spec);
   }
-  void compile(bool top_async, bool mid_async)
+  void compile(bool top_async, bool mid_async, bool deep = false)
   {
     if (spec != nullptr) ZelkSpec_destroy(spec);
     spec = nullptr;
     std::string text = kTree;
+    if (deep) text.replace(text.find("REFINEDBY m.c"), 13, "REFINEDBY m.l.c");
     text.replace(text.find("TOPREF"), 6, top_async ? "ASYNC REFINEMENT" : "REFINEMENT");
     text.replace(text.find("MIDREF"), 6, mid_async ? "ASYNC REFINEMENT" : "REFINEMENT");
     int read = 1;
@@ -226,6 +230,21 @@ TEST_F(AsyncSpecTest, ObligationConstraintsAndFairness)
             "((y &  G (!m.stutter | (m.o <-> next(m.o)))) &  G (!n.stutter | (n.o <-> next(n.o))))");
   EXPECT_EQ(ZelkAsync_add_gf_not_stutter(top, y), y);
   EXPECT_FALSE(ZelkAsync_is_stutter_fairness(t.env));
+}
+
+TEST_F(AsyncSpecTest, SubcontractsBelowTheFirstLevelAreReadAtTheirInstancesMovingSteps)
+{
+  for (bool mid_async : {false, true}) {
+    compile(true, mid_async, true);
+    Olist_ptr subs =
+        ZelkRefinement_get_subcontracts_contextualized(spec, top, ZelkComponent_get_contract(top, t.atom("c")));
+    std::string guarantees;
+    for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
+      guarantees += t.text(ZelkContract_get_guarantee((ZelkContract_ptr)Oiter_element(it))) + ";";
+    }
+    ZelkRefinement_destroy_subcontracts(subs);
+    EXPECT_EQ(guarantees, mid_async ? " G (m.l.stutter | m.l.o); G n.o;" : " G (m.stutter | m.l.o); G n.o;");
+  }
 }
 
 }  // namespace
