@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/bmc/bmcDump.h"
 #include "tarvo/core/bmc/bmcGen.h"
 #include "tarvo/core/bmc/bmcModel.h"
 #include "tarvo/core/bmc/bmcTableau.h"
@@ -23,9 +25,11 @@
 #include "tarvo/core/sat/sat.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/Vector.h"
+#include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/wff/wffFormulas.h"
 #include "tarvo/core/node/node.h"
 
@@ -121,6 +125,13 @@ struct Ctx {
 
   std::vector<be_ptr> state_vars() const {
     std::vector<be_ptr> out;
+    if (res->uniqueness_vars != nullptr) {
+      lsGen gen = lsStart(res->uniqueness_vars);
+      lsGeneric v;
+      while (lsNext(gen, &v, nullptr) == lsStatusOk) out.push_back((be_ptr)v);
+      lsFinish(gen);
+      return out;
+    }
     for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
          i = BeEnc_get_next_var_index(enc, i, BE_VAR_TYPE_CURR)) {
       out.push_back(BeEnc_index_to_var(enc, i));
@@ -315,17 +326,33 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
 }
 
 int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, bool extra_step,
-                                const char* solver_name, BmcCheckResult* res) {
+                                const char* solver_name, BmcCheckResult* res, int dump, const char* fname_template,
+                                Prop_ptr prop) {
   Ctx c(be_fsm, res);
+  OptsHandler_ptr opts = OptsHandler_of(c.env);
+  Logger_ptr log = Logger_of(c.env);
+  if (opt_verbose_level_gt(opts, 0)) Logger_log(log, "\nGenerating invariant problem (Een/Sorensson)\n");
   be_ptr p = Bmc_Conv_Bexp2Be(c.enc, invar);
   be_ptr init = Bmc_Model_GetInit0(be_fsm);
   std::vector<be_ptr> vars = c.state_vars();
+  // Each problem file is named by the template with "_base" or "_step"
+  // appended; the bound given to the file is always 1, so without "@k" in
+  // the template every bound writes the same two files.
+  const std::string stem = dump != BMC_DUMP_NONE && fname_template != nullptr
+                               ? std::string(fname_template).substr(0, 4094)
+                               : std::string();
   // Returns the solver result, keeping the model when satisfiable.
   int k = 0;
-  auto solve = [&](be_ptr problem, bool keep_model, SatResultCode* out) -> bool {
-    SatSolver_ptr s = Sat_CreateNonIncSolver(c.env, solver_name);
-    if (s == nullptr) return false;
+  auto solve = [&](be_ptr problem, bool keep_model, const char* suffix, SatResultCode* out) -> bool {
     Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining(c.mgr, problem), 1, c.cnf_alg);
+    if (dump != BMC_DUMP_NONE) {
+      Bmc_Dump_WriteProblem(c.enc, cnf, prop, 1, Bmc_Utils_GetNoLoopback(), dump, (stem + suffix).c_str());
+    }
+    SatSolver_ptr s = Sat_CreateNonIncSolver(c.env, solver_name);
+    if (s == nullptr) {
+      Be_Cnf_Delete(cnf);
+      return false;
+    }
     c.count(cnf);
     SatSolver_add(s, cnf, SatSolver_get_permanent_group(s));
     SatSolver_set_polarity(s, cnf, 1, SatSolver_get_permanent_group(s));
@@ -337,21 +364,23 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
     return true;
   };
   for (k = 0; k <= max_k; ++k) {
+    if (opt_verbose_level_gt(opts, 1)) Logger_log(log, "\nBuilding the base for k=%d\n", k);
     be_ptr prefix = Bmc_Model_GetUnrolling(be_fsm, 0, k);
     for (int i = 0; i < k; ++i) prefix = Be_And(c.mgr, prefix, c.at(p, i));
     prefix = Be_And(c.mgr, prefix, Be_Not(c.mgr, c.at(p, k)));
     SatResultCode r;
-    if (!solve(Be_And(c.mgr, prefix, init), true, &r)) return 1;
+    if (!solve(Be_And(c.mgr, prefix, init), true, "_base", &r)) return 1;
     if (r == SAT_RESULT_SATISFIABLE) {
       res->verdict = BMC_VERDICT_FALSE;
       res->bound = k;
       return 0;
     }
+    if (opt_verbose_level_gt(opts, 0)) Logger_log(log, "\nBuilding the step for k=%d\n", k);
     be_ptr uniq = Be_Truth(c.mgr);
     for (int j = 1; j < k; ++j) {
       for (int i = 0; i < j; ++i) uniq = Be_And(c.mgr, uniq, c.differ(vars, i, j));
     }
-    if (!solve(Be_And(c.mgr, prefix, uniq), false, &r)) return 1;
+    if (!solve(Be_And(c.mgr, prefix, uniq), false, "_step", &r)) return 1;
     if (r == SAT_RESULT_UNSATISFIABLE) {
       res->verdict = BMC_VERDICT_TRUE;
       res->bound = k;
@@ -360,7 +389,7 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
     if (extra_step) {
       be_ptr extra = Be_And(c.mgr, Bmc_Model_GetUnrolling(be_fsm, 0, k), init);
       for (int i = 1; i <= k; ++i) extra = Be_And(c.mgr, extra, Be_Not(c.mgr, Bmc_Model_GetInitI(be_fsm, i)));
-      if (!solve(Be_And(c.mgr, extra, uniq), false, &r)) return 1;
+      if (!solve(Be_And(c.mgr, extra, uniq), false, "_step", &r)) return 1;
       if (r == SAT_RESULT_UNSATISFIABLE) {
         res->verdict = BMC_VERDICT_TRUE;
         res->bound = k;

@@ -37,6 +37,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
@@ -56,6 +57,7 @@ struct PropRun {
   Prop_Rewriter_ptr rw = nullptr;
   Prop_ptr rewritten = nullptr;
   BeFsm_ptr fsm = nullptr;
+  lsList uniq = nullptr;
 
   PropRun(TarvoEnv_ptr e, Prop_ptr p, bool is_ltl) : env(e), prop(p), ltl(is_ltl) {
     opts = OptsHandler_of(env);
@@ -70,6 +72,7 @@ struct PropRun {
     if (fsm == nullptr) fsm = ground;
   }
   ~PropRun() {
+    if (uniq != nullptr) lsDestroy(uniq, nullptr);
     Prop_Rewriter_update_original_property(rw);
     Prop_Rewriter_destroy(rw);
   }
@@ -116,6 +119,15 @@ struct PropRun {
   // The engine builds a trace only when counterexamples are wanted.
   void want_trace(BmcCheckResult* res) const {
     if (opt_counter_examples(opts) && bool_fsm() != nullptr) res->trace_symbols = SexpFsm_get_symbols_list(bool_fsm());
+  }
+  // Loop-free path constraints compare the state variables of the
+  // property's own boolean machine (its cone, with the monitors of the
+  // rewriting). Without a machine of its own every state variable of the
+  // encoding is compared, which is always sound.
+  void want_uniqueness(BmcCheckResult* res) {
+    if (Prop_get_bool_sexp_fsm(rewritten) == nullptr) return;
+    if (uniq == nullptr) uniq = Bmc_Utils_get_vars_list_for_uniqueness(BeFsm_get_be_encoding(fsm), rewritten);
+    res->uniqueness_vars = uniq;
   }
   // Registers the engine's trace with the trace manager, prints it and
   // records it in the property.
@@ -301,12 +313,16 @@ int Bmc_GenSolveInvar(TarvoEnv_ptr env, Prop_ptr prop, bool solve, int dump, con
   return 0;
 }
 
-int Bmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int, const char*, bool extra_step) {
+int Bmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int dump, const char* fname_template,
+                                   bool extra_step) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   PropRun run(env, prop, false);
   BmcCheckResult res;
   run.want_trace(&res);
-  if (Bmc_Check_InvarEenSorensson(run.fsm, run.formula(), max_k, extra_step, run.solver(), &res) != 0) {
+  run.want_uniqueness(&res);
+  // Problem files are named after the property the caller gave.
+  if (Bmc_Check_InvarEenSorensson(run.fsm, run.formula(), max_k, extra_step, run.solver(), &res, dump, fname_template,
+                                  run.prop) != 0) {
     run.no_solver(false);
     return 1;
   }
@@ -338,6 +354,7 @@ int Bmc_GenSolveInvarZigzag(TarvoEnv_ptr env, Prop_ptr prop, int max_k) {
   if (run.verbose(0)) Logger_log(Logger_of(env), "\nSolving invariant problem (ZigZag)\n");
   BmcCheckResult res;
   run.want_trace(&res);
+  run.want_uniqueness(&res);
   if (Bmc_Check_InvarZigzag(run.fsm, run.formula(), max_k, run.solver(), &res) != 0) {
     run.no_solver(true);
     return 1;
@@ -368,6 +385,7 @@ int Bmc_GenSolveInvarDual(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int strate
   if (run.verbose(0)) Logger_log(Logger_of(env), "\nSolving invariant problem (Dual)\n");
   BmcCheckResult res;
   run.want_trace(&res);
+  run.want_uniqueness(&res);
   if (Bmc_Check_InvarDual(run.fsm, run.formula(), max_k, strategy, run.solver(), &res) != 0) {
     run.no_solver(true);
     return 1;
@@ -463,6 +481,7 @@ int zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unro
   PropRun run(env, prop, true);
   BmcCheckResult res;
   run.want_trace(&res);
+  run.want_uniqueness(&res);
   SexpFsm_ptr b = run.bool_fsm();
   node_ptr justice = nullptr;
   if (b != nullptr && SexpFsm_get_justice(b) != nullptr) {

@@ -40,6 +40,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
@@ -544,11 +545,18 @@ struct Incr {
     auto add = [&](node_ptr x) {
       if (std::find(sys.begin(), sys.end(), x) == sys.end()) sys.push_back(x);
     };
-    for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
-         i = BeEnc_get_next_var_index(enc, i, BE_VAR_TYPE_CURR)) {
-      node_ptr name = BeEnc_index_to_name(enc, i);
-      if (SymbTable_get_layer(st, kLayer) != nullptr && SymbLayer_is_symbol_in_layer(layer, name)) continue;
-      add(name);
+    if (res->uniqueness_vars != nullptr) {
+      lsGen gen = lsStart(res->uniqueness_vars);
+      lsGeneric var;
+      while (lsNext(gen, &var, nullptr) == lsStatusOk) add(BeEnc_var_to_name(enc, (be_ptr)var));
+      lsFinish(gen);
+    } else {
+      for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
+           i = BeEnc_get_next_var_index(enc, i, BE_VAR_TYPE_CURR)) {
+        node_ptr name = BeEnc_index_to_name(enc, i);
+        if (SymbTable_get_layer(st, kLayer) != nullptr && SymbLayer_is_symbol_in_layer(layer, name)) continue;
+        add(name);
+      }
     }
     std::vector<node_ptr> inputs;
     for (node_ptr n : order) {

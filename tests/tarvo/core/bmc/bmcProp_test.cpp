@@ -3,7 +3,10 @@
 // the trace manager, replayed on the machine by the SAT trace executor.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <iterator>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../mc/model_env.h"
+#include "bmc_env.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcDump.h"
 #include "tarvo/core/bmc/bmcProp.h"
@@ -30,6 +33,10 @@
 #include "tarvo/core/bmc/bmcModel.h"
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/bmc/bmcCheck.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/opt/opt.h"
@@ -57,25 +64,8 @@ const char* kModel =
 // The database keeps the LTL properties before the invariants.
 constexpr int kLtlFalse = 0, kLtlTrue = 1, kInvFalse = 2, kInvTrue = 3;
 
-struct BmcEnv {
-  ModelEnv m;
-  BoolSexpFsm_ptr bfsm = nullptr;
-  explicit BmcEnv(const char* model = kModel) : m(model) {
-    if (!m.ok) return;
-    auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY);
-    bfsm = FsmBuilder_create_boolean_sexp_fsm(m.builder, fh, FlatHierarchy_get_vars(fh), m.enc(), nullptr);
-    TarvoEnv_set_value(m.env, ENV_BOOL_FSM, bfsm);
-    Bmc_Pkg_bmc_setup(m.env, false);
-    set_counter_examples(OptsHandler_of(m.env));
-  }
-  ~BmcEnv() {
-    if (bfsm != nullptr) {
-      TarvoEnv_remove_value(m.env, ENV_BOOL_FSM);
-      BoolSexpFsm_destroy(bfsm);
-    }
-  }
-  Prop_ptr prop(int i) const { return PropDbAccessor_get_prop_at_index(PropDbAccessor_of(m.env), i); }
-  TraceMgr_ptr traces() const { return (TraceMgr_ptr)TarvoEnv_get_value(m.env, ENV_TRACE_MGR); }
+struct BmcEnv : BmcModel {
+  explicit BmcEnv(const char* model = kModel) : BmcModel(model) {}
   // The property's trace: its length, and whether the SAT executor accepts it.
   void expect_trace(Prop_ptr p, int states) const {
     const int id = Prop_get_trace(p);
@@ -425,3 +415,144 @@ TEST(SbmcIncrAssume, ProofsRestOnSufficientAssumptions) {
   }
 }
 
+
+namespace {
+
+// x stays at a or b; from c it moves to d (bad) when the input allows, else
+// stays at c; d stays. c and d are unreachable. y toggles on its own and
+// takes no part in x's behaviour. f is frozen.
+const char* kUniq =
+    "MODULE main\n"
+    "VAR x : {a, b, c, d}; y : boolean;\n"
+    "IVAR i : boolean;\n"
+    "FROZENVAR f : boolean;\n"
+    "ASSIGN\n"
+    "  init(x) := a;\n"
+    "  next(x) := case x = c & i : d; TRUE : x; esac;\n"
+    "  init(y) := FALSE;\n"
+    "  next(y) := !y;\n"
+    "INVARSPEC x != d;\n";
+
+std::vector<std::string> var_names(TarvoEnv_ptr env, BeEnc_ptr enc, lsList list) {
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  std::vector<std::string> out;
+  lsGen gen = lsStart(list);
+  lsGeneric v;
+  while (lsNext(gen, &v, nullptr) == lsStatusOk) {
+    char* text = sprint_node(printer, BeEnc_var_to_name(enc, (be_ptr)v));
+    out.push_back(text);
+    std::free(text);
+  }
+  lsFinish(gen);
+  return out;
+}
+
+}  // namespace
+
+// The simple-path constraints compare the listed variables only: the state
+// variables of the machine, bits for scalars, no inputs, no frozen ones.
+// Leaving y out proves the invariant one bound earlier (the path c, c, d
+// repeats x, while y alternating makes its states differ), with the same
+// verdict; the property layer lists its own machine's variables, so with
+// the cone of influence (x alone) it proves at bound 2 and without at 3.
+TEST(BmcUniqueness, ListsDecideWhichStatesDiffer) {
+  BmcEnv b(kUniq);
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  b.m.take_out();
+  auto enc = (BeEnc_ptr)TarvoEnv_get_value(b.m.env, ENV_BE_ENCODER);
+  auto fsm = (BeFsm_ptr)TarvoEnv_get_value(b.m.env, ENV_BE_FSM);
+  lsList all = Bmc_Utils_get_vars_list_for_uniqueness_fsm(enc, SEXP_FSM(b.bfsm));
+  const std::vector<std::string> names = var_names(b.m.env, enc, all);
+  ASSERT_EQ(names.size(), 3u) << testing::PrintToString(names);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "y"), 1);
+  lsList xs = lsCreate();
+  {
+    lsGen gen = lsStart(all);
+    lsGeneric v;
+    for (size_t k = 0; lsNext(gen, &v, nullptr) == lsStatusOk; ++k) {
+      EXPECT_TRUE(names[k] == "y" || names[k].rfind("x", 0) == 0) << names[k];
+      if (names[k] != "y") lsNewEnd(xs, v, nullptr);
+    }
+    lsFinish(gen);
+  }
+  node_ptr p = Compile_detexpr2bexpr(b.m.enc(), Prop_get_expr_core(b.prop(0)));
+  struct Run {
+    const char* name;
+    std::function<int(BmcCheckResult*)> run;
+  };
+  const std::vector<Run> engines = {
+      {"zigzag", [&](BmcCheckResult* r) { return Bmc_Check_InvarZigzag(fsm, p, 10, "Zsat", r); }},
+      {"een-sorensson", [&](BmcCheckResult* r) { return Bmc_Check_InvarEenSorensson(fsm, p, 10, false, "Zsat", r); }},
+      {"dual forward", [&](BmcCheckResult* r) { return Bmc_Check_InvarDual(fsm, p, 10, 1, "Zsat", r); }},
+  };
+  for (const Run& e : engines) {
+    SCOPED_TRACE(e.name);
+    for (lsList list : {(lsList) nullptr, all, xs}) {
+      BmcCheckResult r;
+      r.uniqueness_vars = list;
+      ASSERT_EQ(e.run(&r), 0);
+      EXPECT_EQ(r.verdict, BMC_VERDICT_TRUE);
+      EXPECT_EQ(r.bound, list == xs ? 2 : 3);
+      Bmc_CheckResult_clear(&r);
+    }
+  }
+  lsDestroy(xs, nullptr);
+  lsDestroy(all, nullptr);
+
+  const std::string bounds01 =
+      "-- no proof or counterexample found with bound 0\n-- no proof or counterexample found with bound 1\n";
+  const std::string verdict = "-- invariant x != d   is true\n";
+  ASSERT_EQ(Bmc_GenSolveInvarZigzag(b.m.env, b.prop(0), 10), 0);
+  EXPECT_EQ(b.m.take_out(), bounds01 + "-- no proof or counterexample found with bound 2\n" + verdict);
+  BmcEnv c(kUniq);
+  ASSERT_TRUE(c.m.ok);
+  c.m.take_out();
+  set_cone_of_influence(OptsHandler_of(c.m.env));
+  ASSERT_EQ(Bmc_GenSolveInvarZigzag(c.m.env, c.prop(0), 10), 0);
+  EXPECT_EQ(c.m.take_out(), bounds01 + verdict);
+  EXPECT_EQ(Prop_get_status(c.prop(0)), Prop_True);
+}
+
+namespace {
+
+// cadical's exit status on a DIMACS file: 10 satisfiable, 20 unsatisfiable.
+int peer_answer(const std::string& file) {
+  const int rc = std::system(("cadical -q '" + file + "' >/dev/null 2>&1").c_str());
+  return WEXITSTATUS(rc);
+}
+
+}  // namespace
+
+// Een-Sorensson writes the base and the step problem of every bound before
+// solving it, to the template's name followed by "_base" and "_step" (the
+// bound given to the name is always 1, so later bounds overwrite earlier
+// ones). The files left are those of the deciding bound: the peer solver
+// finds the counterexample of the false invariant in the base file and
+// refutes both problems of the proved one. The verdicts do not change.
+TEST(BmcProp, EenSorenssonWritesBaseAndStepProblems) {
+  if (std::system("command -v cadical >/dev/null 2>&1") != 0) GTEST_SKIP() << "cadical not installed";
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok);
+  b.m.take_out();
+  char dir[] = "/tmp/zelk_esdump_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string tmpl = std::string(dir) + "/es_p@n_k@k";
+  ASSERT_EQ(Bmc_GenSolveInvar_EenSorensson(b.m.env, b.prop(kInvFalse), 10, BMC_DUMP_DIMACS, tmpl.c_str(), false), 0);
+  std::string out = b.m.take_out();
+  EXPECT_NE(out.find("-- invariant x < 3   is false\n"), std::string::npos) << out;
+  const std::string p2 = std::string(dir) + "/es_p2_k1";
+  EXPECT_EQ(peer_answer(p2 + "_base.dimacs"), 10);
+  EXPECT_EQ(peer_answer(p2 + "_step.dimacs"), 10);
+  std::ifstream base(p2 + "_base.dimacs");
+  const std::string text((std::istreambuf_iterator<char>(base)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("c @@@@@ Time 1\n"), std::string::npos);
+  EXPECT_EQ(text.find("c @@@@@ Time 2\n"), std::string::npos);
+
+  ASSERT_EQ(Bmc_GenSolveInvar_EenSorensson(b.m.env, b.prop(kInvTrue), 10, BMC_DUMP_DIMACS, tmpl.c_str(), true), 0);
+  out = b.m.take_out();
+  EXPECT_NE(out.find("-- invariant (x = 3 -> y)   is true\n"), std::string::npos) << out;
+  const std::string p3 = std::string(dir) + "/es_p3_k1";
+  EXPECT_EQ(peer_answer(p3 + "_base.dimacs"), 20);
+  EXPECT_EQ(peer_answer(p3 + "_step.dimacs"), 20);
+  EXPECT_EQ(system((std::string("rm -rf '") + dir + "'").c_str()), 0);
+}

@@ -2,7 +2,8 @@
 // read from SMV text: LTL properties (with justice) and invariants. For each
 // (model, property) pair the BDD verdict, the BMC runs up to a bound beyond
 // the model's diameter (LTL: incremental, non-incremental and SBMC;
-// invariants: zig-zag on one incremental solver and Een-Sorensson with a
+// invariants: zig-zag on one incremental solver, its loop-free paths over
+// the boolean machine's state variables, and Een-Sorensson with a
 // fresh solver per query) and an explicit search over paths and lassos must
 // tell the same story: no BMC counterexample for a proved property, every
 // BMC counterexample replays on the model and violates the property, the
@@ -47,6 +48,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
@@ -325,6 +327,8 @@ void check_model(EngineCheck& t, int seed, Counts& c) {
                                    nullptr);
     NodeList_append(symbols, NodeMgr_find_node(nodes, DOT, nullptr, a));
   }
+  lsList uniq = Bmc_Utils_get_vars_list_for_uniqueness_fsm(
+      be, SEXP_FSM((BoolSexpFsm_ptr)TarvoEnv_get_value(env, ENV_BOOL_FSM)));
   auto bdd_fsm = (BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM);
   BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(bdd_fsm, bdd_enc);
   // The justice constraints over flat names, for the SBMC encoding.
@@ -462,6 +466,8 @@ void check_model(EngineCheck& t, int seed, Counts& c) {
       SCOPED_TRACE(inc ? "zig-zag (incremental)" : "Een-Sorensson (non-incremental)");
       BmcCheckResult& r = res[inc];
       if (inc == 1) {
+        // Loop-free paths over the machine's own state variables.
+        r.uniqueness_vars = uniq;
         ASSERT_EQ(Bmc_Check_InvarZigzag(fsm, p_node, max_k, "Zsat", &r), 0);
       } else {
         ASSERT_EQ(Bmc_Check_InvarEenSorensson(fsm, p_node, max_k, true, "Zsat", &r), 0);
@@ -487,6 +493,7 @@ void check_model(EngineCheck& t, int seed, Counts& c) {
   }
 
   BDDCompleteTraceExecutor_destroy(exec);
+  lsDestroy(uniq, nullptr);
   free_list(nodes, justice);
   NodeList_destroy(symbols);
   BeFsm_destroy(fsm);
