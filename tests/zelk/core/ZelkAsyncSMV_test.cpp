@@ -36,6 +36,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "zelk/core/Zelk2Hrc.h"
+#include "zelk/core/ZelkAsync.h"
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
@@ -369,6 +370,34 @@ TEST_F(AsyncSmvTest, TableauBehavioursOfASubcomponentOnlyMoveWithIt)
                            {"G (System.req -> F System.ack)", !rewrite},
                            {"G (System.n.i -> F System.n.o)", false},
                        });
+  }
+}
+
+TEST_F(AsyncSmvTest, PropertiesOfStutteringInstancesAreReadAtTheirMovingSteps)
+{
+  ASSERT_TRUE(compile(kEcho, false)) << t.take_err();
+  ZelkComponent_ptr echo = ZelkSpec_get_component(spec, t.atom("Echo"));
+  node_ptr g = ZelkContract_get_norm_guarantee(ZelkComponent_get_contract(echo, t.atom("echo")));
+  for (bool with_contracts : {false, true}) {
+    Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+    if (with_contracts) Zelk2Hrc_set_process_norm_guarantee(tr);
+    HrcNode_ptr root = Zelk2Hrc_do(tr, false);
+    HrcNode_ptr e = HrcNode_find_hrc_node_by_instance_name(root, t.atom("e"));
+    ASSERT_NE(e, nullptr);
+    std::vector<std::string> props;
+    for (Oiter it = HrcNode_get_ltl_properties_iter(e); !Oiter_is_end(it); it = Oiter_next(it)) {
+      props.push_back(t.text(car((node_ptr)Oiter_element(it))));
+    }
+    // Only with contract properties asked for are they there, rewritten.
+    if (with_contracts) {
+      ASSERT_EQ(props.size(), 1u);
+      EXPECT_EQ(props[0], t.text(ZelkAsync_rewrite_with_stuttering(echo, g)));
+      EXPECT_NE(props[0].find("stutter"), std::string::npos) << props[0];
+    } else {
+      EXPECT_TRUE(props.empty());
+    }
+    HrcNode_destroy_recur(root);
+    Zelk2Hrc_destroy(tr);
   }
 }
 

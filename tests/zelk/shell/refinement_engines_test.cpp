@@ -68,6 +68,9 @@ TEST(RefinementEngines, AsynchronousVerdictsMatchHandReasoning)
       {"async_chain", true, "unset zelk_async_fairness", {"OK", "OK", "OK"}, "no stuttering"},
       {"async_copy", false, "", {"NOT OK", "OK", "OK"}, "a keeps its output while it stutters and req changes"},
       {"async_copy", true, "", {"OK", "OK", "OK"}, "no stuttering"},
+      // The same over 0..3: frame conditions of a finite range.
+      {"async_range", false, "", {"NOT OK", "OK", "OK"}, "a keeps its output while it stutters and req changes"},
+      {"async_range", true, "", {"OK", "OK", "OK"}, "no stuttering"},
       {"async_live", false, "", {"OK", "OK", "OK", "OK"},
        "x never changes while l stutters; e reads req at some moving step"},
       {"async_live", false, "unset zelk_async_fairness", {"OK", "OK", "NOT OK", "OK"}, "e may stutter forever"},
