@@ -401,4 +401,21 @@ TEST_F(AsyncSmvTest, PropertiesOfStutteringInstancesAreReadAtTheirMovingSteps)
   }
 }
 
+TEST_F(AsyncSmvTest, AsynchronyBelowASynchronousSystem)
+{
+  std::string text = kSpec;
+  text.replace(text.find("ASYNC REFINEMENT"), 16, "REFINEMENT");
+  ASSERT_TRUE(compile(text, true)) << t.take_err();
+  EXPECT_TRUE(ZelkAsyncSMV_is_spec_async(spec));
+  // m itself never stutters: its behaviour acts at every step, and one of
+  // its subcomponents moves at every step.
+  expect(model(ZELK2HRC_SYSTEM, true),
+         {
+             {"G (next(System.m.cnt) = (System.m.cnt + 1) mod 4)", true},
+             {"G !(System.m.p.stutter & System.m.q.stutter)", true},
+             {"G !System.m.p.stutter", false},
+             {"G (System.m.p.stutter -> next(System.m.p.o) = System.m.p.o)", true},
+         });
+}
+
 }  // namespace
