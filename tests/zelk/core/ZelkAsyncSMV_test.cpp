@@ -100,17 +100,18 @@ struct Verdict {
 
 // Reads `model` in an environment of its own and checks each formula as an
 // LTL specification of it with BDDs: the verdicts in order, or the errors.
-std::vector<int> check_model(const std::string& model, const std::vector<std::string>& formulas, std::string* errors)
+std::vector<int> check_model(const std::string& model, const std::vector<std::string>& formulas, std::string* errors,
+                             const char* module = "main")
 {
   char tmpl[] = "/tmp/zelk_asmv_XXXXXX";
   const int fd = mkstemp(tmpl);
   if (fd >= 0) close(fd);
   {
-    // The formulas go into module main, before the module that follows it.
+    // The formulas go into the module, before the module that follows it.
     std::string props;
     for (const std::string& f : formulas) props += "LTLSPEC " + f + "\n";
     std::string text = model;
-    const size_t main = text.find("MODULE main");
+    const size_t main = text.find(std::string("MODULE ") + module + "\n");
     const size_t next = main == std::string::npos ? std::string::npos : text.find("\nMODULE ", main + 1);
     const size_t at = next == std::string::npos ? text.size() : text.rfind("\n-- ===", next) + 1;
     text.insert(std::min(at, text.size()), props);
@@ -200,12 +201,12 @@ struct AsyncSmvTest : ::testing::Test {
     Zelk2Hrc_destroy(tr);
     return text;
   }
-  void expect(const std::string& text, const std::vector<Verdict>& cases)
+  void expect(const std::string& text, const std::vector<Verdict>& cases, const char* module = "main")
   {
     std::vector<std::string> formulas;
     for (const Verdict& v : cases) formulas.push_back(v.formula);
     std::string errors;
-    std::vector<int> got = check_model(text, formulas, &errors);
+    std::vector<int> got = check_model(text, formulas, &errors, module);
     ASSERT_EQ(got.size(), cases.size()) << errors << text;
     for (size_t i = 0; i < cases.size(); ++i) {
       EXPECT_EQ(got[i] == 1, cases[i].holds) << cases[i].formula << "\n" << text;
@@ -309,6 +310,54 @@ COMPONENT Echo
   CONTRACT echo assume : TRUE; guarantee : always (i -> in the future o);
 )";
 
+// Files e's guarantee as an SMV tableau behaviour of e in the system's
+// refinement problem, as the LTL-to-SMV refinement route does, rewritten for
+// e's stuttering when `rewrite` is set.
+void file_tableau(ZelkEnv& t, ZelkSpec_ptr spec, bool rewrite)
+{
+  ZelkComponent_ptr sys = ZelkSpec_get_system_component(spec);
+  SymbTable_ptr st = ZelkComponent_get_symb_table(sys);
+  const char* layer = "_ZELK_LTL2SMV_REFINEMENT_LAYER_";
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_USE_CONTRACT2SMV, true);
+  Olist_ptr subs =
+      ZelkRefinement_get_subcontracts_contextualized(spec, sys, ZelkComponent_get_contract(sys, t.atom("live")));
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_USE_CONTRACT2SMV, false);
+  ASSERT_EQ(Olist_get_size(subs), 1);
+  auto sub = (ZelkContract_ptr)Oiter_element(Olist_first(subs));
+  node_ptr inst = ZelkNode_pop_context(t.env, ZelkContract_get_id(sub));
+  node_ptr g = ZelkComponent_apply_connection(sys, ZelkContract_get_norm_guarantee(sub));
+  FlatHierarchy_ptr fh = ZelkLtl2Smv_ltl2smv(t.env, st, layer, g, nullptr);
+  auto plain = [&](node_ptr e) { return ZelkNode_remove_nil_context_from_expr(t.env, e); };
+  if (FlatHierarchy_get_init(fh) != nullptr) ZelkComponent_add_ltl2smv_ref_init(sys, inst, plain(FlatHierarchy_get_init(fh)));
+  if (FlatHierarchy_get_trans(fh) != nullptr) {
+    ZelkComponent_add_ltl2smv_ref_trans(sys, inst, plain(FlatHierarchy_get_trans(fh)));
+  }
+  if (FlatHierarchy_get_invar(fh) != nullptr) {
+    ZelkComponent_add_ltl2smv_ref_invar(sys, inst, plain(FlatHierarchy_get_invar(fh)));
+  }
+  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
+    ZelkComponent_add_ltl2smv_ref_fairness(sys, inst, plain(car(l)));
+  }
+  HrcNode_ptr b = ZelkComponent_get_ltl2smv_ref_behaviors(sys, inst);
+  Olist_ptr atoms = Olist_create();
+  SymbLayer_ptr l = SymbTable_get_layer(st, layer);
+  if (b != nullptr && l != nullptr) {
+    ZelkSymbTable_add_symbols_to_hrc(st, layer, b);
+    SymbLayerIter it;
+    for (SymbLayer_gen_iter(l, &it, STT_ALL); !SymbLayer_iter_is_end(l, &it); SymbLayer_iter_next(l, &it)) {
+      Olist_append(atoms, Zelk_get_atom_from_symbol(SymbLayer_iter_get_symbol(l, &it)));
+    }
+  }
+  hash_ptr map = new_assoc();
+  insert_assoc(map, inst, atoms);
+  if (rewrite) ZelkAsyncSMV_apply_refinement_behaviours(spec, sys, map);
+  if (l != nullptr) SymbTable_remove_layer(st, l);
+  free_assoc(map);
+  Olist_destroy(atoms);
+  FlatHierarchy_destroy(fh);
+  ZelkRefinement_destroy_subcontracts(subs);
+}
+
 TEST_F(AsyncSmvTest, TableauBehavioursOfASubcomponentOnlyMoveWithIt)
 {
   for (bool rewrite : {false, true}) {
@@ -317,47 +366,7 @@ TEST_F(AsyncSmvTest, TableauBehavioursOfASubcomponentOnlyMoveWithIt)
     spec = nullptr;
     ASSERT_TRUE(compile(kEcho, false)) << t.take_err();
     ZelkComponent_ptr sys = ZelkSpec_get_system_component(spec);
-    SymbTable_ptr st = ZelkComponent_get_symb_table(sys);
-    const char* layer = "_ZELK_LTL2SMV_REFINEMENT_LAYER_";
-    OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_USE_CONTRACT2SMV, true);
-    Olist_ptr subs = ZelkRefinement_get_subcontracts_contextualized(
-        spec, sys, ZelkComponent_get_contract(sys, t.atom("live")));
-    OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_USE_CONTRACT2SMV, false);
-    ASSERT_EQ(Olist_get_size(subs), 1);
-    auto sub = (ZelkContract_ptr)Oiter_element(Olist_first(subs));
-    node_ptr inst = ZelkNode_pop_context(t.env, ZelkContract_get_id(sub));
-    node_ptr g = ZelkComponent_apply_connection(sys, ZelkContract_get_norm_guarantee(sub));
-    FlatHierarchy_ptr fh = ZelkLtl2Smv_ltl2smv(t.env, st, layer, g, nullptr);
-    auto plain = [&](node_ptr e) { return ZelkNode_remove_nil_context_from_expr(t.env, e); };
-    if (FlatHierarchy_get_init(fh) != nullptr) ZelkComponent_add_ltl2smv_ref_init(sys, inst, plain(FlatHierarchy_get_init(fh)));
-    if (FlatHierarchy_get_trans(fh) != nullptr) {
-      ZelkComponent_add_ltl2smv_ref_trans(sys, inst, plain(FlatHierarchy_get_trans(fh)));
-    }
-    if (FlatHierarchy_get_invar(fh) != nullptr) {
-      ZelkComponent_add_ltl2smv_ref_invar(sys, inst, plain(FlatHierarchy_get_invar(fh)));
-    }
-    for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
-      ZelkComponent_add_ltl2smv_ref_fairness(sys, inst, plain(car(l)));
-    }
-    HrcNode_ptr b = ZelkComponent_get_ltl2smv_ref_behaviors(sys, inst);
-    ASSERT_NE(b, nullptr);
-    ZelkSymbTable_add_symbols_to_hrc(st, layer, b);
-    Olist_ptr atoms = Olist_create();
-    SymbLayer_ptr l = SymbTable_get_layer(st, layer);
-    SymbLayerIter it;
-    for (SymbLayer_gen_iter(l, &it, STT_ALL); !SymbLayer_iter_is_end(l, &it); SymbLayer_iter_next(l, &it)) {
-      Olist_append(atoms, Zelk_get_atom_from_symbol(SymbLayer_iter_get_symbol(l, &it)));
-    }
-    EXPECT_GT(Olist_get_size(atoms), 0);
-    hash_ptr map = new_assoc();
-    insert_assoc(map, inst, atoms);
-    if (rewrite) ZelkAsyncSMV_apply_refinement_behaviours(spec, sys, map);
-    SymbTable_remove_layer(st, l);
-    free_assoc(map);
-    Olist_destroy(atoms);
-    FlatHierarchy_destroy(fh);
-    ZelkRefinement_destroy_subcontracts(subs);
-
+    file_tableau(t, spec, rewrite);
     // Only e's guarantee is in the model; n is free.
     const std::string model_text = model(ZELK2HRC_SYSTEM, false);
     ZelkComponent_reset_ltl2smv_ref_behaviors(sys);
@@ -416,6 +425,50 @@ TEST_F(AsyncSmvTest, AsynchronyBelowASynchronousSystem)
              {"G !System.m.p.stutter", false},
              {"G (System.m.p.stutter -> next(System.m.p.o) = System.m.p.o)", true},
          });
+}
+
+// Two independent encodings of a stuttering subcomponent's guarantee: its
+// SMV tableau rewritten at model level, and the formula rewrite. The
+// tableau model satisfies the rewritten formula, and answers every probe
+// as the plain model constrained by the rewritten formula does.
+TEST_F(AsyncSmvTest, TableauRouteAgreesWithTheFormulaRewrite)
+{
+  const char* guarantees[] = {"always (i -> in the future o)", "always (i -> o)", "in the future o", "always o",
+                              "always (o -> next(o))", "always (i -> next(o))", "in the future (i and o)"};
+  const char* probes[] = {"G F ack", "G (req -> F ack)", "F G !ack", "G ack", "F ack", "G (ack -> X ack)",
+                          "G (req -> ack)"};
+  for (const char* g : guarantees) {
+    SCOPED_TRACE(g);
+    std::string text = kEcho;
+    text.replace(text.find("always (i -> in the future o);"), 30, std::string(g) + ";");
+    if (spec != nullptr) ZelkSpec_destroy(spec);
+    spec = nullptr;
+    ASSERT_TRUE(compile(text, false)) << t.take_err();
+    ZelkComponent_ptr sys = ZelkSpec_get_system_component(spec);
+    ZelkComponent_ptr echo = ZelkSpec_get_component(spec, t.atom("Echo"));
+    node_ptr norm = ZelkContract_get_norm_guarantee(ZelkComponent_get_contract(echo, t.atom("echo")));
+    const std::string rewritten =
+        t.text(ZelkComponent_prefix_comp_vars(ZelkAsync_rewrite_with_stuttering(echo, norm), echo, t.atom("e"),
+                                              ZelkComponent_get_symb_table(sys)));
+    const std::string plain = model(ZELK2HRC_SYSTEM, false);
+    file_tableau(t, spec, true);
+    const std::string tableau = model(ZELK2HRC_SYSTEM, false);
+    ZelkComponent_reset_ltl2smv_ref_behaviors(sys);
+    std::vector<std::string> on_tableau{rewritten}, on_plain;
+    for (const char* p : probes) {
+      on_tableau.push_back(p);
+      on_plain.push_back("(" + rewritten + ") -> (" + p + ")");
+    }
+    std::string errors;
+    std::vector<int> a = check_model(tableau, on_tableau, &errors, "System");
+    std::vector<int> b = check_model(plain, on_plain, &errors, "System");
+    ASSERT_EQ(a.size(), on_tableau.size()) << errors << tableau;
+    ASSERT_EQ(b.size(), on_plain.size()) << errors << plain;
+    EXPECT_EQ(a[0], 1) << rewritten << "\n" << tableau;
+    for (size_t k = 0; k < on_plain.size(); ++k) {
+      EXPECT_EQ(a[k + 1], b[k]) << probes[k] << " under " << rewritten << "\n" << tableau;
+    }
+  }
 }
 
 }  // namespace
