@@ -430,15 +430,19 @@ TEST_F(AsyncSmvTest, AsynchronyBelowASynchronousSystem)
 // Two independent encodings of a stuttering subcomponent's guarantee: its
 // SMV tableau rewritten at model level, and the formula rewrite. The
 // tableau model satisfies the rewritten formula, and answers every probe
-// as the plain model constrained by the rewritten formula does.
+// as the plain model constrained by the rewritten formula does, with and
+// without stutter fairness.
 TEST_F(AsyncSmvTest, TableauRouteAgreesWithTheFormulaRewrite)
 {
   const char* guarantees[] = {"always (i -> in the future o)", "always (i -> o)", "in the future o", "always o",
                               "always (o -> next(o))", "always (i -> next(o))", "in the future (i and o)"};
   const char* probes[] = {"G F ack", "G (req -> F ack)", "F G !ack", "G ack", "F ack", "G (ack -> X ack)",
                           "G (req -> ack)"};
-  for (const char* g : guarantees) {
-    SCOPED_TRACE(g);
+  for (int n = 0; n < 2 * (int)(sizeof guarantees / sizeof *guarantees); ++n) {
+    const char* g = guarantees[n / 2];
+    const bool fair = n % 2 == 0;
+    SCOPED_TRACE(std::string(g) + (fair ? "" : ", without stutter fairness"));
+    OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_ASYNC_FAIRNESS, fair);
     std::string text = kEcho;
     text.replace(text.find("always (i -> in the future o);"), 30, std::string(g) + ";");
     if (spec != nullptr) ZelkSpec_destroy(spec);
