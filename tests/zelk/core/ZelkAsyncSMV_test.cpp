@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -472,6 +473,67 @@ TEST_F(AsyncSmvTest, TableauRouteAgreesWithTheFormulaRewrite)
     for (size_t k = 0; k < on_plain.size(); ++k) {
       EXPECT_EQ(a[k + 1], b[k]) << probes[k] << " under " << rewritten << "\n" << tableau;
     }
+  }
+}
+
+// Random guarantees over e's input i and output o: the tableau of a
+// formula that moves only with e reads the formula on e's moving steps, so
+// (1) the tableau model of phi satisfies the rewrite of phi, (2) that of
+// !phi the rewrite of !phi, and (3) no fair path satisfies both rewrites.
+// Together: the rewrite of phi holds exactly when phi holds on the steps
+// where e moves.
+TEST_F(AsyncSmvTest, RewriteReadsRandomFormulasOnTheMovingSteps)
+{
+  unsigned seed = 12345;
+  auto next_rand = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  std::function<std::string(int)> gen = [&](int depth) -> std::string {
+    const char* atoms[] = {"i", "o", "!i", "!o", "next(o)"};
+    if (depth == 0 || next_rand(4) == 0) return atoms[next_rand(5)];
+    switch (next_rand(8)) {
+      case 0: return "X (" + gen(depth - 1) + ")";
+      case 1: return "F (" + gen(depth - 1) + ")";
+      case 2: return "G (" + gen(depth - 1) + ")";
+      case 3: return "!(" + gen(depth - 1) + ")";
+      case 4: return "(" + gen(depth - 1) + ") & (" + gen(depth - 1) + ")";
+      case 5: return "(" + gen(depth - 1) + ") -> (" + gen(depth - 1) + ")";
+      case 6: return "(" + gen(depth - 1) + ") U (" + gen(depth - 1) + ")";
+      default: return "(" + gen(depth - 1) + ") V (" + gen(depth - 1) + ")";
+    }
+  };
+  auto encode = [&](const std::string& phi, std::string* rewritten, std::string* tableau, std::string* plain) {
+    std::string text = kEcho;
+    text.replace(text.find("always (i -> in the future o);"), 30, phi + ";");
+    if (spec != nullptr) ZelkSpec_destroy(spec);
+    spec = nullptr;
+    ASSERT_TRUE(compile(text, false)) << phi << t.take_err();
+    ZelkComponent_ptr sys = ZelkSpec_get_system_component(spec);
+    ZelkComponent_ptr echo = ZelkSpec_get_component(spec, t.atom("Echo"));
+    node_ptr norm = ZelkContract_get_norm_guarantee(ZelkComponent_get_contract(echo, t.atom("echo")));
+    *rewritten = t.text(ZelkComponent_prefix_comp_vars(ZelkAsync_rewrite_with_stuttering(echo, norm), echo,
+                                                       t.atom("e"), ZelkComponent_get_symb_table(sys)));
+    *plain = model(ZELK2HRC_SYSTEM, false);
+    file_tableau(t, spec, true);
+    *tableau = model(ZELK2HRC_SYSTEM, false);
+    ZelkComponent_reset_ltl2smv_ref_behaviors(sys);
+  };
+  for (int n = 0; n < 60; ++n) {
+    const std::string phi = gen(3);
+    SCOPED_TRACE(phi);
+    std::string rw_pos, rw_neg, tab_pos, tab_neg, plain;
+    encode(phi, &rw_pos, &tab_pos, &plain);
+    encode("!(" + phi + ")", &rw_neg, &tab_neg, &plain);
+    std::string errors;
+    std::vector<int> a = check_model(tab_pos, {rw_pos}, &errors, "System");
+    std::vector<int> b = check_model(tab_neg, {rw_neg}, &errors, "System");
+    std::vector<int> c = check_model(plain, {"!((" + rw_pos + ") & (" + rw_neg + "))"}, &errors, "System");
+    ASSERT_TRUE(a.size() == 1 && b.size() == 1 && c.size() == 1) << errors;
+    EXPECT_EQ(a[0], 1) << rw_pos;
+    EXPECT_EQ(b[0], 1) << rw_neg;
+    EXPECT_EQ(c[0], 1) << rw_pos << "\n" << rw_neg;
+
   }
 }
 
