@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,8 @@ struct Case {
   int failures;  // NOT OK obligations expected
   const char* setup = "";  // commands run first (options)
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.spec << " -a " << c.algorithm << " " << c.setup; }
 
 class RefinementCounterexample : public ::testing::TestWithParam<Case> {};
 

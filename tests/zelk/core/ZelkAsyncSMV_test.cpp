@@ -118,7 +118,11 @@ std::vector<int> check_model(const std::string& model, const std::vector<std::st
     text.insert(std::min(at, text.size()), props);
     std::ofstream(tmpl) << text;
   }
+  // The model reader's process-wide state belongs to the caller's
+  // environment: kept aside and put back.
   cmp_struct_ptr saved = cmps;
+  node_ptr saved_tree = parsed_tree;
+  parsed_tree = nullptr;
   cmps = cmp_struct_init();
   TarvoEnv_ptr env = TarvoEnv_create();
   TarvoCore_init(env, nullptr, 0);
@@ -165,6 +169,7 @@ std::vector<int> check_model(const std::string& model, const std::vector<std::st
   TarvoEnv_destroy(env);
   cmp_struct_quit(cmps);
   cmps = saved;
+  parsed_tree = saved_tree;
   unlink(tmpl);
   return verdicts;
 }
