@@ -100,6 +100,41 @@ TEST(RefinementEngines, AsynchronousVerdictsMatchHandReasoning)
   rmdir(dir.c_str());
 }
 
+// next() inside a comparison reads the port one step later: a delay whose
+// output takes the input's value at the next step refines the same
+// contract and not its negation, with both engines.
+TEST(RefinementEngines, NextInsideComparisonsReadsTheNextStep)
+{
+  struct Case {
+    const char* stage;  // the delay's guarantee
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"always (next(o) = i)", {"OK", "OK"}},
+      {"always (next(o) != i)", {"NOT OK", "OK"}},
+      {"always (o = i)", {"NOT OK", "OK"}},
+  };
+  char tmpl[] = "/tmp/zelk_next_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  for (const Case& c : cases) {
+    std::ofstream(dir + "/spec.jov")
+        << "COMPONENT System system\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT c assume : true; guarantee : always (next(o) = i);\n REFINEMENT\n  SUB a : Delay;\n"
+           "  CONNECTION a.i := i;\n  CONNECTION o := a.o;\n  CONTRACT c REFINEDBY a.c;\nCOMPONENT Delay\n"
+           " INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n  CONTRACT c assume : true; guarantee : "
+        << c.stage << ";\n";
+    const std::string bdd = run(dir, "set zelk_discrete_time\nzelk_check_refinement -i spec.jov -a bdd\nquit\n");
+    const std::string bmc = run(dir, "set zelk_discrete_time\nzelk_check_refinement -i spec.jov -a bmc -k 4\nquit\n");
+    std::vector<std::string> bmc_expected;
+    for (const std::string& v : c.expected) bmc_expected.push_back(v == "OK" ? "BOUND OK" : v);
+    EXPECT_EQ(verdicts(bdd), c.expected) << c.stage << "\n" << bdd;
+    EXPECT_EQ(verdicts(bmc), bmc_expected) << c.stage << "\n" << bmc;
+  }
+  unlink((dir + "/spec.jov").c_str());
+  unlink((dir + "/script.cmd").c_str());
+  rmdir(dir.c_str());
+}
+
 TEST(RefinementEngines, BddAndBmcVerdictsAreCompatible)
 {
   const char* assumptions[] = {"TRUE", "always i", "in the future i"};
