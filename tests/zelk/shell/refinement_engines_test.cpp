@@ -78,6 +78,12 @@ TEST(RefinementEngines, AsynchronousVerdictsMatchHandReasoning)
        "fairness alone makes e move"},
       {"async_live", false, "set zelk_disable_stutter_constraints\nunset zelk_async_fairness",
        {"OK", "OK", "NOT OK", "OK"}, "both may stutter forever"},
+      // Subcontract guarantees as tableaux that move only with their
+      // instance: the same verdicts.
+      {"async_chain", false, "set zelk_use_contract2smv", {"OK", "OK", "OK"}, "as without tableaux"},
+      {"async_copy", false, "set zelk_use_contract2smv", {"NOT OK", "OK", "OK"}, "as without tableaux"},
+      {"async_range", false, "set zelk_use_contract2smv", {"NOT OK", "OK", "OK"}, "as without tableaux"},
+      {"async_live", false, "set zelk_use_contract2smv", {"OK", "OK", "OK", "OK"}, "as without tableaux"},
   };
   char tmpl[] = "/tmp/zelk_async_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
