@@ -60,6 +60,7 @@ TEST(RefinementEngines, AsynchronousVerdictsMatchHandReasoning)
     const char* setup;  // option commands
     std::vector<std::string> expected;  // BDD verdicts
     const char* why;
+    const char* opts = "";  // options of the check
   } cases[] = {
       {"async_chain", false, "", {"OK", "OK", "OK"},
        "a moves infinitely often, so a.o is TRUE at its moving steps and stays TRUE while it stutters"},
@@ -84,6 +85,11 @@ TEST(RefinementEngines, AsynchronousVerdictsMatchHandReasoning)
       {"async_copy", false, "set zelk_use_contract2smv", {"NOT OK", "OK", "OK"}, "as without tableaux"},
       {"async_range", false, "set zelk_use_contract2smv", {"NOT OK", "OK", "OK"}, "as without tableaux"},
       {"async_live", false, "set zelk_use_contract2smv", {"OK", "OK", "OK", "OK"}, "as without tableaux"},
+      // Cross-level: the obligations on the whole architecture.
+      {"async_chain", false, "", {"OK", "OK", "OK"}, "as on the refinement problem", " -w"},
+      {"async_chain", false, "unset zelk_async_fairness", {"NOT OK", "OK", "NOT OK"}, "as on the refinement problem",
+       " -w"},
+      {"async_copy", false, "", {"NOT OK", "OK", "OK"}, "as on the refinement problem", " -w -j"},
   };
   char tmpl[] = "/tmp/zelk_async_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -94,8 +100,8 @@ TEST(RefinementEngines, AsynchronousVerdictsMatchHandReasoning)
     if (c.synchronous) spec.replace(spec.find("ASYNC REFINEMENT"), 16, "REFINEMENT");
     std::ofstream(dir + "/spec.jov") << spec;
     const std::string pre = std::string("set zelk_discrete_time\n") + c.setup + "\n";
-    const std::string bdd = run(dir, pre + "zelk_check_refinement -i spec.jov -a bdd\nquit\n");
-    const std::string bmc = run(dir, pre + "zelk_check_refinement -i spec.jov -a bmc -k 6\nquit\n");
+    const std::string bdd = run(dir, pre + "zelk_check_refinement -i spec.jov -a bdd" + c.opts + "\nquit\n");
+    const std::string bmc = run(dir, pre + "zelk_check_refinement -i spec.jov -a bmc -k 6" + c.opts + "\nquit\n");
     std::vector<std::string> bmc_expected;
     for (const std::string& v : c.expected) bmc_expected.push_back(v == "OK" ? "BOUND OK" : v);
     EXPECT_EQ(verdicts(bdd), c.expected) << c.spec << " " << c.setup << ": " << c.why << "\n" << bdd;
