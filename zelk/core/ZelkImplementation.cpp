@@ -15,6 +15,7 @@
 #include "tarvo/core/compile/compileHrcBuild.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -95,11 +96,18 @@ int symbol_compatible(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st, no
   bool noncontinuous = false;
   SymbType_ptr ts = ZelkComponent_get_symbol_type(c, symbol, &noncontinuous);
   const bool input = ZelkComponent_is_input_symbol(c, symbol);
-  bool ok;
+  const bool parameter = SymbTable_is_symbol_parameter(st, name);
+  // A formal parameter takes the type of what main passes in: that is
+  // checked in main.
   SymbType_ptr tn = nullptr;
-  if (SymbTable_is_symbol_parameter(st, name)) {
-    // A formal parameter takes the type of what main passes in: that is
-    // checked in main.
+  if (SymbTable_is_symbol_var(st, name)) {
+    tn = SymbTable_get_var_type(st, name);
+  } else if (!parameter) {
+    tn = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), name, nullptr);
+  }
+  bool ok = parameter || (ts != nullptr && tn != nullptr && SymbType_equals(ts, tn));
+  if (!ok) {
+  } else if (parameter) {
     ok = input && in_instance;
   } else if (SymbTable_is_symbol_define(st, name)) {
     // A define is judged by what its body depends on: outputs and
@@ -108,8 +116,6 @@ int symbol_compatible(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st, no
     const SymbCategory cat = SymbTable_get_symbol_category(st, name);
     ok = !input && (cat == SYMBOL_CONSTANT || cat == SYMBOL_STATE_DEFINE || cat == SYMBOL_VARIABLE_ARRAY);
   } else {
-    tn = SymbTable_get_var_type(st, name);
-    ok = ts != nullptr && tn != nullptr && SymbType_equals(ts, tn);
     // Inside the instance an input is a formal parameter, never a variable
     // of the module; an output is never an input variable.
     if (input && in_instance) ok = false;
@@ -160,7 +166,7 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
   const bool old_format = opt_zelk_old_smv_format(env);
   int errors1 = 0;
   for_each_interface_symbol(component, [&](node_ptr s) {
-    node_ptr n = flat_name(table, s, nullptr);
+    node_ptr n = CompileFlatten_concat_contexts(env, nullptr, ZelkNode_remove_nil_context_from_expr(env, s));
     if (SymbTable_is_symbol_declared(table, n)) {
       errors1 += symbol_compatible(component, s, table, n, false);
     } else if (!ZelkComponent_is_stutter_var(component, s)) {

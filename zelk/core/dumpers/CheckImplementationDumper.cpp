@@ -42,6 +42,22 @@ void begin_action(ZelkCheckDumper_ptr base, void* arg)
   ++base->open_results;
 }
 
+// Engines that print counterexamples on their own print nothing while the
+// check runs: the empty plug-in is the default, and the dumper prints the
+// trace itself. The contract XML plug-in writes into the result document.
+void set_plugin(ZelkCheckDumper_ptr base)
+{
+  TraceMgr_ptr traces = TraceMgr_of(base->env);
+  if (ZelkOutputMgr_has_xml(base->output)) {
+    const int stored = (int)(intptr_t)TarvoEnv_get_value(base->env, ZELK_ENV_TRACE_XML_PLUGIN);
+    TraceZelkXml_set_writer(reinterpret_cast<TraceZelkXml_ptr>(TraceMgr_get_plugin_at_index(traces, stored - 1)),
+                            ZelkOutputMgr_get_xml_writer(base->output));
+  }
+  const int empty = (int)(intptr_t)TarvoEnv_get_value(base->env, "etraceemptyindex");
+  base->saved_default_plugin = TraceMgr_get_default_plugin(traces);
+  TraceMgr_set_default_plugin(traces, empty - 1);
+}
+
 void restore_plugin(ZelkCheckDumper_ptr base)
 {
   if (ZelkOutputMgr_has_xml(base->output)) {
@@ -61,7 +77,7 @@ CheckImplementationDumper_ptr CheckImplementationDumper_create(TarvoEnv_ptr env,
   zelk_check_dumper_init(&self->base, env, output);
   self->base.begin_action = begin_action;
   self->base.end_action = zelk_check_dumper_no_action_end;
-  self->base.set_default_trace_plugin = zelk_check_dumper_set_default_trace_plugin;
+  self->base.set_default_trace_plugin = set_plugin;
   self->base.restore_default_trace_plugin = restore_plugin;
   return self;
 }
