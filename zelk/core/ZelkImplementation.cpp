@@ -135,6 +135,21 @@ int symbol_compatible(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st, no
   return 1;
 }
 
+// Whether the implementation needs SMT reasoning: a variable of infinite
+// domain or a function.
+bool needs_smt(SymbTable_ptr st)
+{
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(st, it, STT_VAR | STT_FUNCTION)
+  {
+    node_ptr name = SymbTable_iter_get_symbol(st, &it);
+    if (!SymbTable_is_symbol_var(st, name)) return true;
+    SymbType_ptr t = SymbTable_get_var_type(st, name);
+    if (t != nullptr && SymbType_is_infinite_precision(t)) return true;
+  }
+  return false;
+}
+
 [[noreturn]] void structure_error(TarvoEnv_ptr env, const char* message, const char* file)
 {
   StreamMgr_print_error(StreamMgr_of(env),
@@ -223,7 +238,6 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     ErrorMgr_tarvo_exit(errors, 1);
   }
   ZelkSat_check_engine_available(spec, algorithm);
-  if (algorithm == ZELK_ALG_AUTO) algorithm = ZelkSpec_get_default_algorithm(spec);
 
   if (Parser_ReadSMVFromFile(env, file) != 0) {
     StreamMgr_print_error(streams, "Error: the implementation file %s could not be read\n", file);
@@ -251,6 +265,21 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     hrc = Compile_hrc_from_parse_tree(env, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), Zelk_atom(env, "main"), tree);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
     ZelkComponent_check_implementation_compatibility(component, hrc, st, file);
+    if (needs_smt(st)) {
+      // Infinite domains and functions are for the SMT engines: the automatic
+      // choice would be IC3. None of them is part of this version.
+      const char* engine = algorithm == ZELK_ALG_BMC ? "SMT bounded model checking" : "IC3";
+      if (algorithm == ZELK_ALG_BDD) {
+        StreamMgr_print_error(streams,
+                              "Error: the BDD engine cannot check the implementation in file %s: it has "
+                              "infinite-domain variables or functions\n",
+                              file);
+      } else {
+        StreamMgr_print_error(streams, "Error: the %s engine is not available in this version\n", engine);
+      }
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    if (algorithm == ZELK_ALG_AUTO) algorithm = ZELK_ALG_BDD;
     node_ptr context = nullptr;
     if (!opt_zelk_old_smv_format(env)) {
       Slist_ptr children = HrcNode_get_child_hrc_nodes(hrc);
