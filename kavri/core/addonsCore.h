@@ -6,3 +6,4 @@ typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 
 void AddonsCore_Init(TarvoEnv_ptr env);
 void AddonsCore_Quit(TarvoEnv_ptr env);
+void AddonsCore_Reset(TarvoEnv_ptr env);

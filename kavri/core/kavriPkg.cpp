@@ -1,6 +1,35 @@
-// Start and stop of the package. Nothing is set up yet.
+// Start and stop of the extended engines as one unit. Packages are started
+// in their fixed order; those whose subsystem is not part of this version
+// have no entry here and take their place in the order when they arrive.
 #include "kavri/core/kavri.h"
 
-void Kavri_Init(TarvoEnv_ptr) {}
+#include "kavri/core/kavriPackages.h"
+#include "tarvo/core/automata/automata.h"
 
-void Kavri_Quit(TarvoEnv_ptr) {}
+void Kavri_Init(TarvoEnv_ptr env)
+{
+  Automata_init(env);
+  GR_init(env);
+  Invgen_init(env);
+  ICoiMc_init(env);
+  Ic3_init(env);
+  Reqan_init(env);
+  Sym2ex_init(env);
+}
+
+void Kavri_Quit(TarvoEnv_ptr env)
+{
+  Sym2ex_quit(env);
+  Reqan_quit(env);
+  Ic3_quit(env);
+  ICoiMc_quit(env);
+  Invgen_quit(env);
+  GR_quit(env);
+  Automata_quit(env);
+}
+
+void Kavri_Reset(TarvoEnv_ptr env)
+{
+  Kavri_Quit(env);
+  Kavri_Init(env);
+}

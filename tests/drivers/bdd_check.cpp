@@ -4,10 +4,11 @@
 // the trace plug-ins.
 //
 // Usage: bdd_check [-s strategy] [-v level] [-reach 0|1] [-p method]
-//                  [-noce] [-ag] model.smv
+//                  [-noce] [-ag] [-dynamic] model.smv
 //   -s: invariant strategy (forward, backward, forward-backward, bdd-bmc)
 //   -p: partition method (Monolithic, Threshold, Iwls95CP)
 //   -ag: AG-only search (with forward search)
+//   -dynamic: dynamic variable reordering on
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +37,7 @@
 namespace {
 
 int usage() {
-  fprintf(stderr, "usage: bdd_check [-s strategy] [-v level] [-reach 0|1] [-p method] [-noce] [-ag] model.smv\n");
+  fprintf(stderr, "usage: bdd_check [-s strategy] [-v level] [-reach 0|1] [-p method] [-noce] [-ag] [-dynamic] model.smv\n");
   return 2;
 }
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
   const char* strategy = nullptr;
   const char* partition = nullptr;
   int verbose = 0, reach = -1;
-  bool noce = false, ag = false;
+  bool noce = false, ag = false, dynamic = false;
   for (int k = 1; k < argc; ++k) {
     std::string a = argv[k];
     if (a == "-s" && k + 1 < argc) strategy = argv[++k];
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     else if (a == "-reach" && k + 1 < argc) reach = atoi(argv[++k]);
     else if (a == "-noce") noce = true;
     else if (a == "-ag") ag = true;
+    else if (a == "-dynamic") dynamic = true;
     else if (a[0] != '-' && model == nullptr) model = argv[k];
     else return usage();
   }
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
   set_bdd_static_order_heuristics(opts, 0);
   set_verbose_level(opts, verbose);
   if (reach == 0) unset_use_reachable_states(opts);
+  if (dynamic) set_dynamic_reorder(opts);
   if (noce) unset_counter_examples(opts);
   else set_counter_examples(opts);
   if (ag) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileWrite.h"
@@ -33,8 +35,24 @@
 
 using namespace zelk_int;
 
+namespace {
+
+void prep_nothing(RefinementChecker_ptr, ZelkComponent_ptr, Olist_ptr) {}
+void reset_nothing(RefinementChecker_ptr, ZelkComponent_ptr) {}
+void prep_env_nothing(RefinementChecker_ptr, ZelkComponent_ptr, ZelkContract_ptr, Olist_ptr) {}
+
+constexpr RefinementCheckerHooks kDefaultHooks{prep_nothing,     reset_nothing,
+                                               prep_env_nothing, reset_nothing,
+                                               ZelkRefinement_build_PO_implementation,
+                                               ZelkRefinement_build_PO_environment};
+
+}  // namespace
+
 struct RefinementChecker_TAG {
   std::set<node_ptr> visited;
+  RefinementCheckerHooks hooks = kDefaultHooks;
+  bool crosslevel = false;
+  bool leaf_subcontracts = false;
   ZelkSpec_ptr spec = nullptr;
   int algorithm = -1;
   int bound = -1;
@@ -61,6 +79,20 @@ void RefinementChecker_set_bound(RefinementChecker_ptr self, int bound) { self->
 int RefinementChecker_get_bound(const RefinementChecker_ptr self) { return self->bound; }
 void RefinementChecker_set_manager(RefinementChecker_ptr self, ZelkOutputMgr_ptr m) { self->manager = m; }
 void RefinementChecker_set_summarize(RefinementChecker_ptr self) { self->summarize = true; }
+void RefinementChecker_set_crosslevel(RefinementChecker_ptr self) { self->crosslevel = true; }
+void RefinementChecker_unset_crosslevel(RefinementChecker_ptr self) { self->crosslevel = false; }
+bool RefinementChecker_is_crosslevel(const RefinementChecker_ptr self) { return self->crosslevel; }
+void RefinementChecker_set_leaf_subcontracts(RefinementChecker_ptr self) { self->leaf_subcontracts = true; }
+void RefinementChecker_unset_leaf_subcontracts(RefinementChecker_ptr self) { self->leaf_subcontracts = false; }
+bool RefinementChecker_considers_leaf_subcontracts(const RefinementChecker_ptr self)
+{
+  return self->leaf_subcontracts;
+}
+void RefinementChecker_set_hooks(RefinementChecker_ptr self, const RefinementCheckerHooks* hooks)
+{
+  self->hooks = *hooks;
+}
+const RefinementCheckerHooks* RefinementChecker_get_hooks(const RefinementChecker_ptr self) { return &self->hooks; }
 void RefinementChecker_set_output(RefinementChecker_ptr self, const char* output) { self->output = output; }
 void RefinementChecker_set_jov(RefinementChecker_ptr self, const char* path) { self->jov = path; }
 
@@ -199,49 +231,152 @@ void store_and_print(RefinementChecker_ptr self, Summarize& sum, ZelkComponent_p
   if (sum.on && v == 3) sum.detached = StreamMgr_reset_output_stream(streams);
 }
 
-// The obligations of one contract; its aggregate code.
+// Components whose CONSTRAINT a cross-level check of the system switches
+// off for its duration: asynchronous components that no subcontract's
+// instance path traverses. Restored on every way out of the contract step.
+struct RelaxedConstraints {
+  std::vector<std::pair<ZelkComponent_ptr, node_ptr>> saved;
+
+  void relax(RefinementChecker_ptr self, ZelkComponent_ptr k, Olist_ptr subs)
+  {
+    TarvoEnv_ptr env = env_of(self->spec);
+    ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+    Set_t traversed = Set_MakeEmpty();
+    for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr ctx = ZelkNode_pop_context(env, ZelkContract_get_id((ZelkContract_ptr)Oiter_element(it)));
+      ZelkUtils_get_traversed_comptypes(self->spec, k, ctx, &traversed);
+    }
+    ZelkSpecIter_ptr iter = ZelkSpecIter_create(self->spec, 1);
+    for (; !ZelkSpecIter_is_end(iter); ZelkSpecIter_next(iter)) {
+      ZelkComponent_ptr comp = ZelkSpecIter_get_element(iter);
+      node_ptr constraint = ZelkComponent_get_constraint(comp);
+      if (!ZelkComponent_is_async(comp) || Set_IsMember(traversed, ZelkComponent_get_name(comp))) continue;
+      if (constraint == nullptr || ExprMgr_is_true(exprs, constraint)) continue;
+      saved.emplace_back(comp, constraint);
+      ZelkComponent_set_constraint(comp, ExprMgr_true(exprs));
+    }
+    ZelkSpecIter_destroy(iter);
+    Set_ReleaseSet(traversed);
+  }
+  void restore()
+  {
+    for (auto& [comp, constraint] : saved) ZelkComponent_set_constraint(comp, constraint);
+    saved.clear();
+  }
+};
+
+void log_contract(RefinementChecker_ptr self, ZelkContract_ptr c)
+{
+  TarvoEnv_ptr env = env_of(self->spec);
+  if (!opt_verbose_level_ge(OptsHandler_of(env), 2)) return;
+  auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+  if (logger == nullptr) return;
+  Logger_log(logger, "%s: ", "_perform_check_contract");
+  Logger_nlog(logger, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "normalized contract:\n%N\n",
+              ZelkContract_get_norm_guarantee(c));
+}
+
+// The obligations of one contract; its aggregate code. Identifiers carry
+// the instance context while its obligations are checked; every temporary
+// change (identifiers, bound option, output stream, default plug-in,
+// relaxed constraints, the strategy's prepared state) is undone on every
+// way out.
 int contract_step(RefinementChecker_ptr self, ZelkComponent_ptr k, ZelkContract_ptr c)
 {
   TarvoEnv_ptr env = env_of(self->spec);
   OptsHandler_ptr opts = OptsHandler_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
   TraceMgr_ptr traces = TraceMgr_of(env);
+  const RefinementCheckerHooks& hooks = self->hooks;
   const int saved_plugin = TraceMgr_get_default_plugin(traces);
   const int saved_bound = get_bmc_pb_length(opts);
-  if (self->bound >= 0 && self->bound != saved_bound) set_bmc_pb_length(opts, self->bound);
+  log_contract(self, c);
   int a = 1;
   Olist_ptr subs = nullptr;
+  std::vector<node_ptr> contexts;
+  RelaxedConstraints relaxed;
   Summarize sum{self};
   const bool refined = ZelkComponent_is_contract_refined(k, c);
+  const bool is_system = ZelkSpec_is_component_system(self->spec, k);
+  const node_ptr c_id = ZelkContract_get_id(c);
+  ZelkContract_ptr renamed = nullptr;  // the subcontract whose identifier carries a context
+  node_ptr renamed_id = nullptr;
+  void (*pending_reset)(RefinementChecker_ptr, ZelkComponent_ptr) = nullptr;
+  ZelkComponent_ptr problem = self->crosslevel ? ZelkSpec_get_system_component(self->spec) : k;
+  const int kind = self->crosslevel ? ZELK_SAT_ARCHITECTURE_PROBLEM : ZELK_SAT_REFINEMENT_PROBLEM;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    Set_t r = refined ? ZelkComponent_get_contract_refinement(k, c) : nullptr;
-    if (refined) subs = ZelkRefinement_get_subcontracts_contextualized(self->spec, k, c);
-    CheckRefinementDumper_print_refinedby(self->dumper, k, c, r);
+    if (self->bound >= 0 && self->bound != saved_bound) set_bmc_pb_length(opts, self->bound);
+    Set_t printed = nullptr;
+    if (self->leaf_subcontracts) {
+      Set_t leaves = Set_MakeEmpty();
+      const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        subs = ZelkRefinement_get_leaf_subcontracts_contextualized(self->spec, k, c, &leaves);
+      });
+      if (!got) {
+        Set_ReleaseSet(leaves);
+        ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+      }
+      CheckRefinementDumper_print_refinedby(self->dumper, k, c, leaves);
+      Set_ReleaseSet(leaves);
+    } else {
+      if (refined) {
+        subs = ZelkRefinement_get_subcontracts_contextualized(self->spec, k, c);
+        printed = ZelkComponent_get_contract_refinement(k, c);
+      }
+      CheckRefinementDumper_print_refinedby(self->dumper, k, c, printed);
+    }
     if (self->summarize) {
       sum.on = true;
       const int empty = (int)(intptr_t)TarvoEnv_get_value(env, "etraceemptyindex");
       if (empty > 0) TraceMgr_set_default_plugin(traces, empty - 1);
       sum.detached = StreamMgr_reset_output_stream(streams);
     }
+    if (self->crosslevel && is_system && subs != nullptr) relaxed.relax(self, k, subs);
+    if (self->crosslevel && !is_system) {
+      Olist_ptr instances = ZelkSpec_get_all_component_instances(self->spec, k);
+      for (Oiter it = Olist_first(instances); !Oiter_is_end(it); it = Oiter_next(it)) {
+        contexts.push_back((node_ptr)Oiter_element(it));
+      }
+      Olist_destroy(instances);
+    } else {
+      contexts.push_back(nullptr);
+    }
     if (subs != nullptr && !Olist_is_empty(subs)) {
-      CheckRefinementDumper_print_proof_type(self->dumper, c, ZELK_PO_IMPLEMENTATION);
-      node_ptr po = ZelkRefinement_build_PO_implementation(self->spec, k, c, nullptr, subs);
-      int v = ZelkSat_check_satisfiability(self->spec, k, po, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
-      store_and_print(self, sum, k, c, nullptr, v);
-      merge(a, v);
-      ZelkRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, k, c, nullptr, ZELK_PO_IMPLEMENTATION, nullptr, v,
-                                                      false);
-      for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
-        auto s = (ZelkContract_ptr)Oiter_element(it);
-        CheckRefinementDumper_print_proof_type(self->dumper, s, ZELK_PO_ENVIRONMENT);
-        node_ptr psi = ZelkRefinement_build_PO_environment(self->spec, k, c, s, nullptr, subs);
-        v = ZelkSat_check_satisfiability(self->spec, k, psi, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
-        store_and_print(self, sum, k, c, s, v);
+      for (node_ptr x : contexts) {
+        if (x != nullptr) ZelkContract_set_id(c, ZelkNode_concat_contexts(env, x, c_id));
+        CheckRefinementDumper_print_proof_type(self->dumper, c, ZELK_PO_IMPLEMENTATION);
+        pending_reset = hooks.reset_impl;
+        hooks.prep_impl(self, k, subs);
+        node_ptr po = hooks.build_impl(self->spec, k, c, x, subs);
+        int v = ZelkSat_check_satisfiability(self->spec, problem, po, self->algorithm, kind);
+        store_and_print(self, sum, k, c, nullptr, v);
         merge(a, v);
-        ZelkRefinement_prepare_and_add_proof_oblig_prop(self->spec, psi, k, c, s, ZELK_PO_ENVIRONMENT, nullptr, v,
+        pending_reset = nullptr;
+        hooks.reset_impl(self, k);
+        ZelkContract_set_id(c, c_id);
+        ZelkRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, k, c, nullptr, ZELK_PO_IMPLEMENTATION, x, v,
                                                         false);
+        for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
+          auto s = (ZelkContract_ptr)Oiter_element(it);
+          renamed = s;
+          renamed_id = ZelkContract_get_id(s);
+          if (x != nullptr) ZelkContract_set_id(s, ZelkNode_concat_contexts(env, x, renamed_id));
+          CheckRefinementDumper_print_proof_type(self->dumper, s, ZELK_PO_ENVIRONMENT);
+          pending_reset = hooks.reset_env;
+          hooks.prep_env(self, k, s, subs);
+          node_ptr psi = hooks.build_env(self->spec, k, c, s, x, subs);
+          v = ZelkSat_check_satisfiability(self->spec, problem, psi, self->algorithm, kind);
+          pending_reset = nullptr;
+          hooks.reset_env(self, k);
+          store_and_print(self, sum, k, c, s, v);
+          merge(a, v);
+          ZelkRefinement_prepare_and_add_proof_oblig_prop(self->spec, psi, k, c, s, ZELK_PO_ENVIRONMENT, x, v, false);
+          ZelkContract_set_id(s, renamed_id);
+          renamed = nullptr;
+        }
       }
     }
+    relaxed.restore();
     if (sum.on) {
       if (sum.detached != nullptr) StreamMgr_set_output_stream(streams, sum.detached);
       sum.detached = nullptr;
@@ -249,6 +384,10 @@ int contract_step(RefinementChecker_ptr self, ZelkComponent_ptr k, ZelkContract_
     }
     if (refined) CheckRefinementDumper_print_footer(self->dumper);
   });
+  if (pending_reset != nullptr) pending_reset(self, k);
+  ZelkContract_set_id(c, c_id);
+  if (renamed != nullptr) ZelkContract_set_id(renamed, renamed_id);
+  relaxed.restore();
   if (sum.detached != nullptr) StreamMgr_set_output_stream(streams, sum.detached);
   if (sum.on) TraceMgr_set_default_plugin(traces, saved_plugin);
   if (self->bound >= 0 && self->bound != saved_bound) set_bmc_pb_length(opts, saved_bound);

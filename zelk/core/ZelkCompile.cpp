@@ -4,6 +4,8 @@
 #include "zelk/core/ZelkCompile.h"
 
 #include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "dravin/core/hreltl/hreltlSymbols.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -54,15 +56,33 @@ void set_time_interpretation(ZelkSpec_ptr spec, node_ptr expr)
 }
 
 // Duplicate check in a table whose keys may be unnormalized nodes.
+// The normalised names already in a component's lists, filled as the lists
+// grow while one component is compiled: checking each new item against the
+// whole list would make compiling a component with n connections quadratic.
+struct SeenNames {
+  int count = 0;                       // list elements already entered
+  std::unordered_set<node_ptr> names;  // their normalised keys
+};
+std::unordered_map<Olist_ptr, SeenNames>* g_seen_names = nullptr;
+
 void check_double_in_list(TarvoEnv_ptr env, Olist_ptr list, node_ptr item, node_ptr (*key)(node_ptr))
 {
   node_ptr name = ZelkNode_normalize(env, car(item));
-  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    if (ZelkNode_normalize(env, key((node_ptr)Oiter_element(it))) == name) {
-      StreamMgr_nprint_error(StreamMgr_of(env), printer_of(env), "Error at line %d: duplicated declaration of %N\n",
-                             node_get_lineno(item), name);
-      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  SeenNames local;
+  SeenNames& seen = g_seen_names != nullptr ? (*g_seen_names)[list] : local;
+  const int size = Olist_get_size(list);
+  if (seen.count != size) {
+    int k = 0;
+    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it), ++k) {
+      if (k < seen.count) continue;
+      seen.names.insert(ZelkNode_normalize(env, key((node_ptr)Oiter_element(it))));
     }
+    seen.count = size;
+  }
+  if (seen.names.count(name) != 0) {
+    StreamMgr_nprint_error(StreamMgr_of(env), printer_of(env), "Error at line %d: duplicated declaration of %N\n",
+                           node_get_lineno(item), name);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
 }
 node_ptr car_of(node_ptr n) { return car(n); }
@@ -326,6 +346,14 @@ void compile_refinement_item(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr it
 void compile_component(ZelkSpec_ptr spec, node_ptr decl)
 {
   TarvoEnv_ptr env = env_of(spec);
+  // Names seen in this component's lists; dropped when the component is
+  // done, also when an error unwinds through it.
+  std::unordered_map<Olist_ptr, SeenNames> seen_names;
+  struct SeenScope {
+    std::unordered_map<Olist_ptr, SeenNames>* saved;
+    explicit SeenScope(std::unordered_map<Olist_ptr, SeenNames>* now) : saved(g_seen_names) { g_seen_names = now; }
+    ~SeenScope() { g_seen_names = saved; }
+  } seen_scope(&seen_names);
   ZelkComponent_ptr c = ZelkComponent_create(env);
   node_ptr name = car(decl);
   bool system = false;

@@ -104,12 +104,16 @@ node_ptr ZelkRefinement_build_PO_environment(ZelkSpec_ptr spec, ZelkComponent_pt
   return po;
 }
 
-Olist_ptr ZelkRefinement_get_subcontracts_contextualized(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr k)
+namespace {
+
+// One entry per qualified identifier of `set`, in set order: the refining
+// contract of that (possibly nested) instance with its assumption and
+// normalised guarantee moved into `c`'s name space.
+Olist_ptr contextualize_subcontracts(ZelkSpec_ptr spec, ZelkComponent_ptr c, Set_t set)
 {
   TarvoEnv_ptr env = env_of(spec);
   ExprMgr_ptr exprs = exprs_of(env);
   Olist_ptr out = Olist_create();
-  Set_t set = ZelkComponent_get_contract_refinement(c, k);
   if (set == nullptr || Set_IsEmpty(set)) return out;
   const bool contract2smv = opt_zelk_use_contract2smv(env);
   for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
@@ -128,16 +132,17 @@ Olist_ptr ZelkRefinement_get_subcontracts_contextualized(ZelkSpec_ptr spec, Zelk
     if (ZelkComponent_is_async(c) && single_level && !contract2smv) {
       a = ZelkAsync_rewrite_with_stuttering(sub, a);
       g = ZelkAsync_rewrite_with_stuttering(sub, g);
-    } else if (!single_level && !contract2smv &&
-               (ZelkComponent_is_async(c) || ZelkAsync_subinst_arch_is_async(spec, c, ctx))) {
-      // Asynchrony below the first level needs the whole-architecture
-      // rewrite, which is not available: refuse instead of a wrong verdict.
-      ErrorMgr_rpterr_node(ErrorMgr_of(env), id,
-                           "Error: refinement through nested asynchronous components is not supported: ");
     }
     SymbTable_ptr st = ZelkComponent_get_symb_table(c);
     a = ZelkComponent_prefix_comp_vars(a, sub, ctx, st);
     g = ZelkComponent_prefix_comp_vars(g, sub, ctx, st);
+    if (!single_level && !contract2smv &&
+        (ZelkComponent_is_async(c) || ZelkAsync_subinst_arch_is_async(spec, c, ctx))) {
+      // Below the first level each symbol is read at the moving steps of
+      // the innermost interleaved instance on its path.
+      a = ZelkAsync_rewrite_with_stuttering_whole_arch(spec, c, a);
+      g = ZelkAsync_rewrite_with_stuttering_whole_arch(spec, c, g);
+    }
     ZelkContract_ptr entry = ZelkContract_create(env);
     ZelkContract_set_id(entry, id);
     ZelkContract_set_assumption(entry, a);
@@ -145,6 +150,43 @@ Olist_ptr ZelkRefinement_get_subcontracts_contextualized(ZelkSpec_ptr spec, Zelk
     Olist_append(out, entry);
   }
   return out;
+}
+
+// Follows every member of `set` down the REFINEDBY clauses of the
+// instances' types to the contracts that nobody refines; their identifiers,
+// qualified by the whole instance path from the first component, join
+// `leaves`.
+void collect_leaves(ZelkSpec_ptr spec, ZelkComponent_ptr c, Set_t set, node_ptr context, Set_t* leaves)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto id = (node_ptr)Set_GetMember(set, it);
+    node_ptr inst = ZelkNode_pop_context(env, id);
+    ZelkComponent_ptr t = ZelkSpec_get_subsubcomponent_by_symbol(spec, c, inst);
+    if (t == nullptr) ErrorMgr_rpterr_node(ErrorMgr_of(env), inst, "Error: sub component not defined: ");
+    ZelkContract_ptr k = ZelkComponent_get_contract(t, ZelkNode_uncontextualize_symbol(env, id));
+    Set_t below = k != nullptr ? ZelkComponent_get_contract_refinement(t, k) : nullptr;
+    if (below == nullptr || Set_IsEmpty(below)) {
+      *leaves = Set_AddMember(*leaves, context != nullptr ? ZelkNode_concat_contexts(env, context, id) : id);
+    } else {
+      collect_leaves(spec, t, below, context != nullptr ? ZelkNode_concat_contexts(env, context, inst) : inst, leaves);
+    }
+  }
+}
+
+}  // namespace
+
+Olist_ptr ZelkRefinement_get_subcontracts_contextualized(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr k)
+{
+  return contextualize_subcontracts(spec, c, ZelkComponent_get_contract_refinement(c, k));
+}
+
+Olist_ptr ZelkRefinement_get_leaf_subcontracts_contextualized(ZelkSpec_ptr spec, ZelkComponent_ptr c,
+                                                              ZelkContract_ptr k, Set_t* leaves)
+{
+  Set_t set = ZelkComponent_get_contract_refinement(c, k);
+  if (set != nullptr && !Set_IsEmpty(set)) collect_leaves(spec, c, set, nullptr, leaves);
+  return contextualize_subcontracts(spec, c, *leaves);
 }
 
 void ZelkRefinement_destroy_subcontracts(Olist_ptr subcontracts)

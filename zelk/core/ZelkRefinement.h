@@ -13,6 +13,7 @@ typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
 typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
 typedef struct ZelkContract_TAG* ZelkContract_ptr;
 typedef struct Olist_TAG* Olist_ptr;
+typedef struct Set_TAG* Set_t;
 typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
 
@@ -26,6 +27,11 @@ node_ptr ZelkRefinement_build_PO_environment(ZelkSpec_ptr spec, ZelkComponent_pt
 // and normalised guarantee); the caller destroys both.
 Olist_ptr ZelkRefinement_get_subcontracts_contextualized(ZelkSpec_ptr spec, ZelkComponent_ptr component,
                                                          ZelkContract_ptr contract);
+// The same for the leaf contracts reached through the REFINEDBY clauses
+// below the contract; `leaves` (updated in place, NULL is the empty set)
+// receives their identifiers qualified by the whole instance path.
+Olist_ptr ZelkRefinement_get_leaf_subcontracts_contextualized(ZelkSpec_ptr spec, ZelkComponent_ptr component,
+                                                              ZelkContract_ptr contract, Set_t* leaves);
 void ZelkRefinement_destroy_subcontracts(Olist_ptr subcontracts);
 
 node_ptr ZelkRefinement_construct_proof_oblig_name_prop(ZelkSpec_ptr spec, ZelkComponent_ptr component,

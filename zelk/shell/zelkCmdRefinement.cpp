@@ -71,6 +71,8 @@ int Zelk_Cmd_zelk_dump_proof_obligations(TarvoEnv_ptr env, int argc, char** argv
 #include "zelk/core/prop/CheckRefinementResult.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/reqan/ZelkSat.h"
+#include "zelk/core/ZelkLtl2SmvRefinement.h"
+#include "zelk/core/utils/ZelkWarning.h"
 
 int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
 {
@@ -80,8 +82,8 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
     return 1;
   }
   ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "C:hi:k:a:f:o:c:Ot:swj",
-                                            "[-h] [-i <file>] [-k <int>] [-a <alg>] [-f <format>] [-o <file>] "
-                                            "[-c <component>] [-C <contract>] [-O] [-s] [-w] [-j] [-t <port>]");
+                                            "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] "
+                                            "[-f <string>] [-o <file>] [-s] [-w] [-j]  [-c <string>] [-O]");
   ZelkOutputMgr_ptr manager = nullptr;
   CheckRefinementDumper_ptr dumper = nullptr;
   CheckRefinementResult_ptr own_result = nullptr;
@@ -132,14 +134,15 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
     ZelkSat_check_engine_available(spec, algorithm);
     if (leaf && !cross) {
-      StreamMgr_print_error(streams, "Warning: option -l requires -w option to be enabled.\n");
-      ErrorMgr_tarvo_exit(errors, 1);
+      Zelk_warning_or_error_message(env, false, "Warning: option -l requires -w option to be enabled.\n");
     }
-    if (cross) {
-      // Cross-level checks need per-instance obligations over the whole
-      // architecture, which this version does not build: refuse rather
-      // than report verdicts of a different check.
-      StreamMgr_print_error(streams, "Error: cross-level refinement (-w) is not available in this version\n");
+    const bool contract2smv = opt_zelk_use_contract2smv(env);
+    if (cross && contract2smv) {
+      // The tableaux of the LTL-to-SMV route live in the refinement problem
+      // of one component, while cross-level checks run on the whole
+      // architecture, which would go without the subcontracts' guarantees.
+      StreamMgr_print_error(streams,
+                            "Error: cross-level refinement (-w) cannot be used with zelk_use_contract2smv set\n");
       ErrorMgr_tarvo_exit(errors, 1);
     }
     manager = ZelkOutputMgr_create(env, format);
@@ -150,6 +153,9 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
       RefinementChecker_set_algorithm(checker, algorithm);
       RefinementChecker_set_bound(checker, bound);
       RefinementChecker_set_manager(checker, manager);
+      if (contract2smv) ZelkLtl2SmvRefinement_enable_checker(checker);
+      if (cross) RefinementChecker_set_crosslevel(checker);
+      if (cross && leaf) RefinementChecker_set_leaf_subcontracts(checker);
       if (summarize) RefinementChecker_set_summarize(checker);
       if (d != nullptr) RefinementChecker_set_dumper(checker, d);
     };

@@ -1,18 +1,113 @@
-// Requirements analysis: the properties that ask whether a set of
-// requirements is consistent, whether a formula is possible under them and
-// whether they entail an assertion. Each builder returns a new property
-// (status unchecked) that the caller owns.
+// Requirements analysis: whether a set of requirements is consistent,
+// whether a formula is possible under them and whether they entail an
+// assertion. Each question becomes one property (status unchecked when
+// built) that an engine verifies: the status is the verdict, the trace
+// index the witness or counterexample.
+//
+//   consistency of R      not (r1 & r2 & ...)   False: consistent, witness
+//   possibility of f      not (f & (r1 & ...))  False: possible, witness
+//   assertion a           (r1 & ...) -> a       True: entailed, else a cex
+//
+// Requirement sets are `Set_t` of properties, never modified or freed here;
+// every check returns a new property owned by the caller. With
+// use_empty_fsm the property carries its own machines over the model's
+// variables without INIT, INVAR or TRANS, so only the requirements
+// constrain the paths.
 #pragma once
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct Prop_TAG* Prop_ptr;
 typedef struct Set_TAG* Set_t;
+struct node;
+typedef struct node* node_ptr;
+typedef struct Olist_TAG* Olist_ptr;
 
-// not (r1 & r2 & ...): false means consistent (its counterexample satisfies
-// every requirement).
+// Engines that this version does not have take their option records and
+// encoders through these opaque types.
+typedef struct TruxEnc_TAG* TruxEnc_ptr;
+struct Ic3TruxOpts;
+struct PrenvoZenoOpts;
+
+// SMT bounded model checking options of requirements analysis.
+struct ReqanOptTrux {
+  int loop;
+  int bound;
+  bool virtual_unrolling;
+  bool completeness_check;
+};
+
+enum ReqanEngine {
+  REQAN_ENGINE_INVALID = 0,
+  REQAN_ENGINE_BDD = 1,
+  REQAN_ENGINE_SAT = 2,
+  REQAN_ENGINE_IC3 = 3,
+  REQAN_ENGINE_TRUX = 4,
+  REQAN_ENGINE_KZENO = 5,
+};
+
+/* Property builders (no engine run). */
 Prop_ptr Reqan_get_conjunction(TarvoEnv_ptr env, Set_t requirements);
-// not (f & (r1 & ...)): false means possible, with a witness.
 Prop_ptr Reqan_get_possibility(TarvoEnv_ptr env, Set_t requirements, Prop_ptr formula);
-// (r1 & ...) -> a: true means the requirements entail the assertion.
 Prop_ptr Reqan_get_assertion(TarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion);
+
+/* BDD model checking. */
+Prop_ptr Reqan_check_consistency_bdd(TarvoEnv_ptr env, Set_t requirements, bool use_empty_fsm);
+Prop_ptr Reqan_check_possibility_bdd(TarvoEnv_ptr env, Set_t requirements, Prop_ptr formula, bool use_empty_fsm);
+Prop_ptr Reqan_check_assertion_bdd(TarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool use_empty_fsm);
+
+/* SAT bounded model checking: LTL by SBMC over bounds 0..bound, invariants
+   by the zig-zag algorithm. */
+Prop_ptr Reqan_check_consistency_sbmc(TarvoEnv_ptr env, Set_t requirements, int bound, int loop, bool use_empty_fsm);
+Prop_ptr Reqan_check_possibility_sbmc(TarvoEnv_ptr env, Set_t requirements, Prop_ptr formula, int bound, int loop,
+                                      bool use_empty_fsm);
+Prop_ptr Reqan_check_assertion_sbmc(TarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, int bound, int loop,
+                                    bool use_empty_fsm);
+
+/* SMT bounded model checking, SMT IC3, k-zeno and parameter regions: the
+   engines are not part of this version. Each reports so through the error
+   manager (a message on the error stream and a non-local exit with status
+   1) and never returns. */
+[[noreturn]] Prop_ptr Reqan_check_consistency_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements,
+                                                   ReqanOptTrux opts, bool use_empty_fsm);
+[[noreturn]] Prop_ptr Reqan_check_possibility_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements,
+                                                   Prop_ptr formula, ReqanOptTrux opts, bool use_empty_fsm);
+[[noreturn]] Prop_ptr Reqan_check_assertion_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements,
+                                                 Prop_ptr assertion, ReqanOptTrux opts, bool use_empty_fsm);
+[[noreturn]] Prop_ptr Reqan_check_consistency_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements,
+                                                      bool use_empty_fsm, Ic3TruxOpts* opts);
+[[noreturn]] Prop_ptr Reqan_check_possibility_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements,
+                                                      Prop_ptr formula, bool use_empty_fsm, Ic3TruxOpts* opts);
+[[noreturn]] Prop_ptr Reqan_check_assertion_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements,
+                                                    Prop_ptr assertion, bool use_empty_fsm, Ic3TruxOpts* opts);
+[[noreturn]] Prop_ptr Reqan_check_consistency_kzeno(TarvoEnv_ptr env, Set_t requirements, bool use_empty_fsm,
+                                                    Olist_ptr bound_out, const PrenvoZenoOpts* opts);
+[[noreturn]] Prop_ptr Reqan_check_possibility_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr formula,
+                                                    bool use_empty_fsm, Olist_ptr bound_out,
+                                                    const PrenvoZenoOpts* opts);
+[[noreturn]] Prop_ptr Reqan_check_assertion_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion,
+                                                  bool use_empty_fsm, Olist_ptr bound_out,
+                                                  const PrenvoZenoOpts* opts);
+[[noreturn]] node_ptr Reqan_get_param_region_klive(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params,
+                                                   bool use_empty_fsm, bool use_smt);
+[[noreturn]] node_ptr Reqan_get_param_region_bmc(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params,
+                                                 bool use_empty_fsm, bool use_smt);
+
+// Prints "Error: the <what> engine is not available in this version" on
+// the error stream and leaves through the error manager with status 1.
+[[noreturn]] void Reqan_engine_not_available(TarvoEnv_ptr env, const char* what);
+
+// Loopback from option bmc_loopback, bound from bmc_length, virtual
+// unrolling on, completeness check off.
+void ReqanOptTrux_init(ReqanOptTrux* opts, TarvoEnv_ptr env);
+
+/* Verdict lines on the output stream (flushed); each returns 0. */
+int Reqan_show_consistency_result(TarvoEnv_ptr env, Prop_ptr prop);
+int Reqan_show_possibility_result(TarvoEnv_ptr env, Prop_ptr prop);
+int Reqan_show_assertion_result(TarvoEnv_ptr env, Prop_ptr prop);
+
+// "bdd", "sat", "ic3", "trux", "kzeno" (case-sensitive), else 0.
+int Reqan_engine_from_string(const char* name);
+// 0 when the engine can run the requirements on the environment's model,
+// else 1 after a message on the error stream.
+int Reqan_common_checks(TarvoEnv_ptr env, int engine, Set_t requirements);

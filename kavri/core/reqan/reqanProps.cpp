@@ -2,9 +2,12 @@
 // are brought to one common type: CTL with CTL and invariants, LTL with LTL
 // and invariants (an invariant becomes G of its formula, or AG under CTL).
 #include "kavri/core/reqan/reqan.h"
+#include "kavri/core/reqan/reqanInt.h"
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Set.h"
@@ -14,7 +17,9 @@ namespace {
 
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
 
-PropType common_type(TarvoEnv_ptr env, Set_t set)
+}  // namespace
+
+PropType Reqan_common_prop_type(TarvoEnv_ptr env, Set_t set)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   PropType t = Prop_NoType;
@@ -27,7 +32,10 @@ PropType common_type(TarvoEnv_ptr env, Set_t set)
         t = Prop_Ctl;
         break;
       case Prop_Psl:
-        ErrorMgr_rpterr(errors, "Only PSL convertible to LTL are supported");
+        if (!Prop_is_psl_ltl((Prop_ptr)Set_GetMember(set, it))) {
+          ErrorMgr_rpterr(errors, "Only PSL convertible to LTL are supported");
+        }
+        [[fallthrough]];
       case Prop_Ltl:
         if (t == Prop_Ctl) ErrorMgr_rpterr(errors, "LTL/PSL can occur only with other LTL/PSL/INVAR properties");
         t = Prop_Ltl;
@@ -41,12 +49,15 @@ PropType common_type(TarvoEnv_ptr env, Set_t set)
   return t;
 }
 
-node_ptr converted(TarvoEnv_ptr env, Prop_ptr p, PropType target)
+namespace {
+
+node_ptr convert(TarvoEnv_ptr env, Prop_ptr p, PropType target)
 {
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
   node_ptr f = Prop_get_expr(p);
   switch (Prop_get_type(p)) {
     case Prop_Ctl: return f;
+    case Prop_Psl: return Prop_get_expr_core(p);
     case Prop_Ltl:
       if (target == Prop_Ltl) return f;
       break;
@@ -60,9 +71,26 @@ node_ptr converted(TarvoEnv_ptr env, Prop_ptr p, PropType target)
   ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid result property type");
 }
 
+// The formula of one property at the common type of its set.
+node_ptr converted(TarvoEnv_ptr env, Prop_ptr p, PropType target)
+{
+  node_ptr out = convert(env, p, target);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (opt_verbose_level_ge(opts, 3)) {
+    Logger_ptr log = Logger_of(env);
+    auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+    Logger_log(log, "reqan_get_converted_prop_expr\n");
+    Logger_log(log, "Prop Res type: %d\n", (int)target);
+    Logger_log(log, "Prop type %d\n", (int)Prop_get_type(p));
+    Logger_nlog(log, printer, "Input:\n%N\n", Prop_get_expr(p));
+    Logger_nlog(log, printer, "Output:\n%N\n", out);
+  }
+  return out;
+}
+
 Prop_ptr conjunction(TarvoEnv_ptr env, Set_t set, bool negate)
 {
-  const PropType t = common_type(env, set);
+  const PropType t = Reqan_common_prop_type(env, set);
   ExprMgr_ptr exprs = exprs_of(env);
   node_ptr f = ExprMgr_true(exprs);
   for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
@@ -97,7 +125,7 @@ Prop_ptr Reqan_get_assertion(TarvoEnv_ptr env, Set_t requirements, Prop_ptr asse
   }
   Prop_ptr c = conjunction(env, requirements, false);
   Set_t pair = Set_AddMember(Set_MakeSingleton(assertion), c);
-  const PropType t = common_type(env, pair);
+  const PropType t = Reqan_common_prop_type(env, pair);
   Set_ReleaseSet(pair);
   node_ptr f = ExprMgr_implies(exprs_of(env), converted(env, c, t), converted(env, assertion, t));
   Prop_destroy(c);

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/bmc/bmcDump.h"
 #include "tarvo/core/bmc/bmcGen.h"
 #include "tarvo/core/bmc/bmcModel.h"
 #include "tarvo/core/bmc/bmcTableau.h"
@@ -23,9 +25,12 @@
 #include "tarvo/core/sat/sat.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/Vector.h"
+#include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/wff/wffFormulas.h"
 #include "tarvo/core/node/node.h"
 
@@ -47,6 +52,28 @@ struct Ctx {
   }
 
   be_ptr at(be_ptr e, int t) const { return BeEnc_untimed_expr_to_timed(enc, e, t); }
+
+  bool verbose(int level) const { return opt_verbose_level_gt(OptsHandler_of(env), level); }
+  Logger_ptr log() const { return Logger_of(env); }
+
+  // Announces the problem of bound k with loopback l (relative form
+  // `rel_loop`); false, with a warning on the error stream, when a single
+  // loopback does not fit the bound and the bound is skipped.
+  bool announce_bound(int rel_loop, int k, int l) const {
+    char text[16];
+    Bmc_Utils_ConvertLoopFromInteger(rel_loop, text, (int)sizeof(text));
+    const bool fits = !Bmc_Utils_IsSingleLoopback(l) || (l >= 0 && l < k);
+    if (verbose(0)) {
+      if (Bmc_Utils_IsNoLoopback(l)) Logger_log(log(), "\nGenerating problem with bound %d, no loopback...\n", k);
+      else if (Bmc_Utils_IsAllLoopbacks(l)) Logger_log(log(), "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
+      else if (fits) Logger_log(log(), "\nGenerating problem with bound %d, loopback %s...\n", k, text);
+    }
+    if (!fits) {
+      StreamMgr_print_error(StreamMgr_of(env), "\nWarning: problem with bound %d and loopback %s is not allowed: skipped\n",
+                            k, text);
+    }
+    return fits;
+  }
 
   void count(Be_Cnf_ptr cnf) const {
     res->cnf_clauses += (long)Be_Cnf_GetClausesNumber(cnf);
@@ -121,6 +148,13 @@ struct Ctx {
 
   std::vector<be_ptr> state_vars() const {
     std::vector<be_ptr> out;
+    if (res->uniqueness_vars != nullptr) {
+      lsGen gen = lsStart(res->uniqueness_vars);
+      lsGeneric v;
+      while (lsNext(gen, &v, nullptr) == lsStatusOk) out.push_back((be_ptr)v);
+      lsFinish(gen);
+      return out;
+    }
     for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
          i = BeEnc_get_next_var_index(enc, i, BE_VAR_TYPE_CURR)) {
       out.push_back(BeEnc_index_to_var(enc, i));
@@ -161,7 +195,7 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
   int unrolled = 0;
   for (int k = increase ? 0 : max_k; k <= max_k; ++k) {
     const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, k);
-    if (Bmc_Utils_IsSingleLoopback(l) && !(l >= 0 && l < k)) continue;
+    if (!c.announce_bound(rel_loop, k, l)) continue;
     SatResultCode r;
     SatSolver_ptr solver;
     if (incremental) {
@@ -223,7 +257,7 @@ int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr ne
   int status = 0;
   for (int k = increase ? 0 : max_k; k <= max_k; ++k) {
     const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, k);
-    if (Bmc_Utils_IsSingleLoopback(l) && !(l >= 0 && l < k)) continue;
+    if (!c.announce_bound(rel_loop, k, l)) continue;
     SatSolver_ptr solver = Sat_CreateNonIncSolver(c.env, solver_name);
     if (solver == nullptr) {
       status = 1;
@@ -279,6 +313,7 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
   Olist_append(init_list, (void*)init_group);
   c.add_positively(s, init_group, Bmc_Model_GetInit0(be_fsm), true);
   for (int j = 0; j <= max_k; ++j) {
+    if (c.verbose(0)) Logger_log(c.log(), "\nExtending the step to k=%d\n", j);
     SatClauseGroup g = SatIncSolver_create_group(inc);
     Be_Cnf_ptr staged = c.stage(s, g, c.at(p, j));
     // Step: no path of j+1 distinct states with P on all but the last.
@@ -292,6 +327,7 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
       break;
     }
     // Base: a path from an initial state violating P at j.
+    if (c.verbose(0)) Logger_log(c.log(), "\nExtending the base to k=%d\n", j);
     r = SatSolver_solve_all_groups(s);
     c.check_result(r, "Bmc_GenSolveInvarZigzag");
     if (r == SAT_RESULT_SATISFIABLE) {
@@ -302,6 +338,7 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
       SatIncSolver_destroy_group(inc, g);
       break;
     }
+    if (c.verbose(0)) Logger_log(c.log(), "No counter-example path of length %d found\n", j);
     SatIncSolver_destroy_group(inc, g);
     SatSolver_set_polarity(s, staged, 1, perm);
     Be_Cnf_Delete(staged);
@@ -315,17 +352,33 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
 }
 
 int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, bool extra_step,
-                                const char* solver_name, BmcCheckResult* res) {
+                                const char* solver_name, BmcCheckResult* res, int dump, const char* fname_template,
+                                Prop_ptr prop) {
   Ctx c(be_fsm, res);
+  OptsHandler_ptr opts = OptsHandler_of(c.env);
+  Logger_ptr log = Logger_of(c.env);
+  if (opt_verbose_level_gt(opts, 0)) Logger_log(log, "\nGenerating invariant problem (Een/Sorensson)\n");
   be_ptr p = Bmc_Conv_Bexp2Be(c.enc, invar);
   be_ptr init = Bmc_Model_GetInit0(be_fsm);
   std::vector<be_ptr> vars = c.state_vars();
+  // Each problem file is named by the template with "_base" or "_step"
+  // appended; the bound given to the file is always 1, so without "@k" in
+  // the template every bound writes the same two files.
+  const std::string stem = dump != BMC_DUMP_NONE && fname_template != nullptr
+                               ? std::string(fname_template).substr(0, 4094)
+                               : std::string();
   // Returns the solver result, keeping the model when satisfiable.
   int k = 0;
-  auto solve = [&](be_ptr problem, bool keep_model, SatResultCode* out) -> bool {
-    SatSolver_ptr s = Sat_CreateNonIncSolver(c.env, solver_name);
-    if (s == nullptr) return false;
+  auto solve = [&](be_ptr problem, bool keep_model, const char* suffix, SatResultCode* out) -> bool {
     Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining(c.mgr, problem), 1, c.cnf_alg);
+    if (dump != BMC_DUMP_NONE) {
+      Bmc_Dump_WriteProblem(c.enc, cnf, prop, 1, Bmc_Utils_GetNoLoopback(), dump, (stem + suffix).c_str());
+    }
+    SatSolver_ptr s = Sat_CreateNonIncSolver(c.env, solver_name);
+    if (s == nullptr) {
+      Be_Cnf_Delete(cnf);
+      return false;
+    }
     c.count(cnf);
     SatSolver_add(s, cnf, SatSolver_get_permanent_group(s));
     SatSolver_set_polarity(s, cnf, 1, SatSolver_get_permanent_group(s));
@@ -337,21 +390,23 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
     return true;
   };
   for (k = 0; k <= max_k; ++k) {
+    if (opt_verbose_level_gt(opts, 1)) Logger_log(log, "\nBuilding the base for k=%d\n", k);
     be_ptr prefix = Bmc_Model_GetUnrolling(be_fsm, 0, k);
     for (int i = 0; i < k; ++i) prefix = Be_And(c.mgr, prefix, c.at(p, i));
     prefix = Be_And(c.mgr, prefix, Be_Not(c.mgr, c.at(p, k)));
     SatResultCode r;
-    if (!solve(Be_And(c.mgr, prefix, init), true, &r)) return 1;
+    if (!solve(Be_And(c.mgr, prefix, init), true, "_base", &r)) return 1;
     if (r == SAT_RESULT_SATISFIABLE) {
       res->verdict = BMC_VERDICT_FALSE;
       res->bound = k;
       return 0;
     }
+    if (opt_verbose_level_gt(opts, 0)) Logger_log(log, "\nBuilding the step for k=%d\n", k);
     be_ptr uniq = Be_Truth(c.mgr);
     for (int j = 1; j < k; ++j) {
       for (int i = 0; i < j; ++i) uniq = Be_And(c.mgr, uniq, c.differ(vars, i, j));
     }
-    if (!solve(Be_And(c.mgr, prefix, uniq), false, &r)) return 1;
+    if (!solve(Be_And(c.mgr, prefix, uniq), false, "_step", &r)) return 1;
     if (r == SAT_RESULT_UNSATISFIABLE) {
       res->verdict = BMC_VERDICT_TRUE;
       res->bound = k;
@@ -360,7 +415,7 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
     if (extra_step) {
       be_ptr extra = Be_And(c.mgr, Bmc_Model_GetUnrolling(be_fsm, 0, k), init);
       for (int i = 1; i <= k; ++i) extra = Be_And(c.mgr, extra, Be_Not(c.mgr, Bmc_Model_GetInitI(be_fsm, i)));
-      if (!solve(Be_And(c.mgr, extra, uniq), false, &r)) return 1;
+      if (!solve(Be_And(c.mgr, extra, uniq), false, "_step", &r)) return 1;
       if (r == SAT_RESULT_UNSATISFIABLE) {
         res->verdict = BMC_VERDICT_TRUE;
         res->bound = k;
@@ -399,6 +454,7 @@ int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k,
     return u;
   };
   for (int d = 0; d <= max_k; ++d) {
+    if (c.verbose(0)) Logger_log(c.log(), "\nExtending the base to k=%d\n", d);
     SatClauseGroup g = SatIncSolver_create_group(base);
     Be_Cnf_ptr staged = c.stage(B, g, c.at(p, d));
     SatResultCode r = SatSolver_solve_all_groups(B);
@@ -411,10 +467,12 @@ int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k,
       SatIncSolver_destroy_group(base, g);
       break;
     }
+    if (c.verbose(0)) Logger_log(c.log(), "No counter-example path of length %d found\n", d);
     SatIncSolver_destroy_group(base, g);
     SatSolver_set_polarity(B, staged, 1, bperm);
     Be_Cnf_Delete(staged);
     c.add_positively(B, bperm, Bmc_Model_GetUnrolling(be_fsm, d, d + 1), true);
+    if (c.verbose(0)) Logger_log(c.log(), "\nExtending the step to k=%d\n", d);
     if (strategy == 1) {
       c.add_positively(S, sperm, Bmc_Model_Invar_Dual_forward_unrolling(be_fsm, p, d), true);
       if (d > 0) c.add_positively(S, sperm, uniqueness(0, d), true);
@@ -465,6 +523,10 @@ int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, i
   c.add_positively(s, perm, Bmc_Model_GetInit0(be_fsm), true);
   for (int b0 = 0; b0 <= max_k; b0 += step) {
     const int e = std::min(b0 + step, max_k + 1);
+    if (c.verbose(0)) {
+      if (step == 1) Logger_log(c.log(), "\nExtending the base to k=%d\n", b0);
+      else Logger_log(c.log(), "\nExtending the base to k in [%d:%d]\n", b0, e);
+    }
     SatClauseGroup g = SatIncSolver_create_group(inc);
     std::vector<Be_Cnf_ptr> chunk;
     be_ptr bad = Be_Falsity(c.mgr);
@@ -483,6 +545,10 @@ int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, i
     const SatResultCode r = SatSolver_solve_all_groups(s);
     c.check_result(r, "Bmc_GenSolveInvarFalsification");
     const bool found = r == SAT_RESULT_SATISFIABLE;
+    if (!found && c.verbose(0)) {
+      if (step == 1) Logger_log(c.log(), "No counter-example path of length %d found\n", b0);
+      else Logger_log(c.log(), "No counter-example path of length between %d and %d found\n", b0, e - 1);
+    }
     if (found) {
       res->verdict = BMC_VERDICT_FALSE;
       res->bound = e - 1;

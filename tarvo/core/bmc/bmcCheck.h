@@ -15,6 +15,7 @@ typedef struct NodeList_TAG* NodeList_ptr;
 typedef struct Trace_TAG* Trace_ptr;
 struct Slist_TAG;
 typedef struct Slist_TAG* Slist_ptr;
+typedef struct lsLinkedList_TAG* lsList;
 
 enum BmcVerdict { BMC_VERDICT_UNKNOWN = 0, BMC_VERDICT_TRUE = 1, BMC_VERDICT_FALSE = 2 };
 
@@ -25,6 +26,10 @@ struct BmcCheckResult {
   Slist_ptr model = nullptr;  // CNF literals of the counterexample, owned
   NodeList_ptr trace_symbols = nullptr;  // when set, a counterexample trace is built
   Trace_ptr trace = nullptr;  // "BMC Counterexample" over those symbols, owned by the caller
+  // When set (an lsList of untimed state variables, the caller's), the
+  // loop-free path constraints compare states on these variables only;
+  // otherwise on every current-state variable of the encoding.
+  lsList uniqueness_vars = nullptr;
   long cnf_clauses = 0;   // clauses given to the solvers over the run
   long cnf_vars = 0;      // highest CNF variable seen
 };
@@ -52,8 +57,14 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
                           BmcCheckResult* res);
 // Invariant P by k-induction over loop-free paths (Een and Sorensson),
 // a fresh solver per query; `extra_step` adds the initial-state check.
+// With a dump kind (bmcDump.h) every base and step problem is also written,
+// before it is solved, to the file named by the template (macros expanded
+// for `prop`, which may be NULL, at bound 1 without loopback) followed by
+// "_base" or "_step".
+typedef struct Prop_TAG* Prop_ptr;
 int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, bool extra_step,
-                                const char* solver_name, BmcCheckResult* res);
+                                const char* solver_name, BmcCheckResult* res, int dump = 0,
+                                const char* fname_template = nullptr, Prop_ptr prop = nullptr);
 // Invariant P with two incremental solvers: one for the base (paths from
 // the initial states) and one for the closure, forward (strategy 1: loop-free
 // paths of P-states ending in a bad state) or backward (strategy 0: loop-free

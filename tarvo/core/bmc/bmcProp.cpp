@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcCheck.h"
@@ -37,6 +38,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
@@ -56,6 +58,7 @@ struct PropRun {
   Prop_Rewriter_ptr rw = nullptr;
   Prop_ptr rewritten = nullptr;
   BeFsm_ptr fsm = nullptr;
+  lsList uniq = nullptr;
 
   PropRun(TarvoEnv_ptr e, Prop_ptr p, bool is_ltl) : env(e), prop(p), ltl(is_ltl) {
     opts = OptsHandler_of(env);
@@ -70,6 +73,7 @@ struct PropRun {
     if (fsm == nullptr) fsm = ground;
   }
   ~PropRun() {
+    if (uniq != nullptr) lsDestroy(uniq, nullptr);
     Prop_Rewriter_update_original_property(rw);
     Prop_Rewriter_destroy(rw);
   }
@@ -117,6 +121,15 @@ struct PropRun {
   void want_trace(BmcCheckResult* res) const {
     if (opt_counter_examples(opts) && bool_fsm() != nullptr) res->trace_symbols = SexpFsm_get_symbols_list(bool_fsm());
   }
+  // Loop-free path constraints compare the state variables of the
+  // property's own boolean machine (its cone, with the monitors of the
+  // rewriting). Without a machine of its own every state variable of the
+  // encoding is compared, which is always sound.
+  void want_uniqueness(BmcCheckResult* res) {
+    if (Prop_get_bool_sexp_fsm(rewritten) == nullptr) return;
+    if (uniq == nullptr) uniq = Bmc_Utils_get_vars_list_for_uniqueness(BeFsm_get_be_encoding(fsm), rewritten);
+    res->uniqueness_vars = uniq;
+  }
   // Registers the engine's trace with the trace manager, prints it and
   // records it in the property.
   void show_trace(BmcCheckResult* res) {
@@ -144,23 +157,14 @@ struct PropRun {
   }
 };
 
-// The per-bound lines of the tableau-based LTL checks, then the verdict.
+// The per-bound lines of the tableau-based LTL checks, then the verdict
+// (the engine has announced each bound and warned of the skipped ones).
 void ltl_lines(PropRun& run, int k, int rel_loop, bool increase, BmcCheckResult* res) {
   for (int b = increase ? 0 : k; b <= k; ++b) {
     const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, b);
     char text[16];
     Bmc_Utils_ConvertLoopFromInteger(rel_loop, text, (int)sizeof(text));
-    if (run.verbose(0)) {
-      Logger_ptr log = Logger_of(run.env);
-      if (Bmc_Utils_IsNoLoopback(l)) Logger_log(log, "\nGenerating problem with bound %d, no loopback...\n", b);
-      else if (Bmc_Utils_IsAllLoopbacks(l)) Logger_log(log, "\nGenerating problem with bound %d, all possible loopbacks...\n", b);
-      else if (l >= 0 && l < b) Logger_log(log, "\nGenerating problem with bound %d, loopback %s...\n", b, text);
-    }
-    if (Bmc_Utils_IsSingleLoopback(l) && !(l >= 0 && l < b)) {
-      StreamMgr_print_error(run.streams, "\nWarning: problem with bound %d and loopback %s is not allowed: skipped\n",
-                            b, text);
-      continue;
-    }
+    if (Bmc_Utils_IsSingleLoopback(l) && !(l >= 0 && l < b)) continue;
     if (res->verdict == BMC_VERDICT_FALSE && res->bound == b) {
       run.verdict(false);
       run.show_trace(res);
@@ -220,23 +224,9 @@ int solve_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increas
 }
 
 // Zig-zag and dual: one "no proof" line per bound below the deciding one.
-// The progress log follows the queries of each bound: zig-zag asks the step
-// query first, dual the base query.
-void invar_lines(PropRun& run, int max_k, BmcCheckResult* res, bool step_first) {
-  Logger_ptr log = Logger_of(run.env);
+void invar_lines(PropRun& run, int max_k, BmcCheckResult* res) {
   for (int j = 0; j <= max_k; ++j) {
-    const bool decided = res->verdict != BMC_VERDICT_UNKNOWN && res->bound == j;
-    if (run.verbose(0)) {
-      if (step_first) Logger_log(log, "\nExtending the step to k=%d\n", j);
-      if (!step_first || !(decided && res->verdict == BMC_VERDICT_TRUE)) {
-        Logger_log(log, "\nExtending the base to k=%d\n", j);
-      }
-      if (!(decided && res->verdict == BMC_VERDICT_FALSE) && !(step_first && decided)) {
-        Logger_log(log, "No counter-example path of length %d found\n", j);
-        if (!step_first) Logger_log(log, "\nExtending the step to k=%d\n", j);
-      }
-    }
-    if (decided) {
+    if (res->verdict != BMC_VERDICT_UNKNOWN && res->bound == j) {
       run.verdict(res->verdict == BMC_VERDICT_TRUE);
       if (res->verdict == BMC_VERDICT_FALSE) run.show_trace(res);
       return;
@@ -301,12 +291,16 @@ int Bmc_GenSolveInvar(TarvoEnv_ptr env, Prop_ptr prop, bool solve, int dump, con
   return 0;
 }
 
-int Bmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int, const char*, bool extra_step) {
+int Bmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int dump, const char* fname_template,
+                                   bool extra_step) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   PropRun run(env, prop, false);
   BmcCheckResult res;
   run.want_trace(&res);
-  if (Bmc_Check_InvarEenSorensson(run.fsm, run.formula(), max_k, extra_step, run.solver(), &res) != 0) {
+  run.want_uniqueness(&res);
+  // Problem files are named after the property the caller gave.
+  if (Bmc_Check_InvarEenSorensson(run.fsm, run.formula(), max_k, extra_step, run.solver(), &res, dump, fname_template,
+                                  run.prop) != 0) {
     run.no_solver(false);
     return 1;
   }
@@ -338,11 +332,12 @@ int Bmc_GenSolveInvarZigzag(TarvoEnv_ptr env, Prop_ptr prop, int max_k) {
   if (run.verbose(0)) Logger_log(Logger_of(env), "\nSolving invariant problem (ZigZag)\n");
   BmcCheckResult res;
   run.want_trace(&res);
+  run.want_uniqueness(&res);
   if (Bmc_Check_InvarZigzag(run.fsm, run.formula(), max_k, run.solver(), &res) != 0) {
     run.no_solver(true);
     return 1;
   }
-  invar_lines(run, max_k, &res, true);
+  invar_lines(run, max_k, &res);
   run.drop(&res);
   return 0;
 }
@@ -368,11 +363,12 @@ int Bmc_GenSolveInvarDual(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int strate
   if (run.verbose(0)) Logger_log(Logger_of(env), "\nSolving invariant problem (Dual)\n");
   BmcCheckResult res;
   run.want_trace(&res);
+  run.want_uniqueness(&res);
   if (Bmc_Check_InvarDual(run.fsm, run.formula(), max_k, strategy, run.solver(), &res) != 0) {
     run.no_solver(true);
     return 1;
   }
-  invar_lines(run, max_k, &res, false);
+  invar_lines(run, max_k, &res);
   run.drop(&res);
   return 0;
 }
@@ -394,13 +390,6 @@ int Bmc_GenSolveInvarFalsification(TarvoEnv_ptr env, Prop_ptr prop, int max_k, i
   for (int b0 = 0; b0 <= max_k; b0 += step) {
     const int e = std::min(b0 + step, max_k + 1);
     const bool found = res.verdict == BMC_VERDICT_FALSE && res.bound == e - 1;
-    if (run.verbose(0)) {
-      Logger_ptr log = Logger_of(env);
-      if (step == 1) Logger_log(log, "\nExtending the base to k=%d\n", b0);
-      else Logger_log(log, "\nExtending the base to k in [%d:%d]\n", b0, e);
-      if (!found && step == 1) Logger_log(log, "No counter-example path of length %d found\n", b0);
-      else if (!found) Logger_log(log, "No counter-example path of length between %d and %d found\n", b0, e - 1);
-    }
     if (found) {
       run.verdict(false);
       run.show_trace(&res);
@@ -414,6 +403,23 @@ int Bmc_GenSolveInvarFalsification(TarvoEnv_ptr env, Prop_ptr prop, int max_k, i
   return 0;
 }
 
+namespace {
+
+// The machine's justice constraints, each made Boolean on its own: a list
+// with one element per constraint (a conjunction of them would be a single,
+// different constraint).
+node_ptr boolean_justice(TarvoEnv_ptr env, BddEnc_ptr enc, node_ptr list)
+{
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  std::vector<node_ptr> elems;
+  for (node_ptr l = list; l != nullptr; l = cdr(l)) elems.push_back(Compile_detexpr2bexpr(enc, car(l)));
+  node_ptr out = nullptr;
+  for (auto it = elems.rbegin(); it != elems.rend(); ++it) out = NodeMgr_cons(nodes, *it, out);
+  return out;
+}
+
+}  // namespace
+
 int Bmc_SBMCGenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase, bool solve, int dump,
                         const char* fname_template) {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
@@ -422,10 +428,7 @@ int Bmc_SBMCGenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bo
   BmcCheckResult res;
   run.want_trace(&res);
   SexpFsm_ptr b = run.bool_fsm();
-  node_ptr justice = nullptr;
-  if (b != nullptr && SexpFsm_get_justice(b) != nullptr) {
-    justice = Compile_detexpr2bexpr_list(run.bdd_enc, SexpFsm_get_justice(b));
-  }
+  node_ptr justice = b != nullptr ? boolean_justice(env, run.bdd_enc, SexpFsm_get_justice(b)) : nullptr;
   if (dump != BMC_DUMP_NONE) {
     // The SBMC problem refutes the negation together with G F of each
     // propositional justice constraint.
@@ -463,11 +466,9 @@ int zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unro
   PropRun run(env, prop, true);
   BmcCheckResult res;
   run.want_trace(&res);
+  run.want_uniqueness(&res);
   SexpFsm_ptr b = run.bool_fsm();
-  node_ptr justice = nullptr;
-  if (b != nullptr && SexpFsm_get_justice(b) != nullptr) {
-    justice = Compile_detexpr2bexpr_list(run.bdd_enc, SexpFsm_get_justice(b));
-  }
+  node_ptr justice = b != nullptr ? boolean_justice(env, run.bdd_enc, SexpFsm_get_justice(b)) : nullptr;
   if (Bmc_Check_SbmcIncAssume(run.fsm, run.bdd_enc, run.formula(), justice, max_k, do_virtual_unrolling,
                               do_completeness_check, run.solver(), assumptions, conflict, &res) != 0) {
     run.no_solver(true);
@@ -477,9 +478,6 @@ int zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unro
   OStream_ptr out = run.out;
   const int decided = res.verdict == BMC_VERDICT_UNKNOWN ? max_k + 1 : res.bound;
   for (int k = 0; k <= max_k && k <= decided; ++k) {
-    if (run.verbose(0)) {
-      Logger_log(Logger_of(env), "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
-    }
     if (do_completeness_check && !(res.verdict == BMC_VERDICT_TRUE && k == decided)) {
       OStream_printf(out, "-- could not terminate yet with bound %d", k);
       run.end_line();

@@ -23,7 +23,8 @@ typedef struct TraceMgr_TAG* TraceMgr_ptr;
 typedef struct Olist_TAG* Olist_ptr;
 
 // Modes: 0 deterministic, 1 random, 2 interactive (choosing among up to
-// `shown_states` candidates on the input stream).
+// `shown_states` candidates on the input stream; picking and step-wise
+// simulation only, Bmc_Simulate refuses it).
 //
 // A new simulation trace from an initial state satisfying `constr` (an
 // untimed expression over current-state variables): registered in the
@@ -47,3 +48,38 @@ Olist_ptr Bmc_simulate_check_feasible_constraints(TarvoEnv_ptr env, BeFsm_ptr be
                                                   Olist_ptr constraints, be_ptr from_state);
 // The state and frozen values of a trace step as an untimed expression.
 be_ptr bmc_simulate_trace_step_as_be(BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, Trace_ptr trace, TraceIter step);
+
+/* ------------------------------------------- printing, prompt, front ends */
+
+struct st_table;
+typedef st_table* hash_ptr;
+typedef struct StreamMgr_TAG* StreamMgr_ptr;
+struct node;
+typedef struct node* node_ptr;
+typedef node_ptr TraceLabel;
+
+// Prints a candidate state: its number, its state and frozen values (with
+// `last_values`, only those that differ from the last printed value of the
+// same variable, and the table is updated) and, when asked and the trace has
+// inputs, the inputs that lead to it.
+void bmc_simulate_print_state(Trace_ptr trace, TraceIter step, int state_num, bool show_inputs,
+                              hash_ptr last_values);
+// Asks on the input stream for a state number in 0..max_choice (just for
+// Return when there is only one) until a valid one is given; the input
+// ending first chooses 0.
+int bmc_simulate_ask_for_state(StreamMgr_ptr streams, int max_choice);
+// A new simulation trace: the labelled trace up to the labelled state, or a
+// state of the master machine picked under `constr` (NULL for none) in the
+// given mode. The new trace is printed when asked. 0, or 1 when no state
+// can be picked (reported on the error stream).
+int Bmc_Simulate_bmc_pick_state(TarvoEnv_ptr env, TraceLabel label, be_ptr constr, int unused, int mode,
+                                bool display_all, bool print_trace);
+// Takes the constraint texts (next expressions, malloc'ed, freed here) off
+// `constraints` in order and appends their boolean expressions and parsed
+// expressions to the two out lists; then prints, for each, whether a
+// transition from the last state of the simulation trace (the initial
+// states without one) satisfies it: a table or one digit each. 1 (with the
+// text reported on the error stream) when a text is not a next expression.
+int Bmc_Simulate_bmc_simulate_check_feasible_constraints(TarvoEnv_ptr env, Olist_ptr constraints,
+                                                          Olist_ptr be_constraints, Olist_ptr expr_constraints,
+                                                          bool human_readable);

@@ -72,6 +72,37 @@ void Bmc_Utils_add_be_into_inc_solver_positively(SatIncSolver_ptr solver, SatCla
 be_ptr Bmc_Utils_add_loopback_labels(BeEnc_ptr be_enc, int k, int l, be_ptr problem);
 void Bmc_Utils_destroy_loopback_labels(BeEnc_ptr be_enc);
 
+/* ---------------------------------------------- constraints from text */
+
+typedef struct BddEnc_TAG* BddEnc_ptr;
+struct node;
+typedef struct node* node_ptr;
+
+// A constraint read from text: a simple expression (current state, frozen
+// and input variables) or a next expression (next() allowed), type checked,
+// booleanised and converted to an untimed boolean expression. `node_expr`
+// (may be NULL) receives the parsed expression. A text that cannot be
+// parsed, typed or converted is reported with "Conversion from expression to
+// BE (aka RBC) failed.", an error that unwinds to the caller's recovery point.
+be_ptr Bmc_Utils_simple_costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char* str,
+                                              node_ptr* node_expr);
+be_ptr Bmc_Utils_next_costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char* str,
+                                            node_ptr* node_expr);
+
+/* ------------------------------------------------ uniqueness variables */
+
+typedef struct lsLinkedList_TAG* lsList;
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
+typedef struct Prop_TAG* Prop_ptr;
+
+// The untimed variables that loop-free (simple-path) constraints compare:
+// for each state variable of the machine, in its order, the variable itself
+// when boolean, else its bits. Frozen and input variables never appear. A
+// new list; the caller destroys it (lsDestroy with no element function).
+lsList Bmc_Utils_get_vars_list_for_uniqueness_fsm(BeEnc_ptr be_enc, SexpFsm_ptr sexp_fsm);
+// The same over the boolean machine of a property (it must have one).
+lsList Bmc_Utils_get_vars_list_for_uniqueness(BeEnc_ptr be_enc, Prop_ptr prop);
+
 /* ---------------------------------------------------- counterexamples */
 
 typedef struct Trace_TAG* Trace_ptr;

@@ -1,16 +1,29 @@
 // Inlining, solver feeding, loopback labels and counterexample traces over
 // the encodings.
 #include "tarvo/core/be/be.h"
+#include "tarvo/core/bmc/bmcConv.h"
+#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcTrace.h"
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/sat/SatIncSolver.h"
 #include "tarvo/core/sat/SatSolver.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/Vector.h"
 
@@ -87,4 +100,73 @@ Trace_ptr Bmc_Utils_generate_and_print_cntexample(BeEnc_ptr be_enc, TraceMgr_ptr
 
 Trace_ptr Bmc_Utils_fill_cntexample(BeEnc_ptr be_enc, SatSolver_ptr solver, int k, Trace_ptr trace) {
   return Bmc_fill_trace_from_cnf_model(be_enc, SatSolver_get_model(solver), k, trace);
+}
+
+lsList Bmc_Utils_get_vars_list_for_uniqueness_fsm(BeEnc_ptr be_enc, SexpFsm_ptr sexp_fsm) {
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
+  BoolEnc_ptr bool_enc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(be_enc));
+  lsList res = lsCreate();
+  NodeList_ptr vars = SexpFsm_get_vars_list(sexp_fsm);
+  NODE_LIST_FOREACH(vars, it) {
+    auto var = (node_ptr)NodeList_get_elem_at(vars, it);
+    if (!SymbTable_is_symbol_state_var(st, var)) continue;
+    if (SymbTable_is_symbol_bool_var(st, var)) {
+      lsNewEnd(res, (lsGeneric)BeEnc_name_to_untimed(be_enc, var), nullptr);
+      continue;
+    }
+    NodeList_ptr bits = BoolEnc_get_var_bits(bool_enc, var);
+    NODE_LIST_FOREACH(bits, b) {
+      lsNewEnd(res, (lsGeneric)BeEnc_name_to_untimed(be_enc, (node_ptr)NodeList_get_elem_at(bits, b)), nullptr);
+    }
+    NodeList_destroy(bits);
+  }
+  return res;
+}
+
+lsList Bmc_Utils_get_vars_list_for_uniqueness(BeEnc_ptr be_enc, Prop_ptr prop) {
+  return Bmc_Utils_get_vars_list_for_uniqueness_fsm(be_enc, SEXP_FSM(Prop_get_bool_sexp_fsm(prop)));
+}
+
+namespace {
+
+// Parses a constraint, type checks it, booleanises it and converts it to an
+// untimed boolean expression. Any failure is reported as an error that
+// unwinds to the caller's recovery point.
+be_ptr constraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char* str, node_ptr* node_expr,
+                              bool next) {
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(be_enc));
+  ErrorMgr_ptr errmgr = ErrorMgr_of(env);
+  node_ptr parsed = nullptr;
+  const int rc = next ? Parser_ReadNextExprFromString(env, str, &parsed)
+                      : Parser_ReadSimpExprFromString(env, str, &parsed);
+  be_ptr result = nullptr;
+  if (rc == 0 && parsed != nullptr && node_get_type(parsed) == (next ? NEXTWFF : SIMPWFF)) {
+    node_ptr expr = car(parsed);
+    SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(be_enc));
+    const bool ok = ErrorMgr_protect(errmgr, [&] {
+      if (!TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(st), expr, nullptr)) {
+        ErrorMgr_error_type_system_violation(errmgr);
+      }
+      result = Bmc_Conv_Bexp2Be(be_enc, Compile_detexpr2bexpr(bdd_enc, expr));
+      if (node_expr != nullptr) *node_expr = expr;
+    });
+    if (!ok) {
+      result = nullptr;
+      if (node_expr != nullptr) *node_expr = nullptr;
+    }
+  }
+  if (result == nullptr) ErrorMgr_rpterr(errmgr, "Conversion from expression to BE (aka RBC) failed.");
+  return result;
+}
+
+}  // namespace
+
+be_ptr Bmc_Utils_simple_costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char* str,
+                                              node_ptr* node_expr) {
+  return constraint_from_string(be_enc, bdd_enc, str, node_expr, false);
+}
+
+be_ptr Bmc_Utils_next_costraint_from_string(BeEnc_ptr be_enc, BddEnc_ptr bdd_enc, const char* str,
+                                            node_ptr* node_expr) {
+  return constraint_from_string(be_enc, bdd_enc, str, node_expr, true);
 }

@@ -92,7 +92,10 @@ void declare_symbols(HrcFlattener_ptr f, HrcNode_ptr node, node_ptr ctx) {
     node_ptr name = CompileFlatten_concat_contexts(env, ctx, formal);
     if (f->allow_update && SymbTable_is_symbol_parameter(st, name)) continue;
     if (!SymbLayer_can_declare_parameter(layer, name)) redeclared(f, name);
-    SymbLayer_declare_parameter(layer, name, CompileFlatten_pop_context(env, name), actual);
+    // The actual is an expression of the instantiating module: it is read
+    // in the parent's context, not in the instance's own (a formal and an
+    // actual of the same name would otherwise stand for each other).
+    SymbLayer_declare_parameter(layer, name, CompileFlatten_pop_context(env, ctx), actual);
   }
   // Variables: state, frozen, input.
   struct Kind { Oiter (*iter)(const HrcNode_ptr); int kind; };

@@ -238,10 +238,15 @@ int st_delete_int(st_table* table, void** keyp, int* value) {
 }
 
 int st_foreach(st_table* table, ST_PFSR func, void* arg) {
-  for (int i = 0; i < table->num_bins; ++i) {
+  // Stops at the last entry instead of scanning every bin: a large table
+  // emptied again and again (a per-call memo) would cost its full size each
+  // time.
+  int left = table->num_entries;
+  for (int i = 0; i < table->num_bins && left > 0; ++i) {
     st_table_entry** link = &table->bins[i];
     while (*link != nullptr) {
       st_table_entry* e = *link;
+      --left;
       switch (func(e->key, e->record, arg)) {
         case ST_CONTINUE:
           link = &e->next;

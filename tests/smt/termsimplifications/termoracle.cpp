@@ -458,6 +458,73 @@ void Z3Batch::add_equivalence(const TermManager &mgr, const Term_ *a, const Term
     labels_.push_back(label);
 }
 
+void Z3Batch::add_valid(const TermManager &mgr, const Term_ *f, const std::vector<const Term_ *> &exists,
+                        const std::string &label)
+{
+    std::map<std::string, std::string> decls;
+    Writer wr{mgr, decls};
+    std::string body = wr.w(f);
+    std::string bound;
+    for (const Term_ *v : exists) {
+        std::string name = wr.w(v);
+        decls.erase(name);
+        bound += "(" + name + " " + sort_text(mgr, v->symbol->get_output_type()) + ")";
+    }
+    std::string q = "(push 1)\n";
+    for (auto &d : decls) q += d.second + "\n";
+    if (bound.empty()) q += "(assert (not " + body + "))\n";
+    else q += "(assert (not (exists (" + bound + ") " + body + ")))\n";
+    q += "(check-sat)\n(echo \"#\")\n(pop 1)\n";
+    queries_.push_back(q);
+    labels_.push_back(label);
+}
+
+void Z3Batch::add_check(const TermManager &mgr, const Term_ *f, const std::string &label)
+{
+    std::map<std::string, std::string> decls;
+    Writer wr{mgr, decls};
+    std::string body = wr.w(f);
+    std::string q = "(push 1)\n";
+    for (auto &d : decls) q += d.second + "\n";
+    q += "(assert " + body + ")\n(check-sat)\n(echo \"#\")\n(pop 1)\n";
+    queries_.push_back(q);
+    labels_.push_back(label);
+}
+
+std::vector<std::string> Z3Batch::run_answers(double timeout_per_query_s)
+{
+    std::vector<std::string> answers;
+    if (queries_.empty()) return answers;
+    char path[] = "/tmp/zelk_z3_XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) throw std::runtime_error("cannot create a temporary file");
+    close(fd);
+    {
+        std::ofstream out(path);
+        for (auto &q : queries_) out << q;
+    }
+    std::string cmd = "z3 -smt2 -t:" + std::to_string(static_cast<long>(timeout_per_query_s * 1000)) + " " + path + " 2>&1";
+    FILE *p = popen(cmd.c_str(), "r");
+    std::string output;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+    pclose(p);
+    unlink(path);
+    std::istringstream in(output);
+    std::string line, block;
+    while (std::getline(in, line)) {
+        if (line == "#") {
+            answers.push_back(block.empty() ? block : block.substr(0, block.size() - 1));
+            block.clear();
+        } else {
+            block += line + "\n";
+        }
+    }
+    answers.resize(labels_.size(), "no answer");
+    return answers;
+}
+
 std::vector<std::string> Z3Batch::run(double timeout_per_query_s)
 {
     std::vector<std::string> failed;

@@ -38,6 +38,14 @@ public:
     static bool available();
     // Asks whether a and b (of one sort) are equal in every model.
     void add_equivalence(const TermManager &mgr, const Term_ *a, const Term_ *b, const std::string &label);
+    // Asks whether f holds in every model, for some values of the
+    // constants in exists (which f may mention).
+    void add_valid(const TermManager &mgr, const Term_ *f, const std::vector<const Term_ *> &exists,
+                   const std::string &label);
+    // Asks for the satisfiability of f; the answer ("sat", "unsat", ...)
+    // comes back from run_answers in query order.
+    void add_check(const TermManager &mgr, const Term_ *f, const std::string &label);
+    std::vector<std::string> run_answers(double timeout_per_query_s = 120.0);
     // Runs z3; returns the labels of the queries z3 did not prove (sat,
     // unknown or error), empty when all hold. The timeout is generous: a
     // loaded machine slows the floating-point queries several times over.

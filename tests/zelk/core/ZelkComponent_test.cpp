@@ -108,8 +108,12 @@ TEST_F(ZelkComponentTest, ContractsKeepOrderAndAreFoundByNormalizedId)
   ZelkComponent_add_contract(c, contract(t.atom("k2")));
   ZelkComponent_add_contract(c, contract(NodeMgr_new_node(t.nodes(), ARRAY, t.atom("k1"), t.num(0))));
   Olist_ptr l = ZelkComponent_get_contract_list(c);
-  EXPECT_EQ(texts(l).size(), 2u);
-  EXPECT_EQ(t.text(ZelkContract_get_id((ZelkContract_ptr)Oiter_element(Olist_first(l)))), "k2");
+  // The list holds contracts, not nodes: read their ids.
+  Names ids;
+  for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) {
+    ids.push_back(t.text(ZelkContract_get_id((ZelkContract_ptr)Oiter_element(it))));
+  }
+  EXPECT_EQ(ids, (Names{"k2", "k1[0]"}));
   ZelkContract_ptr k1 = ZelkComponent_get_contract(c, t.elem(t.atom("k1"), 0));
   ASSERT_NE(k1, nullptr);
   EXPECT_EQ(ZelkContract_get_id(k1), t.elem(t.atom("k1"), 0));  // stored normalized

@@ -1,7 +1,8 @@
 // Satisfiability of a temporal formula over a contract problem model: the
 // component's refinement problem, the whole architecture or the
-// component's interface, built as a module hierarchy, flattened, and handed
-// to the engine chosen by the algorithm code.
+// component's interface, built as a module hierarchy, flattened, and asked
+// as a consistency question of the requirements-analysis front with the
+// engine chosen by the algorithm code.
 #pragma once
 
 #include "tarvo/core/node/node.h"

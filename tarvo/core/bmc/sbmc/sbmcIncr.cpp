@@ -31,6 +31,7 @@
 #include "tarvo/core/enc/bool/BitValues.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
@@ -40,6 +41,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
@@ -84,6 +86,7 @@ struct Incr {
   std::vector<node_ptr> order;  // subformulas, operands first
   std::unordered_map<node_ptr, Info> info;
   std::vector<node_ptr> pd0, pdx, aux, sys;
+  std::vector<node_ptr> trans_vars, formula_state, formula_input;
   node_ptr l_var = nullptr, le_var = nullptr, sp_var = nullptr, ls_var = nullptr;
   std::vector<be_ptr> inloop;
   be_ptr LE = nullptr;
@@ -103,6 +106,65 @@ struct Incr {
   std::vector<be_ptr> assume_fs;
   Slist_ptr cnf_assumps = nullptr;
   int sp_lit = 0;
+
+  /* ------------------------------------------------------- logging */
+
+  OptsHandler_ptr opts = nullptr;
+  Logger_ptr logger = nullptr;
+  MasterPrinter_ptr printer = nullptr;
+
+  bool vb(int level) const { return opt_verbose_level_ge(opts, level); }
+  // The circuit of a constraint on the log stream.
+  void dump(be_ptr f) const {
+    FILE* out = Logger_get_stream(logger);
+    Be_DumpSexpr(mgr, f, out);
+    std::fflush(out);
+  }
+  // A constraint line: its name, at level 6 or more ": " and its circuit,
+  // then the newline.
+  void log_constraint(be_ptr f) const {
+    if (vb(6)) {
+      Logger_log(logger, ": ");
+      dump(f);
+    }
+    Logger_log(logger, "\n");
+  }
+  // "L", "E" or the step number of a state index.
+  static std::string state_text(int s) {
+    return s == L_STATE ? "L" : s == E_STATE ? "E" : std::to_string(s - 2);
+  }
+  void log_list(const std::vector<node_ptr>& xs) const {
+    for (size_t k = 0; k < xs.size(); ++k) Logger_nlog(logger, printer, k == 0 ? "%N" : ",%N", xs[k]);
+  }
+  void log_var(const char* label, node_ptr x) const {
+    Logger_log(logger, "%s", label);
+    if (x != nullptr) Logger_nlog(logger, printer, "%N", x);
+    Logger_log(logger, "\n");
+  }
+  // The variables of the run: those of the transition relation, the loop,
+  // the translation and the formula, and those of the simple paths.
+  void print_state_vars() const {
+    Logger_log(logger, "The %d state variables in transition relation are: ", (int)trans_vars.size());
+    log_list(trans_vars);
+    Logger_log(logger, "\n");
+    log_var("The l variable is: ", l_var);
+    log_var("The LoopExists variable is: ", le_var);
+    log_var("The LastState variable is: ", ls_var);
+    const std::pair<const char*, const std::vector<node_ptr>*> lists[] = {
+        {"Translation state variables at depth 0 are: ", &pd0},
+        {"Translation state variables at depth d>0 are: ", &pdx},
+        {"Translation state variables for aux translation are: ", &aux},
+        {"State variables in formula are: ", &formula_state},
+        {"Input variables in formula are: ", &formula_input}};
+    for (const auto& [label, list] : lists) {
+      Logger_log(logger, "%s", label);
+      log_list(*list);
+      Logger_log(logger, "\n");
+    }
+    Logger_log(logger, "The %d system variables in the simple path constraint are: ", (int)sys.size());
+    log_list(sys);
+    Logger_log(logger, "\n");
+  }
 
   /* ------------------------------------------------------- helpers */
 
@@ -175,15 +237,21 @@ struct Incr {
     return sbmc_add_new_state_variable(env, layer, buf);
   }
 
-  void alloc_vars(Info& r) {
+  void alloc_vars(node_ptr n, Info& r) {
     for (unsigned d = 0; d <= r.pd; ++d) {
       node_ptr x = fresh();
       r.vars.push_back(x);
       (d == 0 ? pd0 : pdx).insert(d == 0 ? pd0.begin() : pdx.begin(), x);
     }
+    if (vb(2)) {
+      for (unsigned d = 0; d <= r.pd; ++d) Logger_nlog(logger, printer, "[[%N]]^%u = %N;\n", n, d, r.vars[d]);
+    }
   }
 
   void init_ltl_info() {
+    if (vb(4)) {
+      Logger_nlog(logger, printer, "Computing the past depth information and allocating variables for %N\n", phi);
+    }
     for (node_ptr n : order) {
       const int t = node_get_type(n);
       Info r;
@@ -210,10 +278,11 @@ struct Incr {
       }
       r.pd = vu ? p : 0;
       Info& stored = info[n] = r;
-      if (vars) alloc_vars(stored);
+      if (vb(6)) Logger_nlog(logger, printer, " The past depth of %N is %u\n", n, stored.pd);
+      if (vars) alloc_vars(n, stored);
       if (t == OP_NEXT || t == OP_PREC || t == OP_NOTPRECNOT) {
         Info& child = info.at(car(n));
-        if (child.vars.empty()) alloc_vars(child);
+        if (child.vars.empty()) alloc_vars(car(n), child);
       }
       node_ptr gf = t == UNTIL || t == RELEASES ? cdr(n) : (t == OP_FUTURE || t == OP_GLOBAL ? car(n) : nullptr);
       if (gf != nullptr) {
@@ -223,6 +292,7 @@ struct Incr {
         if (slot == nullptr) {
           slot = fresh();
           aux.insert(aux.begin(), slot);
+          if (vb(2)) Logger_nlog(logger, printer, eventually ? "<<F %N>> = %N;\n" : "<<G %N>> = %N;\n", gf, slot);
         }
       }
     }
@@ -231,8 +301,15 @@ struct Incr {
   /* ------------------------------------------------- state vectors */
 
   void init_state_vector(int s) {
+    const std::string st_text = state_text(s);
+    const char* at_s = st_text.c_str();
+    if (vb(2)) {
+      Logger_log(logger, "Initializing state vector at time %s\n", at_s);
+      std::fflush(Logger_get_stream(logger));
+    }
     for (node_ptr n : order) {
       Info& r = info.at(n);
+      if (vb(6)) Logger_nlog(logger, printer, " %N\n", n);
       if (r.bes.size() <= (size_t)s) r.bes.resize((size_t)s + 1);
       r.bes[(size_t)s].assign(r.pd + 1, nullptr);
       const int t = node_get_type(n);
@@ -258,6 +335,20 @@ struct Incr {
           fail("%s:%d: Something not implemented", n);
         }
         r.bes[(size_t)s][d] = val;
+        if (vb(6)) {
+          const bool input = ls_var != nullptr && (t == NOT ? is_input(car(n)) : is_leaf(t) && is_input(n));
+          if (!r.vars.empty()) Logger_log(logger, "  at depth %u: ", is_leaf(t) ? 0u : d);
+          else if (t == FALSEEXP) Logger_log(logger, "  [[FALSE]]_%s^0 := FALSE: ", at_s);
+          else if (t == TRUEEXP) Logger_log(logger, "  [[TRUE]]_%s^0 := TRUE: ", at_s);
+          else if (is_leaf(t) && input) Logger_log(logger, "  [[p]]_%s^0 := p_%s & (!LastState_%s | LoopExists): ", at_s, at_s, at_s);
+          else if (is_leaf(t)) Logger_log(logger, "  [[p]]_%s^0 := p_%s: ", at_s, at_s);
+          else if (t == OR) Logger_log(logger, "  [[f | g]]_%s^%u := [[f]]_%s^%u | [[g]]_%s^%u: ", at_s, d, at_s, d, at_s, d);
+          else if (t == AND) Logger_log(logger, "  [[f & g]]_%s^%u := [[f]]_%s^%u & [[g]]_%s^%u: ", at_s, d, at_s, d, at_s, d);
+          else if (input) Logger_log(logger, "  [!f]]_%s^%u := ![[f]]_%s^%u & (!LastState_%s | LoopExists): ", at_s, d, at_s, d, at_s);
+          else Logger_log(logger, "  [!f]]_%s^%u := ![[f]]_%s^%u: ", at_s, d, at_s, d);
+          dump(val);
+          Logger_log(logger, "\n");
+        }
       }
     }
   }
@@ -272,11 +363,27 @@ struct Incr {
   be_ptr build_inloop(int i) {
     if ((int)inloop.size() <= i) inloop.resize((size_t)i + 1, nullptr);
     if (i == 0) {
-      if (inloop[0] == nullptr) inloop[0] = F();
+      if (inloop[0] == nullptr) {
+        inloop[0] = F();
+        if (vb(2)) {
+          Logger_log(logger, "Constructed InLoop_%d := FALSE", 0);
+          log_constraint(inloop[0]);
+        }
+      }
       return nullptr;
     }
     be_ptr c = imp(inloop.at((size_t)i - 1), not_(l(i)));
-    if (inloop[(size_t)i] == nullptr) inloop[(size_t)i] = or_(inloop[(size_t)i - 1], l(i));
+    if (vb(2)) {
+      Logger_log(logger, "Created the constraint (InLoop_%d => !l_%d)", i - 1, i);
+      log_constraint(c);
+    }
+    if (inloop[(size_t)i] == nullptr) {
+      inloop[(size_t)i] = or_(inloop[(size_t)i - 1], l(i));
+      if (vb(2)) {
+        Logger_log(logger, "Constructed InLoop_%d := InLoop_%d | l_%d", i, i - 1, i);
+        log_constraint(inloop[(size_t)i]);
+      }
+    }
     return c;
   }
 
@@ -289,6 +396,10 @@ struct Incr {
                          not_(equal_vectors(pd0, ti, tk)));
       be_ptr second = and_(and_(IL(i), IL(k)), or_(not_(equal_vectors(pdx, ti, tk)), not_(equal_vectors(aux, ti, tk))));
       out.push_back(or_(first, second));
+      if (vb(2)) {
+        Logger_log(logger, "Created SimplePath_{%d,%d}", i, k);
+        log_constraint(out.back());
+      }
     }
     return out;
   }
@@ -298,7 +409,9 @@ struct Incr {
   std::vector<be_ptr> base() {
     std::vector<be_ptr> out;
     const int E = E_STATE, L = L_STATE;
+    if (vb(2)) Logger_log(logger, "Creating the base constraints\n");
     for (node_ptr n : order) {
+      if (vb(6)) Logger_nlog(logger, printer, " %N\n", n);
       const int t = node_get_type(n);
       Info& r = info.at(n);
       const unsigned P = r.pd;
@@ -370,7 +483,12 @@ struct Incr {
     std::vector<be_ptr> out;
     const int S = step_time(i), N = step_time(i + 1), E = E_STATE, L = L_STATE;
     be_ptr il = IL(i);
+    if (vb(2)) {
+      Logger_log(logger, "Unrolling k-invariant future stuff at time %u\n", (unsigned)i);
+      std::fflush(Logger_get_stream(logger));
+    }
     for (node_ptr n : order) {
+      if (vb(6)) Logger_nlog(logger, printer, " Translating formula %N at timestep %u\n", n, (unsigned)i);
       const int t = node_get_type(n);
       Info& r = info.at(n);
       const unsigned P = r.pd;
@@ -444,12 +562,17 @@ struct Incr {
     std::vector<be_ptr> out;
     const int S = step_time(i), B = step_time(i - 1), E = E_STATE;
     be_ptr il = IL(i);
+    if (vb(2)) {
+      Logger_log(logger, "Unrolling k-invariant past stuff at time %u\n", (unsigned)i);
+      std::fflush(Logger_get_stream(logger));
+    }
     for (node_ptr n : order) {
       const int t = node_get_type(n);
       if (t != SINCE && t != TRIGGERED && t != OP_PREC && t != OP_NOTPRECNOT && t != OP_HISTORICAL && t != OP_ONCE) {
         continue;
       }
       const unsigned P = info.at(n).pd;
+      if (vb(6)) Logger_nlog(logger, printer, " Translating formula %N at timestep %u\n", n, (unsigned)i);
       if (i == 0) {
         for (unsigned d = 0; d <= P; ++d) {
           be_ptr rhs;
@@ -498,9 +621,26 @@ struct Incr {
     std::vector<be_ptr> out;
     const int K = step_time(k), E = E_STATE, L = L_STATE;
     out.push_back(iff(l(k + 1), F()));
+    if (vb(2)) {
+      Logger_log(logger, "Forced (l_%d <=> FALSE)", k + 1);
+      log_constraint(out.back());
+    }
     out.push_back(equal_vectors(sys, E, K));
+    if (vb(2)) {
+      Logger_log(logger, "Forced (s_E = s_%d)", k);
+      log_constraint(out.back());
+    }
     out.push_back(iff(LE, IL(k)));
+    if (vb(2)) {
+      Logger_log(logger, "Forced (LoopExists <=> InLoop_%d)", k);
+      log_constraint(out.back());
+    }
+    if (vb(2)) {
+      Logger_log(logger, "Creating the formula specific k-dependent constraints for k=%d\n", k);
+      std::fflush(Logger_get_stream(logger));
+    }
     for (node_ptr n : order) {
+      if (vb(6)) Logger_nlog(logger, printer, " f: %N\n", n);
       Info& r = info.at(n);
       const unsigned P = r.pd;
       if (!r.vars.empty()) {
@@ -537,26 +677,43 @@ struct Incr {
     SymbTable_remove_layer(st, SymbTable_get_layer(st, kLayer));
   }
 
-  // The model variables the simple-path and loop constraints compare: the
-  // state variables of the machine, then those of the formula, then the
-  // formula's inputs, each once.
-  void relevant_vars() {
+  // The model variables of the transition relation: the listed uniqueness
+  // variables, or every current-state variable of the encoding outside the
+  // run's own layer.
+  void transition_vars() {
     auto add = [&](node_ptr x) {
-      if (std::find(sys.begin(), sys.end(), x) == sys.end()) sys.push_back(x);
+      if (std::find(trans_vars.begin(), trans_vars.end(), x) == trans_vars.end()) trans_vars.push_back(x);
     };
-    for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
-         i = BeEnc_get_next_var_index(enc, i, BE_VAR_TYPE_CURR)) {
-      node_ptr name = BeEnc_index_to_name(enc, i);
-      if (SymbTable_get_layer(st, kLayer) != nullptr && SymbLayer_is_symbol_in_layer(layer, name)) continue;
-      add(name);
+    if (res->uniqueness_vars != nullptr) {
+      lsGen gen = lsStart(res->uniqueness_vars);
+      lsGeneric var;
+      while (lsNext(gen, &var, nullptr) == lsStatusOk) add(BeEnc_var_to_name(enc, (be_ptr)var));
+      lsFinish(gen);
+    } else {
+      for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
+           i = BeEnc_get_next_var_index(enc, i, BE_VAR_TYPE_CURR)) {
+        node_ptr name = BeEnc_index_to_name(enc, i);
+        if (SymbTable_get_layer(st, kLayer) != nullptr && SymbLayer_is_symbol_in_layer(layer, name)) continue;
+        add(name);
+      }
     }
-    std::vector<node_ptr> inputs;
+  }
+
+  // The model variables the simple-path and loop constraints compare: those
+  // of the transition relation, then the formula's state variables, then
+  // its inputs, each once.
+  void relevant_vars() {
+    if (vb(5)) Logger_nlog(logger, printer, "Finding vars occurring in %N\n", phi);
     for (node_ptr n : order) {
       if (!is_leaf(node_get_type(n)) || node_get_type(n) == TRUEEXP || node_get_type(n) == FALSEEXP) continue;
-      if (SymbTable_is_symbol_input_var(st, n)) inputs.push_back(n);
-      else if (SymbTable_is_symbol_state_var(st, n)) add(n);
+      if (SymbTable_is_symbol_input_var(st, n)) formula_input.push_back(n);
+      else if (SymbTable_is_symbol_state_var(st, n)) formula_state.push_back(n);
     }
-    for (node_ptr x : inputs) add(x);
+    for (const auto* list : {&trans_vars, &formula_state, &formula_input}) {
+      for (node_ptr x : *list) {
+        if (std::find(sys.begin(), sys.end(), x) == sys.end()) sys.push_back(x);
+      }
+    }
   }
 
   /* ------------------------------------------------------------ trace */
@@ -699,38 +856,67 @@ struct Incr {
 
   /* ----------------------------------------------------------- driver */
 
+  // Forces a constraint, logged (at level 6 or more) under its name.
+  void force_logged(be_ptr f, const char* fmt, int a = 0, int b = 0) {
+    if (vb(6)) {
+      Logger_log(logger, fmt, a, b);
+      dump(f);
+      Logger_log(logger, "\n");
+    }
+    force(f);
+  }
+
   void run(int max_k, bool completeness) {
+    const bool assume = assumptions != nullptr;
     sbmc_increment_unique_id(env);
     build_order();
+    if (opt_verbose_level_gt(opts, 4)) print_state_vars();
+    transition_vars();
     setup_layer();
     relevant_vars();
+    if (opt_verbose_level_gt(opts, 4)) print_state_vars();
     LE = at(le_var, 0);
     init_state_vector(L_STATE);
     init_state_vector(E_STATE);
-    force(Bmc_Model_GetInitI(fsm, step_time(0)));
+    force_logged(Bmc_Model_GetInitI(fsm, step_time(0)), "Forced initial condition: ");
     force_all(base());
-    if (assumptions != nullptr) build_assumptions();
+    if (assume) build_assumptions();
     int p = -1000;
     bool first = true;
     for (int k = 0; k <= max_k; ++k) {
+      if (opt_verbose_level_gt(opts, 0)) {
+        Logger_log(logger, "\nGenerating problem with bound %d, all possible loopbacks...\n", k);
+      }
       for (int i = std::max(p + 2, 0); i <= k + 1; ++i) init_state_vector(step_time(i));
       const int a = std::max(p, 0), n = p < 0 ? 0 : p + 1;
-      for (int j = a; j < k; ++j) force(Bmc_Model_GetUnrolling(fsm, step_time(j), step_time(j + 1)));
-      for (int j = n; j <= k; ++j) {
-        force(j == 0 ? iff(l(0), F()) : imp(l(j), equal_vectors(sys, step_time(j - 1), E_STATE)));
+      for (int j = a; j < k; ++j) {
+        be_ptr t = Bmc_Model_GetUnrolling(fsm, step_time(j), step_time(j + 1));
+        if (vb(2)) {
+          Logger_log(logger, "Forced T(%d,%d)", j, j + 1);
+          if (assume ? vb(8) : vb(7)) {
+            Logger_log(logger, ": ");
+            dump(t);
+          }
+          Logger_log(logger, "\n");
+        }
+        force(t);
       }
-      for (int j = a; j < k; ++j) force(iff(LS(step_time(j)), F()));
+      for (int j = n; j <= k; ++j) {
+        if (j == 0) force_logged(iff(l(0), F()), "Created (l_0 <=> false): ");
+        else force_logged(imp(l(j), equal_vectors(sys, step_time(j - 1), E_STATE)), "Created (l_%d => (s_%d = s_E)): ", j, j - 1);
+      }
+      for (int j = a; j < k; ++j) force_logged(iff(LS(step_time(j)), F()), "Created (LastState_%d <=> false): ", j);
       for (int j = n; j <= k; ++j) {
         be_ptr c = build_inloop(j);
         if (c != nullptr) force(c);
       }
-      for (int j = n; j <= k; ++j) force(imp(l(j), LE));
+      for (int j = n; j <= k; ++j) force_logged(imp(l(j), LE), "Created (l_%d => LoopExists): ", j);
       for (int i = p < 0 ? 0 : p + 1; i <= k; ++i) {
         force_all(invariant_f(i));
         force_all(invariant_p(i));
       }
-      if (first) force(v(phi, step_time(0), 0));
-      if (completeness && assumptions != nullptr) {
+      if (first) force_logged(v(phi, step_time(0), 0), "Forced [[f]]_0^0 to true: ");
+      if (completeness && assume) {
         // The simple-path constraints are guarded by SP, which only the
         // assumptions switch on. SP gets its CNF literal from the first
         // constraint (or forcing) that mentions it: it is assumed from then.
@@ -760,9 +946,10 @@ struct Incr {
           return;
         }
       }
+      if (vb(2)) Logger_log(logger, "Adding k-dependent stuff\n");
       group = SatIncSolver_create_group(solver);
       in_volatile = true;
-      force(iff(LS(step_time(k)), T()));
+      force_logged(iff(LS(step_time(k)), T()), "Created (LastState_%d <=> true): ", k);
       force_all(dependent(k));
       force_all(assume_fs);
       const SatResultCode r = SatSolver_solve_all_groups(SAT_SOLVER(solver));
@@ -772,6 +959,7 @@ struct Incr {
         res->bound = k;
         make_trace(k);
       }
+      if (assume ? vb(3) : vb(2)) Logger_log(logger, "Deleting k-dependent stuff\n");
       SatIncSolver_destroy_group(solver, group);
       in_volatile = false;
       if (r == SAT_RESULT_SATISFIABLE) return;
@@ -796,6 +984,9 @@ int Bmc_Check_SbmcIncAssume(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const no
   c.st = BaseEnc_get_symb_table(BASE_ENC(c.enc));
   c.err = ErrorMgr_of(c.env);
   c.cnf_alg = get_rbc2cnf_algorithm(OptsHandler_of(c.env));
+  c.opts = OptsHandler_of(c.env);
+  c.logger = Logger_of(c.env);
+  c.printer = (MasterPrinter_ptr)TarvoEnv_get_value(c.env, ENV_WFF_PRINTER);
   c.vu = virtual_unrolling;
   c.res = res;
   c.assumptions = assumptions;

@@ -39,12 +39,25 @@ MasterNormalizer_ptr MasterNormalizer_create(TarvoEnv_ptr env) {
   return self;
 }
 
+constexpr int kLargeMemoBins = 4096;
+
 node_ptr MasterNormalizer_normalize_node(MasterNormalizer_ptr self, node_ptr node) {
   // The memo is emptied also when an error report unwinds through the call:
   // its keys are private nodes whose addresses may be reused later.
   struct ClearMemo {
     MasterNormalizer_ptr master;
-    ~ClearMemo() { clear_assoc(master->cache); }
+    ~ClearMemo()
+    {
+      if (st_count(master->cache) == 0) return;
+      // A memo that one large expression grew is dropped rather than
+      // emptied: emptying walks every bin, and the next calls are small.
+      if (master->cache->num_bins > kLargeMemoBins) {
+        free_assoc(master->cache);
+        master->cache = new_assoc();
+      } else {
+        clear_assoc(master->cache);
+      }
+    }
   } clear{self};
   return master_normalizer_normalize_node(self, node);
 }

@@ -3,7 +3,10 @@
 // the trace manager, replayed on the machine by the SAT trace executor.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <iterator>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "../mc/model_env.h"
+#include "bmc_env.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcDump.h"
 #include "tarvo/core/bmc/bmcProp.h"
@@ -30,6 +33,14 @@
 #include "tarvo/core/bmc/bmcModel.h"
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/bmc/bmcCheck.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/lsList.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/bmc/bmcSimulate.h"
+#include "tarvo/core/be/be.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/opt/opt.h"
@@ -57,25 +68,8 @@ const char* kModel =
 // The database keeps the LTL properties before the invariants.
 constexpr int kLtlFalse = 0, kLtlTrue = 1, kInvFalse = 2, kInvTrue = 3;
 
-struct BmcEnv {
-  ModelEnv m;
-  BoolSexpFsm_ptr bfsm = nullptr;
-  explicit BmcEnv(const char* model = kModel) : m(model) {
-    if (!m.ok) return;
-    auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY);
-    bfsm = FsmBuilder_create_boolean_sexp_fsm(m.builder, fh, FlatHierarchy_get_vars(fh), m.enc(), nullptr);
-    TarvoEnv_set_value(m.env, ENV_BOOL_FSM, bfsm);
-    Bmc_Pkg_bmc_setup(m.env, false);
-    set_counter_examples(OptsHandler_of(m.env));
-  }
-  ~BmcEnv() {
-    if (bfsm != nullptr) {
-      TarvoEnv_remove_value(m.env, ENV_BOOL_FSM);
-      BoolSexpFsm_destroy(bfsm);
-    }
-  }
-  Prop_ptr prop(int i) const { return PropDbAccessor_get_prop_at_index(PropDbAccessor_of(m.env), i); }
-  TraceMgr_ptr traces() const { return (TraceMgr_ptr)TarvoEnv_get_value(m.env, ENV_TRACE_MGR); }
+struct BmcEnv : BmcModel {
+  explicit BmcEnv(const char* model = kModel) : BmcModel(model) {}
   // The property's trace: its length, and whether the SAT executor accepts it.
   void expect_trace(Prop_ptr p, int states) const {
     const int id = Prop_get_trace(p);
@@ -425,3 +419,280 @@ TEST(SbmcIncrAssume, ProofsRestOnSufficientAssumptions) {
   }
 }
 
+
+namespace {
+
+// x stays at a or b; from c it moves to d (bad) when the input allows, else
+// stays at c; d stays. c and d are unreachable. y toggles on its own and
+// takes no part in x's behaviour. f is frozen.
+const char* kUniq =
+    "MODULE main\n"
+    "VAR x : {a, b, c, d}; y : boolean;\n"
+    "IVAR i : boolean;\n"
+    "FROZENVAR f : boolean;\n"
+    "ASSIGN\n"
+    "  init(x) := a;\n"
+    "  next(x) := case x = c & i : d; TRUE : x; esac;\n"
+    "  init(y) := FALSE;\n"
+    "  next(y) := !y;\n"
+    "INVARSPEC x != d;\n"
+    "LTLSPEC G x != d;\n";
+
+std::vector<std::string> var_names(TarvoEnv_ptr env, BeEnc_ptr enc, lsList list) {
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  std::vector<std::string> out;
+  lsGen gen = lsStart(list);
+  lsGeneric v;
+  while (lsNext(gen, &v, nullptr) == lsStatusOk) {
+    char* text = sprint_node(printer, BeEnc_var_to_name(enc, (be_ptr)v));
+    out.push_back(text);
+    std::free(text);
+  }
+  lsFinish(gen);
+  return out;
+}
+
+}  // namespace
+
+// The simple-path constraints compare the listed variables only: the state
+// variables of the machine, bits for scalars, no inputs, no frozen ones.
+// Leaving y out proves the invariant one bound earlier (the path c, c, d
+// repeats x, while y alternating makes its states differ), with the same
+// verdict; the property layer lists its own machine's variables, so with
+// the cone of influence (x alone) it proves at bound 2 and without at 3.
+TEST(BmcUniqueness, ListsDecideWhichStatesDiffer) {
+  BmcEnv b(kUniq);
+  ASSERT_TRUE(b.m.ok) << b.m.take_err();
+  b.m.take_out();
+  auto enc = (BeEnc_ptr)TarvoEnv_get_value(b.m.env, ENV_BE_ENCODER);
+  auto fsm = (BeFsm_ptr)TarvoEnv_get_value(b.m.env, ENV_BE_FSM);
+  lsList all = Bmc_Utils_get_vars_list_for_uniqueness_fsm(enc, SEXP_FSM(b.bfsm));
+  const std::vector<std::string> names = var_names(b.m.env, enc, all);
+  ASSERT_EQ(names.size(), 3u) << testing::PrintToString(names);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "y"), 1);
+  lsList xs = lsCreate();
+  {
+    lsGen gen = lsStart(all);
+    lsGeneric v;
+    for (size_t k = 0; lsNext(gen, &v, nullptr) == lsStatusOk; ++k) {
+      EXPECT_TRUE(names[k] == "y" || names[k].rfind("x", 0) == 0) << names[k];
+      if (names[k] != "y") lsNewEnd(xs, v, nullptr);
+    }
+    lsFinish(gen);
+  }
+  node_ptr p = Compile_detexpr2bexpr(b.m.enc(), Prop_get_expr_core(b.prop(1)));
+  struct Run {
+    const char* name;
+    std::function<int(BmcCheckResult*)> run;
+  };
+  const std::vector<Run> engines = {
+      {"zigzag", [&](BmcCheckResult* r) { return Bmc_Check_InvarZigzag(fsm, p, 10, "Zsat", r); }},
+      {"een-sorensson", [&](BmcCheckResult* r) { return Bmc_Check_InvarEenSorensson(fsm, p, 10, false, "Zsat", r); }},
+      {"dual forward", [&](BmcCheckResult* r) { return Bmc_Check_InvarDual(fsm, p, 10, 1, "Zsat", r); }},
+  };
+  for (const Run& e : engines) {
+    SCOPED_TRACE(e.name);
+    for (lsList list : {(lsList) nullptr, all, xs}) {
+      BmcCheckResult r;
+      r.uniqueness_vars = list;
+      ASSERT_EQ(e.run(&r), 0);
+      EXPECT_EQ(r.verdict, BMC_VERDICT_TRUE);
+      EXPECT_EQ(r.bound, list == xs ? 2 : 3);
+      Bmc_CheckResult_clear(&r);
+    }
+  }
+  lsDestroy(xs, nullptr);
+  lsDestroy(all, nullptr);
+
+  const std::string bounds01 =
+      "-- no proof or counterexample found with bound 0\n-- no proof or counterexample found with bound 1\n";
+  const std::string verdict = "-- invariant x != d   is true\n";
+  ASSERT_EQ(Bmc_GenSolveInvarZigzag(b.m.env, b.prop(1), 10), 0);
+  EXPECT_EQ(b.m.take_out(), bounds01 + "-- no proof or counterexample found with bound 2\n" + verdict);
+  ASSERT_EQ(Sbmc_zigzag_incr(b.m.env, b.prop(0), 10, false, true), 0);
+  const std::string all_out = b.m.take_out();
+  BmcEnv c(kUniq);
+  ASSERT_TRUE(c.m.ok);
+  c.m.take_out();
+  set_cone_of_influence(OptsHandler_of(c.m.env));
+  ASSERT_EQ(Bmc_GenSolveInvarZigzag(c.m.env, c.prop(1), 10), 0);
+  EXPECT_EQ(c.m.take_out(), bounds01 + verdict);
+  EXPECT_EQ(Prop_get_status(c.prop(1)), Prop_True);
+  // Incremental SBMC compares the same variables (and the formula's) in
+  // its completeness check: with the cone it terminates earlier.
+  ASSERT_EQ(Sbmc_zigzag_incr(c.m.env, c.prop(0), 10, false, true), 0);
+  const std::string cone_out = c.m.take_out();
+  EXPECT_EQ(Prop_get_status(b.prop(0)), Prop_True) << all_out;
+  EXPECT_EQ(Prop_get_status(c.prop(0)), Prop_True) << cone_out;
+  auto terminating = [](const std::string& out) {
+    const size_t at = out.find("-- terminating with bound ");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 26);
+  };
+  EXPECT_LT(terminating(cone_out), terminating(all_out)) << all_out << cone_out;
+  EXPECT_GE(terminating(cone_out), 0);
+}
+
+namespace {
+
+// cadical's exit status on a DIMACS file: 10 satisfiable, 20 unsatisfiable.
+int peer_answer(const std::string& file) {
+  const int rc = std::system(("cadical -q '" + file + "' >/dev/null 2>&1").c_str());
+  return WEXITSTATUS(rc);
+}
+
+}  // namespace
+
+// Een-Sorensson writes the base and the step problem of every bound before
+// solving it, to the template's name followed by "_base" and "_step" (the
+// bound given to the name is always 1, so later bounds overwrite earlier
+// ones). The files left are those of the deciding bound: the peer solver
+// finds the counterexample of the false invariant in the base file and
+// refutes both problems of the proved one. The verdicts do not change.
+TEST(BmcProp, EenSorenssonWritesBaseAndStepProblems) {
+  if (std::system("command -v cadical >/dev/null 2>&1") != 0) GTEST_SKIP() << "cadical not installed";
+  BmcEnv b;
+  ASSERT_TRUE(b.m.ok);
+  b.m.take_out();
+  char dir[] = "/tmp/zelk_esdump_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string tmpl = std::string(dir) + "/es_p@n_k@k";
+  ASSERT_EQ(Bmc_GenSolveInvar_EenSorensson(b.m.env, b.prop(kInvFalse), 10, BMC_DUMP_DIMACS, tmpl.c_str(), false), 0);
+  std::string out = b.m.take_out();
+  EXPECT_NE(out.find("-- invariant x < 3   is false\n"), std::string::npos) << out;
+  const std::string p2 = std::string(dir) + "/es_p2_k1";
+  EXPECT_EQ(peer_answer(p2 + "_base.dimacs"), 10);
+  EXPECT_EQ(peer_answer(p2 + "_step.dimacs"), 10);
+  std::ifstream base(p2 + "_base.dimacs");
+  const std::string text((std::istreambuf_iterator<char>(base)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("c @@@@@ Time 1\n"), std::string::npos);
+  EXPECT_EQ(text.find("c @@@@@ Time 2\n"), std::string::npos);
+
+  ASSERT_EQ(Bmc_GenSolveInvar_EenSorensson(b.m.env, b.prop(kInvTrue), 10, BMC_DUMP_DIMACS, tmpl.c_str(), true), 0);
+  out = b.m.take_out();
+  EXPECT_NE(out.find("-- invariant (x = 3 -> y)   is true\n"), std::string::npos) << out;
+  const std::string p3 = std::string(dir) + "/es_p3_k1";
+  EXPECT_EQ(peer_answer(p3 + "_base.dimacs"), 20);
+  EXPECT_EQ(peer_answer(p3 + "_step.dimacs"), 20);
+  EXPECT_EQ(system((std::string("rm -rf '") + dir + "'").c_str()), 0);
+}
+
+namespace {
+
+struct LogCase {
+  const char* line;  // a log text
+  int level;         // the lowest verbose level that shows it
+  std::function<void(BmcEnv&)> run;
+};
+
+// What `run` logs at a verbose level, on a fresh model.
+std::string logged(const LogCase& c, int level) {
+  BmcEnv b;
+  EXPECT_TRUE(b.m.ok);
+  FILE* log = tmpfile();
+  OStream_ptr stream = Logger_get_ostream(Logger_of(b.m.env));
+  FILE* saved = OStream_reset_stream(stream);  // detached, not closed
+  OStream_set_stream(stream, log);
+  set_verbose_level(OptsHandler_of(b.m.env), level);
+  c.run(b);
+  set_verbose_level(OptsHandler_of(b.m.env), 0);
+  OStream_reset_stream(stream);
+  OStream_set_stream(stream, saved);
+  std::fflush(log);
+  std::rewind(log);
+  std::string text;
+  for (int ch; (ch = std::fgetc(log)) != EOF;) text.push_back((char)ch);
+  std::fclose(log);
+  return text;
+}
+
+}  // namespace
+
+// Engine progress lines appear from their verbose level on and not below.
+TEST(BmcLogs, LinesAppearFromTheirVerboseLevel) {
+  auto es = [](BmcEnv& b) { Bmc_GenSolveInvar_EenSorensson(b.m.env, b.prop(kInvTrue), 3, 0, nullptr, false); };
+  auto sbmc = [](BmcEnv& b) { Sbmc_zigzag_incr(b.m.env, b.prop(kLtlTrue), 2, false, true); };
+  auto assume = [](BmcEnv& b) { Sbmc_zigzag_incr_assume(b.m.env, b.prop(kLtlTrue), 2, false, true, nullptr, nullptr); };
+  auto steps = [](BmcEnv& b) {
+    Bmc_Simulate_bmc_pick_state(b.m.env, nullptr, nullptr, 0, 0, false, false);
+    auto fsm = (BeFsm_ptr)TarvoEnv_get_value(b.m.env, ENV_BE_FSM);
+    Be_Manager_ptr mgr = BeEnc_get_be_manager(BeFsm_get_be_encoding(fsm));
+    Bmc_StepWiseSimulation(b.m.env, fsm, b.m.enc(), b.traces(), 2, Be_Truth(mgr), false, false, false, 0, false);
+  };
+  auto zigzag = [](BmcEnv& b) { Bmc_GenSolveInvarZigzag(b.m.env, b.prop(kInvTrue), 3); };
+  auto dual = [](BmcEnv& b) { Bmc_GenSolveInvarDual(b.m.env, b.prop(kInvTrue), 3, 1); };
+  auto falsify = [](BmcEnv& b) { Bmc_GenSolveInvarFalsification(b.m.env, b.prop(kInvTrue), 3, 2); };
+  auto ltl = [](BmcEnv& b) { Bmc_GenSolveLtl(b.m.env, b.prop(kLtlTrue), 2, BMC_NO_LOOPBACK, true, true, 0, nullptr); };
+  const std::vector<LogCase> cases = {
+      {"\nExtending the step to k=1\n", 1, zigzag},
+      {"\nExtending the base to k=0\n", 1, zigzag},
+      {"\nExtending the base to k=1\n", 1, dual},
+      {"No counter-example path of length 1 found\n", 1, dual},
+      {"\nExtending the base to k in [2:4]\n", 1, falsify},
+      {"No counter-example path of length between 0 and 1 found\n", 1, falsify},
+      {"\nGenerating problem with bound 2, no loopback...\n", 1, ltl},
+      {"\nGenerating invariant problem (Een/Sorensson)\n", 1, es},
+      {"\nBuilding the step for k=1\n", 1, es},
+      {"\nBuilding the base for k=1\n", 2, es},
+      {"\nGenerating problem with bound 1, all possible loopbacks...\n", 1, sbmc},
+      {"Adding k-dependent stuff\n", 2, sbmc},
+      {"Created (LastState_0 <=> true): ", 6, sbmc},
+      {"Deleting k-dependent stuff\n", 2, sbmc},
+      {"Deleting k-dependent stuff\n", 3, assume},
+      {"Forced T(0,1)\n", 2, sbmc},
+      {"Forced T(0,1): ", 7, sbmc},
+      {"Forced T(0,1): ", 8, assume},
+      {"Creating the base constraints\n", 2, sbmc},
+      {"Unrolling k-invariant future stuff at time 1\n", 2, sbmc},
+      {"Unrolling k-invariant past stuff at time 1\n", 2, sbmc},
+      {"Initializing state vector at time L\n", 2, sbmc},
+      {"Initializing state vector at time 2\n", 2, sbmc},
+      {"Constructed InLoop_0 := FALSE\n", 2, sbmc},
+      {"Created the constraint (InLoop_0 => !l_1)\nConstructed InLoop_1 := InLoop_0 | l_1\n", 2, sbmc},
+      {"Created SimplePath_{0,1}\n", 2, sbmc},
+      {"Forced (l_1 <=> FALSE)\nForced (s_E = s_0)\nForced (LoopExists <=> InLoop_0)\n"
+       "Creating the formula specific k-dependent constraints for k=0\n",
+       2, sbmc},
+      {"<<G !y>> = 0_#LTL_t1;\n", 2, sbmc},
+      {"Computing the past depth information and allocating variables for ", 4, sbmc},
+      {"The l variable is: \n", 5, sbmc},
+      {"The LoopExists variable is: 0_#LTL_LoopExists\n", 5, sbmc},
+      {"Finding vars occurring in ", 5, sbmc},
+      {"Forced initial condition: ", 6, sbmc},
+      {"Created (l_0 <=> false): ", 6, sbmc},
+      {"Forced [[f]]_0^0 to true: ", 6, sbmc},
+      {" The past depth of ", 6, sbmc},
+      {"Performing simulation step 2 ...", 2, steps},
+      {" -- simulation of step 1 has finished in ", 1, steps},
+  };
+  for (const LogCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string below = logged(c, c.level - 1);
+    EXPECT_EQ(below.find(c.line), std::string::npos) << below;
+    const std::string at = logged(c, c.level);
+    EXPECT_NE(at.find(c.line), std::string::npos) << at;
+  }
+}
+
+// Invariants over an input are rewritten with a monitor variable, which
+// the listed variables include: with and without the cone of influence
+// every algorithm keeps the verdict.
+TEST(BmcUniqueness, RewrittenPropertiesKeepTheirVerdicts) {
+  const std::string model = std::string(kUniq) + "INVARSPEC (i -> x = a);\nINVARSPEC (i -> y);\n";
+  const std::vector<std::pair<const char*, Check>> algs = {
+      {"zigzag", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarZigzag(e, p, 6); }},
+      {"dual", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarDual(e, p, 6, 1); }},
+      {"een-sorensson", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvar_EenSorensson(e, p, 6, 0, nullptr, true); }},
+  };
+  for (const auto& [name, check] : algs) {
+    for (bool coi : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (coi ? " with the cone" : ""));
+      BmcEnv b(model.c_str());
+      ASSERT_TRUE(b.m.ok) << b.m.take_err();
+      if (coi) set_cone_of_influence(OptsHandler_of(b.m.env));
+      ASSERT_EQ(check(b.m.env, b.prop(2)), 0);
+      ASSERT_EQ(check(b.m.env, b.prop(3)), 0);
+      EXPECT_EQ(Prop_get_status(b.prop(2)), Prop_True) << b.m.take_out();
+      EXPECT_EQ(Prop_get_status(b.prop(3)), Prop_False) << b.m.take_out();
+    }
+  }
+}

@@ -1,0 +1,41 @@
+// Algorithm names and the engine registry.
+#include "aigic3/prover.h"
+
+#include <map>
+
+namespace grendal {
+
+std::vector<std::string> Prover::getnames() {
+    return {"ic3",         "aic3",         "bmc",     "ind",     "itp",      "itps",     "dar",
+            "avy",         "paramic3",     "parambmc", "parambmcic3", "l2s-paramic3", "l2s-ic3",
+            "l2s-ind",     "l2s-itp",      "l2s-avy", "l2s-aic3", "l2s-itps", "l2s-dar", "rarity",
+            "rlive"};
+}
+
+namespace {
+std::map<std::string, Prover::Factory>& factories() {
+    static std::map<std::string, Prover::Factory> table;
+    return table;
+}
+}  // namespace
+
+void Prover::set_factory(const std::string& name, Factory f) { factories()[name] = f; }
+
+Prover* Prover::get(const std::string& name, const Options& opts, Model* model, uint64_t prop) {
+    bool known = false;
+    for (const auto& n : getnames())
+        if (n == name) known = true;
+    if (!known) return nullptr;
+    auto& t = factories();
+    auto it = t.find(name);
+    if (it != t.end() && it->second) return it->second(name, opts, model, prop);
+    // "l2s-X" wraps the engine X on the liveness-to-safety transformation;
+    // the wrapper registers itself under "l2s-".
+    if (name.rfind("l2s-", 0) == 0 && name != "l2s-paramic3") {
+        auto w = t.find("l2s-");
+        if (w != t.end() && w->second) return w->second(name, opts, model, prop);
+    }
+    return nullptr;
+}
+
+}  // namespace grendal

@@ -1,0 +1,436 @@
+// The requirements-analysis front. A discrete proxy installs its flat
+// problem in the environment (symbol table, flat hierarchy, an FSM builder
+// of its own, encodings, machines), runs the BDD or SAT requirements checks
+// and takes all of it out again; whatever the caller had under those keys
+// waits aside meanwhile. Timed and hybrid proxies can be made and printed,
+// but their engines are not part of this version.
+#include "dravin/core/reqan/ReqanProxy.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "kavri/core/reqan/reqan.h"
+#include "tarvo/core/be/be.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/bmc/sbmc/sbmcUtils.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileWrite.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/be/BeEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/enc/enc.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/be/BeFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/BaseEvaluator.h"
+#include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/utils.h"
+
+// Layout: the fields of the front, then what it keeps for the environment
+// while set up (the caller's values under the keys it takes over, and the
+// model reader's parse tree).
+struct ReqanProxy_TAG : EnvObject_TAG {
+  void* hybrid_analysis;  // never made in this version
+  void* language;         // FlatHierarchy (discrete, timed) or HrcNode (hybrid)
+  int type;
+  int layers;
+  SymbTable_ptr saved_st;
+  int fragment;
+  bool empty_fsm;
+
+  int built_layers;  // engine layers fully set up (the flags also mark 16 for every layer)
+  std::vector<std::pair<const char*, void*>>* saved_values;
+  node_ptr saved_parse_tree;
+};
+
+namespace {
+
+TarvoEnv_ptr env_of(const ReqanProxy_TAG* self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
+
+// The keys the set-up takes over besides the symbol table.
+const char* const kTakenKeys[] = {ENV_FLAT_HIERARCHY, ENV_FSM_BUILDER, ENV_BOOL_ENCODER, ENV_BDD_ENCODER,
+                                  ENV_BE_ENCODER,     ENV_SEXP_FSM,    ENV_BOOL_FSM,     ENV_BDD_FSM,
+                                  ENV_BE_FSM};
+
+const char* type_name(int type)
+{
+  switch (type) {
+    case REQAN_PROXY_DISCRETE: return "discrete";
+    case REQAN_PROXY_HYBRID: return "hybrid";
+    case REQAN_PROXY_TIMED: return "timed";
+    default: UTILS_UNREACHABLE();
+  }
+}
+
+const char* fragment_name(int fragment)
+{
+  switch (fragment) {
+    case REQAN_LANGUAGE_DEFAULT: return "default";
+    case REQAN_LANGUAGE_HRELTL: return "HRELTL";
+    case REQAN_LANGUAGE_SMT_LTL: return "SMT LTL";
+    case REQAN_LANGUAGE_LTL: return "LTL";
+    default: UTILS_UNREACHABLE();
+  }
+}
+
+[[noreturn]] void no_engine(const ReqanProxy_TAG* self)
+{
+  Reqan_engine_not_available(env_of(self), self->type == REQAN_PROXY_TIMED ? "timed" : "hybrid");
+}
+
+// Machines first: they hold BDDs and BEs of the encodings.
+void destroy_machines(TarvoEnv_ptr env)
+{
+  if (auto m = (BddFsm_ptr)TarvoEnv_remove_value(env, ENV_BDD_FSM)) BddFsm_destroy(m);
+  if (auto m = (BeFsm_ptr)TarvoEnv_remove_value(env, ENV_BE_FSM)) BeFsm_destroy(m);
+  if (auto m = (BoolSexpFsm_ptr)TarvoEnv_remove_value(env, ENV_BOOL_FSM)) BoolSexpFsm_destroy(m);
+  if (auto m = (SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM)) SexpFsm_destroy(m);
+}
+
+void commit_default_layers(TarvoEnv_ptr env, SymbTable_ptr st, const char* engine_key)
+{
+  array_t* names = SymbTable_get_class_layer_names(st, nullptr);
+  auto bool_enc = (BaseEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER);
+  auto bdd_enc = (BaseEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  auto engine_enc = engine_key != nullptr ? (BaseEnc_ptr)TarvoEnv_get_value(env, engine_key) : nullptr;
+  for (int i = 0; names != nullptr && i < array_count(names); ++i) {
+    const char* name = array_fetch(const char*, names, i);
+    for (BaseEnc_ptr enc : {bool_enc, bdd_enc, engine_enc}) {
+      if (enc != nullptr && !BaseEnc_layer_occurs(enc, name)) BaseEnc_commit_layer(enc, name);
+    }
+  }
+}
+
+void base_set_up(ReqanProxy_TAG* self)
+{
+  TarvoEnv_ptr env = env_of(self);
+  auto fh = (FlatHierarchy_ptr)self->language;
+  self->saved_st = TarvoEnv_has_value(env, ENV_SYMB_TABLE) ? (SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE)
+                                                           : nullptr;
+  // The caller's model, if one is built, waits aside with its machines.
+  self->saved_values = new std::vector<std::pair<const char*, void*>>();
+  for (const char* key : kTakenKeys) {
+    if (TarvoEnv_has_value(env, key)) self->saved_values->emplace_back(key, TarvoEnv_remove_value(env, key));
+  }
+  TarvoEnv_set_value(env, ENV_SYMB_TABLE, FlatHierarchy_get_symb_table(fh));
+  TarvoEnv_set_value(env, ENV_FLAT_HIERARCHY, fh);
+  // Machines cached by a builder hold BDDs: the proxy's builder goes away
+  // with its BDDs at the reset.
+  FsmBuilder_ptr builder = FsmBuilder_create(env);
+  TarvoEnv_set_value(env, ENV_FSM_BUILDER, builder);
+  if (!self->empty_fsm) {
+    TarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
+  }
+  // The flattener must not see the modules of a model the user read.
+  self->saved_parse_tree = parsed_tree;
+  parsed_tree = nullptr;
+  CompileFlatten_init_flattener(env);
+  self->layers |= REQAN_PROXY_LAYER_BASE;
+}
+
+void encodings_set_up(ReqanProxy_TAG* self)
+{
+  TarvoEnv_ptr env = env_of(self);
+  if (TarvoEnv_has_value(env, ENV_BOOL_ENCODER)) return;  // made by an earlier layer
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  Enc_init_bool_encoding(env);
+  TraceMgr_register_evaluator((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR), BaseEvaluator_create());
+  set_bdd_static_order_heuristics(opts, BDD_STATIC_ORDER_HEURISTICS_NONE);
+  Enc_init_bdd_encoding(env, get_input_order_file(opts));
+  self->layers |= REQAN_PROXY_LAYER_BDD;
+}
+
+int bound_of(TarvoEnv_ptr env) { return get_bmc_pb_length(OptsHandler_of(env)); }
+
+int loop_of(TarvoEnv_ptr env)
+{
+  Outcome outcome = OUTCOME_SUCCESS;
+  return Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(OptsHandler_of(env)), &outcome);
+}
+
+void require_discrete(const ReqanProxy_TAG* self)
+{
+  if (self->type != REQAN_PROXY_DISCRETE) no_engine(self);
+}
+
+void proxy_finalize(Object_ptr object, void*)
+{
+  auto self = (ReqanProxy_TAG*)object;
+  // No hybrid analysis is ever made, and a hybrid proxy never gets past
+  // its set-up: nothing of the environment to restore here.
+  delete self->saved_values;
+  env_object_deinit(ENV_OBJECT(self));
+  delete self;
+}
+
+}  // namespace
+
+ReqanProxy_ptr ReqanProxy_create(TarvoEnv_ptr env, void* language, int type, int fragment, bool empty_fsm)
+{
+  if (type != REQAN_PROXY_DISCRETE && type != REQAN_PROXY_HYBRID && type != REQAN_PROXY_TIMED) UTILS_UNREACHABLE();
+  (void)fragment_name(fragment);  // an unknown fragment is an impossible case
+  auto self = new ReqanProxy_TAG();
+  env_object_init(ENV_OBJECT(self), env);
+  OBJECT(self)->finalize = proxy_finalize;
+  self->hybrid_analysis = nullptr;
+  self->language = language;
+  self->type = type;
+  self->layers = REQAN_PROXY_LAYER_CREATED;
+  self->saved_st = nullptr;
+  self->fragment = fragment;
+  self->empty_fsm = empty_fsm;
+  self->built_layers = 0;
+  self->saved_values = nullptr;
+  self->saved_parse_tree = nullptr;
+  if (type == REQAN_PROXY_HYBRID && language != nullptr && empty_fsm) {
+    auto hrc = (HrcNode_ptr)language;
+    HrcNode_replace_init_exprs(hrc, Olist_create());
+    HrcNode_replace_trans_exprs(hrc, Olist_create());
+    HrcNode_replace_invar_exprs(hrc, Olist_create());
+  }
+  return self;
+}
+
+void ReqanProxy_destroy(ReqanProxy_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+
+int ReqanProxy_set_up(ReqanProxy_ptr self, int layer)
+{
+  if (layer != REQAN_PROXY_LAYER_SMT && layer != REQAN_PROXY_LAYER_SAT && layer != REQAN_PROXY_LAYER_BDD) {
+    UTILS_UNREACHABLE();
+  }
+  if ((self->built_layers & layer) != 0) return 0;
+  // Refused before anything is installed, so that nothing needs undoing.
+  if (self->type != REQAN_PROXY_DISCRETE) no_engine(self);
+  TarvoEnv_ptr env = env_of(self);
+  if (layer == REQAN_PROXY_LAYER_SMT) Reqan_engine_not_available(env, "SMT");
+  if ((self->layers & REQAN_PROXY_LAYER_BASE) == 0) base_set_up(self);
+  encodings_set_up(self);
+  auto fh = (FlatHierarchy_ptr)self->language;
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  auto builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
+  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  if (layer == REQAN_PROXY_LAYER_SAT) {
+    Be_Init();
+    Enc_init_be_encoding(env);
+    SBmc_Init(env);
+    self->layers |= REQAN_PROXY_LAYER_SAT;
+    commit_default_layers(env, st, ENV_BE_ENCODER);
+    if (!self->empty_fsm) {
+      BoolSexpFsm_ptr bool_fsm = FsmBuilder_create_boolean_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh), bdd_enc,
+                                                                    nullptr);
+      TarvoEnv_set_value(env, ENV_BOOL_FSM, bool_fsm);
+      TarvoEnv_set_value(env, ENV_BE_FSM,
+                         BeFsm_create_from_sexp_fsm((BeEnc_ptr)TarvoEnv_get_value(env, ENV_BE_ENCODER), bool_fsm));
+    }
+  } else {
+    commit_default_layers(env, st, nullptr);
+    if (!self->empty_fsm) {
+      TarvoEnv_set_value(env, ENV_BDD_FSM,
+                         FsmBuilder_create_bdd_fsm(builder, bdd_enc, (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM),
+                                                   (TransType)get_partition_method(OptsHandler_of(env))));
+    }
+  }
+  self->built_layers |= layer;
+  return 0;
+}
+
+int ReqanProxy_reset(ReqanProxy_ptr self)
+{
+  if (self->type != REQAN_PROXY_DISCRETE || (self->layers & REQAN_PROXY_LAYER_BASE) == 0) return 0;
+  TarvoEnv_ptr env = env_of(self);
+  destroy_machines(env);
+  if (TarvoEnv_has_value(env, ENV_FSM_BUILDER)) FsmBuilder_destroy((FsmBuilder_ptr)TarvoEnv_remove_value(env, ENV_FSM_BUILDER));
+  if ((self->layers & REQAN_PROXY_LAYER_SAT) != 0) {
+    auto be = (BaseEnc_ptr)TarvoEnv_remove_value(env, ENV_BE_ENCODER);
+    SBmc_Quit(env);
+    Be_Quit();
+    if (be != nullptr) BaseEnc_destroy(be);
+  }
+  if (auto bdd = (BddEnc_ptr)TarvoEnv_remove_value(env, ENV_BDD_ENCODER)) BddEnc_destroy(bdd);
+  if (auto benc = (BoolEnc_ptr)TarvoEnv_remove_value(env, ENV_BOOL_ENCODER)) BoolEnc_destroy(benc);
+  FlatHierarchy_destroy((FlatHierarchy_ptr)TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY));
+  self->language = nullptr;
+  TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
+  CompileFlatten_quit_flattener(env);
+  parsed_tree = self->saved_parse_tree;
+  if (self->saved_st != nullptr) TarvoEnv_set_value(env, ENV_SYMB_TABLE, self->saved_st);
+  self->saved_st = nullptr;
+  bool caller_bdds = false;
+  for (auto& [key, value] : *self->saved_values) {
+    TarvoEnv_set_value(env, key, value);
+    caller_bdds = caller_bdds || strcmp(key, ENV_BDD_ENCODER) == 0 || strcmp(key, ENV_BDD_FSM) == 0 ||
+                  strcmp(key, ENV_FSM_BUILDER) == 0;
+  }
+  self->saved_values->clear();
+  // A fresh decision-diagram manager drops every BDD of the check, unless
+  // the caller's model (put aside above) still lives in the current one.
+  if (!caller_bdds) {
+    Dd_quit(env);
+    Dd_init(env);
+  }
+  return 0;
+}
+
+/* -------------------------------------------------------------- checks */
+
+Prop_ptr ReqanProxy_check_consistency(ReqanProxy_ptr self, Set_t formulas, int algorithm,
+                                      const PrenvoZenoOpts* kzeno_opts)
+{
+  require_discrete(self);
+  TarvoEnv_ptr env = env_of(self);
+  const bool e = self->empty_fsm;
+  switch (algorithm) {
+    case REQAN_PROXY_ALG_DEFAULT:
+    case REQAN_PROXY_ALG_SMT_IC3: Reqan_check_consistency_ic3_smt(env, nullptr, formulas, e, nullptr);
+    case REQAN_PROXY_ALG_SMT_BMC:
+    case REQAN_PROXY_ALG_SMT_SBMC: {
+      ReqanOptTrux o;
+      ReqanOptTrux_init(&o, env);
+      Reqan_check_consistency_trux(env, nullptr, formulas, o, e);
+    }
+    case REQAN_PROXY_ALG_KZENO: Reqan_check_consistency_kzeno(env, formulas, e, nullptr, kzeno_opts);
+    case REQAN_PROXY_ALG_SAT_BMC: return Reqan_check_consistency_sbmc(env, formulas, bound_of(env), loop_of(env), e);
+    case REQAN_PROXY_ALG_BDD: return Reqan_check_consistency_bdd(env, formulas, e);
+    default: UTILS_UNREACHABLE();
+  }
+}
+
+Prop_ptr ReqanProxy_check_possibility(ReqanProxy_ptr self, Set_t formulas, Prop_ptr possibility, int algorithm,
+                                      const PrenvoZenoOpts* kzeno_opts)
+{
+  require_discrete(self);
+  TarvoEnv_ptr env = env_of(self);
+  const bool e = self->empty_fsm;
+  switch (algorithm) {
+    case REQAN_PROXY_ALG_DEFAULT:
+    case REQAN_PROXY_ALG_SMT_IC3: Reqan_check_possibility_ic3_smt(env, nullptr, formulas, possibility, e, nullptr);
+    case REQAN_PROXY_ALG_SMT_BMC:
+    case REQAN_PROXY_ALG_SMT_SBMC: {
+      ReqanOptTrux o;
+      ReqanOptTrux_init(&o, env);
+      Reqan_check_possibility_trux(env, nullptr, formulas, possibility, o, e);
+    }
+    case REQAN_PROXY_ALG_KZENO: Reqan_check_possibility_kzeno(env, formulas, possibility, e, nullptr, kzeno_opts);
+    case REQAN_PROXY_ALG_SAT_BMC:
+      return Reqan_check_possibility_sbmc(env, formulas, possibility, bound_of(env), loop_of(env), e);
+    case REQAN_PROXY_ALG_BDD: return Reqan_check_possibility_bdd(env, formulas, possibility, e);
+    default: UTILS_UNREACHABLE();
+  }
+}
+
+Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t formulas, Prop_ptr assertion, int algorithm,
+                                    const PrenvoZenoOpts* kzeno_opts)
+{
+  require_discrete(self);
+  TarvoEnv_ptr env = env_of(self);
+  const bool e = self->empty_fsm;
+  switch (algorithm) {
+    case REQAN_PROXY_ALG_DEFAULT:
+    case REQAN_PROXY_ALG_SMT_IC3: Reqan_check_assertion_ic3_smt(env, nullptr, formulas, assertion, e, nullptr);
+    case REQAN_PROXY_ALG_SMT_BMC:
+    case REQAN_PROXY_ALG_SMT_SBMC: {
+      ReqanOptTrux o;
+      ReqanOptTrux_init(&o, env);
+      Reqan_check_assertion_trux(env, nullptr, formulas, assertion, o, e);
+    }
+    case REQAN_PROXY_ALG_KZENO: Reqan_check_assertion_kzeno(env, formulas, assertion, e, nullptr, kzeno_opts);
+    case REQAN_PROXY_ALG_SAT_BMC:
+      return Reqan_check_assertion_sbmc(env, formulas, assertion, bound_of(env), loop_of(env), e);
+    case REQAN_PROXY_ALG_BDD: return Reqan_check_assertion_bdd(env, formulas, assertion, e);
+    default: UTILS_UNREACHABLE();
+  }
+}
+
+node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t formulas, Olist_ptr params, int algorithm)
+{
+  TarvoEnv_ptr env = env_of(self);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  if (self->type == REQAN_PROXY_TIMED) {
+    StreamMgr_print_output(streams, "Reqan param for timed is not supported yet\n");
+    return nullptr;
+  }
+  if (self->type == REQAN_PROXY_HYBRID) {
+    StreamMgr_print_output(streams, "Reqan param for hybrid is not supported yet\n");
+    return nullptr;
+  }
+  const bool e = self->empty_fsm;
+  switch (algorithm) {
+    case REQAN_PROXY_ALG_SMT_BMC: return Reqan_get_param_region_bmc(env, formulas, params, e, true);
+    case REQAN_PROXY_ALG_SAT_BMC: return Reqan_get_param_region_bmc(env, formulas, params, e, false);
+    case REQAN_PROXY_ALG_SMT_IC3: return Reqan_get_param_region_klive(env, formulas, params, e, true);
+    case REQAN_PROXY_ALG_SAT_KLIVE: return Reqan_get_param_region_klive(env, formulas, params, e, false);
+    default: StreamMgr_print_output(streams, "Algorithm %d not supported yet\n", algorithm); return nullptr;
+  }
+}
+
+/* ----------------------------------------------------------- accessors */
+
+SymbTable_ptr ReqanProxy_get_symb_table(const ReqanProxy_ptr self)
+{
+  if (self->language == nullptr) return nullptr;
+  if (self->type == REQAN_PROXY_HYBRID) return HrcNode_get_symbol_table((HrcNode_ptr)self->language);
+  return FlatHierarchy_get_symb_table((FlatHierarchy_ptr)self->language);
+}
+
+void* ReqanProxy_get_language(const ReqanProxy_ptr self) { return self->language; }
+bool ReqanProxy_is_empty_fsm(const ReqanProxy_ptr self) { return self->empty_fsm; }
+int ReqanProxy_get_type(const ReqanProxy_ptr self) { return self->type; }
+int ReqanProxy_get_layers(const ReqanProxy_ptr self) { return self->layers; }
+
+void ReqanProxy_print(const ReqanProxy_ptr self, FILE* out)
+{
+  TarvoEnv_ptr env = env_of(self);
+  fprintf(out, "\nBegin printing ReqanProxy instance %p\n", (void*)self);
+  fprintf(out, "Type             : %s\n", type_name(self->type));
+  fprintf(out, "Language fragment: %s\n", fragment_name(self->fragment));
+  fprintf(out, "Empty FSM        : %s\n", self->empty_fsm ? "true" : "false");
+  fprintf(out, "Begin printing FSM:\n\n");
+  if (self->type == REQAN_PROXY_DISCRETE && self->language != nullptr) {
+    auto fh = (FlatHierarchy_ptr)self->language;
+    SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+    OptsHandler_ptr opts = OptsHandler_of(env);
+    // The model is written in full, without shared subexpressions.
+    const bool dag = opt_is_daggifier_enabled(opts);
+    if (dag) opt_disable_daggifier(opts);
+    Compile_WriteFlattenModel(env, out, st, SymbTable_get_class_layer_names(st, nullptr), "MODULE main", fh, false);
+    if (dag) opt_enable_daggifier(opts);
+  } else if (self->type != REQAN_PROXY_DISCRETE) {
+    // The hybrid-language and timed model writers are not part of this
+    // version.
+    fprintf(out, "-- the model of a %s problem cannot be printed in this version\n", type_name(self->type));
+  }
+  fprintf(out, "End printing FSM\n");
+  fprintf(out, "End printing ReqanProxy\n\n");
+}
+
+const char* ReqanProxyAlg_to_string(int algorithm)
+{
+  switch (algorithm) {
+    case REQAN_PROXY_ALG_DEFAULT: return "default";
+    case REQAN_PROXY_ALG_SMT_BMC: return "SMT BMC";
+    case REQAN_PROXY_ALG_SMT_SBMC: return "SMT SBMC";
+    case REQAN_PROXY_ALG_SMT_IC3: return "SMT IC3";
+    case REQAN_PROXY_ALG_KZENO: return "KZeno";
+    case REQAN_PROXY_ALG_SAT_BMC: return "SAT BMC";
+    case REQAN_PROXY_ALG_BDD: return "BDD";
+    default: UTILS_UNREACHABLE();
+  }
+}

@@ -1,0 +1,337 @@
+// Requirements checks per engine: each builds the question's property,
+// optionally gives it machines of its own without constraints, and runs
+// one engine on it. Engines this version lacks (SMT BMC, SMT IC3, k-zeno,
+// parameter synthesis) are refused through the error manager: never a
+// verdict that no engine computed.
+#include <cstring>
+
+#include "kavri/core/reqan/reqan.h"
+#include "kavri/core/reqan/reqanInt.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/bmc/bmcProp.h"
+#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/be/BeFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
+
+namespace {
+
+enum class Machines { Bdd, Sat };
+
+// Machines over the model's variables and an empty flat hierarchy: no
+// INIT, INVAR or TRANS, so every assignment of the variables is a state
+// and every pair a transition.
+void attach_empty_fsms(TarvoEnv_ptr env, Prop_ptr prop, Machines kind)
+{
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto model = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+  auto builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
+  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  if (model == nullptr || builder == nullptr || bdd_enc == nullptr) {
+    ErrorMgr_rpterr(ErrorMgr_of(env), "No model is built to take the variables of an unconstrained machine from.\n");
+  }
+  Set_t vars = FlatHierarchy_get_vars(model);
+  FlatHierarchy_ptr empty = FlatHierarchy_create(st);
+  if (kind == Machines::Bdd) {
+    SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, empty, vars);
+    BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(builder, bdd_enc, sexp, (TransType)get_partition_method(OptsHandler_of(env)));
+    FlatHierarchy_destroy(empty);
+    Prop_set_scalar_sexp_fsm(prop, sexp);
+    Prop_set_bdd_fsm(prop, bdd);
+    SexpFsm_destroy(sexp);
+    BddFsm_destroy(bdd);
+    return;
+  }
+  auto be_enc = (BeEnc_ptr)TarvoEnv_get_value(env, ENV_BE_ENCODER);
+  if (be_enc == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "The boolean-expression encoding is not built.\n");
+  BoolSexpFsm_ptr bool_fsm = FsmBuilder_create_boolean_sexp_fsm(builder, empty, vars, bdd_enc, nullptr);
+  FlatHierarchy_destroy(empty);
+  BeFsm_ptr be = BeFsm_create_from_sexp_fsm(be_enc, bool_fsm);
+  Prop_set_bool_sexp_fsm(prop, bool_fsm);
+  Prop_set_be_fsm(prop, be);
+  BoolSexpFsm_destroy(bool_fsm);
+  BeFsm_destroy(be);
+}
+
+// The questions over an empty requirement set have no type of their own
+// (consistency is "not TRUE"): they are asked as LTL properties, which
+// every engine here checks, so that "consistent" still needs a path.
+Prop_ptr typed(TarvoEnv_ptr env, Prop_ptr prop)
+{
+  if (Prop_get_type(prop) != Prop_NoType) return prop;
+  Prop_ptr ltl = Prop_create_partial(env, Prop_get_expr(prop), Prop_Ltl);
+  Prop_destroy(prop);
+  return ltl;
+}
+
+Prop_ptr run_bdd(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm)
+{
+  prop = typed(env, prop);
+  if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Bdd);
+  Prop_verify(prop);
+  return prop;
+}
+
+Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use_empty_fsm)
+{
+  prop = typed(env, prop);
+  if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sat);
+  // The SBMC encoding knows justice constraints only: a verdict that
+  // ignored compassion could be wrong.
+  BoolSexpFsm_ptr bool_fsm = Prop_get_bool_sexp_fsm(prop);
+  if (bool_fsm == nullptr) bool_fsm = (BoolSexpFsm_ptr)TarvoEnv_get_value(env, ENV_BOOL_FSM);
+  if (bool_fsm != nullptr && SexpFsm_get_compassion(SEXP_FSM(bool_fsm)) != nullptr) {
+    Prop_destroy(prop);
+    Reqan_engine_not_available(env, "SAT bounded model checking with compassion");
+  }
+  switch (Prop_get_type(prop)) {
+    case Prop_Ltl: Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, 0, nullptr); break;
+    case Prop_Invar: Bmc_GenSolveInvarZigzag(env, prop, bound); break;
+    default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid property type");
+  }
+  return prop;
+}
+
+// The property is built before the engine is refused, so that a type
+// conflict in the requirements is reported first, as it would be with an
+// engine present.
+[[noreturn]] void refuse(TarvoEnv_ptr env, Prop_ptr prop, const char* engine)
+{
+  Prop_destroy(prop);
+  Reqan_engine_not_available(env, engine);
+}
+
+[[noreturn]] void refuse_region(TarvoEnv_ptr env, Set_t requirements, bool use_smt, const char* kind)
+{
+  Prop_ptr p = Reqan_get_conjunction(env, requirements);
+  Prop_destroy(p);
+  char what[96];
+  snprintf(what, sizeof what, "parameter synthesis (%s%s)", kind, use_smt ? " over SMT" : "");
+  Reqan_engine_not_available(env, what);
+}
+
+const char* const kSmtBmc = "SMT bounded model checking";
+const char* const kSmtIc3 = "SMT IC3";
+const char* const kKzeno = "k-zeno";
+
+}  // namespace
+
+void Reqan_engine_not_available(TarvoEnv_ptr env, const char* what)
+{
+  StreamMgr_print_error(StreamMgr_of(env), "Error: the %s engine is not available in this version\n", what);
+  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+/* ------------------------------------------------------------------ BDD */
+
+Prop_ptr Reqan_check_consistency_bdd(TarvoEnv_ptr env, Set_t requirements, bool use_empty_fsm)
+{
+  return run_bdd(env, Reqan_get_conjunction(env, requirements), use_empty_fsm);
+}
+
+Prop_ptr Reqan_check_possibility_bdd(TarvoEnv_ptr env, Set_t requirements, Prop_ptr formula, bool use_empty_fsm)
+{
+  return run_bdd(env, Reqan_get_possibility(env, requirements, formula), use_empty_fsm);
+}
+
+Prop_ptr Reqan_check_assertion_bdd(TarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool use_empty_fsm)
+{
+  return run_bdd(env, Reqan_get_assertion(env, requirements, assertion), use_empty_fsm);
+}
+
+/* -------------------------------------------------------------- SAT BMC */
+
+Prop_ptr Reqan_check_consistency_sbmc(TarvoEnv_ptr env, Set_t requirements, int bound, int loop, bool use_empty_fsm)
+{
+  return run_sbmc(env, Reqan_get_conjunction(env, requirements), bound, loop, use_empty_fsm);
+}
+
+Prop_ptr Reqan_check_possibility_sbmc(TarvoEnv_ptr env, Set_t requirements, Prop_ptr formula, int bound, int loop,
+                                      bool use_empty_fsm)
+{
+  return run_sbmc(env, Reqan_get_possibility(env, requirements, formula), bound, loop, use_empty_fsm);
+}
+
+Prop_ptr Reqan_check_assertion_sbmc(TarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, int bound, int loop,
+                                    bool use_empty_fsm)
+{
+  return run_sbmc(env, Reqan_get_assertion(env, requirements, assertion), bound, loop, use_empty_fsm);
+}
+
+/* ------------------------------------------- engines of later versions */
+
+Prop_ptr Reqan_check_consistency_trux(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, ReqanOptTrux, bool)
+{
+  refuse(env, Reqan_get_conjunction(env, requirements), kSmtBmc);
+}
+
+Prop_ptr Reqan_check_possibility_trux(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, Prop_ptr formula,
+                                      ReqanOptTrux, bool)
+{
+  refuse(env, Reqan_get_possibility(env, requirements, formula), kSmtBmc);
+}
+
+Prop_ptr Reqan_check_assertion_trux(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, Prop_ptr assertion,
+                                    ReqanOptTrux, bool)
+{
+  refuse(env, Reqan_get_assertion(env, requirements, assertion), kSmtBmc);
+}
+
+Prop_ptr Reqan_check_consistency_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, bool, Ic3TruxOpts*)
+{
+  refuse(env, Reqan_get_conjunction(env, requirements), kSmtIc3);
+}
+
+Prop_ptr Reqan_check_possibility_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, Prop_ptr formula, bool,
+                                         Ic3TruxOpts*)
+{
+  refuse(env, Reqan_get_possibility(env, requirements, formula), kSmtIc3);
+}
+
+Prop_ptr Reqan_check_assertion_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, Prop_ptr assertion, bool,
+                                       Ic3TruxOpts*)
+{
+  refuse(env, Reqan_get_assertion(env, requirements, assertion), kSmtIc3);
+}
+
+Prop_ptr Reqan_check_consistency_kzeno(TarvoEnv_ptr env, Set_t requirements, bool, Olist_ptr, const PrenvoZenoOpts*)
+{
+  refuse(env, Reqan_get_conjunction(env, requirements), kKzeno);
+}
+
+Prop_ptr Reqan_check_possibility_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr formula, bool, Olist_ptr,
+                                       const PrenvoZenoOpts*)
+{
+  refuse(env, Reqan_get_possibility(env, requirements, formula), kKzeno);
+}
+
+Prop_ptr Reqan_check_assertion_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool, Olist_ptr,
+                                     const PrenvoZenoOpts*)
+{
+  refuse(env, Reqan_get_assertion(env, requirements, assertion), kKzeno);
+}
+
+node_ptr Reqan_get_param_region_klive(TarvoEnv_ptr env, Set_t requirements, Olist_ptr, bool, bool use_smt)
+{
+  refuse_region(env, requirements, use_smt, "IC3 with k-liveness");
+}
+
+node_ptr Reqan_get_param_region_bmc(TarvoEnv_ptr env, Set_t requirements, Olist_ptr, bool, bool use_smt)
+{
+  refuse_region(env, requirements, use_smt, "BMC");
+}
+
+/* -------------------------------------------------------------- helpers */
+
+void ReqanOptTrux_init(ReqanOptTrux* opts, TarvoEnv_ptr env)
+{
+  OptsHandler_ptr handler = OptsHandler_of(env);
+  Outcome outcome = OUTCOME_SUCCESS;
+  opts->loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(handler), &outcome);
+  opts->bound = get_bmc_pb_length(handler);
+  opts->virtual_unrolling = true;
+  opts->completeness_check = false;
+}
+
+namespace {
+
+int show(TarvoEnv_ptr env, Prop_ptr prop, const char* unchecked, const char* holds, const char* fails)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  switch (Prop_get_status(prop)) {
+    case Prop_Unchecked: StreamMgr_print_output(streams, "%s", unchecked); break;
+    case Prop_True: StreamMgr_print_output(streams, "%s", holds); break;
+    case Prop_False: StreamMgr_print_output(streams, fails, Prop_get_trace(prop)); break;
+    default: break;
+  }
+  StreamMgr_flush_streams(streams);
+  return 0;
+}
+
+}  // namespace
+
+int Reqan_show_consistency_result(TarvoEnv_ptr env, Prop_ptr prop)
+{
+  // The property is the negated conjunction: it holds when nothing
+  // satisfies all requirements.
+  return show(env, prop, "ReqAn: could not find if requisites are consistent or not\n",
+              "ReqAn: given requisites are NOT consistent\n", "ReqAn: given requisites are consistent\n");
+}
+
+int Reqan_show_possibility_result(TarvoEnv_ptr env, Prop_ptr prop)
+{
+  return show(env, prop, "ReqAn: cannot say if possibility exists\n", "ReqAn: possibility does not exist\n",
+              "ReqAn: possibility exists, and trace %d is a witness\n");
+}
+
+int Reqan_show_assertion_result(TarvoEnv_ptr env, Prop_ptr prop)
+{
+  return show(env, prop, "ReqAn: cannot say if assertion holds\n", "ReqAn: assertion holds\n",
+              "ReqAn: assertion does not hold, and trace %d is a ctx\n");
+}
+
+int Reqan_engine_from_string(const char* name)
+{
+  static const struct {
+    const char* name;
+    ReqanEngine code;
+  } kEngines[] = {{"bdd", REQAN_ENGINE_BDD},
+                  {"sat", REQAN_ENGINE_SAT},
+                  {"ic3", REQAN_ENGINE_IC3},
+                  {"trux", REQAN_ENGINE_TRUX},
+                  {"kzeno", REQAN_ENGINE_KZENO}};
+  if (name == nullptr) return REQAN_ENGINE_INVALID;
+  for (const auto& e : kEngines) {
+    if (strcmp(e.name, name) == 0) return e.code;
+  }
+  return REQAN_ENGINE_INVALID;
+}
+
+int Reqan_common_checks(TarvoEnv_ptr env, int engine, Set_t requirements)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  const PropType type = Reqan_common_prop_type(env, requirements);
+  const bool smt_engine = engine == REQAN_ENGINE_IC3 || engine == REQAN_ENGINE_TRUX || engine == REQAN_ENGINE_KZENO;
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  if (!smt_engine && st != nullptr) {
+    SymbTableIter iter;
+    SYMB_TABLE_FOREACH(st, iter, STT_VAR) {
+      SymbType_ptr t = SymbTable_get_var_type(st, SymbTable_iter_get_symbol(st, &iter));
+      if (t != nullptr && SymbType_is_infinite_precision(t)) {
+        StreamMgr_print_error(streams, "Infinite domain cannot be dealt by sat or bdd engine.\n");
+        return 1;
+      }
+    }
+  }
+  switch (engine) {
+    case REQAN_ENGINE_BDD: return Compile_check_if_model_was_built(env, StreamMgr_get_error_stream(streams), false) != 0;
+    case REQAN_ENGINE_SAT:
+      if (Bmc_check_if_model_was_built(env, StreamMgr_get_error_stream(streams), false) != 0) return 1;
+      // SAT BMC has no CTL engine: refused here rather than stopping later
+      // on an invalid property type.
+      if (type == Prop_Ctl) {
+        StreamMgr_print_error(streams, "CTL properties can be checked only with BDD engine\n");
+        return 1;
+      }
+      return 0;
+    case REQAN_ENGINE_IC3:
+    case REQAN_ENGINE_TRUX:
+    case REQAN_ENGINE_KZENO:
+      // The SMT model is never built in this version.
+      StreamMgr_print_error(streams, "The SMT model cannot be built: the SMT engines are not available in this version.\n");
+      return 1;
+    default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid engine");
+  }
+}

@@ -1,0 +1,154 @@
+// Model semantics of the operators whose result the solver's options fix
+// only in models, and the value helpers of model reconstruction.
+#include "smt/preprocessing/modelvalues.h"
+
+#include "smt/numbers/bvnumber.h"
+#include "smt/numbers/ieeefloat.h"
+#include "smt/termsimplifications/termsimpl.h"
+
+#include <string>
+
+namespace trux {
+
+ModelTermSimplifier::ModelTermSimplifier(TermManager *m, const Configuration::Theory *cfg)
+    : manager(m), theory_config(cfg), next(m->simplifier)
+{
+    manager->simplifier = this;
+}
+
+ModelTermSimplifier::~ModelTermSimplifier() { manager->simplifier = next; }
+
+const Term_ *ModelTermSimplifier::call_next(const Symbol *s, const std::vector<const Term_ *> &args)
+{
+    return next ? (*next)(s, args) : nullptr;
+}
+
+namespace {
+
+bool is_zero_numeral(const TermManager *m, const Term_ *t)
+{
+    QNumber v;
+    return t->symbol->arity == 0 && m->is_number(t->symbol, &v) && v.is_zero();
+}
+
+} // namespace
+
+const Term_ *ModelTermSimplifier::operator()(const Symbol *s, const std::vector<const Term_ *> &args)
+{
+    TermManager *m = manager;
+    const Configuration::Theory *tc = theory_config;
+    SymbolTag::tag tag = m->get_tag(s);
+    switch (tag) {
+    case SymbolTag::EQ:
+        if (args.size() == 2 && args[0]->symbol->name[0] == '@' && args[1]->symbol->name[0] == '@') {
+            return args[0]->symbol == args[1]->symbol ? m->true_term : m->false_term;
+        }
+        break;
+    case SymbolTag::DIVIDE:
+        if (tc && tc->na.div_by_zero_mode == 0 && is_zero_numeral(m, args[1])) return args[1];
+        break;
+    case SymbolTag::BV_UDIV:
+    case SymbolTag::BV_SDIV:
+    case SymbolTag::BV_UREM:
+    case SymbolTag::BV_SREM: {
+        if (!tc || tc->bv.div_by_zero_mode != 0 || !is_zero_numeral(m, args[1])) break;
+        unsigned long w = 0;
+        const Type *t2 = args[1]->symbol->get_output_type();
+        if (t2->components.size() >= 1 && t2->get_component(0) == m->bv_ctor_type) m->is_bv_type(t2, &w);
+        if (tag == SymbolTag::BV_UREM || tag == SymbolTag::BV_SREM) return args[0];
+        if (w == 0) break;
+        const Term_ *ones = m->make_bv_number(BVNumber::pow2(w) - 1, w);
+        if (tag == SymbolTag::BV_UDIV) return ones;
+        const Term_ *bit = m->make_bv_extract(w - 1, w - 1, args[0]);
+        QNumber b;
+        if (!m->is_number(bit->symbol, &b)) break;
+        return b.is_zero() ? ones : m->make_bv_neg(ones);
+    }
+    case SymbolTag::FP_MIN:
+    case SymbolTag::FP_MAX: {
+        if (!tc || tc->fp.minmax_zero_mode == 4 || args[0] == args[1]) break;
+        QNumber ba, bb;
+        size_t e = 0, mw = 0;
+        if (!m->is_number(args[0]->symbol, &ba) || !m->is_number(args[1]->symbol, &bb)) break;
+        if (!m->is_fp_type(args[0]->symbol->get_output_type(), &e, &mw)) break;
+        IEEEFloat::format fmt(e, mw);
+        IEEEFloat a = IEEEFloat::from_bits(ba, fmt), b = IEEEFloat::from_bits(bb, fmt);
+        if (!a.is_zero() || !b.is_zero()) break;
+        bool is_min = tag == SymbolTag::FP_MIN;
+        switch (tc->fp.minmax_zero_mode) {
+        case 0:
+            return (is_min ? a.get_sign() : !a.get_sign()) ? args[0] : args[1];
+        case 1:
+            return !a.get_sign() ? args[0] : args[1];
+        case 2:
+            return args[0];
+        case 3:
+            return args[1];
+        default:
+            break;
+        }
+        break;
+    }
+    case SymbolTag::FP_TO_SBV:
+        if (tc && tc->fp.to_bv_overflow_mode == 0) return termsimpl::FpToSBvSimpl(false)(m, s, args);
+        break;
+    case SymbolTag::FP_TO_UBV:
+        if (tc && tc->fp.to_bv_overflow_mode == 0) return termsimpl::FpToUBvSimpl(false)(m, s, args);
+        break;
+    default:
+        break;
+    }
+    return call_next(s, args);
+}
+
+bool is_good_model_value(TermManager *mgr, const Term_ *t) { return termsimpl::is_value(mgr, t, true); }
+
+const Term_ *model_make_number(TermManager *mgr, const QNumber &q, const Type *t)
+{
+    if (t == mgr->int_type || t == mgr->real_type) return mgr->make_number(q);
+    unsigned long w = 0;
+    if (mgr->is_bv_type(t, &w)) return mgr->make_bv_number(q, w);
+    size_t e = 0, m = 0;
+    mgr->is_fp_type(t, &e, &m);
+    return mgr->make_fp_bits_number(q, e, m);
+}
+
+const Symbol *get_abstract(TermManager *mgr, const Type *t, int32_t &n)
+{
+    std::string s = t->to_str();
+    std::string name = "@" + std::to_string(n) + "." + s;
+    for (const Symbol *sym; (sym = mgr->signature->get_symbol(name.c_str())) && sym->type != t;) {
+        ++n;
+        name = "@" + std::to_string(n) + "." + s;
+    }
+    return mgr->make_symbol(name, t);
+}
+
+const Term_ *AbstractValues::get_abstract_model_value(const Term_ *term)
+{
+    const Type *t = term->symbol->get_output_type();
+    if (t == mgr_->bool_type) return mgr_->true_term;
+    if (t == mgr_->int_type || t == mgr_->real_type || mgr_->is_bv_type(t) || mgr_->is_fp_type(t)) {
+        return model_make_number(mgr_, QNumber(0), t);
+    }
+    auto it = values_.find(t);
+    if (it != values_.end()) return it->second;
+    const Symbol *sym = nullptr;
+    for (long i = 0;; ++i) {
+        std::string name = "@" + std::to_string(i);
+        const Symbol *s = mgr_->signature->get_symbol(name.c_str());
+        if (!s) {
+            sym = mgr_->make_symbol(name, t);
+            break;
+        }
+        if (s->type == t) {
+            sym = s;
+            break;
+        }
+    }
+    const Term_ *k = mgr_->make_constant(sym);
+    values_[t] = k;
+    return k;
+}
+
+} // namespace trux

@@ -1,0 +1,260 @@
+// The requirements-analysis front over discrete problems: set-up of the
+// BDD and SAT layers, checks routed by algorithm code, the environment of
+// the caller (a built model) restored by the reset, the unconstrained
+// machine, printing, and the requests this version refuses.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../../tarvo/core/mc/model_env.h"
+#include "dravin/core/reqan/ReqanProxy.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
+
+namespace {
+
+// x counts 0..3 and stays at 3; y latches once x has been 2.
+const char* kModel =
+    "MODULE main\n"
+    "VAR x : 0..3; y : boolean;\n"
+    "ASSIGN\n"
+    "  init(x) := 0;\n"
+    "  next(x) := case x < 3 : x + 1; TRUE : 3; esac;\n"
+    "  init(y) := FALSE;\n"
+    "  next(y) := x = 2 | y;\n";
+
+struct ProxyEnv {
+  ModelEnv m{kModel};
+  std::vector<SymbTable_ptr> tables;
+  ~ProxyEnv() {
+    for (SymbTable_ptr st : tables) SymbTable_destroy(st);
+  }
+  // A fresh flat copy of the model over a table of its own: the problem a
+  // proxy takes over.
+  FlatHierarchy_ptr problem() {
+    SymbTable_ptr st = SymbTable_create(m.env);
+    tables.push_back(st);
+    auto hrc = (HrcNode_ptr)TarvoEnv_get_value(m.env, ENV_HRC_HIERARCHY);
+    return HrcToFlatHierarchy(m.env, st, hrc, nullptr);
+  }
+  Prop_ptr ltl(const char* text) { return Prop_create_from_string(m.env, text, Prop_Ltl); }
+  template <typename F>
+  bool unwinds(F&& body) {
+    return !ErrorMgr_protect(ErrorMgr_of(m.env), body);
+  }
+  void* value(const char* key) const { return TarvoEnv_get_value(m.env, key); }
+};
+
+// Runs one check on a proxy made, set up and torn down around it; the
+// problem's requirement is parsed in the problem's table.
+PropStatus check_once(ProxyEnv& e, bool empty_fsm, int layer, int alg, const char* requirement) {
+  FlatHierarchy_ptr fh = e.problem();
+  ReqanProxy_ptr proxy = ReqanProxy_create(e.m.env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, empty_fsm);
+  EXPECT_EQ(ReqanProxy_set_up(proxy, layer), 0);
+  Prop_ptr req = e.ltl(requirement);
+  Set_t reqs = Set_MakeSingleton(req);
+  Prop_ptr result = ReqanProxy_check_consistency(proxy, reqs, alg, nullptr);
+  const PropStatus status = Prop_get_status(result);
+  Prop_destroy(result);
+  Prop_destroy(req);
+  Set_ReleaseSet(reqs);
+  EXPECT_EQ(ReqanProxy_reset(proxy), 0);
+  ReqanProxy_destroy(proxy);
+  return status;
+}
+
+TEST(ReqanProxy, SetUpChecksAndRestoresTheCallersModel) {
+  ProxyEnv e;
+  ASSERT_TRUE(e.m.ok);
+  set_counter_examples(OptsHandler_of(e.m.env));
+  e.m.take_err();
+  void* user_st = e.value(ENV_SYMB_TABLE);
+  void* user_fh = e.value(ENV_FLAT_HIERARCHY);
+  void* user_bdd_fsm = e.value(ENV_BDD_FSM);
+  void* user_bdd_enc = e.value(ENV_BDD_ENCODER);
+  void* user_builder = e.value(ENV_FSM_BUILDER);
+
+  FlatHierarchy_ptr fh = e.problem();
+  ReqanProxy_ptr proxy = ReqanProxy_create(e.m.env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+  EXPECT_EQ(ReqanProxy_get_layers(proxy), 1);
+  EXPECT_EQ(ReqanProxy_get_language(proxy), fh);
+  EXPECT_EQ(ReqanProxy_get_symb_table(proxy), FlatHierarchy_get_symb_table(fh));
+  EXPECT_EQ(ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_BDD), 0);
+  EXPECT_EQ(ReqanProxy_get_layers(proxy), 1 | 2 | 16);
+  EXPECT_EQ(e.value(ENV_SYMB_TABLE), FlatHierarchy_get_symb_table(fh));
+  EXPECT_EQ(e.value(ENV_FLAT_HIERARCHY), fh);
+  void* bdd_fsm = e.value(ENV_BDD_FSM);
+  ASSERT_NE(bdd_fsm, nullptr);
+  EXPECT_NE(bdd_fsm, user_bdd_fsm);
+  // A second set-up of the same layer builds nothing.
+  EXPECT_EQ(ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_BDD), 0);
+  EXPECT_EQ(e.value(ENV_BDD_FSM), bdd_fsm);
+
+  Prop_ptr never3 = e.ltl("G x < 3");
+  Prop_ptr eventually_y = e.ltl("F y");
+  Set_t reqs = Set_MakeSingleton(never3);
+  Prop_ptr r = ReqanProxy_check_consistency(proxy, reqs, REQAN_PROXY_ALG_BDD, nullptr);
+  EXPECT_EQ(Prop_get_status(r), Prop_True);  // x reaches 3 on every path
+  Prop_destroy(r);
+  Set_t none = Set_MakeEmpty();
+  r = ReqanProxy_check_possibility(proxy, none, eventually_y, REQAN_PROXY_ALG_BDD, nullptr);
+  EXPECT_EQ(Prop_get_status(r), Prop_False);
+  EXPECT_GE(Prop_get_trace(r), 1);
+  Prop_destroy(r);
+  r = ReqanProxy_check_assertion(proxy, none, eventually_y, REQAN_PROXY_ALG_BDD, nullptr);
+  EXPECT_EQ(Prop_get_status(r), Prop_True);
+  Prop_destroy(r);
+  Prop_destroy(never3);
+  Prop_destroy(eventually_y);
+  Set_ReleaseSet(reqs);
+
+  EXPECT_EQ(ReqanProxy_reset(proxy), 0);
+  ReqanProxy_destroy(proxy);
+  EXPECT_EQ(e.value(ENV_SYMB_TABLE), user_st);
+  EXPECT_EQ(e.value(ENV_FLAT_HIERARCHY), user_fh);
+  EXPECT_EQ(e.value(ENV_BDD_FSM), user_bdd_fsm);
+  EXPECT_EQ(e.value(ENV_BDD_ENCODER), user_bdd_enc);
+  EXPECT_EQ(e.value(ENV_FSM_BUILDER), user_builder);
+  EXPECT_EQ(e.value(ENV_SEXP_FSM) != nullptr, true);
+  EXPECT_EQ(e.value(ENV_BE_ENCODER), nullptr);
+  // The user's BDD machine still answers.
+  EXPECT_TRUE(BddFsm_is_deadlock_free((BddFsm_ptr)user_bdd_fsm));
+}
+
+// The SAT layer, and the unconstrained machine: G x < 3 contradicts the
+// model but not the bare variables.
+TEST(ReqanProxy, EnginesAndTheUnconstrainedMachine) {
+  ProxyEnv e;
+  ASSERT_TRUE(e.m.ok);
+  set_counter_examples(OptsHandler_of(e.m.env));
+  set_bmc_pb_length(OptsHandler_of(e.m.env), 6);
+  struct Case {
+    bool empty;
+    int layer;
+    int alg;
+    PropStatus status;
+  };
+  const std::vector<Case> cases = {
+      {false, REQAN_PROXY_LAYER_BDD, REQAN_PROXY_ALG_BDD, Prop_True},
+      {true, REQAN_PROXY_LAYER_BDD, REQAN_PROXY_ALG_BDD, Prop_False},
+      {false, REQAN_PROXY_LAYER_SAT, REQAN_PROXY_ALG_SAT_BMC, Prop_Unchecked},
+      {true, REQAN_PROXY_LAYER_SAT, REQAN_PROXY_ALG_SAT_BMC, Prop_False},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.alg) + (c.empty ? " empty" : " model"));
+    EXPECT_EQ(check_once(e, c.empty, c.layer, c.alg, "G x < 3"), c.status);
+  }
+  EXPECT_EQ(check_once(e, false, REQAN_PROXY_LAYER_SAT, REQAN_PROXY_ALG_SAT_BMC, "F (x = 3 & y)"), Prop_False);
+}
+
+TEST(ReqanProxy, UnconstrainedProxyBuildsNoMachine) {
+  ProxyEnv e;
+  ASSERT_TRUE(e.m.ok);
+  FlatHierarchy_ptr fh = e.problem();
+  ReqanProxy_ptr proxy = ReqanProxy_create(e.m.env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, true);
+  EXPECT_TRUE(ReqanProxy_is_empty_fsm(proxy));
+  ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SAT);
+  for (const char* key : {ENV_SEXP_FSM, ENV_BOOL_FSM, ENV_BE_FSM, ENV_BDD_FSM}) EXPECT_EQ(e.value(key), nullptr) << key;
+  EXPECT_NE(e.value(ENV_BE_ENCODER), nullptr);
+  ReqanProxy_reset(proxy);
+  ReqanProxy_destroy(proxy);
+}
+
+TEST(ReqanProxy, PrintKeepsTheDaggifierOption) {
+  ProxyEnv e;
+  ASSERT_TRUE(e.m.ok);
+  OptsHandler_ptr opts = OptsHandler_of(e.m.env);
+  opt_enable_daggifier(opts);
+  FlatHierarchy_ptr fh = e.problem();
+  ReqanProxy_ptr proxy = ReqanProxy_create(e.m.env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+  ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_BDD);
+  FILE* f = tmpfile();
+  ReqanProxy_print(proxy, f);
+  EXPECT_TRUE(opt_is_daggifier_enabled(opts));
+  rewind(f);
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  fclose(f);
+  char head[64];
+  snprintf(head, sizeof head, "\nBegin printing ReqanProxy instance %p\n", (void*)proxy);
+  EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+  for (const char* line : {"Type             : discrete\n", "Language fragment: default\n", "Empty FSM        : false\n",
+                           "Begin printing FSM:\n\n", "MODULE main", "End printing FSM\nEnd printing ReqanProxy\n\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  ReqanProxy_reset(proxy);
+  ReqanProxy_destroy(proxy);
+}
+
+TEST(ReqanProxy, AlgorithmNames) {
+  const std::vector<std::pair<int, const char*>> names = {{2, "default"}, {3, "SMT BMC"}, {4, "SMT SBMC"},
+                                                          {5, "SMT IC3"}, {6, "KZeno"},   {7, "SAT BMC"},
+                                                          {9, "BDD"}};
+  for (const auto& [code, name] : names) EXPECT_STREQ(ReqanProxyAlg_to_string(code), name);
+  for (int code : {0, 1, 8, 10}) {
+    EXPECT_EXIT(ReqanProxyAlg_to_string(code), ::testing::ExitedWithCode(4), "reached invalid code") << code;
+  }
+}
+
+// Engines of later versions: refused through the error manager, with the
+// environment untouched; parameter regions print what is not served.
+TEST(ReqanProxy, RequestsThisVersionRefuses) {
+  ProxyEnv e;
+  ASSERT_TRUE(e.m.ok);
+  e.m.take_err();
+  void* user_st = e.value(ENV_SYMB_TABLE);
+  Set_t none = Set_MakeEmpty();
+  HrcNode_ptr hrc = (HrcNode_ptr)TarvoEnv_get_value(e.m.env, ENV_HRC_HIERARCHY);
+  ReqanProxy_ptr timed = ReqanProxy_create(e.m.env, e.problem(), REQAN_PROXY_TIMED, REQAN_LANGUAGE_DEFAULT, false);
+  ReqanProxy_ptr hybrid = ReqanProxy_create(e.m.env, hrc, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_HRELTL, false);
+  FlatHierarchy_ptr fh = e.problem();
+  ReqanProxy_ptr discrete = ReqanProxy_create(e.m.env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+  const std::vector<std::pair<std::function<void()>, const char*>> refused = {
+      {[&] { ReqanProxy_set_up(timed, REQAN_PROXY_LAYER_SMT); }, "timed"},
+      {[&] { ReqanProxy_check_consistency(timed, none, 2, nullptr); }, "timed"},
+      {[&] { ReqanProxy_set_up(hybrid, REQAN_PROXY_LAYER_SMT); }, "hybrid"},
+      {[&] { ReqanProxy_check_assertion(hybrid, none, nullptr, 9, nullptr); }, "hybrid"},
+      {[&] { ReqanProxy_set_up(discrete, REQAN_PROXY_LAYER_SMT); }, "SMT"},
+  };
+  for (const auto& [call, engine] : refused) {
+    EXPECT_TRUE(e.unwinds(call)) << engine;
+    EXPECT_EQ(e.m.take_err(), std::string("Error: the ") + engine + " engine is not available in this version\n");
+    EXPECT_EQ(e.value(ENV_SYMB_TABLE), user_st);
+  }
+  EXPECT_EQ(ReqanProxy_get_symb_table(hybrid), HrcNode_get_symbol_table(hrc));
+  EXPECT_EQ(ReqanProxy_get_param_region(timed, none, nullptr, 7), nullptr);
+  EXPECT_EQ(ReqanProxy_get_param_region(hybrid, none, nullptr, 7), nullptr);
+  EXPECT_EQ(ReqanProxy_get_param_region(discrete, none, nullptr, 2), nullptr);
+  EXPECT_EQ(e.m.take_out(),
+            "Reqan param for timed is not supported yet\nReqan param for hybrid is not supported yet\n"
+            "Algorithm 2 not supported yet\n");
+  for (int alg : {3, 5, 7, 8}) {
+    EXPECT_TRUE(e.unwinds([&] { ReqanProxy_get_param_region(discrete, none, nullptr, alg); })) << alg;
+    EXPECT_NE(e.m.take_err().find("parameter synthesis"), std::string::npos);
+  }
+  ReqanProxy_ptr all[] = {timed, hybrid, discrete};
+  for (ReqanProxy_ptr p : all) {
+    ReqanProxy_reset(p);
+    ReqanProxy_destroy(p);
+  }
+  // Never set up: the problems are still the caller's.
+  FlatHierarchy_destroy(fh);
+  Set_ReleaseSet(none);
+}
+
+}  // namespace

@@ -1,0 +1,295 @@
+// Requirements analysis per engine on a small model: the shapes of the
+// three questions' properties, BDD and SAT BMC verdicts against the model
+// and against the unconstrained machine, witnesses replayed on the model,
+// the engines this version refuses, result lines and the common checks.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../../tarvo/core/mc/model_env.h"
+#include "kavri/core/reqan/reqan.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/TraceExecutor.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Set.h"
+
+namespace {
+
+// x counts 0..3 and stays at 3; y latches once x has been 2.
+const char* kModel =
+    "MODULE main\n"
+    "VAR x : 0..3; y : boolean;\n"
+    "ASSIGN\n"
+    "  init(x) := 0;\n"
+    "  next(x) := case x < 3 : x + 1; TRUE : 3; esac;\n"
+    "  init(y) := FALSE;\n"
+    "  next(y) := x = 2 | y;\n";
+
+struct ReqanEnv {
+  ModelEnv m{kModel};
+  BoolSexpFsm_ptr bfsm = nullptr;
+  std::vector<Prop_ptr> made;
+  ReqanEnv() {
+    if (!m.ok) return;
+    auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY);
+    bfsm = FsmBuilder_create_boolean_sexp_fsm(m.builder, fh, FlatHierarchy_get_vars(fh), m.enc(), nullptr);
+    TarvoEnv_set_value(m.env, ENV_BOOL_FSM, bfsm);
+    Bmc_Pkg_bmc_setup(m.env, false);
+    set_counter_examples(OptsHandler_of(m.env));
+    m.take_err();  // the model's range warning
+  }
+  ~ReqanEnv() {
+    for (Prop_ptr p : made) Prop_destroy(p);
+    if (bfsm != nullptr) {
+      TarvoEnv_remove_value(m.env, ENV_BOOL_FSM);
+      BoolSexpFsm_destroy(bfsm);
+    }
+  }
+  Prop_ptr prop(const char* text, PropType type) {
+    Prop_ptr p = Prop_create_from_string(m.env, text, type);
+    EXPECT_NE(p, nullptr) << text;
+    made.push_back(p);
+    return p;
+  }
+  Prop_ptr keep(Prop_ptr p) {
+    made.push_back(p);
+    return p;
+  }
+  std::string text(Prop_ptr p) {
+    auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(m.env, ENV_WFF_PRINTER);
+    char* s = sprint_node(printer, Prop_get_expr(p));
+    std::string r = s;
+    free(s);
+    return r;
+  }
+  // Runs body under a recovery point: true when it left through the error
+  // manager.
+  template <typename F>
+  bool unwinds(F&& body) {
+    return !ErrorMgr_protect(ErrorMgr_of(m.env), body);
+  }
+  // The property's witness: registered, and a path of the model.
+  void expect_model_path(Prop_ptr p) {
+    ASSERT_GE(Prop_get_trace(p), 1);
+    auto mgr = (TraceMgr_ptr)TarvoEnv_get_value(m.env, ENV_TRACE_MGR);
+    Trace_ptr t = TraceMgr_get_trace_at_index(mgr, Prop_get_trace(p) - 1);
+    ASSERT_NE(t, nullptr);
+    CompleteTraceExecutor_ptr exec = TraceMgr_get_complete_trace_executor(mgr, "sat");
+    ASSERT_NE(exec, nullptr);
+    int steps = -1;
+    EXPECT_TRUE(CompleteTraceExecutor_execute(exec, t, &steps));
+    m.take_out();
+  }
+};
+
+Set_t set_of(std::initializer_list<Prop_ptr> props) {
+  Set_t s = Set_MakeEmpty();
+  for (Prop_ptr p : props) s = Set_AddMember(s, p);
+  return s;
+}
+
+TEST(Reqan, PropertyShapes) {
+  ReqanEnv e;
+  ASSERT_TRUE(e.m.ok);
+  Prop_ptr p = e.prop("x = 1", Prop_Invar);
+  Prop_ptr gq = e.prop("G y", Prop_Ltl);
+  Prop_ptr f = e.prop("F x = 2", Prop_Ltl);
+  Set_t both = set_of({p, gq});
+  Set_t only_p = set_of({p});
+  Set_t none = Set_MakeEmpty();
+
+  Prop_ptr c = e.keep(Reqan_get_conjunction(e.m.env, both));
+  EXPECT_EQ(Prop_get_type(c), Prop_Ltl);
+  EXPECT_EQ(e.text(c), "!( G x = 1 &  G y)");
+  EXPECT_EQ(Prop_get_status(c), Prop_Unchecked);
+
+  Prop_ptr poss = e.keep(Reqan_get_possibility(e.m.env, only_p, f));
+  EXPECT_EQ(Prop_get_type(poss), Prop_Ltl);
+  EXPECT_EQ(e.text(poss), "!( F x = 2 &  G x = 1)");
+
+  Prop_ptr a = e.keep(Reqan_get_assertion(e.m.env, none, f));
+  EXPECT_EQ(Prop_get_type(a), Prop_Ltl);
+  EXPECT_EQ(Prop_get_expr(a), Prop_get_expr(f));
+  Prop_ptr a2 = e.keep(Reqan_get_assertion(e.m.env, only_p, f));
+  EXPECT_EQ(e.text(a2), "(!( G x = 1) |  F x = 2)");
+
+  Prop_ptr empty = e.keep(Reqan_get_conjunction(e.m.env, none));
+  EXPECT_EQ(Prop_get_type(empty), Prop_NoType);
+  EXPECT_EQ(e.text(empty), "FALSE");  // not TRUE, simplified
+
+  Set_t inv = set_of({p, e.prop("y", Prop_Invar)});
+  Prop_ptr ci = e.keep(Reqan_get_conjunction(e.m.env, inv));
+  EXPECT_EQ(Prop_get_type(ci), Prop_Invar);
+  EXPECT_EQ(e.text(ci), "!(x = 1 & y)");
+
+  // CTL mixes only with invariants.
+  Set_t mixed = set_of({e.prop("AG y", Prop_Ctl), gq});
+  EXPECT_TRUE(e.unwinds([&] { Reqan_get_conjunction(e.m.env, mixed); }));
+  EXPECT_NE(e.m.take_err().find("LTL/PSL can occur only with other LTL/PSL/INVAR properties"), std::string::npos);
+  Set_t ctl_inv = set_of({p, e.prop("AG y", Prop_Ctl)});
+  Prop_ptr cc = e.keep(Reqan_get_conjunction(e.m.env, ctl_inv));
+  EXPECT_EQ(Prop_get_type(cc), Prop_Ctl);
+  EXPECT_EQ(e.text(cc), "!(AG x = 1 & AG y)");
+  for (Set_t s : {both, only_p, inv, mixed, ctl_inv}) Set_ReleaseSet(s);
+}
+
+// Requirement G x < 3 contradicts the model (x reaches 3) but not the
+// unconstrained machine; both engines agree on both machines.
+TEST(Reqan, EnginesOnModelAndOnEmptyMachine) {
+  ReqanEnv e;
+  ASSERT_TRUE(e.m.ok);
+  Set_t reqs = set_of({e.prop("G x < 3", Prop_Ltl)});
+  Set_t sat_reqs = set_of({e.prop("F y", Prop_Ltl)});
+  const int loop = Bmc_Utils_GetAllLoopbacks();
+  struct Case {
+    const char* name;
+    std::function<Prop_ptr(Set_t, bool)> run;
+  };
+  const std::vector<Case> engines = {
+      {"bdd", [&](Set_t r, bool empty) { return Reqan_check_consistency_bdd(e.m.env, r, empty); }},
+      {"sbmc", [&](Set_t r, bool empty) { return Reqan_check_consistency_sbmc(e.m.env, r, 8, loop, empty); }},
+  };
+  for (const Case& c : engines) {
+    SCOPED_TRACE(c.name);
+    Prop_ptr on_model = e.keep(c.run(reqs, false));
+    // SAT BMC cannot prove inconsistency: it stays undecided up to the bound.
+    EXPECT_EQ(Prop_get_status(on_model), std::string(c.name) == "bdd" ? Prop_True : Prop_Unchecked);
+    Prop_ptr on_empty = e.keep(c.run(reqs, true));
+    EXPECT_EQ(Prop_get_status(on_empty), Prop_False);
+    EXPECT_GE(Prop_get_trace(on_empty), 1);
+    Prop_ptr witness = e.keep(c.run(sat_reqs, false));
+    EXPECT_EQ(Prop_get_status(witness), Prop_False);
+    e.expect_model_path(witness);
+  }
+  // The requirement set is left as it was.
+  EXPECT_EQ(Set_GiveCardinality(reqs), 1);
+  Set_ReleaseSet(reqs);
+  Set_ReleaseSet(sat_reqs);
+}
+
+TEST(Reqan, PossibilityAssertionAndInvariants) {
+  ReqanEnv e;
+  ASSERT_TRUE(e.m.ok);
+  const int loop = Bmc_Utils_GetAllLoopbacks();
+  Set_t reqs = set_of({e.prop("F x = 3", Prop_Ltl)});
+  Prop_ptr possible = e.prop("F y", Prop_Ltl);
+  Prop_ptr impossible = e.prop("G !y", Prop_Ltl);
+  EXPECT_EQ(Prop_get_status(e.keep(Reqan_check_possibility_bdd(e.m.env, reqs, possible, false))), Prop_False);
+  EXPECT_EQ(Prop_get_status(e.keep(Reqan_check_possibility_bdd(e.m.env, reqs, impossible, false))), Prop_True);
+  EXPECT_EQ(Prop_get_status(e.keep(Reqan_check_possibility_sbmc(e.m.env, reqs, possible, 6, loop, false))),
+            Prop_False);
+  Prop_ptr entailed = e.prop("F y", Prop_Ltl);
+  Prop_ptr not_entailed = e.prop("G x < 2", Prop_Ltl);
+  EXPECT_EQ(Prop_get_status(e.keep(Reqan_check_assertion_bdd(e.m.env, reqs, entailed, false))), Prop_True);
+  Prop_ptr cex = e.keep(Reqan_check_assertion_sbmc(e.m.env, reqs, not_entailed, 6, loop, false));
+  EXPECT_EQ(Prop_get_status(cex), Prop_False);
+  e.expect_model_path(cex);
+  // Invariant requirements stay an invariant, solved by zig-zag: x = 3
+  // and y together are reachable, so the requirements are consistent.
+  Set_t invs = set_of({e.prop("x = 3", Prop_Invar), e.prop("y", Prop_Invar)});
+  Prop_ptr inv = e.keep(Reqan_check_consistency_sbmc(e.m.env, invs, 6, loop, false));
+  EXPECT_EQ(Prop_get_type(inv), Prop_Invar);
+  EXPECT_EQ(Prop_get_status(inv), Prop_False);
+  e.expect_model_path(inv);
+  // The empty set is consistent exactly when the model has a path: "not
+  // TRUE" is checked as an LTL property by both engines.
+  Set_t none = Set_MakeEmpty();
+  Prop_ptr bdd_empty = e.keep(Reqan_check_consistency_bdd(e.m.env, none, false));
+  EXPECT_EQ(Prop_get_type(bdd_empty), Prop_Ltl);
+  EXPECT_EQ(Prop_get_status(bdd_empty), Prop_False);
+  Prop_ptr sbmc_empty = e.keep(Reqan_check_consistency_sbmc(e.m.env, none, 3, loop, false));
+  EXPECT_EQ(Prop_get_status(sbmc_empty), Prop_False);
+  e.expect_model_path(sbmc_empty);
+  Set_ReleaseSet(reqs);
+  Set_ReleaseSet(invs);
+}
+
+TEST(Reqan, EnginesOfLaterVersionsAreRefused) {
+  ReqanEnv e;
+  ASSERT_TRUE(e.m.ok);
+  Set_t reqs = set_of({e.prop("G y", Prop_Ltl)});
+  Prop_ptr f = e.prop("F y", Prop_Ltl);
+  ReqanOptTrux o;
+  ReqanOptTrux_init(&o, e.m.env);
+  EXPECT_EQ(o.bound, get_bmc_pb_length(OptsHandler_of(e.m.env)));
+  EXPECT_TRUE(o.virtual_unrolling);
+  EXPECT_FALSE(o.completeness_check);
+  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+      {"SMT bounded model checking", [&] { Reqan_check_consistency_trux(e.m.env, nullptr, reqs, o, false); }},
+      {"SMT bounded model checking", [&] { Reqan_check_possibility_trux(e.m.env, nullptr, reqs, f, o, true); }},
+      {"SMT bounded model checking", [&] { Reqan_check_assertion_trux(e.m.env, nullptr, reqs, f, o, false); }},
+      {"SMT IC3", [&] { Reqan_check_consistency_ic3_smt(e.m.env, nullptr, reqs, false, nullptr); }},
+      {"SMT IC3", [&] { Reqan_check_possibility_ic3_smt(e.m.env, nullptr, reqs, f, false, nullptr); }},
+      {"SMT IC3", [&] { Reqan_check_assertion_ic3_smt(e.m.env, nullptr, reqs, f, false, nullptr); }},
+      {"k-zeno", [&] { Reqan_check_consistency_kzeno(e.m.env, reqs, false, nullptr, nullptr); }},
+      {"k-zeno", [&] { Reqan_check_possibility_kzeno(e.m.env, reqs, f, false, nullptr, nullptr); }},
+      {"k-zeno", [&] { Reqan_check_assertion_kzeno(e.m.env, reqs, f, false, nullptr, nullptr); }},
+      {"parameter synthesis (BMC)", [&] { Reqan_get_param_region_bmc(e.m.env, reqs, nullptr, false, false); }},
+      {"parameter synthesis (IC3 with k-liveness over SMT)",
+       [&] { Reqan_get_param_region_klive(e.m.env, reqs, nullptr, false, true); }},
+  };
+  for (const auto& [engine, call] : calls) {
+    EXPECT_TRUE(e.unwinds(call)) << engine;
+    EXPECT_EQ(e.m.take_err(), std::string("Error: the ") + engine + " engine is not available in this version\n");
+    EXPECT_EQ(e.m.take_out(), "");
+  }
+  Set_ReleaseSet(reqs);
+}
+
+TEST(Reqan, ResultLinesEngineNamesAndCommonChecks) {
+  ReqanEnv e;
+  ASSERT_TRUE(e.m.ok);
+  Prop_ptr p = e.prop("G y", Prop_Ltl);
+  struct Line {
+    PropStatus status;
+    int (*show)(TarvoEnv_ptr, Prop_ptr);
+    const char* text;
+  };
+  const std::vector<Line> lines = {
+      {Prop_Unchecked, Reqan_show_consistency_result, "ReqAn: could not find if requisites are consistent or not\n"},
+      {Prop_True, Reqan_show_consistency_result, "ReqAn: given requisites are NOT consistent\n"},
+      {Prop_False, Reqan_show_consistency_result, "ReqAn: given requisites are consistent\n"},
+      {Prop_Unchecked, Reqan_show_possibility_result, "ReqAn: cannot say if possibility exists\n"},
+      {Prop_True, Reqan_show_possibility_result, "ReqAn: possibility does not exist\n"},
+      {Prop_False, Reqan_show_possibility_result, "ReqAn: possibility exists, and trace 7 is a witness\n"},
+      {Prop_Unchecked, Reqan_show_assertion_result, "ReqAn: cannot say if assertion holds\n"},
+      {Prop_True, Reqan_show_assertion_result, "ReqAn: assertion holds\n"},
+      {Prop_False, Reqan_show_assertion_result, "ReqAn: assertion does not hold, and trace 7 is a ctx\n"},
+      {Prop_Number, Reqan_show_assertion_result, ""},
+  };
+  Prop_set_trace(p, 7);
+  for (const Line& l : lines) {
+    Prop_set_status(p, l.status);
+    EXPECT_EQ(l.show(e.m.env, p), 0);
+    EXPECT_EQ(e.m.take_out(), l.text);
+  }
+
+  const std::vector<std::pair<const char*, int>> names = {
+      {"bdd", 1}, {"sat", 2}, {"ic3", 3}, {"trux", 4}, {"kzeno", 5}, {"IC3", 0}, {"", 0}, {"bmc", 0}};
+  for (const auto& [name, code] : names) EXPECT_EQ(Reqan_engine_from_string(name), code) << name;
+
+  Set_t ltl = set_of({p});
+  Set_t ctl = set_of({e.prop("AG y", Prop_Ctl)});
+  EXPECT_EQ(Reqan_common_checks(e.m.env, 1, ltl), 0);
+  EXPECT_EQ(Reqan_common_checks(e.m.env, 1, ctl), 0);
+  EXPECT_EQ(Reqan_common_checks(e.m.env, 2, ctl), 1);
+  EXPECT_EQ(e.m.take_err(), "CTL properties can be checked only with BDD engine\n");
+  EXPECT_EQ(Reqan_common_checks(e.m.env, 3, ltl), 1);
+  e.m.take_err();
+  Set_ReleaseSet(ltl);
+  Set_ReleaseSet(ctl);
+}
+
+}  // namespace

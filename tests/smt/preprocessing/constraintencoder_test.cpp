@@ -1,0 +1,342 @@
+// Constraint encoder: the driver (order of constraints, constr abstraction,
+// rewrite records, reset), the term if-then-else simplifier, and the
+// meaning of every encoder checked by z3: the constraints pin the operator
+// down (with the operator replaced by a free constant they imply its value)
+// and never exclude a model (they hold for some values of the fresh
+// constants).
+#include "smt/preprocessing/constraintencoder.h"
+
+#include "smt/preprocessing/rewritestack.h"
+#include "smt/termsimplifications/termoracle.h"
+#include "smt/terms/termmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace trux {
+namespace {
+
+using testing::SimpFixture;
+
+struct CeFixture : ::testing::Test {
+    SimpFixture fx;
+    TermManager &mgr = fx.mgr;
+    RewriteStack stack;
+    CeFixture() { mgr.simplification_enabled = true; }
+    const Term_ *T(const std::string &s) { return fx.parse(s, true); }
+    static ConstraintEncoder::config env_config()
+    {
+        ConstraintEncoder::config c;
+        c.ite_simplification = true;
+        c.div_by_zero_uf = true;
+        return c;
+    }
+};
+
+TEST_F(CeFixture, FormulaWithoutEncodableOperatorsComesBackAsIs)
+{
+    ConstraintEncoder ce(&mgr, env_config(), &stack);
+    const Term_ *f = T("(and (<= i j) (= (+ i 1) j))");
+    EXPECT_EQ(ce(f), f);
+    EXPECT_TRUE(stack.begin() == stack.end());
+}
+
+TEST_F(CeFixture, FloorConstraintsInOrderAndAbstraction)
+{
+    const Term_ *fl = T("(floor r)");
+    const Term_ *eq = T("(= (floor r) s)");
+    const Term_ *c1 = mgr.make_leq(fl, T("r"));
+    const Term_ *c2 = mgr.make_not(mgr.make_leq(mgr.make_plus(fl, T("1")), T("r")));
+    {
+        ConstraintEncoder ce(&mgr, env_config(), &stack);
+        EXPECT_EQ(ce(eq), mgr.make_and(mgr.make_and(eq, c1), c2));
+        // A second call produces the constraints again.
+        EXPECT_EQ(ce(eq), mgr.make_and(mgr.make_and(eq, c1), c2));
+    }
+    ConstraintEncoder::config cfg = env_config();
+    cfg.constr_abstraction = true;
+    ConstraintEncoder ce(&mgr, cfg, &stack);
+    const Term_ *r = ce(eq);
+    const Term_ *k = mgr.make_constant(mgr.signature->get_symbol((".constr" + std::to_string(fl->id)).c_str()));
+    std::vector<const Term_ *> from{fl}, to{k};
+    EXPECT_EQ(r, mgr.substitute(mgr.make_and(mgr.make_and(eq, c1), c2), from, to));
+    EXPECT_TRUE(ce.get_added_constants().count(k));
+    ASSERT_FALSE(stack.begin() == stack.end());
+    EXPECT_EQ((*stack.begin())->src(), fl);
+    EXPECT_EQ((*stack.begin())->dst(), k);
+    // After reset the constants are forgotten, and the same term gets the
+    // same constant again.
+    ce.reset(nullptr);
+    EXPECT_TRUE(ce.get_added_constants().empty());
+    EXPECT_EQ(ce(eq), r);
+}
+
+TEST_F(CeFixture, DivisionIsNeverAbstractedAndNestedTermsFollowTheirParent)
+{
+    ConstraintEncoder::config cfg = env_config();
+    cfg.constr_abstraction = true;
+    ConstraintEncoder ce(&mgr, cfg, nullptr);
+    const Term_ *f = T("(<= (/ r s) 1)");
+    const Term_ *r = ce(f);
+    EXPECT_TRUE(ce.get_added_constants().empty());
+    ConstraintEncoder plain(&mgr, env_config(), nullptr);
+    EXPECT_EQ(r, plain(f));
+
+    std::vector<const Term_ *> out{mgr.true_term};
+    const Term_ *g = T("(<= (floor (+ r (floor s))) s)");
+    EXPECT_EQ(plain.encode(g, &out), g);
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[0], mgr.true_term);
+    EXPECT_EQ(out[1], mgr.make_leq(T("(floor (+ r (floor s)))"), T("(+ r (floor s))")));
+    EXPECT_EQ(out[3], mgr.make_leq(T("(floor s)"), T("s")));
+}
+
+TEST_F(CeFixture, ClassifierGroupNamesTheConstants)
+{
+    ConstraintEncoder::config cfg = env_config();
+    cfg.constr_abstraction = true;
+    ConstraintEncoder ce(&mgr, cfg, nullptr);
+    int group = -1;
+    ce.set_classifier_group(&group);
+    const Term_ *fl = T("(floor r)");
+    ce(T("(= (floor r) s)"));
+    EXPECT_TRUE(mgr.signature->get_symbol((".constr" + std::to_string(fl->id) + "@-1").c_str()));
+}
+
+TEST_F(CeFixture, IteSimplifications)
+{
+    TermIteEncoder basic(&mgr, false, 0, true), minim(&mgr, true, 0, false);
+    struct Case {
+        TermIteEncoder *enc;
+        const char *in, *out;
+    } cases[] = {
+        {&basic, "(ite p (ite p i j) k)", "(ite p i k)"},
+        {&minim, "(ite p (ite p i j) k)", "(ite p i k)"},
+        {&basic, "(ite p (ite (not p) i j) k)", "(ite p j k)"},
+        {&basic, "(ite p i (ite p j k))", "(ite p i k)"},
+        {&minim, "(ite p i (ite p j k))", "(ite p i (ite p j k))"},
+        {&basic, "(= (ite p 1 2) 1)", "p"},
+        {&basic, "(= (ite p 1 i) 1)", "(= (ite p 1 i) 1)"},
+        {&basic, "(<= (ite p 1 (ite q 2 3)) (ite q 1 4))", "(or p (and (not p) (not q)))"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in);
+        mgr.simplification_enabled = false;
+        const Term_ *in = fx.parse(c.in, false);
+        mgr.simplification_enabled = true;
+        const Term_ *out = c.enc->simplify(in);
+        if (c.enc == &basic) EXPECT_EQ(out, T(c.out)) << outterm{&mgr, out};
+        else EXPECT_EQ(out, fx.parse(c.out, false)) << outterm{&mgr, out};
+    }
+    TermIteEncoder limited(&mgr, true, 1, false);
+    const Term_ *nested = fx.parse("(= (ite p (ite p i j) k) 1)", false);
+    EXPECT_EQ(limited.simplify(nested), nested);
+    mgr.simplification_enabled = false;
+    EXPECT_THROW(basic.simplify(T("p")), ConstraintEncoder::error);
+    mgr.simplification_enabled = true;
+    TermIteEncoder none(&mgr, false, 0, false);
+    EXPECT_EQ(none.simplify(nested), nested);
+}
+
+TEST_F(CeFixture, IteMinimisationHandlesDeepTerms)
+{
+    TermIteEncoder minim(&mgr, true, 0, false);
+    mgr.simplification_enabled = false;
+    // The nested ite at the bottom is decided by its parent's condition.
+    const Term_ *t = fx.parse("(ite p (ite p i j) k)", false), *want = fx.parse("(ite p i k)", false);
+    for (int n = 0; n < 100000; ++n) {
+        t = mgr.make_plus(t, T("j"));
+        want = mgr.make_plus(want, T("j"));
+    }
+    EXPECT_EQ(minim.simplify(t), want);
+}
+
+// Meaning of each encoder, asked of z3 in one batch.
+TEST_F(CeFixture, EncodersPinTheOperatorDownAndExcludeNoModel)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    struct Case {
+        const char *term;     // the encoded application
+        const char *guard;    // premise of both checks
+        const char *witness;  // value of the one fresh constant, or null
+    } cases[] = {
+        {"(ite p i j)", "true", nullptr},
+        {"(floor r)", "true", nullptr},
+        {"(floor (/ r 3))", "true", nullptr},
+        {"((_ congr 3) i j)", "true", nullptr},
+        {"(* (ite p 2 (ite q 3 -1)) i)", "true", nullptr},
+        {"(/ r s)", "(not (= s 0))", nullptr},
+        {"((_ int2bv 4) i)", "true", "(ite (<= 0 i) (floor (/ i 16)) (floor (/ (* -1 i) 16)))"},
+        {"(ubv2int x4)", "true", nullptr},
+        {"(sbv2int x4)", "true", nullptr},
+        {"(sbv2int x1)", "true", nullptr},
+    };
+    testing::Z3Batch z3;
+    ConstraintEncoder::config cfg;
+    cfg.div_by_zero_uf = true;
+    for (const Case &c : cases) {
+        ConstraintEncoder ce(&mgr, cfg, nullptr);
+        const Term_ *t = T(c.term);
+        std::vector<const Term_ *> cs;
+        ce.encode(t, &cs);
+        ASSERT_FALSE(cs.empty()) << c.term;
+        const Term_ *all = mgr.true_term;
+        for (const Term_ *k : cs) all = mgr.make_and(all, k);
+        std::vector<const Term_ *> fresh;
+        for (const Term_ *k : ce.get_added_constants()) fresh.push_back(k);
+        // Excludes no model: for some values of the fresh constants (or for
+        // the given witness).
+        const Term_ *guard = T(c.guard);
+        if (c.witness) {
+            ASSERT_EQ(fresh.size(), 1u);
+            std::vector<const Term_ *> from{fresh[0]}, to{T(c.witness)};
+            z3.add_valid(mgr, mgr.make_or(mgr.make_not(guard), mgr.substitute(all, from, to)), {},
+                         std::string("complete ") + c.term);
+        } else {
+            z3.add_valid(mgr, mgr.make_or(mgr.make_not(guard), all), fresh, std::string("complete ") + c.term);
+        }
+        // Pins down: with t replaced by a free v, the constraints imply v = t.
+        const Type *ty = t->symbol->get_output_type();
+        const Term_ *v = mgr.make_constant(mgr.make_symbol(std::string("v_") + std::to_string(t->id), ty));
+        std::vector<const Term_ *> from{t}, to{v};
+        const Term_ *cv = mgr.substitute(all, from, to);
+        const Term_ *goal = ty == mgr.bool_type ? mgr.make_iff(v, t) : mgr.make_equal(v, t);
+        z3.add_valid(mgr, mgr.make_or(mgr.make_not(mgr.make_and(cv, guard)), goal), {},
+                     std::string("precise ") + c.term);
+    }
+    EXPECT_EQ(z3.run(), std::vector<std::string>{});
+}
+
+TEST_F(CeFixture, EncoderShapes)
+{
+    ConstraintEncoder::config cfg;
+    cfg.div_by_zero_uf = true;
+    cfg.bv_div_by_zero_uf = true;
+    ConstraintEncoder ce(&mgr, cfg, nullptr);
+    std::vector<const Term_ *> cs;
+    // Division with an uninterpreted result at zero.
+    const Term_ *d = T("(/ r s)");
+    ce.encode(d, &cs);
+    ASSERT_EQ(cs.size(), 2u);
+    const Symbol *f = mgr.signature->get_symbol(".uf.DIVIDE");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(cs[1], mgr.make_or(mgr.make_not(T("(= s 0)")),
+                                 mgr.make_equal(d, mgr.make_uninterpreted_function(f, {T("r")}))));
+    // Products over ites: else-branch first.
+    cs.clear();
+    const Term_ *t = T("(* (ite p 2 3) i)");
+    ce.encode(t, &cs);
+    // The ite itself is encoded too (two constraints after the product's).
+    ASSERT_EQ(cs.size(), 4u);
+    EXPECT_EQ(cs[0], mgr.make_or(T("p"), mgr.make_equal(t, T("(* 3 i)"))));
+    EXPECT_EQ(cs[1], mgr.make_or(T("(not p)"), mgr.make_equal(t, T("(* 2 i)"))));
+    cs.clear();
+    ce.encode(T("(* (ite p j 3) i)"), &cs);
+    EXPECT_EQ(cs.size(), 2u); // only the ite's own constraints
+    // Bit-vector division by zero: one function per tag and width.
+    cs.clear();
+    ce.encode(T("(bvudiv x8 5:8)"), &cs);
+    EXPECT_TRUE(cs.empty());
+    ce.encode(T("(bvurem x8 y8)"), &cs);
+    ce.encode(T("(bvurem y8 x8)"), &cs);
+    ce.encode(T("(bvurem x16 y16)"), &cs);
+    EXPECT_EQ(cs.size(), 3u);
+    EXPECT_TRUE(mgr.signature->get_symbol(".uf.BV_UREM.8"));
+    EXPECT_TRUE(mgr.signature->get_symbol(".uf.BV_UREM.16"));
+    // Powers.
+    cs.clear();
+    const Term_ *root = T("(pow r 1/2)");
+    ce.encode(root, &cs);
+    ASSERT_EQ(cs.size(), 1u);
+    EXPECT_EQ(cs[0], mgr.make_or(mgr.make_not(T("(<= 0 r)")), mgr.make_equal(T("r"), mgr.make_times(root, root))));
+    cs.clear();
+    ce.encode(T("(pow r s)"), &cs);
+    EXPECT_GT(cs.size(), 6u);
+    cs.clear();
+    ce.encode(T("(pow r i)"), &cs);
+    EXPECT_GT(cs.size(), 12u);
+    // int_from_sbv bounds.
+    cs.clear();
+    const Term_ *sb = T("(sbv2int x8)");
+    ce.encode(sb, &cs);
+    EXPECT_EQ(cs[cs.size() - 2], mgr.make_leq(T("-128"), sb));
+    EXPECT_EQ(cs.back(), mgr.make_leq(sb, T("127")));
+}
+
+} // namespace
+} // namespace trux
+
+namespace trux {
+namespace {
+
+TEST_F(CeFixture, FloatingPointEncoders)
+{
+    ConstraintEncoder::config cfg;
+    cfg.fp_minmax_zero_uf = true;
+    cfg.fp_to_bv_overflow_uf = true;
+    RewriteStack st;
+    ConstraintEncoder ce(&mgr, cfg, &st);
+    std::vector<const Term_ *> cs;
+    // Opposite zeros: an unspecified zero through one function per format.
+    const Term_ *mn = T("(fp.min fx fy)");
+    ce.encode(mn, &cs);
+    ASSERT_EQ(cs.size(), 2u);
+    const Symbol *f = mgr.signature->get_symbol(".uf.FP_MIN.3_4");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(cs[1], mgr.make_fp_iszero(mgr.make_uninterpreted_function(f, {T("fx"), T("fy")})));
+    cs.clear();
+    ce.encode(T("(fp.max fx fp3.4:60)"), &cs); // 60 is not a zero: nothing to add
+    EXPECT_TRUE(cs.empty());
+
+    // Out-of-range conversion: the term is replaced by a function
+    // application that equals it in range.
+    const Term_ *cv = T("((_ to_sbv 4) RNE fx)");
+    const Term_ *f2 = ce(mgr.make_equal(cv, T("3:4")));
+    const Symbol *g = mgr.signature->get_symbol(".uf.FP_TO_SBV.3_4_4");
+    ASSERT_TRUE(g);
+    const Term_ *u = mgr.make_uninterpreted_function(g, {T("RNE"), T("fx")});
+    FpToBvEncoder direct(SymbolTag::FP_TO_SBV);
+    std::vector<const Term_ *> dcs;
+    ConstraintEncoder::TermSet added;
+    const Term_ *out = nullptr;
+    EXPECT_FALSE(direct(&mgr, cv, out, dcs, added));
+    ASSERT_EQ(out, u);
+    ASSERT_EQ(dcs.size(), 1u);
+    EXPECT_EQ(f2, mgr.make_and(mgr.make_equal(u, T("3:4")), dcs[0]));
+    ASSERT_FALSE(st.begin() == st.end());
+    EXPECT_EQ((*st.begin())->src(), cv);
+    EXPECT_EQ((*st.begin())->dst(), u);
+    const Term_ *c = dcs[0];
+    const Term_ *in = c->children[0]->symbol == mgr.not_symbol ? c->children[0]->children[0] : c->children[1]->children[0];
+    if (!testing::Z3Batch::available()) return;
+    // In range exactly on [-8, 8) for width 4.
+    testing::Z3Batch z3;
+    z3.add_valid(mgr, mgr.make_or(mgr.make_not(mgr.make_and(T("(fp.leq fr3.4:-8 fx)"), T("(fp.lt fx fr3.4:8)"))), in),
+                 {}, "range contains [-8, 8)");
+    z3.add_valid(mgr, mgr.make_or(mgr.make_not(in), mgr.make_and(T("(fp.leq fr3.4:-8 fx)"), T("(fp.lt fx fr3.4:8)"))),
+                 {}, "range within [-8, 8)");
+    EXPECT_EQ(z3.run(), std::vector<std::string>{});
+}
+
+TEST_F(CeFixture, IteSimplifierKeepsMeaning)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    const char *cases[] = {
+        "(= (ite p (ite q 1 2) (ite p 3 4)) (ite q 2 (ite p 1 3)))",
+        "(<= (+ (ite p (ite p i j) k) (ite (not p) 1 2)) (ite q i 0))",
+        "(and (= (ite p 1 (ite q 2 3)) 2) (<= (ite q (ite p i 3) j) (ite (not q) 1 (ite p 2 i))))",
+        "(or (= (ite p (ite (not p) i j) (ite p k 2)) 5) (not (<= (ite q 1 2) (ite p 2 1))))",
+    };
+    testing::Z3Batch z3;
+    for (const char *c : cases) {
+        const Term_ *f = T(c);
+        TermIteEncoder both(&mgr, true, 0, true);
+        z3.add_equivalence(mgr, f, both.simplify(f), c);
+    }
+    EXPECT_EQ(z3.run(), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace trux

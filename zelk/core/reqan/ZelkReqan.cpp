@@ -1,0 +1,133 @@
+// Requests of the contract layer to the requirements-analysis front: the
+// engine choice by algorithm code and time model, the log of the request,
+// and the hand-over to the proxy.
+#include "zelk/core/reqan/ZelkReqan.h"
+
+#include "dravin/core/reqan/ReqanProxy.h"
+#include "kavri/core/reqan/reqan.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/utils.h"
+#include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/reqan/ZelkSat.h"
+
+using namespace zelk_int;
+
+namespace {
+
+enum ReqanKind { REQAN_CONSISTENCY = 0, REQAN_ASSERTION = 1, REQAN_POSSIBILITY = 2 };
+
+const char* kind_name(int kind)
+{
+  switch (kind) {
+    case REQAN_CONSISTENCY: return "consistency";
+    case REQAN_ASSERTION: return "assertion";
+    case REQAN_POSSIBILITY: return "possibility";
+    default: UTILS_UNREACHABLE();
+  }
+}
+
+void log_prop(OStream_ptr log, Prop_ptr p)
+{
+  Prop_print(p, log, PROP_PRINT_FMT_FORMULA);
+  OStream_printf(log, "\n");
+}
+
+Prop_ptr zelk_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr prop, int algorithm,
+                          const PrenvoZenoOpts* opts, ZelkSpec_ptr spec, ZelkComponent_ptr, int kind)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
+  // Hybrid problems are translated by the hybrid requirements analysis,
+  // which this version does not have.
+  if (time == ZELK_TIME_HYBRID) Reqan_engine_not_available(env, "hybrid");
+  int layer = 0;
+  int proxy_alg = 0;
+  switch (algorithm) {
+    case ZELK_ALG_BMC:
+      if (ZelkSpec_is_parvend_required(spec) || time != ZELK_TIME_DISCRETE) {
+        layer = REQAN_PROXY_LAYER_SMT;
+        proxy_alg = REQAN_PROXY_ALG_SMT_SBMC;
+      } else {
+        layer = REQAN_PROXY_LAYER_SAT;
+        proxy_alg = REQAN_PROXY_ALG_SAT_BMC;
+      }
+      break;
+    case ZELK_ALG_BDD:
+      layer = REQAN_PROXY_LAYER_BDD;
+      proxy_alg = REQAN_PROXY_ALG_BDD;
+      break;
+    case ZELK_ALG_IC3:
+      layer = REQAN_PROXY_LAYER_SMT;
+      proxy_alg = REQAN_PROXY_ALG_SMT_IC3;
+      break;
+    case ZELK_ALG_KZENO:
+      // The k-zeno options (with the specification's time port) belong to
+      // the k-zeno engine, which the SMT set-up below refuses.
+      layer = REQAN_PROXY_LAYER_SMT;
+      proxy_alg = REQAN_PROXY_ALG_KZENO;
+      break;
+    default: UTILS_UNREACHABLE();
+  }
+  ReqanProxy_set_up(proxy, layer);
+
+  OptsHandler_ptr handler = OptsHandler_of(env);
+  if (opt_verbose_level_ge(handler, 2)) {
+    Logger_ptr logger = Logger_of(env);
+    OStream_ptr log = Logger_get_ostream(logger);
+    OStream_flush(log);
+    ReqanProxy_print(proxy, Logger_get_stream(logger));
+    OStream_printf(log, "Begin performing reqan %s check\n", kind_name(kind));
+    OStream_printf(log, "Requirements:\n");
+    for (Set_Iterator_t it = Set_GetFirstIter(requirements); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      log_prop(log, (Prop_ptr)Set_GetMember(requirements, it));
+    }
+    if (kind != REQAN_CONSISTENCY) {
+      OStream_printf(log, kind == REQAN_ASSERTION ? "Assertion:\n" : "Possibility:\n");
+      log_prop(log, prop);
+    }
+    OStream_printf(log, "\nAlgorithm: %s\n", ReqanProxyAlg_to_string(proxy_alg));
+    OStream_printf(log, "End performing reqan %s check\n", kind_name(kind));
+    OStream_flush(log);
+  }
+
+  switch (kind) {
+    case REQAN_CONSISTENCY: return ReqanProxy_check_consistency(proxy, requirements, proxy_alg, opts);
+    case REQAN_ASSERTION: return ReqanProxy_check_assertion(proxy, requirements, prop, proxy_alg, opts);
+    case REQAN_POSSIBILITY: return ReqanProxy_check_possibility(proxy, requirements, prop, proxy_alg, opts);
+    default: UTILS_UNREACHABLE();
+  }
+}
+
+}  // namespace
+
+Prop_ptr ZelkReqan_check_consistency(ReqanProxy_ptr proxy, Set_t requirements, int algorithm,
+                                     const PrenvoZenoOpts* opts, ZelkSpec_ptr spec, ZelkComponent_ptr component)
+{
+  return zelk_reqan_check(proxy, requirements, nullptr, algorithm, opts, spec, component, REQAN_CONSISTENCY);
+}
+
+Prop_ptr ZelkReqan_check_assertion(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr assertion, int algorithm,
+                                   const PrenvoZenoOpts* opts, ZelkSpec_ptr spec, ZelkComponent_ptr component)
+{
+  return zelk_reqan_check(proxy, requirements, assertion, algorithm, opts, spec, component, REQAN_ASSERTION);
+}
+
+Prop_ptr ZelkReqan_check_possibility(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr possibility, int algorithm,
+                                     const PrenvoZenoOpts* opts, ZelkSpec_ptr spec, ZelkComponent_ptr component)
+{
+  return zelk_reqan_check(proxy, requirements, possibility, algorithm, opts, spec, component, REQAN_POSSIBILITY);
+}
+
+int ZelkReqan_get_language_fragment(ZelkSpec_ptr spec)
+{
+  if (!ZelkSpec_is_bdd_algo_supported(spec)) return REQAN_LANGUAGE_HRELTL;
+  return ZelkSpec_does_language_require_parvend(spec) ? REQAN_LANGUAGE_SMT_LTL : REQAN_LANGUAGE_LTL;
+}
