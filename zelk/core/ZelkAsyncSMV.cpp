@@ -128,14 +128,18 @@ bool is_declared_in(const Ctx& cx, HrcNode_ptr n, node_ptr name)
   return false;
 }
 
-// A name from `prefix` that neither the owner's table nor node n declares.
-node_ptr fresh_name(const Ctx& cx, ZelkComponent_ptr owner, HrcNode_ptr n, const char* prefix)
+// A name from `prefix` that neither the owner's table nor node n declares,
+// nor one in `taken` (names given to nodes that end up in one module); the
+// name joins `taken`.
+node_ptr fresh_name(const Ctx& cx, ZelkComponent_ptr owner, HrcNode_ptr n, const char* prefix,
+                    std::unordered_set<node_ptr>* taken)
 {
   for (int i = 0;; ++i) {
     std::string text = i == 0 ? std::string(prefix) : std::string(prefix) + std::to_string(i);
     node_ptr name = Zelk_atom(cx.env, text.c_str());
     if (owner != nullptr && ZelkComponent_is_symbol_declared(owner, name)) continue;
     if (is_declared_in(cx, n, name)) continue;
+    if (taken != nullptr && !taken->insert(name).second) continue;
     return name;
   }
 }
@@ -148,6 +152,7 @@ struct BehaviourRewrite {
   node_ptr s;
   std::unordered_set<node_ptr> known;
   std::unordered_map<node_ptr, node_ptr> defines;  // key -> body, of n
+  std::unordered_set<node_ptr>* taken;
 
   bool is_known(node_ptr sym, int depth = 0)
   {
@@ -253,7 +258,7 @@ struct BehaviourRewrite {
         if (monitors.count(k) != 0) continue;
         node_ptr type = type_of(k);
         if (type == nullptr) continue;  // not a variable of this node: left as it is
-        node_ptr m = fresh_name(cx, owner, n, "__ASYNC_MONITOR__");
+        node_ptr m = fresh_name(cx, owner, n, "__ASYNC_MONITOR__", taken);
         HrcNode_add_state_variable(n, cx.cons(m, type));
         known.insert(cx.key(m));
         monitors[k] = m;
@@ -281,9 +286,9 @@ struct BehaviourRewrite {
         continue;
       }
       if (init_flag == nullptr) {
-        init_flag = fresh_name(cx, owner, n, "__ASYNC_INIT__");
+        init_flag = fresh_name(cx, owner, n, "__ASYNC_INIT__", taken);
         HrcNode_add_state_variable(n, cx.cons(init_flag, cx.mk(BOOLEAN, nullptr)));
-        y_flag = fresh_name(cx, owner, n, "__Y_ASYNC_INIT__");
+        y_flag = fresh_name(cx, owner, n, "__Y_ASYNC_INIT__", taken);
         HrcNode_add_state_variable(n, cx.cons(y_flag, cx.mk(BOOLEAN, nullptr)));
         new_inits.push_back(cx.mk(NOT, y_flag));
         new_trans.push_back(cx.mk(IFF, init_flag, cx.next(y_flag)));
@@ -358,6 +363,9 @@ void keep_value(const Ctx& cx, node_ptr name, node_ptr type, std::vector<node_pt
   }
   out.push_back(cx.mk(EQUAL, cx.next(name), name));
 }
+
+void process_behaviours(ZelkComponent_ptr owner, HrcNode_ptr n, node_ptr stutter, Set_t known,
+                        std::unordered_set<node_ptr>* taken);
 
 struct Encoder {
   Ctx cx;
@@ -517,6 +525,17 @@ void ZelkAsyncSMV_apply_refinement_behaviours(ZelkSpec_ptr spec, ZelkComponent_p
 {
   Ctx cx(env_of(spec));
   SymbTable_ptr st = ZelkComponent_get_symb_table(component);
+  // The behaviours of all instances end up in the component's module: the
+  // fresh names they get are taken once, also against each other's.
+  std::unordered_set<node_ptr> taken;
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    HrcNode_ptr b = ZelkComponent_get_ltl2smv_ref_behaviors(component, car((node_ptr)Oiter_element(it)));
+    if (b == nullptr) continue;
+    for (Oiter (*iter)(const HrcNode_ptr) : {HrcNode_get_state_variables_iter, HrcNode_get_input_variables_iter,
+                                             HrcNode_get_frozen_variables_iter, HrcNode_get_defines_iter}) {
+      for (Oiter d = iter(b); !Oiter_is_end(d); d = Oiter_next(d)) taken.insert(cx.key(car((node_ptr)Oiter_element(d))));
+    }
+  }
   for (Oiter it = Olist_first(ZelkComponent_get_sub_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
     node_ptr inst = car((node_ptr)Oiter_element(it));
     HrcNode_ptr b = ZelkComponent_get_ltl2smv_ref_behaviors(component, inst);
@@ -547,7 +566,7 @@ void ZelkAsyncSMV_apply_refinement_behaviours(ZelkSpec_ptr spec, ZelkComponent_p
         }
       }
     }
-    zelk_async_smv_process_behaviours(component, b, s, known);
+    process_behaviours(component, b, s, known, &taken);
     Set_ReleaseSet(known);
     // The tableau of a stuttering instance does not move.
     for (auto& [x, input] : vars) {
@@ -557,10 +576,13 @@ void ZelkAsyncSMV_apply_refinement_behaviours(ZelkSpec_ptr spec, ZelkComponent_p
   }
 }
 
-void zelk_async_smv_process_behaviours(ZelkComponent_ptr owner, HrcNode_ptr n, node_ptr stutter, Set_t known)
+namespace {
+
+void process_behaviours(ZelkComponent_ptr owner, HrcNode_ptr n, node_ptr stutter, Set_t known,
+                        std::unordered_set<node_ptr>* taken)
 {
   Ctx cx(EnvObject_get_environment(ENV_OBJECT(n)));
-  BehaviourRewrite rw{cx, owner, n, stutter, {}, {}};
+  BehaviourRewrite rw{cx, owner, n, stutter, {}, {}, taken};
   if (known != nullptr) {
     for (Set_Iterator_t it = Set_GetFirstIter(known); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
       rw.known.insert(cx.key((node_ptr)Set_GetMember(known, it)));
@@ -569,6 +591,13 @@ void zelk_async_smv_process_behaviours(ZelkComponent_ptr owner, HrcNode_ptr n, n
   rw.known.insert(cx.key(stutter));
   rw.run();
   log_node(cx.env, 3, "Behaviours rewritten for stuttering of %N\n", stutter);
+}
+
+}  // namespace
+
+void zelk_async_smv_process_behaviours(ZelkComponent_ptr owner, HrcNode_ptr n, node_ptr stutter, Set_t known)
+{
+  process_behaviours(owner, n, stutter, known, nullptr);
 }
 
 void zelk_async_smv_compute_frame_condition(ZelkComponent_ptr component, HrcNode_ptr n, node_ptr stutter)

@@ -60,6 +60,7 @@ TEST(RefinementEngines, AsynchronousVerdictsMatchHandReasoning)
     const char* setup;  // option commands
     std::vector<std::string> expected;  // BDD verdicts
     const char* why;
+    const char* opts = "";  // options of the check
   } cases[] = {
       {"async_chain", false, "", {"OK", "OK", "OK"},
        "a moves infinitely often, so a.o is TRUE at its moving steps and stays TRUE while it stutters"},
@@ -78,6 +79,17 @@ TEST(RefinementEngines, AsynchronousVerdictsMatchHandReasoning)
        "fairness alone makes e move"},
       {"async_live", false, "set zelk_disable_stutter_constraints\nunset zelk_async_fairness",
        {"OK", "OK", "NOT OK", "OK"}, "both may stutter forever"},
+      // Subcontract guarantees as tableaux that move only with their
+      // instance: the same verdicts.
+      {"async_chain", false, "set zelk_use_contract2smv", {"OK", "OK", "OK"}, "as without tableaux"},
+      {"async_copy", false, "set zelk_use_contract2smv", {"NOT OK", "OK", "OK"}, "as without tableaux"},
+      {"async_range", false, "set zelk_use_contract2smv", {"NOT OK", "OK", "OK"}, "as without tableaux"},
+      {"async_live", false, "set zelk_use_contract2smv", {"OK", "OK", "OK", "OK"}, "as without tableaux"},
+      // Cross-level: the obligations on the whole architecture.
+      {"async_chain", false, "", {"OK", "OK", "OK"}, "as on the refinement problem", " -w"},
+      {"async_chain", false, "unset zelk_async_fairness", {"NOT OK", "OK", "NOT OK"}, "as on the refinement problem",
+       " -w"},
+      {"async_copy", false, "", {"NOT OK", "OK", "OK"}, "as on the refinement problem", " -w -j"},
   };
   char tmpl[] = "/tmp/zelk_async_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -88,12 +100,47 @@ TEST(RefinementEngines, AsynchronousVerdictsMatchHandReasoning)
     if (c.synchronous) spec.replace(spec.find("ASYNC REFINEMENT"), 16, "REFINEMENT");
     std::ofstream(dir + "/spec.jov") << spec;
     const std::string pre = std::string("set zelk_discrete_time\n") + c.setup + "\n";
-    const std::string bdd = run(dir, pre + "zelk_check_refinement -i spec.jov -a bdd\nquit\n");
-    const std::string bmc = run(dir, pre + "zelk_check_refinement -i spec.jov -a bmc -k 6\nquit\n");
+    const std::string bdd = run(dir, pre + "zelk_check_refinement -i spec.jov -a bdd" + c.opts + "\nquit\n");
+    const std::string bmc = run(dir, pre + "zelk_check_refinement -i spec.jov -a bmc -k 6" + c.opts + "\nquit\n");
     std::vector<std::string> bmc_expected;
     for (const std::string& v : c.expected) bmc_expected.push_back(v == "OK" ? "BOUND OK" : v);
     EXPECT_EQ(verdicts(bdd), c.expected) << c.spec << " " << c.setup << ": " << c.why << "\n" << bdd;
     EXPECT_EQ(verdicts(bmc), bmc_expected) << c.spec << " " << c.setup << ": " << c.why << "\n" << bmc;
+  }
+  unlink((dir + "/spec.jov").c_str());
+  unlink((dir + "/script.cmd").c_str());
+  rmdir(dir.c_str());
+}
+
+// next() inside a comparison reads the port one step later: a delay whose
+// output takes the input's value at the next step refines the same
+// contract and not its negation, with both engines.
+TEST(RefinementEngines, NextInsideComparisonsReadsTheNextStep)
+{
+  struct Case {
+    const char* stage;  // the delay's guarantee
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"always (next(o) = i)", {"OK", "OK"}},
+      {"always (next(o) != i)", {"NOT OK", "OK"}},
+      {"always (o = i)", {"NOT OK", "OK"}},
+  };
+  char tmpl[] = "/tmp/zelk_next_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  for (const Case& c : cases) {
+    std::ofstream(dir + "/spec.jov")
+        << "COMPONENT System system\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT c assume : true; guarantee : always (next(o) = i);\n REFINEMENT\n  SUB a : Delay;\n"
+           "  CONNECTION a.i := i;\n  CONNECTION o := a.o;\n  CONTRACT c REFINEDBY a.c;\nCOMPONENT Delay\n"
+           " INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n  CONTRACT c assume : true; guarantee : "
+        << c.stage << ";\n";
+    const std::string bdd = run(dir, "set zelk_discrete_time\nzelk_check_refinement -i spec.jov -a bdd\nquit\n");
+    const std::string bmc = run(dir, "set zelk_discrete_time\nzelk_check_refinement -i spec.jov -a bmc -k 4\nquit\n");
+    std::vector<std::string> bmc_expected;
+    for (const std::string& v : c.expected) bmc_expected.push_back(v == "OK" ? "BOUND OK" : v);
+    EXPECT_EQ(verdicts(bdd), c.expected) << c.stage << "\n" << bdd;
+    EXPECT_EQ(verdicts(bmc), bmc_expected) << c.stage << "\n" << bmc;
   }
   unlink((dir + "/spec.jov").c_str());
   unlink((dir + "/script.cmd").c_str());

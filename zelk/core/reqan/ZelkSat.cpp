@@ -55,20 +55,6 @@ void keep_table(TarvoEnv_ptr env, SymbTable_ptr st)
   ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
-// next(e) of the contract language as the LTL next-time operator X e: the
-// value of e one step later on the path.
-node_ptr next_to_x(NodeMgr_ptr nodes, node_ptr e)
-{
-  if (e == nullptr || node_is_leaf(e)) return e;
-  const int t = node_get_type(e);
-  if (t == ATOM || t == DOT || t == ARRAY || t == BIT) return e;
-  node_ptr l = next_to_x(nodes, car(e));
-  node_ptr r = next_to_x(nodes, cdr(e));
-  if (t == NEXT) return NodeMgr_find_node(nodes, OP_NEXT, l, nullptr);
-  if (l == car(e) && r == cdr(e)) return e;
-  return NodeMgr_find_node(nodes, t, l, r);
-}
-
 }  // namespace
 
 void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
@@ -143,7 +129,6 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
                            : CompileFlatten_concat_contexts(env, nullptr,
                                                             ZelkImplementation_get_module_instance_name(env, component));
     node_ptr flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, formula), context);
-    flat = next_to_x(nodes_of(env), flat);
     requirements = Set_MakeSingleton(Prop_create_partial(env, flat, Prop_Ltl));
     proxy = ReqanProxy_create(env, fh, time == ZELK_TIME_TIMED ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE,
                               REQAN_LANGUAGE_DEFAULT, false);
