@@ -4,7 +4,9 @@
 #include "zelk/core/ZelkImplementation.h"
 
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "tarvo/core/bmc/bmc.h"
@@ -54,6 +56,19 @@ namespace {
 // Tables of implementation checks: traces keep pointing into them, so they
 // live as long as the environment.
 const char* const kKeptTables = "ezelkimpltables";
+
+template <class F>
+void for_each_interface_symbol(ZelkComponent_ptr c, F f)
+{
+  ZelkCompSymbIter_ptr it =
+      ZelkCompSymbIter_create(c, ZELK_ITER_INTERFACE, ZELK_KIND_PORT | ZELK_KIND_PORT2 | ZELK_KIND_PARAMETER);
+  for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
+    node_ptr s = ZelkCompSymbIter_element(it);
+    if (ZelkComponent_is_symbol_array_var_element(c, s) || ZelkComponent_is_symbol_define(c, s)) continue;
+    f(s);
+  }
+  ZelkCompSymbIter_destroy(it);
+}
 
 std::string text(TarvoEnv_ptr env, node_ptr n)
 {
@@ -150,6 +165,72 @@ bool needs_smt(SymbTable_ptr st)
   return false;
 }
 
+bool has_array_ports(ZelkComponent_ptr c)
+{
+  bool found = false;
+  for_each_interface_symbol(c, [&](node_ptr s) { found = found || ZelkComponent_is_symbol_port_array(c, s); });
+  return found;
+}
+
+void collect(Oiter it, std::vector<node_ptr>& out)
+{
+  for (; !Oiter_is_end(it); it = Oiter_next(it)) out.push_back(car((node_ptr)Oiter_element(it)));
+}
+
+// Main declares the component's interface and nothing else, and the
+// component's module takes exactly its inputs as formal parameters: what
+// is left over is listed. Returns the number of errors counted.
+int report_extra_symbols(ZelkComponent_ptr c, HrcNode_ptr main, HrcNode_ptr instance, const char* file)
+{
+  TarvoEnv_ptr env = env_of(c);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  auto flat = [&](node_ptr n) {
+    return CompileFlatten_concat_contexts(env, nullptr, ZelkNode_remove_nil_context_from_expr(env, n));
+  };
+  std::set<node_ptr> interface;
+  std::set<node_ptr> inputs;
+  for_each_interface_symbol(c, [&](node_ptr s) {
+    interface.insert(flat(s));
+    if (ZelkComponent_is_input_symbol(c, s)) inputs.insert(flat(s));
+  });
+  const std::string component = text(env, ZelkComponent_get_name(c));
+  int errors = 0;
+  std::vector<node_ptr> symbols;
+  collect(HrcNode_get_state_variables_iter(main), symbols);
+  collect(HrcNode_get_input_variables_iter(main), symbols);
+  collect(HrcNode_get_frozen_variables_iter(main), symbols);
+  collect(HrcNode_get_defines_iter(main), symbols);
+  bool header = false;
+  for (node_ptr n : symbols) {
+    if (interface.count(flat(n)) != 0) continue;
+    if (!header) {
+      StreamMgr_print_error(streams,
+                            "Error: the following symbols of the main module of the implementation in file %s are not "
+                            "declared in\ncomponent %s:\n",
+                            file, component.c_str());
+      header = true;
+      ++errors;
+    }
+    StreamMgr_print_error(streams, "%s\n", text(env, n).c_str());
+  }
+  std::vector<node_ptr> formals;
+  collect(HrcNode_get_formal_parameters_iter(instance), formals);
+  header = false;
+  for (node_ptr n : formals) {
+    if (inputs.count(flat(n)) != 0) continue;
+    if (!header) {
+      StreamMgr_print_error(streams,
+                            "Error: the following formal parameters of the %s module of the implementation in file %s "
+                            "are not declared in\ncomponent %s:\n",
+                            component.c_str(), file, component.c_str());
+      header = true;
+      ++errors;
+    }
+    StreamMgr_print_error(streams, "%s\n", text(env, n).c_str());
+  }
+  return errors;
+}
+
 [[noreturn]] void structure_error(TarvoEnv_ptr env, const char* message, const char* file)
 {
   StreamMgr_print_error(StreamMgr_of(env),
@@ -159,18 +240,6 @@ bool needs_smt(SymbTable_ptr st)
   ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
-template <class F>
-void for_each_interface_symbol(ZelkComponent_ptr c, F f)
-{
-  ZelkCompSymbIter_ptr it =
-      ZelkCompSymbIter_create(c, ZELK_ITER_INTERFACE, ZELK_KIND_PORT | ZELK_KIND_PORT2 | ZELK_KIND_PARAMETER);
-  for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
-    node_ptr s = ZelkCompSymbIter_element(it);
-    if (ZelkComponent_is_symbol_array_var_element(c, s) || ZelkComponent_is_symbol_define(c, s)) continue;
-    f(s);
-  }
-  ZelkCompSymbIter_destroy(it);
-}
 
 }  // namespace
 
@@ -222,6 +291,9 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
         ++errors2;
       }
     });
+  }
+  if (!old_format && instance != nullptr && !has_array_ports(component)) {
+    errors2 += report_extra_symbols(component, main, instance, file);
   }
   if (errors2 > 0 || errors1 > 0) Zelk_warning_or_error_message(env, false, "");
 }
