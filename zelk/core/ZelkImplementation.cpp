@@ -37,6 +37,7 @@
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/dumpers/CheckImplementationDumper.h"
 #include "zelk/core/reqan/ZelkReqan.h"
 #include "zelk/core/reqan/ZelkSat.h"
@@ -148,6 +149,29 @@ int symbol_compatible(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st, no
       SymbTable_sprint_category(SymbTable_get_symbol_category(st, name)),
       tn != nullptr ? type_text(env, tn).c_str() : "none");
   return 1;
+}
+
+// A contract that mentions what the implementation cannot see (symbols
+// outside the component's interface) is skipped with a message: the
+// checks of such symbols are warnings elsewhere, errors here.
+bool contract_checkable(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr k)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const bool saved = opt_zelk_make_warnings_errors(env);
+  OptsHandler_set_bool_option_value(opts, ZELK_MAKE_WARNINGS_ERRORS, true);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    ZelkSyntacticCheck_check_local_var_decls(spec, component, ZelkContract_get_norm_guarantee(k));
+  });
+  OptsHandler_set_bool_option_value(opts, ZELK_MAKE_WARNINGS_ERRORS, saved);
+  if (ok) return true;
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  StreamMgr_print_error(streams,
+                        "the check of the implementation of the contract %s\ncannot be performed until the warnings "
+                        "are resolved\n\n",
+                        text(env, ZelkContract_get_id(k)).c_str());
+  StreamMgr_flush_streams(streams);
+  return false;
 }
 
 // Whether the implementation needs SMT reasoning: a variable of infinite
@@ -368,6 +392,7 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     {
       auto k = (ZelkContract_ptr)Oiter_element(it);
       if (contract != nullptr && k != contract) continue;
+      if (!contract_checkable(spec, component, k)) continue;
       node_ptr formula = flat_name(st, ZelkContract_get_norm_guarantee(k), context);
       Prop_ptr prop = Prop_create_partial(env, formula, Prop_Ltl);
       CheckImplementationDumper_print_checking(dumper, k, component);
