@@ -129,8 +129,16 @@ int symbol_compatible(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st, no
     // A define is judged by what its body depends on: outputs and
     // parameters may be functions of the state, never of the inputs of the
     // same step. Inputs must come in as variables or formal parameters.
+    // Events are the reverse: they happen on transitions, so they depend on
+    // inputs or next values and are never constant or a function of the
+    // state alone.
     const SymbCategory cat = SymbTable_get_symbol_category(st, name);
-    ok = !input && (cat == SYMBOL_CONSTANT || cat == SYMBOL_STATE_DEFINE || cat == SYMBOL_VARIABLE_ARRAY);
+    const bool on_transition = cat >= SYMBOL_INPUT_DEFINE && cat <= SYMBOL_STATE_INPUT_NEXT_DEFINE;
+    if (ZelkEvent_is_symbol_event(c, symbol)) {
+      ok = !input && (on_transition || cat == SYMBOL_VARIABLE_ARRAY);
+    } else {
+      ok = !input && (cat == SYMBOL_CONSTANT || cat == SYMBOL_STATE_DEFINE || cat == SYMBOL_VARIABLE_ARRAY);
+    }
   } else {
     // Inside the instance an input is a formal parameter, never a variable
     // of the module; an output is never an input variable.
@@ -145,7 +153,8 @@ int symbol_compatible(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st, no
       "Error: the %s %s %s of component %s has type %s while the\nimplementation has a %s with the same name with type "
       "%s\n",
       dir != nullptr ? dir : "", port ? "port" : "parameter", text(env, symbol).c_str(),
-      text(env, ZelkComponent_get_name(c)).c_str(), type_text(env, ts).c_str(),
+      text(env, ZelkComponent_get_name(c)).c_str(),
+      ZelkEvent_is_symbol_event(c, symbol) ? "event" : type_text(env, ts).c_str(),
       SymbTable_sprint_category(SymbTable_get_symbol_category(st, name)),
       tn != nullptr ? type_text(env, tn).c_str() : "none");
   return 1;
@@ -402,7 +411,7 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
       detached = nullptr;
       if (!had_cex) unset_counter_examples(opts);
       CheckImplementationDumper_print_counterexample(dumper, result);
-      if (Prop_get_status(result) == Prop_False && Prop_get_trace(result) > 0) {
+      if (had_cex && Prop_get_status(result) == Prop_False && Prop_get_trace(result) > 0) {
         ZelkSpec_add_rel_trace_comp(spec, Prop_get_trace(result) - 1, component, 3);
       }
       CheckImplementationDumper_print_prop_status(dumper, result);
