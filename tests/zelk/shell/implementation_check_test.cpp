@@ -1,0 +1,183 @@
+// Leaf implementation checks against an explicit-state reference. A family
+// of one-bit-state implementations of a component with input i and output
+// o (next(o) := f(i, s), next(s) := g(i, s), both starting FALSE) is checked
+// against two contracts, one with an assumption, with the BDD engine and
+// with SAT bounded model checking; the verdicts must match a search of the
+// product graph of (o, s, i), where the input of a step is the one read on
+// the transition out of it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kSpec =
+    "COMPONENT System system\n"
+    " INTERFACE\n"
+    "  INPUT PORT req : boolean;\n"
+    "  OUTPUT PORT ack : boolean;\n"
+    " REFINEMENT\n"
+    "  SUB l : Latch;\n"
+    "  CONNECTION l.i := req;\n"
+    "  CONNECTION ack := l.o;\n"
+    "COMPONENT Latch\n"
+    " INTERFACE\n"
+    "  INPUT PORT i : boolean;\n"
+    "  OUTPUT PORT o : boolean;\n"
+    "  CONTRACT follow assume : TRUE; guarantee : always (i -> in the future o);\n"
+    "  CONTRACT quiet assume : always !i; guarantee : always !o;\n";
+
+// The functions of (i, s) by truth table: bit (2i + s) of the code.
+std::string expr(int code)
+{
+  std::string cases;
+  for (int i = 0; i < 2; ++i) {
+    for (int s = 0; s < 2; ++s) {
+      if ((code >> (2 * i + s) & 1) == 0) continue;
+      if (!cases.empty()) cases += " | ";
+      cases += std::string("(") + (i ? "i" : "!i") + " & " + (s ? "s" : "!s") + ")";
+    }
+  }
+  return cases.empty() ? "FALSE" : cases;
+}
+
+bool eval(int code, int i, int s) { return (code >> (2 * i + s) & 1) != 0; }
+
+// Nodes (o, s, i) as 4o + 2s + i; every node has the two successors that
+// differ in the next input.
+struct Graph {
+  int f, g;
+  std::array<int, 2> succ(int n) const
+  {
+    const int i = n & 1, s = n >> 1 & 1;
+    const int base = 4 * eval(f, i, s) + 2 * eval(g, i, s);
+    return {base, base + 1};
+  }
+};
+
+// G (i -> F o) fails when a reachable node with i reads no o now and has an
+// infinite path on which o never holds.
+bool follow_holds(const Graph& m)
+{
+  std::array<bool, 8> reach{};
+  std::vector<int> todo = {0, 1};
+  for (int n : todo) reach[n] = true;
+  while (!todo.empty()) {
+    const int n = todo.back();
+    todo.pop_back();
+    for (int t : m.succ(n)) {
+      if (!reach[t]) {
+        reach[t] = true;
+        todo.push_back(t);
+      }
+    }
+  }
+  std::array<bool, 8> z{};
+  for (int n = 0; n < 8; ++n) z[n] = (n >> 2) == 0;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int n = 0; n < 8; ++n) {
+      if (!z[n]) continue;
+      const auto s = m.succ(n);
+      if (!z[s[0]] && !z[s[1]]) {
+        z[n] = false;
+        changed = true;
+      }
+    }
+  }
+  for (int n = 0; n < 8; ++n) {
+    if (reach[n] && (n & 1) && z[n]) return false;
+  }
+  return true;
+}
+
+// G !i -> G !o fails when, with i always FALSE, o becomes TRUE.
+bool quiet_holds(const Graph& m)
+{
+  int n = 0;
+  for (int k = 0; k < 8; ++k) {
+    if (n >> 2) return false;
+    n = m.succ(n)[0];
+  }
+  return true;
+}
+
+std::string run(const std::string& dir, const std::string& script)
+{
+  std::ofstream(dir + "/script.cmd") << script;
+  const std::string cmd = "cd " + dir + " && HOME=" + dir + " " ZELK_BINARY_DIR "/zelk -quiet -source script.cmd </dev/null 2>&1";
+  std::string text;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+  pclose(p);
+  return text;
+}
+
+std::vector<std::string> verdicts(const std::string& output)
+{
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while ((pos = output.find("Checking implementation of contract", pos)) != std::string::npos) {
+    const size_t open = output.find('[', pos);
+    const size_t close = output.find(']', open);
+    if (open == std::string::npos || close == std::string::npos) break;
+    out.push_back(output.substr(open + 1, close - open - 1));
+    pos = close;
+  }
+  return out;
+}
+
+TEST(ImplementationCheck, VerdictsMatchExplicitStateSearch)
+{
+  char tmpl[] = "/tmp/zelk_impl_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/latch.jov") << kSpec;
+  const int g_codes[] = {0x0, 0xA, 0x5, 0xE, 0xC};  // FALSE, s, !s, s | i, i
+  std::string bdd = "set zelk_discrete_time\nzelk_check_syntax -i latch.jov\n";
+  std::string bmc = bdd;
+  std::vector<Graph> models;
+  for (int f = 0; f < 16; ++f) {
+    for (int g : g_codes) {
+      const std::string file = "m" + std::to_string(models.size()) + ".smv";
+      std::ofstream(dir + "/" + file) << "MODULE Latch(i)\nVAR o : boolean;\n    s : boolean;\nASSIGN\n"
+                                      << "  init(o) := FALSE;\n  next(o) := " << expr(f) << ";\n"
+                                      << "  init(s) := FALSE;\n  next(s) := " << expr(g) << ";\n\n"
+                                      << "MODULE main\nIVAR i : boolean;\nVAR Latch : Latch(i);\n"
+                                      << "DEFINE o := Latch.o;\n";
+      bdd += "zelk_check_implementation -c Latch -a bdd -I " + file + "\n";
+      bmc += "zelk_check_implementation -c Latch -a bmc -k 8 -I " + file + "\n";
+      models.push_back({f, g});
+    }
+  }
+  const std::vector<std::string> by_bdd = verdicts(run(dir, bdd + "quit\n"));
+  const std::vector<std::string> by_bmc = verdicts(run(dir, bmc + "quit\n"));
+  ASSERT_EQ(by_bdd.size(), 2 * models.size());
+  ASSERT_EQ(by_bmc.size(), 2 * models.size());
+  int failing = 0;
+  for (size_t k = 0; k < models.size(); ++k) {
+    const bool holds[2] = {follow_holds(models[k]), quiet_holds(models[k])};
+    for (int c = 0; c < 2; ++c) {
+      SCOPED_TRACE("model m" + std::to_string(k) + ", contract " + (c == 0 ? "follow" : "quiet"));
+      EXPECT_EQ(by_bdd[2 * k + c], holds[c] ? "OK" : "NOT OK");
+      // Every violation of this family shows within 8 steps.
+      EXPECT_EQ(by_bmc[2 * k + c], holds[c] ? "BOUNDED OK" : "NOT OK");
+      failing += holds[c] ? 0 : 1;
+    }
+  }
+  // The family has both verdicts for both contracts.
+  EXPECT_GT(failing, 0);
+  EXPECT_LT(failing, static_cast<int>(2 * models.size()));
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
