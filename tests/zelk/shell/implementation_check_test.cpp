@@ -4,7 +4,8 @@
 // against two contracts, one with an assumption, with the BDD engine and
 // with SAT bounded model checking; the verdicts must match a search of the
 // product graph of (o, s, i), where the input of a step is the one read on
-// the transition out of it.
+// the transition out of it. Every counterexample printed is replayed on the
+// model and must be a run of it on which the contract fails.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -122,18 +123,113 @@ std::string run(const std::string& dir, const std::string& script)
   return text;
 }
 
-std::vector<std::string> verdicts(const std::string& output)
+struct Check {
+  std::string verdict;
+  std::string text;  // what was printed between the announcement and the verdict
+};
+
+std::vector<Check> checks(const std::string& output)
 {
-  std::vector<std::string> out;
+  std::vector<Check> out;
   size_t pos = 0;
   while ((pos = output.find("Checking implementation of contract", pos)) != std::string::npos) {
     const size_t open = output.find('[', pos);
     const size_t close = output.find(']', open);
     if (open == std::string::npos || close == std::string::npos) break;
-    out.push_back(output.substr(open + 1, close - open - 1));
+    out.push_back({output.substr(open + 1, close - open - 1), output.substr(pos, open - pos)});
     pos = close;
   }
   return out;
+}
+
+// The counterexample as printed (changes only): state k holds o and s,
+// inputs[k] the input on the transition into state k, loops the states
+// marked as loop starts.
+struct Lasso {
+  std::vector<std::array<int, 2>> states;
+  std::vector<int> inputs;
+  std::vector<int> loops;
+};
+
+bool parse_lasso(const std::string& text, Lasso& out)
+{
+  std::array<int, 2> cur = {-1, -1};
+  int input = -1;
+  bool loop_next = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    auto value = [&](const char* name, int& slot) {
+      const std::string key = std::string(name) + " = ";
+      const size_t at = line.find(key);
+      if (at != std::string::npos && line.find_first_not_of(' ') == at) {
+        slot = line.compare(at + key.size(), 4, "TRUE") == 0 ? 1 : 0;
+      }
+    };
+    if (line.find("Loop starts here") != std::string::npos) loop_next = true;
+    if (line.find("-> State Ports:") != std::string::npos) {
+      if (!out.states.empty()) {
+        out.states.back() = cur;
+        out.inputs.push_back(input);
+      }
+      out.states.push_back(cur);
+      if (loop_next) out.loops.push_back(static_cast<int>(out.states.size()) - 1);
+      loop_next = false;
+      continue;
+    }
+    value("Latch.o", cur[0]);
+    value("Latch.s", cur[1]);
+    value("i", input);
+  }
+  if (out.states.empty()) return false;
+  out.states.back() = cur;
+  out.inputs.push_back(input);
+  // inputs[k] belongs to the transition into state k + 1.
+  out.inputs.insert(out.inputs.begin(), -1);
+  out.inputs.pop_back();
+  return true;
+}
+
+// Replays the lasso on the model and evaluates the contract on it: true
+// when the trace is a run of the model that violates the contract.
+bool replay_violates(const Lasso& t, const Graph& m, int contract, std::string& why)
+{
+  const size_t n = t.states.size();
+  if (n < 2) return why = "trace too short", false;
+  if (t.states[0] != std::array<int, 2>{0, 0}) return why = "not an initial state", false;
+  for (size_t k = 1; k < n; ++k) {
+    const int i = t.inputs[k];
+    if (i < 0) return why = "input missing", false;
+    const int s = t.states[k - 1][1];
+    if (t.states[k][0] != eval(m.f, i, s) || t.states[k][1] != eval(m.g, i, s)) return why = "not a run", false;
+  }
+  // Position p (0 .. n-2) has state p and the input read on leaving it; the
+  // last state repeats the loop state.
+  for (int l : t.loops) {
+    if (l >= static_cast<int>(n) - 1 || t.states[l] != t.states[n - 1]) continue;
+    auto in = [&](size_t p) { return t.inputs[p + 1]; };
+    if (contract == 0) {
+      bool o_in_loop = false;
+      for (size_t p = l; p + 1 < n; ++p) o_in_loop = o_in_loop || t.states[p][0];
+      for (size_t p = 0; p + 1 < n; ++p) {
+        if (!in(p)) continue;
+        bool later_o = o_in_loop;
+        for (size_t q = p; q + 1 < n; ++q) later_o = later_o || t.states[q][0];
+        if (!later_o) return true;
+      }
+    } else {
+      bool any_i = false, any_o = false;
+      for (size_t p = 0; p + 1 < n; ++p) {
+        any_i = any_i || in(p);
+        any_o = any_o || t.states[p][0];
+      }
+      if (!any_i && any_o) return true;
+    }
+  }
+  return why = "the contract holds on the trace", false;
 }
 
 TEST(ImplementationCheck, VerdictsMatchExplicitStateSearch)
@@ -159,8 +255,8 @@ TEST(ImplementationCheck, VerdictsMatchExplicitStateSearch)
       models.push_back({f, g});
     }
   }
-  const std::vector<std::string> by_bdd = verdicts(run(dir, bdd + "quit\n"));
-  const std::vector<std::string> by_bmc = verdicts(run(dir, bmc + "quit\n"));
+  const std::vector<Check> by_bdd = checks(run(dir, bdd + "quit\n"));
+  const std::vector<Check> by_bmc = checks(run(dir, bmc + "quit\n"));
   ASSERT_EQ(by_bdd.size(), 2 * models.size());
   ASSERT_EQ(by_bmc.size(), 2 * models.size());
   int failing = 0;
@@ -168,10 +264,17 @@ TEST(ImplementationCheck, VerdictsMatchExplicitStateSearch)
     const bool holds[2] = {follow_holds(models[k]), quiet_holds(models[k])};
     for (int c = 0; c < 2; ++c) {
       SCOPED_TRACE("model m" + std::to_string(k) + ", contract " + (c == 0 ? "follow" : "quiet"));
-      EXPECT_EQ(by_bdd[2 * k + c], holds[c] ? "OK" : "NOT OK");
+      EXPECT_EQ(by_bdd[2 * k + c].verdict, holds[c] ? "OK" : "NOT OK");
       // Every violation of this family shows within 8 steps.
-      EXPECT_EQ(by_bmc[2 * k + c], holds[c] ? "BOUNDED OK" : "NOT OK");
+      EXPECT_EQ(by_bmc[2 * k + c].verdict, holds[c] ? "BOUNDED OK" : "NOT OK");
       failing += holds[c] ? 0 : 1;
+      for (const auto* r : {&by_bdd[2 * k + c], &by_bmc[2 * k + c]}) {
+        if (r->verdict != "NOT OK") continue;
+        Lasso t;
+        std::string why;
+        ASSERT_TRUE(parse_lasso(r->text, t)) << r->text;
+        EXPECT_TRUE(replay_violates(t, models[k], c, why)) << why << "\n" << r->text;
+      }
     }
   }
   // The family has both verdicts for both contracts.
