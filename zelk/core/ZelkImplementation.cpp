@@ -437,3 +437,90 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
   Set_ReleaseSet(none);
   if (!ok) ErrorMgr_tarvo_exit(errors, 1);
 }
+
+/* --------------------------------------------------------- mapping files */
+
+#include <cstring>
+
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/ustring.h"
+
+namespace {
+
+bool end_of_line(char c) { return c == '\0' || c == '\n' || c == '\r'; }
+
+// Splits one line into component and file name; false when malformed.
+bool split_mapping_line(const char* line, std::string& component, std::string& file)
+{
+  const char* p = line;
+  while (*p == ' ') ++p;
+  const char* start = p;
+  while (*p != ' ' && !end_of_line(*p)) ++p;
+  component.assign(start, p);
+  if (*p != ' ') return false;  // no space: no file name
+  while (*p == ' ') ++p;
+  if (*p == '\'' || *p == '"') {
+    const char quote = *p++;
+    start = p;
+    while (*p != quote && !end_of_line(*p)) ++p;
+    if (*p != quote) return false;
+    file.assign(start, p);
+    ++p;
+  } else {
+    start = p;
+    while (*p != ' ' && !end_of_line(*p)) ++p;
+    file.assign(start, p);
+  }
+  while (*p == ' ') ++p;
+  return end_of_line(*p) && !file.empty() && !component.empty();
+}
+
+}  // namespace
+
+hash_ptr Zelk_read_component_impl_file(ZelkSpec_ptr spec, FILE* in, bool missing_as_warnings)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  hash_ptr map = new_assoc();
+  std::set<string_ptr> files;
+  // Errors leave through the error manager: the table is freed first.
+  auto fail = [&](const char* fmt, node_ptr n) {
+    free_assoc(map);
+    Zelk_warning_or_error_message(env, false, fmt, n);
+  };
+  char buf[1025];
+  while (fgets(buf, sizeof buf, in) != nullptr) {
+    if (strcmp(buf, "\n") == 0) continue;
+    std::string component, file;
+    if (!split_mapping_line(buf, component, file)) {
+      fail("Error: the format of the mapping file is wrong.\nThe correct format is:\n"
+           "(<JOV component name> +<SMV filename>\\n)+\n",
+           nullptr);
+    }
+    string_ptr name = UStringMgr_find_string(strings, file.c_str());
+    node_ptr key = Zelk_atom(env, component.c_str());
+    ZelkComponent_ptr c = ZelkSpec_get_component(spec, key);
+    if (c == nullptr) fail("Error: component %N does not belong to the jov model\n", key);
+    auto mapped = (string_ptr)find_assoc(map, key);
+    if (mapped != nullptr && mapped != name) fail("Error: component %N mapped twice\n", key);
+    if (files.count(name) != 0 && mapped != name) {
+      Zelk_warning_or_error_message(env, true, "Warning: multiple components are mapped to the same file %s\n",
+                                    file.c_str());
+    }
+    if (!ZelkComponent_is_leaf(c)) fail("Error: component %N is not a leaf as it should be\n", key);
+    insert_assoc(map, key, name);
+    files.insert(name);
+  }
+  Oiter it;
+  for (it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto c = (ZelkComponent_ptr)Oiter_element(it);
+    if (!ZelkComponent_is_leaf(c) || find_assoc(map, ZelkComponent_get_name(c)) != nullptr) continue;
+    if (missing_as_warnings) {
+      Zelk_warning_or_error_message(env, true, "Warning: the mapping file misses component %N\n",
+                                    ZelkComponent_get_name(c));
+    } else {
+      fail("Error: the mapping file misses component %N\n", ZelkComponent_get_name(c));
+    }
+  }
+  return map;
+}

@@ -2,6 +2,8 @@
 // instances.
 #pragma once
 
+#include <cstdio>
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 struct node;
@@ -32,3 +34,13 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
 // Failures end through the error manager.
 void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
                                    const char* file, int algorithm, int bound, ZelkOutputMgr_ptr manager);
+
+typedef struct st_table* hash_ptr;
+// Reads a mapping file, one "<component> <file>" a line (the file name may
+// be quoted with ' or " to hold spaces), into a new table from the
+// component name (identifier node) to the file name (interned string). The
+// caller owns the table, not its keys and values. Malformed lines, unknown
+// or non-leaf components and a component mapped to two files end through
+// the error manager; leaves without a mapping do too, or are only warnings
+// when `missing_as_warnings`.
+hash_ptr Zelk_read_component_impl_file(ZelkSpec_ptr spec, FILE* in, bool missing_as_warnings);
