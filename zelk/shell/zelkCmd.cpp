@@ -33,6 +33,7 @@ int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_check_consistency(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_show_property(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char** argv);
 
 namespace {
 
@@ -54,6 +55,7 @@ const CommandEntry kCommands[] = {
     {"zelk_check_consistency", Zelk_Cmd_zelk_check_consistency},
     {"zelk_show_property", zelk_cmd_zelk_show_property},
     {"zelk_check_implementation", Zelk_Cmd_zelk_check_implementation},
+    {"zelk_print_implementation_template", Zelk_Cmd_zelk_print_implementation_template},
 };
 
 struct HelpEntry {

@@ -284,3 +284,34 @@ TEST(ImplementationCheck, VerdictsMatchExplicitStateSearch)
 }
 
 }  // namespace
+
+namespace {
+
+// The template of a leaf declares exactly its interface: it passes the
+// interface check, and with its outputs left free it violates both
+// contracts. An existing file is kept unless -F is given.
+TEST(ImplementationTemplate, TemplatePassesTheInterfaceCheck)
+{
+  char tmpl[] = "/tmp/zelk_tpl_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/latch.jov") << kSpec;
+  const std::string out = run(dir,
+                              "set zelk_discrete_time\n"
+                              "zelk_print_implementation_template -i latch.jov\n"
+                              "zelk_check_implementation -I Latch.smv -a bdd\n"
+                              "zelk_print_implementation_template -c Latch -F\n"
+                              "zelk_print_implementation_template -c Latch\n"
+                              "quit\n");
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 2u) << out;
+  EXPECT_EQ(r[0].verdict, "NOT OK");
+  EXPECT_EQ(r[1].verdict, "NOT OK");
+  EXPECT_EQ(out.find("Error: the"), std::string::npos) << out;
+  const size_t second = out.find("Written file Latch.smv", out.find("Written file Latch.smv") + 1);
+  EXPECT_NE(second, std::string::npos) << out;
+  EXPECT_NE(out.find("Error: will not overwrite file 'Latch.smv'.", second), std::string::npos) << out;
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
