@@ -186,7 +186,8 @@ int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char
     for (const auto& [comp, file] : todo) {
       if (tr != nullptr) Zelk2Hrc_destroy(tr);
       tr = Zelk2Hrc_create(spec, Zelk_atom(env, comp.c_str()));
-      if (map != nullptr && mapping != nullptr) Zelk2Hrc_set_component2impl_file(tr, map);
+      // The translator owns the table it is given.
+      if (map != nullptr && mapping != nullptr) Zelk2Hrc_set_component2impl_file(tr, copy_assoc(map));
       if (ZelkCmdOpts_get_flag(opts, 'L')) Zelk2Hrc_set_process_norm_guarantee(tr);
       Zelk2Hrc_do(tr, false);
       struct stat st;
