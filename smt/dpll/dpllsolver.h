@@ -29,7 +29,7 @@ namespace trux {
 class Logger;
 class TermManager;
 class TerminationTest;
-class Term_;
+struct Term_;
 
 class DpllSolver {
 public:
@@ -150,6 +150,9 @@ public:
     void add_preferred_for_branching(int v) { preferred_vars.push_back(v); }
     void clear_preferred_for_branching() { preferred_vars.clear(); }
     void set_polarity(int v, lbool b) { polarity[v] = b; }
+    // Initial phases taken from the polarity of atoms (clause sink).
+    bool initial_phase_from_polarity() const { return config->branching_initial_phase == 2; }
+    void set_phase_cache(int v, lbool b) { phase_cache[v] = b.value(); }
     void set_decision_var(int v, bool flag);
     bool is_decision_var(int v) const { return decision_flags[v] != 0; }
     Stats get_stats() const { return stats; }

@@ -11,7 +11,7 @@
 
 namespace trux {
 
-class Term_;
+struct Term_;
 
 class DpllTheoryInterface {
 public:
