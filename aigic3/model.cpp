@@ -174,6 +174,9 @@ Aig Model::multi_fairness_degeneralisation(Property::FairnessList& pairs, int en
 }
 
 bool Model::init_from_aiger(aiger* rec) {
+    // An undefined or cyclic literal has no translation: such a record is
+    // refused instead of being loaded half-way.
+    if (aiger_check(rec)) return false;
     AigManager& m = *aig_manager;
     aiger_maxvar = (int32_t)rec->maxvar;
     next_var_index = (int32_t)rec->maxvar + 1;

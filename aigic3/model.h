@@ -74,6 +74,7 @@ public:
     void add_aiger_property(Aig p, Property::kind k);
     Aig multi_fairness_degeneralisation(Property::FairnessList& pairs, int encoding);
 
+    // Loads a record into an empty model; false when aiger_check rejects it.
     bool init_from_aiger(aiger* record);
     bool init_from_aiger(const char* file_name);
 

@@ -25,6 +25,7 @@ struct Reader {
     unsigned lineno = 1;
     unsigned charno = 0;
     unsigned lineno_at_last_token_start = 0;
+    unsigned last_number_line = 0;  // token line of the last number read
     bool done_with_reading_header = false;
     bool looks_like_aag = false;
     bool binary = false;
@@ -70,6 +71,7 @@ struct Reader {
             return fail();
         }
         if (followed) *followed = ch;
+        last_number_line = lineno_at_last_token_start;
         next();
         out = v;
         return nullptr;
@@ -79,7 +81,7 @@ struct Reader {
 
     const char* check_new(unsigned lit, const char* kind) {
         if (lit == 0 || (lit & 1) || !valid(lit)) {
-            aiger_set_error(p, "line %u: literal %u is not a valid %s", lineno_at_last_token_start, lit,
+            aiger_set_error(p, "line %u: literal %u is not a valid %s", last_number_line, lit,
                             kind);
             return fail();
         }
@@ -87,7 +89,7 @@ struct Reader {
         const aiger_type& t = p->types[lit / 2];
         const char* def = t.input ? "input" : t.latch ? "latch" : t.and_gate ? "AND" : nullptr;
         if (def) {
-            aiger_set_error(p, "line %u: literal %u already defined as %s", lineno_at_last_token_start,
+            aiger_set_error(p, "line %u: literal %u already defined as %s", last_number_line,
                             lit, def);
             return fail();
         }
@@ -97,14 +99,15 @@ struct Reader {
     const char* literal_line(unsigned& lit, const char* errfmt) {
         if (const char* e = number(lit, '\n')) return e;
         if (!valid(lit)) {
-            aiger_set_error(p, errfmt, lineno_at_last_token_start, lit);
+            aiger_set_error(p, errfmt, last_number_line, lit);
             return fail();
         }
         return nullptr;
     }
 
+    // charno - 1 is the offset of the current character in the input.
     const char* delta(unsigned& out) {
-        unsigned start = charno;
+        unsigned start = charno - 1;
         uint64_t x = 0;
         unsigned shift = 0;
         for (;;) {
@@ -200,7 +203,7 @@ const char* Reader::read() {
         int fl = 0;
         if (const char* e = number(nxt, 0, &fl)) return e;
         if (!valid(nxt)) {
-            aiger_set_error(p, "line %u: literal %u is not a valid literal", lineno_at_last_token_start,
+            aiger_set_error(p, "line %u: literal %u is not a valid literal", last_number_line,
                             nxt);
             return fail();
         }
@@ -255,14 +258,14 @@ const char* Reader::read() {
         unsigned lhs, rhs0, rhs1;
         if (binary) {
             lhs = m + 2 * (k + 1);
-            unsigned start = charno, d0, d1;
+            unsigned start = charno - 1, d0, d1;
             if (const char* e = delta(d0)) return e;
             if (d0 > lhs) {
                 aiger_set_error(p, "character %u: invalid delta", start);
                 return fail();
             }
             rhs0 = lhs - d0;
-            start = charno;
+            start = charno - 1;
             if (const char* e = delta(d1)) return e;
             if (d1 > rhs0) {
                 aiger_set_error(p, "character %u: invalid delta", start);
@@ -273,20 +276,20 @@ const char* Reader::read() {
             if (const char* e = number(lhs, ' ')) return e;
             if (lhs == 0 || (lhs & 1) || !valid(lhs)) {
                 aiger_set_error(p, "line %u: literal %u is not a valid LHS of AND",
-                                lineno_at_last_token_start, lhs);
+                                last_number_line, lhs);
                 return fail();
             }
             if (const char* e = check_new(lhs, "LHS of AND")) return e;
             if (const char* e = number(rhs0, ' ')) return e;
             if (!valid(rhs0)) {
                 aiger_set_error(p, "line %u: literal %u is not a valid literal",
-                                lineno_at_last_token_start, rhs0);
+                                last_number_line, rhs0);
                 return fail();
             }
             if (const char* e = number(rhs1, '\n')) return e;
             if (!valid(rhs1)) {
                 aiger_set_error(p, "line %u: literal %u is not a valid literal",
-                                lineno_at_last_token_start, rhs1);
+                                last_number_line, rhs1);
                 return fail();
             }
         }
@@ -342,12 +345,12 @@ const char* Reader::read_symbols() {
         if (const char* e = number(pos, ' ')) return e;
         if (pos >= num) {
             aiger_set_error(p, "line %u: %s symbol table entry position %u too large",
-                            lineno_at_last_token_start, word, pos);
+                            last_number_line, word, pos);
             return fail();
         }
         aiger_symbol& s = arr[pos];
         if (s.name) {
-            aiger_set_error(p, "line %u: %s %u has multiple symbols", lineno_at_last_token_start, word,
+            aiger_set_error(p, "line %u: %s %u has multiple symbols", last_number_line, word,
                             s.lit);
             return fail();
         }
@@ -442,11 +445,16 @@ const char* aiger_read_from_file(aiger* r, FILE* file) { return aiger_read_gener
 
 const char* aiger_open_and_read_from_file(aiger* r, const char* name) {
     if (ends_with(name, ".gz") && strlen(name) >= 3) {
+        // gzip reads the file through a descriptor opened here, so a missing
+        // file is reported as unreadable and the name never reaches a shell.
+        int in = open(name, O_RDONLY | O_CLOEXEC);
         int fds[2];
-        if (pipe(fds) == 0) {
-            const char* argv[] = {"gzip", "-d", "-c", "--", name, nullptr};
-            pid_t pid = spawn_gzip(argv, -1, fds[1]);
+        if (in >= 0 && pipe2(fds, O_CLOEXEC) == 0) {
+            const char* argv[] = {"gzip", "-d", "-c", nullptr};
+            pid_t pid = spawn_gzip(argv, in, fds[1]);
             close(fds[1]);
+            close(in);
+            in = -1;
             if (pid > 0) {
                 FILE* f = fdopen(fds[0], "r");
                 const char* e = aiger_read_from_file(r, f);
@@ -457,6 +465,7 @@ const char* aiger_open_and_read_from_file(aiger* r, const char* name) {
             }
             close(fds[0]);
         }
+        if (in >= 0) close(in);
     } else if (FILE* f = fopen(name, "rb")) {
         const char* e = aiger_read_from_file(r, f);
         fclose(f);
@@ -572,10 +581,10 @@ int aiger_open_and_write_to_file(aiger* r, const char* name) {
         (ends_with(name, ".aag") || ends_with(name, ".aag.gz")) ? aiger_ascii_mode : aiger_binary_mode;
     int res;
     if (ends_with(name, ".gz")) {
-        int out = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int out = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (out < 0) return 0;
         int fds[2];
-        if (pipe(fds) != 0) {
+        if (pipe2(fds, O_CLOEXEC) != 0) {
             close(out);
             return 0;
         }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -250,6 +251,7 @@ void VarsHandler_destroy(VarsHandler_ptr self) {
 DDMgr_ptr VarsHandler_get_dd_manager(const VarsHandler_ptr self) { return self->dd; }
 
 bool VarsHandler_can_group(const VarsHandler_ptr self, int from, int size, int chunk) {
+  VarsHandler_update_levels(self);
   int answer = NO_OVERLAP;
   search(self->groups, from, size, chunk, &answer);
   return answer != PARTIAL && answer != CHUNK_DIFFERS;
@@ -257,6 +259,9 @@ bool VarsHandler_can_group(const VarsHandler_ptr self, int from, int size, int c
 
 GroupReservation* VarsHandler_reserve_group(VarsHandler_ptr self, int from, int size, int chunk, bool share,
                                             int* low) {
+  // `from` is a level of the current order: the groups are compared with it
+  // at the levels their variables hold now.
+  VarsHandler_update_levels(self);
   VarsGroup* owner = nullptr;
   if (from >= 0 && share) {
     int answer = NO_OVERLAP;
@@ -277,15 +282,23 @@ GroupReservation* VarsHandler_reserve_group(VarsHandler_ptr self, int from, int 
     const int nvars = dd_get_size(self->dd);
     int start = -1;
     if (from >= 0) {
-      int level = from;
-      for (VarsGroup* g : self->groups) {
-        if (g->low - level >= size) {
-          start = level;
-          break;
-        }
-        if (g->low >= from) level = g->high + 1;
+      // The first run of `size` levels from `from` on that holds neither a
+      // group's variable nor the placeholder (index 0, which reordering may
+      // have moved away from level 0).
+      std::vector<std::pair<int, int>> taken;
+      taken.reserve(self->groups.size() + 1);
+      for (VarsGroup* g : self->groups) taken.emplace_back(g->low, g->high);
+      if (nvars > 0) {
+        const int p = dd_get_level_at_index(self->dd, 0);
+        taken.insert(std::upper_bound(taken.begin(), taken.end(), std::make_pair(p, p)), {p, p});
       }
-      if (start < 0 && level + size <= nvars) start = level;
+      int level = from;
+      for (const auto& [lo, hi] : taken) {
+        if (hi < level) continue;
+        if (lo - level >= size) break;
+        level = std::max(level, hi + 1);
+      }
+      if (level + size <= nvars) start = level;
     }
     if (start < 0) {
       start = nvars == 0 ? 1 : nvars;

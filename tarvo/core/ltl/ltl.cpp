@@ -11,6 +11,7 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/dd/VarsHandler.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -23,6 +24,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/PropRewriter.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trans/bdd/BddTrans.h"
@@ -39,6 +41,52 @@ namespace {
 
 const char* const kArtifacts = "Artifacts Class";
 const char* const kCounter = "ltl_spec_counter";
+
+// Automatic reordering of the decision-diagram package for the time of one
+// fixpoint computation (the model's reachable states, the fair states of
+// the product), when the user has not enabled it. The tableau's variables
+// are placed after the model's and the model's own order may be poor for
+// the product; sifting then makes these fixpoints orders of magnitude
+// cheaper. The order the computation started from is put back
+// afterwards, so that the states picked for counterexamples, later layer
+// commits and every order shown to the user are those of the encoding, as
+// if no reordering had taken place.
+class ScopedReordering {
+ public:
+  ScopedReordering(TarvoEnv_ptr env, BddEnc_ptr enc, DDMgr_ptr dd) : enc_(enc), dd_(dd) {
+    int method = 0;
+    if (dd_reordering_status(dd, &method) != 0) return;  // the user's own setting stays in force
+    const int size = dd_get_size(dd);
+    order_.resize((size_t)size);
+    for (int level = 0; level < size; ++level) order_[(size_t)level] = dd_get_index_at_level(dd, level);
+    reorderings_ = dd_get_reorderings(dd);
+    encoding_count_zero_ = BddEnc_get_reordering_count(enc) == 0;
+    dd_autodyn_enable(dd, get_reorder_method(OptsHandler_of(env)));
+    active_ = true;
+  }
+  ScopedReordering(const ScopedReordering&) = delete;
+  ScopedReordering& operator=(const ScopedReordering&) = delete;
+  ~ScopedReordering() {
+    if (!active_) return;
+    dd_autodyn_disable(dd_);
+    if (dd_get_reorderings(dd_) == reorderings_) return;
+    try {
+      dd_set_order(dd_, order_.data());
+      VarsHandler_update_levels(BddEnc_get_dd_vars_handler(enc_));
+      if (encoding_count_zero_) BddEnc_reset_reordering_count(enc_);
+    } catch (const ErrorMgrUnwind&) {
+      // A failed restore leaves a valid, only different, variable order.
+    }
+  }
+
+ private:
+  BddEnc_ptr enc_;
+  DDMgr_ptr dd_;
+  std::vector<int> order_;
+  int reorderings_ = 0;
+  bool encoding_count_zero_ = false;
+  bool active_ = false;
+};
 
 }  // namespace
 
@@ -235,6 +283,7 @@ Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create(TarvoEnv_ptr env, Prop_
   if (!SymbTable_layer_class_exists(self->st, kArtifacts)) SymbTable_create_layer_class(self->st, kArtifacts);
   SymbTable_layer_add_to_class(self->st, SymbLayer_get_name(self->layer), kArtifacts);
   if (!opt_cone_of_influence(opts) && opt_use_reachable_states(opts) && !opt_ltl_tableau_forward_search(opts)) {
+    ScopedReordering reordering(env, self->enc, self->dd);
     bdd_free(self->dd, BddFsm_get_reachable_states(m));
   }
   return self;
@@ -287,6 +336,7 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
   TarvoEnv_ptr env = self->env;
   DDMgr_ptr dd = self->dd;
   BddFsm_ptr p = self->fsm;
+  ScopedReordering reordering(env, self->enc, dd);
   if (FairnessList_is_empty(BddFsm_get_compassion(p))) {
     const int alg = get_oreg_justice_emptiness_bdd_algorithm(opts_of(self));
     if (alg == BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD) {
@@ -379,12 +429,17 @@ void Ltl_StructCheckLtlSpec_explain(Ltl_StructCheckLtlSpec_ptr self, NodeList_pt
 
 namespace {
 
-void standard_sequence(TarvoEnv_ptr env, Prop_ptr prop) {
+// `shown` is the property the result line names (the user's, when `prop`
+// is its rewriting).
+void standard_sequence(TarvoEnv_ptr env, Prop_ptr prop, Prop_ptr shown) {
   Ltl_StructCheckLtlSpec_ptr c = Ltl_StructCheckLtlSpec_create(env, prop);
   try {
     Ltl_StructCheckLtlSpec_build(c, false);
     Ltl_StructCheckLtlSpec_check(c);
+    if (shown != prop) Prop_set_status(shown, Prop_get_status(prop));
+    c->prop = shown;
     Ltl_StructCheckLtlSpec_print_result(c);
+    c->prop = prop;
     if (bdd_isnot_false(c->dd, c->s0) && opt_counter_examples(OptsHandler_of(env))) {
       SexpFsm_ptr sexp = model_sexp(env, prop);
       Ltl_StructCheckLtlSpec_explain(c, sexp != nullptr ? SexpFsm_get_symbols_list(sexp) : nullptr);
@@ -398,22 +453,55 @@ void standard_sequence(TarvoEnv_ptr env, Prop_ptr prop) {
 
 }  // namespace
 
+namespace {
+
+void check_ltl_spec(TarvoEnv_ptr env, Prop_ptr prop, Prop_ptr shown);
+
+}  // namespace
+
 void Ltl_CheckLtlSpec(TarvoEnv_ptr env, Prop_ptr prop) {
+  // The tableau reads state variables only: input variables and next() in
+  // the formula are read through monitor state variables that equal them on
+  // every transition (the same lasso, with the same inputs, satisfies both).
+  SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  if (st == nullptr || !Prop_needs_rewriting(st, prop)) {
+    check_ltl_spec(env, prop, prop);
+    return;
+  }
+  BddFsm_ptr fsm = model_fsm(env, prop);
+  Prop_Rewriter_ptr rw = Prop_Rewriter_create(env, prop, PROP_REWRITE_METHOD_STANDARD, PROP_REWRITE_INPUT_NEXT,
+                                              PROP_FSM_BDD, BddFsm_get_bdd_encoding(fsm));
+  try {
+    check_ltl_spec(env, Prop_Rewriter_rewrite(rw), prop);
+  } catch (...) {
+    Prop_Rewriter_update_original_property(rw);
+    Prop_Rewriter_destroy(rw);
+    throw;
+  }
+  Prop_Rewriter_update_original_property(rw);
+  Prop_Rewriter_destroy(rw);
+}
+
+namespace {
+
+void check_ltl_spec(TarvoEnv_ptr env, Prop_ptr prop, Prop_ptr shown) {
   OptsHandler_ptr opts = OptsHandler_of(env);
   const bool compassion = TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY) &&
                           FlatHierarchy_get_compassion((FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY)) != nullptr;
   if (compassion || get_oreg_justice_emptiness_bdd_algorithm(opts) != BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD) {
-    standard_sequence(env, prop);
+    standard_sequence(env, prop, shown);
     return;
   }
   BddELFwdSavedOptions_ptr saved = Bdd_elfwd_check_set_and_save_options(env, BDD_ELFWD_OPT_ALL);
   try {
-    standard_sequence(env, prop);
+    standard_sequence(env, prop, shown);
   } catch (...) {
     Bdd_elfwd_restore_options(env, BDD_ELFWD_OPT_ALL, saved);
     throw;
   }
   Bdd_elfwd_restore_options(env, BDD_ELFWD_OPT_ALL, saved);
 }
+
+}  // namespace
 
 void Ltl_Init(TarvoEnv_ptr env) { Prop_register_check_function(env, PROP_CHECK_LTL, Ltl_CheckLtlSpec); }

@@ -169,7 +169,9 @@ NodeList_ptr BddEnc_get_var_ordering(BddEnc_ptr self, int dump_type) {
   NodeList_ptr list = NodeList_create();
   std::unordered_set<node_ptr> seen;
   const int size = dd_get_size(self->dd);
-  for (int level = 1; level < size; ++level) {
+  // From level 0: reordering may have moved the placeholder (which names
+  // nothing) away from it.
+  for (int level = 0; level < size; ++level) {
     const int index = dd_get_index_at_level(self->dd, level);
     if ((size_t)index >= self->index_to_name.size()) continue;
     node_ptr name = self->index_to_name[index];

@@ -1,5 +1,6 @@
 // Variable groups: placement, sharing, nesting, release and level updates.
 #include <string>
+#include <vector>
 
 #include "dd_fixture.h"
 
@@ -83,6 +84,57 @@ TEST_F(Groups, LevelUpdateFollowsAReordering) {
   EXPECT_EQ(print(), "P 1-2 idx:3 chunk:1 (1 users: 1)\nP 3-4 idx:1 chunk:1 (1 users: 0)\n");
   VarsHandler_release_group(vh, a);
   VarsHandler_release_group(vh, b);
+}
+
+// Released levels are reused by level, after reorderings that may have
+// moved the placeholder (index 0) among them: it is never handed out.
+TEST_F(Groups, ReusedLevelsSkipAMovedPlaceholder) {
+  struct Case {
+    std::vector<int> order;  // level -> index, over the 6 variables made first
+    int from, size, chunk;
+    int expected_low;
+  };
+  const Case cases[] = {
+      {{1, 0, 2, 3, 4, 5}, 1, 2, 2, 2},  // placeholder right at `from`
+      {{1, 2, 0, 3, 4, 5}, 1, 2, 2, 3},  // inside the first run
+      {{1, 2, 3, 4, 0, 5}, 1, 3, 1, 1},  // below the run: no effect
+      {{1, 2, 3, 4, 5, 0}, 3, 3, 1, 6},  // no room left: new variables
+  };
+  for (const Case& c : cases) {
+    int low = 0;
+    GroupReservation* made = VarsHandler_reserve_group(vh, -1, 5, 1, true, &low);
+    ASSERT_EQ(dd_get_size(dd), 6);
+    VarsHandler_release_group(vh, made);
+    std::vector<int> order = c.order;
+    ASSERT_EQ(dd_set_order(dd, order.data()), 1);
+    GroupReservation* r = VarsHandler_reserve_group(vh, c.from, c.size, c.chunk, true, &low);
+    EXPECT_EQ(low, c.expected_low) << "placeholder at level " << dd_get_level_at_index(dd, 0);
+    for (int l = low; l < low + c.size; ++l) EXPECT_NE(dd_get_index_at_level(dd, l), 0) << "level " << l;
+    VarsHandler_release_group(vh, r);
+    // A fresh manager for the next case.
+    Dd_quit(t.env);
+    Dd_init(t.env);
+    dd = (DDMgr_ptr)TarvoEnv_get_value(t.env, ENV_DD_MGR);
+    vh = (VarsHandler_ptr)TarvoEnv_get_value(t.env, ENV_DD_VARS_HANDLER);
+  }
+}
+
+// A request names levels of the current order, even when the groups moved
+// since the handler last looked: it shares the group now at those levels.
+TEST_F(Groups, RequestsSeeGroupsWhereAReorderingLeftThem) {
+  int low = 0;
+  GroupReservation* a = VarsHandler_reserve_group(vh, -1, 2, 1, true, &low);  // levels 1-2, indices 1-2
+  GroupReservation* b = VarsHandler_reserve_group(vh, -1, 2, 1, true, &low);  // levels 3-4, indices 3-4
+  int order[] = {0, 3, 4, 1, 2};
+  ASSERT_EQ(dd_set_order(dd, order), 1);  // no explicit level update
+  GroupReservation* c = VarsHandler_reserve_group(vh, 3, 2, 1, true, &low);
+  EXPECT_EQ(low, 3);
+  EXPECT_EQ(print(), "P 1-2 idx:3 chunk:1 (1 users: 1)\nP 3-4 idx:1 chunk:1 (2 users: 0 2)\n");
+  // A free run is looked for among the groups' current levels too.
+  GroupReservation* d = VarsHandler_reserve_group(vh, 2, 1, 1, false, &low);
+  EXPECT_EQ(low, 5);
+  for (GroupReservation* r : {a, b, c, d}) VarsHandler_release_group(vh, r);
+  EXPECT_EQ(print(), "");
 }
 
 }  // namespace

@@ -59,6 +59,32 @@ TEST_F(BddEncTest, RemovedIndicesAreReusedByTheNextCommit) {
   EXPECT_EQ(BddEnc_get_max_block_level(enc), top);
 }
 
+// A new encoding in the manager of a destroyed one reuses its levels, after
+// a reordering that moved the placeholder (index 0) among them: every bit
+// still gets a variable of its own, and next() of an expression moves every
+// current variable it mentions.
+TEST_F(BddEncTest, AnEncodingAfterADestroyedOneNeverTakesThePlaceholder) {
+  node_ptr a = add_bool("a");
+  node_ptr b = add_bool("b");
+  commit();
+  std::vector<int> order(dd_get_size(dd));
+  for (int l = 0; l < (int)order.size(); ++l) order[l] = dd_get_index_at_level(dd, l);
+  std::rotate(order.begin(), order.begin() + 1, order.begin() + 3);  // a's pair above the placeholder
+  ASSERT_EQ(dd_set_order(dd, order.data()), 1);
+  BddEnc_destroy(enc);
+  BoolEnc_destroy(benc);
+  commit();
+  for (node_ptr v : {a, b}) {
+    EXPECT_NE(BddEnc_get_var_index_from_name(enc, v), 0) << text(v);
+    EXPECT_NE(BddEnc_get_var_index_from_name(enc, t.find(NEXT, v)), 0) << text(v);
+  }
+  bdd_handle moved = BddEnc_expr_to_bdd(enc, t.find(NEXT, t.find(AND, a, b)), nullptr);
+  bdd_handle direct = BddEnc_expr_to_bdd(enc, t.find(AND, t.find(NEXT, a), t.find(NEXT, b)), nullptr);
+  EXPECT_EQ(moved, direct);
+  bdd_free(dd, moved);
+  bdd_free(dd, direct);
+}
+
 TEST_F(BddEncTest, ScalarExpressionsAgreeWithDirectEvaluation) {
   node_ptr red = t.atom("red"), green = t.atom("green"), blue = t.atom("blue");
   node_ptr b = add_bool("b");
@@ -243,6 +269,23 @@ TEST_F(OrderTest, OrderFilesWriteAndReadBackToTheSameOrder) {
   unlink(path);
   EXPECT_TRUE(t.fails([&] { enc_utils_parse_ordering_file(t.env, "/nonexistent/order.ord", benc); }));
   EXPECT_NE(t.take_err().find("Error: file '/nonexistent/order.ord' not found."), std::string::npos);
+}
+
+// A reordering may move the placeholder index 0 off level 0: the variable
+// it leaves there is still listed.
+TEST_F(OrderTest, TheOrderingListsAVariableAtLevelZero) {
+  node_ptr a = add_bool("a");
+  add_bool("b");
+  commit();
+  const std::vector<std::string> before = ordering(1);
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(level_of(a), 1);
+  std::vector<int> order(dd_get_size(dd));
+  for (int l = 0; l < (int)order.size(); ++l) order[l] = dd_get_index_at_level(dd, l);
+  std::rotate(order.begin(), order.begin() + 1, order.begin() + 3);  // a, next(a), placeholder
+  ASSERT_EQ(dd_set_order(dd, order.data()), 1);
+  ASSERT_EQ(level_of(a), 0);
+  EXPECT_EQ(ordering(1), before);
 }
 
 TEST_F(OrderTest, AVariablesBitsStayTogetherUnderReordering) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../ltl/random_smv.h"
+#include "bdd/ddk.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcCheck.h"
 #include "tarvo/core/bmc/bmcUtils.h"
@@ -30,6 +31,7 @@
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/enc/be/BeEnc.h"
@@ -245,11 +247,13 @@ FailureCount* failures() {
 }
 
 struct Counts {
-  int pairs = 0, disagreements = 0, bdd_false = 0, beyond_bound = 0, lassos = 0, finite = 0;
+  int pairs = 0, disagreements = 0, bdd_false = 0, beyond_bound = 0, lassos = 0, finite = 0, reorderings = 0;
 };
 
-// Runs one random model with its properties through both engines.
-void check_model(EngineCheck& t, int seed, Counts& c) {
+// Runs one random model with its properties through both engines; with
+// `reorder`, the BDD engine works under dynamic reordering that fires every
+// few dozen new nodes.
+void check_model(EngineCheck& t, int seed, Counts& c, bool reorder = false) {
   t.rng.seed(seed);
   t.m = Model{};
   t.random_model(false);
@@ -291,6 +295,19 @@ void check_model(EngineCheck& t, int seed, Counts& c) {
   set_counter_examples(opts);  // keeps inlined values in BMC models
   StreamMgr_set_output_stream(StreamMgr_of(env), tmpfile());
   StreamMgr_set_error_stream(StreamMgr_of(env), tmpfile());
+  auto dd = (DDMgr_ptr)TarvoEnv_get_value(env, ENV_DD_MGR);
+  if (reorder) {
+    set_dynamic_reorder(opts);
+    DdkManager* pkg = DDMgr_get_dd_manager(dd);
+    Ddk_SetNextReordering(pkg, 50);
+    Ddk_AddHook(
+        pkg,
+        [](DdkManager* mgr, const char*, void*) {
+          Ddk_SetNextReordering(mgr, Ddk_ReadKeys(mgr) + 50);
+          return 1;
+        },
+        DDK_POST_REORDERING_HOOK);
+  }
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     ASSERT_EQ(Parser_ReadSMVFromFile(env, path), 0);
     ASSERT_EQ(CompileFlatten_flatten_smv(env, true), 0);
@@ -492,6 +509,7 @@ void check_model(EngineCheck& t, int seed, Counts& c) {
     if (failures()->count != before) ++c.disagreements;
   }
 
+  c.reorderings += dd_get_reorderings(dd);
   BDDCompleteTraceExecutor_destroy(exec);
   lsDestroy(uniq, nullptr);
   free_list(nodes, justice);
@@ -522,5 +540,23 @@ TEST_P(EngineCheck, BddAndBmcAgreeWithExplicitPaths) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, EngineCheck, ::testing::Range(0, 25));
+
+// Other models, with the BDD engine under frequent dynamic reordering.
+struct EngineCheckReordering : EngineCheck {};
+
+TEST_P(EngineCheckReordering, BddAndBmcAgreeWithExplicitPaths) {
+  Counts c;
+  for (int k = 0; k < kModelsPerShard; ++k) {
+    SCOPED_TRACE("model seed " + std::to_string(GetParam() * kModelsPerShard + k));
+    check_model(*this, 61000 + GetParam() * kModelsPerShard + k, c, true);
+  }
+  printf("[ xcheck  ] reordering shard %d: %d pairs, %d reorderings, %d BDD violations, %d disagreements\n",
+         GetParam(), c.pairs, c.reorderings, c.bdd_false, c.disagreements);
+  EXPECT_EQ(c.disagreements, 0);
+  EXPECT_GT(c.reorderings, kModelsPerShard);
+  EXPECT_GT(c.bdd_false, c.pairs / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, EngineCheckReordering, ::testing::Range(0, 5));
 
 }  // namespace

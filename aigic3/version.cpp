@@ -1,0 +1,28 @@
+// Version text of the AIG engine library.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "aigic3/grendal.h"
+#include "aigic3/satsolver.h"
+
+#ifndef GRENDAL_REVISION
+#define GRENDAL_REVISION "000000000000"
+#endif
+
+extern "C" const char* grendal_get_version_id(void) { return GRENDAL_REVISION; }
+
+extern "C" char* grendal_get_version(void) {
+    // __DATE__ pads single-digit days with a blank: keep one blank.
+    std::string date;
+    for (const char* p = __DATE__; *p; ++p)
+        if (!(*p == ' ' && !date.empty() && date.back() == ' ')) date += *p;
+    std::string text = std::string("grendal version ") + GRENDAL_REVISION + " (" + date + " " + __TIME__ +
+                       ", gcc " + std::to_string(__GNUC__) + "." + std::to_string(__GNUC_MINOR__) + "." +
+                       std::to_string(__GNUC_PATCHLEVEL__) + ", 64-bit), with solvers: ";
+    auto names = grendal::SatSolverFactory::getnames();
+    for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
+    char* p = (char*)malloc(text.size() + 1);
+    if (p) memcpy(p, text.c_str(), text.size() + 1);
+    return p;
+}
