@@ -648,6 +648,10 @@ lbool DpllSolver::search()
             }
         }
         if (again) continue;
+        if (allsat_mode) {
+            if (!allsat_backjump_and_learn()) return l_False;
+            continue;
+        }
         if (config->parent.get() && config->parent->model_generation && theory_manager) theory_manager->build_model();
         return l_True;
     }

@@ -14,6 +14,7 @@
 // (unsat_depth = k), every solve answers false until a pop drops below k.
 #pragma once
 
+#include "smt/dpll/allsathook.h"
 #include "smt/dpll/dpllclause.h"
 #include "smt/dpll/dplltheory.h"
 #include "smt/utils/configuration.h"
@@ -126,6 +127,11 @@ public:
     virtual Clause *add_clause_inplace(std::vector<Lit> &lits, bool theory_lemma = false, bool tell_ghost_filter = true);
     virtual bool solve(bool leave_trail) { return solve(std::vector<Lit>(), leave_trail); }
     virtual bool solve() { return solve(false); }
+    // Enumerates the models projected on the important variables (empty:
+    // every variable that stands for a term), reporting only values equal
+    // to polarity unless it is l_Undef. Returns the number of reports, -2
+    // when there are no variables.
+    virtual int allsat(AllSatModelFoundHook *hook, const std::vector<int> &important, lbool polarity);
     virtual int push_backtrack_point();
     virtual int pop_backtrack_point();
     virtual int next_var() const { return static_cast<int>(assigns.size()); }
@@ -217,6 +223,7 @@ protected:
     void unchecked_enqueue(Lit p, Clause *from);
     void new_decision_level();
     bool backjump_and_learn(Clause *confl, bool theory);
+    bool allsat_backjump_and_learn();
     void analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_btlevel);
     bool add_pending_units();
     void attach_clause(Clause *c);
@@ -311,6 +318,11 @@ protected:
     bool searched = false;
     bool preprocessed_this_solve = false;
     bool allsat_mode = false;
+    AllSatModelFoundHook *allsat_hook = nullptr;
+    std::vector<int> allsat_important;
+    lbool allsat_polarity = l_Undef;
+    int allsat_count = 0;
+    std::vector<TheoryLit> allsat_model_lits;
     bool drop_satisfied_clauses;
     bool proof_logging = false;
 

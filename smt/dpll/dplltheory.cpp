@@ -197,16 +197,31 @@ bool DpllSolver::enqueue_theory_implications()
 
 // ---------------------------------------------------------------- lemmas
 
-bool DpllSolver::pending_theory_lemmas() { return theory_manager && theory_manager->has_lemmas(); }
+bool DpllSolver::pending_theory_lemmas()
+{
+    if (theory_manager && theory_manager->has_lemmas()) return true;
+    return allsat_hook && allsat_hook->has_new_clauses();
+}
 
 unsigned DpllSolver::next_theory_lemma(std::vector<Lit> &lits, bool *tracked, bool *permanent)
 {
-    return theory_manager->get_lemma(lits, tracked, permanent);
+    if (theory_manager && theory_manager->has_lemmas()) return theory_manager->get_lemma(lits, tracked, permanent);
+    std::vector<TheoryLit> tl;
+    allsat_hook->get_new_clause(tl);
+    lits.clear();
+    for (const TheoryLit &l : tl) {
+        int v;
+        make_proxy(l.atom(), &v);
+        lits.push_back(dpll::mk_lit(v, l.negated()));
+    }
+    *tracked = true;
+    *permanent = false;
+    return 0;
 }
 
 lbool DpllSolver::add_theory_lemmas()
 {
-    if (!theory_manager || open_levels() < nbt()) return l_Undef;
+    if ((!theory_manager && !allsat_hook) || open_levels() < nbt()) return l_Undef;
     lbool result = l_Undef;
     int backjump = -1;
     std::vector<Clause *> conflicting;
