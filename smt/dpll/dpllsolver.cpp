@@ -3,7 +3,7 @@
 // restart loop and the search loop with its theory consultation points.
 #include "smt/dpll/dpllsolver.h"
 
-#include "smt/terms/term.h"
+#include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/terminationtest.h"
 
@@ -383,7 +383,11 @@ Lit DpllSolver::pick_branch_lit()
         random_phase = false;
     }
     Lit l = phase_lit(cand, random_phase);
-    if (log_on(3)) log(3) << "branching on: " << dpll::LitText{l} << endlog;
+    if (log_on(3)) {
+        Logger &lg = log(3) << "branching on: " << dpll::LitText{l};
+        if (log_on(4) && term_manager && var_term(cand)) lg << " (" << outshallowterm{term_manager, var_term(cand)} << ")";
+        lg << endlog;
+    }
     return l;
 }
 
@@ -505,6 +509,7 @@ lbool DpllSolver::do_solve(const std::vector<Lit> &assumps, bool leave_trail)
     if (result == l_True) {
         build_model();
         if (config->minimize_model) minimize_model();
+        verify_model();
     }
     cancel_until(nbt());
     return result;
@@ -652,6 +657,7 @@ lbool DpllSolver::search()
             if (!allsat_backjump_and_learn()) return l_False;
             continue;
         }
+        dump_bool_model();
         if (config->parent.get() && config->parent->model_generation && theory_manager) theory_manager->build_model();
         return l_True;
     }

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <vector>
 
 namespace trux {
@@ -211,6 +212,15 @@ public:
     Clause *get_theory_reason_placeholder() const { return theory_reason_placeholder; }
     double var_activity(int v) const { return activity[v]; }
     const std::vector<Lit> &get_learnt_buffer() const { return learnt_buffer; }
+
+    // --- dumps ---
+    std::ostream &dump_trail(std::ostream &out, bool skip_termless);
+    std::ostream &dump_trail(bool skip_termless);
+    std::ostream &debug_dump(std::ostream &out);
+    std::ostream &debug_dump();
+    void debug_dump(const char *filename);
+    void dump_bool_model();
+    void verify_model();
 
     // Unimplemented hooks of this engine.
     virtual void optimization_unset();

@@ -52,7 +52,8 @@ bool DpllSolver::make_proxy(const Term_ *t, int *out)
     var_terms[v] = t;
     term_vars[t] = v;
     *out = v;
-    if (log_on(4)) log(4) << "proxied term: " << static_cast<const void *>(t) << ", with var: " << v << endlog;
+    if (log_on(4) && term_manager)
+        log(4) << "proxied term: " << outshallowterm{term_manager, t} << ", with var: " << v << endlog;
     if (theory_manager) theory_manager->tell_atom(t, v);
     return true;
 }
