@@ -3,6 +3,7 @@
 // variables, and blocked by a clause that the search then learns from.
 #include "smt/dpll/allsathook.h"
 #include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/ghostfilter.h"
 
 #include "smt/utils/logger.h"
 #include "smt/utils/sort.h"
@@ -58,6 +59,45 @@ bool DpllSolver::allsat_backjump_and_learn()
             if (v < next_var()) take(v);
         }
     }
+    if (config->allsat_minimize_model && ghost_filter) {
+        // Leave out atoms whose value no told clause needs, so that one
+        // report (and its blocking clause) stands for several assignments.
+        model.assign(assigns.begin(), assigns.end());
+        size_t before = blk.size(), j = 0;
+        for (size_t i = 0; i < blk.size(); ++i) {
+            Lit x = blk[i];
+            int v = dpll::var(x);
+            if (level[v] <= nbt()) {
+                blk[j++] = x;
+                continue;
+            }
+            lbool t = model[v];
+            model[v] = l_Undef;
+            const std::vector<Clause *> *occ = ghost_filter->get_clauses_of(dpll::neg(x));
+            bool needed = false;
+            if (occ) {
+                for (const Clause *c : *occ) {
+                    bool other = false;
+                    for (Lit q : *c) {
+                        if (get_model_value(dpll::var(q)) == lbool(static_cast<uint8_t>(dpll::sign(q)))) {
+                            other = true;
+                            break;
+                        }
+                    }
+                    if (!other) {
+                        needed = true;
+                        break;
+                    }
+                }
+            }
+            if (needed) {
+                model[v] = t;
+                blk[j++] = x;
+            }
+        }
+        blk.resize(j);
+        if (log_on(4)) log(4) << "allsat minimization, orig: " << before << ", now: " << blk.size() << endlog;
+    }
     if (allsat_hook) {
         allsat_model_lits.clear();
         for (Lit x : blk) allsat_model_lits.emplace_back(var_term(dpll::var(x)), !dpll::sign(x));
@@ -71,6 +111,7 @@ bool DpllSolver::allsat_backjump_and_learn()
         c->retain();
         problem_clauses.push_back(c);
         if (c->size() > 1) attach_clause(c);
+        if (config->allsat_minimize_model && ghost_filter) ghost_filter->tell_clause(c);
     }
     return backjump_and_learn(c, true);
 }

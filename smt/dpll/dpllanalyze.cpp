@@ -3,6 +3,8 @@
 // activity bumps, and clause addition at the root or during a search.
 #include "smt/dpll/dpllsolver.h"
 
+#include "smt/dpll/ghostfilter.h"
+
 #include "smt/utils/logger.h"
 #include "smt/utils/sort.h"
 
@@ -342,7 +344,7 @@ bool DpllSolver::add_pending_units()
     return true;
 }
 
-Clause *DpllSolver::add_clause_inplace(std::vector<Lit> &lits, bool theory_lemma, bool /*tell_ghost_filter*/)
+Clause *DpllSolver::add_clause_inplace(std::vector<Lit> &lits, bool theory_lemma, bool tell_ghost_filter)
 {
     if (log_on(3)) log(3) << "adding clause (size " << lits.size() << "): " << dpll::lits_text(lits) << endlog;
     if (!btpoint_lits.empty()) lits.push_back(dpll::neg(btpoint_lits.back()));
@@ -373,6 +375,7 @@ Clause *DpllSolver::add_clause_inplace(std::vector<Lit> &lits, bool theory_lemma
         do_add_clause(lits, &out, !theory_lemma);
     }
     if (out && theory_lemma) out->set_tlemma(true);
+    if (out && tell_ghost_filter && ghost_filter) ghost_filter->tell_clause(out);
     return out;
 }
 
@@ -404,7 +407,8 @@ bool DpllSolver::do_add_clause(std::vector<Lit> &lits, Clause **out, bool may_dr
     Clause *created = nullptr;
     if (lits.size() == 1) {
         Lit l = lits[0];
-        if (!drop_satisfied_clauses) {
+        // Model minimisation needs the unit's clause in the occurrence lists.
+        if (!drop_satisfied_clauses || (ghost_filter && (config->allsat_minimize_model || config->minimize_model))) {
             created = dpll::Clause_new(false, next_clause_id++, lits, false, false);
             problem_clauses.push_back(created);
         }

@@ -3,6 +3,8 @@
 // model (copy, check, minimisation).
 #include "smt/dpll/dpllsolver.h"
 
+#include "smt/dpll/ghostfilter.h"
+
 #include "smt/utils/logger.h"
 
 #include <algorithm>
@@ -30,6 +32,7 @@ int DpllSolver::push_backtrack_point()
         }
     }
     if (config->store_tlemmas) btpoint_tlemma_counts.push_back(stored_tlemmas.size());
+    if (ghost_filter) ghost_filter->push_backtrack_point();
     if (theory_manager) theory_manager->push_backtrack_point();
     if (unsat_depth == -1) {
         new_decision_level();
@@ -143,6 +146,7 @@ int DpllSolver::pop_backtrack_point()
             unchecked_enqueue(btpoint_lits[i], nullptr);
         }
     }
+    if (ghost_filter) ghost_filter->pop_backtrack_point();
     searched = false;
     return g;
 }
@@ -239,11 +243,43 @@ bool DpllSolver::model_is_good(bool partial) const
     return true;
 }
 
+// Drops model values that no told clause needs: v stays unassigned when
+// every clause holding its true literal has another literal true in the
+// model. Values fixed at the root or on guard levels stay.
 size_t DpllSolver::minimize_model()
 {
-    // Without per-literal occurrence lists (kept by the ghost filter), no
-    // variable can be shown unnecessary: the model stays complete.
-    return 0;
+    size_t dropped = 0;
+    for (int v = 0; v < static_cast<int>(model.size()); ++v) {
+        lbool b = model[v];
+        if (b == l_Undef || level[v] <= nbt()) continue;
+        model[v] = l_Undef;
+        const std::vector<Clause *> *occ =
+            ghost_filter ? ghost_filter->get_clauses_of(dpll::mk_lit(v, b == l_False)) : nullptr;
+        bool needed = false;
+        if (occ) {
+            for (const Clause *c : *occ) {
+                bool other = false;
+                for (Lit q : *c) {
+                    if (get_model_value(dpll::var(q)) == lbool(static_cast<uint8_t>(dpll::sign(q)))) {
+                        other = true;
+                        break;
+                    }
+                }
+                if (!other) {
+                    needed = true;
+                    break;
+                }
+            }
+        } else if (!ghost_filter) {
+            needed = true;
+        }
+        if (needed) {
+            model[v] = b;
+        } else {
+            ++dropped;
+        }
+    }
+    return dropped;
 }
 
 } // namespace trux

@@ -4,6 +4,8 @@
 // mentions a variable about to disappear.
 #include "smt/dpll/dpllsolver.h"
 
+#include "smt/dpll/ghostfilter.h"
+
 #include "smt/utils/logger.h"
 #include "smt/utils/sort.h"
 
@@ -33,6 +35,7 @@ bool DpllSolver::remove_clause(Clause *c, bool retract)
         if (it != lemma_ids.end()) {
             if (retract) {
                 if (theory_manager) theory_manager->retract_lemma(it->second);
+                if (ghost_filter) ghost_filter->retract_lemma(c);
                 lemma_ids.erase(c->id());
             } else if (decision_level() > 0) {
                 if (c->size() >= 2) attach_clause(c);

@@ -3,6 +3,8 @@
 // restart loop and the search loop with its theory consultation points.
 #include "smt/dpll/dpllsolver.h"
 
+#include "smt/dpll/ghostfilter.h"
+
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/terminationtest.h"
@@ -89,12 +91,15 @@ DpllSolver::DpllSolver(Configuration::Dpll *cfg, TermManager *tm)
     theory_heads.push_back(0);
     logger = new Logger();
     owns_logger = true;
+    if (config->allsat_minimize_model || config->ghost_filtering || config->minimize_model)
+        ghost_filter = new dpll::GhostFilter(this, config->allsat_minimize_model || config->minimize_model);
     drop_satisfied_clauses = config->preprocessor.mode != 0 ? false : config->drop_satisfied_clauses;
     theory_reason_placeholder = dpll::Clause_new(false, -1, nullptr, 0, false, false);
     if (config->parent.get() && config->parent->proof_generation) {
         // Resolution proofs are not recorded by this engine yet: refuse
         // rather than answer without the requested proof.
         theory_reason_placeholder->destroy();
+        delete ghost_filter;
         delete logger;
         throw Exception("proof generation is not supported by the DPLL engine", false);
     }
@@ -107,10 +112,15 @@ DpllSolver::~DpllSolver()
     for (Clause *c : problem_clauses) c->destroy();
     for (Clause *c : learnt_units) c->destroy();
     theory_reason_placeholder->destroy();
+    delete ghost_filter;
     if (owns_logger) delete logger;
 }
 
-void DpllSolver::set_theory_manager(DpllTheoryInterface *tm) { theory_manager = tm; }
+void DpllSolver::set_theory_manager(DpllTheoryInterface *tm)
+{
+    theory_manager = tm;
+    if (ghost_filter) ghost_filter->set_theory_manager(tm);
+}
 
 void DpllSolver::set_logger(Logger *l, const char *section, const char *prefix)
 {
@@ -377,10 +387,15 @@ Lit DpllSolver::pick_branch_lit()
             if (config->branching_random_invalidate_phase_cache) phase_cache[v] = 4;
         }
     }
-    while (cand < 0 || cand >= next_var() || assigns[cand] != l_Undef || !decision_flags[cand]) {
-        if (branch_heap.empty()) return lit_Undef;
-        cand = branch_heap.remove_top();
-        random_phase = false;
+    for (;;) {
+        while (cand < 0 || cand >= next_var() || assigns[cand] != l_Undef || !decision_flags[cand]) {
+            if (branch_heap.empty()) return lit_Undef;
+            cand = branch_heap.remove_top();
+            random_phase = false;
+        }
+        if (!(config->ghost_filtering && ghost_filter && ghost_filter->is_ghost(cand))) break;
+        skipped_ghost_vars.push_back(cand);
+        cand = -1;
     }
     Lit l = phase_lit(cand, random_phase);
     if (log_on(3)) {

@@ -30,6 +30,9 @@ namespace trux {
 
 class Logger;
 class TermManager;
+namespace dpll {
+class GhostFilter;
+}
 class TerminationTest;
 struct Term_;
 
@@ -204,6 +207,8 @@ public:
     lbool value_lit(Lit l) const { return assigns[dpll::var(l)] ^ static_cast<bool>(dpll::sign(l)); }
     int decision_level() const { return static_cast<int>(level_starts.size()); }
     int var_level(int v) const { return level[v]; }
+    int var_trail_pos(int v) const { return trail_pos[v]; }
+    dpll::GhostFilter *get_ghost_filter() const { return ghost_filter; }
     Clause *var_reason(int v) const { return reason[v]; }
     const std::vector<Lit> &get_trail() const { return trail; }
     const std::vector<Clause *> &get_problem_clauses() const { return problem_clauses; }
@@ -263,6 +268,7 @@ protected:
     const char *log_section = "DPLL";
     const char *log_prefix = "";
     const TerminationTest *termination_test = nullptr;
+    dpll::GhostFilter *ghost_filter = nullptr;
 
     // Clause database
     std::vector<Clause *> problem_clauses, learnt_list, pending_clauses, learnt_units, stored_tlemmas;

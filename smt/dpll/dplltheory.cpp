@@ -6,6 +6,8 @@
 // variable so that popping that point removes them.
 #include "smt/dpll/dpllsolver.h"
 
+#include "smt/dpll/ghostfilter.h"
+
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/sort.h"
@@ -233,7 +235,7 @@ lbool DpllSolver::add_theory_lemmas()
         bool tracked = true, permanent = true;
         unsigned id = next_theory_lemma(lits, &tracked, &permanent);
         if (!btpoint_lits.empty()) {
-            Lit scope = scope_literal(lits);
+            Lit scope = (tracked && ghost_filter) ? btpoint_lits.back() : scope_literal(lits);
             if (scope != lit_Undef) lits.push_back(dpll::neg(scope));
         }
         if (lits.empty()) {
@@ -249,7 +251,8 @@ lbool DpllSolver::add_theory_lemmas()
         if (id != 0) lemma_ids[c->id()] = id;
         if (log_on(3)) log(3) << "adding theory lemma: " << *c << endlog;
         for (size_t k = lits.size(); k-- > 0;) {
-            if (value_lit(lits[k]) == l_True) {
+            if (value_lit(lits[k]) == l_True ||
+                (value_lit(lits[k]) == l_False && ghost_filter && ghost_filter->is_ghost(dpll::neg(lits[k]), true))) {
                 int lv = level[dpll::var(lits[k])];
                 if (backjump < 0 || lv <= backjump) backjump = std::max(lv - 1, 0);
                 break;
@@ -259,6 +262,13 @@ lbool DpllSolver::add_theory_lemmas()
             problem_clauses.push_back(c);
         } else {
             learnt_list.push_back(c);
+        }
+        if (tracked && ghost_filter) {
+            ghost_filter->tell_clause(c);
+            for (int v : skipped_ghost_vars) {
+                if (v < next_var() && decision_flags[v] && !branch_heap.in_heap(v)) branch_heap.insert(v);
+            }
+            skipped_ghost_vars.clear();
         }
         if (config->store_tlemmas) {
             c->retain();

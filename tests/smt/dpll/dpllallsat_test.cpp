@@ -145,6 +145,48 @@ TEST_F(AllSatFixture, ProjectionsAgainstBruteForce)
     }
 }
 
+TEST_F(AllSatFixture, MinimisedReportsCoverEveryModel)
+{
+    std::mt19937 rng(7007);
+    cfg.dpll.allsat_minimize_model = true;
+    int n = static_cast<int>(atoms.size());
+    size_t short_reports = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::vector<int>> cnf;
+        for (int i = 0; i < static_cast<int>(rng() % 8); ++i) {
+            std::vector<int> c;
+            for (int k = 0; k < 1 + static_cast<int>(rng() % 3); ++k)
+                c.push_back((1 + static_cast<int>(rng() % n)) * (rng() & 1 ? 1 : -1));
+            cnf.push_back(c);
+        }
+        DpllSolver s(&cfg.dpll, &mgr);
+        proxies(s);
+        for (const auto &c : cnf) add(s, c);
+        Collect hook;
+        std::vector<int> all{0, 1, 2, 3, 4, 5};
+        s.allsat(&hook, all, l_Undef);
+        // A report is a cube over the atoms: every model agrees with some
+        // cube, and every assignment agreeing with a cube is a model.
+        std::vector<std::pair<uint32_t, uint32_t>> cubes; // (mask, values)
+        for (const auto &m : hook.models) {
+            uint32_t mask = 0, val = 0;
+            for (const TheoryLit &l : m) {
+                int v = static_cast<int>(std::find(atoms.begin(), atoms.end(), l.atom()) - atoms.begin());
+                mask |= 1u << v;
+                if (!l.negated()) val |= 1u << v;
+            }
+            short_reports += m.size() < atoms.size();
+            cubes.emplace_back(mask, val);
+        }
+        for (uint32_t m = 0; m < (1u << n); ++m) {
+            bool in_cube = false;
+            for (auto [mask, val] : cubes) in_cube = in_cube || (m & mask) == val;
+            ASSERT_EQ(in_cube, satisfies(m, cnf)) << "round " << round << " assignment " << m;
+        }
+    }
+    EXPECT_GT(short_reports, 0u);
+}
+
 TEST_F(AllSatFixture, FreeAtomsStopAndEmptyProjection)
 {
     {
