@@ -107,6 +107,10 @@ public:
         int interpolation_mode = 0;
         bool proof_simplification = false;
         bool allsat_allow_duplicates = false;
+        // No option keys: recursive learnt-clause minimisation, and
+        // dropping satisfied clauses and root units without a clause object.
+        bool deep_minimization = true;
+        bool drop_satisfied_clauses = true;
         Preprocessor preprocessor;
         ParentLink<Configuration> parent;
     };

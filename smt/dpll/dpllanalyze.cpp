@@ -1,0 +1,464 @@
+// Conflict analysis (first UIP with recursive or local minimisation and
+// optional binary-clause minimisation), backjumping with LBD bookkeeping,
+// activity bumps, and clause addition at the root or during a search.
+#include "smt/dpll/dpllsolver.h"
+
+#include "smt/dpll/ghostfilter.h"
+
+#include "smt/utils/logger.h"
+#include "smt/utils/sort.h"
+
+#include <algorithm>
+
+namespace trux {
+
+using dpll::Clause;
+using dpll::Lit;
+using dpll::lit_Error;
+using dpll::lit_Undef;
+
+void DpllSolver::var_bump_activity(int v)
+{
+    if ((activity[v] += var_bump) > 1e100) {
+        for (double &a : activity) a *= 1e-100;
+        var_bump *= 1e-100;
+    }
+    branch_heap.increase(v);
+}
+
+void DpllSolver::clause_bump_activity(Clause *c)
+{
+    float a = c->activity() + static_cast<float>(clause_bump);
+    c->set_activity(a);
+    if (a > 1e20f) {
+        for (Clause *l : learnt_list) l->set_activity(l->activity() * 1e-20f);
+        clause_bump *= 1e-20;
+    }
+}
+
+unsigned DpllSolver::compute_lbd(const Lit *lits, size_t n)
+{
+    ++lbd_stamp;
+    lbd_count = 0;
+    for (size_t i = 0; i < n; ++i) {
+        int l = level[dpll::var(lits[i])];
+        if (l < 0) l = 0;
+        if (static_cast<size_t>(l) >= lbd_stamps.size())
+            lbd_stamps.resize(std::max(2 * lbd_stamps.size(), static_cast<size_t>(l) + 1), 0);
+        if (lbd_stamps[l] != lbd_stamp) {
+            lbd_stamps[l] = lbd_stamp;
+            ++lbd_count;
+        }
+    }
+    return lbd_count;
+}
+
+void DpllSolver::attach_clause(Clause *c)
+{
+    Clause &cr = *c;
+    uintptr_t tag = cr.size() == 2 ? 1u : 0u;
+    watches[dpll::neg(cr[0])].push_back(Watch{cr[1], reinterpret_cast<uintptr_t>(c) | tag});
+    watches[dpll::neg(cr[1])].push_back(Watch{cr[0], reinterpret_cast<uintptr_t>(c) | tag});
+    (cr.learnt() ? learnt_literals : problem_literals) += cr.size();
+}
+
+void DpllSolver::detach_clause(Clause *c)
+{
+    Clause &cr = *c;
+    for (int k = 0; k < 2; ++k) {
+        std::vector<Watch> &ws = watches[dpll::neg(cr[k])];
+        for (size_t i = 0; i < ws.size(); ++i) {
+            if (ws[i].clause() == c) {
+                ws.erase(ws.begin() + static_cast<long>(i));
+                break;
+            }
+        }
+    }
+    (cr.learnt() ? learnt_literals : problem_literals) -= cr.size();
+    if (cr.learnt() && cr.tlemma() && learnt_tlemmas) --learnt_tlemmas;
+}
+
+bool DpllSolver::lit_removable(Lit q, uint32_t abstract_levels, bool keep_root)
+{
+    redundancy_stack.clear();
+    redundancy_stack.push_back(q);
+    size_t top = marks_to_clear.size();
+    while (!redundancy_stack.empty()) {
+        Lit r = redundancy_stack.back();
+        redundancy_stack.pop_back();
+        Clause *c = reason[dpll::var(r)];
+        Clause &cr = *c;
+        if (cr.size() == 2 && dpll::var(cr[0]) != dpll::var(r)) std::swap(cr[0], cr[1]);
+        for (uint32_t i = 1; i < cr.size(); ++i) {
+            Lit l = cr[i];
+            int v = dpll::var(l);
+            if (analysis_marks[v] || (level[v] <= 0 && !keep_root)) continue;
+            Clause *rv = reason[v];
+            if (rv && rv != theory_reason_placeholder && (abstract_levels & (1u << (level[v] & 31)))) {
+                analysis_marks[v] = 1;
+                redundancy_stack.push_back(l);
+                marks_to_clear.push_back(l);
+            } else {
+                for (size_t k = top; k < marks_to_clear.size(); ++k) analysis_marks[dpll::var(marks_to_clear[k])] = 0;
+                marks_to_clear.resize(top);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_btlevel)
+{
+    bool keep_root = proof_logging || config->store_tlemmas;
+    int cur = decision_level();
+    out_learnt.push_back(lit_Error);
+    out_btlevel = 0;
+    int path_c = 0;
+    Lit p = lit_Undef;
+    long index = static_cast<long>(trail.size()) - 1;
+    Clause *c = confl;
+    for (;;) {
+        Clause &cr = *c;
+        if (cr.size() == 2 && p != lit_Undef && dpll::var(cr[0]) != dpll::var(p)) std::swap(cr[0], cr[1]);
+        if (cr.learnt()) clause_bump_activity(c);
+        for (uint32_t j = (p == lit_Undef) ? 0 : 1; j < cr.size(); ++j) {
+            Lit q = cr[j];
+            int v = dpll::var(q);
+            if (analysis_marks[v] || (level[v] <= 0 && !keep_root)) continue;
+            var_bump_activity(v);
+            analysis_marks[v] = 1;
+            if (level[v] < cur) {
+                out_learnt.push_back(q);
+                if (level[v] > out_btlevel) out_btlevel = level[v];
+            } else {
+                ++path_c;
+                if (config->glucose_var_activity && reason[v] && reason[v]->learnt()) last_level_lits.push_back(q);
+            }
+        }
+        while (!analysis_marks[dpll::var(trail[index])]) --index;
+        p = trail[index--];
+        c = reason[dpll::var(p)];
+        if (path_c <= 1) break;
+        if (c == theory_reason_placeholder) {
+            c = get_theory_reason(p, true);
+            reason[dpll::var(p)] = c;
+        }
+        analysis_marks[dpll::var(p)] = 0;
+        --path_c;
+    }
+    analysis_marks[dpll::var(p)] = 0;
+    out_learnt[0] = dpll::neg(p);
+
+    // Minimisation.
+    marks_to_clear.assign(out_learnt.begin(), out_learnt.end());
+    size_t i, j;
+    if (config->deep_minimization) {
+        uint32_t abstract_levels = 0;
+        bool any_root = false;
+        for (i = 1; i < out_learnt.size(); ++i) {
+            int l = level[dpll::var(out_learnt[i])];
+            abstract_levels |= 1u << (l & 31);
+            if (l == 0) any_root = true;
+        }
+        bool root_ok = true;
+        if (any_root && config->store_tlemmas) {
+            size_t root_end = level_starts.empty() ? trail.size() : static_cast<size_t>(level_starts[0]);
+            for (size_t t = 0; t < root_end; ++t) {
+                if (reason[dpll::var(trail[t])] == theory_reason_placeholder) root_ok = false;
+            }
+        }
+        for (i = j = 1; i < out_learnt.size(); ++i) {
+            Lit q = out_learnt[i];
+            Clause *r = reason[dpll::var(q)];
+            if (r && r != theory_reason_placeholder && (root_ok || level[dpll::var(q)] != 0) &&
+                lit_removable(q, abstract_levels, keep_root))
+                continue;
+            out_learnt[j++] = q;
+        }
+    } else {
+        for (i = j = 1; i < out_learnt.size(); ++i) {
+            Lit q = out_learnt[i];
+            Clause *r = reason[dpll::var(q)];
+            bool removable = false;
+            if (r && r != theory_reason_placeholder) {
+                removable = true;
+                for (uint32_t k = 1; k < r->size(); ++k) {
+                    int v = dpll::var((*r)[k]);
+                    if (!analysis_marks[v] && !(level[v] <= 0 && !keep_root)) {
+                        removable = false;
+                        break;
+                    }
+                }
+            }
+            if (!removable) out_learnt[j++] = q;
+        }
+    }
+    out_learnt.resize(j);
+
+    if (config->glucose_learnt_minimization && !proof_logging && out_learnt.size() <= 30 &&
+        compute_lbd(out_learnt.data(), out_learnt.size()) <= 6) {
+        for (i = 1; i < out_learnt.size(); ++i) {
+            analysis_marks[dpll::var(out_learnt[i])] = 3;
+            marks_to_clear.push_back(out_learnt[i]);
+        }
+        Lit asserting = out_learnt[0];
+        int found = 0;
+        for (const Watch &w : watches[dpll::neg(asserting)]) {
+            if (!w.binary()) continue;
+            Lit b = w.blocker;
+            if (analysis_marks[dpll::var(b)] == 3 && value_lit(b) == l_True) {
+                analysis_marks[dpll::var(b)] = 4;
+                ++found;
+            }
+        }
+        if (found) {
+            for (i = j = 1; i < out_learnt.size(); ++i) {
+                if (analysis_marks[dpll::var(out_learnt[i])] != 4) out_learnt[j++] = out_learnt[i];
+            }
+            out_learnt.resize(j);
+        }
+    }
+
+    if (out_learnt.size() == 1) {
+        out_btlevel = 0;
+    } else {
+        size_t max_i = 1;
+        for (i = 2; i < out_learnt.size(); ++i) {
+            if (level[dpll::var(out_learnt[i])] > level[dpll::var(out_learnt[max_i])]) max_i = i;
+        }
+        std::swap(out_learnt[max_i], out_learnt[1]);
+        out_btlevel = level[dpll::var(out_learnt[1])];
+    }
+    for (Lit l : marks_to_clear) analysis_marks[dpll::var(l)] = 0;
+}
+
+bool DpllSolver::backjump_and_learn(Clause *confl, bool /*theory*/)
+{
+    Clause &cr = *confl;
+    int a = 0;
+    if (cr.size() >= 1) a = level[dpll::var(cr[0])];
+    if (cr.size() >= 2) a = std::max(a, level[dpll::var(cr[1])]);
+    if (a < 0) a = 0;
+    if (a < decision_level()) {
+        cancel_until(static_cast<size_t>(a));
+        sortimpl::sort(cr.begin(), cr.size(), TheoryClauseLitLess{this});
+    }
+    ++stats.conflicts;
+    ++solve_conflicts;
+    if (decision_level() == 0) {
+        confl->destroy();
+        unsat_depth = 0;
+        return false;
+    }
+    if (cr.size() == 1) {
+        if (log_on(3)) log(3) << "unit conflict, backtracking to level zero" << endlog;
+        Lit l = cr[0];
+        cancel_until(0);
+        unchecked_enqueue(l, nullptr);
+        update_agility(l);
+        confl->destroy();
+        return true;
+    }
+    learnt_buffer.clear();
+    int bt = 0;
+    analyze(confl, learnt_buffer, bt);
+    unsigned lbd = compute_lbd(learnt_buffer.data(), learnt_buffer.size());
+    if (config->glucose_var_activity) {
+        for (Lit l : last_level_lits) {
+            Clause *r = reason[dpll::var(l)];
+            if (r && r->lbd() < lbd) var_bump_activity(dpll::var(l));
+        }
+        last_level_lits.clear();
+    }
+    cancel_until(static_cast<size_t>(bt));
+    if (log_on(3)) {
+        log(3) << "backtracking to level " << bt << endlog;
+        log(3) << "learnt clause: " << dpll::lits_text(learnt_buffer) << endlog;
+    }
+    if (restart_strategy == 3) {
+        if (lbd_queue_count == lbd_queue_capacity) {
+            lbd_queue_sum -= lbd_queue[lbd_queue_head];
+            lbd_queue_head = (lbd_queue_head + 1) % lbd_queue_capacity;
+            --lbd_queue_count;
+        }
+        lbd_queue[lbd_queue_tail] = lbd;
+        lbd_queue_tail = (lbd_queue_tail + 1) % lbd_queue_capacity;
+        ++lbd_queue_count;
+        lbd_queue_sum += lbd;
+        lbd_sum += lbd;
+    }
+    if (learnt_buffer.size() == 1) {
+        unchecked_enqueue(learnt_buffer[0], nullptr);
+    } else {
+        Clause *c = dpll::Clause_new(false, next_clause_id++, learnt_buffer, true, false);
+        c->set_lbd(lbd);
+        learnt_list.push_back(c);
+        attach_clause(c);
+        clause_bump_activity(c);
+        unchecked_enqueue(learnt_buffer[0], c);
+    }
+    update_agility(learnt_buffer[0]);
+    var_bump *= config->var_activity_growth;
+    clause_bump *= config->clause_activity_growth;
+    confl->destroy();
+    return true;
+}
+
+bool DpllSolver::add_pending_units()
+{
+    cancel_until(0);
+    Clause *bad = nullptr;
+    for (Clause *c : pending_clauses) {
+        Clause &cr = *c;
+        if (cr.size() == 1) {
+            lbool v = value_lit(cr[0]);
+            if (v == l_Undef) {
+                unchecked_enqueue(cr[0], nullptr);
+            } else if (v == l_False) {
+                bad = c;
+                break;
+            }
+            continue;
+        }
+        if (value_lit(cr[0]) == l_True) continue;
+        bool other = false;
+        for (uint32_t k = 1; k < cr.size(); ++k) {
+            if (value_lit(cr[k]) != l_False) {
+                other = true;
+                break;
+            }
+        }
+        if (other) continue;
+        if (value_lit(cr[0]) == l_False) {
+            bad = c;
+            break;
+        }
+        unchecked_enqueue(cr[0], c);
+    }
+    pending_clauses.clear();
+    if (bad) {
+        unsat_depth = 0;
+        return false;
+    }
+    return true;
+}
+
+Clause *DpllSolver::add_clause_inplace(std::vector<Lit> &lits, bool theory_lemma, bool tell_ghost_filter)
+{
+    if (log_on(3)) log(3) << "adding clause (size " << lits.size() << "): " << dpll::lits_text(lits) << endlog;
+    if (!btpoint_lits.empty()) lits.push_back(dpll::neg(btpoint_lits.back()));
+    Clause *out = nullptr;
+    if (open_levels() > nbt()) {
+        if (lits.size() == 1) {
+            out = dpll::Clause_new(false, next_clause_id++, lits, false, false);
+            pending_clauses.push_back(out);
+            problem_clauses.push_back(out);
+        } else {
+            sortimpl::sort(lits.data(), lits.size(), TheoryClauseLitLess{this});
+            out = dpll::Clause_new(false, next_clause_id++, lits, false, false);
+            attach_clause(out);
+            problem_clauses.push_back(out);
+            bool pend = value_lit(lits[0]) != l_Undef;
+            if (!pend && value_lit(lits[1]) != l_Undef) {
+                pend = true;
+                for (size_t k = 1; k < lits.size(); ++k) {
+                    if (value_lit(lits[k]) != l_False) {
+                        pend = false;
+                        break;
+                    }
+                }
+            }
+            if (pend) pending_clauses.push_back(out);
+        }
+    } else {
+        do_add_clause(lits, &out, !theory_lemma);
+    }
+    if (out && theory_lemma) out->set_tlemma(true);
+    if (out && tell_ghost_filter && ghost_filter) ghost_filter->tell_clause(out);
+    return out;
+}
+
+bool DpllSolver::do_add_clause(std::vector<Lit> &lits, Clause **out, bool may_drop_false)
+{
+    bool drop = may_drop_false && !proof_logging && decision_level() == 0 &&
+                (!config->parent.get() || config->parent->unsat_core_generation == 0);
+    if (unsat_depth >= 0) return false;
+    if (lits.empty()) {
+        unsat_depth = nbt();
+        return false;
+    }
+    std::sort(lits.begin(), lits.end());
+    size_t j = 0;
+    Lit prev = lit_Undef;
+    for (size_t i = 0; i < lits.size(); ++i) {
+        Lit l = lits[i];
+        lbool v = value_lit(l);
+        if (v == l_True || (prev != lit_Undef && l == dpll::neg(prev))) return true;
+        if (l == prev || (v == l_False && drop)) continue;
+        lits[j++] = l;
+        prev = l;
+    }
+    lits.resize(j);
+    if (lits.empty()) {
+        unsat_depth = nbt();
+        return false;
+    }
+    Clause *created = nullptr;
+    if (lits.size() == 1) {
+        Lit l = lits[0];
+        // Model minimisation needs the unit's clause in the occurrence lists.
+        if (!drop_satisfied_clauses || (ghost_filter && (config->allsat_minimize_model || config->minimize_model))) {
+            created = dpll::Clause_new(false, next_clause_id++, lits, false, false);
+            problem_clauses.push_back(created);
+        }
+        if (value_lit(l) == l_False) {
+            unsat_depth = nbt();
+        } else {
+            unchecked_enqueue(l, nullptr);
+            Clause *c = propagate();
+            if (c) {
+                c->destroy();
+                unsat_depth = nbt();
+            }
+        }
+    } else if (drop) {
+        created = dpll::Clause_new(false, next_clause_id++, lits, false, false);
+        problem_clauses.push_back(created);
+        attach_clause(created);
+    } else {
+        if (value_lit(lits[0]) == l_False) {
+            for (size_t k = 1; k < lits.size(); ++k) {
+                if (value_lit(lits[k]) != l_False) {
+                    std::swap(lits[0], lits[k]);
+                    break;
+                }
+            }
+        }
+        if (value_lit(lits[1]) == l_False) {
+            for (size_t k = 2; k < lits.size(); ++k) {
+                if (value_lit(lits[k]) != l_False) {
+                    std::swap(lits[1], lits[k]);
+                    break;
+                }
+            }
+        }
+        created = dpll::Clause_new(false, next_clause_id++, lits, false, false);
+        problem_clauses.push_back(created);
+        attach_clause(created);
+        if (value_lit(lits[0]) == l_False && value_lit(lits[1]) == l_False) {
+            unsat_depth = nbt();
+        } else if (value_lit(lits[1]) == l_False) {
+            unchecked_enqueue(lits[0], created);
+            Clause *c = propagate();
+            if (c) {
+                c->destroy();
+                unsat_depth = nbt();
+            }
+        }
+    }
+    if (out) *out = created;
+    return unsat_depth < 0;
+}
+
+} // namespace trux

@@ -1,0 +1,363 @@
+// The CDCL engine of the SMT solver: two watched literals with blockers,
+// VSIDS branching with phase saving, first-UIP learning with minimisation,
+// geometric/Luby/agility/Glucose restarts, LBD-based learnt clause
+// reduction, theory hooks (lazy explanations, lemmas), backtrack points as
+// guard literals and assumptions.
+//
+// Incremental life cycle:
+//
+//   [root] --push_backtrack_point--> [k open points] --pop--> [k-1 points]
+//      \__ add_clause_inplace / solve(assumptions) at any depth __/
+//
+// Between solves the trail holds exactly the guard literals of the open
+// points (levels 1..k). Once an empty clause is derived under k points
+// (unsat_depth = k), every solve answers false until a pop drops below k.
+#pragma once
+
+#include "smt/dpll/allsathook.h"
+#include "smt/dpll/dpllclause.h"
+#include "smt/dpll/dplltheory.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/exception.h"
+#include "smt/utils/hashtable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <vector>
+
+namespace trux {
+
+class Logger;
+class TermManager;
+namespace dpll {
+class GhostFilter;
+}
+class TerminationTest;
+struct Term_;
+
+class DpllSolver {
+public:
+    using Lit = dpll::Lit;
+    using Clause = dpll::Clause;
+
+    class interrupted : public Exception {
+    public:
+        explicit interrupted(const std::string &msg = "interrupted") : Exception(msg, false) {}
+    };
+
+    struct Watch {
+        Lit blocker;
+        uintptr_t cref; // clause pointer, bit 0 set for two-literal clauses
+        Clause *clause() const { return reinterpret_cast<Clause *>(cref & ~uintptr_t(1)); }
+        bool binary() const { return cref & 1u; }
+    };
+
+    struct Stats {
+        uint64_t solves = 0, searches = 0, decisions = 0, random_decisions = 0, propagations = 0,
+                 theory_propagations = 0, watched_clauses_visited = 0, binary_watched_clauses_visited = 0,
+                 conflicts = 0, theory_conflicts = 0;
+        uint64_t unused1 = 0, unused2 = 0, unused3 = 0, unused4 = 0;
+        double unused5 = 0.0;
+    };
+
+    // Order of theory clauses: unassigned literals first (by code), then
+    // assigned ones from the most recently assigned to the oldest.
+    struct TheoryClauseLitLess {
+        const DpllSolver *s;
+        bool operator()(Lit a, Lit b) const;
+    };
+
+    struct VarOrderLt {
+        const std::vector<double> *act;
+        bool operator()(int a, int b) const { return (*act)[a] > (*act)[b] || ((*act)[a] == (*act)[b] && a < b); }
+    };
+
+    // Indexed binary max-heap of variables.
+    class VarHeap {
+    public:
+        static constexpr size_t NO_IDX = ~size_t(0);
+        explicit VarHeap(VarOrderLt lt) : lt_(lt) {}
+        bool empty() const { return heap_.empty(); }
+        size_t size() const { return heap_.size(); }
+        int operator[](size_t i) const { return heap_[i]; }
+        bool in_heap(int v) const { return static_cast<size_t>(v) < pos_.size() && pos_[v] != NO_IDX; }
+        void insert(int v);
+        int remove_top();
+        void increase(int v)
+        {
+            if (in_heap(v)) up(pos_[v]);
+        }
+        void clear();
+        // Keeps the entries for which keep(v) holds, in array order, and
+        // restores the heap order bottom-up.
+        template <class F>
+        void filter(F keep)
+        {
+            size_t j = 0;
+            for (size_t i = 0; i < heap_.size(); ++i) {
+                int v = heap_[i];
+                if (keep(v)) {
+                    heap_[j] = v;
+                    pos_[v] = j++;
+                } else if (static_cast<size_t>(v) < pos_.size()) {
+                    pos_[v] = NO_IDX;
+                }
+            }
+            heap_.resize(j);
+            for (size_t i = heap_.size() / 2; i-- > 0;) down(i);
+        }
+
+    private:
+        void up(size_t i);
+        void down(size_t i);
+        VarOrderLt lt_;
+        std::vector<int> heap_;
+        std::vector<size_t> pos_;
+    };
+
+    DpllSolver(Configuration::Dpll *config, TermManager *term_manager);
+    virtual ~DpllSolver();
+    DpllSolver(const DpllSolver &) = delete;
+    DpllSolver &operator=(const DpllSolver &) = delete;
+
+    void set_theory_manager(DpllTheoryInterface *tm);
+    void set_logger(Logger *l, const char *section, const char *prefix);
+    void set_termination_test(const TerminationTest *t) { termination_test = t; }
+    Logger &get_logger() { return *logger; }
+
+    // --- virtual interface ---
+    virtual bool make_proxy(const Term_ *t, int *out);
+    virtual Clause *add_clause_inplace(std::vector<Lit> &lits, bool theory_lemma = false, bool tell_ghost_filter = true);
+    virtual bool solve(bool leave_trail) { return solve(std::vector<Lit>(), leave_trail); }
+    virtual bool solve() { return solve(false); }
+    // Enumerates the models projected on the important variables (empty:
+    // every variable that stands for a term), reporting only values equal
+    // to polarity unless it is l_Undef. Returns the number of reports, -2
+    // when there are no variables.
+    virtual int allsat(AllSatModelFoundHook *hook, const std::vector<int> &important, lbool polarity);
+    virtual int push_backtrack_point();
+    virtual int pop_backtrack_point();
+    virtual int next_var() const { return static_cast<int>(assigns.size()); }
+    virtual void build_model();
+    virtual void set_frozen(int, bool) {}
+    virtual int new_var();
+    virtual int pop_var();
+    virtual void check_theory(bool approx);
+    virtual bool enqueue_theory_implications();
+    virtual lbool add_theory_lemmas();
+    virtual Lit pick_branch_lit();
+    virtual void cancel_until(size_t level);
+    virtual bool solve(const std::vector<Lit> &assumps, bool leave_trail);
+    virtual bool solve(const std::vector<Lit> &assumps) { return solve(assumps, false); }
+    virtual void remove_clauses_containing(int var);
+
+    // --- search ---
+    lbool solve_limited(const std::vector<Lit> &assumps, uint64_t conflict_budget, uint64_t propagation_budget,
+                        uint64_t decision_budget, bool leave_trail = false);
+    lbool do_solve(const std::vector<Lit> &assumps, bool leave_trail);
+    void reset_var_order();
+    void add_preferred_for_branching(int v) { preferred_vars.push_back(v); }
+    void clear_preferred_for_branching() { preferred_vars.clear(); }
+    void set_polarity(int v, lbool b) { polarity[v] = b; }
+    // Initial phases taken from the polarity of atoms (clause sink).
+    bool initial_phase_from_polarity() const { return config->branching_initial_phase == 2; }
+    void set_phase_cache(int v, lbool b) { phase_cache[v] = b.value(); }
+    void set_decision_var(int v, bool flag);
+    bool is_decision_var(int v) const { return decision_flags[v] != 0; }
+    Stats get_stats() const { return stats; }
+
+    // --- clauses ---
+    bool do_add_clause(std::vector<Lit> &lits, Clause **out, bool may_drop_false);
+    bool do_add_clause(std::vector<Lit> &lits) { return do_add_clause(lits, nullptr, true); }
+
+    // --- theory ---
+    int proxy_for_term(const Term_ *t) const;
+    const Term_ *var_term(int v) const { return static_cast<size_t>(v) < var_terms.size() ? var_terms[v] : nullptr; }
+    void unproxy(int v);
+    void set_problem_var(int v, bool flag);
+    bool is_problem_var(int v) const { return static_cast<size_t>(v) < problem_vars.size() && problem_vars[v]; }
+    Clause *get_theory_conflict();
+    Clause *get_theory_reason(Lit l, bool eager);
+    bool pending_theory_lemmas();
+    unsigned next_theory_lemma(std::vector<Lit> &lits, bool *tracked, bool *permanent);
+
+    // --- backtrack points, assumptions, models ---
+    lbool search_btpoints();
+    void get_backtrack_points(std::vector<int> &out) const;
+    size_t num_backtrack_points() const { return btpoint_lits.size(); }
+    void set_decision_var_dep(int a, int d);
+    void analyze_final(Lit p, std::vector<Lit> &out);
+    bool model_is_good(bool partial) const;
+    size_t minimize_model();
+    lbool get_model_value(int v) const { return static_cast<size_t>(v) < model.size() ? model[v] : l_Undef; }
+    const std::vector<Lit> &get_conflict() const { return conflict; }
+    int get_unsat_depth() const { return unsat_depth; }
+
+    // --- clause database ---
+    bool simplify();
+    uint32_t reduce_db();
+    void remove_satisfied(std::vector<Clause *> &list, int pivot);
+    bool remove_clause(Clause *c, bool retract);
+    size_t remove_clauses(const hsh::HashSet<const Clause *> &set);
+    size_t remove_learnt_clauses();
+
+    // --- read access for tests, dumps and the environment ---
+    lbool value(int v) const { return assigns[v]; }
+    lbool value_lit(Lit l) const { return assigns[dpll::var(l)] ^ static_cast<bool>(dpll::sign(l)); }
+    int decision_level() const { return static_cast<int>(level_starts.size()); }
+    int var_level(int v) const { return level[v]; }
+    int var_trail_pos(int v) const { return trail_pos[v]; }
+    dpll::GhostFilter *get_ghost_filter() const { return ghost_filter; }
+    Clause *var_reason(int v) const { return reason[v]; }
+    const std::vector<Lit> &get_trail() const { return trail; }
+    const std::vector<Clause *> &get_problem_clauses() const { return problem_clauses; }
+    const std::vector<Clause *> &get_learnt_clauses() const { return learnt_list; }
+    const std::vector<Clause *> &get_pending_clauses() const { return pending_clauses; }
+    Clause *get_theory_reason_placeholder() const { return theory_reason_placeholder; }
+    double var_activity(int v) const { return activity[v]; }
+    const std::vector<Lit> &get_learnt_buffer() const { return learnt_buffer; }
+
+    // --- dumps ---
+    std::ostream &dump_trail(std::ostream &out, bool skip_termless);
+    std::ostream &dump_trail(bool skip_termless);
+    std::ostream &debug_dump(std::ostream &out);
+    std::ostream &debug_dump();
+    void debug_dump(const char *filename);
+    void dump_bool_model();
+    void verify_model();
+
+    // Unimplemented hooks of this engine.
+    virtual void optimization_unset();
+    virtual size_t learnt_clauses() const;
+    virtual size_t get_conflicts() const;
+
+protected:
+    lbool search();
+    Clause *propagate();
+    void unchecked_enqueue(Lit p, Clause *from);
+    void new_decision_level();
+    bool backjump_and_learn(Clause *confl, bool theory);
+    bool allsat_backjump_and_learn();
+    void analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_btlevel);
+    bool add_pending_units();
+    void attach_clause(Clause *c);
+    void detach_clause(Clause *c);
+    bool locked(const Clause *c) const;
+    void var_bump_activity(int v);
+    void clause_bump_activity(Clause *c);
+    void update_agility(Lit l);
+    unsigned compute_lbd(const Lit *lits, size_t n);
+    Clause *make_theory_clause(std::vector<Lit> &lits, bool negate, bool learnt);
+    Lit scope_literal(const std::vector<Lit> &lits) const;
+    void sort_theory_clause(std::vector<Lit> &lits) const;
+    double drand();
+    uint32_t rand_step();
+    bool lit_removable(Lit q, uint32_t abstract_levels, bool keep_root);
+    int open_levels() const { return static_cast<int>(level_starts.size()); }
+    int nbt() const { return static_cast<int>(btpoint_lits.size()); }
+    bool log_on(int level) const;
+    Logger &log(int level);
+
+    // Collaborators
+    Configuration::Dpll *config;
+    TermManager *term_manager;
+    DpllTheoryInterface *theory_manager = nullptr;
+    Logger *logger = nullptr;
+    bool owns_logger = false;
+    const char *log_section = "DPLL";
+    const char *log_prefix = "";
+    const TerminationTest *termination_test = nullptr;
+    dpll::GhostFilter *ghost_filter = nullptr;
+
+    // Clause database
+    std::vector<Clause *> problem_clauses, learnt_list, pending_clauses, learnt_units, stored_tlemmas;
+    int next_clause_id = 0;
+    Clause *theory_reason_placeholder = nullptr;
+    uint64_t problem_literals = 0, learnt_literals = 0, learnt_tlemmas = 0;
+
+    // Assignment
+    std::vector<lbool> assigns;
+    std::vector<int> level;
+    std::vector<Clause *> reason;
+    std::vector<int> trail_pos;
+    std::vector<double> activity;
+    std::vector<lbool> polarity;
+    std::vector<uint8_t> phase_cache, decision_flags, analysis_marks;
+    std::vector<bool> problem_vars;
+    std::vector<const Term_ *> var_terms;
+    std::vector<std::vector<Watch>> watches;
+    std::vector<Lit> trail;
+    std::vector<int> level_starts;
+    size_t propagation_head = 0;
+    size_t theory_head = 0;
+    std::vector<size_t> theory_heads;
+    std::vector<Lit> assumptions;
+
+    // Branching
+    VarHeap branch_heap;
+    std::vector<int> preferred_vars, skipped_ghost_vars;
+    double var_bump = 1.0;
+    uint64_t random_seed;
+
+    // Learning
+    double clause_bump = 1.0;
+    std::vector<Lit> learnt_buffer, redundancy_stack, marks_to_clear, last_level_lits;
+    std::vector<int> lbd_stamps;
+    int lbd_stamp = 1;
+    unsigned lbd_count = 0;
+
+    // Restarts
+    int restart_strategy;
+    double restart_limit = 0.0;
+    int luby_index = 0, luby_unit = 0;
+    double agility = 0.0;
+    std::vector<uint32_t> lbd_queue;
+    size_t lbd_queue_capacity = 0, lbd_queue_count = 0, lbd_queue_head = 0, lbd_queue_tail = 0;
+    uint64_t lbd_queue_sum = 0;
+    double lbd_sum = 0.0;
+
+    // Database reduction
+    uint64_t reduce_interval = 20000, reduce_interval_inc = 500, reduce_step = 1, max_learnts = 0;
+    double max_learnts_growth = 1.1, reduce_fraction = 0.5;
+    int64_t simplify_trail_mark = -1, simplify_prop_budget = 0;
+
+    // Budgets
+    bool budgets_on = false;
+    uint64_t conflict_budget = 0, decision_budget = 0, propagation_budget = 0;
+    uint64_t solve_conflicts = 0, solve_decisions = 0, solve_propagations = 0;
+
+    // Status
+    int unsat_depth = -1;
+    std::vector<lbool> model;
+    std::vector<Lit> conflict;
+    bool searched = false;
+    bool preprocessed_this_solve = false;
+    bool allsat_mode = false;
+    AllSatModelFoundHook *allsat_hook = nullptr;
+    std::vector<int> allsat_important;
+    lbool allsat_polarity = l_Undef;
+    int allsat_count = 0;
+    std::vector<TheoryLit> allsat_model_lits;
+    bool drop_satisfied_clauses;
+    bool proof_logging = false;
+
+    // Incrementality
+    std::vector<Lit> btpoint_lits;
+    hsh::HashSet<int> btpoint_vars;
+    std::vector<int> btpoint_clause_ids;
+    std::vector<size_t> btpoint_tlemma_counts;
+    hsh::HashMap<int, std::vector<int>> decision_deps;
+    std::vector<std::pair<int, int>> decision_deps_trail;
+    std::vector<std::pair<Lit, Clause *>> root_rebuild;
+    hsh::HashMap<const Term_ *, int> term_vars;
+    hsh::HashMap<int, unsigned> lemma_ids;
+
+    // Scratch for theory clauses
+    std::vector<Lit> theory_lits;
+
+    Stats stats;
+};
+
+
+} // namespace trux

@@ -1,0 +1,383 @@
+// Tseitin clausification: clause recognition, parent counting, the
+// post-order labelling walk with flattening of unshared chains, direct
+// emission of clauses, and the DPLL clause sink.
+#include "smt/dpll/tseitincnfgenerator.h"
+
+#include "smt/dpll/dpllsolver.h"
+#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/terminationtest.h"
+
+namespace trux {
+
+// ---------------------------------------------------------------- helper
+
+bool CnfHelper::is_bool_atom(const Term_ *t) const
+{
+    const Symbol *s = t->symbol;
+    if (s->get_output_type() != mgr_->bool_type) return false;
+    return s != mgr_->true_symbol && s != mgr_->false_symbol && s != mgr_->and_symbol && s != mgr_->or_symbol &&
+           s != mgr_->not_symbol && s != mgr_->iff_symbol && !mgr_->is_quantifier(s);
+}
+
+static const Term_ *strip_not(const TermManager *m, const Term_ *t)
+{
+    while (t->symbol == m->not_symbol) t = t->children[0];
+    return t;
+}
+
+// A clause: read with positive polarity, a tree of or-terms (and-terms
+// under negation) and not-terms over Boolean atoms or terms already known to
+// be clauses; an iff of two literals counts as two binary clauses.
+void CnfHelper::check_clause(const Term_ *t, hsh::HashMap<const Term_ *, bool> &cache)
+{
+    if (cache.count(t)) return;
+    const Term_ *iff = t->symbol == mgr_->iff_symbol ? t
+                       : (t->symbol == mgr_->not_symbol && t->children[0]->symbol == mgr_->iff_symbol)
+                           ? t->children[0]
+                           : nullptr;
+    if (iff) {
+        cache[t] = is_bool_atom(strip_not(mgr_, iff->children[0])) && is_bool_atom(strip_not(mgr_, iff->children[1]));
+        return;
+    }
+    bool ok = true;
+    stack_.clear();
+    negated_.clear();
+    seen_.clear();
+    stack_.push_back(t);
+    negated_.push_back(false);
+    hsh::HashSet<const Term_ *> visited;
+    while (ok && !stack_.empty()) {
+        const Term_ *e = stack_.back();
+        bool p = negated_.back();
+        stack_.pop_back();
+        negated_.pop_back();
+        auto it = cache.find(e);
+        if (it != cache.end()) {
+            bool is_iff = e->symbol == mgr_->iff_symbol ||
+                          (e->symbol == mgr_->not_symbol && e->children[0]->symbol == mgr_->iff_symbol);
+            if (p || !it->second || is_iff) ok = false;
+            continue;
+        }
+        if (visited.count(e)) continue; // examined at its first encounter
+        visited.insert(e);
+        if ((e->symbol == mgr_->and_symbol && p) || (e->symbol == mgr_->or_symbol && !p)) {
+            for (int i = 1; i >= 0; --i) {
+                stack_.push_back(e->children[i]);
+                negated_.push_back(p);
+            }
+        } else if (e->symbol == mgr_->not_symbol) {
+            stack_.push_back(e->children[0]);
+            negated_.push_back(!p);
+        } else if (!is_bool_atom(e)) {
+            ok = false;
+        }
+    }
+    cache[t] = ok;
+}
+
+void CnfHelper::find_parents(const Term_ *t, hsh::HashMap<const Term_ *, int> &counts, bool add)
+{
+    int delta = add ? 1 : -1;
+    hsh::HashSet<const Term_ *> visited;
+    stack_.clear();
+    stack_.push_back(t);
+    while (!stack_.empty()) {
+        const Term_ *e = stack_.back();
+        stack_.pop_back();
+        if (visited.count(e)) continue;
+        visited.insert(e);
+        if (is_bool_atom(e)) continue;
+        for (uint64_t i = 0; i < e->symbol->arity; ++i) {
+            const Term_ *a = e->children[i];
+            int &c = counts[a];
+            c += delta;
+            if (c == 0) counts.erase(a);
+            stack_.push_back(a);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- sink
+
+DpllClauseSink::DpllClauseSink(TermManager *mgr, DpllSolver *s, PolarityChecker *pc, bool keep)
+    : manager(mgr), solver(s), polarity_checker(pc), keep_unstored(keep)
+{
+}
+
+int DpllClauseSink::create_label(const Term_ *t)
+{
+    int v;
+    if (solver->make_proxy(t, &v)) {
+        ++num_new_vars;
+        if (polarity_checker && solver->initial_phase_from_polarity()) {
+            solver->set_phase_cache(v, (*polarity_checker)(t) == POLARITY_NEGATIVE ? l_False : l_True);
+        }
+    }
+    solver->set_problem_var(v, true);
+    return v;
+}
+
+dpll::Lit DpllClauseSink::add_literal(const Term_ *t, bool negated)
+{
+    while (t->symbol == manager->not_symbol) {
+        t = t->children[0];
+        negated = !negated;
+    }
+    int v = create_label(t);
+    ++num_literals;
+    dpll::Lit l = dpll::mk_lit(v, negated);
+    lits.push_back(l);
+    return l;
+}
+
+dpll::Clause *DpllClauseSink::end_clause()
+{
+    dpll::Clause *c = solver->add_clause_inplace(lits, false, true);
+    if (!c && keep_unstored && !lits.empty()) return dpll::Clause_new(true, 0, lits, false, false);
+    return c;
+}
+
+// ---------------------------------------------------------------- generator
+
+template <class Sink>
+TseitinCNFGenerator<Sink>::TseitinCNFGenerator(TermManager *mgr, Sink *s, bool full)
+    : manager(mgr), sink(s), full_conversion(full), cnf_util(mgr)
+{
+}
+
+template <class Sink>
+bool TseitinCNFGenerator<Sink>::test(const std::vector<bool> &bits, const Term_ *t)
+{
+    return t->id < bits.size() && bits[t->id];
+}
+
+template <class Sink>
+void TseitinCNFGenerator<Sink>::do_set_seen(const Term_ *t, std::vector<bool> &bits, std::vector<const Term_ *> &trail)
+{
+    if (t->id >= bits.size()) bits.resize(std::max<size_t>(t->id + 1, 2 * bits.size()), false);
+    bits[t->id] = true;
+    if (!trail.empty()) trail.push_back(t);
+}
+
+template <class Sink>
+bool TseitinCNFGenerator<Sink>::is_shared(const Term_ *t) const
+{
+    if (parent_count.empty()) return false;
+    auto it = parent_count.find(t);
+    return it != parent_count.end() && it->second > 1;
+}
+
+template <class Sink>
+void TseitinCNFGenerator<Sink>::check_symbol(const Term_ *t) const
+{
+    if (manager->is_quantifier(t->symbol)) throw error("The CNF conversion does not support quantifiers");
+}
+
+template <class Sink>
+void TseitinCNFGenerator<Sink>::operator()(const Term_ *formula)
+{
+    if (full_conversion) {
+        make_cnf(formula);
+        return;
+    }
+    if (!asserted_trail.empty()) asserted_trail.push_back(formula);
+    cnf_util.find_parents(formula, parent_count, true);
+    std::vector<const Term_ *> stack{formula};
+    while (!stack.empty()) {
+        const Term_ *t = stack.back();
+        stack.pop_back();
+        bool shared = is_shared(t);
+        check_symbol(t);
+        if (t->symbol == manager->and_symbol && !shared) {
+            stack.push_back(t->children[0]);
+            stack.push_back(t->children[1]);
+            continue;
+        }
+        cnf_util.check_clause(t, clause_cache);
+        if (clause_cache.find(t)->second) {
+            handle_clause(t, t->symbol == manager->not_symbol);
+        } else {
+            make_cnf(t);
+        }
+    }
+}
+
+template <class Sink>
+void TseitinCNFGenerator<Sink>::make_cnf(const Term_ *root)
+{
+    work_stack.clear();
+    work_stack.push_back(root);
+    const Symbol *AND = manager->and_symbol, *OR = manager->or_symbol;
+    while (!work_stack.empty()) {
+        const Term_ *t = work_stack.back();
+        if (test(labelled, t)) {
+            work_stack.pop_back();
+            continue;
+        }
+        const Symbol *s = t->symbol;
+        bool pending = false;
+        if ((s == AND || s == OR) && !is_shared(t)) {
+            aux_stack.clear();
+            aux_stack.push_back(t);
+            while (!aux_stack.empty()) {
+                const Term_ *e = aux_stack.back();
+                aux_stack.pop_back();
+                if (test(labelled, e)) continue;
+                if (e->symbol == s && (e == t || !is_shared(e))) {
+                    aux_stack.push_back(e->children[0]);
+                    aux_stack.push_back(e->children[1]);
+                } else {
+                    work_stack.push_back(e);
+                    pending = true;
+                }
+            }
+        } else if (s == manager->not_symbol || s == manager->iff_symbol || s == AND || s == OR) {
+            for (uint64_t i = 0; i < s->arity; ++i) {
+                if (!test(labelled, t->children[i])) {
+                    work_stack.push_back(t->children[i]);
+                    pending = true;
+                }
+            }
+        } else if (s == manager->true_symbol || s == manager->false_symbol) {
+            throw error("The CNF conversion does not support `true' and `false'");
+        } else {
+            check_symbol(t);
+            do_set_seen(t, labelled, labelled_trail);
+            work_stack.pop_back();
+            continue;
+        }
+        if (pending) continue;
+        work_stack.pop_back();
+        if (s == AND || s == OR) {
+            handle_and_or(t, s == AND);
+        } else if (s == manager->iff_symbol) {
+            handle_iff(t);
+        }
+        do_set_seen(t, labelled, labelled_trail);
+        if (termination_test) (*termination_test)();
+    }
+    sink->begin_clause(true);
+    sink->add_literal(root, false);
+    sink->end_clause();
+}
+
+template <class Sink>
+void TseitinCNFGenerator<Sink>::handle_and_or(const Term_ *t, bool is_and)
+{
+    sink->create_label(t);
+    aux_stack.clear();
+    leaves.clear();
+    aux_stack.push_back(t);
+    while (!aux_stack.empty()) {
+        const Term_ *e = aux_stack.back();
+        aux_stack.pop_back();
+        if (e->symbol == t->symbol && !test(labelled, e) && (e == t || !is_shared(e))) {
+            aux_stack.push_back(e->children[0]);
+            aux_stack.push_back(e->children[1]);
+        } else {
+            leaves.push_back(e);
+        }
+    }
+    // and: (~L | c) for each leaf, (L | ~c1 | ... | ~cn);
+    // or:  (L | ~d) for each leaf, (~L | d1 | ... | dn).
+    for (const Term_ *c : leaves) {
+        sink->begin_clause(true);
+        sink->add_literal(t, is_and);
+        sink->add_literal(c, !is_and);
+        sink->end_clause();
+    }
+    sink->begin_clause(true);
+    sink->add_literal(t, !is_and);
+    for (const Term_ *c : leaves) sink->add_literal(c, is_and);
+    sink->end_clause();
+}
+
+template <class Sink>
+void TseitinCNFGenerator<Sink>::handle_iff(const Term_ *t)
+{
+    sink->create_label(t);
+    const Term_ *a = t->children[0], *b = t->children[1];
+    const bool rows[4][3] = {{true, true, false}, {true, false, true}, {false, true, true}, {false, false, false}};
+    for (const auto &r : rows) {
+        sink->begin_clause(true);
+        sink->add_literal(t, r[0]);
+        sink->add_literal(a, r[1]);
+        sink->add_literal(b, r[2]);
+        sink->end_clause();
+    }
+}
+
+template <class Sink>
+void TseitinCNFGenerator<Sink>::handle_clause(const Term_ *t, bool negated)
+{
+    if (test(clausified, t)) return;
+    do_set_seen(t, clausified, clausified_trail);
+    aux_stack.clear();
+    polarity_stack.clear();
+    const Term_ *u = negated ? t->children[0] : t;
+    if (u->symbol == manager->iff_symbol) {
+        const Term_ *a = u->children[0], *b = u->children[1];
+        sink->begin_clause(true);
+        sink->add_literal(a, !negated);
+        sink->add_literal(b, false);
+        sink->end_clause();
+        sink->begin_clause(true);
+        sink->add_literal(b, true);
+        sink->add_literal(a, negated);
+        sink->end_clause();
+        return;
+    }
+    aux_stack.push_back(u);
+    polarity_stack.push_back(negated);
+    sink->begin_clause(true);
+    while (!aux_stack.empty()) {
+        const Term_ *e = aux_stack.back();
+        bool p = polarity_stack.back();
+        aux_stack.pop_back();
+        polarity_stack.pop_back();
+        if ((e->symbol == manager->and_symbol && p) || (e->symbol == manager->or_symbol && !p)) {
+            aux_stack.push_back(e->children[0]);
+            polarity_stack.push_back(p);
+            aux_stack.push_back(e->children[1]);
+            polarity_stack.push_back(p);
+        } else if (e->symbol == manager->not_symbol) {
+            aux_stack.push_back(e->children[0]);
+            polarity_stack.push_back(!p);
+        } else {
+            sink->add_literal(e, p);
+        }
+    }
+    sink->end_clause();
+}
+
+template <class Sink>
+void TseitinCNFGenerator<Sink>::push_backtrack_point()
+{
+    labelled_trail.push_back(nullptr);
+    clausified_trail.push_back(nullptr);
+    asserted_trail.push_back(nullptr);
+}
+
+template <class Sink>
+void TseitinCNFGenerator<Sink>::pop_backtrack_point()
+{
+    for (auto [trail, bits] : {std::pair{&labelled_trail, &labelled}, std::pair{&clausified_trail, &clausified}}) {
+        while (!trail->empty()) {
+            const Term_ *t = trail->back();
+            trail->pop_back();
+            if (!t) break;
+            (*bits)[t->id] = false;
+        }
+    }
+    while (!asserted_trail.empty()) {
+        const Term_ *f = asserted_trail.back();
+        asserted_trail.pop_back();
+        if (!f) break;
+        cnf_util.find_parents(f, parent_count, false);
+    }
+}
+
+template class TseitinCNFGenerator<DpllClauseSink>;
+
+} // namespace trux

@@ -1,0 +1,413 @@
+// CDCL engine: clause blocks, search against brute force on random CNFs,
+// incremental use (backtrack points, assumptions) against solving from
+// scratch, the public CNF benchmarks against their known answers, and the
+// database maintenance paths.
+#include "smt/dpll/dpllsolver.h"
+
+#include "smt/utils/configuration.h"
+#include "smt/utils/exception.h"
+#include "smt/utils/terminationtest.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace trux {
+namespace {
+
+using dpll::Lit;
+using dpll::mk_lit;
+using Cnf = std::vector<std::vector<int>>; // DIMACS-style signed literals
+
+Lit to_lit(int d) { return mk_lit(std::abs(d) - 1, d < 0); }
+
+bool brute_force_sat(int nvars, const Cnf &cnf, const std::vector<int> &fixed = {})
+{
+    for (uint64_t m = 0; m < (uint64_t(1) << nvars); ++m) {
+        auto val = [m](int d) { return (((m >> (std::abs(d) - 1)) & 1) != 0) == (d > 0); };
+        bool ok = true;
+        for (int f : fixed) ok = ok && val(f);
+        for (size_t i = 0; ok && i < cnf.size(); ++i) {
+            bool sat = false;
+            for (int d : cnf[i]) sat = sat || val(d);
+            ok = sat;
+        }
+        if (ok) return true;
+    }
+    return false;
+}
+
+bool model_satisfies(const DpllSolver &s, const Cnf &cnf)
+{
+    for (const auto &c : cnf) {
+        bool sat = false;
+        for (int d : c) sat = sat || s.get_model_value(std::abs(d) - 1) == lbool(d > 0);
+        if (!sat) return false;
+    }
+    return true;
+}
+
+Cnf random_cnf(std::mt19937 &rng, int nvars, int nclauses, int maxlen)
+{
+    Cnf cnf;
+    for (int i = 0; i < nclauses; ++i) {
+        int len = 1 + static_cast<int>(rng() % maxlen);
+        std::vector<int> c;
+        for (int k = 0; k < len; ++k) {
+            int v = 1 + static_cast<int>(rng() % nvars);
+            c.push_back(rng() & 1 ? v : -v);
+        }
+        cnf.push_back(c);
+    }
+    return cnf;
+}
+
+struct SolverFixture : ::testing::Test {
+    Configuration cfg;
+    std::unique_ptr<DpllSolver> s;
+    void make()
+    {
+        s = std::make_unique<DpllSolver>(&cfg.dpll, nullptr);
+    }
+    void vars(int n)
+    {
+        while (s->next_var() < n) s->new_var();
+    }
+    Cnf added;
+    bool add(std::vector<int> c)
+    {
+        added.push_back(c);
+        std::vector<Lit> lits;
+        for (int d : c) lits.push_back(to_lit(d));
+        s->add_clause_inplace(lits);
+        return s->get_unsat_depth() < 0;
+    }
+};
+
+TEST(DpllClause, LayoutTextAndSizeLimit)
+{
+    std::vector<Lit> lits{mk_lit(2, true), mk_lit(4)};
+    dpll::Clause *c = dpll::Clause_new(false, 7, lits, true, true);
+    std::ostringstream out;
+    out << *c;
+    EXPECT_EQ(out.str(), "C7LT(~2 4 S:A L:-1 lrnt:1)");
+    EXPECT_EQ(c->size(), 2u);
+    EXPECT_EQ(c->refcount(), 1u);
+    c->retain();
+    c->destroy();
+    EXPECT_EQ(c->refcount(), 1u);
+    EXPECT_TRUE(c->learnt());
+    c->destroy();
+
+    dpll::Clause *e = dpll::Clause_new(true, -1, nullptr, 0, false, false);
+    out.str("");
+    out << *e;
+    EXPECT_EQ(out.str(), "C-1( S:A L:-1 lrnt:0)");
+    EXPECT_EQ(e->id(), -1);
+    e->destroy();
+
+    std::vector<Lit> big(dpll::MAX_CLAUSE_SIZE + 1, 0);
+    try {
+        dpll::Clause_new(false, 0, big, false, false);
+        FAIL() << "no exception";
+    } catch (const Exception &ex) {
+        EXPECT_STREQ(ex.what(), "max clause size exceeded (size: 16777216, max: 16777215)");
+    }
+    big.pop_back();
+    dpll::Clause *m = dpll::Clause_new(false, 0, big, false, false);
+    EXPECT_EQ(m->size(), dpll::MAX_CLAUSE_SIZE);
+    m->destroy();
+}
+
+TEST(DpllLbool, Values)
+{
+    EXPECT_TRUE(lbool(static_cast<uint8_t>(3)) == l_Undef);
+    EXPECT_TRUE((l_Undef ^ true) == l_Undef);
+    EXPECT_TRUE((l_True ^ true) == l_False);
+    EXPECT_FALSE(l_True == l_False);
+}
+
+TEST_F(SolverFixture, EmptyProblemDecidesNegatively)
+{
+    make();
+    EXPECT_EQ(s->next_var(), 0);
+    vars(2);
+    EXPECT_EQ(s->next_var(), 2);
+    EXPECT_TRUE(s->solve());
+    EXPECT_EQ(s->get_model_value(0), l_False);
+    EXPECT_EQ(s->get_model_value(1), l_False);
+    EXPECT_EQ(s->get_model_value(5), l_Undef);
+}
+
+TEST_F(SolverFixture, ClauseNormalisationAtRoot)
+{
+    make();
+    vars(3);
+    // Tautology and duplicate literals.
+    EXPECT_TRUE(add({1, -1}));
+    EXPECT_TRUE(s->get_problem_clauses().empty());
+    EXPECT_TRUE(add({1, 1, 2}));
+    ASSERT_EQ(s->get_problem_clauses().size(), 1u);
+    EXPECT_EQ(s->get_problem_clauses()[0]->size(), 2u);
+    // x false at the root turns (x, y) into the unit y.
+    EXPECT_TRUE(add({-3}));
+    EXPECT_TRUE(add({3, 2}));
+    EXPECT_EQ(s->value(1), l_True);
+    // A clause with a true literal adds nothing.
+    size_t n = s->get_problem_clauses().size();
+    EXPECT_TRUE(add({2, 1}));
+    EXPECT_EQ(s->get_problem_clauses().size(), n);
+    EXPECT_FALSE(add({-2}));
+    EXPECT_FALSE(s->solve());
+}
+
+TEST_F(SolverFixture, RandomCnfAgainstBruteForce)
+{
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 3000; ++round) {
+        int n = 3 + static_cast<int>(rng() % 10);
+        Cnf cnf = random_cnf(rng, n, static_cast<int>(rng() % (5 * n)), 4);
+        cfg.dpll.restart_strategy = round % 4;
+        cfg.dpll.deep_minimization = round % 3 != 0;
+        cfg.dpll.glucose_learnt_minimization = round % 2 == 0;
+        cfg.dpll.glucose_var_activity = round % 5 == 0;
+        cfg.dpll.restart_initial = 1 + round % 7;
+        cfg.dpll.branching_random_frequency = round % 6 == 0 ? 0.3 : 0.001;
+        make();
+        added.clear();
+        vars(n);
+        for (const auto &c : cnf) add(c);
+        bool expect = brute_force_sat(n, cnf);
+        bool got = s->solve();
+        ASSERT_EQ(got, expect) << "round " << round;
+        if (got) {
+            ASSERT_TRUE(model_satisfies(*s, cnf)) << "round " << round;
+            ASSERT_TRUE(s->model_is_good(false));
+        }
+    }
+}
+
+TEST_F(SolverFixture, AssumptionsAgainstBruteForce)
+{
+    std::mt19937 rng(777);
+    for (int round = 0; round < 1000; ++round) {
+        int n = 4 + static_cast<int>(rng() % 8);
+        Cnf cnf = random_cnf(rng, n, 2 * n, 3);
+        make();
+        vars(n);
+        for (const auto &c : cnf) add(c);
+        for (int q = 0; q < 4; ++q) {
+            std::vector<int> as;
+            std::vector<Lit> al;
+            for (int k = 0; k < 1 + static_cast<int>(rng() % 3); ++k) {
+                int v = 1 + static_cast<int>(rng() % n);
+                int d = rng() & 1 ? v : -v;
+                as.push_back(d);
+                al.push_back(to_lit(d));
+            }
+            bool expect = brute_force_sat(n, cnf, as);
+            bool got = s->solve(al);
+            ASSERT_EQ(got, expect) << "round " << round;
+            if (got) {
+                ASSERT_TRUE(model_satisfies(*s, cnf));
+                for (int d : as) ASSERT_EQ(s->get_model_value(std::abs(d) - 1), lbool(d > 0));
+            } else if (s->get_unsat_depth() < 0) {
+                // The final conflict is a subset of the negated assumptions
+                // whose assumptions alone are already inconsistent.
+                std::vector<int> core;
+                for (Lit l : s->get_conflict()) {
+                    int d = (dpll::var(l) + 1) * (dpll::sign(l) ? 1 : -1);
+                    ASSERT_NE(std::find(as.begin(), as.end(), d), as.end());
+                    core.push_back(d);
+                }
+                ASSERT_FALSE(brute_force_sat(n, cnf, core));
+            }
+        }
+    }
+}
+
+TEST_F(SolverFixture, FalseAssumptionAtRootCountsNoConflict)
+{
+    make();
+    vars(2);
+    add({-1});
+    EXPECT_FALSE(s->solve(std::vector<Lit>{mk_lit(0)}));
+    EXPECT_EQ(s->get_stats().conflicts, 0u);
+    ASSERT_EQ(s->get_conflict().size(), 1u);
+    EXPECT_EQ(s->get_conflict()[0], mk_lit(0, true));
+    // Not unsatisfiable without the assumption.
+    EXPECT_TRUE(s->solve());
+}
+
+TEST_F(SolverFixture, BacktrackPointsAgainstFreshSolves)
+{
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 1000; ++round) {
+        int n = 4 + static_cast<int>(rng() % 8);
+        make();
+        vars(n);
+        std::vector<Cnf> frames{Cnf()};
+        for (int step = 0; step < 30; ++step) {
+            unsigned op = rng() % 6;
+            if (op == 0) {
+                s->push_backtrack_point();
+                frames.push_back(Cnf());
+            } else if (op == 1 && frames.size() > 1) {
+                s->pop_backtrack_point();
+                frames.pop_back();
+                ASSERT_EQ(s->next_var(), n + static_cast<int>(frames.size()) - 1);
+            } else if (op <= 4) {
+                Cnf c = random_cnf(rng, n, 1, 3);
+                frames.back().push_back(c[0]);
+                std::vector<Lit> lits;
+                for (int d : c[0]) lits.push_back(to_lit(d));
+                s->add_clause_inplace(lits);
+            } else {
+                Cnf all;
+                for (const auto &f : frames) all.insert(all.end(), f.begin(), f.end());
+                bool expect = brute_force_sat(n, all);
+                bool got = s->solve();
+                ASSERT_EQ(got, expect) << "round " << round << " step " << step;
+                if (got) {
+                    ASSERT_TRUE(model_satisfies(*s, all));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(SolverFixture, PushPopRestoresState)
+{
+    make();
+    vars(3);
+    add({1, 2});
+    size_t before = s->get_problem_clauses().size();
+    int g = s->push_backtrack_point();
+    EXPECT_EQ(g, 3);
+    add({-1});
+    add({-2, 3});
+    std::vector<int> pts;
+    s->get_backtrack_points(pts);
+    EXPECT_EQ(pts, std::vector<int>{3});
+    EXPECT_EQ(s->pop_backtrack_point(), 3);
+    EXPECT_EQ(s->next_var(), 3);
+    EXPECT_EQ(s->get_problem_clauses().size(), before);
+    EXPECT_EQ(s->new_var(), 3);
+
+    // A point made unsatisfiable at the root of its scope.
+    make();
+    vars(2);
+    s->push_backtrack_point();
+    add({1});
+    add({-1});
+    EXPECT_FALSE(s->solve());
+    EXPECT_EQ(s->get_unsat_depth(), 1);
+    s->pop_backtrack_point();
+    EXPECT_EQ(s->get_unsat_depth(), -1);
+    EXPECT_TRUE(s->solve());
+}
+
+TEST_F(SolverFixture, BudgetsAndTermination)
+{
+    std::mt19937 rng(99);
+    make();
+    vars(120);
+    for (int i = 0; i < 510; ++i) {
+        std::vector<int> c;
+        for (int k = 0; k < 3; ++k) c.push_back((1 + static_cast<int>(rng() % 120)) * (rng() & 1 ? 1 : -1));
+        add(c);
+    }
+    lbool r = s->solve_limited({}, 1, 0, 0);
+    EXPECT_TRUE(r == l_Undef || s->get_stats().conflicts <= 1);
+
+    struct Stop : TerminationTest {
+        void operator()() const override { throw TerminationTest::terminated(); }
+    } stop;
+    s->set_termination_test(&stop);
+    EXPECT_THROW(s->solve(), TerminationTest::terminated);
+}
+
+// --- public CNF benchmarks ---------------------------------------------------
+
+bool read_dimacs(const std::string &path, int &nvars, Cnf &cnf)
+{
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    std::vector<int> cur;
+    nvars = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == 'c' || line[0] == '%') {
+            if (!line.empty() && line[0] == '%') break;
+            continue;
+        }
+        if (line[0] == 'p') {
+            std::istringstream ps(line);
+            std::string p, f;
+            int nc;
+            ps >> p >> f >> nvars >> nc;
+            continue;
+        }
+        std::istringstream ls(line);
+        int d;
+        while (ls >> d) {
+            if (d == 0) {
+                cnf.push_back(cur);
+                cur.clear();
+            } else {
+                cur.push_back(d);
+                nvars = std::max(nvars, std::abs(d));
+            }
+        }
+    }
+    if (!cur.empty()) cnf.push_back(cur);
+    return true;
+}
+
+TEST_F(SolverFixture, PublicBenchmarksAgreeWithKnownAnswers)
+{
+    const std::string root = "/work/shared/bench-data/cnf/";
+    std::ifstream manifest(root + "MANIFEST.tsv");
+    if (!manifest) GTEST_SKIP() << "benchmark set not present";
+    std::string line;
+    std::getline(manifest, line);
+    int checked = 0;
+    while (std::getline(manifest, line)) {
+        std::vector<std::string> f;
+        std::istringstream ls(line);
+        std::string cell;
+        while (std::getline(ls, cell, '\t')) f.push_back(cell);
+        if (f.size() < 12) continue;
+        const std::string &file = f[0], &answer = f[11];
+        // The uniform random families, limited to instances the peer solves
+        // within a second (the SAT09 ones take a CDCL solver without
+        // preprocessing far longer than the peer).
+        if (file.rfind("satlib-", 0) != 0 && file.rfind("misc/", 0) != 0) continue;
+        if (std::stod(f[7]) > 1.0 || (answer != "sat" && answer != "unsat")) continue;
+        int n;
+        Cnf cnf;
+        ASSERT_TRUE(read_dimacs(root + file, n, cnf)) << file;
+        for (int strat = 0; strat < 4; strat += 3) {
+            cfg.dpll.restart_strategy = strat;
+            make();
+            vars(n);
+            for (const auto &c : cnf) {
+                std::vector<Lit> lits;
+                for (int d : c) lits.push_back(to_lit(d));
+                s->add_clause_inplace(lits);
+            }
+            bool got = s->solve();
+            ASSERT_EQ(got, answer == "sat") << file;
+            if (got) {
+                ASSERT_TRUE(model_satisfies(*s, cnf)) << file;
+            }
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+}
+
+} // namespace
+} // namespace trux

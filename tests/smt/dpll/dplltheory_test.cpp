@@ -1,0 +1,239 @@
+// Theory hooks of the CDCL engine, driven by a test-only theory that lets
+// at most one variable of a set be true. It reports violations as
+// conflicts, as lemmas, or prevents them by implications (explained eagerly
+// or lazily); every mode must agree with brute force over the clauses plus
+// the constraint.
+#include "smt/dpll/dpllsolver.h"
+
+#include "smt/utils/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace trux {
+namespace {
+
+using dpll::Lit;
+using dpll::lit_Undef;
+using dpll::mk_lit;
+
+enum class Mode { Conflicts, Lemmas, EagerImplications, LazyImplications };
+
+class AtMostOneTheory : public DpllTheoryInterface {
+public:
+    AtMostOneTheory(DpllSolver *s, std::vector<int> set, Mode m) : s_(s), set_(std::move(set)), mode_(m) {}
+
+    void tell_atom(const Term_ *, int) override {}
+    void retract_atom(const Term_ *, int) override {}
+    bool is_theory_atom(int v) const override { return member(v); }
+    void do_assume(Lit l, bool) override
+    {
+        assumed_.push_back(l);
+        ++assumed_count;
+    }
+    void check_approx() override { check(); }
+    void check_complete() override
+    {
+        ++complete_checks;
+        check();
+    }
+    bool conflict() const override { return conflict_; }
+    void get_conflict(std::vector<Lit> &out) override
+    {
+        out = {conflict_a_, conflict_b_, conflict_a_}; // a repeat must be dropped
+    }
+    bool get_explanation(Lit l, bool eager, std::vector<Lit> &out) override
+    {
+        if (!eager && mode_ == Mode::LazyImplications) return false;
+        ++explanations;
+        out.push_back(mk_lit(cause_.at(dpll::var(l))));
+        return true;
+    }
+    Lit get_next_implied() override
+    {
+        if (mode_ != Mode::EagerImplications && mode_ != Mode::LazyImplications) return lit_Undef;
+        int t = -1;
+        for (Lit l : assumed_) {
+            if (!dpll::sign(l) && member(dpll::var(l))) t = dpll::var(l);
+        }
+        if (t < 0) return lit_Undef;
+        for (int v : set_) {
+            if (v != t && s_->value(v) == l_Undef) {
+                cause_[v] = t;
+                return mk_lit(v, true);
+            }
+        }
+        return lit_Undef;
+    }
+    bool has_lemmas() override { return !lemmas_.empty(); }
+    unsigned get_lemma(std::vector<Lit> &out, bool *tracked, bool *permanent) override
+    {
+        out = lemmas_.back();
+        lemmas_.pop_back();
+        *tracked = false;
+        *permanent = (next_id_ % 2) == 0;
+        return next_id_++;
+    }
+    void retract_lemma(unsigned) override { ++retracted; }
+    void new_decision_level() override { marks_.push_back(assumed_.size()); }
+    void cancel_until(int level) override
+    {
+        while (static_cast<int>(marks_.size()) > level) {
+            assumed_.resize(marks_.back());
+            marks_.pop_back();
+        }
+        conflict_ = false;
+    }
+    void push_backtrack_point() override {}
+    void pop_backtrack_point() override {}
+    int boolean_model_found() override { return -1; }
+    void build_model() override {}
+
+    int complete_checks = 0, explanations = 0, retracted = 0;
+    size_t assumed_count = 0;
+
+private:
+    bool member(int v) const { return std::find(set_.begin(), set_.end(), v) != set_.end(); }
+    void check()
+    {
+        std::vector<int> t;
+        for (Lit l : assumed_) {
+            if (!dpll::sign(l) && member(dpll::var(l))) t.push_back(dpll::var(l));
+        }
+        if (t.size() < 2) return;
+        if (mode_ == Mode::Lemmas) {
+            lemmas_.push_back({mk_lit(t[0], true), mk_lit(t[1], true)});
+        } else {
+            conflict_ = true;
+            conflict_a_ = mk_lit(t[0]);
+            conflict_b_ = mk_lit(t[1]);
+        }
+    }
+
+    DpllSolver *s_;
+    std::vector<int> set_;
+    Mode mode_;
+    std::vector<Lit> assumed_;
+    std::vector<size_t> marks_;
+    bool conflict_ = false;
+    Lit conflict_a_ = 0, conflict_b_ = 0;
+    std::vector<std::vector<Lit>> lemmas_;
+    std::map<int, int> cause_;
+    unsigned next_id_ = 1;
+};
+
+using Cnf = std::vector<std::vector<int>>;
+
+bool brute_force(int n, const Cnf &cnf, const std::vector<int> &set)
+{
+    for (uint32_t m = 0; m < (1u << n); ++m) {
+        int ones = 0;
+        for (int v : set) ones += (m >> v) & 1;
+        if (ones > 1) continue;
+        bool ok = true;
+        for (size_t i = 0; ok && i < cnf.size(); ++i) {
+            bool sat = false;
+            for (int d : cnf[i]) sat = sat || ((((m >> (std::abs(d) - 1)) & 1) != 0) == (d > 0));
+            ok = sat;
+        }
+        if (ok) return true;
+    }
+    return false;
+}
+
+TEST(DpllTheoryHooks, AtMostOneAgreesWithBruteForceInEveryMode)
+{
+    std::mt19937 rng(2024);
+    for (Mode mode : {Mode::Conflicts, Mode::Lemmas, Mode::EagerImplications, Mode::LazyImplications}) {
+        int sat_count = 0, unsat_count = 0;
+        for (int round = 0; round < 600; ++round) {
+            int n = 4 + static_cast<int>(rng() % 9);
+            Cnf cnf;
+            for (int i = 0; i < n + static_cast<int>(rng() % (2 * n)); ++i) {
+                std::vector<int> c;
+                int len = 1 + static_cast<int>(rng() % 3);
+                // Mostly positive clauses, which push towards violations.
+                for (int k = 0; k < len; ++k) c.push_back((1 + static_cast<int>(rng() % n)) * (rng() % 4 ? 1 : -1));
+                cnf.push_back(c);
+            }
+            std::vector<int> set;
+            for (int v = 0; v < n; ++v) {
+                if (rng() % 2) set.push_back(v);
+            }
+            Configuration cfg;
+            cfg.dpll.restart_initial = 1 + round % 5;
+            cfg.dpll.store_tlemmas = round % 3 == 0;
+            DpllSolver s(&cfg.dpll, nullptr);
+            AtMostOneTheory th(&s, set, mode);
+            s.set_theory_manager(&th);
+            while (s.next_var() < n) s.new_var();
+            bool push = round % 4 == 1;
+            if (push) s.push_backtrack_point();
+            for (const auto &c : cnf) {
+                std::vector<Lit> lits;
+                for (int d : c) lits.push_back(mk_lit(std::abs(d) - 1, d < 0));
+                s.add_clause_inplace(lits);
+            }
+            bool expect = brute_force(n, cnf, set);
+            bool got = s.solve();
+            ASSERT_EQ(got, expect) << "mode " << static_cast<int>(mode) << " round " << round;
+            (got ? sat_count : unsat_count)++;
+            if (got) {
+                int ones = 0;
+                for (int v : set) ones += s.get_model_value(v) == l_True;
+                ASSERT_LE(ones, 1);
+                ASSERT_TRUE(s.model_is_good(false));
+                EXPECT_GT(th.complete_checks, 0);
+            }
+            if (push) {
+                // After the pop only the theory constraint is left.
+                s.pop_backtrack_point();
+                ASSERT_TRUE(s.solve());
+            }
+        }
+        EXPECT_GT(sat_count, 50);
+        EXPECT_GT(unsat_count, 50);
+    }
+}
+
+TEST(DpllTheoryHooks, ConflictClauseDropsRepeatsAndLazyReasonsAreExplainedOnDemand)
+{
+    Configuration cfg;
+    DpllSolver s(&cfg.dpll, nullptr);
+    AtMostOneTheory th(&s, {0, 1, 2}, Mode::LazyImplications);
+    s.set_theory_manager(&th);
+    for (int i = 0; i < 4; ++i) s.new_var();
+    // Assuming x0, the theory implies ~x1 and ~x2 with deferred reasons;
+    // (x1 or x3) then forces x3 and (x2 or ~x3) is violated. The analysis
+    // must ask for both explanations and learns ~x0.
+    std::vector<Lit> c2{mk_lit(1), mk_lit(3)};
+    s.add_clause_inplace(c2);
+    std::vector<Lit> c3{mk_lit(2), mk_lit(3, true)};
+    s.add_clause_inplace(c3);
+    EXPECT_FALSE(s.solve(std::vector<Lit>{mk_lit(0)}));
+    EXPECT_EQ(s.get_conflict(), std::vector<Lit>{mk_lit(0, true)});
+    EXPECT_TRUE(s.solve());
+    EXPECT_EQ(s.get_model_value(0), l_False);
+    EXPECT_GT(th.explanations, 0);
+}
+
+TEST(DpllTheoryHooks, FinalConflictThroughTheoryImplication)
+{
+    Configuration cfg;
+    DpllSolver s(&cfg.dpll, nullptr);
+    AtMostOneTheory th(&s, {0, 1}, Mode::LazyImplications);
+    s.set_theory_manager(&th);
+    for (int i = 0; i < 3; ++i) s.new_var();
+    std::vector<Lit> c{mk_lit(1, false), mk_lit(2, true)};
+    s.add_clause_inplace(c); // x2 -> x1
+    // Assuming x0 and x2: x1 is implied false by the theory, x2 forces x1.
+    EXPECT_FALSE(s.solve(std::vector<Lit>{mk_lit(0), mk_lit(2)}));
+    std::vector<Lit> conflict = s.get_conflict();
+    std::sort(conflict.begin(), conflict.end());
+    EXPECT_EQ(conflict, (std::vector<Lit>{mk_lit(0, true), mk_lit(2, true)}));
+    EXPECT_TRUE(s.solve(std::vector<Lit>{mk_lit(0)}));
+}
+
+} // namespace
+} // namespace trux

@@ -1,0 +1,173 @@
+// Tseitin clausification into the CDCL engine: random formulas over a few
+// atoms are equisatisfiable with their clauses (brute force over the
+// atoms), models of the clauses satisfy the formulas, and the generator's
+// memory follows backtrack points together with the engine's.
+#include "smt/dpll/tseitincnfgenerator.h"
+
+#include "smt/dpll/dpllsolver.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace trux {
+namespace {
+
+struct TseitinFixture : ::testing::Test {
+    TermManager mgr;
+    std::vector<const Term_ *> atoms;
+    TseitinFixture()
+    {
+        mgr.simplification_enabled = false;
+        for (int i = 0; i < 5; ++i) {
+            std::string n = "p" + std::to_string(i);
+            atoms.push_back(mgr.make_constant(mgr.make_symbol(n.c_str(), mgr.bool_type)));
+        }
+    }
+
+    // Random formula; sub-formulas are reused so that the DAG has sharing.
+    const Term_ *random_formula(std::mt19937 &rng, std::vector<const Term_ *> &pool, int size)
+    {
+        pool.assign(atoms.begin(), atoms.end());
+        for (int i = 0; i < size; ++i) {
+            const Term_ *a = pool[rng() % pool.size()], *b = pool[rng() % pool.size()];
+            const Term_ *t;
+            switch (rng() % 5) {
+            case 0: t = mgr.make_and(a, b); break;
+            case 1: t = mgr.make_or(a, b); break;
+            case 2: t = mgr.make_not(a); break;
+            case 3: t = mgr.make_iff(a, b); break;
+            default: t = mgr.make_or(mgr.make_not(a), b); break;
+            }
+            pool.push_back(t);
+        }
+        return pool.back();
+    }
+
+    bool eval(const Term_ *t, uint32_t m) const
+    {
+        if (t->symbol == mgr.and_symbol) return eval(t->children[0], m) && eval(t->children[1], m);
+        if (t->symbol == mgr.or_symbol) return eval(t->children[0], m) || eval(t->children[1], m);
+        if (t->symbol == mgr.not_symbol) return !eval(t->children[0], m);
+        if (t->symbol == mgr.iff_symbol) return eval(t->children[0], m) == eval(t->children[1], m);
+        for (size_t i = 0; i < atoms.size(); ++i) {
+            if (atoms[i] == t) return (m >> i) & 1;
+        }
+        ADD_FAILURE() << "unknown term";
+        return false;
+    }
+
+    bool brute_force(const std::vector<const Term_ *> &fs) const
+    {
+        for (uint32_t m = 0; m < (1u << atoms.size()); ++m) {
+            bool ok = true;
+            for (const Term_ *f : fs) ok = ok && eval(f, m);
+            if (ok) return true;
+        }
+        return false;
+    }
+
+    uint32_t model_of(const DpllSolver &s) const
+    {
+        uint32_t m = 0;
+        for (size_t i = 0; i < atoms.size(); ++i) {
+            int v = s.proxy_for_term(atoms[i]);
+            if (v >= 0 && s.get_model_value(v) == l_True) m |= 1u << i;
+        }
+        return m;
+    }
+};
+
+TEST_F(TseitinFixture, RandomFormulasEquisatisfiable)
+{
+    std::mt19937 rng(31337);
+    std::vector<const Term_ *> pool;
+    for (bool full : {false, true}) {
+        for (int round = 0; round < 400; ++round) {
+            Configuration cfg;
+            DpllSolver s(&cfg.dpll, &mgr);
+            DpllClauseSink sink(&mgr, &s);
+            TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, full);
+            std::vector<const Term_ *> fs;
+            int n = 1 + static_cast<int>(rng() % 3);
+            for (int k = 0; k < n; ++k) {
+                const Term_ *f = random_formula(rng, pool, 1 + static_cast<int>(rng() % 8));
+                // A top-level conjunction of a formula with one of its parts
+                // exercises splitting and sharing.
+                if (rng() % 3 == 0) f = mgr.make_and(f, pool[rng() % pool.size()]);
+                fs.push_back(f);
+                gen(f);
+            }
+            bool expect = brute_force(fs);
+            ASSERT_EQ(s.solve(), expect) << "round " << round;
+            if (expect) {
+                uint32_t m = model_of(s);
+                for (const Term_ *f : fs) ASSERT_TRUE(eval(f, m)) << "round " << round;
+            }
+        }
+    }
+}
+
+TEST_F(TseitinFixture, BacktrackPointsFollowTheEngine)
+{
+    std::mt19937 rng(8080);
+    std::vector<const Term_ *> pool;
+    for (int round = 0; round < 150; ++round) {
+        Configuration cfg;
+        DpllSolver s(&cfg.dpll, &mgr);
+        DpllClauseSink sink(&mgr, &s);
+        TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, false);
+        std::vector<std::vector<const Term_ *>> frames(1);
+        for (int step = 0; step < 12; ++step) {
+            unsigned op = rng() % 5;
+            if (op == 0) {
+                s.push_backtrack_point();
+                gen.push_backtrack_point();
+                frames.emplace_back();
+            } else if (op == 1 && frames.size() > 1) {
+                gen.pop_backtrack_point();
+                s.pop_backtrack_point();
+                frames.pop_back();
+            } else if (op <= 3) {
+                const Term_ *f = random_formula(rng, pool, 1 + static_cast<int>(rng() % 6));
+                frames.back().push_back(f);
+                gen(f);
+            } else {
+                std::vector<const Term_ *> all;
+                for (const auto &fr : frames) all.insert(all.end(), fr.begin(), fr.end());
+                bool expect = brute_force(all);
+                ASSERT_EQ(s.solve(), expect) << "round " << round << " step " << step;
+                if (expect) {
+                    uint32_t m = model_of(s);
+                    for (const Term_ *f : all) ASSERT_TRUE(eval(f, m));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(TseitinFixture, ClausesNeedNoLabelsAndConstantsAreRejected)
+{
+    Configuration cfg;
+    DpllSolver s(&cfg.dpll, &mgr);
+    DpllClauseSink sink(&mgr, &s);
+    TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, false);
+    const Term_ *p = atoms[0], *q = atoms[1], *r = atoms[2];
+    // p or not (q and r) is the clause (p, ~q, ~r): three atoms, one clause.
+    gen(mgr.make_or(p, mgr.make_not(mgr.make_and(q, r))));
+    EXPECT_EQ(sink.num_new_vars, 3u);
+    EXPECT_EQ(sink.num_clauses, 1u);
+    // An iff of two literals becomes two binary clauses.
+    gen(mgr.make_iff(p, mgr.make_not(q)));
+    EXPECT_EQ(sink.num_clauses, 3u);
+    // A conjunction under a disjunction is no clause: the disjunction and
+    // the conjunction get labels with their definitions.
+    gen(mgr.make_or(p, mgr.make_and(q, r)));
+    EXPECT_EQ(sink.num_new_vars, 5u);
+    EXPECT_THROW(gen(mgr.make_or(p, mgr.true_term)), CNFGenerator::error);
+}
+
+} // namespace
+} // namespace trux
