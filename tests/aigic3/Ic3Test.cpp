@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "aigic3/aiger/aiger.h"
+#include "aigic3/grendal.h"
+#include "aigic3/ic3.h"
+#include "aigic3/ic3helpers.h"
+#include "aigic3/model.h"
+#include "ic3_oracle.h"
+
+using namespace grendal;
+
+namespace {
+
+struct Rec {
+    aiger* r = aiger_init();
+    ~Rec() { aiger_reset(r); }
+};
+
+struct Handle {
+    grendal_t h = grendal_new();
+    ~Handle() { grendal_delete(h); }
+};
+
+TEST(Ic3Cubes, SubsumptionAndQueue) {
+    Model m;
+    AigManager& A = m.aigmgr();
+    Aig a = A.aig_var(1), b = A.aig_var(2), c = A.aig_var(3);
+    Cube ab{a, b}, abc{a, b, c}, nab{a ^ 1, b}, bc{b, c}, empty;
+    struct Case {
+        const Cube* x;
+        const Cube* y;
+        bool sorted, expect;
+    } cases[] = {
+        {&empty, &abc, true, true},  {&empty, &abc, false, true}, {&ab, &empty, true, false},
+        {&ab, &empty, false, false}, {&ab, &abc, true, true},     {&nab, &abc, true, false},
+        {&ab, &bc, true, false},     {&bc, &abc, false, true},    {&abc, &ab, true, false},
+    };
+    for (const Case& k : cases) EXPECT_EQ(subsumes(*k.x, *k.y, k.sorted), k.expect);
+    // The signature of the empty cube differs from every other one.
+    EXPECT_FALSE(FrameCube(empty).subsumes(FrameCube(abc)));
+    EXPECT_TRUE(FrameCube(ab).subsumes(FrameCube(abc)));
+
+    ProofObligationQueue q;
+    ProofObligation o1(&ab, 2, 5), o2(&ab, 1, 3), o3(&ab, 1, 4);
+    q.push(&o1);
+    q.push(&o2);
+    q.push(&o3);
+    EXPECT_EQ(q.top(), &o3);
+    q.pop();
+    EXPECT_EQ(q.top(), &o2);
+    o2.parent = &o1;
+    EXPECT_EQ(o2.length(), 2u);
+    EXPECT_EQ(o1.length(), 1u);
+
+    // The generator: same seed, same sequence; a shuffle is a permutation.
+    uint64_t s1 = 7, s2 = 7;
+    std::vector<int> v{1, 2, 3, 4, 5}, w = v;
+    random_shuffle(v, s1);
+    random_shuffle(w, s2);
+    EXPECT_EQ(v, w);
+    std::sort(v.begin(), v.end());
+    EXPECT_EQ(v, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+// Latches x (next = x and y), y (next = not y), z (next = z); constraint true.
+void coi_model(Model& m) {
+    AigManager& A = m.aigmgr();
+    Aig x = A.aig_var(1), y = A.aig_var(2), z = A.aig_var(3);
+    m.next_var_index = 4;
+    m.add_aiger_latch(x, A.aig_false(), A.aig_and(x, y));
+    m.add_aiger_latch(y, A.aig_false(), y ^ 1);
+    m.add_aiger_latch(z, A.aig_false(), z);
+    m.add_aiger_property(z ^ 1, Property::INVARIANT);
+}
+
+TEST(Ic3Coi, FilterKeepsSupportOfTargets) {
+    Model m;
+    coi_model(m);
+    AigManager& A = m.aigmgr();
+    Aig x = A.aig_var(1), y = A.aig_var(2), z = A.aig_var(3);
+    COIManager coi(&m);
+    Cube c{x, y ^ 1, z};
+    std::vector<Aig> targets{m.next_value(x)};
+    coi.filter(c, &targets);  // not ready: unchanged
+    EXPECT_EQ(c.size(), 3u);
+    coi.init(0);
+    coi.filter(c, nullptr);
+    EXPECT_EQ(c.size(), 3u);
+    coi.filter(c, &targets);
+    EXPECT_EQ(c, (Cube{x, y ^ 1}));
+    std::vector<Aig> none;
+    coi.filter(c, &none);
+    EXPECT_TRUE(c.empty());
+}
+
+TEST(Ic3KLiveness, CounterCountsFailures) {
+    Model m;
+    AigManager& A = m.aigmgr();
+    Aig p = A.aig_var(1);
+    m.next_var_index = 2;
+    m.add_aiger_input(p);
+    KLivenessCounter k;
+    k.init(&m, p);
+    EXPECT_EQ(k.signal, p);
+    EXPECT_TRUE(k.getsubst(&m, 3).empty());
+    for (int i = 0; i < 3; ++i) k.increment(&m);
+    auto s2 = k.getsubst(&m, 2);
+    EXPECT_EQ(s2[k.latches[0]], A.aig_false());
+    EXPECT_EQ(s2[k.latches[1]], A.aig_false());
+    EXPECT_EQ(s2[k.latches[2]], A.aig_true());
+    auto s5 = k.getsubst(&m, 5);
+    EXPECT_EQ(s5[k.latches[2]], A.aig_false());
+    EXPECT_EQ(m.statevars().size(), 3u);
+    EXPECT_EQ(m.next_var_index, 8);  // latch and next-state variable per step
+}
+
+TEST(Ic3Sim, ThreeValuedSimulation) {
+    using namespace xbool;
+    EXPECT_EQ(ValueMgr::conj(F, X), F);
+    EXPECT_EQ(ValueMgr::conj(T, X), X);
+    EXPECT_EQ(ValueMgr::neg(X), X);
+    Model m;
+    AigManager& A = m.aigmgr();
+    Aig t = A.aig_var(1), u = A.aig_var(2), in = A.aig_var(3);
+    m.next_var_index = 4;
+    m.add_aiger_input(in);
+    m.add_aiger_latch(t, A.aig_false(), t ^ 1);  // toggles
+    m.add_aiger_latch(u, u, A.aig_and(u, in));   // uninitialised
+    GenModelSim<ValueMgr> sim(&m, ValueMgr());
+    sim.init({X, X}, {}, true);
+    EXPECT_EQ(sim.state, (std::vector<value>{F, X}));
+    sim.step({F});
+    EXPECT_EQ(sim.state, (std::vector<value>{T, F}));
+    sim.step({});  // the input keeps its value
+    EXPECT_EQ(sim.state, (std::vector<value>{F, F}));
+    sim.init({X, T}, {X}, false);
+    sim.step({});
+    EXPECT_EQ(sim.state, (std::vector<value>{X, X}));
+}
+
+// IC3 through the function interface on random circuits against explicit
+// reachability: every verdict matches, every counterexample replays on the
+// record and every invariant passes the certificate checker.
+struct Setting {
+    std::vector<std::pair<const char*, const char*>> opts;
+};
+
+void run_random(const Setting& st, int count, unsigned seed) {
+    std::mt19937 rng(seed);
+    int unsafe = 0, safe = 0;
+    for (int n = 0; n < count; ++n) {
+        Rec r;
+        unsigned ni = rng() % 3, nl = 1 + rng() % 5, na = rng() % 12;
+        ic3_test::random_circuit(r.r, rng, ni, nl, na, rng() % 3 == 0);
+        bool bad = ic3_test::reachable_bad(r.r);
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        for (auto& [k, v] : st.opts) ASSERT_EQ(grendal_setopt(h.h, k, v), 0) << k;
+        int res = grendal_prove(h.h, 0);
+        if (res != (bad ? 1 : 0) && getenv("IC3_DUMP")) aiger_open_and_write_to_file(r.r, getenv("IC3_DUMP"));
+        ASSERT_EQ(res, bad ? 1 : 0) << "circuit " << n << " seed " << seed;
+        if (bad) {
+            ++unsafe;
+            int* w = grendal_witness(h.h);
+            ASSERT_NE(w, nullptr);
+            std::string why;
+            EXPECT_TRUE(ic3_test::replay(r.r, w, &why)) << "circuit " << n << ": " << why;
+            grendal_free(w);
+        } else {
+            ++safe;
+            EXPECT_EQ(grendal_check_witness(h.h), 1) << "circuit " << n;
+        }
+    }
+    EXPECT_GT(unsafe, count / 10);
+    EXPECT_GT(safe, count / 10);
+}
+
+TEST(Ic3Random, AgreesWithExplicitReachability) {
+    const Setting settings[] = {
+        {{}},
+        {{{"-ic3-unroll", "0"}}},
+        {{{"-ic3-single-trans-solver", "0"}}},
+        {{{"-ic3-relind", "0"}, {"-ic3-indgen-core", "0"}}},
+        {{{"-ic3-cubegen", "0"}, {"-ic3-stack", "1"}}},
+        {{{"-ic3-indgen-order", "2"}, {"-sat-preproc", "0"}, {"-cnf-algo", "1"}}},
+        {{{"-s", "zsat-core"}, {"-ic3-sat-reset", "3"}, {"-ic3-unroll", "1"}}},
+        {{{"-ic3-indgen-mic-up", "0"}, {"-ic3-indgen-order", "3"}, {"-ic3-sat-approx", "-5"}}},
+    };
+    unsigned seed = 1;
+    for (const Setting& st : settings) run_random(st, 150, seed++);
+}
+
+}  // namespace
