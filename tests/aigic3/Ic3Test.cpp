@@ -154,7 +154,9 @@ void run_random(const Setting& st, int count, unsigned seed) {
     int unsafe = 0, safe = 0;
     for (int n = 0; n < count; ++n) {
         Rec r;
-        unsigned ni = rng() % 3, nl = 1 + rng() % 5, na = rng() % 12;
+        // IC3_STRESS=1 in the environment draws larger circuits.
+        bool big = getenv("IC3_STRESS") != nullptr;
+        unsigned ni = rng() % 3, nl = 1 + rng() % (big ? 9 : 5), na = rng() % (big ? 30 : 12);
         ic3_test::random_circuit(r.r, rng, ni, nl, na, rng() % 3 == 0);
         bool bad = ic3_test::reachable_bad(r.r);
         Handle h;
@@ -191,7 +193,8 @@ TEST(Ic3Random, AgreesWithExplicitReachability) {
         {{{"-ic3-indgen-mic-up", "0"}, {"-ic3-indgen-order", "3"}, {"-ic3-sat-approx", "-5"}}},
     };
     unsigned seed = 1;
-    for (const Setting& st : settings) run_random(st, 150, seed++);
+    int count = getenv("IC3_STRESS") ? 1500 : 150;
+    for (const Setting& st : settings) run_random(st, count, seed++);
 }
 
 }  // namespace
