@@ -433,7 +433,7 @@ TEST(Grendal, CertificatesAndExport) {
     int n = 0;
     while (st[n]) grendal_free(st[n++]);
     grendal_free(st);
-    EXPECT_EQ(n, 2 * 4);  // two engine pairs, two checker pairs
+    EXPECT_EQ(n, 2 * 3);  // two engine pairs, the checker's time
     // Export: no clauses gives the constant true; one clause its circuit
     // over the record's variable indexes.
     script = Script();

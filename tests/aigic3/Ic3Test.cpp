@@ -9,6 +9,8 @@
 #include "aigic3/ic3.h"
 #include "aigic3/ic3helpers.h"
 #include "aigic3/model.h"
+#include "aigic3/opts.h"
+#include "aigic3/proof.h"
 #include "ic3_oracle.h"
 
 using namespace grendal;
@@ -95,6 +97,48 @@ TEST(Ic3Coi, FilterKeepsSupportOfTargets) {
     std::vector<Aig> none;
     coi.filter(c, &none);
     EXPECT_TRUE(c.empty());
+}
+
+// The invariant checker stops at the first failing obligation; its progress
+// lines show which one. Latches x, y, z start at 0; z never changes and the
+// property is "not z".
+TEST(Ic3Certificates, InvariantObligations) {
+    Model m;
+    coi_model(m);
+    AigManager& A = m.aigmgr();
+    Aig x = A.aig_var(1), y = A.aig_var(2), z = A.aig_var(3), in = A.aig_var(9);
+    m.add_aiger_input(in);
+    Options o;
+    o.verb = 1;
+    const std::string init = "checking invariant proof\nchecking init -> inv\n";
+    const std::string step = init + "checking inv & trans -> X inv\n";
+    const std::string all = step + "checking inv -> prop\n";
+    struct Case {
+        std::vector<std::vector<Aig>> inv;
+        bool valid;
+        std::string out;
+    } cases[] = {
+        {{{z ^ 1}}, true, all},
+        {{{z ^ 1}, {x ^ 1}}, true, all},
+        {{}, false, all},
+        {{{z}}, false, init},
+        {{{z ^ 1}, {y ^ 1}}, false, step},
+        {{{z ^ 1, in}}, false, ""},
+    };
+    for (const Case& c : cases) {
+        InvarProofChecker chk(nullptr);
+        testing::internal::CaptureStdout();
+        bool ok = true;
+        try {
+            chk.check(o, m, 0, c.inv);
+        } catch (const ProofChecker::invalid&) {
+            ok = false;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+        EXPECT_EQ(ok, c.valid);
+        ASSERT_EQ(chk.get_stats().size(), 1u);
+        EXPECT_EQ(chk.get_stats()[0].first, "proof_check_time");
+    }
 }
 
 TEST(Ic3KLiveness, CounterCountsFailures) {
