@@ -24,6 +24,7 @@
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/ZelkAsyncSMV.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkOpt.h"
@@ -392,6 +393,9 @@ HrcNode_ptr refinement_problem(Zelk2Hrc_ptr self, ZelkComponent_ptr c)
       if (b != nullptr) add_behaviour_node(self, c, m, b);
     }
     self->actuals.clear();
+    if (ZelkComponent_is_async(c)) {
+      ZelkAsyncSMV_refinement_problem(self->spec, c, m, self->process_contracts || self->process_norm_guarantees);
+    }
   }
   return m;
 }
@@ -505,7 +509,13 @@ HrcNode_ptr build_architecture_root(Zelk2Hrc_ptr self)
 {
   ZelkComponent_ptr target = target_component(self);
   if (ZelkComponent_is_leaf(target)) return component2hrc(self, target);
-  return architecture(self, ZelkSpec_get_system_component(self->spec));
+  HrcNode_ptr root = architecture(self, ZelkSpec_get_system_component(self->spec));
+  // The architecture is built from fresh copies: stuttering is encoded on
+  // it in place.
+  if (ZelkAsyncSMV_is_spec_async(self->spec)) {
+    ZelkAsyncSMV_apply(self->spec, root, self->process_contracts || self->process_norm_guarantees, true);
+  }
+  return root;
 }
 
 }  // namespace

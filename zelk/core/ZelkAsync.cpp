@@ -14,7 +14,9 @@
 
 #include "dravin/core/hreltl/hreltl.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/Set.h"
@@ -38,22 +40,78 @@ struct Rewriter {
   ZelkComponent_ptr comp;
   TarvoEnv_ptr env;
   NodeMgr_ptr nodes;
-  node_ptr st;
+  node_ptr st;  // comp's stutter variable
   bool fairness;
   std::unordered_map<node_ptr, node_ptr> memo;
   Logger_ptr logger;
   MasterPrinter_ptr printer;
+  // With a specification, the stutter formula of a subformula follows the
+  // instance paths of its symbols; without one it is always comp's stutter
+  // variable.
+  ZelkSpec_ptr spec = nullptr;
+  ExprMgr_ptr exprs = nullptr;
+  std::unordered_map<node_ptr, node_ptr> st_memo;
 
   node_ptr mk(int type, node_ptr l, node_ptr r = nullptr) { return NodeMgr_find_node(nodes, type, l, r); }
   node_ptr neg(node_ptr a) { return mk(NOT, a); }
-  node_ptr st_or(node_ptr a) { return mk(OR, st, a); }
-  node_ptr nst_and(node_ptr a) { return mk(AND, neg(st), a); }
+  // A formula whose stutter formula is FALSE never sees a stuttering step.
+  static bool no_st(node_ptr s) { return s == nullptr || node_get_type(s) == FALSEEXP; }
+  node_ptr st_or(node_ptr s, node_ptr a) { return no_st(s) ? a : mk(OR, s, a); }
+  node_ptr nst_and(node_ptr s, node_ptr a) { return no_st(s) ? a : mk(AND, neg(s), a); }
 
-  // The value of f at the next step where the component moves.
-  node_ptr succ(node_ptr f)
+  // The value of f at the next step where the component moves (s stands
+  // for "it stutters now").
+  node_ptr succ(node_ptr s, node_ptr f)
   {
-    if (fairness) return neg(mk(UNTIL, st, nst_and(neg(f))));
-    return mk(UNTIL, st, nst_and(f));
+    if (no_st(s)) return f;
+    if (fairness) return neg(mk(UNTIL, s, nst_and(s, neg(f))));
+    return mk(UNTIL, s, nst_and(s, f));
+  }
+
+  // The stutter variable of the innermost instance on the path of a
+  // contextualised symbol whose parent composes asynchronously, under its
+  // path; none when no component on the path is asynchronous.
+  node_ptr path_stutter(node_ptr sym)
+  {
+    std::vector<node_ptr> prefixes;  // innermost first
+    for (node_ptr p = ZelkNode_pop_context(env, sym); p != nullptr; p = ZelkNode_pop_context(env, p)) {
+      prefixes.push_back(p);
+    }
+    node_ptr found = nullptr;
+    ZelkComponent_ptr parent = comp;
+    for (auto it = prefixes.rbegin(); it != prefixes.rend() && parent != nullptr; ++it) {
+      ZelkComponent_ptr reached = ZelkSpec_get_subsubcomponent_by_symbol(spec, comp, *it);
+      if (reached == nullptr) break;
+      if (ZelkComponent_is_async(parent)) {
+        found = ZelkNode_concat_contexts(env, *it, ZelkComponent_get_stutter_var(reached));
+      }
+      parent = reached;
+    }
+    return found;
+  }
+
+  node_ptr stutter_of(node_ptr f)
+  {
+    if (spec == nullptr) return ZelkComponent_get_stutter_var(comp);
+    if (f == nullptr || node_is_leaf(f)) return ExprMgr_false(exprs);
+    auto hit = st_memo.find(f);
+    if (hit != st_memo.end()) return hit->second;
+    node_ptr r;
+    if (Node_is_symbol(f)) {
+      node_ptr ctx = ZelkNode_pop_context(env, f);
+      if (ctx != nullptr && ZelkSpec_get_subsubcomponent_by_symbol(spec, comp, ctx) != nullptr) {
+        r = path_stutter(f);
+        if (r == nullptr) r = ExprMgr_false(exprs);
+      } else if (ZelkComponent_is_interface_symbol(comp, f)) {
+        r = ZelkComponent_get_stutter_var(comp);
+      } else {
+        r = ExprMgr_false(exprs);
+      }
+    } else {
+      r = ExprMgr_or(exprs, stutter_of(car(f)), stutter_of(cdr(f)));
+    }
+    st_memo[f] = r;
+    return r;
   }
 
   bool need(node_ptr f)
@@ -62,6 +120,11 @@ struct Rewriter {
     if (Node_is_symbol(f)) {
       if (ZelkComponent_is_symbol_define(comp, f)) return need(ZelkComponent_get_define_body(comp, f));
       if (ZelkComponent_is_symbol_constant(comp, f)) return false;
+      // A symbol of a subcomponent changes when that subcomponent moves.
+      if (spec != nullptr && ZelkNode_pop_context(env, f) != nullptr &&
+          ZelkSpec_get_subsubcomponent_by_symbol(spec, comp, ZelkNode_pop_context(env, f)) != nullptr) {
+        return true;
+      }
       if (!ZelkComponent_is_interface_symbol(comp, f)) return true;
       if (ZelkComponent_is_input_symbol(comp, f) && !ZelkComponent_is_symbol_parameter(comp, f)) return true;
       return ZelkEvent_is_symbol_event(comp, f);
@@ -107,6 +170,7 @@ struct Rewriter {
   node_ptr rewrite(node_ptr f)
   {
     if (node_is_leaf(f)) return f;
+    node_ptr S = stutter_of(f);
     if (Node_is_symbol(f)) {
       return ZelkComponent_is_symbol_define(comp, f) ? visit(ZelkComponent_get_define_body(comp, f)) : f;
     }
@@ -119,7 +183,7 @@ struct Rewriter {
       case NOT: return neg(visit(a));
       case SINCE:
       case UNTIL:
-        if (need(a) || need(b)) return mk(t, st_or(visit(a)), nst_and(visit(b)));
+        if (need(a) || need(b)) return mk(t, st_or(S, visit(a)), nst_and(S, visit(b)));
         return mk(t, visit(a), visit(b));
       case TRIGGERED: return neg(visit(mk(SINCE, neg(a), neg(b))));
       case RELEASES: return neg(visit(mk(UNTIL, neg(a), neg(b))));
@@ -127,29 +191,29 @@ struct Rewriter {
       case BOUNDED_UNTIL: return mk(t, mk(node_get_type(a), visit(car(a)), visit(cdr(a))), b);
       case OP_NEXT: {
         node_ptr x = visit(a);
-        return need(x) ? mk(OP_NEXT, succ(x)) : mk(OP_NEXT, x);
+        return need(x) ? mk(OP_NEXT, succ(S, x)) : mk(OP_NEXT, x);
       }
       case NEXT: {
         node_ptr x = visit(a);
-        return need(x) ? mk(AT_NEXT, x, neg(st)) : mk(NEXT, x);
+        return need(x) ? mk(AT_NEXT, x, neg(S)) : mk(NEXT, x);
       }
       case OP_GLOBAL:
       case OP_HISTORICAL:
         if (b != nullptr) return mk(t, visit(a), b);
-        return need(a) ? mk(t, st_or(visit(a))) : mk(t, visit(a));
+        return need(a) ? mk(t, st_or(S, visit(a))) : mk(t, visit(a));
       case OP_FUTURE:
         if (b != nullptr) return mk(t, visit(a), b);
-        return need(a) ? mk(t, nst_and(visit(a))) : mk(t, visit(a));
+        return need(a) ? mk(t, nst_and(S, visit(a))) : mk(t, visit(a));
       case OP_ONCE:
         if (b != nullptr) return mk(t, visit(a), b);
-        return mk(t, nst_and(visit(a)));
-      case OP_PREC: return mk(OP_PREC, mk(SINCE, st, nst_and(visit(a))));
+        return mk(t, nst_and(S, visit(a)));
+      case OP_PREC: return mk(OP_PREC, mk(SINCE, S, nst_and(S, visit(a))));
       case AT_NEXT:
-        if (need(a) || need(b)) return mk(AT_NEXT, visit(a), nst_and(visit(b)));
+        if (need(a) || need(b)) return mk(AT_NEXT, visit(a), nst_and(S, visit(b)));
         return mk(AT_NEXT, visit(a), visit(b));
-      case AT_LAST: return mk(AT_LAST, visit(a), nst_and(visit(b)));
+      case AT_LAST: return mk(AT_LAST, visit(a), nst_and(S, visit(b)));
       case HRELTL_TIME_UNTIL:
-      case HRELTL_TIME_SINCE: return mk(t, nst_and(a), b);
+      case HRELTL_TIME_SINCE: return mk(t, nst_and(S, a), b);
       case HRELTL_DER: return f;
       case CONS:
       case IFF:
@@ -214,9 +278,15 @@ struct Rewriter {
 
 }  // namespace
 
-node_ptr ZelkAsync_rewrite_with_stuttering(ZelkComponent_ptr component, node_ptr formula)
+namespace {
+
+node_ptr rewrite_with_stuttering(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula)
 {
+  if (formula == nullptr) return nullptr;
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(component));
+  // Bounded operators count steps: expanded first, their next-time steps
+  // become steps of the component.
+  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_DISCRETE) formula = Compile_remove_ltl_bop(env, formula);
   Rewriter rw{component,
               env,
               Zelk_nodes(env),
@@ -224,10 +294,54 @@ node_ptr ZelkAsync_rewrite_with_stuttering(ZelkComponent_ptr component, node_ptr
               opt_zelk_async_fairness(env),
               {},
               Logger_of(env),
-              (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER)};
+              (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+              spec,
+              (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER),
+              {}};
   node_ptr r = rw.visit(formula);
-  if (r != nullptr && rw.need(r)) r = rw.succ(r);
+  if (r != nullptr && rw.need(r)) r = rw.succ(rw.stutter_of(r), r);
   return r;
+}
+
+}  // namespace
+
+node_ptr ZelkAsync_rewrite_with_stuttering(ZelkComponent_ptr component, node_ptr formula)
+{
+  return rewrite_with_stuttering(nullptr, component, formula);
+}
+
+node_ptr ZelkAsync_rewrite_with_stuttering_whole_arch(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula)
+{
+  return rewrite_with_stuttering(spec, component, formula);
+}
+
+bool ZelkAsync_is_stutter_fairness(TarvoEnv_ptr env) { return opt_zelk_async_fairness(env); }
+
+node_ptr ZelkAsync_add_gf_not_stutter(ZelkComponent_ptr component, node_ptr formula)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(component));
+  if (!opt_zelk_async_fairness(env) || !ZelkComponent_is_async(component) || ZelkComponent_is_leaf(component)) {
+    return formula;
+  }
+  NodeMgr_ptr nodes = Zelk_nodes(env);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  Logger_ptr logger = Logger_of(env);
+  const bool log = opt_verbose_level_ge(OptsHandler_of(env), 3);
+  if (log) Logger_log(logger, "Adding constraint: each subcomponent will infinetely often not stutter\n");
+  SymbTable_ptr st = ZelkComponent_get_symb_table(component);
+  node_ptr stutter = ZelkComponent_get_stutter_var(component);
+  node_ptr conj = ExprMgr_true(exprs);
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr inst = ZelkNode_concat_contexts(env, nullptr, car((node_ptr)Oiter_element(it)));
+    node_ptr moves = ExprMgr_not(exprs, ZelkComponent_prefix_comp_vars(stutter, component, inst, st));
+    node_ptr gf = NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, OP_FUTURE, moves, nullptr), nullptr);
+    conj = ExprMgr_and(exprs, gf, conj);
+  }
+  if (log) {
+    Logger_nlog(logger, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "Added:\n%N\n", conj);
+    Logger_log(logger, "END\n");
+  }
+  return ExprMgr_and(exprs, formula, conj);
 }
 
 bool ZelkAsync_subinst_arch_is_async(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr path)
@@ -262,6 +376,36 @@ void ZelkAsync_zelk_declare_stutter_vars(ZelkSpec_ptr spec)
   Set_ReleaseSet(done);
 }
 
+namespace {
+
+// "x = next(x)" in a form the LTL engines read with next() as their
+// next-time operator: a Boolean x as x <-> next(x), a finite enumeration as
+// "x keeps each of its values" (the same relation as a conjunction of
+// propositions under next); other types as the equation itself.
+node_ptr keeps_value(TarvoEnv_ptr env, node_ptr x, SymbType_ptr type)
+{
+  NodeMgr_ptr nodes = Zelk_nodes(env);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  auto next = [&](node_ptr e) { return NodeMgr_find_node(nodes, NEXT, e, nullptr); };
+  if (type != nullptr && SymbType_is_boolean(type)) return NodeMgr_find_node(nodes, IFF, x, next(x));
+  if (type != nullptr && SymbType_is_enum(type)) {
+    node_ptr values = SymbType_get_enum_type_values(type);
+    int count = 0;
+    for (node_ptr l = values; l != nullptr; l = cdr(l)) ++count;
+    if (count > 0 && count <= 64) {
+      node_ptr conj = ExprMgr_true(exprs);
+      for (node_ptr l = values; l != nullptr; l = cdr(l)) {
+        node_ptr is = NodeMgr_find_node(nodes, EQUAL, x, car(l));
+        conj = ExprMgr_and(exprs, conj, NodeMgr_find_node(nodes, IMPLIES, is, next(is)));
+      }
+      return conj;
+    }
+  }
+  return NodeMgr_find_node(nodes, EQUAL, x, next(x));
+}
+
+}  // namespace
+
 node_ptr ZelkAsync_compute_frame_condition(ZelkComponent_ptr component)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(component));
@@ -273,14 +417,17 @@ node_ptr ZelkAsync_compute_frame_condition(ZelkComponent_ptr component)
   for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
     node_ptr v = ZelkCompSymbIter_element(it);
     if (!SymbTable_is_symbol_var(st, v) || SymbTable_is_symbol_frozen_var(st, v)) continue;
+    // Written as in contract formulas, so that it can be put under an
+    // instance like them.
+    node_ptr x = ZelkNode_remove_nil_context_from_expr(env, v);
     if (ZelkEvent_is_symbol_event(component, v)) {
-      if (!ZelkComponent_is_stutter_var(component, v)) frame = ExprMgr_and(exprs, frame, ExprMgr_not(exprs, v));
+      if (!ZelkComponent_is_stutter_var(component, v)) frame = ExprMgr_and(exprs, frame, ExprMgr_not(exprs, x));
     } else if (ZelkComponent_is_output_symbol(component, v)) {
-      frame = ExprMgr_and(exprs, frame, NodeMgr_find_node(nodes, EQUAL, v, NodeMgr_find_node(nodes, NEXT, v, nullptr)));
+      frame = ExprMgr_and(exprs, frame, keeps_value(env, x, SymbTable_get_var_type(st, v)));
     }
   }
   ZelkCompSymbIter_destroy(it);
-  node_ptr stutter = ZelkComponent_resolve(component, ZelkComponent_get_stutter_var(component));
+  node_ptr stutter = ZelkComponent_get_stutter_var(component);
   return NodeMgr_find_node(nodes, OP_GLOBAL, ExprMgr_implies(exprs, stutter, frame), nullptr);
 }
 
@@ -289,7 +436,18 @@ node_ptr ZelkAsync_apply_stuttering(ZelkSpec_ptr spec, ZelkComponent_ptr compone
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(component));
   auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-  if (ExprMgr_is_false(exprs, po)) return po;
+  Logger_ptr logger = Logger_of(env);
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const char* op = "ZelkAsync_apply_stuttering";
+  if (opt_verbose_level_ge(opts, 3)) Logger_nlog(logger, printer, "\nInput Proof Obligation:\n%N\n", po);
+  if (ExprMgr_is_false(exprs, po)) {
+    if (opt_verbose_level_ge(opts, 2)) {
+      Logger_log(logger, "%s: ", op);
+      Logger_nlog(logger, printer, "Output Proof Obligation:\n%N\n", po);
+    }
+    return po;
+  }
   SymbTable_ptr st = ZelkComponent_get_symb_table(component);
   std::vector<std::pair<node_ptr, ZelkComponent_ptr>> subs;
   for (Oiter it = Olist_first(ZelkComponent_get_sub_list(component)); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -299,14 +457,23 @@ node_ptr ZelkAsync_apply_stuttering(ZelkSpec_ptr spec, ZelkComponent_ptr compone
   if (!opt_zelk_disable_stutter_constraints(env)) {
     node_ptr some_moves = ExprMgr_false(exprs);
     for (auto& [inst, type] : subs) {
-      node_ptr stutter = ZelkComponent_resolve(type, ZelkComponent_get_stutter_var(type));
+      node_ptr stutter = ZelkComponent_get_stutter_var(type);
       some_moves = ExprMgr_or(exprs, some_moves,
                               ExprMgr_not(exprs, ZelkComponent_prefix_comp_vars(stutter, type, inst, st)));
     }
     po = ExprMgr_and(exprs, po, NodeMgr_find_node(nodes, OP_GLOBAL, some_moves, nullptr));
+    if (opt_verbose_level_ge(opts, 2)) Logger_nlog(logger, printer, "One sub-component must not stutter:\n%N\n", some_moves);
   }
   for (auto& [inst, type] : subs) {
-    po = ExprMgr_and(exprs, po, ZelkComponent_prefix_comp_vars(ZelkAsync_compute_frame_condition(type), type, inst, st));
+    node_ptr frame = ZelkComponent_prefix_comp_vars(ZelkAsync_compute_frame_condition(type), type, inst, st);
+    po = ExprMgr_and(exprs, po, frame);
+    if (opt_verbose_level_ge(opts, 2)) {
+      Logger_nlog(logger, printer, "Joining frame condition of subcomponent %N:\n%N\n", inst, frame);
+    }
+  }
+  if (opt_verbose_level_ge(opts, 2)) {
+    Logger_log(logger, "%s: ", op);
+    Logger_nlog(logger, printer, "Output Proof Obligation:\n%N\n", po);
   }
   return po;
 }

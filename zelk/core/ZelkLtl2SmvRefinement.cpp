@@ -15,10 +15,13 @@
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/RefinementChecker.h"
+#include "zelk/core/ZelkAsync.h"
+#include "zelk/core/ZelkAsyncSMV.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkRefinement.h"
@@ -34,20 +37,6 @@ namespace {
 using OwnerMap = std::map<node_ptr, node_ptr>;
 
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
-
-// The behaviours of the tableau route are filed per instance and read by
-// the refinement problem of one synchronous component; asynchronous
-// components need their behaviours rewritten for stuttering, which this
-// version cannot do yet: refuse rather than check a synchronous model.
-void refuse_async(ZelkComponent_ptr c)
-{
-  if (!ZelkComponent_is_async(c)) return;
-  TarvoEnv_ptr env = env_of(c);
-  StreamMgr_nprint_error(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
-                         "Error: zelk_use_contract2smv does not support the asynchronous component %N yet\n",
-                         ZelkComponent_get_name(c));
-  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-}
 
 // Conjunctions with an empty side become their other side, at any depth.
 node_ptr drop_empty_sides(NodeMgr_ptr nodes, node_ptr e)
@@ -114,10 +103,30 @@ void file_tableau(ZelkComponent_ptr c, node_ptr inst, FlatHierarchy_ptr fh, Symb
   }
 }
 
+// The tableau atoms of each instance, for the stuttering rewrite of an
+// asynchronous component's behaviours (instance -> Olist of atoms).
+void rewrite_for_stuttering(ZelkSpec_ptr spec, ZelkComponent_ptr c, const OwnerMap& owners)
+{
+  std::map<node_ptr, Olist_ptr> lists;
+  for (const auto& [atom, inst] : owners) {
+    Olist_ptr& l = lists[inst];
+    if (l == nullptr) l = Olist_create();
+    Olist_append(l, atom);
+  }
+  hash_ptr map = new_assoc();
+  for (const auto& [inst, l] : lists) insert_assoc(map, inst, l);
+  ZelkAsyncSMV_apply_refinement_behaviours(spec, c, map);
+  free_assoc(map);
+  for (const auto& [inst, l] : lists) Olist_destroy(l);
+}
+
 // Translates the guarantee of every entry of `subs` except `skip` and files
-// it under the entry's instance. The tableau layer is removed afterwards
-// (also when the translation fails) when `remove_layer` holds.
-void translate_subcontracts(ZelkComponent_ptr c, Olist_ptr subs, ZelkContract_ptr skip, bool remove_layer)
+// it under the entry's instance; for an asynchronous component the filed
+// behaviours are then rewritten so that they only move with their
+// instance. The tableau layer is removed afterwards (also when the
+// translation fails) when `remove_layer` holds.
+void translate_subcontracts(ZelkSpec_ptr spec, ZelkComponent_ptr c, Olist_ptr subs, ZelkContract_ptr skip,
+                            bool remove_layer)
 {
   TarvoEnv_ptr env = env_of(c);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
@@ -133,6 +142,7 @@ void translate_subcontracts(ZelkComponent_ptr c, Olist_ptr subs, ZelkContract_pt
       file_tableau(c, inst, fh, SymbTable_get_layer(st, ZELK_LTL2SMV_REFINEMENT_LAYER), owners);
       FlatHierarchy_destroy(fh);
     }
+    if (ZelkComponent_is_async(c)) rewrite_for_stuttering(spec, c, owners);
   });
   SymbLayer_ptr layer = SymbTable_get_layer(st, ZELK_LTL2SMV_REFINEMENT_LAYER);
   if (layer != nullptr && (remove_layer || !ok)) SymbTable_remove_layer(st, layer);
@@ -142,16 +152,14 @@ void translate_subcontracts(ZelkComponent_ptr c, Olist_ptr subs, ZelkContract_pt
   }
 }
 
-void ltl2smv_prep_comp_impl(RefinementChecker_ptr, ZelkComponent_ptr c, Olist_ptr subs)
+void ltl2smv_prep_comp_impl(RefinementChecker_ptr checker, ZelkComponent_ptr c, Olist_ptr subs)
 {
-  refuse_async(c);
-  translate_subcontracts(c, subs, nullptr, true);
+  translate_subcontracts(RefinementChecker_get_zelk(checker), c, subs, nullptr, true);
 }
 
-void ltl2smv_prep_comp_env(RefinementChecker_ptr, ZelkComponent_ptr c, ZelkContract_ptr sub, Olist_ptr subs)
+void ltl2smv_prep_comp_env(RefinementChecker_ptr checker, ZelkComponent_ptr c, ZelkContract_ptr sub, Olist_ptr subs)
 {
-  refuse_async(c);
-  translate_subcontracts(c, subs, sub, Olist_get_size(subs) > 1);
+  translate_subcontracts(RefinementChecker_get_zelk(checker), c, subs, sub, Olist_get_size(subs) > 1);
 }
 
 void ltl2smv_reset_comp(RefinementChecker_ptr, ZelkComponent_ptr c) { ZelkComponent_reset_ltl2smv_ref_behaviors(c); }
@@ -183,10 +191,23 @@ node_ptr ltl2smv_build_po_impl(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContr
 node_ptr ltl2smv_build_po_env(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr k, ZelkContract_ptr sub,
                               node_ptr context, Olist_ptr)
 {
-  ExprMgr_ptr exprs = exprs_of(env_of(spec));
-  refuse_async(c);
-  node_ptr po = ExprMgr_and(exprs, ZelkContract_get_assumption(k),
-                            ExprMgr_not(exprs, ZelkContract_get_assumption(sub)));
+  TarvoEnv_ptr env = env_of(spec);
+  ExprMgr_ptr exprs = exprs_of(env);
+  node_ptr negated = ExprMgr_not(exprs, ZelkContract_get_assumption(sub));
+  if (ZelkComponent_is_async(c)) {
+    // The subcontract's assumption read at its instance's moving steps.
+    node_ptr inst = ZelkNode_pop_context(env, ZelkContract_get_id(sub));
+    ZelkComponent_ptr type = ZelkSpec_get_subsubcomponent_by_symbol(spec, c, inst);
+    ZelkContract_ptr original =
+        type != nullptr ? ZelkComponent_get_contract(type, ZelkNode_uncontextualize_symbol(env, ZelkContract_get_id(sub)))
+                        : nullptr;
+    if (original != nullptr) {
+      negated = ZelkComponent_prefix_comp_vars(
+          ZelkAsync_rewrite_with_stuttering(type, ExprMgr_not(exprs, ZelkContract_get_assumption(original))), type,
+          inst, ZelkComponent_get_symb_table(c));
+    }
+  }
+  node_ptr po = ExprMgr_and(exprs, ZelkContract_get_assumption(k), negated);
   po = ExprMgr_and(exprs, po, ZelkComponent_get_constraint(c));
   return finish(spec, c, po, context);
 }

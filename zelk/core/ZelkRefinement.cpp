@@ -132,16 +132,17 @@ Olist_ptr contextualize_subcontracts(ZelkSpec_ptr spec, ZelkComponent_ptr c, Set
     if (ZelkComponent_is_async(c) && single_level && !contract2smv) {
       a = ZelkAsync_rewrite_with_stuttering(sub, a);
       g = ZelkAsync_rewrite_with_stuttering(sub, g);
-    } else if (!single_level && !contract2smv &&
-               (ZelkComponent_is_async(c) || ZelkAsync_subinst_arch_is_async(spec, c, ctx))) {
-      // Asynchrony below the first level needs the whole-architecture
-      // rewrite, which is not available: refuse instead of a wrong verdict.
-      ErrorMgr_rpterr_node(ErrorMgr_of(env), id,
-                           "Error: refinement through nested asynchronous components is not supported: ");
     }
     SymbTable_ptr st = ZelkComponent_get_symb_table(c);
     a = ZelkComponent_prefix_comp_vars(a, sub, ctx, st);
     g = ZelkComponent_prefix_comp_vars(g, sub, ctx, st);
+    if (!single_level && !contract2smv &&
+        (ZelkComponent_is_async(c) || ZelkAsync_subinst_arch_is_async(spec, c, ctx))) {
+      // Below the first level each symbol is read at the moving steps of
+      // the innermost interleaved instance on its path.
+      a = ZelkAsync_rewrite_with_stuttering_whole_arch(spec, c, a);
+      g = ZelkAsync_rewrite_with_stuttering_whole_arch(spec, c, g);
+    }
     ZelkContract_ptr entry = ZelkContract_create(env);
     ZelkContract_set_id(entry, id);
     ZelkContract_set_assumption(entry, a);

@@ -86,7 +86,9 @@ void ZelkSpec_update_property(ZelkSpec_ptr self, node_ptr name, int status, int 
   TarvoEnv_ptr env = env_of(self);
   ZelkPropDbAccessor_ptr dba = ZelkPropDb_of(env);
   if (dba == nullptr) return;
-  ZelkProp_ptr p = ZelkPropDbAccessor_get_by_name(dba, ZelkNode_concat_contexts(env, nullptr, name));
+  // A check run again enters its obligations again under the same names:
+  // the result belongs to the newest one, the earlier ones keep theirs.
+  ZelkProp_ptr p = ZelkPropDbAccessor_get_last_by_name(dba, ZelkNode_concat_contexts(env, nullptr, name));
   if (p == nullptr) return;
   if (trace == -1) {
     ZelkProp_set_status(p, status);

@@ -23,6 +23,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/PropRewriter.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trans/bdd/BddTrans.h"
@@ -379,12 +380,17 @@ void Ltl_StructCheckLtlSpec_explain(Ltl_StructCheckLtlSpec_ptr self, NodeList_pt
 
 namespace {
 
-void standard_sequence(TarvoEnv_ptr env, Prop_ptr prop) {
+// `shown` is the property the result line names (the user's, when `prop`
+// is its rewriting).
+void standard_sequence(TarvoEnv_ptr env, Prop_ptr prop, Prop_ptr shown) {
   Ltl_StructCheckLtlSpec_ptr c = Ltl_StructCheckLtlSpec_create(env, prop);
   try {
     Ltl_StructCheckLtlSpec_build(c, false);
     Ltl_StructCheckLtlSpec_check(c);
+    if (shown != prop) Prop_set_status(shown, Prop_get_status(prop));
+    c->prop = shown;
     Ltl_StructCheckLtlSpec_print_result(c);
+    c->prop = prop;
     if (bdd_isnot_false(c->dd, c->s0) && opt_counter_examples(OptsHandler_of(env))) {
       SexpFsm_ptr sexp = model_sexp(env, prop);
       Ltl_StructCheckLtlSpec_explain(c, sexp != nullptr ? SexpFsm_get_symbols_list(sexp) : nullptr);
@@ -398,22 +404,55 @@ void standard_sequence(TarvoEnv_ptr env, Prop_ptr prop) {
 
 }  // namespace
 
+namespace {
+
+void check_ltl_spec(TarvoEnv_ptr env, Prop_ptr prop, Prop_ptr shown);
+
+}  // namespace
+
 void Ltl_CheckLtlSpec(TarvoEnv_ptr env, Prop_ptr prop) {
+  // The tableau reads state variables only: input variables and next() in
+  // the formula are read through monitor state variables that equal them on
+  // every transition (the same lasso, with the same inputs, satisfies both).
+  SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  if (st == nullptr || !Prop_needs_rewriting(st, prop)) {
+    check_ltl_spec(env, prop, prop);
+    return;
+  }
+  BddFsm_ptr fsm = model_fsm(env, prop);
+  Prop_Rewriter_ptr rw = Prop_Rewriter_create(env, prop, PROP_REWRITE_METHOD_STANDARD, PROP_REWRITE_INPUT_NEXT,
+                                              PROP_FSM_BDD, BddFsm_get_bdd_encoding(fsm));
+  try {
+    check_ltl_spec(env, Prop_Rewriter_rewrite(rw), prop);
+  } catch (...) {
+    Prop_Rewriter_update_original_property(rw);
+    Prop_Rewriter_destroy(rw);
+    throw;
+  }
+  Prop_Rewriter_update_original_property(rw);
+  Prop_Rewriter_destroy(rw);
+}
+
+namespace {
+
+void check_ltl_spec(TarvoEnv_ptr env, Prop_ptr prop, Prop_ptr shown) {
   OptsHandler_ptr opts = OptsHandler_of(env);
   const bool compassion = TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY) &&
                           FlatHierarchy_get_compassion((FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY)) != nullptr;
   if (compassion || get_oreg_justice_emptiness_bdd_algorithm(opts) != BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD) {
-    standard_sequence(env, prop);
+    standard_sequence(env, prop, shown);
     return;
   }
   BddELFwdSavedOptions_ptr saved = Bdd_elfwd_check_set_and_save_options(env, BDD_ELFWD_OPT_ALL);
   try {
-    standard_sequence(env, prop);
+    standard_sequence(env, prop, shown);
   } catch (...) {
     Bdd_elfwd_restore_options(env, BDD_ELFWD_OPT_ALL, saved);
     throw;
   }
   Bdd_elfwd_restore_options(env, BDD_ELFWD_OPT_ALL, saved);
 }
+
+}  // namespace
 
 void Ltl_Init(TarvoEnv_ptr env) { Prop_register_check_function(env, PROP_CHECK_LTL, Ltl_CheckLtlSpec); }

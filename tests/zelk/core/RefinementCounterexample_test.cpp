@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -212,10 +213,21 @@ void replay(const Failure& f)
     Path path{enc, BddEnc_get_dd_manager(enc), {}, -1};
     std::vector<bdd_handle> states;
     int k = 0;
+    // A step holds the inputs that lead into its state; a formula reads at
+    // each position the inputs of the transition that leaves it, those of
+    // the next step.
     for (TraceIter it = Trace_first_iter(trace); it != TRACE_END_ITER; it = TraceIter_get_next(it), ++k) {
       if (Trace_step_is_loopback(trace, it) && path.loop < 0) path.loop = k;
-      path.at.push_back(TraceUtils_fetch_as_bdd(trace, it, TRACE_ITER_SF_VARS | TRACE_ITER_I_VARS, enc));
-      states.push_back(TraceUtils_fetch_as_bdd(trace, it, TRACE_ITER_SF_VARS, enc));
+      bdd_handle state = TraceUtils_fetch_as_bdd(trace, it, TRACE_ITER_SF_VARS, enc);
+      TraceIter next = TraceIter_get_next(it);
+      if (next != TRACE_END_ITER) {
+        bdd_handle inputs = TraceUtils_fetch_as_bdd(trace, next, TRACE_ITER_I_VARS, enc);
+        path.at.push_back(bdd_and(path.dd, state, inputs));
+        bdd_free(path.dd, inputs);
+      } else {
+        path.at.push_back(bdd_dup(state));
+      }
+      states.push_back(state);
     }
     ASSERT_GE(path.n(), 1);
     if (path.loop >= 0) {
@@ -254,12 +266,16 @@ void replay(const Failure& f)
   cmps = saved;
 }
 
+const char* const kTableaux = "set zelk_use_contract2smv";
+
 struct Case {
   const char* spec;  // under the source tree
   const char* algorithm;
-  int failures;               // NOT OK obligations expected
-  bool contract2smv = false;  // subcontracts as tableaux in the checked model
+  int failures;            // NOT OK obligations expected
+  const char* setup = "";  // a command run first (an option)
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.spec << " -a " << c.algorithm << " " << c.setup; }
 
 class RefinementCounterexample : public ::testing::TestWithParam<Case> {};
 
@@ -279,8 +295,8 @@ TEST_P(RefinementCounterexample, ReplaysOnTheObligationModelAndViolatesIt)
   {
     Tool tool;
     ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-    if (c.contract2smv) {
-      ASSERT_EQ(tool.run("set zelk_use_contract2smv"), 0);
+    if (*c.setup != '\0') {
+      ASSERT_EQ(tool.run(c.setup), 0);
     }
     ASSERT_EQ(tool.run("zelk_check_refinement -i " + jov + " -a " + c.algorithm), 0) << tool.take(tool.err);
     // Descriptive file names, next to the specification.
@@ -340,17 +356,29 @@ INSTANTIATE_TEST_SUITE_P(Specs, RefinementCounterexample,
                                            Case{"tests/e2e/zelk/specs/refine_bad.jov", "bdd", 3},
                                            Case{"tests/e2e/zelk/specs/refine_bad.jov", "bmc", 3},
                                            Case{"tests/e2e/zelk/specs/levels_bad.jov", "bmc", 5},
-                                           Case{"examples/contracts/pipeline.jov", "bdd", 2, true},
-                                           Case{"examples/contracts/pipeline.jov", "bmc", 2, true},
-                                           Case{"tests/e2e/zelk/specs/refine_bad.jov", "bdd", 3, true},
-                                           Case{"tests/e2e/zelk/specs/refine_bad.jov", "bmc", 3, true},
-                                           Case{"tests/e2e/zelk/specs/levels_bad.jov", "bdd", 5, true},
-                                           Case{"tests/e2e/zelk/specs/levels_bad.jov", "bmc", 5, true}),
+                                           // Subcontracts as tableaux in the checked model.
+                                           Case{"examples/contracts/pipeline.jov", "bdd", 2, kTableaux},
+                                           Case{"examples/contracts/pipeline.jov", "bmc", 2, kTableaux},
+                                           Case{"tests/e2e/zelk/specs/refine_bad.jov", "bdd", 3, kTableaux},
+                                           Case{"tests/e2e/zelk/specs/refine_bad.jov", "bmc", 3, kTableaux},
+                                           Case{"tests/e2e/zelk/specs/levels_bad.jov", "bdd", 5, kTableaux},
+                                           Case{"tests/e2e/zelk/specs/levels_bad.jov", "bmc", 5, kTableaux},
+                                           // Asynchronous compositions: the traces carry the
+                                           // stutter inputs of the subcomponents.
+                                           Case{"tests/e2e/zelk/specs/async_copy.jov", "bdd", 1},
+                                           Case{"tests/e2e/zelk/specs/async_copy.jov", "bmc", 1},
+                                           Case{"tests/e2e/zelk/specs/async_chain.jov", "bdd", 2,
+                                                "unset zelk_async_fairness"},
+                                           Case{"tests/e2e/zelk/specs/async_chain.jov", "bmc", 2,
+                                                "unset zelk_async_fairness"}),
                          [](const auto& info) {
                            std::string name = info.param.spec;
                            name = name.substr(name.rfind('/') + 1);
                            name = name.substr(0, name.find('.'));
-                           return name + "_" + info.param.algorithm + (info.param.contract2smv ? "_tableaux" : "");
+                           std::string suffix;
+                           if (info.param.setup == kTableaux) suffix = "_tableaux";
+                           else if (*info.param.setup != '\0') suffix = "_nofairness";
+                           return name + "_" + info.param.algorithm + suffix;
                          });
 
 }  // namespace

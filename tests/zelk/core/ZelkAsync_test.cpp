@@ -7,6 +7,11 @@
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/parser/zelkSymbols.h"
+#include "zelk/core/ZelkCompile.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkRefinement.h"
+#include "tarvo/core/utils/Olist.h"
+#include "zelk/core/parser/zelkParser.h"
 #include "zelk_fixture.h"
 
 namespace {
@@ -54,6 +59,27 @@ TEST_F(ZelkAsyncTest, RewriteRules)
   for (const Case& k : cases) EXPECT_EQ(rw(k.formula), k.rewritten) << t.text(k.formula);
 }
 
+TEST_F(ZelkAsyncTest, EventsAndNextStepsOfTheComponent)
+{
+  node_ptr i = t.atom("i"), o = t.atom("o");
+  t.add_port(c, ZELK_OUTPUT, "ev", t.event_type());
+  // An output event is only raised on moving steps; an output keeps its
+  // value while the component stutters.
+  EXPECT_EQ(rw(op(OP_GLOBAL, t.atom("ev"))), " G (stutter | ev)");
+  EXPECT_EQ(rw(op(OP_GLOBAL, op(IMPLIES, i, op(NEXT, o)))), " G (stutter | (i -> next(o)))");
+  // X over an input: the input at the next moving step (inner succ), read
+  // from the next moving step (outer succ).
+  EXPECT_EQ(rw(op(OP_NEXT, i)), "!(stutter U (!stutter & !( X !(stutter U (!stutter & !i)))))");
+}
+
+TEST_F(ZelkAsyncTest, BoundedOperatorsCountMovingStepsInDiscreteTime)
+{
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISCRETE_TIME, true);
+  // G[0,1] i is i & X i, each X a step of the component.
+  EXPECT_EQ(rw(op(OP_GLOBAL, t.atom("i"), op(TWODOTS, t.num(0), t.num(1)))),
+            "!(stutter U (!stutter & !(i &  X !(stutter U (!stutter & !i)))))");
+}
+
 TEST_F(ZelkAsyncTest, NextStepsAndTheSuccessorOfAWholeFormula)
 {
   node_ptr i = t.atom("i");
@@ -87,6 +113,138 @@ TEST_F(ZelkAsyncTest, PathsThroughAsynchronousComponents)
   EXPECT_TRUE(ZelkComponent_is_input_symbol(leaf, t.atom("stutter")));
   EXPECT_FALSE(ZelkComponent_is_symbol_declared(top, t.atom("stutter")));
   ZelkSpec_destroy(spec);
+}
+
+// Top interleaves m and n or not (TOPREF); Mid interleaves its only
+// subcomponent l or not (MIDREF).
+const char* const kTree = R"(
+COMPONENT Top system
+ INTERFACE
+  INPUT PORT go : boolean;
+  OUTPUT PORT y : boolean;
+  CONTRACT c assume : TRUE; guarantee : always y;
+ TOPREF
+  SUB m : Mid;
+  SUB n : Cell;
+  CONNECTION m.i := go;
+  CONNECTION n.i := go;
+  CONNECTION y := m.o;
+  CONTRACT c REFINEDBY m.c, n.c;
+COMPONENT Mid
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT c assume : TRUE; guarantee : always o;
+ MIDREF
+  SUB l : Leaf;
+  CONNECTION l.i := i;
+  CONNECTION o := l.o;
+  CONTRACT c REFINEDBY l.c;
+COMPONENT Leaf
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  OUTPUT PORT e : event;
+  CONTRACT c assume : TRUE; guarantee : always o;
+COMPONENT Cell
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT c assume : TRUE; guarantee : always o;
+)";
+
+struct AsyncSpecTest : ::testing::Test {
+  ~AsyncSpecTest() override
+  {
+    if (spec != nullptr) ZelkSpec_destroy(spec);
+  }
+  void compile(bool top_async, bool mid_async, bool deep = false)
+  {
+    if (spec != nullptr) ZelkSpec_destroy(spec);
+    spec = nullptr;
+    std::string text = kTree;
+    if (deep) text.replace(text.find("REFINEDBY m.c"), 13, "REFINEDBY m.l.c");
+    text.replace(text.find("TOPREF"), 6, top_async ? "ASYNC REFINEMENT" : "REFINEMENT");
+    text.replace(text.find("MIDREF"), 6, mid_async ? "ASYNC REFINEMENT" : "REFINEMENT");
+    int read = 1;
+    ASSERT_FALSE(t.fails([&] { read = ZelkParser_ReadJOVFromString(t.env, text.c_str(), false); }));
+    ASSERT_EQ(read, 0);
+    spec = ZelkCompile_compile_with_assignments(ZelkSpec_create(t.env), zelk_parsed, nullptr);
+    ASSERT_NE(spec, nullptr) << t.take_err();
+    top = ZelkSpec_get_system_component(spec);
+  }
+  node_ptr op(int type, node_ptr l, node_ptr r = nullptr) { return t.find(type, l, r); }
+  ZelkEnv t;
+  ZelkSpec_ptr spec = nullptr;
+  ZelkComponent_ptr top = nullptr;
+};
+
+TEST_F(AsyncSpecTest, SymbolsDeepInTheArchitectureFollowTheInnermostInterleavedInstance)
+{
+  node_ptr deep_o = t.find(DOT, t.dot("m", "l"), t.atom("o"));
+  node_ptr deep_e = t.find(DOT, t.dot("m", "l"), t.atom("e"));
+  struct Case {
+    bool top_async, mid_async;
+    const char* g;  // G m.l.o
+    const char* f;  // F m.l.e
+  } cases[] = {
+      {true, true, " G (m.l.stutter | m.l.o)", " F (!m.l.stutter & m.l.e)"},
+      // l moves exactly when m does.
+      {true, false, " G (m.stutter | m.l.o)", " F (!m.stutter & m.l.e)"},
+      {false, true, " G (m.l.stutter | m.l.o)", " F (!m.l.stutter & m.l.e)"},
+      {false, false, " G m.l.o", " F m.l.e"},
+  };
+  for (const Case& c : cases) {
+    compile(c.top_async, c.mid_async);
+    EXPECT_EQ(t.text(ZelkAsync_rewrite_with_stuttering_whole_arch(spec, top, op(OP_GLOBAL, deep_o))), c.g)
+        << c.top_async << c.mid_async;
+    EXPECT_EQ(t.text(ZelkAsync_rewrite_with_stuttering_whole_arch(spec, top, op(OP_FUTURE, deep_e))), c.f)
+        << c.top_async << c.mid_async;
+    EXPECT_EQ(ZelkAsync_subinst_arch_is_async(spec, top, t.dot("m", "l")), c.mid_async);
+  }
+}
+
+TEST_F(AsyncSpecTest, ObligationConstraintsAndFairness)
+{
+  compile(true, false);
+  node_ptr y = t.atom("y");
+  node_ptr falsity = t.find(FALSEEXP);
+  // Some subcomponent moves at every step; each keeps its outputs and
+  // raises no event while it stutters.
+  EXPECT_EQ(t.text(ZelkAsync_apply_stuttering(spec, top, y)),
+            "(((y &  G (!m.stutter | !n.stutter)) &  G (!m.stutter | (m.o <-> next(m.o)))) &  G (!n.stutter | (n.o "
+            "<-> next(n.o))))");
+  EXPECT_EQ(ZelkAsync_apply_stuttering(spec, top, falsity), falsity);
+  EXPECT_EQ(t.text(ZelkAsync_add_gf_not_stutter(top, y)), "(y & ( G ( F !n.stutter) &  G ( F !m.stutter)))");
+  // Only the component's own interleaving matters for fairness.
+  EXPECT_EQ(ZelkAsync_add_gf_not_stutter(ZelkSpec_get_component(spec, t.atom("Mid")), y), y);
+  compile(false, true);
+  EXPECT_EQ(t.text(ZelkAsync_compute_frame_condition(ZelkSpec_get_component(spec, t.atom("Leaf")))),
+            " G (!stutter | ((o <-> next(o)) & !e))");
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_DISABLE_STUTTER_CONSTRAINTS, true);
+  OptsHandler_set_bool_option_value(OptsHandler_of(t.env), ZELK_ASYNC_FAIRNESS, false);
+  compile(true, false);
+  // Frame conditions stay; the "some subcomponent moves" conjunct and the
+  // fairness constraint go.
+  EXPECT_EQ(t.text(ZelkAsync_apply_stuttering(spec, top, y)),
+            "((y &  G (!m.stutter | (m.o <-> next(m.o)))) &  G (!n.stutter | (n.o <-> next(n.o))))");
+  EXPECT_EQ(ZelkAsync_add_gf_not_stutter(top, y), y);
+  EXPECT_FALSE(ZelkAsync_is_stutter_fairness(t.env));
+}
+
+TEST_F(AsyncSpecTest, SubcontractsBelowTheFirstLevelAreReadAtTheirInstancesMovingSteps)
+{
+  for (bool mid_async : {false, true}) {
+    compile(true, mid_async, true);
+    Olist_ptr subs =
+        ZelkRefinement_get_subcontracts_contextualized(spec, top, ZelkComponent_get_contract(top, t.atom("c")));
+    std::string guarantees;
+    for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
+      guarantees += t.text(ZelkContract_get_guarantee((ZelkContract_ptr)Oiter_element(it))) + ";";
+    }
+    ZelkRefinement_destroy_subcontracts(subs);
+    EXPECT_EQ(guarantees, mid_async ? " G (m.l.stutter | m.l.o); G n.o;" : " G (m.stutter | m.l.o); G n.o;");
+  }
 }
 
 }  // namespace

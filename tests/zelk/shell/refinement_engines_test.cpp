@@ -1,11 +1,13 @@
 // The BDD engine and SAT bounded model checking agree on every refinement
-// obligation of a family of small specifications: OK goes with BOUND OK,
-// NOT OK with NOT OK. The built tool runs each specification twice.
+// obligation of a family of small specifications, synchronous and
+// asynchronous: OK goes with BOUND OK, NOT OK with NOT OK. The built tool
+// runs each specification twice.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,110 @@ std::string run(const std::string& dir, const std::string& script)
   return text;
 }
 
+std::string read_file(const std::string& path)
+{
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Asynchronous compositions, against verdicts reasoned by hand (one per
+// obligation: implementation first, then the environments in REFINEDBY
+// order), with both engines and with the stutter options.
+TEST(RefinementEngines, AsynchronousVerdictsMatchHandReasoning)
+{
+  struct Case {
+    const char* spec;
+    bool synchronous;   // the same specification with a synchronous refinement
+    const char* setup;  // option commands
+    std::vector<std::string> expected;  // BDD verdicts
+    const char* why;
+    const char* opts = "";  // options of the check
+  } cases[] = {
+      {"async_chain", false, "", {"OK", "OK", "OK"},
+       "a moves infinitely often, so a.o is TRUE at its moving steps and stays TRUE while it stutters"},
+      {"async_chain", false, "unset zelk_async_fairness", {"NOT OK", "OK", "NOT OK"},
+       "a may stutter forever with a.o FALSE: b's assumption and the system's guarantee fail"},
+      {"async_chain", true, "unset zelk_async_fairness", {"OK", "OK", "OK"}, "no stuttering"},
+      {"async_copy", false, "", {"NOT OK", "OK", "OK"}, "a keeps its output while it stutters and req changes"},
+      {"async_copy", true, "", {"OK", "OK", "OK"}, "no stuttering"},
+      // The same over 0..3: frame conditions of a finite range.
+      {"async_range", false, "", {"NOT OK", "OK", "OK"}, "a keeps its output while it stutters and req changes"},
+      {"async_range", true, "", {"OK", "OK", "OK"}, "no stuttering"},
+      {"async_live", false, "", {"OK", "OK", "OK", "OK"},
+       "x never changes while l stutters; e reads req at some moving step"},
+      {"async_live", false, "unset zelk_async_fairness", {"OK", "OK", "NOT OK", "OK"}, "e may stutter forever"},
+      {"async_live", false, "set zelk_disable_stutter_constraints", {"OK", "OK", "OK", "OK"},
+       "fairness alone makes e move"},
+      {"async_live", false, "set zelk_disable_stutter_constraints\nunset zelk_async_fairness",
+       {"OK", "OK", "NOT OK", "OK"}, "both may stutter forever"},
+      // Subcontract guarantees as tableaux that move only with their
+      // instance: the same verdicts.
+      {"async_chain", false, "set zelk_use_contract2smv", {"OK", "OK", "OK"}, "as without tableaux"},
+      {"async_copy", false, "set zelk_use_contract2smv", {"NOT OK", "OK", "OK"}, "as without tableaux"},
+      {"async_range", false, "set zelk_use_contract2smv", {"NOT OK", "OK", "OK"}, "as without tableaux"},
+      {"async_live", false, "set zelk_use_contract2smv", {"OK", "OK", "OK", "OK"}, "as without tableaux"},
+      // Cross-level: the obligations on the whole architecture.
+      {"async_chain", false, "", {"OK", "OK", "OK"}, "as on the refinement problem", " -w"},
+      {"async_chain", false, "unset zelk_async_fairness", {"NOT OK", "OK", "NOT OK"}, "as on the refinement problem",
+       " -w"},
+      {"async_copy", false, "", {"NOT OK", "OK", "OK"}, "as on the refinement problem", " -w -j"},
+  };
+  char tmpl[] = "/tmp/zelk_async_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  for (const Case& c : cases) {
+    std::string spec = read_file(std::string(ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/") + c.spec + ".jov");
+    ASSERT_FALSE(spec.empty()) << c.spec;
+    if (c.synchronous) spec.replace(spec.find("ASYNC REFINEMENT"), 16, "REFINEMENT");
+    std::ofstream(dir + "/spec.jov") << spec;
+    const std::string pre = std::string("set zelk_discrete_time\n") + c.setup + "\n";
+    const std::string bdd = run(dir, pre + "zelk_check_refinement -i spec.jov -a bdd" + c.opts + "\nquit\n");
+    const std::string bmc = run(dir, pre + "zelk_check_refinement -i spec.jov -a bmc -k 6" + c.opts + "\nquit\n");
+    std::vector<std::string> bmc_expected;
+    for (const std::string& v : c.expected) bmc_expected.push_back(v == "OK" ? "BOUND OK" : v);
+    EXPECT_EQ(verdicts(bdd), c.expected) << c.spec << " " << c.setup << ": " << c.why << "\n" << bdd;
+    EXPECT_EQ(verdicts(bmc), bmc_expected) << c.spec << " " << c.setup << ": " << c.why << "\n" << bmc;
+  }
+  unlink((dir + "/spec.jov").c_str());
+  unlink((dir + "/script.cmd").c_str());
+  rmdir(dir.c_str());
+}
+
+// next() inside a comparison reads the port one step later: a delay whose
+// output takes the input's value at the next step refines the same
+// contract and not its negation, with both engines.
+TEST(RefinementEngines, NextInsideComparisonsReadsTheNextStep)
+{
+  struct Case {
+    const char* stage;  // the delay's guarantee
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"always (next(o) = i)", {"OK", "OK"}},
+      {"always (next(o) != i)", {"NOT OK", "OK"}},
+      {"always (o = i)", {"NOT OK", "OK"}},
+  };
+  char tmpl[] = "/tmp/zelk_next_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  for (const Case& c : cases) {
+    std::ofstream(dir + "/spec.jov")
+        << "COMPONENT System system\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT c assume : true; guarantee : always (next(o) = i);\n REFINEMENT\n  SUB a : Delay;\n"
+           "  CONNECTION a.i := i;\n  CONNECTION o := a.o;\n  CONTRACT c REFINEDBY a.c;\nCOMPONENT Delay\n"
+           " INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n  CONTRACT c assume : true; guarantee : "
+        << c.stage << ";\n";
+    const std::string bdd = run(dir, "set zelk_discrete_time\nzelk_check_refinement -i spec.jov -a bdd\nquit\n");
+    const std::string bmc = run(dir, "set zelk_discrete_time\nzelk_check_refinement -i spec.jov -a bmc -k 4\nquit\n");
+    std::vector<std::string> bmc_expected;
+    for (const std::string& v : c.expected) bmc_expected.push_back(v == "OK" ? "BOUND OK" : v);
+    EXPECT_EQ(verdicts(bdd), c.expected) << c.stage << "\n" << bdd;
+    EXPECT_EQ(verdicts(bmc), bmc_expected) << c.stage << "\n" << bmc;
+  }
+  unlink((dir + "/spec.jov").c_str());
+  unlink((dir + "/script.cmd").c_str());
+  rmdir(dir.c_str());
+}
+
 TEST(RefinementEngines, BddAndBmcVerdictsAreCompatible)
 {
   const char* assumptions[] = {"TRUE", "always i", "in the future i"};
@@ -52,18 +158,24 @@ TEST(RefinementEngines, BddAndBmcVerdictsAreCompatible)
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl;
   int compared = 0, failing = 0;
-  for (int n = 0; n < 24; ++n) {
+  // The same family composed asynchronously, with and without stutter
+  // fairness.
+  for (int n = 0; n < 24 * 3; ++n) {
+    const char* refinement = n < 24 ? "REFINEMENT" : "ASYNC REFINEMENT";
+    const std::string setup = n < 48 ? "" : "unset zelk_async_fairness\n";
     const std::string spec = std::string("COMPONENT System system\n INTERFACE\n  INPUT PORT req : boolean;\n") +
                              "  OUTPUT PORT ack : boolean;\n  CONTRACT resp assume : " + top_assumptions[n % 2] +
-                             "; guarantee : " + top_guarantees[(n / 2) % 4] +
-                             ";\n REFINEMENT\n  SUB a : Stage;\n  SUB b : Stage;\n  CONNECTION a.i := req;\n"
+                             "; guarantee : " + top_guarantees[(n / 2) % 4] + ";\n " + refinement +
+                             "\n  SUB a : Stage;\n  SUB b : Stage;\n  CONNECTION a.i := req;\n"
                              "  CONNECTION b.i := a.o;\n  CONNECTION ack := b.o;\n"
                              "  CONTRACT resp REFINEDBY a.pass, b.pass;\nCOMPONENT Stage\n INTERFACE\n"
                              "  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n  CONTRACT pass assume : " +
                              assumptions[(n / 8) % 3] + "; guarantee : " + guarantees[(n * 7) % 4] + ";\n";
     std::ofstream(dir + "/spec.jov") << spec;
-    const std::string bdd = run(dir, "set zelk_discrete_time\nzelk_check_refinement -i spec.jov -a bdd\nquit\n");
-    const std::string bmc = run(dir, "set zelk_discrete_time\nzelk_check_refinement -i spec.jov -a bmc -k 6\nquit\n");
+    const std::string bdd =
+        run(dir, "set zelk_discrete_time\n" + setup + "zelk_check_refinement -i spec.jov -a bdd\nquit\n");
+    const std::string bmc =
+        run(dir, "set zelk_discrete_time\n" + setup + "zelk_check_refinement -i spec.jov -a bmc -k 6\nquit\n");
     const std::vector<std::string> a = verdicts(bdd), b = verdicts(bmc);
     ASSERT_EQ(a.size(), 3u) << spec << bdd;
     ASSERT_EQ(b.size(), 3u) << spec << bmc;

@@ -277,6 +277,18 @@ ZelkProp_ptr ZelkPropDbAccessor_get_by_name(const ZelkPropDbAccessor_ptr self, n
   return nullptr;
 }
 
+ZelkProp_ptr ZelkPropDbAccessor_get_last_by_name(const ZelkPropDbAccessor_ptr self, node_ptr name)
+{
+  ZelkProp_ptr last = nullptr;
+  ProblemDbIter iter;
+  PROBLEM_DB_FOREACH(self->db, self->mask, iter)
+  {
+    auto p = ZELK_PROP(ProblemDb_iter_get_problem(self->db, &iter));
+    if (Prop_get_name(p->prop) == name) last = p;
+  }
+  return last;
+}
+
 bool ZelkPropDbAccessor_exists_proof_oblig(const ZelkPropDbAccessor_ptr self, ZelkSpec_ptr)
 {
   ProblemDbIter iter;

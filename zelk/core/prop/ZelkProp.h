@@ -104,6 +104,8 @@ void ZelkPropDbAccessor_destroy(ZelkPropDbAccessor_ptr self);
 int ZelkPropDbAccessor_add(ZelkPropDbAccessor_ptr self, ZelkProp_ptr prop);
 ZelkProp_ptr ZelkPropDbAccessor_get_prop_at_index(const ZelkPropDbAccessor_ptr self, int index);
 ZelkProp_ptr ZelkPropDbAccessor_get_by_name(const ZelkPropDbAccessor_ptr self, node_ptr name);
+// The last one of that name, in database order (the newest entered).
+ZelkProp_ptr ZelkPropDbAccessor_get_last_by_name(const ZelkPropDbAccessor_ptr self, node_ptr name);
 bool ZelkPropDbAccessor_exists_proof_oblig(const ZelkPropDbAccessor_ptr self, ZelkSpec_ptr spec);
 int ZelkPropDbAccessor_prop_parse_name(const ZelkPropDbAccessor_ptr self, const char* text);
 

@@ -18,6 +18,7 @@
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/Zelk2Hrc.h"
+#include "zelk/core/ZelkAsync.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkOpt.h"
@@ -54,42 +55,6 @@ void keep_table(TarvoEnv_ptr env, SymbTable_ptr st)
   ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
-// GF of every subcomponent moving, for an asynchronous component with
-// stutter fairness.
-node_ptr add_gf_not_stutter(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr f)
-{
-  TarvoEnv_ptr env = env_of(spec);
-  if (!opt_zelk_async_fairness(env) || !ZelkComponent_is_async(c) || ZelkComponent_is_leaf(c)) return f;
-  NodeMgr_ptr nodes = nodes_of(env);
-  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  node_ptr conj = ExprMgr_true(exprs);
-  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    node_ptr inst = car((node_ptr)Oiter_element(it));
-    ZelkComponent_ptr t = ZelkSpec_get_subcomponent(spec, c, inst);
-    node_ptr st = ZelkComponent_prefix_comp_vars(ZelkComponent_resolve(t, ZelkComponent_get_stutter_var(t)), t,
-                                                 ZelkNode_concat_contexts(env, nullptr, inst),
-                                                 ZelkComponent_get_symb_table(c));
-    node_ptr gf = NodeMgr_find_node(nodes, OP_GLOBAL,
-                                    NodeMgr_find_node(nodes, OP_FUTURE, ExprMgr_not(exprs, st), nullptr), nullptr);
-    conj = ExprMgr_and(exprs, gf, conj);
-  }
-  return ExprMgr_and(exprs, f, conj);
-}
-
-// next(e) of the contract language as the LTL next-time operator X e: the
-// value of e one step later on the path.
-node_ptr next_to_x(NodeMgr_ptr nodes, node_ptr e)
-{
-  if (e == nullptr || node_is_leaf(e)) return e;
-  const int t = node_get_type(e);
-  if (t == ATOM || t == DOT || t == ARRAY || t == BIT) return e;
-  node_ptr l = next_to_x(nodes, car(e));
-  node_ptr r = next_to_x(nodes, cdr(e));
-  if (t == NEXT) return NodeMgr_find_node(nodes, OP_NEXT, l, nullptr);
-  if (l == car(e) && r == cdr(e)) return e;
-  return NodeMgr_find_node(nodes, t, l, r);
-}
-
 }  // namespace
 
 void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
@@ -118,10 +83,7 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
   OptsHandler_ptr opts = OptsHandler_of(env);
   ZelkSat_check_engine_available(spec, algorithm);
   if (algorithm == ZELK_ALG_AUTO) algorithm = ZelkSpec_get_default_algorithm(spec);
-  // The model-level stuttering encoding is not built yet: asynchronous
-  // compositions are refused rather than checked as synchronous ones.
-  if (ZelkComponent_is_async(component)) not_available(env, "asynchronous composition");
-  if (kind == ZELK_SAT_REFINEMENT_PROBLEM) formula = add_gf_not_stutter(spec, component, formula);
+  if (kind == ZELK_SAT_REFINEMENT_PROBLEM) formula = ZelkAsync_add_gf_not_stutter(component, formula);
 
   Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, ZelkComponent_get_name(component));
   HrcNode_ptr hrc = nullptr;
@@ -167,7 +129,6 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
                            : CompileFlatten_concat_contexts(env, nullptr,
                                                             ZelkImplementation_get_module_instance_name(env, component));
     node_ptr flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, formula), context);
-    flat = next_to_x(nodes_of(env), flat);
     requirements = Set_MakeSingleton(Prop_create_partial(env, flat, Prop_Ltl));
     proxy = ReqanProxy_create(env, fh, time == ZELK_TIME_TIMED ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE,
                               REQAN_LANGUAGE_DEFAULT, false);
