@@ -75,7 +75,7 @@ bool IC3::initialize() {
     if (initialised) return false;
     initialised = true;
     int k = prop_kind();
-    if (k == Property::LIVENESS) klive.init(model, model->prop_formula(prop_index));
+    if (k == Property::LIVENESS && !klive_given) klive.init(model, model->prop_formula(prop_index));
     solvers.emplace_back();
     reset_init_solver();
     solvers.emplace_back();

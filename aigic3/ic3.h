@@ -172,6 +172,7 @@ protected:
     std::vector<uint8_t> var_marks;
     bool initialised = false;
     bool proved = false;  // the last prove() ended in a fixpoint
+    bool klive_given = false;  // klive was copied from another engine: keep it
 
     // Scratch of the hot paths, kept to avoid allocation per query.
     SatLitSet core;

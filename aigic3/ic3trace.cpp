@@ -161,6 +161,9 @@ bool IC3::get_final_invariant(std::vector<std::vector<Aig>>* out) {
     o.verb = 0;
     o.ic3_unroll = 0;
     IC3 sub(o, model, prop_index);
+    // A liveness proof is completed for the same counter.
+    sub.klive = klive;
+    sub.klive_given = true;
     sub.set_initial_clauses(clauses);
     sub.prove();
     out->clear();

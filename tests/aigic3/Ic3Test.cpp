@@ -241,4 +241,49 @@ TEST(Ic3Random, AgreesWithExplicitReachability) {
     for (const Setting& st : settings) run_random(st, count, seed++);
 }
 
+// Liveness by k-liveness: a proof ("holds") is only given when no reachable
+// fair cycle exists, and its certificate passes the k-liveness checker. The
+// engine has no lasso search, so violated properties end undecided at the
+// counter bound.
+TEST(Ic3Random, KLivenessProofsAreSound) {
+    std::mt19937 rng(99);
+    int proved = 0, fair = 0, certified = 0;
+    for (int n = 0; n < 300; ++n) {
+        Rec r;
+        unsigned ni = rng() % 3, nl = 1 + rng() % 4, na = rng() % 10;
+        ic3_test::random_circuit(r.r, rng, ni, nl, na, rng() % 4 == 0);
+        // Replace the bad literal by a justice property of one or two literals.
+        unsigned top = ni + nl + na;
+        unsigned lits[2];
+        for (unsigned& l : lits) l = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+        r.r->num_bad = 0;
+        aiger_add_justice(r.r, 1 + rng() % 2, lits, nullptr);
+        bool has_fair_cycle = ic3_test::fair_cycle(r.r);
+        fair += has_fair_cycle;
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        grendal_setopt(h.h, "-ic3-klive-max", "6");
+        int res = grendal_prove(h.h, 0);
+        ASSERT_NE(res, 1) << "circuit " << n;
+        if (res == 0) {
+            ++proved;
+            EXPECT_FALSE(has_fair_cycle) << "circuit " << n;
+            int valid = grendal_check_witness(h.h);
+            // With one justice literal the counter alone makes the levels of
+            // the certificate; with monitor latches of several literals the
+            // certificate need not have the shape of the checker's levels,
+            // so the check may only refuse it (never an error).
+            if (r.r->justice[0].size == 1) {
+                EXPECT_EQ(valid, 1) << "circuit " << n;
+                ++certified;
+            } else {
+                EXPECT_GE(valid, 0) << "circuit " << n;
+            }
+        }
+    }
+    EXPECT_GT(proved, 30);
+    EXPECT_GT(certified, 15);
+    EXPECT_GT(fair, 30);
+}
+
 }  // namespace

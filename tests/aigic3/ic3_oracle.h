@@ -149,3 +149,69 @@ inline bool replay(const aiger* r, const int* w, std::string* why = nullptr) {
 }
 
 }  // namespace ic3_test
+
+namespace ic3_test {
+
+// Explicit-state answer for the first justice property: true when some
+// reachable cycle (through steps whose constraints hold) meets every
+// justice literal of the property on one of its steps.
+inline bool fair_cycle(const aiger* r) {
+    unsigned ni = r->num_inputs, nl = r->num_latches, n = 1u << nl;
+    std::vector<std::vector<char>> reach(n, std::vector<char>(n, 0));
+    struct Edge {
+        unsigned from, to, in;
+    };
+    std::vector<Edge> edges;
+    std::vector<int> val;
+    const aiger_symbol& J = r->justice[0];
+    std::vector<std::vector<char>> lit_on(0);
+    for (unsigned s = 0; s < n; ++s)
+        for (unsigned in = 0; in < (1u << ni); ++in) {
+            val.assign(r->maxvar + 1, -1);
+            for (unsigned i = 0; i < ni; ++i) val[r->inputs[i].lit / 2] = (in >> i) & 1;
+            for (unsigned i = 0; i < nl; ++i) val[r->latches[i].lit / 2] = (s >> i) & 1;
+            bool c = true;
+            for (unsigned k = 0; k < r->num_constraints; ++k) c = c && eval_lit(r, r->constraints[k].lit, val);
+            if (!c) continue;
+            unsigned t = 0;
+            for (unsigned i = 0; i < nl; ++i) t |= (unsigned)eval_lit(r, r->latches[i].next, val) << i;
+            edges.push_back({s, t, in});
+            std::vector<char> on;
+            for (unsigned k = 0; k < J.size; ++k) on.push_back(eval_lit(r, J.lits[k], val));
+            lit_on.push_back(on);
+            reach[s][t] = 1;
+        }
+    for (unsigned k = 0; k < n; ++k)
+        for (unsigned i = 0; i < n; ++i)
+            if (reach[i][k])
+                for (unsigned j = 0; j < n; ++j)
+                    if (reach[k][j]) reach[i][j] = 1;
+    std::vector<char> init(n, 0);
+    for (unsigned s = 0; s < n; ++s) {
+        bool ok = true;
+        for (unsigned i = 0; i < nl; ++i) {
+            unsigned rs = r->latches[i].reset;
+            if (rs != r->latches[i].lit && (unsigned)((s >> i) & 1) != rs) ok = false;
+        }
+        init[s] = ok;
+    }
+    for (unsigned s = 0; s < n; ++s) {
+        bool reachable = false;
+        for (unsigned i = 0; i < n; ++i)
+            if (init[i] && (i == s || reach[i][s])) reachable = true;
+        if (!reachable || !reach[s][s]) continue;
+        // The strongly connected component of s.
+        auto in_scc = [&](unsigned t) { return t == s || (reach[s][t] && reach[t][s]); };
+        bool all = true;
+        for (unsigned k = 0; k < J.size && all; ++k) {
+            bool met = false;
+            for (size_t e = 0; e < edges.size() && !met; ++e)
+                if (in_scc(edges[e].from) && in_scc(edges[e].to) && lit_on[e][k]) met = true;
+            all = met;
+        }
+        if (all) return true;
+    }
+    return false;
+}
+
+}  // namespace ic3_test
