@@ -338,8 +338,10 @@ void IC3::gc_frame(int k) {
 }
 
 bool IC3::is_blocked(const Cube& c, int k) {
-    FrameCube fc(c);
+    FrameCube& fc = blocked_probe;
+    fc.cube.assign(c.begin(), c.end());
     std::sort(fc.cube.begin(), fc.cube.end(), cube_lt);
+    fc.calc_abstraction();
     for (uint64_t f = (uint64_t)k; f <= depth; ++f)
         for (const FrameCube& x : frames[f])
             if (x.active && x.subsumes(fc)) return true;

@@ -177,6 +177,8 @@ protected:
     // Scratch of the hot paths, kept to avoid allocation per query.
     SatLitSet core;
     std::vector<Aig> next_scratch;
+    Cube tb_cube, tb_model, tb_inputs, tb_reduced, gm_necessary, gm_fixed;
+    FrameCube blocked_probe;
 
     // Statistics.
     uint32_t num_solve_calls = 0, num_solve_sat_calls = 0, num_solve_unsat_calls = 0,

@@ -145,7 +145,7 @@ void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const s
         if (prop_kind() != Property::LIVENESS) coi.filter(out, succ);
         return;
     }
-    Cube N;
+    Cube& N = gm_necessary;
     get_model_necessary(level, s, inputs, succ, N);
     assumptions.clear();
     IC3Solver* S;
@@ -172,7 +172,8 @@ void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const s
             S->sat_solver->add_clause(c);
         }
     }
-    Cube fixed(inputs);
+    Cube& fixed = gm_fixed;
+    fixed.assign(inputs.begin(), inputs.end());
     fixed.insert(fixed.end(), N.begin(), N.end());
     int maxfail = std::max(1, options.ic3_cubegen_maxfail);
     int maxiter = std::max(1, options.ic3_cubegen_maxiter);
@@ -220,7 +221,8 @@ bool IC3::try_blocking(const Cube& c, int i, Cube* out, int* out_level, bool wan
     assumptions.clear();
     IC3Solver& S = frame_solver(i - 1);
     push_frame_acts(S, i);
-    Cube cube(c);
+    Cube& cube = tb_cube;
+    cube.assign(c.begin(), c.end());
     if (good_lemmas_branching) actsort(cube, true);
     std::vector<Aig>& next = next_scratch;
     next.clear();
@@ -241,13 +243,15 @@ bool IC3::try_blocking(const Cube& c, int i, Cube* out, int* out_level, bool wan
                 extract_succ(i - 1, *out);
                 if (relind) S.sat_solver->pop();
             } else {
-                Cube m, in;
+                Cube& m = tb_model;
+                Cube& in = tb_inputs;
+                m.clear();
+                in.clear();
                 extract_model(i - 1, m, in);
                 if (relind) S.sat_solver->pop();
                 out->clear();
-                std::vector<Aig> succ(next);
-                generalize_model(i - 1, m, in, &succ, *out);
-                if (out_inputs) *out_inputs = std::move(in);
+                generalize_model(i - 1, m, in, &next, *out);
+                if (out_inputs) out_inputs->assign(in.begin(), in.end());
             }
         } else if (relind) {
             S.sat_solver->pop();
@@ -268,12 +272,13 @@ bool IC3::try_blocking_reduce_aux(IC3Solver& S, int i, const Cube& cube, const s
     core.clear();
     if (use_core) S.sat_solver->get_unsat_core(core);
     if (relind) S.sat_solver->pop();
-    Cube reduced;
+    Cube& reduced = tb_reduced;
+    reduced.clear();
     if (use_core) {
         for (size_t j = 0; j < cube.size(); ++j)
             if (core.count(-S.cnf->lookup(next[j]))) reduced.push_back(cube[j]);
     } else {
-        reduced = cube;
+        reduced.assign(cube.begin(), cube.end());
     }
     int level = i;
     if (is_initial(reduced)) {
@@ -281,7 +286,7 @@ bool IC3::try_blocking_reduce_aux(IC3Solver& S, int i, const Cube& cube, const s
         ensure_not_initial(S, res, cube, next, core);
         *out = std::move(res);
     } else {
-        *out = std::move(reduced);
+        out->assign(reduced.begin(), reduced.end());
         if (use_core && options.ic3_single_trans_solver) {
             level = (int)depth;
             for (size_t j = (size_t)(i - 1); j + 2 <= frames.size(); ++j)
