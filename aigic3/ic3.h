@@ -126,6 +126,9 @@ protected:
     void generalize_and_push_forward(Cube& c, int& level);
     void push_forward(Cube& c, int& level);
     void generalize_iter(Cube& c, int& level);
+    void generalize_mic(Cube& c, int& level, int rec);
+    bool do_ctg_down(Cube& t, int& level, int rec, int max_ctgs, int max_rec);
+    void up(Cube& c, int level);
     void order_literals(const Cube& c, Cube& order);
     bool propagate_blocked_cubes();
     void build_init_cex(IC3Solver& s, unsigned k);

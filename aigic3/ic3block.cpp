@@ -433,8 +433,192 @@ void IC3::order_literals(const Cube& c, Cube& order) {
 
 void IC3::generalize_and_push_forward(Cube& c, int& level) {
     TimeKeeper tk(generalize_and_push_time);
-    generalize_iter(c, level);
+    if (options.ic3_indgen_mic) {
+        if (options.ic3_indgen_mic_iter) {
+            Cube copy(c);
+            generalize_iter(copy, level);
+            push_forward(copy, level);
+            add_blocked_cube(copy, level);
+        }
+        generalize_mic(c, level, 0);
+    } else {
+        generalize_iter(c, level);
+    }
     push_forward(c, level);
+}
+
+// Minimal inductive sub-clause search (Bradley, FMCAD 2007) with
+// counterexamples to generalisation (Hassan, Bradley, Somenzi, FMCAD 2013):
+// a literal is dropped when the rest is still inductive relative to the
+// frame below; a predecessor that blocks the drop is itself blocked one
+// level lower when possible, otherwise the candidate keeps only the
+// literals it shares with it.
+void IC3::generalize_mic(Cube& c, int& level, int rec) {
+    up(c, level);
+    Cube order;
+    order_literals(c, order);
+    uint8_t mask = (uint8_t)(1u << rec);
+    if (options.ic3_indgen_mic_up == 0) {
+        Cube imp;
+        implicate_init(order, imp);
+        for (Aig x : imp) var_mark(x) |= mask;
+    }
+    auto clear_marks = [&] {
+        for (Aig x : order) var_mark(x) &= (uint8_t)~mask;
+    };
+    if (good_lemmas_refer_skipping) {
+        std::vector<Cube> ps;
+        parents(order, level - 1, ps, false);
+        for (const Cube& p : ps) {
+            Cube out;
+            int ol = level;
+            if (try_blocking(p, level, &out, &ol, false, nullptr, false)) {
+                c = out;
+                level = ol;
+                reward(c);
+                clear_marks();
+                return;
+            }
+        }
+    }
+    int F = options.ic3_indgen_mic_down;
+    bool ctg = options.ic3_indgen_mic_ctg;
+    int fails = 0;
+    Cube t;
+    for (size_t pos = 0; pos < order.size() && c.size() > 1;) {
+        Aig x = order[pos];
+        auto it = std::find(c.begin(), c.end(), x);
+        if (it == c.end()) {
+            ++pos;
+            continue;
+        }
+        t.assign(c.begin(), it);
+        t.insert(t.end(), it + 1, c.end());
+        ++num_mic_down_calls;
+        bool ok;
+        if (ctg) {
+            ok = do_ctg_down(t, level, rec, 3, 0);
+        } else {
+            int lc = level;
+            ok = do_ctg_down(t, lc, 0, 0, -1);
+        }
+        if (ok) {
+            ++num_mic_down_good;
+            c = t;
+            up(c, level);
+            fails = 0;
+        } else {
+            var_mark(x) |= mask;
+            ++fails;
+            ++pos;
+        }
+        if (F != 0 && fails == F) {
+            ++num_mic_abort;
+            break;
+        }
+    }
+    clear_marks();
+}
+
+bool IC3::do_ctg_down(Cube& t, int& level, int rec, int max_ctgs, int max_rec) {
+    int ctgs = 0;
+    uint8_t mask = (uint8_t)(1u << rec);
+    for (;;) {
+        if (is_initial(t)) return false;
+        bool gen = options.ic3_indgen_mic_cubegen || (rec <= max_rec && ctgs < max_ctgs && level > 0);
+        bool saved_gen = cubegen_enabled;
+        int saved_iter = options.ic3_cubegen_maxiter;
+        cubegen_enabled = gen;
+        options.ic3_cubegen_maxiter = 1;
+        Cube out;
+        int ol = level;
+        bool blocked = try_blocking(t, level, &out, &ol, true, nullptr, false);
+        cubegen_enabled = saved_gen;
+        options.ic3_cubegen_maxiter = saved_iter;
+        if (blocked) {
+            t.swap(out);
+            level = ol;
+            return true;
+        }
+        if (rec > max_rec) return false;
+        Cube& s = out;
+        std::sort(s.begin(), s.end(), cube_lt);
+        // A counterexample to generalisation is blocked one level lower;
+        // that needs a frame below it (level - 1 >= 1).
+        if (ctgs < max_ctgs && level > 1) {
+            TimeKeeper tc(ctg_time);
+            if (!is_initial(s)) {
+                Cube s2;
+                int sl = level - 1;
+                if (try_blocking(s, level - 1, &s2, &sl, false, nullptr, false)) {
+                    ++num_added_ctgs;
+                    ++ctgs;
+                    push_forward(s2, sl);
+                    generalize_mic(s2, sl, rec + 1);
+                    add_blocked_cube(s2, sl);
+                    continue;
+                }
+            }
+        }
+        std::sort(t.begin(), t.end(), cube_lt);
+        size_t a = 0, b = 0, k = 0;
+        while (a < t.size() && b < s.size()) {
+            if (t[a] == s[b]) {
+                t[k++] = t[a++];
+                ++b;
+            } else if (AigManager::id(t[a]) < AigManager::id(s[b])) {
+                if (var_mark(t[a]) & mask) return false;
+                ++a;
+            } else {
+                ++b;
+            }
+        }
+        t.resize(k);
+        ctgs = 0;
+    }
+}
+
+void IC3::up(Cube& c, int level) {
+    int N = options.ic3_indgen_mic_up;
+    if (N <= 0 || (int)c.size() < N) return;
+    TimeKeeper tk(mic_up_time);
+    ++num_mic_up_calls;
+    size_t before = c.size();
+    Cube g, p, rest;
+    implicate_init(c, g);
+    std::vector<Aig> ng, nr;
+    for (;;) {
+        assumptions.clear();
+        IC3Solver& S = frame_solver(level - 1);
+        push_frame_acts(S, level);
+        S.sat_solver->push();
+        add_cube_as_clause(S, g, satLit_Undef);
+        S.tmp_clauses++;
+        ng.clear();
+        get_next(g, ng, level - 1);
+        p = g;
+        std::sort(p.begin(), p.end(), cube_lt);
+        rest.clear();
+        for (Aig x : c)
+            if (std::find(p.begin(), p.end(), x) == p.end()) rest.push_back(x);
+        if (!rest.empty()) {
+            size_t base = assumptions.size();
+            for (Aig x : ng) assumptions.push_back(S.cnf->clausify(x));
+            if (solve(S, false, false)) {
+                assumptions.resize(base);
+                nr.clear();
+                get_next(rest, nr, level - 1);
+                std::vector<Aig> B(ng);
+                implicate_rec(S, B, rest, nr, p);
+            }
+        }
+        S.sat_solver->pop();
+        if (p.size() == g.size()) break;
+        g = p;
+    }
+    std::sort(p.begin(), p.end(), cube_lt);
+    c = p;
+    if (c.size() < before) ++num_mic_up_good;
 }
 
 void IC3::push_forward(Cube& c, int& l) {
