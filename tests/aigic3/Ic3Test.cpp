@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -184,6 +185,118 @@ TEST(Ic3Sim, ThreeValuedSimulation) {
     sim.init({X, T}, {X}, false);
     sim.step({});
     EXPECT_EQ(sim.state, (std::vector<value>{X, X}));
+}
+
+// A three-bit counter that counts up from 0; bad when it reaches `target`.
+void counter3(aiger* r, unsigned target) {
+    // latches v1..v3 (lits 2, 4, 6); carries c1 = v1, c2 = v1 & v2 (lit 8)
+    aiger_add_and(r, 8, 2, 4);
+    aiger_add_and(r, 10, 2, 5);    // v1 & !v2
+    aiger_add_and(r, 12, 3, 4);    // !v1 & v2
+    aiger_add_and(r, 14, 11, 13);  // xnor(v1, v2)
+    aiger_add_and(r, 16, 8, 7);    // c2 & !v3
+    aiger_add_and(r, 18, 9, 6);    // !c2 & v3
+    aiger_add_and(r, 20, 17, 19);  // xnor(c2, v3)
+    aiger_add_latch(r, 2, 3, nullptr);
+    aiger_add_latch(r, 4, 15, nullptr);
+    aiger_add_latch(r, 6, 21, nullptr);
+    unsigned b[3] = {2u | !(target & 1), 4u | !(target & 2), 6u | !(target & 4)};
+    aiger_add_and(r, 22, b[0], b[1]);
+    aiger_add_and(r, 24, 22, b[2]);
+    aiger_add_bad(r, 24, nullptr);
+}
+
+struct BoundSeen : Prover::SearchBoundCallback {
+    mutable std::vector<int> seen;
+    int operator()(int b) const override {
+        seen.push_back(b);
+        return 0;
+    }
+};
+
+TEST(Ic3Engine, MainLoopBoundsTracesAndStatistics) {
+    for (unsigned target : {0u, 2u, 7u}) {
+        for (int K : {0, 4}) {
+            Rec r;
+            counter3(r.r, target);
+            Model m;
+            ASSERT_TRUE(m.init_from_aiger(r.r));
+            Options o;
+            o.ic3_unroll = K;
+            IC3 e(o, &m, 0);
+            Stats none = e.get_stats();
+            ASSERT_GE(none.size(), 5u);
+            EXPECT_EQ(none[0].first, "num_solve_calls");
+            EXPECT_EQ(none[3].first, "num_added_cubes");  // no solve: no conflict rows
+            BoundSeen cb;
+            e.set_search_bound_callback(&cb);
+            ASSERT_EQ(e.prove(), 0);
+            std::vector<std::vector<Aig>> trace;
+            EXPECT_EQ(e.get_counterexample_trace(&trace), -1);
+            // The counter reaches `target` after `target` steps. Steps of
+            // the final bounded extension may leave out latches outside the
+            // property's cone; those present carry the counter's bits.
+            ASSERT_EQ(trace.size(), target + 1) << target << " " << K;
+            for (size_t t = 0; t < trace.size(); ++t) {
+                for (Aig l : trace[t]) {
+                    unsigned bit = (t >> (AigManager::var_index(l) - 1)) & 1;
+                    EXPECT_EQ(!AigManager::is_neg(l), bit == 1) << "step " << t;
+                }
+                EXPECT_TRUE(std::is_sorted(trace[t].begin(), trace[t].end(), IC3::cube_lt));
+            }
+            std::vector<std::vector<Aig>> inv;
+            EXPECT_FALSE(e.get_final_invariant(&inv));
+            if (target <= (unsigned)K) {
+                EXPECT_TRUE(cb.seen.empty());  // found by the initial check
+            } else {
+                ASSERT_FALSE(cb.seen.empty());
+                EXPECT_EQ(cb.seen[0], K);
+                for (size_t i = 1; i < cb.seen.size(); ++i) EXPECT_EQ(cb.seen[i], K + (int)i);
+            }
+            Stats st = e.get_stats();
+            EXPECT_EQ(st[3].first, "num_solve_conflicts");
+            EXPECT_EQ(st.back().first, "memory_used_mb");
+        }
+    }
+    // A bound on the depth ends the search undecided.
+    Rec r;
+    counter3(r.r, 7);
+    Model m;
+    ASSERT_TRUE(m.init_from_aiger(r.r));
+    Options o;
+    o.ic3_unroll = 0;
+    o.maxdepth = 1;
+    IC3 e(o, &m, 0);
+    EXPECT_EQ(e.prove(), 2);
+    std::vector<std::vector<Aig>> inv;
+    EXPECT_FALSE(e.get_final_invariant(&inv));
+}
+
+// Frame lines go to standard output only with a positive verbosity.
+TEST(Ic3Engine, FrameLines) {
+    for (int verb : {0, 1}) {
+        Rec r;
+        counter3(r.r, 7);
+        r.r->latches[2].next = 6;  // the top bit never rises: safe
+        Model m;
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        Options o;
+        o.verb = verb;
+        o.ic3_unroll = 0;
+        IC3 e(o, &m, 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(e.prove(), 1);
+        std::string out = testing::internal::GetCapturedStdout();
+        if (verb == 0) {
+            EXPECT_EQ(out, "");
+        } else {
+            EXPECT_EQ(out.substr(0, 7), "   2 : ") << out;
+        }
+        std::vector<std::vector<Aig>> inv;
+        ASSERT_TRUE(e.get_final_invariant(&inv));
+        InvarProofChecker chk(nullptr);
+        EXPECT_NO_THROW(chk.check(Options(), m, 0, inv));
+    }
 }
 
 // IC3 through the function interface on random circuits against explicit
