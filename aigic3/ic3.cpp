@@ -259,6 +259,7 @@ void IC3::new_frame() {
     frames.emplace_back();
     depth = frames.size() - 1;
     inactive_count.push_back(0);
+    ctp_map.emplace_back();
     for (size_t pos = 1; pos + 1 < solvers.size(); ++pos) solvers[pos].acts.push_back(fresh_frozen(solvers[pos]));
     if (!options.ic3_single_trans_solver || solvers.size() == 2) {
         build_frame_solver(solvers.back(), depth, true);

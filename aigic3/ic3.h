@@ -129,6 +129,8 @@ protected:
     void generalize_mic(Cube& c, int& level, int rec);
     bool do_ctg_down(Cube& t, int& level, int rec, int max_ctgs, int max_rec);
     void up(Cube& c, int level);
+    bool generalize_predict(Cube& c, int& level);
+    static Cube diff_set(const Cube& a, const Cube& b);
     void order_literals(const Cube& c, Cube& order);
     bool propagate_blocked_cubes();
     void build_init_cex(IC3Solver& s, unsigned k);
@@ -154,6 +156,9 @@ protected:
     ModelUnroll unroller;
     std::vector<std::vector<FrameCube>> frames;
     std::vector<uint64_t> inactive_count;
+    // Per frame: the successor state that stopped a lemma (keyed by the AIG
+    // of its cube) from moving up, for lemma prediction.
+    std::vector<std::unordered_map<Aig, Cube>> ctp_map;
     uint64_t depth = 0;
     bool gc_enabled = true;
     bool cubegen_enabled = true;

@@ -433,7 +433,9 @@ void IC3::order_literals(const Cube& c, Cube& order) {
 
 void IC3::generalize_and_push_forward(Cube& c, int& level) {
     TimeKeeper tk(generalize_and_push_time);
-    if (options.ic3_indgen_mic) {
+    if (generalize_predict(c, level)) {
+        // a parent lemma, possibly with one literal more, was predicted
+    } else if (options.ic3_indgen_mic) {
         if (options.ic3_indgen_mic_iter) {
             Cube copy(c);
             generalize_iter(copy, level);
@@ -445,6 +447,60 @@ void IC3::generalize_and_push_forward(Cube& c, int& level) {
         generalize_iter(c, level);
     }
     push_forward(c, level);
+}
+
+Cube IC3::diff_set(const Cube& a, const Cube& b) {
+    std::unordered_set<Aig> in_b(b.begin(), b.end());
+    Cube out;
+    for (Aig x : a)
+        if (in_b.count(AigManager::aig_not(x))) out.push_back(x);
+    return out;
+}
+
+// Lemma prediction: a lemma of the frame below that subsumes the cube was
+// stopped from moving up by a successor state; when that state violates
+// the cube, the lemma itself, or the lemma with one of the cube's literals
+// that the state violates, may already be inductive at this level.
+bool IC3::generalize_predict(Cube& c, int& level) {
+    if (!predict_enabled) return false;
+    TimeKeeper tk(indgen_predict_time);
+    ++num_indgen_predict_calls;
+    std::vector<Cube> ps;
+    parents(c, level - 1, ps, true);
+    if (ps.empty()) return false;
+    auto& ctp = ctp_map[(size_t)(level - 1)];
+    for (const Cube& p : ps) {
+        Aig key = cube2aig(p);
+        auto it = ctp.find(key);
+        if (it == ctp.end()) continue;
+        Cube D = diff_set(c, it->second);
+        Cube out;
+        int ol = level;
+        if (D.empty()) {
+            if (try_blocking(p, level, &out, &ol, true, nullptr, true)) {
+                c = p;
+                ++num_indgen_predict_good;
+                return true;
+            }
+            ctp[key] = out;
+            continue;
+        }
+        std::vector<char> cleared(D.size(), 0);
+        for (size_t j = 0; j < D.size(); ++j) {
+            if (cleared[j]) continue;
+            Cube cand(p);
+            cand.push_back(D[j]);
+            if (try_blocking(cand, level, &out, &ol, true, nullptr, true)) {
+                c = cand;
+                ++num_indgen_predict_good;
+                return true;
+            }
+            Cube D2 = diff_set(c, out);
+            for (size_t k = j + 1; k < D.size(); ++k)
+                if (std::find(D2.begin(), D2.end(), D[k]) == D2.end()) cleared[k] = 1;
+        }
+    }
+    return false;
 }
 
 // Minimal inductive sub-clause search (Bradley, FMCAD 2007) with
@@ -625,7 +681,10 @@ void IC3::push_forward(Cube& c, int& l) {
     while ((uint64_t)(int64_t)l + 1 < depth) {
         Cube out;
         int ol = l;
-        if (!try_blocking(c, l + 1, &out, &ol, predict_enabled, nullptr, true)) break;
+        if (!try_blocking(c, l + 1, &out, &ol, predict_enabled, nullptr, true)) {
+            if (predict_enabled) ctp_map[(size_t)l][cube2aig(c)] = out;
+            break;
+        }
         if (verbosity > 2)
             std::cout << "pushed forward from size " << c.size() << " at depth " << l << " to size " << out.size()
                       << " at depth " << ol << std::endl;
@@ -701,10 +760,12 @@ void IC3::generalize_iter(Cube& c, int& level) {
 bool IC3::propagate_blocked_cubes() {
     TimeKeeper tk(propagate_forward_time);
     if (verbosity > 2) std::cout << "forward propagation" << std::endl;
+    ctp_map[0].clear();
     if (depth <= 1) return false;
     std::vector<std::pair<Cube, int>> kept;
     for (uint64_t i = 1;; ++i) {
         kept.clear();
+        ctp_map[i].clear();
         size_t total = frames[i].size();
         for (size_t idx = 0; idx < frames[i].size(); ++idx) {
             if (!frames[i][idx].active) continue;
@@ -714,6 +775,8 @@ bool IC3::propagate_blocked_cubes() {
             if (try_blocking(cube, (int)i + 1, &out, &ol, predict_enabled, nullptr, true)) {
                 reward(out);
                 kept.emplace_back(std::move(out), ol);
+            } else if (predict_enabled) {
+                ctp_map[i][cube2aig(cube)] = out;
             }
         }
         if (!kept.empty()) {

@@ -348,7 +348,8 @@ TEST(Ic3Random, AgreesWithExplicitReachability) {
         {{{"-ic3-indgen-order", "2"}, {"-sat-preproc", "0"}, {"-cnf-algo", "1"}}},
         {{{"-s", "zsat-core"}, {"-ic3-sat-reset", "3"}, {"-ic3-unroll", "1"}}},
         {{{"-ic3-indgen-mic-up", "0"}, {"-ic3-indgen-order", "3"}, {"-ic3-sat-approx", "-5"}}},
-        {{{"-ic3-indgen-mic", "1"}}},
+        {{{"-ic3-indgen-mic", "1"}, {"-ic3-indgen-predict", "1"}}},
+        {{{"-ic3-indgen-predict", "1"}, {"-ic3-indgen-order", "5"}, {"-ic3-single-trans-solver", "0"}}},
         {{{"-ic3-indgen-mic", "1"}, {"-ic3-indgen-mic-up", "2"}, {"-ic3-indgen-mic-iter", "1"}, {"-ic3-indgen-order", "4"}}},
         {{{"-ic3-indgen-mic", "1"}, {"-ic3-indgen-mic-ctg", "0"}, {"-ic3-indgen-mic-down", "0"}, {"-ic3-indgen-mic-cubegen", "1"}}},
     };
