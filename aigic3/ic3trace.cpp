@@ -60,7 +60,6 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
     }
     input_values(I);
     sim.init(L, I, true);
-    size_t first = out->size();
     for (size_t l = 0; l < cex_trace.size(); ++l) {
         std::vector<Aig> step;
         for (size_t i = 0; i < sv.size(); ++i) {
@@ -118,7 +117,6 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
     }
     S.sat_solver = nullptr;
     S.cnf = nullptr;
-    (void)first;
     cex_code = -1;
     return -1;
 }
