@@ -90,11 +90,11 @@ int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
   CheckValidationPropDumper_ptr dumper = nullptr;
   int result = 0;
   int status = 0;
+  // The command's own option and presence errors end it with 0.
+  bool own_error = false;
   const bool ok = ErrorMgr_protect(errors, [&] {
     const int parsed = ZelkCmdOpts_get_opts(opts, argc, argv);
     if (parsed != 0) ErrorMgr_tarvo_exit(errors, 1);
-    ZelkCmdOpts_precondition_output_fileformat(opts);
-    ZelkCmdOpts_precondition_fileformat(opts);
     auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
     ZelkSpec_ptr spec;
     if (ZelkCmdState_is_zelk_built(state)) {
@@ -130,6 +130,7 @@ int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
     };
     auto fail = [&](const std::string& message) {
       StreamMgr_print_error(streams, "%s", message.c_str());
+      own_error = true;
       ErrorMgr_tarvo_exit(errors, 1);
     };
 
@@ -266,7 +267,7 @@ int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
     ZelkOutputMgr_destroy(manager);
   }
   ZelkCmdOpts_destroy(opts);
-  if (!ok) status = 1;
+  if (!ok) status = own_error ? 0 : 1;
   else if (result == -1) status = -1;
   return status;
 }
