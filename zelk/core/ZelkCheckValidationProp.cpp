@@ -148,11 +148,11 @@ void destroy_props(Set_t set)
   Set_ReleaseSet(set);
 }
 
-// The set given to the engine: the stuttered assertion (asynchronous
+// The set given to the engine: the stuttered possibility (asynchronous
 // components only), the component's constraint, then the formulas, each
 // flattened in the component's module instance.
 Set_t translate(ZelkSpec_ptr spec, ZelkComponent_ptr component, SymbTable_ptr st, Set_t formulas,
-                Prop_ptr* assertion)
+                Prop_ptr* assertion, bool possibility)
 {
   TarvoEnv_ptr env = env_of(spec);
   node_ptr ctx = opt_zelk_old_smv_format(env)
@@ -163,7 +163,10 @@ Set_t translate(ZelkSpec_ptr spec, ZelkComponent_ptr component, SymbTable_ptr st
   Set_t out = Set_MakeEmpty();
   if (*assertion != nullptr) {
     node_ptr e = Prop_get_expr(*assertion);
-    if (ZelkComponent_is_async(component)) {
+    // A possibility of an asynchronous component must also hold in its
+    // stuttered reading; an entailment never gets its own conclusion among
+    // its premises.
+    if (ZelkComponent_is_async(component) && possibility) {
       out = Set_AddMember(out, Prop_create_partial(env, flat(ZelkAsync_apply_stuttering(spec, component, e)), Prop_Ltl));
     }
     Prop_ptr a = Prop_create_partial(env, flat(e), Prop_get_type(*assertion));
@@ -301,7 +304,8 @@ int check_validation_comp_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
   const bool ok = ErrorMgr_protect(errors, [&] {
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
     ZelkFlatHierarchy_drop_empty_sections(env, fh);
-    F = translate(spec, component, st, F0, &A);
+    F = translate(spec, component, st, F0, &A,
+                  ZelkValidationProp_get_validation_type(vprop) == ZELK_VALIDATION_POSSIBILITY);
     proxy = ReqanProxy_create(env, fh, time == ZELK_TIME_TIMED ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE,
                               REQAN_LANGUAGE_DEFAULT, false);
     CheckValidationPropDumper_print_property(dumper, ZelkValidationProp_get_prop_id(vprop), vprop);
