@@ -260,14 +260,6 @@ int perform_verification(ZelkSpec_ptr spec, ZelkComponent_ptr component, ReqanPr
   return -2;
 }
 
-[[noreturn]] void arch_context_not_available(TarvoEnv_ptr env)
-{
-  StreamMgr_print_error(StreamMgr_of(env),
-                        "Error: validation properties in architecture context (-w) are not available in this "
-                        "version\n");
-  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-}
-
 int check_validation_comp_context(ZelkSpec_ptr spec, ZelkComponent_ptr component, int algorithm,
                                   ZelkValidationProp_ptr vprop, Summary& summary,
                                   CheckValidationPropDumper_ptr dumper)
@@ -335,11 +327,100 @@ int check_validation_comp_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
   return r;
 }
 
+// Architecture context: the question over the whole system, once for every
+// instance of the component (its formulas put in the instance's context).
+// Each instance's verdict is stored under a property of the system
+// component named by the identifier, " IN " and the instance.
+int check_validation_arch_context(ZelkSpec_ptr spec, ZelkComponent_ptr component, int algorithm,
+                                  ZelkValidationProp_ptr vprop, Summary& summary,
+                                  CheckValidationPropDumper_ptr dumper)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  ZelkComponent_ptr S = ZelkSpec_get_system_component(spec);
+  const int kind = ZelkValidationProp_get_validation_type(vprop);
+  node_ptr question = ZelkComponent_get_constraint(component);
+  Olist_ptr formulas = ZelkValidationProp_get_props_resolved(env, vprop);
+  for (Oiter it = Olist_first(formulas); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto f = (node_ptr)Oiter_element(it);
+    if (f == nullptr) {
+      Olist_destroy(formulas);
+      StreamMgr_print_error(StreamMgr_of(env), "Error: a formula id of the validation property names nothing\n");
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+    question = question == nullptr ? f : ExprMgr_and(exprs, question, f);
+  }
+  Olist_destroy(formulas);
+  if (question == nullptr) question = ExprMgr_true(exprs);
+  if (kind != ZELK_VALIDATION_CONSISTENCY) {
+    node_ptr a = ZelkValidationProp_get_assertion_resolved(env, vprop);
+    question = ExprMgr_and(exprs, question, kind == ZELK_VALIDATION_POSSIBILITY ? a : ExprMgr_not(exprs, a));
+  }
+  question = ZelkComponent_apply_connection(component, question);
+
+  std::vector<node_ptr> contexts;
+  if (ZelkSpec_is_component_system(spec, component)) {
+    contexts.push_back(nullptr);
+  } else {
+    Olist_ptr instances = ZelkSpec_get_all_component_instances(spec, component);
+    for (Oiter it = Olist_first(instances); !Oiter_is_end(it); it = Oiter_next(it)) {
+      contexts.push_back((node_ptr)Oiter_element(it));
+    }
+    Olist_destroy(instances);
+  }
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  int r = -1;
+  for (size_t i = 0; i < contexts.size(); ++i) {
+    node_ptr x = contexts[i];
+    if (i > 0) CheckValidationPropDumper_end_result(dumper);
+    node_ptr name = ZelkValidationProp_get_prop_id(vprop);
+    ZelkValidationProp_ptr instance_prop = vprop;
+    node_ptr q = question;
+    if (x != nullptr) {
+      char* id = Zelk_sprint(env, name);
+      char* where = Zelk_sprint(env, x);
+      name = Zelk_atom(env, (std::string(id) + " IN " + where).c_str());
+      free(id);
+      free(where);
+      q = ZelkComponent_prefix_comp_vars(q, S, x, ZelkComponent_get_symb_table(S));
+      instance_prop = ZelkValidationProp_create(env, name, ZelkComponent_get_name(S),
+                                                Olist_copy(ZelkValidationProp_get_props(vprop)),
+                                                ZelkValidationProp_get_assertion(vprop), kind);
+      ZelkComponent_add_validation_prop(S, instance_prop);
+      ZelkSpec_add_validation_property(spec, instance_prop, q, S, kind);
+    }
+    CheckValidationPropDumper_print_property(dumper, name, instance_prop);
+    const int v = ZelkSat_check_satisfiability(spec, S, q, algorithm, ZELK_SAT_ARCHITECTURE_PROBLEM);
+    node_ptr G = ZelkValidationProp_get_global_id(instance_prop, env);
+    const int last = TraceMgr_get_size(traces);
+    if (v == 3) ZelkSpec_add_rel_trace_comp(spec, last - 1, S, kValidationCheck);
+    // 4: no behaviour answers the question; 3: one does, the newest trace.
+    switch (kind) {
+      case ZELK_VALIDATION_CONSISTENCY: r = v == 3 ? 0 : v == 4 ? 1 : -1; break;
+      case ZELK_VALIDATION_POSSIBILITY:
+      case ZELK_VALIDATION_ENTAILMENT: r = v == 3 ? last : v == 4 ? 0 : -1; break;
+      default: UTILS_UNREACHABLE();
+    }
+    const bool witness_ok = kind != ZELK_VALIDATION_ENTAILMENT;
+    if (v == 3) {
+      ZelkSpec_update_property(spec, G, witness_ok ? ZELK_PROP_OK : ZELK_PROP_NOT_OK, last, true);
+    } else if (v == 4) {
+      ZelkSpec_update_property(spec, G, witness_ok ? ZELK_PROP_NOT_OK : ZELK_PROP_OK, -1, true);
+    } else {
+      ZelkSpec_update_property(spec, G, ZELK_PROP_UNKNOWN, -1, true);
+    }
+    summary.attach();
+    CheckValidationPropDumper_print_result(dumper, r, name, instance_prop);
+    summary.detach();
+  }
+  return r;
+}
+
 int check_one(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm, ZelkValidationProp_ptr vprop,
               ZelkComponent_ptr component, bool whole_arch, Summary& summary, CheckValidationPropDumper_ptr dumper)
 {
   (void)hrc;
-  if (whole_arch) arch_context_not_available(env_of(spec));
+  if (whole_arch) return check_validation_arch_context(spec, component, algorithm, vprop, summary, dumper);
   return check_validation_comp_context(spec, component, algorithm, vprop, summary, dumper);
 }
 

@@ -267,7 +267,9 @@ int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
     ZelkOutputMgr_destroy(manager);
   }
   ZelkCmdOpts_destroy(opts);
+  // An undecided verdict is reported, not a failure: the handler returns 0,
+  // never a negative value, which would end the shell's loop.
+  (void)result;
   if (!ok) status = own_error ? 0 : 1;
-  else if (result == -1) status = -1;
   return status;
 }

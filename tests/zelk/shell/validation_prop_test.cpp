@@ -187,6 +187,7 @@ struct Claim {
   const char* prefix;  // instance prefix of the trace's names
   Formula holds;       // satisfied by the witness or counterexample
   Formula fails;       // violated by it (none for witnesses)
+  const char* spec = nullptr;  // under the e2e specifications; validation.jov by default
 };
 
 TEST(ValidationProp, WitnessesAndCounterexamplesReplayOnTheProblem)
@@ -203,14 +204,21 @@ TEST(ValidationProp, WitnessesAndCounterexamplesReplayOnTheProblem)
        land(G(implies(req, F(ack))), F(req))},
       {"-T consistency -c Stage -r ALL", "Consistency of component Stage.all:", "Stage.",
        G(implies(atom("i"), atom("o"))), nullptr},
+      // Architecture context: over the whole system, in one instance of
+      // Stage (c.i is a.o through a connection).
+      {"-T entailment -c Stage -r pass.GUARANTEE -p \"always o\" -w", "Entailment Input_validation_prop IN c:",
+       "System.", G(implies(atom("a.y.o"), F(atom("c.o")))), G(atom("c.o")), "levels_ok.jov"},
+      {"-T possibility -r resp.GUARANTEE -p \"in the future a.x.o\"", "Possibility Input_validation_prop:", "System.",
+       land(G(implies(req, F(atom("c.o")))), F(atom("a.x.o"))), nullptr, "levels_ok.jov"},
   };
   for (const char* alg : {"bdd", "bmc"}) {
     for (const Claim& c : claims) {
       SCOPED_TRACE(std::string(alg) + " " + c.command);
       Tool tool;
       ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-      const std::string out =
-          run_all(tool, "zelk_check_validation_prop -i " + kSpec + " -a " + alg + " " + c.command);
+      const std::string spec =
+          c.spec != nullptr ? std::string(ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/") + c.spec : kSpec;
+      const std::string out = run_all(tool, "zelk_check_validation_prop -i " + spec + " -a " + alg + " " + c.command);
       const int number = trace_of(out, c.line);
       ASSERT_GT(number, 0) << out;
       const Lasso l = lasso(tool.env, number, c.prefix);

@@ -175,8 +175,16 @@ void CheckValidationPropDumper_print_result(CheckValidationPropDumper_ptr self, 
   Prop_ptr stored = stored_prop(env, vprop);
   const int stored_trace = stored != nullptr ? Prop_get_trace(stored) : 0;
   self->unsat_cores_open = false;
+  const int shown = kind == ZELK_VALIDATION_CONSISTENCY ? (code == 0 ? stored_trace : 0) : (code > 0 ? code : 0);
   if (format != ZELK_OUTPUT_TEXT) {
     xmlTextWriterPtr w = writer(self);
+    if (self->whole_arch && shown > 0) {
+      // The engine wrote no trace during an architecture-context check:
+      // the witness or counterexample goes in before the verdict.
+      TraceZelkXml_set_writer(xml_plugin(env), w);
+      TraceMgr_execute_plugin(TraceMgr_of(env), nullptr, plugin_index(env, ZELK_ENV_TRACE_XML_PLUGIN), shown - 1);
+      TraceZelkXml_set_writer(xml_plugin(env), nullptr);
+    }
     const char* value = xml_value(kind, code);
     xmlTextWriterStartElement(w, X("Value"));
     xmlTextWriterWriteAttribute(w, X("value"), X(value));
@@ -193,7 +201,6 @@ void CheckValidationPropDumper_print_result(CheckValidationPropDumper_ptr self, 
   // The engines run with the output detached: the witness or
   // counterexample is shown here, as changes only; in text format through
   // the default plug-in; nothing in summary mode.
-  const int shown = kind == ZELK_VALIDATION_CONSISTENCY ? (code == 0 ? stored_trace : 0) : (code > 0 ? code : 0);
   if (shown > 0 && opt_counter_examples(OptsHandler_of(env))) {
     const int plugin = format == ZELK_OUTPUT_TEXT ? -1 : plugin_index(env, ZELK_ENV_TRACE_CHANGES_ONLY_PLUGIN);
     if (TraceMgr_get_default_plugin(TraceMgr_of(env)) != plugin_index(env, "etraceemptyindex")) {
