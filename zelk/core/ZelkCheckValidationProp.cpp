@@ -367,6 +367,16 @@ int check_validation_arch_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
       contexts.push_back((node_ptr)Oiter_element(it));
     }
     Olist_destroy(instances);
+    // Instances by name: their collection follows hash order.
+    std::vector<std::pair<std::string, node_ptr>> named;
+    for (node_ptr x : contexts) {
+      char* text = Zelk_sprint(env, x);
+      named.emplace_back(text, x);
+      free(text);
+    }
+    std::sort(named.begin(), named.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    contexts.clear();
+    for (auto& [n, x] : named) contexts.push_back(x);
   }
   TraceMgr_ptr traces = TraceMgr_of(env);
   int r = -1;
