@@ -244,13 +244,16 @@ TEST(ValidationProp, XmlReportsOfBothEnginesMatchTheSchema)
       Tool tool;
       ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
       const std::string out = run_all(tool, "zelk_check_validation_prop -i " + kSpec + " -a " + alg + " -f " +
-                                                format + " -o " + res);
+                                                format + " -o " + res + " -u");
       EXPECT_EQ(tool.run("_zelk_validate_xml -x " + res + " -s " + schema), 0) << tool.take(tool.err);
       std::ifstream in(res);
       const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       EXPECT_NE(doc.find("<ValidationProp name=\"e_bad\" type=\"Entailment\">"), std::string::npos) << doc;
       EXPECT_NE(doc.find("<Trace "), std::string::npos) << doc;
       EXPECT_NE(doc.find("<Value value=\"NOT_OK\"/>"), std::string::npos) << doc;
+      // Unsat cores of what the BDD engine proves; bounded model checking
+      // proves nothing, so it reports none.
+      EXPECT_EQ(doc.find("<UC id=\"1\"") != std::string::npos, std::string(alg) == "bdd") << doc;
       // Text lines only with the format that has them.
       EXPECT_EQ(out.find("Entailment e_bad: NOT OK") != std::string::npos, std::string(format) == "xml") << out;
       unlink(res.c_str());
