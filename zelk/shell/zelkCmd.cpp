@@ -34,6 +34,7 @@ int Zelk_Cmd_zelk_check_consistency(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_show_property(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv);
 
 namespace {
 
@@ -56,6 +57,7 @@ const CommandEntry kCommands[] = {
     {"zelk_show_property", zelk_cmd_zelk_show_property},
     {"zelk_check_implementation", Zelk_Cmd_zelk_check_implementation},
     {"zelk_print_implementation_template", Zelk_Cmd_zelk_print_implementation_template},
+    {"zelk_check_validation_prop", Zelk_Cmd_zelk_check_validation_prop},
 };
 
 struct HelpEntry {
@@ -99,6 +101,22 @@ const HelpEntry kHelp[] = {
      "trace_number\n\n    The number of the trace to be printed [default=last].\n\n    from_state\n\n    Left "
      "end of the trace slice to be printed.\n\n    to_state\n\n    Right end of the trace slice to be printed\n"
      "[default=last step]\n\nSide Effects:"},
+    {"zelk_check_validation_prop",
+     "Command zelk_check_validation_prop: check the validation\nproperties of the specification.\n\nusage: "
+     "zelk_check_validation_prop [-h] [-i file] [-a string] [-w] [-P string]\n[-T string [-c string] -r string [-p "
+     "expr]] [-f string] [-o file] [-u] [-s]\n\nChecks the consistency of a set of formulas, the possibility of a "
+     "formula\ngiven a set of formulas, or the entailment of a formula by a set of\nformulas. The formulas are named "
+     "by their ids: contract assumptions and\nguarantees (c.ASSUMPTION, c.GUARANTEE) and assertions. Without -P "
+     "and -T\nevery declared validation property is checked. Command options:\n\n    -h\n\n    Prints the command "
+     "usage.\n\n    -i file\n\n    Reads the model from the specified file.\n\n    -a string\n\n    Selects the "
+     "engine: auto, bdd, bmc [default=auto].\n\n    -P name\n\n    Checks only the declared validation property "
+     "with the given name.\n\n    -T type\n\n    Checks a validation property given by the options: consistency,"
+     "\npossibility or entailment.\n\n    -c name\n\n    The component of the property [default=system]; ALL, "
+     "with -r ALL,\nchecks the consistency of every component.\n\n    -r ids\n\n    The formula ids, separated "
+     "by ','; ALL for all contracts and\nassertions of the component.\n\n    -p expr\n\n    The possibility or "
+     "entailed formula.\n\n    -f format\n\n    Output format: text, xml, xml_no_text [default=text].\n\n    -o "
+     "file\n\n    The output file [default=stdout].\n\n    -s\n\n    Prints only the result lines.\n\nSide "
+     "Effects:"},
     {"zelk_show_property",
      "Command zelk_show_property: print the contract properties.\n\nusage: zelk_show_property [-h] [-v] [[-c "
      "<name>] | [-a] | [-g] | [-q] | [-r] | [-s] [-t | -f] ] | [-n index] | [-P \"name\"]\n\nLists the "
