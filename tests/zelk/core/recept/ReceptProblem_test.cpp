@@ -1,0 +1,212 @@
+// Receptiveness problems on small SMV models whose answer is reasoned by
+// hand: the verdict with and without an assumption, the counterexample of a
+// refusal (it runs on the total machine, stays out of the sink until the
+// refused step and ends in the sink), and the SMV dump, which read back and
+// checked gives the same verdict.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "tarvo/core/mc/model_env.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/ltl/ltl.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/BDDTraceExecutor.h"
+#include "tarvo/core/trace/exec/TraceExecutor.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Slist.h"
+#include "zelk/core/recept/recept.h"
+
+namespace {
+
+struct Recept {
+  explicit Recept(const std::string& model) : m(model) {}
+  SymbTable_ptr st() const { return (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE); }
+  SexpFsm_ptr sexp() const { return (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM); }
+  node_ptr var(const char* name) { return SymbTable_get_symbol_from_str(st(), name); }
+  node_ptr ltl(const char* text) {
+    if (text == nullptr) return nullptr;
+    node_ptr parsed = nullptr;
+    const char* argv[2] = {"", text};
+    EXPECT_EQ(Parser_ReadCmdFromString(m.env, 2, argv, "LTLWFF ", ";\n", &parsed), 0) << text;
+    return Compile_FlattenSexp(st(), car(parsed), nullptr);
+  }
+  // Creates the problem over the named uncontrollables.
+  bool make(std::initializer_list<const char*> names) {
+    for (const char* n : names) Slist_push(u, var(n));
+    return ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+      problem = Recept_problem_create(m.env, RECEPT_KIND_AUTO, sexp(), nullptr, u);
+      total = Recept_build_total_fsm(m.env, problem);
+    });
+  }
+  ~Recept() {
+    if (total != nullptr) SexpFsm_destroy(total);
+    if (problem != nullptr) Recept_problem_destroy(m.env, problem);
+    Slist_destroy(u);
+  }
+  ModelEnv m;
+  Slist_ptr u = Slist_create();
+  Recept_problem_ptr problem = nullptr;
+  SexpFsm_ptr total = nullptr;
+};
+
+const char* kStep =
+    "MODULE main\nIVAR i : boolean;\nVAR x : boolean;\n"
+    "ASSIGN init(x) := FALSE; next(x) := i;\n";
+// After a TRUE input the model refuses a second TRUE input.
+const char* kRefuse =
+    "MODULE main\nIVAR i : boolean;\nVAR x : boolean;\n"
+    "ASSIGN init(x) := FALSE; next(x) := i;\nTRANS x -> !i\n";
+// The uncontrollable state variable must start FALSE and never change.
+const char* kFrozenState =
+    "MODULE main\nVAR u : boolean; c : 0..2;\n"
+    "INIT !u & c = 0\nTRANS next(u) = u & next(c) = (c + 1) mod 3\n";
+// Every initial value and every change of u is accepted; the range
+// variable leaves two illegal bit patterns unused.
+const char* kFreeState =
+    "MODULE main\nVAR u : boolean; c : 0..2;\n"
+    "INIT c = 0\nTRANS next(c) = (u ? c : (c + 1) mod 3)\n";
+
+struct Case {
+  const char* model;
+  std::initializer_list<const char*> uncontrollables;
+  const char* assumption;
+  int status;  // 2 receptive, 3 not receptive
+};
+
+TEST(ReceptProblem, VerdictsAgreeWithHandReasonedAnswers) {
+  const Case cases[] = {
+      {kStep, {"i"}, nullptr, 2},
+      {kRefuse, {"i"}, nullptr, 3},
+      {kRefuse, {"i"}, "G !i", 2},
+      // Two TRUE inputs in a row are refused, whatever comes later.
+      {kRefuse, {"i"}, "G (i -> X !i)", 2},
+      {kRefuse, {"i"}, "F G !i", 3},
+      {kFrozenState, {"u"}, nullptr, 3},
+      {kFrozenState, {"u"}, "!u & G (u <-> X u)", 2},
+      {kFrozenState, {"u"}, "G (u <-> X u)", 3},
+      {kFreeState, {"u"}, nullptr, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + (c.assumption ? c.assumption : "TRUE"));
+    Recept r(c.model);
+    ASSERT_TRUE(r.m.ok);
+    ASSERT_TRUE(r.make(c.uncontrollables));
+    EXPECT_EQ(Recept_problem_get_kind(r.problem), RECEPT_KIND_BDD);
+    int status = 0;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(r.m.env), [&] {
+      status = Recept_test_receptiveness(r.m.env, r.problem, r.total, r.ltl(c.assumption));
+    })) << r.m.take_err();
+    EXPECT_EQ(status, c.status);
+  }
+}
+
+// The counterexample of a refusal is a run of the total machine that stays
+// out of the sink while the model can follow it and enters the sink at the
+// refused step: from x = TRUE, the input TRUE.
+TEST(ReceptProblem, CounterexampleEndsInTheSinkAtTheRefusedStep) {
+  Recept r(kRefuse);
+  ASSERT_TRUE(r.m.ok);
+  set_counter_examples(OptsHandler_of(r.m.env));
+  ASSERT_TRUE(r.make({"i"}));
+  Prop_ptr prop = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(r.m.env), [&] {
+    prop = Recept_build_receptiveness_test(r.m.env, r.problem, r.total, nullptr);
+    Ltl_CheckLtlSpec(r.m.env, prop);
+  })) << r.m.take_err();
+  ASSERT_EQ(Prop_get_status(prop), Prop_False);
+  ASSERT_GT(Prop_get_trace(prop), 0);
+  Trace_ptr tr = TraceMgr_get_trace_at_index(TraceMgr_of(r.m.env), Prop_get_trace(prop) - 1);
+  ASSERT_NE(tr, nullptr);
+  BddFsm_ptr fsm = Prop_get_bdd_fsm(prop);
+  BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(fsm, BddFsm_get_bdd_encoding(fsm));
+  int steps = 0;
+  EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, tr, &steps));
+  BDDCompleteTraceExecutor_destroy(exec);
+
+  node_ptr sink = Recept_problem_get_sink(r.problem);
+  node_ptr x = r.var("x");
+  int first_sink = -1, k = 0;
+  bool x_before = false, prev_x = false;
+  for (TraceIter it = Trace_first_iter(tr); !TraceIter_is_end(it); it = TraceIter_get_next(it), ++k) {
+    node_ptr s = Trace_step_get_value(tr, it, sink);
+    ASSERT_NE(s, nullptr);
+    const bool in_sink = node_get_type(s) == TRUEEXP;
+    if (in_sink && first_sink < 0) {
+      first_sink = k;
+      x_before = prev_x;
+    }
+    if (first_sink >= 0) {
+      EXPECT_TRUE(in_sink) << "left the sink at step " << k;
+    }
+    node_ptr xv = Trace_step_get_value(tr, it, x);
+    prev_x = xv != nullptr && node_get_type(xv) == TRUEEXP;
+  }
+  EXPECT_GE(first_sink, 2);  // x must first become TRUE
+  EXPECT_TRUE(x_before);
+  Prop_destroy(prop);
+}
+
+// Problems that need symbolic elimination are refused, before any sink is
+// declared.
+TEST(ReceptProblem, IntegerModelsAreRefused) {
+  Recept r("MODULE main\nVAR n : integer; u : boolean;\nINIT n = 0\nTRANS next(n) = n + 1\n");
+  // The fixture builds the scalar machine; its BDD machine cannot exist.
+  ASSERT_NE(r.sexp(), nullptr);
+  r.m.take_err();
+  EXPECT_EQ(Recept_required_kind(r.m.env, r.sexp()), RECEPT_KIND_SMT);
+  EXPECT_FALSE(r.make({"u"}));
+  EXPECT_NE(r.m.take_err().find("not available in this version"), std::string::npos);
+  EXPECT_EQ(r.problem, nullptr);
+}
+
+// The dump writes assignments as equalities, leaves the daggifier option as
+// it was, and the written model, read and checked, gives the same verdict.
+TEST(ReceptProblem, DumpReadBackGivesTheSameVerdict) {
+  for (bool dag : {true, false}) {
+    Recept r(kRefuse);
+    ASSERT_TRUE(r.m.ok);
+    OptsHandler_ptr opts = OptsHandler_of(r.m.env);
+    if (dag) {
+      opt_enable_daggifier(opts);
+    } else {
+      opt_disable_daggifier(opts);
+    }
+    ASSERT_TRUE(r.make({"i"}));
+    char path[] = "/tmp/recept_dump_XXXXXX";
+    close(mkstemp(path));
+    ASSERT_EQ(Recept_dump_receptiveness_smv(r.m.env, r.problem, r.total, nullptr, path), 0);
+    EXPECT_EQ(opt_is_daggifier_enabled(opts), dag);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    unlink(path);
+    const std::string smv = text.str();
+    EXPECT_EQ(smv.find(":="), std::string::npos) << smv;
+    EXPECT_NE(smv.find("LTLSPEC"), std::string::npos) << smv;
+    EXPECT_NE(smv.find("__recept_sink"), std::string::npos) << smv;
+    ModelEnv back(smv);
+    ASSERT_TRUE(back.ok) << smv << back.take_err();
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(back.env),
+                                 [&] { PropDbAccessor_verify_all_type(PropDbAccessor_of(back.env), Prop_Ltl); }));
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(PropDbAccessor_of(back.env), 0);
+    ASSERT_NE(p, nullptr) << smv;
+    EXPECT_EQ(Prop_get_status(p), Prop_False) << smv;
+  }
+}
+
+}  // namespace
