@@ -50,9 +50,10 @@ SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value
 BddEnc_ptr bdd_enc_of(TarvoEnv_ptr env) { return (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER); }
 
 [[noreturn]] void refuse_symbolic(TarvoEnv_ptr env) {
-  ErrorMgr_rpterr(ErrorMgr_of(env),
-                  "Receptiveness of models with integer, real, clock or array variables needs symbolic "
-                  "quantifier elimination, which is not available in this version.\n");
+  StreamMgr_print_error(StreamMgr_of(env),
+                        "Error: receptiveness of models with integer, real, clock or array variables needs "
+                        "symbolic quantifier elimination, which is not available in this version\n");
+  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
 // Declares a fresh boolean state variable in a new layer and commits the
@@ -121,10 +122,7 @@ void and_into(DDMgr_ptr dd, bdd_handle* f, bdd_handle g) {
 
 }  // namespace
 
-int Recept_required_kind(TarvoEnv_ptr env, SexpFsm_ptr fsm) {
-  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
-  (void)env;
-  Set_t vars = SexpFsm_get_vars(fsm);
+int Recept_required_kind(SymbTable_ptr st, Set_t vars) {
   for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     SymbType_ptr t = SymbTable_get_var_type(st, (node_ptr)Set_GetMember(vars, it));
     if (t == nullptr) continue;
@@ -136,7 +134,7 @@ int Recept_required_kind(TarvoEnv_ptr env, SexpFsm_ptr fsm) {
 
 Recept_problem_ptr Recept_problem_create(TarvoEnv_ptr env, int kind, SexpFsm_ptr fsm, node_ptr sink,
                                          Slist_ptr uncontrollables) {
-  if (kind == RECEPT_KIND_AUTO) kind = Recept_required_kind(env, fsm);
+  if (kind == RECEPT_KIND_AUTO) kind = Recept_required_kind(SexpFsm_get_symb_table(fsm), SexpFsm_get_vars(fsm));
   // Refused before anything is declared, so that a refusal leaves the
   // symbol table and the encodings as they were.
   if (kind != RECEPT_KIND_BDD) refuse_symbolic(env);

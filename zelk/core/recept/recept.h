@@ -17,6 +17,8 @@ typedef struct node* node_ptr;
 typedef struct SexpFsm_TAG* SexpFsm_ptr;
 typedef struct Prop_TAG* Prop_ptr;
 typedef struct Slist_TAG* Slist_ptr;
+typedef struct SymbTable_TAG* SymbTable_ptr;
+typedef struct Set_TAG* Set_t;
 typedef struct Recept_problem_TAG* Recept_problem_ptr;
 
 void Recept_init(TarvoEnv_ptr env);
@@ -28,9 +30,9 @@ enum {
   RECEPT_KIND_AUTO = 3,  // resolved by the constructor to one of the above
 };
 
-// The kind of problem a scalar machine needs: 2 when some variable is an
-// integer, real, clock, integer array or word array, else 1.
-int Recept_required_kind(TarvoEnv_ptr env, SexpFsm_ptr fsm);
+// The kind of problem a model over these variables needs: 2 when some
+// variable is an integer, real, clock, integer array or word array, else 1.
+int Recept_required_kind(SymbTable_ptr st, Set_t vars);
 
 // A new problem over the scalar machine (not owned). A null sink declares a
 // fresh boolean state variable in a new layer committed to the encodings;

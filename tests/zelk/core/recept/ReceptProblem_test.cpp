@@ -168,7 +168,7 @@ TEST(ReceptProblem, IntegerModelsAreRefused) {
   // The fixture builds the scalar machine; its BDD machine cannot exist.
   ASSERT_NE(r.sexp(), nullptr);
   r.m.take_err();
-  EXPECT_EQ(Recept_required_kind(r.m.env, r.sexp()), RECEPT_KIND_SMT);
+  EXPECT_EQ(Recept_required_kind(r.st(), SexpFsm_get_vars(r.sexp())), RECEPT_KIND_SMT);
   EXPECT_FALSE(r.make({"u"}));
   EXPECT_NE(r.m.take_err().find("not available in this version"), std::string::npos);
   EXPECT_EQ(r.problem, nullptr);
