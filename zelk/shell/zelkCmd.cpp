@@ -20,6 +20,7 @@
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
 #include "zelk/core/utils/ZelkWarning.h"
+#include "zelk/core/recept/recept.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
 
@@ -305,11 +306,13 @@ void Zelk_Cmd_init(TarvoEnv_ptr env)
   ZelkPkg_state_env_init(env);
   ZelkOpt_init_cmd_opt();
   for (const HelpEntry& h : kHelp) cmd_help_add(env, h.name, h.text);
+  Recept_init_cmd(env);
 }
 
 void Zelk_Cmd_quit(TarvoEnv_ptr env)
 {
   for (const HelpEntry& h : kHelp) free(cmd_help_remove(env, h.name));
+  Recept_quit_cmd(env);
   ZelkPkg_state_env_quit(env);
   for (const CommandEntry& c : kCommands) {
     if (!Cmd_CommandRemove(env, c.name)) break;

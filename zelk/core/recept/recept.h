@@ -64,6 +64,11 @@ int Recept_test_receptiveness(TarvoEnv_ptr env, Recept_problem_ptr self, SexpFsm
 int Recept_dump_receptiveness_smv(TarvoEnv_ptr env, Recept_problem_ptr self, SexpFsm_ptr total,
                                   node_ptr assumption, const char* file_name);
 
-// Shell commands _recept_edit_uncontrollables and _recept_check_receptiveness.
+// Shell commands _recept_edit_uncontrollables and _recept_check_receptiveness
+// (hidden): they work on the SMV model loaded in the environment, whose
+// uncontrollable variables are listed under "RECEPT_UNCONTROLLABLES".
 void Recept_init_cmd(TarvoEnv_ptr env);
+// 1 when both commands were removed, else 0.
 int Recept_quit_cmd(TarvoEnv_ptr env);
+int CommandEditUnControllables(TarvoEnv_ptr env, int argc, char** argv);
+int CommandCheckReceptiveness(TarvoEnv_ptr env, int argc, char** argv);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "tarvo/core/mc/model_env.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -207,6 +208,81 @@ TEST(ReceptProblem, DumpReadBackGivesTheSameVerdict) {
     ASSERT_NE(p, nullptr) << smv;
     EXPECT_EQ(Prop_get_status(p), Prop_False) << smv;
   }
+}
+
+}  // namespace
+
+#include "tarvo/core/compile/compileUtil.h"
+
+namespace {
+
+// The auxiliary commands on a loaded model: the list of uncontrollables
+// (duplicates kept, one removal removes them all) and the check with its
+// outcomes and errors.
+struct ReceptCmd : ::testing::Test {
+  ReceptCmd() : m(kRefuse) {
+    cmp_struct_set_read_model(cmps);
+    cmp_struct_set_flatten_hrc(cmps);
+  }
+  int run(std::initializer_list<const char*> words, int (*cmd)(TarvoEnv_ptr, int, char**)) {
+    std::vector<std::string> store(words.begin(), words.end());
+    std::vector<char*> argv;
+    for (auto& w : store) argv.push_back(w.data());
+    return cmd(m.env, (int)argv.size(), argv.data());
+  }
+  int edit(std::initializer_list<const char*> w) { return run(w, CommandEditUnControllables); }
+  int check(std::initializer_list<const char*> w) { return run(w, CommandCheckReceptiveness); }
+  ModelEnv m;
+};
+
+TEST_F(ReceptCmd, EditsAndListsTheUncontrollables) {
+  const char* e = "_recept_edit_uncontrollables";
+  EXPECT_EQ(edit({e}), 1);
+  EXPECT_NE(m.take_err().find("usage: _recept_edit_uncontrollables [-h | -l |"), std::string::npos);
+  EXPECT_EQ(edit({e, "-l"}), 0);
+  EXPECT_EQ(m.take_out(), "0 uncontrollables defined:\n");
+  EXPECT_EQ(edit({e, "-a", "i"}), 0);
+  EXPECT_EQ(edit({e, "-a", "i"}), 0);
+  EXPECT_EQ(m.take_out(), "i added.\ni added.\n");
+  EXPECT_EQ(edit({e, "-l"}), 0);
+  EXPECT_EQ(m.take_out(), "2 uncontrollables defined:\ni\ni\n");
+  EXPECT_EQ(edit({e, "-r", "i"}), 0);
+  EXPECT_EQ(edit({e, "-r", "i"}), 0);
+  EXPECT_EQ(m.take_out(), "i removed.\ni was not in the list.\n");
+  EXPECT_EQ(edit({e, "-a", "i +"}), 1);
+  EXPECT_NE(m.take_err().find("Uncontrollable not found.\n"), std::string::npos);
+  EXPECT_EQ(edit({e, "-l", "extra"}), 1);
+}
+
+TEST_F(ReceptCmd, ChecksTheLoadedModel) {
+  const char* c = "_recept_check_receptiveness";
+  EXPECT_EQ(check({c}), 1);
+  EXPECT_NE(m.take_err().find("At least one uncontrollable must be defined"), std::string::npos);
+  ASSERT_EQ(edit({"_recept_edit_uncontrollables", "-a", "i"}), 0);
+  m.take_out();
+  EXPECT_EQ(check({c}), 0);
+  std::string out = m.take_out();
+  EXPECT_EQ(out.substr(out.size() - 7), "FAILED\n") << out;
+  EXPECT_EQ(check({c, "-a", "G !i", "-e", "bdd"}), 0);
+  out = m.take_out();
+  EXPECT_EQ(out.substr(out.size() - 7), "PASSED\n") << out;
+  EXPECT_EQ(check({c, "-a", "G ("}), 1);
+  EXPECT_NE(m.take_err().find("Parsing error: expected an LTL expression.\n"), std::string::npos);
+  EXPECT_EQ(check({c, "-e", "magic"}), 1);
+  EXPECT_NE(m.take_err().find("usage: _recept_check_receptiveness"), std::string::npos);
+  for (const char* engine : {"smt", "trux"}) {
+    EXPECT_EQ(check({c, "-e", engine}), 1);
+    EXPECT_NE(m.take_err().find("not available in this version"), std::string::npos) << engine;
+  }
+  // -p wins over -o: the property is added and no file is written.
+  EXPECT_EQ(PropDbAccessor_get_last(PropDbAccessor_of(m.env)), nullptr);
+  const std::string path = "/tmp/recept_cmd_never_written.smv";
+  unlink(path.c_str());
+  EXPECT_EQ(check({c, "-p", "-o", path.c_str()}), 0);
+  Prop_ptr added = PropDbAccessor_get_last(PropDbAccessor_of(m.env));
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(Prop_get_type(added), Prop_Ltl);
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
 }  // namespace
