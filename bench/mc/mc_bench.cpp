@@ -5,7 +5,8 @@
 // under fairness (LTL by the tableau). Prints the time of each check and
 // the peak number of live BDD nodes.
 //
-// Usage: mc_bench [max_processes]   (default 10)
+// Usage: mc_bench [max_processes [all|invariant|ltl [min_processes]]]
+//        (defaults 10, all, 2; sizes run from min to max in steps of 2)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -111,10 +112,13 @@ const char* verdict(int status) { return status == 2 ? "true" : status == 3 ? "f
 
 int main(int argc, char** argv) {
   const int max_n = argc > 1 ? atoi(argv[1]) : 10;
+  const std::string only = argc > 2 ? argv[2] : "all";
+  const int min_n = argc > 3 ? atoi(argv[3]) : 2;
+  const bool invariants = only == "all" || only == "invariant", ltl = only == "all" || only == "ltl";
   static const char* const strategies[] = {"forward", "backward", "forward-backward"};
   printf("%-4s %-26s %10s %12s %8s\n", "n", "check", "seconds", "peak nodes", "verdict");
-  for (int n = 2; n <= max_n; n += 2) {
-    for (int s = 0; s < 3; ++s) {
+  for (int n = min_n; n <= max_n; n += 2) {
+    for (int s = 0; s < 3 && invariants; ++s) {
       double sec = 0;
       long peak = 0;
       int st = 0;
@@ -123,6 +127,7 @@ int main(int argc, char** argv) {
              verdict(st));
       fflush(stdout);
     }
+    if (!ltl) continue;
     double sec = 0;
     long peak = 0;
     int st = 0;

@@ -1,4 +1,5 @@
-// Usage: refinement_bench [sizes...] (default 10 25 50 100 200)
+// Usage: refinement_bench [-s chain|tree] [-e bdd|bmc] [-t seconds] [sizes...]
+//        (default: both shapes, both engines, 120 s per run, sizes 10 25 50 100 200)
 // For each size n: a chain of n stages refining the system's contract, and
 // a tree of about n components (binary, one component type per level).
 // Ports are Boolean: small-range ports are typed by the contract compiler
@@ -111,7 +112,19 @@ Figures run(const std::string& dir, const std::string& spec, const std::string& 
 int main(int argc, char** argv)
 {
   std::vector<int> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(atoi(argv[i]));
+  std::string only_shape, only_engine;
+  int limit = 120;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if ((a == "-s" || a == "-e" || a == "-t") && i + 1 < argc) {
+      const char* v = argv[++i];
+      if (a == "-s") only_shape = v;
+      else if (a == "-e") only_engine = v;
+      else limit = atoi(v);
+    } else {
+      sizes.push_back(atoi(argv[i]));
+    }
+  }
   if (sizes.empty()) sizes = {10, 25, 50, 100, 200};
   char tmpl[] = "/tmp/zelk_refbench_XXXXXX";
   if (mkdtemp(tmpl) == nullptr) return 1;
@@ -119,10 +132,12 @@ int main(int argc, char** argv)
   printf("%-6s %5s %-6s %8s %6s %12s %s\n", "shape", "n", "engine", "total_s", "POs", "ms_per_PO", "note");
   for (int n : sizes) {
     for (const char* shape : {"chain", "tree"}) {
+      if (!only_shape.empty() && only_shape != shape) continue;
       const std::string spec = std::string(shape) == "chain" ? chain(n) : tree(n);
       for (const char* engine : {"bdd", "bmc"}) {
+        if (!only_engine.empty() && only_engine != engine) continue;
         const std::string opts = std::string("-a ") + engine + (std::string(engine) == "bmc" ? " -k 10" : "");
-        Figures f = run(dir, spec, opts, 120);
+        Figures f = run(dir, spec, opts, limit);
         const double per = f.obligations > 0 ? 1000.0 * f.seconds / f.obligations : 0;
         printf("%-6s %5d %-6s %8.2f %6d %12.1f %s\n", shape, n, engine, f.seconds, f.obligations, per,
                f.timeout ? "time limit reached" : (f.not_ok > 0 ? "some NOT OK" : ""));

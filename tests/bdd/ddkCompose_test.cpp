@@ -70,6 +70,19 @@ TEST_P(ComposeTest, PermuteSwapAndVarMapMatchRenaming) {
     EXPECT_EQ(bddTT(dd, r), substituteTT(ft, s));
     drop(r);
 
+    // A shift of the support past the unused variables keeps the relative
+    // order of the renamed variables (as current-to-next renaming does),
+    // and is built without if-then-else under the natural order.
+    std::vector<int> shift(kMaxVars);
+    const int off = kMaxVars - nv;
+    for (int i = 0; i < kMaxVars; i++) shift[i] = i < nv ? i + off : i - nv;
+    for (int i = 0; i < kMaxVars; i++) s[i] = varTT(shift[i]);
+    for (DdkNode* ff : {f, Ddk_Not(f)}) {
+      DdkNode* rs = keep(Ddk_bddPermute(dd, ff, shift.data()));
+      EXPECT_EQ(bddTT(dd, rs), ff == f ? substituteTT(ft, s) : ~substituteTT(ft, s)) << "round " << round;
+      drop(rs);
+    }
+
     // Swap the first half of the variables with the second half.
     std::vector<DdkNode*> x, y;
     std::vector<TT> sw = identitySubst();

@@ -11,6 +11,7 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/dd/VarsHandler.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -40,6 +41,52 @@ namespace {
 
 const char* const kArtifacts = "Artifacts Class";
 const char* const kCounter = "ltl_spec_counter";
+
+// Automatic reordering of the decision-diagram package for the time of one
+// fixpoint computation (the model's reachable states, the fair states of
+// the product), when the user has not enabled it. The tableau's variables
+// are placed after the model's and the model's own order may be poor for
+// the product; sifting then makes these fixpoints orders of magnitude
+// cheaper. The order the computation started from is put back
+// afterwards, so that the states picked for counterexamples, later layer
+// commits and every order shown to the user are those of the encoding, as
+// if no reordering had taken place.
+class ScopedReordering {
+ public:
+  ScopedReordering(TarvoEnv_ptr env, BddEnc_ptr enc, DDMgr_ptr dd) : enc_(enc), dd_(dd) {
+    int method = 0;
+    if (dd_reordering_status(dd, &method) != 0) return;  // the user's own setting stays in force
+    const int size = dd_get_size(dd);
+    order_.resize((size_t)size);
+    for (int level = 0; level < size; ++level) order_[(size_t)level] = dd_get_index_at_level(dd, level);
+    reorderings_ = dd_get_reorderings(dd);
+    encoding_count_zero_ = BddEnc_get_reordering_count(enc) == 0;
+    dd_autodyn_enable(dd, get_reorder_method(OptsHandler_of(env)));
+    active_ = true;
+  }
+  ScopedReordering(const ScopedReordering&) = delete;
+  ScopedReordering& operator=(const ScopedReordering&) = delete;
+  ~ScopedReordering() {
+    if (!active_) return;
+    dd_autodyn_disable(dd_);
+    if (dd_get_reorderings(dd_) == reorderings_) return;
+    try {
+      dd_set_order(dd_, order_.data());
+      VarsHandler_update_levels(BddEnc_get_dd_vars_handler(enc_));
+      if (encoding_count_zero_) BddEnc_reset_reordering_count(enc_);
+    } catch (const ErrorMgrUnwind&) {
+      // A failed restore leaves a valid, only different, variable order.
+    }
+  }
+
+ private:
+  BddEnc_ptr enc_;
+  DDMgr_ptr dd_;
+  std::vector<int> order_;
+  int reorderings_ = 0;
+  bool encoding_count_zero_ = false;
+  bool active_ = false;
+};
 
 }  // namespace
 
@@ -236,6 +283,7 @@ Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create(TarvoEnv_ptr env, Prop_
   if (!SymbTable_layer_class_exists(self->st, kArtifacts)) SymbTable_create_layer_class(self->st, kArtifacts);
   SymbTable_layer_add_to_class(self->st, SymbLayer_get_name(self->layer), kArtifacts);
   if (!opt_cone_of_influence(opts) && opt_use_reachable_states(opts) && !opt_ltl_tableau_forward_search(opts)) {
+    ScopedReordering reordering(env, self->enc, self->dd);
     bdd_free(self->dd, BddFsm_get_reachable_states(m));
   }
   return self;
@@ -288,6 +336,7 @@ void Ltl_StructCheckLtlSpec_check(Ltl_StructCheckLtlSpec_ptr self) {
   TarvoEnv_ptr env = self->env;
   DDMgr_ptr dd = self->dd;
   BddFsm_ptr p = self->fsm;
+  ScopedReordering reordering(env, self->enc, dd);
   if (FairnessList_is_empty(BddFsm_get_compassion(p))) {
     const int alg = get_oreg_justice_emptiness_bdd_algorithm(opts_of(self));
     if (alg == BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_BWD) {
