@@ -286,3 +286,132 @@ TEST_F(ReceptCmd, ChecksTheLoadedModel) {
 }
 
 }  // namespace
+
+#include <random>
+
+namespace {
+
+// Random boolean models whose INIT and TRANS are sets of clauses over the
+// state bits b, the inputs i and next(b), against an explicit-state
+// reference: receptive exactly when every value of the uncontrollable state
+// bits has an initial state, and every reachable state accepts every input
+// and every next value of the uncontrollable state bits.
+struct Clause {
+  std::vector<std::pair<int, bool>> lits;  // atom (b: k, i: n+k, next b: n+m+k), sign
+};
+
+struct RandomModel {
+  int n = 0, m = 0;
+  std::vector<Clause> init, trans;
+  unsigned ustate = 0;  // uncontrollable state bits
+
+  static bool holds(const std::vector<Clause>& cs, unsigned atoms) {
+    for (const Clause& c : cs) {
+      bool any = false;
+      for (auto [a, pos] : c.lits) any = any || (((atoms >> a) & 1) != 0) == pos;
+      if (!any) return false;
+    }
+    return true;
+  }
+  bool is_init(unsigned s) const { return holds(init, s); }
+  bool step(unsigned s, unsigned in, unsigned s2) const { return holds(trans, s | in << n | s2 << (n + m)); }
+
+  bool receptive() const {
+    const unsigned ns = 1u << n, ni = 1u << m;
+    for (unsigned u = 0; u < ns; ++u) {
+      if ((u & ~ustate) != 0) continue;
+      bool found = false;
+      for (unsigned s = 0; s < ns && !found; ++s) found = (s & ustate) == u && is_init(s);
+      if (!found) return false;
+    }
+    std::vector<bool> seen(ns, false);
+    std::vector<unsigned> todo;
+    for (unsigned s = 0; s < ns; ++s)
+      if (is_init(s)) seen[s] = true, todo.push_back(s);
+    while (!todo.empty()) {
+      const unsigned s = todo.back();
+      todo.pop_back();
+      for (unsigned in = 0; in < ni; ++in) {
+        for (unsigned u = 0; u < ns; ++u) {
+          if ((u & ~ustate) != 0) continue;
+          bool found = false;
+          for (unsigned s2 = 0; s2 < ns && !found; ++s2) found = (s2 & ustate) == u && step(s, in, s2);
+          if (!found) return false;
+        }
+        for (unsigned s2 = 0; s2 < ns; ++s2)
+          if (step(s, in, s2) && !seen[s2]) seen[s2] = true, todo.push_back(s2);
+      }
+    }
+    return true;
+  }
+
+  std::string atom(int a) const {
+    if (a < n) return "b" + std::to_string(a);
+    if (a < n + m) return "i" + std::to_string(a - n);
+    return "next(b" + std::to_string(a - n - m) + ")";
+  }
+  std::string clauses(const std::vector<Clause>& cs) const {
+    std::string t;
+    for (const Clause& c : cs) {
+      t += t.empty() ? "(" : " & (";
+      for (size_t k = 0; k < c.lits.size(); ++k)
+        t += (k ? " | " : "") + std::string(c.lits[k].second ? "" : "!") + atom(c.lits[k].first);
+      t += ")";
+    }
+    return t.empty() ? "TRUE" : t;
+  }
+  std::string text() const {
+    std::string t = "MODULE main\nVAR\n";
+    for (int k = 0; k < n; ++k) t += "  b" + std::to_string(k) + " : boolean;\n";
+    t += "IVAR\n";
+    for (int k = 0; k < m; ++k) t += "  i" + std::to_string(k) + " : boolean;\n";
+    return t + "INIT " + clauses(init) + "\nTRANS " + clauses(trans) + "\n";
+  }
+};
+
+RandomModel random_model(std::mt19937& rng) {
+  auto pick = [&](int k) { return (int)(rng() % (unsigned)k); };
+  RandomModel r;
+  r.n = 2 + pick(2);
+  r.m = 1 + pick(2);
+  auto clause = [&](int atoms) {
+    Clause c;
+    for (int k = 1 + pick(3); k > 0; --k) c.lits.push_back({pick(atoms), pick(2) == 0});
+    return c;
+  };
+  for (int k = pick(2); k > 0; --k) r.init.push_back(clause(r.n));
+  for (int k = pick(3); k > 0; --k) r.trans.push_back(clause(2 * r.n + r.m));
+  if (pick(2) == 0) r.ustate = 1u << pick(r.n);
+  return r;
+}
+
+TEST(ReceptProblem, RandomModelsAgreeWithExplicitStates) {
+  std::mt19937 rng(20261217);
+  int receptive = 0, refused = 0;
+  for (int round = 0; round < 60; ++round) {
+    RandomModel rm = random_model(rng);
+    const std::string text = rm.text();
+    SCOPED_TRACE(text + "uncontrollable state bits " + std::to_string(rm.ustate));
+    Recept r(text);
+    ASSERT_TRUE(r.m.ok) << r.m.take_err();
+    std::vector<std::string> names;
+    for (int k = 0; k < rm.m; ++k) names.push_back("i" + std::to_string(k));
+    for (int k = 0; k < rm.n; ++k)
+      if ((rm.ustate >> k) & 1) names.push_back("b" + std::to_string(k));
+    for (const std::string& nm : names) Slist_push(r.u, r.var(nm.c_str()));
+    int status = 0;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(r.m.env), [&] {
+      r.problem = Recept_problem_create(r.m.env, RECEPT_KIND_AUTO, r.sexp(), nullptr, r.u);
+      r.total = Recept_build_total_fsm(r.m.env, r.problem);
+      status = Recept_test_receptiveness(r.m.env, r.problem, r.total, nullptr);
+    })) << r.m.take_err();
+    const bool expected = rm.receptive();
+    EXPECT_EQ(status, expected ? 2 : 3);
+    (expected ? receptive : refused) += 1;
+  }
+  // The sample exercises both answers.
+  EXPECT_GT(receptive, 5);
+  EXPECT_GT(refused, 5);
+}
+
+}  // namespace
