@@ -63,6 +63,14 @@ struct HelpEntry {
 };
 
 const HelpEntry kHelp[] = {
+    {"zelk_check_receptiveness",
+     "Command zelk_check_receptiveness: check the receptiveness of a leaf\ncomponent implementation.\n\nusage: "
+     "zelk_check_receptiveness -I <file> [-C <string>] [-h] [-i <file>] [-c <name>]\n\nChecks that, as long as "
+     "the assumption of each contract holds, the SMV\nimplementation accepts every value of the input ports of "
+     "the component.\n\nCommand options:\n\n    -I file\n\n    The SMV implementation of the component.\n\n"
+     "    -i file\n\n    Reads the specification from the specified file.\n\n    -c name\n\n    The component "
+     "[default: the name of the -I file without its\n    extension]\n\n    -C string\n\n    Check just the "
+     "specified contract, rather than all of them\n\n    -h\n\n    Prints the command usage.\n\nSide Effects:"},
     {"zelk_check_refinement",
      "Command zelk_check_refinement: check recursively the\ncomponent contracts refinement.\n\nusage: "
      "zelk_check_refinement [-h] [-i file] [-k int]\n\nCheck recursively the component contracts refinement.\n\n"
