@@ -374,13 +374,14 @@ RandomModel random_model(std::mt19937& rng) {
   RandomModel r;
   r.n = 2 + pick(2);
   r.m = 1 + pick(2);
-  auto clause = [&](int atoms) {
+  auto clause = [&](int atoms, int width) {
     Clause c;
-    for (int k = 1 + pick(3); k > 0; --k) c.lits.push_back({pick(atoms), pick(2) == 0});
+    for (int k = 1 + pick(width); k > 0; --k) c.lits.push_back({pick(atoms), pick(2) == 0});
     return c;
   };
-  for (int k = pick(2); k > 0; --k) r.init.push_back(clause(r.n));
-  for (int k = pick(3); k > 0; --k) r.trans.push_back(clause(2 * r.n + r.m));
+  // Short initial clauses, so that some fix an uncontrollable state bit.
+  for (int k = pick(3); k > 0; --k) r.init.push_back(clause(r.n, 2));
+  for (int k = pick(3); k > 0; --k) r.trans.push_back(clause(2 * r.n + r.m, 3));
   if (pick(2) == 0) r.ustate = 1u << pick(r.n);
   return r;
 }
