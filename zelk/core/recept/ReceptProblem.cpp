@@ -92,11 +92,21 @@ node_ptr remove_eqdef(NodeMgr_ptr nodes, node_ptr e) {
   }
 }
 
-// not (exists cube . f), as an expression; f and cube are consumed.
-node_ptr blocked_expr(BddEnc_ptr enc, bdd_handle f, bdd_handle cube) {
+// Conjoins g into *f, consuming g.
+void and_into(DDMgr_ptr dd, bdd_handle* f, bdd_handle g) {
+  bdd_and_accumulate(dd, f, g);
+  bdd_free(dd, g);
+}
+
+// legal and not (exists cube . f), as an expression; f, cube and legal are
+// consumed. `legal` keeps the unused bit patterns of the remaining variables
+// (a range of three values has a fourth pattern) out of the blocked values:
+// the environment cannot give them.
+node_ptr blocked_expr(BddEnc_ptr enc, bdd_handle f, bdd_handle cube, bdd_handle legal) {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   bdd_handle ex = bdd_forsome(dd, f, cube);
   bdd_handle blocked = bdd_not(dd, ex);
+  and_into(dd, &blocked, legal);
   node_ptr result = BddEnc_bdd_to_expr(enc, blocked);
   bdd_free(dd, blocked);
   bdd_free(dd, ex);
@@ -114,11 +124,6 @@ BddFsm_ptr make_bdd_fsm(TarvoEnv_ptr env, SexpFsm_ptr fsm) {
   return result;
 }
 
-// Conjoins g into *f, consuming g.
-void and_into(DDMgr_ptr dd, bdd_handle* f, bdd_handle g) {
-  bdd_and_accumulate(dd, f, g);
-  bdd_free(dd, g);
-}
 
 }  // namespace
 
@@ -188,7 +193,7 @@ SexpFsm_ptr Recept_build_total_fsm(TarvoEnv_ptr env, Recept_problem_ptr self) {
   bdd_handle init = BddFsm_get_init(self->bdd_fsm);
   and_into(dd, &init, BddFsm_get_state_constraints(self->bdd_fsm));
   and_into(dd, &init, BddEnc_get_state_frozen_vars_mask_bdd(enc));
-  node_ptr Bi = blocked_expr(enc, init, q_init);
+  node_ptr Bi = blocked_expr(enc, init, q_init, BddEnc_get_state_frozen_vars_mask_bdd(enc));
 
   node_ptr IV = ExprMgr_and(em, I, V);
   node_ptr total_init = ExprMgr_or(em, ExprMgr_and(em, IV, not_s), ExprMgr_and(em, Bi, s));
@@ -216,7 +221,15 @@ SexpFsm_ptr Recept_build_total_fsm(TarvoEnv_ptr env, Recept_problem_ptr self) {
   bdd_handle q_in_fr = bdd_cube_diff(dd, in_fr, self->u_cube);
   bdd_handle q_trans = bdd_cube_union(dd, q_next, q_in_fr);
   for (bdd_handle b : {state_frozen, state, state_free, q_next, inputs, frozen, in_fr, q_in_fr}) bdd_free(dd, b);
-  node_ptr Bt = blocked_expr(enc, m, q_trans);
+  bdd_handle legal = BddEnc_get_state_frozen_vars_mask_bdd(enc);
+  {
+    bdd_handle current = bdd_dup(legal);
+    bdd_handle next = BddEnc_state_var_to_next_state_var(enc, current);
+    and_into(dd, &legal, next);
+    and_into(dd, &legal, BddEnc_get_input_vars_mask_bdd(enc));
+    bdd_free(dd, current);
+  }
+  node_ptr Bt = blocked_expr(enc, m, q_trans, legal);
 
   node_ptr step = ExprMgr_and(em, ExprMgr_and(em, ExprMgr_and(em, T, V), V1), C);
   node_ptr total_trans = ExprMgr_or(em, ExprMgr_and(em, step, ExprMgr_and(em, not_s, not_s1)),

@@ -101,6 +101,11 @@ TEST(ReceptProblem, VerdictsAgreeWithHandReasonedAnswers) {
       {kFrozenState, {"u"}, "!u & G (u <-> X u)", 2},
       {kFrozenState, {"u"}, "G (u <-> X u)", 3},
       {kFreeState, {"u"}, nullptr, 2},
+      // Ranges of three values: the unused bit pattern of an uncontrollable
+      // is not a value the environment can give.
+      {"MODULE main\nVAR u : 0..2; x : boolean;\nTRANS next(x) = x\n", {"u"}, nullptr, 2},
+      {"MODULE main\nIVAR j : 0..2;\nVAR x : boolean;\nASSIGN next(x) := j = 1;\n", {"j"}, nullptr, 2},
+      {"MODULE main\nIVAR j : 0..2;\nVAR x : boolean;\nTRANS j != 2\n", {"j"}, nullptr, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + (c.assumption ? c.assumption : "TRUE"));
