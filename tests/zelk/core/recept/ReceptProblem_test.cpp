@@ -294,7 +294,31 @@ TEST_F(ReceptCmd, ChecksTheLoadedModel) {
 
 #include <random>
 
+#include "tarvo/core/bmc/bmcProp.h"
+#include "tarvo/core/bmc/bmc_env.h"
+
 namespace {
+
+// The written problem checked again by SAT bounded model checking: a
+// refusal is found within the bound exactly when the decision-diagram check
+// reports one (the models have at most eight states, so a refusal needs at
+// most nine steps).
+int bmc_status_of_dump(Recept& r) {
+  char path[] = "/tmp/recept_bmc_XXXXXX";
+  close(mkstemp(path));
+  EXPECT_EQ(Recept_dump_receptiveness_smv(r.m.env, r.problem, r.total, nullptr, path), 0);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  unlink(path);
+  BmcModel b(text.str().c_str());
+  EXPECT_TRUE(b.m.ok) << text.str();
+  if (!b.m.ok) return 0;
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(b.m.env), [&] {
+    Bmc_GenSolveLtl(b.m.env, b.prop(0), 10, BMC_ALL_LOOPBACKS, true, true, 0, nullptr);
+  })) << b.m.take_err();
+  return Prop_get_status(b.prop(0));
+}
 
 // Random boolean models whose INIT and TRANS are sets of clauses over the
 // state bits b, the inputs i and next(b), against an explicit-state
@@ -413,6 +437,14 @@ TEST(ReceptProblem, RandomModelsAgreeWithExplicitStates) {
     })) << r.m.take_err();
     const bool expected = rm.receptive();
     EXPECT_EQ(status, expected ? 2 : 3);
+    if (round % 3 == 0) {
+      const int bmc = bmc_status_of_dump(r);
+      if (expected) {
+        EXPECT_NE(bmc, Prop_False);
+      } else {
+        EXPECT_EQ(bmc, Prop_False);
+      }
+    }
     (expected ? receptive : refused) += 1;
   }
   // The sample exercises both answers.
