@@ -33,6 +33,8 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_check_consistency(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_show_property(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv);
 
 namespace {
@@ -54,6 +56,8 @@ const CommandEntry kCommands[] = {
     {"zelk_show_traces", zelk_cmd_zelk_show_traces},
     {"zelk_check_consistency", Zelk_Cmd_zelk_check_consistency},
     {"zelk_show_property", zelk_cmd_zelk_show_property},
+    {"zelk_check_implementation", Zelk_Cmd_zelk_check_implementation},
+    {"zelk_print_implementation_template", Zelk_Cmd_zelk_print_implementation_template},
     {"zelk_check_receptiveness", zelk_cmd_zelk_check_receptiveness},
 };
 

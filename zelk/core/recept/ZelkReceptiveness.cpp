@@ -29,6 +29,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/recept/recept.h"
@@ -127,6 +128,7 @@ void ZelkReceptiveness_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component
     hrc = Compile_hrc_from_parse_tree(env, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR),
                                       Zelk_atom(env, "main"), tree);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+    ZelkComponent_check_implementation_compatibility(component, hrc, st, file);
     node_ptr context = nullptr;
     Slist_ptr children = HrcNode_get_child_hrc_nodes(hrc);
     if (!opt_zelk_old_smv_format(env) && children != nullptr && Slist_get_size(children) == 1) {
