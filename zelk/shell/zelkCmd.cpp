@@ -20,6 +20,7 @@
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
 #include "zelk/core/utils/ZelkWarning.h"
+#include "zelk/core/recept/recept.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
 
@@ -35,6 +36,7 @@ int zelk_cmd_zelk_show_property(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv);
 
 namespace {
 
@@ -58,6 +60,7 @@ const CommandEntry kCommands[] = {
     {"zelk_check_implementation", Zelk_Cmd_zelk_check_implementation},
     {"zelk_print_implementation_template", Zelk_Cmd_zelk_print_implementation_template},
     {"zelk_check_validation_prop", Zelk_Cmd_zelk_check_validation_prop},
+    {"zelk_check_receptiveness", zelk_cmd_zelk_check_receptiveness},
 };
 
 struct HelpEntry {
@@ -66,6 +69,14 @@ struct HelpEntry {
 };
 
 const HelpEntry kHelp[] = {
+    {"zelk_check_receptiveness",
+     "Command zelk_check_receptiveness: check the receptiveness of a leaf\ncomponent implementation.\n\nusage: "
+     "zelk_check_receptiveness -I <file> [-C <string>] [-h] [-i <file>] [-c <name>]\n\nChecks that, as long as "
+     "the assumption of each contract holds, the SMV\nimplementation accepts every value of the input ports of "
+     "the component.\n\nCommand options:\n\n    -I file\n\n    The SMV implementation of the component.\n\n"
+     "    -i file\n\n    Reads the specification from the specified file.\n\n    -c name\n\n    The component "
+     "[default: the name of the -I file without its\n    extension]\n\n    -C string\n\n    Check just the "
+     "specified contract, rather than all of them\n\n    -h\n\n    Prints the command usage.\n\nSide Effects:"},
     {"zelk_check_refinement",
      "Command zelk_check_refinement: check recursively the\ncomponent contracts refinement.\n\nusage: "
      "zelk_check_refinement [-h] [-i file] [-k int]\n\nCheck recursively the component contracts refinement.\n\n"
@@ -325,11 +336,13 @@ void Zelk_Cmd_init(TarvoEnv_ptr env)
   ZelkPkg_state_env_init(env);
   ZelkOpt_init_cmd_opt();
   for (const HelpEntry& h : kHelp) cmd_help_add(env, h.name, h.text);
+  Recept_init_cmd(env);
 }
 
 void Zelk_Cmd_quit(TarvoEnv_ptr env)
 {
   for (const HelpEntry& h : kHelp) free(cmd_help_remove(env, h.name));
+  Recept_quit_cmd(env);
   ZelkPkg_state_env_quit(env);
   for (const CommandEntry& c : kCommands) {
     if (!Cmd_CommandRemove(env, c.name)) break;
