@@ -106,7 +106,9 @@ int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/hrc/HrcNode.h"
 #include "zelk/core/Zelk2Hrc.h"
+#include "zelk/core/utils/ZelkWarning.h"
 
 int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char** argv)
 {
@@ -213,6 +215,114 @@ int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char
   if (map != nullptr) free_assoc(map);
   if (mapping != nullptr) fclose(mapping);
   ZelkCmdOpts_destroy(opts);
+  if (!ok) return 1;
+  return status;
+}
+
+/* ------------------------------------------- zelk_print_system_implementation */
+
+int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char** argv)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  ZelkCmdOpts_ptr opts =
+      ZelkCmdOpts_create(env, argv[0], "a:hi:Lm:o:", "[-h] [-i <file>] [-L] [-m <file>] [-o <file>]");
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  Zelk2Hrc_ptr tr = nullptr;
+  FILE* mapping = nullptr;
+  FILE* out = nullptr;
+  bool out_is_stdout = false;
+  hash_ptr map = nullptr;
+  int status = 0;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    const int r = ZelkCmdOpts_get_opts(opts, argc, argv);
+    if (r == 2) {
+      status = 2;
+      return;
+    }
+    if (r != 0) ErrorMgr_tarvo_exit(errors, 1);
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+    ZelkSpec_ptr spec;
+    if (ZelkCmdState_is_zelk_built(state)) {
+      ZelkCmdOpts_precondition_jov(opts);
+      spec = ZelkCmdState_get_zelk(state);
+    } else {
+      zelk_cmd_parse_jov_model(opts);
+      spec = zelk_cmd_compile_zelk(opts);
+    }
+    if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) {
+      StreamMgr_print_error(streams, "Error: system implementations are available only in discrete time in this version\n");
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    const char* mapping_name = ZelkCmdOpts_get_string(opts, 'm');
+    if (mapping_name != nullptr) {
+      mapping = fopen(mapping_name, "r");
+      if (mapping == nullptr) {
+        StreamMgr_print_error(streams, "Mapping file %s could not be opened\n", mapping_name);
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
+      map = Zelk_read_component_impl_file(spec, mapping, true);
+    }
+    const char* out_name = ZelkCmdOpts_get_string(opts, 'o');
+    if (out_name == nullptr) out_name = "-";
+    if (std::string(out_name) == "-") {
+      out = StreamMgr_get_output_stream(streams);
+      out_is_stdout = true;
+    } else {
+      out = fopen(out_name, "w");
+      if (out == nullptr) {
+        StreamMgr_print_error(streams, "Output file %s could not be opened\n", out_name);
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
+    }
+    if (map != nullptr && st_count(map) == 1 && Olist_get_size(ZelkSpec_get_component_list(spec)) == 1) {
+      // The one component's implementation is the system's.
+      auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(ZelkSpec_get_system_component(spec)));
+      const char* impl = file != nullptr ? UStringMgr_get_string_text(file) : "";
+      Zelk_warning_or_error_message(env, true,
+                                    "No need to compute the system implementation:\nThe jov model has only one "
+                                    "component and you provided its implementation:\njust copying %s to %s",
+                                    impl, out_name);
+      FILE* in = fopen(impl, "r");
+      if (in == nullptr) {
+        StreamMgr_print_error(streams, "Implementation file %s could not be opened\n", impl);
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
+      char buf[4096];
+      size_t n;
+      bool copied = true;
+      while ((n = fread(buf, 1, sizeof buf, in)) > 0) {
+        if (fwrite(buf, 1, n, out) != n) copied = false;
+      }
+      if (ferror(in)) copied = false;
+      fclose(in);
+      if (!copied) {
+        StreamMgr_print_error(streams, "An error occurred while copying %s to %s\n", impl, out_name);
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
+      return;
+    }
+    tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+    if (map != nullptr) {
+      Zelk2Hrc_set_component2impl_file(tr, map);  // the translator owns it now
+      map = nullptr;
+    }
+    if (ZelkCmdOpts_get_flag(opts, 'L')) Zelk2Hrc_set_process_norm_guarantee(tr);
+    HrcNode_ptr copy = Zelk2Hrc_do(tr, false);
+    HrcNode_destroy_recur(copy);
+    if (Zelk2Hrc_dump(tr, out) != 0) ErrorMgr_tarvo_exit(errors, 1);
+  });
+  if (tr != nullptr) Zelk2Hrc_destroy(tr);
+  if (map != nullptr) free_assoc(map);
+  if (mapping != nullptr) fclose(mapping);
+  if (out != nullptr) {
+    if (out_is_stdout) {
+      fflush(out);
+    } else {
+      fclose(out);
+    }
+  }
+  ZelkCmdOpts_destroy(opts);
+  StreamMgr_reset_indent_size(streams);
   if (!ok) return 1;
   return status;
 }
