@@ -382,19 +382,29 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
     StreamMgr_print_error(streams, "Error: system implementations are available only in discrete time in this version\n");
     ErrorMgr_tarvo_exit(errors, 1);
   }
-  if (Parser_ReadSMVFromFile(env, file) != 0) {
-    StreamMgr_print_error(streams, "Error: the implementation file %s could not be read\n", file);
-    ErrorMgr_tarvo_exit(errors, 1);
-  }
-  node_ptr tree = parsed_tree;
+  // The reader reports its errors against the input file option: it names
+  // the implementation while it is read, and is given back afterwards.
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const char* previous = get_input_file(opts);
+  const std::string saved_input = previous != nullptr ? previous : "";
+  set_input_file(opts, file);
   HrcNode_ptr hrc = nullptr;
   FlatHierarchy_ptr fh = nullptr;
   SymbTable_ptr st = ZelkSymbTable_create(env);
   const bool ok = ErrorMgr_protect(errors, [&] {
-    hrc = Compile_hrc_from_parse_tree(env, nodes_tr(self), Zelk_atom(env, "main"), tree);
+    if (Parser_ReadSMVFromFile(env, file) != 0) {
+      StreamMgr_print_error(streams, "Error: the implementation file %s could not be read\n", file);
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    hrc = Compile_hrc_from_parse_tree(env, nodes_tr(self), Zelk_atom(env, "main"), parsed_tree);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
     ZelkComponent_check_implementation_compatibility(c, hrc, st, file);
   });
+  if (previous != nullptr) {
+    set_input_file(opts, saved_input.c_str());
+  } else {
+    reset_input_file(opts);
+  }
   if (fh != nullptr) FlatHierarchy_destroy(fh);
   SymbTable_destroy(st);
   if (!ok) {

@@ -280,7 +280,7 @@ int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
       const char* impl = file != nullptr ? UStringMgr_get_string_text(file) : "";
       Zelk_warning_or_error_message(env, true,
                                     "No need to compute the system implementation:\nThe jov model has only one "
-                                    "component and you provided its implementation:\njust copying %s to %s",
+                                    "component and you provided its implementation:\njust copying %s to %s\n",
                                     impl, out_name);
       FILE* in = fopen(impl, "r");
       if (in == nullptr) {
