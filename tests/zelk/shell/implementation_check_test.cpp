@@ -368,8 +368,9 @@ int system_verdict(const std::string& out, const std::string& formula)
 // Each implementation of the family is put into the architecture through a
 // mapping file; the written system model, read back by the model reader and
 // checked with the BDD engine, must give the system contracts the verdicts
-// the implementation check gives the leaf contracts, and both must match
-// the explicit-state reference.
+// the implementation check gives the leaf contracts and the monolithic
+// composite check gives the system contracts, and all must match the
+// explicit-state reference.
 TEST(SystemImplementation, SystemModelAgreesWithImplementationChecks)
 {
   char tmpl[] = "/tmp/zelk_sys_XXXXXX";
@@ -390,13 +391,16 @@ TEST(SystemImplementation, SystemModelAgreesWithImplementationChecks)
       std::ofstream(dir + "/map" + k + ".txt") << "Latch m" << k << ".smv\n";
       script += "zelk_print_system_implementation -m map" + k + ".txt -o sys" + k + ".smv\n";
       script += "zelk_check_implementation -c Latch -a bdd -I m" + k + ".smv\n";
+      script += "zelk_check_composite_impl -R -M -a bdd -m map" + k + ".txt -s mono" + k + ".smv\n";
       models.push_back({f, g});
     }
   }
   const std::string out = run(dir, script + "quit\n");
   EXPECT_EQ(out.find("Error"), std::string::npos) << out;
   const std::vector<Check> leaf = checks(out);
-  ASSERT_EQ(leaf.size(), 2 * models.size()) << out;
+  // Per model: the leaf's two contracts, then the system's two on the
+  // monolithic model.
+  ASSERT_EQ(leaf.size(), 4 * models.size()) << out;
   for (size_t k = 0; k < models.size(); ++k) {
     SCOPED_TRACE("model m" + std::to_string(k));
     const std::string mc = run_bdd_check(dir + "/sys" + std::to_string(k) + ".smv");
@@ -406,8 +410,10 @@ TEST(SystemImplementation, SystemModelAgreesWithImplementationChecks)
     ASSERT_NE(calm, -1) << mc;
     EXPECT_EQ(serve == 1, follow_holds(models[k]));
     EXPECT_EQ(calm == 1, quiet_holds(models[k]));
-    EXPECT_EQ(leaf[2 * k].verdict, serve == 1 ? "OK" : "NOT OK");
-    EXPECT_EQ(leaf[2 * k + 1].verdict, calm == 1 ? "OK" : "NOT OK");
+    EXPECT_EQ(leaf[4 * k].verdict, serve == 1 ? "OK" : "NOT OK");
+    EXPECT_EQ(leaf[4 * k + 1].verdict, calm == 1 ? "OK" : "NOT OK");
+    EXPECT_EQ(leaf[4 * k + 2].verdict, serve == 1 ? "OK" : "NOT OK");
+    EXPECT_EQ(leaf[4 * k + 3].verdict, calm == 1 ? "OK" : "NOT OK");
   }
   std::system(("rm -rf " + dir).c_str());
 }
