@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "aigic3/grendal_state.h"
+#include "aigic3/ic3.h"
 #include "aigic3/proof.h"
 #include "aigic3/satsolver.h"
 #include "aigic3/seqsimpl.h"
@@ -410,11 +411,12 @@ int grendal_do_check_dump_witness(grendal_t h, const char* file_name) {
     for (auto& clause : h->witness)
         for (Aig& l : clause) l = h->model.aigmgr().import(l, &h->work_model.aigmgr(), &map);
     if (P.prop_kind != grendal::Property::INVARIANT) {
-        // Liveness certificates come from the k-liveness engine (IC3), which
-        // is not part of this build yet.
-        return fail(h, "liveness witness checking is available only for k-liveness");
+        auto* ic3 = dynamic_cast<grendal::IC3*>(h->prover);
+        if (!ic3 || !P.fairness) return fail(h, "liveness witness checking is available only for k-liveness");
+        h->checker = new grendal::KLiveProofChecker(*ic3->get_klive_counter(), h->live_extractor, h->simplifier);
+    } else {
+        h->checker = new grendal::InvarProofChecker(h->simplifier);
     }
-    h->checker = new grendal::InvarProofChecker(h->simplifier);
     try {
         if (!file_name) {
             h->checker->check(h->options, h->model, (size_t)h->property_index, h->witness);

@@ -1,6 +1,11 @@
-// Invariant certificate checker over the model the invariant was stated for.
+// Certificate checkers: invariants of safety properties and k-liveness
+// certificates of liveness properties, with the obligations that justify a
+// sequential simplification of the model. All obligations of one check share
+// one SAT solver and converter; each is decided under a single assumption.
 #include "aigic3/proof.h"
 
+#include <algorithm>
+#include <iostream>
 #include <memory>
 
 #include "aigic3/cnf.h"
@@ -13,83 +18,277 @@ namespace grendal {
 
 namespace {
 
-Aig clauses_to_aig(AigManager& m, const std::vector<std::vector<Aig>>& inv, const AigMap* rename) {
+auto NOT = AigManager::aig_not;
+
+Aig implies(AigManager& m, Aig a, Aig b) { return NOT(m.aig_and(a, NOT(b))); }
+
+// e with every latch replaced by its next-state variable, after the
+// renaming m (whose latch entries are overridden).
+Aig next_of(Model& model, Aig e, const AigMap* m = nullptr) {
+    AigMap map;
+    if (m) map = *m;
+    for (Aig l : model.statevars()) map[AigManager::node(l)] = model.next(l);
+    return model.aigmgr().apply_subst(e, map);
+}
+
+// One solver and converter for all obligations of a check.
+class Obligations {
+public:
+    Obligations(const Options& opts, Model& model) {
+        SatSolverFactory* f = SatSolverFactory::get(opts.solver);
+        if (!f) f = SatSolverFactory::get("zsat");
+        solver.reset(f->new_satsolver(false));
+        conv.reset(new CnfConv(model.aig_manager_ptr(), solver.get(), false, false, false));
+        verbosity = opts.verb;
+    }
+    // Prints the message (verbosity positive, or nonzero when `always`) and
+    // throws when the obligation fails.
+    void require(Aig o, const std::string& msg, bool nonzero = false) {
+        if (nonzero ? verbosity != 0 : verbosity > 0) std::cout << msg << std::endl;
+        as.assign(1, -conv->clausify(o));
+        if (solver->solve(as)) throw ProofChecker::invalid();
+    }
+    int verbosity;
+
+private:
+    std::unique_ptr<SatSolver> solver;
+    std::unique_ptr<CnfConv> conv;
+    std::vector<SatLit> as;
+};
+
+// Adds the CPU time of its scope to a counter, also when an obligation
+// fails and the exception passes.
+struct CheckTimer {
+    double& target;
+    double start = get_cpu_time_sec();
+    explicit CheckTimer(double& t) : target(t) {}
+    ~CheckTimer() { target += std::max(0.0, get_cpu_time_sec() - start); }
+};
+
+struct SimplChecker {
+    Model& model;
+    SeqSimpl* simpl;
+    Aig inv, prop;
+    int td_depth;
+    std::vector<Aig> frame_vars;
+    AigMap subst;
+    Aig unrolled_trans, unrolled_trans_simpl, trans_simpl = 0, unrolled_prop = 0, final_inv = 0, simpl_invar,
+                                              simpl_ind_invar;
+
+    SimplChecker(Model& m, SeqSimpl* s, Aig i, Aig p)
+        : model(m), simpl(s), inv(i), prop(p), frame_vars(m.statevars()) {
+        td_depth = s ? std::max(0, s->get_td_depth()) : 0;
+        AigManager& A = m.aigmgr();
+        unrolled_trans = unrolled_trans_simpl = simpl_invar = simpl_ind_invar = A.aig_true();
+    }
+
+    void setup() {
+        AigManager& A = model.aigmgr();
+        const auto& sv = model.statevars();
+        unrolled_prop = prop;
+        final_inv = inv;
+        Aig T = model.trans_relation();
+        if (!simpl) {
+            unrolled_trans = T;
+            trans_simpl = T;
+            return;
+        }
+        simpl_invar = simpl->get_simpl_invariant(false);
+        simpl_ind_invar = simpl->get_simpl_invariant(true);
+        trans_simpl = A.aig_and(T, A.aig_and(simpl_invar, next_of(model, simpl_invar)));
+        int d = td_depth;
+        if (d <= 0) return;
+        int32_t saved = model.next_var_index;
+        for (int k = 0; k < d; ++k) {
+            subst.clear();
+            for (size_t i = 0; i < sv.size(); ++i) {
+                Aig v = A.aig_var(model.next_var_index++);
+                subst[AigManager::node(model.next(sv[i]))] = v;
+                subst[AigManager::node(sv[i])] = frame_vars[i];
+                frame_vars[i] = v;
+            }
+            Aig Tk = A.apply_subst(T, subst);
+            Aig Sk = A.apply_subst(simpl_invar, subst);
+            unrolled_trans = A.aig_and(unrolled_trans, Tk);
+            unrolled_trans_simpl = A.aig_and(unrolled_trans_simpl, A.aig_and(Tk, Sk));
+            unrolled_prop = A.aig_and(unrolled_prop, A.apply_subst(prop, subst));
+        }
+        model.next_var_index = saved;
+        subst.clear();
+        for (size_t i = 0; i < sv.size(); ++i) subst[AigManager::node(sv[i])] = frame_vars[i];
+        final_inv = A.apply_subst(inv, subst);
+        AigMap s2 = subst;
+        unrolled_prop = A.aig_and(unrolled_prop, A.apply_subst(prop, s2));
+    }
+
+    void check_simpl_inv(Obligations& ob) {
+        if (!simpl) return;
+        AigManager& A = model.aigmgr();
+        int d = td_depth;
+        Aig H = simpl_ind_invar;
+        if (d != 0) {
+            AigMap m;
+            for (size_t i = 0; i < frame_vars.size(); ++i) m[AigManager::node(model.statevars()[i])] = frame_vars[i];
+            H = A.apply_subst(simpl_ind_invar, m);
+        }
+        ob.require(implies(A, simpl_ind_invar, simpl_invar), "checking simpl_ind_invar -> simpl_invar");
+        std::string msg = d != 0 ? "checking init & /\\_{k=0}^" + std::to_string(d - 1) + " X^k trans -> X^" +
+                                       std::to_string(d) + " simpl_ind_invar"
+                                 : "checking init -> simpl_ind_invar";
+        ob.require(implies(A, A.aig_and(model.init_relation(), unrolled_trans), H), msg);
+        ob.require(implies(A, A.aig_and(simpl_ind_invar, model.trans_relation()), next_of(model, simpl_ind_invar)),
+                   "checking simpl_ind_invar & trans -> X simpl_ind_invar");
+    }
+};
+
+}  // namespace
+
+Aig get_inv(Model& model, const std::vector<std::vector<Aig>>& inv) {
+    AigManager& m = model.aigmgr();
     Aig b = m.aig_true();
     for (const auto& c : inv) {
         Aig d = m.aig_false();
         for (Aig l : c) {
-            Aig x = l;
-            if (rename) x = rename->at(AigManager::node(l)) ^ (l & 1);
-            d = AigManager::aig_not(m.aig_and(AigManager::aig_not(d), AigManager::aig_not(x)));
+            Aig x = m.aig_var(AigManager::var_index(l)) ^ (l & 1);
+            d = NOT(m.aig_and(NOT(d), NOT(x)));
         }
         b = m.aig_and(b, d);
     }
     return b;
 }
 
-// True when the conjunction of the literals is satisfiable.
-bool satisfiable(const Options& opts, AigManager& m, const std::vector<Aig>& conj, uint64_t& calls) {
-    ++calls;
-    SatSolverFactory* f = SatSolverFactory::get(opts.solver);
-    if (!f) f = SatSolverFactory::get("zsat");
-    std::unique_ptr<SatSolver> s(f->new_satsolver(false));
-    CnfConv conv(&m, s.get(), opts.cnf_algo);
-    std::vector<SatLit> as;
-    for (Aig a : conj) as.push_back(conv.clausify(a));
-    return s->solve(as);
-}
-
-}  // namespace
+// ---------------------------------------------------------------------------
+// Invariants
 
 void InvarProofChecker::check(const Options& opts, Model& model, size_t prop,
                               const std::vector<std::vector<Aig>>& inv) {
-    double time = 0;
-    uint64_t calls = 0;
-    struct Record {
-        InvarProofChecker* c;
-        double& time;
-        uint64_t& calls;
-        ~Record() {
-            c->stats.clear();
-            add_stat(c->stats, "cert_check_sat_calls", calls);
-            add_stat(c->stats, "cert_check_time", time);
-        }
-    } record{this, time, calls};
-    TimeKeeper tk(time);
-    // Work on a copy, so the relation nodes stay out of the caller's model.
-    Model work;
-    model.copy_to(work);
-    AigManager& m = work.aigmgr();
-    AigMap cur;
-    for (Aig v : work.inputs()) cur[AigManager::node(model.aigmgr().aig_var(AigManager::var_index(v)))] = v;
-    for (Aig v : work.statevars()) cur[AigManager::node(model.aigmgr().aig_var(AigManager::var_index(v)))] = v;
+    CheckTimer timer(check_time);
+    AigManager& A = model.aigmgr();
+    // Inputs in a certificate would read the same value in both states of a
+    // transition, which makes the induction step meaningless: every literal
+    // must name a latch of the model.
     for (const auto& c : inv)
         for (Aig l : c)
-            if (!cur.count(AigManager::node(l)))
-                throw invalid("invariant literal outside the model's inputs and latches");
-    Aig I = clauses_to_aig(m, inv, &cur);
-    Aig C = work.constraint();
-    Aig P = work.properties().at(prop).aig;
-    // Next-state copies of the invariant and the constraint.
-    AigMap nxt;
-    for (Aig l : work.statevars()) nxt[AigManager::node(l)] = work.next(l);
-    for (Aig v : work.inputs()) nxt[AigManager::node(v)] = work.new_var();
-    Aig In = m.apply_subst(I, nxt);
-    AigMap nxt2 = nxt;
-    Aig Cn = m.apply_subst(C, nxt2);
-    Aig init = work.init_relation();
-    Aig trans = work.trans_relation();
-    if (satisfiable(opts, m, {init, C, AigManager::aig_not(I)}, calls))
-        throw invalid("invariant does not contain the initial states");
-    if (satisfiable(opts, m, {I, C, trans, Cn, AigManager::aig_not(In)}, calls))
-        throw invalid("invariant is not inductive");
-    if (satisfiable(opts, m, {I, C, AigManager::aig_not(P)}, calls))
-        throw invalid("invariant does not imply the property");
+            if (!model.is_statevar(A.aig_var(AigManager::var_index(l)))) throw invalid();
+    Obligations ob(opts, model);
+    if (ob.verbosity > 0) std::cout << "checking invariant proof" << std::endl;
+    Aig I = get_inv(model, inv);
+    Aig P = model.prop_formula(prop);
+    SimplChecker sc(model, simpl, I, P);
+    sc.setup();
+    Aig init = model.init_relation();
+    int d = sc.td_depth;
+    if (simpl && simpl->get_td_depth() > 0) {
+        std::string pre = "checking init & /\\_{k=0}^" + std::to_string(d - 1) + " X^k trans";
+        ob.require(implies(A, A.aig_and(init, sc.unrolled_trans), sc.unrolled_prop),
+                   pre + " -> /\\_{k=0}^" + std::to_string(d) + " X^k prop", true);
+        ob.require(implies(A, A.aig_and(init, sc.unrolled_trans_simpl), sc.final_inv),
+                   pre + " -> X^" + std::to_string(d) + " inv", true);
+    } else {
+        ob.require(implies(A, init, I), "checking init -> inv");
+    }
+    ob.require(implies(A, A.aig_and(I, sc.trans_simpl), next_of(model, I)), "checking inv & trans -> X inv");
+    ob.require(implies(A, A.aig_and(I, sc.simpl_invar), P), "checking inv -> prop");
+    sc.check_simpl_inv(ob);
 }
 
 void InvarProofChecker::dump_smt2(std::ostream&, const Options&, Model&, size_t,
                                   const std::vector<std::vector<Aig>>&) {
     throw std::runtime_error("SMT-LIB2 certificate dumps are not available");
+}
+
+Stats InvarProofChecker::get_stats() const {
+    Stats s;
+    add_stat(s, "proof_check_time", check_time);
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// k-liveness certificates
+
+void KLiveProofChecker::getsubst(Model& model, uint32_t k, uint32_t j, AigMap& map) {
+    AigManager& A = model.aigmgr();
+    map.clear();
+    // The counter's latches belong to the engine's working model; the
+    // certificate names them by variable index.
+    for (size_t i = 0; i < counter.latches.size(); ++i)
+        map[A.aig_var(AigManager::var_index(counter.latches[i]))] = i < k ? A.aig_false() : A.aig_true();
+    for (size_t n = 0; n < fairness.size(); ++n)
+        if (fairness[n].second) map[AigManager::node(fairness[n].second)] = n < j ? A.aig_true() : A.aig_false();
+}
+
+Aig KLiveProofChecker::instantiate(Model& model, uint32_t k, uint32_t j, Aig a) {
+    getsubst(model, k, j, subst);
+    return model.aigmgr().apply_subst(a, subst);
+}
+
+void KLiveProofChecker::check(const Options& opts, Model& model, size_t prop,
+                              const std::vector<std::vector<Aig>>& inv) {
+    check_time = 0;
+    CheckTimer timer(check_time);
+    AigManager& A = model.aigmgr();
+    fairness.clear();
+    const Property& P = model.properties()[prop];
+    if (P.fairness) fairness = *P.fairness;
+    uint32_t F = (uint32_t)fairness.size(), K = counter.count;
+    // Certificate literals name latches of the model or counter latches.
+    std::vector<int32_t> counter_vars;
+    for (Aig l : counter.latches) counter_vars.push_back(AigManager::var_index(l));
+    for (const auto& c : inv)
+        for (Aig l : c) {
+            int32_t v = AigManager::var_index(l);
+            bool ok = model.is_statevar(A.aig_var(v)) ||
+                      std::find(counter_vars.begin(), counter_vars.end(), v) != counter_vars.end();
+            if (!ok) throw invalid();
+        }
+    Aig certificate = get_inv(model, inv);
+    Obligations ob(opts, model);
+    SimplChecker sc(model, simpl, instantiate(model, 0, 0, certificate), A.aig_true());
+    if (ob.verbosity > 0)
+        std::cout << "checking k-liveness proof with bound " << K << " and " << F << " fairness constraints"
+                  << std::endl;
+    sc.setup();
+    int d = sc.td_depth;
+    ob.require(implies(A, A.aig_and(model.init_relation(), sc.unrolled_trans_simpl), sc.final_inv),
+               d != 0 ? "checking init & /\\_{k=0}^" + std::to_string(d - 1) + " X^k trans -> X^" +
+                            std::to_string(d) + " inv[0][0]"
+                      : "checking init -> inv[0][0]");
+    Aig R = sc.trans_simpl;
+    for (uint32_t i = 0; i <= K; ++i) {
+        for (uint32_t j = 1; j <= F; ++j) {
+            Aig fair = fairness[j - 1].first;
+            Aig cur = instantiate(model, i, j - 1, certificate);
+            std::string pre = "checking inv[" + std::to_string(i) + "][" + std::to_string(j - 1) + "] ";
+            ob.require(implies(A, A.aig_and(A.aig_and(cur, R), NOT(fair)), next_of(model, cur)),
+                       pre + "& trans & !fair[" + std::to_string(j) + "] -> X inv[" + std::to_string(i) + "][" +
+                           std::to_string(j - 1) + "]");
+            Aig nxt = instantiate(model, i, j, certificate);
+            ob.require(implies(A, A.aig_and(A.aig_and(cur, R), fair), next_of(model, nxt)),
+                       pre + "& trans & fair[" + std::to_string(j) + "] -> X inv[" + std::to_string(i) + "][" +
+                           std::to_string(j) + "]");
+        }
+        // Without fairness constraints every step counts as a completed
+        // round; with them, the last one completes it.
+        Aig last = F ? fairness[F - 1].first : A.aig_true();
+        Aig cur = instantiate(model, i, F, certificate);
+        Aig N = i < K ? instantiate(model, i + 1, 0, certificate) : A.aig_false();
+        ob.require(implies(A, A.aig_and(A.aig_and(cur, R), last), next_of(model, N)),
+                   "checking inv[" + std::to_string(i) + "][" + std::to_string(F) + "] & trans & fair[" +
+                       std::to_string(F) + "] -> " + (i < K ? "X inv[" + std::to_string(i + 1) + "][0]" : "false"));
+    }
+    sc.check_simpl_inv(ob);
+}
+
+void KLiveProofChecker::dump_smt2(std::ostream&, const Options&, Model&, size_t,
+                                  const std::vector<std::vector<Aig>>&) {
+    throw std::runtime_error("SMT-LIB2 certificate dumps are not available");
+}
+
+Stats KLiveProofChecker::get_stats() const {
+    Stats s;
+    if (check_time >= 0) add_stat(s, "proof_check_time", check_time);
+    if (dump_time >= 0) add_stat(s, "proof_dump_time", dump_time);
+    return s;
 }
 
 }  // namespace grendal

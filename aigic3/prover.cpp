@@ -12,9 +12,18 @@ std::vector<std::string> Prover::getnames() {
             "rlive"};
 }
 
+void register_ic3_engine();
+
 namespace {
+// The table is filled with the library's own engines on first use, before
+// any other registration, so that a caller's entry replaces a built-in one.
 std::map<std::string, Prover::Factory>& factories() {
     static std::map<std::string, Prover::Factory> table;
+    static bool builtins = false;
+    if (!builtins) {
+        builtins = true;
+        register_ic3_engine();
+    }
     return table;
 }
 }  // namespace

@@ -6,9 +6,13 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 
 #include "aigic3/aiger/aiger_private.h"
@@ -29,6 +33,7 @@ struct Reader {
     bool done_with_reading_header = false;
     bool looks_like_aag = false;
     bool binary = false;
+    uint64_t size_hint = 0;  // bytes from the start of the input; 0 when unknown
     std::string buf;
 
     static bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -56,7 +61,12 @@ struct Reader {
         }
         unsigned v = 0;
         while (is_digit(ch)) {
-            v = v * 10 + (unsigned)(ch - '0');
+            unsigned d = (unsigned)(ch - '0');
+            if (v > (UINT_MAX - d) / 10) {
+                aiger_set_error(p, "line %u: number too large", lineno);
+                return fail();
+            }
+            v = v * 10 + d;
             next();
         }
         bool ok = follow == ' '  ? ch == ' '
@@ -131,6 +141,37 @@ struct Reader {
 
     const char* read();
     const char* read_symbols();
+
+    // Refuses a header whose counts cannot belong to the input, before
+    // anything is allocated for them: the record's tables grow with the
+    // maximal variable index, and binary inputs take no bytes at all, so a
+    // tiny file could otherwise claim billions of entries. Every latch,
+    // output and AND needs bytes of its own; the maximal index is bounded by
+    // a multiple of the file size (or by a fixed limit when the size is not
+    // known, as for compressed input).
+    const char* check_header_size(unsigned M, unsigned I, unsigned L, unsigned O, unsigned A, uint64_t rest) {
+        if (M > UINT_MAX / 2 - 1) {
+            aiger_set_error(p, "line %u: maximal variable index %u too large", last_number_line, M);
+            return fail();
+        }
+        if ((uint64_t)I + L + A > M) {
+            aiger_set_error(p, "line %u: invalid maximal variable index", last_number_line);
+            return fail();
+        }
+        // charno counts one character of look-ahead.
+        uint64_t need = binary ? 2 * ((uint64_t)L + O + rest + A) : 2 * (uint64_t)I + 4 * (uint64_t)L + 2 * (O + rest) + 6 * (uint64_t)A;
+        uint64_t cap = size_hint ? 64 * size_hint + (1u << 20) : (1u << 25);
+        if (size_hint && need > size_hint - std::min<uint64_t>(size_hint, charno - 1)) {
+            aiger_set_error(p, "line %u: header counts exceed the %llu bytes of the file", last_number_line,
+                            (unsigned long long)size_hint);
+            return fail();
+        }
+        if (M > cap) {
+            aiger_set_error(p, "line %u: maximal variable index %u too large for the input", last_number_line, M);
+            return fail();
+        }
+        return nullptr;
+    }
 };
 
 const char* Reader::read() {
@@ -179,6 +220,7 @@ const char* Reader::read() {
         aiger_set_error(p, "line %u: invalid maximal variable index", lineno);
         return fail();
     }
+    if (const char* e = check_header_size(M, I, L, O, A, (uint64_t)B + C + J + F)) return e;
     r->maxvar = M;
 
     for (unsigned i = 0; i < I; ++i) {
@@ -431,17 +473,28 @@ pid_t spawn_gzip(const char* const argv[], int in_fd, int out_fd) {
 
 extern "C" {
 
-const char* aiger_read_generic(aiger* r, void* state, aiger_get get) {
+static const char* read_with_size(aiger* r, void* state, aiger_get get, uint64_t size) {
     Reader rd;
     rd.p = aiger_priv(r);
     rd.state = state;
     rd.get = get;
+    rd.size_hint = size;
     const char* e = rd.read();
     std::string().swap(rd.buf);
     return e;
 }
 
-const char* aiger_read_from_file(aiger* r, FILE* file) { return aiger_read_generic(r, file, file_get); }
+const char* aiger_read_generic(aiger* r, void* state, aiger_get get) { return read_with_size(r, state, get, 0); }
+
+const char* aiger_read_from_file(aiger* r, FILE* file) {
+    // For a regular file the bytes left to read bound what the header may claim.
+    uint64_t size = 0;
+    struct stat st;
+    long pos = ftell(file);
+    if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && pos >= 0 && st.st_size > pos)
+        size = (uint64_t)(st.st_size - pos);
+    return read_with_size(r, file, file_get, size);
+}
 
 const char* aiger_open_and_read_from_file(aiger* r, const char* name) {
     if (ends_with(name, ".gz") && strlen(name) >= 3) {

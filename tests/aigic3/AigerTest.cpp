@@ -207,6 +207,42 @@ TEST(AigerReader, Errors) {
     for (const auto& c : cases) EXPECT_EQ(read_err(c.text), c.error) << c.text;
 }
 
+// Headers whose counts cannot belong to the input are refused before any
+// table is sized by them: from a regular file the bytes left bound them,
+// from a stream (size unknown) a fixed limit on the maximal index does.
+TEST(AigerReader, HeaderCountsBoundedByInput) {
+    struct Case {
+        const char* text;
+        const char* file_error;
+        const char* stream_error;
+    } cases[] = {
+        {"aig 4000000000 4000000000 0 0 0\n", "line 1: maximal variable index 4000000000 too large",
+         "line 1: maximal variable index 4000000000 too large"},
+        {"aig 2000000000 2000000000 0 0 0\n", "line 1: maximal variable index 2000000000 too large for the input",
+         "line 1: maximal variable index 2000000000 too large for the input"},
+        {"aig 3000000 3000000 0 0 0\n", "line 1: maximal variable index 3000000 too large for the input", ""},
+        {"aig 1000 0 0 0 1000\n\x02\x01", "line 1: header counts exceed the 22 bytes of the file",
+         "character 21: invalid delta"},
+        {"aig 10 0 10 0 0\n2\n", "line 1: header counts exceed the 18 bytes of the file",
+         "line 3: expected literal"},
+        {"aag 99999999999 0 0 0 0\n", "line 1: number too large", "line 1: number too large"},
+        {"aag 3 2 1 0 1\n", "line 1: invalid maximal variable index", "line 1: invalid maximal variable index"},
+        {"aag 1 1 0 0 0\n2\n", "", ""},
+    };
+    std::string path = testing::TempDir() + "/header_guard.aig";
+    for (const auto& c : cases) {
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(c.text, 1, strlen(c.text), f);
+        fclose(f);
+        Rec rec;
+        const char* e = aiger_open_and_read_from_file(rec.r, path.c_str());
+        EXPECT_EQ(std::string(e ? e : ""), c.file_error) << c.text;
+        EXPECT_EQ(read_err(c.text), c.stream_error) << c.text;
+    }
+    unlink(path.c_str());
+}
+
 // Random byte mutations after the header line never crash the reader; a
 // text it accepts is a well-formed circuit that writes and reads back.
 TEST(AigerReader, MutatedInputs) {

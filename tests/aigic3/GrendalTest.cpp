@@ -138,7 +138,9 @@ private:
 
 struct Registry {
     Registry() {
-        Prover::set_factory("ic3", [](const std::string&, const Options&, Model* m, uint64_t) -> Prover* {
+        // The scripted engine stands in for "rarity", which this library
+        // does not build; the handles below select it.
+        Prover::set_factory("rarity", [](const std::string&, const Options&, Model* m, uint64_t) -> Prover* {
             return new ScriptedEngine(m);
         });
         Prover::set_factory("bmc", [](const std::string&, const Options& o, Model* m, uint64_t p) -> Prover* {
@@ -177,6 +179,7 @@ void counter(aiger* r) {
 
 struct Handle {
     grendal_t h = grendal_new();
+    Handle() { grendal_setopt(h, "-a", "rarity"); }
     ~Handle() { grendal_delete(h); }
 };
 
@@ -430,7 +433,7 @@ TEST(Grendal, CertificatesAndExport) {
     int n = 0;
     while (st[n]) grendal_free(st[n++]);
     grendal_free(st);
-    EXPECT_EQ(n, 2 * 4);  // two engine pairs, two checker pairs
+    EXPECT_EQ(n, 2 * 3);  // two engine pairs, the checker's time
     // Export: no clauses gives the constant true; one clause its circuit
     // over the record's variable indexes.
     script = Script();

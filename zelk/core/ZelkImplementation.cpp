@@ -1,9 +1,526 @@
-// Module instance names of components.
+// Leaf implementations of contract components: the module instance of an
+// implementation, its compatibility with the component's interface, and the
+// check of the component's contracts on it.
 #include "zelk/core/ZelkImplementation.h"
 
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dravin/core/reqan/ReqanProxy.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileHrcBuild.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/ZelkSyntacticCheck.h"
+#include "zelk/core/dumpers/CheckImplementationDumper.h"
+#include "zelk/core/reqan/ZelkReqan.h"
+#include "zelk/core/reqan/ZelkSat.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
+#include "zelk/core/utils/ZelkWarning.h"
+
+using namespace zelk_int;
 
 node_ptr ZelkImplementation_get_module_instance_name(TarvoEnv_ptr, ZelkComponent_ptr component)
 {
   return ZelkComponent_get_name(component);
+}
+
+namespace {
+
+// Tables of implementation checks: traces keep pointing into them, so they
+// live as long as the environment.
+const char* const kKeptTables = "ezelkimpltables";
+
+template <class F>
+void for_each_interface_symbol(ZelkComponent_ptr c, F f)
+{
+  ZelkCompSymbIter_ptr it =
+      ZelkCompSymbIter_create(c, ZELK_ITER_INTERFACE, ZELK_KIND_PORT | ZELK_KIND_PORT2 | ZELK_KIND_PARAMETER);
+  for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
+    node_ptr s = ZelkCompSymbIter_element(it);
+    if (ZelkComponent_is_symbol_array_var_element(c, s) || ZelkComponent_is_symbol_define(c, s)) continue;
+    f(s);
+  }
+  ZelkCompSymbIter_destroy(it);
+}
+
+std::string text(TarvoEnv_ptr env, node_ptr n)
+{
+  char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+  std::string r = s != nullptr ? s : "";
+  free(s);
+  return r;
+}
+
+std::string type_text(TarvoEnv_ptr env, SymbType_ptr t)
+{
+  if (t == nullptr) return "none";
+  char* s = SymbType_sprint(t, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  std::string r = s != nullptr ? s : "";
+  free(s);
+  return r;
+}
+
+node_ptr flat_name(SymbTable_ptr st, node_ptr symbol, node_ptr context)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
+  return Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, symbol), context);
+}
+
+void not_declared(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr symbol, const char* file)
+{
+  StreamMgr_print_error(StreamMgr_of(env), "Error: the %s %s of component %s is not declared in the\nimplementation in file %s\n",
+                        ZelkComponent_is_symbol_port(c, symbol) ? "port" : "parameter", text(env, symbol).c_str(),
+                        text(env, ZelkComponent_get_name(c)).c_str(), file);
+}
+
+
+// 0 when the implementation symbol `name` fits the interface symbol; 1
+// after printing the mismatch. Inside the module instance the component's
+// inputs must be formal parameters and its other symbols declarations of
+// the module; in main (no context) the categories must agree.
+int symbol_compatible(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st, node_ptr name, bool in_instance)
+{
+  TarvoEnv_ptr env = env_of(c);
+  bool noncontinuous = false;
+  SymbType_ptr ts = ZelkComponent_get_symbol_type(c, symbol, &noncontinuous);
+  const bool input = ZelkComponent_is_input_symbol(c, symbol);
+  const bool parameter = SymbTable_is_symbol_parameter(st, name);
+  // A formal parameter takes the type of what main passes in: that is
+  // checked in main.
+  SymbType_ptr tn = nullptr;
+  if (SymbTable_is_symbol_var(st, name)) {
+    tn = SymbTable_get_var_type(st, name);
+  } else if (!parameter) {
+    tn = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), name, nullptr);
+  }
+  bool ok = parameter || (ts != nullptr && tn != nullptr && SymbType_equals(ts, tn));
+  if (!ok) {
+  } else if (parameter) {
+    ok = input && in_instance;
+  } else if (SymbTable_is_symbol_define(st, name)) {
+    // A define is judged by what its body depends on: outputs and
+    // parameters may be functions of the state, never of the inputs of the
+    // same step. Inputs must come in as variables or formal parameters.
+    // Events are the reverse: they happen on transitions, so they depend on
+    // inputs or next values and are never constant or a function of the
+    // state alone.
+    const SymbCategory cat = SymbTable_get_symbol_category(st, name);
+    const bool on_transition = cat >= SYMBOL_INPUT_DEFINE && cat <= SYMBOL_STATE_INPUT_NEXT_DEFINE;
+    if (ZelkEvent_is_symbol_event(c, symbol)) {
+      ok = !input && (on_transition || cat == SYMBOL_VARIABLE_ARRAY);
+    } else {
+      ok = !input && (cat == SYMBOL_CONSTANT || cat == SYMBOL_STATE_DEFINE || cat == SYMBOL_VARIABLE_ARRAY);
+    }
+  } else {
+    // Inside the instance an input is a formal parameter, never a variable
+    // of the module; an output is never an input variable.
+    if (input && in_instance) ok = false;
+    if (!input && SymbTable_is_symbol_input_var(st, name)) ok = false;
+  }
+  if (ok) return 0;
+  const bool port = ZelkComponent_is_symbol_port(c, symbol);
+  const char* dir = port ? ZelkComponent_get_var_direction_as_string(c, symbol) : "";
+  StreamMgr_print_error(
+      StreamMgr_of(env),
+      "Error: the %s %s %s of component %s has type %s while the\nimplementation has a %s with the same name with type "
+      "%s\n",
+      dir != nullptr ? dir : "", port ? "port" : "parameter", text(env, symbol).c_str(),
+      text(env, ZelkComponent_get_name(c)).c_str(),
+      ZelkEvent_is_symbol_event(c, symbol) ? "event" : type_text(env, ts).c_str(),
+      SymbTable_sprint_category(SymbTable_get_symbol_category(st, name)),
+      tn != nullptr ? type_text(env, tn).c_str() : "none");
+  return 1;
+}
+
+// A contract that mentions what the implementation cannot see (symbols
+// outside the component's interface) is skipped with a message: the
+// checks of such symbols are warnings elsewhere, errors here.
+bool contract_checkable(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr k)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const bool saved = opt_zelk_make_warnings_errors(env);
+  OptsHandler_set_bool_option_value(opts, ZELK_MAKE_WARNINGS_ERRORS, true);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    ZelkSyntacticCheck_check_local_var_decls(spec, component, ZelkContract_get_norm_guarantee(k));
+  });
+  OptsHandler_set_bool_option_value(opts, ZELK_MAKE_WARNINGS_ERRORS, saved);
+  if (ok) return true;
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  StreamMgr_print_error(streams,
+                        "the check of the implementation of the contract %s\ncannot be performed until the warnings "
+                        "are resolved\n\n",
+                        text(env, ZelkContract_get_id(k)).c_str());
+  StreamMgr_flush_streams(streams);
+  return false;
+}
+
+// Whether the implementation needs SMT reasoning: a variable of infinite
+// domain or a function.
+bool needs_smt(SymbTable_ptr st)
+{
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(st, it, STT_VAR | STT_FUNCTION)
+  {
+    node_ptr name = SymbTable_iter_get_symbol(st, &it);
+    if (!SymbTable_is_symbol_var(st, name)) return true;
+    SymbType_ptr t = SymbTable_get_var_type(st, name);
+    if (t != nullptr && SymbType_is_infinite_precision(t)) return true;
+  }
+  return false;
+}
+
+bool has_array_ports(ZelkComponent_ptr c)
+{
+  bool found = false;
+  for_each_interface_symbol(c, [&](node_ptr s) { found = found || ZelkComponent_is_symbol_port_array(c, s); });
+  return found;
+}
+
+void collect(Oiter it, std::vector<node_ptr>& out)
+{
+  for (; !Oiter_is_end(it); it = Oiter_next(it)) out.push_back(car((node_ptr)Oiter_element(it)));
+}
+
+// Main declares the component's interface and nothing else, and the
+// component's module takes exactly its inputs as formal parameters: what
+// is left over is listed. Returns the number of errors counted.
+int report_extra_symbols(ZelkComponent_ptr c, HrcNode_ptr main, HrcNode_ptr instance, const char* file)
+{
+  TarvoEnv_ptr env = env_of(c);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  auto flat = [&](node_ptr n) {
+    return CompileFlatten_concat_contexts(env, nullptr, ZelkNode_remove_nil_context_from_expr(env, n));
+  };
+  std::set<node_ptr> interface;
+  std::set<node_ptr> inputs;
+  for_each_interface_symbol(c, [&](node_ptr s) {
+    interface.insert(flat(s));
+    if (ZelkComponent_is_input_symbol(c, s)) inputs.insert(flat(s));
+  });
+  const std::string component = text(env, ZelkComponent_get_name(c));
+  int errors = 0;
+  std::vector<node_ptr> symbols;
+  collect(HrcNode_get_state_variables_iter(main), symbols);
+  collect(HrcNode_get_input_variables_iter(main), symbols);
+  collect(HrcNode_get_frozen_variables_iter(main), symbols);
+  collect(HrcNode_get_defines_iter(main), symbols);
+  bool header = false;
+  for (node_ptr n : symbols) {
+    if (interface.count(flat(n)) != 0) continue;
+    if (!header) {
+      StreamMgr_print_error(streams,
+                            "Error: the following symbols of the main module of the implementation in file %s are not "
+                            "declared in\ncomponent %s:\n",
+                            file, component.c_str());
+      header = true;
+      ++errors;
+    }
+    StreamMgr_print_error(streams, "%s\n", text(env, n).c_str());
+  }
+  std::vector<node_ptr> formals;
+  collect(HrcNode_get_formal_parameters_iter(instance), formals);
+  header = false;
+  for (node_ptr n : formals) {
+    if (inputs.count(flat(n)) != 0) continue;
+    if (!header) {
+      StreamMgr_print_error(streams,
+                            "Error: the following formal parameters of the %s module of the implementation in file %s "
+                            "are not declared in\ncomponent %s:\n",
+                            component.c_str(), file, component.c_str());
+      header = true;
+      ++errors;
+    }
+    StreamMgr_print_error(streams, "%s\n", text(env, n).c_str());
+  }
+  return errors;
+}
+
+[[noreturn]] void structure_error(TarvoEnv_ptr env, const char* message, const char* file)
+{
+  StreamMgr_print_error(StreamMgr_of(env),
+                        "%s\nIf the model in file %s\nis written according to the deprecated format of zelk version "
+                        "<= 1.2.0,\nyou need to issue 'set %s' or update the model.\n",
+                        message, file, "zelk_old_smv_format");
+  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+
+}  // namespace
+
+void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr component, HrcNode_ptr main,
+                                                      SymbTable_ptr table, const char* file)
+{
+  TarvoEnv_ptr env = env_of(component);
+  const bool old_format = opt_zelk_old_smv_format(env);
+  int errors1 = 0;
+  for_each_interface_symbol(component, [&](node_ptr s) {
+    node_ptr n = CompileFlatten_concat_contexts(env, nullptr, ZelkNode_remove_nil_context_from_expr(env, s));
+    if (SymbTable_is_symbol_declared(table, n)) {
+      errors1 += symbol_compatible(component, s, table, n, false);
+    } else if (!ZelkComponent_is_stutter_var(component, s)) {
+      not_declared(env, component, s, file);
+      ++errors1;
+    }
+  });
+
+  HrcNode_ptr instance = nullptr;
+  Slist_ptr children = HrcNode_get_child_hrc_nodes(main);
+  const int n = children != nullptr ? Slist_get_size(children) : 0;
+  if (n == 1) {
+    auto child = (HrcNode_ptr)Slist_top(children);
+    if (text(env, HrcNode_get_name(child)) == text(env, ZelkComponent_get_name(component))) instance = child;
+    if (instance == nullptr && !old_format) structure_error(env, "Error: there is no module named as the component.", file);
+    if (instance != nullptr && old_format) {
+      StreamMgr_print_error(StreamMgr_of(env),
+                            "Error: the implementation in file %s\nis written according to format of zelk version > "
+                            "1.2.0,\nbut %s has been set.\n",
+                            file, "zelk_old_smv_format");
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+  } else if (!old_format) {
+    structure_error(env, "Error: main module must have exactly one module instance.", file);
+  }
+
+  int errors2 = 0;
+  if (!old_format && instance != nullptr) {
+    node_ptr context = CompileFlatten_concat_contexts(env, nullptr, HrcNode_get_instance_name(instance));
+    for_each_interface_symbol(component, [&](node_ptr s) {
+      // The name as declared in the instance: flattening would replace a
+      // formal parameter by its actual.
+      node_ptr name = CompileFlatten_concat_contexts(env, context, ZelkNode_remove_nil_context_from_expr(env, s));
+      if (SymbTable_is_symbol_declared(table, name)) {
+        errors2 += symbol_compatible(component, s, table, name, true);
+      } else if (!ZelkComponent_is_stutter_var(component, s)) {
+        not_declared(env, component, s, file);
+        ++errors2;
+      }
+    });
+  }
+  if (!old_format && instance != nullptr && !has_array_ports(component)) {
+    errors2 += report_extra_symbols(component, main, instance, file);
+  }
+  if (errors2 > 0 || errors1 > 0) Zelk_warning_or_error_message(env, false, "");
+}
+
+void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
+                                   const char* file, int algorithm, int bound, ZelkOutputMgr_ptr manager)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) {
+    StreamMgr_print_error(streams, "Error: implementation checks are available only in discrete time in this version\n");
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  ZelkSat_check_engine_available(spec, algorithm);
+
+  if (Parser_ReadSMVFromFile(env, file) != 0) {
+    StreamMgr_print_error(streams, "Error: the implementation file %s could not be read\n", file);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  node_ptr tree = parsed_tree;
+  HrcNode_ptr hrc = nullptr;
+  SymbTable_ptr st = ZelkSymbTable_create(env);
+  {
+    auto kept = (Olist_ptr)TarvoEnv_get_value(env, kKeptTables);
+    if (kept == nullptr) {
+      kept = Olist_create();
+      TarvoEnv_set_value(env, kKeptTables, kept);
+    }
+    Olist_append(kept, st);
+  }
+  FlatHierarchy_ptr fh = nullptr;
+  ReqanProxy_ptr proxy = nullptr;
+  CheckImplementationDumper_ptr dumper = nullptr;
+  Set_t none = Set_MakeEmpty();
+  const int saved_bound = get_bmc_pb_length(opts);
+  const bool had_cex = opt_counter_examples(opts);
+  FILE* detached = nullptr;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    hrc = Compile_hrc_from_parse_tree(env, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), Zelk_atom(env, "main"), tree);
+    fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+    ZelkComponent_check_implementation_compatibility(component, hrc, st, file);
+    if (needs_smt(st)) {
+      // Infinite domains and functions are for the SMT engines: the automatic
+      // choice would be IC3. None of them is part of this version.
+      const char* engine = algorithm == ZELK_ALG_BMC ? "SMT bounded model checking" : "IC3";
+      if (algorithm == ZELK_ALG_BDD) {
+        StreamMgr_print_error(streams,
+                              "Error: the BDD engine cannot check the implementation in file %s: it has "
+                              "infinite-domain variables or functions\n",
+                              file);
+      } else {
+        StreamMgr_print_error(streams, "Error: the %s engine is not available in this version\n", engine);
+      }
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    if (algorithm == ZELK_ALG_AUTO) algorithm = ZELK_ALG_BDD;
+    node_ptr context = nullptr;
+    if (!opt_zelk_old_smv_format(env)) {
+      Slist_ptr children = HrcNode_get_child_hrc_nodes(hrc);
+      context = CompileFlatten_concat_contexts(env, nullptr,
+                                               HrcNode_get_instance_name((HrcNode_ptr)Slist_top(children)));
+    }
+    if (bound >= 0) set_bmc_pb_length(opts, bound);
+    set_counter_examples(opts);
+    proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+    dumper = CheckImplementationDumper_create(env, manager);
+    CheckImplementationDumper_begin(dumper, ZelkComponent_get_name(component));
+    Olist_ptr contracts = ZelkComponent_get_contract_list(component);
+    OLIST_FOREACH(contracts, it)
+    {
+      auto k = (ZelkContract_ptr)Oiter_element(it);
+      if (contract != nullptr && k != contract) continue;
+      if (!contract_checkable(spec, component, k)) continue;
+      node_ptr formula = flat_name(st, ZelkContract_get_norm_guarantee(k), context);
+      Prop_ptr prop = Prop_create_partial(env, formula, Prop_Ltl);
+      CheckImplementationDumper_print_checking(dumper, k, component);
+      detached = StreamMgr_reset_output_stream(streams);
+      Prop_ptr result = ZelkReqan_check_assertion(proxy, none, prop, algorithm, nullptr, spec, component);
+      if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+      detached = nullptr;
+      if (!had_cex) unset_counter_examples(opts);
+      CheckImplementationDumper_print_counterexample(dumper, result);
+      if (had_cex && Prop_get_status(result) == Prop_False && Prop_get_trace(result) > 0) {
+        ZelkSpec_add_rel_trace_comp(spec, Prop_get_trace(result) - 1, component, 3);
+      }
+      CheckImplementationDumper_print_prop_status(dumper, result);
+      set_counter_examples(opts);
+      if (result != prop) Prop_destroy(result);
+      Prop_destroy(prop);
+    }
+  });
+  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  if (dumper != nullptr) {
+    CheckImplementationDumper_end(dumper);
+    CheckImplementationDumper_destroy(dumper);
+  }
+  if (bound >= 0) set_bmc_pb_length(opts, saved_bound);
+  if (had_cex) set_counter_examples(opts); else unset_counter_examples(opts);
+  const bool proxy_owns_problem = proxy != nullptr && (ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) != 0;
+  if (proxy != nullptr) {
+    ReqanProxy_reset(proxy);
+    ReqanProxy_destroy(proxy);
+  }
+  if (fh != nullptr && !proxy_owns_problem) FlatHierarchy_destroy(fh);
+  if (hrc != nullptr) HrcNode_destroy_recur(hrc);
+  Set_ReleaseSet(none);
+  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+}
+
+/* --------------------------------------------------------- mapping files */
+
+#include <cstring>
+
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/ustring.h"
+
+namespace {
+
+bool end_of_line(char c) { return c == '\0' || c == '\n' || c == '\r'; }
+
+// Splits one line into component and file name; false when malformed.
+bool split_mapping_line(const char* line, std::string& component, std::string& file)
+{
+  const char* p = line;
+  while (*p == ' ') ++p;
+  const char* start = p;
+  while (*p != ' ' && !end_of_line(*p)) ++p;
+  component.assign(start, p);
+  if (*p != ' ') return false;  // no space: no file name
+  while (*p == ' ') ++p;
+  if (*p == '\'' || *p == '"') {
+    const char quote = *p++;
+    start = p;
+    while (*p != quote && !end_of_line(*p)) ++p;
+    if (*p != quote) return false;
+    file.assign(start, p);
+    ++p;
+  } else {
+    start = p;
+    while (*p != ' ' && !end_of_line(*p)) ++p;
+    file.assign(start, p);
+  }
+  while (*p == ' ') ++p;
+  return end_of_line(*p) && !file.empty() && !component.empty();
+}
+
+}  // namespace
+
+hash_ptr Zelk_read_component_impl_file(ZelkSpec_ptr spec, FILE* in, bool missing_as_warnings)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  hash_ptr map = new_assoc();
+  std::set<string_ptr> files;
+  // Errors leave through the error manager: the table is freed first.
+  auto fail = [&](const char* fmt, node_ptr n) {
+    free_assoc(map);
+    Zelk_warning_or_error_message(env, false, fmt, n);
+  };
+  char buf[1025];
+  while (fgets(buf, sizeof buf, in) != nullptr) {
+    if (strcmp(buf, "\n") == 0) continue;
+    std::string component, file;
+    if (!split_mapping_line(buf, component, file)) {
+      fail("Error: the format of the mapping file is wrong.\nThe correct format is:\n"
+           "(<JOV component name> +<SMV filename>\\n)+\n",
+           nullptr);
+    }
+    string_ptr name = UStringMgr_find_string(strings, file.c_str());
+    node_ptr key = Zelk_atom(env, component.c_str());
+    ZelkComponent_ptr c = ZelkSpec_get_component(spec, key);
+    if (c == nullptr) fail("Error: component %N does not belong to the jov model\n", key);
+    auto mapped = (string_ptr)find_assoc(map, key);
+    if (mapped != nullptr && mapped != name) fail("Error: component %N mapped twice\n", key);
+    if (files.count(name) != 0 && mapped != name) {
+      Zelk_warning_or_error_message(env, true, "Warning: multiple components are mapped to the same file %s\n",
+                                    file.c_str());
+    }
+    if (!ZelkComponent_is_leaf(c)) fail("Error: component %N is not a leaf as it should be\n", key);
+    insert_assoc(map, key, name);
+    files.insert(name);
+  }
+  Oiter it;
+  for (it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto c = (ZelkComponent_ptr)Oiter_element(it);
+    if (!ZelkComponent_is_leaf(c) || find_assoc(map, ZelkComponent_get_name(c)) != nullptr) continue;
+    if (missing_as_warnings) {
+      Zelk_warning_or_error_message(env, true, "Warning: the mapping file misses component %N\n",
+                                    ZelkComponent_get_name(c));
+    } else {
+      fail("Error: the mapping file misses component %N\n", ZelkComponent_get_name(c));
+    }
+  }
+  return map;
 }

@@ -2,6 +2,8 @@
 // instances.
 #pragma once
 
+#include <cstdio>
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 struct node;
@@ -10,3 +12,35 @@ typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
 
 // The module instance name of a component: its name.
 node_ptr ZelkImplementation_get_module_instance_name(TarvoEnv_ptr env, ZelkComponent_ptr component);
+
+typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
+typedef struct ZelkContract_TAG* ZelkContract_ptr;
+typedef struct ZelkOutputMgr_TAG* ZelkOutputMgr_ptr;
+typedef struct HrcNode_TAG* HrcNode_ptr;
+typedef struct SymbTable_TAG* SymbTable_ptr;
+
+// Checks the main module of an implementation (its hierarchy and the
+// table of its flattened symbols) against the component's interface.
+// Prints every mismatch found and then ends through the error manager;
+// returns normally when the implementation is compatible.
+void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr component, HrcNode_ptr main,
+                                                      SymbTable_ptr table, const char* file);
+
+// Reads the model in `file`, checks it against the component's interface
+// and checks the contract (every contract of the component when null) on
+// it with the engine of `algorithm` (BMC up to `bound`), reporting through
+// an implementation-check dumper on `manager`. Counterexamples are kept as
+// traces of the component with the implementation check category.
+// Failures end through the error manager.
+void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
+                                   const char* file, int algorithm, int bound, ZelkOutputMgr_ptr manager);
+
+typedef struct st_table* hash_ptr;
+// Reads a mapping file, one "<component> <file>" a line (the file name may
+// be quoted with ' or " to hold spaces), into a new table from the
+// component name (identifier node) to the file name (interned string). The
+// caller owns the table, not its keys and values. Malformed lines, unknown
+// or non-leaf components and a component mapped to two files end through
+// the error manager; leaves without a mapping do too, or are only warnings
+// when `missing_as_warnings`.
+hash_ptr Zelk_read_component_impl_file(ZelkSpec_ptr spec, FILE* in, bool missing_as_warnings);

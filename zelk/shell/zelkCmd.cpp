@@ -20,6 +20,7 @@
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
 #include "zelk/core/utils/ZelkWarning.h"
+#include "zelk/core/recept/recept.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
 
@@ -32,6 +33,10 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_check_consistency(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_show_property(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv);
 
 namespace {
 
@@ -52,6 +57,10 @@ const CommandEntry kCommands[] = {
     {"zelk_show_traces", zelk_cmd_zelk_show_traces},
     {"zelk_check_consistency", Zelk_Cmd_zelk_check_consistency},
     {"zelk_show_property", zelk_cmd_zelk_show_property},
+    {"zelk_check_implementation", Zelk_Cmd_zelk_check_implementation},
+    {"zelk_print_implementation_template", Zelk_Cmd_zelk_print_implementation_template},
+    {"zelk_check_validation_prop", Zelk_Cmd_zelk_check_validation_prop},
+    {"zelk_check_receptiveness", zelk_cmd_zelk_check_receptiveness},
 };
 
 struct HelpEntry {
@@ -60,6 +69,14 @@ struct HelpEntry {
 };
 
 const HelpEntry kHelp[] = {
+    {"zelk_check_receptiveness",
+     "Command zelk_check_receptiveness: check the receptiveness of a leaf\ncomponent implementation.\n\nusage: "
+     "zelk_check_receptiveness -I <file> [-C <string>] [-h] [-i <file>] [-c <name>]\n\nChecks that, as long as "
+     "the assumption of each contract holds, the SMV\nimplementation accepts every value of the input ports of "
+     "the component.\n\nCommand options:\n\n    -I file\n\n    The SMV implementation of the component.\n\n"
+     "    -i file\n\n    Reads the specification from the specified file.\n\n    -c name\n\n    The component "
+     "[default: the name of the -I file without its\n    extension]\n\n    -C string\n\n    Check just the "
+     "specified contract, rather than all of them\n\n    -h\n\n    Prints the command usage.\n\nSide Effects:"},
     {"zelk_check_refinement",
      "Command zelk_check_refinement: check recursively the\ncomponent contracts refinement.\n\nusage: "
      "zelk_check_refinement [-h] [-i file] [-k int]\n\nCheck recursively the component contracts refinement.\n\n"
@@ -95,6 +112,22 @@ const HelpEntry kHelp[] = {
      "trace_number\n\n    The number of the trace to be printed [default=last].\n\n    from_state\n\n    Left "
      "end of the trace slice to be printed.\n\n    to_state\n\n    Right end of the trace slice to be printed\n"
      "[default=last step]\n\nSide Effects:"},
+    {"zelk_check_validation_prop",
+     "Command zelk_check_validation_prop: check the validation\nproperties of the specification.\n\nusage: "
+     "zelk_check_validation_prop [-h] [-i file] [-a string] [-w] [-P string]\n[-T string [-c string] -r string [-p "
+     "expr]] [-f string] [-o file] [-u] [-s]\n\nChecks the consistency of a set of formulas, the possibility of a "
+     "formula\ngiven a set of formulas, or the entailment of a formula by a set of\nformulas. The formulas are named "
+     "by their ids: contract assumptions and\nguarantees (c.ASSUMPTION, c.GUARANTEE) and assertions. Without -P "
+     "and -T\nevery declared validation property is checked. Command options:\n\n    -h\n\n    Prints the command "
+     "usage.\n\n    -i file\n\n    Reads the model from the specified file.\n\n    -a string\n\n    Selects the "
+     "engine: auto, bdd, bmc [default=auto].\n\n    -P name\n\n    Checks only the declared validation property "
+     "with the given name.\n\n    -T type\n\n    Checks a validation property given by the options: consistency,"
+     "\npossibility or entailment.\n\n    -c name\n\n    The component of the property [default=system]; ALL, "
+     "with -r ALL,\nchecks the consistency of every component.\n\n    -r ids\n\n    The formula ids, separated "
+     "by ','; ALL for all contracts and\nassertions of the component.\n\n    -p expr\n\n    The possibility or "
+     "entailed formula.\n\n    -f format\n\n    Output format: text, xml, xml_no_text [default=text].\n\n    -o "
+     "file\n\n    The output file [default=stdout].\n\n    -s\n\n    Prints only the result lines.\n\nSide "
+     "Effects:"},
     {"zelk_show_property",
      "Command zelk_show_property: print the contract properties.\n\nusage: zelk_show_property [-h] [-v] [[-c "
      "<name>] | [-a] | [-g] | [-q] | [-r] | [-s] [-t | -f] ] | [-n index] | [-P \"name\"]\n\nLists the "
@@ -303,11 +336,13 @@ void Zelk_Cmd_init(TarvoEnv_ptr env)
   ZelkPkg_state_env_init(env);
   ZelkOpt_init_cmd_opt();
   for (const HelpEntry& h : kHelp) cmd_help_add(env, h.name, h.text);
+  Recept_init_cmd(env);
 }
 
 void Zelk_Cmd_quit(TarvoEnv_ptr env)
 {
   for (const HelpEntry& h : kHelp) free(cmd_help_remove(env, h.name));
+  Recept_quit_cmd(env);
   ZelkPkg_state_env_quit(env);
   for (const CommandEntry& c : kCommands) {
     if (!Cmd_CommandRemove(env, c.name)) break;

@@ -1,0 +1,211 @@
+// IC3 (property-directed reachability) over AIG models, algorithm "ic3".
+// One property of one model is checked: an invariant, or a liveness
+// property reduced to safety by a k-liveness counter.
+//
+// Life cycle: constructed (no solvers) -> prove(): initialize (solvers
+// [initial-state, frame(s), property], frame 0) -> initial check -> frame 1
+// -> loop { bad cube? block it recursively : new frame + propagation } until
+// a fixpoint (1), a counterexample (0) or a bound (2). Afterwards the
+// counterexample trace or the final invariant can be read.
+//
+// Frame lemmas live in incremental SAT solvers behind activation literals:
+// a cube recorded at frame k is blocked in every frame up to k.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "aigic3/ic3helpers.h"
+#include "aigic3/opts.h"
+#include "aigic3/prover.h"
+#include "aigic3/satsolver.h"
+#include "aigic3/unroll.h"
+
+namespace grendal {
+
+class Model;
+class CnfConv;
+
+struct IC3Solver {
+    SatSolver* sat_solver = nullptr;  // owned
+    CnfConv* cnf = nullptr;           // owned
+    std::vector<SatLit> acts;         // activation literal per frame (single arrangement)
+    uint64_t tmp_clauses = 0;         // temporary and dead clauses since the last rebuild
+    uint64_t level = 0;               // frame the solver was built for
+};
+
+class IC3 : public Prover {
+public:
+    IC3(const Options& opts, Model* model, uint64_t prop_index);
+    ~IC3() override;
+    IC3(const IC3&) = delete;
+    IC3& operator=(const IC3&) = delete;
+
+    int prove() override;
+    Stats get_stats() override;
+    bool set_search_bound_callback(const SearchBoundCallback* cb) override;
+    int get_counterexample_trace(std::vector<std::vector<Aig>>* out) override;
+    bool get_final_invariant(std::vector<std::vector<Aig>>* out) override;
+    bool set_initial_clauses(const std::vector<std::vector<Aig>>& clauses) override;
+
+    static bool cube_lt(Aig a, Aig b) { return aig_lt(a, b); }
+    int prop_kind() const;
+    Aig prop_aig();
+    const KLivenessCounter* get_klive_counter() const { return &klive; }
+    void print_frames(int k);
+    std::string cube2str(const Cube& c) const;
+    uint64_t get_depth() const { return depth; }
+    const std::vector<std::vector<FrameCube>>& get_frames() const { return frames; }
+
+    // Literal activities (inductive generalisation ordering).
+    struct ActManager {
+        std::unordered_map<uint64_t, float>* activity;
+        void decay();
+        void count(const Cube& c);
+    };
+    struct ActLt {
+        std::unordered_map<uint64_t, float>* activity;
+        bool descending;
+        bool operator()(Aig a, Aig b) const;
+    };
+
+protected:
+    bool initialize();
+    virtual void send_init(IC3Solver& s, SatLit act);
+    virtual void reset_trans_solver(IC3Solver& s, uint64_t k);
+    virtual IC3Solver& get_prop_solver(bool bad);
+    virtual void new_frame();
+    virtual bool check_init();
+    virtual bool get_bad_cube(Cube& out);
+    virtual void get_model_necessary(int level, const Cube& s, const Cube& inputs,
+                                     const std::vector<Aig>* next, Cube& out);
+    virtual void get_next(const Cube& c, std::vector<Aig>& out, int frame);
+    virtual bool is_cex(ProofObligationQueue& q);
+    virtual int extend_k_liveness();
+    virtual void print_frames_extra() {}
+
+    // Solvers and frames.
+    void fresh_solver(IC3Solver& s, bool relevance);
+    void delete_solver(IC3Solver& s);
+    void send_statevars(IC3Solver& s);
+    void send_inputvars(IC3Solver& s);
+    void send_trans(IC3Solver& s, SatLit act);
+    void send_constraint(IC3Solver& s, int K, ModelUnroll* u, SatLit label);
+    void send_frame(IC3Solver& s, const std::vector<FrameCube>& frame, SatLit act);
+    void add_cube_as_clause(IC3Solver& s, const Cube& c, SatLit lit);
+    SatLit get_prop_constraint_label(IC3Solver& s);
+    SatLit get_prop(IC3Solver& s, ModelUnroll& u, int K, bool prefix);
+    void reset_init_solver();
+    void reset_prop_solver();
+    void build_frame_solver(IC3Solver& s, uint64_t level, bool gc);
+    void add_frame_clause(int k, const FrameCube& fc);
+    void gc_frame(int k);
+    bool is_blocked(const Cube& c, int k);
+    bool solve(IC3Solver& s, bool approx, bool track);
+    bool is_initial(const Cube& c);
+    void extract_model(int k, Cube& cube, Cube& inputs);
+    void extract_succ(int k, Cube& out);
+    Aig cube2aig(const Cube& c);
+    IC3Solver& frame_solver(int frame);
+    void push_frame_acts(IC3Solver& s, int i);
+
+    // Generalisation and blocking.
+    void generalize_model(int level, const Cube& s, const Cube& inputs, const std::vector<Aig>* succ,
+                          Cube& out);
+    bool rec_block_cube(const Cube& bad, int level);
+    bool try_blocking(const Cube& c, int i, Cube* out, int* out_level, bool want_pred, Cube* out_inputs,
+                      bool want_succ);
+    bool try_blocking_reduce_aux(IC3Solver& s, int i, const Cube& cube, const std::vector<Aig>& next,
+                                 Cube* out, int* out_level);
+    void ensure_not_initial(IC3Solver& s, Cube& out, const Cube& cube, const std::vector<Aig>& next,
+                            const SatLitSet& core);
+    void add_blocked_cube(Cube& c, int level);
+    void generalize_and_push_forward(Cube& c, int& level);
+    void push_forward(Cube& c, int& level);
+    void generalize_iter(Cube& c, int& level);
+    void generalize_mic(Cube& c, int& level, int rec);
+    bool do_ctg_down(Cube& t, int& level, int rec, int max_ctgs, int max_rec);
+    void up(Cube& c, int level);
+    bool generalize_predict(Cube& c, int& level);
+    static Cube diff_set(const Cube& a, const Cube& b);
+    void order_literals(const Cube& c, Cube& order);
+    bool propagate_blocked_cubes();
+    void build_init_cex(IC3Solver& s, unsigned k);
+    void implicate_init(const Cube& c, Cube& out);
+    void implicate_rec(IC3Solver& s, std::vector<Aig>& B, const Cube& C, const std::vector<Aig>& P,
+                       Cube& out);
+    void reward(const Cube& c);
+    void actsort(Cube& c, bool descending);
+    void parents(const Cube& c, int k, std::vector<Cube>& out, bool all);
+    std::unordered_set<Aig> parent(const Cube& c, int level);
+    uint8_t& var_mark(Aig l);
+
+    Options options;
+    Model* model;
+    uint64_t prop_index;
+    SatSolverFactory* solver_factory = nullptr;
+    bool good_lemmas_branching = false;
+    bool good_lemmas_refer_skipping = false;
+    bool predict_enabled = false;
+    uint64_t random_state = 0;
+    std::vector<IC3Solver> solvers;
+    IC3Solver gen_solver;
+    ModelUnroll unroller;
+    std::vector<std::vector<FrameCube>> frames;
+    std::vector<uint64_t> inactive_count;
+    // Per frame: the successor state that stopped a lemma (keyed by the AIG
+    // of its cube) from moving up, for lemma prediction.
+    std::vector<std::unordered_map<Aig, Cube>> ctp_map;
+    uint64_t depth = 0;
+    bool gc_enabled = true;
+    bool cubegen_enabled = true;
+    SatLit prop_lit = satLit_Undef;
+    SatLit constraint_label = satLit_Undef;
+    std::vector<SatLit> assumptions;
+    KLivenessCounter klive;
+    uint64_t block_iterations = 0;
+    int64_t reset_period = 0;
+    std::vector<std::vector<Aig>> cex_trace;
+    bool cex_complete = false;
+    int cex_code = -2;
+    int verbosity = 0;
+    std::unordered_map<uint64_t, float> activity;
+    ActManager act_manager;
+    COIManager coi;
+    const SearchBoundCallback* search_bound_cb = nullptr;
+    std::vector<Cube> initial_clauses;
+    std::vector<uint8_t> var_marks;
+    bool initialised = false;
+    bool proved = false;  // the last prove() ended in a fixpoint
+    bool klive_given = false;  // klive was copied from another engine: keep it
+
+    // Scratch of the hot paths, kept to avoid allocation per query.
+    SatLitSet core;
+    std::vector<Aig> next_scratch;
+    Cube tb_cube, tb_model, tb_inputs, tb_reduced, gm_necessary, gm_fixed;
+    FrameCube blocked_probe;
+
+    // Statistics.
+    uint32_t num_solve_calls = 0, num_solve_sat_calls = 0, num_solve_unsat_calls = 0,
+             num_solve_approx_calls = 0, num_solve_approx_unsat_calls = 0, num_added_cubes = 0,
+             num_subsumed_cubes = 0, num_reset = 0, num_gc_frame = 0, num_try_blocking = 0,
+             num_added_ctgs = 0, num_mic_down_calls = 0, num_mic_down_good = 0, num_mic_up_calls = 0,
+             num_mic_up_good = 0, num_mic_abort = 0;
+    uint64_t num_solve_conflicts = 0, num_solve_propagations = 0, num_solve_decisions = 0;
+    uint32_t num_indgen_predict_calls = 0, num_indgen_predict_good = 0;
+    double unsat_decisions_m2 = 0, unsat_decisions_mean = 0;
+    double solve_time = 0, solve_sat_time = 0, solve_unsat_time = 0, get_bad_cube_time = 0,
+           rec_block_cube_time = 0, generalize_model_time = 0, generalize_and_push_time = 0,
+           propagate_forward_time = 0, try_blocking_time = 0, reset_time = 0, clausify_time = 0,
+           preprocess_time = 0, ctg_time = 0, mic_up_time = 0, indgen_predict_time = 0,
+           set_sat_relevant_time = 0, prove_time = 0;
+};
+
+// Registers "ic3" in the engine registry (done once; also run by the
+// registry before its first lookup).
+void register_ic3_engine();
+
+}  // namespace grendal

@@ -1,0 +1,913 @@
+// IC3 main loop, initial check, bad-cube search, predecessor generalisation,
+// recursive blocking of proof obligations, inductive generalisation and
+// forward propagation.
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+#include "aigic3/cnf.h"
+#include "aigic3/ic3.h"
+#include "aigic3/model.h"
+
+namespace grendal {
+
+// ---------------------------------------------------------------------------
+// Activity
+
+void IC3::ActManager::decay() {
+    for (auto& e : *activity) e.second *= 0.99f;
+}
+
+void IC3::ActManager::count(const Cube& c) {
+    for (Aig l : c) (*activity)[AigManager::node(l)] += 1.0f;
+}
+
+bool IC3::ActLt::operator()(Aig a, Aig b) const {
+    float x = (*activity)[AigManager::node(a)];
+    float y = (*activity)[AigManager::node(b)];
+    return descending ? y < x : x < y;
+}
+
+void IC3::reward(const Cube& c) {
+    if (!good_lemmas_branching && !good_lemmas_refer_skipping) return;
+    act_manager.decay();
+    act_manager.count(c);
+}
+
+void IC3::actsort(Cube& c, bool descending) { std::stable_sort(c.begin(), c.end(), ActLt{&activity, descending}); }
+
+void IC3::parents(const Cube& c, int k, std::vector<Cube>& out, bool all) {
+    if (!good_lemmas_branching && !good_lemmas_refer_skipping && !all) return;
+    out.clear();
+    size_t m = 0;
+    if (k < 0 || (size_t)k >= frames.size()) return;
+    for (const FrameCube& f : frames[(size_t)k]) {
+        if (m > 0 && !all && f.cube.size() > m) continue;
+        if (subsumes(f.cube, c, false)) {
+            out.push_back(f.cube);
+            m = f.cube.size();
+        }
+    }
+    if (!out.empty() && !all) {
+        auto avg = [&](const Cube& x) {
+            float s = 0;
+            for (Aig l : x) s += activity[AigManager::node(l)];
+            return s / (float)x.size();
+        };
+        std::stable_sort(out.begin(), out.end(), [&](const Cube& x, const Cube& y) { return avg(x) > avg(y); });
+    }
+}
+
+std::unordered_set<Aig> IC3::parent(const Cube& c, int level) {
+    std::unordered_set<Aig> s;
+    int o = options.ic3_indgen_order;
+    if (o != 3 && o != 4 && o != 5) return s;
+    std::vector<Cube> ps;
+    parents(c, level, ps, false);
+    if (!ps.empty()) s.insert(ps[0].begin(), ps[0].end());
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Implicates of the initial states
+
+void IC3::implicate_init(const Cube& c, Cube& out) {
+    assumptions.clear();
+    std::vector<Aig> B;
+    implicate_rec(solvers[0], B, c, c, out);
+    std::sort(out.begin(), out.end(), cube_lt);
+}
+
+// Appends to out a part of C that, with B and the assumptions already
+// pushed, keeps the query unsatisfiable (divide and conquer over halves).
+void IC3::implicate_rec(IC3Solver& s, std::vector<Aig>& B, const Cube& C, const std::vector<Aig>& P, Cube& out) {
+    if (C.size() <= 1) {
+        if (!C.empty()) out.push_back(C[0]);
+        return;
+    }
+    Cube C1, C2;
+    std::vector<Aig> P1, P2;
+    for (size_t i = 0; i < C.size(); ++i) {
+        (i % 2 ? C1 : C2).push_back(C[i]);
+        (i % 2 ? P1 : P2).push_back(P[i]);
+    }
+    size_t start = assumptions.size();
+    for (Aig b : B) assumptions.push_back(s.cnf->clausify(b));
+    size_t mid = assumptions.size();
+    for (Aig p : P1) assumptions.push_back(s.cnf->clausify(p));
+    if (!solve(s, false, false)) {
+        assumptions.resize(start);
+        implicate_rec(s, B, C1, P1, out);
+        return;
+    }
+    assumptions.resize(mid);
+    for (Aig p : P2) assumptions.push_back(s.cnf->clausify(p));
+    if (!solve(s, false, false)) {
+        assumptions.resize(start);
+        implicate_rec(s, B, C2, P2, out);
+        return;
+    }
+    assumptions.resize(start);
+    size_t bsize = B.size(), osize = out.size();
+    B.insert(B.end(), P2.begin(), P2.end());
+    implicate_rec(s, B, C1, P1, out);
+    B.resize(bsize);
+    B.insert(B.end(), out.begin() + (long)osize, out.end());
+    implicate_rec(s, B, C2, P2, out);
+}
+
+// ---------------------------------------------------------------------------
+// Predecessor generalisation
+
+void IC3::get_model_necessary(int, const Cube& s, const Cube& inputs, const std::vector<Aig>* next, Cube& out) {
+    out.clear();
+    if (!next || constraint_label == satLit_Undef) return;
+    IC3Solver& g = gen_solver;
+    assumptions.clear();
+    for (Aig x : inputs) {
+        SatLit l = g.cnf->lookup(x);
+        if (l != satLit_Undef) assumptions.push_back(l);
+    }
+    assumptions.push_back(-g.cnf->clausify(model->constraint()));
+    size_t pos = assumptions.size();
+    for (Aig x : s) assumptions.push_back(g.cnf->lookup(x));
+    solve(g, false, false);
+    core.clear();
+    g.sat_solver->get_unsat_core(core);
+    for (size_t i = 0; i < s.size(); ++i)
+        if (core.count(-assumptions[pos + i])) out.push_back(s[i]);
+}
+
+void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const std::vector<Aig>* succ, Cube& out) {
+    TimeKeeper tk(generalize_model_time);
+    if (!cubegen_enabled) {
+        out = s;
+        if (prop_kind() != Property::LIVENESS) coi.filter(out, succ);
+        return;
+    }
+    Cube& N = gm_necessary;
+    get_model_necessary(level, s, inputs, succ, N);
+    assumptions.clear();
+    IC3Solver* S;
+    bool scope = false;
+    if (succ) {
+        S = &gen_solver;
+        S->sat_solver->push();
+        scope = true;
+        add_cube_as_clause(*S, *succ, satLit_Undef);
+        S->tmp_clauses++;
+    } else {
+        S = &get_prop_solver(false);
+        if (constraint_label != satLit_Undef) {
+            assumptions.pop_back();
+            S->sat_solver->push();
+            scope = true;
+            std::vector<SatLit>& c = S->sat_solver->clause;
+            c.clear();
+            c.push_back(prop_lit);
+            for (int i = 0; i <= options.ic3_unroll; ++i) {
+                SatLit x = S->cnf->lookup(unroller.unroll(model->constraint(), i));
+                if (x != satLit_Undef) c.push_back(-x);
+            }
+            S->sat_solver->add_clause(c);
+        }
+    }
+    Cube& fixed = gm_fixed;
+    fixed.assign(inputs.begin(), inputs.end());
+    fixed.insert(fixed.end(), N.begin(), N.end());
+    int maxfail = std::max(1, options.ic3_cubegen_maxfail);
+    int maxiter = std::max(1, options.ic3_cubegen_maxiter);
+    out = s;
+    size_t b = assumptions.size();
+    int passes = 0, fails = 0;
+    for (;;) {
+        assumptions.resize(b);
+        size_t old = out.size();
+        if (passes > 0) {
+            if (good_lemmas_branching) actsort(out, true);
+            else random_shuffle(out, random_state);
+            random_shuffle(fixed, random_state);
+        }
+        for (Aig x : fixed) {
+            SatLit l = S->cnf->lookup(x);
+            if (l != satLit_Undef) assumptions.push_back(l);
+        }
+        size_t start = assumptions.size();
+        for (Aig x : out) assumptions.push_back(S->cnf->lookup(x));
+        if (solve(*S, false, false)) break;
+        core.clear();
+        S->sat_solver->get_unsat_core(core);
+        size_t k = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            if (core.count(-assumptions[start + i])) out[k++] = out[i];
+        out.resize(k);
+        if (out.size() >= old) ++fails;
+        ++passes;
+        if (fails >= maxfail || passes >= maxiter) break;
+    }
+    if (scope) S->sat_solver->pop();
+    out.insert(out.end(), N.begin(), N.end());
+    std::sort(out.begin(), out.end(), cube_lt);
+    if (!N.empty()) out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// ---------------------------------------------------------------------------
+// Blocking
+
+bool IC3::try_blocking(const Cube& c, int i, Cube* out, int* out_level, bool want_pred, Cube* out_inputs,
+                       bool want_succ) {
+    ++num_try_blocking;
+    TimeKeeper tk(try_blocking_time);
+    assumptions.clear();
+    IC3Solver& S = frame_solver(i - 1);
+    push_frame_acts(S, i);
+    Cube& cube = tb_cube;
+    cube.assign(c.begin(), c.end());
+    if (good_lemmas_branching) actsort(cube, true);
+    std::vector<Aig>& next = next_scratch;
+    next.clear();
+    get_next(cube, next, i - 1);
+    {
+        TimeKeeper tc(clausify_time);
+        for (Aig x : next) assumptions.push_back(S.cnf->clausify(x));
+    }
+    bool relind = options.ic3_relind;
+    if (relind) {
+        S.sat_solver->push();
+        add_cube_as_clause(S, cube, satLit_Undef);
+        S.tmp_clauses++;
+    }
+    if (solve(S, !want_pred, true)) {
+        if (want_pred) {
+            if (want_succ) {
+                extract_succ(i - 1, *out);
+                if (relind) S.sat_solver->pop();
+            } else {
+                Cube& m = tb_model;
+                Cube& in = tb_inputs;
+                m.clear();
+                in.clear();
+                extract_model(i - 1, m, in);
+                if (relind) S.sat_solver->pop();
+                out->clear();
+                generalize_model(i - 1, m, in, &next, *out);
+                if (out_inputs) out_inputs->assign(in.begin(), in.end());
+            }
+        } else if (relind) {
+            S.sat_solver->pop();
+        }
+        return false;
+    }
+    return try_blocking_reduce_aux(S, i, cube, next, out, out_level);
+}
+
+bool IC3::try_blocking_reduce_aux(IC3Solver& S, int i, const Cube& cube, const std::vector<Aig>& next, Cube* out,
+                                  int* out_level) {
+    bool relind = options.ic3_relind;
+    if (!out) {
+        if (relind) S.sat_solver->pop();
+        return true;
+    }
+    bool use_core = options.ic3_indgen_core;
+    core.clear();
+    if (use_core) S.sat_solver->get_unsat_core(core);
+    if (relind) S.sat_solver->pop();
+    Cube& reduced = tb_reduced;
+    reduced.clear();
+    if (use_core) {
+        for (size_t j = 0; j < cube.size(); ++j)
+            if (core.count(-S.cnf->lookup(next[j]))) reduced.push_back(cube[j]);
+    } else {
+        reduced.assign(cube.begin(), cube.end());
+    }
+    int level = i;
+    if (is_initial(reduced)) {
+        Cube res;
+        ensure_not_initial(S, res, cube, next, core);
+        *out = std::move(res);
+    } else {
+        out->assign(reduced.begin(), reduced.end());
+        if (use_core && options.ic3_single_trans_solver) {
+            level = (int)depth;
+            for (size_t j = (size_t)(i - 1); j + 2 <= frames.size(); ++j)
+                if (core.count(-S.acts[j])) {
+                    level = std::min((int)j + 1, (int)depth);
+                    break;
+                }
+        }
+    }
+    if (out_level) *out_level = level;
+    return true;
+}
+
+void IC3::ensure_not_initial(IC3Solver& S, Cube& out, const Cube& cube, const std::vector<Aig>& next,
+                             const SatLitSet& cr) {
+    size_t n = cube.size();
+    std::vector<char> dropped(n, 0);
+    IC3Solver& init = solvers[0];
+    size_t k = 0;
+    while (k < n) {
+        if (dropped[k] || cr.count(-S.cnf->lookup(next[k]))) {
+            ++k;
+            continue;
+        }
+        assumptions.clear();
+        for (size_t j = 0; j < n; ++j)
+            if (j != k && !dropped[j]) assumptions.push_back(init.cnf->clausify(cube[j]));
+        if (!solve(init, true, false)) {
+            dropped[k] = 1;
+            k = 0;
+        } else {
+            ++k;
+        }
+    }
+    out.clear();
+    for (size_t j = 0; j < n; ++j)
+        if (!dropped[j]) out.push_back(cube[j]);
+}
+
+void IC3::add_blocked_cube(Cube& c, int level) {
+    std::sort(c.begin(), c.end(), cube_lt);
+    FrameCube fc(c);
+    for (int j = 1; j <= level; ++j) {
+        auto& f = frames[(size_t)j];
+        for (FrameCube& x : f) {
+            if (!x.active || !fc.subsumes(x)) continue;
+            x.active = false;
+            ++num_subsumed_cubes;
+            ++inactive_count[(size_t)j];
+            if (options.ic3_single_trans_solver) {
+                solvers[1].tmp_clauses += frames.size() - (size_t)j;
+            } else {
+                for (size_t l = (size_t)j; l < frames.size(); ++l) frame_solver((int)l).tmp_clauses++;
+            }
+            if (options.ic3_indgen_order == 1)
+                for (Aig l : x.cube) activity[AigManager::node(l)] -= 1.0f;
+        }
+        if (gc_enabled && !f.empty() && 2 * inactive_count[(size_t)j] >= f.size()) gc_frame(j);
+    }
+    add_frame_clause(level, fc);
+    ++num_added_cubes;
+}
+
+bool IC3::rec_block_cube(const Cube& bad, int level) {
+    TimeKeeper tk(rec_block_cube_time);
+    std::vector<std::unique_ptr<ProofObligation>> obligations;
+    std::vector<std::unique_ptr<Cube>> cubes;
+    ProofObligationQueue q;
+    int next_id = 1;
+    obligations.emplace_back(new ProofObligation(&bad, level, next_id++));
+    q.push(obligations.back().get());
+    bool first = true;
+    for (;;) {
+        if (block_iterations == 200) {
+            block_iterations = 0;
+            print_frames(0);
+        } else {
+            ++block_iterations;
+        }
+        if (reset_period != 0) {
+            for (uint64_t j = 0; j < depth; ++j) {
+                IC3Solver& s = frame_solver((int)j);
+                if ((int64_t)s.tmp_clauses >= reset_period) reset_trans_solver(s, j);
+            }
+        }
+        if (is_cex(q)) break;
+        ProofObligation* o = q.top();
+        if (!first && is_blocked(*o->cube, o->level)) {
+            if (verbosity > 2)
+                std::cout << "cube of size " << o->cube->size() << " at depth " << o->level
+                          << " is already blocked, dequeuing" << std::endl;
+            q.pop();
+            if (q.empty()) return true;
+            continue;
+        }
+        first = false;
+        std::unique_ptr<Cube> out(new Cube());
+        int out_level = 0;
+        Cube in;
+        if (try_blocking(*o->cube, o->level, out.get(), &out_level, true, &in, false)) {
+            q.pop();
+            generalize_and_push_forward(*out, out_level);
+            add_blocked_cube(*out, out_level);
+            if (!options.ic3_stack && (uint64_t)o->level < depth) {
+                obligations.emplace_back(new ProofObligation(o->cube, o->level + 1, next_id++));
+                obligations.back()->parent = o->parent;
+                obligations.back()->inputs = o->inputs;
+                q.push(obligations.back().get());
+            }
+        } else {
+            if (verbosity > 2)
+                std::cout << "enqueuing proof obligation for cube of size " << out->size() << " at depth "
+                          << o->level - 1 << std::endl;
+            obligations.emplace_back(new ProofObligation(out.get(), o->level - 1, next_id++));
+            obligations.back()->parent = o;
+            obligations.back()->inputs = std::move(in);
+            cubes.push_back(std::move(out));
+            q.push(obligations.back().get());
+        }
+        if (q.empty()) return true;
+    }
+    if (verbosity > 1) std::cout << "found counterexample" << std::endl;
+    if (!cex_complete) {
+        cex_trace.clear();
+        const ProofObligation* o = q.top();
+        Cube step(*o->cube);
+        step.insert(step.end(), o->inputs.begin(), o->inputs.end());
+        cex_trace.push_back(step);
+        for (const ProofObligation* p = o->parent; p; p = p->parent) cex_trace.push_back(p->inputs);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Inductive generalisation
+
+void IC3::order_literals(const Cube& c, Cube& order) {
+    order = c;
+    int o = options.ic3_indgen_order;
+    if (o == 1) std::stable_sort(order.begin(), order.end(), ActLt{&activity, false});
+    else if (o == 2) random_shuffle(order, random_state);
+    else if (good_lemmas_branching) actsort(order, false);
+}
+
+void IC3::generalize_and_push_forward(Cube& c, int& level) {
+    TimeKeeper tk(generalize_and_push_time);
+    if (generalize_predict(c, level)) {
+        // a parent lemma, possibly with one literal more, was predicted
+    } else if (options.ic3_indgen_mic) {
+        if (options.ic3_indgen_mic_iter) {
+            Cube copy(c);
+            generalize_iter(copy, level);
+            push_forward(copy, level);
+            add_blocked_cube(copy, level);
+        }
+        generalize_mic(c, level, 0);
+    } else {
+        generalize_iter(c, level);
+    }
+    push_forward(c, level);
+}
+
+Cube IC3::diff_set(const Cube& a, const Cube& b) {
+    std::unordered_set<Aig> in_b(b.begin(), b.end());
+    Cube out;
+    for (Aig x : a)
+        if (in_b.count(AigManager::aig_not(x))) out.push_back(x);
+    return out;
+}
+
+// Lemma prediction: a lemma of the frame below that subsumes the cube was
+// stopped from moving up by a successor state; when that state violates
+// the cube, the lemma itself, or the lemma with one of the cube's literals
+// that the state violates, may already be inductive at this level.
+bool IC3::generalize_predict(Cube& c, int& level) {
+    if (!predict_enabled) return false;
+    TimeKeeper tk(indgen_predict_time);
+    ++num_indgen_predict_calls;
+    std::vector<Cube> ps;
+    parents(c, level - 1, ps, true);
+    if (ps.empty()) return false;
+    auto& ctp = ctp_map[(size_t)(level - 1)];
+    for (const Cube& p : ps) {
+        Aig key = cube2aig(p);
+        auto it = ctp.find(key);
+        if (it == ctp.end()) continue;
+        Cube D = diff_set(c, it->second);
+        Cube out;
+        int ol = level;
+        if (D.empty()) {
+            if (try_blocking(p, level, &out, &ol, true, nullptr, true)) {
+                c = p;
+                ++num_indgen_predict_good;
+                return true;
+            }
+            ctp[key] = out;
+            continue;
+        }
+        std::vector<char> cleared(D.size(), 0);
+        for (size_t j = 0; j < D.size(); ++j) {
+            if (cleared[j]) continue;
+            Cube cand(p);
+            cand.push_back(D[j]);
+            if (try_blocking(cand, level, &out, &ol, true, nullptr, true)) {
+                c = cand;
+                ++num_indgen_predict_good;
+                return true;
+            }
+            Cube D2 = diff_set(c, out);
+            for (size_t k = j + 1; k < D.size(); ++k)
+                if (std::find(D2.begin(), D2.end(), D[k]) == D2.end()) cleared[k] = 1;
+        }
+    }
+    return false;
+}
+
+// Minimal inductive sub-clause search (Bradley, FMCAD 2007) with
+// counterexamples to generalisation (Hassan, Bradley, Somenzi, FMCAD 2013):
+// a literal is dropped when the rest is still inductive relative to the
+// frame below; a predecessor that blocks the drop is itself blocked one
+// level lower when possible, otherwise the candidate keeps only the
+// literals it shares with it.
+void IC3::generalize_mic(Cube& c, int& level, int rec) {
+    up(c, level);
+    Cube order;
+    order_literals(c, order);
+    uint8_t mask = (uint8_t)(1u << rec);
+    if (options.ic3_indgen_mic_up == 0) {
+        Cube imp;
+        implicate_init(order, imp);
+        for (Aig x : imp) var_mark(x) |= mask;
+    }
+    auto clear_marks = [&] {
+        for (Aig x : order) var_mark(x) &= (uint8_t)~mask;
+    };
+    if (good_lemmas_refer_skipping) {
+        std::vector<Cube> ps;
+        parents(order, level - 1, ps, false);
+        for (const Cube& p : ps) {
+            Cube out;
+            int ol = level;
+            if (try_blocking(p, level, &out, &ol, false, nullptr, false)) {
+                c = out;
+                level = ol;
+                reward(c);
+                clear_marks();
+                return;
+            }
+        }
+    }
+    int F = options.ic3_indgen_mic_down;
+    bool ctg = options.ic3_indgen_mic_ctg;
+    int fails = 0;
+    Cube t;
+    for (size_t pos = 0; pos < order.size() && c.size() > 1;) {
+        Aig x = order[pos];
+        auto it = std::find(c.begin(), c.end(), x);
+        if (it == c.end()) {
+            ++pos;
+            continue;
+        }
+        t.assign(c.begin(), it);
+        t.insert(t.end(), it + 1, c.end());
+        ++num_mic_down_calls;
+        bool ok;
+        if (ctg) {
+            ok = do_ctg_down(t, level, rec, 3, 0);
+        } else {
+            int lc = level;
+            ok = do_ctg_down(t, lc, 0, 0, -1);
+        }
+        if (ok) {
+            ++num_mic_down_good;
+            c = t;
+            up(c, level);
+            fails = 0;
+        } else {
+            var_mark(x) |= mask;
+            ++fails;
+            ++pos;
+        }
+        if (F != 0 && fails == F) {
+            ++num_mic_abort;
+            break;
+        }
+    }
+    clear_marks();
+}
+
+bool IC3::do_ctg_down(Cube& t, int& level, int rec, int max_ctgs, int max_rec) {
+    int ctgs = 0;
+    uint8_t mask = (uint8_t)(1u << rec);
+    for (;;) {
+        if (is_initial(t)) return false;
+        bool gen = options.ic3_indgen_mic_cubegen || (rec <= max_rec && ctgs < max_ctgs && level > 0);
+        bool saved_gen = cubegen_enabled;
+        int saved_iter = options.ic3_cubegen_maxiter;
+        cubegen_enabled = gen;
+        options.ic3_cubegen_maxiter = 1;
+        Cube out;
+        int ol = level;
+        bool blocked = try_blocking(t, level, &out, &ol, true, nullptr, false);
+        cubegen_enabled = saved_gen;
+        options.ic3_cubegen_maxiter = saved_iter;
+        if (blocked) {
+            t.swap(out);
+            level = ol;
+            return true;
+        }
+        if (rec > max_rec) return false;
+        Cube& s = out;
+        std::sort(s.begin(), s.end(), cube_lt);
+        // A counterexample to generalisation is blocked one level lower;
+        // that needs a frame below it (level - 1 >= 1).
+        if (ctgs < max_ctgs && level > 1) {
+            TimeKeeper tc(ctg_time);
+            if (!is_initial(s)) {
+                Cube s2;
+                int sl = level - 1;
+                if (try_blocking(s, level - 1, &s2, &sl, false, nullptr, false)) {
+                    ++num_added_ctgs;
+                    ++ctgs;
+                    push_forward(s2, sl);
+                    generalize_mic(s2, sl, rec + 1);
+                    add_blocked_cube(s2, sl);
+                    continue;
+                }
+            }
+        }
+        std::sort(t.begin(), t.end(), cube_lt);
+        size_t a = 0, b = 0, k = 0;
+        while (a < t.size() && b < s.size()) {
+            if (t[a] == s[b]) {
+                t[k++] = t[a++];
+                ++b;
+            } else if (AigManager::id(t[a]) < AigManager::id(s[b])) {
+                if (var_mark(t[a]) & mask) return false;
+                ++a;
+            } else {
+                ++b;
+            }
+        }
+        t.resize(k);
+        ctgs = 0;
+    }
+}
+
+void IC3::up(Cube& c, int level) {
+    int N = options.ic3_indgen_mic_up;
+    if (N <= 0 || (int)c.size() < N) return;
+    TimeKeeper tk(mic_up_time);
+    ++num_mic_up_calls;
+    size_t before = c.size();
+    Cube g, p, rest;
+    implicate_init(c, g);
+    std::vector<Aig> ng, nr;
+    for (;;) {
+        assumptions.clear();
+        IC3Solver& S = frame_solver(level - 1);
+        push_frame_acts(S, level);
+        S.sat_solver->push();
+        add_cube_as_clause(S, g, satLit_Undef);
+        S.tmp_clauses++;
+        ng.clear();
+        get_next(g, ng, level - 1);
+        p = g;
+        std::sort(p.begin(), p.end(), cube_lt);
+        rest.clear();
+        for (Aig x : c)
+            if (std::find(p.begin(), p.end(), x) == p.end()) rest.push_back(x);
+        if (!rest.empty()) {
+            size_t base = assumptions.size();
+            for (Aig x : ng) assumptions.push_back(S.cnf->clausify(x));
+            if (solve(S, false, false)) {
+                assumptions.resize(base);
+                nr.clear();
+                get_next(rest, nr, level - 1);
+                std::vector<Aig> B(ng);
+                implicate_rec(S, B, rest, nr, p);
+            }
+        }
+        S.sat_solver->pop();
+        if (p.size() == g.size()) break;
+        g = p;
+    }
+    std::sort(p.begin(), p.end(), cube_lt);
+    c = p;
+    if (c.size() < before) ++num_mic_up_good;
+}
+
+void IC3::push_forward(Cube& c, int& l) {
+    while ((uint64_t)(int64_t)l + 1 < depth) {
+        Cube out;
+        int ol = l;
+        if (!try_blocking(c, l + 1, &out, &ol, predict_enabled, nullptr, true)) {
+            if (predict_enabled) ctp_map[(size_t)l][cube2aig(c)] = out;
+            break;
+        }
+        if (verbosity > 2)
+            std::cout << "pushed forward from size " << c.size() << " at depth " << l << " to size " << out.size()
+                      << " at depth " << ol << std::endl;
+        c = std::move(out);
+        l = ol;
+        if ((uint64_t)(int64_t)l + 1 >= depth) break;
+    }
+    std::unordered_set<Aig> S = parent(c, l - 1);
+    bool all = true;
+    for (Aig x : c)
+        if (!S.count(x)) all = false;
+    if (all) reward(c);
+}
+
+void IC3::generalize_iter(Cube& c, int& level) {
+    Cube order;
+    order_literals(c, order);
+    size_t n = order.size();
+    if (options.ic3_indgen_mic_up >= 0) {
+        Cube imp;
+        implicate_init(order, imp);
+        for (Aig x : imp) var_mark(x) = 1;
+    }
+    auto clear_marks = [&] {
+        for (Aig x : order) var_mark(x) = 0;
+    };
+    if (good_lemmas_refer_skipping) {
+        std::vector<Cube> ps;
+        parents(order, level - 1, ps, false);
+        for (const Cube& p : ps) {
+            Cube out;
+            int ol = level;
+            if (try_blocking(p, level, &out, &ol, false, nullptr, false)) {
+                c = out;
+                level = ol;
+                reward(c);
+                clear_marks();
+                return;
+            }
+        }
+    }
+    size_t k = 0, start = 0;
+    Cube t, out;
+    while (k < n && c.size() > 1) {
+        Aig x = order[(start + k) % n];
+        size_t pos_x = (start + k) % n;
+        ++k;
+        if (var_mark(x)) continue;
+        auto it = std::find(c.begin(), c.end(), x);
+        if (it == c.end()) continue;
+        t.assign(c.begin(), it);
+        t.insert(t.end(), it + 1, c.end());
+        if (is_initial(t)) {
+            var_mark(x) = 1;
+            continue;
+        }
+        int ol = level;
+        if (try_blocking(t, level, &out, &ol, false, nullptr, false)) {
+            c.swap(out);
+            level = ol;
+            if (!options.ic3_indgen_iter_single) {
+                start = pos_x;
+                k = 1;
+            }
+        }
+    }
+    clear_marks();
+}
+
+// ---------------------------------------------------------------------------
+// Propagation
+
+bool IC3::propagate_blocked_cubes() {
+    TimeKeeper tk(propagate_forward_time);
+    if (verbosity > 2) std::cout << "forward propagation" << std::endl;
+    ctp_map[0].clear();
+    if (depth <= 1) return false;
+    std::vector<std::pair<Cube, int>> kept;
+    for (uint64_t i = 1;; ++i) {
+        kept.clear();
+        ctp_map[i].clear();
+        size_t total = frames[i].size();
+        for (size_t idx = 0; idx < frames[i].size(); ++idx) {
+            if (!frames[i][idx].active) continue;
+            Cube out;
+            int ol = (int)i + 1;
+            Cube cube(frames[i][idx].cube);
+            if (try_blocking(cube, (int)i + 1, &out, &ol, predict_enabled, nullptr, true)) {
+                reward(out);
+                kept.emplace_back(std::move(out), ol);
+            } else if (predict_enabled) {
+                ctp_map[i][cube2aig(cube)] = out;
+            }
+        }
+        if (!kept.empty()) {
+            if (verbosity > 2)
+                std::cout << "propagating " << kept.size() << "/" << total << " cubes from " << i << " to " << i + 1
+                          << std::endl;
+            for (auto& [c, l] : kept) add_blocked_cube(c, l);
+        }
+        if (inactive_count[i] >= frames[i].size()) return true;
+        if (i + 1 >= depth) return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Main loop
+
+bool IC3::check_init() {
+    IC3Solver s;
+    s.sat_solver = solver_factory->new_satsolver(false);
+    s.sat_solver->set_random_seed(options.seed);
+    s.cnf = new CnfConv(model->aig_manager_ptr(), s.sat_solver, options.cnf_algo, false, false);
+    struct Guard {
+        IC3* e;
+        IC3Solver& s;
+        ~Guard() { e->delete_solver(s); }
+    } guard{this, s};
+    send_init(s, satLit_Undef);
+    // A violation at step i needs the constraint at steps 0 to i only: the
+    // constraint of step i is added just before step i is checked, so that
+    // paths which cannot be extended further are not lost.
+    Aig con = model->constraint();
+    bool constrained = con != model->aigmgr().aig_true();
+    for (int i = 0; i <= options.ic3_unroll; ++i) {
+        if (constrained) s.sat_solver->add_clause(s.cnf->clausify(unroller.unroll(con, i)));
+        SatLit p = get_prop(s, unroller, i, false);
+        assumptions.clear();
+        assumptions.push_back(-p);
+        if (solve(s, false, false)) {
+            build_init_cex(s, (unsigned)i);
+            return false;
+        }
+    }
+    return true;
+}
+
+void IC3::build_init_cex(IC3Solver& s, unsigned k) {
+    for (unsigned t = 0; t <= k; ++t) {
+        std::vector<Aig> step;
+        auto add = [&](Aig v) {
+            SatLit l = s.cnf->lookup(unroller.unroll(v, (int)t));
+            if (l == satLit_Undef) return;
+            SatValue x = s.sat_solver->get_model_value(l);
+            if (x == satValue_Undef) return;
+            step.push_back(x == satValue_True ? v : AigManager::aig_not(v));
+        };
+        for (Aig l : model->statevars()) add(l);
+        for (Aig v : model->inputs()) add(v);
+        std::sort(step.begin(), step.end(), cube_lt);
+        cex_trace.push_back(step);
+    }
+    cex_complete = true;
+    cex_code = -1;
+}
+
+bool IC3::get_bad_cube(Cube& out) {
+    TimeKeeper tk(get_bad_cube_time);
+    assumptions.clear();
+    IC3Solver& s = get_prop_solver(true);
+    if (!solve(s, false, false)) return false;
+    Cube m, in;
+    extract_model((int)depth, m, in);
+    generalize_model((int)depth, m, in, nullptr, out);
+    return true;
+}
+
+int IC3::prove() {
+    TimeKeeper tk(prove_time);
+    proved = false;
+    int kind = prop_kind();
+    initialize();
+    int K = options.ic3_unroll;
+    if (depth == 0) {
+        if (kind == Property::LIVENESS) {
+            for (;;) {
+                if (check_init()) break;
+                int r = extend_k_liveness();
+                if (r < 0) return 2;
+                if (r == 0) {
+                    if (verbosity > 1) std::cout << "property violated by initial states" << std::endl;
+                    return 0;
+                }
+            }
+        } else if (!check_init()) {
+            if (verbosity > 1) std::cout << "property violated by initial states" << std::endl;
+            return 0;
+        }
+        if (search_bound_cb) (*search_bound_cb)(K);
+        new_frame();
+        for (const Cube& c : initial_clauses) {
+            Cube s(c);
+            std::sort(s.begin(), s.end(), cube_lt);
+            add_frame_clause((int)depth, FrameCube(s));
+        }
+    }
+    uint64_t M = (uint64_t)(int64_t)options.maxdepth;
+    for (;;) {
+        if (M != 0 && M < depth) return 2;
+        Cube bad;
+        if (get_bad_cube(bad)) {
+            if (verbosity > 2) std::cout << "got bad cube of size " << bad.size() << " at depth " << depth << std::endl;
+            if (verbosity > 3) std::cout << "   " << cube2str(bad) << std::endl;
+            if (!rec_block_cube(bad, (int)depth)) {
+                if (kind != Property::LIVENESS) return 0;
+                int r = extend_k_liveness();
+                if (r == 0) return 0;
+                if (r < 0) return 2;
+            }
+        } else {
+            if (verbosity > 2) std::cout << "current frame satisfies the property, propagate forward" << std::endl;
+            block_iterations = 0;
+            if (search_bound_cb) (*search_bound_cb)(K + (int)depth);
+            new_frame();
+            bool fix = propagate_blocked_cubes();
+            print_frames((int)depth);
+            if (fix) {
+                cex_trace.clear();
+                proved = true;
+                return 1;
+            }
+        }
+    }
+}
+
+}  // namespace grendal

@@ -1,0 +1,177 @@
+// IC3 counterexample completion and final invariant, and the engine's entry
+// in the registry.
+//
+// A trace left by the blocking loop holds the first state cube and the
+// inputs of every step. Its states are recomputed by simulation; values the
+// trace leaves open (uninitialised latches outside the first cube, inputs
+// outside the cones) are taken as false, so that every state is concrete and
+// lies in the cube of its proof obligation. The last state is then extended
+// to the property violation by a bounded search of at most K steps.
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <unordered_map>
+
+#include "aigic3/cnf.h"
+#include "aigic3/ic3.h"
+#include "aigic3/model.h"
+
+namespace grendal {
+
+int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
+    if (cex_trace.empty()) return -2;
+    if (cex_complete) {
+        *out = cex_trace;
+        return cex_code;
+    }
+    typedef xbool::value V;
+    const auto& sv = model->statevars();
+    const auto& ins = model->inputs();
+    AigManager& A = model->aigmgr();
+    GenModelSim<xbool::ValueMgr> sim(model, xbool::ValueMgr());
+    std::unordered_map<Aig, V> given;
+    auto fill = [&](const std::vector<Aig>& step, bool inputs_only) {
+        given.clear();
+        for (Aig l : step) {
+            Aig n = AigManager::node(l);
+            if (inputs_only && !model->is_inputvar(n)) continue;
+            given[n] = AigManager::is_neg(l) ? xbool::F : xbool::T;
+        }
+    };
+    auto input_values = [&](std::vector<V>& I) {
+        I.clear();
+        for (Aig x : ins) {
+            auto it = given.find(x);
+            I.push_back(it == given.end() ? xbool::F : it->second);
+        }
+    };
+    fill(cex_trace[0], false);
+    std::vector<V> L, I;
+    for (Aig l : sv) {
+        auto it = given.find(l);
+        if (it != given.end()) {
+            L.push_back(it->second);
+            continue;
+        }
+        Aig iv = model->init_value(l);
+        if (iv == A.aig_false()) L.push_back(xbool::F);
+        else if (iv == A.aig_true()) L.push_back(xbool::T);
+        else L.push_back(xbool::F);
+    }
+    input_values(I);
+    sim.init(L, I, true);
+    for (size_t l = 0; l < cex_trace.size(); ++l) {
+        std::vector<Aig> step;
+        for (size_t i = 0; i < sv.size(); ++i) {
+            V v = sim.state[i];
+            if (v == xbool::X) continue;
+            step.push_back(v == xbool::T ? sv[i] : AigManager::aig_not(sv[i]));
+        }
+        for (Aig x : cex_trace[l])
+            if (l > 0 || model->is_inputvar(AigManager::node(x))) step.push_back(x);
+        std::sort(step.begin(), step.end(), cube_lt);
+        out->push_back(step);
+        fill(cex_trace[l], l == 0);
+        input_values(I);
+        sim.step(I);
+    }
+    // Extend the last state to the violation.
+    std::unique_ptr<SatSolver> s(solver_factory->new_satsolver(false));
+    s->set_random_seed(options.seed);
+    IC3Solver S;
+    S.sat_solver = s.get();
+    std::unique_ptr<CnfConv> conv(new CnfConv(model->aig_manager_ptr(), s.get(), false, false, false));
+    S.cnf = conv.get();
+    ModelUnroll u(model, false);
+    const std::vector<Aig>& last = out->back();
+    for (Aig x : last)
+        if (model->is_statevar(AigManager::node(x))) s->add_clause(conv->clausify(u.unroll(x, 0)));
+    int K = options.ic3_unroll;
+    // The shortest extension is taken: the violation may show before step K,
+    // and a path to it needs the constraint up to its last step only.
+    Aig con = model->constraint();
+    bool constrained = con != model->aigmgr().aig_true();
+    int found = -1;
+    std::vector<SatLit> as(1);
+    for (int i = 0; i <= K && found < 0; ++i) {
+        if (constrained) s->add_clause(conv->clausify(u.unroll(con, i)));
+        as[0] = -get_prop(S, u, i, false);
+        if (s->solve(as)) found = i;
+    }
+    if (found >= 0) {
+        out->pop_back();
+        for (int t = 0; t <= found; ++t) {
+            std::vector<Aig> step;
+            auto add = [&](Aig v) {
+                SatLit l = conv->lookup(u.unroll(v, t));
+                if (l == satLit_Undef) return;
+                SatValue x = s->get_model_value(l);
+                if (x == satValue_Undef) return;
+                step.push_back(x == satValue_True ? v : AigManager::aig_not(v));
+            };
+            for (Aig l : sv) add(l);
+            for (Aig v : ins) add(v);
+            std::sort(step.begin(), step.end(), cube_lt);
+            out->push_back(step);
+        }
+    }
+    S.sat_solver = nullptr;
+    S.cnf = nullptr;
+    cex_code = -1;
+    return -1;
+}
+
+bool IC3::get_final_invariant(std::vector<std::vector<Aig>>* out) {
+    if (!cex_trace.empty() || !proved) return false;
+    std::vector<std::vector<Aig>> clauses;
+    uint64_t start = 0;
+    for (uint64_t i = 1; i <= depth; ++i)
+        if (frames[i].size() == inactive_count[i]) {
+            start = i + 1;
+            break;
+        }
+    if (start == 0) return false;
+    for (uint64_t i = start; i <= depth; ++i)
+        for (const FrameCube& fc : frames[i]) {
+            if (!fc.active) continue;
+            std::vector<Aig> c;
+            for (Aig l : fc.cube) c.push_back(AigManager::aig_not(l));
+            clauses.push_back(c);
+        }
+    out->insert(out->end(), clauses.begin(), clauses.end());
+    if (options.ic3_unroll <= 0) return true;
+    {
+        std::unique_ptr<SatSolver> s(solver_factory->new_satsolver(false));
+        s->set_random_seed(options.seed);
+        CnfConv conv(model->aig_manager_ptr(), s.get(), false, false, false);
+        std::vector<SatLit> c;
+        for (const auto& cl : clauses) {
+            c.clear();
+            for (Aig l : cl) c.push_back(conv.clausify(l));
+            s->add_clause(c);
+        }
+        if (model->constraint() != model->aigmgr().aig_true()) s->add_clause(conv.clausify(model->constraint()));
+        s->add_clause(-conv.clausify(prop_aig()));
+        if (!s->solve({})) return true;
+    }
+    if (verbosity != 0) std::cout << "completing final invariant with sub-IC3 call..." << std::endl;
+    Options o(options);
+    o.verb = 0;
+    o.ic3_unroll = 0;
+    IC3 sub(o, model, prop_index);
+    // A liveness proof is completed for the same counter.
+    sub.klive = klive;
+    sub.klive_given = true;
+    sub.set_initial_clauses(clauses);
+    sub.prove();
+    out->clear();
+    return sub.get_final_invariant(out);
+}
+
+namespace {
+Prover* make_ic3(const std::string&, const Options& o, Model* m, uint64_t p) { return new IC3(o, m, p); }
+}  // namespace
+
+void register_ic3_engine() { Prover::set_factory("ic3", make_ic3); }
+
+}  // namespace grendal

@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "aigic3/aiger/aiger.h"
+#include "aigic3/grendal.h"
+#include "aigic3/ic3.h"
+#include "aigic3/ic3helpers.h"
+#include "aigic3/model.h"
+#include "aigic3/opts.h"
+#include "aigic3/proof.h"
+#include "ic3_oracle.h"
+
+using namespace grendal;
+
+namespace {
+
+struct Rec {
+    aiger* r = aiger_init();
+    ~Rec() { aiger_reset(r); }
+};
+
+struct Handle {
+    grendal_t h = grendal_new();
+    ~Handle() { grendal_delete(h); }
+};
+
+TEST(Ic3Cubes, SubsumptionAndQueue) {
+    Model m;
+    AigManager& A = m.aigmgr();
+    Aig a = A.aig_var(1), b = A.aig_var(2), c = A.aig_var(3);
+    Cube ab{a, b}, abc{a, b, c}, nab{a ^ 1, b}, bc{b, c}, empty;
+    struct Case {
+        const Cube* x;
+        const Cube* y;
+        bool sorted, expect;
+    } cases[] = {
+        {&empty, &abc, true, true},  {&empty, &abc, false, true}, {&ab, &empty, true, false},
+        {&ab, &empty, false, false}, {&ab, &abc, true, true},     {&nab, &abc, true, false},
+        {&ab, &bc, true, false},     {&bc, &abc, false, true},    {&abc, &ab, true, false},
+    };
+    for (const Case& k : cases) EXPECT_EQ(subsumes(*k.x, *k.y, k.sorted), k.expect);
+    // The signature of the empty cube differs from every other one.
+    EXPECT_FALSE(FrameCube(empty).subsumes(FrameCube(abc)));
+    EXPECT_TRUE(FrameCube(ab).subsumes(FrameCube(abc)));
+
+    ProofObligationQueue q;
+    ProofObligation o1(&ab, 2, 5), o2(&ab, 1, 3), o3(&ab, 1, 4);
+    q.push(&o1);
+    q.push(&o2);
+    q.push(&o3);
+    EXPECT_EQ(q.top(), &o3);
+    q.pop();
+    EXPECT_EQ(q.top(), &o2);
+    o2.parent = &o1;
+    EXPECT_EQ(o2.length(), 2u);
+    EXPECT_EQ(o1.length(), 1u);
+
+    // The generator: same seed, same sequence; a shuffle is a permutation.
+    uint64_t s1 = 7, s2 = 7;
+    std::vector<int> v{1, 2, 3, 4, 5}, w = v;
+    random_shuffle(v, s1);
+    random_shuffle(w, s2);
+    EXPECT_EQ(v, w);
+    std::sort(v.begin(), v.end());
+    EXPECT_EQ(v, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+// Latches x (next = x and y), y (next = not y), z (next = z); constraint true.
+void coi_model(Model& m) {
+    AigManager& A = m.aigmgr();
+    Aig x = A.aig_var(1), y = A.aig_var(2), z = A.aig_var(3);
+    m.next_var_index = 4;
+    m.add_aiger_latch(x, A.aig_false(), A.aig_and(x, y));
+    m.add_aiger_latch(y, A.aig_false(), y ^ 1);
+    m.add_aiger_latch(z, A.aig_false(), z);
+    m.add_aiger_property(z ^ 1, Property::INVARIANT);
+}
+
+TEST(Ic3Coi, FilterKeepsSupportOfTargets) {
+    Model m;
+    coi_model(m);
+    AigManager& A = m.aigmgr();
+    Aig x = A.aig_var(1), y = A.aig_var(2), z = A.aig_var(3);
+    COIManager coi(&m);
+    Cube c{x, y ^ 1, z};
+    std::vector<Aig> targets{m.next_value(x)};
+    coi.filter(c, &targets);  // not ready: unchanged
+    EXPECT_EQ(c.size(), 3u);
+    coi.init(0);
+    coi.filter(c, nullptr);
+    EXPECT_EQ(c.size(), 3u);
+    coi.filter(c, &targets);
+    EXPECT_EQ(c, (Cube{x, y ^ 1}));
+    std::vector<Aig> none;
+    coi.filter(c, &none);
+    EXPECT_TRUE(c.empty());
+}
+
+// The invariant checker stops at the first failing obligation; its progress
+// lines show which one. Latches x, y, z start at 0; z never changes and the
+// property is "not z".
+TEST(Ic3Certificates, InvariantObligations) {
+    Model m;
+    coi_model(m);
+    AigManager& A = m.aigmgr();
+    Aig x = A.aig_var(1), y = A.aig_var(2), z = A.aig_var(3), in = A.aig_var(9);
+    m.add_aiger_input(in);
+    Options o;
+    o.verb = 1;
+    const std::string init = "checking invariant proof\nchecking init -> inv\n";
+    const std::string step = init + "checking inv & trans -> X inv\n";
+    const std::string all = step + "checking inv -> prop\n";
+    struct Case {
+        std::vector<std::vector<Aig>> inv;
+        bool valid;
+        std::string out;
+    } cases[] = {
+        {{{z ^ 1}}, true, all},
+        {{{z ^ 1}, {x ^ 1}}, true, all},
+        {{}, false, all},
+        {{{z}}, false, init},
+        {{{z ^ 1}, {y ^ 1}}, false, step},
+        {{{z ^ 1, in}}, false, ""},
+    };
+    for (const Case& c : cases) {
+        InvarProofChecker chk(nullptr);
+        testing::internal::CaptureStdout();
+        bool ok = true;
+        try {
+            chk.check(o, m, 0, c.inv);
+        } catch (const ProofChecker::invalid&) {
+            ok = false;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+        EXPECT_EQ(ok, c.valid);
+        ASSERT_EQ(chk.get_stats().size(), 1u);
+        EXPECT_EQ(chk.get_stats()[0].first, "proof_check_time");
+    }
+}
+
+TEST(Ic3KLiveness, CounterCountsFailures) {
+    Model m;
+    AigManager& A = m.aigmgr();
+    Aig p = A.aig_var(1);
+    m.next_var_index = 2;
+    m.add_aiger_input(p);
+    KLivenessCounter k;
+    k.init(&m, p);
+    EXPECT_EQ(k.signal, p);
+    EXPECT_TRUE(k.getsubst(&m, 3).empty());
+    for (int i = 0; i < 3; ++i) k.increment(&m);
+    auto s2 = k.getsubst(&m, 2);
+    EXPECT_EQ(s2[k.latches[0]], A.aig_false());
+    EXPECT_EQ(s2[k.latches[1]], A.aig_false());
+    EXPECT_EQ(s2[k.latches[2]], A.aig_true());
+    auto s5 = k.getsubst(&m, 5);
+    EXPECT_EQ(s5[k.latches[2]], A.aig_false());
+    EXPECT_EQ(m.statevars().size(), 3u);
+    EXPECT_EQ(m.next_var_index, 8);  // latch and next-state variable per step
+}
+
+TEST(Ic3Sim, ThreeValuedSimulation) {
+    using namespace xbool;
+    EXPECT_EQ(ValueMgr::conj(F, X), F);
+    EXPECT_EQ(ValueMgr::conj(T, X), X);
+    EXPECT_EQ(ValueMgr::neg(X), X);
+    Model m;
+    AigManager& A = m.aigmgr();
+    Aig t = A.aig_var(1), u = A.aig_var(2), in = A.aig_var(3);
+    m.next_var_index = 4;
+    m.add_aiger_input(in);
+    m.add_aiger_latch(t, A.aig_false(), t ^ 1);  // toggles
+    m.add_aiger_latch(u, u, A.aig_and(u, in));   // uninitialised
+    GenModelSim<ValueMgr> sim(&m, ValueMgr());
+    sim.init({X, X}, {}, true);
+    EXPECT_EQ(sim.state, (std::vector<value>{F, X}));
+    sim.step({F});
+    EXPECT_EQ(sim.state, (std::vector<value>{T, F}));
+    sim.step({});  // the input keeps its value
+    EXPECT_EQ(sim.state, (std::vector<value>{F, F}));
+    sim.init({X, T}, {X}, false);
+    sim.step({});
+    EXPECT_EQ(sim.state, (std::vector<value>{X, X}));
+}
+
+// A three-bit counter that counts up from 0; bad when it reaches `target`.
+void counter3(aiger* r, unsigned target) {
+    // latches v1..v3 (lits 2, 4, 6); carries c1 = v1, c2 = v1 & v2 (lit 8)
+    aiger_add_and(r, 8, 2, 4);
+    aiger_add_and(r, 10, 2, 5);    // v1 & !v2
+    aiger_add_and(r, 12, 3, 4);    // !v1 & v2
+    aiger_add_and(r, 14, 11, 13);  // xnor(v1, v2)
+    aiger_add_and(r, 16, 8, 7);    // c2 & !v3
+    aiger_add_and(r, 18, 9, 6);    // !c2 & v3
+    aiger_add_and(r, 20, 17, 19);  // xnor(c2, v3)
+    aiger_add_latch(r, 2, 3, nullptr);
+    aiger_add_latch(r, 4, 15, nullptr);
+    aiger_add_latch(r, 6, 21, nullptr);
+    unsigned b[3] = {2u | !(target & 1), 4u | !(target & 2), 6u | !(target & 4)};
+    aiger_add_and(r, 22, b[0], b[1]);
+    aiger_add_and(r, 24, 22, b[2]);
+    aiger_add_bad(r, 24, nullptr);
+}
+
+struct BoundSeen : Prover::SearchBoundCallback {
+    mutable std::vector<int> seen;
+    int operator()(int b) const override {
+        seen.push_back(b);
+        return 0;
+    }
+};
+
+TEST(Ic3Engine, MainLoopBoundsTracesAndStatistics) {
+    for (unsigned target : {0u, 2u, 7u}) {
+        for (int K : {0, 4}) {
+            Rec r;
+            counter3(r.r, target);
+            Model m;
+            ASSERT_TRUE(m.init_from_aiger(r.r));
+            Options o;
+            o.ic3_unroll = K;
+            IC3 e(o, &m, 0);
+            Stats none = e.get_stats();
+            ASSERT_GE(none.size(), 5u);
+            EXPECT_EQ(none[0].first, "num_solve_calls");
+            EXPECT_EQ(none[3].first, "num_added_cubes");  // no solve: no conflict rows
+            BoundSeen cb;
+            e.set_search_bound_callback(&cb);
+            ASSERT_EQ(e.prove(), 0);
+            std::vector<std::vector<Aig>> trace;
+            EXPECT_EQ(e.get_counterexample_trace(&trace), -1);
+            // The counter reaches `target` after `target` steps. Steps of
+            // the final bounded extension may leave out latches outside the
+            // property's cone; those present carry the counter's bits.
+            ASSERT_EQ(trace.size(), target + 1) << target << " " << K;
+            for (size_t t = 0; t < trace.size(); ++t) {
+                for (Aig l : trace[t]) {
+                    unsigned bit = (t >> (AigManager::var_index(l) - 1)) & 1;
+                    EXPECT_EQ(!AigManager::is_neg(l), bit == 1) << "step " << t;
+                }
+                EXPECT_TRUE(std::is_sorted(trace[t].begin(), trace[t].end(), IC3::cube_lt));
+            }
+            std::vector<std::vector<Aig>> inv;
+            EXPECT_FALSE(e.get_final_invariant(&inv));
+            if (target <= (unsigned)K) {
+                EXPECT_TRUE(cb.seen.empty());  // found by the initial check
+            } else {
+                ASSERT_FALSE(cb.seen.empty());
+                EXPECT_EQ(cb.seen[0], K);
+                for (size_t i = 1; i < cb.seen.size(); ++i) EXPECT_EQ(cb.seen[i], K + (int)i);
+            }
+            Stats st = e.get_stats();
+            EXPECT_EQ(st[3].first, "num_solve_conflicts");
+            EXPECT_EQ(st.back().first, "memory_used_mb");
+        }
+    }
+    // A bound on the depth ends the search undecided.
+    Rec r;
+    counter3(r.r, 7);
+    Model m;
+    ASSERT_TRUE(m.init_from_aiger(r.r));
+    Options o;
+    o.ic3_unroll = 0;
+    o.maxdepth = 1;
+    IC3 e(o, &m, 0);
+    EXPECT_EQ(e.prove(), 2);
+    std::vector<std::vector<Aig>> inv;
+    EXPECT_FALSE(e.get_final_invariant(&inv));
+}
+
+// Frame lines go to standard output only with a positive verbosity.
+TEST(Ic3Engine, FrameLines) {
+    for (int verb : {0, 1}) {
+        Rec r;
+        counter3(r.r, 7);
+        r.r->latches[2].next = 6;  // the top bit never rises: safe
+        Model m;
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        Options o;
+        o.verb = verb;
+        o.ic3_unroll = 0;
+        IC3 e(o, &m, 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(e.prove(), 1);
+        std::string out = testing::internal::GetCapturedStdout();
+        if (verb == 0) {
+            EXPECT_EQ(out, "");
+        } else {
+            EXPECT_EQ(out.substr(0, 7), "   2 : ") << out;
+        }
+        std::vector<std::vector<Aig>> inv;
+        ASSERT_TRUE(e.get_final_invariant(&inv));
+        InvarProofChecker chk(nullptr);
+        EXPECT_NO_THROW(chk.check(Options(), m, 0, inv));
+    }
+}
+
+// IC3 through the function interface on random circuits against explicit
+// reachability: every verdict matches, every counterexample replays on the
+// record and every invariant passes the certificate checker.
+struct Setting {
+    std::vector<std::pair<const char*, const char*>> opts;
+};
+
+void run_random(const Setting& st, int count, unsigned seed) {
+    std::mt19937 rng(seed);
+    int unsafe = 0, safe = 0;
+    for (int n = 0; n < count; ++n) {
+        Rec r;
+        // IC3_STRESS=1 in the environment draws larger circuits.
+        bool big = getenv("IC3_STRESS") != nullptr;
+        unsigned ni = rng() % 3, nl = 1 + rng() % (big ? 9 : 5), na = rng() % (big ? 30 : 12);
+        ic3_test::random_circuit(r.r, rng, ni, nl, na, rng() % 3 == 0);
+        bool bad = ic3_test::reachable_bad(r.r);
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        for (auto& [k, v] : st.opts) ASSERT_EQ(grendal_setopt(h.h, k, v), 0) << k;
+        int res = grendal_prove(h.h, 0);
+        if (res != (bad ? 1 : 0) && getenv("IC3_DUMP")) aiger_open_and_write_to_file(r.r, getenv("IC3_DUMP"));
+        ASSERT_EQ(res, bad ? 1 : 0) << "circuit " << n << " seed " << seed;
+        if (bad) {
+            ++unsafe;
+            int* w = grendal_witness(h.h);
+            ASSERT_NE(w, nullptr);
+            std::string why;
+            EXPECT_TRUE(ic3_test::replay(r.r, w, &why)) << "circuit " << n << ": " << why;
+            grendal_free(w);
+        } else {
+            ++safe;
+            EXPECT_EQ(grendal_check_witness(h.h), 1) << "circuit " << n;
+        }
+    }
+    EXPECT_GT(unsafe, count / 10);
+    EXPECT_GT(safe, count / 10);
+}
+
+TEST(Ic3Random, AgreesWithExplicitReachability) {
+    const Setting settings[] = {
+        {{}},
+        {{{"-ic3-unroll", "0"}}},
+        {{{"-ic3-single-trans-solver", "0"}}},
+        {{{"-ic3-relind", "0"}, {"-ic3-indgen-core", "0"}}},
+        {{{"-ic3-cubegen", "0"}, {"-ic3-stack", "1"}}},
+        {{{"-ic3-indgen-order", "2"}, {"-sat-preproc", "0"}, {"-cnf-algo", "1"}}},
+        {{{"-s", "zsat-core"}, {"-ic3-sat-reset", "3"}, {"-ic3-unroll", "1"}}},
+        {{{"-ic3-indgen-mic-up", "0"}, {"-ic3-indgen-order", "3"}, {"-ic3-sat-approx", "-5"}}},
+        {{{"-ic3-indgen-mic", "1"}, {"-ic3-indgen-predict", "1"}}},
+        {{{"-ic3-indgen-predict", "1"}, {"-ic3-indgen-order", "5"}, {"-ic3-single-trans-solver", "0"}}},
+        {{{"-ic3-indgen-mic", "1"}, {"-ic3-indgen-mic-up", "2"}, {"-ic3-indgen-mic-iter", "1"}, {"-ic3-indgen-order", "4"}}},
+        {{{"-ic3-indgen-mic", "1"}, {"-ic3-indgen-mic-ctg", "0"}, {"-ic3-indgen-mic-down", "0"}, {"-ic3-indgen-mic-cubegen", "1"}}},
+    };
+    unsigned seed = 1;
+    int count = getenv("IC3_STRESS") ? 1500 : 150;
+    for (const Setting& st : settings) run_random(st, count, seed++);
+}
+
+// Liveness by k-liveness: a proof ("holds") is only given when no reachable
+// fair cycle exists, and its certificate passes the k-liveness checker. The
+// engine has no lasso search, so violated properties end undecided at the
+// counter bound.
+TEST(Ic3Random, KLivenessProofsAreSound) {
+    std::mt19937 rng(99);
+    int proved = 0, fair = 0, certified = 0;
+    for (int n = 0; n < 300; ++n) {
+        Rec r;
+        unsigned ni = rng() % 3, nl = 1 + rng() % 4, na = rng() % 10;
+        ic3_test::random_circuit(r.r, rng, ni, nl, na, rng() % 4 == 0);
+        // Replace the bad literal by a justice property of one or two literals.
+        unsigned top = ni + nl + na;
+        unsigned lits[2];
+        for (unsigned& l : lits) l = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+        r.r->num_bad = 0;
+        aiger_add_justice(r.r, 1 + rng() % 2, lits, nullptr);
+        bool has_fair_cycle = ic3_test::fair_cycle(r.r);
+        fair += has_fair_cycle;
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        grendal_setopt(h.h, "-ic3-klive-max", "6");
+        int res = grendal_prove(h.h, 0);
+        ASSERT_NE(res, 1) << "circuit " << n;
+        if (res == 0) {
+            ++proved;
+            EXPECT_FALSE(has_fair_cycle) << "circuit " << n;
+            int valid = grendal_check_witness(h.h);
+            // With one justice literal the counter alone makes the levels of
+            // the certificate; with monitor latches of several literals the
+            // certificate need not have the shape of the checker's levels,
+            // so the check may only refuse it (never an error).
+            if (r.r->justice[0].size == 1) {
+                EXPECT_EQ(valid, 1) << "circuit " << n;
+                ++certified;
+            } else {
+                EXPECT_GE(valid, 0) << "circuit " << n;
+            }
+        }
+    }
+    EXPECT_GT(proved, 30);
+    EXPECT_GT(certified, 15);
+    EXPECT_GT(fair, 30);
+}
+
+}  // namespace

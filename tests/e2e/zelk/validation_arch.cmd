@@ -1,0 +1,10 @@
+set zelk_discrete_time
+go_zelk -i specs/levels_ok.jov
+zelk_check_validation_prop -T possibility -r resp.GUARANTEE -p "in the future a.x.o" -a bdd
+zelk_check_validation_prop -T possibility -r resp.GUARANTEE -p "in the future a.x.o" -a bmc -s
+zelk_check_validation_prop -T entailment -c Mid -r pass.GUARANTEE -p "always (i -> in the future y.o)" -w -a bdd
+zelk_check_validation_prop -T entailment -c Mid -r pass.GUARANTEE -p "always (i -> in the future y.o)" -w -a bmc
+zelk_check_validation_prop -T entailment -c Stage -r pass.GUARANTEE -p "always o" -w -a bdd -s
+zelk_check_validation_prop -T entailment -c Stage -r pass.GUARANTEE -p "always o" -w -a bmc -s
+zelk_check_validation_prop -T consistency -c Stage -r pass.GUARANTEE -w -f xml_no_text -o -
+zelk_check_validation_prop -T consistency -c ALL -r ALL -w -s

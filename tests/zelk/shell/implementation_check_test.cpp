@@ -1,0 +1,317 @@
+// Leaf implementation checks against an explicit-state reference. A family
+// of one-bit-state implementations of a component with input i and output
+// o (next(o) := f(i, s), next(s) := g(i, s), both starting FALSE) is checked
+// against two contracts, one with an assumption, with the BDD engine and
+// with SAT bounded model checking; the verdicts must match a search of the
+// product graph of (o, s, i), where the input of a step is the one read on
+// the transition out of it. Every counterexample printed is replayed on the
+// model and must be a run of it on which the contract fails.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kSpec =
+    "COMPONENT System system\n"
+    " INTERFACE\n"
+    "  INPUT PORT req : boolean;\n"
+    "  OUTPUT PORT ack : boolean;\n"
+    " REFINEMENT\n"
+    "  SUB l : Latch;\n"
+    "  CONNECTION l.i := req;\n"
+    "  CONNECTION ack := l.o;\n"
+    "COMPONENT Latch\n"
+    " INTERFACE\n"
+    "  INPUT PORT i : boolean;\n"
+    "  OUTPUT PORT o : boolean;\n"
+    "  CONTRACT follow assume : TRUE; guarantee : always (i -> in the future o);\n"
+    "  CONTRACT quiet assume : always !i; guarantee : always !o;\n";
+
+// The functions of (i, s) by truth table: bit (2i + s) of the code.
+std::string expr(int code)
+{
+  std::string cases;
+  for (int i = 0; i < 2; ++i) {
+    for (int s = 0; s < 2; ++s) {
+      if ((code >> (2 * i + s) & 1) == 0) continue;
+      if (!cases.empty()) cases += " | ";
+      cases += std::string("(") + (i ? "i" : "!i") + " & " + (s ? "s" : "!s") + ")";
+    }
+  }
+  return cases.empty() ? "FALSE" : cases;
+}
+
+bool eval(int code, int i, int s) { return (code >> (2 * i + s) & 1) != 0; }
+
+// Nodes (o, s, i) as 4o + 2s + i; every node has the two successors that
+// differ in the next input.
+struct Graph {
+  int f, g;
+  std::array<int, 2> succ(int n) const
+  {
+    const int i = n & 1, s = n >> 1 & 1;
+    const int base = 4 * eval(f, i, s) + 2 * eval(g, i, s);
+    return {base, base + 1};
+  }
+};
+
+// G (i -> F o) fails when a reachable node with i reads no o now and has an
+// infinite path on which o never holds.
+bool follow_holds(const Graph& m)
+{
+  std::array<bool, 8> reach{};
+  std::vector<int> todo = {0, 1};
+  for (int n : todo) reach[n] = true;
+  while (!todo.empty()) {
+    const int n = todo.back();
+    todo.pop_back();
+    for (int t : m.succ(n)) {
+      if (!reach[t]) {
+        reach[t] = true;
+        todo.push_back(t);
+      }
+    }
+  }
+  std::array<bool, 8> z{};
+  for (int n = 0; n < 8; ++n) z[n] = (n >> 2) == 0;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int n = 0; n < 8; ++n) {
+      if (!z[n]) continue;
+      const auto s = m.succ(n);
+      if (!z[s[0]] && !z[s[1]]) {
+        z[n] = false;
+        changed = true;
+      }
+    }
+  }
+  for (int n = 0; n < 8; ++n) {
+    if (reach[n] && (n & 1) && z[n]) return false;
+  }
+  return true;
+}
+
+// G !i -> G !o fails when, with i always FALSE, o becomes TRUE.
+bool quiet_holds(const Graph& m)
+{
+  int n = 0;
+  for (int k = 0; k < 8; ++k) {
+    if (n >> 2) return false;
+    n = m.succ(n)[0];
+  }
+  return true;
+}
+
+std::string run(const std::string& dir, const std::string& script)
+{
+  std::ofstream(dir + "/script.cmd") << script;
+  const std::string cmd = "cd " + dir + " && HOME=" + dir + " " ZELK_BINARY_DIR "/zelk -quiet -source script.cmd </dev/null 2>&1";
+  std::string text;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+  pclose(p);
+  return text;
+}
+
+struct Check {
+  std::string verdict;
+  std::string text;  // what was printed between the announcement and the verdict
+};
+
+std::vector<Check> checks(const std::string& output)
+{
+  std::vector<Check> out;
+  size_t pos = 0;
+  while ((pos = output.find("Checking implementation of contract", pos)) != std::string::npos) {
+    const size_t open = output.find('[', pos);
+    const size_t close = output.find(']', open);
+    if (open == std::string::npos || close == std::string::npos) break;
+    out.push_back({output.substr(open + 1, close - open - 1), output.substr(pos, open - pos)});
+    pos = close;
+  }
+  return out;
+}
+
+// The counterexample as printed (changes only): state k holds o and s,
+// inputs[k] the input on the transition into state k, loops the states
+// marked as loop starts.
+struct Lasso {
+  std::vector<std::array<int, 2>> states;
+  std::vector<int> inputs;
+  std::vector<int> loops;
+};
+
+bool parse_lasso(const std::string& text, Lasso& out)
+{
+  std::array<int, 2> cur = {-1, -1};
+  int input = -1;
+  bool loop_next = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    auto value = [&](const char* name, int& slot) {
+      const std::string key = std::string(name) + " = ";
+      const size_t at = line.find(key);
+      if (at != std::string::npos && line.find_first_not_of(' ') == at) {
+        slot = line.compare(at + key.size(), 4, "TRUE") == 0 ? 1 : 0;
+      }
+    };
+    if (line.find("Loop starts here") != std::string::npos) loop_next = true;
+    if (line.find("-> State Ports:") != std::string::npos) {
+      if (!out.states.empty()) {
+        out.states.back() = cur;
+        out.inputs.push_back(input);
+      }
+      out.states.push_back(cur);
+      if (loop_next) out.loops.push_back(static_cast<int>(out.states.size()) - 1);
+      loop_next = false;
+      continue;
+    }
+    value("Latch.o", cur[0]);
+    value("Latch.s", cur[1]);
+    value("i", input);
+  }
+  if (out.states.empty()) return false;
+  out.states.back() = cur;
+  out.inputs.push_back(input);
+  // inputs[k] belongs to the transition into state k + 1.
+  out.inputs.insert(out.inputs.begin(), -1);
+  out.inputs.pop_back();
+  return true;
+}
+
+// Replays the lasso on the model and evaluates the contract on it: true
+// when the trace is a run of the model that violates the contract.
+bool replay_violates(const Lasso& t, const Graph& m, int contract, std::string& why)
+{
+  const size_t n = t.states.size();
+  if (n < 2) return why = "trace too short", false;
+  if (t.states[0] != std::array<int, 2>{0, 0}) return why = "not an initial state", false;
+  for (size_t k = 1; k < n; ++k) {
+    const int i = t.inputs[k];
+    if (i < 0) return why = "input missing", false;
+    const int s = t.states[k - 1][1];
+    if (t.states[k][0] != eval(m.f, i, s) || t.states[k][1] != eval(m.g, i, s)) return why = "not a run", false;
+  }
+  // Position p (0 .. n-2) has state p and the input read on leaving it; the
+  // last state repeats the loop state.
+  for (int l : t.loops) {
+    if (l >= static_cast<int>(n) - 1 || t.states[l] != t.states[n - 1]) continue;
+    auto in = [&](size_t p) { return t.inputs[p + 1]; };
+    if (contract == 0) {
+      bool o_in_loop = false;
+      for (size_t p = l; p + 1 < n; ++p) o_in_loop = o_in_loop || t.states[p][0];
+      for (size_t p = 0; p + 1 < n; ++p) {
+        if (!in(p)) continue;
+        bool later_o = o_in_loop;
+        for (size_t q = p; q + 1 < n; ++q) later_o = later_o || t.states[q][0];
+        if (!later_o) return true;
+      }
+    } else {
+      bool any_i = false, any_o = false;
+      for (size_t p = 0; p + 1 < n; ++p) {
+        any_i = any_i || in(p);
+        any_o = any_o || t.states[p][0];
+      }
+      if (!any_i && any_o) return true;
+    }
+  }
+  return why = "the contract holds on the trace", false;
+}
+
+TEST(ImplementationCheck, VerdictsMatchExplicitStateSearch)
+{
+  char tmpl[] = "/tmp/zelk_impl_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/latch.jov") << kSpec;
+  const int g_codes[] = {0x0, 0xA, 0x5, 0xE, 0xC};  // FALSE, s, !s, s | i, i
+  std::string bdd = "set zelk_discrete_time\nzelk_check_syntax -i latch.jov\n";
+  std::string bmc = bdd;
+  std::vector<Graph> models;
+  for (int f = 0; f < 16; ++f) {
+    for (int g : g_codes) {
+      const std::string file = "m" + std::to_string(models.size()) + ".smv";
+      std::ofstream(dir + "/" + file) << "MODULE Latch(i)\nVAR o : boolean;\n    s : boolean;\nASSIGN\n"
+                                      << "  init(o) := FALSE;\n  next(o) := " << expr(f) << ";\n"
+                                      << "  init(s) := FALSE;\n  next(s) := " << expr(g) << ";\n\n"
+                                      << "MODULE main\nIVAR i : boolean;\nVAR Latch : Latch(i);\n"
+                                      << "DEFINE o := Latch.o;\n";
+      bdd += "zelk_check_implementation -c Latch -a bdd -I " + file + "\n";
+      bmc += "zelk_check_implementation -c Latch -a bmc -k 8 -I " + file + "\n";
+      models.push_back({f, g});
+    }
+  }
+  const std::vector<Check> by_bdd = checks(run(dir, bdd + "quit\n"));
+  const std::vector<Check> by_bmc = checks(run(dir, bmc + "quit\n"));
+  ASSERT_EQ(by_bdd.size(), 2 * models.size());
+  ASSERT_EQ(by_bmc.size(), 2 * models.size());
+  int failing = 0;
+  for (size_t k = 0; k < models.size(); ++k) {
+    const bool holds[2] = {follow_holds(models[k]), quiet_holds(models[k])};
+    for (int c = 0; c < 2; ++c) {
+      SCOPED_TRACE("model m" + std::to_string(k) + ", contract " + (c == 0 ? "follow" : "quiet"));
+      EXPECT_EQ(by_bdd[2 * k + c].verdict, holds[c] ? "OK" : "NOT OK");
+      // Every violation of this family shows within 8 steps.
+      EXPECT_EQ(by_bmc[2 * k + c].verdict, holds[c] ? "BOUNDED OK" : "NOT OK");
+      failing += holds[c] ? 0 : 1;
+      for (const auto* r : {&by_bdd[2 * k + c], &by_bmc[2 * k + c]}) {
+        if (r->verdict != "NOT OK") continue;
+        Lasso t;
+        std::string why;
+        ASSERT_TRUE(parse_lasso(r->text, t)) << r->text;
+        EXPECT_TRUE(replay_violates(t, models[k], c, why)) << why << "\n" << r->text;
+      }
+    }
+  }
+  // The family has both verdicts for both contracts.
+  EXPECT_GT(failing, 0);
+  EXPECT_LT(failing, static_cast<int>(2 * models.size()));
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The template of a leaf declares exactly its interface: it passes the
+// interface check, and with its outputs left free it violates both
+// contracts. An existing file is kept unless -F is given.
+TEST(ImplementationTemplate, TemplatePassesTheInterfaceCheck)
+{
+  char tmpl[] = "/tmp/zelk_tpl_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/latch.jov") << kSpec;
+  const std::string out = run(dir,
+                              "set zelk_discrete_time\n"
+                              "zelk_print_implementation_template -i latch.jov\n"
+                              "zelk_check_implementation -I Latch.smv -a bdd\n"
+                              "zelk_print_implementation_template -c Latch -F\n"
+                              "zelk_print_implementation_template -c Latch\n"
+                              "quit\n");
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 2u) << out;
+  EXPECT_EQ(r[0].verdict, "NOT OK");
+  EXPECT_EQ(r[1].verdict, "NOT OK");
+  EXPECT_EQ(out.find("Error: the"), std::string::npos) << out;
+  const size_t second = out.find("Written file Latch.smv", out.find("Written file Latch.smv") + 1);
+  EXPECT_NE(second, std::string::npos) << out;
+  EXPECT_NE(out.find("Error: will not overwrite file 'Latch.smv'.", second), std::string::npos) << out;
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace

@@ -1,0 +1,673 @@
+#include "zelk/core/ZelkCheckValidationProp.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dravin/core/reqan/ReqanProxy.h"
+#include "kavri/core/reqan/reqan.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Pair.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/Zelk2Hrc.h"
+#include "zelk/core/ZelkAsync.h"
+#include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/ZelkImplementation.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/ZelkValidationProp.h"
+#include "zelk/core/dumpers/CheckValidationPropDumper.h"
+#include "zelk/core/parser/zelkParser.h"
+#include "zelk/core/prop/ZelkProp.h"
+#include "zelk/core/reqan/ZelkReqan.h"
+#include "zelk/core/reqan/ZelkSat.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
+#include "zelk/core/utils/ZelkWarning.h"
+
+using namespace zelk_int;
+
+namespace {
+
+const char* const kCurrentComponent = "ezelkcurrentcomponent";
+// Tables of finished checks: traces keep pointing into them.
+const char* const kKeptTables = "ezelkvalidationtables";
+constexpr int kValidationCheck = 1;
+
+void keep_table(TarvoEnv_ptr env, SymbTable_ptr st)
+{
+  auto kept = (Olist_ptr)TarvoEnv_get_value(env, kKeptTables);
+  if (kept == nullptr) {
+    kept = Olist_create();
+    TarvoEnv_set_value(env, kKeptTables, kept);
+  }
+  Olist_append(kept, st);
+}
+
+void set_current(TarvoEnv_ptr env, node_ptr name)
+{
+  TarvoEnv_set_or_replace_value(env, kCurrentComponent, name);
+}
+void unset_current(TarvoEnv_ptr env)
+{
+  if (TarvoEnv_has_value(env, kCurrentComponent)) TarvoEnv_remove_value(env, kCurrentComponent);
+}
+
+int empty_plugin(TarvoEnv_ptr env) { return (int)(intptr_t)TarvoEnv_get_value(env, "etraceemptyindex") - 1; }
+
+// Summary mode: the engines' traces go to the plug-in that prints nothing
+// and the output stream is detached, except around the result lines.
+struct Summary {
+  TarvoEnv_ptr env;
+  bool on;
+  int saved_plugin;
+  FILE* file = nullptr;
+  bool unsat_cores = false;  // requested and not in summary mode
+
+  Summary(TarvoEnv_ptr e, bool summary) : env(e), on(summary), saved_plugin(TraceMgr_get_default_plugin(TraceMgr_of(e)))
+  {
+  }
+  void start()
+  {
+    if (!on) return;
+    TraceMgr_set_default_plugin(TraceMgr_of(env), empty_plugin(env));
+    detach();
+  }
+  void detach()
+  {
+    if (on && file == nullptr) file = StreamMgr_reset_output_stream(StreamMgr_of(env));
+  }
+  void attach()
+  {
+    if (file != nullptr) StreamMgr_set_output_stream(StreamMgr_of(env), file);
+    file = nullptr;
+  }
+  void finish()
+  {
+    if (!on) return;
+    attach();
+    TraceMgr_set_default_plugin(TraceMgr_of(env), saved_plugin);
+  }
+};
+
+node_ptr global_name(TarvoEnv_ptr env, ZelkValidationProp_ptr vprop)
+{
+  return ZelkNode_concat_contexts(env, nullptr, ZelkValidationProp_get_global_id(vprop, env));
+}
+
+ZelkProp_ptr stored_prop(TarvoEnv_ptr env, ZelkValidationProp_ptr vprop)
+{
+  ZelkPropDbAccessor_ptr dba = ZelkPropDb_of(env);
+  return dba != nullptr ? ZelkPropDbAccessor_get_last_by_name(dba, global_name(env, vprop)) : nullptr;
+}
+
+// Reprints a verdict stored by an earlier check; false when there is none.
+bool is_validation_prop_checked(TarvoEnv_ptr env, ZelkValidationProp_ptr vprop, CheckValidationPropDumper_ptr dumper)
+{
+  ZelkProp_ptr p = stored_prop(env, vprop);
+  if (p == nullptr) return false;
+  const int status = ZelkProp_get_status(p);
+  if (status == ZELK_PROP_NA) return false;
+  const int kind = ZelkValidationProp_get_validation_type(vprop);
+  int code;
+  if (status == ZELK_PROP_UNKNOWN) {
+    code = -1;
+  } else if (kind == ZELK_VALIDATION_CONSISTENCY) {
+    code = status == ZELK_PROP_OK ? 0 : 1;
+  } else {
+    code = std::max(0, Prop_get_trace(ZelkProp_get_prop(p)));
+  }
+  node_ptr id = ZelkValidationProp_get_prop_id(vprop);
+  CheckValidationPropDumper_print_property(dumper, id, vprop);
+  CheckValidationPropDumper_print_result(dumper, code, id, vprop);
+  CheckValidationPropDumper_end_result(dumper);
+  return true;
+}
+
+void destroy_props(Set_t set)
+{
+  if (set == nullptr) return;
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    Prop_destroy((Prop_ptr)Set_GetMember(set, it));
+  }
+  Set_ReleaseSet(set);
+}
+
+// The set given to the engine: the stuttered possibility (asynchronous
+// components only), the component's constraint, then the formulas, each
+// flattened in the component's module instance.
+Set_t translate(ZelkSpec_ptr spec, ZelkComponent_ptr component, SymbTable_ptr st, Set_t formulas,
+                Prop_ptr* assertion, bool possibility)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  node_ptr ctx = opt_zelk_old_smv_format(env)
+                     ? nullptr
+                     : CompileFlatten_concat_contexts(env, nullptr,
+                                                      ZelkImplementation_get_module_instance_name(env, component));
+  auto flat = [&](node_ptr e) { return Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, e), ctx); };
+  Set_t out = Set_MakeEmpty();
+  if (*assertion != nullptr) {
+    node_ptr e = Prop_get_expr(*assertion);
+    // A possibility of an asynchronous component must also hold in its
+    // stuttered reading; an entailment never gets its own conclusion among
+    // its premises.
+    if (ZelkComponent_is_async(component) && possibility) {
+      out = Set_AddMember(out, Prop_create_partial(env, flat(ZelkAsync_apply_stuttering(spec, component, e)), Prop_Ltl));
+    }
+    Prop_ptr a = Prop_create_partial(env, flat(e), Prop_get_type(*assertion));
+    Prop_destroy(*assertion);
+    *assertion = a;
+  }
+  node_ptr constraint = ZelkComponent_get_constraint(component);
+  if (constraint != nullptr) {
+    out = Set_AddMember(out, Prop_create_partial(env, flat(ZelkComponent_apply_connection(component, constraint)),
+                                                 Prop_Ltl));
+  }
+  for (Set_Iterator_t it = Set_GetFirstIter(formulas); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto p = (Prop_ptr)Set_GetMember(formulas, it);
+    node_ptr e = Prop_get_expr(p);
+    if (e == nullptr) {
+      destroy_props(out);
+      StreamMgr_print_error(StreamMgr_of(env), "Error: a formula id of the validation property names nothing\n");
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+    out = Set_AddMember(out, Prop_create_partial(env, flat(e), Prop_get_type(p)));
+  }
+  return out;
+}
+
+int perform_verification(ZelkSpec_ptr spec, ZelkComponent_ptr component, ReqanProxy_ptr proxy, Set_t formulas,
+                         Prop_ptr assertion, ZelkValidationProp_ptr vprop, int algorithm, bool arch_context)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  node_ptr G = ZelkValidationProp_get_global_id(vprop, env);
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  auto last_trace = [&] { return TraceMgr_get_size(traces); };
+  auto relate = [&] { ZelkSpec_add_rel_trace_comp(spec, last_trace() - 1, component, kValidationCheck); };
+  auto store = [&](int status, int trace) { ZelkSpec_update_property(spec, G, status, trace, arch_context); };
+  const int kind = ZelkValidationProp_get_validation_type(vprop);
+  Prop_ptr result = nullptr;
+  switch (kind) {
+    case ZELK_VALIDATION_CONSISTENCY:
+      result = ZelkReqan_check_consistency(proxy, formulas, algorithm, nullptr, spec, component);
+      break;
+    case ZELK_VALIDATION_POSSIBILITY:
+      result = ZelkReqan_check_possibility(proxy, formulas, assertion, algorithm, nullptr, spec, component);
+      break;
+    case ZELK_VALIDATION_ENTAILMENT:
+      result = ZelkReqan_check_assertion(proxy, formulas, assertion, algorithm, nullptr, spec, component);
+      break;
+    default: UTILS_UNREACHABLE();
+  }
+  const PropStatus status = Prop_get_status(result);
+  const int n = Prop_get_trace(result);
+  // The result's machines hold BDDs of the proxy: gone before its reset.
+  Prop_destroy(result);
+  if (kind == ZELK_VALIDATION_CONSISTENCY) {
+    if (status == Prop_True) {
+      store(ZELK_PROP_NOT_OK, -1);
+      return 1;
+    }
+    if (status == Prop_False) {
+      relate();
+      store(ZELK_PROP_OK, last_trace());
+      return 0;
+    }
+    store(ZELK_PROP_UNKNOWN, -1);
+    return -1;
+  }
+  // Possibility: True means impossible; entailment: True means entailed.
+  const bool possibility = kind == ZELK_VALIDATION_POSSIBILITY;
+  if (status == Prop_True) {
+    store(possibility ? ZELK_PROP_NOT_OK : ZELK_PROP_OK, -1);
+    return 0;
+  }
+  if (status == Prop_False) {
+    if (n > 0) {
+      relate();
+      store(possibility ? ZELK_PROP_OK : ZELK_PROP_NOT_OK, last_trace());
+      return n;
+    }
+    if (n == 0) {
+      store(possibility ? ZELK_PROP_NOT_OK : ZELK_PROP_OK, -1);
+      return 0;
+    }
+    if (n == -1) {
+      store(ZELK_PROP_UNKNOWN, -1);
+      return -1;
+    }
+    return n;
+  }
+  if (status == Prop_Unchecked) {
+    store(ZELK_PROP_UNKNOWN, -1);
+    return -1;
+  }
+  return -2;
+}
+
+int check_validation_comp_context(ZelkSpec_ptr spec, ZelkComponent_ptr component, int algorithm,
+                                  ZelkValidationProp_ptr vprop, Summary& summary,
+                                  CheckValidationPropDumper_ptr dumper)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
+  if (time != ZELK_TIME_DISCRETE && time != ZELK_TIME_TIMED && time != ZELK_TIME_HYBRID) UTILS_UNREACHABLE();
+  ZelkSat_check_engine_available(spec, algorithm);
+  set_dynamic_reorder(opts);
+
+  Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, ZelkComponent_get_name(component));
+  HrcNode_ptr hrc = nullptr;
+  const bool built = ErrorMgr_protect(errors, [&] { hrc = Zelk2Hrc_build_refinement_problem_hrc(tr); });
+  Zelk2Hrc_destroy(tr);
+  if (!built) ErrorMgr_tarvo_exit(errors, 1);
+
+  Set_t F0 = ZelkValidationProp_get_props_as_prop(env, vprop);
+  Prop_ptr A = ZelkValidationProp_get_assertion_prop(env, vprop);
+  // An obligation whose product has no initial state is simply unsatisfiable.
+  const bool tag_was_on = ErrorMgr_is_tag_enabled(errors, "fsm_init_empty");
+  ErrorMgr_disable_tag(errors, "fsm_init_empty");
+  // A verdict with a witness needs its trace.
+  const bool had_cex = opt_counter_examples(opts);
+  set_counter_examples(opts);
+  SymbTable_ptr st = ZelkSymbTable_create(env);
+  FlatHierarchy_ptr fh = nullptr;
+  ReqanProxy_ptr proxy = nullptr;
+  Set_t F = nullptr;
+  int r = -1;
+  FILE* detached = nullptr;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+    ZelkFlatHierarchy_drop_empty_sections(env, fh);
+    F = translate(spec, component, st, F0, &A,
+                  ZelkValidationProp_get_validation_type(vprop) == ZELK_VALIDATION_POSSIBILITY);
+    proxy = ReqanProxy_create(env, fh, time == ZELK_TIME_TIMED ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE,
+                              REQAN_LANGUAGE_DEFAULT, false);
+    CheckValidationPropDumper_print_property(dumper, ZelkValidationProp_get_prop_id(vprop), vprop);
+    // Engines run with the output stream detached: only the dumper prints.
+    detached = StreamMgr_reset_output_stream(streams);
+    r = perform_verification(spec, component, proxy, F, A, vprop, algorithm, false);
+  });
+  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  if (tag_was_on) ErrorMgr_enable_tag(errors, "fsm_init_empty");
+  if (!had_cex) unset_counter_examples(opts);
+  const bool proxy_owns_problem = proxy != nullptr && (ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) != 0;
+  if (proxy != nullptr) {
+    ReqanProxy_reset(proxy);
+    ReqanProxy_destroy(proxy);
+  }
+  if (fh != nullptr && !proxy_owns_problem) FlatHierarchy_destroy(fh);
+  destroy_props(F);
+  destroy_props(F0);
+  if (A != nullptr) Prop_destroy(A);
+  HrcNode_destroy_recur(hrc);
+  keep_table(env, st);
+  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+  summary.attach();
+  CheckValidationPropDumper_print_result(dumper, r, ZelkValidationProp_get_prop_id(vprop), vprop);
+  summary.detach();
+  if (time != ZELK_TIME_HYBRID) OptsHandler_set_bool_option_value(opts, ZELK_OLD_SMV_FORMAT, false);
+  return r;
+}
+
+// Architecture context: the question over the whole system, once for every
+// instance of the component (its formulas put in the instance's context).
+// Each instance's verdict is stored under a property of the system
+// component named by the identifier, " IN " and the instance.
+int check_validation_arch_context(ZelkSpec_ptr spec, ZelkComponent_ptr component, int algorithm,
+                                  ZelkValidationProp_ptr vprop, Summary& summary,
+                                  CheckValidationPropDumper_ptr dumper)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  ZelkComponent_ptr S = ZelkSpec_get_system_component(spec);
+  const int kind = ZelkValidationProp_get_validation_type(vprop);
+  node_ptr question = ZelkComponent_get_constraint(component);
+  Olist_ptr formulas = ZelkValidationProp_get_props_resolved(env, vprop);
+  for (Oiter it = Olist_first(formulas); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto f = (node_ptr)Oiter_element(it);
+    if (f == nullptr) {
+      Olist_destroy(formulas);
+      StreamMgr_print_error(StreamMgr_of(env), "Error: a formula id of the validation property names nothing\n");
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+    question = question == nullptr ? f : ExprMgr_and(exprs, question, f);
+  }
+  Olist_destroy(formulas);
+  if (question == nullptr) question = ExprMgr_true(exprs);
+  if (kind != ZELK_VALIDATION_CONSISTENCY) {
+    node_ptr a = ZelkValidationProp_get_assertion_resolved(env, vprop);
+    question = ExprMgr_and(exprs, question, kind == ZELK_VALIDATION_POSSIBILITY ? a : ExprMgr_not(exprs, a));
+  }
+  question = ZelkComponent_apply_connection(component, question);
+
+  std::vector<node_ptr> contexts;
+  if (ZelkSpec_is_component_system(spec, component)) {
+    contexts.push_back(nullptr);
+  } else {
+    Olist_ptr instances = ZelkSpec_get_all_component_instances(spec, component);
+    for (Oiter it = Olist_first(instances); !Oiter_is_end(it); it = Oiter_next(it)) {
+      contexts.push_back((node_ptr)Oiter_element(it));
+    }
+    Olist_destroy(instances);
+    // Instances by name: their collection follows hash order.
+    std::vector<std::pair<std::string, node_ptr>> named;
+    for (node_ptr x : contexts) {
+      char* text = Zelk_sprint(env, x);
+      named.emplace_back(text, x);
+      free(text);
+    }
+    std::sort(named.begin(), named.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    contexts.clear();
+    for (auto& [n, x] : named) contexts.push_back(x);
+  }
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  int r = -1;
+  for (size_t i = 0; i < contexts.size(); ++i) {
+    node_ptr x = contexts[i];
+    if (i > 0) CheckValidationPropDumper_end_result(dumper);
+    node_ptr name = ZelkValidationProp_get_prop_id(vprop);
+    ZelkValidationProp_ptr instance_prop = vprop;
+    node_ptr q = question;
+    if (x != nullptr) {
+      char* id = Zelk_sprint(env, name);
+      char* where = Zelk_sprint(env, x);
+      name = Zelk_atom(env, (std::string(id) + " IN " + where).c_str());
+      free(id);
+      free(where);
+      q = ZelkComponent_prefix_comp_vars(q, S, x, ZelkComponent_get_symb_table(S));
+      instance_prop = ZelkValidationProp_create(env, name, ZelkComponent_get_name(S),
+                                                Olist_copy(ZelkValidationProp_get_props(vprop)),
+                                                ZelkValidationProp_get_assertion(vprop), kind);
+      ZelkComponent_add_validation_prop(S, instance_prop);
+      ZelkSpec_add_validation_property(spec, instance_prop, q, S, kind);
+    }
+    CheckValidationPropDumper_print_property(dumper, name, instance_prop);
+    const int v = ZelkSat_check_satisfiability(spec, S, q, algorithm, ZELK_SAT_ARCHITECTURE_PROBLEM);
+    node_ptr G = ZelkValidationProp_get_global_id(instance_prop, env);
+    const int last = TraceMgr_get_size(traces);
+    if (v == 3) ZelkSpec_add_rel_trace_comp(spec, last - 1, S, kValidationCheck);
+    // 4: no behaviour answers the question; 3: one does, the newest trace.
+    switch (kind) {
+      case ZELK_VALIDATION_CONSISTENCY: r = v == 3 ? 0 : v == 4 ? 1 : -1; break;
+      case ZELK_VALIDATION_POSSIBILITY:
+      case ZELK_VALIDATION_ENTAILMENT: r = v == 3 ? last : v == 4 ? 0 : -1; break;
+      default: UTILS_UNREACHABLE();
+    }
+    const bool witness_ok = kind != ZELK_VALIDATION_ENTAILMENT;
+    if (v == 3) {
+      ZelkSpec_update_property(spec, G, witness_ok ? ZELK_PROP_OK : ZELK_PROP_NOT_OK, last, true);
+    } else if (v == 4) {
+      ZelkSpec_update_property(spec, G, witness_ok ? ZELK_PROP_NOT_OK : ZELK_PROP_OK, -1, true);
+    } else {
+      ZelkSpec_update_property(spec, G, ZELK_PROP_UNKNOWN, -1, true);
+    }
+    summary.attach();
+    CheckValidationPropDumper_print_result(dumper, r, name, instance_prop);
+    summary.detach();
+  }
+  return r;
+}
+
+// One unsat core of a failed property at the granularity of its formula
+// ids: deletion-based minimisation, each candidate decided again over the
+// component's refinement problem; a formula stays when the question becomes
+// satisfiable (or undecided) without it.
+void compute_unsat_core(ZelkSpec_ptr spec, ZelkComponent_ptr component, int algorithm, ZelkValidationProp_ptr vprop,
+                        CheckValidationPropDumper_ptr dumper)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  const int kind = ZelkValidationProp_get_validation_type(vprop);
+  struct Part {
+    node_ptr label;
+    node_ptr formula;
+    const char* role;  // text after the label
+  };
+  std::vector<Part> parts;
+  Olist_ptr fids = ZelkValidationProp_get_resolved_fid(env, vprop);
+  for (Oiter it = Olist_first(fids); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto pair = (Pair_ptr)Oiter_element(it);
+    parts.push_back({(node_ptr)Pair_get_first(pair), (node_ptr)Pair_get_second(pair), ""});
+    Pair_destroy(pair);
+  }
+  Olist_destroy(fids);
+  if (kind != ZELK_VALIDATION_CONSISTENCY) {
+    node_ptr a = ZelkValidationProp_get_assertion_resolved(env, vprop);
+    const bool possibility = kind == ZELK_VALIDATION_POSSIBILITY;
+    parts.push_back({ZelkValidationProp_get_assertion(vprop), possibility ? a : ExprMgr_not(exprs, a),
+                     possibility ? " (Possibility)" : " (Assertion)"});
+  }
+  for (const Part& p : parts) {
+    if (p.formula == nullptr) return;
+  }
+  auto conjunction = [&](const std::vector<bool>& keep) {
+    node_ptr q = ZelkComponent_get_constraint(component);
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (keep[i]) q = q == nullptr ? parts[i].formula : ExprMgr_and(exprs, q, parts[i].formula);
+    }
+    return q == nullptr ? ExprMgr_true(exprs) : q;
+  };
+  StreamMgr_print_output(streams, "\nComputing unsat cores: \n\n");
+  // The checks below must not leave traces of their own.
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  const int saved_plugin = TraceMgr_get_default_plugin(traces);
+  TraceMgr_set_default_plugin(traces, empty_plugin(env));
+  std::vector<bool> keep(parts.size(), true);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    for (size_t i = 0; i < parts.size(); ++i) {
+      keep[i] = false;
+      const int v = ZelkSat_check_satisfiability(spec, component, conjunction(keep), algorithm,
+                                                 ZELK_SAT_REFINEMENT_PROBLEM);
+      if (v != 4) keep[i] = true;
+    }
+  });
+  TraceMgr_set_default_plugin(traces, saved_plugin);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  node_ptr core = nullptr;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (keep[i]) core = core == nullptr ? parts[i].formula : ExprMgr_and(exprs, core, parts[i].formula);
+  }
+  if (core == nullptr) core = ExprMgr_true(exprs);  // the constraint alone fails
+  char* text = Zelk_sprint(env, core);
+  StreamMgr_print_output(streams, "\nUnsat core %d: %s\n\n", 1, text);
+  free(text);
+  CheckValidationPropDumper_start_print_unsat_core(dumper, 1, core);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (!keep[i]) continue;
+    char* label = Zelk_sprint(env, parts[i].label);
+    char* formula = Zelk_sprint(env, parts[i].formula);
+    StreamMgr_print_output(streams, "Subformula of '%s'%s: %s\n", label, parts[i].role, formula);
+    free(label);
+    free(formula);
+    CheckValidationPropDumper_print_sub_formula(dumper, parts[i].label, parts[i].formula);
+  }
+  CheckValidationPropDumper_end_print_unsat_core(dumper);
+}
+
+int check_one(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm, ZelkValidationProp_ptr vprop,
+              ZelkComponent_ptr component, bool whole_arch, Summary& summary, CheckValidationPropDumper_ptr dumper)
+{
+  (void)hrc;
+  if (whole_arch) return check_validation_arch_context(spec, component, algorithm, vprop, summary, dumper);
+  const int r = check_validation_comp_context(spec, component, algorithm, vprop, summary, dumper);
+  const int kind = ZelkValidationProp_get_validation_type(vprop);
+  const bool failed = kind == ZELK_VALIDATION_CONSISTENCY ? r == 1 : r == 0;
+  if (summary.unsat_cores && failed) compute_unsat_core(spec, component, algorithm, vprop, dumper);
+  return r;
+}
+
+// The declared properties of a component, by identifier: the component's
+// table keeps no declaration order, and hash order would change from run
+// to run.
+std::vector<ZelkValidationProp_ptr> declared_props(TarvoEnv_ptr env, ZelkComponent_ptr c)
+{
+  std::vector<std::pair<std::string, ZelkValidationProp_ptr>> keyed;
+  for (auto& [k, v] : entries(ZelkComponent_get_validation_props_assoc(c))) {
+    auto p = (ZelkValidationProp_ptr)v;
+    char* name = Zelk_sprint(env, ZelkValidationProp_get_prop_id(p));
+    keyed.emplace_back(name, p);
+    free(name);
+  }
+  std::sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::vector<ZelkValidationProp_ptr> out;
+  for (auto& [n, p] : keyed) out.push_back(p);
+  return out;
+}
+
+int resolve_algorithm(ZelkSpec_ptr spec, int algorithm)
+{
+  return algorithm == ZELK_ALG_AUTO ? ZelkSpec_get_default_algorithm(spec) : algorithm;
+}
+
+}  // namespace
+
+int Zelk_CheckValidationProp_check_validation_prop(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm,
+                                                   ZelkValidationProp_ptr vprop, bool whole_arch, bool unsat_cores,
+                                                   bool summary, CheckValidationPropDumper_ptr dumper)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  algorithm = resolve_algorithm(spec, algorithm);
+  if (is_validation_prop_checked(env, vprop, dumper)) return 0;
+  ZelkComponent_ptr component = ZelkSpec_get_component(spec, ZelkValidationProp_get_comp_id(vprop));
+  if (component == nullptr) UTILS_UNREACHABLE();
+  Summary s(env, summary);
+  s.unsat_cores = unsat_cores && !summary;
+  s.start();
+  set_current(env, ZelkValidationProp_get_comp_id(vprop));
+  int r = -1;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    r = check_one(spec, hrc, algorithm, vprop, component, whole_arch, s, dumper);
+  });
+  CheckValidationPropDumper_end_result(dumper);
+  unset_current(env);
+  s.finish();
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  return r;
+}
+
+int Zelk_CheckValidationProp_check_input_validation_prop(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm,
+                                                         ZelkValidationProp_ptr vprop, ZelkComponent_ptr component,
+                                                         bool whole_arch, bool unsat_cores, bool summary,
+                                                         CheckValidationPropDumper_ptr dumper)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  algorithm = resolve_algorithm(spec, algorithm);
+  Summary s(env, summary);
+  s.unsat_cores = unsat_cores && !summary;
+  s.start();
+  set_current(env, ZelkComponent_get_name(component));
+  int r = -1;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    r = check_one(spec, hrc, algorithm, vprop, component, whole_arch, s, dumper);
+  });
+  CheckValidationPropDumper_end_result(dumper);
+  unset_current(env);
+  s.finish();
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  return r;
+}
+
+int Zelk_CheckValidationProp_check_all_validation_prop(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm,
+                                                       bool whole_arch, bool unsat_cores, bool summary,
+                                                       CheckValidationPropDumper_ptr dumper)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  algorithm = resolve_algorithm(spec, algorithm);
+  Summary s(env, summary);
+  s.unsat_cores = unsat_cores && !summary;
+  s.start();
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    for (Oiter ci = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
+      auto c = (ZelkComponent_ptr)Oiter_element(ci);
+      set_current(env, ZelkComponent_get_name(c));
+      for (ZelkValidationProp_ptr p : declared_props(env, c)) {
+        s.attach();
+        const bool stored = is_validation_prop_checked(env, p, dumper);
+        s.detach();
+        if (stored) continue;
+        check_one(spec, hrc, algorithm, p, c, whole_arch, s, dumper);
+        CheckValidationPropDumper_end_result(dumper);
+      }
+      unset_current(env);
+    }
+  });
+  unset_current(env);
+  s.finish();
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  StreamMgr_print_output(StreamMgr_of(env), "\nAll validation properties have been checked. \n");
+  return 0;
+}
+
+int Zelk_CheckValidationProp_check_all_comps_consistency(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm,
+                                                         bool whole_arch, bool unsat_cores, bool summary,
+                                                         CheckValidationPropDumper_ptr dumper)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  algorithm = resolve_algorithm(spec, algorithm);
+  Summary s(env, summary);
+  s.unsat_cores = unsat_cores && !summary;
+  s.start();
+  bool any_failed = false;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    for (Oiter ci = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
+      auto c = (ZelkComponent_ptr)Oiter_element(ci);
+      node_ptr cname = ZelkComponent_get_name(c);
+      set_current(env, cname);
+      char* ids_text = ZelkComponent_get_contract_and_ltlspec_ids_as_string(c);
+      const std::string ids_str = ids_text;
+      free(ids_text);
+      char* cname_text = Zelk_sprint(env, cname);
+      const std::string cname_str = cname_text;
+      free(cname_text);
+      if (ids_str.empty()) {
+        unset_current(env);
+        s.attach();
+        Zelk_warning_or_error_message(env, true, "Warning: component %s neither contains contracts nor assertions.\n",
+                                      cname_str.c_str());
+        s.detach();
+        continue;
+      }
+      Olist_ptr ids = Olist_create();
+      if (ZelkParser_ReadPropIdsFromString(env, ids_str.c_str()) == 0) {
+        for (node_ptr l = zelk_parsed; l != nullptr; l = cdr(l)) {
+          Olist_append(ids, ZelkNode_normalize(env, car(l)));
+        }
+      }
+      node_ptr name = Zelk_atom(env, (cname_str + ".all").c_str());
+      ZelkValidationProp_ptr vprop =
+          ZelkValidationProp_create(env, name, cname, ids, nullptr, ZELK_VALIDATION_CONSISTENCY);
+      ZelkComponent_add_validation_prop(c, vprop);
+      ZelkSpec_add_validation_property(spec, vprop, Zelk_atom(env, ids_str.c_str()), c, ZELK_PROP_CONSISTENCY);
+      const int r = check_one(spec, hrc, algorithm, vprop, c, whole_arch, s, dumper);
+      CheckValidationPropDumper_end_result(dumper);
+      unset_current(env);
+      if (r != 0) any_failed = true;
+    }
+  });
+  unset_current(env);
+  s.finish();
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  if (!any_failed) StreamMgr_print_output(StreamMgr_of(env), "Success: all contracts of all components are consistent\n");
+  return 0;
+}

@@ -1,0 +1,315 @@
+// Receptiveness problems: the total machine built by eliminating, with
+// decision diagrams, every variable that is not uncontrollable from the
+// model's initial condition and transition relation; the test property
+// assumption -> G !sink; its check and its dump as a flat SMV model.
+#include <cstdio>
+#include <initializer_list>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileWrite.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/ltl/ltl.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/array.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/wffFormulas.h"
+#include "zelk/core/recept/recept.h"
+
+struct Recept_problem_TAG {
+  int kind;
+  SexpFsm_ptr fsm;     // not owned
+  BddFsm_ptr bdd_fsm;  // owned, kind 1
+  node_ptr sink;
+  Slist_ptr uncontrollables;  // not owned
+  bdd_handle u_cube;          // owned, kind 1
+  bool solver_elimination;
+};
+
+namespace {
+
+ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
+SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
+BddEnc_ptr bdd_enc_of(TarvoEnv_ptr env) { return (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER); }
+
+[[noreturn]] void refuse_symbolic(TarvoEnv_ptr env) {
+  StreamMgr_print_error(StreamMgr_of(env),
+                        "Error: receptiveness of models with integer, real, clock or array variables needs "
+                        "symbolic quantifier elimination, which is not available in this version\n");
+  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+// Declares a fresh boolean state variable in a new layer and commits the
+// layer to the boolean, BDD and (when present) SMT encodings.
+node_ptr declare_sink(TarvoEnv_ptr env) {
+  SymbTable_ptr st = st_of(env);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_DEFAULT);
+  node_ptr sink = SymbTable_get_fresh_symbol_name(st, "__recept_sink");
+  SymbLayer_declare_state_var(layer, sink, SymbTablePkg_boolean_type(env));
+  const char* name = SymbLayer_get_name(layer);
+  if (TarvoEnv_has_value(env, ENV_BOOL_ENCODER))
+    BaseEnc_commit_layer((BaseEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER), name);
+  if (TarvoEnv_has_value(env, ENV_BDD_ENCODER))
+    BaseEnc_commit_layer((BaseEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER), name);
+  if (TarvoEnv_has_value(env, ENV_TRUX_ENCODER))
+    BaseEnc_commit_layer((BaseEnc_ptr)TarvoEnv_get_value(env, ENV_TRUX_ENCODER), name);
+  return sink;
+}
+
+// Assignments become equalities: init(x) := e gives x = e, next(x) := e
+// gives next(x) = e.
+node_ptr remove_eqdef(NodeMgr_ptr nodes, node_ptr e) {
+  if (e == nullptr) return nullptr;
+  switch (node_get_type(e)) {
+    case ATOM:
+    case DOT:
+    case BIT:
+      return e;
+    case EQDEF:
+      return NodeMgr_find_node(nodes, EQUAL, remove_eqdef(nodes, car(e)), remove_eqdef(nodes, cdr(e)));
+    case SMALLINIT:
+      return remove_eqdef(nodes, car(e));
+    default:
+      if (node_is_leaf(e)) return e;
+      return NodeMgr_find_node(nodes, node_get_type(e), remove_eqdef(nodes, car(e)), remove_eqdef(nodes, cdr(e)));
+  }
+}
+
+// Conjoins g into *f, consuming g.
+void and_into(DDMgr_ptr dd, bdd_handle* f, bdd_handle g) {
+  bdd_and_accumulate(dd, f, g);
+  bdd_free(dd, g);
+}
+
+// legal and not (exists cube . f), as an expression; f, cube and legal are
+// consumed. `legal` keeps the unused bit patterns of the remaining variables
+// (a range of three values has a fourth pattern) out of the blocked values:
+// the environment cannot give them.
+node_ptr blocked_expr(BddEnc_ptr enc, bdd_handle f, bdd_handle cube, bdd_handle legal) {
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  bdd_handle ex = bdd_forsome(dd, f, cube);
+  bdd_handle blocked = bdd_not(dd, ex);
+  and_into(dd, &blocked, legal);
+  node_ptr result = BddEnc_bdd_to_expr(enc, blocked);
+  bdd_free(dd, blocked);
+  bdd_free(dd, ex);
+  bdd_free(dd, f);
+  bdd_free(dd, cube);
+  return result;
+}
+
+// A BDD machine of the scalar machine with the configured partition method.
+BddFsm_ptr make_bdd_fsm(TarvoEnv_ptr env, SexpFsm_ptr fsm) {
+  const bool shared = TarvoEnv_has_value(env, ENV_FSM_BUILDER);
+  auto* builder = shared ? (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER) : FsmBuilder_create(env);
+  BddFsm_ptr result = FsmBuilder_create_bdd_fsm(builder, bdd_enc_of(env), fsm, get_partition_method(OptsHandler_of(env)));
+  if (!shared) FsmBuilder_destroy(builder);
+  return result;
+}
+
+
+}  // namespace
+
+int Recept_required_kind(SymbTable_ptr st, Set_t vars) {
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    SymbType_ptr t = SymbTable_get_var_type(st, (node_ptr)Set_GetMember(vars, it));
+    if (t == nullptr) continue;
+    if (SymbType_is_infinite_precision(t) || SymbType_is_intarray(t) || SymbType_is_wordarray(t))
+      return RECEPT_KIND_SMT;
+  }
+  return RECEPT_KIND_BDD;
+}
+
+Recept_problem_ptr Recept_problem_create(TarvoEnv_ptr env, int kind, SexpFsm_ptr fsm, node_ptr sink,
+                                         Slist_ptr uncontrollables) {
+  if (kind == RECEPT_KIND_AUTO) kind = Recept_required_kind(SexpFsm_get_symb_table(fsm), SexpFsm_get_vars(fsm));
+  // Refused before anything is declared, so that a refusal leaves the
+  // symbol table and the encodings as they were.
+  if (kind != RECEPT_KIND_BDD) refuse_symbolic(env);
+  auto* self = new Recept_problem_TAG{};
+  self->kind = kind;
+  self->fsm = fsm;
+  self->solver_elimination = false;
+  BddEnc_ptr enc = bdd_enc_of(env);
+  self->bdd_fsm = make_bdd_fsm(env, fsm);
+  self->sink = sink != nullptr ? sink : declare_sink(env);
+  self->uncontrollables = uncontrollables;
+  Set_t u = Set_MakeEmpty();
+  SLIST_FOREACH(uncontrollables, it) u = Set_AddMember(u, (Set_Element_t)Siter_element(it));
+  self->u_cube = BddEnc_get_vars_cube(enc, u, 1 | 4 | 8);
+  Set_ReleaseSet(u);
+  return self;
+}
+
+void Recept_problem_destroy(TarvoEnv_ptr env, Recept_problem_ptr self) {
+  if (self == nullptr) return;
+  if (self->bdd_fsm != nullptr) BddFsm_destroy(self->bdd_fsm);
+  if (self->u_cube != nullptr) bdd_free(BddEnc_get_dd_manager(bdd_enc_of(env)), self->u_cube);
+  delete self;
+}
+
+int Recept_problem_get_kind(const Recept_problem_ptr self) { return self->kind; }
+node_ptr Recept_problem_get_sink(const Recept_problem_ptr self) { return self->sink; }
+void Recept_problem_set_solver_elimination(Recept_problem_ptr self, bool on) { self->solver_elimination = on; }
+
+SexpFsm_ptr Recept_build_total_fsm(TarvoEnv_ptr env, Recept_problem_ptr self) {
+  ExprMgr_ptr em = exprs_of(env);
+  SymbTable_ptr st = st_of(env);
+  BddEnc_ptr enc = bdd_enc_of(env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  SexpFsm_ptr fsm = self->fsm;
+  node_ptr s = self->sink;
+  node_ptr not_s = ExprMgr_not(em, s);
+  node_ptr not_s1 = ExprMgr_not(em, ExprMgr_next(em, s, st));
+  node_ptr s1 = ExprMgr_next(em, s, st);
+  node_ptr I = SexpFsm_get_init(fsm);
+  node_ptr V = SexpFsm_get_invar(fsm);
+  node_ptr T = SexpFsm_get_trans(fsm);
+  node_ptr C = SexpFsm_get_input(fsm);
+  node_ptr V1 = V != nullptr ? ExprMgr_next(em, V, st) : nullptr;
+
+  // Blocked initial condition: no initial state for the present values of
+  // the uncontrollables. Only legal encodings of the eliminated variables
+  // count as witnesses.
+  bdd_handle state_frozen = BddEnc_get_state_frozen_vars_cube(enc);
+  bdd_handle q_init = bdd_cube_diff(dd, state_frozen, self->u_cube);
+  bdd_handle init = BddFsm_get_init(self->bdd_fsm);
+  and_into(dd, &init, BddFsm_get_state_constraints(self->bdd_fsm));
+  and_into(dd, &init, BddEnc_get_state_frozen_vars_mask_bdd(enc));
+  node_ptr Bi = blocked_expr(enc, init, q_init, BddEnc_get_state_frozen_vars_mask_bdd(enc));
+
+  node_ptr IV = ExprMgr_and(em, I, V);
+  node_ptr total_init = ExprMgr_or(em, ExprMgr_and(em, IV, not_s), ExprMgr_and(em, Bi, s));
+
+  // Blocked step: no successor for the present state and the present values
+  // of the uncontrollables (their next values for state variables).
+  bdd_handle m = BddFsm_get_monolithic_trans_bdd(self->bdd_fsm);
+  bdd_handle sc = BddFsm_get_state_constraints(self->bdd_fsm);
+  bdd_handle sc1 = BddEnc_state_var_to_next_state_var(enc, sc);
+  and_into(dd, &m, sc);
+  and_into(dd, &m, sc1);
+  and_into(dd, &m, BddFsm_get_input_constraints(self->bdd_fsm));
+  {
+    bdd_handle mask = BddEnc_get_state_frozen_vars_mask_bdd(enc);
+    and_into(dd, &m, BddEnc_state_var_to_next_state_var(enc, mask));
+    bdd_free(dd, mask);
+  }
+  and_into(dd, &m, BddEnc_get_input_vars_mask_bdd(enc));
+  bdd_handle state = BddEnc_get_state_vars_cube(enc);
+  bdd_handle state_free = bdd_cube_diff(dd, state, self->u_cube);
+  bdd_handle q_next = BddEnc_state_var_to_next_state_var(enc, state_free);
+  bdd_handle inputs = BddEnc_get_input_vars_cube(enc);
+  bdd_handle frozen = BddEnc_get_frozen_vars_cube(enc);
+  bdd_handle in_fr = bdd_cube_union(dd, inputs, frozen);
+  bdd_handle q_in_fr = bdd_cube_diff(dd, in_fr, self->u_cube);
+  bdd_handle q_trans = bdd_cube_union(dd, q_next, q_in_fr);
+  for (bdd_handle b : {state_frozen, state, state_free, q_next, inputs, frozen, in_fr, q_in_fr}) bdd_free(dd, b);
+  bdd_handle legal = BddEnc_get_state_frozen_vars_mask_bdd(enc);
+  {
+    bdd_handle current = bdd_dup(legal);
+    bdd_handle next = BddEnc_state_var_to_next_state_var(enc, current);
+    and_into(dd, &legal, next);
+    and_into(dd, &legal, BddEnc_get_input_vars_mask_bdd(enc));
+    bdd_free(dd, current);
+  }
+  node_ptr Bt = blocked_expr(enc, m, q_trans, legal);
+
+  node_ptr step = ExprMgr_and(em, ExprMgr_and(em, ExprMgr_and(em, T, V), V1), C);
+  node_ptr total_trans = ExprMgr_or(em, ExprMgr_and(em, step, ExprMgr_and(em, not_s, not_s1)),
+                                    ExprMgr_and(em, s, s1));
+  total_trans = ExprMgr_or(em, total_trans, ExprMgr_and(em, Bt, ExprMgr_and(em, not_s, s1)));
+
+  FlatHierarchy_ptr h = FlatHierarchy_create_from_members(st, total_init, nullptr, total_trans, nullptr,
+                                                          SexpFsm_get_justice(fsm), SexpFsm_get_compassion(fsm));
+  Set_t model_vars = FlatHierarchy_get_vars(SexpFsm_get_hierarchy(fsm));
+  for (Set_Iterator_t it = Set_GetFirstIter(model_vars); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+    FlatHierarchy_add_var(h, (node_ptr)Set_GetMember(model_vars, it));
+  // The sink joins the machine's variables so that traces show it.
+  FlatHierarchy_add_var(h, s);
+  Set_t vars = Set_Copy(SexpFsm_get_vars(fsm));
+  vars = Set_AddMember(vars, (Set_Element_t)s);
+  SexpFsm_ptr total = SexpFsm_create(h, vars);
+  Set_ReleaseSet(vars);
+  FlatHierarchy_destroy(h);
+  return total;
+}
+
+Prop_ptr Recept_build_receptiveness_test(TarvoEnv_ptr env, Recept_problem_ptr self, SexpFsm_ptr total,
+                                         node_ptr assumption) {
+  ExprMgr_ptr em = exprs_of(env);
+  const bool own_total = total == nullptr;
+  if (own_total) total = Recept_build_total_fsm(env, self);
+  if (assumption == nullptr) assumption = ExprMgr_true(em);
+  node_ptr formula =
+      ExprMgr_implies(em, assumption, Wff_make_globally(nodes_of(env), ExprMgr_not(em, self->sink)));
+  Prop_ptr prop = Prop_create_partial(env, formula, Prop_Ltl);
+  Prop_set_scalar_sexp_fsm(prop, total);
+  BddFsm_ptr bdd = make_bdd_fsm(env, total);
+  Prop_set_bdd_fsm(prop, bdd);
+  BddFsm_destroy(bdd);
+  if (own_total) SexpFsm_destroy(total);
+  return prop;
+}
+
+int Recept_test_receptiveness(TarvoEnv_ptr env, Recept_problem_ptr self, SexpFsm_ptr total, node_ptr assumption) {
+  Prop_ptr prop = Recept_build_receptiveness_test(env, self, total, assumption);
+  int status = 0;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    Ltl_CheckLtlSpec(env, prop);
+    status = Prop_get_status(prop);
+  });
+  Prop_destroy(prop);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  return status;
+}
+
+int Recept_dump_receptiveness_smv(TarvoEnv_ptr env, Recept_problem_ptr self, SexpFsm_ptr total,
+                                  node_ptr assumption, const char* file_name) {
+  Prop_ptr prop = Recept_build_receptiveness_test(env, self, total, assumption);
+  FILE* out = fopen(file_name, "w");
+  if (out == nullptr) {
+    StreamMgr_print_error(StreamMgr_of(env), "Unable to open file \"%s\" for writing.\n", file_name);
+    Prop_destroy(prop);
+    return 1;
+  }
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const bool dag = opt_is_daggifier_enabled(opts);
+  opt_disable_daggifier(opts);
+  NodeMgr_ptr nodes = nodes_of(env);
+  SymbTable_ptr st = st_of(env);
+  array_t* layers = array_alloc(const char*, 0);
+  NodeList_ptr all = SymbTable_get_layers(st);
+  for (ListIter_ptr it = NodeList_get_first_iter(all); it != nullptr; it = ListIter_get_next(it))
+    array_insert_last(const char*, layers, SymbLayer_get_name((SymbLayer_ptr)NodeList_get_elem_at(all, it)));
+  SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
+  FlatHierarchy_ptr h = FlatHierarchy_create_from_members(
+      st, remove_eqdef(nodes, SexpFsm_get_init(fsm)), remove_eqdef(nodes, SexpFsm_get_invar(fsm)),
+      remove_eqdef(nodes, SexpFsm_get_trans(fsm)), nullptr, remove_eqdef(nodes, SexpFsm_get_justice(fsm)),
+      remove_eqdef(nodes, SexpFsm_get_compassion(fsm)));
+  node_ptr spec = NodeMgr_find_node(nodes, LTLSPEC, Prop_get_expr(prop), Prop_get_name(prop));
+  FlatHierarchy_set_ltlspec(h, NodeMgr_find_node(nodes, CONS, spec, FlatHierarchy_get_ltlspec(h)));
+  Compile_WriteFlattenModel(env, out, st, layers, "MODULE main", h, false);
+  FlatHierarchy_destroy(h);
+  array_free(layers);
+  fclose(out);
+  if (dag) opt_enable_daggifier(opts);
+  Prop_destroy(prop);
+  return 0;
+}

@@ -1,0 +1,195 @@
+// Receptiveness of leaf implementations: the implementation is read and
+// flattened into a symbol table of its own, installed in the environment
+// with its BDD encoding by a requirements-analysis proxy, and one
+// receptiveness problem (one total machine) serves every contract checked.
+#include "zelk/core/recept/ZelkReceptiveness.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "dravin/core/reqan/ReqanProxy.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileHrcBuild.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkImplementation.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/recept/recept.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
+
+namespace {
+
+// Symbol tables of read implementations stay alive for the rest of the run:
+// the traces found on them name their symbols.
+const char* const kKeptTables = "ezelkreceptsymbtables";
+constexpr int kImplementationCheck = 3;
+
+TarvoEnv_ptr env_of(ZelkSpec_ptr spec) { return EnvObject_get_environment(ENV_OBJECT(spec)); }
+
+std::string text(TarvoEnv_ptr env, node_ptr n)
+{
+  char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+  std::string r = s != nullptr ? s : "";
+  free(s);
+  return r;
+}
+
+void keep_table(TarvoEnv_ptr env, SymbTable_ptr st)
+{
+  auto kept = (Olist_ptr)TarvoEnv_get_value(env, kKeptTables);
+  if (kept == nullptr) {
+    kept = Olist_create();
+    TarvoEnv_set_value(env, kKeptTables, kept);
+  }
+  Olist_append(kept, st);
+}
+
+// The component's input ports that are variables of the implementation
+// (main-level names); input ports that the implementation does not declare
+// fail the check, and so does an implementation without input ports.
+Slist_ptr input_variables(TarvoEnv_ptr env, ZelkComponent_ptr c, SymbTable_ptr st)
+{
+  Slist_ptr inputs = Slist_create();
+  std::string missing;
+  ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(c, ZELK_ITER_INTERFACE, ZELK_KIND_PORT | ZELK_KIND_PORT2);
+  for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
+    node_ptr s = ZelkCompSymbIter_element(it);
+    if (!ZelkComponent_is_input_symbol(c, s) || ZelkComponent_is_symbol_define(c, s) ||
+        ZelkComponent_is_stutter_var(c, s))
+      continue;
+    node_ptr n = CompileFlatten_concat_contexts(env, nullptr, ZelkNode_remove_nil_context_from_expr(env, s));
+    if (SymbTable_is_symbol_var(st, n)) {
+      Slist_push(inputs, n);
+    } else if (!SymbTable_is_symbol_declared(st, n)) {
+      missing += (missing.empty() ? "" : ", ") + text(env, n);
+    }
+  }
+  ZelkCompSymbIter_destroy(it);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  if (!missing.empty()) {
+    Slist_destroy(inputs);
+    StreamMgr_print_error(streams, "Error: some input symbols of jov component are missing from the smv model:\n");
+    StreamMgr_print_error(streams, "{%s}\n", missing.c_str());
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  if (Slist_is_empty(inputs)) {
+    Slist_destroy(inputs);
+    StreamMgr_print_error(streams, "Error: there are no input symbols\n");
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  return inputs;
+}
+
+}  // namespace
+
+void ZelkReceptiveness_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
+                                  const char* file)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  if (Parser_ReadSMVFromFile(env, file) != 0) {
+    StreamMgr_print_error(streams, "Error: the implementation file %s could not be read\n", file);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  node_ptr tree = parsed_tree;
+  SymbTable_ptr st = ZelkSymbTable_create(env);
+  keep_table(env, st);
+  HrcNode_ptr hrc = nullptr;
+  FlatHierarchy_ptr fh = nullptr;
+  ReqanProxy_ptr proxy = nullptr;
+  Slist_ptr inputs = nullptr;
+  Recept_problem_ptr problem = nullptr;
+  SexpFsm_ptr total = nullptr;
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  const int saved_plugin = TraceMgr_get_default_plugin(traces);
+  const bool had_cex = opt_counter_examples(OptsHandler_of(env));
+  FILE* detached = nullptr;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    hrc = Compile_hrc_from_parse_tree(env, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR),
+                                      Zelk_atom(env, "main"), tree);
+    fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+    ZelkComponent_check_implementation_compatibility(component, hrc, st, file);
+    node_ptr context = nullptr;
+    Slist_ptr children = HrcNode_get_child_hrc_nodes(hrc);
+    if (!opt_zelk_old_smv_format(env) && children != nullptr && Slist_get_size(children) == 1) {
+      context = CompileFlatten_concat_contexts(env, nullptr,
+                                               HrcNode_get_instance_name((HrcNode_ptr)Slist_top(children)));
+    }
+    inputs = input_variables(env, component, st);
+    proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+    // A model that needs symbolic elimination is refused before any
+    // decision-diagram encoding of it is attempted.
+    const int kind = Recept_required_kind(st, FlatHierarchy_get_vars(fh));
+    if (kind == RECEPT_KIND_BDD && ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_BDD) != 0) ErrorMgr_tarvo_exit(errors, 1);
+    auto sexp = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+    problem = Recept_problem_create(env, kind, sexp, nullptr, inputs);
+    total = Recept_build_total_fsm(env, problem);
+    set_counter_examples(OptsHandler_of(env));
+    Olist_ptr contracts = ZelkComponent_get_contract_list(component);
+    for (Oiter ci = Olist_first(contracts); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
+      auto k = (ZelkContract_ptr)Oiter_element(ci);
+      if (contract != nullptr && k != contract) continue;
+      StreamMgr_print_output(streams, "Checking receptiveness wrt to contract %s ... ",
+                             text(env, ZelkContract_get_id(k)).c_str());
+      node_ptr assumption =
+          Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, ZelkContract_get_assumption(k)), context);
+      // Neither the engine's messages nor the counterexample it prints are
+      // shown: the verdict line is the output.
+      detached = StreamMgr_reset_output_stream(streams);
+      const int empty = (int)(intptr_t)TarvoEnv_get_value(env, "etraceemptyindex");
+      if (empty > 0) TraceMgr_set_default_plugin(traces, empty - 1);
+      const int before = TraceMgr_get_size(traces);
+      const int status = Recept_test_receptiveness(env, problem, total, assumption);
+      TraceMgr_set_default_plugin(traces, saved_plugin);
+      StreamMgr_set_output_stream(streams, detached);
+      detached = nullptr;
+      switch (status) {
+        case 1: StreamMgr_print_output(streams, "[BOUND OK]\n"); break;
+        case 2: StreamMgr_print_output(streams, "[OK]\n"); break;
+        case 3:
+          StreamMgr_print_output(streams, "[NOT OK]\n");
+          if (TraceMgr_get_size(traces) > before)
+            ZelkSpec_add_rel_trace_comp(spec, TraceMgr_get_size(traces) - 1, component, kImplementationCheck);
+          break;
+        default:
+          StreamMgr_print_output(streams, "Unexpected property status");
+          fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
+          exit(4);
+      }
+    }
+  });
+  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  TraceMgr_set_default_plugin(traces, saved_plugin);
+  if (!had_cex) unset_counter_examples(OptsHandler_of(env));
+  if (total != nullptr) SexpFsm_destroy(total);
+  if (problem != nullptr) Recept_problem_destroy(env, problem);
+  if (inputs != nullptr) Slist_destroy(inputs);
+  const bool proxy_owns_problem = proxy != nullptr && (ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) != 0;
+  if (proxy != nullptr) {
+    ReqanProxy_reset(proxy);
+    ReqanProxy_destroy(proxy);
+  }
+  if (fh != nullptr && !proxy_owns_problem) FlatHierarchy_destroy(fh);
+  if (hrc != nullptr) HrcNode_destroy_recur(hrc);
+  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+}

@@ -1,0 +1,100 @@
+// Command zelk_check_receptiveness: receptiveness of a leaf component's
+// implementation with respect to its contracts.
+#include <string>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/recept/ZelkReceptiveness.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkWarning.h"
+#include "zelk/core/zelkPkg.h"
+#include "zelk/shell/zelkCmdOpts.h"
+
+void zelk_cmd_parse_jov_model(ZelkCmdOpts_ptr opts);
+ZelkSpec_ptr zelk_cmd_compile_zelk(ZelkCmdOpts_ptr opts);
+
+namespace {
+
+void check_time_domain(TarvoEnv_ptr env)
+{
+  switch (ZelkTimeDomain_get_time_domain(env)) {
+    case ZELK_TIME_DISCRETE: return;
+    case ZELK_TIME_TIMED: Zelk_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n"); return;
+    default: Zelk_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n"); return;
+  }
+}
+
+}  // namespace
+
+int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  ZelkCmdOpts_ptr opts =
+      ZelkCmdOpts_create(env, argv[0], "c:C:hi:I:", "-I <file> [-C <string>] [-h] [-i <file>] [-c <name>]");
+  // Reading the implementation marks a model as read; the contract commands
+  // refuse to run after that, so the mark is cleared again on every way out
+  // once the check has begun.
+  bool model_touched = false;
+  int status = 0;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) {
+      status = 1;
+      return;
+    }
+    if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID)
+      Zelk_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");
+    if (cmp_struct_get_read_model(cmps) != 0) {
+      StreamMgr_print_error(streams, "Error: an SMV model has been read.\nIssue reset in order to use the zelk features\n");
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    ZelkCmdOpts_precondition_impl_file(opts);
+    const char* comp_name = ZelkCmdOpts_default_component(opts);
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+    ZelkSpec_ptr spec;
+    if (ZelkCmdState_is_zelk_built(state)) {
+      ZelkCmdOpts_precondition_jov(opts);
+      if (opt_verbose_level_ge(OptsHandler_of(env), 3) && TarvoEnv_has_value(env, "ezelklogger"))
+        Logger_log((Logger_ptr)TarvoEnv_get_value(env, "ezelklogger"), "zelk already built\n");
+      spec = ZelkCmdState_get_zelk(state);
+    } else {
+      zelk_cmd_parse_jov_model(opts);
+      spec = zelk_cmd_compile_zelk(opts);
+    }
+    check_time_domain(env);
+    ZelkComponent_ptr component =
+        comp_name != nullptr ? ZelkSpec_get_component(spec, Zelk_atom(env, comp_name)) : nullptr;
+    if (component == nullptr) {
+      StreamMgr_print_error(streams, "Error: The specified component %s does not belong to the zelk specification\n",
+                            comp_name != nullptr ? comp_name : "");
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    const char* contract_name = ZelkCmdOpts_get_string(opts, 'C');
+    ZelkContract_ptr contract = nullptr;
+    if (contract_name != nullptr) {
+      contract = ZelkComponent_get_contract(component, Zelk_atom(env, contract_name));
+      if (contract == nullptr) {
+        StreamMgr_print_error(streams, "Error: the specified contract %s does not belong to component %s\n",
+                              contract_name, comp_name);
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
+    }
+    model_touched = true;
+    ZelkReceptiveness_check_file(spec, component, contract, ZelkCmdOpts_get_string(opts, 'I'));
+  });
+  if (model_touched) {
+    cmp_struct_quit(cmps);
+    cmps = cmp_struct_init();
+  }
+  ZelkCmdOpts_destroy(opts);
+  if (!ok) return 1;
+  return status;
+}
