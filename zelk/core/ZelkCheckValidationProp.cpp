@@ -47,19 +47,7 @@ using namespace zelk_int;
 namespace {
 
 const char* const kCurrentComponent = "ezelkcurrentcomponent";
-// Tables of finished checks: traces keep pointing into them.
-const char* const kKeptTables = "ezelkvalidationtables";
 constexpr int kValidationCheck = 1;
-
-void keep_table(TarvoEnv_ptr env, SymbTable_ptr st)
-{
-  auto kept = (Olist_ptr)TarvoEnv_get_value(env, kKeptTables);
-  if (kept == nullptr) {
-    kept = Olist_create();
-    TarvoEnv_set_value(env, kKeptTables, kept);
-  }
-  Olist_append(kept, st);
-}
 
 void set_current(TarvoEnv_ptr env, node_ptr name)
 {
@@ -81,8 +69,11 @@ struct Summary {
   FILE* file = nullptr;
   bool unsat_cores = false;  // requested and not in summary mode
 
-  Summary(TarvoEnv_ptr e, bool summary) : env(e), on(summary), saved_plugin(TraceMgr_get_default_plugin(TraceMgr_of(e)))
+  // Starts the mode when `summary` is on; finish() ends it.
+  Summary(TarvoEnv_ptr e, bool summary, bool cores)
+      : env(e), on(summary), saved_plugin(TraceMgr_get_default_plugin(TraceMgr_of(e))), unsat_cores(cores && !summary)
   {
+    start();
   }
   void start()
   {
@@ -283,12 +274,7 @@ int check_validation_comp_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
 
   Set_t F0 = ZelkValidationProp_get_props_as_prop(env, vprop);
   Prop_ptr A = ZelkValidationProp_get_assertion_prop(env, vprop);
-  // An obligation whose product has no initial state is simply unsatisfiable.
-  const bool tag_was_on = ErrorMgr_is_tag_enabled(errors, "fsm_init_empty");
-  ErrorMgr_disable_tag(errors, "fsm_init_empty");
-  // A verdict with a witness needs its trace.
-  const bool had_cex = opt_counter_examples(opts);
-  set_counter_examples(opts);
+  ZelkSatCheckSettings settings(env);
   SymbTable_ptr st = ZelkSymbTable_create(env);
   FlatHierarchy_ptr fh = nullptr;
   ReqanProxy_ptr proxy = nullptr;
@@ -308,19 +294,13 @@ int check_validation_comp_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
     r = perform_verification(spec, component, proxy, F, A, vprop, algorithm, false);
   });
   if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
-  if (tag_was_on) ErrorMgr_enable_tag(errors, "fsm_init_empty");
-  if (!had_cex) unset_counter_examples(opts);
-  const bool proxy_owns_problem = proxy != nullptr && (ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) != 0;
-  if (proxy != nullptr) {
-    ReqanProxy_reset(proxy);
-    ReqanProxy_destroy(proxy);
-  }
-  if (fh != nullptr && !proxy_owns_problem) FlatHierarchy_destroy(fh);
+  settings.restore();
+  ZelkSat_release_problem(proxy, fh);
   destroy_props(F);
   destroy_props(F0);
   if (A != nullptr) Prop_destroy(A);
   HrcNode_destroy_recur(hrc);
-  keep_table(env, st);
+  ZelkSat_keep_table(env, st);
   if (!ok) ErrorMgr_tarvo_exit(errors, 1);
   summary.attach();
   CheckValidationPropDumper_print_result(dumper, r, ZelkValidationProp_get_prop_id(vprop), vprop);
@@ -540,6 +520,25 @@ int resolve_algorithm(ZelkSpec_ptr spec, int algorithm)
   return algorithm == ZELK_ALG_AUTO ? ZelkSpec_get_default_algorithm(spec) : algorithm;
 }
 
+// One check with its summary, with `current` as the component being checked.
+int check_single(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm, ZelkValidationProp_ptr vprop,
+                 ZelkComponent_ptr component, node_ptr current, bool whole_arch, bool unsat_cores, bool summary,
+                 CheckValidationPropDumper_ptr dumper)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  Summary s(env, summary, unsat_cores);
+  set_current(env, current);
+  int r = -1;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    r = check_one(spec, hrc, algorithm, vprop, component, whole_arch, s, dumper);
+  });
+  CheckValidationPropDumper_end_result(dumper);
+  unset_current(env);
+  s.finish();
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  return r;
+}
+
 }  // namespace
 
 int Zelk_CheckValidationProp_check_validation_prop(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm,
@@ -551,19 +550,8 @@ int Zelk_CheckValidationProp_check_validation_prop(ZelkSpec_ptr spec, HrcNode_pt
   if (is_validation_prop_checked(env, vprop, dumper)) return 0;
   ZelkComponent_ptr component = ZelkSpec_get_component(spec, ZelkValidationProp_get_comp_id(vprop));
   if (component == nullptr) UTILS_UNREACHABLE();
-  Summary s(env, summary);
-  s.unsat_cores = unsat_cores && !summary;
-  s.start();
-  set_current(env, ZelkValidationProp_get_comp_id(vprop));
-  int r = -1;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    r = check_one(spec, hrc, algorithm, vprop, component, whole_arch, s, dumper);
-  });
-  CheckValidationPropDumper_end_result(dumper);
-  unset_current(env);
-  s.finish();
-  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  return r;
+  return check_single(spec, hrc, algorithm, vprop, component, ZelkValidationProp_get_comp_id(vprop), whole_arch,
+                      unsat_cores, summary, dumper);
 }
 
 int Zelk_CheckValidationProp_check_input_validation_prop(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm,
@@ -571,21 +559,8 @@ int Zelk_CheckValidationProp_check_input_validation_prop(ZelkSpec_ptr spec, HrcN
                                                          bool whole_arch, bool unsat_cores, bool summary,
                                                          CheckValidationPropDumper_ptr dumper)
 {
-  TarvoEnv_ptr env = env_of(spec);
-  algorithm = resolve_algorithm(spec, algorithm);
-  Summary s(env, summary);
-  s.unsat_cores = unsat_cores && !summary;
-  s.start();
-  set_current(env, ZelkComponent_get_name(component));
-  int r = -1;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    r = check_one(spec, hrc, algorithm, vprop, component, whole_arch, s, dumper);
-  });
-  CheckValidationPropDumper_end_result(dumper);
-  unset_current(env);
-  s.finish();
-  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  return r;
+  return check_single(spec, hrc, resolve_algorithm(spec, algorithm), vprop, component,
+                      ZelkComponent_get_name(component), whole_arch, unsat_cores, summary, dumper);
 }
 
 int Zelk_CheckValidationProp_check_all_validation_prop(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm,
@@ -594,9 +569,7 @@ int Zelk_CheckValidationProp_check_all_validation_prop(ZelkSpec_ptr spec, HrcNod
 {
   TarvoEnv_ptr env = env_of(spec);
   algorithm = resolve_algorithm(spec, algorithm);
-  Summary s(env, summary);
-  s.unsat_cores = unsat_cores && !summary;
-  s.start();
+  Summary s(env, summary, unsat_cores);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     for (Oiter ci = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
       auto c = (ZelkComponent_ptr)Oiter_element(ci);
@@ -625,9 +598,7 @@ int Zelk_CheckValidationProp_check_all_comps_consistency(ZelkSpec_ptr spec, HrcN
 {
   TarvoEnv_ptr env = env_of(spec);
   algorithm = resolve_algorithm(spec, algorithm);
-  Summary s(env, summary);
-  s.unsat_cores = unsat_cores && !summary;
-  s.start();
+  Summary s(env, summary, unsat_cores);
   bool any_failed = false;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     for (Oiter ci = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {

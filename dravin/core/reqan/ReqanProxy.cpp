@@ -291,72 +291,71 @@ int ReqanProxy_reset(ReqanProxy_ptr self)
 
 /* -------------------------------------------------------------- checks */
 
-Prop_ptr ReqanProxy_check_consistency(ReqanProxy_ptr self, Set_t formulas, int algorithm,
-                                      const PrenvoZenoOpts* kzeno_opts)
+namespace {
+
+enum class Question { kConsistency, kPossibility, kAssertion };
+
+// Asks a question of a discrete problem with the engine the algorithm names;
+// `p` is the possibility or the assertion. The SMT and k-zeno engines are
+// not in this version: they leave through the error manager and do not
+// return.
+Prop_ptr ask(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int algorithm,
+             const PrenvoZenoOpts* kzeno_opts)
 {
   require_discrete(self);
   TarvoEnv_ptr env = env_of(self);
   const bool e = self->empty_fsm;
+  const bool consistency = q == Question::kConsistency, assertion = q == Question::kAssertion;
   switch (algorithm) {
     case REQAN_PROXY_ALG_DEFAULT:
-    case REQAN_PROXY_ALG_SMT_IC3: Reqan_check_consistency_ic3_smt(env, nullptr, formulas, e, nullptr);
+    case REQAN_PROXY_ALG_SMT_IC3:
+      if (consistency) Reqan_check_consistency_ic3_smt(env, nullptr, formulas, e, nullptr);
+      if (assertion) Reqan_check_assertion_ic3_smt(env, nullptr, formulas, p, e, nullptr);
+      Reqan_check_possibility_ic3_smt(env, nullptr, formulas, p, e, nullptr);
     case REQAN_PROXY_ALG_SMT_BMC:
     case REQAN_PROXY_ALG_SMT_SBMC: {
       ReqanOptTrux o;
       ReqanOptTrux_init(&o, env);
-      Reqan_check_consistency_trux(env, nullptr, formulas, o, e);
+      if (consistency) Reqan_check_consistency_trux(env, nullptr, formulas, o, e);
+      if (assertion) Reqan_check_assertion_trux(env, nullptr, formulas, p, o, e);
+      Reqan_check_possibility_trux(env, nullptr, formulas, p, o, e);
     }
-    case REQAN_PROXY_ALG_KZENO: Reqan_check_consistency_kzeno(env, formulas, e, nullptr, kzeno_opts);
-    case REQAN_PROXY_ALG_SAT_BMC: return Reqan_check_consistency_sbmc(env, formulas, bound_of(env), loop_of(env), e);
-    case REQAN_PROXY_ALG_BDD: return Reqan_check_consistency_bdd(env, formulas, e);
+    case REQAN_PROXY_ALG_KZENO:
+      if (consistency) Reqan_check_consistency_kzeno(env, formulas, e, nullptr, kzeno_opts);
+      if (assertion) Reqan_check_assertion_kzeno(env, formulas, p, e, nullptr, kzeno_opts);
+      Reqan_check_possibility_kzeno(env, formulas, p, e, nullptr, kzeno_opts);
+    case REQAN_PROXY_ALG_SAT_BMC: {
+      const int bound = bound_of(env), loop = loop_of(env);
+      if (consistency) return Reqan_check_consistency_sbmc(env, formulas, bound, loop, e);
+      if (assertion) return Reqan_check_assertion_sbmc(env, formulas, p, bound, loop, e);
+      return Reqan_check_possibility_sbmc(env, formulas, p, bound, loop, e);
+    }
+    case REQAN_PROXY_ALG_BDD:
+      if (consistency) return Reqan_check_consistency_bdd(env, formulas, e);
+      if (assertion) return Reqan_check_assertion_bdd(env, formulas, p, e);
+      return Reqan_check_possibility_bdd(env, formulas, p, e);
     default: UTILS_UNREACHABLE();
   }
+}
+
+}  // namespace
+
+Prop_ptr ReqanProxy_check_consistency(ReqanProxy_ptr self, Set_t formulas, int algorithm,
+                                      const PrenvoZenoOpts* kzeno_opts)
+{
+  return ask(self, Question::kConsistency, formulas, nullptr, algorithm, kzeno_opts);
 }
 
 Prop_ptr ReqanProxy_check_possibility(ReqanProxy_ptr self, Set_t formulas, Prop_ptr possibility, int algorithm,
                                       const PrenvoZenoOpts* kzeno_opts)
 {
-  require_discrete(self);
-  TarvoEnv_ptr env = env_of(self);
-  const bool e = self->empty_fsm;
-  switch (algorithm) {
-    case REQAN_PROXY_ALG_DEFAULT:
-    case REQAN_PROXY_ALG_SMT_IC3: Reqan_check_possibility_ic3_smt(env, nullptr, formulas, possibility, e, nullptr);
-    case REQAN_PROXY_ALG_SMT_BMC:
-    case REQAN_PROXY_ALG_SMT_SBMC: {
-      ReqanOptTrux o;
-      ReqanOptTrux_init(&o, env);
-      Reqan_check_possibility_trux(env, nullptr, formulas, possibility, o, e);
-    }
-    case REQAN_PROXY_ALG_KZENO: Reqan_check_possibility_kzeno(env, formulas, possibility, e, nullptr, kzeno_opts);
-    case REQAN_PROXY_ALG_SAT_BMC:
-      return Reqan_check_possibility_sbmc(env, formulas, possibility, bound_of(env), loop_of(env), e);
-    case REQAN_PROXY_ALG_BDD: return Reqan_check_possibility_bdd(env, formulas, possibility, e);
-    default: UTILS_UNREACHABLE();
-  }
+  return ask(self, Question::kPossibility, formulas, possibility, algorithm, kzeno_opts);
 }
 
 Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t formulas, Prop_ptr assertion, int algorithm,
                                     const PrenvoZenoOpts* kzeno_opts)
 {
-  require_discrete(self);
-  TarvoEnv_ptr env = env_of(self);
-  const bool e = self->empty_fsm;
-  switch (algorithm) {
-    case REQAN_PROXY_ALG_DEFAULT:
-    case REQAN_PROXY_ALG_SMT_IC3: Reqan_check_assertion_ic3_smt(env, nullptr, formulas, assertion, e, nullptr);
-    case REQAN_PROXY_ALG_SMT_BMC:
-    case REQAN_PROXY_ALG_SMT_SBMC: {
-      ReqanOptTrux o;
-      ReqanOptTrux_init(&o, env);
-      Reqan_check_assertion_trux(env, nullptr, formulas, assertion, o, e);
-    }
-    case REQAN_PROXY_ALG_KZENO: Reqan_check_assertion_kzeno(env, formulas, assertion, e, nullptr, kzeno_opts);
-    case REQAN_PROXY_ALG_SAT_BMC:
-      return Reqan_check_assertion_sbmc(env, formulas, assertion, bound_of(env), loop_of(env), e);
-    case REQAN_PROXY_ALG_BDD: return Reqan_check_assertion_bdd(env, formulas, assertion, e);
-    default: UTILS_UNREACHABLE();
-  }
+  return ask(self, Question::kAssertion, formulas, assertion, algorithm, kzeno_opts);
 }
 
 node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t formulas, Olist_ptr params, int algorithm)

@@ -6,7 +6,7 @@
 // constants).
 #include "smt/preprocessing/constraintencoder.h"
 
-#include "smt/preprocessing/rewritestack.h"
+#include "smt/preprocessing/prep_fixture.h"
 #include "smt/termsimplifications/termoracle.h"
 #include "smt/terms/termmanager.h"
 
@@ -18,14 +18,7 @@
 namespace trux {
 namespace {
 
-using testing::SimpFixture;
-
-struct CeFixture : ::testing::Test {
-    SimpFixture fx;
-    TermManager &mgr = fx.mgr;
-    RewriteStack stack;
-    CeFixture() { mgr.simplification_enabled = true; }
-    const Term_ *T(const std::string &s) { return fx.parse(s, true); }
+struct CeFixture : PrepFixture {
     static ConstraintEncoder::config env_config()
     {
         ConstraintEncoder::config c;

@@ -5,7 +5,7 @@
 // input, and the input implies the result for some values of the proxies.
 #include "smt/preprocessing/freecoder.h"
 
-#include "smt/preprocessing/rewritestack.h"
+#include "smt/preprocessing/prep_fixture.h"
 #include "smt/termsimplifications/termoracle.h"
 #include "smt/terms/termmanager.h"
 
@@ -17,21 +17,7 @@
 namespace trux {
 namespace {
 
-using testing::SimpFixture;
-
-struct FcFixture : ::testing::Test {
-    SimpFixture fx;
-    TermManager &mgr = fx.mgr;
-    RewriteStack stack;
-    FcFixture() { mgr.simplification_enabled = true; }
-    const Term_ *P(const std::string &s)
-    {
-        bool saved = mgr.simplification_enabled;
-        mgr.simplification_enabled = false;
-        const Term_ *t = fx.parse(s, false);
-        mgr.simplification_enabled = saved;
-        return t;
-    }
+struct FcFixture : PrepFixture {
     bool has_proxy(const Term_ *t)
     {
         return mgr.signature->get_symbol((".free_" + std::to_string(t->id) + "_").c_str()) != nullptr;

@@ -4,7 +4,7 @@
 // the tables is also checked against z3 for equivalence.
 #include "smt/preprocessing/normalizer.h"
 
-#include "smt/preprocessing/rewritestack.h"
+#include "smt/preprocessing/prep_fixture.h"
 #include "smt/termsimplifications/termoracle.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -18,27 +18,12 @@
 namespace trux {
 namespace {
 
-using testing::SimpFixture;
-
-struct NormFixture : ::testing::Test {
-    SimpFixture fx;
-    TermManager &mgr = fx.mgr;
+struct NormFixture : PrepFixture {
     Configuration cfg;
-    RewriteStack stack;
     NormFixture()
     {
-        mgr.simplification_enabled = true;
         for (const char *n : {"x", "y", "z"}) mgr.make_symbol(n, mgr.int_type);
         for (const char *n : {"a", "b", "c"}) mgr.make_symbol(n, mgr.bool_type);
-    }
-    const Term_ *T(const std::string &s) { return fx.parse(s, true); }
-    const Term_ *P(const std::string &s)
-    {
-        bool saved = mgr.simplification_enabled;
-        mgr.simplification_enabled = false;
-        const Term_ *t = fx.parse(s, false);
-        mgr.simplification_enabled = saved;
-        return t;
     }
     std::unique_ptr<TermNormalizer> make(int mask)
     {

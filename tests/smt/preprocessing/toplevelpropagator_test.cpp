@@ -4,7 +4,7 @@
 // the result conjoined with every substitution it made).
 #include "smt/preprocessing/toplevelpropagator.h"
 
-#include "smt/preprocessing/rewritestack.h"
+#include "smt/preprocessing/prep_fixture.h"
 #include "smt/preprocessing/tpsubstitutions.h"
 #include "smt/termsimplifications/termoracle.h"
 #include "smt/terms/termmanager.h"
@@ -21,25 +21,11 @@ namespace {
 
 using testing::SimpFixture;
 
-struct TpFixture : ::testing::Test {
-    SimpFixture fx;
-    TermManager &mgr = fx.mgr;
-    RewriteStack stack;
+struct TpFixture : PrepFixture {
     TpFixture()
     {
         for (const char *n : {"x", "y", "z", "w"}) mgr.make_symbol(n, mgr.int_type);
         for (const char *n : {"u", "v"}) mgr.make_symbol(n, mgr.real_type);
-        mgr.simplification_enabled = true;
-    }
-    const Term_ *T(const std::string &s) { return fx.parse(s, true); }
-    // Plain construction, so the input keeps the shape written.
-    const Term_ *P(const std::string &s)
-    {
-        bool saved = mgr.simplification_enabled;
-        mgr.simplification_enabled = false;
-        const Term_ *t = fx.parse(s, false);
-        mgr.simplification_enabled = saved;
-        return t;
     }
     std::vector<std::pair<const Term_ *, const Term_ *>> steps()
     {

@@ -491,10 +491,12 @@ void Z3Batch::add_check(const TermManager &mgr, const Term_ *f, const std::strin
     labels_.push_back(label);
 }
 
-std::vector<std::string> Z3Batch::run_answers(double timeout_per_query_s)
+// What z3 printed for each query, in order, each block of lines ending in
+// a newline; queries it did not answer have no block.
+std::vector<std::string> Z3Batch::run_blocks(double timeout_per_query_s)
 {
-    std::vector<std::string> answers;
-    if (queries_.empty()) return answers;
+    std::vector<std::string> blocks;
+    if (queries_.empty()) return blocks;
     char path[] = "/tmp/zelk_z3_XXXXXX";
     int fd = mkstemp(path);
     if (fd < 0) throw std::runtime_error("cannot create a temporary file");
@@ -515,49 +517,33 @@ std::vector<std::string> Z3Batch::run_answers(double timeout_per_query_s)
     std::string line, block;
     while (std::getline(in, line)) {
         if (line == "#") {
-            answers.push_back(block.empty() ? block : block.substr(0, block.size() - 1));
+            blocks.push_back(block);
             block.clear();
         } else {
             block += line + "\n";
         }
     }
+    return blocks;
+}
+
+std::vector<std::string> Z3Batch::run_answers(double timeout_per_query_s)
+{
+    std::vector<std::string> answers = run_blocks(timeout_per_query_s);
+    if (queries_.empty()) return answers;
+    for (auto &a : answers)
+        if (!a.empty()) a.pop_back();
     answers.resize(labels_.size(), "no answer");
     return answers;
 }
 
 std::vector<std::string> Z3Batch::run(double timeout_per_query_s)
 {
+    const std::vector<std::string> blocks = run_blocks(timeout_per_query_s);
     std::vector<std::string> failed;
-    if (queries_.empty()) return failed;
-    char path[] = "/tmp/zelk_z3_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) throw std::runtime_error("cannot create a temporary file");
-    close(fd);
-    {
-        std::ofstream out(path);
-        for (auto &q : queries_) out << q;
+    for (size_t k = 0; k < labels_.size() && !queries_.empty(); ++k) {
+        if (k >= blocks.size()) failed.push_back(labels_[k] + " -> no answer");
+        else if (blocks[k] != "unsat\n") failed.push_back(labels_[k] + " -> " + blocks[k]);
     }
-    std::string cmd = "z3 -smt2 -t:" + std::to_string(static_cast<long>(timeout_per_query_s * 1000)) + " " + path + " 2>&1";
-    FILE *p = popen(cmd.c_str(), "r");
-    std::string output;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-    pclose(p);
-    unlink(path);
-    std::istringstream in(output);
-    std::string line, block;
-    size_t k = 0;
-    while (std::getline(in, line)) {
-        if (line == "#") {
-            if (k < labels_.size() && block != "unsat\n") failed.push_back(labels_[k] + " -> " + block);
-            ++k;
-            block.clear();
-        } else {
-            block += line + "\n";
-        }
-    }
-    for (; k < labels_.size(); ++k) failed.push_back(labels_[k] + " -> no answer");
     return failed;
 }
 

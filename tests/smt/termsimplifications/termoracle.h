@@ -53,6 +53,7 @@ public:
     size_t size() const { return labels_.size(); }
 
 private:
+    std::vector<std::string> run_blocks(double timeout_per_query_s);
     std::vector<std::string> queries_;
     std::vector<std::string> labels_;
 };

@@ -39,7 +39,41 @@ namespace {
 // as long as the environment.
 const char* const kKeptTables = "ezelksattables";
 
-void keep_table(TarvoEnv_ptr env, SymbTable_ptr st)
+[[noreturn]] void not_available(TarvoEnv_ptr env, const char* engine)
+{
+  StreamMgr_print_error(StreamMgr_of(env), "Error: the %s engine is not available in this version\n", engine);
+  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+}  // namespace
+
+ZelkSatCheckSettings::ZelkSatCheckSettings(TarvoEnv_ptr env)
+    : env_(env),
+      tag_was_on_(ErrorMgr_is_tag_enabled(ErrorMgr_of(env), "fsm_init_empty")),
+      had_cex_(opt_counter_examples(OptsHandler_of(env)))
+{
+  ErrorMgr_disable_tag(ErrorMgr_of(env), "fsm_init_empty");
+  set_counter_examples(OptsHandler_of(env));
+}
+
+void ZelkSatCheckSettings::restore()
+{
+  if (tag_was_on_) ErrorMgr_enable_tag(ErrorMgr_of(env_), "fsm_init_empty");
+  if (!had_cex_) unset_counter_examples(OptsHandler_of(env_));
+}
+
+void ZelkSat_release_problem(ReqanProxy_ptr proxy, FlatHierarchy_ptr fh)
+{
+  // The proxy owns the flat problem once it was set up.
+  const bool proxy_owns_problem = proxy != nullptr && (ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) != 0;
+  if (proxy != nullptr) {
+    ReqanProxy_reset(proxy);
+    ReqanProxy_destroy(proxy);
+  }
+  if (fh != nullptr && !proxy_owns_problem) FlatHierarchy_destroy(fh);
+}
+
+void ZelkSat_keep_table(TarvoEnv_ptr env, SymbTable_ptr st)
 {
   auto kept = (Olist_ptr)TarvoEnv_get_value(env, kKeptTables);
   if (kept == nullptr) {
@@ -48,14 +82,6 @@ void keep_table(TarvoEnv_ptr env, SymbTable_ptr st)
   }
   Olist_append(kept, st);
 }
-
-[[noreturn]] void not_available(TarvoEnv_ptr env, const char* engine)
-{
-  StreamMgr_print_error(StreamMgr_of(env), "Error: the %s engine is not available in this version\n", engine);
-  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-}
-
-}  // namespace
 
 void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
 {
@@ -103,12 +129,7 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
   // Engines run with the output stream detached: only the dumpers print.
   StreamMgr_ptr streams = StreamMgr_of(env);
   FILE* detached = StreamMgr_reset_output_stream(streams);
-  // An obligation whose product has no initial state is simply unsatisfiable.
-  const bool tag_was_on = ErrorMgr_is_tag_enabled(errors, "fsm_init_empty");
-  ErrorMgr_disable_tag(errors, "fsm_init_empty");
-  // A NOT OK verdict needs its witness trace.
-  const bool had_cex = opt_counter_examples(opts);
-  set_counter_examples(opts);
+  ZelkSatCheckSettings settings(env);
   SymbTable_ptr st = ZelkSymbTable_create(env);
   FlatHierarchy_ptr fh = nullptr;
   ReqanProxy_ptr proxy = nullptr;
@@ -146,21 +167,14 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
     }
   });
   if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
-  if (tag_was_on) ErrorMgr_enable_tag(errors, "fsm_init_empty");
-  if (!had_cex) unset_counter_examples(opts);
-  // The proxy owns the flat problem once it was set up.
-  const bool proxy_owns_problem = proxy != nullptr && (ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) != 0;
-  if (proxy != nullptr) {
-    ReqanProxy_reset(proxy);
-    ReqanProxy_destroy(proxy);
-  }
-  if (fh != nullptr && !proxy_owns_problem) FlatHierarchy_destroy(fh);
+  settings.restore();
+  ZelkSat_release_problem(proxy, fh);
   if (requirements != nullptr) {
     Prop_destroy((Prop_ptr)Set_GetMember(requirements, Set_GetFirstIter(requirements)));
     Set_ReleaseSet(requirements);
   }
   HrcNode_destroy_recur(hrc);
-  keep_table(env, st);
+  ZelkSat_keep_table(env, st);
   if (!ok) StreamMgr_print_error(streams, "Error in %s\n", "zelk_sat_check");
   if (!ok || verdict < 0) ErrorMgr_tarvo_exit(errors, 1);
   return verdict;

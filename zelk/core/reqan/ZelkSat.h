@@ -9,6 +9,9 @@
 
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
 typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
+typedef struct SymbTable_TAG* SymbTable_ptr;
+typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
+typedef struct ReqanProxy_TAG* ReqanProxy_ptr;
 
 enum ZelkSatProblemKind {
   ZELK_SAT_REFINEMENT_PROBLEM = 11,
@@ -27,3 +30,24 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
 // Refuses (through the error manager, with a message) an engine that this
 // version does not have for the specification's time model.
 void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm);
+
+// The options a check of one obligation runs under, set on construction and
+// put back by restore(): an obligation whose product has no initial state is
+// simply unsatisfiable (the "fsm_init_empty" error tag is off), and a verdict
+// with a witness needs its trace (counter-examples are on).
+class ZelkSatCheckSettings {
+ public:
+  explicit ZelkSatCheckSettings(TarvoEnv_ptr env);
+  void restore();
+
+ private:
+  TarvoEnv_ptr env_;
+  bool tag_was_on_;
+  bool had_cex_;
+};
+// Resets and destroys the proxy (when there is one), and the flat problem
+// (when there is one) unless the proxy took it over.
+void ZelkSat_release_problem(ReqanProxy_ptr proxy, FlatHierarchy_ptr fh);
+// Keeps a check's symbol table as long as the environment: its traces keep
+// pointing into it.
+void ZelkSat_keep_table(TarvoEnv_ptr env, SymbTable_ptr st);

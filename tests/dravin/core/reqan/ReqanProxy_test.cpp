@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../tarvo/core/mc/model_env.h"
+#include "../../../tarvo/core/bmc/bmc_env.h"
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -26,15 +26,7 @@
 
 namespace {
 
-// x counts 0..3 and stays at 3; y latches once x has been 2.
-const char* kModel =
-    "MODULE main\n"
-    "VAR x : 0..3; y : boolean;\n"
-    "ASSIGN\n"
-    "  init(x) := 0;\n"
-    "  next(x) := case x < 3 : x + 1; TRUE : 3; esac;\n"
-    "  init(y) := FALSE;\n"
-    "  next(y) := x = 2 | y;\n";
+const char* kModel = BMC_COUNTER_MODEL;
 
 struct ProxyEnv {
   ModelEnv m{kModel};

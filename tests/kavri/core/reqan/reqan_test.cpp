@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../tarvo/core/mc/model_env.h"
+#include "../../../tarvo/core/bmc/bmc_env.h"
 #include "kavri/core/reqan/reqan.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcUtils.h"
@@ -27,35 +27,15 @@
 
 namespace {
 
-// x counts 0..3 and stays at 3; y latches once x has been 2.
-const char* kModel =
-    "MODULE main\n"
-    "VAR x : 0..3; y : boolean;\n"
-    "ASSIGN\n"
-    "  init(x) := 0;\n"
-    "  next(x) := case x < 3 : x + 1; TRUE : 3; esac;\n"
-    "  init(y) := FALSE;\n"
-    "  next(y) := x = 2 | y;\n";
+const char* kModel = BMC_COUNTER_MODEL;
 
-struct ReqanEnv {
-  ModelEnv m{kModel};
-  BoolSexpFsm_ptr bfsm = nullptr;
+struct ReqanEnv : BmcModel {
   std::vector<Prop_ptr> made;
-  ReqanEnv() {
-    if (!m.ok) return;
-    auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY);
-    bfsm = FsmBuilder_create_boolean_sexp_fsm(m.builder, fh, FlatHierarchy_get_vars(fh), m.enc(), nullptr);
-    TarvoEnv_set_value(m.env, ENV_BOOL_FSM, bfsm);
-    Bmc_Pkg_bmc_setup(m.env, false);
-    set_counter_examples(OptsHandler_of(m.env));
-    m.take_err();  // the model's range warning
+  ReqanEnv() : BmcModel(kModel) {
+    if (m.ok) m.take_err();  // the model's range warning
   }
   ~ReqanEnv() {
     for (Prop_ptr p : made) Prop_destroy(p);
-    if (bfsm != nullptr) {
-      TarvoEnv_remove_value(m.env, ENV_BOOL_FSM);
-      BoolSexpFsm_destroy(bfsm);
-    }
   }
   Prop_ptr prop(const char* text, PropType type) {
     Prop_ptr p = Prop_create_from_string(m.env, text, type);
@@ -83,13 +63,9 @@ struct ReqanEnv {
   // The property's witness: registered, and a path of the model.
   void expect_model_path(Prop_ptr p) {
     ASSERT_GE(Prop_get_trace(p), 1);
-    auto mgr = (TraceMgr_ptr)TarvoEnv_get_value(m.env, ENV_TRACE_MGR);
-    Trace_ptr t = TraceMgr_get_trace_at_index(mgr, Prop_get_trace(p) - 1);
+    Trace_ptr t = TraceMgr_get_trace_at_index(traces(), Prop_get_trace(p) - 1);
     ASSERT_NE(t, nullptr);
-    CompleteTraceExecutor_ptr exec = TraceMgr_get_complete_trace_executor(mgr, "sat");
-    ASSERT_NE(exec, nullptr);
-    int steps = -1;
-    EXPECT_TRUE(CompleteTraceExecutor_execute(exec, t, &steps));
+    expect_replays(t);
     m.take_out();
   }
 };

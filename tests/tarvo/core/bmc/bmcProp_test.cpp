@@ -51,15 +51,8 @@
 
 namespace {
 
-// x counts 0..3 and stays at 3; y latches once x has been 2.
 const char* kModel =
-    "MODULE main\n"
-    "VAR x : 0..3; y : boolean;\n"
-    "ASSIGN\n"
-    "  init(x) := 0;\n"
-    "  next(x) := case x < 3 : x + 1; TRUE : 3; esac;\n"
-    "  init(y) := FALSE;\n"
-    "  next(y) := x = 2 | y;\n"
+    BMC_COUNTER_MODEL
     "INVARSPEC x < 3;\n"
     "INVARSPEC (x = 3 -> y);\n"
     "LTLSPEC G x < 3;\n"
@@ -77,10 +70,7 @@ struct BmcEnv : BmcModel {
     Trace_ptr t = TraceMgr_get_trace_at_index(traces(), id - 1);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ((int)Trace_get_length(t) + 1, states);
-    CompleteTraceExecutor_ptr exec = TraceMgr_get_complete_trace_executor(traces(), "sat");
-    ASSERT_NE(exec, nullptr);
-    int steps = -1;
-    EXPECT_TRUE(CompleteTraceExecutor_execute(exec, t, &steps));
+    expect_replays(t);
     PartialTraceExecutor_ptr partial = TraceMgr_get_partial_trace_executor(traces(), "sat_r");
     ASSERT_NE(partial, nullptr);
     const_cast<ModelEnv&>(m).take_out();  // the executor's report
@@ -305,10 +295,7 @@ TEST(BmcUtils, CounterexampleFromSolverModel) {
     }
   }
   EXPECT_EQ(numeric, 1);
-  CompleteTraceExecutor_ptr exec = TraceMgr_get_complete_trace_executor(b.traces(), "sat");
-  ASSERT_NE(exec, nullptr);
-  int steps = -1;
-  EXPECT_TRUE(CompleteTraceExecutor_execute(exec, shown, &steps));
+  b.expect_replays(shown);
   b.m.take_out();
   SatSolver_destroy(solver);
 }

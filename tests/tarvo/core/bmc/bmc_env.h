@@ -2,6 +2,8 @@
 // set up (master machine, SAT trace executors), counterexamples on.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "../mc/model_env.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -10,6 +12,18 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/TraceExecutor.h"
+
+// x counts 0..3 and stays at 3; y latches once x has been 2. A macro, so
+// that a test can append its specifications to the text.
+#define BMC_COUNTER_MODEL                                    \
+  "MODULE main\n"                                           \
+  "VAR x : 0..3; y : boolean;\n"                            \
+  "ASSIGN\n"                                                \
+  "  init(x) := 0;\n"                                       \
+  "  next(x) := case x < 3 : x + 1; TRUE : 3; esac;\n"      \
+  "  init(y) := FALSE;\n"                                   \
+  "  next(y) := x = 2 | y;\n"
 
 struct BmcModel {
   ModelEnv m;
@@ -32,4 +46,11 @@ struct BmcModel {
   BmcModel& operator=(const BmcModel&) = delete;
   Prop_ptr prop(int i) const { return PropDbAccessor_get_prop_at_index(PropDbAccessor_of(m.env), i); }
   TraceMgr_ptr traces() const { return (TraceMgr_ptr)TarvoEnv_get_value(m.env, ENV_TRACE_MGR); }
+  // The SAT executor replays `t` as a path of the machine.
+  void expect_replays(Trace_ptr t) const {
+    CompleteTraceExecutor_ptr exec = TraceMgr_get_complete_trace_executor(traces(), "sat");
+    ASSERT_NE(exec, nullptr);
+    int steps = -1;
+    EXPECT_TRUE(CompleteTraceExecutor_execute(exec, t, &steps));
+  }
 };
