@@ -8,9 +8,16 @@
 #include <vector>
 
 #include "tarvo/core/node/node.h"
-#include "zelk/core/ZelkAsyncValidator.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/ZelkAsyncValidator.h"
+#include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/reqan/ZelkSat.h"
 #include "zelk/shell/zelk_tool_fixture.h"
 
 namespace {
@@ -24,7 +31,8 @@ const char* kCounter =
     " INTERFACE\n"
     "  OUTPUT PORT ea : event;\n"
     "  OUTPUT PORT n : 0..3;\n"
-    "  CONTRACT c assume : TRUE; guarantee : always (ea -> next(n) = n + 1 mod 4);\n"
+    "  CONTRACT c assume : TRUE; guarantee : always (ea -> "
+    "next(n) = n + 1 mod 4);\n"
     " ASYNC REFINEMENT\n"
     "  SUB a : Pulse;\n"
     "  CONNECTION ea := a.e;\n"
@@ -34,7 +42,8 @@ const char* kCounter =
     " INTERFACE\n"
     "  OUTPUT PORT e : event;\n"
     "  OUTPUT PORT n : 0..3;\n"
-    "  CONTRACT pulse assume : TRUE; guarantee : always (e -> next(n) = n + 1 mod 4) and always in the future e "
+    "  CONTRACT pulse assume : TRUE; guarantee : always (e "
+    "-> next(n) = n + 1 mod 4) and always in the future e "
     "and (n = 0 until e);\n";
 
 const char* kNoContracts =
@@ -129,8 +138,8 @@ TEST(ValidateAsync, BrokenRewritesAreReported)
   struct Case {
     const char* name;
     ZelkAsyncValidator_rewrite_fn hook;
-    const char* failing;    // the last contract examined
-    const char* unexamined; // a later component, never reached
+    const char* failing;     // the last contract examined
+    const char* unexamined;  // a later component, never reached
   } cases[] = {
       // System's guarantee is TRUE and survives; Pulse's "always e" is
       // violated by the inserted stutter steps.
@@ -171,4 +180,39 @@ TEST(ValidateAsync, OptionErrors)
     EXPECT_TRUE(has(r.text, c.expected)) << c.args << "\n" << r.text;
     EXPECT_FALSE(has(r.text, "OK: no error detected")) << c.args;
   }
+}
+
+// The explicit lasso check agrees with the engines: the witness that the
+// satisfiability check returns for a guarantee satisfies it and violates
+// its negation.
+TEST(ValidateAsync, LassoCheckAgreesWithTheWitnessesOfTheEngines)
+{
+  const std::string counter = write_spec("async_counter_lasso.jov", kCounter);
+  Tool tool;
+  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+  ASSERT_EQ(tool.run("go_zelk -i " + counter), 0) << tool.take(tool.err);
+  auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(tool.env, ZELK_ENV_CMD_STATE);
+  ZelkSpec_ptr spec = ZelkCmdState_get_zelk(state);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(tool.env, ENV_EXPR_MANAGER);
+  TraceMgr_ptr traces = TraceMgr_of(tool.env);
+  int checked = 0;
+  for (int algorithm : {ZELK_ALG_BDD, ZELK_ALG_BMC}) {
+    Olist_ptr components = ZelkSpec_get_component_list(spec);
+    for (Oiter ci = Olist_first(components); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
+      auto c = (ZelkComponent_ptr)Oiter_element(ci);
+      Olist_ptr contracts = ZelkComponent_get_contract_list(c);
+      for (Oiter ki = Olist_first(contracts); !Oiter_is_end(ki); ki = Oiter_next(ki)) {
+        node_ptr g = ZelkContract_get_norm_guarantee((ZelkContract_ptr)Oiter_element(ki));
+        for (node_ptr f : {g, ExprMgr_not(exprs, g)}) {
+          if (ZelkSat_check_satisfiability(spec, c, f, algorithm, ZELK_SAT_INTERFACE_PROBLEM) != 3) continue;
+          Trace_ptr t = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
+          EXPECT_EQ(ZelkAsyncValidator_check_on_trace(spec, c, t, f), 0);
+          EXPECT_EQ(ZelkAsyncValidator_check_on_trace(spec, c, t, ExprMgr_not(exprs, f)), 1);
+          if (algorithm == ZELK_ALG_BDD) ++checked;
+        }
+      }
+    }
+  }
+  tool.take(tool.out);
+  EXPECT_EQ(checked, 4);  // both guarantees and both negations have models
 }
