@@ -438,11 +438,27 @@ struct LassoEval {
   }
 };
 
+// Puts `in` in place of `out` (when `out` is in the specification), at the
+// same position of the component order.
 void swap_component(ZelkSpec_ptr spec, ZelkComponent_ptr out, ZelkComponent_ptr in)
 {
+  Olist_ptr list = ZelkSpec_get_component_list(spec);
+  int position = 0;
+  Oiter at = Olist_first(list);
+  while (!Oiter_is_end(at) && Oiter_element(at) != out) {
+    at = Oiter_next(at);
+    ++position;
+  }
+  if (Oiter_is_end(at)) return;
   const bool system = ZelkSpec_get_system(spec) == out;
   ZelkSpec_remove_component(spec, out);
   ZelkSpec_add_component(spec, in);
+  // The component list is a singly linked one: the new element is moved
+  // from the end back to where the old one was.
+  Olist_remove(list, in);
+  at = Olist_first(list);
+  for (int k = 0; k < position; ++k) at = Oiter_next(at);
+  Olist_insert_before(list, at, in);
   if (system) ZelkSpec_set_system(spec, in);
 }
 

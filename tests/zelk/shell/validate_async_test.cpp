@@ -106,21 +106,6 @@ TEST(ValidateAsync, RealRewritePassesEveryContract)
   }
 }
 
-TEST(ValidateAsync, BuiltSpecificationIsRestoredAfterTheCheck)
-{
-  // The working copies are swapped out again: a second run on the built
-  // specification and a refinement check still see the original components.
-  Tool tool;
-  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-  ASSERT_EQ(tool.run("go_zelk -i " + kPulse), 0) << tool.take(tool.err);
-  for (int i = 0; i < 2; ++i) {
-    const Outcome r = validate(tool, "");
-    EXPECT_EQ(r.rc, 0) << r.text;
-  }
-  EXPECT_EQ(tool.run("zelk_check_refinement"), 0) << tool.take(tool.err);
-  EXPECT_FALSE(has(tool.take(tool.out), "stutter__"));
-}
-
 namespace {
 // Forgets the stuttering: a guarantee that must hold at every step also
 // has to hold at the steps where the component stutters.
@@ -132,6 +117,41 @@ node_ptr unsatisfiable(ZelkComponent_ptr c, node_ptr)
   return ExprMgr_false((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER));
 }
 }  // namespace
+
+TEST(ValidateAsync, BuiltSpecificationIsRestoredAfterTheCheck)
+{
+  // The working copies are swapped out again: a second run on the built
+  // specification and a refinement check still see the original components.
+  Tool tool;
+  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+  ASSERT_EQ(tool.run("go_zelk -i " + kPulse), 0) << tool.take(tool.err);
+  auto order = [&] {
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(tool.env, ZELK_ENV_CMD_STATE);
+    std::string names;
+    Olist_ptr list = ZelkSpec_get_component_list(ZelkCmdState_get_zelk(state));
+    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+      char* name = ZelkComponent_get_name_as_string((ZelkComponent_ptr)Oiter_element(it));
+      names += std::string(name) + " ";
+      free(name);
+    }
+    return names;
+  };
+  const std::string before = order();
+  {
+    // A check that stops at its first component leaves the rest in place too.
+    HookGuard guard(unsatisfiable);
+    EXPECT_EQ(validate(tool, "").rc, 1);
+  }
+  EXPECT_EQ(order(), before);
+  for (int i = 0; i < 2; ++i) {
+    const Outcome r = validate(tool, "");
+    EXPECT_EQ(r.rc, 0) << r.text;
+    EXPECT_EQ(order(), before);
+  }
+  EXPECT_EQ(tool.run("zelk_check_refinement"), 0) << tool.take(tool.err);
+  EXPECT_FALSE(has(tool.take(tool.out), "stutter__"));
+}
+
 
 TEST(ValidateAsync, BrokenRewritesAreReported)
 {
