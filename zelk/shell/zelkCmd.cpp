@@ -39,6 +39,7 @@ int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
 int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_validate_async_contract(TarvoEnv_ptr env, int argc, char** argv);
 
 namespace {
 
@@ -65,6 +66,7 @@ const CommandEntry kCommands[] = {
     {"zelk_check_composite_impl", Zelk_Cmd_zelk_check_composite_impl},
     {"zelk_check_validation_prop", Zelk_Cmd_zelk_check_validation_prop},
     {"zelk_check_receptiveness", zelk_cmd_zelk_check_receptiveness},
+    {"_zelk_validate_async", zelk_cmd_zelk_validate_async_contract},
 };
 
 struct HelpEntry {
@@ -170,6 +172,13 @@ const HelpEntry kHelp[] = {
      "    -h\n\n    Prints the command usage.\n\n"
      "    -x file\n\n    The XML document.\n\n"
      "    -s file\n\n    The XML Schema. Side\nEffects:"},
+    {"zelk_validate_async",
+     "Command _zelk_validate_async: self-check of the asynchronous composition\n\n"
+     "usage: _zelk_validate_async [-h] [-i <file>]\n\n"
+     "Checks, on witness traces of every contract, that the guarantees\nrewritten for stuttering agree with the "
+     "plain ones. Command options:\n\n"
+     "    -h\n\n    Prints the command usage.\n\n"
+     "    -i file\n\n    Reads the jov model from the specified file. Side\nEffects:"},
 };
 
 ZelkCmdState_ptr state_of(TarvoEnv_ptr env) { return (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE); }

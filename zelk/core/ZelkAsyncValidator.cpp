@@ -1,0 +1,591 @@
+// Self-check of the asynchronous composition by stuttering. For a contract
+// with guarantee g and stuttered obligation p (g rewritten for stuttering,
+// with the frame condition and "the component moves infinitely often"):
+//  - a witness of p, with its stutter steps removed, must satisfy g;
+//  - a witness of g, with random stutter steps inserted, must satisfy p.
+// Formulas are evaluated on the witness lassos explicitly.
+#include "zelk/core/ZelkAsyncValidator.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dravin/core/hreltl/hreltl.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/trace/BaseEvaluator.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/ZelkAsync.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkImplementation.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/parser/zelkSymbols.h"
+#include "zelk/core/reqan/ZelkSat.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
+#include "zelk/core/utils/ZelkWarning.h"
+
+namespace {
+
+ZelkAsyncValidator_rewrite_fn g_rewrite = nullptr;
+
+// Parts of a step copied when traces are combined: inputs and transitional
+// defines; frozen and state variables and state defines.
+constexpr TraceSectionMask kInputPart = 40;
+constexpr TraceSectionMask kStatePart = 22;
+
+TarvoEnv_ptr env_of(ZelkSpec_ptr spec) { return EnvObject_get_environment(ENV_OBJECT(spec)); }
+NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
+ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+
+std::string printed(TarvoEnv_ptr env, node_ptr n)
+{
+  char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+  std::string r = s;
+  free(s);
+  return r;
+}
+
+node_ptr base_atom(node_ptr n)
+{
+  while (n != nullptr && (node_get_type(n) == DOT || node_get_type(n) == CONTEXT)) n = cdr(n);
+  return n;
+}
+
+node_ptr stutter_in(Trace_ptr t, node_ptr s)
+{
+  node_ptr base = base_atom(s);
+  NodeList_ptr symbols = Trace_get_symbols(t);
+  NODE_LIST_FOREACH(symbols, it)
+  {
+    auto x = (node_ptr)NodeList_get_elem_at(symbols, it);
+    if (base_atom(x) == base) return x;
+  }
+  return nullptr;
+}
+
+// A witness of the formula over the component's problem, or none.
+Trace_ptr consistency_witness(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula, bool refinement)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  const int saved = TraceMgr_get_default_plugin(traces);
+  TraceMgr_set_default_plugin(traces, (int)(intptr_t)TarvoEnv_get_value(env, "etraceemptyindex") - 1);
+  int verdict = 0;
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    verdict = ZelkSat_check_satisfiability(spec, component, formula, ZELK_ALG_AUTO,
+                                           refinement ? ZELK_SAT_REFINEMENT_PROBLEM : ZELK_SAT_INTERFACE_PROBLEM);
+  });
+  TraceMgr_set_default_plugin(traces, saved);
+  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+  if (verdict != 3) return nullptr;
+  return TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
+}
+
+node_ptr get_async_po(ZelkComponent_ptr c, node_ptr f, node_ptr s, bool negate)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(c));
+  ExprMgr_ptr exprs = exprs_of(env);
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr r = g_rewrite != nullptr ? g_rewrite(c, f) : ZelkAsync_rewrite_with_stuttering(c, f);
+  if (negate) r = ExprMgr_not(exprs, r);
+  node_ptr own = ZelkComponent_get_stutter_var(c);
+  node_ptr gf = NodeMgr_find_node(nodes, OP_GLOBAL,
+                                  NodeMgr_find_node(nodes, OP_FUTURE, ExprMgr_not(exprs, own), nullptr), nullptr);
+  node_ptr po = ExprMgr_and(exprs, ExprMgr_and(exprs, gf, ZelkAsync_compute_frame_condition(c)), r);
+  return ZelkNode_substitute(nodes, po, own, s);
+}
+
+// Copies the values of `mask` of `from` into `to`, for the symbols of
+// `dst`'s language that are not defines there.
+void copy_part(Trace_ptr src, TraceIter from, Trace_ptr dst, TraceIter to, TraceSectionMask mask)
+{
+  if (from == nullptr) return;
+  SymbTable_ptr st = Trace_get_symb_table(dst);
+  TraceStepIter it;
+  node_ptr sym;
+  node_ptr val;
+  TRACE_STEP_FOREACH(src, from, mask, it, sym, val)
+  {
+    if (val == nullptr || !Trace_symbol_in_language(dst, sym) || SymbTable_is_symbol_define(st, sym)) continue;
+    Trace_step_put_value(dst, to, sym, val);
+  }
+}
+
+void copy_rigid(Trace_ptr src, Trace_ptr dst)
+{
+  SymbTable_ptr st = Trace_get_symb_table(dst);
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(src);
+  NODE_LIST_FOREACH(rigid, it)
+  {
+    auto eq = (node_ptr)NodeList_get_elem_at(rigid, it);
+    node_ptr fun = car(eq);
+    if (node_get_type(fun) == NFUNCTION) fun = car(fun);
+    if (SymbTable_is_symbol_declared(st, fun)) Trace_rigidfunctions_put_value(dst, car(eq), cdr(eq));
+  }
+  NodeList_destroy(rigid);
+}
+
+void print_trace(TarvoEnv_ptr env, Trace_ptr t)
+{
+  FILE* out = StreamMgr_get_output_stream(StreamMgr_of(env));
+  fprintf(out, "Trace Description: %s\n", Trace_get_desc(t) ? Trace_get_desc(t) : "");
+  std::vector<std::pair<node_ptr, node_ptr>> last;
+  int k = 1;
+  TraceIter step;
+  TRACE_FOREACH(t, step)
+  {
+    if (Trace_step_is_loopback(t, step)) fprintf(out, "  -- Loop starts here\n");
+    fprintf(out, "  -> State: %d <-\n", k++);
+    TraceStepIter it;
+    node_ptr sym;
+    node_ptr val;
+    TRACE_STEP_FOREACH(t, step, TRACE_ITER_ALL, it, sym, val)
+    {
+      if (val == nullptr) continue;
+      bool same = false;
+      for (auto& p : last)
+        if (p.first == sym) {
+          same = p.second == val;
+          p.second = val;
+          goto found;
+        }
+      last.emplace_back(sym, val);
+    found:
+      if (!same) fprintf(out, "    %s = %s\n", printed(env, sym).c_str(), printed(env, val).c_str());
+    }
+  }
+}
+
+// t with its stutter steps removed: each run of stutter steps is folded
+// into the step before it, keeping that step's inputs and the state the
+// run ends in.
+Trace_ptr filter_trace(TarvoEnv_ptr env, Trace_ptr t, node_ptr s)
+{
+  node_ptr x = stutter_in(t, s);
+  NodeList_ptr lang = NodeList_create();
+  NodeList_ptr symbols = Trace_get_symbols(t);
+  NODE_LIST_FOREACH(symbols, it)
+  {
+    auto y = (node_ptr)NodeList_get_elem_at(symbols, it);
+    if (y != x) NodeList_append(lang, y);
+  }
+  Trace_ptr u = Trace_create(Trace_get_symb_table(t), Trace_get_desc(t), Trace_get_type(t), lang, false);
+  NodeList_destroy(lang);
+  copy_rigid(t, u);
+  ExprMgr_ptr exprs = exprs_of(env);
+  bool pending = false;
+  bool done = false;
+  TraceIter q = nullptr;
+  TraceIter target = Trace_first_iter(u);
+  std::vector<TraceIter> loops;
+  for (TraceIter i = Trace_first_iter(t); !TraceIter_is_end(i); i = TraceIter_get_next(i)) {
+    TraceIter n = TraceIter_get_next(i);
+    if (n != nullptr && x != nullptr) {
+      node_ptr v = Trace_step_get_value(t, n, x);
+      if (v == ExprMgr_true(exprs)) {
+        if (Trace_step_is_loopback(t, i) && !done) {
+          pending = true;
+        } else if (pending) {
+          TraceIter a = Trace_append_step(t);
+          copy_part(t, i, t, a, kInputPart);
+          copy_part(t, i, t, a, kStatePart);
+        }
+        continue;
+      }
+      if (v != ExprMgr_false(exprs)) {
+        fprintf(StreamMgr_get_output_stream(StreamMgr_of(env)), "Error: stutter val must be either TRUE or FALSE!\n");
+        ErrorMgr_internal_error(ErrorMgr_of(env), "invalid stutter value in a trace");
+      }
+    }
+    if (target == nullptr || TraceIter_is_end(target)) target = Trace_append_step(u);
+    copy_part(t, q, u, target, kInputPart);
+    copy_part(t, i, u, target, kStatePart);
+    if (pending) {
+      TraceIter a = Trace_append_step(t);
+      copy_part(t, i, t, a, kInputPart);
+      copy_part(t, i, t, a, kStatePart);
+      loops.push_back(target);
+      done = true;
+    }
+    q = TraceIter_get_next(i);
+    if (Trace_step_is_loopback(t, i)) loops.push_back(target);
+    target = TraceIter_get_next(target);
+    pending = false;
+  }
+  std::vector<TraceIter> kept;
+  for (TraceIter l : loops)
+    if (Trace_step_is_loopback(u, l)) kept.push_back(l);
+  Trace_freeze(u);
+  for (TraceIter l : kept) Trace_step_force_loopback(u, l);
+  return u;
+}
+
+// The trace symbols of `component`'s event ports other than its stutter
+// port (matched by their last name part).
+std::vector<node_ptr> event_symbols(ZelkComponent_ptr component, Trace_ptr t, node_ptr s)
+{
+  std::vector<node_ptr> r;
+  ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(component, ZELK_ITER_INTERFACE, ZELK_KIND_PORT | ZELK_KIND_PORT2);
+  for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
+    node_ptr v = ZelkCompSymbIter_element(it);
+    if (base_atom(v) == base_atom(s) || !ZelkEvent_is_symbol_event(component, v)) continue;
+    node_ptr x = stutter_in(t, v);
+    if (x != nullptr) r.push_back(x);
+  }
+  ZelkCompSymbIter_destroy(it);
+  return r;
+}
+
+// t2 with 0 to 5 stutter steps after each of its steps, over t1's language.
+// The inserted steps are complete: they keep the inputs and the state of
+// the step they follow, with the component's events false, as a stuttering
+// step of the component would.
+Trace_ptr stutter_trace(ZelkComponent_ptr component, Trace_ptr t1, Trace_ptr t2, node_ptr s, ExprMgr_ptr exprs)
+{
+  Trace_ptr t3 = Trace_create(Trace_get_symb_table(t1), Trace_get_desc(t2), Trace_get_type(t2),
+                              Trace_get_symbols(t1), false);
+  node_ptr x = stutter_in(t3, s);
+  const std::vector<node_ptr> events = event_symbols(component, t3, s);
+  copy_rigid(t2, t3);
+  std::vector<TraceIter> loops;
+  bool first = true;
+  TraceIter i;
+  TRACE_FOREACH(t2, i)
+  {
+    TraceIter target = first ? Trace_first_iter(t3) : Trace_append_step(t3);
+    copy_part(t2, i, t3, target, kInputPart);
+    if (!first && x != nullptr) Trace_step_put_value(t3, target, x, ExprMgr_false(exprs));
+    copy_part(t2, i, t3, target, kStatePart);
+    const int r = rand() % 6;
+    for (int k = 0; k < r; ++k) {
+      TraceIter prev = target;
+      target = Trace_append_step(t3);
+      if (prev != Trace_first_iter(t3)) copy_part(t3, prev, t3, target, kInputPart);
+      for (node_ptr e : events) Trace_step_put_value(t3, target, e, ExprMgr_false(exprs));
+      if (x != nullptr) Trace_step_put_value(t3, target, x, ExprMgr_true(exprs));
+      copy_part(t2, i, t3, target, kStatePart);
+    }
+    first = false;
+    if (Trace_step_is_loopback(t2, i)) loops.push_back(target);
+  }
+  Trace_freeze(t3);
+  for (TraceIter l : loops) Trace_step_force_loopback(t3, l);
+  return t3;
+}
+
+// Explicit evaluation of an LTL formula on a lasso: positions 0..last,
+// where the last position repeats the loopback one, so its successor is
+// the loopback's successor.
+struct LassoEval {
+  TarvoEnv_ptr env;
+  Trace_ptr trace;
+  std::vector<TraceIter> steps;
+  std::vector<int> succ;
+  BaseEvaluator_ptr ev;
+  bool undecided = false;
+
+  std::vector<bool> atom(node_ptr f)
+  {
+    NodeMgr_ptr nodes = nodes_of(env);
+    ExprMgr_ptr exprs = exprs_of(env);
+    SymbTable_ptr st = Trace_get_symb_table(trace);
+    std::vector<bool> r(steps.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+      hash_ptr a = new_assoc();
+      TraceIter cur = steps[i];
+      TraceIter nx = steps[succ[i]];
+      TraceSymbolsIter it;
+      node_ptr s;
+      TRACE_SYMBOLS_FOREACH(trace, TRACE_ITER_F_VARS, it, s)
+      {
+        node_ptr v = Trace_step_get_value(trace, cur, s);
+        insert_assoc(a, s, v);
+        insert_assoc(a, NodeMgr_find_node(nodes, NEXT, s, nullptr), v);
+      }
+      TRACE_SYMBOLS_FOREACH(trace, TRACE_ITER_S_VARS, it, s)
+      {
+        insert_assoc(a, s, Trace_step_get_value(trace, cur, s));
+        insert_assoc(a, NodeMgr_find_node(nodes, NEXT, s, nullptr), Trace_step_get_value(trace, nx, s));
+      }
+      // The inputs of a position are those of the step after it.
+      TraceIter nn = steps[succ[succ[i]]];
+      TRACE_SYMBOLS_FOREACH(trace, TRACE_ITER_I_VARS, it, s)
+      {
+        insert_assoc(a, s, Trace_step_get_value(trace, nx, s));
+        insert_assoc(a, NodeMgr_find_node(nodes, NEXT, s, nullptr), Trace_step_get_value(trace, nn, s));
+      }
+      NodeList_ptr rigid = Trace_rigidfunctions_get_values(trace);
+      NODE_LIST_FOREACH(rigid, rit)
+      {
+        auto eq = (node_ptr)NodeList_get_elem_at(rigid, rit);
+        insert_assoc(a, car(eq), cdr(eq));
+      }
+      NodeList_destroy(rigid);
+      BaseEvaluator_set_context(ev, st, a);
+      node_ptr v = BaseEvaluator_evaluate(ev, f);
+      BaseEvaluator_set_context(ev, st, nullptr);
+      free_assoc(a);
+      if (v == ExprMgr_true(exprs)) {
+        r[i] = true;
+      } else if (v != ExprMgr_false(exprs)) {
+        undecided = true;
+      }
+    }
+    return r;
+  }
+
+  // Least fixpoint of x = b | (a & X x) along the lasso.
+  std::vector<bool> until(const std::vector<bool>& a, const std::vector<bool>& b)
+  {
+    const size_t n = steps.size();
+    std::vector<bool> r(n, false);
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t k = n; k-- > 0;) r[k] = b[k] || (a[k] && r[succ[k]]);
+    return r;
+  }
+
+  static bool is_temporal(node_ptr f)
+  {
+    if (f == nullptr) return false;
+    switch (node_get_type(f)) {
+      case OP_GLOBAL:
+      case OP_FUTURE:
+      case OP_NEXT:
+      case UNTIL:
+      case RELEASES:
+      case OP_PREC:
+      case OP_NOTPRECNOT:
+      case OP_HISTORICAL:
+      case OP_ONCE:
+      case SINCE:
+      case TRIGGERED:
+      case BOUNDED_UNTIL:
+        return true;
+      case ATOM:
+      case NUMBER:
+      case DOT:
+      case ARRAY:
+      case BIT:
+        return false;
+      default:
+        return is_temporal(car(f)) || is_temporal(cdr(f));
+    }
+  }
+
+  std::vector<bool> eval(node_ptr f)
+  {
+    const size_t n = steps.size();
+    if (!is_temporal(f)) return atom(f);
+    std::vector<bool> r(n);
+    switch (node_get_type(f)) {
+      case NOT: r = eval(car(f)); r.flip(); return r;
+      case AND:
+      case OR:
+      case IMPLIES:
+      case IFF: {
+        std::vector<bool> a = eval(car(f)), b = eval(cdr(f));
+        for (size_t i = 0; i < n; ++i) {
+          switch (node_get_type(f)) {
+            case AND: r[i] = a[i] && b[i]; break;
+            case OR: r[i] = a[i] || b[i]; break;
+            case IMPLIES: r[i] = !a[i] || b[i]; break;
+            default: r[i] = a[i] == b[i];
+          }
+        }
+        return r;
+      }
+      case OP_NEXT: {
+        std::vector<bool> a = eval(car(f));
+        for (size_t i = 0; i < n; ++i) r[i] = a[succ[i]];
+        return r;
+      }
+      case OP_FUTURE: return until(std::vector<bool>(n, true), eval(car(f)));
+      case OP_GLOBAL: {
+        std::vector<bool> a = eval(car(f));
+        a.flip();
+        r = until(std::vector<bool>(n, true), a);
+        r.flip();
+        return r;
+      }
+      case UNTIL: return until(eval(car(f)), eval(cdr(f)));
+      case RELEASES: {
+        std::vector<bool> a = eval(car(f)), b = eval(cdr(f));
+        a.flip();
+        b.flip();
+        r = until(a, b);
+        r.flip();
+        return r;
+      }
+      default: undecided = true; return r;
+    }
+  }
+};
+
+// Puts `in` in place of `out` (when `out` is in the specification), at the
+// same position of the component order.
+void swap_component(ZelkSpec_ptr spec, ZelkComponent_ptr out, ZelkComponent_ptr in)
+{
+  Olist_ptr list = ZelkSpec_get_component_list(spec);
+  int position = 0;
+  Oiter at = Olist_first(list);
+  while (!Oiter_is_end(at) && Oiter_element(at) != out) {
+    at = Oiter_next(at);
+    ++position;
+  }
+  if (Oiter_is_end(at)) return;
+  const bool system = ZelkSpec_get_system(spec) == out;
+  ZelkSpec_remove_component(spec, out);
+  ZelkSpec_add_component(spec, in);
+  // The component list is a singly linked one: the new element is moved
+  // from the end back to where the old one was.
+  Olist_remove(list, in);
+  at = Olist_first(list);
+  for (int k = 0; k < position; ++k) at = Oiter_next(at);
+  Olist_insert_before(list, at, in);
+  if (system) ZelkSpec_set_system(spec, in);
+}
+
+int verif_on_trace(ZelkSpec_ptr spec, ZelkComponent_ptr component, Trace_ptr trace, node_ptr formula)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  fprintf(StreamMgr_get_output_stream(StreamMgr_of(env)), "\n\nVERIF_ON_TRACE:\n\n");
+  print_trace(env, trace);
+  return ZelkAsyncValidator_check_on_trace(spec, component, trace, formula);
+}
+
+node_ptr stutter_symbol(TarvoEnv_ptr env) { return Zelk_atom(env, "stutter__"); }
+
+int validate_contract(ZelkSpec_ptr spec, ZelkComponent_ptr work, ZelkComponent_ptr orig, ZelkContract_ptr k,
+                      node_ptr s)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  char* id = ZelkContract_get_id_as_string(k);
+  char* cname = ZelkComponent_get_name_as_string(work);
+  const std::string kid = id, comp = cname;
+  free(id);
+  free(cname);
+  Zelk_warning_or_error_message(env, true, "Validating contract %s of component %s\n", kid.c_str(), comp.c_str());
+  node_ptr g = ZelkContract_get_norm_guarantee(k);
+  node_ptr p = get_async_po(orig, g, s, false);
+  Trace_ptr t1 = consistency_witness(spec, work, p, false);
+  if (t1 == nullptr) {
+    Zelk_warning_or_error_message(env, true,
+                                  "Error: the stuttered guarantee of contract %s of component %s has no model\n",
+                                  kid.c_str(), comp.c_str());
+    return 1;
+  }
+  Zelk_warning_or_error_message(env, true, "ORIG_STUTTER_TRACE:\n");
+  print_trace(env, t1);
+  Trace_ptr f1 = filter_trace(env, t1, s);
+  swap_component(spec, work, orig);
+  const int v = verif_on_trace(spec, orig, f1, g);
+  Trace_destroy(f1);
+  if (v != 0) {
+    swap_component(spec, orig, work);
+    return v;
+  }
+  Trace_ptr t2 = consistency_witness(spec, orig, g, false);
+  swap_component(spec, orig, work);
+  if (t2 == nullptr) {
+    Zelk_warning_or_error_message(env, true,
+                                  "Error: the guarantee of contract %s of component %s has no model while its "
+                                  "stuttered form has one\n",
+                                  kid.c_str(), comp.c_str());
+    return 1;
+  }
+  print_trace(env, t2);
+  Trace_ptr t3 = stutter_trace(work, t1, t2, s, exprs_of(env));
+  const int w = verif_on_trace(spec, work, t3, p);
+  Trace_destroy(t3);
+  return w == 0 ? 0 : 1;
+}
+
+// The working copy with its stutter port, in place of the component.
+ZelkComponent_ptr make_work(ZelkSpec_ptr spec, ZelkComponent_ptr orig)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  NodeMgr_ptr nodes = nodes_of(env);
+  ZelkComponent_ptr work = ZelkComponent_copy(orig);
+  swap_component(spec, orig, work);
+  node_ptr port = NodeMgr_find_node(nodes, ZELK_PORT, stutter_symbol(env), Hreltl_find_event_type(env));
+  ZelkComponent_declare_symbol(work, port);
+  ZelkComponent_declare_interface_var(work, NodeMgr_find_node(nodes, ZELK_DIRECTED_PORT, NODE_FROM_INT(ZELK_INPUT), port));
+  return work;
+}
+
+}  // namespace
+
+void ZelkAsyncValidator_set_rewrite_hook(ZelkAsyncValidator_rewrite_fn fn) { g_rewrite = fn; }
+
+int ZelkAsyncValidator_check_on_trace(ZelkSpec_ptr spec, ZelkComponent_ptr component, Trace_ptr trace,
+                                      node_ptr formula)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  LassoEval le{env, trace, {}, {}, TraceMgr_get_evaluator(TraceMgr_of(env))};
+  TraceIter step;
+  TRACE_FOREACH(trace, step) le.steps.push_back(step);
+  const int loop = Trace_get_first_loopback_from(trace, nullptr);
+  if (loop < 0 || le.steps.size() < 2 || loop + 1 >= (int)le.steps.size()) return -1;
+  for (size_t i = 0; i + 1 < le.steps.size(); ++i) le.succ.push_back((int)i + 1);
+  le.succ.push_back(loop + 1);
+  node_ptr flat = Compile_FlattenSexp(
+      Trace_get_symb_table(trace), ZelkNode_remove_nil_context_from_expr(env, formula),
+      CompileFlatten_concat_contexts(env, nullptr, ZelkImplementation_get_module_instance_name(env, component)));
+  std::vector<bool> r = le.eval(flat);
+  if (le.undecided) return -1;
+  return r[0] ? 0 : 1;
+}
+
+int ZelkAsyncValidator_validate_contract(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract)
+{
+  ZelkComponent_ptr work = make_work(spec, component);
+  ZelkContract_ptr k = ZelkComponent_get_contract(work, ZelkContract_get_id(contract));
+  if (k == nullptr) k = contract;
+  int r = 1;
+  ErrorMgr_ptr errors = ErrorMgr_of(env_of(spec));
+  const bool ok = ErrorMgr_protect(
+      errors, [&] { r = validate_contract(spec, work, component, k, stutter_symbol(env_of(spec))); });
+  swap_component(spec, work, component);
+  ZelkComponent_destroy(work);
+  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+  return r;
+}
+
+int ZelkAsyncValidator_validate_component(ZelkSpec_ptr spec, ZelkComponent_ptr component)
+{
+  Olist_ptr contracts = ZelkComponent_get_contract_list(component);
+  for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
+    if (ZelkAsyncValidator_validate_contract(spec, component, (ZelkContract_ptr)Oiter_element(it)) != 0) return 1;
+  }
+  return 0;
+}
+
+int ZelkAsyncValidator_validate_arch(ZelkSpec_ptr spec)
+{
+  std::vector<ZelkComponent_ptr> components;
+  Olist_ptr list = ZelkSpec_get_component_list(spec);
+  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it))
+    components.push_back((ZelkComponent_ptr)Oiter_element(it));
+  for (ZelkComponent_ptr c : components) {
+    const int r = ZelkAsyncValidator_validate_component(spec, c);
+    if (r != 0) return r;
+  }
+  return 0;
+}

@@ -1,0 +1,31 @@
+// Self-check of the asynchronous composition: for every contract, witness
+// traces are built with and without stuttering, stutter steps are removed
+// or inserted, and the rewritten and the plain guarantee must agree on
+// them.
+#pragma once
+
+struct node;
+typedef struct node* node_ptr;
+typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
+typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
+typedef struct ZelkContract_TAG* ZelkContract_ptr;
+typedef struct Trace_TAG* Trace_ptr;
+
+// 0, or the first non-zero result of a component in specification order.
+int ZelkAsyncValidator_validate_arch(ZelkSpec_ptr spec);
+// 0 when every contract passes, 1 at the first one that fails.
+int ZelkAsyncValidator_validate_component(ZelkSpec_ptr spec, ZelkComponent_ptr component);
+// The check of one contract, with the working copy made and removed around it.
+int ZelkAsyncValidator_validate_contract(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract);
+
+// Whether `formula` holds on the lasso `trace` from its first step, the
+// formula's symbols read in the context of `component`'s instance: 0 holds,
+// 1 does not, -1 cannot be decided (no loop, or an operator this check does
+// not evaluate).
+int ZelkAsyncValidator_check_on_trace(ZelkSpec_ptr spec, ZelkComponent_ptr component, Trace_ptr trace,
+                                      node_ptr formula);
+
+// Test-only: replaces the stuttering rewrite used by the check (nullptr
+// restores the real one), so that a broken rewrite can be shown to be caught.
+typedef node_ptr (*ZelkAsyncValidator_rewrite_fn)(ZelkComponent_ptr component, node_ptr formula);
+void ZelkAsyncValidator_set_rewrite_hook(ZelkAsyncValidator_rewrite_fn fn);

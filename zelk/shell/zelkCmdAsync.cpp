@@ -1,0 +1,44 @@
+// _zelk_validate_async: self-check of the asynchronous composition on the
+// contracts of a specification.
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "zelk/core/ZelkAsyncValidator.h"
+#include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/utils/ZelkWarning.h"
+#include "zelk/core/zelkPkg.h"
+#include "zelk/shell/zelkCmdOpts.h"
+
+void zelk_cmd_parse_jov_model(ZelkCmdOpts_ptr opts);
+ZelkSpec_ptr zelk_cmd_compile_zelk(ZelkCmdOpts_ptr opts);
+
+int zelk_cmd_zelk_validate_async_contract(TarvoEnv_ptr env, int argc, char** argv)
+{
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]");
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  int status = 0;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) {
+      status = 1;
+      return;
+    }
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+    ZelkSpec_ptr spec;
+    if (ZelkCmdState_is_zelk_built(state)) {
+      ZelkCmdOpts_precondition_jov(opts);
+      spec = ZelkCmdState_get_zelk(state);
+    } else {
+      zelk_cmd_parse_jov_model(opts);
+      spec = zelk_cmd_compile_zelk(opts);
+    }
+    if (ZelkAsyncValidator_validate_arch(spec) != 0) {
+      StreamMgr_print_error(StreamMgr_of(env), "ERROR: zelk async module is broken!\n");
+      status = 1;
+      return;
+    }
+    Zelk_warning_or_error_message(env, true, "OK: no error detected in zelk async module...\n");
+  });
+  ZelkCmdOpts_destroy(opts);
+  return ok ? status : 1;
+}
