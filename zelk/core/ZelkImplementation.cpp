@@ -344,7 +344,32 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
   }
   ZelkSat_check_engine_available(spec, algorithm);
 
-  if (Parser_ReadSMVFromFile(env, file) != 0) {
+  // The reader reports its errors against the input file option: it names
+  // the implementation while it is read, and is given back afterwards (also
+  // when a report unwinds through the read).
+  struct InputFileScope {
+    OptsHandler_ptr opts;
+    bool had;
+    std::string saved;
+    InputFileScope(OptsHandler_ptr o, const char* file) : opts(o)
+    {
+      const char* previous = get_input_file(opts);
+      had = previous != nullptr;
+      if (had) saved = previous;
+      set_input_file(opts, file);
+    }
+    ~InputFileScope()
+    {
+      if (had) set_input_file(opts, saved.c_str());
+      else reset_input_file(opts);
+    }
+  };
+  int read = 1;
+  {
+    InputFileScope scope(opts, file);
+    read = Parser_ReadSMVFromFile(env, file);
+  }
+  if (read != 0) {
     StreamMgr_print_error(streams, "Error: the implementation file %s could not be read\n", file);
     ErrorMgr_tarvo_exit(errors, 1);
   }
