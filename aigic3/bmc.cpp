@@ -56,6 +56,7 @@ BMC::BMC(Options opts, Model* m, uint64_t prop)
     if (!solver) throw Prover::error("solver `" + options.solver + "' is not available");
     unroll = new BmcCnfUnroll(model, solver, options.bmc_incr_unroll, options.cnf_algo);
     assumptions.push_back(satLit_Undef);
+    loop_latches = model->statevars().size();
     verbosity = options.verb;
     min_bound = options.bmc_mindepth;
     max_bound = options.maxdepth;
@@ -151,7 +152,7 @@ bool BMC::check_reachable(const std::vector<Aig>& cube) {
 void BMC::init_liveness(Aig) {
     const auto& sv = model->statevars();
     saved_state.clear();
-    for (size_t i = 0; i < sv.size(); ++i) {
+    for (size_t i = 0; i < loop_latches; ++i) {
         saved_state.push_back(solver->new_var());
         solver->set_frozen(saved_state.back(), true);
     }
@@ -161,7 +162,7 @@ void BMC::init_liveness(Aig) {
     in_loop = accepting_seen = unroll->get_target(model->aigmgr().aig_false());
     solver->set_frozen(in_loop < 0 ? -in_loop : in_loop, true);
     std::vector<SatLit> cl(3);
-    for (size_t i = 0; i < sv.size(); ++i) {
+    for (size_t i = 0; i < loop_latches; ++i) {
         SatLit s = unroll->lit(sv[i], 0, true);
         solver->set_frozen(s < 0 ? -s : s, true);
         cl = {-L0, -s, saved_state[i]};
@@ -179,7 +180,7 @@ void BMC::step_liveness(Aig target, int j) {
     for (SatLit v : {A, B, C}) solver->set_frozen(v, true);
     const auto& sv = model->statevars();
     std::vector<SatLit> cl;
-    for (size_t i = 0; i < sv.size(); ++i) {
+    for (size_t i = 0; i < loop_latches; ++i) {
         SatLit d = unroll->lit(sv[i], j + 1, true);
         solver->set_frozen(d < 0 ? -d : d, true);
         cl = {-A, -d, saved_state[i]};

@@ -65,6 +65,10 @@ protected:
     int verbosity;
     int min_bound;
     int max_bound;
+    // Latches compared when a lasso closes: those of the model when the
+    // engine was made. An engine driving this one may add latches later
+    // (the k-liveness counter), which must not have to repeat.
+    size_t loop_latches;
     std::vector<SatLit> saved_state;
     std::vector<SatLit> loop_selectors;
     SatLit in_loop = satLit_Undef;

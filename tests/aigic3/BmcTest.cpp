@@ -83,39 +83,14 @@ TEST(KInductionRandom, AgreesWithOracleAndIc3) {
     for (const Setting& st : kSettings) run_safety("ind", st, 150, seed++);
 }
 
-// A lasso of the engine checked on the record: step 0 initial, constraints
-// hold, the state after the last step equals the state of the loop step, and
-// the justice literal holds at a step of the loop.
+// The engine's lasso as steps of AIGER literals, checked on the record.
 bool replay_lasso(const aiger* r, const std::vector<std::vector<Aig>>& cex, int loop, std::string& why) {
-    if (loop < 0 || (size_t)loop >= cex.size()) return why = "bad loop index", false;
-    std::vector<int> state(r->num_latches, 0), val, loop_state;
-    bool hit = false;
-    for (size_t k = 0; k <= cex.size(); ++k) {
-        if (k == cex.size()) break;
-        std::vector<int> given(r->maxvar + 1, -1);
-        for (Aig a : cex[k]) given[(size_t)AigManager::var_index(a)] = !AigManager::is_neg(a);
-        val.assign(r->maxvar + 1, -1);
-        for (unsigned i = 0; i < r->num_inputs; ++i) {
-            unsigned v = r->inputs[i].lit / 2;
-            val[v] = given[v] > 0;
-        }
-        for (unsigned i = 0; i < r->num_latches; ++i) {
-            unsigned v = r->latches[i].lit / 2;
-            if (k == 0) {
-                unsigned rs = r->latches[i].reset;
-                state[i] = rs == r->latches[i].lit ? given[v] > 0 : (int)rs;
-            }
-            val[v] = state[i];
-        }
-        if (k == (size_t)loop) loop_state = state;
-        for (unsigned c = 0; c < r->num_constraints; ++c)
-            if (!ic3_test::eval_lit(r, r->constraints[c].lit, val)) return why = "constraint fails", false;
-        if (k >= (size_t)loop && ic3_test::eval_lit(r, r->justice[0].lits[0], val)) hit = true;
-        for (unsigned i = 0; i < r->num_latches; ++i) state[i] = ic3_test::eval_lit(r, r->latches[i].next, val);
+    std::vector<std::vector<unsigned>> steps;
+    for (const auto& st : cex) {
+        steps.emplace_back();
+        for (Aig a : st) steps.back().push_back(2u * (unsigned)AigManager::var_index(a) + (unsigned)(a & 1));
     }
-    if (state != loop_state) return why = "loop does not close", false;
-    if (!hit) return why = "justice literal never holds in the loop", false;
-    return true;
+    return ic3_test::replay_lasso(r, steps, loop, &why);
 }
 
 // Liveness: BMC finds a lasso exactly when a reachable fair cycle exists
