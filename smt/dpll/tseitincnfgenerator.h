@@ -7,6 +7,7 @@
 // The clause sink maps terms and signs to engine literals.
 #pragma once
 
+#include "smt/dpll/cnfgeneratorhelpers.h"
 #include "smt/dpll/dpllclause.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
@@ -35,23 +36,6 @@ public:
 
 protected:
     const TerminationTest *termination_test = nullptr;
-};
-
-// Recognises formulas that already are clauses and counts, per term, the
-// parent argument slots over the formulas counted so far.
-class CnfHelper {
-public:
-    explicit CnfHelper(TermManager *mgr) : mgr_(mgr) {}
-    void check_clause(const Term_ *t, hsh::HashMap<const Term_ *, bool> &cache);
-    void find_parents(const Term_ *t, hsh::HashMap<const Term_ *, int> &counts, bool add);
-    bool is_bool_atom(const Term_ *t) const;
-
-private:
-    TermManager *mgr_;
-    std::vector<const Term_ *> stack_;
-    std::vector<bool> negated_;
-    std::vector<uint8_t> state_;
-    std::vector<const Term_ *> seen_;
 };
 
 // Sink into a DpllSolver: atoms and labels become proxy variables marked as

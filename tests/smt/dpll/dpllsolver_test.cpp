@@ -246,6 +246,11 @@ TEST_F(SolverFixture, BacktrackPointsAgainstFreshSolves)
     std::mt19937 rng(4242);
     for (int round = 0; round < 1000; ++round) {
         int n = 4 + static_cast<int>(rng() % 8);
+        cfg.dpll.restart_strategy = round % 4;
+        cfg.dpll.restart_initial = 1 + round % 3;
+        cfg.dpll.ghost_filtering = round % 5 == 1;
+        cfg.dpll.pop_btpoint_reset_var_order = round % 2 == 0;
+        cfg.dpll.branching_cache_phase = round % 3;
         make();
         vars(n);
         std::vector<Cnf> frames{Cnf()};
@@ -267,11 +272,19 @@ TEST_F(SolverFixture, BacktrackPointsAgainstFreshSolves)
             } else {
                 Cnf all;
                 for (const auto &f : frames) all.insert(all.end(), f.begin(), f.end());
-                bool expect = brute_force_sat(n, all);
-                bool got = s->solve();
+                std::vector<int> as;
+                std::vector<Lit> al;
+                for (int k = static_cast<int>(rng() % 3); k > 0; --k) {
+                    int d = (1 + static_cast<int>(rng() % n)) * (rng() & 1 ? 1 : -1);
+                    as.push_back(d);
+                    al.push_back(to_lit(d));
+                }
+                bool expect = brute_force_sat(n, all, as);
+                bool got = s->solve(al);
                 ASSERT_EQ(got, expect) << "round " << round << " step " << step;
                 if (got) {
                     ASSERT_TRUE(model_satisfies(*s, all));
+                    for (int d : as) ASSERT_EQ(s->get_model_value(std::abs(d) - 1), lbool(d > 0));
                 }
             }
         }

@@ -164,6 +164,7 @@ TEST(DpllTheoryHooks, AtMostOneAgreesWithBruteForceInEveryMode)
             Configuration cfg;
             cfg.dpll.restart_initial = 1 + round % 5;
             cfg.dpll.store_tlemmas = round % 3 == 0;
+            cfg.dpll.ghost_filtering = round % 5 == 2; // candidates: the theory's atoms
             DpllSolver s(&cfg.dpll, nullptr);
             AtMostOneTheory th(&s, set, mode);
             s.set_theory_manager(&th);
