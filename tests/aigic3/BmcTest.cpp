@@ -233,3 +233,38 @@ TEST(KInductionEngine, DepthsAndLiveness) {
 }
 
 }  // namespace
+
+namespace {
+
+// Circuits without latches: every step is independent but for the
+// constraint; both encodings decide at bound 0 or 1.
+TEST(BmcEngine, WithoutLatches) {
+    for (const char* unroll : {"1", "0"}) {
+        for (bool constrained : {false, true}) {
+            Rec r;
+            aiger_add_input(r.r, 2, nullptr);
+            aiger_add_input(r.r, 4, nullptr);
+            aiger_add_and(r.r, 6, 2, 4);
+            aiger_add_bad(r.r, 6, nullptr);
+            if (constrained) aiger_add_constraint(r.r, 3, nullptr);  // x is false
+            Options o;
+            o.set("-bmc-incr-unroll", unroll);
+            o.set("-maxdepth", "4");
+            Model m(&o);
+            ASSERT_TRUE(m.init_from_aiger(r.r));
+            BMC b(o, &m, 0);
+            EXPECT_EQ(b.prove(), constrained ? 2 : 0) << unroll;
+            KInduction k(o, &m, 0);
+            EXPECT_EQ(k.prove(), constrained ? 1 : 0) << unroll;
+            std::vector<std::vector<Aig>> cex;
+            if (!constrained) {
+                ASSERT_EQ(k.get_counterexample_trace(&cex), -1);
+                ASSERT_EQ(cex.size(), 1u);
+                EXPECT_EQ(cex[0].size(), 2u);  // both inputs true
+                for (Aig a : cex[0]) EXPECT_FALSE(AigManager::is_neg(a));
+            }
+        }
+    }
+}
+
+}  // namespace
