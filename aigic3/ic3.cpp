@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "aigic3/bmc.h"
 #include "aigic3/cnf.h"
 #include "aigic3/model.h"
 
@@ -76,6 +77,14 @@ bool IC3::initialize() {
     initialised = true;
     int k = prop_kind();
     if (k == Property::LIVENESS && !klive_given) klive.init(model, model->prop_formula(prop_index));
+    if (k == Property::LIVENESS && options.ic3_klive_bmc) {
+        Options o(options);
+        o.verb = 0;
+        o.maxdepth = 0;
+        o.bmc_mindepth = 0;
+        o.bmc_incr_unroll = false;
+        klive_bmc.reset(new BMC(o, model, prop_index));
+    }
     solvers.emplace_back();
     reset_init_solver();
     solvers.emplace_back();
@@ -450,7 +459,28 @@ bool IC3::is_cex(ProofObligationQueue& q) { return q.top()->level == 0; }
 // ---------------------------------------------------------------------------
 // k-liveness
 
+// Searches lassos up to the current depth plus the unrolling, resuming
+// where the previous call stopped; the counter latches are left out of the
+// trace.
+bool IC3::is_liveness_cex() {
+    if (!options.ic3_klive_bmc || !klive_bmc) return false;
+    int b = options.ic3_unroll + (int)depth;
+    while (klive_bmc->get_reached_depth() < b) {
+        if (klive_bmc->prove_step() == 0) {
+            cex_trace.clear();
+            cex_code = klive_bmc->get_counterexample_trace(&cex_trace, &klive.latches);
+            cex_complete = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 int IC3::extend_k_liveness() {
+    if (is_liveness_cex()) {
+        if (verbosity > 1) std::cout << "found lasso-shape cex for liveness property " << prop_index << std::endl;
+        return 0;
+    }
     cex_complete = false;
     int m = options.ic3_klive_max;
     if (m > 0 && klive.count >= (uint32_t)m) {

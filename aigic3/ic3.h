@@ -16,6 +16,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <memory>
 #include <vector>
 
 #include "aigic3/ic3helpers.h"
@@ -25,6 +26,8 @@
 #include "aigic3/unroll.h"
 
 namespace grendal {
+
+class BMC;
 
 class Model;
 class CnfConv;
@@ -85,6 +88,7 @@ protected:
     virtual void get_next(const Cube& c, std::vector<Aig>& out, int frame);
     virtual bool is_cex(ProofObligationQueue& q);
     virtual int extend_k_liveness();
+    bool is_liveness_cex();
     virtual void print_frames_extra() {}
 
     // Solvers and frames.
@@ -166,6 +170,8 @@ protected:
     SatLit constraint_label = satLit_Undef;
     std::vector<SatLit> assumptions;
     KLivenessCounter klive;
+    // Lasso search that complements the counter on liveness properties.
+    std::unique_ptr<BMC> klive_bmc;
     uint64_t block_iterations = 0;
     int64_t reset_period = 0;
     std::vector<std::vector<Aig>> cex_trace;

@@ -158,6 +158,7 @@ bool IC3::get_final_invariant(std::vector<std::vector<Aig>>* out) {
     Options o(options);
     o.verb = 0;
     o.ic3_unroll = 0;
+    o.ic3_klive_bmc = false;  // the property holds: no lasso to look for
     IC3 sub(o, model, prop_index);
     // A liveness proof is completed for the same counter.
     sub.klive = klive;

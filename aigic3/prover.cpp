@@ -13,6 +13,7 @@ std::vector<std::string> Prover::getnames() {
 }
 
 void register_ic3_engine();
+void register_bmc_engines();
 
 namespace {
 // The table is filled with the library's own engines on first use, before
@@ -23,6 +24,7 @@ std::map<std::string, Prover::Factory>& factories() {
     if (!builtins) {
         builtins = true;
         register_ic3_engine();
+        register_bmc_engines();
     }
     return table;
 }

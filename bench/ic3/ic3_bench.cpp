@@ -1,7 +1,8 @@
 // Usage: ic3_bench [seconds] [file.aig ...] [-- option value ...]
 // Without files, every instance of the benchmark data directory's
 // MANIFEST.tsv is run. Each instance runs in a child process under a CPU
-// time limit (default 20 s) with IC3 through the function interface. One CSV
+// time limit (default 20 s) with IC3 through the function interface (another
+// engine with "-- -a bmc" or "-- -a ind"). One CSV
 // line per instance: file, expected answer, verdict (safe, unsafe, unknown,
 // timeout or error), CPU seconds, the witness check (a counterexample replayed
 // on the AIGER record by simulation, or the invariant certificate checked)

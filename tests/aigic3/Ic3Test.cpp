@@ -359,12 +359,11 @@ TEST(Ic3Random, AgreesWithExplicitReachability) {
 }
 
 // Liveness by k-liveness: a proof ("holds") is only given when no reachable
-// fair cycle exists, and its certificate passes the k-liveness checker. The
-// engine has no lasso search, so violated properties end undecided at the
-// counter bound.
+// fair cycle exists, and its certificate passes the k-liveness checker. A
+// violation is only reported by the lasso search, when a fair cycle exists.
 TEST(Ic3Random, KLivenessProofsAreSound) {
     std::mt19937 rng(99);
-    int proved = 0, fair = 0, certified = 0;
+    int proved = 0, fair = 0, certified = 0, lassos = 0;
     for (int n = 0; n < 300; ++n) {
         Rec r;
         unsigned ni = rng() % 3, nl = 1 + rng() % 4, na = rng() % 10;
@@ -381,7 +380,24 @@ TEST(Ic3Random, KLivenessProofsAreSound) {
         ASSERT_EQ(grendal_init(h.h, r.r), 0);
         grendal_setopt(h.h, "-ic3-klive-max", "6");
         int res = grendal_prove(h.h, 0);
-        ASSERT_NE(res, 1) << "circuit " << n;
+        if (res == 1) {
+            ++lassos;
+            EXPECT_TRUE(has_fair_cycle) << "circuit " << n;
+            // The witness: the loop step, then the steps, each ended by 0.
+            int* w = grendal_witness(h.h);
+            ASSERT_NE(w, nullptr);
+            std::vector<std::vector<unsigned>> steps(1);
+            for (size_t i = 1; !(w[i] == 0 && steps.back().empty()); ++i) {
+                if (w[i] == 0) steps.emplace_back();
+                else steps.back().push_back((unsigned)w[i]);
+            }
+            steps.pop_back();
+            std::string why;
+            if (r.r->justice[0].size == 1) {
+                EXPECT_TRUE(ic3_test::replay_lasso(r.r, steps, w[0], &why)) << "circuit " << n << ": " << why;
+            }
+            grendal_free(w);
+        }
         if (res == 0) {
             ++proved;
             EXPECT_FALSE(has_fair_cycle) << "circuit " << n;
@@ -401,6 +417,7 @@ TEST(Ic3Random, KLivenessProofsAreSound) {
     EXPECT_GT(proved, 30);
     EXPECT_GT(certified, 15);
     EXPECT_GT(fair, 30);
+    EXPECT_GT(lassos, 20);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -212,6 +213,46 @@ inline bool fair_cycle(const aiger* r) {
         if (all) return true;
     }
     return false;
+}
+
+// Checks a lasso (steps of AIGER literals, loop back to step `loop`) on the
+// record: step 0 initial, constraints at every step, the state after the
+// last step equal to the state of the loop step, and the first justice
+// literal true at some step of the loop. Variables a step leaves out count
+// as false.
+inline bool replay_lasso(const aiger* r, const std::vector<std::vector<unsigned>>& steps, int loop,
+                         std::string* why) {
+    auto fail = [&](const char* m) {
+        if (why) *why = m;
+        return false;
+    };
+    if (loop < 0 || (size_t)loop >= steps.size()) return fail("bad loop index");
+    std::vector<int> state(r->num_latches, 0), val, loop_state;
+    bool hit = false;
+    for (size_t k = 0; k < steps.size(); ++k) {
+        std::vector<int> given(r->maxvar + 1, 0);
+        for (unsigned l : steps[k])
+            if (l / 2 <= r->maxvar) given[l / 2] = !(l & 1);
+        val.assign(r->maxvar + 1, -1);
+        for (unsigned i = 0; i < r->num_inputs; ++i) val[r->inputs[i].lit / 2] = given[r->inputs[i].lit / 2];
+        for (unsigned i = 0; i < r->num_latches; ++i) {
+            unsigned v = r->latches[i].lit / 2;
+            if (k == 0) {
+                unsigned rs = r->latches[i].reset;
+                if (rs != r->latches[i].lit && (unsigned)given[v] != rs) return fail("step 0 is not initial");
+                state[i] = given[v];
+            }
+            val[v] = state[i];
+        }
+        if (k == (size_t)loop) loop_state = state;
+        for (unsigned c = 0; c < r->num_constraints; ++c)
+            if (!eval_lit(r, r->constraints[c].lit, val)) return fail("constraint fails");
+        if (k >= (size_t)loop && eval_lit(r, r->justice[0].lits[0], val)) hit = true;
+        for (unsigned i = 0; i < r->num_latches; ++i) state[i] = eval_lit(r, r->latches[i].next, val);
+    }
+    if (state != loop_state) return fail("loop does not close");
+    if (!hit) return fail("justice literal never holds in the loop");
+    return true;
 }
 
 }  // namespace ic3_test

@@ -1,0 +1,160 @@
+// CNF unrolling for the bounded engines.
+#include "aigic3/bmcunroll.h"
+
+#include "aigic3/model.h"
+#include "aigic3/satsolver.h"
+#include "aigic3/unroll.h"
+
+namespace grendal {
+
+BmcCnfUnroll::BmcCnfUnroll(Model* m, SatSolver* s, bool rel, bool simple)
+    : model(m), solver(s), relational(rel), cnf_simple(simple) {
+    if (!relational) {
+        unroller = new ModelUnroll(model, true);
+        // Later steps refer to nodes converted at earlier ones, so every
+        // variable the converter makes stays frozen.
+        conv = new CnfConv(&unroller->dest(), solver, cnf_simple, true, false);
+    }
+}
+
+BmcCnfUnroll::~BmcCnfUnroll() {
+    delete conv;
+    delete unroller;
+    delete trans;
+}
+
+CnfConv* BmcCnfUnroll::new_conv(CnfSink* sink) {
+    return new CnfConv(model->aig_manager_ptr(), sink, cnf_simple, false, false);
+}
+
+std::vector<int>& BmcCnfUnroll::history(Aig x) {
+    size_t i = (size_t)AigManager::var_index(x);
+    if (i >= hist.size()) hist.resize(i + 1);
+    return hist[i];
+}
+
+SatLit BmcCnfUnroll::get_init() {
+    SatLit g = solver->new_var();
+    std::vector<SatLit> c(2);
+    c[0] = -g;
+    if (!relational) {
+        for (Aig l : model->statevars()) {
+            c[1] = conv->clausify(unroller->unroll(model->init_formula(l), 0));
+            solver->add_clause(c);
+        }
+        c[1] = conv->clausify(unroller->unroll(model->constraint(), 0));
+        solver->add_clause(c);
+        return g;
+    }
+    delete conv;
+    conv = new_conv(solver);
+    if (hist.size() < (size_t)model->next_var_index) hist.resize((size_t)model->next_var_index);
+    auto add_var = [&](Aig x) {
+        int v = solver->new_var();
+        history(x).push_back(v);
+        conv->set_label(x, v);
+        solver->set_frozen(v, true);
+    };
+    for (Aig l : model->statevars()) add_var(l);
+    for (Aig i : model->inputs()) add_var(i);
+    for (Aig l : model->statevars()) {
+        c[1] = conv->clausify(model->init_formula(l));
+        solver->add_clause(c);
+    }
+    c[1] = conv->clausify(model->constraint());
+    solver->add_clause(c);
+    return g;
+}
+
+int BmcCnfUnroll::template_var(Aig v) {
+    int& t = trans->var_of(AigManager::var_index(v));
+    if (!t) t = trans->new_var();
+    return t;
+}
+
+void BmcCnfUnroll::get_trans() {
+    if (!relational) return;
+    if (!trans) {
+        trans = new BmcCnfSink();
+        CnfConv* tc = new_conv(trans);
+        for (Aig l : model->statevars()) {
+            tc->set_label(l, template_var(l));
+            Aig n = model->next(l);
+            tc->set_label(n, template_var(n));
+        }
+        for (Aig i : model->inputs()) tc->set_label(i, template_var(i));
+        SatLit r = tc->clausify(model->trans_relation());
+        trans->add_clause(r);
+        delete tc;
+    }
+    std::vector<int>& ren = trans->renaming;
+    ren.assign((size_t)trans->nvars + 1, 0);
+    for (Aig l : model->statevars()) {
+        ren[(size_t)template_var(l)] = history(l).back();
+        Aig n = model->next(l);
+        int tn = template_var(n);
+        if (ren.size() <= (size_t)tn) ren.resize((size_t)tn + 1, 0);
+        SatLit s = conv->clausify(n);
+        int sv = s < 0 ? -s : s;
+        ren[(size_t)tn] = sv;
+        solver->set_frozen(sv, true);
+    }
+    for (Aig i : model->inputs()) ren[(size_t)template_var(i)] = history(i).back();
+    if (ren.size() < (size_t)trans->nvars + 1) ren.resize((size_t)trans->nvars + 1, 0);
+    std::vector<SatLit> cl;
+    for (const auto& tcl : trans->clauses) {
+        cl.clear();
+        for (SatLit t : tcl) {
+            int v = t < 0 ? -t : t;
+            if (!ren[(size_t)v]) ren[(size_t)v] = solver->new_var();
+            cl.push_back(t < 0 ? -ren[(size_t)v] : ren[(size_t)v]);
+        }
+        solver->add_clause(cl);
+    }
+}
+
+void BmcCnfUnroll::next() {
+    ++counter;
+    if (!relational) {
+        SatLit c = conv->clausify(unroller->unroll(model->constraint(), counter));
+        solver->add_clause(c);
+        conv->gc();
+        return;
+    }
+    CnfConv* old = conv;
+    conv = new_conv(solver);
+    for (Aig l : model->statevars()) {
+        SatLit c = old ? old->lookup(model->next(l)) : satLit_Undef;
+        if (c == satLit_Undef) c = solver->new_var();
+        int v = c < 0 ? -c : c;
+        history(l).push_back(v);
+        conv->set_label(l, v);
+        solver->set_frozen(v, true);
+    }
+    for (Aig i : model->inputs()) {
+        int v = solver->new_var();
+        history(i).push_back(v);
+        conv->set_label(i, v);
+        solver->set_frozen(v, true);
+    }
+    delete old;
+}
+
+SatLit BmcCnfUnroll::lit(Aig x, int k, bool clausify) {
+    if (!relational) {
+        Aig u = unroller->unroll(x, k);
+        return clausify ? conv->clausify(u) : conv->lookup(u);
+    }
+    std::vector<int>& h = history(x);
+    if ((size_t)k >= h.size()) return satLit_Undef;
+    return h[(size_t)k];
+}
+
+SatLit BmcCnfUnroll::get_target(Aig a) {
+    if (!relational) return conv->clausify(unroller->unroll(a, counter));
+    return conv->clausify(a);
+}
+
+SatLit BmcCnfUnroll::get_prop(uint64_t index) { return get_target(model->prop_formula((size_t)index)); }
+
+}  // namespace grendal

@@ -1,0 +1,77 @@
+// Step-by-step CNF encoding of a model for the bounded engines (BMC and
+// k-induction). Relational mode gives every latch and input its own variable
+// per step and copies a CNF template of the transition relation for every
+// step; functional mode unrolls the model as an AIG and converts only the
+// cones that are asked for. The initial states are encoded under an
+// activation literal that the engine asserts, assumes or leaves open.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "aigic3/aig.h"
+#include "aigic3/cnf.h"
+
+namespace grendal {
+
+class Model;
+class SatSolver;
+class ModelUnroll;
+
+// Records the clauses of the transition relation over variables numbered
+// from 1, and renames them into a solver step by step.
+class BmcCnfSink : public CnfSink {
+public:
+    int new_var() override { return ++nvars; }
+    bool add_clause(const std::vector<SatLit>& c) override {
+        clauses.push_back(c);
+        return true;
+    }
+    void set_frozen(int, bool) override {}
+    using CnfSink::add_clause;
+
+    // Template variable of the AIG variable with the given index (0: none).
+    int& var_of(int32_t index) {
+        if ((size_t)index >= varmap.size()) varmap.resize((size_t)index + 1, 0);
+        return varmap[(size_t)index];
+    }
+
+    int nvars = 0;
+    std::vector<std::vector<SatLit>> clauses;
+    std::vector<int> varmap;
+    std::vector<int> renaming;  // template variable -> solver variable (0: none yet)
+};
+
+class BmcCnfUnroll {
+public:
+    BmcCnfUnroll(Model* model, SatSolver* solver, bool relational, bool cnf_simple);
+    ~BmcCnfUnroll();
+    BmcCnfUnroll(const BmcCnfUnroll&) = delete;
+    BmcCnfUnroll& operator=(const BmcCnfUnroll&) = delete;
+
+    SatLit get_init();
+    void get_trans();
+    void next();
+    SatLit lit(Aig x, int step, bool clausify);
+    SatLit get_target(Aig a);
+    SatLit get_prop(uint64_t index);
+    int step() const { return counter; }
+    bool is_relational() const { return relational; }
+
+private:
+    CnfConv* new_conv(CnfSink* sink);
+    int template_var(Aig v);
+    std::vector<int>& history(Aig x);
+
+    Model* model;
+    SatSolver* solver;
+    bool relational;
+    bool cnf_simple;
+    CnfConv* conv = nullptr;
+    ModelUnroll* unroller = nullptr;
+    BmcCnfSink* trans = nullptr;
+    std::vector<std::vector<int>> hist;
+    int counter = 0;
+};
+
+}  // namespace grendal
