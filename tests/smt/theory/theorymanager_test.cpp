@@ -9,6 +9,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "tests/smt/euf/eufreference.h"
+#include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,63 @@ TEST_F(QfUfFixture, RandomFormulasAgreeWithBruteForce)
     }
     EXPECT_GT(sat, 40);
     EXPECT_GT(unsat, 40);
+}
+
+// Larger instances than brute force can enumerate, against z3. The sort is
+// Int so that the oracle's printer can name it; no arithmetic occurs, so
+// only equality and congruence matter.
+TEST(QfUfOracle, LargerRandomInstancesAgreeWithZ3)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    TermManager mgr;
+    mgr.simplification_enabled = false;
+    const Type *I = mgr.int_type;
+    const Symbol *f = mgr.make_symbol("f", mgr.get_function_type({I}, I));
+    const Symbol *g = mgr.make_symbol("g", mgr.get_function_type({I, I}, I));
+    const Symbol *P = mgr.make_symbol("P", mgr.get_function_type({I}, mgr.bool_type));
+    std::mt19937 rng(777);
+    testing::Z3Batch z3;
+    std::vector<bool> ours;
+    for (int round = 0; round < 150; ++round) {
+        std::vector<const Term_ *> pool;
+        for (int i = 0; i < 4; ++i) pool.push_back(mgr.make_constant(mgr.make_symbol("k" + std::to_string(i), I)));
+        for (int i = 0; i < 6; ++i) {
+            const Term_ *x = pool[rng() % pool.size()];
+            pool.push_back(rng() % 2 ? mgr.make_uninterpreted_function(f, {x})
+                                     : mgr.make_uninterpreted_function(g, {x, pool[rng() % pool.size()]}));
+        }
+        std::vector<const Term_ *> fp;
+        for (int i = 0; i < 20; ++i) {
+            const Term_ *x = pool[rng() % pool.size()], *y = pool[rng() % pool.size()];
+            const Term_ *t = rng() % 5 == 0 ? mgr.make_uninterpreted_function(P, {x}) : mgr.make_equal(x, y);
+            if (t->symbol->arity > 0) fp.push_back(t);
+        }
+        // A conjunction of random binary clauses over the atoms.
+        auto lit = [&]() {
+            const Term_ *a = fp[rng() % fp.size()];
+            return rng() % 2 ? mgr.make_not(a) : a;
+        };
+        const Term_ *phi = mgr.make_or(lit(), lit());
+        for (int k = 0; k < 12; ++k) phi = mgr.make_and(phi, rng() % 4 ? mgr.make_or(lit(), lit()) : lit());
+        Configuration cfg;
+        DpllSolver s(&cfg.dpll, &mgr);
+        TheoryManager th(&mgr, &s);
+        s.set_theory_manager(&th);
+        DpllClauseSink sink(&mgr, &s);
+        TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
+        gen(phi);
+        ours.push_back(s.solve());
+        z3.add_check(mgr, phi, "round " + std::to_string(round));
+    }
+    std::vector<std::string> answers = z3.run_answers();
+    ASSERT_EQ(answers.size(), ours.size());
+    int sat = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_EQ(answers[i], ours[i] ? "sat" : "unsat") << "round " << i;
+        sat += ours[i];
+    }
+    EXPECT_GT(sat, 20) << "too few satisfiable instances to be a test";
+    EXPECT_LT(sat, 130) << "too few unsatisfiable instances to be a test";
 }
 
 // The classic congruence chain: a = b implies f^k(a) = f^k(b).
