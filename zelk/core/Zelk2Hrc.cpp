@@ -10,6 +10,12 @@
 #include <vector>
 
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileHrcBuild.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/ustring.h"
+#include "zelk/core/ZelkImplementation.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/hrc/HrcNode.h"
@@ -362,12 +368,88 @@ void add_subcomponents(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, bo
   }
 }
 
+// The module of leaf C read from its implementation file: the first
+// instance under the file's "main" (with the old format, "main" itself under
+// C's name, its inputs turned into formal parameters). The file must be
+// compatible with C's interface; any failure ends through the error manager.
+HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const char* file)
+{
+  TarvoEnv_ptr env = env_of_tr(self);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  log_error_stream(self, 3, "Trying to get component %N\n", ZelkComponent_get_name(c));
+  if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) {
+    StreamMgr_print_error(streams, "Error: system implementations are available only in discrete time in this version\n");
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  // The reader reports its errors against the input file option: it names
+  // the implementation while it is read, and is given back afterwards.
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const char* previous = get_input_file(opts);
+  const std::string saved_input = previous != nullptr ? previous : "";
+  set_input_file(opts, file);
+  HrcNode_ptr hrc = nullptr;
+  FlatHierarchy_ptr fh = nullptr;
+  SymbTable_ptr st = ZelkSymbTable_create(env);
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    if (Parser_ReadSMVFromFile(env, file) != 0) {
+      StreamMgr_print_error(streams, "Error: the implementation file %s could not be read\n", file);
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    hrc = Compile_hrc_from_parse_tree(env, nodes_tr(self), Zelk_atom(env, "main"), parsed_tree);
+    fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+    ZelkComponent_check_implementation_compatibility(c, hrc, st, file);
+  });
+  if (previous != nullptr) {
+    set_input_file(opts, saved_input.c_str());
+  } else {
+    reset_input_file(opts);
+  }
+  if (fh != nullptr) FlatHierarchy_destroy(fh);
+  SymbTable_destroy(st);
+  if (!ok) {
+    if (hrc != nullptr) HrcNode_destroy_recur(hrc);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  HrcNode_ptr m;
+  if (opt_zelk_old_smv_format(env)) {
+    m = hrc;
+    HrcNode_set_name(m, ZelkComponent_get_name(c));
+    // Inputs become formal parameters, as in a component module.
+    for_interface_symbols(c, [&](node_ptr sym) {
+      if (!ZelkComponent_is_input_symbol(c, sym)) return;
+      SymbTable_ptr ct = ZelkComponent_get_symb_table(c);
+      if (!SymbTable_is_symbol_var(ct, sym) && !SymbTable_is_symbol_function(ct, sym)) return;
+      node_ptr name = plain(self, sym);
+      if (!remove_declaration(m, name)) {
+        node_ptr fun = HrcNode_find_var(m, name, FUN);
+        if (fun == nullptr || !HrcNode_remove_frozen_function(m, fun)) {
+          StreamMgr_print_error(streams, "Unfound symbol in hrc\n");
+          ErrorMgr_internal_error(errors, "input %s of the implementation", file);
+        }
+      }
+      HrcNode_add_formal_parameter(m, cons(self, name, nullptr));
+    });
+  } else {
+    m = (HrcNode_ptr)Slist_top(HrcNode_get_child_hrc_nodes(hrc));
+    HrcNode_unlink_nodes(hrc, m);
+    HrcNode_destroy_recur(hrc);
+  }
+  return m;
+}
+
 HrcNode_ptr architecture(Zelk2Hrc_ptr self, ZelkComponent_ptr c)
 {
   StreamMgr_ptr streams = StreamMgr_of(env_of_tr(self));
   StreamMgr_inc_indent_size(streams);
   log_error_stream(self, 1, "Considering component %N\n", ZelkComponent_get_name(c));
-  HrcNode_ptr m = component2hrc(self, c);
+  string_ptr impl = nullptr;
+  if (ZelkComponent_is_leaf(c)) {
+    log_error_stream(self, 1, "It is a leaf\n");
+    // A leaf's file is read once: its entry is taken out of the map.
+    if (self->impl_files != nullptr) impl = (string_ptr)remove_assoc(self->impl_files, ZelkComponent_get_name(c));
+  }
+  HrcNode_ptr m = impl != nullptr ? read_implementation(self, c, UStringMgr_get_string_text(impl)) : component2hrc(self, c);
   if (!ZelkComponent_is_leaf(c)) {
     add_subcomponents(self, c, m, true);
     add_behaviour(self, c, m);

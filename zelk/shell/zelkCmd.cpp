@@ -35,6 +35,8 @@ int Zelk_Cmd_zelk_check_consistency(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_show_property(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv);
 
@@ -59,6 +61,8 @@ const CommandEntry kCommands[] = {
     {"zelk_show_property", zelk_cmd_zelk_show_property},
     {"zelk_check_implementation", Zelk_Cmd_zelk_check_implementation},
     {"zelk_print_implementation_template", Zelk_Cmd_zelk_print_implementation_template},
+    {"zelk_print_system_implementation", Zelk_Cmd_zelk_print_system_implementation},
+    {"zelk_check_composite_impl", Zelk_Cmd_zelk_check_composite_impl},
     {"zelk_check_validation_prop", Zelk_Cmd_zelk_check_validation_prop},
     {"zelk_check_receptiveness", zelk_cmd_zelk_check_receptiveness},
 };

@@ -106,7 +106,9 @@ int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/hrc/HrcNode.h"
 #include "zelk/core/Zelk2Hrc.h"
+#include "zelk/core/utils/ZelkWarning.h"
 
 int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char** argv)
 {
@@ -213,6 +215,353 @@ int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char
   if (map != nullptr) free_assoc(map);
   if (mapping != nullptr) fclose(mapping);
   ZelkCmdOpts_destroy(opts);
+  if (!ok) return 1;
+  return status;
+}
+
+/* ------------------------------------------- zelk_print_system_implementation */
+
+int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char** argv)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  ZelkCmdOpts_ptr opts =
+      ZelkCmdOpts_create(env, argv[0], "a:hi:Lm:o:", "[-h] [-i <file>] [-L] [-m <file>] [-o <file>]");
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  Zelk2Hrc_ptr tr = nullptr;
+  FILE* mapping = nullptr;
+  FILE* out = nullptr;
+  bool out_is_stdout = false;
+  hash_ptr map = nullptr;
+  int status = 0;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    const int r = ZelkCmdOpts_get_opts(opts, argc, argv);
+    if (r == 2) {
+      status = 2;
+      return;
+    }
+    if (r != 0) ErrorMgr_tarvo_exit(errors, 1);
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+    ZelkSpec_ptr spec;
+    if (ZelkCmdState_is_zelk_built(state)) {
+      ZelkCmdOpts_precondition_jov(opts);
+      spec = ZelkCmdState_get_zelk(state);
+    } else {
+      zelk_cmd_parse_jov_model(opts);
+      spec = zelk_cmd_compile_zelk(opts);
+    }
+    if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) {
+      StreamMgr_print_error(streams, "Error: system implementations are available only in discrete time in this version\n");
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    const char* mapping_name = ZelkCmdOpts_get_string(opts, 'm');
+    if (mapping_name != nullptr) {
+      mapping = fopen(mapping_name, "r");
+      if (mapping == nullptr) {
+        StreamMgr_print_error(streams, "Mapping file %s could not be opened\n", mapping_name);
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
+      map = Zelk_read_component_impl_file(spec, mapping, true);
+    }
+    const char* out_name = ZelkCmdOpts_get_string(opts, 'o');
+    if (out_name == nullptr) out_name = "-";
+    if (std::string(out_name) == "-") {
+      out = StreamMgr_get_output_stream(streams);
+      out_is_stdout = true;
+    } else {
+      out = fopen(out_name, "w");
+      if (out == nullptr) {
+        StreamMgr_print_error(streams, "Output file %s could not be opened\n", out_name);
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
+    }
+    if (map != nullptr && st_count(map) == 1 && Olist_get_size(ZelkSpec_get_component_list(spec)) == 1) {
+      // The one component's implementation is the system's.
+      auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(ZelkSpec_get_system_component(spec)));
+      const char* impl = file != nullptr ? UStringMgr_get_string_text(file) : "";
+      Zelk_warning_or_error_message(env, true,
+                                    "No need to compute the system implementation:\nThe jov model has only one "
+                                    "component and you provided its implementation:\njust copying %s to %s\n",
+                                    impl, out_name);
+      FILE* in = fopen(impl, "r");
+      if (in == nullptr) {
+        StreamMgr_print_error(streams, "Implementation file %s could not be opened\n", impl);
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
+      char buf[4096];
+      size_t n;
+      bool copied = true;
+      while ((n = fread(buf, 1, sizeof buf, in)) > 0) {
+        if (fwrite(buf, 1, n, out) != n) copied = false;
+      }
+      if (ferror(in)) copied = false;
+      fclose(in);
+      if (!copied) {
+        StreamMgr_print_error(streams, "An error occurred while copying %s to %s\n", impl, out_name);
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
+      return;
+    }
+    tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+    if (map != nullptr) {
+      Zelk2Hrc_set_component2impl_file(tr, map);  // the translator owns it now
+      map = nullptr;
+    }
+    if (ZelkCmdOpts_get_flag(opts, 'L')) Zelk2Hrc_set_process_norm_guarantee(tr);
+    HrcNode_ptr copy = Zelk2Hrc_do(tr, false);
+    HrcNode_destroy_recur(copy);
+    if (Zelk2Hrc_dump(tr, out) != 0) ErrorMgr_tarvo_exit(errors, 1);
+  });
+  if (tr != nullptr) Zelk2Hrc_destroy(tr);
+  if (map != nullptr) free_assoc(map);
+  if (mapping != nullptr) fclose(mapping);
+  if (out != nullptr) {
+    if (out_is_stdout) {
+      fflush(out);
+    } else {
+      fclose(out);
+    }
+  }
+  ZelkCmdOpts_destroy(opts);
+  StreamMgr_reset_indent_size(streams);
+  if (!ok) return 1;
+  return status;
+}
+
+/* ------------------------------------------------- zelk_check_composite_impl */
+
+#include <set>
+
+#include "tarvo/core/utils/Set.h"
+#include "zelk/core/RefinementChecker.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkLtl2SmvRefinement.h"
+#include "zelk/core/dumpers/CheckRefinementDumper.h"
+#include "zelk/core/prop/CheckRefinementResult.h"
+#include "zelk/core/recept/ZelkReceptiveness.h"
+#include "zelk/core/reqan/ZelkSat.h"
+
+namespace {
+
+// Leaf-check modes of option -S.
+enum { LEAF_FULL = 0, LEAF_IMPLEMENTATION = 1, LEAF_RECEPTIVENESS = 2, LEAF_NONE = 3 };
+
+// The checks of one leaf implementation: its contracts (or the one given)
+// on the model in `file`, and/or the receptiveness of the model with
+// respect to them. In full mode each contract is checked and then the
+// receptiveness with respect to it.
+void check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound, int mode,
+                ZelkOutputMgr_ptr manager, const char* file)
+{
+  switch (mode) {
+    case LEAF_IMPLEMENTATION: ZelkImplementation_check_file(spec, c, contract, file, algorithm, bound, manager); break;
+    case LEAF_RECEPTIVENESS: ZelkReceptiveness_check_file(spec, c, contract, file); break;
+    case LEAF_FULL: {
+      Olist_ptr contracts = ZelkComponent_get_contract_list(c);
+      for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
+        auto k = (ZelkContract_ptr)Oiter_element(it);
+        if (contract != nullptr && k != contract) continue;
+        ZelkImplementation_check_file(spec, c, k, file, algorithm, bound, manager);
+        ZelkReceptiveness_check_file(spec, c, k, file);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+// The leaf contracts below contract `k` of component `c`, through the
+// REFINEDBY clauses, each checked once per component type on the
+// implementation the map gives.
+void check_contract_leaves(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr k, hash_ptr map, int algorithm,
+                           int bound, int mode, ZelkOutputMgr_ptr manager,
+                           std::set<std::pair<ZelkComponent_ptr, ZelkContract_ptr>>& done)
+{
+  Set_t set = ZelkComponent_get_contract_refinement(c, k);
+  if (set == nullptr) return;
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto id = (node_ptr)Set_GetMember(set, it);
+    ZelkComponent_ptr t = ZelkSpec_get_subsubcomponent_by_symbol(spec, c, ZelkNode_pop_context(env, id));
+    if (t == nullptr) continue;
+    ZelkContract_ptr sub = ZelkComponent_get_contract(t, ZelkNode_uncontextualize_symbol(env, id));
+    if (sub == nullptr || !done.insert({t, sub}).second) continue;
+    if (!ZelkComponent_is_leaf(t)) {
+      check_contract_leaves(env, spec, t, sub, map, algorithm, bound, mode, manager, done);
+      continue;
+    }
+    auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(t));
+    if (file != nullptr) check_leaf(spec, t, sub, algorithm, bound, mode, manager, UStringMgr_get_string_text(file));
+  }
+}
+
+}  // namespace
+
+int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(
+      env, argv[0], "a:C:f:hi:k:l:Lm:Mo:Rs:S:t:",
+      "-m <file> [-C <string>] [-h] [-a <string> [-t <id>]] [-f <string>] [-i <file>] [-k <int>] [-l <int>] [-L] "
+      "[-M] [-o <file>] [-R] [-s <file>] [-S <string>]");
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  ZelkOutputMgr_ptr manager = nullptr;
+  CheckRefinementDumper_ptr dumper = nullptr;
+  CheckRefinementResult_ptr own_result = nullptr;
+  RefinementChecker_ptr checker = nullptr;
+  Zelk2Hrc_ptr tr = nullptr;
+  FILE* mapping = nullptr;
+  FILE* system = nullptr;
+  hash_ptr map = nullptr;
+  int status = 0;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    const int r = ZelkCmdOpts_get_opts(opts, argc, argv);
+    if (r == 2) {
+      status = 2;
+      return;
+    }
+    if (r != 0) ErrorMgr_tarvo_exit(errors, 1);
+    if (cmp_struct_get_read_model(cmps) != 0) {
+      StreamMgr_print_error(streams, "Error: an SMV model has been read.\nIssue reset in order to use the zelk features\n");
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    ZelkCmdOpts_precondition_output_fileformat(opts);
+    ZelkCmdOpts_precondition_bound(opts);
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+    if (ZelkCmdState_is_zelk_built(state)) ZelkCmdOpts_precondition_jov(opts);
+    ZelkCmdOpts_precondition_system_file(opts);
+    ZelkCmdOpts_precondition_fileformat(opts);
+    ZelkCmdOpts_precondition_S_opt(opts);
+    ZelkCmdOpts_precondition_map_file(opts);
+    const int format = ZelkCmdOpts_get_int(opts, 'f');
+    const int bound = ZelkCmdOpts_get_int(opts, 'k');
+    const char* output = ZelkCmdOpts_get_string(opts, 'o');
+    const char* system_name = ZelkCmdOpts_get_string(opts, 's');
+    const char* mapping_name = ZelkCmdOpts_get_string(opts, 'm');
+    const bool monolithic = ZelkCmdOpts_get_flag(opts, 'M');
+    const int mode = ZelkCmdOpts_get_int(opts, 'S');
+    const bool skip_refinement = ZelkCmdOpts_get_flag(opts, 'R');
+    const char* contract_name = ZelkCmdOpts_get_string(opts, 'C');
+    ZelkSpec_ptr spec;
+    if (ZelkCmdState_is_zelk_built(state)) {
+      spec = ZelkCmdState_get_zelk(state);
+    } else {
+      zelk_cmd_parse_jov_model(opts);
+      spec = zelk_cmd_compile_zelk(opts);
+    }
+    if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) {
+      StreamMgr_print_error(streams, "Error: implementation checks are available only in discrete time in this version\n");
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    ZelkComponent_ptr top = ZelkSpec_get_system_component(spec);
+    ZelkContract_ptr contract = nullptr;
+    if (contract_name != nullptr) {
+      contract = ZelkComponent_get_contract(top, Zelk_atom(env, contract_name));
+      if (contract == nullptr) {
+        StreamMgr_print_error(streams, "Error: the specified contract %s does not belong to the system component\n",
+                              contract_name);
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
+    }
+    const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
+    ZelkSat_check_engine_available(spec, algorithm);
+    manager = ZelkOutputMgr_create(env, format);
+    ZelkOutputMgr_set_output_filename(manager, output);
+    ZelkOutputMgr_begin(manager);
+
+    if (!skip_refinement) {
+      auto configure = [&](CheckRefinementDumper_ptr d) {
+        checker = RefinementChecker_create(spec);
+        RefinementChecker_set_algorithm(checker, algorithm);
+        RefinementChecker_set_bound(checker, bound);
+        RefinementChecker_set_manager(checker, manager);
+        if (opt_zelk_use_contract2smv(env)) ZelkLtl2SmvRefinement_enable_checker(checker);
+        if (d != nullptr) RefinementChecker_set_dumper(checker, d);
+      };
+      CheckRefinementResult_ptr stored = ZelkCmdState_get_refinement(state);
+      if (contract != nullptr && stored != nullptr && ZelkCmdState_is_refinement_checked(state)) {
+        dumper = CheckRefinementDumper_create(env, manager, stored);
+        configure(dumper);
+        RefinementChecker_dump_refinement_result(checker);
+      } else if (contract != nullptr) {
+        if (ZelkComponent_is_contract_refined(top, contract)) {
+          CheckRefinementResult_ptr res = stored;
+          if (res == nullptr) {
+            own_result = CheckRefinementResult_create(spec);
+            res = own_result;
+            CheckRefinementResult_set_res_summary(res, 3);
+          }
+          dumper = CheckRefinementDumper_create(env, manager, res);
+          CheckRefinementDumper_begin(dumper);
+          configure(dumper);
+          RefinementChecker_check_contract(checker, ZelkContract_get_id(contract), ZelkComponent_get_name(top));
+          CheckRefinementDumper_end(dumper);
+        } else {
+          Zelk_warning_or_error_message(env, true, "The specified contract '%s' is not refined \n", contract_name);
+        }
+      } else if (ZelkSpec_any_component_has_contract_refinement(spec)) {
+        configure(nullptr);
+        RefinementChecker_check_component_tree(checker, ZelkComponent_get_name(top));
+        dumper = RefinementChecker_get_dumper(checker);
+        ZelkCmdState_set_refinement(state, RefinementChecker_get_result(checker));
+      } else {
+        Zelk_warning_or_error_message(env, true, "The input model does not contain any contract refinement \n");
+      }
+      if (checker != nullptr) {
+        RefinementChecker_destroy(checker);
+        checker = nullptr;
+      }
+    }
+
+    mapping = fopen(mapping_name, "r");
+    if (mapping == nullptr) {
+      StreamMgr_print_error(streams, "Map file %s could not be opened\n", mapping_name);
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    if (monolithic) {
+      // The whole system built from the leaf implementations, checked as
+      // the system component's implementation.
+      system = fopen(system_name, "w");
+      if (system == nullptr) {
+        StreamMgr_print_error(streams, "System file %s could not be opened\n", system_name);
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
+      tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+      Zelk2Hrc_set_component2impl_file(tr, Zelk_read_component_impl_file(spec, mapping, true));
+      if (ZelkCmdOpts_get_flag(opts, 'L')) Zelk2Hrc_set_process_norm_guarantee(tr);
+      HrcNode_destroy_recur(Zelk2Hrc_do(tr, false));
+      const int dumped = Zelk2Hrc_dump(tr, system);
+      fclose(system);
+      system = nullptr;
+      Zelk2Hrc_destroy(tr);
+      tr = nullptr;
+      if (dumped != 0) ErrorMgr_tarvo_exit(errors, 1);
+      check_leaf(spec, top, nullptr, algorithm, bound, mode, manager, system_name);
+    } else {
+      map = Zelk_read_component_impl_file(spec, mapping, false);
+      if (contract != nullptr) {
+        std::set<std::pair<ZelkComponent_ptr, ZelkContract_ptr>> done;
+        check_contract_leaves(env, spec, top, contract, map, algorithm, bound, mode, manager, done);
+      } else {
+        // Every mapped leaf, in the specification's component order.
+        Olist_ptr components = ZelkSpec_get_component_list(spec);
+        for (Oiter it = Olist_first(components); !Oiter_is_end(it); it = Oiter_next(it)) {
+          auto c = (ZelkComponent_ptr)Oiter_element(it);
+          auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(c));
+          if (file != nullptr) check_leaf(spec, c, nullptr, algorithm, bound, mode, manager, UStringMgr_get_string_text(file));
+        }
+      }
+    }
+  });
+  if (checker != nullptr) RefinementChecker_destroy(checker);
+  if (tr != nullptr) Zelk2Hrc_destroy(tr);
+  if (system != nullptr) fclose(system);
+  if (mapping != nullptr) fclose(mapping);
+  if (map != nullptr) free_assoc(map);
+  if (manager != nullptr && ZelkOutputMgr_end(manager) != 0) status = 1;
+  if (dumper != nullptr) CheckRefinementDumper_destroy(dumper);
+  if (own_result != nullptr) CheckRefinementResult_destroy(own_result);
+  if (manager != nullptr) ZelkOutputMgr_destroy(manager);
+  ZelkCmdOpts_destroy(opts);
+  StreamMgr_reset_indent_size(streams);
   if (!ok) return 1;
   return status;
 }

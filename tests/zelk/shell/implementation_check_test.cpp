@@ -315,3 +315,107 @@ TEST(ImplementationTemplate, TemplatePassesTheInterfaceCheck)
 }
 
 }  // namespace
+
+namespace {
+
+// The latch architecture with system contracts that mirror the leaf's: the
+// connections are identities, so the system satisfies "serve" exactly when
+// its latch satisfies "follow", and "calm" exactly when it satisfies
+// "quiet".
+const char* const kSystemSpec =
+    "COMPONENT System system\n"
+    " INTERFACE\n"
+    "  INPUT PORT req : boolean;\n"
+    "  OUTPUT PORT ack : boolean;\n"
+    "  CONTRACT serve assume : TRUE; guarantee : always (req -> in the future ack);\n"
+    "  CONTRACT calm assume : always !req; guarantee : always !ack;\n"
+    " REFINEMENT\n"
+    "  SUB l : Latch;\n"
+    "  CONNECTION l.i := req;\n"
+    "  CONNECTION ack := l.o;\n"
+    "  CONTRACT serve REFINEDBY l.follow;\n"
+    "  CONTRACT calm REFINEDBY l.quiet;\n"
+    "COMPONENT Latch\n"
+    " INTERFACE\n"
+    "  INPUT PORT i : boolean;\n"
+    "  OUTPUT PORT o : boolean;\n"
+    "  CONTRACT follow assume : TRUE; guarantee : always (i -> in the future o);\n"
+    "  CONTRACT quiet assume : always !i; guarantee : always !o;\n";
+
+std::string run_bdd_check(const std::string& model)
+{
+  const std::string cmd = ZELK_BINARY_DIR "/tests/bdd_check " + model + " 2>&1";
+  std::string text;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+  pclose(p);
+  return text;
+}
+
+// Verdict of the named system property in the model checker's output:
+// 1 true, 0 false, -1 not found.
+int system_verdict(const std::string& out, const std::string& formula)
+{
+  const std::string head = "-- specification " + formula + " IN System is ";
+  const size_t at = out.find(head);
+  if (at == std::string::npos) return -1;
+  return out.compare(at + head.size(), 4, "true") == 0 ? 1 : 0;
+}
+
+// Each implementation of the family is put into the architecture through a
+// mapping file; the written system model, read back by the model reader and
+// checked with the BDD engine, must give the system contracts the verdicts
+// the implementation check gives the leaf contracts and the monolithic
+// composite check gives the system contracts, and all must match the
+// explicit-state reference.
+TEST(SystemImplementation, SystemModelAgreesWithImplementationChecks)
+{
+  char tmpl[] = "/tmp/zelk_sys_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/sys.jov") << kSystemSpec;
+  const int g_codes[] = {0x0, 0x5, 0xE};  // FALSE, !s, s | i
+  std::string script = "set zelk_discrete_time\nzelk_check_syntax -i sys.jov\nzelk_check_refinement\n";
+  std::vector<Graph> models;
+  for (int f = 0; f < 16; ++f) {
+    for (int g : g_codes) {
+      const std::string k = std::to_string(models.size());
+      std::ofstream(dir + "/m" + k + ".smv") << "MODULE Latch(i)\nVAR o : boolean;\n    s : boolean;\nASSIGN\n"
+                                             << "  init(o) := FALSE;\n  next(o) := " << expr(f) << ";\n"
+                                             << "  init(s) := FALSE;\n  next(s) := " << expr(g) << ";\n\n"
+                                             << "MODULE main\nIVAR i : boolean;\nVAR Latch : Latch(i);\n"
+                                             << "DEFINE o := Latch.o;\n";
+      std::ofstream(dir + "/map" + k + ".txt") << "Latch m" << k << ".smv\n";
+      script += "zelk_print_system_implementation -m map" + k + ".txt -o sys" + k + ".smv\n";
+      script += "zelk_check_implementation -c Latch -a bdd -I m" + k + ".smv\n";
+      script += "zelk_check_composite_impl -R -M -a bdd -m map" + k + ".txt -s mono" + k + ".smv\n";
+      models.push_back({f, g});
+    }
+  }
+  const std::string out = run(dir, script + "quit\n");
+  EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+  const std::vector<Check> leaf = checks(out);
+  // Per model: the leaf's two contracts, then the system's two on the
+  // monolithic model.
+  ASSERT_EQ(leaf.size(), 4 * models.size()) << out;
+  for (size_t k = 0; k < models.size(); ++k) {
+    SCOPED_TRACE("model m" + std::to_string(k));
+    const std::string mc = run_bdd_check(dir + "/sys" + std::to_string(k) + ".smv");
+    const int serve = system_verdict(mc, " G (req ->  F ack)");
+    const int calm = system_verdict(mc, "(!( G !req) |  G !ack)");
+    ASSERT_NE(serve, -1) << mc;
+    ASSERT_NE(calm, -1) << mc;
+    EXPECT_EQ(serve == 1, follow_holds(models[k]));
+    EXPECT_EQ(calm == 1, quiet_holds(models[k]));
+    EXPECT_EQ(leaf[4 * k].verdict, serve == 1 ? "OK" : "NOT OK");
+    EXPECT_EQ(leaf[4 * k + 1].verdict, calm == 1 ? "OK" : "NOT OK");
+    EXPECT_EQ(leaf[4 * k + 2].verdict, serve == 1 ? "OK" : "NOT OK");
+    EXPECT_EQ(leaf[4 * k + 3].verdict, calm == 1 ? "OK" : "NOT OK");
+  }
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
