@@ -123,14 +123,12 @@ void TheoryManager::cancel_until(int level)
     }
 }
 
-void TheoryManager::push_backtrack_point()
-{
-    throw error("backtrack points are not supported yet by the theory layer");
-}
+// The engine opens a decision level for each backtrack point and cancels
+// it on pop, so the closure follows through its checkpoints; atoms told
+// inside a point are re-told by the closure and forgotten here when the
+// engine retracts them.
+void TheoryManager::push_backtrack_point() {}
 
-void TheoryManager::pop_backtrack_point()
-{
-    throw error("backtrack points are not supported yet by the theory layer");
-}
+void TheoryManager::pop_backtrack_point() {}
 
 } // namespace trux

@@ -204,6 +204,41 @@ TEST(QfUfOracle, LargerRandomInstancesAgreeWithZ3)
     EXPECT_LT(sat, 130) << "too few unsatisfiable instances to be a test";
 }
 
+// Incremental use: formulas added inside backtrack points are dropped again
+// on pop; every solve agrees with brute force over the formulas in scope.
+TEST_F(QfUfFixture, BacktrackPointsAgreeWithBruteForce)
+{
+    std::mt19937 rng(99);
+    for (int round = 0; round < 150; ++round) {
+        make_atoms(rng, 4 + static_cast<int>(rng() % 4));
+        Configuration cfg;
+        DpllSolver s(&cfg.dpll, &mgr);
+        TheoryManager th(&mgr, &s);
+        s.set_theory_manager(&th);
+        DpllClauseSink sink(&mgr, &s);
+        TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
+        std::vector<const Term_ *> fs;
+        std::vector<size_t> marks;
+        for (int step = 0; step < 8; ++step) {
+            unsigned op = rng() % 4;
+            if (op == 0) {
+                s.push_backtrack_point();
+                gen.push_backtrack_point();
+                marks.push_back(fs.size());
+            } else if (op == 1 && !marks.empty()) {
+                gen.pop_backtrack_point();
+                s.pop_backtrack_point();
+                fs.resize(marks.back());
+                marks.pop_back();
+            } else {
+                fs.push_back(random_formula(rng, 1 + static_cast<int>(rng() % 5)));
+                gen(fs.back());
+            }
+            ASSERT_EQ(s.solve(), brute_force(fs)) << "round " << round << " step " << step;
+        }
+    }
+}
+
 // The classic congruence chain: a = b implies f^k(a) = f^k(b).
 TEST_F(QfUfFixture, CongruenceChainIsUnsat)
 {
