@@ -1,0 +1,1268 @@
+// Congruence closure: node graph, merging, disequalities, conflicts,
+// backtracking and explanations.
+#include "smt/euf/eufsolver.h"
+
+#include "smt/numbers/qnumber.h"
+#include "smt/terms/termmanager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+namespace trux {
+namespace euf {
+
+EqNode EqNode::nil_node(0);
+
+void EqNode::init(int32_t i, const Term_ *t, EqNode *l, EqNode *r, NodeKind k)
+{
+    class_id = i;
+    id = i;
+    kind = k;
+    size = 1;
+    root = this;
+    next = this;
+    cong = this;
+    uses = nullptr;
+    mark = 0;
+    use_count = 0;
+    left = l;
+    right = r;
+    next_left_use = nullptr;
+    next_right_use = nullptr;
+    term = t;
+    symbol_key = 0;
+    proof_parent = nullptr;
+    diseqs = nullptr;
+}
+
+std::ostream &operator<<(std::ostream &out, const EqNode *n)
+{
+    if (!n || n == &EqNode::nil_node)
+        return out;
+    out << "(" << static_cast<const void *>(n) << ")[" << n->class_id << "]";
+    switch (n->kind) {
+    case EqNode::SYMB:
+        out << "(SYMB: " << n->symbol_key << ")";
+        break;
+    case EqNode::CONS:
+        out << "(CONS:" << n->left << n->right << ")";
+        break;
+    default:
+        out << "(TERM: " << n->term->to_shallow_str() << ")";
+        break;
+    }
+    return out;
+}
+
+std::string EqNode::to_str() const
+{
+    std::ostringstream s;
+    s << this;
+    return s.str();
+}
+
+// Fixed-size object pools: large chunks, recycled through a free list.
+template <class T, size_t N>
+struct ChunkPool {
+    std::vector<std::unique_ptr<T[]>> chunks;
+    size_t used_in_last = N;
+    T *free_list = nullptr;
+    T **link(T *p) { return reinterpret_cast<T **>(p); }
+    T *get()
+    {
+        if (free_list) {
+            T *p = free_list;
+            free_list = *link(p);
+            return p;
+        }
+        if (used_in_last == N) {
+            chunks.emplace_back(new T[N]);
+            used_in_last = 0;
+        }
+        return &chunks.back()[used_in_last++];
+    }
+    void put(T *p)
+    {
+        *link(p) = free_list;
+        free_list = p;
+    }
+};
+
+struct Solver::NodePool : ChunkPool<EqNode, 9362> {};
+struct Solver::CellPool : ChunkPool<DiseqCell, 43690> {};
+
+// --- undo stack ----------------------------------------------------------
+
+Solver::UndoStack::UndoStack() : total(0), used(0)
+{
+    first = static_cast<Chunk *>(std::calloc(1, sizeof(Chunk)));
+    if (!first)
+        throw std::bad_alloc();
+    current = first;
+}
+
+Solver::UndoStack::~UndoStack()
+{
+    for (Chunk *c = first; c;) {
+        Chunk *n = c->next;
+        std::free(c);
+        c = n;
+    }
+}
+
+void Solver::UndoStack::push_back(const undo_cell &c)
+{
+    if (used == chunk_cells) {
+        if (!current->next) {
+            Chunk *n = static_cast<Chunk *>(std::calloc(1, sizeof(Chunk)));
+            if (!n)
+                throw std::bad_alloc();
+            n->prev = current;
+            current->next = n;
+        }
+        current = current->next;
+        used = 0;
+    }
+    current->cells[used++] = c;
+    ++total;
+}
+
+void Solver::UndoStack::pop_back()
+{
+    --used;
+    --total;
+    if (used == 0 && current->prev) {
+        current = current->prev;
+        used = chunk_cells;
+    }
+}
+
+Solver::undo_cell &Solver::UndoStack::at(uint64_t pos)
+{
+    Chunk *c = first;
+    for (uint64_t i = pos / chunk_cells; i > 0; --i)
+        c = c->next;
+    return c->cells[pos % chunk_cells];
+}
+
+// --- construction ----------------------------------------------------------
+
+Solver::Solver(TermManager &m) : mgr(m), node_pool(new NodePool), diseq_pool(new CellPool)
+{
+    true_node_get();
+    false_node_get();
+}
+
+Solver::~Solver()
+{
+    reset();
+}
+
+EqNode *Solver::true_node_get()
+{
+    if (!true_node)
+        true_node = node_of_term(mgr.true_term, true);
+    return true_node;
+}
+
+EqNode *Solver::false_node_get()
+{
+    if (!false_node)
+        false_node = node_of_term(mgr.false_term, true);
+    return false_node;
+}
+
+EqNode *Solver::new_node()
+{
+    EqNode *n = node_pool->get();
+    ++node_count;
+    ++st.nodes_created;
+    return n;
+}
+
+void Solver::push_cell(uint8_t kind, void *a, void *b, void *c, void *d)
+{
+    undo.push_back(undo_cell{kind, a, b, c, d});
+}
+
+uint64_t Solver::term_pair_key(const Term_ *s, const Term_ *t)
+{
+    if (s->id > t->id)
+        std::swap(s, t);
+    return pair_key(static_cast<int64_t>(s->id), static_cast<int64_t>(t->id));
+}
+
+int64_t Solver::symbol_key_of(const Term_ *t) const
+{
+    if (mgr.is_term_ite(t->symbol))
+        return -static_cast<int64_t>(t->id);
+    return static_cast<int64_t>(t->symbol->id);
+}
+
+bool Solver::is_num(const EqNode *n) const
+{
+    return n->kind == EqNode::TERM && mgr.is_number(n->term->symbol);
+}
+
+bool Solver::is_enum(const EqNode *n) const
+{
+    return n->kind == EqNode::TERM && mgr.is_enum_value(n->term->symbol);
+}
+
+bool Solver::is_leq_atom(const Term_ *t) const
+{
+    return t->symbol == mgr.leq_rat_symbol || t->symbol == mgr.leq_int_symbol;
+}
+
+bool Solver::is_eq_atom(const Term_ *t) const
+{
+    return mgr.is_equality(t->symbol);
+}
+
+bool Solver::is_up(const Term_ *t) const
+{
+    return t->symbol->get_output_type() == mgr.bool_type && !is_eq_atom(t);
+}
+
+// --- graph -------------------------------------------------------------------
+
+EqNode *Solver::tell_atom(const Term_ *t)
+{
+    push_cell(undo_cell::TELL, nullptr, nullptr, nullptr, const_cast<Term_ *>(t));
+    return node_of_term(t, true);
+}
+
+EqNode *Solver::node_of_term(const Term_ *t, bool create)
+{
+    if (nodes_by_term.size() < t->id + 1)
+        nodes_by_term.resize(t->id + 1, nullptr);
+    if (EqNode *n = nodes_by_term[t->id])
+        return n;
+    if (!create) {
+        std::cerr << "EUF_SOLVER - node_of_term: term was never told: " << t->to_str() << std::endl;
+        std::abort();
+    }
+    // Build the argument list from the last child to the first with an
+    // explicit stack of pending subterms, so deep terms do not recurse.
+    struct Frame {
+        const Term_ *t;
+        EqNode *list;
+        uint64_t next_child; // children still to add, counting down
+    };
+    std::vector<Frame> stack;
+    auto start = [&](const Term_ *u) {
+        uint64_t n = (u->arity() == 0 || mgr.is_term_ite(u->symbol)) ? 0 : u->arity();
+        stack.push_back(Frame{u, &EqNode::nil_node, n});
+    };
+    start(t);
+    EqNode *result = nullptr;
+    while (!stack.empty()) {
+        Frame &f = stack.back();
+        if (f.next_child > 0) {
+            const Term_ *c = f.t->children[f.next_child - 1];
+            if (nodes_by_term.size() < c->id + 1)
+                nodes_by_term.resize(c->id + 1, nullptr);
+            EqNode *cn = nodes_by_term[c->id];
+            if (!cn) {
+                start(c);
+                continue;
+            }
+            f.list = cons(cn, f.list, nullptr);
+            --f.next_child;
+            continue;
+        }
+        const Term_ *u = f.t;
+        EqNode *list = f.list;
+        stack.pop_back();
+        EqNode *s = get_symbol_node(u, true);
+        EqNode *n = cons(s, list, u);
+        nodes_by_term[u->id] = n;
+        result = n;
+    }
+    return result;
+}
+
+EqNode *Solver::get_symbol_node(const Term_ *t, bool create)
+{
+    int64_t key = symbol_key_of(t);
+    auto it = symbol_nodes.find(key);
+    if (it != symbol_nodes.end())
+        return it->second;
+    if (!create)
+        return nullptr;
+    EqNode *n = new_node();
+    n->init(node_count, nullptr, nullptr, nullptr, EqNode::SYMB);
+    n->symbol_key = static_cast<int32_t>(key);
+    symbol_nodes[key] = n;
+    push_cell(undo_cell::SYMBOL, nullptr, nullptr, nullptr, const_cast<Term_ *>(t));
+    return n;
+}
+
+static inline EqNode *&use_link(EqNode *rep, EqNode *n)
+{
+    return rep->kind == EqNode::CONS ? n->next_right_use : n->next_left_use;
+}
+
+EqNode *Solver::cons(EqNode *left, EqNode *right, const Term_ *t)
+{
+    uint64_t lk = pair_key(left->id, right->id);
+    auto it = lookup_table.find(lk);
+    if (it != lookup_table.end())
+        return it->second;
+    EqNode *n = new_node();
+    n->init(node_count, t, left, right, t ? EqNode::TERM : EqNode::CONS);
+    // Term-level classes appear only as left children, list-level ones only
+    // as right children, so each node sits in at most one list of each kind.
+    EqNode *lr = left->root;
+    if (!lr->uses) {
+        lr->uses = n;
+        n->next_left_use = n;
+    } else {
+        n->next_left_use = lr->uses->next_left_use;
+        lr->uses->next_left_use = n;
+    }
+    ++lr->use_count;
+    if (right != &EqNode::nil_node) {
+        EqNode *rr = right->root;
+        if (!rr->uses) {
+            rr->uses = n;
+            n->next_right_use = n;
+        } else {
+            n->next_right_use = rr->uses->next_right_use;
+            rr->uses->next_right_use = n;
+        }
+        ++rr->use_count;
+    }
+    lookup_table[lk] = n;
+    push_cell(undo_cell::CONS_NODE, left, right);
+    uint64_t sk = sig_key(n);
+    auto s = sig_table.find(sk);
+    if (s != sig_table.end()) {
+        n->cong = s->second;
+        assert_eq(n, s->second, nullptr);
+    } else {
+        sig_table[sk] = n;
+    }
+    return n;
+}
+
+bool Solver::get_node_symbol_id(const Term_ *t, int64_t &out)
+{
+    EqNode *n = get_symbol_node(t, false);
+    if (!n)
+        return false;
+    out = n->symbol_key;
+    return true;
+}
+
+bool Solver::equivalent_symbol_nodes(const Term_ *s, const Term_ *t)
+{
+    return get_symbol_node(s, false) == get_symbol_node(t, false);
+}
+
+// --- reasoning ---------------------------------------------------------------
+
+void Solver::push_constraint(const Term_ *t, bool polarity)
+{
+    size_t first_new = implied.size();
+    bool is_pred = t->symbol->get_output_type() == mgr.bool_type && !is_eq_atom(t);
+    if (!is_pred) {
+        EqNode *a = node_of_term(t->children[0], false);
+        EqNode *b = node_of_term(t->children[1], false);
+        EqNode *n = node_of_term(t, false);
+        if (polarity) {
+            assert_eq(a, b, t);
+            assert_eq(n, true_node_get(), t);
+        } else {
+            assert_neq(a, b, t);
+            assert_eq(n, false_node_get(), t);
+        }
+    } else {
+        EqNode *n = node_of_term(t, false);
+        if (polarity) {
+            assert_eq(n, true_node_get(), t);
+        } else {
+            if (is_leq_atom(t))
+                assert_neq(node_of_term(t->children[0], false), node_of_term(t->children[1], false), t);
+            assert_neq(n, true_node_get(), t);
+            assert_eq(n, false_node_get(), t);
+        }
+    }
+    const uint64_t top = uint64_t(1) << 63;
+    for (size_t i = first_new; i < implied.size(); ++i)
+        implied[i].word = (implied[i].word & top) | undo.size();
+}
+
+void Solver::add_proof_edge(EqNode *x, EqNode *y)
+{
+    if (!x->proof_parent) {
+        x->proof_parent = y;
+    } else if (!y->proof_parent) {
+        y->proof_parent = x;
+    } else {
+        // Re-root the smaller tree at its end of the new edge.
+        EqNode *r = x->root->size < y->root->size ? x : y;
+        EqNode *other = r == x ? y : x;
+        EqNode *prev = nullptr;
+        EqNode *cur = r;
+        while (cur) {
+            EqNode *nxt = cur->proof_parent;
+            cur->proof_parent = prev;
+            prev = cur;
+            cur = nxt;
+        }
+        r->proof_parent = other;
+    }
+    push_cell(undo_cell::PROOF, x, y);
+}
+
+void Solver::assert_eq(EqNode *a, EqNode *b, const Term_ *atom)
+{
+    ++st.asserted_eqs;
+    if (!consistent)
+        return;
+    if (atom) {
+        if (a->root == b->root)
+            return;
+        uint64_t k = term_pair_key(a->term, b->term);
+        if (edge_atoms.find(k) != edge_atoms.end())
+            return;
+        push_cell(undo_cell::EQ, a, b);
+        edge_atoms[k] = atom;
+    }
+    pending.push_back(pending_eq{a, b});
+    bool first = atom != nullptr;
+    while (!pending.empty()) {
+        pending_eq e = pending.back();
+        pending.pop_back();
+        bool asserted_pair = first;
+        first = false;
+        EqNode *x = e.a, *y = e.b;
+        if (x->root == y->root)
+            continue;
+        if (unmergeable(x, y))
+            consistent = false;
+        if (x->kind == EqNode::TERM && y->kind == EqNode::TERM) {
+            add_proof_edge(x, y);
+            if (consistent) {
+                if (!asserted_pair && eq_propagator) {
+                    EqNode *fr = false_node ? false_node->root : nullptr;
+                    if (x != fr && y != fr)
+                        eq_propagator->propagate(x->term, y->term, undo.size() + 1);
+                }
+                if (atom && atom_propagation >= 1) {
+                    EqNode *tr = true_node_get()->root;
+                    EqNode *fr = false_node_get()->root;
+                    EqNode *other = nullptr;
+                    uint64_t neg = 0;
+                    if (x->root == tr)
+                        other = y->root;
+                    else if (y->root == tr)
+                        other = x->root;
+                    else if (atom_propagation >= 2) {
+                        neg = uint64_t(1) << 63;
+                        if (x->root == fr)
+                            other = y->root;
+                        else if (y->root == fr)
+                            other = x->root;
+                    }
+                    if (other) {
+                        EqNode *m = other;
+                        do {
+                            implied.push_back(Impl{m->term, neg});
+                            m = m->next;
+                        } while (m != other);
+                    }
+                }
+            }
+        }
+        merge(x->root, y->root);
+        if (!consistent)
+            break;
+    }
+    pending.clear();
+}
+
+void Solver::merge(EqNode *p, EqNode *q)
+{
+    ++st.merges;
+    if (root_selector) {
+        (*root_selector)(p, q);
+    } else {
+        if (p->id > q->id)
+            std::swap(p, q);
+        if (p->size < q->size)
+            std::swap(p, q);
+        if (q->kind == EqNode::TERM) {
+            if (is_num(q) && !is_num(p))
+                std::swap(p, q);
+            else if (is_enum(q) && !is_enum(p))
+                std::swap(p, q);
+        }
+    }
+    if (q->diseqs) {
+        if (!p->diseqs)
+            p->diseqs = q->diseqs;
+        else
+            std::swap(p->diseqs->next, q->diseqs->next);
+    }
+    EqNode *r = p->use_count < q->use_count ? p : q;
+    if (EqNode *h = r->uses) {
+        EqNode *u = h;
+        do {
+            if (u->cong == u)
+                sig_table.erase(sig_key(u));
+            u = use_link(r, u);
+        } while (u != h);
+    }
+    EqNode *m = q;
+    do {
+        m->root = p;
+        m = m->next;
+    } while (m != q);
+    std::swap(p->next, q->next);
+    p->size += q->size;
+    if (p->use_count < q->use_count)
+        std::swap(p->class_id, q->class_id);
+    if (EqNode *h = r->uses) {
+        EqNode *u = h;
+        do {
+            if (u->cong == u) {
+                uint64_t k = sig_key(u);
+                auto s = sig_table.find(k);
+                if (s != sig_table.end()) {
+                    u->cong = s->second;
+                    pending.push_back(pending_eq{u, s->second});
+                } else {
+                    sig_table[k] = u;
+                }
+            }
+            u = use_link(r, u);
+        } while (u != h);
+    }
+    if (q->uses) {
+        if (!p->uses)
+            p->uses = q->uses;
+        else
+            std::swap(use_link(p, p->uses), use_link(p, q->uses));
+    }
+    p->use_count += q->use_count;
+    push_cell(undo_cell::MERGE, p, q, r);
+}
+
+void Solver::assert_neq(EqNode *a, EqNode *b, const Term_ *atom)
+{
+    ++st.asserted_neqs;
+    if (!consistent)
+        return;
+    EqNode *p = a->root, *q = b->root;
+    if (p == q) {
+        consistent = false;
+        conflict_a = a;
+        conflict_b = b;
+        conflict_atom = atom;
+        conflict_values = false;
+        conflict_rep_a = conflict_rep_b = nullptr;
+        conflict_value_a = conflict_value_b = nullptr;
+        return;
+    }
+    if (is_num(p) && is_num(q) && is_up(atom) && is_leq_atom(atom)) {
+        QNumber vp, vq;
+        mgr.is_number(p->term->symbol, &vp);
+        mgr.is_number(q->term->symbol, &vq);
+        consistent = vq < vp;
+        if (!consistent) {
+            conflict_a = a;
+            conflict_b = b;
+            conflict_atom = atom;
+            conflict_values = true;
+            conflict_rep_a = conflict_rep_b = nullptr;
+            conflict_value_a = p->term;
+            conflict_value_b = q->term;
+            return;
+        }
+    }
+    auto insert = [](EqNode *rep, DiseqCell *c) {
+        if (!rep->diseqs) {
+            rep->diseqs = c;
+            c->next = c;
+        } else {
+            c->next = rep->diseqs->next;
+            rep->diseqs->next = c;
+        }
+    };
+    DiseqCell *c1 = diseq_pool->get();
+    c1->other = p;
+    c1->atom = atom;
+    insert(q, c1);
+    DiseqCell *c2 = diseq_pool->get();
+    c2->other = q;
+    c2->atom = atom;
+    insert(p, c2);
+    push_cell(undo_cell::NEQ, p, q, c1, c2);
+}
+
+EqNode *Solver::nca(EqNode *x, EqNode *y)
+{
+    for (EqNode *n = x; n; n = n->proof_parent)
+        n->mark = 1;
+    EqNode *c = y;
+    while (c && !c->mark)
+        c = c->proof_parent;
+    for (EqNode *n = x; n; n = n->proof_parent)
+        n->mark = 0;
+    return c;
+}
+
+bool Solver::unmergeable(EqNode *a, EqNode *b)
+{
+    EqNode *p = a->root, *q = b->root;
+    if (p == q)
+        return false;
+    auto values_conflict = [&]() {
+        conflict_a = a;
+        conflict_b = b;
+        conflict_atom = nullptr;
+        conflict_values = true;
+        conflict_rep_a = p;
+        conflict_rep_b = q;
+        conflict_value_a = p->term;
+        conflict_value_b = q->term;
+    };
+    if (p->kind == EqNode::TERM) {
+        if (is_num(p) && is_num(q)) {
+            QNumber vp, vq;
+            mgr.is_number(p->term->symbol, &vp);
+            mgr.is_number(q->term->symbol, &vq);
+            if (!(vp == vq)) {
+                values_conflict();
+                return true;
+            }
+        }
+        EqNode *T = true_node_get()->root;
+        EqNode *F = false_node_get()->root;
+        p = a->root;
+        q = b->root;
+        if ((p == T && q == F) || (p == F && q == T)) {
+            EqNode *fa = a, *tb = b;
+            if (p == T)
+                std::swap(fa, tb);
+            EqNode *fn = false_node;
+            EqNode *near = tb;
+            if (fa != fn) {
+                // The node next to the false node on the forest path to fa.
+                EqNode *c = nca(fn, fa);
+                if (c == fn) {
+                    EqNode *n = fa;
+                    while (n->proof_parent != fn)
+                        n = n->proof_parent;
+                    near = n;
+                } else {
+                    near = fn->proof_parent;
+                }
+            }
+            conflict_a = near;
+            conflict_b = tb;
+            conflict_atom = nullptr;
+            conflict_values = false;
+            conflict_rep_a = conflict_rep_b = nullptr;
+            conflict_value_a = conflict_value_b = nullptr;
+            return true;
+        }
+        if (is_enum(p) && is_enum(q) && p->term != q->term) {
+            values_conflict();
+            return true;
+        }
+    }
+    if (p->diseqs && q->diseqs) {
+        DiseqCell *cp = p->diseqs, *cq = q->diseqs;
+        do {
+            const Term_ *hit = nullptr;
+            if (cp->other->root == q)
+                hit = cp->atom;
+            else if (cq->other->root == p)
+                hit = cq->atom;
+            if (hit) {
+                conflict_a = a;
+                conflict_b = b;
+                conflict_atom = hit;
+                conflict_values = false;
+                conflict_rep_a = conflict_rep_b = nullptr;
+                conflict_value_a = conflict_value_b = nullptr;
+                return true;
+            }
+            cp = cp->next;
+            cq = cq->next;
+        } while (cp != p->diseqs && cq != q->diseqs);
+    }
+    return false;
+}
+
+bool Solver::unmergeable_terms(const Term_ *s, const Term_ *t)
+{
+    if (nodes_by_term.size() <= s->id || nodes_by_term.size() <= t->id)
+        return false;
+    EqNode *a = nodes_by_term[s->id], *b = nodes_by_term[t->id];
+    if (!a || !b)
+        return false;
+    bool r = unmergeable(a, b);
+    if (r)
+        consistent = false;
+    return r;
+}
+
+bool Solver::collect_disequalities(const Term_ *s, const Term_ *t, std::vector<const Term_ *> &out)
+{
+    if (!conflict_a || !conflict_b || !conflict_atom)
+        return false;
+    EqNode *ns = node_of_term(s, false), *nt = node_of_term(t, false);
+    size_t before = out.size();
+    if (DiseqCell *h = ns->diseqs) {
+        DiseqCell *c = h;
+        do {
+            if (c->other->root == nt->root)
+                out.push_back(c->atom);
+            c = c->next;
+        } while (c != h);
+    }
+    return out.size() > before;
+}
+
+bool Solver::get_next_implied(const Term_ *&atom, bool &negated, uint64_t *position)
+{
+    if (implied.empty())
+        return false;
+    Impl i = implied.front();
+    implied.pop_front();
+    atom = i.atom;
+    negated = (i.word >> 63) != 0;
+    if (position)
+        *position = i.word & ~(uint64_t(1) << 63);
+    return true;
+}
+
+const Term_ *Solver::get_representative(const Term_ *t)
+{
+    if (nodes_by_term.size() <= t->id || !nodes_by_term[t->id])
+        return nullptr;
+    return nodes_by_term[t->id]->root->term;
+}
+
+void Solver::get_congruence_class(const Term_ *t, std::vector<const Term_ *> &out)
+{
+    out.clear();
+    if (nodes_by_term.size() <= t->id || !nodes_by_term[t->id])
+        return;
+    EqNode *r = nodes_by_term[t->id]->root;
+    EqNode *m = r;
+    do {
+        out.push_back(m->term);
+        m = m->next;
+    } while (m != r);
+}
+
+void Solver::get_all_representatives(std::vector<const Term_ *> &out)
+{
+    out.clear();
+    for (EqNode *n : nodes_by_term)
+        if (n && n->kind == EqNode::TERM && n->root == n)
+            out.push_back(n->term);
+}
+
+// --- backtracking ------------------------------------------------------------
+
+void Solver::push_checkpoint()
+{
+    push_cell(undo_cell::CHECKPOINT);
+    ++checkpoint_level;
+    implied.clear();
+    retell();
+}
+
+void Solver::backtrack(uint64_t n)
+{
+    for (uint64_t i = 0; i < n && !undo.empty(); ++i) {
+        while (!undo.empty()) {
+            bool cp = undo.back().kind == undo_cell::CHECKPOINT;
+            backtrack_one(keep_told);
+            if (cp)
+                break;
+        }
+        if (keep_told)
+            pending_terms.push_back(2 * checkpoint_level + 3);
+    }
+    implied.clear();
+    consistent = true;
+    retell();
+}
+
+void Solver::backtrack_at(uint64_t position)
+{
+    while (undo.size() > position) {
+        bool cp = undo.back().kind == undo_cell::CHECKPOINT;
+        backtrack_one(keep_told);
+        if (cp && keep_told)
+            pending_terms.push_back(2 * checkpoint_level + 3);
+    }
+    implied.clear();
+    consistent = true;
+    retell();
+}
+
+void Solver::retract_atom(const Term_ *t)
+{
+    while (!undo.empty()) {
+        const undo_cell &c = undo.back();
+        bool is_tell = c.kind == undo_cell::TELL && c.d == t;
+        retracting = true;
+        backtrack_one(false);
+        retracting = false;
+        if (is_tell)
+            break;
+    }
+}
+
+void Solver::reset()
+{
+    while (!undo.empty())
+        backtrack_one(false);
+    implied.clear();
+    consistent = true;
+    pending_terms.clear();
+}
+
+void Solver::set_backtrack_keep_told_checkpoint_limit(uint64_t k)
+{
+    if (k < told_checkpoint_limit) {
+        uint64_t level = 0;
+        for (size_t i = pending_terms.size(); i-- > 0;) {
+            uint64_t v = pending_terms[i];
+            if (v & 1)
+                level = v >> 1;
+            else if (v && level > k)
+                pending_terms[i] = 0;
+        }
+    }
+    told_checkpoint_limit = k;
+}
+
+void Solver::retell()
+{
+    while (!pending_terms.empty()) {
+        uint64_t v = pending_terms.back();
+        if (v & 1) {
+            uint64_t level = v >> 1;
+            if (checkpoint_level < level && checkpoint_level < told_checkpoint_limit)
+                return;
+            pending_terms.pop_back();
+        } else if (v == 0) {
+            pending_terms.pop_back();
+        } else {
+            pending_terms.pop_back();
+            tell_atom(reinterpret_cast<const Term_ *>(v));
+            ++st.atoms_retold;
+        }
+    }
+}
+
+void Solver::backtrack_one(bool keep)
+{
+    undo_cell c = undo.back();
+    auto *a = static_cast<EqNode *>(c.a);
+    auto *b = static_cast<EqNode *>(c.b);
+    switch (c.kind) {
+    case undo_cell::CHECKPOINT:
+        --checkpoint_level;
+        break;
+    case undo_cell::SYMBOL: {
+        int64_t key = symbol_key_of(static_cast<const Term_ *>(c.d));
+        auto it = symbol_nodes.find(key);
+        EqNode *n = it->second;
+        symbol_nodes.erase(key);
+        node_pool->put(n);
+        ++st.nodes_deleted;
+        break;
+    }
+    case undo_cell::CONS_NODE: {
+        EqNode *n = lookup_table.find(pair_key(a->id, b->id))->second;
+        if (n == true_node)
+            true_node = nullptr;
+        if (n == false_node)
+            false_node = nullptr;
+        if (b != &EqNode::nil_node) {
+            EqNode *r = b->root;
+            --r->use_count;
+            if (r->uses == n)
+                r->uses = nullptr;
+            else
+                r->uses->next_right_use = n->next_right_use;
+        }
+        EqNode *r = a->root;
+        --r->use_count;
+        if (r->uses == n)
+            r->uses = nullptr;
+        else
+            r->uses->next_left_use = n->next_left_use;
+        lookup_table.erase(pair_key(a->id, b->id));
+        uint64_t sk = pair_key(a->root->class_id, b->root->class_id);
+        auto s = sig_table.find(sk);
+        if (s != sig_table.end() && s->second == n)
+            sig_table.erase(sk);
+        if (n->kind == EqNode::TERM)
+            nodes_by_term[n->term->id] = nullptr;
+        node_pool->put(n);
+        ++st.nodes_deleted;
+        break;
+    }
+    case undo_cell::TELL:
+        if (keep)
+            pending_terms.push_back(reinterpret_cast<uint64_t>(c.d));
+        break;
+    case undo_cell::MERGE: {
+        EqNode *p = a, *q = b, *r = static_cast<EqNode *>(c.c);
+        ++st.merges_undone;
+        p->use_count -= q->use_count;
+        if (q->uses) {
+            if (p->uses == q->uses)
+                p->uses = nullptr;
+            else
+                std::swap(use_link(p, p->uses), use_link(p, q->uses));
+        }
+        if (EqNode *h = r->uses) {
+            EqNode *u = h;
+            do {
+                if (u->cong == u)
+                    sig_table.erase(sig_key(u));
+                u = use_link(r, u);
+            } while (u != h);
+        }
+        if (p->use_count < q->use_count)
+            std::swap(p->class_id, q->class_id);
+        p->size -= q->size;
+        std::swap(p->next, q->next);
+        EqNode *m = q;
+        do {
+            m->root = q;
+            m = m->next;
+        } while (m != q);
+        if (EqNode *h = r->uses) {
+            EqNode *u = h;
+            do {
+                EqNode *w = u->cong;
+                if (w == u || w->left->root != u->left->root || w->right->root != u->right->root) {
+                    sig_table[sig_key(u)] = u;
+                    u->cong = u;
+                }
+                u = use_link(r, u);
+            } while (u != h);
+        }
+        if (p->diseqs == q->diseqs)
+            p->diseqs = nullptr;
+        else if (q->diseqs)
+            std::swap(p->diseqs->next, q->diseqs->next);
+        break;
+    }
+    case undo_cell::EQ:
+        edge_atoms.erase(term_pair_key(a->term, b->term));
+        break;
+    case undo_cell::NEQ: {
+        auto unlink = [](EqNode *rep, DiseqCell *cell) {
+            if (cell->next == cell) {
+                rep->diseqs = nullptr;
+                return;
+            }
+            DiseqCell *pr = rep->diseqs;
+            while (pr->next != cell)
+                pr = pr->next;
+            pr->next = cell->next;
+            if (rep->diseqs == cell)
+                rep->diseqs = cell->next;
+        };
+        auto *c1 = static_cast<DiseqCell *>(c.c);
+        auto *c2 = static_cast<DiseqCell *>(c.d);
+        unlink(a, c2);
+        unlink(b, c1);
+        diseq_pool->put(c1);
+        diseq_pool->put(c2);
+        break;
+    }
+    case undo_cell::PROOF:
+        if (a->proof_parent == b)
+            a->proof_parent = nullptr;
+        else if (b->proof_parent == a)
+            b->proof_parent = nullptr;
+        break;
+    default:
+        break;
+    }
+    undo.pop_back();
+}
+
+// --- explanations ------------------------------------------------------------
+
+void Solver::clear_explanation()
+{
+    reasons.clear();
+    reason_order.clear();
+    explain_cache.clear();
+    recorded_congruences.clear();
+    congr_without_reasons = false;
+}
+
+void Solver::add_reason(const Term_ *atom)
+{
+    if (reasons.insert(atom).second)
+        reason_order.push_back(atom);
+}
+
+void Solver::take_reasons(std::vector<const Term_ *> &out)
+{
+    out.insert(out.end(), reason_order.begin(), reason_order.end());
+}
+
+const Term_ *Solver::edge_atom(const EqNode *x, const EqNode *y) const
+{
+    auto it = edge_atoms.find(term_pair_key(x->term, y->term));
+    return it == edge_atoms.end() ? nullptr : it->second;
+}
+
+// Collects the atoms behind x = y. Node pairs wait on an explicit stack;
+// each pair is explained once per explanation (transitivity pairs and
+// congruence pairs are cached apart, a congruence key has the top bit set).
+void Solver::explain(EqNode *x0, EqNode *y0)
+{
+    explain_stack.clear();
+    explain_stack.push_back(pending_eq{x0, y0});
+    while (!explain_stack.empty()) {
+        pending_eq e = explain_stack.back();
+        explain_stack.pop_back();
+        EqNode *x = e.a, *y = e.b;
+        if (x == y)
+            continue;
+        uint64_t k = x->id < y->id ? pair_key(x->id, y->id) : pair_key(y->id, x->id);
+        if (!explain_cache.insert(k).second)
+            continue;
+        EqNode *c = nca(x, y);
+        for (EqNode *u = x; u != c; u = u->proof_parent)
+            explain_edge(u, u->proof_parent);
+        for (EqNode *u = y; u != c; u = u->proof_parent)
+            explain_edge(u, u->proof_parent);
+    }
+}
+
+void Solver::explain_edge(EqNode *u, EqNode *v)
+{
+    if (const Term_ *atom = edge_atom(u, v))
+        add_reason(atom);
+    else
+        explain_congr(u, v);
+}
+
+void Solver::explain_congr(EqNode *x, EqNode *y)
+{
+    uint64_t k = (x->id < y->id ? pair_key(x->id, y->id) : pair_key(y->id, x->id)) | (uint64_t(1) << 63);
+    if (!explain_cache.insert(k).second)
+        return;
+    if (record_congruences) {
+        const Term_ *s = x->term, *t = y->term;
+        if (s->id > t->id)
+            std::swap(s, t);
+        recorded_congruences.emplace_back(s, t);
+        congr_without_reasons = reason_order.empty();
+    }
+    EqNode *l1 = x->right, *l2 = y->right;
+    while (l1 != &EqNode::nil_node && l2 != &EqNode::nil_node) {
+        EqNode *p = l1->left, *q = l2->left;
+        if (p->term != q->term) {
+            if (const Term_ *atom = edge_atom(p, q))
+                add_reason(atom);
+            else
+                explain_stack.push_back(pending_eq{p, q});
+        }
+        l1 = l1->right;
+        l2 = l2->right;
+    }
+}
+
+void Solver::get_conflict(std::vector<const Term_ *> &out, bool &negated_first)
+{
+    clear_explanation();
+    negated_first = false;
+    if (conflict_values && conflict_atom) {
+        EqNode *na = node_of_term(conflict_value_a, false);
+        EqNode *nb = node_of_term(conflict_value_b, false);
+        explain(conflict_a, na);
+        explain(conflict_b, nb);
+        out.push_back(conflict_atom);
+        negated_first = is_eq_atom(conflict_atom) || is_leq_atom(conflict_atom);
+    } else if (conflict_values) {
+        explain(node_of_term(conflict_value_a, false), node_of_term(conflict_value_b, false));
+    } else if (conflict_atom) {
+        out.push_back(conflict_atom);
+        EqNode *tr = true_node_get()->root;
+        if (tr == conflict_a->root || tr == conflict_b->root) {
+            explain(node_of_term(conflict_atom, false), true_node_get());
+            negated_first = true;
+        } else {
+            explain(node_of_term(conflict_atom->children[0], false), node_of_term(conflict_atom->children[1], false));
+            negated_first = is_eq_atom(conflict_atom) || is_leq_atom(conflict_atom);
+        }
+    } else {
+        // True merged with false: the atom on the false node's edge is the
+        // one asserted false; the rest explains why it is true.
+        explain(conflict_a, false_node_get());
+        const Term_ *f = reason_order.empty() ? nullptr : reason_order.front();
+        clear_explanation();
+        if (f)
+            out.push_back(f);
+        negated_first = f != nullptr;
+        explain(conflict_a, true_node_get());
+    }
+    take_reasons(out);
+}
+
+void Solver::get_congruence_reason(const Term_ *s, const Term_ *t, std::vector<const Term_ *> &out)
+{
+    clear_explanation();
+    explain(node_of_term(s, false), node_of_term(t, false));
+    take_reasons(out);
+}
+
+void Solver::get_implied_reason(const Term_ *t, bool negated, std::vector<const Term_ *> &out, bool &negated_first)
+{
+    out.clear();
+    clear_explanation();
+    bool pred = is_up(t);
+    if (!negated) {
+        negated_first = false;
+        if (pred)
+            explain(node_of_term(t, false), true_node_get());
+        else
+            explain(node_of_term(t->children[0], false), node_of_term(t->children[1], false));
+        take_reasons(out);
+        return;
+    }
+    if (pred) {
+        int32_t saved = atom_propagation;
+        atom_propagation = 0;
+        uint64_t pos = undo.size();
+        assert_eq(node_of_term(t, false), true_node_get(), t);
+        get_conflict(out, negated_first);
+        backtrack_at(pos);
+        // t can stand both first (asserted false on the false node's edge)
+        // and among the reasons (its own edge to the true node, when it was
+        // itself asserted false): drop every occurrence.
+        if (!out.empty() && out[0] == t)
+            negated_first = false;
+        for (size_t i = 0; i < out.size();) {
+            if (out[i] == t) {
+                out[i] = out.back();
+                out.pop_back();
+            } else {
+                ++i;
+            }
+        }
+        atom_propagation = saved;
+        return;
+    }
+    EqNode *na = node_of_term(t->children[0], false), *nb = node_of_term(t->children[1], false);
+    EqNode *ra = na->root, *rb = nb->root;
+    const Term_ *m = nullptr;
+    EqNode *o = ra, *w = rb;
+    negated_first = false;
+    if (!(is_num(ra) && is_num(rb) && ra != rb) && ra->diseqs) {
+        DiseqCell *c = ra->diseqs;
+        do {
+            if (c->other->root == rb) {
+                m = c->atom;
+                break;
+            }
+            c = c->next;
+        } while (c != ra->diseqs);
+        if (m) {
+            negated_first = is_eq_atom(m) || is_leq_atom(m);
+            EqNode *m0 = node_of_term(m->children[0], false), *m1 = node_of_term(m->children[1], false);
+            if (m0->root == ra) {
+                o = m0;
+                w = m1;
+            } else {
+                o = m1;
+                w = m0;
+            }
+        }
+    }
+    explain(o, na);
+    explain(w, nb);
+    if (m)
+        out.push_back(m);
+    take_reasons(out);
+}
+
+void Solver::debug_dump()
+{
+    std::ostream &o = std::cout;
+    o << "BEGIN EUF DUMP\nUNDO STACK\n";
+    uint64_t n_cp = 0;
+    for (uint64_t i = 0; i < undo.size(); ++i) {
+        const undo_cell &c = undo.at(i);
+        auto *a = static_cast<EqNode *>(c.a);
+        auto *b = static_cast<EqNode *>(c.b);
+        const auto *d = static_cast<const Term_ *>(c.d);
+        switch (c.kind) {
+        case undo_cell::CHECKPOINT:
+            o << "CHECKPOINT: --- " << n_cp++ << " ---\n";
+            break;
+        case undo_cell::SYMBOL: {
+            EqNode *s = get_symbol_node(d, false);
+            o << "SYMBOL[" << (s ? s->symbol_key : 0) << "]: " << d->symbol->name << "\n";
+            break;
+        }
+        case undo_cell::CONS_NODE:
+            o << "CONS: " << a->class_id << " " << b->class_id;
+            if (a->kind == EqNode::TERM)
+                o << " [" << a->term->id << "]";
+            o << "\n";
+            break;
+        case undo_cell::TELL: {
+            EqNode *n = d->id < nodes_by_term.size() ? nodes_by_term[d->id] : nullptr;
+            o << "TELL[" << d->id << ":" << (n ? n->class_id : 0) << ":" << (n ? n->id : 0) << "]: " << d->to_str()
+              << "\n";
+            break;
+        }
+        case undo_cell::MERGE:
+            o << "MERGE: " << a->class_id << " " << b->class_id << " " << static_cast<EqNode *>(c.c)->class_id
+              << "\n";
+            break;
+        case undo_cell::EQ:
+            o << "EQ: " << a->term->id << "[" << a->class_id << "] " << b->term->id << "[" << b->class_id << "]\n";
+            break;
+        case undo_cell::NEQ:
+            o << "NEQ: " << a->term->id << "[" << a->class_id << "] " << b->term->id << "[" << b->class_id
+              << "]\n";
+            break;
+        case undo_cell::PROOF:
+            o << "PROOF: " << a->class_id << " " << b->class_id << "\n";
+            break;
+        default:
+            break;
+        }
+    }
+    o << "\nCONGRUENCE CLASSES:\n";
+    std::vector<const Term_ *> reps, cls;
+    get_all_representatives(reps);
+    for (const Term_ *r : reps) {
+        o << "--- " << r->id << " ---\n";
+        get_congruence_class(r, cls);
+        std::sort(cls.begin(), cls.end(), [](const Term_ *x, const Term_ *y) { return x->id < y->id; });
+        for (const Term_ *t : cls)
+            o << t->id << " ";
+        o << "\n------------\n";
+    }
+    o << "END EUF DUMP" << std::endl;
+}
+
+} // namespace euf
+} // namespace trux

@@ -1,0 +1,269 @@
+// Congruence closure over hash-consed terms: equivalence classes under
+// asserted equalities and congruence, asserted disequalities, conflict
+// detection, implied atoms, explanations by asserted atoms, and an undo
+// stack for backtracking.
+//
+// Terms are curried into two-child nodes: f(a1..an) is a TERM node whose
+// left child is the symbol node of f and whose right child is the list
+// CONS(a1, CONS(a2, ... nil)). Hash-consing (lookup_table) gives one node per
+// child pair; the signature table (sig_table) finds congruent nodes.
+#pragma once
+
+#include "smt/terms/term.h"
+#include "smt/utils/hashtable.h"
+
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace trux {
+
+class TermManager;
+
+namespace euf {
+
+struct DiseqCell;
+
+struct EqNode {
+    enum NodeKind { TERM = 0, SYMB = 1, CONS = 2 };
+
+    int32_t class_id;
+    int32_t id;
+    uint32_t kind : 2;
+    uint32_t size : 30;
+    EqNode *root;
+    EqNode *next;
+    EqNode *cong;
+    EqNode *uses;
+    uint32_t mark : 1;
+    uint32_t use_count : 31;
+    EqNode *left;
+    EqNode *right;
+    EqNode *next_left_use;
+    EqNode *next_right_use;
+    const Term_ *term;
+    int32_t symbol_key;
+    EqNode *proof_parent;
+    DiseqCell *diseqs;
+
+    EqNode() = default;
+    explicit EqNode(int32_t i) { init(i, nullptr, nullptr, nullptr, CONS); }
+    EqNode(int32_t i, EqNode *l, EqNode *r, NodeKind k) { init(i, nullptr, l, r, k); }
+    void init(int32_t i, const Term_ *t, EqNode *l, EqNode *r, NodeKind k);
+
+    std::string to_str() const;
+
+    // Ends every argument list; never merged, never in a use list.
+    static EqNode nil_node;
+};
+
+std::ostream &operator<<(std::ostream &out, const EqNode *n);
+
+struct DiseqCell {
+    EqNode *other;
+    const Term_ *atom;
+    DiseqCell *next;
+};
+
+// Receives the equalities the solver derives by congruence.
+class EqPropagator {
+public:
+    virtual ~EqPropagator() = default;
+    virtual void propagate(const Term_ *a, const Term_ *b, uint64_t position) = 0;
+};
+
+// Decides which of two representatives survives a merge; may exchange them.
+class EqRootSelector {
+public:
+    virtual ~EqRootSelector() = default;
+    virtual void operator()(EqNode *&kept, EqNode *&absorbed) = 0;
+};
+
+class Solver {
+public:
+    struct stats {
+        uint64_t nodes_created = 0;
+        uint64_t nodes_deleted = 0;
+        uint64_t asserted_eqs = 0;
+        uint64_t asserted_neqs = 0;
+        uint64_t merges = 0;
+        uint64_t merges_undone = 0;
+        uint64_t atoms_retold = 0;
+    };
+
+    struct undo_cell {
+        enum Kind : uint8_t { CHECKPOINT, SYMBOL, CONS_NODE, TELL, MERGE, EQ, NEQ, PROOF, CONSTR };
+        uint8_t kind;
+        void *a, *b, *c, *d;
+    };
+
+    class UndoStack {
+    public:
+        static constexpr int32_t chunk_cells = 1622;
+        UndoStack();
+        ~UndoStack();
+        UndoStack(const UndoStack &) = delete;
+        UndoStack &operator=(const UndoStack &) = delete;
+        void push_back(const undo_cell &c);
+        undo_cell &back() { return current->cells[used - 1]; }
+        void pop_back();
+        uint64_t size() const { return total; }
+        bool empty() const { return total == 0; }
+        undo_cell &at(uint64_t pos);
+
+    private:
+        struct Chunk {
+            Chunk *next;
+            Chunk *prev;
+            undo_cell cells[chunk_cells];
+        };
+        Chunk *first;
+        Chunk *current;
+        uint64_t total;
+        int32_t used;
+    };
+
+    struct pending_eq {
+        EqNode *a, *b;
+    };
+
+    // An implied atom: negated flag in the top bit, undo position below.
+    struct Impl {
+        const Term_ *atom;
+        uint64_t word;
+    };
+
+    explicit Solver(TermManager &mgr);
+    ~Solver();
+    Solver(const Solver &) = delete;
+    Solver &operator=(const Solver &) = delete;
+
+    // --- graph ---------------------------------------------------------------
+    EqNode *tell_atom(const Term_ *t);
+    EqNode *node_of_term(const Term_ *t, bool create);
+    EqNode *get_symbol_node(const Term_ *t, bool create);
+    EqNode *cons(EqNode *left, EqNode *right, const Term_ *t);
+    bool get_node_symbol_id(const Term_ *t, int64_t &out);
+    bool equivalent_symbol_nodes(const Term_ *s, const Term_ *t);
+    void set_eq_propagator(EqPropagator *p) { eq_propagator = p; }
+
+    // --- reasoning -----------------------------------------------------------
+    void push_constraint(const Term_ *atom, bool polarity);
+    void assert_eq(EqNode *a, EqNode *b, const Term_ *atom);
+    void assert_neq(EqNode *a, EqNode *b, const Term_ *atom);
+    bool unmergeable(EqNode *a, EqNode *b);
+    bool unmergeable_terms(const Term_ *s, const Term_ *t);
+    bool collect_disequalities(const Term_ *s, const Term_ *t, std::vector<const Term_ *> &out);
+    bool check() const { return consistent; }
+    bool get_next_implied(const Term_ *&atom, bool &negated, uint64_t *position = nullptr);
+    bool is_up(const Term_ *t) const;
+    const Term_ *get_representative(const Term_ *t);
+    void get_congruence_class(const Term_ *t, std::vector<const Term_ *> &out);
+    void get_all_representatives(std::vector<const Term_ *> &out);
+
+    // --- backtracking --------------------------------------------------------
+    void push_checkpoint();
+    void backtrack(uint64_t n);
+    void backtrack_at(uint64_t position);
+    void retract_atom(const Term_ *t);
+    void reset();
+    void set_backtrack_keep_told_checkpoint_limit(uint64_t k);
+    uint64_t undo_size() const { return undo.size(); }
+    uint64_t get_checkpoint_level() const { return checkpoint_level; }
+
+    // --- explanations --------------------------------------------------------
+    // Atoms are appended (get_conflict, get_congruence_reason) or written
+    // after clearing (get_implied_reason); when negated_first is true the
+    // first atom stands negated, every other atom positive.
+    void get_conflict(std::vector<const Term_ *> &out, bool &negated_first);
+    void get_congruence_reason(const Term_ *s, const Term_ *t, std::vector<const Term_ *> &out);
+    void get_implied_reason(const Term_ *t, bool negated, std::vector<const Term_ *> &out, bool &negated_first);
+
+    const stats &get_stats() const { return st; }
+    void debug_dump();
+
+    // Settings read by the solver; users set them right after construction.
+    int32_t atom_propagation = 2;
+    bool keep_told = false;
+    bool record_congruences = false;
+    EqRootSelector *root_selector = nullptr;
+
+    // Filled by explanations when record_congruences is set.
+    std::vector<std::pair<const Term_ *, const Term_ *>> recorded_congruences;
+    bool congr_without_reasons = false;
+
+private:
+    struct NodePool;
+    struct CellPool;
+
+    EqNode *true_node_get();
+    EqNode *false_node_get();
+    EqNode *new_node();
+    void merge(EqNode *p, EqNode *q);
+    void add_proof_edge(EqNode *x, EqNode *y);
+    void backtrack_one(bool keep);
+    void retell();
+    void push_cell(uint8_t kind, void *a = nullptr, void *b = nullptr, void *c = nullptr, void *d = nullptr);
+    bool is_num(const EqNode *n) const;
+    bool is_enum(const EqNode *n) const;
+    bool is_leq_atom(const Term_ *t) const;
+    bool is_eq_atom(const Term_ *t) const;
+    int64_t symbol_key_of(const Term_ *t) const;
+    EqNode *nca(EqNode *x, EqNode *y);
+    void clear_explanation();
+    void explain(EqNode *x, EqNode *y);
+    void explain_edge(EqNode *u, EqNode *v);
+    void explain_congr(EqNode *x, EqNode *y);
+    void add_reason(const Term_ *atom);
+    void take_reasons(std::vector<const Term_ *> &out);
+    const Term_ *edge_atom(const EqNode *x, const EqNode *y) const;
+
+    static uint64_t pair_key(int64_t a, int64_t b) { return (static_cast<uint64_t>(a) << 32) | static_cast<uint32_t>(b); }
+    static uint64_t term_pair_key(const Term_ *s, const Term_ *t);
+    uint64_t sig_key(const EqNode *n) const
+    {
+        return pair_key(n->left->root->class_id, n->right->root->class_id);
+    }
+
+    TermManager &mgr;
+    EqPropagator *eq_propagator = nullptr;
+    std::unique_ptr<NodePool> node_pool;
+    std::unique_ptr<CellPool> diseq_pool;
+    int32_t node_count = 0;
+    std::vector<pending_eq> pending;
+    std::vector<EqNode *> nodes_by_term;
+    hsh::HashMap<uint64_t, EqNode *> sig_table;
+    hsh::HashMap<uint64_t, EqNode *> lookup_table;
+    hsh::HashMap<uint64_t, const Term_ *> edge_atoms;
+    hsh::HashMap<int64_t, EqNode *> symbol_nodes;
+    UndoStack undo;
+
+    bool consistent = true;
+    EqNode *conflict_a = nullptr;
+    EqNode *conflict_b = nullptr;
+    const Term_ *conflict_atom = nullptr;
+    bool conflict_values = false;
+    EqNode *conflict_rep_a = nullptr;
+    EqNode *conflict_rep_b = nullptr;
+    const Term_ *conflict_value_a = nullptr;
+    const Term_ *conflict_value_b = nullptr;
+
+    hsh::HashSet<const Term_ *> reasons;
+    std::vector<const Term_ *> reason_order;
+    std::deque<Impl> implied;
+    EqNode *true_node = nullptr;
+    EqNode *false_node = nullptr;
+    hsh::HashSet<uint64_t> explain_cache;
+    std::vector<pending_eq> explain_stack;
+    bool retracting = false;
+    uint64_t checkpoint_level = 0;
+    uint64_t told_checkpoint_limit = 0;
+    std::vector<uint64_t> pending_terms;
+    stats st;
+};
+
+} // namespace euf
+} // namespace trux

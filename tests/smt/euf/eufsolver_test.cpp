@@ -1,0 +1,287 @@
+#include "smt/euf/eufsolver.h"
+
+#include "smt/terms/termmanager.h"
+#include "tests/smt/euf/eufreference.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <numeric>
+#include <random>
+#include <set>
+
+using namespace trux;
+using euf::EqNode;
+using euf::Solver;
+using eufref::Lit;
+using eufref::Reference;
+
+namespace {
+
+struct EufFixture : ::testing::Test {
+    TermManager tm;
+    const Type *S = tm.get_simple_type("S");
+    const Symbol *f = tm.make_symbol("f", tm.get_function_type({S}, S));
+    const Symbol *g = tm.make_symbol("g", tm.get_function_type({S, S}, S));
+    const Symbol *P = tm.make_symbol("P", tm.get_function_type({S}, tm.bool_type));
+    const Term_ *c(const char *n) { return tm.make_constant(tm.make_symbol(n, S)); }
+    const Term_ *F(const Term_ *x) { return tm.make_uninterpreted_function(f, {x}); }
+    const Term_ *G(const Term_ *x, const Term_ *y) { return tm.make_uninterpreted_function(g, {x, y}); }
+    const Term_ *Pr(const Term_ *x) { return tm.make_uninterpreted_function(P, {x}); }
+    const Term_ *a = c("a"), *b = c("b"), *cc = c("c"), *d = c("d");
+};
+
+TEST_F(EufFixture, TellingBuildsCurriedNodesInOrder)
+{
+    Solver s(tm);
+    uint64_t before = s.undo_size();
+    EqNode *n = s.tell_atom(G(a, b));
+    // symbol g, symbol b, node b, list (b), symbol a, node a, list (a b), node g(a,b)
+    EXPECT_EQ(s.undo_size() - before, 9u);
+    EXPECT_EQ(n->kind, EqNode::TERM);
+    EXPECT_EQ(n->right->kind, EqNode::CONS);
+    EXPECT_EQ(n->right->left, s.node_of_term(a, false));
+    EXPECT_EQ(n->right->right->left, s.node_of_term(b, false));
+    EXPECT_EQ(n->right->right->right, &EqNode::nil_node);
+    EXPECT_LT(s.node_of_term(b, false)->id, s.node_of_term(a, false)->id);
+    EXPECT_EQ(s.tell_atom(G(a, b)), n);
+    EXPECT_EQ(s.undo_size() - before, 10u);
+    EXPECT_EQ(n->to_str().find("(TERM: "), n->to_str().find(")[") + 3 + std::to_string(n->class_id).size());
+    EXPECT_EQ(EqNode::nil_node.to_str(), "");
+}
+
+TEST_F(EufFixture, CongruenceAtCreationAndUndoOfMerge)
+{
+    Solver s(tm);
+    const Term_ *eab = tm.make_equal(a, b);
+    s.tell_atom(eab);
+    s.tell_atom(F(a));
+    s.push_checkpoint();
+    s.push_constraint(eab, true);
+    EXPECT_EQ(s.get_representative(a), s.get_representative(b));
+    // f(b) made after a = b joins f(a) at once.
+    s.tell_atom(F(b));
+    EXPECT_EQ(s.get_representative(F(a)), s.get_representative(F(b)));
+    std::vector<const Term_ *> why;
+    s.get_congruence_reason(F(a), F(b), why);
+    EXPECT_EQ(why, std::vector<const Term_ *>{eab});
+    s.backtrack(1);
+    EXPECT_NE(s.get_representative(a), s.get_representative(b));
+    EXPECT_EQ(s.get_representative(F(b)), nullptr);
+    s.tell_atom(F(b));
+    EXPECT_NE(s.get_representative(F(a)), s.get_representative(F(b)));
+}
+
+TEST_F(EufFixture, IteTermsAreOpaque)
+{
+    Solver s(tm);
+    const Term_ *p = tm.make_constant(tm.make_symbol("p", tm.bool_type));
+    const Term_ *i1 = tm.make_term_ite(p, a, b), *i2 = tm.make_term_ite(p, a, cc);
+    const Term_ *ebc = tm.make_equal(b, cc);
+    s.tell_atom(i1);
+    s.tell_atom(i2);
+    s.tell_atom(ebc);
+    EXPECT_FALSE(s.equivalent_symbol_nodes(i1, i2));
+    int64_t key = 0;
+    ASSERT_TRUE(s.get_node_symbol_id(i1, key));
+    EXPECT_EQ(key, -static_cast<int64_t>(i1->id));
+    EXPECT_FALSE(s.get_node_symbol_id(d, key));
+    s.push_constraint(ebc, true);
+    EXPECT_NE(s.get_representative(i1), s.get_representative(i2));
+}
+
+TEST_F(EufFixture, PredicateConflictPutsNegatedAtomFirst)
+{
+    Solver s(tm);
+    const Term_ *pa = Pr(a), *pb = Pr(b), *eab = tm.make_equal(a, b);
+    for (const Term_ *t : {pa, pb, eab})
+        s.tell_atom(t);
+    s.push_constraint(pa, true);
+    s.push_constraint(eab, true);
+    const Term_ *atom;
+    bool neg;
+    std::vector<const Term_ *> implied;
+    while (s.get_next_implied(atom, neg))
+        if (atom == pb && !neg)
+            implied.push_back(atom);
+    EXPECT_EQ(implied.size(), 1u);
+    s.push_constraint(pb, false);
+    ASSERT_FALSE(s.check());
+    std::vector<const Term_ *> v;
+    bool negated_first = false;
+    s.get_conflict(v, negated_first);
+    EXPECT_TRUE(negated_first);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0], pb);
+    EXPECT_EQ(std::set<const Term_ *>(v.begin() + 1, v.end()), (std::set<const Term_ *>{pa, eab}));
+}
+
+TEST_F(EufFixture, KeepToldRetellsAtomsAfterBacktrack)
+{
+    Solver s(tm);
+    s.keep_told = true;
+    s.push_checkpoint();
+    s.tell_atom(F(a));
+    s.backtrack(1);
+    EXPECT_EQ(s.get_stats().atoms_retold, 1u);
+    EXPECT_NE(s.get_representative(F(a)), nullptr);
+
+    Solver w(tm);
+    w.keep_told = true;
+    w.set_backtrack_keep_told_checkpoint_limit(5);
+    w.push_checkpoint();
+    w.push_checkpoint();
+    w.push_checkpoint();
+    w.tell_atom(G(a, b));
+    w.backtrack(2);
+    EXPECT_EQ(w.get_representative(G(a, b)), nullptr);
+    w.push_checkpoint();
+    w.push_checkpoint();
+    EXPECT_NE(w.get_representative(G(a, b)), nullptr);
+
+    Solver z(tm);
+    z.keep_told = true;
+    z.set_backtrack_keep_told_checkpoint_limit(5);
+    for (int i = 0; i < 3; ++i)
+        z.push_checkpoint();
+    z.tell_atom(G(a, b));
+    z.backtrack(2);
+    z.set_backtrack_keep_told_checkpoint_limit(2);
+    z.push_checkpoint();
+    z.push_checkpoint();
+    EXPECT_EQ(z.get_representative(G(a, b)), nullptr);
+}
+
+TEST_F(EufFixture, UndoStackCrossesChunkBoundaries)
+{
+    Solver s(tm);
+    s.tell_atom(a);
+    uint64_t base = s.undo_size();
+    s.push_checkpoint();
+    for (int i = 0; i < 2000; ++i)
+        s.tell_atom(a);
+    EXPECT_EQ(s.undo_size(), base + 2001);
+    s.backtrack(1);
+    EXPECT_EQ(s.undo_size(), base);
+    s.push_checkpoint();
+    for (int i = 0; i < 2000; ++i)
+        s.tell_atom(b);
+    s.backtrack(1);
+    EXPECT_EQ(s.undo_size(), base);
+    EXPECT_EQ(s.get_representative(b), nullptr);
+}
+
+// Random literal sequences with checkpoints and backtracking, checked after
+// every step against the naive closure: consistency, the classes of every
+// term, and that conflicts and implied atoms are explained by asserted
+// literals that really entail them.
+TEST_F(EufFixture, RandomSequencesAgreeWithNaiveClosure)
+{
+    std::mt19937 rng(12345);
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    for (int trial = 0; trial < 1000; ++trial) {
+        std::vector<const Term_ *> pool = {a, b, cc, d};
+        for (int i = 0; i < 6; ++i) {
+            const Term_ *x = pool[pick(pool.size())];
+            pool.push_back(pick(2) ? F(x) : G(x, pool[pick(pool.size())]));
+        }
+        std::vector<const Term_ *> atoms;
+        for (int i = 0; i < 10; ++i) {
+            const Term_ *t =
+                pick(4) == 0 ? Pr(pool[pick(pool.size())]) : tm.make_equal(pool[pick(pool.size())], pool[pick(pool.size())]);
+            if (t->symbol->arity > 0)
+                atoms.push_back(t);
+        }
+        Solver s(tm);
+        for (const Term_ *t : atoms)
+            s.tell_atom(t);
+        std::vector<Lit> stack;
+        std::vector<size_t> levels;
+        auto polarity_of = [&](const Term_ *t, bool &pol) {
+            for (const Lit &l : stack)
+                if (l.atom == t) {
+                    pol = l.pol;
+                    return true;
+                }
+            return false;
+        };
+        auto entails = [&](std::vector<Lit> lits, Lit l) {
+            lits.push_back(Lit{l.atom, !l.pol});
+            Reference r(tm);
+            return !r.close(lits);
+        };
+        for (int step = 0; step < 40; ++step) {
+            unsigned op = pick(10);
+            if (op < 2 || !s.check()) {
+                if (!levels.empty()) {
+                    s.backtrack(1);
+                    stack.resize(levels.back());
+                    levels.pop_back();
+                } else if (!s.check()) {
+                    break;
+                }
+            } else if (op < 4) {
+                s.push_checkpoint();
+                levels.push_back(stack.size());
+            } else {
+                Lit l{atoms[pick(atoms.size())], pick(2) == 0};
+                bool pol;
+                if (polarity_of(l.atom, pol))
+                    continue;
+                stack.push_back(l);
+                s.push_constraint(l.atom, l.pol);
+            }
+            Reference ref(tm);
+            bool ok = ref.close(stack);
+            ASSERT_EQ(s.check(), ok) << "trial " << trial << " step " << step;
+            if (!ok) {
+                std::vector<const Term_ *> v;
+                bool nf = false;
+                s.get_conflict(v, nf);
+                std::vector<Lit> core;
+                for (size_t i = 0; i < v.size(); ++i) {
+                    bool pol;
+                    ASSERT_TRUE(polarity_of(v[i], pol)) << "trial " << trial;
+                    EXPECT_EQ(pol, !(i == 0 && nf)) << "trial " << trial << " atom " << i;
+                    core.push_back(Lit{v[i], pol});
+                }
+                Reference r(tm);
+                EXPECT_FALSE(r.close(core)) << "conflict not explained, trial " << trial << " step " << step;
+                continue;
+            }
+            for (size_t i = 0; i < pool.size(); ++i)
+                for (size_t j = i + 1; j < pool.size(); ++j) {
+                    bool cc_same = s.get_representative(pool[i]) == s.get_representative(pool[j]);
+                    bool ref_same = ref.index.count(pool[i]) && ref.index.count(pool[j]) && ref.same(pool[i], pool[j]);
+                    if (ref.index.count(pool[i]) && ref.index.count(pool[j])) {
+                        ASSERT_EQ(cc_same, ref_same) << "trial " << trial << " step " << step;
+                    }
+                }
+            std::vector<std::pair<const Term_ *, bool>> imps;
+            const Term_ *atom;
+            bool neg;
+            while (s.get_next_implied(atom, neg))
+                imps.emplace_back(atom, neg);
+            for (auto &[t, n] : imps) {
+                Lit l{t, !n};
+                ASSERT_TRUE(entails(stack, l)) << "wrong implication, trial " << trial;
+                bool pol;
+                if (polarity_of(t, pol))
+                    continue; // the caller drops atoms it has assigned already
+                std::vector<const Term_ *> v;
+                bool nf = false;
+                s.get_implied_reason(t, n, v, nf);
+                std::vector<Lit> why;
+                for (size_t i = 0; i < v.size(); ++i) {
+                    bool pol;
+                    ASSERT_TRUE(polarity_of(v[i], pol)) << "trial " << trial;
+                    EXPECT_EQ(pol, !(i == 0 && nf)) << "trial " << trial;
+                    why.push_back(Lit{v[i], pol});
+                }
+                EXPECT_TRUE(entails(why, l)) << "implication not explained, trial " << trial << " step " << step;
+            }
+        }
+    }
+}
+
+} // namespace
