@@ -144,6 +144,9 @@ protected:
     void reward(const Cube& c);
     void actsort(Cube& c, bool descending);
     void parents(const Cube& c, int k, std::vector<Cube>& out, bool all);
+    // Blocks the first parent lemma of `order` (one level below) that is
+    // still inductive at `level`, rewarding it: `c` and `level` become it.
+    bool block_by_parent(const Cube& order, Cube& c, int& level);
     std::unordered_set<Aig> parent(const Cube& c, int level);
     uint8_t& var_mark(Aig l);
 

@@ -58,6 +58,22 @@ void IC3::parents(const Cube& c, int k, std::vector<Cube>& out, bool all) {
     }
 }
 
+bool IC3::block_by_parent(const Cube& order, Cube& c, int& level) {
+    std::vector<Cube> ps;
+    parents(order, level - 1, ps, false);
+    for (const Cube& p : ps) {
+        Cube out;
+        int ol = level;
+        if (try_blocking(p, level, &out, &ol, false, nullptr, false)) {
+            c = out;
+            level = ol;
+            reward(c);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::unordered_set<Aig> IC3::parent(const Cube& c, int level) {
     std::unordered_set<Aig> s;
     int o = options.ic3_indgen_order;
@@ -522,20 +538,9 @@ void IC3::generalize_mic(Cube& c, int& level, int rec) {
     auto clear_marks = [&] {
         for (Aig x : order) var_mark(x) &= (uint8_t)~mask;
     };
-    if (good_lemmas_refer_skipping) {
-        std::vector<Cube> ps;
-        parents(order, level - 1, ps, false);
-        for (const Cube& p : ps) {
-            Cube out;
-            int ol = level;
-            if (try_blocking(p, level, &out, &ol, false, nullptr, false)) {
-                c = out;
-                level = ol;
-                reward(c);
-                clear_marks();
-                return;
-            }
-        }
+    if (good_lemmas_refer_skipping && block_by_parent(order, c, level)) {
+        clear_marks();
+        return;
     }
     int F = options.ic3_indgen_mic_down;
     bool ctg = options.ic3_indgen_mic_ctg;
@@ -711,20 +716,9 @@ void IC3::generalize_iter(Cube& c, int& level) {
     auto clear_marks = [&] {
         for (Aig x : order) var_mark(x) = 0;
     };
-    if (good_lemmas_refer_skipping) {
-        std::vector<Cube> ps;
-        parents(order, level - 1, ps, false);
-        for (const Cube& p : ps) {
-            Cube out;
-            int ol = level;
-            if (try_blocking(p, level, &out, &ol, false, nullptr, false)) {
-                c = out;
-                level = ol;
-                reward(c);
-                clear_marks();
-                return;
-            }
-        }
+    if (good_lemmas_refer_skipping && block_by_parent(order, c, level)) {
+        clear_marks();
+        return;
     }
     size_t k = 0, start = 0;
     Cube t, out;

@@ -22,23 +22,14 @@
 #include "aigic3/aiger/aiger.h"
 #include "aigic3/grendal.h"
 #include "aigic3/miscutils.h"
+#include "tests/aigic3/ic3_oracle.h"
 
 namespace {
 
 // Replays a witness on the record. ANDs of a record read from a binary file
 // come in topological order, so one pass per step evaluates them.
 bool replay(aiger* r, const int* w, std::string& why) {
-    std::vector<std::vector<int>> steps;
-    std::vector<int> cur;
-    for (size_t i = 0;; ++i) {
-        if (w[i] == 0) {
-            if (cur.empty() && (i == 0 || w[i - 1] == 0)) break;
-            steps.push_back(cur);
-            cur.clear();
-            continue;
-        }
-        cur.push_back(w[i]);
-    }
+    std::vector<std::vector<int>> steps = ic3_test::witness_steps(w);
     if (steps.empty()) return why = "empty", false;
     std::vector<char> val(r->maxvar + 1, 0), state(r->num_latches, 0);
     auto lit = [&](unsigned l) -> bool { return (l / 2 == 0 ? 0 : val[l / 2]) ^ (l & 1); };

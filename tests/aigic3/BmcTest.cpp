@@ -15,15 +15,8 @@ using namespace grendal;
 
 namespace {
 
-struct Rec {
-    aiger* r = aiger_init();
-    ~Rec() { aiger_reset(r); }
-};
-
-struct Handle {
-    grendal_t h = grendal_new();
-    ~Handle() { grendal_delete(h); }
-};
+using ic3_test::Handle;
+using ic3_test::Rec;
 
 typedef std::vector<std::pair<const char*, const char*>> Setting;
 

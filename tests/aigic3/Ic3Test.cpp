@@ -18,15 +18,8 @@ using namespace grendal;
 
 namespace {
 
-struct Rec {
-    aiger* r = aiger_init();
-    ~Rec() { aiger_reset(r); }
-};
-
-struct Handle {
-    grendal_t h = grendal_new();
-    ~Handle() { grendal_delete(h); }
-};
+using ic3_test::Handle;
+using ic3_test::Rec;
 
 TEST(Ic3Cubes, SubsumptionAndQueue) {
     Model m;

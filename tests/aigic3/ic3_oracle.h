@@ -10,8 +10,20 @@
 #include <vector>
 
 #include "aigic3/aiger/aiger.h"
+#include "aigic3/grendal.h"
 
 namespace ic3_test {
+
+// An AIGER record and an engine handle freed at the end of their scope.
+struct Rec {
+    aiger* r = aiger_init();
+    ~Rec() { aiger_reset(r); }
+};
+
+struct Handle {
+    grendal_t h = grendal_new();
+    ~Handle() { grendal_delete(h); }
+};
 
 // Value of an AIGER literal under values of all variables (index = var).
 inline bool eval_lit(const aiger* r, unsigned lit, std::vector<int>& val) {
@@ -36,6 +48,34 @@ inline bool eval_lit(const aiger* r, unsigned lit, std::vector<int>& val) {
         }
     }
     return val[v] ^ (int)(lit & 1);
+}
+
+// Loads latch state `s` and input values `in` (bit i for latch or input i),
+// leaving the ANDs unevaluated; whether the constraints hold there.
+inline bool load_state(const aiger* r, unsigned s, unsigned in, std::vector<int>& val) {
+    val.assign(r->maxvar + 1, -1);
+    for (unsigned i = 0; i < r->num_inputs; ++i) val[r->inputs[i].lit / 2] = (in >> i) & 1;
+    for (unsigned i = 0; i < r->num_latches; ++i) val[r->latches[i].lit / 2] = (s >> i) & 1;
+    bool c = true;
+    for (unsigned k = 0; k < r->num_constraints; ++k) c = c && eval_lit(r, r->constraints[k].lit, val);
+    return c;
+}
+
+// The steps of a witness of grendal_witness: AIGER literals, each step
+// ended by 0, the whole ended by a further 0.
+inline std::vector<std::vector<int>> witness_steps(const int* w) {
+    std::vector<std::vector<int>> steps;
+    std::vector<int> cur;
+    for (size_t i = 0;; ++i) {
+        if (w[i] == 0) {
+            if (cur.empty() && (i == 0 || w[i - 1] == 0)) break;
+            steps.push_back(cur);
+            cur.clear();
+            continue;
+        }
+        cur.push_back(w[i]);
+    }
+    return steps;
 }
 
 // Random circuit: inputs, latches (init 0, 1 or uninitialised), ANDs over
@@ -83,12 +123,7 @@ inline bool reachable_bad(const aiger* r) {
         unsigned s = work.back();
         work.pop_back();
         for (unsigned in = 0; in < (1u << ni); ++in) {
-            val.assign(r->maxvar + 1, -1);
-            for (unsigned i = 0; i < ni; ++i) val[r->inputs[i].lit / 2] = (in >> i) & 1;
-            for (unsigned i = 0; i < nl; ++i) val[r->latches[i].lit / 2] = (s >> i) & 1;
-            bool c = true;
-            for (unsigned k = 0; k < r->num_constraints; ++k) c = c && eval_lit(r, r->constraints[k].lit, val);
-            if (!c) continue;
+            if (!load_state(r, s, in, val)) continue;
             if (eval_lit(r, r->bad[0].lit, val)) return true;
             unsigned t = 0;
             for (unsigned i = 0; i < nl; ++i) t |= (unsigned)eval_lit(r, r->latches[i].next, val) << i;
@@ -103,17 +138,7 @@ inline bool reachable_bad(const aiger* r) {
 // step and the bad literal at the last one. Variables a step leaves out
 // count as false.
 inline bool replay(const aiger* r, const int* w, std::string* why = nullptr) {
-    std::vector<std::vector<int>> steps;
-    std::vector<int> cur;
-    for (size_t i = 0;; ++i) {
-        if (w[i] == 0) {
-            if (cur.empty() && (i == 0 || w[i - 1] == 0)) break;
-            steps.push_back(cur);
-            cur.clear();
-            continue;
-        }
-        cur.push_back(w[i]);
-    }
+    std::vector<std::vector<int>> steps = witness_steps(w);
     auto fail = [&](const std::string& m) {
         if (why) *why = m;
         return false;
@@ -168,12 +193,7 @@ inline bool fair_cycle(const aiger* r) {
     std::vector<std::vector<char>> lit_on(0);
     for (unsigned s = 0; s < n; ++s)
         for (unsigned in = 0; in < (1u << ni); ++in) {
-            val.assign(r->maxvar + 1, -1);
-            for (unsigned i = 0; i < ni; ++i) val[r->inputs[i].lit / 2] = (in >> i) & 1;
-            for (unsigned i = 0; i < nl; ++i) val[r->latches[i].lit / 2] = (s >> i) & 1;
-            bool c = true;
-            for (unsigned k = 0; k < r->num_constraints; ++k) c = c && eval_lit(r, r->constraints[k].lit, val);
-            if (!c) continue;
+            if (!load_state(r, s, in, val)) continue;
             unsigned t = 0;
             for (unsigned i = 0; i < nl; ++i) t |= (unsigned)eval_lit(r, r->latches[i].next, val) << i;
             edges.push_back({s, t, in});

@@ -12,13 +12,16 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/shell/cmd/cmd.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/param/ZelkInstantiator.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
+#include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/recept/recept.h"
 #include "zelk/core/zelkPkg.h"
@@ -237,6 +240,54 @@ ZelkSpec_ptr zelk_cmd_compile_zelk(ZelkCmdOpts_ptr opts)
   return spec;
 }
 
+ZelkSpec_ptr zelk_cmd_current_zelk(ZelkCmdOpts_ptr opts)
+{
+  ZelkCmdState_ptr state = state_of(ZelkCmdOpts_get_env(opts));
+  if (ZelkCmdState_is_zelk_built(state)) {
+    ZelkCmdOpts_precondition_jov(opts);
+    return ZelkCmdState_get_zelk(state);
+  }
+  zelk_cmd_parse_jov_model(opts);
+  return zelk_cmd_compile_zelk(opts);
+}
+
+void zelk_cmd_refuse_read_model(ZelkCmdOpts_ptr opts)
+{
+  TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
+  if (cmp_struct_get_read_model(cmps) != 0) {
+    StreamMgr_print_error(StreamMgr_of(env),
+                          "Error: an SMV model has been read.\nIssue reset in order to use the zelk features\n");
+    leave(env);
+  }
+}
+
+ZelkComponent_ptr zelk_cmd_named_component(ZelkCmdOpts_ptr opts, ZelkSpec_ptr spec, const char* name)
+{
+  TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
+  ZelkComponent_ptr component = name != nullptr ? ZelkSpec_get_component(spec, Zelk_atom(env, name)) : nullptr;
+  if (component == nullptr) {
+    StreamMgr_print_error(StreamMgr_of(env),
+                          "Error: The specified component %s does not belong to the zelk specification\n",
+                          name != nullptr ? name : "");
+    leave(env);
+  }
+  return component;
+}
+
+ZelkContract_ptr zelk_cmd_named_contract(ZelkCmdOpts_ptr opts, ZelkComponent_ptr component, const char* comp_name)
+{
+  const char* contract_name = ZelkCmdOpts_get_string(opts, 'C');
+  if (contract_name == nullptr) return nullptr;
+  TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
+  ZelkContract_ptr contract = ZelkComponent_get_contract(component, Zelk_atom(env, contract_name));
+  if (contract == nullptr) {
+    StreamMgr_print_error(StreamMgr_of(env), "Error: the specified contract %s does not belong to component %s\n",
+                          contract_name, comp_name);
+    leave(env);
+  }
+  return contract;
+}
+
 // Builds the specification without the check that every architectural
 // parameter has a value and without the second compilation phase.
 ZelkSpec_ptr zelk_cmd_instantiate_zelk(ZelkCmdOpts_ptr opts)
@@ -313,15 +364,7 @@ int zelk_cmd_zelk_print_info(TarvoEnv_ptr env, int argc, char** argv)
     leave(env);
   }
   return guarded(env, opts, [&] {
-    ZelkCmdState_ptr state = state_of(env);
-    ZelkSpec_ptr spec;
-    if (ZelkCmdState_is_zelk_built(state)) {
-      ZelkCmdOpts_precondition_jov(opts);
-      spec = ZelkCmdState_get_zelk(state);
-    } else {
-      zelk_cmd_parse_jov_model(opts);
-      spec = zelk_cmd_compile_zelk(opts);
-    }
+    ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
     ZelkSpec_print_info(spec);
     return 0;
   });

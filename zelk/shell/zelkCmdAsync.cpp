@@ -10,8 +10,6 @@
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
 
-void zelk_cmd_parse_jov_model(ZelkCmdOpts_ptr opts);
-ZelkSpec_ptr zelk_cmd_compile_zelk(ZelkCmdOpts_ptr opts);
 
 int zelk_cmd_zelk_validate_async_contract(TarvoEnv_ptr env, int argc, char** argv)
 {
@@ -23,15 +21,7 @@ int zelk_cmd_zelk_validate_async_contract(TarvoEnv_ptr env, int argc, char** arg
       status = 1;
       return;
     }
-    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
-    ZelkSpec_ptr spec;
-    if (ZelkCmdState_is_zelk_built(state)) {
-      ZelkCmdOpts_precondition_jov(opts);
-      spec = ZelkCmdState_get_zelk(state);
-    } else {
-      zelk_cmd_parse_jov_model(opts);
-      spec = zelk_cmd_compile_zelk(opts);
-    }
+    ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
     if (ZelkAsyncValidator_validate_arch(spec) != 0) {
       StreamMgr_print_error(StreamMgr_of(env), "ERROR: zelk async module is broken!\n");
       status = 1;

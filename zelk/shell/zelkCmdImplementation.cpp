@@ -18,8 +18,6 @@
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
 
-void zelk_cmd_parse_jov_model(ZelkCmdOpts_ptr opts);
-ZelkSpec_ptr zelk_cmd_compile_zelk(ZelkCmdOpts_ptr opts);
 
 int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
 {
@@ -36,51 +34,20 @@ int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   int status = 0;
   const bool ok = ErrorMgr_protect(errors, [&] {
-    const int r = ZelkCmdOpts_get_opts(opts, argc, argv);
-    if (r == 2) {
-      status = 2;
-      return;
-    }
-    if (r != 0) ErrorMgr_tarvo_exit(errors, 1);
-    if (cmp_struct_get_read_model(cmps) != 0) {
-      StreamMgr_print_error(streams, "Error: an SMV model has been read.\nIssue reset in order to use the zelk features\n");
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
+    if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
+    zelk_cmd_refuse_read_model(opts);
     ZelkCmdOpts_precondition_impl_file(opts);
     const char* comp_name = ZelkCmdOpts_default_component(opts);
     ZelkCmdOpts_precondition_output_fileformat(opts);
     ZelkCmdOpts_precondition_fileformat(opts);
     ZelkCmdOpts_precondition_bound(opts);
-    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
-    ZelkSpec_ptr spec;
-    if (ZelkCmdState_is_zelk_built(state)) {
-      ZelkCmdOpts_precondition_jov(opts);
-      spec = ZelkCmdState_get_zelk(state);
-    } else {
-      zelk_cmd_parse_jov_model(opts);
-      spec = zelk_cmd_compile_zelk(opts);
-    }
-    ZelkComponent_ptr component =
-        comp_name != nullptr ? ZelkSpec_get_component(spec, Zelk_atom(env, comp_name)) : nullptr;
-    if (component == nullptr) {
-      StreamMgr_print_error(streams, "Error: The specified component %s does not belong to the zelk specification\n",
-                            comp_name != nullptr ? comp_name : "");
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
+    ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
+    ZelkComponent_ptr component = zelk_cmd_named_component(opts, spec, comp_name);
     if (!ZelkComponent_is_leaf(component)) {
       StreamMgr_print_error(streams, "Error: component %s is not a leaf as it should be\n", comp_name);
       ErrorMgr_tarvo_exit(errors, 1);
     }
-    const char* contract_name = ZelkCmdOpts_get_string(opts, 'C');
-    ZelkContract_ptr contract = nullptr;
-    if (contract_name != nullptr) {
-      contract = ZelkComponent_get_contract(component, Zelk_atom(env, contract_name));
-      if (contract == nullptr) {
-        StreamMgr_print_error(streams, "Error: the specified contract %s does not belong to component %s\n",
-                              contract_name, comp_name);
-        ErrorMgr_tarvo_exit(errors, 1);
-      }
-    }
+    ZelkContract_ptr contract = zelk_cmd_named_contract(opts, component, comp_name);
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
     manager = ZelkOutputMgr_create(env, ZelkCmdOpts_get_int(opts, 'f'));
     ZelkOutputMgr_set_output_filename(manager, ZelkCmdOpts_get_string(opts, 'o'));
@@ -121,22 +88,9 @@ int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char
   hash_ptr map = nullptr;
   int status = 0;
   const bool ok = ErrorMgr_protect(errors, [&] {
-    const int r = ZelkCmdOpts_get_opts(opts, argc, argv);
-    if (r == 2) {
-      status = 2;
-      return;
-    }
-    if (r != 0) ErrorMgr_tarvo_exit(errors, 1);
+    if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
     ZelkCmdOpts_precondition_component2impl_file(opts);
-    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
-    ZelkSpec_ptr spec;
-    if (ZelkCmdState_is_zelk_built(state)) {
-      ZelkCmdOpts_precondition_jov(opts);
-      spec = ZelkCmdState_get_zelk(state);
-    } else {
-      zelk_cmd_parse_jov_model(opts);
-      spec = zelk_cmd_compile_zelk(opts);
-    }
+    ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
     if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
       // Hybrid implementations are written in the hybrid model language,
       // whose writer is not part of this version.
@@ -234,21 +188,8 @@ int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
   hash_ptr map = nullptr;
   int status = 0;
   const bool ok = ErrorMgr_protect(errors, [&] {
-    const int r = ZelkCmdOpts_get_opts(opts, argc, argv);
-    if (r == 2) {
-      status = 2;
-      return;
-    }
-    if (r != 0) ErrorMgr_tarvo_exit(errors, 1);
-    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
-    ZelkSpec_ptr spec;
-    if (ZelkCmdState_is_zelk_built(state)) {
-      ZelkCmdOpts_precondition_jov(opts);
-      spec = ZelkCmdState_get_zelk(state);
-    } else {
-      zelk_cmd_parse_jov_model(opts);
-      spec = zelk_cmd_compile_zelk(opts);
-    }
+    if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
+    ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
     if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) {
       StreamMgr_print_error(streams, "Error: system implementations are available only in discrete time in this version\n");
       ErrorMgr_tarvo_exit(errors, 1);
@@ -413,16 +354,8 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
   hash_ptr map = nullptr;
   int status = 0;
   const bool ok = ErrorMgr_protect(errors, [&] {
-    const int r = ZelkCmdOpts_get_opts(opts, argc, argv);
-    if (r == 2) {
-      status = 2;
-      return;
-    }
-    if (r != 0) ErrorMgr_tarvo_exit(errors, 1);
-    if (cmp_struct_get_read_model(cmps) != 0) {
-      StreamMgr_print_error(streams, "Error: an SMV model has been read.\nIssue reset in order to use the zelk features\n");
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
+    if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
+    zelk_cmd_refuse_read_model(opts);
     ZelkCmdOpts_precondition_output_fileformat(opts);
     ZelkCmdOpts_precondition_bound(opts);
     auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);

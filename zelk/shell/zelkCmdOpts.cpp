@@ -477,6 +477,17 @@ int ZelkCmdOpts_get_opts(ZelkCmdOpts_ptr self, int argc, char** argv)
   return Utils_check_non_option_args(env, argc, 0, st.optind, usage_fn, self) != 0 ? 2 : 0;
 }
 
+bool ZelkCmdOpts_parse(ZelkCmdOpts_ptr self, int argc, char** argv, int* status)
+{
+  const int r = ZelkCmdOpts_get_opts(self, argc, argv);
+  if (r == 2) {
+    *status = 2;
+    return false;
+  }
+  if (r != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(self->env), 1);
+  return true;
+}
+
 /* ---------------------------------------------------------- preconditions */
 
 void ZelkCmdOpts_precondition_output_fileformat(ZelkCmdOpts_ptr self)

@@ -10,6 +10,8 @@ struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct OptsHandler_TAG* OptsHandler_ptr;
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
+typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
+typedef struct ZelkContract_TAG* ZelkContract_ptr;
 
 typedef struct ZelkCmdOpts_TAG* ZelkCmdOpts_ptr;
 
@@ -18,6 +20,10 @@ void ZelkCmdOpts_destroy(ZelkCmdOpts_ptr self);
 // 0 when parsed, 2 after printing the usage (help, unknown option, missing
 // argument, extra words). Errors leave through the error manager.
 int ZelkCmdOpts_get_opts(ZelkCmdOpts_ptr self, int argc, char** argv);
+// For a command body run under a recovery point: true when parsed; false
+// after printing the usage, with 2 in `status`; other failures leave
+// through the error manager.
+bool ZelkCmdOpts_parse(ZelkCmdOpts_ptr self, int argc, char** argv, int* status);
 OptsHandler_ptr ZelkCmdOpts_get_handler(const ZelkCmdOpts_ptr self);
 void ZelkCmdOpts_set_handler(ZelkCmdOpts_ptr self, OptsHandler_ptr handler);
 TarvoEnv_ptr ZelkCmdOpts_get_env(const ZelkCmdOpts_ptr self);
@@ -53,6 +59,20 @@ void ZelkCmdOpts_precondition_instantiation(ZelkCmdOpts_ptr self);
 void ZelkCmdOpts_precondition_component2impl_file(ZelkCmdOpts_ptr self);
 // -c, or else the base name of the -I file without its extension.
 const char* ZelkCmdOpts_default_component(ZelkCmdOpts_ptr self);
+
+// Steps shared by the commands that work on the specification: reading it
+// (-i, or -p for zelk_check_syntax), building it into the command state,
+// and the one to work on: the built one (after checking -i against it), or
+// else the one read and built now.
+void zelk_cmd_parse_jov_model(ZelkCmdOpts_ptr opts);
+ZelkSpec_ptr zelk_cmd_compile_zelk(ZelkCmdOpts_ptr opts);
+ZelkSpec_ptr zelk_cmd_current_zelk(ZelkCmdOpts_ptr opts);
+// The contract commands refuse to work once an SMV model has been read.
+void zelk_cmd_refuse_read_model(ZelkCmdOpts_ptr opts);
+// The component `name` of the specification (an error when there is none).
+ZelkComponent_ptr zelk_cmd_named_component(ZelkCmdOpts_ptr opts, ZelkSpec_ptr spec, const char* name);
+// The contract named by -C of the component `comp_name` (none without -C).
+ZelkContract_ptr zelk_cmd_named_contract(ZelkCmdOpts_ptr opts, ZelkComponent_ptr component, const char* comp_name);
 
 // A new copy of `path` without its extension (after the last `ext`) and
 // without its directories (up to the last `dir`; '\0' keeps them).

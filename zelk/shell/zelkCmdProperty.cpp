@@ -54,12 +54,7 @@ int zelk_cmd_zelk_show_property(TarvoEnv_ptr env, int argc, char** argv)
   StreamMgr_ptr streams = StreamMgr_of(env);
   int status = 0;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    const int r = ZelkCmdOpts_get_opts(opts, argc, argv);
-    if (r == 2) {
-      status = 2;
-      return;
-    }
-    if (r != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
     auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
     if (state == nullptr || !ZelkCmdState_is_zelk_built(state)) {
       StreamMgr_print_error(streams, "A model must be read before. \n");

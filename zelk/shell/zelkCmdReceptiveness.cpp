@@ -18,8 +18,6 @@
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
 
-void zelk_cmd_parse_jov_model(ZelkCmdOpts_ptr opts);
-ZelkSpec_ptr zelk_cmd_compile_zelk(ZelkCmdOpts_ptr opts);
 
 namespace {
 
@@ -36,7 +34,6 @@ void check_time_domain(TarvoEnv_ptr env)
 
 int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv)
 {
-  StreamMgr_ptr streams = StreamMgr_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   ZelkCmdOpts_ptr opts =
       ZelkCmdOpts_create(env, argv[0], "c:C:hi:I:", "-I <file> [-C <string>] [-h] [-i <file>] [-c <name>]");
@@ -52,10 +49,7 @@ int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv)
     }
     if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID)
       Zelk_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");
-    if (cmp_struct_get_read_model(cmps) != 0) {
-      StreamMgr_print_error(streams, "Error: an SMV model has been read.\nIssue reset in order to use the zelk features\n");
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
+    zelk_cmd_refuse_read_model(opts);
     ZelkCmdOpts_precondition_impl_file(opts);
     const char* comp_name = ZelkCmdOpts_default_component(opts);
     auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
@@ -70,23 +64,8 @@ int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv)
       spec = zelk_cmd_compile_zelk(opts);
     }
     check_time_domain(env);
-    ZelkComponent_ptr component =
-        comp_name != nullptr ? ZelkSpec_get_component(spec, Zelk_atom(env, comp_name)) : nullptr;
-    if (component == nullptr) {
-      StreamMgr_print_error(streams, "Error: The specified component %s does not belong to the zelk specification\n",
-                            comp_name != nullptr ? comp_name : "");
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
-    const char* contract_name = ZelkCmdOpts_get_string(opts, 'C');
-    ZelkContract_ptr contract = nullptr;
-    if (contract_name != nullptr) {
-      contract = ZelkComponent_get_contract(component, Zelk_atom(env, contract_name));
-      if (contract == nullptr) {
-        StreamMgr_print_error(streams, "Error: the specified contract %s does not belong to component %s\n",
-                              contract_name, comp_name);
-        ErrorMgr_tarvo_exit(errors, 1);
-      }
-    }
+    ZelkComponent_ptr component = zelk_cmd_named_component(opts, spec, comp_name);
+    ZelkContract_ptr contract = zelk_cmd_named_contract(opts, component, comp_name);
     model_touched = true;
     ZelkReceptiveness_check_file(spec, component, contract, ZelkCmdOpts_get_string(opts, 'I'));
   });

@@ -11,29 +11,15 @@
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
 
-void zelk_cmd_parse_jov_model(ZelkCmdOpts_ptr opts);
-ZelkSpec_ptr zelk_cmd_compile_zelk(ZelkCmdOpts_ptr opts);
 
 int Zelk_Cmd_zelk_dump_proof_obligations(TarvoEnv_ptr env, int argc, char** argv)
 {
   ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:o:", "[-h] [-i <file>] [-o <file>]");
   int status = 0;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    const int r = ZelkCmdOpts_get_opts(opts, argc, argv);
-    if (r == 2) {
-      status = 2;
-      return;
-    }
-    if (r != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
     auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
-    ZelkSpec_ptr spec;
-    if (ZelkCmdState_is_zelk_built(state)) {
-      ZelkCmdOpts_precondition_jov(opts);
-      spec = ZelkCmdState_get_zelk(state);
-    } else {
-      zelk_cmd_parse_jov_model(opts);
-      spec = zelk_cmd_compile_zelk(opts);
-    }
+    ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
     const char* jov = ZelkCmdState_get_jov_model(state);
     const char* o = ZelkCmdOpts_get_string(opts, 'o');
     const char* output = (o != nullptr && std::string(o) != "-") ? o : jov;
@@ -105,14 +91,7 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
     const bool only = ZelkCmdOpts_get_flag(opts, 'O');
 
     auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
-    ZelkSpec_ptr spec;
-    if (ZelkCmdState_is_zelk_built(state)) {
-      ZelkCmdOpts_precondition_jov(opts);
-      spec = ZelkCmdState_get_zelk(state);
-    } else {
-      zelk_cmd_parse_jov_model(opts);
-      spec = zelk_cmd_compile_zelk(opts);
-    }
+    ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
     ZelkComponent_ptr k = ZelkSpec_get_system_component(spec);
     if (comp_name != nullptr && std::string(comp_name) != "system") {
       k = ZelkSpec_get_component(spec, Zelk_atom(env, comp_name));
@@ -219,12 +198,7 @@ int Zelk_Cmd_zelk_check_consistency(TarvoEnv_ptr env, int argc, char** argv)
   ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:j", "[-h] [-i <file>] [-j]");
   int status = 0;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    const int r = ZelkCmdOpts_get_opts(opts, argc, argv);
-    if (r == 2) {
-      status = 2;
-      return;
-    }
-    if (r != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
     auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
     ZelkSpec_ptr spec;
     if (ZelkCmdState_is_zelk_built(state)) {

@@ -27,8 +27,6 @@
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
 
-void zelk_cmd_parse_jov_model(ZelkCmdOpts_ptr opts);
-ZelkSpec_ptr zelk_cmd_compile_zelk(ZelkCmdOpts_ptr opts);
 
 namespace {
 
@@ -95,15 +93,7 @@ int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
   const bool ok = ErrorMgr_protect(errors, [&] {
     const int parsed = ZelkCmdOpts_get_opts(opts, argc, argv);
     if (parsed != 0) ErrorMgr_tarvo_exit(errors, 1);
-    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
-    ZelkSpec_ptr spec;
-    if (ZelkCmdState_is_zelk_built(state)) {
-      ZelkCmdOpts_precondition_jov(opts);
-      spec = ZelkCmdState_get_zelk(state);
-    } else {
-      zelk_cmd_parse_jov_model(opts);
-      spec = zelk_cmd_compile_zelk(opts);
-    }
+    ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
     ZelkSat_check_engine_available(spec, algorithm);
     const char* P = ZelkCmdOpts_get_string(opts, 'P');

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "zelk_run.h"
+
 namespace {
 
 const char* const kSpec =
@@ -109,19 +111,7 @@ bool quiet_holds(const Graph& m)
   return true;
 }
 
-std::string run(const std::string& dir, const std::string& script)
-{
-  std::ofstream(dir + "/script.cmd") << script;
-  const std::string cmd = "cd " + dir + " && HOME=" + dir + " " ZELK_BINARY_DIR "/zelk -quiet -source script.cmd </dev/null 2>&1";
-  std::string text;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return text;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  pclose(p);
-  return text;
-}
+using zelk_test::run_script;
 
 struct Check {
   std::string verdict;
@@ -255,8 +245,8 @@ TEST(ImplementationCheck, VerdictsMatchExplicitStateSearch)
       models.push_back({f, g});
     }
   }
-  const std::vector<Check> by_bdd = checks(run(dir, bdd + "quit\n"));
-  const std::vector<Check> by_bmc = checks(run(dir, bmc + "quit\n"));
+  const std::vector<Check> by_bdd = checks(run_script(dir, bdd + "quit\n"));
+  const std::vector<Check> by_bmc = checks(run_script(dir, bmc + "quit\n"));
   ASSERT_EQ(by_bdd.size(), 2 * models.size());
   ASSERT_EQ(by_bmc.size(), 2 * models.size());
   int failing = 0;
@@ -296,7 +286,7 @@ TEST(ImplementationTemplate, TemplatePassesTheInterfaceCheck)
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl;
   std::ofstream(dir + "/latch.jov") << kSpec;
-  const std::string out = run(dir,
+  const std::string out = run_script(dir,
                               "set zelk_discrete_time\n"
                               "zelk_print_implementation_template -i latch.jov\n"
                               "zelk_check_implementation -I Latch.smv -a bdd\n"
@@ -344,15 +334,7 @@ const char* const kSystemSpec =
 
 std::string run_bdd_check(const std::string& model)
 {
-  const std::string cmd = ZELK_BINARY_DIR "/tests/bdd_check " + model + " 2>&1";
-  std::string text;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return text;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  pclose(p);
-  return text;
+  return zelk_test::command_output(ZELK_BINARY_DIR "/tests/bdd_check " + model + " 2>&1");
 }
 
 // Verdict of the named system property in the model checker's output:
@@ -395,7 +377,7 @@ TEST(SystemImplementation, SystemModelAgreesWithImplementationChecks)
       models.push_back({f, g});
     }
   }
-  const std::string out = run(dir, script + "quit\n");
+  const std::string out = run_script(dir, script + "quit\n");
   EXPECT_EQ(out.find("Error"), std::string::npos) << out;
   const std::vector<Check> leaf = checks(out);
   // Per model: the leaf's two contracts, then the system's two on the

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "zelk_run.h"
+
 namespace {
 
 std::vector<std::string> verdicts(const std::string& output)
@@ -28,20 +30,7 @@ std::vector<std::string> verdicts(const std::string& output)
   return out;
 }
 
-std::string run(const std::string& dir, const std::string& script)
-{
-  const std::string path = dir + "/script.cmd";
-  std::ofstream(path) << script;
-  const std::string cmd = std::string("cd ") + dir + " && HOME=" + dir + " " ZELK_BINARY_DIR "/zelk -quiet -source script.cmd </dev/null 2>&1";
-  std::string text;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return text;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  pclose(p);
-  return text;
-}
+using zelk_test::run_script;
 
 std::string read_file(const std::string& path)
 {
@@ -100,8 +89,8 @@ TEST(RefinementEngines, AsynchronousVerdictsMatchHandReasoning)
     if (c.synchronous) spec.replace(spec.find("ASYNC REFINEMENT"), 16, "REFINEMENT");
     std::ofstream(dir + "/spec.jov") << spec;
     const std::string pre = std::string("set zelk_discrete_time\n") + c.setup + "\n";
-    const std::string bdd = run(dir, pre + "zelk_check_refinement -i spec.jov -a bdd" + c.opts + "\nquit\n");
-    const std::string bmc = run(dir, pre + "zelk_check_refinement -i spec.jov -a bmc -k 6" + c.opts + "\nquit\n");
+    const std::string bdd = run_script(dir, pre + "zelk_check_refinement -i spec.jov -a bdd" + c.opts + "\nquit\n");
+    const std::string bmc = run_script(dir, pre + "zelk_check_refinement -i spec.jov -a bmc -k 6" + c.opts + "\nquit\n");
     std::vector<std::string> bmc_expected;
     for (const std::string& v : c.expected) bmc_expected.push_back(v == "OK" ? "BOUND OK" : v);
     EXPECT_EQ(verdicts(bdd), c.expected) << c.spec << " " << c.setup << ": " << c.why << "\n" << bdd;
@@ -135,8 +124,8 @@ TEST(RefinementEngines, NextInsideComparisonsReadsTheNextStep)
            "  CONNECTION a.i := i;\n  CONNECTION o := a.o;\n  CONTRACT c REFINEDBY a.c;\nCOMPONENT Delay\n"
            " INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n  CONTRACT c assume : true; guarantee : "
         << c.stage << ";\n";
-    const std::string bdd = run(dir, "set zelk_discrete_time\nzelk_check_refinement -i spec.jov -a bdd\nquit\n");
-    const std::string bmc = run(dir, "set zelk_discrete_time\nzelk_check_refinement -i spec.jov -a bmc -k 4\nquit\n");
+    const std::string bdd = run_script(dir, "set zelk_discrete_time\nzelk_check_refinement -i spec.jov -a bdd\nquit\n");
+    const std::string bmc = run_script(dir, "set zelk_discrete_time\nzelk_check_refinement -i spec.jov -a bmc -k 4\nquit\n");
     std::vector<std::string> bmc_expected;
     for (const std::string& v : c.expected) bmc_expected.push_back(v == "OK" ? "BOUND OK" : v);
     EXPECT_EQ(verdicts(bdd), c.expected) << c.stage << "\n" << bdd;
@@ -173,9 +162,9 @@ TEST(RefinementEngines, BddAndBmcVerdictsAreCompatible)
                              assumptions[(n / 8) % 3] + "; guarantee : " + guarantees[(n * 7) % 4] + ";\n";
     std::ofstream(dir + "/spec.jov") << spec;
     const std::string bdd =
-        run(dir, "set zelk_discrete_time\n" + setup + "zelk_check_refinement -i spec.jov -a bdd\nquit\n");
+        run_script(dir, "set zelk_discrete_time\n" + setup + "zelk_check_refinement -i spec.jov -a bdd\nquit\n");
     const std::string bmc =
-        run(dir, "set zelk_discrete_time\n" + setup + "zelk_check_refinement -i spec.jov -a bmc -k 6\nquit\n");
+        run_script(dir, "set zelk_discrete_time\n" + setup + "zelk_check_refinement -i spec.jov -a bmc -k 6\nquit\n");
     const std::vector<std::string> a = verdicts(bdd), b = verdicts(bmc);
     ASSERT_EQ(a.size(), 3u) << spec << bdd;
     ASSERT_EQ(b.size(), 3u) << spec << bmc;
@@ -214,8 +203,8 @@ void expect_tableau_verdicts_kept(const char* alg)
   for (const char* spec : specs) {
     const std::string check =
         std::string("zelk_check_refinement -i " ZELK_SOURCE_DIR "/") + spec + " -a " + alg + " -k 8\nquit\n";
-    const std::string plain = run(dir, "set zelk_discrete_time\n" + check);
-    const std::string tableaux = run(dir, "set zelk_discrete_time\nset zelk_use_contract2smv\n" + check);
+    const std::string plain = run_script(dir, "set zelk_discrete_time\n" + check);
+    const std::string tableaux = run_script(dir, "set zelk_discrete_time\nset zelk_use_contract2smv\n" + check);
     const std::vector<std::string> a = verdicts(plain), b = verdicts(tableaux);
     ASSERT_FALSE(a.empty()) << spec << plain;
     EXPECT_EQ(a, b) << spec << " " << alg << plain << tableaux;
@@ -240,7 +229,7 @@ TEST(RefinementEngines, XmlReportsOfBothEnginesMatchTheSchema)
   const std::string spec = ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/refine_bad.jov";
   const std::string schema = ZELK_SOURCE_DIR "/examples/contracts/ZelkOutput.xsd";
   for (const char* alg : {"bdd", "bmc"}) {
-    const std::string out = run(dir, std::string("set zelk_discrete_time\nzelk_check_refinement -i ") + spec + " -a " +
+    const std::string out = run_script(dir, std::string("set zelk_discrete_time\nzelk_check_refinement -i ") + spec + " -a " +
                                          alg + " -f xml -o res.xml\n_zelk_validate_xml -x res.xml -s " + schema +
                                          "\necho validated\nquit\n");
     EXPECT_NE(out.find("validated"), std::string::npos) << alg << out;
