@@ -306,6 +306,30 @@ static inline EqNode *&use_link(EqNode *rep, EqNode *n)
     return rep->kind == EqNode::CONS ? n->next_right_use : n->next_left_use;
 }
 
+// Puts n into the circular use list of root threaded through `next`
+// (left-child uses or right-child uses), right after its head.
+static inline void add_use(EqNode *root, EqNode *n, EqNode *EqNode::*next)
+{
+    if (!root->uses) {
+        root->uses = n;
+        n->*next = n;
+    } else {
+        n->*next = root->uses->*next;
+        root->uses->*next = n;
+    }
+    ++root->use_count;
+}
+
+// Undoes add_use for the node it added last.
+static inline void remove_newest_use(EqNode *root, EqNode *n, EqNode *EqNode::*next)
+{
+    --root->use_count;
+    if (root->uses == n)
+        root->uses = nullptr;
+    else
+        root->uses->*next = n->*next;
+}
+
 EqNode *Solver::cons(EqNode *left, EqNode *right, const Term_ *t)
 {
     uint64_t lk = pair_key(left->id, right->id);
@@ -316,26 +340,9 @@ EqNode *Solver::cons(EqNode *left, EqNode *right, const Term_ *t)
     n->init(node_count, t, left, right, t ? EqNode::TERM : EqNode::CONS);
     // Term-level classes appear only as left children, list-level ones only
     // as right children, so each node sits in at most one list of each kind.
-    EqNode *lr = left->root;
-    if (!lr->uses) {
-        lr->uses = n;
-        n->next_left_use = n;
-    } else {
-        n->next_left_use = lr->uses->next_left_use;
-        lr->uses->next_left_use = n;
-    }
-    ++lr->use_count;
-    if (right != &EqNode::nil_node) {
-        EqNode *rr = right->root;
-        if (!rr->uses) {
-            rr->uses = n;
-            n->next_right_use = n;
-        } else {
-            n->next_right_use = rr->uses->next_right_use;
-            rr->uses->next_right_use = n;
-        }
-        ++rr->use_count;
-    }
+    add_use(left->root, n, &EqNode::next_left_use);
+    if (right != &EqNode::nil_node)
+        add_use(right->root, n, &EqNode::next_right_use);
     lookup_table[lk] = n;
     push_cell(undo_cell::CONS_NODE, left, right);
     uint64_t sk = sig_key(n);
@@ -892,20 +899,9 @@ void Solver::backtrack_one(bool keep)
             true_node = nullptr;
         if (n == false_node)
             false_node = nullptr;
-        if (b != &EqNode::nil_node) {
-            EqNode *r = b->root;
-            --r->use_count;
-            if (r->uses == n)
-                r->uses = nullptr;
-            else
-                r->uses->next_right_use = n->next_right_use;
-        }
-        EqNode *r = a->root;
-        --r->use_count;
-        if (r->uses == n)
-            r->uses = nullptr;
-        else
-            r->uses->next_left_use = n->next_left_use;
+        if (b != &EqNode::nil_node)
+            remove_newest_use(b->root, n, &EqNode::next_right_use);
+        remove_newest_use(a->root, n, &EqNode::next_left_use);
         lookup_table.erase(pair_key(a->id, b->id));
         uint64_t sk = pair_key(a->root->class_id, b->root->class_id);
         auto s = sig_table.find(sk);
