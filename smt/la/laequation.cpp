@@ -107,6 +107,15 @@ void Equation::add_const(const QNumber &q)
     if (k->is_zero()) free_const();
 }
 
+void Equation::set_const(const QNumber &q)
+{
+    if (has_const()) {
+        *const_ptr() = q;
+        return;
+    }
+    word_ = reinterpret_cast<uintptr_t>(new QNumber(q)) | 1u;
+}
+
 void Equation::clear_const()
 {
     if (has_const()) free_const();

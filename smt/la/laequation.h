@@ -49,6 +49,8 @@ public:
     void add_const(const QNumber &q);
     // Removes the constant (no-op without one).
     void clear_const();
+    // Sets the constant; it stays present also when q is 0.
+    void set_const(const QNumber &q);
     Equation &mult(const QNumber &q);
     void set_basic_var(int v) { free_const(); word_ = 2 * static_cast<uintptr_t>(v) + 2; }
 
