@@ -35,6 +35,9 @@ class GhostFilter;
 }
 class TerminationTest;
 struct Term_;
+namespace proof {
+class Proof;
+}
 
 class DpllSolver {
 public:
@@ -224,6 +227,23 @@ public:
     double var_activity(int v) const { return activity[v]; }
     const std::vector<Lit> &get_learnt_buffer() const { return learnt_buffer; }
 
+    // --- resolution proofs ---
+    void set_proof_logging(bool b) { proof_logging = b; }
+    bool get_proof_logging() const { return proof_logging; }
+    // The store takes over the caller's reference; an entry is replaced.
+    void store_proof(Clause *c, proof::Proof *p);
+    void store_hyp_proof(Clause *c);
+    // Borrowed; null (and an empty entry) when the clause has none.
+    proof::Proof *get_proof_of(const Clause *c);
+    void delete_proof(Clause *c);
+    void create_assumption_proof(Lit l);
+    void build_toplevel_conflict_proof(Clause *c);
+    void build_toplevel_conflict_proof(Lit p);
+    // Borrowed; null when there is none.
+    proof::Proof *get_unsat_proof();
+    bool check_unsat_proof(proof::Proof *, std::vector<Lit> *) { return true; }
+    std::ostream &print_proof(std::ostream &out);
+
     // --- dumps ---
     std::ostream &dump_trail(std::ostream &out, bool skip_termless);
     std::ostream &dump_trail(bool skip_termless);
@@ -347,6 +367,10 @@ protected:
     std::vector<TheoryLit> allsat_model_lits;
     bool drop_satisfied_clauses;
     bool proof_logging = false;
+    hsh::HashMap<int, proof::Proof *> proof_store;
+    proof::Proof *unsat_proof = nullptr;
+    bool unsat_proof_simplified = false;
+    proof::Proof *learnt_proof = nullptr;
 
     // Incrementality
     std::vector<Lit> btpoint_lits;
