@@ -110,6 +110,7 @@ bool DpllSolver::allsat_backjump_and_learn()
     if (!config->allsat_allow_duplicates) {
         c->retain();
         problem_clauses.push_back(c);
+        if (proof_logging) store_hyp_proof(c);
         if (c->size() > 1) attach_clause(c);
         if (config->allsat_minimize_model && ghost_filter) ghost_filter->tell_clause(c);
     }

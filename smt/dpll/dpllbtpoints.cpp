@@ -160,6 +160,7 @@ lbool DpllSolver::search_btpoints()
             new_decision_level();
         } else if (v == l_False) {
             analyze_final(dpll::neg(l), conflict);
+            build_toplevel_conflict_proof(l);
             unsat_depth = decision_level() + 1;
             return l_False;
         } else {
@@ -199,7 +200,10 @@ void DpllSolver::analyze_final(Lit p, std::vector<Lit> &out)
         if (!analysis_marks[u]) continue;
         Clause *r = reason[u];
         if (!r) {
-            if (!btpoint_vars.count(u)) out.push_back(dpll::neg(l));
+            if (!btpoint_vars.count(u)) {
+                out.push_back(dpll::neg(l));
+                if (proof_logging) create_assumption_proof(l);
+            }
         } else {
             if (r == theory_reason_placeholder) {
                 for (long t = static_cast<long>(trail.size()) - 1; t > i; --t) {

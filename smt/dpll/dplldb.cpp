@@ -45,6 +45,7 @@ bool DpllSolver::remove_clause(Clause *c, bool retract)
             }
         }
     }
+    if (proof_logging) delete_proof(c);
     c->destroy();
     return true;
 }
@@ -77,6 +78,7 @@ bool DpllSolver::simplify()
     if (open_levels() == 0) {
         Clause *c = propagate();
         if (c) {
+            build_toplevel_conflict_proof(c);
             c->destroy();
             unsat_depth = nbt();
             return false;

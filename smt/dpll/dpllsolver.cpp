@@ -3,6 +3,7 @@
 // restart loop and the search loop with its theory consultation points.
 #include "smt/dpll/dpllsolver.h"
 
+#include "smt/dpll/dpllproof.h"
 #include "smt/dpll/ghostfilter.h"
 
 #include "smt/terms/termmanager.h"
@@ -96,17 +97,20 @@ DpllSolver::DpllSolver(Configuration::Dpll *cfg, TermManager *tm)
     drop_satisfied_clauses = config->preprocessor.mode != 0 ? false : config->drop_satisfied_clauses;
     theory_reason_placeholder = dpll::Clause_new(false, -1, nullptr, 0, false, false);
     if (config->parent.get() && config->parent->proof_generation) {
-        // Resolution proofs are not recorded by this engine yet: refuse
-        // rather than answer without the requested proof.
-        theory_reason_placeholder->destroy();
-        delete ghost_filter;
-        delete logger;
-        throw Exception("proof generation is not supported by the DPLL engine", false);
+        if (config->preprocessor.mode != 0) {
+            theory_reason_placeholder->destroy();
+            delete ghost_filter;
+            delete logger;
+            throw Exception("proof generation is not compatible with SAT-level preprocessing", false);
+        }
+        set_proof_logging(true);
     }
 }
 
 DpllSolver::~DpllSolver()
 {
+    proof::release(unsat_proof);
+    for (auto &e : proof_store) proof::release(e.second);
     for (Clause *c : stored_tlemmas) c->destroy();
     for (Clause *c : learnt_list) c->destroy();
     for (Clause *c : problem_clauses) c->destroy();
@@ -443,6 +447,9 @@ static int luby(int x)
 lbool DpllSolver::do_solve(const std::vector<Lit> &assumps, bool leave_trail)
 {
     if (unsat_depth >= 0) return l_False;
+    proof::release(unsat_proof);
+    unsat_proof = nullptr;
+    unsat_proof_simplified = false;
     ++stats.solves;
     preprocessed_this_solve = false;
     searched = true;
@@ -602,6 +609,7 @@ lbool DpllSolver::search()
                 new_decision_level();
             } else if (value_lit(p) == l_False) {
                 analyze_final(dpll::neg(p), conflict);
+                build_toplevel_conflict_proof(p);
                 return l_False;
             } else {
                 next = p;

@@ -6,6 +6,7 @@
 // variable so that popping that point removes them.
 #include "smt/dpll/dpllsolver.h"
 
+#include "smt/dpll/dpllproof.h"
 #include "smt/dpll/ghostfilter.h"
 
 #include "smt/terms/termmanager.h"
@@ -153,10 +154,18 @@ Clause *DpllSolver::get_theory_conflict()
         attach_clause(c);
         ++learnt_tlemmas;
         clause_bump_activity(c);
+    } else if (proof_logging) {
+        c->retain();
+        learnt_units.push_back(c);
     }
     if (config->store_tlemmas) {
         c->retain();
         stored_tlemmas.push_back(c);
+    }
+    if (proof_logging) {
+        c->retain();
+        store_proof(c, new dpll::proof::TheoryLemma(
+                           c, static_cast<dpll::proof::TheoryProof *>(theory_manager->get_conflict_proof())));
     }
     ++stats.theory_conflicts;
     return c;
@@ -177,6 +186,11 @@ Clause *DpllSolver::get_theory_reason(Lit l, bool eager)
         ++learnt_tlemmas;
     }
     clause_bump_activity(c);
+    if (proof_logging) {
+        c->retain();
+        store_proof(c, new dpll::proof::TheoryLemma(
+                           c, static_cast<dpll::proof::TheoryProof *>(theory_manager->get_implied_proof(l))));
+    }
     if (config->store_tlemmas) {
         c->retain();
         stored_tlemmas.push_back(c);
@@ -250,6 +264,14 @@ lbool DpllSolver::add_theory_lemmas()
         Clause *c = dpll::Clause_new(false, next_clause_id++, lits, !permanent, true);
         if (id != 0) lemma_ids[c->id()] = id;
         if (log_on(3)) log(3) << "adding theory lemma: " << *c << endlog;
+        if (proof_logging) {
+            c->retain();
+            if (id != 0)
+                store_proof(c, new dpll::proof::TheoryLemma(
+                                   c, static_cast<dpll::proof::TheoryProof *>(theory_manager->get_lemma_proof(id))));
+            else
+                store_proof(c, new proof::AllSatNewClause(c));
+        }
         for (size_t k = lits.size(); k-- > 0;) {
             if (value_lit(lits[k]) == l_True ||
                 (value_lit(lits[k]) == l_False && ghost_filter && ghost_filter->is_ghost(dpll::neg(lits[k]), true))) {
@@ -311,6 +333,7 @@ lbool DpllSolver::add_theory_lemmas()
                 if (level[dpll::var(lits[0])] == 0) {
                     unsat_depth = 0;
                     cancel_until(0);
+                    build_toplevel_conflict_proof(c);
                     result = l_False;
                     root_conflict = true;
                     break;
@@ -329,6 +352,7 @@ lbool DpllSolver::add_theory_lemmas()
         if (l1 == l0) {
             if (l0 <= nbt()) {
                 analyze_final(cr[0], conflict);
+                build_toplevel_conflict_proof(best);
                 unsat_depth = l0;
                 return l_False;
             }

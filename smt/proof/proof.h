@@ -1,7 +1,9 @@
-// Base of every proof node of the solver. A node starts with one reference
-// (its maker's); whoever keeps a node takes a reference, and releasing the
-// last one deletes the node, which releases the nodes it was built from.
-// Counts change with plain arithmetic: proofs belong to one solver thread.
+// Base of every proof node of the solver: an intrusive reference count and a
+// virtual destructor. A node starts with one reference for its creator; a
+// function that returns a proof hands one reference to its caller; the
+// holder that drops the last reference deletes the node, whose destructor
+// releases the sub-proofs it holds. Proof graphs are acyclic, so counting
+// frees them completely.
 #pragma once
 
 #include <cstdint>
@@ -16,20 +18,30 @@ public:
     Proof &operator=(const Proof &) = delete;
     virtual ~Proof() {}
 
-    int32_t refcount = 1;
+    uint32_t refcount() const { return refcount_; }
+    void incref() { ++refcount_; }
+    // Drops one reference; deletes the node when it was the last.
+    void decref()
+    {
+        if (--refcount_ == 0)
+            delete this;
+    }
+
+private:
+    uint32_t refcount_ = 1;
 };
 
-// Takes one more reference (null is ignored); returns p.
-inline Proof *retain(Proof *p)
+// Null-tolerant helpers.
+inline Proof *share(Proof *p)
 {
-    if (p) ++p->refcount;
+    if (p)
+        p->incref();
     return p;
 }
-
-// Drops one reference (null is ignored), deleting the node on the last.
 inline void release(Proof *p)
 {
-    if (p && --p->refcount == 0) delete p;
+    if (p)
+        p->decref();
 }
 
 } // namespace proof
