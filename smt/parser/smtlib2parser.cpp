@@ -144,6 +144,10 @@ const Symbol *SmtLib2Parser::declare_function(const std::string &name, const Typ
     if (builder_->is_builtin(name)) {
         raise(ParserInterface::error("`" + name + "' is a built-in function"));
     }
+    if (builder_->is_predefined(name)) {
+        // A script's own declaration hides the predefined constant.
+        builder_->drop_predefined(name);
+    }
     if (builder_->get_binding(name)) {
         raise(ParserInterface::error("`" + name + "' is already defined"));
     }

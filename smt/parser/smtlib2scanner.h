@@ -12,6 +12,9 @@ struct ScannerInput {
     std::istream *in = nullptr;
     char *text_buffer = nullptr;
     bool at_eof = false;
+    // Parentheses opened and not yet closed (outside literals): lets a
+    // caller skip the rest of a command that failed.
+    long depth = 0;
     // Characters of the string literal or quoted symbol being read.
     std::string literal;
 };

@@ -38,6 +38,16 @@ SmtLibTermParser::SmtLibTermParser(TermManager *mgr, bool smtlib1) : mgr_(mgr)
         define_binding("RTN", none, rtn);
         define_binding("pi", none, pi);
     }
+    for (const auto &d : definitions_) {
+        predefined_.insert(d.first);
+    }
+}
+
+void SmtLibTermParser::drop_predefined(const std::string &name)
+{
+    if (predefined_.erase(name)) {
+        undefine_binding(name);
+    }
 }
 
 SmtLibTermParser::~SmtLibTermParser()

@@ -66,6 +66,12 @@ public:
     void collect_terms_to_keep(std::vector<const Term_ *> &out) const;
 
     size_t num_handlers() const { return handlers_.size(); }
+    // True for the constants the constructor defines (pi, the rounding
+    // modes, bit0, bit1) while they have not been removed.
+    bool is_predefined(const std::string &name) const { return predefined_.count(name) != 0; }
+    // Removes a predefined constant, so that a script may declare a symbol
+    // of that name (pi is not an SMT-LIB symbol of the standard theories).
+    void drop_predefined(const std::string &name);
 
 private:
     void init_symbol_handlers(bool smtlib1);
@@ -83,6 +89,7 @@ private:
     TermManager::TermMap subst_cache_;
     std::vector<bool> subst_marks_;
     std::vector<std::pair<std::string, const Term_ *>> bound_vars_;
+    std::unordered_set<std::string> predefined_;
 };
 
 } // namespace trux
