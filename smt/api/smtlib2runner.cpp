@@ -99,9 +99,14 @@ void SmtLib2Runner::run_script(std::istream &in)
         ++commands_run_;
         try {
             input.depth = 0;
-            trux_smtlib2_parser_parse(scanner, this);
+            answered_ = false;
+            int r = trux_smtlib2_parser_parse(scanner, this);
+            if (r == 0 && !answered_ && print_success_) {
+                out_ << "success" << std::endl;
+            }
         } catch (TerminationTest::terminated &) {
-            out_ << "unknown" << std::endl;
+            answered_ = true;
+    out_ << "unknown" << std::endl;
             last_result_ = -1;
         } catch (std::exception &e) {
             print_error(e.what());
@@ -125,14 +130,12 @@ void SmtLib2Runner::run_script(std::istream &in)
 
 void SmtLib2Runner::success()
 {
-    if (print_success_) {
-        out_ << "success" << std::endl;
-    }
 }
 
 void SmtLib2Runner::print_error(const std::string &msg)
 {
     ++num_errors_;
+    answered_ = true;
     out_ << "(error " << quote_string(msg) << ")" << std::endl;
 }
 
@@ -205,6 +208,7 @@ void SmtLib2Runner::assert_formula(const Term_ *t)
 void SmtLib2Runner::answer(int result)
 {
     last_result_ = result;
+    answered_ = true;
     out_ << (result == 1 ? "sat" : result == 0 ? "unsat" : "unknown") << std::endl;
 }
 
@@ -301,6 +305,7 @@ void SmtLib2Runner::get_value(const std::vector<const char *> &terms)
         s << (i ? " " : "") << "(" << texts[i] << " " << print_term(values[i]) << ")";
     }
     s << ")";
+    answered_ = true;
     out_ << s.str() << std::endl;
 }
 
@@ -351,6 +356,7 @@ void SmtLib2Runner::get_model()
         s << body << ")\n";
     }
     s << ")";
+    answered_ = true;
     out_ << s.str() << std::endl;
 }
 
@@ -364,6 +370,7 @@ void SmtLib2Runner::get_assertions()
         s << (i ? " " : "") << print_term(fs[i]);
     }
     s << ")";
+    answered_ = true;
     out_ << s.str() << std::endl;
 }
 
@@ -385,6 +392,7 @@ void SmtLib2Runner::get_assignment()
         first = false;
     }
     s << ")";
+    answered_ = true;
     out_ << s.str() << std::endl;
 }
 
@@ -402,6 +410,7 @@ void SmtLib2Runner::get_unsat_core()
         s << (i ? " " : "") << last_core_[i];
     }
     s << ")";
+    answered_ = true;
     out_ << s.str() << std::endl;
 }
 
@@ -431,19 +440,24 @@ void SmtLib2Runner::get_unsat_assumptions()
         }
     }
     s << ")";
+    answered_ = true;
     out_ << s.str() << std::endl;
 }
 
 void SmtLib2Runner::get_info(const std::string &key)
 {
     if (key == ":error-behavior") {
-        out_ << "(:error-behavior continued-execution)" << std::endl;
+        answered_ = true;
+    out_ << "(:error-behavior continued-execution)" << std::endl;
     } else if (key == ":reason-unknown") {
-        out_ << "(:reason-unknown incomplete)" << std::endl;
+        answered_ = true;
+    out_ << "(:reason-unknown incomplete)" << std::endl;
     } else if (key == ":assertion-stack-levels") {
-        out_ << "(:assertion-stack-levels " << env_->num_backtrack_points() << ")" << std::endl;
+        answered_ = true;
+    out_ << "(:assertion-stack-levels " << env_->num_backtrack_points() << ")" << std::endl;
     } else {
-        out_ << "unsupported" << std::endl;
+        answered_ = true;
+    out_ << "unsupported" << std::endl;
     }
 }
 
@@ -459,7 +473,8 @@ void SmtLib2Runner::option(const std::string &key, bool value, bool known)
     } else if (key == ":produce-unsat-cores") {
         produce_unsat_cores_ = value;
     } else if (!known) {
-        out_ << "unsupported" << std::endl;
+        answered_ = true;
+    out_ << "unsupported" << std::endl;
         return;
     }
     success();
@@ -505,7 +520,8 @@ void SmtLib2Runner::generic_command(const std::string &name)
 void SmtLib2Runner::generic_command(const std::string &name, const std::vector<const char *> &args)
 {
     if (name == "echo" && args.size() == 1) {
-        out_ << quote_string(args[0]) << std::endl;
+        answered_ = true;
+    out_ << quote_string(args[0]) << std::endl;
         return;
     }
     SmtLib2Parser::generic_command(name, args);

@@ -76,6 +76,7 @@ private:
     std::ostream &out_;
     std::unique_ptr<TerminationTest> deadline_;
     bool print_success_ = false;
+    bool answered_ = false;
     bool produce_unsat_cores_ = false;
     bool capturing_ = false;
     std::vector<const Term_ *> captured_;
