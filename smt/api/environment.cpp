@@ -629,6 +629,10 @@ std::string Environment::to_smt2_string(const Term_ *t) const
 
 const Term_ *Environment::from_smt2(const std::string &text)
 {
+    // The internal command needs at least one term; an empty text is true.
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        return term_manager_->true_term;
+    }
     std::istringstream in("(.internal-parse-terms (" + text + "\n))");
     return from_smt2_script(in);
 }
