@@ -1,6 +1,7 @@
 #include "smt/api/envmodel.h"
 
 #include "smt/dpll/dpllsolver.h"
+#include "smt/euf/eufsolverinterface.h"
 #include "smt/preprocessing/modelvalues.h"
 #include "smt/preprocessing/rewritestack.h"
 #include "smt/terms/termmanager.h"
@@ -31,7 +32,8 @@ EnvModel::EnvModel(TermManager *mgr, DpllSolver *dpll, TheoryManager *tm, const 
     }
     // Congruence classes: one abstract value per class; numerals and
     // Boolean constants stand for themselves.
-    euf::Solver &cc = tm->euf_solver();
+    tm_ = tm;
+    euf::Solver &cc = tm->get_euf_solver()->get_solver();
     std::vector<const Term_ *> reps, members;
     cc.get_all_representatives(reps);
     for (const Term_ *r : reps) {
@@ -42,6 +44,9 @@ EnvModel::EnvModel(TermManager *mgr, DpllSolver *dpll, TheoryManager *tm, const 
             if (is_good_model_value(mgr_, m)) {
                 value = m;
             }
+        }
+        if (!value) {
+            value = theory_value(r);
         }
         if (!value) {
             value = fresh_value(r->symbol->get_output_type());
@@ -66,6 +71,43 @@ EnvModel::EnvModel(TermManager *mgr, DpllSolver *dpll, TheoryManager *tm, const 
             k.args.push_back(get_value(app->children[i]));
         }
         table_.emplace(std::move(k), classes_[app]);
+    }
+}
+
+// The value an arithmetic theory solver gives a term, when it is a numeral.
+const Term_ *EnvModel::theory_value(const Term_ *t)
+{
+    const Type *ty = t->symbol->get_output_type();
+    if (!tm_ || (ty != mgr_->int_type && ty != mgr_->real_type)) {
+        return nullptr;
+    }
+    const Term_ *v = tm_->get_model_value(t);
+    return v && mgr_->is_number(v->symbol) ? v : nullptr;
+}
+
+// Arithmetic over numeral values: sums, products, quotients, floors and
+// comparisons; null when an argument is not a numeral.
+const Term_ *EnvModel::eval_arith(const Term_ *t, const std::vector<const Term_ *> &a)
+{
+    std::vector<QNumber> q(a.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!mgr_->is_number(a[i]->symbol, &q[i])) {
+            return nullptr;
+        }
+    }
+    switch (mgr_->get_tag(t->symbol)) {
+    case SymbolTag::PLUS:
+        return a.size() == 2 ? mgr_->make_number(q[0] + q[1]) : nullptr;
+    case SymbolTag::TIMES:
+        return a.size() == 2 ? mgr_->make_number(q[0] * q[1]) : nullptr;
+    case SymbolTag::DIVIDE:
+        return a.size() == 2 && !q[1].is_zero() ? mgr_->make_number(q[0] / q[1]) : nullptr;
+    case SymbolTag::FLOOR:
+        return a.size() == 1 ? mgr_->make_number(q[0].floor()) : nullptr;
+    case SymbolTag::LEQ:
+        return a.size() == 2 ? (q[0] <= q[1] ? mgr_->true_term : mgr_->false_term) : nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -172,9 +214,16 @@ const Term_ *EnvModel::eval_node(const Term_ *t, const std::vector<const Term_ *
             return b->second ? T : F;
         }
     }
+    if (const Term_ *v = eval_arith(t, a)) {
+        return v;
+    }
     auto c = classes_.find(t);
     if (c != classes_.end()) {
         return c->second;
+    }
+    if (const Term_ *v = theory_value(t)) {
+        classes_[t] = v;
+        return v;
     }
     if (s->arity > 0 && !mgr_->is_interpreted(s)) {
         AppKey k{s, a};

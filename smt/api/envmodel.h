@@ -34,6 +34,8 @@ public:
 
 private:
     const Term_ *fresh_value(const Type *t);
+    const Term_ *theory_value(const Term_ *t);
+    const Term_ *eval_arith(const Term_ *t, const std::vector<const Term_ *> &child_values);
     const Term_ *eval_node(const Term_ *t, const std::vector<const Term_ *> &child_values);
     const Term_ *apply_rewrites(const Term_ *t);
 public:
@@ -49,6 +51,7 @@ public:
 private:
 
     TermManager *mgr_;
+    TheoryManager *tm_ = nullptr;
     std::unordered_map<const Term_ *, bool> bool_values_;       // atoms the engine assigned
     std::unordered_map<const Term_ *, const Term_ *> classes_;  // term -> abstract value of its class
     std::unordered_map<const Term_ *, const Term_ *> rewrites_; // preprocessing: src -> dst

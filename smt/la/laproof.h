@@ -63,8 +63,8 @@ class LaNeq : public LaProof {
 public:
     LaNeq(int c, proof::Proof *lt, proof::Proof *gt) : constraint(c), below(lt), above(gt)
     {
-        proof::retain(lt);
-        proof::retain(gt);
+        proof::share(lt);
+        proof::share(gt);
     }
     ~LaNeq() override
     {

@@ -152,29 +152,29 @@ LaHyp *Solver::get_or_create_hyp_proof(int c, bool lower_side)
     VarMap<LaHyp *, true, true> &cache = use_lower ? hyp_lower_ : hyp_upper_;
     if (cache.has(c)) {
         LaHyp *h = cache[c];
-        proof::retain(h);
+        proof::share(h);
         return h;
     }
     signed char side = two_sided ? (lower_side ? 1 : -1) : 0;
     LaHyp *h = new LaHyp(c, side);
     cache[c] = h;
-    proof::retain(h);
+    proof::share(h);
     return h;
 }
 
 proof::Proof *Solver::get_conflict_proof()
 {
-    return proof::retain(conflict_proof_);
+    return proof::share(conflict_proof_);
 }
 
 proof::Proof *Solver::get_implication_proof(int c)
 {
     if (c < 0) {
         if (next_implied_ == 0 || next_implied_ - 1 >= impl_proofs_.size()) return nullptr;
-        return proof::retain(impl_proofs_[next_implied_ - 1].second);
+        return proof::share(impl_proofs_[next_implied_ - 1].second);
     }
     for (auto &p : impl_proofs_) {
-        if (p.first == c) return proof::retain(p.second);
+        if (p.first == c) return proof::share(p.second);
     }
     return nullptr;
 }

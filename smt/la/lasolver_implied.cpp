@@ -352,7 +352,7 @@ void Solver::build_range_implication_reason(const Equation &row, int type, std::
             *proof = pairs[0].second;
         } else {
             proof::Proof *p = pairs[0].second;
-            proof::retain(p);
+            proof::share(p);
             *proof = new LaComb(new QNumber(pairs[0].first), p, new QNumber(0L), p, 0, 0, 0);
         }
         return;

@@ -372,7 +372,7 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit> &out)
 
 proof::Proof *LaSolverInterface::get_conflict_proof()
 {
-    return proof::retain(proof_);
+    return proof::share(proof_);
 }
 
 TheoryLit LaSolverInterface::get_next_implied()
@@ -431,7 +431,7 @@ bool LaSolverInterface::get_explanation(TheoryLit l, bool force, std::vector<The
 proof::Proof *LaSolverInterface::get_implied_proof(TheoryLit l)
 {
     auto it = expls_.find(mapper_.lit_to_constraint(l));
-    return it == expls_.end() ? nullptr : proof::retain(it->second.proof);
+    return it == expls_.end() ? nullptr : proof::share(it->second.proof);
 }
 
 bool LaSolverInterface::has_lemmas()

@@ -42,7 +42,7 @@ class LaZInternalBBProof : public proof::Proof {
 public:
     LaZInternalBBProof(proof::Proof *a, proof::Proof *b, int c1, int c2, const la::LinearTerm &t1,
                        const la::LinearTerm &t2)
-        : first_proof(proof::retain(a)), second_proof(proof::retain(b)), first_constr(c1), second_constr(c2),
+        : first_proof(proof::share(a)), second_proof(proof::share(b)), first_constr(c1), second_constr(c2),
           first_term(t1), second_term(t2)
     {
     }

@@ -282,9 +282,9 @@ proof::Proof *Solver::get_tightening_proof(proof::Proof *root)
             } else {
                 stack.pop_back();
                 proof_memo_[n] = new la::LaComb(c->coeff1 ? new QNumber(*c->coeff1) : nullptr,
-                                                proof::retain(proof_memo_[c->proof1]),
+                                                proof::share(proof_memo_[c->proof1]),
                                                 c->coeff2 ? new QNumber(*c->coeff2) : nullptr,
-                                                proof::retain(proof_memo_[c->proof2]), 0, 0, 0);
+                                                proof::share(proof_memo_[c->proof2]), 0, 0, 0);
             }
         } else if (auto *h = dynamic_cast<la::LaHyp *>(n)) {
             stack.pop_back();
@@ -298,7 +298,7 @@ proof::Proof *Solver::get_tightening_proof(proof::Proof *root)
                 t->fresh_var = term_mapper_->next_var_++;
                 proof_memo_[n] = t;
             } else {
-                proof_memo_[n] = proof::retain(n);
+                proof_memo_[n] = proof::share(n);
             }
         } else if (auto *q = dynamic_cast<la::LaNeq *>(n)) {
             if (!translated(q->below)) {
@@ -315,7 +315,7 @@ proof::Proof *Solver::get_tightening_proof(proof::Proof *root)
         }
     }
     if (term_mapper_->next_var_ > watermark) term_mapper_->free_vars_upto(watermark);
-    proof::Proof *result = proof::retain(proof_memo_[root]);
+    proof::Proof *result = proof::share(proof_memo_[root]);
     for (auto it = proof_memo_.begin(); it != proof_memo_.end(); ++it) proof::release(it->second);
     proof_memo_.clear();
     proof::release(root);

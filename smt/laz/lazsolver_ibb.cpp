@@ -399,7 +399,7 @@ int Solver::internal_bb(const LitSet &assumptions, unsigned limit)
         auto ib = bb_proofs_.find(std::abs(F.second));
         proof::Proof *a = ia == bb_proofs_.end() ? nullptr : ia->second;
         proof::Proof *b = ib == bb_proofs_.end() ? nullptr : ib->second;
-        if (!b) return proof::retain(a);
+        if (!b) return proof::share(a);
         return new LaZInternalBBProof(a, b, std::abs(F.first), std::abs(F.second), get_linear_term(std::abs(F.first)),
                                       get_linear_term(std::abs(F.second)));
     };

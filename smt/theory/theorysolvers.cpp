@@ -4,13 +4,15 @@
 // takes part).
 #include "smt/theory/theorymanager.h"
 
+#include "smt/la/lasolverinterface.h"
+
 namespace trux {
 
 TheorySolver *make_theory_solver(TheorySolverContext &ctx, int index)
 {
-    (void)ctx;
     switch (index) {
     case TheoryManager::LA:
+        return new LaSolverInterface(&ctx.config->la, ctx.mgr);
     case TheoryManager::BV:
     case TheoryManager::FP:
     case TheoryManager::ARR:
