@@ -105,6 +105,7 @@ void Solver::pop_constraint(int c)
     if (dio_.get_last_added_equation() == c && dio_.has_equation(c)) {
         dio_.pop_equation();
         dio_popped_ = true;
+        eq_partner_.erase(c);
     }
     if (tightened_upto_ >= static_cast<int>(la_->constraint_stack_size())) --tightened_upto_;
     tightening_cache_.erase(c);

@@ -222,6 +222,10 @@ private:
     // Tightened constraints by content (left side and constant), one table
     // for <= and one for >=.
     hsh::HashMap<Equation, int, EquationHashEq, EquationHashEq> tightened_by_content_[2];
+    // Equalities of dio_ made from two meeting bounds: the later
+    // constraint (the equality's id) to the earlier one.
+    hsh::HashMap<int, int> eq_partner_;
+    void add_partners(std::vector<int> &ids);
     // The reasons of the last tightening of each asserted constraint.
     hsh::HashMap<int, std::vector<int>> reasons_of_source_;
 };

@@ -66,6 +66,17 @@ bool Solver::eval_to_zero(la::Solver *s, const Equation &e)
     return sum.value_part().is_zero() && sum.delta_part().is_zero();
 }
 
+// The equalities of the Diophantine system that stand for two bounds name
+// one constraint; their partners join every list of reasons.
+void Solver::add_partners(std::vector<int> &ids)
+{
+    size_t n = ids.size();
+    for (size_t i = 0; i < n; ++i) {
+        auto it = eq_partner_.find(ids[i]);
+        if (it != eq_partner_.end()) ids.push_back(it->second);
+    }
+}
+
 bool Solver::check_equalities()
 {
     if (integral_state_ != 0 || !config_->laz_equality_elimination) return true;
@@ -73,15 +84,35 @@ bool Solver::check_equalities()
     if (!dio_.check()) {
         result = false;
     } else {
+        // Positions on the stack, to tell which of two bounds came later.
+        hsh::HashMap<int, size_t> position;
+        size_t pos = 0;
+        for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) position[it->first] = pos++;
         for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end() && result; ++it) {
             auto next = it + 1;
             if (next != la_->constraint_stack_end() && next->first == it->first) continue;
             int c = it->first;
             if (c <= 0) continue;
-            if (get_linear_term(c).cmp != la::LinearTerm::EQ) continue;
+            int partner = 0;
+            if (get_linear_term(c).cmp != la::LinearTerm::EQ) {
+                // A lower and an upper bound that meet fix the bounded
+                // expression: an equality for the Diophantine system. It is
+                // entered under the later of the two constraints, so that
+                // popping either removes it.
+                const la::RangeConstraint *rc = la_->find_constraint(c);
+                if (!rc || (rc->kind() != la::RangeConstraint::LOWER && rc->kind() != la::RangeConstraint::UPPER)) continue;
+                const la::VariableBounds &vb = la_->bounds(rc->var);
+                if (vb.lower().is_infinite() || vb.upper().is_infinite() || la::cmp(vb.lower(), vb.upper()) != 0) continue;
+                int lc = vb.lower_constraint(), uc = vb.upper_constraint();
+                if (lc < 1 || uc < 1 || lc == uc || (c != lc && c != uc)) continue;
+                partner = c == lc ? uc : lc;
+                auto pp = position.find(partner);
+                if (pp == position.end() || pp->second > position[c]) continue;
+            }
             Equation *eq = get_equation(c);
             if (!eq || dio_.has_equation(c)) continue;
             dio_popped_ = true;
+            if (partner) eq_partner_[c] = partner;
             for (const la::Equation::VarCoeff &vc : *eq) fresh_var_provider_->freed_set.erase(vc.var);
             if (!dio_.add_equation(c, *eq)) result = false;
         }
@@ -91,6 +122,7 @@ bool Solver::check_equalities()
         conflict_.clear();
         conflict_coeffs_.clear();
         dio_.get_unsat_proof(&conflict_, proof_generation_ ? &conflict_coeffs_ : nullptr);
+        add_partners(conflict_);
         if (proof_generation_) {
             proof::release(conflict_proof_);
             conflict_proof_ = new LaZEqSubProof(conflict_, conflict_coeffs_);
@@ -142,6 +174,7 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
                 tightening_cache_.erase(c);
                 continue;
             }
+            add_partners(ids);
             ids.push_back(c);
             if (log_on(4)) log(4) << "substitution: " << eq->to_str() << " --> " << out.to_str() << endlog;
             // The integer equation has strictness folded into its constant,

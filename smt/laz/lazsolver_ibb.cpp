@@ -212,6 +212,7 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
             std::vector<int> reasons;
             QNumber f;
             dio_.apply_substitution(e, &r, &reasons, &f, nullptr);
+            add_partners(reasons);
             la::LinearTerm lt;
             lt.cmp = la::LinearTerm::EQ;
             lt.constant = -r.get_const();
