@@ -5,6 +5,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace trux {
@@ -56,6 +57,12 @@ void Solver::retract_bound(int c)
 
 bool Solver::push_constraint(int c)
 {
+    ++depth_;
+    if (c > 0) {
+        if (static_cast<size_t>(c) >= pushed_depth_.size())
+            pushed_depth_.resize(std::max(2 * pushed_depth_.size(), static_cast<size_t>(c) + 1), 0);
+        pushed_depth_[c] = depth_;
+    }
     if (has_constraint(c) && graph_.push_edge(c) && log_on(log_level_ + 2))
         (*logger_)("DL") << loglevel(log_level_ + 2) << "DL - " << "push constraint: " << c << endlog;
     return true;
@@ -63,6 +70,14 @@ bool Solver::push_constraint(int c)
 
 void Solver::pop_constraint(int c)
 {
+    if (depth_ > 0) --depth_;
+    if (c > 0 && static_cast<size_t>(c) < pushed_depth_.size()) pushed_depth_[c] = 0;
+    while (!implied_.empty() && implied_.back().depth > depth_) {
+        int ic = implied_.back().constraint;
+        if (static_cast<size_t>(ic) < implied_mark_.size()) implied_mark_[ic] &= ~1;
+        implied_.pop_back();
+    }
+    next_implied_ = 0;
     if (!has_constraint(c)) return;
     if (graph_.pop_edge(c) && log_on(log_level_ + 2))
         (*logger_)("DL") << loglevel(log_level_ + 2) << "DL - " << "pop constraint: " << c << endlog;
@@ -76,6 +91,50 @@ bool Solver::check(bool approx)
     if (log_on(log_level_ + 1))
         (*logger_)("DL") << loglevel(log_level_ + 1) << "DL - " << "check: " << (r ? "sat" : "unsat") << endlog;
     return r;
+}
+
+void Solver::propagate()
+{
+    scratch_.clear();
+    graph_.propagate(scratch_, implied_mark_);
+    size_t first_new = implied_.size();
+    for (Graph::Implied &imp : scratch_) {
+        int c = imp.edge / 2;
+        if (static_cast<size_t>(c) >= implied_mark_.size()) implied_mark_.resize(std::max(2 * implied_mark_.size(), static_cast<size_t>(c) + 1), 0);
+        if (implied_mark_[c]) continue;
+        implied_mark_[c] |= 1;
+        size_t d = 0;
+        for (int r : imp.reason) {
+            if (static_cast<size_t>(r) < pushed_depth_.size()) d = std::max(d, pushed_depth_[r]);
+        }
+        implied_.push_back(ImplRecord{c, std::move(imp.reason), d});
+    }
+    // Keep the records ordered by depth: the new ones may rest on older
+    // constraints only (stable, so equal depths keep their order).
+    if (first_new < implied_.size() && first_new > 0) {
+        std::stable_sort(implied_.begin() + static_cast<long>(first_new), implied_.end(),
+                         [](const ImplRecord &a, const ImplRecord &b) { return a.depth < b.depth; });
+        std::inplace_merge(implied_.begin(), implied_.begin() + static_cast<long>(first_new), implied_.end(),
+                           [](const ImplRecord &a, const ImplRecord &b) { return a.depth < b.depth; });
+        next_implied_ = 0;
+    }
+}
+
+void Solver::block(int c, bool on)
+{
+    if (c <= 0) return;
+    if (static_cast<size_t>(c) >= implied_mark_.size()) implied_mark_.resize(std::max(2 * implied_mark_.size(), static_cast<size_t>(c) + 1), 0);
+    if (on) {
+        implied_mark_[c] |= 2;
+    } else {
+        implied_mark_[c] &= ~2;
+    }
+}
+
+int Solver::next_implied()
+{
+    if (next_implied_ >= implied_.size()) return 0;
+    return implied_[next_implied_++].constraint;
 }
 
 bool Solver::get_conflict_set(std::vector<int> *out)

@@ -58,6 +58,28 @@ public:
     proof::Proof *get_lemma_proof(void *) { return nullptr; }
     void retract_lemma(void *) {}
     TheoryLit get_next_implied() { return TheoryLit(nullptr, false); }
+
+    // Implied constraints found by graph propagation after the last
+    // successful check, with their reasons; withdrawn when the constraints
+    // they rest on are popped.
+    struct ImplRecord {
+        int constraint;
+        std::vector<int> reason;
+        size_t depth;
+    };
+    void propagate();
+    // Marks a constraint whose literal's complement is asserted (no
+    // implication is looked for), and clears the mark.
+    void block(int c, bool on);
+    // The next implied constraint (0 when none) and its record.
+    int next_implied();
+    const ImplRecord *last_implied_record() const
+    {
+        return next_implied_ > 0 ? &implied_[next_implied_ - 1] : nullptr;
+    }
+    // Values of the variables under the current potential.
+    void model_values(std::vector<std::pair<int, QNumber>> &out) const { graph_.model_values(out); }
+    const la::DNumber &potential(int v) const { return graph_.potential(v); }
     void set_constraint_deducible(int, bool) {}
     void set_constraint_deduced(int, bool) {}
     void set_constraint_never_deducible(int, bool) {}
@@ -73,6 +95,17 @@ private:
 
     hsh::HashSet<int> constraints_;
     bool unsat_ = false;
+    // Records ordered by depth (the push depth of their youngest reason),
+    // so that a pop drops a suffix; the survivors are offered again after a
+    // pop, because the engine forgets literals it implied above the level
+    // it goes back to.
+    std::vector<ImplRecord> implied_;
+    size_t next_implied_ = 0;
+    std::vector<char> implied_mark_;
+    size_t depth_ = 0;
+    // Push depth of each pushed constraint (1-based; 0 not pushed).
+    std::vector<size_t> pushed_depth_;
+    std::vector<Graph::Implied> scratch_;
     const TerminationTest *termination_test_ = nullptr;
     Logger *logger_ = nullptr;
     int log_level_ = 2;

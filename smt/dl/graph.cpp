@@ -56,6 +56,11 @@ void Graph::do_tell_edge(int k, const Edge &e)
     }
     edges_[k] = e;
     nodes_[e.from].tell_edge(k);
+    if (static_cast<size_t>(k) >= iw_.size()) {
+        iw_.resize(std::max(2 * iw_.size(), static_cast<size_t>(k) + 1), 0);
+        iw_ok_.resize(iw_.size(), 0);
+    }
+    iw_ok_[k] = small_int(e.weight, &iw_[k]);
 }
 
 bool Graph::push_edge(int c)
@@ -118,6 +123,8 @@ bool Graph::do_check_edge(int k)
     }
     for (int v : changed_) saved_beta_[v] = cur_beta_[v];
     nodes_[s].push_edge(k);
+    nodes_[edges_.get(k).to].incoming.push_back(k);
+    activated_.push_back(k);
     return true;
 }
 
@@ -132,6 +139,14 @@ bool Graph::pop_edge(int c)
         }
         const Edge &e = edges_.get(k);
         nodes_[e.from].pop_edge(k);
+        std::vector<int> &in = nodes_[e.to].incoming;
+        if (!in.empty() && in.back() == k) {
+            in.pop_back();
+        } else {
+            in.erase(std::remove(in.begin(), in.end(), k), in.end());
+        }
+        auto at = std::find(activated_.begin(), activated_.end(), k);
+        if (at != activated_.end()) activated_.erase(at);
         if (nodes_[e.to].pred_edge == k) nodes_[e.to].pred_edge = -1;
     }
     return true;

@@ -64,6 +64,8 @@ public:
     std::vector<int> pushed;
     std::vector<int> notified;
     int pred_edge = -1;
+    // Active edges entering the node, in activation order (propagation).
+    std::vector<int> incoming;
 };
 
 class Graph {
@@ -116,6 +118,22 @@ public:
 
     const std::vector<int> &cur_conflict() const { return cur_conflict_; }
 
+    // Theory propagation (graph_propagate.cpp). After a successful check,
+    // every told inactive single-edge constraint a -> b whose weight is at
+    // least the length of a path a ~> u -> v ~> b through a newly activated
+    // edge u -> v is implied; the constraints of the path are its reason.
+    // Each search visits at most a bounded number of nodes per direction.
+    struct Implied {
+        int edge;
+        std::vector<int> reason;
+    };
+    // skip[c]: bit 0, constraint c is implied already; bit 1, its literal
+    // is assigned the other way (the constraint cannot be implied).
+    void propagate(std::vector<Implied> &out, const std::vector<char> &skip);
+    // Values of the variables under the potential, with a concrete delta
+    // that keeps every active edge (the constant-zero variable 0 reads 0).
+    void model_values(std::vector<std::pair<int, QNumber>> &out) const;
+
 private:
     void queue_lemma(const Term_ *clause, std::vector<const Term_ *> lits, bool is_long);
 
@@ -137,8 +155,38 @@ private:
     // Scratch of do_check_edge.
     std::deque<int> queue_;
     std::vector<int> changed_;
+    // Edges activated since the last propagation.
+    std::vector<int> activated_;
+    // Scratch of the propagation searches. Distances are kept as machine
+    // integers when every weight and potential met is an integer without
+    // delta part that fits (the integer case), as delta-rationals otherwise.
+    struct Search {
+        std::vector<la::DNumber> dist;
+        std::vector<int64_t> idist;
+        std::vector<int> pred;
+        std::vector<uint32_t> stamp;
+        std::vector<char> via;
+        std::vector<int> reached;
+    };
+    Search fwd_, bwd_;
+    uint32_t stamp_ = 0;
+    // Machine-integer potentials and weights (valid while ints_ok_); an
+    // edge whose weight is not a small integer is marked in iw_ok_.
+    std::vector<int64_t> ipot_;
+    std::vector<int64_t> iw_;
+    std::vector<char> iw_ok_;
+    const std::vector<char> *skip_ = nullptr;
+    bool ints_ok_ = false;
+    bool small_int(const la::DNumber &d, int64_t *out) const;
+    bool refresh_int_potentials();
+    // Shortest paths from start (forward) or to start (backward) over
+    // active edges; via marks the nodes that some shortest path reaches
+    // starting (forward) or ending (backward) with edge k.
+    void dijkstra(int start, bool forward, int k, Search &s, size_t budget);
+    void dijkstra_int(int start, bool forward, int k, Search &s, size_t budget);
 
 public:
+    uint64_t prop_edges_ = 0, prop_b_ = 0, prop_f_ = 0, prop_scan_ = 0, prop_found_ = 0;
     uint64_t conflicts_ = 0, tlemma_searches_ = 0, short_tlemmas_ = 0, long_tlemmas_ = 0, dup_short_tlemmas_ = 0,
              dup_long_tlemmas_ = 0;
 };

@@ -249,6 +249,11 @@ void Graph::do_search_lemmas()
 void Graph::get_stats(std::vector<std::pair<std::string, std::string>> &out) const
 {
     out.emplace_back("dl conflicts", std::to_string(conflicts_));
+    out.emplace_back("dl propagated edges", std::to_string(prop_edges_));
+    out.emplace_back("dl propagation backward nodes", std::to_string(prop_b_));
+    out.emplace_back("dl propagation forward nodes", std::to_string(prop_f_));
+    out.emplace_back("dl propagation scanned edges", std::to_string(prop_scan_));
+    out.emplace_back("dl implied edges", std::to_string(prop_found_));
     out.emplace_back("dl tlemma searches", std::to_string(tlemma_searches_));
     out.emplace_back("dl short tlemmas", std::to_string(short_tlemmas_));
     out.emplace_back("dl long tlemmas", std::to_string(long_tlemmas_));

@@ -62,12 +62,38 @@ LaSolverInterface::LaSolverInterface(Configuration::Theory::La *config, TermMana
     mapper_.set_logger(logger);
     if (!config->detect_euf_fragment) euf_fragment_ = false;
     cmapper_.set_proof_logging(proofs);
+    if (use_dl_engine && !config->delay_alien && !euf_fragment_ && !proofs) attach_dl_solver();
+}
+
+bool LaSolverInterface::use_dl_engine = true;
+
+bool LaSolverInterface::dl_eligible(const la::LinearTerm &t) const
+{
+    if (t.eq.empty()) return true;
+    if (t.cmp == la::LinearTerm::NE || !t.is_dl()) return false;
+    int ints = 0;
+    for (const la::Equation::VarCoeff &vc : t.eq) {
+        const Term_ *v = mapper_.term(vc.var);
+        if (!v) return false;
+        if (v->symbol->get_output_type() == term_manager->int_type) ++ints;
+    }
+    if (ints == 0) return true;
+    return ints == static_cast<int>(t.eq.size()) && t.constant.is_integer();
+}
+
+void LaSolverInterface::leave_dl_mode()
+{
+    if (!dl_solver_) return;
+    dl_retired_ = dl_solver_;
+    dl_solver_ = nullptr;
+    for (int c : pushed_stack_) la_solver_->push_constraint(c);
 }
 
 LaSolverInterface::~LaSolverInterface()
 {
     delete laz_solver_;
     delete dl_solver_;
+    delete dl_retired_;
     proof::release(proof_);
     for (auto it = expls_.begin(); it != expls_.end(); ++it) proof::release(it->second.proof);
     delete la_solver_;
@@ -184,6 +210,7 @@ TheorySolver::TellResult LaSolverInterface::tell_atom(const Term_ *A)
     told_atoms_.emplace_back(A, mapper_.next_var_);
     la::LinearTerm L;
     int id = mapper_.map_term(A, false, &L, true);
+    if (dl_solver_ && !dl_eligible(L)) leave_dl_mode();
     if (L.is_true()) {
         unit_lemmas_.emplace_back(A, false);
     } else if (L.is_false()) {
@@ -221,6 +248,7 @@ TheorySolver::TellResult LaSolverInterface::tell_atom(const Term_ *A)
     } else {
         la::LinearTerm N;
         int nid = mapper_.map_term(A, true, &N, true);
+        if (dl_solver_ && !dl_eligible(N)) leave_dl_mode();
         bool ndl = dl_solver_ && N.is_dl();
         cmapper_.tell_constraint(la_solver_, nid, N, ndl ? dl_solver_ : nullptr);
         if (ndl) dl_solver_->set_constraint_never_deducible(nid, false);

@@ -109,9 +109,18 @@ public:
     bool check_nonlinear_model();
     const Term_ *do_eval_model(const Term_ *t);
 
-    // Attaches a difference-logic engine beside the simplex; only before
-    // the first atom is told. The solver owns it.
+    // Difference-logic mode: while every told constraint is a difference
+    // constraint (integer ones with integral bounds, or real ones; no
+    // disequality) and no interface term is known, constraints go to the
+    // difference-logic engine alone, which checks, propagates and gives the
+    // model; the simplex only holds them told. The first constraint or
+    // interface term outside the fragment ends the mode for good: the
+    // pushed constraints are replayed into the simplex and the engine is
+    // retired. attach_dl_solver starts the mode (before any atom is told).
     void attach_dl_solver();
+    bool in_dl_mode() const { return dl_solver_ != nullptr; }
+    // Whether new solvers start in difference-logic mode (default true).
+    static bool use_dl_engine;
 
     la::Solver *la_solver() { return la_solver_; }
     laz::Solver *laz_solver() { return laz_solver_; }
@@ -135,6 +144,8 @@ private:
     std::pair<const Term_ *, const Term_ *> ordered_children(const Term_ *atom) const;
     bool polarity_only_positive(const Term_ *atom) const;
     void lits_of(const std::vector<int> &constraints, std::vector<TheoryLit> &out);
+    bool dl_eligible(const la::LinearTerm &t) const;
+    void leave_dl_mode();
 
     Configuration::Theory::La *config_;
     la::Solver *la_solver_;
@@ -183,6 +194,12 @@ private:
     hsh::HashSet<TheoryLit, la::TheoryLitHash> split_atoms_;
     hsh::HashSet<const Term_ *> interface_terms_;
     dl::Solver *dl_solver_ = nullptr;
+    // The engine after difference-logic mode ended (owned, no longer used).
+    dl::Solver *dl_retired_ = nullptr;
+    // Every constraint pushed, in order (replayed when the mode ends).
+    std::vector<int> pushed_stack_;
+    bool last_implied_dl_ = false;
+    la::VarMap<QNumber, true, true> dl_model_;
     int opt_var_ = -1;
     // Branch-and-bound lemma statistics.
     uint64_t num_bb_lemmas_ = 0;

@@ -27,10 +27,14 @@ std::string lit_str(TheoryLit l)
 bool LaSolverInterface::do_push(int c)
 {
     ++num_pushed_;
+    pushed_stack_.push_back(c);
     TheoryLit l = mapper_.constraint_to_lit(c);
     if (l.atom() && log_on(4)) log4() << "assume: " << lit_str(l) << endlog;
+    if (dl_solver_) {
+        if (l.atom()) dl_solver_->block(mapper_.lit_to_constraint(TheoryLit(l.atom(), !l.negated())), true);
+        return dl_solver_->push_constraint(c);
+    }
     bool r = la_solver_->push_constraint(c);
-    if (dl_solver_) dl_solver_->push_constraint(c);
     if (laz_solver_) laz_solver_->notify_pushed_constraint(c);
     return r;
 }
@@ -81,6 +85,7 @@ bool LaSolverInterface::assume(TheoryLit l)
 bool LaSolverInterface::assume(TheoryEq *e)
 {
     if (!has_alien_atoms_) return true;
+    leave_dl_mode();
     if (la_solver_->in_conflict() || (dl_solver_ && dl_solver_->is_unsat())) return false;
     std::deque<int> &queue = euf_fragment_ ? euf_queue_ : (config_->delay_alien ? delayed_alien_ : pending_);
     auto it = teq_info_.find(e);
@@ -158,9 +163,17 @@ void LaSolverInterface::cancel_until(int L)
     bool cancelled = false;
     while (target < level_push_counts_.size()) {
         for (int i = 0; i < num_pushed_; ++i) {
-            int c = la_solver_->pop_constraint();
-            if (laz_solver_) laz_solver_->pop_constraint(c);
-            if (dl_solver_) dl_solver_->pop_constraint(c);
+            int c;
+            if (dl_solver_) {
+                c = pushed_stack_.back();
+                dl_solver_->pop_constraint(c);
+                TheoryLit l = mapper_.constraint_to_lit(c);
+                if (l.atom()) dl_solver_->block(mapper_.lit_to_constraint(TheoryLit(l.atom(), !l.negated())), false);
+            } else {
+                c = la_solver_->pop_constraint();
+                if (laz_solver_) laz_solver_->pop_constraint(c);
+            }
+            pushed_stack_.pop_back();
             activate_theory_eq(c);
         }
         num_pushed_ = level_push_counts_.back();
@@ -227,6 +240,15 @@ bool LaSolverInterface::check(bool approx)
     if (conflict_teq_) return false;
     bool ok = true, pushed = false;
     do_push_normal(ok, pushed);
+    if (dl_solver_) {
+        // Difference-logic mode: the engine alone; integer bounds keep its
+        // potential, and so the model, integral.
+        if (ok) ok = dl_solver_->check(approx);
+        if (ok && config_->deduction_enabled) dl_solver_->propagate();
+        if (log_on(4)) log4() << "check(" << approx << "): " << ok << endlog;
+        last_check_ok_ = ok;
+        return ok;
+    }
     bool simplex_ok = false;
     if (ok) {
         ok = run_engines(approx);
@@ -377,6 +399,17 @@ proof::Proof *LaSolverInterface::get_conflict_proof()
 
 TheoryLit LaSolverInterface::get_next_implied()
 {
+    while (dl_solver_) {
+        int c = dl_solver_->next_implied();
+        if (c == 0) break;
+        TheoryLit l = mapper_.constraint_to_lit(c);
+        if (!l.atom()) continue;
+        last_implied_ = c;
+        last_implied_dl_ = true;
+        if (log_on(4)) log4() << "get_next_implied: " << lit_str(l) << endlog;
+        return l;
+    }
+    last_implied_dl_ = false;
     if (la_solver_->next_implied_ < la_solver_->num_implied_) {
         int c = la_solver_->implied_[la_solver_->next_implied_++].first;
         last_implied_ = c;
@@ -395,7 +428,10 @@ bool LaSolverInterface::get_explanation(TheoryLit l, bool force, std::vector<The
 {
     int c = mapper_.lit_to_constraint(l);
     Expl &e = expls_[c];
-    if (c == last_implied_) {
+    if (c == last_implied_ && last_implied_dl_) {
+        const dl::Solver::ImplRecord *rec = dl_solver_ ? dl_solver_->last_implied_record() : nullptr;
+        if (rec && rec->constraint == c) e.reasons = rec->reason;
+    } else if (c == last_implied_) {
         size_t n = la_solver_->num_implied_, start = la_solver_->next_implied_ > 0 ? la_solver_->next_implied_ - 1 : 0;
         bool found = false;
         for (size_t i = start; i < n && !found; ++i) {

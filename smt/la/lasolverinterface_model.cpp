@@ -33,12 +33,20 @@ private:
 
 bool LaSolverInterface::model_value(int var, QNumber *out)
 {
+    if (dl_solver_) {
+        *out = dl_model_.has(var) ? dl_model_.get(var) : QNumber(0L);
+        return true;
+    }
     if (laz_solver_ && laz_solver_->integral_state() != 0) return laz_solver_->get_model_value(var, out);
     return la_solver_->get_value(var, out);
 }
 
 bool LaSolverInterface::abstract_value(int var, la::DNumber *out)
 {
+    if (dl_solver_) {
+        *out = dl_solver_->potential(var) - dl_solver_->potential(0);
+        return true;
+    }
     if (laz_solver_) return laz_solver_->get_abstract_model_value(var, out);
     return la_solver_->get_abstract_value(var, out);
 }
@@ -46,6 +54,13 @@ bool LaSolverInterface::abstract_value(int var, la::DNumber *out)
 void LaSolverInterface::build_model()
 {
     if (euf_fragment_) return;
+    if (dl_solver_) {
+        std::vector<std::pair<int, QNumber>> values;
+        dl_solver_->model_values(values);
+        dl_model_.clear();
+        for (auto &p : values) dl_model_[p.first] = p.second;
+        return;
+    }
     if (laz_solver_ && laz_solver_->integral_state() != 0) {
         laz_solver_->build_model(model_eqs_);
     } else {
@@ -83,7 +98,7 @@ const Term_ *LaSolverInterface::do_eval_model(const Term_ *t)
 void LaSolverInterface::build_abstract_model()
 {
     model_eqs_.clear();
-    if (euf_fragment_) return;
+    if (euf_fragment_ || dl_solver_) return;
     if (laz_solver_ && laz_solver_->integral_state() != 0) {
         laz_solver_->build_abstract_model(interface_terms_);
         return;
@@ -99,6 +114,7 @@ lbool LaSolverInterface::equal_in_model(const Term_ *a, const Term_ *b)
     if (euf_fragment_) return l_Undef;
     int va = mapper_.variable(a, true), vb = mapper_.variable(b, true);
     if (va && vb) {
+        if (dl_solver_) return la::cmp(dl_solver_->potential(va), dl_solver_->potential(vb), true) == 0 ? l_True : l_False;
         bool eq = laz_solver_ ? laz_solver_->equal_in_model(va, vb) : la_solver_->are_equal(va, vb);
         return eq ? l_True : l_False;
     }
@@ -139,6 +155,7 @@ bool LaSolverInterface::is_alien(const Term_ *t)
 void LaSolverInterface::notify_interface_term(const Term_ *t)
 {
     if (!is_arith(t)) return;
+    leave_dl_mode();
     ensure_mapped(t);
     SymbolTag::tag tag = term_manager->get_tag(t->symbol);
     bool number = term_manager->is_number(t->symbol);
@@ -221,6 +238,7 @@ std::vector<std::pair<std::string, std::string>> LaSolverInterface::get_stats() 
     la_solver_->get_stats(out);
     if (laz_solver_) laz_solver_->get_stats(out);
     if (dl_solver_) dl_solver_->get_stats(out);
+    if (dl_retired_) dl_retired_->get_stats(out);
     return out;
 }
 
