@@ -9,7 +9,9 @@
 
 #include "smt/la/deltanumber.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -141,6 +143,11 @@ public:
 
     class iterator {
     public:
+        typedef std::forward_iterator_tag iterator_category;
+        typedef int value_type;
+        typedef std::ptrdiff_t difference_type;
+        typedef const int *pointer;
+        typedef int reference;
         iterator() = default;
         iterator(const VarFlag *p, const VarFlag *e) : p_(p), e_(e) { skip(); }
         int operator*() const { return *p_ >> 1; }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -72,8 +73,11 @@ TEST(SmtLibBench, EveryFileIsReadOrRefusedByTheory)
     auto m = manifest();
     if (m.empty()) GTEST_SKIP() << "bench data not installed";
     const char *theories[] = {"arithmetic", "bit-vectors", "floating point", "arrays", "quantifiers"};
+    // The arithmetic logics are decided (their files are checked with their
+    // models by the arithmetic tests).
+    const char *decided[] = {"QF_UF", "QF_LRA", "QF_LIA", "QF_IDL", "QF_RDL", "QF_UFLIA", "QF_UFLRA", "QF_UFIDL"};
     for (const auto &e : m) {
-        if (e.second.first == "QF_UF") continue;
+        if (std::find(std::begin(decided), std::end(decided), e.second.first) != std::end(decided)) continue;
         std::ifstream in(bench_root + e.first);
         std::ostringstream out;
         SmtLib2Runner r(out, 5);
@@ -83,6 +87,12 @@ TEST(SmtLibBench, EveryFileIsReadOrRefusedByTheory)
         std::string line;
         int errors = 0;
         while (std::getline(lines, line)) {
+            // Formulas within the decided theories under a refused logic
+            // may be answered; the answer must then be right.
+            if (line == "sat" || line == "unsat") {
+                EXPECT_EQ(line, e.second.second) << e.first;
+                continue;
+            }
             ASSERT_EQ(line.rfind("(error ", 0), 0u) << e.first << ": " << line;
             bool names = false;
             for (const char *t : theories) names = names || line.find(t) != std::string::npos;
