@@ -43,6 +43,8 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_validate_async_contract(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_debug_property(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_check_ltlspec_on_trace(TarvoEnv_ptr env, int argc, char** argv);
 
 namespace {
 
@@ -70,6 +72,8 @@ const CommandEntry kCommands[] = {
     {"zelk_check_validation_prop", Zelk_Cmd_zelk_check_validation_prop},
     {"zelk_check_receptiveness", zelk_cmd_zelk_check_receptiveness},
     {"_zelk_validate_async", zelk_cmd_zelk_validate_async_contract},
+    {"zelk_check_ltlspec_on_trace", zelk_cmd_zelk_check_ltlspec_on_trace},
+    {"zelk_debug_property", zelk_cmd_zelk_debug_property},
 };
 
 struct HelpEntry {
