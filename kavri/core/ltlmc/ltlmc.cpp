@@ -133,8 +133,10 @@ int ltlmc_check_ltlspec_on_trace(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
 
   Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
   std::unordered_map<node_ptr, node_ptr> memo;
-  node_ptr f = next_to_x(env, Prop_get_expr_core(prop), memo);
-  f = Wff2Nnf(env, Compile_detexpr2bexpr(bdd_enc, f));
+  // Booleanised first: next() of a word or range variable becomes next()
+  // of its bits, which the next operator can read.
+  node_ptr f = Compile_detexpr2bexpr(bdd_enc, Prop_get_expr_core(prop));
+  f = Wff2Nnf(env, next_to_x(env, f, memo));
   be_ptr tableau = Bmc_Tableau_GetLtlTableau(be_fsm, f, k, l);
   be_ptr query = Be_And(mgr, tableau, trace_constraint(env, bdd_enc, be_enc, st, trace));
   query = Bmc_Utils_apply_inlining(mgr, query);
