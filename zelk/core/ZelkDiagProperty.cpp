@@ -454,7 +454,16 @@ int zelkDiagProperty_check_formula_on_trace(ZelkSpec_ptr spec, Prop_ptr q, Trace
 {
   TarvoEnv_ptr env = env_of(spec);
   ZelkPropDbAccessor_ptr db = ZelkPropDb_of(env);
-  ZelkProp_ptr z = db != nullptr ? ZelkPropDbAccessor_get_prop_at_index(db, Prop_get_index(q)) : nullptr;
+  // The contract property wrapping q (core properties do not always carry
+  // their database index).
+  ZelkProp_ptr z = nullptr;
+  int first = 0, last = -1;
+  if (db != nullptr) ProblemDbAccessor_get_indices_range(db, &first, &last);
+  for (int i = first; i <= last && z == nullptr; ++i) {
+    if (!ProblemDbAccessor_is_index_valid(db, i)) continue;
+    ZelkProp_ptr zp = ZelkPropDbAccessor_get_prop_at_index(db, i);
+    if (zp != nullptr && ZelkProp_get_prop(zp) == q) z = zp;
+  }
   if (z == nullptr) return 1;
   const int n = Trace_get_id(trace);
   const int index = ZelkProp_get_prop_id(z);

@@ -172,6 +172,18 @@ int zelk_cmd_zelk_check_ltlspec_on_trace(TarvoEnv_ptr env, int argc, char** argv
   int index = -1;
   std::string component, formula, loop_text;
   bool has_formula = false, has_loop = false;
+  // A negative trace number is a number out of range, not an option.
+  for (int a = 1; a < argc; ++a) {
+    const char* w = argv[a];
+    const bool takes_value = a > 1 && argv[a - 1][0] == '-' && argv[a - 1][1] != '\0' && argv[a - 1][2] == '\0' &&
+                             strchr("nPcpl", argv[a - 1][1]) != nullptr;
+    if (takes_value || w[0] != '-' || w[1] < '0' || w[1] > '9') continue;
+    int number = 0;
+    if (util_str2int(w, &number) != 0) continue;
+    StreamMgr_print_error(streams, "Error: \"%d\" is not a valid trace number. Acceptable range is 1..%d.\n", number,
+                          TraceMgr_get_size(traces));
+    return 1;
+  }
   UtilsGetoptState g;
   Utils_getopt_init(&g);
   int c;
@@ -179,12 +191,12 @@ int zelk_cmd_zelk_check_ltlspec_on_trace(TarvoEnv_ptr env, int argc, char** argv
     switch (c) {
       case 'i': use_smt = true; break;
       case 'n':
-        if (index != -1 || has_formula) return usage_check_ltlspec_on_trace(env);
+        if (index != -1) return usage_check_ltlspec_on_trace(env);
         index = index_from_string(env, g.optarg);
         if (index == -1) return 1;
         break;
       case 'P':
-        if (index != -1 || has_formula) return usage_check_ltlspec_on_trace(env);
+        if (index != -1) return usage_check_ltlspec_on_trace(env);
         index = db != nullptr ? ZelkPropDbAccessor_prop_parse_name(db, g.optarg) : -1;
         if (index == -1) {
           StreamMgr_print_output(streams, "No property named \"%s\"\n", g.optarg);

@@ -1,0 +1,68 @@
+// Statuses of the contract commands on bad input: each case runs a few set-up
+// lines, then the command, which must fail (or succeed) with the expected
+// status and message, and the shell must take the next command.
+#include <string>
+#include <vector>
+
+#include "zelk/shell/zelk_tool_fixture.h"
+
+namespace {
+
+struct StatusCase {
+  std::vector<std::string> setup;
+  std::string command;
+  int status;
+  std::string message;  // expected in the error or output stream
+};
+
+std::string spec(const char* name) { return std::string(ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/") + name; }
+
+void run_cases(const std::vector<StatusCase>& cases)
+{
+  for (const StatusCase& c : cases) {
+    Tool tool;
+    for (const std::string& line : c.setup) tool.run(line);
+    tool.take(tool.out);
+    tool.take(tool.err);
+    const int rc = tool.run(c.command);
+    const std::string text = tool.take(tool.out) + tool.take(tool.err);
+    EXPECT_EQ(rc, c.status) << c.command << "\n" << text;
+    EXPECT_NE(text.find(c.message), std::string::npos) << c.command << "\n" << text;
+    EXPECT_EQ(tool.run("echo alive"), 0) << c.command;
+    EXPECT_NE(tool.take(tool.out).find("alive"), std::string::npos) << c.command;
+  }
+}
+
+const std::string kTime = "set zelk_discrete_time";
+
+TEST(ContractCommandStatus, Diagnosis)
+{
+  const std::string pipeline = "go_zelk -i " + spec("pipeline.jov");
+  const std::string refine = "zelk_check_refinement -a bdd -s";
+  run_cases({
+      {{}, "zelk_debug_property", 0, "A model must be read before."},
+      {{kTime, pipeline, refine}, "zelk_debug_property -n 99", 1, "is not valid (must be in the range [0,6])"},
+      {{kTime, pipeline, refine}, "zelk_debug_property -P nothing", 1, "Error: no property named 'nothing'"},
+      {{kTime, pipeline, refine}, "zelk_debug_property -n 5", 1, "different to NOT OK"},
+      {{kTime, pipeline, refine}, "zelk_debug_property -n 0", 1, "different to OK"},
+      {{kTime, pipeline, refine}, "zelk_debug_property -n x", 1, "cannot be set to \"x\""},
+      {{kTime, pipeline, refine}, "zelk_debug_property -n 4 -s", 0, "Debugging proof obligation"},
+      {{}, "zelk_check_ltlspec_on_trace 1", 1, "A model must be read before."},
+      {{kTime, pipeline}, "zelk_check_ltlspec_on_trace 1", 1, "There are no traces currently available."},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace", 1, "No trace number was provided."},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace 3", 1, "Acceptable range is 1..2."},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -2", 1, "\"-2\" is not a valid trace number"},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace 2x", 1, "\"2x\" is not a valid value"},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -l 0 1", 1, "The available loopbacks are: 3."},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -P nothing 1", 1, "No property named \"nothing\""},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -c Nobody -p \"F req\" 1", 1, "does not belong"},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -p \"F nothing\" 1", 1, "undefined identifier"},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -n 3 -p \"F req\" 1", 1, "usage:"},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -i -p \"F req\" 1", 1, "SMT engine is not available"},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -p \"F req\" 1", 0, "is satisfied on trace \"1\""},
+      {{kTime, "go_zelk -i " + spec("refine_bad.jov"), "zelk_check_refinement -a bmc -k 3 -s"},
+       "zelk_check_ltlspec_on_trace 1", 1, "is finite and cannot satisfy any LTL formula"},
+  });
+}
+
+}  // namespace
