@@ -44,6 +44,8 @@ int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
 int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_validate_async_contract(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_debug_property(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_split_contracts(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_write_constraint2behaviour_model(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_check_ltlspec_on_trace(TarvoEnv_ptr env, int argc, char** argv);
 
 namespace {
@@ -74,6 +76,8 @@ const CommandEntry kCommands[] = {
     {"_zelk_validate_async", zelk_cmd_zelk_validate_async_contract},
     {"zelk_check_ltlspec_on_trace", zelk_cmd_zelk_check_ltlspec_on_trace},
     {"zelk_debug_property", zelk_cmd_zelk_debug_property},
+    {"_zelk_split_contracts", zelk_cmd_zelk_split_contracts},
+    {"_zelk_write_constraint_2_behaviour_model", zelk_cmd_write_constraint2behaviour_model},
 };
 
 struct HelpEntry {

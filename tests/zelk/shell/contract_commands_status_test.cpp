@@ -65,4 +65,25 @@ TEST(ContractCommandStatus, Diagnosis)
   });
 }
 
+TEST(ContractCommandStatus, Rewriting)
+{
+  const std::string dir = ::testing::TempDir();
+  run_cases({
+      {{}, "_zelk_write_constraint_2_behaviour_model", 1, "zelk model must be read before"},
+      {{}, "_zelk_write_constraint_2_behaviour_model -h", 1, "usage: _zelk_write_constraint_2_behaviour_model"},
+      {{kTime, "go_zelk -i " + spec("constraint_next.jov")},
+       "_zelk_write_constraint_2_behaviour_model -o /nonexistent/dir/c2b.jov", 1, "cannot be written"},
+      {{kTime, "go_zelk -i " + spec("constraint_next.jov")},
+       "_zelk_write_constraint_2_behaviour_model -o " + dir + "c2b_status.jov", 0, ""},
+      // Writing a converted copy keeps the properties of the specification.
+      {{kTime, "go_zelk -i " + spec("constraint_next.jov"),
+        "_zelk_write_constraint_2_behaviour_model -o " + dir + "c2b_status.jov"},
+       "zelk_show_property -s", 0, "Current number of stored properties: 8"},
+      {{}, "_zelk_split_contracts -i " + spec("no_such_file.jov"), 1, "does not exist"},
+      {{}, "_zelk_split_contracts -i " + spec("syntax_error.jov"), 1, "syntax error"},
+      {{}, "_zelk_split_contracts -h", 2, "usage: _zelk_split_contracts"},
+      {{kTime, "go_zelk -i " + spec("conjuncts.jov")}, "_zelk_split_contracts -i " + spec("conjuncts.jov"), 0, ""},
+  });
+}
+
 }  // namespace

@@ -236,7 +236,9 @@ TEST(DiagProperty, CounterexamplesAgreeWithAnExplicitLassoEvaluator)
                                           ZelkNode_remove_nil_context_from_expr(env, Prop_get_expr_core(p)), ctx);
       Lasso w(env, t, loop);
       std::vector<bool> r = w.eval(flat);
-      if (!w.undecided) EXPECT_TRUE(r[0]) << c.spec << ": obligation " << i;
+      if (!w.undecided) {
+        EXPECT_TRUE(r[0]) << c.spec << ": obligation " << i;
+      }
       ++obligations;
     }
     // Random formulas over the ports of each trace's component, through the
