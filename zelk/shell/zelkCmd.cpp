@@ -45,6 +45,9 @@ int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_validate_async_contract(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_debug_property(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_split_contracts(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_instantiate_parametric_arch(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_instantiate_automatically_arch(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_get_required_arch_params(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_write_constraint2behaviour_model(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_check_ltlspec_on_trace(TarvoEnv_ptr env, int argc, char** argv);
 
@@ -78,6 +81,9 @@ const CommandEntry kCommands[] = {
     {"zelk_debug_property", zelk_cmd_zelk_debug_property},
     {"_zelk_split_contracts", zelk_cmd_zelk_split_contracts},
     {"_zelk_write_constraint_2_behaviour_model", zelk_cmd_write_constraint2behaviour_model},
+    {"zelk_instantiate_parametric_arch", zelk_cmd_zelk_instantiate_parametric_arch},
+    {"zelk_instantiate_automatically_arch", zelk_cmd_zelk_instantiate_automatically_arch},
+    {"zelk_get_required_arch_params", zelk_cmd_zelk_get_required_arch_params},
 };
 
 struct HelpEntry {

@@ -86,4 +86,28 @@ TEST(ContractCommandStatus, Rewriting)
   });
 }
 
+TEST(ContractCommandStatus, Instantiation)
+{
+  const std::string array = spec("param_array.jov");
+  run_cases({
+      {{kTime}, "zelk_get_required_arch_params -i " + spec("param_stages.jov"), 0, "s[0].k, s[1].k, s[2].k, s[3].k"},
+      {{kTime}, "zelk_get_required_arch_params -i " + spec("no_such_file.jov"), 1, "does not exist"},
+      {{kTime}, "zelk_get_required_arch_params -h", 1, "usage: zelk_get_required_arch_params"},
+      {{kTime}, "zelk_instantiate_parametric_arch -i " + array + " -p \"n = 1, s[0].k = 2\"", 0, "Success"},
+      {{kTime}, "zelk_instantiate_parametric_arch -i " + array + " -p \"n = 4\"", 1, "its value is equal to '4'"},
+      {{kTime}, "zelk_instantiate_parametric_arch -i " + array + " -p \"n = 2\"", 1, "were not instantiated"},
+      {{kTime}, "zelk_instantiate_parametric_arch -i " + array + " -p \"n =\"", 1, "unable to read properly"},
+      {{kTime}, "zelk_instantiate_parametric_arch -i " + array + " -I " + spec("param_bad_values.txt"), 1,
+       "unable to read properly"},
+      {{kTime}, "zelk_instantiate_parametric_arch -i " + spec("param_assume.jov") +
+                    " -p \"n = 2, s[0].k = 1, s[1].k = 1\"",
+       1, "violate its parameter assumption 'n != 2'"},
+      {{kTime, "go_zelk -i " + spec("pipeline.jov")}, "zelk_instantiate_parametric_arch -i " + array, 1,
+       "has already been read"},
+      {{kTime}, "zelk_instantiate_automatically_arch -i " + spec("param.jov"), 1, "SMT engine is not available"},
+      {{kTime}, "zelk_instantiate_automatically_arch -i " + spec("param_assume.jov") + " -p \"n = 2\"", 1,
+       "cannot find any assignment"},
+  });
+}
+
 }  // namespace
