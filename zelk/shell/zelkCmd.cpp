@@ -45,6 +45,8 @@ int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_validate_async_contract(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_debug_property(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_split_contracts(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_tighten_contract_refinement(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_generate_tighten_script(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_instantiate_parametric_arch(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_instantiate_automatically_arch(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_get_required_arch_params(TarvoEnv_ptr env, int argc, char** argv);
@@ -84,6 +86,8 @@ const CommandEntry kCommands[] = {
     {"zelk_instantiate_parametric_arch", zelk_cmd_zelk_instantiate_parametric_arch},
     {"zelk_instantiate_automatically_arch", zelk_cmd_zelk_instantiate_automatically_arch},
     {"zelk_get_required_arch_params", zelk_cmd_zelk_get_required_arch_params},
+    {"zelk_tighten_contract_refinement", zelk_cmd_zelk_tighten_contract_refinement},
+    {"_zelk_generate_tighten_script", zelk_cmd_zelk_generate_tighten_script},
 };
 
 struct HelpEntry {

@@ -110,4 +110,22 @@ TEST(ContractCommandStatus, Instantiation)
   });
 }
 
+TEST(ContractCommandStatus, Tightening)
+{
+  const std::string bound = "go_zelk -i " + spec("tighten_bound.jov");
+  run_cases({
+      {{kTime, bound}, "zelk_tighten_contract_refinement -C bound", 0, "Top-down tightening"},
+      {{kTime, bound}, "zelk_tighten_contract_refinement", 1, "Error: no contract was specified"},
+      {{kTime, bound}, "zelk_tighten_contract_refinement -C nothing", 1, "does not belong to the system component"},
+      {{kTime, bound}, "zelk_tighten_contract_refinement -C copy -c Copy", 1, "is not refined in component 'Copy'"},
+      {{kTime, bound}, "zelk_tighten_contract_refinement -C bound -c Nobody", 1, "does not exist in the input spec"},
+      {{kTime, bound}, "zelk_tighten_contract_refinement -C bound -g x", 1, "approach 'x' is not valid"},
+      {{kTime, bound}, "zelk_tighten_contract_refinement -h", 2, "usage: zelk_tighten_contract_refinement"},
+      {{kTime}, "zelk_tighten_contract_refinement -C resp -i " + spec("no_such_file.jov"), 1, "does not exist"},
+      {{kTime}, "zelk_tighten_contract_refinement -C x -i " + spec("param.jov"), 1, "a problem occured"},
+      {{kTime}, "_zelk_generate_tighten_script -i " + spec("no_such_file.jov"), 1, "does not exist"},
+      {{kTime}, "_zelk_generate_tighten_script -h", 1, "usage: _zelk_generate_tighten_script"},
+  });
+}
+
 }  // namespace
