@@ -44,6 +44,8 @@ int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
 int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_validate_async_contract(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_debug_property(TarvoEnv_ptr env, int argc, char** argv);
+void zelk_cmd_help_analyses_init(TarvoEnv_ptr env);
+void zelk_cmd_help_analyses_quit(TarvoEnv_ptr env);
 int zelk_cmd_zelk_split_contracts(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_tighten_contract_refinement(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_generate_tighten_script(TarvoEnv_ptr env, int argc, char** argv);
@@ -410,12 +412,14 @@ void Zelk_Cmd_init(TarvoEnv_ptr env)
   ZelkPkg_state_env_init(env);
   ZelkOpt_init_cmd_opt();
   for (const HelpEntry& h : kHelp) cmd_help_add(env, h.name, h.text);
+  zelk_cmd_help_analyses_init(env);
   Recept_init_cmd(env);
 }
 
 void Zelk_Cmd_quit(TarvoEnv_ptr env)
 {
   for (const HelpEntry& h : kHelp) free(cmd_help_remove(env, h.name));
+  zelk_cmd_help_analyses_quit(env);
   Recept_quit_cmd(env);
   ZelkPkg_state_env_quit(env);
   for (const CommandEntry& c : kCommands) {
