@@ -63,6 +63,14 @@ const HelpEntry kHelp[] = {
      "zelk_get_required_arch_params -i <file> -o <file> [-X]\n\nCommand options:\n\n    -i file\n\n    Reads the "
      "specification from the specified file.\n\n    -o file\n\n    The output file [default=stdout].\n\n    -X\n\n    "
      "Shows the parameters of consecutive array elements as one range.\n\nSide Effects:"},
+    {"zelk_write_anonymized_models",
+     "Command zelk_write_anonymized_models: write the specification and the\nleaf models with anonymous names.\n\n"
+     "usage: zelk_write_anonymized_models [-h] [-i <file>] [-m <file>] [-d <file>]\n\nWrites "
+     "<specification>_anonymous.jov, in which every identifier is\nreplaced by a meaningless one, and with -m the flat "
+     "model of each\nmapped leaf implementation with the same replacement names. Command\noptions:\n\n    -i file\n\n"
+     "    Reads the specification from the specified file.\n\n    -m file\n\n    The mapping of leaf components to "
+     "their SMV models.\n\n    -d file\n\n    Writes the map from the real to the anonymous names.\n\nSide "
+     "Effects:"},
 };
 
 }  // namespace

@@ -128,4 +128,18 @@ TEST(ContractCommandStatus, Tightening)
   });
 }
 
+TEST(ContractCommandStatus, Anonymization)
+{
+  const std::string pipeline = "go_zelk -i " + spec("pipeline.jov");
+  const std::string dir = ::testing::TempDir();
+  run_cases({
+      {{kTime, pipeline}, "zelk_write_anonymized_models -d " + dir + "anon_status.csv", 0, "has been printed to"},
+      {{kTime, pipeline}, "zelk_write_anonymized_models -m " + dir + "no_such.map", 1, "could not be opened"},
+      {{kTime, pipeline}, "zelk_write_anonymized_models -d /nonexistent/dir/map.csv", 1, "cannot be written"},
+      {{kTime}, "zelk_write_anonymized_models -i " + spec("no_such_file.jov"), 1, "does not exist"},
+      {{kTime}, "zelk_write_anonymized_models -h", 1, "usage: zelk_write_anonymized_models"},
+  });
+  std::remove("pipeline_anonymous.jov");
+}
+
 }  // namespace
