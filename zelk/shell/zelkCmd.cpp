@@ -47,6 +47,7 @@ int zelk_cmd_zelk_debug_property(TarvoEnv_ptr env, int argc, char** argv);
 void zelk_cmd_help_analyses_init(TarvoEnv_ptr env);
 void zelk_cmd_help_analyses_quit(TarvoEnv_ptr env);
 int zelk_cmd_zelk_split_contracts(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_generate_miter(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_tighten_contract_refinement(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_generate_tighten_script(TarvoEnv_ptr env, int argc, char** argv);
@@ -86,6 +87,7 @@ const CommandEntry kCommands[] = {
     {"zelk_debug_property", zelk_cmd_zelk_debug_property},
     {"zelk_write_anonymized_models", zelk_cmd_zelk_write_anononymized_models},
     {"_zelk_split_contracts", zelk_cmd_zelk_split_contracts},
+    {"_zelk_generate_miter", Zelk_Cmd_zelk_generate_miter},
     {"_zelk_write_constraint_2_behaviour_model", zelk_cmd_write_constraint2behaviour_model},
     {"zelk_instantiate_parametric_arch", zelk_cmd_zelk_instantiate_parametric_arch},
     {"zelk_instantiate_automatically_arch", zelk_cmd_zelk_instantiate_automatically_arch},

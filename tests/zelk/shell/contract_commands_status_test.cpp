@@ -142,4 +142,18 @@ TEST(ContractCommandStatus, Anonymization)
   std::remove("pipeline_anonymous.jov");
 }
 
+TEST(ContractCommandStatus, Miter)
+{
+  const std::string dir = ZELK_SOURCE_DIR "/tests/e2e/zelk/miter/";
+  run_cases({
+      {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov", 1, "ERROR: map file not provided."},
+      {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov -m " + dir + "no_such.map", 1, "could not be opened"},
+      {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov -m " + dir + "stages.map -a mod_abs", 1,
+       "quantifier elimination, which is not available"},
+      {{kTime}, "_zelk_generate_miter -i " + spec("no_such_file.jov") + " -m " + dir + "stages.map", 1,
+       "does not exist"},
+      {{kTime}, "_zelk_generate_miter -h", 1, "usage: _zelk_generate_miter"},
+  });
+}
+
 }  // namespace
