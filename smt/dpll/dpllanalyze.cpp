@@ -3,6 +3,7 @@
 // activity bumps, and clause addition at the root or during a search.
 #include "smt/dpll/dpllsolver.h"
 
+#include "smt/dpll/dpllpreprocessor.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/ghostfilter.h"
 
@@ -331,7 +332,7 @@ bool DpllSolver::backjump_and_learn(Clause *confl, bool /*theory*/)
         lbd_sum += lbd;
     }
     if (proof_logging) {
-        Clause *c = dpll::Clause_new(false, next_clause_id++, learnt_buffer, true, false);
+        Clause *c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, learnt_buffer, true, false);
         c->set_lbd(lbd);
         if (learnt_buffer.size() == 1) {
             learnt_units.push_back(c);
@@ -348,13 +349,13 @@ bool DpllSolver::backjump_and_learn(Clause *confl, bool /*theory*/)
         if (allsat_mode && config->allsat_minimize_model) {
             // The unit keeps a clause object as its reason, so that model
             // minimisation sees why the literal holds.
-            c = dpll::Clause_new(false, next_clause_id++, learnt_buffer, true, false);
+            c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, learnt_buffer, true, false);
             c->set_lbd(0);
             learnt_list.push_back(c);
         }
         unchecked_enqueue(learnt_buffer[0], c);
     } else {
-        Clause *c = dpll::Clause_new(false, next_clause_id++, learnt_buffer, true, false);
+        Clause *c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, learnt_buffer, true, false);
         c->set_lbd(lbd);
         learnt_list.push_back(c);
         attach_clause(c);
@@ -413,15 +414,16 @@ Clause *DpllSolver::add_clause_inplace(std::vector<Lit> &lits, bool theory_lemma
 {
     if (log_on(3)) log(3) << "adding clause (size " << lits.size() << "): " << dpll::lits_text(lits) << endlog;
     if (!btpoint_lits.empty()) lits.push_back(dpll::neg(btpoint_lits.back()));
+    if (preprocessor) preprocessor->note_reappearance(lits.data(), lits.size());
     Clause *out = nullptr;
     if (open_levels() > nbt()) {
         if (lits.size() == 1) {
-            out = dpll::Clause_new(false, next_clause_id++, lits, false, false);
+            out = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, lits, false, false);
             pending_clauses.push_back(out);
             problem_clauses.push_back(out);
         } else {
             sortimpl::sort(lits.data(), lits.size(), TheoryClauseLitLess{this});
-            out = dpll::Clause_new(false, next_clause_id++, lits, false, false);
+            out = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, lits, false, false);
             attach_clause(out);
             problem_clauses.push_back(out);
             bool pend = value_lit(lits[0]) != l_Undef;
@@ -440,8 +442,13 @@ Clause *DpllSolver::add_clause_inplace(std::vector<Lit> &lits, bool theory_lemma
         do_add_clause(lits, &out, !theory_lemma);
     }
     if (out && open_levels() > nbt() && proof_logging) store_hyp_proof(out);
+    if (out && preprocessor && !btpoint_lits.empty()) {
+        out->set_scope_var(dpll::var(btpoint_lits.back()));
+        out->calc_abstraction();
+    }
     if (out && theory_lemma) out->set_tlemma(true);
     if (out && tell_ghost_filter && ghost_filter) ghost_filter->tell_clause(out);
+    if (out && preprocessor) preprocessor->tell_clause(out);
     return out;
 }
 
@@ -476,7 +483,7 @@ bool DpllSolver::do_add_clause(std::vector<Lit> &lits, Clause **out, bool may_dr
         Lit l = lits[0];
         bool keep = proof_logging || (ghost_filter && (config->allsat_minimize_model || config->minimize_model));
         if (keep || !drop_satisfied_clauses) {
-            created = dpll::Clause_new(false, next_clause_id++, lits, false, false);
+            created = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, lits, false, false);
             problem_clauses.push_back(created);
         }
         if (value_lit(l) == l_False) {
@@ -491,7 +498,7 @@ bool DpllSolver::do_add_clause(std::vector<Lit> &lits, Clause **out, bool may_dr
             if (confl) unsat_depth = nbt();
         }
     } else if (drop) {
-        created = dpll::Clause_new(false, next_clause_id++, lits, false, false);
+        created = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, lits, false, false);
         problem_clauses.push_back(created);
         attach_clause(created);
     } else {
@@ -511,7 +518,7 @@ bool DpllSolver::do_add_clause(std::vector<Lit> &lits, Clause **out, bool may_dr
                 }
             }
         }
-        created = dpll::Clause_new(false, next_clause_id++, lits, false, false);
+        created = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, lits, false, false);
         problem_clauses.push_back(created);
         attach_clause(created);
         if (value_lit(lits[0]) == l_False && value_lit(lits[1]) == l_False) {

@@ -43,7 +43,7 @@ void DpllSolver::delete_proof(Clause *c)
 
 void DpllSolver::create_assumption_proof(Lit l)
 {
-    Clause *u = dpll::Clause_new(false, next_clause_id++, &l, 1, false, false);
+    Clause *u = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, &l, 1, false, false);
     learnt_units.push_back(u);
     u->retain();
     store_proof(u, new dpll::proof::AssumptionHyp(u));
@@ -123,7 +123,7 @@ void DpllSolver::build_toplevel_conflict_proof(Lit p)
 {
     if (!proof_logging && !config->store_tlemmas)
         return;
-    Clause *u = dpll::Clause_new(false, next_clause_id++, &p, 1, false, false);
+    Clause *u = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, &p, 1, false, false);
     if (proof_logging) {
         learnt_units.push_back(u);
         u->retain();

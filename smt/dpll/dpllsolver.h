@@ -32,6 +32,7 @@ class Logger;
 class TermManager;
 namespace dpll {
 class GhostFilter;
+class DpllPreprocessor;
 }
 class TerminationTest;
 struct Term_;
@@ -144,7 +145,8 @@ public:
     virtual int pop_backtrack_point();
     virtual int next_var() const { return static_cast<int>(assigns.size()); }
     virtual void build_model();
-    virtual void set_frozen(int, bool) {}
+    virtual void set_frozen(int v, bool flag);
+    dpll::DpllPreprocessor *get_preprocessor() const { return preprocessor; }
     virtual int new_var();
     virtual int pop_var();
     virtual void check_theory(bool approx);
@@ -277,6 +279,10 @@ protected:
     Clause *make_theory_clause(std::vector<Lit> &lits, bool negate, bool learnt);
     Lit scope_literal(const std::vector<Lit> &lits) const;
     void sort_theory_clause(std::vector<Lit> &lits) const;
+    void sort_theory_clause_lits(Lit *lits, size_t n) const;
+    // An eliminated variable whose assignments are ignored (none has
+    // reappeared in a new clause).
+    bool eliminated_quiet(int v) const;
     double drand();
     uint32_t rand_step();
     bool lit_removable(Lit q, uint32_t abstract_levels, bool keep_root);
@@ -295,6 +301,8 @@ protected:
     const char *log_prefix = "";
     const TerminationTest *termination_test = nullptr;
     dpll::GhostFilter *ghost_filter = nullptr;
+    dpll::DpllPreprocessor *preprocessor = nullptr;
+    friend class dpll::DpllPreprocessor;
 
     // Clause database
     std::vector<Clause *> problem_clauses, learnt_list, pending_clauses, learnt_units, stored_tlemmas;

@@ -91,6 +91,12 @@ bool proof_generation_of(Configuration::Theory::Euf *config)
     return th && th->parent.get() && th->parent->proof_generation;
 }
 
+bool interpolation_of(Configuration::Theory::Euf *config)
+{
+    Configuration::Theory *th = config->parent.get();
+    return th && th->parent.get() && th->parent->interpolation;
+}
+
 } // namespace
 
 EufSolverInterface::EufSolverInterface(Configuration::Theory::Euf *c, TermManager *mgr)
@@ -99,6 +105,9 @@ EufSolverInterface::EufSolverInterface(Configuration::Theory::Euf *c, TermManage
     solver.keep_told = true;
     solver.proofs_enabled = proof_generation_of(c);
     solver.record_congruences = config->dyn_ack > 0;
+    // New equalities could mix the two sides of an interpolation problem.
+    transitivity_lemmas = !interpolation_of(c);
+    solver.record_transitivity = transitivity_lemmas;
 }
 
 EufSolverInterface::~EufSolverInterface()
@@ -300,6 +309,8 @@ void EufSolverInterface::get_conflict(std::vector<TheoryLit> &out)
     proof::release(last_proof);
     bool nf = false;
     last_proof = solver.get_conflict(reason_terms, nf);
+    if (transitivity_lemmas)
+        enqueue_transitivity_lemmas();
     convert_reasons(nf, out);
     if (logger->verbosity() >= 4) {
         Logger &lg = log(4, "EUF") << "get_conflict: " << "[ ";

@@ -232,6 +232,10 @@ std::string SmtLibTermPrinter::to_smtlib(const Symbol *s) const
         // Other interpreted operators: their own name without the quotes.
         return std::string(s->name + 1, len - 2);
     }
+    if (s->name[0] == '@' && s->arity == 0) {
+        // An abstract value of a model.
+        return "(as " + quoted(s->name) + " " + type_to_smtlib(s->get_output_type()) + ")";
+    }
     return quoted(s->name);
 }
 
