@@ -36,6 +36,11 @@ EnvModel::EnvModel(TermManager *mgr, DpllSolver *dpll, TheoryManager *tm, const 
     euf::Solver &cc = tm->get_euf_solver()->get_solver();
     std::vector<const Term_ *> reps, members;
     cc.get_all_representatives(reps);
+    // Arithmetic classes without a numeral or a theory value get distinct
+    // numbers above every number in use, once all classes are seen: distinct
+    // classes must not share a value.
+    std::vector<std::pair<const Term_ *, std::vector<const Term_ *>>> unvalued;
+    QNumber top(0L);
     for (const Term_ *r : reps) {
         members.clear();
         cc.get_congruence_class(r, members);
@@ -45,13 +50,33 @@ EnvModel::EnvModel(TermManager *mgr, DpllSolver *dpll, TheoryManager *tm, const 
                 value = m;
             }
         }
-        if (!value) {
-            value = theory_value(r);
+        for (size_t i = 0; !value && i < members.size(); ++i) {
+            value = theory_value(members[i]);
+        }
+        const Type *ty = r->symbol->get_output_type();
+        QNumber q;
+        if (value && mgr_->is_number(value->symbol, &q) && top < abs(q)) {
+            top = abs(q);
+        }
+        if (!value && (ty == mgr_->int_type || ty == mgr_->real_type)) {
+            unvalued.emplace_back(r, members);
+            continue;
         }
         if (!value) {
-            value = fresh_value(r->symbol->get_output_type());
+            value = fresh_value(ty);
         }
         for (const Term_ *m : members) {
+            classes_[m] = value;
+            if (m->symbol->arity > 0 && !mgr_->is_interpreted(m->symbol)) {
+                known_apps_.push_back(m);
+            }
+        }
+    }
+    QNumber next = top.floor() + 1L;
+    for (auto &u : unvalued) {
+        const Term_ *value = mgr_->make_number(next);
+        next += 1L;
+        for (const Term_ *m : u.second) {
             classes_[m] = value;
             if (m->symbol->arity > 0 && !mgr_->is_interpreted(m->symbol)) {
                 known_apps_.push_back(m);

@@ -41,10 +41,10 @@ const Term_ *TheoryManager::do_get_model_value(const Term_ *t)
     auto it = term_marks.find(t);
     if (it == term_marks.end()) {
         // A term no solver marked (an arithmetic constant that only occurs
-        // in equalities, which the equality group owns): the solvers beside
-        // EUF answer for the terms of their sorts.
+        // in equalities between constants): a solver beside EUF for which it
+        // is not alien answers.
         for (int i = 1; i < NUM_SOLVERS; ++i)
-            if (enabled[i] && !solvers[i]->is_euf_extension())
+            if (enabled[i] && !solvers[i]->is_euf_extension() && !solvers[i]->is_alien(t))
                 if (const Term_ *v = solvers[i]->get_model_value(t))
                     result = v;
         return result;
