@@ -73,7 +73,7 @@ int main(int argc, char **argv)
         return 2;
     }
     std::printf("file,answer,seconds,peak_kib,decisions,conflicts,theory_conflicts,theory_propagations,pivots,"
-                "eqs_split,bb_lemmas,ibb_calls,dl_prop_edges,dl_bwd,dl_fwd,dl_scan,dl_implied\n");
+                "eqs_split,bb_lemmas,ibb_calls,dl_activated,dl_prop_edges,dl_bwd,dl_fwd,dl_scan,dl_implied\n");
     for (int i = first; i < argc; ++i) {
         Configuration cfg;
         if (!opts.empty()) {
@@ -105,12 +105,13 @@ int main(int argc, char **argv)
         DpllSolver::Stats ds = env.engine()->get_stats();
         std::vector<std::pair<std::string, std::string>> la;
         if (TheorySolver *s = env.theories()->get_solver(TheoryManager::LA)) la = s->get_stats();
-        std::printf("%s,%s,%.3f,%ld,%llu,%llu,%llu,%llu,%s,%s,%s,%s,%s,%s,%s,%s,%s\n", argv[i], answer.c_str(), secs, ru.ru_maxrss,
+        std::printf("%s,%s,%.3f,%ld,%llu,%llu,%llu,%llu,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n", argv[i], answer.c_str(), secs, ru.ru_maxrss,
                     (unsigned long long)ds.decisions, (unsigned long long)ds.conflicts,
                     (unsigned long long)ds.theory_conflicts, (unsigned long long)ds.theory_propagations,
                     stat(la, "num pivot operations").c_str(), stat(la, "num equalities split").c_str(),
                     stat(la, "num normal branch and bound lemmas").c_str(),
-                    stat(la, "num internal branch and bound calls").c_str(), stat(la, "dl propagated edges").c_str(),
+                    stat(la, "num internal branch and bound calls").c_str(), stat(la, "dl activated edges").c_str(),
+                    stat(la, "dl propagated edges").c_str(),
                     stat(la, "dl propagation backward nodes").c_str(), stat(la, "dl propagation forward nodes").c_str(),
                     stat(la, "dl propagation scanned edges").c_str(), stat(la, "dl implied edges").c_str());
         std::fflush(stdout);

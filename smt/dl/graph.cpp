@@ -125,6 +125,7 @@ bool Graph::do_check_edge(int k)
     nodes_[s].push_edge(k);
     nodes_[edges_.get(k).to].incoming.push_back(k);
     activated_.push_back(k);
+    ++pushes_;
     return true;
 }
 

@@ -186,7 +186,7 @@ private:
     void dijkstra_int(int start, bool forward, int k, Search &s, size_t budget);
 
 public:
-    uint64_t prop_edges_ = 0, prop_b_ = 0, prop_f_ = 0, prop_scan_ = 0, prop_found_ = 0;
+    uint64_t pushes_ = 0, prop_edges_ = 0, prop_b_ = 0, prop_f_ = 0, prop_scan_ = 0, prop_found_ = 0;
     uint64_t conflicts_ = 0, tlemma_searches_ = 0, short_tlemmas_ = 0, long_tlemmas_ = 0, dup_short_tlemmas_ = 0,
              dup_long_tlemmas_ = 0;
 };

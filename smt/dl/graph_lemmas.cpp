@@ -249,6 +249,7 @@ void Graph::do_search_lemmas()
 void Graph::get_stats(std::vector<std::pair<std::string, std::string>> &out) const
 {
     out.emplace_back("dl conflicts", std::to_string(conflicts_));
+    out.emplace_back("dl activated edges", std::to_string(pushes_));
     out.emplace_back("dl propagated edges", std::to_string(prop_edges_));
     out.emplace_back("dl propagation backward nodes", std::to_string(prop_b_));
     out.emplace_back("dl propagation forward nodes", std::to_string(prop_f_));

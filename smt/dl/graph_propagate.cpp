@@ -27,6 +27,11 @@ struct QLess {
 
 } // namespace
 
+// Both searches settle nodes in order of distance from start; when k0 is an
+// edge at start, only nodes whose shortest path (ties preferring it) begins
+// with k0 are kept in s.reached and expanded: a path through a node reached
+// otherwise would not need k0, or would run through start twice, and a
+// cycle is never negative. The search ends when no tentative node uses k0.
 void Graph::dijkstra(int start, bool forward, int k0, Search &s, size_t budget)
 {
     size_t n = cur_beta_.size();
@@ -44,13 +49,18 @@ void Graph::dijkstra(int start, bool forward, int k0, Search &s, size_t budget)
     s.pred[start] = -1;
     s.via[start] = 0;
     q.push(QItem{la::DNumber(), start});
-    while (!q.empty() && s.reached.size() < budget) {
+    size_t live = 0;
+    bool first = true;
+    while (!q.empty() && s.reached.size() < budget && (first || k0 < 0 || live > 0)) {
         QItem it = q.top();
         q.pop();
         int x = it.node;
         if (s.stamp[x] == stamp_ + 1 || la::cmp(it.d, s.dist[x]) != 0) continue;
         s.stamp[x] = stamp_ + 1;
-        s.reached.push_back(x);
+        if (s.via[x]) --live;
+        if (k0 >= 0 && !first && !s.via[x]) continue;
+        if (!first) s.reached.push_back(x);
+        first = false;
         const Node &nx = nodes_.get(x);
         const std::vector<int> &adj = forward ? nx.pushed : nx.incoming;
         for (int k : adj) {
@@ -63,8 +73,11 @@ void Graph::dijkstra(int start, bool forward, int k0, Search &s, size_t budget)
             // Reduced cost of the edge, non-negative under the potential.
             la::DNumber nd = it.d + cur_beta_.get(e.from) + e.weight - cur_beta_.get(e.to);
             char via = x == start ? (k == k0) : s.via[x];
-            int c = s.stamp[y] == stamp_ ? la::cmp(nd, s.dist[y]) : -1;
+            bool fresh = s.stamp[y] != stamp_;
+            int c = fresh ? -1 : la::cmp(nd, s.dist[y]);
             if (c < 0 || (c == 0 && via && !s.via[y])) {
+                if (!fresh && s.via[y]) --live;
+                if (via) ++live;
                 s.stamp[y] = stamp_;
                 s.dist[y] = nd;
                 s.pred[y] = k;
@@ -116,13 +129,18 @@ void Graph::dijkstra_int(int start, bool forward, int k0, Search &s, size_t budg
     s.pred[start] = -1;
     s.via[start] = 0;
     q.push(Item(0, start));
-    while (!q.empty() && s.reached.size() < budget) {
+    size_t live = 0;
+    bool first = true;
+    while (!q.empty() && s.reached.size() < budget && (first || k0 < 0 || live > 0)) {
         Item it = q.top();
         q.pop();
         int x = it.second;
         if (s.stamp[x] == stamp_ + 1 || it.first != s.idist[x]) continue;
         s.stamp[x] = stamp_ + 1;
-        s.reached.push_back(x);
+        if (s.via[x]) --live;
+        if (k0 >= 0 && !first && !s.via[x]) continue;
+        if (!first) s.reached.push_back(x);
+        first = false;
         const Node &nx = nodes_.get(x);
         const std::vector<int> &adj = forward ? nx.pushed : nx.incoming;
         for (int k : adj) {
@@ -139,6 +157,8 @@ void Graph::dijkstra_int(int start, bool forward, int k0, Search &s, size_t budg
             bool fresh = s.stamp[y] != stamp_;
             if (fresh || nd < s.idist[y] || (nd == s.idist[y] && via && !s.via[y])) {
                 bool push = fresh || nd < s.idist[y];
+                if (!fresh && s.via[y]) --live;
+                if (via) ++live;
                 s.stamp[y] = stamp_;
                 s.idist[y] = nd;
                 s.pred[y] = k;
@@ -166,28 +186,31 @@ void Graph::propagate(std::vector<Implied> &out, const std::vector<char> &alread
         if (u == v) continue;
         bool ints = ints_ok_ && iw_ok_[k];
         ++prop_edges_;
-        // Paths a ~> u backward, then v ~> b forward.
+        // Nodes a whose shortest path to v ends with u -> v (backward from
+        // v), and nodes b whose shortest path from u starts with it: only
+        // an edge a -> b can be implied anew.
         uint32_t fstamp = 0;
         for (int attempt = 0; attempt < 2; ++attempt) {
             stamp_ += 2;
             if (stamp_ < 2) stamp_ = 2;
             if (ints) {
-                dijkstra_int(u, false, -1, bwd_, SEARCH_BUDGET);
+                dijkstra_int(v, false, k, bwd_, SEARCH_BUDGET);
             } else {
-                dijkstra(u, false, -1, bwd_, SEARCH_BUDGET);
+                dijkstra(v, false, k, bwd_, SEARCH_BUDGET);
             }
             stamp_ += 2;
             fstamp = stamp_;
-            if (ints) {
-                dijkstra_int(v, true, -1, fwd_, SEARCH_BUDGET);
-            } else {
-                dijkstra(v, true, -1, fwd_, SEARCH_BUDGET);
+            if (ints && ints_ok_) {
+                dijkstra_int(u, true, k, fwd_, SEARCH_BUDGET);
+            } else if (!ints) {
+                dijkstra(u, true, k, fwd_, SEARCH_BUDGET);
             }
             if (!ints || ints_ok_) break;
             ints = false;
         }
         prop_b_ += bwd_.reached.size();
         prop_f_ += fwd_.reached.size();
+        if (fwd_.reached.empty()) continue;
         for (int a : bwd_.reached) {
             const std::vector<int> &nl = nodes_.get(a).notified;
             prop_scan_ += nl.size();
@@ -197,30 +220,30 @@ void Graph::propagate(std::vector<Implied> &out, const std::vector<char> &alread
                 if (e == k || (e & 1) || edges_.has(e + 1)) continue;
                 const Edge &ee = edges_.get(e);
                 int b = ee.to;
-                if (static_cast<size_t>(b) >= fwd_.stamp.size() || fwd_.stamp[b] != fstamp + 1) continue;
+                if (static_cast<size_t>(b) >= fwd_.stamp.size() || fwd_.stamp[b] != fstamp + 1 || !fwd_.via[b])
+                    continue;
                 bool implied;
                 if (ints) {
                     if (!iw_ok_[e]) continue;
-                    // Real lengths of a ~> u and v ~> b.
-                    int64_t da = bwd_.idist[a] + ipot_[u] - ipot_[a];
-                    int64_t db = fwd_.idist[b] + ipot_[b] - ipot_[v];
-                    implied = da + iw_[k] + db <= iw_[e];
+                    // Real lengths of a ~> v and u ~> b, both through u -> v.
+                    int64_t da = bwd_.idist[a] + ipot_[v] - ipot_[a];
+                    int64_t db = fwd_.idist[b] + ipot_[b] - ipot_[u];
+                    implied = da + db - iw_[k] <= iw_[e];
                 } else {
-                    la::DNumber da = bwd_.dist[a] + cur_beta_.get(u) - cur_beta_.get(a);
-                    la::DNumber db = fwd_.dist[b] + cur_beta_.get(b) - cur_beta_.get(v);
-                    implied = la::cmp(da + ek.weight + db, ee.weight) <= 0;
+                    la::DNumber da = bwd_.dist[a] + cur_beta_.get(v) - cur_beta_.get(a);
+                    la::DNumber db = fwd_.dist[b] + cur_beta_.get(b) - cur_beta_.get(u);
+                    implied = la::cmp(da + db - ek.weight, ee.weight) <= 0;
                 }
                 if (!implied) continue;
                 ++prop_found_;
                 Implied imp;
                 imp.edge = e;
-                for (int x = a; x != u;) {
+                for (int x = a; x != v;) {
                     int p = bwd_.pred[x];
                     imp.reason.push_back(p / 2);
                     x = edges_.get(p).to;
                 }
-                imp.reason.push_back(k / 2);
-                for (int x = b; x != v;) {
+                for (int x = b; x != u;) {
                     int p = fwd_.pred[x];
                     imp.reason.push_back(p / 2);
                     x = edges_.get(p).from;

@@ -156,6 +156,7 @@ public:
     void get_lower_bound(int var, DNumber *out) { *out = var_bounds_[var].lower(); }
     void get_upper_bound(int var, DNumber *out) { *out = var_bounds_[var].upper(); }
     const VariableBounds &bounds(int var) { return var_bounds_[var]; }
+    bool knows_var(int var) const { return var > 0 && static_cast<size_t>(var) < var_bounds_.size(); }
     LaHyp *get_or_create_hyp_proof(int c, bool lower_side);
     proof::Proof *get_conflict_proof();
     proof::Proof *get_implication_proof(int c);

@@ -222,9 +222,15 @@ private:
     // Tightened constraints by content (left side and constant), one table
     // for <= and one for >=.
     hsh::HashMap<Equation, int, EquationHashEq, EquationHashEq> tightened_by_content_[2];
-    // Equalities of dio_ made from two meeting bounds: the later
-    // constraint (the equality's id) to the earlier one.
-    hsh::HashMap<int, int> eq_partner_;
+    // Equalities of dio_ made from two meeting bounds, or with rational
+    // variables fixed by their bounds: the latest constraint (the
+    // equality's id) to the other constraints it rests on.
+    hsh::HashMap<int, std::vector<int>> eq_partner_;
+    struct MixedInput {
+        la::LinearTerm term;
+        std::vector<int> reasons;
+    };
+    void mixed_integer_equalities(std::vector<MixedInput> &in, std::vector<std::pair<Equation, std::vector<int>>> &out);
     void add_partners(std::vector<int> &ids);
     // The reasons of the last tightening of each asserted constraint.
     hsh::HashMap<int, std::vector<int>> reasons_of_source_;

@@ -12,9 +12,17 @@
 #include "smt/utils/logger.h"
 
 #include <algorithm>
+#include <map>
 
 namespace trux {
 namespace laz {
+
+namespace {
+
+// Equalities with rational variables taken into one elimination at most.
+constexpr size_t MAX_MIXED_ROWS = 256;
+
+} // namespace
 
 Equation *Solver::get_equation(int c)
 {
@@ -56,6 +64,81 @@ Equation *Solver::get_equation(int c)
     return E;
 }
 
+namespace {
+
+// A rational row sum coeffs * x = k with the constraints it follows from.
+struct MixedRow {
+    std::map<int, QNumber> coeffs;
+    QNumber k;
+    std::vector<int> reasons;
+};
+
+} // namespace
+
+// Integer equalities implied by the asserted equalities over integer and
+// rational variables: Gaussian elimination of the rational variables; every
+// row left with integer variables only is a consequence whose reasons are
+// the equalities combined.
+void Solver::mixed_integer_equalities(std::vector<MixedInput> &in, std::vector<std::pair<Equation, std::vector<int>>> &out)
+{
+    std::vector<MixedRow> rows;
+    std::vector<int> reals;
+    for (MixedInput &m : in) {
+        MixedRow r;
+        for (const la::Equation::VarCoeff &vc : m.term.eq) {
+            r.coeffs[vc.var] += vc.coeff;
+            if (!is_int_var(vc.var) && std::find(reals.begin(), reals.end(), vc.var) == reals.end()) reals.push_back(vc.var);
+        }
+        r.k = m.term.constant;
+        r.reasons = std::move(m.reasons);
+        rows.push_back(std::move(r));
+    }
+    for (int x : reals) {
+        size_t best = rows.size();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].coeffs.count(x) && (best == rows.size() || rows[i].coeffs.size() < rows[best].coeffs.size())) best = i;
+        }
+        if (best == rows.size()) continue;
+        MixedRow pivot = std::move(rows[best]);
+        rows.erase(rows.begin() + static_cast<long>(best));
+        QNumber px = pivot.coeffs[x];
+        for (MixedRow &r : rows) {
+            auto it = r.coeffs.find(x);
+            if (it == r.coeffs.end()) continue;
+            QNumber f = it->second / px;
+            for (auto &pc : pivot.coeffs) {
+                QNumber &c = r.coeffs[pc.first];
+                c -= f * pc.second;
+                if (c.is_zero()) r.coeffs.erase(pc.first);
+            }
+            r.k -= f * pivot.k;
+            for (int q : pivot.reasons)
+                if (std::find(r.reasons.begin(), r.reasons.end(), q) == r.reasons.end()) r.reasons.push_back(q);
+        }
+    }
+    for (MixedRow &r : rows) {
+        if (r.coeffs.empty()) continue;
+        bool pure = true;
+        for (auto &pc : r.coeffs) pure = pure && is_int_var(pc.first);
+        if (!pure) continue;
+        Equation E;
+        QNumber L(1L);
+        for (auto &pc : r.coeffs) {
+            E.add_var(pc.second, pc.first);
+            if (!pc.second.is_integer()) L = lcm(L, pc.second.get_den());
+        }
+        if (L != 1L) E.mult(L);
+        QNumber k = L * r.k;
+        k.self_neg();
+        if (!k.is_integer()) {
+            E.mult(k.get_den());
+            k = k.get_num();
+        }
+        E.set_const(k);
+        out.emplace_back(std::move(E), std::move(r.reasons));
+    }
+}
+
 bool Solver::eval_to_zero(la::Solver *s, const Equation &e)
 {
     la::DNumber sum(e.get_const(), 0);
@@ -73,7 +156,7 @@ void Solver::add_partners(std::vector<int> &ids)
     size_t n = ids.size();
     for (size_t i = 0; i < n; ++i) {
         auto it = eq_partner_.find(ids[i]);
-        if (it != eq_partner_.end()) ids.push_back(it->second);
+        if (it != eq_partner_.end()) ids.insert(ids.end(), it->second.begin(), it->second.end());
     }
 }
 
@@ -84,37 +167,92 @@ bool Solver::check_equalities()
     if (!dio_.check()) {
         result = false;
     } else {
-        // Positions on the stack, to tell which of two bounds came later.
+        // Positions on the stack, to tell which constraint came last.
         hsh::HashMap<int, size_t> position;
         size_t pos = 0;
         for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) position[it->first] = pos++;
-        for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end() && result; ++it) {
+        // Every equality enters under the latest constraint it rests on, in
+        // stack order, so that popping any of them removes it.
+        struct Entry {
+            size_t pos;
+            int id;
+            const Equation *eq;
+            std::vector<int> partners;
+        };
+        std::vector<Entry> entries;
+        std::vector<MixedInput> mixed_in;
+        for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) {
             auto next = it + 1;
             if (next != la_->constraint_stack_end() && next->first == it->first) continue;
             int c = it->first;
             if (c <= 0) continue;
-            int partner = 0;
-            if (get_linear_term(c).cmp != la::LinearTerm::EQ) {
+            std::vector<int> rests{c};
+            const la::LinearTerm lt = get_linear_term(c);
+            if (lt.cmp != la::LinearTerm::EQ) {
                 // A lower and an upper bound that meet fix the bounded
-                // expression: an equality for the Diophantine system. It is
-                // entered under the later of the two constraints, so that
-                // popping either removes it.
+                // expression: an equality for the Diophantine system.
                 const la::RangeConstraint *rc = la_->find_constraint(c);
                 if (!rc || (rc->kind() != la::RangeConstraint::LOWER && rc->kind() != la::RangeConstraint::UPPER)) continue;
                 const la::VariableBounds &vb = la_->bounds(rc->var);
                 if (vb.lower().is_infinite() || vb.upper().is_infinite() || la::cmp(vb.lower(), vb.upper()) != 0) continue;
                 int lc = vb.lower_constraint(), uc = vb.upper_constraint();
                 if (lc < 1 || uc < 1 || lc == uc || (c != lc && c != uc)) continue;
-                partner = c == lc ? uc : lc;
+                int partner = c == lc ? uc : lc;
                 auto pp = position.find(partner);
                 if (pp == position.end() || pp->second > position[c]) continue;
+                rests.push_back(partner);
             }
-            Equation *eq = get_equation(c);
-            if (!eq || dio_.has_equation(c)) continue;
+            const Equation *eq = get_equation(c);
+            if (!eq) {
+                // Equalities with rational variables (not with proofs: the
+                // refutation's coefficients would miss the elimination).
+                if (!proof_generation_ && !lt.eq.empty() &&
+                    (lt.cmp == la::LinearTerm::EQ || lt.cmp == la::LinearTerm::LE || lt.cmp == la::LinearTerm::GE) &&
+                    mixed_in.size() < MAX_MIXED_ROWS)
+                    mixed_in.push_back(MixedInput{lt, rests});
+                continue;
+            }
+            Entry e{0, 0, eq, {}};
+            for (int r : rests) {
+                auto pr = position.find(r);
+                if (pr == position.end()) {
+                    e.id = 0;
+                    break;
+                }
+                if (e.id == 0 || pr->second > e.pos) {
+                    e.pos = pr->second;
+                    e.id = r;
+                }
+            }
+            if (e.id == 0) continue;
+            for (int r : rests)
+                if (r != e.id && std::find(e.partners.begin(), e.partners.end(), r) == e.partners.end())
+                    e.partners.push_back(r);
+            entries.push_back(std::move(e));
+        }
+        std::vector<std::pair<Equation, std::vector<int>>> mixed;
+        if (!mixed_in.empty()) mixed_integer_equalities(mixed_in, mixed);
+        for (auto &m : mixed) {
+            Entry e{0, 0, &m.first, {}};
+            for (int r : m.second) {
+                size_t rp = position[r];
+                if (e.id == 0 || rp > e.pos) {
+                    e.pos = rp;
+                    e.id = r;
+                }
+            }
+            for (int r : m.second)
+                if (r != e.id) e.partners.push_back(r);
+            entries.push_back(std::move(e));
+        }
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.pos < b.pos; });
+        for (const Entry &e : entries) {
+            if (!result) break;
+            if (dio_.has_equation(e.id)) continue;
             dio_popped_ = true;
-            if (partner) eq_partner_[c] = partner;
-            for (const la::Equation::VarCoeff &vc : *eq) fresh_var_provider_->freed_set.erase(vc.var);
-            if (!dio_.add_equation(c, *eq)) result = false;
+            if (!e.partners.empty()) eq_partner_[e.id] = e.partners;
+            for (const la::Equation::VarCoeff &vc : *e.eq) fresh_var_provider_->freed_set.erase(vc.var);
+            if (!dio_.add_equation(e.id, *e.eq)) result = false;
         }
         if (result && !dio_.check()) result = false;
     }

@@ -205,6 +205,9 @@ def main():
     rounds = int(sys.argv[2])
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     families = sys.argv[4:] or list(FAMILIES)
+    if not shutil.which('z3'):
+        print('z3 not installed: skipped')
+        return 77
     peers = [('z3', ['z3'])]
     if shutil.which('cvc5'):
         peers.append(('cvc5', ['cvc5', '--incremental', '--lang=smt2']))

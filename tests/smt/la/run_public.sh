@@ -12,6 +12,10 @@ logics=${*:-QF_LRA QF_IDL QF_LIA QF_UFLIA}
 here=$(cd "$(dirname "$0")" && pwd)
 data=${BENCH_DATA:-/work/shared/bench-data/smtlib}
 manifest=$data/MANIFEST.tsv
+if [ ! -f "$manifest" ]; then
+    echo "no benchmark data at $data: skipped"
+    exit 77
+fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 ok=0; bad=0; unknown=0
