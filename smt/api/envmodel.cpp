@@ -258,6 +258,9 @@ const Term_ *EnvModel::eval_node(const Term_ *t, const std::vector<const Term_ *
         }
         const Term_ *v = fresh_value(s->get_output_type());
         table_.emplace(std::move(k), v);
+        // An application only met here (say, through a rewrite that
+        // eliminated a constant) joins its function's table.
+        known_apps_.push_back(t);
         return v;
     }
     const Term_ *v = fresh_value(s->get_output_type());
@@ -286,7 +289,9 @@ void EnvModel::get_entries(std::vector<std::pair<const Term_ *, const Term_ *>> 
         }
     }
     std::vector<std::pair<const Term_ *, const Term_ *>> apps;
-    for (const Term_ *app : known_apps_) {
+    // Evaluating an application may meet new ones: by index.
+    for (size_t i = 0; i < known_apps_.size(); ++i) {
+        const Term_ *app = known_apps_[i];
         apps.emplace_back(app, get_value(app));
     }
     std::sort(apps.begin(), apps.end(), [](const auto &x, const auto &y) { return x.first->id < y.first->id; });

@@ -156,6 +156,12 @@ private:
     hsh::HashMap<const Term_ *, SplitInfo> split_info_;
     bool has_int_ = false;
     bool last_check_ok_ = true;
+    // Set when the theory manager read the abstract model after a complete
+    // check that succeeded, cleared by any change of the asserted
+    // constraints: a complete check in between keeps the model (checking
+    // again could pick another one, whose equalities between interface
+    // terms the other theories never saw).
+    bool model_frozen_ = false;
     hsh::HashMap<int, Expl> expls_;
     int last_implied_ = 0;
     std::deque<int> pending_;

@@ -26,6 +26,7 @@ std::string lit_str(TheoryLit l)
 
 bool LaSolverInterface::do_push(int c)
 {
+    model_frozen_ = false;
     ++num_pushed_;
     pushed_stack_.push_back(c);
     TheoryLit l = mapper_.constraint_to_lit(c);
@@ -151,6 +152,7 @@ void LaSolverInterface::new_decision_level()
 void LaSolverInterface::cancel_until(int L)
 {
     model_eqs_.clear();
+    model_frozen_ = false;
     size_t target = static_cast<size_t>(std::max(0, L));
     while (euf_fragment_ && euf_levels_ > 0 && target < level_push_counts_.size() + euf_levels_) {
         while (!euf_queue_.empty()) {
@@ -238,6 +240,8 @@ bool LaSolverInterface::run_engines(bool approx)
 bool LaSolverInterface::check(bool approx)
 {
     if (conflict_teq_) return false;
+    if (!approx && model_frozen_ && pending_.empty() && !has_lemmas()) return true;
+    model_frozen_ = false;
     bool ok = true, pushed = false;
     do_push_normal(ok, pushed);
     if (dl_solver_) {

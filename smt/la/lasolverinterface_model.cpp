@@ -99,6 +99,7 @@ void LaSolverInterface::build_abstract_model()
 {
     model_eqs_.clear();
     if (euf_fragment_ || dl_solver_) return;
+    model_frozen_ = last_check_ok_ && pending_.empty();
     if (laz_solver_ && laz_solver_->integral_state() != 0) {
         laz_solver_->build_abstract_model(interface_terms_);
         return;

@@ -13,12 +13,15 @@ namespace laz {
 
 namespace {
 
+// The variables whose values must stay integral: with the values read from
+// the main simplex (state 2) every integer variable; otherwise those that
+// the Diophantine system does not define.
 class IntVarTest : public la::IntVarPredicate {
 public:
     IntVarTest(Solver *s) : s_(s) {}
     bool operator()(int v) const override
     {
-        if (s_->dio().has_substitution(v)) return false;
+        if (s_->integral_state() != 2 && s_->dio().has_substitution(v)) return false;
         if (s_->dio().is_artificial_var(v, false)) return true;
         return s_->is_int_var(v);
     }

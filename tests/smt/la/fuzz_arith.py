@@ -22,7 +22,7 @@ from fractions import Fraction
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_smt_model as cm  # noqa: E402
 
-FAMILIES = ('lra', 'lia', 'idl', 'rdl', 'cuts', 'lira')
+FAMILIES = ('lra', 'lia', 'idl', 'rdl', 'cuts', 'lira', 'uflia')
 
 
 class Gen:
@@ -30,7 +30,7 @@ class Gen:
         self.rnd = rnd
         self.family = family
         n = rnd.randint(2, 4)
-        if family in ('lia', 'idl', 'cuts'):
+        if family in ('lia', 'idl', 'cuts', 'uflia'):
             self.vars = [('x%d' % i, 'Int') for i in range(n)]
         elif family == 'lira':
             self.vars = [('x%d' % i, 'Int') for i in range(n)] + [('r%d' % i, 'Real') for i in range(2)]
@@ -49,6 +49,18 @@ class Gen:
         s = '(/ %d.0 %d.0)' % (abs(num), den)
         return s if num >= 0 else '(- %s)' % s
 
+    def app(self):
+        # An application of f (unary) or g (binary) to variables, perhaps
+        # shifted by a constant.
+        r = self.rnd
+        names = [v[0] for v in self.vars]
+        arg = r.choice(names)
+        if r.random() < 0.3:
+            arg = '(+ %s %d)' % (arg, r.randint(1, 2))
+        if r.random() < 0.5:
+            return '(f %s)' % arg
+        return '(g %s %s)' % (arg, r.choice(names))
+
     def term(self, name, c):
         if c == 1:
             return name
@@ -64,7 +76,10 @@ class Gen:
         lo, hi = (-3, 3) if self.family != 'cuts' else (-7, 7)
         mixed = self.family == 'lira' and r.random() < 0.6
         terms = []
-        for name, sort in self.vars:
+        cands = list(self.vars)
+        if self.family == 'uflia':
+            cands += [(self.app(), 'Int') for _ in range(2)]
+        for name, sort in cands:
             if sort == 'Real' and not mixed:
                 continue
             if r.random() < 0.6:
@@ -85,6 +100,9 @@ class Gen:
 
     def atom(self):
         r = self.rnd
+        if self.family == 'uflia' and r.random() < 0.25:
+            a, b = self.app(), r.choice([self.app(), r.choice(self.vars)[0]])
+            return '(= %s %s)' % (a, b) if r.random() < 0.7 else '(not (= %s %s))' % (a, b)
         lhs, sort = self.linear()
         k = self.const(sort)
         ops = ['<', '<=', '=', '>=', '>', 'distinct'] if self.family != 'cuts' else ['<=', '=', '>=', '=']
@@ -130,13 +148,16 @@ class Gen:
         active assertions."""
         r = self.rnd
         logic = {'lra': 'QF_LRA', 'rdl': 'QF_RDL', 'lia': 'QF_LIA', 'idl': 'QF_IDL', 'cuts': 'QF_LIA',
-                 'lira': 'QF_LIRA'}[self.family]
+                 'lira': 'QF_LIRA', 'uflia': 'QF_UFLIA'}[self.family]
         lines = ['(set-option :produce-models true)', '(set-logic %s)' % logic]
         for name, sort in self.vars:
             lines.append('(declare-fun %s () %s)' % (name, sort))
+        if self.family == 'uflia':
+            lines.append('(declare-fun f (Int) Int)')
+            lines.append('(declare-fun g (Int Int) Int)')
         stack = [[]]
         checks = []
-        if self.family in ('lia', 'cuts', 'lira') and r.random() < 0.7:
+        if self.family in ('lia', 'cuts', 'lira', 'uflia') and r.random() < 0.7:
             for b in self.bounds():
                 lines.append('(assert %s)' % b)
                 stack[-1].append(b)
@@ -154,7 +175,10 @@ class Gen:
                     lines.append('(assert %s)' % f)
                     stack[-1].append(f)
             lines.append('(check-sat)')
-            lines.append('(get-value (%s))' % ' '.join(v[0] for v in self.vars))
+            if self.family == 'uflia':
+                lines.append('(get-model)')
+            else:
+                lines.append('(get-value (%s))' % ' '.join(v[0] for v in self.vars))
             checks.append([f for level in stack for f in level])
         return '\n'.join(lines) + '\n', checks
 
@@ -169,6 +193,38 @@ def run(cmd, path, timeout=60):
         return p.stdout
     except subprocess.TimeoutExpired:
         return 'timeout'
+
+
+def check_models(out, checks, answer_list):
+    """Evaluates the active assertions of every sat check under its model
+    (get-model, with function tables)."""
+    tree = cm.parse(out)
+    models = [x for x in tree if isinstance(x, list) and all(isinstance(e, list) and e[:1] == ['define-fun'] for e in x)]
+    problems = []
+    mi = 0
+    for i, ans in enumerate(answer_list):
+        if ans != 'sat':
+            continue
+        if mi >= len(models):
+            problems.append('check %d: no model' % i)
+            continue
+        ev = cm.Evaluator()
+        # A function the model leaves out is unconstrained: any
+        # interpretation (here 0) must do.
+        ev.funs['f'] = (['a'], '0')
+        ev.funs['g'] = (['a', 'b'], '0')
+        for e in models[mi]:
+            ev.funs[cm.name(e[1])] = ([cm.name(p[0]) for p in e[2]], e[4])
+        mi += 1
+        for f in checks[i]:
+            try:
+                ok = ev.ev(cm.parse(f)[0], {})
+            except KeyError as ex:
+                problems.append('check %d: %s' % (i, ex))
+                continue
+            if ok is not True:
+                problems.append('check %d: assertion false in the model: %s' % (i, f))
+    return problems
 
 
 def check_values(out, checks, answer_list):
@@ -234,7 +290,7 @@ def main():
                 if b in ('sat', 'unsat') and a != b:
                     print('round %d (%s) check %d: smt_run %s, %s %s: %s' % (rd, fam, i, a, pname, b, path))
                     bad += 1
-        problems = check_values(ours_out, checks, ours)
+        problems = (check_models if fam == 'uflia' else check_values)(ours_out, checks, ours)
         for p in problems:
             print('round %d (%s): %s (%s)' % (rd, fam, p, path))
             bad += 1
