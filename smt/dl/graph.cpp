@@ -59,8 +59,12 @@ void Graph::do_tell_edge(int k, const Edge &e)
     if (static_cast<size_t>(k) >= iw_.size()) {
         iw_.resize(std::max(2 * iw_.size(), static_cast<size_t>(k) + 1), 0);
         iw_ok_.resize(iw_.size(), 0);
+        efrom_.resize(iw_.size(), 0);
+        eto_.resize(iw_.size(), 0);
     }
     iw_ok_[k] = small_int(e.weight, &iw_[k]);
+    efrom_[k] = e.from;
+    eto_[k] = e.to;
 }
 
 bool Graph::push_edge(int c)

@@ -175,6 +175,8 @@ private:
     std::vector<int64_t> ipot_;
     std::vector<int64_t> iw_;
     std::vector<char> iw_ok_;
+    // Ends of every told edge, compact for the searches.
+    std::vector<int> efrom_, eto_;
     const std::vector<char> *skip_ = nullptr;
     bool ints_ok_ = false;
     bool small_int(const la::DNumber &d, int64_t *out) const;

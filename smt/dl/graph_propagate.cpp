@@ -143,16 +143,18 @@ void Graph::dijkstra_int(int start, bool forward, int k0, Search &s, size_t budg
         first = false;
         const Node &nx = nodes_.get(x);
         const std::vector<int> &adj = forward ? nx.pushed : nx.incoming;
+        const std::vector<int> &ends = forward ? eto_ : efrom_;
+        const size_t nskip = skip_->size();
+        const char *skip = skip_->data();
         for (int k : adj) {
-            if (static_cast<size_t>(k / 2) < skip_->size() && ((*skip_)[k / 2] & 1)) continue;
-            const Edge &e = edges_.get(k);
-            int y = forward ? e.to : e.from;
+            if (static_cast<size_t>(k / 2) < nskip && (skip[k / 2] & 1)) continue;
+            int y = ends[k];
             if (static_cast<size_t>(y) >= s.stamp.size() || s.stamp[y] == stamp_ + 1) continue;
             if (!iw_ok_[k]) {
                 ints_ok_ = false;
                 return;
             }
-            int64_t nd = it.first + ipot_[e.from] + iw_[k] - ipot_[e.to];
+            int64_t nd = it.first + ipot_[efrom_[k]] + iw_[k] - ipot_[eto_[k]];
             char via = x == start ? (k == k0) : s.via[x];
             bool fresh = s.stamp[y] != stamp_;
             if (fresh || nd < s.idist[y] || (nd == s.idist[y] && via && !s.via[y])) {
