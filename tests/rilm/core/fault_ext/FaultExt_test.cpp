@@ -382,9 +382,12 @@ TEST_F(FaultExtTest, CheckMessagesOnValidAndMalformedFiles)
   }
   TarvoEnv_remove_value(env, ENV_HRC_HIERARCHY);
   HrcNode_destroy_recur(root);
-  // A file that is not XML gives 1 and leaves the stored maps alone.
+  // The valid file's maps are kept; a file that is not XML gives 1 and
+  // leaves them alone; a second valid load replaces them.
+  void* kept = TarvoEnv_get_value(env, FE_ENV_MGR_MAPS);
+  ASSERT_NE(nullptr, kept);
   EXPECT_EQ(1, Fe_load_doc(env, true, tmp.write("bad.xml", "<fault_extension>").c_str(), nullptr));
-  EXPECT_FALSE(TarvoEnv_has_value(env, FE_ENV_MGR_MAPS));
+  EXPECT_EQ(kept, TarvoEnv_get_value(env, FE_ENV_MGR_MAPS));
   EXPECT_EQ(0, Fe_load_doc(env, false, tmp.write("ok.xml", kExtension).c_str(), nullptr));
   EXPECT_TRUE(TarvoEnv_has_value(env, FE_ENV_MGR_MAPS));
   FE_quit(env);
