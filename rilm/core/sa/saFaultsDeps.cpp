@@ -7,6 +7,8 @@
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "kavri/core/reqan/reqan.h"
 #include "rilm/core/sa/saParam.h"
+#include "tarvo/core/bmc/bmcProp.h"
+#include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -431,6 +433,62 @@ node_ptr ComputeFaultsDeps_DBDD(TarvoEnv_ptr env, node_ptr event, SymbTable_ptr 
                                 bool build_empty_fsm)
 {
   return compute_faults_deps_DBDD_int(env, event, st, ExprMgr_false(exprs_of(env)), pred, build_empty_fsm);
+}
+
+node_ptr ComputeFaultsDeps_DSBMC(TarvoEnv_ptr env, node_ptr event, int bound, SaFaultPredicate pred)
+{
+  ExprMgr_ptr exprs = exprs_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  BddEnc_ptr enc = bdd_enc_of(env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  node_ptr blocked = ExprMgr_false(exprs);
+  node_ptr result = blocked;
+  const int loop = Bmc_Utils_GetAllLoopbacks();
+  if (verbose_eq(env, 0)) {
+    StreamMgr_print_output(streams, "[");
+    StreamMgr_flush_streams(streams);
+  }
+  while (true) {
+    node_ptr formula = ExprMgr_not(exprs, ExprMgr_and(exprs, event, ExprMgr_not(exprs, blocked)));
+    Prop_ptr prop = Prop_create_partial(env, formula, Prop_Ltl);
+    const int before = TraceMgr_get_size(traces);
+    // The engine's own lines are not shown: only the progress marks are.
+    FILE* detached = StreamMgr_reset_output_stream(streams);
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, 0, nullptr);
+    });
+    if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+    const PropStatus status = Prop_get_status(prop);
+    Prop_destroy(prop);
+    if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    if (status != Prop_False) break;
+    if (TraceMgr_get_size(traces) == before) {
+      ErrorMgr_rpterr(ErrorMgr_of(env), "counterexamples are needed to compute cut sets");
+    }
+    if (verbose_eq(env, 0)) {
+      StreamMgr_print_output(streams, "+");
+      StreamMgr_flush_streams(streams);
+    }
+    Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
+    node_ptr cut = trace_cut_set(env, trace, pred, true);
+    if (ExprMgr_is_true(exprs, cut)) {
+      if (verbose_eq(env, 0)) StreamMgr_print_output(streams, "]\n");
+      return ExprMgr_true(exprs);
+    }
+    node_ptr plain = convert_cutsets(env, ExprMgr_or(exprs, blocked, cut), true);
+    bdd_handle b = BddEnc_expr_to_bdd(enc, plain, nullptr);
+    node_ptr back = BddEnc_bdd_to_expr(enc, b);
+    bdd_free(dd, b);
+    blocked = convert_cutsets(env, Wff2Nnf(env, back), false);
+    result = ExprMgr_or(exprs, result, trace_cut_set(env, trace, pred, false));
+  }
+  if (verbose_eq(env, 0)) StreamMgr_print_output(streams, "]\n");
+  if (ExprMgr_is_false(exprs, result) || ExprMgr_is_true(exprs, result)) return result;
+  bdd_handle mcs = compute_minimal_cutsets(env, result, pred);
+  node_ptr dnf = construct_dnf(env, mcs);
+  bdd_free(dd, mcs);
+  return dnf;
 }
 
 node_ptr ComputeFaultsDeps_DBMC(TarvoEnv_ptr env, node_ptr, int, SaFaultPredicate, bool)

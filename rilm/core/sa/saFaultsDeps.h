@@ -30,6 +30,9 @@ node_ptr ComputeFaultsDeps_DBDD(TarvoEnv_ptr env, node_ptr event, SymbTable_ptr 
                                 bool build_empty_fsm);
 node_ptr compute_faults_deps_DBDD_int(TarvoEnv_ptr env, node_ptr event, SymbTable_ptr st, node_ptr known,
                                       SaFaultPredicate pred, bool build_empty_fsm);
+// The same loop by SAT-based bounded model checking (simple-path encoding,
+// bounds 0..k, all loopbacks): cut sets of paths up to the bound.
+node_ptr ComputeFaultsDeps_DSBMC(TarvoEnv_ptr env, node_ptr event, int bound, SaFaultPredicate pred);
 // SMT-based bounded and hybrid forms: their engines are not part of this
 // version; both report it through the error manager.
 node_ptr ComputeFaultsDeps_DBMC(TarvoEnv_ptr env, node_ptr event, int bound, SaFaultPredicate pred,
