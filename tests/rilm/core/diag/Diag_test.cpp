@@ -481,3 +481,28 @@ TEST(DiagPackage, StartAndStopKeepTheirKeys)
 }
 
 }  // namespace
+
+#include "rilm/core/diag/diagSelfCheck.h"
+
+namespace {
+
+TEST(DiagSelfChecks, EveryGroupHolds)
+{
+  DiagEnv d("MODULE main\nVAR a : boolean;\n");
+  TarvoEnv_ptr env = d.env;
+  EXPECT_EQ(unit_utils_trim_01() + unit_utils_trim_02() + unit_utils_trim_03() + unit_utils_trim_04() +
+                unit_utils_trim_05() + unit_utils_trim_06(),
+            0);
+  for (auto check : {unit_utils_builddotnamefromstring, unit_utils_istwintag, unit_utils_gettwintag,
+                     unit_utils_namesaretwins, unit_utils_striptwintag, unit_utils_attachtwintag,
+                     unit_utils_atomnameisvalid, unit_utils_dotnameisvalid, unit_btp_isobservable,
+                     unit_btp_findmodulename_existing, unit_btp_findmodulename_nonexisting,
+                     unit_btp_findmodulename_twinmain, unit_btp_parsenewmodel_identicalstructure,
+                     unit_ldc_getmonitorname, unit_ldc_add_ltl_context, unit_trace_leq, unit_trace_sort}) {
+    EXPECT_EQ(check(env), 0) << d.take_err() << d.take_out();
+  }
+  EXPECT_EQ(unit_ldc_identifyldclinetype(), 0);
+  EXPECT_EQ(unit_ldc_striplinetag(), 0);
+}
+
+}  // namespace
