@@ -1,6 +1,7 @@
 #include "smt/api/envmodel.h"
 
 #include "smt/dpll/dpllsolver.h"
+#include "smt/euf/eufsolverinterface.h"
 #include "smt/preprocessing/modelvalues.h"
 #include "smt/preprocessing/rewritestack.h"
 #include "smt/terms/termmanager.h"
@@ -31,7 +32,7 @@ EnvModel::EnvModel(TermManager *mgr, DpllSolver *dpll, TheoryManager *tm, const 
     }
     // Congruence classes: one abstract value per class; numerals and
     // Boolean constants stand for themselves.
-    euf::Solver &cc = tm->euf_solver();
+    euf::Solver &cc = tm->get_euf_solver()->get_solver();
     std::vector<const Term_ *> reps, members;
     cc.get_all_representatives(reps);
     for (const Term_ *r : reps) {
