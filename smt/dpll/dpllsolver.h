@@ -125,6 +125,7 @@ public:
     void set_logger(Logger *l, const char *section, const char *prefix);
     void set_termination_test(const TerminationTest *t) { termination_test = t; }
     Logger &get_logger() { return *logger; }
+    TermManager *get_term_manager() const { return term_manager; }
 
     // --- virtual interface ---
     virtual bool make_proxy(const Term_ *t, int *out);
@@ -165,6 +166,11 @@ public:
     void set_phase_cache(int v, lbool b) { phase_cache[v] = b.value(); }
     void set_decision_var(int v, bool flag);
     bool is_decision_var(int v) const { return decision_flags[v] != 0; }
+    // Puts a decision variable back into the branching order.
+    void reinsert_decision_var(int v)
+    {
+        if (decision_flags[v] && !branch_heap.in_heap(v)) branch_heap.insert(v);
+    }
     Stats get_stats() const { return stats; }
 
     // --- clauses ---

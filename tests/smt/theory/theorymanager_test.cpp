@@ -101,7 +101,7 @@ TEST_F(QfUfFixture, RandomFormulasAgreeWithBruteForce)
         make_atoms(rng, 4 + static_cast<int>(rng() % 5));
         Configuration cfg;
         DpllSolver s(&cfg.dpll, &mgr);
-        TheoryManager th(&mgr, &s);
+        TheoryManager th(&cfg.theory, &mgr, &s);
         s.set_theory_manager(&th);
         DpllClauseSink sink(&mgr, &s);
         TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
@@ -185,7 +185,7 @@ TEST(QfUfOracle, LargerRandomInstancesAgreeWithZ3)
         for (int k = 0; k < 12; ++k) phi = mgr.make_and(phi, rng() % 4 ? mgr.make_or(lit(), lit()) : lit());
         Configuration cfg;
         DpllSolver s(&cfg.dpll, &mgr);
-        TheoryManager th(&mgr, &s);
+        TheoryManager th(&cfg.theory, &mgr, &s);
         s.set_theory_manager(&th);
         DpllClauseSink sink(&mgr, &s);
         TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
@@ -213,7 +213,7 @@ TEST_F(QfUfFixture, BacktrackPointsAgreeWithBruteForce)
         make_atoms(rng, 4 + static_cast<int>(rng() % 4));
         Configuration cfg;
         DpllSolver s(&cfg.dpll, &mgr);
-        TheoryManager th(&mgr, &s);
+        TheoryManager th(&cfg.theory, &mgr, &s);
         s.set_theory_manager(&th);
         DpllClauseSink sink(&mgr, &s);
         TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
@@ -249,7 +249,7 @@ TEST_F(QfUfFixture, CongruenceChainIsUnsat)
     }
     Configuration cfg;
     DpllSolver s(&cfg.dpll, &mgr);
-    TheoryManager th(&mgr, &s);
+    TheoryManager th(&cfg.theory, &mgr, &s);
     s.set_theory_manager(&th);
     DpllClauseSink sink(&mgr, &s);
     TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
