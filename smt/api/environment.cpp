@@ -95,7 +95,7 @@ void Environment::init()
     model_ = nullptr;
     engine_depth_ = 0;
     dpll_ = new DpllSolver(&config_.dpll, term_manager_);
-    theory_manager_ = new TheoryManager(term_manager_, dpll_);
+    theory_manager_ = new TheoryManager(&config_.theory, term_manager_, dpll_);
     dpll_->set_theory_manager(theory_manager_);
     for (int k = 0; k < static_cast<int>(TheoryKind::NUM_KINDS); ++k) {
         const TheoryEntry &e = theory_entry(static_cast<TheoryKind>(k));

@@ -49,6 +49,7 @@ public:
 private:
 
     TermManager *mgr_;
+    TheoryManager *tm_;
     std::unordered_map<const Term_ *, bool> bool_values_;       // atoms the engine assigned
     std::unordered_map<const Term_ *, const Term_ *> classes_;  // term -> abstract value of its class
     std::unordered_map<const Term_ *, const Term_ *> rewrites_; // preprocessing: src -> dst

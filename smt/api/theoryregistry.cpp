@@ -16,7 +16,7 @@ TheoryEntry table[static_cast<int>(TheoryKind::NUM_KINDS)] = {
     {"linear real arithmetic", false, nullptr},
     {"linear integer arithmetic", false, nullptr},
     {"non-linear arithmetic", false, nullptr},
-    {"bit-vectors", false, nullptr},
+    {"bit-vectors", true, nullptr},
     {"floating point", false, nullptr},
     {"arrays", false, nullptr},
     {"quantifiers", false, nullptr},

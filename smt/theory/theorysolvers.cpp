@@ -4,14 +4,17 @@
 // takes part).
 #include "smt/theory/theorymanager.h"
 
+#include "smt/bv/bvsolverinterface.h"
+
 namespace trux {
 
 TheorySolver *make_theory_solver(TheorySolverContext &ctx, int index)
 {
     (void)ctx;
     switch (index) {
-    case TheoryManager::LA:
     case TheoryManager::BV:
+        return new BVSolverInterface(&ctx.config->bv, ctx.mgr, ctx.dpll);
+    case TheoryManager::LA:
     case TheoryManager::FP:
     case TheoryManager::ARR:
     case TheoryManager::NA:
