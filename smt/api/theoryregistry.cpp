@@ -17,7 +17,7 @@ TheoryEntry table[static_cast<int>(TheoryKind::NUM_KINDS)] = {
     {"linear integer arithmetic", false, nullptr},
     {"non-linear arithmetic", false, nullptr},
     {"bit-vectors", true, nullptr},
-    {"floating point", false, nullptr},
+    {"floating point", true, nullptr},
     {"arrays", false, nullptr},
     {"quantifiers", false, nullptr},
 };
