@@ -20,8 +20,9 @@ size_t EnvModel::AppKeyHash::operator()(const AppKey &k) const
     return h;
 }
 
-EnvModel::EnvModel(TermManager *mgr, DpllSolver *dpll, TheoryManager *tm, const RewriteStack *stack)
-    : mgr_(mgr), tm_(tm)
+EnvModel::EnvModel(TermManager *mgr, DpllSolver *dpll, TheoryManager *tm, const RewriteStack *stack,
+                   const Configuration::Theory *theory_config)
+    : mgr_(mgr), tm_(tm), theory_config_(theory_config)
 {
     // Boolean atoms: every variable of the engine with a term.
     for (int v = 0; v < dpll->next_var(); ++v) {
@@ -179,7 +180,12 @@ const Term_ *EnvModel::eval_node(const Term_ *t, const std::vector<const Term_ *
         if (s->arity > 0 && mgr_->is_interpreted(s) && values) {
             bool old = mgr_->simplification_enabled;
             mgr_->simplification_enabled = true;
-            const Term_ *v = mgr_->make_term(s, a);
+            const Term_ *v;
+            {
+                // Division by zero and the other cases that models decide.
+                ModelTermSimplifier ms(mgr_, theory_config_);
+                v = mgr_->make_term(s, a);
+            }
             mgr_->simplification_enabled = old;
             if (is_good_model_value(mgr_, v)) return v;
         }

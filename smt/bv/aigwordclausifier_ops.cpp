@@ -314,7 +314,18 @@ void AigWordClausifier::fp_rounding_variable(const Term_ *t)
     AigList *bits = pool.take(2, 0);
     (*bits)[0] = fresh();
     (*bits)[1] = fresh();
-    new_fp_terms.push_back(t);
+    if (fp_combination) {
+        fp_combination->tell_term(t);
+        BvLitList lits;
+        fp_combination->get_bits(t, lits);
+        for (size_t i = 0; i < 2 && i < lits.size(); ++i) {
+            uint64_t h = AigManager::edge_of(AigManager::node_of((*bits)[i]));
+            lit_map[h] = lits[i];
+            if (!levels.empty()) levels.back().push_back(h);
+        }
+    } else {
+        new_fp_terms.push_back(t);
+    }
     add_to_cache(t, bits);
 }
 

@@ -23,6 +23,15 @@ bool proofs_enabled(const Configuration::Theory::Bv *config)
     return c->proof_generation || c->interpolation || c->unsat_core_generation == 1;
 }
 
+void refuse_unshared_fp_terms(WordClausifierInterface *blaster)
+{
+    std::vector<const Term_ *> fresh;
+    if (!blaster->get_new_fp_terms(fresh)) return;
+    throw Exception("floating-point term " + fresh[0]->to_shallow_str() +
+                    " inside a bit-vector term needs the FP/BV combination of the eager engines "
+                    "(theory.bv.eager, theory.fp.mode 1, theory.fp.bv_combination_enabled)");
+}
+
 namespace eager {
 
 EagerBVSolverInterface::EagerBVSolverInterface(Configuration::Theory::Bv *c, TermManager *m, DpllSolver *d)
@@ -87,6 +96,7 @@ TheorySolver::TellResult EagerBVSolverInterface::tell_atom(const Term_ *atom)
     r.own = r.wants_values = true;
     if (blaster->is_cached(atom)) return r;
     BvLit b = blaster->bit_blast(atom, &sink);
+    refuse_unshared_fp_terms(blaster);
     if (b == l_false) lemma_queue.push_back(TheoryLit(atom, true));
     if (b == l_true) lemma_queue.push_back(TheoryLit(atom, false));
     return r;
@@ -106,6 +116,7 @@ void EagerBVSolverInterface::notify_interface_term(const Term_ *t)
 {
     if (!term_manager->is_bv_type(t->symbol->get_output_type())) return;
     blaster->notify_interface_term(t, &sink);
+    refuse_unshared_fp_terms(blaster);
     if (!iface_seen) {
         iface_seen = true;
         first_iface_atom = last_told_atom;
@@ -138,7 +149,9 @@ bool EagerBVSolverInterface::assume(TheoryEq *eq)
         BvLit lit;
         sink.get_proxy(rr, &lit);
         dpll->set_frozen(lit.var(), true);
-        if (!blaster->bit_blast_theory_eq(lit, a, b, &sink)) {
+        bool ok = blaster->bit_blast_theory_eq(lit, a, b, &sink);
+        refuse_unshared_fp_terms(blaster);
+        if (!ok) {
             conflict_eq = eq->new_copy();
             return false;
         }

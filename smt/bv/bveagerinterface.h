@@ -38,6 +38,10 @@ namespace bv {
 WordClausifierInterface *make_bit_blaster(TermManager *mgr, const Configuration::Theory::Bv *config);
 // proof_generation of the configuration that holds a bit-vector record.
 bool proofs_enabled(const Configuration::Theory::Bv *config);
+// Refuses floating-point leaves that got bits of their own inside
+// bit-vector terms: without the FP/BV hub nothing would tie those bits to
+// the floating-point theory, and answers could be wrong.
+void refuse_unshared_fp_terms(WordClausifierInterface *blaster);
 inline TheoryLit negate(TheoryLit l) { return TheoryLit(l.atom(), !l.negated()); }
 
 namespace eager {

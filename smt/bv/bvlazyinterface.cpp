@@ -119,6 +119,7 @@ void LazyBVSolverInterface::bit_blast_atom(const Term_ *atom)
 {
     if (atom_map.has_atom(atom)) return;
     BvLit lit = blaster->bit_blast(atom, sink);
+    refuse_unshared_fp_terms(blaster);
     if (log_on(4)) log(4) << "   is represented by " << lit << ": " << lit.var() << endlog;
     if (atom_map.atom_of_var(lit.var())) {
         BvLit p = sink->new_atom();
@@ -195,6 +196,7 @@ void LazyBVSolverInterface::notify_interface_term(const Term_ *t)
 {
     if (!term_manager->is_bv_type(t->symbol->get_output_type())) return;
     blaster->notify_interface_term(t, sink);
+    refuse_unshared_fp_terms(blaster);
     if (!iface_seen) {
         iface_seen = true;
         first_iface_atom = last_told_atom;

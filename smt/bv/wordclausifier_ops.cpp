@@ -401,9 +401,17 @@ void WordClausifier::fp_rounding_variable(ClauseSink *s, const Term_ *t)
         add_to_cache(t, new_BvLitList(fp_rounding(static_cast<IEEEFloat::rounding_mode>(mode))));
         return;
     }
+    if (fp_combination) {
+        BvLitList shared;
+        fp_combination->tell_term(t);
+        fp_combination->get_bits(t, shared);
+        add_to_cache(t, new_BvLitList(shared));
+        return;
+    }
     BvLitList *bits = pool.take(2, l_undef);
     (*bits)[0] = s->new_atom();
     (*bits)[1] = s->new_atom();
+    new_fp_terms.push_back(t);
     add_to_cache(t, bits);
 }
 

@@ -13,7 +13,10 @@ FpBvCombListener *FpBvDpllCombination::owner(const Term_ *t) const
 {
     const Type *ty = t->symbol->get_output_type();
     if (mgr->is_bv_type(ty)) return bv_listener;
-    if (mgr->is_fp_type(ty)) return fp_listener;
+    // Rounding modes belong to the floating-point side too, so that a
+    // rounding-mode variable inside a bit-vector term (fp.to_sbv) has the
+    // bits of the floating-point encoding.
+    if (mgr->is_fp_type(ty) || ty == mgr->fprounding_type) return fp_listener;
     return nullptr;
 }
 

@@ -94,7 +94,13 @@ void FpBvEagerSolver::add_side_constraints(const std::vector<const Term_ *> &sc)
 void FpBvEagerSolver::tell_new_bv_terms()
 {
     std::vector<const Term_ *> fresh;
-    if (!combination || !encoder.get_new_bv_terms(fresh)) return;
+    if (!encoder.get_new_bv_terms(fresh)) return;
+    // Without the hub nothing would tie the fresh bits to the bit-vector
+    // theory's term, and answers could be wrong.
+    if (!combination)
+        throw Exception("bit-vector term " + fresh[0]->to_shallow_str() +
+                        " inside a floating-point term needs the FP/BV combination "
+                        "(theory.fp.bv_combination_enabled with the eager engines)");
     for (const Term_ *u : fresh) {
         combination->tell_term(u);
         do_tell_fpbv_term(u, encoder.get_cached(u));

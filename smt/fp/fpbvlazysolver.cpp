@@ -81,6 +81,18 @@ TheorySolver::TellResult FpBvLazySolver::tell_atom(const Term_ *atom)
     return r;
 }
 
+// The lazy engine shares no bits with the bit-vector theory: a bit-vector
+// term inside a floating-point term would be a free variable of the inner
+// problem, and answers could be wrong.
+void FpBvLazySolver::refuse_bv_terms()
+{
+    std::vector<const Term_ *> fresh;
+    if (!encoder.get_new_bv_terms(fresh)) return;
+    throw Exception("bit-vector term " + fresh[0]->to_shallow_str() +
+                    " inside a floating-point term is not supported by the lazy floating-point engine "
+                    "(theory.fp.mode 0); use theory.fp.mode 1");
+}
+
 const Term_ *FpBvLazySolver::conjunction(const std::vector<const Term_ *> &s)
 {
     const Term_ *c = bvmgr.true_term;
@@ -101,6 +113,7 @@ void FpBvLazySolver::do_tell_atom(const Term_ *t)
 {
     side.clear();
     const Term_ *e = encoder.get_bv_encoding(t, &side);
+    refuse_bv_terms();
     bv_solver->tell_atom(e);
     const Term_ *c = nullptr;
     if (!side.empty()) {
@@ -160,6 +173,7 @@ void FpBvLazySolver::notify_interface_term(const Term_ *t)
     } else if (is_fp) {
         side.clear();
         e = encoder.get_bv_encoding(t, &side);
+        refuse_bv_terms();
         if (!side.empty()) bv_solver->tell_unlabeled_atom(conjunction(side));
         if (e) bv_solver->notify_interface_term(e);
     }

@@ -71,6 +71,7 @@ public:
 
 private:
     void tell_pending();
+    void refuse_bv_terms();
     void do_tell_atom(const Term_ *t);
     bool do_assume(TheoryLit l);
     const Term_ *conjunction(const std::vector<const Term_ *> &s);
