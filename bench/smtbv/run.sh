@@ -43,7 +43,7 @@ echo "instance,answer,expected,peer,peer_answer,cpu_s,peer_cpu_s,cpu_ratio,peak_
 for item in "${list[@]}"; do
   IFS='|' read -r path want logic <<< "$item"
   name=$(basename "$path")
-  ours=$(timeout "$limit" "$run" "${opts[@]}" "$path" 2>/dev/null | head -1)
+  ours=$(timeout "$limit" "$run" "${opts[@]}" "$path" 2>/dev/null | grep -E '^(sat|unsat|unknown)$' | head -1)
   [ -n "$ours" ] || ours=timeout
   if [ -n "$want" ] && [ "$want" != unknown ] && { [ "$ours" = sat ] || [ "$ours" = unsat ]; } && [ "$ours" != "$want" ]; then
     wrong=$((wrong + 1))
@@ -52,7 +52,7 @@ for item in "${list[@]}"; do
   case "$logic" in QF_BV|QF_UFBV) command -v boolector >/dev/null && peers+=(boolector) ;; esac
   for peer in "${peers[@]}"; do
     command -v "$peer" >/dev/null || continue
-    theirs=$(timeout "$limit" "$peer" "$path" 2>/dev/null | head -1)
+    theirs=$(timeout "$limit" "$peer" "$path" 2>/dev/null | grep -E '^(sat|unsat|unknown)$' | head -1)
     [ -n "$theirs" ] || theirs=timeout
     if [ "$ours" = timeout ] || [ "$theirs" = timeout ]; then
       echo "$name,$ours,$want,$peer,$theirs,,,,"
