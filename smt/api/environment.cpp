@@ -365,20 +365,27 @@ void Environment::get_asserted_formulas(std::vector<const Term_ *> &out) const
 
 void Environment::do_assert_stack()
 {
+    // Formulas of theories that are not built are refused before any
+    // pending entry reaches the engine; they stay pending, so every later
+    // check is refused too (none may answer without them).
+    for (size_t i = num_asserted_; i < assertion_stack_.size(); ++i) {
+        const Term_ *t = assertion_stack_[i];
+        if (!t) {
+            continue;
+        }
+        std::string why = check_formula(*term_manager_, t);
+        if (!why.empty()) {
+            throw error(why);
+        }
+        if (t->symbol->get_output_type() != term_manager_->bool_type) {
+            throw error("asserted term is not a formula: " + to_smt2_string(t));
+        }
+    }
     bool batch = !config_.interpolation && config_.unsat_core_generation == 0 && !config_.proof_generation;
     const Term_ *pending = nullptr;
     while (num_asserted_ < assertion_stack_.size()) {
         const Term_ *t = assertion_stack_[num_asserted_++];
         if (t) {
-            // Formulas of theories that are not built are refused here,
-            // before any of them reaches the engine.
-            std::string why = check_formula(*term_manager_, t);
-            if (!why.empty()) {
-                throw error(why);
-            }
-            if (t->symbol->get_output_type() != term_manager_->bool_type) {
-                throw error("asserted term is not a formula: " + to_smt2_string(t));
-            }
             if (batch) {
                 pending = pending ? term_manager_->make_and(pending, t) : t;
             } else {
@@ -632,6 +639,10 @@ std::string Environment::to_smt2_string(const Term_ *t) const
 
 const Term_ *Environment::from_smt2(const std::string &text)
 {
+    // The internal command needs at least one term; an empty text is true.
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        return term_manager_->true_term;
+    }
     std::istringstream in("(.internal-parse-terms (" + text + "\n))");
     return from_smt2_script(in);
 }

@@ -24,19 +24,26 @@ SmtLibTermParser::SmtLibTermParser(TermManager *mgr, bool smtlib1) : mgr_(mgr)
     const Term_ *rtn = mgr_->make_fprounding_minus_inf();
     const Term_ *pi = mgr_->make_pi();
     const std::vector<const Term_ *> none;
+    // A name the term manager already has as a symbol (a script declared
+    // it) keeps that meaning.
+    auto predefine = [&](const char *name, const Term_ *t) {
+        if (!mgr_->signature->get_symbol(name)) {
+            define_binding(name, none, t);
+        }
+    };
     if (smtlib1) {
-        define_binding("bit0", none, zero);
-        define_binding("bit1", none, one);
+        predefine("bit0", zero);
+        predefine("bit1", one);
     } else {
-        define_binding("roundNearestTiesToEven", none, rne);
-        define_binding("RNE", none, rne);
-        define_binding("roundTowardZero", none, rtz);
-        define_binding("RTZ", none, rtz);
-        define_binding("roundTowardPositive", none, rtp);
-        define_binding("RTP", none, rtp);
-        define_binding("roundTowardNegative", none, rtn);
-        define_binding("RTN", none, rtn);
-        define_binding("pi", none, pi);
+        predefine("roundNearestTiesToEven", rne);
+        predefine("RNE", rne);
+        predefine("roundTowardZero", rtz);
+        predefine("RTZ", rtz);
+        predefine("roundTowardPositive", rtp);
+        predefine("RTP", rtp);
+        predefine("roundTowardNegative", rtn);
+        predefine("RTN", rtn);
+        predefine("pi", pi);
     }
     for (const auto &d : definitions_) {
         predefined_.insert(d.first);

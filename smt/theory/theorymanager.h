@@ -179,6 +179,7 @@ public:
     void set_polarity_checker(PolarityChecker *p);
     void set_classifier(itp::AtomClassifier *c);
     Logger &log(int level);
+    const Configuration::Theory *get_config() const { return config; }
 
     // --- engine interface ----------------------------------------------------
     void tell_atom(const Term_ *term, int var) override;

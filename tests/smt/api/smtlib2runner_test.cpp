@@ -164,6 +164,16 @@ TEST(SmtLib2Runner, ErrorsSkipTheRestOfTheCommand)
     EXPECT_EQ(out, "success\nunsupported\nsuccess\n");
 }
 
+// A formula the solver cannot decide keeps every later check from
+// answering, until it is popped.
+TEST(SmtLib2Runner, UnsupportedFormulaBlocksLaterChecks)
+{
+    std::string out = run("(declare-fun x () Int)\n(declare-fun p () Bool)\n(push 1)\n(assert (< x 3))\n"
+                          "(check-sat)\n(assert p)\n(check-sat)\n(pop 1)\n(check-sat)\n");
+    std::string refuse = "(error \"unsupported operator <=: linear integer arithmetic is not supported yet\")\n";
+    EXPECT_EQ(out, refuse + refuse + "sat\n");
+}
+
 TEST(SmtLib2Runner, UnsatCoresOfNamedAssertions)
 {
     std::string out = run(R"((set-option :produce-unsat-cores true)
