@@ -146,7 +146,9 @@ const Term_ *boolean_combination(TermManager &m, std::mt19937 &rng, const std::v
     return f;
 }
 
-void run_family(bool fp, int rounds, unsigned seed)
+// kind: 0 bit-vectors, 1 floating point, 2 bit-vectors with an
+// uninterpreted function (theory combination through interface equalities).
+void run_family(int kind, int rounds, unsigned seed)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     std::mt19937 rng(seed);
@@ -169,11 +171,16 @@ void run_family(bool fp, int rounds, unsigned seed)
         // The lazy floating-point engine shares no bits with bit-vectors:
         // formulas that mix them are left to the eager engines.
         bool mixed = false;
-        if (!fp) {
+        if (kind != 1) {
             unsigned long w = 1 + rng() % 8;
             std::vector<const Term_ *> vars;
             for (int i = 0; i < 3; ++i)
                 vars.push_back(m.make_constant(m.make_symbol("x" + std::to_string(i), m.get_bv_type(w))));
+            if (kind == 2) {
+                const Type *bt = m.get_bv_type(w);
+                const Symbol *f = m.make_symbol("f", m.get_function_type({bt}, bt));
+                for (int i = 0; i < 3; ++i) vars.push_back(m.make_uninterpreted_function(f, {vars[rng() % vars.size()]}));
+            }
             std::vector<const Term_ *> atoms;
             for (int i = 0; i < 5; ++i) atoms.push_back(bv_atom(m, rng, vars, w));
             phi = boolean_combination(m, rng, atoms);
@@ -228,9 +235,11 @@ void run_family(bool fp, int rounds, unsigned seed)
     EXPECT_LT(sat, rounds - rounds / 8);
 }
 
-TEST(BvRandomFormulas, AgreeWithZ3AndModelsHold) { run_family(false, 150, 2024); }
+TEST(BvRandomFormulas, AgreeWithZ3AndModelsHold) { run_family(0, 150, 2024); }
 
-TEST(FpRandomFormulas, AgreeWithZ3AndModelsHold) { run_family(true, 80, 31337); }
+TEST(FpRandomFormulas, AgreeWithZ3AndModelsHold) { run_family(1, 80, 31337); }
+
+TEST(UfBvRandomFormulas, AgreeWithZ3AndModelsHold) { run_family(2, 150, 777); }
 
 } // namespace
 } // namespace trux
