@@ -5,6 +5,7 @@
 #include "smt/euf/eufsolverinterface.h"
 
 #include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
 
 namespace trux {
 
@@ -66,8 +67,52 @@ uint64_t EufSolverInterface::make_dyn_ack_lemma(const TermPair &p, std::vector<T
     return id;
 }
 
+// Transitivity steps a = b, b = c of the last conflict explanation are
+// counted by their pair of atoms; at the dynamic-Ackermann threshold the
+// lemma a = b & b = c -> a = c is queued (once while it is active). The
+// missing equality a = c becomes an interface atom when it is new, so the
+// engine can learn it (diamond chains need both ways of each link).
+void EufSolverInterface::enqueue_transitivity_lemmas()
+{
+    if (config->dyn_ack_limit != 0 && active_dyn_acks >= config->dyn_ack_limit)
+        return;
+    for (const euf::Solver::TransStep &t : solver.recorded_transitivity) {
+        TermPair key = t.ab->id < t.bc->id ? TermPair(t.ab, t.bc) : TermPair(t.bc, t.ab);
+        DynAckInfo &info = trans_info[key];
+        if (info.active)
+            continue;
+        if (++info.count == static_cast<uint64_t>(config->dyn_ack_threshold)) {
+            info.active = true;
+            trans_queue.push_back(t);
+        }
+    }
+}
+
 TheorySolver::LemmaResult EufSolverInterface::get_lemma(std::vector<TheoryLit> &out)
 {
+    if (twin_lemma.empty() && dyn_ack_queue.empty() && !trans_queue.empty()) {
+        euf::Solver::TransStep t = trans_queue.front();
+        trans_queue.pop_front();
+        uint64_t id = new_dyn_ack_id();
+        trans_lemmas[id] = t;
+        // The missing equality: an existing atom in either orientation, else
+        // the canonical one.
+        const Term_ *ac = term_manager->make_equal(t.a, t.c);
+        if (!solver.has_node(ac)) {
+            const Term_ *ca = term_manager->make_equal(t.c, t.a);
+            ac = solver.has_node(ca) ? ca : make_interface_equality(term_manager, t.a, t.c);
+        }
+        out.push_back(TheoryLit(t.ab, true));
+        out.push_back(TheoryLit(t.bc, true));
+        out.push_back(TheoryLit(ac, false));
+        ++trans_lemmas_generated;
+        ++active_dyn_acks;
+        LemmaResult r;
+        r.handle = reinterpret_cast<void *>(static_cast<uintptr_t>(id));
+        r.flags = LemmaResult::LEMMA_INTERFACE_EQ;
+        r.term = nullptr;
+        return r;
+    }
     uint64_t id;
     if (twin_lemma.empty()) {
         TermPair p = dyn_ack_queue.front();
@@ -92,13 +137,31 @@ TheorySolver::LemmaResult EufSolverInterface::get_lemma(std::vector<TheoryLit> &
 
 proof::Proof *EufSolverInterface::get_lemma_proof(void *handle)
 {
-    const TermPair &p = dyn_ack_lemmas[static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle))];
+    uint64_t id = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
+    auto t = trans_lemmas.find(id);
+    if (t != trans_lemmas.end()) {
+        const euf::Solver::TransStep &s = t->second;
+        auto *p = new euf::EqTrans(s.a, s.c);
+        p->steps.push_back(solver.make_hyp_proof(s.ab));
+        p->steps.push_back(solver.make_hyp_proof(s.bc));
+        return p;
+    }
+    const TermPair &p = dyn_ack_lemmas[id];
     return new euf::EqDynAck(p.first, p.second);
 }
 
 void EufSolverInterface::retract_lemma(void *handle)
 {
     uint64_t id = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
+    auto t = trans_lemmas.find(id);
+    if (t != trans_lemmas.end()) {
+        const euf::Solver::TransStep &s = t->second;
+        trans_info.erase(s.ab->id < s.bc->id ? TermPair(s.ab, s.bc) : TermPair(s.bc, s.ab));
+        trans_lemmas.erase(id);
+        --active_dyn_acks;
+        ++dyn_acks_deleted;
+        return;
+    }
     auto it = dyn_ack_lemmas.find(id);
     if (it == dyn_ack_lemmas.end())
         return;

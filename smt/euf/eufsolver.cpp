@@ -1036,7 +1036,29 @@ void Solver::clear_explanation()
     explain_cache.clear();
     proof_cache.clear();
     recorded_congruences.clear();
+    recorded_transitivity.clear();
     congr_without_reasons = false;
+}
+
+// Pairs of consecutive asserted equalities on the path x .. c .. y.
+void Solver::record_path(EqNode *x, EqNode *c, EqNode *y)
+{
+    path_nodes.clear();
+    for (EqNode *u = x; u != c; u = u->proof_parent)
+        path_nodes.push_back(u);
+    path_nodes.push_back(c);
+    size_t mid = path_nodes.size();
+    for (EqNode *u = y; u != c; u = u->proof_parent)
+        path_nodes.push_back(u);
+    std::reverse(path_nodes.begin() + static_cast<long>(mid), path_nodes.end());
+    for (size_t i = 0; i + 2 < path_nodes.size(); ++i) {
+        EqNode *a = path_nodes[i], *b = path_nodes[i + 1], *d = path_nodes[i + 2];
+        if (a->kind != EqNode::TERM || d->kind != EqNode::TERM || a->term->symbol->get_output_type() == mgr.bool_type)
+            continue;
+        const Term_ *ab = edge_atom(a, b), *bd = edge_atom(b, d);
+        if (ab && bd && is_eq_atom(ab) && is_eq_atom(bd))
+            recorded_transitivity.push_back(TransStep{a->term, b->term, d->term, ab, bd});
+    }
 }
 
 void Solver::add_reason(const Term_ *atom)
@@ -1073,6 +1095,8 @@ void Solver::explain(EqNode *x0, EqNode *y0)
         if (!explain_cache.insert(k).second)
             continue;
         EqNode *c = nca(x, y);
+        if (record_transitivity)
+            record_path(x, c, y);
         for (EqNode *u = x; u != c; u = u->proof_parent)
             explain_edge(u, u->proof_parent);
         for (EqNode *u = y; u != c; u = u->proof_parent)
@@ -1159,6 +1183,8 @@ EqProof *Solver::explain_by_trans(EqNode *x, EqNode *y)
         return hit->second;
     }
     EqNode *c = x == y ? x : nca(x, y);
+    if (record_transitivity && x != y)
+        record_path(x, c, y);
     EqProof *px = nullptr, *py = nullptr;
     if (x != c) {
         if (x->proof_parent == c) {

@@ -236,6 +236,14 @@ public:
 
     // Filled by explanations when record_congruences is set.
     std::vector<std::pair<const Term_ *, const Term_ *>> recorded_congruences;
+    // With record_transitivity, explanations record every pair of
+    // consecutive asserted equalities a = b, b = c of a path (a, b, c).
+    struct TransStep {
+        const Term_ *a, *b, *c;
+        const Term_ *ab, *bc; // the asserted atoms
+    };
+    bool record_transitivity = false;
+    std::vector<TransStep> recorded_transitivity;
     bool congr_without_reasons = false;
 
 private:
@@ -259,6 +267,7 @@ private:
     void clear_explanation();
     void explain(EqNode *x, EqNode *y);
     void explain_edge(EqNode *u, EqNode *v);
+    void record_path(EqNode *x, EqNode *c, EqNode *y);
     void explain_congr(EqNode *x, EqNode *y);
     // Proof-building explanation (used with proofs_enabled); the same
     // reasons as explain, plus the tree.
@@ -313,6 +322,7 @@ private:
     hsh::HashMap<uint64_t, EqHyp *> hyp_proofs;
     std::vector<uintptr_t> toplevel_constraints;
     std::vector<pending_eq> explain_stack;
+    std::vector<EqNode *> path_nodes;
     bool retracting = false;
     uint64_t checkpoint_level = 0;
     uint64_t told_checkpoint_limit = 0;

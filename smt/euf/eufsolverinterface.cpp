@@ -99,6 +99,7 @@ EufSolverInterface::EufSolverInterface(Configuration::Theory::Euf *c, TermManage
     solver.keep_told = true;
     solver.proofs_enabled = proof_generation_of(c);
     solver.record_congruences = config->dyn_ack > 0;
+    solver.record_transitivity = config->transitivity_lemmas;
 }
 
 EufSolverInterface::~EufSolverInterface()
@@ -300,6 +301,8 @@ void EufSolverInterface::get_conflict(std::vector<TheoryLit> &out)
     proof::release(last_proof);
     bool nf = false;
     last_proof = solver.get_conflict(reason_terms, nf);
+    if (config->transitivity_lemmas)
+        enqueue_transitivity_lemmas();
     convert_reasons(nf, out);
     if (logger->verbosity() >= 4) {
         Logger &lg = log(4, "EUF") << "get_conflict: " << "[ ";
@@ -452,6 +455,7 @@ std::vector<std::pair<std::string, std::string>> EufSolverInterface::get_stats()
         {"num merges", std::to_string(s.merges)},
         {"num merges undone", std::to_string(s.merges_undone)},
         {"num atoms retold", std::to_string(s.atoms_retold)},
+        {"transitivity lemmas generated", std::to_string(trans_lemmas_generated)},
         {"dynamic ackermann lemmas generated", std::to_string(dyn_acks_generated)},
         {"dynamic ackermann lemmas deleted", std::to_string(dyn_acks_deleted)},
     };

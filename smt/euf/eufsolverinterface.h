@@ -65,7 +65,7 @@ public:
     TheoryLit get_next_implied() override;
     bool get_explanation(TheoryLit lit, bool required, std::vector<TheoryLit> &out) override;
     proof::Proof *get_implied_proof(TheoryLit) override;
-    bool has_lemmas() override { return !dyn_ack_queue.empty() || !twin_lemma.empty(); }
+    bool has_lemmas() override { return !dyn_ack_queue.empty() || !twin_lemma.empty() || !trans_queue.empty(); }
     LemmaResult get_lemma(std::vector<TheoryLit> &out) override;
     proof::Proof *get_lemma_proof(void *handle) override;
     void retract_lemma(void *handle) override;
@@ -98,6 +98,8 @@ public:
     void enqueue_dyn_ack_lemmas();
     uint64_t make_dyn_ack_lemma(const TermPair &p, std::vector<TheoryLit> &out);
     uint64_t get_active_dyn_acks() const { return active_dyn_acks; }
+    void enqueue_transitivity_lemmas();
+    uint64_t get_transitivity_lemmas() const { return trans_lemmas_generated; }
 
     // Counters of the lazy-explanation bookkeeping (for tests).
     uint64_t get_resyncs() const { return resyncs; }
@@ -142,6 +144,12 @@ private:
     uint64_t dyn_acks_generated = 0, dyn_acks_deleted = 0;
     hsh::HashSet<int> dyn_ack_tags;
     bool enqueue_after_check = false;
+    // Transitivity lemmas, counted by their pair of premise atoms; ids and
+    // the active limit are shared with the dynamic-Ackermann lemmas.
+    hsh::HashMap<TermPair, DynAckInfo, TermPairHash> trans_info;
+    hsh::HashMap<uint64_t, euf::Solver::TransStep> trans_lemmas;
+    std::deque<euf::Solver::TransStep> trans_queue;
+    uint64_t trans_lemmas_generated = 0;
 
     euf::Interpolator *interpolator = nullptr;
 

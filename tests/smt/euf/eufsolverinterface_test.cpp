@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace trux {
@@ -244,6 +245,60 @@ TEST_F(EufIface, DynamicAckermannLemmas)
     s.retract_lemma(r.handle);
     EXPECT_EQ(s.get_active_dyn_acks(), 0u);
     EXPECT_EQ(s.get_stats().back(), std::make_pair(std::string("dynamic ackermann lemmas deleted"), std::string("1")));
+}
+
+// A conflict along a = b = d = e with a != e yields, for each pair of
+// consecutive equalities, the lemma closing it; the missing equality is a
+// new interface atom. Off by the option, none.
+TEST_F(EufIface, TransitivityLemmasFromConflictChains)
+{
+    for (bool on : {true, false}) {
+        cfg.theory.euf.transitivity_lemmas = on;
+        EufSolverInterface s(&cfg.theory.euf, &mgr);
+        const Term_ *ab = eq(a, b), *bd = eq(b, d), *de = eq(d, e), *ae = eq(a, e);
+        for (const Term_ *t : {ab, bd, de, ae})
+            s.tell_atom(t);
+        for (const Term_ *t : {ab, bd, de})
+            s.assume(TheoryLit(t, false));
+        s.assume(TheoryLit(ae, true));
+        ASSERT_FALSE(s.check(true));
+        std::vector<TheoryLit> out;
+        s.get_conflict(out);
+        EXPECT_EQ(out.size(), 4u);
+        if (!on) {
+            EXPECT_FALSE(s.has_lemmas());
+            continue;
+        }
+        std::vector<std::vector<TheoryLit>> got;
+        std::vector<void *> handles;
+        while (s.has_lemmas()) {
+            std::vector<TheoryLit> lemma;
+            auto r = s.get_lemma(lemma);
+            EXPECT_EQ(r.flags, TheorySolver::LemmaResult::LEMMA_INTERFACE_EQ);
+            got.push_back(lemma);
+            handles.push_back(r.handle);
+        }
+        ASSERT_EQ(got.size(), 2u);
+        std::vector<std::vector<TheoryLit>> expected = {
+            {TheoryLit(ab, true), TheoryLit(bd, true), TheoryLit(make_interface_equality(&mgr, a, d), false)},
+            {TheoryLit(bd, true), TheoryLit(de, true), TheoryLit(make_interface_equality(&mgr, b, e), false)},
+        };
+        std::sort(got.begin(), got.end(), [](auto &x, auto &y) { return x[0].atom()->id < y[0].atom()->id; });
+        std::sort(expected.begin(), expected.end(),
+                  [](auto &x, auto &y) { return x[0].atom()->id < y[0].atom()->id; });
+        EXPECT_EQ(got, expected);
+        // The proof is the chain of the two hypotheses.
+        proof::Proof *pr = s.get_lemma_proof(handles[0]);
+        auto *tr = dynamic_cast<euf::EqTrans *>(pr);
+        ASSERT_NE(tr, nullptr);
+        EXPECT_EQ(tr->steps.size(), 2u);
+        pr->decref();
+        EXPECT_EQ(s.get_active_dyn_acks(), 2u);
+        for (void *h : handles)
+            s.retract_lemma(h);
+        EXPECT_EQ(s.get_active_dyn_acks(), 0u);
+        EXPECT_EQ(s.get_transitivity_lemmas(), 2u);
+    }
 }
 
 TEST_F(EufIface, DynamicAckermannPredicateLemmaComesWithItsTwin)

@@ -258,5 +258,34 @@ TEST_F(QfUfFixture, CongruenceChainIsUnsat)
     EXPECT_FALSE(s.solve());
 }
 
+// Diamond chains: (x_i = y_i & y_i = x_i+1) | (x_i = z_i & z_i = x_i+1) for
+// i < n, with x_0 != x_n. Transitivity lemmas let the engine learn each
+// x_i = x_i+1, so the conflicts grow linearly; without them they double
+// with every diamond.
+TEST_F(QfUfFixture, DiamondChainsNeedLinearlyManyConflicts)
+{
+    auto conflicts = [&](int n, bool lemmas) {
+        Configuration cfg;
+        cfg.theory.euf.transitivity_lemmas = lemmas;
+        DpllSolver s(&cfg.dpll, &mgr);
+        TheoryManager th(&cfg.theory, &mgr, &s);
+        s.set_theory_manager(&th);
+        DpllClauseSink sink(&mgr, &s);
+        TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
+        auto x = [&](int i) { return c("x" + std::to_string(i)); };
+        for (int i = 0; i < n; ++i) {
+            const Term_ *y = c("y" + std::to_string(i)), *z = c("z" + std::to_string(i));
+            gen(mgr.make_or(mgr.make_and(mgr.make_equal(x(i), y), mgr.make_equal(y, x(i + 1))),
+                            mgr.make_and(mgr.make_equal(x(i), z), mgr.make_equal(z, x(i + 1)))));
+        }
+        gen(mgr.make_not(mgr.make_equal(x(0), x(n))));
+        EXPECT_FALSE(s.solve());
+        return s.get_stats().conflicts;
+    };
+    for (int n : {8, 16, 32})
+        EXPECT_LE(conflicts(n, true), 8u * n) << n;
+    EXPECT_GT(conflicts(10, false), 500u);
+}
+
 } // namespace
 } // namespace trux
