@@ -2,6 +2,7 @@
 // backtrack points, the lazy solver's handling of atoms whose bits are
 // constants and of conflicts, the eager solver's unit lemmas and refusals,
 // the FP/BV hub's trail.
+#include "smt/api/smtlib2runner.h"
 #include "smt/bv/atommap.h"
 #include "smt/bv/bveagerinterface.h"
 #include "smt/bv/bvlazyinterface.h"
@@ -11,6 +12,8 @@
 #include "smt/utils/configuration.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace trux {
 namespace {
@@ -144,6 +147,61 @@ TEST(FpBvHub, TrailRetractsInReverseAndRefusesWhenUnsupported)
     hub.supported = false;
     EXPECT_THROW(hub.tell_term(a), FpBvCombination::error);
     EXPECT_TRUE(hub.trail.empty());
+}
+
+} // namespace
+} // namespace trux
+
+namespace trux {
+namespace {
+
+// A script through the runner with a configuration.
+std::string run_script(const std::string &text, void (*apply)(Configuration &))
+{
+    Configuration cfg;
+    if (apply) apply(cfg);
+    std::ostringstream out;
+    SmtLib2Runner r(out, 30, &cfg);
+    std::istringstream in(text);
+    r.run_script(in);
+    return out.str();
+}
+
+// A rounding-mode variable inside a bit-vector term has the bits of the
+// floating-point side: with r fixed to toward-zero, 2.5 converts to 2.
+TEST(FpBvSharing, RoundingModeVariableInsideAConversion)
+{
+    const char *script = "(set-logic QF_BVFP)\n"
+                         "(declare-fun r () RoundingMode)\n"
+                         "(declare-fun x () (_ FloatingPoint 8 24))\n"
+                         "(assert (= x ((_ to_fp 8 24) RNE 2.5)))\n"
+                         "(assert (= r RTZ))\n"
+                         "(assert (= ((_ fp.to_sbv 4) r x) #x3))\n"
+                         "(check-sat)\n";
+    EXPECT_EQ(run_script(script, nullptr), "unsat\n");
+    std::string sat = script;
+    sat.replace(sat.find("#x3"), 3, "#x2");
+    EXPECT_EQ(run_script(sat, nullptr), "sat\n");
+}
+
+// Engines that cannot share bits refuse mixed terms instead of treating
+// the other theory's term as a free variable.
+TEST(FpBvSharing, LazyEnginesRefuseMixedTerms)
+{
+    const char *script = "(set-logic QF_BVFP)\n"
+                         "(declare-fun b () (_ BitVec 4))\n"
+                         "(declare-fun x () (_ FloatingPoint 3 5))\n"
+                         "(assert (= x ((_ to_fp_unsigned 3 5) RNE b)))\n"
+                         "(assert (bvult #x5 b))\n"
+                         "(assert (fp.lt x ((_ to_fp 3 5) RNE 1.0)))\n"
+                         "(check-sat)\n";
+    EXPECT_EQ(run_script(script, nullptr), "unsat\n");
+    std::string lazy = run_script(script, [](Configuration &c) {
+        c.theory.fp.mode = 0;
+        c.theory.fp.bv_combination_enabled = false;
+    });
+    EXPECT_NE(lazy.find("(error"), std::string::npos) << lazy;
+    EXPECT_EQ(lazy.find("sat"), std::string::npos) << lazy;
 }
 
 } // namespace
