@@ -91,6 +91,12 @@ bool proof_generation_of(Configuration::Theory::Euf *config)
     return th && th->parent.get() && th->parent->proof_generation;
 }
 
+bool interpolation_of(Configuration::Theory::Euf *config)
+{
+    Configuration::Theory *th = config->parent.get();
+    return th && th->parent.get() && th->parent->interpolation;
+}
+
 } // namespace
 
 EufSolverInterface::EufSolverInterface(Configuration::Theory::Euf *c, TermManager *mgr)
@@ -99,7 +105,9 @@ EufSolverInterface::EufSolverInterface(Configuration::Theory::Euf *c, TermManage
     solver.keep_told = true;
     solver.proofs_enabled = proof_generation_of(c);
     solver.record_congruences = config->dyn_ack > 0;
-    solver.record_transitivity = config->transitivity_lemmas;
+    // New equalities could mix the two sides of an interpolation problem.
+    transitivity_lemmas = !interpolation_of(c);
+    solver.record_transitivity = transitivity_lemmas;
 }
 
 EufSolverInterface::~EufSolverInterface()
@@ -301,7 +309,7 @@ void EufSolverInterface::get_conflict(std::vector<TheoryLit> &out)
     proof::release(last_proof);
     bool nf = false;
     last_proof = solver.get_conflict(reason_terms, nf);
-    if (config->transitivity_lemmas)
+    if (transitivity_lemmas)
         enqueue_transitivity_lemmas();
     convert_reasons(nf, out);
     if (logger->verbosity() >= 4) {
@@ -455,7 +463,6 @@ std::vector<std::pair<std::string, std::string>> EufSolverInterface::get_stats()
         {"num merges", std::to_string(s.merges)},
         {"num merges undone", std::to_string(s.merges_undone)},
         {"num atoms retold", std::to_string(s.atoms_retold)},
-        {"transitivity lemmas generated", std::to_string(trans_lemmas_generated)},
         {"dynamic ackermann lemmas generated", std::to_string(dyn_acks_generated)},
         {"dynamic ackermann lemmas deleted", std::to_string(dyn_acks_deleted)},
     };

@@ -98,6 +98,19 @@ public:
     void enqueue_dyn_ack_lemmas();
     uint64_t make_dyn_ack_lemma(const TermPair &p, std::vector<TheoryLit> &out);
     uint64_t get_active_dyn_acks() const { return active_dyn_acks; }
+    // Transitivity lemmas (an addition to the dynamic Ackermannisation):
+    // each pair of consecutive asserted equalities a = b, b = c on a path
+    // of a conflict's explanation gives a = b & b = c -> a = c, the missing
+    // equality being a new interface atom when it has none. The engine can
+    // then learn equalities that no atom states; without them a diamond
+    // chain needs exponentially many conflicts. On unless interpolation is
+    // (a new equality could mix the two sides); counted with the
+    // dynamic-Ackermann lemmas against their limit.
+    void set_transitivity_lemmas(bool on)
+    {
+        transitivity_lemmas = on;
+        solver.record_transitivity = on;
+    }
     void enqueue_transitivity_lemmas();
     uint64_t get_transitivity_lemmas() const { return trans_lemmas_generated; }
 
@@ -146,6 +159,7 @@ private:
     bool enqueue_after_check = false;
     // Transitivity lemmas, counted by their pair of premise atoms; ids and
     // the active limit are shared with the dynamic-Ackermann lemmas.
+    bool transitivity_lemmas = true;
     hsh::HashMap<TermPair, DynAckInfo, TermPairHash> trans_info;
     hsh::HashMap<uint64_t, euf::Solver::TransStep> trans_lemmas;
     std::deque<euf::Solver::TransStep> trans_queue;

@@ -126,9 +126,6 @@ public:
             unsigned dyn_ack_threshold = 1;
             unsigned dyn_ack_limit = 1000;
             bool low_priority = false;
-            // Transitivity lemmas a = b & b = c -> a = c for chains that
-            // keep appearing in conflicts.
-            bool transitivity_lemmas = true;
             ParentLink<Theory> parent;
         };
 

@@ -249,12 +249,12 @@ TEST_F(EufIface, DynamicAckermannLemmas)
 
 // A conflict along a = b = d = e with a != e yields, for each pair of
 // consecutive equalities, the lemma closing it; the missing equality is a
-// new interface atom. Off by the option, none.
+// new interface atom. Switched off, or under interpolation, none.
 TEST_F(EufIface, TransitivityLemmasFromConflictChains)
 {
     for (bool on : {true, false}) {
-        cfg.theory.euf.transitivity_lemmas = on;
         EufSolverInterface s(&cfg.theory.euf, &mgr);
+        s.set_transitivity_lemmas(on);
         const Term_ *ab = eq(a, b), *bd = eq(b, d), *de = eq(d, e), *ae = eq(a, e);
         for (const Term_ *t : {ab, bd, de, ae})
             s.tell_atom(t);
@@ -299,6 +299,18 @@ TEST_F(EufIface, TransitivityLemmasFromConflictChains)
         EXPECT_EQ(s.get_active_dyn_acks(), 0u);
         EXPECT_EQ(s.get_transitivity_lemmas(), 2u);
     }
+    // Never under interpolation: the new equality could mix the sides.
+    cfg.interpolation = true;
+    EufSolverInterface s(&cfg.theory.euf, &mgr);
+    for (const Term_ *t : {eq(a, b), eq(b, d), eq(a, d)})
+        s.tell_atom(t);
+    s.assume(TheoryLit(eq(a, b), false));
+    s.assume(TheoryLit(eq(b, d), false));
+    s.assume(TheoryLit(eq(a, d), true));
+    ASSERT_FALSE(s.check(true));
+    std::vector<TheoryLit> out;
+    s.get_conflict(out);
+    EXPECT_FALSE(s.has_lemmas());
 }
 
 TEST_F(EufIface, DynamicAckermannPredicateLemmaComesWithItsTwin)

@@ -6,6 +6,7 @@
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/tseitincnfgenerator.h"
+#include "smt/euf/eufsolverinterface.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "tests/smt/euf/eufreference.h"
@@ -266,10 +267,10 @@ TEST_F(QfUfFixture, DiamondChainsNeedLinearlyManyConflicts)
 {
     auto conflicts = [&](int n, bool lemmas) {
         Configuration cfg;
-        cfg.theory.euf.transitivity_lemmas = lemmas;
         DpllSolver s(&cfg.dpll, &mgr);
         TheoryManager th(&cfg.theory, &mgr, &s);
         s.set_theory_manager(&th);
+        th.get_euf_solver()->set_transitivity_lemmas(lemmas);
         DpllClauseSink sink(&mgr, &s);
         TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
         auto x = [&](int i) { return c("x" + std::to_string(i)); };
