@@ -263,7 +263,9 @@ void EagerBVSolverInterface::cancel_until(int l)
     level = l;
 }
 
-void EagerBVSolverInterface::build_model() { dpll->build_model(); }
+// The engine keeps the model of its last satisfiable search; copying its
+// current assignment again (after the search has backtracked) would lose it.
+void EagerBVSolverInterface::build_model() {}
 
 const Term_ *EagerBVSolverInterface::get_model_value(const Term_ *t)
 {

@@ -335,7 +335,9 @@ bool FpBvEagerSolver::get_explanation(TheoryLit l, bool needed, std::vector<Theo
 
 // ------------------------------------------------------------ models
 
-void FpBvEagerSolver::build_model() { dpll->build_model(); }
+// The engine keeps the model of its last satisfiable search; copying its
+// current assignment again (after the search has backtracked) would lose it.
+void FpBvEagerSolver::build_model() {}
 
 const Term_ *FpBvEagerSolver::do_get_model_value(const Term_ *t, bool eval_subterms, bool from_model)
 {
