@@ -392,7 +392,12 @@ lbool DpllSolver::add_theory_lemmas()
         preprocessor->clean_dirty_occurrences();
         bool ok = preprocessor->perform_reelimination();
         preprocessor->clean_solver_database();
-        if (!ok) return l_False;
+        if (!ok) {
+            // Unsatisfiable in the current scope: the clauses that showed it
+            // may have left the database, so later solves must not search.
+            unsat_depth = nbt();
+            return l_False;
+        }
     }
     uint64_t n = problem_clauses.size();
     uint64_t cap = n < 3000 ? 50000 : 50 * (n / 3);

@@ -23,11 +23,15 @@
 namespace trux {
 namespace {
 
-// A solving pipeline as the environment builds it, reduced to what the
-// model store needs.
-struct Pipeline {
-    TermManager &mgr;
+struct ConfigHolder {
     Configuration cfg;
+    explicit ConfigHolder(int sat_preprocessing) { cfg.dpll.preprocessor.mode = sat_preprocessing; }
+};
+
+// A solving pipeline as the environment builds it, reduced to what the
+// model store needs; the engine's SAT-level preprocessor in the given mode.
+struct Pipeline : ConfigHolder {
+    TermManager &mgr;
     DpllSolver dpll;
     TheoryManager th;
     RewriteStack stack;
@@ -37,8 +41,8 @@ struct Pipeline {
     TseitinCNFGenerator<DpllClauseSink> gen;
     bool propagate;
 
-    Pipeline(TermManager &m, bool use_tlp)
-        : mgr(m), dpll(&cfg.dpll, &m), th(&cfg.theory, &m, &dpll), tlp(&m, &stack, true, true, true), pol(&m),
+    Pipeline(TermManager &m, bool use_tlp, int sat_preprocessing = 0)
+        : ConfigHolder(sat_preprocessing), mgr(m), dpll(&cfg.dpll, &m), th(&cfg.theory, &m, &dpll), tlp(&m, &stack, true, true, true), pol(&m),
           sink(&m, &dpll), gen(&m, &sink, true), propagate(use_tlp)
     {
         dpll.set_theory_manager(&th);
@@ -110,7 +114,7 @@ TEST(ModelStoreOracle, QfUfModelsEvaluateEveryFormulaToTrue)
             const Term_ *a = atoms[rng() % atoms.size()];
             return rng() % 2 ? mgr.make_not(a) : a;
         };
-        Pipeline p(mgr, round % 2 == 0);
+        Pipeline p(mgr, round % 2 == 0, round % 3);
         std::vector<const Term_ *> in_scope;
         std::vector<size_t> marks;
         for (int step = 0; step < 5; ++step) {

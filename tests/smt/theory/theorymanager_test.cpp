@@ -184,14 +184,25 @@ TEST(QfUfOracle, LargerRandomInstancesAgreeWithZ3)
         };
         const Term_ *phi = mgr.make_or(lit(), lit());
         for (int k = 0; k < 12; ++k) phi = mgr.make_and(phi, rng() % 4 ? mgr.make_or(lit(), lit()) : lit());
-        Configuration cfg;
-        DpllSolver s(&cfg.dpll, &mgr);
-        TheoryManager th(&cfg.theory, &mgr, &s);
-        s.set_theory_manager(&th);
-        DpllClauseSink sink(&mgr, &s);
-        TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
-        gen(phi);
-        ours.push_back(s.solve());
+        // The same answer with the SAT-level preprocessor off, once per
+        // solve and at every simplification (theory atoms stay frozen).
+        bool answer = false;
+        for (int mode : {0, 1, 2}) {
+            Configuration cfg;
+            cfg.dpll.preprocessor.mode = mode;
+            DpllSolver s(&cfg.dpll, &mgr);
+            TheoryManager th(&cfg.theory, &mgr, &s);
+            s.set_theory_manager(&th);
+            DpllClauseSink sink(&mgr, &s);
+            TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
+            gen(phi);
+            bool r = s.solve();
+            if (mode == 0)
+                answer = r;
+            else
+                EXPECT_EQ(r, answer) << "round " << round << " preprocessor mode " << mode;
+        }
+        ours.push_back(answer);
         z3.add_check(mgr, phi, "round " + std::to_string(round));
     }
     std::vector<std::string> answers = z3.run_answers();
@@ -286,6 +297,41 @@ TEST_F(QfUfFixture, DiamondChainsNeedLinearlyManyConflicts)
     for (int n : {8, 16, 32})
         EXPECT_LE(conflicts(n, true), 8u * n) << n;
     EXPECT_GT(conflicts(10, false), 500u);
+}
+
+// With the SAT-level preprocessor: q is eliminated by the first solve, the
+// unit not q brings it back while the theory manager runs, and the
+// re-elimination finds the scope unsatisfiable. Later solves in the same
+// scope must stay unsatisfiable (the clauses that showed it are gone).
+TEST_F(QfUfFixture, UnsatFoundByReeliminationStaysUnsat)
+{
+    for (int mode : {1, 2}) {
+        Configuration cfg;
+        cfg.dpll.preprocessor.mode = mode;
+        DpllSolver s(&cfg.dpll, &mgr);
+        TheoryManager th(&cfg.theory, &mgr, &s);
+        s.set_theory_manager(&th);
+        DpllClauseSink sink(&mgr, &s);
+        TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
+        const Term_ *q = mgr.make_constant(mgr.make_symbol("q", mgr.bool_type));
+        const Term_ *a = c("a"), *b = c("b"), *d = c("d");
+        auto F = [&](const Term_ *x) { return mgr.make_uninterpreted_function(f, {x}); };
+        auto G = [&](const Term_ *x, const Term_ *y) { return mgr.make_uninterpreted_function(g, {x, y}); };
+        gen(mgr.make_or(q, mgr.make_equal(b, F(a))));
+        gen(mgr.make_equal(b, G(F(b), d)));
+        EXPECT_TRUE(s.solve());
+        gen.push_backtrack_point();
+        s.push_backtrack_point();
+        gen(mgr.make_not(mgr.make_equal(b, F(a))));
+        EXPECT_TRUE(s.solve());
+        gen(mgr.make_not(q));
+        EXPECT_FALSE(s.solve()) << mode;
+        gen(mgr.make_equal(a, F(b)));
+        EXPECT_FALSE(s.solve()) << mode;
+        s.pop_backtrack_point();
+        gen.pop_backtrack_point();
+        EXPECT_TRUE(s.solve()) << mode;
+    }
 }
 
 } // namespace
