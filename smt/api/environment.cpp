@@ -199,6 +199,9 @@ void Environment::set_termination_test(const TerminationTest *t)
     if (dpll_) {
         dpll_->set_termination_test(t);
     }
+    if (theory_manager_) {
+        theory_manager_->set_termination_test(t);
+    }
     if (cnf_generator_) {
         cnf_generator_->set_termination_test(t);
     }
@@ -470,7 +473,7 @@ int Environment::check()
     if (sat) {
         if (want_model) {
             dpll_->build_model();
-            model_ = new EnvModel(term_manager_, dpll_, theory_manager_, rewrite_stack_);
+            model_ = new EnvModel(term_manager_, dpll_, theory_manager_, rewrite_stack_, &config_.theory);
             dpll_->cancel_until(static_cast<size_t>(engine_depth_));
         }
         last_result_ = 1;
@@ -545,7 +548,7 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     if (sat) {
         if (want_model) {
             dpll_->build_model();
-            model_ = new EnvModel(term_manager_, dpll_, theory_manager_, rewrite_stack_);
+            model_ = new EnvModel(term_manager_, dpll_, theory_manager_, rewrite_stack_, &config_.theory);
             dpll_->cancel_until(static_cast<size_t>(engine_depth_));
         }
         last_result_ = 1;
