@@ -429,6 +429,12 @@ TEST(FmeaMonitors, FutureAndGuessVariablesAndRefusals)
     };
     EXPECT_TRUE(SymbTable_is_symbol_frozen_var(st, top("_guess_var_1_o_x")));
     EXPECT_TRUE(SymbTable_is_symbol_define(st, top("_def_failure_f1")));
+    // Kind 3 runs no model check and only merges the expression-level
+    // machine; asking again adds nothing.
+    EXPECT_EQ(CheckModelBuilt(env, 3, false, true, false, false), 0) << t.m.take_err();
+    EXPECT_TRUE(Veltrum_history_vars_added(3));
+    EXPECT_EQ(CheckModelBuilt(env, 3, false, true, false, false), 0);
+    EXPECT_EQ(fm->history.size(), 1u);
     // The SMT engine is not part of this version.
     EXPECT_EQ(CheckModelBuilt(env, 2, false, true, false, false), 1);
     EXPECT_NE(t.m.take_err().find("Error: the SMT engine is not available in this version"), std::string::npos);
