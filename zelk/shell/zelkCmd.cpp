@@ -56,6 +56,7 @@ int zelk_cmd_zelk_instantiate_automatically_arch(TarvoEnv_ptr env, int argc, cha
 int zelk_cmd_zelk_get_required_arch_params(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_write_constraint2behaviour_model(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_check_ltlspec_on_trace(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_compute_fault_tree(TarvoEnv_ptr env, int argc, char** argv);
 
 namespace {
 
@@ -94,6 +95,7 @@ const CommandEntry kCommands[] = {
     {"zelk_get_required_arch_params", zelk_cmd_zelk_get_required_arch_params},
     {"zelk_tighten_contract_refinement", zelk_cmd_zelk_tighten_contract_refinement},
     {"_zelk_generate_tighten_script", zelk_cmd_zelk_generate_tighten_script},
+    {"zelk_compute_fault_tree", Zelk_Cmd_zelk_compute_fault_tree},
 };
 
 struct HelpEntry {
@@ -102,6 +104,20 @@ struct HelpEntry {
 };
 
 const HelpEntry kHelp[] = {
+    {"zelk_compute_fault_tree",
+     "Command zelk_compute_fault_tree: contract-based fault tree analysis.\n\nusage: zelk_compute_fault_tree "
+     "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string>] [-m <file>]\n[-x <file>] [-f <format>] [-o <file>]\n\n"
+     "Extends every contract with a failure port for its guarantee and one for\nits assumption, and computes, for "
+     "each refinement, the combinations of\nsubcontract failures under which the refined contract fails. The "
+     "local\ndependencies are chained into one fault tree for each contract of the\nsystem component. Command "
+     "options:\n\n    -h\n\n    Prints the command usage.\n\n    -i file\n\n    Reads the model from the "
+     "specified file.\n\n    -C string\n\n    Analyses just the specified contract of the system component\n"
+     "[default: all of them].\n\n    -k num\n\n    Sets the bound on the searched path.\n\n    -a string\n\n"
+     "    Selects the engine: auto, bdd, bmc, ic3 [default=auto].\n\n    -m file\n\n    The mapping of leaf "
+     "components to SMV implementations (with -x).\n\n    -x file\n\n    The fault extension of the "
+     "implementations (with -m).\n\n    -f format\n\n    Output format: text, xml, xml_no_text "
+     "[default=text].\n\n    -o file\n\n    Writes the fault tree in XML to the file (with -f xml).\n\n"
+     "Side Effects: writes the fault-tree tables next to the specification."},
     {"zelk_check_receptiveness",
      "Command zelk_check_receptiveness: check the receptiveness of a leaf\ncomponent implementation.\n\nusage: "
      "zelk_check_receptiveness -I <file> [-C <string>] [-h] [-i <file>] [-c <name>]\n\nChecks that, as long as "
