@@ -120,59 +120,6 @@ node_ptr param_region_to_hvar(TarvoEnv_ptr env, node_ptr region, hash_ptr map)
 
 namespace {
 
-// Negation normal form over (node, polarity): iterative post-order with a
-// memo on the pair. AND and OR swap under negation, NOT flips the polarity,
-// anything else is itself (positive) or its negation (negative).
-node_ptr region_nnf(TarvoEnv_ptr env, node_ptr region)
-{
-  NodeMgr_ptr nodes = nodes_of(env);
-  ExprMgr_ptr exprs = exprs_of(env);
-  struct Key {
-    node_ptr n;
-    bool pos;
-    bool operator==(const Key& o) const { return n == o.n && pos == o.pos; }
-  };
-  struct Hash {
-    size_t operator()(const Key& k) const { return std::hash<void*>()(k.n) * 2 + (k.pos ? 1 : 0); }
-  };
-  std::unordered_map<Key, node_ptr, Hash> memo;
-  std::vector<std::pair<Key, bool>> stack{{{region, true}, false}};
-  while (!stack.empty()) {
-    auto [key, expanded] = stack.back();
-    if (memo.count(key) != 0) {
-      stack.pop_back();
-      continue;
-    }
-    const int t = node_get_type(key.n);
-    if (t == NOT) {
-      Key child{car(key.n), !key.pos};
-      if (memo.count(child) == 0) {
-        stack.push_back({child, false});
-        continue;
-      }
-      memo[key] = memo[child];
-      stack.pop_back();
-      continue;
-    }
-    if (t == AND || t == OR) {
-      Key l{car(key.n), key.pos}, r{cdr(key.n), key.pos};
-      if (!expanded) {
-        stack.back().second = true;
-        stack.push_back({r, false});
-        stack.push_back({l, false});
-        continue;
-      }
-      const int op = (t == AND) == key.pos ? AND : OR;
-      memo[key] = NodeMgr_find_node(nodes, op, memo.at(l), memo.at(r));
-      stack.pop_back();
-      continue;
-    }
-    memo[key] = key.pos ? key.n : ExprMgr_not(exprs, key.n);
-    stack.pop_back();
-  }
-  return memo.at(Key{region, true});
-}
-
 }  // namespace
 
 node_ptr translate_param_to_hvar_region(TarvoEnv_ptr env, node_ptr region, hash_ptr map)
