@@ -88,7 +88,15 @@ void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
   TarvoEnv_ptr env = env_of(spec);
   if (algorithm == ZELK_ALG_AUTO) algorithm = ZelkSpec_get_default_algorithm(spec);
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
-  if (time == ZELK_TIME_HYBRID) not_available(env, algorithm == ZELK_ALG_IC3 ? "IC3" : "k-zeno");
+  if (time == ZELK_TIME_HYBRID) {
+    // Hybrid time is the default domain: the user learns which domain the
+    // check runs in and how to select the one that is available.
+    StreamMgr_print_error(StreamMgr_of(env),
+                          "Error: the time domain of the specification is hybrid, and checks in hybrid time are not "
+                          "available in this version.\nIssue \"set zelk_discrete_time\" to check it in discrete "
+                          "time.\n");
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
   if (time == ZELK_TIME_TIMED) not_available(env, "timed");
   switch (algorithm) {
     case ZELK_ALG_BDD: return;
