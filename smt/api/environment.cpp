@@ -477,7 +477,7 @@ int Environment::check()
     if (sat) {
         if (want_model) {
             dpll_->build_model();
-            model_ = new EnvModel(term_manager_, dpll_, theory_manager_, rewrite_stack_);
+            model_ = new EnvModel(term_manager_, dpll_, theory_manager_, rewrite_stack_, &config_.theory);
             dpll_->cancel_until(static_cast<size_t>(engine_depth_));
         }
         last_result_ = 1;
@@ -552,7 +552,7 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     if (sat) {
         if (want_model) {
             dpll_->build_model();
-            model_ = new EnvModel(term_manager_, dpll_, theory_manager_, rewrite_stack_);
+            model_ = new EnvModel(term_manager_, dpll_, theory_manager_, rewrite_stack_, &config_.theory);
             dpll_->cancel_until(static_cast<size_t>(engine_depth_));
         }
         last_result_ = 1;

@@ -5,6 +5,7 @@
 #include "smt/euf/eufsolverinterface.h"
 
 #include "smt/dpll/dpllproof.h"
+#include "smt/euf/eufinterpolator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/theory/theoryeqpropagator.h"
@@ -113,6 +114,7 @@ EufSolverInterface::EufSolverInterface(Configuration::Theory::Euf *c, TermManage
 EufSolverInterface::~EufSolverInterface()
 {
     delete eq_propagator;
+    delete interpolator;
     proof::release(last_proof);
     for (auto &e : interface_eqs)
         e.second->destroy();

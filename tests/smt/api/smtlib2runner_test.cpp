@@ -6,6 +6,7 @@
 // against the assertions.
 #include "smt/api/environment.h"
 #include "smt/api/smtlib2runner.h"
+#include "smt/api/theoryregistry.h"
 #include "smt/terms/termmanager.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
@@ -73,11 +74,10 @@ TEST(SmtLibBench, EveryFileIsReadOrRefusedByTheory)
     auto m = manifest();
     if (m.empty()) GTEST_SKIP() << "bench data not installed";
     const char *theories[] = {"arithmetic", "bit-vectors", "floating point", "arrays", "quantifiers"};
-    // The arithmetic logics are decided (their files are checked with their
-    // models by the arithmetic tests).
-    const char *decided[] = {"QF_UF", "QF_LRA", "QF_LIA", "QF_IDL", "QF_RDL", "QF_UFLIA", "QF_UFLRA", "QF_UFIDL"};
     for (const auto &e : m) {
-        if (std::find(std::begin(decided), std::end(decided), e.second.first) != std::end(decided)) continue;
+        // Logics whose theories are built are answered (their own tests
+        // check the answers).
+        if (e.second.first == "QF_UF" || check_logic(e.second.first).empty()) continue;
         std::ifstream in(bench_root + e.first);
         std::ostringstream out;
         SmtLib2Runner r(out, 5);
@@ -87,10 +87,12 @@ TEST(SmtLibBench, EveryFileIsReadOrRefusedByTheory)
         std::string line;
         int errors = 0;
         while (std::getline(lines, line)) {
-            // Formulas within the decided theories under a refused logic
-            // may be answered; the answer must then be right.
+            // A script may still be answered when its formulas avoid the
+            // missing theory; the answer must then be the reference one.
             if (line == "sat" || line == "unsat") {
-                EXPECT_EQ(line, e.second.second) << e.first;
+                if (e.second.second == "sat" || e.second.second == "unsat") {
+                    EXPECT_EQ(line, e.second.second) << e.first;
+                }
                 continue;
             }
             ASSERT_EQ(line.rfind("(error ", 0), 0u) << e.first << ": " << line;

@@ -242,7 +242,8 @@ TEST(DpllProof, RandomUnsatisfiableCnfsHaveCheckedProofs)
     EXPECT_GT(checked, 150);
 }
 
-// The public CNF set (the quickly solved unsatisfiable ones) with proofs on.
+// The public CNF set (the unsatisfiable ones a peer solves within a second)
+// with proofs on.
 TEST(DpllProof, PublicUnsatisfiableCnfsHaveCheckedProofs)
 {
     std::vector<cnftest::BenchEntry> entries = cnftest::read_manifest();
@@ -250,7 +251,7 @@ TEST(DpllProof, PublicUnsatisfiableCnfsHaveCheckedProofs)
         GTEST_SKIP() << "benchmark set not present";
     int checked = 0;
     for (const cnftest::BenchEntry &e : entries) {
-        if (e.answer != "unsat" || e.peer_seconds > 0.5 ||
+        if (e.answer != "unsat" || e.peer_seconds > 1.0 ||
             (e.file.rfind("satlib-", 0) != 0 && e.file.rfind("misc/", 0) != 0))
             continue;
         if (checked >= 6)
@@ -278,7 +279,7 @@ TEST(DpllProof, PublicUnsatisfiableCnfsHaveCheckedProofs)
         ASSERT_TRUE(ck.refutes(s.get_unsat_proof())) << e.file << ": " << ck.error;
         ++checked;
     }
-    EXPECT_GT(checked, 0);
+    EXPECT_EQ(checked, 3);
 }
 
 // QF_UF through the theory manager: theory lemmas are checked by the naive

@@ -255,10 +255,22 @@ TEST_F(ItpFixture, MixedEqualityIsSplitIntoTwoHalves)
     EXPECT_EQ(static_cast<euf::EqNeq *>(parts.second)->atom, make_interface_equality(&mgr, b, c));
     parts.first->decref();
     parts.second->decref();
-    // A proof without mixed atoms comes back unchanged.
-    auto same = itp.split_mixed_proof(&tc, pr, map);
-    (void)same;
     pr->decref();
+    // A proof without mixed atoms comes back unchanged (one more reference).
+    const Term_ *e = k("e");
+    euf::Solver cc2(mgr);
+    cc2.proofs_enabled = true;
+    euf::EqProof *pr2 = conflict_proof(
+        cc2, {{mgr.make_equal(a, c), true}, {mgr.make_equal(c, e), true}, {mgr.make_equal(a, e), false}});
+    TheoryAtomClassifier tc2(&ac);
+    for (const Term_ *t : {mgr.make_equal(a, c), mgr.make_equal(c, e), mgr.make_equal(a, e)})
+        tc2.add_A_atom(t);
+    auto same = itp.split_mixed_proof(&tc2, pr2, map);
+    EXPECT_EQ(same.first, pr2);
+    EXPECT_EQ(same.second, nullptr);
+    EXPECT_EQ(pr2->refcount(), 2u);
+    same.first->decref();
+    pr2->decref();
 }
 
 TEST_F(ItpFixture, RefusedProofs)

@@ -436,6 +436,7 @@ TEST_F(EufIface, ExternalProofSharesNodesAndIsCached)
     const Term_ *ab = eq(a, b);
     auto *hyp = new euf::EqHyp(a, b, ab);
     auto *t = new euf::EqTrans(a, a);
+    hyp->incref(); // one reference per step
     hyp->incref();
     t->steps.push_back(hyp);
     t->steps.push_back(hyp);
