@@ -146,6 +146,7 @@ public:
     void adjust_model_for_disequalities(std::vector<int> &out, const DNumber &eps);
     void fix_after_uneliminate(const Equation &eq, const std::vector<int> &touched);
     void do_model_mutation(const IntVarPredicate &test);
+    bool eliminated_integral(const IntVarPredicate &test);
     bool beta_is_integral(VarSet::iterator first, VarSet::iterator last, const IntVarPredicate &test);
 
     // ---- queries

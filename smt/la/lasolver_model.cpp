@@ -292,6 +292,25 @@ void Solver::fix_after_uneliminate(const Equation &eq, const std::vector<int> &t
     default_greedy_threshold_ = std::max<uint64_t>(default_greedy_threshold_, tableau_.get_num_variables());
 }
 
+// The eliminated variables that must be integral are, under the current
+// assignment (their values follow from their equations).
+bool Solver::eliminated_integral(const IntVarPredicate &test)
+{
+    if (!tableau_.has_eliminated()) return true;
+    clear_abstract_value_cache();
+    for (const auto &e : tableau_.eliminations()) {
+        int x = e.first;
+        if (!tableau_.is_eliminated(x) || !test(x)) continue;
+        DNumber val;
+        if (get_abstract_value(x, &val) && (!val.delta_part().is_zero() || !val.value_part().is_integer())) {
+            clear_abstract_value_cache();
+            return false;
+        }
+    }
+    clear_abstract_value_cache();
+    return true;
+}
+
 bool Solver::beta_is_integral(VarSet::iterator first, VarSet::iterator last, const IntVarPredicate &test)
 {
     for (; first != last; ++first) {
@@ -387,7 +406,8 @@ void Solver::do_model_mutation(const IntVarPredicate &test)
         if (sit == by_value.end() || sit->second.size() <= 1) continue;
         auto trial = [&](const DNumber &c) {
             update(v, c, cur_beta_);
-            if (violated_.empty() && beta_is_integral(tableau_.basics_of_begin(v), tableau_.basics_of_end(v), test)) {
+            if (violated_.empty() && beta_is_integral(tableau_.basics_of_begin(v), tableau_.basics_of_end(v), test) &&
+                eliminated_integral(test)) {
                 by_value[old].erase(v);
                 by_value[c].insert(v);
                 changed = true;

@@ -119,5 +119,20 @@ TEST(ArithScripts, UninterpretedFunctionsOverIntegers)
     EXPECT_EQ(run(s), "sat\n(((- x y) 1))\n");
 }
 
+// Integer variables keep integral values when the model is spread for the
+// combination with uninterpreted functions, also those the simplex
+// eliminated (their values follow from their equations).
+TEST(ArithScripts, SpreadModelsStayIntegral)
+{
+    std::string s = "(set-logic QF_UFLIA)\n(declare-fun x0 () Int)\n(declare-fun x1 () Int)\n"
+                    "(declare-fun f (Int) Int)\n(declare-fun g (Int Int) Int)\n"
+                    "(assert (not (=> (=> (= (* 3 x1) 3) (= (g x0 x1) x0)) "
+                    "(< (+ (* (- 3) x0) (f x1) (* (- 3) (g (+ x0 2) x1))) 3))))\n"
+                    "(check-sat)\n(get-value (x0 x1 (f x1) (g x0 x1) (g (+ x0 2) x1)))\n";
+    std::string out = run(s);
+    EXPECT_EQ(out.rfind("sat\n((x0 ", 0), 0u) << out;
+    EXPECT_EQ(out.find('/'), std::string::npos) << out;
+}
+
 } // namespace
 } // namespace trux

@@ -195,7 +195,7 @@ def run(cmd, path, timeout=60):
         return 'timeout'
 
 
-def check_models(out, checks, answer_list):
+def check_models(out, checks, answer_list, ints):
     """Evaluates the active assertions of every sat check under its model
     (get-model, with function tables)."""
     tree = cm.parse(out)
@@ -215,6 +215,10 @@ def check_models(out, checks, answer_list):
         ev.funs['g'] = (['a', 'b'], '0')
         for e in models[mi]:
             ev.funs[cm.name(e[1])] = ([cm.name(p[0]) for p in e[2]], e[4])
+            if not e[2] and cm.name(e[1]) in ints:
+                v = ev.ev(e[4], {})
+                if v.denominator != 1:
+                    problems.append('check %d: non-integer value %s for %s' % (i, v, cm.name(e[1])))
         mi += 1
         for f in checks[i]:
             try:
@@ -227,7 +231,7 @@ def check_models(out, checks, answer_list):
     return problems
 
 
-def check_values(out, checks, answer_list):
+def check_values(out, checks, answer_list, ints):
     """Evaluates the active assertions of every sat check under its values."""
     tree = cm.parse(out)
     # The value lists follow the answers in order: one per check.
@@ -244,6 +248,8 @@ def check_values(out, checks, answer_list):
         ev = cm.Evaluator()
         for name, val in values[vi]:
             ev.consts[cm.name(name)] = ev.ev(val, {})
+            if cm.name(name) in ints and ev.consts[cm.name(name)].denominator != 1:
+                problems.append('check %d: non-integer value %s for %s' % (i, ev.consts[cm.name(name)], cm.name(name)))
         vi += 1
         for f in checks[i]:
             try:
@@ -273,7 +279,9 @@ def main():
     bad = 0
     for rd in range(rounds):
         fam = families[rd % len(families)]
-        text, checks = Gen(rnd, fam).script()
+        gen = Gen(rnd, fam)
+        text, checks = gen.script()
+        ints = set(n for n, sort in gen.vars if sort == 'Int')
         path = os.path.join(tmp, 'r%d.smt2' % rd)
         with open(path, 'w') as f:
             f.write(text)
@@ -290,7 +298,7 @@ def main():
                 if b in ('sat', 'unsat') and a != b:
                     print('round %d (%s) check %d: smt_run %s, %s %s: %s' % (rd, fam, i, a, pname, b, path))
                     bad += 1
-        problems = (check_models if fam == 'uflia' else check_values)(ours_out, checks, ours)
+        problems = (check_models if fam == 'uflia' else check_values)(ours_out, checks, ours, ints)
         for p in problems:
             print('round %d (%s): %s (%s)' % (rd, fam, p, path))
             bad += 1
