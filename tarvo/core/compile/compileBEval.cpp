@@ -2,7 +2,7 @@
 // the encoding, the determinisation layer, the context and whether the
 // expression stands under next; its results are memoised under
 // CONTEXT(CONTEXT(context, expr) or expr, k) with k = next + 2 * (layer
-// given).
+// given), except results that declared determinisation variables.
 #include "tarvo/core/compile/compileBEval.h"
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/opt/opt.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
@@ -657,8 +658,14 @@ node_ptr recur(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
   node_ptr key = find(x, CONTEXT, inner, NODE_FROM_INT(k));
   auto hit = (node_ptr)find_assoc(x.memo, key);
   if (hit != nullptr) return hit;
+  // Each occurrence of a non-deterministic choice gets its own fresh
+  // determinisation variables: a result that declared some is not stored,
+  // so that an equal choice elsewhere (init(a) := {0, 1}; init(b) := {0, 1})
+  // is not tied to it. Only deterministic results are shared.
+  const int declared = x.det_layer != nullptr ? SymbLayer_get_symbols_num(x.det_layer) : 0;
   node_ptr r = dispatch(x, e, ctx, next);
-  if (r != nullptr) insert_assoc(x.memo, key, r);
+  const bool fresh = x.det_layer != nullptr && SymbLayer_get_symbols_num(x.det_layer) != declared;
+  if (r != nullptr && !fresh) insert_assoc(x.memo, key, r);
   return r;
 }
 
