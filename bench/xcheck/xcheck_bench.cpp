@@ -8,7 +8,8 @@
 //        with verbose 1 the documented deviations are printed too;
 //        xcheck_bench -s seed [ltl invar bound] prints one model with the
 //        oracle's verdicts and everything the engines print for each
-//        property (the BMC algorithms numbered as in BmcOptions).
+//        property (the BMC algorithms numbered as in BmcOptions);
+//        xcheck_bench -t seed prints the model text of a seed.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,11 @@ int show(unsigned seed, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc > 2 && std::string(argv[1]) == "-s") return show((unsigned)atol(argv[2]), argc, argv);
+  if (argc > 2 && std::string(argv[1]) == "-t") {
+    std::mt19937 rng((unsigned)atol(argv[2]));
+    printf("%s", xcheck::generate(rng, xcheck::GenOptions{}).text().c_str());
+    return 0;
+  }
   const long models = argc > 1 ? atol(argv[1]) : 2000;
   const unsigned first = argc > 2 ? (unsigned)atol(argv[2]) : 1;
   const bool verbose = argc > 3 && atoi(argv[3]) != 0;

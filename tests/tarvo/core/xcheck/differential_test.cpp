@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "xrun.h"
 
@@ -65,5 +67,31 @@ TEST_P(DifferentialPlain, NoDeviationWithoutDeadlocksAndCompassion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, DifferentialPlain, ::testing::Range(0, 2));
+
+}  // namespace
+
+namespace {
+
+// Models whose incremental SBMC check used to add determinisation
+// variables to a layer the BDD encoding had committed (the booleanisation
+// of the model, done again for each property, chose fresh variables), which
+// overran the order arrays of the encoding.
+TEST(DifferentialRegressions, IncrementalSbmcKeepsTheDeterminisation) {
+  for (unsigned seed : {7u, 20u}) {
+    std::mt19937 rng(seed);
+    const xcheck::Model m = xcheck::generate(rng, xcheck::GenOptions{});
+    const xcheck::Oracle oracle(m);
+    xcheck::BmcOptions c;
+    c.ltl = 3;
+    c.bound = 8;
+    std::vector<xcheck::Finding> found;
+    xcheck::Tally t;
+    xcheck::compare_bmc(m, oracle, c, xcheck::run_bmc(m, c), found, t);
+    for (const xcheck::Finding& f : found) {
+      if (f.kind == xcheck::Finding::Disagreement) ADD_FAILURE() << "seed " << seed << ": " << f.text;
+    }
+    EXPECT_GT(t.checks, 0);
+  }
+}
 
 }  // namespace

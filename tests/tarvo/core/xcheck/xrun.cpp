@@ -80,6 +80,8 @@ struct Env {
     set_bdd_static_order_heuristics(opts, 0);
     set_keep_single_value_vars(opts);
     set_counter_examples(opts);
+    // For a closer look at one model (bench/xcheck -s): the engines' own
+    // progress messages at that level.
     if (const char* v = getenv("XCHECK_VERBOSE")) set_verbose_level(opts, atoi(v));
     out = tmpfile();
     err = tmpfile();
@@ -322,6 +324,23 @@ std::string status_text(const Outcome& o) {
   return "status " + std::to_string(o.status);
 }
 
+// Lines that open a verdict: "-- specification ...", "-- invariant ..."
+// and "-- the result of ..." (the property may continue on the next lines).
+int verdict_lines(const std::string& out) {
+  int n = 0;
+  size_t pos = 0;
+  while (pos < out.size()) {
+    size_t end = out.find('\n', pos);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(pos, end - pos);
+    const bool head = line.rfind("-- specification", 0) == 0 || line.rfind("-- invariant", 0) == 0 ||
+                      line.rfind("-- the result of", 0) == 0;
+    if (head) ++n;
+    pos = end + 1;
+  }
+  return n;
+}
+
 Path lasso_of(const Outcome& o, int loop) {
   Path p;
   p.values.assign(o.states.begin(), o.states.end() - 1);
@@ -401,6 +420,12 @@ void compare_bdd(const Model& m, const Oracle& oracle, const BddOptions& b, cons
     ++t.checks;
     if (o.error) {
       rep.disagree(k, "the check failed:\n" + o.output);
+      continue;
+    }
+    // One verdict line per checked property, none for a skipped one.
+    const int lines = verdict_lines(o.output);
+    if (lines != (o.status == 1 ? 0 : 1)) {
+      rep.disagree(k, std::to_string(lines) + " verdict lines:\n" + o.output);
       continue;
     }
     if (p.kind == Kind::Compute) {
@@ -568,7 +593,6 @@ std::vector<Finding> check_seed(unsigned seed, const GenOptions& g, Tally& t) {
     default: b.single_justice = true; break;
   }
   compare_bdd(m, oracle, b, run_bdd(m, b), found, local);
-  if (getenv("XCHECK_DEBUG")) fprintf(stderr, "seed %u: %s\n", seed, b.describe().c_str());
   BmcOptions c;
   c.bound = 8 + (int)(rng() % 4);
   c.ltl = (int)(rng() % 4);
