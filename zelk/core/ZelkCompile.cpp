@@ -4,6 +4,9 @@
 #include "zelk/core/ZelkCompile.h"
 
 #include <cstdlib>
+#include <algorithm>
+#include <string>
+#include <vector>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -483,8 +486,16 @@ ZelkSpec_ptr complete_compilation(ZelkSpec_ptr spec, TypeCheckerZelk_ptr checker
           ZelkSpec_add_ltlspec_property(spec, (node_ptr)Oiter_element(it), c);
         }
       }
+      // By identifier: the component's table has no order of its own, and
+      // database indices must not change from run to run.
+      std::vector<std::pair<std::string, ZelkValidationProp_ptr>> vprops;
       for (auto& [k, v] : entries(ZelkComponent_get_validation_props_assoc(c))) {
-        auto p = (ZelkValidationProp_ptr)v;
+        char* name = Zelk_sprint(env_of(spec), ZelkValidationProp_get_prop_id((ZelkValidationProp_ptr)v));
+        vprops.emplace_back(name, (ZelkValidationProp_ptr)v);
+        free(name);
+      }
+      std::sort(vprops.begin(), vprops.end(), [](auto& a, auto& b) { return a.first < b.first; });
+      for (auto& [name, p] : vprops) {
         node_ptr list = nullptr;
         Olist_ptr ids = ZelkValidationProp_get_props(p);
         node_ptr raw = nullptr;

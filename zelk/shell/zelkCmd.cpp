@@ -43,6 +43,19 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_validate_async_contract(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_debug_property(TarvoEnv_ptr env, int argc, char** argv);
+void zelk_cmd_help_analyses_init(TarvoEnv_ptr env);
+void zelk_cmd_help_analyses_quit(TarvoEnv_ptr env);
+int zelk_cmd_zelk_split_contracts(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_generate_miter(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_tighten_contract_refinement(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_generate_tighten_script(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_instantiate_parametric_arch(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_instantiate_automatically_arch(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_get_required_arch_params(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_write_constraint2behaviour_model(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_check_ltlspec_on_trace(TarvoEnv_ptr env, int argc, char** argv);
 
 namespace {
 
@@ -70,6 +83,17 @@ const CommandEntry kCommands[] = {
     {"zelk_check_validation_prop", Zelk_Cmd_zelk_check_validation_prop},
     {"zelk_check_receptiveness", zelk_cmd_zelk_check_receptiveness},
     {"_zelk_validate_async", zelk_cmd_zelk_validate_async_contract},
+    {"zelk_check_ltlspec_on_trace", zelk_cmd_zelk_check_ltlspec_on_trace},
+    {"zelk_debug_property", zelk_cmd_zelk_debug_property},
+    {"zelk_write_anonymized_models", zelk_cmd_zelk_write_anononymized_models},
+    {"_zelk_split_contracts", zelk_cmd_zelk_split_contracts},
+    {"_zelk_generate_miter", Zelk_Cmd_zelk_generate_miter},
+    {"_zelk_write_constraint_2_behaviour_model", zelk_cmd_write_constraint2behaviour_model},
+    {"zelk_instantiate_parametric_arch", zelk_cmd_zelk_instantiate_parametric_arch},
+    {"zelk_instantiate_automatically_arch", zelk_cmd_zelk_instantiate_automatically_arch},
+    {"zelk_get_required_arch_params", zelk_cmd_zelk_get_required_arch_params},
+    {"zelk_tighten_contract_refinement", zelk_cmd_zelk_tighten_contract_refinement},
+    {"_zelk_generate_tighten_script", zelk_cmd_zelk_generate_tighten_script},
 };
 
 struct HelpEntry {
@@ -392,12 +416,14 @@ void Zelk_Cmd_init(TarvoEnv_ptr env)
   ZelkPkg_state_env_init(env);
   ZelkOpt_init_cmd_opt();
   for (const HelpEntry& h : kHelp) cmd_help_add(env, h.name, h.text);
+  zelk_cmd_help_analyses_init(env);
   Recept_init_cmd(env);
 }
 
 void Zelk_Cmd_quit(TarvoEnv_ptr env)
 {
   for (const HelpEntry& h : kHelp) free(cmd_help_remove(env, h.name));
+  zelk_cmd_help_analyses_quit(env);
   Recept_quit_cmd(env);
   ZelkPkg_state_env_quit(env);
   for (const CommandEntry& c : kCommands) {
