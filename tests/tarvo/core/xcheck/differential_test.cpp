@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kShards = 8;
-constexpr int kModelsPerShard = 30;
+constexpr int kModelsPerShard = 40;
 
 struct Differential : ::testing::TestWithParam<int> {};
 

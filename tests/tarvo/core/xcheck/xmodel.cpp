@@ -556,11 +556,33 @@ Model cone_model(const Model& m, size_t prop) {
     grew = more.size() != cone.size();
     cone = std::move(more);
   }
-  Model r = m;
+  // The variables outside the cone are dropped (renumbering the others):
+  // read by nothing, they would only multiply the states.
+  std::vector<int> index(m.vars.size(), -1);
+  Model r;
+  r.int_size = m.int_size;
+  r.enum_size = m.enum_size;
   for (size_t v = 0; v < m.vars.size(); ++v) {
-    if (cone.count((int)v)) continue;
-    r.init_assign[v] = nullptr;
-    r.next_assign[v] = nullptr;
+    if (!cone.count((int)v)) continue;
+    index[v] = (int)r.vars.size();
+    r.vars.push_back(m.vars[v]);
+  }
+  std::function<ExprP(const ExprP&)> remap = [&](const ExprP& e) -> ExprP {
+    if (e == nullptr) return nullptr;
+    std::vector<ExprP> args;
+    for (const ExprP& a : e->args) args.push_back(remap(a));
+    const int value = (e->op == Op::Var || e->op == Op::Next) ? index[e->value] : e->value;
+    return mk(e->op, e->ty, value, std::move(args));
+  };
+  std::function<FormulaP(const FormulaP&)> remap_f = [&](const FormulaP& f) -> FormulaP {
+    if (f == nullptr) return nullptr;
+    return fm(f->op, remap_f(f->a), remap_f(f->b), remap(f->atom));
+  };
+  for (const Define& d : m.defines) r.defines.push_back({d.name, d.ty, remap(d.body)});
+  for (size_t v = 0; v < m.vars.size(); ++v) {
+    if (index[v] < 0) continue;
+    r.init_assign.push_back(remap(m.init_assign[v]));
+    r.next_assign.push_back(remap(m.next_assign[v]));
   }
   auto keep = [&](const std::vector<ExprP>& list) {
     std::vector<ExprP> kept;
@@ -569,13 +591,16 @@ Model cone_model(const Model& m, size_t prop) {
       expr_vars(m, e, vs);
       bool in = true;
       for (int v : vs) in = in && cone.count(v);
-      if (in) kept.push_back(e);  // constant conjuncts stay
+      if (in) kept.push_back(remap(e));  // constant conjuncts stay
     }
     return kept;
   };
   r.init = keep(init);
   r.invar = keep(invar);
   r.trans = keep(trans);
+  for (const ExprP& j : m.justice) r.justice.push_back(remap(j));
+  for (const auto& c : m.compassion) r.compassion.push_back({remap(c.first), remap(c.second)});
+  r.props.push_back({m.props[prop].kind, remap_f(m.props[prop].f)});
   return r;
 }
 

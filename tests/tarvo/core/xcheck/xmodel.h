@@ -120,8 +120,8 @@ Model generate(std::mt19937& rng, const GenOptions& opt);
 // The model reduced to the cone of influence of one property: the
 // variables its formula, the justice and the compassion constraints depend
 // on, closed over the assignments and over the conjuncts of INIT, INVAR and
-// TRANS that mention them. Variables outside the cone keep no assignment
-// and no constraint (they are free and read by nothing).
+// TRANS that mention them. Variables outside the cone are left out, and so
+// are the other properties: the property is the model's only one.
 Model cone_model(const Model& m, size_t prop);
 
 // A concrete path: per position the values of every variable (state and

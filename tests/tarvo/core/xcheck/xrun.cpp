@@ -411,12 +411,14 @@ void compare_bdd(const Model& m, const Oracle& oracle, const BddOptions& b, cons
     if (b.coi) {
       cone = std::make_unique<Model>(cone_model(m, k));
       cone_oracle = std::make_unique<Oracle>(*cone);
-      if (cone_oracle->verdict(k) != v) {
+      if (cone_oracle->verdict(0) != v) {
         ++t.coi_differs;
-        v = cone_oracle->verdict(k);
+        v = cone_oracle->verdict(0);
       }
     }
+    // The oracle of the checked model and the property's index in it.
     const Oracle& o_ref = cone_oracle ? *cone_oracle : oracle;
+    const size_t o_k = cone_oracle ? 0 : k;
     ++t.checks;
     if (o.error) {
       rep.disagree(k, "the check failed:\n" + o.output);
@@ -429,13 +431,13 @@ void compare_bdd(const Model& m, const Oracle& oracle, const BddOptions& b, cons
       continue;
     }
     if (p.kind == Kind::Compute) {
-      if (!b.reach) v = o_ref.compute_without_reachables(k);
+      if (!b.reach) v = o_ref.compute_without_reachables(o_k);
       if (o.status != 4 || o.number != v) rep.disagree(k, "gives " + status_text(o) + ", the oracle " + verdict_text(v, p.kind));
       continue;
     }
     if (b.ag_only && p.kind == Kind::Ctl) {
       // Fairness aside, on reachable states; other forms are skipped.
-      v = o_ref.ag_only_verdict(k);
+      v = o_ref.ag_only_verdict(o_k);
       if (v < 0) {
         ++t.skipped;
         if (o.status != 1) rep.disagree(k, "gives " + status_text(o) + ", AG-only checking should skip it");
