@@ -4,8 +4,10 @@
 // models, properties, verdicts compared, counterexamples replayed, and the
 // documented deviations of BMC (compassion, deadlock states).
 //
-// Usage: xcheck_bench [models [first_seed [verbose]]]   (defaults 2000, 1)
-//        with verbose 1 the documented deviations are printed too;
+// Usage: xcheck_bench [models [first_seed [verbose [plain]]]]
+//        (defaults 2000, 1, 0, 0); with verbose 1 the documented deviations
+//        are printed too; with plain 1 the models have no INVAR or TRANS
+//        constraints (hence no deadlock states) and no compassion;
 //        xcheck_bench -s seed [ltl invar bound] prints one model with the
 //        oracle's verdicts and everything the engines print for each
 //        property (the BMC algorithms numbered as in BmcOptions);
@@ -68,6 +70,10 @@ int main(int argc, char** argv) {
   const bool verbose = argc > 3 && atoi(argv[3]) != 0;
   xcheck::Tally total;
   xcheck::GenOptions g;
+  if (argc > 4 && atoi(argv[4]) != 0) {
+    g.constraints = false;
+    g.compassion = false;
+  }
   const auto start = std::chrono::steady_clock::now();
   for (long k = 0; k < models; ++k) {
     const unsigned seed = first + (unsigned)k;
