@@ -95,7 +95,7 @@ void Environment::init()
     model_ = nullptr;
     engine_depth_ = 0;
     dpll_ = new DpllSolver(&config_.dpll, term_manager_);
-    theory_manager_ = new TheoryManager(term_manager_, dpll_);
+    theory_manager_ = new TheoryManager(&config_.theory, term_manager_, dpll_);
     dpll_->set_theory_manager(theory_manager_);
     for (int k = 0; k < static_cast<int>(TheoryKind::NUM_KINDS); ++k) {
         const TheoryEntry &e = theory_entry(static_cast<TheoryKind>(k));
@@ -198,6 +198,9 @@ void Environment::set_termination_test(const TerminationTest *t)
     termination_test_ = t;
     if (dpll_) {
         dpll_->set_termination_test(t);
+    }
+    if (theory_manager_) {
+        theory_manager_->set_termination_test(t);
     }
     if (cnf_generator_) {
         cnf_generator_->set_termination_test(t);
@@ -470,7 +473,7 @@ int Environment::check()
     if (sat) {
         if (want_model) {
             dpll_->build_model();
-            model_ = new EnvModel(term_manager_, dpll_, theory_manager_, rewrite_stack_);
+            model_ = new EnvModel(term_manager_, dpll_, theory_manager_, rewrite_stack_, &config_.theory);
             dpll_->cancel_until(static_cast<size_t>(engine_depth_));
         }
         last_result_ = 1;
@@ -545,7 +548,7 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     if (sat) {
         if (want_model) {
             dpll_->build_model();
-            model_ = new EnvModel(term_manager_, dpll_, theory_manager_, rewrite_stack_);
+            model_ = new EnvModel(term_manager_, dpll_, theory_manager_, rewrite_stack_, &config_.theory);
             dpll_->cancel_until(static_cast<size_t>(engine_depth_));
         }
         last_result_ = 1;

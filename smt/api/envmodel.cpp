@@ -1,6 +1,7 @@
 #include "smt/api/envmodel.h"
 
 #include "smt/dpll/dpllsolver.h"
+#include "smt/euf/eufsolverinterface.h"
 #include "smt/preprocessing/modelvalues.h"
 #include "smt/preprocessing/rewritestack.h"
 #include "smt/terms/termmanager.h"
@@ -19,7 +20,9 @@ size_t EnvModel::AppKeyHash::operator()(const AppKey &k) const
     return h;
 }
 
-EnvModel::EnvModel(TermManager *mgr, DpllSolver *dpll, TheoryManager *tm, const RewriteStack *stack) : mgr_(mgr)
+EnvModel::EnvModel(TermManager *mgr, DpllSolver *dpll, TheoryManager *tm, const RewriteStack *stack,
+                   const Configuration::Theory *theory_config)
+    : mgr_(mgr), tm_(tm), theory_config_(theory_config)
 {
     // Boolean atoms: every variable of the engine with a term.
     for (int v = 0; v < dpll->next_var(); ++v) {
@@ -31,7 +34,8 @@ EnvModel::EnvModel(TermManager *mgr, DpllSolver *dpll, TheoryManager *tm, const 
     }
     // Congruence classes: one abstract value per class; numerals and
     // Boolean constants stand for themselves.
-    euf::Solver &cc = tm->euf_solver();
+    tm->build_model();
+    euf::Solver &cc = tm->get_euf_solver()->get_solver();
     std::vector<const Term_ *> reps, members;
     cc.get_all_representatives(reps);
     for (const Term_ *r : reps) {
@@ -165,6 +169,33 @@ const Term_ *EnvModel::eval_node(const Term_ *t, const std::vector<const Term_ *
         return a[0] == a[1] ? T : F;
     default:
         break;
+    }
+    // Operators of the bit-vector and floating-point theories fold over
+    // values; their leaves take the values of their theory solvers.
+    const Type *ty = s->get_output_type();
+    bool bvfp = mgr_->is_bv_type(ty) || mgr_->is_fp_type(ty) || ty == mgr_->fprounding_type;
+    if (bvfp || (s->arity > 0 && mgr_->is_interpreted(s))) {
+        bool values = true;
+        for (const Term_ *x : a) values = values && is_good_model_value(mgr_, x);
+        if (s->arity > 0 && mgr_->is_interpreted(s) && values) {
+            bool old = mgr_->simplification_enabled;
+            mgr_->simplification_enabled = true;
+            const Term_ *v;
+            {
+                // Division by zero and the other cases that models decide.
+                ModelTermSimplifier ms(mgr_, theory_config_);
+                v = mgr_->make_term(s, a);
+            }
+            mgr_->simplification_enabled = old;
+            if (is_good_model_value(mgr_, v)) return v;
+        }
+        if (bvfp) {
+            const Term_ *v = tm_->get_model_value(t);
+            if (v && is_good_model_value(mgr_, v)) {
+                classes_[t] = v;
+                return v;
+            }
+        }
     }
     if (s->get_output_type() == mgr_->bool_type) {
         auto b = bool_values_.find(t);

@@ -7,6 +7,8 @@
 // of the applications it did see, else given a fresh abstract value.
 #pragma once
 
+#include "smt/utils/configuration.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -26,7 +28,8 @@ class Type;
 class EnvModel {
 public:
     // Takes the snapshot: the engine must still hold its satisfying trail.
-    EnvModel(TermManager *mgr, DpllSolver *dpll, TheoryManager *tm, const RewriteStack *stack);
+    EnvModel(TermManager *mgr, DpllSolver *dpll, TheoryManager *tm, const RewriteStack *stack,
+             const Configuration::Theory *theory_config = nullptr);
     const Term_ *get_value(const Term_ *t);
     // Declared constants and the known applications of declared functions,
     // with their values.
@@ -49,6 +52,8 @@ public:
 private:
 
     TermManager *mgr_;
+    TheoryManager *tm_;
+    const Configuration::Theory *theory_config_;
     std::unordered_map<const Term_ *, bool> bool_values_;       // atoms the engine assigned
     std::unordered_map<const Term_ *, const Term_ *> classes_;  // term -> abstract value of its class
     std::unordered_map<const Term_ *, const Term_ *> rewrites_; // preprocessing: src -> dst
