@@ -388,18 +388,13 @@ Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_pt
   bdd_handle s = BddEnc_pick_one_state(self->enc, self->s0);
   self->s0 = bdd_dup(s);
   node_ptr path;
-  {
-    // The search for the lasso runs fixpoints over the product as the
-    // check does, and under the same automatic reordering.
-    ScopedReordering reordering(self->env, self->enc, dd);
-    if (FairnessList_is_empty(BddFsm_get_compassion(p))) {
-      node_ptr start = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s), nullptr);
-      path = explain(p, self->enc, start, self->spec_formula, nullptr);
-      if (path == nullptr) path = start;
-      path = reverse(path);
-    } else {
-      path = witness(p, self->enc, feasible_states);
-    }
+  if (FairnessList_is_empty(BddFsm_get_compassion(p))) {
+    node_ptr start = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s), nullptr);
+    path = explain(p, self->enc, start, self->spec_formula, nullptr);
+    if (path == nullptr) path = start;
+    path = reverse(path);
+  } else {
+    path = witness(p, self->enc, feasible_states);
   }
   bdd_free(dd, feasible_states);
   bdd_free(dd, s);
