@@ -16,6 +16,8 @@
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
@@ -89,6 +91,13 @@ struct Env {
     StreamMgr_set_error_stream(StreamMgr_of(env), err);
   }
   ~Env() {
+    // The machines the model building left in the environment are the
+    // caller's to release.
+    if (TarvoEnv_has_value(env, ENV_BDD_FSM)) BddFsm_destroy((BddFsm_ptr)TarvoEnv_remove_value(env, ENV_BDD_FSM));
+    if (TarvoEnv_has_value(env, ENV_BOOL_FSM)) {
+      BoolSexpFsm_destroy((BoolSexpFsm_ptr)TarvoEnv_remove_value(env, ENV_BOOL_FSM));
+    }
+    if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
     TarvoCore_quit_extended(env, false);
     TarvoEnv_destroy(env);
   }
