@@ -16,25 +16,32 @@
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$src/build-fuzz}
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1"
+# The decision-diagram package calls the core's leaf operators through one
+# generic function-pointer type, which the "function" check refuses (the
+# sanitizer build of the test suite does not have that check): it is left out.
+san="-fsanitize=address,undefined -fno-sanitize=function -fno-sanitize-recover=undefined"
+flags="-fsanitize=fuzzer-no-link $san -fno-omit-frame-pointer -g -O1"
 cmake -S "$src" -B "$out" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DZELK_BUILD_TESTS=OFF -DZELK_BUILD_BENCH=OFF >/dev/null
-ninja -C "$out" -j"${JOBS:-3}" zelkcore tarvo bdd zsat aigic3
+# The core's libraries call each other in every direction: the readers of
+# the core and of the contract layer link with all of them.
+all=(zelkcore rilm dravin kavri aigic3 tarvo bdd zsat smt)
+ninja -C "$out" -j"${JOBS:-3}" "${all[@]}"
 libs() { local a; printf -- '-Wl,--start-group'; for a in "$@"; do printf ' %s/lib%s.a' "$out" "$a"; done; printf ' -Wl,--end-group'; }
 link() {
   local name=$1; shift
   # shellcheck disable=SC2046
-  clang++ -std=c++20 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer \
+  clang++ -std=c++20 -fsanitize=fuzzer $san -fno-omit-frame-pointer \
     -g -O1 -I"$src" -I"$out/generated" "$src/tests/fuzz/$name.cpp" "${extra[@]}" \
     $(libs "$@") -lgmpxx -lgmp -lxml2 -ledit -lz -lpthread -o "$out/$name"
   echo "built $out/$name"
 }
 extra=()
-link parser_fuzz tarvo bdd zsat
-link contract_parser_fuzz zelkcore tarvo bdd zsat
+link parser_fuzz "${all[@]}"
+link contract_parser_fuzz "${all[@]}"
 link aiger_fuzz aigic3 zsat
 link dimacs_fuzz zsat
-link order_fuzz tarvo bdd zsat
+link order_fuzz "${all[@]}"
 extra=("$src/tests/tarvo/core/mc/model_env.cpp")
-link trace_fuzz tarvo bdd zsat
+link trace_fuzz "${all[@]}"

@@ -37,9 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       return;
     }
     g_fuzz->write_input(text);
-    FILE* f = fopen(g_fuzz->path.c_str(), "r");
-    ParserOrd_parse_from_file(reader, f);
-    fclose(f);
+    // Closed also when an error leaves the reader.
+    struct File {
+      FILE* f;
+      ~File() { fclose(f); }
+    } file{fopen(g_fuzz->path.c_str(), "r")};
+    ParserOrd_parse_from_file(reader, file.f);
   });
   ParserOrd_destroy(reader);
   g_fuzz->remove_input();

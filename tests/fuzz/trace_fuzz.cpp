@@ -60,7 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const int selector = data[0];
   fuzz::write_file(path, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
   auto sexp = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
-  Trace_ptr trace = TracePkg_read_trace(m.env, sexp, path.c_str(), selector & 1, selector & 2);
+  // As under the read_trace command, whose dispatcher is the recovery point.
+  Trace_ptr trace = nullptr;
+  ErrorMgr_protect(ErrorMgr_of(m.env),
+                   [&] { trace = TracePkg_read_trace(m.env, sexp, path.c_str(), selector & 1, selector & 2); });
   unlink(path.c_str());
   // As under a command: errors reported while printing or replaying end
   // at this recovery point (an internal error among them is a fault).
@@ -91,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (trace != nullptr) Trace_destroy(trace);
   m.take_out();
   const std::string errors = m.take_err();
-  if (errors.find("internal error") != std::string::npos) {
+  if (errors.find("*** internal error ***") != std::string::npos) {
     fprintf(stderr, "%s", errors.c_str());
     abort();
   }
