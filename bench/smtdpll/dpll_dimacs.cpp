@@ -4,6 +4,9 @@
 // against the clauses before the answer is printed.
 #include "smt/dpll/dpllsolver.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/logger.h"
+
+#include <iostream>
 
 #include <chrono>
 #include <cstdio>
@@ -15,17 +18,21 @@ using namespace trux;
 
 int main(int argc, char **argv)
 {
-    int restart = -1;
+    int restart = -1, pp_mode = 0, verbosity = 0;
     const char *path = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "-r") && i + 1 < argc) {
             restart = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "-v") && i + 1 < argc) {
+            verbosity = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "-p") && i + 1 < argc) {
+            pp_mode = std::atoi(argv[++i]);
         } else {
             path = argv[i];
         }
     }
     if (!path) {
-        std::fprintf(stderr, "usage: dpll_dimacs [-r STRATEGY] FILE\n");
+        std::fprintf(stderr, "usage: dpll_dimacs [-r STRATEGY] [-p PREPROCESSOR_MODE] [-v VERBOSITY] FILE\n");
         return 1;
     }
     FILE *f = std::fopen(path, "r");
@@ -61,7 +68,17 @@ int main(int argc, char **argv)
     auto t0 = std::chrono::steady_clock::now();
     Configuration cfg;
     if (restart >= 0) cfg.dpll.restart_strategy = restart;
+    if (pp_mode < 0 || pp_mode > 2) {
+        std::fprintf(stderr, "error: preprocessor mode must be 0, 1 or 2\n");
+        return 1;
+    }
+    cfg.dpll.preprocessor.mode = pp_mode;
     DpllSolver s(&cfg.dpll, nullptr);
+    Logger logger;
+    logger.set_verbosity(verbosity);
+    logger.enable_section("DPLL");
+    logger.set_stream(&std::cerr);
+    s.set_logger(&logger, "DPLL", "");
     while (s.next_var() < nvars) s.new_var();
     std::vector<dpll::Lit> lits;
     for (const auto &cl : cnf) {

@@ -4,6 +4,7 @@
 #include "kavri/core/kavri.h"
 
 #include "kavri/core/kavriPackages.h"
+#include "kavri/core/ltlmc/ltlmc.h"
 #include "tarvo/core/automata/automata.h"
 
 void Kavri_Init(TarvoEnv_ptr env)
@@ -15,10 +16,12 @@ void Kavri_Init(TarvoEnv_ptr env)
   Ic3_init(env);
   Reqan_init(env);
   Sym2ex_init(env);
+  Ltlmc_init(env);
 }
 
 void Kavri_Quit(TarvoEnv_ptr env)
 {
+  Ltlmc_quit(env);
   Sym2ex_quit(env);
   Reqan_quit(env);
   Ic3_quit(env);

@@ -106,10 +106,11 @@ bool DpllSolver::allsat_backjump_and_learn()
     if (!btpoint_lits.empty()) blk.push_back(dpll::neg(btpoint_lits.back()));
     if (blk.empty()) return false;
     sortimpl::sort(blk.data(), blk.size(), TheoryClauseLitLess{this});
-    Clause *c = dpll::Clause_new(false, next_clause_id++, blk, true, false);
+    Clause *c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, blk, true, false);
     if (!config->allsat_allow_duplicates) {
         c->retain();
         problem_clauses.push_back(c);
+        if (proof_logging) store_hyp_proof(c);
         if (c->size() > 1) attach_clause(c);
         if (config->allsat_minimize_model && ghost_filter) ghost_filter->tell_clause(c);
     }

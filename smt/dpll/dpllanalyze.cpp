@@ -3,6 +3,8 @@
 // activity bumps, and clause addition at the root or during a search.
 #include "smt/dpll/dpllsolver.h"
 
+#include "smt/dpll/dpllpreprocessor.h"
+#include "smt/dpll/dpllproof.h"
 #include "smt/dpll/ghostfilter.h"
 
 #include "smt/utils/logger.h"
@@ -78,7 +80,7 @@ void DpllSolver::detach_clause(Clause *c)
     if (cr.learnt() && cr.tlemma() && learnt_tlemmas) --learnt_tlemmas;
 }
 
-bool DpllSolver::lit_removable(Lit q, uint32_t abstract_levels, bool keep_root)
+bool DpllSolver::lit_removable(Lit q, uint32_t abstract_levels, bool)
 {
     redundancy_stack.clear();
     redundancy_stack.push_back(q);
@@ -92,7 +94,7 @@ bool DpllSolver::lit_removable(Lit q, uint32_t abstract_levels, bool keep_root)
         for (uint32_t i = 1; i < cr.size(); ++i) {
             Lit l = cr[i];
             int v = dpll::var(l);
-            if (analysis_marks[v] || (level[v] <= 0 && !keep_root)) continue;
+            if (analysis_marks[v] || (level[v] <= 0 && !proof_logging)) continue;
             Clause *rv = reason[v];
             if (rv && rv != theory_reason_placeholder && (abstract_levels & (1u << (level[v] & 31)))) {
                 analysis_marks[v] = 1;
@@ -118,6 +120,9 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_b
     Lit p = lit_Undef;
     long index = static_cast<long>(trail.size()) - 1;
     Clause *c = confl;
+    dpll::proof::BooleanResolutionChain *chain =
+        proof_logging ? new dpll::proof::BooleanResolutionChain(proof::share(get_proof_of(confl))) : nullptr;
+    bool resolved = false;
     for (;;) {
         Clause &cr = *c;
         if (cr.size() == 2 && p != lit_Undef && dpll::var(cr[0]) != dpll::var(p)) std::swap(cr[0], cr[1]);
@@ -144,6 +149,10 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_b
             c = get_theory_reason(p, true);
             reason[dpll::var(p)] = c;
         }
+        if (chain) {
+            chain->add_to_chain(p, proof::share(get_proof_of(c)));
+            resolved = true;
+        }
         analysis_marks[dpll::var(p)] = 0;
         --path_c;
     }
@@ -151,7 +160,10 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_b
     out_learnt[0] = dpll::neg(p);
 
     // Minimisation.
-    marks_to_clear.assign(out_learnt.begin(), out_learnt.end());
+    if (proof_logging)
+        marks_to_clear.clear();
+    else
+        marks_to_clear.assign(out_learnt.begin(), out_learnt.end());
     size_t i, j;
     if (config->deep_minimization) {
         uint32_t abstract_levels = 0;
@@ -172,8 +184,10 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_b
             Lit q = out_learnt[i];
             Clause *r = reason[dpll::var(q)];
             if (r && r != theory_reason_placeholder && (root_ok || level[dpll::var(q)] != 0) &&
-                lit_removable(q, abstract_levels, keep_root))
+                lit_removable(q, abstract_levels, keep_root)) {
+                if (proof_logging) marks_to_clear.push_back(q);
                 continue;
+            }
             out_learnt[j++] = q;
         }
     } else {
@@ -191,10 +205,37 @@ void DpllSolver::analyze(Clause *confl, std::vector<Lit> &out_learnt, int &out_b
                     }
                 }
             }
-            if (!removable) out_learnt[j++] = q;
+            if (!removable) {
+                out_learnt[j++] = q;
+            } else if (proof_logging) {
+                marks_to_clear.push_back(q);
+            }
         }
     }
     out_learnt.resize(j);
+    if (chain) {
+        // Resolve away the removed literals and the ones their removal
+        // explored, latest assignment first.
+        if (!marks_to_clear.empty()) {
+            std::sort(marks_to_clear.begin(), marks_to_clear.end(),
+                      [this](Lit a, Lit b) { return trail_pos[dpll::var(a)] > trail_pos[dpll::var(b)]; });
+            for (Lit l : marks_to_clear) {
+                Clause *r = reason[dpll::var(l)];
+                Clause &rr = *r;
+                if (rr.size() == 2 && dpll::var(rr[0]) != dpll::var(l)) std::swap(rr[0], rr[1]);
+                chain->add_to_chain(rr[0], proof::share(get_proof_of(r)));
+                resolved = true;
+            }
+        }
+        marks_to_clear.insert(marks_to_clear.end(), out_learnt.begin(), out_learnt.end());
+        proof::release(learnt_proof);
+        if (resolved) {
+            learnt_proof = chain;
+        } else {
+            chain->decref();
+            learnt_proof = proof::share(get_proof_of(confl));
+        }
+    }
 
     if (config->glucose_learnt_minimization && !proof_logging && out_learnt.size() <= 30 &&
         compute_lbd(out_learnt.data(), out_learnt.size()) <= 6) {
@@ -247,6 +288,7 @@ bool DpllSolver::backjump_and_learn(Clause *confl, bool /*theory*/)
     ++stats.conflicts;
     ++solve_conflicts;
     if (decision_level() == 0) {
+        build_toplevel_conflict_proof(confl);
         confl->destroy();
         unsat_depth = 0;
         return false;
@@ -255,7 +297,8 @@ bool DpllSolver::backjump_and_learn(Clause *confl, bool /*theory*/)
         if (log_on(3)) log(3) << "unit conflict, backtracking to level zero" << endlog;
         Lit l = cr[0];
         cancel_until(0);
-        unchecked_enqueue(l, nullptr);
+        if (proof_logging) confl->retain();
+        unchecked_enqueue(l, proof_logging ? confl : nullptr);
         update_agility(l);
         confl->destroy();
         return true;
@@ -288,10 +331,31 @@ bool DpllSolver::backjump_and_learn(Clause *confl, bool /*theory*/)
         lbd_queue_sum += lbd;
         lbd_sum += lbd;
     }
-    if (learnt_buffer.size() == 1) {
-        unchecked_enqueue(learnt_buffer[0], nullptr);
+    if (proof_logging) {
+        Clause *c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, learnt_buffer, true, false);
+        c->set_lbd(lbd);
+        if (learnt_buffer.size() == 1) {
+            learnt_units.push_back(c);
+        } else {
+            learnt_list.push_back(c);
+            attach_clause(c);
+            clause_bump_activity(c);
+        }
+        unchecked_enqueue(learnt_buffer[0], c);
+        store_proof(c, learnt_proof);
+        learnt_proof = nullptr;
+    } else if (learnt_buffer.size() == 1) {
+        Clause *c = nullptr;
+        if (allsat_mode && config->allsat_minimize_model) {
+            // The unit keeps a clause object as its reason, so that model
+            // minimisation sees why the literal holds.
+            c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, learnt_buffer, true, false);
+            c->set_lbd(0);
+            learnt_list.push_back(c);
+        }
+        unchecked_enqueue(learnt_buffer[0], c);
     } else {
-        Clause *c = dpll::Clause_new(false, next_clause_id++, learnt_buffer, true, false);
+        Clause *c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, learnt_buffer, true, false);
         c->set_lbd(lbd);
         learnt_list.push_back(c);
         attach_clause(c);
@@ -314,7 +378,7 @@ bool DpllSolver::add_pending_units()
         if (cr.size() == 1) {
             lbool v = value_lit(cr[0]);
             if (v == l_Undef) {
-                unchecked_enqueue(cr[0], nullptr);
+                unchecked_enqueue(cr[0], proof_logging ? c : nullptr);
             } else if (v == l_False) {
                 bad = c;
                 break;
@@ -336,11 +400,13 @@ bool DpllSolver::add_pending_units()
         }
         unchecked_enqueue(cr[0], c);
     }
-    pending_clauses.clear();
     if (bad) {
+        build_toplevel_conflict_proof(bad);
+        pending_clauses.clear();
         unsat_depth = 0;
         return false;
     }
+    pending_clauses.clear();
     return true;
 }
 
@@ -348,15 +414,16 @@ Clause *DpllSolver::add_clause_inplace(std::vector<Lit> &lits, bool theory_lemma
 {
     if (log_on(3)) log(3) << "adding clause (size " << lits.size() << "): " << dpll::lits_text(lits) << endlog;
     if (!btpoint_lits.empty()) lits.push_back(dpll::neg(btpoint_lits.back()));
+    if (preprocessor) preprocessor->note_reappearance(lits.data(), lits.size());
     Clause *out = nullptr;
     if (open_levels() > nbt()) {
         if (lits.size() == 1) {
-            out = dpll::Clause_new(false, next_clause_id++, lits, false, false);
+            out = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, lits, false, false);
             pending_clauses.push_back(out);
             problem_clauses.push_back(out);
         } else {
             sortimpl::sort(lits.data(), lits.size(), TheoryClauseLitLess{this});
-            out = dpll::Clause_new(false, next_clause_id++, lits, false, false);
+            out = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, lits, false, false);
             attach_clause(out);
             problem_clauses.push_back(out);
             bool pend = value_lit(lits[0]) != l_Undef;
@@ -374,8 +441,14 @@ Clause *DpllSolver::add_clause_inplace(std::vector<Lit> &lits, bool theory_lemma
     } else {
         do_add_clause(lits, &out, !theory_lemma);
     }
+    if (out && open_levels() > nbt() && proof_logging) store_hyp_proof(out);
+    if (out && preprocessor && !btpoint_lits.empty()) {
+        out->set_scope_var(dpll::var(btpoint_lits.back()));
+        out->calc_abstraction();
+    }
     if (out && theory_lemma) out->set_tlemma(true);
     if (out && tell_ghost_filter && ghost_filter) ghost_filter->tell_clause(out);
+    if (out && preprocessor) preprocessor->tell_clause(out);
     return out;
 }
 
@@ -405,25 +478,27 @@ bool DpllSolver::do_add_clause(std::vector<Lit> &lits, Clause **out, bool may_dr
         return false;
     }
     Clause *created = nullptr;
+    Clause *confl = nullptr;
     if (lits.size() == 1) {
         Lit l = lits[0];
-        // Model minimisation needs the unit's clause in the occurrence lists.
-        if (!drop_satisfied_clauses || (ghost_filter && (config->allsat_minimize_model || config->minimize_model))) {
-            created = dpll::Clause_new(false, next_clause_id++, lits, false, false);
+        bool keep = proof_logging || (ghost_filter && (config->allsat_minimize_model || config->minimize_model));
+        if (keep || !drop_satisfied_clauses) {
+            created = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, lits, false, false);
             problem_clauses.push_back(created);
         }
         if (value_lit(l) == l_False) {
             unsat_depth = nbt();
+            confl = created;
+            if (confl) confl->retain();
         } else {
-            unchecked_enqueue(l, nullptr);
-            Clause *c = propagate();
-            if (c) {
-                c->destroy();
-                unsat_depth = nbt();
-            }
+            // With proofs or model minimisation the unit's clause is its
+            // reason, so that proofs and minimisation see why it holds.
+            unchecked_enqueue(l, keep ? created : nullptr);
+            confl = propagate();
+            if (confl) unsat_depth = nbt();
         }
     } else if (drop) {
-        created = dpll::Clause_new(false, next_clause_id++, lits, false, false);
+        created = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, lits, false, false);
         problem_clauses.push_back(created);
         attach_clause(created);
     } else {
@@ -443,19 +518,25 @@ bool DpllSolver::do_add_clause(std::vector<Lit> &lits, Clause **out, bool may_dr
                 }
             }
         }
-        created = dpll::Clause_new(false, next_clause_id++, lits, false, false);
+        created = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, lits, false, false);
         problem_clauses.push_back(created);
         attach_clause(created);
         if (value_lit(lits[0]) == l_False && value_lit(lits[1]) == l_False) {
+            if (proof_logging) store_hyp_proof(created);
+            build_toplevel_conflict_proof(created);
             unsat_depth = nbt();
+            if (out) *out = created;
+            return false;
         } else if (value_lit(lits[1]) == l_False) {
             unchecked_enqueue(lits[0], created);
-            Clause *c = propagate();
-            if (c) {
-                c->destroy();
-                unsat_depth = nbt();
-            }
+            confl = propagate();
+            if (confl) unsat_depth = nbt();
         }
+    }
+    if (created && proof_logging) store_hyp_proof(created);
+    if (confl) {
+        build_toplevel_conflict_proof(confl);
+        confl->destroy();
     }
     if (out) *out = created;
     return unsat_depth < 0;

@@ -3,6 +3,7 @@
 // model (copy, check, minimisation).
 #include "smt/dpll/dpllsolver.h"
 
+#include "smt/dpll/dpllpreprocessor.h"
 #include "smt/dpll/ghostfilter.h"
 
 #include "smt/utils/logger.h"
@@ -32,6 +33,10 @@ int DpllSolver::push_backtrack_point()
         }
     }
     if (config->store_tlemmas) btpoint_tlemma_counts.push_back(stored_tlemmas.size());
+    if (preprocessor) {
+        preprocessor->set_frozen(g, true);
+        preprocessor->push_backtrack_point();
+    }
     if (ghost_filter) ghost_filter->push_backtrack_point();
     if (theory_manager) theory_manager->push_backtrack_point();
     if (unsat_depth == -1) {
@@ -56,6 +61,7 @@ int DpllSolver::pop_backtrack_point()
             rebuild_root = true;
         }
     }
+    if (preprocessor) preprocessor->pop_backtrack_point();
     remove_clauses_containing(g);
     while (next_var() > g + 1) {
         int u = pop_var();
@@ -64,6 +70,7 @@ int DpllSolver::pop_backtrack_point()
     }
     pop_var();
     unproxy(g);
+    if (preprocessor) preprocessor->flush_model_reconstruction_stack();
     reset_var_order();
     preferred_vars.erase(std::remove_if(preferred_vars.begin(), preferred_vars.end(),
                                         [this](int v) { return v >= next_var(); }),
@@ -160,6 +167,7 @@ lbool DpllSolver::search_btpoints()
             new_decision_level();
         } else if (v == l_False) {
             analyze_final(dpll::neg(l), conflict);
+            build_toplevel_conflict_proof(l);
             unsat_depth = decision_level() + 1;
             return l_False;
         } else {
@@ -199,7 +207,10 @@ void DpllSolver::analyze_final(Lit p, std::vector<Lit> &out)
         if (!analysis_marks[u]) continue;
         Clause *r = reason[u];
         if (!r) {
-            if (!btpoint_vars.count(u)) out.push_back(dpll::neg(l));
+            if (!btpoint_vars.count(u)) {
+                out.push_back(dpll::neg(l));
+                if (proof_logging) create_assumption_proof(l);
+            }
         } else {
             if (r == theory_reason_placeholder) {
                 for (long t = static_cast<long>(trail.size()) - 1; t > i; --t) {
@@ -220,7 +231,11 @@ void DpllSolver::analyze_final(Lit p, std::vector<Lit> &out)
     analysis_marks[dpll::var(p)] = 0;
 }
 
-void DpllSolver::build_model() { model.assign(assigns.begin(), assigns.end()); }
+void DpllSolver::build_model()
+{
+    model.assign(assigns.begin(), assigns.end());
+    if (preprocessor) preprocessor->extend_model();
+}
 
 bool DpllSolver::model_is_good(bool partial) const
 {

@@ -101,6 +101,19 @@ public:
     void set_pp_word(uint32_t v) { w()[size() + 4] = v; }
     int scope_var() const { return extended() ? static_cast<int32_t>(w()[size() + 5]) : -1; }
     void set_scope_var(int v) { w()[size() + 5] = static_cast<uint32_t>(v); }
+    // Bit 31 of the preprocessor word: the clause is queued for subsumption.
+    bool queued() const { return (w()[size() + 4] >> 31) != 0; }
+    void set_queued(bool b) { w()[size() + 4] = (w()[size() + 4] & 0x7FFFFFFFu) | (b ? 0x80000000u : 0u); }
+    // Removes the literal at position i; the trailing words move with the
+    // literals and the size shrinks by one (the block is not reallocated).
+    void remove_literal_at(size_t i)
+    {
+        uint32_t n = size();
+        size_t trailing = extended() ? 5 : 3;
+        uint32_t *p = w() + 1;
+        std::memmove(p + i, p + i + 1, (n - i - 1 + trailing) * sizeof(uint32_t));
+        w()[0] = (w()[0] & 0xFF000000u) | (n - 1);
+    }
 
 private:
     uint32_t *w() { return &header_; }

@@ -4,6 +4,7 @@
 // mentions a variable about to disappear.
 #include "smt/dpll/dpllsolver.h"
 
+#include "smt/dpll/dpllpreprocessor.h"
 #include "smt/dpll/ghostfilter.h"
 
 #include "smt/utils/logger.h"
@@ -45,6 +46,8 @@ bool DpllSolver::remove_clause(Clause *c, bool retract)
             }
         }
     }
+    if (proof_logging) delete_proof(c);
+    if (preprocessor && !c->learnt()) preprocessor->retract_clause(c);
     c->destroy();
     return true;
 }
@@ -77,7 +80,20 @@ bool DpllSolver::simplify()
     if (open_levels() == 0) {
         Clause *c = propagate();
         if (c) {
+            build_toplevel_conflict_proof(c);
             c->destroy();
+            unsat_depth = nbt();
+            return false;
+        }
+    }
+    if (preprocessor && preprocessor->has_reappeared() && open_levels() == nbt()) {
+        // Eliminated variables occur in new clauses: re-eliminate them or
+        // bring them back before the search relies on their values.
+        preprocessor->mark_satisfied_clauses_as_dropped();
+        preprocessor->clean_dirty_occurrences();
+        bool ok = preprocessor->perform_reelimination();
+        preprocessor->clean_solver_database();
+        if (!ok) {
             unsat_depth = nbt();
             return false;
         }
@@ -87,6 +103,13 @@ bool DpllSolver::simplify()
     int pivot = open_levels() == 0 ? -1 : dpll::var(btpoint_lits[open_levels() - 1]);
     remove_satisfied(learnt_list, pivot);
     if (drop_satisfied_clauses) remove_satisfied(problem_clauses, pivot);
+    if (preprocessor && (config->preprocessor.mode == 2 || !preprocessed_this_solve)) {
+        preprocessed_this_solve = true;
+        if (!preprocessor->boolean_preprocessing()) {
+            unsat_depth = nbt();
+            return false;
+        }
+    }
     if (open_levels() == 0 && !branch_heap.empty()) {
         branch_heap.filter([this](int v) { return v < next_var() && assigns[v] == l_Undef && decision_flags[v]; });
     }

@@ -3,6 +3,8 @@
 // restart loop and the search loop with its theory consultation points.
 #include "smt/dpll/dpllsolver.h"
 
+#include "smt/dpll/dpllproof.h"
+#include "smt/dpll/dpllpreprocessor.h"
 #include "smt/dpll/ghostfilter.h"
 
 #include "smt/terms/termmanager.h"
@@ -94,19 +96,25 @@ DpllSolver::DpllSolver(Configuration::Dpll *cfg, TermManager *tm)
     if (config->allsat_minimize_model || config->ghost_filtering || config->minimize_model)
         ghost_filter = new dpll::GhostFilter(this, config->allsat_minimize_model || config->minimize_model);
     drop_satisfied_clauses = config->preprocessor.mode != 0 ? false : config->drop_satisfied_clauses;
-    theory_reason_placeholder = dpll::Clause_new(false, -1, nullptr, 0, false, false);
+    if (config->preprocessor.mode != 0) preprocessor = new dpll::DpllPreprocessor(&config->preprocessor, *this);
+    theory_reason_placeholder = dpll::Clause_new(preprocessor != nullptr, -1, nullptr, 0, false, false);
     if (config->parent.get() && config->parent->proof_generation) {
-        // Resolution proofs are not recorded by this engine yet: refuse
-        // rather than answer without the requested proof.
-        theory_reason_placeholder->destroy();
-        delete ghost_filter;
-        delete logger;
-        throw Exception("proof generation is not supported by the DPLL engine", false);
+        if (config->preprocessor.mode != 0) {
+            theory_reason_placeholder->destroy();
+            delete preprocessor;
+            delete ghost_filter;
+            delete logger;
+            throw Exception("proof generation is not compatible with SAT-level preprocessing", false);
+        }
+        set_proof_logging(true);
     }
 }
 
 DpllSolver::~DpllSolver()
 {
+    delete preprocessor;
+    proof::release(unsat_proof);
+    for (auto &e : proof_store) proof::release(e.second);
     for (Clause *c : stored_tlemmas) c->destroy();
     for (Clause *c : learnt_list) c->destroy();
     for (Clause *c : problem_clauses) c->destroy();
@@ -158,11 +166,23 @@ int DpllSolver::new_var()
     if (problem_vars.size() <= static_cast<size_t>(v)) problem_vars.resize(v + 1, false);
     problem_vars[v] = false;
     branch_heap.insert(v);
+    if (preprocessor) preprocessor->new_var();
     return v;
+}
+
+void DpllSolver::set_frozen(int v, bool flag)
+{
+    if (preprocessor) preprocessor->set_frozen(v, flag);
+}
+
+bool DpllSolver::eliminated_quiet(int v) const
+{
+    return preprocessor && !preprocessor->has_reappeared() && preprocessor->has_been_eliminated(v);
 }
 
 int DpllSolver::pop_var()
 {
+    if (preprocessor) preprocessor->pop_var();
     int v = next_var() - 1;
     trail_pos.pop_back();
     decision_flags.pop_back();
@@ -220,6 +240,7 @@ double DpllSolver::drand() { return static_cast<double>(rand_step() % 2147483647
 void DpllSolver::unchecked_enqueue(Lit p, Clause *from)
 {
     int v = dpll::var(p);
+    if (preprocessor && eliminated_quiet(v)) return;
     assigns[v] = lbool(static_cast<uint8_t>(dpll::sign(p)));
     level[v] = decision_level();
     reason[v] = from;
@@ -258,7 +279,8 @@ void DpllSolver::cancel_until(size_t lvl)
             assigns[v] = l_Undef;
             trail_pos[v] = -1;
             reason[v] = nullptr;
-            if (decision_flags[v] && !branch_heap.in_heap(v)) branch_heap.insert(v);
+            if (decision_flags[v] && !branch_heap.in_heap(v) && !(preprocessor && preprocessor->has_been_eliminated(v)))
+                branch_heap.insert(v);
         }
         propagation_head = level_starts[lvl];
         trail.resize(level_starts[lvl]);
@@ -374,6 +396,7 @@ Lit DpllSolver::pick_branch_lit()
         return dpll::mk_lit(v, !(pc == 0 || pc == 4));
     };
     for (int v : preferred_vars) {
+        if (preprocessor && preprocessor->has_been_eliminated(v)) continue;
         if (v < next_var() && assigns[v] == l_Undef) return phase_lit(v, false);
     }
     int cand = -1;
@@ -443,12 +466,23 @@ static int luby(int x)
 lbool DpllSolver::do_solve(const std::vector<Lit> &assumps, bool leave_trail)
 {
     if (unsat_depth >= 0) return l_False;
+    proof::release(unsat_proof);
+    unsat_proof = nullptr;
+    unsat_proof_simplified = false;
     ++stats.solves;
     preprocessed_this_solve = false;
     searched = true;
     model.clear();
     conflict.clear();
     assumptions = assumps;
+    if (preprocessor) {
+        // Assumed variables must keep their own values: freeze them and
+        // bring back those already eliminated.
+        for (Lit p : assumptions) {
+            preprocessor->set_frozen(dpll::var(p), true);
+            preprocessor->note_reappearance(&p, 1);
+        }
+    }
     static const char *const bar = "=============================================================================";
     if (log_on(2)) log(2) << bar << endlog;
     solve_conflicts = solve_propagations = solve_decisions = 0;
@@ -602,6 +636,7 @@ lbool DpllSolver::search()
                 new_decision_level();
             } else if (value_lit(p) == l_False) {
                 analyze_final(dpll::neg(p), conflict);
+                build_toplevel_conflict_proof(p);
                 return l_False;
             } else {
                 next = p;

@@ -32,9 +32,13 @@ class Logger;
 class TermManager;
 namespace dpll {
 class GhostFilter;
+class DpllPreprocessor;
 }
 class TerminationTest;
 struct Term_;
+namespace proof {
+class Proof;
+}
 
 class DpllSolver {
 public:
@@ -125,6 +129,7 @@ public:
     void set_logger(Logger *l, const char *section, const char *prefix);
     void set_termination_test(const TerminationTest *t) { termination_test = t; }
     Logger &get_logger() { return *logger; }
+    TermManager *get_term_manager() const { return term_manager; }
 
     // --- virtual interface ---
     virtual bool make_proxy(const Term_ *t, int *out);
@@ -140,7 +145,8 @@ public:
     virtual int pop_backtrack_point();
     virtual int next_var() const { return static_cast<int>(assigns.size()); }
     virtual void build_model();
-    virtual void set_frozen(int, bool) {}
+    virtual void set_frozen(int v, bool flag);
+    dpll::DpllPreprocessor *get_preprocessor() const { return preprocessor; }
     virtual int new_var();
     virtual int pop_var();
     virtual void check_theory(bool approx);
@@ -165,6 +171,11 @@ public:
     void set_phase_cache(int v, lbool b) { phase_cache[v] = b.value(); }
     void set_decision_var(int v, bool flag);
     bool is_decision_var(int v) const { return decision_flags[v] != 0; }
+    // Puts a decision variable back into the branching order.
+    void reinsert_decision_var(int v)
+    {
+        if (decision_flags[v] && !branch_heap.in_heap(v)) branch_heap.insert(v);
+    }
     Stats get_stats() const { return stats; }
 
     // --- clauses ---
@@ -218,6 +229,23 @@ public:
     double var_activity(int v) const { return activity[v]; }
     const std::vector<Lit> &get_learnt_buffer() const { return learnt_buffer; }
 
+    // --- resolution proofs ---
+    void set_proof_logging(bool b) { proof_logging = b; }
+    bool get_proof_logging() const { return proof_logging; }
+    // The store takes over the caller's reference; an entry is replaced.
+    void store_proof(Clause *c, proof::Proof *p);
+    void store_hyp_proof(Clause *c);
+    // Borrowed; null (and an empty entry) when the clause has none.
+    proof::Proof *get_proof_of(const Clause *c);
+    void delete_proof(Clause *c);
+    void create_assumption_proof(Lit l);
+    void build_toplevel_conflict_proof(Clause *c);
+    void build_toplevel_conflict_proof(Lit p);
+    // Borrowed; null when there is none.
+    proof::Proof *get_unsat_proof();
+    bool check_unsat_proof(proof::Proof *, std::vector<Lit> *) { return true; }
+    std::ostream &print_proof(std::ostream &out);
+
     // --- dumps ---
     std::ostream &dump_trail(std::ostream &out, bool skip_termless);
     std::ostream &dump_trail(bool skip_termless);
@@ -251,6 +279,10 @@ protected:
     Clause *make_theory_clause(std::vector<Lit> &lits, bool negate, bool learnt);
     Lit scope_literal(const std::vector<Lit> &lits) const;
     void sort_theory_clause(std::vector<Lit> &lits) const;
+    void sort_theory_clause_lits(Lit *lits, size_t n) const;
+    // An eliminated variable whose assignments are ignored (none has
+    // reappeared in a new clause).
+    bool eliminated_quiet(int v) const;
     double drand();
     uint32_t rand_step();
     bool lit_removable(Lit q, uint32_t abstract_levels, bool keep_root);
@@ -269,6 +301,8 @@ protected:
     const char *log_prefix = "";
     const TerminationTest *termination_test = nullptr;
     dpll::GhostFilter *ghost_filter = nullptr;
+    dpll::DpllPreprocessor *preprocessor = nullptr;
+    friend class dpll::DpllPreprocessor;
 
     // Clause database
     std::vector<Clause *> problem_clauses, learnt_list, pending_clauses, learnt_units, stored_tlemmas;
@@ -341,6 +375,10 @@ protected:
     std::vector<TheoryLit> allsat_model_lits;
     bool drop_satisfied_clauses;
     bool proof_logging = false;
+    hsh::HashMap<int, proof::Proof *> proof_store;
+    proof::Proof *unsat_proof = nullptr;
+    bool unsat_proof_simplified = false;
+    proof::Proof *learnt_proof = nullptr;
 
     // Incrementality
     std::vector<Lit> btpoint_lits;

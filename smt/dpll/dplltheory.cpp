@@ -6,6 +6,8 @@
 // variable so that popping that point removes them.
 #include "smt/dpll/dpllsolver.h"
 
+#include "smt/dpll/dpllpreprocessor.h"
+#include "smt/dpll/dpllproof.h"
 #include "smt/dpll/ghostfilter.h"
 
 #include "smt/terms/termmanager.h"
@@ -37,6 +39,11 @@ void DpllSolver::sort_theory_clause(std::vector<Lit> &lits) const
     sortimpl::sort(lits.data(), lits.size(), TheoryClauseLitLess{this});
 }
 
+void DpllSolver::sort_theory_clause_lits(Lit *lits, size_t n) const
+{
+    sortimpl::sort(lits, n, TheoryClauseLitLess{this});
+}
+
 // ---------------------------------------------------------------- proxies
 
 bool DpllSolver::make_proxy(const Term_ *t, int *out)
@@ -49,6 +56,19 @@ bool DpllSolver::make_proxy(const Term_ *t, int *out)
         }
     }
     int v = new_var();
+    if (preprocessor) {
+        // Theory atoms are frozen; Boolean constants and connective labels
+        // may be eliminated.
+        bool freeze = false;
+        if (theory_manager && term_manager) {
+            const Symbol *f = t->symbol;
+            freeze = f->get_output_type() == term_manager->bool_type && f != term_manager->true_term->symbol &&
+                     f != term_manager->false_term->symbol && f != term_manager->and_symbol &&
+                     f != term_manager->or_symbol && f != term_manager->not_symbol && f != term_manager->iff_symbol &&
+                     !term_manager->is_constant(f);
+        }
+        preprocessor->set_frozen(v, freeze);
+    }
     if (static_cast<size_t>(v) >= var_terms.size())
         var_terms.resize(std::max(2 * var_terms.size(), static_cast<size_t>(v) + 1), nullptr);
     var_terms[v] = t;
@@ -124,7 +144,7 @@ Clause *DpllSolver::make_theory_clause(std::vector<Lit> &lits, bool is_reason, b
         lits[j++] = l;
     }
     lits.resize(j);
-    Clause *c = dpll::Clause_new(false, next_clause_id++, lits, learnt, true);
+    Clause *c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, lits, learnt, true);
     ++lbd_stamp;
     lbd_count = 0;
     for (size_t i = 0; i < lits.size(); ++i) {
@@ -153,10 +173,18 @@ Clause *DpllSolver::get_theory_conflict()
         attach_clause(c);
         ++learnt_tlemmas;
         clause_bump_activity(c);
+    } else if (proof_logging) {
+        c->retain();
+        learnt_units.push_back(c);
     }
     if (config->store_tlemmas) {
         c->retain();
         stored_tlemmas.push_back(c);
+    }
+    if (proof_logging) {
+        c->retain();
+        store_proof(c, new dpll::proof::TheoryLemma(
+                           c, static_cast<dpll::proof::TheoryProof *>(theory_manager->get_conflict_proof())));
     }
     ++stats.theory_conflicts;
     return c;
@@ -177,6 +205,11 @@ Clause *DpllSolver::get_theory_reason(Lit l, bool eager)
         ++learnt_tlemmas;
     }
     clause_bump_activity(c);
+    if (proof_logging) {
+        c->retain();
+        store_proof(c, new dpll::proof::TheoryLemma(
+                           c, static_cast<dpll::proof::TheoryProof *>(theory_manager->get_implied_proof(l))));
+    }
     if (config->store_tlemmas) {
         c->retain();
         stored_tlemmas.push_back(c);
@@ -247,9 +280,17 @@ lbool DpllSolver::add_theory_lemmas()
             break;
         }
         sort_theory_clause(lits);
-        Clause *c = dpll::Clause_new(false, next_clause_id++, lits, !permanent, true);
+        Clause *c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, lits, !permanent, true);
         if (id != 0) lemma_ids[c->id()] = id;
         if (log_on(3)) log(3) << "adding theory lemma: " << *c << endlog;
+        if (proof_logging) {
+            c->retain();
+            if (id != 0)
+                store_proof(c, new dpll::proof::TheoryLemma(
+                                   c, static_cast<dpll::proof::TheoryProof *>(theory_manager->get_lemma_proof(id))));
+            else
+                store_proof(c, new proof::AllSatNewClause(c));
+        }
         for (size_t k = lits.size(); k-- > 0;) {
             if (value_lit(lits[k]) == l_True ||
                 (value_lit(lits[k]) == l_False && ghost_filter && ghost_filter->is_ghost(dpll::neg(lits[k]), true))) {
@@ -260,6 +301,7 @@ lbool DpllSolver::add_theory_lemmas()
         }
         if (permanent) {
             problem_clauses.push_back(c);
+            if (preprocessor) preprocessor->tell_clause(c);
         } else {
             learnt_list.push_back(c);
         }
@@ -311,6 +353,7 @@ lbool DpllSolver::add_theory_lemmas()
                 if (level[dpll::var(lits[0])] == 0) {
                     unsat_depth = 0;
                     cancel_until(0);
+                    build_toplevel_conflict_proof(c);
                     result = l_False;
                     root_conflict = true;
                     break;
@@ -329,6 +372,7 @@ lbool DpllSolver::add_theory_lemmas()
         if (l1 == l0) {
             if (l0 <= nbt()) {
                 analyze_final(cr[0], conflict);
+                build_toplevel_conflict_proof(best);
                 unsat_depth = l0;
                 return l_False;
             }
@@ -341,6 +385,20 @@ lbool DpllSolver::add_theory_lemmas()
         }
     }
     if (backjump >= 0 && backjump < decision_level()) cancel_until(static_cast<size_t>(backjump));
+    if (preprocessor && preprocessor->has_reappeared()) {
+        if (!pending_clauses.empty() && !add_pending_units()) return l_False;
+        cancel_until(static_cast<size_t>(nbt()));
+        preprocessor->mark_satisfied_clauses_as_dropped();
+        preprocessor->clean_dirty_occurrences();
+        bool ok = preprocessor->perform_reelimination();
+        preprocessor->clean_solver_database();
+        if (!ok) {
+            // Unsatisfiable in the current scope: the clauses that showed it
+            // may have left the database, so later solves must not search.
+            unsat_depth = nbt();
+            return l_False;
+        }
+    }
     uint64_t n = problem_clauses.size();
     uint64_t cap = n < 3000 ? 50000 : 50 * (n / 3);
     if (max_learnts < cap) max_learnts = cap;

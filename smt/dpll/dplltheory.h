@@ -12,6 +12,9 @@
 namespace trux {
 
 struct Term_;
+namespace proof {
+class Proof;
+}
 
 class DpllTheoryInterface {
 public:
@@ -31,6 +34,12 @@ public:
     virtual bool conflict() const = 0;
     // Literals true on the trail and jointly inconsistent.
     virtual void get_conflict(std::vector<dpll::Lit> &out) = 0;
+    // Proofs (theory proof wrappers, one reference for the caller) of the
+    // current conflict, of an implied literal's explanation and of a lemma;
+    // asked only when proofs are logged.
+    virtual proof::Proof *get_conflict_proof() { return nullptr; }
+    virtual proof::Proof *get_implied_proof(dpll::Lit) { return nullptr; }
+    virtual proof::Proof *get_lemma_proof(unsigned) { return nullptr; }
     // Literals true on the trail implying lit; false declines (not eager).
     virtual bool get_explanation(dpll::Lit lit, bool eager, std::vector<dpll::Lit> &out) = 0;
     // Next implied literal with an unassigned variable, lit_Undef if none.

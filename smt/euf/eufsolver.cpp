@@ -159,6 +159,8 @@ Solver::Solver(TermManager &m) : mgr(m), node_pool(new NodePool), diseq_pool(new
 Solver::~Solver()
 {
     reset();
+    for (auto &e : hyp_proofs)
+        e.second->decref();
 }
 
 EqNode *Solver::true_node_get()
@@ -253,7 +255,10 @@ EqNode *Solver::node_of_term(const Term_ *t, bool create)
         uint64_t next_child; // children still to add, counting down
     };
     std::vector<Frame> stack;
+    // The symbol node is made before the argument nodes, so ids (which
+    // decide ties when classes merge) follow the term from the outside in.
     auto start = [&](const Term_ *u) {
+        get_symbol_node(u, true);
         uint64_t n = (u->arity() == 0 || mgr.is_term_ite(u->symbol)) ? 0 : u->arity();
         stack.push_back(Frame{u, &EqNode::nil_node, n});
     };
@@ -374,6 +379,9 @@ bool Solver::equivalent_symbol_nodes(const Term_ *s, const Term_ *t)
 
 void Solver::push_constraint(const Term_ *t, bool polarity)
 {
+    if (checkpoint_level == 0 && keep_told && proofs_enabled)
+        push_cell(undo_cell::CONSTR, nullptr, nullptr, nullptr,
+                  reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(t) | (polarity ? 1u : 0u)));
     size_t first_new = implied.size();
     bool is_pred = t->symbol->get_output_type() == mgr.bool_type && !is_eq_atom(t);
     if (!is_pred) {
@@ -439,6 +447,15 @@ void Solver::assert_eq(EqNode *a, EqNode *b, const Term_ *atom)
             return;
         push_cell(undo_cell::EQ, a, b);
         edge_atoms[k] = atom;
+        if (proofs_enabled) {
+            EqHyp *&h = hyp_proofs[k];
+            if (h && h->atom != atom) {
+                h->decref();
+                h = nullptr;
+            }
+            if (!h)
+                h = make_hyp_proof(atom);
+        }
     }
     pending.push_back(pending_eq{a, b});
     bool first = atom != nullptr;
@@ -961,8 +978,21 @@ void Solver::backtrack_one(bool keep)
             std::swap(p->diseqs->next, q->diseqs->next);
         break;
     }
-    case undo_cell::EQ:
-        edge_atoms.erase(term_pair_key(a->term, b->term));
+    case undo_cell::EQ: {
+        uint64_t k = term_pair_key(a->term, b->term);
+        edge_atoms.erase(k);
+        if (proofs_enabled && retracting) {
+            auto it = hyp_proofs.find(k);
+            if (it != hyp_proofs.end()) {
+                it->second->decref();
+                hyp_proofs.erase(k);
+            }
+        }
+        break;
+    }
+    case undo_cell::CONSTR:
+        if (keep)
+            toplevel_constraints.push_back(reinterpret_cast<uintptr_t>(c.d));
         break;
     case undo_cell::NEQ: {
         auto unlink = [](EqNode *rep, DiseqCell *cell) {
@@ -1004,8 +1034,31 @@ void Solver::clear_explanation()
     reasons.clear();
     reason_order.clear();
     explain_cache.clear();
+    proof_cache.clear();
     recorded_congruences.clear();
+    recorded_transitivity.clear();
     congr_without_reasons = false;
+}
+
+// Pairs of consecutive asserted equalities on the path x .. c .. y.
+void Solver::record_path(EqNode *x, EqNode *c, EqNode *y)
+{
+    path_nodes.clear();
+    for (EqNode *u = x; u != c; u = u->proof_parent)
+        path_nodes.push_back(u);
+    path_nodes.push_back(c);
+    size_t mid = path_nodes.size();
+    for (EqNode *u = y; u != c; u = u->proof_parent)
+        path_nodes.push_back(u);
+    std::reverse(path_nodes.begin() + static_cast<long>(mid), path_nodes.end());
+    for (size_t i = 0; i + 2 < path_nodes.size(); ++i) {
+        EqNode *a = path_nodes[i], *b = path_nodes[i + 1], *d = path_nodes[i + 2];
+        if (a->kind != EqNode::TERM || d->kind != EqNode::TERM || a->term->symbol->get_output_type() == mgr.bool_type)
+            continue;
+        const Term_ *ab = edge_atom(a, b), *bd = edge_atom(b, d);
+        if (ab && bd && is_eq_atom(ab) && is_eq_atom(bd))
+            recorded_transitivity.push_back(TransStep{a->term, b->term, d->term, ab, bd});
+    }
 }
 
 void Solver::add_reason(const Term_ *atom)
@@ -1042,6 +1095,8 @@ void Solver::explain(EqNode *x0, EqNode *y0)
         if (!explain_cache.insert(k).second)
             continue;
         EqNode *c = nca(x, y);
+        if (record_transitivity)
+            record_path(x, c, y);
         for (EqNode *u = x; u != c; u = u->proof_parent)
             explain_edge(u, u->proof_parent);
         for (EqNode *u = y; u != c; u = u->proof_parent)
@@ -1083,70 +1138,226 @@ void Solver::explain_congr(EqNode *x, EqNode *y)
     }
 }
 
-void Solver::get_conflict(std::vector<const Term_ *> &out, bool &negated_first)
+EqHyp *Solver::make_hyp_proof(const Term_ *atom)
+{
+    if (is_eq_atom(atom))
+        return new EqHyp(atom->children[0], atom->children[1], atom);
+    return new EqHyp(atom, mgr.true_term, atom);
+}
+
+EqProof *Solver::get_hyp_proof(EqNode *x, EqNode *y)
+{
+    auto it = hyp_proofs.find(term_pair_key(x->term, y->term));
+    if (it == hyp_proofs.end())
+        return nullptr;
+    it->second->incref();
+    return it->second;
+}
+
+// Either explanation mode: with proofs the recursive workers build the
+// tree, otherwise the iterative walk only collects atoms.
+EqProof *Solver::explain_pair(EqNode *x, EqNode *y)
+{
+    if (!proofs_enabled) {
+        explain(x, y);
+        return nullptr;
+    }
+    return explain_by_trans(x, y);
+}
+
+EqProof *Solver::edge_proof(EqNode *u, EqNode *v)
+{
+    if (const Term_ *atom = edge_atom(u, v)) {
+        add_reason(atom);
+        return get_hyp_proof(u, v);
+    }
+    return explain_by_congr(u, v);
+}
+
+EqProof *Solver::explain_by_trans(EqNode *x, EqNode *y)
+{
+    uint64_t k = x->id < y->id ? pair_key(x->id, y->id) : pair_key(y->id, x->id);
+    auto hit = proof_cache.find(k);
+    if (hit != proof_cache.end()) {
+        hit->second->incref();
+        return hit->second;
+    }
+    EqNode *c = x == y ? x : nca(x, y);
+    if (record_transitivity && x != y)
+        record_path(x, c, y);
+    EqProof *px = nullptr, *py = nullptr;
+    if (x != c) {
+        if (x->proof_parent == c) {
+            px = edge_proof(x, c);
+        } else {
+            auto *t = new EqTrans(x->term, c->term);
+            for (EqNode *u = x; u != c; u = u->proof_parent)
+                t->steps.push_back(edge_proof(u, u->proof_parent));
+            px = t;
+        }
+    }
+    if (y != c) {
+        if (y->proof_parent == c) {
+            const Term_ *atom = edge_atom(y, c);
+            if (atom) {
+                add_reason(atom);
+                py = get_hyp_proof(c, y);
+            } else {
+                py = explain_by_congr(c, y);
+            }
+        } else {
+            auto *t = new EqTrans(c->term, y->term);
+            for (EqNode *u = y; u != c; u = u->proof_parent)
+                t->steps.push_front(edge_proof(u, u->proof_parent));
+            py = t;
+        }
+    }
+    EqProof *result;
+    if ((px != nullptr) != (py != nullptr)) {
+        result = px ? px : py;
+    } else {
+        auto *t = new EqTrans(x->term, y->term);
+        if (px)
+            t->steps.push_back(px);
+        if (py)
+            t->steps.push_back(py);
+        result = t;
+    }
+    proof_cache[k] = result;
+    return result;
+}
+
+EqProof *Solver::explain_by_congr(EqNode *x, EqNode *y)
+{
+    uint64_t k = x->id < y->id ? pair_key(x->id, y->id) : pair_key(y->id, x->id);
+    auto hit = proof_cache.find(k);
+    if (hit != proof_cache.end()) {
+        hit->second->incref();
+        return hit->second;
+    }
+    if (record_congruences) {
+        const Term_ *s = x->term, *t = y->term;
+        if (s->id > t->id)
+            std::swap(s, t);
+        recorded_congruences.emplace_back(s, t);
+        congr_without_reasons = reason_order.empty();
+    }
+    auto *result = new EqCongr(x->term, y->term);
+    EqNode *l1 = x->right, *l2 = y->right;
+    while (l1 != &EqNode::nil_node && l2 != &EqNode::nil_node) {
+        EqNode *p = l1->left, *q = l2->left;
+        EqProof *a = nullptr;
+        if (p->term != q->term) {
+            if (const Term_ *atom = edge_atom(p, q)) {
+                add_reason(atom);
+                a = get_hyp_proof(p, q);
+            } else {
+                a = explain_by_trans(p, q);
+            }
+        }
+        result->args.push_back(a);
+        l1 = l1->right;
+        l2 = l2->right;
+    }
+    proof_cache[k] = result;
+    return result;
+}
+
+// The four conflict cases; out (when given) receives the atoms.
+EqProof *Solver::conflict_proof(std::vector<const Term_ *> *out, bool &negated_first)
 {
     clear_explanation();
     negated_first = false;
+    EqProof *pr = nullptr;
     if (conflict_values && conflict_atom) {
         EqNode *na = node_of_term(conflict_value_a, false);
         EqNode *nb = node_of_term(conflict_value_b, false);
-        explain(conflict_a, na);
-        explain(conflict_b, nb);
-        out.push_back(conflict_atom);
+        EqProof *p1 = conflict_a != na ? explain_pair(conflict_a, na) : nullptr;
+        EqProof *p2 = conflict_b != nb ? explain_pair(conflict_b, nb) : nullptr;
+        if (out)
+            out->push_back(conflict_atom);
         negated_first = is_eq_atom(conflict_atom) || is_leq_atom(conflict_atom);
+        if (proofs_enabled)
+            pr = new EqNumericRel(conflict_value_a, conflict_value_b, conflict_atom, p1, p2);
     } else if (conflict_values) {
-        explain(node_of_term(conflict_value_a, false), node_of_term(conflict_value_b, false));
+        EqProof *p = explain_pair(node_of_term(conflict_value_a, false), node_of_term(conflict_value_b, false));
+        if (proofs_enabled)
+            pr = new EqNumericNeq(conflict_value_a, conflict_value_b, p);
     } else if (conflict_atom) {
-        out.push_back(conflict_atom);
+        if (out)
+            out->push_back(conflict_atom);
         EqNode *tr = true_node_get()->root;
         if (tr == conflict_a->root || tr == conflict_b->root) {
-            explain(node_of_term(conflict_atom, false), true_node_get());
+            EqProof *p = explain_pair(node_of_term(conflict_atom, false), true_node_get());
             negated_first = true;
+            if (proofs_enabled)
+                pr = new EqNeq(conflict_atom, p, mgr.true_term);
         } else {
-            explain(node_of_term(conflict_atom->children[0], false), node_of_term(conflict_atom->children[1], false));
+            EqProof *p = explain_pair(node_of_term(conflict_atom->children[0], false),
+                                      node_of_term(conflict_atom->children[1], false));
             negated_first = is_eq_atom(conflict_atom) || is_leq_atom(conflict_atom);
+            if (proofs_enabled)
+                pr = new EqNeq(conflict_atom, p, nullptr);
         }
     } else {
         // True merged with false: the atom on the false node's edge is the
         // one asserted false; the rest explains why it is true.
-        explain(conflict_a, false_node_get());
+        EqProof *p1 = explain_pair(conflict_a, false_node_get());
         const Term_ *f = reason_order.empty() ? nullptr : reason_order.front();
         clear_explanation();
-        if (f)
-            out.push_back(f);
+        if (f && out)
+            out->push_back(f);
         negated_first = f != nullptr;
-        explain(conflict_a, true_node_get());
+        EqProof *p2 = explain_pair(conflict_a, true_node_get());
+        proof::release(p1);
+        if (proofs_enabled)
+            pr = new EqNeq(f, p2, mgr.true_term);
     }
-    take_reasons(out);
+    if (out)
+        take_reasons(*out);
+    return pr;
 }
 
-void Solver::get_congruence_reason(const Term_ *s, const Term_ *t, std::vector<const Term_ *> &out)
+EqProof *Solver::get_conflict(std::vector<const Term_ *> &out, bool &negated_first)
+{
+    return conflict_proof(&out, negated_first);
+}
+
+EqProof *Solver::get_congruence_reason(const Term_ *s, const Term_ *t, std::vector<const Term_ *> &out)
 {
     clear_explanation();
-    explain(node_of_term(s, false), node_of_term(t, false));
+    EqProof *p = explain_pair(node_of_term(s, false), node_of_term(t, false));
     take_reasons(out);
+    return p;
 }
 
-void Solver::get_implied_reason(const Term_ *t, bool negated, std::vector<const Term_ *> &out, bool &negated_first)
+EqProof *Solver::get_implied_reason(const Term_ *t, bool negated, std::vector<const Term_ *> &out,
+                                    bool &negated_first)
+{
+    return implied_reason(t, negated, out, negated_first);
+}
+
+EqProof *Solver::implied_reason(const Term_ *t, bool negated, std::vector<const Term_ *> &out, bool &negated_first)
 {
     out.clear();
     clear_explanation();
     bool pred = is_up(t);
     if (!negated) {
         negated_first = false;
+        EqProof *p;
         if (pred)
-            explain(node_of_term(t, false), true_node_get());
+            p = explain_pair(node_of_term(t, false), true_node_get());
         else
-            explain(node_of_term(t->children[0], false), node_of_term(t->children[1], false));
+            p = explain_pair(node_of_term(t->children[0], false), node_of_term(t->children[1], false));
         take_reasons(out);
-        return;
+        return proofs_enabled ? new EqNeq(t, p, pred ? mgr.true_term : nullptr) : nullptr;
     }
     if (pred) {
         int32_t saved = atom_propagation;
         atom_propagation = 0;
         uint64_t pos = undo.size();
         assert_eq(node_of_term(t, false), true_node_get(), t);
-        get_conflict(out, negated_first);
+        EqProof *p = conflict_proof(&out, negated_first);
         backtrack_at(pos);
         // t can stand both first (asserted false on the false node's edge)
         // and among the reasons (its own edge to the true node, when it was
@@ -1162,7 +1373,7 @@ void Solver::get_implied_reason(const Term_ *t, bool negated, std::vector<const 
             }
         }
         atom_propagation = saved;
-        return;
+        return p;
     }
     EqNode *na = node_of_term(t->children[0], false), *nb = node_of_term(t->children[1], false);
     EqNode *ra = na->root, *rb = nb->root;
@@ -1190,11 +1401,70 @@ void Solver::get_implied_reason(const Term_ *t, bool negated, std::vector<const 
             }
         }
     }
-    explain(o, na);
-    explain(w, nb);
+    EqProof *p1 = o != na ? explain_pair(o, na) : nullptr;
+    EqProof *p2 = w != nb ? explain_pair(w, nb) : nullptr;
     if (m)
         out.push_back(m);
     take_reasons(out);
+    if (!proofs_enabled)
+        return nullptr;
+    // The chain o = a, a = b (the hypothesis of t itself), b = w.
+    auto *chain = new EqTrans(o->term, w->term);
+    if (p1)
+        chain->steps.push_back(p1);
+    chain->steps.push_back(make_hyp_proof(t));
+    if (p2)
+        chain->steps.push_back(p2);
+    if (m)
+        return new EqNeq(m, chain, nullptr);
+    return new EqNumericNeq(o->term, w->term, chain);
+}
+
+EqProof *Solver::get_implied_reason(const Term_ *t, uint64_t position, bool negated, std::vector<const Term_ *> &out,
+                                    bool &negated_first)
+{
+    backtrack_at(position);
+    EqProof *p = implied_reason(t, negated, out, negated_first);
+    while (!toplevel_constraints.empty()) {
+        uintptr_t w = toplevel_constraints.back();
+        toplevel_constraints.pop_back();
+        push_constraint(reinterpret_cast<const Term_ *>(w & ~uintptr_t(1)), (w & 1) != 0);
+    }
+    return p;
+}
+
+EqProof *Solver::get_proof(const std::vector<const Term_ *> &literals)
+{
+    bool saved = proofs_enabled;
+    proofs_enabled = true;
+    push_checkpoint();
+    auto strip = [&](const Term_ *l, bool &pol) {
+        pol = true;
+        while (l->symbol == mgr.not_symbol) {
+            l = l->children[0];
+            pol = !pol;
+        }
+        return l;
+    };
+    bool pol;
+    for (const Term_ *l : literals)
+        tell_atom(strip(l, pol));
+    for (const Term_ *l : literals) {
+        const Term_ *a = strip(l, pol);
+        push_constraint(a, pol);
+    }
+    if (consistent) {
+        std::cout << "ERROR in Solver::get_proof, unable to prove " << "inconsistency!\n" << "CONFLICT SET:\n";
+        for (const Term_ *l : literals)
+            std::cout << l->to_shallow_str() << " ";
+        std::cout << std::endl;
+        std::abort();
+    }
+    bool nf;
+    EqProof *p = conflict_proof(nullptr, nf);
+    backtrack(1);
+    proofs_enabled = saved;
+    return p;
 }
 
 void Solver::debug_dump()

@@ -9,6 +9,7 @@
 // child pair; the signature table (sig_table) finds congruent nodes.
 #pragma once
 
+#include "smt/euf/eufproof.h"
 #include "smt/terms/term.h"
 #include "smt/utils/hashtable.h"
 
@@ -142,13 +143,16 @@ public:
     Solver &operator=(const Solver &) = delete;
 
     // --- graph ---------------------------------------------------------------
+    TermManager &get_term_manager() const { return mgr; }
     EqNode *tell_atom(const Term_ *t);
+    bool has_node(const Term_ *t) const { return t->id < nodes_by_term.size() && nodes_by_term[t->id]; }
     EqNode *node_of_term(const Term_ *t, bool create);
     EqNode *get_symbol_node(const Term_ *t, bool create);
     EqNode *cons(EqNode *left, EqNode *right, const Term_ *t);
     bool get_node_symbol_id(const Term_ *t, int64_t &out);
     bool equivalent_symbol_nodes(const Term_ *s, const Term_ *t);
     void set_eq_propagator(EqPropagator *p) { eq_propagator = p; }
+    EqPropagator *get_eq_propagator() const { return eq_propagator; }
 
     // --- reasoning -----------------------------------------------------------
     void push_constraint(const Term_ *atom, bool polarity);
@@ -162,6 +166,33 @@ public:
     bool is_up(const Term_ *t) const;
     const Term_ *get_representative(const Term_ *t);
     void get_congruence_class(const Term_ *t, std::vector<const Term_ *> &out);
+
+    // Walks the members of a class in class order, from its representative.
+    class ClassIterator {
+    public:
+        ClassIterator() = default;
+        explicit ClassIterator(EqNode *r) : start_(r), cur_(r) {}
+        const Term_ *operator*() const { return cur_->term; }
+        ClassIterator &operator++()
+        {
+            cur_ = cur_->next;
+            if (cur_ == start_)
+                cur_ = nullptr;
+            return *this;
+        }
+        bool operator==(const ClassIterator &o) const { return cur_ == o.cur_; }
+        bool operator!=(const ClassIterator &o) const { return cur_ != o.cur_; }
+
+    private:
+        EqNode *start_ = nullptr;
+        EqNode *cur_ = nullptr;
+    };
+    // An empty range for a term without a node.
+    ClassIterator class_begin(const Term_ *t) const
+    {
+        return has_node(t) ? ClassIterator(nodes_by_term[t->id]->root) : ClassIterator();
+    }
+    ClassIterator class_end() const { return ClassIterator(); }
     void get_all_representatives(std::vector<const Term_ *> &out);
 
     // --- backtracking --------------------------------------------------------
@@ -177,10 +208,21 @@ public:
     // --- explanations --------------------------------------------------------
     // Atoms are appended (get_conflict, get_congruence_reason) or written
     // after clearing (get_implied_reason); when negated_first is true the
-    // first atom stands negated, every other atom positive.
-    void get_conflict(std::vector<const Term_ *> &out, bool &negated_first);
-    void get_congruence_reason(const Term_ *s, const Term_ *t, std::vector<const Term_ *> &out);
-    void get_implied_reason(const Term_ *t, bool negated, std::vector<const Term_ *> &out, bool &negated_first);
+    // first atom stands negated, every other atom positive. With
+    // proofs_enabled each returns the proof tree (one reference for the
+    // caller), otherwise null.
+    EqProof *get_conflict(std::vector<const Term_ *> &out, bool &negated_first);
+    EqProof *get_congruence_reason(const Term_ *s, const Term_ *t, std::vector<const Term_ *> &out);
+    EqProof *get_implied_reason(const Term_ *t, bool negated, std::vector<const Term_ *> &out, bool &negated_first);
+    // The same at the undo position recorded with the implication; the
+    // solver is left at that position.
+    EqProof *get_implied_reason(const Term_ *t, uint64_t position, bool negated, std::vector<const Term_ *> &out,
+                                bool &negated_first);
+    // Rebuilds the proof of a conflict set of literals by replaying it
+    // inside a checkpoint of its own.
+    EqProof *get_proof(const std::vector<const Term_ *> &literals);
+    EqProof *get_real_proof(EqConflict *c) { return get_proof(c->literals); }
+    EqHyp *make_hyp_proof(const Term_ *atom);
 
     const stats &get_stats() const { return st; }
     void debug_dump();
@@ -189,10 +231,19 @@ public:
     int32_t atom_propagation = 2;
     bool keep_told = false;
     bool record_congruences = false;
+    bool proofs_enabled = false;
     EqRootSelector *root_selector = nullptr;
 
     // Filled by explanations when record_congruences is set.
     std::vector<std::pair<const Term_ *, const Term_ *>> recorded_congruences;
+    // With record_transitivity, explanations record every pair of
+    // consecutive asserted equalities a = b, b = c of a path (a, b, c).
+    struct TransStep {
+        const Term_ *a, *b, *c;
+        const Term_ *ab, *bc; // the asserted atoms
+    };
+    bool record_transitivity = false;
+    std::vector<TransStep> recorded_transitivity;
     bool congr_without_reasons = false;
 
 private:
@@ -216,7 +267,17 @@ private:
     void clear_explanation();
     void explain(EqNode *x, EqNode *y);
     void explain_edge(EqNode *u, EqNode *v);
+    void record_path(EqNode *x, EqNode *c, EqNode *y);
     void explain_congr(EqNode *x, EqNode *y);
+    // Proof-building explanation (used with proofs_enabled); the same
+    // reasons as explain, plus the tree.
+    EqProof *explain_pair(EqNode *x, EqNode *y);
+    EqProof *explain_by_trans(EqNode *x, EqNode *y);
+    EqProof *explain_by_congr(EqNode *x, EqNode *y);
+    EqProof *edge_proof(EqNode *u, EqNode *v);
+    EqProof *get_hyp_proof(EqNode *x, EqNode *y);
+    EqProof *conflict_proof(std::vector<const Term_ *> *out, bool &negated_first);
+    EqProof *implied_reason(const Term_ *t, bool negated, std::vector<const Term_ *> &out, bool &negated_first);
     void add_reason(const Term_ *atom);
     void take_reasons(std::vector<const Term_ *> &out);
     const Term_ *edge_atom(const EqNode *x, const EqNode *y) const;
@@ -257,7 +318,11 @@ private:
     EqNode *true_node = nullptr;
     EqNode *false_node = nullptr;
     hsh::HashSet<uint64_t> explain_cache;
+    hsh::HashMap<uint64_t, EqProof *> proof_cache;
+    hsh::HashMap<uint64_t, EqHyp *> hyp_proofs;
+    std::vector<uintptr_t> toplevel_constraints;
     std::vector<pending_eq> explain_stack;
+    std::vector<EqNode *> path_nodes;
     bool retracting = false;
     uint64_t checkpoint_level = 0;
     uint64_t told_checkpoint_limit = 0;

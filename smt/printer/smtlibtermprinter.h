@@ -26,6 +26,12 @@ public:
     virtual ~SmtLibTermPrinter();
 
     void print_atom(std::ostream &out, const Term_ *t, bool share);
+    // A complete script: header, declarations of the sorts and symbols the
+    // formula uses, and the formula as an assertion (shared subterms bound
+    // by let).
+    void print_formula(std::ostream &out, const Term_ *t);
+    // The sorts and uninterpreted symbols below t, in creation order.
+    void collect(const Term_ *t, std::vector<const Symbol *> &symbols, std::vector<const Type *> &sorts) const;
 
     // SMT-LIB text of a symbol's head and of a type.
     std::string to_smtlib(const Symbol *s) const;
@@ -35,6 +41,8 @@ protected:
     using Labels = hsh::HashMap<const Term_ *, std::string>;
     void do_print_atom(const Term_ *t, std::ostream &out, const Labels &labels) const;
     std::string get_define_label(const Term_ *t) const;
+    // A symbol's text; a bound variable without its leading apostrophe.
+    std::string var_name(const Symbol *s) const;
 
     TermManager *mgr_;
     std::string defines_prefix_;

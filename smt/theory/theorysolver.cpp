@@ -110,7 +110,7 @@ std::pair<proof::Proof *, proof::Proof *> TheorySolver::split_mixed_proof(itp::T
 
 Logger &TheorySolver::log(int level, const char *section)
 {
-    return (*logger)(section) << loglevel(level);
+    return (*logger)(section) << loglevel(level) << section << " - ";
 }
 
 } // namespace trux

@@ -62,6 +62,8 @@ public:
     // A plain copy with the smaller term id first.
     virtual TheoryEq *new_copy() const;
     virtual void destroy() { delete this; }
+    // "Teq(= lhs rhs)".
+    std::string to_str() const;
 
     const Term_ *lhs;
     const Term_ *rhs;

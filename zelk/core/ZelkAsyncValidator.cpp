@@ -3,8 +3,12 @@
 // with the frame condition and "the component moves infinitely often"):
 //  - a witness of p, with its stutter steps removed, must satisfy g;
 //  - a witness of g, with random stutter steps inserted, must satisfy p.
-// Formulas are evaluated on the witness lassos explicitly.
+// Formulas are evaluated on the witness lassos by the trace check of the
+// property diagnosis.
 #include "zelk/core/ZelkAsyncValidator.h"
+
+#include "tarvo/core/prob/prop/Prop.h"
+#include "zelk/core/ZelkDiagProperty.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -290,154 +294,6 @@ Trace_ptr stutter_trace(ZelkComponent_ptr component, Trace_ptr t1, Trace_ptr t2,
   return t3;
 }
 
-// Explicit evaluation of an LTL formula on a lasso: positions 0..last,
-// where the last position repeats the loopback one, so its successor is
-// the loopback's successor.
-struct LassoEval {
-  TarvoEnv_ptr env;
-  Trace_ptr trace;
-  std::vector<TraceIter> steps;
-  std::vector<int> succ;
-  BaseEvaluator_ptr ev;
-  bool undecided = false;
-
-  std::vector<bool> atom(node_ptr f)
-  {
-    NodeMgr_ptr nodes = nodes_of(env);
-    ExprMgr_ptr exprs = exprs_of(env);
-    SymbTable_ptr st = Trace_get_symb_table(trace);
-    std::vector<bool> r(steps.size());
-    for (size_t i = 0; i < steps.size(); ++i) {
-      hash_ptr a = new_assoc();
-      TraceIter cur = steps[i];
-      TraceIter nx = steps[succ[i]];
-      TraceSymbolsIter it;
-      node_ptr s;
-      TRACE_SYMBOLS_FOREACH(trace, TRACE_ITER_F_VARS, it, s)
-      {
-        node_ptr v = Trace_step_get_value(trace, cur, s);
-        insert_assoc(a, s, v);
-        insert_assoc(a, NodeMgr_find_node(nodes, NEXT, s, nullptr), v);
-      }
-      TRACE_SYMBOLS_FOREACH(trace, TRACE_ITER_S_VARS, it, s)
-      {
-        insert_assoc(a, s, Trace_step_get_value(trace, cur, s));
-        insert_assoc(a, NodeMgr_find_node(nodes, NEXT, s, nullptr), Trace_step_get_value(trace, nx, s));
-      }
-      // The inputs of a position are those of the step after it.
-      TraceIter nn = steps[succ[succ[i]]];
-      TRACE_SYMBOLS_FOREACH(trace, TRACE_ITER_I_VARS, it, s)
-      {
-        insert_assoc(a, s, Trace_step_get_value(trace, nx, s));
-        insert_assoc(a, NodeMgr_find_node(nodes, NEXT, s, nullptr), Trace_step_get_value(trace, nn, s));
-      }
-      NodeList_ptr rigid = Trace_rigidfunctions_get_values(trace);
-      NODE_LIST_FOREACH(rigid, rit)
-      {
-        auto eq = (node_ptr)NodeList_get_elem_at(rigid, rit);
-        insert_assoc(a, car(eq), cdr(eq));
-      }
-      NodeList_destroy(rigid);
-      BaseEvaluator_set_context(ev, st, a);
-      node_ptr v = BaseEvaluator_evaluate(ev, f);
-      BaseEvaluator_set_context(ev, st, nullptr);
-      free_assoc(a);
-      if (v == ExprMgr_true(exprs)) {
-        r[i] = true;
-      } else if (v != ExprMgr_false(exprs)) {
-        undecided = true;
-      }
-    }
-    return r;
-  }
-
-  // Least fixpoint of x = b | (a & X x) along the lasso.
-  std::vector<bool> until(const std::vector<bool>& a, const std::vector<bool>& b)
-  {
-    const size_t n = steps.size();
-    std::vector<bool> r(n, false);
-    for (int pass = 0; pass < 2; ++pass)
-      for (size_t k = n; k-- > 0;) r[k] = b[k] || (a[k] && r[succ[k]]);
-    return r;
-  }
-
-  static bool is_temporal(node_ptr f)
-  {
-    if (f == nullptr) return false;
-    switch (node_get_type(f)) {
-      case OP_GLOBAL:
-      case OP_FUTURE:
-      case OP_NEXT:
-      case UNTIL:
-      case RELEASES:
-      case OP_PREC:
-      case OP_NOTPRECNOT:
-      case OP_HISTORICAL:
-      case OP_ONCE:
-      case SINCE:
-      case TRIGGERED:
-      case BOUNDED_UNTIL:
-        return true;
-      case ATOM:
-      case NUMBER:
-      case DOT:
-      case ARRAY:
-      case BIT:
-        return false;
-      default:
-        return is_temporal(car(f)) || is_temporal(cdr(f));
-    }
-  }
-
-  std::vector<bool> eval(node_ptr f)
-  {
-    const size_t n = steps.size();
-    if (!is_temporal(f)) return atom(f);
-    std::vector<bool> r(n);
-    switch (node_get_type(f)) {
-      case NOT: r = eval(car(f)); r.flip(); return r;
-      case AND:
-      case OR:
-      case IMPLIES:
-      case IFF: {
-        std::vector<bool> a = eval(car(f)), b = eval(cdr(f));
-        for (size_t i = 0; i < n; ++i) {
-          switch (node_get_type(f)) {
-            case AND: r[i] = a[i] && b[i]; break;
-            case OR: r[i] = a[i] || b[i]; break;
-            case IMPLIES: r[i] = !a[i] || b[i]; break;
-            default: r[i] = a[i] == b[i];
-          }
-        }
-        return r;
-      }
-      case OP_NEXT: {
-        std::vector<bool> a = eval(car(f));
-        for (size_t i = 0; i < n; ++i) r[i] = a[succ[i]];
-        return r;
-      }
-      case OP_FUTURE: return until(std::vector<bool>(n, true), eval(car(f)));
-      case OP_GLOBAL: {
-        std::vector<bool> a = eval(car(f));
-        a.flip();
-        r = until(std::vector<bool>(n, true), a);
-        r.flip();
-        return r;
-      }
-      case UNTIL: return until(eval(car(f)), eval(cdr(f)));
-      case RELEASES: {
-        std::vector<bool> a = eval(car(f)), b = eval(cdr(f));
-        a.flip();
-        b.flip();
-        r = until(a, b);
-        r.flip();
-        return r;
-      }
-      default: undecided = true; return r;
-    }
-  }
-};
-
 // Puts `in` in place of `out` (when `out` is in the specification), at the
 // same position of the component order.
 void swap_component(ZelkSpec_ptr spec, ZelkComponent_ptr out, ZelkComponent_ptr in)
@@ -538,19 +394,18 @@ int ZelkAsyncValidator_check_on_trace(ZelkSpec_ptr spec, ZelkComponent_ptr compo
                                       node_ptr formula)
 {
   TarvoEnv_ptr env = env_of(spec);
-  LassoEval le{env, trace, {}, {}, TraceMgr_get_evaluator(TraceMgr_of(env))};
-  TraceIter step;
-  TRACE_FOREACH(trace, step) le.steps.push_back(step);
   const int loop = Trace_get_first_loopback_from(trace, nullptr);
-  if (loop < 0 || le.steps.size() < 2 || loop + 1 >= (int)le.steps.size()) return -1;
-  for (size_t i = 0; i + 1 < le.steps.size(); ++i) le.succ.push_back((int)i + 1);
-  le.succ.push_back(loop + 1);
-  node_ptr flat = Compile_FlattenSexp(
-      Trace_get_symb_table(trace), ZelkNode_remove_nil_context_from_expr(env, formula),
-      CompileFlatten_concat_contexts(env, nullptr, ZelkImplementation_get_module_instance_name(env, component)));
-  std::vector<bool> r = le.eval(flat);
-  if (le.undecided) return -1;
-  return r[0] ? 0 : 1;
+  if (loop < 0) return -1;
+  Prop_ptr p = Prop_create_partial(env, formula, Prop_Ltl);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* saved = StreamMgr_reset_output_stream(streams);
+  int r = -1;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    r = zelk_diag_prop_check_formula_on_trace(spec, component, p, trace, loop, ZelkSpec_is_parvend_required(spec));
+  });
+  if (saved != nullptr) StreamMgr_set_output_stream(streams, saved);
+  Prop_destroy(p);
+  return ok ? r : -1;
 }
 
 int ZelkAsyncValidator_validate_contract(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract)

@@ -32,6 +32,7 @@
 #include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/ZelkUnsatCores.h"
 #include "zelk/core/ZelkValidationProp.h"
 #include "zelk/core/dumpers/CheckValidationPropDumper.h"
 #include "zelk/core/parser/zelkParser.h"
@@ -408,83 +409,6 @@ int check_validation_arch_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
   return r;
 }
 
-// One unsat core of a failed property at the granularity of its formula
-// ids: deletion-based minimisation, each candidate decided again over the
-// component's refinement problem; a formula stays when the question becomes
-// satisfiable (or undecided) without it.
-void compute_unsat_core(ZelkSpec_ptr spec, ZelkComponent_ptr component, int algorithm, ZelkValidationProp_ptr vprop,
-                        CheckValidationPropDumper_ptr dumper)
-{
-  TarvoEnv_ptr env = env_of(spec);
-  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  StreamMgr_ptr streams = StreamMgr_of(env);
-  const int kind = ZelkValidationProp_get_validation_type(vprop);
-  struct Part {
-    node_ptr label;
-    node_ptr formula;
-    const char* role;  // text after the label
-  };
-  std::vector<Part> parts;
-  Olist_ptr fids = ZelkValidationProp_get_resolved_fid(env, vprop);
-  for (Oiter it = Olist_first(fids); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto pair = (Pair_ptr)Oiter_element(it);
-    parts.push_back({(node_ptr)Pair_get_first(pair), (node_ptr)Pair_get_second(pair), ""});
-    Pair_destroy(pair);
-  }
-  Olist_destroy(fids);
-  if (kind != ZELK_VALIDATION_CONSISTENCY) {
-    node_ptr a = ZelkValidationProp_get_assertion_resolved(env, vprop);
-    const bool possibility = kind == ZELK_VALIDATION_POSSIBILITY;
-    parts.push_back({ZelkValidationProp_get_assertion(vprop), possibility ? a : ExprMgr_not(exprs, a),
-                     possibility ? " (Possibility)" : " (Assertion)"});
-  }
-  for (const Part& p : parts) {
-    if (p.formula == nullptr) return;
-  }
-  auto conjunction = [&](const std::vector<bool>& keep) {
-    node_ptr q = ZelkComponent_get_constraint(component);
-    for (size_t i = 0; i < parts.size(); ++i) {
-      if (keep[i]) q = q == nullptr ? parts[i].formula : ExprMgr_and(exprs, q, parts[i].formula);
-    }
-    return q == nullptr ? ExprMgr_true(exprs) : q;
-  };
-  StreamMgr_print_output(streams, "\nComputing unsat cores: \n\n");
-  // The checks below must not leave traces of their own.
-  TraceMgr_ptr traces = TraceMgr_of(env);
-  const int saved_plugin = TraceMgr_get_default_plugin(traces);
-  TraceMgr_set_default_plugin(traces, empty_plugin(env));
-  std::vector<bool> keep(parts.size(), true);
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    for (size_t i = 0; i < parts.size(); ++i) {
-      keep[i] = false;
-      const int v = ZelkSat_check_satisfiability(spec, component, conjunction(keep), algorithm,
-                                                 ZELK_SAT_REFINEMENT_PROBLEM);
-      if (v != 4) keep[i] = true;
-    }
-  });
-  TraceMgr_set_default_plugin(traces, saved_plugin);
-  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  node_ptr core = nullptr;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (keep[i]) core = core == nullptr ? parts[i].formula : ExprMgr_and(exprs, core, parts[i].formula);
-  }
-  if (core == nullptr) core = ExprMgr_true(exprs);  // the constraint alone fails
-  char* text = Zelk_sprint(env, core);
-  StreamMgr_print_output(streams, "\nUnsat core %d: %s\n\n", 1, text);
-  free(text);
-  CheckValidationPropDumper_start_print_unsat_core(dumper, 1, core);
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (!keep[i]) continue;
-    char* label = Zelk_sprint(env, parts[i].label);
-    char* formula = Zelk_sprint(env, parts[i].formula);
-    StreamMgr_print_output(streams, "Subformula of '%s'%s: %s\n", label, parts[i].role, formula);
-    free(label);
-    free(formula);
-    CheckValidationPropDumper_print_sub_formula(dumper, parts[i].label, parts[i].formula);
-  }
-  CheckValidationPropDumper_end_print_unsat_core(dumper);
-}
-
 int check_one(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm, ZelkValidationProp_ptr vprop,
               ZelkComponent_ptr component, bool whole_arch, Summary& summary, CheckValidationPropDumper_ptr dumper)
 {
@@ -493,7 +417,7 @@ int check_one(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm, ZelkValidationP
   const int r = check_validation_comp_context(spec, component, algorithm, vprop, summary, dumper);
   const int kind = ZelkValidationProp_get_validation_type(vprop);
   const bool failed = kind == ZELK_VALIDATION_CONSISTENCY ? r == 1 : r == 0;
-  if (summary.unsat_cores && failed) compute_unsat_core(spec, component, algorithm, vprop, dumper);
+  if (summary.unsat_cores && failed) ZelkComputeUnsatCore_on_validation_prop(spec, component, nullptr, nullptr, vprop, dumper);
   return r;
 }
 

@@ -3,6 +3,13 @@
 // and INIT, TRANS, INVAR and fairness constraints, so that the behaviour
 // admits exactly the (fair) paths on which the constraint holds.
 #include <string>
+#include <unordered_set>
+
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/Pair.h"
+#include "tarvo/core/wff/rewriters/WffRewriter.h"
 
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/ltl/ltl2smv.h"
@@ -27,6 +34,57 @@ unsigned fresh_spec_number(ZelkComponent_ptr c)
   }
 }
 
+void add_conjuncts(ZelkComponent_ptr c, node_ptr f, void (*add)(ZelkComponent_ptr, node_ptr))
+{
+  if (f == nullptr) return;
+  add(c, ZelkNode_remove_nil_context_from_expr(env_of(c), f));
+}
+
+// A constraint that reads input variables or next() under temporal
+// operators cannot go to the tableau as it is: those sub-expressions are
+// replaced by monitor variables of the refinement layer, tied to them by
+// TRANS constraints that join the behaviour. Returns the rewritten formula.
+node_ptr rewrite_inputs_and_next(ZelkComponent_ptr self, node_ptr f)
+{
+  TarvoEnv_ptr env = env_of(self);
+  SymbTable_ptr st = ZelkComponent_get_symb_table(self);
+  MasterWffRewriter_ptr master = MasterWffRewriter_create(env);
+  if (!MasterWffRewriter_is_rewriting_needed(master, st, WFF_REWRITER_REWRITE_INPUT_NEXT, f, nullptr)) {
+    MasterWffRewriter_destroy(master);
+    return f;
+  }
+  SymbLayer_ptr layer = SymbTable_get_layer(st, ZELK_REFINEMENT_LAYER);
+  std::unordered_set<node_ptr> before;
+  SymbLayerIter it;
+  for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
+    before.insert(SymbLayer_iter_get_symbol(layer, &it));
+  }
+  FlatHierarchy_ptr monitors = FlatHierarchy_create(st);
+  Pair_ptr res = MasterWffRewriter_rewrite_formula(master, WFF_REWRITE_METHOD_DEADLOCK_FREE,
+                                                   WFF_REWRITER_REWRITE_INPUT_NEXT, layer, monitors, f, LTLSPEC, false,
+                                                   false);
+  MasterWffRewriter_destroy(master);
+  node_ptr out = (node_ptr)Pair_get_first(res);
+  Pair_destroy(res);
+  add_conjuncts(self, FlatHierarchy_get_init(monitors), ZelkComponent_add_init);
+  add_conjuncts(self, FlatHierarchy_get_trans(monitors), ZelkComponent_add_trans);
+  add_conjuncts(self, FlatHierarchy_get_invar(monitors), ZelkComponent_add_invar);
+  for (node_ptr j = FlatHierarchy_get_justice(monitors); j != nullptr; j = cdr(j)) {
+    add_conjuncts(self, car(j), ZelkComponent_add_fairness);
+  }
+  FlatHierarchy_destroy(monitors);
+  // The monitors are behaviour variables of the component.
+  NodeMgr_ptr nodes = nodes_of(env);
+  for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
+    node_ptr v = SymbLayer_iter_get_symbol(layer, &it);
+    if (before.count(v) != 0) continue;
+    ZelkComponent_declare_symbol(
+        self, NodeMgr_find_node(nodes, VAR, ZelkNode_remove_nil_context_from_expr(env, v),
+                                NodeMgr_find_node(nodes, BOOLEAN, nullptr, nullptr)));
+  }
+  return out;
+}
+
 }  // namespace
 
 void ZelkComponent_constraint2behaviour(ZelkComponent_ptr self)
@@ -36,8 +94,9 @@ void ZelkComponent_constraint2behaviour(ZelkComponent_ptr self)
   node_ptr constraint = ZelkComponent_get_constraint(self);
   if (ExprMgr_is_true(exprs, constraint)) return;
   NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr formula = rewrite_inputs_and_next(self, ZelkNode_remove_nil_context_from_expr(env, constraint));
   node_ptr module = ltl2smv(ZelkComponent_get_symb_table(self), fresh_spec_number(self),
-                            ZelkNode_remove_nil_context_from_expr(env, constraint));
+                            ZelkNode_remove_nil_context_from_expr(env, formula));
   for (node_ptr l = cdr(module); l != nullptr; l = cdr(l)) {
     node_ptr section = car(l);
     switch (node_get_type(section)) {

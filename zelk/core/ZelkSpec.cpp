@@ -2,6 +2,7 @@
 // registry and lookups down the component hierarchy.
 #include "zelk/core/ZelkSpec.h"
 
+#include <unordered_set>
 #include <cstdlib>
 #include <string>
 
@@ -29,13 +30,17 @@ void zelk_spec_deinit(ZelkSpec_ptr self)
 {
   TarvoEnv_ptr env = env_of(self);
   self->system = nullptr;
+  // The properties of this specification's components go (before the
+  // components do); those of other specifications stay.
+  std::unordered_set<const void*> owned;
+  for (auto& [k, v] : entries(self->components)) owned.insert(v);
+  ZelkPropDb_clean_components(env, owned);
   for (auto& [k, v] : entries(self->components)) ZelkComponent_destroy((ZelkComponent_ptr)v);
   free_assoc(self->components);
   Olist_destroy(self->component_list);
   free_assoc(self->constants);
   for (auto& [k, v] : entries(self->trace_registry)) Pair_destroy((Pair_ptr)v);
   free_assoc(self->trace_registry);
-  ZelkPropDb_clean(env);
   env_object_deinit(ENV_OBJECT(self));
 }
 

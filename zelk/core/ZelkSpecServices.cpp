@@ -1,6 +1,9 @@
 // Services over a whole specification: refinement symbols of composite
 // components, connections between operations expanded into connections
 // between their ports, property names and the statistics report.
+#include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <cstdlib>
 #include <vector>
 
@@ -72,7 +75,31 @@ int ZelkSpec_declare_component_refinement_vars(ZelkSpec_ptr self, ZelkComponent_
   }
   SymbLayer_ptr subs_layer = SymbTable_get_layer(st, ZELK_SUB_COMPONENTS_LAYER);
   SymbLayer_ptr subsubs_layer = SymbTable_get_layer(st, ZELK_SUB_SUB_COMPONENTS_LAYER);
-  for (auto& [k, v] : entries(ZelkComponent_get_sub_type(c))) {
+  // In SUB declaration order: the map has no order of its own, and the
+  // symbols' order shows in traces and messages.
+  std::vector<std::pair<void*, void*>> subs = entries(ZelkComponent_get_sub_type(c));
+  {
+    // The rank of each instance name in the SUB list (the first one when a
+    // name comes twice); a name not in the list goes last.
+    std::unordered_map<std::string, size_t> order;
+    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      char* name = Zelk_sprint(env, car((node_ptr)Oiter_element(it)));
+      order.emplace(name, order.size());
+      free(name);
+    }
+    auto rank = [&](void* key) {
+      char* name = Zelk_sprint(env, (node_ptr)key);
+      auto found = order.find(name);
+      free(name);
+      return found != order.end() ? found->second : order.size();
+    };
+    std::vector<std::pair<size_t, std::pair<void*, void*>>> keyed;
+    for (auto& e : subs) keyed.emplace_back(rank(e.first), e);
+    std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    subs.clear();
+    for (auto& [r, e] : keyed) subs.push_back(e);
+  }
+  for (auto& [k, v] : subs) {
     ZelkComponent_ptr sub = ZelkSpec_get_component(self, (node_ptr)v);
     if (sub == nullptr) continue;
     SymbTable_ptr sst = ZelkComponent_get_symb_table(sub);
@@ -89,7 +116,7 @@ int ZelkSpec_declare_component_refinement_vars(ZelkSpec_ptr self, ZelkComponent_
     Zelk_merge_symb_tables(st, sst, deeper, subsubs_layer, ctx, nullptr, f);
     Olist_destroy(deeper);
   }
-  for (auto& [k, v] : entries(ZelkComponent_get_sub_type(c))) {
+  for (auto& [k, v] : subs) {
     ZelkComponent_ptr sub = ZelkSpec_get_component(self, (node_ptr)v);
     if (sub == nullptr) continue;
     Olist_ptr ops = ZelkComponent_get_operation_list(sub);

@@ -151,6 +151,7 @@ TEST_F(AllSatFixture, MinimisedReportsCoverEveryModel)
     cfg.dpll.allsat_minimize_model = true;
     int n = static_cast<int>(atoms.size());
     size_t short_reports = 0;
+    int learnt_units = 0;
     for (int round = 0; round < 300; ++round) {
         std::vector<std::vector<int>> cnf;
         for (int i = 0; i < static_cast<int>(rng() % 8); ++i) {
@@ -162,9 +163,26 @@ TEST_F(AllSatFixture, MinimisedReportsCoverEveryModel)
         DpllSolver s(&cfg.dpll, &mgr);
         proxies(s);
         for (const auto &c : cnf) add(s, c);
-        Collect hook;
+        // At every report, a learnt one-literal clause whose literal holds
+        // is that literal's reason (minimisation needs to see why it holds).
+        struct Checking : Collect {
+            const DpllSolver *s;
+            mutable int units = 0, unreasoned = 0;
+            bool operator()(const std::vector<TheoryLit> &m) const override
+            {
+                for (const dpll::Clause *c : s->get_learnt_clauses()) {
+                    if (c->size() != 1 || s->value_lit((*c)[0]) != l_True) continue;
+                    ++units;
+                    unreasoned += s->var_reason(dpll::var((*c)[0])) != c;
+                }
+                return Collect::operator()(m);
+            }
+        } hook;
+        hook.s = &s;
         std::vector<int> all{0, 1, 2, 3, 4, 5};
         s.allsat(&hook, all, l_Undef);
+        EXPECT_EQ(hook.unreasoned, 0) << "round " << round;
+        learnt_units += hook.units;
         // A report is a cube over the atoms: every model agrees with some
         // cube, and every assignment agreeing with a cube is a model.
         std::vector<std::pair<uint32_t, uint32_t>> cubes; // (mask, values)
@@ -185,6 +203,7 @@ TEST_F(AllSatFixture, MinimisedReportsCoverEveryModel)
         }
     }
     EXPECT_GT(short_reports, 0u);
+    EXPECT_GT(learnt_units, 0);
 }
 
 TEST_F(AllSatFixture, FreeAtomsStopAndEmptyProjection)

@@ -424,3 +424,45 @@ TEST_F(SolverFixture, PublicBenchmarksAgreeWithKnownAnswers)
 
 } // namespace
 } // namespace trux
+
+namespace trux {
+namespace {
+
+// Level-0 literals need no reason during recursive minimisation unless
+// proofs are logged: with store_tlemmas on and proofs off, q (implied by p
+// and the root fact x0) is still removed from the learnt clause.
+TEST_F(SolverFixture, MinimisationSkipsRootLiteralsWithoutProofs)
+{
+    for (bool store : {false, true}) {
+        cfg.dpll.store_tlemmas = store;
+        make();
+        vars(5); // 1 x0, 2 p, 3 q, 4 r, 5 s
+        add({-2, -1, 3});      // p & x0 -> q
+        add({-4, -2, -3, 5});  // r & p & q -> s
+        add({-4, -3, -5});     // r & q -> ~s
+        add({1});              // last, so that x0 stays in the clauses
+        std::vector<Lit> assumptions{to_lit(2), to_lit(4)};
+        EXPECT_FALSE(s->solve(assumptions)) << "store " << store;
+        const std::vector<Lit> &learnt = s->get_learnt_buffer();
+        std::vector<Lit> sorted(learnt.begin(), learnt.end());
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<Lit>{to_lit(-2), to_lit(-4)})) << "store " << store;
+    }
+}
+
+// With a ghost filter and model minimisation, a root unit keeps its clause
+// as the reason of its literal.
+TEST_F(SolverFixture, RootUnitKeepsItsClauseAsReasonUnderModelMinimisation)
+{
+    cfg.dpll.minimize_model = true;
+    make();
+    vars(2);
+    add({1});
+    add({1, 2});
+    ASSERT_NE(s->var_reason(0), nullptr);
+    EXPECT_EQ(s->var_reason(0)->size(), 1u);
+    EXPECT_TRUE(s->solve());
+}
+
+} // namespace
+} // namespace trux

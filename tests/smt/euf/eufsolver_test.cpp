@@ -44,6 +44,14 @@ TEST_F(EufFixture, TellingBuildsCurriedNodesInOrder)
     EXPECT_EQ(n->right->right->left, s.node_of_term(b, false));
     EXPECT_EQ(n->right->right->right, &EqNode::nil_node);
     EXPECT_LT(s.node_of_term(b, false)->id, s.node_of_term(a, false)->id);
+    // The symbol node of each term comes before its argument nodes.
+    int sg = s.get_symbol_node(G(a, b), false)->id, sb = s.get_symbol_node(b, false)->id,
+        sa = s.get_symbol_node(a, false)->id;
+    EXPECT_LT(sg, sb);
+    EXPECT_LT(sb, s.node_of_term(b, false)->id);
+    EXPECT_LT(s.node_of_term(b, false)->id, sa);
+    EXPECT_LT(sa, s.node_of_term(a, false)->id);
+    EXPECT_LT(s.node_of_term(a, false)->id, n->id);
     EXPECT_EQ(s.tell_atom(G(a, b)), n);
     EXPECT_EQ(s.undo_size() - before, 10u);
     EXPECT_EQ(n->to_str().find("(TERM: "), n->to_str().find(")[") + 3 + std::to_string(n->class_id).size());

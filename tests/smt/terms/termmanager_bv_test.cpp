@@ -176,7 +176,7 @@ TEST_F(BVTest, PrintsAsSmtLib2)
     EXPECT_EQ(text(tm.make_bv_extract(3, 0, tm.make_bv_concat(a, c))), "((_ extract 3 0) (concat a c))");
     EXPECT_EQ(text(tm.make_bv_lshl(tm.make_bv_zero_extend(0, a), b)), "(bvshl ((_ zero_extend 0) a) b)");
     const Term_ *v = tm.make_named_variable("v", bv8);
-    EXPECT_EQ(text(tm.make_forall(v, tm.make_bv_ule(v, a))), "(forall ((|'v| (_ BitVec 8))) (bvule |'v| a))");
+    EXPECT_EQ(text(tm.make_forall(v, tm.make_bv_ule(v, a))), "(forall ((v (_ BitVec 8))) (bvule v a))");
 }
 
 } // namespace

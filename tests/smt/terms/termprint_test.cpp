@@ -52,7 +52,7 @@ TEST_F(TermPrintTest, TermsAsSmtLib2)
         {tm.make_term_ite(p, x, y), "(ite p x y)"},
         {tm.make_floor(r), "(to_int r)"},
         {tm.make_int_modular_congruence(QNumber(3L), x, y), "((_ divisible 3) (- x y))"},
-        {tm.make_forall(v, tm.make_leq(v, x)), "(forall ((|'v| Int)) (<= |'v| x))"},
+        {tm.make_forall(v, tm.make_leq(v, x)), "(forall ((v Int)) (<= v x))"},
         // A shared Boolean subterm is bound once; a sum seen twice is not.
         {tm.make_and(pa, tm.make_or(pa, p)), "(let ((.def_X (P a a))) (and .def_X (or .def_X p)))"},
         {tm.make_times(xy, xy), "(* (+ x y) (+ x y))"},

@@ -6,6 +6,7 @@
 
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/tseitincnfgenerator.h"
+#include "smt/euf/eufsolverinterface.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "tests/smt/euf/eufreference.h"
@@ -101,7 +102,7 @@ TEST_F(QfUfFixture, RandomFormulasAgreeWithBruteForce)
         make_atoms(rng, 4 + static_cast<int>(rng() % 5));
         Configuration cfg;
         DpllSolver s(&cfg.dpll, &mgr);
-        TheoryManager th(&mgr, &s);
+        TheoryManager th(&cfg.theory, &mgr, &s);
         s.set_theory_manager(&th);
         DpllClauseSink sink(&mgr, &s);
         TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
@@ -183,14 +184,25 @@ TEST(QfUfOracle, LargerRandomInstancesAgreeWithZ3)
         };
         const Term_ *phi = mgr.make_or(lit(), lit());
         for (int k = 0; k < 12; ++k) phi = mgr.make_and(phi, rng() % 4 ? mgr.make_or(lit(), lit()) : lit());
-        Configuration cfg;
-        DpllSolver s(&cfg.dpll, &mgr);
-        TheoryManager th(&mgr, &s);
-        s.set_theory_manager(&th);
-        DpllClauseSink sink(&mgr, &s);
-        TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
-        gen(phi);
-        ours.push_back(s.solve());
+        // The same answer with the SAT-level preprocessor off, once per
+        // solve and at every simplification (theory atoms stay frozen).
+        bool answer = false;
+        for (int mode : {0, 1, 2}) {
+            Configuration cfg;
+            cfg.dpll.preprocessor.mode = mode;
+            DpllSolver s(&cfg.dpll, &mgr);
+            TheoryManager th(&cfg.theory, &mgr, &s);
+            s.set_theory_manager(&th);
+            DpllClauseSink sink(&mgr, &s);
+            TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
+            gen(phi);
+            bool r = s.solve();
+            if (mode == 0)
+                answer = r;
+            else
+                EXPECT_EQ(r, answer) << "round " << round << " preprocessor mode " << mode;
+        }
+        ours.push_back(answer);
         z3.add_check(mgr, phi, "round " + std::to_string(round));
     }
     std::vector<std::string> answers = z3.run_answers();
@@ -213,7 +225,7 @@ TEST_F(QfUfFixture, BacktrackPointsAgreeWithBruteForce)
         make_atoms(rng, 4 + static_cast<int>(rng() % 4));
         Configuration cfg;
         DpllSolver s(&cfg.dpll, &mgr);
-        TheoryManager th(&mgr, &s);
+        TheoryManager th(&cfg.theory, &mgr, &s);
         s.set_theory_manager(&th);
         DpllClauseSink sink(&mgr, &s);
         TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
@@ -249,13 +261,77 @@ TEST_F(QfUfFixture, CongruenceChainIsUnsat)
     }
     Configuration cfg;
     DpllSolver s(&cfg.dpll, &mgr);
-    TheoryManager th(&mgr, &s);
+    TheoryManager th(&cfg.theory, &mgr, &s);
     s.set_theory_manager(&th);
     DpllClauseSink sink(&mgr, &s);
     TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
     gen(mgr.make_equal(a, b));
     gen(mgr.make_not(mgr.make_equal(fa, fb)));
     EXPECT_FALSE(s.solve());
+}
+
+// Diamond chains: (x_i = y_i & y_i = x_i+1) | (x_i = z_i & z_i = x_i+1) for
+// i < n, with x_0 != x_n. Transitivity lemmas let the engine learn each
+// x_i = x_i+1, so the conflicts grow linearly; without them they double
+// with every diamond.
+TEST_F(QfUfFixture, DiamondChainsNeedLinearlyManyConflicts)
+{
+    auto conflicts = [&](int n, bool lemmas) {
+        Configuration cfg;
+        DpllSolver s(&cfg.dpll, &mgr);
+        TheoryManager th(&cfg.theory, &mgr, &s);
+        s.set_theory_manager(&th);
+        th.get_euf_solver()->set_transitivity_lemmas(lemmas);
+        DpllClauseSink sink(&mgr, &s);
+        TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
+        auto x = [&](int i) { return c("x" + std::to_string(i)); };
+        for (int i = 0; i < n; ++i) {
+            const Term_ *y = c("y" + std::to_string(i)), *z = c("z" + std::to_string(i));
+            gen(mgr.make_or(mgr.make_and(mgr.make_equal(x(i), y), mgr.make_equal(y, x(i + 1))),
+                            mgr.make_and(mgr.make_equal(x(i), z), mgr.make_equal(z, x(i + 1)))));
+        }
+        gen(mgr.make_not(mgr.make_equal(x(0), x(n))));
+        EXPECT_FALSE(s.solve());
+        return s.get_stats().conflicts;
+    };
+    for (int n : {8, 16, 32})
+        EXPECT_LE(conflicts(n, true), 8u * n) << n;
+    EXPECT_GT(conflicts(10, false), 500u);
+}
+
+// With the SAT-level preprocessor: q is eliminated by the first solve, the
+// unit not q brings it back while the theory manager runs, and the
+// re-elimination finds the scope unsatisfiable. Later solves in the same
+// scope must stay unsatisfiable (the clauses that showed it are gone).
+TEST_F(QfUfFixture, UnsatFoundByReeliminationStaysUnsat)
+{
+    for (int mode : {1, 2}) {
+        Configuration cfg;
+        cfg.dpll.preprocessor.mode = mode;
+        DpllSolver s(&cfg.dpll, &mgr);
+        TheoryManager th(&cfg.theory, &mgr, &s);
+        s.set_theory_manager(&th);
+        DpllClauseSink sink(&mgr, &s);
+        TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
+        const Term_ *q = mgr.make_constant(mgr.make_symbol("q", mgr.bool_type));
+        const Term_ *a = c("a"), *b = c("b"), *d = c("d");
+        auto F = [&](const Term_ *x) { return mgr.make_uninterpreted_function(f, {x}); };
+        auto G = [&](const Term_ *x, const Term_ *y) { return mgr.make_uninterpreted_function(g, {x, y}); };
+        gen(mgr.make_or(q, mgr.make_equal(b, F(a))));
+        gen(mgr.make_equal(b, G(F(b), d)));
+        EXPECT_TRUE(s.solve());
+        gen.push_backtrack_point();
+        s.push_backtrack_point();
+        gen(mgr.make_not(mgr.make_equal(b, F(a))));
+        EXPECT_TRUE(s.solve());
+        gen(mgr.make_not(q));
+        EXPECT_FALSE(s.solve()) << mode;
+        gen(mgr.make_equal(a, F(b)));
+        EXPECT_FALSE(s.solve()) << mode;
+        s.pop_backtrack_point();
+        gen.pop_backtrack_point();
+        EXPECT_TRUE(s.solve()) << mode;
+    }
 }
 
 } // namespace

@@ -190,3 +190,20 @@ TEST_F(ZelkSymbTableTest, ContractNodesAreTypeChecked)
 }
 
 }  // namespace
+
+namespace {
+
+// Names are simplified before they are resolved: a constant index
+// expression names the element it evaluates to.
+TEST_F(ZelkSymbTableTest, ConstantIndexesAreFoldedBeforeResolution)
+{
+  SymbType_ptr array = SymbType_create_array(SymbTablePkg_boolean_type(t.env), 0, 2);
+  SymbLayer_declare_variable_array(sl, top("a"), array);
+  node_ptr element = t.find(ARRAY, top("a"), t.num(2));
+  SymbLayer_declare_state_var(sl, element, SymbTablePkg_boolean_type(t.env));
+  node_ptr sum = t.find(ARRAY, top("a"), t.find(PLUS, t.num(1), t.num(1)));
+  EXPECT_EQ(t.text(ZelkSymbTable_resolve_symbol(src, sum, nullptr)), "a[2]");
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(src, ZelkSymbTable_resolve_symbol(src, sum, nullptr)));
+}
+
+}  // namespace

@@ -202,7 +202,7 @@ TEST(ValidateAsync, OptionErrors)
   }
 }
 
-// The explicit lasso check agrees with the engines: the witness that the
+// The lasso check agrees with the engines: the witness that the
 // satisfiability check returns for a guarantee satisfies it and violates
 // its negation.
 TEST(ValidateAsync, LassoCheckAgreesWithTheWitnessesOfTheEngines)

@@ -35,6 +35,9 @@ struct ZelkInstantiator_TAG {
   hash_ptr templates;     // type name atom -> copy of the type before instantiation (owned)
   hash_ptr configs;       // CONS(type name, canonical assignment) -> instantiated type name
   hash_ptr counters;      // type name atom -> number of extra configurations
+  node_ptr assignments;   // as given at creation
+  hash_ptr used;          // full parameter names whose value was taken
+  hash_ptr not_required;  // inst.p given by a connection that is not constant
 };
 
 namespace {
@@ -448,8 +451,12 @@ hash_ptr instance_values(ZelkInstantiator_ptr self, ZelkComponent_ptr type, node
   for (Set_Iterator_t it = Set_GetFirstIter(params); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto p = (node_ptr)Set_GetMember(params, it);
     node_ptr full = path == nullptr ? p : NodeMgr_find_node(nodes, DOT, path, p);
-    auto v = (node_ptr)find_assoc(self->values, ZelkNode_normalize(env, full));
-    if (v != nullptr) insert_assoc(out, p, v);
+    node_ptr key = ZelkNode_normalize(env, full);
+    auto v = (node_ptr)find_assoc(self->values, key);
+    if (v != nullptr) {
+      insert_assoc(out, p, v);
+      insert_assoc(self->used, key, NODE_FROM_INT(1));
+    }
   }
   return out;
 }
@@ -706,7 +713,11 @@ hash_ptr values_from_connections(ZelkInstantiator_ptr self, ZelkComponent_ptr d,
     node_ptr t = sub_type_name(d, inst);
     if (t == nullptr || !is_arch_param_of(self, t, cdr(left))) return;
     node_ptr v = rw.value(cdr(conn), Bindings());
-    if (!is_num(v) && !is_bool_const(v)) return;
+    if (!is_num(v) && !is_bool_const(v)) {
+      insert_assoc(self->not_required, NodeMgr_find_node(nodes, DOT, inst, NodeMgr_find_atom(nodes, cdr(left))),
+                   NODE_FROM_INT(1));
+      return;
+    }
     auto m = (hash_ptr)find_assoc(out, inst);
     if (m == nullptr) {
       m = new_assoc();
@@ -797,8 +808,9 @@ ZelkInstantiator_ptr ZelkInstantiator_create(ZelkSpec_ptr spec, node_ptr assignm
   self->templates = new_assoc();
   self->configs = new_assoc();
   self->counters = new_assoc();
-  NodeMgr_ptr nodes = nodes_of(self->env);
-  (void)nodes;
+  self->used = new_assoc();
+  self->not_required = new_assoc();
+  self->assignments = assignments;
   read_assignments(self, assignments);
   return self;
 }
@@ -815,6 +827,8 @@ void ZelkInstantiator_destroy(ZelkInstantiator_ptr self)
   free_assoc(self->configs);
   free_assoc(self->counters);
   free_assoc(self->values);
+  free_assoc(self->used);
+  free_assoc(self->not_required);
   if (self->spec != nullptr) ZelkSpec_destroy(self->spec);
   delete self;
 }
@@ -908,3 +922,109 @@ void ZelkSyntacticCheck_check_param_instantiations(ZelkInstantiator_ptr self)
 {
   ZelkInstantiator_check_param_instantiations(self);
 }
+
+std::vector<node_ptr> ZelkInstantiator_get_unused_params(const ZelkInstantiator_ptr self)
+{
+  std::vector<std::pair<std::string, node_ptr>> named;
+  for (auto& [k, v] : entries(self->values)) {
+    if (find_assoc(self->used, (node_ptr)k) != nullptr) continue;
+    char* text = Zelk_sprint(self->env, (node_ptr)k);
+    named.emplace_back(text, (node_ptr)k);
+    free(text);
+  }
+  std::sort(named.begin(), named.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::vector<node_ptr> out;
+  for (auto& [t, n] : named) out.push_back(n);
+  return out;
+}
+
+namespace {
+
+void collect_required(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr path, int depth,
+                      std::vector<node_ptr>* out)
+{
+  if (c == nullptr || depth > 1000) return;
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  Set_t params = ZelkInstantiator_get_component_arch_parameters(self, c);
+  std::vector<std::pair<std::string, node_ptr>> own;
+  for (Set_Iterator_t it = Set_GetFirstIter(params); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto p = (node_ptr)Set_GetMember(params, it);
+    if (ZelkComponent_get_arch_parameter_value(c, p) != nullptr) continue;
+    node_ptr full = path == nullptr ? p : NodeMgr_find_node(nodes, DOT, path, p);
+    if (find_assoc(self->not_required, ZelkNode_normalize(env, full)) != nullptr) continue;
+    char* text = Zelk_sprint(env, p);
+    own.emplace_back(text, ZelkNode_normalize(env, full));
+    free(text);
+  }
+  std::sort(own.begin(), own.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  for (auto& [t, n] : own) out->push_back(n);
+  each(ZelkComponent_get_sub_list(c), [&](void* e) {
+    node_ptr inst = ZelkNode_normalize(env, car((node_ptr)e));
+    ZelkComponent_ptr sub = ZelkSpec_get_component(self->spec, cdr((node_ptr)e));
+    collect_required(self, sub, path == nullptr ? inst : NodeMgr_find_node(nodes, DOT, path, inst), depth + 1, out);
+  });
+}
+
+// s[k].rest as (s, k, rest); false for any other name.
+bool split_index(TarvoEnv_ptr env, node_ptr name, std::string* base, long* index, std::string* rest)
+{
+  char* text = Zelk_sprint(env, name);
+  std::string t = text;
+  free(text);
+  const size_t open = t.find('[');
+  if (open == std::string::npos) return false;
+  const size_t close = t.find(']', open);
+  if (close == std::string::npos) return false;
+  char* end = nullptr;
+  const long k = strtol(t.c_str() + open + 1, &end, 10);
+  if (end != t.c_str() + close) return false;
+  *base = t.substr(0, open);
+  *index = k;
+  *rest = t.substr(close + 1);
+  return true;
+}
+
+}  // namespace
+
+std::vector<node_ptr> ZelkInstantiator_get_required_params(const ZelkInstantiator_ptr self)
+{
+  std::vector<node_ptr> out;
+  if (self->spec != nullptr) collect_required(self, ZelkSpec_get_system(self->spec), nullptr, 0, &out);
+  return out;
+}
+
+void ZelkGetRequiredArchParams_print_not_found_parameters(ZelkInstantiator_ptr self, FILE* out, bool keep_ranges)
+{
+  TarvoEnv_ptr env = self->env;
+  std::vector<node_ptr> names = ZelkInstantiator_get_required_params(self);
+  std::vector<std::string> items;
+  for (size_t i = 0; i < names.size();) {
+    std::string base, rest;
+    long k = 0;
+    if (keep_ranges && split_index(env, names[i], &base, &k, &rest)) {
+      // Consecutive elements of one array with the same parameter.
+      size_t j = i + 1;
+      long hi = k;
+      std::string b2, r2;
+      long k2 = 0;
+      while (j < names.size() && split_index(env, names[j], &b2, &k2, &r2) && b2 == base && r2 == rest &&
+             k2 == hi + 1) {
+        hi = k2;
+        ++j;
+      }
+      if (hi > k) {
+        items.push_back(base + "[" + std::to_string(k) + ".." + std::to_string(hi) + "]" + rest);
+        i = j;
+        continue;
+      }
+    }
+    char* text = Zelk_sprint(env, names[i]);
+    items.push_back(text);
+    free(text);
+    ++i;
+  }
+  for (size_t i = 0; i < items.size(); ++i) fprintf(out, "%s%s", i == 0 ? "" : ", ", items[i].c_str());
+}
+
+node_ptr ZelkInstantiator_get_values_list(const ZelkInstantiator_ptr self) { return self->assignments; }

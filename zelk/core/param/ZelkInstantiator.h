@@ -9,6 +9,9 @@
 //   create(spec, assignments) -> instantiate -> check -> set_zelk_spec(null) -> destroy
 #pragma once
 
+#include <cstdio>
+#include <vector>
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 struct node;
@@ -46,5 +49,17 @@ ZelkInstantiator_ptr Zelk_Instantiate(ZelkSpec_ptr spec, node_ptr assignments);
 Set_t ZelkArchParamHandler_get_component_arch_parameters(const ZelkInstantiator_ptr self, ZelkComponent_ptr c);
 bool ZelkArchParamHandler_is_component_parametric(const ZelkInstantiator_ptr self, ZelkComponent_ptr c);
 Set_t ZelkArchParamHandler_get_non_instantiated_parameters(const ZelkInstantiator_ptr self);
+// The assignment list given at creation.
+node_ptr ZelkInstantiator_get_values_list(const ZelkInstantiator_ptr self);
+// Names given a value by the assignment that no instance took, in name
+// order.
+std::vector<node_ptr> ZelkInstantiator_get_unused_params(const ZelkInstantiator_ptr self);
+// After instantiation: the architecture parameters of the instances that
+// still have no value, by full instance name (system first, then the SUBs
+// in order); parameters a parent sets through a connection are left out.
+std::vector<node_ptr> ZelkInstantiator_get_required_params(const ZelkInstantiator_ptr self);
+// The same names separated by ", "; with `keep_ranges` consecutive array
+// elements of one parameter are written as one range (s[0..3].n).
+void ZelkGetRequiredArchParams_print_not_found_parameters(ZelkInstantiator_ptr self, FILE* out, bool keep_ranges);
 // After instantiation, every architecture parameter must have a value.
 void ZelkSyntacticCheck_check_param_instantiations(ZelkInstantiator_ptr self);

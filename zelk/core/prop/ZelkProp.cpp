@@ -3,6 +3,8 @@
 #include "zelk/core/prop/ZelkProp.h"
 #include "zelk/core/ZelkContract.h"
 
+#include <unordered_set>
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -374,4 +376,17 @@ void ZelkPropDb_clean(TarvoEnv_ptr env)
 {
   ZelkPropDbAccessor_ptr self = ZelkPropDb_of(env);
   if (self != nullptr) ProblemDbAccessor_clean(self);
+}
+
+void ZelkPropDb_clean_components(TarvoEnv_ptr env, const std::unordered_set<const void*>& components)
+{
+  ZelkPropDbAccessor_ptr self = ZelkPropDb_of(env);
+  if (self == nullptr || components.empty()) return;
+  int first = 0, last = -1;
+  ProblemDbAccessor_get_indices_range(self, &first, &last);
+  for (int i = first; i <= last; ++i) {
+    if (!ProblemDbAccessor_is_index_valid(self, i)) continue;
+    ZelkProp_ptr p = ZelkPropDbAccessor_get_prop_at_index(self, i);
+    if (p != nullptr && components.count(ZelkProp_get_component(p)) != 0) ProblemDb_remove_problem(self->db, PROBLEM(p));
+  }
 }

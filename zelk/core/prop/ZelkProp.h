@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdio>
+#include <unordered_set>
 
 #include "tarvo/core/prob/Problem.h"
 
@@ -129,3 +130,6 @@ void ZelkPropPkg_init(TarvoEnv_ptr env);
 void ZelkPropPkg_quit(TarvoEnv_ptr env);
 // Removes every contract property from the database of the environment.
 void ZelkPropDb_clean(TarvoEnv_ptr env);
+// Removes the contract properties of the given components (those of a
+// specification being destroyed; a copy's leave the original's alone).
+void ZelkPropDb_clean_components(TarvoEnv_ptr env, const std::unordered_set<const void*>& components);

@@ -1,6 +1,9 @@
 // Symbol tables of the contract layer and event ports.
 #include "zelk/core/utils/ZelkSymbTable.h"
 
+#include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/ExprMgrAnalyses.h"
+
 #include <cstdlib>
 
 #include "dravin/core/hreltl/hreltl.h"
@@ -38,6 +41,12 @@ void ZelkSymbTable_destroy(SymbTable_ptr table) { SymbTable_destroy(table); }
 
 node_ptr ZelkSymbTable_resolve_symbol(SymbTable_ptr table, node_ptr name, node_ptr context)
 {
+  // Constant index expressions are folded first (a[1 + 1] is a[2]).
+  if (name != nullptr && (node_get_type(name) == ARRAY || node_get_type(name) == DOT)) {
+    auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(table)), ENV_EXPR_MANAGER);
+    node_ptr simple = ExprMgr_simplify(exprs, table, name);
+    if (simple != nullptr) name = simple;
+  }
   ResolveSymbol_ptr r = SymbTable_resolve_symbol(table, name, context);
   return ResolveSymbol_get_resolved_name(r);
 }

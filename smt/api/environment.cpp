@@ -1,0 +1,688 @@
+// Solver environment: construction, pipeline, assertion stack, checks and
+// models.
+#include "smt/api/environment.h"
+
+#include "smt/api/envmodel.h"
+#include "smt/api/theoryregistry.h"
+#include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/tseitincnfgenerator.h"
+#include "smt/parser/smtlib2parser.h"
+#include "smt/preprocessing/constraintencoder.h"
+#include "smt/preprocessing/freecoder.h"
+#include "smt/preprocessing/nnfgenerator.h"
+#include "smt/preprocessing/normalizer.h"
+#include "smt/preprocessing/polaritychecker.h"
+#include "smt/preprocessing/rewritestack.h"
+#include "smt/preprocessing/toplevelpropagator.h"
+#include "smt/printer/smtlibtermprinter.h"
+#include "smt/terms/stdtermsimplifier.h"
+#include "smt/terms/termmanager.h"
+#include "smt/terms/termnormalizer.h"
+#include "smt/theory/theorymanager.h"
+#include "smt/utils/terminationtest.h"
+
+#include <iostream>
+#include <sstream>
+#include <unordered_set>
+
+namespace trux {
+
+Environment::Environment(const Configuration *config, bool)
+{
+    term_manager_ = new TermManager();
+    owns_term_manager_ = true;
+    construct(config);
+}
+
+Environment::Environment(const Configuration *config, TermManager *shared, bool)
+{
+    term_manager_ = shared;
+    owns_term_manager_ = false;
+    construct(config);
+}
+
+void Environment::construct(const Configuration *config)
+{
+    config_ = *config;
+    logger_.set_stream(&std::cout);
+    if (owns_term_manager_) {
+        term_simplifier_ = new StdTermSimplifier(term_manager_);
+        term_manager_->simplifier = term_simplifier_;
+        term_manager_->simplification_enabled = true;
+        term_manager_->bool_args_forbidden = !config_.allow_bool_function_args;
+    }
+    if (!config_.debug.term_simplifications) {
+        term_manager_->simplification_enabled = false;
+    }
+    logger_.set_verbosity(static_cast<int>(config_.verbosity));
+    if (config_.debug.log_sections.empty()) {
+        logger_.enable_all_sections(true);
+    } else {
+        for (const std::string &s : config_.debug.log_sections) {
+            logger_.enable_section(s.c_str());
+        }
+    }
+    try {
+        init();
+    } catch (...) {
+        destroy_pipeline();
+        delete constraint_encoder_;
+        if (owns_term_manager_) {
+            delete term_manager_;
+            delete term_simplifier_;
+        }
+        throw;
+    }
+}
+
+Environment::~Environment()
+{
+    delete constraint_encoder_;
+    constraint_encoder_ = nullptr;
+    destroy_pipeline();
+    if (owns_term_manager_) {
+        delete term_manager_;
+        delete term_simplifier_;
+    }
+}
+
+void Environment::init()
+{
+    interrupted_ = false;
+    trivial_unsat_level_ = -1;
+    last_result_ = -1;
+    num_asserted_ = 0;
+    model_ = nullptr;
+    engine_depth_ = 0;
+    dpll_ = new DpllSolver(&config_.dpll, term_manager_);
+    theory_manager_ = new TheoryManager(&config_.theory, term_manager_, dpll_);
+    dpll_->set_theory_manager(theory_manager_);
+    for (int k = 0; k < static_cast<int>(TheoryKind::NUM_KINDS); ++k) {
+        const TheoryEntry &e = theory_entry(static_cast<TheoryKind>(k));
+        if (e.available && e.attach) {
+            e.attach(*theory_manager_, *term_manager_, config_);
+        }
+    }
+    dpll_->set_logger(&logger_, config_.verbosity > 2 ? "DPLL" : "", "");
+    rewrite_stack_ = new RewriteStack();
+    if (config_.preprocessor.toplevel_propagation) {
+        toplevel_propagator_ = new ToplevelPropagator(term_manager_, rewrite_stack_, config_.model_generation, true,
+                                                      config_.theory.na.div_by_zero_mode == 1);
+        toplevel_propagator_->set_logger(&logger_);
+    }
+    if (config_.preprocessor.simplification & (2 | 4 | 8 | 16 | 32)) {
+        term_normalizer_ = new TermNormalizer(term_manager_);
+        term_normalizer_->set_logger(&logger_);
+        register_preprocessing_normalizations(&config_, term_normalizer_, rewrite_stack_);
+    }
+    if (config_.preprocessor.free_input_propagation) {
+        free_coder_ = new FreeCoder(term_manager_, rewrite_stack_);
+        free_coder_->set_logger(&logger_);
+    }
+    if (constraint_encoder_) {
+        constraint_encoder_->reset(rewrite_stack_);
+    } else {
+        ConstraintEncoder::config c;
+        c.constr_abstraction = config_.interpolation && config_.preprocessor.interpolation_ite_elimination;
+        c.ite_simplification = (config_.preprocessor.simplification & 1) != 0;
+        c.ite_minimization = config_.preprocessor.ite_minimization;
+        c.ite_minimization_call_limit = config_.preprocessor.ite_minimization_call_limit;
+        c.bv_div_by_zero_uf = config_.theory.bv.div_by_zero_mode == 1;
+        c.fp_minmax_zero_uf = config_.theory.fp.minmax_zero_mode == 4;
+        c.times_zero_line = false;
+        c.div_by_zero_uf = config_.theory.na.div_by_zero_mode == 1;
+        c.fp_to_bv_overflow_uf = config_.theory.fp.to_bv_overflow_mode == 1;
+        constraint_encoder_ = new ConstraintEncoder(term_manager_, c, rewrite_stack_);
+    }
+    polarity_checker_ = new PolarityChecker(term_manager_);
+    clause_sink_ = new DpllClauseSink(term_manager_, dpll_, polarity_checker_, config_.unsat_core_generation == 2);
+    cnf_generator_ = new TseitinCNFGenerator<DpllClauseSink>(term_manager_, clause_sink_,
+                                                             config_.preprocessor.full_cnf_conversion);
+    if (config_.preprocessor.partial_nnf_conversion) {
+        nnf_generator_ = new NNFGenerator(term_manager_);
+    }
+    set_termination_test(termination_test_);
+}
+
+void Environment::destroy_pipeline()
+{
+    delete toplevel_propagator_;
+    delete term_normalizer_;
+    delete free_coder_;
+    delete nnf_generator_;
+    delete cnf_generator_;
+    delete clause_sink_;
+    reset_model();
+    delete rewrite_stack_;
+    delete polarity_checker_;
+    delete theory_manager_;
+    delete dpll_;
+    toplevel_propagator_ = nullptr;
+    term_normalizer_ = nullptr;
+    free_coder_ = nullptr;
+    nnf_generator_ = nullptr;
+    cnf_generator_ = nullptr;
+    clause_sink_ = nullptr;
+    rewrite_stack_ = nullptr;
+    polarity_checker_ = nullptr;
+    theory_manager_ = nullptr;
+    dpll_ = nullptr;
+}
+
+void Environment::do_reset()
+{
+    if (constraint_encoder_) {
+        constraint_encoder_->reset(rewrite_stack_);
+    }
+    destroy_pipeline();
+    assertion_stack_.clear();
+}
+
+void Environment::reset_model()
+{
+    delete model_;
+    model_ = nullptr;
+}
+
+void Environment::reset_after_interrupted()
+{
+    interrupted_ = false;
+    std::vector<const Term_ *> stack = std::move(assertion_stack_);
+    do_reset();
+    init();
+    assertion_stack_ = std::move(stack);
+}
+
+void Environment::set_termination_test(const TerminationTest *t)
+{
+    termination_test_ = t;
+    if (dpll_) {
+        dpll_->set_termination_test(t);
+    }
+    if (theory_manager_) {
+        theory_manager_->set_termination_test(t);
+    }
+    if (cnf_generator_) {
+        cnf_generator_->set_termination_test(t);
+    }
+    if (toplevel_propagator_) {
+        toplevel_propagator_->set_termination_test(t);
+    }
+}
+
+// --- declarations ----------------------------------------------------------------
+
+const Symbol *Environment::declare_function(const std::string &name, const Type *type)
+{
+    return term_manager_->make_symbol(name, type);
+}
+
+const Symbol *Environment::get_symbol(const std::string &name) const
+{
+    return term_manager_->signature->get_symbol(name.c_str());
+}
+
+const Type *Environment::get_compound_type(const std::vector<const Type *> &components)
+{
+    return term_manager_->get_compound_type(components);
+}
+
+const Type *Environment::get_simple_type(const std::string &name)
+{
+    const Type *t = term_manager_->get_simple_type(name, true);
+    if (!t) {
+        throw error("Undeclared type: " + name);
+    }
+    return t;
+}
+
+const Type *Environment::get_enum_type(const std::string &name)
+{
+    const Type *t = get_simple_type(name);
+    if (!term_manager_->is_enum_type(t)) {
+        throw error("Not an enum type: " + name);
+    }
+    return t;
+}
+
+void Environment::declare_simple_type(const std::string &name)
+{
+    if (term_manager_->get_simple_type(name, true)) {
+        throw error("Already-declared type: " + name);
+    }
+    term_manager_->get_simple_type(name);
+}
+
+void Environment::declare_enum_type(const std::string &name, const std::vector<std::string> &values)
+{
+    if (term_manager_->get_simple_type(name, true)) {
+        throw error("Already-declared type: " + name);
+    }
+    term_manager_->get_enum_type(name, values);
+}
+
+// --- assertion stack ----------------------------------------------------------------
+
+void Environment::push_backtrack_point()
+{
+    assertion_stack_.push_back(nullptr);
+}
+
+int Environment::num_backtrack_points() const
+{
+    int n = 0;
+    for (const Term_ *t : assertion_stack_) {
+        n += t == nullptr;
+    }
+    return n;
+}
+
+int Environment::engine_depth() const
+{
+    return engine_depth_;
+}
+
+void Environment::pop_backtrack_point()
+{
+    if (num_backtrack_points() == 0) {
+        throw error("no backtrack points to pop");
+    }
+    while (assertion_stack_.size() > num_asserted_) {
+        const Term_ *t = assertion_stack_.back();
+        assertion_stack_.pop_back();
+        if (!t) {
+            return;
+        }
+    }
+    do_pop_backtrack_point();
+}
+
+void Environment::do_pop_backtrack_point()
+{
+    logger_("") << loglevel(1) << "pop" << endlog;
+    reset_model();
+    while (!assertion_stack_.empty()) {
+        const Term_ *t = assertion_stack_.back();
+        assertion_stack_.pop_back();
+        --num_asserted_;
+        if (!t) {
+            break;
+        }
+    }
+    dpll_->pop_backtrack_point();
+    --engine_depth_;
+    if (trivial_unsat_level_ >= 0 && engine_depth() < trivial_unsat_level_) {
+        trivial_unsat_level_ = -1;
+    }
+    constraint_encoder_->reset(rewrite_stack_);
+    rewrite_stack_->pop_backtrack_point();
+    cnf_generator_->pop_backtrack_point();
+    if (toplevel_propagator_) {
+        toplevel_propagator_->pop_backtrack_point();
+    }
+    if (free_coder_) {
+        free_coder_->pop_backtrack_point();
+    }
+    polarity_checker_->pop_backtrack_point();
+}
+
+void Environment::do_push_backtrack_point()
+{
+    logger_("") << loglevel(1) << "push" << endlog;
+    rewrite_stack_->push_backtrack_point();
+    if (toplevel_propagator_) {
+        toplevel_propagator_->push_backtrack_point();
+    }
+    if (free_coder_) {
+        free_coder_->push_backtrack_point();
+    }
+    polarity_checker_->push_backtrack_point();
+    cnf_generator_->push_backtrack_point();
+    dpll_->push_backtrack_point();
+    ++engine_depth_;
+}
+
+void Environment::assert_formula(const Term_ *formula)
+{
+    assertion_stack_.push_back(formula);
+}
+
+void Environment::reset_assertions()
+{
+    do_reset();
+    init();
+}
+
+void Environment::get_asserted_formulas(std::vector<const Term_ *> &out) const
+{
+    out.clear();
+    for (const Term_ *t : assertion_stack_) {
+        if (t) {
+            out.push_back(t);
+        }
+    }
+}
+
+void Environment::do_assert_stack()
+{
+    // Formulas of theories that are not built are refused before any
+    // pending entry reaches the engine; they stay pending, so every later
+    // check is refused too (none may answer without them).
+    for (size_t i = num_asserted_; i < assertion_stack_.size(); ++i) {
+        const Term_ *t = assertion_stack_[i];
+        if (!t) {
+            continue;
+        }
+        std::string why = check_formula(*term_manager_, t);
+        if (!why.empty()) {
+            throw error(why);
+        }
+        if (t->symbol->get_output_type() != term_manager_->bool_type) {
+            throw error("asserted term is not a formula: " + to_smt2_string(t));
+        }
+    }
+    bool batch = !config_.interpolation && config_.unsat_core_generation == 0 && !config_.proof_generation;
+    const Term_ *pending = nullptr;
+    while (num_asserted_ < assertion_stack_.size()) {
+        const Term_ *t = assertion_stack_[num_asserted_++];
+        if (t) {
+            if (batch) {
+                pending = pending ? term_manager_->make_and(pending, t) : t;
+            } else {
+                do_assert_formula(t, true);
+            }
+        } else {
+            if (pending) {
+                do_assert_formula(pending, true);
+                pending = nullptr;
+            }
+            do_push_backtrack_point();
+        }
+    }
+    if (pending) {
+        do_assert_formula(pending, true);
+    }
+}
+
+void Environment::do_assert_formula(const Term_ *formula, bool encode)
+{
+    if (trivial_unsat_level_ >= 0) {
+        return;
+    }
+    const Term_ *f = formula;
+    if (nnf_generator_) {
+        f = nnf_generator_->apply_partial(f);
+    }
+    logger_("") << loglevel(1) << "preprocessing..." << endlog;
+    if (free_coder_) {
+        free_coder_->open_session();
+    }
+    if (toplevel_propagator_) {
+        f = (*toplevel_propagator_)(f, config_.preprocessor.toplevel_propagation_limit);
+    }
+    if (free_coder_) {
+        f = (*free_coder_)(f);
+        const Term_ *side = nullptr;
+        free_coder_->close_session(side);
+        if (side) {
+            f = term_manager_->make_and(f, side);
+        }
+    }
+    if (term_normalizer_) {
+        f = (*term_normalizer_)(f);
+    }
+    if (encode) {
+        f = (*constraint_encoder_)(f);
+    }
+    polarity_checker_->add_formula(f);
+    if (f == term_manager_->false_term) {
+        reset_model();
+        trivial_unsat_level_ = engine_depth();
+    } else if (f != term_manager_->true_term) {
+        reset_model();
+        (*cnf_generator_)(f);
+    }
+}
+
+// --- checks ---------------------------------------------------------------------
+
+int Environment::check()
+{
+    if (!config_.debug.solver_enabled) {
+        return -1;
+    }
+    if (interrupted_) {
+        reset_after_interrupted();
+    }
+    reset_model();
+    unsat_assumptions_.clear();
+    do_assert_stack();
+    last_result_ = -1;
+    if (trivial_unsat_level_ >= 0) {
+        last_result_ = 0;
+        return 0;
+    }
+    bool want_model = config_.model_generation || config_.bool_model_generation;
+    bool sat;
+    try {
+        sat = dpll_->solve(want_model);
+    } catch (TerminationTest::terminated &) {
+        interrupted_ = true;
+        throw;
+    }
+    if (sat) {
+        if (want_model) {
+            dpll_->build_model();
+            model_ = new EnvModel(term_manager_, dpll_, theory_manager_, rewrite_stack_, &config_.theory);
+            dpll_->cancel_until(static_cast<size_t>(engine_depth_));
+        }
+        last_result_ = 1;
+        return 1;
+    }
+    trivial_unsat_level_ = engine_depth();
+    last_result_ = 0;
+    return 0;
+}
+
+int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
+{
+    if (!config_.debug.solver_enabled) {
+        return -1;
+    }
+    if (interrupted_) {
+        reset_after_interrupted();
+    }
+    do_assert_stack();
+    std::vector<dpll::Lit> lits;
+    std::vector<const Term_ *> side;
+    for (const Literal &a : assumptions) {
+        const Term_ *t = a.term;
+        bool neg = a.negated;
+        while (t->symbol == term_manager_->not_symbol) {
+            t = t->children[0];
+            neg = !neg;
+        }
+        SymbolTag::tag tag = term_manager_->get_tag(t->symbol);
+        if (t->symbol->get_output_type() != term_manager_->bool_type || tag == SymbolTag::AND ||
+            tag == SymbolTag::OR || tag == SymbolTag::IFF || tag == SymbolTag::TRUE || tag == SymbolTag::FALSE) {
+            throw error("assumptions can only be literals");
+        }
+        std::string why = check_formula(*term_manager_, t);
+        if (!why.empty()) {
+            throw error(why);
+        }
+        int v = toplevel_propagator_ ? assumption_restore_substituted(t) : dpll_->proxy_for_term(t);
+        if (v < 0) {
+            if (dpll_->make_proxy(t, &v)) {
+                const Term_ *enc = (*constraint_encoder_)(t);
+                if (enc != t) {
+                    side.push_back(term_manager_->make_iff(t, enc));
+                }
+            }
+        }
+        lits.push_back(static_cast<dpll::Lit>(2 * v + (neg ? 1 : 0)));
+        dpll_->set_frozen(v, true);
+    }
+    reset_model();
+    if (!side.empty()) {
+        const Term_ *c = side[0];
+        for (size_t i = 1; i < side.size(); ++i) {
+            c = term_manager_->make_and(c, side[i]);
+        }
+        do_assert_formula(c, false);
+    }
+    last_result_ = -1;
+    unsat_assumptions_.clear();
+    if (trivial_unsat_level_ >= 0) {
+        last_result_ = 0;
+        return 0;
+    }
+    bool want_model = config_.model_generation || config_.bool_model_generation;
+    bool sat;
+    try {
+        sat = dpll_->solve(lits, want_model);
+    } catch (TerminationTest::terminated &) {
+        interrupted_ = true;
+        throw;
+    }
+    if (sat) {
+        if (want_model) {
+            dpll_->build_model();
+            model_ = new EnvModel(term_manager_, dpll_, theory_manager_, rewrite_stack_, &config_.theory);
+            dpll_->cancel_until(static_cast<size_t>(engine_depth_));
+        }
+        last_result_ = 1;
+        return 1;
+    }
+    for (dpll::Lit l : dpll_->get_conflict()) {
+        int v = l >> 1;
+        const Term_ *t = dpll_->var_term(v);
+        if (t) {
+            unsat_assumptions_.push_back(Literal{t, (l & 1) == 0});
+        }
+    }
+    last_result_ = 0;
+    return 0;
+}
+
+int Environment::assumption_restore_substituted(const Term_ *atom)
+{
+    TermManager &m = *term_manager_;
+    auto tie = [&](const Term_ *t, const Term_ *s) {
+        const Term_ *e = t->symbol->get_output_type() == m.bool_type ? m.make_iff(t, s) : m.make_equal(t, s);
+        if (e != m.true_term) {
+            (*cnf_generator_)((*constraint_encoder_)(e));
+        }
+    };
+    if (atom->symbol->arity == 0 && m.is_constant(atom->symbol)) {
+        if (const Term_ *s = toplevel_propagator_->get_substitution(atom)) {
+            tie(atom, s);
+        }
+        return dpll_->proxy_for_term(atom);
+    }
+    // Every subterm once, parents before children.
+    std::vector<const Term_ *> stack{atom};
+    std::unordered_set<const Term_ *> seen{atom};
+    while (!stack.empty()) {
+        const Term_ *t = stack.back();
+        stack.pop_back();
+        if (const Term_ *s = toplevel_propagator_->get_substitution(t)) {
+            tie(t, s);
+        }
+        for (uint64_t i = 0; i < t->symbol->arity; ++i) {
+            if (seen.insert(t->children[i]).second) {
+                stack.push_back(t->children[i]);
+            }
+        }
+    }
+    int v = -1;
+    dpll_->make_proxy(atom, &v);
+    return v;
+}
+
+void Environment::get_unsat_assumptions(std::vector<Literal> &out) const
+{
+    out = unsat_assumptions_;
+}
+
+// --- models -----------------------------------------------------------------------
+
+const Term_ *Environment::get_model_value(const Term_ *t)
+{
+    if (!model_) {
+        throw error("model generation not enabled");
+    }
+    std::string why = check_formula(*term_manager_, t);
+    if (!why.empty()) {
+        throw error(why);
+    }
+    return model_->get_value(t);
+}
+
+void Environment::get_model(std::vector<std::pair<const Term_ *, const Term_ *>> &out)
+{
+    if (!model_) {
+        throw error("model generation not enabled");
+    }
+    model_->get_entries(out);
+}
+
+// --- SMT-LIB 2 text ---------------------------------------------------------------
+
+std::string Environment::to_smt2_string(const Term_ *t) const
+{
+    std::ostringstream out;
+    SmtLib2TermPrinter p(term_manager_, &config_.printer, "", "", true, nullptr);
+    p.print_atom(out, t, true);
+    return out.str();
+}
+
+const Term_ *Environment::from_smt2(const std::string &text)
+{
+    // The internal command needs at least one term; an empty text is true.
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        return term_manager_->true_term;
+    }
+    std::istringstream in("(.internal-parse-terms (" + text + "\n))");
+    return from_smt2_script(in);
+}
+
+const Term_ *Environment::from_smt2_script(std::istream &in)
+{
+    SmtLib2Parser p(term_manager_, false);
+    return p.parse(in);
+}
+
+void Environment::from_smt2_script(std::istream &in, std::vector<const Term_ *> &terms,
+                                   std::vector<std::pair<std::string, std::string>> &annotations)
+{
+    SmtLib2Parser p(term_manager_, true);
+    p.parse(in);
+    std::vector<const Term_ *> annotated;
+    p.get_annotated_terms(annotated);
+    terms.clear();
+    annotations.clear();
+    for (const Term_ *t : annotated) {
+        for (const auto &a : *p.get_annotations(t)) {
+            terms.push_back(t);
+            annotations.emplace_back(a.first.substr(1), a.second);
+        }
+    }
+}
+
+void Environment::dump_assertion_stack(std::ostream &out) const
+{
+    SmtLib2TermPrinter p(term_manager_, nullptr, "", "", true, nullptr);
+    for (size_t i = 0; i < assertion_stack_.size(); ++i) {
+        if (assertion_stack_[i]) {
+            p.print_atom(out, assertion_stack_[i], false);
+            out << "\n";
+        } else {
+            out << "----- " << i << " -----\n";
+        }
+    }
+    out << "\n";
+    out.flush();
+}
+
+} // namespace trux

@@ -1,0 +1,531 @@
+#include "smt/api/smtlib2runner.h"
+
+#include "smt/api/environment.h"
+#include "smt/api/theoryregistry.h"
+#include "smt/parser/smtlib2grammar_support.h"
+#include "smt/parser/smtlib2scanner.h"
+#include "smt/parser/smtlibtermparser.h"
+#include "smt/printer/smtlibtermprinter.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/terminationtest.h"
+
+#include <map>
+#include <ostream>
+#include <sstream>
+
+namespace trux {
+
+namespace {
+
+// Stops a check once the wall-clock deadline has passed.
+class Deadline : public TerminationTest {
+public:
+    explicit Deadline(double seconds)
+        : end_(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                      std::chrono::duration<double>(seconds)))
+    {
+    }
+    void operator()() const override
+    {
+        if (std::chrono::steady_clock::now() > end_) {
+            throw terminated("time limit reached");
+        }
+    }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+
+std::string quote_string(const std::string &s)
+{
+    std::string r = "\"";
+    for (char c : s) {
+        r += c;
+        if (c == '"') {
+            r += '"';
+        }
+    }
+    return r + "\"";
+}
+
+} // namespace
+
+RunnerEnvironment::RunnerEnvironment(const Configuration *base)
+    : config_(base ? new Configuration(*base) : new Configuration())
+{
+    config_->model_generation = true;
+    env_.reset(new Environment(config_.get(), false));
+}
+
+RunnerEnvironment::~RunnerEnvironment() = default;
+
+SmtLib2Runner::SmtLib2Runner(std::ostream &out, double timeout_seconds, const Configuration *base)
+    : RunnerEnvironment(base), SmtLib2Parser(env_->get_term_manager(), true), out_(out)
+{
+    if (timeout_seconds > 0) {
+        deadline_.reset(new Deadline(timeout_seconds));
+        env_->set_termination_test(deadline_.get());
+    }
+}
+
+SmtLib2Runner::~SmtLib2Runner()
+{
+    env_->set_termination_test(nullptr);
+}
+
+void SmtLib2Runner::run_script(std::istream &in)
+{
+    ScannerInput input;
+    input.in = &in;
+    input.text_buffer = text_buffer;
+    text_buffer[0] = 0;
+    void *scanner = nullptr;
+    if (trux_smtlib2_parser_lex_init(&scanner) != 0) {
+        throw std::bad_alloc();
+    }
+    trux_smtlib2_parser_set_extra(&input, scanner);
+    scanner_ = scanner;
+    stop_ = false;
+    struct Cleanup {
+        SmtLib2Runner *self;
+        void *scanner;
+        ~Cleanup()
+        {
+            trux_smtlib2_parser_lex_destroy(scanner);
+            self->scanner_ = nullptr;
+            self->text_buffer[0] = 0;
+        }
+    } cleanup{this, scanner};
+    while (!input.at_eof && !stop_) {
+        ++commands_run_;
+        try {
+            input.depth = 0;
+            answered_ = false;
+            int r = trux_smtlib2_parser_parse(scanner, this);
+            if (r == 0 && !answered_ && print_success_) {
+                out_ << "success" << std::endl;
+            }
+        } catch (TerminationTest::terminated &) {
+            answered_ = true;
+    out_ << "unknown" << std::endl;
+            last_result_ = -1;
+        } catch (std::exception &e) {
+            print_error(e.what());
+            // Skip the rest of the failed command.
+            try {
+                ScannerValue v;
+                while (input.depth > 0 && !input.at_eof) {
+                    v.text = nullptr;
+                    trux_smtlib2_parser_lex(&v, scanner);
+                    if (v.text) {
+                        release_token_text(text_buffer, v.text);
+                    }
+                }
+            } catch (std::exception &e2) {
+                print_error(e2.what());
+            }
+            text_buffer[0] = 0;
+        }
+    }
+}
+
+void SmtLib2Runner::success()
+{
+}
+
+void SmtLib2Runner::print_error(const std::string &msg)
+{
+    ++num_errors_;
+    answered_ = true;
+    out_ << "(error " << quote_string(msg) << ")" << std::endl;
+}
+
+std::string SmtLib2Runner::print_term(const Term_ *t)
+{
+    return env_->to_smt2_string(t);
+}
+
+void SmtLib2Runner::set_logic(const std::string &name)
+{
+    SmtLib2Parser::set_logic(name);
+    std::string why = check_logic(name);
+    if (!why.empty()) {
+        print_error(why);
+        return;
+    }
+    success();
+}
+
+void SmtLib2Runner::push(int n)
+{
+    for (int i = 0; i < n; ++i) {
+        env_->push_backtrack_point();
+        core_label_marks_.push_back(core_labels_.size());
+    }
+    success();
+}
+
+void SmtLib2Runner::pop(int n)
+{
+    if (n > env_->num_backtrack_points()) {
+        raise(ParserInterface::error("pop " + std::to_string(n) + ": only " +
+                                     std::to_string(env_->num_backtrack_points()) + " levels pushed"));
+    }
+    for (int i = 0; i < n; ++i) {
+        env_->pop_backtrack_point();
+        core_labels_.resize(core_label_marks_.back());
+        core_label_marks_.pop_back();
+    }
+    success();
+}
+
+void SmtLib2Runner::annotate_term(const Term_ *t, const AttributeList &attrs)
+{
+    SmtLib2Parser::annotate_term(t, attrs);
+    for (const auto &a : attrs) {
+        if (a.first == ":named") {
+            names_[t] = a.second;
+        }
+    }
+}
+
+void SmtLib2Runner::assert_formula(const Term_ *t)
+{
+    if (t->symbol->get_output_type() != mgr_->bool_type) {
+        raise(ParserInterface::error("assert: the term is not a formula"));
+    }
+    auto named = names_.find(t);
+    if (produce_unsat_cores_ && named != names_.end()) {
+        const Symbol *s = mgr_->make_symbol(mgr_->get_unused_symbol_name(".core." + named->second), mgr_->bool_type);
+        const Term_ *label = mgr_->make_constant(s);
+        env_->assert_formula(mgr_->make_or(mgr_->make_not(label), t));
+        core_labels_.emplace_back(label, named->second);
+    } else {
+        env_->assert_formula(t);
+    }
+    success();
+}
+
+void SmtLib2Runner::answer(int result)
+{
+    last_result_ = result;
+    answered_ = true;
+    out_ << (result == 1 ? "sat" : result == 0 ? "unsat" : "unknown") << std::endl;
+}
+
+int SmtLib2Runner::run_check(const std::vector<const Term_ *> &assumptions)
+{
+    last_core_.clear();
+    last_assumptions_ = assumptions;
+    std::vector<Environment::Literal> lits;
+    for (const Term_ *a : assumptions) {
+        lits.push_back(Environment::Literal{a, false});
+    }
+    for (const auto &l : core_labels_) {
+        lits.push_back(Environment::Literal{l.first, false});
+    }
+    last_result_ = -1;
+    int r = lits.empty() ? env_->check() : env_->check_with_assumptions(lits);
+    if (r == 0 && !lits.empty()) {
+        std::vector<Environment::Literal> core;
+        env_->get_unsat_assumptions(core);
+        for (const Environment::Literal &c : core) {
+            for (const auto &l : core_labels_) {
+                if (l.first == c.term) {
+                    last_core_.push_back(l.second);
+                }
+            }
+        }
+    }
+    return r;
+}
+
+void SmtLib2Runner::check_sat()
+{
+    answer(run_check({}));
+}
+
+void SmtLib2Runner::check_sat_assumptions(const std::vector<const Term_ *> &terms)
+{
+    answer(run_check(terms));
+}
+
+const Term_ *SmtLib2Runner::parse_term_text(const std::string &text)
+{
+    std::istringstream in("(.internal-parse-terms (" + text + "\n))");
+    void *outer = scanner_;
+    bool stop = stop_;
+    char saved[sizeof(text_buffer)];
+    std::copy(text_buffer, text_buffer + sizeof(text_buffer), saved);
+    captured_.clear();
+    capturing_ = true;
+    try {
+        scanner_ = nullptr;
+        run(in);
+    } catch (...) {
+        capturing_ = false;
+        scanner_ = outer;
+        stop_ = stop;
+        std::copy(saved, saved + sizeof(text_buffer), text_buffer);
+        throw;
+    }
+    capturing_ = false;
+    scanner_ = outer;
+    stop_ = stop;
+    std::copy(saved, saved + sizeof(text_buffer), text_buffer);
+    if (captured_.size() != 1) {
+        raise(ParserInterface::error("get-value: cannot read the term " + text));
+    }
+    return captured_[0];
+}
+
+void SmtLib2Runner::internal_set_parsed_terms(const std::vector<const Term_ *> &terms)
+{
+    if (capturing_) {
+        captured_ = terms;
+    } else {
+        SmtLib2Parser::internal_set_parsed_terms(terms);
+    }
+}
+
+void SmtLib2Runner::get_value(const std::vector<const char *> &terms)
+{
+    if (last_result_ != 1) {
+        raise(ParserInterface::error("get-value: no model (the last check was not satisfiable)"));
+    }
+    std::vector<std::string> texts;
+    std::vector<const Term_ *> values;
+    for (const char *text : terms) {
+        const Term_ *t = parse_term_text(text);
+        values.push_back(env_->get_model_value(t));
+        texts.push_back(text);
+    }
+    std::ostringstream s;
+    s << "(";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        s << (i ? " " : "") << "(" << texts[i] << " " << print_term(values[i]) << ")";
+    }
+    s << ")";
+    answered_ = true;
+    out_ << s.str() << std::endl;
+}
+
+void SmtLib2Runner::get_model()
+{
+    if (last_result_ != 1) {
+        raise(ParserInterface::error("get-model: no model (the last check was not satisfiable)"));
+    }
+    std::vector<std::pair<const Term_ *, const Term_ *>> entries;
+    env_->get_model(entries);
+    SmtLib2TermPrinter printer(mgr_, nullptr, "", "", false, nullptr);
+    std::ostringstream s;
+    s << "(" << "\n";
+    // Constants first; applications grouped by function into one table.
+    std::map<uint64_t, std::vector<std::pair<const Term_ *, const Term_ *>>> tables;
+    for (const auto &e : entries) {
+        const Symbol *sym = e.first->symbol;
+        if (sym->arity == 0) {
+            s << "  (define-fun " << printer.to_smtlib(sym) << " () "
+              << printer.type_to_smtlib(sym->get_output_type()) << " " << print_term(e.second) << ")\n";
+        } else {
+            tables[sym->id].push_back(e);
+        }
+    }
+    for (const auto &tab : tables) {
+        const Symbol *sym = tab.second[0].first->symbol;
+        std::vector<const Type *> args;
+        const Type *result = nullptr;
+        mgr_->is_function_type(sym->type, &args, &result);
+        s << "  (define-fun " << printer.to_smtlib(sym) << " (";
+        for (size_t i = 0; i < args.size(); ++i) {
+            s << (i ? " " : "") << "(x!" << i << " " << printer.type_to_smtlib(args[i]) << ")";
+        }
+        s << ") " << printer.type_to_smtlib(result) << " ";
+        std::string body = print_term(tab.second.back().second);
+        for (size_t k = tab.second.size() - 1; k-- > 0;) {
+            const Term_ *app = tab.second[k].first;
+            std::string cond;
+            for (uint64_t i = 0; i < sym->arity; ++i) {
+                std::string eq = "(= x!" + std::to_string(i) + " " + print_term(env_->get_model_value(app->children[i])) + ")";
+                cond = i == 0 ? eq : cond + " " + eq;
+            }
+            if (sym->arity > 1) {
+                cond = "(and " + cond + ")";
+            }
+            body = "(ite " + cond + " " + print_term(tab.second[k].second) + " " + body + ")";
+        }
+        s << body << ")\n";
+    }
+    s << ")";
+    answered_ = true;
+    out_ << s.str() << std::endl;
+}
+
+void SmtLib2Runner::get_assertions()
+{
+    std::vector<const Term_ *> fs;
+    env_->get_asserted_formulas(fs);
+    std::ostringstream s;
+    s << "(";
+    for (size_t i = 0; i < fs.size(); ++i) {
+        s << (i ? " " : "") << print_term(fs[i]);
+    }
+    s << ")";
+    answered_ = true;
+    out_ << s.str() << std::endl;
+}
+
+void SmtLib2Runner::get_assignment()
+{
+    if (last_result_ != 1) {
+        raise(ParserInterface::error("get-assignment: no model (the last check was not satisfiable)"));
+    }
+    std::ostringstream s;
+    s << "(";
+    bool first = true;
+    std::vector<std::pair<const Term_ *, std::string>> named(names_.begin(), names_.end());
+    std::sort(named.begin(), named.end(), [](const auto &a, const auto &b) { return a.first->id < b.first->id; });
+    for (const auto &n : named) {
+        if (n.first->symbol->get_output_type() != mgr_->bool_type) {
+            continue;
+        }
+        s << (first ? "" : " ") << "(" << n.second << " " << print_term(env_->get_model_value(n.first)) << ")";
+        first = false;
+    }
+    s << ")";
+    answered_ = true;
+    out_ << s.str() << std::endl;
+}
+
+void SmtLib2Runner::get_unsat_core()
+{
+    if (!produce_unsat_cores_) {
+        raise(ParserInterface::error("unsat core generation not enabled"));
+    }
+    if (last_result_ != 0) {
+        raise(ParserInterface::error("get-unsat-core: the last check was not unsatisfiable"));
+    }
+    std::ostringstream s;
+    s << "(";
+    for (size_t i = 0; i < last_core_.size(); ++i) {
+        s << (i ? " " : "") << last_core_[i];
+    }
+    s << ")";
+    answered_ = true;
+    out_ << s.str() << std::endl;
+}
+
+void SmtLib2Runner::get_unsat_assumptions()
+{
+    if (last_result_ != 0) {
+        raise(ParserInterface::error("get-unsat-assumptions: the last check was not unsatisfiable"));
+    }
+    std::vector<Environment::Literal> core;
+    env_->get_unsat_assumptions(core);
+    std::ostringstream s;
+    s << "(";
+    bool first = true;
+    for (const Term_ *a : last_assumptions_) {
+        const Term_ *atom = a;
+        bool neg = false;
+        while (atom->symbol == mgr_->not_symbol) {
+            atom = atom->children[0];
+            neg = !neg;
+        }
+        for (const Environment::Literal &c : core) {
+            if (c.term == atom && c.negated == neg) {
+                s << (first ? "" : " ") << print_term(a);
+                first = false;
+                break;
+            }
+        }
+    }
+    s << ")";
+    answered_ = true;
+    out_ << s.str() << std::endl;
+}
+
+void SmtLib2Runner::get_info(const std::string &key)
+{
+    if (key == ":error-behavior") {
+        answered_ = true;
+    out_ << "(:error-behavior continued-execution)" << std::endl;
+    } else if (key == ":reason-unknown") {
+        answered_ = true;
+    out_ << "(:reason-unknown incomplete)" << std::endl;
+    } else if (key == ":assertion-stack-levels") {
+        answered_ = true;
+    out_ << "(:assertion-stack-levels " << env_->num_backtrack_points() << ")" << std::endl;
+    } else {
+        answered_ = true;
+    out_ << "unsupported" << std::endl;
+    }
+}
+
+void SmtLib2Runner::set_info(const std::string &, const std::string &)
+{
+    success();
+}
+
+void SmtLib2Runner::option(const std::string &key, bool value, bool known)
+{
+    if (key == ":print-success") {
+        print_success_ = value;
+    } else if (key == ":produce-unsat-cores") {
+        produce_unsat_cores_ = value;
+    } else if (!known) {
+        answered_ = true;
+    out_ << "unsupported" << std::endl;
+        return;
+    }
+    success();
+}
+
+void SmtLib2Runner::set_option(const std::string &key, const std::string &)
+{
+    option(key, false, false);
+}
+
+void SmtLib2Runner::set_option(const std::string &key, int value)
+{
+    static const char *known[] = {":print-success", ":produce-models", ":produce-unsat-cores",
+                                  ":produce-assignments", ":produce-unsat-assumptions", ":global-declarations",
+                                  ":random-seed", ":verbosity", ":incremental", ":interactive-mode",
+                                  ":produce-assertions"};
+    bool k = false;
+    for (const char *n : known) {
+        k = k || key == n;
+    }
+    option(key, value != 0, k);
+}
+
+void SmtLib2Runner::set_option(const std::string &key, double)
+{
+    option(key, false, false);
+}
+
+void SmtLib2Runner::reset_assertions()
+{
+    env_->reset_assertions();
+    core_labels_.clear();
+    core_label_marks_.clear();
+    last_result_ = -1;
+    success();
+}
+
+void SmtLib2Runner::generic_command(const std::string &name)
+{
+    SmtLib2Parser::generic_command(name);
+}
+
+void SmtLib2Runner::generic_command(const std::string &name, const std::vector<const char *> &args)
+{
+    if (name == "echo" && args.size() == 1) {
+        answered_ = true;
+    out_ << quote_string(args[0]) << std::endl;
+        return;
+    }
+    SmtLib2Parser::generic_command(name, args);
+}
+
+} // namespace trux

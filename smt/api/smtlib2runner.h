@@ -1,0 +1,96 @@
+// Runs an SMT-LIB 2 script against a solver environment and writes what the
+// script asks for, one answer a line, as SMT-LIB solvers do: sat, unsat or
+// unknown for checks, the values of get-value, the model of get-model, and
+// (error "...") for a command that fails. A failing command is skipped up to
+// its closing parenthesis and the script goes on.
+#pragma once
+
+#include "smt/parser/smtlib2parser.h"
+#include "smt/utils/configuration.h"
+
+#include <chrono>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace trux {
+
+class Environment;
+class TerminationTest;
+
+// Made before the reader, which needs the environment's term manager.
+struct RunnerEnvironment {
+    // base: the configuration to start from (default values when null).
+    explicit RunnerEnvironment(const Configuration *base = nullptr);
+    ~RunnerEnvironment();
+    std::unique_ptr<Configuration> config_;
+    std::unique_ptr<Environment> env_;
+};
+
+class SmtLib2Runner : private RunnerEnvironment, public SmtLib2Parser {
+public:
+    // The runner's environment owns the term manager the script is read into.
+    SmtLib2Runner(std::ostream &out, double timeout_seconds = 0, const Configuration *base = nullptr);
+    ~SmtLib2Runner() override;
+
+    // Reads and runs the whole script.
+    void run_script(std::istream &in);
+
+    Environment &environment() { return *env_; }
+    // Number of (error ...) lines written.
+    int num_errors() const { return num_errors_; }
+
+    void set_logic(const std::string &name) override;
+    void push(int n) override;
+    void pop(int n) override;
+    void assert_formula(const Term_ *t) override;
+    void check_sat() override;
+    void check_sat_assumptions(const std::vector<const Term_ *> &terms) override;
+    void get_value(const std::vector<const char *> &terms) override;
+    void get_model() override;
+    void get_assertions() override;
+    void get_assignment() override;
+    void get_unsat_core() override;
+    void get_unsat_assumptions() override;
+    void get_info(const std::string &key) override;
+    void set_info(const std::string &key, const std::string &value) override;
+    void set_option(const std::string &key, const std::string &value) override;
+    void set_option(const std::string &key, int value) override;
+    void set_option(const std::string &key, double value) override;
+    void reset_assertions() override;
+    void generic_command(const std::string &name) override;
+    void generic_command(const std::string &name, const std::vector<const char *> &args) override;
+    void internal_set_parsed_terms(const std::vector<const Term_ *> &terms) override;
+    void annotate_term(const Term_ *t, const AttributeList &attrs) override;
+
+private:
+    void success();
+    void print_error(const std::string &msg);
+    void answer(int result);
+    int run_check(const std::vector<const Term_ *> &assumptions);
+    std::string print_term(const Term_ *t);
+    const Term_ *parse_term_text(const std::string &text);
+    void option(const std::string &key, bool value, bool known);
+
+    std::ostream &out_;
+    std::unique_ptr<TerminationTest> deadline_;
+    bool print_success_ = false;
+    bool answered_ = false;
+    bool produce_unsat_cores_ = false;
+    bool capturing_ = false;
+    std::vector<const Term_ *> captured_;
+    int num_errors_ = 0;
+    int last_result_ = -1;
+    // :named assertions under unsat-core generation: each is guarded by a
+    // label constant assumed at every check, so that the labels in the
+    // final conflict name the core.
+    std::vector<std::pair<const Term_ *, std::string>> core_labels_;
+    std::vector<size_t> core_label_marks_;
+    std::unordered_map<const Term_ *, std::string> names_;
+    std::vector<std::string> last_core_;
+    std::vector<const Term_ *> last_assumptions_;
+};
+
+} // namespace trux

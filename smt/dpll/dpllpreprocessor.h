@@ -1,0 +1,192 @@
+// SAT-level preprocessor of the CDCL engine: backward subsumption,
+// self-subsuming strengthening and bounded variable elimination, worked in
+// place on the engine's own clauses, watches and assignment, and built for
+// incremental use (clauses arriving between and during searches, backtrack
+// points, theory lemmas bringing eliminated variables back).
+//
+// Clause states (kept in the clause's preprocessor word):
+//   active (A)   part of the problem: watched, in the occurrence lists
+//   inactive (N) removed by eliminating a variable, kept in its saved lists
+//   ignored (I)  satisfied or subsumed only under an open backtrack point
+//   locked (L)   satisfied and the reason of an assignment: still watched
+//   dropped (D)  gone for good
+// References: one for the clause's home list (the engine's problem list, a
+// saved list or an ignored list), one per occurrence-list entry, one per
+// subsumption-queue entry, one per resolvent of an elimination step.
+#pragma once
+
+#include "smt/dpll/dpllclause.h"
+#include "smt/utils/configuration.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace trux {
+
+class DpllSolver;
+
+namespace dpll {
+
+class DpllPreprocessor {
+public:
+    enum State : uint32_t { ACTIVE = 0, INACTIVE = 1, IGNORED = 2, LOCKED = 3, DROPPED = 4 };
+
+    class RewriteStep {
+    public:
+        virtual ~RewriteStep() {}
+        virtual int type() const = 0;
+        virtual void extend_model_based_on_this_rewrite() = 0;
+        bool valid = true;
+    };
+
+    class VariableEliminationStep : public RewriteStep {
+    public:
+        VariableEliminationStep(DpllPreprocessor *p, int v) : preprocessor(p), var(v) {}
+        ~VariableEliminationStep() override;
+        int type() const override { return 2; }
+        void extend_model_based_on_this_rewrite() override;
+        bool resolvants_satisfied() const;
+        bool saved_clause_satisfied() const;
+
+        DpllPreprocessor *preprocessor;
+        int var;
+        bool was_decision = true; // the variable's decision flag before elimination
+        std::vector<Clause *> resolvents;
+    };
+
+    struct Stats {
+        uint64_t reeliminated = 0, not_reeliminated = 0, did_not_reappear = 0, eliminated_vars = 0,
+                 elimination_calls = 0, reelimination_calls = 0, dropped_inactive_or_ignored = 0,
+                 clauses_removed = 0, clauses_added = 0, merges = 0, strengthened_clauses = 0, subsumptions = 0,
+                 full_subsumption_checks = 0, half_subsumption_checks = 0;
+    };
+
+    DpllPreprocessor(Configuration::Dpll::Preprocessor *config, DpllSolver &solver);
+    ~DpllPreprocessor();
+    DpllPreprocessor(const DpllPreprocessor &) = delete;
+    DpllPreprocessor &operator=(const DpllPreprocessor &) = delete;
+
+    // --- queries -----------------------------------------------------------------
+    void set_frozen(int v, bool flag) { frozen[v] = flag; }
+    bool is_frozen(int v) const { return frozen[v]; }
+    bool is_bt_point(int v) const;
+    bool has_been_eliminated(int v) const { return v < static_cast<int>(elim_index.size()) && elim_index[v] != -1; }
+    // An eliminated variable occurred in a clause that became active.
+    bool has_reappeared() const { return first_reappeared != -1; }
+    bool is_pending_unit_clause(int v) const;
+    int get_number_of_active_occurences(int v) const { return occ_count[2 * v] + occ_count[2 * v + 1]; }
+    bool is_pending(const Clause &c) const;
+    bool is_unit(const Clause &c) const;
+    bool should_drop_learnt_clause(const Clause &c) const;
+    static uint32_t state_of(const Clause &c) { return c.extended() ? c.pp_state() : ACTIVE; }
+    const Stats &get_stats() const { return stats; }
+    size_t num_eliminated() const;
+
+    // --- clause intake --------------------------------------------------------------
+    void tell_clause(Clause *c);
+    // Records that a clause about to be added mentions eliminated variables,
+    // so that assignments the addition makes to them are kept.
+    void note_reappearance(const Lit *lits, size_t n);
+    void retract_clause(Clause *c);
+
+    // --- runs -------------------------------------------------------------------------
+    bool boolean_preprocessing();
+    bool perform_reelimination();
+    void extend_model();
+    void mark_satisfied_clauses_as_dropped();
+    void clean_dirty_occurrences();
+    void clean_solver_database();
+    void clean_learnt_clauses(std::vector<Clause *> &learnts);
+    bool backward_subsumption_check();
+    void gather_touched_clauses();
+
+    // --- backtrack points and variables ------------------------------------------
+    void push_backtrack_point() { ignored_clauses.emplace_back(); }
+    void pop_backtrack_point();
+    void flush_model_reconstruction_stack();
+    void new_var();
+    void pop_var();
+
+    // Diagnostics (not on the solving path).
+    bool watches_correct() const;
+    bool no_outstanding_units() const;
+    void print_stats(double seconds, bool unsat);
+
+private:
+    // Per-literal occurrence list with a dirty flag.
+    struct OccList {
+        std::vector<Clause *> clauses;
+        bool dirty = false;
+    };
+
+    int check_satsified(const Clause &c, int &level, Lit &unit) const;
+    bool locked(const Clause &c) const;
+    void set_state(Clause *c, uint32_t s);
+    void release(Clause *c) { c->destroy(); }
+    void clean(Lit l);
+    void mark_dirty(Lit l);
+    void update_elim_heap(int v);
+    void add_to_subsumption_queue(Clause &c);
+    void add_to_occurence_and_update_following_clause_addition(Clause *c);
+    void updates_occurence_stats_following_clause_removal(Clause *c);
+    void add_clause_to_problem(Clause *c);
+    bool add_pending_shortend_clauses();
+
+    void make_active_clause_inactive(Clause *c, bool rel);
+    void make_active_clause_dropped(Clause *c, bool rel);
+    void make_active_clause_ignored(Clause *c, size_t level, bool rel);
+    void make_active_clause_locked(Clause *c, size_t level, bool rel);
+    void make_inactive_clause_dropped(Clause *c);
+    void make_inactive_clause_ignored(Clause *c, size_t level);
+    bool make_inactive_clause_active(Clause *c);
+    void make_ignored_clause_dropped(Clause *c);
+    void make_ignored_clause_active(Clause *c);
+    void make_locked_clause_active(Clause *c);
+
+    bool strenghten_clause(Clause *c, Lit l);
+    bool boolean_preprocessing_loop();
+    bool eliminate(int v);
+    bool test_merge(const Clause &p, const Clause &n, int v, uint64_t &size) const;
+    int merge(const Clause &p, const Clause &n, int v, std::vector<Lit> &lits);
+    Clause *make_resolvent(const Clause &p, const Clause &n, const std::vector<Lit> &lits, int state);
+    void add_resolvant(Clause *r);
+    void extend_model_with_assignment(Lit l);
+    bool reeliminate(VariableEliminationStep &s, bool force, bool &conflict);
+    bool return_saved_clauses(int v);
+    void flush_elimination_queue();
+    void update_ignored_clauses_following_a_pop(int a);
+
+    // Elimination heap: variables by occ_count(2v) * occ_count(2v+1).
+    int64_t cost(int v) const { return static_cast<int64_t>(static_cast<int32_t>(occ_count[2 * v] * occ_count[2 * v + 1])); }
+    bool heap_contains(int v) const { return v < static_cast<int>(heap_pos.size()) && heap_pos[v] >= 0; }
+    void heap_insert(int v);
+    void heap_up(size_t i);
+    void heap_down(size_t i);
+    int heap_pop();
+    bool eligible(int v) const;
+
+    Configuration::Dpll::Preprocessor *config;
+    DpllSolver &solver;
+    std::vector<OccList> occurs;
+    std::vector<Lit> dirty_lits;
+    Stats stats;
+    uint64_t trail_head = 0;
+    int first_reappeared = -1, last_reappeared = -1;
+    int recent_vars_start = -1;
+    std::vector<int> occ_count;
+    std::vector<int> heap;
+    std::vector<int> heap_pos;
+    std::vector<VariableEliminationStep *> elimination_queue;
+    std::vector<std::vector<Clause *>> saved_pos, saved_neg;
+    std::vector<std::vector<Clause *>> ignored_clauses;
+    std::vector<int> elim_index;
+    std::vector<Clause *> pending_unit_clauses, pending_shortend_clauses;
+    std::vector<Clause *> subsumption_queue;
+    std::vector<Clause *> unit_resolvents;
+    std::vector<RewriteStep *> model_reconstruction_stack;
+    std::vector<bool> frozen, elim_blocked, touched;
+    int64_t grow_limit, clause_size_limit, subsumption_size_limit;
+};
+
+} // namespace dpll
+} // namespace trux

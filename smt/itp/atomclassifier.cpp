@@ -1,0 +1,458 @@
+#include "smt/itp/atomclassifier.h"
+
+#include "smt/dpll/dpllsolver.h"
+#include "smt/terms/termmanager.h"
+
+#include <algorithm>
+
+namespace trux {
+namespace itp {
+
+AtomClassifier::~AtomClassifier()
+{
+    for (Group &g : groups)
+        for (const dpll::Clause *c : g.clauses)
+            const_cast<dpll::Clause *>(c)->destroy();
+}
+
+int AtomClassifier::new_group_index()
+{
+    groups.emplace_back();
+    return static_cast<int>(groups.size()) - 1;
+}
+
+void AtomClassifier::add_atom(int atom, int group)
+{
+    if (group < 0)
+        group = cur_group;
+    if (group < 0)
+        throw Exception("No interpolation group for atom: " + std::to_string(atom), false);
+    if (static_cast<size_t>(group) >= groups.size())
+        groups.resize(static_cast<size_t>(group) + 1);
+    groups[group].atoms.insert(atom);
+    update_symbols(static_cast<size_t>(group), atom, true);
+    symbols_built = false;
+}
+
+void AtomClassifier::add_atom_to_same_groups(int atom, int other)
+{
+    for (size_t g = 0; g < groups.size(); ++g)
+        if (groups[g].atoms.count(other))
+            add_atom(atom, static_cast<int>(g));
+    symbols_built = false;
+}
+
+void AtomClassifier::add_clause(const dpll::Clause *c, int group)
+{
+    if (group < 0)
+        group = cur_group;
+    if (group < 0)
+        throw Exception("No interpolation group for clause", false);
+    if (static_cast<size_t>(group) >= groups.size())
+        groups.resize(static_cast<size_t>(group) + 1);
+    const_cast<dpll::Clause *>(c)->retain();
+    if (!groups[group].clauses.insert(c).second)
+        const_cast<dpll::Clause *>(c)->destroy();
+    symbols_built = false;
+}
+
+bool AtomClassifier::is_interpreted(const Symbol *s) const
+{
+    return solver->get_term_manager()->is_interpreted(s);
+}
+
+void AtomClassifier::update_symbols(size_t group, int atom, bool add)
+{
+    if (!solver)
+        return;
+    const Term_ *t = solver->var_term(atom);
+    TermManager *m = solver->get_term_manager();
+    if (!t || t->symbol->get_output_type() != m->bool_type || t->symbol == m->true_term->symbol ||
+        t->symbol == m->false_term->symbol || t->symbol == m->and_symbol || t->symbol == m->or_symbol ||
+        t->symbol == m->not_symbol || t->symbol == m->iff_symbol)
+        return;
+    hsh::HashSet<const Term_ *> seen;
+    hsh::HashSet<const Symbol *> syms;
+    std::vector<const Term_ *> st{t};
+    while (!st.empty()) {
+        const Term_ *u = st.back();
+        st.pop_back();
+        if (!seen.insert(u).second)
+            continue;
+        syms.insert(u->symbol);
+        for (uint64_t i = 0; i < u->arity(); ++i)
+            st.push_back(u->children[i]);
+    }
+    auto &map = groups[group].symbols;
+    for (const Symbol *s : syms) {
+        if (add) {
+            ++map[s];
+        } else {
+            auto it = map.find(s);
+            if (it != map.end() && --it->second == 0)
+                map.erase(s);
+        }
+    }
+}
+
+void AtomClassifier::set_A_groups(const std::vector<int> &gs)
+{
+    A_groups.clear();
+    for (int g : gs)
+        if (g >= 0 && static_cast<size_t>(g) < groups.size())
+            A_groups.insert(g);
+    build_symbols_sets();
+}
+
+void AtomClassifier::build_symbols_sets()
+{
+    A_symbols.clear();
+    B_symbols.clear();
+    atom_color.assign(solver ? static_cast<size_t>(solver->next_var()) : 0, 0);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        bool a = A_groups.count(static_cast<int>(g)) != 0;
+        for (auto &e : groups[g].symbols)
+            (a ? A_symbols : B_symbols).insert(e.first);
+        for (int v : groups[g].atoms)
+            if (v >= 0 && static_cast<size_t>(v) < atom_color.size())
+                atom_color[v] |= a ? 1 : 2;
+    }
+    clear_temporary_atoms();
+    symbols_built = true;
+}
+
+bool AtomClassifier::is_of_A(const dpll::Clause *c) const
+{
+    for (size_t g = 0; g < groups.size(); ++g)
+        if (A_groups.count(static_cast<int>(g)) && groups[g].clauses.count(c))
+            return true;
+    return false;
+}
+
+bool AtomClassifier::is_of_B(const dpll::Clause *c) const
+{
+    for (size_t g = 0; g < groups.size(); ++g)
+        if (!A_groups.count(static_cast<int>(g)) && groups[g].clauses.count(c))
+            return true;
+    return false;
+}
+
+bool AtomClassifier::atom_is_of_A(int atom) const
+{
+    if (symbols_built && atom >= 0 && static_cast<size_t>(atom) < atom_color.size() && (atom_color[atom] & 1))
+        return true;
+    if (tmp_A_atoms.count(atom))
+        return true;
+    if (!symbols_built)
+        for (size_t g = 0; g < groups.size(); ++g)
+            if (A_groups.count(static_cast<int>(g)) && groups[g].atoms.count(atom))
+                return true;
+    return false;
+}
+
+bool AtomClassifier::atom_is_of_B(int atom) const
+{
+    if (symbols_built && atom >= 0 && static_cast<size_t>(atom) < atom_color.size() && (atom_color[atom] & 2))
+        return true;
+    if (tmp_B_atoms.count(atom))
+        return true;
+    if (!symbols_built)
+        for (size_t g = 0; g < groups.size(); ++g)
+            if (!A_groups.count(static_cast<int>(g)) && groups[g].atoms.count(atom))
+                return true;
+    return false;
+}
+
+bool AtomClassifier::has_atom(int atom) const
+{
+    if (atom == -1)
+        return false;
+    for (const Group &g : groups)
+        if (g.atoms.count(atom))
+            return true;
+    return false;
+}
+
+template <class Set>
+bool AtomClassifier::term_is_pure(const Term_ *t, const Set &symbols)
+{
+    term_stack.clear();
+    term_stack.push_back(t);
+    while (!term_stack.empty()) {
+        const Term_ *u = term_stack.back();
+        term_stack.pop_back();
+        if (!is_interpreted(u->symbol) && !symbols.count(u->symbol)) {
+            term_stack.clear();
+            return false;
+        }
+        for (uint64_t i = 0; i < u->arity(); ++i)
+            term_stack.push_back(u->children[i]);
+    }
+    return true;
+}
+
+int AtomClassifier::get_term_status(const Term_ *t)
+{
+    bool b = term_is_B_pure(t);
+    bool a = term_is_A_pure(t);
+    if (b)
+        return 1;
+    return a ? 0 : 2;
+}
+
+std::vector<int> AtomClassifier::get_compatible_groups(const Term_ *t, bool)
+{
+    std::vector<int> out;
+    for (size_t g = 0; g < groups.size(); ++g)
+        if (term_is_pure(t, groups[g].symbols))
+            out.push_back(static_cast<int>(g));
+    return out;
+}
+
+bool AtomClassifier::are_compatible(const Term_ *a, const Term_ *b, bool)
+{
+    for (size_t g = 0; g < groups.size(); ++g)
+        if (term_is_pure(a, groups[g].symbols) && term_is_pure(b, groups[g].symbols))
+            return true;
+    return false;
+}
+
+bool AtomClassifier::term_is_mixed(const Term_ *t)
+{
+    if (solver) {
+        int v = solver->proxy_for_term(t);
+        if (v >= 0 && has_atom(v))
+            return false;
+    }
+    int count = 0;
+    for (size_t g = 0; g < groups.size(); ++g)
+        if (!term_is_pure(t, groups[g].symbols) && ++count >= 2)
+            return true;
+    return false;
+}
+
+// --- theory atom classifier ------------------------------------------------------
+
+TheoryAtomClassifier::TheoryAtomClassifier(AtomClassifier *c) : classifier(c)
+{
+    const Term_ *tt = get_term_manager()->true_term;
+    add_A_atom(tt);
+    add_B_atom(tt);
+}
+
+TermManager *TheoryAtomClassifier::get_term_manager() const
+{
+    return classifier->solver->get_term_manager();
+}
+
+const Term_ *TheoryAtomClassifier::atom_of(int var) const
+{
+    return classifier->solver->var_term(var);
+}
+
+void TheoryAtomClassifier::do_add_term(const Term_ *t, hsh::HashSet<const Symbol *> *syms,
+                                       hsh::HashSet<const Term_ *> *terms)
+{
+    TermManager *m = get_term_manager();
+    stack.clear();
+    visited.clear();
+    stack.push_back(t);
+    while (!stack.empty()) {
+        const Term_ *u = stack.back();
+        stack.pop_back();
+        if (!visited.insert(u).second)
+            continue;
+        terms->insert(u);
+        if (m->is_term_ite(u->symbol))
+            continue;
+        syms->insert(u->symbol);
+        for (uint64_t i = 0; i < u->arity(); ++i)
+            stack.push_back(u->children[i]);
+    }
+}
+
+void TheoryAtomClassifier::add_A_atom(const Term_ *t)
+{
+    do_add_term(t, &A_symbols, &A_terms);
+    int v = classifier->solver->proxy_for_term(t);
+    if (v != -1)
+        classifier->add_temporary_A_atom(v);
+}
+
+void TheoryAtomClassifier::add_B_atom(const Term_ *t)
+{
+    do_add_term(t, &B_symbols, &B_terms);
+    int v = classifier->solver->proxy_for_term(t);
+    if (v != -1)
+        classifier->add_temporary_B_atom(v);
+}
+
+void TheoryAtomClassifier::do_add_atom(int var, std::vector<const Term_ *> *collect)
+{
+    const Term_ *a = atom_of(var);
+    if (!a)
+        return;
+    if (classifier->atom_is_of_B(var)) {
+        do_add_term(a, &B_symbols, &B_terms);
+    } else if (classifier->atom_is_of_A(var)) {
+        do_add_term(a, &A_symbols, &A_terms);
+    } else if (classifier->term_is_B_pure(a)) {
+        do_add_term(a, &B_symbols, &B_terms);
+    } else if (classifier->term_is_A_pure(a)) {
+        do_add_term(a, &A_symbols, &A_terms);
+    } else if (collect) {
+        TermManager *m = get_term_manager();
+        stack.clear();
+        visited.clear();
+        stack.push_back(a);
+        while (!stack.empty()) {
+            const Term_ *u = stack.back();
+            stack.pop_back();
+            if (!visited.insert(u).second)
+                continue;
+            collect->push_back(u);
+            if (m->is_term_ite(u->symbol))
+                continue;
+            for (uint64_t i = 0; i < u->arity(); ++i)
+                stack.push_back(u->children[i]);
+        }
+    }
+}
+
+void TheoryAtomClassifier::add_clause(const dpll::Clause &c, bool split_mixed)
+{
+    std::vector<const Term_ *> collected;
+    for (dpll::Lit l : c) {
+        if (classifier->btpoint_atoms.count(dpll::var(l)))
+            continue;
+        do_add_atom(dpll::var(l), &collected);
+    }
+    if (!collected.empty()) {
+        TermManager *m = get_term_manager();
+        std::stable_sort(collected.begin(), collected.end(),
+                         [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        for (const Term_ *t : collected) {
+            if (m->is_term_ite(t->symbol)) {
+                if (A_terms.count(t) || B_terms.count(t))
+                    continue;
+            } else if (A_symbols.count(t->symbol) || B_symbols.count(t->symbol)) {
+                continue;
+            }
+            if (classifier->term_is_A_pure(t) && classifier->term_is_B_pure(t)) {
+                do_add_term(t, &A_symbols, &A_terms);
+                do_add_term(t, &B_symbols, &B_terms);
+            }
+        }
+    }
+    if (split_mixed) {
+        TermManager *m = get_term_manager();
+        for (dpll::Lit l : c) {
+            if (classifier->btpoint_atoms.count(dpll::var(l)) || dpll::sign(l))
+                continue;
+            const Term_ *a = atom_of(dpll::var(l));
+            if (a && m->is_equality(a->symbol))
+                add_mixed_interface_equality(dpll::var(l));
+        }
+    }
+}
+
+bool TheoryAtomClassifier::add_mixed_interface_equality(int var)
+{
+    const Term_ *a = atom_of(var);
+    if (!a || classifier->atom_is_of_A(var) || classifier->atom_is_of_B(var) || classifier->term_is_A_pure(a) ||
+        classifier->term_is_B_pure(a))
+        return false;
+    const Term_ *x = a->children[0], *y = a->children[1];
+    if (classifier->term_is_A_pure(x)) {
+        do_add_term(x, &A_symbols, &A_terms);
+        do_add_term(y, &B_symbols, &B_terms);
+    } else {
+        do_add_term(y, &A_symbols, &A_terms);
+        do_add_term(x, &B_symbols, &B_terms);
+    }
+    return true;
+}
+
+TheoryAtomClassifier::status TheoryAtomClassifier::classify_atom(const Term_ *t) const
+{
+    bool a = A_terms.count(t) != 0, b = B_terms.count(t) != 0;
+    if (a && b)
+        return AB_COMMON;
+    if (a)
+        return A_LOCAL;
+    return b ? B_LOCAL : UNKNOWN;
+}
+
+TheoryAtomClassifier::status TheoryAtomClassifier::classify_symbol(const Symbol *s) const
+{
+    bool a = A_symbols.count(s) != 0, b = B_symbols.count(s) != 0;
+    if (a && b)
+        return AB_COMMON;
+    if (a)
+        return A_LOCAL;
+    return b ? B_LOCAL : UNKNOWN;
+}
+
+TheoryAtomClassifier::status TheoryAtomClassifier::classify(const Term_ *t, bool interpreted_too) const
+{
+    TermManager *m = get_term_manager();
+    bool all_a = true, all_b = true;
+    stack.clear();
+    visited.clear();
+    stack.push_back(t);
+    while (!stack.empty()) {
+        const Term_ *u = stack.back();
+        stack.pop_back();
+        if (!visited.insert(u).second)
+            continue;
+        if (m->is_term_ite(u->symbol)) {
+            bool a = A_terms.count(u) != 0, b = B_terms.count(u) != 0;
+            if (!a && !b)
+                return UNKNOWN;
+            all_a = all_a && a;
+            all_b = all_b && b;
+            continue;
+        }
+        if (interpreted_too || !m->is_interpreted(u->symbol)) {
+            bool a = A_symbols.count(u->symbol) != 0, b = B_symbols.count(u->symbol) != 0;
+            if (!a && !b)
+                return UNKNOWN;
+            all_a = all_a && a;
+            all_b = all_b && b;
+        }
+        for (uint64_t i = 0; i < u->arity(); ++i)
+            stack.push_back(u->children[i]);
+    }
+    if (all_a && all_b)
+        return AB_COMMON;
+    if (all_a)
+        return A_LOCAL;
+    return all_b ? B_LOCAL : AB_MIXED;
+}
+
+TheoryAtomClassifier::status TheoryAtomClassifier::get_common_status(status s1, status s2)
+{
+    if (s1 == AB_MIXED || s2 == AB_MIXED)
+        return AB_MIXED;
+    if (s1 == UNKNOWN || s2 == UNKNOWN)
+        return UNKNOWN;
+    if (s1 == AB_COMMON)
+        return s2;
+    if (s1 == s2 || s2 == AB_COMMON)
+        return s1;
+    return UNKNOWN;
+}
+
+std::string TheoryAtomClassifier::to_str(int s)
+{
+    switch (s) {
+    case A_LOCAL: return "A_LOCAL";
+    case B_LOCAL: return "B_LOCAL";
+    case AB_COMMON: return "AB_COMMON";
+    case AB_MIXED: return "AB_MIXED";
+    default: return "UNKNOWN";
+    }
+}
+
+} // namespace itp
+} // namespace trux

@@ -1,0 +1,120 @@
+// Interpolation bookkeeping for one CDCL engine: the asserted formulas are
+// split into numbered groups; per group the classifier records its atoms
+// (engine variables), clauses and the symbols of its atoms. Once the A
+// groups are chosen (every other group is B) it answers the colour
+// questions of the interpolators. TheoryAtomClassifier gives the same
+// partition on the term level for the atoms of one theory lemma.
+#pragma once
+
+#include "smt/dpll/dpllclause.h"
+#include "smt/terms/term.h"
+#include "smt/utils/hashtable.h"
+
+#include <string>
+#include <vector>
+
+namespace trux {
+
+class DpllSolver;
+class TermManager;
+
+namespace itp {
+
+class AtomClassifier {
+public:
+    struct Group {
+        hsh::HashSet<int> atoms;
+        hsh::HashSet<const dpll::Clause *> clauses;
+        hsh::HashMap<const Symbol *, unsigned> symbols;
+    };
+
+    AtomClassifier() = default;
+    ~AtomClassifier();
+    AtomClassifier(const AtomClassifier &) = delete;
+    AtomClassifier &operator=(const AtomClassifier &) = delete;
+
+    int new_group_index();
+    void add_atom(int atom, int group);
+    void add_atom_to_same_groups(int atom, int other);
+    void add_clause(const dpll::Clause *c, int group);
+    void add_temporary_A_atom(int atom) { tmp_A_atoms.insert(atom); }
+    void add_temporary_B_atom(int atom) { tmp_B_atoms.insert(atom); }
+    void clear_temporary_atoms()
+    {
+        tmp_A_atoms.clear();
+        tmp_B_atoms.clear();
+    }
+    void add_btpoint_atom(int atom) { btpoint_atoms.insert(atom); }
+
+    void set_A_groups(const std::vector<int> &groups);
+    void build_symbols_sets();
+
+    bool is_of_A(const dpll::Clause *c) const;
+    bool is_of_B(const dpll::Clause *c) const;
+    bool atom_is_of_A(int atom) const;
+    bool atom_is_of_B(int atom) const;
+    bool has_atom(int atom) const;
+    bool term_is_A_pure(const Term_ *t) { return term_is_pure(t, A_symbols); }
+    bool term_is_B_pure(const Term_ *t) { return term_is_pure(t, B_symbols); }
+    bool term_is_AB_mixed(const Term_ *t) { return !term_is_A_pure(t) && !term_is_B_pure(t); }
+    // 1 B-pure (also when pure on both sides), 0 A-pure, 2 mixed.
+    int get_term_status(const Term_ *t);
+    std::vector<int> get_compatible_groups(const Term_ *t, bool check_interpreted);
+    bool are_compatible(const Term_ *a, const Term_ *b, bool check_interpreted);
+    bool term_is_mixed(const Term_ *t);
+    size_t num_groups() const { return groups.size(); }
+
+    hsh::HashSet<int> btpoint_atoms;
+    int cur_group = -1;
+    DpllSolver *solver = nullptr;
+
+private:
+    void update_symbols(size_t group, int atom, bool add);
+    template <class Set>
+    bool term_is_pure(const Term_ *t, const Set &symbols);
+    bool is_interpreted(const Symbol *s) const;
+
+    std::vector<Group> groups;
+    hsh::HashSet<int> tmp_A_atoms, tmp_B_atoms, A_groups;
+    bool symbols_built = false;
+    hsh::HashSet<const Symbol *> A_symbols, B_symbols;
+    std::vector<uint8_t> atom_color;
+    std::vector<const Term_ *> term_stack;
+};
+
+class TheoryAtomClassifier {
+public:
+    enum status { A_LOCAL = 0, B_LOCAL = 1, AB_COMMON = 2, AB_MIXED = 3, UNKNOWN = 4 };
+
+    explicit TheoryAtomClassifier(AtomClassifier *c);
+
+    void add_clause(const dpll::Clause &c, bool split_mixed);
+    void add_atom(int var) { do_add_atom(var, nullptr); }
+    void do_add_atom(int var, std::vector<const Term_ *> *collect);
+    void add_A_atom(const Term_ *t);
+    void add_B_atom(const Term_ *t);
+    bool add_mixed_interface_equality(int var);
+    status classify_atom(const Term_ *t) const;
+    status classify_symbol(const Symbol *s) const;
+    status classify(const Term_ *t, bool interpreted_too) const;
+    static bool is_A_colorable(status s) { return s == A_LOCAL || s == AB_COMMON; }
+    static bool is_B_colorable(status s) { return s == B_LOCAL || s == AB_COMMON; }
+    static status get_common_status(status s1, status s2);
+    static std::string to_str(int s);
+    TermManager *get_term_manager() const;
+
+private:
+    void do_add_term(const Term_ *t, hsh::HashSet<const Symbol *> *syms, hsh::HashSet<const Term_ *> *terms);
+    const Term_ *atom_of(int var) const;
+
+    AtomClassifier *classifier;
+    hsh::HashSet<const Symbol *> A_symbols;
+    hsh::HashSet<const Term_ *> A_terms;
+    hsh::HashSet<const Symbol *> B_symbols;
+    hsh::HashSet<const Term_ *> B_terms;
+    mutable std::vector<const Term_ *> stack;
+    mutable hsh::HashSet<const Term_ *> visited;
+};
+
+} // namespace itp
+} // namespace trux

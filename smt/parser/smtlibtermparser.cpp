@@ -1,0 +1,328 @@
+// Term builder of the SMT-LIB readers: name resolution, scopes, definitions
+// and numerals. The interpreted-symbol handlers are in smtlibhandlers.cpp.
+#include "smt/parser/smtlibtermparser.h"
+
+#include "smt/parser/parserinterface.h"
+
+#include <cctype>
+
+namespace trux {
+
+void SmtLibTermParser::raise_error(const std::string &msg)
+{
+    throw ParserInterface::error(msg);
+}
+
+SmtLibTermParser::SmtLibTermParser(TermManager *mgr, bool smtlib1) : mgr_(mgr)
+{
+    init_symbol_handlers(smtlib1);
+    const Term_ *zero = mgr_->make_bv_number(0, 1);
+    const Term_ *one = mgr_->make_bv_number(1, 1);
+    const Term_ *rne = mgr_->make_fprounding_even();
+    const Term_ *rtz = mgr_->make_fprounding_zero();
+    const Term_ *rtp = mgr_->make_fprounding_plus_inf();
+    const Term_ *rtn = mgr_->make_fprounding_minus_inf();
+    const Term_ *pi = mgr_->make_pi();
+    const std::vector<const Term_ *> none;
+    // A name the term manager already has as a symbol (a script declared
+    // it) keeps that meaning.
+    auto predefine = [&](const char *name, const Term_ *t) {
+        if (!mgr_->signature->get_symbol(name)) {
+            define_binding(name, none, t);
+        }
+    };
+    if (smtlib1) {
+        predefine("bit0", zero);
+        predefine("bit1", one);
+    } else {
+        predefine("roundNearestTiesToEven", rne);
+        predefine("RNE", rne);
+        predefine("roundTowardZero", rtz);
+        predefine("RTZ", rtz);
+        predefine("roundTowardPositive", rtp);
+        predefine("RTP", rtp);
+        predefine("roundTowardNegative", rtn);
+        predefine("RTN", rtn);
+        predefine("pi", pi);
+    }
+    for (const auto &d : definitions_) {
+        predefined_.insert(d.first);
+    }
+}
+
+void SmtLibTermParser::drop_predefined(const std::string &name)
+{
+    if (predefined_.erase(name)) {
+        undefine_binding(name);
+    }
+}
+
+SmtLibTermParser::~SmtLibTermParser()
+{
+    for (auto &h : handlers_) {
+        delete h.second;
+    }
+}
+
+void SmtLibTermParser::define_binding(const std::string &name, const Term_ *body)
+{
+    if (mgr_->signature->get_symbol(name.c_str()) || get_binding(name)) {
+        raise_error("symbol `" + name + "' already defined");
+    }
+    definitions_[name] = body;
+}
+
+void SmtLibTermParser::define_binding(const std::string &name, const std::vector<const Term_ *> &params,
+                                      const Term_ *body)
+{
+    define_binding(name, body);
+    definition_params_[name] = params;
+}
+
+void SmtLibTermParser::undefine_binding(const std::string &name)
+{
+    auto it = definitions_.find(name);
+    if (it == definitions_.end()) {
+        raise_error("symbol `" + name + "' is not defined");
+    }
+    definition_params_.erase(name);
+    definitions_.erase(it);
+}
+
+const Term_ *SmtLibTermParser::do_get_binding(const std::string &name,
+                                              const std::vector<const Term_ *> **params) const
+{
+    if (params) {
+        *params = nullptr;
+    }
+    auto l = let_bindings_.find(name);
+    if (l != let_bindings_.end()) {
+        return l->second.back();
+    }
+    auto d = definitions_.find(name);
+    if (d == definitions_.end()) {
+        return nullptr;
+    }
+    if (params) {
+        auto p = definition_params_.find(name);
+        if (p != definition_params_.end()) {
+            *params = &p->second;
+        }
+    }
+    return d->second;
+}
+
+void SmtLibTermParser::push_let_namespace(bool)
+{
+    let_names_.emplace_back(false, std::string());
+}
+
+void SmtLibTermParser::define_let_binding(const std::string &name, const Term_ *t, bool params)
+{
+    if (let_names_.empty()) {
+        raise_error("parse error");
+    }
+    if (!params && (mgr_->signature->get_symbol(name.c_str()) || definitions_.count(name))) {
+        raise_error("symbol `" + name + "' already defined");
+    }
+    for (size_t i = let_names_.size(); i-- > 0 && let_names_[i].first;) {
+        if (let_names_[i].second == name) {
+            raise_error("symbol `" + name + "' already defined");
+        }
+    }
+    let_names_.emplace_back(true, name);
+    let_bindings_[name].push_back(t);
+}
+
+void SmtLibTermParser::pop_let_namespace(bool params)
+{
+    while (!let_names_.empty() && let_names_.back().first) {
+        auto it = let_bindings_.find(let_names_.back().second);
+        const Term_ *t = it->second.back();
+        it->second.pop_back();
+        if (it->second.empty()) {
+            let_bindings_.erase(it);
+        }
+        let_names_.pop_back();
+        if (params && t->symbol->name[0] == '\'' && fresh_vars_.count(t)) {
+            free_fresh_vars_.push_back(t);
+        }
+    }
+    if (!let_names_.empty()) {
+        let_names_.pop_back();
+    }
+}
+
+const Term_ *SmtLibTermParser::make_fresh_variable(const Type *sort)
+{
+    for (size_t i = 0; i < free_fresh_vars_.size(); ++i) {
+        const Term_ *v = free_fresh_vars_[i];
+        if (v->symbol->get_output_type() == sort) {
+            free_fresh_vars_[i] = free_fresh_vars_.back();
+            free_fresh_vars_.pop_back();
+            return v;
+        }
+    }
+    const Term_ *v = mgr_->make_fresh_variable(sort);
+    fresh_vars_.insert(v);
+    return v;
+}
+
+const Term_ *SmtLibTermParser::make_named_variable(const std::string &name, const Type *sort)
+{
+    return mgr_->make_named_variable(name, sort);
+}
+
+void SmtLibTermParser::push_bound_variable(const std::string &name, const Term_ *var)
+{
+    bound_vars_.emplace_back(name, var);
+}
+
+void SmtLibTermParser::pop_bound_variables(unsigned n)
+{
+    if (n > bound_vars_.size()) {
+        raise_error("pop_bound_variables: not enough variables to pop");
+    }
+    bound_vars_.resize(bound_vars_.size() - n);
+}
+
+const Term_ *SmtLibTermParser::get_bound_variable(const std::string &name) const
+{
+    for (size_t i = bound_vars_.size(); i-- > 0;) {
+        if (bound_vars_[i].first == name) {
+            return bound_vars_[i].second;
+        }
+    }
+    return nullptr;
+}
+
+const Term_ *SmtLibTermParser::make_term(const std::string &name, const Type *sort,
+                                         const std::vector<QNumber> &indices,
+                                         const std::vector<const Term_ *> &args)
+{
+    if (!indices.empty()) {
+        auto h = handlers_.find(name);
+        if (h != handlers_.end()) {
+            const Term_ *r = (*h->second)(mgr_, name.c_str(), sort, indices, args);
+            if (r) {
+                return r;
+            }
+        } else if (args.empty() && indices.size() == 1 && name.size() >= 2 && name[0] == 'b' && name[1] == 'v') {
+            int w;
+            if (indices[0].get_int(&w) && w > 0) {
+                std::string digits = name.substr(2);
+                // Only plain decimal digits form a numeral; anything else
+                // (bvadd, bv-1) names no literal.
+                bool ok = !digits.empty();
+                for (char c : digits) {
+                    ok = ok && std::isdigit(static_cast<unsigned char>(c));
+                }
+                if (ok) {
+                    return make_number_term(digits, static_cast<unsigned long>(w), 10);
+                }
+            }
+        }
+        raise_error("unknown indexed symbol: " + name);
+    }
+    const std::vector<const Term_ *> *params = nullptr;
+    if (const Term_ *b = do_get_binding(name, &params)) {
+        if (sort && sort != b->symbol->get_output_type()) {
+            raise_error("bad type requested for symbol `" + name + "'");
+        }
+        if (params) {
+            subst_cache_.clear();
+            const Term_ *r = mgr_->substitute(b, *params, args, subst_cache_, subst_marks_);
+            subst_cache_.clear();
+            return r;
+        }
+        if (!args.empty()) {
+            raise_error("wrong number of arguments for symbol `" + name + "'");
+        }
+        return b;
+    }
+    if (const Term_ *v = get_bound_variable(name)) {
+        return v;
+    }
+    const Symbol *s = mgr_->signature->get_symbol(name.c_str());
+    if (args.empty()) {
+        if (s) {
+            if (sort && sort != s->get_output_type()) {
+                raise_error("bad type requested for symbol `" + name + "'");
+            }
+            if (s->arity != 0) {
+                raise_error("symbol `" + name + "' has non-zero arity");
+            }
+            return mgr_->make_constant(s);
+        }
+        if (name == "true") {
+            return mgr_->make_constant(mgr_->true_symbol);
+        }
+        if (name == "false") {
+            return mgr_->make_constant(mgr_->false_symbol);
+        }
+        raise_error("unknown symbol: " + name);
+    }
+    if (s) {
+        if (sort && sort != s->get_output_type()) {
+            raise_error("bad type requested for symbol `" + name + "'");
+        }
+        return mgr_->make_uninterpreted_function(s, args);
+    }
+    auto h = handlers_.find(name);
+    if (h != handlers_.end()) {
+        if (const Term_ *r = (*h->second)(mgr_, name.c_str(), sort, args)) {
+            return r;
+        }
+    }
+    raise_error("unknown symbol: " + name);
+}
+
+const Term_ *SmtLibTermParser::make_number_term(const std::string &text, unsigned base)
+{
+    if (base != 10) {
+        raise_error("only base-10 numbers implemented");
+    }
+    return mgr_->make_number(QNumber::from_str(text));
+}
+
+const Term_ *SmtLibTermParser::make_number_term(const std::string &text, unsigned long width, unsigned base)
+{
+    QNumber value;
+    if (base == 10) {
+        value = QNumber::from_str(text);
+    } else if (base == 16 || base == 2) {
+        // Exact at any size: hexadecimal or binary digits go through GMP.
+        for (char c : text) {
+            bool ok = base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c == '0' || c == '1');
+            if (!ok) {
+                raise_error(std::string("bad value for number in base ") + (base == 16 ? "16" : "2") + ": " + text);
+            }
+        }
+        if (!text.empty()) {
+            mpz_t z;
+            mpz_init_set_str(z, text.c_str(), static_cast<int>(base));
+            value = QNumber::from_mpz(z);
+            mpz_clear(z);
+        }
+    } else {
+        raise_error("unsupported base for number: " + std::to_string(base));
+    }
+    return mgr_->make_bv_number(value, width);
+}
+
+void SmtLibTermParser::collect_terms_to_keep(std::vector<const Term_ *> &out) const
+{
+    out.insert(out.end(), fresh_vars_.begin(), fresh_vars_.end());
+    out.insert(out.end(), free_fresh_vars_.begin(), free_fresh_vars_.end());
+    for (const auto &l : let_bindings_) {
+        out.insert(out.end(), l.second.begin(), l.second.end());
+    }
+    for (const auto &d : definitions_) {
+        out.push_back(d.second);
+    }
+    for (const auto &p : definition_params_) {
+        out.insert(out.end(), p.second.begin(), p.second.end());
+    }
+}
+
+} // namespace trux

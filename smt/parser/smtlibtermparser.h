@@ -1,0 +1,95 @@
+// The term builder shared by the SMT-LIB readers: resolves a symbol with its
+// indices and arguments to a term of the term manager, through let and
+// parameter scopes, bound variables, definitions (macros expanded by
+// substitution), declared symbols and the table of interpreted-symbol
+// handlers. It owns the name tables of one reading, never a term.
+#pragma once
+
+#include "smt/numbers/qnumber.h"
+#include "smt/terms/termmanager.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace trux {
+
+class SmtLibTermParser {
+public:
+    // One interpreted symbol: checks its arguments and indices and builds
+    // the term; a null result means the form is not served.
+    class SymbolHandler {
+    public:
+        virtual ~SymbolHandler() {}
+        virtual const Term_ *operator()(TermManager *mgr, const char *name, const Type *sort,
+                                        const std::vector<const Term_ *> &args) const;
+        virtual const Term_ *operator()(TermManager *mgr, const char *name, const Type *sort,
+                                        const std::vector<QNumber> &indices,
+                                        const std::vector<const Term_ *> &args) const;
+
+    protected:
+        void check_arity(const char *sym, size_t n, const std::vector<const Term_ *> &args, bool exact) const;
+        void check_idx_arity(const char *sym, size_t n, const std::vector<QNumber> &indices) const;
+        int check_idx_int(const char *sym, const std::vector<QNumber> &indices, size_t i) const;
+    };
+
+    SmtLibTermParser(TermManager *mgr, bool smtlib1);
+    ~SmtLibTermParser();
+    SmtLibTermParser(const SmtLibTermParser &) = delete;
+    SmtLibTermParser &operator=(const SmtLibTermParser &) = delete;
+
+    [[noreturn]] static void raise_error(const std::string &msg);
+
+    void define_binding(const std::string &name, const Term_ *body);
+    void define_binding(const std::string &name, const std::vector<const Term_ *> &params, const Term_ *body);
+    void undefine_binding(const std::string &name);
+    const Term_ *get_binding(const std::string &name) const { return do_get_binding(name, nullptr); }
+    const Term_ *do_get_binding(const std::string &name, const std::vector<const Term_ *> **params) const;
+    bool is_builtin(const std::string &name) const { return handlers_.count(name) != 0; }
+
+    void push_let_namespace(bool params);
+    void define_let_binding(const std::string &name, const Term_ *t, bool params);
+    void pop_let_namespace(bool params);
+    const Term_ *make_fresh_variable(const Type *sort);
+    const Term_ *make_named_variable(const std::string &name, const Type *sort);
+    void push_bound_variable(const std::string &name, const Term_ *var);
+    void pop_bound_variables(unsigned n);
+    const Term_ *get_bound_variable(const std::string &name) const;
+
+    const Term_ *make_term(const std::string &name, const Type *sort, const std::vector<QNumber> &indices,
+                           const std::vector<const Term_ *> &args);
+    const Term_ *make_number_term(const std::string &text, unsigned base);
+    const Term_ *make_number_term(const std::string &text, unsigned long width, unsigned base);
+
+    void collect_terms_to_keep(std::vector<const Term_ *> &out) const;
+
+    size_t num_handlers() const { return handlers_.size(); }
+    // True for the constants the constructor defines (pi, the rounding
+    // modes, bit0, bit1) while they have not been removed.
+    bool is_predefined(const std::string &name) const { return predefined_.count(name) != 0; }
+    // Removes a predefined constant, so that a script may declare a symbol
+    // of that name (pi is not an SMT-LIB symbol of the standard theories).
+    void drop_predefined(const std::string &name);
+
+private:
+    void init_symbol_handlers(bool smtlib1);
+
+    TermManager *mgr_;
+    std::unordered_map<std::string, SymbolHandler *> handlers_;
+    std::unordered_map<std::string, std::vector<const Term_ *>> let_bindings_;
+    // Names bound in the open scopes; an empty optional-like marker ("\0"
+    // flag false) starts each scope.
+    std::vector<std::pair<bool, std::string>> let_names_;
+    std::unordered_map<std::string, const Term_ *> definitions_;
+    std::unordered_map<std::string, std::vector<const Term_ *>> definition_params_;
+    std::unordered_set<const Term_ *> fresh_vars_;
+    std::vector<const Term_ *> free_fresh_vars_;
+    TermManager::TermMap subst_cache_;
+    std::vector<bool> subst_marks_;
+    std::vector<std::pair<std::string, const Term_ *>> bound_vars_;
+    std::unordered_set<std::string> predefined_;
+};
+
+} // namespace trux

@@ -1,0 +1,154 @@
+// Value calculators of free-coded terms: given a term the free coder
+// replaced by a proxy and the proxy's value, they choose values for the
+// term's free inputs so that the term takes that value. The connectives,
+// if-then-else and equality are handled here; operators without a
+// calculator leave the term as it evaluates (the final model check then
+// reports a model that does not hold).
+#include "smt/preprocessing/modelstore.h"
+
+#include "smt/bv/adhoccalculators.h"
+
+#include "smt/euf/eufsolver.h"
+#include "smt/preprocessing/freecoder.h"
+#include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
+
+namespace trux {
+namespace adhoccalculator {
+
+bool AdHocCalculator::is_free(const Term_ *a) const
+{
+    return coder && coder->is_proxy_for_unconstrained_term(a);
+}
+
+void AdHocCalculator::set(const Term_ *a, const Term_ *value)
+{
+    if (a->symbol->get_output_type() == mgr->bool_type && mgr->is_constant(a->symbol)) {
+        store->fix_value(a, value);
+        return;
+    }
+    const Term_ *e = make_interface_equality(mgr, a, value);
+    if (e != mgr->true_term)
+        store->add_model_constraint(e, true);
+    store->fix_value(a, value);
+}
+
+namespace {
+
+class BoolCalculator : public AdHocCalculator {
+public:
+    BoolCalculator(TermManager *m, ModelStore *s, FreeCoder *c, int tag) : AdHocCalculator(m, s, c), tag(tag) {}
+    void operator()(const Term_ *t, const Term_ *v) override
+    {
+        bool want = v == mgr->true_term;
+        std::vector<const Term_ *> free;
+        for (uint64_t i = 0; i < t->arity(); ++i)
+            if (is_free(t->children[i]))
+                free.push_back(t->children[i]);
+        if (free.empty())
+            return;
+        const Term_ *T = mgr->true_term, *F = mgr->false_term;
+        switch (tag) {
+        case SymbolTag::AND:
+            if (want)
+                for (const Term_ *a : free)
+                    set(a, T);
+            else
+                set(free[0], F);
+            break;
+        case SymbolTag::OR:
+            if (want)
+                set(free[0], T);
+            else
+                for (const Term_ *a : free)
+                    set(a, F);
+            break;
+        case SymbolTag::NOT:
+            set(free[0], want ? F : T);
+            break;
+        case SymbolTag::IFF: {
+            const Term_ *other = t->children[0] == free[0] ? t->children[1] : t->children[0];
+            bool ov = store->get_normalized(other) == T;
+            set(free[0], (ov == want) ? T : F);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+private:
+    int tag;
+};
+
+class IteCalculator : public AdHocCalculator {
+public:
+    using AdHocCalculator::AdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *v) override
+    {
+        const Term_ *c = t->children[0], *a = t->children[1], *b = t->children[2];
+        if (is_free(c)) {
+            if (store->get_normalized(a) == v) {
+                set(c, mgr->true_term);
+            } else if (store->get_normalized(b) == v) {
+                set(c, mgr->false_term);
+            } else if (is_free(a)) {
+                set(c, mgr->true_term);
+                set(a, v);
+            } else if (is_free(b)) {
+                set(c, mgr->false_term);
+                set(b, v);
+            }
+            return;
+        }
+        const Term_ *branch = store->get_normalized(c) == mgr->true_term ? a : b;
+        if (is_free(branch))
+            set(branch, v);
+    }
+};
+
+class EqCalculator : public AdHocCalculator {
+public:
+    using AdHocCalculator::AdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *v) override
+    {
+        const Term_ *x = t->children[0], *y = t->children[1];
+        if (!is_free(x))
+            std::swap(x, y);
+        if (!is_free(x))
+            return;
+        const Term_ *vy = store->get_normalized(y);
+        if (v == mgr->true_term) {
+            set(x, vy);
+            return;
+        }
+        // A value different from y's: fresh in the model solver.
+        const Type *T = x->symbol->get_output_type();
+        for (int i = 0;; ++i) {
+            const Term_ *k = store->make_number(i, T);
+            if (T != mgr->int_type && T != mgr->real_type && !mgr->is_bv_type(T))
+                break;
+            if (k != vy) {
+                set(x, k);
+                return;
+            }
+        }
+        store->set_abstract_model_value(x, 0, true);
+    }
+};
+
+} // namespace
+
+} // namespace adhoccalculator
+
+void ModelStore::register_ad_hoc_rules()
+{
+    using namespace adhoccalculator;
+    for (int tag : {SymbolTag::AND, SymbolTag::OR, SymbolTag::NOT, SymbolTag::IFF})
+        register_ad_hoc_rule(tag, new BoolCalculator(manager, this, free_coder, tag));
+    register_ad_hoc_rule(SymbolTag::ITE, new IteCalculator(manager, this, free_coder));
+    register_ad_hoc_rule(SymbolTag::EQ, new EqCalculator(manager, this, free_coder));
+    register_bv_ad_hoc_rules(this, manager, free_coder);
+}
+
+} // namespace trux

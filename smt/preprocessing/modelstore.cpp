@@ -1,0 +1,432 @@
+// Model store: collection of solver values, replay of the rewrite stack,
+// value queries, iteration and the final check.
+#include "smt/preprocessing/modelstore.h"
+
+#include "smt/dpll/dpllsolver.h"
+#include "smt/euf/eufsolver.h"
+#include "smt/preprocessing/freecoder.h"
+#include "smt/preprocessing/modelvalues.h"
+#include "smt/preprocessing/polaritychecker.h"
+#include "smt/preprocessing/rewritestack.h"
+#include "smt/termsimplifications/termsimpl.h"
+#include "smt/terms/termmanager.h"
+#include "smt/terms/termnormalizer.h"
+#include "smt/theory/iesimplifier.h"
+#include "smt/theory/theorymanager.h"
+#include "smt/utils/logger.h"
+#include "smt/utils/sort.h"
+
+#include <algorithm>
+
+namespace trux {
+
+namespace {
+
+// Collects the candidate terminals of a walk: uninterpreted constants and
+// applications (tag 0) and term if-then-else, filtered by mode (0 all,
+// 1 Boolean, 2 not Boolean, 3 tag-0 only).
+struct TerminalCallback {
+    TermManager *manager;
+    std::vector<const Term_ *> *out;
+    int mode;
+    bool preorder;
+
+    void take(const Term_ *t)
+    {
+        SymbolTag::tag tag = manager->get_tag(t->symbol);
+        bool tag0 = tag == 0 &&
+                    (manager->is_constant(t->symbol) || manager->is_uninterpreted_function(t->symbol));
+        bool ite = tag == SymbolTag::ITE;
+        if (!tag0 && !ite)
+            return;
+        bool boolean = t->symbol->get_output_type() == manager->bool_type;
+        bool ok = mode == 0 || (mode == 1 && boolean) || (mode == 2 && !boolean) || (mode == 3 && tag0);
+        if (ok)
+            out->push_back(t);
+    }
+    int visit(const Term_ *t, bool pre)
+    {
+        if (pre == preorder)
+            take(t);
+        return DESCEND;
+    }
+};
+
+bool is_bool_structure(const TermManager *m, const Symbol *s)
+{
+    int tag = m->get_tag(s);
+    return tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF;
+}
+
+} // namespace
+
+ModelStore::ModelStore(TermManager *mgr, RewriteStack *stack, FreeCoder *coder, DpllSolver *d, TheoryManager *tm,
+                       PolarityChecker *polarity, TermNormalizer *norm)
+    : manager(mgr), free_coder(coder), rewrite_stack(stack), dpll(d), theory_manager(tm),
+      polarity_checker(polarity), normalizer(norm), logger(new Logger), simplifier(mgr)
+{
+}
+
+ModelStore::~ModelStore()
+{
+    for (auto &e : ad_hoc_rules)
+        delete e.second;
+    if (owns_logger)
+        delete logger;
+    delete model_solver;
+    delete root_selector;
+}
+
+void ModelStore::unref()
+{
+    if (--refcount == 0)
+        delete this;
+}
+
+void ModelStore::set_logger(Logger *l)
+{
+    if (owns_logger)
+        delete logger;
+    logger = l;
+    owns_logger = false;
+}
+
+Logger &ModelStore::log(int level)
+{
+    return (*logger)("MODELSTORE") << loglevel(level) << "MODELSTORE - ";
+}
+
+const Configuration::Theory *ModelStore::theory_config() const
+{
+    return theory_manager ? theory_manager->get_config() : nullptr;
+}
+
+bool ModelStore::known(const Term_ *t) const
+{
+    return model_solver->has_node(t);
+}
+
+void ModelStore::tell(const Term_ *t)
+{
+    if (!model_solver->has_node(t))
+        model_solver->tell_atom(t);
+}
+
+const Term_ *ModelStore::representative(const Term_ *t)
+{
+    const Term_ *r = model_solver->get_representative(t);
+    return r ? r : t;
+}
+
+const Term_ *ModelStore::fixed_value(const Term_ *t) const
+{
+    auto it = model_values.find(t);
+    return it == model_values.end() ? nullptr : it->second;
+}
+
+// --- collection ------------------------------------------------------------------------
+
+void ModelStore::find_terminals()
+{
+    formula_terminals.clear();
+    if (theory_manager) {
+        TerminalCallback cb{manager, &formula_terminals, 3, true};
+        TermVisitor<TerminalCallback> walker(&cb);
+        for (const Term_ *f : formulas)
+            walker.visit(f, false);
+    }
+    TerminalCallback cb{manager, &theory_terminals, 2, true};
+    TermVisitor<TerminalCallback> walker(&cb);
+    for (int v = 0; v < dpll->next_var(); ++v) {
+        const Term_ *t = dpll->var_term(v);
+        if (!dpll->is_problem_var(v) || !t || t->symbol->get_output_type() != manager->bool_type ||
+            is_bool_structure(manager, t->symbol))
+            continue;
+        dpll_vars.push_back(v);
+        if (theory_manager)
+            walker.visit(t, false);
+    }
+}
+
+void ModelStore::compute()
+{
+    state = 1;
+    model_values.clear();
+    solver_values.clear();
+    rewrite_records.clear();
+    find_terminals();
+    for (int v : dpll_vars) {
+        lbool b = dpll->get_model_value(v);
+        if (b == l_Undef)
+            continue;
+        const Term_ *t = dpll->var_term(v);
+        const Term_ *val = b == l_False ? manager->false_term : manager->true_term;
+        bool constant = manager->is_constant(t->symbol);
+        if (!theory_manager || constant)
+            model_values[t] = val;
+        log(4) << "DPLL MODEL: " << outshallowterm{manager, t} << " " << val->to_str() << endlog;
+        if (!theory_manager)
+            continue;
+        bool f = b == l_True;
+        if (!constant && polarity_checker) {
+            unsigned p = (*polarity_checker)(t);
+            if (p == POLARITY_POSITIVE && !f)
+                continue;
+            if (p == POLARITY_NEGATIVE && f)
+                continue;
+        }
+        solver_values.push_back(ModelData{t, nullptr, f});
+    }
+    if (!theory_manager)
+        return;
+    for (const Term_ *t : theory_terminals) {
+        const Term_ *val = theory_manager->get_model_value(t);
+        solver_values.push_back(ModelData{t, val, true});
+        if (manager->is_constant(t->symbol) && val && is_good_model_value(val))
+            model_values[t] = val;
+    }
+    if (rewrite_stack) {
+        for (auto it = rewrite_stack->begin(); it != rewrite_stack->end(); ++it) {
+            RewriteStep *s = *it;
+            if (s->is_active())
+                rewrite_records.push_back(ModelData{s->src(), s->dst(), s->is_adhoc()});
+        }
+    }
+}
+
+// --- completion --------------------------------------------------------------------------
+
+void ModelStore::init_aux_structures()
+{
+    if (!theory_manager)
+        return;
+    model_solver = new euf::Solver(*manager);
+    model_solver->atom_propagation = 0;
+    root_selector = new_model_root_selector(manager, model_solver);
+    model_solver->root_selector = root_selector;
+    register_ad_hoc_rules();
+}
+
+void ModelStore::compute_full()
+{
+    state = 2;
+    init_aux_structures();
+    int32_t c = 0;
+    for (const ModelData &d : solver_values) {
+        if (!d.value) {
+            add_model_constraint(d.term, d.flag);
+        } else if (d.value == d.term) {
+            if (!known(d.term)) {
+                log(4) << "Unassigned: " << d.term->to_str() << endlog;
+                tell(d.term);
+            }
+        } else {
+            const Term_ *e = make_interface_equality(manager, d.term, d.value);
+            log(4) << "THEORY MODEL: " << e->to_str() << endlog;
+            if (e != manager->true_term)
+                add_model_constraint(e, d.flag);
+        }
+    }
+    solver_values.clear();
+    std::vector<const Term_ *> reps;
+    model_solver->get_all_representatives(reps);
+    auto lt = [this](const Term_ *a, const Term_ *b) { return model_lt(root_selector, a, b); };
+    std::stable_sort(reps.begin(), reps.end(), lt);
+    for (const Term_ *r : reps)
+        get_normalized(r, false);
+    while (!rewrite_records.empty()) {
+        ModelData rec = rewrite_records.back();
+        rewrite_records.pop_back();
+        const Term_ *src = rec.term, *dst = rec.value;
+        if (rec.flag) {
+            const Term_ *v = get_normalized(src);
+            if (!is_good_model_value(v)) {
+                int32_t fc = 0;
+                assign_free_constants(src, &fc);
+                v = get_normalized(src);
+            }
+            if (v != get_normalized(dst)) {
+                auto it = ad_hoc_rules.find(manager->get_tag(dst->symbol));
+                if (it != ad_hoc_rules.end())
+                    (*it->second)(dst, v);
+                else
+                    log(2) << "no value calculator for " << dst->to_shallow_str() << endlog;
+            }
+            continue;
+        }
+        log(4) << "Working reversing top: " << src->to_shallow_str() << " <== " << dst->to_shallow_str() << endlog;
+        const Term_ *v = get_normalized(dst);
+        if (src->symbol->get_output_type() != manager->bool_type) {
+            if (!is_good_model_value(v))
+                v = assign_free_constants(v, &c);
+            const Term_ *e = make_interface_equality(manager, src, v);
+            log(4) << "REWRITE: " << e->to_str() << endlog;
+            if (e != manager->true_term)
+                add_model_constraint(e, true);
+        } else if (manager->is_constant(src->symbol)) {
+            model_values[src] = is_good_model_value(v) ? v : assign_free_constants(v, &c);
+        } else {
+            log(4) << "REWRITE: " << src->to_str() << " --> " << v->to_str() << endlog;
+            tell(src);
+            if (v == manager->true_term)
+                add_model_constraint(src, true);
+            else if (v == manager->false_term)
+                add_model_constraint(src, false);
+        }
+    }
+    if (!model_solver->check())
+        throw error("Invalid model");
+    std::vector<const Term_ *> terms = formula_terminals;
+    std::stable_sort(terms.begin(), terms.end(), lt);
+    for (const Term_ *t : terms) {
+        const Term_ *v = get_normalized(t);
+        if (manager->is_constant(t->symbol) && t->symbol->get_output_type() == manager->bool_type) {
+            if (!model_values.count(t) && !is_good_model_value(v))
+                model_values[t] = assign_free_constants(v, &c);
+        } else {
+            tell(t);
+        }
+    }
+    model_solver->get_all_representatives(reps);
+    std::stable_sort(reps.begin(), reps.end(), lt);
+    for (const Term_ *r : reps) {
+        const Term_ *v = get_normalized(r);
+        if (!is_good_model_value(v))
+            c = set_abstract_model_value(v, c, true);
+    }
+}
+
+// --- queries -------------------------------------------------------------------------------
+
+namespace {
+
+// Installs a simplifier and switches simplification on for a scope.
+struct SimplifierGuard {
+    TermManager *m;
+    TermSimplifier *old;
+    bool flag;
+    SimplifierGuard(TermManager *mgr, TermSimplifier *s) : m(mgr), old(mgr->simplifier), flag(mgr->simplification_enabled)
+    {
+        m->simplifier = s;
+        m->simplification_enabled = true;
+    }
+    ~SimplifierGuard()
+    {
+        m->simplifier = old;
+        m->simplification_enabled = flag;
+    }
+};
+
+} // namespace
+
+const Term_ *ModelStore::get_value(const Term_ *t)
+{
+    if (const Term_ *v = fixed_value(t))
+        return v;
+    if (!theory_manager)
+        return t;
+    // The store's own simplifier gives the connectives and operators their
+    // values, whatever the caller's term manager has installed.
+    SimplifierGuard guard(manager, &simplifier);
+    if (state == 1) {
+        compute_full();
+        if (!debug_check())
+            throw error("Invalid model");
+    }
+    const Term_ *v = get_normalized(t, true);
+    if (!is_good_model_value(v)) {
+        v = assign_free_constants(v, nullptr);
+        if (!is_good_model_value(v)) {
+            const Term_ *a = get_abstract_model_value(v);
+            const Term_ *e = make_interface_equality(manager, a, v);
+            if (e != manager->true_term)
+                add_model_constraint(e, true);
+            v = a;
+        }
+    }
+    model_values[t] = v;
+    return v;
+}
+
+bool ModelStore::debug_check()
+{
+    SimplifierGuard guard(manager, &simplifier);
+    if (state == 1) {
+        compute_full();
+        if (!debug_check())
+            throw error("Invalid model");
+    }
+    for (const Term_ *f : formulas) {
+        const Term_ *g = normalizer ? (*normalizer)(f) : f;
+        std::vector<const Term_ *> stack{g};
+        while (!stack.empty()) {
+            const Term_ *t = stack.back();
+            stack.pop_back();
+            if (t->symbol == manager->and_symbol) {
+                for (uint64_t i = 0; i < t->arity(); ++i)
+                    stack.push_back(t->children[i]);
+                continue;
+            }
+            const Term_ *v = get_normalized(t, false);
+            if (v != manager->true_term) {
+                log(2) << "Not satsfied: " << v->to_shallow_str() << endlog;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void ModelStore::init_iter_terminals()
+{
+    if (!iter_terminals.empty())
+        return;
+    std::vector<const Term_ *> copy = formula_terminals;
+    for (const Term_ *t : copy) {
+        if (t->arity() == 0) {
+            iter_terminals.push_back(t);
+            continue;
+        }
+        iter_args.clear();
+        for (uint64_t i = 0; i < t->arity(); ++i)
+            iter_args.push_back(get_value(t->children[i]));
+        iter_terminals.push_back(manager->make_term(t->symbol, iter_args));
+    }
+    std::sort(iter_terminals.begin(), iter_terminals.end(), [](const Term_ *a, const Term_ *b) {
+        if (a->symbol != b->symbol)
+            return a->symbol->id < b->symbol->id;
+        return a->id < b->id;
+    });
+    iter_terminals.erase(std::unique(iter_terminals.begin(), iter_terminals.end()), iter_terminals.end());
+}
+
+ModelStore::ModelIterator ModelStore::begin()
+{
+    init_iter_terminals();
+    return ModelIterator(this, iter_terminals.data());
+}
+
+ModelStore::ModelIterator ModelStore::end()
+{
+    init_iter_terminals();
+    return ModelIterator(this, iter_terminals.data() + iter_terminals.size());
+}
+
+const std::pair<const Term_ *, const Term_ *> &ModelStore::ModelIterator::operator*()
+{
+    current = {*pos, store->get_value(*pos)};
+    return current;
+}
+
+void ModelStore::register_ad_hoc_rule(int tag, adhoccalculator::AdHocCalculator *c)
+{
+    if (ad_hoc_rules.count(tag)) {
+        delete c;
+        throw Exception("AdHoc calculations for " + std::string(SymbolTag::to_str(static_cast<SymbolTag::tag>(tag))) +
+                            " already registered",
+                        false);
+    }
+    ad_hoc_rules[tag] = c;
+}
+
+} // namespace trux

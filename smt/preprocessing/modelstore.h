@@ -1,0 +1,193 @@
+// The model store: turns a satisfiable check into a model over the asserted
+// terms. It collects the engine's truth values and the theories' values,
+// replays the preprocessing rewrites newest first (each replaced term gets
+// the value of its replacement; free-coded terms get input values that give
+// them their proxy's value), and gives every term still open a value of
+// its own. The model lives in a private congruence closure (the model
+// solver): its classes are the model, a class's value is what its
+// representative evaluates to.
+//
+// Depths: constructed (0) --compute--> computed (1): solver values read;
+// --compute_full (first value query)--> completed (2): model solver built.
+#pragma once
+
+#include "smt/terms/stdtermsimplifier.h"
+#include "smt/terms/term.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/exception.h"
+#include "smt/utils/hashtable.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <utility>
+#include <vector>
+
+namespace trux {
+
+class TermManager;
+class FreeCoder;
+class RewriteStack;
+class DpllSolver;
+class TheoryManager;
+class PolarityChecker;
+class TermNormalizer;
+class TerminationTest;
+class Logger;
+class QNumber;
+class ModelStore;
+
+namespace euf {
+class Solver;
+class EqRootSelector;
+} // namespace euf
+
+namespace adhoccalculator {
+
+// Gives the free inputs of a free-coded term values under which the term
+// takes a wanted value.
+class AdHocCalculator {
+public:
+    AdHocCalculator(TermManager *m, ModelStore *s, FreeCoder *c) : mgr(m), store(s), coder(c) {}
+    virtual ~AdHocCalculator() {}
+    virtual void operator()(const Term_ *t, const Term_ *value) = 0;
+
+protected:
+    // An argument the free coder left free (its value may be chosen).
+    bool is_free(const Term_ *a) const;
+    // Fixes the value of a free input.
+    void set(const Term_ *a, const Term_ *value);
+
+    TermManager *mgr;
+    ModelStore *store;
+    FreeCoder *coder;
+};
+
+} // namespace adhoccalculator
+
+class ModelStore {
+public:
+    class error : public Exception {
+    public:
+        explicit error(const std::string &msg) : Exception(msg, false) {}
+    };
+
+    struct ModelData {
+        const Term_ *term;
+        const Term_ *value;
+        bool flag;
+    };
+
+    class ModelIterator {
+    public:
+        ModelIterator(ModelStore *s, const Term_ *const *p) : store(s), pos(p) {}
+        bool operator==(const ModelIterator &o) const { return pos == o.pos; }
+        bool operator!=(const ModelIterator &o) const { return pos != o.pos; }
+        ModelIterator &operator++()
+        {
+            ++pos;
+            return *this;
+        }
+        const std::pair<const Term_ *, const Term_ *> &operator*();
+
+    private:
+        ModelStore *store;
+        const Term_ *const *pos;
+        std::pair<const Term_ *, const Term_ *> current;
+    };
+
+    ModelStore(TermManager *mgr, RewriteStack *stack, FreeCoder *coder, DpllSolver *dpll, TheoryManager *tm,
+               PolarityChecker *polarity, TermNormalizer *normalizer);
+    ~ModelStore();
+    ModelStore(const ModelStore &) = delete;
+    ModelStore &operator=(const ModelStore &) = delete;
+
+    void ref() { ++refcount; }
+    // Drops one reference; deletes the store at zero.
+    void unref();
+
+    void set_logger(Logger *l);
+    void set_termination_test(const TerminationTest *t) { termination_test = t; }
+    void add_formula(const Term_ *f) { formulas.push_back(f); }
+    void compute();
+    void compute_full();
+    const Term_ *get_value(const Term_ *t);
+    ModelIterator begin();
+    ModelIterator end();
+    bool debug_check();
+    void dump_congruence_classes(std::ostream &) {}
+    void dump_congruence_classes() {}
+    void register_ad_hoc_rules();
+    void register_ad_hoc_rule(int tag, adhoccalculator::AdHocCalculator *c);
+    void init_aux_structures();
+    void test_init_aux_structures()
+    {
+        init_aux_structures();
+        state = 2;
+    }
+    Logger &log(int level);
+    int get_state() const { return state; }
+
+    // Evaluation and values.
+    const Term_ *get_normalized(const Term_ *t, bool normalize = false);
+    bool is_good_model_value(const Term_ *t) const;
+    void add_model_constraint(const Term_ *atom, bool polarity);
+    bool unmergeable_terms(const Term_ *a, const Term_ *b);
+    bool should_tell_to_model_solver(const Term_ *t) const;
+    const Term_ *assign_free_constants(const Term_ *t, int32_t *counter);
+    int32_t set_abstract_model_value(const Term_ *t, int32_t c, bool fresh);
+    const Term_ *get_abstract_model_value(const Term_ *t);
+    const Term_ *make_number(const QNumber &q, const Type *t);
+    const Term_ *make_number(int n, const Type *t);
+    // The value fixed for a term by the store, or null.
+    const Term_ *fixed_value(const Term_ *t) const;
+    void fix_value(const Term_ *t, const Term_ *v) { model_values[t] = v; }
+    TermManager *get_term_manager() const { return manager; }
+    FreeCoder *get_free_coder() const { return free_coder; }
+    euf::Solver *get_model_solver() const { return model_solver; }
+
+private:
+    void find_terminals();
+    void init_iter_terminals();
+    bool known(const Term_ *t) const;
+    void tell(const Term_ *t);
+    const Term_ *representative(const Term_ *t);
+    const Term_ *default_value(const Type *t);
+    const Configuration::Theory *theory_config() const;
+
+    uint64_t refcount = 1;
+    TermManager *manager;
+    FreeCoder *free_coder;
+    RewriteStack *rewrite_stack;
+    DpllSolver *dpll;
+    TheoryManager *theory_manager;
+    PolarityChecker *polarity_checker;
+    TermNormalizer *normalizer;
+    const TerminationTest *termination_test = nullptr;
+    Logger *logger;
+    bool owns_logger = true;
+    euf::Solver *model_solver = nullptr;
+    euf::EqRootSelector *root_selector = nullptr;
+    int32_t state = 0;
+    StdTermSimplifier simplifier;
+    std::vector<const Term_ *> formulas;
+    std::vector<const Term_ *> formula_terminals;
+    std::vector<const Term_ *> theory_terminals;
+    std::vector<int32_t> dpll_vars;
+    std::vector<const Term_ *> iter_terminals;
+    hsh::HashMap<const Term_ *, const Term_ *> model_values;
+    hsh::HashMap<const Type *, const Term_ *> abstract_values;
+    hsh::HashMap<int, adhoccalculator::AdHocCalculator *> ad_hoc_rules;
+    std::vector<ModelData> solver_values;
+    std::vector<ModelData> rewrite_records;
+    std::vector<const Term_ *> eval_stack, eval_args, iter_args;
+    hsh::HashMap<const Term_ *, const Term_ *> eval_cache;
+    hsh::HashSet<const Term_ *> in_progress;
+};
+
+// Orders the classes the store visits: equalities last, then the
+// representative preference (values, no circles, smaller terms first).
+// Exposed for tests.
+bool model_lt(euf::EqRootSelector *selector, const Term_ *a, const Term_ *b);
+euf::EqRootSelector *new_model_root_selector(TermManager *mgr, euf::Solver *solver);
+
+} // namespace trux

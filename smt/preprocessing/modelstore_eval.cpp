@@ -1,0 +1,359 @@
+// Model store: evaluation of a term under the model (every non-Boolean
+// application merged with the class of its value), model facts and
+// consistency tests, and values for the classes the model leaves open.
+#include "smt/preprocessing/modelstore.h"
+
+#include "smt/euf/eufsolver.h"
+#include "smt/preprocessing/modelvalues.h"
+#include "smt/terms/termmanager.h"
+#include "smt/terms/termnormalizer.h"
+#include "smt/theory/iesimplifier.h"
+#include "smt/utils/logger.h"
+
+#include <iostream>
+
+namespace trux {
+
+namespace {
+
+bool is_bool_structure(const TermManager *m, const Symbol *s)
+{
+    int tag = m->get_tag(s);
+    return tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF;
+}
+
+// Collects terminals after their arguments (mode 0 of the store's walks).
+struct PostTerminals {
+    TermManager *manager;
+    std::vector<const Term_ *> *out;
+    int visit(const Term_ *t, bool pre)
+    {
+        if (pre)
+            return DESCEND;
+        SymbolTag::tag tag = manager->get_tag(t->symbol);
+        bool tag0 = tag == 0 &&
+                    (manager->is_constant(t->symbol) || manager->is_uninterpreted_function(t->symbol));
+        if (tag0 || tag == SymbolTag::ITE)
+            out->push_back(t);
+        return DESCEND;
+    }
+};
+
+} // namespace
+
+bool ModelStore::is_good_model_value(const Term_ *t) const
+{
+    return trux::is_good_model_value(manager, t);
+}
+
+bool ModelStore::should_tell_to_model_solver(const Term_ *t) const
+{
+    if (is_bool_structure(manager, t->symbol))
+        return false;
+    if (manager->is_constant(t->symbol))
+        return t->symbol->get_output_type() != manager->bool_type;
+    return true;
+}
+
+const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
+{
+    ModelTermSimplifier simp(manager, theory_config());
+    eval_cache.clear();
+    eval_stack.clear();
+    in_progress.clear();
+    if (normalize && normalizer)
+        t = (*normalizer)(t);
+    eval_cache[manager->true_term] = manager->true_term;
+    eval_cache[manager->false_term] = manager->false_term;
+    log(4) << "get normalized: " << t->id << endlog;
+    auto plain = [this](const Term_ *a) {
+        return is_bool_structure(manager, a->symbol) ||
+               (manager->is_constant(a->symbol) && a->symbol->get_output_type() == manager->bool_type);
+    };
+    if (!plain(t)) {
+        tell(t);
+        t = representative(t);
+    }
+    eval_stack.push_back(t);
+    std::vector<const Term_ *> args;
+    while (!eval_stack.empty()) {
+        const Term_ *g = eval_stack.back();
+        if (eval_cache.count(g)) {
+            eval_stack.pop_back();
+            continue;
+        }
+        in_progress.insert(g);
+        args.clear();
+        bool ready = true;
+        for (uint64_t i = 0; i < g->arity(); ++i) {
+            const Term_ *a = g->children[i];
+            const Term_ *use = a;
+            if (!plain(a)) {
+                tell(a);
+                const Term_ *r = representative(a);
+                if (!in_progress.count(r))
+                    use = r;
+            }
+            auto it = eval_cache.find(use);
+            if (it != eval_cache.end()) {
+                args.push_back(it->second);
+            } else {
+                eval_stack.push_back(use);
+                ready = false;
+            }
+        }
+        if (!ready)
+            continue;
+        log(4) << "normalizing: " << g->id << endlog;
+        eval_stack.pop_back();
+        in_progress.erase(g);
+        const Term_ *v;
+        if (manager->is_constant(g->symbol) && g->symbol->get_output_type() == manager->bool_type) {
+            const Term_ *f = fixed_value(g);
+            v = f ? f : g;
+        } else {
+            v = g->arity() == 0 ? g : manager->make_term(g->symbol, args);
+            if (should_tell_to_model_solver(v)) {
+                tell(v);
+                v = representative(v);
+            }
+            if (v != g && v->symbol->get_output_type() != manager->bool_type)
+                add_model_constraint(make_interface_equality(manager, g, v), true);
+        }
+        eval_cache[g] = v;
+    }
+    return eval_cache[t];
+}
+
+void ModelStore::add_model_constraint(const Term_ *atom, bool polarity)
+{
+    if (atom == manager->true_term && polarity)
+        return;
+    tell(atom);
+    model_solver->push_constraint(atom, polarity);
+    if (model_solver->check())
+        return;
+    std::vector<const Term_ *> conflict;
+    bool nf = false;
+    proof::release(model_solver->get_conflict(conflict, nf));
+    for (size_t i = 0; i < conflict.size(); ++i) {
+        const Term_ *c = (i == 0 && nf) ? manager->make_not(conflict[i]) : conflict[i];
+        std::cout << outterm{manager, c} << std::endl;
+    }
+    throw error("Invalid model");
+}
+
+bool ModelStore::unmergeable_terms(const Term_ *a, const Term_ *b)
+{
+    const Term_ *e = make_interface_equality(manager, a, b);
+    if (e == manager->true_term)
+        return false;
+    if (e == manager->false_term)
+        return true;
+    model_solver->push_checkpoint();
+    tell(e);
+    model_solver->push_constraint(e, true);
+    bool ok = model_solver->check();
+    model_solver->backtrack(1);
+    return !ok;
+}
+
+const Term_ *ModelStore::default_value(const Type *t)
+{
+    if (t == manager->bool_type)
+        return manager->false_term;
+    if (t == manager->get_fprounding_type())
+        return manager->make_constant(manager->get_fprounding_even());
+    if (t == manager->int_type || t == manager->real_type || manager->is_bv_type(t) || manager->is_fp_type(t))
+        return make_number(0, t);
+    // Types without numerals: the type's default abstract value.
+    return get_abstract_model_value(manager->make_constant(manager->make_unique_symbol(".default", t)));
+}
+
+const Term_ *ModelStore::assign_free_constants(const Term_ *t, int32_t *cp)
+{
+    std::vector<const Term_ *> terminals;
+    PostTerminals cb{manager, &terminals};
+    TermVisitor<PostTerminals> walker(&cb);
+    walker.visit(t, false);
+    for (const Term_ *x : terminals) {
+        if (known(x)) {
+            const Term_ *v = get_normalized(representative(x));
+            if (!is_good_model_value(v)) {
+                if (cp)
+                    *cp = set_abstract_model_value(v, *cp, true);
+                else
+                    set_abstract_model_value(v, 0, false);
+            }
+        } else {
+            const Term_ *v = get_normalized(x);
+            if (is_good_model_value(v)) {
+                model_values[x] = v;
+            } else if (!model_values.count(v)) {
+                const Term_ *d = default_value(x->symbol->get_output_type());
+                model_values[v] = d;
+                model_values[x] = d;
+            }
+        }
+    }
+    const Term_ *v = get_normalized(known(t) ? representative(t) : t);
+    if (is_good_model_value(v)) {
+        model_values[t] = v;
+        return v;
+    }
+    const Term_ *d = default_value(t->symbol->get_output_type());
+    model_values[v] = d;
+    model_values[t] = d;
+    add_model_constraint(make_interface_equality(manager, t, d), true);
+    return d;
+}
+
+int32_t ModelStore::set_abstract_model_value(const Term_ *t, int32_t c, bool fresh)
+{
+    const Type *T = t->symbol->get_output_type();
+    TermManager *m = manager;
+    if (T == m->bool_type) {
+        if (t != m->true_term && t != m->false_term)
+            add_model_constraint(t, true);
+        return c;
+    }
+    if (T == m->int_type || T == m->real_type || m->is_bv_type(T) || m->is_fp_type(T)) {
+        if (m->is_number(t->symbol) || is_good_model_value(t))
+            return c;
+        QNumber size;
+        const Term_ *n;
+        if (m->is_bv_type(T) && m->is_finite_domain_type(T, &size)) {
+            if (fresh) {
+                n = nullptr;
+                int32_t i = c;
+                for (; QNumber(static_cast<long>(i)) < size; ++i) {
+                    const Term_ *k = make_number(i, T);
+                    if (!known(k)) {
+                        n = k;
+                        break;
+                    }
+                }
+                if (n) {
+                    c = i;
+                } else {
+                    c = i;
+                    for (int32_t j = 0; QNumber(static_cast<long>(j)) < size; ++j) {
+                        const Term_ *k = make_number(j, T);
+                        if (!known(k) || !unmergeable_terms(k, t)) {
+                            n = k;
+                            break;
+                        }
+                    }
+                    if (!n)
+                        throw Exception("Impossible to assign a concrete model value to " + t->to_shallow_str(), false);
+                }
+            } else {
+                n = QNumber(static_cast<long>(c)) < size ? make_number(c, T) : make_number(0, T);
+            }
+        } else {
+            n = make_number(c, T);
+            if (fresh) {
+                while (known(n))
+                    n = make_number(++c, T);
+            }
+        }
+        add_model_constraint(make_interface_equality(m, t, n), true);
+        return c;
+    }
+    if (T->components.size() == 3 && T->get_component(0) == m->array_ctor_type) {
+        const Type *E = T->get_component(2);
+        std::string name = "..model-arr-const-elem." + T->to_str();
+        if (fresh)
+            name += "." + std::to_string(t->id);
+        const Term_ *k = m->make_constant(m->make_symbol(name, E));
+        const Term_ *v = get_normalized(k);
+        if (!is_good_model_value(v)) {
+            c = set_abstract_model_value(k, c, fresh);
+            v = get_normalized(k);
+        }
+        add_model_constraint(make_interface_equality(m, t, m->make_array_const(T, v)), true);
+        return c;
+    }
+    TermManager::SymbolSet values;
+    if (m->is_enum_type(T, &values)) {
+        const Term_ *pick = nullptr, *last = nullptr;
+        if (fresh) {
+            for (const Symbol *s : values) {
+                const Term_ *k = m->make_constant(s);
+                last = k;
+                if (!known(k)) {
+                    pick = k;
+                    break;
+                }
+            }
+            if (!pick)
+                for (const Symbol *s : values) {
+                    const Term_ *k = m->make_constant(s);
+                    if (!unmergeable_terms(t, k)) {
+                        pick = k;
+                        break;
+                    }
+                }
+            if (!pick)
+                pick = last;
+        } else {
+            for (const Symbol *s : values) {
+                pick = m->make_constant(s);
+                break;
+            }
+        }
+        if (pick)
+            add_model_constraint(make_interface_equality(m, t, pick), true);
+        return c;
+    }
+    const Term_ *k = m->make_constant(get_abstract(m, T, c));
+    if (fresh) {
+        while (known(k)) {
+            ++c;
+            k = m->make_constant(get_abstract(m, T, c));
+        }
+    }
+    add_model_constraint(make_interface_equality(m, t, k), true);
+    return c;
+}
+
+const Term_ *ModelStore::get_abstract_model_value(const Term_ *t)
+{
+    const Type *T = t->symbol->get_output_type();
+    TermManager *m = manager;
+    if (T == m->bool_type)
+        return m->true_term;
+    if (T == m->int_type || T == m->real_type || m->is_bv_type(T) || m->is_fp_type(T))
+        return make_number(0, T);
+    auto it = abstract_values.find(T);
+    if (it != abstract_values.end())
+        return it->second;
+    const Symbol *sym = nullptr;
+    for (long i = 0;; ++i) {
+        std::string name = "@" + std::to_string(i);
+        const Symbol *s = m->signature->get_symbol(name.c_str());
+        if (!s) {
+            sym = m->make_symbol(name, T);
+            break;
+        }
+        if (s->type == T) {
+            sym = s;
+            break;
+        }
+    }
+    const Term_ *k = m->make_constant(sym);
+    abstract_values[T] = k;
+    return k;
+}
+
+const Term_ *ModelStore::make_number(const QNumber &q, const Type *t)
+{
+    return model_make_number(manager, q, t);
+}
+
+const Term_ *ModelStore::make_number(int n, const Type *t)
+{
+    return model_make_number(manager, QNumber(static_cast<long>(n)), t);
+}
+
+} // namespace trux

@@ -1,0 +1,2 @@
+help zelk_check_ltlspec_on_trace
+zelk_check_ltlspec_on_trace -h

@@ -1,0 +1,2 @@
+help zelk_debug_property
+zelk_debug_property -h

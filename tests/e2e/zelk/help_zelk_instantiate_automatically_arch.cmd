@@ -1,0 +1,2 @@
+help zelk_instantiate_automatically_arch
+zelk_instantiate_automatically_arch -h

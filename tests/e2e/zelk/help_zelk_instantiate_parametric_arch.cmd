@@ -1,0 +1,2 @@
+help zelk_instantiate_parametric_arch
+zelk_instantiate_parametric_arch -h

@@ -1,0 +1,2 @@
+help zelk_tighten_contract_refinement
+zelk_tighten_contract_refinement -h

@@ -1,0 +1,195 @@
+// The function API: a table of calls with valid and invalid arguments, each
+// failure reported by the call's error value and, where the call has an
+// environment, by the last error message; and a solving session through
+// the API.
+#include "smt/api/parvend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+struct Api : ::testing::Test {
+    trux_config cfg;
+    trux_env env;
+    trux_type U, I, B;
+    trux_decl a, b, f;
+    Api()
+    {
+        cfg = trux_create_config();
+        trux_set_option(cfg, "model_generation", "true");
+        env = trux_create_env(cfg);
+        U = trux_get_simple_type(env, "U");
+        I = trux_get_integer_type(env);
+        B = trux_get_bool_type(env);
+        a = trux_declare_function(env, "a", U);
+        b = trux_declare_function(env, "b", U);
+        trux_type fu = trux_get_function_type(env, &U, 1, U);
+        f = trux_declare_function(env, "f", fu);
+    }
+    ~Api() override
+    {
+        trux_destroy_env(env);
+        trux_destroy_config(cfg);
+    }
+    trux_term ca() { return trux_make_constant(env, a); }
+    trux_term cb() { return trux_make_constant(env, b); }
+};
+
+TEST_F(Api, FailuresTable)
+{
+    struct Case {
+        const char *call;
+        std::function<bool(Api &)> failed; // true when the call reported failure
+        const char *message;               // last error message afterwards ("" : unchanged)
+    } cases[] = {
+        {"make_and of a non-formula", [](Api &t) { return TRUX_ERROR_TERM(trux_make_and(t.env, t.ca(), trux_make_true(t.env))); }, "*"},
+        {"make_equal of different sorts", [](Api &t) { return TRUX_ERROR_TERM(trux_make_equal(t.env, t.ca(), trux_make_int_number(t.env, 1))); }, "*"},
+        {"make_number of 1/0", [](Api &t) { return TRUX_ERROR_TERM(trux_make_number(t.env, "1/0")); }, "*"},
+        {"make_number of 1.2.3", [](Api &t) { return TRUX_ERROR_TERM(trux_make_number(t.env, "1.2.3")); }, "*"},
+        {"make_bv_number ff base 16 width 4", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_number(t.env, "ff", 4, 16)); }, "*"},
+        {"make_bv_number fg base 16", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_number(t.env, "fg", 8, 16)); }, "bad value for number in base 16: fg"},
+        {"make_bv_number 102 base 2", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_number(t.env, "102", 8, 2)); }, "bad value for number in base 2: 102"},
+        {"make_bv_number base 8", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_number(t.env, "7", 8, 8)); }, "unsupported base for number: 8"},
+        {"make_bv_int_number -1", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_int_number(t.env, -1, 8)); }, "*"},
+        {"make_uf with a wrong argument sort", [](Api &t) { trux_term x = trux_make_int_number(t.env, 3); return TRUX_ERROR_TERM(trux_make_uf(t.env, t.f, &x)); }, "*"},
+        {"declare_function again with another sort", [](Api &t) { return TRUX_ERROR_DECL(trux_declare_function(t.env, "a", t.I)); }, "*"},
+        {"declare_function of an empty name", [](Api &t) { return TRUX_ERROR_DECL(trux_declare_function(t.env, "", t.I)); }, "Empty name for symbol"},
+        {"get_function_type with no arguments", [](Api &t) { return TRUX_ERROR_TYPE(trux_get_function_type(t.env, nullptr, 0, t.I)); }, ""},
+        {"get_fp_type 1 53", [](Api &t) { return TRUX_ERROR_TYPE(trux_get_fp_type(t.env, 1, 53)); }, "*"},
+        {"pop without push", [](Api &t) { return trux_pop_backtrack_point(t.env) == -1; }, "no backtrack points to pop"},
+        {"model value before a check", [](Api &t) { return TRUX_ERROR_TERM(trux_get_model_value(t.env, t.ca())); }, "model generation not enabled"},
+        {"model iterator before a check", [](Api &t) { return TRUX_ERROR_MODEL_ITERATOR(trux_create_model_iterator(t.env)); }, "model generation not enabled"},
+        {"assumption that is a conjunction", [](Api &t) {
+             trux_term p = trux_make_constant(t.env, trux_declare_function(t.env, "p", t.B));
+             trux_term c = trux_make_and(t.env, p, trux_make_not(t.env, trux_make_equal(t.env, t.ca(), t.cb())));
+             return trux_solve_with_assumptions(t.env, &c, 1) == TRUX_UNKNOWN; }, "assumptions can only be literals"},
+        {"from_string of an unknown symbol", [](Api &t) { return TRUX_ERROR_TERM(trux_from_string(t.env, "(= a zz)")); }, "unknown symbol: zz"},
+        {"from_smtlib2 with a syntax error", [](Api &t) { return TRUX_ERROR_TERM(trux_from_smtlib2(t.env, "(assert (= a b)")); }, "syntax error, unexpected end of file, expecting ')' (line: 1)"},
+        {"from_smtlib2 with push", [](Api &t) { return TRUX_ERROR_TERM(trux_from_smtlib2(t.env, "(push 1)")); }, "unsupported command: push (line: 1)"},
+        {"solve of an unsupported theory", [](Api &t) {
+             trux_term x = trux_make_constant(t.env, trux_declare_function(t.env, "x", t.I));
+             trux_assert_formula(t.env, trux_make_leq(t.env, x, trux_make_int_number(t.env, 3)));
+             bool r = trux_solve(t.env) == TRUX_UNKNOWN;
+             trux_reset_env(t.env);
+             return r; }, "unsupported operator <=: linear integer arithmetic is not supported yet"},
+        {"term_get_arg out of range", [](Api &t) { return TRUX_ERROR_TERM(trux_term_get_arg(t.ca(), 0)); }, ""},
+        {"decl_get_arg_type at the arity", [](Api &t) { return TRUX_ERROR_TYPE(trux_decl_get_arg_type(t.f, 1)); }, ""},
+        {"find_decl of an unknown name", [](Api &t) { return TRUX_ERROR_DECL(trux_find_decl(t.env, "nope")); }, ""},
+        {"term_to_number of a constant", [](Api &t) { mpq_t q; mpq_init(q); int r = trux_term_to_number(t.env, t.ca(), q); mpq_clear(q); return r == -1; }, ""},
+    };
+    for (const Case &c : cases) {
+        std::string before = trux_last_error_message(env);
+        EXPECT_TRUE(c.failed(*this)) << c.call;
+        std::string after = trux_last_error_message(env);
+        if (std::string(c.message) == "*") {
+            EXPECT_FALSE(after.empty()) << c.call;
+        } else if (*c.message) {
+            EXPECT_EQ(after, c.message) << c.call;
+        } else {
+            EXPECT_EQ(after, before) << c.call << " must keep the last message";
+        }
+    }
+}
+
+TEST_F(Api, FrameConfigurationsAndEnvironments)
+{
+    EXPECT_STREQ(trux_last_error_message(env), "");
+    EXPECT_TRUE(TRUX_ERROR_CONFIG(trux_create_default_config(nullptr)));
+    EXPECT_TRUE(TRUX_ERROR_CONFIG(trux_parse_config(nullptr)));
+    EXPECT_TRUE(TRUX_ERROR_CONFIG(trux_parse_config("[broken\nverbosity = 1")));
+    EXPECT_TRUE(TRUX_ERROR_CONFIG(trux_parse_config("[]")));
+    trux_config ok = trux_parse_config("# only comments\n");
+    EXPECT_FALSE(TRUX_ERROR_CONFIG(ok));
+    EXPECT_EQ(trux_set_option(ok, "no.such.option", "1"), -1);
+    EXPECT_EQ(trux_set_option(ok, "verbosity", "banana"), -1);
+    EXPECT_EQ(trux_set_option(ok, "debug.api_call_trace", "4"), 0);
+    EXPECT_TRUE(TRUX_ERROR_ENV(trux_create_env(ok)));
+    trux_destroy_config(ok);
+    trux_config unknown = trux_parse_config("zap = 1\n");
+    EXPECT_FALSE(TRUX_ERROR_CONFIG(unknown));
+    EXPECT_TRUE(TRUX_ERROR_ENV(trux_create_env(unknown)));
+    trux_destroy_config(unknown);
+    trux_destroy_config(trux_config{nullptr});
+    trux_destroy_env(trux_env{nullptr});
+    char *v = trux_get_version();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(std::string(v).rfind("Parvend5 version ", 0), 0u);
+    EXPECT_EQ(std::string(v).substr(std::strlen(v) - 9), ", 64-bit)");
+    trux_free(v);
+    // A shared environment sees the same terms.
+    trux_env shared = trux_create_shared_env(cfg, env);
+    ASSERT_FALSE(TRUX_ERROR_ENV(shared));
+    EXPECT_TRUE(trux_term_equals(trux_make_constant(shared, a), ca()));
+    trux_destroy_env(shared);
+}
+
+TEST_F(Api, SolvingSession)
+{
+    trux_term arg = ca();
+    trux_term fa = trux_make_uf(env, f, &arg);
+    trux_term eq = trux_make_equal(env, fa, cb());
+    ASSERT_EQ(trux_assert_formula(env, eq), 0);
+    ASSERT_EQ(trux_assert_formula(env, trux_make_not(env, trux_make_equal(env, ca(), cb()))), 0);
+    EXPECT_EQ(trux_solve(env), TRUX_SAT);
+    trux_term va = trux_get_model_value(env, fa), vb = trux_get_model_value(env, cb());
+    EXPECT_TRUE(trux_term_equals(va, vb));
+    EXPECT_FALSE(trux_term_equals(trux_get_model_value(env, ca()), vb));
+    trux_model_iterator it = trux_create_model_iterator(env);
+    ASSERT_FALSE(TRUX_ERROR_MODEL_ITERATOR(it));
+    int n = 0;
+    trux_term t, val;
+    while (trux_model_iterator_has_next(it)) {
+        ASSERT_EQ(trux_model_iterator_next(it, &t, &val), 0);
+        ++n;
+    }
+    EXPECT_EQ(trux_model_iterator_next(it, &t, &val), -1);
+    EXPECT_GE(n, 2);
+    trux_destroy_model_iterator(it);
+    trux_destroy_model_iterator(trux_model_iterator{nullptr});
+
+    ASSERT_EQ(trux_push_backtrack_point(env), 0);
+    EXPECT_EQ(trux_num_backtrack_points(env), 1u);
+    trux_term same = trux_make_equal(env, ca(), fa);
+    trux_assert_formula(env, same);
+    trux_assert_formula(env, trux_make_equal(env, trux_make_uf(env, f, &fa), ca()));
+    // a = f(a) = b contradicts a != b.
+    EXPECT_EQ(trux_solve(env), TRUX_UNSAT);
+    ASSERT_EQ(trux_pop_backtrack_point(env), 0);
+    trux_term assume = trux_make_equal(env, ca(), cb());
+    EXPECT_EQ(trux_solve_with_assumptions(env, &assume, 1), TRUX_UNSAT);
+    size_t k = 0;
+    trux_term *core = trux_get_unsat_assumptions(env, &k);
+    ASSERT_NE(core, nullptr);
+    EXPECT_EQ(k, 1u);
+    trux_free(core);
+    trux_term *fs = trux_get_asserted_formulas(env, &k);
+    EXPECT_EQ(k, 2u);
+    trux_free(fs);
+
+    // SMT-LIB text round trip through the API.
+    char *text = trux_to_smtlib2(env, eq);
+    ASSERT_NE(text, nullptr);
+    trux_term back = trux_from_smtlib2(env, text);
+    EXPECT_TRUE(trux_term_equals(back, eq)) << text;
+    trux_free(text);
+    EXPECT_TRUE(trux_term_equals(trux_from_string(env, "(= (f a) b)"), eq));
+    EXPECT_TRUE(trux_term_is_true(env, trux_from_string(env, "")));
+    size_t nn = 0;
+    char **names = nullptr;
+    trux_term *terms = nullptr;
+    ASSERT_EQ(trux_named_list_from_smtlib2(env, "(assert (! (= a b) :named h))", &nn, &names, &terms), 0);
+    ASSERT_EQ(nn, 1u);
+    EXPECT_STREQ(names[0], "h");
+    trux_free(names[0]);
+    trux_free(names);
+    trux_free(terms);
+    EXPECT_EQ(trux_reset_env(env), 0);
+    EXPECT_EQ(trux_num_backtrack_points(env), 0u);
+    EXPECT_EQ(trux_solve(env), TRUX_SAT);
+}
+
+} // namespace

@@ -1,0 +1,276 @@
+// Scripts run through the reader and a solver environment: the public
+// SMT-LIB files (QF_UF answers as the manifest says; every other file is
+// read and refused with a message naming the missing theory), scripted
+// sessions with push/pop, assumptions, values and models, and random QF_UF
+// scripts whose answers are compared with z3 and whose models are checked
+// against the assertions.
+#include "smt/api/environment.h"
+#include "smt/api/smtlib2runner.h"
+#include "smt/api/theoryregistry.h"
+#include "smt/terms/termmanager.h"
+#include "tests/smt/termsimplifications/termoracle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+namespace trux {
+namespace {
+
+const std::string bench_root = "/work/shared/bench-data/smtlib/";
+
+std::string run(const std::string &script, double timeout = 0)
+{
+    std::ostringstream out;
+    SmtLib2Runner r(out, timeout);
+    std::istringstream in(script);
+    r.run_script(in);
+    return out.str();
+}
+
+std::map<std::string, std::pair<std::string, std::string>> manifest()
+{
+    std::map<std::string, std::pair<std::string, std::string>> m;
+    std::ifstream in(bench_root + "MANIFEST.tsv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        std::string x;
+        while (std::getline(ss, x, '\t')) f.push_back(x);
+        if (f.size() >= 11) m[f[0]] = {f[1], f[10]};
+    }
+    return m;
+}
+
+TEST(SmtLibBench, QfUfFilesAnswerAsTheManifestSays)
+{
+    auto m = manifest();
+    if (m.empty()) GTEST_SKIP() << "bench data not installed";
+    int n = 0;
+    for (const auto &e : m) {
+        if (e.second.first != "QF_UF") continue;
+        std::ifstream in(bench_root + e.first);
+        std::ostringstream out;
+        SmtLib2Runner r(out, 60);
+        r.run_script(in);
+        EXPECT_EQ(out.str(), e.second.second + "\n") << e.first;
+        ++n;
+    }
+    EXPECT_GE(n, 3);
+}
+
+// Every public file is read; a file whose logic needs a theory that is not
+// built gets errors that name the theory, and never an answer.
+TEST(SmtLibBench, EveryFileIsReadOrRefusedByTheory)
+{
+    auto m = manifest();
+    if (m.empty()) GTEST_SKIP() << "bench data not installed";
+    const char *theories[] = {"arithmetic", "bit-vectors", "floating point", "arrays", "quantifiers"};
+    for (const auto &e : m) {
+        // Logics whose theories are built are answered (their own tests
+        // check the answers).
+        if (e.second.first == "QF_UF" || check_logic(e.second.first).empty()) continue;
+        std::ifstream in(bench_root + e.first);
+        std::ostringstream out;
+        SmtLib2Runner r(out, 5);
+        r.run_script(in);
+        std::string text = out.str();
+        std::istringstream lines(text);
+        std::string line;
+        int errors = 0;
+        while (std::getline(lines, line)) {
+            // A script may still be answered when its formulas avoid the
+            // missing theory; the answer must then be the reference one.
+            if (line == "sat" || line == "unsat") {
+                if (e.second.second == "sat" || e.second.second == "unsat") {
+                    EXPECT_EQ(line, e.second.second) << e.first;
+                }
+                continue;
+            }
+            ASSERT_EQ(line.rfind("(error ", 0), 0u) << e.first << ": " << line;
+            bool names = false;
+            for (const char *t : theories) names = names || line.find(t) != std::string::npos;
+            EXPECT_TRUE(names) << e.first << ": " << line;
+            EXPECT_EQ(line.find("line:"), std::string::npos) << "a reading error in " << e.first << ": " << line;
+            ++errors;
+        }
+        EXPECT_GE(errors, 1) << e.first;
+    }
+}
+
+TEST(SmtLib2Runner, ScriptedSession)
+{
+    const char *script = R"((set-logic QF_UF)
+(declare-sort U 0)
+(declare-fun a () U)
+(declare-fun b () U)
+(declare-fun c () U)
+(declare-fun f (U) U)
+(declare-fun p () Bool)
+(assert (= (f a) b))
+(assert (not (= a b)))
+(assert (or p (= b c)))
+(check-sat)
+(get-value ((f a) b (= (f a) b)))
+(push 1)
+(assert (= a b))
+(check-sat)
+(get-value (a))
+(pop 1)
+(check-sat)
+(check-sat-assuming ((= a b) p))
+(get-unsat-assumptions)
+(pop 1)
+(assert (g a))
+(echo "done")
+(exit)
+(check-sat)
+)";
+    std::string out = run(script);
+    std::istringstream in(out);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 10u) << out;
+    EXPECT_EQ(lines[0], "sat");
+    // (f a) and b share one value.
+    EXPECT_EQ(lines[1].substr(0, 7), "(((f a)");
+    EXPECT_NE(lines[1].find("((= (f a) b) true)"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], "unsat");
+    EXPECT_EQ(lines[3].rfind("(error \"get-value: no model", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[4], "sat");
+    EXPECT_EQ(lines[5], "unsat");
+    EXPECT_EQ(lines[6], "((= a b))");
+    EXPECT_EQ(lines[7], "(error \"pop 1: only 0 levels pushed (line: 21)\")");
+    EXPECT_EQ(lines[8], "(error \"unknown symbol: g\")");
+    EXPECT_EQ(lines[9], "\"done\"");
+}
+
+TEST(SmtLib2Runner, ErrorsSkipTheRestOfTheCommand)
+{
+    std::string out = run("(declare-fun p () Bool)\n(assert (and p (foo (bar 1 2) (baz 3))))\n(assert p)\n(check-sat)\n");
+    EXPECT_EQ(out, "(error \"unknown symbol: bar\")\nsat\n");
+    // A syntax error, then the script goes on.
+    out = run("(push x)\n(check-sat)\n");
+    EXPECT_EQ(out, "(error \"syntax error, unexpected SYMBOL, expecting NUMERAL (line: 1)\")\nsat\n");
+    // print-success and unsupported options.
+    out = run("(set-option :print-success true)\n(set-option :zap-frobnicator 3)\n(declare-fun p () Bool)\n");
+    EXPECT_EQ(out, "success\nunsupported\nsuccess\n");
+}
+
+// A formula the solver cannot decide keeps every later check from
+// answering, until it is popped.
+TEST(SmtLib2Runner, UnsupportedFormulaBlocksLaterChecks)
+{
+    std::string out = run("(declare-fun x () Int)\n(declare-fun p () Bool)\n(push 1)\n(assert (< x 3))\n"
+                          "(check-sat)\n(assert p)\n(check-sat)\n(pop 1)\n(check-sat)\n");
+    std::string refuse = "(error \"unsupported operator <=: linear integer arithmetic is not supported yet\")\n";
+    EXPECT_EQ(out, refuse + refuse + "sat\n");
+}
+
+TEST(SmtLib2Runner, UnsatCoresOfNamedAssertions)
+{
+    std::string out = run(R"((set-option :produce-unsat-cores true)
+(declare-sort U 0)
+(declare-fun a () U)
+(declare-fun b () U)
+(declare-fun c () U)
+(declare-fun p () Bool)
+(assert (! (= a b) :named h1))
+(assert (! p :named h2))
+(assert (! (= b c) :named h3))
+(assert (! (not (= a c)) :named h4))
+(check-sat)
+(get-unsat-core)
+)");
+    EXPECT_EQ(out.substr(0, 6), "unsat\n");
+    std::string core = out.substr(6);
+    for (const char *h : {"h1", "h3", "h4"}) EXPECT_NE(core.find(h), std::string::npos) << core;
+    EXPECT_EQ(core.find("h2"), std::string::npos) << core;
+}
+
+// Random QF_UF scripts: z3 decides them; the environment's answers agree
+// and each satisfiable answer's model makes every assertion true.
+TEST(SmtLib2Runner, RandomQfUfAgreesWithZ3AndModelsHold)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    std::mt19937 rng(77);
+    std::vector<std::string> scripts;
+    for (int round = 0; round < 60; ++round) {
+        std::ostringstream s;
+        s << "(set-logic QF_UF)\n(declare-sort U 0)\n(declare-fun f (U) U)\n(declare-fun g (U U) U)\n"
+             "(declare-fun P (U) Bool)\n";
+        int nc = 3 + static_cast<int>(rng() % 3);
+        for (int i = 0; i < nc; ++i) s << "(declare-fun c" << i << " () U)\n";
+        std::vector<std::string> terms;
+        for (int i = 0; i < nc; ++i) terms.push_back("c" + std::to_string(i));
+        for (int i = 0; i < 4; ++i) {
+            const std::string &x = terms[rng() % terms.size()];
+            terms.push_back(rng() % 2 ? "(f " + x + ")" : "(g " + x + " " + terms[rng() % terms.size()] + ")");
+        }
+        std::vector<std::string> atoms;
+        for (int i = 0; i < 6; ++i) {
+            const std::string &x = terms[rng() % terms.size()], &y = terms[rng() % terms.size()];
+            atoms.push_back(rng() % 4 == 0 ? "(P " + x + ")" : "(= " + x + " " + y + ")");
+        }
+        int na = 2 + static_cast<int>(rng() % 4);
+        for (int k = 0; k < na; ++k) {
+            std::vector<std::string> pool = atoms;
+            for (int i = 0; i < 4; ++i) {
+                const std::string &a = pool[rng() % pool.size()], &b = pool[rng() % pool.size()];
+                switch (rng() % 4) {
+                case 0: pool.push_back("(and " + a + " " + b + ")"); break;
+                case 1: pool.push_back("(or " + a + " " + b + ")"); break;
+                case 2: pool.push_back("(not " + a + ")"); break;
+                default: pool.push_back("(=> " + a + " " + b + ")"); break;
+                }
+            }
+            s << "(assert " << pool.back() << ")\n";
+        }
+        s << "(check-sat)\n";
+        scripts.push_back(s.str());
+    }
+    // One z3 process answers every script, in order.
+    std::string path = ::testing::TempDir() + "smtlib2runner_z3.smt2";
+    {
+        std::ofstream f(path);
+        for (const std::string &script : scripts) f << script << "(reset)\n";
+    }
+    std::vector<std::string> answers;
+    FILE *p = popen(("z3 -smt2 " + path).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) answers.push_back(buf);
+    pclose(p);
+    ASSERT_EQ(answers.size(), scripts.size());
+    int sat = 0, unsat = 0;
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        const std::string &script = scripts[i];
+        const std::string &expect = answers[i];
+        std::ostringstream out;
+        SmtLib2Runner r(out, 30);
+        std::istringstream in(script);
+        r.run_script(in);
+        ASSERT_EQ(out.str(), expect) << script;
+        if (expect == "sat\n") {
+            ++sat;
+            std::vector<const Term_ *> fs;
+            r.environment().get_asserted_formulas(fs);
+            TermManager *m = r.environment().get_term_manager();
+            for (const Term_ *f : fs) ASSERT_EQ(r.environment().get_model_value(f), m->true_term) << script;
+        } else {
+            ++unsat;
+        }
+    }
+    EXPECT_GT(sat, 10);
+    EXPECT_GT(unsat, 10);
+}
+
+} // namespace
+} // namespace trux

@@ -1,0 +1,257 @@
+// The SAT-level preprocessor keeps satisfiability and extends models:
+// random CNFs against brute force (incremental: clauses added between
+// solves, backtrack points, assumptions, frozen variables), models checked
+// against the original clauses, the public CNF set with and without it,
+// and the clause-level operations on small fixtures.
+#include "smt/dpll/dpllpreprocessor.h"
+#include "smt/dpll/dpllsolver.h"
+#include "smt/utils/configuration.h"
+#include "tests/smt/dpll/cnfsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+namespace trux {
+namespace {
+
+using cnftest::Cnf;
+using dpll::Lit;
+using dpll::mk_lit;
+
+Lit to_lit(int d) { return mk_lit(std::abs(d) - 1, d < 0); }
+
+bool model_satisfies(const DpllSolver &s, const Cnf &cnf, const std::vector<int> &fixed = {})
+{
+    for (int f : fixed)
+        if (s.get_model_value(std::abs(f) - 1) != lbool(f > 0))
+            return false;
+    for (const auto &c : cnf) {
+        bool sat = false;
+        for (int d : c)
+            sat = sat || s.get_model_value(std::abs(d) - 1) == lbool(d > 0);
+        if (!sat)
+            return false;
+    }
+    return true;
+}
+
+void add(DpllSolver &s, const std::vector<int> &c)
+{
+    std::vector<Lit> lits;
+    for (int d : c)
+        lits.push_back(to_lit(d));
+    s.add_clause_inplace(lits);
+}
+
+std::vector<int> random_clause(std::mt19937 &rng, int nvars)
+{
+    std::vector<int> c;
+    int len = 1 + static_cast<int>(rng() % 3) + (rng() % 4 == 0);
+    for (int k = 0; k < len; ++k) {
+        int v = 1 + static_cast<int>(rng() % nvars);
+        c.push_back(rng() & 1 ? v : -v);
+    }
+    return c;
+}
+
+struct Mode : ::testing::TestWithParam<int> {};
+
+// Several solves per instance, clauses added in between (eliminated
+// variables reappear), under backtrack points and assumptions.
+TEST_P(Mode, IncrementalRandomCnfsAgreeWithBruteForceAndModelsHold)
+{
+    std::mt19937 rng(4000 + GetParam());
+    int sat = 0, unsat = 0;
+    uint64_t eliminated = 0, subsumed = 0, strengthened = 0;
+    for (int round = 0; round < 400; ++round) {
+        Configuration cfg;
+        cfg.dpll.preprocessor.mode = GetParam();
+        cfg.dpll.preprocessor.elimination_phase = 1 + static_cast<int>(round % 2);
+        cfg.dpll.preprocessor.try_reelimination = round % 3 != 0;
+        DpllSolver s(&cfg.dpll, nullptr);
+        int nvars = 5 + static_cast<int>(rng() % 8);
+        while (s.next_var() < nvars)
+            s.new_var();
+        // A frozen variable must keep its value semantics across solves.
+        s.set_frozen(0, true);
+        Cnf in_scope;
+        std::vector<size_t> marks;
+        std::ostringstream trace; // the call sequence, shown on failure
+        trace << "vars " << nvars << "\n";
+        for (int step = 0; step < 5; ++step) {
+            unsigned op = rng() % 5;
+            if (op == 0) {
+                s.push_backtrack_point();
+                marks.push_back(in_scope.size());
+                trace << "push\n";
+            } else if (op == 1 && !marks.empty()) {
+                s.pop_backtrack_point();
+                in_scope.resize(marks.back());
+                marks.pop_back();
+                trace << "pop\n";
+            }
+            int n = static_cast<int>(rng() % (2 * nvars)) + 1;
+            for (int i = 0; i < n; ++i) {
+                in_scope.push_back(random_clause(rng, nvars));
+                add(s, in_scope.back());
+                for (int d : in_scope.back())
+                    trace << d << " ";
+                trace << "0\n";
+            }
+            std::vector<int> fixed;
+            std::vector<Lit> assumps;
+            if (rng() % 3 == 0) {
+                int v = 1 + static_cast<int>(rng() % nvars);
+                fixed.push_back(rng() & 1 ? v : -v);
+                assumps.push_back(to_lit(fixed.back()));
+            }
+            for (int f : fixed)
+                trace << "assume " << f << "\n";
+            trace << "solve\n";
+            bool expect = cnftest::brute_force(nvars, in_scope, fixed);
+            bool got = s.solve(assumps);
+            ASSERT_EQ(got, expect) << "round " << round << " step " << step << "\n" << trace.str();
+            if (got) {
+                ASSERT_TRUE(model_satisfies(s, in_scope, fixed)) << "round " << round << " step " << step << "\n"
+                                                                 << trace.str();
+                ++sat;
+            } else {
+                ++unsat;
+            }
+        }
+        const auto &st = s.get_preprocessor()->get_stats();
+        eliminated += s.get_preprocessor()->num_eliminated();
+        subsumed += st.subsumptions;
+        strengthened += st.strengthened_clauses;
+    }
+    EXPECT_GT(sat, 200);
+    EXPECT_GT(unsat, 200);
+    EXPECT_GT(eliminated, 100u) << "elimination never ran";
+    (void)subsumed;
+    (void)strengthened;
+}
+
+INSTANTIATE_TEST_SUITE_P(PreprocessingAndInprocessing, Mode, ::testing::Values(1, 2));
+
+// The public CNF set with and without the preprocessor: answers against the
+// manifest, every model checked against the original clauses.
+TEST(DpllPreprocessor, PublicCnfsWithAndWithoutAgreeWithManifest)
+{
+    std::vector<cnftest::BenchEntry> entries = cnftest::read_manifest();
+    if (entries.empty())
+        GTEST_SKIP() << "benchmark set not present";
+    int checked = 0;
+    for (const cnftest::BenchEntry &e : entries) {
+        if ((e.answer != "sat" && e.answer != "unsat") || e.peer_seconds > 0.2 ||
+            (e.file.rfind("satlib-", 0) != 0 && e.file.rfind("misc/", 0) != 0))
+            continue;
+        int nvars;
+        Cnf cnf;
+        ASSERT_TRUE(cnftest::read_dimacs(cnftest::bench_root + e.file, nvars, cnf)) << e.file;
+        for (int mode : {0, 1}) {
+            Configuration cfg;
+            cfg.dpll.preprocessor.mode = mode;
+            DpllSolver s(&cfg.dpll, nullptr);
+            while (s.next_var() < nvars)
+                s.new_var();
+            for (const auto &c : cnf)
+                add(s, c);
+            bool got = s.solve();
+            ASSERT_EQ(got, e.answer == "sat") << e.file << " mode " << mode;
+            if (got) {
+                ASSERT_TRUE(model_satisfies(s, cnf)) << e.file << " mode " << mode;
+            }
+        }
+        if (++checked >= 24)
+            break;
+    }
+    EXPECT_GT(checked, 10);
+}
+
+// --- small fixtures ------------------------------------------------------------------
+
+struct PP : ::testing::Test {
+    Configuration cfg;
+    std::unique_ptr<DpllSolver> s;
+    void make(int nvars)
+    {
+        cfg.dpll.preprocessor.mode = 1;
+        s = std::make_unique<DpllSolver>(&cfg.dpll, nullptr);
+        while (s->next_var() < nvars)
+            s->new_var();
+    }
+};
+
+// Database simplification (and with it preprocessing) runs only when the
+// clauses outnumber the variables: the fixtures carry frozen filler
+// clauses over two extra variables.
+void filler(DpllSolver &s, int a, int b)
+{
+    s.set_frozen(a - 1, true);
+    s.set_frozen(b - 1, true);
+    add(s, {a, b});
+    add(s, {a, -b});
+    add(s, {-a, b});
+    add(s, {a, b, a});
+}
+
+TEST_F(PP, PureVariableIsEliminatedAndGetsItsValue)
+{
+    make(5);
+    filler(*s, 4, 5);
+    add(*s, {1, 2});
+    add(*s, {1, 3});
+    add(*s, {-2, -3});
+    ASSERT_TRUE(s->solve());
+    EXPECT_TRUE(s->get_preprocessor()->has_been_eliminated(0));
+    EXPECT_EQ(s->get_model_value(0), l_True);
+}
+
+TEST_F(PP, FrozenVariablesAreKept)
+{
+    make(3);
+    for (int v = 0; v < 3; ++v)
+        s->set_frozen(v, true);
+    add(*s, {1, 2});
+    add(*s, {-1, 3});
+    ASSERT_TRUE(s->solve());
+    for (int v = 0; v < 3; ++v)
+        EXPECT_FALSE(s->get_preprocessor()->has_been_eliminated(v));
+}
+
+TEST_F(PP, SubsumedClauseIsDroppedAndStrengtheningShortens)
+{
+    make(6);
+    filler(*s, 5, 6);
+    s->set_frozen(0, true);
+    s->set_frozen(1, true);
+    s->set_frozen(2, true);
+    s->set_frozen(3, true);
+    add(*s, {1, 2});
+    add(*s, {1, 2, 3});  // subsumed by (1 2)
+    add(*s, {-1, 2, 4}); // strengthened by (1 2) to (2 4)
+    ASSERT_TRUE(s->solve());
+    EXPECT_GE(s->get_preprocessor()->get_stats().subsumptions, 1u);
+    EXPECT_GE(s->get_preprocessor()->get_stats().strengthened_clauses, 1u);
+    EXPECT_TRUE(s->get_preprocessor()->watches_correct());
+}
+
+TEST_F(PP, ReappearingEliminatedVariableComesBackOrStaysSound)
+{
+    make(5);
+    filler(*s, 4, 5);
+    add(*s, {1, 2});
+    add(*s, {-1, 3});
+    ASSERT_TRUE(s->solve());
+    ASSERT_TRUE(s->get_preprocessor()->has_been_eliminated(0) || s->get_preprocessor()->has_been_eliminated(1) ||
+                s->get_preprocessor()->has_been_eliminated(2));
+    // Now force x1 false, x2 false: (1 2) makes it unsatisfiable.
+    add(*s, {-1});
+    add(*s, {-2});
+    EXPECT_FALSE(s->solve());
+}
+
+} // namespace
+} // namespace trux

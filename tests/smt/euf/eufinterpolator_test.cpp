@@ -1,0 +1,297 @@
+// EUF interpolants: unsatisfiable conjunctions of equality literals over
+// constants and uninterpreted functions are split at random into A and B;
+// the interpolant of the closure's conflict proof must follow from A, be
+// inconsistent with B and use only symbols both sides share (checked with
+// z3). Plus graph construction, colouring and the splitting of mixed
+// equalities on small fixtures.
+#include "smt/euf/eufinterpolator.h"
+
+#include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/eqitpmap.h"
+#include "smt/euf/eufsolver.h"
+#include "smt/itp/atomclassifier.h"
+#include "smt/terms/stdtermsimplifier.h"
+#include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
+#include "smt/utils/configuration.h"
+#include "tests/smt/termsimplifications/termoracle.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+namespace trux {
+namespace {
+
+using itp::TheoryAtomClassifier;
+
+struct ItpFixture : ::testing::Test {
+    TermManager mgr;
+    StdTermSimplifier simp{&mgr};
+    Configuration cfg;
+    DpllSolver dpll{&cfg.dpll, &mgr};
+    itp::AtomClassifier ac;
+    const Type *I = mgr.int_type;
+    const Symbol *f = mgr.make_symbol("f", mgr.get_function_type({I}, I));
+    const Symbol *g = mgr.make_symbol("g", mgr.get_function_type({I, I}, I));
+    const Symbol *P = mgr.make_symbol("P", mgr.get_function_type({I}, mgr.bool_type));
+
+    ItpFixture()
+    {
+        mgr.simplifier = &simp;
+        mgr.simplification_enabled = true;
+        ac.solver = &dpll;
+    }
+    const Term_ *k(const std::string &n) { return mgr.make_constant(mgr.make_symbol(n, I)); }
+    const Term_ *F(const Term_ *x) { return mgr.make_uninterpreted_function(f, {x}); }
+
+    static void symbols_of(const TermManager &m, const Term_ *t, std::set<const Symbol *> &out)
+    {
+        std::vector<const Term_ *> st{t};
+        while (!st.empty()) {
+            const Term_ *u = st.back();
+            st.pop_back();
+            if (!m.is_interpreted(u->symbol))
+                out.insert(u->symbol);
+            for (uint64_t i = 0; i < u->arity(); ++i)
+                st.push_back(u->children[i]);
+        }
+    }
+};
+
+// Literals: (atom, polarity). Returns the conflict proof of their
+// conjunction, or null when it is consistent.
+euf::EqProof *conflict_proof(euf::Solver &cc, const std::vector<std::pair<const Term_ *, bool>> &lits)
+{
+    for (auto &l : lits)
+        cc.tell_atom(l.first);
+    for (auto &l : lits) {
+        cc.push_constraint(l.first, l.second);
+        if (!cc.check())
+            break;
+    }
+    if (cc.check())
+        return nullptr;
+    std::vector<const Term_ *> why;
+    bool nf;
+    return cc.get_conflict(why, nf);
+}
+
+TEST_F(ItpFixture, RandomPartitionsGiveInterpolantsCheckedByZ3)
+{
+    if (!testing::Z3Batch::available())
+        GTEST_SKIP() << "z3 not installed";
+    std::mt19937 rng(77);
+    testing::Z3Batch z3;
+    std::vector<std::string> texts;
+    int made = 0;
+    for (int round = 0; round < 1500 && made < 500; ++round) {
+        std::vector<const Term_ *> pool;
+        for (int i = 0; i < 5; ++i)
+            pool.push_back(k("c" + std::to_string(i)));
+        if (round % 3 == 0) { // numerals: conflicts that equate two numbers
+            pool.push_back(mgr.make_number(1));
+            pool.push_back(mgr.make_number(2));
+        }
+        for (int i = 0; i < 5; ++i) {
+            const Term_ *x = pool[rng() % pool.size()];
+            pool.push_back(rng() % 2 ? F(x) : mgr.make_uninterpreted_function(g, {x, pool[rng() % pool.size()]}));
+        }
+        std::vector<std::pair<const Term_ *, bool>> lits;
+        for (int i = 0; i < 9; ++i) {
+            const Term_ *x = pool[rng() % pool.size()], *y = pool[rng() % pool.size()];
+            if (x == y)
+                continue;
+            const Term_ *a = rng() % 6 == 0 ? mgr.make_uninterpreted_function(P, {x}) : mgr.make_equal(x, y);
+            if (a->symbol->arity == 0)
+                continue;
+            lits.emplace_back(a, rng() % 4 != 0);
+        }
+        euf::Solver cc(mgr);
+        cc.proofs_enabled = true;
+        euf::EqProof *pr = conflict_proof(cc, lits);
+        if (!pr)
+            continue;
+        // Random partition: each literal to A or B. An atom with literals
+        // on both sides is common, and its literals count as B (as the
+        // resolution-proof interpolator treats them).
+        TheoryAtomClassifier tc(&ac);
+        std::vector<bool> to_a;
+        std::set<const Term_ *> atoms_a, atoms_b;
+        std::set<const Symbol *> sa, sb;
+        for (auto &l : lits) {
+            to_a.push_back(rng() % 2);
+            (to_a.back() ? atoms_a : atoms_b).insert(l.first);
+            symbols_of(mgr, l.first, to_a.back() ? sa : sb);
+        }
+        const Term_ *A = mgr.true_term, *B = mgr.true_term;
+        for (size_t i = 0; i < lits.size(); ++i) {
+            const Term_ *a = lits[i].first;
+            const Term_ *t = lits[i].second ? a : mgr.make_not(a);
+            if (to_a[i])
+                tc.add_A_atom(a);
+            else
+                tc.add_B_atom(a);
+            if (atoms_a.count(a) && !atoms_b.count(a))
+                A = mgr.make_and(A, t);
+            else
+                B = mgr.make_and(B, t);
+        }
+        euf::Interpolator itp(&mgr, &cc);
+        const Term_ *I = nullptr;
+        try {
+            I = itp.get_interpolant(&tc, pr);
+        } catch (const Exception &e) {
+            // An atom on both sides classifies as common; a conflict atom
+            // the classifier cannot colour is refused: neither may happen
+            // with a partition of literals.
+            FAIL() << e.what() << " round " << round;
+        }
+        pr->decref();
+        std::set<const Symbol *> si;
+        symbols_of(mgr, I, si);
+        for (const Symbol *s : si)
+            ASSERT_TRUE(sa.count(s) && sb.count(s)) << "round " << round << ": " << s->name << " in " << I->to_str();
+        z3.add_check(mgr, mgr.make_and(A, mgr.make_not(I)), "A and not I, round " + std::to_string(round));
+        z3.add_check(mgr, mgr.make_and(I, B), "I and B, round " + std::to_string(round));
+        texts.push_back("A: " + A->to_str() + "\nB: " + B->to_str() + "\nI: " + I->to_str());
+        ++made;
+    }
+    std::vector<std::string> answers = z3.run_answers();
+    for (size_t i = 0; i < answers.size(); ++i)
+        EXPECT_EQ(answers[i], "unsat") << "query " << i << "\n" << texts[i / 2];
+    EXPECT_GT(made, 300);
+}
+
+// x = z, z = y in B, x != y in A: the main path is all B and the
+// interpolant says x != y.
+TEST_F(ItpFixture, BPathWithADisequality)
+{
+    const Term_ *x = k("x"), *y = k("y"), *z = k("z");
+    euf::Solver cc(mgr);
+    cc.proofs_enabled = true;
+    euf::EqProof *pr = conflict_proof(cc, {{mgr.make_equal(x, z), true}, {mgr.make_equal(z, y), true},
+                                           {mgr.make_equal(x, y), false}});
+    ASSERT_NE(pr, nullptr);
+    TheoryAtomClassifier tc(&ac);
+    tc.add_B_atom(mgr.make_equal(x, z));
+    tc.add_B_atom(mgr.make_equal(z, y));
+    tc.add_A_atom(mgr.make_equal(x, y));
+    euf::Interpolator itp(&mgr, &cc);
+    const Term_ *I = itp.get_interpolant(&tc, pr);
+    EXPECT_EQ(I, mgr.make_not(make_interface_equality(&mgr, x, y))) << I->to_str();
+    pr->decref();
+}
+
+TEST_F(ItpFixture, APathWithBDisequalityGivesTheEquality)
+{
+    const Term_ *x = k("x"), *y = k("y"), *z = k("z");
+    euf::Solver cc(mgr);
+    cc.proofs_enabled = true;
+    euf::EqProof *pr = conflict_proof(cc, {{mgr.make_equal(x, z), true}, {mgr.make_equal(z, y), true},
+                                           {mgr.make_equal(x, y), false}});
+    TheoryAtomClassifier tc(&ac);
+    tc.add_A_atom(mgr.make_equal(x, z));
+    tc.add_A_atom(mgr.make_equal(z, y));
+    tc.add_B_atom(mgr.make_equal(x, y));
+    euf::Interpolator itp(&mgr, &cc);
+    EXPECT_EQ(itp.get_interpolant(&tc, pr), make_interface_equality(&mgr, x, y));
+    pr->decref();
+}
+
+// f(a) = f(b) with a A-local, b B-local, the premise path a = c = b with c
+// common: colouring splits the congruence through f(c).
+TEST_F(ItpFixture, MixedCongruenceIsSplitThroughACommonMiddleTerm)
+{
+    // A: a = c, f(a) = d; B: c = b, f(b) != d.
+    const Term_ *a = k("a"), *b = k("b"), *c = k("c"), *d = k("d");
+    euf::Solver cc(mgr);
+    cc.proofs_enabled = true;
+    const Term_ *fa_d = mgr.make_equal(F(a), d), *fb_d = mgr.make_equal(F(b), d);
+    euf::EqProof *pr = conflict_proof(
+        cc, {{mgr.make_equal(a, c), true}, {fa_d, true}, {mgr.make_equal(c, b), true}, {fb_d, false}});
+    ASSERT_NE(pr, nullptr);
+    TheoryAtomClassifier tc(&ac);
+    tc.add_A_atom(mgr.make_equal(a, c));
+    tc.add_A_atom(fa_d);
+    tc.add_B_atom(mgr.make_equal(c, b));
+    tc.add_B_atom(fb_d);
+    euf::Interpolator itp(&mgr, &cc);
+    itp.set_classifier(&tc);
+    euf::EufItpGraph G, G2;
+    itp.make_graph(fb_d, static_cast<euf::EqNeq *>(pr)->proof, G);
+    itp.make_colored(G, G2);
+    bool through_fc = false;
+    for (const euf::EufItpEdge &e : *G2.path)
+        through_fc = through_fc || e.first == F(c) || e.second == F(c);
+    EXPECT_TRUE(through_fc);
+    const Term_ *I = itp.get_interpolant(&tc, pr);
+    EXPECT_EQ(I, make_interface_equality(&mgr, F(c), d)) << I->to_str();
+    pr->decref();
+}
+
+TEST_F(ItpFixture, MixedEqualityIsSplitIntoTwoHalves)
+{
+    const Term_ *a = k("a"), *b = k("b"), *c = k("c");
+    euf::Solver cc(mgr);
+    cc.proofs_enabled = true;
+    const Term_ *ab = mgr.make_equal(a, b);
+    euf::EqProof *pr =
+        conflict_proof(cc, {{mgr.make_equal(a, c), true}, {mgr.make_equal(c, b), true}, {ab, false}});
+    TheoryAtomClassifier tc(&ac);
+    tc.add_A_atom(mgr.make_equal(a, c));
+    tc.add_B_atom(mgr.make_equal(c, b));
+    itp::EqItpMap map(&mgr);
+    euf::Interpolator itp(&mgr, &cc);
+    auto parts = itp.split_mixed_proof(&tc, pr, map);
+    ASSERT_NE(parts.second, nullptr);
+    const itp::EqItpInfo *info = map.lookup(ab);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->a_term, a);
+    EXPECT_EQ(info->b_term, b);
+    EXPECT_EQ(info->c_term, c);
+    EXPECT_EQ(static_cast<euf::EqNeq *>(parts.first)->atom, make_interface_equality(&mgr, a, c));
+    EXPECT_EQ(static_cast<euf::EqNeq *>(parts.second)->atom, make_interface_equality(&mgr, b, c));
+    parts.first->decref();
+    parts.second->decref();
+    pr->decref();
+    // A proof without mixed atoms comes back unchanged (one more reference).
+    const Term_ *e = k("e");
+    euf::Solver cc2(mgr);
+    cc2.proofs_enabled = true;
+    euf::EqProof *pr2 = conflict_proof(
+        cc2, {{mgr.make_equal(a, c), true}, {mgr.make_equal(c, e), true}, {mgr.make_equal(a, e), false}});
+    TheoryAtomClassifier tc2(&ac);
+    for (const Term_ *t : {mgr.make_equal(a, c), mgr.make_equal(c, e), mgr.make_equal(a, e)})
+        tc2.add_A_atom(t);
+    auto same = itp.split_mixed_proof(&tc2, pr2, map);
+    EXPECT_EQ(same.first, pr2);
+    EXPECT_EQ(same.second, nullptr);
+    EXPECT_EQ(pr2->refcount(), 2u);
+    same.first->decref();
+    pr2->decref();
+}
+
+TEST_F(ItpFixture, RefusedProofs)
+{
+    euf::Interpolator itp(&mgr, nullptr);
+    TheoryAtomClassifier tc(&ac);
+    auto *rel = new euf::EqNumericRel(mgr.make_number(1), mgr.make_number(2), mgr.true_term, nullptr, nullptr);
+    try {
+        itp.get_interpolant(&tc, rel);
+        FAIL();
+    } catch (const euf::Interpolator::error &e) {
+        EXPECT_STREQ(e.what(), "EqNumericRel unsupported");
+    }
+    rel->decref();
+    try {
+        itp.get_interpolant(&tc, nullptr);
+        FAIL();
+    } catch (const euf::Interpolator::error &e) {
+        EXPECT_STREQ(e.what(), "unrecognized proof");
+    }
+}
+
+} // namespace
+} // namespace trux

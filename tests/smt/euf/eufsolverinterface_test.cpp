@@ -1,0 +1,534 @@
+// The EUF theory solver on its own: atom ownership, lazy pushing of
+// literals, conflicts with foreign equalities replaced by their
+// explanations, lazy explanations at the implication's undo position,
+// dynamic Ackermann lemmas, the model, aliens; proof trees of the closure;
+// the cardinality checker.
+#include "smt/euf/eufsolverinterface.h"
+
+#include "smt/dpll/dpllproof.h"
+#include "smt/euf/cardinalitychecker.h"
+#include "smt/proof/proofmanager.h"
+#include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/logger.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace trux {
+namespace {
+
+using euf::EqProof;
+
+struct EufIface : ::testing::Test {
+    TermManager mgr;
+    Configuration cfg;
+    const Type *S = mgr.get_simple_type("S");
+    const Symbol *f = mgr.make_symbol("f", mgr.get_function_type({S}, S));
+    const Symbol *h = mgr.make_symbol("h", mgr.get_function_type({S, S}, S));
+    const Symbol *p = mgr.make_symbol("p", mgr.get_function_type({S}, mgr.bool_type));
+    const Term_ *a = c("a"), *b = c("b"), *d = c("d"), *e = c("e");
+
+    EufIface() { mgr.simplification_enabled = false; }
+    const Term_ *c(const std::string &n) { return mgr.make_constant(mgr.make_symbol(n, S)); }
+    const Term_ *F(const Term_ *x) { return mgr.make_uninterpreted_function(f, {x}); }
+    const Term_ *P(const Term_ *x) { return mgr.make_uninterpreted_function(p, {x}); }
+    const Term_ *eq(const Term_ *x, const Term_ *y) { return mgr.make_equal(x, y); }
+};
+
+TEST_F(EufIface, TellAtomOwnershipAndInterest)
+{
+    EufSolverInterface s(&cfg.theory.euf, &mgr);
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.int_type));
+    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", mgr.int_type));
+    const Symbol *fi = mgr.make_symbol("fi", mgr.get_function_type({mgr.int_type}, mgr.int_type));
+    struct Case {
+        const Term_ *t;
+        bool own, wants;
+    } cases[] = {
+        {P(a), true, true},
+        {eq(a, b), false, true},
+        {eq(mgr.make_uninterpreted_function(fi, {x}), mgr.make_number(3)), true, true},
+        {mgr.make_leq(x, y), false, false},
+    };
+    for (const Case &k : cases) {
+        auto r = s.tell_atom(k.t);
+        EXPECT_EQ(r.own, k.own) << k.t->to_str();
+        EXPECT_EQ(r.wants_values, k.wants) << k.t->to_str();
+    }
+    cfg.theory.euf.extra_flag = true;
+    EufSolverInterface all(&cfg.theory.euf, &mgr);
+    EXPECT_TRUE(all.tell_atom(mgr.make_leq(x, y)).wants_values);
+}
+
+TEST_F(EufIface, CheckPushesInOrderAndStopsAtFirstInconsistency)
+{
+    EufSolverInterface s(&cfg.theory.euf, &mgr);
+    for (const Term_ *t : {eq(a, b), eq(b, d), eq(a, d), eq(d, e)})
+        s.tell_atom(t);
+    s.assume(TheoryLit(eq(a, b), false));
+    s.assume(TheoryLit(eq(b, d), false));
+    EXPECT_TRUE(s.check(true));
+    s.new_decision_level();
+    s.assume(TheoryLit(eq(a, d), true));
+    s.assume(TheoryLit(eq(d, e), false));
+    EXPECT_FALSE(s.check(true));
+    std::vector<TheoryLit> out;
+    s.get_conflict(out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], TheoryLit(eq(a, d), true));
+    // cancel_until to the current level empties the queue only.
+    s.cancel_until(1);
+    EXPECT_FALSE(s.check(true));
+    s.cancel_until(0);
+    EXPECT_TRUE(s.check(true));
+}
+
+TEST_F(EufIface, LogLinesCarryTheSectionPrefix)
+{
+    std::ostringstream text;
+    Logger lg;
+    lg.set_stream(&text);
+    lg.set_verbosity(4);
+    lg.enable_section("EUF");
+    EufSolverInterface s(&cfg.theory.euf, &mgr);
+    s.set_logger(&lg);
+    s.tell_atom(eq(a, b));
+    s.new_decision_level();
+    EXPECT_NE(text.str().find("EUF - tell_atom: "), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("EUF - new decision level: "), std::string::npos) << text.str();
+}
+
+// A literal implied at one undo position is explained there, even after
+// later literals would have given a different explanation; the later
+// literals come back as soon as the solver is used again.
+TEST_F(EufIface, LazyExplanationUsesTheImplicationPositionAndResyncs)
+{
+    EufSolverInterface s(&cfg.theory.euf, &mgr);
+    const Term_ *ab = eq(a, b), *bd = eq(b, d), *ad = eq(a, d), *ae = eq(a, e), *ed = eq(e, d);
+    for (const Term_ *t : {ab, bd, ad, ae, ed})
+        s.tell_atom(t);
+    s.new_decision_level();
+    s.assume(TheoryLit(ab, false));
+    s.assume(TheoryLit(bd, false));
+    ASSERT_TRUE(s.check(true));
+    TheoryLit l;
+    bool found = false;
+    while ((l = s.get_next_implied()) != tlit_Undef)
+        found = found || l == TheoryLit(ad, false);
+    ASSERT_TRUE(found);
+    s.assume(TheoryLit(ae, false));
+    s.assume(TheoryLit(ed, false));
+    ASSERT_TRUE(s.check(true));
+    std::vector<TheoryLit> out;
+    EXPECT_FALSE(s.get_explanation(TheoryLit(ad, false), false, out));
+    EXPECT_TRUE(out.empty());
+    ASSERT_TRUE(s.get_explanation(TheoryLit(ad, false), true, out));
+    std::vector<TheoryLit> want{TheoryLit(ab, false), TheoryLit(bd, false)};
+    std::sort(out.begin(), out.end(), [](TheoryLit x, TheoryLit y) { return x.word() < y.word(); });
+    std::sort(want.begin(), want.end(), [](TheoryLit x, TheoryLit y) { return x.word() < y.word(); });
+    EXPECT_EQ(out, want);
+    // The engine lost a = e and e = d; using the solver brings them back.
+    s.new_decision_level();
+    EXPECT_EQ(s.get_representative(e), s.get_representative(a));
+    EXPECT_GE(s.get_resyncs(), 1u);
+    s.cancel_until(0);
+    EXPECT_NE(s.get_representative(e), s.get_representative(a));
+}
+
+TEST_F(EufIface, ForeignEqualityIsReplacedByItsExplanation)
+{
+    // Another theory explains a = b by the literal p(d).
+    struct Foreign : TheoryEq {
+        Foreign(const Term_ *l, const Term_ *r, TheoryLit why) : TheoryEq(l, r), why(why) {}
+        bool explain(std::vector<TheoryLit> &out, dpll::proof::TheoryProof **) override
+        {
+            out.push_back(why);
+            return true;
+        }
+        TheoryEq *new_copy() const override { return new Foreign(lhs, rhs, why); }
+        TheoryLit why;
+    };
+    EufSolverInterface s(&cfg.theory.euf, &mgr);
+    const Term_ *fa_fb = eq(F(a), F(b));
+    s.tell_atom(fa_fb);
+    s.tell_atom(P(d));
+    Foreign fe(a, b, TheoryLit(P(d), false));
+    EXPECT_TRUE(s.assume(&fe));
+    s.assume(TheoryLit(fa_fb, true));
+    EXPECT_FALSE(s.check(true));
+    std::vector<TheoryLit> out;
+    s.get_conflict(out);
+    EXPECT_EQ(out, (std::vector<TheoryLit>{TheoryLit(fa_fb, true), TheoryLit(P(d), false)}));
+    // An equality the engine already knows is ignored.
+    Foreign again(a, b, TheoryLit(P(d), false));
+    EXPECT_TRUE(s.assume(&again));
+    EXPECT_EQ(s.equal_in_model(a, c("never")), l_Undef);
+}
+
+TEST_F(EufIface, AliensFollowSortsAndOperators)
+{
+    EufSolverInterface s(&cfg.theory.euf, &mgr);
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.real_type));
+    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", mgr.real_type));
+    const Term_ *div = mgr.make_divide(x, y);
+    EXPECT_FALSE(s.is_alien(div));
+    EXPECT_TRUE(s.is_alien(eq(div, x)));
+    EXPECT_TRUE(s.is_alien(mgr.make_plus(x, y)));
+    EXPECT_FALSE(s.is_alien(F(a)));
+    EXPECT_FALSE(s.is_alien(a));
+    const Term_ *bv = mgr.make_constant(mgr.make_symbol("v", mgr.get_bv_type(4)));
+    EXPECT_TRUE(s.is_alien(bv));
+}
+
+TEST_F(EufIface, ModelPrefersRelevantThenConstantThenIte)
+{
+    EufSolverInterface s(&cfg.theory.euf, &mgr);
+    const Term_ *fa = F(a);
+    for (const Term_ *t : {eq(fa, a), eq(a, b)})
+        s.tell_atom(t);
+    s.assume(TheoryLit(eq(fa, a), false));
+    s.assume(TheoryLit(eq(a, b), false));
+    ASSERT_TRUE(s.check(false));
+    hsh::HashSet<const Term_ *> none, only_fa, only_b;
+    only_fa.insert(fa);
+    only_b.insert(b);
+    s.build_model(none);
+    const Term_ *v = s.get_model_value(fa);
+    EXPECT_TRUE(v == a || v == b);
+    EXPECT_EQ(s.get_model_value(b), v);
+    ASSERT_NE(s.get_model_congruence_class(v), nullptr);
+    EXPECT_EQ(s.get_model_congruence_class(v)->size(), 3u);
+    EXPECT_EQ(s.get_model_congruence_class(fa == v ? b : fa), nullptr);
+    s.build_model(only_fa);
+    EXPECT_EQ(s.get_model_value(a), fa);
+    s.build_model(only_b);
+    EXPECT_EQ(s.get_model_value(a), b);
+    EXPECT_EQ(s.get_model_value(d), nullptr);
+}
+
+TEST_F(EufIface, DynamicAckermannLemmas)
+{
+    cfg.theory.euf.dyn_ack = 2;
+    EufSolverInterface s(&cfg.theory.euf, &mgr);
+    const Term_ *fa = F(a);
+    const Term_ *fb = F(b); // created after f(a): the pair is (f(a), f(b))
+    const Term_ *fa_fb = eq(fa, fb), *ab = eq(a, b), *pa = P(a), *pb = P(b);
+    for (const Term_ *t : {fa_fb, ab, pa, pb})
+        s.tell_atom(t);
+    s.assume(TheoryLit(ab, false));
+    s.assume(TheoryLit(fa_fb, true));
+    ASSERT_FALSE(s.check(true));
+    std::vector<TheoryLit> out;
+    s.get_conflict(out);
+    // The congruence was recorded by this conflict's explanation; the next
+    // inconsistent cheap check counts it.
+    s.cancel_until(0);
+    s.assume(TheoryLit(ab, false));
+    s.assume(TheoryLit(fa_fb, true));
+    ASSERT_FALSE(s.check(true));
+    ASSERT_TRUE(s.has_lemmas());
+    std::vector<TheoryLit> lemma;
+    auto r = s.get_lemma(lemma);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(r.handle), 1u);
+    EXPECT_EQ(r.flags, TheorySolver::LemmaResult::LEMMA_INTERFACE_EQ);
+    ASSERT_EQ(lemma.size(), 2u);
+    EXPECT_EQ(lemma, (std::vector<TheoryLit>{TheoryLit(ab, true), TheoryLit(fa_fb, false)}))
+        << lemma[0].atom()->to_str() << " " << lemma[1].atom()->to_str();
+    proof::Proof *pr = s.get_lemma_proof(r.handle);
+    auto *da = dynamic_cast<euf::EqDynAck *>(pr);
+    ASSERT_NE(da, nullptr);
+    pr->decref();
+    s.retract_lemma(r.handle);
+    EXPECT_EQ(s.get_active_dyn_acks(), 0u);
+    EXPECT_EQ(s.get_stats().back(), std::make_pair(std::string("dynamic ackermann lemmas deleted"), std::string("1")));
+}
+
+// A conflict along a = b = d = e with a != e yields, for each pair of
+// consecutive equalities, the lemma closing it; the missing equality is a
+// new interface atom. Switched off, or under interpolation, none.
+TEST_F(EufIface, TransitivityLemmasFromConflictChains)
+{
+    for (bool on : {true, false}) {
+        EufSolverInterface s(&cfg.theory.euf, &mgr);
+        s.set_transitivity_lemmas(on);
+        const Term_ *ab = eq(a, b), *bd = eq(b, d), *de = eq(d, e), *ae = eq(a, e);
+        for (const Term_ *t : {ab, bd, de, ae})
+            s.tell_atom(t);
+        for (const Term_ *t : {ab, bd, de})
+            s.assume(TheoryLit(t, false));
+        s.assume(TheoryLit(ae, true));
+        ASSERT_FALSE(s.check(true));
+        std::vector<TheoryLit> out;
+        s.get_conflict(out);
+        EXPECT_EQ(out.size(), 4u);
+        if (!on) {
+            EXPECT_FALSE(s.has_lemmas());
+            continue;
+        }
+        std::vector<std::vector<TheoryLit>> got;
+        std::vector<void *> handles;
+        while (s.has_lemmas()) {
+            std::vector<TheoryLit> lemma;
+            auto r = s.get_lemma(lemma);
+            EXPECT_EQ(r.flags, TheorySolver::LemmaResult::LEMMA_INTERFACE_EQ);
+            got.push_back(lemma);
+            handles.push_back(r.handle);
+        }
+        ASSERT_EQ(got.size(), 2u);
+        std::vector<std::vector<TheoryLit>> expected = {
+            {TheoryLit(ab, true), TheoryLit(bd, true), TheoryLit(make_interface_equality(&mgr, a, d), false)},
+            {TheoryLit(bd, true), TheoryLit(de, true), TheoryLit(make_interface_equality(&mgr, b, e), false)},
+        };
+        std::sort(got.begin(), got.end(), [](auto &x, auto &y) { return x[0].atom()->id < y[0].atom()->id; });
+        std::sort(expected.begin(), expected.end(),
+                  [](auto &x, auto &y) { return x[0].atom()->id < y[0].atom()->id; });
+        EXPECT_EQ(got, expected);
+        // The proof is the chain of the two hypotheses.
+        proof::Proof *pr = s.get_lemma_proof(handles[0]);
+        auto *tr = dynamic_cast<euf::EqTrans *>(pr);
+        ASSERT_NE(tr, nullptr);
+        EXPECT_EQ(tr->steps.size(), 2u);
+        pr->decref();
+        EXPECT_EQ(s.get_active_dyn_acks(), 2u);
+        for (void *h : handles)
+            s.retract_lemma(h);
+        EXPECT_EQ(s.get_active_dyn_acks(), 0u);
+        EXPECT_EQ(s.get_transitivity_lemmas(), 2u);
+    }
+    // Never under interpolation: the new equality could mix the sides.
+    cfg.interpolation = true;
+    EufSolverInterface s(&cfg.theory.euf, &mgr);
+    for (const Term_ *t : {eq(a, b), eq(b, d), eq(a, d)})
+        s.tell_atom(t);
+    s.assume(TheoryLit(eq(a, b), false));
+    s.assume(TheoryLit(eq(b, d), false));
+    s.assume(TheoryLit(eq(a, d), true));
+    ASSERT_FALSE(s.check(true));
+    std::vector<TheoryLit> out;
+    s.get_conflict(out);
+    EXPECT_FALSE(s.has_lemmas());
+}
+
+TEST_F(EufIface, DynamicAckermannPredicateLemmaComesWithItsTwin)
+{
+    cfg.theory.euf.dyn_ack = 2;
+    EufSolverInterface s(&cfg.theory.euf, &mgr);
+    const Term_ *ab = eq(a, b), *pa = P(a), *pb = P(b);
+    for (const Term_ *t : {ab, pa, pb})
+        s.tell_atom(t);
+    for (int round = 0; round < 2; ++round) {
+        s.cancel_until(0);
+        s.assume(TheoryLit(ab, false));
+        s.assume(TheoryLit(pa, false));
+        s.assume(TheoryLit(pb, true));
+        ASSERT_FALSE(s.check(true));
+        std::vector<TheoryLit> out;
+        s.get_conflict(out);
+    }
+    ASSERT_TRUE(s.has_lemmas());
+    std::vector<TheoryLit> l1, l2;
+    auto r1 = s.get_lemma(l1);
+    ASSERT_TRUE(s.has_lemmas());
+    auto r2 = s.get_lemma(l2);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(r2.handle), reinterpret_cast<uintptr_t>(r1.handle) + 1);
+    const Term_ *first = l1[1].atom(), *second = l1[2].atom();
+    EXPECT_EQ(l1, (std::vector<TheoryLit>{TheoryLit(ab, true), TheoryLit(first, true), TheoryLit(second, false)}));
+    EXPECT_EQ(l2, (std::vector<TheoryLit>{TheoryLit(ab, true), TheoryLit(second, true), TheoryLit(first, false)}));
+    EXPECT_EQ(s.get_active_dyn_acks(), 2u);
+}
+
+// --- proof trees of the closure ---------------------------------------------------
+
+TEST_F(EufIface, ProofTreesOfExplanations)
+{
+    euf::Solver cc(mgr);
+    cc.proofs_enabled = true;
+    const Term_ *ab = eq(a, b), *bd = eq(b, d);
+    const Term_ *hac = mgr.make_uninterpreted_function(h, {a, e}), *hbc = mgr.make_uninterpreted_function(h, {b, e});
+    for (const Term_ *t : {ab, bd, eq(hac, hbc)})
+        cc.tell_atom(t);
+    cc.push_constraint(ab, true);
+    cc.push_constraint(bd, true);
+    std::vector<const Term_ *> why;
+    EqProof *pr = cc.get_congruence_reason(a, d, why);
+    ASSERT_NE(pr, nullptr);
+    EXPECT_EQ(why.size(), 2u);
+    auto *t = dynamic_cast<euf::EqTrans *>(pr);
+    ASSERT_NE(t, nullptr);
+    pr->decref();
+    why.clear();
+    pr = cc.get_congruence_reason(hac, hbc, why);
+    auto *cg = dynamic_cast<euf::EqCongr *>(pr);
+    ASSERT_NE(cg, nullptr);
+    ASSERT_EQ(cg->args.size(), 2u);
+    EXPECT_NE(dynamic_cast<euf::EqHyp *>(cg->args[0]), nullptr);
+    EXPECT_EQ(cg->args[1], nullptr);
+    EXPECT_EQ(why, std::vector<const Term_ *>{ab});
+    pr->decref();
+    why.clear();
+    pr = cc.get_congruence_reason(a, a, why);
+    t = dynamic_cast<euf::EqTrans *>(pr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->steps.empty());
+    EXPECT_TRUE(why.empty());
+    pr->decref();
+}
+
+TEST_F(EufIface, ConflictProofOfPredicateAssertedFalse)
+{
+    euf::Solver cc(mgr);
+    cc.proofs_enabled = true;
+    const Term_ *ab = eq(a, b);
+    for (const Term_ *t : {ab, P(a), P(b)})
+        cc.tell_atom(t);
+    cc.push_constraint(P(a), true);
+    cc.push_constraint(ab, true);
+    cc.push_constraint(P(b), false);
+    ASSERT_FALSE(cc.check());
+    std::vector<const Term_ *> v;
+    bool nf;
+    EqProof *pr = cc.get_conflict(v, nf);
+    EXPECT_TRUE(nf);
+    EXPECT_EQ(v[0], P(b));
+    auto *n = dynamic_cast<euf::EqNeq *>(pr);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->get_left(), P(b));
+    EXPECT_EQ(n->get_right(), mgr.true_term);
+    // The lazy conflict node rebuilds the same kind of tree.
+    euf::EqConflict lazy(&cc, v);
+    EXPECT_EQ(lazy.literals.front(), v.back());
+    EXPECT_EQ(lazy.get_left(), nullptr);
+    pr->decref();
+}
+
+TEST(EufProofNodes, EqConflictOrdersAndSharedSubproofs)
+{
+    TermManager mgr;
+    euf::Solver cc(mgr);
+    const Type *S = mgr.get_simple_type("S");
+    const Term_ *a = mgr.make_constant(mgr.make_symbol("a", S)), *b = mgr.make_constant(mgr.make_symbol("b", S));
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.bool_type));
+    euf::EqConflict c1(&cc, std::vector<const Term_ *>{a, b, x});
+    EXPECT_EQ(c1.literals, (std::vector<const Term_ *>{x, b, a}));
+    euf::EqConflict c2(&cc, std::vector<const Term_ *>{a});
+    EXPECT_EQ(c2.literals, (std::vector<const Term_ *>{a}));
+    euf::EqConflict c3(&cc, x, std::vector<const Term_ *>{a, b});
+    EXPECT_EQ(c3.literals[2], mgr.make_not(x));
+    auto *hyp = new euf::EqHyp(a, b, mgr.make_equal(a, b));
+    auto *t1 = new euf::EqTrans(a, b);
+    auto *t2 = new euf::EqTrans(a, b);
+    t1->steps.push_back(hyp); // the creator's reference passes to t1
+    hyp->incref();
+    t2->steps.push_back(hyp);
+    t1->decref();
+    EXPECT_EQ(hyp->refcount(), 1u);
+    t2->decref();
+}
+
+TEST_F(EufIface, ExternalProofSharesNodesAndIsCached)
+{
+    EufSolverInterface s(&cfg.theory.euf, &mgr);
+    ProofManager pm;
+    const Term_ *ab = eq(a, b);
+    auto *hyp = new euf::EqHyp(a, b, ab);
+    auto *t = new euf::EqTrans(a, a);
+    hyp->incref(); // one reference per step
+    hyp->incref();
+    t->steps.push_back(hyp);
+    t->steps.push_back(hyp);
+    ExternalProof *ep = s.get_external_proof(&pm, t);
+    ASSERT_NE(ep, nullptr);
+    EXPECT_EQ(ep->name, "euf-trans");
+    ASSERT_EQ(ep->children.size(), 2u);
+    EXPECT_EQ(ep->children[0], ep->children[1]);
+    EXPECT_EQ(ep->children[0]->name, "euf-hyp");
+    size_t n = pm.num_nodes();
+    EXPECT_EQ(s.get_external_proof(&pm, t), ep);
+    EXPECT_EQ(pm.num_nodes(), n);
+    auto *cg = new euf::EqCongr(F(a), F(a));
+    cg->args.push_back(nullptr);
+    ExternalProof *ec = s.get_external_proof(&pm, cg);
+    ASSERT_NE(ec, nullptr);
+    EXPECT_EQ(ec->children[0]->term, mgr.true_term);
+    auto *rel = new euf::EqNumericRel(mgr.make_number(1), mgr.make_number(2), ab, nullptr, nullptr);
+    EXPECT_EQ(s.get_external_proof(&pm, rel), nullptr);
+    t->decref();
+    hyp->decref();
+    cg->decref();
+    rel->decref();
+}
+
+// --- cardinality ------------------------------------------------------------------------
+
+TEST(Cardinality, FiveClassesOfTwoBitsGetValueLemmas)
+{
+    TermManager mgr;
+    euf::Solver cc(mgr);
+    CardinalityChecker ck(&cc, &mgr);
+    const Type *B2 = mgr.get_bv_type(2);
+    std::vector<const Term_ *> xs;
+    for (int i = 0; i < 5; ++i) {
+        xs.push_back(mgr.make_constant(mgr.make_symbol("v" + std::to_string(i), B2)));
+        for (int j = 0; j < i; ++j) {
+            const Term_ *e = mgr.make_equal(xs[i], xs[j]);
+            cc.tell_atom(e);
+            cc.push_constraint(e, false);
+        }
+    }
+    ASSERT_TRUE(cc.check());
+    // Without theory values every class is forced onto itself: nothing to
+    // force, so the repair "succeeds" only when no class needs moving; here
+    // five classes stay and the repair keeps them: no lemma.
+    EXPECT_FALSE(ck.check());
+    EXPECT_TRUE(ck.is_model_fixed());
+    ck.begin_build_model();
+    ck.end_build_model();
+    EXPECT_FALSE(ck.is_model_fixed());
+}
+
+TEST(Cardinality, PairwiseDistinctClassesWithCollidingValuesGetLemmas)
+{
+    TermManager mgr;
+    euf::Solver cc(mgr);
+    CardinalityChecker ck(&cc, &mgr);
+    // A theory solver that values every 2-bit term 0.
+    struct Zero : TheorySolver {
+        explicit Zero(TermManager *m) : TheorySolver(m) {}
+        const Term_ *get_model_value(const Term_ *t) override
+        {
+            unsigned long w;
+            return term_manager->is_bv_type(t->symbol->get_output_type(), &w) ? term_manager->make_bv_number(0, w)
+                                                                             : nullptr;
+        }
+    } zero(&mgr);
+    ck.add_theory_solver(&zero);
+    const Type *B2 = mgr.get_bv_type(2);
+    std::vector<const Term_ *> xs;
+    for (int i = 0; i < 5; ++i) {
+        xs.push_back(mgr.make_constant(mgr.make_symbol("w" + std::to_string(i), B2)));
+        for (int j = 0; j < i; ++j) {
+            const Term_ *e = mgr.make_equal(xs[i], xs[j]);
+            cc.tell_atom(e);
+            cc.push_constraint(e, false);
+        }
+    }
+    ASSERT_TRUE(cc.check());
+    EXPECT_TRUE(ck.check());
+    int n = 0;
+    while (ck.has_lemmas()) {
+        std::vector<TheoryLit> l;
+        auto r = ck.get_lemma(l);
+        EXPECT_EQ(r.flags, 11);
+        EXPECT_EQ(l.size(), 4u);
+        ++n;
+    }
+    EXPECT_EQ(n, 5);
+    EXPECT_FALSE(ck.check()) << "no second value lemma for the same terms";
+}
+
+} // namespace
+} // namespace trux

@@ -1,0 +1,265 @@
+// The SMT-LIB 2 reader: the grammar's productions, the term builder and its
+// interpreted-symbol handlers, sorts, definitions, annotations, and the
+// error texts for broken input; deep terms.
+#include "smt/parser/smtlib2parser.h"
+#include "smt/parser/smtlibtermparser.h"
+#include "smt/terms/stdtermsimplifier.h"
+#include "smt/terms/termmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace trux {
+namespace {
+
+const char *prelude = R"((declare-fun p () Bool) (declare-fun q () Bool) (declare-fun r () Bool)
+(declare-fun x () Int) (declare-fun y () Int) (declare-fun z () Int) (declare-fun u () Real)
+(declare-fun a () (_ BitVec 8)) (declare-fun b () (_ BitVec 8)) (declare-sort U 0)
+(declare-fun e () U) (declare-fun f (U) U) (declare-fun A () (Array Int Int))
+(declare-fun fa () Float32) (declare-fun fb () Float32) (declare-fun rm () RoundingMode)
+)";
+
+struct ReaderFixture : ::testing::Test {
+    TermManager mgr;
+    SmtLib2Parser reader{&mgr, true};
+    ReaderFixture()
+    {
+        std::istringstream in(prelude);
+        reader.parse(in);
+    }
+    const Term_ *term(const std::string &text)
+    {
+        std::istringstream in("(.internal-parse-terms (" + text + "))");
+        return reader.parse(in);
+    }
+    std::string error_of(const std::string &script)
+    {
+        try {
+            std::istringstream in(script);
+            reader.parse(in);
+        } catch (std::exception &e) {
+            return e.what();
+        }
+        return "(no error)";
+    }
+};
+
+// Pairs of texts that must give the same term.
+TEST_F(ReaderFixture, SymbolsBuildTheirTerms)
+{
+    struct Case {
+        const char *a, *b;
+    } cases[] = {
+        {"(and p)", "p"},
+        {"(and p q r)", "(and (and p q) r)"},
+        {"(=> p q r)", "(=> p (=> q r))"},
+        {"(=> p q)", "(or (not p) q)"},
+        {"(< x y z)", "(and (not (<= y x)) (not (<= z y)))"},
+        {"(> x y)", "(not (<= x y))"},
+        {"(>= x y)", "(<= y x)"},
+        {"(distinct x y z)", "(and (and (not (= x y)) (not (= x z))) (not (= y z)))"},
+        {"(= p q r)", "(and (= p q) (= q r))"},
+        {"(- 5)", "(~ 5)"},
+        {"(- x)", "(~ x)"},
+        {"(- x)", "(* (- 1) x)"},
+        {"(- 5 3)", "(+ 5 (* (- 1) 3))"},
+        {"(to_real x)", "x"},
+        {"(xor p q r)", "(not (= (not (= p q)) r))"},
+        {"(nand p q)", "(not (and p q))"},
+        {"(ite p q r)", "(and (or (not p) q) (or p r))"},
+        {"((_ repeat 1) a)", "a"},
+        {"((_ repeat 3) a)", "(concat (concat a a) a)"},
+        {"(bvugt a b)", "(bvult b a)"},
+        {"(bvxnor a b)", "(bvnot (bvxor a b))"},
+        {"(_ bv5 8)", "#x05"},
+        {"#b00000101", "#x05"},
+        {"(let ((v 1)) (let ((v 2)) v))", "2"},
+        {"(let ((c 1) (d c)) d)", "1"},
+        {"2.0", "2"},
+        {"(fp.gt fa fb)", "(fp.lt fb fa)"},
+        {"(fp #b0 #b01111111 #b00000000000000000000000)", "((_ to_fp 8 24) RNE 1.0)"},
+        {"(fp #b1 #b01111111 #b00000000000000000000000)", "((_ to_fp 8 24) RTZ (- 1.0))"},
+        {"(_ -zero 8 24)", "(fp #b1 #b00000000 #b00000000000000000000000)"},
+        {"(_ +zero 8 24)", "(fp #b0 #b00000000 #b00000000000000000000000)"},
+        {"(select (store A x y) x)", "(select (store A x y) x)"},
+    };
+    for (const Case &c : cases) {
+        const Term_ *a = term(c.a);
+        EXPECT_EQ(a, term(c.b)) << c.a << " vs " << c.b;
+    }
+    const Term_ *named = term("(! p :named alpha)");
+    EXPECT_EQ(named, term("alpha"));
+}
+
+TEST_F(ReaderFixture, ErrorTexts)
+{
+    struct Case {
+        const char *script, *message;
+    } cases[] = {
+        // grammar
+        {"(push x)", "syntax error, unexpected SYMBOL, expecting NUMERAL (line: 1)"},
+        {"(push)", "syntax error, unexpected ')', expecting NUMERAL (line: 1)"},
+        {"(push 1 2)", "syntax error, unexpected NUMERAL, expecting ')' (line: 1)"},
+        {"(assert)", "syntax error, unexpected ')' (line: 1)"},
+        {"(set-option :k)", "syntax error, unexpected ')', expecting RATCONSTANT or NUMERAL or STRING or SYMBOL (line: 1)"},
+        {"(declare-fun g () )", "syntax error, unexpected ')', expecting SYMBOL or '(' (line: 1)"},
+        {"(set-logic", "syntax error, unexpected end of file, expecting SYMBOL (line: 1)"},
+        {"(assert (! p :weight 1))", "syntax error, unexpected :weight, expecting KEYWORD (line: 1)"},
+        {"(set-option :id 1)", "syntax error, unexpected :id, expecting KEYWORD (line: 1)"},
+        {"(minimize x :weight (! y :named w))", "syntax error, unexpected ! (line: 1)"},
+        {"(,)", "syntax error, unexpected invalid token (line: 1)"},
+        {"(check-sat-assuming ())", "syntax error, unexpected ')' (line: 1)"},
+        {"(get-value ())", "syntax error, unexpected ')' (line: 1)"},
+        {"(assert (p))", "syntax error, unexpected ')' (line: 1)"},
+        // scanner (no line)
+        {"(assert [)", "unrecognized text: ["},
+        // reader
+        {"(set-logic QF_UF)\n(set-logic QF_UF)", "set-logic is invalid at this point (line: 2)"},
+        {"(push 1)", "unsupported command: push (line: 1)"},
+        {"(pop 1)", "unsupported command: pop (line: 1)"},
+        {"(echo \"x\")", "unsupported command: echo (line: 1)"},
+        {"(|my cmd| 1)", "unsupported command: |my cmd| (line: 1)"},
+        {"(minimize x)", "unsupported command: minimize (line: 1)"},
+        {"(declare-fun and () Bool)", "`and' is a built-in function (line: 1)"},
+        {"(define-fun k () Int 1) (declare-fun k () Int)", "`k' is already defined (line: 1)"},
+        {"(assert (! p :named p2)) (assert (! q :named p2))", "name `p2' already used (line: 1)"},
+        {"(declare-fun x () Real)", "A symbol with name `x' already exists, with type: Int"},
+        // sorts
+        {"(declare-fun g () Foo)", "undeclared sort Foo (line: 1)"},
+        {"(declare-fun g () (_ BitVec 8 8))", "Unknown indexed sort BitVec 8 8 (line: 1)"},
+        {"(declare-fun g () (_ Foo 1))", "Unknown indexed sort Foo 1 (line: 1)"},
+        {"(declare-fun g () (Array Int))", "wrong number of parameters for sort Array (line: 1)"},
+        {"(declare-fun g () (U Int))", "sort U is not parametric (line: 1)"},
+        {"(declare-fun g () (Int Bool))", "sort Int is not parametric (line: 1)"},
+        {"(declare-sort Pair 2) (declare-fun g () Pair)", "wrong number of parameters for sort Pair (line: 1)"},
+        {"(declare-sort Pair 2) (declare-fun g () (Pair Int))", "wrong number of parameters for sort Pair (line: 1)"},
+        {"(define-sort MyInt () Int) (declare-fun g () (MyInt Bool))", "wrong number of parameters for sort MyInt (line: 1)"},
+        {"(define-sort Set (X) (Array X Int)) (declare-fun g () X)", "undeclared sort X (line: 1)"},
+        // term builder and handlers (no line)
+        {"(assert (+ x))", "ERROR: + takes at least 2 arguments (1 given)"},
+        {"(assert (/ u))", "ERROR: / takes at least 2 arguments (1 given)"},
+        {"(assert (= ((_ extract 7) a) a))", "ERROR: extract takes exactly 2 index arguments (1 given)"},
+        {"(assert (= (_ extract 7 0) a))", "ERROR: extract takes exactly 1 arguments (0 given)"},
+        {"(assert (= (extract a) a))", "unknown symbol: extract"},
+        {"(assert (= ((_ bvadd 3) a a) a))", "unknown indexed symbol: bvadd"},
+        {"(assert (= (_ bv5 0) a))", "unknown indexed symbol: bv5"},
+        {"(assert (distinct x))", "unknown symbol: distinct"},
+        {"(assert (true p))", "unknown symbol: true"},
+        {"(assert (= bvadd a))", "unknown symbol: bvadd"},
+        {"(assert (= x (bvsmod x y)))", "type error. term x is not a bit-vector"},
+        {"(assert (= A (const 0)))", "unqualified const identifier, please use (as const sort)"},
+        {"(assert (= x ((as const Int) 0)))", "qualifier for const identifier must be an Array sort"},
+        {"(assert (= fa (fp #b00 #b01111111 #b00000000000000000000000)))", "ERROR: fp argument 1 must have width 1"},
+        {"(assert (fp.isNaN (_ NaN 8)))", "ERROR: NaN takes exactly 2 index arguments (1 given)"},
+        {"(assert (= fa ((_ +zero 8 24) fa)))", "ERROR: +zero takes exactly 0 arguments (1 given)"},
+        {"(assert (= fa ((_ to_fp 8 24) x y z)))", "wrong arguments for to_fp"},
+        {"(assert (= fa ((_ to_fp 8 24) RNE u)))", "ERROR: fprat argument 2 must be a positive rational literal (u given)"},
+        {"(assert (let ((v 1) (v 2)) (= v x)))", "symbol `v' already defined"},
+        {"(assert (let ((x 1)) (= x 1)))", "symbol `x' already defined"},
+        {"(define-fun h ((v Int)) Int v) (assert (= (h 1 2) x))", "Incompatible arguments to substitute"},
+        {"(define-fun k2 () Int 1) (assert (= (k2 1) x))", "wrong number of arguments for symbol `k2'"},
+        {"(assert (= (pi 1) u))", "Incompatible arguments to substitute"},
+        {"(assert (= f e))", "symbol `f' has non-zero arity"},
+        {"(assert (= (as x Real) u))", "bad type requested for symbol `x'"},
+        {"(assert (= RNA rm))", "unknown symbol: RNA"},
+        {"(assert (= a (_ bv300 8)))", ""},
+    };
+    for (const Case &c : cases) {
+        TermManager m;
+        SmtLib2Parser r(&m, true);
+        std::istringstream pre(prelude);
+        r.parse(pre);
+        std::string got;
+        try {
+            std::istringstream in(c.script);
+            r.parse(in);
+            got = "(no error)";
+        } catch (std::exception &e) {
+            got = e.what();
+        }
+        if (*c.message) {
+            EXPECT_EQ(got, c.message) << c.script;
+        } else {
+            EXPECT_NE(got, "(no error)") << c.script;
+        }
+    }
+}
+
+TEST_F(ReaderFixture, Sorts)
+{
+    EXPECT_EQ(reader.make_sort("Float32"), reader.make_sort("FloatingPoint", {8, 24}));
+    EXPECT_EQ(reader.make_sort("BitVec", {32}), mgr.get_bv_type(32));
+    std::istringstream in("(declare-sort Pair 2) (define-sort Set (X) (Array X Int)) (define-sort MyInt () Int)"
+                          "(declare-sort S 0) (define-sort S () Int)");
+    reader.parse(in);
+    const Type *p1 = reader.make_parametric_sort("Pair", {mgr.int_type, mgr.real_type});
+    EXPECT_EQ(p1, reader.make_parametric_sort("Pair", {mgr.int_type, mgr.real_type}));
+    EXPECT_EQ(reader.make_parametric_sort("Set", {mgr.int_type}), mgr.get_array_type(mgr.int_type, mgr.int_type));
+    EXPECT_EQ(reader.make_sort("MyInt"), mgr.int_type);
+    EXPECT_EQ(reader.make_sort("S"), mgr.int_type);
+    EXPECT_EQ(reader.make_function_sort({mgr.int_type}), mgr.int_type);
+    // A define-sort parameter named like an existing sort keeps that sort.
+    std::istringstream in2("(define-sort Set2 (U) (Array U Int)) (declare-fun g () U)");
+    reader.parse(in2);
+    EXPECT_NE(mgr.get_simple_type("U", true), nullptr);
+}
+
+TEST_F(ReaderFixture, ScriptsAnnotationsAndDefinitions)
+{
+    std::istringstream in("(assert p) (.internal-parse-terms (q r)) (assert (! (and p q) :named c1 :pattern (f e)))"
+                          "(check-sat) (get-model) (set-option :produce-models true) (reset-assertions)"
+                          "(exit) (assert junk)");
+    const auto &list = reader.parse_list(in);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], term("q"));
+    EXPECT_EQ(list[2], term("(and p q)"));
+    ASSERT_EQ(reader.parse_named(*new std::istringstream("")).size(), 1u);
+    const auto *ann = reader.get_annotations(term("(and p q)"));
+    ASSERT_NE(ann, nullptr);
+    ASSERT_EQ(ann->size(), 2u);
+    EXPECT_EQ((*ann)[1].first, ":pattern");
+    EXPECT_EQ((*ann)[1].second, "(f e)");
+    // A script without asserts is true; one assert is that term.
+    std::istringstream none("(check-sat)"), one("(assert p)");
+    EXPECT_EQ(reader.parse(none), mgr.true_term);
+    EXPECT_EQ(reader.parse(one), term("p"));
+    // Two definitions with an Int parameter share the parameter variable;
+    // a quantifier nests one variable per level.
+    std::istringstream defs("(define-fun d1 ((v Int)) Int (+ v 1)) (define-fun d2 ((w Int)) Int (* 2 w))"
+                            "(assert (= (d1 x) (d2 y)))");
+    EXPECT_EQ(reader.parse(defs), term("(= (+ x 1) (* 2 y))"));
+    const Term_ *q = term("(forall ((v Int) (w Int)) (<= v w))");
+    EXPECT_TRUE(mgr.is_forall(q->symbol));
+    EXPECT_TRUE(mgr.is_forall(q->children[1]->symbol));
+}
+
+// 10^5 nested terms are read, and built, without deep recursion.
+TEST(SmtLib2Deep, HundredThousandLevels)
+{
+    TermManager mgr;
+    SmtLib2Parser reader(&mgr, false);
+    const int n = 100000;
+    std::string s = "(declare-sort U 0) (declare-fun f (U) U) (declare-fun c () U) (declare-fun p () Bool)"
+                    "(assert (= c ";
+    for (int i = 0; i < n; ++i) s += "(f ";
+    s += "c";
+    s += std::string(n, ')');
+    s += "))\n(assert (let ((v0 p)) ";
+    for (int i = 0; i < n; ++i) s += "(and p ";
+    s += "v0" + std::string(n, ')') + "))";
+    std::istringstream in(s);
+    const auto &l = reader.parse_list(in);
+    ASSERT_EQ(l.size(), 2u);
+    const Term_ *t = l[0]->children[1]->symbol->name[0] == 'f' ? l[0]->children[1] : l[0]->children[0];
+    int depth = 0;
+    while (t->symbol->arity == 1) {
+        t = t->children[0];
+        ++depth;
+    }
+    EXPECT_EQ(depth, n);
+}
+
+} // namespace
+} // namespace trux

@@ -1,0 +1,247 @@
+// The model store: QF_UF (with Boolean constants) through top-level propagation, the CDCL engine and
+// the theory manager, with backtrack points; answers against z3 and every
+// model evaluated through the store (each asserted formula must evaluate to
+// true). Plus the representative rules and the Boolean-only store.
+#include "smt/preprocessing/modelstore.h"
+
+#include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/tseitincnfgenerator.h"
+#include "smt/euf/eufsolver.h"
+#include "smt/preprocessing/polaritychecker.h"
+#include "smt/preprocessing/rewritestack.h"
+#include "smt/preprocessing/toplevelpropagator.h"
+#include "smt/terms/stdtermsimplifier.h"
+#include "smt/terms/termmanager.h"
+#include "smt/theory/theorymanager.h"
+#include "smt/utils/configuration.h"
+#include "tests/smt/termsimplifications/termoracle.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace trux {
+namespace {
+
+struct ConfigHolder {
+    Configuration cfg;
+    explicit ConfigHolder(int sat_preprocessing) { cfg.dpll.preprocessor.mode = sat_preprocessing; }
+};
+
+// A solving pipeline as the environment builds it, reduced to what the
+// model store needs; the engine's SAT-level preprocessor in the given mode.
+struct Pipeline : ConfigHolder {
+    TermManager &mgr;
+    DpllSolver dpll;
+    TheoryManager th;
+    RewriteStack stack;
+    ToplevelPropagator tlp;
+    PolarityChecker pol;
+    DpllClauseSink sink;
+    TseitinCNFGenerator<DpllClauseSink> gen;
+    bool propagate;
+
+    Pipeline(TermManager &m, bool use_tlp, int sat_preprocessing = 0)
+        : ConfigHolder(sat_preprocessing), mgr(m), dpll(&cfg.dpll, &m), th(&cfg.theory, &m, &dpll), tlp(&m, &stack, true, true, true), pol(&m),
+          sink(&m, &dpll), gen(&m, &sink, true), propagate(use_tlp)
+    {
+        dpll.set_theory_manager(&th);
+        th.set_polarity_checker(&pol);
+    }
+    void assert_formula(const Term_ *f)
+    {
+        const Term_ *g = propagate ? tlp(f, 0) : f;
+        pol.add_formula(g);
+        if (g == mgr.false_term) {
+            std::vector<dpll::Lit> empty;
+            dpll.add_clause_inplace(empty);
+        } else if (g != mgr.true_term) {
+            gen(g);
+        }
+    }
+    void push()
+    {
+        stack.push_backtrack_point();
+        tlp.push_backtrack_point();
+        pol.push_backtrack_point();
+        gen.push_backtrack_point();
+        dpll.push_backtrack_point();
+    }
+    void pop()
+    {
+        dpll.pop_backtrack_point();
+        stack.pop_backtrack_point();
+        gen.pop_backtrack_point();
+        tlp.pop_backtrack_point();
+        pol.pop_backtrack_point();
+    }
+};
+
+TEST(ModelStoreOracle, QfUfModelsEvaluateEveryFormulaToTrue)
+{
+    if (!testing::Z3Batch::available())
+        GTEST_SKIP() << "z3 not installed";
+    TermManager mgr;
+    StdTermSimplifier simp(&mgr); // as the environment installs it
+    mgr.simplifier = &simp;
+    mgr.simplification_enabled = true;
+    const Type *I = mgr.int_type;
+    const Symbol *f = mgr.make_symbol("f", mgr.get_function_type({I}, I));
+    const Symbol *g = mgr.make_symbol("g", mgr.get_function_type({I, I}, I));
+    const Symbol *P = mgr.make_symbol("P", mgr.get_function_type({I}, mgr.bool_type));
+    const Term_ *q = mgr.make_constant(mgr.make_symbol("q", mgr.bool_type));
+    std::mt19937 rng(1234);
+    testing::Z3Batch z3;
+    std::vector<bool> ours;
+    int models = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::vector<const Term_ *> pool;
+        for (int i = 0; i < 4; ++i)
+            pool.push_back(mgr.make_constant(mgr.make_symbol("m" + std::to_string(i), I)));
+        for (int i = 0; i < 4; ++i) {
+            const Term_ *x = pool[rng() % pool.size()];
+            pool.push_back(rng() % 2 ? mgr.make_uninterpreted_function(f, {x})
+                                     : mgr.make_uninterpreted_function(g, {x, pool[rng() % pool.size()]}));
+        }
+        // (Term if-then-else reaches the engine only after the environment's
+        // encoder removed it; Boolean constants do.)
+        std::vector<const Term_ *> atoms{q};
+        for (int i = 0; i < 9; ++i) {
+            const Term_ *x = pool[rng() % pool.size()], *y = pool[rng() % pool.size()];
+            atoms.push_back(rng() % 4 == 0 ? mgr.make_uninterpreted_function(P, {x}) : mgr.make_equal(x, y));
+        }
+        auto lit = [&]() {
+            const Term_ *a = atoms[rng() % atoms.size()];
+            return rng() % 2 ? mgr.make_not(a) : a;
+        };
+        Pipeline p(mgr, round % 2 == 0, round % 3);
+        std::vector<const Term_ *> in_scope;
+        std::vector<size_t> marks;
+        for (int step = 0; step < 5; ++step) {
+            unsigned op = rng() % 5;
+            if (op == 0) {
+                p.push();
+                marks.push_back(in_scope.size());
+            } else if (op == 1 && !marks.empty()) {
+                p.pop();
+                in_scope.resize(marks.back());
+                marks.pop_back();
+            }
+            for (int k = 0; k < 2; ++k) {
+                const Term_ *c = rng() % 2 ? lit() : mgr.make_or(lit(), lit());
+                if (rng() % 5 == 0) // a top-level equality the propagator substitutes
+                    c = mgr.make_equal(pool[rng() % 4], pool[rng() % pool.size()]);
+                in_scope.push_back(c);
+                p.assert_formula(c);
+            }
+            bool sat = p.dpll.solve();
+            const Term_ *all = mgr.true_term;
+            for (const Term_ *c : in_scope)
+                all = mgr.make_and(all, c);
+            ours.push_back(sat);
+            z3.add_check(mgr, all, "round " + std::to_string(round) + " step " + std::to_string(step));
+            if (!sat)
+                continue;
+            p.th.build_model();
+            auto *store = new ModelStore(&mgr, &p.stack, nullptr, &p.dpll, &p.th, &p.pol, nullptr);
+            for (const Term_ *c : in_scope)
+                store->add_formula(c);
+            store->compute();
+            std::string text;
+            for (const Term_ *c : in_scope)
+                text += c->to_str() + "\n";
+            for (const Term_ *c : in_scope) {
+                const Term_ *v = nullptr;
+                try {
+                    v = store->get_value(c);
+                } catch (const Exception &e) {
+                    FAIL() << e.what() << " round " << round << " step " << step << "\n" << text;
+                }
+                ASSERT_EQ(v, mgr.true_term) << "round " << round << " step " << step << ": " << c->to_str() << "\n"
+                                            << text;
+            }
+            ASSERT_TRUE(store->debug_check());
+            // Every constant and application of the formulas gets a value.
+            for (auto it = store->begin(); it != store->end(); ++it) {
+                const Term_ *v = (*it).second;
+                ASSERT_TRUE(store->is_good_model_value(v)) << (*it).first->to_str() << " -> " << v->to_str();
+            }
+            store->unref();
+            ++models;
+        }
+    }
+    std::vector<std::string> answers = z3.run_answers();
+    ASSERT_EQ(answers.size(), ours.size());
+    for (size_t i = 0; i < ours.size(); ++i)
+        EXPECT_EQ(answers[i], ours[i] ? "sat" : "unsat") << "check " << i;
+    EXPECT_GT(models, 200);
+}
+
+TEST(ModelStore, BooleanOnlyStoreAnswersAtomsAndIteratesNothing)
+{
+    TermManager mgr;
+    Pipeline p(mgr, false);
+    const Term_ *a = mgr.make_constant(mgr.make_symbol("a", mgr.bool_type));
+    const Term_ *b = mgr.make_constant(mgr.make_symbol("b", mgr.bool_type));
+    p.assert_formula(mgr.make_and(a, mgr.make_not(b)));
+    ASSERT_TRUE(p.dpll.solve());
+    ModelStore store(&mgr, &p.stack, nullptr, &p.dpll, nullptr, nullptr, nullptr);
+    store.add_formula(mgr.make_and(a, mgr.make_not(b)));
+    store.compute();
+    EXPECT_EQ(store.get_value(a), mgr.true_term);
+    EXPECT_EQ(store.get_value(b), mgr.false_term);
+    const Term_ *c = mgr.make_constant(mgr.make_symbol("c", mgr.bool_type));
+    EXPECT_EQ(store.get_value(c), c);
+    EXPECT_TRUE(store.begin() == store.end());
+}
+
+// Representatives: numerals win, a term never represents a class through
+// a term containing it, the smaller term wins, equalities sort last.
+TEST(ModelStore, RepresentativesAndClassOrder)
+{
+    TermManager mgr;
+    Pipeline p(mgr, false);
+    ModelStore store(&mgr, nullptr, nullptr, &p.dpll, &p.th, nullptr, nullptr);
+    store.test_init_aux_structures();
+    euf::Solver *ms = store.get_model_solver();
+    const Type *I = mgr.int_type;
+    const Symbol *f = mgr.make_symbol("f", mgr.get_function_type({I}, I));
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", I));
+    const Term_ *y = mgr.make_constant(mgr.make_symbol("y", I));
+    const Term_ *five = mgr.make_number(5);
+    const Term_ *fx = mgr.make_uninterpreted_function(f, {x});
+    store.add_model_constraint(mgr.make_equal(x, fx), true);
+    EXPECT_EQ(ms->get_representative(fx), x);
+    store.add_model_constraint(mgr.make_equal(five, y), true);
+    EXPECT_EQ(ms->get_representative(y), five);
+    store.add_model_constraint(mgr.make_equal(y, x), true);
+    EXPECT_EQ(ms->get_representative(fx), five);
+    EXPECT_EQ(store.get_normalized(fx), five);
+    const Term_ *z = mgr.make_constant(mgr.make_symbol("z", I));
+    EXPECT_TRUE(store.unmergeable_terms(five, mgr.make_number(6)));
+    EXPECT_FALSE(store.unmergeable_terms(z, five));
+    EXPECT_THROW(store.add_model_constraint(mgr.make_equal(fx, mgr.make_number(7)), true), ModelStore::error);
+}
+
+TEST(ModelStore, OpenClassesGetDistinctAbstractValues)
+{
+    TermManager mgr;
+    Pipeline p(mgr, false);
+    ModelStore store(&mgr, nullptr, nullptr, &p.dpll, &p.th, nullptr, nullptr);
+    store.test_init_aux_structures();
+    const Type *S = mgr.get_simple_type("U");
+    const Term_ *a = mgr.make_constant(mgr.make_symbol("a", S));
+    const Term_ *b = mgr.make_constant(mgr.make_symbol("b", S));
+    int32_t c = 0;
+    c = store.set_abstract_model_value(a, c, true);
+    c = store.set_abstract_model_value(b, c, true);
+    const Term_ *va = store.get_normalized(a), *vb = store.get_normalized(b);
+    EXPECT_TRUE(store.is_good_model_value(va));
+    EXPECT_TRUE(store.is_good_model_value(vb));
+    EXPECT_NE(va, vb);
+    EXPECT_EQ(std::string(va->symbol->name), "@0.U");
+    EXPECT_EQ(store.get_abstract_model_value(a), store.get_abstract_model_value(b));
+}
+
+} // namespace
+} // namespace trux

@@ -1,0 +1,98 @@
+// The CONSTRAINT of a refined component turned into behaviour (monitors for
+// input events and next(), then the LTL tableau) admits the same paths: the
+// refinement verdicts of the written specification are those of the
+// original, obligation by obligation, for constraints of every shape.
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zelk/shell/zelk_tool_fixture.h"
+
+namespace {
+
+std::string spec_with(const std::string& constraint)
+{
+  return "COMPONENT System system\n"
+         " INTERFACE\n"
+         "  INPUT PORT req : event;\n"
+         "  INPUT PORT x : 0..3;\n"
+         "  OUTPUT PORT ack : boolean;\n"
+         "  CONTRACT resp assume : TRUE; guarantee : always (req -> ack);\n"
+         "  CONTRACT stay assume : TRUE; guarantee : always (next(x) = x);\n"
+         "  CONTRACT live assume : TRUE; guarantee : always in the future (x = 0);\n"
+         "  CONTRACT mix assume : TRUE; guarantee : always (ack or x = 0) and in the future ack;\n"
+         " REFINEMENT\n"
+         "  SUB a : Stage;\n"
+         "  CONNECTION a.i := x;\n"
+         "  CONNECTION ack := a.o;\n"
+         "  CONTRACT resp REFINEDBY a.pass;\n"
+         "  CONTRACT stay REFINEDBY a.pass;\n"
+         "  CONTRACT live REFINEDBY a.pass;\n"
+         "  CONTRACT mix REFINEDBY a.pass;\n"
+         "  CONSTRAINT " + constraint + ";\n"
+         "COMPONENT Stage\n"
+         " INTERFACE\n"
+         "  INPUT PORT i : 0..3;\n"
+         "  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT pass assume : TRUE; guarantee : always (i = 0 or o);\n";
+}
+
+// The verdict lines of a refinement check.
+std::vector<std::string> verdicts(const std::string& text)
+{
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find("Checking the correct") != std::string::npos || line.find("[OK]") != std::string::npos ||
+        line.find("[NOT OK") != std::string::npos)
+      out.push_back(line);
+  }
+  return out;
+}
+
+TEST(ConstraintToBehaviour, WrittenSpecificationHasTheVerdictsOfTheOriginal)
+{
+  const char* constraints[] = {
+      "always (next(x) = x) and always (req -> ack)",
+      "always (req -> next(ack))",
+      "always in the future (x = 0) and always (x = 0 -> ack)",
+      "always (x = 0) or always (next(x) = x)",
+      "(x = 1 until req) and always (req -> in the future ack)",
+      "always (ack -> next(x) = 0)",
+  };
+  int checked = 0;
+  for (const char* c : constraints) {
+    const std::string dir = ::testing::TempDir();
+    const std::string original = dir + "c2b_original.jov", converted = dir + "c2b_converted.jov";
+    std::ofstream(original) << spec_with(c);
+    std::string before, after;
+    {
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("go_zelk -i " + original), 0) << c << tool.take(tool.err);
+      ASSERT_EQ(tool.run("_zelk_write_constraint_2_behaviour_model -o " + converted), 0) << c << tool.take(tool.err);
+      tool.run("zelk_check_refinement -a bdd");
+      before = tool.take(tool.out);
+    }
+    {
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("go_zelk -i " + converted), 0) << c << tool.take(tool.err);
+      tool.run("zelk_check_refinement -a bdd");
+      after = tool.take(tool.out);
+      std::ifstream in(converted);
+      std::stringstream text;
+      text << in.rdbuf();
+      EXPECT_EQ(text.str().find("CONSTRAINT"), std::string::npos) << c;
+    }
+    const std::vector<std::string> v = verdicts(before);
+    ASSERT_GE(v.size(), 8u) << c << "\n" << before;
+    EXPECT_EQ(v, verdicts(after)) << c << "\n" << before << "\n----\n" << after;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 6);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// Statuses of the contract commands on bad input: each case runs a few set-up
+// lines, then the command, which must fail (or succeed) with the expected
+// status and message, and the shell must take the next command.
+#include <string>
+#include <vector>
+
+#include "zelk/shell/zelk_tool_fixture.h"
+
+namespace {
+
+struct StatusCase {
+  std::vector<std::string> setup;
+  std::string command;
+  int status;
+  std::string message;  // expected in the error or output stream
+};
+
+std::string spec(const char* name) { return std::string(ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/") + name; }
+
+void run_cases(const std::vector<StatusCase>& cases)
+{
+  for (const StatusCase& c : cases) {
+    Tool tool;
+    for (const std::string& line : c.setup) tool.run(line);
+    tool.take(tool.out);
+    tool.take(tool.err);
+    const int rc = tool.run(c.command);
+    const std::string text = tool.take(tool.out) + tool.take(tool.err);
+    EXPECT_EQ(rc, c.status) << c.command << "\n" << text;
+    EXPECT_NE(text.find(c.message), std::string::npos) << c.command << "\n" << text;
+    EXPECT_EQ(tool.run("echo alive"), 0) << c.command;
+    EXPECT_NE(tool.take(tool.out).find("alive"), std::string::npos) << c.command;
+  }
+}
+
+const std::string kTime = "set zelk_discrete_time";
+
+TEST(ContractCommandStatus, Diagnosis)
+{
+  const std::string pipeline = "go_zelk -i " + spec("pipeline.jov");
+  const std::string refine = "zelk_check_refinement -a bdd -s";
+  run_cases({
+      {{}, "zelk_debug_property", 0, "A model must be read before."},
+      {{kTime, pipeline, refine}, "zelk_debug_property -n 99", 1, "is not valid (must be in the range [0,6])"},
+      {{kTime, pipeline, refine}, "zelk_debug_property -P nothing", 1, "Error: no property named 'nothing'"},
+      {{kTime, pipeline, refine}, "zelk_debug_property -n 5", 1, "different to NOT OK"},
+      {{kTime, pipeline, refine}, "zelk_debug_property -n 0", 1, "different to OK"},
+      {{kTime, pipeline, refine}, "zelk_debug_property -n x", 1, "cannot be set to \"x\""},
+      {{kTime, pipeline, refine}, "zelk_debug_property -n 4 -s", 0, "Debugging proof obligation"},
+      {{}, "zelk_check_ltlspec_on_trace 1", 1, "A model must be read before."},
+      {{kTime, pipeline}, "zelk_check_ltlspec_on_trace 1", 1, "There are no traces currently available."},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace", 1, "No trace number was provided."},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace 3", 1, "Acceptable range is 1..2."},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -2", 1, "\"-2\" is not a valid trace number"},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace 2x", 1, "\"2x\" is not a valid value"},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -l 0 1", 1, "The available loopbacks are: 3."},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -P nothing 1", 1, "No property named \"nothing\""},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -c Nobody -p \"F req\" 1", 1, "does not belong"},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -p \"F nothing\" 1", 1, "undefined identifier"},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -n 3 -p \"F req\" 1", 1, "usage:"},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -i -p \"F req\" 1", 1, "SMT engine is not available"},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -p \"F req\" 1", 0, "is satisfied on trace \"1\""},
+      {{kTime, "go_zelk -i " + spec("refine_bad.jov"), "zelk_check_refinement -a bmc -k 3 -s"},
+       "zelk_check_ltlspec_on_trace 1", 1, "is finite and cannot satisfy any LTL formula"},
+  });
+}
+
+TEST(ContractCommandStatus, Rewriting)
+{
+  const std::string dir = ::testing::TempDir();
+  run_cases({
+      {{}, "_zelk_write_constraint_2_behaviour_model", 1, "zelk model must be read before"},
+      {{}, "_zelk_write_constraint_2_behaviour_model -h", 1, "usage: _zelk_write_constraint_2_behaviour_model"},
+      {{kTime, "go_zelk -i " + spec("constraint_next.jov")},
+       "_zelk_write_constraint_2_behaviour_model -o /nonexistent/dir/c2b.jov", 1, "cannot be written"},
+      {{kTime, "go_zelk -i " + spec("constraint_next.jov")},
+       "_zelk_write_constraint_2_behaviour_model -o " + dir + "c2b_status.jov", 0, ""},
+      // Writing a converted copy keeps the properties of the specification.
+      {{kTime, "go_zelk -i " + spec("constraint_next.jov"),
+        "_zelk_write_constraint_2_behaviour_model -o " + dir + "c2b_status.jov"},
+       "zelk_show_property -s", 0, "Current number of stored properties: 8"},
+      {{}, "_zelk_split_contracts -i " + spec("no_such_file.jov"), 1, "does not exist"},
+      {{}, "_zelk_split_contracts -i " + spec("syntax_error.jov"), 1, "syntax error"},
+      {{}, "_zelk_split_contracts -h", 2, "usage: _zelk_split_contracts"},
+      {{kTime, "go_zelk -i " + spec("conjuncts.jov")}, "_zelk_split_contracts -i " + spec("conjuncts.jov"), 0, ""},
+  });
+}
+
+TEST(ContractCommandStatus, Instantiation)
+{
+  const std::string array = spec("param_array.jov");
+  run_cases({
+      {{kTime}, "zelk_get_required_arch_params -i " + spec("param_stages.jov"), 0, "s[0].k, s[1].k, s[2].k, s[3].k"},
+      {{kTime}, "zelk_get_required_arch_params -i " + spec("no_such_file.jov"), 1, "does not exist"},
+      {{kTime}, "zelk_get_required_arch_params -h", 1, "usage: zelk_get_required_arch_params"},
+      {{kTime}, "zelk_instantiate_parametric_arch -i " + array + " -p \"n = 1, s[0].k = 2\"", 0, "Success"},
+      {{kTime}, "zelk_instantiate_parametric_arch -i " + array + " -p \"n = 4\"", 1, "its value is equal to '4'"},
+      {{kTime}, "zelk_instantiate_parametric_arch -i " + array + " -p \"n = 2\"", 1, "were not instantiated"},
+      {{kTime}, "zelk_instantiate_parametric_arch -i " + array + " -p \"n =\"", 1, "unable to read properly"},
+      {{kTime}, "zelk_instantiate_parametric_arch -i " + array + " -I " + spec("param_bad_values.txt"), 1,
+       "unable to read properly"},
+      {{kTime}, "zelk_instantiate_parametric_arch -i " + spec("param_assume.jov") +
+                    " -p \"n = 2, s[0].k = 1, s[1].k = 1\"",
+       1, "violate its parameter assumption 'n != 2'"},
+      {{kTime, "go_zelk -i " + spec("pipeline.jov")}, "zelk_instantiate_parametric_arch -i " + array, 1,
+       "has already been read"},
+      {{kTime}, "zelk_instantiate_automatically_arch -i " + spec("param.jov"), 1, "SMT engine is not available"},
+      {{kTime}, "zelk_instantiate_automatically_arch -i " + spec("param_assume.jov") + " -p \"n = 2\"", 1,
+       "cannot find any assignment"},
+  });
+}
+
+TEST(ContractCommandStatus, Tightening)
+{
+  const std::string bound = "go_zelk -i " + spec("tighten_bound.jov");
+  run_cases({
+      {{kTime, bound}, "zelk_tighten_contract_refinement -C bound", 0, "Top-down tightening"},
+      {{kTime, bound}, "zelk_tighten_contract_refinement", 1, "Error: no contract was specified"},
+      {{kTime, bound}, "zelk_tighten_contract_refinement -C nothing", 1, "does not belong to the system component"},
+      {{kTime, bound}, "zelk_tighten_contract_refinement -C copy -c Copy", 1, "is not refined in component 'Copy'"},
+      {{kTime, bound}, "zelk_tighten_contract_refinement -C bound -c Nobody", 1, "does not exist in the input spec"},
+      {{kTime, bound}, "zelk_tighten_contract_refinement -C bound -g x", 1, "approach 'x' is not valid"},
+      {{kTime, bound}, "zelk_tighten_contract_refinement -h", 2, "usage: zelk_tighten_contract_refinement"},
+      {{kTime}, "zelk_tighten_contract_refinement -C resp -i " + spec("no_such_file.jov"), 1, "does not exist"},
+      {{kTime}, "zelk_tighten_contract_refinement -C x -i " + spec("param.jov"), 1, "a problem occured"},
+      {{kTime}, "_zelk_generate_tighten_script -i " + spec("no_such_file.jov"), 1, "does not exist"},
+      {{kTime}, "_zelk_generate_tighten_script -h", 1, "usage: _zelk_generate_tighten_script"},
+  });
+}
+
+TEST(ContractCommandStatus, Anonymization)
+{
+  const std::string pipeline = "go_zelk -i " + spec("pipeline.jov");
+  const std::string dir = ::testing::TempDir();
+  run_cases({
+      {{kTime, pipeline}, "zelk_write_anonymized_models -d " + dir + "anon_status.csv", 0, "has been printed to"},
+      {{kTime, pipeline}, "zelk_write_anonymized_models -m " + dir + "no_such.map", 1, "could not be opened"},
+      {{kTime, pipeline}, "zelk_write_anonymized_models -d /nonexistent/dir/map.csv", 1, "cannot be written"},
+      {{kTime}, "zelk_write_anonymized_models -i " + spec("no_such_file.jov"), 1, "does not exist"},
+      {{kTime}, "zelk_write_anonymized_models -h", 1, "usage: zelk_write_anonymized_models"},
+  });
+  std::remove("pipeline_anonymous.jov");
+}
+
+TEST(ContractCommandStatus, Miter)
+{
+  const std::string dir = ZELK_SOURCE_DIR "/tests/e2e/zelk/miter/";
+  run_cases({
+      {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov", 1, "ERROR: map file not provided."},
+      {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov -m " + dir + "no_such.map", 1, "could not be opened"},
+      {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov -m " + dir + "stages.map -a mod_abs", 1,
+       "quantifier elimination, which is not available"},
+      {{kTime}, "_zelk_generate_miter -i " + spec("no_such_file.jov") + " -m " + dir + "stages.map", 1,
+       "does not exist"},
+      {{kTime}, "_zelk_generate_miter -h", 1, "usage: _zelk_generate_miter"},
+  });
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The configurations of a parametric architecture against a brute-force
+// enumeration written here: every assignment of the array size and of each
+// stage's parameter that the assumptions allow is found once, and nothing
+// else; every configuration instantiates to a specification that reads back.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "zelk/shell/zelk_tool_fixture.h"
+
+namespace {
+
+std::string spec(const std::string& system_assumption, const std::string& stage_assumption)
+{
+  return "COMPONENT System system\n"
+         " INTERFACE\n"
+         "  PARAMETER n : 1..3;\n" +
+         (system_assumption.empty() ? "" : "  PARAMETER ASSUMPTIONS " + system_assumption + ";\n") +
+         "  INPUT PORT req : boolean;\n"
+         " REFINEMENT\n"
+         "  SUB s : array(n) of Stage;\n"
+         "  CONNECTION s[i].i := req for 0 <= i < n;\n"
+         "COMPONENT Stage\n"
+         " INTERFACE\n"
+         "  PARAMETER k : 0..3;\n" +
+         (stage_assumption.empty() ? "" : "  PARAMETER ASSUMPTIONS " + stage_assumption + ";\n") +
+         "  INPUT PORT i : boolean;\n"
+         "  OUTPUT PORT w : array(k) of boolean;\n"
+         "  CONTRACT c assume : TRUE; guarantee : always (w[0] = i);\n";
+}
+
+std::string read(const std::string& path)
+{
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(ParamConfigurations, AgreeWithBruteForce)
+{
+  struct Case {
+    std::string sys, stage;
+    bool (*n_ok)(int);
+    bool (*k_ok)(int);
+  };
+  const Case cases[] = {
+      {"", "", [](int) { return true; }, [](int) { return true; }},
+      {"n != 2", "k > 0", [](int n) { return n != 2; }, [](int k) { return k > 0; }},
+      {"n >= 2", "k = 1 | k = 3", [](int n) { return n >= 2; }, [](int k) { return k == 1 || k == 3; }},
+  };
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string dir = ::testing::TempDir() + "params_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  for (const Case& c : cases) {
+    std::ofstream(dir + "/spec.jov") << spec(c.sys, c.stage);
+    std::set<std::string> expected;
+    for (int n = 1; n <= 3; ++n) {
+      if (!c.n_ok(n)) continue;
+      int total = 1;
+      for (int i = 0; i < n; ++i) total *= 4;
+      for (int code = 0; code < total; ++code) {
+        std::string line;
+        bool ok = true;
+        int rest = code;
+        for (int i = 0; i < n; ++i, rest /= 4) {
+          ok = ok && c.k_ok(rest % 4);
+          line += "s[" + std::to_string(i) + "].k = " + std::to_string(rest % 4) + ", ";
+        }
+        if (ok) expected.insert(line + "n = " + std::to_string(n));
+      }
+    }
+    Tool tool;
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i spec.jov -b 1000"), 0) << tool.take(tool.err);
+    std::set<std::string> found;
+    for (int i = 0;; ++i) {
+      const std::string csv = dir + "/instantiated_" + std::to_string(i) + ".csv";
+      std::ifstream probe(csv);
+      if (!probe) break;
+      // The same names in a fixed order, as the expected lines have them.
+      std::string text = read(csv) + ", ";
+      std::set<std::string> parts;
+      for (size_t at = 0; at < text.size();) {
+        const size_t comma = text.find(", ", at);
+        parts.insert(text.substr(at, comma - at));
+        at = comma + 2;
+      }
+      std::string line;
+      std::string last;
+      for (const std::string& p : parts) {
+        if (p.rfind("n = ", 0) == 0) last = p;
+        else line += p + ", ";
+      }
+      EXPECT_TRUE(found.insert(line + last).second) << "twice: " << line + last;
+      // Each one reads back as a plain specification.
+      Tool again;
+      EXPECT_EQ(again.run("go_zelk -i " + dir + "/instantiated_" + std::to_string(i) + ".jov"), 0)
+          << again.take(again.err);
+      std::remove(csv.c_str());
+      std::remove((dir + "/instantiated_" + std::to_string(i) + ".jov").c_str());
+    }
+    EXPECT_EQ(found, expected) << c.sys << " / " << c.stage;
+  }
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// Tightening on specifications whose result is known: every tightened parent
+// contract printed, put back into the specification, still gives a correct
+// refinement; the weakened assumption is implied by the original one and
+// the strengthened guarantee implies the original one.
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zelk/shell/zelk_tool_fixture.h"
+
+namespace {
+
+std::string read(const std::string& path)
+{
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The formulas printed after the parent-result headings.
+std::vector<std::string> parent_results(const std::string& err)
+{
+  std::vector<std::string> out;
+  std::istringstream in(err);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("-Tighten Result N", 0) == 0 && std::getline(in, line)) out.push_back(line);
+  }
+  return out;
+}
+
+void replace(std::string& text, const std::string& from, const std::string& to)
+{
+  const size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+}
+
+// Whether the refinement of `contract` holds in the specification text.
+bool refinement_holds(const std::string& text, const std::string& contract)
+{
+  const std::string path = ::testing::TempDir() + "tightened.jov";
+  std::ofstream(path) << text;
+  Tool tool;
+  tool.run("set zelk_discrete_time");
+  tool.run("go_zelk -i " + path);
+  tool.run("zelk_check_refinement -a bdd -C " + contract);
+  const std::string out = tool.take(tool.out);
+  return out.find("NOT OK") == std::string::npos && out.find("[OK]") != std::string::npos;
+}
+
+TEST(Tighten, ResultsKeepTheRefinementAndAreTighter)
+{
+  const std::string spec = ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/tighten_bound.jov";
+  const std::string original = read(spec);
+  struct Case {
+    const char* approach;
+    const char* part;     // the formula of the spec the result replaces
+    const char* known;    // the first result expected
+    const char* implied;  // "original -> result" (weakening) or "result -> original"
+  };
+  const Case cases[] = {
+      {"", "assume : always (x < 2);", " G x <= 2", "weaker"},
+      {"-g s", "guarantee : always (y < 3);", "!( F !(y < 3))", "stronger"},
+  };
+  for (const Case& c : cases) {
+    Tool tool;
+    tool.run("set zelk_discrete_time");
+    ASSERT_EQ(tool.run("go_zelk -i " + spec), 0);
+    ASSERT_EQ(tool.run(std::string("zelk_tighten_contract_refinement -C bound ") + c.approach), 0);
+    const std::vector<std::string> results = parent_results(tool.take(tool.err));
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results[0], c.known);
+    for (const std::string& r : results) {
+      std::string text = original;
+      const std::string head = std::string(c.part).substr(0, std::string(c.part).find(':') + 2);
+      replace(text, c.part, head + r + ";");
+      EXPECT_TRUE(refinement_holds(text, "bound")) << r;
+      // Tighter than (or as tight as) the original: a validation entailment.
+      std::string check = original;
+      const std::string was = std::string(c.part).substr(std::string(c.part).find(':') + 2);
+      const std::string old_f = was.substr(0, was.size() - 1);
+      replace(check, " REFINEMENT\n", " REFINEMENT\n  ENTAILMENT NAME t := " +
+                                          (std::string(c.implied) == "weaker" ? r : old_f) +
+                                          " BY bound.GUARANTEE;\n");
+      check.replace(check.find("guarantee : always (y < 3);"), 27,
+                    "guarantee : " + (std::string(c.implied) == "weaker" ? old_f : r) + ";");
+      const std::string path = ::testing::TempDir() + "tighter.jov";
+      std::ofstream(path) << check;
+      Tool v;
+      v.run("set zelk_discrete_time");
+      ASSERT_EQ(v.run("go_zelk -i " + path), 0) << v.take(v.err);
+      v.run("zelk_check_validation_prop -P t");
+      EXPECT_NE(v.take(v.out).find("Entailment t: OK"), std::string::npos) << r;
+    }
+  }
+}
+
+}  // namespace

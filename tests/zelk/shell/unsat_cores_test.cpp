@@ -1,0 +1,107 @@
+// Unsat cores against a brute-force search written here: the top-level
+// parts of the formulas of each validation property (conjuncts of the
+// guarantees, the assertion) are checked for every subset with the
+// satisfiability front, and the minimal unsatisfiable subsets must be
+// exactly the cores the command prints.
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/parser/zelkParser.h"
+#include "zelk/core/reqan/ZelkSat.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/shell/zelk_tool_fixture.h"
+
+namespace {
+
+using Core = std::set<std::string>;
+
+// The cores printed by the command: the sub-formula texts of each.
+std::set<Core> printed_cores(const std::string& text)
+{
+  std::set<Core> out;
+  std::istringstream in(text);
+  std::string line;
+  Core current;
+  bool open = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("Unsat core ", 0) == 0) {
+      if (open) out.insert(current);
+      current.clear();
+      open = true;
+    } else if (open && line.rfind("Subformula of ", 0) == 0) {
+      current.insert(line.substr(line.find("): ") != std::string::npos ? line.find("): ") + 3 : line.find("': ") + 3));
+    }
+  }
+  if (open) out.insert(current);
+  return out;
+}
+
+struct Case {
+  const char* property;
+  std::vector<const char*> parts;  // as the command prints them
+};
+
+TEST(UnsatCores, AreTheMinimalUnsatisfiableSubsets)
+{
+  // Parts in the component's names; the entailment's assertion negated.
+  const Case cases[] = {
+      {"two_cores", {"G x", "G y", "G !x", "F !x"}},
+      {"inner", {"G x", "G y", "F !x", "G (z <-> y)", "(z | x)"}},
+      {"needs", {"G x", "G y", "G (z <-> y)", "(z | x)", "F !x", "!(G z)"}},
+      {"cannot", {"G x", "G y", "G !x", "F !y"}},
+  };
+  for (const Case& c : cases) {
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("go_zelk -i " ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/cores.jov"), 0);
+    tool.take(tool.err);
+    ASSERT_EQ(tool.run(std::string("zelk_check_validation_prop -u -P ") + c.property), 0);
+    const std::set<Core> cores = printed_cores(tool.take(tool.out));
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(tool.env, ZELK_ENV_CMD_STATE);
+    ZelkSpec_ptr spec = ZelkCmdState_get_zelk(state);
+    ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+    auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(tool.env, ENV_EXPR_MANAGER);
+    std::vector<node_ptr> parts;
+    std::vector<std::string> printed;
+    for (const char* p : c.parts) {
+      ASSERT_EQ(ZelkParser_ReadJOVFromString(tool.env, p, true), 0) << p;
+      parts.push_back(zelk_parsed);
+      char* s = Zelk_sprint(tool.env, zelk_parsed);
+      printed.push_back(s);
+      free(s);
+    }
+    // Unsatisfiable subsets, then the minimal ones.
+    const unsigned n = (unsigned)parts.size();
+    std::vector<bool> unsat(1u << n, false);
+    for (unsigned m = 1; m < (1u << n); ++m) {
+      node_ptr f = ExprMgr_true(exprs);
+      for (unsigned i = 0; i < n; ++i) {
+        if (m & (1u << i)) f = ExprMgr_and(exprs, f, parts[i]);
+      }
+      unsat[m] = ZelkSat_check_satisfiability(spec, sys, f, ZELK_ALG_BDD, ZELK_SAT_INTERFACE_PROBLEM) == 4;
+    }
+    std::set<Core> expected;
+    for (unsigned m = 1; m < (1u << n); ++m) {
+      if (!unsat[m]) continue;
+      bool minimal = true;
+      for (unsigned i = 0; i < n && minimal; ++i) {
+        if ((m & (1u << i)) && (m & ~(1u << i)) != 0 && unsat[m & ~(1u << i)]) minimal = false;
+      }
+      if (!minimal) continue;
+      Core core;
+      for (unsigned i = 0; i < n; ++i) {
+        if (m & (1u << i)) core.insert(printed[i]);
+      }
+      expected.insert(core);
+    }
+    EXPECT_FALSE(expected.empty()) << c.property;
+    EXPECT_EQ(cores, expected) << c.property;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// Search of the parameter configurations of a parametric architecture and
+// the instantiation of one specification per configuration.
+#include "zelk/core/param/ZelkAssignments.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+
+#include "kavri/core/reqan/reqan.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/param/ZelkInstantiator.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkWarning.h"
+
+using namespace zelk_int;
+
+namespace {
+
+// Configurations examined before the search gives up: the product of the
+// parameter domains can be huge even when the bound is small.
+constexpr size_t kSearchLimit = 1u << 20;
+
+// The assignment as a list of EQDEF nodes in front of `tail`.
+node_ptr as_list(TarvoEnv_ptr env, const ZelkAssignment& a, node_ptr tail)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr list = tail;
+  for (size_t i = a.size(); i-- > 0;) {
+    list = NodeMgr_cons(nodes, NodeMgr_find_node(nodes, EQDEF, a[i].first, a[i].second), list);
+  }
+  return list;
+}
+
+// The values a parameter of the component can take (in declaration order).
+std::vector<node_ptr> domain(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr param, node_ptr full)
+{
+  std::vector<node_ptr> out;
+  SymbType_ptr t = c != nullptr ? ZelkComponent_get_symbol_type(c, param, nullptr) : nullptr;
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  if (t != nullptr && SymbType_is_boolean(t)) {
+    out = {ExprMgr_false(exprs), ExprMgr_true(exprs)};
+  } else if (t != nullptr && SymbType_is_enum(t)) {
+    for (node_ptr v = SymbType_get_enum_type_values(t); v != nullptr; v = cdr(v)) out.push_back(car(v));
+  } else {
+    Zelk_warning_or_error_message(env, true,
+                                  "Error: the values of parameter '%N' satisfying the parameter assumptions are "
+                                  "found by the SMT solver when its type is infinite.\n",
+                                  full);
+    Reqan_engine_not_available(env, "SMT");
+  }
+  return out;
+}
+
+// The component of an instance path below the system (the system itself
+// for none).
+ZelkComponent_ptr component_at(ZelkSpec_ptr spec, node_ptr path)
+{
+  ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+  if (path == nullptr) return sys;
+  return ZelkSpec_get_subsubcomponent_by_symbol(spec, sys, path);
+}
+
+}  // namespace
+
+bool ZelkAssignments_assumptions_hold(ZelkSpec_ptr spec, node_ptr* component, node_ptr* assumption)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  NodeMgr_ptr nodes = nodes_of(env);
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  for (Oiter it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto c = (ZelkComponent_ptr)Oiter_element(it);
+    for (Oiter a = Olist_first(ZelkComponent_get_parameter_assumptions(c)); !Oiter_is_end(a); a = Oiter_next(a)) {
+      auto f = (node_ptr)Oiter_element(a);
+      // Shared nodes, so that names are found by identity.
+      node_ptr g = ZelkNode_normalize(env, f);
+      for (auto& [k, v] : entries(ZelkComponent_get_arch_parameter_assoc(c))) {
+        node_ptr name = ZelkNode_normalize(env, Zelk_get_atom_from_symbol((node_ptr)k));
+        g = ZelkNode_substitute(nodes, g, name, (node_ptr)v);
+        g = ZelkNode_substitute(nodes, g, NodeMgr_find_node(nodes, DOT, nullptr, name), (node_ptr)v);
+      }
+      hash_ptr none = new_assoc();
+      node_ptr r = nullptr;
+      ErrorMgr_protect(ErrorMgr_of(env), [&] { r = ZelkNode_evaluate_expression(env, ZelkComponent_get_symb_table(c), g, none); });
+      free_assoc(none);
+      if (r == ExprMgr_false(exprs)) {
+        if (component != nullptr) *component = ZelkComponent_get_name(c);
+        if (assumption != nullptr) *assumption = f;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::vector<ZelkAssignment> ZelkAssignments_collect(ZelkSpec_ptr spec, node_ptr values, int bound)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  std::vector<ZelkAssignment> found;
+  std::deque<ZelkAssignment> work{ZelkAssignment()};
+  size_t examined = 0;
+  bool cut = false;
+  while (!work.empty()) {
+    if ((int)found.size() >= bound) {
+      cut = true;
+      break;
+    }
+    if (++examined > kSearchLimit) {
+      Zelk_warning_or_error_message(env, false,
+                                    "Error: more than %d parameter assignments examined: bound the parameters with "
+                                    "smaller types\n",
+                                    (int)kSearchLimit);
+    }
+    ZelkAssignment a = work.front();
+    work.pop_front();
+    // The user's values first, then the ones chosen here.
+    node_ptr list = as_list(env, a, values);
+    ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(spec), list);
+    std::vector<std::pair<node_ptr, std::vector<node_ptr>>> open;
+    bool holds = true;
+    const bool ok = ErrorMgr_protect(errors, [&] {
+      ZelkInstantiator_instantiate(inst);
+      ZelkSpec_ptr copy = ZelkInstantiator_get_zelk_spec(inst);
+      holds = ZelkAssignments_assumptions_hold(copy, nullptr, nullptr);
+      if (!holds) return;
+      for (node_ptr name : ZelkInstantiator_get_required_params(inst)) {
+        node_ptr path = node_get_type(name) == DOT ? car(name) : nullptr;
+        node_ptr param = node_get_type(name) == DOT ? cdr(name) : name;
+        open.emplace_back(name, domain(env, component_at(copy, path), param, name));
+      }
+    });
+    ZelkInstantiator_destroy(inst);
+    if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+    if (!holds) continue;
+    if (open.empty()) {
+      found.push_back(a);
+      continue;
+    }
+    // Every combination of values of the open parameters, in order.
+    std::vector<size_t> pick(open.size(), 0);
+    for (;;) {
+      ZelkAssignment next = a;
+      for (size_t i = 0; i < open.size(); ++i) next.emplace_back(open[i].first, open[i].second[pick[i]]);
+      work.push_back(next);
+      if (work.size() > kSearchLimit) {
+        Zelk_warning_or_error_message(env, false,
+                                      "Error: more than %d parameter assignments examined: bound the parameters "
+                                      "with smaller types\n",
+                                      (int)kSearchLimit);
+      }
+      size_t i = open.size();
+      while (i-- > 0) {
+        if (++pick[i] < open[i].second.size()) break;
+        pick[i] = 0;
+      }
+      if (i == (size_t)-1) break;
+    }
+  }
+  if (cut) {
+    Zelk_warning_or_error_message(env, true,
+                                  "Warning: assignments bound for component type reached.\n%d assignments have been "
+                                  "considered.\n",
+                                  (int)found.size());
+  }
+  return found;
+}
+
+void ZelkInstantiator_instantiate_all_configs(ZelkInstantiator_ptr inst, const char* prefix,
+                                              ZelkInstantiationCallback callback, int bound)
+{
+  ZelkSpec_ptr spec = ZelkInstantiator_get_zelk_spec(inst);
+  TarvoEnv_ptr env = env_of(spec);
+  node_ptr values = ZelkInstantiator_get_values_list(inst);
+  std::vector<ZelkAssignment> configs = ZelkAssignments_collect(spec, values, bound);
+  if (configs.empty()) {
+    Zelk_warning_or_error_message(
+        env, false, "Error: cannot find any assignment that satisfy the parameter assumptions for the specification.\n");
+  }
+  StreamMgr_print_output(StreamMgr_of(env), "Starting instantiation of the specifications\n");
+  int n = 0;
+  for (const ZelkAssignment& a : configs) {
+    node_ptr list = as_list(env, a, values);
+    ZelkInstantiator_ptr one = ZelkInstantiator_create(ZelkSpec_copy(spec), list);
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      ZelkInstantiator_instantiate(one);
+      callback(one, prefix, n);
+    });
+    ZelkInstantiator_destroy(one);
+    if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    ++n;
+  }
+  StreamMgr_print_output(StreamMgr_of(env), "%d specifications were instantiated.\n", n);
+}
+
+void ZelkAssignments_print_instantiation(ZelkInstantiator_ptr inst, const char* prefix, int number)
+{
+  ZelkSpec_ptr spec = ZelkInstantiator_get_zelk_spec(inst);
+  TarvoEnv_ptr env = env_of(spec);
+  char name[1024];
+  snprintf(name, sizeof name, "%s_%d.jov", prefix, number);
+  FILE* f = fopen(name, "w");
+  if (f == nullptr) Zelk_warning_or_error_message(env, false, "Error: could not write in file %s\n", name);
+  ZelkSpec_print(spec, f);
+  fclose(f);
+  snprintf(name, sizeof name, "%s_%d.csv", prefix, number);
+  f = fopen(name, "w");
+  if (f == nullptr) Zelk_warning_or_error_message(env, false, "Error: could not write in file %s\n", name);
+  // The configuration's values, then those given by the user.
+  bool first = true;
+  for (node_ptr l = ZelkInstantiator_get_values_list(inst); l != nullptr; l = cdr(l)) {
+    node_ptr eq = node_get_type(car(l)) == EQDEF ? car(l) : car(car(l));
+    char* a = Zelk_sprint(env, car(eq));
+    char* b = Zelk_sprint(env, cdr(eq));
+    fprintf(f, "%s%s = %s", first ? "" : ", ", a, b);
+    free(a);
+    free(b);
+    first = false;
+  }
+  fclose(f);
+}

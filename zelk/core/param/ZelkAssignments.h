@@ -1,0 +1,45 @@
+// Parameter configurations of parametric architectures: the assignments of
+// values to every architecture parameter of every instance that satisfy the
+// parameter assumptions, and the instantiation of a specification once per
+// configuration.
+//
+// Configurations are searched level by level: an instantiation under the
+// values found so far tells which instances exist and which of their
+// parameters still need a value; those take every value of their (finite)
+// types, and the assumptions of every instance decide which complete
+// assignments are configurations. Parameters of integer or real type have
+// infinitely many values: enumerating them needs the SMT solver, which this
+// version does not have, and is refused with a message.
+#pragma once
+
+#include <vector>
+
+struct node;
+typedef struct node* node_ptr;
+typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
+typedef struct ZelkInstantiator_TAG* ZelkInstantiator_ptr;
+
+// One configuration: (full parameter name, value) pairs.
+typedef std::vector<std::pair<node_ptr, node_ptr>> ZelkAssignment;
+
+// For every instance of the instantiated specification whose parameter
+// assumptions are decided by its values: false at the first that fails
+// (its component and assumption returned through the pointers when given).
+bool ZelkAssignments_assumptions_hold(ZelkSpec_ptr spec, node_ptr* component, node_ptr* assumption);
+
+// The configurations of the partially compiled specification extending the
+// given values, at most `bound` of them (a warning when the bound cuts the
+// search). Errors (a parameter of infinite type, an instantiation error)
+// leave through the error manager.
+std::vector<ZelkAssignment> ZelkAssignments_collect(ZelkSpec_ptr spec, node_ptr values, int bound);
+
+typedef void (*ZelkInstantiationCallback)(ZelkInstantiator_ptr inst, const char* prefix, int number);
+// Instantiates a copy of the instantiator's specification for every
+// configuration (numbered from 0) and calls the callback on it; "%d
+// specifications were instantiated." at the end. No configuration is an
+// error.
+void ZelkInstantiator_instantiate_all_configs(ZelkInstantiator_ptr inst, const char* prefix,
+                                              ZelkInstantiationCallback callback, int bound);
+// The callback of the command: the specification to "<prefix>_<n>.jov", the
+// configuration's assignments to "<prefix>_<n>.csv".
+void ZelkAssignments_print_instantiation(ZelkInstantiator_ptr inst, const char* prefix, int number);

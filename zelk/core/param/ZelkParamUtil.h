@@ -1,0 +1,57 @@
+// Parameter utilities of the analyses that ask which parts of a formula are
+// responsible for a verdict (unsat cores, tightening): fresh boolean guard
+// parameters, the region of parameter values in which a formula is valid,
+// its minimal parameter sets (prime implicants), and the formula restricted
+// to the parts one set keeps.
+//
+// Guards have three shapes, the only ones remove_parameters recognises:
+// p -> f (positive), !p -> f (negative) and (p & q) -> f (pair).
+//
+// The region is computed with decision diagrams: the formula is checked as
+// an LTL property of the free machine over the table's variables, with the
+// parameters as frozen variables, and the parameter values from which no
+// violating path starts form the region. Every variable must have a finite
+// type; infinite types need the SMT solver, which this version does not
+// have (refused with a message). The region operations install their own
+// symbol table and encodings and leave a new, empty decision-diagram
+// manager: BDDs held by the caller do not survive them.
+#pragma once
+
+#include <vector>
+
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+struct node;
+typedef struct node* node_ptr;
+typedef struct Olist_TAG* Olist_ptr;
+typedef struct SymbTable_TAG* SymbTable_ptr;
+typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
+typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
+
+// A fresh name "__param_<n>" that is neither declared in the table nor in
+// the list; appended to the list (not declared).
+node_ptr ZelkParamUtil_create_parameter(SymbTable_ptr st, Olist_ptr* params);
+// A new copy of the table with the parameters declared as frozen booleans
+// (under `context`, none for none) in a layer of the default class, and, when
+// maps are given (each: old variable name -> fresh name, or none), the fresh
+// copies of the variables in a second layer.
+SymbTable_ptr ZelkParamUtil_declare_params_and_fresh_vars(TarvoEnv_ptr env, SymbTable_ptr st, Olist_ptr params,
+                                                          const std::vector<void*>* maps, node_ptr context);
+// The symbol table of the component's refinement problem (a new table).
+SymbTable_ptr Zelk_Refinement_compute_symb_table(ZelkSpec_ptr spec, ZelkComponent_ptr component);
+// The parameter values (a formula over the parameters, in negation normal
+// form) for which `formula`, flattened in the component's module instance,
+// holds on every path of the free machine over `st` (which has the
+// parameters declared; it is copied, not consumed).
+node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkComponent_ptr component,
+                                            node_ptr formula, Olist_ptr params, SymbTable_ptr st);
+// The prime implicants of a region over the parameters, each a conjunction
+// of parameter literals (TRUE for the region TRUE, none for FALSE).
+std::vector<node_ptr> ZelkParamUtil_generate_minimal_params_set(TarvoEnv_ptr env, node_ptr region, Olist_ptr params);
+// Appends every identifier of the formula (left to right, repeated ones
+// too) to the list.
+void ZelkParamUtil_min_params_formula_to_list(TarvoEnv_ptr env, node_ptr formula, Olist_ptr* list);
+// The formula with the guards decided by `kept` (true) and the other
+// parameters of `all` (false), and the parts whose guard fails dropped;
+// none when nothing survives.
+node_ptr ZelkParamUtil_remove_parameters(TarvoEnv_ptr env, node_ptr formula, Olist_ptr kept, Olist_ptr all);

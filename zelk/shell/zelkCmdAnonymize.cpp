@@ -1,0 +1,191 @@
+// zelk_write_anonymized_models: the specification with every identifier
+// replaced (<name>_anonymous.jov in the working directory), with -m the
+// flat models of the leaf implementations anonymised with the same names
+// (<anonymous component name>.smv), and with -d the map from the real to
+// the anonymous names.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileHrcBuild.h"
+#include "tarvo/core/compile/compileWrite.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/anonymizers/NodeAnonymizerDot.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/ustring.h"
+#include "zelk/core/ZelkAnonymize.h"
+#include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/ZelkImplementation.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
+#include "zelk/core/utils/ZelkWarning.h"
+#include "zelk/shell/zelkCmdOpts.h"
+
+using namespace zelk_int;
+
+namespace {
+
+[[noreturn]] void fail(TarvoEnv_ptr env, const char* fmt, const char* arg)
+{
+  Zelk_warning_or_error_message(env, false, fmt, arg);
+  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+// The flat model of an implementation file, every identifier replaced
+// through `y`, written to `out`.
+void write_anonymous_model(TarvoEnv_ptr env, const char* file, FILE* out, NodeAnonymizerBase_ptr y)
+{
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  // The reader and the writer name the model by the input file option.
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const char* previous = get_input_file(opts);
+  const std::string saved = previous != nullptr ? previous : "";
+  set_input_file(opts, file);
+  struct Restore {
+    OptsHandler_ptr opts;
+    bool had;
+    std::string saved;
+    ~Restore()
+    {
+      if (had) set_input_file(opts, saved.c_str());
+      else reset_input_file(opts);
+    }
+  } restore{opts, previous != nullptr, saved};
+  if (Parser_ReadSMVFromFile(env, file) != 0) fail(env, "Error: the implementation file %s could not be read\n", file);
+  node_ptr tree = parsed_tree;
+  HrcNode_ptr hrc = nullptr;
+  SymbTable_ptr st = ZelkSymbTable_create(env);
+  FlatHierarchy_ptr fh = nullptr;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    hrc = Compile_hrc_from_parse_tree(env, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), Zelk_atom(env, "main"),
+                                      tree);
+    fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+    ZelkFlatHierarchy_drop_empty_sections(env, fh);
+    array_t* layers = SymbTable_get_class_layer_names(st, nullptr);
+    Compile_WriteObfuscatedFlattenModel(env, out, st, layers, "MODULE main", fh, false, true, y);
+  });
+  if (fh != nullptr) FlatHierarchy_destroy(fh);
+  if (hrc != nullptr) HrcNode_destroy_recur(hrc);
+  ZelkSymbTable_destroy(st);
+  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+}
+
+std::string base_name(const char* path)
+{
+  std::string p = path != nullptr ? path : "stdin";
+  const size_t slash = p.rfind('/');
+  if (slash != std::string::npos) p = p.substr(slash + 1);
+  const size_t dot = p.rfind('.');
+  if (dot != std::string::npos && dot > 0) p = p.substr(0, dot);
+  return p;
+}
+
+}  // namespace
+
+int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** argv)
+{
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:m:d:", "[-h] [-i <file>] [-m <file>] [-d <file>]");
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  FILE* map = nullptr;
+  FILE* spec_out = nullptr;
+  NodeAnonymizerAtom_ptr a = nullptr;
+  ZelkSpec_ptr anonymous = nullptr;
+  hash_ptr impls = nullptr;
+  std::string map_name;
+  bool keep_map = false;
+  int status = 1;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(errors, 1);
+    zelk_cmd_refuse_read_model(opts);
+    ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
+    if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_TIMED) {
+      Zelk_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
+    }
+    const char* d = ZelkCmdOpts_get_string(opts, 'd');
+    keep_map = d != nullptr;
+    map_name = d != nullptr ? d : "__tmp__.csv";
+    map = fopen(map_name.c_str(), "w+");
+    if (map == nullptr) fail(env, "Anonymization map file %s could not be opened\n", map_name.c_str());
+    a = NodeAnonymizerAtom_create(env, nullptr, 1000);
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+    const char* spec_file = ZelkCmdState_get_jov_model(state);
+    if (spec_file == nullptr) spec_file = ZelkCmdOpts_get_string(opts, 'i');
+    const std::string spec_name = base_name(spec_file) + "_anonymous.jov";
+    spec_out = fopen(spec_name.c_str(), "w");
+    if (spec_out == nullptr) fail(env, "Anonymization JOV file %s could not be opened\n", spec_name.c_str());
+    anonymous = Zelk_Anonymize_spec(spec, NODE_ANONYMIZER_BASE(a));
+    ZelkSpec_print(anonymous, spec_out);
+    NodeAnonymizerBase_print_map(NODE_ANONYMIZER_BASE(a), map);
+    fflush(map);
+    std::vector<std::pair<std::string, std::string>> models;  // original, anonymous
+    const char* m = ZelkCmdOpts_get_string(opts, 'm');
+    if (m != nullptr) {
+      FILE* in = fopen(m, "r");
+      if (in == nullptr) fail(env, "Map file %s could not be opened\n", m);
+      const bool read = ErrorMgr_protect(errors, [&] { impls = Zelk_read_component_impl_file(spec, in, true); });
+      fclose(in);
+      if (!read) ErrorMgr_tarvo_exit(errors, 1);
+      const char* ext = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID ? ".lumo" : ".smv";
+      for (auto& [component, file] : entries(impls)) {
+        const char* path = UStringMgr_get_string_text((string_ptr)file);
+        node_ptr anon = NodeAnonymizerBase_map_expr(NODE_ANONYMIZER_BASE(a), ZelkNode_normalize(env, (node_ptr)component));
+        char* text = Zelk_sprint(env, anon);
+        const std::string out_name = std::string(text) + ext;
+        free(text);
+        FILE* out = fopen(out_name.c_str(), "w");
+        if (out == nullptr) fail(env, "SMV file %s could not be opened\n", out_name.c_str());
+        // Names already mapped keep their anonymous names; new ones get "y"
+        // names.
+        NodeAnonymizerAtom_ptr y = NodeAnonymizerAtom_create(env, "y", 1000);
+        rewind(map);
+        NodeAnonymizerBase_read_map_from_stream(NODE_ANONYMIZER_BASE(y), map);
+        const bool wrote = ErrorMgr_protect(errors, [&] { write_anonymous_model(env, path, out, NODE_ANONYMIZER_BASE(y)); });
+        fclose(out);
+        if (wrote) {
+          if (freopen(map_name.c_str(), "w+", map) != nullptr) NodeAnonymizerBase_print_map(NODE_ANONYMIZER_BASE(y), map);
+          fflush(map);
+        }
+        NodeAnonymizerAtom_destroy(y);
+        if (!wrote || map == nullptr) ErrorMgr_tarvo_exit(errors, 1);
+        models.emplace_back(path, out_name);
+      }
+    }
+    StreamMgr_print_output(streams, "%s\n", "As requested, the following files have been printed:");
+    StreamMgr_print_output(streams, "%s%s\n", "The anonymized jov model has been printed to: ", spec_name.c_str());
+    if (m != nullptr) {
+      StreamMgr_print_output(streams, "%s\n", "The anonymized smv model(s) has (have) been printed to:");
+      for (auto& [orig, anon] : models) {
+        StreamMgr_print_output(streams, "%s%s\n%s%s\n", "Original model: ", orig.c_str(), "Anonymous model: ",
+                               anon.c_str());
+      }
+    }
+    if (keep_map) StreamMgr_print_output(streams, "%s%s\n", "The anonymization map has been printed to: ", map_name.c_str());
+    status = 0;
+  });
+  if (impls != nullptr) free_assoc(impls);
+  if (anonymous != nullptr) ZelkSpec_destroy(anonymous);
+  if (a != nullptr) NodeAnonymizerAtom_destroy(a);
+  if (spec_out != nullptr) fclose(spec_out);
+  if (map != nullptr) fclose(map);
+  if (!keep_map && !map_name.empty()) unlink(map_name.c_str());
+  ZelkCmdOpts_destroy(opts);
+  return ok ? status : 1;
+}

@@ -1,0 +1,265 @@
+// Instantiation commands of parametric architectures:
+// zelk_instantiate_parametric_arch (values from a file or a string, the plain
+// specification written out and kept as the current one),
+// zelk_instantiate_automatically_arch (one specification per configuration
+// that satisfies the parameter assumptions) and zelk_get_required_arch_params
+// (the architecture parameters that still need a value).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/shell/cmd/cmd.h"
+#include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkCompile.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/ZelkSyntacticCheck.h"
+#include "zelk/core/param/ZelkAssignments.h"
+#include "zelk/core/param/ZelkInstantiator.h"
+#include "zelk/core/parser/zelkParser.h"
+#include "zelk/core/utils/ZelkWarning.h"
+#include "zelk/core/zelkPkg.h"
+#include "zelk/shell/zelkCmdOpts.h"
+
+namespace {
+
+ZelkCmdState_ptr state_of(TarvoEnv_ptr env) { return (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE); }
+
+[[noreturn]] void fail(TarvoEnv_ptr env, const char* fmt, const char* arg)
+{
+  Zelk_warning_or_error_message(env, false, fmt, arg);
+  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);  // not reached
+}
+
+// The assignments of -I (a file) or -p (a string), or none.
+node_ptr read_values(ZelkCmdOpts_ptr opts)
+{
+  TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
+  const char* file = ZelkCmdOpts_get_string(opts, 'I');
+  const char* text = ZelkCmdOpts_get_string(opts, 'p');
+  if (file == nullptr && text == nullptr) return nullptr;
+  int r = 1;
+  // The reader may also leave through the error manager (a fatal parse
+  // report): either way the command says what could not be read.
+  ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    r = file != nullptr ? ZelkParser_ReadParamAssignmentFromFile(env, file)
+                        : ZelkParser_ReadParamAssignmentsFromString(env, text);
+  });
+  if (r != 0) fail(env, "Error: unable to read properly %s file.\n", file != nullptr ? file : text);
+  return zelk_parsed;
+}
+
+// Reads the specification of -i and compiles its first phase; a built
+// specification is not replaced.
+ZelkSpec_ptr read_partial(ZelkCmdOpts_ptr opts)
+{
+  TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
+  if (ZelkCmdState_is_zelk_built(state_of(env))) {
+    fail(env, "%s", "An jov model has already been read: issue reset to read a new model\n");
+  }
+  zelk_cmd_parse_jov_model(opts);
+  ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(env), zelk_parsed);
+  if (spec == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  return spec;
+}
+
+// Instantiates the partially compiled specification under the values; the
+// instantiator owns the specification until it is detached.
+ZelkInstantiator_ptr instantiate(ZelkSpec_ptr spec, node_ptr values)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(spec));
+  ZelkInstantiator_ptr inst = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    ZelkSyntacticCheck_param_file_instantiation(spec, values);
+    ZelkSyntacticCheck_param_connection_direction(spec);
+    inst = ZelkInstantiator_create(spec, values);
+    ZelkInstantiator_instantiate(inst);
+  });
+  if (!ok) {
+    if (inst != nullptr) ZelkInstantiator_destroy(inst);
+    else ZelkSpec_destroy(spec);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  return inst;
+}
+
+void warn_unused(ZelkCmdOpts_ptr opts, ZelkInstantiator_ptr inst)
+{
+  TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
+  std::vector<node_ptr> unused = ZelkInstantiator_get_unused_params(inst);
+  if (unused.empty()) return;
+  const char* file = ZelkCmdOpts_get_string(opts, 'I');
+  Zelk_warning_or_error_message(env, true, "Warning: some parameters in file %s were not used:\n",
+                                file != nullptr ? file : "<command-line>");
+  for (node_ptr n : unused) Zelk_warning_or_error_message(env, true, "parameter '%N' was not setted\n", n);
+}
+
+// The specification printed and compiled again from its text.
+ZelkSpec_ptr reread(TarvoEnv_ptr env, ZelkSpec_ptr spec)
+{
+  const char* dir = getenv("TEMPDIR");
+  std::string path = std::string(dir != nullptr ? dir : "/tmp") + "/zelk_instantiated_XXXXXX";
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back('\0');
+  const int fd = mkstemp(name.data());
+  FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (f == nullptr) {
+    if (fd >= 0) close(fd);
+    ZelkSpec_destroy(spec);
+    fail(env, "Error: file %s cannot be written\n", name.data());
+  }
+  ZelkSpec_print(spec, f);
+  fclose(f);
+  ZelkSpec_ptr plain = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (ZelkParser_ReadJOVFromFile(env, name.data(), false) == 0) {
+      plain = ZelkCompile_compile(ZelkSpec_create(env), zelk_parsed);
+    }
+  });
+  unlink(name.data());
+  if (!ok || plain == nullptr) {
+    ZelkSpec_destroy(spec);
+    fail(env, "%s", "Error: unable to instantiate zelk specification\n");
+  }
+  ZelkSpec_normalize(plain);
+  return plain;
+}
+
+// The -o file ("-": the output stream); `name` receives the name to report.
+FILE* open_output(ZelkCmdOpts_ptr opts, const char** name, const char* stdout_name)
+{
+  TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
+  const char* o = ZelkCmdOpts_get_string(opts, 'o');
+  if (o == nullptr || strcmp(o, "-") == 0) {
+    *name = stdout_name;
+    return StreamMgr_get_output_stream(StreamMgr_of(env));
+  }
+  *name = o;
+  FILE* f = Cmd_FileOpen(env, o, "w", nullptr, 0);
+  if (f == nullptr) fail(env, "Output file %s could not be opened\n", o);
+  return f;
+}
+
+}  // namespace
+
+int zelk_cmd_zelk_instantiate_parametric_arch(TarvoEnv_ptr env, int argc, char** argv)
+{
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:I:p:o:", "(-I <file> | -p <string>) -i <file> -o <file>");
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  int status = 1;
+  FILE* out = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    ZelkCmdOpts_precondition_instantiation(opts);
+    node_ptr values = read_values(opts);
+    ZelkSpec_ptr spec = read_partial(opts);
+    ZelkInstantiator_ptr inst = instantiate(spec, values);
+    warn_unused(opts, inst);
+    const bool checked = ErrorMgr_protect(ErrorMgr_of(env), [&] { ZelkInstantiator_check_param_instantiations(inst); });
+    ZelkInstantiator_set_zelk_spec(inst, nullptr);
+    ZelkInstantiator_destroy(inst);
+    if (!checked) {
+      ZelkSpec_destroy(spec);
+      fail(env, "%s", "Error: unable to instantiate zelk specification\n");
+    }
+    node_ptr where = nullptr;
+    node_ptr assumption = nullptr;
+    if (!ZelkAssignments_assumptions_hold(spec, &where, &assumption)) {
+      ZelkSpec_destroy(spec);
+      Zelk_warning_or_error_message(env, false,
+                                    "Error: the parameter values of component '%N' violate its parameter assumption "
+                                    "'%N'\n",
+                                    where, assumption);
+    }
+    // The specification kept is the one written: read back from its text,
+    // so that valued parameters are gone and every check of a plain
+    // specification applies to it.
+    ZelkSpec_ptr plain = reread(env, spec);
+    ZelkSpec_destroy(spec);
+    spec = plain;
+    ZelkCmdState_set_zelk(state_of(env), spec);
+    ZelkCmdState_set_is_zelk_built(state_of(env), true);
+    const char* name = nullptr;
+    out = open_output(opts, &name, "stdout");
+    if (out == StreamMgr_get_output_stream(streams)) {
+      StreamMgr_print_output(streams, "Printing instantiated zelk specification in stdout\n");
+    }
+    ZelkSpec_print(spec, out);
+    if (out != StreamMgr_get_output_stream(streams)) {
+      fclose(out);
+      out = nullptr;
+    }
+    StreamMgr_print_output(streams, "Success: zelk specification successfull instantiated.\n");
+    status = 0;
+  });
+  if (out != nullptr && out != StreamMgr_get_output_stream(streams)) fclose(out);
+  if (!ok) ZelkPkg_state_env_reset(env);
+  ZelkCmdOpts_destroy(opts);
+  return ok ? status : 1;
+}
+
+int zelk_cmd_zelk_get_required_arch_params(TarvoEnv_ptr env, int argc, char** argv)
+{
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:o:X", "-i <file> -o <file> [-X]");
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  int status = 1;
+  FILE* out = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    const char* name = nullptr;
+    out = open_output(opts, &name, "stdout");
+    ZelkSpec_ptr spec = read_partial(opts);
+    ZelkInstantiator_ptr inst = instantiate(spec, nullptr);
+    if (out == StreamMgr_get_output_stream(streams)) StreamMgr_print_output(streams, "Printing parameters in stdout:\n");
+    ZelkGetRequiredArchParams_print_not_found_parameters(inst, out, ZelkCmdOpts_get_flag(opts, 'X'));
+    fprintf(out, "\n");
+    ZelkInstantiator_destroy(inst);  // with the specification: a partial one is not kept
+    if (out != StreamMgr_get_output_stream(streams)) {
+      fclose(out);
+      out = nullptr;
+    }
+    StreamMgr_print_output(streams, "Required architectural parameters were written to file '%s'\n", name);
+    status = 0;
+  });
+  if (out != nullptr && out != StreamMgr_get_output_stream(streams)) fclose(out);
+  if (!ok) ZelkPkg_state_env_reset(env);
+  ZelkCmdOpts_destroy(opts);
+  return ok ? status : 1;
+}
+
+int zelk_cmd_zelk_instantiate_automatically_arch(TarvoEnv_ptr env, int argc, char** argv)
+{
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:I:p:b:", "(-I <file> | -p <string>) -i <file> [-b <int>]");
+  int status = 1;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    ZelkCmdOpts_precondition_instantiation(opts);
+    int bound = ZelkCmdOpts_get_int(opts, 'b');
+    if (bound == 0) bound = 256;
+    if (bound < 0) fail(env, "%s", "Error: The bound specified with -b must be greater than 0\n");
+    node_ptr values = read_values(opts);
+    ZelkSpec_ptr spec = read_partial(opts);
+    ZelkInstantiator_ptr inst = nullptr;
+    const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      ZelkSyntacticCheck_param_file_instantiation(spec, values);
+      ZelkSyntacticCheck_param_connection_direction(spec);
+      inst = ZelkInstantiator_create(spec, values);
+      ZelkInstantiator_instantiate_all_configs(inst, "instantiated", ZelkAssignments_print_instantiation, bound);
+    });
+    if (inst != nullptr) ZelkInstantiator_destroy(inst);
+    else ZelkSpec_destroy(spec);
+    if (!done) fail(env, "%s", "Error: Automatic instantiation failed!\n");
+    StreamMgr_print_output(StreamMgr_of(env), "Specifications were successfully instantiated.\n");
+    status = 0;
+  });
+  if (!ok) ZelkPkg_state_env_reset(env);
+  ZelkCmdOpts_destroy(opts);
+  return ok ? status : 1;
+}

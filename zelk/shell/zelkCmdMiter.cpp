@@ -1,0 +1,61 @@
+// _zelk_generate_miter: the miter of the specification and its leaf models
+// (-a auto, the default: concrete; -a mod_abs: modular abstraction).
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/shell/cmd/cmd.h"
+#include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkMiter.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/utils/ZelkWarning.h"
+#include "zelk/shell/zelkCmdOpts.h"
+
+int Zelk_Cmd_zelk_generate_miter(TarvoEnv_ptr env, int argc, char** argv)
+{
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:a:o:m:", "[-h] [-i <file>] [-o <file>] [-m <file>] [-a <string>]");
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* out = nullptr;
+  int status = 1;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    const bool abstraction = ZelkCmdOpts_get_int(opts, 'a') == 0;
+    const char* map = ZelkCmdOpts_get_string(opts, 'm');
+    if (map != nullptr) {
+      FILE* probe = fopen(map, "r");
+      if (probe == nullptr) Zelk_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map);
+      fclose(probe);
+    }
+    switch (ZelkTimeDomain_get_time_domain(env)) {
+      case ZELK_TIME_HYBRID:
+        Zelk_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");
+        break;
+      case ZELK_TIME_TIMED: Zelk_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n"); break;
+      default: break;
+    }
+    if (map == nullptr) {
+      StreamMgr_print_error(streams, "ERROR: map file not provided.\n");
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+    ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
+    const char* file = ZelkCmdOpts_get_string(opts, 'i');
+    if (file == nullptr) file = ZelkCmdState_get_jov_model((ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE));
+    std::string dir = ".";
+    if (file != nullptr && strchr(file, '/') != nullptr) dir = std::string(file).substr(0, std::string(file).rfind('/') + 1);
+    const char* o = ZelkCmdOpts_get_string(opts, 'o');
+    if (o == nullptr || strcmp(o, "-") == 0) {
+      out = StreamMgr_get_output_stream(streams);
+    } else {
+      out = Cmd_FileOpen(env, o, "w", nullptr, 0);
+      if (out == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+    status = ZelkMiter_generate_miter(spec, dir.c_str(), abstraction, out, map);
+  });
+  if (out != nullptr && out != StreamMgr_get_output_stream(streams)) fclose(out);
+  ZelkCmdOpts_destroy(opts);
+  return ok ? status : 1;
+}

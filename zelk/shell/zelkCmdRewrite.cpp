@@ -1,0 +1,77 @@
+// Two hidden commands that rewrite a specification and write it back in the
+// contract language: _zelk_split_contracts (every contract of the system
+// component split into one contract per conjunct of its guarantee, written
+// to "tmp.jov") and _zelk_write_constraint_2_behaviour_model (the CONSTRAINT
+// of every refined component turned into behaviour).
+#include <cstdio>
+#include <cstring>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/shell/cmd/cmd.h"
+#include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/parser/zelkParser.h"
+#include "zelk/core/utils/ZelkWarning.h"
+#include "zelk/shell/zelkCmdOpts.h"
+
+int zelk_cmd_zelk_split_contracts(TarvoEnv_ptr env, int argc, char** argv)
+{
+  auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+  if (ZelkCmdState_is_zelk_built(state)) {
+    if (opt_verbose_level_ge(OptsHandler_of(env), 1)) {
+      StreamMgr_print_error(StreamMgr_of(env), "warning: the zelk model has already been built\n");
+    }
+    return 0;
+  }
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]");
+  int status = 1;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    const int r = ZelkCmdOpts_get_opts(opts, argc, argv);
+    if (r != 0) {
+      status = r;
+      return;
+    }
+    ZelkCmdOpts_precondition_jov(opts);
+    const char* path = ZelkCmdOpts_get_string(opts, 'i');
+    if (ZelkParser_ReadJOVFromFile(env, path, false) != 0) return;
+    ZelkCmdState_set_jov_model(state, path);
+    ZelkSpec_ptr spec = zelk_cmd_compile_zelk(opts);
+    if (ZelkSpec_print_model_tl_contracts_guarantee_conjucts_splitted(spec) != 0) {
+      Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", "tmp.jov");
+    }
+    status = 0;
+  });
+  ZelkCmdOpts_destroy(opts);
+  return ok ? status : 1;
+}
+
+int zelk_cmd_write_constraint2behaviour_model(TarvoEnv_ptr env, int argc, char** argv)
+{
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "ho:", "[-h] [-o <fname>]");
+  int status = 1;
+  FILE* out = nullptr;
+  ZelkSpec_ptr copy = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) return;
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+    if (!ZelkCmdState_is_zelk_built(state)) {
+      Zelk_warning_or_error_message(env, false, "zelk model must be read before\n");
+    }
+    const char* name = ZelkCmdOpts_get_string(opts, 'o');
+    if (name == nullptr || strcmp(name, "-") == 0) name = "tmp.jov";
+    out = Cmd_FileOpen(env, name, "w", nullptr, 0);
+    // The opener has reported why the file cannot be written.
+    if (out == nullptr) return;
+    copy = ZelkSpec_constraint2behaviour(ZelkCmdState_get_zelk(state));
+    ZelkSpec_print(copy, out);
+    status = 0;
+  });
+  if (copy != nullptr) ZelkSpec_destroy(copy);
+  if (out != nullptr && fclose(out) != 0) status = 1;
+  ZelkCmdOpts_destroy(opts);
+  return ok ? status : 1;
+}
