@@ -175,7 +175,12 @@ grendal_t grendal_new(void) { return new grendal_state(); }
 
 int grendal_init(grendal_t h, struct aiger* record) {
     if (!h || h->initialised || !record) return -1;
-    if (!h->model.init_from_aiger(record)) return -1;
+    // Nothing may escape through the C interface.
+    try {
+        if (!h->model.init_from_aiger(record)) return -1;
+    } catch (...) {
+        return -1;
+    }
     h->initialised = true;
     if (h->options.verb > 0) {
         std::cout << "initialized model with " << h->model.statevars().size() << " latches, "

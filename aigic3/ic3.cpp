@@ -506,6 +506,12 @@ int IC3::extend_k_liveness() {
             s.sat_solver->add_clause(cl);
         }
     }
+    // The generalisation solver holds every latch and its next-state
+    // function as well: model cubes and successor cubes mention the new bit.
+    if (gen_solver.sat_solver) {
+        gen_solver.sat_solver->set_frozen(var_of(gen_solver.cnf->clausify(c)), true);
+        gen_solver.sat_solver->set_frozen(var_of(gen_solver.cnf->clausify(model->next_value(c))), true);
+    }
     reset_prop_solver();
     return 1;
 }

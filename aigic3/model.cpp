@@ -177,6 +177,12 @@ bool Model::init_from_aiger(aiger* rec) {
     // An undefined or cyclic literal has no translation: such a record is
     // refused instead of being loaded half-way.
     if (aiger_check(rec)) return false;
+    // So is a latch whose reset value is not 0, 1 or the latch itself (the
+    // record's building operations store any value).
+    for (unsigned i = 0; i < rec->num_latches; ++i) {
+        const aiger_symbol& s = rec->latches[i];
+        if (s.reset > 1 && s.reset != s.lit) return false;
+    }
     AigManager& m = *aig_manager;
     aiger_maxvar = (int32_t)rec->maxvar;
     next_var_index = (int32_t)rec->maxvar + 1;

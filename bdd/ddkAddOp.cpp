@@ -175,6 +175,16 @@ void Ddk_addWalkLeaves(DdkManager* dd, DdkAddLeafVisitor visitor, DdkNode* f, vo
     fprintf(dd->err, "ddk_addWalkLeavesRecur: ST_OUT_OF_MEM\n");
     exit(1);
   }
+  // The visitor may leave by an exception (an error reported while a leaf
+  // is evaluated): the walk's memory goes on every exit.
+  struct Release {
+    DdkPtrMap<char>& seen;
+    DdkNode** stack;
+    ~Release() {
+      ddkFree(stack);
+      seen.quit();
+    }
+  } release{seen, stack};
   int sp = 0;
   stack[sp++] = f;
   while (sp > 0) {
@@ -191,6 +201,4 @@ void Ddk_addWalkLeaves(DdkManager* dd, DdkAddLeafVisitor visitor, DdkNode* f, vo
       stack[sp++] = n->thenp;
     }
   }
-  ddkFree(stack);
-  seen.quit();
 }

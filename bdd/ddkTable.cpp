@@ -728,11 +728,12 @@ int ddkResizeTableZdd(DdkManager* dd, int index) {
   dd->memused += (size_t)added * dd->initSlots * sizeof(DdkNode*);
   dd->minDead = (unsigned int)(dd->gcFrac * dd->slots);
   ddkUpdateCacheSlack(dd);
-  if (dd->univ != nullptr) ddkZddFreeUniv(dd);
   return ddkZddInitUniv(dd);
 }
 
 int ddkZddInitUniv(DdkManager* dd) {
+  // A universe built before (resizing builds one) is replaced, not lost.
+  if (dd->univ != nullptr) ddkZddFreeUniv(dd);
   int size = dd->sizeZ;
   dd->univ = (DdkNode**)ddkMalloc(sizeof(DdkNode*) * (size_t)(size > 0 ? size : 1));
   if (dd->univ == nullptr) {

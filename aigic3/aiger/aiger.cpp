@@ -325,6 +325,9 @@ void aiger_reencode(aiger* r) {
     std::vector<unsigned> stack;
     auto recode = [&](unsigned lit) -> unsigned {
         if (lit <= 1) return lit;
+        // A reset value is stored unchecked and may lie beyond maxvar: such a
+        // literal is undefined, and undefined literals keep their number.
+        if (lit >= code.size()) return lit;
         if (code[lit]) return code[lit];
         unsigned v = lit / 2;
         if (v >= p->size_types || !p->types[v].and_gate) return lit;

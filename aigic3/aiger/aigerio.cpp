@@ -253,6 +253,13 @@ const char* Reader::read() {
         if (fl == ' ') {
             unsigned reset;
             if (const char* e = number(reset, '\n')) return e;
+            // A latch starts at 0, at 1, or uninitialised (its own literal);
+            // any other value names nothing the loaders and writers could use.
+            if (reset > 1 && reset != lit) {
+                aiger_set_error(p, "line %u: reset value %u of latch %u is not 0, 1 or the latch literal",
+                                last_number_line, reset, lit);
+                return fail();
+            }
             aiger_add_reset(r, lit, reset);
         }
     }
@@ -560,7 +567,11 @@ int aiger_write_generic(aiger* r, enum aiger_mode mode, void* state, aiger_put p
     if (!ascii) aiger_reencode(r);
     Writer w{state, put};
     w.str(ascii ? "aag" : "aig");
-    for (unsigned x : {r->maxvar, r->num_inputs, r->num_latches, r->num_outputs, r->num_ands}) {
+    // The binary form numbers every variable it defines and no other: its
+    // maximal index is I + L + A even when the record's is larger (a record
+    // in compact numbering is not renumbered, so its maxvar may be too high).
+    unsigned M = ascii ? r->maxvar : r->num_inputs + r->num_latches + r->num_ands;
+    for (unsigned x : {M, r->num_inputs, r->num_latches, r->num_outputs, r->num_ands}) {
         w.ch(' ');
         w.num(x);
     }

@@ -203,6 +203,11 @@ TEST(AigerReader, Errors) {
         {"aig 1 0 0 0 1\n\x82", "character 15: unexpected end of file"},
         {"aig 1 0 0 0 1\n\xff\xff\xff\xff\xff\x01", "character 14: invalid code"},
         {"aag 2 1 0 0 1\n2\n4 5 2\n", "cyclic definition for and gate 2"},
+        // Reset values: 0, 1 or the latch itself, in both forms.
+        {"aag 2 0 2 0 0\n4 4 1000\n2 2\n", "line 2: reset value 1000 of latch 4 is not 0, 1 or the latch literal"},
+        {"aag 2 0 2 0 0\n4 4 2\n2 2 3\n", "line 2: reset value 2 of latch 4 is not 0, 1 or the latch literal"},
+        {"aig 1 0 1 0 0\n2 3\n", "line 2: reset value 3 of latch 2 is not 0, 1 or the latch literal"},
+        {"aag 2 0 2 0 0\n4 4 4\n2 2 1\n", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(read_err(c.text), c.error) << c.text;
 }
@@ -342,6 +347,31 @@ TEST(AigerWriter, HeaderAndModes) {
     aiger_add_output(e.r, 2 * 16513, nullptr);
     std::vector<char> big(1 << 20);
     ASSERT_EQ(aiger_write_to_string(e.r, aiger_binary_mode, big.data(), big.size()), 1);
+}
+
+// What the writer writes, the reader reads: also for a record whose maximal
+// index is larger than its variables need, and for a record given a reset
+// value no file may hold (it is written as it stands, and refused on reading
+// instead of being read or renumbered out of bounds).
+TEST(AigerRoundTrip, WrittenRecordsReadBack) {
+    Rec a;
+    const char* src = "aag 2 1 0 1 0\n2\n2\n";
+    Buf in{src, strlen(src)};
+    ASSERT_EQ(aiger_read_generic(a.r, &in, buf_get), nullptr);
+    std::string bin = write_str(a.r, aiger_binary_mode);
+    EXPECT_EQ(bin, "aig 1 1 0 1 0\n2\n");
+    Rec b;
+    Buf back{bin.data(), bin.size()};
+    EXPECT_EQ(aiger_read_generic(b.r, &back, buf_get), nullptr);
+    EXPECT_EQ(write_str(a.r, aiger_ascii_mode), "aag 2 1 0 1 0\n2\n2\n");
+
+    Rec c;
+    aiger_add_latch(c.r, 2, 2, nullptr);
+    aiger_add_reset(c.r, 2, 1000);
+    aiger_add_output(c.r, 2, nullptr);
+    std::string text = write_str(c.r, aiger_binary_mode);
+    EXPECT_EQ(text, "aig 1 0 1 1 0\n2 1000\n2\n");
+    EXPECT_EQ(read_err(text), "line 2: reset value 1000 of latch 2 is not 0, 1 or the latch literal");
 }
 
 // Round trips: binary -> ASCII -> binary keeps the circuit byte for byte,

@@ -211,6 +211,19 @@ TEST(Grendal, OptionsAndErrors) {
     EXPECT_STREQ(grendal_last_error_message(a.h), "error computing witness");
     EXPECT_EQ(grendal_prove(nullptr, 0), -1);
     EXPECT_EQ(grendal_last_error_message(nullptr), nullptr);
+    // A record the model cannot be built from is refused, also one whose
+    // latch has a reset value no circuit may have (it used to escape as an
+    // exception through the C interface).
+    {
+        Rec bad;
+        aiger_add_latch(bad.r, 2, 3, nullptr);
+        aiger_add_reset(bad.r, 2, 1000);
+        aiger_add_bad(bad.r, 2, nullptr);
+        Handle b;
+        EXPECT_EQ(grendal_init(b.h, bad.r), -1);
+        aiger_add_reset(bad.r, 2, 2);
+        EXPECT_EQ(grendal_init(b.h, bad.r), 0);
+    }
     Rec r;
     counter(r.r);
     ASSERT_EQ(grendal_init(a.h, r.r), 0);

@@ -354,6 +354,23 @@ TEST(Ic3Random, AgreesWithExplicitReachability) {
 // Liveness by k-liveness: a proof ("holds") is only given when no reachable
 // fair cycle exists, and its certificate passes the k-liveness checker. A
 // violation is only reported by the lasso search, when a fair cycle exists.
+// After the k-liveness counter grows, model and successor cubes name the
+// new counter bit: the generalisation solver must know it (it used to get a
+// literal of variable -1 here). The answer is checked against the explicit
+// search for a reachable fair cycle.
+TEST(Ic3KLiveness, CounterBitsReachTheGeneralisationSolver) {
+    const char* text = "aag 7 1 4 0 2 0 0 1\n2\n4 8 1\n6 4\n8 5 1\n10 4 1\n2\n1\n9\n12 6 5\n14 0 5\n";
+    Rec r;
+    ASSERT_EQ(aiger_read_generic(r.r, &text, [](void* st) {
+        const char** p = (const char**)st;
+        return **p ? (int)(unsigned char)*(*p)++ : EOF;
+    }), nullptr);
+    const bool fair = ic3_test::fair_cycle(r.r);
+    Handle h;
+    ASSERT_EQ(grendal_init(h.h, r.r), 0);
+    EXPECT_EQ(grendal_prove(h.h, 0), fair ? 1 : 0);
+}
+
 TEST(Ic3Random, KLivenessProofsAreSound) {
     std::mt19937 rng(99);
     int proved = 0, fair = 0, certified = 0, lassos = 0;

@@ -59,5 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       break;
     }
   });
+  g_fuzz->remove_input();
   return 0;
 }

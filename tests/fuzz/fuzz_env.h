@@ -1,10 +1,12 @@
 // What the reader fuzz harnesses share: an environment with the core
 // packages up and both streams sent to /dev/null (with `with_parser`, the
 // model reader too, in non-batch mode), rebuilt every 2000 runs because the
-// readers never free their trees, and a per-process scratch input file.
+// readers never free their trees, and a per-process scratch input file that
+// each run removes again.
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -23,6 +25,18 @@
 
 namespace fuzz {
 
+// A scratch file name of this process: /tmp/<name>_<pid><suffix>.
+inline std::string scratch_path(const char* name, const char* suffix) {
+  return std::string("/tmp/") + name + "_" + std::to_string(getpid()) + suffix;
+}
+
+inline void write_file(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (f == nullptr) abort();
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+}
+
 struct FuzzEnv {
   TarvoEnv_ptr env = nullptr;
   bool with_parser;
@@ -31,7 +45,7 @@ struct FuzzEnv {
 
   // suffix: the scratch file's ending, e.g. ".smv".
   FuzzEnv(bool parser, const char* name, const char* suffix)
-      : with_parser(parser), path(std::string("/tmp/") + name + "_" + std::to_string(getpid()) + suffix) {}
+      : with_parser(parser), path(scratch_path(name, suffix)) {}
 
   // The environment for the next input, fresh every 2000 runs.
   TarvoEnv_ptr next() {
@@ -42,11 +56,9 @@ struct FuzzEnv {
     return env;
   }
 
-  void write_input(const std::string& text) const {
-    FILE* f = fopen(path.c_str(), "w");
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-  }
+  void write_input(const std::string& text) const { write_file(path, text); }
+  // Called at the end of every run: no scratch file outlives the process.
+  void remove_input() const { unlink(path.c_str()); }
 
  private:
   void up() {

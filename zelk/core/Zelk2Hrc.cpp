@@ -448,12 +448,19 @@ HrcNode_ptr architecture(Zelk2Hrc_ptr self, ZelkComponent_ptr c)
   }
   HrcNode_ptr m = impl != nullptr ? read_implementation(self, c, UStringMgr_get_string_text(impl)) : component2hrc(self, c);
   if (!ZelkComponent_is_leaf(c)) {
-    add_subcomponents(self, c, m, true);
-    add_behaviour(self, c, m);
-    process_connections(self, c, m);
-    self->actuals.clear();
-    node_ptr constraint = ZelkComponent_get_constraint(c);
-    if (constraint != nullptr && !ExprMgr_is_true(exprs_tr(self), constraint)) formula2smv(self, c, m, constraint);
+    try {
+      add_subcomponents(self, c, m, true);
+      add_behaviour(self, c, m);
+      process_connections(self, c, m);
+      self->actuals.clear();
+      node_ptr constraint = ZelkComponent_get_constraint(c);
+      if (constraint != nullptr && !ExprMgr_is_true(exprs_tr(self), constraint)) formula2smv(self, c, m, constraint);
+    } catch (...) {
+      // An error below (an implementation that cannot be read): the part
+      // built so far goes, the error goes on.
+      HrcNode_destroy_recur(m);
+      throw;
+    }
   }
   StreamMgr_dec_indent_size(streams);
   return m;

@@ -58,7 +58,7 @@ struct ZelkComponent_TAG : EnvObject_TAG {
   Olist_ptr connections;
   hash_ptr connection_assoc;  // left side -> right side
   hash_ptr refine_assoc;      // contract id atom -> Set of sub-contract names (owned)
-  hash_ptr validation_props;  // property id atom -> ZelkValidationProp (not owned)
+  hash_ptr validation_props;  // property id atom -> ZelkValidationProp (owned; a copy copies them)
   node_ptr constraint;
   HrcNode_ptr behaviour;
   hash_ptr ltl2smv_behaviours;  // item atom -> HrcNode (owned), or none
@@ -152,6 +152,7 @@ Olist_ptr ZelkComponent_get_operation_list(const ZelkComponent_ptr self);
 void ZelkComponent_set_operation_list(ZelkComponent_ptr self, Olist_ptr list);
 hash_ptr ZelkComponent_get_operation_assoc(const ZelkComponent_ptr self);
 void ZelkComponent_set_operation_assoc(ZelkComponent_ptr self, hash_ptr map);
+// The component takes the property (one of the same id is replaced and destroyed).
 void ZelkComponent_add_validation_prop(ZelkComponent_ptr self, ZelkValidationProp_ptr prop);
 ZelkValidationProp_ptr ZelkComponent_get_validation_prop(const ZelkComponent_ptr self, const char* name);
 hash_ptr ZelkComponent_get_validation_props_assoc(const ZelkComponent_ptr self);

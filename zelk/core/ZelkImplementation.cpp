@@ -56,10 +56,6 @@ node_ptr ZelkImplementation_get_module_instance_name(TarvoEnv_ptr, ZelkComponent
 
 namespace {
 
-// Tables of implementation checks: traces keep pointing into them, so they
-// live as long as the environment.
-const char* const kKeptTables = "ezelkimpltables";
-
 template <class F>
 void for_each_interface_symbol(ZelkComponent_ptr c, F f)
 {
@@ -405,14 +401,7 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
   node_ptr tree = parsed_tree;
   HrcNode_ptr hrc = nullptr;
   SymbTable_ptr st = ZelkSymbTable_create(env);
-  {
-    auto kept = (Olist_ptr)TarvoEnv_get_value(env, kKeptTables);
-    if (kept == nullptr) {
-      kept = Olist_create();
-      TarvoEnv_set_value(env, kKeptTables, kept);
-    }
-    Olist_append(kept, st);
-  }
+  ZelkSat_keep_table(env, st);  // its traces name its symbols
   FlatHierarchy_ptr fh = nullptr;
   ReqanProxy_ptr proxy = nullptr;
   CheckImplementationDumper_ptr dumper = nullptr;

@@ -87,18 +87,17 @@ void visit_tree(ZelkSpec_ptr spec, ZelkComponent_ptr c, Set_t* path, Set_t* unre
   TarvoEnv_ptr env = env_of(spec);
   NodeMgr_ptr nodes = nodes_of(env);
   Set_t visited_here = Set_MakeEmpty();
+  // Released on every exit, also when an error below leaves through here.
+  struct Release {
+    Set_t& set;
+    ~Release() { Set_ReleaseSet(set); }
+  } release{visited_here};
   auto visit = [&](node_ptr instance, node_ptr type_name) {
     node_ptr type = NodeMgr_find_atom(nodes, type_name);
     if (Set_IsMember(visited_here, type)) return;
-    if (Set_IsMember(*path, type)) {
-      Set_ReleaseSet(visited_here);
-      error(env, "Error: circular definition of component %N.\n", type);
-    }
+    if (Set_IsMember(*path, type)) error(env, "Error: circular definition of component %N.\n", type);
     ZelkComponent_ptr sub = ZelkSpec_get_component(spec, type);
-    if (sub == nullptr) {
-      Set_ReleaseSet(visited_here);
-      error(env, "Error: SUB definition of %N over non existing component %N\n", instance, type);
-    }
+    if (sub == nullptr) error(env, "Error: SUB definition of %N over non existing component %N\n", instance, type);
     visited_here = Set_AddMember(visited_here, type);
     *path = Set_AddMember(*path, type);
     *unreached = Set_RemoveMember(*unreached, ZelkComponent_get_name(sub));
@@ -111,7 +110,6 @@ void visit_tree(ZelkSpec_ptr spec, ZelkComponent_ptr c, Set_t* path, Set_t* unre
     if (node_get_type(part) == ZELK_SUB_ARRAY) visit(car(car(part)), cdr(car(part)));
     else visit(car(part), cdr(part));
   });
-  Set_ReleaseSet(visited_here);
 }
 
 void check_tree(ZelkSpec_ptr spec, bool with_warning)

@@ -14,6 +14,7 @@
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/prop/ZelkProp.h"
 #include "zelk/core/recept/recept.h"
+#include "zelk/core/reqan/ZelkSat.h"
 #include "zelk/core/walkers/ZelkWalkers.h"
 #include "zelk/core/dumpers/TraceZelk.h"
 #include "tarvo/core/trace/TraceMgr.h"
@@ -69,6 +70,7 @@ void ZelkPkg_Quit(TarvoEnv_ptr env)
   }
   if (TarvoEnv_has_value(env, ZELK_ENV_PROP_DBA)) ZelkPropPkg_quit(env);
   Recept_quit(env);
+  ZelkSat_release_kept_tables(env);
   TarvoEnv_remove_value(env, ZELK_ENV_TRACE_CHANGES_ONLY_PLUGIN);
   TarvoEnv_remove_value(env, ZELK_ENV_TRACE_ALL_VARS_PLUGIN);
   TarvoEnv_remove_value(env, ZELK_ENV_TRACE_XML_PLUGIN);

@@ -191,6 +191,11 @@ int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
         ErrorMgr_tarvo_exit(errors, 1);
       }
       Olist_ptr ids = Olist_create();
+      // Released when a check below fails, until the property takes them.
+      struct Owner {
+        Olist_ptr list;
+        ~Owner() { if (list != nullptr) Olist_destroy(list); }
+      } owner{ids};
       for (node_ptr l = zelk_parsed; l != nullptr; l = cdr(l)) {
         node_ptr item = ZelkNode_normalize(env, car(l));
         if (item != nullptr && node_get_type(item) == CONS) {
@@ -210,7 +215,6 @@ int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
       node_ptr assertion = nullptr;
       if (p_opt != nullptr) {
         if (ZelkParser_ReadJOVFromString(env, p_opt, true) != 0 || zelk_parsed == nullptr) {
-          Olist_destroy(ids);
           fail("Error: the input value for -p option is wrong\n");
         }
         assertion = ZelkNode_normalize(env, zelk_parsed);
@@ -226,6 +230,7 @@ int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
       } else if (summary && p_opt != nullptr) {
         id_name += std::string(" ") + p_opt;
       }
+      owner.list = nullptr;
       ZelkValidationProp_ptr vprop = ZelkValidationProp_create(env, Zelk_atom(env, id_name.c_str()),
                                                                ZelkComponent_get_name(component), ids, assertion, kind);
       ZelkComponent_add_validation_prop(component, vprop);

@@ -16,6 +16,7 @@
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/compile/compileBuild.h"
@@ -39,6 +40,25 @@ void Compile_init(TarvoEnv_ptr env) {
 void Compile_quit(TarvoEnv_ptr env) {
   if (opt_verbose_level_gt(OptsHandler_of(env), 2)) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), "Shutting down the compiler...\n");
+  }
+  // The machines of the model, whoever built them, go with the compiler
+  // (they hold BDDs: while the decision diagram manager still exists).
+  Logger_ptr logger = (Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER);
+  const bool verbose = opt_verbose_level_gt(OptsHandler_of(env), 1);
+  if (TarvoEnv_has_value(env, ENV_BDD_FSM)) {
+    auto fsm = (BddFsm_ptr)TarvoEnv_remove_value(env, ENV_BDD_FSM);
+    if (verbose) Logger_log(logger, "Forcing destruction of previoulsy created BDD FSM...\n");
+    BddFsm_destroy(fsm);
+  }
+  if (TarvoEnv_has_value(env, ENV_BOOL_FSM)) {
+    auto fsm = (BoolSexpFsm_ptr)TarvoEnv_remove_value(env, ENV_BOOL_FSM);
+    if (verbose) Logger_log(logger, "Forcing destruction of previoulsy created BOOL FSM...\n");
+    BoolSexpFsm_destroy(fsm);
+  }
+  if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) {
+    auto fsm = (SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM);
+    if (verbose) Logger_log(logger, "Forcing destruction of previoulsy created SEXP FSM...\n");
+    SexpFsm_destroy(fsm);
   }
   // The builder's cached machines hold BDDs: it goes while the decision
   // diagram manager still exists.

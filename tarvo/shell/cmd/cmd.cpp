@@ -225,6 +225,15 @@ int apply_alias(TarvoEnv_ptr env, std::vector<std::string>* words, int* counter)
     const CmdAlias alias = it->second;  // a nested command may redefine it
     const bool differs = alias.words.empty() || alias.words[0] != alias.name;
 
+    // The expansion is counted before its words are expanded: an alias word
+    // holding ";" expands the commands before it at once, and an alias that
+    // names itself there ("a;a") must meet the limit on that path too.
+    ++*counter;
+    if (*counter > 19) {
+      StreamMgr_print_error(streams, "error -- alias loop\n");
+      return 1;
+    }
+
     std::vector<std::string> rest(words->begin() + 1, words->end());
     std::vector<std::string> expanded;
     bool substituted = false;
@@ -250,12 +259,6 @@ int apply_alias(TarvoEnv_ptr env, std::vector<std::string>* words, int* counter)
     }
     if (!substituted) expanded.insert(expanded.end(), rest.begin(), rest.end());
     *words = std::move(expanded);
-
-    ++*counter;
-    if (*counter > 19) {
-      StreamMgr_print_error(streams, "error -- alias loop\n");
-      return 1;
-    }
     if (words->empty() || !differs) return 0;
   }
   return 0;

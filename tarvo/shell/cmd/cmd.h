@@ -54,7 +54,11 @@ void cmd_help_add(TarvoEnv_ptr env, const char* name, const char* text);
 char* cmd_help_remove(TarvoEnv_ptr env, const char* name);
 
 // Line input, history and files.
-char* CmdFgetsFilec(TarvoEnv_ptr env, char* buf, int size, FILE* stream, const char* prompt);
+// Reads one line into buf (at most size - 1 characters, the newline kept).
+// When `length` is given it receives the number of characters read, so that
+// a NUL byte in the line shows as a length beyond strlen(buf).
+char* CmdFgetsFilec(TarvoEnv_ptr env, char* buf, int size, FILE* stream, const char* prompt,
+                    size_t* length = nullptr);
 // The line after history substitution (new malloc'ed text), or NULL after an
 // error message. *changed tells whether a substitution took place.
 char* CmdHistorySubstitution(TarvoEnv_ptr env, const char* line, bool* changed);

@@ -187,6 +187,7 @@ int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
   std::string buf(65536, '\0');
   int code = 0;
   int eofs = 0;
+  int line_number = 0;
   for (;;) {
     if (Cmd_interrupt_pending()) {
       // The dispatcher of this command reports the interrupt.
@@ -194,7 +195,8 @@ int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
       break;
     }
     char* prompt_text = prompt ? util_strsav(TarvoCore_get_prompt_string()) : nullptr;
-    char* line = CmdFgetsFilec(env, buf.data(), static_cast<int>(buf.size()), fp, prompt_text);
+    size_t length = 0;
+    char* line = CmdFgetsFilec(env, buf.data(), static_cast<int>(buf.size()), fp, prompt_text, &length);
     MMfree(prompt_text);
     if (line == nullptr) {
       if (!interactive) {
@@ -212,14 +214,20 @@ int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
     // A line longer than the buffer arrives in pieces: join them, so that
     // the tail of a long line is not run as a command of its own. (A line
     // from the terminal comes whole from the line editor.)
-    std::string text(line);
+    std::string text(line, length);
     const bool from_terminal = fp == stdin && isatty(fileno(stdin));
-    while (!from_terminal && text.size() >= buf.size() - 1 && text.back() != '\n') {
-      char* more = CmdFgetsFilec(env, buf.data(), static_cast<int>(buf.size()), fp, nullptr);
+    while (!from_terminal && length >= buf.size() - 1 && text.back() != '\n') {
+      char* more = CmdFgetsFilec(env, buf.data(), static_cast<int>(buf.size()), fp, nullptr, &length);
       if (more == nullptr) break;
-      const size_t before = text.size();
-      text += more;
-      if (text.size() - before < buf.size() - 1) break;
+      text.append(more, length);
+    }
+    ++line_number;
+    // A NUL byte would silently end the command text where it stands, and
+    // what follows it on the line would be lost: refuse the line instead.
+    if (text.find('\0') != std::string::npos) {
+      ERR(env, "source: line %d of \"%s\" holds a NUL character\n", line_number, file_name);
+      code = 1;
+      break;
     }
     if (echo) OUT(env, "%s", text.c_str());
     // The line terminator is not part of the command: an unbalanced quote

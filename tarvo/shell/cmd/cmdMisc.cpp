@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdint>
@@ -117,7 +118,8 @@ char cmd_history_char(TarvoEnv_ptr env) {
   return c != 0 ? static_cast<char>(c) : '%';
 }
 
-char* CmdFgetsFilec(TarvoEnv_ptr env, char* buf, int size, FILE* stream, const char* prompt) {
+char* CmdFgetsFilec(TarvoEnv_ptr env, char* buf, int size, FILE* stream, const char* prompt,
+                    size_t* length) {
   if (stream == stdin && isatty(fileno(stdin))) {
     cmd_set_completion_env(env);
     // Waiting at the prompt is between commands: an interrupt is ignored.
@@ -134,6 +136,7 @@ char* CmdFgetsFilec(TarvoEnv_ptr env, char* buf, int size, FILE* stream, const c
     free(line);
     if (!text.empty()) add_history(text.c_str());
     snprintf(buf, size, "%s", text.c_str());
+    if (length != nullptr) *length = strlen(buf);
     return buf;
   }
   if (prompt != nullptr) {
@@ -146,7 +149,17 @@ char* CmdFgetsFilec(TarvoEnv_ptr env, char* buf, int size, FILE* stream, const c
     }
     fflush(stdout);
   }
-  return fgets(buf, size, stream);
+  // As fgets, but counting the characters, NUL bytes included.
+  int n = 0;
+  int c = EOF;
+  while (n < size - 1 && (c = getc(stream)) != EOF) {
+    buf[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  if (n == 0 && size > 1) return nullptr;
+  buf[n] = '\0';
+  if (length != nullptr) *length = static_cast<size_t>(n);
+  return buf;
 }
 
 char* CmdHistorySubstitution(TarvoEnv_ptr env, const char* line, bool* changed) {
@@ -334,6 +347,14 @@ FILE* Cmd_FileOpen(TarvoEnv_ptr env, const char* name, const char* mode, char** 
     }
     if (real == nullptr) real = util_tilde_expand(name);
     f = fopen(real, mode);
+    // A directory opens for reading but reads as nothing: refuse it as the
+    // system refuses to open it for writing.
+    struct stat st;
+    if (f != nullptr && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+      fclose(f);
+      f = nullptr;
+      errno = EISDIR;
+    }
     if (f == nullptr && !silent) perror(real);
   }
   if (used_name != nullptr) *used_name = real;

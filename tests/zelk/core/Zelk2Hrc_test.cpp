@@ -68,6 +68,10 @@ struct Zelk2HrcTest : ::testing::Test {
   {
     if (tr != nullptr) Zelk2Hrc_destroy(tr);
     if (spec != nullptr) ZelkSpec_destroy(spec);
+    if (reloaded) {
+      cmp_struct_quit(cmps);
+      cmps = saved_status;
+    }
     unlink(path.c_str());
   }
   bool compile(const std::string& text)
@@ -100,7 +104,11 @@ struct Zelk2HrcTest : ::testing::Test {
     std::stringstream ss;
     ss << in.rdbuf();
     Parser_Init(t.env);
-    cmps = cmp_struct_init();
+    if (!reloaded) {
+      saved_status = cmps;
+      cmps = cmp_struct_init();
+      reloaded = true;
+    }
     int res = 1;
     *flatten_status = 1;
     if (!t.fails([&] { res = Parser_ReadSMVFromFile(t.env, path.c_str()); }) && res == 0) {
@@ -114,6 +122,8 @@ struct Zelk2HrcTest : ::testing::Test {
   Zelk2Hrc_ptr tr = nullptr;
   std::string path;
   std::string reloaded_errors;
+  bool reloaded = false;
+  cmp_struct_ptr saved_status = nullptr;  // the compile status record before the reload
 };
 
 TEST_F(Zelk2HrcTest, ComponentModuleHoldsPortsAsParametersVariablesAndContractProperties)

@@ -162,7 +162,6 @@ TEST_F(ZelkPrintTest, ValidationPropertiesAndNameLists)
   ZelkSpec_add_validation_property(spec, v, t.atom("p"), c, 3);
   ZelkSpec_update_property(spec, ZelkValidationProp_get_global_id(v, t.env), 1, -1, true);
   EXPECT_EQ(comp_text(c).find("ENTAILMENT NAME v"), std::string::npos);
-  ZelkValidationProp_destroy(v);
 }
 
 TEST_F(ZelkPrintTest, ConstraintsBecomeBehaviour)

@@ -79,8 +79,9 @@ struct RoundTripTest : ::testing::Test {
   {
     Olist_ptr l = Olist_create();
     for (node_ptr id : ids) Olist_append(l, id);
-    owned.push_back(ZelkValidationProp_create(t.env, t.atom(name), ZelkComponent_get_name(c), l, assertion, kind));
-    ZelkComponent_add_validation_prop(c, owned.back());
+    // The component owns its validation properties.
+    ZelkComponent_add_validation_prop(
+        c, ZelkValidationProp_create(t.env, t.atom(name), ZelkComponent_get_name(c), l, assertion, kind));
   }
 
   /* ----------------------------------------------- facts of the model */
@@ -307,7 +308,6 @@ struct RoundTripTest : ::testing::Test {
 
   ZelkEnv t;
   ZelkSpec_ptr spec = nullptr;
-  std::vector<ZelkValidationProp_ptr> owned;
 };
 
 TEST_F(RoundTripTest, EveryConstruct)
@@ -380,7 +380,6 @@ TEST_F(RoundTripTest, EveryConstruct)
              {t.find(DOT, t.atom("tc"), t.atom("ASSUMPTION"))});
 
   expect_round_trip();
-  for (ZelkValidationProp_ptr v : owned) ZelkValidationProp_destroy(v);
 }
 
 TEST_F(RoundTripTest, SystemNamedSystemAndAnEmptyLeaf)

@@ -6,6 +6,8 @@
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "tarvo/core/cinit/cinitPackages.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/nodePkg.h"
@@ -74,6 +76,12 @@ ZelkEnv::~ZelkEnv()
   Hreltl_Quit(env);
   TracePkg_quit(env);
   ProbPkg_quit(env);
+  // What a test that flattens a model here leaves (the compiler package,
+  // which would release it, is not started in this environment).
+  if (TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) {
+    FlatHierarchy_destroy((FlatHierarchy_ptr)TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY));
+  }
+  CompileFlatten_quit_flattener(env);
   SymbTablePkg_quit(env);
   WffPkg_quit(env);
   Parser_Quit(env);

@@ -665,10 +665,11 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     node_ptr guard = rest != nullptr && car(rest) != nullptr ? cdr(car(rest)) : nullptr;
     node_ptr bound = rest != nullptr ? cdr(rest) : nullptr;
     node_ptr index = rest != nullptr && car(rest) != nullptr ? car(car(rest)) : nullptr;
+    auto refined = (Set_t)v;  // not every compiler lets a lambda capture a structured binding
     auto add = [&](const Bindings& b, node_ptr id) {
       if (!rw.holds(guard, b)) return;
       node_ptr nid = ZelkNode_normalize(env, id);
-      Set_t set = expand_refinedby(rw, (Set_t)v, b);
+      Set_t set = expand_refinedby(rw, refined, b);
       if (find_assoc(ZelkComponent_get_refine_assoc(d), nid) != nullptr) {
         ZelkComponent_update_refinedby(d, nid, set);
       } else {

@@ -1,6 +1,7 @@
 // Contract properties and their database accessor, with the property
 // listing of the contract commands.
 #include "zelk/core/prop/ZelkProp.h"
+#include "zelk/core/ZelkContract.h"
 
 #include <unordered_set>
 
@@ -30,6 +31,7 @@ void zelk_prop_finalize(Object_ptr object, void*)
 {
   auto self = ZELK_PROP(object);
   if (self->prop != nullptr) Prop_destroy(self->prop);
+  if (self->subcontract != nullptr) ZelkContract_destroy(self->subcontract);  // owned
   Set_ReleaseSet(self->traces_ok);
   Set_ReleaseSet(self->traces_not_ok);
   problem_deinit(PROBLEM(self));
@@ -160,7 +162,11 @@ ZelkComponent_ptr ZelkProp_get_component(const ZelkProp_ptr self) { return self-
 ZelkContract_ptr ZelkProp_get_contract(const ZelkProp_ptr self) { return self->contract; }
 void ZelkProp_set_contract(ZelkProp_ptr self, ZelkContract_ptr contract) { self->contract = contract; }
 ZelkContract_ptr ZelkProp_get_subcontract(const ZelkProp_ptr self) { return self->subcontract; }
-void ZelkProp_set_subcontract(ZelkProp_ptr self, ZelkContract_ptr contract) { self->subcontract = contract; }
+void ZelkProp_set_subcontract(ZelkProp_ptr self, ZelkContract_ptr contract)
+{
+  if (self->subcontract != nullptr && self->subcontract != contract) ZelkContract_destroy(self->subcontract);
+  self->subcontract = contract;
+}
 Set_t ZelkProp_get_traces_ok(const ZelkProp_ptr self) { return self->traces_ok; }
 Set_t ZelkProp_get_traces_not_ok(const ZelkProp_ptr self) { return self->traces_not_ok; }
 void ZelkProp_add_trace_ok(ZelkProp_ptr self, int trace)

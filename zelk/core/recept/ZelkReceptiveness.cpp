@@ -35,12 +35,10 @@
 #include "zelk/core/recept/recept.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
+#include "zelk/core/reqan/ZelkSat.h"
 
 namespace {
 
-// Symbol tables of read implementations stay alive for the rest of the run:
-// the traces found on them name their symbols.
-const char* const kKeptTables = "ezelkreceptsymbtables";
 constexpr int kImplementationCheck = 3;
 
 TarvoEnv_ptr env_of(ZelkSpec_ptr spec) { return EnvObject_get_environment(ENV_OBJECT(spec)); }
@@ -51,16 +49,6 @@ std::string text(TarvoEnv_ptr env, node_ptr n)
   std::string r = s != nullptr ? s : "";
   free(s);
   return r;
-}
-
-void keep_table(TarvoEnv_ptr env, SymbTable_ptr st)
-{
-  auto kept = (Olist_ptr)TarvoEnv_get_value(env, kKeptTables);
-  if (kept == nullptr) {
-    kept = Olist_create();
-    TarvoEnv_set_value(env, kKeptTables, kept);
-  }
-  Olist_append(kept, st);
 }
 
 // The component's input ports that are variables of the implementation
@@ -110,7 +98,7 @@ void ZelkReceptiveness_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component
   ZelkImplementation_read_model_file(env, file);
   node_ptr tree = parsed_tree;
   SymbTable_ptr st = ZelkSymbTable_create(env);
-  keep_table(env, st);
+  ZelkSat_keep_table(env, st);  // its traces name its symbols
   HrcNode_ptr hrc = nullptr;
   FlatHierarchy_ptr fh = nullptr;
   ReqanProxy_ptr proxy = nullptr;

@@ -1,6 +1,16 @@
-// Receptiveness package frame. The package keeps no per-run state of its
-// own yet, so starting and stopping it has nothing to create or release.
+// Receptiveness package frame. Its only per-run state is the list of
+// uncontrollable variables that the hidden commands edit, released when the
+// package stops (at shutdown and on reset, with the model it names).
 #include "zelk/core/recept/recept.h"
 
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/Slist.h"
+
 void Recept_init(TarvoEnv_ptr) {}
-void Recept_quit(TarvoEnv_ptr) {}
+
+void Recept_quit(TarvoEnv_ptr env)
+{
+  if (TarvoEnv_has_value(env, "RECEPT_UNCONTROLLABLES")) {
+    Slist_destroy((Slist_ptr)TarvoEnv_remove_value(env, "RECEPT_UNCONTROLLABLES"));
+  }
+}

@@ -268,6 +268,16 @@ void ZelkSat_keep_table(TarvoEnv_ptr env, SymbTable_ptr st)
   Olist_append(kept, st);
 }
 
+void ZelkSat_release_kept_tables(TarvoEnv_ptr env)
+{
+  auto kept = (Olist_ptr)TarvoEnv_remove_value(env, kKeptTables);
+  if (kept == nullptr) return;
+  for (Oiter it = Olist_first(kept); !Oiter_is_end(it); it = Oiter_next(it)) {
+    ZelkSymbTable_destroy((SymbTable_ptr)Oiter_element(it));
+  }
+  Olist_destroy(kept);
+}
+
 void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
 {
   TarvoEnv_ptr env = env_of(spec);

@@ -55,5 +55,7 @@ class ZelkSatCheckSettings {
 // (when there is one) unless the proxy took it over.
 void ZelkSat_release_problem(ReqanProxy_ptr proxy, FlatHierarchy_ptr fh);
 // Keeps a check's symbol table as long as the environment: its traces keep
-// pointing into it.
+// pointing into it. The contract package's quit releases them
+// (ZelkSat_release_kept_tables).
 void ZelkSat_keep_table(TarvoEnv_ptr env, SymbTable_ptr st);
+void ZelkSat_release_kept_tables(TarvoEnv_ptr env);

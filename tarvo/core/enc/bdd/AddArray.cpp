@@ -320,15 +320,27 @@ add_handle AddArray_make_disjunction(DDMgr_ptr dd, AddArray_ptr a) {
   return r;
 }
 
+// The operators may report an error (a leaf of the wrong kind), which leaves
+// by the error manager's unwinding: the elements made so far go with it.
 AddArray_ptr AddArray_word_apply_unary(DDMgr_ptr dd, AddArray_ptr a, ADDPFDA op) {
   auto* r = new AddArray_TAG;
-  for (add_handle h : a->elems) r->elems.push_back(op(dd, h));
+  try {
+    for (add_handle h : a->elems) r->elems.push_back(op(dd, h));
+  } catch (...) {
+    AddArray_destroy(dd, r);
+    throw;
+  }
   return r;
 }
 
 AddArray_ptr AddArray_word_apply_binary(DDMgr_ptr dd, AddArray_ptr a, AddArray_ptr b, ADDPFDAA op) {
   auto* r = new AddArray_TAG;
-  for (size_t i = 0; i < a->elems.size(); ++i) r->elems.push_back(op(dd, a->elems[i], b->elems.at(i)));
+  try {
+    for (size_t i = 0; i < a->elems.size(); ++i) r->elems.push_back(op(dd, a->elems[i], b->elems.at(i)));
+  } catch (...) {
+    AddArray_destroy(dd, r);
+    throw;
+  }
   return r;
 }
 

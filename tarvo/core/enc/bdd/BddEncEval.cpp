@@ -70,48 +70,59 @@ bool is_word_typed(BddEnc_ptr self, node_ptr e, node_ptr c, SymbType_ptr* type_o
 AddArray_ptr eval(BddEnc_ptr self, node_ptr e, node_ptr c);
 AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c);
 
+// An intermediate array of an evaluation: freed when it goes out of scope
+// unless released, so that an error reported further on (it leaves by the
+// error manager's unwinding) does not leak it.
+struct Held {
+  DDMgr_ptr dd;
+  AddArray_ptr a;
+  Held(DDMgr_ptr d, AddArray_ptr x) : dd(d), a(x) {}
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() {
+    if (a != nullptr) AddArray_destroy(dd, a);
+  }
+  AddArray_ptr release() {
+    AddArray_ptr x = a;
+    a = nullptr;
+    return x;
+  }
+};
+
 AddArray_ptr leaf_array(BddEnc_ptr self, node_ptr v) { return AddArray_from_add(add_leaf(self->dd, v)); }
 
 // Leafwise: element i of the left array combined with element i of the right.
 AddArray_ptr leafwise(BddEnc_ptr self, NPFNNE op, node_ptr e, node_ptr c) {
-  AddArray_ptr l = eval(self, car(e), c);
-  AddArray_ptr r = eval(self, cdr(e), c);
+  Held l(self->dd, eval(self, car(e), c));
+  Held r(self->dd, eval(self, cdr(e), c));
   ErrorMgr_set_the_node(errors_of(self), e);
-  AddArray_ptr res = AddArray_create(AddArray_get_size(l));
-  for (int i = 0; i < AddArray_get_size(l); ++i) {
-    AddArray_set_n(res, i, add_apply(self->dd, op, AddArray_get_n(l, i), AddArray_get_n(r, i)));
+  Held res(self->dd, AddArray_create(AddArray_get_size(l.a)));
+  for (int i = 0; i < AddArray_get_size(l.a); ++i) {
+    AddArray_set_n(res.a, i, add_apply(self->dd, op, AddArray_get_n(l.a, i), AddArray_get_n(r.a, i)));
   }
-  AddArray_destroy(self->dd, l);
-  AddArray_destroy(self->dd, r);
-  return res;
+  return res.release();
 }
 
 typedef AddArray_ptr (*WordOp)(DDMgr_ptr, AddArray_ptr, AddArray_ptr);
 
 AddArray_ptr wordwise(BddEnc_ptr self, WordOp op, node_ptr e, node_ptr c) {
-  AddArray_ptr l = eval(self, car(e), c);
-  AddArray_ptr r = eval(self, cdr(e), c);
+  Held l(self->dd, eval(self, car(e), c));
+  Held r(self->dd, eval(self, cdr(e), c));
   ErrorMgr_set_the_node(errors_of(self), e);
-  AddArray_ptr res = op(self->dd, l, r);
-  AddArray_destroy(self->dd, l);
-  AddArray_destroy(self->dd, r);
-  return res;
+  return op(self->dd, l.a, r.a);
 }
 
 AddArray_ptr connective(BddEnc_ptr self, ADDPFDAA op, node_ptr e, node_ptr c) {
   ExprMgr_ptr exprs = exprs_of(self);
   if (op == add_and && ExprMgr_is_false(exprs, cdr(e))) return eval(self, cdr(e), c);
   if (op == add_or && ExprMgr_is_true(exprs, cdr(e))) return eval(self, cdr(e), c);
-  AddArray_ptr l = eval(self, car(e), c);
-  if (AddArray_get_size(l) == 1) {
-    if (op == add_and && add_is_false(self->dd, AddArray_get_add(l))) return l;
-    if (op == add_or && add_is_true(self->dd, AddArray_get_add(l))) return l;
+  Held l(self->dd, eval(self, car(e), c));
+  if (AddArray_get_size(l.a) == 1) {
+    if (op == add_and && add_is_false(self->dd, AddArray_get_add(l.a))) return l.release();
+    if (op == add_or && add_is_true(self->dd, AddArray_get_add(l.a))) return l.release();
   }
-  AddArray_ptr r = eval(self, cdr(e), c);
-  AddArray_ptr res = AddArray_word_apply_binary(self->dd, l, r, op);
-  AddArray_destroy(self->dd, l);
-  AddArray_destroy(self->dd, r);
-  return res;
+  Held r(self->dd, eval(self, cdr(e), c));
+  return AddArray_word_apply_binary(self->dd, l.a, r.a, op);
 }
 
 AddArray_ptr eval_assignment(BddEnc_ptr self, node_ptr e, node_ptr c) {
@@ -122,8 +133,10 @@ AddArray_ptr eval_assignment(BddEnc_ptr self, node_ptr e, node_ptr c) {
   if (!SymbTable_is_symbol_declared(self->symb_table, resolved)) ErrorMgr_error_undefined(errors_of(self), resolved);
   if (!SymbTable_is_symbol_var(self->symb_table, resolved)) ErrorMgr_error_redefining(errors_of(self), resolved);
   node_ptr left = node_get_type(lhs) == NEXT ? NodeMgr_find_node(nodes_of(self), NEXT, name, nullptr) : name;
-  AddArray_ptr l = eval(self, left, c);
-  AddArray_ptr r = eval(self, cdr(e), c);
+  Held held_l(self->dd, eval(self, left, c));
+  Held held_r(self->dd, eval(self, cdr(e), c));
+  AddArray_ptr l = held_l.a;
+  AddArray_ptr r = held_r.a;
   SymbType_ptr type = SymbTable_get_var_type(self->symb_table, resolved);
   if (SymbType_is_enum(type) && !SymbType_is_boolean(type)) {
     Utils_set_data_for_range_check(self->environment, resolved, SymbType_get_enum_type_values(type));
@@ -135,15 +148,15 @@ AddArray_ptr eval_assignment(BddEnc_ptr self, node_ptr e, node_ptr c) {
     fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, "bdd_enc_eval_recur");
     exit(4);
   }
-  add_handle result = add_true(self->dd);
+  Held result(self->dd, AddArray_from_add(add_true(self->dd)));
   for (int i = AddArray_get_size(l) - 1; i >= 0; --i) {
     add_handle in = add_apply(self->dd, node_setin, AddArray_get_n(l, i), AddArray_get_n(r, i));
-    add_and_accumulate(self->dd, &result, in);
+    add_handle acc = AddArray_get_add(result.a);
+    add_and_accumulate(self->dd, &acc, in);
+    AddArray_set_n(result.a, 0, acc);
     add_free(self->dd, in);
   }
-  AddArray_destroy(self->dd, l);
-  AddArray_destroy(self->dd, r);
-  return AddArray_from_add(result);
+  return result.release();
 }
 
 AddArray_ptr symbol_eval(BddEnc_ptr self, node_ptr e, node_ptr c) {
@@ -179,10 +192,8 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
     case IMPLIES: return connective(self, add_implies, e, c);
     case IFF: return connective(self, add_iff, e, c);
     case NOT: {
-      AddArray_ptr a = eval(self, car(e), c);
-      AddArray_ptr r = AddArray_word_apply_unary(dd, a, add_not);
-      AddArray_destroy(dd, a);
-      return r;
+      Held a(dd, eval(self, car(e), c));
+      return AddArray_word_apply_unary(dd, a.a, add_not);
     }
     case EQUAL: case NOTEQUAL:
       if (is_word_typed(self, car(e), c)) {
@@ -226,19 +237,14 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
       return leafwise(self, div ? node_divide : node_mod, e, c);
     }
     case UMINUS: {
-      AddArray_ptr a = eval(self, car(e), c);
+      Held a(dd, eval(self, car(e), c));
       ErrorMgr_set_the_node(errors_of(self), e);
-      AddArray_ptr r;
-      if (is_word_typed(self, e, c)) {
-        r = AddArray_word_unary_minus(dd, a);
-      } else {
-        r = AddArray_create(AddArray_get_size(a));
-        for (int i = 0; i < AddArray_get_size(a); ++i) {
-          AddArray_set_n(r, i, add_monadic_apply(dd, node_unary_minus, AddArray_get_n(a, i)));
-        }
+      if (is_word_typed(self, e, c)) return AddArray_word_unary_minus(dd, a.a);
+      Held r(dd, AddArray_create(AddArray_get_size(a.a)));
+      for (int i = 0; i < AddArray_get_size(a.a); ++i) {
+        AddArray_set_n(r.a, i, add_monadic_apply(dd, node_unary_minus, AddArray_get_n(a.a, i)));
       }
-      AddArray_destroy(dd, a);
-      return r;
+      return r.release();
     }
     case UNION: return leafwise(self, node_union, e, c);
     case SETIN: return leafwise(self, node_setin, e, c);
@@ -298,23 +304,13 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
       return leaf_array(self, list);
     }
     case CASE: case IFTHENELSE: {
-      AddArray_ptr cond = eval(self, car(car(e)), c);
-      add_handle ca = AddArray_get_add(cond);
-      if (add_is_true(dd, ca)) {
-        AddArray_destroy(dd, cond);
-        return eval(self, cdr(car(e)), c);
-      }
-      if (add_is_false(dd, ca)) {
-        AddArray_destroy(dd, cond);
-        return eval(self, cdr(e), c);
-      }
-      AddArray_ptr t = eval(self, cdr(car(e)), c);
-      AddArray_ptr f = eval(self, cdr(e), c);
-      AddArray_ptr r = AddArray_word_ite(dd, cond, t, f);
-      AddArray_destroy(dd, cond);
-      AddArray_destroy(dd, t);
-      AddArray_destroy(dd, f);
-      return r;
+      Held cond(dd, eval(self, car(car(e)), c));
+      add_handle ca = AddArray_get_add(cond.a);
+      if (add_is_true(dd, ca)) return eval(self, cdr(car(e)), c);
+      if (add_is_false(dd, ca)) return eval(self, cdr(e), c);
+      Held t(dd, eval(self, cdr(car(e)), c));
+      Held f(dd, eval(self, cdr(e), c));
+      return AddArray_word_ite(dd, cond.a, t.a, f.a);
     }
     case NEXT: {
       add_handle var = BddEncCache_lookup_boolean_var(self->cache, e);
@@ -327,14 +323,13 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
         }
       }
       if (var != nullptr) return AddArray_from_add(var);
-      AddArray_ptr a = eval(self, car(e), c);
+      Held a(dd, eval(self, car(e), c));
       ErrorMgr_set_the_node(errors_of(self), e);
-      AddArray_ptr r = AddArray_create(AddArray_get_size(a));
-      for (int i = 0; i < AddArray_get_size(a); ++i) {
-        AddArray_set_n(r, i, BddEnc_state_var_to_next_state_var_add(self, AddArray_get_n(a, i)));
+      Held r(dd, AddArray_create(AddArray_get_size(a.a)));
+      for (int i = 0; i < AddArray_get_size(a.a); ++i) {
+        AddArray_set_n(r.a, i, BddEnc_state_var_to_next_state_var_add(self, AddArray_get_n(a.a, i)));
       }
-      AddArray_destroy(dd, a);
-      return r;
+      return r.release();
     }
     case BIT: {
       ResolveSymbol_ptr rs = SymbTable_resolve_symbol(self->symb_table, e, c);
@@ -367,14 +362,13 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
     }
     case UNSIGNED_WORD: {
       const int width = node_get_int(cdr(e));
-      AddArray_ptr r = AddArray_create(width);
+      Held r(dd, AddArray_create(width));
       int i = width - 1;
       for (node_ptr l = car(e); l != nullptr; l = cdr(l), --i) {
-        AddArray_ptr b = eval(self, car(l), nullptr);
-        AddArray_set_n(r, i, add_dup(AddArray_get_add(b)));
-        AddArray_destroy(dd, b);
+        Held b(dd, eval(self, car(l), nullptr));
+        AddArray_set_n(r.a, i, add_dup(AddArray_get_add(b.a)));
       }
-      return r;
+      return r.release();
     }
     case EQDEF: return eval_assignment(self, e, c);
     case ATTIME: ErrorMgr_internal_error(errors_of(self), "unexpected attime node");
@@ -479,15 +473,23 @@ AddArray_ptr BddEnc_expr_to_addarray(BddEnc_ptr self, node_ptr expr, node_ptr co
 }
 
 add_handle BddEnc_expr_to_add(BddEnc_ptr self, node_ptr expr, node_ptr context) {
-  AddArray_ptr a = eval(self, expr, context);
-  add_handle r = add_dup(AddArray_get_add(a));
-  AddArray_destroy(self->dd, a);
+  add_handle r;
+  {
+    Held a(self->dd, eval(self, expr, context));
+    r = add_dup(AddArray_get_add(a.a));
+  }
   if (!self->failure_checked.count(r)) {
     static thread_local TarvoEnv_ptr current = nullptr;
     current = self->environment;
-    add_walkleaves(self->dd, [](void*, node_ptr leaf) {
-      if (node_get_type(leaf) == FAILURE) Utils_failure_node_check(current, leaf);
-    }, r);
+    // A failure leaf is reported through the error manager: r goes first.
+    try {
+      add_walkleaves(self->dd, [](void*, node_ptr leaf) {
+        if (node_get_type(leaf) == FAILURE) Utils_failure_node_check(current, leaf);
+      }, r);
+    } catch (...) {
+      add_free(self->dd, r);
+      throw;
+    }
     self->failure_checked.insert(add_dup(r));
   }
   return r;
@@ -530,12 +532,11 @@ add_handle BddEnc_eval_constant(BddEnc_ptr self, node_ptr expr, node_ptr context
     throw;
   }
   self->constant_required = saved;
+  Held held(self->dd, a);
   if (AddArray_get_size(a) != 1 || !add_isleaf(AddArray_get_add(a))) {
     ErrorMgr_internal_error(errors_of(self), "BddEnc_eval_constant: Evaluating a non constant expression");
   }
-  add_handle r = add_dup(AddArray_get_add(a));
-  AddArray_destroy(self->dd, a);
-  return r;
+  return add_dup(AddArray_get_add(a));
 }
 
 add_handle BddEnc_constant_to_add(BddEnc_ptr self, node_ptr constant) {

@@ -18,15 +18,18 @@ NodeList_ptr enc_utils_read_order_names(TarvoEnv_ptr env, const char* text) {
 
 OrdGroups_ptr enc_utils_parse_ordering_file(TarvoEnv_ptr env, const char* file_name, BoolEnc_ptr enc) {
   if (file_name == nullptr || file_name[0] == '\0') return OrdGroups_create();
-  ParserOrd_ptr reader = ParserOrd_create(env);
   FILE* f = fopen(file_name, "r");
-  if (f == nullptr) {
-    ParserOrd_destroy(reader);
-    ErrorMgr_error_file_not_found(ErrorMgr_of(env), file_name);
-  }
-  ParserOrd_parse_from_file(reader, f);
-  OrdGroups_ptr groups = enc_utils_create_vars_ord_groups(enc, ParserOrd_get_vars_list(reader));
-  fclose(f);
-  ParserOrd_destroy(reader);
-  return groups;
+  if (f == nullptr) ErrorMgr_error_file_not_found(ErrorMgr_of(env), file_name);
+  // The file and the reader go also when an error in the file (reported
+  // through the error manager in batch mode) leaves from here.
+  struct Reading {
+    FILE* f;
+    ParserOrd_ptr reader;
+    ~Reading() {
+      fclose(f);
+      ParserOrd_destroy(reader);
+    }
+  } reading{f, ParserOrd_create(env)};
+  ParserOrd_parse_from_file(reading.reader, f);
+  return enc_utils_create_vars_ord_groups(enc, ParserOrd_get_vars_list(reading.reader));
 }

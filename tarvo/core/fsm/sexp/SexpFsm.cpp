@@ -413,7 +413,13 @@ void bool_sexp_fsm_init(BoolSexpFsm_ptr self, const FlatHierarchy_ptr hierarchy,
   self->det_layer = det_layer;
   self->is_boolean = true;
   OptsHandler_ptr opts = OptsHandler_of(env_of(self));
-  const int verbose = get_verbose_level(opts);
+  // Quiet while booleanising, back to the caller's level on every exit (a
+  // failed booleanisation leaves by the error manager).
+  struct Quiet {
+    OptsHandler_ptr opts;
+    int verbose;
+    ~Quiet() { set_verbose_level(opts, verbose); }
+  } quiet{opts, get_verbose_level(opts)};
   set_verbose_level(opts, 0);
   ExprMgr_ptr em = exprs_of(self);
   BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
@@ -440,7 +446,6 @@ void bool_sexp_fsm_init(BoolSexpFsm_ptr self, const FlatHierarchy_ptr hierarchy,
   }
   FlatHierarchy_set_justice(h, justice);
   FlatHierarchy_set_compassion(h, compassion);
-  set_verbose_level(opts, verbose);
   OBJECT(self)->finalize = bool_sexp_fsm_finalize;
   OBJECT(self)->copy = bool_sexp_fsm_copy;
 }
@@ -456,7 +461,15 @@ void bool_sexp_fsm_copy_aux(const BoolSexpFsm_ptr self, BoolSexpFsm_ptr copy) {
 BoolSexpFsm_ptr BoolSexpFsm_create(const FlatHierarchy_ptr hierarchy, const Set_t vars, BddEnc_ptr enc,
                                    SymbLayer_ptr det_layer) {
   BoolSexpFsm_ptr self = new BoolSexpFsm_TAG();
-  bool_sexp_fsm_init(self, hierarchy, vars, enc, det_layer);
+  try {
+    bool_sexp_fsm_init(self, hierarchy, vars, enc, det_layer);
+  } catch (...) {
+    // A model that cannot be booleanised: what was built goes, the error
+    // goes on to the caller's recovery point.
+    if (self->var_fsm_table != nullptr) sexp_fsm_deinit(SEXP_FSM(self));
+    delete self;
+    throw;
+  }
   return self;
 }
 

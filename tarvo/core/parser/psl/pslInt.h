@@ -31,5 +31,9 @@ void Parser_switch_to_smv(void);
 void psl_scanner_use_string(const char* text);
 void psl_scanner_use_stream(FILE* in);
 void psl_scanner_release(void);
+// Frees the token texts of the parses so far: the texts of names and
+// literals belong to the scanner, and every parse starts by releasing those
+// of the previous one (the grammar's actions copy what they keep).
+void psl_scanner_release_texts(void);
 
 #endif

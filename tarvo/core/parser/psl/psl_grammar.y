@@ -42,12 +42,10 @@
 int psl_yylex(void);
 void psl_yyerror(const char* fmt, ...);
 
-/* The atom of a name, whose text copy is released. */
+/* The atom of a name (the text belongs to the scanner). */
 static PslExpr take_atom(char* text)
 {
-  PslExpr res = psl_expr_make_atom(ENV, text);
-  free(text);
-  return res;
+  return psl_expr_make_atom(ENV, text);
 }
 %}
 
@@ -120,8 +118,9 @@ static PslExpr take_atom(char* text)
 %type <ival> replicator_kind compound_op next_a_kind
 %type <ival> next_event_kind next_event_ae_kind within_kind whilenot_kind
 
-/* Texts of names and literals dropped by an error are released. */
-%destructor { free($$); } <wval>
+/* Texts of names and literals belong to the scanner, which releases those of
+   the previous parse when a parse starts. */
+%initial-action { psl_scanner_release_texts(); }
 
 %start psl_input
 
@@ -402,7 +401,7 @@ boolean_constant
 
 number
   : TKNUMBER { $$ = psl_expr_make_number(ENV, $1); }
-  | TKREALNUMBER { $$ = psl_expr_make_real_number(ENV, $1); free($1); }
+  | TKREALNUMBER { $$ = psl_expr_make_real_number(ENV, $1); }
   ;
 
 word_constant
@@ -410,7 +409,7 @@ word_constant
       { psl_expr_make_binary_op(ENV, &$$, $3, $1, $5, PSL_KLASS_NUMERIC, PSL_KLASS_WORD); }
   | TKSWCONST TKLP expr TKCOMMA expr TKRP
       { psl_expr_make_binary_op(ENV, &$$, $3, $1, $5, PSL_KLASS_NUMERIC, PSL_KLASS_WORD); }
-  | TKWORDNUMBER { $$ = psl_expr_make_word_number(ENV, $1); free($1); }
+  | TKWORDNUMBER { $$ = psl_expr_make_word_number(ENV, $1); }
   ;
 
 word_function

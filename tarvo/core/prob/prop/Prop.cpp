@@ -288,6 +288,8 @@ void prop_deinit(Prop_ptr self) {
   self->bdd_fsm = nullptr;
   self->bool_fsm = nullptr;
   self->scalar_fsm = nullptr;
+  Set_ReleaseSet(self->cone);
+  self->cone = nullptr;
   problem_deinit(PROBLEM(self));
 }
 
@@ -296,7 +298,7 @@ void prop_copy_aux(const Prop_ptr self, Prop_ptr copy) {
   copy->index = self->index;
   copy->prop = self->prop;
   copy->name = self->name;
-  copy->cone = self->cone;
+  copy->cone = Set_Copy(self->cone);
   copy->type = self->type;
   copy->status = self->status;
   copy->number = self->number;
@@ -399,7 +401,10 @@ void Prop_set_index(Prop_ptr self, int index) { self->index = index; }
 node_ptr Prop_get_name(const Prop_ptr self) { return self->name; }
 void Prop_set_name(Prop_ptr self, node_ptr name) { self->name = name; }
 Set_t Prop_get_cone(const Prop_ptr self) { return self->cone; }
-void Prop_set_cone(Prop_ptr self, Set_t cone) { self->cone = cone; }
+void Prop_set_cone(Prop_ptr self, Set_t cone) {
+  if (self->cone != cone) Set_ReleaseSet(self->cone);
+  self->cone = cone;
+}
 PropType Prop_get_type(const Prop_ptr self) { return (PropType)self->type; }
 PropStatus Prop_get_status(const Prop_ptr self) { return (PropStatus)self->status; }
 void Prop_set_status(Prop_ptr self, PropStatus status) { self->status = status; }

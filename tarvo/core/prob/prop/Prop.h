@@ -7,7 +7,7 @@
 // run again on a property that has a verdict. Trace numbers are 1-based
 // (the trace manager's index plus 1); 0 means no trace.
 //
-// The property owns its machines; the formula, the name and the cone are
+// The property owns its machines and its cone; the formula and the name are
 // shared and not owned.
 #pragma once
 
@@ -116,6 +116,8 @@ void Prop_set_index(Prop_ptr self, int index);
 node_ptr Prop_get_name(const Prop_ptr self);
 void Prop_set_name(Prop_ptr self, node_ptr name);
 Set_t Prop_get_cone(const Prop_ptr self);
+// The property takes the set: it releases it when the cone is replaced and
+// when it is destroyed (a copy of the property copies the set).
 void Prop_set_cone(Prop_ptr self, Set_t cone);
 PropType Prop_get_type(const Prop_ptr self);
 PropStatus Prop_get_status(const Prop_ptr self);

@@ -210,13 +210,37 @@ int Trace_execute_partial_trace(TarvoEnv_ptr env, const Trace_ptr trace, const P
 
 /* ------------------------------------------------------ steps as formulas */
 
+namespace {
+
+// A value a step's formula can use: a constant, a set of constants or an
+// array value. A define over a set of values (a loaded trace may give a
+// variable a set) is kept unresolved, as an expression no encoding takes.
+bool is_value(SymbTable_ptr st, node_ptr v) {
+  switch (node_get_type(v)) {
+    case UNION: return is_value(st, car(v)) && is_value(st, cdr(v));
+    case CONST_ARRAY: case WAWRITE: return true;
+    default: return node_is_leaf(v) || SymbTable_is_symbol_constant(st, v);
+  }
+}
+
+// The formula of one assignment of a step: symbol = value, or symbol in
+// value when the value is a set (which equality does not accept); TRUE for
+// an unresolved value, which constrains nothing.
+node_ptr assignment(ExprMgr_ptr exprs, node_ptr s, node_ptr v, SymbTable_ptr st) {
+  if (v == nullptr || !is_value(st, v)) return ExprMgr_true(exprs);
+  if (node_get_type(v) == UNION) return ExprMgr_setin(exprs, s, v, st);
+  return ExprMgr_equal(exprs, s, v, st);
+}
+
+}  // namespace
+
 node_ptr TraceUtils_fetch_as_sexp(const Trace_ptr trace, TraceIter step, TraceSectionMask mask) {
   ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env_of(trace), ENV_EXPR_MANAGER);
   SymbTable_ptr st = Trace_get_symb_table(trace);
   node_ptr f = ExprMgr_true(exprs);
   TraceStepIter it;
   node_ptr s, v;
-  TRACE_STEP_FOREACH(trace, step, mask, it, s, v) f = ExprMgr_and(exprs, ExprMgr_equal(exprs, s, v, st), f);
+  TRACE_STEP_FOREACH(trace, step, mask, it, s, v) f = ExprMgr_and(exprs, assignment(exprs, s, v, st), f);
   return f;
 }
 
@@ -228,7 +252,7 @@ bdd_handle_t TraceUtils_fetch_as_bdd(const Trace_ptr trace, TraceIter step, Trac
   TraceStepIter it;
   node_ptr s, v;
   TRACE_STEP_FOREACH(trace, step, mask, it, s, v) {
-    bdd_handle eq = BddEnc_expr_to_bdd(enc, ExprMgr_equal(exprs, s, v, st), nullptr);
+    bdd_handle eq = BddEnc_expr_to_bdd(enc, assignment(exprs, s, v, st), nullptr);
     bdd_and_accumulate(dd, &result, eq);
     bdd_free(dd, eq);
   }
@@ -244,7 +268,7 @@ be_ptr TraceUtils_fetch_as_be(const Trace_ptr trace, TraceIter step, TraceSectio
   TraceStepIter it;
   node_ptr s, v;
   TRACE_STEP_FOREACH(trace, step, mask, it, s, v) {
-    node_ptr bexp = Compile_detexpr2bexpr(bdd_enc, ExprMgr_equal(exprs, s, v, st));
+    node_ptr bexp = Compile_detexpr2bexpr(bdd_enc, assignment(exprs, s, v, st));
     result = Be_And(mgr, result, Bmc_Conv_Bexp2Be(be_enc, bexp));
   }
   return result;
@@ -256,7 +280,7 @@ node_ptr TraceUtils_fetch_as_big_and(const Trace_ptr trace, TraceIter step, Trac
   TraceStepIter it;
   node_ptr s, v;
   TRACE_STEP_FOREACH(trace, step, mask, it, s, v) {
-    node_ptr eq = NodeMgr_find_node(nodes, EQUAL, s, v);
+    node_ptr eq = NodeMgr_find_node(nodes, v != nullptr && node_get_type(v) == UNION ? SETIN : EQUAL, s, v);
     f = f == nullptr ? eq : NodeMgr_find_node(nodes, AND, eq, f);
   }
   return f;

@@ -11,6 +11,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
+#include <sys/stat.h>
 
 #include <cstdarg>
 #include <cstdlib>
@@ -275,7 +276,18 @@ void on_start(void* data, const xmlChar* name, const xmlChar** attrs) {
     switch (tag) {
       case TRACE_XML_CNTX_TAG: {
         const char* type = attribute(attrs, "type", 4);
-        if (type != nullptr) Trace_set_type(self->trace, (TraceType)atoi(type));
+        if (type != nullptr) {
+          char* end = nullptr;
+          const long code = strtol(type, &end, 10);
+          // Only the trace types there are: another code would be kept as a
+          // type no printer knows.
+          if (end == type || *end != '\0' || code < TRACE_TYPE_UNSPECIFIED || code > TRACE_TYPE_INDUCTION_SEQUENCE) {
+            StreamMgr_print_error(streams(self), "Invalid trace type : <%s> detected in XML File\n", type);
+            fail(self);
+            return;
+          }
+          Trace_set_type(self->trace, (TraceType)code);
+        }
         const char* desc = attribute(attrs, "desc", 4);
         if (desc != nullptr) Trace_set_desc(self->trace, desc);
         break;
@@ -310,7 +322,7 @@ void on_start(void* data, const xmlChar* name, const xmlChar** attrs) {
     if (id != nullptr) {
       char* end = nullptr;
       t = strtol(id, &end, 10);
-      if (end == id || *end != '\0' || t < 1 || t > 1000000000L) {
+      if (end == id || *end != '\0' || t < 1 || (unsigned long)t > self->max_time) {
         StreamMgr_print_error(streams(self), "Invalid time : <%s> detected in XML File\n", id);
         fail(self);
         return;
@@ -398,6 +410,8 @@ Trace_ptr xml_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symbol
   self->trace = self->create_trace(st, "(no description available)", TRACE_TYPE_UNSPECIFIED, symbols, false);
   self->step = Trace_first_iter(self->trace);
   self->time = 1;
+  struct stat info;
+  self->max_time = fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) ? (unsigned long)info.st_size : 1000000UL;
   self->error = false;
   self->collect = false;
   self->section = -1;
@@ -493,6 +507,7 @@ void trace_xml_loader_init(TraceXmlLoader_ptr self, const char* path, bool halt_
   self->section = -1;
   self->error = false;
   self->time = 1;
+  self->max_time = 0;
   self->collect = false;
   self->loops = new std::vector<int>();
   self->reported = new std::unordered_set<node_ptr>();

@@ -24,6 +24,10 @@ struct TraceXmlLoader_TAG : TraceLoader_TAG {
   int section;  // TraceXmlTag code, -1 none
   bool error;
   unsigned time;
+  // Largest step number an element may name during this load: the steps up
+  // to an element's id are all made, and a file of n bytes cannot describe
+  // more than n of them (so a tiny file cannot ask for billions of steps).
+  unsigned long max_time;
   bool collect;
   std::vector<int>* loops;
   std::unordered_set<node_ptr>* reported;

@@ -212,7 +212,8 @@ TEST(ReqanProxy, RequestsThisVersionRefuses) {
   void* user_st = e.value(ENV_SYMB_TABLE);
   Set_t none = Set_MakeEmpty();
   HrcNode_ptr hrc = (HrcNode_ptr)TarvoEnv_get_value(e.m.env, ENV_HRC_HIERARCHY);
-  ReqanProxy_ptr timed = ReqanProxy_create(e.m.env, e.problem(), REQAN_PROXY_TIMED, REQAN_LANGUAGE_DEFAULT, false);
+  FlatHierarchy_ptr timed_fh = e.problem();
+  ReqanProxy_ptr timed = ReqanProxy_create(e.m.env, timed_fh, REQAN_PROXY_TIMED, REQAN_LANGUAGE_DEFAULT, false);
   ReqanProxy_ptr hybrid = ReqanProxy_create(e.m.env, hrc, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_HRELTL, false);
   FlatHierarchy_ptr fh = e.problem();
   ReqanProxy_ptr discrete = ReqanProxy_create(e.m.env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
@@ -246,6 +247,7 @@ TEST(ReqanProxy, RequestsThisVersionRefuses) {
   }
   // Never set up: the problems are still the caller's.
   FlatHierarchy_destroy(fh);
+  FlatHierarchy_destroy(timed_fh);
   Set_ReleaseSet(none);
 }
 

@@ -75,6 +75,9 @@ struct BmcCheckTest : FsmFixture {
   node_ptr be_justice = nullptr;  // the machine's fairness list: it holds, not owns, it
 
   ~BmcCheckTest() override {
+    // The tableau keeps its loop vector in the environment (the package's
+    // quit releases it; this fixture does not start the package).
+    if (TarvoEnv_has_value(t.env, ENV_BMC_LOOPVAR)) Vector_destroy((Vector_ptr)TarvoEnv_remove_value(t.env, ENV_BMC_LOOPVAR));
     if (bool_fsm != nullptr) BoolSexpFsm_destroy(bool_fsm);
     if (hier != nullptr) FlatHierarchy_destroy(hier);
     BeFsm_destroy(fsm);

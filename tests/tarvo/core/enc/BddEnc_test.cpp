@@ -183,7 +183,7 @@ TEST_F(BddEncTest, WordOperatorsAgreeWithIntegersAtEveryWidth) {
 }
 
 TEST_F(BddEncTest, ErrorsAndDeferredFailures) {
-  balanced_refs = false;
+  // Evaluation errors free what was built before them: the counts balance.
   node_ptr r = add_enum("r", {t.num(0), t.num(1)});
   commit();
   EXPECT_TRUE(t.fails([&] { BddEnc_eval_num(enc, r, nullptr); }));

@@ -187,6 +187,14 @@ TEST_F(ReaderTest, InitAndQuitClearTheErrorList)
   EXPECT_NE(Parser_get_syntax_errors_list(t.env), nullptr);
   Parser_Quit(t.env);
   EXPECT_EQ(Parser_get_syntax_errors_list(t.env), nullptr);
+  // The tree of the last parse belongs to the environment's node manager,
+  // which goes after the parser (at shutdown and on reset): quitting drops
+  // the process-wide pointer to it.
+  Parser_Init(t.env);
+  ASSERT_EQ(read_model("MODULE main VAR x : boolean;"), 0);
+  EXPECT_NE(parsed_tree, nullptr);
+  Parser_Quit(t.env);
+  EXPECT_EQ(parsed_tree, nullptr);
   Parser_Init(t.env);
   EXPECT_TRUE(OptsHandler_is_option_registered(OptsHandler_of(t.env), "parser_is_lax"));
 }

@@ -119,7 +119,6 @@ TEST_F(PropFsmTest, ConeOfInfluenceMachines) {
   bdd_free(dd, want);
   unset_cone_of_influence(OptsHandler_of(t.env));
   TarvoEnv_set_or_replace_value(t.env, ENV_SYMB_TABLE, env_table);
-  Set_ReleaseSet(Prop_get_cone(p));
   Prop_destroy(p);
 }
 
@@ -178,7 +177,6 @@ TEST_F(PropFsmTest, ConeOfInfluenceBeMachine) {
   EXPECT_FALSE(BaseEnc_layer_occurs(BASE_ENC(be), "determ_-01"));
   unset_cone_of_influence(OptsHandler_of(t.env));
   TarvoEnv_set_or_replace_value(t.env, ENV_SYMB_TABLE, env_table);
-  Set_ReleaseSet(Prop_get_cone(p));
   Prop_destroy(p);
 }
 

@@ -265,6 +265,16 @@ TEST_F(XmlLoadTest, MalformedFilesLoadNothing) {
       {"noloopstep", doc(state(1, val("x", "0")) + state(2, val("x", "0")), "5 "),
        "Error: loopback to step 5, which the trace does not have, in XML File\n"},
       {"garbage", doc(state(1, val("x", "0 +"))), "Error: cannot read the value \"x = 0 +\" in XML File\n"},
+      // A step id far beyond what the file can hold would make every step up
+      // to it (this one took more than 4 GB); unknown trace types were kept
+      // and then broke the printers.
+      {"farid", doc(state(1000000000, val("x", "0"))), "Invalid time : <1000000000> detected in XML File\n"},
+      {"type5",
+       "<?xml version=\"1.0\"?>\n<counter-example type=\"5\" desc=\"t\" >\n" + state(1, val("x", "0")) +
+           "</counter-example>\n",
+       "Invalid trace type : <5> detected in XML File\n"},
+      {"typetext", "<?xml version=\"1.0\"?>\n<counter-example type=\"ce\">" + state(1, "") + "</counter-example>\n",
+       "Invalid trace type : <ce> detected in XML File\n"},
       {"wrongsection",
        doc("\t<node>\n\t\t<state id=\"1\">\n" + val("x", "0") + "\t\t</state>\n\t\t<input id=\"2\">\n" +
            val("y", "TRUE") + "\t\t</input>\n\t</node>\n" + state(2, val("x", "1"))),

@@ -101,6 +101,20 @@ TEST_F(ShellTest, AliasChainsUpToNineteenExpansions) {
   EXPECT_EQ(errors(), "error -- alias loop\n");
 }
 
+TEST_F(ShellTest, AliasThatRunsItselfBeforeASemicolonIsALoop) {
+  // The commands before ";" in an alias word run at once: their expansions
+  // count toward the same limit (this used to recurse until the stack ran out).
+  run("alias a \"a;a\"");
+  EXPECT_EQ(run("a"), 1);
+  EXPECT_EQ(errors(), "error -- alias loop\n");
+  run("alias b \"echo x;b\"");
+  EXPECT_EQ(run("b"), 1);
+  EXPECT_EQ(errors(), "error -- alias loop\n");
+  std::string echoed;
+  for (int i = 0; i < 19; ++i) echoed += "x \n";
+  EXPECT_EQ(output(), echoed);
+}
+
 TEST_F(ShellTest, AliasWithHistoryReferenceConsumesItsArguments) {
   // References in alias words are expanded at use, against the last line.
   CmdTables* t = cmd_tables(env);

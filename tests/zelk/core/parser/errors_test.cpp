@@ -224,6 +224,11 @@ TEST_F(ErrorsTest, HostileInput)
   EXPECT_EQ(read_spec_file(write_file("c.ctr", std::string("COMPONENT c INTERFACE -- \0 x : boolean;\n", 40))), 0);
   EXPECT_EQ(show(zelk_parsed), "[-, COMPONENT(c, [[DPORT(4, PORT(x, BOOLEAN))]])]");
   EXPECT_EQ(read_spec_file(write_file("l.ctr", "# 99999999999999999999\nCOMPONENT c INTERFACE\n")), 0);
+  // The number is clamped low enough that counting the lines after it
+  // cannot overflow the counter (the sanitizer stopped on the next newline).
+  t.take_err();
+  EXPECT_EQ(read_spec_file(write_file("l2.ctr", "# 99999999999999999999\n\n\n@\n")), -1);
+  EXPECT_NE(t.take_err().find("1073741825"), std::string::npos);
 }
 
 }  // namespace

@@ -235,6 +235,9 @@ struct ReceptCmd : ::testing::Test {
     for (auto& w : store) argv.push_back(w.data());
     return cmd(m.env, (int)argv.size(), argv.data());
   }
+  // The package is not started here: its quit releases the list the edit
+  // command keeps.
+  ~ReceptCmd() override { Recept_quit(m.env); }
   int edit(std::initializer_list<const char*> w) { return run(w, CommandEditUnControllables); }
   int check(std::initializer_list<const char*> w) { return run(w, CommandCheckReceptiveness); }
   ModelEnv m;

@@ -1,0 +1,1 @@
+# The script given on the command line is this directory (see the .args file).

@@ -1,0 +1,50 @@
+// libFuzzer harness of the variable-order reader. The first byte of an input
+// picks the source (a file, as an order file is read, or a string) and batch
+// mode; the rest is the text. Every input must end in a list of names or a
+// reported error: a crash, hang or leak is a fault.
+// Built by tests/fuzz/build.sh (clang, not part of the default build).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz_env.h"
+#include "tarvo/core/parser/ord/ParserOrd.h"
+
+namespace {
+fuzz::FuzzEnv* g_fuzz = nullptr;
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  if (g_fuzz == nullptr) {
+    g_fuzz = new fuzz::FuzzEnv(false, "zelk_order_fuzz", ".ord");
+    // An illegal character is also announced on the standard output.
+    if (freopen("/dev/null", "w", stdout) == nullptr) abort();
+  }
+  TarvoEnv_ptr env = g_fuzz->next();
+  if (size == 0) return 0;
+  const int selector = data[0];
+  const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (selector & 2) set_batch(opts);
+  else unset_batch(opts);
+
+  ParserOrd_ptr reader = ParserOrd_create(env);
+  ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (selector & 1) {
+      ParserOrd_parse_from_string(reader, text.c_str());
+      return;
+    }
+    g_fuzz->write_input(text);
+    // Closed also when an error leaves the reader.
+    struct File {
+      FILE* f;
+      ~File() { fclose(f); }
+    } file{fopen(g_fuzz->path.c_str(), "r")};
+    ParserOrd_parse_from_file(reader, file.f);
+  });
+  ParserOrd_destroy(reader);
+  g_fuzz->remove_input();
+  return 0;
+}
