@@ -104,6 +104,7 @@ int Zelk_Cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
         ErrorMgr_tarvo_exit(errors, 1);
       }
     }
+    if (!built) ParamRefinementChecker_check_parameter_domains(spec);
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
     ZelkSat_check_engine_available(spec, algorithm);
 

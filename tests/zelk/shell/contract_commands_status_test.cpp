@@ -157,3 +157,26 @@ TEST(ContractCommandStatus, Miter)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ContractCommandStatus, ParametricRefinement)
+{
+  const std::string check = "zelk_check_param_refinement -i " + spec("param_chain.jov");
+  run_cases({
+      {{kTime}, check + " -a bdd -C same", 0, "[OK with the following assumption '(n = 2 | n = 4)']"},
+      {{kTime}, "zelk_check_param_refinement -i " + spec("nothing.jov"), 1, "does not exist"},
+      {{kTime}, "zelk_check_param_refinement -i " + std::string(ZELK_SOURCE_DIR "/tests/e2e/zelk/specs"), 1,
+       "is a directory"},
+      {{kTime}, check + " -c Nobody", 1, "the specified component Nobody does not belong"},
+      {{kTime}, check + " -C nothing", 1, "the specified contract nothing does not belong to component 'system'"},
+      {{kTime}, check + " -c Inv -C inv", 1, "the specified contract 'inv' is not refined"},
+      {{kTime}, check + " -c Inv -C bit", 1, "the specified parametrized contract 'bit' is not refined"},
+      {{kTime}, check + " -b -1", 1, "must be greater than 0"},
+      {{kTime}, check + " -k x", 1, "cannot be set to \"x\""},
+      {{kTime}, "zelk_check_param_refinement -a bmc -i " + spec("param.jov"), 1, "the SMT engine is not available"},
+      {{kTime}, "zelk_check_param_refinement -i " + spec("pipeline.jov"), 0, "component 'System' is not parametrized"},
+  });
+}
+
+}  // namespace

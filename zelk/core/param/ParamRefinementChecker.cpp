@@ -491,6 +491,7 @@ std::vector<Instance> instances_of(ParamRefinementChecker_ptr self, ZelkComponen
   std::vector<Instance> out;
   if (self->built) {
     // A plain specification: one configuration, the specification itself.
+    Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
     Instance one;
     for (const Clause& k : clauses) {
       ZelkRefinementExpansion e;
@@ -504,7 +505,7 @@ std::vector<Instance> instances_of(ParamRefinementChecker_ptr self, ZelkComponen
   std::vector<ZelkAssignment> configs;
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    quietly(env, [&] { configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound); });
+    configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound);
   });
   if (!got) {
     ZelkSpec_destroy(rooted);
@@ -904,6 +905,18 @@ bool ParamRefinementChecker_any_refinement(ZelkSpec_ptr spec)
     if (!clauses_of(env, (ZelkComponent_ptr)Oiter_element(it)).empty()) return true;
   }
   return false;
+}
+
+void ParamRefinementChecker_check_parameter_domains(ZelkSpec_ptr spec)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ZelkSpec_ptr copy = ZelkSpec_copy(spec);
+  bool ok = true;
+  // One configuration is enough to meet every parameter of the first
+  // level; deeper ones are met when their component is prepared.
+  quietly(env, [&] { ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { ZelkAssignments_collect(copy, nullptr, 1); }); });
+  ZelkSpec_destroy(copy);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
 void ParamRefinementChecker_check_specification(ParamRefinementChecker_ptr self)
