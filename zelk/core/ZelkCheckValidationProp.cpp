@@ -416,6 +416,16 @@ int check_validation_arch_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
     summary.attach();
     CheckValidationPropDumper_print_result(dumper, r, name, instance_prop);
     summary.detach();
+    const bool failed = kind == ZELK_VALIDATION_CONSISTENCY ? r == 1 : r == 0;
+    if (summary.unsat_cores && failed) {
+      Olist_ptr one = Olist_create();
+      Olist_append(one, x);
+      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        ZelkComputeUnsatCore_on_validation_prop(spec, component, nullptr, one, vprop, dumper);
+      });
+      Olist_destroy(one);
+      if (!done) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
   }
   return r;
 }
