@@ -458,6 +458,46 @@ node_ptr ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, ZelkSpec_ptr s
   return region_of(env, copy, ExprMgr_implies(exprs, premise, flat), names);
 }
 
+std::vector<node_ptr> ZelkParamUtil_eliminate_variables(TarvoEnv_ptr env, SymbTable_ptr st,
+                                                       const std::vector<node_ptr>& formulas,
+                                                       const std::vector<node_ptr>& keep)
+{
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  require_finite(env, st);
+  SymbTable_ptr copy = SymbTable_copy(st, nullptr);
+  BddSession* session = nullptr;
+  std::vector<node_ptr> out;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    session = new BddSession(env, copy);
+    DDMgr_ptr dd = session->dd();
+    BddEnc_ptr enc = session->enc();
+    bdd_handle kept = bdd_true(dd);
+    for (node_ptr v : keep) {
+      bdd_handle b = BddEnc_expr_to_bdd(enc, v, nullptr);
+      bdd_handle s = bdd_support(dd, b);
+      bdd_and_accumulate(dd, &kept, s);
+      bdd_free(dd, b);
+      bdd_free(dd, s);
+    }
+    for (node_ptr f : formulas) {
+      bdd_handle b = BddEnc_expr_to_bdd(enc, f, nullptr);
+      bdd_handle support = bdd_support(dd, b);
+      bdd_handle others = bdd_cube_diff(dd, support, kept);
+      bdd_handle projected = bdd_forsome(dd, b, others);
+      out.push_back(BddEnc_bdd_to_expr(enc, projected));
+      for (bdd_handle h : {b, support, others, projected}) bdd_free(dd, h);
+    }
+    bdd_free(dd, kept);
+  });
+  if (session != nullptr) {
+    session->finish();
+    delete session;
+  }
+  SymbTable_destroy(copy);
+  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+  return out;
+}
+
 std::vector<node_ptr> ZelkParamUtil_generate_minimal_params_set(TarvoEnv_ptr env, node_ptr region, Olist_ptr params)
 {
   std::vector<node_ptr> out;
