@@ -1,6 +1,9 @@
 // Statuses of the contract commands on bad input: each case runs a few set-up
 // lines, then the command, which must fail (or succeed) with the expected
 // status and message, and the shell must take the next command.
+#include <unistd.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -145,11 +148,16 @@ TEST(ContractCommandStatus, Anonymization)
 TEST(ContractCommandStatus, Miter)
 {
   const std::string dir = ZELK_SOURCE_DIR "/tests/e2e/zelk/miter/";
+  // A model whose directory has no cache for abstract modules.
+  const std::string models = ::testing::TempDir() + "nocache_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + models + " && cp " + dir + "models/Stage.smv " + models).c_str()), 0);
+  const std::string nocache = models + "/stages.map";
+  std::ofstream(nocache) << "Stage " << models << "/Stage.smv\n";
   run_cases({
       {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov", 1, "ERROR: map file not provided."},
       {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov -m " + dir + "no_such.map", 1, "could not be opened"},
-      {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov -m " + dir + "stages.map -a mod_abs", 1,
-       "quantifier elimination, which is not available"},
+      {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov -m " + nocache + " -a mod_abs", 1,
+       "cache_modules/stage_Stage.smv cannot be written"},
       {{kTime}, "_zelk_generate_miter -i " + spec("no_such_file.jov") + " -m " + dir + "stages.map", 1,
        "does not exist"},
       {{kTime}, "_zelk_generate_miter -h", 1, "usage: _zelk_generate_miter"},
