@@ -9,6 +9,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
@@ -17,10 +18,40 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
+#include "zelk/shell/zelkEnvUtils.h"
 
 #include <sys/stat.h>
 
 namespace {
+
+// Runs the checks of one leaf in a fresh environment, on the specification
+// read again there (the leaf and the contract, when one is given, looked up
+// by name); the counterexamples come back into the user's environment.
+template <typename F>
+void in_fresh_env(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, F fn)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(spec));
+  TarvoEnv_ptr fresh = ZelkEnvUtils_create_and_setup_env_for_impl(env);
+  ZelkSpec_ptr q = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    q = ZelkEnvUtils_create_and_setup_zelk_for_impl(env, fresh, spec);
+    char* name = Zelk_sprint(env, ZelkComponent_get_name(c));
+    ZelkComponent_ptr cq = ZelkSpec_get_component(q, Zelk_atom(fresh, name));
+    free(name);
+    ZelkContract_ptr kq = nullptr;
+    if (contract != nullptr && cq != nullptr) {
+      char* id = Zelk_sprint(env, ZelkContract_get_id(contract));
+      kq = ZelkComponent_get_contract(cq, Zelk_atom(fresh, id));
+      free(id);
+    }
+    if (cq == nullptr || (contract != nullptr && kq == nullptr)) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    const bool checked = ErrorMgr_protect(ErrorMgr_of(fresh), [&] { fn(q, cq, kq); });
+    ZelkEnvUtils_port_result(fresh, env, q, spec);
+    if (!checked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  });
+  ZelkEnvUtils_destroy_env_for_impl(fresh, q);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
 
 // Opens a mapping file for reading; a file that cannot be opened is reported
 // with `fmt`, and a directory (which opens, but reads as nothing) is refused.
@@ -75,8 +106,11 @@ int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
     manager = ZelkOutputMgr_create(env, ZelkCmdOpts_get_int(opts, 'f'));
     ZelkOutputMgr_set_output_filename(manager, ZelkCmdOpts_get_string(opts, 'o'));
     ZelkOutputMgr_begin(manager);
-    ZelkImplementation_check_file(spec, component, contract, ZelkCmdOpts_get_string(opts, 'I'), algorithm,
-                                  ZelkCmdOpts_get_int(opts, 'k'), manager);
+    const char* file = ZelkCmdOpts_get_string(opts, 'I');
+    const int bound = ZelkCmdOpts_get_int(opts, 'k');
+    in_fresh_env(spec, component, contract, [&](ZelkSpec_ptr q, ZelkComponent_ptr c, ZelkContract_ptr k) {
+      ZelkImplementation_check_file(q, c, k, file, algorithm, bound, manager);
+    });
   });
   if (manager != nullptr && ZelkOutputMgr_end(manager) != 0) status = 1;
   if (manager != nullptr) ZelkOutputMgr_destroy(manager);
@@ -305,8 +339,8 @@ enum { LEAF_FULL = 0, LEAF_IMPLEMENTATION = 1, LEAF_RECEPTIVENESS = 2, LEAF_NONE
 // on the model in `file`, and/or the receptiveness of the model with
 // respect to them. In full mode each contract is checked and then the
 // receptiveness with respect to it.
-void check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound, int mode,
-                ZelkOutputMgr_ptr manager, const char* file)
+void check_leaf_here(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound,
+                     int mode, ZelkOutputMgr_ptr manager, const char* file)
 {
   switch (mode) {
     case LEAF_IMPLEMENTATION: ZelkImplementation_check_file(spec, c, contract, file, algorithm, bound, manager); break;
@@ -323,6 +357,16 @@ void check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contrac
     }
     default: break;
   }
+}
+
+// The same in a fresh environment for the leaf.
+void check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound, int mode,
+                ZelkOutputMgr_ptr manager, const char* file)
+{
+  if (mode == LEAF_NONE) return;
+  in_fresh_env(spec, c, contract, [&](ZelkSpec_ptr q, ZelkComponent_ptr cq, ZelkContract_ptr kq) {
+    check_leaf_here(q, cq, kq, algorithm, bound, mode, manager, file);
+  });
 }
 
 // The leaf contracts below contract `k` of component `c`, through the

@@ -18,4 +18,11 @@ void Parser_Init(TarvoEnv_ptr env)
 void Parser_Quit(TarvoEnv_ptr env) {
   parser_free_syntax_errors(env);
   psl_scanner_release();
+  // The last tree read is made of this environment's nodes, which go with
+  // it: a later reader of the tree (the flattener's module table) must not
+  // meet it.
+  if (__tarvo_parser_env__ == env) {
+    parsed_tree = nullptr;
+    __tarvo_parser_env__ = nullptr;
+  }
 }
