@@ -188,3 +188,17 @@ TEST(ContractCommandStatus, ParametricRefinement)
 }
 
 }  // namespace
+
+namespace {
+
+// A syntax error found in a specification file names that file (it named
+// the standard input).
+TEST(ContractCommandStatus, SyntaxErrorsNameTheFile)
+{
+  run_cases({
+      {{kTime}, "zelk_check_syntax -i " + spec("bad_operator.jov"), 1,
+       "file " + spec("bad_operator.jov") + ": line 5: syntax error: unexpected boolean operator"},
+  });
+}
+
+}  // namespace
