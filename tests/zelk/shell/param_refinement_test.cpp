@@ -216,4 +216,67 @@ TEST(ParamRefinement, AgreesWithTheInstantiatedSpecifications)
   system(("rm -rf " + dir).c_str());
 }
 
+// Parameters of the sub-components too (each stage's own, with their
+// assumptions): every configuration that automatic instantiation finds is
+// instantiated and checked, and the regions are evaluated on its values.
+TEST(ParamRefinement, AgreesOnEveryConfigurationWithStageParameters)
+{
+  const std::string dir = ::testing::TempDir() + "param_configs_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  const std::string spec = ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/param_assume.jov";
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::vector<Check> param;
+  std::vector<std::string> configs;
+  {
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + spec + " -a bdd -f xml_no_text -o param.xml"), 0)
+        << tool.take(tool.err);
+    param = parse_results(read("param.xml"));
+    ASSERT_EQ(tool.run("reset"), 0);
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i " + spec), 0) << tool.take(tool.err);
+    for (int i = 0;; ++i) {
+      std::ifstream probe("instantiated_" + std::to_string(i) + ".csv");
+      if (!probe) break;
+      configs.push_back(read("instantiated_" + std::to_string(i) + ".csv"));
+    }
+  }
+  ASSERT_EQ(param.size(), 2u);
+  ASSERT_EQ(configs.size(), 10u);  // n = 1 (2 values of k) and n = 3 (8)
+  int mixed = 0;
+  for (const std::string& values_text : configs) {
+    std::map<std::string, std::string> values;
+    for (const std::string& item : split(values_text, ',')) {
+      const std::vector<std::string> eq = split(item, '=');
+      ASSERT_EQ(eq.size(), 2u) << values_text;
+      values[trim(eq[0])] = trim(eq[1]);
+    }
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i " + spec + " -p \"" + values_text + "\" -o plain.jov"), 0)
+        << tool.take(tool.err);
+    ASSERT_EQ(tool.run("zelk_check_refinement -a bdd -f xml_no_text -o plain.xml"), 0) << tool.take(tool.err);
+    const std::vector<Check> plain = parse_results(read("plain.xml"));
+    for (const Check& p : param) {
+      bool all = true;
+      for (const Check& q : plain) {
+        if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
+        if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
+        all = all && q.attrs.at("value") == "OK";
+      }
+      EXPECT_EQ(holds(p.attrs.at("Valid"), values), all) << values_text << " " << p.kind << " " << p.attrs.at("Valid");
+      EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all) << values_text << " " << p.kind;
+      mixed += all ? 1 : 0;
+    }
+  }
+  // Both verdicts occur.
+  EXPECT_GT(mixed, 0);
+  EXPECT_LT(mixed, (int)(2 * configs.size()));
+  ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
+}
+
 }  // namespace
