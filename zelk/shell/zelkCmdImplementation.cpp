@@ -24,35 +24,6 @@
 
 namespace {
 
-// Runs the checks of one leaf in a fresh environment, on the specification
-// read again there (the leaf and the contract, when one is given, looked up
-// by name); the counterexamples come back into the user's environment.
-template <typename F>
-void in_fresh_env(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, F fn)
-{
-  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(spec));
-  TarvoEnv_ptr fresh = ZelkEnvUtils_create_and_setup_env_for_impl(env);
-  ZelkSpec_ptr q = nullptr;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    q = ZelkEnvUtils_create_and_setup_zelk_for_impl(env, fresh, spec);
-    char* name = Zelk_sprint(env, ZelkComponent_get_name(c));
-    ZelkComponent_ptr cq = ZelkSpec_get_component(q, Zelk_atom(fresh, name));
-    free(name);
-    ZelkContract_ptr kq = nullptr;
-    if (contract != nullptr && cq != nullptr) {
-      char* id = Zelk_sprint(env, ZelkContract_get_id(contract));
-      kq = ZelkComponent_get_contract(cq, Zelk_atom(fresh, id));
-      free(id);
-    }
-    if (cq == nullptr || (contract != nullptr && kq == nullptr)) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-    const bool checked = ErrorMgr_protect(ErrorMgr_of(fresh), [&] { fn(q, cq, kq); });
-    ZelkEnvUtils_port_result(fresh, env, q, spec);
-    if (!checked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  });
-  ZelkEnvUtils_destroy_env_for_impl(fresh, q);
-  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-}
-
 // Opens a mapping file for reading; a file that cannot be opened is reported
 // with `fmt`, and a directory (which opens, but reads as nothing) is refused.
 FILE* open_mapping(TarvoEnv_ptr env, const char* name, const char* fmt)
@@ -108,7 +79,7 @@ int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
     ZelkOutputMgr_begin(manager);
     const char* file = ZelkCmdOpts_get_string(opts, 'I');
     const int bound = ZelkCmdOpts_get_int(opts, 'k');
-    in_fresh_env(spec, component, contract, [&](ZelkSpec_ptr q, ZelkComponent_ptr c, ZelkContract_ptr k) {
+    ZelkEnvUtils_run_leaf_check(spec, component, contract, [&](ZelkSpec_ptr q, ZelkComponent_ptr c, ZelkContract_ptr k) {
       ZelkImplementation_check_file(q, c, k, file, algorithm, bound, manager);
     });
   });
@@ -364,7 +335,7 @@ void check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contrac
                 ZelkOutputMgr_ptr manager, const char* file)
 {
   if (mode == LEAF_NONE) return;
-  in_fresh_env(spec, c, contract, [&](ZelkSpec_ptr q, ZelkComponent_ptr cq, ZelkContract_ptr kq) {
+  ZelkEnvUtils_run_leaf_check(spec, c, contract, [&](ZelkSpec_ptr q, ZelkComponent_ptr cq, ZelkContract_ptr kq) {
     check_leaf_here(q, cq, kq, algorithm, bound, mode, manager, file);
   });
 }

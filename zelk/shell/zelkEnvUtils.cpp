@@ -31,6 +31,7 @@
 #include "tarvo/core/utils/ustring.h"
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/reqan/ZelkSat.h"
@@ -306,4 +307,31 @@ void ZelkEnvUtils_destroy_env_for_impl(TarvoEnv_ptr fresh, ZelkSpec_ptr spec)
   zelk_parsed = back.spec_tree;
   __zelk_parser_env__ = back.spec_env;
   saved_status().pop_back();
+}
+
+void ZelkEnvUtils_run_leaf_check(
+    ZelkSpec_ptr spec, ZelkComponent_ptr leaf, ZelkContract_ptr contract,
+    const std::function<void(ZelkSpec_ptr, ZelkComponent_ptr, ZelkContract_ptr)>& check)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(spec));
+  TarvoEnv_ptr fresh = ZelkEnvUtils_create_and_setup_env_for_impl(env);
+  ZelkSpec_ptr q = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    q = ZelkEnvUtils_create_and_setup_zelk_for_impl(env, fresh, spec);
+    char* name = Zelk_sprint(env, ZelkComponent_get_name(leaf));
+    ZelkComponent_ptr c = ZelkSpec_get_component(q, Zelk_atom(fresh, name));
+    free(name);
+    ZelkContract_ptr k = nullptr;
+    if (contract != nullptr && c != nullptr) {
+      char* id = Zelk_sprint(env, ZelkContract_get_id(contract));
+      k = ZelkComponent_get_contract(c, Zelk_atom(fresh, id));
+      free(id);
+    }
+    if (c == nullptr || (contract != nullptr && k == nullptr)) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    const bool checked = ErrorMgr_protect(ErrorMgr_of(fresh), [&] { check(q, c, k); });
+    ZelkEnvUtils_port_result(fresh, env, q, spec);
+    if (!checked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  });
+  ZelkEnvUtils_destroy_env_for_impl(fresh, q);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }

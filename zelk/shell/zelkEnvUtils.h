@@ -8,9 +8,13 @@
 //     -> checks in F -> port_result(F, E, Q, P) -> destroy_env_for_impl(F)
 #pragma once
 
+#include <functional>
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
+typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
+typedef struct ZelkContract_TAG* ZelkContract_ptr;
 
 TarvoEnv_ptr ZelkEnvUtils_create_and_setup_env_for_impl(TarvoEnv_ptr env);
 // The specification P of `env` written out and compiled again in `fresh`;
@@ -23,3 +27,10 @@ void ZelkEnvUtils_port_result(TarvoEnv_ptr fresh, TarvoEnv_ptr env, ZelkSpec_ptr
 // Quits the packages of `fresh` (the user's streams are left open) and
 // destroys it; `spec` (its specification, or none) first.
 void ZelkEnvUtils_destroy_env_for_impl(TarvoEnv_ptr fresh, ZelkSpec_ptr spec);
+
+// All of it: `check` runs in a fresh environment on the specification read
+// again there, with the leaf and the contract (or none) of that name; the
+// counterexamples come back. Errors of the check end the caller's command.
+void ZelkEnvUtils_run_leaf_check(
+    ZelkSpec_ptr spec, ZelkComponent_ptr leaf, ZelkContract_ptr contract,
+    const std::function<void(ZelkSpec_ptr, ZelkComponent_ptr, ZelkContract_ptr)>& check);

@@ -98,15 +98,15 @@ node_ptr instance_context(TarvoEnv_ptr env, ZelkComponent_ptr component)
 
 // Refuses tables with variables of infinite types: their regions need the
 // SMT solver.
-void require_finite(TarvoEnv_ptr env, SymbTable_ptr st)
+void require_finite(TarvoEnv_ptr env, SymbTable_ptr st,
+                    const char* what = "Error: parameter regions over variables of infinite types are computed by "
+                                       "the SMT solver.\n")
 {
   SymbTableIter iter;
   for (SymbTable_gen_iter(st, &iter, STT_VAR); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
     SymbType_ptr t = SymbTable_get_var_type(st, SymbTable_iter_get_symbol(st, &iter));
     if (t != nullptr && SymbType_is_infinite_precision(t)) {
-      StreamMgr_print_error(StreamMgr_of(env),
-                            "Error: parameter regions over variables of infinite types are computed by the SMT "
-                            "solver.\n");
+      StreamMgr_print_error(StreamMgr_of(env), "%s", what);
       Reqan_engine_not_available(env, "SMT");
     }
   }
@@ -463,7 +463,8 @@ std::vector<node_ptr> ZelkParamUtil_eliminate_variables(TarvoEnv_ptr env, SymbTa
                                                        const std::vector<node_ptr>& keep)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  require_finite(env, st);
+  require_finite(env, st,
+                 "Error: variables of infinite types are eliminated by the SMT solver's quantifier elimination.\n");
   SymbTable_ptr copy = SymbTable_copy(st, nullptr);
   BddSession* session = nullptr;
   std::vector<node_ptr> out;

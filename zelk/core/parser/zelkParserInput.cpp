@@ -264,8 +264,8 @@ int read_file(TarvoEnv_ptr env, const char* path, int start_token)
     zelk_yy_switch_to_buffer(zelk_yy_current_buffer);
   }
 
-  // Reports of the read name the file (the option input_file is put back
-  // afterwards, also when an error unwinds).
+  // Reports of the read name the file, unless the option input_file already
+  // names it (the option is put back afterwards, also when an error unwinds).
   struct InputFileName {
     OptsHandler_ptr opts;
     bool was_set;
@@ -275,7 +275,8 @@ int read_file(TarvoEnv_ptr env, const char* path, int start_token)
       const char* cur = get_input_file(opts);
       was_set = cur != nullptr;
       saved = was_set ? cur : "";
-      if (name != nullptr) set_input_file(opts, name);
+      // A name the caller has set (the file as the user calls it) stays.
+      if (name != nullptr && !was_set) set_input_file(opts, name);
     }
     ~InputFileName()
     {
