@@ -29,6 +29,7 @@
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
 #include "tarvo/core/utils/ustring.h"
+#include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
@@ -256,13 +257,26 @@ ZelkSpec_ptr ZelkEnvUtils_create_and_setup_zelk_for_impl(TarvoEnv_ptr env, Tarvo
   ZelkSpec_print(spec, f);
   fclose(f);
   ZelkSpec_ptr copy = nullptr;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(fresh), [&] {
+  // The specification as it is in memory (instantiated ones included);
+  // should its text not read back, the file it was read from.
+  StreamMgr_ptr theirs = StreamMgr_of(fresh);
+  FILE* errors = StreamMgr_reset_error_stream(theirs);
+  ErrorMgr_protect(ErrorMgr_of(fresh), [&] {
     if (ZelkParser_ReadJOVFromString(fresh, text, false) != 0) return;
     copy = ZelkCompile_compile(ZelkSpec_create(fresh), zelk_parsed);
-    if (copy != nullptr) ZelkSpec_normalize(copy);
   });
+  StreamMgr_set_error_stream(theirs, errors);
   free(text);
-  if (!ok || copy == nullptr) {
+  auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+  const char* jov = state != nullptr ? ZelkCmdState_get_jov_model(state) : nullptr;
+  if (copy == nullptr && jov != nullptr) {
+    ErrorMgr_protect(ErrorMgr_of(fresh), [&] {
+      if (ZelkParser_ReadJOVFromFile(fresh, jov, false) != 0) return;
+      copy = ZelkCompile_compile(ZelkSpec_create(fresh), zelk_parsed);
+    });
+  }
+  if (copy != nullptr) ZelkSpec_normalize(copy);
+  if (copy == nullptr) {
     StreamMgr_print_error(StreamMgr_of(env), "Error: the specification could not be read again for the leaf check\n");
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
