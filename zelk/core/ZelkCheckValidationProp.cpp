@@ -41,6 +41,7 @@
 #include "zelk/core/reqan/ZelkSat.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
+#include "zelk/core/walkers/MasterTransWff.h"
 #include "zelk/core/utils/ZelkWarning.h"
 
 using namespace zelk_int;
@@ -153,7 +154,17 @@ Set_t translate(ZelkSpec_ptr spec, ZelkComponent_ptr component, SymbTable_ptr st
                      ? nullptr
                      : CompileFlatten_concat_contexts(env, nullptr,
                                                       ZelkImplementation_get_module_instance_name(env, component));
-  auto flat = [&](node_ptr e) { return Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, e), ctx); };
+  // Every formula also passes the translation walkers (none are registered
+  // by the validation checks themselves).
+  MasterTransWff_ptr translator = MasterTransWff_create(env, nullptr, st, false);
+  struct Release {
+    MasterTransWff_ptr t;
+    ~Release() { MasterTransWff_destroy(t); }
+  } release{translator};
+  auto flat = [&](node_ptr e) {
+    return MasterTransWff_translate(translator,
+                                    Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, e), ctx));
+  };
   Set_t out = Set_MakeEmpty();
   if (*assertion != nullptr) {
     node_ptr e = Prop_get_expr(*assertion);
@@ -405,6 +416,16 @@ int check_validation_arch_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
     summary.attach();
     CheckValidationPropDumper_print_result(dumper, r, name, instance_prop);
     summary.detach();
+    const bool failed = kind == ZELK_VALIDATION_CONSISTENCY ? r == 1 : r == 0;
+    if (summary.unsat_cores && failed) {
+      Olist_ptr one = Olist_create();
+      Olist_append(one, x);
+      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        ZelkComputeUnsatCore_on_validation_prop(spec, component, nullptr, one, vprop, dumper);
+      });
+      Olist_destroy(one);
+      if (!done) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
   }
   return r;
 }

@@ -6,6 +6,7 @@
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/param/ParamRefinementChecker.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
 
 ZelkCmdState_ptr ZelkCmdState_create(void)
@@ -24,6 +25,7 @@ void ZelkCmdState_destroy(ZelkCmdState_ptr self)
 {
   if (self->zelk != nullptr) ZelkSpec_destroy(self->zelk);
   if (self->refinement != nullptr) CheckRefinementResult_destroy(self->refinement);
+  if (self->param_refinement != nullptr) ParamCheckRefinementResult_destroy(self->param_refinement);
   self->zelk_built = false;
   Set_ReleaseSet(self->some_implementation);
   free(self->jov_model);
@@ -39,12 +41,15 @@ void ZelkCmdState_set_refinement(ZelkCmdState_ptr self, CheckRefinementResult_pt
 {
   self->refinement = result;
 }
-CheckRefinementResult_ptr ZelkCmdState_get_param_refinement(const ZelkCmdState_ptr self)
+ParamCheckRefinementResult_ptr ZelkCmdState_get_param_refinement(const ZelkCmdState_ptr self)
 {
   return self->param_refinement;
 }
-void ZelkCmdState_set_param_refinement(ZelkCmdState_ptr self, CheckRefinementResult_ptr result)
+void ZelkCmdState_set_param_refinement(ZelkCmdState_ptr self, ParamCheckRefinementResult_ptr result)
 {
+  if (self->param_refinement != nullptr && self->param_refinement != result) {
+    ParamCheckRefinementResult_destroy(self->param_refinement);
+  }
   self->param_refinement = result;
 }
 bool ZelkCmdState_is_refinement_checked(const ZelkCmdState_ptr self)
@@ -53,7 +58,7 @@ bool ZelkCmdState_is_refinement_checked(const ZelkCmdState_ptr self)
 }
 bool ZelkCmdState_is_param_refinement_checked(const ZelkCmdState_ptr self)
 {
-  return self->param_refinement != nullptr && CheckRefinementResult_is_complete(self->param_refinement);
+  return self->param_refinement != nullptr && ParamCheckRefinementResult_is_complete(self->param_refinement);
 }
 const char* ZelkCmdState_get_jov_model(const ZelkCmdState_ptr self) { return self->jov_model; }
 void ZelkCmdState_set_jov_model(ZelkCmdState_ptr self, const char* path)

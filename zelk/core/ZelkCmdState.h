@@ -7,6 +7,7 @@ struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
 typedef struct CheckRefinementResult_TAG* CheckRefinementResult_ptr;
+typedef struct ParamCheckRefinementResult_TAG* ParamCheckRefinementResult_ptr;
 typedef struct Set_TAG* Set_t;
 
 #define ZELK_ENV_CMD_STATE "ezelkcmdstate"
@@ -15,7 +16,7 @@ struct ZelkCmdState {
   ZelkSpec_ptr zelk;                           // owned
   bool zelk_built;
   CheckRefinementResult_ptr refinement;        // owned
-  CheckRefinementResult_ptr param_refinement;  // not owned
+  ParamCheckRefinementResult_ptr param_refinement;  // owned
   Set_t some_implementation;                   // owned
   char* jov_model;                             // owned
 };
@@ -30,8 +31,9 @@ void ZelkCmdState_set_is_zelk_built(ZelkCmdState_ptr self, bool built);
 bool ZelkCmdState_is_zelk_built(const ZelkCmdState_ptr self);
 CheckRefinementResult_ptr ZelkCmdState_get_refinement(const ZelkCmdState_ptr self);
 void ZelkCmdState_set_refinement(ZelkCmdState_ptr self, CheckRefinementResult_ptr result);
-CheckRefinementResult_ptr ZelkCmdState_get_param_refinement(const ZelkCmdState_ptr self);
-void ZelkCmdState_set_param_refinement(ZelkCmdState_ptr self, CheckRefinementResult_ptr result);
+ParamCheckRefinementResult_ptr ZelkCmdState_get_param_refinement(const ZelkCmdState_ptr self);
+// Takes the result over; a previous different one is destroyed.
+void ZelkCmdState_set_param_refinement(ZelkCmdState_ptr self, ParamCheckRefinementResult_ptr result);
 bool ZelkCmdState_is_refinement_checked(const ZelkCmdState_ptr self);
 bool ZelkCmdState_is_param_refinement_checked(const ZelkCmdState_ptr self);
 const char* ZelkCmdState_get_jov_model(const ZelkCmdState_ptr self);

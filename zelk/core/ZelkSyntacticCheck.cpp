@@ -935,6 +935,8 @@ void ZelkSyntacticCheck_connection(ZelkSpec_ptr spec)
     }
     Set_ReleaseSet(referenced);
     if (unconnected.empty()) continue;
+    // The list is part of the warning: silenced with it.
+    if (opt_zelk_ignore_warnings(env) && !opt_zelk_make_warnings_errors(env)) continue;
     StreamMgr_ptr streams = StreamMgr_of(env);
     StreamMgr_nprint_error(streams, printer_of(env),
                            "Warning: in the refinement of component %N the following ports are not connected:\n",

@@ -100,6 +100,13 @@ struct Pair2 {
   node_ptr guarded;
 };
 
+// The text lines go with the text formats only: in an XML-only document they
+// would break it.
+bool has_text(CheckValidationPropDumper_ptr dumper)
+{
+  return dumper == nullptr || dumper->base.output == nullptr || ZelkOutputMgr_has_text(dumper->base.output);
+}
+
 void print_unsat_cores(ZelkSpec_ptr spec, ZelkValidationProp_ptr vprop, node_ptr n, const std::vector<Pair2>& pairs,
                        node_ptr region, Olist_ptr params, CheckValidationPropDumper_ptr dumper)
 {
@@ -122,7 +129,7 @@ void print_unsat_cores(ZelkSpec_ptr spec, ZelkValidationProp_ptr vprop, node_ptr
       continue;
     }
     node_ptr shown = node_get_type(core) == NOT ? car(core) : core;
-    StreamMgr_nprint_output(streams, printer, "\nUnsat core %d: %N\n\n", number, shown);
+    if (has_text(dumper)) StreamMgr_nprint_output(streams, printer, "\nUnsat core %d: %N\n\n", number, shown);
     CheckValidationPropDumper_start_print_unsat_core(dumper, number, shown);
     ++number;
     for (size_t i = 0; i < pairs.size(); ++i) {
@@ -131,12 +138,14 @@ void print_unsat_cores(ZelkSpec_ptr spec, ZelkValidationProp_ptr vprop, node_ptr
       const bool last = i + 1 == pairs.size();
       if (last && kind != ZELK_VALIDATION_CONSISTENCY) {
         CheckValidationPropDumper_print_sub_formula(dumper, pairs[i].label, sub);
-        StreamMgr_nprint_output(streams, printer,
-                                kind == ZELK_VALIDATION_POSSIBILITY ? "Subformula of '%N' (Possibility): %N\n"
-                                                                    : "Subformula of '%N' (Assertion): %N\n",
-                                pairs[i].label, sub);
+        if (has_text(dumper)) {
+          StreamMgr_nprint_output(streams, printer,
+                                  kind == ZELK_VALIDATION_POSSIBILITY ? "Subformula of '%N' (Possibility): %N\n"
+                                                                      : "Subformula of '%N' (Assertion): %N\n",
+                                  pairs[i].label, sub);
+        }
       } else {
-        StreamMgr_nprint_output(streams, printer, "Subformula of '%N': %N\n", pairs[i].label, sub);
+        if (has_text(dumper)) StreamMgr_nprint_output(streams, printer, "Subformula of '%N': %N\n", pairs[i].label, sub);
         CheckValidationPropDumper_print_sub_formula(dumper, pairs[i].label, sub);
       }
     }
@@ -164,7 +173,6 @@ int ZelkComputeUnsatCore_on_validation_prop(ZelkSpec_ptr spec, ZelkComponent_ptr
                                             CheckValidationPropDumper_ptr dumper)
 {
   (void)hrc;
-  (void)contexts;
   TarvoEnv_ptr env = env_of(spec);
   ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   SymbTable_ptr st = ZelkComponent_get_symb_table(component);
@@ -190,7 +198,26 @@ int ZelkComputeUnsatCore_on_validation_prop(ZelkSpec_ptr spec, ZelkComponent_ptr
   }
   if (q == nullptr) q = ExprMgr_true(exprs);
   node_ptr n = ExprMgr_not(exprs, q);
-  StreamMgr_print_output(StreamMgr_of(env), "\nComputing unsat cores: \n\n");
+  if (has_text(dumper)) StreamMgr_print_output(StreamMgr_of(env), "\nComputing unsat cores: \n\n");
+  if (contexts != nullptr) {
+    // Architecture context: one region per instance where the property
+    // failed, each over the whole architecture's machine.
+    const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      for (Oiter it = Olist_first(contexts); !Oiter_is_end(it); it = Oiter_next(it)) {
+        auto x = (node_ptr)Oiter_element(it);
+        if (has_text(dumper)) {
+          StreamMgr_nprint_output(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                                  "\nUnsat cores for context '%N':\n\n",
+                                  x != nullptr ? x : ZelkComponent_get_name(component));
+        }
+        node_ptr region = ZelkParamUtil_compute_param_region_imp(env, spec, component, n, params, x);
+        print_unsat_cores(spec, vprop, n, pairs, region, params, dumper);
+      }
+    });
+    Olist_destroy(params);
+    if (!done) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    return 0;
+  }
   SymbTable_ptr problem = Zelk_Refinement_compute_symb_table(spec, component);
   node_ptr ctx = CompileFlatten_concat_contexts(env, nullptr, ZelkImplementation_get_module_instance_name(env, component));
   SymbTable_ptr t = nullptr;

@@ -21,7 +21,10 @@ typedef struct ZelkValidationProp_TAG* ZelkValidationProp_ptr;
 typedef struct HrcNode_TAG* HrcNode_ptr;
 typedef struct CheckValidationPropDumper_TAG* CheckValidationPropDumper_ptr;
 
-// The cores of a failed property in its component's context; returns 0.
+// The cores of a failed property; returns 0. Without `contexts`, in its
+// component's context; with them (instance paths below the system, none
+// for the system itself), in the whole architecture, once per instance,
+// each with its heading and its own numbering.
 // Errors (variables of infinite types, whose regions need the SMT solver)
 // leave through the error manager.
 int ZelkComputeUnsatCore_on_validation_prop(ZelkSpec_ptr spec, ZelkComponent_ptr component, HrcNode_ptr hrc,

@@ -2,6 +2,8 @@
 // database, and the command state of the contract commands.
 #include "zelk/core/zelkPkg.h"
 
+#include "zelk/core/parser/zelkParser.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -71,6 +73,11 @@ void ZelkPkg_Quit(TarvoEnv_ptr env)
   if (TarvoEnv_has_value(env, ZELK_ENV_PROP_DBA)) ZelkPropPkg_quit(env);
   Recept_quit(env);
   ZelkSat_release_kept_tables(env);
+  // The last specification tree read is made of this environment's nodes.
+  if (__zelk_parser_env__ == env) {
+    zelk_parsed = nullptr;
+    __zelk_parser_env__ = nullptr;
+  }
   TarvoEnv_remove_value(env, ZELK_ENV_TRACE_CHANGES_ONLY_PLUGIN);
   TarvoEnv_remove_value(env, ZELK_ENV_TRACE_ALL_VARS_PLUGIN);
   TarvoEnv_remove_value(env, ZELK_ENV_TRACE_XML_PLUGIN);

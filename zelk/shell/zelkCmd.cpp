@@ -33,6 +33,7 @@ int zelk_cmd_zelk_print_info(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_validate_xml(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_dump_proof_obligations(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_check_consistency(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_show_property(TarvoEnv_ptr env, int argc, char** argv);
@@ -74,6 +75,7 @@ const CommandEntry kCommands[] = {
     {"go_zelk", zelk_cmd_go_zelk},
     {"zelk_print_proof_obligations", Zelk_Cmd_zelk_dump_proof_obligations},
     {"zelk_check_refinement", Zelk_Cmd_zelk_check_refinement},
+    {"zelk_check_param_refinement", Zelk_Cmd_zelk_check_param_refinement},
     {"zelk_show_traces", zelk_cmd_zelk_show_traces},
     {"zelk_check_consistency", Zelk_Cmd_zelk_check_consistency},
     {"zelk_show_property", zelk_cmd_zelk_show_property},

@@ -43,6 +43,21 @@ const HelpEntry kHelp[] = {
      "string\n\n    Output format: text, xml, xml_no_text [default=text].\n\n    -o file\n\n    The output file "
      "[default=stdout].\n\n    -s\n\n    Keeps correct the refinements of the other contracts that share\n    a "
      "sub-contract with it.\n\nSide Effects:"},
+    {"zelk_check_param_refinement",
+     "Command zelk_check_param_refinement: check the contract refinements of\na parametric architecture for every "
+     "parameter configuration.\n\nusage: zelk_check_param_refinement [-C <string>] [-h] [-i <file>] [-k <int>] "
+     "[-a <string> [-t <id>]] [-f <string>] [-o <file>] [-s] [-b <int>]\n\nChecks every proof obligation of the "
+     "refined contracts (plain contracts\nand parametric contract families) for every assignment of the\n"
+     "architecture parameters that satisfies the parameter assumptions, and\ngives for each obligation the "
+     "parameter values where it holds and\nwhere it fails. Parameters of integer or real type need the SMT\n"
+     "solver. Command options:\n\n    -i file\n\n    Reads the specification from the specified file.\n\n    "
+     "-c name\n\n    Checks the specified component [default=system].\n\n    -C string\n\n    Checks just the "
+     "specified contract of the component.\n\n    -O\n\n    Checks only the component, not its subcomponents."
+     "\n\n    -a string\n\n    Selects the engine: auto, bdd, bmc [default=auto].\n\n    -k int\n\n    The "
+     "bound of bounded model checking.\n\n    -b int\n\n    The largest number of configurations of a component "
+     "[default=256].\n\n    -f string\n\n    Output format: text, xml, xml_no_text [default=text].\n\n    "
+     "-o file\n\n    The output file [default=stdout].\n\nSide Effects: the results are kept; a later run "
+     "without -C on the same\nspecification prints them again once every refinement was checked."},
     {"zelk_instantiate_parametric_arch",
      "Command zelk_instantiate_parametric_arch: instantiate a parametric\narchitecture.\n\nusage: "
      "zelk_instantiate_parametric_arch (-I <file> | -p <string>) -i <file> -o <file>\n\nGives the architecture "

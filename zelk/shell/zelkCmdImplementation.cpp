@@ -9,6 +9,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
@@ -17,6 +18,7 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
+#include "zelk/shell/zelkEnvUtils.h"
 
 #include <sys/stat.h>
 
@@ -75,8 +77,11 @@ int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
     manager = ZelkOutputMgr_create(env, ZelkCmdOpts_get_int(opts, 'f'));
     ZelkOutputMgr_set_output_filename(manager, ZelkCmdOpts_get_string(opts, 'o'));
     ZelkOutputMgr_begin(manager);
-    ZelkImplementation_check_file(spec, component, contract, ZelkCmdOpts_get_string(opts, 'I'), algorithm,
-                                  ZelkCmdOpts_get_int(opts, 'k'), manager);
+    const char* file = ZelkCmdOpts_get_string(opts, 'I');
+    const int bound = ZelkCmdOpts_get_int(opts, 'k');
+    ZelkEnvUtils_run_leaf_check(spec, component, contract, [&](ZelkSpec_ptr q, ZelkComponent_ptr c, ZelkContract_ptr k) {
+      ZelkImplementation_check_file(q, c, k, file, algorithm, bound, manager);
+    });
   });
   if (manager != nullptr && ZelkOutputMgr_end(manager) != 0) status = 1;
   if (manager != nullptr) ZelkOutputMgr_destroy(manager);
@@ -305,8 +310,8 @@ enum { LEAF_FULL = 0, LEAF_IMPLEMENTATION = 1, LEAF_RECEPTIVENESS = 2, LEAF_NONE
 // on the model in `file`, and/or the receptiveness of the model with
 // respect to them. In full mode each contract is checked and then the
 // receptiveness with respect to it.
-void check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound, int mode,
-                ZelkOutputMgr_ptr manager, const char* file)
+void check_leaf_here(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound,
+                     int mode, ZelkOutputMgr_ptr manager, const char* file)
 {
   switch (mode) {
     case LEAF_IMPLEMENTATION: ZelkImplementation_check_file(spec, c, contract, file, algorithm, bound, manager); break;
@@ -323,6 +328,16 @@ void check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contrac
     }
     default: break;
   }
+}
+
+// The same in a fresh environment for the leaf.
+void check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound, int mode,
+                ZelkOutputMgr_ptr manager, const char* file)
+{
+  if (mode == LEAF_NONE) return;
+  ZelkEnvUtils_run_leaf_check(spec, c, contract, [&](ZelkSpec_ptr q, ZelkComponent_ptr cq, ZelkContract_ptr kq) {
+    check_leaf_here(q, cq, kq, algorithm, bound, mode, manager, file);
+  });
 }
 
 // The leaf contracts below contract `k` of component `c`, through the

@@ -17,6 +17,7 @@
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
+#include "zelk/shell/zelkEnvUtils.h"
 
 
 namespace {
@@ -67,7 +68,10 @@ int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv)
     ZelkComponent_ptr component = zelk_cmd_named_component(opts, spec, comp_name);
     ZelkContract_ptr contract = zelk_cmd_named_contract(opts, component, comp_name);
     model_touched = true;
-    ZelkReceptiveness_check_file(spec, component, contract, ZelkCmdOpts_get_string(opts, 'I'));
+    const char* file = ZelkCmdOpts_get_string(opts, 'I');
+    ZelkEnvUtils_run_leaf_check(spec, component, contract, [&](ZelkSpec_ptr q, ZelkComponent_ptr c, ZelkContract_ptr k) {
+      ZelkReceptiveness_check_file(q, c, k, file);
+    });
   });
   if (model_touched) {
     cmp_struct_quit(cmps);

@@ -21,6 +21,9 @@ void Parser_Quit(TarvoEnv_ptr env) {
   // The trees of the last parse are nodes of this environment, which go with
   // its node manager (at shutdown and on reset): later readers of the
   // process-wide trees (the flattener walks `parsed_tree`) must not see them.
-  if (__tarvo_parser_env__ == env) parsed_tree = nullptr;
+  if (__tarvo_parser_env__ == env) {
+    parsed_tree = nullptr;
+    __tarvo_parser_env__ = nullptr;
+  }
   if (__psl_parser_env__ == env) psl_parsed_tree = nullptr;
 }

@@ -137,4 +137,19 @@ TEST_F(ZelkNodeTest, LongConjunctionsDoNotExhaustTheStack)
   Olist_destroy(l);
 }
 
+// Appending a list: an empty first list gives the second one (it crashed),
+// and an element equal to the last cell's shape is not rewritten.
+TEST_F(ZelkNodeTest, MergeConsAppendsLists)
+{
+  node_ptr ab = op(CONS, a(), op(CONS, b(), nullptr));
+  node_ptr cd = op(CONS, c(), op(CONS, d(), nullptr));
+  EXPECT_EQ(ZelkNode_merge_cons(t.nodes(), nullptr, cd), cd);
+  EXPECT_EQ(ZelkNode_merge_cons(t.nodes(), nullptr, nullptr), nullptr);
+  EXPECT_EQ(ZelkNode_merge_cons(t.nodes(), ab, nullptr), ab);
+  EXPECT_EQ(ZelkNode_merge_cons(t.nodes(), ab, cd), op(CONS, a(), op(CONS, b(), cd)));
+  node_ptr last = op(CONS, b(), nullptr);
+  node_ptr nested = op(CONS, last, op(CONS, b(), nullptr));  // [[b], b]
+  EXPECT_EQ(ZelkNode_merge_cons(t.nodes(), nested, cd), op(CONS, last, op(CONS, b(), cd)));
+}
+
 }  // namespace

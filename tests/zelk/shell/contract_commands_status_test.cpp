@@ -1,6 +1,9 @@
 // Statuses of the contract commands on bad input: each case runs a few set-up
 // lines, then the command, which must fail (or succeed) with the expected
 // status and message, and the shell must take the next command.
+#include <unistd.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -145,14 +148,56 @@ TEST(ContractCommandStatus, Anonymization)
 TEST(ContractCommandStatus, Miter)
 {
   const std::string dir = ZELK_SOURCE_DIR "/tests/e2e/zelk/miter/";
+  // A model whose directory has no cache for abstract modules.
+  const std::string models = ::testing::TempDir() + "nocache_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + models + " && cp " + dir + "models/Stage.smv " + models).c_str()), 0);
+  const std::string nocache = models + "/stages.map";
+  std::ofstream(nocache) << "Stage " << models << "/Stage.smv\n";
   run_cases({
       {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov", 1, "ERROR: map file not provided."},
       {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov -m " + dir + "no_such.map", 1, "could not be opened"},
-      {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov -m " + dir + "stages.map -a mod_abs", 1,
-       "quantifier elimination, which is not available"},
+      {{kTime}, "_zelk_generate_miter -i " + dir + "stages.jov -m " + nocache + " -a mod_abs", 1,
+       "cache_modules/stage_Stage.smv cannot be written"},
       {{kTime}, "_zelk_generate_miter -i " + spec("no_such_file.jov") + " -m " + dir + "stages.map", 1,
        "does not exist"},
       {{kTime}, "_zelk_generate_miter -h", 1, "usage: _zelk_generate_miter"},
+  });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ContractCommandStatus, ParametricRefinement)
+{
+  const std::string check = "zelk_check_param_refinement -i " + spec("param_chain.jov");
+  run_cases({
+      {{kTime}, check + " -a bdd -C same", 0, "[OK with the following assumption '(n = 2 | n = 4)']"},
+      {{kTime}, "zelk_check_param_refinement -i " + spec("nothing.jov"), 1, "does not exist"},
+      {{kTime}, "zelk_check_param_refinement -i " + std::string(ZELK_SOURCE_DIR "/tests/e2e/zelk/specs"), 1,
+       "is a directory"},
+      {{kTime}, check + " -c Nobody", 1, "the specified component Nobody does not belong"},
+      {{kTime}, check + " -C nothing", 1, "the specified contract nothing does not belong to component 'system'"},
+      {{kTime}, check + " -c Inv -C inv", 1, "the specified contract 'inv' is not refined"},
+      {{kTime}, check + " -c Inv -C bit", 1, "the specified parametrized contract 'bit' is not refined"},
+      {{kTime}, check + " -b -1", 1, "must be greater than 0"},
+      {{kTime}, check + " -k x", 1, "cannot be set to \"x\""},
+      {{kTime}, "zelk_check_param_refinement -a bmc -i " + spec("param.jov"), 1, "the SMT engine is not available"},
+      {{kTime}, "zelk_check_param_refinement -i " + spec("pipeline.jov"), 0, "component 'System' is not parametrized"},
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// A syntax error found in a specification file names that file (it named
+// the standard input).
+TEST(ContractCommandStatus, SyntaxErrorsNameTheFile)
+{
+  run_cases({
+      {{kTime}, "zelk_check_syntax -i " + spec("bad_operator.jov"), 1,
+       "file " + spec("bad_operator.jov") + ": line 5: syntax error: unexpected boolean operator"},
   });
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tarvo/core/trace/TraceMgr.h"
+#include "zelk/shell/zelk_tool_fixture.h"
 #include "zelk_run.h"
 
 namespace {
@@ -398,6 +400,39 @@ TEST(SystemImplementation, SystemModelAgreesWithImplementationChecks)
     EXPECT_EQ(leaf[4 * k + 3].verdict, calm == 1 ? "OK" : "NOT OK");
   }
   std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Each leaf is checked in an environment of its own: the model it reads
+// stays there (the user's environment can still translate contracts to
+// SMV, which reads the model reader's last tree), and its counterexamples
+// come back with the numbers they were shown with, their component and
+// their check.
+TEST(ImplementationCheck, LeavesAreCheckedInFreshEnvironments)
+{
+  const std::string dir = ZELK_SOURCE_DIR "/tests/e2e/zelk/";
+  Tool tool;
+  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+  ASSERT_EQ(tool.run("go_zelk -i " + dir + "specs/impl.jov"), 0) << tool.take(tool.err);
+  for (int n = 1; n <= 2; ++n) {
+    tool.take(tool.out);
+    ASSERT_EQ(tool.run("zelk_check_implementation -I " + dir + "impl/latch_bad.smv -c Latch -C follow -a bdd"), 0)
+        << tool.take(tool.err);
+    const std::string shown = tool.take(tool.out);
+    ASSERT_EQ(TraceMgr_get_size(TraceMgr_of(tool.env)), n);
+    EXPECT_NE(shown.find("State Ports: " + std::to_string(n) + ".1"), std::string::npos) << shown;
+  }
+  ASSERT_EQ(tool.run("zelk_show_traces"), 0);
+  const std::string listed = tool.take(tool.out) + tool.take(tool.err);
+  EXPECT_NE(listed.find("Check performed: Implementation check"), std::string::npos) << listed;
+  ASSERT_EQ(tool.run("reset"), 0);
+  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+  ASSERT_EQ(tool.run("set zelk_use_contract2smv"), 0);
+  ASSERT_EQ(tool.run("go_zelk -i " + dir + "specs/pipeline.jov"), 0) << tool.take(tool.err);
+  EXPECT_EQ(tool.run("zelk_check_refinement -a bdd"), 0) << tool.take(tool.err);
 }
 
 }  // namespace

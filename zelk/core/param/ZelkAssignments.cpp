@@ -11,6 +11,7 @@
 #include "kavri/core/reqan/reqan.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -56,10 +57,12 @@ std::vector<node_ptr> domain(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr par
   } else if (t != nullptr && SymbType_is_enum(t)) {
     for (node_ptr v = SymbType_get_enum_type_values(t); v != nullptr; v = cdr(v)) out.push_back(car(v));
   } else {
-    Zelk_warning_or_error_message(env, true,
-                                  "Error: the values of parameter '%N' satisfying the parameter assumptions are "
-                                  "found by the SMT solver when its type is infinite.\n",
-                                  full);
+    // The reason comes first, and is not a warning that could be silenced;
+    // the engine's own refusal then ends the search.
+    StreamMgr_nprint_error(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                           "Error: the values of parameter '%N' satisfying the parameter assumptions are "
+                           "found by the SMT solver when its type is infinite.\n",
+                           full);
     Reqan_engine_not_available(env, "SMT");
   }
   return out;

@@ -696,6 +696,28 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
   }
 }
 
+// The refining contracts one item stands for under the bindings.
+std::vector<node_ptr> expand_refinedby_item(const Rewriter& rw, node_ptr item, const Bindings& b)
+{
+  std::vector<node_ptr> out;
+  if (item == nullptr || node_get_type(item) != ZELK_REFINEDBY_BODY) {
+    // As the instantiation writes plain items (see expand_refinedby).
+    out.push_back(ZelkNode_normalize(rw.self->env, rw.rewrite(item, b, false)));
+    return out;
+  }
+  node_ptr name = car(item);
+  node_ptr guard = nullptr;
+  if (name != nullptr && node_get_type(name) == CONS) {
+    guard = cdr(name);
+    name = car(name);
+  }
+  rw.each_binding(cdr(item), b, [&](const Bindings& inner) {
+    if (!rw.holds(guard, inner)) return;
+    out.push_back(ZelkNode_normalize(rw.self->env, rw.rewrite(name, inner, true)));
+  });
+  return out;
+}
+
 /* -------------------------------------------------------- instantiation */
 
 // Values that the constant connections of `d` give to the architecture
@@ -1028,3 +1050,36 @@ void ZelkGetRequiredArchParams_print_not_found_parameters(ZelkInstantiator_ptr s
 }
 
 node_ptr ZelkInstantiator_get_values_list(const ZelkInstantiator_ptr self) { return self->assignments; }
+
+std::vector<ZelkRefinementExpansion> ZelkInstantiator_expand_system_refinement(ZelkInstantiator_ptr self,
+                                                                               node_ptr header,
+                                                                               const std::vector<node_ptr>& items)
+{
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  std::vector<ZelkRefinementExpansion> out;
+  ZelkComponent_ptr d = self->spec != nullptr ? ZelkSpec_get_system(self->spec) : nullptr;
+  if (d == nullptr) return out;
+  Rewriter rw{self, d, nodes};
+  const bool is_header = header != nullptr && node_get_type(header) == CONS;
+  node_ptr name = is_header ? car(header) : header;
+  node_ptr rest = is_header ? cdr(header) : nullptr;
+  node_ptr guard = rest != nullptr && car(rest) != nullptr ? cdr(car(rest)) : nullptr;
+  node_ptr bound = rest != nullptr ? cdr(rest) : nullptr;
+  node_ptr index = rest != nullptr && car(rest) != nullptr ? car(car(rest)) : nullptr;
+  auto add = [&](const Bindings& b, node_ptr id) {
+    if (!rw.holds(guard, b)) return;
+    ZelkRefinementExpansion e;
+    e.contract = ZelkNode_normalize(env, id);
+    for (node_ptr item : items) e.items.push_back(expand_refinedby_item(rw, item, b));
+    out.push_back(std::move(e));
+  };
+  if (bound != nullptr && index != nullptr) {
+    rw.each_binding(bound, Bindings(), [&](const Bindings& b) {
+      add(b, NodeMgr_find_node(nodes, ARRAY, NodeMgr_find_atom(nodes, name), b.back().second));
+    });
+  } else {
+    add(Bindings(), name);
+  }
+  return out;
+}

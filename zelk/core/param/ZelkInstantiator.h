@@ -49,6 +49,21 @@ ZelkInstantiator_ptr Zelk_Instantiate(ZelkSpec_ptr spec, node_ptr assignments);
 Set_t ZelkArchParamHandler_get_component_arch_parameters(const ZelkInstantiator_ptr self, ZelkComponent_ptr c);
 bool ZelkArchParamHandler_is_component_parametric(const ZelkInstantiator_ptr self, ZelkComponent_ptr c);
 Set_t ZelkArchParamHandler_get_non_instantiated_parameters(const ZelkInstantiator_ptr self);
+// After instantiation, the plain contracts that one refinement clause of the
+// system type stands for under its parameter values. `header` is the
+// clause's contract as kept in the refinement tables: a plain contract name,
+// or the header of a parametric clause (name with index variable, guard and
+// bound). One entry per index value whose guard holds (the contract K[v]),
+// or one entry for a plain name whose guard holds; each entry gives, for
+// every item of `items` in order, the refining contracts it stands for
+// under that index value (normalised names).
+struct ZelkRefinementExpansion {
+  node_ptr contract;
+  std::vector<std::vector<node_ptr>> items;
+};
+std::vector<ZelkRefinementExpansion> ZelkInstantiator_expand_system_refinement(ZelkInstantiator_ptr self,
+                                                                               node_ptr header,
+                                                                               const std::vector<node_ptr>& items);
 // The assignment list given at creation.
 node_ptr ZelkInstantiator_get_values_list(const ZelkInstantiator_ptr self);
 // Names given a value by the assignment that no instance took, in name

@@ -98,15 +98,15 @@ node_ptr instance_context(TarvoEnv_ptr env, ZelkComponent_ptr component)
 
 // Refuses tables with variables of infinite types: their regions need the
 // SMT solver.
-void require_finite(TarvoEnv_ptr env, SymbTable_ptr st)
+void require_finite(TarvoEnv_ptr env, SymbTable_ptr st,
+                    const char* what = "Error: parameter regions over variables of infinite types are computed by "
+                                       "the SMT solver.\n")
 {
   SymbTableIter iter;
   for (SymbTable_gen_iter(st, &iter, STT_VAR); !SymbTable_iter_is_end(st, &iter); SymbTable_iter_next(st, &iter)) {
     SymbType_ptr t = SymbTable_get_var_type(st, SymbTable_iter_get_symbol(st, &iter));
     if (t != nullptr && SymbType_is_infinite_precision(t)) {
-      StreamMgr_print_error(StreamMgr_of(env),
-                            "Error: parameter regions over variables of infinite types are computed by the SMT "
-                            "solver.\n");
+      StreamMgr_print_error(StreamMgr_of(env), "%s", what);
       Reqan_engine_not_available(env, "SMT");
     }
   }
@@ -249,22 +249,22 @@ SymbTable_ptr Zelk_Refinement_compute_symb_table(ZelkSpec_ptr spec, ZelkComponen
   return st;
 }
 
-node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkComponent_ptr component,
-                                            node_ptr formula, Olist_ptr params, SymbTable_ptr st)
+namespace {
+
+// The parameter values for which `flat` (flattened in `copy`, which is
+// consumed) holds on every path of the free machine over `copy`; `names`
+// maps the parameters' flattened names back to the parameters.
+node_ptr region_of(TarvoEnv_ptr env, SymbTable_ptr copy, node_ptr flat,
+                   const std::vector<std::pair<node_ptr, node_ptr>>& names)
 {
-  (void)spec;
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   ExprMgr_ptr exprs = exprs_of(env);
-  require_finite(env, st);
-  SymbTable_ptr copy = SymbTable_copy(st, nullptr);
-  const node_ptr ctx = instance_context(env, component);
   BddSession* session = nullptr;
   Prop_ptr prop = nullptr;
   Prop_Rewriter_ptr rw = nullptr;
   Ltl_StructCheckLtlSpec_ptr check = nullptr;
   node_ptr region = nullptr;
   const bool ok = ErrorMgr_protect(errors, [&] {
-    node_ptr flat = Compile_FlattenSexp(copy, ZelkNode_remove_nil_context_from_expr(env, formula), ctx);
     session = new BddSession(env, copy);
     prop = Prop_create_partial(env, flat, Prop_Ltl);
     Prop_ptr checked = prop;
@@ -281,11 +281,7 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
     // The parameter values of the initial states of violating paths.
     bdd_handle bad = Ltl_StructCheckLtlSpec_get_clean_s0(check);
     bdd_handle keep = bdd_true(dd);
-    std::vector<std::pair<node_ptr, node_ptr>> names;  // flattened name -> parameter
-    for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto p = (node_ptr)Oiter_element(it);
-      node_ptr flat_p = CompileFlatten_concat_contexts(env, ctx, p);
-      names.emplace_back(flat_p, p);
+    for (auto& [flat_p, p] : names) {
       bdd_handle v = BddEnc_expr_to_bdd(enc, flat_p, nullptr);
       bdd_handle s = bdd_support(dd, v);
       bdd_and_accumulate(dd, &keep, s);
@@ -318,6 +314,189 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
   StreamMgr_flush_streams(StreamMgr_of(env));
   StreamMgr_reset_indent_size(StreamMgr_of(env));
   return region;
+}
+
+}  // namespace
+
+node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkComponent_ptr component,
+                                            node_ptr formula, Olist_ptr params, SymbTable_ptr st)
+{
+  (void)spec;
+  require_finite(env, st);
+  SymbTable_ptr copy = SymbTable_copy(st, nullptr);
+  const node_ptr ctx = instance_context(env, component);
+  node_ptr flat = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    flat = Compile_FlattenSexp(copy, ZelkNode_remove_nil_context_from_expr(env, formula), ctx);
+  });
+  if (!ok) {
+    SymbTable_destroy(copy);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  std::vector<std::pair<node_ptr, node_ptr>> names;  // flattened name -> parameter
+  for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto p = (node_ptr)Oiter_element(it);
+    names.emplace_back(CompileFlatten_concat_contexts(env, ctx, p), p);
+  }
+  return region_of(env, copy, flat, names);
+}
+
+node_ptr ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkComponent_ptr component,
+                                                node_ptr formula, Olist_ptr params, node_ptr instance)
+{
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  ExprMgr_ptr exprs = exprs_of(env);
+  NodeMgr_ptr nodes = nodes_of(env);
+  ZelkComponent_ptr system = ZelkSpec_get_system_component(spec);
+  // The whole architecture as the system's module: its variables, defines
+  // and constraints.
+  Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, ZelkComponent_get_name(system));
+  HrcNode_ptr hrc = nullptr;
+  FlatHierarchy_ptr fh = nullptr;
+  SymbTable_ptr st = ZelkSymbTable_create(env);
+  node_ptr premise = nullptr;
+  const bool built = ErrorMgr_protect(errors, [&] {
+    hrc = Zelk2Hrc_get_hrc_node(tr, false);
+    fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+    if (FlatHierarchy_get_compassion(fh) != nullptr) {
+      StreamMgr_print_error(StreamMgr_of(env),
+                            "Error: unsat cores in the architecture need a model without compassion constraints\n");
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    // The machine's constraints become premises of the formula, checked on
+    // the free machine: its paths that meet them are the machine's paths.
+    premise = ExprMgr_true(exprs);
+    // Assignments: x := e holds at every step, init(x) := e at the first,
+    // next(x) := e on every transition (a set of values: membership).
+    for (node_ptr l = FlatHierarchy_get_assign(fh); l != nullptr; l = cdr(l)) {
+      std::vector<node_ptr> stack{cdr(car(l))};
+      while (!stack.empty()) {
+        node_ptr a = stack.back();
+        stack.pop_back();
+        if (a == nullptr) continue;
+        if (node_get_type(a) == AND) {
+          stack.push_back(cdr(a));
+          stack.push_back(car(a));
+          continue;
+        }
+        if (node_get_type(a) != EQDEF) continue;
+        node_ptr left = car(a);
+        node_ptr right = cdr(a);
+        const int rt = node_get_type(right);
+        const bool set = rt == UNION || rt == TWODOTS;
+        auto holds = [&](node_ptr x, node_ptr e) {
+          return NodeMgr_find_node(nodes, set ? SETIN : EQUAL, x, e);
+        };
+        if (node_get_type(left) == SMALLINIT) {
+          premise = ExprMgr_and(exprs, premise, holds(car(left), right));
+        } else if (node_get_type(left) == NEXT) {
+          premise = ExprMgr_and(exprs, premise, Wff_make_globally(nodes, holds(left, right)));
+        } else {
+          premise = ExprMgr_and(exprs, premise, Wff_make_globally(nodes, holds(left, right)));
+        }
+      }
+    }
+    // The sections are conjunctions with empty places.
+    auto conjoin = [&](node_ptr section) {
+      node_ptr out = ExprMgr_true(exprs);
+      std::vector<node_ptr> stack{section};
+      while (!stack.empty()) {
+        node_ptr e = stack.back();
+        stack.pop_back();
+        if (e == nullptr) continue;
+        if (node_get_type(e) == AND) {
+          stack.push_back(cdr(e));
+          stack.push_back(car(e));
+          continue;
+        }
+        out = ExprMgr_and(exprs, out, e);
+      }
+      return out;
+    };
+    premise = ExprMgr_and(exprs, premise, conjoin(FlatHierarchy_get_init(fh)));
+    premise = ExprMgr_and(exprs, premise, Wff_make_globally(nodes, conjoin(FlatHierarchy_get_invar(fh))));
+    premise = ExprMgr_and(exprs, premise, Wff_make_globally(nodes, conjoin(FlatHierarchy_get_trans(fh))));
+    for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
+      node_ptr j = node_get_type(l) == CONS ? car(l) : l;
+      if (j != nullptr) {
+        premise = ExprMgr_and(exprs, premise, Wff_make_globally(nodes, Wff_make_eventually(nodes, conjoin(j))));
+      }
+      if (node_get_type(l) != CONS) break;
+    }
+  });
+  if (fh != nullptr) FlatHierarchy_destroy(fh);
+  if (hrc != nullptr) HrcNode_destroy_recur(hrc);
+  Zelk2Hrc_destroy(tr);
+  if (!built) {
+    ZelkSymbTable_destroy(st);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  const bool finite = ErrorMgr_protect(errors, [&] { require_finite(env, st); });
+  if (!finite) {
+    ZelkSymbTable_destroy(st);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  // The instance's own names, as the component's formulas are read there.
+  node_ptr ctx = instance_context(env, system);
+  if (instance != nullptr) ctx = CompileFlatten_concat_contexts(env, ctx, ZelkNode_concat_contexts(env, nullptr, instance));
+  SymbTable_ptr copy = ZelkParamUtil_declare_params_and_fresh_vars(env, st, params, nullptr, ctx);
+  ZelkSymbTable_destroy(st);
+  node_ptr flat = nullptr;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    node_ptr f = ZelkComponent_apply_connection(component, formula);
+    flat = Compile_FlattenSexp(copy, ZelkNode_remove_nil_context_from_expr(env, f), ctx);
+  });
+  if (!ok) {
+    SymbTable_destroy(copy);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  std::vector<std::pair<node_ptr, node_ptr>> names;
+  for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto p = (node_ptr)Oiter_element(it);
+    names.emplace_back(CompileFlatten_concat_contexts(env, ctx, p), p);
+  }
+  return region_of(env, copy, ExprMgr_implies(exprs, premise, flat), names);
+}
+
+std::vector<node_ptr> ZelkParamUtil_eliminate_variables(TarvoEnv_ptr env, SymbTable_ptr st,
+                                                       const std::vector<node_ptr>& formulas,
+                                                       const std::vector<node_ptr>& keep)
+{
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  require_finite(env, st,
+                 "Error: variables of infinite types are eliminated by the SMT solver's quantifier elimination.\n");
+  SymbTable_ptr copy = SymbTable_copy(st, nullptr);
+  BddSession* session = nullptr;
+  std::vector<node_ptr> out;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    session = new BddSession(env, copy);
+    DDMgr_ptr dd = session->dd();
+    BddEnc_ptr enc = session->enc();
+    bdd_handle kept = bdd_true(dd);
+    for (node_ptr v : keep) {
+      bdd_handle b = BddEnc_expr_to_bdd(enc, v, nullptr);
+      bdd_handle s = bdd_support(dd, b);
+      bdd_and_accumulate(dd, &kept, s);
+      bdd_free(dd, b);
+      bdd_free(dd, s);
+    }
+    for (node_ptr f : formulas) {
+      bdd_handle b = BddEnc_expr_to_bdd(enc, f, nullptr);
+      bdd_handle support = bdd_support(dd, b);
+      bdd_handle others = bdd_cube_diff(dd, support, kept);
+      bdd_handle projected = bdd_forsome(dd, b, others);
+      out.push_back(BddEnc_bdd_to_expr(enc, projected));
+      for (bdd_handle h : {b, support, others, projected}) bdd_free(dd, h);
+    }
+    bdd_free(dd, kept);
+  });
+  if (session != nullptr) {
+    session->finish();
+    delete session;
+  }
+  SymbTable_destroy(copy);
+  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+  return out;
 }
 
 std::vector<node_ptr> ZelkParamUtil_generate_minimal_params_set(TarvoEnv_ptr env, node_ptr region, Olist_ptr params)

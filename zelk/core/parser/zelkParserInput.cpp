@@ -264,6 +264,27 @@ int read_file(TarvoEnv_ptr env, const char* path, int start_token)
     zelk_yy_switch_to_buffer(zelk_yy_current_buffer);
   }
 
+  // Reports of the read name the file, unless the option input_file already
+  // names it (the option is put back afterwards, also when an error unwinds).
+  struct InputFileName {
+    OptsHandler_ptr opts;
+    bool was_set;
+    std::string saved;
+    InputFileName(OptsHandler_ptr o, const char* name) : opts(o)
+    {
+      const char* cur = get_input_file(opts);
+      was_set = cur != nullptr;
+      saved = was_set ? cur : "";
+      // A name the caller has set (the file as the user calls it) stays.
+      if (name != nullptr && !was_set) set_input_file(opts, name);
+    }
+    ~InputFileName()
+    {
+      if (was_set) set_input_file(opts, saved.c_str());
+      else reset_input_file(opts);
+    }
+  } named(OptsHandler_of(env), file);
+
   start_parse(env, start_token);
   zelk_yyrestart(zelk_yyin);
 

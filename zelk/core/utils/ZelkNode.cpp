@@ -410,9 +410,14 @@ node_ptr ZelkNode_replace_array_index(TarvoEnv_ptr env, node_ptr expr, node_ptr 
 
 node_ptr ZelkNode_merge_cons(NodeMgr_ptr nodes, node_ptr list, node_ptr tail)
 {
-  node_ptr lastcell = list;
-  while (cdr(lastcell) != nullptr) lastcell = cdr(lastcell);
-  return ZelkNode_substitute(nodes, list, lastcell, NodeMgr_find_node(nodes, CONS, car(lastcell), tail));
+  // Rebuilt cell by cell from the end: only the list's own cells change
+  // (elements that are lists themselves are kept as they are), and the empty
+  // list gives the tail.
+  std::vector<node_ptr> elements;
+  for (node_ptr l = list; l != nullptr; l = cdr(l)) elements.push_back(car(l));
+  node_ptr out = tail;
+  for (size_t i = elements.size(); i-- > 0;) out = NodeMgr_find_node(nodes, CONS, elements[i], out);
+  return out;
 }
 
 node_ptr ZelkNode_expr_releases(NodeMgr_ptr nodes, node_ptr a, node_ptr b)

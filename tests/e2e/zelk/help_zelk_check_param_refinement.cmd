@@ -1,0 +1,2 @@
+help zelk_check_param_refinement
+zelk_check_param_refinement -h

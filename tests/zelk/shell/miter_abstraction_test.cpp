@@ -1,0 +1,130 @@
+// Modular abstraction of a leaf model against a brute-force projection
+// written here: the abstract module's constraint over the agreement
+// predicates and the failing copy's history variable holds exactly for the
+// values that some pair of runs of the reference and the failing copy
+// gives them. The second run takes the module from the cache.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileHrcBuild.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
+#include "zelk/shell/zelk_tool_fixture.h"
+
+namespace {
+
+std::string read(const std::string& path)
+{
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The gate of the model: o <-> (i & !stuck), stuck only when it may fail.
+bool gate(bool i, bool stuck) { return i && !stuck; }
+
+TEST(MiterAbstraction, ProjectionAgreesWithBruteForceAndIsCached)
+{
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string dir = ::testing::TempDir() + "miter_abs_" + std::to_string(getpid());
+  ASSERT_EQ(system(("rm -rf " + dir + " && mkdir -p " + dir + "/models/cache_modules " + dir + "/models/tmp_modules")
+                       .c_str()),
+            0);
+  const std::string src = ZELK_SOURCE_DIR "/tests/e2e/zelk/miter/";
+  std::ofstream(dir + "/models/Gate.smv") << read(src + "models/Gate.smv");
+  std::ofstream(dir + "/gates.jov") << read(src + "gates.jov");
+  std::ofstream(dir + "/gates.map") << "Gate models/Gate.smv\n";
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  for (int run = 0; run < 2; ++run) {
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("_zelk_generate_miter -i gates.jov -m gates.map -a mod_abs -o out.jov"), 0)
+        << tool.take(tool.err);
+    const std::string said = tool.take(tool.out);
+    EXPECT_NE(said.find(run == 0 ? "NEW --> Generation of abstract module \"Gate\"" : "OK  --> Abstract module \"Gate\""),
+              std::string::npos)
+        << said;
+    // The abstract module, read back as a model.
+    TarvoEnv_ptr env = tool.env;
+    ASSERT_EQ(Parser_ReadSMVFromFile(env, "models/tmp_modules/Gate_abs.smv"), 0);
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+    SymbTable_ptr st = ZelkSymbTable_create(env);
+    HrcNode_ptr hrc = Compile_hrc_from_parse_tree(env, nodes, Zelk_atom(env, "main"), parsed_tree);
+    FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+    ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+    node_ptr invar = FlatHierarchy_get_invar(fh);
+    node_ptr init = FlatHierarchy_get_init(fh);
+    auto name = [&](const char* n) {
+      node_ptr r = nullptr;
+      for (const char* part = n;;) {
+        const char* dot = strchr(part, '.');
+        const std::string piece = dot == nullptr ? part : std::string(part, dot - part);
+        r = NodeMgr_find_node(nodes, DOT, r, Zelk_atom(env, piece.c_str()));
+        if (dot == nullptr) break;
+        part = dot + 1;
+      }
+      return r;
+    };
+    node_ptr in = name("i");
+    node_ptr pout = name("Gate_inst.pred_out_o");
+    node_ptr hist = name("Gate_inst.fal.Gate.hist_stuck");
+    ASSERT_TRUE(SymbTable_is_symbol_var(st, pout)) << read("models/tmp_modules/Gate_abs.smv");
+    ASSERT_TRUE(SymbTable_is_symbol_var(st, hist)) << read("models/tmp_modules/Gate_abs.smv");
+    for (int code = 0; code < 8; ++code) {
+      const bool agree_in = (code & 1) != 0, agree_out = (code & 2) != 0, stuck = (code & 4) != 0;
+      // Some reference input r and failing input f (equal exactly when the
+      // inputs agree), the reference never stuck, the failing copy stuck as
+      // given, whose outputs agree as given.
+      bool possible = false;
+      for (int r = 0; r < 2; ++r) {
+        for (int f = 0; f < 2; ++f) {
+          if ((r == f) != agree_in) continue;
+          if ((gate(r, false) == gate(f, stuck)) == agree_out) possible = true;
+        }
+      }
+      hash_ptr values = new_assoc();
+      auto truth = [&](bool b) { return b ? ExprMgr_true(exprs) : ExprMgr_false(exprs); };
+      insert_assoc(values, in, truth(agree_in));  // pred_in_i is the input itself
+      insert_assoc(values, pout, truth(agree_out));
+      insert_assoc(values, hist, truth(stuck));
+      node_ptr all = ExprMgr_and(exprs, init != nullptr ? init : ExprMgr_true(exprs),
+                                 invar != nullptr ? invar : ExprMgr_true(exprs));
+      node_ptr v = ZelkNode_evaluate_expression(env, st, Compile_FlattenSexpExpandDefine(st, all, nullptr), values);
+      free_assoc(values);
+      EXPECT_EQ(v == ExprMgr_true(exprs), possible) << "in " << agree_in << " out " << agree_out << " stuck " << stuck;
+    }
+    FlatHierarchy_destroy(fh);
+    HrcNode_destroy_recur(hrc);
+    ZelkSymbTable_destroy(st);
+  }
+  // What the miter needs beside the specification.
+  for (const char* f : {"faults_def_abs.xml", "var_list.ord", "gates_abs.txt", "models/cache_modules/stage_Gate.smv",
+                        "models/cache_modules/astage_Gate.smv"}) {
+    struct stat info;
+    EXPECT_EQ(stat(f, &info), 0) << f;
+  }
+  EXPECT_NE(read("faults_def_abs.xml").find("history=\"System_inst.a.fal.Gate.hist_stuck\""), std::string::npos)
+      << read("faults_def_abs.xml");
+  ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace

@@ -1,0 +1,950 @@
+// Refinement checks of parametric architectures, one configuration at a
+// time, with parameter regions as results.
+#include "zelk/core/param/ParamRefinementChecker.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
+#include "zelk/core/ZelkCompile.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkRefinement.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/dumpers/CheckRefinementDumper.h"
+#include "zelk/core/dumpers/ZelkOutputMgr.h"
+#include "zelk/core/param/ParamZelk.h"
+#include "zelk/core/param/ZelkAssignments.h"
+#include "zelk/core/param/ZelkInstantiator.h"
+#include "zelk/core/parser/zelkParser.h"
+#include "zelk/core/parser/zelkSymbols.h"
+#include "zelk/core/prop/CheckRefinementResult.h"
+#include "zelk/core/reqan/ZelkSat.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkWarning.h"
+
+using namespace zelk_int;
+
+/* ------------------------------------------------------------- results */
+
+int ParamCrrSingleResult_value_of_verdict_index(int index)
+{
+  switch (index) {
+    case 1: return CRR_OK;
+    case 2: return CRR_BOUND_OK;
+    case 3: return CRR_UNKNOWN;
+    case 4: return 0;
+    case 5: return CRR_NOT_OK;
+    default: UTILS_UNREACHABLE();
+  }
+}
+
+namespace {
+bool is_true(node_ptr n) { return n != nullptr && node_get_type(n) == TRUEEXP; }
+bool is_false(node_ptr n) { return n != nullptr && node_get_type(n) == FALSEEXP; }
+}  // namespace
+
+bool ParamCrrSingleResult_is_valid(const ParamCrrSingleResult* self)
+{
+  return (is_true(self->valid_region) || is_false(self->invalid_region)) && !self->bound_only;
+}
+
+bool ParamCrrSingleResult_is_bound_ok(const ParamCrrSingleResult* self)
+{
+  return (is_true(self->valid_region) || is_false(self->invalid_region)) && self->bound_only;
+}
+
+ParamCheckRefinementResult_ptr ParamCheckRefinementResult_create(TarvoEnv_ptr env, const char* source)
+{
+  auto self = new ParamCheckRefinementResult_TAG;
+  self->env = env;
+  self->source = source != nullptr ? source : "";
+  return self;
+}
+
+void ParamCheckRefinementResult_destroy(ParamCheckRefinementResult_ptr self)
+{
+  if (self == nullptr) return;
+  if (self->spec != nullptr) ZelkSpec_destroy(self->spec);
+  delete self;
+}
+
+ParamCrrSingleResult_ptr ParamCheckRefinementResult_get_single_result(ParamCheckRefinementResult_ptr self,
+                                                                       node_ptr component, node_ptr contract,
+                                                                       node_ptr item)
+{
+  auto it = self->results.find({component, contract, item});
+  return it == self->results.end() ? nullptr : &it->second;
+}
+
+bool ParamCheckRefinementResult_is_complete(const ParamCheckRefinementResult_ptr self)
+{
+  if (self->refined.empty()) return false;
+  for (const auto& k : self->refined) {
+    if (self->checked.count(k) == 0) return false;
+  }
+  return true;
+}
+
+/* ----------------------------------------------------------- the checker */
+
+namespace {
+
+// One refinement clause of a component: the contract (a plain contract or a
+// parametric family), the clause as kept in the tables and its items in
+// order.
+struct Clause {
+  node_ptr contract;  // normalised name
+  bool family;
+  node_ptr header;    // plain name, or the parametric header
+  std::vector<node_ptr> items;
+};
+
+// An obligation's verdict for one configuration.
+enum class Outcome { Holds, HoldsWithinBound, Fails, Unknown };
+
+struct ObligationOutcomes {
+  std::vector<Outcome> per_config;
+};
+
+}  // namespace
+
+struct ParamRefinementChecker_TAG {
+  TarvoEnv_ptr env;
+  ZelkSpec_ptr spec;
+  bool built;
+  ParamCheckRefinementResult_ptr result;
+  int algorithm = -1;
+  int bound = -1;
+  int assign_bound = 256;
+  bool summarize = false;
+  ZelkOutputMgr_ptr output = nullptr;
+  CheckRefinementDumper_ptr dumper = nullptr;  // envelope and summary
+  CheckRefinementResult_ptr summary = nullptr;
+  std::set<node_ptr> visited;
+  int summary_code = 1;
+};
+
+ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkSpec_ptr spec, bool built,
+                                                         ParamCheckRefinementResult_ptr result)
+{
+  auto self = new ParamRefinementChecker_TAG;
+  self->env = env_of(spec);
+  self->spec = spec;
+  self->built = built;
+  self->result = result;
+  return self;
+}
+
+void ParamRefinementChecker_destroy(ParamRefinementChecker_ptr self)
+{
+  if (self == nullptr) return;
+  if (self->dumper != nullptr) CheckRefinementDumper_destroy(self->dumper);
+  if (self->summary != nullptr) CheckRefinementResult_destroy(self->summary);
+  delete self;
+}
+
+void ParamRefinementChecker_set_algorithm(ParamRefinementChecker_ptr self, int algorithm) { self->algorithm = algorithm; }
+void ParamRefinementChecker_set_alg_bound(ParamRefinementChecker_ptr self, int bound) { self->bound = bound; }
+void ParamRefinementChecker_set_assign_bound(ParamRefinementChecker_ptr self, int bound) { self->assign_bound = bound; }
+void ParamRefinementChecker_set_summarize(ParamRefinementChecker_ptr self) { self->summarize = true; }
+void ParamRefinementChecker_set_output(ParamRefinementChecker_ptr self, ZelkOutputMgr_ptr output)
+{
+  self->output = output;
+}
+
+namespace {
+
+node_ptr norm(TarvoEnv_ptr env, node_ptr n) { return ZelkNode_normalize(env, n); }
+
+std::string text(TarvoEnv_ptr env, node_ptr n)
+{
+  char* s = Zelk_sprint(env, n);
+  std::string r = s != nullptr ? s : "";
+  free(s);
+  return r;
+}
+
+node_ptr clause_name(node_ptr header) { return node_get_type(header) == CONS ? car(header) : header; }
+
+std::vector<node_ptr> set_items(Set_t set)
+{
+  std::vector<node_ptr> out;
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    out.push_back((node_ptr)Set_GetMember(set, it));
+  }
+  return out;
+}
+
+// The refinement clauses of a component: its plain contracts in list order,
+// then its parametric contract families in list order, each with every
+// clause that names it.
+std::vector<Clause> clauses_of(TarvoEnv_ptr env, ZelkComponent_ptr c)
+{
+  std::vector<Clause> out;
+  std::vector<std::pair<node_ptr, Set_t>> plain;
+  for (auto& [k, v] : entries(ZelkComponent_get_refine_assoc(c))) plain.emplace_back((node_ptr)k, (Set_t)v);
+  std::vector<std::pair<node_ptr, Set_t>> param;
+  for (auto& [k, v] : entries(ZelkComponent_get_param_refine_assoc(c))) param.emplace_back((node_ptr)k, (Set_t)v);
+  auto add_for = [&](node_ptr id, bool family) {
+    node_ptr name = norm(env, id);
+    for (auto& [k, v] : plain) {
+      if (norm(env, k) == name && !family) out.push_back({name, false, k, set_items(v)});
+    }
+    for (auto& [k, v] : param) {
+      if (norm(env, clause_name(k)) == name) out.push_back({name, family, k, set_items(v)});
+    }
+  };
+  for (Oiter it = Olist_first(ZelkComponent_get_contract_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    add_for(ZelkContract_get_id((ZelkContract_ptr)Oiter_element(it)), false);
+  }
+  for (Oiter it = Olist_first(ZelkComponent_get_param_contracts(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    add_for(ParamZelkContract_get_id((ParamZelkContract_ptr)Oiter_element(it)), true);
+  }
+  return out;
+}
+
+// The component types directly below a component (plain and parametric
+// SUBs), in declaration order, each once.
+std::vector<node_ptr> sub_types(TarvoEnv_ptr env, ZelkComponent_ptr c)
+{
+  std::vector<node_ptr> out;
+  auto add = [&](node_ptr t) {
+    if (t == nullptr) return;
+    t = norm(env, t);
+    if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
+  };
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    add(cdr((node_ptr)Oiter_element(it)));
+  }
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    add(ZelkComponent_get_param_sub_type(c, ZelkComponent_get_param_sub_name(c, (node_ptr)Oiter_element(it))));
+  }
+  return out;
+}
+
+// The written form of a refining item: the name, its guard and its bound.
+std::string item_text(TarvoEnv_ptr env, node_ptr item)
+{
+  if (item == nullptr || node_get_type(item) != ZELK_REFINEDBY_BODY) return text(env, item);
+  node_ptr name = car(item);
+  node_ptr guard = nullptr;
+  if (name != nullptr && node_get_type(name) == CONS) {
+    guard = cdr(name);
+    name = car(name);
+  }
+  std::string out = text(env, name);
+  if (guard != nullptr) out += " if " + text(env, guard);
+  node_ptr bounds = cdr(item);
+  std::vector<node_ptr> list;
+  if (bounds != nullptr) {
+    if (node_get_type(bounds) == CONS && car(bounds) != nullptr && node_get_type(car(bounds)) == CONS) {
+      for (node_ptr l = bounds; l != nullptr; l = cdr(l)) list.push_back(car(l));
+    } else {
+      list.push_back(bounds);
+    }
+  }
+  for (size_t i = 0; i < list.size(); ++i) {
+    node_ptr b = list[i];
+    if (b == nullptr || car(b) == nullptr || cdr(b) == nullptr) continue;
+    out += i == 0 ? " for " : ", ";
+    out += text(env, car(car(b))) + (node_get_type(car(b)) == LT ? " < " : " <= ") + text(env, cdr(car(b))) +
+           (node_get_type(cdr(b)) == LT ? " < " : " <= ") + text(env, cdr(cdr(b)));
+  }
+  return out;
+}
+
+// The reference an item refines with (without guard and bound).
+node_ptr item_reference(node_ptr item)
+{
+  if (item == nullptr || node_get_type(item) != ZELK_REFINEDBY_BODY) return item;
+  node_ptr name = car(item);
+  if (name != nullptr && node_get_type(name) == CONS) name = car(name);
+  return name;
+}
+
+std::string contract_text(TarvoEnv_ptr env, ZelkComponent_ptr c, const Clause& k)
+{
+  if (!k.family) return text(env, k.contract);
+  ParamZelkContract_ptr p = ZelkComponent_get_param_contract(c, k.contract);
+  node_ptr index = p != nullptr ? ParamZelkContract_get_index_var(p) : nullptr;
+  if (index == nullptr) return text(env, k.contract);
+  return text(env, k.contract) + "[" + text(env, index) + "]";
+}
+
+/* -------------------------------------------------------------- output */
+
+const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+
+struct Printer {
+  ParamRefinementChecker_ptr self;
+  StreamMgr_ptr streams() const { return StreamMgr_of(self->env); }
+  bool xml() const { return ZelkOutputMgr_has_xml(self->output); }
+  bool has_text() const { return ZelkOutputMgr_has_text(self->output); }
+  xmlTextWriterPtr writer() const { return ZelkOutputMgr_get_xml_writer(self->output); }
+
+  void component(ZelkComponent_ptr c) const
+  {
+    const std::string name = text(self->env, ZelkComponent_get_name(c));
+    if (xml()) {
+      xmlTextWriterStartElement(writer(), X("Component"));
+      xmlTextWriterWriteAttribute(writer(), X("type"), X(name.c_str()));
+    }
+    if (!has_text()) return;
+    StreamMgr_reset_indent_size(streams());
+    StreamMgr_print_output(streams(), "\nChecking refinement of component: %s\n", name.c_str());
+    StreamMgr_inc_indent_size(streams());
+  }
+  void refinedby(const std::string& contract, const std::vector<std::string>& items) const
+  {
+    if (xml()) {
+      xmlTextWriterStartElement(writer(), X("Contract"));
+      xmlTextWriterWriteAttribute(writer(), X("name"), X(contract.c_str()));
+    }
+    if (!has_text()) return;
+    std::string members;
+    for (const std::string& i : items) members += (members.empty() ? "" : ", ") + i;
+    StreamMgr_print_output(streams(), "Checking \"CONTRACT %s REFINEDBY %s;\"\n", contract.c_str(), members.c_str());
+    StreamMgr_inc_indent_size(streams());
+  }
+  void proof_type(const std::string& name, int kind) const
+  {
+    const char* k = kind == ZELK_PO_IMPLEMENTATION ? "implementation" : "environment";
+    if (xml()) {
+      xmlTextWriterStartElement(writer(), X("CheckResult"));
+      xmlTextWriterWriteAttribute(writer(), X("proofType"), X(k));
+      xmlTextWriterWriteAttribute(writer(), X("contractName"), X(name.c_str()));
+    }
+    if (!has_text()) return;
+    StreamMgr_print_output(streams(), "Checking the correct %s of \"%s\"... ", k, name.c_str());
+  }
+  void value(const ParamCrrSingleResult& r) const
+  {
+    TarvoEnv_ptr env = self->env;
+    const char* word = ParamCrrSingleResult_is_valid(&r)      ? "OK"
+                       : ParamCrrSingleResult_is_bound_ok(&r) ? "BOUND OK"
+                                                               : "NOT OK";
+    const std::string valid = text(env, r.valid_region);
+    const std::string invalid = text(env, r.invalid_region);
+    if (xml()) {
+      xmlTextWriterStartElement(writer(), X("Value"));
+      xmlTextWriterWriteAttribute(writer(), X("Summary"), X(word));
+      xmlTextWriterWriteAttribute(writer(), X(r.value == CRR_BOUND_OK ? "BoundValid" : "Valid"), X(valid.c_str()));
+      xmlTextWriterWriteAttribute(writer(), X("Invalid"), X(invalid.c_str()));
+      xmlTextWriterEndElement(writer());
+      xmlTextWriterEndElement(writer());  // CheckResult
+    }
+    if (!has_text()) return;
+    if (std::string(word) != "NOT OK") {
+      StreamMgr_print_output(streams(), "[%s]\n", word);
+      return;
+    }
+    StreamMgr_print_output(streams(), "[%s]\n", "NOT OK");
+    StreamMgr_print_output(streams(), "\t[%s with the following assumption '%s']\n", "OK", valid.c_str());
+    StreamMgr_print_output(streams(), "\t[%s with the following assumption '%s']\n", "NOT OK", invalid.c_str());
+  }
+  void footer() const
+  {
+    if (xml()) xmlTextWriterEndElement(writer());
+    if (has_text()) StreamMgr_dec_indent_size(streams());
+  }
+};
+
+void begin(ParamRefinementChecker_ptr self)
+{
+  if (self->summary == nullptr) self->summary = CheckRefinementResult_create(self->spec);
+  if (self->dumper == nullptr) self->dumper = CheckRefinementDumper_create(self->env, self->output, self->summary);
+  self->summary_code = 1;
+  CheckRefinementDumper_begin(self->dumper);
+}
+
+void end(ParamRefinementChecker_ptr self)
+{
+  self->summary->res_summary = self->summary_code;
+  self->result->summary = self->summary_code;
+  CheckRefinementDumper_end(self->dumper);
+}
+
+void merge_summary(ParamRefinementChecker_ptr self, const ParamCrrSingleResult& r)
+{
+  int code = 1;
+  if (r.value == CRR_NOT_OK) code = 5;
+  else if (r.value == CRR_UNKNOWN) code = 3;
+  else if (r.value == CRR_BOUND_OK) code = 2;
+  if (code == 5 || (code == 3 && self->summary_code != 5) || (code == 2 && self->summary_code == 1)) {
+    self->summary_code = code;
+  }
+}
+
+/* ------------------------------------------------------ configurations */
+
+// A component's configurations and, for each, the instantiated
+// specification and the expansion of every clause.
+struct Instance {
+  ZelkAssignment values;
+  ZelkSpec_ptr spec = nullptr;  // owned (none for the built specification)
+  std::vector<std::vector<ZelkRefinementExpansion>> expansions;  // per clause
+};
+
+void destroy_instances(std::vector<Instance>& all)
+{
+  for (Instance& i : all) {
+    if (i.spec != nullptr) ZelkSpec_destroy(i.spec);
+    i.spec = nullptr;
+  }
+}
+
+// A copy of the partial specification whose system is `c`, holding only
+// the component types reachable from it.
+ZelkSpec_ptr rooted_copy(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
+{
+  TarvoEnv_ptr env = self->env;
+  ZelkSpec_ptr copy = ZelkSpec_copy(self->spec);
+  ZelkComponent_ptr root = ZelkSpec_get_component(copy, ZelkComponent_get_name(c));
+  std::set<node_ptr> reach;
+  std::vector<ZelkComponent_ptr> work{root};
+  reach.insert(norm(env, ZelkComponent_get_name(root)));
+  while (!work.empty()) {
+    ZelkComponent_ptr k = work.back();
+    work.pop_back();
+    for (node_ptr t : sub_types(env, k)) {
+      ZelkComponent_ptr s = ZelkSpec_get_component(copy, t);
+      if (s == nullptr || !reach.insert(norm(env, ZelkComponent_get_name(s))).second) continue;
+      work.push_back(s);
+    }
+  }
+  std::vector<ZelkComponent_ptr> drop;
+  for (Oiter it = Olist_first(ZelkSpec_get_component_list(copy)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto k = (ZelkComponent_ptr)Oiter_element(it);
+    if (reach.count(norm(env, ZelkComponent_get_name(k))) == 0) drop.push_back(k);
+  }
+  for (ZelkComponent_ptr k : drop) {
+    ZelkSpec_remove_component(copy, k);
+    ZelkComponent_destroy(k);
+  }
+  ZelkSpec_set_system(copy, root);
+  return copy;
+}
+
+// Runs `fn` with the contract layer's warnings silenced (the same warnings
+// would come once per configuration).
+void quietly(TarvoEnv_ptr env, const std::function<void()>& fn)
+{
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const bool saved = OptsHandler_get_bool_option_value(opts, ZELK_IGNORE_WARNINGS);
+  OptsHandler_set_bool_option_value(opts, ZELK_IGNORE_WARNINGS, true);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), fn);
+  OptsHandler_set_bool_option_value(opts, ZELK_IGNORE_WARNINGS, saved);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+node_ptr as_list(TarvoEnv_ptr env, const ZelkAssignment& a)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr list = nullptr;
+  for (size_t i = a.size(); i-- > 0;) {
+    list = NodeMgr_cons(nodes, NodeMgr_find_node(nodes, EQDEF, a[i].first, a[i].second), list);
+  }
+  return list;
+}
+
+// The instantiated specification written out and compiled again from its
+// text, as the instantiation command keeps it: valued parameters are gone,
+// and the checks are those of the plain specification a user would write.
+ZelkSpec_ptr reread(TarvoEnv_ptr env, ZelkSpec_ptr spec)
+{
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&buffer, &size);
+  if (f == nullptr) return nullptr;
+  ZelkSpec_print(spec, f);
+  fclose(f);
+  ZelkSpec_ptr plain = nullptr;
+  quietly(env, [&] {
+    if (ZelkParser_ReadJOVFromString(env, buffer, false) == 0) {
+      plain = ZelkCompile_compile(ZelkSpec_create(env), zelk_parsed);
+    }
+  });
+  free(buffer);
+  if (plain != nullptr) ZelkSpec_normalize(plain);
+  return plain;
+}
+
+std::vector<Instance> instances_of(ParamRefinementChecker_ptr self, ZelkComponent_ptr c,
+                                   const std::vector<Clause>& clauses)
+{
+  TarvoEnv_ptr env = self->env;
+  std::vector<Instance> out;
+  if (self->built) {
+    // A plain specification: one configuration, the specification itself.
+    Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
+    Instance one;
+    for (const Clause& k : clauses) {
+      ZelkRefinementExpansion e;
+      e.contract = k.contract;
+      for (node_ptr item : k.items) e.items.push_back({norm(env, item)});
+      one.expansions.push_back({e});
+    }
+    out.push_back(std::move(one));
+    return out;
+  }
+  std::vector<ZelkAssignment> configs;
+  ZelkSpec_ptr rooted = rooted_copy(self, c);
+  const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound);
+  });
+  if (!got) {
+    ZelkSpec_destroy(rooted);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  if (configs.empty()) {
+    ZelkSpec_destroy(rooted);
+    Zelk_warning_or_error_message(
+        env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
+        ZelkComponent_get_name(c));
+  }
+  if (configs.size() == 1 && configs[0].empty()) {
+    Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
+  }
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    for (const ZelkAssignment& a : configs) {
+      Instance one;
+      one.values = a;
+      ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted), as_list(env, a));
+      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        quietly(env, [&] {
+          ZelkInstantiator_instantiate(inst);
+          ZelkInstantiator_check_param_instantiations(inst);
+          for (const Clause& k : clauses) {
+            one.expansions.push_back(ZelkInstantiator_expand_system_refinement(inst, k.header, k.items));
+          }
+        });
+      });
+      ZelkSpec_ptr spec = ZelkInstantiator_get_zelk_spec(inst);
+      ZelkInstantiator_set_zelk_spec(inst, nullptr);
+      ZelkInstantiator_destroy(inst);
+      if (!done) {
+        ZelkSpec_destroy(spec);
+        ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+      }
+      one.spec = reread(env, spec);
+      ZelkSpec_destroy(spec);
+      if (one.spec == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+      out.push_back(std::move(one));
+    }
+  });
+  ZelkSpec_destroy(rooted);
+  if (!ok) {
+    destroy_instances(out);
+    Zelk_warning_or_error_message(env, false, "Error: unable to instantiate component '%N' for its parameter values\n",
+                                  ZelkComponent_get_name(c));
+  }
+  return out;
+}
+
+/* ------------------------------------------------------------- checks */
+
+Outcome outcome_of(int v)
+{
+  switch (v) {
+    case CRR_OK: return Outcome::Holds;
+    case CRR_BOUND_OK: return Outcome::HoldsWithinBound;
+    case CRR_NOT_OK: return Outcome::Fails;
+    default: return Outcome::Unknown;
+  }
+}
+
+// Worst first: a failure decides, then an unknown, then a bound.
+Outcome combine(Outcome a, Outcome b)
+{
+  auto rank = [](Outcome o) {
+    switch (o) {
+      case Outcome::Fails: return 3;
+      case Outcome::Unknown: return 2;
+      case Outcome::HoldsWithinBound: return 1;
+      default: return 0;
+    }
+  };
+  return rank(a) >= rank(b) ? a : b;
+}
+
+// The verdicts of the obligations of one contract of an instance:
+// (contract, none) for the implementation, (contract, refining contract)
+// for each environment obligation.
+void check_instance_contract(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec, ZelkComponent_ptr k, node_ptr id,
+                             std::map<std::pair<node_ptr, node_ptr>, int>* verdicts)
+{
+  TarvoEnv_ptr env = self->env;
+  ZelkContract_ptr c = ZelkComponent_get_contract(k, id);
+  if (c == nullptr || !ZelkComponent_is_contract_refined(k, c)) return;
+  Olist_ptr subs = ZelkRefinement_get_subcontracts_contextualized(spec, k, c);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    node_ptr po = ZelkRefinement_build_PO_implementation(spec, k, c, nullptr, subs);
+    (*verdicts)[{id, nullptr}] =
+        ZelkSat_check_satisfiability(spec, k, po, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
+    for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto s = (ZelkContract_ptr)Oiter_element(it);
+      node_ptr psi = ZelkRefinement_build_PO_environment(spec, k, c, s, nullptr, subs);
+      (*verdicts)[{id, norm(env, ZelkContract_get_id(s))}] =
+          ZelkSat_check_satisfiability(spec, k, psi, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
+    }
+  });
+  ZelkRefinement_destroy_subcontracts(subs);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+/* -------------------------------------------------------------- regions */
+
+using Cube = std::vector<std::pair<node_ptr, node_ptr>>;
+
+bool cube_matches(const Cube& cube, const ZelkAssignment& config)
+{
+  for (const auto& [name, value] : cube) {
+    bool found = false;
+    for (const auto& [n, v] : config) {
+      if (n == name) {
+        found = v == value;
+        break;
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+bool subsumes(const Cube& general, const Cube& special)
+{
+  for (const auto& lit : general) {
+    if (std::find(special.begin(), special.end(), lit) == special.end()) return false;
+  }
+  return true;
+}
+
+// The configurations whose outcome is in `in`, as a disjunction of cubes of
+// parameter values; every cube keeps only the values that separate its
+// configurations from those outside `in`.
+node_ptr region(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, const std::vector<bool>& in)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  std::vector<Cube> cubes;
+  for (size_t i = 0; i < configs.size(); ++i) {
+    if (!in[i]) continue;
+    Cube cube;
+    for (const auto& [n, v] : configs[i]) cube.emplace_back(norm(env, n), norm(env, v));
+    for (size_t p = cube.size(); p-- > 0;) {
+      Cube wider = cube;
+      wider.erase(wider.begin() + (long)p);
+      bool separates = true;
+      for (size_t j = 0; j < configs.size() && separates; ++j) {
+        if (in[j]) continue;
+        ZelkAssignment other;
+        for (const auto& [n, v] : configs[j]) other.emplace_back(norm(env, n), norm(env, v));
+        if (cube_matches(wider, other)) separates = false;
+      }
+      if (separates) cube = wider;
+    }
+    cubes.push_back(cube);
+  }
+  std::vector<Cube> kept;
+  for (size_t i = 0; i < cubes.size(); ++i) {
+    bool redundant = false;
+    for (size_t j = 0; j < cubes.size() && !redundant; ++j) {
+      if (i == j || !subsumes(cubes[j], cubes[i])) continue;
+      // Equal cubes: the first one stays.
+      redundant = !subsumes(cubes[i], cubes[j]) || j < i;
+    }
+    if (!redundant) kept.push_back(cubes[i]);
+  }
+  node_ptr truth = NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr);
+  node_ptr falsity = NodeMgr_find_node(nodes, FALSEEXP, nullptr, nullptr);
+  node_ptr out = nullptr;
+  for (const Cube& cube : kept) {
+    node_ptr conj = nullptr;
+    for (const auto& [n, v] : cube) {
+      node_ptr eq = NodeMgr_find_node(nodes, EQUAL, n, v);
+      conj = conj == nullptr ? eq : NodeMgr_find_node(nodes, AND, conj, eq);
+    }
+    if (conj == nullptr) return truth;
+    out = out == nullptr ? conj : NodeMgr_find_node(nodes, OR, out, conj);
+  }
+  return out == nullptr ? falsity : out;
+}
+
+ParamCrrSingleResult summarise(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs,
+                               const std::vector<Outcome>& outcomes)
+{
+  ParamCrrSingleResult r;
+  std::vector<bool> holds(configs.size()), fails(configs.size());
+  bool any_fail = false;
+  bool any_unknown = false;
+  bool any_bound = false;
+  for (size_t i = 0; i < configs.size(); ++i) {
+    holds[i] = outcomes[i] == Outcome::Holds || outcomes[i] == Outcome::HoldsWithinBound;
+    fails[i] = outcomes[i] == Outcome::Fails;
+    any_fail = any_fail || fails[i];
+    any_unknown = any_unknown || outcomes[i] == Outcome::Unknown;
+    any_bound = any_bound || outcomes[i] == Outcome::HoldsWithinBound;
+  }
+  r.valid_region = region(env, configs, holds);
+  r.invalid_region = region(env, configs, fails);
+  r.bound_only = any_bound;
+  int index = 1;
+  if (any_fail) index = 5;
+  else if (any_unknown) index = 3;
+  else if (any_bound) index = 2;
+  if (any_unknown && !any_fail) {
+    // Neither region covers the undecided configurations.
+    r.bound_only = false;
+  }
+  r.value = ParamCrrSingleResult_value_of_verdict_index(index);
+  return r;
+}
+
+/* --------------------------------------------------------------- walks */
+
+// Checks the clauses of one component (all of them, or those of one
+// contract) and prints them.
+void check_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, node_ptr only)
+{
+  TarvoEnv_ptr env = self->env;
+  std::vector<Clause> clauses = clauses_of(env, c);
+  if (only != nullptr) {
+    std::vector<Clause> keep;
+    for (const Clause& k : clauses) {
+      if (k.contract == norm(env, only)) keep.push_back(k);
+    }
+    clauses = keep;
+  }
+  Printer out{self};
+  out.component(c);
+  if (clauses.empty()) {
+    out.footer();
+    return;
+  }
+  std::vector<Instance> instances = instances_of(self, c, clauses);
+  std::vector<ZelkAssignment> configs;
+  for (const Instance& i : instances) configs.push_back(i.values);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  // Per clause: the implementation outcome and one per item, per
+  // configuration.
+  std::vector<std::vector<std::vector<Outcome>>> outcomes(clauses.size());
+  for (size_t k = 0; k < clauses.size(); ++k) {
+    outcomes[k].assign(clauses[k].items.size() + 1, std::vector<Outcome>(instances.size(), Outcome::Holds));
+  }
+  FILE* detached = StreamMgr_reset_output_stream(streams);
+  const int saved_bound = get_bmc_pb_length(OptsHandler_of(env));
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { quietly(env, [&] {
+    if (self->bound >= 0) set_bmc_pb_length(OptsHandler_of(env), self->bound);
+    for (size_t i = 0; i < instances.size(); ++i) {
+      Instance& inst = instances[i];
+      ZelkSpec_ptr spec = inst.spec != nullptr ? inst.spec : self->spec;
+      ZelkComponent_ptr k = ZelkSpec_get_component(spec, ZelkComponent_get_name(c));
+      if (k == nullptr) continue;
+      for (size_t n = 0; n < clauses.size(); ++n) {
+        for (const ZelkRefinementExpansion& e : inst.expansions[n]) {
+          std::map<std::pair<node_ptr, node_ptr>, int> verdicts;
+          check_instance_contract(self, spec, k, e.contract, &verdicts);
+          for (auto& [key, v] : verdicts) {
+            if (key.second != nullptr) continue;
+            outcomes[n][0][i] = combine(outcomes[n][0][i], outcome_of(v));
+          }
+          for (size_t j = 0; j < e.items.size(); ++j) {
+            for (node_ptr name : e.items[j]) {
+              auto it = verdicts.find({e.contract, name});
+              if (it == verdicts.end()) continue;
+              outcomes[n][j + 1][i] = combine(outcomes[n][j + 1][i], outcome_of(it->second));
+            }
+          }
+        }
+      }
+    }
+  }); });
+  set_bmc_pb_length(OptsHandler_of(env), saved_bound);
+  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  destroy_instances(instances);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+
+  node_ptr cname = norm(env, ZelkComponent_get_name(c));
+  // Clauses of one contract are printed and stored together.
+  for (size_t n = 0; n < clauses.size(); ++n) {
+    const Clause& k = clauses[n];
+    std::vector<std::string> items;
+    for (node_ptr item : k.items) items.push_back(item_text(env, item));
+    out.refinedby(contract_text(env, c, k), items);
+    ParamCrrSingleResult imp = summarise(env, configs, outcomes[n][0]);
+    imp.contract_name = k.contract;
+    imp.proof_type = ZELK_PO_IMPLEMENTATION;
+    out.proof_type(contract_text(env, c, k), ZELK_PO_IMPLEMENTATION);
+    self->result->results[{cname, k.contract, nullptr}] = imp;
+    out.value(imp);
+    merge_summary(self, imp);
+    for (size_t j = 0; j < k.items.size(); ++j) {
+      ParamCrrSingleResult env_r = summarise(env, configs, outcomes[n][j + 1]);
+      env_r.contract_name = norm(env, k.items[j]);
+      env_r.proof_type = ZELK_PO_ENVIRONMENT;
+      out.proof_type(text(env, item_reference(k.items[j])), ZELK_PO_ENVIRONMENT);
+      self->result->results[{cname, k.contract, norm(env, k.items[j])}] = env_r;
+      out.value(env_r);
+      merge_summary(self, env_r);
+    }
+    self->result->checked.insert({cname, k.contract});
+    out.footer();
+  }
+  out.footer();
+}
+
+void record_refined(ParamRefinementChecker_ptr self)
+{
+  TarvoEnv_ptr env = self->env;
+  for (Oiter it = Olist_first(ZelkSpec_get_component_list(self->spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto c = (ZelkComponent_ptr)Oiter_element(it);
+    for (const Clause& k : clauses_of(env, c)) {
+      self->result->refined.insert({norm(env, ZelkComponent_get_name(c)), k.contract});
+    }
+  }
+}
+
+void walk(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
+{
+  TarvoEnv_ptr env = self->env;
+  node_ptr name = norm(env, ZelkComponent_get_name(c));
+  if (!self->visited.insert(name).second) return;
+  check_component(self, c, nullptr);
+  for (node_ptr t : sub_types(env, c)) {
+    ZelkComponent_ptr s = ZelkSpec_get_component(self->spec, t);
+    if (s != nullptr) walk(self, s);
+  }
+}
+
+template <typename F>
+void run(ParamRefinementChecker_ptr self, F body)
+{
+  record_refined(self);
+  begin(self);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(self->env), body);
+  self->visited.clear();
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(self->env), 1);
+  end(self);
+}
+
+void reprint(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
+{
+  TarvoEnv_ptr env = self->env;
+  node_ptr cname = norm(env, ZelkComponent_get_name(c));
+  if (!self->visited.insert(cname).second) return;
+  Printer out{self};
+  out.component(c);
+  for (const Clause& k : clauses_of(env, c)) {
+    ParamCrrSingleResult_ptr imp = ParamCheckRefinementResult_get_single_result(self->result, cname, k.contract, nullptr);
+    if (imp == nullptr) continue;
+    std::vector<std::string> items;
+    for (node_ptr item : k.items) items.push_back(item_text(env, item));
+    out.refinedby(contract_text(env, c, k), items);
+    out.proof_type(contract_text(env, c, k), ZELK_PO_IMPLEMENTATION);
+    out.value(*imp);
+    merge_summary(self, *imp);
+    for (node_ptr item : k.items) {
+      ParamCrrSingleResult_ptr r = ParamCheckRefinementResult_get_single_result(self->result, cname, k.contract,
+                                                                                norm(env, item));
+      if (r == nullptr) continue;
+      out.proof_type(text(env, item_reference(item)), ZELK_PO_ENVIRONMENT);
+      out.value(*r);
+      merge_summary(self, *r);
+    }
+    out.footer();
+  }
+  out.footer();
+  for (node_ptr t : sub_types(env, c)) {
+    ZelkComponent_ptr s = ZelkSpec_get_component(self->spec, t);
+    if (s != nullptr) reprint(self, s);
+  }
+}
+
+}  // namespace
+
+bool ParamRefinementChecker_has_contract(ZelkComponent_ptr component, node_ptr id, bool* parametric)
+{
+  if (ZelkComponent_get_contract(component, id) != nullptr) {
+    if (parametric != nullptr) *parametric = false;
+    return true;
+  }
+  if (ZelkComponent_get_param_contract(component, id) != nullptr) {
+    if (parametric != nullptr) *parametric = true;
+    return true;
+  }
+  return false;
+}
+
+bool ParamRefinementChecker_is_refined(ZelkComponent_ptr component, node_ptr id)
+{
+  TarvoEnv_ptr env = env_of(component);
+  for (const Clause& k : clauses_of(env, component)) {
+    if (k.contract == norm(env, id)) return true;
+  }
+  return false;
+}
+
+bool ParamRefinementChecker_any_refinement(ZelkSpec_ptr spec)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  for (Oiter it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    if (!clauses_of(env, (ZelkComponent_ptr)Oiter_element(it)).empty()) return true;
+  }
+  return false;
+}
+
+void ParamRefinementChecker_check_parameter_domains(ZelkSpec_ptr spec)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ZelkSpec_ptr copy = ZelkSpec_copy(spec);
+  bool ok = true;
+  // One configuration is enough to meet every parameter of the first
+  // level; deeper ones are met when their component is prepared.
+  quietly(env, [&] { ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { ZelkAssignments_collect(copy, nullptr, 1); }); });
+  ZelkSpec_destroy(copy);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+void ParamRefinementChecker_check_specification(ParamRefinementChecker_ptr self)
+{
+  ParamRefinementChecker_check_component_tree(self, ZelkSpec_get_system(self->spec));
+}
+
+void ParamRefinementChecker_check_component_tree(ParamRefinementChecker_ptr self, ZelkComponent_ptr component)
+{
+  run(self, [&] { walk(self, component); });
+}
+
+void ParamRefinementChecker_check_component_single(ParamRefinementChecker_ptr self, ZelkComponent_ptr component)
+{
+  run(self, [&] { check_component(self, component, nullptr); });
+}
+
+void ParamRefinementChecker_check_contract(ParamRefinementChecker_ptr self, ZelkComponent_ptr component,
+                                          node_ptr contract)
+{
+  run(self, [&] { check_component(self, component, contract); });
+}
+
+void ParamRefinementChecker_dump_result(ParamRefinementChecker_ptr self)
+{
+  begin(self);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(self->env), [&] { reprint(self, ZelkSpec_get_system(self->spec)); });
+  self->visited.clear();
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(self->env), 1);
+  end(self);
+}

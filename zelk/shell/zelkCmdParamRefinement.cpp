@@ -1,0 +1,150 @@
+// zelk_check_param_refinement: contract refinement of a parametric
+// architecture for every admissible parameter configuration, with the
+// parameter regions where each obligation holds and fails.
+#include <string>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkCompile.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/dumpers/ZelkOutputMgr.h"
+#include "zelk/core/param/ParamRefinementChecker.h"
+#include "zelk/core/parser/zelkParser.h"
+#include "zelk/core/reqan/ZelkSat.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkWarning.h"
+#include "zelk/core/zelkPkg.h"
+#include "zelk/shell/zelkCmdOpts.h"
+
+int Zelk_Cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "C:hi:k:a:f:o:c:Ot:b:s",
+                                            "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] "
+                                            "[-f <string>] [-o <file>] [-s] [-b <int>]");
+  ZelkOutputMgr_ptr manager = nullptr;
+  ParamRefinementChecker_ptr checker = nullptr;
+  ParamCheckRefinementResult_ptr fresh = nullptr;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(errors, 1);
+    ZelkCmdOpts_precondition_output_fileformat(opts);
+    ZelkCmdOpts_precondition_bound(opts);
+    ZelkCmdOpts_precondition_fileformat(opts);
+    const int format = ZelkCmdOpts_get_int(opts, 'f');
+    const int bound = ZelkCmdOpts_get_int(opts, 'k');
+    const int assign_bound = ZelkCmdOpts_get_int(opts, 'b');
+    const char* output = ZelkCmdOpts_get_string(opts, 'o');
+    const char* comp_name = ZelkCmdOpts_get_string(opts, 'c');
+    const char* contract_name = ZelkCmdOpts_get_string(opts, 'C');
+    const bool only = ZelkCmdOpts_get_flag(opts, 'O');
+    if (assign_bound <= 0) {
+      StreamMgr_print_error(streams, "Error: The bound specified with -b must be greater than 0\n");
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+
+    // The specification: a built (plain) one of the command state, else the
+    // parametric one read from -i and compiled up to instantiation. Results
+    // of an earlier run are kept while the same source is checked.
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+    ParamCheckRefinementResult_ptr stored = ZelkCmdState_get_param_refinement(state);
+    ZelkSpec_ptr spec = nullptr;
+    const bool built = ZelkCmdState_is_zelk_built(state);
+    std::string source;
+    if (built) {
+      ZelkCmdOpts_precondition_jov(opts);
+      spec = ZelkCmdState_get_zelk(state);
+      source = "\x01built";
+    } else {
+      zelk_cmd_parse_jov_model(opts);
+      const char* path = ZelkCmdState_get_jov_model(state);
+      source = path != nullptr ? path : "\x01stdin";
+      spec = ZelkCompile_compile_partial(ZelkSpec_create(env), zelk_parsed);
+      if (spec == nullptr) ErrorMgr_tarvo_exit(errors, 1);
+    }
+    ParamCheckRefinementResult_ptr result = stored;
+    if (result == nullptr || result->source != source || source == "\x01stdin") {
+      fresh = ParamCheckRefinementResult_create(env, source.c_str());
+      result = fresh;
+    }
+    if (!built) {
+      if (result->spec != nullptr) ZelkSpec_destroy(result->spec);
+      result->spec = spec;
+    }
+    if (fresh != nullptr) {
+      // The state keeps the result (and the specification it owns) from now on.
+      ZelkCmdState_set_param_refinement(state, fresh);
+      fresh = nullptr;
+    }
+
+    ZelkComponent_ptr component = ZelkSpec_get_system(spec);
+    if (comp_name != nullptr) {
+      component = ZelkSpec_get_component(spec, Zelk_atom(env, comp_name));
+      if (component == nullptr) {
+        StreamMgr_print_error(streams, "Error: the specified component %s does not belong to the zelk specification.\n",
+                              comp_name);
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
+    }
+    if (component == nullptr) {
+      StreamMgr_print_error(streams, "Error: the specification has no system component\n");
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    node_ptr contract = nullptr;
+    bool parametric = false;
+    if (contract_name != nullptr) {
+      contract = Zelk_atom(env, contract_name);
+      if (!ParamRefinementChecker_has_contract(component, contract, &parametric)) {
+        StreamMgr_print_error(streams, "Error: the specified contract %s does not belong to component '%s'\n",
+                              contract_name, comp_name != nullptr ? comp_name : "system");
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
+    }
+    if (!built) ParamRefinementChecker_check_parameter_domains(spec);
+    const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
+    ZelkSat_check_engine_available(spec, algorithm);
+
+    checker = ParamRefinementChecker_create(spec, built, result);
+    ParamRefinementChecker_set_algorithm(checker, algorithm);
+    ParamRefinementChecker_set_alg_bound(checker, bound);
+    ParamRefinementChecker_set_assign_bound(checker, assign_bound);
+    if (ZelkCmdOpts_get_flag(opts, 's')) ParamRefinementChecker_set_summarize(checker);
+    manager = ZelkOutputMgr_create(env, format);
+    ZelkOutputMgr_set_output_filename(manager, output);
+    ParamRefinementChecker_set_output(checker, manager);
+
+    if (contract == nullptr && ParamCheckRefinementResult_is_complete(result) && !only) {
+      ZelkOutputMgr_begin(manager);
+      ParamRefinementChecker_dump_result(checker);
+    } else if (only) {
+      ZelkOutputMgr_begin(manager);
+      ParamRefinementChecker_check_component_single(checker, component);
+    } else if (contract != nullptr) {
+      if (!ParamRefinementChecker_is_refined(component, contract)) {
+        Zelk_warning_or_error_message(env, false,
+                                      parametric ? "Error: the specified parametrized contract '%s' is not refined \n"
+                                                 : "Error: the specified contract '%s' is not refined \n",
+                                      contract_name);
+      }
+      ZelkOutputMgr_begin(manager);
+      ParamRefinementChecker_check_contract(checker, component, contract);
+    } else {
+      if (!ParamRefinementChecker_any_refinement(spec)) {
+        Zelk_warning_or_error_message(env, false, "Error: the input model does not contain any contract refinement\n");
+      }
+      ZelkOutputMgr_begin(manager);
+      ParamRefinementChecker_check_component_tree(checker, component);
+    }
+    ZelkOutputMgr_end(manager);
+  });
+  if (checker != nullptr) ParamRefinementChecker_destroy(checker);
+  if (fresh != nullptr) ParamCheckRefinementResult_destroy(fresh);
+  if (manager != nullptr) ZelkOutputMgr_destroy(manager);
+  ZelkCmdOpts_destroy(opts);
+  StreamMgr_reset_indent_size(streams);
+  return ok ? 0 : 1;
+}
