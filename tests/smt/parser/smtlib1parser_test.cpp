@@ -64,7 +64,7 @@ TEST(SmtLib1Lexer, TokenTable)
         {"bv5 bvbin0101 bvhex0F", "BVDEC:bv5 BVBIN:bvbin0101 BVHEX:bvhex0F"},
         {"bv bvhex bv5x bvbin2", "IDENTIFIER:bv IDENTIFIER:bvhex IDENTIFIER:bv5x IDENTIFIER:bvbin2"},
         {"x' a-b _u a.b", "IDENTIFIER:x' IDENTIFIER:a-b IDENTIFIER:_u IDENTIFIER:a.b"},
-        {"?x1 $f.2", "VAR:?x1 FVAR:$f.2"},
+        {"?x1 $f.2 ?12 $.def_3", "VAR:?x1 FVAR:$f.2 VAR:?12 FVAR:$.def_3"},
         {":a1 :notes", "ATTRIBUTE::a NUMERAL:1 ATTRIBUTE::notes"},
         {"12 1.5 12a a+b <= 1.5.2 ~", "NUMERAL:12 NUMERAL:1.5 SYMBOL:12a SYMBOL:a+b SYMBOL:<= SYMBOL:1.5.2 SYMBOL:~"},
         {"\"a\\\"b\" \"x\ny\"", "STRING:a\"b STRING:x\ny"},
@@ -81,7 +81,7 @@ TEST(SmtLib1Lexer, TokenTable)
     }
     // Characters outside every rule are copied to the output and skipped.
     testing::internal::CaptureStdout();
-    EXPECT_EQ(scan("a # b @ ?_"), "IDENTIFIER:a IDENTIFIER:b IDENTIFIER:_");
+    EXPECT_EQ(scan("a # b @ ?-"), "IDENTIFIER:a IDENTIFIER:b SYMBOL:-");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "#@?");
     // Lines: comments, newlines, and newlines inside strings and user values.
     int lines = 0;
