@@ -286,6 +286,29 @@ TEST_F(EnvFixture, ModelsLifecycle)
     EXPECT_TRUE(pairs.empty());
 }
 
+// A later assertion that is a lone constant constrains a free input of an
+// earlier one: the definition dropped for it is restored.
+TEST_F(EnvFixture, FreeInputAssertedAloneLater)
+{
+    cfg.preprocessor.free_input_propagation = true;
+    for (bool propagate : {true, false}) {
+        cfg.preprocessor.toplevel_propagation = propagate;
+        make();
+        const Symbol *P = m->make_symbol("P", m->get_function_type({U}, m->bool_type));
+        const Term_ *pa = m->make_uninterpreted_function(P, {a});
+        env->assert_formula(pa);
+        env->assert_formula(m->make_or(m->make_and(pa, m->make_not(p)), m->make_not(pa)));
+        EXPECT_EQ(env->check(), 1);
+        env->assert_formula(p);
+        EXPECT_EQ(env->check(), 0) << propagate;
+        make();
+        env->assert_formula(q);
+        EXPECT_EQ(env->check(), 1);
+        env->assert_formula(m->make_not(q));
+        EXPECT_EQ(env->check(), 0) << propagate;
+    }
+}
+
 TEST_F(EnvFixture, PreferredBranchingAndStatistics)
 {
     make();
