@@ -148,13 +148,14 @@ void Environment::init()
 
 void Environment::destroy_pipeline()
 {
+    // First, while every component a held model may still need is there.
+    reset_model();
     delete toplevel_propagator_;
     delete term_normalizer_;
     delete free_coder_;
     delete nnf_generator_;
     delete cnf_generator_;
     delete clause_sink_;
-    reset_model();
     delete rewrite_stack_;
     delete polarity_checker_;
     delete theory_manager_;
@@ -180,17 +181,33 @@ void Environment::do_reset()
     assertion_stack_.clear();
 }
 
+// A store that model handles still hold is completed and detached from the
+// pipeline first: the pipeline changes with the next check and goes with a
+// reset.
 void Environment::reset_model()
 {
-    if (model_store_) {
-        model_store_->unref();
-        model_store_ = nullptr;
+    if (!model_store_) {
+        return;
     }
+    if (model_store_->get_refcount() > 1) {
+        try {
+            if (model_store_->get_state() == 0) {
+                compute_model();
+            }
+            model_store_->detach();
+        } catch (const Exception &) {
+            // An invalid model stays as far as it was built; its holders
+            // see the error on their next request.
+        }
+    }
+    model_store_->unref();
+    model_store_ = nullptr;
 }
 
 void Environment::reset_after_interrupted()
 {
     interrupted_ = false;
+    reset_model();
     std::vector<const Term_ *> stack = std::move(assertion_stack_);
     do_reset();
     init();
@@ -752,6 +769,7 @@ void Environment::clear_preferred_for_branching()
 void Environment::gc(const std::unordered_set<const Term_ *> &roots, gc_hook *hook)
 {
     logger_("") << loglevel(2) << "gc" << endlog;
+    reset_model();
     std::vector<const Term_ *> stack = std::move(assertion_stack_);
     do_reset();
     if (owns_term_manager_) {

@@ -107,6 +107,13 @@ public:
     void ref() { ++refcount; }
     // Drops one reference; deletes the store at zero.
     void unref();
+    uint64_t get_refcount() const { return refcount; }
+    // Makes a computed store independent of the components it was built
+    // over, which its creator is about to change or destroy while others
+    // still hold the store: completes the model, keeps a copy of the theory
+    // options and forgets the normaliser. Values are then read from the
+    // model alone.
+    void detach();
 
     void set_logger(Logger *l);
     void set_termination_test(const TerminationTest *t) { termination_test = t; }
@@ -165,6 +172,7 @@ private:
     const Configuration::Theory *theory_config() const;
 
     uint64_t refcount = 1;
+    Configuration *own_config = nullptr;
     TermManager *manager;
     FreeCoder *free_coder;
     RewriteStack *rewrite_stack;
