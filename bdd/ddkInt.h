@@ -169,7 +169,11 @@ struct DdkManager {
   DdkNode** univ;
   int linearSize;
   uint64_t* interact;  // pair bits of interacting indices, during one reordering
-  int interactSize;    // variables covered by interact
+  // The same pairs without those that meet only in cubes and clauses
+  // (conjunctions or disjunctions of literals): such a diagram has one node
+  // per variable in every order, so sifting's lower bounds may ignore it.
+  uint64_t* interactBound;
+  int interactSize;    // variables covered by interact and interactBound
   uint64_t* linear;    // linear-transform matrix, rows of linearWords words
   unsigned char* linearConst;  // per row: the transform also complements the variable
   // Spare node records of the reordering code, counted so that an exchange
@@ -352,6 +356,9 @@ int ddkInitInteract(DdkManager* dd);
 void ddkFreeInteract(DdkManager* dd);
 void ddkSetInteract(DdkManager* dd, int x, int y);
 int ddkTestInteract(DdkManager* dd, int x, int y);
+// Whether x and y meet in a diagram other than a cube or a clause: the
+// interaction that sifting's lower bounds count.
+int ddkTestInteractBound(DdkManager* dd, int x, int y);
 // Reordering methods (one file each) and the group-tree driver.
 int ddkTreeSifting(DdkManager* dd, int method);
 // Sifts the group holding level x within [lower, upper], joining neighbours

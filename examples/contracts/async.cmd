@@ -4,6 +4,6 @@ zelk_check_refinement -i async.jov -a bdd
 reset
 set zelk_discrete_time
 unset zelk_async_fairness
-echo "without stutter fairness, a may stutter forever before its output is set"
+echo "without stutter fairness, a copy may stutter forever and never copy its input to its output"
 zelk_check_refinement -i async.jov -a bmc -k 6 -s
 quit

@@ -220,6 +220,9 @@ void Environment::set_termination_test(const TerminationTest *t)
     if (dpll_) {
         dpll_->set_termination_test(t);
     }
+    if (theory_manager_) {
+        theory_manager_->set_termination_test(t);
+    }
     if (cnf_generator_) {
         cnf_generator_->set_termination_test(t);
     }

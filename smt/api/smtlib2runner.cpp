@@ -50,7 +50,8 @@ std::string quote_string(const std::string &s)
 
 } // namespace
 
-RunnerEnvironment::RunnerEnvironment() : config_(new Configuration())
+RunnerEnvironment::RunnerEnvironment(const Configuration *base)
+    : config_(base ? new Configuration(*base) : new Configuration())
 {
     config_->model_generation = true;
     env_.reset(new Environment(config_.get(), false));
@@ -58,8 +59,8 @@ RunnerEnvironment::RunnerEnvironment() : config_(new Configuration())
 
 RunnerEnvironment::~RunnerEnvironment() = default;
 
-SmtLib2Runner::SmtLib2Runner(std::ostream &out, double timeout_seconds)
-    : SmtLib2Parser(env_->get_term_manager(), true), out_(out)
+SmtLib2Runner::SmtLib2Runner(std::ostream &out, double timeout_seconds, const Configuration *base)
+    : RunnerEnvironment(base), SmtLib2Parser(env_->get_term_manager(), true), out_(out)
 {
     if (timeout_seconds > 0) {
         deadline_.reset(new Deadline(timeout_seconds));

@@ -25,7 +25,8 @@ class TerminationTest;
 
 // Made before the reader, which needs the environment's term manager.
 struct RunnerEnvironment {
-    RunnerEnvironment();
+    // base: the configuration to start from (default values when null).
+    explicit RunnerEnvironment(const Configuration *base = nullptr);
     ~RunnerEnvironment();
     std::unique_ptr<Configuration> config_;
     std::unique_ptr<Environment> env_;
@@ -34,7 +35,7 @@ struct RunnerEnvironment {
 class SmtLib2Runner : private RunnerEnvironment, public SmtLib2Parser {
 public:
     // The runner's environment owns the term manager the script is read into.
-    SmtLib2Runner(std::ostream &out, double timeout_seconds = 0);
+    SmtLib2Runner(std::ostream &out, double timeout_seconds = 0, const Configuration *base = nullptr);
     ~SmtLib2Runner() override;
 
     // Reads and runs the whole script.

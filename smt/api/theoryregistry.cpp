@@ -16,8 +16,8 @@ TheoryEntry table[static_cast<int>(TheoryKind::NUM_KINDS)] = {
     {"linear real arithmetic", false, nullptr},
     {"linear integer arithmetic", false, nullptr},
     {"non-linear arithmetic", false, nullptr},
-    {"bit-vectors", false, nullptr},
-    {"floating point", false, nullptr},
+    {"bit-vectors", true, nullptr},
+    {"floating point", true, nullptr},
     {"arrays", false, nullptr},
     {"quantifiers", false, nullptr},
 };

@@ -6,6 +6,8 @@
 // reports a model that does not hold).
 #include "smt/preprocessing/modelstore.h"
 
+#include "smt/bv/adhoccalculators.h"
+
 #include "smt/euf/eufsolver.h"
 #include "smt/preprocessing/freecoder.h"
 #include "smt/terms/termmanager.h"
@@ -146,6 +148,7 @@ void ModelStore::register_ad_hoc_rules()
         register_ad_hoc_rule(tag, new BoolCalculator(manager, this, free_coder, tag));
     register_ad_hoc_rule(SymbolTag::ITE, new IteCalculator(manager, this, free_coder));
     register_ad_hoc_rule(SymbolTag::EQ, new EqCalculator(manager, this, free_coder));
+    register_bv_ad_hoc_rules(this, manager, free_coder);
     for (const auto &f : calculator_factories)
         register_ad_hoc_rule(f.first, f.second(manager, this, free_coder));
 }

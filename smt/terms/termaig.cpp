@@ -2,7 +2,7 @@
 // stacks and a per-call cache, so sharing survives and depth is unbounded.
 #include "smt/terms/termaig.h"
 
-#include "smt/bv/aigmanager.h"
+#include "smt/aig/aig.h"
 
 #include <sstream>
 
@@ -105,7 +105,7 @@ const Term_ *TermAigSimplifier::aig2term(unsigned long e)
                 r = mgr_->make_not(u);
             }
         } else if (AigManager::is_input(node)) {
-            r = aig_term(node->var);
+            r = aig_term(static_cast<int>(node->left));
         } else {
             auto l = cache.find(node->left), rr = cache.find(node->right);
             if (l == cache.end() || rr == cache.end()) {

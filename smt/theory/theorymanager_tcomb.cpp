@@ -96,7 +96,7 @@ void TheoryManager::InterfaceTermDetector::process_args(int g, const Term_ *t, b
                     owner->become_interface_term(c, &new_interface_terms);
             }
         } else {
-            owner->log(4) << "child " << c->to_str() << " is alien, so it is " << "an interface term" << endlog;
+            owner->log(4) << "child " << outterm{owner->term_manager, c} << " is alien, so it is " << "an interface term" << endlog;
             owner->become_interface_term(c, &new_interface_terms);
             if (g == 1)
                 for (uint64_t k = 0; k < c->arity(); ++k)
@@ -128,7 +128,7 @@ int TheoryManager::InterfaceTermDetector::visit(const Term_ *t, bool preorder)
         if (!o)
             continue;
         any_owner = true;
-        owner->log(4) << t->to_str() << " is owned by: " << o->get_name() << endlog;
+        owner->log(4) << outterm{owner->term_manager, t} << " is owned by: " << o->get_name() << endlog;
         if (g == 1) {
             if (m->is_term_ite(f))
                 return SKIP_CHILDREN;
@@ -150,7 +150,7 @@ int TheoryManager::InterfaceTermDetector::visit(const Term_ *t, bool preorder)
                     bool fresh = !owner->const_eqs.count(t);
                     owner->record_const_eq(t, &new_const_eqs);
                     if (fresh)
-                        owner->log(4) << "considering extra const eq " << t->to_str() << endlog;
+                        owner->log(4) << "considering extra const eq " << outterm{owner->term_manager, t} << endlog;
                 }
             }
         }
@@ -168,7 +168,7 @@ int TheoryManager::InterfaceTermDetector::visit(const Term_ *t, bool preorder)
             }
         }
         if (mixed) {
-            owner->log(4) << t->to_str() << " is a mixed equality, so both children " << "are interface terms"
+            owner->log(4) << outterm{owner->term_manager, t} << " is a mixed equality, so both children " << "are interface terms"
                           << endlog;
             owner->become_interface_term(t->children[0], &new_interface_terms);
             owner->become_interface_term(t->children[1], &new_interface_terms);
@@ -301,7 +301,7 @@ bool TheoryManager::check_same_args(const Term_ *a, const Term_ *b)
                 continue;
             for (const ArgPos &ap : p1->second) {
                 if (ap.position >= 0 && p2->second.count(ap)) {
-                    log(4) << "terms " << (*i)->to_str() << " and " << (*j)->to_str() << " arguments of "
+                    log(4) << "terms " << outterm{term_manager, *i} << " and " << outterm{term_manager, *j} << " arguments of "
                            << ap.symbol->name << " in position " << ap.position << endlog;
                     return true;
                 }
@@ -498,7 +498,7 @@ int TheoryManager::generate_interface_equalities(bool *added)
             int v;
             if (!dpll->make_proxy(e, &v))
                 continue;
-            log(2) << "added interface equality: " << e->to_str() << " - " << v << endlog;
+            log(2) << "added interface equality: " << outterm{term_manager, e} << " - " << v << endlog;
             mark_new_ieq_var(v, e, true);
             ++extra;
         }
@@ -514,7 +514,7 @@ int TheoryManager::generate_interface_equalities(bool *added)
         int v;
         if (dpll->make_proxy(e, &v)) {
             ++new_count;
-            log(4) << "added interface equality: " << e->to_str() << endlog;
+            log(4) << "added interface equality: " << outterm{term_manager, e} << endlog;
             mark_new_ieq_var(v, e, false);
         } else {
             dpll->set_decision_var(v, true);

@@ -4,15 +4,45 @@
 // takes part).
 #include "smt/theory/theorymanager.h"
 
+#include "smt/bv/bvsolverinterface.h"
+#include "smt/fp/fpbvcombination.h"
+#include "smt/fp/fpsolverinterface.h"
+#include "smt/utils/logger.h"
+
 namespace trux {
+
+namespace {
+
+// The FP/BV hub and its logger, living as long as the theory manager.
+class FpBvHubExtras : public TheoryExtras {
+public:
+    FpBvHubExtras(TermManager *mgr, DpllSolver *dpll) : logger(new Logger), hub(mgr, dpll, logger) {}
+    ~FpBvHubExtras() override
+    {
+        if (owns) delete logger;
+    }
+    void set_logger(Logger *l) override
+    {
+        if (owns) delete logger;
+        owns = false;
+        logger = l;
+        hub.logger = l;
+    }
+    Logger *logger;
+    bool owns = true;
+    FpBvDpllCombination hub;
+};
+
+} // namespace
 
 TheorySolver *make_theory_solver(TheorySolverContext &ctx, int index)
 {
-    (void)ctx;
     switch (index) {
-    case TheoryManager::LA:
     case TheoryManager::BV:
+        return new BVSolverInterface(&ctx.config->bv, ctx.mgr, ctx.dpll);
     case TheoryManager::FP:
+        return new FPSolverInterface(&ctx.config->fp, ctx.mgr, ctx.dpll);
+    case TheoryManager::LA:
     case TheoryManager::ARR:
     case TheoryManager::NA:
     default:
@@ -22,7 +52,17 @@ TheorySolver *make_theory_solver(TheorySolverContext &ctx, int index)
 
 void connect_theory_solvers(TheorySolverContext &ctx)
 {
-    (void)ctx;
+    Configuration::Theory *c = ctx.config;
+    auto *bvs = dynamic_cast<FpBvCombListener *>(ctx.solvers[TheoryManager::BV]);
+    auto *fps = dynamic_cast<FpBvCombListener *>(ctx.solvers[TheoryManager::FP]);
+    if (!bvs || !fps || !c->bv.enabled || !c->fp.enabled || !c->fp.bv_combination_enabled) return;
+    auto *extras = new FpBvHubExtras(ctx.mgr, ctx.dpll);
+    ctx.extras.reset(extras);
+    extras->hub.set_fp_listener(fps);
+    extras->hub.set_bv_listener(bvs);
+    bvs->set_fp_bv_combination(&extras->hub);
+    fps->set_fp_bv_combination(&extras->hub);
+    extras->hub.supported = c->bv.eager && c->fp.mode == 1;
 }
 
 } // namespace trux

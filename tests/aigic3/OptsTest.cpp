@@ -42,7 +42,7 @@ TEST(Options, SetAndGet) {
     EXPECT_EQ(o.algorithm, "l2s-ic3");
     EXPECT_EQ(set_error(o, "-a", "l2s-bmc"), "unknown algorithm `l2s-bmc'");
     EXPECT_EQ(o.algorithm, "l2s-ic3");
-    EXPECT_EQ(set_error(o, "-s", "minisat"), "unknown solver `minisat'");
+    EXPECT_EQ(set_error(o, "-s", "quillsat"), "unknown solver `quillsat'");
     EXPECT_EQ(o.solver, "zsat");
     EXPECT_EQ(set_error(o, "-nope", "1"), "unknown option `-nope'");
     EXPECT_THROW(o.get("-nope"), Options::error);

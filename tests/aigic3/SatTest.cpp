@@ -10,7 +10,7 @@ namespace {
 TEST(SatFactory, Names) {
     EXPECT_EQ(SatSolverFactory::getnames(), (std::vector<std::string>{"zsat", "zsat-core"}));
     EXPECT_EQ(SatSolverFactory::get("Zsat"), nullptr);
-    EXPECT_EQ(SatSolverFactory::get("cadical"), nullptr);
+    EXPECT_EQ(SatSolverFactory::get("quillsat"), nullptr);
     ASSERT_NE(SatSolverFactory::get("zsat"), nullptr);
     EXPECT_EQ(SatSolverFactory::get("zsat")->new_satsolver(true), nullptr);
 }

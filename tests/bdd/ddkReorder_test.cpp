@@ -129,6 +129,61 @@ TEST_F(ReorderTest, SiftingShrinksABadOrder) {
   drop(f);
 }
 
+// Cubes and clauses over every variable (an encoding keeps such cubes of
+// all its current- or next-state variables) have one node per variable in
+// any order: they count as interaction for exchanges, but not for the lower
+// bounds of sifting, which otherwise would move every variable across all
+// levels. A chain that is neither (a & (b | c)) counts for both. Sifting
+// keeps every function.
+TEST_F(ReorderTest, CubesAndClausesDoNotCountForSiftingBounds) {
+  std::vector<DdkNode*> pairs;
+  std::vector<TT> tts;
+  for (int i = 0; i < 6; i++) {
+    pairs.push_back(keep(Ddk_bddXor(dd, var(i), var(i + 6))));
+    tts.push_back(varTT(i) ^ varTT(i + 6));
+  }
+  auto sift = [&] { EXPECT_EQ(Ddk_ReduceHeap(dd, 4, 0), 1); };
+  // A cube and a clause over all variables, with literals of both signs.
+  DdkNode* cube = keep(one());
+  DdkNode* clause = keep(zero());
+  TT cubeTT, clauseTT;
+  cubeTT.set();
+  for (int i = 0; i < kMaxVars; i++) {
+    DdkNode* lit = Ddk_NotCond(var(i), i % 3 == 0);
+    TT litTT = i % 3 == 0 ? ~varTT(i) : varTT(i);
+    DdkNode* c = keep(Ddk_bddAnd(dd, cube, lit));
+    drop(cube);
+    cube = c;
+    cubeTT &= litTT;
+    DdkNode* d = keep(Ddk_bddOr(dd, clause, Ddk_Not(lit)));
+    drop(clause);
+    clause = d;
+    clauseTT |= ~litTT;
+  }
+  ASSERT_EQ(ddkInitInteract(dd), 1);
+  EXPECT_TRUE(ddkTestInteract(dd, 0, 11));
+  EXPECT_FALSE(ddkTestInteractBound(dd, 0, 11));
+  EXPECT_TRUE(ddkTestInteractBound(dd, 0, 6));
+  ddkFreeInteract(dd);
+  sift();
+  // A chain with an inner disjunction is no cube: it counts.
+  DdkNode* bc = keep(Ddk_bddOr(dd, var(1), var(2)));
+  DdkNode* chain = keep(Ddk_bddAnd(dd, var(0), bc));
+  drop(bc);
+  ASSERT_EQ(ddkInitInteract(dd), 1);
+  EXPECT_TRUE(ddkTestInteractBound(dd, 0, 2));
+  EXPECT_FALSE(ddkTestInteractBound(dd, 0, 11));
+  ddkFreeInteract(dd);
+  sift();
+  for (size_t i = 0; i < pairs.size(); i++) EXPECT_EQ(bddTT(dd, pairs[i]), tts[i]);
+  EXPECT_EQ(bddTT(dd, cube), cubeTT);
+  EXPECT_EQ(bddTT(dd, clause), clauseTT);
+  EXPECT_EQ(bddTT(dd, chain), varTT(0) & (varTT(1) | varTT(2)));
+  EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+  for (DdkNode* f : pairs) drop(f);
+  for (DdkNode* f : {cube, clause, chain}) drop(f);
+}
+
 TEST_F(ReorderTest, ShuffleHeapInstallsOrders) {
   std::vector<Fn> fns = many(20, 6);
   std::mt19937 rng(7);

@@ -16,7 +16,11 @@
 #                  compared (optional; masks figures that change per run)
 # The case runs in its own directory with HOME pointing to an empty folder, so
 # no rc file of the user is read.
+# With --example first (the examples/ of the repository): CASE.out must exist,
+# and a missing CASE.err means that nothing may be written to standard error.
 set -u
+example=0
+if [ "${1:-}" = --example ]; then example=1; shift; fi
 zelk=$1
 case=$2
 dir=$(dirname "$case")
@@ -54,8 +58,14 @@ if [ -f "$base.filter" ]; then
     sed -E -f "$base.filter" "$work/$s" >"$work/$s.f" && mv "$work/$s.f" "$work/$s"
   done
 fi
+if [ $example -eq 1 ]; then
+  if [ ! -f "$base.out" ]; then echo "$name: the example has no expected output $name.out"; fail=1; fi
+  [ -f "$base.err" ] || : >"$work/expected.err"
+fi
 for s in out err; do
-  if [ -f "$base.$s" ] && ! diff -u "$base.$s" "$work/$s" >"$work/diff"; then
+  expected_file=$base.$s
+  [ $example -eq 1 ] && [ $s = err ] && [ ! -f "$base.err" ] && expected_file=$work/expected.err
+  if [ -f "$expected_file" ] && ! diff -u "$expected_file" "$work/$s" >"$work/diff"; then
     echo "$name: std$s differs:"; cat "$work/diff"; fail=1
   fi
 done

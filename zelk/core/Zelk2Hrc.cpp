@@ -382,20 +382,17 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
     StreamMgr_print_error(streams, "Error: system implementations are available only in discrete time in this version\n");
     ErrorMgr_tarvo_exit(errors, 1);
   }
-  // The reader reports its errors against the input file option: it names
-  // the implementation while it is read, and is given back afterwards.
+  // The compatibility check names the implementation through the input
+  // file option: set while the model is checked, given back afterwards.
   OptsHandler_ptr opts = OptsHandler_of(env);
   const char* previous = get_input_file(opts);
   const std::string saved_input = previous != nullptr ? previous : "";
-  set_input_file(opts, file);
   HrcNode_ptr hrc = nullptr;
   FlatHierarchy_ptr fh = nullptr;
   SymbTable_ptr st = ZelkSymbTable_create(env);
   const bool ok = ErrorMgr_protect(errors, [&] {
-    if (Parser_ReadSMVFromFile(env, file) != 0) {
-      StreamMgr_print_error(streams, "Error: the implementation file %s could not be read\n", file);
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
+    ZelkImplementation_read_model_file(env, file);
+    set_input_file(opts, file);
     hrc = Compile_hrc_from_parse_tree(env, nodes_tr(self), Zelk_atom(env, "main"), parsed_tree);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
     ZelkComponent_check_implementation_compatibility(c, hrc, st, file);

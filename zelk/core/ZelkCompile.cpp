@@ -64,6 +64,7 @@ void set_time_interpretation(ZelkSpec_ptr spec, node_ptr expr)
 // whole list would make compiling a component with n connections quadratic.
 struct SeenNames {
   int count = 0;                       // list elements already entered
+  Ocell* last = nullptr;               // the list's last cell when they were
   std::unordered_set<node_ptr> names;  // their normalised keys
 };
 std::unordered_map<Olist_ptr, SeenNames>* g_seen_names = nullptr;
@@ -75,12 +76,20 @@ void check_double_in_list(TarvoEnv_ptr env, Olist_ptr list, node_ptr item, node_
   SeenNames& seen = g_seen_names != nullptr ? (*g_seen_names)[list] : local;
   const int size = Olist_get_size(list);
   if (seen.count != size) {
-    int k = 0;
-    for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it), ++k) {
-      if (k < seen.count) continue;
+    // Only the elements appended since the last call are entered: the
+    // lists grow at their end while a specification is compiled. Any other
+    // change is met by entering the whole list again.
+    Oiter from = Olist_first(list);
+    if (seen.count > 0 && seen.count < size && seen.last != nullptr) {
+      from = Oiter_next(&seen.last);
+    } else {
+      seen.names.clear();
+    }
+    for (Oiter it = from; !Oiter_is_end(it); it = Oiter_next(it)) {
       seen.names.insert(ZelkNode_normalize(env, key((node_ptr)Oiter_element(it))));
     }
     seen.count = size;
+    seen.last = list->last;
   }
   if (seen.names.count(name) != 0) {
     StreamMgr_nprint_error(StreamMgr_of(env), printer_of(env), "Error at line %d: duplicated declaration of %N\n",

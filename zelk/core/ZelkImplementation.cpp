@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -121,7 +123,15 @@ int symbol_compatible(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st, no
   } else if (!parameter) {
     tn = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), name, nullptr);
   }
-  bool ok = parameter || (ts != nullptr && tn != nullptr && SymbType_equals(ts, tn));
+  // The type of a define is computed by the type checker, which answers in
+  // the shared form (a range or an integer enumeration is "integer", a
+  // symbolic enumeration "symbolic-enum"): the port's declared type is then
+  // compared in that form too.
+  SymbType_ptr cmp = ts;
+  if (ts != nullptr && tn != nullptr && SymbType_is_memory_shared(tn) && !SymbType_is_memory_shared(ts)) {
+    cmp = SymbType_make_memory_shared(ts);
+  }
+  bool ok = parameter || (cmp != nullptr && tn != nullptr && SymbType_equals(cmp, tn));
   if (!ok) {
   } else if (parameter) {
     ok = input && in_instance;
@@ -331,6 +341,53 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
   if (errors2 > 0 || errors1 > 0) Zelk_warning_or_error_message(env, false, "");
 }
 
+void ZelkImplementation_read_model_file(TarvoEnv_ptr env, const char* file)
+{
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  struct stat info;
+  if (file == nullptr || stat(file, &info) != 0) {
+    StreamMgr_print_error(streams, "Error: the implementation file %s does not exist\n", file != nullptr ? file : "");
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  if (S_ISDIR(info.st_mode)) {
+    StreamMgr_print_error(streams, "Error: the implementation file %s is a directory\n", file);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  // The reader reports its errors against the input file option and the
+  // parser's line: the option names the implementation while it is read and
+  // is given back afterwards (also when a report unwinds through the read);
+  // no line of an earlier read is shown.
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  struct InputFileScope {
+    OptsHandler_ptr opts;
+    bool had;
+    std::string saved;
+    InputFileScope(OptsHandler_ptr o, const char* name) : opts(o)
+    {
+      const char* previous = get_input_file(opts);
+      had = previous != nullptr;
+      if (had) saved = previous;
+      set_input_file(opts, name);
+    }
+    ~InputFileScope()
+    {
+      if (had) set_input_file(opts, saved.c_str());
+      else reset_input_file(opts);
+    }
+  };
+  int read = 1;
+  {
+    InputFileScope scope(opts, file);
+    tarvo_yylineno = 0;
+    read = Parser_ReadSMVFromFile(env, file);
+  }
+  if (read != 0) {
+    StreamMgr_print_error(streams, "Error: the implementation file %s could not be read\n", file);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+}
+
 void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
                                    const char* file, int algorithm, int bound, ZelkOutputMgr_ptr manager)
 {
@@ -344,35 +401,7 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
   }
   ZelkSat_check_engine_available(spec, algorithm);
 
-  // The reader reports its errors against the input file option: it names
-  // the implementation while it is read, and is given back afterwards (also
-  // when a report unwinds through the read).
-  struct InputFileScope {
-    OptsHandler_ptr opts;
-    bool had;
-    std::string saved;
-    InputFileScope(OptsHandler_ptr o, const char* file) : opts(o)
-    {
-      const char* previous = get_input_file(opts);
-      had = previous != nullptr;
-      if (had) saved = previous;
-      set_input_file(opts, file);
-    }
-    ~InputFileScope()
-    {
-      if (had) set_input_file(opts, saved.c_str());
-      else reset_input_file(opts);
-    }
-  };
-  int read = 1;
-  {
-    InputFileScope scope(opts, file);
-    read = Parser_ReadSMVFromFile(env, file);
-  }
-  if (read != 0) {
-    StreamMgr_print_error(streams, "Error: the implementation file %s could not be read\n", file);
-    ErrorMgr_tarvo_exit(errors, 1);
-  }
+  ZelkImplementation_read_model_file(env, file);
   node_ptr tree = parsed_tree;
   HrcNode_ptr hrc = nullptr;
   SymbTable_ptr st = ZelkSymbTable_create(env);
@@ -536,6 +565,11 @@ hash_ptr Zelk_read_component_impl_file(ZelkSpec_ptr spec, FILE* in, bool missing
     insert_assoc(map, key, name);
     files.insert(name);
   }
+  // A stream that cannot be read (a directory) or that maps nothing would
+  // give a model without implementations: refused, whatever the caller
+  // thinks of missing leaves.
+  if (ferror(in)) fail("Error: the mapping file cannot be read\n", nullptr);
+  if (files.empty()) fail("Error: the mapping file maps no component\n", nullptr);
   Oiter it;
   for (it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto c = (ZelkComponent_ptr)Oiter_element(it);

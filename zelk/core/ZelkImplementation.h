@@ -26,6 +26,11 @@ typedef struct SymbTable_TAG* SymbTable_ptr;
 void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr component, HrcNode_ptr main,
                                                       SymbTable_ptr table, const char* file);
 
+// Reads the SMV model of an implementation into the parser's tree. A file
+// that is missing, a directory or unreadable, and a syntax error, are
+// reported with the file's name and end through the error manager.
+void ZelkImplementation_read_model_file(TarvoEnv_ptr env, const char* file);
+
 // Reads the model in `file`, checks it against the component's interface
 // and checks the contract (every contract of the component when null) on
 // it with the engine of `algorithm` (BMC up to `bound`), reporting through

@@ -3,6 +3,7 @@
 // between their ports, property names and the statistics report.
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <cstdlib>
 #include <vector>
 
@@ -78,17 +79,19 @@ int ZelkSpec_declare_component_refinement_vars(ZelkSpec_ptr self, ZelkComponent_
   // symbols' order shows in traces and messages.
   std::vector<std::pair<void*, void*>> subs = entries(ZelkComponent_get_sub_type(c));
   {
-    std::vector<std::string> order;
+    // The rank of each instance name in the SUB list (the first one when a
+    // name comes twice); a name not in the list goes last.
+    std::unordered_map<std::string, size_t> order;
     for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       char* name = Zelk_sprint(env, car((node_ptr)Oiter_element(it)));
-      order.push_back(name);
+      order.emplace(name, order.size());
       free(name);
     }
     auto rank = [&](void* key) {
       char* name = Zelk_sprint(env, (node_ptr)key);
-      const size_t r = std::find(order.begin(), order.end(), std::string(name)) - order.begin();
+      auto found = order.find(name);
       free(name);
-      return r;
+      return found != order.end() ? found->second : order.size();
     };
     std::vector<std::pair<size_t, std::pair<void*, void*>>> keyed;
     for (auto& e : subs) keyed.emplace_back(rank(e.first), e);

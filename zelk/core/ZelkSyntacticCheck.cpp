@@ -213,46 +213,52 @@ void check_symbol(Walk& w, node_ptr s, int line)
   error(env, "Error: undefined symbol \"%N\" in component %N.\n", s, ZelkComponent_get_name(c));
 }
 
-void walk_symbols(Walk& w, node_ptr e, int line)
+// Pre-order over the expression, left child first, on an explicit stack: a
+// formula may be a chain of hundreds of thousands of operators. `line` is the
+// line of the nearest enclosing node that has one.
+void walk_symbols(Walk& w, node_ptr root, int root_line)
 {
-  if (e == nullptr) return;
-  if (node_get_lineno(e) > 0) line = node_get_lineno(e);
-  switch (node_get_type(e)) {
-    case PLUS_INFINITY:
-    case ZELK_BIG_OR:
-    case ZELK_BIG_AND:
-    case ZELK_COUNT: return;
-    case BOUNDED_SINCE:
-    case BOUNDED_UNTIL:
-      mark_range(w, cdr(e));
-      walk_symbols(w, car(e), line);
-      walk_symbols(w, cdr(e), line);
-      return;
-    case OP_GLOBAL:
-    case OP_FUTURE:
-    case OP_HISTORICAL:
-    case OP_ONCE:
-      walk_symbols(w, car(e), line);
-      if (cdr(e) != nullptr) {
+  std::vector<std::pair<node_ptr, int>> stack{{root, root_line}};
+  // Children are pushed right first, so that the left one is visited first.
+  auto push = [&stack](node_ptr left, node_ptr right, int line) {
+    if (right != nullptr) stack.emplace_back(right, line);
+    if (left != nullptr) stack.emplace_back(left, line);
+  };
+  while (!stack.empty()) {
+    auto [e, line] = stack.back();
+    stack.pop_back();
+    if (e == nullptr) continue;
+    if (node_get_lineno(e) > 0) line = node_get_lineno(e);
+    switch (node_get_type(e)) {
+      case PLUS_INFINITY:
+      case ZELK_BIG_OR:
+      case ZELK_BIG_AND:
+      case ZELK_COUNT: break;
+      case BOUNDED_SINCE:
+      case BOUNDED_UNTIL:
         mark_range(w, cdr(e));
-        walk_symbols(w, cdr(e), line);
-      }
-      return;
-    case OP_TIMED_NEXT:
-    case OP_TIMED_PREC:
-      ZelkSpec_set_there_timed_op(w.spec);
-      walk_symbols(w, car(e), line);
-      walk_symbols(w, cdr(e), line);
-      return;
-    case HRELTL_DER:
-    case HRELTL_TIME_UNTIL:
-    case HRELTL_TIME_SINCE: walk_symbols(w, car(e), line); return;
-    case ATOM:
-    case DOT: check_symbol(w, e, line); return;
-    default:
-      if (node_is_leaf(e)) return;
-      walk_symbols(w, car(e), line);
-      walk_symbols(w, cdr(e), line);
+        push(car(e), cdr(e), line);
+        break;
+      case OP_GLOBAL:
+      case OP_FUTURE:
+      case OP_HISTORICAL:
+      case OP_ONCE:
+        if (cdr(e) != nullptr) mark_range(w, cdr(e));
+        push(car(e), cdr(e), line);
+        break;
+      case OP_TIMED_NEXT:
+      case OP_TIMED_PREC:
+        ZelkSpec_set_there_timed_op(w.spec);
+        push(car(e), cdr(e), line);
+        break;
+      case HRELTL_DER:
+      case HRELTL_TIME_UNTIL:
+      case HRELTL_TIME_SINCE: push(car(e), nullptr, line); break;
+      case ATOM:
+      case DOT: check_symbol(w, e, line); break;
+      default:
+        if (!node_is_leaf(e)) push(car(e), cdr(e), line);
+    }
   }
 }
 
@@ -305,21 +311,28 @@ void check_property_name(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr name, 
                                 name, property);
 }
 
-void check_property_expr(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, node_ptr property, bool allow_declared)
+// The walkers below visit expressions in pre-order, left child first, on an
+// explicit stack (a formula may chain hundreds of thousands of operators);
+// children are pushed right first.
+void check_property_expr(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr root, node_ptr property, bool allow_declared)
 {
-  if (e == nullptr) return;
-  if (is_name(e)) {
-    if (ZelkComponent_is_symbol_define(c, e)) return;
-    check_property_name(spec, c, e, property, allow_declared);
-    return;
+  std::vector<node_ptr> stack{root};
+  while (!stack.empty()) {
+    node_ptr e = stack.back();
+    stack.pop_back();
+    if (e == nullptr) continue;
+    if (is_name(e)) {
+      if (!ZelkComponent_is_symbol_define(c, e)) check_property_name(spec, c, e, property, allow_declared);
+      continue;
+    }
+    if (node_is_leaf(e) || node_get_type(e) == ARRAY) {
+      if (node_get_type(e) == ARRAY && allow_declared && ZelkComponent_is_symbol_declared(c, e)) continue;
+      if (node_get_type(e) == ARRAY) check_property_name(spec, c, e, property, allow_declared);
+      continue;
+    }
+    stack.push_back(cdr(e));
+    stack.push_back(car(e));
   }
-  if (node_is_leaf(e) || node_get_type(e) == ARRAY) {
-    if (node_get_type(e) == ARRAY && allow_declared && ZelkComponent_is_symbol_declared(c, e)) return;
-    if (node_get_type(e) == ARRAY) check_property_name(spec, c, e, property, allow_declared);
-    return;
-  }
-  check_property_expr(spec, c, car(e), property, allow_declared);
-  check_property_expr(spec, c, cdr(e), property, allow_declared);
 }
 
 /* ------------------------------------------------------------ directions */
@@ -454,83 +467,113 @@ void direction_right_symbol(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr s, 
   direction_test(spec, c, s, line, lk);
 }
 
-void direction_right_walk(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, int line, int depth, const Lookup& lk)
+// `depth` counts the define bodies entered.
+void direction_right_walk(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr root, int line, int root_depth,
+                          const Lookup& lk)
 {
-  if (e == nullptr || depth > 64) return;
-  if (is_name(e) || node_get_type(e) == ARRAY) {
-    if (ZelkComponent_is_symbol_declared(c, e) && ZelkComponent_is_symbol_define(c, e)) {
-      direction_right_walk(spec, c, ZelkComponent_get_define_body(c, e), line, depth + 1, lk);
-      return;
+  std::vector<std::pair<node_ptr, int>> stack{{root, root_depth}};
+  while (!stack.empty()) {
+    auto [e, depth] = stack.back();
+    stack.pop_back();
+    if (e == nullptr || depth > 64) continue;
+    if (is_name(e) || node_get_type(e) == ARRAY) {
+      if (ZelkComponent_is_symbol_declared(c, e) && ZelkComponent_is_symbol_define(c, e)) {
+        stack.emplace_back(ZelkComponent_get_define_body(c, e), depth + 1);
+      } else if (node_get_type(e) == ARRAY && !ZelkComponent_is_symbol_declared(c, e)) {
+        stack.emplace_back(car(e), depth);
+      } else {
+        direction_right_symbol(spec, c, e, line, lk);
+      }
+      continue;
     }
-    if (node_get_type(e) == ARRAY && !ZelkComponent_is_symbol_declared(c, e)) {
-      direction_right_walk(spec, c, car(e), line, depth, lk);
-      return;
-    }
-    direction_right_symbol(spec, c, e, line, lk);
-    return;
+    if (node_is_leaf(e)) continue;
+    stack.emplace_back(cdr(e), depth);
+    stack.emplace_back(car(e), depth);
   }
-  if (node_is_leaf(e)) return;
-  direction_right_walk(spec, c, car(e), line, depth, lk);
-  direction_right_walk(spec, c, cdr(e), line, depth, lk);
 }
 
 /* --------------------------------------------------------------- events */
 
-bool contains_next_or_event(ZelkComponent_ptr c, node_ptr e, int depth)
+bool contains_next_or_event(ZelkComponent_ptr c, node_ptr root, int root_depth)
 {
-  if (e == nullptr || depth > 64) return false;
-  const int t = node_get_type(e);
-  if (t == NEXT) return true;
-  if (is_name(e) || t == ARRAY) {
-    if (ZelkComponent_is_symbol_define(c, e)) return contains_next_or_event(c, ZelkComponent_get_define_body(c, e), depth + 1);
-    return ZelkEvent_is_symbol_event(c, e);
+  std::vector<std::pair<node_ptr, int>> stack{{root, root_depth}};
+  while (!stack.empty()) {
+    auto [e, depth] = stack.back();
+    stack.pop_back();
+    if (e == nullptr || depth > 64) continue;
+    const int t = node_get_type(e);
+    if (t == NEXT) return true;
+    if (is_name(e) || t == ARRAY) {
+      if (ZelkComponent_is_symbol_define(c, e)) stack.emplace_back(ZelkComponent_get_define_body(c, e), depth + 1);
+      else if (ZelkEvent_is_symbol_event(c, e)) return true;
+      continue;
+    }
+    if (node_is_leaf(e)) continue;
+    stack.emplace_back(cdr(e), depth);
+    stack.emplace_back(car(e), depth);
   }
-  if (node_is_leaf(e)) return false;
-  return contains_next_or_event(c, car(e), depth) || contains_next_or_event(c, cdr(e), depth);
+  return false;
 }
 
-void event_clock_ops(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, int depth)
+void event_clock_ops(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr root, int root_depth)
 {
-  if (e == nullptr || node_is_leaf(e) || depth > 64) return;
   TarvoEnv_ptr env = env_of(spec);
-  const int t = node_get_type(e);
-  if (is_name(e)) {
-    if (ZelkComponent_is_symbol_define(c, e)) event_clock_ops(spec, c, ZelkComponent_get_define_body(c, e), depth + 1);
-    return;
-  }
-  if (t == HRELTL_TIME_UNTIL || t == HRELTL_TIME_SINCE) {
-    if (!contains_next_or_event(c, car(e), 0)) {
-      error(env, "%s at line %d: %s%N\n", "Error", node_get_lineno(e),
-            "event clock operator over a non next boolean expression\n", e);
+  std::vector<std::pair<node_ptr, int>> stack{{root, root_depth}};
+  while (!stack.empty()) {
+    auto [e, depth] = stack.back();
+    stack.pop_back();
+    if (e == nullptr || node_is_leaf(e) || depth > 64) continue;
+    const int t = node_get_type(e);
+    if (is_name(e)) {
+      if (ZelkComponent_is_symbol_define(c, e)) stack.emplace_back(ZelkComponent_get_define_body(c, e), depth + 1);
+      continue;
     }
-    return;
+    if (t == HRELTL_TIME_UNTIL || t == HRELTL_TIME_SINCE) {
+      if (!contains_next_or_event(c, car(e), 0)) {
+        error(env, "%s at line %d: %s%N\n", "Error", node_get_lineno(e),
+              "event clock operator over a non next boolean expression\n", e);
+      }
+      continue;
+    }
+    stack.emplace_back(cdr(e), depth);
+    stack.emplace_back(car(e), depth);
   }
-  event_clock_ops(spec, c, car(e), depth);
-  event_clock_ops(spec, c, cdr(e), depth);
 }
 
-void events_under_next(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e, int next_line, int depth)
+// `next_line` is the line of the innermost enclosing next, -1 outside any.
+void events_under_next(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr root, int root_next_line, int root_depth)
 {
-  if (e == nullptr || node_is_leaf(e) || depth > 64) return;
   TarvoEnv_ptr env = env_of(spec);
-  const int t = node_get_type(e);
-  if (t == NEXT) {
-    events_under_next(spec, c, car(e), node_get_lineno(e), depth);
-    return;
-  }
-  if (is_name(e) || t == ARRAY) {
-    if (ZelkComponent_is_symbol_define(c, e)) {
-      events_under_next(spec, c, ZelkComponent_get_define_body(c, e), next_line, depth + 1);
-      return;
+  struct Frame {
+    node_ptr e;
+    int next_line;
+    int depth;
+  };
+  std::vector<Frame> stack{{root, root_next_line, root_depth}};
+  while (!stack.empty()) {
+    const Frame f = stack.back();
+    stack.pop_back();
+    node_ptr e = f.e;
+    if (e == nullptr || node_is_leaf(e) || f.depth > 64) continue;
+    const int t = node_get_type(e);
+    if (t == NEXT) {
+      stack.push_back({car(e), node_get_lineno(e), f.depth});
+      continue;
     }
-    if (next_line >= 0 && ZelkEvent_is_symbol_event(c, e)) {
-      error(env, "%s at line %d: %s%N\n", "Error", next_line, "event port inside a next operator\n", e);
+    if (is_name(e) || t == ARRAY) {
+      if (ZelkComponent_is_symbol_define(c, e)) {
+        stack.push_back({ZelkComponent_get_define_body(c, e), f.next_line, f.depth + 1});
+        continue;
+      }
+      if (f.next_line >= 0 && ZelkEvent_is_symbol_event(c, e)) {
+        error(env, "%s at line %d: %s%N\n", "Error", f.next_line, "event port inside a next operator\n", e);
+      }
+      if (t == ARRAY) stack.push_back({cdr(e), f.next_line, f.depth});
+      continue;
     }
-    if (t == ARRAY) events_under_next(spec, c, cdr(e), next_line, depth);
-    return;
+    stack.push_back({cdr(e), f.next_line, f.depth});
+    stack.push_back({car(e), f.next_line, f.depth});
   }
-  events_under_next(spec, c, car(e), next_line, depth);
-  events_under_next(spec, c, cdr(e), next_line, depth);
 }
 
 }  // namespace
@@ -593,12 +636,24 @@ void ZelkSyntacticCheck_check_sync_async_refinement(ZelkSpec_ptr spec)
 
 namespace {
 
-bool mentions_atom(node_ptr e, node_ptr atom, NodeMgr_ptr nodes)
+bool mentions_atom(node_ptr root, node_ptr atom, NodeMgr_ptr nodes)
 {
-  if (e == nullptr) return false;
-  if (Node_is_symbol(e)) return NodeMgr_find_atom(nodes, e) == atom || NodeMgr_find_atom(nodes, Zelk_get_atom_from_symbol(e)) == atom;
-  if (node_is_leaf(e)) return false;
-  return mentions_atom(car(e), atom, nodes) || mentions_atom(cdr(e), atom, nodes);
+  std::vector<node_ptr> stack{root};
+  while (!stack.empty()) {
+    node_ptr e = stack.back();
+    stack.pop_back();
+    if (e == nullptr) continue;
+    if (Node_is_symbol(e)) {
+      if (NodeMgr_find_atom(nodes, e) == atom || NodeMgr_find_atom(nodes, Zelk_get_atom_from_symbol(e)) == atom) {
+        return true;
+      }
+      continue;
+    }
+    if (node_is_leaf(e)) continue;
+    stack.push_back(cdr(e));
+    stack.push_back(car(e));
+  }
+  return false;
 }
 
 }  // namespace
@@ -730,20 +785,37 @@ bool ZelkSyntacticCheck_check_symbol_comp_instance(ZelkComponent_ptr c, node_ptr
   return ZelkComponent_get_sub_type_name(c, inst) == nullptr && !ZelkComponent_is_param_subcomponent(c, inst);
 }
 
+namespace {
+
+// Whether some DOT name of `root` (outside names) satisfies `hit`.
+template <typename F>
+bool any_dot_name(node_ptr root, F hit)
+{
+  std::vector<node_ptr> stack{root};
+  while (!stack.empty()) {
+    node_ptr e = stack.back();
+    stack.pop_back();
+    if (e == nullptr || node_is_leaf(e) || node_get_type(e) == ATOM) continue;
+    if (node_get_type(e) == DOT) {
+      if (hit(e)) return true;
+      continue;
+    }
+    stack.push_back(cdr(e));
+    stack.push_back(car(e));
+  }
+  return false;
+}
+
+}  // namespace
+
 bool ZelkSyntacticCheck_contains_subcomponent_symbols(ZelkComponent_ptr c, node_ptr e)
 {
-  if (e == nullptr || node_is_leaf(e) || node_get_type(e) == ATOM) return false;
-  if (node_get_type(e) == DOT) return ZelkComponent_is_subcomponent_symbol(c, e);
-  return ZelkSyntacticCheck_contains_subcomponent_symbols(c, car(e)) ||
-         ZelkSyntacticCheck_contains_subcomponent_symbols(c, cdr(e));
+  return any_dot_name(e, [c](node_ptr d) { return ZelkComponent_is_subcomponent_symbol(c, d); });
 }
 
 bool ZelkSyntacticCheck_contains_subsubcomponent_symbols(ZelkComponent_ptr c, node_ptr e)
 {
-  if (e == nullptr || node_is_leaf(e) || node_get_type(e) == ATOM) return false;
-  if (node_get_type(e) == DOT) return ZelkComponent_is_sub_subcomponent_symbol(c, e);
-  return ZelkSyntacticCheck_contains_subsubcomponent_symbols(c, car(e)) ||
-         ZelkSyntacticCheck_contains_subsubcomponent_symbols(c, cdr(e));
+  return any_dot_name(e, [c](node_ptr d) { return ZelkComponent_is_sub_subcomponent_symbol(c, d); });
 }
 
 void ZelkSyntacticCheck_check_declarations(ZelkSpec_ptr spec)
@@ -1141,16 +1213,21 @@ std::vector<node_ptr> bound_list(node_ptr bounds)
   return out;
 }
 
-void names_of(node_ptr e, std::vector<node_ptr>* out)
+void names_of(node_ptr root, std::vector<node_ptr>* out)
 {
-  if (e == nullptr) return;
-  if (node_get_type(e) == ATOM || node_get_type(e) == DOT) {
-    out->push_back(e);
-    return;
+  std::vector<node_ptr> stack{root};
+  while (!stack.empty()) {
+    node_ptr e = stack.back();
+    stack.pop_back();
+    if (e == nullptr) continue;
+    if (node_get_type(e) == ATOM || node_get_type(e) == DOT) {
+      out->push_back(e);
+      continue;
+    }
+    if (node_is_leaf(e)) continue;
+    stack.push_back(cdr(e));
+    stack.push_back(car(e));
   }
-  if (node_is_leaf(e)) return;
-  names_of(car(e), out);
-  names_of(cdr(e), out);
 }
 
 // Array elements on a side of a parametric connection need an iterator

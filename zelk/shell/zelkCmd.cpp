@@ -56,6 +56,7 @@ int zelk_cmd_zelk_instantiate_automatically_arch(TarvoEnv_ptr env, int argc, cha
 int zelk_cmd_zelk_get_required_arch_params(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_write_constraint2behaviour_model(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_check_ltlspec_on_trace(TarvoEnv_ptr env, int argc, char** argv);
+int Zelk_Cmd_zelk_compute_fault_tree(TarvoEnv_ptr env, int argc, char** argv);
 
 namespace {
 
@@ -94,6 +95,7 @@ const CommandEntry kCommands[] = {
     {"zelk_get_required_arch_params", zelk_cmd_zelk_get_required_arch_params},
     {"zelk_tighten_contract_refinement", zelk_cmd_zelk_tighten_contract_refinement},
     {"_zelk_generate_tighten_script", zelk_cmd_zelk_generate_tighten_script},
+    {"zelk_compute_fault_tree", Zelk_Cmd_zelk_compute_fault_tree},
 };
 
 struct HelpEntry {
@@ -102,6 +104,20 @@ struct HelpEntry {
 };
 
 const HelpEntry kHelp[] = {
+    {"zelk_compute_fault_tree",
+     "Command zelk_compute_fault_tree: contract-based fault tree analysis.\n\nusage: zelk_compute_fault_tree "
+     "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string>] [-m <file>]\n[-x <file>] [-f <format>] [-o <file>]\n\n"
+     "Extends every contract with a failure port for its guarantee and one for\nits assumption, and computes, for "
+     "each refinement, the combinations of\nsubcontract failures under which the refined contract fails. The "
+     "local\ndependencies are chained into one fault tree for each contract of the\nsystem component. Command "
+     "options:\n\n    -h\n\n    Prints the command usage.\n\n    -i file\n\n    Reads the model from the "
+     "specified file.\n\n    -C string\n\n    Analyses just the specified contract of the system component\n"
+     "[default: all of them].\n\n    -k num\n\n    Sets the bound on the searched path.\n\n    -a string\n\n"
+     "    Selects the engine: auto, bdd, bmc, ic3 [default=auto].\n\n    -m file\n\n    The mapping of leaf "
+     "components to SMV implementations (with -x).\n\n    -x file\n\n    The fault extension of the "
+     "implementations (with -m).\n\n    -f format\n\n    Output format: text, xml, xml_no_text "
+     "[default=text].\n\n    -o file\n\n    Writes the fault tree in XML to the file (with -f xml).\n\n"
+     "Side Effects: writes the fault-tree tables next to the specification."},
     {"zelk_check_receptiveness",
      "Command zelk_check_receptiveness: check the receptiveness of a leaf\ncomponent implementation.\n\nusage: "
      "zelk_check_receptiveness -I <file> [-C <string>] [-h] [-i <file>] [-c <name>]\n\nChecks that, as long as "
@@ -159,7 +175,9 @@ const HelpEntry kHelp[] = {
      "with -r ALL,\nchecks the consistency of every component.\n\n    -r ids\n\n    The formula ids, separated "
      "by ','; ALL for all contracts and\nassertions of the component.\n\n    -p expr\n\n    The possibility or "
      "entailed formula.\n\n    -f format\n\n    Output format: text, xml, xml_no_text [default=text].\n\n    -o "
-     "file\n\n    The output file [default=stdout].\n\n    -s\n\n    Prints only the result lines.\n\nSide "
+     "file\n\n    The output file [default=stdout].\n\n    -u\n\n    Computes the unsat cores of the properties "
+     "found\nvalid or inconsistent.\n\n    -w\n\n    The whole architecture is considered for the checks (in "
+     "this\ncase no property is added to the database).\n\n    -s\n\n    Prints only the result lines.\n\nSide "
      "Effects:"},
     {"zelk_show_property",
      "Command zelk_show_property: print the contract properties.\n\nusage: zelk_show_property [-h] [-v] [[-c "
@@ -172,6 +190,74 @@ const HelpEntry kHelp[] = {
      "stored properties.\n\n    -t\n\n    Prints only those properties found to be OK.\n\n    -f\n\n    "
      "Prints only those properties found to be NOT OK.\n\n    -n index\n\n    Prints out the property numbered "
      "\"index\".\n\n    -P \"name\"\n\n    Prints out the property named \"name\".\n\nSide Effects:"},
+    {"zelk_check_implementation",
+     "Command zelk_check_implementation: check the contracts of a leaf\ncomponent on an implementation.\n\n"
+     "usage: zelk_check_implementation -I <file> [-C <string>] [-h] [-i <file>] [-c <name>]\n[-k <int>] [-l <int>] "
+     "[-a <string> [-t <id>]] [-f (text|xml)] [-o <file>]\n\n"
+     "Reads the SMV implementation of a leaf component, checks that its main\nmodule matches the component's "
+     "interface, and checks each contract\nguarantee, under its assumption, on the implementation. Command "
+     "options:\n\n"
+     "    -I file\n\n    The SMV implementation of the component.\n\n"
+     "    -i file\n\n    Reads the specification from the specified file.\n\n"
+     "    -c name\n\n    The component [default: the name of the -I file without its\n    extension].\n\n"
+     "    -C string\n\n    Check just the specified contract, rather than all of them.\n\n"
+     "    -a string\n\n    Selects the engine: auto, bdd, bmc [default=auto].\n\n"
+     "    -k int\n\n    With bmc: the bound on the length of the paths [default=10].\n\n"
+     "    -l int\n\n    The bound of k-liveness [default=10].\n\n"
+     "    -t id\n\n    The time port of the k-zeno engine.\n\n"
+     "    -f format\n\n    Output format: text, xml, xml_no_text [default=text].\n\n"
+     "    -o file\n\n    The output file of the XML result [default=stdout].\n\n"
+     "    -h\n\n    Prints the command usage.\n\nSide Effects:"},
+    {"zelk_print_implementation_template",
+     "Command zelk_print_implementation_template: write an implementation\ntemplate for leaf components.\n\n"
+     "usage: zelk_print_implementation_template [-h] [-c <name>] [-F] [-i <file>] [-L]\n[-m <file>]\n\n"
+     "Writes, for each leaf component, an SMV model that declares the\ncomponent's interface: a module named "
+     "like the component, with the\ninput ports as its parameters, instantiated in main. Each file is\nnamed "
+     "after its component, or as the mapping file says. Command options:\n\n"
+     "    -c name\n\n    Writes the template of this leaf component only.\n\n"
+     "    -m file\n\n    The mapping file: one line \"<component> <file>\" per leaf\n    component; only the "
+     "components it names are written.\n\n"
+     "    -F\n\n    Overwrites existing files.\n\n"
+     "    -L\n\n    Leaves the contracts out [default: each normalised guarantee\n    is written as an LTL "
+     "specification].\n\n"
+     "    -i file\n\n    Reads the specification from the specified file.\n\n"
+     "    -h\n\n    Prints the command usage.\n\nSide Effects:"},
+    {"zelk_print_system_implementation",
+     "Command zelk_print_system_implementation: write the system\nimplementation built from the leaf "
+     "implementations.\n\n"
+     "usage: zelk_print_system_implementation [-h] [-i <file>] [-L] [-m <file>] [-o <file>]\n\n"
+     "Writes one SMV model of the whole architecture, in which each leaf\ncomponent is the implementation "
+     "named in the mapping file. Command\noptions:\n\n"
+     "    -m file\n\n    The mapping file: one line \"<component> <file>\" per leaf\n    component.\n\n"
+     "    -o file\n\n    The output file [default=stdout].\n\n"
+     "    -L\n\n    Leaves the contracts out [default: each normalised guarantee\n    is written as an LTL "
+     "specification].\n\n"
+     "    -i file\n\n    Reads the specification from the specified file.\n\n"
+     "    -h\n\n    Prints the command usage.\n\nSide Effects:"},
+    {"zelk_check_composite_impl",
+     "Command zelk_check_composite_impl: compositional check of a system\nimplementation.\n\n"
+     "usage: zelk_check_composite_impl -m <file> [-C <string>] [-h] [-a <string> [-t <id>]]\n[-f <string>] "
+     "[-i <file>] [-k <int>] [-l <int>] [-L] [-M] [-o <file>] [-R]\n[-s <file>] [-S <string>]\n\n"
+     "Checks the contract refinement of the architecture, then the\nimplementation of every leaf component "
+     "named in the mapping file\nagainst its contracts; with -M, the system model built from the leaf\n"
+     "implementations against the system's contracts. Command options:\n\n"
+     "    -m file\n\n    The mapping file: one line \"<component> <file>\" per leaf\n    component.\n\n"
+     "    -C string\n\n    Checks the refinement of this contract of the system\n    component and the leaves "
+     "below it only.\n\n"
+     "    -R\n\n    Skips the refinement check.\n\n"
+     "    -S mode\n\n    The checks on the leaves: implementation, receptiveness, full\n    (both) or none "
+     "[default=implementation].\n\n"
+     "    -M\n\n    Monolithic check of the system implementation written to the\n    file of -s.\n\n"
+     "    -s file\n\n    The file of the system implementation (with -M).\n\n"
+     "    -L\n\n    Leaves the contracts out of the system implementation of -M.\n\n"
+     "    -a string\n\n    Selects the engine: auto, bdd, bmc [default=auto].\n\n"
+     "    -k int\n\n    With bmc: the bound on the length of the paths [default=10].\n\n"
+     "    -l int\n\n    The bound of k-liveness [default=10].\n\n"
+     "    -t id\n\n    The time port of the k-zeno engine.\n\n"
+     "    -f format\n\n    Output format: text, xml, xml_no_text [default=text].\n\n"
+     "    -o file\n\n    The output file of the XML result [default=stdout].\n\n"
+     "    -i file\n\n    Reads the specification from the specified file.\n\n"
+     "    -h\n\n    Prints the command usage.\n\nSide Effects:"},
     {"zelk_check_syntax",
      "Command zelk_check_syntax: parsing, compilation and static checks of a\ncontract specification\n\n"
      "usage: zelk_check_syntax [-h] (-i <file> | -p <string>) [-Q]\n\n"
@@ -182,9 +268,9 @@ const HelpEntry kHelp[] = {
      "    -p string\n\n    Reads a formula from the string and checks it against the\n    language only.\n\n"
      "    -Q\n\n    Skips the check that every architectural parameter has a value. Side\nEffects:"},
     {"go_zelk",
-     "Command go_zelk: parsing, compilation, type checking,\nsyntactic checking\n\nusage: go_zelk [-h] -i\n\n"
+     "Command go_zelk: parsing, compilation, type checking,\nsyntactic checking\n\nusage: go_zelk [-h] [-i <file>]\n\n"
      "parse a model and type check it Command options:\n\n    -h\n\n    Prints the command usage.\n\n    -i "
-     "file\n\n    Reads the jov model from the specified file. Side\nEffects:"},
+     "file\n\n    Reads the jov model from the specified file [default=stdin]. Side\nEffects:"},
     {"zelk_print_info",
      "Command _zelk_print_info: statistics of the contract specification\n\n"
      "usage: _zelk_print_info [-h] [-i <file>]\n\n"
@@ -199,7 +285,7 @@ const HelpEntry kHelp[] = {
      "    -h\n\n    Prints the command usage.\n\n"
      "    -x file\n\n    The XML document.\n\n"
      "    -s file\n\n    The XML Schema. Side\nEffects:"},
-    {"zelk_validate_async",
+    {"_zelk_validate_async",
      "Command _zelk_validate_async: self-check of the asynchronous composition\n\n"
      "usage: _zelk_validate_async [-h] [-i <file>]\n\n"
      "Checks, on witness traces of every contract, that the guarantees\nrewritten for stuttering agree with the "
@@ -207,6 +293,21 @@ const HelpEntry kHelp[] = {
      "    -h\n\n    Prints the command usage.\n\n"
      "    -i file\n\n    Reads the jov model from the specified file. Side\nEffects:"},
 };
+
+// Two help keys lack the underscore of their hidden commands; the texts are
+// found under the commands' own names too.
+const HelpEntry kHelpAliases[] = {
+    {"_zelk_print_info", "zelk_print_info"},
+    {"_zelk_validate_xml", "zelk_validate_xml"},
+};
+
+const char* help_text(const char* key)
+{
+  for (const HelpEntry& h : kHelp) {
+    if (std::string_view(h.name) == key) return h.text;
+  }
+  return nullptr;
+}
 
 ZelkCmdState_ptr state_of(TarvoEnv_ptr env) { return (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE); }
 
@@ -416,6 +517,7 @@ void Zelk_Cmd_init(TarvoEnv_ptr env)
   ZelkPkg_state_env_init(env);
   ZelkOpt_init_cmd_opt();
   for (const HelpEntry& h : kHelp) cmd_help_add(env, h.name, h.text);
+  for (const HelpEntry& a : kHelpAliases) cmd_help_add(env, a.name, help_text(a.text));
   zelk_cmd_help_analyses_init(env);
   Recept_init_cmd(env);
 }
@@ -423,6 +525,7 @@ void Zelk_Cmd_init(TarvoEnv_ptr env)
 void Zelk_Cmd_quit(TarvoEnv_ptr env)
 {
   for (const HelpEntry& h : kHelp) free(cmd_help_remove(env, h.name));
+  for (const HelpEntry& a : kHelpAliases) free(cmd_help_remove(env, a.name));
   zelk_cmd_help_analyses_quit(env);
   Recept_quit_cmd(env);
   ZelkPkg_state_env_quit(env);

@@ -18,6 +18,29 @@
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
 
+#include <sys/stat.h>
+
+namespace {
+
+// Opens a mapping file for reading; a file that cannot be opened is reported
+// with `fmt`, and a directory (which opens, but reads as nothing) is refused.
+FILE* open_mapping(TarvoEnv_ptr env, const char* name, const char* fmt)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  struct stat info;
+  if (stat(name, &info) == 0 && S_ISDIR(info.st_mode)) {
+    StreamMgr_print_error(streams, "Error: the mapping file %s is a directory\n", name);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  FILE* f = fopen(name, "r");
+  if (f == nullptr) {
+    StreamMgr_print_error(streams, fmt, name);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  return f;
+}
+
+}  // namespace
 
 int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
 {
@@ -116,11 +139,7 @@ int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char
       map = new_assoc();
       insert_assoc(map, Zelk_atom(env, name), UStringMgr_find_string(strings, (name + ext).c_str()));
     } else if (mapping_name != nullptr) {
-      mapping = fopen(mapping_name, "r");
-      if (mapping == nullptr) {
-        StreamMgr_print_error(streams, "Mapping file %s could not be opened\n", mapping_name);
-        ErrorMgr_tarvo_exit(errors, 1);
-      }
+      mapping = open_mapping(env, mapping_name, "Mapping file %s could not be opened\n");
       map = Zelk_read_component_impl_file(spec, mapping, true);
     }
     // Leaves in the specification's order; with a mapping file, those it maps.
@@ -196,11 +215,7 @@ int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
     }
     const char* mapping_name = ZelkCmdOpts_get_string(opts, 'm');
     if (mapping_name != nullptr) {
-      mapping = fopen(mapping_name, "r");
-      if (mapping == nullptr) {
-        StreamMgr_print_error(streams, "Mapping file %s could not be opened\n", mapping_name);
-        ErrorMgr_tarvo_exit(errors, 1);
-      }
+      mapping = open_mapping(env, mapping_name, "Mapping file %s could not be opened\n");
       map = Zelk_read_component_impl_file(spec, mapping, true);
     }
     const char* out_name = ZelkCmdOpts_get_string(opts, 'o');
@@ -444,11 +459,7 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
       }
     }
 
-    mapping = fopen(mapping_name, "r");
-    if (mapping == nullptr) {
-      StreamMgr_print_error(streams, "Map file %s could not be opened\n", mapping_name);
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
+    mapping = open_mapping(env, mapping_name, "Map file %s could not be opened\n");
     if (monolithic) {
       // The whole system built from the leaf implementations, checked as
       // the system component's implementation.

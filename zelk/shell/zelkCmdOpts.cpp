@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -156,6 +157,12 @@ Spec spec_of(const ZelkCmdOpts_ptr self, char letter)
 ZelkCmdState_ptr state_of(TarvoEnv_ptr env) { return (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE); }
 
 bool file_exists(const char* path) { return path != nullptr && access(path, F_OK) == 0; }
+
+bool is_directory(const char* path)
+{
+  struct stat info;
+  return path != nullptr && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 int usage_fn(TarvoEnv_ptr, void* data) { return ZelkCmdOpts_print_usage((ZelkCmdOpts_ptr)data); }
 
@@ -463,8 +470,15 @@ int ZelkCmdOpts_get_opts(ZelkCmdOpts_ptr self, int argc, char** argv)
         if ((c == 'i' || c == 'I' || (c == 's' && validate)) && !file_exists(arg)) {
           Zelk_warning_or_error_message(env, false, "Error: file %s does not exist\n", arg);
         }
-        const bool written = (c == 'o' && !is(self, "zelk_print_proof_obligations")) || (c == 's' && !validate) ||
-                             (c == 'd' && is(self, "zelk_write_anonymized_models"));
+        // A directory exists but cannot be read as a specification, model or
+        // schema.
+        if ((c == 'i' || c == 'I' || (c == 's' && validate)) && is_directory(arg)) {
+          Zelk_warning_or_error_message(env, false, "Error: file %s is a directory\n", arg);
+        }
+        // "-o -" names the standard output: no file of that name is tried
+        // (the test would create one).
+        const bool written = (c == 'o' && !is(self, "zelk_print_proof_obligations") && strcmp(arg, "-") != 0) ||
+                             (c == 's' && !validate) || (c == 'd' && is(self, "zelk_write_anonymized_models"));
         if (written && !Utils_file_can_be_written(arg)) {
           Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", arg);
         }
@@ -500,7 +514,7 @@ void ZelkCmdOpts_precondition_output_fileformat(ZelkCmdOpts_ptr self)
 void ZelkCmdOpts_precondition_fileformat(ZelkCmdOpts_ptr self)
 {
   if (ZelkCmdOpts_get_int(self, 'f') == 2 && !ZelkCmdOpts_is_given(self, 'o')) mandatory(self->env, 'o', " with -f xml");
-  if (is(self, "zelk_check_composite_impl") && !ZelkCmdOpts_get_flag(self, 'R')) {
+  if (is(self, "zelk_check_composite_impl") && ZelkCmdOpts_is_given(self, 'f') && !ZelkCmdOpts_get_flag(self, 'R')) {
     warn_ignored(self->env, 'f',
                  ". For changing the output format it is necessary to compute again the result. Issue \"reset\" and "
                  "re-execute the command.");
@@ -598,7 +612,11 @@ void ZelkCmdOpts_precondition_impl_file(ZelkCmdOpts_ptr self)
 
 void ZelkCmdOpts_precondition_map_file(ZelkCmdOpts_ptr self)
 {
-  if (ZelkCmdOpts_get_string(self, 'm') == nullptr) mandatory(self->env, 'm', "");
+  const char* m = ZelkCmdOpts_get_string(self, 'm');
+  if (m == nullptr) mandatory(self->env, 'm', "");
+  // Refused before any check runs; an empty or unreadable file is refused
+  // by the reader of the mapping.
+  if (is_directory(m)) Zelk_warning_or_error_message(self->env, false, "Error: the mapping file %s is a directory\n", m);
 }
 
 void ZelkCmdOpts_precondition_system_file(ZelkCmdOpts_ptr self)

@@ -113,7 +113,7 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
     ZelkSat_check_engine_available(spec, algorithm);
     if (leaf && !cross) {
-      Zelk_warning_or_error_message(env, false, "Warning: option -l requires -w option to be enabled.\n");
+      Zelk_warning_or_error_message(env, false, "Error: option -j requires -w option to be enabled.\n");
     }
     const bool contract2smv = opt_zelk_use_contract2smv(env);
     if (cross && contract2smv) {

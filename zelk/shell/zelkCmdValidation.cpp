@@ -88,8 +88,7 @@ int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
   CheckValidationPropDumper_ptr dumper = nullptr;
   int result = 0;
   int status = 0;
-  // The command's own option and presence errors end it with 0.
-  bool own_error = false;
+
   const bool ok = ErrorMgr_protect(errors, [&] {
     const int parsed = ZelkCmdOpts_get_opts(opts, argc, argv);
     if (parsed != 0) ErrorMgr_tarvo_exit(errors, 1);
@@ -120,7 +119,6 @@ int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
     };
     auto fail = [&](const std::string& message) {
       StreamMgr_print_error(streams, "%s", message.c_str());
-      own_error = true;
       ErrorMgr_tarvo_exit(errors, 1);
     };
 
@@ -260,6 +258,7 @@ int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
   // An undecided verdict is reported, not a failure: the handler returns 0,
   // never a negative value, which would end the shell's loop.
   (void)result;
-  if (!ok) status = own_error ? 0 : 1;
+  // Every error, the command's own included, gives 1: scripts see it.
+  if (!ok) status = 1;
   return status;
 }

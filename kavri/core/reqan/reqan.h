@@ -92,6 +92,9 @@ Prop_ptr Reqan_check_assertion_sbmc(TarvoEnv_ptr env, Set_t requirements, Prop_p
                                                    bool use_empty_fsm, bool use_smt);
 [[noreturn]] node_ptr Reqan_get_param_region_bmc(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params,
                                                  bool use_empty_fsm, bool use_smt);
+// Whether the two calls above compute regions (over the SMT encoding with
+// `use_smt`); false while parameter synthesis is not part of the build.
+bool Reqan_param_region_is_available(bool use_smt);
 
 // Prints "Error: the <what> engine is not available in this version" on
 // the error stream and leaves through the error manager with status 1.

@@ -233,6 +233,8 @@ node_ptr Reqan_get_param_region_bmc(TarvoEnv_ptr env, Set_t requirements, Olist_
   refuse_region(env, requirements, use_smt, "BMC");
 }
 
+bool Reqan_param_region_is_available(bool) { return false; }
+
 /* -------------------------------------------------------------- helpers */
 
 void ReqanOptTrux_init(ReqanOptTrux* opts, TarvoEnv_ptr env)

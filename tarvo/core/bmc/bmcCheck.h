@@ -55,8 +55,8 @@ int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr ne
 // Invariant P (booleanised expression) by zig-zag induction up to max_k.
 int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, const char* solver_name,
                           BmcCheckResult* res);
-// Invariant P by k-induction over loop-free paths (Een and Sorensson),
-// a fresh solver per query; `extra_step` adds the initial-state check.
+// Invariant P by k-induction over loop-free paths, a fresh solver per
+// query; `extra_step` adds the initial-state check.
 // With a dump kind (bmcDump.h) every base and step problem is also written,
 // before it is solved, to the file named by the template (macros expanded
 // for `prop`, which may be NULL, at bound 1 without loopback) followed by

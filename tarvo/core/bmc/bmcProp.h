@@ -26,7 +26,7 @@ int Bmc_GenSolveLtl(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool i
 int Bmc_GenSolveLtlInc(TarvoEnv_ptr env, Prop_ptr prop, int k, int rel_loop, bool increase);
 // Invariant by one-step induction ("classic").
 int Bmc_GenSolveInvar(TarvoEnv_ptr env, Prop_ptr prop, bool solve, int dump, const char* fname_template);
-// Invariant by k-induction over loop-free paths (Een and Sorensson). With a
+// Invariant by k-induction over loop-free paths. With a
 // dump kind each bound's base and step problems are also written, named by
 // the template followed by "_base" and "_step".
 int Bmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, Prop_ptr prop, int max_k, int dump, const char* fname_template,

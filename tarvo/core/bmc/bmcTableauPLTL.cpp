@@ -1,7 +1,7 @@
 // Past-capable tableau. On a lasso with loop l and bound k, a formula of
 // past depth m needs the loop unrolled m more times before its positions
-// repeat (Benedetti and Cimatti, "Bounded model checking for past LTL",
-// TACAS 2003): an operand read at time t of the extended path of bound
+// repeat (the loop unrolling of bounded model checking for past LTL): an
+// operand read at time t of the extended path of bound
 // k + p*m (p = k - l) is read at times projected into that path, and a
 // forward walk wraps from its last position back to the extended loop start.
 #include <algorithm>

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -222,12 +223,40 @@ struct DistribPopper {
     return nullptr;
   }
 
-  node_ptr simplify(node_ptr f) {
-    if (f == nullptr || is_unchanged_leaf(f)) return f;
-    if (node_get_type(f) == CONTEXT) return mk(CONTEXT, car(f), simplify(cdr(f)));
-    node_ptr g = mk(node_get_type(f), simplify(car(f)), simplify(cdr(f)));
-    for (node_ptr h = apply(g); h != nullptr; h = apply(g)) g = simplify_top(h);
-    return g;
+  // Bottom-up on an explicit stack with a memo: operator chains of any
+  // length, and shared subformulas are simplified once.
+  node_ptr simplify(node_ptr root) {
+    std::unordered_map<node_ptr, node_ptr> done;
+    auto result = [&](node_ptr f) -> node_ptr {
+      if (f == nullptr || is_unchanged_leaf(f)) return f;
+      return done.at(f);
+    };
+    auto pending = [&](node_ptr f) { return f != nullptr && !is_unchanged_leaf(f) && done.count(f) == 0; };
+    std::vector<std::pair<node_ptr, bool>> stack;
+    if (pending(root)) stack.emplace_back(root, false);
+    while (!stack.empty()) {
+      auto [f, expanded] = stack.back();
+      if (done.count(f) != 0) {
+        stack.pop_back();
+        continue;
+      }
+      const bool context = node_get_type(f) == CONTEXT;
+      if (!expanded) {
+        stack.back().second = true;
+        if (pending(cdr(f))) stack.emplace_back(cdr(f), false);
+        if (!context && pending(car(f))) stack.emplace_back(car(f), false);
+        continue;
+      }
+      stack.pop_back();
+      if (context) {
+        done[f] = mk(CONTEXT, car(f), result(cdr(f)));
+        continue;
+      }
+      node_ptr g = mk(node_get_type(f), result(car(f)), result(cdr(f)));
+      for (node_ptr h = apply(g); h != nullptr; h = apply(g)) g = simplify_top(h);
+      done[f] = g;
+    }
+    return result(root);
   }
   // After a rule fired, its new children may allow more rules.
   node_ptr simplify_top(node_ptr f) {

@@ -98,6 +98,9 @@ int dd_reordering_status(DDMgr_ptr dd, int* method);
 int dd_get_ordering_method(DDMgr_ptr dd);
 int dd_reorder(DDMgr_ptr dd, int method, int minsize);
 int dd_get_reorderings(DDMgr_ptr dd);
+// The node count at which the next automatic reordering starts.
+unsigned dd_get_next_reordering(DDMgr_ptr dd);
+void dd_set_next_reordering(DDMgr_ptr dd, unsigned count);
 int Dd_dynamic_var_ordering(TarvoEnv_ptr env, DDMgr_ptr dd, int method, int action);
 
 /* ------------------------------------------------------------------ ADDs */

@@ -406,6 +406,8 @@ int dd_reorder(DDMgr_ptr dd, int method, int minsize) {
 }
 
 int dd_get_reorderings(DDMgr_ptr dd) { return (int)Ddk_ReadReorderings(dd->dd); }
+unsigned dd_get_next_reordering(DDMgr_ptr dd) { return Ddk_ReadNextReordering(dd->dd); }
+void dd_set_next_reordering(DDMgr_ptr dd, unsigned count) { Ddk_SetNextReordering(dd->dd, count); }
 
 int Dd_dynamic_var_ordering(TarvoEnv_ptr env, DDMgr_ptr dd, int method, int action) {
   auto* streams = (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER);

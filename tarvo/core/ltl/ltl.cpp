@@ -193,6 +193,10 @@ int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     const char* name = SymbLayer_get_name(self->layer);
     BaseEnc_commit_layer((BaseEnc_ptr)BoolEncClient_get_bool_enc((BoolEncClient_ptr)self->enc), name);
     BaseEnc_commit_layer((BaseEnc_ptr)self->enc, name);
+    // The tableau's variables next to the model's variables they speak of.
+    if (get_input_order_file(opts_of(self)) == nullptr) {
+      BddEnc_place_layer_vars(self->enc, self->layer, FlatHierarchy_get_trans(h));
+    }
     BddFsm_ptr m = model_fsm(env, self->prop);
     SexpFsm_ptr msexp = model_sexp(env, self->prop);
     if (msexp != nullptr) {

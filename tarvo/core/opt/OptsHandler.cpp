@@ -457,11 +457,14 @@ void* opts_get_string(OptsHandler_ptr, const char* value, void*) {
   return const_cast<char*>(value);
 }
 
+// A value that does not fit a signed 32-bit int is refused rather than
+// truncated (4294967297 would otherwise become 1).
 bool opts_isinteger(OptsHandler_ptr, const char* value, void*) {
   if (value == nullptr) return false;
   char* end = nullptr;
   errno = 0;
-  (void)strtol(value, &end, 10);
+  const long v = strtol(value, &end, 10);
+  if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
   return *end == '\0';
 }
 

@@ -6,6 +6,7 @@
 // against the assertions.
 #include "smt/api/environment.h"
 #include "smt/api/smtlib2runner.h"
+#include "smt/api/theoryregistry.h"
 #include "smt/terms/termmanager.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
@@ -73,7 +74,9 @@ TEST(SmtLibBench, EveryFileIsReadOrRefusedByTheory)
     if (m.empty()) GTEST_SKIP() << "bench data not installed";
     const char *theories[] = {"arithmetic", "bit-vectors", "floating point", "arrays", "quantifiers"};
     for (const auto &e : m) {
-        if (e.second.first == "QF_UF") continue;
+        // Logics whose theories are built are answered (their own tests
+        // check the answers).
+        if (e.second.first == "QF_UF" || check_logic(e.second.first).empty()) continue;
         std::ifstream in(bench_root + e.first);
         std::ostringstream out;
         SmtLib2Runner r(out, 5);
@@ -83,6 +86,14 @@ TEST(SmtLibBench, EveryFileIsReadOrRefusedByTheory)
         std::string line;
         int errors = 0;
         while (std::getline(lines, line)) {
+            // A script may still be answered when its formulas avoid the
+            // missing theory; the answer must then be the reference one.
+            if (line == "sat" || line == "unsat") {
+                if (e.second.second == "sat" || e.second.second == "unsat") {
+                    EXPECT_EQ(line, e.second.second) << e.first;
+                }
+                continue;
+            }
             ASSERT_EQ(line.rfind("(error ", 0), 0u) << e.first << ": " << line;
             bool names = false;
             for (const char *t : theories) names = names || line.find(t) != std::string::npos;

@@ -4,7 +4,7 @@
 // make-time simplification on, which folds a closed formula to a constant).
 #include "smt/terms/termaig.h"
 
-#include "smt/bv/aigmanager.h"
+#include "smt/aig/aig.h"
 #include "smt/terms/stdtermsimplifier.h"
 
 #include <gtest/gtest.h>

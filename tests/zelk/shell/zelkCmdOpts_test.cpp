@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -76,6 +78,30 @@ TEST(ZelkCmdOpts, ParsingAndErrors)
   EXPECT_EQ(ZelkCmdOpts_get_int(o.self, 'k'), 7);
   EXPECT_EQ(ZelkCmdOpts_get_int(o.self, 'a'), 4);
   EXPECT_EQ(ZelkCmdOpts_get_int(o.self, 'f'), 1);
+}
+
+// "-o -" names the standard output: parsing it creates no file called "-"
+// in the working directory, while another name is tried for writing (and so
+// created empty).
+TEST(ZelkCmdOpts, OutputDashIsTheStandardOutput)
+{
+  Tool t;
+  char tmpl[] = "/tmp/zelk_opts_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  char* cwd = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  {
+    Opts o(t, "zelk_check_refinement", "C:hi:k:a:f:o:c:Ot:swj");
+    EXPECT_EQ(o.parse({"-f", "xml_no_text", "-o", "-"}), 0);
+    EXPECT_NE(access("-", F_OK), 0);
+    Opts p(t, "zelk_check_refinement", "C:hi:k:a:f:o:c:Ot:swj");
+    EXPECT_EQ(p.parse({"-f", "xml", "-o", "out.xml"}), 0);
+    EXPECT_EQ(access("out.xml", F_OK), 0);
+  }
+  ASSERT_EQ(chdir(cwd), 0);
+  free(cwd);
+  std::system(("rm -rf " + dir).c_str());
 }
 
 TEST(ZelkCmdOpts, UsageListsLettersInOrder)

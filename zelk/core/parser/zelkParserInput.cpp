@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/node/node.h"
@@ -68,8 +70,15 @@ std::string shell_quote(const std::string& s)
   return q + "'";
 }
 
+bool is_directory(const char* path)
+{
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool readable(const std::string& path)
 {
+  if (is_directory(path.c_str())) return false;
   FILE* f = fopen(path.c_str(), "r");
   if (f == nullptr) return false;
   fclose(f);
@@ -233,6 +242,9 @@ int read_file(TarvoEnv_ptr env, const char* path, int start_token)
   }
   const char* file = path != nullptr ? expanded.c_str() : nullptr;
   const char* list = pp_list(env);
+  // A directory opens for reading but cannot be read: the same error as a
+  // file that cannot be opened, before any pre-processor runs.
+  if (file != nullptr && is_directory(file)) ErrorMgr_rpterr(errors(env), "cannot open input file %s", file);
 
   if (list != nullptr) {
     try {

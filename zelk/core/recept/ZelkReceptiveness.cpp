@@ -107,10 +107,7 @@ void ZelkReceptiveness_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
-  if (Parser_ReadSMVFromFile(env, file) != 0) {
-    StreamMgr_print_error(streams, "Error: the implementation file %s could not be read\n", file);
-    ErrorMgr_tarvo_exit(errors, 1);
-  }
+  ZelkImplementation_read_model_file(env, file);
   node_ptr tree = parsed_tree;
   SymbTable_ptr st = ZelkSymbTable_create(env);
   keep_table(env, st);

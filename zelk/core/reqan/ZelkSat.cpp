@@ -1,8 +1,12 @@
 #include "zelk/core/reqan/ZelkSat.h"
 
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -38,6 +42,187 @@ namespace {
 // Tables of finished checks: traces keep pointing into them, so they live
 // as long as the environment.
 const char* const kKeptTables = "ezelksattables";
+
+// A weakening of a formula around its goal. The formula is read as a tree
+// of conjunctions and disjunctions (through negations and implications,
+// which flip the polarity of what they negate) over units: every other
+// subformula. The goal is the last top-level conjunct, as the obligations
+// and validation questions put their negated goal last. A unit stays when
+// it shares variables with the goal or with a unit that stays (defines are
+// seen through); a disjunction with one unit that stays keeps its other
+// unit disjuncts too, or it would lose what it says. The units left out
+// become true in the positive reading of the formula: the weakening is
+// implied by the formula, so that it having no model (or none up to a
+// bound) answers for the formula, at the cost of a smaller problem: the
+// conjuncts about other ports go.
+class GoalWeakening {
+ public:
+  GoalWeakening(TarvoEnv_ptr env, SymbTable_ptr st) : env_(env), st_(st) {}
+
+  // The weakening, or null when it would keep the whole formula (or the
+  // formula is too large to be worth reading this way).
+  node_ptr weaken(node_ptr formula)
+  {
+    if (!build(formula)) return nullptr;
+    const Element& root = elements_[0];
+    if (root.kind != Kind::Conj || root.children.size() < 2) return nullptr;
+    keep_all(root.children.back());
+    propagate();
+    size_t kept = 0;
+    for (const Element& e : elements_) kept += e.kind == Kind::Unit && e.relevant ? 1 : 0;
+    if (kept == units_) return nullptr;
+    return rebuild();
+  }
+
+ private:
+  enum class Kind { Unit, Conj, Disj };
+  struct Element {
+    Kind kind;
+    node_ptr formula;  // the unit's subformula
+    bool positive;     // the unit is read as itself, else negated
+    int parent;
+    std::vector<int> children;
+    std::vector<node_ptr> vars;
+    bool relevant = false;  // a unit that stays
+    bool forced = false;    // a disjunction whose unit disjuncts stay
+  };
+
+  static constexpr size_t kMaxElements = 200000;
+
+  // The element tree, parents before children, without recursion.
+  bool build(node_ptr formula)
+  {
+    struct Todo {
+      node_ptr f;
+      bool positive;
+      int parent;
+    };
+    std::vector<Todo> stack{{formula, true, -1}};
+    while (!stack.empty()) {
+      Todo t = stack.back();
+      stack.pop_back();
+      if (elements_.size() > kMaxElements) return false;
+      const int type = t.f != nullptr ? node_get_type(t.f) : -1;
+      if (type == NOT) {
+        stack.push_back({car(t.f), !t.positive, t.parent});
+        continue;
+      }
+      Kind kind = Kind::Unit;
+      if (type == AND) kind = t.positive ? Kind::Conj : Kind::Disj;
+      if (type == OR || type == IMPLIES) kind = t.positive ? Kind::Disj : Kind::Conj;
+      int self = t.parent;
+      if (kind == Kind::Unit || t.parent < 0 || elements_[(size_t)t.parent].kind != kind) {
+        self = (int)elements_.size();
+        elements_.push_back(Element{kind, kind == Kind::Unit ? t.f : nullptr, t.positive, t.parent, {}, {}});
+        if (t.parent >= 0) elements_[(size_t)t.parent].children.push_back(self);
+      }
+      if (kind == Kind::Unit) {
+        ++units_;
+        continue;
+      }
+      // Right operand pushed first: children come in formula order.
+      stack.push_back({cdr(t.f), t.positive, self});
+      stack.push_back({car(t.f), type == IMPLIES ? !t.positive : t.positive, self});
+    }
+    for (Element& e : elements_) {
+      if (e.kind != Kind::Unit) continue;
+      Set_t deps = Formula_GetDependencies(st_, e.formula, nullptr);
+      for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+        e.vars.push_back((node_ptr)Set_GetMember(deps, it));
+      }
+      Set_ReleaseSet(deps);
+    }
+    return true;
+  }
+
+  void keep_all(int root)
+  {
+    std::vector<int> stack{root};
+    while (!stack.empty()) {
+      const int i = stack.back();
+      stack.pop_back();
+      if (elements_[(size_t)i].kind == Kind::Unit) {
+        relevant(i);
+      } else {
+        for (int c : elements_[(size_t)i].children) stack.push_back(c);
+      }
+    }
+  }
+
+  void relevant(int i)
+  {
+    Element& e = elements_[(size_t)i];
+    if (e.relevant) return;
+    e.relevant = true;
+    worklist_.push_back(i);
+  }
+
+  // Units reached through shared variables and through the disjunctions
+  // above a unit that stays, until nothing changes.
+  void propagate()
+  {
+    std::unordered_map<node_ptr, std::vector<int>> users;
+    for (size_t i = 0; i < elements_.size(); ++i) {
+      for (node_ptr v : elements_[i].vars) users[v].push_back((int)i);
+    }
+    std::unordered_set<node_ptr> seen;
+    while (!worklist_.empty()) {
+      const int i = worklist_.back();
+      worklist_.pop_back();
+      for (node_ptr v : elements_[(size_t)i].vars) {
+        if (!seen.insert(v).second) continue;
+        for (int u : users[v]) relevant(u);
+      }
+      for (int p = elements_[(size_t)i].parent; p >= 0; p = elements_[(size_t)p].parent) {
+        Element& a = elements_[(size_t)p];
+        if (a.kind != Kind::Disj) continue;
+        if (a.forced) break;
+        a.forced = true;
+        for (int c : a.children) {
+          if (elements_[(size_t)c].kind == Kind::Unit) relevant(c);
+        }
+      }
+    }
+  }
+
+  // The positive reading of every element, children first; null is true.
+  node_ptr rebuild()
+  {
+    ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env_, ENV_EXPR_MANAGER);
+    std::vector<node_ptr> meaning(elements_.size(), nullptr);
+    for (size_t k = elements_.size(); k-- > 0;) {
+      const Element& e = elements_[k];
+      node_ptr m = nullptr;
+      if (e.kind == Kind::Unit) {
+        if (e.relevant) m = e.positive ? e.formula : ExprMgr_not(exprs, e.formula);
+      } else if (e.kind == Kind::Conj) {
+        for (int c : e.children) {
+          node_ptr x = meaning[(size_t)c];
+          if (x != nullptr) m = m == nullptr ? x : ExprMgr_and(exprs, m, x);
+        }
+      } else {
+        bool vacuous = false;
+        for (int c : e.children) {
+          node_ptr x = meaning[(size_t)c];
+          if (x == nullptr) {
+            vacuous = true;
+            break;
+          }
+          m = m == nullptr ? x : ExprMgr_or(exprs, m, x);
+        }
+        if (vacuous) m = nullptr;
+      }
+      meaning[k] = m;
+    }
+    return meaning[0] != nullptr ? meaning[0] : ExprMgr_true(exprs);
+  }
+
+  TarvoEnv_ptr env_;
+  SymbTable_ptr st_;
+  std::vector<Element> elements_;
+  std::vector<int> worklist_;
+  size_t units_ = 0;
+};
 
 [[noreturn]] void not_available(TarvoEnv_ptr env, const char* engine)
 {
@@ -88,7 +273,15 @@ void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
   TarvoEnv_ptr env = env_of(spec);
   if (algorithm == ZELK_ALG_AUTO) algorithm = ZelkSpec_get_default_algorithm(spec);
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
-  if (time == ZELK_TIME_HYBRID) not_available(env, algorithm == ZELK_ALG_IC3 ? "IC3" : "k-zeno");
+  if (time == ZELK_TIME_HYBRID) {
+    // Hybrid time is the default domain: the user learns which domain the
+    // check runs in and how to select the one that is available.
+    StreamMgr_print_error(StreamMgr_of(env),
+                          "Error: the time domain of the specification is hybrid, and checks in hybrid time are not "
+                          "available in this version.\nIssue \"set zelk_discrete_time\" to check it in discrete "
+                          "time.\n");
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
   if (time == ZELK_TIME_TIMED) not_available(env, "timed");
   switch (algorithm) {
     case ZELK_ALG_BDD: return;
@@ -99,6 +292,11 @@ void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
     case ZELK_ALG_KZENO: not_available(env, "k-zeno");
     default: UTILS_UNREACHABLE();
   }
+}
+
+node_ptr ZelkSat_weaken_around_goal(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula)
+{
+  return GoalWeakening(env, st).weaken(formula);
 }
 
 int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula, int algorithm,
@@ -153,6 +351,29 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
     requirements = Set_MakeSingleton(Prop_create_partial(env, flat, Prop_Ltl));
     proxy = ReqanProxy_create(env, fh, time == ZELK_TIME_TIMED ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE,
                               REQAN_LANGUAGE_DEFAULT, false);
+    // The weakening around the goal first, without traces: when it has no
+    // model (or none up to the bound), neither has the formula. Otherwise
+    // the whole formula is checked, and its witness is the one kept.
+    if (node_ptr part = ZelkSat_weaken_around_goal(env, st, flat)) {
+      Prop_ptr question = Prop_create_partial(env, part, Prop_Ltl);
+      Set_t single = Set_MakeSingleton(question);
+      const bool had_cex = opt_counter_examples(opts);
+      unset_counter_examples(opts);
+      Prop_ptr answer = nullptr;
+      const bool asked = ErrorMgr_protect(errors, [&] {
+        answer = ZelkReqan_check_consistency(proxy, single, algorithm, nullptr, spec, component);
+      });
+      if (had_cex) set_counter_examples(opts);
+      const PropStatus status = answer != nullptr ? Prop_get_status(answer) : Prop_NoStatus;
+      if (answer != nullptr && answer != question) Prop_destroy(answer);
+      Prop_destroy(question);
+      Set_ReleaseSet(single);
+      if (!asked) ErrorMgr_tarvo_exit(errors, 1);
+      if (status == Prop_True || status == Prop_Unchecked) {
+        verdict = status == Prop_True ? 4 : 2;
+        return;
+      }
+    }
     Prop_ptr result = ZelkReqan_check_consistency(proxy, requirements, algorithm, nullptr, spec, component);
     const PropStatus status = Prop_get_status(result);
     // The result's machines hold BDDs of the proxy: gone before its reset.

@@ -27,6 +27,12 @@ enum { ZELK_ALG_BMC = 0, ZELK_ALG_BDD = 3, ZELK_ALG_AUTO = 4, ZELK_ALG_IC3 = 5, 
 // are not available leave through the error manager with status 1.
 int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula, int algorithm,
                                  int kind);
+// A weakening of `formula` around its goal (its last top-level conjunct):
+// the parts about variables that the goal is not tied to are left out, so
+// that the weakening is implied by the formula (a formula without a model
+// has none either when its weakening has none). Null when nothing would be
+// left out. Variables are read through the defines of `st`.
+node_ptr ZelkSat_weaken_around_goal(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula);
 // Refuses (through the error manager, with a message) an engine that this
 // version does not have for the specification's time model.
 void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm);

@@ -37,6 +37,13 @@ node_ptr normalizer_zelk_normalize_node(NormalizerBase_ptr self, node_ptr node)
   return NodeMgr_find_node(nodes_of(self), node_get_type(node), left, right);
 }
 
+// Every contract node is rebuilt from its children but a directed port,
+// whose left child is the direction code.
+bool normalizer_zelk_rebuilds_children(NormalizerBase_ptr, node_ptr node)
+{
+  return node_get_type(node) != ZELK_DIRECTED_PORT;
+}
+
 void normalizer_zelk_finalize(Object_ptr object, void*)
 {
   normalizer_base_deinit(NORMALIZER_BASE(object));
@@ -234,6 +241,7 @@ NormalizerBase_ptr NormalizerZelk_create(TarvoEnv_ptr env, const char* name)
   auto self = ALLOC(NormalizerBase_TAG, 1);
   normalizer_base_init(self, env, name, kLow, kCount, true);
   self->normalize_node = normalizer_zelk_normalize_node;
+  self->rebuilds_children = normalizer_zelk_rebuilds_children;
   OBJECT(self)->finalize = normalizer_zelk_finalize;
   return self;
 }

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <unordered_map>
+#include <vector>
 
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmc.h"
@@ -23,7 +26,6 @@
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/ErrorMgr.h"
-#include "tarvo/core/utils/assoc.h"
 
 namespace {
 
@@ -47,8 +49,21 @@ struct Sbmc {
   NodeMgr_ptr nodes;
   ErrorMgr_ptr err;
   node_ptr loop_var;
-  hash_ptr memo;
-  hash_ptr gmemo;
+  // Memos of f and g by (subformula, time, past depth), for one bound: a
+  // local table, as node keys would stay in the node manager for good,
+  // k times the formula's size per bound.
+  struct Key {
+    node_ptr a;
+    int t, d;
+    bool operator==(const Key& o) const { return a == o.a && t == o.t && d == o.d; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& x) const {
+      return std::hash<const void*>()(x.a) ^ ((size_t)(unsigned)x.t * 0x9e3779b97f4a7c15ULL) ^ ((size_t)x.d << 7);
+    }
+  };
+  std::unordered_map<Key, be_ptr, KeyHash> memo;
+  std::unordered_map<Key, be_ptr, KeyHash> gmemo;
   int k, l;
   bool il_opt, gf_fg_opt;
 
@@ -61,18 +76,17 @@ struct Sbmc {
     return t == l ? Be_Truth(mgr) : Be_Falsity(mgr);
   }
 
-  be_ptr il(int t) const {
-    be_ptr r = Be_Falsity(mgr);
-    for (int i = 0; i < t; ++i) r = Be_Or(mgr, r, sel(i));
-    return r;
-  }
-
-  node_ptr key(node_ptr a, int t, int d) const {
-    auto I = [](int v) { return NODE_FROM_INT(v); };
-    return NodeMgr_find_node(
-        nodes, CONS, a,
-        NodeMgr_find_node(nodes, CONS, I(t),
-                          NodeMgr_find_node(nodes, CONS, I(k), NodeMgr_find_node(nodes, CONS, I(l), I(d)))));
+  // Whether the selected loop starts before t: the prefix disjunctions of
+  // the selectors, made once per bound (an encoding asks for every t up to
+  // k, and rebuilding each from scratch would cost k^2 per bound).
+  std::vector<be_ptr> il_prefix;
+  be_ptr il(int t) {
+    if (il_prefix.empty()) il_prefix.push_back(Be_Falsity(mgr));
+    while ((int)il_prefix.size() <= t) {
+      const int i = (int)il_prefix.size() - 1;
+      il_prefix.push_back(Be_Or(mgr, il_prefix.back(), sel(i)));
+    }
+    return il_prefix[(size_t)t];
   }
 
   bool is_gf_fg(node_ptr a) const {
@@ -139,9 +153,9 @@ struct Sbmc {
   }
 
   be_ptr g(node_ptr a, int t, int d) {
-    node_ptr kk = key(a, t, d);
-    be_ptr hit = (be_ptr)find_assoc(gmemo, kk);
-    if (hit != nullptr) return hit;
+    const Key kk{a, t, d};
+    auto hit = gmemo.find(kk);
+    if (hit != gmemo.end()) return hit->second;
     be_ptr r;
     switch (node_get_type(a)) {
       case UNTIL:
@@ -157,7 +171,7 @@ struct Sbmc {
         ErrorMgr_internal_error(err, "g: Unexpected CTL operator, node type %d\n", node_get_type(a));
       default: invalid_code("get_g_at_time");
     }
-    insert_assoc(gmemo, kk, r);
+    gmemo.emplace(kk, r);
     return r;
   }
 
@@ -180,11 +194,11 @@ struct Sbmc {
         return var_at(car(a), true, t);
       default: break;
     }
-    node_ptr kk = key(a, t, d);
-    be_ptr hit = (be_ptr)find_assoc(memo, kk);
-    if (hit != nullptr) return hit;
+    const Key kk{a, t, d};
+    auto hit = memo.find(kk);
+    if (hit != memo.end()) return hit->second;
     be_ptr r = compute(a, t, d);
-    insert_assoc(memo, kk, r);
+    memo.emplace(kk, r);
     return r;
   }
 
@@ -277,12 +291,13 @@ be_ptr BmcInt_SBMCTableau_GetAtTime(const BeEnc_ptr be_enc, const node_ptr ltl_w
          (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR),
          ErrorMgr_of(env),
          sbmc_loop_var_name_get(env),
-         new_assoc(),
-         new_assoc(),
+         {},
+         {},
          k,
          l,
          opt_on(opts, "bmc_sbmc_il_opt"),
-         opt_on(opts, "bmc_sbmc_gf_fg_opt")};
+         opt_on(opts, "bmc_sbmc_gf_fg_opt"),
+         {}};
   if (s.loop_var == nullptr && Bmc_Utils_IsAllLoopbacks(l)) {
     ErrorMgr_internal_error(s.err, "SBMC tableau: the loop selector variable has not been declared\n");
   }
@@ -301,8 +316,6 @@ be_ptr BmcInt_SBMCTableau_GetAtTime(const BeEnc_ptr be_enc, const node_ptr ltl_w
     }
     res = Be_And(mgr, res, Be_And(mgr, loop_cond, at_most_one));
   }
-  free_assoc(s.memo);
-  free_assoc(s.gmemo);
   return res;
 }
 

@@ -1,7 +1,6 @@
-// The SBMC tableau of past LTL (Latvala, Biere, Heljanko and Junttila,
-// "Simple is Better: Efficient Bounded Model Checking for Past LTL", VMCAI
-// 2005): one problem per bound with a loop selector variable l_t per step
-// (l_t: state t equals state k, the successor of k is t + 1) instead of one
+// The SBMC tableau of past LTL: one problem per bound with a loop selector
+// variable l_t per step (l_t: state t equals state k, the successor of k is
+// t + 1) instead of one
 // problem per loop, past operators read over the loop unrolled up to the
 // formula's past depth. The loop selector must exist (sbmc_add_loop_variable).
 #pragma once

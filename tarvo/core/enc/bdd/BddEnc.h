@@ -73,6 +73,14 @@ typedef struct NodeList_TAG* NodeList_ptr;
 // a state bit whose next is not listed is followed by its next variable.
 void bdd_enc_shuffle_variables_order(BddEnc_ptr self, NodeList_ptr wanted);
 void BddEnc_force_order(BddEnc_ptr self, OrdGroups_ptr groups);
+// Moves each bit of a committed layer right after the deepest variable of
+// other layers that a conjunct of `constraints` (an AND tree, defines seen
+// through) ties it to; bits tied to none stay where they are. A layer of
+// auxiliary variables (an LTL tableau) is committed below the model, far
+// from the variables it speaks of: placed next to them, the diagrams over
+// both stay small. An order that would split a variable group is not
+// applied.
+void BddEnc_place_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer, node_ptr constraints);
 void BddEnc_force_order_from_file(BddEnc_ptr self, FILE* file);
 NodeList_ptr BddEnc_get_var_ordering(BddEnc_ptr self, int dump_type);
 int BddEnc_write_var_ordering(BddEnc_ptr self, const char* file_name, int dump_type);

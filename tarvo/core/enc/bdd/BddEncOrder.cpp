@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/dd/VarsHandler.h"
 #include "tarvo/core/dd/dd.h"
@@ -20,9 +22,11 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/ord/ParserOrd.h"
+#include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 
 namespace {
@@ -222,3 +226,127 @@ int BddEnc_get_reordering_count(const BddEnc_ptr self) {
 }
 
 void BddEnc_reset_reordering_count(BddEnc_ptr self) { self->reorderings_at_reset = dd_get_reorderings(self->dd); }
+
+/* ------------------------------------------------ placing a layer's bits */
+
+namespace {
+
+// The bits of a variable: itself when boolean, else its encoding's bits.
+std::vector<node_ptr> bits_of(BddEnc_ptr self, node_ptr var) {
+  if (SymbTable_is_symbol_bool_var(self->symb_table, var)) return {var};
+  if (BoolEnc_get_var_encoding(self->bool_enc, var) == nullptr) return {};
+  NodeList_ptr l = BoolEnc_get_var_bits(self->bool_enc, var);
+  std::vector<node_ptr> bits = to_vector(l);
+  NodeList_destroy(l);
+  return bits;
+}
+
+// The package indices of a bit: current and, for a state bit, next.
+void indices_of(BddEnc_ptr self, node_ptr bit, std::vector<int>* out) {
+  auto it = self->name_to_index.find(bit);
+  if (it == self->name_to_index.end() || it->second == 0) return;
+  out->push_back(it->second);
+  const int next = (size_t)it->second < self->current_to_next.size() ? self->current_to_next[(size_t)it->second] : 0;
+  if (next > 0) out->push_back(next);
+}
+
+// The conjuncts of a constraint (an AND tree), without recursion.
+std::vector<node_ptr> conjuncts_of(node_ptr constraints) {
+  std::vector<node_ptr> out;
+  std::vector<node_ptr> stack{constraints};
+  while (!stack.empty()) {
+    node_ptr e = stack.back();
+    stack.pop_back();
+    if (e == nullptr) continue;
+    if (node_get_type(e) == AND) {
+      stack.push_back(cdr(e));
+      stack.push_back(car(e));
+    } else {
+      out.push_back(e);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+constexpr unsigned kNodesPerVariableBeforeReordering = 64;
+
+void BddEnc_place_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer, node_ptr constraints) {
+  DDMgr_ptr dd = self->dd;
+  const int size = dd_get_size(dd);
+  // The layer's bits, each with its indices (current, next) as one unit.
+  std::unordered_map<int, int> unit_of;  // package index -> unit
+  std::vector<std::vector<int>> units;
+  SymbLayerIter iter;
+  for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter);
+       SymbLayer_iter_next(layer, &iter)) {
+    for (node_ptr b : bits_of(self, SymbLayer_iter_get_symbol(layer, &iter))) {
+      std::vector<int> idx;
+      indices_of(self, b, &idx);
+      if (idx.empty()) continue;
+      for (int i : idx) unit_of[i] = (int)units.size();
+      units.push_back(idx);
+    }
+  }
+  if (units.empty()) return;
+  // Anchor of a unit: the deepest level of the other variables it shares a
+  // constraint with.
+  std::vector<int> anchor(units.size(), -1);
+  for (node_ptr c : conjuncts_of(constraints)) {
+    Set_t deps = Formula_GetDependencies(self->symb_table, c, nullptr);
+    std::vector<int> mine;
+    int deepest = -1;
+    for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      for (node_ptr b : bits_of(self, (node_ptr)Set_GetMember(deps, it))) {
+        std::vector<int> idx;
+        indices_of(self, b, &idx);
+        for (int i : idx) {
+          auto u = unit_of.find(i);
+          if (u != unit_of.end()) mine.push_back(u->second);
+          else deepest = std::max(deepest, dd_get_level_at_index(dd, i));
+        }
+      }
+    }
+    Set_ReleaseSet(deps);
+    if (deepest < 0) continue;
+    for (int u : mine) anchor[(size_t)u] = std::max(anchor[(size_t)u], deepest);
+  }
+  // The new order: the current one without the anchored units, each
+  // anchored unit right after its anchor's level, units in their current
+  // order among themselves.
+  std::vector<int> order((size_t)size);
+  for (int level = 0; level < size; ++level) order[(size_t)level] = dd_get_index_at_level(dd, level);
+  std::vector<std::vector<int>> after((size_t)size);
+  for (int level = 0; level < size; ++level) {
+    auto u = unit_of.find(order[(size_t)level]);
+    if (u != unit_of.end() && anchor[(size_t)u->second] >= 0 && units[(size_t)u->second].front() == order[(size_t)level]) {
+      after[(size_t)anchor[(size_t)u->second]].push_back(u->second);
+    }
+  }
+  std::vector<int> wanted;
+  wanted.reserve((size_t)size);
+  for (int level = 0; level < size; ++level) {
+    const int index = order[(size_t)level];
+    auto u = unit_of.find(index);
+    if (u == unit_of.end() || anchor[(size_t)u->second] < 0) wanted.push_back(index);
+    for (int v : after[(size_t)level]) {
+      std::vector<int> idx = units[(size_t)v];
+      std::sort(idx.begin(), idx.end(),
+                [&](int a, int b) { return dd_get_level_at_index(dd, a) < dd_get_level_at_index(dd, b); });
+      wanted.insert(wanted.end(), idx.begin(), idx.end());
+    }
+  }
+  if (wanted == order) return;
+  // A wanted order that would split a group of the package is not applied.
+  bdd_enc_suspend_reordering(self);
+  if (dd_set_order(dd, wanted.data()) != 0) {
+    VarsHandler_update_levels(self->vars_handler);
+    // Automatic reordering while the diagrams are small for this many
+    // variables would sift the placed order away again, at the cost of a
+    // full sifting each time: the next one waits for larger diagrams.
+    const unsigned floor = kNodesPerVariableBeforeReordering * (unsigned)size;
+    if (dd_get_next_reordering(dd) < floor) dd_set_next_reordering(dd, floor);
+  }
+  bdd_enc_resume_reordering(self);
+}

@@ -2,6 +2,8 @@
 // that turns normalization of a DAG into one visit per distinct subtree.
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 
+#include <vector>
+
 #include "tarvo/core/node/normalizers/NormalizerBase.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/assoc.h"
@@ -41,6 +43,49 @@ MasterNormalizer_ptr MasterNormalizer_create(TarvoEnv_ptr env) {
 
 constexpr int kLargeMemoBins = 4096;
 
+namespace {
+
+// The walker that normalizes `node` when it rebuilds the node from its
+// children, else NULL.
+NormalizerBase_ptr rebuilding_walker(MasterNormalizer_ptr self, node_ptr node)
+{
+  if (node == nullptr) return nullptr;
+  auto w = (NormalizerBase_ptr)master_node_walker_find_walker(self, node);
+  if (w == nullptr || w->rebuilds_children == nullptr || !w->rebuilds_children(w, node)) return nullptr;
+  return w;
+}
+
+// Memoizes the normalized form of every node below `root` that is reached
+// through rebuilding walkers, children before parents, with an explicit
+// stack: the recursion of a walker then stops at memo hits one level down.
+// Nodes already memoized are not entered again, so a DAG is walked once.
+void normalize_children_first(MasterNormalizer_ptr self, node_ptr root)
+{
+  if (rebuilding_walker(self, root) == nullptr) return;
+  struct Frame {
+    node_ptr node;
+    bool expanded;
+  };
+  std::vector<Frame> stack{{root, false}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    node_ptr n = top.node;
+    if (top.expanded) {
+      stack.pop_back();
+      if (MasterNormalizer_lookup_cache(self, n) == nullptr) master_normalizer_normalize_node(self, n);
+      continue;
+    }
+    top.expanded = true;
+    for (node_ptr child : {car(n), cdr(n)}) {
+      if (rebuilding_walker(self, child) != nullptr && MasterNormalizer_lookup_cache(self, child) == nullptr) {
+        stack.push_back({child, false});
+      }
+    }
+  }
+}
+
+}  // namespace
+
 node_ptr MasterNormalizer_normalize_node(MasterNormalizer_ptr self, node_ptr node) {
   // The memo is emptied also when an error report unwinds through the call:
   // its keys are private nodes whose addresses may be reused later.
@@ -59,6 +104,7 @@ node_ptr MasterNormalizer_normalize_node(MasterNormalizer_ptr self, node_ptr nod
       }
     }
   } clear{self};
+  normalize_children_first(self, node);
   return master_normalizer_normalize_node(self, node);
 }
 
@@ -81,6 +127,7 @@ void normalizer_base_init(NormalizerBase_ptr self, TarvoEnv_ptr env, const char*
                           bool can_handle_null) {
   node_walker_init(self, env, name, low, num, can_handle_null);
   self->normalize_node = normalizer_base_pure_normalize_node;
+  self->rebuilds_children = nullptr;
   self->finalize = normalizer_base_finalize;
 }
 

@@ -7,9 +7,17 @@
 typedef struct NormalizerBase_TAG* NormalizerBase_ptr;
 
 typedef node_ptr (*NormalizerBase_normalize_node_fn)(NormalizerBase_ptr self, node_ptr node);
+// Whether normalize_node rebuilds the node from its normalized left and
+// right children, both nodes (or NULL), and from nothing else.
+typedef bool (*NormalizerBase_rebuilds_children_fn)(NormalizerBase_ptr self, node_ptr node);
 
 struct NormalizerBase_TAG : NodeWalker_TAG {
   NormalizerBase_normalize_node_fn normalize_node;  // virtual
+  // Optional (NULL: never). When it holds for a node, the master normalizes
+  // the node's children first, bottom-up on an explicit stack, so that the
+  // walker's own recursion finds them in the memo: deep operator chains do
+  // not grow the call stack.
+  NormalizerBase_rebuilds_children_fn rebuilds_children;
 };
 
 #define NORMALIZER_BASE(x) ((NormalizerBase_ptr)(x))

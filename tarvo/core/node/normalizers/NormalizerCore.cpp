@@ -18,6 +18,24 @@ node_ptr rebuild(NormalizerBase_ptr self, node_ptr node) {
   return NodeMgr_find_node(nodes_of(self), node_get_type(node), left, right);
 }
 
+// Leaves whose children are payloads (strings, integers, word numbers,
+// failure records) are shared as they are; every other core node is rebuilt.
+bool core_is_payload_leaf(int type) {
+  switch (type) {
+    case FAILURE: case BOOLEAN: case FALSEEXP: case TRUEEXP: case ATOM: case NUMBER: case BIT: case NUMBER_FRAC:
+    case NUMBER_REAL: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool core_rebuilds_children(NormalizerBase_ptr, node_ptr node) {
+  return !core_is_payload_leaf(node_get_type(node));
+}
+
+bool psl_rebuilds_children(NormalizerBase_ptr, node_ptr) { return true; }
+
 void normalizer_core_finalize(Object_ptr object, void*) {
   auto* self = (NormalizerCore_ptr)object;
   normalizer_core_deinit(self);
@@ -44,6 +62,7 @@ NormalizerCore_ptr NormalizerCore_create(TarvoEnv_ptr env, const char* name) {
 void normalizer_core_init(NormalizerCore_ptr self, TarvoEnv_ptr env, const char* name, int low, size_t num) {
   normalizer_base_init(self, env, name, low, num, true);
   self->normalize_node = normalizer_core_normalize_node;
+  self->rebuilds_children = core_rebuilds_children;
   self->finalize = normalizer_core_finalize;
 }
 
@@ -51,28 +70,14 @@ void normalizer_core_deinit(NormalizerCore_ptr self) { normalizer_base_deinit(se
 
 node_ptr normalizer_core_normalize_node(NormalizerBase_ptr self, node_ptr node) {
   if (node == nullptr) return nullptr;
-  switch (node_get_type(node)) {
-    // Children are payloads (strings, integers, failure records), not nodes.
-    case FAILURE:
-    case BOOLEAN:
-    case FALSEEXP:
-    case TRUEEXP:
-    case ATOM:
-    case NUMBER:
-    case BIT:
-    case NUMBER_FRAC:
-    case NUMBER_REAL:
-    case NUMBER_EXP:
-      return NodeMgr_find_atom(nodes_of(self), node);
-    case NUMBER_UNSIGNED_WORD:
-    case NUMBER_SIGNED_WORD: {
-      auto* words = (WordNumberMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(self), ENV_WORD_NUMBER_MGR);
-      WordNumber_ptr w = WordNumberMgr_normalize_word_number(words, (WordNumber_ptr)car(node));
-      return NodeMgr_find_node(nodes_of(self), node_get_type(node), NODE_PTR(w), nullptr);
-    }
-    default:
-      return rebuild(self, node);
+  const int type = node_get_type(node);
+  if (!core_is_payload_leaf(type)) return rebuild(self, node);
+  if (type == NUMBER_UNSIGNED_WORD || type == NUMBER_SIGNED_WORD) {
+    auto* words = (WordNumberMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(self), ENV_WORD_NUMBER_MGR);
+    WordNumber_ptr w = WordNumberMgr_normalize_word_number(words, (WordNumber_ptr)car(node));
+    return NodeMgr_find_node(nodes_of(self), type, NODE_PTR(w), nullptr);
   }
+  return NodeMgr_find_atom(nodes_of(self), node);
 }
 
 /* ---------------------------------------------------------------- psl */
@@ -86,6 +91,7 @@ NormalizerPsl_ptr NormalizerPsl_create(TarvoEnv_ptr env, const char* name) {
 void normalizer_psl_init(NormalizerPsl_ptr self, TarvoEnv_ptr env, const char* name, int low, size_t num) {
   normalizer_base_init(self, env, name, low, num, true);
   self->normalize_node = normalizer_psl_normalize_node;
+  self->rebuilds_children = psl_rebuilds_children;
   self->finalize = normalizer_psl_finalize;
 }
 

@@ -120,7 +120,7 @@ struct AffinityPool {
   }
 };
 
-// Affinity clustering (Moon, Hachtel, Somenzi, FMCAD 2000 style): pairs the
+// Affinity clustering: pairs the
 // clusters whose supports overlap most, until each group passes the size
 // limit or one group is left.
 ClusterList_ptr apply_threshold_affinity(const ClusterList_ptr self, int t, bool append) {

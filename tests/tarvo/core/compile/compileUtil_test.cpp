@@ -54,6 +54,23 @@ TEST_F(UtilTest, DistributiveOperatorsMerged)
   for (const Case& c : cases) EXPECT_EQ(text(Compile_pop_distrib_ops(t.env, ltl(c.formula))), c.simplified) << c.formula;
 }
 
+// Chains of 300,000 conjunctions are simplified bottom-up without
+// recursion: F-formulas stay as they are, G-formulas merge into one G.
+TEST_F(UtilTest, DistributiveOperatorsOnLongChains)
+{
+  node_ptr p = t.atom("p");
+  node_ptr fp = t.find(OP_FUTURE, p, nullptr);
+  node_ptr gp = t.find(OP_GLOBAL, p, nullptr);
+  node_ptr fs = fp, gs = gp, merged = p;
+  for (int i = 0; i < 300000; ++i) {
+    fs = t.find(AND, fp, fs);
+    gs = t.find(AND, gp, gs);
+    merged = t.find(AND, p, merged);
+  }
+  EXPECT_EQ(Compile_pop_distrib_ops(t.env, fs), fs);
+  EXPECT_EQ(Compile_pop_distrib_ops(t.env, gs), t.find(OP_GLOBAL, merged, nullptr));
+}
+
 TEST_F(UtilTest, NamesAndSymbols)
 {
   node_ptr ab1 = NodeMgr_new_node(t.nodes(), DOT, NodeMgr_new_node(t.nodes(), DOT, nullptr, t.atom("a")), t.atom("b"));

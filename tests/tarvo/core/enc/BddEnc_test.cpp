@@ -1,6 +1,7 @@
 // The BDD encoding: variable layout and index reuse, and evaluation of
 // expressions into ADDs checked against direct evaluation on every
 // assignment.
+#include <map>
 #include <algorithm>
 #include <string>
 #include <unistd.h>
@@ -438,6 +439,75 @@ TEST_F(OrderTest, InterleavedReshuffleGivesEachBitItsOwnBlock) {
 
   BaseEnc_remove_layer(BASE_ENC(enc), "later");
   EXPECT_EQ(enc->layer_blocks.size(), 1u);
+}
+
+// A layer committed after the model (an LTL tableau) is placed next to the
+// model variables its constraints tie each of its bits to: right after the
+// deepest of them, with no model variable in between; a bit tied to none
+// stays. Functions built before keep their meaning, and a state bit's next
+// variable stays right below it.
+TEST_F(OrderTest, PlacedLayerBitsFollowTheVariablesTheirConstraintsMention) {
+  node_ptr a = add_bool("a");
+  node_ptr w = add_word("w", 2, false);
+  node_ptr c = add_bool("c");
+  SymbLayer_ptr tab = SymbTable_create_layer(st, "tableau", SYMB_LAYER_POS_BOTTOM);
+  const std::vector<const char*> names{"ta", "tc", "tw", "free"};
+  for (const char* n : names) SymbLayer_declare_state_var(tab, top(n), boolean());
+  commit();
+  BaseEnc_commit_layer(BASE_ENC(benc), "tableau");
+  node_ptr f = t.find(AND, t.find(IFF, a, t.find(EQUAL, w, uw(2, 2))), c);
+  bdd_handle before = BddEnc_expr_to_bdd(enc, f, nullptr);
+  BaseEnc_commit_layer(BASE_ENC(enc), "tableau");
+  // next(ta) = a | ta;  tc <-> next(c);  tw -> (w = 1 & c)
+  node_ptr constraints =
+      t.find(AND, t.find(EQUAL, t.find(NEXT, top("ta")), t.find(OR, a, top("ta"))),
+             t.find(AND, t.find(IFF, top("tc"), t.find(NEXT, c)),
+                    t.find(IMPLIES, top("tw"), t.find(AND, t.find(EQUAL, w, uw(1, 2)), c))));
+  // Levels of the model's variables, current and next, by variable.
+  std::map<node_ptr, std::vector<int>> model_levels;
+  auto model_levels_now = [&] {
+    model_levels.clear();
+    for (node_ptr v : {a, c}) model_levels[v] = {level_of(v), level_of(t.find(NEXT, v))};
+    for (int i = 0; i < 2; ++i) {
+      node_ptr bit = BoolEnc_make_var_bit(benc, w, i);
+      model_levels[w].push_back(level_of(bit));
+      model_levels[w].push_back(level_of(t.find(NEXT, bit)));
+    }
+  };
+  const int free_rank = [&] {
+    int rank = 0;  // model levels above "free"
+    model_levels_now();
+    for (const auto& [v, ls] : model_levels) {
+      for (int l : ls) rank += l < level_of(top("free")) ? 1 : 0;
+    }
+    return rank;
+  }();
+  BddEnc_place_layer_vars(enc, tab, constraints);
+  model_levels_now();
+  auto right_after = [&](const char* n, std::vector<node_ptr> tied) {
+    int deepest = -1;
+    for (node_ptr v : tied) {
+      for (int l : model_levels[v]) deepest = std::max(deepest, l);
+    }
+    const int level = level_of(top(n));
+    EXPECT_GT(level, deepest) << n;
+    for (const auto& [v, ls] : model_levels) {
+      for (int l : ls) EXPECT_FALSE(l > deepest && l < level) << n;
+    }
+  };
+  right_after("ta", {a});
+  right_after("tc", {c});
+  right_after("tw", {w, c});
+  int rank = 0;
+  for (const auto& [v, ls] : model_levels) {
+    for (int l : ls) rank += l < level_of(top("free")) ? 1 : 0;
+  }
+  EXPECT_EQ(rank, free_rank);
+  for (const char* n : names) EXPECT_EQ(level_of(t.find(NEXT, top(n))), level_of(top(n)) + 1) << n;
+  bdd_handle after = BddEnc_expr_to_bdd(enc, f, nullptr);
+  EXPECT_EQ(after, before);
+  for (bdd_handle h : {before, after}) bdd_free(dd, h);
+  BaseEnc_remove_layer(BASE_ENC(enc), "tableau");
 }
 
 TEST_F(OrderTest, OrderingGroupsDecideWhereNewBitsGo) {

@@ -64,14 +64,20 @@ TEST(OptsHandler, AcceptedAndRefusedValuesByKind) {
   EXPECT_EQ(OptsHandler_get_option_value(o.h, "nosuch"), OPTS_VALUE_ERROR);
 }
 
-TEST(OptsHandler, IntegerBeyond32BitsReadsTruncated) {
+// A value that does not fit a 32-bit int is refused, never truncated: the
+// option keeps its previous value.
+TEST(OptsHandler, IntegerBeyond32BitsIsRefused) {
   Handler o;
-  OptsHandler_register_int_option(o.h, "i", 0, true);
-  ASSERT_TRUE(OptsHandler_set_option_value(o.h, "i", "4294967297"));
-  char* text = OptsHandler_get_string_representation_option_value(o.h, "i");
-  EXPECT_STREQ(text, "4294967297");
-  free(text);
-  EXPECT_EQ(OptsHandler_get_int_option_value(o.h, "i"), 1);
+  OptsHandler_register_int_option(o.h, "i", 5, true);
+  for (const char* v : {"4294967297", "99999999999", "2147483648", "-2147483649", "99999999999999999999999"}) {
+    SCOPED_TRACE(v);
+    EXPECT_FALSE(OptsHandler_set_option_value(o.h, "i", v));
+    EXPECT_EQ(OptsHandler_get_int_option_value(o.h, "i"), 5);
+  }
+  ASSERT_TRUE(OptsHandler_set_option_value(o.h, "i", "2147483647"));
+  EXPECT_EQ(OptsHandler_get_int_option_value(o.h, "i"), 2147483647);
+  ASSERT_TRUE(OptsHandler_set_option_value(o.h, "i", "-2147483648"));
+  EXPECT_EQ(OptsHandler_get_int_option_value(o.h, "i"), -2147483647 - 1);
 }
 
 TEST(OptsHandler, EnumValuesComeInReverseRegistrationOrder) {

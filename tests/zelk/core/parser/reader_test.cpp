@@ -116,6 +116,21 @@ TEST_F(ReaderTest, PreprocessorChains)
   EXPECT_EQ(show(zelk_parsed), "[PASSIGN(EQDEF(n, 4))]");
 }
 
+// A directory opens for reading but cannot be read: an ordinary fatal
+// report, with or without pre-processors (the scanner never sees it, and a
+// read error is never the end of the process).
+TEST_F(ReaderTest, DirectoryIsAnOrdinaryReadError)
+{
+  for (const char* list : {"", "cpp", "cpp m4"}) {
+    set_text("pp_list", list);
+    t.take_err();
+    EXPECT_EQ(read_spec_file(dir), -1) << list;
+    EXPECT_EQ(t.take_err(), "\nfile stdin: cannot open input file " + dir + "\n") << list;
+    EXPECT_TRUE(t.fails([&] { ZelkParser_ReadParamAssignmentFromFile(t.env, dir.c_str()); })) << list;
+    t.take_err();
+  }
+}
+
 TEST_F(ReaderTest, PreprocessorErrors)
 {
   // pp_list refuses names it cannot find; reach the reader's own check.

@@ -67,6 +67,20 @@ TEST_F(NormalizerTest, UnhandledTypesNormalizeToNull)
             S(AND, nullptr, t.atom("b")));
 }
 
+// A private chain of 300,000 conjunctions, as a parser builds a long
+// guarantee, normalizes without recursion through the chain.
+TEST_F(NormalizerTest, LongChainsNormalizeWithoutDeepRecursion)
+{
+  node_ptr priv = P(ATOM, car(t.atom("x")));
+  node_ptr want = t.atom("x");
+  for (int i = 0; i < 300000; ++i) {
+    priv = P(AND, priv, P(NOT, P(ATOM, car(t.atom("y")))));
+    want = S(AND, want, S(NOT, t.atom("y")));
+  }
+  EXPECT_EQ(MasterNormalizer_normalize_node(master(), priv), want);
+  EXPECT_EQ(MasterNormalizer_lookup_cache(master(), priv), nullptr);
+}
+
 // Counts its calls; normalizes type 5000 to a fixed shared node.
 int g_calls = 0;
 node_ptr counting_normalize(NormalizerBase_ptr self, node_ptr node)

@@ -1,0 +1,469 @@
+// Minimal cut sets and fault trees by parameter synthesis: the plain and the
+// layered enumeration, and the probability bounds followed during the
+// layered one.
+#include "rilm/core/sa/saFtParam.h"
+
+#include <gmp.h>
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "rilm/core/sa/ft/FaultTree.h"
+#include "rilm/core/sa/ft/ftBuild.h"
+#include "rilm/core/sa/saBuffer.h"
+#include "rilm/core/sa/saCutsets.h"
+#include "rilm/core/sa/saOpt.h"
+#include "rilm/core/sa/saParam.h"
+#include "rilm/core/sa/saProb.h"
+#include "rilm/core/sa/veltrum/Veltrum.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+struct SaParamProbMgr_TAG {
+  TarvoEnv_ptr env = nullptr;
+  DDMgr_ptr dd = nullptr;
+  std::vector<node_ptr> vars;                    // fault variables, then latent parameters
+  std::unordered_map<node_ptr, int> index;       // variable -> ADD variable index (from 2)
+  std::vector<mpq_ptr> basic;                    // by position in `vars`
+  std::unordered_map<add_handle, mpq_ptr> memo;  // ADD node -> probability
+  std::unordered_map<node_ptr, add_handle> exprs;
+  add_handle found = nullptr;
+  add_handle latent = nullptr;
+  double lower = 0.0;
+  double upper = 1.0;
+  int layer = -1;
+  bool current = true;
+};
+
+namespace {
+
+mpq_ptr new_rational()
+{
+  auto q = new __mpq_struct;
+  mpq_init(q);
+  return q;
+}
+
+void free_rational(mpq_ptr q)
+{
+  mpq_clear(q);
+  delete q;
+}
+
+MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
+
+// "At least k of the variables" as an ADD, by dynamic programming over the
+// variable list (the function a sorting network's k-th output computes).
+add_handle at_least(SaParamProbMgr_ptr mgr, int k)
+{
+  DDMgr_ptr dd = mgr->dd;
+  const int n = (int)mgr->vars.size();
+  // row[j]: at least j of the variables seen so far.
+  std::vector<add_handle> row((size_t)k + 1);
+  row[0] = add_true(dd);
+  for (int j = 1; j <= k; ++j) row[(size_t)j] = add_false(dd);
+  for (int i = 0; i < n; ++i) {
+    add_handle v = add_new_var_with_index(dd, i + 2);
+    for (int j = k; j >= 1; --j) {
+      add_handle with = add_and(dd, v, row[(size_t)j - 1]);
+      add_handle r = add_or(dd, row[(size_t)j], with);
+      add_free(dd, with);
+      add_free(dd, row[(size_t)j]);
+      row[(size_t)j] = r;
+    }
+    add_free(dd, v);
+  }
+  add_handle result = add_dup(row[(size_t)k]);
+  for (add_handle a : row) add_free(dd, a);
+  return result;
+}
+
+double to_double(mpq_ptr q) { return mpq_get_d(q); }
+
+// The fault expression of a parameter literal.
+node_ptr literal_to_fault(SaParamCallbackData* data, node_ptr lit)
+{
+  ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(data->env, ENV_EXPR_MANAGER);
+  if (ExprMgr_is_true(x, lit) || ExprMgr_is_false(x, lit)) return lit;
+  bool negated = false;
+  node_ptr p = lit;
+  while (p != nullptr && node_get_type(p) == NOT) {
+    negated = !negated;
+    p = car(p);
+  }
+  auto f = (node_ptr)find_assoc(data->param_map, p);
+  if (f == nullptr) return lit;
+  return negated ? ExprMgr_not(x, f) : f;
+}
+
+// The fault variable of a fault literal (one NOT peeled), or none.
+node_ptr literal_variable(TarvoEnv_ptr env, node_ptr lit)
+{
+  ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  if (ExprMgr_is_true(x, lit) || ExprMgr_is_false(x, lit)) return nullptr;
+  while (lit != nullptr && node_get_type(lit) == NOT) lit = car(lit);
+  return lit;
+}
+
+}  // namespace
+
+SaParamProbMgr_ptr prob_mgr_create(TarvoEnv_ptr env, const std::vector<node_ptr>& vars,
+                                   const std::vector<double>& probabilities)
+{
+  auto mgr = new SaParamProbMgr_TAG;
+  mgr->env = env;
+  mgr->dd = DDMgr_create(env);
+  mgr->vars = vars;
+  for (size_t i = 0; i < vars.size(); ++i) {
+    mgr->index[vars[i]] = (int)i + 2;
+    mpq_ptr q = new_rational();
+    mpq_set_d(q, i < probabilities.size() ? probabilities[i] : 0.0);
+    mgr->basic.push_back(q);
+  }
+  mgr->found = add_false(mgr->dd);
+  mgr->latent = add_false(mgr->dd);
+  return mgr;
+}
+
+void prob_mgr_destroy(SaParamProbMgr_ptr mgr)
+{
+  if (mgr == nullptr) return;
+  for (auto& [node, q] : mgr->memo) {
+    add_free(mgr->dd, node);
+    free_rational(q);
+  }
+  for (auto& [expr, a] : mgr->exprs) add_free(mgr->dd, a);
+  for (mpq_ptr q : mgr->basic) free_rational(q);
+  add_free(mgr->dd, mgr->found);
+  add_free(mgr->dd, mgr->latent);
+  DDMgr_destroy(mgr->dd);
+  delete mgr;
+}
+
+mpq_ptr prob_mgr_get_probability(SaParamProbMgr_ptr mgr, add_handle f)
+{
+  auto hit = mgr->memo.find(f);
+  if (hit != mgr->memo.end()) return hit->second;
+  mpq_ptr q = new_rational();
+  if (add_isleaf(f)) {
+    mpq_set_ui(q, add_is_false(mgr->dd, f) ? 0 : 1, 1);
+  } else {
+    const int v = add_index(mgr->dd, f);
+    mpq_ptr pt = prob_mgr_get_probability(mgr, add_then(mgr->dd, f));
+    mpq_ptr pe = prob_mgr_get_probability(mgr, add_else(mgr->dd, f));
+    mpq_t p, one_minus, a, b;
+    mpq_inits(p, one_minus, a, b, nullptr);
+    if (v - 2 >= 0 && v - 2 < (int)mgr->basic.size()) mpq_set(p, mgr->basic[(size_t)v - 2]);
+    mpq_set_ui(one_minus, 1, 1);
+    mpq_sub(one_minus, one_minus, p);
+    mpq_mul(a, p, pt);
+    mpq_mul(b, one_minus, pe);
+    mpq_add(q, a, b);
+    mpq_clears(p, one_minus, a, b, nullptr);
+  }
+  mgr->memo[add_dup(f)] = q;
+  return q;
+}
+
+add_handle prob_mgr_node_to_add(SaParamProbMgr_ptr mgr, node_ptr expr)
+{
+  auto hit = mgr->exprs.find(expr);
+  if (hit != mgr->exprs.end()) return add_dup(hit->second);
+  add_handle r = nullptr;
+  auto v = mgr->index.find(expr);
+  ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(mgr->env, ENV_EXPR_MANAGER);
+  if (v != mgr->index.end()) {
+    r = add_new_var_with_index(mgr->dd, v->second);
+  } else if (ExprMgr_is_true(x, expr)) {
+    r = add_true(mgr->dd);
+  } else if (ExprMgr_is_false(x, expr)) {
+    r = add_false(mgr->dd);
+  } else if (node_get_type(expr) == OR || node_get_type(expr) == AND) {
+    add_handle a = prob_mgr_node_to_add(mgr, car(expr));
+    add_handle b = prob_mgr_node_to_add(mgr, cdr(expr));
+    r = node_get_type(expr) == OR ? add_or(mgr->dd, a, b) : add_and(mgr->dd, a, b);
+    add_free(mgr->dd, a);
+    add_free(mgr->dd, b);
+  } else {
+    UTILS_UNREACHABLE();
+  }
+  mgr->exprs[expr] = add_dup(r);
+  return r;
+}
+
+void prob_mgr_print_cur_bounds(SaParamProbMgr_ptr mgr, OStream_ptr stream)
+{
+  int digits = get_sa_print_probability_digits(OptsHandler_of(mgr->env));
+  if (digits < 0) digits = 2;
+  char fmt[256];
+  SA_BUFFER_PRINTF(fmt, sizeof fmt, "\nProbability %%.%de <= p <= %%.%de\n\n", digits, digits);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  OStream_printf(stream, fmt, mgr->lower, mgr->upper);
+#pragma GCC diagnostic pop
+  OStream_flush(stream);
+}
+
+void prob_mgr_add_cut_set(SaParamProbMgr_ptr mgr, const std::vector<node_ptr>& cut_set)
+{
+  add_handle c = add_true(mgr->dd);
+  for (node_ptr v : cut_set) {
+    add_handle a = prob_mgr_node_to_add(mgr, v);
+    add_handle r = add_and(mgr->dd, c, a);
+    add_free(mgr->dd, a);
+    add_free(mgr->dd, c);
+    c = r;
+  }
+  add_handle r = add_or(mgr->dd, mgr->found, c);
+  add_free(mgr->dd, c);
+  add_free(mgr->dd, mgr->found);
+  mgr->found = r;
+  mgr->current = false;
+}
+
+void prob_mgr_update_lower_bound(SaParamProbMgr_ptr mgr)
+{
+  mgr->lower = to_double(prob_mgr_get_probability(mgr, mgr->found));
+  mgr->current = true;
+}
+
+double sa_param_prob_mgr_basic_probability(SaParamProbMgr_ptr mgr, node_ptr var)
+{
+  auto it = mgr->index.find(var);
+  return it == mgr->index.end() ? -1.0 : to_double(mgr->basic[(size_t)it->second - 2]);
+}
+
+double sa_param_prob_mgr_lower_bound(SaParamProbMgr_ptr mgr) { return mgr->lower; }
+double sa_param_prob_mgr_upper_bound(SaParamProbMgr_ptr mgr) { return mgr->upper; }
+
+/* -------------------------------------------------------------- callbacks */
+
+bool param_region_callback(const std::vector<node_ptr>& literals, SaParamCallbackData* data)
+{
+  std::vector<node_ptr> cut;
+  for (node_ptr l : literals) cut.push_back(literal_to_fault(data, l));
+  data->cut_sets->push_back(cut);
+  const size_t n = cut.size();
+  std::vector<unsigned>& counts = *data->per_cardinality;
+  if (counts.size() < n + 1) counts.resize(n + 1, 0);
+  if (data->depth >= 0 && !data->layer_seen && n > 0 && counts[n] == 0 && counts[n - 1] > 0) {
+    OStream_printf(data->stream, "Found %d minimal cut sets of cardinality %d, with depth %d\n\n", (int)counts[n - 1],
+                   (int)n - 1, data->depth);
+  }
+  ++counts[n];
+  print_cutset(data->env, data->stream, cut, ++data->count, data->prop, data->spec, data->faults, data->traces,
+               data->smt, data->prefix, data->stats);
+  OStream_flush(data->stream);
+  if (data->bounds != nullptr) {
+    // Latent parameters are not part of this version's enumeration (no
+    // engine reports them): the cut set itself joins the found ones.
+    std::vector<node_ptr> vars;
+    for (node_ptr lit : cut) {
+      node_ptr v = literal_variable(data->env, lit);
+      if (v != nullptr) vars.push_back(v);
+    }
+    prob_mgr_add_cut_set(data->bounds, vars);
+    if (++data->since_bounds >= 100) {
+      prob_mgr_update_lower_bound(data->bounds);
+      prob_mgr_print_cur_bounds(data->bounds, data->stream);
+      data->since_bounds = 0;
+    }
+  }
+  return true;
+}
+
+bool param_layer_callback(int layer, SaParamCallbackData* data)
+{
+  data->layer_seen = true;
+  SaParamProbMgr_ptr mgr = data->bounds;
+  if (mgr != nullptr) {
+    mgr->layer = layer;
+    if (data->since_bounds > 0 && !mgr->current) prob_mgr_update_lower_bound(mgr);
+    const int n = (int)mgr->vars.size();
+    add_handle rest = nullptr;
+    if (layer == -1) {
+      rest = add_true(mgr->dd);
+    } else if (n < layer + 1) {
+      rest = add_false(mgr->dd);
+    } else {
+      rest = at_least(mgr, layer + 1);
+    }
+    add_handle covered = add_or(mgr->dd, mgr->found, mgr->latent);
+    add_handle uncovered = add_not(mgr->dd, covered);
+    add_handle open = add_and(mgr->dd, rest, uncovered);
+    mgr->upper = mgr->lower + to_double(prob_mgr_get_probability(mgr, open));
+    add_free(mgr->dd, open);
+    add_free(mgr->dd, uncovered);
+    add_free(mgr->dd, covered);
+    add_free(mgr->dd, rest);
+    prob_mgr_print_cur_bounds(mgr, data->stream);
+    data->since_bounds = 0;
+  }
+  if (data->intermediate && layer > 0) {
+    OStream_printf(data->stream, "Generating fault tree for intermediate layer %d\n", layer);
+    SaCutSetList list(data->cut_sets->begin(), data->cut_sets->end());
+    FaultTree_ptr tree = nullptr;
+    generate_fault_tree(data->env, OptsHandler_of(data->env), data->task, list, data->spec, data->probabilities, mgr,
+                        data->order, StreamMgr_of(data->env), &tree);
+    char prefix[1024];
+    SA_BUFFER_PRINTF(prefix, sizeof prefix, "%s%s_%d_", data->prefix, "INTERMEDIATE_FT_UP_TO", layer);
+    Sa_print_ft(data->env, data->task, tree, nullptr, prefix, data->probabilities, data->top_only, data->symbolic,
+                nullptr);
+    ft_free(&tree);
+  }
+  std::vector<unsigned>& counts = *data->per_cardinality;
+  if (layer >= 0 && counts.size() < (size_t)layer + 1) counts.resize((size_t)layer + 1, 0);
+  OStream_printf(data->stream, "Found %u minimal cut sets of cardinality %d\n\n", layer >= 0 ? counts[(size_t)layer] : 0u,
+                 layer);
+  OStream_flush(data->stream);
+  return true;
+}
+
+/* ------------------------------------------------------------ entry point */
+
+bool ComputeFaultTreeParam(TarvoEnv_ptr env, Prop_ptr prop, node_ptr faults, bool fault_tree, bool order, bool trace,
+                           bool probabilities, bool top_only, bool symbolic, int limit, FILE* file, const char* prefix,
+                           bool smt, bool layered, bool layered2, bool depth, bool intermediate, FaultTree_ptr* tree)
+{
+  if (Prop_get_scalar_sexp_fsm(prop) == nullptr && TarvoEnv_has_value(env, ENV_SEXP_FSM)) {
+    Prop_set_scalar_sexp_fsm(prop, (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM));
+  }
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  node_ptr spec = Prop_get_flattened_expr(prop, st);
+  Prop_ptr work = Prop_copy(prop);
+  if (faults == nullptr) {
+    faults = ComputeVariableListEnv(env, is_failure_var, nullptr);
+    if (faults == nullptr) StreamMgr_print_error(StreamMgr_of(env), "\nWarning: no failure variables in current model\n");
+  }
+  const bool layers = layered || layered2;
+  SaOrderStats stats = {};
+  std::vector<std::vector<node_ptr>> cut_sets;
+  std::vector<unsigned> counts;
+  SaParamCallbackData data{};
+  data.env = env;
+  data.task = Veltrum_task_info;
+  data.faults = faults;
+  data.prop = work;
+  data.spec = spec;
+  data.traces = trace;
+  data.fault_tree = fault_tree;
+  data.intermediate = intermediate;
+  data.order = order;
+  data.probabilities = probabilities;
+  data.top_only = top_only;
+  data.symbolic = symbolic;
+  data.smt = smt;
+  data.prefix = prefix != nullptr ? prefix : "";
+  data.stats = stats;
+  data.cut_sets = &cut_sets;
+  data.per_cardinality = &counts;
+  data.depth = depth ? get_bmc_pb_length(OptsHandler_of(env)) : -1;
+  const bool own = file != nullptr;
+  data.stream = own ? OStream_create(file) : StreamMgr_get_output_ostream(StreamMgr_of(env));
+  auto header = [&] {
+    OStream_printf(data.stream, "\n-- minimal cut sets for specification ");
+    OStream_nprintf(data.stream, printer_of(env), "%N\n", spec);
+    OStream_printf(data.stream, "\n***************  MINIMAL CUT SETS  *************\n\n");
+    OStream_flush(data.stream);
+  };
+  auto cleanup = [&] {
+    if (own) OStream_destroy_safe(data.stream);
+    if (data.bounds != nullptr) prob_mgr_destroy(data.bounds);
+    Prop_destroy(work);
+  };
+  if (layers && probabilities && Veltrum_task_info != nullptr) {
+    std::vector<node_ptr> vars;
+    std::vector<double> probs;
+    for (node_ptr l = faults; l != nullptr; l = cdr(l)) {
+      vars.push_back(car(l));
+      char* text = sprint_node(printer_of(env), car(l));
+      probs.push_back(Veltrum_get_probability_from_history(Veltrum_task_info, Veltrum_intern(Veltrum_task_info, text)));
+      free(text);
+    }
+    data.bounds = prob_mgr_create(env, vars, probs);
+  }
+  if (layers) header();
+  node_ptr region = compute_param_region(env, work, faults, false, limit, smt, depth, false, layers ? &data : nullptr);
+  if (region == nullptr) {
+    cleanup();
+    return true;
+  }
+  // The plain form splits the region into cut sets.
+  if (!layers) {
+    ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+    SaCutSetList list;
+    if (ExprMgr_is_true(x, region)) {
+      list.emplace_back();
+    } else if (!ExprMgr_is_false(x, region)) {
+      std::vector<node_ptr> todo{region};
+      while (!todo.empty()) {
+        node_ptr d = todo.back();
+        todo.pop_back();
+        if (node_get_type(d) == OR) {
+          todo.push_back(cdr(d));
+          todo.push_back(car(d));
+          continue;
+        }
+        SaCutSet cut;
+        std::vector<node_ptr> leaves{d};
+        while (!leaves.empty()) {
+          node_ptr c = leaves.back();
+          leaves.pop_back();
+          if (node_get_type(c) == AND) {
+            leaves.push_back(cdr(c));
+            leaves.push_back(car(c));
+          } else {
+            cut.push_back(c);
+          }
+        }
+        list.push_back(cut);
+      }
+    }
+    SaCutCmpData user{env, Veltrum_task_info};
+    sa_sort_cutsets(list, &user);
+    header();
+    if (list.empty()) OStream_printf(data.stream, "    [no cut set found]\n");
+    int number = 0;
+    for (const SaCutSet& c : list) {
+      print_cutset(env, data.stream, c, ++number, work, spec, faults, trace, smt, data.prefix, stats);
+    }
+    print_pi_order(env, nullptr, stats);
+    if (fault_tree && tree != nullptr) {
+      generate_fault_tree(env, OptsHandler_of(env), Veltrum_task_info, list, spec, false, nullptr, order,
+                          StreamMgr_of(env), tree);
+    }
+    cleanup();
+    return false;
+  }
+  ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  if (ExprMgr_is_true(x, region) && cut_sets.empty()) param_region_callback({}, &data);
+  print_pi_order(env, nullptr, stats);
+  if (data.bounds != nullptr) {
+    if (!data.bounds->current) prob_mgr_update_lower_bound(data.bounds);
+    Sa_print_ft_probability(env, data.bounds->lower);
+  }
+  if (fault_tree && tree != nullptr) {
+    SaCutSetList list(cut_sets.begin(), cut_sets.end());
+    generate_fault_tree(env, OptsHandler_of(env), Veltrum_task_info, list, spec, probabilities, data.bounds, order,
+                        StreamMgr_of(env), tree);
+  }
+  cleanup();
+  return false;
+}

@@ -1,0 +1,97 @@
+// And-inverter graphs with structural hashing and two-level simplification.
+// An edge is the address of a node record with bit 0 as complement flag.
+// Records: id (creation number, the constant node is 1, children are older
+// than parents), left and right. An and-node keeps its child edges ordered
+// by id (older child in left); an input node has its variable index in left
+// and right 0; the constant node is (0, 0): its plain edge is true, its
+// complement false. Nodes never move and are freed with the manager.
+// Every conjunction goes through fixed rewriting rules before a node is
+// made, so locally equivalent structures share one node.
+#pragma once
+
+#include "smt/utils/hashtable.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace trux {
+
+class AigManager {
+public:
+    struct Aig_ {
+        uint64_t id;
+        uint64_t left;
+        uint64_t right;
+    };
+    using Node = Aig_;
+    using Edge = unsigned long;
+
+    // Record of one four-input cut of a node.
+    struct Cut {
+        uint16_t truth_table;
+        int16_t size;
+        uint32_t signature;
+        uint64_t leaves[4];
+    };
+    using SopTable = std::vector<std::vector<char>>;
+
+    AigManager();
+    ~AigManager();
+    AigManager(const AigManager &) = delete;
+    AigManager &operator=(const AigManager &) = delete;
+
+    Edge aig_true() const { return true_edge; }
+    Edge aig_false() const { return false_edge; }
+    static Edge aig_not(Edge e) { return e ^ 1UL; }
+    Edge aig_var(int index);
+    Edge aig_and(Edge a, Edge b);
+    Edge aig_nosimpl_and(Edge a, Edge b);
+    Edge aig_or(Edge a, Edge b) { return aig_not(aig_and(aig_not(a), aig_not(b))); }
+    Edge aig_ite(Edge c, Edge t, Edge e);
+    Edge aig_iff(Edge a, Edge b);
+    Edge aig_xor(Edge a, Edge b) { return aig_not(aig_iff(a, b)); }
+
+    static bool is_complemented(Edge e) { return (e & 1UL) != 0; }
+    static Node *node_of(Edge e) { return reinterpret_cast<Node *>(e & ~1UL); }
+    static Edge edge_of(const Node *n) { return reinterpret_cast<Edge>(n); }
+    static bool is_and(const Node *n) { return n->right != 0; }
+    static bool is_input(const Node *n) { return n->right == 0; }
+    void aig_get_components(Edge e, bool *neg, Node **n, Edge *e1, Node **n1, bool *neg1, Edge *e2, Node **n2,
+                            bool *neg2) const;
+    std::string aig2str(Edge e) const;
+    // ASCII AIGER of the cone of root: no latches, one output.
+    void aig2aiger(Edge root, std::ostream &out) const;
+    size_t num_nodes() const { return count_; }
+
+    Node *insert(uint64_t left, uint64_t right);
+    Edge simplify_1(Edge a, Edge b) const;
+    Edge simplify_2(Edge a, Edge b) const;
+    bool simplify_3(Edge &a, Edge &b) const;
+
+    // The sum-of-products table of the cut-based CNF conversion: entry t
+    // lists the cubes of a minimum prime cover of truth table t.
+    const SopTable &sop_table();
+    static void cnf_init_sop_data(SopTable &table);
+
+    Edge true_edge;
+    Edge false_edge;
+
+private:
+    struct Key {
+        uint64_t left, right;
+        bool operator==(const Key &o) const { return left == o.left && right == o.right; }
+        size_t hash() const { return (right << 32) + left; }
+    };
+
+    hsh::HashMap<Key, Node *> store_;
+    std::vector<std::unique_ptr<Node[]>> chunks_;
+    size_t chunk_used_ = 0;
+    size_t chunk_size_ = 0;
+    uint64_t next_id_ = 1;
+    size_t count_ = 0;
+};
+
+} // namespace trux

@@ -1,0 +1,49 @@
+// Value calculators of the bit-vector operators for the model store. The
+// free-input eliminator replaces an operator application whose arguments
+// are unconstrained inputs by a proxy constant; once the proxy has a model
+// value, the calculator of the operator gives the free arguments values
+// under which the application takes that value (an inverse computation per
+// operator; multiplication by an odd factor through its modular inverse).
+#pragma once
+
+#include "smt/preprocessing/modelstore.h"
+#include "smt/utils/exception.h"
+
+namespace trux {
+
+class FreeCoder;
+class ModelStore;
+class TermManager;
+
+namespace adhoccalculator {
+
+// Base of the bit-vector calculators: arguments are classified as free
+// (left to the calculator) or valued (replaced by their model value).
+class BvAdHocCalculator : public AdHocCalculator {
+public:
+    class error : public Exception {
+    public:
+        explicit error(const std::string &msg) : Exception(msg, true) {}
+    };
+    using AdHocCalculator::AdHocCalculator;
+
+protected:
+    // True when the argument is free; otherwise a is replaced by its value.
+    bool classify(const Term_ *&a);
+    // Records a free argument's value (logged, fixed and asserted).
+    void calculated_value(const Term_ *a, const Term_ *value);
+    [[noreturn]] void not_free() const;
+    QNumber value_of(const Term_ *v) const;
+    unsigned long width_of(const Term_ *t) const;
+    const Term_ *bv(const QNumber &n, unsigned long w) const;
+};
+
+// Twos-complement wrap of an integer in [-2^w, 2^w) into [0, 2^w).
+QNumber twos_complement(const QNumber &n, unsigned long w);
+
+} // namespace adhoccalculator
+
+// Registers the calculators of every bit-vector operator with the store.
+void register_bv_ad_hoc_rules(ModelStore *store, TermManager *mgr, FreeCoder *coder);
+
+} // namespace trux

@@ -1,0 +1,50 @@
+// Model values of bit-blasted terms read back from the bits in the main
+// CDCL engine; terms without bits are evaluated from the values of their
+// sub-terms by folding their operators over numerals.
+#pragma once
+
+#include "smt/bv/eagerclausesink.h"
+#include "smt/bv/wordclausifier.h"
+#include "smt/numbers/bvnumber.h"
+
+namespace trux {
+
+class TermManager;
+struct Term_;
+
+namespace bv {
+namespace eager {
+
+class EagerBVModelEvaluator {
+public:
+    EagerBVModelEvaluator(TermManager *m, WordClausifierInterface *b, EagerClauseSink *s) : mgr(m), blaster(b), sink(s)
+    {
+    }
+    // The value of t as a numeral (bit-vector), an FP numeral or a rounding
+    // mode constant (with allow_fp), or null.
+    const Term_ *operator()(const Term_ *t, bool eval_subterms, bool from_model, bool allow_fp);
+    const Term_ *evaluate_with_current_model(const Term_ *t, bool from_model);
+
+    TermManager *mgr;
+    WordClausifierInterface *blaster;
+    EagerClauseSink *sink;
+};
+
+// The value of a bit vector read from a truth assignment: bit i counts when
+// its literal is true (constants by their value, undefined as 0).
+template <class ValueOf>
+QNumber bits_value(const BvLitList &bits, ValueOf value_of_var)
+{
+    QNumber v(0);
+    for (size_t i = bits.size(); i-- > 0;) {
+        BvLit b = bits[i];
+        bool one = b == l_true;
+        if (b.is_var()) one = (value_of_var(b.var()) == l_True) != b.negative();
+        if (one) v += BVNumber::pow2(i);
+    }
+    return v;
+}
+
+} // namespace eager
+} // namespace bv
+} // namespace trux

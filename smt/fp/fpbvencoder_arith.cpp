@@ -1,0 +1,536 @@
+// Rounded operations of the FP-to-BV encoder. Each operation computes an
+// exact (or sticky-extended) unpacked value: NaN and infinity flags, sign,
+// a signed exponent E and a significand whose top bit weighs 2^E, and hands
+// it to one pipeline: normalise, denormalise for the subnormal range, round
+// the significand under the rounding mode, detect overflow, pack.
+#include "smt/fp/fpbvencoder.h"
+
+#include "smt/bv/wordclausifier.h"
+#include "smt/numbers/bvnumber.h"
+#include "smt/terms/termmanager.h"
+
+#include <algorithm>
+
+namespace trux {
+namespace fp {
+
+using bv::bit_length;
+
+// ------------------------------------------------------------ pipeline
+
+const Term_ *FpBvEncoder::enc_do_rounding(const Term_ *rm, const IEEEFloat::format &f, const Term_ *nan,
+                                          const Term_ *inf, const Term_ *sgn, const Term_ *exp, const Term_ *mant,
+                                          unsigned long bound, bool widen_exp)
+{
+    unsigned long m = f.mant_width, e = f.exp_width;
+    unsigned long d = m < 2 ? 1 : bit_length(m);
+    // Room for the exponent after normalisation takes up to W - 1 off it.
+    unsigned long we = std::max(std::max(d, e), bit_length(width(mant))) + 2;
+    if (width(exp) < we) exp = sext(we - width(exp), exp);
+    enc_normalization_shift(f, exp, mant, bound, widen_exp);
+    enc_denormalization_shift(f, exp, mant);
+    const Term_ *correction = nullptr;
+    enc_round_mantissa(rm, f, sgn, exp, mant, correction, widen_exp);
+    enc_round_exponent(f, nan, mant, exp, inf, correction);
+    debug_track_term(correction, "round_correction_bit");
+    const Term_ *r = enc_pack_and_bias(f, nan, inf, sgn, exp, mant, correction);
+    debug_track_term(r, "round_ret");
+    return r;
+}
+
+void FpBvEncoder::enc_normalization_shift(const IEEEFloat::format &, const Term_ *&exp, const Term_ *&mant,
+                                          unsigned long bound, bool widen_exp)
+{
+    if (widen_exp) exp = sext(1, exp);
+    if (bvmgr->is_number(mant->symbol)) {
+        enc_normalization_shift_const(exp, mant, bound);
+    } else if (bound) {
+        enc_normalization_shift_linear(exp, mant, bound);
+    } else {
+        enc_normalization_shift_log(exp, mant);
+    }
+}
+
+void FpBvEncoder::enc_normalization_shift_const(const Term_ *&exp, const Term_ *&mant, unsigned long bound)
+{
+    unsigned long W = width(mant), wx = width(exp);
+    unsigned long n = (bound > 0 && bound < W) ? bound : W;
+    QNumber v;
+    bvmgr->is_number(mant->symbol, &v);
+    for (unsigned long i = W; i-- > W - n;) {
+        if (!bv::number_bit(v, i)) continue;
+        unsigned long k = W - 1 - i;
+        mant = shl(mant, num(static_cast<long>(k), W));
+        exp = add(exp, num(QNumber(-static_cast<long>(k)), wx));
+        return;
+    }
+}
+
+void FpBvEncoder::enc_normalization_shift_linear(const Term_ *&exp, const Term_ *&mant, unsigned long bound)
+{
+    unsigned long W = width(mant), wx = width(exp);
+    unsigned long n = (bound > 0 && bound < W) ? bound : W;
+    debug_track_term(exp, "norm_shift_exp");
+    debug_track_term(mant, "norm_shift_mant");
+    const Term_ *s = num(0L, wx);
+    for (unsigned long k = 0; k < n; ++k) {
+        const Term_ *top = ext(W - 1, W - 1 - k, mant);
+        const Term_ *c = comp(top, num(1L, k + 1));
+        s = bor(s, band(mask(c, wx), num(static_cast<long>(k), wx)));
+    }
+    mant = shl(mant, fit(s, W, false));
+    exp = sub(exp, s);
+}
+
+void FpBvEncoder::enc_normalization_shift_log(const Term_ *&exp, const Term_ *&mant)
+{
+    unsigned long W = width(mant), wx = width(exp);
+    debug_track_term(exp, "norm_shift_exp");
+    debug_track_term(mant, "norm_shift_mant");
+    unsigned long L = W < 2 ? 1 : bit_length(W);
+    unsigned long P = 1UL << L;
+    const Term_ *v = zext(P - W, mant);
+    const Term_ *s = num(0L, P);
+    for (unsigned long i = L; i-- > 0;) {
+        unsigned long c = 1UL << i;
+        QNumber hm = BVNumber::pow2(2 * c) - BVNumber::pow2(c);
+        const Term_ *t = band(v, num(hm, P));
+        const Term_ *amount = band(mask(bnot(iszero(t)), P), num(static_cast<long>(c), P));
+        v = lshr(v, amount);
+        s = bor(s, amount);
+    }
+    const Term_ *k = sub(num(static_cast<long>(W - 1), P), s);
+    debug_track_term(k, "enc_norm_log_shift");
+    mant = shl(mant, fit(k, W, false));
+    exp = sub(exp, fit(k, wx, false));
+    debug_track_term(exp, "enc_norm_log_final_exp");
+    debug_track_term(mant, "enc_norm_log_final_mant");
+}
+
+void FpBvEncoder::enc_denormalization_shift(const IEEEFloat::format &f, const Term_ *&exp, const Term_ *&mant)
+{
+    unsigned long wx = width(exp), W = width(mant);
+    QNumber bias = f.bias();
+    const Term_ *smallexp = num(QNumber(1) - bias, wx);
+    const Term_ *distance = sub(smallexp, exp);
+    const Term_ *denormal = bvmgr->make_bv_slt(exp, smallexp);
+    exp = enc_make_term_ite(denormal, num(-bias, wx), exp);
+    unsigned long cw = std::max(wx, W);
+    const Term_ *dist = fit(distance, cw, false);
+    const Term_ *cap = num(static_cast<long>(W - 1), cw);
+    const Term_ *rshift = enc_make_term_ite(bvmgr->make_bv_ult(dist, cap), dist, cap);
+    rshift = fit(rshift, W, false);
+    const Term_ *shifted = enc_make_term_ite(denormal, lshr(mant, rshift), mant);
+    const Term_ *lost = bxor(shl(shifted, rshift), mant);
+    const Term_ *sticky = band(enc_make_term_ite(denormal, one1(), zero1()), bnot(iszero(lost)));
+    mant = cat(shifted, sticky);
+}
+
+void FpBvEncoder::enc_round_mantissa(const Term_ *rm, const IEEEFloat::format &f, const Term_ *sgn,
+                                     const Term_ *&exp, const Term_ *&mant, const Term_ *&correction,
+                                     bool widen_exp)
+{
+    unsigned long W = width(mant), p = f.mant_width + 1;
+    auto by_mode = [&](const Term_ *v0, const Term_ *v1, const Term_ *v2, const Term_ *v3) -> const Term_ * {
+        if (rm == rm_even_bv) return v0;
+        if (rm == rm_zero_bv) return v1;
+        if (rm == rm_plus_inf_bv) return v2;
+        if (rm == rm_minus_inf_bv) return v3;
+        const Term_ *r = enc_make_term_ite(bvmgr->make_equal(rm, rm_plus_inf_bv), v2, v3);
+        r = enc_make_term_ite(bvmgr->make_equal(rm, rm_zero_bv), v1, r);
+        return enc_make_term_ite(bvmgr->make_equal(rm, rm_even_bv), v0, r);
+    };
+    correction = by_mode(zero1(), one1(), sgn, bnot(sgn));
+    if (W <= p) {
+        if (W < p) mant = cat(mant, num(0L, p - W));
+        return;
+    }
+    unsigned long diff = W - p;
+    const Term_ *sticky = diff == 1 ? zero1() : bnot(iszero(ext(diff - 2, 0, mant)));
+    const Term_ *round = ext(diff - 1, diff - 1, mant);
+    const Term_ *kept = ext(W - 1, diff, mant);
+    const Term_ *least = ext(0, 0, kept);
+    const Term_ *rs = bor(round, sticky);
+    const Term_ *incr = by_mode(band(round, bor(least, sticky)), zero1(), band(bnot(sgn), rs), band(sgn, rs));
+    const Term_ *sum = add(zext(1, kept), zext(p, incr));
+    const Term_ *carry = ext(p, p, sum);
+    if (widen_exp) exp = sext(1, exp);
+    exp = add(exp, zext(width(exp) - 1, carry));
+    const Term_ *intbit = bnot(iszero(ext(p, p - 1, sum)));
+    mant = p >= 2 ? cat(intbit, ext(p - 2, 0, sum)) : intbit;
+}
+
+void FpBvEncoder::enc_round_exponent(const IEEEFloat::format &f, const Term_ *nan, const Term_ *mant,
+                                     const Term_ *&exp, const Term_ *&inf, const Term_ *&correction)
+{
+    unsigned long wx = width(exp), e = f.exp_width;
+    if (wx == e) return;
+    const Term_ *max = num(BVNumber::pow2(e - 1), wx);
+    const Term_ *toolarge = enc_make_term_ite(
+        and_b(bnot_b(bvmgr->make_bv_slt(exp, max)), bnot_b(bvmgr->make_equal(mant, num(0L, width(mant))))), one1(),
+        zero1());
+    correction = band(correction, band(bnot(nan), band(bnot(inf), toolarge)));
+    inf = bor(inf, toolarge);
+    exp = ext(e - 1, 0, exp);
+}
+
+const Term_ *FpBvEncoder::enc_pack_and_bias(const IEEEFloat::format &f, const Term_ *nan, const Term_ *inf,
+                                            const Term_ *sgn, const Term_ *exp, const Term_ *mant,
+                                            const Term_ *correction)
+{
+    unsigned long e = f.exp_width, m = f.mant_width;
+    const Term_ *biased = add(exp, num(f.bias(), e));
+    const Term_ *h = ext(m, m, mant);
+    biased = band(bnot(mask(bnot(h), e)), biased);
+    const Term_ *low = bor(ext(0, 0, biased), band(iszero(biased), h));
+    const Term_ *expf = e >= 2 ? cat(ext(e - 1, 1, biased), low) : low;
+    const Term_ *special = bor(nan, inf);
+    const Term_ *expout = bor(mask(special, e), expf);
+    const Term_ *lowf = bor(nan, band(bnot(inf), ext(0, 0, mant)));
+    const Term_ *fracout = m >= 2 ? cat(band(mask(bnot(special), m - 1), ext(m - 1, 1, mant)), lowf) : lowf;
+    const Term_ *bd = cat(expout, fracout);
+    if (correction) bd = sub(bd, zext(e + m - 1, correction));
+    return cat(bor(nan, sgn), bd);
+}
+
+const Term_ *FpBvEncoder::enc_add_sub_res_zero_sign(const Term_ *rm, const IEEEFloat::format &f, bool is_sub,
+                                                    const Term_ *x, const Term_ *y)
+{
+    const Term_ *zx = enc_is_zero(x, f), *zy = enc_is_zero(y, f);
+    const Term_ *px = bnot(sign(x, f));
+    const Term_ *same = comp(sign(x, f), sign(y, f));
+    const Term_ *rtn = comp(rm, rm_minus_inf_bv);
+    const Term_ *s2 = is_sub ? bnot(same) : same;
+    const Term_ *a = band(px, s2);
+    const Term_ *b = bnot(band(bnot(px), s2));
+    return bnot(enc_make_ite(band(zx, zy), enc_make_ite(rtn, a, b), bnot(rtn)));
+}
+
+// ------------------------------------------------------------ arithmetic
+
+const Term_ *FpBvEncoder::encode_add(const Term_ *t) { return enc_add_sub(t, false); }
+const Term_ *FpBvEncoder::encode_sub(const Term_ *t) { return enc_add_sub(t, true); }
+
+const Term_ *FpBvEncoder::enc_add_sub(const Term_ *t, bool is_sub)
+{
+    IEEEFloat::format f = format_of(t);
+    unsigned long e = f.exp_width, m = f.mant_width;
+    const Term_ *rm = enc(t->children[0]), *x = enc(t->children[1]), *y = enc(t->children[2]);
+    const Term_ *zsign = enc_add_sub_res_zero_sign(rm, f, is_sub, x, y);
+    if (is_sub) y = cat(bnot(sign(y, f)), body(y, f));
+    const Term_ *ex = enc_get_exponent(x, f, true), *ey = enc_get_exponent(y, f, true);
+    const Term_ *sx = sign(x, f), *sy = sign(y, f);
+    const Term_ *mx = enc_get_mantissa(x, f, true), *my = enc_get_mantissa(y, f, true);
+    const Term_ *same = comp(sx, sy);
+    // Exponents one bit wider so that their difference cannot wrap.
+    const Term_ *wex = sext(1, ex), *wey = sext(1, ey);
+    const Term_ *le = bvmgr->make_bv_sle(wey, wex);
+    const Term_ *bigexp = enc_make_term_ite(le, ex, ey);
+    const Term_ *diff = sub(wex, wey);
+    const Term_ *dist = enc_make_term_ite(le, diff, neg(diff));
+    const Term_ *big = enc_make_term_ite(le, mx, my);
+    const Term_ *small = enc_make_term_ite(le, my, mx);
+    const Term_ *bigx = cat(big, num(0L, 3));
+    const Term_ *smallx = cat(small, num(0L, 2));
+    unsigned long dw = std::max(m + 1, e + 1);
+    dist = fit(dist, dw, false);
+    const Term_ *cap = num(static_cast<long>(m + 3), dw);
+    dist = enc_make_term_ite(bvmgr->make_bv_ult(dist, cap), dist, cap);
+    const Term_ *d1 = fit(dist, m + 1, false), *cap1 = num(static_cast<long>(m + 3), m + 1);
+    const Term_ *sticky = bnot(iszero(shl(small, sub(cap1, d1))));
+    const Term_ *shifted = cat(lshr(smallx, zext(2, d1)), sticky);
+    const Term_ *a1 = zext(2, bigx), *a2 = zext(2, shifted);
+    const Term_ *res = enc_make_term_ite(enc_bvbool(same), add(a1, a2), sub(a1, a2));
+    const Term_ *msign = ext(m + 5, m + 5, res);
+    const Term_ *mres = enc_make_term_ite(bvmgr->make_equal(msign, zero1()), res, neg(res));
+    const Term_ *exponent = add(sext(1, bigexp), num(2L, e + 1));
+    const Term_ *infx = enc_is_inf(x, f), *infy = enc_is_inf(y, f);
+    const Term_ *nanx = enc_is_nan(x, f), *nany = enc_is_nan(y, f);
+    const Term_ *nan = bor(bor(band(band(infx, infy), bnot(same)), nanx), nany);
+    const Term_ *inf = band(bnot(nan), bor(infx, infy));
+    const Term_ *s = bnot(comp(enc_make_term_ite(le, sx, sy), msign));
+    const Term_ *sgn = enc_make_ite(inf, enc_make_ite(infx, sx, sy), s);
+    const Term_ *r = enc_do_rounding(rm, f, nan, inf, sgn, exponent, mres, 0, false);
+    Terms conds{bvmgr->make_equal(body(r, f), num(0L, e + m)), bvmgr->true_term};
+    Terms values{cat(zsign, num(0L, e + m)), r};
+    return enc_make_term_cond(conds, values);
+}
+
+const Term_ *FpBvEncoder::encode_mul(const Term_ *t)
+{
+    IEEEFloat::format f = format_of(t);
+    unsigned long e = f.exp_width, m = f.mant_width;
+    const Term_ *rm = enc(t->children[0]), *x = enc(t->children[1]), *y = enc(t->children[2]);
+    const Term_ *ex = enc_get_exponent(x, f, true), *ey = enc_get_exponent(y, f, true);
+    const Term_ *mx = enc_get_mantissa(x, f, true), *my = enc_get_mantissa(y, f, true);
+    const Term_ *mant = bvmgr->make_bv_mul(zext(m + 1, mx), zext(m + 1, my));
+    const Term_ *exponent = add(add(sext(2, ex), sext(2, ey)), num(1L, e + 2));
+    const Term_ *sgn = bnot(comp(sign(x, f), sign(y, f)));
+    const Term_ *infx = enc_is_inf(x, f), *infy = enc_is_inf(y, f);
+    const Term_ *zx = enc_is_zero(x, f), *zy = enc_is_zero(y, f);
+    const Term_ *inf = bor(infx, infy);
+    const Term_ *nan =
+        bor(bor(enc_is_nan(x, f), enc_is_nan(y, f)), bor(band(zx, infy), band(infx, zy)));
+    return enc_do_rounding(rm, f, nan, inf, sgn, exponent, mant, 0, false);
+}
+
+const Term_ *FpBvEncoder::encode_div(const Term_ *t)
+{
+    IEEEFloat::format f = format_of(t);
+    unsigned long e = f.exp_width, m = f.mant_width;
+    const Term_ *rm = enc(t->children[0]), *x = enc(t->children[1]), *y = enc(t->children[2]);
+    const Term_ *ex = enc_get_exponent(x, f, true), *ey = enc_get_exponent(y, f, true);
+    const Term_ *sx = sign(x, f), *sy = sign(y, f);
+    const Term_ *mx = enc_get_mantissa(x, f, true), *my = enc_get_mantissa(y, f, true);
+    const Term_ *infx = enc_is_inf(x, f), *infy = enc_is_inf(y, f);
+    const Term_ *nanx = enc_is_nan(x, f), *nany = enc_is_nan(y, f);
+    const Term_ *zx = enc_is_zero(x, f), *zy = enc_is_zero(y, f);
+    unsigned long xw = std::max(e + 2, bit_length(m) + e + 1);
+    ex = sext(xw - e, ex);
+    ey = sext(xw - e, ey);
+    enc_normalization_shift(f, ex, mx, 0, false);
+    enc_normalization_shift(f, ey, my, 0, false);
+    const Term_ *numr = cat(mx, num(0L, m + 4));
+    const Term_ *den = zext(m + 4, my);
+    const Term_ *q = bvmgr->make_bv_udiv(numr, den);
+    const Term_ *r = bvmgr->make_bv_urem(numr, den);
+    const Term_ *mant = cat(ext(m + 4, 0, q), bnot(iszero(r)));
+    const Term_ *exponent = sub(ex, ey);
+    const Term_ *sgn = bnot(comp(sx, sy));
+    const Term_ *nan = bor(bor(nanx, nany), bor(band(zx, zy), band(infx, infy)));
+    const Term_ *inf = band(bnot(nan), bor(band(bnot(zx), zy), infx));
+    const Term_ *rr = enc_do_rounding(rm, f, nan, inf, sgn, exponent, mant, 2, false);
+    const Term_ *zero = band(bnot(nan), bor(band(bnot(inf), infy), band(zx, bnot(zy))));
+    return bor(band(mask(bnot(zero), e + m + 1), rr), cat(band(bnot(nan), bnot(comp(sx, sy))), num(0L, e + m)));
+}
+
+const Term_ *FpBvEncoder::encode_sqrt(const Term_ *t)
+{
+    IEEEFloat::format f = format_of(t);
+    unsigned long e = f.exp_width, m = f.mant_width;
+    const Term_ *rm = enc(t->children[0]), *x = enc(t->children[1]);
+    const Term_ *ex = enc_get_exponent(x, f, true);
+    const Term_ *sx = sign(x, f);
+    const Term_ *mx = enc_get_mantissa(x, f, true);
+    const Term_ *infx = enc_is_inf(x, f), *nanx = enc_is_nan(x, f), *zx = enc_is_zero(x, f);
+    unsigned long xw = std::max(e + 2, bit_length(m) + e + 1);
+    ex = sext(xw - e, ex);
+    enc_normalization_shift(f, ex, mx, 0, false);
+    const Term_ *odd = ext(0, 0, ex);
+    const Term_ *half = bvmgr->make_bv_sdiv(sub(ex, zext(xw - 1, odd)), num(2L, xw));
+    unsigned long w = m + 5;
+    const Term_ *ms = shl(zext(4, mx), zext(m + 4, odd));
+    const Term_ *q = num(BVNumber::pow2(m + 2), w);
+    const Term_ *r = sub(shl(ms, num(2L, w)), q);
+    for (unsigned long n = m + 2; n-- > 0;) {
+        const Term_ *s = num(BVNumber::pow2(n), w);
+        const Term_ *ri = shl(r, num(1L, w));
+        const Term_ *qi = shl(q, num(1L, w));
+        const Term_ *tt = sub(ri, add(qi, s));
+        const Term_ *ng = mask(ext(m + 4, m + 4, tt), w);
+        q = enc_make_ite(ng, q, add(q, s));
+        r = enc_make_ite(ng, ri, tt);
+    }
+    const Term_ *mant = cat(q, bnot(iszero(r)));
+    const Term_ *exponent = add(half, num(2L, xw));
+    const Term_ *nan = bor(nanx, sx);
+    const Term_ *inf = band(infx, bnot(sx));
+    const Term_ *res = enc_do_rounding(rm, f, nan, inf, sx, exponent, mant, 0, false);
+    return enc_make_ite(mask(zx, e + m + 1), x, res);
+}
+
+const Term_ *FpBvEncoder::encode_round_to_int(const Term_ *t)
+{
+    IEEEFloat::format f = format_of(t);
+    unsigned long e = f.exp_width, m = f.mant_width;
+    const Term_ *rm = enc(t->children[0]), *x = enc(t->children[1]);
+    const Term_ *E = enc_get_exponent(x, f, true);
+    const Term_ *s = sign(x, f);
+    const Term_ *M = enc_get_mantissa(x, f, true);
+    const Term_ *inf = enc_is_inf(x, f), *nan = enc_is_nan(x, f);
+    // Distances on k bits: m - E as a signed number.
+    unsigned long k = std::max(m + 1, e + 1);
+    const Term_ *dist = sub(num(static_cast<long>(m), k), fit(E, k, true));
+    const Term_ *integral = bvmgr->make_bv_slt(dist, num(0L, k));
+    const Term_ *one = num(1L, m + 1);
+    const Term_ *dshift = fit(enc_make_term_ite(bvmgr->make_bv_ult(dist, num(static_cast<long>(m + 1), k)), dist,
+                                                num(static_cast<long>(m + 1), k)),
+                              m + 1, false);
+    const Term_ *maskv = sub(shl(one, dshift), one);
+    const Term_ *trunc = enc_make_term_ite(integral, M, band(M, bnot(maskv)));
+    const Term_ *need = bnot(comp(M, trunc));
+    const Term_ *unit = shl(one, dshift);
+    const Term_ *small = iszero(unit);
+    const Term_ *sum = add(zext(1, trunc), zext(1, unit));
+    const Term_ *carry = ext(m + 1, m + 1, sum);
+    const Term_ *topbit = num(BVNumber::pow2(m), m + 1);
+    const Term_ *up = enc_make_ite(mask(carry, m + 1), topbit, ext(m, 0, sum));
+    up = enc_make_ite(mask(small, m + 1), topbit, up);
+    const Term_ *down_dist = sub(zext(1, M), zext(1, trunc));
+    const Term_ *up_dist = sub(sum, zext(1, M));
+    const Term_ *tie = bvmgr->make_equal(down_dist, up_dist);
+    const Term_ *nearer_up = bvmgr->make_bv_ult(up_dist, down_dist);
+    const Term_ *even = bvmgr->make_equal(band(trunc, unit), num(0L, m + 1));
+    // Magnitude above one half: E = -1 and M is not exactly 2^m.
+    const Term_ *above_half = and_b(bvmgr->make_equal(E, num(-1L, e)), bnot_b(bvmgr->make_equal(M, topbit)));
+    const Term_ *small_b = enc_bvbool(small);
+    Terms conds{small_b, and_b(tie, even), and_b(tie, bnot_b(even)), nearer_up, bvmgr->true_term};
+    Terms mvals{enc_make_term_ite(above_half, up, trunc), trunc, up, up, trunc};
+    const Term_ *ah_bit = enc_make_term_ite(above_half, one1(), zero1());
+    Terms uvals{ah_bit, zero1(), one1(), one1(), zero1()};
+    const Term_ *rne_m = enc_make_term_cond(conds, mvals);
+    const Term_ *rne_u = enc_make_term_cond(conds, uvals);
+    const Term_ *sb = enc_bvbool(s);
+    const Term_ *rtp_m = enc_make_term_ite(sb, trunc, up), *rtn_m = enc_make_term_ite(sb, up, trunc);
+    const Term_ *mode_m, *isup;
+    if (rm == rm_even_bv) {
+        mode_m = rne_m;
+        isup = rne_u;
+    } else if (rm == rm_zero_bv) {
+        mode_m = trunc;
+        isup = zero1();
+    } else if (rm == rm_plus_inf_bv) {
+        mode_m = rtp_m;
+        isup = bnot(s);
+    } else if (rm == rm_minus_inf_bv) {
+        mode_m = rtn_m;
+        isup = s;
+    } else {
+        const Term_ *c0 = bvmgr->make_equal(rm, rm_even_bv), *c1 = bvmgr->make_equal(rm, rm_zero_bv),
+                    *c2 = bvmgr->make_equal(rm, rm_plus_inf_bv);
+        mode_m = enc_make_term_ite(c0, rne_m, enc_make_term_ite(c1, trunc, enc_make_term_ite(c2, rtp_m, rtn_m)));
+        isup = enc_make_term_ite(c0, rne_u, enc_make_term_ite(c1, zero1(), enc_make_term_ite(c2, bnot(s), s)));
+    }
+    const Term_ *mant = enc_make_term_ite(enc_bvbool(need), mode_m, M);
+    const Term_ *incr = zext(e - 1, band(band(carry, need), isup));
+    const Term_ *exponent =
+        enc_make_ite(mask(band(band(need, small), isup), e), num(0L, e), add(E, incr));
+    // The exponent field keeps its zero for zeros: a zero significand packs
+    // as a zero whatever the exponent.
+    return enc_pack_and_bias(f, nan, inf, s, exponent, mant, nullptr);
+}
+
+// ------------------------------------------------------------ conversions
+
+const Term_ *FpBvEncoder::encode_cast(const Term_ *t)
+{
+    size_t se = 0, sm = 0, de = 0, dm = 0;
+    mgr->is_fp_cast(t->symbol, &se, &sm, &de, &dm);
+    IEEEFloat::format sf(se, sm), df(de, dm);
+    const Term_ *rm = enc(t->children[0]), *x = enc(t->children[1]);
+    if (sf == df) return x;
+    const Term_ *E = enc_get_exponent(x, sf, true);
+    const Term_ *s = sign(x, sf);
+    const Term_ *M = enc_get_mantissa(x, sf, true);
+    const Term_ *inf = enc_is_inf(x, sf), *nan = enc_is_nan(x, sf);
+    // Narrowing rounds; so does a widening whose target cannot hold the
+    // smallest source subnormal as a normal number (it stays exact).
+    bool exact_normal = df.bias() >= sf.bias() + QNumber(static_cast<long>(sm));
+    if (dm < sm || de < se || !exact_normal) return enc_do_rounding(rm, df, nan, inf, s, E, M, 0, true);
+    if (dm != sm) M = cat(M, num(0L, dm - sm));
+    const Term_ *exponent = E;
+    if (de != se) {
+        // One more bit than the target exponent: source subnormals become
+        // normal numbers of the target.
+        exponent = sext(de - se + 1, E);
+        enc_normalization_shift(df, exponent, M, 0, false);
+        exponent = ext(de - 1, 0, exponent);
+    }
+    return enc_pack_and_bias(df, nan, inf, s, exponent, M, nullptr);
+}
+
+const Term_ *FpBvEncoder::encode_from_sbv(const Term_ *t) { return enc_from_bv(t, true); }
+const Term_ *FpBvEncoder::encode_from_ubv(const Term_ *t) { return enc_from_bv(t, false); }
+
+const Term_ *FpBvEncoder::enc_from_bv(const Term_ *t, bool is_signed)
+{
+    size_t n = 0, e = 0, m = 0;
+    if (is_signed) {
+        mgr->is_fp_from_sbv(t->symbol, &n, &e, &m);
+    } else {
+        mgr->is_fp_from_ubv(t->symbol, &n, &e, &m);
+    }
+    IEEEFloat::format f(e, m);
+    const Term_ *rm = enc(t->children[0]), *v = enc(t->children[1]);
+    const Term_ *sgn = is_signed ? ext(n - 1, n - 1, v) : zero1();
+    const Term_ *mag = is_signed ? enc_make_term_ite(bvmgr->make_equal(sgn, zero1()), v, neg(v)) : v;
+    unsigned long b = n - 1 < 2 ? 2 : bit_length(n - 1) + 1;
+    const Term_ *exponent = num(static_cast<long>(n - 1), b);
+    return enc_do_rounding(rm, f, zero1(), zero1(), sgn, exponent, mag, 0, false);
+}
+
+const Term_ *FpBvEncoder::encode_from_ieeebv(const Term_ *t)
+{
+    size_t e = 0, m = 0;
+    mgr->is_fp_from_ieeebv(t->symbol, &e, &m);
+    IEEEFloat::format f(e, m);
+    const Term_ *v = enc(t->children[0]);
+    const Term_ *r = encode_constant(t);
+    side_constraints.push_back(enc_make_ite(enc_bvbool(enc_is_nan(v, f)), bvmgr->make_equal(r, canonical_nan(f)),
+                                            bvmgr->make_equal(r, v)));
+    return r;
+}
+
+const Term_ *FpBvEncoder::encode_to_sbv(const Term_ *t) { return enc_to_bv(t, true); }
+const Term_ *FpBvEncoder::encode_to_ubv(const Term_ *t) { return enc_to_bv(t, false); }
+
+const Term_ *FpBvEncoder::enc_to_bv(const Term_ *t, bool is_signed)
+{
+    size_t e = 0, m = 0, n = 0;
+    if (is_signed) {
+        mgr->is_fp_to_sbv(t->symbol, &e, &m, &n);
+    } else {
+        mgr->is_fp_to_ubv(t->symbol, &e, &m, &n);
+    }
+    IEEEFloat::format f(e, m);
+    const Term_ *rm = enc(t->children[0]), *x = enc(t->children[1]);
+    unsigned long nn = is_signed ? n : n + 1;
+    const Term_ *expf = expfield(x, f);
+    const Term_ *fr = frac(x, f);
+    const Term_ *sb = enc_bvbool(sign(x, f));
+    const Term_ *expzero = iszero(expf);
+    const Term_ *eall = comp(expf, num(f.max_exponent(), e));
+    // Work on K bits, wide enough for the significand, the result and the
+    // signed distance m + bias - E_eff (E_eff is 1 for zeros and subnormals).
+    unsigned long K = std::max(std::max(m + 1, nn), std::max(e + 2, bit_length(m) + e + 1));
+    const Term_ *M = zext(K - m - 1, cat(bnot(expzero), fr));
+    const Term_ *Eeff = bor(zext(K - e, expf), zext(K - 1, expzero));
+    const Term_ *S = sub(num(QNumber(static_cast<long>(m)) + f.bias(), K), Eeff);
+    const Term_ *negs = bvmgr->make_bv_slt(S, num(0L, K));
+    const Term_ *down = lshr(M, S);
+    const Term_ *back = shl(down, S);
+    const Term_ *inexact = and_b(bnot_b(negs), bnot_b(bvmgr->make_equal(M, back)));
+    const Term_ *unit = shl(num(1L, K + 1), zext(1, S));
+    const Term_ *fracpart = zext(1, bxor(M, back));
+    const Term_ *updist = sub(unit, fracpart);
+    const Term_ *nearer = bvmgr->make_bv_ult(updist, fracpart);
+    const Term_ *tie = bvmgr->make_equal(updist, fracpart);
+    const Term_ *even = bvmgr->make_equal(ext(0, 0, down), zero1());
+    const Term_ *rne = and_b(inexact, enc_make_ite(tie, bnot_b(even), nearer));
+    const Term_ *rtp = and_b(inexact, bnot_b(sb));
+    const Term_ *rtn = and_b(inexact, sb);
+    const Term_ *upb;
+    if (rm == rm_even_bv) {
+        upb = rne;
+    } else if (rm == rm_zero_bv) {
+        upb = bvmgr->false_term;
+    } else if (rm == rm_plus_inf_bv) {
+        upb = rtp;
+    } else if (rm == rm_minus_inf_bv) {
+        upb = rtn;
+    } else {
+        upb = enc_make_ite(bvmgr->make_equal(rm, rm_even_bv), rne,
+                           enc_make_ite(bvmgr->make_equal(rm, rm_zero_bv), bvmgr->false_term,
+                                        enc_make_ite(bvmgr->make_equal(rm, rm_plus_inf_bv), rtp,
+                                                     and_b(bvmgr->make_equal(rm, rm_minus_inf_bv), rtn))));
+    }
+    const Term_ *mag = enc_make_term_ite(negs, shl(M, neg(S)), down);
+    mag = enc_make_term_ite(upb, add(mag, num(1L, K)), mag);
+    const Term_ *fitv = fit(mag, nn, false);
+    const Term_ *val = enc_make_term_ite(sb, neg(fitv), fitv);
+    const Term_ *res = enc_make_term_ite(enc_bvbool(eall), num(0L, nn), val);
+    return is_signed ? res : ext(n - 1, 0, res);
+}
+
+} // namespace fp
+} // namespace trux

@@ -1,0 +1,508 @@
+// Diagnosability by twin plants: small models whose faults are known to be
+// diagnosable (the observation reveals them) or not (the observation does
+// not depend on them); the property of the condition must hold exactly for
+// the diagnosable ones, with the observations compared at every step or
+// through the history variable, with unbounded and fixed delays, as LTL and
+// as an invariant over the delay counter. Also the name utilities, the
+// observables and conditions files, and the twin-plant trace printer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "rilm/core/diag/TraceDiag.h"
+#include "rilm/core/diag/diag.h"
+#include "rilm/core/diag/diagUtils.h"
+#include "rilm/core/rilm.h"
+#include "rilm/rilm_test_util.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/cinit/cinit.h"
+#include <unistd.h>
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trans/trans.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+
+namespace {
+
+std::string drain(FILE* f)
+{
+  fflush(f);
+  std::string text;
+  rewind(f);
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  rewind(f);
+  if (ftruncate(fileno(f), 0) != 0) return text;
+  return text;
+}
+
+// An environment with the safety layer started; the model is read from
+// text but not flattened (the twin plant does that).
+struct DiagEnv {
+  TempDir tmp;
+  TarvoEnv_ptr env = nullptr;
+  FILE* out = nullptr;
+  FILE* err = nullptr;
+  FsmBuilder_ptr builder = nullptr;
+  std::string last_trace;  // the critical pair of the last check, if any
+
+  explicit DiagEnv(const std::string& model)
+  {
+    TarvoCore_init_data();
+    env = TarvoEnv_create();
+    TarvoCore_init(env, nullptr, 0);
+    OptsHandler_ptr opts = OptsHandler_of(env);
+    unset_batch(opts);
+    set_bdd_static_order_heuristics(opts, 0);
+    out = tmpfile();
+    err = tmpfile();
+    StreamMgr_set_output_stream(StreamMgr_of(env), out);
+    StreamMgr_set_error_stream(StreamMgr_of(env), err);
+    RILM_init(env);
+    set_input_file(opts, tmp.write("model.smv", model).c_str());
+  }
+
+  ~DiagEnv()
+  {
+    if (TarvoEnv_has_value(env, ENV_BDD_FSM)) BddFsm_destroy((BddFsm_ptr)TarvoEnv_remove_value(env, ENV_BDD_FSM));
+    if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
+    if (builder != nullptr) FsmBuilder_destroy(builder);
+    RILM_quit(env);
+    TarvoCore_quit_extended(env, false);
+    TarvoEnv_destroy(env);
+  }
+
+  std::string take_out() { return drain(out); }
+  std::string take_err() { return drain(err); }
+
+  DiagTwinPlantParams* params() { return Diag_get_params(env); }
+
+  bool set_observables(const std::string& text)
+  {
+    DiagObservableList* list = Diag_parseObservablesFile(env, tmp.write("obs.txt", text).c_str(), false);
+    if (list == nullptr) return false;
+    Diag_ObservableList_destroy(params()->observables);
+    params()->observables = list;
+    return true;
+  }
+
+  bool build_twin_plant()
+  {
+    if (!preconditions_for_BTP_are_met(env)) return false;
+    if (Diag_build_twin_plant(env) != 0) return false;
+    Diag_get_progress(env)->twin_plant_built = true;
+    return true;
+  }
+
+  bool load_conditions(const std::string& text, DiagLoadOptions opts)
+  {
+    const std::string path = tmp.write("cond.txt", text);
+    if (!preconditions_for_LDC_are_met(env, path.c_str(), &opts)) return false;
+    DiagConditionList* list = Diag_parseConditionsFile(env, path.c_str(), false, false);
+    if (list == nullptr || !validate_diag_conditions(env, list, &opts)) {
+      Diag_ConditionList_destroy(list);
+      return false;
+    }
+    Diag_set_conditions(env, list);
+    return Diag_load_conditions(env, &opts) == 0;
+  }
+
+  // Encodes the twin plant and builds its machines.
+  bool build_model()
+  {
+    return ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      Compile_encode_variables(env, nullptr, false);
+      auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+      builder = FsmBuilder_create(env);
+      SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
+      TarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
+      TarvoEnv_set_value(env, ENV_BDD_FSM,
+                         FsmBuilder_create_bdd_fsm(builder, (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER), sexp,
+                                                   TRANS_TYPE_THRESHOLD));
+      cmp_struct_set_build_model(cmps);
+    });
+  }
+
+  Prop_ptr property()
+  {
+    DiagConditionList* list = Diag_get_conditions(env);
+    auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(env, ENV_PROP_DB);
+    return PropDbAccessor_get_prop_at_index(db, list->front()->prop_index);
+  }
+
+  // The verdict of the condition's property: true when diagnosable.
+  bool diagnosable()
+  {
+    Prop_ptr p = property();
+    ErrorMgr_protect(ErrorMgr_of(env), [&] { Prop_verify(p); });
+    EXPECT_TRUE(Prop_get_status(p) == Prop_True || Prop_get_status(p) == Prop_False) << take_err();
+    last_trace.clear();
+    if (Prop_get_status(p) == Prop_False && Prop_get_trace(p) > 0) {
+      take_out();
+      const int plugin = (int)(intptr_t)TarvoEnv_get_value(env, DIAG_ENV_TRACE_PLUGIN) - 1;
+      TraceMgr_execute_plugin(TraceMgr_of(env), nullptr, plugin, Prop_get_trace(p) - 1);
+      last_trace = take_out();
+    }
+    return Prop_get_status(p) == Prop_True;
+  }
+};
+
+// The fault, once it occurs, stays; the observation shows it `lag` steps
+// later (through a chain of latches) or never (lag 0: it follows a free
+// input instead).
+std::string fault_model(int lag)
+{
+  std::string m =
+      "MODULE main\n"
+      "IVAR noise : boolean;\n"
+      "VAR fault : boolean;\n"
+      "    obs : boolean;\n";
+  for (int i = 1; i < lag; ++i) m += "    d" + std::to_string(i) + " : boolean;\n";
+  m += "ASSIGN\n"
+       "  init(fault) := FALSE;\n"
+       "  next(fault) := case fault : TRUE; TRUE : {TRUE, FALSE}; esac;\n"
+       "  init(obs) := FALSE;\n";
+  if (lag == 0) {
+    m += "  next(obs) := noise;\n";
+  } else {
+    std::string prev = "fault";
+    for (int i = 1; i < lag; ++i) {
+      const std::string d = "d" + std::to_string(i);
+      m += "  init(" + d + ") := FALSE;\n  next(" + d + ") := " + prev + ";\n";
+      prev = d;
+    }
+    m += "  next(obs) := " + prev + ";\n";
+  }
+  return m;
+}
+
+const char* kCondition =
+    "-- the left copy is faulty, the right one is not\n"
+    "CONDITION_L fault\n"
+    "CONDITION_R !fault\n";
+
+struct Case {
+  const char* what;
+  int lag;
+  bool history;
+  bool invariant;
+  double delay;
+  bool diagnosable;
+  const char* conditions = kCondition;
+};
+
+TEST(Diagnosability, KnownDiagnosableAndNonDiagnosableFaults)
+{
+  const Case cases[] = {
+      {"revealed next step, unbounded delay", 1, false, false, -1, true},
+      {"never revealed, unbounded delay", 0, false, false, -1, false},
+      {"revealed next step, history variable", 1, true, false, -1, true},
+      {"never revealed, history variable", 0, true, false, -1, false},
+      {"revealed after three steps, unbounded", 3, true, false, -1, true},
+      {"revealed after three steps, delay 2", 3, true, false, 2, false},
+      {"revealed after three steps, delay 3", 3, true, false, 3, true},
+      {"revealed after three steps, invariant delay 2", 3, true, true, 2, false},
+      {"revealed after three steps, invariant delay 3", 3, true, true, 3, true},
+      {"never revealed, invariant delay 3", 0, true, true, 3, false},
+      // Both copies must have passed a faulty state: the right one cannot,
+      // as its fault is permanent and the right condition wants none.
+      {"never revealed, both copies restricted to faulty runs", 0, false, false, -1, true,
+       "CONDITION_L fault\nCONDITION_R !fault\nRESTRICTION fault\n"},
+      {"never revealed, restricted to runs with a high observation", 0, false, false, -1, false,
+       "CONDITION_L fault\nCONDITION_R !fault\nRESTRICTION obs\n"},
+  };
+  for (const Case& c : cases) {
+    DiagEnv d(fault_model(c.lag));
+    ASSERT_TRUE(d.set_observables("obs -- the only sensor\n")) << c.what << d.take_err();
+    d.params()->history_vars = c.history;
+    ASSERT_TRUE(d.build_twin_plant()) << c.what << d.take_err();
+    DiagLoadOptions opts{false, false, c.invariant, c.delay};
+    ASSERT_TRUE(d.load_conditions(c.conditions, opts)) << c.what << d.take_err();
+    ASSERT_TRUE(d.build_model()) << c.what << d.take_err();
+    EXPECT_EQ(d.diagnosable(), c.diagnosable) << c.what << "\n" << d.last_trace;
+  }
+}
+
+// A critical pair is printed by the twin-plant plug-in with the two copies
+// of each symbol side by side, the left copy first.
+TEST(Diagnosability, CriticalPairIsPrintedWithTwinsSideBySide)
+{
+  DiagEnv d(fault_model(0));
+  ASSERT_TRUE(d.set_observables("obs\n"));
+  ASSERT_TRUE(d.build_twin_plant()) << d.take_err();
+  ASSERT_TRUE(d.load_conditions(kCondition, DiagLoadOptions{false, false, false, -1}));
+  ASSERT_TRUE(d.build_model());
+  ASSERT_FALSE(d.diagnosable());
+  const int trace = Prop_get_trace(d.property());
+  ASSERT_GT(trace, 0);
+  d.take_out();
+  const int plugin = (int)(intptr_t)TarvoEnv_get_value(d.env, DIAG_ENV_TRACE_PLUGIN) - 1;
+  ASSERT_GE(plugin, 0);
+  TraceMgr_execute_plugin(TraceMgr_of(d.env), nullptr, plugin, trace - 1);
+  const std::string text = d.take_out();
+  EXPECT_NE(text.find("--On input:\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("''Goes to state 0:\n"), std::string::npos) << text;
+  const size_t fl = text.find("twin_L.fault = ");
+  const size_t fr = text.find("twin_R.fault = ");
+  const size_t ol = text.find("twin_L.obs = ");
+  ASSERT_NE(fl, std::string::npos) << text;
+  EXPECT_LT(fl, fr);
+  EXPECT_LT(fr, ol);
+  // Observations are equal in both copies along the pair.
+  EXPECT_EQ(text.find("twin_L.obs = TRUE\n    twin_R.obs = FALSE"), std::string::npos) << text;
+}
+
+// The stutter inputs and the history variable: once the observations
+// differ, h_obs_eq stays false and both copies stutter for ever.
+TEST(Diagnosability, HistoryVariableStopsBothCopiesOnceObservationsDiffer)
+{
+  DiagEnv d(fault_model(1));
+  ASSERT_TRUE(d.set_observables("obs\n"));
+  d.params()->history_vars = true;
+  ASSERT_TRUE(d.build_twin_plant()) << d.take_err();
+  ASSERT_TRUE(d.load_conditions(kCondition, DiagLoadOptions{false, false, false, -1}));
+  ASSERT_TRUE(d.build_model());
+  auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(d.env, ENV_PROP_DB);
+  for (const char* text : {"G (!h_obs_eq -> X (!h_obs_eq & stutter_L & stutter_R))",
+                           "h_obs_eq <-> twin_L.obs = twin_R.obs"}) {
+    const int index = PropDbAccessor_prop_parse_and_add(db, (SymbTable_ptr)TarvoEnv_get_value(d.env, ENV_SYMB_TABLE),
+                                                         text, Prop_Ltl, nullptr);
+    ASSERT_GE(index, 0) << text << d.take_err();
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(db, index);
+    Prop_verify(p);
+    EXPECT_EQ(Prop_get_status(p), Prop_True) << text;
+  }
+}
+
+TEST(Diagnosability, ConstructionRefusals)
+{
+  {
+    DiagEnv d("MODULE twin_L\nMODULE main\nVAR x : boolean;\n");
+    ASSERT_TRUE(d.set_observables("x\n"));
+    EXPECT_FALSE(d.build_twin_plant());
+    EXPECT_NE(d.take_err().find("Error: A module named 'twin_L' is already present in the original model."),
+              std::string::npos);
+  }
+  {
+    DiagEnv d(fault_model(1));
+    ASSERT_TRUE(d.set_observables("missing\n"));
+    EXPECT_FALSE(d.build_twin_plant());
+    EXPECT_NE(d.take_err().find("Symbol 'missing' not found in model."), std::string::npos);
+  }
+  {
+    DiagEnv d(fault_model(1));
+    ASSERT_TRUE(d.set_observables("obs\n"));
+    ASSERT_TRUE(d.build_twin_plant());
+    EXPECT_FALSE(d.build_twin_plant());
+    EXPECT_NE(d.take_err().find("Error: A twin plant has already been built."), std::string::npos);
+    DiagLoadOptions invariant_unbounded{false, false, true, -1};
+    EXPECT_FALSE(d.load_conditions(kCondition, invariant_unbounded));
+    EXPECT_NE(d.take_err().find("Error: Only fixed-delay properties can be expressed as invariant properties."),
+              std::string::npos);
+    DiagLoadOptions fractional{false, false, false, 2.5};
+    EXPECT_FALSE(d.load_conditions(kCondition, fractional));
+    EXPECT_NE(d.take_err().find("Error: A fixed delay with a fractional part can only be handled by counting a delta_t."),
+              std::string::npos);
+  }
+}
+
+TEST(Diagnosability, ConditionsFilesWithTheirMessages)
+{
+  DiagEnv d(fault_model(1));
+  ASSERT_TRUE(d.set_observables("obs\n"));
+  ASSERT_TRUE(d.build_twin_plant());
+  struct File {
+    const char* text;
+    int conditions;  // -1: refused
+    const char* message;
+  } files[] = {
+      {"", 0, ""},
+      {"CONDITION_L fault\nCONDITION_R !fault\nRESTRICTION obs\nCONTEXT_L !obs\n", 1, ""},
+      {"CONDITION_L fault\nCONDITION_R !fault\nCONDITION_L obs\nCONDITION_R !obs\n", 2, ""},
+      {"CONDITION_R !fault\nCONDITION_L fault\n", -1, "Error in diagnosability conditions file at line 1."},
+      {"CONDITION_L fault\nRESTRICTION obs\n", -1, "Error in diagnosability conditions file at line 2."},
+      {"CONDITION_L fault\n", -1, "Error in diagnosability conditions file at line 1."},
+      {"CONDITION_L fault\nCONDITION_R !fault\nCONTEXT_LTL G obs\nCONTEXT_LTL F obs\n", -1,
+       "Error in diagnosability conditions file at line 4."},
+      {"CONDITION_L fault &\nCONDITION_R !fault\n", -1, "Error in diagnosability conditions file at line 1."},
+      {"cONDITION_L fault\n", -1, "Error in diagnosability conditions file at line 1."},
+      {"CONDITION_L undeclared\nCONDITION_R !fault\n", -1, "Error in diagnosability conditions file at line 1."},
+  };
+  for (const File& f : files) {
+    d.take_err();
+    DiagConditionList* list = Diag_parseConditionsFile(d.env, d.tmp.write("c.txt", f.text).c_str(), false, false);
+    const std::string err = d.take_err();
+    if (f.conditions < 0) {
+      EXPECT_EQ(list, nullptr) << f.text;
+      EXPECT_NE(err.find(f.message), std::string::npos) << f.text << err;
+    } else {
+      ASSERT_NE(list, nullptr) << f.text << err;
+      EXPECT_EQ((int)list->size(), f.conditions) << f.text;
+      if (f.conditions == 2) {
+        EXPECT_EQ(list->front()->id, 2);
+        DiagLoadOptions opts{false, false, false, -1};
+        EXPECT_FALSE(validate_diag_conditions(d.env, list, &opts));
+        EXPECT_NE(d.take_err().find("only a single diagnosability condition"), std::string::npos);
+      }
+      if (f.conditions == 1) {
+        EXPECT_EQ(list->front()->restrictions_left->size(), 1u);
+        EXPECT_EQ(Diag_Condition_get_num_contexts(list->front()), 1);
+      }
+      Diag_ConditionList_destroy(list);
+    }
+  }
+}
+
+TEST(Diagnosability, ObservablesFileLines)
+{
+  DiagEnv d("MODULE main\nVAR a : boolean;\n");
+  struct Line {
+    const char* text;
+    bool ok;
+    int cost;
+  } lines[] = {{"a", true, 1},       {"a.b 7", true, 7},   {"a 0", false, 0},
+               {"a x1", false, 0},   {"twin_L.a", false, 0}, {"a.", false, 0}};
+  for (const Line& l : lines) {
+    std::string text = l.text;
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back('\0');
+    Diag_Observable* o = Diag_Observable_create(d.env, buf.data());
+    EXPECT_EQ(o != nullptr, l.ok) << l.text;
+    if (o != nullptr) {
+      EXPECT_EQ(Diag_Observable_get_cost(o), l.cost);
+      EXPECT_EQ(get_twin_tag(Diag_Observable_get_twinL_name(o)), diag_twin_tag(d.env, true));
+      Diag_Observable_destroy(o);
+    }
+  }
+  ASSERT_TRUE(d.set_observables("-- sensors\n\na\n"));
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(d.env, ENV_NODE_MGR);
+  auto name = [&](const char* t) { return build_dot_name_from_string(d.env, t); };
+  EXPECT_TRUE(symb_is_observable(d.env, d.params()->observables, name("twin_L.a")));
+  for (const char* t : {"twin_L.b", "twin_L.a.b", "twin_L.b.a"}) {
+    EXPECT_FALSE(symb_is_observable(d.env, d.params()->observables, name(t))) << t;
+  }
+  EXPECT_EQ(get_total_observables_cost(d.env), 1);
+  (void)nodes;
+}
+
+TEST(DiagNames, TagsTwinsAndValidity)
+{
+  DiagEnv d("MODULE main\nVAR a : boolean;\n");
+  TarvoEnv_ptr env = d.env;
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  auto name = [&](const char* t) { return build_dot_name_from_string(env, t); };
+  auto atom = [&](const char* t) { return sym_intern(env, t); };
+  EXPECT_EQ(name("a"), NodeMgr_find_node(nodes, DOT, nullptr, atom("a")));
+  EXPECT_EQ(name("a.b.c.d"), NodeMgr_find_node(nodes, DOT, name("a.b.c"), atom("d")));
+  EXPECT_EQ(name("a.twin_L.c"), nullptr);
+  EXPECT_EQ(name("a..b"), nullptr);
+  EXPECT_NE(d.take_out().find("ATOM"), std::string::npos);  // the malformed tree is shown
+  EXPECT_TRUE(is_twin_tag(atom("twin_L")));
+  EXPECT_FALSE(is_twin_tag(atom("twin-L")));
+  EXPECT_FALSE(is_twin_tag(atom("twin_LR")));
+  for (const char* bad : {"8", "-", "$", "#", "a!", "\"\"\"", "\"\"\"\""}) EXPECT_FALSE(atom_name_is_valid(atom(bad))) << bad;
+  for (const char* good : {"_-$#", "\"\"", "\"#$%^&*\""}) EXPECT_TRUE(atom_name_is_valid(atom(good))) << good;
+  EXPECT_TRUE(names_are_twins(env, name("twin_L.a.b"), name("twin_R.a.b"), false));
+  EXPECT_FALSE(names_are_twins(env, name("twin_L.a.b"), name("twin_L.a.b"), false));
+  EXPECT_TRUE(names_are_twins(env, name("twin_L.a.b"), name("twin_L.a.b"), true));
+  EXPECT_TRUE(names_are_twins(env, name("twin_R.a.b"), name("a.b"), true));
+  EXPECT_TRUE(names_are_twins(env, name("a.b"), name("twin_R.a.b"), true));
+  EXPECT_FALSE(names_are_twins(env, name("twin_L.a.b"), name("a.b.b"), true));
+  EXPECT_FALSE(names_are_twins(env, nullptr, name("a.b"), true));
+  EXPECT_EQ(strip_twin_tag(nodes, name("twin_L.a.b.c")), name("a.b.c"));
+  EXPECT_EQ(strip_twin_tag(nodes, name("twin_R.a.b.c")), name("a.b.c"));
+  EXPECT_EQ(attach_twin_tag(nodes, name("variable_A.variable_B"), atom("twin_L")), name("twin_L.variable_A.variable_B"));
+  EXPECT_EQ(attach_twin_tag(nodes, name("variable_A"), atom("twin_L")), name("twin_L.variable_A"));
+  EXPECT_TRUE(dot_name_is_valid(NodeMgr_find_node(nodes, BIT, name("a"), NODE_FROM_INT(3))));
+  EXPECT_FALSE(dot_name_is_valid(atom("a")));
+  EXPECT_FALSE(dot_name_is_valid(nullptr));
+
+  char t1[] = " \n\v\f\r\t";
+  EXPECT_STREQ(trim(t1), "");
+  char t2[] = " \na1 d \t";
+  EXPECT_STREQ(trim(t2), "a1 d");
+  char t3[] = " -- a ";
+  EXPECT_STREQ(trim(t3), "-- a");
+
+  // Twin order of the trace printer.
+  EXPECT_FALSE(qs_less_equal(env, name("twin_L.b"), name("twin_R.a.b")));
+  EXPECT_TRUE(qs_less_equal(env, name("twin_L.a.b"), name("twin_R.a.b")));
+  EXPECT_FALSE(qs_less_equal(env, name("twin_L.a.b"), name("a.b")));
+  EXPECT_TRUE(qs_less_equal(env, name("a.b"), name("b.a")));
+  EXPECT_FALSE(qs_less_equal(env, name("b.a"), name("a.b")));
+  EXPECT_FALSE(qs_less_equal(env, name("twin_L.i30"), name("twin_L.i3")));
+  NodeList_ptr list = NodeList_create();
+  for (const char* t : {"b.a", "twin_L.i3", "twin_R.a.b", "twin_L.i30", "twin_L.a.b", "twin_R.i3", "a.b", "a.a.b"}) {
+    NodeList_append(list, name(t));
+  }
+  NodeList_ptr sorted = sort_symblist(env, list);
+  std::vector<std::string> got;
+  MasterPrinter_ptr printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  NODE_LIST_FOREACH(sorted, it)
+  {
+    char* s = sprint_node(printer, (node_ptr)NodeList_get_elem_at(sorted, it));
+    got.push_back(s);
+    free(s);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"a.a.b", "a.b", "b.a", "twin_L.a.b", "twin_R.a.b", "twin_L.i3", "twin_R.i3",
+                                           "twin_L.i30"}));
+  NodeList_destroy(list);
+  NodeList_destroy(sorted);
+}
+
+TEST(DiagPackage, StartAndStopKeepTheirKeys)
+{
+  DiagEnv d("MODULE main\nVAR a : boolean;\n");
+  for (const char* key : {DIAG_ENV_TP_PARAMS, DIAG_ENV_CONDITIONS, DIAG_ENV_PROGRESS, DIAG_ENV_TRACE_PLUGIN}) {
+    EXPECT_TRUE(TarvoEnv_has_value(d.env, key)) << key;
+  }
+  EXPECT_GE((intptr_t)TarvoEnv_get_value(d.env, DIAG_ENV_TRACE_PLUGIN), 1);
+  Diag_Shutdown(d.env);
+  for (const char* key : {DIAG_ENV_TP_PARAMS, DIAG_ENV_CONDITIONS, DIAG_ENV_PROGRESS, DIAG_ENV_TRACE_PLUGIN}) {
+    EXPECT_FALSE(TarvoEnv_has_value(d.env, key)) << key;
+  }
+  Diag_Init(d.env);
+}
+
+}  // namespace
+
+#include "rilm/core/diag/diagSelfCheck.h"
+
+namespace {
+
+TEST(DiagSelfChecks, EveryGroupHolds)
+{
+  DiagEnv d("MODULE main\nVAR a : boolean;\n");
+  TarvoEnv_ptr env = d.env;
+  EXPECT_EQ(unit_utils_trim_01() + unit_utils_trim_02() + unit_utils_trim_03() + unit_utils_trim_04() +
+                unit_utils_trim_05() + unit_utils_trim_06(),
+            0);
+  for (auto check : {unit_utils_builddotnamefromstring, unit_utils_istwintag, unit_utils_gettwintag,
+                     unit_utils_namesaretwins, unit_utils_striptwintag, unit_utils_attachtwintag,
+                     unit_utils_atomnameisvalid, unit_utils_dotnameisvalid, unit_btp_isobservable,
+                     unit_btp_findmodulename_existing, unit_btp_findmodulename_nonexisting,
+                     unit_btp_findmodulename_twinmain, unit_btp_parsenewmodel_identicalstructure,
+                     unit_ldc_getmonitorname, unit_ldc_add_ltl_context, unit_trace_leq, unit_trace_sort}) {
+    EXPECT_EQ(check(env), 0) << d.take_err() << d.take_out();
+  }
+  EXPECT_EQ(unit_ldc_identifyldclinetype(), 0);
+  EXPECT_EQ(unit_ldc_striplinetag(), 0);
+}
+
+}  // namespace

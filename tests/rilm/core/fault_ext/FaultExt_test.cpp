@@ -1,0 +1,395 @@
+// Fault extension: maps read from a document, the extended hierarchy (read
+// back through the model reader), fault-mode lists, and the checks with
+// their messages on valid and malformed files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fe_fixture.h"
+#include "rilm/core/fault_ext/FaultExt.h"
+#include "rilm/core/fault_ext/FeCheck.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileHrcBuild.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/ustring.h"
+
+namespace {
+
+const char* kNominal = R"(MODULE sensor(input, reset)
+VAR
+  value : boolean;
+ASSIGN
+  init(value) := FALSE;
+  next(value) := input;
+
+MODULE main
+IVAR
+  sig : boolean;
+  reset : boolean;
+VAR
+  s1 : sensor(sig, reset);
+  s2 : sensor(sig, reset);
+DEFINE
+  out := s1.value | s2.value;
+)";
+
+// Two fault modes on "value" (the second latent), a local event connected to
+// the nominal input "reset" and a common cause hitting both sensors.
+const char* kExtension = R"(<?xml version="1.0"?>
+<fault_extension name="sensors" smv_file="nominal.smv">
+ <extensions>
+  <nominal_component_extensions module="sensor">
+   <fault_models>
+    <fault_model name="SensorFM">
+     <fault_modes>
+      <fault_mode name="stuck_at_0" probability="0.01">
+       <effects_model name="StuckAt">
+        <values><output binds="value" reads="v_in" writes="v_out"/></values>
+        <effect><entering>next(v_out) = FALSE</entering><during>next(v_out) = FALSE</during></effect>
+       </effects_model>
+       <local_dynamics_model name="Permanent">
+        <transitions><transition from="nominal" to="fault"/></transitions>
+       </local_dynamics_model>
+      </fault_mode>
+      <fault_mode name="inverted" probability="1e-3">
+       <latent probability="0.5"/>
+       <effects_model name="Inverted">
+        <values><output binds="value" reads="v_in" writes="v_out"/><input value="input" reads="i"/></values>
+        <effect><entering>next(v_out) = !i</entering><during>next(v_out) = !i</during></effect>
+       </effects_model>
+       <local_dynamics_model name="Transient">
+        <events><event name="fix" connected="yes" binds="reset"/></events>
+        <transitions>
+         <transition from="nominal" to="fault"/>
+         <transition from="fault" to="nominal"><trigger>fix</trigger></transition>
+        </transitions>
+       </local_dynamics_model>
+      </fault_mode>
+     </fault_modes>
+    </fault_model>
+   </fault_models>
+  </nominal_component_extensions>
+ </extensions>
+ <common_causes>
+  <cause name="power" probability="0.001">
+   <cc_module name="sensor">
+    <cc_mode slice="SensorFM" mode="stuck_at_0"><cc_range low="0" high="2"/></cc_mode>
+   </cc_module>
+  </cause>
+ </common_causes>
+</fault_extension>
+)";
+
+struct FaultExtTest : ::testing::Test, FeFixture {
+  FeMaps_ptr load(const std::string& xml)
+  {
+    FeLibDoc_ptr doc = FeLibDoc_create(tmp.write("fe.xml", xml).c_str());
+    EXPECT_NE(nullptr, doc);
+    if (doc == nullptr) return nullptr;
+    return FeMaps_create(doc, (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR), StreamMgr_of(env),
+                         OptsHandler_of(env));
+  }
+  std::vector<std::string> pred_names(Olist_ptr preds)
+  {
+    std::vector<std::string> out;
+    for (Oiter it = Olist_first(preds); !Oiter_is_end(it); it = Oiter_next(it)) {
+      out.push_back(print(FMPredicate_get_pred((FMPredicate_ptr)Oiter_element(it))));
+    }
+    return out;
+  }
+  void destroy_preds(Olist_ptr preds)
+  {
+    for (Oiter it = Olist_first(preds); !Oiter_is_end(it); it = Oiter_next(it)) {
+      FMPredicate_destroy((FMPredicate_ptr)Oiter_element(it));
+    }
+    Olist_destroy(preds);
+  }
+};
+
+TEST_F(FaultExtTest, MapsOfTheDocument)
+{
+  FeMaps_ptr maps = load(kExtension);
+  ASSERT_NE(nullptr, maps);
+  FeComponentRecord* comp = FeMaps_get_nc_info(maps, "sensor");
+  ASSERT_NE(nullptr, comp);
+  ASSERT_EQ(1u, comp->fms.size());
+  FeFmRecord* fm = FeMaps_get_FM_info(maps, comp, "SensorFM");
+  ASSERT_NE(nullptr, fm);
+  EXPECT_FALSE(fm->has_patterns);
+  ASSERT_EQ(2u, fm->modes.size());
+  EXPECT_STREQ("0.01", fm->modes[0].probability);
+  EXPECT_FALSE(fm->modes[0].latent);
+  EXPECT_TRUE(fm->modes[1].latent);  // latent probability without is_latent
+  EXPECT_STREQ("0.5", fm->modes[1].latent_probability);
+  ASSERT_EQ(1u, fm->outputs.size());  // one record, two entries
+  EXPECT_EQ(2u, fm->outputs[0]->entries.size());
+  EXPECT_STREQ("value__#read", fe_text(fm->outputs[0]->read_name));
+  EXPECT_STREQ("value__#write", fe_text(fm->outputs[0]->write_name));
+  ASSERT_EQ(1u, fm->inputs.size());
+  EXPECT_STREQ("i_#1", fe_text(fm->inputs[0]->name));
+  FeConnRecord* ce = FeMaps_get_ce_info(maps, "sensor");
+  ASSERT_EQ(1u, ce->groups.size());
+  EXPECT_STREQ("reset#event", fe_text(ce->groups[0]->entries[0]->event_input));
+  FeCauseRecord* cc = FeMaps_get_cc_info(maps, "power");
+  ASSERT_NE(nullptr, cc);
+  EXPECT_EQ(2, cc->modules[0].modes[0].high);
+  char* text = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&text, &len);
+  FeMaps_print(maps, f);
+  fclose(f);
+  const std::string dump = text;
+  free(text);
+  EXPECT_NE(std::string::npos, dump.find("NC: sensor\n  FM: SensorFM\n    Instances: NULL ('*')\n"));
+  EXPECT_NE(std::string::npos, dump.find("      name: inverted\n      prob: 1e-3\n      is_latent: 1\n"));
+  EXPECT_NE(std::string::npos, dump.find("  ce: reset\n    FM: SensorFM\n    input: reset#event\n"));
+  EXPECT_NE(std::string::npos, dump.find("       Mode bound: 0 .. 2\n"));
+  FeMaps_destroy(maps);
+}
+
+TEST_F(FaultExtTest, ExtendedModelReadsBack)
+{
+  HrcNode_ptr root = read_hrc(kNominal);
+  ASSERT_NE(nullptr, root);
+  FeMaps_ptr maps = load(kExtension);
+  hash_ptr extended = new_assoc();
+  Olist_ptr preds = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { preds = Fe_extend_all_nominal_hrcs(env, root, maps, extended); }))
+      << m.take_err();
+  EXPECT_EQ((std::vector<std::string>{"s2.SensorFM.mode_is_stuck_at_0", "s2.SensorFM.mode_is_inverted",
+                                      "s1.SensorFM.mode_is_stuck_at_0", "s1.SensorFM.mode_is_inverted"}),
+            pred_names(preds));
+  hash_ptr cc_comp = new_assoc(), pred_cause = new_assoc();
+  Olist_ptr final_preds = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    Fe_construct_master_cc_hrc(env, root, maps, extended, cc_comp, pred_cause);
+    final_preds = Fe_construct_fault_mode_preds(env, root, maps, preds, cc_comp, pred_cause);
+  })) << m.take_err();
+  // Caused modes are told apart; the cause adds its own predicate.
+  EXPECT_EQ((std::vector<std::string>{"_s2.SensorFM.mode_is_stuck_at_0", "s2.SensorFM.mode_is_inverted",
+                                      "_s1.SensorFM.mode_is_stuck_at_0", "s1.SensorFM.mode_is_inverted",
+                                      "_masterCC._power.cc"}),
+            pred_names(final_preds));
+  const std::string model = tmp.path("extended.smv"), list = tmp.path("fmlist.xml");
+  ASSERT_EQ(0, Fe_dump_extended_module(env, maps, cc_comp, root, model.c_str(), final_preds, list.c_str(), nullptr));
+  const std::string text = read_file(model);
+  EXPECT_NE(std::string::npos, text.find("MODULE sensor_#Extended")) << text;
+  // The written model reads and flattens again.
+  ASSERT_EQ(0, Parser_ReadSMVFromFile(env, model.c_str())) << m.take_err() << text;
+  HrcNode_ptr again = nullptr;
+  SymbTable_ptr st = SymbTable_create(env);
+  FlatHierarchy_ptr fh = nullptr;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    again = Compile_hrc_from_parse_tree(env, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), sym_intern(env, "main"),
+                                        parsed_tree);
+    fh = HrcToFlatHierarchy(env, st, again, nullptr);
+  })) << m.take_err() << text;
+  std::set<std::string> vars, defines;
+  SymbTableIter sit;
+  for (SymbTable_gen_iter(st, &sit, STT_VAR); !SymbTable_iter_is_end(st, &sit); SymbTable_iter_next(st, &sit)) {
+    vars.insert(print(SymbTable_iter_get_symbol(st, &sit)));
+  }
+  for (SymbTable_gen_iter(st, &sit, STT_DEFINE); !SymbTable_iter_is_end(st, &sit); SymbTable_iter_next(st, &sit)) {
+    defines.insert(print(SymbTable_iter_get_symbol(st, &sit)));
+  }
+  for (const char* name : {"s1.SensorFM.mode", "s2.SensorFM.mode", "s1.value_#nominal", "_masterCC._power.cc",
+                           "s1.SensorFM.event", "s2.SensorFM.value__#write"}) {
+    EXPECT_EQ(1u, vars.count(name)) << name;
+  }
+  for (const char* name : {"s1.value", "s1.SensorFM.mode_is_inverted", "_s1.SensorFM.mode_is_stuck_at_0",
+                           "s1.SensorFM.cando_inverted#FAULT", "s1.SensorFM.inverted.trans_trig_guard_#1"}) {
+    EXPECT_EQ(1u, defines.count(name)) << name;
+  }
+  const std::string fmlist = read_file(list);
+  EXPECT_NE(std::string::npos,
+            fmlist.find("<fm name=\"s2.SensorFM.mode_is_inverted\" nominal_value=\"FALSE\" probability=\"1e-3\">"
+                        "<latent probability=\"0.5\"/></fm>"))
+      << fmlist;
+  EXPECT_NE(std::string::npos,
+            fmlist.find("<fm name=\"_masterCC._power.cc\" nominal_value=\"FALSE\" probability=\"0.001\" "
+                        "history=\"_masterCC._power.cc\"></fm>"))
+      << fmlist;
+  EXPECT_NE(std::string::npos,
+            fmlist.find("  <cc name=\"power\" fm=\"_masterCC._power.cc\" probability=\"0.001\">\n"
+                        "    <cc_mode name=\"s2.SensorFM.mode_is_stuck_at_0\" low=\"0\" high=\"2\"/>\n"))
+      << fmlist;
+  FlatHierarchy_destroy(fh);
+  SymbTable_destroy(st);
+  HrcNode_destroy_recur(again);
+  destroy_preds(preds);
+  destroy_preds(final_preds);
+  clear_assoc_and_free_entries(cc_comp, (ASSOC_FOREACH_FUN)fe_utils_clear_hash_cc_comp_info);
+  free_assoc(cc_comp);
+  clear_assoc_and_free_entries(pred_cause, (ASSOC_FOREACH_FUN)fe_utils_clear_hash_set);
+  free_assoc(pred_cause);
+  clear_assoc_and_free_entries(extended, (ASSOC_FOREACH_FUN)fe_utils_clear_hash_olist);
+  free_assoc(extended);
+  HrcNode_destroy_recur(root);
+  FeMaps_destroy(maps);
+}
+
+}  // namespace
+
+namespace {
+
+struct CheckCase {
+  const char* name;
+  std::string from;  // a text of kExtension ...
+  std::string to;    // ... replaced by this one
+  std::vector<std::string> issues;  // first lines, the file shown as FILE
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+  if (from.empty()) return text;
+  const size_t at = text.find(from);
+  EXPECT_NE(std::string::npos, at) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+const std::string kMode0 = R"(<fault_mode name="stuck_at_0" probability="0.01">)";
+const std::string kGdm = R"(</fault_modes>
+    </fault_model>)";
+
+std::vector<CheckCase> check_cases()
+{
+  auto gdm = [](const std::string& transitions) {
+    return "</fault_modes>\n<global_dynamics_model><transitions>" + transitions +
+           "</transitions></global_dynamics_model>\n    </fault_model>";
+  };
+  return {
+      {"valid", "", "", {}},
+      {"dtd error", "<extensions>", "<extensions><bogus/>", {"[ERROR FILE:3] DTD Error: ...", "[ERROR FILE:3] DTD Error: ..."}},
+      {"redeclared fault mode", R"(<fault_mode name="inverted" probability="1e-3">)",
+       R"(<fault_mode name="stuck_at_0" probability="1e-3">)",
+       {"[ERROR FILE:17] Redeclation of fault mode 'stuck_at_0'"}},
+      {"connected event without binding", R"(<event name="fix" connected="yes" binds="reset"/>)",
+       R"(<event name="fix" connected="Yes"/>)", {"[ERROR FILE:24] Connected event 'fix' has no defined binding"}},
+      {"guard does not parse", R"(<transition from="nominal" to="fault"/></transitions>
+       </local_dynamics_model>)",
+       R"(<transition from="nominal" to="fault"><guard>value &amp;</guard></transition></transitions>
+       </local_dynamics_model>)",
+       {"[ERROR FILE:14] Guard section contents error: syntax error at token ';' in line 1"}},
+      {"raw section with an error on its first line", R"(<effect><entering>next(v_out) = FALSE</entering>)",
+       R"(<raw>VAR x : ;</raw><effect><entering>next(v_out) = FALSE</entering>)",
+       {"[ERROR FILE:11] Raw section contents error: syntax error at token ';' in line 0"}},
+      {"probability out of range", kMode0, R"(<fault_mode name="stuck_at_0" probability="1.5">)",
+       {"[ERROR FILE:8] In Fault Mode 'stuck_at_0' invalid probability value '1.5'"}},
+      {"probability not a number", kMode0, R"(<fault_mode name="stuck_at_0" probability="0.5x">)",
+       {"[ERROR FILE:8] In Fault Mode 'stuck_at_0' invalid probability value '0.5x'"}},
+      {"probability overflows", kMode0, R"(<fault_mode name="stuck_at_0" probability="1e999">)",
+       {"[ERROR FILE:8] In Fault Mode 'stuck_at_0' invalid probability value '1e999'"}},
+      {"missing component", R"(module="sensor")", R"(module="gauge")",
+       {"[ERROR FILE:4] Nominal Component 'gauge' does not exists in the Nominal Model",
+        "[ERROR FILE:38] In Common Cause 'power' module name 'sensor' is invalid (was not extended)"}},
+      {"fault model named like a module", R"(<fault_model name="SensorFM">)", R"(<fault_model name="main">)",
+       {"[ERROR FILE:6] Fault Model 'main' clashes with Nominal Model module 'main'",
+        "[ERROR FILE:39] In Common Cause 'power', module name 'sensor', slice 'SensorFM' does not exist"}},
+      {"empty instance selection", R"(<fault_model name="SensorFM">)",
+       R"(<fault_model name="SensorFM"><instances><pat>s3*</pat></instances>)",
+       {"[ERROR FILE:6] Slice 'SensorFM' has empty instances (wrong wildcards?)"}},
+      {"missing affected symbol", R"(<output binds="value" reads="v_in" writes="v_out"/></values>
+        <effect><entering>next(v_out) = FALSE)",
+       R"(<output binds="nope" reads="v_in" writes="v_out"/></values>
+        <effect><entering>next(v_out) = FALSE)",
+       {"[ERROR FILE:6] Affected symbol 'nope' does not exists or is not declared as DEFINE or state VAR in the "
+        "Nominal Model"}},
+      {"incompatible binding", R"(<output binds="value" reads="v_in" writes="v_out"/></values>
+        <effect><entering>next(v_out) = FALSE)",
+       R"(<output binds="value" type="0..5" reads="v_in" writes="v_out"/></values>
+        <effect><entering>next(v_out) = FALSE)",
+       {"[ERROR FILE:6] Incompatible binding between nominal model symbol 'value' with type 'boolean' and AS with type "
+        "'0..5'"}},
+      {"global transition ends", kGdm,
+       gdm(R"(<transition from="stuck_at_0" to="x.nominal"/><transition from="stuck_at_0.broken" to="inverted.fault"/>)"),
+       {"[ERROR FILE:32] Invalid transition identificator",
+        "[ERROR FILE:32] Unable to find transition identificator 'x.nominal'",
+        "[ERROR FILE:32] Invalid transition identificator 'stuck_at_0.broken'"}},
+      {"trigger and guard symbols", kGdm,
+       gdm(R"(<transition from="stuck_at_0.fault" to="stuck_at_0.nominal"><trigger>nosuch</trigger>)"
+           R"(<guard>value &amp; input &amp; ghost</guard></transition>)"),
+       {"[ERROR FILE:32] Trigger symbol 'nosuch' not in the bounded events list",
+        "[ERROR FILE:32] Guard symbol 'ghost' not in fault mode's valid symbols"}},
+      {"event bound to nothing", R"(binds="reset")", R"(binds="nope")",
+       {"[ERROR FILE:24] Binding symbol 'nope' not found in Nominal Module 'sensor'"}},
+      {"event bound to a state variable", R"(binds="reset")", R"(binds="value")",
+       {"[ERROR FILE:24] Binding symbol 'value' not found in Nominal Module 'sensor'"}},
+      {"cause on an unknown module", R"(<cc_module name="sensor">)", R"(<cc_module name="pump">)",
+       {"[ERROR FILE:38] In Common Cause 'power' module name 'pump' is invalid (module not existing)"}},
+      {"cause interval inverted", R"(<cc_range low="0" high="2"/>)", R"(<cc_range low="3" high="2"/>)",
+       {"[ERROR FILE:39] In Common Cause 'power', module name 'sensor', slice 'SensorFM', mode 'stuck_at_0', interval is "
+        "invalid ([3,2])"}},
+      {"cause mode repeated", R"(<cc_mode slice="SensorFM" mode="stuck_at_0"><cc_range low="0" high="2"/></cc_mode>)",
+       R"(<cc_mode slice="SensorFM" mode="stuck_at_0"><cc_range low="0" high="2"/></cc_mode>)"
+       R"(<cc_mode slice="SensorFM" mode="stuck_at_0"><cc_range low="0" high="1"/></cc_mode>)",
+       {"[ERROR FILE:39] In Common Cause 'power', module name 'sensor', slice 'SensorFM', mode 'stuck_at_0' occurs more "
+        "than once"}},
+  };
+}
+
+}  // namespace
+
+TEST_F(FaultExtTest, CheckMessagesOnValidAndMalformedFiles)
+{
+  HrcNode_ptr root = read_hrc(kNominal);
+  ASSERT_NE(nullptr, root);
+  TarvoEnv_set_value(env, ENV_HRC_HIERARCHY, root);
+  for (const CheckCase& c : check_cases()) {
+    const std::string path = tmp.write("check.xml", replaced(kExtension, c.from, c.to));
+    FeCheckResult_ptr result = nullptr;
+    int status = -1;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] { status = Fe_load_doc(env, true, path.c_str(), &result); }))
+        << c.name << m.take_err();
+    ASSERT_NE(nullptr, result) << c.name;
+    std::vector<std::string> lines;
+    char* text = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&text, &len);
+    OStream_ptr out = OStream_create(f);
+    FeCheck_print_result_wrapper(nullptr, result, FE_CHECK_PRINTER_TEXT, out);
+    OStream_flush(out);
+    fclose(f);
+    std::string all = text;
+    free(text);
+    for (size_t p = 0; p < all.size();) {
+      const size_t q = all.find('\n', p);
+      std::string line = all.substr(p, q - p);
+      p = q == std::string::npos ? all.size() : q + 1;
+      if (line.rfind("[", 0) != 0) continue;
+      const size_t at = line.find(path);
+      if (at != std::string::npos) line.replace(at, path.size(), "FILE");
+      // Keep the library's own wording out of the comparison.
+      if (line.find("DTD Error: ") != std::string::npos) line = line.substr(0, line.find("DTD Error: ") + 11) + "...";
+      lines.push_back(line);
+    }
+    EXPECT_EQ(c.issues, lines) << c.name << "\n" << all;
+    EXPECT_EQ(c.issues.empty() ? 0 : 2, status) << c.name;
+    FeCheck_destroy_result(result);
+  }
+  TarvoEnv_remove_value(env, ENV_HRC_HIERARCHY);
+  HrcNode_destroy_recur(root);
+  // The valid file's maps are kept; a file that is not XML gives 1 and
+  // leaves them alone; a second valid load replaces them.
+  void* kept = TarvoEnv_get_value(env, FE_ENV_MGR_MAPS);
+  ASSERT_NE(nullptr, kept);
+  EXPECT_EQ(1, Fe_load_doc(env, true, tmp.write("bad.xml", "<fault_extension>").c_str(), nullptr));
+  EXPECT_EQ(kept, TarvoEnv_get_value(env, FE_ENV_MGR_MAPS));
+  EXPECT_EQ(0, Fe_load_doc(env, false, tmp.write("ok.xml", kExtension).c_str(), nullptr));
+  EXPECT_TRUE(TarvoEnv_has_value(env, FE_ENV_MGR_MAPS));
+  FE_quit(env);
+  EXPECT_FALSE(TarvoEnv_has_value(env, FE_ENV_MGR_MAPS));
+}

@@ -1,0 +1,329 @@
+// Minimal cut sets of random models with injected faults, checked against an
+// explicit search over every fault combination; the exact probability of
+// the fault tree built from them against a direct sum over the fault
+// assignments.
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "rilm/core/sa/ft/FaultTree.h"
+#include "rilm/core/sa/saCutsets.h"
+#include "rilm/core/sa/saFaultsDeps.h"
+#include "rilm/core/sa/saOpt.h"
+#include "rilm/core/sa/saProb.h"
+#include "rilm/core/sa/saUtils.h"
+#include "rilm/core/sa/veltrum/Veltrum.h"
+#include "rilm/rilm_test_util.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/mc/model_env.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+bool is_fault(TarvoEnv_ptr, const char* name) { return name[0] == 'f'; }
+
+// A random expression over the nominal variables x0.. and the faults f1..,
+// kept both as text and as an evaluator.
+struct Expr {
+  std::string text;
+  std::function<bool(const std::vector<bool>&, const std::vector<bool>&)> eval;
+};
+
+struct RandomModel {
+  int n = 3, k = 3;
+  std::vector<bool> init;
+  std::vector<Expr> next;
+  Expr bad;
+
+  Expr literal(std::mt19937& rng, bool allow_fault)
+  {
+    const bool fault = allow_fault && rng() % 3 == 0;
+    const int i = fault ? (int)(rng() % k) : (int)(rng() % n);
+    const bool neg = !fault && rng() % 2 == 0;
+    std::string name = fault ? "f" + std::to_string(i + 1) : "x" + std::to_string(i);
+    if (neg) name = "!" + name;
+    return {name, [=](const std::vector<bool>& x, const std::vector<bool>& f) {
+              const bool v = fault ? f[i] : x[i];
+              return neg ? !v : v;
+            }};
+  }
+  Expr binary(std::mt19937& rng, bool allow_fault)
+  {
+    Expr a = literal(rng, allow_fault), b = literal(rng, allow_fault);
+    switch (rng() % 3) {
+      case 0: return {"(" + a.text + " & " + b.text + ")", [=](auto& x, auto& f) { return a.eval(x, f) && b.eval(x, f); }};
+      case 1: return {"(" + a.text + " | " + b.text + ")", [=](auto& x, auto& f) { return a.eval(x, f) || b.eval(x, f); }};
+      default: return {"(" + a.text + " xor " + b.text + ")", [=](auto& x, auto& f) { return a.eval(x, f) != b.eval(x, f); }};
+    }
+  }
+  explicit RandomModel(unsigned seed)
+  {
+    std::mt19937 rng(seed);
+    for (int i = 0; i < n; ++i) init.push_back(rng() % 2 == 0);
+    for (int i = 0; i < n; ++i) next.push_back(binary(rng, true));
+    // The event mostly needs faults: (a & fi) | (c & fj & fl).
+    Expr a = binary(rng, false), c = binary(rng, true);
+    const int i = (int)(rng() % k), j = (int)(rng() % k), l = (int)(rng() % k);
+    const std::string fi = "f" + std::to_string(i + 1), fj = "f" + std::to_string(j + 1),
+                      fl = "f" + std::to_string(l + 1);
+    bad = {"((" + a.text + " & " + fi + ") | (" + c.text + " & " + fj + " & " + fl + "))",
+           [=](auto& x, auto& f) { return (a.eval(x, f) && f[i]) || (c.eval(x, f) && f[j] && f[l]); }};
+  }
+  std::string smv() const
+  {
+    std::string s = "MODULE main\nVAR\n";
+    for (int i = 0; i < n; ++i) s += "  x" + std::to_string(i) + " : boolean;\n";
+    for (int i = 1; i <= k; ++i) s += "  f" + std::to_string(i) + " : boolean;\n";
+    s += "ASSIGN\n";
+    for (int i = 0; i < n; ++i) {
+      s += "  init(x" + std::to_string(i) + ") := " + (init[i] ? "TRUE" : "FALSE") + ";\n";
+      s += "  next(x" + std::to_string(i) + ") := " + next[i].text + ";\n";
+    }
+    for (int i = 1; i <= k; ++i) {
+      const std::string f = "f" + std::to_string(i);
+      s += "  init(" + f + ") := FALSE;\n  next(" + f + ") := " + f + " ? TRUE : {TRUE, FALSE};\n";
+    }
+    s += "DEFINE bad := " + bad.text + ";\n";
+    return s;
+  }
+  // Whether a bad state is reachable when only the faults of `allowed` may occur.
+  bool reachable(unsigned allowed) const
+  {
+    const unsigned states = 1u << (n + k);
+    std::vector<bool> seen(states, false);
+    auto decode = [&](unsigned s, std::vector<bool>& x, std::vector<bool>& f) {
+      x.assign(n, false);
+      f.assign(k, false);
+      for (int i = 0; i < n; ++i) x[i] = (s >> i) & 1;
+      for (int i = 0; i < k; ++i) f[i] = (s >> (n + i)) & 1;
+    };
+    unsigned start = 0;
+    for (int i = 0; i < n; ++i) start |= init[i] ? 1u << i : 0;
+    std::vector<unsigned> todo{start};
+    seen[start] = true;
+    std::vector<bool> x, f;
+    while (!todo.empty()) {
+      const unsigned s = todo.back();
+      todo.pop_back();
+      decode(s, x, f);
+      if (bad.eval(x, f)) return true;
+      unsigned nx = 0;
+      for (int i = 0; i < n; ++i) nx |= next[i].eval(x, f) ? 1u << i : 0;
+      // Each allowed fault that has not occurred may occur now.
+      for (unsigned occur = 0; occur < (1u << k); ++occur) {
+        bool ok = true;
+        unsigned nf = 0;
+        for (int i = 0; i < k; ++i) {
+          const bool v = f[i] || ((occur >> i) & 1);
+          if (v && !((allowed >> i) & 1)) ok = false;
+          nf |= v ? 1u << i : 0;
+        }
+        if (!ok) continue;
+        const unsigned t = nx | (nf << n);
+        if (!seen[t]) {
+          seen[t] = true;
+          todo.push_back(t);
+        }
+      }
+    }
+    return false;
+  }
+};
+
+struct DepsTest : ::testing::Test {
+  // The top-level event "F bad", flattened over the model's symbols.
+  node_ptr event_of(TarvoEnv_ptr env)
+  {
+    Prop_ptr p = Prop_create_from_string(env, "F bad", Prop_Ltl);
+    EXPECT_NE(nullptr, p);
+    node_ptr f = Compile_FlattenSexp((SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE), Prop_get_expr_core(p),
+                                     nullptr);
+    Prop_destroy(p);
+    return f;
+  }
+  std::string print(TarvoEnv_ptr env, node_ptr n)
+  {
+    char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+    std::string r = s;
+    free(s);
+    return r;
+  }
+  // The value of a DNF over fault names under a fault assignment.
+  bool eval(TarvoEnv_ptr env, node_ptr e, unsigned faults)
+  {
+    switch (node_get_type(e)) {
+      case TRUEEXP: return true;
+      case FALSEEXP: return false;
+      case AND: return eval(env, car(e), faults) && eval(env, cdr(e), faults);
+      case OR: return eval(env, car(e), faults) || eval(env, cdr(e), faults);
+      case NOT: return !eval(env, car(e), faults);
+      case EQUAL: return eval(env, cdr(e), faults);
+      default: {
+        std::string name = print(env, e);
+        EXPECT_EQ('f', name[0]) << name;
+        return (faults >> (std::stoi(name.substr(1)) - 1)) & 1;
+      }
+    }
+  }
+  // Disjuncts as sets of fault numbers.
+  void cut_sets(TarvoEnv_ptr env, node_ptr e, std::vector<std::vector<node_ptr>>& out)
+  {
+    if (node_get_type(e) == OR) {
+      cut_sets(env, car(e), out);
+      cut_sets(env, cdr(e), out);
+      return;
+    }
+    std::vector<node_ptr> lits;
+    std::function<void(node_ptr)> walk = [&](node_ptr n) {
+      if (node_get_type(n) == AND) {
+        walk(car(n));
+        walk(cdr(n));
+      } else if (node_get_type(n) != TRUEEXP) {
+        lits.push_back(n);
+      }
+    };
+    walk(e);
+    out.push_back(lits);
+  }
+  unsigned mask_of(TarvoEnv_ptr env, const std::vector<node_ptr>& lits)
+  {
+    unsigned m = 0;
+    for (node_ptr l : lits) m |= 1u << (std::stoi(print(env, l).substr(1)) - 1);
+    return m;
+  }
+};
+
+TEST_F(DepsTest, MinimalCutSetsAgreeWithExplicitSearch)
+{
+  int nontrivial = 0, models = 0;
+  for (unsigned seed = 1; seed <= 100; ++seed) {
+    RandomModel model(seed);
+    ModelEnv m(model.smv());
+    ASSERT_TRUE(m.ok) << model.smv();
+    ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+    node_ptr flat = event_of(m.env);
+    node_ptr deps = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+      deps = ComputeFaultsDeps_DBDD(m.env, flat, nullptr, is_fault, false);
+    })) << m.take_err();
+    ++models;
+    const std::string text = print(m.env, deps);
+    // The result as a function of the faults is the explicit answer.
+    for (unsigned s = 0; s < (1u << model.k); ++s) {
+      ASSERT_EQ(model.reachable(s), eval(m.env, deps, s)) << "seed " << seed << " faults " << s << "\n"
+                                                            << model.smv() << "result " << text;
+    }
+    // Each disjunct is a minimal cut set and each minimal cut set appears.
+    std::vector<std::vector<node_ptr>> sets;
+    if (!ExprMgr_is_false(exprs, deps)) cut_sets(m.env, deps, sets);
+    std::set<unsigned> got;
+    for (auto& c : sets) got.insert(mask_of(m.env, c));
+    EXPECT_EQ(got.size(), sets.size()) << text;
+    std::set<unsigned> expected;
+    for (unsigned s = 0; s < (1u << model.k); ++s) {
+      if (!model.reachable(s)) continue;
+      bool minimal = true;
+      for (unsigned t = 0; t < (1u << model.k); ++t) {
+        if (t != s && (t & s) == t && model.reachable(t)) minimal = false;
+      }
+      if (minimal) expected.insert(s);
+    }
+    if (ExprMgr_is_true(exprs, deps)) {
+      EXPECT_EQ(std::set<unsigned>{0}, expected);
+    } else {
+      EXPECT_EQ(expected, got) << "seed " << seed << " result " << text;
+    }
+    if (!ExprMgr_is_true(exprs, deps) && !ExprMgr_is_false(exprs, deps)) ++nontrivial;
+  }
+  EXPECT_EQ(100, models);
+  EXPECT_GT(nontrivial, 50);  // most models need faults to reach the event
+}
+
+TEST_F(DepsTest, TreeProbabilityAgreesWithDirectSum)
+{
+  const char* probs[] = {"0.125", "0.25", "0.5", "0.0625"};
+  TempDir tmp;
+  int checked = 0;
+  for (unsigned seed = 100; seed < 130; ++seed) {
+    RandomModel model(seed);
+    ModelEnv m(model.smv());
+    ASSERT_TRUE(m.ok);
+    Sa_init_opt(m.env);
+    node_ptr flat = event_of(m.env);
+    node_ptr deps = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { deps = ComputeFaultsDeps_DBDD(m.env, flat, nullptr, is_fault, false); }));
+    // A task naming the faults, with their probabilities.
+    std::string task_xml = "<veltrum><fmlist>";
+    for (int i = 1; i <= model.k; ++i) {
+      task_xml += "<fm name=\"f" + std::to_string(i) + "\" nominal_value=\"FALSE\" probability=\"" + probs[i - 1] + "\"/>";
+    }
+    task_xml += "</fmlist></veltrum>";
+    VeltrumTaskInfo* task = Veltrum_task_create(m.env);
+    ASSERT_EQ(0, Veltrum_task_load(task, tmp.write("task.xml", task_xml).c_str()));
+    for (VeltrumFmStruct* fm : task->fm_list) {
+      auto h = new VeltrumHistoryEntry{strdup("TRUE"), fm->name};
+      fm->history.push_back(h);
+      task->fm_by_history[fm->name] = fm->name;
+    }
+    std::vector<std::vector<node_ptr>> sets;
+    ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+    if (!ExprMgr_is_false(exprs, deps)) cut_sets(m.env, deps, sets);
+    FaultTree_ptr tree = cutsets_to_fault_tree(m.env, task, sets, flat, nullptr);
+    const std::string prefix = tmp.path("p" + std::to_string(seed) + "_");
+    Sa_print_ft(m.env, task, tree, nullptr, prefix.c_str(), true, false, false, nullptr);
+    // Direct: the probability that the fault assignment contains a cut set.
+    mpq_t total, term, p;
+    mpq_inits(total, term, p, nullptr);
+    for (unsigned a = 0; a < (1u << model.k); ++a) {
+      bool covered = false;
+      for (auto& c : sets) covered = covered || (mask_of(m.env, c) & a) == mask_of(m.env, c);
+      if (ExprMgr_is_true(exprs, deps)) covered = true;
+      if (!covered) continue;
+      mpq_set_ui(term, 1, 1);
+      for (int i = 0; i < model.k; ++i) {
+        mpq_set_d(p, atof(probs[i]));
+        if (!((a >> i) & 1)) {
+          mpq_t one;
+          mpq_init(one);
+          mpq_set_ui(one, 1, 1);
+          mpq_sub(p, one, p);
+          mpq_clear(one);
+        }
+        mpq_mul(term, term, p);
+      }
+      mpq_add(total, total, term);
+    }
+    EXPECT_EQ(mpq_get_d(total), ft_get_prob(tree)) << "seed " << seed << " " << print(m.env, deps);
+    // Every gate carries the probability of its own cut set.
+    for (int i = 0; !sets.empty() && i < ft_list_get_size(ft_get_children(tree)); ++i) {
+      FaultTree_ptr g = ft_list_get(ft_get_children(tree), i);
+      double expect = 1.0;
+      for (node_ptr l : sets[(size_t)i]) expect *= atof(probs[std::stoi(print(m.env, l).substr(1)) - 1]);
+      EXPECT_EQ(expect, ft_get_prob(g));
+    }
+    EXPECT_NE(std::string::npos, m.take_out().find("\nProbability = "));
+    EXPECT_EQ("", xsd_errors(prefix + "ft.xml", source_path("rilm/share/fault_tree.xsd")));
+    mpq_clears(total, term, p, nullptr);
+    ft_free(&tree);
+    Veltrum_task_free(task);
+    delete task;
+    ++checked;
+  }
+  EXPECT_EQ(30, checked);
+}
+
+}  // namespace

@@ -1,0 +1,479 @@
+// FMEA tables of a small model whose minimal fault configurations are
+// known: the task file names the fault modes, the monitors add one history
+// variable per mode, the failure states of the top event are reduced to
+// their minimal elements and printed as a numbered table with an example
+// trace per row; the event-ordering analysis finds that one fault must
+// precede the other and builds the PAND gate. Also the check formulas and
+// the report formats.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "rilm/core/rilm.h"
+#include "rilm/core/sa/fmea/saFmea.h"
+#include "rilm/core/sa/ft/FaultTree.h"
+#include "rilm/core/sa/ft/ftBuild.h"
+#include "rilm/core/sa/saFailureStates.h"
+#include "rilm/core/sa/saFtParam.h"
+#include "rilm/core/sa/saOpt.h"
+#include "rilm/core/sa/saReports.h"
+#include "rilm/core/sa/saUtils.h"
+#include "rilm/core/sa/veltrum/Veltrum.h"
+#include "rilm/core/sa/veltrum/VeltrumMonitors.h"
+#include "rilm/core/synth/automata/SynthAutomaton.h"
+#include "rilm/rilm_test_util.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/mc/model_env.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/ustring.h"
+#include "rilm/core/sa/saCutsets.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+std::string printed(TarvoEnv_ptr env, node_ptr n)
+{
+  char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+  std::string r = s;
+  free(s);
+  return r;
+}
+
+node_ptr parse(TarvoEnv_ptr env, const char* text)
+{
+  node_ptr tree = nullptr;
+  EXPECT_EQ(Parser_ReadSimpExprFromString(env, text, &tree), 0) << text;
+  node_ptr e = car(tree);
+  if (node_get_type(e) == CONTEXT) e = cdr(e);
+  return e;
+}
+
+const char* kTask = R"(<?xml version="1.0"?>
+<veltrum>
+ <fmlist>
+  <fm name="f1" nominal_value="FALSE" probability="0.1"/>
+  <fm name="f2" nominal_value="FALSE" probability="0.2"/>
+  <fm name="f3" nominal_value="FALSE" probability="0.05"/>
+ </fmlist>
+</veltrum>
+)";
+
+// Three faults that may occur at any step; the hazard needs f3, or f1 and
+// f2 together (at the same step).
+const char* kModel = R"(MODULE main
+VAR f1 : boolean; f2 : boolean; f3 : boolean;
+ASSIGN
+  init(f1) := FALSE; init(f2) := FALSE; init(f3) := FALSE;
+DEFINE hazard := f3 | (f1 & f2);
+)";
+
+// A model environment with the safety layer's options, a task file and
+// the history monitors merged into the BDD machine.
+struct TaskEnv {
+  TempDir tmp;
+  ModelEnv m;
+  TaskEnv(const char* model, const char* task) : m(model)
+  {
+    Sa_Init(m.env);
+    set_sa_veltrum_task_file(OptsHandler_of(m.env), tmp.write("task.xml", task).c_str());
+    cmp_struct_set_build_flat_model(cmps);
+  }
+  ~TaskEnv() { Sa_End(m.env); }
+};
+
+// The failure states of `event`, reduced to their minimal elements over the
+// history variables.
+bdd_handle minimal_failure_states(TarvoEnv_ptr env, node_ptr event, node_ptr* vars)
+{
+  auto enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  bdd_handle states = nullptr;
+  EvaluateSpecFsm((BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM), event, &states);
+  bdd_handle cube = nullptr, rest = nullptr;
+  ComputeVariableListBdd(enc, is_failure_var, vars, &cube, &rest, true);
+  bdd_handle projected = bdd_forsome(dd, states, rest);
+  bdd_handle minimal = nullptr;
+  ComputeMinimalCutSets(enc, projected, *vars, cube, &minimal);
+  for (bdd_handle b : {states, cube, rest, projected}) bdd_free(dd, b);
+  return minimal;
+}
+
+// The rows of an FMEA table: the sets of variables listed under each entry.
+std::set<std::set<std::string>> rows(const std::string& text)
+{
+  std::set<std::set<std::string>> out;
+  std::set<std::string> current;
+  bool in = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.find(") -------------------------") != std::string::npos) {
+      if (in) out.insert(current);
+      current.clear();
+      in = true;
+    } else if (in && line.rfind("    ", 0) == 0 && line.find(" = TRUE") != std::string::npos) {
+      current.insert(line.substr(4, line.find(" = ") - 4));
+    } else if (in && line.rfind("Printing example", 1) != std::string::npos) {
+      out.insert(current);
+      current.clear();
+      in = false;
+    }
+  }
+  if (in) out.insert(current);
+  return out;
+}
+
+TEST(Fmea, TableOfMinimalFaultConfigurationsWithExampleTraces)
+{
+  TaskEnv t(kModel, kTask);
+  TarvoEnv_ptr env = t.m.env;
+  ASSERT_TRUE(t.m.ok);
+  ASSERT_EQ(CheckModelBuilt(env, 0, false, true, false, false), 0) << t.m.take_err();
+  ASSERT_NE(Veltrum_task_info, nullptr);
+  // One history variable per fault mode, in task order.
+  std::vector<std::string> hist;
+  for (VeltrumFmStruct* fm : Veltrum_task_info->fm_list) {
+    ASSERT_EQ(fm->history.size(), 1u);
+    hist.push_back(UStringMgr_get_string_text(fm->history.front()->history));
+  }
+  EXPECT_EQ(hist, (std::vector<std::string>{"_hist_var_1_f1_TRUE", "_hist_var_2_f2_TRUE", "_hist_var_3_f3_TRUE"}));
+  // A second call adds nothing.
+  ASSERT_EQ(CheckModelBuilt(env, 0, false, true, false, false), 0);
+  EXPECT_TRUE(Veltrum_history_vars_added(0));
+
+  node_ptr event = parse(env, "hazard");
+  node_ptr vars = nullptr;
+  bdd_handle mcs = minimal_failure_states(env, event, &vars);
+  auto enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  std::vector<bdd_handle> bdd_vars;
+  for (node_ptr l = vars; l != nullptr; l = cdr(l)) bdd_vars.push_back(BddEnc_expr_to_bdd(enc, car(l), nullptr));
+  // The minterms of the failure states are over the history variables'
+  // encoding bits: one per variable here.
+  SaOrderStats stats;
+  void* ordering[8] = {};
+  t.m.take_out();
+  const std::string prefix = t.tmp.path("fmea_");
+  const int r = show_failure_states(env, nullptr, event, mcs, bdd_vars.data(), (int)bdd_vars.size(), vars,
+                                    "\n***************  MINIMAL CUT SETS  *************\n", nullptr, SA_TRACE_BDD_CTL,
+                                    10, 0, 0, true, ordering, prefix.c_str(), stats);
+  const std::string out = t.m.take_out();
+  EXPECT_EQ(r, 0) << out << t.m.take_err();
+  EXPECT_NE(out.find("-- minimal cut sets for specification hazard"), std::string::npos) << out;
+  EXPECT_EQ(rows(out), (std::set<std::set<std::string>>{{"_hist_var_3_f3_TRUE"},
+                                                          {"_hist_var_1_f1_TRUE", "_hist_var_2_f2_TRUE"}}))
+      << out;
+  EXPECT_EQ(stats[1], 1);
+  EXPECT_EQ(stats[2], 1);
+  // One example trace per row, each reaching the hazard.
+  for (int row = 1; row <= 2; ++row) {
+    const std::string trace = read_file(t.tmp.path("fmea_fault_cfg_" + std::to_string(row) + ".trc"));
+    EXPECT_NE(trace.find("hazard = TRUE"), std::string::npos) << row << trace;
+  }
+  // The row of order 2 keeps its assignments for the ordering analysis.
+  int kept = 0;
+  for (void* l : ordering) {
+    if (l == nullptr) continue;
+    EXPECT_EQ(fmea_lsLength(l), 2);
+    fmea_lsDestroy(l);
+    ++kept;
+  }
+  EXPECT_EQ(kept, 1);
+  print_pi_order(env, nullptr, stats);
+  EXPECT_NE(t.m.take_out().find("        2               1               2\n"), std::string::npos);
+  for (bdd_handle b : bdd_vars) bdd_free(dd, b);
+  bdd_free(dd, mcs);
+}
+
+// The hazard needs f1 strictly before f2: f1 arms a latch that f2 then
+// fires. The ordering analysis finds "before" and builds one PAND gate.
+TEST(Fmea, OrderingAnalysisFindsTheRequiredOrder)
+{
+  const char* model = R"(MODULE main
+VAR f1 : boolean; f2 : boolean; armed : boolean;
+ASSIGN
+  init(f1) := FALSE; next(f1) := case f1 : TRUE; TRUE : {TRUE, FALSE}; esac;
+  init(f2) := FALSE; next(f2) := case f2 : TRUE; TRUE : {TRUE, FALSE}; esac;
+  init(armed) := FALSE; next(armed) := case armed : TRUE; f1 & !f2 : TRUE; TRUE : FALSE; esac;
+DEFINE hazard := armed & f2;
+)";
+  const char* task = R"(<?xml version="1.0"?>
+<veltrum><fmlist>
+  <fm name="f1" nominal_value="FALSE" probability="0.1"/>
+  <fm name="f2" nominal_value="FALSE" probability="0.2"/>
+</fmlist></veltrum>
+)";
+  TaskEnv t(model, task);
+  TarvoEnv_ptr env = t.m.env;
+  ASSERT_TRUE(t.m.ok);
+  ASSERT_EQ(CheckModelBuilt(env, 0, false, true, false, false), 0) << t.m.take_err();
+  void* faults = fmea_lsCreate();
+  for (VeltrumFmStruct* fm : Veltrum_task_info->fm_list) {
+    SaAssignment a;
+    memset(&a, 0, sizeof a);
+    snprintf(a.name, sizeof a.name, "%s", UStringMgr_get_string_text(fm->history.front()->history));
+    snprintf(a.value, sizeof a.value, "TRUE");
+    fmea_lsNewEnd(faults, &a, sizeof a, nullptr);
+  }
+  FaultTree_ptr tree = ft_make_or(env, "Top_Level_Event", "hazard", ft_list_init());
+  ft_add_child(tree, ft_make_and(env, "cfg", "", ft_list_init()));
+  FaultTree_ptr results[1] = {nullptr};
+  int configurations = 0, pands = 0;
+  void* lists[1] = {faults};
+  t.m.take_out();
+  const int r = compute_orderings(env, (BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM), parse(env, "hazard"), lists, 1,
+                                  tree, results, &configurations, &pands);
+  const std::string out = t.m.take_out();
+  ASSERT_EQ(r, 0) << out << t.m.take_err();
+  EXPECT_NE(out.find("************  ORDERING ANALYSIS OUTPUT  **********"), std::string::npos) << out;
+  EXPECT_NE(out.find("_hist_var_1_f1_TRUE = TRUE  **before**  _hist_var_2_f2_TRUE = TRUE"), std::string::npos) << out;
+  ASSERT_NE(results[0], nullptr);
+  EXPECT_EQ(ft_get_type(results[0]), ft_get_type(ft_make_pand(env, "x", "", ft_list_init())));
+  EXPECT_STREQ(ft_get_name(results[0]), "fault_cfg_1");
+  EXPECT_EQ(pands, 0);  // a configuration of one PAND gate gives its number back
+  FaultTreeList_ptr children = ft_get_children(results[0]);
+  ASSERT_EQ(ft_list_get_size(children), 2);
+  EXPECT_STREQ(ft_get_desc(ft_list_get(children, 0)), "f1");
+  EXPECT_STREQ(ft_get_desc(ft_list_get(children, 1)), "f2");
+  fmea_lsDestroy(faults);
+}
+
+TEST(Fmea, CheckFormulasAndReportFormats)
+{
+  ModelEnv m("MODULE main\nVAR a : boolean; b : boolean;\n");
+  ASSERT_TRUE(m.ok);
+  TarvoEnv_ptr env = m.env;
+  auto enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr a = parse(env, "a"), b = parse(env, "b");
+  node_ptr vars = NodeMgr_cons(nodes, a, NodeMgr_cons(nodes, b, nullptr));
+  bdd_handle state = BddEnc_expr_to_bdd(enc, parse(env, "a & !b"), nullptr);
+  std::vector<char> text(SA_FMEA_TEXT_SIZE, '\0');
+  GenerateFmeaString(enc, parse(env, "a | b"), state, nullptr, text.data());
+  EXPECT_STREQ(text.data(), "AG ! (((a | b)))");
+  GenerateFmeaStringBmc(enc, parse(env, "a | b"), state, vars, text.data());
+  EXPECT_STREQ(text.data(), "G ! (((a | b)) & a = TRUE & b = FALSE)");
+  GenerateFmeaStringProp(enc, parse(env, "a"), state, vars, text.data());
+  EXPECT_STREQ(text.data(), "((a) & a = TRUE & b = FALSE)");
+  bdd2string(enc, state, vars, text.data(), false);
+  EXPECT_STREQ(text.data(), "a = TRUE");
+  bdd_handle none = BddEnc_expr_to_bdd(enc, parse(env, "!a & !b"), nullptr);
+  bdd2string(enc, none, vars, text.data(), false);
+  EXPECT_STREQ(text.data(), "");
+  ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  node_ptr implicant = NodeMgr_find_node(nodes, EQUAL, a, ExprMgr_true(x));
+  GenerateNmFmeaString(enc, parse(env, "a"), implicant, vars, text.data(), true);
+  EXPECT_STREQ(text.data(), "G ! ((a) & a = TRUE & b = FALSE)");
+  bdd_free(dd, state);
+  bdd_free(dd, none);
+
+  char name[1024];
+  generate_file_name("out_", 0, 3, name);
+  EXPECT_STREQ(name, "out_fault_cfg_3.trc");
+  generate_file_name("out_", 0, -1, name);
+  EXPECT_STREQ(name, "out_fault_cfg.trc");
+  generate_file_name("out_", 1, 2, name);
+  EXPECT_STREQ(name, "out_fmea_trace_2.trc");
+
+  SaOrderStats stats = {};
+  stats[2] = 1;
+  m.take_out();
+  print_pi_order(env, nullptr, stats);
+  EXPECT_EQ(m.take_out(),
+            "***************  STATISTICS  *************\n\n"
+            "    Order          Number           Cumul\n"
+            "        0               0               0\n"
+            "        1               0               0\n"
+            "        2               1               1\n\n");
+  OStream_ptr out = StreamMgr_get_output_ostream(StreamMgr_of(env));
+  print_cutset(env, out, {NodeMgr_find_node(nodes, NOT, NodeMgr_find_node(nodes, NOT, a, nullptr), nullptr),
+                          NodeMgr_find_node(nodes, NOT, b, nullptr)},
+               4, nullptr, nullptr, nullptr, false, false, "", stats);
+  print_cutset(env, out, {}, 5, nullptr, nullptr, nullptr, false, false, "", stats);
+  EXPECT_EQ(m.take_out(),
+            "4) -------------------------\n    a = TRUE\n    b = FALSE\n"
+            "5) -------------------------\n    [cut set with no variables]\n");
+  EXPECT_EQ(stats[0], 1);
+  EXPECT_EQ(stats[2], 2);
+}
+
+// Probability bounds of the layered enumeration: cut sets of sizes 1 and 2
+// reported through the callbacks; the bounds close on the exact probability
+// of the top event once every layer is done.
+TEST(Fmea, LayeredEnumerationCallbacksAndBounds)
+{
+  ModelEnv m("MODULE main\nFROZENVAR p1 : boolean; p2 : boolean; p3 : boolean;\nVAR f1 : boolean; f2 : boolean; f3 : boolean;\n");
+  ASSERT_TRUE(m.ok);
+  TarvoEnv_ptr env = m.env;
+  Sa_Init(env);
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  std::vector<node_ptr> f = {parse(env, "f1"), parse(env, "f2"), parse(env, "f3")};
+  std::vector<node_ptr> p = {parse(env, "p1"), parse(env, "p2"), parse(env, "p3")};
+  hash_ptr map = new_assoc();
+  for (int i = 0; i < 3; ++i) insert_assoc(map, p[(size_t)i], NodeMgr_find_node(nodes, NOT, f[(size_t)i], nullptr));
+  SaParamProbMgr_ptr mgr = prob_mgr_create(env, f, {0.1, 0.2, 0.05});
+  SaOrderStats stats = {};
+  std::vector<std::vector<node_ptr>> cut_sets;
+  std::vector<unsigned> counts;
+  SaParamCallbackData data{};
+  data.env = env;
+  data.param_map = map;
+  data.prefix = "";
+  data.stream = StreamMgr_get_output_ostream(StreamMgr_of(env));
+  data.stats = stats;
+  data.cut_sets = &cut_sets;
+  data.per_cardinality = &counts;
+  data.depth = -1;
+  data.bounds = mgr;
+  m.take_out();
+  // Layer 1: f3 (a negated disable parameter gives the fault).
+  param_region_callback({NodeMgr_find_node(nodes, NOT, p[2], nullptr)}, &data);
+  param_layer_callback(1, &data);
+  EXPECT_DOUBLE_EQ(sa_param_prob_mgr_lower_bound(mgr), 0.05);
+  // Upper bound: plus every configuration of two or more faults not yet
+  // covered, that is f1 & f2 & !f3.
+  EXPECT_DOUBLE_EQ(sa_param_prob_mgr_upper_bound(mgr), 0.05 + 0.1 * 0.2 * 0.95);
+  // Layer 2: f1 & f2.
+  param_region_callback({NodeMgr_find_node(nodes, NOT, p[0], nullptr), NodeMgr_find_node(nodes, NOT, p[1], nullptr)},
+                        &data);
+  param_layer_callback(2, &data);
+  const std::string out = m.take_out();
+  EXPECT_NE(out.find("1) -------------------------\n    f3 = TRUE\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("2) -------------------------\n    f1 = TRUE\n    f2 = TRUE\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Found 1 minimal cut sets of cardinality 1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Found 1 minimal cut sets of cardinality 2\n"), std::string::npos) << out;
+  // P(f3 | f1 & f2) = 0.05 + 0.95 * 0.02 = 0.069, exactly.
+  EXPECT_DOUBLE_EQ(sa_param_prob_mgr_lower_bound(mgr), 0.05 + 0.95 * 0.1 * 0.2);
+  // After layer 2 every configuration of three faults contains f3: the
+  // bounds meet.
+  EXPECT_DOUBLE_EQ(sa_param_prob_mgr_upper_bound(mgr), sa_param_prob_mgr_lower_bound(mgr));
+  prob_mgr_destroy(mgr);
+  free_assoc(map);
+  Sa_End(env);
+}
+
+TEST(Fmea, SynthesisAutomataMoveNextObservationsIntoInvariants)
+{
+  ModelEnv m("MODULE main\nVAR a : boolean; b : boolean;\n");
+  ASSERT_TRUE(m.ok);
+  TarvoEnv_ptr env = m.env;
+  SynthAutomaton_ptr aut = SynthAutomaton_create();
+  SynthAutomatonLoc_ptr from = SynthAutomatonLoc_create();
+  SynthAutomatonLoc_ptr to = SynthAutomatonLoc_create();
+  AbstractAutomaton_add_location(aut, from);
+  AbstractAutomaton_add_location(aut, to);
+  node_ptr a = parse(env, "a"), b = parse(env, "b");
+  for (node_ptr o : {a, b}) {
+    SynthAutomatonLabel_ptr l = SynthAutomatonLabel_create();
+    SynthAutomatonLabel_set_next_obs(l, o);
+    AutomataLoc_create_transition(from, to, l, ErrorMgr_of(env));
+  }
+  EXPECT_TRUE(SynthAutomaton_convert_next_obs_to_invariant(env, aut));
+  // Transitions are met newest first: b, then a.
+  EXPECT_EQ(printed(env, SynthAutomatonLoc_get_invar(to)), "(b & a)");
+  EXPECT_EQ(SynthAutomatonLoc_get_invar(from), nullptr);
+  for (Siter i = Slist_first(from->transitions); !Siter_is_end(i); i = Siter_next(i)) {
+    auto t = (AutomataTransition_ptr)Siter_element(i);
+    EXPECT_EQ(SynthAutomatonLabel_get_next_obs((SynthAutomatonLabel_ptr)t->label), nullptr);
+  }
+  SynthAutomaton_destroy(aut);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FmeaMonitors, FutureAndGuessVariablesAndRefusals)
+{
+  const char* task = R"(<?xml version="1.0"?>
+<veltrum><fmlist>
+  <fm name="f1" nominal_value="FALSE" probability="0.1"/>
+</fmlist><obslist><obs name="o.x"/></obslist></veltrum>
+)";
+  {
+    TaskEnv t("MODULE main\nVAR f1 : boolean; o : boolean;\n", task);
+    ASSERT_TRUE(t.m.ok);
+    TarvoEnv_ptr env = t.m.env;
+    ASSERT_EQ(CheckModelBuilt(env, 0, false, false, true, true), 0) << t.m.take_err();
+    EXPECT_TRUE(Veltrum_future_vars_added(0));
+    EXPECT_TRUE(Veltrum_guess_vars_added(0));
+    EXPECT_FALSE(Veltrum_history_vars_added(0));
+    VeltrumFmStruct* fm = Veltrum_task_info->fm_list.front();
+    ASSERT_EQ(fm->history.size(), 1u);
+    EXPECT_STREQ(UStringMgr_get_string_text(fm->history.front()->history), "_hist_var_1_f1_TRUE_Future_FM");
+    EXPECT_STREQ(Veltrum_task_info->obs_list.front()->guess_var, "_guess_var_1_o_x");
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    auto top = [&](const char* text) {
+      return NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), DOT, nullptr, sym_intern(env, text));
+    };
+    EXPECT_TRUE(SymbTable_is_symbol_frozen_var(st, top("_guess_var_1_o_x")));
+    EXPECT_TRUE(SymbTable_is_symbol_define(st, top("_def_failure_f1")));
+    // Kind 3 runs no model check and only merges the expression-level
+    // machine; asking again adds nothing.
+    EXPECT_EQ(CheckModelBuilt(env, 3, false, true, false, false), 0) << t.m.take_err();
+    EXPECT_TRUE(Veltrum_history_vars_added(3));
+    EXPECT_EQ(CheckModelBuilt(env, 3, false, true, false, false), 0);
+    EXPECT_EQ(fm->history.size(), 1u);
+    // The SMT engine is not part of this version.
+    EXPECT_EQ(CheckModelBuilt(env, 2, false, true, false, false), 1);
+    EXPECT_NE(t.m.take_err().find("Error: the SMT engine is not available in this version"), std::string::npos);
+  }
+  {
+    const char* bad = R"(<veltrum><fmlist><fm name="f1" nominal_value="TRUE"/></fmlist></veltrum>)";
+    TaskEnv t("MODULE main\nVAR f1 : boolean;\n", bad);
+    ASSERT_TRUE(t.m.ok);
+    EXPECT_EQ(CheckModelBuilt(t.m.env, 0, false, true, false, false), 1);
+    const std::string err = t.m.take_err();
+    EXPECT_NE(err.find("Error: fault variable \"f1\" must have a FALSE default value"), std::string::npos) << err;
+    EXPECT_NE(err.find("Veltrum_add_history_vars: an error occured, aborting the processing"), std::string::npos);
+  }
+  {
+    const char* missing = R"(<veltrum><fmlist><fm name="nowhere" nominal_value="FALSE"/></fmlist></veltrum>)";
+    TaskEnv t("MODULE main\nVAR f1 : boolean;\n", missing);
+    ASSERT_TRUE(t.m.ok);
+    EXPECT_EQ(CheckModelBuilt(t.m.env, 0, false, true, false, false), 1);
+    EXPECT_NE(t.m.take_err().find("Error: Fault variable not found: \"nowhere\""), std::string::npos);
+  }
+}
+
+// The parameter-synthesis engine is not part of this version: the analysis
+// says so and computes nothing.
+TEST(FmeaMonitors, ParameterSynthesisAnalysesReportTheMissingEngine)
+{
+  TaskEnv t(kModel, kTask);
+  ASSERT_TRUE(t.m.ok);
+  TarvoEnv_ptr env = t.m.env;
+  ASSERT_EQ(CheckModelBuilt(env, 0, false, true, false, false), 0);
+  Prop_ptr prop = Prop_create_partial(env, parse(env, "hazard"), Prop_Invar);
+  FaultTree_ptr tree = nullptr;
+  EXPECT_TRUE(ComputeFaultTreeParam(env, prop, nullptr, true, false, false, true, false, false, -1, nullptr, "", false,
+                                    true, false, false, false, &tree));
+  EXPECT_EQ(tree, nullptr);
+  EXPECT_EQ(ComputePrimeImplicantsParam(env, prop, true, false, 0, nullptr, "", false, &tree), 1);
+  EXPECT_NE(t.m.take_err().find("Error: the parameter synthesis engine is not available in this version"),
+            std::string::npos);
+  Prop_destroy(prop);
+}
+
+}  // namespace

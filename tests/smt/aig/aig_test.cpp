@@ -1,0 +1,208 @@
+// The AIG manager's rewriting rules, its text and AIGER forms, and both CNF
+// conversions: on random graphs the clauses define every converted node
+// exactly (checked by enumerating the inputs with a SAT engine), and the
+// cut-based conversion's table holds minimum prime covers.
+#include "smt/aig/aig.h"
+#include "smt/aig/aigcnf.h"
+#include "smt/bv/eagerclausesink.h"
+#include "smt/dpll/dpllsolver.h"
+#include "smt/utils/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+namespace trux {
+namespace {
+
+using E = AigManager::Edge;
+
+TEST(AigManager, RewritingRules)
+{
+    AigManager a;
+    E x = a.aig_var(2), y = a.aig_var(3), z = a.aig_var(4);
+    E nx = AigManager::aig_not(x), ny = AigManager::aig_not(y);
+    EXPECT_EQ(a.aig_and(x, x), x);
+    EXPECT_EQ(a.aig_and(x, a.aig_false()), a.aig_false());
+    EXPECT_EQ(a.aig_and(a.aig_true(), x), x);
+    EXPECT_EQ(a.aig_and(x, nx), a.aig_false());
+    E xy = a.aig_and(x, y);
+    EXPECT_EQ(a.aig_and(y, x), xy);
+    EXPECT_EQ(a.aig_and(xy, AigManager::aig_not(xy)), a.aig_false());
+    size_t n = a.num_nodes();
+    EXPECT_EQ(a.aig_and(xy, x), xy);
+    EXPECT_EQ(a.num_nodes(), n);
+    EXPECT_EQ(a.aig_and(xy, nx), a.aig_false());
+    // Subsumption by a plain variable, but not by its negation.
+    E nand_nx_y = AigManager::aig_not(a.aig_and(nx, y));
+    EXPECT_EQ(a.aig_and(x, nand_nx_y), x);
+    E nand_xy = AigManager::aig_not(xy);
+    E r = a.aig_and(nx, nand_xy);
+    EXPECT_TRUE(AigManager::is_and(AigManager::node_of(r)));
+    // Resolution and substitution.
+    E nand_x_ny = AigManager::aig_not(a.aig_and(x, ny));
+    EXPECT_EQ(a.aig_and(nand_xy, nand_x_ny), nx);
+    EXPECT_EQ(a.aig_and(nand_xy, x), a.aig_and(x, ny));
+    // Shared children are not merged.
+    E xz = a.aig_and(x, z);
+    n = a.num_nodes();
+    a.aig_and(xy, xz);
+    EXPECT_EQ(a.num_nodes(), n + 1);
+    EXPECT_EQ(a.aig_var(0), a.aig_true());
+    EXPECT_EQ(a.aig_var(5), a.aig_var(5));
+    EXPECT_EQ(a.aig2str(a.aig_false()), "(not v0)");
+    EXPECT_EQ(a.aig2str(a.aig_and(a.aig_var(3), AigManager::aig_not(a.aig_var(2)))), "(and (not v2) v3)");
+}
+
+TEST(AigManager, AigerText)
+{
+    AigManager a;
+    E x4 = a.aig_var(4), x7 = a.aig_var(7);
+    std::ostringstream out;
+    a.aig2aiger(a.aig_and(x4, AigManager::aig_not(x7)), out);
+    EXPECT_EQ(out.str(), "aag 3 2 0 1 1\n2\n4\n6\n6 4 3\n");
+    std::ostringstream one;
+    a.aig2aiger(AigManager::aig_not(x4), one);
+    EXPECT_EQ(one.str(), "aag 1 1 0 1 0\n2\n3\n");
+}
+
+// The table entry of every function covers it exactly with prime cubes,
+// and no cover with fewer cubes exists for the spot-checked entries.
+TEST(AigManager, SopTableCoversEveryFunction)
+{
+    AigManager a;
+    const AigManager::SopTable &t = a.sop_table();
+    ASSERT_GE(t.size(), 65536u);
+    auto cube_mask = [](int c) {
+        int d[4] = {c / 27, (c / 9) % 3, (c / 3) % 3, c % 3};
+        unsigned m = 0;
+        for (int x = 0; x < 16; ++x) {
+            bool in = true;
+            for (int i = 0; i < 4; ++i)
+                if ((d[i] == 0 && ((x >> i) & 1)) || (d[i] == 1 && !((x >> i) & 1))) in = false;
+            if (in) m |= 1u << x;
+        }
+        return m;
+    };
+    for (unsigned f = 0; f < 65536; ++f) {
+        unsigned u = 0;
+        for (char c : t[f]) {
+            unsigned cm = cube_mask(c);
+            ASSERT_EQ(cm & ~f, 0u) << f;
+            u |= cm;
+        }
+        ASSERT_EQ(u, f) << f;
+    }
+    EXPECT_TRUE(t[0].empty());
+    EXPECT_EQ(t[0xFFFF].size(), 1u);
+    EXPECT_EQ(t[0xFFFE].size(), 4u);
+    EXPECT_EQ(t[0x6996].size(), 8u);
+    EXPECT_EQ(t[0xEEEE].size(), 2u);
+}
+
+// Sink of the CNF conversions into a CDCL engine, labelling nodes with
+// fresh engine variables.
+struct TestSink {
+    explicit TestSink(bv::ClauseSink *c) : clauses(c) {}
+    bv::ClauseSink *clauses;
+    hsh::HashMap<uint64_t, bv::BvLit> lit_map;
+    bv::BvLit result = bv::l_undef;
+    bv::BvLit set_label(AigManager::Node *n)
+    {
+        bv::BvLit l = clauses->new_atom();
+        lit_map[AigManager::edge_of(n)] = l;
+        return l;
+    }
+    void label_leaf(AigManager::Node *n) { set_label(n); }
+};
+
+E random_graph(AigManager &a, std::mt19937 &rng, int inputs, int gates)
+{
+    std::vector<E> pool;
+    for (int i = 0; i < inputs; ++i) pool.push_back(a.aig_var(2 + i));
+    for (int g = 0; g < gates; ++g) {
+        E x = pool[rng() % pool.size()], y = pool[rng() % pool.size()];
+        if (rng() & 1) x = AigManager::aig_not(x);
+        if (rng() & 1) y = AigManager::aig_not(y);
+        pool.push_back(rng() % 3 ? a.aig_and(x, y) : a.aig_ite(x, y, pool[rng() % pool.size()]));
+    }
+    return pool.back() ^ (rng() & 1);
+}
+
+bool eval(E e, const std::vector<bool> &in)
+{
+    AigManager::Node *n = AigManager::node_of(e);
+    bool v = AigManager::is_and(n) ? eval(n->left, in) && eval(n->right, in) : (n->left == 0 ? true : in[n->left - 2]);
+    return v != AigManager::is_complemented(e);
+}
+
+void check_conversion(bool ls)
+{
+    std::mt19937 rng(ls ? 7 : 8);
+    int checked = 0;
+    for (int round = 0; round < 60; ++round) {
+        AigManager a;
+        int ninputs = 3 + static_cast<int>(rng() % 4);
+        E root = random_graph(a, rng, ninputs, 6 + static_cast<int>(rng() % 20));
+        if (!AigManager::is_and(AigManager::node_of(root))) continue;
+        Configuration cfg;
+        DpllSolver dpll(&cfg.dpll, nullptr);
+        bv::eager::EagerClauseSink cs(&dpll);
+        TestSink sink(&cs);
+        if (ls) {
+            aigcnf::aig2cnf_ls(a, root, sink);
+        } else {
+            aigcnf::aig2cnf_tseitin(a, root, sink);
+        }
+        // Inputs of the cone have literals; fix them and read the result.
+        for (unsigned m = 0; m < (1u << ninputs); ++m) {
+            std::vector<bool> in(ninputs);
+            std::vector<dpll::Lit> as;
+            for (int i = 0; i < ninputs; ++i) {
+                in[i] = (m >> i) & 1;
+                auto it = sink.lit_map.find(a.aig_var(2 + i));
+                if (it != sink.lit_map.end()) as.push_back((in[i] ? it->second : -it->second).dpll_lit());
+            }
+            // The result must be forced both ways.
+            for (int polarity = 0; polarity < 2; ++polarity) {
+                std::vector<dpll::Lit> q = as;
+                bv::BvLit r = polarity ? sink.result : -sink.result;
+                q.push_back(r.dpll_lit());
+                bool possible = dpll.solve(q);
+                ASSERT_EQ(possible, eval(root, in) == (polarity == 1)) << "round " << round << " m " << m;
+            }
+        }
+        // A second conversion of the same root emits nothing new.
+        int before = dpll.next_var();
+        if (ls) {
+            aigcnf::aig2cnf_ls(a, root, sink);
+        } else {
+            aigcnf::aig2cnf_tseitin(a, root, sink);
+        }
+        EXPECT_EQ(dpll.next_var(), before);
+        ++checked;
+    }
+    EXPECT_GE(checked, 30);
+}
+
+TEST(AigCnf, TseitinDefinesTheRootExactly) { check_conversion(false); }
+TEST(AigCnf, CutBasedDefinesTheRootExactly) { check_conversion(true); }
+
+// One multi-input gate for a tree of single-parent ANDs.
+TEST(AigCnf, TseitinGateShape)
+{
+    AigManager a;
+    E x = a.aig_var(2), y = a.aig_var(3), z = a.aig_var(4);
+    E root = a.aig_and(a.aig_and(x, y), z);
+    Configuration cfg;
+    DpllSolver dpll(&cfg.dpll, nullptr);
+    bv::eager::EagerClauseSink cs(&dpll);
+    TestSink sink(&cs);
+    aigcnf::aig2cnf_tseitin(a, root, sink);
+    EXPECT_EQ(sink.lit_map.size(), 4u);  // three inputs and the gate
+    EXPECT_EQ(dpll.get_problem_clauses().size(), 4u);
+}
+
+} // namespace
+} // namespace trux

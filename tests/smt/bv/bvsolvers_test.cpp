@@ -1,0 +1,208 @@
+// The bit-vector solvers' own bookkeeping: the lazy atom map with its
+// backtrack points, the lazy solver's handling of atoms whose bits are
+// constants and of conflicts, the eager solver's unit lemmas and refusals,
+// the FP/BV hub's trail.
+#include "smt/api/smtlib2runner.h"
+#include "smt/bv/atommap.h"
+#include "smt/bv/bveagerinterface.h"
+#include "smt/bv/bvlazyinterface.h"
+#include "smt/dpll/dpllsolver.h"
+#include "smt/fp/fpbvcombination.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace trux {
+namespace {
+
+using bv::BvLit;
+
+TEST(AtomMap, BacktrackPointsDropNewerVariables)
+{
+    TermManager mgr;
+    auto atom = [&](const char *n) { return mgr.make_constant(mgr.make_symbol(n, mgr.bool_type)); };
+    const Term_ *a = atom("a"), *b = atom("b"), *c = atom("c"), *d = atom("d");
+    bv::lazy::AtomMap m;
+    m.add_atom(a, BvLit::of_var(2));
+    m.add_atom(a, BvLit::of_var(2));
+    EXPECT_EQ(m.atom_to_lit.size(), 1u);
+    m.add_atom(d, bv::l_true);  // constants share index -1
+    EXPECT_EQ(m.atom_of_var(-1), d);
+    EXPECT_EQ(m.max_var, 2);
+    m.push_backtrack_point();
+    m.add_atom(b, BvLit::of_var(5));
+    m.add_atom(c, -BvLit::of_var(9));
+    m.pop_backtrack_point();
+    EXPECT_FALSE(m.has_atom(b));
+    EXPECT_FALSE(m.has_atom(c));
+    EXPECT_TRUE(m.has_atom(a));
+    EXPECT_EQ(m.max_var, 2);
+    m.push_backtrack_point();
+    m.remove_atom(a);
+    m.pop_backtrack_point();
+    EXPECT_FALSE(m.has_atom(a));
+    m.remove_atom(b);  // absent: nothing happens
+    EXPECT_EQ(m.atom_to_lit.size(), 1u);
+}
+
+TEST(LazyBvSolver, ConstantAtomsAndConflicts)
+{
+    TermManager mgr;
+    mgr.simplification_enabled = false;
+    Configuration cfg;
+    cfg.theory.bv.bit_blast_mode = 0;
+    bv::lazy::LazyBVSolverInterface s(&cfg.theory.bv, &mgr);
+    EXPECT_STREQ(s.get_name(), "bv");
+    const Type *b4 = mgr.get_bv_type(4);
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", b4));
+    const Term_ *always = mgr.make_bv_ule(mgr.make_bv_number(0, 4), x);  // folds to true in the circuit
+    const Term_ *lt = mgr.make_bv_ult(x, mgr.make_bv_number(3, 4));
+    const Term_ *gt = mgr.make_bv_ult(mgr.make_bv_number(5, 4), x);
+    EXPECT_TRUE(s.tell_atom(always).own);
+    EXPECT_TRUE(s.tell_atom(lt).own);
+    EXPECT_TRUE(s.tell_atom(gt).own);
+    EXPECT_FALSE(s.tell_atom(mgr.make_constant(mgr.make_symbol("p", mgr.bool_type))).own);
+    EXPECT_TRUE(s.check(false));  // nothing assumed
+    s.new_decision_level();
+    s.assume(TheoryLit(always, true));
+    EXPECT_TRUE(s.check(true));
+    EXPECT_FALSE(s.check(false));
+    std::vector<TheoryLit> conflict;
+    s.get_conflict(conflict);
+    ASSERT_EQ(conflict.size(), 1u);
+    EXPECT_TRUE(conflict[0] == TheoryLit(always, true));
+    s.cancel_until(0);
+    s.new_decision_level();
+    s.assume(TheoryLit(lt, false));
+    s.assume(TheoryLit(gt, false));
+    EXPECT_FALSE(s.check(false));
+    conflict.clear();
+    s.get_conflict(conflict);
+    EXPECT_EQ(conflict.size(), 2u);
+    s.cancel_until(0);
+    s.new_decision_level();
+    s.assume(TheoryLit(lt, false));
+    EXPECT_TRUE(s.check(false));
+    QNumber v;
+    ASSERT_TRUE(mgr.is_number(s.get_model_value(x)->symbol, &v));
+    EXPECT_TRUE(v < QNumber(3));
+    // Statistics: six pairs in the stated order.
+    auto st = s.get_stats();
+    ASSERT_EQ(st.size(), 6u);
+    EXPECT_EQ(st[0].first, "num sat vars");
+    EXPECT_EQ(st[1].first, "num sat clauses");
+    EXPECT_THROW(s.fp_bv_comb_notify_tell(x), Exception);
+}
+
+TEST(EagerBvSolver, ConstantAtomsBecomeUnitLemmasAndProofsAreRefused)
+{
+    TermManager mgr;
+    mgr.simplification_enabled = false;
+    Configuration cfg;
+    cfg.theory.bv.bit_blast_mode = 0;
+    DpllSolver dpll(&cfg.dpll, &mgr);
+    bv::eager::EagerBVSolverInterface s(&cfg.theory.bv, &mgr, &dpll);
+    const Term_ *x = mgr.make_constant(mgr.make_symbol("x", mgr.get_bv_type(4)));
+    const Term_ *never = mgr.make_bv_ult(x, mgr.make_bv_number(0, 4));
+    EXPECT_TRUE(s.tell_atom(never).own);
+    EXPECT_FALSE(s.tell_atom(mgr.make_constant(mgr.make_symbol("p", mgr.bool_type))).own);
+    cfg.proof_generation = true;
+    EXPECT_THROW(s.tell_atom(mgr.make_bv_ult(x, mgr.make_bv_number(2, 4))), Exception);
+    EXPECT_THROW(s.get_lemma_proof(nullptr), Exception);
+}
+
+class RecordingListener : public FpBvCombListener {
+public:
+    std::vector<const Term_ *> told, retracted;
+    void set_fp_bv_combination(FpBvCombination *) override {}
+    void fp_bv_comb_notify_tell(const Term_ *t) override { told.push_back(t); }
+    void fp_bv_comb_notify_retract(const Term_ *t) override { retracted.push_back(t); }
+    void fp_bv_comb_get_bits(const Term_ *, bv::BvLitList &out) override { out.assign(2, bv::l_true); }
+};
+
+TEST(FpBvHub, TrailRetractsInReverseAndRefusesWhenUnsupported)
+{
+    TermManager mgr;
+    FpBvDpllCombination hub(&mgr, nullptr, nullptr);
+    RecordingListener fpl, bvl;
+    hub.set_fp_listener(&fpl);
+    hub.set_bv_listener(&bvl);
+    const Term_ *a = mgr.make_constant(mgr.make_symbol("a", mgr.get_bv_type(2)));
+    const Term_ *b = mgr.make_constant(mgr.make_symbol("b", mgr.get_fp_type(3, 5)));
+    hub.push_backtrack_point();
+    hub.tell_term(a);
+    hub.tell_term(b);
+    EXPECT_EQ(bvl.told, std::vector<const Term_ *>{a});
+    EXPECT_EQ(fpl.told, std::vector<const Term_ *>{b});
+    bv::BvLitList bits;
+    hub.get_bits(a, bits);
+    EXPECT_EQ(bits.size(), 2u);
+    hub.pop_backtrack_point();
+    EXPECT_EQ(fpl.retracted, std::vector<const Term_ *>{b});
+    EXPECT_EQ(bvl.retracted, std::vector<const Term_ *>{a});
+    EXPECT_TRUE(hub.bits_of.empty());
+    hub.supported = false;
+    EXPECT_THROW(hub.tell_term(a), FpBvCombination::error);
+    EXPECT_TRUE(hub.trail.empty());
+}
+
+} // namespace
+} // namespace trux
+
+namespace trux {
+namespace {
+
+// A script through the runner with a configuration.
+std::string run_script(const std::string &text, void (*apply)(Configuration &))
+{
+    Configuration cfg;
+    if (apply) apply(cfg);
+    std::ostringstream out;
+    SmtLib2Runner r(out, 30, &cfg);
+    std::istringstream in(text);
+    r.run_script(in);
+    return out.str();
+}
+
+// A rounding-mode variable inside a bit-vector term has the bits of the
+// floating-point side: with r fixed to toward-zero, 2.5 converts to 2.
+TEST(FpBvSharing, RoundingModeVariableInsideAConversion)
+{
+    const char *script = "(set-logic QF_BVFP)\n"
+                         "(declare-fun r () RoundingMode)\n"
+                         "(declare-fun x () (_ FloatingPoint 8 24))\n"
+                         "(assert (= x ((_ to_fp 8 24) RNE 2.5)))\n"
+                         "(assert (= r RTZ))\n"
+                         "(assert (= ((_ fp.to_sbv 4) r x) #x3))\n"
+                         "(check-sat)\n";
+    EXPECT_EQ(run_script(script, nullptr), "unsat\n");
+    std::string sat = script;
+    sat.replace(sat.find("#x3"), 3, "#x2");
+    EXPECT_EQ(run_script(sat, nullptr), "sat\n");
+}
+
+// Engines that cannot share bits refuse mixed terms instead of treating
+// the other theory's term as a free variable.
+TEST(FpBvSharing, LazyEnginesRefuseMixedTerms)
+{
+    const char *script = "(set-logic QF_BVFP)\n"
+                         "(declare-fun b () (_ BitVec 4))\n"
+                         "(declare-fun x () (_ FloatingPoint 3 5))\n"
+                         "(assert (= x ((_ to_fp_unsigned 3 5) RNE b)))\n"
+                         "(assert (bvult #x5 b))\n"
+                         "(assert (fp.lt x ((_ to_fp 3 5) RNE 1.0)))\n"
+                         "(check-sat)\n";
+    EXPECT_EQ(run_script(script, nullptr), "unsat\n");
+    std::string lazy = run_script(script, [](Configuration &c) {
+        c.theory.fp.mode = 0;
+        c.theory.fp.bv_combination_enabled = false;
+    });
+    EXPECT_NE(lazy.find("(error"), std::string::npos) << lazy;
+    EXPECT_EQ(lazy.find("sat"), std::string::npos) << lazy;
+}
+
+} // namespace
+} // namespace trux

@@ -1,0 +1,348 @@
+// The FP-to-BV encoder against IEEEFloat: every operation and predicate of
+// the floating-point term layer in formats (3,5) and (5,11), in every
+// rounding mode (constant and variable), on every value (unary operations
+// of the small format) or on samples that favour the special values. The
+// encoding is bit-blasted, its inputs fixed, and the result read back.
+#include "smt/fp/fpbvencoder.h"
+
+#include "smt/terms/stdtermsimplifier.h"
+#include "tests/smt/bv/bvblast_fixture.h"
+
+#include <functional>
+
+namespace trux {
+namespace bvtest {
+namespace {
+
+using Fmt = IEEEFloat::format;
+
+IEEEFloat value_of(const QNumber &bits, const Fmt &f, int mode)
+{
+    IEEEFloat x = IEEEFloat::from_bits(bits, f);
+    if (x.is_nan()) x.self_nan();
+    x.set_rounding_mode(static_cast<IEEEFloat::rounding_mode>(mode));
+    return x;
+}
+
+// Random patterns with extra weight on zeros, infinities, NaN, the
+// smallest and largest subnormals and normals, and values near 1.
+QNumber pick(std::mt19937_64 &rng, const Fmt &f)
+{
+    unsigned long w = f.exp_width + f.mant_width + 1;
+    QNumber s = rng() & 1 ? BVNumber::pow2(w - 1) : QNumber(0);
+    QNumber expo = BVNumber::pow2(f.mant_width);
+    switch (rng() % 10) {
+    case 0: return s;
+    case 1: return s + f.max_exponent() * expo;
+    case 2: return s + QNumber(1);
+    case 3: return s + expo - 1;
+    case 4: return s + expo;
+    case 5: return s + (f.max_exponent() - 1) * expo + expo - 1;
+    case 6: return s + f.bias() * expo + random_bv(rng, f.mant_width);
+    default: break;
+    }
+    QNumber v = random_bv(rng, w);
+    IEEEFloat x = IEEEFloat::from_bits(v, f);
+    if (x.is_nan()) {
+        x.self_nan();
+        v = x.get_bits();
+    }
+    return v;
+}
+
+const Term_ *rounding_constant(TermManager &mgr, int mode)
+{
+    switch (mode) {
+    case 0: return mgr.make_fprounding_even();
+    case 1: return mgr.make_fprounding_zero();
+    case 2: return mgr.make_fprounding_plus_inf();
+    default: return mgr.make_fprounding_minus_inf();
+    }
+}
+
+struct EncFixture {
+    TermManager mgr;
+    TermManager bvmgr;
+    StdTermSimplifier simp{&bvmgr};
+    Configuration cfg;
+    fp::FpBvEncoder enc{&mgr, &bvmgr, &cfg.theory.fp};
+    EncFixture()
+    {
+        mgr.simplification_enabled = false;
+        bvmgr.simplifier = &simp;
+        bvmgr.simplification_enabled = true;
+    }
+    ~EncFixture() { bvmgr.simplifier = nullptr; }
+};
+
+struct FpOp {
+    const char *name;
+    int arity;       // FP arguments
+    int result;      // 0 FP of the argument format, 1 Boolean, 2 FP of the cast format
+    std::function<const Term_ *(TermManager &, const Term_ *, const Term_ *, const Term_ *)> make;
+    std::function<QNumber(IEEEFloat, IEEEFloat, int)> eval;  // Boolean: 0/1
+};
+
+QNumber b01(bool b) { return QNumber(b ? 1 : 0); }
+QNumber bits(const IEEEFloat &x)
+{
+    IEEEFloat y = x;
+    if (y.is_nan()) y.self_nan();
+    return y.get_bits();
+}
+
+QNumber minmax(IEEEFloat a, IEEEFloat b, bool is_max)
+{
+    if (a.is_nan()) return bits(b);
+    if (b.is_nan()) return bits(a);
+    if (a.is_zero() && b.is_zero() && a.get_sign() != b.get_sign()) {
+        IEEEFloat z = a;
+        z.self_zero(false);
+        return bits(z);
+    }
+    int c = ieee_cmp(a, b);
+    if (c == 0) return bits(a);
+    return bits(((c < 0) != is_max) ? a : b);
+}
+
+std::vector<FpOp> fp_operators(const Fmt &cast_to)
+{
+    using TM = TermManager;
+    using T = const Term_ *;
+    using F = IEEEFloat;
+    return {
+        {"fp.add", 2, 0, [](TM &m, T r, T x, T y) { return m.make_fp_add(r, x, y); },
+         [](F a, F b, int) { return bits(a += b); }},
+        {"fp.sub", 2, 0, [](TM &m, T r, T x, T y) { return m.make_fp_sub(r, x, y); },
+         [](F a, F b, int) { return bits(a -= b); }},
+        {"fp.mul", 2, 0, [](TM &m, T r, T x, T y) { return m.make_fp_mul(r, x, y); },
+         [](F a, F b, int) { return bits(a *= b); }},
+        {"fp.div", 2, 0, [](TM &m, T r, T x, T y) { return m.make_fp_div(r, x, y); },
+         [](F a, F b, int) { return bits(a /= b); }},
+        {"fp.sqrt", 1, 0, [](TM &m, T r, T x, T) { return m.make_fp_sqrt(r, x); },
+         [](F a, F, int) { return bits(a.sqrt()); }},
+        {"fp.roundToIntegral", 1, 0, [](TM &m, T r, T x, T) { return m.make_fp_round_to_int(r, x); },
+         [](F a, F, int) { return bits(round(a)); }},
+        {"fp.min", 2, 0, [](TM &m, T, T x, T y) { return m.make_fp_min(x, y); },
+         [](F a, F b, int) { return minmax(a, b, false); }},
+        {"fp.max", 2, 0, [](TM &m, T, T x, T y) { return m.make_fp_max(x, y); },
+         [](F a, F b, int) { return minmax(a, b, true); }},
+        {"fp.neg", 1, 0, [](TM &m, T, T x, T) { return m.make_fp_neg(x); },
+         [](F a, F, int) {
+             a.self_neg();
+             return bits(a);
+         }},
+        {"fp.abs", 1, 0, [](TM &m, T, T x, T) { return m.make_fp_abs(x); },
+         [](F a, F, int) {
+             if (!a.is_nan()) a.set_sign(false);
+             return bits(a);
+         }},
+        {"fp.lt", 2, 1, [](TM &m, T, T x, T y) { return m.make_fp_lt(x, y); },
+         [](F a, F b, int) { return b01(ieee_cmp(a, b) == -1); }},
+        {"fp.leq", 2, 1, [](TM &m, T, T x, T y) { return m.make_fp_le(x, y); },
+         [](F a, F b, int) { int c = ieee_cmp(a, b); return b01(c == -1 || c == 0); }},
+        {"fp.eq", 2, 1, [](TM &m, T, T x, T y) { return m.make_fp_equal(x, y); },
+         [](F a, F b, int) { return b01(ieee_cmp(a, b) == 0); }},
+        {"=", 2, 1, [](TM &m, T, T x, T y) { return m.make_equal(x, y); },
+         [](F a, F b, int) { return b01(bits(a) == bits(b)); }},
+        {"fp.isNaN", 1, 1, [](TM &m, T, T x, T) { return m.make_fp_isnan(x); },
+         [](F a, F, int) { return b01(a.is_nan()); }},
+        {"fp.isInfinite", 1, 1, [](TM &m, T, T x, T) { return m.make_fp_isinf(x); },
+         [](F a, F, int) { return b01(a.is_inf()); }},
+        {"fp.isZero", 1, 1, [](TM &m, T, T x, T) { return m.make_fp_iszero(x); },
+         [](F a, F, int) { return b01(a.is_zero()); }},
+        {"fp.isSubnormal", 1, 1, [](TM &m, T, T x, T) { return m.make_fp_issubnormal(x); },
+         [](F a, F, int) { return b01(a.is_subnormal()); }},
+        {"fp.isNormal", 1, 1, [](TM &m, T, T x, T) { return m.make_fp_isnormal(x); },
+         [](F a, F, int) { return b01(a.is_normal()); }},
+        {"fp.isNegative", 1, 1, [](TM &m, T, T x, T) { return m.make_fp_isneg(x); },
+         [](F a, F, int) { return b01(!a.is_nan() && a.get_sign()); }},
+        {"fp.isPositive", 1, 1, [](TM &m, T, T x, T) { return m.make_fp_ispos(x); },
+         [](F a, F, int) { return b01(!a.is_nan() && !a.get_sign()); }},
+        {"to_fp (cast)", 1, 2,
+         [cast_to](TM &m, T r, T x, T) { return m.make_fp_cast(cast_to.exp_width, cast_to.mant_width, r, x); },
+         [cast_to](F a, F, int) {
+             a.set_format(cast_to);
+             return bits(a);
+         }},
+    };
+}
+
+// One operation in one format under one rounding mode (or a rounding-mode
+// variable fixed to it), on the given input pairs.
+void run_op(const FpOp &op, const Fmt &f, const Fmt &, int mode, bool var_rm, int blast_mode,
+            const std::vector<std::pair<QNumber, QNumber>> &inputs)
+{
+    EncFixture F;
+    const Type *ft = F.mgr.get_fp_type(f.exp_width, f.mant_width);
+    const Term_ *x = F.mgr.make_constant(F.mgr.make_symbol("x", ft));
+    const Term_ *y = F.mgr.make_constant(F.mgr.make_symbol("y", ft));
+    const Term_ *rv = F.mgr.make_constant(F.mgr.make_symbol("r", F.mgr.get_fprounding_type()));
+    const Term_ *rm = var_rm ? rv : rounding_constant(F.mgr, mode);
+    const Term_ *t = op.make(F.mgr, rm, x, y);
+    std::vector<const Term_ *> side;
+    const Term_ *e = F.enc.get_bv_encoding(t, &side);
+    Blast b(&F.bvmgr, blast_mode);
+    for (const Term_ *s : side) b.assert_atom(s);
+    const Term_ *out = e;
+    if (op.result != 1) {
+        out = F.bvmgr.make_constant(F.bvmgr.make_symbol("z", e->symbol->get_output_type()));
+        b.assert_atom(F.bvmgr.make_equal(e, out));
+    } else {
+        b.wc->bit_blast(e, b.sink.get());
+    }
+    const Term_ *ex = F.enc.get_cached(x), *ey = F.enc.get_cached(y), *er = F.enc.get_cached(rv);
+    for (const auto &in : inputs) {
+        std::vector<dpll::Lit> as;
+        if (ex) b.fix(ex, in.first, as);
+        if (ey) b.fix(ey, in.second, as);
+        if (er) b.fix(er, QNumber(mode), as);
+        ASSERT_TRUE(b.dpll->solve(as)) << op.name;
+        QNumber want = op.eval(value_of(in.first, f, mode), value_of(in.second, f, mode), mode);
+        QNumber got;
+        if (op.result == 1) {
+            BvLitList lb = b.bits(e);
+            BvLit l = lb.empty() ? bv::l_undef : lb[0];
+            if (lb.empty()) l = b.wc->bit_blast(e, b.sink.get());
+            bool v = l == bv::l_true || (l.is_var() && (b.dpll->get_model_value(l.var()) == l_True) != l.negative());
+            got = b01(v);
+        } else {
+            got = b.value(out);
+        }
+        ASSERT_EQ(got, want) << op.name << " (" << f.exp_width << "," << f.mant_width << ") mode " << mode
+                             << (var_rm ? " var" : "") << " blast " << blast_mode << " x="
+                             << IEEEFloat::from_bits(in.first, f).to_float_str() << " [" << in.first << "] y="
+                             << IEEEFloat::from_bits(in.second, f).to_float_str() << " [" << in.second << "]";
+    }
+}
+
+class FpEncoder : public ::testing::TestWithParam<int> {};
+
+TEST_P(FpEncoder, SmallFormatAgainstIEEEFloat)
+{
+    Fmt f(3, 5), wide(4, 7), narrow(2, 3);
+    std::mt19937_64 rng(99 + GetParam());
+    for (const FpOp &op : fp_operators(narrow)) {
+        for (int mode = 0; mode < 4; ++mode) {
+            std::vector<std::pair<QNumber, QNumber>> in;
+            if (op.arity == 1) {
+                for (long v = 0; v < 512; ++v) {
+                    IEEEFloat x = IEEEFloat::from_bits(QNumber(v), f);
+                    if (x.is_nan() && x.get_bits() != QNumber(v)) continue;
+                    in.push_back({QNumber(v), QNumber(0)});
+                }
+            } else {
+                for (int k = 0; k < 300; ++k) in.push_back({pick(rng, f), pick(rng, f)});
+            }
+            run_op(op, f, narrow, mode, false, GetParam(), in);
+            if (mode == 3 && op.arity == 2) run_op(op, f, narrow, mode, true, GetParam(), in);
+        }
+    }
+    // Widening casts, exhaustively.
+    for (const FpOp &op : fp_operators(wide)) {
+        if (std::string(op.name) != "to_fp (cast)") continue;
+        std::vector<std::pair<QNumber, QNumber>> in;
+        for (long v = 0; v < 512; ++v) in.push_back({pick(rng, f), QNumber(0)});
+        run_op(op, f, wide, 0, false, GetParam(), in);
+    }
+}
+
+TEST_P(FpEncoder, HalfPrecisionSampled)
+{
+    Fmt f(5, 11), narrow(3, 5);
+    std::mt19937_64 rng(7 + GetParam());
+    for (const FpOp &op : fp_operators(narrow)) {
+        for (int mode = 0; mode < 4; ++mode) {
+            std::vector<std::pair<QNumber, QNumber>> in;
+            for (int k = 0; k < 60; ++k) in.push_back({pick(rng, f), pick(rng, f)});
+            run_op(op, f, narrow, mode, mode == 2, GetParam(), in);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FpEncoder, ::testing::Values(0, 2));
+
+// Conversions from bit-vectors, every 8-bit value in every mode.
+TEST(FpEncoderConversions, FromBitVectors)
+{
+    for (int is_signed = 0; is_signed < 2; ++is_signed) {
+        for (int mode = 0; mode < 4; ++mode) {
+            EncFixture F;
+            const Term_ *v = F.mgr.make_constant(F.mgr.make_symbol("v", F.mgr.get_bv_type(8)));
+            const Term_ *rm = rounding_constant(F.mgr, mode);
+            const Term_ *t = is_signed ? F.mgr.make_fp_from_sbv(3, 5, rm, v) : F.mgr.make_fp_from_ubv(3, 5, rm, v);
+            std::vector<const Term_ *> side;
+            const Term_ *e = F.enc.get_bv_encoding(t, &side);
+            Blast b(&F.bvmgr, 2);
+            for (const Term_ *s : side) b.assert_atom(s);
+            const Term_ *z = F.bvmgr.make_constant(F.bvmgr.make_symbol("z", e->symbol->get_output_type()));
+            b.assert_atom(F.bvmgr.make_equal(e, z));
+            const Term_ *ev = F.enc.get_cached(v);
+            for (long k = 0; k < 256; ++k) {
+                std::vector<dpll::Lit> as;
+                b.fix(ev, QNumber(k), as);
+                ASSERT_TRUE(b.dpll->solve(as));
+                QNumber val = is_signed ? signed_of(QNumber(k), 8) : QNumber(k);
+                QNumber want = IEEEFloat::from_number(val, Fmt(3, 5), static_cast<IEEEFloat::rounding_mode>(mode))
+                                   .get_bits();
+                ASSERT_EQ(b.value(z), want) << (is_signed ? "sbv " : "ubv ") << k << " mode " << mode;
+            }
+        }
+    }
+}
+
+// Reinterpretation of bit patterns: every NaN pattern reads as the
+// canonical NaN, everything else bit for bit.
+TEST(FpEncoderConversions, FromIEEEBitPattern)
+{
+    EncFixture F;
+    const Term_ *v = F.mgr.make_constant(F.mgr.make_symbol("v", F.mgr.get_bv_type(9)));
+    const Term_ *t = F.mgr.make_fp_from_ieeebv(3, 5, v);
+    std::vector<const Term_ *> side;
+    const Term_ *e = F.enc.get_bv_encoding(t, &side);
+    Blast b(&F.bvmgr, 1);
+    for (const Term_ *s : side) b.assert_atom(s);
+    const Term_ *z = F.bvmgr.make_constant(F.bvmgr.make_symbol("z", e->symbol->get_output_type()));
+    b.assert_atom(F.bvmgr.make_equal(e, z));
+    for (long k = 0; k < 512; ++k) {
+        std::vector<dpll::Lit> as;
+        b.fix(F.enc.get_cached(v), QNumber(k), as);
+        ASSERT_TRUE(b.dpll->solve(as));
+        EXPECT_EQ(b.value(z), bits(IEEEFloat::from_bits(QNumber(k), Fmt(3, 5)))) << k;
+    }
+}
+
+// Frame: caching, the trail, fresh names and the rounding-mode numerals.
+TEST(FpEncoderFrame, CacheTrailAndNames)
+{
+    EncFixture F;
+    const Type *ft = F.mgr.get_fp_type(3, 5);
+    const Term_ *x = F.mgr.make_constant(F.mgr.make_symbol("x", ft));
+    const Term_ *y = F.mgr.make_constant(F.mgr.make_symbol("y", ft));
+    const Term_ *bvv = F.mgr.make_constant(F.mgr.make_symbol("b", F.mgr.get_bv_type(4)));
+    const Term_ *a = F.mgr.make_fp_lt(x, y);
+    std::vector<const Term_ *> side;
+    const Term_ *e1 = F.enc.get_bv_encoding(a, &side);
+    EXPECT_EQ(side.size(), 2u);  // NaN canonicity of x and y
+    // The last argument is encoded first.
+    EXPECT_EQ(std::string(F.enc.get_cached(y)->symbol->name), ".fp.f1");
+    EXPECT_EQ(std::string(F.enc.get_cached(x)->symbol->name), ".fp.f2");
+    EXPECT_EQ(F.enc.get_bv_encoding(a, &side), e1);
+    EXPECT_TRUE(side.empty());
+    F.enc.get_bv_encoding(F.mgr.make_fp_from_sbv(3, 5, F.mgr.make_fprounding_even(), bvv), &side);
+    EXPECT_EQ(std::string(F.enc.get_cached(bvv)->symbol->name), ".fp.bv3");
+    std::vector<const Term_ *> fresh;
+    EXPECT_TRUE(F.enc.get_new_bv_terms(fresh));
+    EXPECT_EQ(fresh, std::vector<const Term_ *>{bvv});
+    EXPECT_FALSE(F.enc.get_new_bv_terms(fresh));
+    QNumber v;
+    EXPECT_TRUE(F.bvmgr.is_number(F.enc.get_cached(F.mgr.make_fprounding_plus_inf())->symbol, &v));
+    EXPECT_EQ(v, QNumber(2));
+    F.enc.retract_upto(F.mgr.true_term);  // not on the trail: everything goes
+    EXPECT_EQ(F.enc.get_cached(x), nullptr);
+    EXPECT_NE(F.enc.get_cached(F.mgr.make_fprounding_even()), nullptr);
+}
+
+} // namespace
+} // namespace bvtest
+} // namespace trux

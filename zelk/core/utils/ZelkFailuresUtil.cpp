@@ -1,0 +1,554 @@
+#include "zelk/core/utils/ZelkFailuresUtil.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <string>
+#include <unordered_set>
+
+#include "rilm/core/fault_ext/FaultExt.h"
+#include "rilm/core/sa/ft/FaultTree.h"
+#include "rilm/core/sa/saFaultsDeps.h"
+#include "rilm/core/sa/saProb.h"
+#include "rilm/core/sa/saUtils.h"
+#include "tarvo/core/be/be.h"
+#include "tarvo/core/bmc/sbmc/sbmcUtils.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/enc.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
+
+namespace {
+
+NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
+ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
+
+std::string printed(TarvoEnv_ptr env, node_ptr n)
+{
+  if (n == nullptr) return "";
+  char* s = sprint_node(printer_of(env), n);
+  std::string r = s;
+  free(s);
+  return r;
+}
+
+bool is_name(node_ptr n) { return n != nullptr && (node_get_type(n) == ATOM || node_get_type(n) == DOT); }
+
+bool is_constant(node_ptr n)
+{
+  return n == nullptr || node_get_type(n) == NUMBER || node_get_type(n) == TRUEEXP || node_get_type(n) == FALSEEXP ||
+         node_is_leaf(n);
+}
+
+// The atoms of a name from the outermost context inwards.
+void atoms_of(node_ptr name, std::vector<node_ptr>& out)
+{
+  if (name == nullptr) return;
+  if (node_get_type(name) == DOT) {
+    atoms_of(car(name), out);
+    atoms_of(cdr(name), out);
+    return;
+  }
+  out.push_back(name);
+}
+
+node_ptr name_of_atoms(TarvoEnv_ptr env, const std::vector<node_ptr>& atoms, size_t from = 0)
+{
+  node_ptr name = nullptr;
+  for (size_t i = from; i < atoms.size(); ++i) name = CompileFlatten_concat_contexts(env, name, atoms[i]);
+  return name;
+}
+
+node_ptr normalize_node(TarvoEnv_ptr env, node_ptr n)
+{
+  return MasterNormalizer_normalize_node((MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER), n);
+}
+
+}  // namespace
+
+node_ptr ZelkFailuresUtil_variable_add_fault(TarvoEnv_ptr env, node_ptr name, const char* suffix)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  switch (name != nullptr ? node_get_type(name) : -1) {
+    case ATOM: return sym_intern(env, (printed(env, name) + "-" + suffix).c_str());
+    case DOT: return NodeMgr_find_node(nodes, DOT, car(name), ZelkFailuresUtil_variable_add_fault(env, cdr(name), suffix));
+    case ARRAY:
+      return NodeMgr_find_node(nodes, ARRAY, ZelkFailuresUtil_variable_add_fault(env, car(name), suffix), cdr(name));
+    default: UTILS_UNREACHABLE();
+  }
+}
+
+node_ptr ZelkFailuresUtil_expr_add_prefix(TarvoEnv_ptr env, node_ptr expr, node_ptr prefix, bool drop_first)
+{
+  if (expr == nullptr || prefix == nullptr) return expr;
+  if (is_name(expr)) {
+    std::vector<node_ptr> atoms;
+    atoms_of(prefix, atoms);
+    std::vector<node_ptr> own;
+    atoms_of(expr, own);
+    for (size_t i = drop_first ? 1 : 0; i < own.size(); ++i) atoms.push_back(own[i]);
+    return name_of_atoms(env, atoms);
+  }
+  if (is_constant(expr)) return expr;
+  return NodeMgr_find_node(nodes_of(env), node_get_type(expr), ZelkFailuresUtil_expr_add_prefix(env, car(expr), prefix, drop_first),
+                           ZelkFailuresUtil_expr_add_prefix(env, cdr(expr), prefix, drop_first));
+}
+
+node_ptr ZelkFailuresUtil_expr_normalize(TarvoEnv_ptr env, node_ptr expr)
+{
+  if (expr == nullptr) return expr;
+  if (node_get_type(expr) == DOT) {
+    std::vector<node_ptr> atoms;
+    atoms_of(expr, atoms);
+    return name_of_atoms(env, atoms);
+  }
+  if (node_get_type(expr) == ATOM || is_constant(expr)) return expr;
+  return NodeMgr_find_node(nodes_of(env), node_get_type(expr), ZelkFailuresUtil_expr_normalize(env, car(expr)),
+                           ZelkFailuresUtil_expr_normalize(env, cdr(expr)));
+}
+
+bool ZelkFailuresUtil_is_failure_port(TarvoEnv_ptr env, const char* name)
+{
+  return ZelkFailuresUtil_get_failure_port_direction(env, name) != 0;
+}
+
+int ZelkFailuresUtil_get_failure_port_direction(TarvoEnv_ptr, const char* name)
+{
+  if (strstr(name, ZELK_FAILURE_O) != nullptr) return 1;
+  if (strstr(name, ZELK_FAILURE_I) != nullptr) return 2;
+  return 0;
+}
+
+/* ---------------------------------------------------- leaves and disjuncts */
+
+std::vector<node_ptr> ZelkFailuresUtil_all_leaves(node_ptr formula)
+{
+  std::vector<node_ptr> out;
+  std::vector<node_ptr> stack;
+  if (formula != nullptr) stack.push_back(formula);
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (n == nullptr) continue;
+    const int t = node_get_type(n);
+    if (t == ATOM || t == DOT || t == TRUEEXP || t == FALSEEXP) {
+      out.push_back(n);
+      continue;
+    }
+    if (node_is_leaf(n)) continue;
+    if (cdr(n) != nullptr) stack.push_back(cdr(n));
+    if (car(n) != nullptr) stack.push_back(car(n));
+  }
+  return out;
+}
+
+std::vector<node_ptr> ZelkFailuresUtil_disjuncts(node_ptr formula)
+{
+  std::vector<node_ptr> out;
+  std::function<void(node_ptr)> chain = [&](node_ptr n) {
+    if (n != nullptr && node_get_type(n) == OR) {
+      chain(car(n));
+      chain(cdr(n));
+    } else if (n != nullptr) {
+      out.push_back(n);
+    }
+  };
+  std::function<bool(node_ptr)> search = [&](node_ptr n) {
+    if (n == nullptr || is_name(n) || is_constant(n)) return false;
+    if (node_get_type(n) == OR) {
+      chain(n);
+      return true;
+    }
+    return search(car(n)) || search(cdr(n));
+  };
+  search(formula);
+  return out;
+}
+
+/* ------------------------------------------------------ gate decomposition */
+
+void ZelkFailuresUtil_compute_gates(TarvoEnv_ptr env, const std::unordered_map<node_ptr, node_ptr>& formulas,
+                                    node_ptr top, ZelkFtaGates* out)
+{
+  std::unordered_map<node_ptr, node_ptr> reverse;
+  for (auto& [k, f] : formulas) {
+    if (ZelkFailuresUtil_is_failure_port(env, printed(env, k).c_str())) reverse[f] = k;
+  }
+  std::unordered_map<node_ptr, node_ptr> alias;
+  std::unordered_set<node_ptr> processed;
+  std::deque<node_ptr> queue{top};
+  auto lookup = [&](node_ptr n) -> node_ptr {
+    auto it = formulas.find(n);
+    return it == formulas.end() ? nullptr : it->second;
+  };
+  while (!queue.empty()) {
+    node_ptr s = ZelkFailuresUtil_expr_normalize(env, queue.front());
+    queue.pop_front();
+    // Processing a name again would repeat the same steps.
+    if (!processed.insert(s).second) continue;
+    node_ptr phi = lookup(s);
+    if (phi != nullptr) {
+      NodeList_ptr leaves = formula_get_leaves(phi, true, nullptr);
+      NODE_LIST_FOREACH(leaves, it)
+      {
+        auto e = (node_ptr)NodeList_get_elem_at(leaves, it);
+        if (formulas.count(e) == 0) {
+          auto p = reverse.find(s);
+          if (p != reverse.end()) {
+            std::vector<node_ptr> pa, ea;
+            atoms_of(p->second, pa);
+            atoms_of(e, ea);
+            if (pa.size() == ea.size() && !pa.empty()) {
+              pa.back() = ea.back();
+              node_ptr a = name_of_atoms(env, pa);
+              if (a != e) alias[e] = a;
+            }
+          }
+        }
+        queue.push_back(e);
+      }
+      NodeList_destroy(leaves);
+    }
+    node_ptr v;
+    auto al = alias.find(s);
+    if (al != alias.end()) {
+      v = lookup(al->second);
+    } else if (phi != nullptr && !ZelkFailuresUtil_is_failure_port(env, printed(env, phi).c_str()) &&
+               formulas.count(phi) != 0) {
+      v = lookup(phi);
+    } else {
+      v = phi;
+    }
+    if (v == nullptr) {
+      if (out->basics.emplace(s, s).second) out->basic_list.push_back(s);
+    } else if (out->gates.count(s) == 0 &&
+               (s == top || ZelkFailuresUtil_is_failure_port(env, printed(env, s).c_str()))) {
+      out->gates[s] = v;
+      out->gate_list.push_back(s);
+    }
+  }
+}
+
+namespace {
+
+std::unordered_map<node_ptr, node_ptr> formula_map(TarvoEnv_ptr env, const ZelkFtaResults& results)
+{
+  std::unordered_map<node_ptr, node_ptr> f;
+  for (node_ptr k : results.keys) {
+    node_ptr v = results.values.at(k).second;
+    if (v == nullptr) continue;
+    f[normalize_node(env, ZelkFailuresUtil_expr_normalize(env, k))] =
+        normalize_node(env, ZelkFailuresUtil_expr_normalize(env, v));
+  }
+  return f;
+}
+
+}  // namespace
+
+void ZelkFailuresUtil_print_hft(TarvoEnv_ptr env, const ZelkFtaResults& results, const char* prefix, node_ptr top,
+                                bool write_model, Olist_ptr)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  MasterPrinter_ptr printer = printer_of(env);
+  OStream_ptr model = nullptr;
+  if (write_model) {
+    const std::string path = std::string(prefix) + "model.smv";
+    model = OStream_create_file(path.c_str(), false);
+    if (model == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "Unable to create file %s", path.c_str());
+  }
+  ZelkFtaGates gates;
+  ZelkFailuresUtil_compute_gates(env, formula_map(env, results), normalize_node(env, ZelkFailuresUtil_expr_normalize(env, top)),
+                                 &gates);
+  StreamMgr_print_output(streams, "\n\n");
+  if (model != nullptr) OStream_printf(model, "MODULE main\n DEFINE\n");
+  for (node_ptr g : gates.gate_list) {
+    StreamMgr_nprint_output(streams, printer, "Intermediate Event: %N := %N;\n", g, gates.gates.at(g));
+    if (model != nullptr) OStream_nprintf(model, printer, "  %N := %N;\n", g, gates.gates.at(g));
+  }
+  StreamMgr_print_output(streams, "\n");
+  if (model != nullptr) OStream_printf(model, "VAR\n");
+  for (node_ptr b : gates.basic_list) {
+    StreamMgr_nprint_output(streams, printer, "Basic Fault:        %N;\n", b);
+    if (model != nullptr) OStream_nprintf(model, printer, "  %N : boolean;\n", b);
+  }
+  if (model != nullptr) OStream_destroy(model);
+}
+
+namespace {
+
+// The cubes of a formula in disjunctive normal form (AND distributed over
+// OR), each a list of leaves; a literal that is not a name or constant
+// stays one leaf.
+std::vector<std::vector<node_ptr>> cubes_of(node_ptr f)
+{
+  if (f == nullptr) return {};
+  const int t = node_get_type(f);
+  if (t == OR) {
+    auto l = cubes_of(car(f)), r = cubes_of(cdr(f));
+    l.insert(l.end(), r.begin(), r.end());
+    return l;
+  }
+  if (t == AND) {
+    auto l = cubes_of(car(f)), r = cubes_of(cdr(f));
+    std::vector<std::vector<node_ptr>> out;
+    for (auto& a : l) {
+      for (auto& b : r) {
+        std::vector<node_ptr> c = a;
+        c.insert(c.end(), b.begin(), b.end());
+        out.push_back(c);
+      }
+    }
+    return out;
+  }
+  return {{f}};
+}
+
+}  // namespace
+
+void ZelkFailuresUtil_print_hft_ftplus(TarvoEnv_ptr env, const ZelkFtaResults& results, const char* prefix,
+                                       node_ptr top, Olist_ptr, const char* xml_path)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  MasterPrinter_ptr printer = printer_of(env);
+  ZelkFtaGates gates;
+  node_ptr T = normalize_node(env, ZelkFailuresUtil_expr_normalize(env, top));
+  ZelkFailuresUtil_compute_gates(env, formula_map(env, results), T, &gates);
+  if (gates.gate_list.size() > 2000) {
+    StreamMgr_print_output(streams, "\nSKIP GENERATION OF FT+\n");
+    return;
+  }
+  auto name_of = [](const char* letter, int n) { return std::string(letter) + std::to_string(n); };
+  auto is_basic = [&](node_ptr n) { return gates.basics.count(ZelkFailuresUtil_expr_normalize(env, n)) != 0; };
+  auto is_gate = [&](node_ptr n) { return gates.gates.count(ZelkFailuresUtil_expr_normalize(env, n)) != 0; };
+  FaultTree_ptr root = nullptr;
+  std::deque<std::pair<node_ptr, int>> queue{{T, 1}};
+  int m = 1;
+  while (!queue.empty()) {
+    auto [s, g] = queue.front();
+    queue.pop_front();
+    auto found = gates.gates.find(ZelkFailuresUtil_expr_normalize(env, s));
+    if (found == gates.gates.end()) {
+      StreamMgr_nprint_output(streams, printer, "WARNING: %N not found\n", s);
+      FaultTreeList_ptr l = ft_list_init();
+      ft_list_cons(ft_make_false_leaf(env), l);
+      FaultTree_ptr tree = ft_make_or(env, name_of("G", g).c_str(), printed(env, s).c_str(), l);
+      Sa_print_ft(env, nullptr, tree, nullptr, prefix, false, false, false, xml_path);
+      ft_free(&tree);
+      if (root != nullptr) ft_free(&root);
+      return;
+    }
+    const auto cubes = cubes_of(found->second);
+    FaultTree_ptr node;
+    if (root == nullptr) {
+      root = ft_make_or(env, name_of("G", g).c_str(), printed(env, s).c_str(), ft_list_init());
+      node = root;
+    } else {
+      node = ft_search_by_name(root, name_of("G", g).c_str());
+    }
+    auto single_basic = [&](const std::vector<node_ptr>& c) { return c.size() == 1 && is_basic(c[0]); };
+    int k = 0;
+    for (auto& c : cubes) k += single_basic(c) ? 0 : 1;
+    int next_and = m + 1;
+    int c = m + k;
+    for (auto& cube : cubes) {
+      if (!single_basic(cube)) continue;
+      ++c;
+      ft_add_child(node, ft_make_leaf(env, name_of("E", c).c_str(), printed(env, cube[0]).c_str(), "", ""));
+    }
+    std::vector<std::pair<node_ptr, int>> remembered;
+    for (auto& cube : cubes) {
+      if (single_basic(cube)) continue;
+      node_ptr d = cube[0];
+      for (size_t i = 1; i < cube.size(); ++i) d = NodeMgr_find_node(nodes_of(env), AND, d, cube[i]);
+      FaultTree_ptr and_gate = ft_make_and(env, name_of("G", next_and++).c_str(), printed(env, d).c_str(), ft_list_init());
+      ft_add_child(node, and_gate);
+      for (node_ptr leaf : cube) {
+        if (!is_gate(leaf)) continue;
+        ++c;
+        ft_add_child(and_gate, ft_make_or(env, name_of("G", c).c_str(), printed(env, leaf).c_str(), ft_list_init()));
+        remembered.emplace_back(leaf, c);
+      }
+      for (node_ptr leaf : cube) {
+        if (is_gate(leaf)) continue;
+        ++c;
+        ft_add_child(and_gate, ft_make_leaf(env, name_of("E", c).c_str(), printed(env, leaf).c_str(), "", ""));
+      }
+    }
+    for (auto& r : remembered) queue.push_back(r);
+    m = c;
+  }
+  StreamMgr_nprint_output(streams, printer, "FT+ generated: %N\n", T);
+  Sa_print_ft(env, nullptr, root, nullptr, prefix, false, false, false, xml_path);
+  ft_free(&root);
+}
+
+/* ------------------------------------------------- implementation models */
+
+void ZelkFailuresUtil_init_encoders(TarvoEnv_ptr env, SymbTable_ptr table)
+{
+  TarvoEnv_set_or_replace_value(env, ENV_SYMB_TABLE, table);
+  Enc_init_bool_encoding(env);
+  Be_Init();
+  Enc_init_be_encoding(env);
+  SBmc_Init(env);
+  Dd_quit(env);
+  Dd_init(env);
+  Enc_init_bdd_encoding(env, nullptr);
+  // The SMT encoding of models is not part of this version.
+  NodeList_ptr layers = SymbTable_get_layers(table);
+  NODE_LIST_FOREACH(layers, it)
+  {
+    const char* name = SymbLayer_get_name((SymbLayer_ptr)NodeList_get_elem_at(layers, it));
+    if (strcmp(name, "model_bool") == 0) continue;
+    for (const char* key : {ENV_BOOL_ENCODER, ENV_BE_ENCODER, ENV_BDD_ENCODER}) {
+      auto enc = (BaseEnc_ptr)TarvoEnv_get_value(env, key);
+      if (enc != nullptr && !BaseEnc_layer_occurs(enc, name)) BaseEnc_commit_layer(enc, name);
+    }
+  }
+}
+
+void ZelkFailuresUtil_deinit_encoders(TarvoEnv_ptr env, SymbTable_ptr table)
+{
+  array_t* names = SymbTable_get_class_layer_names(table, nullptr);
+  std::vector<std::string> layers;
+  for (int i = 0; names != nullptr && i < array_count(names); ++i) layers.push_back(array_fetch(const char*, names, i));
+  for (const std::string& name : layers) {
+    for (const char* key : {ENV_BDD_ENCODER, ENV_BE_ENCODER, ENV_BOOL_ENCODER}) {
+      auto enc = (BaseEnc_ptr)TarvoEnv_get_value(env, key);
+      if (enc != nullptr && BaseEnc_layer_occurs(enc, name.c_str())) BaseEnc_remove_layer(enc, name.c_str());
+    }
+    SymbLayer_ptr layer = SymbTable_get_layer(table, name.c_str());
+    if (layer != nullptr) SymbTable_remove_layer(table, layer);
+  }
+  Enc_quit_encodings(env);
+  SBmc_Quit(env);
+  Be_Quit();
+}
+
+node_ptr ZelkFailuresUtil_construct_hvar(TarvoEnv_ptr env, node_ptr pred, node_ptr hvar)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr np = NodeMgr_find_node(nodes, NEXT, pred, nullptr);
+  node_ptr nh = NodeMgr_find_node(nodes, NEXT, hvar, nullptr);
+  node_ptr a = ExprMgr_implies(x, pred, hvar);
+  node_ptr b = ExprMgr_implies(x, hvar, nh);
+  node_ptr c = ExprMgr_implies(x, ExprMgr_and(x, ExprMgr_not(x, np), ExprMgr_not(x, hvar)), ExprMgr_not(x, nh));
+  return ExprMgr_and(x, ExprMgr_and(x, a, b), c);
+}
+
+node_ptr ZelkFailuresUtil_get_new_hvar(TarvoEnv_ptr env, SymbTable_ptr table, node_ptr pred)
+{
+  // The innermost dotted node whose last part is an atom names the fault.
+  node_ptr context = nullptr;
+  node_ptr last = pred;
+  if (node_get_type(pred) == DOT) {
+    context = car(pred);
+    last = cdr(pred);
+  }
+  const std::string base = printed(env, last);
+  node_ptr fresh = SymbTable_get_fresh_symbol_name(table, base.c_str());
+  node_ptr hvar = CompileFlatten_concat_contexts(env, context, fresh);
+  while (SymbTable_is_symbol_declared(table, hvar)) {
+    fresh = SymbTable_get_fresh_symbol_name(table, (printed(env, fresh) + "_").c_str());
+    hvar = CompileFlatten_concat_contexts(env, context, fresh);
+  }
+  SymbLayer_declare_state_var(SymbTable_get_layer(table, "model"), hvar, SymbTablePkg_boolean_type(env));
+  return hvar;
+}
+
+SexpFsm_ptr ZelkFailuresUtil_extend_model(TarvoEnv_ptr env, HrcNode_ptr hierarchy, const char* fe_path,
+                                          Olist_ptr* hvars, hash_ptr* hvar_to_pred)
+{
+  FeLibDoc_ptr doc = FeLibDoc_create(fe_path);
+  if (doc == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "Error: the fault extension file %s could not be read", fe_path);
+  FeMaps_ptr maps = FeMaps_create(doc, (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR), StreamMgr_of(env),
+                                  OptsHandler_of(env));
+  Olist_ptr preds = nullptr;
+  SexpFsm_ptr fsm = nullptr;
+  SymbTable_ptr st = ZelkSymbTable_create(env);
+  FlatHierarchy_ptr fh = nullptr;
+  auto release = [&] {
+    if (preds != nullptr) {
+      for (Oiter it = Olist_first(preds); !Oiter_is_end(it); it = Oiter_next(it)) {
+        FMPredicate_destroy((FMPredicate_ptr)Oiter_element(it));
+      }
+      Olist_destroy(preds);
+    }
+    if (fh != nullptr) FlatHierarchy_destroy(fh);
+    FeMaps_destroy(maps);
+  };
+  try {
+    preds = Fe_extend_all_nominal_hrcs(env, hierarchy, maps, nullptr);
+    fsm = HrcToSexpFsm(env, st, hierarchy, nullptr);
+    *hvars = Olist_create();
+    *hvar_to_pred = new_assoc();
+    fh = FlatHierarchy_create(st);
+    node_ptr trans = ExprMgr_true(exprs_of(env));
+    for (Oiter it = Olist_first(preds); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr p = FMPredicate_get_pred((FMPredicate_ptr)Oiter_element(it));
+      node_ptr h = ZelkFailuresUtil_get_new_hvar(env, st, p);
+      FlatHierarchy_add_var(fh, h);
+      insert_assoc(*hvar_to_pred, h, p);
+      trans = ExprMgr_and(exprs_of(env), trans, ZelkFailuresUtil_construct_hvar(env, p, h));
+      Olist_append(*hvars, h);
+    }
+    FlatHierarchy_set_init(fh, ExprMgr_true(exprs_of(env)));
+    FlatHierarchy_set_invar(fh, ExprMgr_true(exprs_of(env)));
+    FlatHierarchy_set_trans(fh, trans);
+    SexpFsm_ptr monitors = SexpFsm_create(fh, FlatHierarchy_get_vars(fh));
+    SexpFsm_apply_synchronous_product(fsm, monitors);
+    SexpFsm_destroy(monitors);
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
+  TarvoEnv_set_or_replace_value(env, ENV_SYMB_TABLE, st);
+  return fsm;
+}
+
+node_ptr ZelkFailuresUtil_convert_hvar_to_fm(TarvoEnv_ptr env, node_ptr expr, hash_ptr hvar_to_pred)
+{
+  if (expr == nullptr) return nullptr;
+  if (node_get_type(expr) == DOT) {
+    auto p = (node_ptr)find_assoc(hvar_to_pred, expr);
+    return p != nullptr ? p : expr;
+  }
+  if (node_get_type(expr) == ATOM || is_constant(expr)) return expr;
+  return NodeMgr_find_node(nodes_of(env), node_get_type(expr), ZelkFailuresUtil_convert_hvar_to_fm(env, car(expr), hvar_to_pred),
+                           ZelkFailuresUtil_convert_hvar_to_fm(env, cdr(expr), hvar_to_pred));
+}
+
+bdd_handle ZelkFailuresUtil_compute_minimal_cutsets(TarvoEnv_ptr env, node_ptr formula)
+{
+  return compute_minimal_cutsets(env, formula, ZelkFailuresUtil_is_failure_port);
+}
+
+node_ptr ZelkFailuresUtil_construct_dnf(TarvoEnv_ptr env, bdd_handle b) { return construct_dnf(env, b); }

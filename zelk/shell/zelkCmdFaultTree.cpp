@@ -1,0 +1,107 @@
+// zelk_compute_fault_tree: contract-based fault tree analysis of the
+// system's contracts, printed as text and, on request, written as an XML
+// fault tree.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kavri/core/reqan/reqan.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/shell/cmd/cmd.h"
+#include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkFTA.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/dumpers/ZelkOutputMgr.h"
+#include "zelk/core/prop/CheckRefinementResult.h"
+#include "zelk/core/reqan/ZelkSat.h"
+#include "zelk/core/utils/ZelkWarning.h"
+#include "zelk/core/zelkPkg.h"
+#include "zelk/shell/zelkCmdOpts.h"
+
+namespace {
+
+// The directory part of a path as dirname computes it; "." without a slash.
+std::string directory_of(const char* path)
+{
+  if (path == nullptr || strchr(path, '/') == nullptr) return ".";
+  std::string p(path);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return ".";
+  p.resize(slash);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p.empty() ? "/" : p;
+}
+
+}  // namespace
+
+int Zelk_Cmd_zelk_compute_fault_tree(TarvoEnv_ptr env, int argc, char** argv)
+{
+  ZelkCmdOpts_ptr opts =
+      ZelkCmdOpts_create(env, argv[0], "C:hi:k:a:m:x:f:o:",
+                         "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string>] [-m <file>] [-x <file>] "
+                         "[-f <format>] [-o <file>]");
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  FILE* mapping = nullptr;
+  ZelkOutputMgr_ptr manager = nullptr;
+  CheckRefinementResult_ptr result = nullptr;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(errors, 1);
+    ZelkCmdOpts_precondition_bound(opts);
+    const int bound = ZelkCmdOpts_get_int(opts, 'k');
+    const char* input = ZelkCmdOpts_get_string(opts, 'i');
+    const std::string input_copy = input != nullptr ? input : "";
+    const char* map = ZelkCmdOpts_get_string(opts, 'm');
+    const char* fe = ZelkCmdOpts_get_string(opts, 'x');
+    const char* contract = ZelkCmdOpts_get_string(opts, 'C');
+    const char* xml = ZelkCmdOpts_get_string(opts, 'o');
+    const int format = ZelkCmdOpts_get_int(opts, 'f');
+    if (xml != nullptr && strcmp(xml, "-") == 0) xml = nullptr;
+    if (map != nullptr) {
+      mapping = Cmd_FileOpen(env, map, "r", nullptr, 0);
+      if (mapping == nullptr) Zelk_warning_or_error_message(env, false, "Mapping file %s could not be opened\n", map);
+    }
+    if (xml != nullptr && format != 2) {
+      StreamMgr_print_error(streams, "Warning: output file has impact only in case of xml format.\n");
+      xml = nullptr;
+    }
+    if ((map == nullptr) != (fe == nullptr)) {
+      StreamMgr_print_error(streams, "ERROR: mapfile or xml file not provided.\n");
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    switch (ZelkTimeDomain_get_time_domain(env)) {
+      case ZELK_TIME_HYBRID:
+        Zelk_warning_or_error_message(env, false, "ERROR: continuous time is not supported yet.\n");
+        ErrorMgr_tarvo_exit(errors, 1);
+      case ZELK_TIME_TIMED:
+        Zelk_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
+        ErrorMgr_tarvo_exit(errors, 1);
+      default: break;
+    }
+    ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
+    const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
+    // Engines that are not part of this build are refused before any
+    // obligation is analysed.
+    const bool smt = ZelkSpec_is_parvend_required(spec);
+    const bool regions = Reqan_param_region_is_available(smt);
+    if (smt && !regions) Reqan_engine_not_available(env, "SMT bounded model checking");
+    if (algorithm == ZELK_ALG_IC3 && !regions) Reqan_engine_not_available(env, "parameter synthesis (IC3 with k-liveness)");
+    const char* source = !input_copy.empty()
+                             ? input_copy.c_str()
+                             : ZelkCmdState_get_jov_model((ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE));
+    const std::string dir = directory_of(source);
+    manager = ZelkOutputMgr_create(env, 1);
+    ZelkOutputMgr_begin(manager);
+    result = ZelkFTA_generate_fault_tree(spec, contract, algorithm, bound, 0, dir.c_str(), manager, mapping, fe, xml);
+    ZelkOutputMgr_end(manager);
+  });
+  if (result != nullptr) CheckRefinementResult_destroy(result);
+  if (manager != nullptr) ZelkOutputMgr_destroy(manager);
+  if (mapping != nullptr && mapping != stdin) fclose(mapping);
+  ZelkCmdOpts_destroy(opts);
+  return ok ? 0 : 1;
+}
