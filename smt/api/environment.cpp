@@ -488,7 +488,7 @@ int Environment::check()
     }
     bool sat;
     try {
-        sat = dpll_->solve();
+        sat = solve_engine({});
     } catch (TerminationTest::terminated &) {
         interrupted_ = true;
         throw;
@@ -558,7 +558,7 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     }
     bool sat;
     try {
-        sat = dpll_->solve(lits);
+        sat = solve_engine(lits);
     } catch (TerminationTest::terminated &) {
         interrupted_ = true;
         throw;
@@ -638,6 +638,27 @@ void Environment::get_unsat_assumptions(std::vector<Literal> &out) const
 }
 
 // --- models -----------------------------------------------------------------------
+
+// Solves under the literals. When models are asked for, the satisfying
+// trail is kept until the engine's and the theories' models are taken
+// (the theories read the engine's model and their own state), then the
+// engine returns to its backtrack-point level.
+bool Environment::solve_engine(const std::vector<dpll::Lit> &lits)
+{
+    bool want_model = config_.model_generation || config_.bool_model_generation;
+    if (!want_model) {
+        return dpll_->solve(lits);
+    }
+    bool sat = dpll_->solve(lits, true);
+    if (sat) {
+        dpll_->build_model();
+        if (config_.model_generation) {
+            theory_manager_->build_model();
+        }
+    }
+    dpll_->cancel_until(static_cast<size_t>(engine_depth_));
+    return sat;
+}
 
 // Under assumptions the store gets no polarity checker: the polarity of an
 // atom in the asserted formulas says nothing about the assumption that

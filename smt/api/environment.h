@@ -164,6 +164,7 @@ public:
 
 protected:
     void construct(const Configuration *config);
+    bool solve_engine(const std::vector<int32_t> &lits);
     // After a satisfiable check: a new model store when models are asked
     // for; the assumptions of the check, if any, are part of its model.
     void make_model_store(const std::vector<Literal> *assumptions);
