@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -161,11 +162,21 @@ bool v1_writable(TermManager &m, const Term_ *t)
     struct Check {
         TermManager *m;
         bool ok = true;
+        // An uninterpreted name SMT-LIB 1 writes as it is.
+        bool v1_name(const Symbol *s) const
+        {
+            if (m->is_interpreted(s) || m->is_variable(s)) return true;
+            const char *n = s->name;
+            if (!(std::isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_')) return false;
+            for (; *n; ++n)
+                if (!(std::isalnum(static_cast<unsigned char>(*n)) || *n == '_' || *n == '.')) return false;
+            return true;
+        }
         int visit(const Term_ *u, bool preorder)
         {
             if (!preorder) return DESCEND;
             const Type *ty = u->symbol->get_output_type();
-            if (m->is_fp_type(ty) || ty == m->get_fprounding_type() || std::string(u->symbol->name) == "odd name") {
+            if (m->is_fp_type(ty) || ty == m->get_fprounding_type() || !v1_name(u->symbol)) {
                 ok = false;
                 return STOP;
             }
@@ -284,7 +295,7 @@ TEST(SmtLib2RoundTrip, PublicFiles)
 {
     const std::string root = "/work/shared/bench-data/smtlib/";
     if (!std::filesystem::exists(root)) GTEST_SKIP() << "bench data not installed";
-    int n = 0;
+    int n = 0, n1 = 0;
     for (const auto &dir : std::filesystem::directory_iterator(root)) {
         if (!dir.is_directory()) continue;
         for (const auto &file : std::filesystem::directory_iterator(dir.path())) {
@@ -300,19 +311,40 @@ TEST(SmtLib2RoundTrip, PublicFiles)
                 ADD_FAILURE() << file.path() << ": " << e.what();
                 continue;
             }
-            std::string text = print(m, f, true);
-            const Term_ *back = nullptr;
+            for (Form form : {Form::DefineFun, Form::Let, Form::AtomShared}) {
+                std::string text = print(m, f, form);
+                const Term_ *back = nullptr;
+                try {
+                    back = read_back(m, text);
+                } catch (std::exception &e) {
+                    ADD_FAILURE() << file.path() << ": " << e.what();
+                    continue;
+                }
+                EXPECT_EQ(back, f) << file.path();
+            }
+            ++n;
+            // SMT-LIB 1 where it can spell the formula (no floating point,
+            // names that need no rewriting).
+            if (!v1_writable(*m, f)) continue;
+            std::string v1;
             try {
-                back = read_back(m, text);
-            } catch (std::exception &e) {
-                ADD_FAILURE() << file.path() << ": " << e.what();
+                v1 = print_v1(m, f);
+            } catch (const TermPrinter::error &) {
                 continue;
             }
-            EXPECT_EQ(back, f) << file.path();
-            ++n;
+            const Term_ *back1 = nullptr;
+            try {
+                back1 = read_back_v1(m, v1);
+            } catch (std::exception &e) {
+                ADD_FAILURE() << file.path() << " (SMT-LIB 1): " << e.what();
+                continue;
+            }
+            EXPECT_EQ(back1, f) << file.path() << " (SMT-LIB 1)";
+            ++n1;
         }
     }
     EXPECT_GE(n, 90);
+    EXPECT_GE(n1, 40);
 }
 
 // A term nested 10^5 deep is printed and read back without deep recursion.
