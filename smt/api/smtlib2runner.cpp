@@ -436,6 +436,19 @@ void SmtLib2Runner::get_model()
     env_->get_model(entries);
     SmtLib2TermPrinter printer(mgr_, nullptr, "", "", false, nullptr);
     std::ostringstream s;
+    if (env_->get_config().printer.model_as_formula) {
+        // The model as one formula: the conjunction of term = value.
+        const Term_ *f = mgr_->true_term;
+        for (const auto &e : entries) {
+            const Term_ *eq = e.first->symbol->get_output_type() == mgr_->bool_type
+                                  ? mgr_->make_iff(e.first, e.second)
+                                  : mgr_->make_equal(e.first, e.second);
+            f = f == mgr_->true_term ? eq : mgr_->make_and(f, eq);
+        }
+        answered_ = true;
+        out_ << print_term(f) << std::endl;
+        return;
+    }
     s << "(" << "\n";
     // Constants first; applications grouped by function into one table.
     std::map<uint64_t, std::vector<std::pair<const Term_ *, const Term_ *>>> tables;

@@ -164,6 +164,20 @@ TEST(SmtLib2Runner, ErrorsSkipTheRestOfTheCommand)
     EXPECT_EQ(out, "success\nunsupported\nsuccess\n");
 }
 
+// get-model as a formula when printer.model_as_formula is set; the
+// formula read back holds together with the assertions.
+TEST(SmtLib2Runner, ModelAsFormula)
+{
+    Configuration cfg;
+    cfg.printer.model_as_formula = true;
+    std::ostringstream out;
+    SmtLib2Runner r(out, 0, &cfg);
+    std::istringstream in("(declare-fun p () Bool)\n(declare-fun q () Bool)\n(assert (and p (not q)))\n"
+                          "(check-sat)\n(get-model)\n");
+    r.run_script(in);
+    EXPECT_EQ(out.str(), "sat\n(and p (not q))\n");
+}
+
 // Declarations belong to the level that made them, unless
 // :global-declarations is set.
 TEST(SmtLib2Runner, DeclarationsArePoppedWithTheirLevel)
