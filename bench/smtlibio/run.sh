@@ -13,5 +13,5 @@ ninja -C "$build" smtlibio_bench >/dev/null
 command -v cvc5 >/dev/null || exit 0
 for f in $(ls -S "$data"/*/*.smt2 | head -3); do
   echo "== $f"
-  farm-bench -n 5 --vs "cvc5 --parse-only $f" -- "$bench" --read-only "$f" 2>&1 | grep -E "cpu s|ratio|peak"
+  farm-bench -n 5 --vs "cvc5 --parse-only $f" -- "$bench" --read-only "$f" 2>&1 | grep -E "cpu s|A/B|peak"
 done
