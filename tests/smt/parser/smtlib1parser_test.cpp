@@ -3,6 +3,7 @@
 // line suffix, and deep terms.
 #include "smt/parser/smtlib1parser.h"
 #include "smt/parser/smtlib2parser.h"
+#include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 
@@ -282,6 +283,10 @@ TEST_F(Smt1Fixture, DeepTerms)
     size_t n = 0;
     for (const Term_ *u = t->children[1]; u->symbol->arity == 1; u = u->children[0]) ++n;
     EXPECT_EQ(n, static_cast<size_t>(depth));
+    // Printed with one binding per subterm (10^5 nested lets) and read back.
+    std::ostringstream out;
+    SmtLibTermPrinter(true, &mgr, nullptr, "", "").print_formula(out, t);
+    EXPECT_EQ(read(out.str()), t);
 }
 
 } // namespace
