@@ -23,12 +23,18 @@ bool is_arith_like(SymbolTag::tag tag)
 }
 
 struct ParentCounter {
+    const TermManager *mgr;
     hsh::HashMap<const Term_ *, uint64_t> counts;
+    // The variables of the quantifiers inside the term.
+    hsh::HashSet<const Symbol *> bound;
     int visit(const Term_ *t, bool preorder)
     {
         if (preorder) {
             for (uint64_t i = 0; i < t->symbol->arity; ++i) {
                 ++counts[t->children[i]];
+            }
+            if (mgr->is_quantifier(t->symbol)) {
+                bound.insert(t->children[0]->symbol);
             }
         }
         return DESCEND;
@@ -40,6 +46,7 @@ struct ParentCounter {
 void SmtLibTermPrinter::sharing_pass(std::ostream &out, const Term_ *t, Labels &labels)
 {
     ParentCounter counter;
+    counter.mgr = mgr_;
     TermVisitor<ParentCounter> walk(&counter);
     walk.visit(t, true);
     std::vector<const Term_ *> shared;
@@ -59,7 +66,16 @@ void SmtLibTermPrinter::sharing_pass(std::ostream &out, const Term_ *t, Labels &
         std::string label;
         get_define_label(s, label);
         labels[s] = label;
-        if (term_symbol_sets_[s].empty()) {
+        // A term over a variable that a quantifier inside t binds is bound
+        // inside that quantifier; a variable that is free in t itself
+        // stands for the same thing everywhere, so such a term is bound
+        // here like a closed one.
+        bool scoped = false;
+        for (const Symbol *v : term_symbol_sets_[s]) {
+            scoped = scoped || counter.bound.count(v) != 0;
+        }
+        if (!scoped) {
+            term_symbol_sets_[s].clear();
             print_define_start(out, label, s);
             do_print_atom(s, out, labels);
             print_define_end(out, s);

@@ -575,7 +575,9 @@ TEST_F(ApiCalls, TermUtilities)
     trux_push_backtrack_point(env);
     trux_assert_formula(env, trux_make_not(env, trux_make_equal(env, gab, a)));
     EXPECT_EQ(trux_solve(env), TRUX_UNSAT);
-    EXPECT_EQ(trux_gc_env(env, &p, 1), 0);
+    // Terms not kept (and not asserted) are gone afterwards: keep p and q.
+    trux_term keep[2] = {p, q};
+    EXPECT_EQ(trux_gc_env(env, keep, 2), 0);
     EXPECT_EQ(trux_num_backtrack_points(env), 1u);
     EXPECT_EQ(trux_solve(env), TRUX_UNSAT);
     trux_pop_backtrack_point(env);

@@ -119,6 +119,9 @@ TEST_F(PrinterFixture, QuantifiersInBothModes)
     const Term_ *q2 = m.make_forall(v2var, m.make_and(app(P, {fz}), m.make_not(m.make_equal(fz, a))));
     EXPECT_EQ(atom(q2), "(forall ((z |U|)) (let ((" + L(fz) + " (f z))) (and (P " + L(fz) + ") (not (= " + L(fz) +
                             " a)))))");
+    // The body alone: its variable is free there, so the shared term is
+    // bound at the top like a closed one.
+    EXPECT_EQ(atom(q2->children[1]), "(let ((" + L(fz) + " (f z))) (and (P " + L(fz) + ") (not (= " + L(fz) + " a))))");
 }
 
 TEST_F(PrinterFixture, DirectPrinting)
