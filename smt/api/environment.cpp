@@ -99,6 +99,10 @@ void Environment::init()
     dpll_ = new DpllSolver(&config_.dpll, term_manager_);
     theory_manager_ = new TheoryManager(&config_.theory, term_manager_, dpll_);
     dpll_->set_theory_manager(theory_manager_);
+    theory_manager_->set_logger(&logger_);
+    if (termination_test_) {
+        theory_manager_->set_termination_test(termination_test_);
+    }
     for (int k = 0; k < static_cast<int>(TheoryKind::NUM_KINDS); ++k) {
         const TheoryEntry &e = theory_entry(static_cast<TheoryKind>(k));
         if (e.available && e.attach) {

@@ -13,8 +13,8 @@ namespace {
 
 TheoryEntry table[static_cast<int>(TheoryKind::NUM_KINDS)] = {
     {"uninterpreted functions", true, nullptr},
-    {"linear real arithmetic", false, nullptr},
-    {"linear integer arithmetic", false, nullptr},
+    {"linear real arithmetic", true, nullptr},
+    {"linear integer arithmetic", true, nullptr},
     {"non-linear arithmetic", false, nullptr},
     {"bit-vectors", true, nullptr},
     {"floating point", true, nullptr},

@@ -39,8 +39,16 @@ const Term_ *TheoryManager::do_get_model_value(const Term_ *t)
         return result;
     }
     auto it = term_marks.find(t);
-    if (it == term_marks.end())
-        return nullptr;
+    if (it == term_marks.end()) {
+        // A term no solver marked (an arithmetic constant that only occurs
+        // in equalities between constants): a solver beside EUF for which it
+        // is not alien answers.
+        for (int i = 1; i < NUM_SOLVERS; ++i)
+            if (enabled[i] && !solvers[i]->is_euf_extension() && !solvers[i]->is_alien(t))
+                if (const Term_ *v = solvers[i]->get_model_value(t))
+                    result = v;
+        return result;
+    }
     uint16_t mask = it->second.mask;
     for (int i = 1; i < NUM_SOLVERS; ++i) {
         if (!enabled[i])

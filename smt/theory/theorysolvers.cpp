@@ -7,6 +7,7 @@
 #include "smt/bv/bvsolverinterface.h"
 #include "smt/fp/fpbvcombination.h"
 #include "smt/fp/fpsolverinterface.h"
+#include "smt/la/lasolverinterface.h"
 #include "smt/utils/logger.h"
 
 namespace trux {
@@ -38,11 +39,12 @@ public:
 TheorySolver *make_theory_solver(TheorySolverContext &ctx, int index)
 {
     switch (index) {
+    case TheoryManager::LA:
+        return new LaSolverInterface(&ctx.config->la, ctx.mgr);
     case TheoryManager::BV:
         return new BVSolverInterface(&ctx.config->bv, ctx.mgr, ctx.dpll);
     case TheoryManager::FP:
         return new FPSolverInterface(&ctx.config->fp, ctx.mgr, ctx.dpll);
-    case TheoryManager::LA:
     case TheoryManager::ARR:
     case TheoryManager::NA:
     default:

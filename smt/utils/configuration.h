@@ -152,9 +152,10 @@ public:
             bool laz_enabled = true;
             bool laz_unit_cube_test = true;
             bool flag_param1 = false;
-            int int_param3 = 3;
-            float float_param1 = 0.5f;
-            bool flag_param2 = false;
+            // Lemma learning of the difference-logic engine (no option key).
+            int dl_lemma_mode = 3;
+            float dl_lemma_threshold = 0.5f;
+            bool dl_lemma_filter_duplicates = false;
             ParentLink<Theory> parent;
         };
 

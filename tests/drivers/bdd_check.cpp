@@ -3,9 +3,13 @@
 // the BDD engines, printing each verdict and each counterexample through
 // the trace plug-ins.
 //
-// Usage: bdd_check [-s strategy] [-v level] [-reach 0|1] [-p method]
-//                  [-noce] [-ag] [-dynamic] model.smv
-//   -s: invariant strategy (forward, backward, forward-backward, bdd-bmc)
+// Usage: bdd_check [-s strategy] [-turns n] [-v level] [-reach 0|1]
+//                  [-p method] [-noce] [-ag] [-dynamic] model.smv
+//   -s: invariant strategy (forward, backward, forward-backward, bdd-bmc);
+//       with bdd-bmc the boolean model and the BMC machine are built too,
+//       so that bounded model checking can take the search over
+//   -turns: with bdd-bmc, the BDD steps before it does (the threshold of
+//       the step-count heuristic)
 //   -p: partition method (Monolithic, Threshold, Iwls95CP)
 //   -ag: AG-only search (with forward search)
 //   -dynamic: dynamic variable reordering on
@@ -14,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -37,7 +42,9 @@
 namespace {
 
 int usage() {
-  fprintf(stderr, "usage: bdd_check [-s strategy] [-v level] [-reach 0|1] [-p method] [-noce] [-ag] [-dynamic] model.smv\n");
+  fprintf(stderr,
+          "usage: bdd_check [-s strategy] [-turns n] [-v level] [-reach 0|1] [-p method] [-noce] [-ag] [-dynamic] "
+          "model.smv\n");
   return 2;
 }
 
@@ -47,13 +54,14 @@ int main(int argc, char** argv) {
   const char* model = nullptr;
   const char* strategy = nullptr;
   const char* partition = nullptr;
-  int verbose = 0, reach = -1;
+  int verbose = 0, reach = -1, turns = -1;
   bool noce = false, ag = false, dynamic = false;
   for (int k = 1; k < argc; ++k) {
     std::string a = argv[k];
     if (a == "-s" && k + 1 < argc) strategy = argv[++k];
     else if (a == "-p" && k + 1 < argc) partition = argv[++k];
     else if (a == "-v" && k + 1 < argc) verbose = atoi(argv[++k]);
+    else if (a == "-turns" && k + 1 < argc) turns = atoi(argv[++k]);
     else if (a == "-reach" && k + 1 < argc) reach = atoi(argv[++k]);
     else if (a == "-noce") noce = true;
     else if (a == "-ag") ag = true;
@@ -89,6 +97,8 @@ int main(int argc, char** argv) {
     if (code < 0) return usage();
     set_check_invar_strategy(opts, code);
   }
+  const bool bdd_bmc = strategy != nullptr && strcmp(strategy, "bdd-bmc") == 0;
+  if (turns >= 0) set_check_invar_bddbmc_heuristic_threshold(opts, turns);
   if (partition != nullptr) {
     static const char* const names[] = {"Monolithic", "Threshold", "Iwls95CP"};
     int code = -1;
@@ -118,6 +128,13 @@ int main(int argc, char** argv) {
     BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, (TransType)get_partition_method(opts));
     TarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
     cmp_struct_set_build_model(cmps);
+    if (bdd_bmc) {
+      // The machine bounded model checking takes the search over with.
+      if (Compile_create_boolean_model(env) != 0 || Bmc_Pkg_bmc_setup(env, false) != 0) {
+        status = 1;
+        return;
+      }
+    }
     PropDbAccessor_ptr db = PropDbAccessor_of(env);
     for (PropType type : {Prop_Ctl, Prop_Compute, Prop_Ltl, Prop_Psl, Prop_Invar}) {
       PropDbAccessor_verify_all_type(db, type);

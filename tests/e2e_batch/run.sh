@@ -3,7 +3,8 @@
 # model's first line ("-- args: ..."; "@MODEL@" is the model's file name)
 # and compares both output streams, in order, then "status: N", then every
 # file the run wrote whose name ends in ".out.smv" (after a "=== NAME"
-# line), with the expected .out file next to the model.
+# line), with the expected .out file next to the model. A script with the
+# model's name and the extension .cmd is copied next to it.
 driver=$1
 model=$2
 expected=${model%.smv}.out
@@ -12,6 +13,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/run"
 cp "$model" "$work/run/"
+[ -f "${model%.smv}.cmd" ] && cp "${model%.smv}.cmd" "$work/run/"
 args=${args//@MODEL@/$(basename "$model")}
 (
   cd "$work/run" || exit 1

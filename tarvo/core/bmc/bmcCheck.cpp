@@ -183,6 +183,54 @@ int Bmc_Check_model_value(const BeFsm_ptr be_fsm, const Slist_ptr model, int unt
   return -1;
 }
 
+// An incremental search from the given state (at time 0): the unrolling
+// grows one step at a time; a loop back into the continuation proves an
+// infinite path, an unsatisfiable unrolling proves that every path from the
+// state stops.
+int Bmc_Check_continuation(const BeFsm_ptr be_fsm, be_ptr state, int horizon, const char* solver_name) {
+  BmcCheckResult scratch;
+  Ctx c(be_fsm, &scratch);
+  SatIncSolver_ptr inc = Sat_CreateIncSolver(c.env, solver_name);
+  if (inc == nullptr) return -1;
+  SatSolver_ptr solver = SAT_SOLVER(inc);
+  SatClauseGroup permanent = SatSolver_get_permanent_group(solver);
+  c.add_positively(solver, permanent, Be_And(c.mgr, Bmc_Model_GetInvarAtTime(be_fsm, 0), c.at(state, 0)), true);
+  int verdict = -1;
+  for (int m = 1; m <= horizon && verdict < 0; ++m) {
+    c.add_positively(solver, permanent, Bmc_Model_GetUnrolling(be_fsm, m - 1, m), true);
+    SatClauseGroup g = SatIncSolver_create_group(inc);
+    be_ptr loops = Be_Falsity(c.mgr);
+    for (int j = 0; j < m; ++j) loops = Be_Or(c.mgr, loops, Bmc_Tableau_GetLoopCondition(c.enc, m, j));
+    c.add_positively(solver, g, loops, true);
+    SatResultCode r = SatSolver_solve_all_groups(solver);
+    c.check_result(r, "Bmc_Check_continuation");
+    SatIncSolver_destroy_group(inc, g);
+    if (r == SAT_RESULT_SATISFIABLE) {
+      verdict = 1;
+      break;
+    }
+    r = SatSolver_solve_all_groups(solver);
+    c.check_result(r, "Bmc_Check_continuation");
+    if (r == SAT_RESULT_UNSATISFIABLE) verdict = 0;
+  }
+  SatIncSolver_destroy(inc);
+  return verdict;
+}
+
+be_ptr Bmc_Check_model_state(const BeFsm_ptr be_fsm, const Slist_ptr model, int time) {
+  BeEnc_ptr enc = BeFsm_get_be_encoding(be_fsm);
+  Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);
+  be_ptr state = Be_Truth(mgr);
+  for (int i = BeEnc_get_first_untimed_var_index(enc, BE_VAR_TYPE_CURR); BeEnc_is_var_index_valid(enc, i);
+       i = BeEnc_get_next_var_index(enc, i, BE_VAR_TYPE_CURR)) {
+    const int v = Bmc_Check_model_value(be_fsm, model, i, time);
+    if (v < 0) continue;
+    be_ptr var = BeEnc_index_to_var(enc, i);
+    state = Be_And(mgr, state, v == 1 ? var : Be_Not(mgr, var));
+  }
+  return state;
+}
+
 int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k, int rel_loop, bool increase,
                   bool incremental, const char* solver_name, BmcCheckResult* res) {
   Ctx c(be_fsm, res);

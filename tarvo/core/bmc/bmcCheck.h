@@ -79,6 +79,16 @@ int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, i
 // UNKNOWN with the model of the failing base or step (bound 1).
 int Bmc_Check_InvarInduction(const BeFsm_ptr be_fsm, const node_ptr invar, const char* solver_name,
                              BmcCheckResult* res);
+// Whether a state (an untimed expression over state variables, such as
+// the last state of a counterexample without loop) can be continued
+// forever: 1 when a lasso continuation of at most `horizon` steps exists,
+// 0 when for some length up to `horizon` no path at all leaves it (the
+// model deadlocks after it), -1 when neither is found within the horizon
+// (or no solver of that name exists).
+int Bmc_Check_continuation(const BeFsm_ptr be_fsm, be_ptr state, int horizon, const char* solver_name);
+// The state at a time of a model of CNF literals, as an untimed
+// conjunction over the state bits the model fixes.
+be_ptr Bmc_Check_model_state(const BeFsm_ptr be_fsm, const Slist_ptr model, int time);
 // Value of an untimed variable (index) at a time in a model of CNF
 // literals: 1, 0, or -1 when the model leaves it free.
 int Bmc_Check_model_value(const BeFsm_ptr be_fsm, const Slist_ptr model, int untimed_index, int time);

@@ -23,6 +23,7 @@
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/bmc/sbmc/sbmcIncr.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileBEval.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
@@ -34,6 +35,7 @@
 #include "tarvo/core/prob/prop/PropRewriter.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/trace/plugins/TracePlugin.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/OStream.h"
@@ -141,6 +143,53 @@ struct PropRun {
     Prop_set_trace(rewritten, Trace_get_id(res->trace));
     res->trace = nullptr;
   }
+  // Bounded model checking ignores compassion, and a counterexample without
+  // loop (a finite path under the bounded semantics) shows a violation only
+  // if its last state can be continued forever, which every state of a
+  // model without deadlock states can. Says so when either may matter for
+  // the counterexample just shown.
+  void caveats(const BmcCheckResult* res, Trace_ptr trace) const {
+    SexpFsm_ptr b = bool_fsm();
+    if (b != nullptr && SexpFsm_get_compassion(b) != nullptr) {
+      warning("Bounded model checking ignores the COMPASSION constraints of the model:\n"
+              "the counterexample found may violate them.\n");
+    }
+    if (res->verdict != BMC_VERDICT_FALSE || res->loop >= 0 || model_is_total()) return;
+    // The last state as the trace shows it (the model of the solver may
+    // leave out bits that simplification fixed), else as the model has it.
+    BeEnc_ptr be_enc = BeFsm_get_be_encoding(fsm);
+    be_ptr state = trace != nullptr
+                       ? TraceUtils_fetch_as_be(trace, Trace_last_iter(trace), TRACE_ITER_SF_VARS, be_enc, bdd_enc)
+                       : Bmc_Check_model_state(fsm, res->model, res->bound);
+    const int horizon = std::max(16, 2 * (res->bound + 1));
+    const int r = Bmc_Check_continuation(fsm, state, horizon, solver());
+    if (r == 0) {
+      warning("The counterexample found is a finite path whose last state has no infinite\n"
+              "continuation (the model has deadlock states): it shows no violation on an\n"
+              "infinite execution of the model.\n");
+    } else if (r < 0) {
+      char text[400];
+      snprintf(text, sizeof(text),
+               "The counterexample found is a finite path, and no infinite continuation of\n"
+               "its last state was found within %d steps: if the model has deadlock states\n"
+               "there, it shows no violation on an infinite execution of the model.\n",
+               horizon);
+      warning(text);
+    }
+  }
+  // Assignments alone always give every state a successor; TRANS and
+  // INVAR constraints (on states or inputs) may not.
+  bool model_is_total() const {
+    if (!TarvoEnv_has_value(env, ENV_FLAT_HIERARCHY)) return false;
+    auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+    auto trivial = [](node_ptr e) { return e == nullptr || node_get_type(e) == TRUEEXP; };
+    return trivial(FlatHierarchy_get_trans(fh)) && trivial(FlatHierarchy_get_invar(fh)) &&
+           trivial(FlatHierarchy_get_input(fh));
+  }
+  void warning(const char* body) const {
+    StreamMgr_flush_streams(streams);
+    StreamMgr_print_error(streams, "\n********   WARNING   ********\n%s******** END WARNING ********\n", body);
+  }
   void drop(BmcCheckResult* res) const {
     if (res->trace != nullptr) Trace_destroy(res->trace);
     res->trace = nullptr;
@@ -167,7 +216,9 @@ void ltl_lines(PropRun& run, int k, int rel_loop, bool increase, BmcCheckResult*
     if (Bmc_Utils_IsSingleLoopback(l) && !(l >= 0 && l < b)) continue;
     if (res->verdict == BMC_VERDICT_FALSE && res->bound == b) {
       run.verdict(false);
+      Trace_ptr trace = res->trace;
       run.show_trace(res);
+      run.caveats(res, trace);
       return;
     }
     const char* suffix = Bmc_Utils_IsAllLoopbacks(l) ? "" : Bmc_Utils_IsNoLoopback(l) ? " and no loop" : " and loop at ";
@@ -485,7 +536,11 @@ int zigzag_incr(TarvoEnv_ptr env, Prop_ptr prop, int max_k, bool do_virtual_unro
     if (k == decided) {
       OStream_printf(out, "-- terminating with bound %d.\n", k);
       run.verdict(res.verdict == BMC_VERDICT_TRUE);
-      if (res.verdict == BMC_VERDICT_FALSE) run.show_trace(&res);
+      if (res.verdict == BMC_VERDICT_FALSE) {
+        Trace_ptr trace = res.trace;
+        run.show_trace(&res);
+        run.caveats(&res, trace);
+      }
       run.drop(&res);
       return 0;
     }

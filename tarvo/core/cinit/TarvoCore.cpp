@@ -92,6 +92,15 @@ bool TarvoCore_main(TarvoEnv_ptr env, int argc, char** argv, int* status) {
   }
 
   if (!opt_get_quiet_mode(opts) && banner != nullptr) banner(StreamMgr_get_output_stream(streams));
+  // Scripts, rc files and the prompt all go through the source command: a
+  // program that did not install the shell's commands has no shell (the
+  // loop below would fail on every line, for ever).
+  if (!Cmd_CommandDefined(env, "source")) {
+    StreamMgr_print_error(streams, "The command 'source' is not available: no script can run and there is no "
+                                   "interactive shell.\n");
+    *status = 1;
+    return true;
+  }
   if (!opt_ignore_init_file(opts)) (void)Cmd_Misc_TarvorcSource(env);
 
   int code = 0;

@@ -2,7 +2,7 @@
 // the encoding, the determinisation layer, the context and whether the
 // expression stands under next; its results are memoised under
 // CONTEXT(CONTEXT(context, expr) or expr, k) with k = next + 2 * (layer
-// given).
+// given), except results that declared determinisation variables.
 #include "tarvo/core/compile/compileBEval.h"
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/opt/opt.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
@@ -657,8 +658,14 @@ node_ptr recur(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
   node_ptr key = find(x, CONTEXT, inner, NODE_FROM_INT(k));
   auto hit = (node_ptr)find_assoc(x.memo, key);
   if (hit != nullptr) return hit;
+  // Each occurrence of a non-deterministic choice gets its own fresh
+  // determinisation variables: a result that declared some is not stored,
+  // so that an equal choice elsewhere (init(a) := {0, 1}; init(b) := {0, 1})
+  // is not tied to it. Only deterministic results are shared.
+  const int declared = x.det_layer != nullptr ? SymbLayer_get_symbols_num(x.det_layer) : 0;
   node_ptr r = dispatch(x, e, ctx, next);
-  if (r != nullptr) insert_assoc(x.memo, key, r);
+  const bool fresh = x.det_layer != nullptr && SymbLayer_get_symbols_num(x.det_layer) != declared;
+  if (r != nullptr && !fresh) insert_assoc(x.memo, key, r);
   return r;
 }
 
@@ -678,9 +685,42 @@ Ctx make_ctx(BddEnc_ptr enc, SymbLayer_ptr det_layer) {
   return x;
 }
 
+// The choices of one occurrence: the result of booleanising a whole
+// expression (a constraint, an assignment) that declared determinisation
+// variables, kept under the expression (shared with find_node, so that an
+// assignment rebuilt as a new node finds it again) and k, with the
+// variables it declared. Booleanising the same occurrence again gives the
+// same variables, so that machines built from the same model at different
+// times (the model's, a property's rewritten one) agree on them and no
+// variable is added to a layer that an encoding has committed already.
+// Unlike the memo, this table survives the removal of other symbols: an
+// entry is dropped when one of its variables is no longer declared.
+hash_ptr occurrences(Ctx& x) {
+  return SymbTable_get_handled_hash_ptr(x.st, "cbdh", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+node_ptr occurrence_key(Ctx& x, node_ptr expr, bool next) {
+  node_ptr shared = find(x, node_get_type(expr), car(expr), cdr(expr));
+  return find(x, CONTEXT, shared, NODE_FROM_INT(next ? 1 : 0));
+}
+
 node_ptr run(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr, bool next) {
   if (expr == nullptr) return nullptr;
   Ctx x = make_ctx(enc, det_layer);
+  node_ptr key = nullptr;
+  int declared = 0;
+  if (det_layer != nullptr) {
+    key = occurrence_key(x, expr, next);
+    // CONS(result, CONS(variable, ...)).
+    node_ptr entry = (node_ptr)find_assoc(occurrences(x), key);
+    if (entry != nullptr) {
+      bool valid = true;
+      for (node_ptr l = cdr(entry); l != nullptr && valid; l = cdr(l)) valid = SymbTable_is_symbol_var(x.st, car(l));
+      if (valid) return car(entry);
+      remove_assoc(occurrences(x), key);
+    }
+    declared = SymbLayer_get_symbols_num(det_layer);
+  }
   const int saved = tarvo_yylineno;
   tarvo_yylineno = node_get_lineno(expr);
   node_ptr r;
@@ -691,6 +731,18 @@ node_ptr run(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr, bool next) 
     throw;
   }
   tarvo_yylineno = saved;
+  if (key != nullptr && r != nullptr && SymbLayer_get_symbols_num(det_layer) != declared) {
+    // The variables declared by this call are the layer's last ones.
+    std::vector<node_ptr> all;
+    SymbLayerIter iter;
+    for (SymbLayer_gen_iter(det_layer, &iter, STT_ALL); !SymbLayer_iter_is_end(det_layer, &iter);
+         SymbLayer_iter_next(det_layer, &iter)) {
+      all.push_back(SymbLayer_iter_get_symbol(det_layer, &iter));
+    }
+    node_ptr vars = nullptr;
+    for (size_t k = (size_t)declared; k < all.size(); ++k) vars = find(x, CONS, all[k], vars);
+    insert_assoc(occurrences(x), key, find(x, CONS, r, vars));
+  }
   return r;
 }
 

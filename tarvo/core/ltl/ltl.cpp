@@ -105,6 +105,7 @@ struct Ltl_StructCheckLtlSpec_TAG {
   bool negate_formula;
   bool removed_layer;
   bool do_rewriting;
+  Prop_ptr shown;  // the property the user wrote, when `prop` is a rewriting of it
 };
 
 namespace {
@@ -413,7 +414,8 @@ Trace_ptr Ltl_StructCheckLtlSpec_build_counter_example(Ltl_StructCheckLtlSpec_pt
     bdd_free(dd, b);
   }
   bdd_free(dd, cube);
-  std::string desc = std::string(Prop_get_type_as_string(self->prop)) + " Counterexample";
+  Prop_ptr named = self->shown != nullptr ? self->shown : self->prop;
+  std::string desc = std::string(Prop_get_type_as_string(named)) + " Counterexample";
   Trace_ptr trace = Mc_create_trace_from_bdd_state_input_list(self->enc, symbols, desc.c_str(), TRACE_TYPE_CNTEXAMPLE,
                                                               path);
   Trace_freeze(trace);
@@ -437,6 +439,7 @@ namespace {
 // is its rewriting).
 void standard_sequence(TarvoEnv_ptr env, Prop_ptr prop, Prop_ptr shown) {
   Ltl_StructCheckLtlSpec_ptr c = Ltl_StructCheckLtlSpec_create(env, prop);
+  c->shown = shown;
   try {
     Ltl_StructCheckLtlSpec_build(c, false);
     Ltl_StructCheckLtlSpec_check(c);
@@ -468,22 +471,42 @@ void Ltl_CheckLtlSpec(TarvoEnv_ptr env, Prop_ptr prop) {
   // the formula are read through monitor state variables that equal them on
   // every transition (the same lasso, with the same inputs, satisfies both).
   SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
-  if (st == nullptr || !Prop_needs_rewriting(st, prop)) {
+  // A PSL property goes through the same rewriting as the LTL property of
+  // its core formula (its twin), which takes its machines.
+  Prop_ptr twin = nullptr;
+  if (st != nullptr && Prop_get_type(prop) == Prop_Psl) {
+    twin = Prop_create_partial(env, Prop_get_expr_core(prop), Prop_Ltl);
+    if (Prop_get_scalar_sexp_fsm(prop) != nullptr) Prop_set_scalar_sexp_fsm(twin, Prop_get_scalar_sexp_fsm(prop));
+    if (Prop_get_bool_sexp_fsm(prop) != nullptr) Prop_set_bool_sexp_fsm(twin, Prop_get_bool_sexp_fsm(prop));
+    if (Prop_get_bdd_fsm(prop) != nullptr) Prop_set_bdd_fsm(twin, Prop_get_bdd_fsm(prop));
+    if (!Prop_needs_rewriting(st, twin)) {
+      Prop_destroy(twin);
+      twin = nullptr;
+    }
+  }
+  Prop_ptr checked = twin != nullptr ? twin : prop;
+  if (st == nullptr || !Prop_needs_rewriting(st, checked)) {
     check_ltl_spec(env, prop, prop);
     return;
   }
-  BddFsm_ptr fsm = model_fsm(env, prop);
-  Prop_Rewriter_ptr rw = Prop_Rewriter_create(env, prop, PROP_REWRITE_METHOD_STANDARD, PROP_REWRITE_INPUT_NEXT,
+  auto finish = [&](Prop_Rewriter_ptr rw) {
+    Prop_Rewriter_update_original_property(rw);
+    Prop_Rewriter_destroy(rw);
+    if (twin == nullptr) return;
+    Prop_set_status(prop, Prop_get_status(twin));
+    Prop_set_trace(prop, Prop_get_trace(twin));
+    Prop_destroy(twin);
+  };
+  BddFsm_ptr fsm = model_fsm(env, checked);
+  Prop_Rewriter_ptr rw = Prop_Rewriter_create(env, checked, PROP_REWRITE_METHOD_STANDARD, PROP_REWRITE_INPUT_NEXT,
                                               PROP_FSM_BDD, BddFsm_get_bdd_encoding(fsm));
   try {
     check_ltl_spec(env, Prop_Rewriter_rewrite(rw), prop);
   } catch (...) {
-    Prop_Rewriter_update_original_property(rw);
-    Prop_Rewriter_destroy(rw);
+    finish(rw);
     throw;
   }
-  Prop_Rewriter_update_original_property(rw);
-  Prop_Rewriter_destroy(rw);
+  finish(rw);
 }
 
 namespace {

@@ -290,7 +290,16 @@ node_ptr transform_ltl_expression(SymbTable_ptr st, node_ptr f, int polarity, co
   const bool implications = (flags & LTL2SMV_IMPLICATIONS) != 0;
   auto rec = [&](node_ptr x, int pol) { return transform_ltl_expression(st, x, pol, names, flags); };
   auto next = [&](node_ptr x) { return ExprMgr_next(em, x, st); };
-  auto eq = [&](node_ptr a, node_ptr b) { return ExprMgr_equal(em, a, b, st); };
+  // Both sides are boolean formulas, and the tableau names are not declared
+  // yet, so the symbol table must not be asked for their types (it would
+  // report them undefined): a constant side is simplified here.
+  auto eq = [&](node_ptr a, node_ptr b) {
+    if (ExprMgr_is_true(em, a)) return b;
+    if (ExprMgr_is_true(em, b)) return a;
+    if (ExprMgr_is_false(em, a)) return ExprMgr_not(em, b);
+    if (ExprMgr_is_false(em, b)) return ExprMgr_not(em, a);
+    return ExprMgr_equal(em, a, b, nullptr);
+  };
   auto def = [&](node_ptr name, node_ptr body) {
     add_to(env, kDef, NodeMgr_find_node(nodes, EQDEF, name, body));
   };

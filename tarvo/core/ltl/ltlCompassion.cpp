@@ -2,6 +2,14 @@
 // monolithic transition relation of a machine, and lasso witnesses for
 // them. Closures recompute the image of the whole set: compassion products
 // are rare and small.
+//
+// Everything works on state-input pairs, a state with the input of the
+// transition that leaves it, as the fair states of the machine do: a
+// fairness constraint may read input variables, and a state-level view
+// would lose which input the computation takes (a justice constraint over
+// an input would be met by a state that merely offers that input). The
+// graph of pairs has an edge (s, i) -> (s', i') when (s, i) leads to s'
+// and i' is any legal input there; a computation is a path of pairs.
 #include <initializer_list>
 #include <vector>
 
@@ -18,41 +26,59 @@
 namespace {
 
 struct Rel {
+  BddFsm_ptr fsm;
   BddEnc_ptr enc;
   DDMgr_ptr dd;
-  bdd_handle cur_cube, next_cube;
-  Rel(BddEnc_ptr e) : enc(e), dd(BddEnc_get_dd_manager(e)) {
+  bdd_handle cur_cube, next_cube, input_cube;
+  bdd_handle trans;  // T with the state constraints at both ends and the input constraints
+  bdd_handle legal;  // the legal pairs: state constraints and input constraints
+
+  Rel(BddFsm_ptr f, BddEnc_ptr e) : fsm(f), enc(e), dd(BddEnc_get_dd_manager(e)) {
+    input_cube = BddEnc_get_input_vars_cube(e);
     cur_cube = BddEnc_get_state_vars_cube(e);
-    bdd_handle in = BddEnc_get_input_vars_cube(e);
-    bdd_and_accumulate(dd, &cur_cube, in);
-    bdd_free(dd, in);
+    bdd_and_accumulate(dd, &cur_cube, input_cube);
     next_cube = BddEnc_get_next_state_vars_cube(e);
+    trans = BddFsm_get_monolithic_trans_bdd(fsm);
+    bdd_handle c = BddFsm_get_state_constraints(fsm);
+    bdd_handle cn = BddEnc_state_var_to_next_state_var(enc, c);
+    bdd_handle ic = BddFsm_get_input_constraints(fsm);
+    bdd_and_accumulate(dd, &trans, c);
+    bdd_and_accumulate(dd, &trans, cn);
+    bdd_and_accumulate(dd, &trans, ic);
+    legal = bdd_and(dd, c, ic);
+    for (bdd_handle x : {c, cn, ic}) bdd_free(dd, x);
   }
   ~Rel() {
-    bdd_free(dd, cur_cube);
-    bdd_free(dd, next_cube);
+    for (bdd_handle x : {cur_cube, next_cube, input_cube, trans, legal}) bdd_free(dd, x);
   }
-  bdd_handle image(bdd_handle x, bdd_handle t) const {
-    bdd_handle y = bdd_and_abstract(dd, t, x, cur_cube);
+  Rel(const Rel&) = delete;
+  Rel& operator=(const Rel&) = delete;
+
+  bdd_handle states_of(bdd_handle pairs) const { return bdd_forsome(dd, pairs, input_cube); }
+
+  // The pairs of `within` that pairs of x lead to.
+  bdd_handle image(bdd_handle x, bdd_handle within) const {
+    bdd_handle y = bdd_and_abstract(dd, trans, x, cur_cube);
     bdd_handle r = BddEnc_next_state_var_to_state_var(enc, y);
     bdd_free(dd, y);
+    bdd_and_accumulate(dd, &r, within);
     return r;
   }
-  bdd_handle preimage(bdd_handle x, bdd_handle t) const {
-    bdd_handle xn = BddEnc_state_var_to_next_state_var(enc, x);
-    bdd_handle r = bdd_and_abstract(dd, t, xn, next_cube);
+  // The pairs of `within` that lead to pairs of x.
+  bdd_handle preimage(bdd_handle x, bdd_handle within) const {
+    bdd_handle s = states_of(x);
+    bdd_handle xn = BddEnc_state_var_to_next_state_var(enc, s);
+    bdd_free(dd, s);
+    bdd_handle r = bdd_and_abstract(dd, trans, xn, next_cube);
     bdd_free(dd, xn);
-    // inputs are not part of a state
-    bdd_handle in = BddEnc_get_input_vars_cube(enc);
-    bdd_handle s = bdd_forsome(dd, r, in);
-    bdd_free(dd, in);
-    bdd_free(dd, r);
-    return s;
+    bdd_and_accumulate(dd, &r, within);
+    return r;
   }
-  bdd_handle successors(bdd_handle r, bdd_handle t) const {
+  // Pairs reachable from r inside `within`, r included.
+  bdd_handle successors(bdd_handle r, bdd_handle within) const {
     bdd_handle z = bdd_dup(r);
     for (;;) {
-      bdd_handle img = image(z, t);
+      bdd_handle img = image(z, within);
       bdd_handle nz = bdd_or(dd, z, img);
       bdd_free(dd, img);
       const bool same = nz == z;
@@ -61,10 +87,11 @@ struct Rel {
       if (same) return z;
     }
   }
-  bdd_handle predecessors(bdd_handle t, bdd_handle r) const {
+  // Pairs inside `within` from which r is reachable, r included.
+  bdd_handle predecessors(bdd_handle r, bdd_handle within) const {
     bdd_handle z = bdd_dup(r);
     for (;;) {
-      bdd_handle pre = preimage(z, t);
+      bdd_handle pre = preimage(z, within);
       bdd_handle nz = bdd_or(dd, z, pre);
       bdd_free(dd, pre);
       const bool same = nz == z;
@@ -73,18 +100,15 @@ struct Rel {
       if (same) return z;
     }
   }
-  // t & x' (transitions ending in x).
-  void restrict_to(bdd_handle* t, bdd_handle x) const {
-    bdd_handle xn = BddEnc_state_var_to_next_state_var(enc, x);
-    bdd_and_accumulate(dd, t, xn);
-    bdd_free(dd, xn);
-  }
-  // A shortest path from a state of start into target, newest first.
-  std::vector<bdd_handle> path(bdd_handle start, bdd_handle target, bdd_handle t) const {
+  bdd_handle pick(bdd_handle pairs) const { return BddEnc_pick_one_input_state(enc, pairs); }
+
+  // A shortest path of pairs from a pair of start into target, inside
+  // `within` (which holds target), newest first. Target must be reachable.
+  std::vector<bdd_handle> path(bdd_handle start, bdd_handle target, bdd_handle within) const {
     auto layer_meeting = [&](bdd_handle set) {
-      bdd_handle l = preimage(target, t);
+      bdd_handle l = preimage(target, within);
       while (!bdd_intersected(dd, set, l)) {
-        bdd_handle nl = preimage(l, t);
+        bdd_handle nl = preimage(l, within);
         bdd_free(dd, l);
         l = nl;
       }
@@ -93,60 +117,49 @@ struct Rel {
     std::vector<bdd_handle> list;
     bdd_handle l = layer_meeting(start);
     bdd_handle sl = bdd_and(dd, start, l);
-    bdd_handle xs = BddEnc_pick_one_state(enc, sl);
+    bdd_handle xs = pick(sl);
     bdd_free(dd, sl);
     bdd_free(dd, l);
     list.push_back(xs);
-    bdd_handle n = image(xs, t);
+    bdd_handle n = image(xs, within);
     while (!bdd_intersected(dd, n, target)) {
       bdd_handle ly = layer_meeting(n);
       bdd_handle ny = bdd_and(dd, n, ly);
-      bdd_handle y = BddEnc_pick_one_state(enc, ny);
+      bdd_handle y = pick(ny);
       bdd_free(dd, ny);
       bdd_free(dd, ly);
       list.insert(list.begin(), y);
       bdd_free(dd, n);
-      n = image(y, t);
+      n = image(y, within);
     }
     bdd_handle nz = bdd_and(dd, n, target);
-    list.insert(list.begin(), BddEnc_pick_one_state(enc, nz));
+    list.insert(list.begin(), pick(nz));
     bdd_free(dd, nz);
     bdd_free(dd, n);
     return list;
   }
-};
 
-// T: the transition relation within the state constraints at both ends.
-bdd_handle constrained_trans(BddFsm_ptr fsm, BddEnc_ptr enc) {
-  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  bdd_handle t = BddFsm_get_monolithic_trans_bdd(fsm);
-  bdd_handle c = BddFsm_get_state_constraints(fsm);
-  bdd_handle cn = BddEnc_state_var_to_next_state_var(enc, c);
-  bdd_and_accumulate(dd, &t, c);
-  bdd_and_accumulate(dd, &t, cn);
-  bdd_handle ic = BddFsm_get_input_constraints(fsm);
-  bdd_and_accumulate(dd, &t, ic);
-  for (bdd_handle x : {c, cn, ic}) bdd_free(dd, x);
-  return t;
-}
+  bdd_handle initial_pairs() const {
+    bdd_handle init = BddFsm_get_init(fsm);
+    bdd_and_accumulate(dd, &init, legal);
+    return init;
+  }
+};
 
 bool verbose(BddFsm_ptr fsm) {
   return opt_verbose_level_gt(OptsHandler_of(DDMgr_get_environment(BddFsm_get_dd_manager(fsm))), 0);
 }
 Logger_ptr logger_of(BddFsm_ptr fsm) { return Logger_of(DDMgr_get_environment(BddFsm_get_dd_manager(fsm))); }
 
-}  // namespace
-
-bdd_handle feasible(BddFsm_ptr fsm, BddEnc_ptr enc) {
-  Rel rel(enc);
+// The reachable pairs that lie on computations meeting every justice set
+// and every compassion pair, by the fixpoint of Kesten, Pnueli and Raviv
+// (CAV 1998) on the graph of pairs: the transitions are kept to those that
+// end inside the current set.
+bdd_handle feasible_pairs(const Rel& rel) {
   DDMgr_ptr dd = rel.dd;
-  if (verbose(fsm)) Logger_log(logger_of(fsm), "checking feasability...\n");
-  bdd_handle t = constrained_trans(fsm, enc);
-  bdd_handle init = BddFsm_get_init(fsm);
-  bdd_handle c = BddFsm_get_state_constraints(fsm);
-  bdd_and_accumulate(dd, &init, c);
-  bdd_free(dd, c);
-  bdd_handle s = rel.successors(init, t);
+  BddFsm_ptr fsm = rel.fsm;
+  bdd_handle init = rel.initial_pairs();
+  bdd_handle s = rel.successors(init, rel.legal);
   bdd_free(dd, init);
   JusticeList_ptr justice = BddFsm_get_justice(fsm);
   CompassionList_ptr compassion = BddFsm_get_compassion(fsm);
@@ -157,10 +170,10 @@ bdd_handle feasible(BddFsm_ptr fsm, BddEnc_ptr enc) {
       if (verbose(fsm)) Logger_log(logger_of(fsm), "evaluating justice constraint\n");
       bdd_handle p = JusticeList_get_p(justice, it);
       bdd_and_accumulate(dd, &p, s);
-      bdd_free(dd, s);
-      s = rel.successors(p, t);
+      bdd_handle ns = rel.successors(p, s);
       bdd_free(dd, p);
-      rel.restrict_to(&t, s);
+      bdd_free(dd, s);
+      s = ns;
     }
     for (FairnessListIterator_ptr it = FairnessList_begin(compassion); !FairnessListIterator_is_end(it);
          it = FairnessListIterator_next(it)) {
@@ -168,44 +181,52 @@ bdd_handle feasible(BddFsm_ptr fsm, BddEnc_ptr enc) {
       bdd_handle p = CompassionList_get_p(compassion, it);
       bdd_handle q = CompassionList_get_q(compassion, it);
       bdd_and_accumulate(dd, &q, s);
-      bdd_handle sq = rel.successors(q, t);
-      bdd_handle np = bdd_not(dd, p);
-      bdd_and_accumulate(dd, &s, np);
-      bdd_or_accumulate(dd, &s, sq);
-      for (bdd_handle x : {p, q, sq, np}) bdd_free(dd, x);
-      rel.restrict_to(&t, s);
-    }
-    // keep the states with a predecessor in the set
-    for (;;) {
-      bdd_handle img = rel.image(s, t);
-      bdd_handle ns = bdd_and(dd, s, img);
-      bdd_free(dd, img);
-      const bool same = ns == s;
-      bdd_free(dd, s);
+      bdd_handle sq = rel.successors(q, s);
+      bdd_handle ns = bdd_not(dd, p);
+      bdd_and_accumulate(dd, &ns, s);
+      bdd_or_accumulate(dd, &ns, sq);
+      for (bdd_handle x : {p, q, sq, s}) bdd_free(dd, x);
       s = ns;
+    }
+    // keep the pairs with a predecessor in the set
+    for (;;) {
+      bdd_handle img = rel.image(s, s);
+      const bool same = img == s;
+      bdd_free(dd, s);
+      s = img;
       if (same) break;
     }
     const bool done = s == old;
     bdd_free(dd, old);
     if (done) break;
   }
-  bdd_free(dd, t);
   return s;
 }
 
+}  // namespace
+
+bdd_handle feasible(BddFsm_ptr fsm, BddEnc_ptr enc) {
+  if (verbose(fsm)) Logger_log(logger_of(fsm), "checking feasability...\n");
+  Rel rel(fsm, enc);
+  bdd_handle pairs = feasible_pairs(rel);
+  bdd_handle states = rel.states_of(pairs);
+  bdd_free(rel.dd, pairs);
+  return states;
+}
+
 node_ptr witness(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_handle fs) {
-  Rel rel(enc);
+  Rel rel(fsm, enc);
   DDMgr_ptr dd = rel.dd;
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(DDMgr_get_environment(dd), ENV_NODE_MGR);
-  bdd_handle t = constrained_trans(fsm, enc);
-  bdd_handle tf = bdd_dup(t);
-  bdd_and_accumulate(dd, &tf, fs);
-  // an initial strongly connected set of the feasible states
-  bdd_handle s = BddEnc_pick_one_state(enc, fs);
+  // The feasible pairs again (the caller keeps states only).
+  bdd_handle f = feasible_pairs(rel);
+  bdd_and_accumulate(dd, &f, fs);
+  // an initial strongly connected set of the feasible pairs
+  bdd_handle s = rel.pick(f);
   bdd_handle succ, pred;
   for (;;) {
-    succ = rel.successors(s, tf);
-    pred = rel.predecessors(tf, s);
+    succ = rel.successors(s, f);
+    pred = rel.predecessors(s, f);
     bdd_handle nsucc = bdd_not(dd, succ);
     bdd_handle outside = bdd_and(dd, pred, nsucc);
     bdd_free(dd, nsucc);
@@ -214,29 +235,24 @@ node_ptr witness(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_handle fs) {
       break;
     }
     bdd_free(dd, s);
-    s = BddEnc_pick_one_state(enc, outside);
+    s = rel.pick(outside);
     for (bdd_handle x : {outside, succ, pred}) bdd_free(dd, x);
   }
   bdd_handle scc = bdd_and(dd, succ, pred);
-  bdd_handle tstar = bdd_and(dd, tf, scc);
-  rel.restrict_to(&tstar, scc);
-  bdd_handle init = BddFsm_get_init(fsm);
-  bdd_handle c = BddFsm_get_state_constraints(fsm);
-  bdd_and_accumulate(dd, &init, c);
-  bdd_free(dd, c);
-  // prefix: initial state to a state x of the set
-  std::vector<bdd_handle> prefix = rel.path(init, scc, t);
-  std::vector<bdd_handle> states(prefix.rbegin(), prefix.rend());
-  bdd_handle x = states.back();
+  bdd_handle init = rel.initial_pairs();
+  // prefix: initial pair to a pair x of the set
+  std::vector<bdd_handle> prefix = rel.path(init, scc, rel.legal);
+  std::vector<bdd_handle> pairs(prefix.rbegin(), prefix.rend());
+  bdd_handle x = pairs.back();
   std::vector<bdd_handle> cycle{bdd_dup(x)};
   auto met = [&](bdd_handle set) {
-    for (bdd_handle st : cycle)
-      if (bdd_intersected(dd, st, set)) return true;
+    for (bdd_handle p : cycle)
+      if (bdd_intersected(dd, p, set)) return true;
     return false;
   };
   auto extend = [&](bdd_handle target) {
-    std::vector<bdd_handle> p = rel.path(cycle.back(), target, tstar);
-    bdd_free(dd, p.back());  // the current last state
+    std::vector<bdd_handle> p = rel.path(cycle.back(), target, scc);
+    bdd_free(dd, p.back());  // the current last pair
     for (int k = (int)p.size() - 2; k >= 0; --k) cycle.push_back(p[k]);
   };
   JusticeList_ptr justice = BddFsm_get_justice(fsm);
@@ -264,18 +280,24 @@ node_ptr witness(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_handle fs) {
     bdd_free(dd, p);
     bdd_free(dd, q);
   }
-  extend(x);
-  for (size_t k = 1; k < cycle.size(); ++k) states.push_back(cycle[k]);
-  bdd_free(dd, cycle[0]);
-  // states into a witness path with inputs
-  node_ptr path = NodeMgr_cons(nodes, (node_ptr)bdd_dup(states[0]), nullptr);
-  for (size_t k = 1; k < states.size(); ++k) {
-    bdd_handle in = BddFsm_states_to_states_get_inputs(fsm, states[k - 1], states[k]);
-    bdd_handle i = BddEnc_pick_one_input(enc, in);
-    bdd_free(dd, in);
-    path = NodeMgr_cons(nodes, (node_ptr)bdd_dup(states[k]), NodeMgr_cons(nodes, (node_ptr)i, path));
+  // close the cycle: back to x, at least one step
+  {
+    std::vector<bdd_handle> p = rel.path(cycle.back(), x, scc);
+    bdd_free(dd, p.back());
+    for (int k = (int)p.size() - 2; k >= 0; --k) cycle.push_back(p[k]);
   }
-  for (bdd_handle st : states) bdd_free(dd, st);
-  for (bdd_handle h : {t, tf, s, succ, pred, scc, tstar, init}) bdd_free(dd, h);
+  for (size_t k = 1; k < cycle.size(); ++k) pairs.push_back(cycle[k]);
+  bdd_free(dd, cycle[0]);
+  // pairs into a witness path: the state of each pair, then the input of
+  // the pair, which leads to the next state
+  bdd_handle state_cube = BddEnc_get_state_frozen_vars_cube(enc);
+  node_ptr path = nullptr;
+  for (size_t k = 0; k < pairs.size(); ++k) {
+    if (k > 0) path = NodeMgr_cons(nodes, (node_ptr)bdd_forsome(dd, pairs[k - 1], state_cube), path);
+    path = NodeMgr_cons(nodes, (node_ptr)rel.states_of(pairs[k]), path);
+  }
+  bdd_free(dd, state_cube);
+  for (bdd_handle p : pairs) bdd_free(dd, p);
+  for (bdd_handle h : {f, s, succ, pred, scc, init}) bdd_free(dd, h);
   return reverse(path);
 }

@@ -1,6 +1,7 @@
 // Checking of AG p formulas (and conjunctions of them) against the
 // reachable states alone, with shortest counterexamples from the machine's
-// layers of reachable states.
+// layers of reachable states. Formulas of another form are skipped with a
+// warning and keep their status.
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -71,8 +72,10 @@ node_ptr make_AG_counterexample(BddFsm_ptr fsm, bdd_handle bad) {
   return path;
 }
 
-bool check_AG_only(BddFsm_ptr fsm, BddEnc_ptr enc, Prop_ptr prop, node_ptr n, node_ptr context, NodeList_ptr symbols,
-                   Trace_ptr* trace) {
+enum class AgResult { Holds, Violated, Skipped };
+
+AgResult check_AG_only(BddFsm_ptr fsm, BddEnc_ptr enc, Prop_ptr prop, node_ptr n, node_ptr context,
+                       NodeList_ptr symbols, Trace_ptr* trace) {
   TarvoEnv_ptr env = mc_env_of(fsm);
   DDMgr_ptr dd = BddFsm_get_dd_manager(fsm);
   for (;;) {
@@ -82,7 +85,8 @@ bool check_AG_only(BddFsm_ptr fsm, BddEnc_ptr enc, Prop_ptr prop, node_ptr n, no
       continue;
     }
     if (n != nullptr && node_get_type(n) == AND) {
-      if (!check_AG_only(fsm, enc, prop, car(n), context, symbols, trace)) return false;
+      const AgResult left = check_AG_only(fsm, enc, prop, car(n), context, symbols, trace);
+      if (left != AgResult::Holds) return left;
       n = cdr(n);
       continue;
     }
@@ -104,11 +108,12 @@ bool check_AG_only(BddFsm_ptr fsm, BddEnc_ptr enc, Prop_ptr prop, node_ptr n, no
       Mc_free_witness_path(dd, path);
     }
     bdd_free(dd, bad);
-    return holds;
+    return holds ? AgResult::Holds : AgResult::Violated;
   }
   // Not of the AG-only form (a propositional formula, or a connective other
-  // than AND above AG): such a conjunct is reported as violated, as the
-  // warning line says it could not be checked here.
+  // than AND above AG): this method cannot decide it, and the property is
+  // skipped, as the warning says; calling it violated would be a wrong
+  // verdict for a formula such as TRUE.
   OptsHandler_ptr opts = OptsHandler_of(env);
   if (opt_verbose_level_gt(opts, 0)) {
     OStream_ptr s = Logger_get_ostream(Logger_of(env));
@@ -116,7 +121,7 @@ bool check_AG_only(BddFsm_ptr fsm, BddEnc_ptr enc, Prop_ptr prop, node_ptr n, no
     print_spec(s, prop, (PropPrintFormat)get_prop_print_method(opts));
     OStream_printf(s, "skipped: it is not an AG-only formula\n");
   }
-  return false;
+  return AgResult::Skipped;
 }
 
 }  // namespace
@@ -138,13 +143,19 @@ void Mc_CheckAGOnlySpec(TarvoEnv_ptr env, Prop_ptr prop) {
     return;
   }
   NodeList_ptr symbols = mc_prop_trace_symbols(env, prop);
-  OStream_ptr out = StreamMgr_get_output_ostream(StreamMgr_of(env));
-  OStream_printf(out, "-- ");
-  print_spec(out, prop, fmt);
   Trace_ptr trace = nullptr;
   BddEnc_ptr enc = TarvoEnv_has_value(env, ENV_BDD_ENCODER) ? (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER)
                                                             : BddFsm_get_bdd_encoding(fsm);
-  if (check_AG_only(fsm, enc, prop, core, nullptr, symbols, &trace)) {
+  const AgResult result = check_AG_only(fsm, enc, prop, core, nullptr, symbols, &trace);
+  if (result == AgResult::Skipped) {
+    if (trace != nullptr) Trace_destroy(trace);
+    ErrorMgr_warning_non_ag_only_spec(ErrorMgr_of(env), prop);
+    return;
+  }
+  OStream_ptr out = StreamMgr_get_output_ostream(StreamMgr_of(env));
+  OStream_printf(out, "-- ");
+  print_spec(out, prop, fmt);
+  if (result == AgResult::Holds) {
     OStream_printf(out, "is true\n");
     Prop_set_status(prop, Prop_True);
   } else {

@@ -419,7 +419,12 @@ void print_result(TarvoEnv_ptr env, Prop_ptr prop) {
         if (cex) show();
         break;
       }
-      [[fallthrough]];
+      // Bounded model checking took the search over and decided nothing
+      // within its bound: an answer, not an error.
+      OStream_printf(out, "-- cannot prove the ");
+      print_invar(out, prop, fmt);
+      OStream_printf(out, " is true or false.\n");
+      break;
     default:
       ErrorMgr_rpterr(ErrorMgr_of(env), "Unknown property state!");
   }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -220,9 +221,9 @@ TEST(SmtLib2Runner, DeclarationsArePoppedWithTheirLevel)
 // answering, until it is popped.
 TEST(SmtLib2Runner, UnsupportedFormulaBlocksLaterChecks)
 {
-    std::string out = run("(declare-fun x () Int)\n(declare-fun p () Bool)\n(push 1)\n(assert (< x 3))\n"
+    std::string out = run("(declare-fun x () Int)\n(declare-fun p () Bool)\n(push 1)\n(assert (< (* x x) 3))\n"
                           "(check-sat)\n(assert p)\n(check-sat)\n(pop 1)\n(check-sat)\n");
-    std::string refuse = "(error \"unsupported operator <=: linear integer arithmetic is not supported yet\")\n";
+    std::string refuse = "(error \"unsupported operator *: non-linear arithmetic is not supported yet\")\n";
     EXPECT_EQ(out, refuse + refuse + "sat\n");
 }
 

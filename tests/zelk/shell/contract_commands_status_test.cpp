@@ -53,7 +53,7 @@ TEST(ContractCommandStatus, Diagnosis)
       {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace 3", 1, "Acceptable range is 1..2."},
       {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -2", 1, "\"-2\" is not a valid trace number"},
       {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace 2x", 1, "\"2x\" is not a valid value"},
-      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -l 0 1", 1, "The available loopbacks are: 3."},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -l 0 1", 1, "The available loopbacks are: 4."},
       {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -P nothing 1", 1, "No property named \"nothing\""},
       {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -c Nobody -p \"F req\" 1", 1, "does not belong"},
       {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -p \"F nothing\" 1", 1, "undefined identifier"},

@@ -85,12 +85,15 @@ void bdd_enc_shuffle_variables_order(BddEnc_ptr self, NodeList_ptr wanted) {
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(self->environment, ENV_NODE_MGR);
   for (node_ptr b : w) {
     const int x = BddEnc_get_var_index_from_name(self, b);
+    // A name the encoding has no variable for takes no level.
+    if (x <= 0 || x > size || used[x] || p > size) continue;
     order[p] = x;
     used[x] = true;
     if (dd_get_level_at_index(self->dd, x) != p) changed = true;
     if (node_get_type(b) != NEXT && SymbTable_is_symbol_state_var(self->symb_table, b) &&
         !in_w.count(NodeMgr_find_node(nodes, NEXT, b, nullptr))) {
       const int y = self->current_to_next[x];
+      if (p + 1 > size) break;
       order[p + 1] = y;
       used[y] = true;
       if (dd_get_level_at_index(self->dd, y) != p + 1) changed = true;

@@ -1,6 +1,7 @@
 // Fair states of a BDD machine (Emerson-Lei fixpoints over state-input
 // pairs, backward and forward), legal state-input pairs, the machine check
 // (emptiness, totality, deadlocks) and the options of forward Emerson-Lei.
+#include <initializer_list>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -140,12 +141,26 @@ NodeList_ptr check_vars(BddFsm_ptr self) {
 
 }  // namespace
 
+// Kept in the cache with the set it was computed from: the fixpoints of
+// the explanations ask for it at every step, and one image with the inputs
+// kept can cost much more than all the steps.
 bdd_handle BddFsm_get_states_inputs_constraints(BddFsm_ptr self, bool forward) {
   DDMgr_ptr dd = self->dd;
   Bdd r(dd, opt_use_reachable_states(OptsHandler_of(env_of(self))) ? BddFsm_get_reachable_states(self)
                                                                      : bdd_true(dd));
-  if (forward) return BddFsm_get_forward_image_states_inputs(self, r);
-  return BddTrans_get_backward_image_state_input(self->trans, r);
+  BddFsmCache_ptr c = self->cache;
+  const int k = forward ? 1 : 0;
+  if (c->states_inputs_constraints[k] != nullptr && c->states_inputs_constraints_from[k] == r.f) {
+    return bdd_dup(c->states_inputs_constraints[k]);
+  }
+  bdd_handle legal = forward ? BddFsm_get_forward_image_states_inputs(self, r)
+                             : BddTrans_get_backward_image_state_input(self->trans, r);
+  for (bdd_handle* f : {&c->states_inputs_constraints[k], &c->states_inputs_constraints_from[k]}) {
+    if (*f != nullptr) bdd_free(dd, *f);
+  }
+  c->states_inputs_constraints[k] = bdd_dup(legal);
+  c->states_inputs_constraints_from[k] = bdd_dup(r.f);
+  return legal;
 }
 
 bdd_handle BddFsm_get_fair_states_inputs(BddFsm_ptr self) {

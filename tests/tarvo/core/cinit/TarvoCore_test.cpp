@@ -8,6 +8,7 @@
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/shell/cmd/cmd.h"
 
 namespace {
@@ -33,6 +34,30 @@ TEST(TarvoCore, EmptyAddonTableStartsOnlyTheCore) {
   TarvoEnv_destroy(env);
   // The core data survived keep_core_data.
   EXPECT_STREQ(TarvoCore_get_tool_name(), "Tarvo");
+  TarvoCore_free_core_data();
+}
+
+// A program without the shell's commands asked for a script: it stops at
+// once with an error, instead of failing on "source" for ever.
+TEST(TarvoCore, NoShellNoScript) {
+  TarvoCore_init_data();
+  TarvoEnv_ptr env = TarvoEnv_create();
+  TarvoCore_init(env, nullptr, 0);
+  TarvoCore_init_cmd_options(env);
+  FILE* err = tmpfile();
+  StreamMgr_set_error_stream(StreamMgr_of(env), err);
+  char prog[] = "prog", opt[] = "-source", file[] = "/dev/null";
+  char* argv[] = {prog, opt, file};
+  int status = 0;
+  EXPECT_TRUE(TarvoCore_main(env, 3, argv, &status));
+  EXPECT_EQ(status, 1);
+  fflush(err);
+  rewind(err);
+  char buf[256] = {0};
+  EXPECT_GT(fread(buf, 1, sizeof(buf) - 1, err), 0u);
+  EXPECT_NE(std::string(buf).find("The command 'source' is not available"), std::string::npos) << buf;
+  TarvoCore_quit(env);
+  TarvoEnv_destroy(env);
   TarvoCore_free_core_data();
 }
 

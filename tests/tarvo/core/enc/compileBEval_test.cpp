@@ -222,17 +222,32 @@ TEST_F(BEvalTest, WordsWiderThan64Bits) {
 TEST_F(BEvalTest, DeterminisationMemoAndErrors) {
   balanced_refs = false;
   node_ptr b = add_bool("b");
+  node_ptr d = add_bool("d");
   node_ptr w = add_word("w", 4, false);
   commit();
   node_ptr set = t.find(UNION, T(), F());
+  // Every occurrence of a choice is its own: b := {TRUE, FALSE} and
+  // d := {TRUE, FALSE} must not be tied to one determinisation variable
+  // (that would make b = d an invariant). The same occurrence booleanised
+  // again (an assignment rebuilt as a new node, after the memo was emptied
+  // by a removed symbol) keeps its variables.
   node_ptr assign = t.find(EQDEF, b, set);
   node_ptr r1 = Compile_expr2bexpr(enc, det(), assign);
   const int vars_after_first = SymbTable_get_vars_num(st);
-  node_ptr r2 = Compile_expr2bexpr(enc, det(), assign);
+  SymbLayer_ptr scratch = SymbTable_create_layer(st, "scratch", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(scratch, t.find(DOT, nullptr, t.atom("gone")),
+                              SymbType_create(t.env, SYMB_TYPE_BOOLEAN, nullptr));
+  SymbTable_remove_layer(st, scratch);
+  node_ptr r2 = Compile_expr2bexpr(enc, det(), NodeMgr_new_node(t.nodes(), EQDEF, b, set));
+  node_ptr r3 = Compile_expr2bexpr(enc, det(), t.find(EQDEF, d, set));
   EXPECT_EQ(r1, r2);
-  EXPECT_EQ(SymbTable_get_vars_num(st), vars_after_first);
-  EXPECT_NE(text(r1).find("__det_"), std::string::npos) << text(r1);
-  EXPECT_GT(SymbLayer_get_vars_num(det()), 0);
+  EXPECT_EQ(SymbTable_get_vars_num(st), vars_after_first + 1);
+  for (node_ptr r : {r1, r3}) EXPECT_NE(text(r).find("__det_"), std::string::npos) << text(r);
+  EXPECT_NE(text(r1).substr(text(r1).find("__det_")), text(r3).substr(text(r3).find("__det_")));
+  EXPECT_EQ(SymbLayer_get_vars_num(det()), 2);
+  // Deterministic results are still memoised.
+  node_ptr plain = t.find(AND, b, t.find(NOT, d));
+  EXPECT_EQ(Compile_expr2bexpr(enc, det(), plain), Compile_expr2bexpr(enc, det(), plain));
 
   struct Case { node_ptr e; const char* msg; };
   const Case cases[] = {

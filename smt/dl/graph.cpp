@@ -1,0 +1,205 @@
+// Difference-logic graph: edges, activation, and the incremental negative-
+// cycle check that keeps a potential satisfying every active edge.
+#include "smt/dl/graph.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace trux {
+namespace dl {
+
+std::string Edge::to_str() const
+{
+    std::string s = "x" + std::to_string(from) + " -[" + weight.value_part().to_str();
+    int k = weight.delta_part().sign();
+    if (k > 0) s += " + eps";
+    if (k < 0) s += " - eps";
+    s += "]-> x" + std::to_string(to) + " [id: " + std::to_string(id) + "]";
+    return s;
+}
+
+std::ostream &operator<<(std::ostream &out, const Edge &e)
+{
+    return out << e.to_str();
+}
+
+void Node::push_edge(int k)
+{
+    pushed.push_back(k);
+    notified.erase(std::remove(notified.begin(), notified.end(), k), notified.end());
+}
+
+void Node::pop_edge(int k)
+{
+    if (!pushed.empty()) pushed.pop_back();
+    notified.push_back(k);
+}
+
+void Node::retract_edge(int k)
+{
+    notified.erase(std::remove(notified.begin(), notified.end(), k), notified.end());
+}
+
+Graph::Graph(const Configuration::Theory::La *config, la::LinearTermMapper *mapper, TermManager *mgr)
+    : config_(config), mapper_(mapper), mgr_(mgr)
+{
+}
+
+void Graph::do_tell_edge(int k, const Edge &e)
+{
+    for (int v : {e.from, e.to}) {
+        if (!saved_beta_.has(v)) {
+            saved_beta_[v] = la::DNumber();
+            cur_beta_[v] = la::DNumber();
+            nodes_[v] = Node();
+        }
+    }
+    edges_[k] = e;
+    nodes_[e.from].tell_edge(k);
+    if (static_cast<size_t>(k) >= iw_.size()) {
+        iw_.resize(std::max(2 * iw_.size(), static_cast<size_t>(k) + 1), 0);
+        iw_ok_.resize(iw_.size(), 0);
+        efrom_.resize(iw_.size(), 0);
+        eto_.resize(iw_.size(), 0);
+    }
+    iw_ok_[k] = small_int(e.weight, &iw_[k]);
+    efrom_[k] = e.from;
+    eto_[k] = e.to;
+}
+
+bool Graph::push_edge(int c)
+{
+    pending_.push_back(2 * c);
+    if (edges_.has(2 * c + 1)) pending_.push_back(2 * c + 1);
+    return true;
+}
+
+bool Graph::check(bool)
+{
+    if (pending_.empty()) return true;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        if (!do_check_edge(pending_[i])) {
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(i));
+            return false;
+        }
+    }
+    pending_.clear();
+    return true;
+}
+
+bool Graph::do_check_edge(int k)
+{
+    const int s = edges_.get(k).from;
+    queue_.clear();
+    changed_.clear();
+    queue_.push_back(k);
+    while (!queue_.empty()) {
+        int l = queue_.front();
+        queue_.pop_front();
+        const Edge &e = edges_.get(l);
+        la::DNumber cand = cur_beta_[e.from] + e.weight;
+        if (la::cmp(cand, cur_beta_[e.to]) >= 0) continue;
+        int v = e.to;
+        cur_beta_[v] = cand;
+        changed_.push_back(v);
+        nodes_[v].pred_edge = l;
+        if (v == s) {
+            // A negative cycle through the new edge: undo the lowering and
+            // walk the predecessor edges back from l's source to s.
+            for (int x : changed_) cur_beta_[x] = saved_beta_[x];
+            prev_conflict_ = cur_conflict_;
+            cur_conflict_.clear();
+            cur_conflict_.push_back(l);
+            int x = e.from;
+            while (x != s) {
+                int p = nodes_[x].pred_edge;
+                if (std::find(cur_conflict_.begin(), cur_conflict_.end(), p) == cur_conflict_.end())
+                    cur_conflict_.push_back(p);
+                x = edges_.get(p).from;
+            }
+            std::reverse(cur_conflict_.begin(), cur_conflict_.end());
+            ++conflicts_;
+            do_search_lemmas();
+            return false;
+        }
+        const std::vector<int> &out = nodes_[v].pushed;
+        queue_.insert(queue_.end(), out.begin(), out.end());
+    }
+    for (int v : changed_) saved_beta_[v] = cur_beta_[v];
+    nodes_[s].push_edge(k);
+    nodes_[edges_.get(k).to].incoming.push_back(k);
+    activated_.push_back(k);
+    ++pushes_;
+    return true;
+}
+
+bool Graph::pop_edge(int c)
+{
+    for (int k : {2 * c + 1, 2 * c}) {
+        if (!edges_.has(k)) continue;
+        auto it = std::find(pending_.begin(), pending_.end(), k);
+        if (it != pending_.end()) {
+            pending_.erase(std::remove(pending_.begin(), pending_.end(), k), pending_.end());
+            continue;
+        }
+        const Edge &e = edges_.get(k);
+        nodes_[e.from].pop_edge(k);
+        std::vector<int> &in = nodes_[e.to].incoming;
+        if (!in.empty() && in.back() == k) {
+            in.pop_back();
+        } else {
+            in.erase(std::remove(in.begin(), in.end(), k), in.end());
+        }
+        auto at = std::find(activated_.begin(), activated_.end(), k);
+        if (at != activated_.end()) activated_.erase(at);
+        if (nodes_[e.to].pred_edge == k) nodes_[e.to].pred_edge = -1;
+    }
+    return true;
+}
+
+bool Graph::retract_edge(int c)
+{
+    for (int k : {2 * c, 2 * c + 1}) {
+        if (!edges_.has(k)) continue;
+        Edge e = edges_.get(k);
+        nodes_[e.from].retract_edge(k);
+        if (nodes_[e.to].pred_edge == k) nodes_[e.to].pred_edge = -1;
+        edges_.erase(k);
+    }
+    return true;
+}
+
+bool Graph::get_conflict_set(std::vector<int> *out)
+{
+    conflict_set_.clear();
+    for (int k : cur_conflict_) conflict_set_.push_back(k / 2);
+    conflict_set_.swap(*out);
+    return true;
+}
+
+void Graph::reset(bool forget_potentials)
+{
+    pending_.clear();
+    edges_.clear();
+    nodes_.clear();
+    cur_conflict_.clear();
+    if (forget_potentials) {
+        cur_beta_.clear();
+        saved_beta_.clear();
+    }
+    lemma_cache_.clear();
+}
+
+bool Graph::has_negative_cycle(const la::VarMap<la::DNumber, true, true> &a) const
+{
+    for (auto it = nodes_.begin(); it != nodes_.end(); ++it) {
+        for (int k : it->second.pushed) {
+            const Edge &e = edges_.get(k);
+            if (la::cmp(a.get(e.from) + e.weight, a.get(e.to)) < 0) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace dl
+} // namespace trux

@@ -1,0 +1,96 @@
+// Proof nodes of linear arithmetic: hypotheses of bound constraints, Farkas
+// combinations c1*p1 + c2*p2, implied constraints, disequality splits and
+// the theory solver's lemma proofs. Nodes are reference counted (see
+// smt/proof/proof.h); a node owns its coefficients and one reference to each
+// sub-proof.
+#pragma once
+
+#include "smt/dpll/allsathook.h"
+#include "smt/numbers/qnumber.h"
+#include "smt/proof/proof.h"
+
+namespace trux {
+
+struct Term_;
+
+namespace la {
+
+class LaProof : public proof::Proof {};
+
+// The hypothesis that constraint c holds; side 0 for a one-sided bound, +1
+// for the lower half of an equality (or the x > b branch of a disequality),
+// -1 for the upper half (or the x < b branch).
+class LaHyp : public LaProof {
+public:
+    LaHyp(int c, signed char s) : constraint(c), side(s) {}
+    int constraint;
+    signed char side;
+};
+
+// c1*p1 + c2*p2; a null coefficient stands for 1.
+class LaComb : public LaProof {
+public:
+    LaComb(QNumber *c1, proof::Proof *p1, QNumber *c2, proof::Proof *p2, int t1, int t2, int t3)
+        : coeff1(c1), proof1(p1), coeff2(c2), proof2(p2), tag1(t1), tag2(t2), tag3(t3)
+    {
+    }
+    ~LaComb() override
+    {
+        delete coeff1;
+        delete coeff2;
+        proof::release(proof1);
+        proof::release(proof2);
+    }
+    QNumber *coeff1;
+    proof::Proof *proof1;
+    QNumber *coeff2;
+    proof::Proof *proof2;
+    int tag1, tag2, tag3;
+};
+
+// Constraint c follows from the proof.
+class LaCombImp : public LaProof {
+public:
+    LaCombImp(int c, int t, proof::Proof *p) : constraint(c), tag(t), sub(p) {}
+    ~LaCombImp() override { proof::release(sub); }
+    int constraint;
+    int tag;
+    proof::Proof *sub;
+};
+
+// Disequality x != b in conflict: proofs of the x < b and x > b branches.
+class LaNeq : public LaProof {
+public:
+    LaNeq(int c, proof::Proof *lt, proof::Proof *gt) : constraint(c), below(lt), above(gt)
+    {
+        proof::share(lt);
+        proof::share(gt);
+    }
+    ~LaNeq() override
+    {
+        proof::release(below);
+        proof::release(above);
+    }
+    int constraint;
+    proof::Proof *below;
+    proof::Proof *above;
+};
+
+// A literal that is true (or false) by arithmetic alone.
+class LaUnitLemma : public LaProof {
+public:
+    explicit LaUnitLemma(TheoryLit l) : lit(l) {}
+    TheoryLit lit;
+};
+
+// The split t1 = t2 or not (t1 <= t2) or not (t2 <= t1).
+class LaEqSplitLemma : public LaProof {
+public:
+    LaEqSplitLemma(const Term_ *e, const Term_ *l1, const Term_ *l2) : eq(e), le1(l1), le2(l2) {}
+    const Term_ *eq;
+    const Term_ *le1;
+    const Term_ *le2;
+};
+
+} // namespace la
+} // namespace trux

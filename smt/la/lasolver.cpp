@@ -1,0 +1,209 @@
+// Simplex state: telling and retracting rows and bound constraints, the
+// one-time initialisation that builds the tableau and eliminates the
+// variables without constraints, and the hypothesis proofs.
+#include "smt/la/lasolver.h"
+
+#include "smt/la/laproof.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace trux {
+namespace la {
+
+#ifdef NDEBUG
+bool Solver::check_invariants_enabled = std::getenv("TRUX_LA_CHECK") != nullptr;
+#else
+bool Solver::check_invariants_enabled = true;
+#endif
+
+Solver::Solver(bool proofs, int debug_level) : debug_level_(debug_level), proofs_enabled_(proofs), tableau_(debug_level) {}
+
+Solver::~Solver()
+{
+    proof::release(conflict_proof_);
+    for (auto it = hyp_lower_.begin(); it != hyp_lower_.end(); ++it) proof::release(reinterpret_cast<proof::Proof *>(it->second));
+    for (auto it = hyp_upper_.begin(); it != hyp_upper_.end(); ++it) proof::release(reinterpret_cast<proof::Proof *>(it->second));
+    for (auto &p : impl_proofs_) proof::release(p.second);
+}
+
+void Solver::tell_equation(int id, const Equation &row)
+{
+    if (debug_level_ > 0) std::printf("LA - tell_equation: %d, %s\n", id, row.to_str().c_str());
+    if (in_conflict_) return;
+    if (is_told_equation(id)) return;
+    size_t k = static_cast<size_t>(-id);
+    if (k >= told_equations_.size()) told_equations_.resize(std::max(2 * told_equations_.size(), k + 1), 0);
+    told_equations_[k] = 1;
+    if (check_invariants_enabled) told_rows_[static_cast<int>(k)] = row;
+    std::vector<int> unelim;
+    tableau_.add_equation(row, initialized_, &unelim);
+    if (initialized_) {
+        const Equation &r = tableau_.row(row.get_basic_var());
+        fix_after_uneliminate(r, unelim);
+        // Values of the new basic variable may lie outside its bounds.
+        int b = row.get_basic_var();
+        violation_check(b, cur_beta_);
+        for (int v : unelim) violation_check(v, cur_beta_);
+    }
+}
+
+void Solver::do_tell_bound(int c, int x, const DNumber &b, int kind)
+{
+    RangeConstraint &r = constraints_[c];
+    r.var = x;
+    r.bound = b;
+    r.flags = static_cast<uint8_t>((r.flags & 0x80) | (kind & RangeConstraint::KIND_MASK) | RangeConstraint::FLAG_INACTIVE);
+    var_constraints_[x].push_back(c);
+    if (tableau_.is_eliminated(x)) {
+        std::vector<int> unelim;
+        tableau_.uneliminate(x, &unelim);
+        fix_after_uneliminate(tableau_.row(x), unelim);
+        violation_check(x, cur_beta_);
+        for (int v : unelim) violation_check(v, cur_beta_);
+    }
+}
+
+void Solver::retract_bound(int c)
+{
+    RangeConstraint &r = constraints_[c];
+    int x = r.var;
+    bool basic = tableau_.is_basic(x);
+    std::vector<int> &lst = var_constraints_[x];
+    if (!lst.empty()) lst.pop_back();
+    if (lst.empty()) {
+        var_constraints_.erase(x);
+        if (!basic && initialized_) {
+            saved_beta_[x] = DNumber(0, 0);
+            cur_beta_[x] = DNumber(0, 0);
+            const VarSet &col = tableau_.col(x);
+            for (VarSet::iterator it = col.begin(); it != col.end(); ++it) {
+                int y = *it;
+                const Equation &row = tableau_.row(y);
+                cur_beta_[y] = eval_equation(row, cur_beta_, true);
+                saved_beta_[y] = eval_equation(row, saved_beta_, true);
+                const DNumber &sv = saved_beta_[y];
+                if (beta_integral_ && (!sv.delta_part().is_zero() || !sv.value_part().is_integer()))
+                    beta_integral_ = false;
+                if (!within_bounds(y, cur_beta_[y])) violated_.insert(y);
+            }
+        }
+    }
+    constraints_.erase(c);
+    if (proofs_enabled_) {
+        if (hyp_upper_.has(c)) {
+            proof::release(reinterpret_cast<proof::Proof *>(hyp_upper_[c]));
+            hyp_upper_.erase(c);
+        }
+        if (hyp_lower_.has(c)) {
+            proof::release(reinterpret_cast<proof::Proof *>(hyp_lower_[c]));
+            hyp_lower_.erase(c);
+        }
+    }
+}
+
+void Solver::retract_equation(int id, int x)
+{
+    tableau_.remove_variable(x);
+    size_t k = static_cast<size_t>(-id);
+    if (k < told_equations_.size()) told_equations_[k] = 0;
+    if (check_invariants_enabled) told_rows_.erase(static_cast<int>(k));
+    saved_beta_[x] = DNumber(0, 0);
+    cur_beta_[x] = DNumber(0, 0);
+    violated_.erase(x);
+}
+
+bool Solver::initialize()
+{
+    if (initialized_) return true;
+    initialized_ = true;
+    if (!tableau_.check()) return false;
+    std::vector<int> all = tableau_.get_all_variables();
+    int maxv = 0;
+    for (int v : all) maxv = std::max(maxv, v);
+    size_t n = std::max(all.size(), static_cast<size_t>(maxv)) + 1;
+    var_bounds_.resize(n);
+    cur_beta_.resize(n);
+    saved_beta_.resize(n);
+    VarSet unconstrained;
+    if (remove_unconstrained_vars_) {
+        for (int v : all) {
+            if (!var_constraints_.has(v) || var_constraints_.get(v).empty()) {
+                if (debug_level_ > 0) std::printf("LA - removing unconstrained var %d\n", v);
+                unconstrained.insert(v);
+            }
+        }
+    }
+    uint64_t m = all.size() > unconstrained.size() ? all.size() - unconstrained.size() : 0;
+    default_greedy_threshold_ = std::max<uint64_t>(20, m);
+    tableau_.eliminate_variables(unconstrained);
+    // Basic variables start at the value of their rows (all values are 0
+    // here, so every row evaluates to 0) and within their (absent) bounds.
+    paranoid("initialize", false);
+    return true;
+}
+
+LaHyp *Solver::get_or_create_hyp_proof(int c, bool lower_side)
+{
+    int kind = constraints_.has(c) ? constraints_.get(c).kind() : RangeConstraint::LOWER;
+    bool two_sided = kind == RangeConstraint::EQUAL || kind == RangeConstraint::DISEQ;
+    bool use_lower = two_sided && lower_side;
+    VarMap<LaHyp *, true, true> &cache = use_lower ? hyp_lower_ : hyp_upper_;
+    if (cache.has(c)) {
+        LaHyp *h = cache[c];
+        proof::share(h);
+        return h;
+    }
+    signed char side = two_sided ? (lower_side ? 1 : -1) : 0;
+    LaHyp *h = new LaHyp(c, side);
+    cache[c] = h;
+    proof::share(h);
+    return h;
+}
+
+proof::Proof *Solver::get_conflict_proof()
+{
+    return proof::share(conflict_proof_);
+}
+
+proof::Proof *Solver::get_implication_proof(int c)
+{
+    if (c < 0) {
+        if (next_implied_ == 0 || next_implied_ - 1 >= impl_proofs_.size()) return nullptr;
+        return proof::share(impl_proofs_[next_implied_ - 1].second);
+    }
+    for (auto &p : impl_proofs_) {
+        if (p.first == c) return proof::share(p.second);
+    }
+    return nullptr;
+}
+
+std::vector<int> Solver::get_constraints_on_stack() const
+{
+    std::vector<int> out;
+    out.reserve(constraint_stack_.size());
+    for (const auto &e : constraint_stack_) out.push_back(e.first);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+bool Solver::within_bounds(int x, const DNumber &v)
+{
+    const VariableBounds &b = var_bounds_[x];
+    return cmp(v, b.lower(), true) >= 0 && cmp(v, b.upper(), true) <= 0;
+}
+
+void Solver::violation_check(int x, Assignment &beta)
+{
+    if (!tableau_.is_basic(x)) return;
+    if (within_bounds(x, beta[x])) {
+        violated_.erase(x);
+    } else {
+        violated_.insert(x);
+    }
+}
+
+} // namespace la
+} // namespace trux

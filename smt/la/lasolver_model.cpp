@@ -1,0 +1,443 @@
+// Values and models of the simplex: abstract (delta-rational) values, also
+// of eliminated variables; the search that puts every asserted disequality
+// on one side of its value; the choice of a concrete delta that keeps every
+// bound, every disequality and every answer given to theory combination;
+// the repair of values after unelimination; and the model mutation that
+// moves interface variables sharing a value to fresh values.
+#include "smt/la/lasolver.h"
+
+#include "smt/utils/exception.h"
+
+#include <algorithm>
+#include <map>
+
+namespace trux {
+namespace la {
+
+bool Solver::get_value(int var, QNumber *out) const
+{
+    if (!have_model_ || !model_values_.has(var)) return false;
+    *out = model_values_.get(var);
+    return true;
+}
+
+bool Solver::get_floor_value(int var, QNumber *out)
+{
+    *out = cur_beta_[var].floor();
+    return true;
+}
+
+void Solver::clear_abstract_value_cache()
+{
+    for (int v : abstract_list_) abstract_cached_[v] = 0;
+    abstract_list_.clear();
+}
+
+bool Solver::get_abstract_value(int x, DNumber *out)
+{
+    if (static_cast<size_t>(x) < abstract_cached_.size() && abstract_cached_[x]) {
+        *out = abstract_values_.get(x);
+        return true;
+    }
+    if (tableau_.is_eliminated(x)) {
+        const Equation *e = tableau_.get_eliminated_equation(x);
+        DNumber sum(0, 0);
+        for (const Equation::VarCoeff &vc : *e) {
+            if (vc.var == x) continue;
+            DNumber w;
+            if (get_abstract_value(vc.var, &w)) sum += w * vc.coeff;
+        }
+        if (static_cast<size_t>(x) >= abstract_cached_.size()) abstract_cached_.resize(std::max(2 * abstract_cached_.size(), static_cast<size_t>(x) + 1), 0);
+        abstract_cached_[x] = 1;
+        abstract_list_.push_back(x);
+        abstract_values_[x] = sum;
+        *out = sum;
+        return true;
+    }
+    if (static_cast<size_t>(x) < cur_beta_.size()) {
+        *out = cur_beta_.get(x);
+        return true;
+    }
+    return false;
+}
+
+bool Solver::are_equal(int x, int y)
+{
+    DNumber a, b;
+    if (!get_abstract_value(x, &a) || !get_abstract_value(y, &b)) return false;
+    return cmp(a, b, true) == 0;
+}
+
+void Solver::adjust_model_for_disequalities()
+{
+    diseq_adjusted_vars_.clear();
+    std::vector<Equation> none;
+    adjust_model_for_disequalities(none, diseq_adjusted_vars_);
+    for (int v : diseq_adjusted_vars_) var_bounds_[v].pop();
+    diseq_adjusted_vars_.clear();
+}
+
+void Solver::adjust_model_for_disequalities(const std::vector<Equation> &eqs, std::vector<int> &out)
+{
+    out.clear();
+    DNumber eps(0, 1);
+    for (const Equation &e : eqs) {
+        DNumber v = eval_equation(e, cur_beta_, true);
+        const QNumber &k = v.delta_part();
+        if (!k.is_zero() && abs(k) < eps.delta_part()) eps = DNumber(QNumber(0L), abs(k) / 2L);
+    }
+    adjust_model_for_disequalities(out, eps);
+}
+
+namespace {
+
+struct DiseqChoice {
+    int var;
+    int constraint;
+    DNumber bound;
+    bool above;
+    bool pushed;
+    int state;
+};
+
+} // namespace
+
+void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber &eps)
+{
+    if (diseqs_.empty()) return;
+    int saved_deduction = deduction_level_;
+    deduction_level_ = 0;
+    std::vector<DiseqChoice> stack;
+    size_t i = 0;
+    bool advance = true;
+    auto try_side = [&](DiseqChoice &r, bool lower) {
+        size_t before = var_bounds_[r.var].height();
+        if (lower) {
+            DNumber lb = r.bound + eps;
+            push_lower_bound(r.constraint, &lb, true);
+        } else {
+            DNumber ub = r.bound - eps;
+            push_upper_bound(r.constraint, &ub, true);
+        }
+        r.pushed = var_bounds_[r.var].height() > before;
+        return check(true);
+    };
+    bool gave_up = false;
+    do {
+        if (advance) {
+            int c = diseqs_[i++];
+            const RangeConstraint &rc = constraints_[c];
+            DiseqChoice d{rc.var, c, rc.bound, cmp(cur_beta_[rc.var], rc.bound, true) >= 0, false, -1};
+            stack.push_back(d);
+        }
+        DiseqChoice &R = stack.back();
+        bool first_lower = R.above;
+        bool ok = false;
+        bool second = false;
+        if (R.state == -1) {
+            R.state = 1;
+            if (try_side(R, first_lower)) {
+                ok = true;
+            } else {
+                second = true;
+            }
+        } else if (R.state == 1) {
+            second = true;
+        }
+        if (!ok && second) {
+            if (R.pushed) var_bounds_[R.var].pop();
+            R.pushed = false;
+            in_conflict_ = false;
+            R.state = 0;
+            if (try_side(R, !first_lower)) ok = true;
+        }
+        if (ok) {
+            advance = true;
+            continue;
+        }
+        // Drop: both sides failed under the choices below it.
+        if (R.pushed) var_bounds_[R.var].pop();
+        in_conflict_ = false;
+        stack.pop_back();
+        --i;
+        advance = false;
+        if (stack.empty()) {
+            // Even the first disequality fails on both sides after all
+            // backtracking; leave the values of the last consistent check.
+            gave_up = true;
+            break;
+        }
+    } while (i < diseqs_.size() || !advance);
+    if (!gave_up) {
+        for (size_t k = stack.size(); k-- > 0;) {
+            if (stack[k].pushed) out.push_back(stack[k].var);
+        }
+    }
+    deduction_level_ = saved_deduction;
+}
+
+void Solver::build_model(const std::vector<Equation> &eqs)
+{
+    model_values_.clear();
+    have_model_ = false;
+    scratch_vars_.clear();
+    adjust_model_for_disequalities(eqs, scratch_vars_);
+    std::vector<char> holds(eqs.size(), 0);
+    for (size_t i = 0; i < eqs.size(); ++i) {
+        DNumber s = eval_equation(eqs[i], cur_beta_, false);
+        if (s.delta_part().is_zero() && s.value_part() == -eqs[i].get_const()) holds[i] = 1;
+    }
+    // The largest delta that keeps every bound: each bound crossed by the
+    // delta part of a value gives an upper limit for delta.
+    bool have = false;
+    QNumber delta(1L);
+    size_t nb = var_bounds_.size();
+    for (size_t v = 0; v < nb; ++v) {
+        const DNumber &val = cur_beta_.get(static_cast<int>(v));
+        const VariableBounds &vb = var_bounds_[static_cast<int>(v)];
+        const QNumber &r = val.value_part(), &k = val.delta_part();
+        const DNumber &lo = vb.lower(), &hi = vb.upper();
+        if (!lo.is_infinite() && lo.value_part() < r && k < lo.delta_part()) {
+            QNumber cand = (r - lo.value_part()) / (lo.delta_part() - k);
+            if (!have || cand < delta) {
+                delta = cand;
+                have = true;
+            }
+        }
+        if (!hi.is_infinite() && r < hi.value_part() && hi.delta_part() < k) {
+            QNumber cand = (hi.value_part() - r) / (k - hi.delta_part());
+            if (!have || cand < delta) {
+                delta = cand;
+                have = true;
+            }
+        }
+    }
+    set_delta_value(delta);
+    for (int v : scratch_vars_) var_bounds_[v].pop();
+    scratch_vars_.clear();
+    // One representative per abstract value: values that differ over the
+    // delta-rationals must differ in the model.
+    auto less = [](const DNumber &a, const DNumber &b) { return cmp(a, b, true) < 0; };
+    std::map<DNumber, std::vector<int>, decltype(less)> groups(less);
+    for (size_t v = 0; v < nb; ++v) {
+        DNumber a;
+        if (get_abstract_value(static_cast<int>(v), &a)) groups[a].push_back(static_cast<int>(v));
+    }
+    const auto &elims = tableau_.eliminations();
+    for (size_t k = elims.size(); k-- > 0;) {
+        int v = elims[k].first;
+        if (!tableau_.is_eliminated(v)) continue;
+        DNumber a;
+        if (get_abstract_value(v, &a)) groups[a].push_back(v);
+    }
+    int limit = std::max<int>(100, static_cast<int>(nb));
+    for (int attempt = 1;; ++attempt) {
+        model_values_.clear();
+        for (size_t v = 0; v < nb; ++v) {
+            const DNumber &val = cur_beta_.get(static_cast<int>(v));
+            model_values_[static_cast<int>(v)] = val.value_part() + val.delta_part() * delta;
+        }
+        for (size_t k = elims.size(); k-- > 0;) {
+            int v = elims[k].first;
+            if (!tableau_.is_eliminated(v)) continue;
+            QNumber sum;
+            const Equation *e = tableau_.get_eliminated_equation(v);
+            for (const Equation::VarCoeff &vc : *e) {
+                if (vc.var == v || !model_values_.has(vc.var)) continue;
+                sum += vc.coeff * model_values_.get(vc.var);
+            }
+            model_values_[v] = sum;
+        }
+        bool failed = false;
+        std::vector<QNumber> reps;
+        reps.reserve(groups.size());
+        for (auto &g : groups) reps.push_back(model_values_[g.second.front()]);
+        // Distinct groups must keep distinct values: sort and compare
+        // neighbours.
+        std::sort(reps.begin(), reps.end(), [](const QNumber &a, const QNumber &b) { return a < b; });
+        for (size_t a = 1; a < reps.size() && !failed; ++a) {
+            if (reps[a - 1] == reps[a]) failed = true;
+        }
+        for (size_t i = 0; i < eqs.size() && !failed; ++i) {
+            if (holds[i]) continue;
+            QNumber s;
+            for (const Equation::VarCoeff &vc : eqs[i]) s += vc.coeff * model_values_[vc.var];
+            if (-s == eqs[i].get_const()) failed = true;
+        }
+        if (!failed) {
+            have_model_ = true;
+            return;
+        }
+        if (attempt > limit) {
+            have_model_ = true;
+            throw Exception("build_model: too many iterations", false);
+        }
+        delta *= QNumber(1L, 2L);
+    }
+}
+
+void Solver::fix_after_uneliminate(const Equation &eq, const std::vector<int> &touched)
+{
+    for (int v : touched) {
+        if (!tableau_.is_basic(v)) continue;
+        const Equation &r = tableau_.row(v);
+        cur_beta_[v] = eval_equation(r, cur_beta_, true);
+        saved_beta_[v] = eval_equation(r, saved_beta_, true);
+        changed_vars_.push_back(v);
+    }
+    int b = eq.get_basic_var();
+    cur_beta_[b] = eval_equation(eq, cur_beta_, true);
+    saved_beta_[b] = eval_equation(eq, saved_beta_, true);
+    changed_vars_.push_back(b);
+    default_greedy_threshold_ = std::max<uint64_t>(default_greedy_threshold_, tableau_.get_num_variables());
+}
+
+// The eliminated variables that must be integral are, under the current
+// assignment (their values follow from their equations).
+bool Solver::eliminated_integral(const IntVarPredicate &test)
+{
+    if (!tableau_.has_eliminated()) return true;
+    clear_abstract_value_cache();
+    for (const auto &e : tableau_.eliminations()) {
+        int x = e.first;
+        if (!tableau_.is_eliminated(x) || !test(x)) continue;
+        DNumber val;
+        if (get_abstract_value(x, &val) && (!val.delta_part().is_zero() || !val.value_part().is_integer())) {
+            clear_abstract_value_cache();
+            return false;
+        }
+    }
+    clear_abstract_value_cache();
+    return true;
+}
+
+bool Solver::beta_is_integral(VarSet::iterator first, VarSet::iterator last, const IntVarPredicate &test)
+{
+    for (; first != last; ++first) {
+        int v = *first;
+        if (!test(v)) continue;
+        const DNumber &val = cur_beta_[v];
+        if (!val.delta_part().is_zero() || !val.value_part().is_integer()) return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool dn_integral(const DNumber &d)
+{
+    return !d.is_infinite() && d.delta_part().is_zero() && d.value_part().is_integer();
+}
+
+} // namespace
+
+void Solver::do_model_mutation(const IntVarPredicate &test)
+{
+    auto movable = [this](int v) { return !tableau_.is_basic(v) && !tableau_.is_eliminated(v); };
+    std::vector<std::pair<int, std::pair<DNumber, DNumber>>> intervals;
+    // Phase 1: the range each movable interface variable may take.
+    for (VarSet::iterator it = interface_vars_.begin(); it != interface_vars_.end(); ++it) {
+        int v = *it;
+        if (!movable(v)) continue;
+        const DNumber old = cur_beta_[v];
+        const VariableBounds &own = var_bounds_[v];
+        DNumber lo, hi;
+        bool lo_set = false, hi_set = false;
+        const VarSet &col = tableau_.col(v);
+        for (VarSet::iterator kt = col.begin(); kt != col.end(); ++kt) {
+            int k = *kt;
+            const QNumber &a = tableau_.row(k).get_coefficient(v);
+            const VariableBounds &kb = var_bounds_[k];
+            if (a.is_zero()) continue;
+            if (!kb.lower().is_infinite() || !kb.upper().is_infinite()) inv_coeff_ = a.inv();
+            if (!kb.upper().is_infinite()) {
+                DNumber t = old + (kb.upper() - cur_beta_[k]) * inv_coeff_;
+                if (a.sign() < 0) {
+                    if (!lo_set || cmp(t, lo) > 0) lo = t, lo_set = true;
+                } else {
+                    if (!hi_set || cmp(t, hi) < 0) hi = t, hi_set = true;
+                }
+            }
+            if (!kb.lower().is_infinite()) {
+                DNumber t = old + (kb.lower() - cur_beta_[k]) * inv_coeff_;
+                if (a.sign() <= 0) {
+                    if (!hi_set || cmp(t, hi) < 0) hi = t, hi_set = true;
+                } else {
+                    if (!lo_set || cmp(t, lo) > 0) lo = t, lo_set = true;
+                }
+            }
+        }
+        if (!own.lower().is_infinite() && (!lo_set || cmp(lo, own.lower()) < 0)) lo = own.lower(), lo_set = true;
+        if (!own.upper().is_infinite() && (!hi_set || cmp(hi, own.upper()) > 0)) hi = own.upper(), hi_set = true;
+        if (!lo_set) lo = DNumber::minus_inf;
+        if (!hi_set) hi = DNumber::plus_inf;
+        if (test(v)) {
+            if (!lo.is_infinite() && !dn_integral(lo)) lo = DNumber(lo.floor() + 1L, 0);
+            if (!hi.is_infinite() && !dn_integral(hi)) hi = DNumber(hi.floor(), 0);
+        }
+        intervals.emplace_back(v, std::make_pair(lo, hi));
+    }
+    // Phase 2: the values in use and the spreading points around them.
+    auto less = [](const DNumber &a, const DNumber &b) { return cmp(a, b, true) < 0; };
+    std::map<DNumber, VarSet, decltype(less)> by_value(less);
+    bool any = false;
+    DNumber smallest, largest;
+    for (VarSet::iterator it = interface_vars_.begin(); it != interface_vars_.end(); ++it) {
+        int w = *it;
+        const DNumber &val = cur_beta_[w];
+        by_value[val].insert(w);
+        if (!any || cmp(val, smallest, true) < 0) smallest = val;
+        if (!any || cmp(val, largest, true) > 0) largest = val;
+        any = true;
+    }
+    if (!any) return;
+    DNumber min_value(smallest.floor(), 0), max_value(largest.floor() + 1L, 0);
+    // Phase 3: moves.
+    bool changed = false;
+    size_t ii = 0;
+    for (VarSet::iterator it = interface_vars_.begin(); it != interface_vars_.end(); ++it) {
+        int v = *it;
+        if (!movable(v)) continue;
+        while (ii < intervals.size() && intervals[ii].first != v) ++ii;
+        if (ii >= intervals.size()) break;
+        const DNumber &lo = intervals[ii].second.first, &hi = intervals[ii].second.second;
+        const DNumber old = cur_beta_[v];
+        auto sit = by_value.find(old);
+        if (sit == by_value.end() || sit->second.size() <= 1) continue;
+        auto trial = [&](const DNumber &c) {
+            update(v, c, cur_beta_);
+            if (violated_.empty() && beta_is_integral(tableau_.basics_of_begin(v), tableau_.basics_of_end(v), test) &&
+                eliminated_integral(test)) {
+                by_value[old].erase(v);
+                by_value[c].insert(v);
+                changed = true;
+                return true;
+            }
+            update(v, old, cur_beta_);
+            return false;
+        };
+        if (lo.is_infinite()) {
+            DNumber c = min_value - DNumber(1, 0);
+            if (trial(c)) min_value = c;
+        } else if (hi.is_infinite()) {
+            DNumber c = max_value + DNumber(1, 0);
+            if (trial(c)) max_value = c;
+        } else {
+            DNumber step = test(v) ? DNumber(1, 0) : DNumber(0, 1);
+            DNumber c = lo;
+            for (int n = 0; n < 100 && cmp(c, hi) <= 0; ++n, c = c + step) {
+                if (by_value.find(c) != by_value.end()) continue;
+                if (trial(c)) break;
+            }
+        }
+    }
+    // Phase 4: the mutated values become the saved ones.
+    if (!changed_vars_.empty()) {
+        for (int x : changed_vars_) saved_beta_[x] = cur_beta_[x];
+        changed_vars_.clear();
+    }
+    if (changed) clear_abstract_value_cache();
+}
+
+} // namespace la
+} // namespace trux

@@ -1,0 +1,215 @@
+// The theory solver for linear arithmetic over the rationals and the
+// integers. Atoms become numbered constraints over LA variables (linear
+// term mapper, constraint mapper) asserted in the incremental simplex; the
+// integer solver joins once integer constraints appear, and a difference-
+// logic engine can be attached beside the simplex.
+//
+// Life of an atom: tell_atom (constraints told; an equality is split,
+// deferred or plain) -> assume (constraint pushed, or queued) -> popped by
+// cancel_until -> retract_atom (everything made after it is given back).
+// A check pushes the queued constraints, runs the engines, and (full
+// checks) the integer layer: integrality, equality elimination, internal
+// branch and bound, or a branch-and-bound lemma.
+#pragma once
+
+#include "smt/la/constraintmapper.h"
+#include "smt/la/lasolver.h"
+#include "smt/la/termmapper.h"
+#include "smt/laz/lazsolver.h"
+#include "smt/theory/theorysolver.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/hashtable.h"
+
+#include <deque>
+#include <iosfwd>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace trux {
+
+namespace dl {
+class Solver;
+}
+
+class LaSolverInterface : public TheorySolver {
+public:
+    // Split status of atoms: bit 0 split equality, bit 1 split not yet
+    // requested; for a <= atom made by a split, the equality it came from.
+    typedef uintptr_t SplitInfo;
+
+    struct Expl {
+        std::vector<int> reasons;
+        proof::Proof *proof = nullptr;
+    };
+
+    class EqToSplitList {
+    public:
+        void push_back(const Term_ *eq);
+        bool empty() const { return eqs_.empty(); }
+        const Term_ *pop_back();
+        void remove_last(const Term_ *eq);
+
+        std::vector<const Term_ *> eqs_;
+        hsh::HashSet<const Term_ *> members_;
+    };
+
+    class InterfaceTermChecker : public laz::InterfaceTermChecker {
+    public:
+        InterfaceTermChecker(la::LinearTermMapper *m, hsh::HashSet<const Term_ *> *t) : mapper_(m), terms_(t) {}
+        bool operator()(int var) const override;
+
+    private:
+        la::LinearTermMapper *mapper_;
+        hsh::HashSet<const Term_ *> *terms_;
+    };
+
+    LaSolverInterface(Configuration::Theory::La *config, TermManager *mgr);
+    ~LaSolverInterface() override;
+
+    const char *get_name() const override { return "la"; }
+    void set_logger(Logger *l) override;
+    void set_termination_test(const TerminationTest *t) override;
+    TellResult tell_atom(const Term_ *atom) override;
+    void retract_atom(const Term_ *atom) override;
+    void new_decision_level() override;
+    void cancel_until(int level) override;
+    void push_backtrack_point() override;
+    bool assume(TheoryLit l) override;
+    bool assume(TheoryEq *e) override;
+    bool check(bool approx) override;
+    void get_conflict(std::vector<TheoryLit> &out) override;
+    proof::Proof *get_conflict_proof() override;
+    TheoryLit get_next_implied() override;
+    bool get_explanation(TheoryLit l, bool force, std::vector<TheoryLit> &out) override;
+    proof::Proof *get_implied_proof(TheoryLit l) override;
+    bool has_lemmas() override;
+    LemmaResult get_lemma(std::vector<TheoryLit> &out) override;
+    proof::Proof *get_lemma_proof(void *) override;
+    void retract_lemma(void *handle) override;
+    void build_model() override;
+    const Term_ *get_model_value(const Term_ *t) override;
+    void build_abstract_model() override;
+    lbool equal_in_model(const Term_ *a, const Term_ *b) override;
+    bool is_alien(const Term_ *t) override;
+    void notify_interface_term(const Term_ *t) override;
+    void retract_interface_term(const Term_ *t) override;
+    bool is_interesting_interface_equality(const Term_ *a, const Term_ *b) override;
+    std::vector<std::pair<std::string, std::string>> get_stats() const override;
+    bool optimization_set(opt::OptSearch *s) override;
+    bool optimization_unset() override;
+    bool optimization_store_optimum() override;
+
+    bool has_nonlinear_constraints() const { return !mapper_.nonlinear_vars_.empty(); }
+    bool should_handle(const Term_ *atom) const;
+    void ensure_mapped(const Term_ *t);
+    bool check_int(const la::LinearTerm &t) const;
+    void create_laz_solver_if_needed();
+    void print_extra_stats(std::ostream &out) const;
+    bool check_nonlinear_model();
+    const Term_ *do_eval_model(const Term_ *t);
+
+    // Difference-logic mode: while every told constraint is a difference
+    // constraint (integer ones with integral bounds, or real ones; no
+    // disequality) and no interface term is known, constraints go to the
+    // difference-logic engine alone, which checks, propagates and gives the
+    // model; the simplex only holds them told. The first constraint or
+    // interface term outside the fragment ends the mode for good: the
+    // pushed constraints are replayed into the simplex and the engine is
+    // retired. attach_dl_solver starts the mode (before any atom is told).
+    void attach_dl_solver();
+    bool in_dl_mode() const { return dl_solver_ != nullptr; }
+    // Whether new solvers start in difference-logic mode (default true).
+    static bool use_dl_engine;
+
+    la::Solver *la_solver() { return la_solver_; }
+    laz::Solver *laz_solver() { return laz_solver_; }
+    la::LinearTermMapper &mapper() { return mapper_; }
+    la::ConstraintMapper &cmapper() { return cmapper_; }
+
+private:
+    bool do_push(int c);
+    void do_push_normal(bool &ok, bool &pushed);
+    void retract_internal_constraints_upto(int b);
+    void activate_theory_eq(int c);
+    void check_split_eqs();
+    void push_euf_fragment();
+    bool is_arith(const Term_ *t) const;
+    const Term_ *number_term(const QNumber &q);
+    bool model_value(int var, QNumber *out);
+    bool abstract_value(int var, la::DNumber *out);
+    bool run_engines(bool approx);
+    bool log_on(int level) const;
+    Logger &log4();
+    std::pair<const Term_ *, const Term_ *> ordered_children(const Term_ *atom) const;
+    bool polarity_only_positive(const Term_ *atom) const;
+    void lits_of(const std::vector<int> &constraints, std::vector<TheoryLit> &out);
+    bool dl_eligible(const la::LinearTerm &t) const;
+    void leave_dl_mode();
+
+    Configuration::Theory::La *config_;
+    la::Solver *la_solver_;
+    la::LinearTermMapper mapper_;
+    la::ConstraintMapper cmapper_;
+    std::vector<int> level_push_counts_;
+    int num_pushed_ = 0;
+    hsh::HashMap<const Term_ *, SplitInfo> split_info_;
+    bool has_int_ = false;
+    bool last_check_ok_ = true;
+    // Set when the theory manager read the abstract model after a complete
+    // check that succeeded, cleared by any change of the asserted
+    // constraints: a complete check in between keeps the model (checking
+    // again could pick another one, whose equalities between interface
+    // terms the other theories never saw).
+    bool model_frozen_ = false;
+    hsh::HashMap<int, Expl> expls_;
+    int last_implied_ = 0;
+    std::deque<int> pending_;
+    std::deque<int> delayed_alien_;
+    std::vector<std::pair<const Term_ *, int>> told_atoms_;
+    EqToSplitList eqs_to_split_;
+    std::vector<const Term_ *> split_candidates_;
+    uint64_t num_eqs_split_ = 0;
+    std::vector<TheoryLit> unit_lemmas_;
+    struct TeqEq {
+        bool operator()(const TheoryEq *a, const TheoryEq *b) const { return a->lhs == b->lhs && a->rhs == b->rhs; }
+    };
+    struct TeqHash {
+        size_t operator()(const TheoryEq *e) const;
+    };
+    // Per registered interface equality: bit 0 active, constraint above.
+    hsh::HashMap<const TheoryEq *, uint64_t, TeqHash, TeqEq> teq_info_;
+    hsh::HashMap<int, TheoryEq *> teq_of_constr_;
+    hsh::HashSet<int> atom_teq_constrs_;
+    TheoryEq *conflict_teq_ = nullptr;
+    bool has_alien_atoms_ = false;
+    int alien_atom_constr_ = -1;
+    uint64_t alien_levels_ = 0;
+    std::vector<la::Equation> model_eqs_;
+    bool euf_fragment_ = true;
+    int euf_end_constr_ = -1;
+    std::deque<int> euf_queue_;
+    uint64_t euf_levels_ = 0;
+    proof::Proof *proof_ = nullptr;
+    laz::Solver *laz_solver_ = nullptr;
+    InterfaceTermChecker interface_term_checker_;
+    std::vector<const Term_ *> bb_clause_;
+    uint64_t rat_conflicts_ = 0;
+    uint64_t int_conflicts_ = 0;
+    uint64_t int_attempts_ = 0;
+    hsh::HashSet<TheoryLit, la::TheoryLitHash> split_atoms_;
+    hsh::HashSet<const Term_ *> interface_terms_;
+    dl::Solver *dl_solver_ = nullptr;
+    // The engine after difference-logic mode ended (owned, no longer used).
+    dl::Solver *dl_retired_ = nullptr;
+    // Every constraint pushed, in order (replayed when the mode ends).
+    std::vector<int> pushed_stack_;
+    bool last_implied_dl_ = false;
+    la::VarMap<QNumber, true, true> dl_model_;
+    int opt_var_ = -1;
+    // Branch-and-bound lemma statistics.
+    uint64_t num_bb_lemmas_ = 0;
+    uint64_t num_ext_bb_lemmas_ = 0;
+};
+
+} // namespace trux

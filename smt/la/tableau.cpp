@@ -1,0 +1,295 @@
+// Simplex tableau: rows in solved form, columns as sorted sets, pivoting by
+// one row re-solve plus substitution into the rows of the entering column,
+// and elimination / unelimination of variables.
+#include "smt/la/tableau.h"
+
+#include "smt/utils/sort.h"
+
+#include <algorithm>
+
+namespace trux {
+namespace la {
+
+Tableau::Tableau(int) {}
+
+Tableau::~Tableau() = default;
+
+Equation *Tableau::own(const Equation &eq)
+{
+    equations_.push_back(eq);
+    auto it = std::prev(equations_.end());
+    eq_pos_[&*it] = it;
+    return &*it;
+}
+
+void Tableau::destroy(Equation *eq)
+{
+    auto it = eq_pos_.find(eq);
+    if (it == eq_pos_.end()) return;
+    equations_.erase(it->second);
+    eq_pos_.erase(it);
+}
+
+VarSet &Tableau::col_ref(int v)
+{
+    if (static_cast<size_t>(v) >= cols_.size()) cols_.resize(std::max(2 * cols_.size(), static_cast<size_t>(v) + 1));
+    return cols_[v];
+}
+
+void Tableau::col_insert(int x, int b)
+{
+    VarSet &c = col_ref(x);
+    bool was_empty = c.empty();
+    if (c.insert(b).second && was_empty) ++num_cols_;
+}
+
+void Tableau::col_erase(int x, int b)
+{
+    if (static_cast<size_t>(x) >= cols_.size()) return;
+    VarSet &c = cols_[x];
+    if (c.empty()) return;
+    c.erase(b);
+    if (c.empty()) {
+        --num_cols_;
+        c.clear();
+    }
+}
+
+void Tableau::add_equation(const Equation &eq, bool now, std::vector<int> *unelim)
+{
+    Equation *e = own(eq);
+    if (now) do_add_equation(e, unelim);
+}
+
+bool Tableau::check()
+{
+    if (!matrix_built_) {
+        build_initial_matrix();
+        matrix_built_ = true;
+    }
+    return true;
+}
+
+void Tableau::build_initial_matrix()
+{
+    if (equations_.empty()) return;
+    int m = 0;
+    for (const Equation &e : equations_) m = std::max(m, e.get_basic_var());
+    rows_.reserve(static_cast<size_t>(m) + 1);
+    std::vector<Equation *> all;
+    for (Equation &e : equations_) all.push_back(&e);
+    for (Equation *e : all) do_add_equation(e, nullptr);
+}
+
+void Tableau::add_row(int b, Equation *eq)
+{
+    rows_[b] = eq;
+    for (const Equation::VarCoeff &vc : *eq) {
+        if (vc.var >= 1 && vc.var != b) col_insert(vc.var, b);
+    }
+}
+
+Equation *Tableau::remove_row(int b)
+{
+    Equation *eq = rows_[b];
+    for (const Equation::VarCoeff &vc : *eq) {
+        if (vc.var >= 1 && vc.var != b) col_erase(vc.var, b);
+    }
+    rows_.erase(b);
+    return eq;
+}
+
+void Tableau::do_add_equation(Equation *eq, std::vector<int> *unelim)
+{
+    int b = eq->get_basic_var();
+    if (!matrix_built_) {
+        add_row(b, eq);
+        return;
+    }
+    std::vector<int> subst, unel;
+    for (const Equation::VarCoeff &vc : *eq) {
+        int x = vc.var;
+        if (x == b && b >= 1) continue;
+        if (is_basic(x)) {
+            subst.push_back(x);
+        } else if (is_eliminated(x)) {
+            subst.push_back(x);
+            unel.push_back(x);
+        }
+    }
+    if (!unel.empty()) {
+        // Most recently eliminated first: a later elimination never mentions
+        // a variable eliminated before it.
+        std::sort(unel.begin(), unel.end(), [this](int a, int c) { return elim_pos_[a] > elim_pos_[c]; });
+        if (unelim) unelim->insert(unelim->end(), unel.begin(), unel.end());
+        for (int x : unel) uneliminate(x, unelim);
+    }
+    for (int x : subst) {
+        // An earlier substitution may already have removed x from the row.
+        if (eq->get_coefficient(x).is_zero()) continue;
+        subst_buf_.clear();
+        eq->substitute_var(x, *rows_.get(x), nullptr, subst_buf_);
+    }
+    add_row(b, eq);
+}
+
+void Tableau::pivot(int leaving, int entering)
+{
+    Equation *r = remove_row(leaving);
+    r->change_basic_var(entering);
+    substitute_var(entering, *r);
+    add_row(entering, r);
+}
+
+void Tableau::substitute_var(int v, const Equation &def)
+{
+    if (static_cast<size_t>(v) >= cols_.size() || cols_[v].empty()) return;
+    for (const Equation::VarCoeff &e : def) {
+        int x = e.var;
+        if (x < 1 || x == v) continue;
+        VarSet &cx = col_ref(x);
+        bool was_empty = cx.empty();
+        // col_ref may have reallocated cols_: re-read v's column.
+        VarSet merged;
+        merged.assign_union(cx, cols_[v]);
+        cx = std::move(merged);
+        if (was_empty && !cx.empty()) ++num_cols_;
+    }
+    // The column of v is not touched by the row substitutions below (v is
+    // never reported as cancelled), so it can be walked in place.
+    const VarSet &members = cols_[v];
+    for (VarSet::iterator it = members.begin(); it != members.end(); ++it) {
+        int r = *it;
+        cancelled_vars_.clear();
+        subst_buf_.clear();
+        rows_[r]->substitute_var(v, def, &cancelled_vars_, subst_buf_);
+        for (int c : cancelled_vars_) {
+            if (has_col(c)) col_erase(c, r);
+        }
+    }
+    if (!cols_[v].empty()) --num_cols_;
+    cols_[v].clear();
+}
+
+int Tableau::shortest_row_of(int v) const
+{
+    int best = -1;
+    size_t best_len = 0;
+    const VarSet &c = col(v);
+    for (VarSet::iterator it = c.begin(); it != c.end(); ++it) {
+        size_t len = rows_.get(*it)->size();
+        if (best < 0 || len < best_len) {
+            best = *it;
+            best_len = len;
+        }
+    }
+    return best;
+}
+
+void Tableau::eliminate_variables(const VarSet &vars)
+{
+    elim_eqs_.reserve(elim_eqs_.size() + vars.size());
+    for (VarSet::iterator it = vars.begin(); it != vars.end(); ++it) {
+        int v = *it;
+        if (!is_basic(v)) {
+            int d = shortest_row_of(v);
+            if (d < 1) continue;
+            pivot(d, v);
+        }
+        if (static_cast<size_t>(v) >= elim_pos_.size()) elim_pos_.resize(std::max(2 * elim_pos_.size(), static_cast<size_t>(v) + 1), -1);
+        elim_pos_[v] = static_cast<long>(elim_eqs_.size());
+        ++num_eliminated_;
+        Equation *eq = remove_row(v);
+        elim_eqs_.emplace_back(v, eq);
+        if (elim_integral_) {
+            for (const Equation::VarCoeff &vc : *eq) {
+                if (!vc.coeff.is_integer()) {
+                    elim_integral_ = false;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void Tableau::uneliminate(int v, std::vector<int> *unelim)
+{
+    Equation *eq = elim_eqs_[static_cast<size_t>(elim_pos_[v])].second;
+    elim_pos_[v] = -1;
+    --num_eliminated_;
+    do_add_equation(eq, unelim);
+}
+
+void Tableau::remove_variable(int v)
+{
+    Equation *eq = nullptr;
+    if (is_basic(v)) {
+        eq = remove_row(v);
+    } else {
+        int b = shortest_row_of(v);
+        if (b >= 1) {
+            pivot(b, v);
+            eq = remove_row(v);
+        }
+    }
+    if (eq) destroy(eq);
+}
+
+std::vector<int> Tableau::get_all_variables() const
+{
+    std::vector<int> out;
+    out.reserve(get_num_variables());
+    for (size_t v = 0; v < rows_.size(); ++v) {
+        if (is_basic(static_cast<int>(v))) out.push_back(static_cast<int>(v));
+    }
+    for (size_t v = 0; v < cols_.size(); ++v) {
+        if (!cols_[v].empty()) out.push_back(static_cast<int>(v));
+    }
+    return out;
+}
+
+std::string Tableau::to_str() const
+{
+    std::string s = "ROWS:\n";
+    for (size_t v = 0; v < rows_.size(); ++v) {
+        if (!rows_.has(static_cast<int>(v))) continue;
+        const Equation *e = rows_.get(static_cast<int>(v));
+        s += "s: " + std::to_string(v) + " <--> " + (e ? e->to_str(false) : std::string(" NULL! ")) + "\n";
+    }
+    s += "\nCOLS:\n";
+    return s;
+}
+
+std::string Tableau::check_invariants() const
+{
+    for (size_t b = 0; b < rows_.size(); ++b) {
+        if (!is_basic(static_cast<int>(b))) continue;
+        const Equation &r = *rows_.get(static_cast<int>(b));
+        if (r.get_basic_var() != static_cast<int>(b)) return "row of x" + std::to_string(b) + " has another basic variable";
+        if (r.get_coefficient(static_cast<int>(b)) != -1L) return "basic x" + std::to_string(b) + " not at -1";
+        if (has_col(static_cast<int>(b))) return "basic x" + std::to_string(b) + " has a column";
+        for (const Equation::VarCoeff &vc : r) {
+            if (vc.coeff.is_zero()) return "zero entry in row of x" + std::to_string(b);
+            if (vc.var == static_cast<int>(b) || vc.var < 1) continue;
+            if (is_basic(vc.var)) return "basic x" + std::to_string(vc.var) + " in row of x" + std::to_string(b);
+            if (is_eliminated(vc.var)) return "eliminated x" + std::to_string(vc.var) + " in a row";
+            if (!col(vc.var).contains(static_cast<int>(b)))
+                return "x" + std::to_string(b) + " missing from column of x" + std::to_string(vc.var);
+        }
+    }
+    size_t ncols = 0;
+    for (size_t x = 0; x < cols_.size(); ++x) {
+        const VarSet &c = cols_[x];
+        if (c.empty()) continue;
+        ++ncols;
+        for (VarSet::iterator it = c.begin(); it != c.end(); ++it) {
+            if (!is_basic(*it) || rows_.get(*it)->get_coefficient(static_cast<int>(x)).is_zero())
+                return "column of x" + std::to_string(x) + " lists x" + std::to_string(*it) + " wrongly";
+        }
+    }
+    if (ncols != num_cols_) return "column count out of step";
+    return std::string();
+}
+
+} // namespace la
+} // namespace trux

@@ -1,0 +1,326 @@
+// Branch-and-bound lemmas: the split of a fractional variable at its floor,
+// the cut from an unsatisfiability proof of the defining constraints of the
+// current vertex ("cuts from proofs"), and the split of a tight defining
+// inequality; and the translation of simplex proofs whose hypotheses are
+// tightened constraints.
+#include "smt/laz/lazsolver.h"
+
+#include "smt/la/constraintmapper.h"
+#include "smt/laz/lazproof.h"
+#include "smt/terms/term.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/exception.h"
+#include "smt/utils/logger.h"
+
+#include <typeinfo>
+
+namespace trux {
+namespace laz {
+
+namespace {
+
+std::string lit_text(const Term_ *t)
+{
+    return t->to_str();
+}
+
+} // namespace
+
+bool Solver::branch_and_bound(const LitSet &, itp::AtomClassifier *classifier)
+{
+    if (model_is_integral(false)) {
+        if (log_on(4)) log(4) << "found integral model" << endlog;
+        return true;
+    }
+    if (log_on(4)) log(4) << "non-integral solution found," << " determining constraints for B&B" << endlog;
+    int mode = config_->laz_cuts_from_proofs_mode;
+    bool cut = false;
+    if (mode != 0 && cfp_countdown_ != 0) {
+        if (--cfp_countdown_ == 0) {
+            cfp_countdown_ = cfp_period_;
+            identify_defining_constraints(la_);
+            cut = defining_constraints_infeasible() && good_unsat_proof();
+        }
+    }
+    if (cut) {
+        ++num_ext_bb_lemmas_;
+        // Without interpolation groups every cut term is usable.
+        (void)classifier;
+        if (mode == 3) {
+            build_branch_and_bound_clause_from_defining_constraint();
+        } else {
+            build_branch_and_bound_clause_from_unsat_proof();
+        }
+        if (!bb_clause_.empty()) return true;
+        --num_ext_bb_lemmas_;
+    }
+    build_branch_and_bound_clause_from_var();
+    ++num_bb_lemmas_;
+    return true;
+}
+
+bool Solver::get_branch_and_bound_clause(std::vector<const Term_ *> *out, bool *extended)
+{
+    if (bb_clause_.empty()) return false;
+    bb_clause_.swap(*out);
+    bb_clause_.clear();
+    *extended = bb_clause_extended_;
+    return true;
+}
+
+void Solver::build_branch_and_bound_clause_from_var()
+{
+    if (log_on(4)) log(4) << "building B&B clause from violated int var" << endlog;
+    int v = fractional_vars_[draw() % static_cast<uint32_t>(fractional_vars_.size())];
+    const Term_ *t = get_term_for_var(v);
+    if (log_on(4)) log(4) << "found violated var: " << v << ", term: " << t->to_shallow_str() << endlog;
+    QNumber f;
+    la_->get_floor_value(v, &f);
+    bb_clause_.clear();
+    bb_clause_.push_back(mgr_->make_leq(t, get_term(f)));
+    bb_clause_.push_back(mgr_->make_leq(get_term(f + 1L), t));
+    if (draw() & 1u) std::swap(bb_clause_[0], bb_clause_[1]);
+    if (log_on(4)) log(4) << "B&B clause is: " << lit_text(bb_clause_[0]) << " | " << lit_text(bb_clause_[1]) << endlog;
+    bb_clause_extended_ = false;
+    // The atoms are remembered by term rather than mapped to constraint
+    // indices now: they get their indices when the lemma's atoms are told.
+    for (const Term_ *a : bb_clause_) bb_atoms_.insert(a);
+}
+
+void Solver::identify_defining_constraints(la::Solver *s)
+{
+    defining_dio_.reset();
+    defining_constraints_.clear();
+    alpha_ = QNumber(0L);
+    int count = 0;
+    for (auto it = s->constraint_stack_begin(); it != s->constraint_stack_end(); ++it) {
+        auto next = it + 1;
+        if (next != s->constraint_stack_end() && next->first == it->first) continue;
+        int c = it->first;
+        if (c <= 0) continue;
+        Equation *eq = get_equation(c);
+        TheoryLit lit = term_mapper_->constraint_to_lit(c);
+        if (!eq || (lit.atom() && bb_atoms_.find(lit.atom()) != bb_atoms_.end())) continue;
+        if (!lit.atom() || ext_bb_atoms_.find(lit.atom()) == ext_bb_atoms_.end()) {
+            ++count;
+            for (const la::Equation::VarCoeff &vc : *eq) {
+                QNumber a = abs(vc.coeff);
+                if (alpha_ < a) alpha_ = a;
+            }
+        }
+        if (eval_to_zero(s, *eq)) {
+            defining_constraints_[c] = eq;
+            if (log_on(4)) log(4) << "found defining constraint: " << c << ", eq: " << eq->to_str() << endlog;
+        }
+    }
+    alpha_ *= QNumber(static_cast<long>(count * 100));
+    if (log_on(4)) log(4) << "alpha = " << alpha_ << " (on " << count << " constraints)" << endlog;
+}
+
+bool Solver::defining_constraints_infeasible()
+{
+    for (auto it = defining_constraints_.begin(); it != defining_constraints_.end(); ++it) {
+        for (const la::Equation::VarCoeff &vc : *it->second) fresh_var_provider_->freed_set.erase(vc.var);
+        if (!defining_dio_.add_equation(it->first, *it->second)) return false;
+    }
+    return !defining_dio_.check();
+}
+
+bool Solver::good_unsat_proof()
+{
+    unsat_proof_constrs_.clear();
+    std::vector<QNumber> mult;
+    defining_dio_.get_unsat_proof(&unsat_proof_constrs_, &mult);
+    if (log_on(4)) log(4) << "defining constraints infeasible, conflict of size " << unsat_proof_constrs_.size() << endlog;
+    if (unsat_proof_constrs_.empty()) return false;
+    cut_eq_ = Equation();
+    for (size_t i = 0; i < unsat_proof_constrs_.size(); ++i) {
+        auto it = defining_constraints_.find(unsat_proof_constrs_[i]);
+        if (it == defining_constraints_.end()) return false;
+        if (i == 0) {
+            cut_eq_ = *it->second;
+            cut_eq_.mult(mult[0]);
+        } else {
+            cut_eq_.comb_with(*it->second, mult[i]);
+        }
+    }
+    if (log_on(4)) log(4) << "def_unsat_proof: " << cut_eq_.to_str() << endlog;
+    cut_gcd_ = QNumber(0L);
+    for (const la::Equation::VarCoeff &vc : cut_eq_) {
+        if (vc.coeff.is_zero()) continue;
+        cut_gcd_ = cut_gcd_.is_zero() ? abs(vc.coeff) : gcd(cut_gcd_, abs(vc.coeff));
+    }
+    if (cut_gcd_.is_zero()) return false;
+    QNumber threshold = cut_gcd_ * alpha_;
+    if (log_on(4)) log(4) << "threshold: " << threshold << endlog;
+    for (const la::Equation::VarCoeff &vc : cut_eq_) {
+        if (threshold < abs(vc.coeff)) return false;
+    }
+    return true;
+}
+
+void Solver::build_branch_and_bound_clause_from_unsat_proof()
+{
+    if (log_on(4)) log(4) << "building B&B clause from unsat proof: " << cut_eq_.to_str() << endlog;
+    cut_eq_.mult(cut_gcd_.inv());
+    const Term_ *T = nullptr;
+    for (const la::Equation::VarCoeff &vc : cut_eq_) {
+        if (vc.coeff.is_zero()) continue;
+        const Term_ *p = mgr_->make_times(get_term(vc.coeff), term_mapper_->term(vc.var));
+        T = T ? mgr_->make_plus(T, p) : p;
+    }
+    bb_clause_.clear();
+    if (!T) return;
+    QNumber k = (-cut_eq_.get_const()).floor();
+    bb_clause_.push_back(mgr_->make_leq(T, get_term(k)));
+    bb_clause_.push_back(mgr_->make_leq(get_term(k + 1L), T));
+    if (log_on(4)) log(4) << "B&B clause is: " << lit_text(bb_clause_[0]) << " | " << lit_text(bb_clause_[1]) << endlog;
+    bb_clause_extended_ = true;
+    mark_extended_bb_constraint(bb_clause_[0]);
+    mark_extended_bb_constraint(bb_clause_[1]);
+}
+
+void Solver::build_branch_and_bound_clause_from_defining_constraint()
+{
+    if (log_on(4)) log(4) << "building extended B&B clause from defining constraint" << endlog;
+    std::vector<int> cands;
+    for (auto it = defining_constraints_.begin(); it != defining_constraints_.end(); ++it) {
+        // Only constraints of atoms can be negated in a clause.
+        if (term_mapper_->constraint_to_lit(it->first).atom() == nullptr) continue;
+        if (get_linear_term(it->first).cmp != la::LinearTerm::EQ) cands.push_back(it->first);
+    }
+    bb_clause_.clear();
+    if (cands.empty()) return;
+    int d = cands[draw() % static_cast<uint32_t>(cands.size())];
+    const la::LinearTerm &lt = get_linear_term(d);
+    const Term_ *T = mgr_->make_number(0);
+    for (const la::Equation::VarCoeff &vc : lt.eq)
+        T = mgr_->make_plus(T, mgr_->make_times(get_term(vc.coeff), term_mapper_->term(vc.var)));
+    const QNumber &k = lt.constant;
+    const Term_ *E = nullptr, *S = nullptr;
+    switch (lt.cmp) {
+    case la::LinearTerm::LE:
+        E = mgr_->make_equal(T, get_term(k));
+        S = mgr_->make_leq(T, get_term(k - 1L));
+        break;
+    case la::LinearTerm::LT:
+        E = mgr_->make_equal(T, get_term(k - 1L));
+        S = mgr_->make_leq(T, get_term(k - 2L));
+        break;
+    case la::LinearTerm::GE:
+        E = mgr_->make_equal(T, get_term(k));
+        S = mgr_->make_leq(get_term(k + 1L), T);
+        break;
+    case la::LinearTerm::GT:
+        E = mgr_->make_equal(T, get_term(k + 1L));
+        S = mgr_->make_leq(get_term(k + 2L), T);
+        break;
+    default: return;
+    }
+    TheoryLit l = term_mapper_->constraint_to_lit(d);
+    const Term_ *L = l.negated() ? l.atom() : mgr_->make_not(l.atom());
+    bb_clause_.push_back(L);
+    bb_clause_.push_back(E);
+    bb_clause_.push_back(S);
+    if (log_on(4)) log(4) << "B&B clause is: " << lit_text(L) << " | " << lit_text(E) << " | " << lit_text(S) << endlog;
+    bb_clause_extended_ = true;
+    mark_extended_bb_constraint(E);
+    mark_extended_bb_constraint(S);
+}
+
+void Solver::mark_extended_bb_constraint(const Term_ *atom)
+{
+    if (atom->symbol == mgr_->true_symbol || atom->symbol == mgr_->false_symbol) return;
+    if (term_mapper_->is_mapped(atom)) return;
+    ext_bb_atoms_.insert(atom);
+}
+
+bool Solver::equation_is_good_for_bb(int v)
+{
+    const la::Equation *e = constr_mapper_->get_equation(v);
+    if (!e) return false;
+    for (const la::Equation::VarCoeff &vc : *e) {
+        if (vc.var == v) continue;
+        if (dio_.is_artificial_var(vc.var, false) || !is_int_var(vc.var)) return false;
+    }
+    return true;
+}
+
+bool Solver::var_is_good_for_bb(int v)
+{
+    if (!constr_mapper_->is_equation_var(v)) return !dio_.is_artificial_var(v, false);
+    for (const la::Equation::VarCoeff &vc : *constr_mapper_->get_equation(v)) {
+        if (vc.var != v && dio_.is_artificial_var(vc.var, false)) return false;
+    }
+    return true;
+}
+
+int Solver::find_in_tightening_cache(int c) const
+{
+    auto it = tightening_cache_.find(c);
+    return it == tightening_cache_.end() ? -1 : it->second;
+}
+
+proof::Proof *Solver::get_tightening_proof(proof::Proof *root)
+{
+    proof_memo_.clear();
+    int watermark = term_mapper_->next_var_;
+    std::vector<proof::Proof *> stack{root};
+    auto translated = [this](proof::Proof *p) { return proof_memo_.find(p) != proof_memo_.end(); };
+    while (!stack.empty()) {
+        proof::Proof *n = stack.back();
+        if (translated(n)) {
+            stack.pop_back();
+            continue;
+        }
+        if (auto *c = dynamic_cast<la::LaComb *>(n)) {
+            if (!translated(c->proof1)) {
+                stack.push_back(c->proof1);
+                if (!translated(c->proof2)) stack.push_back(c->proof2);
+            } else if (!translated(c->proof2)) {
+                stack.push_back(c->proof2);
+            } else {
+                stack.pop_back();
+                proof_memo_[n] = new la::LaComb(c->coeff1 ? new QNumber(*c->coeff1) : nullptr,
+                                                proof::share(proof_memo_[c->proof1]),
+                                                c->coeff2 ? new QNumber(*c->coeff2) : nullptr,
+                                                proof::share(proof_memo_[c->proof2]), 0, 0, 0);
+            }
+        } else if (auto *h = dynamic_cast<la::LaHyp *>(n)) {
+            stack.pop_back();
+            auto tr = tightening_reasons_.find(h->constraint);
+            auto tc = tightening_coeffs_.find(h->constraint);
+            if (tr != tightening_reasons_.end() && tc != tightening_coeffs_.end()) {
+                auto *t = new LaZTighteningProof();
+                t->constraints = tr->second;
+                t->eq_coeffs = tc->second.second;
+                t->coeff = tc->second.first;
+                t->fresh_var = term_mapper_->next_var_++;
+                proof_memo_[n] = t;
+            } else {
+                proof_memo_[n] = proof::share(n);
+            }
+        } else if (auto *q = dynamic_cast<la::LaNeq *>(n)) {
+            if (!translated(q->below)) {
+                stack.push_back(q->below);
+                if (!translated(q->above)) stack.push_back(q->above);
+            } else if (!translated(q->above)) {
+                stack.push_back(q->above);
+            } else {
+                stack.pop_back();
+                proof_memo_[n] = new la::LaNeq(q->constraint, proof_memo_[q->below], proof_memo_[q->above]);
+            }
+        } else {
+            throw Exception(std::string("Unrecognized proof rule: ") + typeid(proof::Proof *).name(), false);
+        }
+    }
+    if (term_mapper_->next_var_ > watermark) term_mapper_->free_vars_upto(watermark);
+    proof::Proof *result = proof::share(proof_memo_[root]);
+    for (auto it = proof_memo_.begin(); it != proof_memo_.end(); ++it) proof::release(it->second);
+    proof_memo_.clear();
+    proof::release(root);
+    return result;
+}
+
+} // namespace laz
+} // namespace trux

@@ -1,0 +1,445 @@
+// Equality elimination: the asserted integer equalities go into the
+// incremental Diophantine system (its refutation is an integer conflict);
+// every other asserted integer constraint is rewritten through the system's
+// definitions, divided by the gcd of its coefficients, its constant rounded,
+// and the tightened constraint is pushed for one simplex check.
+#include "smt/laz/lazsolver.h"
+
+#include "smt/la/constraintmapper.h"
+#include "smt/laz/lazproof.h"
+#include "smt/terms/term.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/logger.h"
+
+#include <algorithm>
+#include <map>
+
+namespace trux {
+namespace laz {
+
+namespace {
+
+// Equalities with rational variables taken into one elimination at most.
+constexpr size_t MAX_MIXED_ROWS = 256;
+
+} // namespace
+
+Equation *Solver::get_equation(int c)
+{
+    auto it = equations_.find(c);
+    if (it != equations_.end()) return it->second;
+    const la::LinearTerm &lt = get_linear_term(c);
+    if (lt.cmp == la::LinearTerm::NE || lt.cmp == la::LinearTerm::NONE) {
+        equations_[c] = nullptr;
+        return nullptr;
+    }
+    Equation *E = new Equation();
+    QNumber L(1L);
+    bool ok = true;
+    for (const la::Equation::VarCoeff &vc : lt.eq) {
+        if (!is_int_var(vc.var)) {
+            ok = false;
+            break;
+        }
+        E->add_var(vc.coeff, vc.var);
+        if (!vc.coeff.is_integer()) L = lcm(L, vc.coeff.get_den());
+    }
+    if (ok && E->empty()) ok = false;
+    if (!ok) {
+        delete E;
+        equations_[c] = nullptr;
+        return nullptr;
+    }
+    if (L != 1L) E->mult(L);
+    QNumber k = L * lt.constant;
+    if (lt.cmp == la::LinearTerm::LT) k -= 1L;
+    if (lt.cmp == la::LinearTerm::GT) k += 1L;
+    k.self_neg();
+    if (!k.is_integer()) {
+        E->mult(k.get_den());
+        k = k.get_num();
+    }
+    E->set_const(k);
+    equations_[c] = E;
+    return E;
+}
+
+namespace {
+
+// A rational row sum coeffs * x = k with the constraints it follows from.
+struct MixedRow {
+    std::map<int, QNumber> coeffs;
+    QNumber k;
+    std::vector<int> reasons;
+};
+
+} // namespace
+
+// Integer equalities implied by the asserted equalities over integer and
+// rational variables: Gaussian elimination of the rational variables; every
+// row left with integer variables only is a consequence whose reasons are
+// the equalities combined.
+void Solver::mixed_integer_equalities(std::vector<MixedInput> &in, std::vector<std::pair<Equation, std::vector<int>>> &out)
+{
+    std::vector<MixedRow> rows;
+    std::vector<int> reals;
+    for (MixedInput &m : in) {
+        MixedRow r;
+        for (const la::Equation::VarCoeff &vc : m.term.eq) {
+            r.coeffs[vc.var] += vc.coeff;
+            if (!is_int_var(vc.var) && std::find(reals.begin(), reals.end(), vc.var) == reals.end()) reals.push_back(vc.var);
+        }
+        r.k = m.term.constant;
+        r.reasons = std::move(m.reasons);
+        rows.push_back(std::move(r));
+    }
+    for (int x : reals) {
+        size_t best = rows.size();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].coeffs.count(x) && (best == rows.size() || rows[i].coeffs.size() < rows[best].coeffs.size())) best = i;
+        }
+        if (best == rows.size()) continue;
+        MixedRow pivot = std::move(rows[best]);
+        rows.erase(rows.begin() + static_cast<long>(best));
+        QNumber px = pivot.coeffs[x];
+        for (MixedRow &r : rows) {
+            auto it = r.coeffs.find(x);
+            if (it == r.coeffs.end()) continue;
+            QNumber f = it->second / px;
+            for (auto &pc : pivot.coeffs) {
+                QNumber &c = r.coeffs[pc.first];
+                c -= f * pc.second;
+                if (c.is_zero()) r.coeffs.erase(pc.first);
+            }
+            r.k -= f * pivot.k;
+            for (int q : pivot.reasons)
+                if (std::find(r.reasons.begin(), r.reasons.end(), q) == r.reasons.end()) r.reasons.push_back(q);
+        }
+    }
+    for (MixedRow &r : rows) {
+        if (r.coeffs.empty()) continue;
+        bool pure = true;
+        for (auto &pc : r.coeffs) pure = pure && is_int_var(pc.first);
+        if (!pure) continue;
+        Equation E;
+        QNumber L(1L);
+        for (auto &pc : r.coeffs) {
+            E.add_var(pc.second, pc.first);
+            if (!pc.second.is_integer()) L = lcm(L, pc.second.get_den());
+        }
+        if (L != 1L) E.mult(L);
+        QNumber k = L * r.k;
+        k.self_neg();
+        if (!k.is_integer()) {
+            E.mult(k.get_den());
+            k = k.get_num();
+        }
+        E.set_const(k);
+        out.emplace_back(std::move(E), std::move(r.reasons));
+    }
+}
+
+bool Solver::eval_to_zero(la::Solver *s, const Equation &e)
+{
+    la::DNumber sum(e.get_const(), 0);
+    for (const la::Equation::VarCoeff &vc : e) {
+        la::DNumber v;
+        if (s->get_abstract_value(vc.var, &v)) sum += v * vc.coeff;
+    }
+    return sum.value_part().is_zero() && sum.delta_part().is_zero();
+}
+
+// The equalities of the Diophantine system that stand for two bounds name
+// one constraint; their partners join every list of reasons.
+void Solver::add_partners(std::vector<int> &ids)
+{
+    size_t n = ids.size();
+    for (size_t i = 0; i < n; ++i) {
+        auto it = eq_partner_.find(ids[i]);
+        if (it != eq_partner_.end()) ids.insert(ids.end(), it->second.begin(), it->second.end());
+    }
+}
+
+bool Solver::check_equalities()
+{
+    if (integral_state_ != 0 || !config_->laz_equality_elimination) return true;
+    bool result = true;
+    if (!dio_.check()) {
+        result = false;
+    } else {
+        // Positions on the stack, to tell which constraint came last.
+        hsh::HashMap<int, size_t> position;
+        size_t pos = 0;
+        for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) position[it->first] = pos++;
+        // Every equality enters under the latest constraint it rests on, in
+        // stack order, so that popping any of them removes it.
+        struct Entry {
+            size_t pos;
+            int id;
+            const Equation *eq;
+            std::vector<int> partners;
+        };
+        std::vector<Entry> entries;
+        std::vector<MixedInput> mixed_in;
+        for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) {
+            auto next = it + 1;
+            if (next != la_->constraint_stack_end() && next->first == it->first) continue;
+            int c = it->first;
+            if (c <= 0) continue;
+            std::vector<int> rests{c};
+            const la::LinearTerm lt = get_linear_term(c);
+            if (lt.cmp != la::LinearTerm::EQ) {
+                // A lower and an upper bound that meet fix the bounded
+                // expression: an equality for the Diophantine system.
+                const la::RangeConstraint *rc = la_->find_constraint(c);
+                if (!rc || (rc->kind() != la::RangeConstraint::LOWER && rc->kind() != la::RangeConstraint::UPPER)) continue;
+                const la::VariableBounds &vb = la_->bounds(rc->var);
+                if (vb.lower().is_infinite() || vb.upper().is_infinite() || la::cmp(vb.lower(), vb.upper()) != 0) continue;
+                int lc = vb.lower_constraint(), uc = vb.upper_constraint();
+                if (lc < 1 || uc < 1 || lc == uc || (c != lc && c != uc)) continue;
+                int partner = c == lc ? uc : lc;
+                auto pp = position.find(partner);
+                if (pp == position.end() || pp->second > position[c]) continue;
+                rests.push_back(partner);
+            }
+            const Equation *eq = get_equation(c);
+            if (!eq) {
+                // Equalities with rational variables (not with proofs: the
+                // refutation's coefficients would miss the elimination).
+                if (!proof_generation_ && !lt.eq.empty() &&
+                    (lt.cmp == la::LinearTerm::EQ || lt.cmp == la::LinearTerm::LE || lt.cmp == la::LinearTerm::GE) &&
+                    mixed_in.size() < MAX_MIXED_ROWS)
+                    mixed_in.push_back(MixedInput{lt, rests});
+                continue;
+            }
+            Entry e{0, 0, eq, {}};
+            for (int r : rests) {
+                auto pr = position.find(r);
+                if (pr == position.end()) {
+                    e.id = 0;
+                    break;
+                }
+                if (e.id == 0 || pr->second > e.pos) {
+                    e.pos = pr->second;
+                    e.id = r;
+                }
+            }
+            if (e.id == 0) continue;
+            for (int r : rests)
+                if (r != e.id && std::find(e.partners.begin(), e.partners.end(), r) == e.partners.end())
+                    e.partners.push_back(r);
+            entries.push_back(std::move(e));
+        }
+        std::vector<std::pair<Equation, std::vector<int>>> mixed;
+        if (!mixed_in.empty()) mixed_integer_equalities(mixed_in, mixed);
+        for (auto &m : mixed) {
+            Entry e{0, 0, &m.first, {}};
+            for (int r : m.second) {
+                size_t rp = position[r];
+                if (e.id == 0 || rp > e.pos) {
+                    e.pos = rp;
+                    e.id = r;
+                }
+            }
+            for (int r : m.second)
+                if (r != e.id) e.partners.push_back(r);
+            entries.push_back(std::move(e));
+        }
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.pos < b.pos; });
+        for (const Entry &e : entries) {
+            if (!result) break;
+            if (dio_.has_equation(e.id)) continue;
+            dio_popped_ = true;
+            if (!e.partners.empty()) eq_partner_[e.id] = e.partners;
+            for (const la::Equation::VarCoeff &vc : *e.eq) fresh_var_provider_->freed_set.erase(vc.var);
+            if (!dio_.add_equation(e.id, *e.eq)) result = false;
+        }
+        if (result && !dio_.check()) result = false;
+    }
+    if (!result) {
+        conflict_.clear();
+        conflict_coeffs_.clear();
+        dio_.get_unsat_proof(&conflict_, proof_generation_ ? &conflict_coeffs_ : nullptr);
+        add_partners(conflict_);
+        if (proof_generation_) {
+            proof::release(conflict_proof_);
+            conflict_proof_ = new LaZEqSubProof(conflict_, conflict_coeffs_);
+            conflict_proof_set_ = true;
+        }
+        ++num_eq_conflicts_;
+    }
+    if (dio_popped_) {
+        tightened_upto_ = -1;
+        tightening_cache_.clear();
+    }
+    dio_popped_ = false;
+    return result;
+}
+
+lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_internal_bb)
+{
+    if (integral_state_ != 0) return l_True;
+    std::vector<int> P;
+    std::vector<int> ids;
+    std::vector<QNumber> mults;
+    QNumber g;
+    int p = -1;
+    bool conflict = false;
+    for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) {
+        auto next = it + 1;
+        if (next != la_->constraint_stack_end() && next->first == it->first) continue;
+        int c = it->first;
+        if (c <= 0) continue;
+        ++p;
+        TheoryLit lit = term_mapper_->constraint_to_lit(c);
+        if (lit.atom() && skip.find(lit) != skip.end()) {
+            if (log_on(4)) log(4) << "ignoring constraint: " << c << " (linear: " << get_linear_term(c) << ")" << endlog;
+            continue;
+        }
+        // A position examined before whose cache entry was dropped by a pop
+        // is examined again.
+        if (p > tightened_upto_ || find_in_tightening_cache(c) < 0) {
+            if (p > tightened_upto_) tightened_upto_ = p;
+            const la::LinearTerm lt = get_linear_term(c);
+            if (lt.cmp == la::LinearTerm::EQ) continue;
+            Equation *eq = get_equation(c);
+            if (!eq) continue;
+            Equation out;
+            ids.clear();
+            mults.clear();
+            if (!dio_.apply_substitution(*eq, &out, &ids, proof_generation_ ? &g : nullptr,
+                                         proof_generation_ ? &mults : nullptr)) {
+                tightening_cache_.erase(c);
+                continue;
+            }
+            add_partners(ids);
+            ids.push_back(c);
+            if (log_on(4)) log(4) << "substitution: " << eq->to_str() << " --> " << out.to_str() << endlog;
+            // The integer equation has strictness folded into its constant,
+            // so the tightened form is non-strict.
+            la::LinearTerm nt;
+            nt.cmp = lt.cmp == la::LinearTerm::LT ? la::LinearTerm::LE
+                     : lt.cmp == la::LinearTerm::GT ? la::LinearTerm::GE
+                                                    : lt.cmp;
+            for (const la::Equation::VarCoeff &vc : out) {
+                if (!vc.coeff.is_zero()) nt.eq.add_var(vc.coeff, vc.var);
+            }
+            QNumber k = -out.get_const();
+            nt.constant = k.floor();
+            if (nt.cmp == la::LinearTerm::GE && !k.is_integer()) nt.constant += 1L;
+            reasons_of_source_[c] = ids;
+            if (nt.is_false()) {
+                conflict_ = ids;
+                tightening_reasons_[0] = ids;
+                tightening_cache_[c] = 0;
+                conflict = true;
+                break;
+            }
+            // A tightened constraint with the same content is told once and
+            // reused with the reasons of its latest derivation, so that
+            // repeated eliminations do not grow the simplex.
+            Equation key(nt.eq);
+            key.set_const(nt.constant);
+            auto &by_content = tightened_by_content_[nt.cmp == la::LinearTerm::GE ? 1 : 0];
+            auto known = by_content.find(key);
+            int n;
+            if (known != by_content.end() && linear_terms_.find(known->second) != linear_terms_.end()) {
+                n = known->second;
+            } else {
+                n = take_constraint_index();
+                by_content[key] = n;
+            }
+            linear_terms_[n] = nt;
+            tightening_reasons_[n] = ids;
+            if (proof_generation_) tightening_coeffs_[n] = std::make_pair(g, mults);
+            if (!nt.is_true() && std::find(P.begin(), P.end(), n) == P.end()) {
+                constr_mapper_->tell_constraint(la_, n, nt, true, nullptr);
+                la_->constraint(n).flags |= la::RangeConstraint::FLAG_NEVER_DEDUCIBLE;
+                P.push_back(n);
+            }
+            tightening_cache_[c] = n;
+        } else {
+            int n = find_in_tightening_cache(c);
+            if (n < 0) continue;
+            if (log_on(4)) log(4) << "substitution found in cache: " << get_linear_term(c) << " --> " << n << endlog;
+            // The reasons of this constraint's own derivation: a shared
+            // tightened constraint may carry another one's.
+            auto src = reasons_of_source_.find(c);
+            if (n == 0) {
+                conflict_ = src != reasons_of_source_.end() ? src->second : tightening_reasons_[0];
+                conflict = true;
+                break;
+            }
+            if (src != reasons_of_source_.end()) tightening_reasons_[n] = src->second;
+            const la::LinearTerm &nt = get_linear_term(n);
+            if (!nt.is_true() && std::find(P.begin(), P.end(), n) == P.end()) {
+                constr_mapper_->tell_constraint(la_, n, nt, true, nullptr);
+                la_->constraint(n).flags |= la::RangeConstraint::FLAG_NEVER_DEDUCIBLE;
+                P.push_back(n);
+            }
+        }
+    }
+    if (conflict) {
+        ++num_eq_elim_conflicts_;
+        if (log_on(4)) log(4) << "conflict found while substituting equalities" << endlog;
+        return l_False;
+    }
+    size_t pushed = 0;
+    bool failed = false;
+    for (int n : P) {
+        la_->push_constraint(n);
+        ++pushed;
+        if (!la_->check(false)) {
+            failed = true;
+            break;
+        }
+    }
+    lbool result = l_Undef;
+    if (failed) {
+        ++num_eq_elim_conflicts_;
+        std::vector<int> sc;
+        sc.swap(la_->conflict_set_);
+        if (proof_generation_) {
+            proof::release(conflict_proof_);
+            conflict_proof_ = get_tightening_proof(la_->get_conflict_proof());
+            conflict_proof_set_ = true;
+        }
+        conflict_.clear();
+        for (int q : sc) {
+            auto it = tightening_reasons_.find(q);
+            if (it != tightening_reasons_.end() && q != 0) {
+                conflict_.insert(conflict_.end(), it->second.begin(), it->second.end());
+            } else {
+                conflict_.push_back(q);
+            }
+        }
+        std::sort(conflict_.begin(), conflict_.end());
+        conflict_.erase(std::unique(conflict_.begin(), conflict_.end()), conflict_.end());
+        result = l_False;
+    } else if (config_->laz_internal_branch_and_bound && allow_internal_bb) {
+        int limit = config_->laz_internal_branch_and_bound_limit;
+        if (limit == 1) {
+            int n = static_cast<int>(constr_mapper_->get_all_vars().size());
+            limit = std::min(1000, std::max(100, n));
+        }
+        int r = internal_bb(skip, static_cast<unsigned>(limit));
+        if (r == 1) {
+            result = l_True;
+            integral_state_ = 3;
+        } else if (r >= 2) {
+            result = l_True;
+            integral_state_ = 4;
+        } else if (r < 0) {
+            result = l_False;
+            ++num_ibb_conflicts_;
+        }
+    }
+    for (size_t i = 0; i < pushed; ++i) {
+        int n = la_->pop_constraint();
+        if (la_->find_constraint(n)) la_->constraint(n).flags &= static_cast<uint8_t>(~la::RangeConstraint::FLAG_INACTIVE);
+    }
+    return result;
+}
+
+} // namespace laz
+} // namespace trux

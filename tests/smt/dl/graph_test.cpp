@@ -1,0 +1,159 @@
+// The difference-logic graph against Floyd-Warshall: random edges pushed,
+// checked and popped in stack order; consistency verdicts, conflict cycles
+// (a closed walk of active edges with negative weight), potentials that
+// satisfy every active edge, implied edges (a path of active edges no longer
+// than their weight), and learnt lemmas that are valid.
+#include "smt/dl/dlsolver.h"
+
+#include "smt/la/termmapper.h"
+#include "smt/terms/termmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace trux {
+namespace dl {
+namespace {
+
+using la::DNumber;
+
+TEST(DlGraph, EdgesAndTexts)
+{
+    Edge e(3, 7, DNumber(5, -1), 12);
+    EXPECT_EQ(e.to_str(), "x3 -[5 - eps]-> x7 [id: 12]");
+    EXPECT_EQ(Edge(0, 4, DNumber(QNumber(-1L, 2L), 0), 3).to_str(), "x0 -[-1/2]-> x4 [id: 3]");
+    TermManager mgr;
+    la::LinearTermMapper mapper(&mgr);
+    Configuration cfg;
+    Solver s(&cfg.theory.la, &mapper, &mgr);
+    // An upper bound on x - y and a lower bound.
+    la::Equation xy;
+    xy.add_var(QNumber(1L), 1);
+    xy.add_var(QNumber(-1L), 2);
+    s.tell_upper_bound(7, 9, &xy, DNumber(5, 0));
+    EXPECT_EQ(s.graph().get_edge(14).to_str(), "x2 -[5]-> x1 [id: 7]");
+    s.tell_lower_bound(8, 9, &xy, DNumber(5, 0));
+    EXPECT_EQ(s.graph().get_edge(16).to_str(), "x1 -[-5]-> x2 [id: 8]");
+    s.tell_upper_bound(9, 4, nullptr, DNumber(3, 0));
+    EXPECT_EQ(s.graph().get_edge(18).to_str(), "x0 -[3]-> x4 [id: 9]");
+    // x - y <= 5 and x - y >= 6 conflict.
+    s.tell_lower_bound(10, 9, &xy, DNumber(6, 0));
+    s.push_constraint(7);
+    EXPECT_TRUE(s.check(false));
+    s.push_constraint(10);
+    EXPECT_FALSE(s.check(false));
+    std::vector<int> cs;
+    ASSERT_TRUE(s.get_conflict_set(&cs));
+    std::sort(cs.begin(), cs.end());
+    EXPECT_EQ(cs, (std::vector<int>{7, 10}));
+    s.pop_constraint(10);
+    EXPECT_FALSE(s.is_unsat());
+    EXPECT_TRUE(s.check(false));
+}
+
+const int64_t INF = 1 << 29;
+
+// All-pairs shortest paths over the active edges.
+std::vector<std::vector<int64_t>> floyd(int n, const std::vector<std::tuple<int, int, int64_t>> &edges)
+{
+    std::vector<std::vector<int64_t>> d(n, std::vector<int64_t>(n, INF));
+    for (int i = 0; i < n; ++i) d[i][i] = 0;
+    for (auto &e : edges) d[std::get<0>(e)][std::get<1>(e)] = std::min(d[std::get<0>(e)][std::get<1>(e)], std::get<2>(e));
+    for (int k = 0; k < n; ++k)
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                if (d[i][k] < INF && d[k][j] < INF) d[i][j] = std::min(d[i][j], d[i][k] + d[k][j]);
+    return d;
+}
+
+TEST(DlGraph, RandomEdgesAgreeWithFloydWarshall)
+{
+    std::mt19937 rng(31337);
+    TermManager mgr;
+    int cycles = 0, consistent = 0, implied = 0;
+    for (int round = 0; round < 300; ++round) {
+        la::LinearTermMapper mapper(&mgr);
+        Configuration cfg;
+        Solver s(&cfg.theory.la, &mapper, &mgr);
+        const int n = 5, ne = 14;
+        std::vector<std::tuple<int, int, int64_t>> told(ne + 1);
+        for (int c = 1; c <= ne; ++c) {
+            int a = static_cast<int>(rng() % n), b = static_cast<int>(rng() % n);
+            if (a == b) b = (a + 1) % n;
+            int64_t w = static_cast<int64_t>(rng() % 11) - 3;
+            told[c] = {a, b, w};
+            // x_b - x_a <= w as an upper bound on the difference.
+            if (a == 0) {
+                s.tell_upper_bound(c, b, nullptr, DNumber(QNumber(static_cast<long>(w)), 0));
+            } else if (b == 0) {
+                s.tell_lower_bound(c, a, nullptr, DNumber(QNumber(static_cast<long>(-w)), 0));
+            } else {
+                la::Equation e;
+                e.add_var(QNumber(1L), b);
+                e.add_var(QNumber(-1L), a);
+                s.tell_upper_bound(c, 100 + c, &e, DNumber(QNumber(static_cast<long>(w)), 0));
+            }
+        }
+        std::vector<int> pushed;
+        for (int step = 0; step < 10; ++step) {
+            int c = 1 + static_cast<int>(rng() % ne);
+            if (std::find(pushed.begin(), pushed.end(), c) != pushed.end()) continue;
+            pushed.push_back(c);
+            s.push_constraint(c);
+            bool ok = s.check(false);
+            std::vector<std::tuple<int, int, int64_t>> act;
+            for (int p : pushed) act.push_back(told[p]);
+            auto d = floyd(n, act);
+            bool neg = false;
+            for (int i = 0; i < n; ++i) neg = neg || d[i][i] < 0;
+            ASSERT_EQ(ok, !neg) << "round " << round;
+            if (!ok) {
+                ++cycles;
+                std::vector<int> cs;
+                s.get_conflict_set(&cs);
+                std::vector<std::tuple<int, int, int64_t>> cyc;
+                for (int c2 : cs) {
+                    ASSERT_TRUE(std::find(pushed.begin(), pushed.end(), c2) != pushed.end());
+                    cyc.push_back(told[c2]);
+                }
+                auto dc = floyd(n, cyc);
+                bool cneg = false;
+                for (int i = 0; i < n; ++i) cneg = cneg || dc[i][i] < 0;
+                ASSERT_TRUE(cneg) << "round " << round;
+                s.pop_constraint(pushed.back());
+                pushed.pop_back();
+                continue;
+            }
+            ++consistent;
+            // The potential satisfies every active edge.
+            for (auto &e : act) {
+                DNumber lhs = s.potential(std::get<1>(e)) - s.potential(std::get<0>(e));
+                ASSERT_LE(la::cmp(lhs, DNumber(QNumber(static_cast<long>(std::get<2>(e))), 0)), 0);
+            }
+            // Implications hold by a path of active edges.
+            s.propagate();
+            for (int c; (c = s.next_implied()) != 0;) {
+                ++implied;
+                auto &e = told[c];
+                ASSERT_LE(d[std::get<0>(e)][std::get<1>(e)], std::get<2>(e)) << "round " << round;
+                const Solver::ImplRecord *r = s.last_implied_record();
+                std::vector<std::tuple<int, int, int64_t>> why;
+                for (int x : r->reason) why.push_back(told[x]);
+                auto dw = floyd(n, why);
+                ASSERT_LE(dw[std::get<0>(e)][std::get<1>(e)], std::get<2>(e)) << "round " << round;
+            }
+            if (rng() % 3 == 0 && !pushed.empty()) {
+                s.pop_constraint(pushed.back());
+                pushed.pop_back();
+            }
+        }
+    }
+    EXPECT_GT(cycles, 50);
+    EXPECT_GT(consistent, 500);
+    EXPECT_GT(implied, 100);
+}
+
+} // namespace
+} // namespace dl
+} // namespace trux

@@ -1,0 +1,138 @@
+// Arithmetic scripts through the reader and a solver environment: answers,
+// values and models of small linear problems over the reals and the
+// integers, incremental use with push/pop, difference logic, mixed
+// integer/real problems whose integer part is refuted by eliminating the
+// rational variables of equalities, and integer problems that need
+// branching.
+#include "smt/api/smtlib2runner.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace trux {
+namespace {
+
+std::string run(const std::string &script, double timeout = 0)
+{
+    std::ostringstream out;
+    SmtLib2Runner r(out, timeout);
+    std::istringstream in(script);
+    r.run_script(in);
+    return out.str();
+}
+
+std::string decls(const std::string &logic, const std::string &ints, const std::string &reals = "")
+{
+    std::string s = "(set-option :produce-models true)\n(set-logic " + logic + ")\n";
+    std::istringstream i(ints), r(reals);
+    std::string n;
+    while (i >> n) s += "(declare-fun " + n + " () Int)\n";
+    while (r >> n) s += "(declare-fun " + n + " () Real)\n";
+    return s;
+}
+
+TEST(ArithScripts, RealBoundsAndValues)
+{
+    std::string out = run(decls("QF_LRA", "", "x y") +
+                          "(assert (< x y))\n(assert (< y 1.0))\n(assert (> x (/ 1.0 2.0)))\n"
+                          "(assert (= (+ x y) (/ 3.0 2.0)))\n(check-sat)\n(get-value ((< (/ 3.0 4.0) y)))\n"
+                          "(push 1)\n(assert (>= x (/ 3.0 4.0)))\n(check-sat)\n(pop 1)\n(check-sat)\n");
+    EXPECT_EQ(out, "sat\n(((< (/ 3.0 4.0) y) true))\nunsat\nsat\n");
+}
+
+TEST(ArithScripts, StrictBoundsLeaveRoomOnlyOverTheReals)
+{
+    EXPECT_EQ(run(decls("QF_LRA", "", "x") + "(assert (< 0.0 x))\n(assert (< x 1.0))\n(check-sat)\n"
+                                             "(get-value ((and (< 0.0 x) (< x 1.0))))\n"),
+              "sat\n(((and (< 0.0 x) (< x 1.0)) true))\n");
+    EXPECT_EQ(run(decls("QF_LIA", "x") + "(assert (< 0 x))\n(assert (< x 1))\n(check-sat)\n"), "unsat\n");
+}
+
+TEST(ArithScripts, NegativeDifferenceCycle)
+{
+    std::string s = decls("QF_IDL", "a b c") + "(assert (<= (- a b) 2))\n(assert (<= (- b c) (- 3)))\n(push 1)\n"
+                                               "(assert (<= (- c a) 0))\n(check-sat)\n(pop 1)\n(push 1)\n"
+                                               "(assert (<= (- c a) 1))\n(check-sat)\n(get-value ((- a c)))\n(pop 1)\n";
+    EXPECT_EQ(run(s), "unsat\nsat\n(((- a c) (- 1)))\n");
+    s = decls("QF_IDL", "a b c") + "(assert (<= (- a b) 2))\n(assert (<= (- b c) (- 3)))\n"
+                                   "(assert (or (< (- c a) 0) (>= (- c a) 4)))\n(check-sat)\n";
+    EXPECT_EQ(run(s), "sat\n");
+    s = decls("QF_IDL", "a b c") + "(assert (<= (- a b) 2))\n(assert (<= (- b c) (- 3)))\n"
+                                   "(assert (or (< (- c a) 0) (< (- c a) (- 5))))\n(check-sat)\n";
+    EXPECT_EQ(run(s), "unsat\n");
+}
+
+TEST(ArithScripts, DisequalitiesNeedSplits)
+{
+    std::string s = decls("QF_LIA", "x y z") +
+                    "(assert (and (<= 1 x) (<= x 2) (<= 1 y) (<= y 2) (<= 1 z) (<= z 2)))\n"
+                    "(push 1)\n(assert (distinct x y z))\n(check-sat)\n(pop 1)\n"
+                    "(assert (distinct x y))\n(check-sat)\n(get-value ((distinct x y)))\n";
+    EXPECT_EQ(run(s), "unsat\nsat\n(((distinct x y) true))\n");
+}
+
+TEST(ArithScripts, BranchingAndCuts)
+{
+    // 2x + 2y = 7 has no integer solution (the gcd), though the rational
+    // relaxation of the bounded box does.
+    EXPECT_EQ(run(decls("QF_LIA", "x y") + "(assert (= (+ (* 2 x) (* 2 y)) 7))\n(check-sat)\n"), "unsat\n");
+    // 3x - 3y in [1, 2] has no integer point.
+    EXPECT_EQ(run(decls("QF_LIA", "x y") + "(assert (<= 1 (- (* 3 x) (* 3 y))))\n(assert (<= (- (* 3 x) (* 3 y)) 2))\n"
+                                           "(check-sat)\n"),
+              "unsat\n");
+    // A thin triangle with one integer point.
+    EXPECT_EQ(run(decls("QF_LIA", "x y") + "(assert (>= (- (* 5 x) (* 4 y)) 1))\n(assert (<= (- (* 5 x) (* 4 y)) 1))\n"
+                                           "(assert (<= 0 x))\n(assert (<= x 4))\n(check-sat)\n(get-value (x y))\n"),
+              "sat\n((x 1) (y 1))\n");
+}
+
+// Equalities with rational variables imply an integer equation without a
+// solution: the rational variables are eliminated, and the integer part is
+// refuted without branching (which would not end: the integers are
+// unbounded).
+TEST(ArithScripts, MixedEqualitiesImplyIntegerEquations)
+{
+    std::string s = decls("QF_LIRA", "x0 x1", "r1") +
+                    "(assert (= (* 3 r1) 10.0))\n(assert (= (+ (to_real x0) (* 3 (to_real x1)) (* (- 1) r1)) 6.0))\n"
+                    "(check-sat)\n";
+    EXPECT_EQ(run(s, 20), "unsat\n");
+    s = decls("QF_LIRA", "a b x0 x2", "r0 r1") +
+        "(assert (= (+ (* (- 3) (to_real a)) (* (- 3) (to_real b)) r0 (to_real x0)) (- 4.0)))\n"
+        "(assert (= (+ (* 3 (to_real b)) (* 3 r0) (to_real x0) (* (- 2) r1)) (/ 9.0 2.0)))\n"
+        "(assert (= (+ (to_real x2) (* (- 3) r0) (* (- 2) r1)) (- 1.0)))\n(check-sat)\n";
+    EXPECT_EQ(run(s, 20), "unsat\n");
+    // With a free rational left over the integers are not constrained.
+    s = decls("QF_LIRA", "x0 x1", "r0 r1") +
+        "(assert (= (+ (to_real x0) (* 3 (to_real x1)) r0 (* (- 1) r1)) (/ 1.0 3.0)))\n(check-sat)\n";
+    EXPECT_EQ(run(s, 20), "sat\n");
+}
+
+TEST(ArithScripts, UninterpretedFunctionsOverIntegers)
+{
+    std::string s = "(set-logic QF_UFLIA)\n(declare-fun f (Int) Int)\n(declare-fun x () Int)\n(declare-fun y () Int)\n"
+                    "(assert (<= x y))\n(assert (<= y x))\n(assert (not (= (f x) (f y))))\n(check-sat)\n";
+    EXPECT_EQ(run(s), "unsat\n");
+    s = "(set-logic QF_UFLIA)\n(declare-fun f (Int) Int)\n(declare-fun x () Int)\n(declare-fun y () Int)\n"
+        "(assert (<= x (+ y 1)))\n(assert (<= y x))\n(assert (not (= (f x) (f y))))\n(check-sat)\n(get-value ((- x y)))\n";
+    EXPECT_EQ(run(s), "sat\n(((- x y) 1))\n");
+}
+
+// Integer variables keep integral values when the model is spread for the
+// combination with uninterpreted functions, also those the simplex
+// eliminated (their values follow from their equations).
+TEST(ArithScripts, SpreadModelsStayIntegral)
+{
+    std::string s = "(set-logic QF_UFLIA)\n(declare-fun x0 () Int)\n(declare-fun x1 () Int)\n"
+                    "(declare-fun f (Int) Int)\n(declare-fun g (Int Int) Int)\n"
+                    "(assert (not (=> (=> (= (* 3 x1) 3) (= (g x0 x1) x0)) "
+                    "(< (+ (* (- 3) x0) (f x1) (* (- 3) (g (+ x0 2) x1))) 3))))\n"
+                    "(check-sat)\n(get-value (x0 x1 (f x1) (g x0 x1) (g (+ x0 2) x1)))\n";
+    std::string out = run(s);
+    EXPECT_EQ(out.rfind("sat\n((x0 ", 0), 0u) << out;
+    EXPECT_EQ(out.find('/'), std::string::npos) << out;
+}
+
+} // namespace
+} // namespace trux

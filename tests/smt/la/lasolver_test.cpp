@@ -1,0 +1,346 @@
+// The simplex driven directly: conflicts and explanations on small fixtures,
+// and random bound sets pushed and popped in stack order, checked against
+// Fourier-Motzkin elimination (verdicts and conflict sets) and, when
+// consistent, by evaluating the concrete model with exact rationals.
+#include "smt/la/lasolver.h"
+
+#include "smt/la/laproof.h"
+#include "tests/smt/la/lraoracle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+
+namespace trux {
+namespace la {
+namespace {
+
+struct InvariantChecks {
+    bool old = Solver::check_invariants_enabled;
+    InvariantChecks() { Solver::check_invariants_enabled = true; }
+    ~InvariantChecks() { Solver::check_invariants_enabled = old; }
+};
+
+Equation row(int basic, std::vector<std::pair<int, long>> entries)
+{
+    Equation e;
+    for (auto &p : entries) e.add_var(QNumber(p.second), p.first);
+    e.add_var(QNumber(-1L), basic);
+    e.set_basic_var(basic);
+    return e;
+}
+
+std::vector<int> sorted(std::vector<int> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST(LaSolver, NoBoundsChecksWithoutPivoting)
+{
+    InvariantChecks on;
+    Solver s(false, 0);
+    s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+    s.tell_lower_bound(1, 3, DNumber(-5, 0));
+    EXPECT_TRUE(s.check(false));
+    EXPECT_EQ(s.num_pivots_, 0u);
+    EXPECT_EQ(s.current_value(3).to_str(), "<0,0>");
+}
+
+TEST(LaSolver, RowConflictsAreFarkasExplanations)
+{
+    InvariantChecks on;
+    struct Case {
+        std::vector<std::pair<int, long>> entries; // x3 = sum
+        std::vector<std::tuple<int, int, int, int>> bounds; // constraint, var, kind, value
+        std::vector<int> conflict;
+    };
+    std::vector<Case> cases = {
+        // x3 = x1 + x2, x1, x2 in [0, 1], x3 >= 3
+        {{{1, 1}, {2, 1}}, {{1, 1, 1, 0}, {2, 1, 3, 1}, {3, 2, 1, 0}, {4, 2, 3, 1}, {5, 3, 1, 3}}, {2, 4, 5}},
+        // x3 = x1 - x2, x1 <= 1, x2 >= 0, x3 >= 2
+        {{{1, 1}, {2, -1}}, {{1, 1, 3, 1}, {2, 2, 1, 0}, {3, 3, 1, 2}}, {1, 2, 3}},
+    };
+    for (const Case &c : cases) {
+        for (bool proofs : {false, true}) {
+            Solver s(proofs, 0);
+            s.tell_equation(-1, row(3, c.entries));
+            for (auto &b : c.bounds) {
+                int kind = std::get<2>(b);
+                DNumber v(std::get<3>(b), 0);
+                if (kind == 1) s.tell_lower_bound(std::get<0>(b), std::get<1>(b), v);
+                else s.tell_upper_bound(std::get<0>(b), std::get<1>(b), v);
+            }
+            bool ok = true;
+            for (auto &b : c.bounds) ok = s.push_constraint(std::get<0>(b)) && ok;
+            ASSERT_TRUE(ok);
+            ASSERT_FALSE(s.check(false));
+            EXPECT_EQ(sorted(s.conflict_set_), c.conflict);
+            if (proofs) {
+                proof::Proof *p = s.get_conflict_proof();
+                ASSERT_NE(p, nullptr);
+                // Every coefficient of the chain is the absolute value of a
+                // row coefficient: 1 here.
+                for (proof::Proof *q = p; q;) {
+                    auto *comb = dynamic_cast<LaComb *>(q);
+                    if (!comb) break;
+                    if (comb->coeff2) {
+                        EXPECT_EQ(*comb->coeff2, QNumber(1L));
+                    }
+                    q = comb->proof1;
+                }
+                proof::release(p);
+            }
+        }
+    }
+}
+
+TEST(LaSolver, StrictBoundsAndPushConflicts)
+{
+    InvariantChecks on;
+    // x2 = x1; x2 >= 1 + delta with x1 <= 1 is infeasible, x2 >= 1 is not.
+    for (int strict = 0; strict < 2; ++strict) {
+        Solver s(false, 0);
+        s.tell_equation(-1, row(2, {{1, 1}}));
+        s.tell_lower_bound(1, 2, DNumber(1, strict));
+        s.tell_upper_bound(2, 1, DNumber(1, 0));
+        ASSERT_TRUE(s.push_constraint(1));
+        ASSERT_TRUE(s.push_constraint(2));
+        EXPECT_EQ(s.check(false), strict == 0);
+    }
+    // x >= 3 then x <= 3 fixes x; x <= 2 then conflicts at push time with
+    // the two constraints, and popping the failed push clears the state.
+    Solver s(false, 0);
+    s.tell_lower_bound(1, 1, DNumber(3, 0));
+    s.tell_upper_bound(2, 1, DNumber(3, 0));
+    s.tell_upper_bound(3, 1, DNumber(2, 0));
+    s.tell_upper_bound(4, 1, DNumber(3, -1));
+    ASSERT_TRUE(s.push_constraint(1));
+    ASSERT_TRUE(s.push_constraint(2));
+    ASSERT_FALSE(s.push_constraint(3));
+    EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 3}));
+    EXPECT_FALSE(s.push_constraint(4));
+    s.pop_constraint();
+    s.pop_constraint();
+    EXPECT_FALSE(s.push_constraint(4)); // 3 - delta is below the lower bound 3
+    s.pop_constraint();
+    EXPECT_TRUE(s.check(false));
+}
+
+TEST(LaSolver, DisequalitiesSplitOnDelta)
+{
+    InvariantChecks on;
+    // x >= 0, x <= 0, x != 0: both sides fail, the conflict is the union.
+    {
+        Solver s(false, 0);
+        s.tell_lower_bound(1, 1, DNumber(0, 0));
+        s.tell_upper_bound(2, 1, DNumber(0, 0));
+        s.tell_diseq_bound(3, 1, DNumber(0, 0));
+        s.push_constraint(1);
+        s.push_constraint(2);
+        s.push_constraint(3);
+        EXPECT_TRUE(s.check(true));
+        EXPECT_FALSE(s.check(false));
+        EXPECT_EQ(s.conflict_set_, (std::vector<int>{1, 2, 3}));
+    }
+    // x in [0, 1], x != 0 at x = 0: the second test succeeds and the value
+    // stays at 0.
+    {
+        Solver s(false, 0);
+        s.tell_lower_bound(1, 1, DNumber(0, 0));
+        s.tell_upper_bound(2, 1, DNumber(1, 0));
+        s.tell_diseq_bound(3, 1, DNumber(0, 0));
+        s.push_constraint(1);
+        s.push_constraint(2);
+        s.push_constraint(3);
+        EXPECT_TRUE(s.check(false));
+        EXPECT_EQ(s.current_value(1).to_str(), "<0,0>");
+        std::vector<Equation> none;
+        s.build_model(none);
+        QNumber v;
+        ASSERT_TRUE(s.get_value(1, &v));
+        EXPECT_TRUE(v > QNumber(0L) && v <= QNumber(1L));
+    }
+}
+
+TEST(LaSolver, TrivialImplications)
+{
+    InvariantChecks on;
+    Solver s(false, 0);
+    s.deduction_level_ = 2;
+    s.tell_upper_bound(1, 1, DNumber(3, 0));
+    s.tell_upper_bound(2, 1, DNumber(5, 0));
+    s.tell_diseq_bound(3, 1, DNumber(4, 0));
+    s.tell_upper_bound(4, 1, DNumber(3, -1));
+    s.tell_upper_bound(5, 1, DNumber(3, 0));
+    s.tell_lower_bound(6, 1, DNumber(7, 0));
+    ASSERT_TRUE(s.push_constraint(1));
+    std::vector<int> implied;
+    for (size_t i = 0; i < s.num_implied_; ++i) {
+        implied.push_back(s.implied_[i].first);
+        EXPECT_EQ(s.implied_[i].second.reason, std::vector<int>{1});
+    }
+    EXPECT_EQ(implied, (std::vector<int>{2, 3, 5}));
+    s.pop_constraint();
+    EXPECT_EQ(s.num_implied_, 0u);
+    EXPECT_EQ(s.next_implied_, 0u);
+}
+
+TEST(LaSolver, RangeImplicationsOfARow)
+{
+    InvariantChecks on;
+    // x3 = 2 x1 - x2, x1 in [0, 1], x2 in [1, 3]: x3 in [-3, 1].
+    Solver s(false, 0);
+    s.deduction_level_ = 2;
+    s.tell_equation(-1, row(3, {{1, 2}, {2, -1}}));
+    s.tell_lower_bound(1, 1, DNumber(0, 0));
+    s.tell_upper_bound(2, 1, DNumber(1, 0));
+    s.tell_lower_bound(3, 2, DNumber(1, 0));
+    s.tell_upper_bound(4, 2, DNumber(3, 0));
+    s.tell_upper_bound(5, 3, DNumber(1, 0));
+    s.tell_upper_bound(6, 3, DNumber(2, 0));
+    s.tell_upper_bound(7, 3, DNumber(0, 0));
+    for (int c = 1; c <= 4; ++c) ASSERT_TRUE(s.push_constraint(c));
+    ASSERT_TRUE(s.initialize());
+    ASSERT_TRUE(s.try_range_implications(3));
+    std::vector<int> implied;
+    for (size_t i = 0; i < s.num_implied_; ++i) implied.push_back(s.implied_[i].first);
+    EXPECT_EQ(implied, (std::vector<int>{5, 6}));
+    EXPECT_EQ(sorted(s.implied_[0].second.reason), (std::vector<int>{2, 3}));
+}
+
+// Random bound sets over rows of three variables, pushed, checked and popped
+// in stack order.
+TEST(LaSolver, RandomBoundSetsAgreeWithFourierMotzkin)
+{
+    InvariantChecks on;
+    std::mt19937 rng(1234);
+    int sat = 0, unsat = 0;
+    for (int round = 0; round < 300; ++round) {
+        const int nbase = 3, nrows = 3;
+        bool proofs = rng() % 4 == 0;
+        Solver s(proofs, 0);
+        s.deduction_level_ = rng() % 3;
+        if (rng() % 3 == 0) s.pivoting_greedy_threshold_ = 1 + rng() % 3;
+        std::vector<std::map<int, QNumber>> defs(nbase + nrows + 1);
+        for (int v = 1; v <= nbase; ++v) defs[v][v] = QNumber(1L);
+        for (int j = 0; j < nrows; ++j) {
+            int sv = nbase + 1 + j;
+            Equation e;
+            for (int v = 1; v <= nbase; ++v) {
+                long a = static_cast<long>(rng() % 5) - 2;
+                if (a != 0) {
+                    e.add_var(QNumber(a), v);
+                    defs[sv][v] = QNumber(a);
+                }
+            }
+            if (e.empty()) {
+                e.add_var(QNumber(1L), 1);
+                defs[sv][1] = QNumber(1L);
+            }
+            e.add_var(QNumber(-1L), sv);
+            e.set_basic_var(sv);
+            s.tell_equation(-(j + 1), e);
+        }
+        const int ncons = 10;
+        std::vector<lraref::Constraint> ref(ncons + 1);
+        for (int c = 1; c <= ncons; ++c) {
+            int v = 1 + static_cast<int>(rng() % (nbase + nrows));
+            int kind = 1 + static_cast<int>(rng() % 4);
+            if (kind == 4 && rng() % 2) kind = 1 + static_cast<int>(rng() % 3);
+            long b = static_cast<long>(rng() % 7) - 3;
+            int strict = kind == 1 || kind == 3 ? static_cast<int>(rng() % 2) : 0;
+            DNumber bound(QNumber(b, 1 + static_cast<long>(rng() % 2)), kind == 1 ? strict : -strict);
+            s.do_tell_bound(c, v, bound, kind);
+            ref[c].coeffs = defs[v];
+            ref[c].rhs = bound.value_part();
+            ref[c].op = kind == 1 ? (strict ? 5 : 4) : kind == 2 ? 2 : kind == 3 ? (strict ? 0 : 1) : 3;
+        }
+        std::vector<int> pushed;
+        for (int step = 0; step < 12; ++step) {
+            int c = 1 + static_cast<int>(rng() % ncons);
+            if (std::find(pushed.begin(), pushed.end(), c) != pushed.end()) continue;
+            pushed.push_back(c);
+            bool ok = s.push_constraint(c);
+            if (ok && rng() % 2) ok = s.check(true);
+            if (ok && rng() % 2) ok = s.check(false);
+            std::vector<lraref::Constraint> active;
+            for (int p : pushed) active.push_back(ref[p]);
+            if (!ok) {
+                ++unsat;
+                ASSERT_FALSE(lraref::satisfiable(active)) << "round " << round;
+                std::vector<lraref::Constraint> core;
+                for (int p : s.conflict_set_) {
+                    ASSERT_TRUE(std::find(pushed.begin(), pushed.end(), p) != pushed.end()) << "round " << round;
+                    core.push_back(ref[p]);
+                }
+                ASSERT_FALSE(lraref::satisfiable(core)) << "round " << round;
+                if (proofs) proof::release(s.get_conflict_proof());
+            } else if (s.check(false)) {
+                ++sat;
+                ASSERT_TRUE(lraref::satisfiable(active)) << "round " << round;
+                std::vector<Equation> none;
+                s.build_model(none);
+                std::map<int, QNumber> model;
+                for (int v = 1; v <= nbase + nrows; ++v) {
+                    QNumber q;
+                    if (s.get_value(v, &q)) model[v] = q;
+                }
+                for (int v = nbase + 1; v <= nbase + nrows; ++v) {
+                    QNumber sum;
+                    for (auto &e : defs[v]) sum += e.second * model[e.first];
+                    ASSERT_EQ(sum, model[v]) << "row of x" << v << " in round " << round;
+                }
+                for (const auto &a : active) {
+                    std::map<int, QNumber> m = model;
+                    ASSERT_TRUE(lraref::holds(a, m)) << "round " << round;
+                }
+            } else {
+                ++unsat;
+                ASSERT_FALSE(lraref::satisfiable(active)) << "round " << round;
+                std::vector<lraref::Constraint> core;
+                for (int p : s.conflict_set_) core.push_back(ref[p]);
+                ASSERT_FALSE(lraref::satisfiable(core)) << "round " << round;
+                ok = false;
+            }
+            // Pop a few (at least one after a conflict).
+            size_t k = ok ? rng() % 2 : 1 + rng() % pushed.size();
+            for (size_t i = 0; i < k && !pushed.empty(); ++i) {
+                s.pop_constraint();
+                pushed.pop_back();
+            }
+        }
+    }
+    EXPECT_GT(sat, 100);
+    EXPECT_GT(unsat, 100);
+}
+
+TEST(LaSolver, DebugOutputs)
+{
+    Solver s(false, 0);
+    std::ostringstream o1;
+    s.debug_dump_smtlib(o1);
+    EXPECT_EQ(o1.str(), "(set-logic QF_LRA)\n(declare-const epsilon Real)\n(assert (> epsilon 0))\n(check-sat)\n");
+    std::vector<std::pair<std::string, std::string>> st;
+    s.get_stats(st);
+    EXPECT_EQ(st.size(), 2u);
+    s.tell_equation(-1, row(3, {{1, 1}, {2, 1}}));
+    s.tell_lower_bound(1, 1, DNumber(1, 1));
+    s.tell_lower_bound(2, 2, DNumber(0, 0));
+    s.tell_lower_bound(3, 3, DNumber(0, 0));
+    ASSERT_TRUE(s.initialize());
+    std::ostringstream o2;
+    s.print_stats(o2);
+    EXPECT_EQ(o2.str(), "Num of rows in the tableau: 1\nNum of variables: 3\nAvg num of variables in a row: 3\nMax num "
+                        "of variables in a row: 3\nProblem density: 1\nNum of pivot operations: 0\n");
+    std::ostringstream o3;
+    s.debug_dump_smtlib(o3);
+    EXPECT_NE(o3.str().find("(assert (= x3 (+ (* (/ 1 1) x1) (* (/ 1 1) x2))))"), std::string::npos);
+    EXPECT_EQ(VariableBounds().to_str(), "{ <-1,0,-INF,+INF> } ");
+}
+
+} // namespace
+} // namespace la
+} // namespace trux

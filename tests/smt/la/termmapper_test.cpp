@@ -1,0 +1,129 @@
+// Linear term mapping (atoms to linear terms, integer tightening, constraint
+// indices per literal, stack-ordered release) and constraint mapping (shared
+// equation variables, bounds with delta parts, retraction).
+#include "smt/la/constraintmapper.h"
+#include "smt/la/lasolver.h"
+#include "smt/la/termmapper.h"
+#include "smt/terms/term.h"
+#include "smt/terms/termmanager.h"
+
+#include <gtest/gtest.h>
+
+namespace trux {
+namespace la {
+namespace {
+
+struct MapperFixture : ::testing::Test {
+    TermManager mgr;
+    LinearTermMapper m{&mgr};
+    const Term_ *ix = mgr.make_constant(mgr.make_symbol("ix", mgr.int_type));
+    const Term_ *iy = mgr.make_constant(mgr.make_symbol("iy", mgr.int_type));
+    const Term_ *rx = mgr.make_constant(mgr.make_symbol("rx", mgr.real_type));
+    const Term_ *ry = mgr.make_constant(mgr.make_symbol("ry", mgr.real_type));
+    MapperFixture() { mgr.simplification_enabled = false; }
+    const Term_ *n(long a, long b = 1) { return mgr.make_number(QNumber(a, b)); }
+};
+
+TEST_F(MapperFixture, LinearFormsAndTightening)
+{
+    // x + 3 <= 2y: y is numbered before x.
+    const Term_ *a = mgr.make_leq(mgr.make_plus(rx, n(3)), mgr.make_times(n(2), ry));
+    LinearTerm t = m.make_linear(a, false);
+    EXPECT_EQ(t.to_str(), "-2*x1 + 1*x2 <= -3");
+    EXPECT_EQ(m.term(1), ry);
+    // The same shape over integers, negated: x - 2y > -3 becomes >= -2.
+    const Term_ *b = mgr.make_leq(mgr.make_plus(ix, n(3)), mgr.make_times(n(2), iy));
+    EXPECT_EQ(m.make_linear(b, true).to_str(), "-2*x3 + 1*x4 >= -2");
+    struct Case {
+        const Term_ *atom;
+        bool negated;
+        const char *text;
+    } cases[] = {
+        {mgr.make_leq(ix, n(5)), true, "1*x4 >= 6"},
+        {mgr.make_leq(ix, n(9, 2)), false, "1*x4 <= 4"},
+        {mgr.make_leq(ix, n(9, 2)), true, "1*x4 >= 5"},
+        {mgr.make_leq(n(5), ix), true, "-1*x4 >= -4"},
+        {mgr.make_leq(rx, n(9, 2)), true, "1*x2 > 9/2"},
+        {mgr.make_equal(rx, ry), true, "!(-1*x1 + 1*x2 = 0)"},
+        {mgr.make_leq(rx, mgr.make_plus(rx, n(1))), false, "0 <= 1"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(m.make_linear(c.atom, c.negated).to_str(), c.text);
+    EXPECT_TRUE(m.make_linear(mgr.make_leq(rx, mgr.make_plus(rx, n(1))), false).is_true());
+    // A non-linear product is one variable, listed once.
+    const Term_ *p = mgr.make_times(rx, ry);
+    m.make_linear(mgr.make_leq(p, n(1)), false);
+    m.make_linear(mgr.make_leq(n(0), p), false);
+    EXPECT_EQ(m.nonlinear_vars_.size(), 1u);
+    int v = m.nonlinear_vars_[0];
+    m.free_vars_upto(v);
+    EXPECT_TRUE(m.nonlinear_vars_.empty());
+    EXPECT_THROW(m.make_linear(mgr.make_and(mgr.true_term, mgr.false_term), false), LinearTermMapper::error);
+}
+
+TEST_F(MapperFixture, ConstraintIndicesFollowTheStack)
+{
+    const Term_ *a = mgr.make_leq(rx, n(1));
+    const Term_ *b = mgr.make_leq(ry, n(2));
+    int na = m.map_term(a, true, nullptr, true);
+    int pa = m.map_term(a, false, nullptr, true);
+    EXPECT_EQ(m.map_term(a, false, nullptr, true), pa);
+    int pb = m.map_term(b, false, nullptr, true);
+    EXPECT_EQ(pb, 3);
+    EXPECT_EQ(m.lit_to_constraint(TheoryLit(a, true)), na);
+    EXPECT_TRUE(m.constraint_to_lit(pa) == TheoryLit(a, false));
+    m.unmap_term(b);
+    m.unmap_term(a);
+    // The negative literal was mapped first: the counter returns to the
+    // positive index.
+    EXPECT_EQ(m.next_constr_, pa);
+    LinearTerm out;
+    int before = m.next_var_;
+    EXPECT_FALSE(m.get_linear(mgr.make_plus(rx, mgr.make_constant(mgr.make_symbol("fresh", mgr.real_type))), out));
+    EXPECT_EQ(m.next_var_, before);
+}
+
+TEST_F(MapperFixture, SharedEquationVariablesAndBounds)
+{
+    Solver s(false, 0);
+    ConstraintMapper cm(&m);
+    auto tell = [&](const Term_ *atom, bool neg) {
+        LinearTerm t;
+        int c = m.map_term(atom, neg, &t, true);
+        cm.tell_constraint(&s, c, t, nullptr);
+        return c;
+    };
+    // x <= 5 and -x <= 5 bound x directly.
+    int c1 = tell(mgr.make_leq(rx, n(5)), false);
+    int c2 = tell(mgr.make_leq(mgr.make_times(n(-1), rx), n(5)), false);
+    EXPECT_EQ(s.find_constraint(c1)->var, s.find_constraint(c2)->var);
+    EXPECT_EQ(s.find_constraint(c2)->kind(), RangeConstraint::LOWER);
+    EXPECT_EQ(s.find_constraint(c2)->bound.to_str(), "<-5,0>");
+    // x + y <= 3 and -x - y <= 1 share one equation variable.
+    int c3 = tell(mgr.make_leq(mgr.make_plus(rx, ry), n(3)), false);
+    int c4 = tell(mgr.make_leq(mgr.make_plus(mgr.make_times(n(-1), rx), mgr.make_times(n(-1), ry)), n(1)), false);
+    int sv = s.find_constraint(c3)->var;
+    EXPECT_TRUE(cm.is_equation_var(sv));
+    EXPECT_EQ(s.find_constraint(c4)->var, sv);
+    EXPECT_EQ(s.find_constraint(c4)->kind(), RangeConstraint::LOWER);
+    // Strict bounds over reals get a delta part, over integers a unit.
+    int c5 = tell(mgr.make_leq(mgr.make_plus(rx, ry), n(3)), true);
+    EXPECT_EQ(s.find_constraint(c5)->bound.to_str(), "<3,1>");
+    int c6 = tell(mgr.make_leq(mgr.make_plus(ix, iy), n(3)), true);
+    EXPECT_EQ(s.find_constraint(c6)->bound.to_str(), "<4,0>");
+    // Telling an index again changes nothing; retraction frees the
+    // equation variable for the next one.
+    LinearTerm t3 = m.linear_term(c3);
+    EXPECT_FALSE(cm.tell_constraint(&s, c3, t3, nullptr));
+    cm.retract_constraint(&s, c6, nullptr);
+    int before = m.next_var_;
+    cm.retract_constraint(&s, c5, nullptr);
+    cm.retract_constraint(&s, c4, nullptr);
+    cm.retract_constraint(&s, c3, nullptr);
+    EXPECT_FALSE(cm.is_equation_var(sv));
+    EXPECT_EQ(m.next_var_, sv);
+    EXPECT_LT(m.next_var_, before);
+}
+
+} // namespace
+} // namespace la
+} // namespace trux
