@@ -2,13 +2,13 @@
 // models.
 #include "smt/api/environment.h"
 
-#include "smt/api/envmodel.h"
 #include "smt/api/theoryregistry.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/tseitincnfgenerator.h"
 #include "smt/parser/smtlib2parser.h"
 #include "smt/preprocessing/constraintencoder.h"
 #include "smt/preprocessing/freecoder.h"
+#include "smt/preprocessing/modelstore.h"
 #include "smt/preprocessing/nnfgenerator.h"
 #include "smt/preprocessing/normalizer.h"
 #include "smt/preprocessing/polaritychecker.h"
@@ -19,8 +19,10 @@
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termnormalizer.h"
 #include "smt/theory/theorymanager.h"
+#include "smt/utils/configurationsetter.h"
 #include "smt/utils/terminationtest.h"
 
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <unordered_set>
@@ -92,7 +94,7 @@ void Environment::init()
     trivial_unsat_level_ = -1;
     last_result_ = -1;
     num_asserted_ = 0;
-    model_ = nullptr;
+    model_store_ = nullptr;
     engine_depth_ = 0;
     dpll_ = new DpllSolver(&config_.dpll, term_manager_);
     theory_manager_ = new TheoryManager(&config_.theory, term_manager_, dpll_);
@@ -150,13 +152,14 @@ void Environment::init()
 
 void Environment::destroy_pipeline()
 {
+    // First, while every component a held model may still need is there.
+    reset_model();
     delete toplevel_propagator_;
     delete term_normalizer_;
     delete free_coder_;
     delete nnf_generator_;
     delete cnf_generator_;
     delete clause_sink_;
-    reset_model();
     delete rewrite_stack_;
     delete polarity_checker_;
     delete theory_manager_;
@@ -182,15 +185,33 @@ void Environment::do_reset()
     assertion_stack_.clear();
 }
 
+// A store that model handles still hold is completed and detached from the
+// pipeline first: the pipeline changes with the next check and goes with a
+// reset.
 void Environment::reset_model()
 {
-    delete model_;
-    model_ = nullptr;
+    if (!model_store_) {
+        return;
+    }
+    if (model_store_->get_refcount() > 1) {
+        try {
+            if (model_store_->get_state() == 0) {
+                compute_model();
+            }
+            model_store_->detach();
+        } catch (const Exception &) {
+            // An invalid model stays as far as it was built; its holders
+            // see the error on their next request.
+        }
+    }
+    model_store_->unref();
+    model_store_ = nullptr;
 }
 
 void Environment::reset_after_interrupted()
 {
     interrupted_ = false;
+    reset_model();
     std::vector<const Term_ *> stack = std::move(assertion_stack_);
     do_reset();
     init();
@@ -211,6 +232,9 @@ void Environment::set_termination_test(const TerminationTest *t)
     }
     if (toplevel_propagator_) {
         toplevel_propagator_->set_termination_test(t);
+    }
+    if (model_store_) {
+        model_store_->set_termination_test(t);
     }
 }
 
@@ -466,21 +490,16 @@ int Environment::check()
         last_result_ = 0;
         return 0;
     }
-    bool want_model = config_.model_generation || config_.bool_model_generation;
     bool sat;
     try {
-        sat = dpll_->solve(want_model);
+        sat = solve_engine({});
     } catch (TerminationTest::terminated &) {
         interrupted_ = true;
         throw;
     }
     if (sat) {
-        if (want_model) {
-            dpll_->build_model();
-            model_ = new EnvModel(term_manager_, dpll_, theory_manager_, rewrite_stack_, &config_.theory);
-            dpll_->cancel_until(static_cast<size_t>(engine_depth_));
-        }
         last_result_ = 1;
+        make_model_store(nullptr);
         return 1;
     }
     trivial_unsat_level_ = engine_depth();
@@ -541,21 +560,34 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
         last_result_ = 0;
         return 0;
     }
-    bool want_model = config_.model_generation || config_.bool_model_generation;
     bool sat;
     try {
-        sat = dpll_->solve(lits, want_model);
+        sat = solve_engine(lits);
     } catch (TerminationTest::terminated &) {
         interrupted_ = true;
         throw;
     }
     if (sat) {
-        if (want_model) {
-            dpll_->build_model();
-            model_ = new EnvModel(term_manager_, dpll_, theory_manager_, rewrite_stack_, &config_.theory);
-            dpll_->cancel_until(static_cast<size_t>(engine_depth_));
-        }
         last_result_ = 1;
+        make_model_store(&assumptions);
+        if (model_store_) {
+            // The store reads the values of problem variables only: the
+            // assumptions' variables count as such while it reads the
+            // values of this check (an old assumption's atom can mention a
+            // constant that top-level propagation has substituted since).
+            std::vector<int> marked;
+            for (dpll::Lit l : lits) {
+                int v = static_cast<int>(l >> 1);
+                if (!dpll_->is_problem_var(v)) {
+                    dpll_->set_problem_var(v, true);
+                    marked.push_back(v);
+                }
+            }
+            compute_model();
+            for (int v : marked) {
+                dpll_->set_problem_var(v, false);
+            }
+        }
         return 1;
     }
     for (dpll::Lit l : dpll_->get_conflict()) {
@@ -611,24 +643,272 @@ void Environment::get_unsat_assumptions(std::vector<Literal> &out) const
 
 // --- models -----------------------------------------------------------------------
 
+// Solves under the literals. When models are asked for, the satisfying
+// trail is kept until the engine's and the theories' models are taken
+// (the theories read the engine's model and their own state), then the
+// engine returns to its backtrack-point level.
+bool Environment::solve_engine(const std::vector<dpll::Lit> &lits)
+{
+    bool want_model = config_.model_generation || config_.bool_model_generation;
+    if (!want_model) {
+        return dpll_->solve(lits);
+    }
+    bool sat = dpll_->solve(lits, true);
+    if (sat) {
+        dpll_->build_model();
+        if (config_.model_generation) {
+            theory_manager_->build_model();
+        }
+    }
+    dpll_->cancel_until(static_cast<size_t>(engine_depth_));
+    return sat;
+}
+
+// Under assumptions the store gets no polarity checker: the polarity of an
+// atom in the asserted formulas says nothing about the assumption that
+// fixed its value, so every value the engine gave is kept.
+void Environment::make_model_store(const std::vector<Literal> *assumptions)
+{
+    model_assumptions_.clear();
+    if (!config_.model_generation && !config_.bool_model_generation) {
+        return;
+    }
+    if (assumptions) {
+        for (const Literal &a : *assumptions) {
+            model_assumptions_.push_back(a.negated ? term_manager_->make_not(a.term) : a.term);
+        }
+    }
+    model_store_ = new ModelStore(term_manager_, rewrite_stack_, free_coder_, dpll_,
+                                  config_.model_generation ? theory_manager_ : nullptr,
+                                  assumptions ? nullptr : polarity_checker_, term_normalizer_);
+    model_store_->set_termination_test(termination_test_);
+    model_store_->set_logger(&logger_);
+    for (int k = 0; k < static_cast<int>(TheoryKind::NUM_KINDS); ++k) {
+        const TheoryEntry &e = theory_entry(static_cast<TheoryKind>(k));
+        if (e.available && e.model_calculators) {
+            e.model_calculators(*model_store_);
+        }
+    }
+}
+
+// The store is given the formulas the check saw (those handed to the
+// pipeline); formulas asserted since then are not part of that model.
+void Environment::compute_model()
+{
+    if (config_.model_generation) {
+        for (size_t i = 0; i < num_asserted_ && i < assertion_stack_.size(); ++i) {
+            if (assertion_stack_[i]) {
+                model_store_->add_formula(assertion_stack_[i]);
+            }
+        }
+        for (const Term_ *a : model_assumptions_) {
+            model_store_->add_formula(a);
+        }
+    }
+    model_store_->compute();
+}
+
+ModelStore *Environment::get_model_store()
+{
+    if (model_store_ && model_store_->get_state() == 0) {
+        compute_model();
+    }
+    return model_store_;
+}
+
 const Term_ *Environment::get_model_value(const Term_ *t)
 {
-    if (!model_) {
+    if (!model_store_) {
         throw error("model generation not enabled");
     }
     std::string why = check_formula(*term_manager_, t);
     if (!why.empty()) {
         throw error(why);
     }
-    return model_->get_value(t);
+    return get_model_store()->get_value(t);
 }
 
 void Environment::get_model(std::vector<std::pair<const Term_ *, const Term_ *>> &out)
 {
-    if (!model_) {
+    if (!model_store_) {
         throw error("model generation not enabled");
     }
-    model_->get_entries(out);
+    ModelStore *store = get_model_store();
+    out.clear();
+    for (auto it = store->begin(), end = store->end(); it != end; ++it) {
+        out.push_back(*it);
+    }
+}
+
+void Environment::get_theory_lemmas(std::vector<const Term_ *> &out) const
+{
+    out.clear();
+    for (const dpll::Clause *c : dpll_->get_stored_theory_lemmas()) {
+        const Term_ *lemma = term_manager_->false_term;
+        for (dpll::Lit l : *c) {
+            const Term_ *t = dpll_->var_term(dpll::var(l));
+            if (!t) {
+                continue;
+            }
+            lemma = term_manager_->make_or(lemma, dpll::sign(l) ? term_manager_->make_not(t) : t);
+        }
+        out.push_back(lemma);
+    }
+}
+
+void Environment::add_preferred_for_branching(const Term_ *t, int polarity)
+{
+    TermManager &m = *term_manager_;
+    if (t->symbol->arity != 0 || !m.is_constant(t->symbol) || t->symbol->type != m.bool_type) {
+        throw error("only Boolean constants can be set as preferred for branching");
+    }
+    int v = dpll_->proxy_for_term(t);
+    if (v < 0 && toplevel_propagator_) {
+        if (const Term_ *s = toplevel_propagator_->get_substitution(t)) {
+            const Term_ *e = m.make_iff(t, s);
+            if (e != m.true_term) {
+                ConstraintEncoder::TermList side;
+                const Term_ *enc = constraint_encoder_->encode(e, &side);
+                for (const Term_ *c : side) {
+                    enc = m.make_and(enc, c);
+                }
+                (*cnf_generator_)(enc);
+            }
+            v = dpll_->proxy_for_term(t);
+        }
+    }
+    if (v < 0) {
+        dpll_->make_proxy(t, &v);
+        if (toplevel_propagator_) {
+            toplevel_propagator_->set_protected(t);
+        }
+    }
+    dpll_->add_preferred_for_branching(v);
+    dpll_->set_polarity(v, lbool(static_cast<uint8_t>(polarity)));
+}
+
+void Environment::clear_preferred_for_branching()
+{
+    dpll_->clear_preferred_for_branching();
+}
+
+// --- garbage collection, substitution, simplification -----------------------------------
+
+void Environment::gc(const std::unordered_set<const Term_ *> &roots, gc_hook *hook)
+{
+    logger_("") << loglevel(2) << "gc" << endlog;
+    reset_model();
+    std::vector<const Term_ *> stack = std::move(assertion_stack_);
+    do_reset();
+    if (owns_term_manager_) {
+        std::vector<const Term_ *> keep(roots.begin(), roots.end());
+        for (const Term_ *t : stack) {
+            if (t) {
+                keep.push_back(t);
+            }
+        }
+        std::vector<const Symbol *> symbols;
+        std::vector<const Type *> types;
+        if (hook) {
+            (*hook)(keep, symbols, types);
+        }
+        term_manager_->gc(keep, symbols, types);
+        StdTermSimplifier *fresh = new StdTermSimplifier(term_manager_);
+        fresh->set_logger(&logger_);
+        term_manager_->simplifier = fresh;
+        delete term_simplifier_;
+        term_simplifier_ = fresh;
+    }
+    init();
+    assertion_stack_ = std::move(stack);
+}
+
+const Term_ *Environment::apply_substitution(const Term_ *t, const std::vector<const Term_ *> &from,
+                                             const std::vector<const Term_ *> &to, std::vector<bool> *marks)
+{
+    TermManager::TermMap map;
+    for (size_t i = 0; i < from.size(); ++i) {
+        map[from[i]] = to[i];
+    }
+    std::vector<bool> own;
+    return term_manager_->substitute(t, map, marks ? *marks : own, true);
+}
+
+const Term_ *Environment::simplify(const Term_ *t, const std::vector<const Term_ *> &protect, bool toplevel)
+{
+    if (term_normalizer_) {
+        t = (*term_normalizer_)(t);
+    }
+    if (!toplevel) {
+        return t;
+    }
+    if (t->symbol->get_output_type() == term_manager_->bool_type && t->symbol->arity > 0) {
+        ToplevelPropagator tlp(term_manager_, nullptr, false, true, true);
+        tlp.set_logger(&logger_);
+        for (const Term_ *p : protect) {
+            tlp.set_protected(p);
+        }
+        return tlp(t, -1);
+    }
+    return t;
+}
+
+// --- statistics and configuration ----------------------------------------------------------
+
+Environment::stats Environment::get_raw_stats() const
+{
+    stats s;
+    s.cnf_variables = clause_sink_->num_new_vars;
+    s.cnf_literals = clause_sink_->num_literals;
+    s.cnf_clauses = clause_sink_->num_clauses;
+    DpllSolver::Stats e = dpll_->get_stats();
+    uint64_t engine[10] = {e.solves,       e.searches,
+                           e.decisions,    e.random_decisions,
+                           e.propagations, e.theory_propagations,
+                           e.watched_clauses_visited, e.binary_watched_clauses_visited,
+                           e.conflicts,    e.theory_conflicts};
+    std::copy(engine, engine + 10, s.engine);
+    s.theories = theory_manager_->get_stats();
+    return s;
+}
+
+std::vector<std::pair<std::string, std::string>> Environment::get_stats(const stats &raw)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    out.emplace_back(":cnf-variables", std::to_string(raw.cnf_variables));
+    out.emplace_back(":cnf-literals", std::to_string(raw.cnf_literals));
+    out.emplace_back(":cnf-clauses", std::to_string(raw.cnf_clauses));
+    static const char *words[10] = {"checks",       "restarts",           "decisions",
+                                    "random-decisions", "propagations",   "theory-propagations",
+                                    "watched-clauses-visited", "binary-watched-clauses-visited",
+                                    "conflicts",    "theory-conflicts"};
+    for (int i = 0; i < 10; ++i) {
+        out.emplace_back(std::string(":sat-") + words[i], std::to_string(raw.engine[i]));
+    }
+    for (const auto &entry : raw.theories) {
+        std::string prefix = ":" + (entry.first.empty() ? std::string("theory") : entry.first) + "-";
+        for (const auto &kv : entry.second) {
+            std::string key;
+            for (char c : kv.first) {
+                key += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            out.emplace_back(prefix + key, kv.second);
+        }
+    }
+    return out;
+}
+
+void Environment::print_stats(std::ostream &out, const std::string &prefix) const
+{
+    for (const auto &kv : get_stats()) {
+        out << prefix << kv.first << " " << kv.second << "\n";
+    }
+    out.flush();
+}
+
+void Environment::dump_config(std::ostream &out) const
+{
+    ConfigurationSetter::dump(&config_, out, "");
 }
 
 // --- SMT-LIB 2 text ---------------------------------------------------------------
@@ -671,6 +951,48 @@ void Environment::from_smt2_script(std::istream &in, std::vector<const Term_ *> 
             terms.push_back(t);
             annotations.emplace_back(a.first.substr(1), a.second);
         }
+    }
+}
+
+void Environment::to_smt2_script(std::ostream &out, const Term_ *formula, const std::string &logic,
+                                 bool use_defines) const
+{
+    SmtLib2TermPrinter p(term_manager_, &config_.printer, logic, "", use_defines, nullptr);
+    p.print_formula(out, formula);
+    out.flush();
+}
+
+void Environment::to_smt2_script(std::ostream &out, const std::vector<const Term_ *> &terms,
+                                 const std::vector<std::pair<std::string, std::string>> &annotations) const
+{
+    if (terms.size() != annotations.size()) {
+        throw error("terms and annotations must have the same size");
+    }
+    SmtLib2TermPrinter::Annotations map;
+    for (size_t i = 0; i < terms.size(); ++i) {
+        map[terms[i]].push_back(annotations[i]);
+    }
+    SmtLib2TermPrinter p(term_manager_, &config_.printer, "", "", true, &map);
+    p.print_terms(out, terms);
+}
+
+void Environment::dump_assertion_stack_smtlib(const char *file_name) const
+{
+    const Term_ *all = term_manager_->true_term;
+    for (const Term_ *t : assertion_stack_) {
+        if (t) {
+            all = term_manager_->make_and(all, t);
+        }
+    }
+    SmtLib2TermPrinter p(term_manager_, nullptr, "", "", true, nullptr);
+    if (!file_name) {
+        p.print_formula(std::cout, all);
+        std::cout.flush();
+        return;
+    }
+    std::ofstream out(file_name, std::ios::out | std::ios::trunc);
+    if (out) {
+        p.print_formula(out, all);
     }
 }
 

@@ -1,10 +1,16 @@
 // The solver environment: one independent SMT problem. It keeps its own
 // copy of the configuration, a term manager (its own or a shared one), the
 // preprocessing chain, the Tseitin clausifier, the CDCL engine with its
-// theory manager, and the model of the last satisfiable check. Asserted
-// formulas and backtrack points are recorded on the assertion stack and
-// handed to the pipeline lazily, at the next check. Every failure of the
-// environment itself is thrown as Environment::error.
+// theory manager, and the model store of the last satisfiable check.
+// Asserted formulas and backtrack points are recorded on the assertion
+// stack and handed to the pipeline lazily, at the next check. Every failure
+// of the environment itself is thrown as Environment::error.
+//
+//   assert/push/pop (recorded) --check--> pipeline gets the pending entries
+//     check sat  --> model store (computed on the first value request)
+//     check unsat --> trivially unsatisfiable at this depth until a pop
+//   reset_assertions, gc, an interrupted check: pipeline rebuilt, the
+//   recorded stack handed over again at the next check.
 #pragma once
 
 #include "smt/utils/configuration.h"
@@ -13,6 +19,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +30,7 @@ class ConstraintEncoder;
 class CNFGenerator;
 class DpllClauseSink;
 class DpllSolver;
-class EnvModel;
+class ModelStore;
 class FreeCoder;
 class NNFGenerator;
 class PolarityChecker;
@@ -88,11 +95,52 @@ public:
     void get_unsat_assumptions(std::vector<Literal> &out) const;
     int last_result() const { return last_result_; }
 
-    // Models of the last satisfiable check.
+    // Preferred branching: only Boolean constants; polarity 0 true, 1
+    // false, 2 none.
+    void add_preferred_for_branching(const Term_ *t, int polarity);
+    void clear_preferred_for_branching();
+
+    // Models of the last satisfiable check (model store, computed lazily).
+    void compute_model();
     const Term_ *get_model_value(const Term_ *t);
-    // Every declared constant and function of the term manager with its
-    // value (functions as their tables, see EnvModel).
+    // The store's (term, value) pairs: the constants of the asserted
+    // formulas and the applications of their functions to values.
     void get_model(std::vector<std::pair<const Term_ *, const Term_ *>> &out);
+    // The current store, computed (null when there is none).
+    ModelStore *get_model_store();
+    // The engine's stored theory lemmas, each as a disjunction.
+    void get_theory_lemmas(std::vector<const Term_ *> &out) const;
+
+    // Garbage collection: rebuilds the pipeline and, with an own term
+    // manager, frees every term not reachable from the roots, the asserted
+    // formulas and what the hook adds.
+    class gc_hook {
+    public:
+        virtual ~gc_hook() {}
+        virtual void operator()(std::vector<const Term_ *> &terms, std::vector<const Symbol *> &symbols,
+                                std::vector<const Type *> &types)
+        {
+            (void)terms;
+            (void)symbols;
+            (void)types;
+        }
+    };
+    void gc(const std::unordered_set<const Term_ *> &roots, gc_hook *hook = nullptr);
+    const Term_ *apply_substitution(const Term_ *t, const std::vector<const Term_ *> &from,
+                                    const std::vector<const Term_ *> &to, std::vector<bool> *marks = nullptr);
+    const Term_ *simplify(const Term_ *t, const std::vector<const Term_ *> &protect, bool toplevel);
+
+    // Statistics of the current pipeline.
+    struct stats {
+        uint32_t cnf_variables = 0, cnf_literals = 0, cnf_clauses = 0;
+        uint64_t engine[10] = {};
+        std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> theories;
+    };
+    stats get_raw_stats() const;
+    static std::vector<std::pair<std::string, std::string>> get_stats(const stats &raw);
+    std::vector<std::pair<std::string, std::string>> get_stats() const { return get_stats(get_raw_stats()); }
+    void print_stats(std::ostream &out, const std::string &prefix) const;
+    void dump_config(std::ostream &out) const;
 
     // SMT-LIB 2 text.
     std::string to_smt2_string(const Term_ *t) const;
@@ -101,6 +149,14 @@ public:
     void from_smt2_script(std::istream &in, std::vector<const Term_ *> &terms,
                           std::vector<std::pair<std::string, std::string>> &annotations);
     void dump_assertion_stack(std::ostream &out) const;
+    // The conjunction of the stack as a script, to the file or the standard
+    // output; a file that cannot be opened receives nothing.
+    void dump_assertion_stack_smtlib(const char *file_name) const;
+    // The terms as a script in which each is defined with its annotations.
+    void to_smt2_script(std::ostream &out, const std::vector<const Term_ *> &terms,
+                        const std::vector<std::pair<std::string, std::string>> &annotations) const;
+    // The formula as a complete script.
+    void to_smt2_script(std::ostream &out, const Term_ *formula, const std::string &logic, bool use_defines) const;
 
     TermManager *get_term_manager() const { return term_manager_; }
     const Configuration &get_config() const { return config_; }
@@ -108,6 +164,10 @@ public:
 
 protected:
     void construct(const Configuration *config);
+    bool solve_engine(const std::vector<int32_t> &lits);
+    // After a satisfiable check: a new model store when models are asked
+    // for; the assumptions of the check, if any, are part of its model.
+    void make_model_store(const std::vector<Literal> *assumptions);
     void do_assert_stack();
     // Ties an assumption's subterms to the values top-level propagation
     // substituted for them; the engine variable of the atom.
@@ -137,7 +197,8 @@ protected:
     DpllClauseSink *clause_sink_ = nullptr;
     CNFGenerator *cnf_generator_ = nullptr;
     NNFGenerator *nnf_generator_ = nullptr;
-    EnvModel *model_ = nullptr;
+    ModelStore *model_store_ = nullptr;
+    std::vector<const Term_ *> model_assumptions_;
     std::vector<const Term_ *> assertion_stack_;
     size_t num_asserted_ = 0;
     int engine_depth_ = 0;

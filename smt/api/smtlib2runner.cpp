@@ -161,8 +161,123 @@ void SmtLib2Runner::push(int n)
     for (int i = 0; i < n; ++i) {
         env_->push_backtrack_point();
         core_label_marks_.push_back(core_labels_.size());
+        decl_scopes_.emplace_back();
     }
     success();
+}
+
+// --- scoped declarations -------------------------------------------------------------
+
+void SmtLib2Runner::record(ScopedDecl::Kind kind, const std::string &name, const Term_ *named)
+{
+    if (!global_declarations_) {
+        decl_scopes_.back().push_back(ScopedDecl{kind, name, named});
+    }
+}
+
+void SmtLib2Runner::pop_declarations()
+{
+    std::vector<ScopedDecl> level = std::move(decl_scopes_.back());
+    decl_scopes_.pop_back();
+    for (auto it = level.rbegin(); it != level.rend(); ++it) {
+        switch (it->kind) {
+        case ScopedDecl::FUNCTION:
+            if (mgr_->signature->get_symbol(it->name.c_str())) {
+                mgr_->signature->remove_symbol(it->name.c_str());
+            }
+            break;
+        case ScopedDecl::DEFINITION:
+            if (builder_->get_binding(it->name)) {
+                builder_->undefine_binding(it->name);
+            }
+            break;
+        case ScopedDecl::NAME:
+            names_.erase(it->named);
+            break;
+        case ScopedDecl::SORT:
+            hidden_sorts_.insert(it->name);
+            parametric_sorts_.erase(it->name);
+            break;
+        case ScopedDecl::PARAMETRIC_SORT:
+            parametric_sorts_.erase(it->name);
+            break;
+        }
+    }
+    if (decl_scopes_.empty()) {
+        decl_scopes_.emplace_back();
+    }
+}
+
+const Symbol *SmtLib2Runner::declare_function(const std::string &name, const Type *sort)
+{
+    bool existed = mgr_->signature->get_symbol(name.c_str()) != nullptr;
+    const Symbol *s = SmtLib2Parser::declare_function(name, sort);
+    if (!existed) {
+        record(ScopedDecl::FUNCTION, name);
+    }
+    return s;
+}
+
+void SmtLib2Runner::define_function(const std::string &name, const Type *sort, const Term_ *body)
+{
+    SmtLib2Parser::define_function(name, sort, body);
+    record(ScopedDecl::DEFINITION, name);
+}
+
+void SmtLib2Runner::define_function(const std::string &name, const std::vector<const Term_ *> &params,
+                                    const Type *sort, const Term_ *body)
+{
+    if (params.empty()) {
+        define_function(name, sort, body);
+        return;
+    }
+    SmtLib2Parser::define_function(name, params, sort, body);
+    record(ScopedDecl::DEFINITION, name);
+}
+
+void SmtLib2Runner::declare_sort(const std::string &name, unsigned long arity)
+{
+    bool hidden = hidden_sorts_.count(name) != 0;
+    if (!hidden && (mgr_->get_simple_type(name, true) || parametric_sorts_.count(name))) {
+        raise(ParserInterface::error("sort " + name + " already declared"));
+    }
+    SmtLib2Parser::declare_sort(name, arity);
+    hidden_sorts_.erase(name);
+    record(ScopedDecl::SORT, name);
+}
+
+const Type *SmtLib2Runner::declare_enum_sort(const std::string &name, const std::vector<std::string> &values)
+{
+    const Type *t = SmtLib2Parser::declare_enum_sort(name, values);
+    hidden_sorts_.erase(name);
+    record(ScopedDecl::SORT, name);
+    for (const std::string &v : values) {
+        record(ScopedDecl::FUNCTION, v);
+    }
+    return t;
+}
+
+void SmtLib2Runner::define_sort(const std::string &name, const std::vector<const Type *> &params, const Type *body)
+{
+    SmtLib2Parser::define_sort(name, params, body);
+    hidden_sorts_.erase(name);
+    record(ScopedDecl::PARAMETRIC_SORT, name);
+}
+
+const Type *SmtLib2Runner::make_sort(const std::string &name)
+{
+    if (hidden_sorts_.count(name)) {
+        raise(ParserInterface::error("undeclared sort " + name));
+    }
+    return SmtLib2Parser::make_sort(name);
+}
+
+const Type *SmtLib2Runner::make_parametric_sort(const std::string &name, const std::vector<const Type *> &args)
+{
+    if (hidden_sorts_.count(name)) {
+        raise(ParserInterface::error("sort " + name + " is not parametric"));
+    }
+    return SmtLib2Parser::make_parametric_sort(name, args);
 }
 
 void SmtLib2Runner::pop(int n)
@@ -175,6 +290,7 @@ void SmtLib2Runner::pop(int n)
         env_->pop_backtrack_point();
         core_labels_.resize(core_label_marks_.back());
         core_label_marks_.pop_back();
+        pop_declarations();
     }
     success();
 }
@@ -183,8 +299,9 @@ void SmtLib2Runner::annotate_term(const Term_ *t, const AttributeList &attrs)
 {
     SmtLib2Parser::annotate_term(t, attrs);
     for (const auto &a : attrs) {
-        if (a.first == ":named") {
+        if (a.first == ":named" && !names_.count(t)) {
             names_[t] = a.second;
+            record(ScopedDecl::NAME, a.second, t);
         }
     }
 }
@@ -319,6 +436,19 @@ void SmtLib2Runner::get_model()
     env_->get_model(entries);
     SmtLib2TermPrinter printer(mgr_, nullptr, "", "", false, nullptr);
     std::ostringstream s;
+    if (env_->get_config().printer.model_as_formula) {
+        // The model as one formula: the conjunction of term = value.
+        const Term_ *f = mgr_->true_term;
+        for (const auto &e : entries) {
+            const Term_ *eq = e.first->symbol->get_output_type() == mgr_->bool_type
+                                  ? mgr_->make_iff(e.first, e.second)
+                                  : mgr_->make_equal(e.first, e.second);
+            f = f == mgr_->true_term ? eq : mgr_->make_and(f, eq);
+        }
+        answered_ = true;
+        out_ << print_term(f) << std::endl;
+        return;
+    }
     s << "(" << "\n";
     // Constants first; applications grouped by function into one table.
     std::map<uint64_t, std::vector<std::pair<const Term_ *, const Term_ *>>> tables;
@@ -471,6 +601,8 @@ void SmtLib2Runner::option(const std::string &key, bool value, bool known)
 {
     if (key == ":print-success") {
         print_success_ = value;
+    } else if (key == ":global-declarations") {
+        global_declarations_ = value;
     } else if (key == ":produce-unsat-cores") {
         produce_unsat_cores_ = value;
     } else if (!known) {
@@ -507,6 +639,10 @@ void SmtLib2Runner::set_option(const std::string &key, double)
 void SmtLib2Runner::reset_assertions()
 {
     env_->reset_assertions();
+    while (decl_scopes_.size() > 1) {
+        pop_declarations();
+    }
+    pop_declarations();
     core_labels_.clear();
     core_label_marks_.clear();
     last_result_ = -1;

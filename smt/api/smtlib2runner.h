@@ -2,7 +2,9 @@
 // script asks for, one answer a line, as SMT-LIB solvers do: sat, unsat or
 // unknown for checks, the values of get-value, the model of get-model, and
 // (error "...") for a command that fails. A failing command is skipped up to
-// its closing parenthesis and the script goes on.
+// its closing parenthesis and the script goes on. Declarations and
+// definitions belong to the assertion level that made them: pop and
+// reset-assertions remove them again, unless :global-declarations is set.
 #pragma once
 
 #include "smt/parser/smtlib2parser.h"
@@ -13,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace trux {
@@ -64,6 +67,15 @@ public:
     void generic_command(const std::string &name, const std::vector<const char *> &args) override;
     void internal_set_parsed_terms(const std::vector<const Term_ *> &terms) override;
     void annotate_term(const Term_ *t, const AttributeList &attrs) override;
+    const Symbol *declare_function(const std::string &name, const Type *sort) override;
+    void define_function(const std::string &name, const Type *sort, const Term_ *body) override;
+    void define_function(const std::string &name, const std::vector<const Term_ *> &params, const Type *sort,
+                         const Term_ *body) override;
+    void declare_sort(const std::string &name, unsigned long arity) override;
+    const Type *declare_enum_sort(const std::string &name, const std::vector<std::string> &values) override;
+    void define_sort(const std::string &name, const std::vector<const Type *> &params, const Type *body) override;
+    const Type *make_sort(const std::string &name) override;
+    const Type *make_parametric_sort(const std::string &name, const std::vector<const Type *> &args) override;
 
 private:
     void success();
@@ -73,6 +85,15 @@ private:
     std::string print_term(const Term_ *t);
     const Term_ *parse_term_text(const std::string &text);
     void option(const std::string &key, bool value, bool known);
+    // What a declaration made, to be undone when its level is popped.
+    struct ScopedDecl {
+        enum Kind { FUNCTION, DEFINITION, SORT, PARAMETRIC_SORT, NAME } kind;
+        std::string name;
+        const Term_ *named = nullptr;
+    };
+    void record(ScopedDecl::Kind kind, const std::string &name, const Term_ *named = nullptr);
+    // Undoes the declarations of the innermost level and drops the level.
+    void pop_declarations();
 
     std::ostream &out_;
     std::unique_ptr<TerminationTest> deadline_;
@@ -91,6 +112,11 @@ private:
     std::unordered_map<const Term_ *, std::string> names_;
     std::vector<std::string> last_core_;
     std::vector<const Term_ *> last_assumptions_;
+    bool global_declarations_ = false;
+    // Level 0 first; one more per open backtrack point.
+    std::vector<std::vector<ScopedDecl>> decl_scopes_{1};
+    // Sorts declared in a popped level: unknown until declared again.
+    std::unordered_set<std::string> hidden_sorts_;
 };
 
 } // namespace trux

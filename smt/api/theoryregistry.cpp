@@ -207,7 +207,7 @@ struct FormulaChecker {
         }
         TheoryKind k = theory_of_term(mgr, t);
         if (!theory_available(k)) {
-            SmtLibTermPrinter p(const_cast<TermManager *>(&mgr), nullptr, "", "", false, nullptr);
+            SmtLib2TermPrinter p(const_cast<TermManager *>(&mgr), nullptr, "", "", false, nullptr);
             std::string what;
             if (mgr.is_interpreted(t->symbol) || mgr.is_number(t->symbol)) {
                 what = "operator " + p.to_smtlib(t->symbol);

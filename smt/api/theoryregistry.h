@@ -12,6 +12,7 @@
 namespace trux {
 
 class Configuration;
+class ModelStore;
 class TermManager;
 class TheoryManager;
 struct Term_;
@@ -32,10 +33,17 @@ enum class TheoryKind {
 // environment each time it builds its pipeline).
 using TheoryAttach = void (*)(TheoryManager &tm, TermManager &mgr, const Configuration &config);
 
+// Gives a new model store the value calculators of the theory's own
+// operators (ModelStore::add_calculator_factory), so that terms the free
+// coder replaced get values for their inputs. Called by the environment for
+// every store it makes.
+using TheoryModelCalculators = void (*)(ModelStore &store);
+
 struct TheoryEntry {
     const char *name;      // as it appears in messages
     bool available;
     TheoryAttach attach;   // may be null
+    TheoryModelCalculators model_calculators = nullptr;
 };
 
 const TheoryEntry &theory_entry(TheoryKind k);

@@ -203,6 +203,8 @@ public:
     size_t minimize_model();
     lbool get_model_value(int v) const { return static_cast<size_t>(v) < model.size() ? model[v] : l_Undef; }
     const std::vector<Lit> &get_conflict() const { return conflict; }
+    // Theory lemmas kept when dpll.store_tlemmas is on.
+    const std::vector<Clause *> &get_stored_theory_lemmas() const { return stored_tlemmas; }
     int get_unsat_depth() const { return unsat_depth; }
 
     // --- clause database ---

@@ -149,6 +149,8 @@ void ModelStore::register_ad_hoc_rules()
     register_ad_hoc_rule(SymbolTag::ITE, new IteCalculator(manager, this, free_coder));
     register_ad_hoc_rule(SymbolTag::EQ, new EqCalculator(manager, this, free_coder));
     register_bv_ad_hoc_rules(this, manager, free_coder);
+    for (const auto &f : calculator_factories)
+        register_ad_hoc_rule(f.first, f.second(manager, this, free_coder));
 }
 
 } // namespace trux

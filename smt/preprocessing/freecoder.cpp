@@ -207,6 +207,12 @@ const Term_ *FreeCoder::operator()(const Term_ *formula)
         }
         if (responsible_for.count(c)) l1.push_back(c);
     }
+    // A formula that is a constant has no parent and so is not among the
+    // keys, but it constrains that constant all the same.
+    if (manager->is_constant(formula->symbol)) {
+        if (!previously_appeared.count(formula)) appeared_in_session.insert(formula);
+        if (responsible_for.count(formula)) l1.push_back(formula);
+    }
     if (calls_in_session == 0) {
         for (const Term_ *c : l1) {
             if (!is_in_queue(c) && !restored.count(c)) enqueue(c);

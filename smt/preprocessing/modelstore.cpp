@@ -75,6 +75,7 @@ ModelStore::~ModelStore()
         delete logger;
     delete model_solver;
     delete root_selector;
+    delete own_config;
 }
 
 void ModelStore::unref()
@@ -96,8 +97,23 @@ Logger &ModelStore::log(int level)
     return (*logger)("MODELSTORE") << loglevel(level) << "MODELSTORE - ";
 }
 
+void ModelStore::detach()
+{
+    if (theory_manager && !own_config) {
+        own_config = new Configuration();
+        own_config->theory = *theory_manager->get_config();
+    }
+    normalizer = nullptr;
+    if (state == 1 && theory_manager) {
+        compute_full();
+    }
+}
+
 const Configuration::Theory *ModelStore::theory_config() const
 {
+    if (own_config) {
+        return &own_config->theory;
+    }
     return theory_manager ? theory_manager->get_config() : nullptr;
 }
 

@@ -62,6 +62,9 @@ protected:
     FreeCoder *coder;
 };
 
+// Makes the calculator of one operator for a store (the store owns it).
+using CalculatorFactory = AdHocCalculator *(*)(TermManager *mgr, ModelStore *store, FreeCoder *coder);
+
 } // namespace adhoccalculator
 
 class ModelStore {
@@ -104,6 +107,13 @@ public:
     void ref() { ++refcount; }
     // Drops one reference; deletes the store at zero.
     void unref();
+    uint64_t get_refcount() const { return refcount; }
+    // Makes a computed store independent of the components it was built
+    // over, which its creator is about to change or destroy while others
+    // still hold the store: completes the model, keeps a copy of the theory
+    // options and forgets the normaliser. Values are then read from the
+    // model alone.
+    void detach();
 
     void set_logger(Logger *l);
     void set_termination_test(const TerminationTest *t) { termination_test = t; }
@@ -118,6 +128,13 @@ public:
     void dump_congruence_classes() {}
     void register_ad_hoc_rules();
     void register_ad_hoc_rule(int tag, adhoccalculator::AdHocCalculator *c);
+    // A calculator for an operator of a theory outside the store's own
+    // table: made and registered with the others when the model is
+    // completed. The creator adds them before the first value request.
+    void add_calculator_factory(int tag, adhoccalculator::CalculatorFactory f)
+    {
+        calculator_factories.emplace_back(tag, f);
+    }
     void init_aux_structures();
     void test_init_aux_structures()
     {
@@ -155,6 +172,7 @@ private:
     const Configuration::Theory *theory_config() const;
 
     uint64_t refcount = 1;
+    Configuration *own_config = nullptr;
     TermManager *manager;
     FreeCoder *free_coder;
     RewriteStack *rewrite_stack;
@@ -177,6 +195,7 @@ private:
     hsh::HashMap<const Term_ *, const Term_ *> model_values;
     hsh::HashMap<const Type *, const Term_ *> abstract_values;
     hsh::HashMap<int, adhoccalculator::AdHocCalculator *> ad_hoc_rules;
+    std::vector<std::pair<int, adhoccalculator::CalculatorFactory>> calculator_factories;
     std::vector<ModelData> solver_values;
     std::vector<ModelData> rewrite_records;
     std::vector<const Term_ *> eval_stack, eval_args, iter_args;

@@ -80,6 +80,64 @@ TEST_F(Api, FailuresTable)
         {"decl_get_arg_type at the arity", [](Api &t) { return TRUX_ERROR_TYPE(trux_decl_get_arg_type(t.f, 1)); }, ""},
         {"find_decl of an unknown name", [](Api &t) { return TRUX_ERROR_DECL(trux_find_decl(t.env, "nope")); }, ""},
         {"term_to_number of a constant", [](Api &t) { mpq_t q; mpq_init(q); int r = trux_term_to_number(t.env, t.ca(), q); mpq_clear(q); return r == -1; }, ""},
+        // Types and declarations.
+        {"get_enum_type again with fewer values", [](Api &t) {
+             const char *v3[] = {"e1", "e2", "e3"}, *v2[] = {"e1", "e2"};
+             trux_get_enum_type(t.env, "E", 3, v3);
+             return TRUX_ERROR_TYPE(trux_get_enum_type(t.env, "E", 2, v2)); }, "enum type `E' already declared, but with different domain"},
+        {"get_enum_type of a simple type's name", [](Api &t) { const char *v[] = {"u1"}; return TRUX_ERROR_TYPE(trux_get_enum_type(t.env, "U", 1, v)); }, "type `U' already declared"},
+        {"get_enum_type with a value named like a symbol", [](Api &t) { const char *v[] = {"a"}; return TRUX_ERROR_TYPE(trux_get_enum_type(t.env, "E2", 1, v)); }, "symbol `a' already declared"},
+        {"declare_function of a backquoted name", [](Api &t) { return TRUX_ERROR_DECL(trux_declare_function(t.env, "`x", t.I)); }, "Symbols can't start with the \"`\" character"},
+        {"declare_function of a quoted name", [](Api &t) { return TRUX_ERROR_DECL(trux_declare_function(t.env, "'x", t.I)); }, "Symbols can't start with the \"'\" character"},
+        {"get_function_type over a function type", [](Api &t) { trux_type fu = trux_get_function_type(t.env, &t.U, 1, t.U); return TRUX_ERROR_TYPE(trux_get_function_type(t.env, &fu, 1, t.U)); }, "Higher-order functions not supported"},
+        {"get_array_type of Bool elements", [](Api &t) { return TRUX_ERROR_TYPE(trux_get_array_type(t.env, t.I, t.B)); }, "Arrays with Bool as argument are not supported"},
+        {"get_fp_type 8 1", [](Api &t) { return TRUX_ERROR_TYPE(trux_get_fp_type(t.env, 8, 1)); }, "too small exponent and/or mantissa width for FP numbers: 8, 1 (min is 2, 2)"},
+        // Constructors of every family.
+        {"make_variable starting with a digit", [](Api &t) { return TRUX_ERROR_TERM(trux_make_variable(t.env, "1v", t.I)); }, "Variable names can't start with a number"},
+        {"make_variable of a function type", [](Api &t) { return TRUX_ERROR_TERM(trux_make_variable(t.env, "v", trux_get_function_type(t.env, &t.U, 1, t.U))); }, "Higher-order variables are not supported"},
+        {"make_term with a wrong argument sort", [](Api &t) { trux_term x = trux_make_true(t.env); return TRUX_ERROR_TERM(trux_make_term(t.env, t.f, &x)); }, "*"},
+        {"make_bv_plus of different widths", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_plus(t.env, trux_make_bv_int_number(t.env, 1, 8), trux_make_bv_int_number(t.env, 1, 4))); }, "*"},
+        {"make_bv_extract past the width", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_extract(t.env, 9, 0, trux_make_bv_int_number(t.env, 1, 8))); }, "*"},
+        {"make_bv_not of an integer", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_not(t.env, trux_make_int_number(t.env, 1))); }, "*"},
+        {"make_fp_plus with an integer", [](Api &t) { return TRUX_ERROR_TERM(trux_make_fp_plus(t.env, trux_make_fp_roundingmode_zero(t.env), trux_make_int_number(t.env, 1), trux_make_fp_nan(t.env, 8, 23))); }, "*"},
+        {"make_fp_rat_number with a rounding mode that is no constant", [](Api &t) {
+             trux_term r = trux_make_constant(t.env, trux_declare_function(t.env, "r", trux_get_fp_roundingmode_type(t.env)));
+             return TRUX_ERROR_TERM(trux_make_fp_rat_number(t.env, "1.5", 8, 23, r)); }, "unsupported rounding mode: r"},
+        {"make_fp_bits_number of a fraction", [](Api &t) { return TRUX_ERROR_TERM(trux_make_fp_bits_number(t.env, "1/2", 8, 23)); }, "can't make a FP number from a fractional number: 1/2"},
+        {"make_fp_bits_number too wide", [](Api &t) { return TRUX_ERROR_TERM(trux_make_fp_bits_number(t.env, "4294967296", 8, 23)); }, "the number 4294967296 doesn't fit in 32 bits"},
+        {"make_array_const of a non-array type", [](Api &t) { return TRUX_ERROR_TERM(trux_make_array_const(t.env, t.I, trux_make_int_number(t.env, 0))); }, "*"},
+        {"make_int_modular_congruence of terms of U", [](Api &t) { mpz_t z; mpz_init_set_ui(z, 3); trux_term r = trux_make_int_modular_congruence(t.env, z, t.ca(), t.cb()); mpz_clear(z); return TRUX_ERROR_TERM(r); }, "*"},
+        {"make_forall over a constant", [](Api &t) { return TRUX_ERROR_TERM(trux_make_forall(t.env, t.ca(), trux_make_true(t.env))); }, "*"},
+        // Solving and models.
+        {"preferred branching of a non-constant", [](Api &t) { return trux_add_preferred_for_branching(t.env, trux_make_equal(t.env, t.ca(), t.cb()), 1) == -1; }, "only Boolean constants can be set as preferred for branching"},
+        {"get_model before a check", [](Api &t) { return TRUX_ERROR_MODEL(trux_get_model(t.env)); }, "no model available"},
+        // Text.
+        {"from_smtlib1 with a second formula", [](Api &t) { return TRUX_ERROR_TERM(trux_from_smtlib1(t.env, "(benchmark x :formula true :formula true)")); }, "only one :formula section can be present (line: 1)"},
+        {"to_smtlib1 of an enumeration", [](Api &t) {
+             const char *v[] = {"k1", "k2"};
+             trux_type e = trux_get_enum_type(t.env, "K", 2, v);
+             trux_term k = trux_make_constant(t.env, trux_declare_function(t.env, "k", e));
+             trux_term k1 = trux_make_constant(t.env, trux_find_decl(t.env, "k1"));
+             return trux_to_smtlib1(t.env, trux_make_equal(t.env, k, k1)) == nullptr; }, "can't print enum type K in SMT-LIB format"},
+        {"to_smtlib1_file of an enumeration", [](Api &t) {
+             trux_term k = trux_make_constant(t.env, trux_find_decl(t.env, "k"));
+             trux_term k2 = trux_make_constant(t.env, trux_find_decl(t.env, "k2"));
+             FILE *f = std::tmpfile();
+             int r = trux_to_smtlib1_file(t.env, trux_make_equal(t.env, k, k2), f);
+             std::fclose(f);
+             return r == 1; }, "can't print enum type K in SMT-LIB format"},
+        {"to_smtlib2 of a quantified formula without definitions", [](Api &t) {
+             trux_term v = trux_make_variable(t.env, "v", t.U);
+             trux_term arg = v;
+             trux_term q = trux_make_forall(t.env, v, trux_make_equal(t.env, trux_make_uf(t.env, t.f, &arg), t.ca()));
+             return trux_to_smtlib2(t.env, q) == nullptr; }, "printing without use-defines is not supported for quantified formulas"},
+        {"annotated list from a script naming two terms alike", [](Api &t) {
+             size_t n; trux_term *ts; char **as;
+             return trux_annotated_list_from_smtlib2(t.env, "(assert (! (= a b) :named h)) (assert (! (= a a) :named h))", &n, &ts, &as) == -1; }, "name `h' already used (line: 1)"},
+        // Utilities.
+        {"apply_substitution of incompatible sorts", [](Api &t) { trux_term from = t.ca(), to = trux_make_true(t.env); return TRUX_ERROR_TERM(trux_apply_substitution(t.env, t.ca(), 1, &from, &to)); }, "substitution between terms of incompatible types"},
+        {"exist_elim with algorithm 2", [](Api &t) { trux_exist_elim_options o{1, 0, 0}; return TRUX_ERROR_TERM(trux_exist_elim(t.env, trux_make_true(t.env), nullptr, 0, 2, o)); }, ""},
+        {"exist_elim without the arithmetic solvers", [](Api &t) { trux_exist_elim_options o{1, 0, 0}; return TRUX_ERROR_TERM(trux_exist_elim(t.env, trux_make_true(t.env), nullptr, 0, 0, o)); }, "quantifier elimination is not supported yet"},
     };
     for (const Case &c : cases) {
         std::string before = trux_last_error_message(env);

@@ -165,6 +165,58 @@ TEST(SmtLib2Runner, ErrorsSkipTheRestOfTheCommand)
     EXPECT_EQ(out, "success\nunsupported\nsuccess\n");
 }
 
+// get-model as a formula when printer.model_as_formula is set; the
+// formula read back holds together with the assertions.
+TEST(SmtLib2Runner, ModelAsFormula)
+{
+    Configuration cfg;
+    cfg.printer.model_as_formula = true;
+    std::ostringstream out;
+    SmtLib2Runner r(out, 0, &cfg);
+    std::istringstream in("(declare-fun p () Bool)\n(declare-fun q () Bool)\n(assert (and p (not q)))\n"
+                          "(check-sat)\n(get-model)\n");
+    r.run_script(in);
+    EXPECT_EQ(out.str(), "sat\n(and p (not q))\n");
+}
+
+// Declarations belong to the level that made them, unless
+// :global-declarations is set.
+TEST(SmtLib2Runner, DeclarationsArePoppedWithTheirLevel)
+{
+    const char *body = R"((declare-fun x () Bool)
+(push 1)
+(declare-fun y () Bool)
+(declare-sort S 0)
+(declare-fun s () S)
+(define-fun d () Bool (and x y))
+(assert (! y :named ny))
+(check-sat)
+(pop 1)
+(assert y)
+(assert d)
+(declare-fun t () S)
+(assert ny)
+(declare-fun y () Bool)
+(declare-sort S 0)
+(assert (and x y))
+(check-sat)
+(declare-sort S 0)
+(reset-assertions)
+(assert x)
+)";
+    std::string out = run(body);
+    EXPECT_EQ(out, "sat\n(error \"unknown symbol: y\")\n(error \"unknown symbol: d\")\n"
+                   "(error \"undeclared sort S (line: 12)\")\n(error \"unknown symbol: ny\")\nsat\n"
+                   "(error \"sort S already declared (line: 18)\")\n(error \"unknown symbol: x\")\n");
+    // A name declared again after its pop may take another sort.
+    out = run("(push 1)\n(declare-fun v () Bool)\n(pop 1)\n(declare-sort U 0)\n(declare-fun v () U)\n"
+              "(assert (= v v))\n(check-sat)\n");
+    EXPECT_EQ(out, "sat\n");
+    out = run(std::string("(set-option :global-declarations true)\n") + body);
+    EXPECT_EQ(out, "sat\n(error \"sort S already declared (line: 16)\")\nsat\n"
+                   "(error \"sort S already declared (line: 19)\")\n");
+}
+
 // A formula the solver cannot decide keeps every later check from
 // answering, until it is popped.
 TEST(SmtLib2Runner, UnsupportedFormulaBlocksLaterChecks)

@@ -215,7 +215,8 @@ TEST_F(ReaderFixture, ScriptsAnnotationsAndDefinitions)
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0], term("q"));
     EXPECT_EQ(list[2], term("(and p q)"));
-    ASSERT_EQ(reader.parse_named(*new std::istringstream("")).size(), 1u);
+    std::istringstream empty("");
+    ASSERT_EQ(reader.parse_named(empty).size(), 1u);
     const auto *ann = reader.get_annotations(term("(and p q)"));
     ASSERT_NE(ann, nullptr);
     ASSERT_EQ(ann->size(), 2u);

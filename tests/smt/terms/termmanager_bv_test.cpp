@@ -172,7 +172,7 @@ TEST_F(BVTest, PrintsAsSmtLib2)
         out << outterm{&tm, t};
         return out.str();
     };
-    EXPECT_EQ(text(tm.make_bv_add(a, tm.make_bv_number(3, 8))), "(bvadd a (_ bv3 8))");
+    EXPECT_EQ(text(tm.make_bv_add(a, tm.make_bv_number(3, 8))), "(bvadd a #b00000011)");
     EXPECT_EQ(text(tm.make_bv_extract(3, 0, tm.make_bv_concat(a, c))), "((_ extract 3 0) (concat a c))");
     EXPECT_EQ(text(tm.make_bv_lshl(tm.make_bv_zero_extend(0, a), b)), "(bvshl ((_ zero_extend 0) a) b)");
     const Term_ *v = tm.make_named_variable("v", bv8);

@@ -1,0 +1,381 @@
+// The function API's assertions, checks and models, and its term utilities
+// (garbage collection, simplification, substitution, term visits).
+#include "smt/api/parvend.h"
+
+#include "smt/api/parvendinternal.h"
+
+#include <sstream>
+#include <unordered_set>
+
+using namespace trux;
+using namespace trux::api;
+
+namespace {
+
+trux_model_iterator make_iterator(ModelStore *store)
+{
+    ApiModelIterator *it = new ApiModelIterator{store->end(), store->end()};
+    try {
+        it->pos = store->begin();
+        if (it->pos != it->end) {
+            *it->pos;
+        }
+    } catch (...) {
+        delete it;
+        throw;
+    }
+    return trux_model_iterator{it};
+}
+
+// The walk of trux_visit_term: one pre-order and one post-order call per
+// distinct subterm; marks (bit 2 id: done, 2 id + 1: entered) are cleaned
+// for the entered terms only.
+struct TermWalk {
+    trux_env env;
+    trux_visit_term_callback func;
+    void *user_data;
+    std::vector<bool> *marks;
+    std::vector<const Term_ *> entered;
+
+    bool get(size_t bit) const { return bit < marks->size() && (*marks)[bit]; }
+    void set(size_t bit)
+    {
+        if (bit >= marks->size()) {
+            size_t want = bit + 1, twice = 2 * marks->size();
+            marks->resize(want > twice ? want : twice, false);
+        }
+        (*marks)[bit] = true;
+    }
+    void run(const Term_ *root)
+    {
+        std::vector<const Term_ *> stack{root};
+        while (!stack.empty()) {
+            const Term_ *t = stack.back();
+            size_t done = 2 * static_cast<size_t>(t->id), in = done + 1;
+            if (get(done)) {
+                stack.pop_back();
+                continue;
+            }
+            if (!get(in)) {
+                int r = func(env, mk(t), 1, user_data);
+                set(in);
+                entered.push_back(t);
+                if (r != TRUX_VISIT_PROCESS && r != TRUX_VISIT_SKIP) {
+                    return;
+                }
+                if (r == TRUX_VISIT_PROCESS) {
+                    bool pushed = false;
+                    for (uint64_t i = 0; i < t->symbol->arity; ++i) {
+                        if (!get(2 * static_cast<size_t>(t->children[i]->id))) {
+                            stack.push_back(t->children[i]);
+                            pushed = true;
+                        }
+                    }
+                    if (pushed) {
+                        continue;
+                    }
+                }
+            }
+            stack.pop_back();
+            int r = func(env, mk(t), 0, user_data);
+            set(done);
+            if (r != TRUX_VISIT_PROCESS && r != TRUX_VISIT_SKIP) {
+                return;
+            }
+        }
+    }
+    ~TermWalk()
+    {
+        for (const Term_ *t : entered) {
+            size_t done = 2 * static_cast<size_t>(t->id);
+            if (done + 1 < marks->size()) {
+                (*marks)[done] = false;
+                (*marks)[done + 1] = false;
+            }
+        }
+    }
+};
+
+} // namespace
+
+extern "C" {
+
+// --- assertion stack and checks --------------------------------------------------------------
+
+int trux_push_backtrack_point(trux_env env)
+{
+    return guard(env, -1, [&] {
+        env_of(env)->push_backtrack_point();
+        return 0;
+    });
+}
+
+int trux_pop_backtrack_point(trux_env env)
+{
+    return guard(env, -1, [&] {
+        env_of(env)->pop_backtrack_point();
+        return 0;
+    });
+}
+
+size_t trux_num_backtrack_points(trux_env env) { return static_cast<size_t>(env_of(env)->num_backtrack_points()); }
+
+int trux_reset_env(trux_env env)
+{
+    return guard(env, -1, [&] {
+        env_of(env)->reset_assertions();
+        return 0;
+    });
+}
+
+int trux_assert_formula(trux_env env, trux_term formula)
+{
+    return guard(env, -1, [&] {
+        env_of(env)->assert_formula(T(formula));
+        return 0;
+    });
+}
+
+int trux_add_preferred_for_branching(trux_env env, trux_term boolean_constant, int polarity)
+{
+    return guard(env, -1, [&] {
+        // The environment's polarity: 0 true, 1 false, 2 none.
+        int p = polarity == 1 ? 0 : polarity == 0 ? 1 : 2;
+        env_of(env)->add_preferred_for_branching(T(boolean_constant), p);
+        return 0;
+    });
+}
+
+int trux_clear_preferred_for_branching(trux_env env)
+{
+    return guard(env, -1, [&] {
+        env_of(env)->clear_preferred_for_branching();
+        return 0;
+    });
+}
+
+trux_result trux_solve(trux_env env)
+{
+    return guard(env, TRUX_UNKNOWN, [&] {
+        int r = env_of(env)->check();
+        return r == 0 ? TRUX_UNSAT : r == 1 ? TRUX_SAT : TRUX_UNKNOWN;
+    });
+}
+
+trux_result trux_solve_with_assumptions(trux_env env, trux_term *assumptions, size_t n)
+{
+    return guard(env, TRUX_UNKNOWN, [&] {
+        TermManager *m = mgr_of(env);
+        std::vector<Environment::Literal> lits;
+        for (size_t i = 0; i < n; ++i) {
+            const Term_ *a = T(assumptions[i]);
+            if (a->symbol == m->not_symbol) {
+                lits.push_back(Environment::Literal{a->children[0], true});
+            } else {
+                lits.push_back(Environment::Literal{a, false});
+            }
+        }
+        int r = lits.empty() ? env_of(env)->check() : env_of(env)->check_with_assumptions(lits);
+        return r == 0 ? TRUX_UNSAT : r == 1 ? TRUX_SAT : TRUX_UNKNOWN;
+    });
+}
+
+trux_term *trux_get_unsat_assumptions(trux_env env, size_t *n)
+{
+    return guard(env, static_cast<trux_term *>(nullptr), [&] {
+        std::vector<Environment::Literal> core;
+        env_of(env)->get_unsat_assumptions(core);
+        std::vector<trux_term> out;
+        for (const auto &l : core) out.push_back(mk(l.negated ? mgr_of(env)->make_not(l.term) : l.term));
+        trux_term *r = copy_array(out);
+        *n = out.size();
+        return r;
+    });
+}
+
+trux_term *trux_get_asserted_formulas(trux_env env, size_t *n)
+{
+    return guard(env, static_cast<trux_term *>(nullptr), [&] {
+        std::vector<const Term_ *> fs;
+        env_of(env)->get_asserted_formulas(fs);
+        std::vector<trux_term> out;
+        for (const Term_ *f : fs) out.push_back(mk(f));
+        trux_term *r = copy_array(out);
+        *n = out.size();
+        return r;
+    });
+}
+
+trux_term *trux_get_theory_lemmas(trux_env env, size_t *n)
+{
+    return guard(env, static_cast<trux_term *>(nullptr), [&] {
+        std::vector<const Term_ *> lemmas;
+        env_of(env)->get_theory_lemmas(lemmas);
+        std::vector<trux_term> out;
+        for (const Term_ *l : lemmas) out.push_back(mk(l));
+        trux_term *r = copy_array(out);
+        *n = out.size();
+        return r;
+    });
+}
+
+char *trux_get_search_stats(trux_env env)
+{
+    return guard(env, static_cast<char *>(nullptr), [&] {
+        std::ostringstream out;
+        env_of(env)->print_stats(out, "");
+        return copy_text(out.str());
+    });
+}
+
+// --- models -------------------------------------------------------------------------------
+
+trux_term trux_get_model_value(trux_env env, trux_term t)
+{
+    return guard(env, error_term, [&] { return mk(env_of(env)->get_model_value(T(t))); });
+}
+
+trux_model_iterator trux_create_model_iterator(trux_env env)
+{
+    return guard(env, trux_model_iterator{nullptr}, [&] {
+        ModelStore *store = env_of(env)->get_model_store();
+        if (!store) {
+            throw Environment::error("model generation not enabled");
+        }
+        return make_iterator(store);
+    });
+}
+
+int trux_model_iterator_has_next(trux_model_iterator it)
+{
+    ApiModelIterator *i = static_cast<ApiModelIterator *>(it.object);
+    return i->pos != i->end;
+}
+
+int trux_model_iterator_next(trux_model_iterator it, trux_term *term, trux_term *value)
+{
+    ApiModelIterator *i = static_cast<ApiModelIterator *>(it.object);
+    if (i->pos == i->end) return -1;
+    try {
+        const std::pair<const Term_ *, const Term_ *> &p = *i->pos;
+        *term = mk(p.first);
+        *value = mk(p.second);
+        ++i->pos;
+        return 0;
+    } catch (const Exception &) {
+        return -1;
+    }
+}
+
+void trux_destroy_model_iterator(trux_model_iterator it)
+{
+    delete static_cast<ApiModelIterator *>(it.object);
+}
+
+trux_model trux_get_model(trux_env env)
+{
+    return guard(env, trux_model{nullptr}, [&] {
+        ModelStore *store = env_of(env)->get_model_store();
+        if (!store) {
+            throw Environment::error("no model available");
+        }
+        store->ref();
+        return trux_model{store};
+    });
+}
+
+void trux_destroy_model(trux_model model)
+{
+    if (model.object) {
+        M(model)->unref();
+    }
+}
+
+trux_term trux_model_eval(trux_model model, trux_term t)
+{
+    try {
+        return mk(M(model)->get_value(T(t)));
+    } catch (const Exception &) {
+        return error_term;
+    }
+}
+
+trux_model_iterator trux_model_create_iterator(trux_model model)
+{
+    try {
+        return make_iterator(M(model));
+    } catch (const Exception &) {
+        return trux_model_iterator{nullptr};
+    }
+}
+
+// --- term utilities -------------------------------------------------------------------------
+
+int trux_gc_env(trux_env env, trux_term *to_keep, size_t n)
+{
+    return guard(env, -1, [&] {
+        std::unordered_set<const Term_ *> roots;
+        for (size_t i = 0; i < n; ++i) roots.insert(T(to_keep[i]));
+        env_of(env)->gc(roots);
+        // Marks of collected terms are gone with them; ids are not reused
+        // while marks are clear, so nothing needs resetting.
+        return 0;
+    });
+}
+
+trux_term trux_simplify(trux_env env, trux_term formula, trux_term *to_protect, size_t n)
+{
+    return guard(env, error_term, [&] {
+        std::vector<const Term_ *> protect;
+        if (to_protect) {
+            for (size_t i = 0; i < n; ++i) protect.push_back(T(to_protect[i]));
+        }
+        return mk(env_of(env)->simplify(T(formula), protect, to_protect != nullptr));
+    });
+}
+
+trux_term trux_apply_substitution(trux_env env, trux_term t, size_t n, trux_term *to_replace,
+                                  trux_term *replacements)
+{
+    ApiEnv *a = api_of(env);
+    return guard(env, error_term, [&] {
+        std::vector<const Term_ *> from, to;
+        for (size_t i = 0; i < n; ++i) {
+            from.push_back(T(to_replace[i]));
+            to.push_back(T(replacements[i]));
+        }
+        if (!a->marks_free) {
+            return mk(a->env->apply_substitution(T(t), from, to));
+        }
+        a->marks_free = false;
+        struct Give {
+            ApiEnv *a;
+            ~Give() { a->marks_free = true; }
+        } give{a};
+        return mk(a->env->apply_substitution(T(t), from, to, &a->marks));
+    });
+}
+
+int trux_visit_term(trux_env env, trux_term root, trux_visit_term_callback func, void *user_data)
+{
+    ApiEnv *a = api_of(env);
+    return guard(env, -1, [&] {
+        std::vector<bool> own;
+        bool lent = a->marks_free;
+        if (lent) {
+            a->marks_free = false;
+        }
+        struct Give {
+            ApiEnv *a;
+            bool lent;
+            ~Give()
+            {
+                if (lent) a->marks_free = true;
+            }
+        } give{a, lent};
+        TermWalk walk{env, func, user_data, lent ? &a->marks : &own, {}};
+        walk.run(T(root));
+        return 0;
+    });
+}
+}

@@ -1,0 +1,400 @@
+// The solver environment: random QF_UF problems with backtrack points and
+// assumptions, solved under several preprocessing settings; every answer is
+// compared with z3, every model makes each assertion true through the model
+// store, and each model (its constants and function tables, abstract values
+// made distinct constants) is handed to z3 together with the assertions,
+// which must then still be satisfiable. Plus the environment's statistics,
+// garbage collection, substitution, simplification, preferred branching and
+// script output.
+#include "smt/api/environment.h"
+
+#include "smt/preprocessing/modelstore.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+#include "smt/printer/smtlibtermprinter.h"
+#include "tests/smt/termsimplifications/termoracle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+
+namespace trux {
+namespace {
+
+// The model as a formula over the model's own values: each abstract value
+// becomes a fresh constant, distinct from the other values of its sort.
+const Term_ *model_as_formula(TermManager &m, Environment &env)
+{
+    std::vector<std::pair<const Term_ *, const Term_ *>> pairs;
+    env.get_model(pairs);
+    TermManager::TermMap rename;
+    std::vector<const Term_ *> fresh;
+    auto value_of = [&](const Term_ *v) {
+        if (v->symbol->name[0] != '@') return v;
+        auto it = rename.find(v);
+        if (it != rename.end()) return it->second;
+        const Term_ *c = m.make_constant(m.make_symbol(m.get_unused_symbol_name("mv"), v->symbol->type));
+        rename[v] = c;
+        fresh.push_back(c);
+        return c;
+    };
+    const Term_ *f = m.true_term;
+    for (const auto &p : pairs) {
+        std::vector<const Term_ *> args;
+        for (uint64_t i = 0; i < p.first->symbol->arity; ++i) args.push_back(value_of(p.first->children[i]));
+        const Term_ *t = args.empty() ? p.first : m.make_term(p.first->symbol, args);
+        const Term_ *v = value_of(p.second);
+        f = m.make_and(f, t->symbol->get_output_type() == m.bool_type ? m.make_iff(t, v) : m.make_equal(t, v));
+    }
+    for (size_t i = 0; i < fresh.size(); ++i)
+        for (size_t j = i + 1; j < fresh.size(); ++j)
+            if (fresh[i]->symbol->type == fresh[j]->symbol->type)
+                f = m.make_and(f, m.make_not(m.make_equal(fresh[i], fresh[j])));
+    return f;
+}
+
+// Satisfiability queries written by the SMT-LIB 2 printer (define-fun
+// mode) and answered by one z3 process, in order.
+class Z3Scripts {
+public:
+    void add(TermManager &m, const Term_ *f)
+    {
+        Configuration cfg;
+        cfg.printer.defines_prefix = "lbl";
+        SmtLib2TermPrinter p(&m, &cfg.printer, "", "", true, nullptr);
+        std::ostringstream out;
+        p.print_formula(out, f);
+        scripts_.push_back(out.str() + "(check-sat)\n(reset)\n");
+    }
+    std::vector<std::string> run() const
+    {
+        std::string path = ::testing::TempDir() + "environment_z3.smt2";
+        {
+            std::ofstream f(path);
+            for (const std::string &s : scripts_) f << s;
+        }
+        std::vector<std::string> answers;
+        FILE *p = popen(("z3 -smt2 " + path).c_str(), "r");
+        if (!p) return answers;
+        char buf[4096];
+        while (fgets(buf, sizeof buf, p)) {
+            std::string line(buf);
+            if (!line.empty() && line.back() == '\n') line.pop_back();
+            answers.push_back(line);
+        }
+        pclose(p);
+        return answers;
+    }
+
+private:
+    std::vector<std::string> scripts_;
+};
+
+struct Setting {
+    const char *name;
+    bool toplevel, free_inputs, nnf;
+    int simplification, sat_preprocessing;
+};
+
+TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    const Setting settings[] = {
+        {"default", true, false, false, 55, 0},
+        {"no propagation", false, false, false, 0, 0},
+        {"free inputs", true, true, false, 55, 0},
+        {"nnf and sat preprocessing", true, false, true, 55, 2},
+        {"everything", true, true, true, 63, 1},
+    };
+    Z3Scripts answers, models;
+    std::vector<bool> ours;
+    std::vector<std::string> model_labels;
+    int checks = 0, sat_models = 0;
+    for (const Setting &st : settings) {
+        std::mt19937 rng(1000 + st.sat_preprocessing * 7 + st.simplification);
+        for (int round = 0; round < 25; ++round) {
+            Configuration cfg;
+            cfg.model_generation = true;
+            cfg.preprocessor.toplevel_propagation = st.toplevel;
+            cfg.preprocessor.free_input_propagation = st.free_inputs;
+            cfg.preprocessor.partial_nnf_conversion = st.nnf;
+            cfg.preprocessor.simplification = st.simplification;
+            cfg.dpll.preprocessor.mode = st.sat_preprocessing;
+            Environment env(&cfg, false);
+            TermManager &m = *env.get_term_manager();
+            const Type *U = m.get_simple_type("U");
+            const Symbol *f = m.make_symbol("f", m.get_function_type({U}, U));
+            const Symbol *g = m.make_symbol("g", m.get_function_type({U, U}, U));
+            const Symbol *P = m.make_symbol("P", m.get_function_type({U}, m.bool_type));
+            std::vector<const Term_ *> pool, bools;
+            for (int i = 0; i < 4; ++i) pool.push_back(m.make_constant(m.make_symbol("c" + std::to_string(i), U)));
+            for (int i = 0; i < 3; ++i) bools.push_back(m.make_constant(m.make_symbol("b" + std::to_string(i), m.bool_type)));
+            for (int i = 0; i < 5; ++i) {
+                const Term_ *x = pool[rng() % pool.size()];
+                pool.push_back(rng() % 2 ? m.make_uninterpreted_function(f, {x})
+                                         : m.make_uninterpreted_function(g, {x, pool[rng() % pool.size()]}));
+            }
+            std::vector<const Term_ *> atoms = bools;
+            for (int i = 0; i < 8; ++i) {
+                const Term_ *x = pool[rng() % pool.size()], *y = pool[rng() % pool.size()];
+                atoms.push_back(rng() % 4 == 0 ? m.make_uninterpreted_function(P, {x}) : m.make_equal(x, y));
+            }
+            auto lit = [&]() {
+                const Term_ *a = atoms[rng() % atoms.size()];
+                return rng() % 2 ? m.make_not(a) : a;
+            };
+            std::vector<const Term_ *> scope;
+            std::vector<size_t> marks;
+            std::string trace; // the calls of this round, for failure messages
+            for (int step = 0; step < 5; ++step) {
+                unsigned op = rng() % 6;
+                if (op == 0) {
+                    env.push_backtrack_point();
+                    marks.push_back(scope.size());
+                    trace += "push\n";
+                } else if (op == 1 && !marks.empty()) {
+                    env.pop_backtrack_point();
+                    trace += "pop\n";
+                    scope.resize(marks.back());
+                    marks.pop_back();
+                }
+                for (int k = 0; k < 2; ++k) {
+                    const Term_ *c = rng() % 2 ? lit() : m.make_or(lit(), m.make_and(lit(), lit()));
+                    if (rng() % 5 == 0) c = m.make_equal(pool[rng() % 4], pool[rng() % pool.size()]);
+                    if (rng() % 7 == 0) c = m.make_iff(bools[rng() % 3], lit());
+                    scope.push_back(c);
+                    env.assert_formula(c);
+                    trace += "assert " + c->to_str() + "\n";
+                }
+                std::vector<Environment::Literal> assume;
+                if (rng() % 3 == 0) {
+                    for (int k = 0; k < 2; ++k) {
+                        const Term_ *at = atoms[rng() % atoms.size()];
+                        if (at != m.true_term && at != m.false_term) assume.push_back(Environment::Literal{at, rng() % 2 == 0});
+                    }
+                }
+                int r = assume.empty() ? env.check() : env.check_with_assumptions(assume);
+                trace += "check";
+                for (const auto &a : assume) trace += std::string(a.negated ? " -" : " +") + a.term->to_str();
+                trace += " -> " + std::to_string(r) + "\n";
+                const Term_ *all = m.true_term;
+                for (const Term_ *c : scope) all = m.make_and(all, c);
+                for (const auto &a : assume) all = m.make_and(all, a.negated ? m.make_not(a.term) : a.term);
+                std::string label = std::string(st.name) + " round " + std::to_string(round) + " step " + std::to_string(step);
+                ours.push_back(r == 1);
+                answers.add(m, all);
+                ++checks;
+                if (r != 1) continue;
+                bool held = true;
+                for (const Term_ *c : scope) {
+                    const Term_ *v = nullptr;
+                    try {
+                        v = env.get_model_value(c);
+                    } catch (const Exception &e) {
+                        ADD_FAILURE() << label << ": " << e.what() << "\n" << c->to_str() << "\n" << trace;
+                        held = false;
+                        break;
+                    }
+                    EXPECT_EQ(v, m.true_term) << label << ": " << c->to_str() << "\n" << trace;
+                    held = held && v == m.true_term;
+                }
+                for (const auto &a : assume) {
+                    if (!held) break;
+                    EXPECT_EQ(env.get_model_value(a.term), a.negated ? m.false_term : m.true_term) << label;
+                }
+                if (!held) continue;
+                models.add(m, m.make_and(all, model_as_formula(m, env)));
+                model_labels.push_back(label);
+                ++sat_models;
+            }
+        }
+    }
+    std::vector<std::string> z3 = answers.run();
+    ASSERT_EQ(z3.size(), ours.size());
+    for (size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(z3[i], ours[i] ? "sat" : "unsat") << "check " << i;
+    std::vector<std::string> held = models.run();
+    ASSERT_EQ(held.size(), model_labels.size());
+    for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(held[i], "sat") << "model of " << model_labels[i];
+    EXPECT_EQ(checks, 625);
+    EXPECT_GT(sat_models, 200);
+}
+
+struct EnvFixture : ::testing::Test {
+    Configuration cfg;
+    std::unique_ptr<Environment> env;
+    TermManager *m = nullptr;
+    const Type *U = nullptr;
+    const Term_ *a = nullptr, *b = nullptr, *p = nullptr, *q = nullptr;
+    void make(bool models = true)
+    {
+        cfg.model_generation = models;
+        env.reset(new Environment(&cfg, false));
+        m = env->get_term_manager();
+        U = m->get_simple_type("U");
+        a = m->make_constant(m->make_symbol("a", U));
+        b = m->make_constant(m->make_symbol("b", U));
+        p = m->make_constant(m->make_symbol("p", m->bool_type));
+        q = m->make_constant(m->make_symbol("q", m->bool_type));
+    }
+    std::string error_of(const std::function<void()> &f)
+    {
+        try {
+            f();
+        } catch (const Exception &e) {
+            return e.what();
+        }
+        return "(no error)";
+    }
+};
+
+TEST_F(EnvFixture, ModelsLifecycle)
+{
+    make(false);
+    env->assert_formula(p);
+    EXPECT_EQ(env->check(), 1);
+    EXPECT_EQ(error_of([&] { env->get_model_value(p); }), "model generation not enabled");
+    make(true);
+    EXPECT_EQ(error_of([&] { env->get_model_value(p); }), "model generation not enabled");
+    env->assert_formula(m->make_and(p, m->make_not(m->make_equal(a, b))));
+    ASSERT_EQ(env->check(), 1);
+    // A formula asserted after the check is not part of that model.
+    env->assert_formula(m->make_not(p));
+    EXPECT_EQ(env->get_model_value(p), m->true_term);
+    EXPECT_EQ(env->get_model_value(m->make_equal(a, b)), m->false_term);
+    // A pending backtrack point keeps the model; one the check saw drops it.
+    env->push_backtrack_point();
+    env->pop_backtrack_point();
+    EXPECT_EQ(env->get_model_value(p), m->true_term);
+    EXPECT_EQ(env->check(), 0);
+    EXPECT_EQ(error_of([&] { env->get_model_value(p); }), "model generation not enabled");
+    // Only Boolean values with bool_model_generation.
+    Configuration c2;
+    c2.bool_model_generation = true;
+    c2.preprocessor.toplevel_propagation = false;
+    Environment e2(&c2, false);
+    TermManager &m2 = *e2.get_term_manager();
+    const Term_ *r = m2.make_constant(m2.make_symbol("r", m2.bool_type));
+    e2.assert_formula(m2.make_not(r));
+    ASSERT_EQ(e2.check(), 1);
+    EXPECT_EQ(e2.get_model_value(r), m2.false_term);
+    std::vector<std::pair<const Term_ *, const Term_ *>> pairs;
+    e2.get_model(pairs);
+    EXPECT_TRUE(pairs.empty());
+}
+
+// A later assertion that is a lone constant constrains a free input of an
+// earlier one: the definition dropped for it is restored.
+TEST_F(EnvFixture, FreeInputAssertedAloneLater)
+{
+    cfg.preprocessor.free_input_propagation = true;
+    for (bool propagate : {true, false}) {
+        cfg.preprocessor.toplevel_propagation = propagate;
+        make();
+        const Symbol *P = m->make_symbol("P", m->get_function_type({U}, m->bool_type));
+        const Term_ *pa = m->make_uninterpreted_function(P, {a});
+        env->assert_formula(pa);
+        env->assert_formula(m->make_or(m->make_and(pa, m->make_not(p)), m->make_not(pa)));
+        EXPECT_EQ(env->check(), 1);
+        env->assert_formula(p);
+        EXPECT_EQ(env->check(), 0) << propagate;
+        make();
+        env->assert_formula(q);
+        EXPECT_EQ(env->check(), 1);
+        env->assert_formula(m->make_not(q));
+        EXPECT_EQ(env->check(), 0) << propagate;
+    }
+}
+
+TEST_F(EnvFixture, PreferredBranchingAndStatistics)
+{
+    make();
+    EXPECT_EQ(error_of([&] { env->add_preferred_for_branching(m->make_and(p, q), 0); }),
+              "only Boolean constants can be set as preferred for branching");
+    env->add_preferred_for_branching(p, 1);
+    env->add_preferred_for_branching(q, 0);
+    env->assert_formula(m->make_or(p, q));
+    ASSERT_EQ(env->check(), 1);
+    EXPECT_EQ(env->get_model_value(p), m->false_term);
+    EXPECT_EQ(env->get_model_value(q), m->true_term);
+    env->clear_preferred_for_branching();
+    auto stats = env->get_stats();
+    ASSERT_GE(stats.size(), 13u);
+    EXPECT_EQ(stats[0].first, ":cnf-variables");
+    EXPECT_EQ(stats[3], std::make_pair(std::string(":sat-checks"), std::string("1")));
+    EXPECT_EQ(stats[12].first, ":sat-theory-conflicts");
+    std::ostringstream out;
+    env->print_stats(out, "##");
+    EXPECT_EQ(out.str().substr(0, 16), "##:cnf-variables");
+    env->reset_assertions();
+    EXPECT_EQ(env->get_stats()[3].second, "0");
+    Environment::stats raw;
+    raw.theories.push_back({"", {{"Interface Eqs", "4"}}});
+    auto named = Environment::get_stats(raw);
+    EXPECT_EQ(named.back(), std::make_pair(std::string(":theory-interface-eqs"), std::string("4")));
+    std::ostringstream cfgtext;
+    env->dump_config(cfgtext);
+    EXPECT_NE(cfgtext.str().find("model_generation = true"), std::string::npos);
+}
+
+TEST_F(EnvFixture, GarbageCollectionKeepsTheStack)
+{
+    make();
+    const Symbol *f = m->make_symbol("f", m->get_function_type({U}, U));
+    const Term_ *fa = m->make_uninterpreted_function(f, {a});
+    env->assert_formula(m->make_equal(fa, b));
+    env->push_backtrack_point();
+    env->assert_formula(m->make_not(m->make_equal(fa, b)));
+    EXPECT_EQ(env->check(), 0);
+    const Term_ *dropped = m->make_uninterpreted_function(f, {b});
+    uint64_t dropped_id = dropped->id;
+    env->gc({p});
+    (void)dropped_id;
+    EXPECT_EQ(env->num_backtrack_points(), 1);
+    EXPECT_EQ(env->check(), 0);
+    env->pop_backtrack_point();
+    EXPECT_EQ(env->check(), 1);
+    // p was kept; the application f(b) was neither asserted nor kept.
+    EXPECT_NE(m->signature->get_symbol("p"), nullptr);
+    EXPECT_EQ(env->get_model_value(m->make_equal(m->make_uninterpreted_function(f, {a}), b)), m->true_term);
+}
+
+TEST_F(EnvFixture, SubstitutionSimplificationAndScripts)
+{
+    make();
+    const Symbol *f = m->make_symbol("f", m->get_function_type({U, U}, U));
+    const Term_ *fab = m->make_uninterpreted_function(f, {a, b});
+    EXPECT_EQ(env->apply_substitution(fab, {a}, {b}), m->make_uninterpreted_function(f, {b, b}));
+    EXPECT_EQ(env->apply_substitution(fab, {a, a}, {b, fab}), m->make_uninterpreted_function(f, {fab, b}));
+    EXPECT_THROW(env->apply_substitution(fab, {a}, {p}), Exception);
+    const Term_ *eq = m->make_and(m->make_equal(a, b), m->make_equal(fab, a));
+    // Top-level propagation turns facts into substitutions, unless the
+    // constants are protected.
+    const Symbol *P = m->make_symbol("P", m->get_function_type({U}, m->bool_type));
+    const Term_ *fact = m->make_and(m->make_equal(a, b), m->make_uninterpreted_function(P, {a}));
+    const Term_ *s = env->simplify(fact, {}, true);
+    EXPECT_TRUE(s == m->make_uninterpreted_function(P, {a}) || s == m->make_uninterpreted_function(P, {b}))
+        << s->to_str();
+    EXPECT_EQ(env->simplify(fact, {a, b}, true), fact);
+    EXPECT_EQ(env->simplify(fact, {}, false), fact);
+    std::ostringstream script;
+    env->to_smt2_script(script, {p, eq}, {{"named", "P"}, {"named", "E"}});
+    EXPECT_NE(script.str().find(":named P"), std::string::npos);
+    EXPECT_EQ(error_of([&] {
+                  std::ostringstream o;
+                  env->to_smt2_script(o, {p, eq}, {{"named", "P"}});
+              }),
+              "terms and annotations must have the same size");
+    env->assert_formula(p);
+    env->push_backtrack_point();
+    env->assert_formula(q);
+    std::ostringstream dump;
+    env->dump_assertion_stack(dump);
+    EXPECT_EQ(dump.str(), "p\n----- 1 -----\nq\n\n");
+}
+
+} // namespace
+} // namespace trux
