@@ -127,6 +127,15 @@ void Solver::retract_constraint(int c)
             if (it2 != m.end() && it2->second == c) m.erase(key);
         }
     }
+    // A tightened constraint going away takes the cache entries that lead
+    // to it: its index may be taken again by another constraint.
+    if (tightening_reasons_.find(c) != tightening_reasons_.end()) {
+        std::vector<int> users;
+        for (auto u = tightening_cache_.begin(); u != tightening_cache_.end(); ++u) {
+            if (u->second == c) users.push_back(u->first);
+        }
+        for (int u : users) tightening_cache_.erase(u);
+    }
     linear_terms_.erase(c);
     tightening_cache_.erase(c);
     tightening_reasons_.erase(c);

@@ -134,5 +134,20 @@ TEST(ArithScripts, SpreadModelsStayIntegral)
     EXPECT_EQ(out.find('/'), std::string::npos) << out;
 }
 
+// A constraint tightened by equality elimination is dropped by a pop: the
+// constraints whose tightening led to it must be tightened again, not looked
+// up through a cache entry that names the dropped constraint.
+TEST(ArithScripts, TighteningsDroppedByAPopAreDoneAgain)
+{
+    const std::string base = "(and (<= (* 4 x2) (- 6)) (>= (+ (* (- 2) x0) (* (- 3) x2)) 3) (= x0 4))";
+    const std::string f = "(and (or (= (+ (* 8 x0) (* (- 6) x1)) 6) (not (= (+ (* (- 3) x0) (* 6 x1) (* 3 x2)) 2))) (or (ite (= (+ (* (- 6) x0) (* 2 x2)) (- 5)) (= (+ (* (- 4) x0) (* 4 x1) (* (- 7) x2)) 5) (= (+ (* 5 x1) (* (- 7) x2)) (- 3))) (or (>= (+ (* 2 x0) (* (- 14) x1)) 6) (= (+ (* 10 x0) (* (- 5) x2)) (- 4)))))";
+    std::string s = decls("QF_LIA", "x0 x1 x2") +
+                    "(assert (and (<= (- 8) x0) (<= x0 8)))\n(assert (and (<= (- 8) x1) (<= x1 8)))\n"
+                    "(assert (and (<= (- 8) x2) (<= x2 8)))\n(push 1)\n(check-sat)\n(pop 1)\n(check-sat)\n"
+                    "(assert " + base + ")\n(check-sat)\n(push 1)\n(check-sat)\n(assert " + f + ")\n"
+                    "(check-sat)\n(get-value (" + f + "))\n(pop 1)\n(check-sat)\n(get-value (" + base + "))\n";
+    EXPECT_EQ(run(s), "sat\nsat\nsat\nsat\nsat\n((" + f + " true))\nsat\n((" + base + " true))\n");
+}
+
 } // namespace
 } // namespace trux
