@@ -67,7 +67,7 @@ LaSolverInterface::LaSolverInterface(Configuration::Theory::La *config, TermMana
 
 bool LaSolverInterface::use_dl_engine = true;
 
-bool LaSolverInterface::dl_eligible(const la::LinearTerm &t) const
+bool LaSolverInterface::dl_eligible(const la::LinearTerm &t)
 {
     if (t.eq.empty()) return true;
     if (t.cmp == la::LinearTerm::NE || !t.is_dl()) return false;
@@ -77,8 +77,17 @@ bool LaSolverInterface::dl_eligible(const la::LinearTerm &t) const
         if (!v) return false;
         if (v->symbol->get_output_type() == term_manager->int_type) ++ints;
     }
-    if (ints == 0) return true;
-    return ints == static_cast<int>(t.eq.size()) && t.constant.is_integer();
+    int sort;
+    if (ints == 0) {
+        sort = 2;
+    } else if (ints == static_cast<int>(t.eq.size()) && t.constant.is_integer()) {
+        sort = 1;
+    } else {
+        return false;
+    }
+    if (dl_sort_ != 0 && dl_sort_ != sort) return false;
+    dl_sort_ = sort;
+    return true;
 }
 
 void LaSolverInterface::leave_dl_mode()

@@ -144,7 +144,7 @@ private:
     std::pair<const Term_ *, const Term_ *> ordered_children(const Term_ *atom) const;
     bool polarity_only_positive(const Term_ *atom) const;
     void lits_of(const std::vector<int> &constraints, std::vector<TheoryLit> &out);
-    bool dl_eligible(const la::LinearTerm &t) const;
+    bool dl_eligible(const la::LinearTerm &t);
     void leave_dl_mode();
 
     Configuration::Theory::La *config_;
@@ -200,6 +200,11 @@ private:
     hsh::HashSet<TheoryLit, la::TheoryLitHash> split_atoms_;
     hsh::HashSet<const Term_ *> interface_terms_;
     dl::Solver *dl_solver_ = nullptr;
+    // The sort of the variables the difference-logic engine has seen: 0 none
+    // yet, 1 integer, 2 real. The engine's nodes share one origin, so a
+    // problem that mixes the sorts would hand integer variables rational
+    // potentials: it leaves difference-logic mode instead.
+    int dl_sort_ = 0;
     // The engine after difference-logic mode ended (owned, no longer used).
     dl::Solver *dl_retired_ = nullptr;
     // Every constraint pushed, in order (replayed when the mode ends).

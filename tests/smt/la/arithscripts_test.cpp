@@ -109,6 +109,18 @@ TEST(ArithScripts, MixedEqualitiesImplyIntegerEquations)
     EXPECT_EQ(run(s, 20), "sat\n");
 }
 
+// Difference constraints over integers and over reals in one problem: the
+// difference-logic engine's nodes share one origin, whose potential follows
+// the rational bounds, so it must not hand the integer variables their
+// values (x1 read 13/3).
+TEST(ArithScripts, MixedSortDifferencesKeepIntegersIntegral)
+{
+    std::string s = decls("QF_LIRA", "x0 x1", "r0 r1") +
+                    "(assert (not (<= x1 1)))\n(assert (= (- r1 r0) 3.0))\n(assert (>= r0 (/ 4.0 3.0)))\n"
+                    "(check-sat)\n(get-value (x1 r0 r1))\n";
+    EXPECT_EQ(run(s), "sat\n((x1 2) (r0 (/ 4 3)) (r1 (/ 13 3)))\n");
+}
+
 TEST(ArithScripts, UninterpretedFunctionsOverIntegers)
 {
     std::string s = "(set-logic QF_UFLIA)\n(declare-fun f (Int) Int)\n(declare-fun x () Int)\n(declare-fun y () Int)\n"

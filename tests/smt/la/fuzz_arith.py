@@ -187,7 +187,7 @@ def answers(out):
     return [l.strip() for l in out.splitlines() if l.strip() in ('sat', 'unsat', 'unknown')]
 
 
-def run(cmd, path, timeout=60):
+def run(cmd, path, timeout=int(os.environ.get("FUZZ_TIMEOUT", "60"))):
     try:
         p = subprocess.run(cmd + [path], capture_output=True, text=True, timeout=timeout)
         return p.stdout
@@ -288,9 +288,8 @@ def main():
         ours_out = run([smt_run], path)
         ours = answers(ours_out)
         if len(ours) != len(checks):
-            print('round %d (%s): smt_run gave %d answers for %d checks\n%s' % (rd, fam, len(ours), len(checks), ours_out[-500:]))
+            print('round %d (%s): smt_run gave %d answers for %d checks (%s)\n%s' % (rd, fam, len(ours), len(checks), path, ours_out[-500:]))
             bad += 1
-            shutil.copy(path, os.path.join(tmp, 'bad%d.smt2' % rd))
             continue
         for pname, pcmd in peers:
             theirs = answers(run(pcmd, path))
