@@ -46,6 +46,7 @@ void Solver::tell_equation(int id, const Equation &row)
         int b = row.get_basic_var();
         violation_check(b, cur_beta_);
         for (int v : unelim) violation_check(v, cur_beta_);
+        paranoid("tell_equation", false);
     }
 }
 
@@ -62,6 +63,7 @@ void Solver::do_tell_bound(int c, int x, const DNumber &b, int kind)
         fix_after_uneliminate(tableau_.row(x), unelim);
         violation_check(x, cur_beta_);
         for (int v : unelim) violation_check(v, cur_beta_);
+        paranoid("uneliminate", false);
     }
 }
 
@@ -112,6 +114,7 @@ void Solver::retract_equation(int id, int x)
     saved_beta_[x] = DNumber(0, 0);
     cur_beta_[x] = DNumber(0, 0);
     violated_.erase(x);
+    paranoid("retract_equation", false);
 }
 
 bool Solver::initialize()
