@@ -14,6 +14,7 @@ std::vector<std::string> Prover::getnames() {
 
 void register_ic3_engine();
 void register_bmc_engines();
+void register_itp_engines();
 
 namespace {
 // The table is filled with the library's own engines on first use, before
@@ -25,6 +26,7 @@ std::map<std::string, Prover::Factory>& factories() {
         builtins = true;
         register_ic3_engine();
         register_bmc_engines();
+        register_itp_engines();
     }
     return table;
 }

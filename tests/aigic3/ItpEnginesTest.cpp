@@ -1,0 +1,88 @@
+// The interpolation engines against explicit reachability on random
+// circuits: every verdict matches, every counterexample replays on the
+// AIGER record.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "aigic3/itp.h"
+#include "aigic3/model.h"
+#include "aigic3/satsolver.h"
+#include "ic3_oracle.h"
+
+using namespace ic3_test;
+
+namespace {
+
+struct EngineCase {
+    std::vector<std::pair<const char*, const char*>> opts;
+};
+
+// Returns the number of circuits checked.
+int run_engine_random(const EngineCase& ec, int count, unsigned seed) {
+    std::mt19937 rng(seed);
+    int unsafe = 0, safe = 0, undecided = 0;
+    for (int n = 0; n < count; ++n) {
+        Rec r;
+        unsigned ni = rng() % 3, nl = 1 + rng() % 5, na = rng() % 12;
+        random_circuit(r.r, rng, ni, nl, na, rng() % 3 == 0);
+        bool bad = reachable_bad(r.r);
+        Handle h;
+        EXPECT_EQ(grendal_init(h.h, r.r), 0);
+        for (auto& [k, v] : ec.opts) EXPECT_EQ(grendal_setopt(h.h, k, v), 0) << k;
+        int res = grendal_prove(h.h, 0);
+        if (res == 2) {
+            ++undecided;
+            continue;
+        }
+        EXPECT_EQ(res, bad ? 1 : 0) << "circuit " << n << " seed " << seed << " " << grendal_last_error_message(h.h);
+        if (res != (bad ? 1 : 0)) {
+            if (getenv("IC3_DUMP")) aiger_open_and_write_to_file(r.r, getenv("IC3_DUMP"));
+            return n;
+        }
+        if (bad) {
+            ++unsafe;
+            int* w = grendal_witness(h.h);
+            EXPECT_NE(w, nullptr);
+            if (!w) continue;
+            std::string why;
+            EXPECT_TRUE(replay(r.r, w, &why)) << "circuit " << n << ": " << why;
+            grendal_free(w);
+        } else {
+            ++safe;
+        }
+    }
+    EXPECT_GT(unsafe, count / 10);
+    EXPECT_GT(safe, count / 10);
+    EXPECT_EQ(undecided, 0);
+    return count;
+}
+
+TEST(ItpEngines, AgreeWithExplicitReachability) {
+    const char* algos[] = {"itp"};
+    int count = getenv("IC3_STRESS") ? 2000 : 200;
+    unsigned seed = 11;
+    for (const char* a : algos) {
+        const EngineCase cases[] = {
+            {{{"-a", a}}},
+            {{{"-a", a}, {"-itp-bad-window", "1"}, {"-cnf-algo", "1"}}},
+            {{{"-a", a}, {"-itp-bad-window", "0"}, {"-ic3-sat-reset", "3"}}},
+        };
+        for (const EngineCase& ec : cases) run_engine_random(ec, count, seed++);
+    }
+}
+
+TEST(ItpEngines, NeedAProofProducingBackEnd) {
+    Rec r;
+    aiger_add_input(r.r, 2, nullptr);
+    aiger_add_latch(r.r, 4, 2, nullptr);
+    aiger_add_bad(r.r, 4, nullptr);
+    Handle h;
+    ASSERT_EQ(grendal_init(h.h, r.r), 0);
+    grendal_setopt(h.h, "-a", "itp");
+    grendal_setopt(h.h, "-s", "zsat-core");
+    EXPECT_EQ(grendal_prove(h.h, 0), -1);
+    EXPECT_STREQ(grendal_last_error_message(h.h), "no proof generation available for solver zsat-core");
+}
+
+}  // namespace
