@@ -15,6 +15,7 @@ std::vector<std::string> Prover::getnames() {
 void register_ic3_engine();
 void register_bmc_engines();
 void register_itp_engines();
+void register_dar_engine();
 
 namespace {
 // The table is filled with the library's own engines on first use, before
@@ -27,6 +28,7 @@ std::map<std::string, Prover::Factory>& factories() {
         register_ic3_engine();
         register_bmc_engines();
         register_itp_engines();
+        register_dar_engine();
     }
     return table;
 }

@@ -25,7 +25,9 @@ int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool compl
     int unsafe = 0, safe = 0, undecided = 0;
     for (int n = 0; n < count; ++n) {
         Rec r;
-        unsigned ni = rng() % 3, nl = 1 + rng() % 5, na = rng() % 12;
+        // IC3_STRESS=1 in the environment draws more and larger circuits.
+        bool big = getenv("IC3_STRESS") != nullptr;
+        unsigned ni = rng() % 3, nl = 1 + rng() % (big ? 9 : 5), na = rng() % (big ? 30 : 12);
         random_circuit(r.r, rng, ni, nl, na, rng() % 3 == 0);
         bool bad = reachable_bad(r.r);
         Handle h;
@@ -62,7 +64,7 @@ int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool compl
 }
 
 TEST(ItpEngines, AgreeWithExplicitReachability) {
-    const char* algos[] = {"itp"};
+    const char* algos[] = {"itp", "dar"};
     int count = getenv("IC3_STRESS") ? 2000 : 200;
     unsigned seed = 11;
     for (const char* a : algos) {
