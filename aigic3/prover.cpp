@@ -16,6 +16,7 @@ void register_ic3_engine();
 void register_bmc_engines();
 void register_itp_engines();
 void register_dar_engine();
+void register_avy_engine();
 
 namespace {
 // The table is filled with the library's own engines on first use, before
@@ -29,6 +30,7 @@ std::map<std::string, Prover::Factory>& factories() {
         register_bmc_engines();
         register_itp_engines();
         register_dar_engine();
+        register_avy_engine();
     }
     return table;
 }

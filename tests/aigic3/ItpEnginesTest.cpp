@@ -36,7 +36,9 @@ int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool compl
         grendal_setopt(h.h, "-maxdepth", "100");
         int res = grendal_prove(h.h, 0);
         if (res == 2) {
-            ++undecided;
+            // Avy leaves models whose initial states depend on inputs (the
+            // constraint is part of them) undecided.
+            if (!(strcmp(ec.opts[0].second, "avy") == 0 && r.r->num_constraints > 0)) ++undecided;
             continue;
         }
         EXPECT_EQ(res, bad ? 1 : 0) << "circuit " << n << " seed " << seed << " " << grendal_last_error_message(h.h);
@@ -54,6 +56,12 @@ int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool compl
             grendal_free(w);
         } else {
             ++safe;
+            // Engines that give an invariant must give a valid one.
+            if (strcmp(ec.opts[0].second, "avy") == 0) {
+                int valid = grendal_check_witness(h.h);
+                EXPECT_EQ(valid, 1) << "circuit " << n;
+                if (valid != 1 && getenv("IC3_DUMP")) aiger_open_and_write_to_file(r.r, getenv("IC3_DUMP"));
+            }
         }
     }
     EXPECT_GT(unsafe, count / 10);
@@ -64,7 +72,7 @@ int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool compl
 }
 
 TEST(ItpEngines, AgreeWithExplicitReachability) {
-    const char* algos[] = {"itp", "dar"};
+    const char* algos[] = {"itp", "dar", "avy"};
     int count = getenv("IC3_STRESS") ? 2000 : 200;
     unsigned seed = 11;
     for (const char* a : algos) {
@@ -91,6 +99,30 @@ TEST(ItpEngines, NeedAProofProducingBackEnd) {
     grendal_setopt(h.h, "-s", "zsat-core");
     EXPECT_EQ(grendal_prove(h.h, 0), -1);
     EXPECT_STREQ(grendal_last_error_message(h.h), "no proof generation available for solver zsat-core");
+}
+
+}  // namespace
+
+namespace {
+
+// The Avy pass looks for states outside "frame below or interpolant" under
+// the model's constraint. With the constraint as a plain unit clause of its
+// solver, the bad cube here generalised to [latch 3] alone, which takes in
+// initial successors that break the constraint; its blocking failed, frame
+// 1 stayed empty and the run claimed a proof whose invariant was "true".
+TEST(ItpEngines, AvyKeepsConstraintLiteralsInBadCubes) {
+    const char* text = "aag 9 1 4 0 4 1 1\n2\n4 9\n6 14\n8 3\n10 17\n6\n11\n12 2 11\n14 5 3\n16 15 4\n18 4 2\n";
+    Rec r;
+    ASSERT_EQ(aiger_read_generic(r.r, &text, [](void* st) {
+        const char** p = (const char**)st;
+        return **p ? (int)(unsigned char)*(*p)++ : EOF;
+    }), nullptr);
+    ASSERT_FALSE(reachable_bad(r.r));
+    Handle h;
+    ASSERT_EQ(grendal_init(h.h, r.r), 0);
+    grendal_setopt(h.h, "-a", "avy");
+    EXPECT_EQ(grendal_prove(h.h, 0), 0);
+    EXPECT_EQ(grendal_check_witness(h.h), 1);
 }
 
 }  // namespace
