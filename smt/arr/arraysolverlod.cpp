@@ -416,6 +416,7 @@ const Term_ *ArraySolverLOD::value(const Term_ *t)
     if (it != model_values.end())
         return it->second;
     ModelEvaluator ev(term_manager, model_values, *model_computer);
+    ev.set_known(&euf->get_solver());
     TermVisitor<ModelEvaluator> walker(&ev, &eval_marks);
     walker.visit(t, false);
     return model_values[t];

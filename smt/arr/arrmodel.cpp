@@ -154,7 +154,7 @@ int ModelEvaluator::visit(const Term_ *t, bool preorder)
     const Term_ *value;
     if (mgr->is_number(t->symbol) || t == mgr->true_term || t == mgr->false_term) {
         value = t;
-    } else if (const Term_ *v = model_computer(t); v && v != t) {
+    } else if (const Term_ *v = model_computer(t); v && (v != t || (known && known->has_node(t)))) {
         value = v;
     } else if (mgr->is_term_ite(t->symbol)) {
         value = t;

@@ -64,12 +64,18 @@ public:
         : mgr(mgr), value_cache(cache), model_computer(mc)
     {
     }
+    // The congruence closure whose classes the model follows: a term it
+    // knows that is its own model value (the term standing for its class)
+    // keeps that value instead of being rebuilt from its arguments, so that
+    // every member of a class gets the same value.
+    void set_known(const euf::Solver *s) { known = s; }
     int visit(const Term_ *t, bool preorder);
 
 private:
     TermManager *mgr;
     hsh::HashMap<const Term_ *, const Term_ *> &value_cache;
     ModelComputer &model_computer;
+    const euf::Solver *known = nullptr;
     std::vector<const Term_ *> arg_values;
 };
 
