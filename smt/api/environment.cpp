@@ -5,6 +5,7 @@
 #include "smt/api/theoryregistry.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/tseitincnfgenerator.h"
+#include "smt/na/nasolverinterface.h"
 #include "smt/parser/smtlib2parser.h"
 #include "smt/preprocessing/constraintencoder.h"
 #include "smt/preprocessing/freecoder.h"
@@ -496,6 +497,11 @@ int Environment::check()
     } catch (TerminationTest::terminated &) {
         interrupted_ = true;
         throw;
+    } catch (NaSolverInterface::error &) {
+        // The non-linear refinement found no new lemma: the answer is
+        // unknown, and the engine is rebuilt before the next check.
+        interrupted_ = true;
+        return -1;
     }
     if (sat) {
         last_result_ = 1;
@@ -566,6 +572,9 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     } catch (TerminationTest::terminated &) {
         interrupted_ = true;
         throw;
+    } catch (NaSolverInterface::error &) {
+        interrupted_ = true;
+        return -1;
     }
     if (sat) {
         last_result_ = 1;
