@@ -188,12 +188,15 @@ void SugarAutomatonConcat(Sugar_Automaton_ptr p, Sugar_Automaton_ptr q, int mode
     for (SugarAutomatonNode* x : s)
       if (!contains(entries, x)) entries.push_back(x);
   SugarLocSet later;
+  for (SugarAutomatonNode* a : q->accepting)
+    if (!contains(entries, a)) later.push_back(a);
+  // q accepts the empty word when all locations of one of its initial sets
+  // (a conjunction) are accepting.
   bool eps = false;
-  for (SugarAutomatonNode* a : q->accepting) {
-    if (contains(entries, a))
-      eps = true;
-    else
-      later.push_back(a);
+  for (const SugarLocSet& s : q->initial_sets) {
+    bool all = !s.empty();
+    for (SugarAutomatonNode* x : s) all = all && contains(q->accepting, x);
+    eps = eps || all;
   }
   for (SugarAutomatonNode* x : entries) SugarAutomatonFreeNode(x);
   q->initial_sets.clear();
@@ -473,6 +476,10 @@ Sugar_Automaton_ptr SugarAutomatonImplyNFA(TarvoEnv_ptr env, Sugar_Automaton_ptr
     SugarLabel_free_all(l);
   }
   std::vector<SugarAutomatonEdge*> removed;
+  // The arcs that enter a matched location before any product arc is added:
+  // the new arcs may enter it too, and must not be replaced again.
+  std::vector<std::vector<SugarAutomatonEdge*>> entering;
+  for (SugarAutomatonNode* mm : m) entering.emplace_back(mm->in_edges.begin(), mm->in_edges.end());
   for (const SugarLocSet& s : q->initial_sets) {
     if (s.empty()) continue;
     std::vector<ProdArc> prod;
@@ -495,9 +502,9 @@ Sugar_Automaton_ptr SugarAutomatonImplyNFA(TarvoEnv_ptr env, Sugar_Automaton_ptr
       prod = next;
     }
     for (ProdArc& pa : prod) {
-      for (SugarAutomatonNode* mm : m) {
-        std::vector<SugarAutomatonEdge*> ins(mm->in_edges.begin(), mm->in_edges.end());
-        for (SugarAutomatonEdge* e : ins) {
+      for (size_t mi = 0; mi < m.size(); ++mi) {
+        SugarAutomatonNode* mm = m[mi];
+        for (SugarAutomatonEdge* e : entering[mi]) {
           if (std::find(removed.begin(), removed.end(), e) == removed.end()) removed.push_back(e);
           SugarLabel r;
           if (conflictc(e->label, pa.label, &r)) {

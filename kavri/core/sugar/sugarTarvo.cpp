@@ -205,8 +205,11 @@ Sugar_Automaton_ptr G(TarvoEnv_ptr env, node_ptr e)
       break;
     }
     case PSL_SUFFIX_NONOVERLAP: {
+      // As for the overlapping form, only a SERE consequent is closed by
+      // self-loops on its accepting locations: closing a property automaton
+      // would let a branch of always stop checking.
       Sugar_Automaton_ptr p = G(env, car(a)), q = cat(true1(), G(env, cdr(a)));
-      r = SugarAutomatonImplyNFA(env, p, q, 1);
+      r = SugarAutomatonImplyNFA(env, p, q, is_sere(cdr(a)) ? 1 : 0);
       Sugar_AutomatonFree(p);
       Sugar_AutomatonFree(q);
       break;

@@ -153,6 +153,24 @@ TEST(SugarAutomaton, MovingSharesSymbols)
   Sugar_AutomatonFree(l);
 }
 
+// Determinisation gives one arc per letter from each location.
+TEST(SugarAutomaton, DeterminisationSplitsLabels)
+{
+  Sugar_Automaton_ptr a = SugarAutomatonIdentifier("a", 0, 0);
+  SugarAutomatonOr(a, SugarAutomatonIdentifier("b", 0, 0));
+  SugarAutomatonConcat(a, SugarAutomatonIdentifier("c", 0, 0), 0);
+  Sugar_Automaton_ptr d = Sugar_AutomatonDeterministic(a);
+  ASSERT_EQ(d->initial_sets.size(), 1u);
+  for (unsigned letter = 0; letter < 8; ++letter)
+    for (const SugarAutomatonNode* q : d->nodes) {
+      int enabled = 0;
+      for (const SugarAutomatonEdge* e : q->out_edges) enabled += sugar_eval::label_holds(e->label, letter);
+      EXPECT_LE(enabled, 1);
+    }
+  Sugar_AutomatonFree(d);
+  Sugar_AutomatonFree(a);
+}
+
 // Small regular expressions over the letters 0..7 (atoms a, b, c), with the
 // automaton built by the SERE constructions and a direct matcher.
 struct Re {
@@ -306,18 +324,21 @@ TEST(SugarAutomaton, SereConstructionsMatchTheirLanguages)
     Sugar_Automaton_ptr flushed = build(*r);
     SugarAutomatonFlush(flushed);
     Sugar_Automaton_ptr subset = Sugar_AutomatonSubsetConstruction(a);
+    Sugar_Automaton_ptr det = Sugar_AutomatonDeterministic(a);
+    Sugar_Automaton_ptr neg = SugarAutomatonNegate(a);
     bool failed = false;
     for_each_word([&](const std::vector<unsigned>& w) {
       if (failed) return;
       const bool want = match(*r, w, 0, w.size());
       ++checks;
-      const bool got[] = {sugar_eval::accepts_finite(a, w), sugar_eval::accepts_finite(pruned, w),
-                          sugar_eval::accepts_finite(flushed, w), sugar_eval::accepts_finite(subset, w)};
-      for (int k = 0; k < 4; ++k)
+      const bool got[] = {sugar_eval::accepts_finite(a, w),      sugar_eval::accepts_finite(pruned, w),
+                          sugar_eval::accepts_finite(flushed, w), sugar_eval::accepts_finite(subset, w),
+                          sugar_eval::accepts_finite(det, w),     !sugar_eval::accepts_finite(neg, w)};
+      for (int k = 0; k < 6; ++k)
         if (got[k] != want) {
           std::string word;
           for (unsigned x : w) word += std::to_string(x) + " ";
-          ADD_FAILURE() << show(*r) << " round " << round << " form " << k << " word " << word << " want " << want << "\n" << sugar_eval::dump(k == 0 ? a : k == 1 ? pruned : k == 2 ? flushed : subset);
+          ADD_FAILURE() << show(*r) << " round " << round << " form " << k << " word " << word << " want " << want << "\n" << sugar_eval::dump(k == 0 ? a : k == 1 ? pruned : k == 2 ? flushed : k == 3 ? subset : k == 4 ? det : neg);
           failed = true;
         }
     });
@@ -325,6 +346,8 @@ TEST(SugarAutomaton, SereConstructionsMatchTheirLanguages)
     Sugar_AutomatonFree(pruned);
     Sugar_AutomatonFree(flushed);
     Sugar_AutomatonFree(subset);
+    Sugar_AutomatonFree(det);
+    Sugar_AutomatonFree(neg);
     if (failed) break;
   }
   EXPECT_GT(checks, 100000);

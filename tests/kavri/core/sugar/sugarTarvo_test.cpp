@@ -89,7 +89,23 @@ class SugarTarvo : public ::testing::Test {
   // lasso word a longer match can be pumped down (in the product of a
   // matcher's states and the word's positions) to one of at most K letters
   // ending at the same position, so ends and existence are exact.
+  std::map<std::pair<node_ptr, unsigned>, Lengths> sere_memo;
+  std::map<std::pair<node_ptr, unsigned>, bool> psl_memo;
+  void new_word()
+  {
+    sere_memo.clear();
+    psl_memo.clear();
+  }
   Lengths sere(node_ptr e, const Lasso& L, unsigned i)
+  {
+    auto key = std::make_pair(e, i);
+    auto it = sere_memo.find(key);
+    if (it != sere_memo.end()) return it->second;
+    const Lengths v = sere_eval(e, L, i);
+    sere_memo[key] = v;
+    return v;
+  }
+  Lengths sere_eval(node_ptr e, const Lasso& L, unsigned i)
   {
     const Lengths all = (K >= 63) ? ~0ull : ((1ull << (K + 1)) - 1);
     auto then = [&](Lengths m, node_ptr s, bool fuse) {
@@ -200,6 +216,15 @@ class SugarTarvo : public ::testing::Test {
   }
 
   bool psl(node_ptr e, const Lasso& L, unsigned i)
+  {
+    auto key = std::make_pair(e, i);
+    auto it = psl_memo.find(key);
+    if (it != psl_memo.end()) return it->second;
+    const bool v = psl_eval(e, L, i);
+    psl_memo[key] = v;
+    return v;
+  }
+  bool psl_eval(node_ptr e, const Lasso& L, unsigned i)
   {
     const int op = node_get_type(e);
     if (!psl_node_is_sere(e) && PslNode_is_propositional(e)) return boolean(e, L, i);
@@ -362,12 +387,15 @@ class SugarTarvo : public ::testing::Test {
       for (unsigned code = 0; code < (1u << (3 * len)); ++code) {
         L.w.assign(len, 0);
         for (unsigned k = 0; k < len; ++k) L.w[k] = (code >> (3 * k)) & 7;
-        for (L.loop = 0; L.loop < len; ++L.loop) f(L);
+        for (L.loop = 0; L.loop < len; ++L.loop) {
+          new_word();
+          f(L);
+        }
       }
   }
 };
 
-TEST_F(SugarTarvo, DISABLED_PropertyAutomataAcceptExactlyTheWordsOfTheProperty)
+TEST_F(SugarTarvo, PropertyAutomataAcceptExactlyTheWordsOfTheProperty)
 {
   int formulas = 0;
   long checks = 0;
@@ -376,21 +404,29 @@ TEST_F(SugarTarvo, DISABLED_PropertyAutomataAcceptExactlyTheWordsOfTheProperty)
     register_atoms(p);
     Sugar_Automaton_ptr g = Sugar_TarvoAutomatonGenerate(t.env, p);
     Sugar_Automaton_ptr n = SugarTarvoAutomatonNot(t.env, p);
+    const sugar_eval::Compiled cg(g), cn(n);
     ++formulas;
     bool failed = false;
-    for_each_lasso([&](const Lasso& L) {
-      if (failed) return;
-      sugar_eval::AtomFn atom = [&](const char* name, unsigned i) {
+    // Atom values per word: bit i when the atom holds at position i.
+    auto values = [&](const sugar_eval::Compiled& c, const Lasso& L) {
+      std::vector<unsigned> v;
+      for (const std::string& name : c.atom_names) {
+        unsigned bits = 0;
         auto it = atoms.find(name);
         if (it == atoms.end()) {
           ADD_FAILURE() << "unknown atom " << name;
-          return false;
+          return v;
         }
-        return boolean(it->second, L, i);
-      };
+        for (unsigned i = 0; i < L.n(); ++i) bits |= (unsigned)boolean(it->second, L, i) << i;
+        v.push_back(bits);
+      }
+      return v;
+    };
+    for_each_lasso([&](const Lasso& L) {
+      if (failed) return;
       const bool want = psl(p, L, 0);
-      const bool got_g = sugar_eval::accepts_lasso(g, L.n(), L.loop, atom);
-      const bool got_n = sugar_eval::accepts_lasso(n, L.n(), L.loop, atom);
+      const bool got_g = cg.accepts_lasso(L.n(), L.loop, values(cg, L));
+      const bool got_n = cn.accepts_lasso(L.n(), L.loop, values(cn, L));
       checks += 2;
       if (got_g != want || got_n == want) {
         std::string word;
@@ -420,6 +456,7 @@ TEST_F(SugarTarvo, SereAutomataAcceptExactlyTheMatchedWords)
     for (unsigned len = 0; len <= 4 && !failed; ++len)
       for (unsigned code = 0; code < (1u << (3 * len)) && !failed; ++code) {
         Lasso L;
+        new_word();
         L.w.assign(len == 0 ? 1 : len, 0);
         for (unsigned k = 0; k < len; ++k) L.w[k] = (code >> (3 * k)) & 7;
         const bool want = (sere(r, L, 0) >> len) & 1;

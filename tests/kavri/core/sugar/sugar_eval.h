@@ -101,11 +101,28 @@ inline bool accepts_lasso(const Sugar_Automaton* a, unsigned n, unsigned loop, c
   std::map<const SugarAutomatonNode*, size_t> idx;
   for (size_t k = 0; k < nodes.size(); ++k) idx[nodes[k]] = k;
   const size_t m = nodes.size();
-  auto cpre = [&](const std::vector<bool>& z, size_t k, unsigned i) {
+  // Per location: its arcs as (enabled at each position, destination indices).
+  struct Arc {
+    std::vector<bool> on;
+    std::vector<size_t> dest;
+  };
+  std::vector<std::vector<Arc>> arcs(m);
+  std::vector<bool> acc(m);
+  for (size_t k = 0; k < m; ++k) {
+    acc[k] = accepting(a, nodes[k]);
     for (const SugarAutomatonEdge* e : nodes[k]->out_edges) {
-      if (!label_holds_at(e->label, atom, i)) continue;
+      Arc x;
+      for (unsigned i = 0; i < n; ++i) x.on.push_back(label_holds_at(e->label, atom, i));
+      for (const SugarAutomatonNode* d : e->destinations) x.dest.push_back(idx[d]);
+      arcs[k].push_back(x);
+    }
+  }
+  auto cpre = [&](const std::vector<bool>& z, size_t k, unsigned i) {
+    const unsigned s = succ(i);
+    for (const Arc& x : arcs[k]) {
+      if (!x.on[i]) continue;
       bool all = true;
-      for (const SugarAutomatonNode* d : e->destinations) all = all && z[idx[d] * n + succ(i)];
+      for (size_t d : x.dest) all = all && z[d * n + s];
       if (all) return true;
     }
     return false;
@@ -116,8 +133,7 @@ inline bool accepts_lasso(const Sugar_Automaton* a, unsigned n, unsigned loop, c
     for (;;) {
       std::vector<bool> nx(m * n, false);
       for (size_t k = 0; k < m; ++k)
-        for (unsigned i = 0; i < n; ++i)
-          nx[k * n + i] = (accepting(a, nodes[k]) && cpre(y, k, i)) || cpre(x, k, i);
+        for (unsigned i = 0; i < n; ++i) nx[k * n + i] = (acc[k] && cpre(y, k, i)) || cpre(x, k, i);
       if (nx == x) break;
       x = nx;
     }
@@ -165,4 +181,100 @@ inline std::string dump(const Sugar_Automaton* a)
   }
   return s;
 }
+}  // namespace sugar_eval
+
+namespace sugar_eval {
+// The automaton compiled once for many lasso words: atoms are numbered, and
+// positions of a word (at most 8) are bits of a mask.
+struct Compiled {
+  struct Arc {
+    std::vector<std::pair<int, bool>> lits;  // (atom index or -1 for a constant, value needed)
+    bool dead = false;                       // holds a FALSE literal
+    std::vector<size_t> dest;
+  };
+  std::vector<std::vector<Arc>> arcs;
+  std::vector<bool> acc;
+  std::vector<std::vector<size_t>> init;
+  std::vector<std::string> atom_names;
+
+  explicit Compiled(const Sugar_Automaton* a)
+  {
+    std::map<const SugarAutomatonNode*, size_t> idx;
+    for (const SugarAutomatonNode* q : a->nodes) idx.emplace(q, idx.size());
+    arcs.resize(idx.size());
+    for (const SugarAutomatonNode* q : a->nodes) {
+      acc.push_back(accepting(a, q));
+      for (const SugarAutomatonEdge* e : q->out_edges) {
+        Arc x;
+        for (const SugarLiteral* l : e->label) {
+          if (l->name == nullptr) {
+            x.dead = x.dead || l->negated != 0;
+            continue;
+          }
+          int k = -1;
+          for (size_t j = 0; j < atom_names.size(); ++j)
+            if (atom_names[j] == l->name) k = (int)j;
+          if (k < 0) {
+            k = (int)atom_names.size();
+            atom_names.push_back(l->name);
+          }
+          x.lits.emplace_back(k, l->negated == 0);
+        }
+        for (const SugarAutomatonNode* d : e->destinations) x.dest.push_back(idx[d]);
+        arcs[idx[q]].push_back(x);
+      }
+    }
+    for (const SugarLocSet& s : a->initial_sets) {
+      init.emplace_back();
+      for (const SugarAutomatonNode* q : s) init.back().push_back(idx[q]);
+    }
+  }
+
+  // values[k]: bit i set when atom k holds at position i.
+  bool accepts_lasso(unsigned n, unsigned loop, const std::vector<unsigned>& values) const
+  {
+    const unsigned all = (1u << n) - 1;
+    std::vector<std::vector<unsigned>> on(arcs.size());
+    for (size_t k = 0; k < arcs.size(); ++k)
+      for (const Arc& x : arcs[k]) {
+        unsigned m = x.dead ? 0 : all;
+        for (auto [atom, want] : x.lits) m &= want ? values[atom] : ~values[atom];
+        on[k].push_back(m & all);
+      }
+    // pre(z)[k]: positions i where some enabled arc has all destinations in
+    // z at the successor of i.
+    // shift[z]: bit i set when bit succ(i) of z is set.
+    std::vector<unsigned> shift(1u << n, 0);
+    for (unsigned z = 0; z < (1u << n); ++z)
+      for (unsigned i = 0; i < n; ++i)
+        if (z >> (i + 1 < n ? i + 1 : loop) & 1) shift[z] |= 1u << i;
+    auto cpre = [&](const std::vector<unsigned>& z, size_t k) {
+      unsigned r = 0;
+      for (size_t j = 0; j < arcs[k].size(); ++j) {
+        unsigned d = all;
+        for (size_t t : arcs[k][j].dest) d &= z[t];
+        r |= on[k][j] & shift[d];
+      }
+      return r;
+    };
+    const size_t m = arcs.size();
+    std::vector<unsigned> y(m, all), x(m), nx(m);
+    for (;;) {
+      std::fill(x.begin(), x.end(), 0u);
+      for (;;) {
+        for (size_t k = 0; k < m; ++k) nx[k] = (acc[k] ? cpre(y, k) : 0) | cpre(x, k);
+        if (nx == x) break;
+        x.swap(nx);
+      }
+      if (x == y) break;
+      y.swap(x);
+    }
+    for (const auto& s : init) {
+      bool ok = true;
+      for (size_t q : s) ok = ok && (y[q] & 1);
+      if (ok) return true;
+    }
+    return false;
+  }
+};
 }  // namespace sugar_eval
