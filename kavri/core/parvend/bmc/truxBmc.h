@@ -71,8 +71,18 @@ int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k,
                         bool must_solve);
 int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, int step);
 int TruxBmc_SolveInvar_ZigZag(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, int k);
+// One-step induction: True when base and step hold, else Unchecked.
+int TruxBmc_GenSolveInvar(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, bool must_solve);
+// Een-Sorensson k-induction over simple paths (Een, Sorensson, BMC 2003),
+// with the optional check that no later state of the path is initial.
+int TruxBmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, bool must_solve,
+                                       bool extra_step);
+// Fair paths of the environment's scalar machine, lengths 0 .. k.
+int TruxBmc_GenSolveFP(TarvoEnv_ptr env, TruxEnc_ptr enc, int k, bool must_solve);
 
 /* Entries: make an encoder, run the engine under a recovery point, destroy
    the encoder. 0 when the check ran, 1 when refused or ended by an error. */
 int Parvend_bmc_check_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int loopback);
+// Algorithms: 1 classic induction, 2 Een-Sorensson, 3 incremental
+// falsification, 5 zig-zag; any other code ends the program (status 4).
 int Parvend_bmc_check_invar(TarvoEnv_ptr env, Prop_ptr prop, int k, int step, unsigned algorithm);

@@ -87,3 +87,10 @@ void trux_enc_reset_det_layers_counter(TarvoEnv_ptr env);
 void TruxEnc_set_loop_conditions(TruxEnc_ptr enc, node_ptr* conditions, int n);
 int TruxEnc_get_loop_conditions_num(TruxEnc_ptr enc);
 node_ptr TruxEnc_get_loop_condition(TruxEnc_ptr enc, int i);
+
+/* The global encoder of the environment's flat model, kept under
+   ENV_TRUX_ENCODER: a BMC encoder over the environment's BDD encoding. */
+#define ENV_TRUX_ENCODER "+<_trux_enc"
+void Trux_init_trux_encoding(TarvoEnv_ptr env);
+TruxEnc_ptr Trux_get_trux_encoding(TarvoEnv_ptr env);
+void Trux_quit_encodings(TarvoEnv_ptr env);

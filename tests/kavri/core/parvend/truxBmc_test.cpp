@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../../../tarvo/core/bmc/bmc_env.h"
+#include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/bmc/bmcProp.h"
@@ -283,8 +284,24 @@ TEST(TruxBmc, AgreesWithSatBmcOnGeneratedBooleanModels)
       sat.m.take_out();
       sat.m.take_err();
     }
+    // Zig-zag decides every invariant of these 8-state models within bound
+    // 9 (simple paths are shorter): its verdict is the BDD engine's.
+    Prop_ptr bdd = Prop_create_from_string(sat.m.env, invar.c_str(), Prop_Invar);
+    Prop_ptr zz = Prop_create_from_string(sat.m.env, invar.c_str(), Prop_Invar);
+    Prop_set_status(bdd, Prop_Unchecked);
+    Prop_set_status(zz, Prop_Unchecked);
+    Prop_verify(bdd);
+    TruxEnc_ptr enc = trux_bmc_new_encoder(sat.m.enc());
+    TruxBmc_SolveInvar_ZigZag(sat.m.env, zz, enc, 9);
+    TruxEnc_destroy(enc);
+    EXPECT_EQ(Prop_get_status(bdd), Prop_get_status(zz)) << model << invar;
+    ++checks;
+    Prop_destroy(bdd);
+    Prop_destroy(zz);
+    sat.m.take_out();
+    sat.m.take_err();
   }
-  EXPECT_EQ(checks, 80);
+  EXPECT_EQ(checks, 120);
   EXPECT_GT(falsified, 10);  // the table exercises counterexamples too
 }
 
@@ -462,6 +479,15 @@ TEST(TruxBmc, AgreesWithExplicitSearchOnInfiniteStateModels)
         EXPECT_EQ(n, states[j + 1]) << em.name << " step " << j;
       }
       EXPECT_FALSE(em.invar(states.back())) << em.name;
+      // The SMT executor replays it on the model too.
+      TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+      SMTCompleteTraceExecutor_ptr exec =
+          SMTCompleteTraceExecutor_create((SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM), enc);
+      int steps = -2;
+      EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, &steps)) << em.name;
+      EXPECT_EQ(steps, expected) << em.name;
+      SMTCompleteTraceExecutor_destroy(exec);
+      TruxEnc_destroy(enc);
       Prop_destroy(p);
     }
   }
@@ -477,24 +503,83 @@ TEST(TruxBmc, ZigZagProvesAndRefutes)
       "ASSIGN init(x) := 0; init(y) := 0;\nnext(x) := x + 1; next(y) := y + i;\n");
   ASSERT_TRUE(m.ok);
   struct Case {
+    unsigned algorithm;  // 1 classic, 2 Een-Sorensson, 3 falsification, 5 zig-zag
     const char* text;
     PropStatus status;
     int length;
   } cases[] = {
-      {"y <= x", Prop_True, -1},          // inductive at once
-      {"x >= 0", Prop_True, -1},
-      {"x < 4", Prop_False, 4},
-      {"y < 2 | x < 3", Prop_False, 3},
+      {5, "y <= x", Prop_True, -1},  // inductive at once
+      {5, "x >= 0", Prop_True, -1},
+      {5, "x < 4", Prop_False, 4},
+      {5, "y < 2 | x < 3", Prop_False, 3},
+      {1, "y <= x", Prop_True, -1},
+      {1, "x < 4", Prop_Unchecked, -1},  // the induction fails
+      {1, "y <= x + 1 & y >= 0", Prop_True, -1},
+      {2, "x < 4", Prop_False, 4},
+      {2, "y <= x", Prop_True, -1},
+      {3, "y <= x", Prop_Unchecked, -1},  // falsification never proves
+      {3, "y < 2 | x < 3", Prop_False, 3},
   };
   for (const Case& c : cases) {
     Prop_ptr p = Prop_create_from_string(m.env, c.text, Prop_Invar);
     Prop_set_status(p, Prop_Unchecked);
-    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, 1, 5), 0) << c.text;
+    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, 1, c.algorithm), 0) << c.text;
     const Verdict v = verdict_of(m.traces(), p);
-    EXPECT_EQ(v.status, c.status) << c.text;
-    EXPECT_EQ(v.length, c.length) << c.text;
+    EXPECT_EQ(v.status, c.status) << c.algorithm << " " << c.text;
+    EXPECT_EQ(v.length, c.length) << c.algorithm << " " << c.text;
     Prop_destroy(p);
   }
+  // Without justice constraints a fair path is any lasso: x only grows, so
+  // no state repeats and there is none.
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  TruxBmc_GenSolveFP(m.env, enc, 3, true);
+  TruxEnc_destroy(enc);
+  const std::string out = [&] {
+    fflush(m.out);
+    rewind(m.out);
+    std::string text;
+    char buf[256];
+    while (fgets(buf, sizeof buf, m.out) != nullptr) text += buf;
+    return text;
+  }();
+  EXPECT_NE(out.find("Considering path of length = 3\n-- the model has no fair path"), std::string::npos) << out;
+}
+
+// The SMT executor refuses a trace whose first state is not initial and one
+// with a step that is no transition.
+TEST(TruxBmc, SmtExecutorRejectsWrongTraces)
+{
+  InfModel m("MODULE main\nVAR x : integer;\nIVAR i : 0..2;\nASSIGN init(x) := 0; next(x) := x + i;\n");
+  ASSERT_TRUE(m.ok);
+  SymbTable_ptr st = m.st();
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(fsm, enc);
+  auto number = [&](int v) {
+    return NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR), NUMBER, NODE_FROM_INT(v), nullptr);
+  };
+  struct Case {
+    std::vector<int> xs, is;
+    bool ok;
+    int steps;
+  } cases[] = {{{0, 2, 3}, {2, 1}, true, 2}, {{1, 2}, {1}, false, -1}, {{0, 2, 5}, {2, 2}, false, 1}};
+  for (const Case& c : cases) {
+    Trace_ptr t = Trace_create(st, "test", TRACE_TYPE_SIMULATION, SexpFsm_get_symbols_list(fsm), false);
+    TraceIter it = Trace_first_iter(t);
+    for (size_t j = 0; j < c.xs.size(); ++j) {
+      if (j > 0) {
+        it = Trace_append_step(t);
+        Trace_step_put_value(t, it, atom(m.env, "i"), number(c.is[j - 1]));
+      }
+      Trace_step_put_value(t, it, atom(m.env, "x"), number(c.xs[j]));
+    }
+    int steps = -2;
+    EXPECT_EQ(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, &steps), c.ok);
+    EXPECT_EQ(steps, c.steps);
+    Trace_destroy(t);
+  }
+  SMTCompleteTraceExecutor_destroy(exec);
+  TruxEnc_destroy(enc);
 }
 
 }  // namespace
