@@ -140,6 +140,7 @@ std::string run_z3(Model& m, const std::string& prop, int k, int limit, double* 
   const std::string file = "/tmp/zelk_smtbmc_bench.smt2";
   FILE* out = fopen(file.c_str(), "w");
   TruxEnc_dump_expr(enc, f, out);
+  fputs("\n(check-sat)\n", out);  // the answer is the first line z3 prints
   fclose(out);
   TruxEnc_destroy(enc);
   Prop_destroy(p);
