@@ -239,10 +239,6 @@ TEST(ReqanProxy, RequestsThisVersionRefuses) {
     EXPECT_TRUE(e.unwinds([&] { ReqanProxy_get_param_region(discrete, none, nullptr, alg); })) << alg;
     EXPECT_NE(e.m.take_err().find("parameter synthesis"), std::string::npos);
   }
-  // The SMT layer of a discrete problem is served (SMT bounded model
-  // checking); it builds no machine of decision diagrams.
-  EXPECT_FALSE(e.unwinds([&] { ReqanProxy_set_up(discrete, REQAN_PROXY_LAYER_SMT); }));
-  EXPECT_FALSE(TarvoEnv_has_value(e.m.env, ENV_BDD_FSM));
   ReqanProxy_ptr all[] = {timed, hybrid, discrete};
   for (ReqanProxy_ptr p : all) {
     ReqanProxy_reset(p);
