@@ -220,14 +220,19 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int layer)
   // Refused before anything is installed, so that nothing needs undoing.
   if (self->type != REQAN_PROXY_DISCRETE) no_engine(self);
   TarvoEnv_ptr env = env_of(self);
-  if (layer == REQAN_PROXY_LAYER_SMT) Reqan_engine_not_available(env, "SMT");
   if ((self->layers & REQAN_PROXY_LAYER_BASE) == 0) base_set_up(self);
   encodings_set_up(self);
   auto fh = (FlatHierarchy_ptr)self->language;
   SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
   auto builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
-  if (layer == REQAN_PROXY_LAYER_SAT) {
+  if (layer == REQAN_PROXY_LAYER_SMT) {
+    // The SMT encoders are made per check over the BDD encoding and read
+    // the scalar machine: no machine of decision diagrams is built, since
+    // infinite domains have none.
+    commit_default_layers(env, st, nullptr);
+    self->layers |= REQAN_PROXY_LAYER_SMT;
+  } else if (layer == REQAN_PROXY_LAYER_SAT) {
     Be_Init();
     Enc_init_be_encoding(env);
     SBmc_Init(env);
@@ -316,9 +321,9 @@ Prop_ptr ask(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int al
     case REQAN_PROXY_ALG_SMT_SBMC: {
       ReqanOptTrux o;
       ReqanOptTrux_init(&o, env);
-      if (consistency) Reqan_check_consistency_trux(env, nullptr, formulas, o, e);
-      if (assertion) Reqan_check_assertion_trux(env, nullptr, formulas, p, o, e);
-      Reqan_check_possibility_trux(env, nullptr, formulas, p, o, e);
+      if (consistency) return Reqan_check_consistency_trux(env, nullptr, formulas, o, e);
+      if (assertion) return Reqan_check_assertion_trux(env, nullptr, formulas, p, o, e);
+      return Reqan_check_possibility_trux(env, nullptr, formulas, p, o, e);
     }
     case REQAN_PROXY_ALG_KZENO:
       if (consistency) Reqan_check_consistency_kzeno(env, formulas, e, nullptr, kzeno_opts);

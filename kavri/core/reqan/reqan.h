@@ -64,16 +64,20 @@ Prop_ptr Reqan_check_possibility_sbmc(TarvoEnv_ptr env, Set_t requirements, Prop
 Prop_ptr Reqan_check_assertion_sbmc(TarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, int bound, int loop,
                                     bool use_empty_fsm);
 
-/* SMT bounded model checking, SMT IC3, k-zeno and parameter regions: the
-   engines are not part of this version. Each reports so through the error
-   manager (a message on the error stream and a non-local exit with status
-   1) and never returns. */
-[[noreturn]] Prop_ptr Reqan_check_consistency_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements,
-                                                   ReqanOptTrux opts, bool use_empty_fsm);
-[[noreturn]] Prop_ptr Reqan_check_possibility_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements,
-                                                   Prop_ptr formula, ReqanOptTrux opts, bool use_empty_fsm);
-[[noreturn]] Prop_ptr Reqan_check_assertion_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements,
-                                                 Prop_ptr assertion, ReqanOptTrux opts, bool use_empty_fsm);
+/* SMT bounded model checking: LTL over bounds 0..opts.bound with the
+   loopback opts.loop, invariants by the zig-zag algorithm, through `enc` or,
+   when it is null, an encoder made over the environment's BDD encoding.
+   Compassion constraints are refused (the engine knows justice only). */
+Prop_ptr Reqan_check_consistency_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements, ReqanOptTrux opts,
+                                      bool use_empty_fsm);
+Prop_ptr Reqan_check_possibility_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements, Prop_ptr formula,
+                                      ReqanOptTrux opts, bool use_empty_fsm);
+Prop_ptr Reqan_check_assertion_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements, Prop_ptr assertion,
+                                    ReqanOptTrux opts, bool use_empty_fsm);
+
+/* SMT IC3, k-zeno and parameter regions: the engines are not part of this
+   version. Each reports so through the error manager (a message on the
+   error stream and a non-local exit with status 1) and never returns. */
 [[noreturn]] Prop_ptr Reqan_check_consistency_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements,
                                                       bool use_empty_fsm, Ic3TruxOpts* opts);
 [[noreturn]] Prop_ptr Reqan_check_possibility_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements,

@@ -1,12 +1,14 @@
 // Requirements checks per engine: each builds the question's property,
 // optionally gives it machines of its own without constraints, and runs
-// one engine on it. Engines this version lacks (SMT BMC, SMT IC3, k-zeno,
-// parameter synthesis) are refused through the error manager: never a
-// verdict that no engine computed.
+// one engine on it. Engines this version lacks (SMT IC3, k-zeno, parameter
+// synthesis) are refused through the error manager: never a verdict that
+// no engine computed.
 #include <cstring>
 
 #include "kavri/core/reqan/reqan.h"
 #include "kavri/core/reqan/reqanInt.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcProp.h"
 #include "tarvo/core/bmc/bmcUtils.h"
@@ -28,7 +30,7 @@
 
 namespace {
 
-enum class Machines { Bdd, Sat };
+enum class Machines { Bdd, Sat, Sexp };
 
 // Machines over the model's variables and an empty flat hierarchy: no
 // INIT, INVAR or TRANS, so every assignment of the variables is a state
@@ -39,11 +41,19 @@ void attach_empty_fsms(TarvoEnv_ptr env, Prop_ptr prop, Machines kind)
   auto model = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
   auto builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
-  if (model == nullptr || builder == nullptr || bdd_enc == nullptr) {
+  if (model == nullptr || builder == nullptr || (bdd_enc == nullptr && kind != Machines::Sexp)) {
     ErrorMgr_rpterr(ErrorMgr_of(env), "No model is built to take the variables of an unconstrained machine from.\n");
   }
   Set_t vars = FlatHierarchy_get_vars(model);
   FlatHierarchy_ptr empty = FlatHierarchy_create(st);
+  if (kind == Machines::Sexp) {
+    // The SMT engines read the scalar machine only.
+    SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, empty, vars);
+    FlatHierarchy_destroy(empty);
+    Prop_set_scalar_sexp_fsm(prop, sexp);
+    SexpFsm_destroy(sexp);
+    return;
+  }
   if (kind == Machines::Bdd) {
     SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, empty, vars);
     BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(builder, bdd_enc, sexp, (TransType)get_partition_method(OptsHandler_of(env)));
@@ -104,6 +114,40 @@ Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use
   return prop;
 }
 
+// SMT bounded model checking: LTL over bounds 0..bound with the loopback
+// of the options, invariants by the zig-zag algorithm. The encoder is the
+// caller's, or one made here over the environment's BDD encoding.
+Prop_ptr run_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, ReqanOptTrux opts, bool use_empty_fsm)
+{
+  prop = typed(env, prop);
+  if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
+  SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
+  if (fsm == nullptr) fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+  if (fsm != nullptr && SexpFsm_get_compassion(fsm) != nullptr) {
+    Prop_destroy(prop);
+    Reqan_engine_not_available(env, "SMT bounded model checking with compassion");
+  }
+  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  if (enc == nullptr && bdd_enc == nullptr) {
+    Prop_destroy(prop);
+    ErrorMgr_rpterr(ErrorMgr_of(env), "The encodings of the model are not built.\n");
+  }
+  TruxEnc_ptr own = enc == nullptr ? trux_bmc_new_encoder(bdd_enc) : nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    switch (Prop_get_type(prop)) {
+      case Prop_Ltl: TruxBmc_GenSolveLtl(env, own != nullptr ? own : enc, prop, opts.bound, opts.loop, true, true); break;
+      case Prop_Invar: TruxBmc_SolveInvar_ZigZag(env, prop, own != nullptr ? own : enc, opts.bound); break;
+      default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid property type");
+    }
+  });
+  if (own != nullptr) TruxEnc_destroy(own);
+  if (!ok) {
+    Prop_destroy(prop);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  return prop;
+}
+
 // The property is built before the engine is refused, so that a type
 // conflict in the requirements is reported first, as it would be with an
 // engine present.
@@ -122,7 +166,6 @@ Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use
   Reqan_engine_not_available(env, what);
 }
 
-const char* const kSmtBmc = "SMT bounded model checking";
 const char* const kSmtIc3 = "SMT IC3";
 const char* const kKzeno = "k-zeno";
 
@@ -172,21 +215,24 @@ Prop_ptr Reqan_check_assertion_sbmc(TarvoEnv_ptr env, Set_t requirements, Prop_p
 
 /* ------------------------------------------- engines of later versions */
 
-Prop_ptr Reqan_check_consistency_trux(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, ReqanOptTrux, bool)
+/* -------------------------------------------------------------- SMT BMC */
+
+Prop_ptr Reqan_check_consistency_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements, ReqanOptTrux opts,
+                                      bool use_empty_fsm)
 {
-  refuse(env, Reqan_get_conjunction(env, requirements), kSmtBmc);
+  return run_trux(env, enc, Reqan_get_conjunction(env, requirements), opts, use_empty_fsm);
 }
 
-Prop_ptr Reqan_check_possibility_trux(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, Prop_ptr formula,
-                                      ReqanOptTrux, bool)
+Prop_ptr Reqan_check_possibility_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements, Prop_ptr formula,
+                                      ReqanOptTrux opts, bool use_empty_fsm)
 {
-  refuse(env, Reqan_get_possibility(env, requirements, formula), kSmtBmc);
+  return run_trux(env, enc, Reqan_get_possibility(env, requirements, formula), opts, use_empty_fsm);
 }
 
-Prop_ptr Reqan_check_assertion_trux(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, Prop_ptr assertion,
-                                    ReqanOptTrux, bool)
+Prop_ptr Reqan_check_assertion_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements, Prop_ptr assertion,
+                                    ReqanOptTrux opts, bool use_empty_fsm)
 {
-  refuse(env, Reqan_get_assertion(env, requirements, assertion), kSmtBmc);
+  return run_trux(env, enc, Reqan_get_assertion(env, requirements, assertion), opts, use_empty_fsm);
 }
 
 Prop_ptr Reqan_check_consistency_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, bool, Ic3TruxOpts*)
@@ -328,8 +374,14 @@ int Reqan_common_checks(TarvoEnv_ptr env, int engine, Set_t requirements)
         return 1;
       }
       return 0;
-    case REQAN_ENGINE_IC3:
     case REQAN_ENGINE_TRUX:
+      if (Compile_check_if_encoding_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return 1;
+      if (type == Prop_Ctl) {
+        StreamMgr_print_error(streams, "CTL properties cannot be checked by SMT bounded model checking\n");
+        return 1;
+      }
+      return 0;
+    case REQAN_ENGINE_IC3:
     case REQAN_ENGINE_KZENO:
       // The SMT model is never built in this version.
       StreamMgr_print_error(streams, "The SMT model cannot be built: the SMT engines are not available in this version.\n");

@@ -6,6 +6,8 @@
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "kavri/core/reqan/reqan.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/prob/prop/Prop.h"
@@ -21,6 +23,21 @@
 using namespace zelk_int;
 
 namespace {
+
+// Whether the problem has variables of infinite domain (an implementation
+// may have them under a specification that has none).
+bool has_infinite_vars(ReqanProxy_ptr proxy)
+{
+  SymbTable_ptr st = ReqanProxy_get_symb_table(proxy);
+  if (st == nullptr) return false;
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(st, it, STT_VAR)
+  {
+    SymbType_ptr t = SymbTable_get_var_type(st, SymbTable_iter_get_symbol(st, &it));
+    if (t != nullptr && (SymbType_is_infinite_precision(t) || SymbType_is_intarray(t))) return true;
+  }
+  return false;
+}
 
 enum ReqanKind { REQAN_CONSISTENCY = 0, REQAN_ASSERTION = 1, REQAN_POSSIBILITY = 2 };
 
@@ -52,7 +69,7 @@ Prop_ptr zelk_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
   int proxy_alg = 0;
   switch (algorithm) {
     case ZELK_ALG_BMC:
-      if (ZelkSpec_is_parvend_required(spec) || time != ZELK_TIME_DISCRETE) {
+      if (ZelkSpec_is_parvend_required(spec) || time != ZELK_TIME_DISCRETE || has_infinite_vars(proxy)) {
         layer = REQAN_PROXY_LAYER_SMT;
         proxy_alg = REQAN_PROXY_ALG_SMT_SBMC;
       } else {

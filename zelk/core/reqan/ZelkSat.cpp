@@ -278,10 +278,23 @@ void ZelkSat_release_kept_tables(TarvoEnv_ptr env)
   Olist_destroy(kept);
 }
 
+int ZelkSat_resolve_algorithm(ZelkSpec_ptr spec, int algorithm)
+{
+  if (algorithm != ZELK_ALG_AUTO) return algorithm;
+  algorithm = ZelkSpec_get_default_algorithm(spec);
+  // The SMT IC3 engine, the default of infinite domains in discrete time,
+  // is not part of this version: SMT bounded model checking stands in for
+  // it, bounded by the option bmc_length.
+  if (algorithm == ZELK_ALG_IC3 && ZelkTimeDomain_get_time_domain(env_of(spec)) == ZELK_TIME_DISCRETE) {
+    algorithm = ZELK_ALG_BMC;
+  }
+  return algorithm;
+}
+
 void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
 {
   TarvoEnv_ptr env = env_of(spec);
-  if (algorithm == ZELK_ALG_AUTO) algorithm = ZelkSpec_get_default_algorithm(spec);
+  algorithm = ZelkSat_resolve_algorithm(spec, algorithm);
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
   if (time == ZELK_TIME_HYBRID) {
     // Hybrid time is the default domain: the user learns which domain the
@@ -295,9 +308,7 @@ void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
   if (time == ZELK_TIME_TIMED) not_available(env, "timed");
   switch (algorithm) {
     case ZELK_ALG_BDD: return;
-    case ZELK_ALG_BMC:
-      if (ZelkSpec_is_parvend_required(spec)) not_available(env, "SMT bounded model checking");
-      return;
+    case ZELK_ALG_BMC: return;  // SAT or SMT bounded model checking
     case ZELK_ALG_IC3: not_available(env, "IC3");
     case ZELK_ALG_KZENO: not_available(env, "k-zeno");
     default: UTILS_UNREACHABLE();
@@ -316,7 +327,7 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
   ZelkSat_check_engine_available(spec, algorithm);
-  if (algorithm == ZELK_ALG_AUTO) algorithm = ZelkSpec_get_default_algorithm(spec);
+  algorithm = ZelkSat_resolve_algorithm(spec, algorithm);
   if (kind == ZELK_SAT_REFINEMENT_PROBLEM) formula = ZelkAsync_add_gf_not_stutter(component, formula);
 
   Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, ZelkComponent_get_name(component));

@@ -35,6 +35,10 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
 node_ptr ZelkSat_weaken_around_goal(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula);
 // Refuses (through the error manager, with a message) an engine that this
 // version does not have for the specification's time model.
+// The engine an algorithm code stands for: the automatic choice is the
+// specification's default, with SMT bounded model checking in place of the
+// SMT IC3 engine that this version lacks.
+int ZelkSat_resolve_algorithm(ZelkSpec_ptr spec, int algorithm);
 void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm);
 
 // The options a check of one obligation runs under, set on construction and

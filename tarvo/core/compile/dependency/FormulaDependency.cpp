@@ -213,7 +213,8 @@ struct Deps {
     const int line = node_get_lineno(e);
     if (line > 0) tarvo_yylineno = line;
     switch (node_get_type(e)) {
-      case FAILURE: case TWODOTS: case FALSEEXP: case TRUEEXP: case NUMBER: case NUMBER_UNSIGNED_WORD:
+      case FAILURE: case TWODOTS: case FALSEEXP: case TRUEEXP: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL:
+      case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
       case NUMBER_SIGNED_WORD: case UWCONST: case SWCONST:
         return;
       case ATTIME: {

@@ -222,7 +222,6 @@ TEST(ReqanProxy, RequestsThisVersionRefuses) {
       {[&] { ReqanProxy_check_consistency(timed, none, 2, nullptr); }, "timed"},
       {[&] { ReqanProxy_set_up(hybrid, REQAN_PROXY_LAYER_SMT); }, "hybrid"},
       {[&] { ReqanProxy_check_assertion(hybrid, none, nullptr, 9, nullptr); }, "hybrid"},
-      {[&] { ReqanProxy_set_up(discrete, REQAN_PROXY_LAYER_SMT); }, "SMT"},
   };
   for (const auto& [call, engine] : refused) {
     EXPECT_TRUE(e.unwinds(call)) << engine;

@@ -136,11 +136,16 @@ TEST(Reqan, EnginesOnModelAndOnEmptyMachine) {
   const std::vector<Case> engines = {
       {"bdd", [&](Set_t r, bool empty) { return Reqan_check_consistency_bdd(e.m.env, r, empty); }},
       {"sbmc", [&](Set_t r, bool empty) { return Reqan_check_consistency_sbmc(e.m.env, r, 8, loop, empty); }},
+      {"trux", [&](Set_t r, bool empty) {
+         ReqanOptTrux o{loop, 8, true, false};
+         return Reqan_check_consistency_trux(e.m.env, nullptr, r, o, empty);
+       }},
   };
   for (const Case& c : engines) {
     SCOPED_TRACE(c.name);
     Prop_ptr on_model = e.keep(c.run(reqs, false));
-    // SAT BMC cannot prove inconsistency: it stays undecided up to the bound.
+    // SAT and SMT BMC cannot prove inconsistency: they stay undecided up to
+    // the bound.
     EXPECT_EQ(Prop_get_status(on_model), std::string(c.name) == "bdd" ? Prop_True : Prop_Unchecked);
     Prop_ptr on_empty = e.keep(c.run(reqs, true));
     EXPECT_EQ(Prop_get_status(on_empty), Prop_False);
@@ -188,6 +193,17 @@ TEST(Reqan, PossibilityAssertionAndInvariants) {
   Prop_ptr sbmc_empty = e.keep(Reqan_check_consistency_sbmc(e.m.env, none, 3, loop, false));
   EXPECT_EQ(Prop_get_status(sbmc_empty), Prop_False);
   e.expect_model_path(sbmc_empty);
+  // SMT BMC gives the same answers, invariants by its own zig-zag.
+  ReqanOptTrux o{loop, 6, true, false};
+  EXPECT_EQ(Prop_get_status(e.keep(Reqan_check_possibility_trux(e.m.env, nullptr, reqs, possible, o, false))),
+            Prop_False);
+  Prop_ptr trux_cex = e.keep(Reqan_check_assertion_trux(e.m.env, nullptr, reqs, not_entailed, o, false));
+  EXPECT_EQ(Prop_get_status(trux_cex), Prop_False);
+  e.expect_model_path(trux_cex);
+  Prop_ptr trux_inv = e.keep(Reqan_check_consistency_trux(e.m.env, nullptr, invs, o, false));
+  EXPECT_EQ(Prop_get_type(trux_inv), Prop_Invar);
+  EXPECT_EQ(Prop_get_status(trux_inv), Prop_False);
+  e.expect_model_path(trux_inv);
   Set_ReleaseSet(reqs);
   Set_ReleaseSet(invs);
 }
@@ -203,9 +219,6 @@ TEST(Reqan, EnginesOfLaterVersionsAreRefused) {
   EXPECT_TRUE(o.virtual_unrolling);
   EXPECT_FALSE(o.completeness_check);
   const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-      {"SMT bounded model checking", [&] { Reqan_check_consistency_trux(e.m.env, nullptr, reqs, o, false); }},
-      {"SMT bounded model checking", [&] { Reqan_check_possibility_trux(e.m.env, nullptr, reqs, f, o, true); }},
-      {"SMT bounded model checking", [&] { Reqan_check_assertion_trux(e.m.env, nullptr, reqs, f, o, false); }},
       {"SMT IC3", [&] { Reqan_check_consistency_ic3_smt(e.m.env, nullptr, reqs, false, nullptr); }},
       {"SMT IC3", [&] { Reqan_check_possibility_ic3_smt(e.m.env, nullptr, reqs, f, false, nullptr); }},
       {"SMT IC3", [&] { Reqan_check_assertion_ic3_smt(e.m.env, nullptr, reqs, f, false, nullptr); }},

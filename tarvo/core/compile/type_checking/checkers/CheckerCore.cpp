@@ -496,6 +496,8 @@ SymbType_ptr apply(const Rule& r)
       return r.boolean();
     case NUMBER:
       return r.integer();
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+      return SymbTablePkg_real_type(r.env);
     case TWODOTS:
       return SymbTablePkg_integer_set_type(r.env);
     case SELF:

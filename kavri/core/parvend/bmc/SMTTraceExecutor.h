@@ -1,0 +1,14 @@
+// Replay of traces on models with infinite domains through an SMT encoder:
+// the first state must satisfy INIT and INVAR, and every step must be a
+// transition under the step's inputs into the next recorded state.
+#pragma once
+
+#include "tarvo/core/trace/exec/TraceExecutor.h"
+
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
+typedef struct TruxEnc_TAG* TruxEnc_ptr;
+typedef struct SMTCompleteTraceExecutor_TAG* SMTCompleteTraceExecutor_ptr;
+
+// Neither the machine nor the encoder is owned.
+SMTCompleteTraceExecutor_ptr SMTCompleteTraceExecutor_create(SexpFsm_ptr fsm, TruxEnc_ptr enc);
+void SMTCompleteTraceExecutor_destroy(SMTCompleteTraceExecutor_ptr self);

@@ -1,0 +1,88 @@
+// SMT-based bounded model checking. Every bounded problem is a timed model
+// expression (ATTIME marks the step of a sub-expression, NEXT the step
+// after) that the SMT encoder turns into solver terms; the engines keep one
+// solver context per check and solve each bound inside a backtrack point,
+// so the path grows by one transition per bound without rebuilding.
+#pragma once
+
+#include "smt/api/parvend.h"
+
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+struct node;
+typedef struct node* node_ptr;
+typedef struct BddEnc_TAG* BddEnc_ptr;
+typedef struct NodeList_TAG* NodeList_ptr;
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
+typedef struct Prop_TAG* Prop_ptr;
+typedef struct Trace_TAG* Trace_ptr;
+typedef struct ExprMgr_TAG* ExprMgr_ptr;
+typedef struct TruxEnc_TAG* TruxEnc_ptr;
+
+// Key of the loop conditions of the last all-loopbacks LTL tableau: a
+// std::vector<node_ptr> whose entry i is "state k equals state i".
+#define ENV_TRUX_BMC_LTL_TABLEAU_LOOPS "env_trux_bmc_ltl_tableau_loops"
+
+/* Encoders: frozen-variable optimisation on; every layer committed to the
+   boolean encoding, other than the boolean layers, committed to it. */
+TruxEnc_ptr trux_bmc_new_encoder(BddEnc_ptr bdd_enc);
+TruxEnc_ptr trux_bmc_new_encoder_ext(BddEnc_ptr bdd_enc, bool itp, const char* const* options);
+
+/* Machine formulas as timed expressions. */
+node_ptr TruxBmc_Model_GetInit0(TruxEnc_ptr enc, SexpFsm_ptr fsm);
+node_ptr TruxBmc_Model_GetInitI(TruxEnc_ptr enc, SexpFsm_ptr fsm, int i);
+node_ptr TruxBmc_Model_GetInvarAtTime(TruxEnc_ptr enc, SexpFsm_ptr fsm, int i);
+node_ptr TruxBmc_Model_GetTransAtTime(TruxEnc_ptr enc, SexpFsm_ptr fsm, int i);
+node_ptr TruxBmc_Model_GetUnrolling(TruxEnc_ptr enc, SexpFsm_ptr fsm, int j, int k);
+node_ptr TruxBmc_Model_GetPathNoInit(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k);
+node_ptr TruxBmc_Model_GetPathWithInit(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k);
+node_ptr TruxBmc_Model_GetFairness(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k, int l);
+NodeList_ptr Trux_Bmc_Model_GetStateVars(TruxEnc_ptr enc, SexpFsm_ptr fsm);
+node_ptr trux_bmc_model_generate_bitmasks_invar(TruxEnc_ptr enc, SexpFsm_ptr fsm);
+node_ptr trux_bmc_model_generate_bitmasks_trans(TruxEnc_ptr enc, SexpFsm_ptr fsm);
+
+node_ptr TruxBmc_untimed_expr_to_time(ExprMgr_ptr mgr, node_ptr e, int t);
+node_ptr TruxBmc_shift_curr_to_next(ExprMgr_ptr mgr, node_ptr e);
+node_ptr TruxBmc_untimed_to_timed_and_interval(ExprMgr_ptr mgr, node_ptr e, int from, int to);
+node_ptr TruxBmc_untimed_to_timed_or_interval(ExprMgr_ptr mgr, node_ptr e, int from, int to);
+
+/* LTL: negation normal form, the pure-future test and the tableau. */
+node_ptr trux_bmc_make_nnf(TarvoEnv_ptr env, node_ptr formula);
+bool Trux_Bmc_Utils_is_pure_future(node_ptr formula);
+// The tableau of an NNF formula for bound k and loop l (absolute step,
+// no-loopback or all-loopbacks code) over the machine's state variables,
+// fairness included. For all loopbacks the loop conditions are left in
+// the environment under ENV_TRUX_BMC_LTL_TABLEAU_LOOPS.
+node_ptr Trux_Bmc_Tableau_GetLtlTableau(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr nnf, int k, int l);
+// The condition "state k equals state l" over the machine's state variables.
+node_ptr Trux_Bmc_Tableau_GetLoopCondition(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k, int l);
+
+/* Models to traces: states 0 .. k; inputs of time t go to step t + 1. */
+Trace_ptr Trux_create_trace_from_trux_model(TruxEnc_ptr enc, NodeList_ptr symbols, int type, const char* desc, int k);
+Trace_ptr Trux_fill_trace_from_trux_model(TruxEnc_ptr enc, int k, Trace_ptr trace);
+node_ptr Trux_get_timed_var_value(TruxEnc_ptr enc, node_ptr var, int t);
+// Trace of the current model registered in the environment's trace
+// manager, its loop marked from the loop conditions; its index or -1.
+int Trux_Bmc_Utils_extract_register_trace(SexpFsm_ptr fsm, TruxEnc_ptr enc, int type, const char* desc, int k);
+
+/* Engines. Each works on the property's ground machine and sets its status
+   (True, False, or Unchecked when the bound was reached) and trace. */
+int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, int loopback, bool must_inc_length,
+                        bool must_solve);
+int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, int step);
+int TruxBmc_SolveInvar_ZigZag(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, int k);
+// One-step induction: True when base and step hold, else Unchecked.
+int TruxBmc_GenSolveInvar(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, bool must_solve);
+// Een-Sorensson k-induction over simple paths (Een, Sorensson, BMC 2003),
+// with the optional check that no later state of the path is initial.
+int TruxBmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, bool must_solve,
+                                       bool extra_step);
+// Fair paths of the environment's scalar machine, lengths 0 .. k.
+int TruxBmc_GenSolveFP(TarvoEnv_ptr env, TruxEnc_ptr enc, int k, bool must_solve);
+
+/* Entries: make an encoder, run the engine under a recovery point, destroy
+   the encoder. 0 when the check ran, 1 when refused or ended by an error. */
+int Parvend_bmc_check_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int loopback);
+// Algorithms: 1 classic induction, 2 Een-Sorensson, 3 incremental
+// falsification, 5 zig-zag; any other code ends the program (status 4).
+int Parvend_bmc_check_invar(TarvoEnv_ptr env, Prop_ptr prop, int k, int step, unsigned algorithm);

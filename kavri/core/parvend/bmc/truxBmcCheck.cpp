@@ -1,0 +1,431 @@
+// SMT BMC engines for LTL and invariant properties. One solver context per
+// check: the initial condition and the transitions already unrolled stay
+// asserted, and each bound's own question (tableau, negated invariant) is
+// asked inside a backtrack point, so a bound costs one transition more.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/mc/mc.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/wffFormulas.h"
+
+namespace {
+
+struct Check {
+  TarvoEnv_ptr env;
+  TruxEnc_ptr enc;
+  Prop_ptr prop;
+  SexpFsm_ptr fsm = nullptr;
+  ExprMgr_ptr x;
+  OptsHandler_ptr opts;
+  OStream_ptr out;
+
+  Check(TarvoEnv_ptr e, TruxEnc_ptr en, Prop_ptr p)
+      : env(e),
+        enc(en),
+        prop(p),
+        x((ExprMgr_ptr)TarvoEnv_get_value(e, ENV_EXPR_MANAGER)),
+        opts(OptsHandler_of(e)),
+        out(StreamMgr_get_output_ostream(StreamMgr_of(e)))
+  {
+  }
+
+  PropPrintFormat fmt() const { return (PropPrintFormat)get_prop_print_method(opts); }
+  bool verbose(int level) const { return opt_verbose_level_gt(opts, level); }
+
+  node_ptr formula() const
+  {
+    SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+    node_ptr f = Prop_get_expr_core(prop);
+    if (f != nullptr && node_get_type(f) == CONTEXT) return Compile_FlattenSexp(st, cdr(f), car(f));
+    return Compile_FlattenSexp(st, f, nullptr);
+  }
+
+  void assert_expr(node_ptr e)
+  {
+    if (TruxEnc_assert_expr(enc, e) != 0) {
+      ErrorMgr_rpterr(ErrorMgr_of(env), "The SMT solver refused an assertion: %s\n",
+                      trux_last_error_message(TruxEnc_get_environment(enc)));
+    }
+  }
+
+  // Registers the counterexample of k steps (when counterexamples are on)
+  // and sets status and trace; call before popping the backtrack point.
+  int take_counterexample(int k)
+  {
+    if (!opt_counter_examples(opts)) return -1;
+    return Trux_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_CNTEXAMPLE, "TRUX BMC counterexample", k);
+  }
+
+  void report_false(int index, bool ltl)
+  {
+    OStream_printf(out, "-- ");
+    if (ltl) print_spec(out, prop, fmt());
+    else print_invar(out, prop, fmt());
+    OStream_printf(out, "is false\n");
+    Prop_set_status(prop, Prop_False);
+    if (index >= 0) {
+      TraceMgr_ptr mgr = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+      OStream_printf(out, "-- as demonstrated by the following execution sequence\n");
+      TraceMgr_execute_plugin(mgr, nullptr, -1, index);
+      Prop_set_trace(prop, Trace_get_id(TraceMgr_get_trace_at_index(mgr, index)));
+    }
+  }
+
+  void end_line(bool ltl)
+  {
+    if (verbose(2)) {
+      OStream_ptr log = Logger_get_ostream(Logger_of(env));
+      OStream_printf(log, " for ");
+      if (ltl) print_spec(log, prop, fmt());
+      else print_invar(log, prop, fmt());
+    }
+    OStream_printf(out, "\n");
+    OStream_flush(out);
+  }
+
+  // "Some state variable differs at steps i and j", over the encodable
+  // variables of the machine's state variables.
+  node_ptr differ(int i, int j)
+  {
+    node_ptr same = Trux_Bmc_Tableau_GetLoopCondition(enc, fsm, j, i);
+    return ExprMgr_not(x, same);
+  }
+};
+
+}  // namespace
+
+int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, int loopback, bool must_inc_length,
+                        bool must_solve)
+{
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  if (!Trux_Bmc_Utils_is_pure_future(Prop_get_expr_core(prop)) || opt_bmc_force_pltl_tableau(OptsHandler_of(env))) {
+    return 1;
+  }
+  Check c(env, enc, prop);
+  c.fsm = Prop_compute_ground_sexp_fsm(env, prop);
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr nnf = trux_bmc_make_nnf(env, Wff_make_not(nodes, c.formula()));
+  TruxEnc_reset_assertions(enc);
+  char text[16];
+  Bmc_Utils_ConvertLoopFromInteger(loopback, text, sizeof text);
+  if (must_solve) c.assert_expr(TruxBmc_Model_GetInit0(enc, c.fsm));
+  int unrolled = 0;
+  for (int i = must_inc_length ? 0 : k; i <= k; ++i) {
+    const int l = Bmc_Utils_RelLoop2AbsLoop(loopback, i);
+    if (c.verbose(0)) {
+      Logger_ptr log = Logger_of(env);
+      if (Bmc_Utils_IsNoLoopback(l)) Logger_log(log, "\nGenerating problem with bound %d, no loopback...\n", i);
+      else if (Bmc_Utils_IsAllLoopbacks(l)) Logger_log(log, "\nGenerating problem with bound %d, all possible loopbacks...\n", i);
+      else if (l >= 0 && l < i) Logger_log(log, "\nGenerating problem with bound %d, loopback %s...\n", i, text);
+    }
+    if (Bmc_Utils_IsSingleLoopback(l) && (l < 0 || l >= i)) {
+      StreamMgr_print_error(StreamMgr_of(env), "\nWarning: problem with bound %d and loopback %s is not allowed: skipped\n",
+                            i, text);
+      continue;
+    }
+    node_ptr tableau = Trux_Bmc_Tableau_GetLtlTableau(enc, c.fsm, nnf, i, l);
+    if (!must_solve) continue;
+    for (; unrolled < i; ++unrolled) c.assert_expr(TruxBmc_Model_GetUnrolling(enc, c.fsm, unrolled, unrolled + 1));
+    TruxEnc_push_backtrack_point(enc);
+    c.assert_expr(tableau);
+    if (TruxEnc_solve(enc) == 1) {
+      const int index = c.take_counterexample(i);
+      TruxEnc_pop_backtrack_point(enc);
+      c.report_false(index, true);
+      return 0;
+    }
+    OStream_printf(c.out, "-- no counterexample found with bound %d%s%s", i,
+                   Bmc_Utils_IsAllLoopbacks(l)  ? ""
+                   : Bmc_Utils_IsNoLoopback(l) ? " and no loop"
+                                               : " and loop at ",
+                   Bmc_Utils_IsSingleLoopback(l) ? text : "");
+    c.end_line(true);
+    TruxEnc_pop_backtrack_point(enc);
+  }
+  return 0;
+}
+
+int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, int step)
+{
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  Check c(env, enc, prop);
+  c.fsm = Prop_compute_ground_sexp_fsm(env, prop);
+  node_ptr p = c.formula();
+  if (step < 1) step = 1;
+  TruxEnc_reset_assertions(enc);
+  c.assert_expr(TruxBmc_Model_GetInit0(enc, c.fsm));
+  int unrolled = 0;
+  for (int e = 0; e <= k; e += step) {
+    const int m = e + step - 1 < k ? e + step - 1 : k;
+    for (; unrolled < m; ++unrolled) c.assert_expr(TruxBmc_Model_GetUnrolling(enc, c.fsm, unrolled, unrolled + 1));
+    TruxEnc_push_backtrack_point(enc);
+    node_ptr bad = ExprMgr_false(c.x);
+    for (int t = m; t >= e; --t) bad = ExprMgr_or(c.x, ExprMgr_not(c.x, ExprMgr_attime(c.x, p, t, nullptr)), bad);
+    c.assert_expr(bad);
+    if (TruxEnc_solve(enc) == 1) {
+      // The shortest violation inside the window: the first failing step.
+      int len = m;
+      for (int t = e; t <= m; ++t) {
+        trux_term v = trux_get_model_value(TruxEnc_get_environment(enc),
+                                           TruxEnc_expr_to_term(enc, ExprMgr_attime(c.x, p, t, nullptr)));
+        if (!TRUX_ERROR_TERM(v) && trux_term_is_false(TruxEnc_get_environment(enc), v)) {
+          len = t;
+          break;
+        }
+      }
+      const int index = c.take_counterexample(len);
+      TruxEnc_pop_backtrack_point(enc);
+      c.report_false(index, false);
+      return 0;
+    }
+    if (step == 1) OStream_printf(c.out, "-- no counterexample found with bound %d", e);
+    else OStream_printf(c.out, "-- no counterexample found with bound between %d and %d", e, m);
+    c.end_line(false);
+    TruxEnc_pop_backtrack_point(enc);
+    // Later windows only look for violations after this one.
+    for (int t = e; t <= m; ++t) c.assert_expr(ExprMgr_attime(c.x, p, t, nullptr));
+  }
+  return 0;
+}
+
+int TruxBmc_SolveInvar_ZigZag(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, int k)
+{
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  Check c(env, enc, prop);
+  c.fsm = Prop_compute_ground_sexp_fsm(env, prop);
+  node_ptr p = c.formula();
+  TruxEnc_reset_assertions(enc);
+  // Permanent: the path 0 .. j without initial condition, P before j and
+  // pairwise different states. Step: not P at j (k-induction over simple
+  // paths); base: the initial condition and not P at j.
+  c.assert_expr(TruxBmc_Model_GetInvarAtTime(enc, c.fsm, 0));
+  for (int j = 0; j <= k; ++j) {
+    node_ptr bad = ExprMgr_not(c.x, ExprMgr_attime(c.x, p, j, nullptr));
+    TruxEnc_push_backtrack_point(enc);
+    c.assert_expr(bad);
+    const bool step_holds = TruxEnc_solve(enc) == 0;
+    TruxEnc_pop_backtrack_point(enc);
+    if (step_holds) {
+      OStream_printf(c.out, "-- ");
+      print_invar(c.out, prop, c.fmt());
+      OStream_printf(c.out, " is true\n");
+      Prop_set_status(prop, Prop_True);
+      return 0;
+    }
+    TruxEnc_push_backtrack_point(enc);
+    c.assert_expr(TruxBmc_Model_GetInit0(enc, c.fsm));
+    c.assert_expr(bad);
+    if (TruxEnc_solve(enc) == 1) {
+      const int index = c.take_counterexample(j);
+      TruxEnc_pop_backtrack_point(enc);
+      c.report_false(index, false);
+      return 0;
+    }
+    TruxEnc_pop_backtrack_point(enc);
+    OStream_printf(c.out, "-- no counterexample found with bound %d", j);
+    c.end_line(false);
+    c.assert_expr(ExprMgr_attime(c.x, p, j, nullptr));
+    c.assert_expr(TruxBmc_Model_GetUnrolling(enc, c.fsm, j, j + 1));
+    for (int i = 0; i <= j; ++i) c.assert_expr(c.differ(i, j + 1));
+  }
+  OStream_printf(c.out, "-- terminating with bound %d.\n", k);
+  return 0;
+}
+
+int TruxBmc_GenSolveInvar(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, bool must_solve)
+{
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  Check c(env, enc, prop);
+  c.fsm = Prop_compute_ground_sexp_fsm(env, prop);
+  if (c.verbose(0)) Logger_log(Logger_of(env), "\nGenerating BMC invariant problem for classic algorithm\n");
+  node_ptr p = c.formula();
+  node_ptr p0 = ExprMgr_attime(c.x, p, 0, nullptr), p1 = ExprMgr_attime(c.x, p, 1, nullptr);
+  node_ptr base = ExprMgr_implies(
+      c.x, ExprMgr_and(c.x, TruxBmc_Model_GetInit0(enc, c.fsm), TruxBmc_Model_GetInvarAtTime(enc, c.fsm, 0)), p0);
+  node_ptr step = ExprMgr_implies(c.x, ExprMgr_and(c.x, TruxBmc_Model_GetPathNoInit(enc, c.fsm, 1), p0), p1);
+  node_ptr problem = ExprMgr_not(c.x, ExprMgr_and(c.x, base, step));
+  if (!must_solve) return 0;
+  c.assert_expr(problem);
+  if (TruxEnc_solve(enc) == 0) {
+    OStream_printf(c.out, "-- ");
+    print_invar(c.out, prop, c.fmt());
+    OStream_printf(c.out, " is true\n\n");
+    Prop_set_status(prop, Prop_True);
+  } else {
+    OStream_printf(c.out, "-- cannot prove the ");
+    print_invar(c.out, prop, c.fmt());
+    OStream_printf(c.out, " is true or false : the induction failed\n");
+  }
+  OStream_flush(c.out);
+  return 0;
+}
+
+int TruxBmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, bool must_solve,
+                                       bool extra_step)
+{
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  Check c(env, enc, prop);
+  c.fsm = Prop_compute_ground_sexp_fsm(env, prop);
+  if (c.verbose(0)) Logger_log(Logger_of(env), "\nGenerating BMC invariant problems for een-sorensson algorithm\n");
+  node_ptr p = c.formula();
+  node_ptr init = TruxBmc_Model_GetInit0(enc, c.fsm);
+  for (int i = 0; i <= k; ++i) {
+    node_ptr path = TruxBmc_Model_GetPathNoInit(enc, c.fsm, i);
+    node_ptr ok = TruxBmc_untimed_to_timed_and_interval(c.x, p, 0, i - 1);
+    node_ptr bad = ExprMgr_not(c.x, ExprMgr_attime(c.x, p, i, nullptr));
+    node_ptr distinct = ExprMgr_true(c.x);
+    for (int j = 1; j < i; ++j) {
+      for (int m = 0; m < j; ++m) distinct = ExprMgr_and(c.x, distinct, c.differ(m, j));
+    }
+    node_ptr prefix = ExprMgr_and(c.x, ExprMgr_and(c.x, path, ok), bad);
+    if (!must_solve) continue;
+    TruxEnc_push_backtrack_point(enc);
+    c.assert_expr(ExprMgr_and(c.x, init, prefix));
+    if (TruxEnc_solve(enc) == 1) {
+      OStream_printf(c.out, "-- ");
+      print_invar(c.out, prop, c.fmt());
+      OStream_printf(c.out, " is false\n");
+      const int index = c.take_counterexample(i);
+      TruxEnc_pop_backtrack_point(enc);
+      Prop_set_status(prop, Prop_False);
+      if (index >= 0) {
+        TraceMgr_ptr mgr = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+        OStream_printf(c.out, "-- as demonstrated by the following execution sequence\n");
+        TraceMgr_execute_plugin(mgr, nullptr, -1, index);
+        Prop_set_trace(prop, Trace_get_id(TraceMgr_get_trace_at_index(mgr, index)));
+      }
+      return 0;
+    }
+    TruxEnc_pop_backtrack_point(enc);
+    bool proved = false;
+    for (int round = 0; round < (extra_step ? 2 : 1) && !proved; ++round) {
+      node_ptr q = ExprMgr_and(c.x, prefix, distinct);
+      if (round == 1) {
+        q = ExprMgr_and(c.x, ExprMgr_and(c.x, init, path), distinct);
+        for (int j = 1; j <= i; ++j) q = ExprMgr_and(c.x, q, ExprMgr_not(c.x, TruxBmc_Model_GetInitI(enc, c.fsm, j)));
+      }
+      TruxEnc_push_backtrack_point(enc);
+      c.assert_expr(q);
+      proved = TruxEnc_solve(enc) == 0;
+      TruxEnc_pop_backtrack_point(enc);
+      if (!proved) OStream_printf(c.out, "-- no proof or counterexample found with bound %d\n", i);
+    }
+    if (proved) {
+      OStream_printf(c.out, "-- ");
+      print_invar(c.out, prop, c.fmt());
+      OStream_printf(c.out, "  is true\n\n");
+      Prop_set_status(prop, Prop_True);
+      return 0;
+    }
+  }
+  return 0;
+}
+
+// Fair paths of the environment's machine: a lasso of length i on which
+// every justice constraint holds somewhere in the loop.
+int TruxBmc_GenSolveFP(TarvoEnv_ptr env, TruxEnc_ptr enc, int k, bool must_solve)
+{
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+  ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  OStream_ptr out = StreamMgr_get_output_ostream(StreamMgr_of(env));
+  if (opt_verbose_level_gt(OptsHandler_of(env), 0)) {
+    Logger_log(Logger_of(env), "\nGenerating BMC invariant problems for fair path detection\n");
+  }
+  for (int i = 0; i <= k; ++i) {
+    node_ptr loops = ExprMgr_false(x);
+    for (int l = 0; l < i; ++l) {
+      loops = ExprMgr_or(x, loops,
+                         ExprMgr_and(x, TruxBmc_Model_GetFairness(enc, fsm, i, l),
+                                     Trux_Bmc_Tableau_GetLoopCondition(enc, fsm, i, l)));
+    }
+    node_ptr f = i == 0 ? ExprMgr_false(x) : ExprMgr_and(x, TruxBmc_Model_GetPathWithInit(enc, fsm, i), loops);
+    if (!must_solve) continue;
+    OStream_printf(out, "Considering path of length = %d\n", i);
+    if (ExprMgr_is_true(x, f)) {
+      OStream_printf(out, "-- the model has a trivial fair path\n");
+      return 0;
+    }
+    TruxEnc_reset_assertions(enc);
+    if (TruxEnc_assert_expr(enc, f) != 0) ErrorMgr_rpterr(ErrorMgr_of(env), "The SMT solver refused an assertion\n");
+    if (TruxEnc_solve(enc) == 1) {
+      OStream_printf(out, "-- the model has a fair path\n\n");
+      if (opt_counter_examples(OptsHandler_of(env))) {
+        const int index = Trux_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_CNTEXAMPLE, "TRUX BMC counterexample", i);
+        if (index >= 0) TraceMgr_execute_plugin((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR), nullptr, -1, index);
+      }
+      return 0;
+    }
+    OStream_printf(out, "-- the model has no fair path\n\n");
+    TruxEnc_reset_assertions(enc);
+  }
+  return 0;
+}
+
+int Parvend_bmc_check_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int loopback)
+{
+  TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  int result = 1;
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    if (!Trux_Bmc_Utils_is_pure_future(Prop_get_expr_core(prop)) || opt_bmc_force_pltl_tableau(OptsHandler_of(env))) {
+      MasterPrinter_ptr printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+      char* text = sprint_node(printer, Prop_get_expr(prop));
+      StreamMgr_print_error(StreamMgr_of(env),
+                            "Error: past operators are currently unsupported by parvend LTL BMC.\nSkipping property %s.\n",
+                            text != nullptr ? text : "");
+      free(text);
+      result = 1;
+      return;
+    }
+    result = TruxBmc_GenSolveLtl(env, enc, prop, k, loopback, true, true);
+  });
+  if (!ok) result = 1;
+  TruxEnc_destroy(enc);
+  return result;
+}
+
+int Parvend_bmc_check_invar(TarvoEnv_ptr env, Prop_ptr prop, int k, int step, unsigned algorithm)
+{
+  if (algorithm != 1 && algorithm != 2 && algorithm != 3 && algorithm != 5) {
+    fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
+    exit(4);
+  }
+  TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  int result = 1;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    switch (algorithm) {
+      case 1: result = TruxBmc_GenSolveInvar(env, enc, prop, true); break;
+      case 2: result = TruxBmc_GenSolveInvar_EenSorensson(env, enc, prop, k, true, false); break;
+      case 3: result = TruxBmc_SolveInvar_falsification_incremental(env, enc, prop, k, step); break;
+      default: result = TruxBmc_SolveInvar_ZigZag(env, prop, enc, k); break;
+    }
+  });
+  if (!ok) result = 1;
+  TruxEnc_destroy(enc);
+  return result;
+}

@@ -1,0 +1,130 @@
+// Solver models to traces: the value of every variable of the trace's
+// language at each step, read directly from its constant or decoded from
+// the bits of its boolean encoding; the loop of a lasso is marked from the
+// loop conditions of the last tableau.
+#include <vector>
+
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bool/BitValues.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+TarvoEnv_ptr env_of(TruxEnc_ptr e) { return EnvObject_get_environment(ENV_OBJECT(e)); }
+
+trux_term model_value(TruxEnc_ptr enc, node_ptr var, int t)
+{
+  trux_term c = TruxEnc_term_from_timed_var(enc, var, t);
+  if (TRUX_ERROR_TERM(c)) return c;
+  return trux_get_model_value(TruxEnc_get_environment(enc), c);
+}
+
+bool read_directly(TruxEnc_ptr enc, node_ptr var)
+{
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  SymbType_ptr t = SymbTable_get_var_type(st, var);
+  if (SymbType_is_word(t) || SymbType_is_boolean(t)) return true;
+  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
+  return !SymbTable_is_var_finite(st, var) || !BoolEnc_is_var_scalar(benc, var);
+}
+
+}  // namespace
+
+node_ptr Trux_get_timed_var_value(TruxEnc_ptr enc, node_ptr var, int t)
+{
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  if (node_get_type(var) == NEXT) {
+    var = car(var);
+    ++t;
+  }
+  SymbType_ptr type = SymbTable_get_var_type(st, var);
+  if (read_directly(enc, var)) {
+    if (SymbType_is_word(type) && !TruxEnc_get_native_word_support(enc)) {
+      // Words encoded by bits: decoded below.
+    } else {
+      return TruxEnc_value_to_expr(enc, model_value(enc, var, t), type);
+    }
+  }
+  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
+  BitValues_ptr bv = BitValues_create(benc, var);
+  NodeList_ptr bits = BoolEnc_get_var_bits(benc, var);
+  for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto bit = (node_ptr)NodeList_get_elem_at(bits, it);
+    trux_term v = model_value(enc, bit, t);
+    const bool one = !TRUX_ERROR_TERM(v) && trux_term_is_true(TruxEnc_get_environment(enc), v);
+    BitValues_set(bv, BoolEnc_get_index_from_bit(benc, bit), one ? BIT_VALUE_TRUE : BIT_VALUE_FALSE);
+  }
+  NodeList_destroy(bits);
+  node_ptr value = BoolEnc_get_value_from_var_bits(benc, bv);
+  BitValues_destroy(bv);
+  return value;
+}
+
+Trace_ptr Trux_fill_trace_from_trux_model(TruxEnc_ptr enc, int k, Trace_ptr trace)
+{
+  TarvoEnv_ptr env = env_of(enc);
+  if (k < 0) {
+    ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: Negative counter-example length not allowed (%d)", __FILE__,
+                            __LINE__, __func__, k);
+  }
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));
+  if (TruxEnc_get_max_time(enc) < k) TruxEnc_allocates_vars_upto_time(enc, k);
+  std::vector<TraceIter> steps{Trace_first_iter(trace)};
+  for (int t = 1; t <= k; ++t) steps.push_back(Trace_append_step(trace));
+  NodeList_ptr symbols = Trace_get_symbols(trace);
+  for (int t = 0; t <= k; ++t) {
+    for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      auto var = (node_ptr)NodeList_get_elem_at(symbols, it);
+      if (!SymbTable_is_symbol_var(st, var) || BoolEnc_is_var_bit(benc, var)) continue;
+      const int step = SymbTable_is_symbol_input_var(st, var) ? t + 1 : t;
+      if (step > k) continue;
+      if (SymbTable_is_symbol_frozen_var(st, var) && t > 0) continue;
+      node_ptr value = Trux_get_timed_var_value(enc, var, t);
+      if (value != nullptr) Trace_step_put_value(trace, steps[(size_t)step], var, value);
+    }
+  }
+  return trace;
+}
+
+Trace_ptr Trux_create_trace_from_trux_model(TruxEnc_ptr enc, NodeList_ptr symbols, int type, const char* desc, int k)
+{
+  Trace_ptr trace =
+      Trace_create(BaseEnc_get_symb_table(BASE_ENC(enc)), desc, (TraceType)type, symbols, false);
+  return Trux_fill_trace_from_trux_model(enc, k, trace);
+}
+
+int Trux_Bmc_Utils_extract_register_trace(SexpFsm_ptr fsm, TruxEnc_ptr enc, int type, const char* desc, int k)
+{
+  TarvoEnv_ptr env = env_of(enc);
+  Trace_ptr trace = Trux_create_trace_from_trux_model(enc, SexpFsm_get_symbols_list(fsm), type, desc, k);
+  if (trace == nullptr) return -1;
+  const int n = TruxEnc_get_loop_conditions_num(enc);
+  if (n >= k && k > 0) {
+    for (int i = 0; i < k; ++i) {
+      node_ptr cond = TruxEnc_get_loop_condition(enc, i);
+      if (cond == nullptr) continue;
+      trux_term v = trux_get_model_value(TruxEnc_get_environment(enc), TruxEnc_expr_to_term(enc, cond));
+      if (!TRUX_ERROR_TERM(v) && trux_term_is_true(TruxEnc_get_environment(enc), v)) {
+        Trace_freeze(trace);
+        Trace_step_force_loopback(trace, Trace_ith_iter(trace, (unsigned)i + 1));
+        break;
+      }
+    }
+  }
+  return TraceMgr_register_trace((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR), trace);
+}

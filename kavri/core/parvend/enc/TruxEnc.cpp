@@ -1,0 +1,1026 @@
+// The SMT encoder: timed constants of the committed layers' variables and
+// the translation of model expressions into solver terms. The registry maps
+// (variable, step) to its constant and back; translations are memoised per
+// (expression, time code, numeric context) for the encoder's life.
+#include "kavri/core/parvend/enc/TruxEnc.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/ResolveSymbol.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/WordNumber.h"
+#include "tarvo/core/utils/WordNumberMgr.h"
+#include "tarvo/core/utils/array.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+// Time codes of the translation besides steps 0, 1, ...
+constexpr int kUntimed = -2;  // current state of an untimed expression
+constexpr int kNext = -1;     // next state of an untimed expression
+
+struct KeyHash {
+  size_t operator()(const std::pair<node_ptr, int>& k) const
+  {
+    return std::hash<void*>()(k.first) * 31 + (size_t)(k.second + 3);
+  }
+};
+
+}  // namespace
+
+struct TruxEnc_TAG : BoolEncClient_TAG {
+  trux_env env;
+  trux_config config;
+  BddEnc_ptr bdd_enc;
+  std::unordered_map<std::pair<node_ptr, int>, size_t, KeyHash>* timed_var_index;  // index + 1
+  std::unordered_map<size_t, size_t>* term_index;                                // term id -> index + 1
+  std::vector<trux_term>* terms;
+  std::vector<std::pair<node_ptr, int>>* timed_vars;
+  int max_time;
+  unsigned backtrack_count;
+  NodeList_ptr vars;
+  std::unordered_set<node_ptr>* var_set;
+  bool native_word_support;
+  SymbLayer_ptr det_layer;
+  std::vector<SymbLayer_ptr>* det_layers;
+  // (expression, time code * 2 + numeric context) -> term
+  std::unordered_map<std::pair<node_ptr, int>, trux_term, KeyHash>* expr2term;
+  bool frozen_var_optimization;
+  std::vector<node_ptr>* loop_conditions;
+};
+
+namespace {
+
+TarvoEnv_ptr env_of(TruxEnc_ptr e) { return EnvObject_get_environment(ENV_OBJECT(e)); }
+SymbTable_ptr st_of(TruxEnc_ptr e) { return BaseEnc_get_symb_table(BASE_ENC(e)); }
+BoolEnc_ptr bool_of(TruxEnc_ptr e) { return BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(e)); }
+ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
+bool verbose(TruxEnc_ptr e, int level) { return opt_verbose_level_ge(OptsHandler_of(env_of(e)), level); }
+
+[[noreturn]] void internal(TruxEnc_ptr e, const char* msg) { ErrorMgr_internal_error(ErrorMgr_of(env_of(e)), "%s", msg); }
+
+std::string printed(TarvoEnv_ptr env, node_ptr n)
+{
+  char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+  std::string r = s != nullptr ? s : "";
+  free(s);
+  return r;
+}
+
+trux_type type_of_symb(TruxEnc_ptr e, SymbType_ptr t, bool in_array)
+{
+  trux_env env = e->env;
+  switch (SymbType_get_tag(t)) {
+    case SYMB_TYPE_BOOLEAN: return in_array ? trux_get_bv_type(env, 1) : trux_get_bool_type(env);
+    case SYMB_TYPE_INTEGER: return trux_get_integer_type(env);
+    case SYMB_TYPE_REAL:
+    case SYMB_TYPE_CONTINUOUS: return trux_get_rational_type(env);
+    case SYMB_TYPE_SIGNED_WORD:
+    case SYMB_TYPE_UNSIGNED_WORD: return trux_get_bv_type(env, (size_t)SymbType_get_word_width(t));
+    case SYMB_TYPE_WORDARRAY:
+      return trux_get_array_type(env, trux_get_bv_type(env, (size_t)SymbType_get_wordarray_awidth(t)),
+                                 type_of_symb(e, SymbType_get_wordarray_subtype(t), true));
+    case SYMB_TYPE_INTARRAY:
+      return trux_get_array_type(env, trux_get_integer_type(env), type_of_symb(e, SymbType_get_intarray_subtype(t), true));
+    default: internal(e, "Wrong type, or not supported type");
+  }
+}
+
+bool is_bit_level(TruxEnc_ptr e, node_ptr var)
+{
+  SymbType_ptr t = SymbTable_get_var_type(st_of(e), var);
+  if (SymbType_is_infinite_precision(t) || SymbType_is_intarray(t) || SymbType_is_wordarray(t)) return false;
+  if (SymbType_is_word(t)) return !e->native_word_support;
+  if (SymbType_is_boolean(t)) return false;
+  return BoolEnc_is_var_scalar(bool_of(e), var);
+}
+
+void add_encodable(TruxEnc_ptr e, node_ptr name, NodeList_ptr out, std::unordered_set<node_ptr>& seen)
+{
+  SymbTable_ptr st = st_of(e);
+  BoolEnc_ptr benc = bool_of(e);
+  if (seen.count(name) != 0) return;
+  SymbType_ptr t = SymbTable_get_var_type(st, name);
+  if (t == nullptr) return;
+  if (SymbType_is_array(t)) return;  // elements are variables of their own
+  if (e->native_word_support && BoolEnc_is_var_bit(benc, name) &&
+      SymbType_is_word(SymbTable_get_var_type(st, BoolEnc_get_scalar_var_from_bit(benc, name)))) {
+    return;
+  }
+  if (is_bit_level(e, name)) {
+    NodeList_ptr bits = BoolEnc_get_var_bits(benc, name);
+    for (ListIter_ptr it = NodeList_get_first_iter(bits); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      auto bit = (node_ptr)NodeList_get_elem_at(bits, it);
+      if (seen.insert(bit).second) NodeList_append(out, bit);
+    }
+    NodeList_destroy(bits);
+    return;
+  }
+  seen.insert(name);
+  NodeList_append(out, name);
+}
+
+void declare_var_at_time(TruxEnc_ptr e, node_ptr var, int t)
+{
+  if (e->frozen_var_optimization && SymbTable_is_symbol_frozen_var(st_of(e), var)) t = 0;
+  auto key = std::make_pair(var, t);
+  if (e->timed_var_index->count(key) != 0) return;
+  char* name = TruxEnc_constant_name(e, var, t);
+  trux_type type = type_of_symb(e, SymbTable_get_var_type(st_of(e), var), false);
+  trux_decl d = trux_declare_function(e->env, name, type);
+  if (TRUX_ERROR_DECL(d)) {
+    StreamMgr_print_error(StreamMgr_of(env_of(e)), "TruxEnc: cannot declare '%s': %s\n", name,
+                          trux_last_error_message(e->env));
+    free(name);
+    internal(e, "Aborting.");
+  }
+  trux_term c = trux_make_constant(e->env, d);
+  if (verbose(e, 5)) Logger_log(Logger_of(env_of(e)), "TruxEnc: declaring variable '%s' (id = %zu)\n", name, trux_term_id(c));
+  free(name);
+  e->terms->push_back(c);
+  e->timed_vars->push_back(key);
+  (*e->timed_var_index)[key] = e->terms->size();
+  (*e->term_index)[trux_term_id(c)] = e->terms->size();
+}
+
+void add_vars(TruxEnc_ptr e, NodeList_ptr encodable)
+{
+  for (ListIter_ptr it = NodeList_get_first_iter(encodable); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto v = (node_ptr)NodeList_get_elem_at(encodable, it);
+    for (int t = 0; t <= e->max_time; ++t) declare_var_at_time(e, v, t);
+    if (e->var_set->insert(v).second) NodeList_append(e->vars, v);
+  }
+}
+
+NodeList_ptr layer_vars(SymbLayer_ptr layer)
+{
+  NodeList_ptr names = NodeList_create();
+  SymbLayerIter iter;
+  for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
+    NodeList_append(names, SymbLayer_iter_get_symbol(layer, &iter));
+  }
+  return names;
+}
+
+void commit_layer_virtual(BaseEnc_ptr base, const char* name) { trux_enc_commit_layer((TruxEnc_ptr)base, name); }
+void remove_layer_virtual(BaseEnc_ptr base, const char* name) { trux_enc_remove_layer((TruxEnc_ptr)base, name); }
+
+void trux_enc_finalize(Object_ptr object, void*)
+{
+  auto e = (TruxEnc_ptr)object;
+  SymbTable_ptr st = st_of(e);
+  BaseEnc_ptr bdd = BASE_ENC(e->bdd_enc);
+  BaseEnc_ptr benc = BASE_ENC(bool_of(e));
+  for (auto it = e->det_layers->rbegin(); it != e->det_layers->rend(); ++it) {
+    const char* name = SymbLayer_get_name(*it);
+    for (BaseEnc_ptr enc : {BASE_ENC(e), bdd, benc}) {
+      if (BaseEnc_layer_occurs(enc, name)) BaseEnc_remove_layer(enc, name);
+    }
+    SymbTable_remove_layer(st, *it);
+  }
+  if (e->det_layer != nullptr) SymbTable_remove_layer(st, e->det_layer);
+  delete e->det_layers;
+  delete e->timed_var_index;
+  delete e->term_index;
+  delete e->terms;
+  delete e->timed_vars;
+  delete e->var_set;
+  delete e->expr2term;
+  delete e->loop_conditions;
+  NodeList_destroy(e->vars);
+  trux_destroy_env(e->env);
+  trux_destroy_config(e->config);
+  base_enc_deinit(e);
+  delete e;
+}
+
+SymbLayer_ptr setup_det_layer(TruxEnc_ptr e)
+{
+  if (e->det_layer != nullptr) return e->det_layer;
+  TarvoEnv_ptr env = env_of(e);
+  int n = TarvoEnv_has_value(env, ENV_TRUX_ENC_DET_LAYER_NUM)
+              ? (int)(intptr_t)TarvoEnv_get_value(env, ENV_TRUX_ENC_DET_LAYER_NUM) - 1
+              : 1;
+  char name[18];
+  for (;;) {
+    if (snprintf(name, sizeof name, "TRUX_%s_%03d", "determ", n) >= (int)sizeof name) {
+      fprintf(stderr, "%s:%d:%s: String buffer overflow", __FILE__, __LINE__, __func__);
+      exit(5);
+    }
+    ++n;
+    if (SymbTable_get_layer(st_of(e), name) == nullptr) break;
+  }
+  e->det_layer = SymbTable_create_layer(st_of(e), name, SYMB_LAYER_POS_BOTTOM);
+  TarvoEnv_set_or_replace_value(env, ENV_TRUX_ENC_DET_LAYER_NUM, (void*)(intptr_t)(n + 1));
+  return e->det_layer;
+}
+
+// New determinisation variables of the current layer: declared at every
+// step; the layer is committed to the encodings and closed.
+void close_det_layer(TruxEnc_ptr e)
+{
+  SymbLayer_ptr layer = e->det_layer;
+  const char* name = SymbLayer_get_name(layer);
+  if (!BaseEnc_layer_occurs(BASE_ENC(bool_of(e)), name)) BaseEnc_commit_layer(BASE_ENC(bool_of(e)), name);
+  if (!BaseEnc_layer_occurs(BASE_ENC(e->bdd_enc), name)) BaseEnc_commit_layer(BASE_ENC(e->bdd_enc), name);
+  BaseEnc_commit_layer(BASE_ENC(e), name);
+  e->det_layers->push_back(layer);
+  e->det_layer = nullptr;
+}
+
+/* ------------------------------------------------------------ translation */
+
+struct Translator {
+  TruxEnc_ptr e;
+  trux_env s;
+  SymbTable_ptr st;
+  TypeChecker_ptr tc;
+  TarvoEnv_ptr env;
+
+  SymbType_ptr type(node_ptr n) { return TypeChecker_get_expression_type(tc, n, nullptr); }
+  bool is_word(node_ptr n)
+  {
+    SymbType_ptr t = type(n);
+    return t != nullptr && SymbType_is_word(t);
+  }
+  bool is_signed(node_ptr n)
+  {
+    SymbType_ptr t = type(n);
+    return t != nullptr && SymbType_is_signed_word(t);
+  }
+  bool is_bool(node_ptr n)
+  {
+    SymbType_ptr t = type(n);
+    return t != nullptr && SymbType_is_boolean(t);
+  }
+  int width(node_ptr n) { return SymbType_get_word_width(type(n)); }
+
+  trux_term check(trux_term t, node_ptr expr)
+  {
+    if (!TRUX_ERROR_TERM(t)) return t;
+    StreamMgr_ptr streams = StreamMgr_of(env);
+    StreamMgr_print_error(streams, "\nTruxEnc: expr_to_term failure.\nExpression was:\n%s\n%s\n", printed(env, expr).c_str(),
+                          trux_last_error_message(s));
+    ErrorMgr_internal_error(ErrorMgr_of(env), "TruxEnc: the SMT solver refused the expression");
+  }
+
+  trux_term ite(trux_term c, trux_term a, trux_term b)
+  {
+    if (trux_is_bool_type(s, trux_term_get_type(a))) {
+      return trux_make_and(s, trux_make_or(s, trux_make_not(s, c), a), trux_make_or(s, c, b));
+    }
+    return trux_make_term_ite(s, c, a, b);
+  }
+  trux_term bv1(bool one) { return trux_make_bv_int_number(s, one ? 1 : 0, 1); }
+
+  int shift_time(int time, int step)
+  {
+    (void)time;
+    TruxEnc_allocates_vars_upto_time(e, step);
+    return step;
+  }
+
+  trux_term symbol(node_ptr n, int time, bool num)
+  {
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, n, nullptr);
+    node_ptr name = ResolveSymbol_get_resolved_name(rs);
+    if (ResolveSymbol_is_error(rs)) {
+      ResolveSymbol_print_error_message(rs, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                                        StreamMgr_get_error_stream(StreamMgr_of(env)));
+      ErrorMgr_rpterr(ErrorMgr_of(env), "Symbol cannot be resolved.\n");
+    }
+    if (ResolveSymbol_is_define(rs)) return rec(SymbTable_get_define_flatten_body(st, name), time, num);
+    if (ResolveSymbol_is_var(rs)) {
+      SymbType_ptr t = SymbTable_get_var_type(st, name);
+      if (SymbType_is_enum(t) && !SymbType_is_boolean(t) && BoolEnc_is_var_scalar(bool_of(e), name)) {
+        if (!SymbType_is_pure_int_enum(t)) {
+          ErrorMgr_internal_error(ErrorMgr_of(env), "TruxEnc: symbolic variable '%s' outside a predicate",
+                                  printed(env, name).c_str());
+        }
+        return rec(BoolEnc_get_var_encoding(bool_of(e), name), time, num);
+      }
+      const int step = time == kUntimed ? 0 : time == kNext ? 1 : time;
+      TruxEnc_allocates_vars_upto_time(e, step);
+      trux_term c = TruxEnc_term_from_timed_var(e, name, step);
+      if (TRUX_ERROR_TERM(c)) {
+        StreamMgr_print_error(StreamMgr_of(env), "%s:%d:%s unexpected symbol (%s).\n", __FILE__, __LINE__,
+                              "trux_enc_symbol_to_term", printed(env, name).c_str());
+        internal(e, "Aborting.");
+      }
+      return c;
+    }
+    if (ResolveSymbol_is_constant(rs)) {
+      ErrorMgr_internal_error(ErrorMgr_of(env), "TruxEnc: symbolic constant '%s' outside a predicate",
+                              printed(env, name).c_str());
+    }
+    StreamMgr_print_error(StreamMgr_of(env), "Error: '%s", printed(env, n).c_str());
+    internal(e, "' Unknown leaf");
+  }
+
+  trux_term number(node_ptr n)
+  {
+    switch (node_get_type(n)) {
+      case FALSEEXP: return trux_make_false(s);
+      case TRUEEXP: return trux_make_true(s);
+      case NUMBER: return trux_make_int_number(s, node_get_int(n));
+      case NUMBER_REAL:
+      case NUMBER_EXP: return trux_make_number(s, UStringMgr_get_string_text((string_ptr)car(n)));
+      case NUMBER_FRAC: return trux_make_number(s, UStringMgr_get_string_text((string_ptr)car(n)) + 2);
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD: {
+        auto w = (WordNumber_ptr)car(n);
+        const char* text = WordNumber_to_based_string(w, 10, false);
+        const char* digits = strchr(text, '_');
+        return trux_make_bv_number(s, digits != nullptr ? digits + 1 : text, (size_t)WordNumber_get_width(w), 10);
+      }
+      default: break;
+    }
+    ErrorMgr_internal_error(ErrorMgr_of(env), "TruxEnc %s: Unexpected node type [%d]\n", "trux_enc_number_to_term",
+                            node_get_type(n));
+  }
+
+  // Predicates over finite scalars become formulas over their bits.
+  node_ptr prepare_predicate(node_ptr n)
+  {
+    node_ptr l = car(n), r = cdr(n);
+    if (node_get_type(n) == EQDEF && l != nullptr && node_get_type(l) == SMALLINIT) l = car(l);
+    SymbType_ptr lt = l != nullptr ? type(l) : nullptr;
+    SymbType_ptr rt = r != nullptr ? type(r) : nullptr;
+    auto kept = [&](SymbType_ptr t) {
+      return t == nullptr || SymbType_is_infinite_precision(t) || SymbType_is_intarray(t) ||
+             SymbType_is_wordarray(t) || SymbType_is_boolean(t) || (SymbType_is_word(t) && e->native_word_support);
+    };
+    if (kept(lt) && kept(rt)) return nullptr;
+    if (!Compile_is_expr_booleanizable(st, n, e->native_word_support, nullptr)) return nullptr;
+    SymbLayer_ptr layer = setup_det_layer(e);
+    const int before = SymbLayer_get_vars_num(layer);
+    node_ptr b = Compile_expr2bexpr(e->bdd_enc, layer, n);
+    if (SymbLayer_get_vars_num(layer) > before) close_det_layer(e);
+    return b;
+  }
+
+  trux_term rec(node_ptr n, int time, bool num)
+  {
+    if (n == nullptr) return num ? trux_make_int_number(s, 1) : trux_make_true(s);
+    const auto key = std::make_pair(n, time * 2 + (num ? 1 : 0));
+    auto found = e->expr2term->find(key);
+    if (found != e->expr2term->end()) return found->second;
+    trux_term t = dispatch(n, time, num);
+    check(t, n);
+    if (node_get_type(n) != UNION) (*e->expr2term)[key] = t;
+    return t;
+  }
+
+  trux_term dispatch(node_ptr n, int time, bool num)
+  {
+    const int ty = node_get_type(n);
+    switch (ty) {
+      case EQDEF:
+      case EQUAL:
+      case NOTEQUAL:
+      case LT:
+      case GT:
+      case LE:
+      case GE:
+      case SETIN: {
+        node_ptr b = prepare_predicate(n);
+        if (b != nullptr && b != n) return rec(b, time, false);
+        break;
+      }
+      default: break;
+    }
+    auto L = [&](bool c) { return rec(car(n), time, c); };
+    auto R = [&](bool c) { return rec(cdr(n), time, c); };
+    switch (ty) {
+      case ATTIME: {
+        int step = node_get_int(cdr(n));
+        if (time == kNext) ++step;
+        TruxEnc_allocates_vars_upto_time(e, step);
+        return rec(car(n), step, num);
+      }
+      case NEXT: {
+        int nt;
+        if (time == kUntimed) nt = kNext;
+        else if (time == kNext) internal(e, "Shifting twice next");
+        else {
+          nt = time + 1;
+          TruxEnc_allocates_vars_upto_time(e, nt);
+        }
+        return rec(car(n), nt, num);
+      }
+      case CONTEXT: return rec(cdr(n), time, num);
+      case ATOM:
+      case DOT:
+      case ARRAY:
+      case BIT: return symbol(n, time, num);
+      case FALSEEXP:
+      case TRUEEXP:
+      case NUMBER:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP: return number(n);
+      case UWCONST:
+      case SWCONST:
+      case WSIZEOF: return number(Compile_FlattenSexp(st, n, nullptr));
+      case AND:
+      case CONS:
+        if (is_word(car(n))) return trux_make_bv_and(s, L(num), R(num));
+        return trux_make_and(s, L(false), R(false));
+      case OR:
+        if (is_word(car(n))) return trux_make_bv_or(s, L(num), R(num));
+        return trux_make_or(s, L(false), R(false));
+      case XOR:
+        if (is_word(car(n))) return trux_make_bv_xor(s, L(num), R(num));
+        return trux_make_not(s, trux_make_iff(s, L(false), R(false)));
+      case IFF:
+      case XNOR:
+        if (is_word(car(n))) return trux_make_bv_not(s, trux_make_bv_xor(s, L(num), R(num)));
+        return trux_make_iff(s, L(false), R(false));
+      case IMPLIES:
+        if (is_word(car(n))) return trux_make_bv_or(s, trux_make_bv_not(s, L(num)), R(num));
+        return trux_make_or(s, trux_make_not(s, L(false)), R(false));
+      case NOT:
+        if (is_word(car(n))) return trux_make_bv_not(s, L(num));
+        return trux_make_not(s, L(false));
+      case CASE:
+      case IFTHENELSE: {
+        node_ptr branch = car(n), rest = cdr(n);
+        if (rest != nullptr && node_get_type(rest) == FAILURE) {
+          if (node_get_type(car(branch)) != TRUEEXP) {
+            StreamMgr_print_error(StreamMgr_of(env), "at line %d CASE has no explicit default condition\n",
+                                  node_get_lineno(rest));
+          }
+          return rec(cdr(branch), time, num);
+        }
+        return ite(rec(car(branch), time, false), rec(cdr(branch), time, num), rec(rest, time, num));
+      }
+      case FAILURE: ErrorMgr_internal_error(ErrorMgr_of(env), "%s", "a failure expression was reached");
+      case EQDEF:
+      case EQUAL:
+      case SETIN:
+      case NOTEQUAL: {
+        node_ptr l = car(n);
+        if (ty == EQDEF && l != nullptr && node_get_type(l) == SMALLINIT) l = car(l);
+        const bool booleans = is_bool(l) && is_bool(cdr(n));
+        trux_term a = rec(l, time, !booleans), b = R(!booleans);
+        trux_term eq;
+        if (booleans) {
+          eq = trux_make_iff(s, a, b);
+        } else {
+          // Mixed integer and real operands are compared as rationals.
+          eq = trux_make_equal(s, a, b);
+        }
+        return ty == NOTEQUAL ? trux_make_not(s, eq) : eq;
+      }
+      case LT:
+        if (is_word(car(n))) return is_signed(car(n)) ? trux_make_bv_slt(s, L(true), R(true)) : trux_make_bv_ult(s, L(true), R(true));
+        return trux_make_not(s, trux_make_leq(s, R(true), L(true)));
+      case GT:
+        if (is_word(car(n))) return is_signed(car(n)) ? trux_make_bv_slt(s, R(true), L(true)) : trux_make_bv_ult(s, R(true), L(true));
+        return trux_make_not(s, trux_make_leq(s, L(true), R(true)));
+      case LE:
+        if (is_word(car(n))) return is_signed(car(n)) ? trux_make_bv_sleq(s, L(true), R(true)) : trux_make_bv_uleq(s, L(true), R(true));
+        return trux_make_leq(s, L(true), R(true));
+      case GE:
+        if (is_word(car(n))) return is_signed(car(n)) ? trux_make_bv_sleq(s, R(true), L(true)) : trux_make_bv_uleq(s, R(true), L(true));
+        return trux_make_leq(s, R(true), L(true));
+      case PLUS:
+        if (is_word(car(n))) return trux_make_bv_plus(s, L(true), R(true));
+        return trux_make_plus(s, L(true), R(true));
+      case MINUS:
+        if (is_word(car(n))) return trux_make_bv_minus(s, L(true), R(true));
+        return trux_make_plus(s, L(true), trux_make_times(s, trux_make_int_number(s, -1), R(true)));
+      case TIMES:
+        if (is_word(car(n))) return trux_make_bv_times(s, L(true), R(true));
+        return trux_make_times(s, L(true), R(true));
+      case DIVIDE: {
+        if (is_word(car(n))) return is_signed(car(n)) ? trux_make_bv_sdiv(s, L(true), R(true)) : trux_make_bv_udiv(s, L(true), R(true));
+        SymbType_ptr lt = type(car(n)), rt = type(cdr(n));
+        if (lt != nullptr && rt != nullptr && (SymbType_is_integer(lt) || SymbType_is_pure_int_enum(lt)) &&
+            (SymbType_is_integer(rt) || SymbType_is_pure_int_enum(rt))) {
+          return int_divide(L(true), R(true));
+        }
+        return trux_make_divide(s, L(true), R(true));
+      }
+      case MOD:
+        if (is_word(car(n))) return is_signed(car(n)) ? trux_make_bv_srem(s, L(true), R(true)) : trux_make_bv_urem(s, L(true), R(true));
+        StreamMgr_print_error(StreamMgr_of(env), "The \"mod\" operator is only supported among words within the SMT engine\n");
+        ErrorMgr_rpterr(ErrorMgr_of(env), "Division by non word expression: %s\n", printed(env, n).c_str());
+      case UMINUS:
+        if (is_word(car(n))) return trux_make_bv_neg(s, L(true));
+        return trux_make_times(s, trux_make_int_number(s, -1), L(true));
+      case UNION: {
+        node_ptr var = SymbTable_get_determinization_var_name(st);
+        SymbLayer_ptr layer = setup_det_layer(e);
+        SymbLayer_declare_state_var(layer, var, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+        close_det_layer(e);
+        return ite(rec(var, time, false), L(num), R(num));
+      }
+      case LSHIFT:
+      case RSHIFT: {
+        trux_term x = L(true);
+        const int w = width(car(n));
+        trux_term amount;
+        if (is_word(cdr(n))) {
+          amount = R(true);
+          const int aw = width(cdr(n));
+          if (aw < w) amount = trux_make_bv_zext(s, (size_t)(w - aw), amount);
+          if (aw > w) amount = trux_make_bv_extract(s, (size_t)(w - 1), 0, amount);
+        } else {
+          amount = trux_make_int_to_bv(s, (size_t)w, R(true));
+        }
+        if (ty == LSHIFT) return trux_make_bv_lshl(s, x, amount);
+        return is_signed(car(n)) ? trux_make_bv_ashr(s, x, amount) : trux_make_bv_lshr(s, x, amount);
+      }
+      case LROTATE:
+      case RROTATE: internal(e, "Rotation word operations not yet supported by parvend");
+      case BIT_SELECTION: {
+        const int hi = node_get_int(CompileFlatten_resolve_number(st, car(cdr(n)), nullptr));
+        const int lo = node_get_int(CompileFlatten_resolve_number(st, cdr(cdr(n)), nullptr));
+        return trux_make_bv_extract(s, (size_t)hi, (size_t)lo, L(num));
+      }
+      case CONCATENATION: return trux_make_bv_concat(s, L(false), R(false));
+      case CAST_BOOL: return rec(Compile_FlattenSexp(st, n, nullptr) == n ? car(n) : Compile_FlattenSexp(st, n, nullptr), time, false);
+      case CAST_WORD1: return trux_make_term_ite(s, L(false), bv1(true), bv1(false));
+      case CAST_SIGNED:
+      case CAST_UNSIGNED: return L(num);
+      case EXTEND: {
+        const int k = node_get_int(CompileFlatten_resolve_number(st, cdr(n), nullptr));
+        return is_signed(car(n)) ? trux_make_bv_sext(s, (size_t)k, L(num)) : trux_make_bv_zext(s, (size_t)k, L(num));
+      }
+      case WRESIZE: {
+        const int nw = node_get_int(CompileFlatten_resolve_number(st, cdr(n), nullptr));
+        const int w = width(car(n));
+        trux_term x = L(num);
+        if (nw == w) return x;
+        if (nw < w) {
+          if (is_signed(car(n))) {
+            if (nw == 1) return trux_make_bv_extract(s, (size_t)(w - 1), (size_t)(w - 1), x);
+            return trux_make_bv_concat(s, trux_make_bv_extract(s, (size_t)(w - 1), (size_t)(w - 1), x),
+                                       trux_make_bv_extract(s, (size_t)(nw - 2), 0, x));
+          }
+          return trux_make_bv_extract(s, (size_t)(nw - 1), 0, x);
+        }
+        return is_signed(car(n)) ? trux_make_bv_sext(s, (size_t)(nw - w), x) : trux_make_bv_zext(s, (size_t)(nw - w), x);
+      }
+      case CAST_TOINT:
+        if (is_word(car(n))) return is_signed(car(n)) ? trux_make_int_from_sbv(s, L(true)) : trux_make_int_from_ubv(s, L(true));
+        return L(true);
+      case CAST_TO_UNSIGNED_WORD: {
+        const int w = node_get_int(CompileFlatten_resolve_number(st, cdr(n), nullptr));
+        return trux_make_int_to_bv(s, (size_t)w, L(true));
+      }
+      case WAREAD: {
+        trux_term r = trux_make_array_read(s, L(true), R(true));
+        SymbType_ptr t = type(n);
+        if (t != nullptr && SymbType_is_boolean(t)) return trux_make_equal(s, r, bv1(true));
+        return r;
+      }
+      case WAWRITE: {
+        node_ptr value = cdr(cdr(n));
+        trux_term v = rec(value, time, true);
+        if (is_bool(value)) v = trux_make_term_ite(s, rec(value, time, false), bv1(true), bv1(false));
+        return trux_make_array_write(s, L(true), rec(car(cdr(n)), time, true), v);
+      }
+      case FLOOR: return trux_make_floor(s, L(true));
+      case EX: case AX: case EF: case AF: case EG: case AG: case EU: case AU: case EBU: case ABU:
+      case OP_NEXT: case OP_PREC: case OP_NOTPRECNOT: case OP_GLOBAL: case OP_HISTORICAL: case OP_FUTURE:
+      case OP_ONCE: case UNTIL: case SINCE: case RELEASES: case TRIGGERED:
+        internal(e, "Temporal ops not supported by parvend");
+      case MINU:
+      case MAXU: internal(e, "Min/Max operation not supported by parvend");
+      case SMALLINIT: internal(e, "Unexpect init()");
+      default: break;
+    }
+    ErrorMgr_internal_error(ErrorMgr_of(env), "TruxEnc %s: Unexpected node type [%d]\n", "trux_enc_expr_to_term_recur", ty);
+  }
+
+  // Integer division truncated toward zero: q with |q * b| <= |a| and the
+  // sign of q that of a / b, as a term over a fresh-free encoding through
+  // the real quotient and floor.
+  trux_term int_divide(trux_term a, trux_term b)
+  {
+    trux_term q = trux_make_divide(s, a, b);
+    trux_term fl = trux_make_floor(s, q);
+    trux_term neg = trux_make_not(s, trux_make_leq(s, trux_make_int_number(s, 0), q));
+    trux_term is_int = trux_make_equal(s, fl, q);
+    // For a negative non-integral quotient, truncation is floor + 1.
+    trux_term up = trux_make_plus(s, fl, trux_make_int_number(s, 1));
+    return trux_make_term_ite(s, trux_make_and(s, neg, trux_make_not(s, is_int)), up, fl);
+  }
+};
+
+}  // namespace
+
+/* ----------------------------------------------------------- lifecycle */
+
+TruxEnc_ptr TruxEnc_create(BddEnc_ptr bdd_enc, bool frozen_var_optimization)
+{
+  return TruxEnc_create_ext(bdd_enc, false, frozen_var_optimization, nullptr);
+}
+
+TruxEnc_ptr TruxEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,
+                               const char* const* options)
+{
+  auto e = new TruxEnc_TAG();
+  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc));
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(bdd_enc));
+  bool_enc_client_init(e, env, benc);
+  e->config = trux_create_config();
+  trux_set_option(e->config, "theory.bv.enabled", "true");
+  trux_set_option(e->config, "model_generation", "true");
+  trux_set_option(e->config, "theory.la.pure_equality_filtering", "true");
+  if (interpolation) {
+    trux_set_option(e->config, "interpolation", "true");
+    trux_set_option(e->config, "theory.bv.eager", "false");
+  }
+  for (int i = 0; options != nullptr && options[i] != nullptr; i += 2) trux_set_option(e->config, options[i], options[i + 1]);
+  e->env = trux_create_env(e->config);
+  e->bdd_enc = bdd_enc;
+  e->timed_var_index = new std::unordered_map<std::pair<node_ptr, int>, size_t, KeyHash>();
+  e->term_index = new std::unordered_map<size_t, size_t>();
+  e->terms = new std::vector<trux_term>();
+  e->timed_vars = new std::vector<std::pair<node_ptr, int>>();
+  e->max_time = -1;
+  e->backtrack_count = 0;
+  e->vars = NodeList_create();
+  e->var_set = new std::unordered_set<node_ptr>();
+  e->native_word_support = true;
+  e->det_layer = nullptr;
+  e->det_layers = new std::vector<SymbLayer_ptr>();
+  e->expr2term = new std::unordered_map<std::pair<node_ptr, int>, trux_term, KeyHash>();
+  e->frozen_var_optimization = frozen_var_optimization;
+  e->loop_conditions = new std::vector<node_ptr>();
+  e->commit_layer = commit_layer_virtual;
+  e->remove_layer = remove_layer_virtual;
+  e->finalize = trux_enc_finalize;
+  if (verbose(e, 5)) {
+    Logger_log(Logger_of(env), "Native word support is %s\n", e->native_word_support ? "enabled" : "disabled");
+  }
+  return e;
+}
+
+void TruxEnc_destroy(TruxEnc_ptr enc) { Object_destroy(OBJECT(enc), nullptr); }
+
+trux_env TruxEnc_get_environment(TruxEnc_ptr enc) { return enc->env; }
+BddEnc_ptr TruxEnc_get_bdd_enc(TruxEnc_ptr enc) { return enc->bdd_enc; }
+int TruxEnc_get_max_time(TruxEnc_ptr enc) { return enc->max_time; }
+unsigned TruxEnc_get_backtrack_count(TruxEnc_ptr enc) { return enc->backtrack_count; }
+bool TruxEnc_get_native_word_support(TruxEnc_ptr enc) { return enc->native_word_support; }
+void TruxEnc_set_native_word_support(TruxEnc_ptr enc, bool on) { enc->native_word_support = on; }
+bool TruxEnc_get_frozen_var_optimization(TruxEnc_ptr enc) { return enc->frozen_var_optimization; }
+NodeList_ptr TruxEnc_get_vars(TruxEnc_ptr enc) { return enc->vars; }
+
+/* --------------------------------------------------------------- layers */
+
+void trux_enc_commit_layer(TruxEnc_ptr e, const char* layer_name)
+{
+  if (verbose(e, 5)) Logger_log(Logger_of(env_of(e)), "TruxEnc committing layer '%s'\n", layer_name);
+  base_enc_commit_layer(e, layer_name);
+  SymbLayer_ptr layer = SymbTable_get_layer(st_of(e), layer_name);
+  NodeList_ptr names = layer_vars(layer);
+  NodeList_ptr encodable = TruxEnc_get_encodable_vars(e, names);
+  NodeList_destroy(names);
+  if (e->max_time < 1) e->max_time = 1;
+  add_vars(e, encodable);
+  NodeList_destroy(encodable);
+  SymbLayerIter iter;
+  for (SymbLayer_gen_iter(layer, &iter, STT_FUNCTION); !SymbLayer_iter_is_end(layer, &iter);
+       SymbLayer_iter_next(layer, &iter)) {
+    StreamMgr_print_error(StreamMgr_of(env_of(e)), "Uninterpreted functions are not supported by this encoder\n");
+    break;
+  }
+}
+
+void trux_enc_remove_layer(TruxEnc_ptr e, const char* layer_name)
+{
+  SymbLayer_ptr layer = SymbTable_get_layer(st_of(e), layer_name);
+  NodeList_ptr names = layer_vars(layer);
+  NodeList_ptr encodable = TruxEnc_get_encodable_vars(e, names);
+  NodeList_destroy(names);
+  for (ListIter_ptr it = NodeList_get_first_iter(encodable); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto v = (node_ptr)NodeList_get_elem_at(encodable, it);
+    if (e->var_set->erase(v) == 0) continue;
+    for (ListIter_ptr j = NodeList_get_first_iter(e->vars); !ListIter_is_end(j); j = ListIter_get_next(j)) {
+      if (NodeList_get_elem_at(e->vars, j) == v) {
+        NodeList_remove_elem_at(e->vars, j);
+        break;
+      }
+    }
+  }
+  NodeList_destroy(encodable);
+  base_enc_remove_layer(e, layer_name);
+}
+
+void trux_enc_reset_det_layers_counter(TarvoEnv_ptr env)
+{
+  TarvoEnv_set_or_replace_value(env, ENV_TRUX_ENC_DET_LAYER_NUM, (void*)(intptr_t)1);
+}
+
+/* ------------------------------------------------------- timed variables */
+
+char* TruxEnc_constant_name(TruxEnc_ptr enc, node_ptr var, int t)
+{
+  std::string text = printed(env_of(enc), var);
+  bool quote = false;
+  for (char& c : text) {
+    if (c == '"') {
+      c = ':';
+      continue;
+    }
+    if (!isalnum((unsigned char)c) && c != '.' && c != '_') quote = true;
+  }
+  std::string name = text + "__AT" + std::to_string(t);
+  if (quote) name = "\"" + name + "\"";
+  return strdup(name.c_str());
+}
+
+void TruxEnc_allocates_vars_upto_time(TruxEnc_ptr enc, int k)
+{
+  if (k <= enc->max_time) return;
+  for (int t = enc->max_time + 1; t <= k; ++t) {
+    for (ListIter_ptr it = NodeList_get_first_iter(enc->vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      declare_var_at_time(enc, (node_ptr)NodeList_get_elem_at(enc->vars, it), t);
+    }
+  }
+  enc->max_time = k;
+}
+
+trux_term TruxEnc_term_from_timed_var(TruxEnc_ptr enc, node_ptr var, int t)
+{
+  if (enc->frozen_var_optimization && SymbTable_is_symbol_frozen_var(st_of(enc), var)) t = 0;
+  auto it = enc->timed_var_index->find({var, t});
+  if (it == enc->timed_var_index->end()) return trux_term{nullptr};
+  return (*enc->terms)[it->second - 1];
+}
+
+void TruxEnc_timed_var_from_term(TruxEnc_ptr enc, trux_term term, node_ptr* var, int* t)
+{
+  *var = nullptr;
+  *t = -1;
+  if (TRUX_ERROR_TERM(term)) return;
+  auto it = enc->term_index->find(trux_term_id(term));
+  if (it == enc->term_index->end()) return;
+  *var = (*enc->timed_vars)[it->second - 1].first;
+  *t = (*enc->timed_vars)[it->second - 1].second;
+}
+
+trux_term* TruxEnc_terms_from_untimed_var(TruxEnc_ptr enc, node_ptr var)
+{
+  if (enc->max_time < 0) return nullptr;
+  auto out = new trux_term[(size_t)enc->max_time + 1];
+  for (int t = 0; t <= enc->max_time; ++t) {
+    out[t] = trux_term{nullptr};
+    const int s = enc->frozen_var_optimization && SymbTable_is_symbol_frozen_var(st_of(enc), var) ? 0 : t;
+    if (s != t) continue;
+    auto it = enc->timed_var_index->find({var, t});
+    if (it != enc->timed_var_index->end()) out[t] = (*enc->terms)[it->second - 1];
+  }
+  return out;
+}
+
+NodeList_ptr TruxEnc_get_encodable_vars(TruxEnc_ptr enc, NodeList_ptr names)
+{
+  NodeList_ptr out = NodeList_create();
+  std::unordered_set<node_ptr> seen;
+  for (ListIter_ptr it = NodeList_get_first_iter(names); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    add_encodable(enc, (node_ptr)NodeList_get_elem_at(names, it), out, seen);
+  }
+  return out;
+}
+
+/* ---------------------------------------------------------- translation */
+
+trux_term TruxEnc_expr_to_term(TruxEnc_ptr enc, node_ptr expr)
+{
+  SymbTable_ptr st = st_of(enc);
+  Translator tr{enc, enc->env, st, SymbTable_get_type_checker(st), env_of(enc)};
+  if (expr == nullptr) return trux_make_true(enc->env);
+  SymbType_ptr t = tr.type(expr);
+  if (t == nullptr || SymbType_is_error(t)) {
+    StreamMgr_print_error(StreamMgr_of(env_of(enc)), "Attempting to encode a not well typed expression.\n%s\n",
+                          printed(env_of(enc), expr).c_str());
+    ErrorMgr_internal_error(ErrorMgr_of(env_of(enc)), "%s", "");
+  }
+  return tr.rec(expr, kUntimed, !SymbType_is_boolean(t));
+}
+
+node_ptr TruxEnc_expr_to_timed_expr(TruxEnc_ptr enc, node_ptr expr, int t)
+{
+  NodeMgr_ptr nodes = nodes_of(env_of(enc));
+  return NodeMgr_find_node(nodes, ATTIME, expr, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(t), nullptr));
+}
+
+node_ptr TruxEnc_get_expr_with_mask(TruxEnc_ptr enc, node_ptr expr)
+{
+  // Masks of the variables read by the expression, at the same step.
+  ExprMgr_ptr exprs = exprs_of(env_of(enc));
+  SymbTable_ptr st = st_of(enc);
+  node_ptr masks = ExprMgr_true(exprs);
+  std::unordered_set<node_ptr> seen;
+  std::vector<std::pair<node_ptr, int>> work{{expr, 0}};  // 0 current, 1 next, 2 + t at step t
+  while (!work.empty()) {
+    auto [n, when] = work.back();
+    work.pop_back();
+    if (n == nullptr || !seen.insert(n).second) continue;
+    switch (node_get_type(n)) {
+      case ATOM:
+      case DOT:
+      case BIT:
+      case ARRAY:
+        if (SymbTable_is_symbol_var(st, n)) {
+          node_ptr m = BoolEnc_get_var_mask(bool_of(enc), n);
+          if (when == 1) m = ExprMgr_next(exprs, m, st);
+          else if (when >= 2) m = ExprMgr_attime(exprs, m, when - 2, st);
+          masks = ExprMgr_and(exprs, masks, m);
+          continue;
+        }
+        if (node_get_type(n) != ARRAY) continue;
+        break;
+      case NEXT: work.push_back({car(n), 1}); continue;
+      case ATTIME: work.push_back({car(n), 2 + node_get_int(cdr(n))}); continue;
+      case NUMBER:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+      case TRUEEXP:
+      case FALSEEXP: continue;
+      default: break;
+    }
+    work.push_back({car(n), when});
+    work.push_back({cdr(n), when});
+  }
+  return ExprMgr_and(exprs, expr, masks);
+}
+
+node_ptr TruxEnc_value_to_expr(TruxEnc_ptr enc, trux_term value, SymbType_ptr type)
+{
+  TarvoEnv_ptr env = env_of(enc);
+  ExprMgr_ptr exprs = exprs_of(env);
+  NodeMgr_ptr nodes = nodes_of(env);
+  UStringMgr_ptr strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  const int tag = SymbType_get_tag(type);
+  if (tag == SYMB_TYPE_BOOLEAN) {
+    if (TRUX_ERROR_TERM(value)) return ExprMgr_false(exprs);
+    if (trux_term_is_true(enc->env, value)) return ExprMgr_true(exprs);
+    if (trux_term_is_false(enc->env, value)) return ExprMgr_false(exprs);
+    mpq_t q;
+    mpq_init(q);
+    const bool ok = trux_term_to_number(enc->env, value, q) == 0;
+    const bool nonzero = ok && mpq_sgn(q) != 0;
+    mpq_clear(q);
+    if (!ok) ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected error in model conversion");
+    return nonzero ? ExprMgr_true(exprs) : ExprMgr_false(exprs);
+  }
+  if (tag == SYMB_TYPE_INTEGER || tag == SYMB_TYPE_REAL || tag == SYMB_TYPE_CONTINUOUS) {
+    const bool real = tag != SYMB_TYPE_INTEGER;
+    if (TRUX_ERROR_TERM(value)) {
+      return real ? NodeMgr_find_node(nodes, NUMBER_REAL, (node_ptr)UStringMgr_find_string(strings, "0.0"), nullptr)
+                  : ExprMgr_number(exprs, 0);
+    }
+    mpq_t q;
+    mpq_init(q);
+    if (trux_term_to_number(enc->env, value, q) != 0) {
+      mpq_clear(q);
+      ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected error in model conversion");
+    }
+    node_ptr result;
+    const bool negative = mpq_sgn(q) < 0;
+    mpq_abs(q, q);
+    if (mpz_cmp_ui(mpq_denref(q), 1) == 0) {
+      if (!real && mpz_fits_sint_p(mpq_numref(q))) {
+        const int v = (int)mpz_get_si(mpq_numref(q));
+        mpq_clear(q);
+        return ExprMgr_number(exprs, negative ? -v : v);
+      }
+      char* digits = mpz_get_str(nullptr, 10, mpq_numref(q));
+      std::string text = std::string(digits) + (real ? ".0" : "");
+      free(digits);
+      result = NodeMgr_find_node(nodes, real ? NUMBER_REAL : NUMBER_EXP,
+                                 (node_ptr)UStringMgr_find_string(strings, text.c_str()), nullptr);
+    } else {
+      char* digits = mpq_get_str(nullptr, 10, q);
+      std::string text = std::string("f'") + digits;
+      free(digits);
+      result = NodeMgr_find_node(nodes, NUMBER_FRAC, (node_ptr)UStringMgr_find_string(strings, text.c_str()), nullptr);
+    }
+    mpq_clear(q);
+    return negative ? NodeMgr_find_node(nodes, UMINUS, result, nullptr) : result;
+  }
+  if (tag == SYMB_TYPE_UNSIGNED_WORD || tag == SYMB_TYPE_SIGNED_WORD) {
+    const int width = SymbType_get_word_width(type);
+    auto words = (WordNumberMgr_ptr)TarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR);
+    uint64_t v = 0;
+    if (!TRUX_ERROR_TERM(value)) {
+      mpq_t q;
+      mpq_init(q);
+      if (trux_term_to_number(enc->env, value, q) != 0) {
+        mpq_clear(q);
+        ErrorMgr_internal_error(ErrorMgr_of(env), "failed conversion from term: %s", "(not a bit-vector value)");
+      }
+      v = mpz_get_ui(mpq_numref(q));
+      mpq_clear(q);
+    }
+    WordNumber_ptr w = WordNumberMgr_integer_to_word_number(words, v, width);
+    return NodeMgr_find_node(nodes, tag == SYMB_TYPE_SIGNED_WORD ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD, (node_ptr)w,
+                             nullptr);
+  }
+  ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: reached invalid code", __FILE__, __LINE__, __func__);
+}
+
+/* ------------------------------------------------------ assertion stack */
+
+int TruxEnc_assert_expr(TruxEnc_ptr enc, node_ptr expr)
+{
+  trux_term t = TruxEnc_expr_to_term(enc, expr);
+  if (verbose(enc, 6)) {
+    char* text = trux_term_repr(t);
+    Logger_log(Logger_of(env_of(enc)), "Asserted term:\n%s\n\n", text != nullptr ? text : "");
+    trux_free(text);
+  }
+  return trux_assert_formula(enc->env, t);
+}
+
+void TruxEnc_push_backtrack_point(TruxEnc_ptr enc)
+{
+  if (verbose(enc, 5)) Logger_log(Logger_of(env_of(enc)), "TruxEnc: saving backtrack point (depth = %u)\n", enc->backtrack_count);
+  trux_push_backtrack_point(enc->env);
+  ++enc->backtrack_count;
+}
+
+int TruxEnc_pop_backtrack_point(TruxEnc_ptr enc)
+{
+  if (enc->backtrack_count == 0) {
+    ErrorMgr_internal_error(ErrorMgr_of(env_of(enc)), "%s:%d:%s: no backtrack point to restore", __FILE__, __LINE__,
+                            __func__);
+  }
+  --enc->backtrack_count;
+  trux_pop_backtrack_point(enc->env);
+  if (verbose(enc, 5)) Logger_log(Logger_of(env_of(enc)), "TruxEnc: restoring backtrack point (depth = %u)\n", enc->backtrack_count);
+  return 0;
+}
+
+static int solved(TruxEnc_ptr enc, trux_result r)
+{
+  if (r == TRUX_UNKNOWN) {
+    ErrorMgr_rpterr(ErrorMgr_of(env_of(enc)), "The SMT Solver replied UNKNOWN\nThe SMT solver message is: \"%s\"\n",
+                    trux_last_error_message(enc->env));
+  }
+  return r == TRUX_SAT ? 1 : 0;
+}
+
+int TruxEnc_solve(TruxEnc_ptr enc) { return solved(enc, trux_solve(enc->env)); }
+
+int TruxEnc_solve_with_assumptions(TruxEnc_ptr enc, trux_term* assumptions, size_t n)
+{
+  return solved(enc, trux_solve_with_assumptions(enc->env, assumptions, n));
+}
+
+void TruxEnc_reset_assertions(TruxEnc_ptr enc)
+{
+  trux_reset_env(enc->env);
+  enc->backtrack_count = 0;
+  enc->loop_conditions->clear();
+}
+
+void TruxEnc_set_loop_conditions(TruxEnc_ptr enc, node_ptr* conditions, int n)
+{
+  enc->loop_conditions->assign(conditions, conditions + n);
+}
+
+int TruxEnc_get_loop_conditions_num(TruxEnc_ptr enc) { return (int)enc->loop_conditions->size(); }
+
+node_ptr TruxEnc_get_loop_condition(TruxEnc_ptr enc, int i) { return (*enc->loop_conditions)[(size_t)i]; }
+
+int TruxEnc_dump_expr(TruxEnc_ptr enc, node_ptr expr, FILE* file)
+{
+  return trux_to_smtlib2_file(enc->env, TruxEnc_expr_to_term(enc, expr), file);
+}

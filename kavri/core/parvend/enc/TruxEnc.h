@@ -1,0 +1,96 @@
+// The SMT encoding of a flat model: every encodable variable of the
+// committed layers gets one solver constant per time step, and model
+// expressions (possibly timed by ATTIME and NEXT) become solver terms.
+// The encoder owns its solver configuration and environment; encoders are
+// independent of each other.
+//
+//   created --commit layer--> steps 0 and 1 declared
+//      |  expr_to_term / allocates_vars_upto_time: more steps on demand
+//      |  assert / push / pop / solve on the solver's assertion stack
+//      |  reset_assertions: empty stack, declarations and memos kept
+//   destroy: solver, determinisation layers and tables released
+#pragma once
+
+#include "smt/api/parvend.h"
+
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+struct node;
+typedef struct node* node_ptr;
+typedef struct BddEnc_TAG* BddEnc_ptr;
+typedef struct NodeList_TAG* NodeList_ptr;
+typedef struct SymbType_TAG* SymbType_ptr;
+typedef struct TruxEnc_TAG* TruxEnc_ptr;
+
+// Key of the environment value holding the next determinisation layer number.
+#define ENV_TRUX_ENC_DET_LAYER_NUM "env_trux_enc_det_layer_num"
+
+/* Construction. `options` is a sequence of (name, value) pairs ended by a
+   pair whose name is null; it may be null. */
+TruxEnc_ptr TruxEnc_create(BddEnc_ptr bdd_enc, bool frozen_var_optimization);
+TruxEnc_ptr TruxEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,
+                               const char* const* options);
+void TruxEnc_destroy(TruxEnc_ptr enc);
+
+trux_env TruxEnc_get_environment(TruxEnc_ptr enc);
+BddEnc_ptr TruxEnc_get_bdd_enc(TruxEnc_ptr enc);
+int TruxEnc_get_max_time(TruxEnc_ptr enc);
+unsigned TruxEnc_get_backtrack_count(TruxEnc_ptr enc);
+bool TruxEnc_get_native_word_support(TruxEnc_ptr enc);
+void TruxEnc_set_native_word_support(TruxEnc_ptr enc, bool on);
+bool TruxEnc_get_frozen_var_optimization(TruxEnc_ptr enc);
+
+/* Timed variables. */
+void TruxEnc_allocates_vars_upto_time(TruxEnc_ptr enc, int k);
+// The constant of (var, t), or a null term when never declared.
+trux_term TruxEnc_term_from_timed_var(TruxEnc_ptr enc, node_ptr var, int t);
+// The variable and step of one of the encoder's constants; null and -1 otherwise.
+void TruxEnc_timed_var_from_term(TruxEnc_ptr enc, trux_term term, node_ptr* var, int* t);
+// max_time + 1 terms (null where undeclared), freed by the caller with
+// delete[]; null when max_time is negative.
+trux_term* TruxEnc_terms_from_untimed_var(TruxEnc_ptr enc, node_ptr var);
+// The variables whose constants stand for the given names (new list).
+NodeList_ptr TruxEnc_get_encodable_vars(TruxEnc_ptr enc, NodeList_ptr names);
+// The encoder's encodable variables, in order of addition (not a copy).
+NodeList_ptr TruxEnc_get_vars(TruxEnc_ptr enc);
+// The name of the constant of (var, t): the printed variable, "__AT" and t,
+// quoted when the printed text holds other than letters, digits, '.', '_'.
+char* TruxEnc_constant_name(TruxEnc_ptr enc, node_ptr var, int t);
+
+/* Translation. */
+trux_term TruxEnc_expr_to_term(TruxEnc_ptr enc, node_ptr expr);
+node_ptr TruxEnc_expr_to_timed_expr(TruxEnc_ptr enc, node_ptr expr, int t);
+node_ptr TruxEnc_get_expr_with_mask(TruxEnc_ptr enc, node_ptr expr);
+// A model language value of the given type for a solver value term.
+node_ptr TruxEnc_value_to_expr(TruxEnc_ptr enc, trux_term value, SymbType_ptr type);
+
+/* Assertion stack. */
+int TruxEnc_assert_expr(TruxEnc_ptr enc, node_ptr expr);
+void TruxEnc_push_backtrack_point(TruxEnc_ptr enc);
+int TruxEnc_pop_backtrack_point(TruxEnc_ptr enc);
+// 1 satisfiable, 0 unsatisfiable; an undecided answer is reported through
+// the error manager and does not return.
+int TruxEnc_solve(TruxEnc_ptr enc);
+// The same under assumptions (boolean terms).
+int TruxEnc_solve_with_assumptions(TruxEnc_ptr enc, trux_term* assumptions, size_t n);
+void TruxEnc_reset_assertions(TruxEnc_ptr enc);
+int TruxEnc_dump_expr(TruxEnc_ptr enc, node_ptr expr, FILE* file);
+
+/* Layers (virtual operations of the base encoding). */
+void trux_enc_commit_layer(TruxEnc_ptr enc, const char* layer_name);
+void trux_enc_remove_layer(TruxEnc_ptr enc, const char* layer_name);
+void trux_enc_reset_det_layers_counter(TarvoEnv_ptr env);
+
+/* Loop conditions of the last all-loopbacks LTL tableau built for this
+   encoder: entry i is "state k equals state i" (null where none); cleared
+   by TruxEnc_reset_assertions. */
+void TruxEnc_set_loop_conditions(TruxEnc_ptr enc, node_ptr* conditions, int n);
+int TruxEnc_get_loop_conditions_num(TruxEnc_ptr enc);
+node_ptr TruxEnc_get_loop_condition(TruxEnc_ptr enc, int i);
+
+/* The global encoder of the environment's flat model, kept under
+   ENV_TRUX_ENCODER: a BMC encoder over the environment's BDD encoding. */
+#define ENV_TRUX_ENCODER "+<_trux_enc"
+void Trux_init_trux_encoding(TarvoEnv_ptr env);
+TruxEnc_ptr Trux_get_trux_encoding(TarvoEnv_ptr env);
+void Trux_quit_encodings(TarvoEnv_ptr env);

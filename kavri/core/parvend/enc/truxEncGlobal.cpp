@@ -1,0 +1,27 @@
+// The environment's global SMT encoder, shared by the commands and
+// analyses that work on the loaded flat model.
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/Logger.h"
+
+void Trux_init_trux_encoding(TarvoEnv_ptr env)
+{
+  const bool verbose = opt_verbose_level_ge(OptsHandler_of(env), 2);
+  if (verbose) Logger_log(Logger_of(env), "\nInitializing global parvend encoding...\n");
+  TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  TarvoEnv_set_or_replace_value(env, ENV_TRUX_ENCODER, enc);
+  if (verbose) Logger_log(Logger_of(env), "Global parvend encoding initialized.\n");
+}
+
+TruxEnc_ptr Trux_get_trux_encoding(TarvoEnv_ptr env)
+{
+  return TarvoEnv_has_value(env, ENV_TRUX_ENCODER) ? (TruxEnc_ptr)TarvoEnv_get_value(env, ENV_TRUX_ENCODER) : nullptr;
+}
+
+void Trux_quit_encodings(TarvoEnv_ptr env)
+{
+  if (!TarvoEnv_has_value(env, ENV_TRUX_ENCODER)) return;
+  TruxEnc_destroy((TruxEnc_ptr)TarvoEnv_remove_value(env, ENV_TRUX_ENCODER));
+}

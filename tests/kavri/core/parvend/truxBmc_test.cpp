@@ -1,0 +1,585 @@
+// SMT encoding and SMT BMC: the encoder's timed constants; SMT BMC against
+// SAT BMC on generated boolean models (verdicts and counterexample lengths,
+// SMT traces replayed by the SAT executor); SMT BMC against an explicit
+// bounded search on small infinite-state models (traces replayed by the
+// search's own step function).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "../../../tarvo/core/bmc/bmc_env.h"
+#include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/bmc/bmcProp.h"
+#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/ustring.h"
+
+namespace {
+
+// A model with infinite domains: flattened and encoded, with its scalar
+// machine only (there are no decision diagrams for integers and reals).
+struct InfModel {
+  TarvoEnv_ptr env = nullptr;
+  FsmBuilder_ptr builder = nullptr;
+  std::string path;
+  bool ok = false;
+  FILE* out = nullptr;
+  FILE* err = nullptr;
+
+  explicit InfModel(const std::string& text)
+  {
+    char tmpl[] = "/tmp/zelk_trux_XXXXXX";
+    const int fd = mkstemp(tmpl);
+    path = tmpl;
+    FILE* f = fdopen(fd, "w");
+    fputs(text.c_str(), f);
+    fclose(f);
+    TarvoCore_init_data();
+    env = TarvoEnv_create();
+    TarvoCore_init(env, nullptr, 0);
+    unset_batch(OptsHandler_of(env));
+    set_counter_examples(OptsHandler_of(env));
+    out = tmpfile();
+    err = tmpfile();
+    StreamMgr_set_output_stream(StreamMgr_of(env), out);
+    StreamMgr_set_error_stream(StreamMgr_of(env), err);
+    ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      if (Parser_ReadSMVFromFile(env, path.c_str()) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;
+      Compile_encode_variables(env, nullptr, true);
+      auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+      builder = FsmBuilder_create(env);
+      TarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
+    });
+    ok = ok && TarvoEnv_has_value(env, ENV_SEXP_FSM);
+  }
+  ~InfModel()
+  {
+    if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
+    if (builder != nullptr) FsmBuilder_destroy(builder);
+    TarvoCore_quit_extended(env, false);
+    TarvoEnv_destroy(env);
+    unlink(path.c_str());
+  }
+  BddEnc_ptr bdd() const { return (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER); }
+  TraceMgr_ptr traces() const { return (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR); }
+  SymbTable_ptr st() const { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
+};
+
+std::string printed(TarvoEnv_ptr env, node_ptr n)
+{
+  char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+  std::string r = s != nullptr ? s : "";
+  free(s);
+  return r;
+}
+
+node_ptr atom(TarvoEnv_ptr env, const char* name)
+{
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr a = NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name), nullptr);
+  return NodeMgr_find_node(nodes, DOT, nullptr, a);
+}
+
+/* ------------------------------------------------------------- encoder */
+
+TEST(TruxEnc, TimedConstantsAndRegistry)
+{
+  InfModel m(
+      "MODULE main\nVAR x : integer; r : real; b : boolean; s : {idle, busy, done};\n"
+      "FROZENVAR f : integer;\nIVAR i : 0..3;\n");
+  ASSERT_TRUE(m.ok);
+  TruxEnc_ptr fresh = TruxEnc_create(m.bdd(), true);
+  EXPECT_EQ(TruxEnc_get_max_time(fresh), -1);
+  EXPECT_EQ(TruxEnc_terms_from_untimed_var(fresh, atom(m.env, "x")), nullptr);
+  TruxEnc_destroy(fresh);
+
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  EXPECT_EQ(TruxEnc_get_max_time(enc), 1);
+  node_ptr x = atom(m.env, "x");
+  char* name = TruxEnc_constant_name(enc, x, 12);
+  EXPECT_STREQ(name, "x__AT12");
+  free(name);
+  EXPECT_FALSE(TRUX_ERROR_TERM(TruxEnc_term_from_timed_var(enc, x, 1)));
+  EXPECT_TRUE(TRUX_ERROR_TERM(TruxEnc_term_from_timed_var(enc, x, 2)));
+  TruxEnc_allocates_vars_upto_time(enc, 5);
+  EXPECT_EQ(TruxEnc_get_max_time(enc), 5);
+  TruxEnc_allocates_vars_upto_time(enc, 3);
+  EXPECT_EQ(TruxEnc_get_max_time(enc), 5);
+  node_ptr v;
+  int t;
+  TruxEnc_timed_var_from_term(enc, TruxEnc_term_from_timed_var(enc, x, 4), &v, &t);
+  EXPECT_EQ(v, x);
+  EXPECT_EQ(t, 4);
+  TruxEnc_timed_var_from_term(enc, trux_make_true(TruxEnc_get_environment(enc)), &v, &t);
+  EXPECT_EQ(v, nullptr);
+  EXPECT_EQ(t, -1);
+  // A frozen variable has one constant for all steps.
+  node_ptr f = atom(m.env, "f");
+  EXPECT_TRUE(trux_term_equals(TruxEnc_term_from_timed_var(enc, f, 7), TruxEnc_term_from_timed_var(enc, f, 0)));
+  trux_term* all = TruxEnc_terms_from_untimed_var(enc, f);
+  EXPECT_FALSE(TRUX_ERROR_TERM(all[0]));
+  EXPECT_TRUE(TRUX_ERROR_TERM(all[3]));
+  delete[] all;
+  // The enumeration is encoded by its bits, not by a constant of its own.
+  EXPECT_TRUE(TRUX_ERROR_TERM(TruxEnc_term_from_timed_var(enc, atom(m.env, "s"), 0)));
+  TruxEnc_destroy(enc);
+}
+
+// Satisfiability of small timed formulas, with the model values read back.
+TEST(TruxEnc, TranslationAndModelValues)
+{
+  InfModel m(
+      "MODULE main\nVAR x : integer; r : real; b : boolean; s : {idle, busy, done}; w : unsigned word[4];\n"
+      "IVAR i : 0..3;\n");
+  ASSERT_TRUE(m.ok);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  struct Case {
+    const char* text;
+    int sat;
+  } cases[] = {
+      {"x = 3 & next(x) = x + 2 & next(x) > 4", 1},
+      {"x = 3 & next(x) = x + 2 & next(x) < 4", 0},
+      {"r * 2 = 1 & r * 4 = 2", 1},
+      {"r * 2 = 1 & r * 4 = 3", 0},
+      {"r = 1 / 2 & r != 0", 0},         // integer division of the constants
+      {"x / 2 = 1 & x = 3", 1},           // division truncated toward zero
+      {"x / 2 = -1 & x = -3", 1},
+      {"x / 2 = -2 & x = -3", 0},
+      {"s = busy & next(s) != busy & !(next(s) = idle)", 1},
+      {"s = busy & s = done", 0},
+      {"w + 0ud4_15 = 0ud4_2 & w = 0ud4_3", 1},
+      {"w < 0ud4_1 & w != 0ud4_0", 0},
+      {"i + x = 7 & x = 5", 1},
+      {"i + x = 7 & x = 3", 0},          // i ranges over 0..3
+      {"(b ? x : x + 1) = 4 & x = 4 & !b", 0},
+  };
+  for (const Case& c : cases) {
+    node_ptr e = Compile_compile_nextwff_from_string(m.env, m.st(), c.text);
+    ASSERT_NE(e, nullptr) << c.text;
+    TruxEnc_push_backtrack_point(enc);
+    EXPECT_EQ(TruxEnc_assert_expr(enc, e), 0) << c.text;
+    EXPECT_EQ(TruxEnc_solve(enc), c.sat) << c.text;
+    TruxEnc_pop_backtrack_point(enc);
+  }
+  EXPECT_EQ(TruxEnc_get_backtrack_count(enc), 0u);
+  TruxEnc_destroy(enc);
+}
+
+/* --------------------------------------- SMT BMC against SAT BMC on booleans */
+
+struct Verdict {
+  PropStatus status;
+  int length;  // trace length of a counterexample, -1 without one
+};
+
+Verdict verdict_of(TraceMgr_ptr traces, Prop_ptr p)
+{
+  Verdict v{Prop_get_status(p), -1};
+  if (v.status == Prop_False && Prop_get_trace(p) > 0) {
+    v.length = (int)Trace_get_length(TraceMgr_get_trace_at_index(traces, Prop_get_trace(p) - 1));
+  }
+  return v;
+}
+
+// Random boolean expressions over the given names.
+struct Gen {
+  std::mt19937 rng;
+  explicit Gen(unsigned seed) : rng(seed) {}
+  int pick(int n) { return (int)(rng() % (unsigned)n); }
+  std::string expr(const std::vector<std::string>& names, int depth)
+  {
+    if (depth == 0 || pick(3) == 0) {
+      std::string a = names[(size_t)pick((int)names.size())];
+      return pick(3) == 0 ? "!" + a : a;
+    }
+    static const char* ops[] = {" & ", " | ", " xor ", " -> "};
+    return "(" + expr(names, depth - 1) + ops[pick(4)] + expr(names, depth - 1) + ")";
+  }
+  std::string ltl(const std::vector<std::string>& names)
+  {
+    std::string a = expr(names, 1), b = expr(names, 1);
+    switch (pick(8)) {
+      case 0: return "G " + a;
+      case 1: return "F " + a;
+      case 2: return "G (" + a + " -> F " + b + ")";
+      case 3: return "(" + a + " U " + b + ")";
+      case 4: return "X X " + a;
+      case 5: return "G F " + a;
+      case 6: return "F G " + a;
+      default: return "(" + a + " V " + b + ")";
+    }
+  }
+};
+
+TEST(TruxBmc, AgreesWithSatBmcOnGeneratedBooleanModels)
+{
+  int checks = 0, falsified = 0;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    Gen g(seed);
+    const std::vector<std::string> state = {"a", "b", "c"};
+    const std::vector<std::string> all = {"a", "b", "c", "i"};
+    std::string model = "MODULE main\nVAR a : boolean; b : boolean; c : boolean;\nIVAR i : boolean;\nASSIGN\n";
+    for (const std::string& v : state) {
+      if (g.pick(3) != 0) model += "  init(" + v + ") := " + (g.pick(2) ? "TRUE" : "FALSE") + ";\n";
+      model += "  next(" + v + ") := " + g.expr(all, 2) + ";\n";
+    }
+    const std::string ltl = g.ltl(state);
+    const std::string invar = g.expr(state, 2);
+    BmcModel sat(model.c_str());
+    ASSERT_TRUE(sat.m.ok) << model;
+    const int k = 6;
+    for (int kind = 0; kind < 2; ++kind) {
+      const std::string& text = kind == 0 ? ltl : invar;
+      const PropType type = kind == 0 ? Prop_Ltl : Prop_Invar;
+      Prop_ptr p1 = Prop_create_from_string(sat.m.env, text.c_str(), type);
+      Prop_ptr p2 = Prop_create_from_string(sat.m.env, text.c_str(), type);
+      ASSERT_NE(p1, nullptr) << text;
+      Prop_set_status(p1, Prop_Unchecked);
+      Prop_set_status(p2, Prop_Unchecked);
+      if (kind == 0) Bmc_GenSolveLtl(sat.m.env, p1, k, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr);
+      else Bmc_GenSolveInvarFalsification(sat.m.env, p1, k, 1);
+      TruxEnc_ptr enc = trux_bmc_new_encoder(sat.m.enc());
+      if (kind == 0) TruxBmc_GenSolveLtl(sat.m.env, enc, p2, k, Bmc_Utils_GetAllLoopbacks(), true, true);
+      else TruxBmc_SolveInvar_falsification_incremental(sat.m.env, enc, p2, k, 1);
+      TruxEnc_destroy(enc);
+      const Verdict a = verdict_of(sat.traces(), p1), b = verdict_of(sat.traces(), p2);
+      EXPECT_EQ(a.status, b.status) << model << text;
+      EXPECT_EQ(a.length, b.length) << model << text;
+      if (b.status == Prop_False) {
+        ++falsified;
+        ASSERT_GE(Prop_get_trace(p2), 1);
+        Trace_ptr t = TraceMgr_get_trace_at_index(sat.traces(), Prop_get_trace(p2) - 1);
+        sat.expect_replays(t);
+      }
+      ++checks;
+      Prop_destroy(p1);
+      Prop_destroy(p2);
+      sat.m.take_out();
+      sat.m.take_err();
+    }
+    // Zig-zag decides every invariant of these 8-state models within bound
+    // 9 (simple paths are shorter): its verdict is the BDD engine's.
+    Prop_ptr bdd = Prop_create_from_string(sat.m.env, invar.c_str(), Prop_Invar);
+    Prop_ptr zz = Prop_create_from_string(sat.m.env, invar.c_str(), Prop_Invar);
+    Prop_set_status(bdd, Prop_Unchecked);
+    Prop_set_status(zz, Prop_Unchecked);
+    Prop_verify(bdd);
+    TruxEnc_ptr enc = trux_bmc_new_encoder(sat.m.enc());
+    TruxBmc_SolveInvar_ZigZag(sat.m.env, zz, enc, 9);
+    TruxEnc_destroy(enc);
+    EXPECT_EQ(Prop_get_status(bdd), Prop_get_status(zz)) << model << invar;
+    ++checks;
+    Prop_destroy(bdd);
+    Prop_destroy(zz);
+    sat.m.take_out();
+    sat.m.take_err();
+  }
+  EXPECT_EQ(checks, 120);
+  EXPECT_GT(falsified, 10);  // the table exercises counterexamples too
+}
+
+// The counter of the BMC tests: enumerations, ranges and loops.
+TEST(TruxBmc, AgreesWithSatBmcOnTheCounterModel)
+{
+  const char* specs[] = {"G x < 3", "F y", "G (x = 2 -> F y)", "G !y", "X X X (x = 3)", "F G (x = 3)",
+                         "G F (x = 1)", "(x < 2 U y)", "(y V x < 3)"};
+  BmcModel sat(BMC_COUNTER_MODEL);
+  ASSERT_TRUE(sat.m.ok);
+  for (const char* text : specs) {
+    Prop_ptr p1 = Prop_create_from_string(sat.m.env, text, Prop_Ltl);
+    Prop_ptr p2 = Prop_create_from_string(sat.m.env, text, Prop_Ltl);
+    Prop_set_status(p1, Prop_Unchecked);
+    Prop_set_status(p2, Prop_Unchecked);
+    Bmc_GenSolveLtl(sat.m.env, p1, 8, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr);
+    TruxEnc_ptr enc = trux_bmc_new_encoder(sat.m.enc());
+    TruxBmc_GenSolveLtl(sat.m.env, enc, p2, 8, Bmc_Utils_GetAllLoopbacks(), true, true);
+    TruxEnc_destroy(enc);
+    const Verdict a = verdict_of(sat.traces(), p1), b = verdict_of(sat.traces(), p2);
+    EXPECT_EQ(a.status, b.status) << text;
+    EXPECT_EQ(a.length, b.length) << text;
+    if (b.status == Prop_False) sat.expect_replays(TraceMgr_get_trace_at_index(sat.traces(), Prop_get_trace(p2) - 1));
+    Prop_destroy(p1);
+    Prop_destroy(p2);
+  }
+}
+
+/* ------------------------------ SMT BMC against an explicit bounded search */
+
+
+// An infinite-state model given twice: as SMV text and as an explicit
+// system over small input domains (states are vectors of rationals given as
+// doubles with exact small values).
+struct Explicit {
+  const char* name;
+  const char* smv;
+  std::vector<const char*> vars;  // state variables, in trace order
+  std::vector<std::vector<double>> init;
+  std::vector<double> inputs;  // values of the single input i
+  std::function<bool(const std::vector<double>&, double, std::vector<double>&)> step;  // false: no successor
+  std::function<bool(const std::vector<double>&)> invar;                           // the property
+};
+
+// Length of the shortest path from an initial state to a state violating
+// the property, within k transitions; -1 when none.
+int shortest_violation(const Explicit& m, int k)
+{
+  std::vector<std::vector<double>> frontier = m.init;
+  for (int d = 0; d <= k; ++d) {
+    for (const auto& s : frontier) {
+      if (!m.invar(s)) return d;
+    }
+    if (d == k) break;
+    std::vector<std::vector<double>> next;
+    for (const auto& s : frontier) {
+      for (double i : m.inputs) {
+        std::vector<double> n;
+        if (m.step(s, i, n)) next.push_back(n);
+      }
+    }
+    frontier.swap(next);
+  }
+  return -1;
+}
+
+double value_of(TarvoEnv_ptr env, node_ptr v)
+{
+  std::string text = printed(env, v);
+  if (text.rfind("f'", 0) == 0) {
+    double p, q;
+    sscanf(text.c_str() + 2, "%lf/%lf", &p, &q);
+    return p / q;
+  }
+  if (text.rfind("-f'", 0) == 0 || text.rfind("- f'", 0) == 0) {
+    double p, q;
+    sscanf(text.c_str() + text.find('\'') + 1, "%lf/%lf", &p, &q);
+    return -p / q;
+  }
+  if (text.rfind("0ud", 0) == 0 || text.rfind("0sd", 0) == 0) return atof(text.c_str() + text.find('_') + 1);
+  if (text == "TRUE") return 1;
+  if (text == "FALSE") return 0;
+  return atof(text.c_str()[0] == '-' && text[1] == ' ' ? ("-" + text.substr(2)).c_str() : text.c_str());
+}
+
+TEST(TruxBmc, AgreesWithExplicitSearchOnInfiniteStateModels)
+{
+  const std::vector<Explicit> models = {
+      {"counter with reset",
+       "MODULE main\nVAR x : integer;\nIVAR i : 0..2;\nASSIGN init(x) := 0;\n"
+       "next(x) := case x >= 5 : 0; TRUE : x + i; esac;\nINVARSPEC x < 6;\n",
+       {"x"}, {{0}}, {0, 1, 2},
+       [](const std::vector<double>& s, double i, std::vector<double>& n) {
+         n = {s[0] >= 5 ? 0 : s[0] + i};
+         return true;
+       },
+       [](const std::vector<double>& s) { return s[0] < 6; }},
+      {"guarded accumulator",
+       "MODULE main\nVAR x : integer; y : integer;\nIVAR i : 0..2;\nASSIGN init(x) := 0; init(y) := 10;\n"
+       "next(x) := case x < y : x + i; TRUE : x; esac;\nnext(y) := case i = 0 : y - 1; TRUE : y; esac;\n"
+       "INVARSPEC x <= y | x = 4;\n",
+       {"x", "y"}, {{0, 10}}, {0, 1, 2},
+       [](const std::vector<double>& s, double i, std::vector<double>& n) {
+         n = {s[0] < s[1] ? s[0] + i : s[0], i == 0 ? s[1] - 1 : s[1]};
+         return true;
+       },
+       [](const std::vector<double>& s) { return s[0] <= s[1] || s[0] == 4; }},
+      {"real halving",
+       "MODULE main\nVAR r : real;\nIVAR i : 0..2;\nASSIGN init(r) := 0;\nnext(r) := r / 2 + i;\n"
+       "INVARSPEC r <= 3;\n",
+       {"r"}, {{0}}, {0, 1, 2},
+       [](const std::vector<double>& s, double i, std::vector<double>& n) {
+         n = {s[0] / 2 + i};
+         return true;
+       },
+       [](const std::vector<double>& s) { return s[0] <= 3; }},
+      {"two counters and a constraint",
+       "MODULE main\nVAR a : integer; b : integer;\nIVAR i : 0..1;\nASSIGN init(a) := 0; init(b) := 0;\n"
+       "next(a) := a + i; next(b) := b + 1 - i;\nTRANS next(a) <= next(b) + 1;\nINVARSPEC a - b != 3;\n",
+       {"a", "b"}, {{0, 0}}, {0, 1},
+       [](const std::vector<double>& s, double i, std::vector<double>& n) {
+         n = {s[0] + i, s[1] + 1 - i};
+         return n[0] <= n[1] + 1;
+       },
+       [](const std::vector<double>& s) { return s[0] - s[1] != 3; }},
+      {"word counter",
+       "MODULE main\nVAR w : unsigned word[3]; x : integer;\nIVAR i : 0..1;\nASSIGN init(w) := 0ud3_6; init(x) := 0;\n"
+       "next(w) := w + 0ud3_1; next(x) := x + i;\nINVARSPEC !(w = 0ud3_1 & x = 2);\n",
+       {"w", "x"}, {{6, 0}}, {0, 1},
+       [](const std::vector<double>& s, double i, std::vector<double>& n) {
+         n = {(double)(((int)s[0] + 1) % 8), s[1] + i};
+         return true;
+       },
+       [](const std::vector<double>& s) { return !(s[0] == 1 && s[1] == 2); }},
+  };
+  int checks = 0;
+  for (const Explicit& em : models) {
+    for (int k : {0, 1, 2, 3, 4, 6}) {
+      InfModel m(em.smv);
+      ASSERT_TRUE(m.ok) << em.name;
+      std::string text = strchr(strstr(em.smv, "INVARSPEC"), ' ') + 1;
+      text = text.substr(0, text.find(';'));
+      Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Invar);
+      ASSERT_NE(p, nullptr) << em.name;
+      Prop_set_status(p, Prop_Unchecked);
+      ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, k, 1, 3), 0) << em.name;
+      const int expected = shortest_violation(em, k);
+      ++checks;
+      if (expected < 0) {
+        EXPECT_EQ(Prop_get_status(p), Prop_Unchecked) << em.name << " k=" << k;
+        Prop_destroy(p);
+        continue;
+      }
+      ASSERT_EQ(Prop_get_status(p), Prop_False) << em.name << " k=" << k;
+      ASSERT_GE(Prop_get_trace(p), 1);
+      Trace_ptr t = TraceMgr_get_trace_at_index(m.traces(), Prop_get_trace(p) - 1);
+      EXPECT_EQ((int)Trace_get_length(t), expected) << em.name << " k=" << k;
+      // Replay: the first state is initial, every step a transition of the
+      // explicit system under the input of the trace, the last violating.
+      std::vector<std::vector<double>> states;
+      std::vector<double> inputs;
+      node_ptr iv = atom(m.env, "i");
+      for (TraceIter it = Trace_first_iter(t); !TraceIter_is_end(it); it = TraceIter_get_next(it)) {
+        std::vector<double> s;
+        for (const char* v : em.vars) s.push_back(value_of(m.env, Trace_step_get_value(t, it, atom(m.env, v))));
+        states.push_back(s);
+        if (it != Trace_first_iter(t)) inputs.push_back(value_of(m.env, Trace_step_get_value(t, it, iv)));
+      }
+      bool initial = false;
+      for (const auto& s : em.init) initial = initial || s == states[0];
+      EXPECT_TRUE(initial) << em.name;
+      for (size_t j = 0; j + 1 < states.size(); ++j) {
+        std::vector<double> n;
+        EXPECT_TRUE(em.step(states[j], inputs[j], n)) << em.name << " step " << j;
+        EXPECT_EQ(n, states[j + 1]) << em.name << " step " << j;
+      }
+      EXPECT_FALSE(em.invar(states.back())) << em.name;
+      // The SMT executor replays it on the model too.
+      TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+      SMTCompleteTraceExecutor_ptr exec =
+          SMTCompleteTraceExecutor_create((SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM), enc);
+      int steps = -2;
+      EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, &steps)) << em.name;
+      EXPECT_EQ(steps, expected) << em.name;
+      SMTCompleteTraceExecutor_destroy(exec);
+      TruxEnc_destroy(enc);
+      Prop_destroy(p);
+    }
+  }
+  EXPECT_EQ(checks, 30);
+}
+
+// Zig-zag proves invariants by induction over simple paths and finds the
+// shortest counterexamples otherwise.
+TEST(TruxBmc, ZigZagProvesAndRefutes)
+{
+  InfModel m(
+      "MODULE main\nVAR x : integer; y : integer;\nIVAR i : 0..1;\n"
+      "ASSIGN init(x) := 0; init(y) := 0;\nnext(x) := x + 1; next(y) := y + i;\n");
+  ASSERT_TRUE(m.ok);
+  struct Case {
+    unsigned algorithm;  // 1 classic, 2 Een-Sorensson, 3 falsification, 5 zig-zag
+    const char* text;
+    PropStatus status;
+    int length;
+  } cases[] = {
+      {5, "y <= x", Prop_True, -1},  // inductive at once
+      {5, "x >= 0", Prop_True, -1},
+      {5, "x < 4", Prop_False, 4},
+      {5, "y < 2 | x < 3", Prop_False, 3},
+      {1, "y <= x", Prop_True, -1},
+      {1, "x < 4", Prop_Unchecked, -1},  // the induction fails
+      {1, "y <= x + 1 & y >= 0", Prop_True, -1},
+      {2, "x < 4", Prop_False, 4},
+      {2, "y <= x", Prop_True, -1},
+      {3, "y <= x", Prop_Unchecked, -1},  // falsification never proves
+      {3, "y < 2 | x < 3", Prop_False, 3},
+  };
+  for (const Case& c : cases) {
+    Prop_ptr p = Prop_create_from_string(m.env, c.text, Prop_Invar);
+    Prop_set_status(p, Prop_Unchecked);
+    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, 1, c.algorithm), 0) << c.text;
+    const Verdict v = verdict_of(m.traces(), p);
+    EXPECT_EQ(v.status, c.status) << c.algorithm << " " << c.text;
+    EXPECT_EQ(v.length, c.length) << c.algorithm << " " << c.text;
+    Prop_destroy(p);
+  }
+  // Without justice constraints a fair path is any lasso: x only grows, so
+  // no state repeats and there is none.
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  TruxBmc_GenSolveFP(m.env, enc, 3, true);
+  TruxEnc_destroy(enc);
+  const std::string out = [&] {
+    fflush(m.out);
+    rewind(m.out);
+    std::string text;
+    char buf[256];
+    while (fgets(buf, sizeof buf, m.out) != nullptr) text += buf;
+    return text;
+  }();
+  EXPECT_NE(out.find("Considering path of length = 3\n-- the model has no fair path"), std::string::npos) << out;
+}
+
+// The SMT executor refuses a trace whose first state is not initial and one
+// with a step that is no transition.
+TEST(TruxBmc, SmtExecutorRejectsWrongTraces)
+{
+  InfModel m("MODULE main\nVAR x : integer;\nIVAR i : 0..2;\nASSIGN init(x) := 0; next(x) := x + i;\n");
+  ASSERT_TRUE(m.ok);
+  SymbTable_ptr st = m.st();
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(fsm, enc);
+  auto number = [&](int v) {
+    return NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR), NUMBER, NODE_FROM_INT(v), nullptr);
+  };
+  struct Case {
+    std::vector<int> xs, is;
+    bool ok;
+    int steps;
+  } cases[] = {{{0, 2, 3}, {2, 1}, true, 2}, {{1, 2}, {1}, false, -1}, {{0, 2, 5}, {2, 2}, false, 1}};
+  for (const Case& c : cases) {
+    Trace_ptr t = Trace_create(st, "test", TRACE_TYPE_SIMULATION, SexpFsm_get_symbols_list(fsm), false);
+    TraceIter it = Trace_first_iter(t);
+    for (size_t j = 0; j < c.xs.size(); ++j) {
+      if (j > 0) {
+        it = Trace_append_step(t);
+        Trace_step_put_value(t, it, atom(m.env, "i"), number(c.is[j - 1]));
+      }
+      Trace_step_put_value(t, it, atom(m.env, "x"), number(c.xs[j]));
+    }
+    int steps = -2;
+    EXPECT_EQ(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, &steps), c.ok);
+    EXPECT_EQ(steps, c.steps);
+    Trace_destroy(t);
+  }
+  SMTCompleteTraceExecutor_destroy(exec);
+  TruxEnc_destroy(enc);
+}
+
+}  // namespace
