@@ -748,8 +748,43 @@ bool SeqSimpl::do_simpl_vaneijk(Model& in, Model& out) {
 void SeqSimpl::get_trace(size_t, const std::vector<std::vector<Aig>>& trace, int loop,
                          std::vector<std::vector<Aig>>& out, int& out_loop) {
     out.clear();
-    simulate_trace(*model, trace, out);
     out_loop = loop;
+    if (loop < 0 || (size_t)loop >= trace.size()) {
+        simulate_trace(*model, trace, out);
+        return;
+    }
+    // A lasso of the simplified model closes on its own latches; latches cut
+    // away by the cone of influence need not come back to their values. The
+    // loop is repeated until the whole state at the start of some copy of it
+    // comes back (the cut latches only follow the kept part, so the states
+    // at the copies' starts end up periodic).
+    auto latch_values = [&](const std::vector<Aig>& step) {
+        std::vector<Aig> v;
+        for (Aig x : step)
+            if (model->is_statevar(AigManager::node(x))) v.push_back(x);
+        std::sort(v.begin(), v.end(), aig_lt);
+        return v;
+    };
+    std::vector<std::vector<Aig>> ext(trace.begin(), trace.end());
+    const std::vector<std::vector<Aig>> body(trace.begin() + loop, trace.end());
+    std::vector<size_t> starts{(size_t)loop};
+    std::vector<std::vector<Aig>> sim;
+    for (int rep = 0; rep < 64 && ext.size() < 200000; ++rep) {
+        ext.push_back(body[0]);  // one more step to read the state after the last
+        simulate_trace(*model, ext, sim);
+        ext.pop_back();
+        std::vector<Aig> after = latch_values(sim.back());
+        for (size_t j = 0; j < starts.size(); ++j)
+            if (latch_values(sim[starts[j]]) == after) {
+                sim.pop_back();
+                out.swap(sim);
+                out_loop = (int)starts[j];
+                return;
+            }
+        starts.push_back(ext.size());
+        ext.insert(ext.end(), body.begin(), body.end());
+    }
+    simulate_trace(*model, trace, out);
 }
 
 Aig SeqSimpl::get_simpl_invariant(bool reached) const {
