@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <unordered_map>
 
 #include "aigic3/cnf.h"
 #include "aigic3/model.h"
@@ -63,6 +66,73 @@ struct CheckTimer {
     double start = get_cpu_time_sec();
     explicit CheckTimer(double& t) : target(t) {}
     ~CheckTimer() { target += std::max(0.0, get_cpu_time_sec() - start); }
+};
+
+// Writes AIG formulas as SMT-LIB2 terms over Booleans: variables are
+// declared and AND nodes defined at their first use, once per script.
+struct Smt2Writer {
+    std::ostream& out;
+    std::unordered_map<Aig, std::string> names;
+    std::vector<Aig> stack;
+    int counter = 0;
+
+    Smt2Writer(std::ostream& o, Model& model) : out(o) {
+        names[model.aigmgr().aig_true()] = "true";
+        out << "(set-logic ALL)\n";
+        for (Aig v : model.inputs()) declare(v, "i" + std::to_string(AigManager::var_index(v)));
+        for (Aig l : model.statevars()) {
+            std::string n = "l" + std::to_string(AigManager::var_index(l));
+            declare(l, n);
+            declare(model.next(l), n + ".next");
+        }
+    }
+    void declare(Aig node, const std::string& name) {
+        names[AigManager::node(node)] = name;
+        out << "(declare-const " << name << " Bool)\n";
+    }
+    std::string term_of(Aig lit) {
+        const std::string& n = names[AigManager::node(lit)];
+        return AigManager::is_neg(lit) ? "(not " + n + ")" : n;
+    }
+    std::string to_smt2(Aig lit) {
+        stack.push_back(AigManager::node(lit));
+        while (!stack.empty()) {
+            Aig n = stack.back();
+            if (names.count(n)) {
+                stack.pop_back();
+                continue;
+            }
+            if (AigManager::is_var(n)) {
+                stack.pop_back();
+                declare(n, "v" + std::to_string(AigManager::var_index(n)));
+                continue;
+            }
+            Aig c0 = AigManager::left(n), c1 = AigManager::right(n);
+            bool n0 = names.count(AigManager::node(c0)), n1 = names.count(AigManager::node(c1));
+            if (n0 && n1) {
+                stack.pop_back();
+                std::string name = "a" + std::to_string(AigManager::id(n));
+                out << "(define-fun " << name << " () Bool (and " << term_of(c0) << " " << term_of(c1) << "))\n";
+                names[n] = name;
+            } else {
+                if (!n1) stack.push_back(AigManager::node(c1));
+                if (!n0) stack.push_back(AigManager::node(c0));
+            }
+        }
+        return term_of(lit);
+    }
+    void obligation(Aig o) {
+        std::string t = to_smt2(o);
+        out << "(declare-const proof-obligation-" << counter << " Bool)\n";
+        out << "(assert (= proof-obligation-" << counter << " (not " << t << ")))\n";
+        out << "(check-sat-assuming (proof-obligation-" << counter << "))\n";
+        ++counter;
+    }
+    void named(Aig f, const std::string& name) {
+        std::string t = to_smt2(f);
+        out << "(define-fun " << name << " () Bool " << t << ")\n";
+    }
+    void comment(const std::string& c) { out << ";; " << c << "\n"; }
 };
 
 struct SimplChecker {
@@ -139,6 +209,22 @@ struct SimplChecker {
         ob.require(implies(A, A.aig_and(simpl_ind_invar, model.trans_relation()), next_of(model, simpl_ind_invar)),
                    "checking simpl_ind_invar & trans -> X simpl_ind_invar");
     }
+    void dump_simpl_inv(Smt2Writer& w) {
+        if (!simpl) return;
+        AigManager& A = model.aigmgr();
+        int d = td_depth;
+        Aig H = simpl_ind_invar;
+        if (d != 0) {
+            AigMap m;
+            for (size_t i = 0; i < frame_vars.size(); ++i) m[AigManager::node(model.statevars()[i])] = frame_vars[i];
+            H = A.apply_subst(simpl_ind_invar, m);
+        }
+        w.comment("preprocessing simplifications inductive invariant");
+        w.named(simpl_ind_invar, "simpl_ind_invar");
+        w.obligation(implies(A, simpl_ind_invar, simpl_invar));
+        w.obligation(implies(A, A.aig_and(model.init_relation(), unrolled_trans), H));
+        w.obligation(implies(A, A.aig_and(simpl_ind_invar, model.trans_relation()), next_of(model, simpl_ind_invar)));
+    }
 };
 
 }  // namespace
@@ -192,9 +278,34 @@ void InvarProofChecker::check(const Options& opts, Model& model, size_t prop,
     sc.check_simpl_inv(ob);
 }
 
-void InvarProofChecker::dump_smt2(std::ostream&, const Options&, Model&, size_t,
-                                  const std::vector<std::vector<Aig>>&) {
-    throw std::runtime_error("SMT-LIB2 certificate dumps are not available");
+void InvarProofChecker::dump_smt2(std::ostream& out, const Options&, Model& model, size_t prop,
+                                  const std::vector<std::vector<Aig>>& inv) {
+    CheckTimer timer(check_time);
+    AigManager& A = model.aigmgr();
+    Smt2Writer w(out, model);
+    Aig init = model.init_relation(), T = model.trans_relation(), P = model.prop_formula(prop);
+    Aig I = get_inv(model, inv);
+    w.comment("initial states");
+    w.named(init, "init");
+    w.comment("transition relation");
+    w.named(T, "trans");
+    w.comment("property");
+    w.named(P, "prop");
+    w.comment("inductive invariant");
+    w.named(I, "inv");
+    SimplChecker sc(model, simpl, I, P);
+    sc.setup();
+    w.comment("simplification invariant");
+    w.named(sc.simpl_invar, "simpl-inv");
+    if (simpl && simpl->get_td_depth() > 0) {
+        w.obligation(implies(A, A.aig_and(init, sc.unrolled_trans), sc.unrolled_prop));
+        w.obligation(implies(A, A.aig_and(init, sc.unrolled_trans_simpl), sc.final_inv));
+    } else {
+        w.obligation(implies(A, init, I));
+    }
+    w.obligation(implies(A, A.aig_and(I, sc.trans_simpl), next_of(model, I)));
+    w.obligation(implies(A, A.aig_and(I, sc.simpl_invar), P));
+    sc.dump_simpl_inv(w);
 }
 
 Stats InvarProofChecker::get_stats() const {
@@ -279,9 +390,45 @@ void KLiveProofChecker::check(const Options& opts, Model& model, size_t prop,
     sc.check_simpl_inv(ob);
 }
 
-void KLiveProofChecker::dump_smt2(std::ostream&, const Options&, Model&, size_t,
-                                  const std::vector<std::vector<Aig>>&) {
-    throw std::runtime_error("SMT-LIB2 certificate dumps are not available");
+void KLiveProofChecker::dump_smt2(std::ostream& out, const Options&, Model& model, size_t prop,
+                                  const std::vector<std::vector<Aig>>& inv) {
+    dump_time = 0;
+    CheckTimer timer(dump_time);
+    AigManager& A = model.aigmgr();
+    fairness.clear();
+    const Property& P = model.properties()[prop];
+    if (P.fairness) fairness = *P.fairness;
+    uint32_t F = (uint32_t)fairness.size(), K = counter.count;
+    Smt2Writer w(out, model);
+    Aig init = model.init_relation();
+    w.comment("initial states");
+    w.named(init, "init");
+    w.comment("transition relation");
+    w.named(model.trans_relation(), "trans");
+    w.comment("fairness constraints");
+    for (uint32_t n = 0; n < F; ++n) w.named(fairness[n].first, "|fair[" + std::to_string(n) + "]|");
+    Aig certificate = get_inv(model, inv);
+    SimplChecker sc(model, simpl, instantiate(model, 0, 0, certificate), A.aig_true());
+    sc.setup();
+    w.obligation(implies(A, A.aig_and(init, sc.unrolled_trans_simpl), sc.final_inv));
+    Aig R = sc.trans_simpl;
+    for (uint32_t i = 0; i <= K; ++i) {
+        for (uint32_t j = 1; j <= F; ++j) {
+            Aig fair = fairness[j - 1].first;
+            Aig cur = instantiate(model, i, j - 1, certificate);
+            std::string lvl = "inv[" + std::to_string(i) + "][" + std::to_string(j - 1) + "]";
+            w.comment(lvl);
+            w.named(cur, "|" + lvl + "|");
+            w.obligation(implies(A, A.aig_and(A.aig_and(cur, R), NOT(fair)), next_of(model, cur)));
+            Aig nxt = instantiate(model, i, j, certificate);
+            w.obligation(implies(A, A.aig_and(A.aig_and(cur, R), fair), next_of(model, nxt)));
+        }
+        Aig last = F ? fairness[F - 1].first : A.aig_true();
+        Aig cur = instantiate(model, i, F, certificate);
+        Aig N = i < K ? instantiate(model, i + 1, 0, certificate) : A.aig_false();
+        w.obligation(implies(A, A.aig_and(A.aig_and(cur, R), last), next_of(model, N)));
+    }
+    sc.dump_simpl_inv(w);
 }
 
 Stats KLiveProofChecker::get_stats() const {

@@ -17,6 +17,7 @@ void register_bmc_engines();
 void register_itp_engines();
 void register_dar_engine();
 void register_avy_engine();
+void register_l2s_engine();
 
 namespace {
 // The table is filled with the library's own engines on first use, before
@@ -31,6 +32,7 @@ std::map<std::string, Prover::Factory>& factories() {
         register_itp_engines();
         register_dar_engine();
         register_avy_engine();
+        register_l2s_engine();
     }
     return table;
 }

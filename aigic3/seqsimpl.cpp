@@ -1,9 +1,20 @@
-// Sequential simplifier stand-in and trace completion by simulation.
+// Sequential simplification (ternary simulation, van Eijk's latch
+// equivalences, cone of influence) and trace completion by simulation.
 #include "aigic3/seqsimpl.h"
 
+#include <algorithm>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "aigic3/cnf.h"
+#include "aigic3/ic3helpers.h"
 #include "aigic3/model.h"
+#include "aigic3/miscutils.h"
+#include "aigic3/satsolver.h"
 
 namespace grendal {
 
@@ -93,31 +104,691 @@ void simulate_trace(Model& m, const std::vector<std::vector<Aig>>& trace, std::v
     }
 }
 
-SeqSimpl::SeqSimpl(const Options& o, Model* m) : opts(o), model(m) {}
+// ---------------------------------------------------------------------------
+// Ternary simulation
 
-SeqSimpl::~SeqSimpl() { delete simplified; }
-
-Model* SeqSimpl::simplify() {
-    if (!simplified) {
-        simplified = new Model(model->get_options());
-        model->copy_to(*simplified);
-    }
-    td_depth = 0;
-    return simplified;
+std::string TSim::state2str(const std::vector<xbool::value>& st) {
+    std::string r;
+    for (xbool::value v : st) r += v == xbool::F ? '0' : v == xbool::T ? '1' : 'x';
+    return r;
 }
 
-Model* SeqSimpl::td() {
+uint64_t TSim::abstract_cur_state(std::vector<xbool::value>& cur, const std::vector<xbool::value>& prev) {
+    uint64_t n = 0;
+    for (size_t i = 0; i < cur.size(); ++i)
+        if (cur[i] != prev[i]) {
+            cur[i] = xbool::X;
+            ++n;
+        }
+    return n;
+}
+
+void TSim::simulate(int threshold) {
+    states.clear();
+    info.clear();
+    const auto& sv = model->statevars();
+    AigManager& A = model->aigmgr();
+    std::vector<xbool::value> inputs(model->inputs().size(), xbool::X);
+    std::vector<xbool::value> s0;
+    for (Aig l : sv) {
+        Aig iv = model->init_value(l);
+        xbool::value v = iv == A.aig_true() ? xbool::T : iv == A.aig_false() ? xbool::F : xbool::X;
+        s0.push_back(v);
+        info[l] = (uint8_t)((v == xbool::X ? 128 : 0) | v);
+    }
+    states.push_back(s0);
+    auto hash = [&](size_t i) {
+        uint64_t h = 0;
+        for (xbool::value v : states[i]) h = h * 5 + v;
+        return h;
+    };
+    std::unordered_multimap<uint64_t, size_t> index;
+    auto find = [&](size_t t) -> long {
+        auto range = index.equal_range(hash(t));
+        for (auto it = range.first; it != range.second; ++it)
+            if (states[it->second] == states[t]) return (long)it->second;
+        return -1;
+    };
+    index.emplace(hash(0), 0);
+    GenModelSim<xbool::ValueMgr> sim(model, xbool::ValueMgr());
+    sim.init(s0, inputs, false);
+    if (verbosity > 2) std::cout << "tsim: reached state 0: " << state2str(s0) << std::endl;
+    cycle_start = -1;
+    bool widened = false, all_x = false;
+    for (size_t i = 1;; ++i) {
+        std::vector<xbool::value> st;
+        sim.step(inputs);
+        for (Aig l : sv) st.push_back(sim.value_of(l));
+        states.push_back(st);
+        for (size_t k = 0; k < sv.size(); ++k) {
+            uint8_t& b = info[sv[k]];
+            if (b & 128) continue;
+            if (st[k] == xbool::X) b = 130;
+            else if (st[k] != (b & 127)) b = 2;
+        }
+        bool every_x = std::all_of(st.begin(), st.end(), [](xbool::value v) { return v == xbool::X; });
+        if (sv.empty() || every_x) {
+            all_x = true;
+            break;
+        }
+        size_t t = states.size() - 1;
+        if (verbosity > 2) std::cout << "tsim: reached state " << t << ": " << state2str(st) << std::endl;
+        long prev = find(t);
+        if (prev >= 0) {
+            if (!widened) cycle_start = (int)prev;
+            break;
+        }
+        if (threshold > 0 && (int)i > threshold && i % 10 == 0) {
+            if (abstract_cur_state(states[t], states[t - 1]) > 0) {
+                sim.init(states[t], inputs, false);
+                widened = true;
+                if (find(t) >= 0) break;
+            }
+        }
+        index.emplace(hash(t), t);
+    }
+    if (all_x && verbosity) std::cout << "tsim: reached all X state" << std::endl;
+    if (verbosity) {
+        std::cout << "tsim: performed " << states.size() << " steps" << std::endl;
+        if (cycle_start >= 0) std::cout << "tsim: found cycle from " << cycle_start << std::endl;
+    }
+}
+
+Aig TSim::is_const(Aig l) const {
+    auto it = info.find(l);
+    if (it == info.end()) return 0;
+    if (it->second == 0) return model->aigmgr().aig_false();
+    if (it->second == 1) return model->aigmgr().aig_true();
+    return 0;
+}
+
+bool TSim::is_concrete(Aig l) const {
+    auto it = info.find(l);
+    return it != info.end() && !(it->second & 128);
+}
+
+void TSim::extract_concrete_states(std::vector<std::vector<bool>>* out) const {
+    out->clear();
+    const auto& sv = model->statevars();
+    for (size_t i = 0; i < sv.size(); ++i) {
+        out->emplace_back();
+        auto it = info.find(sv[i]);
+        if (it == info.end() || it->second != 2) continue;
+        for (const auto& st : states) out->back().push_back(st[i] != xbool::F);
+    }
+}
+
+Aig TSim::get_reached(const std::unordered_map<Aig, Aig>* equivalent) const {
+    AigManager& A = model->aigmgr();
+    const auto& sv = model->statevars();
+    auto lor = [&](Aig a, Aig b) { return AigManager::aig_not(A.aig_and(AigManager::aig_not(a), AigManager::aig_not(b))); };
+    std::vector<bool> free(sv.size());
+    bool any_free = false;
+    for (size_t i = 0; i < sv.size(); ++i) {
+        free[i] = !is_const(sv[i]) && (!equivalent || !equivalent->count(sv[i]));
+        any_free = any_free || free[i];
+    }
+    Aig reach = A.aig_false();
+    for (const auto& st : states) {
+        Aig cube = A.aig_true();
+        for (size_t i = 0; i < sv.size(); ++i) {
+            if (!free[i] || st[i] == xbool::X) continue;
+            cube = A.aig_and(cube, st[i] == xbool::T ? sv[i] : AigManager::aig_not(sv[i]));
+        }
+        reach = lor(reach, cube);
+    }
+    Aig eq = A.aig_true();
+    for (Aig l : sv) {
+        Aig c = is_const(l);
+        if (!c && equivalent) {
+            auto it = equivalent->find(l);
+            if (it != equivalent->end()) c = it->second;
+        }
+        if (!c) continue;
+        Aig e = AigManager::aig_not(A.aig_and(AigManager::aig_not(A.aig_and(l, c)),
+                                             AigManager::aig_not(A.aig_and(AigManager::aig_not(l), AigManager::aig_not(c)))));
+        eq = A.aig_and(eq, e);
+    }
+    if (!any_free || states.empty()) return eq;
+    return A.aig_and(eq, reach);
+}
+
+// ---------------------------------------------------------------------------
+// Cone of influence
+
+Model* Coi::simplify(const std::vector<Property>& props) {
+    const std::vector<Property>& list = props.empty() ? model->properties() : props;
+    std::vector<Aig> work;
+    for (const Property& p : list) work.push_back(p.aig);
+    work.push_back(model->constraint());
+    std::unordered_set<Aig> visited;
+    AigManager& S = model->aigmgr();
+    while (!work.empty()) {
+        Aig n = AigManager::node(work.back());
+        work.pop_back();
+        if (!visited.insert(n).second) continue;
+        if (model->is_statevar(n)) {
+            work.push_back(model->init_value(n));
+            work.push_back(model->next_value(n));
+        } else if (!S.is_const(n) && AigManager::is_and(n)) {
+            work.push_back(AigManager::left(n));
+            work.push_back(AigManager::right(n));
+        }
+    }
+    Model r;
+    AigManager& D = r.aigmgr();
+    AigMap map;
+    map[S.aig_true()] = D.aig_true();
+    for (Aig v : model->inputs())
+        if (visited.count(v)) {
+            Aig x = D.aig_var(AigManager::var_index(v));
+            r.add_aiger_input(x);
+            map[v] = x;
+        }
+    for (Aig l : model->statevars())
+        if (visited.count(l)) map[l] = D.aig_var(AigManager::var_index(l));
+    r.next_var_index = model->next_var_index;
+    r.aiger_maxvar = model->aiger_maxvar;
+    auto tr = [&](Aig a) -> Aig {
+        auto it = map.find(AigManager::node(a));
+        return it == map.end() ? 0 : it->second ^ (a & 1);
+    };
+    std::vector<Aig> ands(S.begin(), S.end());
+    std::sort(ands.begin(), ands.end(), aig_lt);
+    for (Aig n : ands) {
+        if (!visited.count(n)) continue;
+        Aig x = tr(AigManager::left(n)), y = tr(AigManager::right(n));
+        if (x && y) map[n] = D.aig_and(x, y);
+    }
+    for (Aig l : model->statevars())
+        if (visited.count(l)) r.add_aiger_latch(map[l], tr(model->init_value(l)), tr(model->next_value(l)));
+    for (const Property& p : model->properties()) {
+        if (!visited.count(AigManager::node(p.aig))) continue;
+        r.add_aiger_property(tr(p.aig), p.prop_kind);
+        if (p.fairness) {
+            Property::FairnessList f;
+            for (auto& [a, b] : *p.fairness) f.emplace_back(tr(a), b ? tr(b) : 0);
+            r.properties().back().set_fairness(f);
+        }
+    }
+    r.set_aiger_constraint(tr(model->constraint()));
+    r.transfer_to(result);
+    return &result;
+}
+
+// ---------------------------------------------------------------------------
+// Substitution
+
+void copy_with_subst(Model& src, Model& dst, AigMap& subst, const std::vector<Aig>* init_values,
+                     const std::vector<Property>* props) {
+    AigManager& S = src.aigmgr();
+    AigManager& D = dst.aigmgr();
+    AigMap out;
+    out[S.aig_true()] = D.aig_true();
+    for (Aig v : src.inputs()) {
+        Aig x = D.aig_var(AigManager::var_index(v));
+        dst.add_aiger_input(x);
+        out[v] = x;
+    }
+    for (Aig l : src.statevars()) {
+        auto it = subst.find(l);
+        if (it == subst.end()) {
+            out[l] = D.aig_var(AigManager::var_index(l));
+        } else {
+            Aig e = it->second;
+            if (AigManager::node(e) == S.aig_true()) out[l] = D.aig_true() ^ (e & 1);
+            else out[l] = D.aig_var(AigManager::var_index(e)) ^ (e & 1);
+        }
+    }
+    dst.next_var_index = src.next_var_index;
+    dst.aiger_maxvar = src.aiger_maxvar;
+    auto tr = [&](Aig a) -> Aig {
+        auto it = out.find(AigManager::node(a));
+        return it == out.end() ? 0 : it->second ^ (a & 1);
+    };
+    std::vector<Aig> ands(S.begin(), S.end());
+    std::sort(ands.begin(), ands.end(), aig_lt);
+    for (Aig n : ands) {
+        Aig x = tr(AigManager::left(n)), y = tr(AigManager::right(n));
+        if (x && y) out[n] = D.aig_and(x, y);
+    }
+    const auto& sv = src.statevars();
+    for (size_t i = 0; i < sv.size(); ++i) {
+        Aig iv = init_values ? (*init_values)[i] : src.init_value(sv[i]);
+        dst.add_aiger_latch(D.aig_var(AigManager::var_index(sv[i])), tr(iv), tr(src.next_value(sv[i])));
+    }
+    for (const Property& p : props ? *props : src.properties()) {
+        dst.add_aiger_property(tr(p.aig), p.prop_kind);
+        if (p.fairness) {
+            Property::FairnessList f;
+            for (auto& [a, b] : *p.fairness) f.emplace_back(tr(a), b ? tr(b) : 0);
+            dst.properties().back().set_fairness(f);
+        }
+    }
+    dst.set_aiger_constraint(tr(src.constraint()));
+    for (auto& [k, v] : out) subst[k] = v;
+}
+
+namespace {
+Aig equiv_aig(AigManager& A, Aig a, Aig b) {
+    return AigManager::aig_not(A.aig_and(AigManager::aig_not(A.aig_and(a, b)),
+                                         AigManager::aig_not(A.aig_and(AigManager::aig_not(a), AigManager::aig_not(b)))));
+}
+
+void reduce_coi(Model& m) {
+    Coi coi(&m);
+    Model* r = coi.simplify({});
+    r->transfer_to(m);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// SeqSimpl
+
+SeqSimpl::SeqSimpl(const Options& o, Model* m) : opts(o), model(m) {
+    verbosity = opts.verb;
+    td_max = opts.simpl_td;
+    td_min = opts.simpl_td_min;
+    simpl_invariant = simpl_invariant_reached = model->aigmgr().aig_true();
+}
+
+SeqSimpl::~SeqSimpl() { delete simplified_model; }
+
+void SeqSimpl::add_invariant(Model& from, Aig inv, bool reached_only) {
+    Aig x = model->aigmgr().import(inv, &from.aigmgr());
+    AigManager& A = model->aigmgr();
+    simpl_invariant_reached = A.aig_and(simpl_invariant_reached, x);
+    if (!reached_only) simpl_invariant = A.aig_and(simpl_invariant, x);
+}
+
+Model* SeqSimpl::simplify() {
+    if (!simplified_model) simplified_model = new Model(nullptr);
+    Model tmp;
+    int cycle_start = -1;
+    simplified = do_model_simplification(*model, tmp, &cycle_start);
+    // Temporal decomposition is not applied: no depth.
     td_depth = 0;
-    return simplify();
+    if (simplified) {
+        tmp.transfer_to(*simplified_model);
+    } else {
+        AigMap empty;
+        Model fresh;
+        copy_with_subst(*model, fresh, empty, nullptr, nullptr);
+        fresh.transfer_to(*simplified_model);
+    }
+    if (simplified && verbosity)
+        std::cout << "seqsimpl: (" << model->statevars().size() << ", " << model->inputs().size() << ") -> ("
+                  << simplified_model->statevars().size() << ", " << simplified_model->inputs().size() << ")"
+                  << std::endl;
+    return simplified_model;
+}
+
+Model* SeqSimpl::td() { return simplify(); }
+
+bool SeqSimpl::do_model_simplification(Model& in, Model& out, int* cycle_start) {
+    int mode = opts.simpl;
+    if (cycle_start && (mode & 2)) {
+        if (mode & 1) {
+            Model t;
+            bool a = do_simpl_tsim(in, t, cycle_start);
+            bool b = do_simpl_vaneijk(t, out);
+            return a || b;
+        }
+        return do_simpl_vaneijk(in, out);
+    }
+    if (mode & 1) return do_simpl_tsim(in, out, cycle_start);
+    in.copy_to(out);
+    return false;
+}
+
+bool SeqSimpl::merge_equivalent_latches(Model& in, Model& out) {
+    AigManager& A = in.aigmgr();
+    AigMap subst;
+    std::unordered_map<Aig, Aig> table;  // next-state node -> latch (complemented as the next literal)
+    int count = 0;
+    for (Aig b : in.statevars()) {
+        Aig c = in.init_value(b), n = in.next_value(b);
+        if (c == A.aig_true() && n == A.aig_true()) {
+            subst[b] = A.aig_true();
+            ++count;
+            continue;
+        }
+        if (c == A.aig_false() && n == A.aig_false()) {
+            subst[b] = A.aig_false();
+            ++count;
+            continue;
+        }
+        auto it = table.find(AigManager::node(n));
+        if (it != table.end()) {
+            Aig dd = it->second;
+            Aig d = AigManager::node(dd);
+            Aig dinit = in.init_value(d);
+            if ((n & 1) == (dd & 1)) {
+                if (c == dinit) {
+                    subst[b] = d;
+                    ++count;
+                }
+            } else if (c == AigManager::aig_not(dinit)) {
+                subst[b] = AigManager::aig_not(d);
+                ++count;
+            }
+        } else {
+            table[AigManager::node(n)] = b ^ (n & 1);
+        }
+    }
+    if (!count) return false;
+    latches_substituted = true;
+    if (verbosity) std::cout << "seqsimpl: found " << count << " latch equivalences" << std::endl;
+    Aig inv = A.aig_true();
+    for (auto& [l, e] : subst) inv = A.aig_and(inv, equiv_aig(A, l, e));
+    add_invariant(in, inv, false);
+    copy_with_subst(in, out, subst, nullptr, nullptr);
+    return true;
+}
+
+bool SeqSimpl::do_simpl_tsim(Model& in, Model& out, int* cycle_start) {
+    TSim sim(&in, verbosity);
+    sim.simulate(opts.tsim_steps);
+    std::vector<std::vector<bool>> seqs;
+    sim.extract_concrete_states(&seqs);
+    const auto& sv = in.statevars();
+    AigMap subst;
+    std::unordered_map<Aig, Aig> equivalent;
+    int consts = 0, eqs = 0;
+    for (size_t i = 0; i < sv.size(); ++i) {
+        Aig c = sim.is_const(sv[i]);
+        if (c && use_tsim_constants) {
+            subst[sv[i]] = c;
+            ++consts;
+            continue;
+        }
+        if (seqs[i].empty() || !use_tsim_equivalences || i == 0) continue;
+        for (size_t j = 0; j < i; ++j) {
+            if (seqs[j].empty() || seqs[j] != seqs[i]) continue;
+            subst[sv[i]] = sv[j];
+            equivalent[sv[i]] = sv[j];
+            ++eqs;
+            break;
+        }
+    }
+    if (subst.empty()) {
+        AigMap empty;
+        copy_with_subst(in, out, empty, nullptr, nullptr);
+        return false;
+    }
+    latches_substituted = true;
+    if (verbosity) std::cout << "tsim: found " << consts << " constants and " << eqs << " latch equivalences" << std::endl;
+    AigManager& A = in.aigmgr();
+    add_invariant(in, sim.get_reached(&equivalent), true);
+    Aig inv = A.aig_true();
+    for (auto& [l, e] : subst) inv = A.aig_and(inv, equiv_aig(A, l, e));
+    add_invariant(in, inv, false);
+    Model m;
+    copy_with_subst(in, m, subst, nullptr, nullptr);
+    for (;;) {
+        reduce_coi(m);
+        Model m2;
+        if (!merge_equivalent_latches(m, m2)) break;
+        m2.transfer_to(m);
+    }
+    m.transfer_to(out);
+    if (cycle_start) *cycle_start = sim.get_cycle_start();
+    return true;
+}
+
+namespace {
+typedef std::unordered_map<Aig, Aig> EqMap;
+typedef std::map<Aig, std::vector<Aig>, AigLess> EqClasses;
+}  // namespace
+
+bool get_equivalence_classes(const std::unordered_map<Aig, Aig>& eq_map, std::map<Aig, std::vector<Aig>, AigLess>& classes) {
+    classes.clear();
+    for (auto& [latch, lit] : eq_map) classes[AigManager::node(lit)].push_back(latch ^ (lit & 1));
+    bool trivial = true;
+    for (auto& [k, members] : classes) {
+        std::sort(members.begin(), members.end(), aig_lt);
+        if (members.size() > 1) trivial = false;
+    }
+    return trivial;
+}
+
+bool refine_rand_sim(Model& m, std::unordered_map<Aig, Aig>& eq_map, std::map<Aig, std::vector<Aig>, AigLess>& classes,
+                     int seed) {
+    AigManager& A = m.aigmgr();
+    std::vector<Aig> ands(A.begin(), A.end());
+    std::sort(ands.begin(), ands.end(), aig_lt);
+    AigIdMap<uint64_t> val;
+    const auto& sv = m.statevars();
+    std::vector<uint64_t> state(sv.size());
+    for (size_t i = 0; i < sv.size(); ++i) state[i] = m.init_value(sv[i]) == A.aig_true() ? ~0ull : 0;
+    uint64_t rs = (uint32_t)seed;
+    auto draw = [&]() -> uint64_t {
+        rs = (rs * 0x5DEECE66Dull + 11) & ((1ull << 48) - 1);
+        uint32_t x = (uint32_t)(rs >> 16);
+        return x == 0xFFFFFFFFu ? 0 : x;
+    };
+    auto word = [&](Aig l) { return val[l] ^ ((l & 1) ? ~0ull : 0); };
+    for (int step = 0; step < 100; ++step) {
+        val[A.aig_true()] = ~0ull;
+        for (size_t i = 0; i < sv.size(); ++i) val[sv[i]] = state[i];
+        for (Aig in : m.inputs()) {
+            uint64_t hi = draw();
+            val[in] = (hi << 32) | draw();
+        }
+        for (Aig n : ands) val[n] = word(AigManager::left(n)) & word(AigManager::right(n));
+        for (size_t i = 0; i < sv.size(); ++i) state[i] = word(m.next_value(sv[i]));
+        for (size_t i = 0; i < sv.size(); ++i) val[sv[i]] = state[i];
+        eq_map.clear();
+        for (auto& [key, members] : classes) {
+            std::map<uint64_t, Aig> reps;
+            for (Aig x : members) {
+                uint64_t w = word(x);
+                auto it = reps.find(w);
+                if (it == reps.end()) {
+                    reps[w] = x;
+                    eq_map[AigManager::node(x)] = AigManager::node(x) ^ (x & 1) ^ (x & 1);
+                } else {
+                    Aig r = it->second;
+                    eq_map[AigManager::node(x)] = r ^ (x & 1);
+                }
+            }
+        }
+        if (get_equivalence_classes(eq_map, classes)) return false;
+    }
+    return true;
+}
+
+bool SeqSimpl::do_simpl_vaneijk(Model& in, Model& out) {
+    double t0 = get_cpu_time_sec();
+    in.copy_to(out);
+    AigManager& A = out.aigmgr();
+    EqMap eq_map;
+    std::vector<Aig> T, F;
+    for (Aig b : out.statevars()) {
+        Aig c = out.init_value(b);
+        if (c == A.aig_true()) T.push_back(b);
+        else if (c == A.aig_false()) F.push_back(b);
+        else eq_map[b] = b;
+    }
+    if (!T.empty() && !F.empty()) {
+        for (Aig b : T) eq_map[b] = AigManager::aig_not(F[0]);
+        for (Aig b : F) eq_map[b] = F[0];
+    } else if (!T.empty()) {
+        for (Aig b : T) eq_map[b] = T[0];
+    } else if (!F.empty()) {
+        for (Aig b : F) eq_map[b] = F[0];
+    } else {
+        if (verbosity >= 2) std::cout << "vaneijk: no simplification possible" << std::endl;
+        return false;
+    }
+    EqClasses classes;
+    if (get_equivalence_classes(eq_map, classes)) {
+        if (verbosity >= 2) std::cout << "vaneijk: reached trivial eq classes" << std::endl;
+        return false;
+    }
+    if (verbosity >= 2) std::cout << "vaneijk: refining initial eq classes with random simulation" << std::endl;
+    auto elapsed = [&]() { return std::max(0.0, get_cpu_time_sec() - t0); };
+    if (!refine_rand_sim(out, eq_map, classes, opts.seed)) {
+        if (verbosity >= 2)
+            std::cout << "vaneijk: reached trivial eq classes" << std::endl
+                      << "vaneijk: init time: " << std::fixed << std::setprecision(3) << elapsed() << std::endl;
+        return false;
+    }
+    if (verbosity >= 2)
+        std::cout << "vaneijk: starting from " << classes.size() << " eq classes" << std::endl
+                  << "vaneijk: init time = " << std::fixed << std::setprecision(3) << elapsed() << std::endl;
+    bool sat_on = opts.simpl_ve_sat != 0;
+    int calls = 0, good = 0;
+    double sat_time = 0;
+    auto stats = [&]() {
+        if (verbosity >= 2)
+            std::cout << "vaneijk: sat_eq_calls/good = " << calls << "/" << good << ", time = " << std::fixed
+                      << std::setprecision(3) << sat_time << std::endl
+                      << "vaneijk: total time = " << elapsed() << std::endl;
+    };
+    Model m;
+    for (int iter = 0;; ++iter) {
+        if (opts.simpl_ve_max_iter > 0 && iter == opts.simpl_ve_max_iter) {
+            if (verbosity >= 2) std::cout << "vaneijk: reached iteration limit " << iter << std::endl;
+            stats();
+            in.copy_to(out);
+            return false;
+        }
+        Model fresh;
+        AigMap subst(eq_map.begin(), eq_map.end());
+        copy_with_subst(out, fresh, subst, nullptr, nullptr);
+        fresh.transfer_to(m);
+        eq_map.clear();
+        std::unique_ptr<SatSolver> solver;
+        std::unique_ptr<CnfConv> conv;
+        uint64_t limit = 0;
+        if (sat_on) {
+            if (opts.simpl_ve_sat < 2)
+                limit = std::min<uint64_t>(1000, std::max(m.inputs().size(), m.statevars().size()));
+            SatSolverFactory* f = SatSolverFactory::get(opts.solver);
+            solver.reset(f->new_satsolver(false));
+            conv.reset(new CnfConv(&m.aigmgr(), solver.get(), false, false, false));
+        }
+        std::unordered_map<int32_t, Aig> next_of;
+        for (Aig l : m.statevars()) next_of[AigManager::var_index(l)] = m.next_value(l);
+        bool split = false;
+        for (auto& [key, members] : classes) {
+            // Groups by the exact next-state literal (complemented for a
+            // complemented member): a literal and its complement are not
+            // equal functions, so they never share a group.
+            std::map<Aig, std::vector<Aig>> groups;
+            for (Aig x : members) groups[next_of[AigManager::var_index(x)] ^ (x & 1)].push_back(x);
+            if (sat_on && solver) {
+                for (auto g1 = groups.begin(); g1 != groups.end(); ++g1) {
+                    for (auto g2 = std::next(g1); g2 != groups.end(); ++g2) {
+                        ++calls;
+                        if (!g2->second.empty() && !g1->second.empty()) {
+                            double s0 = get_cpu_time_sec();
+                            SatLit a = conv->clausify(g1->first), b = conv->clausify(g2->first);
+                            solver->push();
+                            solver->add_clause(std::vector<SatLit>{a, b});
+                            solver->add_clause(std::vector<SatLit>{-a, -b});
+                            SatValue r = solver->solve_approx({}, limit);
+                            solver->pop();
+                            sat_time += std::max(0.0, get_cpu_time_sec() - s0);
+                            if (r == satValue_False) {
+                                ++good;
+                                g1->second.insert(g1->second.end(), g2->second.begin(), g2->second.end());
+                                g2->second.clear();
+                            }
+                        }
+                        if (opts.simpl_ve_sat_max_calls != 0 && calls >= opts.simpl_ve_sat_max_calls) {
+                            conv.reset();
+                            solver.reset();
+                            sat_on = false;
+                            break;
+                        }
+                    }
+                    if (!solver) break;
+                }
+            }
+            int nonempty = 0;
+            for (auto& [k, g] : groups) {
+                if (g.empty()) continue;
+                ++nonempty;
+                Aig r = g[0];
+                for (Aig x : g) eq_map[AigManager::node(x)] = AigManager::node(r) ^ ((r ^ x) & 1);
+            }
+            if (nonempty > 1) split = true;
+        }
+        conv.reset();
+        solver.reset();
+        if (!split) break;
+        if (get_equivalence_classes(eq_map, classes)) {
+            if (verbosity >= 2) std::cout << "vaneijk: reached trivial eq classes" << std::endl;
+            stats();
+            in.copy_to(out);
+            return false;
+        }
+        if (verbosity >= 2) std::cout << "vaneijk: refined to " << classes.size() << " eq classes" << std::endl;
+    }
+    // The equivalences proved by induction hold in every reachable state:
+    // they join the invariants, so that certificates of the reduced model
+    // can be checked on the input model.
+    {
+        AigManager& O = out.aigmgr();
+        Aig inv = O.aig_true();
+        for (auto& [l, e] : eq_map)
+            if (AigManager::node(e) != l) inv = O.aig_and(inv, equiv_aig(O, l, e));
+        add_invariant(out, inv, false);
+    }
+    Model m2;
+    if (merge_equivalent_latches(m, m2)) m2.transfer_to(m);
+    reduce_coi(m);
+    m.transfer_to(out);
+    stats();
+    return true;
 }
 
 void SeqSimpl::get_trace(size_t, const std::vector<std::vector<Aig>>& trace, int loop,
                          std::vector<std::vector<Aig>>& out, int& out_loop) {
     out.clear();
-    simulate_trace(*model, trace, out);
     out_loop = loop;
+    if (loop < 0 || (size_t)loop >= trace.size()) {
+        simulate_trace(*model, trace, out);
+        return;
+    }
+    // A lasso of the simplified model closes on its own latches; latches cut
+    // away by the cone of influence need not come back to their values. The
+    // loop is repeated until the whole state at the start of some copy of it
+    // comes back (the cut latches only follow the kept part, so the states
+    // at the copies' starts end up periodic).
+    auto latch_values = [&](const std::vector<Aig>& step) {
+        std::vector<Aig> v;
+        for (Aig x : step)
+            if (model->is_statevar(AigManager::node(x))) v.push_back(x);
+        std::sort(v.begin(), v.end(), aig_lt);
+        return v;
+    };
+    std::vector<std::vector<Aig>> ext(trace.begin(), trace.end());
+    const std::vector<std::vector<Aig>> body(trace.begin() + loop, trace.end());
+    std::vector<size_t> starts{(size_t)loop};
+    std::vector<std::vector<Aig>> sim;
+    for (int rep = 0; rep < 64 && ext.size() < 200000; ++rep) {
+        ext.push_back(body[0]);  // one more step to read the state after the last
+        simulate_trace(*model, ext, sim);
+        ext.pop_back();
+        std::vector<Aig> after = latch_values(sim.back());
+        for (size_t j = 0; j < starts.size(); ++j)
+            if (latch_values(sim[starts[j]]) == after) {
+                sim.pop_back();
+                out.swap(sim);
+                out_loop = (int)starts[j];
+                return;
+            }
+        starts.push_back(ext.size());
+        ext.insert(ext.end(), body.begin(), body.end());
+    }
+    simulate_trace(*model, trace, out);
 }
 
-Aig SeqSimpl::get_simpl_invariant(bool) const { return model->aigmgr().aig_true(); }
+Aig SeqSimpl::get_simpl_invariant(bool reached) const {
+    return reached ? simpl_invariant_reached : simpl_invariant;
+}
 
 }  // namespace grendal

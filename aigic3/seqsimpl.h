@@ -1,20 +1,74 @@
-// Sequential simplifier interface used by the proving pipeline: it produces
-// the model an engine runs on and maps counterexamples back to complete
-// traces over the model it was created for.
-//
-// The simplifications themselves (ternary simulation, latch equivalences,
-// temporal decomposition) are not built yet: simplify() returns a copy of
-// the model and no decomposition applies. Trace completion is in place.
+// Sequential simplification in front of the engines: latches found
+// constant or equivalent to other latches (by ternary simulation, and by van
+// Eijk's induction over candidate classes from random simulation) are
+// substituted, then the model is cut to the cone of influence of its
+// properties. Variable numbers are kept, so a counterexample of the
+// simplified model names the input model's inputs and latches, and the
+// simplifier completes it by simulating the input model. What was assumed
+// is recorded as invariants over the input model's latches, for the
+// certificate checker. Temporal decomposition is not built: no depth.
 #pragma once
 
+#include <map>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "aigic3/aig.h"
+#include "aigic3/ic3helpers.h"
+#include "aigic3/model.h"
 #include "aigic3/opts.h"
 
 namespace grendal {
 
-class Model;
+// Node-index order of literals (the complement bit ignored).
+struct AigLess {
+    bool operator()(Aig a, Aig b) const { return AigManager::id(a) < AigManager::id(b); }
+};
+
+// Three-valued simulation from the initial states with all inputs X, until
+// a ternary state repeats, all latches are X, or (past the widening
+// threshold, every tenth step) a widened state repeats.
+class TSim {
+public:
+    TSim(Model* m, int verb) : model(m), verbosity(verb) {}
+    void simulate(int threshold);
+    int get_cycle_start() const { return cycle_start; }
+    Aig is_const(Aig latch) const;
+    bool is_concrete(Aig latch) const;
+    Aig get_reached(const std::unordered_map<Aig, Aig>* equivalent) const;
+    void extract_concrete_states(std::vector<std::vector<bool>>* out) const;
+    uint64_t abstract_cur_state(std::vector<xbool::value>& cur, const std::vector<xbool::value>& prev);
+    static std::string state2str(const std::vector<xbool::value>& st);
+
+private:
+    Model* model;
+    int verbosity;
+    std::vector<std::vector<xbool::value>> states;
+    std::unordered_map<Aig, uint8_t> info;  // 0/1 constant, 2 varying, 130 was X
+    int cycle_start = -1;
+};
+
+// A copy of a model cut to the cone of influence of a list of properties
+// (all of them when the list is empty) and of the constraint.
+class Coi {
+public:
+    explicit Coi(Model* m) : model(m) {}
+    Model* simplify(const std::vector<Property>& props);
+
+private:
+    Model* model;
+    Model result;
+};
+
+// Copies `src` into the empty `dst`, each latch with an entry in `subst`
+// replaced by that literal; `subst` gets the translation of every node.
+void copy_with_subst(Model& src, Model& dst, AigMap& subst, const std::vector<Aig>* init_values,
+                     const std::vector<Property>* props);
+bool get_equivalence_classes(const std::unordered_map<Aig, Aig>& eq_map,
+                             std::map<Aig, std::vector<Aig>, AigLess>& classes);
+bool refine_rand_sim(Model& m, std::unordered_map<Aig, Aig>& eq_map,
+                     std::map<Aig, std::vector<Aig>, AigLess>& classes, int seed);
 
 class SeqSimpl {
 public:
@@ -31,10 +85,23 @@ public:
     Aig get_simpl_invariant(bool inductive) const;
 
 private:
+    bool do_model_simplification(Model& in, Model& out, int* cycle_start);
+    bool do_simpl_tsim(Model& in, Model& out, int* cycle_start);
+    bool do_simpl_vaneijk(Model& in, Model& out);
+    bool merge_equivalent_latches(Model& in, Model& out);
+    void add_invariant(Model& from, Aig inv, bool reached_only);
+
     Options opts;
     Model* model;
-    Model* simplified = nullptr;
+    Model* simplified_model = nullptr;
+    int verbosity = 0;
+    bool use_tsim_constants = true;
+    bool use_tsim_equivalences = true;
+    int td_max = 0, td_min = 0;
+    bool simplified = false;
+    bool latches_substituted = false;
     int td_depth = -1;
+    Aig simpl_invariant = 0, simpl_invariant_reached = 0;
 };
 
 // Completes a trace by simulating the model: inputs and initial latch values

@@ -1,0 +1,147 @@
+// The liveness-to-safety wrapper and its three encodings.
+#include "aigic3/l2s.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace grendal {
+
+L2S::L2S(const std::string& name, Options opts, Model* m, uint64_t prop)
+    : inner_name(name), options(std::move(opts)), model(m), prop_index(prop) {}
+
+L2S::~L2S() { inner.reset(); }
+
+namespace {
+Aig l2s_equiv(AigManager& A, Aig a, Aig b) {
+    return AigManager::aig_not(A.aig_and(AigManager::aig_not(A.aig_and(a, b)),
+                                         AigManager::aig_not(A.aig_and(AigManager::aig_not(a), AigManager::aig_not(b)))));
+}
+Aig l2s_or(AigManager& A, Aig a, Aig b) {
+    return AigManager::aig_not(A.aig_and(AigManager::aig_not(a), AigManager::aig_not(b)));
+}
+}  // namespace
+
+bool L2S::initialize() {
+    if (model->properties()[prop_index].prop_kind != Property::LIVENESS) return false;
+    kind = options.l2s_kind;
+    if ((unsigned)kind > 2) return false;
+    inner.reset();  // it refers to the previous copy
+    model->copy_to(l2s_model);
+    copies.clear();
+    Aig bad = kind == 0 ? encode_0() : kind == 1 ? encode_1() : encode_2();
+    l2s_model.add_aiger_property(AigManager::aig_not(bad), Property::INVARIANT);
+    inner.reset();
+    inner.reset(Prover::get(inner_name, options, &l2s_model, l2s_model.properties().size() - 1));
+    if (!inner) throw Prover::error("no engine available for algorithm `" + inner_name + "'");
+    if (search_bound_callback) inner->set_search_bound_callback(search_bound_callback);
+    return true;
+}
+
+Aig L2S::encode_0() {
+    Model& M = l2s_model;
+    AigManager& A = M.aigmgr();
+    Aig acc = AigManager::aig_not(M.properties()[prop_index].aig);
+    std::vector<Aig> ls = M.statevars();
+    Aig save = M.new_var();
+    M.add_aiger_input(save);
+    oracle = save;
+    for (Aig l : ls) {
+        Aig s = M.new_var();
+        copies.push_back(s);
+        M.add_aiger_latch(s, M.init_value(l), l2s_or(A, A.aig_and(save, l), A.aig_and(AigManager::aig_not(save), s)));
+    }
+    Aig seen = M.new_var();
+    Aig seen_next = l2s_or(A, acc, A.aig_and(AigManager::aig_not(save), seen));
+    M.add_aiger_latch(seen, A.aig_false(), seen_next);
+    Aig bad = seen_next;
+    for (size_t i = 0; i < ls.size(); ++i)
+        bad = A.aig_and(bad, l2s_equiv(A, M.next_value(ls[i]), M.next_value(copies[i])));
+    return bad;
+}
+
+Aig L2S::encode_1() {
+    Model& M = l2s_model;
+    AigManager& A = M.aigmgr();
+    Aig acc = AigManager::aig_not(M.properties()[prop_index].aig);
+    std::vector<Aig> ls = M.statevars();
+    Aig eq = A.aig_true();
+    for (Aig l : ls) {
+        Aig c = M.new_var();
+        copies.push_back(c);
+        M.add_aiger_latch(c, c, c);
+        eq = A.aig_and(eq, l2s_equiv(A, l, c));
+    }
+    Aig trig = M.new_var();
+    Aig f = l2s_or(A, eq, trig);
+    M.add_aiger_latch(trig, A.aig_false(), f);
+    Aig seen = M.new_var();
+    Aig seen_next = l2s_or(A, A.aig_and(acc, f), seen);
+    M.add_aiger_latch(seen, A.aig_false(), seen_next);
+    if (kind == 2) return A.aig_and(eq, seen);
+    Aig bad = seen_next;
+    for (size_t i = 0; i < ls.size(); ++i) bad = A.aig_and(bad, l2s_equiv(A, M.next_value(ls[i]), copies[i]));
+    return bad;
+}
+
+Aig L2S::encode_2() { return encode_1(); }
+
+int L2S::prove() {
+    if (!initialize()) return 2;
+    return inner->prove();
+}
+
+Stats L2S::get_stats() { return inner ? inner->get_stats() : Stats(); }
+
+int L2S::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
+    if (!inner) return -2;
+    std::vector<std::vector<Aig>> T;
+    if (inner->get_counterexample_trace(&T) != -1 || T.empty()) return -2;
+    const std::vector<Aig>& ls = model->statevars();
+    // The loop state: the guessed copies in the last step.
+    std::vector<Aig> S(ls.size(), 0);
+    std::unordered_map<Aig, size_t> copy_pos;
+    for (size_t i = 0; i < copies.size(); ++i) copy_pos[AigManager::node(copies[i])] = i;
+    for (Aig x : T.back()) {
+        auto it = copy_pos.find(AigManager::node(x));
+        if (it != copy_pos.end()) S[it->second] = ls[it->second] ^ (x & 1);
+    }
+    int result = -2;
+    AigManager& A = model->aigmgr();
+    const int32_t limit = model->next_var_index;
+    std::unordered_map<int32_t, size_t> latch_pos;
+    for (size_t i = 0; i < ls.size(); ++i) latch_pos[AigManager::var_index(ls[i])] = i;
+    for (size_t t = 0; t < T.size(); ++t) {
+        if (kind == 0) {
+            for (Aig x : T[t])
+                if (AigManager::node(x) == AigManager::node(oracle) && !AigManager::is_neg(x)) result = (int)t;
+        } else if (result == -2) {
+            bool all = true;
+            for (Aig x : T[t]) {
+                auto it = latch_pos.find(AigManager::var_index(x));
+                if (it == latch_pos.end() || AigManager::var_index(x) >= limit) continue;
+                if (S[it->second] && S[it->second] != (ls[it->second] ^ (x & 1))) all = false;
+            }
+            if (all) result = (int)t;
+        }
+        std::vector<Aig> step;
+        for (Aig x : T[t]) {
+            int32_t v = AigManager::var_index(x);
+            if (v >= limit) continue;
+            step.push_back(A.aig_var(v) ^ (x & 1));
+        }
+        out->push_back(step);
+    }
+    if (kind == 0 && result == -2) result = 0;
+    if (kind == 2 && !out->empty()) out->pop_back();
+    return result;
+}
+
+namespace {
+Prover* make_l2s(const std::string& name, const Options& o, Model* m, uint64_t p) {
+    return new L2S(name.substr(4), o, m, p);
+}
+}  // namespace
+
+void register_l2s_engine() { Prover::set_factory("l2s-", make_l2s); }
+
+}  // namespace grendal

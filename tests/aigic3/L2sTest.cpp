@@ -1,0 +1,72 @@
+// Liveness to safety in front of the safety engines, on random circuits
+// with one justice property: a violation is reported exactly when a
+// reachable fair cycle exists, and its lasso replays on the record.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "ic3_oracle.h"
+
+using namespace ic3_test;
+
+namespace {
+
+TEST(L2S, AgreesWithFairCycleSearch) {
+    const std::vector<std::vector<std::pair<const char*, const char*>>> settings = {
+        {{"-a", "l2s-ic3"}},
+        {{"-a", "l2s-ic3"}, {"-l2s-kind", "1"}},
+        {{"-a", "l2s-ic3"}, {"-l2s-kind", "2"}},
+        {{"-a", "l2s-itp"}},
+        {{"-a", "l2s-dar"}, {"-l2s-kind", "1"}},
+        {{"-a", "l2s-avy"}, {"-l2s-kind", "2"}},
+        {{"-a", "l2s-ic3"}, {"-simpl", "3"}},
+    };
+    int count = getenv("IC3_STRESS") ? 800 : 100;
+    unsigned seed = 700;
+    for (const auto& st : settings) {
+        std::mt19937 rng(seed++);
+        int fair = 0, lassos = 0, undecided = 0;
+        for (int n = 0; n < count; ++n) {
+            Rec r;
+            unsigned ni = rng() % 3, nl = 1 + rng() % 4, na = rng() % 10;
+            random_circuit(r.r, rng, ni, nl, na, rng() % 4 == 0);
+            unsigned top = ni + nl + na;
+            unsigned lit = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+            r.r->num_bad = 0;
+            aiger_add_justice(r.r, 1, &lit, nullptr);
+            bool has_fair_cycle = fair_cycle(r.r);
+            fair += has_fair_cycle;
+            Handle h;
+            ASSERT_EQ(grendal_init(h.h, r.r), 0);
+            for (auto& [k, v] : st) ASSERT_EQ(grendal_setopt(h.h, k, v), 0) << k;
+            int res = grendal_prove(h.h, 0);
+            if (res == 2) {
+                ++undecided;  // Avy: initial states that depend on inputs
+                continue;
+            }
+            if (res != (has_fair_cycle ? 1 : 0) && getenv("IC3_DUMP")) aiger_open_and_write_to_file(r.r, getenv("IC3_DUMP"));
+            ASSERT_EQ(res, has_fair_cycle ? 1 : 0) << "circuit " << n << " " << st[0].second;
+            if (res == 1) {
+                ++lassos;
+                int* w = grendal_witness(h.h);
+                ASSERT_NE(w, nullptr);
+                std::vector<std::vector<unsigned>> steps(1);
+                for (size_t i = 1; !(w[i] == 0 && steps.back().empty()); ++i) {
+                    if (w[i] == 0) steps.emplace_back();
+                    else steps.back().push_back((unsigned)w[i]);
+                }
+                steps.pop_back();
+                std::string why;
+                EXPECT_TRUE(replay_lasso(r.r, steps, w[0], &why)) << "circuit " << n << " " << st[0].second << (st.size() > 1 ? st[1].second : "") << ": " << why;
+                grendal_free(w);
+            }
+        }
+        EXPECT_GT(lassos, count / 10) << st[0].second;
+        EXPECT_GT(count - fair, count / 10);
+        if (std::string(st[0].second) != "l2s-avy") {
+            EXPECT_EQ(undecided, 0) << st[0].second;
+        }
+    }
+}
+
+}  // namespace

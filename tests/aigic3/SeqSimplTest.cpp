@@ -1,0 +1,136 @@
+// Sequential simplification in front of the engines: on random circuits the
+// verdict matches explicit reachability, counterexamples of the simplified
+// model replay on the input record and invariants pass the certificate
+// checker (which takes the simplifier's invariants into account).
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "aigic3/model.h"
+#include "aigic3/seqsimpl.h"
+#include "ic3_oracle.h"
+
+using namespace ic3_test;
+using grendal::Aig;
+
+namespace {
+
+TEST(SeqSimpl, KeepsVerdictsOnRandomCircuits) {
+    // IC3 runs with "-ic3-unroll" 0 here: with the default its invariant
+    // completion can give certificates that fail (see IC3Certificates below).
+    const std::vector<std::vector<std::pair<const char*, const char*>>> settings = {
+        {{"-simpl", "1"}, {"-ic3-unroll", "0"}},
+        {{"-simpl", "2"}, {"-ic3-unroll", "0"}},
+        {{"-simpl", "3"}, {"-ic3-unroll", "0"}},
+        {{"-simpl", "3"}, {"-simpl-ve-sat", "1"}, {"-ic3-unroll", "0"}},
+        {{"-simpl", "2"}, {"-simpl-ve-sat", "2"}, {"-simpl-ve-sat-max-calls", "1"}, {"-ic3-unroll", "0"}},
+        {{"-simpl", "3"}, {"-a", "itp"}},
+        {{"-simpl", "3"}, {"-a", "avy"}},
+    };
+    int count = getenv("IC3_STRESS") ? 1500 : 150;
+    unsigned seed = 300;
+    int simplified = 0;
+    for (const auto& st : settings) {
+        std::mt19937 rng(seed++);
+        int unsafe = 0, safe = 0;
+        for (int n = 0; n < count; ++n) {
+            Rec r;
+            bool big = getenv("IC3_STRESS") != nullptr;
+            unsigned ni = rng() % 3, nl = 1 + rng() % (big ? 9 : 6), na = rng() % (big ? 30 : 14);
+            random_circuit(r.r, rng, ni, nl, na, rng() % 3 == 0);
+            bool bad = reachable_bad(r.r);
+            Handle h;
+            ASSERT_EQ(grendal_init(h.h, r.r), 0);
+            for (auto& [k, v] : st) ASSERT_EQ(grendal_setopt(h.h, k, v), 0) << k;
+            int res = grendal_prove(h.h, 0);
+            if (res == 2) {
+                EXPECT_TRUE(r.r->num_constraints > 0) << "circuit " << n;  // avy and inputs in init
+                continue;
+            }
+            if (res != (bad ? 1 : 0) && getenv("IC3_DUMP")) aiger_open_and_write_to_file(r.r, getenv("IC3_DUMP"));
+            ASSERT_EQ(res, bad ? 1 : 0) << "circuit " << n << " " << st[0].second;
+            if (bad) {
+                ++unsafe;
+                int* w = grendal_witness(h.h);
+                ASSERT_NE(w, nullptr);
+                std::string why;
+                EXPECT_TRUE(replay(r.r, w, &why)) << "circuit " << n << ": " << why;
+                grendal_free(w);
+            } else {
+                ++safe;
+                int* w = grendal_witness(h.h);
+                if (w) {
+                    grendal_free(w);
+                    int valid = grendal_check_witness(h.h);
+                    if (valid != 1 && getenv("IC3_DUMP")) aiger_open_and_write_to_file(r.r, getenv("IC3_DUMP"));
+                    EXPECT_EQ(valid, 1) << "circuit " << n << " " << grendal_last_error_message(h.h);
+                }
+            }
+        }
+        EXPECT_GT(unsafe, count / 10);
+        EXPECT_GT(safe, count / 10);
+        (void)simplified;
+    }
+}
+
+// Found by the simplification runs, without any simplification: IC3 with
+// the default "-ic3-unroll" 4 proves this circuit safe (right), but the
+// invariant completed by its sub-IC3 run has the clause (-6 12 20 -22),
+// which an initial state with the uninitialised latch 12 at 0 violates.
+// Not fixed yet.
+TEST(IC3Certificates, DISABLED_CompletedInvariantHoldsInitially) {
+    const char* text = "aag 15 2 9 0 4 1 1\n2\n4\n6 22 1\n8 17 1\n10 27\n12 7 12\n14 7\n16 13 1\n18 3 1\n20 29\n"
+                       "22 8 1\n10\n21\n24 9 19\n26 11 24\n28 9 16\n30 23 7\n";
+    Rec r;
+    ASSERT_EQ(aiger_read_generic(r.r, &text, [](void* st) {
+        const char** p = (const char**)st;
+        return **p ? (int)(unsigned char)*(*p)++ : EOF;
+    }), nullptr);
+    ASSERT_FALSE(reachable_bad(r.r));
+    Handle h;
+    ASSERT_EQ(grendal_init(h.h, r.r), 0);
+    ASSERT_EQ(grendal_prove(h.h, 0), 0);
+    EXPECT_EQ(grendal_check_witness(h.h), 1);
+}
+
+// Direct checks of the passes on small models.
+TEST(SeqSimpl, TernaryConstantsEquivalencesAndMerging) {
+    // Latches: a (init 0, next 0) constant; b, c (init 0, next = input
+    // AND NOT input... ) built below; d, e identical next and init.
+    grendal::Options o;
+    o.simpl = 1;
+    grendal::Model m;
+    grendal::AigManager& A = m.aigmgr();
+    m.next_var_index = 1;
+    Aig in = m.new_var();
+    Aig a = m.new_var(), b = m.new_var(), c = m.new_var(), d = m.new_var(), e = m.new_var();
+    m.add_aiger_input(in);
+    m.add_aiger_latch(a, A.aig_false(), A.aig_false());
+    // b toggles; c follows b's toggling from the same start: equal sequences.
+    m.add_aiger_latch(b, A.aig_false(), A.aig_not(b));
+    m.add_aiger_latch(c, A.aig_false(), A.aig_not(c));
+    // d and e: same next-state literal and initial value.
+    Aig f = A.aig_and(in, d);
+    m.add_aiger_latch(d, A.aig_true(), f);
+    m.add_aiger_latch(e, A.aig_true(), f);
+    Aig bad = A.aig_and(A.aig_and(a, b), A.aig_and(A.aig_not(c), e));
+    m.add_aiger_property(A.aig_not(bad), grendal::Property::INVARIANT);
+    grendal::SeqSimpl s(o, &m);
+    grendal::Model* r = s.simplify();
+    // a is constant false, so the property is trivially true: nothing is
+    // left in its cone.
+    EXPECT_EQ(r->statevars().size(), 0u);
+    EXPECT_EQ(r->properties().size(), 1u);
+    grendal::TSim sim(&m, 0);
+    sim.simulate(200);
+    EXPECT_EQ(sim.is_const(a), A.aig_false());
+    EXPECT_EQ(sim.is_const(b), 0u);
+    EXPECT_EQ(sim.get_cycle_start(), 1);  // (0,1,1,X,X) comes back after two steps
+    std::vector<std::vector<bool>> seqs;
+    sim.extract_concrete_states(&seqs);
+    EXPECT_EQ(seqs[1], seqs[2]);
+    EXPECT_FALSE(seqs[1].empty());
+    EXPECT_TRUE(seqs[3].empty());  // d is X after one step (input X)
+}
+
+}  // namespace
