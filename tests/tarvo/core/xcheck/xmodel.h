@@ -173,6 +173,8 @@ struct Oracle {
   // The fewest transitions from an initial state to a reachable state that
   // violates the invariant, or -1 when it holds.
   int invariant_depth(size_t prop) const;
+  // The fewest transitions that reach every reachable state.
+  int reach_depth() const;
 
   struct Impl;
   std::unique_ptr<Impl> impl;

@@ -550,6 +550,11 @@ void compare_bmc(const Model& m, const Oracle& oracle, const BmcOptions& b, cons
       if (v != 0) rep.disagree(k, "gives false, the oracle true");
       else if (!oracle.is_path(finite_of(o), &why)) rep.disagree(k, "counterexample: " + why);
       else if (!violated) rep.disagree(k, "counterexample: the last state satisfies the invariant");
+      else if (b.invar != 2 && (int)o.states.size() - 1 != oracle.invariant_depth(k)) {
+        // The bounded algorithms try the bounds in increasing order.
+        rep.disagree(k, "a counterexample of " + std::to_string(o.states.size() - 1) +
+                            " steps, the shortest violation takes " + std::to_string(oracle.invariant_depth(k)));
+      }
       continue;
     }
     const bool lasso = !o.loops.empty();
@@ -645,7 +650,9 @@ std::vector<Finding> check_invariant_seed(unsigned seed, int max_bound, Tally& t
   local.deadlock_models = oracle.has_deadlock();
   local.compassion_models = !m.compassion.empty();
   BmcOptions c;
-  c.bound = std::min(max_bound, oracle.reachable_states());
+  // Every state is reached within the bound. (Further bounds only make the
+  // simple-path constraints of the induction algorithms pigeonhole problems.)
+  c.bound = std::min(max_bound, oracle.reach_depth() + 1);
   for (int alg = 0; alg <= 6; ++alg) {
     c.invar = alg;
     for (int step = 1; step <= (alg == 4 ? 4 : 1); ++step) {

@@ -85,7 +85,7 @@ std::vector<Finding> check_seed(unsigned seed, const GenOptions& g, Tally& t);
 // The invariant campaign: one model of the given seed with invariant
 // properties only (no LTL, CTL, PSL or COMPUTE), through every BMC invariant
 // algorithm (falsification with steps 1 to 4) at a bound that reaches every
-// state (at most `max_bound`), compared with the oracle: a violation within
+// reachable state (at most `max_bound`), compared with the oracle: a violation within
 // the bound must be found, and a proof must be right.
 std::vector<Finding> check_invariant_seed(unsigned seed, int max_bound, Tally& t);
 
