@@ -11,7 +11,10 @@
 //        xcheck_bench -s seed [ltl invar bound] prints one model with the
 //        oracle's verdicts and everything the engines print for each
 //        property (the BMC algorithms numbered as in BmcOptions);
-//        xcheck_bench -t seed prints the model text of a seed.
+//        xcheck_bench -t seed prints the model text of a seed;
+//        xcheck_bench -i models first_seed [max_bound] runs the invariant
+//        campaign (every BMC invariant algorithm against the oracle, at a
+//        bound that reaches every state, at most max_bound, default 48).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +67,26 @@ int main(int argc, char** argv) {
     std::mt19937 rng((unsigned)atol(argv[2]));
     printf("%s", xcheck::generate(rng, xcheck::GenOptions{}).text().c_str());
     return 0;
+  }
+  if (argc > 3 && std::string(argv[1]) == "-i") {
+    const long models = atol(argv[2]);
+    const unsigned first = (unsigned)atol(argv[3]);
+    const int max_bound = argc > 4 ? atoi(argv[4]) : 48;
+    xcheck::Tally total;
+    const auto start = std::chrono::steady_clock::now();
+    for (long k = 0; k < models; ++k) {
+      for (const xcheck::Finding& f : xcheck::check_invariant_seed(first + (unsigned)k, max_bound, total)) {
+        printf("=== %s\n%s\n", f.kind == xcheck::Finding::Disagreement ? "DISAGREEMENT" : "documented", f.text.c_str());
+      }
+      if ((k + 1) % 100 == 0) {
+        fflush(stdout);
+        fprintf(stderr, "%ld models: %s\n", k + 1, total.summary().c_str());
+      }
+    }
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    printf("xcheck invariants: seeds %u..%u: %s; %.1f s\n", first, first + (unsigned)models - 1,
+           total.summary().c_str(), secs);
+    return total.disagreements == 0 ? 0 : 1;
   }
   const long models = argc > 1 ? atol(argv[1]) : 2000;
   const unsigned first = argc > 2 ? (unsigned)atol(argv[2]) : 1;

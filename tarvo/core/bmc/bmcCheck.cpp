@@ -568,6 +568,13 @@ int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, i
   SatSolver_ptr s = SAT_SOLVER(inc);
   const SatClauseGroup perm = SatSolver_get_permanent_group(s);
   be_ptr p = Bmc_Conv_Bexp2Be(c.enc, invar);
+  // A violation at time i of the chunk only needs the transitions up to i:
+  // a path may stop in a deadlock state before the chunk's end.
+  auto violation_up_to = [&](int b0, int i) {
+    be_ptr path = Be_Truth(c.mgr);
+    if (i > b0) path = Bmc_Model_GetUnrolling(be_fsm, b0, i);
+    return Be_And(c.mgr, path, Be_Not(c.mgr, c.at(p, i)));
+  };
   c.add_positively(s, perm, Bmc_Model_GetInit0(be_fsm), true);
   for (int b0 = 0; b0 <= max_k; b0 += step) {
     const int e = std::min(b0 + step, max_k + 1);
@@ -575,41 +582,60 @@ int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, i
       if (step == 1) Logger_log(c.log(), "\nExtending the base to k=%d\n", b0);
       else Logger_log(c.log(), "\nExtending the base to k in [%d:%d]\n", b0, e);
     }
+    // The permanent group holds the paths of b0 steps on which the
+    // invariant held so far.
     SatClauseGroup g = SatIncSolver_create_group(inc);
     std::vector<Be_Cnf_ptr> chunk;
     be_ptr bad = Be_Falsity(c.mgr);
+    for (int i = e - 1; i >= b0; --i) {
+      // Nested from the chunk's end: !P_i | (T(i, i+1) & (!P_i+1 | ...)).
+      be_ptr later = i + 1 < e ? Be_And(c.mgr, Bmc_Model_GetUnrolling(be_fsm, i, i + 1), bad) : bad;
+      bad = Be_Or(c.mgr, Be_Not(c.mgr, c.at(p, i)), later);
+    }
     for (int i = b0; i < e; ++i) {
       Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining4inc(c.mgr, c.at(p, i)), 0, c.cnf_alg);
       c.count(cnf);
       SatSolver_add(s, cnf, perm);
       chunk.push_back(cnf);
-      bad = Be_Or(c.mgr, bad, Be_Not(c.mgr, c.at(p, i)));
     }
-    if (e - b0 > 1) c.add_positively(s, perm, Bmc_Model_GetUnrolling(be_fsm, b0, e - 1), true);
-    Be_Cnf_ptr dcnf = Be_ConvertToCnf(c.mgr, bad, 1, c.cnf_alg);
+    Be_Cnf_ptr dcnf = Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining4inc(c.mgr, bad), 1, c.cnf_alg);
     c.count(dcnf);
     SatSolver_add(s, dcnf, g);
     SatSolver_set_polarity(s, dcnf, 1, g);
-    const SatResultCode r = SatSolver_solve_all_groups(s);
+    SatResultCode r = SatSolver_solve_all_groups(s);
     c.check_result(r, "Bmc_GenSolveInvarFalsification");
     const bool found = r == SAT_RESULT_SATISFIABLE;
     if (!found && c.verbose(0)) {
       if (step == 1) Logger_log(c.log(), "No counter-example path of length %d found\n", b0);
       else Logger_log(c.log(), "No counter-example path of length between %d and %d found\n", b0, e - 1);
     }
-    if (found) {
-      res->verdict = BMC_VERDICT_FALSE;
-      res->bound = e - 1;
-      c.take_model(s, e - 1);
-    }
     SatIncSolver_destroy_group(inc, g);
+    Be_Cnf_Delete(dcnf);
+    if (found) {
+      // The counterexample ends at the chunk's first violated bound: each
+      // bound on its own, in order, until one is satisfiable (one is).
+      for (int i = b0; i < e; ++i) {
+        SatClauseGroup gi = SatIncSolver_create_group(inc);
+        c.add_positively(s, gi, violation_up_to(b0, i), true);
+        r = SatSolver_solve_all_groups(s);
+        c.check_result(r, "Bmc_GenSolveInvarFalsification");
+        if (r == SAT_RESULT_SATISFIABLE) {
+          res->verdict = BMC_VERDICT_FALSE;
+          res->bound = i;
+          c.take_model(s, i);
+        }
+        SatIncSolver_destroy_group(inc, gi);
+        if (r == SAT_RESULT_SATISFIABLE) break;
+      }
+    }
     for (Be_Cnf_ptr cnf : chunk) {
       if (!found) SatSolver_set_polarity(s, cnf, 1, perm);
       Be_Cnf_Delete(cnf);
     }
-    Be_Cnf_Delete(dcnf);
     if (found) break;
-    c.add_positively(s, perm, Bmc_Model_GetUnrolling(be_fsm, e - 1, e), true);
+    // No path reaches a violation within the chunk: its paths, with the
+    // invariant on each state, extend the permanent group to bound e.
+    c.add_positively(s, perm, Bmc_Model_GetUnrolling(be_fsm, b0, e), true);
   }
   SatIncSolver_destroy(inc);
   return 0;

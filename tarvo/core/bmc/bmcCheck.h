@@ -71,8 +71,9 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
 // paths backwards from a bad state; refused with 1 when the model has inputs).
 int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, int strategy,
                         const char* solver_name, BmcCheckResult* res);
-// Counterexamples only, `step` bounds per query (the reported bound is the
-// end of the chunk in which a violation was found).
+// Counterexamples only, `step` bounds per query; a violation inside a chunk
+// needs no transition past it, and the reported bound (the counterexample's
+// length) is the first violated one of its chunk.
 int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, int step,
                                  const char* solver_name, BmcCheckResult* res);
 // One-step induction: TRUE when P holds initially and is inductive, else

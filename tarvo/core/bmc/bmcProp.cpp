@@ -440,7 +440,7 @@ int Bmc_GenSolveInvarFalsification(TarvoEnv_ptr env, Prop_ptr prop, int max_k, i
   }
   for (int b0 = 0; b0 <= max_k; b0 += step) {
     const int e = std::min(b0 + step, max_k + 1);
-    const bool found = res.verdict == BMC_VERDICT_FALSE && res.bound == e - 1;
+    const bool found = res.verdict == BMC_VERDICT_FALSE && res.bound >= b0 && res.bound < e;
     if (found) {
       run.verdict(false);
       run.show_trace(&res);

@@ -15,9 +15,11 @@
 
 using trux::QNumber;
 
-// Counting global allocation, for the no-allocation check.
+// Counting global allocation, for the no-allocation check. The operators
+// stay out of line: inlined, the compiler would see free() given the result
+// of operator new and warn of a mismatched pair.
 static std::atomic<long> g_news{0};
-void *operator new(size_t n)
+__attribute__((noinline)) void *operator new(size_t n)
 {
     ++g_news;
     void *p = std::malloc(n ? n : 1);
@@ -26,8 +28,8 @@ void *operator new(size_t n)
     }
     return p;
 }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void *p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void *p, size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -424,9 +424,9 @@ TEST(BmcCheck, InvariantsAgainstBreadthFirstSearch) {
     deep += expected >= 2;
     // zig-zag, Een-Sorensson without and with the extra step, dual forward,
     // dual backward, falsification by chunks of 3 and of 1, one-step
-    // induction. A chunk asks for a path to its end, so chunks of 3 miss
-    // violations in states without enough successors: only their answers are
-    // checked.
+    // induction. A violation inside a chunk needs no path to the chunk's end
+    // (its state may have no successor), and every bounded algorithm finds
+    // the shortest violation.
     for (int alg = 0; alg < 8; ++alg) {
       SCOPED_TRACE(alg);
       BmcCheckResult r;
@@ -444,9 +444,7 @@ TEST(BmcCheck, InvariantsAgainstBreadthFirstSearch) {
         continue;
       }
       ASSERT_EQ(rc, 0);
-      if (alg == 5 && r.verdict != BMC_VERDICT_FALSE) {
-        EXPECT_EQ(r.verdict, BMC_VERDICT_UNKNOWN);
-      } else if (alg == 7) {
+      if (alg == 7) {
         // One-step induction proves only what holds; a failure says nothing.
         if (expected >= 0) {
           EXPECT_NE(r.verdict, BMC_VERDICT_TRUE);
@@ -457,16 +455,8 @@ TEST(BmcCheck, InvariantsAgainstBreadthFirstSearch) {
         ASSERT_EQ(r.verdict, BMC_VERDICT_FALSE);
         Path path = f.read_path(r, r.bound);
         EXPECT_TRUE(f.path_ok(path));
-        if (alg == 5) {
-          // The chunk holding the shortest violation; some state violates.
-          EXPECT_EQ(r.bound, std::min(expected / 3 * 3 + 2, max_k));
-          bool bad = false;
-          for (auto& st : path.s) bad = bad || !p.eval(st, {}, {});
-          EXPECT_TRUE(bad);
-        } else {
-          EXPECT_EQ(r.bound, expected);
-          EXPECT_FALSE(p.eval(path.s.back(), {}, {}));
-        }
+        EXPECT_EQ(r.bound, expected);
+        EXPECT_FALSE(p.eval(path.s.back(), {}, {}));
       }
       Bmc_CheckResult_clear(&r);
     }

@@ -136,6 +136,40 @@ TEST(BmcProp, InvariantAlgorithms) {
   }
 }
 
+// A violation inside a chunk of the falsification algorithm needs no path
+// to the chunk's end: here every path stops at x = 1 (no transition leaves
+// it), where x = 0 is violated; a chunk of several bounds must still find
+// it. Every counterexample ends at its first violated state, and the other
+// algorithms agree.
+TEST(BmcProp, InvariantViolationsBeforeADeadlock) {
+  const char* deadlock = BMC_COUNTER_MODEL "TRANS x != 1\nINVARSPEC x = 0;\n";
+  const char* counter = BMC_COUNTER_MODEL "INVARSPEC x < 1;\n";
+  const std::vector<std::pair<std::string, Check>> algorithms = {
+      {"falsification", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarFalsification(e, p, 6, 1); }},
+      {"falsification by 2", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarFalsification(e, p, 6, 2); }},
+      {"falsification by 3", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarFalsification(e, p, 6, 3); }},
+      {"falsification by 7", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarFalsification(e, p, 6, 7); }},
+      {"zigzag", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarZigzag(e, p, 6); }},
+      {"dual forward", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarDual(e, p, 6, 1); }},
+      {"dual backward", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarDual(e, p, 6, 0); }},
+      {"een-sorensson",
+       [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvar_EenSorensson(e, p, 6, 0, nullptr, false); }},
+  };
+  for (const char* model : {deadlock, counter}) {
+    for (const auto& [name, check] : algorithms) {
+      SCOPED_TRACE(name + (model == deadlock ? " with a deadlock" : ""));
+      BmcEnv b(model);
+      ASSERT_TRUE(b.m.ok) << b.m.take_err();
+      b.m.take_out();
+      ASSERT_EQ(check(b.m.env, b.prop(0)), 0);
+      const std::string out = b.m.take_out();
+      EXPECT_NE(out.find("   is false\n-- as demonstrated"), std::string::npos) << out;
+      EXPECT_EQ(Prop_get_status(b.prop(0)), Prop_False);
+      if (Prop_get_status(b.prop(0)) == Prop_False) b.expect_trace(b.prop(0), 2);
+    }
+  }
+}
+
 TEST(BmcProp, ClassicInduction) {
   BmcEnv b;
   ASSERT_TRUE(b.m.ok);

@@ -68,6 +68,28 @@ TEST_P(DifferentialPlain, NoDeviationWithoutDeadlocksAndCompassion) {
 
 INSTANTIATE_TEST_SUITE_P(Sample, DifferentialPlain, ::testing::Range(0, 2));
 
+// Invariants only, through every BMC invariant algorithm (falsification by
+// chunks of 1 to 4 bounds among them) at a bound reaching every state: each
+// violation must be found, at its depth, and each proof must be right. The
+// models include deadlock states, before which violations used to be
+// missed by chunks of several bounds.
+struct DifferentialInvariants : ::testing::TestWithParam<int> {};
+
+TEST_P(DifferentialInvariants, BoundedAlgorithmsFindEveryViolation) {
+  constexpr int kModels = 100;
+  xcheck::Tally t;
+  for (int k = 0; k < kModels; ++k) {
+    const unsigned seed = 500u + (unsigned)(GetParam() * kModels + k);
+    for (const xcheck::Finding& f : xcheck::check_invariant_seed(seed, 48, t)) ADD_FAILURE() << f.text;
+  }
+  printf("[ xcheck  ] invariant shard %d: %s\n", GetParam(), t.summary().c_str());
+  EXPECT_EQ(t.disagreements, 0);
+  EXPECT_GT(t.deadlock_models, 5);
+  EXPECT_GT(t.bmc_false, t.checks / 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, DifferentialInvariants, ::testing::Range(0, 2));
+
 }  // namespace
 
 namespace {

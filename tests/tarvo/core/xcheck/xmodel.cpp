@@ -1723,4 +1723,52 @@ bool Oracle::violates_invariant(size_t prop, const std::vector<int>& state_value
   return !eval(impl->m, *impl->m.props[prop].f->atom, state_values.data(), state_values.data());
 }
 
+int Oracle::reach_depth() const {
+  const Impl& o = *impl;
+  std::vector<int> depth(o.nS, -1);
+  std::deque<int> q;
+  int deepest = 0;
+  for (int s = 0; s < o.nS; ++s)
+    if (o.init[s]) {
+      depth[s] = 0;
+      q.push_back(s);
+    }
+  while (!q.empty()) {
+    const int s = q.front();
+    q.pop_front();
+    deepest = std::max(deepest, depth[s]);
+    for (int i = 0; i < o.nI; ++i)
+      for (int s2 : o.succ[(size_t)s * o.nI + i])
+        if (depth[s2] < 0) {
+          depth[s2] = depth[s] + 1;
+          q.push_back(s2);
+        }
+  }
+  return deepest;
+}
+
+int Oracle::invariant_depth(size_t prop) const {
+  const Impl& o = *impl;
+  const Expr& atom = *o.m.props[prop].f->atom;
+  std::vector<int> depth(o.nS, -1);
+  std::deque<int> q;
+  for (int s = 0; s < o.nS; ++s)
+    if (o.init[s]) {
+      depth[s] = 0;
+      q.push_back(s);
+    }
+  while (!q.empty()) {
+    const int s = q.front();
+    q.pop_front();
+    if (!eval(o.m, atom, o.sval[s].data(), o.sval[s].data())) return depth[s];
+    for (int i = 0; i < o.nI; ++i)
+      for (int s2 : o.succ[(size_t)s * o.nI + i])
+        if (depth[s2] < 0) {
+          depth[s2] = depth[s] + 1;
+          q.push_back(s2);
+        }
+  }
+  return -1;
+}
+
 }  // namespace xcheck

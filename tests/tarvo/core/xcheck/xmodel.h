@@ -170,6 +170,11 @@ struct Oracle {
   bool continues_forever(const std::vector<int>& state_values) const;
   // The last state of an invariant counterexample violates the invariant.
   bool violates_invariant(size_t prop, const std::vector<int>& state_values) const;
+  // The fewest transitions from an initial state to a reachable state that
+  // violates the invariant, or -1 when it holds.
+  int invariant_depth(size_t prop) const;
+  // The fewest transitions that reach every reachable state.
+  int reach_depth() const;
 
   struct Impl;
   std::unique_ptr<Impl> impl;

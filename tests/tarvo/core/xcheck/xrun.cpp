@@ -46,8 +46,12 @@ std::string BddOptions::describe() const {
 
 std::string BmcOptions::describe() const {
   static const char* const ltl_names[] = {"per-bound", "incremental", "SBMC", "incremental SBMC"};
-  static const char* const invar_names[] = {"Een-Sorensson", "zig-zag", "induction", "dual", "falsification"};
-  return "BMC -k " + std::to_string(bound) + " LTL " + ltl_names[ltl] + ", INVAR " + invar_names[invar];
+  static const char* const invar_names[] = {"Een-Sorensson", "zig-zag",       "induction",
+                                            "dual",          "falsification", "Een-Sorensson extra step",
+                                            "dual backward"};
+  std::string d = "BMC -k " + std::to_string(bound) + " LTL " + ltl_names[ltl] + ", INVAR " + invar_names[invar];
+  if (invar == 4) d += " step " + std::to_string(invar_step);
+  return d;
 }
 
 namespace {
@@ -266,7 +270,9 @@ Run run_bmc(const Model& m, const BmcOptions& b) {
             case 1: Bmc_GenSolveInvarZigzag(env, prop, k); break;
             case 2: Bmc_GenSolveInvar(env, prop, true, 0, nullptr); break;
             case 3: Bmc_GenSolveInvarDual(env, prop, k, 1); break;
-            default: Bmc_GenSolveInvarFalsification(env, prop, k, 2); break;
+            case 5: Bmc_GenSolveInvar_EenSorensson(env, prop, k, 0, nullptr, true); break;
+            case 6: Bmc_GenSolveInvarDual(env, prop, k, 0); break;
+            default: Bmc_GenSolveInvarFalsification(env, prop, k, b.invar_step); break;
           }
           break;
         default: break;
@@ -489,6 +495,9 @@ void compare_bmc(const Model& m, const Oracle& oracle, const BmcOptions& b, cons
     return;
   }
   const bool compassion = !m.compassion.empty();
+  // The backward dual algorithm refuses models with inputs.
+  bool has_inputs = false;
+  for (const Var& v : m.vars) has_inputs = has_inputs || v.input;
   for (size_t k = 0; k < m.props.size(); ++k) {
     const Property& p = m.props[k];
     if (p.kind == Kind::Ctl || p.kind == Kind::Compute) continue;
@@ -507,6 +516,15 @@ void compare_bmc(const Model& m, const Oracle& oracle, const BmcOptions& b, cons
     }
     if (o.status == 1) {
       // Nothing found up to the bound: the oracle's witness must be longer.
+      // The bounded invariant algorithms (all but one-step induction) look
+      // at every path of up to `bound` transitions.
+      if (v == 0 && p.kind == Kind::Invar && b.invar != 2 && !(b.invar == 6 && has_inputs)) {
+        const int depth = oracle.invariant_depth(k);
+        if (depth <= b.bound) {
+          rep.disagree(k, "finds no violation up to bound " + std::to_string(b.bound) +
+                              ", the oracle reaches one in " + std::to_string(depth) + " steps");
+        }
+      }
       if (v == 0 && (p.kind == Kind::Ltl || p.kind == Kind::Psl) && !m.uses_inputs(p.f)) {
         const Path w = oracle.ltl_witness(k);
         if (!w.values.empty() && (int)w.values.size() <= b.bound) {
@@ -528,14 +546,15 @@ void compare_bmc(const Model& m, const Oracle& oracle, const BmcOptions& b, cons
     ++t.traces_replayed;
     std::string why;
     if (p.kind == Kind::Invar) {
-      // The falsification algorithm shows the whole chunk of bounds it
-      // solved: the violation may be at any of its states.
-      bool violated = oracle.violates_invariant(k, o.states.back());
-      if (b.invar == 4)
-        for (const auto& st : o.states) violated = violated || oracle.violates_invariant(k, st);
+      const bool violated = oracle.violates_invariant(k, o.states.back());
       if (v != 0) rep.disagree(k, "gives false, the oracle true");
       else if (!oracle.is_path(finite_of(o), &why)) rep.disagree(k, "counterexample: " + why);
       else if (!violated) rep.disagree(k, "counterexample: the last state satisfies the invariant");
+      else if (b.invar != 2 && (int)o.states.size() - 1 != oracle.invariant_depth(k)) {
+        // The bounded algorithms try the bounds in increasing order.
+        rep.disagree(k, "a counterexample of " + std::to_string(o.states.size() - 1) +
+                            " steps, the shortest violation takes " + std::to_string(oracle.invariant_depth(k)));
+      }
       continue;
     }
     const bool lasso = !o.loops.empty();
@@ -609,6 +628,38 @@ std::vector<Finding> check_seed(unsigned seed, const GenOptions& g, Tally& t) {
   c.ltl = (int)(rng() % 4);
   c.invar = (int)(rng() % 5);
   compare_bmc(m, oracle, c, run_bmc(m, c), found, local);
+  if (!found.empty()) {
+    const std::string head = "model of seed " + std::to_string(seed) + ":\n" + m.text();
+    for (Finding& f : found) f.text = f.text + "\n" + head;
+  }
+  t.add(local);
+  return found;
+}
+
+std::vector<Finding> check_invariant_seed(unsigned seed, int max_bound, Tally& t) {
+  std::mt19937 rng(seed);
+  GenOptions g;
+  g.ctl = g.compute = g.ltl = g.psl = 0;
+  g.invar = 4;
+  const Model m = generate(rng, g);
+  const Oracle oracle(m);
+  std::vector<Finding> found;
+  Tally local;
+  local.models = 1;
+  local.properties = (long)m.props.size();
+  local.deadlock_models = oracle.has_deadlock();
+  local.compassion_models = !m.compassion.empty();
+  BmcOptions c;
+  // Every state is reached within the bound. (Further bounds only make the
+  // simple-path constraints of the induction algorithms pigeonhole problems.)
+  c.bound = std::min(max_bound, oracle.reach_depth() + 1);
+  for (int alg = 0; alg <= 6; ++alg) {
+    c.invar = alg;
+    for (int step = 1; step <= (alg == 4 ? 4 : 1); ++step) {
+      c.invar_step = step;
+      compare_bmc(m, oracle, c, run_bmc(m, c), found, local);
+    }
+  }
   if (!found.empty()) {
     const std::string head = "model of seed " + std::to_string(seed) + ":\n" + m.text();
     for (Finding& f : found) f.text = f.text + "\n" + head;

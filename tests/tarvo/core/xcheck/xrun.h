@@ -26,7 +26,10 @@ struct BddOptions {
 struct BmcOptions {
   int bound = 10;
   int ltl = 0;    // 0 one problem per bound, 1 incremental, 2 SBMC, 3 incremental SBMC with completeness
-  int invar = 0;  // 0 Een-Sorensson, 1 zig-zag, 2 one-step induction, 3 dual (forward), 4 falsification
+  // 0 Een-Sorensson, 1 zig-zag, 2 one-step induction, 3 dual (forward), 4 falsification, 5 Een-Sorensson
+  // with the extra step, 6 dual (backward; models without inputs)
+  int invar = 0;
+  int invar_step = 2;  // bounds per query of the falsification algorithm
   std::string describe() const;
 };
 
@@ -78,5 +81,12 @@ void compare_bmc(const Model& m, const Oracle& oracle, const BmcOptions& o, cons
 // options, then options drawn from the seed) and BMC (an engine drawn from
 // the seed); returns the findings, with the model text in each.
 std::vector<Finding> check_seed(unsigned seed, const GenOptions& g, Tally& t);
+
+// The invariant campaign: one model of the given seed with invariant
+// properties only (no LTL, CTL, PSL or COMPUTE), through every BMC invariant
+// algorithm (falsification with steps 1 to 4) at a bound that reaches every
+// reachable state (at most `max_bound`), compared with the oracle: a violation within
+// the bound must be found, and a proof must be right.
+std::vector<Finding> check_invariant_seed(unsigned seed, int max_bound, Tally& t);
 
 }  // namespace xcheck
