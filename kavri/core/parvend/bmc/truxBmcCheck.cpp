@@ -182,33 +182,28 @@ int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr e
   int unrolled = 0;
   for (int e = 0; e <= k; e += step) {
     const int m = e + step - 1 < k ? e + step - 1 : k;
-    for (; unrolled < m; ++unrolled) c.assert_expr(TruxBmc_Model_GetUnrolling(enc, c.fsm, unrolled, unrolled + 1));
-    TruxEnc_push_backtrack_point(enc);
-    node_ptr bad = ExprMgr_false(c.x);
-    for (int t = m; t >= e; --t) bad = ExprMgr_or(c.x, ExprMgr_not(c.x, ExprMgr_attime(c.x, p, t, nullptr)), bad);
-    c.assert_expr(bad);
-    if (TruxEnc_solve(enc) == 1) {
-      // The shortest violation inside the window: the first failing step.
-      int len = m;
-      for (int t = e; t <= m; ++t) {
-        trux_term v = trux_get_model_value(TruxEnc_get_environment(enc),
-                                           TruxEnc_expr_to_term(enc, ExprMgr_attime(c.x, p, t, nullptr)));
-        if (!TRUX_ERROR_TERM(v) && trux_term_is_false(TruxEnc_get_environment(enc), v)) {
-          len = t;
-          break;
-        }
+    // Each bound of the window is asked on its own, with the transitions up
+    // to that bound only: a violation in a state without a way to the end of
+    // the window (a deadlock) is still a violation. The first violated bound
+    // is the shortest counterexample.
+    for (int t = e; t <= m; ++t) {
+      for (; unrolled < t; ++unrolled) c.assert_expr(TruxBmc_Model_GetUnrolling(enc, c.fsm, unrolled, unrolled + 1));
+      TruxEnc_push_backtrack_point(enc);
+      c.assert_expr(ExprMgr_not(c.x, ExprMgr_attime(c.x, p, t, nullptr)));
+      if (TruxEnc_solve(enc) == 1) {
+        const int index = c.take_counterexample(t);
+        TruxEnc_pop_backtrack_point(enc);
+        c.report_false(index, false);
+        return 0;
       }
-      const int index = c.take_counterexample(len);
       TruxEnc_pop_backtrack_point(enc);
-      c.report_false(index, false);
-      return 0;
+      // Later bounds only look for violations after this one: a path through
+      // a violating state here would have been found at this bound.
+      c.assert_expr(ExprMgr_attime(c.x, p, t, nullptr));
     }
     if (step == 1) OStream_printf(c.out, "-- no counterexample found with bound %d", e);
     else OStream_printf(c.out, "-- no counterexample found with bound between %d and %d", e, m);
     c.end_line(false);
-    TruxEnc_pop_backtrack_point(enc);
-    // Later windows only look for violations after this one.
-    for (int t = e; t <= m; ++t) c.assert_expr(ExprMgr_attime(c.x, p, t, nullptr));
   }
   return 0;
 }

@@ -545,6 +545,27 @@ TEST(TruxBmc, ZigZagProvesAndRefutes)
   EXPECT_NE(out.find("Considering path of length = 3\n-- the model has no fair path"), std::string::npos) << out;
 }
 
+// A violation in a state without successors is a violation: every algorithm
+// and every falsification window finds it at its own depth.
+TEST(TruxBmc, InvariantViolationsBeforeADeadlock)
+{
+  InfModel m(
+      "MODULE main\nVAR x : integer;\nINIT x = 0\nTRANS x < 1 & next(x) = x + 1\n");
+  ASSERT_TRUE(m.ok);
+  for (unsigned algorithm : {2u, 3u, 5u}) {
+    for (int step : {1, 2, 3, 7}) {
+      if (algorithm != 3 && step != 1) continue;
+      Prop_ptr p = Prop_create_from_string(m.env, "x < 1", Prop_Invar);
+      Prop_set_status(p, Prop_Unchecked);
+      ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, step, algorithm), 0);
+      const Verdict v = verdict_of(m.traces(), p);
+      EXPECT_EQ(v.status, Prop_False) << algorithm << " step " << step;
+      EXPECT_EQ(v.length, 1) << algorithm << " step " << step;
+      Prop_destroy(p);
+    }
+  }
+}
+
 // The SMT executor refuses a trace whose first state is not initial and one
 // with a step that is no transition.
 TEST(TruxBmc, SmtExecutorRejectsWrongTraces)
