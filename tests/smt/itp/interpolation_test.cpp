@@ -212,7 +212,7 @@ TEST(Interpolation, SharedLemmaAtomsFollowThePropositionalSystem)
     }
 }
 
-struct ItpFixture : ::testing::Test {
+struct EnvItpFixture : ::testing::Test {
     Configuration cfg;
     std::unique_ptr<Environment> env;
     TermManager *m = nullptr;
@@ -236,7 +236,7 @@ struct ItpFixture : ::testing::Test {
     }
 };
 
-TEST_F(ItpFixture, GroupsAndErrors)
+TEST_F(EnvItpFixture, GroupsAndErrors)
 {
     make(false);
     EXPECT_EQ(error_of([&] { env->new_interpolation_group(); }), "Interpolation not enabled in this environment");
@@ -260,7 +260,7 @@ TEST_F(ItpFixture, GroupsAndErrors)
     EXPECT_EQ(env->get_interpolant({}), m->true_term);
 }
 
-TEST_F(ItpFixture, FalseFormulaGroupAndBacktracking)
+TEST_F(EnvItpFixture, FalseFormulaGroupAndBacktracking)
 {
     make(true);
     env->new_interpolation_group();
