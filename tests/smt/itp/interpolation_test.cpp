@@ -45,7 +45,8 @@ void symbols_of(const TermManager &m, const Term_ *t, std::set<const Symbol *> &
 
 // Random atoms over a pool of constants of one side: theory 0 Boolean,
 // 1 EUF, 2 LRA, 3 LIA, 4 EUF over the reals mixed with LRA, 5 bit-vectors
-// of width 4.
+// of width 4, 6 EUF over the integers mixed with LIA, 7 the same with a function
+// shared by A and B.
 struct Side {
     TermManager &m;
     std::mt19937 &rng;
@@ -72,6 +73,8 @@ struct Side {
             if (pick(2)) x = m.make_bv_add(x, pick(2) ? term() : m.make_bv_number(pick(16), 4));
             return pick(2) ? m.make_equal(x, term()) : m.make_bv_ule(x, term());
         }
+        case 7:
+        case 6:
         case 4:
             if (pick(2)) return m.make_equal(term(), term());
             [[fallthrough]];
@@ -100,14 +103,16 @@ Problem make_problem(TermManager &m, std::mt19937 &rng, int theory)
                     : theory == 1 ? m.get_simple_type("U")
                     : theory == 3 ? m.int_type
                     : theory == 5 ? m.get_bv_type(4)
+                    : theory >= 6 ? m.int_type
                                   : m.real_type;
     auto mk = [&](const std::string &n) { return m.make_constant(m.make_symbol(n, t)); };
     std::vector<const Term_ *> shared{mk("s0"), mk("s1")}, al{mk("a0"), mk("a1")}, bl{mk("b0"), mk("b1")};
     const Symbol *fa = nullptr, *fb = nullptr;
-    if (theory == 1 || theory == 4) {
+    if (theory == 1 || theory == 4 || theory == 6) {
         fa = m.make_symbol("fa", m.get_function_type({t}, t));
         fb = m.make_symbol("fb", m.get_function_type({t}, t));
     }
+    if (theory == 7) fa = fb = m.make_symbol("f", m.get_function_type({t}, t));
     std::vector<const Term_ *> av = shared, bv = shared;
     av.insert(av.end(), al.begin(), al.end());
     bv.insert(bv.end(), bl.begin(), bl.end());
@@ -124,9 +129,9 @@ TEST(Interpolation, RandomPartitionedProblemsGiveCraigInterpolants)
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     testing::Z3Batch z3;
     int unsat = 0, errors = 0;
-    std::vector<int> per_theory(6, 0);
+    std::vector<int> per_theory(8, 0);
     std::vector<std::unique_ptr<Environment>> envs;
-    for (int theory = 0; theory < 6; ++theory) {
+    for (int theory = 0; theory < 8; ++theory) {
         for (int alg = 0; alg < 3; ++alg) {
             for (unsigned seed = 1; seed <= 30; ++seed) {
                 Configuration cfg;
@@ -173,7 +178,7 @@ TEST(Interpolation, RandomPartitionedProblemsGiveCraigInterpolants)
     ASSERT_EQ(answers.size(), z3.size());
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
     EXPECT_GT(unsat, 150);
-    for (int th = 0; th < 6; ++th) EXPECT_GE(per_theory[th], 15) << "theory " << th;
+    for (int th = 0; th < 8; ++th) EXPECT_GE(per_theory[th], 15) << "theory " << th;
     EXPECT_EQ(errors, 0);
 }
 
