@@ -136,6 +136,7 @@ TEST(Interpolation, RandomPartitionedProblemsGiveCraigInterpolants)
             for (unsigned seed = 1; seed <= 30; ++seed) {
                 Configuration cfg;
                 set_itp(cfg, alg);
+                cfg.dpll.proof_simplification = seed % 2 == 0;
                 envs.emplace_back(new Environment(&cfg, false));
                 Environment &env = *envs.back();
                 TermManager &m = *env.get_term_manager();

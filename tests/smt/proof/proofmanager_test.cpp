@@ -84,6 +84,8 @@ TEST(ProofExport, RandomRefutationsAreSoundResolutionProofs)
             trux_config cfg = trux_create_config();
             trux_set_option(cfg, "proof_generation", "true");
             trux_set_option(cfg, "preprocessor.toplevel_propagation", "false");
+            // Half of the proofs are simplified before they are exported.
+            trux_set_option(cfg, "dpll.proof_simplification", seed % 2 ? "true" : "false");
             trux_env env = trux_create_env(cfg);
             trux_destroy_config(cfg);
             envs.push_back(env);
