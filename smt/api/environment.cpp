@@ -9,6 +9,7 @@
 #include "smt/dpll/tseitincnfgenerator.h"
 #include "smt/itp/atomclassifier.h"
 #include "smt/itp/interpolator.h"
+#include "smt/na/nasolverinterface.h"
 #include "smt/parser/smtlib2parser.h"
 #include "smt/preprocessing/constraintencoder.h"
 #include "smt/preprocessing/freecoder.h"
@@ -685,6 +686,11 @@ int Environment::check()
     } catch (TerminationTest::terminated &) {
         interrupted_ = true;
         throw;
+    } catch (NaSolverInterface::error &) {
+        // The non-linear refinement found no new lemma: the answer is
+        // unknown, and the engine is rebuilt before the next check.
+        interrupted_ = true;
+        return -1;
     }
     if (sat) {
         last_result_ = 1;
@@ -765,6 +771,9 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     } catch (TerminationTest::terminated &) {
         interrupted_ = true;
         throw;
+    } catch (NaSolverInterface::error &) {
+        interrupted_ = true;
+        return -1;
     }
     if (sat) {
         last_result_ = 1;
