@@ -199,6 +199,9 @@ public:
     // The formula as a complete script.
     void to_smt2_script(std::ostream &out, const Term_ *formula, const std::string &logic, bool use_defines) const;
 
+    // The CDCL engine of the current pipeline (for stores that drive it
+    // directly).
+    DpllSolver *get_engine() const { return dpll_; }
     // The call tracer chosen by debug.api_call_trace (null without one).
     ApiTracer *get_tracer() const { return tracer_; }
     TermManager *get_term_manager() const { return term_manager_; }

@@ -37,6 +37,9 @@ struct trux_model_iterator {
     void *object;
 };
 
+struct trux_tcc_env {
+    void *object;
+};
 struct trux_proof_manager {
     void *object;
 };
@@ -367,6 +370,21 @@ trux_term trux_proof_get_term(trux_proof p);
 const char *trux_proof_get_name(trux_proof p);
 size_t trux_proof_get_arity(trux_proof p);
 trux_proof trux_proof_get_child(trux_proof p, size_t i);
+
+// The TCC constraint store over the term manager of an environment (which
+// must outlive it): register constraints, assert background formulas,
+// assume constraints true or false in stack order, check consistency
+// (without branching), read values, take assumptions back, solve.
+trux_tcc_env trux_create_tcc_env(trux_env env, int unused);
+void trux_destroy_tcc_env(trux_tcc_env tcc);
+int trux_tcc_add_constraint(trux_tcc_env tcc, trux_term t);
+int trux_tcc_assert_formula(trux_tcc_env tcc, trux_term f);
+int trux_tcc_assume(trux_tcc_env tcc, trux_term t, int value);
+int trux_tcc_undo(trux_tcc_env tcc, trux_term t);
+int trux_tcc_undo_all(trux_tcc_env tcc);
+int trux_tcc_check(trux_tcc_env tcc, int unused, trux_term *explanation);
+int trux_tcc_get_value(trux_tcc_env tcc, trux_term t);
+int trux_tcc_solve(trux_tcc_env tcc, trux_term *explanation);
 
 // Interpolation (option interpolation): groups, and the interpolant of the
 // listed groups (A) against all others after an unsatisfiable check.

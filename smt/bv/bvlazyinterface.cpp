@@ -1,5 +1,7 @@
 #include "smt/bv/bvlazyinterface.h"
 
+#include "smt/bv/bvinterpolator.h"
+
 #include "smt/bv/bveagerinterface.h"
 #include "smt/bv/bveagermodelevaluator.h"
 #include "smt/dpll/dpllproof.h"
@@ -512,6 +514,15 @@ std::vector<std::pair<std::string, std::string>> LazyBVSolverInterface::get_stat
             {"dpll decisions", std::to_string(st.decisions)},
             {"dpll propagations", std::to_string(st.propagations)},
             {"dpll conflicts", std::to_string(st.conflicts)}};
+}
+
+const Term_ *LazyBVSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p)
+{
+    auto *bp = dynamic_cast<BvProof *>(p);
+    if (!bp)
+        throw error("bv: no conflict proof to interpolate");
+    bv::Interpolator interpolator(term_manager, config);
+    return interpolator.get_interpolant(c, bp->lits);
 }
 
 } // namespace lazy

@@ -76,6 +76,7 @@ public:
     void notify_interface_term(const Term_ *t) override;
     std::vector<std::pair<std::string, std::string>> get_stats() const override;
     ExternalProof *get_external_proof(ProofManager *pm, proof::Proof *p) override;
+    const Term_ *get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p) override;
     bool optimization_set(opt::OptSearch *) override { return true; }
     bool optimization_unset() override { return true; }
 

@@ -4,6 +4,7 @@
 // clause through the reasons of the trail literals involved.
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
+#include "smt/proof/proofsimplifier.h"
 
 #include <ostream>
 
@@ -136,8 +137,14 @@ void DpllSolver::build_toplevel_conflict_proof(Lit p)
 
 proof::Proof *DpllSolver::get_unsat_proof()
 {
-    // Proof simplification is not available in this build: the proof is
-    // returned as logged.
+    // Simplified once per unsatisfiable result, when asked for.
+    if (unsat_proof && config->proof_simplification && !unsat_proof_simplified) {
+        proof::ProofSimplifier simplifier;
+        proof::Proof *p = simplifier.simplify(unsat_proof);
+        proof::release(unsat_proof);
+        unsat_proof = p;
+        unsat_proof_simplified = true;
+    }
     return unsat_proof;
 }
 

@@ -5,6 +5,7 @@
 #include "smt/itp/atomclassifier.h"
 #include "smt/la/laproof.h"
 #include "smt/la/termmapper.h"
+#include "smt/proof/proofmanager.h"
 #include "smt/terms/termmanager.h"
 
 #include <map>
@@ -164,6 +165,80 @@ const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, proof::
     const Term_ *zero = mgr->make_number(0);
     if (s.eps.sign() < 0) return mgr->make_not(mgr->make_leq(sum, zero));
     return mgr->make_leq(zero, sum);
+}
+
+ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *root)
+{
+    auto lit_term = [&](TheoryLit l) { return l.negated() ? mgr->make_not(l.atom()) : l.atom(); };
+    auto num = [&](const QNumber *q) { return pm->get_term_proof(mgr->make_number(q ? *q : QNumber(1L))); };
+    std::vector<proof::Proof *> stack{root};
+    while (!stack.empty()) {
+        proof::Proof *d = stack.back();
+        if (pm->find_in_cache(d)) {
+            stack.pop_back();
+            continue;
+        }
+        std::vector<ExternalProof *> ch;
+        if (auto *h = dynamic_cast<LaHyp *>(d)) {
+            stack.pop_back();
+            TheoryLit l = mapper->constraint_to_lit(h->constraint);
+            if (!l.atom())
+                return nullptr;
+            if (h->side == 0) {
+                pm->store_in_cache(d, pm->new_ExternalProof("la-hyp", {pm->get_term_proof(lit_term(l))}));
+            } else {
+                QNumber s(static_cast<long>(h->side));
+                pm->store_in_cache(d, pm->new_ExternalProof("la-hyp-eq", {num(&s), pm->get_term_proof(lit_term(l))}));
+            }
+        } else if (auto *u = dynamic_cast<LaUnitLemma *>(d)) {
+            stack.pop_back();
+            pm->store_in_cache(d, pm->new_ExternalProof("la-unit", {pm->get_term_proof(lit_term(u->lit))}));
+        } else if (auto *e = dynamic_cast<LaEqSplitLemma *>(d)) {
+            stack.pop_back();
+            pm->store_in_cache(d, pm->new_ExternalProof("la-spliteq", {pm->get_term_proof(e->eq), pm->get_term_proof(e->le1),
+                                                                       pm->get_term_proof(e->le2)}));
+        } else if (auto *cb = dynamic_cast<LaComb *>(d)) {
+            ExternalProof *e1 = pm->find_in_cache(cb->proof1), *e2 = pm->find_in_cache(cb->proof2);
+            if (!e1 || !e2) {
+                if (!e1)
+                    stack.push_back(cb->proof1);
+                if (!e2)
+                    stack.push_back(cb->proof2);
+                continue;
+            }
+            stack.pop_back();
+            pm->store_in_cache(d, pm->new_ExternalProof("la-comb", {num(cb->coeff1), e1, num(cb->coeff2), e2}));
+        } else if (auto *ci = dynamic_cast<LaCombImp *>(d)) {
+            ExternalProof *e1 = pm->find_in_cache(ci->sub);
+            if (!e1) {
+                stack.push_back(ci->sub);
+                continue;
+            }
+            stack.pop_back();
+            TheoryLit l = mapper->constraint_to_lit(ci->constraint);
+            if (!l.atom())
+                return nullptr;
+            ExternalProof *h = pm->new_ExternalProof("la-hyp", {pm->get_term_proof(lit_term(~l))});
+            pm->store_in_cache(d, pm->new_ExternalProof("la-comb", {num(nullptr), h, num(nullptr), e1}));
+        } else if (auto *n = dynamic_cast<LaNeq *>(d)) {
+            ExternalProof *e1 = pm->find_in_cache(n->below), *e2 = pm->find_in_cache(n->above);
+            if (!e1 || !e2) {
+                if (!e1)
+                    stack.push_back(n->below);
+                if (!e2)
+                    stack.push_back(n->above);
+                continue;
+            }
+            stack.pop_back();
+            TheoryLit l = mapper->constraint_to_lit(n->constraint);
+            if (!l.atom())
+                return nullptr;
+            pm->store_in_cache(d, pm->new_ExternalProof("la-neq", {pm->get_term_proof(lit_term(l)), e1, e2}));
+        } else {
+            return nullptr;
+        }
+    }
+    return pm->find_in_cache(root);
 }
 
 } // namespace la

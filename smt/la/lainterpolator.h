@@ -13,6 +13,8 @@
 
 namespace trux {
 
+class ExternalProof;
+class ProofManager;
 class TermManager;
 struct Term_;
 
@@ -33,6 +35,10 @@ public:
 
     Interpolator(TermManager *mgr, LinearTermMapper *mapper) : mgr(mgr), mapper(mapper) {}
     const Term_ *get_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p);
+    // The exported form of a rational proof ("la-hyp", "la-hyp-eq",
+    // "la-comb", "la-neq", "la-spliteq", "la-unit" nodes); null when it holds
+    // a node of another kind or a constraint without a literal.
+    ExternalProof *get_external_proof(ProofManager *pm, proof::Proof *root);
 
 private:
     TermManager *mgr;

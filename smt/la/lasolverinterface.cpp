@@ -354,6 +354,12 @@ void LaSolverInterface::retract_atom(const Term_ *A)
     if (!split_candidates_.empty() && split_candidates_.back() == A) split_candidates_.pop_back();
 }
 
+ExternalProof *LaSolverInterface::get_external_proof(ProofManager *pm, proof::Proof *p)
+{
+    la::Interpolator interpolator(term_manager, &mapper_);
+    return interpolator.get_external_proof(pm, p);
+}
+
 const Term_ *LaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p)
 {
     la::Interpolator interpolator(term_manager, &mapper_);

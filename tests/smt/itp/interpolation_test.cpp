@@ -1,5 +1,5 @@
 // Interpolation through the environment: random partitioned problems of
-// each theory (Boolean, EUF, LRA, LIA) and of EUF with arithmetic, under
+// each theory (Boolean, EUF, LRA, LIA, bit-vectors) and of EUF with arithmetic, under
 // the three propositional systems; for every unsatisfiable A and B the
 // interpolant I is checked with z3 (A and not I unsatisfiable, I and B
 // unsatisfiable) and its uninterpreted symbols must occur in both A and
@@ -21,6 +21,8 @@ namespace {
 
 void set_itp(Configuration &cfg, int algorithm)
 {
+    // Bit-vectors by the lazy solver: its lemmas are interpolated.
+    cfg.theory.bv.eager = false;
     cfg.interpolation = true;
     cfg.proof_generation = true;
     cfg.preprocessor.toplevel_propagation = false;
@@ -42,7 +44,9 @@ void symbols_of(const TermManager &m, const Term_ *t, std::set<const Symbol *> &
 }
 
 // Random atoms over a pool of constants of one side: theory 0 Boolean,
-// 1 EUF, 2 LRA, 3 LIA, 4 EUF over the reals mixed with LRA.
+// 1 EUF, 2 LRA, 3 LIA, 4 EUF over the reals mixed with LRA, 5 bit-vectors
+// of width 4, 6 EUF over the integers mixed with LIA, 7 the same with a function
+// shared by A and B.
 struct Side {
     TermManager &m;
     std::mt19937 &rng;
@@ -64,6 +68,13 @@ struct Side {
             return var();
         case 1:
             return m.make_equal(term(), term());
+        case 5: {
+            const Term_ *x = term();
+            if (pick(2)) x = m.make_bv_add(x, pick(2) ? term() : m.make_bv_number(pick(16), 4));
+            return pick(2) ? m.make_equal(x, term()) : m.make_bv_ule(x, term());
+        }
+        case 7:
+        case 6:
         case 4:
             if (pick(2)) return m.make_equal(term(), term());
             [[fallthrough]];
@@ -91,14 +102,17 @@ Problem make_problem(TermManager &m, std::mt19937 &rng, int theory)
     const Type *t = theory == 0 ? m.bool_type
                     : theory == 1 ? m.get_simple_type("U")
                     : theory == 3 ? m.int_type
+                    : theory == 5 ? m.get_bv_type(4)
+                    : theory >= 6 ? m.int_type
                                   : m.real_type;
     auto mk = [&](const std::string &n) { return m.make_constant(m.make_symbol(n, t)); };
     std::vector<const Term_ *> shared{mk("s0"), mk("s1")}, al{mk("a0"), mk("a1")}, bl{mk("b0"), mk("b1")};
     const Symbol *fa = nullptr, *fb = nullptr;
-    if (theory == 1 || theory == 4) {
+    if (theory == 1 || theory == 4 || theory == 6) {
         fa = m.make_symbol("fa", m.get_function_type({t}, t));
         fb = m.make_symbol("fb", m.get_function_type({t}, t));
     }
+    if (theory == 7) fa = fb = m.make_symbol("f", m.get_function_type({t}, t));
     std::vector<const Term_ *> av = shared, bv = shared;
     av.insert(av.end(), al.begin(), al.end());
     bv.insert(bv.end(), bl.begin(), bl.end());
@@ -115,12 +129,14 @@ TEST(Interpolation, RandomPartitionedProblemsGiveCraigInterpolants)
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     testing::Z3Batch z3;
     int unsat = 0, errors = 0;
+    std::vector<int> per_theory(8, 0);
     std::vector<std::unique_ptr<Environment>> envs;
-    for (int theory = 0; theory < 5; ++theory) {
+    for (int theory = 0; theory < 8; ++theory) {
         for (int alg = 0; alg < 3; ++alg) {
             for (unsigned seed = 1; seed <= 30; ++seed) {
                 Configuration cfg;
                 set_itp(cfg, alg);
+                cfg.dpll.proof_simplification = seed % 2 == 0;
                 envs.emplace_back(new Environment(&cfg, false));
                 Environment &env = *envs.back();
                 TermManager &m = *env.get_term_manager();
@@ -134,6 +150,7 @@ TEST(Interpolation, RandomPartitionedProblemsGiveCraigInterpolants)
                 for (const Term_ *f : p.a) env.assert_formula(f);
                 if (env.check() != 0) continue;
                 ++unsat;
+                ++per_theory[theory];
                 std::string what = "theory " + std::to_string(theory) + " alg " + std::to_string(alg) + " seed " +
                                    std::to_string(seed);
                 const Term_ *I = nullptr;
@@ -162,10 +179,46 @@ TEST(Interpolation, RandomPartitionedProblemsGiveCraigInterpolants)
     ASSERT_EQ(answers.size(), z3.size());
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
     EXPECT_GT(unsat, 150);
+    for (int th = 0; th < 8; ++th) EXPECT_GE(per_theory[th], 15) << "theory " << th;
     EXPECT_EQ(errors, 0);
 }
 
-struct ItpFixture : ::testing::Test {
+// A theory lemma whose atom occurs in both A and B: the inverse McMillan
+// system colours it A, so the lemma's own interpolant must take it on the
+// A side (taken on the B side it gives true, which B does not refute).
+TEST(Interpolation, SharedLemmaAtomsFollowThePropositionalSystem)
+{
+    for (int alg = 0; alg < 3; ++alg) {
+        Configuration cfg;
+        set_itp(cfg, alg);
+        Environment env(&cfg, false);
+        TermManager &m = *env.get_term_manager();
+        const Type *U = m.get_simple_type("U");
+        const Term_ *s1 = m.make_constant(m.make_symbol("s1", U)), *s2 = m.make_constant(m.make_symbol("s2", U));
+        const Term_ *q = m.make_constant(m.make_symbol("q", m.bool_type));
+        const Symbol *f = m.make_symbol("f", m.get_function_type({U}, U));
+        const Term_ *eq = m.make_equal(s1, s2);
+        int ga = env.new_interpolation_group(), gb = env.new_interpolation_group();
+        env.set_interpolation_group(ga);
+        env.assert_formula(eq);
+        env.set_interpolation_group(gb);
+        const Term_ *B = m.make_and(m.make_not(m.make_equal(m.make_term(f, {s1}), m.make_term(f, {s2}))),
+                                    m.make_or(eq, q));
+        env.assert_formula(B);
+        ASSERT_EQ(env.check(), 0);
+        const Term_ *I = env.get_interpolant({ga});
+        Configuration plain;
+        Environment a(&plain, &m, false), b(&plain, &m, false);
+        a.assert_formula(eq);
+        a.assert_formula(m.make_not(I));
+        b.assert_formula(I);
+        b.assert_formula(B);
+        EXPECT_EQ(a.check(), 0) << "alg " << alg << ": A does not imply " << I->to_str();
+        EXPECT_EQ(b.check(), 0) << "alg " << alg << ": " << I->to_str() << " does not refute B";
+    }
+}
+
+struct EnvItpFixture : ::testing::Test {
     Configuration cfg;
     std::unique_ptr<Environment> env;
     TermManager *m = nullptr;
@@ -189,7 +242,7 @@ struct ItpFixture : ::testing::Test {
     }
 };
 
-TEST_F(ItpFixture, GroupsAndErrors)
+TEST_F(EnvItpFixture, GroupsAndErrors)
 {
     make(false);
     EXPECT_EQ(error_of([&] { env->new_interpolation_group(); }), "Interpolation not enabled in this environment");
@@ -213,7 +266,7 @@ TEST_F(ItpFixture, GroupsAndErrors)
     EXPECT_EQ(env->get_interpolant({}), m->true_term);
 }
 
-TEST_F(ItpFixture, FalseFormulaGroupAndBacktracking)
+TEST_F(EnvItpFixture, FalseFormulaGroupAndBacktracking)
 {
     make(true);
     env->new_interpolation_group();

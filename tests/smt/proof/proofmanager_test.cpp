@@ -21,10 +21,12 @@ namespace {
 using Clause = std::set<const Term_ *>; // literal terms
 
 struct Checker {
+    explicit Checker(TermManager &mgr) : m(mgr) {}
     TermManager &m;
     std::map<size_t, Clause> clauses;
     std::vector<const Term_ *> lemmas;
     int hyps = 0, chains = 0;
+    std::set<std::string> theory_rules; // rules of the theory proofs below lemmas
 
     const Term_ *neg(const Term_ *t) { return t->symbol == m.not_symbol ? t->children[0] : m.make_not(t); }
 
@@ -42,7 +44,10 @@ struct Checker {
         if (name == "clause-hyp" || name == "theory-lemma") {
             for (size_t i = 0; i < n; ++i) {
                 trux_proof ch = trux_proof_get_child(p, i);
-                if (trux_proof_is_term(ch)) c.insert(static_cast<const Term_ *>(trux_proof_get_term(ch).object));
+                if (trux_proof_is_term(ch))
+                    c.insert(static_cast<const Term_ *>(trux_proof_get_term(ch).object));
+                else
+                    theory_rules.insert(trux_proof_get_name(ch));
             }
             if (name == "theory-lemma") {
                 const Term_ *d = m.false_term;
@@ -78,12 +83,15 @@ TEST(ProofExport, RandomRefutationsAreSoundResolutionProofs)
     bool z3_ok = testing::Z3Batch::available();
     testing::Z3Batch z3;
     int refutations = 0;
+    std::set<std::string> rules;
     std::vector<trux_env> envs;
     for (int theory = 0; theory < 2; ++theory) {
         for (unsigned seed = 1; seed <= 50; ++seed) {
             trux_config cfg = trux_create_config();
             trux_set_option(cfg, "proof_generation", "true");
             trux_set_option(cfg, "preprocessor.toplevel_propagation", "false");
+            // Half of the proofs are simplified before they are exported.
+            trux_set_option(cfg, "dpll.proof_simplification", seed % 2 ? "true" : "false");
             trux_env env = trux_create_env(cfg);
             trux_destroy_config(cfg);
             envs.push_back(env);
@@ -120,8 +128,9 @@ TEST(ProofExport, RandomRefutationsAreSoundResolutionProofs)
             trux_proof root = trux_get_proof(pm);
             ASSERT_NE(root.object, nullptr);
             EXPECT_EQ(trux_get_proof(pm).object, root.object);
-            Checker ck{m, {}, {}};
+            Checker ck(m);
             EXPECT_TRUE(ck.clause_of(root).empty()) << "seed " << seed;
+            rules.insert(ck.theory_rules.begin(), ck.theory_rules.end());
             if (z3_ok) {
                 for (const Term_ *l : ck.lemmas) z3.add_check(m, m.make_not(l), "lemma");
             }
@@ -139,6 +148,9 @@ TEST(ProofExport, RandomRefutationsAreSoundResolutionProofs)
         for (const std::string &a : answers) EXPECT_EQ(a, "unsat") << "a theory lemma is not valid";
     }
     EXPECT_GT(refutations, 15);
+    // Both theories export the proofs of their lemmas.
+    EXPECT_TRUE(rules.count("la-comb")) << "no linear arithmetic proof exported";
+    EXPECT_TRUE(rules.count("euf-neq")) << "no equality proof exported";
     for (trux_env e : envs) trux_destroy_env(e);
 }
 

@@ -188,6 +188,7 @@ TEST(UnsatCore, RandomProblemsOfEachTheoryHaveUnsatisfiableCores)
             for (unsigned seed = 1; seed <= 25; ++seed) {
                 Configuration cfg;
                 set_core_mode(cfg, mode);
+                cfg.dpll.proof_simplification = seed % 2 == 0;
                 Environment env(&cfg, false);
                 TermManager &m = *env.get_term_manager();
                 Generator g(m, seed * 7919 + static_cast<unsigned>(theory), theory);
