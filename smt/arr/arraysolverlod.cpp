@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <ostream>
 #include <sstream>
+#include <iostream>
+#include <cstdlib>
 
 namespace trux {
 namespace arr {
@@ -424,8 +426,6 @@ const Term_ *ArraySolverLOD::value(const Term_ *t)
 
 bool ArraySolverLOD::check(bool approx)
 {
-    delete model_builder;
-    model_builder = nullptr;
     if (approx) {
         if (own_euf && !euf->check(true)) {
             ++n_euf_conflicts;
@@ -437,8 +437,13 @@ bool ArraySolverLOD::check(bool approx)
         ++n_euf_conflicts;
         return false;
     }
+    // The model builder of the last computed model stays while the model is
+    // unchanged: a repeated check of the same model must not lose the
+    // array values.
     if (!build_internal_model())
         return true;
+    delete model_builder;
+    model_builder = nullptr;
     euf::Solver &es = euf->get_solver();
     // Constant-array defaults: two constant arrays in one class need equal
     // elements.
@@ -477,9 +482,10 @@ bool ArraySolverLOD::check(bool approx)
     reads.clear();
     for (auto &e : read_atoms)
         reads.push_back(e.first);
-    for (const TheoryLit &l : trail)
-        if (l != tlit_Undef && !l.negated() && is_array_eq(l.atom()))
-            queue.push_back(ToCheck{l.atom(), nullptr, nullptr, ToCheck::DOWN});
+    // Arrays are followed through the classes of the EUF solver, which hold
+    // the asserted array equalities and also the equalities that congruence
+    // and the other theories give (f(x) = f(y) for arrays f(x), f(y) once
+    // x = y); the asserted equalities alone miss the latter.
     if (!reads.empty() || !queue.empty()) {
         if (config->parent->parent->model_generation)
             model_builder = new ModelBuilder(term_manager, model_computer, &es);
@@ -528,6 +534,11 @@ bool ArraySolverLOD::check(bool approx)
             if (config->lazy_lemmas)
                 break;
         }
+    }
+    if (getenv("ARRDBG")) {
+        std::cerr << "check: reads " << reads.size() << " lemmas " << lemmas.size() << "\n";
+        for (auto *r : reads) std::cerr << "  read " << r->to_str() << " idx " << value(r->children[1])->to_str() << " val " << value(r)->to_str() << "\n";
+        for (auto &l : trail) if (l != tlit_Undef && is_array_eq(l.atom())) std::cerr << "  eq " << l.negated() << " " << l.atom()->to_str() << "\n";
     }
     scratch_euf.backtrack(1);
     return true;
@@ -592,9 +603,10 @@ bool ArraySolverLOD::check_queue()
             for (const Term_ *w : wo->second)
                 if (value(w->children[1]) != vi)
                     queue.push_back(ToCheck{r, w, c, ToCheck::UP});
-        if (scratch_euf.has_node(c)) {
+        euf::Solver &es = euf->get_solver();
+        if (es.has_node(c)) {
             std::vector<const Term_ *> members;
-            scratch_euf.get_congruence_class(c, members);
+            es.get_congruence_class(c, members);
             for (const Term_ *h : members)
                 if (h != c)
                     queue.push_back(ToCheck{r, h, c, ToCheck::EQ});
@@ -635,7 +647,7 @@ void ArraySolverLOD::conflict_add_reason(const ToCheck &start, const Term_ *i1, 
             break;
         case ToCheck::EQ: {
             std::vector<const Term_ *> atoms;
-            scratch_euf.get_congruence_reason(rec.current, rec.parent, atoms);
+            euf->get_solver().get_congruence_reason(rec.current, rec.parent, atoms);
             conflict_add_array_equalities(atoms);
             break;
         }
@@ -807,7 +819,9 @@ bool ArraySolverLOD::build_model()
 
 const Term_ *ArraySolverLOD::get_model_value(const Term_ *t)
 {
-    return model_builder ? model_builder->get_value(t) : nullptr;
+    const Term_ *v = model_builder ? model_builder->get_value(t) : nullptr;
+    if (getenv("ARRDBG")) std::cerr << "getval " << t->to_str() << " -> " << (v ? v->to_str() : "null") << "\n";
+    return v;
 }
 
 std::vector<std::pair<std::string, std::string>> ArraySolverLOD::get_stats() const
