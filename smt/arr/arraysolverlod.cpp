@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <ostream>
 #include <sstream>
-#include <iostream>
-#include <cstdlib>
 
 namespace trux {
 namespace arr {
@@ -535,11 +533,6 @@ bool ArraySolverLOD::check(bool approx)
                 break;
         }
     }
-    if (getenv("ARRDBG")) {
-        std::cerr << "check: reads " << reads.size() << " lemmas " << lemmas.size() << "\n";
-        for (auto *r : reads) std::cerr << "  read " << r->to_str() << " idx " << value(r->children[1])->to_str() << " val " << value(r)->to_str() << "\n";
-        for (auto &l : trail) if (l != tlit_Undef && is_array_eq(l.atom())) std::cerr << "  eq " << l.negated() << " " << l.atom()->to_str() << "\n";
-    }
     scratch_euf.backtrack(1);
     return true;
 }
@@ -819,9 +812,7 @@ bool ArraySolverLOD::build_model()
 
 const Term_ *ArraySolverLOD::get_model_value(const Term_ *t)
 {
-    const Term_ *v = model_builder ? model_builder->get_value(t) : nullptr;
-    if (getenv("ARRDBG")) std::cerr << "getval " << t->to_str() << " -> " << (v ? v->to_str() : "null") << "\n";
-    return v;
+    return model_builder ? model_builder->get_value(t) : nullptr;
 }
 
 std::vector<std::pair<std::string, std::string>> ArraySolverLOD::get_stats() const
