@@ -9,6 +9,7 @@
 #include "smt/fp/fpbvcombination.h"
 #include "smt/fp/fpsolverinterface.h"
 #include "smt/la/lasolverinterface.h"
+#include "smt/na/nasolverinterface.h"
 #include "smt/utils/logger.h"
 
 namespace trux {
@@ -52,6 +53,11 @@ TheorySolver *make_theory_solver(TheorySolverContext &ctx, int index)
         return a;
     }
     case TheoryManager::NA:
+        // Built over the linear solver, whose variables stand for the
+        // products.
+        if (auto *la = dynamic_cast<LaSolverInterface *>(ctx.solvers[TheoryManager::LA]))
+            return new NaSolverInterface(&ctx.config->na, ctx.mgr, la);
+        return nullptr;
     default:
         return nullptr;
     }
