@@ -533,8 +533,46 @@ bool ArraySolverLOD::check(bool approx)
                 break;
         }
     }
+    if (model_builder)
+        record_bases();
     scratch_euf.backtrack(1);
     return true;
+}
+
+// Every array that a constant array reaches through writes (either way) and
+// equalities differs from it at finitely many indices only, so its model
+// keeps the constant array's element as default; the reads recorded on it
+// give the values at those indices.
+void ArraySolverLOD::record_bases()
+{
+    euf::Solver &es = euf->get_solver();
+    std::vector<const Term_ *> members;
+    for (auto &e : const_refs) {
+        const Term_ *c = e.first;
+        hsh::HashSet<const Term_ *> seen;
+        std::vector<const Term_ *> todo{c};
+        seen.insert(c);
+        while (!todo.empty()) {
+            const Term_ *x = todo.back();
+            todo.pop_back();
+            model_builder->add_base_value(c, x);
+            auto next = [&](const Term_ *y) {
+                if (seen.insert(y).second)
+                    todo.push_back(y);
+            };
+            if (term_manager->get_tag(x->symbol) == SymbolTag::ARRAY_WRITE)
+                next(x->children[0]);
+            auto wo = writes_on.find(x);
+            if (wo != writes_on.end())
+                for (const Term_ *w : wo->second)
+                    next(w);
+            if (es.has_node(x)) {
+                es.get_congruence_class(x, members);
+                for (const Term_ *y : members)
+                    next(y);
+            }
+        }
+    }
 }
 
 bool ArraySolverLOD::check_queue()
