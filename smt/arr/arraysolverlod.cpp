@@ -424,8 +424,6 @@ const Term_ *ArraySolverLOD::value(const Term_ *t)
 
 bool ArraySolverLOD::check(bool approx)
 {
-    delete model_builder;
-    model_builder = nullptr;
     if (approx) {
         if (own_euf && !euf->check(true)) {
             ++n_euf_conflicts;
@@ -437,8 +435,13 @@ bool ArraySolverLOD::check(bool approx)
         ++n_euf_conflicts;
         return false;
     }
+    // The model builder of the last computed model stays while the model is
+    // unchanged: a repeated check of the same model must not lose the
+    // array values.
     if (!build_internal_model())
         return true;
+    delete model_builder;
+    model_builder = nullptr;
     euf::Solver &es = euf->get_solver();
     // Constant-array defaults: two constant arrays in one class need equal
     // elements.
@@ -477,9 +480,10 @@ bool ArraySolverLOD::check(bool approx)
     reads.clear();
     for (auto &e : read_atoms)
         reads.push_back(e.first);
-    for (const TheoryLit &l : trail)
-        if (l != tlit_Undef && !l.negated() && is_array_eq(l.atom()))
-            queue.push_back(ToCheck{l.atom(), nullptr, nullptr, ToCheck::DOWN});
+    // Arrays are followed through the classes of the EUF solver, which hold
+    // the asserted array equalities and also the equalities that congruence
+    // and the other theories give (f(x) = f(y) for arrays f(x), f(y) once
+    // x = y); the asserted equalities alone miss the latter.
     if (!reads.empty() || !queue.empty()) {
         if (config->parent->parent->model_generation)
             model_builder = new ModelBuilder(term_manager, model_computer, &es);
@@ -529,8 +533,46 @@ bool ArraySolverLOD::check(bool approx)
                 break;
         }
     }
+    if (model_builder)
+        record_bases();
     scratch_euf.backtrack(1);
     return true;
+}
+
+// Every array that a constant array reaches through writes (either way) and
+// equalities differs from it at finitely many indices only, so its model
+// keeps the constant array's element as default; the reads recorded on it
+// give the values at those indices.
+void ArraySolverLOD::record_bases()
+{
+    euf::Solver &es = euf->get_solver();
+    std::vector<const Term_ *> members;
+    for (auto &e : const_refs) {
+        const Term_ *c = e.first;
+        hsh::HashSet<const Term_ *> seen;
+        std::vector<const Term_ *> todo{c};
+        seen.insert(c);
+        while (!todo.empty()) {
+            const Term_ *x = todo.back();
+            todo.pop_back();
+            model_builder->add_base_value(c, x);
+            auto next = [&](const Term_ *y) {
+                if (seen.insert(y).second)
+                    todo.push_back(y);
+            };
+            if (term_manager->get_tag(x->symbol) == SymbolTag::ARRAY_WRITE)
+                next(x->children[0]);
+            auto wo = writes_on.find(x);
+            if (wo != writes_on.end())
+                for (const Term_ *w : wo->second)
+                    next(w);
+            if (es.has_node(x)) {
+                es.get_congruence_class(x, members);
+                for (const Term_ *y : members)
+                    next(y);
+            }
+        }
+    }
 }
 
 bool ArraySolverLOD::check_queue()
@@ -592,9 +634,10 @@ bool ArraySolverLOD::check_queue()
             for (const Term_ *w : wo->second)
                 if (value(w->children[1]) != vi)
                     queue.push_back(ToCheck{r, w, c, ToCheck::UP});
-        if (scratch_euf.has_node(c)) {
+        euf::Solver &es = euf->get_solver();
+        if (es.has_node(c)) {
             std::vector<const Term_ *> members;
-            scratch_euf.get_congruence_class(c, members);
+            es.get_congruence_class(c, members);
             for (const Term_ *h : members)
                 if (h != c)
                     queue.push_back(ToCheck{r, h, c, ToCheck::EQ});
@@ -635,7 +678,7 @@ void ArraySolverLOD::conflict_add_reason(const ToCheck &start, const Term_ *i1, 
             break;
         case ToCheck::EQ: {
             std::vector<const Term_ *> atoms;
-            scratch_euf.get_congruence_reason(rec.current, rec.parent, atoms);
+            euf->get_solver().get_congruence_reason(rec.current, rec.parent, atoms);
             conflict_add_array_equalities(atoms);
             break;
         }

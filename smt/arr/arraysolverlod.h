@@ -83,6 +83,7 @@ private:
     bool build_internal_model();
     const Term_ *value(const Term_ *t);
     bool check_queue();
+    void record_bases();
     bool retained() const { return !only_local_lemmas || locality != 0; }
     void conflict_init_status(const Term_ *t1, const Term_ *t2);
     void conflict_add_reason(const ToCheck &rec, const Term_ *i1, const Term_ *i2);

@@ -123,6 +123,15 @@ const Term_ *ModelBuilder::get_value(const Term_ *t)
     if (!b)
         b = model_computer->get_base_array_value(t->symbol->get_output_type());
     const Term_ *d = mgr->get_tag(b->symbol) == SymbolTag::ARRAY_CONST ? b->children[0] : nullptr;
+    if (d) {
+        // The element of a recorded base is a term of the formula: the
+        // value is the constant array of its model value.
+        const Term_ *dv = is_array_term(mgr, d) ? get_value(d) : (*model_computer)(d);
+        if (dv && dv != d) {
+            d = dv;
+            b = mgr->make_array_const(t->symbol->get_output_type(), d);
+        }
+    }
     std::vector<std::pair<const Term_ *, const Term_ *>> pairs;
     for (const Term_ *r : reads) {
         const Term_ *iv = (*model_computer)(r->children[1]);
