@@ -15,10 +15,10 @@ TheoryEntry table[static_cast<int>(TheoryKind::NUM_KINDS)] = {
     {"uninterpreted functions", true, nullptr},
     {"linear real arithmetic", true, nullptr},
     {"linear integer arithmetic", true, nullptr},
-    {"non-linear arithmetic", false, nullptr},
+    {"non-linear arithmetic", true, nullptr},
     {"bit-vectors", true, nullptr},
     {"floating point", true, nullptr},
-    {"arrays", false, nullptr},
+    {"arrays", true, nullptr},
     {"quantifiers", false, nullptr},
 };
 
@@ -197,6 +197,23 @@ std::string check_logic(const std::string &logic)
 
 namespace {
 
+bool transcendentals = false;
+
+bool is_transcendental(const TermManager &mgr, const Term_ *t)
+{
+    switch (mgr.get_tag(t->symbol)) {
+    case SymbolTag::PI:
+    case SymbolTag::EXP:
+    case SymbolTag::SIN:
+    case SymbolTag::LOG:
+    case SymbolTag::POW:
+    case SymbolTag::ASIN:
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct FormulaChecker {
     const TermManager &mgr;
     std::string message;
@@ -206,6 +223,12 @@ struct FormulaChecker {
             return DESCEND;
         }
         TheoryKind k = theory_of_term(mgr, t);
+        if (k == TheoryKind::NA && !transcendentals && is_transcendental(mgr, t)) {
+            SmtLib2TermPrinter p(const_cast<TermManager *>(&mgr), nullptr, "", "", false, nullptr);
+            message = "unsupported operator " + p.to_smtlib(t->symbol) +
+                      ": transcendental functions are not supported yet";
+            return STOP;
+        }
         if (!theory_available(k)) {
             SmtLib2TermPrinter p(const_cast<TermManager *>(&mgr), nullptr, "", "", false, nullptr);
             std::string what;
@@ -222,6 +245,9 @@ struct FormulaChecker {
 };
 
 } // namespace
+
+void set_transcendentals_available(bool on) { transcendentals = on; }
+bool transcendentals_available() { return transcendentals; }
 
 std::string check_formula(const TermManager &mgr, const Term_ *formula)
 {

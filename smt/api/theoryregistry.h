@@ -60,6 +60,11 @@ TheoryKind theory_of_term(const TermManager &mgr, const Term_ *t);
 // otherwise the message that refuses it. Unknown logic names are refused.
 std::string check_logic(const std::string &logic);
 
+// Exponential, sine, pi, logarithm, power and arc sine belong to the
+// non-linear theory but are refused until their solver is switched on.
+void set_transcendentals_available(bool on);
+bool transcendentals_available();
+
 // Empty when every operator of the formula belongs to an available theory;
 // otherwise the message naming the first unsupported operator met.
 std::string check_formula(const TermManager &mgr, const Term_ *formula);

@@ -410,6 +410,10 @@ void TheoryManager::mark_new_ieq_var(int v, const Term_ *e, bool eager)
 int TheoryManager::generate_interface_equalities(bool *added)
 {
     *added = false;
+    // The non-linear solver checks a full model only once it was asked for
+    // its abstract model: ask it even when no interface equality is made.
+    if (enabled[NA])
+        solvers[NA]->build_abstract_model();
     if (!enabled[EUF]) {
         log(2) << "not generating interface equalities because the EUF solver" << " is not enabled" << endlog;
         return -1;

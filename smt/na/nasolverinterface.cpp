@@ -1,0 +1,461 @@
+// Registration, backtracking, the check loop, evaluation, the linearised
+// satisfiability check and lemma delivery of the non-linear solver.
+#include "smt/na/nasolverinterface.h"
+
+#include "smt/api/environment.h"
+#include "smt/la/lasolverinterface.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/logger.h"
+
+#include <sstream>
+
+namespace trux {
+
+bool na::LinearModelEvaluator::get_model(const Term_ *t, QNumber &out)
+{
+    const Term_ *v = nullptr;
+    if (satenv) {
+        try {
+            v = satenv->get_model_value(t);
+        } catch (const Exception &) {
+            return false;
+        }
+    } else {
+        v = la->get_model_value(t);
+    }
+    return v && mgr->is_number(v->symbol, &out);
+}
+
+NaSolverInterface::NaSolverInterface(Configuration::Theory::Na *c, TermManager *mgr, LaSolverInterface *l)
+    : TheorySolver(mgr), config(c), la(l), model_evaluator(new na::LinearModelEvaluator(mgr, l))
+{
+}
+
+NaSolverInterface::~NaSolverInterface()
+{
+    for (TheoryEq *e : eqs)
+        e->destroy();
+    delete satenv;
+}
+
+bool NaSolverInterface::is_times(const Term_ *t) const
+{
+    return t->symbol == term_manager->times_rat_symbol || t->symbol == term_manager->times_int_symbol;
+}
+
+bool NaSolverInterface::is_plus(const Term_ *t) const
+{
+    return t->symbol == term_manager->plus_rat_symbol || t->symbol == term_manager->plus_int_symbol;
+}
+
+bool NaSolverInterface::is_num(const Term_ *t, QNumber *q) const { return term_manager->is_number(t->symbol, q); }
+
+// --- registration ------------------------------------------------------------
+
+TheorySolver::TellResult NaSolverInterface::tell_atom(const Term_ *atom)
+{
+    if (update_relevant(atom, true) && logger->verbosity() >= 4)
+        log(4, "NA") << "NA - tell_atom: nonlinear multiplications found: [" << atom->id << "] " << atom->to_str()
+                     << endlog;
+    TellResult r;
+    r.own = false;
+    r.wants_values = true;
+    return r;
+}
+
+void NaSolverInterface::retract_atom(const Term_ *atom) { update_relevant(atom, false); }
+
+// Post-order walk of the atom's DAG, each distinct subterm once.
+bool NaSolverInterface::update_relevant(const Term_ *atom, bool adding)
+{
+    bool found = false;
+    hsh::HashSet<const Term_ *> seen;
+    std::vector<std::pair<const Term_ *, bool>> stack{{atom, false}};
+    while (!stack.empty()) {
+        auto [u, done] = stack.back();
+        stack.pop_back();
+        if (!done) {
+            if (!seen.insert(u).second)
+                continue;
+            stack.emplace_back(u, true);
+            for (uint64_t i = u->arity(); i-- > 0;)
+                stack.emplace_back(u->children[i], false);
+            continue;
+        }
+        if (is_times(u)) {
+            const Term_ *x = u->children[0], *y = u->children[1];
+            if (!is_num(x) && !is_num(y)) {
+                found = true;
+                auto it = term_info.find(u);
+                if (adding) {
+                    if (it == term_info.end())
+                        it = term_info.insert(std::make_pair(u, TermInfo())).first;
+                    ++it->second.atoms[atom];
+                    la->ensure_mapped(x);
+                    la->ensure_mapped(y);
+                } else if (it != term_info.end()) {
+                    auto a = it->second.atoms.find(atom);
+                    if (a != it->second.atoms.end() && --a->second == 0)
+                        it->second.atoms.erase(a);
+                    if (it->second.atoms.empty())
+                        term_info.erase(it);
+                }
+                update_var2monomial(u, adding);
+                continue;
+            }
+            update_var2monomial(u, adding);
+        } else if (term_manager->get_tag(u->symbol) == SymbolTag::DIVIDE) {
+            auto it = div_terms.find(u);
+            if (adding)
+                ++div_terms[u];
+            else if (it != div_terms.end() && --it->second == 0)
+                div_terms.erase(it);
+        }
+        if (!term_info.empty()) {
+            for (uint64_t i = 0; i < u->arity(); ++i) {
+                auto it = term_info.find(u->children[i]);
+                if (it != term_info.end())
+                    it->second.nested = true;
+            }
+        }
+    }
+    return found;
+}
+
+void NaSolverInterface::update_var2monomial(const Term_ *u, bool adding)
+{
+    // The constant-free monomial: the product of the non-numeral leaves.
+    const Term_ *m = term_manager->make_number(1);
+    std::vector<const Term_ *> leaves, stack{u};
+    while (!stack.empty()) {
+        const Term_ *t = stack.back();
+        stack.pop_back();
+        if (is_times(t)) {
+            stack.push_back(t->children[1]);
+            stack.push_back(t->children[0]);
+        } else if (!is_num(t)) {
+            m = term_manager->make_times(m, t);
+            leaves.push_back(t);
+        }
+    }
+    for (const Term_ *v : leaves) {
+        if (adding) {
+            ++var2monomial[v][m];
+            continue;
+        }
+        auto it = var2monomial.find(v);
+        if (it == var2monomial.end())
+            continue;
+        auto c = it->second.find(m);
+        if (c != it->second.end() && --c->second == 0)
+            it->second.erase(c);
+        if (it->second.empty())
+            var2monomial.erase(it);
+    }
+}
+
+bool NaSolverInterface::is_alien(const Term_ *t)
+{
+    switch (term_manager->get_tag(t->symbol)) {
+    case SymbolTag::DIVIDE:
+    case SymbolTag::EXP:
+    case SymbolTag::SIN:
+    case SymbolTag::LOG:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// --- trail -------------------------------------------------------------------
+
+bool NaSolverInterface::assume(TheoryLit l)
+{
+    trail.push_back(l);
+    return true;
+}
+
+bool NaSolverInterface::assume(TheoryEq *e)
+{
+    const Type *t = e->lhs->symbol->get_output_type();
+    if (t == term_manager->real_type || t == term_manager->int_type)
+        eqs.push_back(e->new_copy());
+    return true;
+}
+
+void NaSolverInterface::new_decision_level()
+{
+    abstract_model_built = false;
+    levels.emplace_back(trail.size(), eqs.size());
+}
+
+void NaSolverInterface::cancel_until(int level)
+{
+    while (levels.size() > static_cast<size_t>(static_cast<unsigned>(level))) {
+        auto [t, e] = levels.back();
+        trail.resize(t);
+        while (eqs.size() > e) {
+            eqs.back()->destroy();
+            eqs.pop_back();
+        }
+        levels.pop_back();
+    }
+}
+
+// --- evaluation --------------------------------------------------------------
+
+bool NaSolverInterface::get_value(const Term_ *t, QNumber &out, bool exact)
+{
+    eval_stack.clear();
+    eval_stack.push_back(t);
+    while (!eval_stack.empty()) {
+        const Term_ *u = eval_stack.back();
+        if (value_cache.count(u)) {
+            eval_stack.pop_back();
+            continue;
+        }
+        QNumber q;
+        if (is_num(u, &q)) {
+            value_cache[u] = q;
+            eval_stack.pop_back();
+            continue;
+        }
+        bool times = is_times(u);
+        if (times && !exact && model_evaluator->get_model(u, q)) {
+            value_cache[u] = q;
+            eval_stack.pop_back();
+            continue;
+        }
+        if (times || is_plus(u)) {
+            auto a = value_cache.find(u->children[0]);
+            auto b = value_cache.find(u->children[1]);
+            if (a != value_cache.end() && b != value_cache.end()) {
+                value_cache[u] = times ? a->second * b->second : a->second + b->second;
+                eval_stack.pop_back();
+                continue;
+            }
+            if (b == value_cache.end())
+                eval_stack.push_back(u->children[1]);
+            if (a == value_cache.end())
+                eval_stack.push_back(u->children[0]);
+            continue;
+        }
+        if (!model_evaluator->get_model(u, q)) {
+            eval_stack.clear();
+            return false;
+        }
+        value_cache[u] = q;
+        eval_stack.pop_back();
+    }
+    out = value_cache[t];
+    return true;
+}
+
+bool NaSolverInterface::is_conflict(const Term_ *t)
+{
+    auto it = term_info.find(t);
+    if (it == term_info.end())
+        return false;
+    bool violated = false;
+    for (const auto &ac : it->second.atoms) {
+        const Term_ *atom = ac.first;
+        auto p = atom_polarity.find(atom);
+        bool pol = p != atom_polarity.end() && p->second;
+        SymbolTag::tag tag = term_manager->get_tag(atom->symbol);
+        const Type *at = atom->arity() == 2 ? atom->children[0]->symbol->get_output_type() : nullptr;
+        bool arith = at == term_manager->real_type || at == term_manager->int_type;
+        if (tag == SymbolTag::LEQ || (tag == SymbolTag::EQ && arith)) {
+            QNumber l, r;
+            if (!get_value(atom->children[0], l, true) || !get_value(atom->children[1], r, true))
+                continue;
+            bool truth = tag == SymbolTag::EQ ? l == r : l <= r;
+            if (truth != pol) {
+                violated = true;
+                break;
+            }
+            continue;
+        }
+        violated = true;
+        break;
+    }
+    if (!violated)
+        return false;
+    QNumber vx, vy, vt;
+    if (!get_value(t->children[0], vx, true) || !get_value(t->children[1], vy, true) ||
+        !model_evaluator->get_model(t, vt))
+        return true;
+    return vx * vy != vt;
+}
+
+// --- the check ---------------------------------------------------------------
+
+bool NaSolverInterface::check(bool approx)
+{
+    if (approx || !abstract_model_built)
+        return true;
+    if (term_info.empty())
+        return true;
+    if (la->has_lemmas()) {
+        log(2, "NA") << "NA - linear lemmas pending, skipping non-linear check" << endlog;
+        return true;
+    }
+    satenv_model = false;
+    ++axiom_check_count;
+    log(2, "NA") << "NA - checking " << term_info.size() << " non-linear multiplications" << endlog;
+    la->build_model();
+    model_evaluator->reset();
+    value_cache.clear();
+    conflicts.clear();
+    atom_polarity.clear();
+    for (const TheoryLit &l : trail)
+        atom_polarity[l.atom()] = !l.negated();
+    for (const auto &e : term_info) {
+        if (is_conflict(e.first)) {
+            log(3, "NA") << "NA -  conflict on [" << e.first->id << "] " << e.first->to_str() << endlog;
+            conflicts.push_back(e.first);
+        }
+    }
+    bool no_conflict = conflicts.empty();
+    if (no_conflict) {
+        log(2, "NA") << "NA - no conflict found!" << endlog;
+        return true;
+    }
+    bool initial = add_lemmas(0);
+    value_cache.clear();
+    bool sat = false;
+    if (initial) {
+        if (sat_check_allowed && term_info.size() <= 899)
+            sat = check_sat();
+    } else {
+        sat = check_sat();
+        if (!sat) {
+            value_cache.clear();
+            if (!add_lemmas(1))
+                add_lemmas(2);
+        }
+    }
+    if (sat) {
+        satenv_model = true;
+        sat_check_allowed = true;
+        model_evaluator->satenv = satenv;
+        lemmas.clear();
+        return true;
+    }
+    if (lemmas.empty())
+        throw error("unknown (no new lemma discovered)");
+    return true;
+}
+
+const Term_ *NaSolverInterface::make_proxy(const Term_ *t, const char *prefix)
+{
+    std::string name = std::string(".") + prefix + std::to_string(t->id);
+    return term_manager->make_constant(term_manager->make_symbol(name, t->symbol->get_output_type()));
+}
+
+bool NaSolverInterface::check_sat()
+{
+    if (!config->sat_check_enabled)
+        return false;
+    ++sat_check_count;
+    sat_check_allowed = false;
+    if (satenv) {
+        satenv->reset_assertions();
+    } else {
+        Configuration c;
+        c.model_generation = true;
+        c.preprocessor.toplevel_propagation = false;
+        c.theory.na.enabled = false;
+        satenv = new Environment(&c, term_manager, false);
+    }
+    satenv->set_termination_test(termination_test);
+    TermManager *m = term_manager;
+    TermManager::TermMap subst;
+    std::vector<const Term_ *> extra;
+    const Term_ *zero = m->make_number(0), *one = m->make_number(1), *mone = m->make_number(-1);
+    for (const auto &e : term_info) {
+        const Term_ *t = e.first;
+        const Term_ *x = t->children[0], *y = t->children[1];
+        const Term_ *p = make_proxy(t, "{na-fmul}");
+        subst[t] = p;
+        QNumber vx, vy;
+        if (!get_value(x, vx, true) || !get_value(y, vy, true)) {
+            log(2, "NA") << "NA - check_sat: failure to get model value for [" << t->id << "] " << t->to_str()
+                         << endlog;
+            return false;
+        }
+        auto special = [](const QNumber &q) { return q == QNumber(0L) || q == QNumber(1L) || q == QNumber(-1L); };
+        auto implies = [&](const Term_ *a, const Term_ *b) { return m->make_or(m->make_not(a), b); };
+        bool two = x != y;
+        if (!special(vx))
+            extra.push_back(implies(m->make_equal(x, m->make_number(vx)), m->make_equal(p, m->make_times(m->make_number(vx), y))));
+        if (two && !special(vy))
+            extra.push_back(implies(m->make_equal(y, m->make_number(vy)), m->make_equal(p, m->make_times(m->make_number(vy), x))));
+        extra.push_back(implies(m->make_equal(x, zero), m->make_equal(p, zero)));
+        extra.push_back(implies(m->make_equal(x, one), m->make_equal(p, y)));
+        extra.push_back(implies(m->make_equal(x, mone), m->make_equal(p, m->make_times(mone, y))));
+        if (two) {
+            extra.push_back(implies(m->make_equal(y, zero), m->make_equal(p, zero)));
+            extra.push_back(implies(m->make_equal(y, one), m->make_equal(p, x)));
+            extra.push_back(implies(m->make_equal(y, mone), m->make_equal(p, m->make_times(mone, x))));
+        }
+        const Term_ *split = m->make_or(m->make_or(m->make_equal(x, zero), m->make_equal(x, one)), m->make_equal(x, mone));
+        if (!special(vx))
+            split = m->make_or(split, m->make_equal(x, m->make_number(vx)));
+        if (two) {
+            split = m->make_or(split, m->make_equal(y, zero));
+            split = m->make_or(split, m->make_equal(y, one));
+            split = m->make_or(split, m->make_equal(y, mone));
+            if (!special(vy))
+                split = m->make_or(split, m->make_equal(y, m->make_number(vy)));
+        }
+        extra.push_back(split);
+    }
+    for (const auto &d : div_terms)
+        subst[d.first] = make_proxy(d.first, "{na-fdiv}");
+    std::vector<bool> marks;
+    auto apply = [&](const Term_ *f) {
+        TermManager::TermMap local = subst;
+        return m->substitute(f, local, marks, false);
+    };
+    for (const TheoryLit &l : trail)
+        satenv->assert_formula(apply(l.negated() ? m->make_not(l.atom()) : l.atom()));
+    for (TheoryEq *e : eqs)
+        satenv->assert_formula(apply(m->make_equal(e->lhs, e->rhs)));
+    for (const Term_ *f : extra)
+        satenv->assert_formula(apply(f));
+    int r = satenv->check();
+    log(2, "NA") << "NA - check_sat: " << (r == 1 ? "ok!" : "fail") << endlog;
+    return r == 1;
+}
+
+// --- lemma delivery, models, statistics --------------------------------------------
+
+TheorySolver::LemmaResult NaSolverInterface::get_lemma(std::vector<TheoryLit> &out)
+{
+    out = std::move(lemmas.back());
+    lemmas.pop_back();
+    LemmaResult r;
+    r.flags = config->permanent_lemmas ? 3 : 19;
+    return r;
+}
+
+const Term_ *NaSolverInterface::get_model_value(const Term_ *t)
+{
+    if (!satenv_model || !satenv)
+        return nullptr;
+    try {
+        return satenv->get_model_value(t);
+    } catch (const Exception &) {
+        return nullptr;
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> NaSolverInterface::get_stats() const
+{
+    return {{"num_nonlinear_multiplications", std::to_string(term_info.size())},
+            {"num_axiom_checks", std::to_string(axiom_check_count)},
+            {"num_lemmas", std::to_string(lemma_count)},
+            {"num_sat_checks", std::to_string(sat_check_count)}};
+}
+
+} // namespace trux

@@ -1,0 +1,154 @@
+// The theory solver of non-linear arithmetic. It decides by incremental
+// linearisation on top of the linear-arithmetic solver: the LA solver treats
+// every product of two non-constant terms as an ordinary variable; at a
+// final check this solver compares the LA model with the true products,
+// and either accepts the model (every atom holds under exact evaluation),
+// proves satisfiability in a second, linearised solver context (one factor
+// of every product fixed to a small set of values), or refines the
+// abstraction with valid lemmas (sign, zero, neutral, proportionality,
+// monotonicity and tangent-plane lemmas) that the current LA model
+// violates. When no lemma can be found the check throws its error, which
+// the environment turns into the answer unknown.
+#pragma once
+
+#include "smt/numbers/qnumber.h"
+#include "smt/theory/theorysolver.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/hashtable.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace trux {
+
+class LaSolverInterface;
+class Environment;
+
+namespace na {
+
+// Values of terms in the LA model (products take their abstract value),
+// or, once a satisfiability environment has accepted the problem, in that
+// environment's model.
+class LinearModelEvaluator {
+public:
+    LinearModelEvaluator(TermManager *mgr, LaSolverInterface *la) : mgr(mgr), la(la) {}
+    virtual ~LinearModelEvaluator() {}
+    virtual void reset() { satenv = nullptr; }
+    virtual bool get_model(const Term_ *t, QNumber &out);
+
+    TermManager *mgr;
+    LaSolverInterface *la;
+    Environment *satenv = nullptr;
+};
+
+} // namespace na
+
+class NaSolverInterface : public TheorySolver {
+public:
+    class error : public Exception {
+    public:
+        explicit error(const std::string &msg) : Exception(msg, false) {}
+    };
+
+    struct TermInfo {
+        bool nested = false;
+        hsh::HashMap<const Term_ *, int> atoms; // atom -> registration count
+    };
+
+    NaSolverInterface(Configuration::Theory::Na *config, TermManager *mgr, LaSolverInterface *la);
+    ~NaSolverInterface() override;
+
+    const char *get_name() const override { return "na"; }
+    TellResult tell_atom(const Term_ *atom) override;
+    void retract_atom(const Term_ *atom) override;
+    void new_decision_level() override;
+    void cancel_until(int level) override;
+    void push_backtrack_point() override { sat_check_allowed = true; }
+    void pop_backtrack_point() override { sat_check_allowed = true; }
+    bool assume(TheoryLit l) override;
+    bool assume(TheoryEq *e) override;
+    bool check(bool approx) override;
+    bool has_lemmas() override { return abstract_model_built && !lemmas.empty(); }
+    LemmaResult get_lemma(std::vector<TheoryLit> &out) override;
+    void retract_lemma(void *) override {}
+    void build_model() override {}
+    const Term_ *get_model_value(const Term_ *t) override;
+    void build_abstract_model() override { abstract_model_built = true; }
+    lbool equal_in_model(const Term_ *, const Term_ *) override { return l_Undef; }
+    bool is_alien(const Term_ *t) override;
+    std::vector<std::pair<std::string, std::string>> get_stats() const override;
+
+    // Evaluates an arithmetic term: sums and numerals exactly, products as
+    // the product of their factors' values when exact (else their own
+    // model value when they have one), everything else by the model.
+    bool get_value(const Term_ *t, QNumber &out, bool exact);
+    bool is_conflict(const Term_ *t);
+    bool check_sat();
+
+    // Read access for tests.
+    const hsh::HashMap<const Term_ *, TermInfo> &get_term_info() const { return term_info; }
+    const hsh::HashMap<const Term_ *, hsh::HashMap<const Term_ *, int>> &get_var2monomial() const
+    {
+        return var2monomial;
+    }
+    size_t num_pending_lemmas() const { return lemmas.size(); }
+
+private:
+    bool update_relevant(const Term_ *atom, bool adding);
+    void update_var2monomial(const Term_ *u, bool adding);
+    const Term_ *make_proxy(const Term_ *t, const char *prefix);
+    bool is_times(const Term_ *t) const;
+    bool is_plus(const Term_ *t) const;
+    bool is_num(const Term_ *t, QNumber *q = nullptr) const;
+    bool add_lemmas(int mode);
+
+    // Lemma building: a literal is a formula built by the term manager (an
+    // atom, its negation or a constant) with the polarity it has in the
+    // clause. A clause is queued only when it is not trivially true, holds
+    // only known atoms, and is false in the current model.
+    struct CLit {
+        const Term_ *f;
+        bool positive;
+    };
+    lbool eval_formula(const Term_ *f);
+    int add_clause(std::vector<CLit> lits);
+    const Term_ *le(const Term_ *a, const Term_ *b);
+    const Term_ *eq(const Term_ *a, const Term_ *b);
+    const Term_ *num(const QNumber &q);
+    const Term_ *scale(const QNumber &q, const Term_ *t);
+    int make_initial_axioms(const Term_ *t);
+    int make_sign_lemmas(const Term_ *t);
+    int make_zero_lemmas(const Term_ *t);
+    int make_neutral_lemmas(const Term_ *t);
+    int make_proportionality_lemmas(const Term_ *t, const Term_ *x, const Term_ *y);
+    int make_monotonicity_lemmas(const Term_ *t1, const Term_ *t2);
+    int make_tangent_lemmas(const Term_ *t);
+
+    Configuration::Theory::Na *config;
+    LaSolverInterface *la;
+    bool abstract_model_built = false;
+    hsh::HashMap<const Term_ *, TermInfo> term_info;
+    hsh::HashMap<const Term_ *, hsh::HashMap<const Term_ *, int>> var2monomial;
+    hsh::HashMap<const Term_ *, int> div_terms;
+    std::vector<TheoryLit> trail;
+    std::vector<TheoryEq *> eqs;
+    std::vector<std::pair<size_t, size_t>> levels;
+    hsh::HashMap<const Term_ *, bool> atom_polarity;
+    std::unique_ptr<na::LinearModelEvaluator> model_evaluator;
+    std::vector<std::vector<TheoryLit>> lemmas;
+    std::vector<const Term_ *> conflicts;
+    Environment *satenv = nullptr;
+    bool satenv_model = false;
+    bool sat_check_allowed = true;
+    hsh::HashMap<const Term_ *, QNumber> value_cache;
+    std::vector<const Term_ *> eval_stack;
+    uint64_t axiom_check_count = 0;
+    uint64_t sat_check_count = 0;
+    uint64_t lemma_count = 0;
+};
+
+} // namespace trux
