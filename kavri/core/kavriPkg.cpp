@@ -5,6 +5,7 @@
 
 #include "kavri/core/kavriPackages.h"
 #include "kavri/core/ltlmc/ltlmc.h"
+#include "kavri/core/sugar/sugarMemo.h"
 #include "tarvo/core/automata/automata.h"
 
 void Kavri_Init(TarvoEnv_ptr env)
@@ -15,6 +16,7 @@ void Kavri_Init(TarvoEnv_ptr env)
   ICoiMc_init(env);
   Ic3_init(env);
   Reqan_init(env);
+  SugarTarvo_Init(env);
   Sym2ex_init(env);
   Ltlmc_init(env);
 }
@@ -23,6 +25,7 @@ void Kavri_Quit(TarvoEnv_ptr env)
 {
   Ltlmc_quit(env);
   Sym2ex_quit(env);
+  SugarTarvo_Quit(env);
   Reqan_quit(env);
   Ic3_quit(env);
   ICoiMc_quit(env);

@@ -26,6 +26,22 @@ QNumber from_mpz(mpz_srcptr z)
 using namespace trux;
 using namespace trux::api;
 
+// The constructors refuse the error handle of a failed call (an undeclared
+// name, an ill-typed term) with the environment's error instead of
+// dereferencing it; they run inside guard, which turns the exception into
+// the error result.
+static const Symbol *checked_decl(trux_decl d)
+{
+    if (D(d) == nullptr) throw Exception("invalid declaration");
+    return D(d);
+}
+
+static const Term_ *checked_term(trux_term t)
+{
+    if (T(t) == nullptr) throw Exception("invalid term");
+    return T(t);
+}
+
 #define TRUX_TERM_CALL(expr)                                                                                 \
     return guard(env, error_term, [&] {                                                                    \
         TermManager *m = mgr_of(env);                                                                      \
@@ -35,16 +51,16 @@ using namespace trux::api;
 #define TRUX_CONST(NAME, expr)                                                                               \
     trux_term trux_make_##NAME(trux_env env) { TRUX_TERM_CALL(expr); }
 #define TRUX_UNARY(NAME, method)                                                                             \
-    trux_term trux_make_##NAME(trux_env env, trux_term a) { TRUX_TERM_CALL(m->method(T(a))); }
+    trux_term trux_make_##NAME(trux_env env, trux_term a) { TRUX_TERM_CALL(m->method(checked_term(a))); }
 #define TRUX_BINARY(NAME, method)                                                                            \
-    trux_term trux_make_##NAME(trux_env env, trux_term a, trux_term b) { TRUX_TERM_CALL(m->method(T(a), T(b))); }
+    trux_term trux_make_##NAME(trux_env env, trux_term a, trux_term b) { TRUX_TERM_CALL(m->method(checked_term(a), checked_term(b))); }
 #define TRUX_TERNARY(NAME, method)                                                                           \
     trux_term trux_make_##NAME(trux_env env, trux_term a, trux_term b, trux_term c)                         \
     {                                                                                                      \
-        TRUX_TERM_CALL(m->method(T(a), T(b), T(c)));                                                       \
+        TRUX_TERM_CALL(m->method(checked_term(a), checked_term(b), checked_term(c)));                                                       \
     }
 #define TRUX_INDEXED(NAME, method)                                                                           \
-    trux_term trux_make_##NAME(trux_env env, size_t n, trux_term a) { TRUX_TERM_CALL(m->method(n, T(a))); }
+    trux_term trux_make_##NAME(trux_env env, size_t n, trux_term a) { TRUX_TERM_CALL(m->method(n, checked_term(a))); }
 
 extern "C" {
 
@@ -120,8 +136,8 @@ TRUX_BINARY(exists, make_exists)
 
 trux_term trux_make_eq(trux_env env, trux_term a, trux_term b)
 {
-    TRUX_TERM_CALL(T(a)->symbol->get_output_type() == m->bool_type ? m->make_iff(T(a), T(b))
-                                                                   : m->make_equal(T(a), T(b)));
+    TRUX_TERM_CALL(checked_term(a)->symbol->get_output_type() == m->bool_type ? m->make_iff(checked_term(a), checked_term(b))
+                                                                   : m->make_equal(checked_term(a), checked_term(b)));
 }
 
 TRUX_TERNARY(term_ite, make_term_ite)
@@ -133,7 +149,7 @@ TRUX_TERNARY(fp_div, make_fp_div)
 
 trux_term trux_make_bv_extract(trux_env env, size_t msb, size_t lsb, trux_term t)
 {
-    TRUX_TERM_CALL(m->make_bv_extract(msb, lsb, T(t)));
+    TRUX_TERM_CALL(m->make_bv_extract(msb, lsb, checked_term(t)));
 }
 TRUX_INDEXED(bv_rol, make_bv_rotate_left)
 TRUX_INDEXED(bv_ror, make_bv_rotate_right)
@@ -143,7 +159,7 @@ TRUX_INDEXED(int_to_bv, make_int_to_bv)
 
 trux_term trux_make_fp_to_sbv(trux_env env, size_t width, trux_term rm, trux_term t)
 {
-    TRUX_TERM_CALL(m->make_fp_to_sbv(width, T(rm), T(t)));
+    TRUX_TERM_CALL(m->make_fp_to_sbv(width, checked_term(rm), checked_term(t)));
 }
 trux_term trux_make_fp_to_bv(trux_env env, size_t width, trux_term rm, trux_term t)
 {
@@ -151,23 +167,23 @@ trux_term trux_make_fp_to_bv(trux_env env, size_t width, trux_term rm, trux_term
 }
 trux_term trux_make_fp_to_ubv(trux_env env, size_t width, trux_term rm, trux_term t)
 {
-    TRUX_TERM_CALL(m->make_fp_to_ubv(width, T(rm), T(t)));
+    TRUX_TERM_CALL(m->make_fp_to_ubv(width, checked_term(rm), checked_term(t)));
 }
 trux_term trux_make_fp_cast(trux_env env, size_t e, size_t mw, trux_term rm, trux_term t)
 {
-    TRUX_TERM_CALL(m->make_fp_cast(e, mw, T(rm), T(t)));
+    TRUX_TERM_CALL(m->make_fp_cast(e, mw, checked_term(rm), checked_term(t)));
 }
 trux_term trux_make_fp_from_sbv(trux_env env, size_t e, size_t mw, trux_term rm, trux_term t)
 {
-    TRUX_TERM_CALL(m->make_fp_from_sbv(e, mw, T(rm), T(t)));
+    TRUX_TERM_CALL(m->make_fp_from_sbv(e, mw, checked_term(rm), checked_term(t)));
 }
 trux_term trux_make_fp_from_ubv(trux_env env, size_t e, size_t mw, trux_term rm, trux_term t)
 {
-    TRUX_TERM_CALL(m->make_fp_from_ubv(e, mw, T(rm), T(t)));
+    TRUX_TERM_CALL(m->make_fp_from_ubv(e, mw, checked_term(rm), checked_term(t)));
 }
 trux_term trux_make_fp_from_ieeebv(trux_env env, size_t e, size_t mw, trux_term t)
 {
-    TRUX_TERM_CALL(m->make_fp_from_ieeebv(e, mw, T(t)));
+    TRUX_TERM_CALL(m->make_fp_from_ieeebv(e, mw, checked_term(t)));
 }
 trux_term trux_make_fp_plus_inf(trux_env env, size_t e, size_t mw) { TRUX_TERM_CALL(m->make_fp_plus_inf(e, mw)); }
 trux_term trux_make_fp_minus_inf(trux_env env, size_t e, size_t mw) { TRUX_TERM_CALL(m->make_fp_minus_inf(e, mw)); }
@@ -175,15 +191,15 @@ trux_term trux_make_fp_nan(trux_env env, size_t e, size_t mw) { TRUX_TERM_CALL(m
 
 trux_term trux_make_array_const(trux_env env, trux_type array_type, trux_term value)
 {
-    TRUX_TERM_CALL(m->make_array_const(Ty(array_type), T(value)));
+    TRUX_TERM_CALL(m->make_array_const(Ty(array_type), checked_term(value)));
 }
-trux_term trux_make_constant(trux_env env, trux_decl d) { TRUX_TERM_CALL(m->make_constant(D(d))); }
+trux_term trux_make_constant(trux_env env, trux_decl d) { TRUX_TERM_CALL(m->make_constant(checked_decl(d))); }
 
 trux_term trux_make_uf(trux_env env, trux_decl d, trux_term *args)
 {
     return guard(env, error_term, [&] {
         std::vector<const Term_ *> a;
-        for (size_t i = 0; i < D(d)->arity; ++i) a.push_back(T(args[i]));
+        for (size_t i = 0; i < checked_decl(d)->arity; ++i) a.push_back(checked_term(args[i]));
         return mk(mgr_of(env)->make_uninterpreted_function(D(d), a));
     });
 }
@@ -192,7 +208,7 @@ trux_term trux_make_term(trux_env env, trux_decl d, trux_term *args)
 {
     return guard(env, error_term, [&] {
         std::vector<const Term_ *> a;
-        for (size_t i = 0; i < D(d)->arity; ++i) a.push_back(T(args[i]));
+        for (size_t i = 0; i < checked_decl(d)->arity; ++i) a.push_back(checked_term(args[i]));
         return mk(mgr_of(env)->make_term(D(d), a));
     });
 }
@@ -200,7 +216,7 @@ trux_term trux_make_term(trux_env env, trux_decl d, trux_term *args)
 trux_term trux_make_copy_from(trux_env env, trux_term t, trux_env src)
 {
     if (mgr_of(env) == mgr_of(src)) return t;
-    TRUX_TERM_CALL(m->copy_term(mgr_of(src), T(t)));
+    TRUX_TERM_CALL(m->copy_term(mgr_of(src), checked_term(t)));
 }
 
 trux_term trux_make_variable(trux_env env, const char *name, trux_type type)
@@ -216,7 +232,7 @@ trux_term trux_make_mpq_number(trux_env env, mpq_t value)
 }
 trux_term trux_make_int_modular_congruence(trux_env env, mpz_t modulus, trux_term a, trux_term b)
 {
-    TRUX_TERM_CALL(m->make_int_modular_congruence(from_mpz(modulus), T(a), T(b)));
+    TRUX_TERM_CALL(m->make_int_modular_congruence(from_mpz(modulus), checked_term(a), checked_term(b)));
 }
 
 trux_term trux_make_bv_number(trux_env env, const char *text, size_t width, int base)
@@ -242,7 +258,7 @@ trux_term trux_make_bv_mpz_number(trux_env env, mpz_t value, size_t width)
 }
 trux_term trux_make_fp_rat_number(trux_env env, const char *text, size_t e, size_t mw, trux_term rm)
 {
-    TRUX_TERM_CALL(m->make_fp_rat_number(QNumber::from_str(text), e, mw, T(rm)));
+    TRUX_TERM_CALL(m->make_fp_rat_number(QNumber::from_str(text), e, mw, checked_term(rm)));
 }
 trux_term trux_make_fp_bits_number(trux_env env, const char *text, size_t e, size_t mw)
 {

@@ -389,6 +389,17 @@ void TermManager::free_symbol(const Symbol *s)
 
 const Term_ *TermManager::make_term(const Symbol *s, const std::vector<const Term_ *> &args)
 {
+    // The error handle of a failed call (an undeclared name, an ill-typed
+    // term) may reach a constructor through the function API: refused here
+    // instead of being dereferenced.
+    if (s == nullptr) {
+        throw error("invalid declaration");
+    }
+    for (const Term_ *a : args) {
+        if (a == nullptr) {
+            throw error("invalid term as argument of " + std::string(s->name));
+        }
+    }
     typecheck(s, args);
     if (simplification_enabled && simplifier) {
         if (const Term_ *t = (*simplifier)(s, args)) {

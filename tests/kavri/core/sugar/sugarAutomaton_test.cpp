@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "sugar_eval.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/pkg_test_env.h"
+#include "tarvo/core/utils/StreamMgr.h"
 
 namespace {
 
@@ -351,6 +356,51 @@ TEST(SugarAutomaton, SereConstructionsMatchTheirLanguages)
     if (failed) break;
   }
   EXPECT_GT(checks, 100000);
+}
+
+}  // namespace
+
+namespace {
+
+// The two listings of an automaton with initial sets of sizes 1 and 2, an
+// accepting initial location and the label !a & b.
+TEST(SugarAutomaton, Listings)
+{
+  PkgTestEnv env;
+  Sugar_Automaton_ptr x = Sugar_AutomatonCreate();
+  x->name = strdup("demo");
+  SugarAutomatonNode* q0 = SugarAutomatonNewNode(x);
+  SugarAutomatonNode* q1 = SugarAutomatonNewNode(x);
+  SugarAutomatonNode* q2 = SugarAutomatonNewNode(x);
+  SugarLiteral na{SugarAutomatonInternSymbol(x, "a"), 1}, b{SugarAutomatonInternSymbol(x, "b"), 0};
+  SugarAutomatonNewEdge(x, q0, {q1}, {&na, &b}, 0);
+  x->initial_sets = {{q0}, {q1, q2}};
+  x->accepting = {q0, q2};
+  FILE* f = tmpfile();
+  Sugar_AutomatonPrintDot(x, f);
+  rewind(f);
+  std::string dot;
+  for (int c; (c = fgetc(f)) != EOF;) dot += (char)c;
+  fclose(f);
+  EXPECT_NE(dot.find("digraph \"demo\" {"), std::string::npos);
+  EXPECT_NE(dot.find("  q0 [shape=box, style=bold];\n"), std::string::npos);
+  EXPECT_NE(dot.find("  q1 [shape=box];\n"), std::string::npos);
+  EXPECT_NE(dot.find("  q2 [style=bold];\n"), std::string::npos);
+  EXPECT_NE(dot.find("  q0 -> q1 [label=\"!a & b\"];\n"), std::string::npos);
+  StreamMgr_ptr streams = (StreamMgr_ptr)TarvoEnv_get_value(env.env, ENV_STREAM_MANAGER);
+  env.take_out();
+  Sugar_AutomatonPrint(x, streams, 1);
+  std::string one = env.take_out();
+  EXPECT_NE(one.find("Name: demo \n"), std::string::npos);
+  EXPECT_NE(one.find("Number of initial states: {1,2}\n"), std::string::npos);
+  EXPECT_EQ(one.find("Arcs:"), std::string::npos);
+  Sugar_AutomatonPrint(x, streams, 2);
+  std::string two = env.take_out();
+  EXPECT_NE(two.find("    q0 -> q1  Label: !'a'&'b'\n"), std::string::npos);
+  EXPECT_EQ(two.find("\nStates:\n"), std::string::npos);
+  Sugar_AutomatonPrint(x, streams, 3);
+  EXPECT_NE(env.take_out().find("\nStates:\n  q0:   IN 0 / OUT 1 ("), std::string::npos);
+  Sugar_AutomatonFree(x);
 }
 
 }  // namespace

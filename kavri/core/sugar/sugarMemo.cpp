@@ -1,0 +1,81 @@
+// Memoisation tables of the PSL package and the package's start and stop.
+#include "kavri/core/sugar/sugarMemo.h"
+
+#include <unordered_map>
+
+#include "kavri/core/sugar/sugarLTLRewrite.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+
+namespace {
+using Table = std::unordered_map<node_ptr, void*>;
+}  // namespace
+
+const char* const SUGAR_IMPLICATION_TABLE = "ltl_implication_hash";
+
+void sugar_memoize_init(TarvoEnv_ptr env, const char* name)
+{
+  if (!TarvoEnv_has_value(env, name)) TarvoEnv_set_value(env, name, new Table());
+}
+
+void sugar_memoize_quit(TarvoEnv_ptr env, const char* name)
+{
+  if (TarvoEnv_has_value(env, name)) delete (Table*)TarvoEnv_remove_value(env, name);
+}
+
+void sugar_memoize(TarvoEnv_ptr env, node_ptr key, void* value, const char* name)
+{
+  sugar_memoize_init(env, name);  // a table used before the package start is created then
+  (*(Table*)TarvoEnv_get_value(env, name))[key] = value;
+}
+
+void* sugar_memoized(TarvoEnv_ptr env, node_ptr key, const char* name)
+{
+  if (!TarvoEnv_has_value(env, name)) return nullptr;
+  Table* t = (Table*)TarvoEnv_get_value(env, name);
+  auto it = t->find(key);
+  return it == t->end() ? nullptr : it->second;
+}
+
+#define SUGAR_TABLE(fn, key)                                                      \
+  void fn##_memoize_init(TarvoEnv_ptr env) { sugar_memoize_init(env, key); } \
+  void fn##_memoize_quit(TarvoEnv_ptr env) { sugar_memoize_quit(env, key); }
+SUGAR_TABLE(suffix_operator, "suffix_operator_memoizing_hash")
+SUGAR_TABLE(sere, "sere_memoizing_hash")
+SUGAR_TABLE(sos_automata, "sos_automata_memoizing_hash")
+SUGAR_TABLE(sugar_automata, "sugar_automata_memoizing_hash")
+SUGAR_TABLE(sugar_automata_addon, "automata_addon_memoizing_hash")
+SUGAR_TABLE(replace_var_normalize, "replace_var_normalize_memoizing_hash")
+SUGAR_TABLE(sonf_replace_var_normalize, "sonf_replace_var_normalize_memoizing_hash")
+#undef SUGAR_TABLE
+
+void SugarTarvo_Init(TarvoEnv_ptr env)
+{
+  sb00_eh00_memoize_init(env);
+  suffix_operator_memoize_init(env);
+  sere_memoize_init(env);
+  sos_automata_memoize_init(env);
+  sugar_automata_memoize_init(env);
+  sugar_automata_addon_memoize_init(env);
+  replace_var_normalize_memoize_init(env);
+  sonf_replace_var_normalize_memoize_init(env);
+  sugar_memoize_init(env, SUGAR_IMPLICATION_TABLE);
+}
+
+void SugarTarvo_Quit(TarvoEnv_ptr env)
+{
+  sb00_eh00_memoize_quit(env);
+  suffix_operator_memoize_quit(env);
+  sere_memoize_quit(env);
+  sos_automata_memoize_quit(env);
+  sugar_automata_memoize_quit(env);
+  sugar_automata_addon_memoize_quit(env);
+  replace_var_normalize_memoize_quit(env);
+  sonf_replace_var_normalize_memoize_quit(env);
+  sugar_memoize_quit(env, SUGAR_IMPLICATION_TABLE);
+}
+
+void SugarTarvo_Reset(TarvoEnv_ptr env)
+{
+  SugarTarvo_Quit(env);
+  SugarTarvo_Init(env);
+}
