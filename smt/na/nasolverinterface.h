@@ -144,7 +144,11 @@ private:
     Environment *satenv = nullptr;
     bool satenv_model = false;
     bool sat_check_allowed = true;
+    // Memo of get_value, one per mode: a product's exact value (the product
+    // of its factors' values) and its abstract value in the LA model differ
+    // exactly when the product is in conflict.
     hsh::HashMap<const Term_ *, QNumber> value_cache;
+    hsh::HashMap<const Term_ *, QNumber> abstract_value_cache;
     std::vector<const Term_ *> eval_stack;
     uint64_t axiom_check_count = 0;
     uint64_t sat_check_count = 0;
