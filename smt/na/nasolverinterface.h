@@ -127,6 +127,10 @@ private:
     int make_proportionality_lemmas(const Term_ *t, const Term_ *x, const Term_ *y);
     int make_monotonicity_lemmas(const Term_ *t1, const Term_ *t2);
     int make_tangent_lemmas(const Term_ *t);
+    int make_tangent_lemmas_at(const Term_ *t, const QNumber &a, const QNumber &b);
+    // The constants c of the asserted bounds x op c on a single term x.
+    void extract_bounds();
+    hsh::HashMap<const Term_ *, std::vector<QNumber>> var_bounds;
 
     Configuration::Theory::Na *config;
     LaSolverInterface *la;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 
 namespace trux {
@@ -87,17 +88,34 @@ TEST(NaSolver, AnswersAndModels)
 
 // A satisfiable problem whose solutions are irrational: the refinement
 // never ends by itself, and a stopped check answers unknown, never sat or
-// unsat; the environment stays usable.
-class StopAfter : public TerminationTest {
+// unsat; the environment stays usable afterwards.
+class Deadline : public TerminationTest {
 public:
-    explicit StopAfter(int n) : left(n) {}
+    explicit Deadline(double s)
+        : end(std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(s * 1000)))
+    {
+    }
     void operator()() const override
     {
-        if (--left <= 0)
+        if (std::chrono::steady_clock::now() > end)
             throw terminated("stopped");
     }
-    mutable int left;
+    std::chrono::steady_clock::time_point end;
 };
+
+int check_until(Environment &env, double seconds)
+{
+    Deadline d(seconds);
+    env.set_termination_test(&d);
+    int r;
+    try {
+        r = env.check();
+    } catch (TerminationTest::terminated &) {
+        r = -1;
+    }
+    env.set_termination_test(nullptr);
+    return r;
+}
 
 TEST(NaSolver, StoppedRefinementIsUnknown)
 {
@@ -105,27 +123,11 @@ TEST(NaSolver, StoppedRefinementIsUnknown)
     Environment env(&c, false);
     std::istringstream in("(declare-fun x () Real)(assert (= (* x x) 2.0))");
     env.assert_formula(env.from_smt2_script(in));
-    StopAfter stop(2000);
-    env.set_termination_test(&stop);
-    int r = -1;
-    try {
-        r = env.check();
-    } catch (TerminationTest::terminated &) {
-        r = -1;
-    }
-    EXPECT_EQ(r, -1);
-    env.set_termination_test(nullptr);
-    // x*x = 2 and x < 0 is still satisfiable (irrational): whatever the
-    // answer, never unsat.
-    env.assert_formula(env.from_smt2(" (< x 0.0)"));
-    StopAfter stop2(2000);
-    env.set_termination_test(&stop2);
-    try {
-        r = env.check();
-    } catch (TerminationTest::terminated &) {
-        r = -1;
-    }
-    EXPECT_NE(r, 0);
+    EXPECT_EQ(check_until(env, 0.5), -1);
+    env.assert_formula(env.from_smt2("(< x 0.0)"));
+    EXPECT_EQ(check_until(env, 0.5), -1);
+    env.assert_formula(env.from_smt2("(< x (- 2.0))"));
+    EXPECT_EQ(check_until(env, 5), 0);
 }
 
 TEST(NaSolver, RegistrationCounts)
