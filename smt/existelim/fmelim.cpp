@@ -185,13 +185,11 @@ void project(std::vector<LinCons> &cons, const std::vector<const Term_ *> &vars,
     if (!normalise(cons))
         return;
     for (const Term_ *x : vars) {
-        // Disequalities over x are dropped: the cube also holds the strict
-        // inequality that its split clause gave.
         std::vector<LinCons> with, without;
         for (LinCons &c : cons) {
             if (!c.coeffs.count(x))
                 without.push_back(std::move(c));
-            else if (c.op != LinCons::NE)
+            else
                 with.push_back(std::move(c));
         }
         // Equality substitution: x = -(rest)/a.
@@ -216,6 +214,22 @@ void project(std::vector<LinCons> &cons, const std::vector<const Term_ *> &vars,
                 return;
             continue;
         }
+        // A disequality over x: in a model, the strict inequality that holds
+        // there (it implies the disequality); exactly, it is dropped, since
+        // the cube also holds the strict inequality that the split clause of
+        // its equality gave.
+        std::vector<LinCons> kept;
+        for (LinCons &c : with) {
+            if (c.op != LinCons::NE) {
+                kept.push_back(std::move(c));
+            } else if (model) {
+                LinCons s;
+                s.add(c, c.value(*model) < QNumber(0L) ? QNumber(1L) : QNumber(-1L));
+                s.op = LinCons::LT;
+                kept.push_back(std::move(s));
+            }
+        }
+        with = std::move(kept);
         std::vector<const LinCons *> lows, ups;
         for (const LinCons &c : with)
             (coeff_of(c, x) < QNumber(0L) ? lows : ups).push_back(&c);

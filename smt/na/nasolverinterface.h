@@ -11,6 +11,7 @@
 // the environment turns into the answer unknown.
 #pragma once
 
+#include "smt/na/rationalapproximator.h"
 #include "smt/numbers/qnumber.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"
@@ -127,10 +128,11 @@ private:
     int make_proportionality_lemmas(const Term_ *t, const Term_ *x, const Term_ *y);
     int make_monotonicity_lemmas(const Term_ *t1, const Term_ *t2);
     int make_tangent_lemmas(const Term_ *t);
-    int make_tangent_lemmas_at(const Term_ *t, const QNumber &a, const QNumber &b);
+    int make_tangent_lemmas_at(const Term_ *t, const QNumber &a, const QNumber &b, bool equalities);
     // The constants c of the asserted bounds x op c on a single term x.
     void extract_bounds();
     hsh::HashMap<const Term_ *, std::vector<QNumber>> var_bounds;
+    na::RationalApproximator rat_approx;
 
     Configuration::Theory::Na *config;
     LaSolverInterface *la;

@@ -18,6 +18,8 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 
+#include <algorithm>
+
 namespace trux {
 
 const Term_ *NaSolverInterface::le(const Term_ *a, const Term_ *b) { return term_manager->make_leq(a, b); }
@@ -268,7 +270,22 @@ int NaSolverInterface::make_tangent_lemmas(const Term_ *t)
     QNumber a, b;
     if (!get_value(x, a, false) || !get_value(y, b, false))
         return 0;
-    int n = make_tangent_lemmas_at(t, a, b);
+    // Points with small digits near the model value first: lemmas at such
+    // points keep the numbers of later models small. The exact point (with
+    // its equality lemmas) only when none of them cuts the model off.
+    int n = 0;
+    auto digits = [](const QNumber &q) { return q.get_num().num_bits() + q.get_den().num_bits(); };
+    if (digits(a) > 64 || digits(b) > 64) {
+        std::vector<QNumber> ax = rat_approx.convergents(a, 24), bx = rat_approx.convergents(b, 24);
+        for (size_t k = 1; k < std::max(ax.size(), bx.size()) && n == 0; ++k) {
+            const QNumber &p = ax[std::min(k, ax.size() - 1)], &q = bx[std::min(k, bx.size() - 1)];
+            if (digits(p) > 64 || digits(q) > 64)
+                break;
+            n = make_tangent_lemmas_at(t, p, q, false);
+        }
+    }
+    if (n == 0)
+        n = make_tangent_lemmas_at(t, a, b, true);
     if (same(x, y))
         return n;
     // Tangent planes at the corners given by the asserted bounds of the
@@ -283,14 +300,14 @@ int NaSolverInterface::make_tangent_lemmas(const Term_ *t)
     for (const QNumber &p : xs)
         for (const QNumber &q : ys)
             if (!(p == a && q == b))
-                n += make_tangent_lemmas_at(t, p, q);
+                n += make_tangent_lemmas_at(t, p, q, true);
     return n;
 }
 
-int NaSolverInterface::make_tangent_lemmas_at(const Term_ *t, const QNumber &a, const QNumber &b)
+int NaSolverInterface::make_tangent_lemmas_at(const Term_ *t, const QNumber &a, const QNumber &b, bool equalities)
 {
     const Term_ *x = t->children[0], *y = t->children[1];
-    int n = add_clause({{eq(x, num(a)), false}, {eq(t, scale(a, y)), true}});
+    int n = equalities ? add_clause({{eq(x, num(a)), false}, {eq(t, scale(a, y)), true}}) : 0;
     if (same(x, y)) {
         // Tangent below the parabola and secants above it.
         const Term_ *tan = term_manager->make_plus(scale(a + a, x), num(-(a * a)));
@@ -302,7 +319,8 @@ int NaSolverInterface::make_tangent_lemmas_at(const Term_ *t, const QNumber &a, 
         }
         return n;
     }
-    n += add_clause({{eq(y, num(b)), false}, {eq(t, scale(b, x)), true}});
+    if (equalities)
+        n += add_clause({{eq(y, num(b)), false}, {eq(t, scale(b, x)), true}});
     const Term_ *T = term_manager->make_plus(term_manager->make_plus(scale(b, x), scale(a, y)), num(-(a * b)));
     const Term_ *xa = le(x, num(a)), *ax = le(num(a), x), *yb = le(y, num(b)), *by = le(num(b), y);
     n += add_clause({{xa, false}, {by, false}, {le(t, T), true}});

@@ -73,6 +73,15 @@ TEST(ExistElim, KnownProjections)
     }
 }
 
+hsh::HashMap<const Term_ *, const Term_ *> model2(Fixture &f, int x, int y, int z)
+{
+    hsh::HashMap<const Term_ *, const Term_ *> m;
+    m[f.var("x")] = f.m->make_number(x);
+    m[f.var("y")] = f.m->make_number(y);
+    m[f.var("z")] = f.m->make_number(z);
+    return m;
+}
+
 TEST(ExistElim, ModelBasedProjection)
 {
     Fixture f;
@@ -86,6 +95,17 @@ TEST(ExistElim, ModelBasedProjection)
     const Term_ *p = existelim::exist_elim_model(f.m, nullptr, phi, {f.var("x")}, model);
     // z is the greatest lower bound in the model: z < 10 and y <= z.
     EXPECT_TRUE(f.equivalent(p, f.parse("(and (< z 10.0) (<= y z))"))) << p->to_str();
+    // A disequality goes through the equality that defines x.
+    const Term_ *psi = f.parse("(and (= (+ x y) 5.0) (not (= x 1.0)))");
+    const Term_ *q = existelim::exist_elim_model(f.m, nullptr, psi, {f.var("x")}, model2(f, 2, 3, 0));
+    EXPECT_TRUE(f.equivalent(q, f.parse("(not (= y 4.0))"))) << q->to_str();
+    // Without one, the strict side that holds in the model replaces it.
+    const Term_ *chi = f.parse("(and (< y x) (not (= x z)))");
+    q = existelim::exist_elim_model(f.m, nullptr, chi, {f.var("x")}, model2(f, 5, 1, 3));
+    EXPECT_EQ(q, f.m->true_term) << q->to_str();
+    const Term_ *xi = f.parse("(and (< y x) (not (= x z)) (< x 10.0))");
+    q = existelim::exist_elim_model(f.m, nullptr, xi, {f.var("x")}, model2(f, 5, 1, 3));
+    EXPECT_TRUE(f.equivalent(q, f.parse("(and (< z 10.0) (<= y z))"))) << q->to_str();
     model[f.var("x")] = f.m->make_number(0);
     EXPECT_THROW(existelim::exist_elim_model(f.m, nullptr, phi, {f.var("x")}, model), Exception);
 }

@@ -8,6 +8,7 @@
 #include "smt/api/theoryregistry.h"
 #include "smt/la/lasolverinterface.h"
 #include "smt/na/nasolverinterface.h"
+#include "smt/na/rationalapproximator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/terminationtest.h"
@@ -156,6 +157,24 @@ TEST(NaSolver, RegistrationCounts)
     EXPECT_EQ(na.get_var2monomial().find(y), na.get_var2monomial().end());
     EXPECT_FALSE(na.is_alien(m.make_divide(x, y)));
     EXPECT_TRUE(na.is_alien(xy));
+}
+
+TEST(NaSolver, ContinuedFractionConvergents)
+{
+    na::RationalApproximator r;
+    auto q = [](long n, long d) { return QNumber(n) / QNumber(d); };
+    std::vector<QNumber> c = r.convergents(q(355, 113), 10);
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[0], q(3, 1));
+    EXPECT_EQ(c[1], q(22, 7));
+    EXPECT_EQ(c[2], q(355, 113));
+    c = r.convergents(q(-7, 3), 10);
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[0], q(-3, 1));
+    EXPECT_EQ(c[1], q(-2, 1));
+    EXPECT_EQ(c[2], q(-7, 3));
+    EXPECT_EQ(r.approx(q(355, 113), 1), q(22, 7));
+    EXPECT_EQ(r.convergents(q(5, 1), 3).size(), 1u);
 }
 
 TEST(NaSolver, TranscendentalFunctionsRefused)
