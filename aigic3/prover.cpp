@@ -14,6 +14,9 @@ std::vector<std::string> Prover::getnames() {
 
 void register_ic3_engine();
 void register_bmc_engines();
+void register_itp_engines();
+void register_dar_engine();
+void register_avy_engine();
 
 namespace {
 // The table is filled with the library's own engines on first use, before
@@ -25,6 +28,9 @@ std::map<std::string, Prover::Factory>& factories() {
         builtins = true;
         register_ic3_engine();
         register_bmc_engines();
+        register_itp_engines();
+        register_dar_engine();
+        register_avy_engine();
     }
     return table;
 }

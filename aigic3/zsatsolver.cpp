@@ -1,6 +1,8 @@
 // The Zsat back end and the two solver factories.
 #include "aigic3/zsatsolver.h"
 
+#include "aigic3/proofsat.h"
+
 #include "sat/zsat/SimpSolver.h"
 #include "sat/zsat/Solver.h"
 
@@ -150,8 +152,10 @@ namespace {
 class ZsatSolverFactory : public SatSolverFactory {
 public:
     explicit ZsatSolverFactory(bool s) : simp(s) {}
+    // Refutation proofs come from the proof-recording solver, offered under
+    // "zsat"; "zsat-core" has none.
     SatSolver* new_satsolver(bool proof) override {
-        if (proof) return nullptr;
+        if (proof) return simp ? new ProofSatSolver() : nullptr;
         return new ZsatSolver(simp, false);
     }
     bool simp;

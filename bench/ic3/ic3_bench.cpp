@@ -1,16 +1,22 @@
-// Usage: ic3_bench [seconds] [file.aig ...] [-- option value ...]
-// Without files, every instance of the benchmark data directory's
-// MANIFEST.tsv is run. Each instance runs in a child process under a CPU
-// time limit (default 20 s) with IC3 through the function interface (another
-// engine with "-- -a bmc" or "-- -a ind"). One CSV
-// line per instance: file, expected answer, verdict (safe, unsafe, unknown,
-// timeout or error), CPU seconds, the witness check (a counterexample replayed
-// on the AIGER record by simulation, or the invariant certificate checked)
-// and whether the verdict agrees with the expected answer.
+// Usage: ic3_bench [seconds] [--manifest FILE] [file.aig ...] [-- option value ...]
+// Expected answers come from the manifest (by default the benchmark data
+// directory's MANIFEST.tsv; its column "reference_answer"); without files,
+// every instance of the manifest is run, from the manifest's directory.
+// Each instance runs in a child process under a CPU time limit (default
+// 20 s) with IC3 through the function interface (another engine with
+// "-- -a itp" and the like). "-- -abc pdr" or "-- -abc int" runs
+// berkeley-abc's SAT-based command instead, as a black box, in its sound
+// form for uninitialised latches. One CSV line per instance: file, expected
+// answer, verdict (safe, unsafe, unknown, timeout or error), CPU seconds,
+// the witness check (a counterexample replayed on the AIGER record by
+// simulation, or the invariant certificate checked) and whether the verdict
+// agrees with the expected answer. A child that dies by a signal other than
+// the CPU limit's is an error, not a timeout.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -88,8 +94,14 @@ void run_one(const std::string& file, const std::string& expected, const std::ve
         check = !w ? "no-trace" : replay(r, w, why) ? "replayed" : "replay-failed:" + why;
         grendal_free(w);
     } else if (res == 0) {
-        int c = grendal_check_witness(h);
-        check = c == 1 ? "certified" : c == 0 ? "certificate-invalid" : "certificate-error";
+        int* w = grendal_witness(h);
+        if (w) {
+            grendal_free(w);
+            int c = grendal_check_witness(h);
+            check = c == 1 ? "certified" : c == 0 ? "certificate-invalid" : "certificate-error";
+        } else {
+            check = "no-invariant";  // the engine gives none (itp, dar)
+        }
     }
     std::string agree = (verdict == "safe" || verdict == "unsafe") ? (verdict == expected ? "ok" : "WRONG") : "-";
     std::printf("%s,%s,%s,%.3f,%s,%s\n", name.c_str(), expected.c_str(), verdict.c_str(), secs, check.c_str(),
@@ -99,6 +111,45 @@ void run_one(const std::string& file, const std::string& expected, const std::ve
     aiger_reset(r);
 }
 
+// berkeley-abc on one file (in the child): prints the CSV line from its
+// output. Uninitialised latches are made explicit first ("undc", "zero"),
+// and invariant constraints are folded into the property.
+void run_abc(const std::string& file, const std::string& expected, const std::string& cmd) {
+    std::string name = file.substr(file.rfind('/') + 1);
+    std::string script = "read " + file + "; logic; undc; strash; zero; fold; " + cmd;
+    int fds[2];
+    if (pipe(fds) != 0) _exit(1);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        execlp("berkeley-abc", "berkeley-abc", "-c", script.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
+    close(fds[0]);
+    int st = 0;
+    struct rusage ru;
+    wait4(pid, &st, 0, &ru);
+    double secs = (double)ru.ru_utime.tv_sec + ru.ru_utime.tv_usec * 1e-6 + (double)ru.ru_stime.tv_sec +
+                  ru.ru_stime.tv_usec * 1e-6;
+    std::string verdict = "unknown";
+    if (out.find("Property proved") != std::string::npos) verdict = "safe";
+    else if (out.find("was asserted") != std::string::npos || out.find("Counter-example") != std::string::npos ||
+             out.find("is violated") != std::string::npos)
+        verdict = "unsafe";
+    else if (WIFSIGNALED(st) && (WTERMSIG(st) == SIGXCPU || WTERMSIG(st) == SIGKILL))
+        verdict = "timeout";
+    std::string agree = (verdict == "safe" || verdict == "unsafe") ? (verdict == expected ? "ok" : "WRONG") : "-";
+    std::printf("%s,%s,%s,%.3f,-,%s\n", name.c_str(), expected.c_str(), verdict.c_str(), secs, agree.c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,13 +157,22 @@ int main(int argc, char** argv) {
     std::vector<std::string> files, opts;
     std::unordered_map<std::string, std::string> expected;
     bool in_opts = false;
+    std::string manifest = "/work/shared/bench-data/aiger/MANIFEST.tsv";
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--") in_opts = true;
+        else if (!in_opts && a == "--manifest" && i + 1 < argc) manifest = argv[++i];
         else (in_opts ? opts : files).push_back(a);
     }
-    const std::string dir = "/work/shared/bench-data/aiger/";
-    std::ifstream man(dir + "MANIFEST.tsv");
+    std::string abc;
+    for (size_t i = 0; i + 1 < opts.size(); i += 2)
+        if (opts[i] == "-abc") abc = opts[i + 1];
+    const std::string dir = manifest.find('/') == std::string::npos ? "" : manifest.substr(0, manifest.rfind('/') + 1);
+    std::ifstream man(manifest);
+    if (!man) {
+        std::fprintf(stderr, "cannot read manifest %s\n", manifest.c_str());
+        return 1;
+    }
     std::string line;
     std::getline(man, line);
     bool all = files.empty();
@@ -123,6 +183,7 @@ int main(int argc, char** argv) {
         while (std::getline(ss, x, '\t')) f.push_back(x);
         if (f.size() < 12) continue;
         expected[f[0]] = f[11];
+        expected[dir + f[0]] = f[11];
         if (all) files.push_back(dir + f[0]);
     }
     std::printf("file,expected,verdict,cpu_s,witness,agrees\n");
@@ -131,7 +192,7 @@ int main(int argc, char** argv) {
     double solved_time = 0;
     for (const auto& file : files) {
         std::string name = file.substr(file.rfind('/') + 1);
-        std::string exp = expected.count(name) ? expected[name] : "unknown";
+        std::string exp = expected.count(file) ? expected[file] : expected.count(name) ? expected[name] : "unknown";
         int fds[2];
         if (pipe(fds) != 0) return 1;
         pid_t pid = fork();
@@ -140,7 +201,8 @@ int main(int argc, char** argv) {
             dup2(fds[1], 1);
             struct rlimit rl = {(rlim_t)limit, (rlim_t)limit + 1};
             setrlimit(RLIMIT_CPU, &rl);
-            run_one(file, exp, opts);
+            if (abc.empty()) run_one(file, exp, opts);
+            else run_abc(file, exp, abc);
             _exit(0);
         }
         close(fds[1]);
@@ -152,8 +214,15 @@ int main(int argc, char** argv) {
         int st = 0;
         waitpid(pid, &st, 0);
         ++total;
-        if (out.find(',') == std::string::npos || !WIFEXITED(st)) {
+        bool limit_hit = WIFSIGNALED(st) && (WTERMSIG(st) == SIGXCPU || WTERMSIG(st) == SIGKILL);
+        if (out.find(',') == std::string::npos && limit_hit) {
             std::printf("%s,%s,timeout,%d,-,-\n", name.c_str(), exp.c_str(), limit);
+        } else if (out.find(',') == std::string::npos || !WIFEXITED(st)) {
+            // A crash, an abort or an out-of-memory kill.
+            std::string why = WIFSIGNALED(st) ? "signal " + std::to_string(WTERMSIG(st))
+                                              : "exit " + std::to_string(WEXITSTATUS(st));
+            std::printf("%s,%s,error,0,%s,-\n", name.c_str(), exp.c_str(), why.c_str());
+            ++wrong;
         } else {
             std::fputs(out.c_str(), stdout);
             if (out.find("WRONG") != std::string::npos || out.find("failed") != std::string::npos ||

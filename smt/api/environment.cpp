@@ -3,8 +3,12 @@
 #include "smt/api/environment.h"
 
 #include "smt/api/theoryregistry.h"
+#include "smt/api/trace/smtlib2apitracer.h"
+#include "smt/dpll/allsathook.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/tseitincnfgenerator.h"
+#include "smt/itp/atomclassifier.h"
+#include "smt/itp/interpolator.h"
 #include "smt/na/nasolverinterface.h"
 #include "smt/parser/smtlib2parser.h"
 #include "smt/preprocessing/constraintencoder.h"
@@ -16,19 +20,79 @@
 #include "smt/preprocessing/rewritestack.h"
 #include "smt/preprocessing/toplevelpropagator.h"
 #include "smt/printer/smtlibtermprinter.h"
+#include "smt/proof/proofmanager.h"
+#include "smt/proof/unsatcore.h"
 #include "smt/terms/stdtermsimplifier.h"
+#include "smt/terms/termaig.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termnormalizer.h"
 #include "smt/theory/theorymanager.h"
 #include "smt/utils/configurationsetter.h"
 #include "smt/utils/terminationtest.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <unordered_set>
 
 namespace trux {
+
+namespace {
+
+// The clause sink of the environment: every clause made for an asserted
+// formula is reported to the unsat core store.
+class CoreReportingSink : public DpllClauseSink {
+public:
+    CoreReportingSink(TermManager *mgr, DpllSolver *solver, PolarityChecker *pc, bool keep_unstored,
+                      UnsatCoreStore *store, itp::AtomClassifier *classifier)
+        : DpllClauseSink(mgr, solver, pc, keep_unstored), store(store), classifier(classifier)
+    {
+    }
+    // With interpolation, every atom of a literal (Tseitin labels too) and
+    // every clause kept joins the classifier's current group.
+    dpll::Lit add_literal(const Term_ *t, bool negated) override
+    {
+        if (!classifier) {
+            return DpllClauseSink::add_literal(t, negated);
+        }
+        const Term_ *a = t;
+        while (a->symbol == manager->not_symbol) {
+            a = a->children[0];
+        }
+        int v = solver->proxy_for_term(a);
+        int g = classifier->cur_group;
+        if (v < 0 && g < 0) {
+            throw Exception("No interpolation group for atom: " + std::to_string(solver->next_var()), false);
+        }
+        dpll::Lit l = DpllClauseSink::add_literal(t, negated);
+        int w = dpll::var(l);
+        if (v < 0 || !classifier->has_atom(w, g)) {
+            classifier->add_atom(w, -1);
+        }
+        return l;
+    }
+    dpll::Clause *end_clause() override
+    {
+        dpll::Clause *c = DpllClauseSink::end_clause();
+        if (c && classifier) {
+            classifier->add_clause(c, -1);
+        }
+        return c;
+    }
+    void report_clause(dpll::Clause *c) override
+    {
+        if (store) {
+            store->add_clause(c);
+        }
+    }
+
+private:
+    UnsatCoreStore *store;
+    itp::AtomClassifier *classifier;
+};
+
+} // namespace
 
 Environment::Environment(const Configuration *config, bool)
 {
@@ -65,9 +129,14 @@ void Environment::construct(const Configuration *config)
             logger_.enable_section(s.c_str());
         }
     }
+    setup_tracer();
     try {
         init();
     } catch (...) {
+        delete tracer_;
+        if (owns_trace_stream_) {
+            delete trace_stream_;
+        }
         destroy_pipeline();
         delete constraint_encoder_;
         if (owns_term_manager_) {
@@ -78,8 +147,41 @@ void Environment::construct(const Configuration *config)
     }
 }
 
+void Environment::setup_tracer()
+{
+    int mode = config_.debug.api_call_trace;
+    if (mode == 0) {
+        return;
+    }
+    const std::string &name = config_.debug.api_call_trace_filename;
+    if (name.empty()) {
+        trace_stream_ = &std::cout;
+    } else {
+        trace_stream_ = new std::ofstream(name, std::ios::out | std::ios::trunc);
+        owns_trace_stream_ = true;
+    }
+    if (!*trace_stream_) {
+        logger_("ENV") << loglevel(1) << "WARNING: can't open file `" << name
+                       << "' for writing, tracing of API calls disabled" << endlog;
+        if (owns_trace_stream_) {
+            delete trace_stream_;
+        }
+        trace_stream_ = nullptr;
+        owns_trace_stream_ = false;
+        return;
+    }
+    if (mode == 1 || mode == 3) {
+        tracer_ = new SmtLib2ApiTracer(&config_, term_manager_, trace_stream_, mode == 1,
+                                       config_.debug.api_call_trace_dump_config);
+    }
+}
+
 Environment::~Environment()
 {
+    delete tracer_;
+    if (owns_trace_stream_) {
+        delete trace_stream_;
+    }
     delete constraint_encoder_;
     constraint_encoder_ = nullptr;
     destroy_pipeline();
@@ -142,7 +244,20 @@ void Environment::init()
         constraint_encoder_ = new ConstraintEncoder(term_manager_, c, rewrite_stack_);
     }
     polarity_checker_ = new PolarityChecker(term_manager_);
-    clause_sink_ = new DpllClauseSink(term_manager_, dpll_, polarity_checker_, config_.unsat_core_generation == 2);
+    if (config_.unsat_core_generation != 0) {
+        unsat_core_store_ = new UnsatCoreStore(dpll_, config_.unsat_core_generation == 3);
+    }
+    if (config_.interpolation) {
+        classifier_ = new itp::AtomClassifier();
+        classifier_->solver = dpll_;
+        for (int i = 0; i < num_itp_groups_; ++i) {
+            classifier_->new_group_index();
+        }
+        theory_manager_->set_classifier(classifier_);
+    }
+    false_formula_group_ = -1;
+    clause_sink_ = new CoreReportingSink(term_manager_, dpll_, polarity_checker_, config_.unsat_core_generation == 2,
+                                         unsat_core_store_, classifier_);
     cnf_generator_ = new TseitinCNFGenerator<DpllClauseSink>(term_manager_, clause_sink_,
                                                              config_.preprocessor.full_cnf_conversion);
     if (config_.preprocessor.partial_nnf_conversion) {
@@ -163,6 +278,13 @@ void Environment::destroy_pipeline()
     delete clause_sink_;
     delete rewrite_stack_;
     delete polarity_checker_;
+    delete unsat_core_store_;
+    unsat_core_store_ = nullptr;
+    if (theory_manager_) {
+        theory_manager_->set_classifier(nullptr);
+    }
+    delete classifier_;
+    classifier_ = nullptr;
     delete theory_manager_;
     delete dpll_;
     toplevel_propagator_ = nullptr;
@@ -243,7 +365,11 @@ void Environment::set_termination_test(const TerminationTest *t)
 
 const Symbol *Environment::declare_function(const std::string &name, const Type *type)
 {
-    return term_manager_->make_symbol(name, type);
+    const Symbol *s = term_manager_->make_symbol(name, type);
+    if (tracer_) {
+        tracer_->trace_symbol_declaration(s);
+    }
+    return s;
 }
 
 const Symbol *Environment::get_symbol(const std::string &name) const
@@ -279,7 +405,10 @@ void Environment::declare_simple_type(const std::string &name)
     if (term_manager_->get_simple_type(name, true)) {
         throw error("Already-declared type: " + name);
     }
-    term_manager_->get_simple_type(name);
+    const Type *t = term_manager_->get_simple_type(name);
+    if (tracer_) {
+        tracer_->trace_type_declaration(t);
+    }
 }
 
 void Environment::declare_enum_type(const std::string &name, const std::vector<std::string> &values)
@@ -287,13 +416,19 @@ void Environment::declare_enum_type(const std::string &name, const std::vector<s
     if (term_manager_->get_simple_type(name, true)) {
         throw error("Already-declared type: " + name);
     }
-    term_manager_->get_enum_type(name, values);
+    const Type *t = term_manager_->get_enum_type(name, values);
+    if (tracer_) {
+        tracer_->trace_type_declaration(t);
+    }
 }
 
 // --- assertion stack ----------------------------------------------------------------
 
 void Environment::push_backtrack_point()
 {
+    if (tracer_) {
+        tracer_->trace_push_backtrack_point();
+    }
     assertion_stack_.push_back(nullptr);
 }
 
@@ -313,6 +448,9 @@ int Environment::engine_depth() const
 
 void Environment::pop_backtrack_point()
 {
+    if (tracer_) {
+        tracer_->trace_pop_backtrack_point();
+    }
     if (num_backtrack_points() == 0) {
         throw error("no backtrack points to pop");
     }
@@ -339,7 +477,16 @@ void Environment::do_pop_backtrack_point()
         }
     }
     dpll_->pop_backtrack_point();
+    if (unsat_core_store_) {
+        unsat_core_store_->pop_backtrack_point();
+    }
+    if (classifier_) {
+        classifier_->pop_backtrack_point();
+    }
     --engine_depth_;
+    if (engine_depth_ < false_formula_depth_) {
+        false_formula_group_ = -1;
+    }
     if (trivial_unsat_level_ >= 0 && engine_depth() < trivial_unsat_level_) {
         trivial_unsat_level_ = -1;
     }
@@ -368,17 +515,41 @@ void Environment::do_push_backtrack_point()
     polarity_checker_->push_backtrack_point();
     cnf_generator_->push_backtrack_point();
     dpll_->push_backtrack_point();
+    if (unsat_core_store_) {
+        unsat_core_store_->push_backtrack_point();
+    }
+    if (classifier_) {
+        classifier_->push_backtrack_point();
+        std::vector<int> points;
+        dpll_->get_backtrack_points(points);
+        if (!points.empty()) {
+            classifier_->add_btpoint_atom(points.back());
+        }
+    }
     ++engine_depth_;
 }
 
 void Environment::assert_formula(const Term_ *formula)
 {
     assertion_stack_.push_back(formula);
+    if (tracer_) {
+        tracer_->trace_assert_formula(formula);
+    }
+    if (config_.interpolation) {
+        assertion_groups_.resize(assertion_stack_.size() - 1, -1);
+        assertion_groups_.push_back(current_itp_group_);
+    }
 }
 
 void Environment::reset_assertions()
 {
+    if (tracer_) {
+        tracer_->trace_reset_assertions();
+    }
     do_reset();
+    assertion_groups_.clear();
+    num_itp_groups_ = 0;
+    current_itp_group_ = -1;
     init();
 }
 
@@ -418,7 +589,11 @@ void Environment::do_assert_stack()
             if (batch) {
                 pending = pending ? term_manager_->make_and(pending, t) : t;
             } else {
-                do_assert_formula(t, true);
+                if (classifier_) {
+                    size_t i = num_asserted_ - 1;
+                    classifier_->cur_group = i < assertion_groups_.size() ? assertion_groups_[i] : -1;
+                }
+                do_assert_formula(unsat_core_store_ ? unsat_core_store_->add_formula(t) : t, true);
             }
         } else {
             if (pending) {
@@ -467,6 +642,13 @@ void Environment::do_assert_formula(const Term_ *formula, bool encode)
     if (f == term_manager_->false_term) {
         reset_model();
         trivial_unsat_level_ = engine_depth();
+        if (unsat_core_store_) {
+            unsat_core_store_->set_trivial_unsat_core();
+        }
+        if (classifier_ && false_formula_group_ < 0) {
+            false_formula_group_ = classifier_->cur_group;
+            false_formula_depth_ = engine_depth();
+        }
     } else if (f != term_manager_->true_term) {
         reset_model();
         (*cnf_generator_)(f);
@@ -477,6 +659,9 @@ void Environment::do_assert_formula(const Term_ *formula, bool encode)
 
 int Environment::check()
 {
+    if (tracer_) {
+        tracer_->trace_check();
+    }
     if (!config_.debug.solver_enabled) {
         return -1;
     }
@@ -491,9 +676,13 @@ int Environment::check()
         last_result_ = 0;
         return 0;
     }
+    std::vector<dpll::Lit> labels;
+    if (unsat_core_store_) {
+        unsat_core_store_->get_assumptions(labels);
+    }
     bool sat;
     try {
-        sat = solve_engine({});
+        sat = solve_engine(labels);
     } catch (TerminationTest::terminated &) {
         interrupted_ = true;
         throw;
@@ -515,6 +704,13 @@ int Environment::check()
 
 int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
 {
+    if (tracer_) {
+        std::vector<TheoryLit> lits;
+        for (const Literal &a : assumptions) {
+            lits.emplace_back(a.term, a.negated);
+        }
+        tracer_->trace_check_with_assumptions(lits);
+    }
     if (!config_.debug.solver_enabled) {
         return -1;
     }
@@ -566,6 +762,9 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
         last_result_ = 0;
         return 0;
     }
+    if (unsat_core_store_) {
+        unsat_core_store_->get_assumptions(lits);
+    }
     bool sat;
     try {
         sat = solve_engine(lits);
@@ -600,6 +799,9 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
         return 1;
     }
     for (dpll::Lit l : dpll_->get_conflict()) {
+        if (unsat_core_store_ && unsat_core_store_->is_label_assumption(dpll::neg(l))) {
+            continue;
+        }
         int v = l >> 1;
         const Term_ *t = dpll_->var_term(v);
         if (t) {
@@ -647,6 +849,9 @@ int Environment::assumption_restore_substituted(const Term_ *atom)
 
 void Environment::get_unsat_assumptions(std::vector<Literal> &out) const
 {
+    if (tracer_) {
+        tracer_->trace_get_unsat_assumptions();
+    }
     out = unsat_assumptions_;
 }
 
@@ -727,6 +932,9 @@ ModelStore *Environment::get_model_store()
 
 const Term_ *Environment::get_model_value(const Term_ *t)
 {
+    if (tracer_) {
+        tracer_->trace_get_model_value(t);
+    }
     if (!model_store_) {
         throw error("model generation not enabled");
     }
@@ -739,6 +947,9 @@ const Term_ *Environment::get_model_value(const Term_ *t)
 
 void Environment::get_model(std::vector<std::pair<const Term_ *, const Term_ *>> &out)
 {
+    if (tracer_) {
+        tracer_->trace_get_model();
+    }
     if (!model_store_) {
         throw error("model generation not enabled");
     }
@@ -747,6 +958,241 @@ void Environment::get_model(std::vector<std::pair<const Term_ *, const Term_ *>>
     for (auto it = store->begin(), end = store->end(); it != end; ++it) {
         out.push_back(*it);
     }
+}
+
+void Environment::get_unsat_core(std::vector<const Term_ *> &out)
+{
+    if (tracer_) {
+        tracer_->trace_get_unsat_core();
+    }
+    if (!unsat_core_store_) {
+        throw error("unsat core generation not enabled");
+    }
+    out.clear();
+    auto e = unsat_core_store_->end();
+    for (auto it = unsat_core_store_->begin(); it != e; ++it) {
+        out.push_back(*it);
+    }
+}
+
+void Environment::set_external_core_extractor(BooleanUnsatCoreExtractor *e)
+{
+    if (!unsat_core_store_) {
+        throw error("unsat core generation not enabled");
+    }
+    unsat_core_store_->set_external_core_extractor(e);
+}
+
+namespace {
+
+// Switches the term manager's type checking off for a scope.
+struct NoTypecheck {
+    TermManager *m;
+    bool saved;
+    explicit NoTypecheck(TermManager *mgr) : m(mgr), saved(mgr->typecheck_enabled) { m->typecheck_enabled = false; }
+    ~NoTypecheck() { m->typecheck_enabled = saved; }
+};
+
+} // namespace
+
+int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term_ *> &important, lbool polarity)
+{
+    if (tracer_) {
+        tracer_->trace_check_allsat(important);
+    }
+    NoTypecheck no_tc(term_manager_);
+    if (!config_.debug.solver_enabled) {
+        return -1;
+    }
+    if (config_.proof_generation) {
+        throw error("allsat is not compatible with proof generation");
+    }
+    if (interrupted_) {
+        reset_after_interrupted();
+    }
+    do_assert_stack();
+    reset_model();
+    TermManager &m = *term_manager_;
+    std::vector<int> vars;
+    const Term_ *side = m.true_term;
+    for (const Term_ *t : important) {
+        while (t->symbol == m.not_symbol) {
+            t = t->children[0];
+        }
+        int v = dpll_->proxy_for_term(t);
+        if (v < 0 && toplevel_propagator_) {
+            if (const Term_ *s = toplevel_propagator_->get_substitution(t)) {
+                const Term_ *e = m.make_iff(t, s);
+                if (e != m.true_term) {
+                    (*cnf_generator_)((*constraint_encoder_)(e));
+                }
+                v = dpll_->proxy_for_term(t);
+            }
+        }
+        if (v < 0) {
+            logger_("ENV") << loglevel(1) << "WARNING: unknown allsat important symbol: " << t->to_shallow_str()
+                           << ", assuming it is unconstrained" << endlog;
+            dpll_->make_proxy(t, &v);
+        }
+        vars.push_back(v);
+    }
+    if (side != m.true_term) {
+        (*cnf_generator_)(side);
+    }
+    if (important.empty()) {
+        for (int v = 0; v < dpll_->next_var(); ++v) {
+            const Term_ *t = dpll_->var_term(v);
+            if (!t || t->symbol->get_output_type() != m.bool_type) {
+                continue;
+            }
+            const Symbol *s = t->symbol;
+            if (s == m.true_term->symbol || s == m.false_term->symbol || s == m.and_symbol || s == m.or_symbol ||
+                s == m.not_symbol || s == m.iff_symbol) {
+                continue;
+            }
+            vars.push_back(v);
+        }
+    }
+    last_result_ = -1;
+    if (trivial_unsat_level_ >= 0) {
+        last_result_ = 0;
+        return 0;
+    }
+    // The unsat core store's labels stay assumed, so that the formulas
+    // they guard hold in every model enumerated.
+    std::vector<dpll::Lit> labels;
+    if (unsat_core_store_) {
+        unsat_core_store_->get_assumptions(labels);
+    }
+    int r = dpll_->allsat(hook, vars, polarity, labels);
+    if (r == -2) {
+        last_result_ = 1;
+    } else {
+        trivial_unsat_level_ = engine_depth();
+        last_result_ = 0;
+    }
+    return r;
+}
+
+int Environment::diversify(ModelFoundHook *hook, const std::vector<const Term_ *> &diversifiers)
+{
+    NoTypecheck no_tc(term_manager_);
+    if (config_.proof_generation) {
+        throw error("diversification is not compatible with proof generation");
+    }
+    if (!config_.model_generation) {
+        throw error("model generation must be enabled for diversification");
+    }
+    if (interrupted_) {
+        reset_after_interrupted();
+    }
+    TermManager &m = *term_manager_;
+    int count = 0;
+    for (;;) {
+        do_assert_stack();
+        reset_model();
+        if (trivial_unsat_level_ >= 0) {
+            break;
+        }
+        std::vector<dpll::Lit> labels;
+        if (unsat_core_store_) {
+            unsat_core_store_->get_assumptions(labels);
+        }
+        if (!solve_engine(labels)) {
+            trivial_unsat_level_ = engine_depth();
+            break;
+        }
+        ++count;
+        make_model_store(nullptr);
+        compute_model();
+        if (hook && !(*hook)(model_store_)) {
+            return count;
+        }
+        const Term_ *block = m.false_term;
+        for (const Term_ *t : diversifiers) {
+            const Term_ *v = model_store_->get_value(t);
+            if (t->symbol->get_output_type() == m.bool_type) {
+                block = m.make_or(block, v == m.true_term ? m.make_not(t) : t);
+            } else {
+                if (!m.is_number(v->symbol)) {
+                    throw Exception("bad model value for diversifier: " + v->to_shallow_str(), false);
+                }
+                block = m.make_or(block, m.make_not(m.make_equal(v, t)));
+            }
+        }
+        assert_formula(block);
+        last_result_ = 1;
+    }
+    last_result_ = 0;
+    return count;
+}
+
+ProofManager *Environment::new_proof_manager()
+{
+    proof::Proof *p = dpll_ ? dpll_->get_unsat_proof() : nullptr;
+    if (!p || last_result_ != 0) {
+        return nullptr;
+    }
+    return new ProofManager(term_manager_, dpll_, theory_manager_, p);
+}
+
+int Environment::new_interpolation_group()
+{
+    if (tracer_) {
+        tracer_->trace_new_interpolation_group();
+    }
+    if (!config_.interpolation) {
+        throw error("Interpolation not enabled in this environment");
+    }
+    int g = classifier_->new_group_index();
+    num_itp_groups_ = g + 1;
+    return g;
+}
+
+void Environment::set_interpolation_group(int group)
+{
+    if (tracer_) {
+        tracer_->trace_set_interpolation_group(group);
+    }
+    if (!config_.interpolation) {
+        throw error("Interpolation not enabled in this environment");
+    }
+    if (group < 0 || group >= num_itp_groups_) {
+        throw error("Invalid interpolation group");
+    }
+    current_itp_group_ = group;
+}
+
+const Term_ *Environment::get_interpolant(const std::vector<int> &groups)
+{
+    if (tracer_) {
+        tracer_->trace_get_interpolant(groups);
+    }
+    if (!config_.interpolation) {
+        throw error("Interpolation not enabled in this environment");
+    }
+    if (last_result_ != 0) {
+        throw error("the environment status is not UNSAT");
+    }
+    TermManager &m = *term_manager_;
+    if (false_formula_group_ >= 0) {
+        bool in = std::find(groups.begin(), groups.end(), false_formula_group_) != groups.end();
+        return in ? m.false_term : m.true_term;
+    }
+    proof::Proof *p = dpll_->get_unsat_proof();
+    if (!p) {
+        throw error("no unsat proof for computing the interpolant");
+    }
+    classifier_->set_A_groups(groups);
+    int mode = config_.dpll.interpolation_mode;
+    auto alg = mode == 1 ? itp::Interpolator::SYMMETRIC
+               : mode == 2 ? itp::Interpolator::MCMILLAN_PRIME
+                           : itp::Interpolator::MCMILLAN;
+    classifier_->shared_atoms_on_A = alg == itp::Interpolator::MCMILLAN_PRIME;
+    itp::Interpolator interpolator(dpll_, theory_manager_, classifier_);
+    const Term_ *res = interpolator.get_interpolant(p, alg);
+    TermAigSimplifier simplifier(term_manager_);
+    return simplifier(res);
 }
 
 void Environment::get_theory_lemmas(std::vector<const Term_ *> &out) const

@@ -40,6 +40,15 @@ class TermManager;
 class TermNormalizer;
 class TerminationTest;
 class TheoryManager;
+class UnsatCoreStore;
+class ProofManager;
+class ApiTracer;
+class AllSatModelFoundHook;
+class lbool;
+namespace itp {
+class AtomClassifier;
+}
+class BooleanUnsatCoreExtractor;
 class ToplevelPropagator;
 class Type;
 struct Symbol;
@@ -108,6 +117,38 @@ public:
     void get_model(std::vector<std::pair<const Term_ *, const Term_ *>> &out);
     // The current store, computed (null when there is none).
     ModelStore *get_model_store();
+    // Unsat cores (unsat_core_generation not 0): the asserted formulas of
+    // a core of the last unsatisfiable check, computed on the first request.
+    void get_unsat_core(std::vector<const Term_ *> &out);
+    // Installs (or, with null, removes) a caller's extractor; not owned.
+    void set_external_core_extractor(BooleanUnsatCoreExtractor *e);
+    // A new exporter of the engine's proof of the last unsatisfiable check
+    // (null when there is none), owned by the caller.
+    ProofManager *new_proof_manager();
+    // All-SAT: the models of the asserted formulas over the important
+    // atoms (every Boolean atom of the engine when none is given), each
+    // reported to the hook and blocked by the atoms whose value matches the
+    // polarity (undefined: all). Returns the number of models, 0 when the
+    // level is known unsatisfiable, -2 when the enumeration ended without
+    // exhausting them, -1 with the solver disabled. Afterwards the level is
+    // unsatisfiable until it is popped.
+    virtual int allsat(AllSatModelFoundHook *hook, const std::vector<const Term_ *> &important, lbool polarity);
+    // Diversification: checks again and again, each time excluding the
+    // values the last model gave the diversifiers (by an asserted blocking
+    // formula); the hook sees each model's store and returns false to stop.
+    class ModelFoundHook {
+    public:
+        virtual ~ModelFoundHook() {}
+        virtual bool operator()(ModelStore *) const { return true; }
+    };
+    int diversify(ModelFoundHook *hook, const std::vector<const Term_ *> &diversifiers);
+
+    // Interpolation (option interpolation on): formulas asserted while a
+    // group is current belong to it; after an unsatisfiable check the
+    // interpolant of the listed groups (A) against all others (B).
+    int new_interpolation_group();
+    void set_interpolation_group(int group);
+    const Term_ *get_interpolant(const std::vector<int> &groups);
     // The engine's stored theory lemmas, each as a disjunction.
     void get_theory_lemmas(std::vector<const Term_ *> &out) const;
 
@@ -158,12 +199,15 @@ public:
     // The formula as a complete script.
     void to_smt2_script(std::ostream &out, const Term_ *formula, const std::string &logic, bool use_defines) const;
 
+    // The call tracer chosen by debug.api_call_trace (null without one).
+    ApiTracer *get_tracer() const { return tracer_; }
     TermManager *get_term_manager() const { return term_manager_; }
     const Configuration &get_config() const { return config_; }
     Logger &get_logger() { return logger_; }
 
 protected:
     void construct(const Configuration *config);
+    void setup_tracer();
     bool solve_engine(const std::vector<int32_t> &lits);
     // After a satisfiable check: a new model store when models are asked
     // for; the assumptions of the check, if any, are part of its model.
@@ -198,6 +242,19 @@ protected:
     CNFGenerator *cnf_generator_ = nullptr;
     NNFGenerator *nnf_generator_ = nullptr;
     ModelStore *model_store_ = nullptr;
+    UnsatCoreStore *unsat_core_store_ = nullptr;
+    ApiTracer *tracer_ = nullptr;
+    std::ostream *trace_stream_ = nullptr;
+    bool owns_trace_stream_ = false;
+    itp::AtomClassifier *classifier_ = nullptr;
+    // The group of each entry of the assertion stack (entries past the end
+    // have none); groups made so far and the current one; the group of a
+    // formula that preprocessing made false, and the depth it was at.
+    std::vector<int> assertion_groups_;
+    int num_itp_groups_ = 0;
+    int current_itp_group_ = -1;
+    int false_formula_group_ = -1;
+    int false_formula_depth_ = 0;
     std::vector<const Term_ *> model_assumptions_;
     std::vector<const Term_ *> assertion_stack_;
     size_t num_asserted_ = 0;

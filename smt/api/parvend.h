@@ -37,6 +37,12 @@ struct trux_model_iterator {
     void *object;
 };
 
+struct trux_proof_manager {
+    void *object;
+};
+struct trux_proof {
+    void *object;
+};
 typedef enum { TRUX_UNKNOWN = -1, TRUX_UNSAT = 0, TRUX_SAT = 1 } trux_result;
 typedef enum { TRUX_VISIT_PROCESS = 0, TRUX_VISIT_SKIP = 1, TRUX_VISIT_ABORT = 2 } trux_visit_status;
 typedef trux_visit_status (*trux_visit_term_callback)(trux_env env, trux_term term, int preorder, void *user_data);
@@ -340,6 +346,51 @@ int trux_clear_preferred_for_branching(trux_env env);
 trux_result trux_solve(trux_env env);
 trux_result trux_solve_with_assumptions(trux_env env, trux_term *assumptions, size_t n);
 trux_term *trux_get_unsat_assumptions(trux_env env, size_t *n);
+
+// Unsat cores (configuration value unsat_core_generation 1, 2 or 3): the
+// asserted formulas of a core of the last unsatisfiable check, in an array
+// freed with trux_free. The _ext variant lets the callback compute the core
+// from the problem's clauses: clauses in DIMACS form, each followed by 0;
+// core holds on entry one group number per clause (0 for clauses of no
+// formula) and size their number; the callback writes the groups of a core
+// into core, their number into size, and returns 0 (anything else fails).
+// Proofs (option proof_generation): the proof of the last unsatisfiable
+// check as a DAG of nodes, owned by a manager that stays valid after later
+// checks until it is destroyed. Inner nodes carry a rule name and
+// children, leaves a term.
+trux_proof_manager trux_get_proof_manager(trux_env env);
+void trux_destroy_proof_manager(trux_proof_manager m);
+trux_proof trux_get_proof(trux_proof_manager m);
+size_t trux_proof_id(trux_proof p);
+int trux_proof_is_term(trux_proof p);
+trux_term trux_proof_get_term(trux_proof p);
+const char *trux_proof_get_name(trux_proof p);
+size_t trux_proof_get_arity(trux_proof p);
+trux_proof trux_proof_get_child(trux_proof p, size_t i);
+
+// Interpolation (option interpolation): groups, and the interpolant of the
+// listed groups (A) against all others after an unsatisfiable check.
+int trux_create_itp_group(trux_env env);
+int trux_set_itp_group(trux_env env, int group);
+trux_term trux_get_interpolant(trux_env env, int *groups_of_a, size_t n);
+
+// All-SAT: the callback gets each model as the important atoms' literals
+// (an array valid during the call) and returns non-zero to go on. Block
+// polarity 1 blocks by the true atoms, 0 by the false ones, else by all.
+typedef int (*trux_all_sat_model_callback)(trux_term *model, int size, void *user_data);
+int trux_all_sat(trux_env env, trux_term *important, size_t n, trux_all_sat_model_callback func, void *user_data);
+int trux_all_sat_ext(trux_env env, trux_term *important, size_t n, int block_polarity,
+                     trux_all_sat_model_callback func, void *user_data);
+// Diversification: models that differ in the diversifiers' values; the
+// callback gets an iterator over each model (valid during the call only)
+// and returns non-zero for the next one. Returns the number of models.
+typedef int (*trux_solve_diversify_model_callback)(trux_model_iterator model, void *user_data);
+int trux_solve_diversify(trux_env env, trux_term *diversifiers, size_t n, trux_solve_diversify_model_callback func,
+                         void *user_data);
+
+typedef int (*trux_ext_unsat_core_extractor)(int *clauses, int *core, size_t *size, void *user_data);
+trux_term *trux_get_unsat_core(trux_env env, size_t *n);
+trux_term *trux_get_unsat_core_ext(trux_env env, size_t *n, trux_ext_unsat_core_extractor func, void *user_data);
 trux_term *trux_get_asserted_formulas(trux_env env, size_t *n);
 trux_term *trux_get_theory_lemmas(trux_env env, size_t *n);
 char *trux_get_search_stats(trux_env env);

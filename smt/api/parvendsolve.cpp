@@ -3,6 +3,10 @@
 #include "smt/api/parvend.h"
 
 #include "smt/api/parvendinternal.h"
+#include "smt/dpll/allsathook.h"
+#include "smt/dpll/dpllclause.h"
+#include "smt/proof/proofmanager.h"
+#include "smt/proof/unsatcore.h"
 
 #include <sstream>
 #include <unordered_set>
@@ -190,6 +194,185 @@ trux_term *trux_get_unsat_assumptions(trux_env env, size_t *n)
         trux_term *r = copy_array(out);
         *n = out.size();
         return r;
+    });
+}
+
+namespace {
+
+// The caller's core callback as the environment's Boolean core extractor.
+class CBooleanUnsatCoreExtractor : public BooleanUnsatCoreExtractor {
+public:
+    CBooleanUnsatCoreExtractor(trux_ext_unsat_core_extractor f, void *d) : func(f), user_data(d) {}
+    bool operator()(const std::vector<std::vector<int>> &clauses, const std::vector<int> &groups,
+                    std::vector<int> &core) override
+    {
+        std::vector<int> flat;
+        for (const auto &c : clauses) {
+            flat.insert(flat.end(), c.begin(), c.end());
+            flat.push_back(0);
+        }
+        std::vector<int> buf(groups);
+        size_t size = clauses.size();
+        if (func(flat.data(), buf.data(), &size, user_data) != 0 || size > clauses.size()) {
+            return false;
+        }
+        core.assign(buf.begin(), buf.begin() + static_cast<long>(size));
+        return true;
+    }
+
+private:
+    trux_ext_unsat_core_extractor func;
+    void *user_data;
+};
+
+trux_term *core_array(trux_env env, size_t *n)
+{
+    std::vector<const Term_ *> core;
+    env_of(env)->get_unsat_core(core);
+    std::vector<trux_term> out;
+    for (const Term_ *f : core) out.push_back(mk(f));
+    trux_term *r = copy_array(out);
+    *n = out.size();
+    return r;
+}
+
+} // namespace
+
+namespace {
+
+// The caller's all-SAT callback: each model as an array of literals.
+class CAllSatModelFoundHook : public AllSatModelFoundHook {
+public:
+    CAllSatModelFoundHook(TermManager *m, trux_all_sat_model_callback f, void *d) : mgr(m), func(f), user_data(d) {}
+    bool operator()(const std::vector<TheoryLit> &model) const override
+    {
+        buf.clear();
+        for (const TheoryLit &l : model) buf.push_back(mk(l.negated() ? mgr->make_not(l.atom()) : l.atom()));
+        return func(buf.data(), static_cast<int>(buf.size()), user_data) != 0;
+    }
+
+private:
+    TermManager *mgr;
+    trux_all_sat_model_callback func;
+    void *user_data;
+    mutable std::vector<trux_term> buf;
+};
+
+// The caller's diversification callback, given an iterator over the store.
+class CModelFoundHook : public Environment::ModelFoundHook {
+public:
+    CModelFoundHook(trux_solve_diversify_model_callback f, void *d) : func(f), user_data(d) {}
+    bool operator()(ModelStore *store) const override
+    {
+        ApiModelIterator it{store->begin(), store->end()};
+        return func(trux_model_iterator{&it}, user_data) != 0;
+    }
+
+private:
+    trux_solve_diversify_model_callback func;
+    void *user_data;
+};
+
+} // namespace
+
+trux_proof_manager trux_get_proof_manager(trux_env env)
+{
+    return guard(env, trux_proof_manager{nullptr}, [&] { return trux_proof_manager{env_of(env)->new_proof_manager()}; });
+}
+
+void trux_destroy_proof_manager(trux_proof_manager m)
+{
+    delete static_cast<ProofManager *>(m.object);
+}
+
+trux_proof trux_get_proof(trux_proof_manager m)
+{
+    if (!m.object) return trux_proof{nullptr};
+    try {
+        return trux_proof{static_cast<ProofManager *>(m.object)->get()};
+    } catch (const Exception &) {
+        return trux_proof{nullptr};
+    }
+}
+
+namespace {
+const ExternalProof *P(trux_proof p) { return static_cast<const ExternalProof *>(p.object); }
+} // namespace
+
+size_t trux_proof_id(trux_proof p) { return P(p) ? P(p)->get_id() : 0; }
+int trux_proof_is_term(trux_proof p) { return P(p) && P(p)->is_term() ? 1 : 0; }
+trux_term trux_proof_get_term(trux_proof p) { return mk(P(p) ? P(p)->get_term() : nullptr); }
+const char *trux_proof_get_name(trux_proof p) { return P(p) ? P(p)->get_name() : nullptr; }
+size_t trux_proof_get_arity(trux_proof p) { return P(p) ? P(p)->get_arity() : 0; }
+trux_proof trux_proof_get_child(trux_proof p, size_t i) { return trux_proof{P(p) ? P(p)->get_child(i) : nullptr}; }
+
+int trux_create_itp_group(trux_env env)
+{
+    return guard(env, -1, [&] { return env_of(env)->new_interpolation_group(); });
+}
+
+int trux_set_itp_group(trux_env env, int group)
+{
+    return guard(env, -1, [&] {
+        env_of(env)->set_interpolation_group(group);
+        return 0;
+    });
+}
+
+trux_term trux_get_interpolant(trux_env env, int *groups_of_a, size_t n)
+{
+    return guard(env, error_term, [&] {
+        std::vector<int> groups(groups_of_a, groups_of_a + n);
+        return mk(env_of(env)->get_interpolant(groups));
+    });
+}
+
+int trux_all_sat_ext(trux_env env, trux_term *important, size_t n, int block_polarity,
+                     trux_all_sat_model_callback func, void *user_data)
+{
+    return guard(env, -1, [&] {
+        CAllSatModelFoundHook hook(mgr_of(env), func, user_data);
+        std::vector<const Term_ *> atoms;
+        for (size_t i = 0; i < n; ++i) atoms.push_back(T(important[i]));
+        lbool pol = block_polarity == 1 ? l_True : block_polarity == 0 ? l_False : l_Undef;
+        return env_of(env)->allsat(&hook, atoms, pol);
+    });
+}
+
+int trux_all_sat(trux_env env, trux_term *important, size_t n, trux_all_sat_model_callback func, void *user_data)
+{
+    return trux_all_sat_ext(env, important, n, -1, func, user_data);
+}
+
+int trux_solve_diversify(trux_env env, trux_term *diversifiers, size_t n, trux_solve_diversify_model_callback func,
+                         void *user_data)
+{
+    return guard(env, -1, [&] {
+        CModelFoundHook hook(func, user_data);
+        std::vector<const Term_ *> ds;
+        for (size_t i = 0; i < n; ++i) ds.push_back(T(diversifiers[i]));
+        return env_of(env)->diversify(&hook, ds);
+    });
+}
+
+trux_term *trux_get_unsat_core(trux_env env, size_t *n)
+{
+    return guard(env, static_cast<trux_term *>(nullptr), [&] { return core_array(env, n); });
+}
+
+trux_term *trux_get_unsat_core_ext(trux_env env, size_t *n, trux_ext_unsat_core_extractor func, void *user_data)
+{
+    return guard(env, static_cast<trux_term *>(nullptr), [&] {
+        CBooleanUnsatCoreExtractor extractor(func, user_data);
+        env_of(env)->set_external_core_extractor(&extractor);
+        try {
+            trux_term *r = core_array(env, n);
+            env_of(env)->set_external_core_extractor(nullptr);
+            return r;
+        } catch (...) {
+            env_of(env)->set_external_core_extractor(nullptr);
+            throw;
+        }
     });
 }
 

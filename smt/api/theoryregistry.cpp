@@ -18,7 +18,7 @@ TheoryEntry table[static_cast<int>(TheoryKind::NUM_KINDS)] = {
     {"non-linear arithmetic", true, nullptr},
     {"bit-vectors", true, nullptr},
     {"floating point", true, nullptr},
-    {"arrays", false, nullptr},
+    {"arrays", true, nullptr},
     {"quantifiers", false, nullptr},
 };
 

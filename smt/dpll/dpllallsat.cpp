@@ -13,7 +13,8 @@ namespace trux {
 using dpll::Clause;
 using dpll::Lit;
 
-int DpllSolver::allsat(AllSatModelFoundHook *hook, const std::vector<int> &important, lbool pol)
+int DpllSolver::allsat(AllSatModelFoundHook *hook, const std::vector<int> &important, lbool pol,
+                       const std::vector<Lit> &assumptions)
 {
     allsat_important = important;
     allsat_polarity = pol;
@@ -26,7 +27,7 @@ int DpllSolver::allsat(AllSatModelFoundHook *hook, const std::vector<int> &impor
         result = -2;
     } else {
         try {
-            result = solve() ? -2 : allsat_count;
+            result = solve(assumptions) ? -2 : allsat_count;
         } catch (...) {
             allsat_important.clear();
             allsat_mode = false;

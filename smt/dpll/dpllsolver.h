@@ -140,7 +140,10 @@ public:
     // every variable that stands for a term), reporting only values equal
     // to polarity unless it is l_Undef. Returns the number of reports, -2
     // when there are no variables.
-    virtual int allsat(AllSatModelFoundHook *hook, const std::vector<int> &important, lbool polarity);
+    // Enumerates the models over the important variables, under the
+    // assumptions (kept in every solve of the enumeration).
+    virtual int allsat(AllSatModelFoundHook *hook, const std::vector<int> &important, lbool polarity,
+                       const std::vector<Lit> &assumptions = {});
     virtual int push_backtrack_point();
     virtual int pop_backtrack_point();
     virtual int next_var() const { return static_cast<int>(assigns.size()); }

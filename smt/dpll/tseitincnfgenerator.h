@@ -49,7 +49,12 @@ public:
         lits.clear();
         ++num_clauses;
     }
+    // Hands the clause to the engine; returns the engine's clause, or null
+    // when the engine keeps none. Every clause made for the formula (also
+    // one the engine does not keep, when keep_unstored is on) is shown to
+    // report_clause first.
     virtual dpll::Clause *end_clause();
+    virtual void report_clause(dpll::Clause *) {}
     virtual int create_label(const Term_ *t);
     virtual dpll::Lit add_literal(const Term_ *t, bool negated);
 

@@ -29,8 +29,37 @@ void AtomClassifier::add_atom(int atom, int group)
         throw Exception("No interpolation group for atom: " + std::to_string(atom), false);
     if (static_cast<size_t>(group) >= groups.size())
         groups.resize(static_cast<size_t>(group) + 1);
-    groups[group].atoms.insert(atom);
+    if (!groups[group].atoms.insert(atom).second)
+        return;
     update_symbols(static_cast<size_t>(group), atom, true);
+    if (!trail_marks.empty())
+        trail.push_back(Undo{group, atom, nullptr});
+    symbols_built = false;
+}
+
+bool AtomClassifier::has_atom(int atom, int group) const
+{
+    return group >= 0 && static_cast<size_t>(group) < groups.size() && groups[group].atoms.count(atom);
+}
+
+void AtomClassifier::pop_backtrack_point()
+{
+    if (trail_marks.empty())
+        return;
+    size_t mark = trail_marks.back();
+    trail_marks.pop_back();
+    while (trail.size() > mark) {
+        Undo u = trail.back();
+        trail.pop_back();
+        Group &g = groups[u.group];
+        if (u.clause) {
+            g.clauses.erase(u.clause);
+            const_cast<dpll::Clause *>(u.clause)->destroy();
+        } else {
+            update_symbols(static_cast<size_t>(u.group), u.atom, false);
+            g.atoms.erase(u.atom);
+        }
+    }
     symbols_built = false;
 }
 
@@ -51,8 +80,12 @@ void AtomClassifier::add_clause(const dpll::Clause *c, int group)
     if (static_cast<size_t>(group) >= groups.size())
         groups.resize(static_cast<size_t>(group) + 1);
     const_cast<dpll::Clause *>(c)->retain();
-    if (!groups[group].clauses.insert(c).second)
+    if (!groups[group].clauses.insert(c).second) {
         const_cast<dpll::Clause *>(c)->destroy();
+        return;
+    }
+    if (!trail_marks.empty())
+        trail.push_back(Undo{group, -1, c});
     symbols_built = false;
 }
 
@@ -292,14 +325,24 @@ void TheoryAtomClassifier::do_add_atom(int var, std::vector<const Term_ *> *coll
     const Term_ *a = atom_of(var);
     if (!a)
         return;
-    if (classifier->atom_is_of_B(var)) {
+    bool of_A = classifier->atom_is_of_A(var), of_B = classifier->atom_is_of_B(var);
+    if (of_A && of_B) {
+        if (classifier->shared_atoms_on_A)
+            do_add_term(a, &A_symbols, &A_terms);
+        else
+            do_add_term(a, &B_symbols, &B_terms);
+    } else if (of_B) {
         do_add_term(a, &B_symbols, &B_terms);
-    } else if (classifier->atom_is_of_A(var)) {
+    } else if (of_A) {
         do_add_term(a, &A_symbols, &A_terms);
     } else if (classifier->term_is_B_pure(a)) {
+        // An atom of no group: its side is fixed here, and the resolution
+        // steps on it must colour it the same way.
         do_add_term(a, &B_symbols, &B_terms);
+        classifier->add_temporary_B_atom(var);
     } else if (classifier->term_is_A_pure(a)) {
         do_add_term(a, &A_symbols, &A_terms);
+        classifier->add_temporary_A_atom(var);
     } else if (collect) {
         TermManager *m = get_term_manager();
         stack.clear();

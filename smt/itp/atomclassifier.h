@@ -54,6 +54,11 @@ public:
     bool atom_is_of_A(int atom) const;
     bool atom_is_of_B(int atom) const;
     bool has_atom(int atom) const;
+    bool has_atom(int atom, int group) const;
+    // Backtrack points: a pop removes the atoms and clauses added since the
+    // matching push from their groups (groups themselves stay).
+    void push_backtrack_point() { trail_marks.push_back(trail.size()); }
+    void pop_backtrack_point();
     bool term_is_A_pure(const Term_ *t) { return term_is_pure(t, A_symbols); }
     bool term_is_B_pure(const Term_ *t) { return term_is_pure(t, B_symbols); }
     bool term_is_AB_mixed(const Term_ *t) { return !term_is_A_pure(t) && !term_is_B_pure(t); }
@@ -67,6 +72,11 @@ public:
     hsh::HashSet<int> btpoint_atoms;
     int cur_group = -1;
     DpllSolver *solver = nullptr;
+    // Where theory atom classification puts an atom of both sides: on the
+    // A side when the propositional system colours shared atoms as A
+    // (inverse McMillan), else on the B side. A lemma's literals must be
+    // split between the sides as the resolution steps colour them.
+    bool shared_atoms_on_A = false;
 
 private:
     void update_symbols(size_t group, int atom, bool add);
@@ -74,6 +84,14 @@ private:
     bool term_is_pure(const Term_ *t, const Set &symbols);
     bool is_interpreted(const Symbol *s) const;
 
+    // Undo records: (group, atom) with clause null, or (group, clause).
+    struct Undo {
+        int group;
+        int atom;
+        const dpll::Clause *clause;
+    };
+    std::vector<Undo> trail;
+    std::vector<size_t> trail_marks;
     std::vector<Group> groups;
     hsh::HashSet<int> tmp_A_atoms, tmp_B_atoms, A_groups;
     bool symbols_built = false;

@@ -3,6 +3,8 @@
 // disequality, a split lemma stands for it; deferred; plain).
 #include "smt/la/lasolverinterface.h"
 
+#include "smt/la/lainterpolator.h"
+
 #include "smt/dl/dlsolver.h"
 #include "smt/la/laproof.h"
 #include "smt/preprocessing/polaritychecker.h"
@@ -341,6 +343,12 @@ void LaSolverInterface::retract_atom(const Term_ *A)
     if (term_manager->is_equality(A->symbol)) eqs_to_split_.remove_last(A);
     atom_teq_constrs_.erase(id);
     if (!split_candidates_.empty() && split_candidates_.back() == A) split_candidates_.pop_back();
+}
+
+const Term_ *LaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p)
+{
+    la::Interpolator interpolator(term_manager, &mapper_);
+    return interpolator.get_interpolant(c, p);
 }
 
 } // namespace trux

@@ -86,6 +86,7 @@ public:
     bool has_lemmas() override;
     LemmaResult get_lemma(std::vector<TheoryLit> &out) override;
     proof::Proof *get_lemma_proof(void *) override;
+    const Term_ *get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p) override;
     void retract_lemma(void *handle) override;
     void build_model() override;
     const Term_ *get_model_value(const Term_ *t) override;

@@ -135,6 +135,10 @@ const Term_ *TManagerModelComputer::operator()(const Term_ *t)
         if (owner->term_manager->get_tag(t->symbol) == SymbolTag::ARRAY_READ) {
             TheorySolver *s = pick_solver(t);
             result = s ? s->get_model_value(t) : nullptr;
+            // A read the owning theory does not know takes its value from
+            // its congruence class.
+            if (!result)
+                result = owner->get_model_value(t);
         } else {
             result = owner->get_model_value(t);
         }

@@ -4,6 +4,7 @@
 // takes part).
 #include "smt/theory/theorymanager.h"
 
+#include "smt/arr/arrsolverinterface.h"
 #include "smt/bv/bvsolverinterface.h"
 #include "smt/fp/fpbvcombination.h"
 #include "smt/fp/fpsolverinterface.h"
@@ -46,13 +47,17 @@ TheorySolver *make_theory_solver(TheorySolverContext &ctx, int index)
         return new BVSolverInterface(&ctx.config->bv, ctx.mgr, ctx.dpll);
     case TheoryManager::FP:
         return new FPSolverInterface(&ctx.config->fp, ctx.mgr, ctx.dpll);
+    case TheoryManager::ARR: {
+        auto *a = new ArrSolverInterface(&ctx.config->arr, ctx.mgr, ctx.solvers[TheoryManager::EUF]);
+        a->set_model_computer(ctx.model_computer);
+        return a;
+    }
     case TheoryManager::NA:
         // Built over the linear solver, whose variables stand for the
         // products.
         if (auto *la = dynamic_cast<LaSolverInterface *>(ctx.solvers[TheoryManager::LA]))
             return new NaSolverInterface(&ctx.config->na, ctx.mgr, la);
         return nullptr;
-    case TheoryManager::ARR:
     default:
         return nullptr;
     }

@@ -12,7 +12,10 @@ TEST(SatFactory, Names) {
     EXPECT_EQ(SatSolverFactory::get("Zsat"), nullptr);
     EXPECT_EQ(SatSolverFactory::get("quillsat"), nullptr);
     ASSERT_NE(SatSolverFactory::get("zsat"), nullptr);
-    EXPECT_EQ(SatSolverFactory::get("zsat")->new_satsolver(true), nullptr);
+    EXPECT_EQ(SatSolverFactory::get("zsat-core")->new_satsolver(true), nullptr);
+    SatSolver* p = SatSolverFactory::get("zsat")->new_satsolver(true);
+    EXPECT_NE(p, nullptr);
+    delete p;
 }
 
 class ZsatBackEnd : public ::testing::TestWithParam<const char*> {};

@@ -251,7 +251,9 @@ const Term_ *SimpFixture::simplified(const Term_ *plain)
 
 namespace {
 
-std::string sort_text(const TermManager &m, const Type *t)
+// An uninterpreted sort is declared through decls (its key sorts before
+// every function name).
+std::string sort_text(const TermManager &m, const Type *t, std::map<std::string, std::string> *decls = nullptr)
 {
     unsigned long w = 0;
     size_t e = 0, mm = 0;
@@ -263,6 +265,10 @@ std::string sort_text(const TermManager &m, const Type *t)
     if (m.is_fp_type(t, &e, &mm)) return "(_ FloatingPoint " + std::to_string(e) + " " + std::to_string(mm + 1) + ")";
     if (t->components.size() == 3 && t->components[0] == m.array_ctor_type) {
         return "(Array " + sort_text(m, t->components[1]) + " " + sort_text(m, t->components[2]) + ")";
+    }
+    if (decls && t->components.empty() && !t->name.empty()) {
+        (*decls)[" sort " + t->name] = "(declare-sort " + t->name + " 0)";
+        return t->name;
     }
     throw std::runtime_error("no SMT-LIB sort for " + t->to_str());
 }
@@ -313,7 +319,7 @@ struct Writer {
                 return want_real && ty == m.int_type ? "(to_real " + r + ")" : r;
             }
             std::string name = std::string("|") + s->name + "|";
-            decls[name] = "(declare-fun " + name + " () " + sort_text(m, ty) + ")";
+            decls[name] = "(declare-fun " + name + " () " + sort_text(m, ty, &decls) + ")";
             return want_real && ty == m.int_type ? "(to_real " + name + ")" : name;
         }
         std::vector<std::string> a;
@@ -423,8 +429,8 @@ struct Writer {
         case SymbolTag::UNKNOWN: {
             std::string name = std::string("|") + s->name + "|";
             std::string d = "(declare-fun " + name + " (";
-            for (uint64_t k = 0; k < s->arity; ++k) d += (k ? " " : "") + sort_text(m, s->type->components[k + 1]);
-            decls[name] = d + ") " + sort_text(m, ty) + ")";
+            for (uint64_t k = 0; k < s->arity; ++k) d += (k ? " " : "") + sort_text(m, s->type->components[k + 1], &decls);
+            decls[name] = d + ") " + sort_text(m, ty, &decls) + ")";
             r = app(name);
             break;
         }

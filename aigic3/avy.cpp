@@ -1,0 +1,407 @@
+// The Avy engine and its IC3 pass.
+#include "aigic3/avy.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <unordered_set>
+
+#include "aigic3/cnf.h"
+#include "aigic3/itp.h"
+#include "aigic3/model.h"
+
+namespace grendal {
+
+// ---------------------------------------------------------------------------
+// AvyIC3
+
+AvyIC3::AvyIC3(Options opts, Model* m, uint64_t prop) : IC3(opts, m, prop) {
+    options.ic3_unroll = 0;
+    options.ic3_single_trans_solver = true;
+    if (verbosity > 0) --verbosity;
+}
+
+Aig AvyIC3::frame(uint64_t k) {
+    if (k == 0) return model->init_relation();
+    AigManager& A = model->aigmgr();
+    Aig r = A.aig_true();
+    for (uint64_t l = k; l < frames.size(); ++l)
+        for (const FrameCube& fc : frames[l]) {
+            if (!fc.active) continue;
+            Aig c = A.aig_true();
+            for (Aig x : fc.cube) c = A.aig_and(c, x);
+            r = A.aig_and(r, AigManager::aig_not(c));
+        }
+    return r;
+}
+
+void AvyIC3::reset_prop_solver(uint64_t i, const std::vector<Aig>& itps) {
+    AigManager& A = model->aigmgr();
+    Aig P = AigManager::aig_not(A.aig_and(AigManager::aig_not(frame(i - 1)), AigManager::aig_not(itps[i - 1])));
+    Property& pr = model->properties()[prop_index];
+    Aig saved = pr.aig;
+    pr.aig = P;
+    IC3Solver& s = solvers.back();
+    fresh_solver(s, false);
+    s.acts.clear();
+    send_statevars(s);
+    send_inputvars(s);
+    // The constraint goes behind a label, as in IC3's own property solver:
+    // the model generalisation of a bad state then keeps the literals that
+    // make the constraint hold. As a plain unit clause it let generalised
+    // cubes take in states that break the constraint, some of them
+    // reachable; their blocking failed and left frames that were empty yet
+    // no invariant.
+    constraint_label = get_prop_constraint_label(s);
+    send_constraint(s, options.ic3_unroll, nullptr, constraint_label);
+    prop_lit = get_prop(s, unroller, options.ic3_unroll, true);
+    int v = s.sat_solver->new_var();
+    s.sat_solver->set_frozen(v, true);
+    s.acts.push_back(v);
+    for (uint64_t l = i; l < frames.size(); ++l) send_frame(s, frames[l], v);
+    s.cnf->gc();
+    pr.aig = saved;
+    depth = i;
+    if (!options.ic3_cubegen) coi.init(prop_aig());
+}
+
+void AvyIC3::strengthen(uint64_t a, uint64_t b) {
+    if (verbosity > 1) std::cout << "forward propagation" << std::endl;
+    depth = b;
+    for (uint64_t l = a + 1; l <= b; ++l) {
+        std::vector<std::pair<Cube, int>> kept;
+        for (size_t idx = 0; idx < frames[l - 1].size(); ++idx) {
+            if (!frames[l - 1][idx].active) continue;
+            Cube cube(frames[l - 1][idx].cube), out;
+            int ol = 0;
+            if (try_blocking(cube, (int)l, &out, &ol, false, nullptr, false)) kept.emplace_back(std::move(out), ol);
+        }
+        if (!kept.empty() && verbosity > 1)
+            std::cout << "propagating " << kept.size() << "/" << frames[l - 1].size() << " cubes from " << l - 1
+                      << " to " << l << std::endl;
+        for (auto& [c, ol] : kept) add_blocked_cube(c, ol);
+    }
+}
+
+bool AvyIC3::mksafe(std::vector<std::vector<Cube>>& eframes, uint64_t k, const std::vector<Aig>& itps) {
+    while (frames.size() < eframes.size()) {
+        size_t m = frames.size();
+        new_frame();
+        depth = 0;
+        for (const Cube& c : eframes[m]) add_frame_clause((int)m, FrameCube(c));
+    }
+    bool result = true;
+    const uint64_t N = eframes.size();
+    for (uint64_t i = k + 1; i < N; ++i) {
+        reset_prop_solver(i, itps);
+        Cube c;
+        while (get_bad_cube(c)) {
+            if (!rec_block_cube(c, (int)i)) {
+                result = false;
+                break;
+            }
+            c.clear();
+        }
+        strengthen(i, N - 1);
+    }
+    for (uint64_t b = 1; b < N; ++b) {
+        eframes[b].clear();
+        for (const FrameCube& fc : frames[b])
+            if (fc.active) eframes[b].push_back(fc.cube);
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Avy
+
+Avy::Avy(Options opts, Model* m, uint64_t prop) : options(std::move(opts)), model(m), property(prop) {
+    verbosity = options.verb;
+    factory = SatSolverFactory::get(options.solver);
+    if (!factory) throw Prover::error("unknown SAT solver " + options.solver);
+    unroller = new ItpUnroll(model);
+    solver = factory->new_satsolver(true);
+    if (!solver) {
+        delete unroller;
+        unroller = nullptr;
+        throw Prover::error("no proof generation available for solver " + options.solver);
+    }
+    itp = new ItpManager(&unroller->own(), solver, options.cnf_algo);
+}
+
+Avy::~Avy() {
+    delete itp;
+    delete solver;
+    delete unroller;
+}
+
+bool Avy::setup_init_trans() {
+    if (!init) {
+        init = model->init_relation();
+        if (init_has_inputs()) {
+            if (verbosity) std::cout << "Avy does not support inputs in init" << std::endl;
+            return false;
+        }
+    }
+    if (!trans) trans = model->trans_relation();
+    prop = model->prop_formula(property);
+    return true;
+}
+
+bool Avy::init_has_inputs() {
+    std::vector<Aig> st{AigManager::node(init)};
+    std::unordered_set<Aig> visited;
+    while (!st.empty()) {
+        Aig n = st.back();
+        st.pop_back();
+        if (!visited.insert(n).second) continue;
+        if (model->is_inputvar(n)) return true;
+        if (!model->aigmgr().is_const(n) && AigManager::is_and(n)) {
+            st.push_back(AigManager::node(AigManager::right(n)));
+            st.push_back(AigManager::node(AigManager::left(n)));
+        }
+    }
+    return false;
+}
+
+bool Avy::check_init() {
+    TimeKeeper ct(clausify_time);
+    std::unique_ptr<SatSolver> s(factory->new_satsolver(false));
+    std::unique_ptr<CnfConv> conv(new CnfConv(&model->aigmgr(), s.get(), options.cnf_algo, false, false));
+    s->add_clause(conv->clausify(init));
+    s->add_clause(-conv->clausify(prop));
+    TimeKeeper st(solve_time);
+    bool sat = s->solve({});
+    if (sat) {
+        std::vector<Aig> step;
+        auto add = [&](Aig v) {
+            SatLit l = conv->lookup(v);
+            if (l == satLit_Undef) return;
+            SatValue val = s->get_model_value(l);
+            if (val == satValue_True) step.push_back(v);
+            else if (val == satValue_False) step.push_back(AigManager::aig_not(v));
+        };
+        for (Aig v : model->statevars()) add(v);
+        for (Aig v : model->inputs()) add(v);
+        std::sort(step.begin(), step.end(), aig_lt);
+        trace.assign(1, step);
+    }
+    conv.reset();
+    s.reset();
+    return !sat;
+}
+
+SatLit Avy::clausify(Aig f, size_t j) { return itp->clausify(unroller->unroll(f, (int)j), step_groups[j]); }
+
+void Avy::new_frame() {
+    size_t N = frames.size();
+    frames.emplace_back();
+    seen_lists.emplace_back();
+    step_groups.push_back(itp->new_group());
+    SatLit a = solver->new_var();
+    itp->set_group(a, step_groups[N]);
+    step_acts.push_back(a);
+    TimeKeeper t(clausify_time);
+    clause.assign({-a, clausify(trans, N)});
+    solver->add_clause(clause);
+}
+
+bool Avy::seen(const Cube& c, size_t i) const {
+    for (const Cube& x : seen_lists[i])
+        if (x == c) return true;
+    return false;
+}
+
+void Avy::unroll_frames() {
+    TimeKeeper t(clausify_time);
+    for (size_t i = frames.size() - 1; i >= 1; --i)
+        for (const Cube& c : frames[i]) {
+            if (seen(c, i)) continue;
+            seen_lists[i].push_back(c);
+            for (size_t j = 1; j <= i; ++j) {
+                clause.clear();
+                for (Aig l : c) clause.push_back(-clausify(l, j));
+                clause.push_back(-step_acts[j]);
+                solver->add_clause(clause);
+            }
+        }
+}
+
+int Avy::get_interpolants() {
+    unroll_frames();
+    size_t N = frames.size();
+    SatLit b = solver->new_var();
+    itp->set_group(b, step_groups[N - 1]);
+    {
+        TimeKeeper t(clausify_time);
+        clause.assign({-b, -clausify(prop, N - 1)});
+    }
+    solver->add_clause(clause);
+    assumptions.assign(1, b);
+    int k = -1;
+    for (int i = (int)N - 1; i >= 0; --i) {
+        assumptions.push_back(step_acts[i]);
+        bool sat;
+        {
+            TimeKeeper t(solve_time);
+            sat = solver->solve(assumptions);
+        }
+        if (!sat) {
+            k = i;
+            break;
+        }
+    }
+    if (k < 0) {
+        extract_cex();
+        return -1;
+    }
+    if (verbosity) std::cout << "[" << k << "] " << std::flush;
+    interpolants.assign((size_t)k, model->aigmgr().aig_true());
+    std::vector<int> B;
+    for (int j = (int)N - 1; j >= k + 1; --j) B.push_back(step_groups[j]);
+    uint64_t proof = solver->get_unsat_proof();
+    TimeKeeper t(itp_time);
+    for (int j = k + 1; j <= (int)N - 1; ++j) {
+        ++num_interpolants;
+        interpolants.push_back(itp->interpolant_base(proof, B, unroller));
+        B.pop_back();
+    }
+    return k;
+}
+
+void Avy::extract_cex() {
+    trace.clear();
+    size_t N = frames.size();
+    for (size_t i = 0; i < N; ++i) {
+        std::vector<Aig> step;
+        auto add = [&](Aig v) {
+            // AIG variables share one SAT variable across the groups.
+            Aig u = unroller->unroll(v, (int)i);
+            SatLit l = itp->lookup(u, step_groups[i]);
+            for (size_t g = 0; l == satLit_Undef && g < N; ++g) l = itp->lookup(u, step_groups[g]);
+            if (l == satLit_Undef) return;
+            SatValue val = solver->get_model_value(l);
+            if (val == satValue_True) step.push_back(v);
+            else if (val == satValue_False) step.push_back(AigManager::aig_not(v));
+        };
+        for (Aig v : model->statevars()) add(v);
+        for (Aig v : model->inputs()) add(v);
+        std::sort(step.begin(), step.end(), aig_lt);
+        trace.push_back(step);
+    }
+}
+
+void Avy::print_frames() {
+    for (const auto& f : frames) std::cout << f.size() << " ";
+    std::cout << std::flush;
+}
+
+int Avy::prove() {
+    TimeKeeper pt(prove_time);
+    if (model->properties()[property].prop_kind == Property::LIVENESS) {
+        if (verbosity) std::cout << "Avy does not support liveness properties yet" << std::endl;
+        return 2;
+    }
+    if (!setup_init_trans()) return 2;
+    if (!check_init()) return 0;
+    new_frame();
+    new_frame();
+    {
+        TimeKeeper t(clausify_time);
+        clause.assign({-step_acts[0], clausify(init, 0)});
+    }
+    solver->add_clause(clause);
+    status = 2;
+    reached_depth = 0;
+    AvyIC3 pass(options, model, property);
+    pass.init();
+    while (status == 2) {
+        if (verbosity) std::cout << reached_depth << ": " << std::flush;
+        if (callback) (*callback)(reached_depth);
+        ++reached_depth;
+        int k = get_interpolants();
+        if (k < 0) {
+            if (verbosity) std::cout << "*" << std::endl;
+            status = 0;
+            break;
+        }
+        {
+            TimeKeeper t(ic3_time);
+            pass.mksafe(frames, (uint64_t)k, interpolants);
+        }
+        if (verbosity) {
+            print_frames();
+            std::cout << std::endl;
+        }
+        if (fixpoint()) status = 1;
+        new_frame();
+    }
+    return status;
+}
+
+// An empty frame i makes frames i + 1 .. N-1 an inductive invariant of the
+// IC3 trace. The pass may leave a level unblocked when a bad cube of it
+// reaches the initial states, so the invariant is only taken when it also
+// excludes the bad states; otherwise the search goes on.
+bool Avy::fixpoint() {
+    size_t first = 0;
+    for (size_t i = 1; i < frames.size() && !first; ++i)
+        if (frames[i].empty()) first = i;
+    if (!first) return false;
+    std::unique_ptr<SatSolver> s(factory->new_satsolver(false));
+    CnfConv conv(&model->aigmgr(), s.get(), options.cnf_algo, false, false);
+    for (size_t i = first + 1; i < frames.size(); ++i)
+        for (const Cube& c : frames[i]) {
+            clause.clear();
+            for (Aig l : c) clause.push_back(-conv.clausify(l));
+            s->add_clause(clause);
+        }
+    s->add_clause(-conv.clausify(prop));
+    bool ok = !s->solve({});
+    if (!ok && verbosity) std::cout << "(frame " << first << " is empty, but its invariant fails the property) " << std::flush;
+    return ok;
+}
+
+int Avy::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
+    if (trace.empty()) return -2;
+    if (out != &trace) *out = trace;
+    return -1;
+}
+
+bool Avy::get_final_invariant(std::vector<std::vector<Aig>>* out) {
+    if (!trace.empty()) return false;
+    bool after = false;
+    for (size_t i = 1; i < frames.size(); ++i) {
+        if (after) {
+            for (const Cube& c : frames[i]) {
+                std::vector<Aig> cl;
+                for (Aig l : c) cl.push_back(AigManager::aig_not(l));
+                out->push_back(cl);
+            }
+        } else if (frames[i].empty()) {
+            after = true;
+        }
+    }
+    return true;
+}
+
+Stats Avy::get_stats() {
+    Stats s;
+    add_stat(s, "reached_depth", reached_depth);
+    add_stat(s, "num_interpolants", num_interpolants);
+    add_stat(s, "clausify_time", clausify_time);
+    add_stat(s, "solve_time", solve_time);
+    add_stat(s, "itp_time", itp_time);
+    add_stat(s, "ic3_time", ic3_time);
+    add_stat(s, "prove_time", prove_time);
+    add_stat(s, "memory_used_mb", get_mem_used_bytes() >> 20);
+    return s;
+}
+
+namespace {
+Prover* make_avy(const std::string&, const Options& o, Model* m, uint64_t p) { return new Avy(o, m, p); }
+}  // namespace
+
+void register_avy_engine() { Prover::set_factory("avy", make_avy); }
+
+}  // namespace grendal

@@ -1,0 +1,289 @@
+// Relational unrolling and interpolant extraction.
+#include "aigic3/itp.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "aigic3/model.h"
+
+namespace grendal {
+
+// ---------------------------------------------------------------------------
+// ItpUnroll
+
+ItpUnroll::ItpUnroll(Model* m) : model(m), next_var(m->next_var_index) {}
+
+Aig ItpUnroll::unroll(Aig e, int k) {
+    const Aig true_node = model->aigmgr().aig_true();
+    stack.clear();
+    stack.push_back({AigManager::node(e), k});
+    while (!stack.empty()) {
+        Key key = stack.back();
+        if (cache.count(key)) {
+            stack.pop_back();
+            continue;
+        }
+        Aig d = key.node;
+        int c = key.step;
+        if (d == true_node) {
+            cache[key] = own_mgr.aig_true();
+            stack.pop_back();
+        } else if (model->is_statevar(d) || model->is_inputvar(d)) {
+            Aig copy = own_mgr.aig_var(c == 0 ? AigManager::var_index(d) : next_var++);
+            cache[key] = copy;
+            map_back[copy] = d;
+            stack.pop_back();
+        } else if (model->is_nextstatevar(d)) {
+            Key cur{model->cur(d), c + 1};
+            auto it = cache.find(cur);
+            if (it != cache.end()) {
+                cache[key] = it->second;
+                stack.pop_back();
+            } else {
+                stack.push_back(cur);
+            }
+        } else if (AigManager::is_var(d)) {
+            // A variable outside the model's signature: a fresh copy per step.
+            Aig copy = own_mgr.aig_var(c == 0 ? AigManager::var_index(d) : next_var++);
+            cache[key] = copy;
+            map_back[copy] = d;
+            stack.pop_back();
+        } else {
+            Aig x = AigManager::left(d), y = AigManager::right(d);
+            auto ix = cache.find({AigManager::node(x), c});
+            auto iy = cache.find({AigManager::node(y), c});
+            if (ix != cache.end() && iy != cache.end()) {
+                cache[key] = own_mgr.aig_and(ix->second ^ (x & 1), iy->second ^ (y & 1));
+                stack.pop_back();
+            } else {
+                if (iy == cache.end()) stack.push_back({AigManager::node(y), c});
+                if (ix == cache.end()) stack.push_back({AigManager::node(x), c});
+            }
+        }
+    }
+    return cache[{AigManager::node(e), k}] ^ (e & 1);
+}
+
+Aig ItpUnroll::base(Aig e) {
+    AigManager& m = model->aigmgr();
+    nstack.clear();
+    nstack.push_back(AigManager::node(e));
+    while (!nstack.empty()) {
+        Aig n = nstack.back();
+        if (map_back.get(n)) {
+            nstack.pop_back();
+            continue;
+        }
+        if (n == own_mgr.aig_true()) {
+            map_back[n] = m.aig_true();
+            nstack.pop_back();
+            continue;
+        }
+        Aig x = AigManager::left(n), y = AigManager::right(n);
+        Aig bx = map_back.get(AigManager::node(x)), by = map_back.get(AigManager::node(y));
+        if (bx && by) {
+            map_back[n] = m.aig_and(bx ^ (x & 1), by ^ (y & 1));
+            nstack.pop_back();
+        } else {
+            if (!by) nstack.push_back(AigManager::node(y));
+            if (!bx) nstack.push_back(AigManager::node(x));
+        }
+    }
+    return map_back.get(AigManager::node(e)) ^ (e & 1);
+}
+
+// ---------------------------------------------------------------------------
+// ItpSatSolver: the clause sink of one group; records the variables of
+// every clause it passes on to the shared solver.
+
+class ItpSatSolver : public SatSolver {
+public:
+    ItpSatSolver(SatSolver* w, std::unordered_set<int>* vars) : wrapped(w), group_vars(vars) {}
+    int new_var() override { return wrapped->new_var(); }
+    bool add_clause(const std::vector<SatLit>& c) override {
+        bool r = wrapped->add_clause(c);
+        for (SatLit l : c) {
+            int v = l < 0 ? -l : l;
+            if (v > max_var) max_var = v;
+            group_vars->insert(v);
+        }
+        if (trace) {
+            for (SatLit l : c) std::cout << l << " ";
+            std::cout << "0" << std::endl;
+        }
+        return r;
+    }
+    void set_frozen(int, bool) override {}
+    bool solve(const std::vector<SatLit>&) override { return false; }
+    SatValue get_model_value(SatLit) override { return satValue_Undef; }
+    void get_unsat_core(SatLitSet&) override {}
+    void push() override {}
+    void pop() override {}
+    void set_all_frozen(bool) override {}
+    void preprocess() override {}
+    using CnfSink::add_clause;
+
+    SatSolver* wrapped;
+    std::unordered_set<int>* group_vars;
+    int max_var = 0;
+    bool trace = false;
+};
+
+// ---------------------------------------------------------------------------
+// ItpManager
+
+ItpManager::ItpManager(AigManager* m, SatSolver* s, bool flag) : mgr(m), solver(s), cnf_flag(flag) {}
+
+ItpManager::~ItpManager() {
+    for (size_t i = 0; i < convs.size(); ++i) {
+        delete convs[i];
+        delete sinks[i];
+        delete group_vars[i];
+    }
+}
+
+int ItpManager::new_group() {
+    int id = (int)convs.size();
+    group_vars.push_back(new std::unordered_set<int>());
+    sinks.push_back(new ItpSatSolver(solver, group_vars.back()));
+    convs.push_back(new CnfConv(mgr, sinks.back(), cnf_flag, false, false));
+    if (sinks.back()->max_var > max_var) max_var = sinks.back()->max_var;
+    return id;
+}
+
+SatLit ItpManager::lookup(Aig a, int group) { return convs[group]->lookup(a); }
+
+void ItpManager::add_vars(Aig a, int group) {
+    visited.clear();
+    cone_stack.clear();
+    cone_stack.push_back(AigManager::node(a));
+    CnfConv* conv = convs[group];
+    while (!cone_stack.empty()) {
+        Aig n = cone_stack.back();
+        cone_stack.pop_back();
+        if (!visited.insert(n).second) continue;
+        if (mgr->is_const(n)) continue;
+        if (AigManager::is_and(n)) {
+            cone_stack.push_back(AigManager::node(AigManager::left(n)));
+            cone_stack.push_back(AigManager::node(AigManager::right(n)));
+            continue;
+        }
+        int& v = node_var[n];
+        if (v == 0) {
+            v = solver->new_var();
+            var_node[v] = n;
+        }
+        if (conv->lookup(n) == satLit_Undef) conv->set_label(n, v);
+    }
+}
+
+SatLit ItpManager::clausify(Aig a, int group) {
+    SatLit r = lookup(a, group);
+    if (r != satLit_Undef) return r;
+    add_vars(a, group);
+    r = convs[group]->clausify(a);
+    int v = r < 0 ? -r : r;
+    group_vars[group]->insert(v);
+    max_var = std::max({max_var, sinks[group]->max_var, v});
+    return r;
+}
+
+void ItpManager::set_group(int var, int group) {
+    group_vars[group]->insert(var);
+    if (var > max_var) max_var = var;
+}
+
+void ItpManager::assert_in_group(SatLit lit, int group) {
+    int a = solver->new_var();
+    set_group(a, group);
+    solver->add_clause(std::vector<SatLit>{a});
+    solver->add_clause(std::vector<SatLit>{-a, lit});
+}
+
+bool ItpManager::solve(const std::vector<SatLit>& assumptions) { return solver->solve(assumptions); }
+
+void ItpManager::gc() {
+    for (CnfConv* c : convs) c->gc();
+}
+
+void ItpManager::setup_groups_mask(const std::vector<int>& groups) {
+    int top = max_var;
+    for (int g : groups)
+        for (int v : *group_vars[g]) top = std::max(top, v);
+    mask.assign((size_t)top + 1, false);
+    for (int g : groups)
+        for (int v : *group_vars[g]) mask[v] = true;
+}
+
+bool ItpManager::in_groups(SatLit l) const {
+    size_t v = (size_t)(l < 0 ? -l : l);
+    return v < mask.size() && mask[v];
+}
+
+Aig ItpManager::getvar(SatLit l, ItpUnroll* unroll, AigManager&) {
+    auto it = var_node.find(l < 0 ? -l : l);
+    if (it == var_node.end()) return 0;
+    Aig n = unroll ? unroll->base(it->second) : it->second;
+    return l < 0 ? AigManager::aig_not(n) : n;
+}
+
+Aig ItpManager::interpolant(uint64_t root, const std::vector<int>& b_groups) {
+    return interpolant_base(root, b_groups, nullptr);
+}
+
+Aig ItpManager::interpolant_base(uint64_t root, const std::vector<int>& b_groups, ItpUnroll* unroll) {
+    AigManager& target = unroll ? unroll->get_model()->aigmgr() : *mgr;
+    setup_groups_mask(b_groups);
+    auto lor = [&](Aig a, Aig b) { return AigManager::aig_not(target.aig_and(AigManager::aig_not(a), AigManager::aig_not(b))); };
+    std::unordered_map<uint64_t, Aig> label;
+    std::vector<uint64_t> st{root};
+    while (!st.empty()) {
+        uint64_t n = st.back();
+        if (label.count(n)) {
+            st.pop_back();
+            continue;
+        }
+        if (solver->proof_is_res(n)) {
+            uint64_t size = solver->proof_size(n);
+            bool pushed = false;
+            for (uint64_t i = 0; i < size; ++i) {
+                SatLit p = 0;
+                uint64_t c = 0;
+                solver->proof_res(n, i, p, c);
+                if (!label.count(c)) {
+                    st.push_back(c);
+                    pushed = true;
+                }
+            }
+            if (pushed) continue;
+            st.pop_back();
+            SatLit p = 0;
+            uint64_t c = 0;
+            solver->proof_res(n, 0, p, c);
+            Aig L = label[c];
+            for (uint64_t i = 1; i < size; ++i) {
+                solver->proof_res(n, i, p, c);
+                L = in_groups(p) ? target.aig_and(L, label[c]) : lor(L, label[c]);
+            }
+            label[n] = L;
+        } else {
+            st.pop_back();
+            Aig L = target.aig_false();
+            bool all_b = true;
+            uint64_t size = solver->proof_size(n);
+            for (uint64_t i = 0; i < size; ++i) {
+                SatLit l = solver->proof_lit(n, i);
+                if (in_groups(l)) {
+                    Aig e = getvar(l, unroll, target);
+                    if (e) L = lor(L, e);
+                } else {
+                    all_b = false;
+                }
+            }
+            label[n] = all_b ? target.aig_true() : L;
+        }
+    }
+    return label[root];
+}
+
+}  // namespace grendal

@@ -1,0 +1,102 @@
+// The interpolation layer shared by the interpolation engines.
+//
+// ItpUnroll: a relational unrolling; every step has its own copy of each
+// latch and input, and the transition relation at step k links the step-k
+// copies to the latch copies of step k + 1. `base` maps an expression over
+// copies back onto the model's variables.
+//
+// ItpManager: formulas of one AIG store loaded into one proof-producing SAT
+// solver in numbered clause groups. After an unsatisfiable solve, the
+// refutation becomes a Craig interpolant (McMillan's system) whose B side is
+// a list of groups: a proof leaf is a B clause when all its variables occur
+// in those groups. AIG variables get one SAT variable shared by all groups;
+// gate variables belong to one group's converter alone.
+#pragma once
+
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "aigic3/aig.h"
+#include "aigic3/cnf.h"
+#include "aigic3/satsolver.h"
+
+namespace grendal {
+
+class Model;
+
+class ItpUnroll {
+public:
+    explicit ItpUnroll(Model* model);
+    ItpUnroll(const ItpUnroll&) = delete;
+    ItpUnroll& operator=(const ItpUnroll&) = delete;
+
+    Aig unroll(Aig e, int k);
+    Aig base(Aig e);
+    AigManager& own() { return own_mgr; }
+    Model* get_model() const { return model; }
+
+private:
+    struct Key {
+        Aig node;
+        int step;
+        bool operator==(const Key& o) const { return node == o.node && step == o.step; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const { return (size_t)(k.node * 31 + (uint64_t)k.step); }
+    };
+    Model* model;
+    AigManager own_mgr;
+    std::unordered_map<Key, Aig, KeyHash> cache;
+    AigIdMap<Aig> map_back;
+    int next_var;
+    std::vector<Key> stack;
+    std::vector<Aig> nstack;
+};
+
+class ItpSatSolver;
+
+class ItpManager {
+public:
+    ItpManager(AigManager* mgr, SatSolver* solver, bool cnf_flag);
+    ~ItpManager();
+    ItpManager(const ItpManager&) = delete;
+    ItpManager& operator=(const ItpManager&) = delete;
+
+    int new_group();
+    SatLit clausify(Aig a, int group);
+    SatLit lookup(Aig a, int group);
+    void set_group(int var, int group);
+    bool solve(const std::vector<SatLit>& assumptions);
+    Aig interpolant(uint64_t root, const std::vector<int>& b_groups);
+    Aig interpolant_base(uint64_t root, const std::vector<int>& b_groups, ItpUnroll* unroll);
+    void gc();
+    int num_groups() const { return (int)convs.size(); }
+    SatSolver* get_solver() const { return solver; }
+
+    // Asserts a literal as part of a group: through a fresh variable of the
+    // group, so that the unit never counts as a clause of another side even
+    // when its variable is shared.
+    void assert_in_group(SatLit lit, int group);
+
+private:
+    void add_vars(Aig a, int group);
+    void setup_groups_mask(const std::vector<int>& groups);
+    bool in_groups(SatLit l) const;
+    Aig getvar(SatLit l, ItpUnroll* unroll, AigManager& target);
+
+    AigManager* mgr;
+    SatSolver* solver;
+    bool cnf_flag;
+    AigIdMap<int> node_var;
+    std::unordered_map<int, Aig> var_node;
+    std::vector<Aig> cone_stack;
+    std::vector<CnfConv*> convs;
+    std::vector<std::unordered_set<int>*> group_vars;
+    std::vector<ItpSatSolver*> sinks;
+    std::unordered_set<Aig> visited;
+    std::vector<bool> mask;
+    int max_var = 0;
+};
+
+}  // namespace grendal

@@ -1,0 +1,341 @@
+// SMT-LIB 2 call tracer: header, declarations by scope, commands.
+#include "smt/api/trace/smtlib2apitracer.h"
+
+#include "smt/printer/smtlibtermprinter.h"
+#include "smt/terms/termmanager.h"
+#include "smt/terms/typeuniverse.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/configurationsetter.h"
+
+#include <ctime>
+#include <ostream>
+
+namespace trux {
+
+// The printer with its declaration writers opened to the tracer.
+class SmtLib2ApiTracer::Printer : public SmtLib2TermPrinter {
+public:
+    using SmtLib2TermPrinter::SmtLib2TermPrinter;
+    using SmtLib2TermPrinter::print_symbol_declaration;
+    using SmtLib2TermPrinter::print_type_declaration;
+};
+
+namespace {
+
+class TraceConfigPrinter : public ConfigurationSetter::ConfigEntryPrinter {
+public:
+    static bool skipped(const std::string &key) { return key.compare(0, 20, "debug.api_call_trace") == 0; }
+    void line(std::ostream &out, const std::string &key, const std::string &v) const
+    {
+        if (!skipped(key)) out << "(set-option :config \"" << key << "=" << v << "\")\n";
+    }
+    void operator()(std::ostream &out, const std::string &key, bool value) const override
+    {
+        line(out, key, value ? "true" : "false");
+    }
+    void operator()(std::ostream &out, const std::string &key, int value) const override
+    {
+        line(out, key, std::to_string(value));
+    }
+    void operator()(std::ostream &out, const std::string &key, unsigned value) const override
+    {
+        line(out, key, std::to_string(value));
+    }
+    void operator()(std::ostream &out, const std::string &key, double value) const override
+    {
+        std::ostringstream s;
+        s << value;
+        line(out, key, s.str());
+    }
+    void operator()(std::ostream &out, const std::string &key, const std::string &value) const override
+    {
+        std::string v;
+        for (char c : value) {
+            if (c == '"') v += '\\';
+            v += c;
+        }
+        line(out, key, v);
+    }
+};
+
+} // namespace
+
+bool SmtLib2ApiTracer::SymbolLt::operator()(const Symbol *a, const Symbol *b) const
+{
+    return a->id < b->id;
+}
+
+bool SmtLib2ApiTracer::TypeLt::operator()(const Type *a, const Type *b) const
+{
+    if (a->components.empty() != b->components.empty())
+        return a->components.empty();
+    if (a->components.empty())
+        return a->id < b->id;
+    if (a->components.size() != b->components.size())
+        return a->components.size() < b->components.size();
+    for (size_t i = 0; i < a->components.size(); ++i) {
+        if ((*this)(a->components[i], b->components[i]))
+            return true;
+        if ((*this)(b->components[i], a->components[i]))
+            return false;
+    }
+    return false;
+}
+
+SmtLib2ApiTracer::SmtLib2ApiTracer(const Configuration *c, TermManager *m, std::ostream *o, bool global, bool dump)
+    : config(c), mgr(m), out(o), global_declarations(global)
+{
+    printer = std::make_unique<Printer>(mgr, &config->printer, "", "", global, nullptr);
+    *out << ";; Parvend API call trace\n";
+    char buf[255];
+    std::time_t now = std::time(nullptr);
+    if (std::strftime(buf, sizeof buf, "%c", std::localtime(&now)) > 0)
+        *out << ";; generated on " << buf << "\n";
+    if (global)
+        *out << "(set-option :global-declarations true)\n";
+    if (dump) {
+        ConfigurationSetter::dump(config, *out, TraceConfigPrinter());
+        *out << "\n";
+    }
+    flush();
+}
+
+SmtLib2ApiTracer::~SmtLib2ApiTracer() = default;
+
+void SmtLib2ApiTracer::flush()
+{
+    out->flush();
+}
+
+void SmtLib2ApiTracer::trace_type_declaration(const Type *t)
+{
+    if (declared_types.insert(t).second) {
+        printer->print_type_declaration(*out, t);
+        if (!global_declarations)
+            type_trail.push_back(t);
+    }
+    flush();
+}
+
+void SmtLib2ApiTracer::visit_type(const Type *t, std::set<const Type *, TypeLt> &acc) const
+{
+    if (t->components.empty() && mgr->get_simple_type(t->name, true) == t)
+        acc.insert(t);
+    if (mgr->is_enum_type(t))
+        acc.insert(t);
+    if (t->components.size() == 3 && t->components[0] == mgr->array_ctor_type) {
+        visit_type(t->components[1], acc);
+        visit_type(t->components[2], acc);
+        return;
+    }
+    std::vector<const Type *> args;
+    if (mgr->is_function_type(t, &args)) {
+        const Type *res = t->components.back();
+        for (const Type *a : args) {
+            visit_type(a, acc);
+            visit_type(res, acc);
+        }
+    }
+}
+
+void SmtLib2ApiTracer::trace_symbol_declaration(const Symbol *s)
+{
+    if (declared_symbols.insert(s).second) {
+        std::set<const Type *, TypeLt> types;
+        visit_type(s->type, types);
+        for (const Type *t : types)
+            trace_type_declaration(t);
+        printer->print_symbol_declaration(*out, s);
+        if (!global_declarations)
+            symbol_trail.push_back(s);
+    }
+    flush();
+}
+
+void SmtLib2ApiTracer::declare_new(const Term_ *t)
+{
+    std::set<const Symbol *, SymbolLt> symbols;
+    std::set<const Type *, TypeLt> types;
+    std::vector<const Term_ *> stack{t};
+    std::set<const Term_ *> seen;
+    while (!stack.empty()) {
+        const Term_ *u = stack.back();
+        stack.pop_back();
+        if (!seen.insert(u).second)
+            continue;
+        if (!mgr->is_interpreted(u->symbol) && !declared_symbols.count(u->symbol))
+            symbols.insert(u->symbol);
+        visit_type(u->symbol->get_output_type(), types);
+        for (uint64_t i = 0; i < u->symbol->arity; ++i)
+            stack.push_back(u->children[i]);
+    }
+    for (const Type *ty : types)
+        trace_type_declaration(ty);
+    for (const Symbol *s : symbols)
+        trace_symbol_declaration(s);
+}
+
+void SmtLib2ApiTracer::print_item(const Term_ *t)
+{
+    printer->print_atom(*out, t, true);
+}
+
+void SmtLib2ApiTracer::trace_push_backtrack_point()
+{
+    *out << "(push 1)\n";
+    if (!global_declarations) {
+        type_trail.push_back(nullptr);
+        symbol_trail.push_back(nullptr);
+    }
+    flush();
+}
+
+void SmtLib2ApiTracer::trace_pop_backtrack_point()
+{
+    *out << "(pop 1)\n";
+    if (!global_declarations) {
+        auto has_mark = [](const auto &trail) {
+            for (const auto *e : trail)
+                if (!e)
+                    return true;
+            return false;
+        };
+        if (has_mark(symbol_trail)) {
+            while (!symbol_trail.empty()) {
+                const Symbol *s = symbol_trail.back();
+                symbol_trail.pop_back();
+                if (!s)
+                    break;
+                declared_symbols.erase(s);
+            }
+        }
+        if (has_mark(type_trail)) {
+            while (!type_trail.empty()) {
+                const Type *t = type_trail.back();
+                type_trail.pop_back();
+                if (!t)
+                    break;
+                declared_types.erase(t);
+            }
+        }
+    }
+    flush();
+}
+
+void SmtLib2ApiTracer::trace_assert_formula(const Term_ *t)
+{
+    declare_new(t);
+    std::string annotation = current_group >= 0 ? ":interpolation-group .g" + std::to_string(current_group) : "";
+    printer->apitracer_print_term(*out, t, annotation);
+    flush();
+}
+
+void SmtLib2ApiTracer::trace_check()
+{
+    *out << "(check-sat)\n";
+    flush();
+}
+
+void SmtLib2ApiTracer::trace_check_allsat(const std::vector<const Term_ *> &terms)
+{
+    for (const Term_ *t : terms)
+        declare_new(t);
+    *out << "(check-allsat (";
+    for (size_t i = 0; i < terms.size(); ++i) {
+        if (i)
+            *out << " ";
+        print_item(terms[i]);
+    }
+    *out << "))\n";
+    flush();
+}
+
+void SmtLib2ApiTracer::trace_check_with_assumptions(const std::vector<TheoryLit> &lits)
+{
+    for (const TheoryLit &l : lits)
+        declare_new(l.atom());
+    *out << "(check-sat-assuming (";
+    for (size_t i = 0; i < lits.size(); ++i) {
+        if (i)
+            *out << " ";
+        if (lits[i].negated())
+            *out << "(not ";
+        print_item(lits[i].atom());
+        if (lits[i].negated())
+            *out << ")";
+    }
+    *out << "))\n";
+    flush();
+}
+
+void SmtLib2ApiTracer::trace_reset_assertions()
+{
+    if (!global_declarations) {
+        for (size_t i = 0; i < symbol_trail.size(); ++i) {
+            if (!symbol_trail[i]) {
+                for (size_t j = i + 1; j < symbol_trail.size(); ++j)
+                    if (symbol_trail[j])
+                        declared_symbols.erase(symbol_trail[j]);
+                symbol_trail.resize(i);
+                break;
+            }
+        }
+        for (size_t i = 0; i < type_trail.size(); ++i) {
+            if (!type_trail[i]) {
+                for (size_t j = i + 1; j < type_trail.size(); ++j)
+                    if (type_trail[j])
+                        declared_types.erase(type_trail[j]);
+                type_trail.resize(i);
+                break;
+            }
+        }
+    }
+    current_group = -1;
+    *out << "(reset-assertions)\n";
+    flush();
+}
+
+void SmtLib2ApiTracer::trace_set_interpolation_group(int g)
+{
+    if (g != current_group && current_group != -1)
+        *out << "(assert (! true :interpolation-group .g" << current_group << "))\n";
+    current_group = g;
+}
+
+void SmtLib2ApiTracer::trace_get_interpolant(const std::vector<int> &groups)
+{
+    *out << "(get-interpolant (";
+    for (size_t i = 0; i < groups.size(); ++i)
+        *out << (i ? " " : "") << ".g" << groups[i];
+    *out << "))\n";
+    flush();
+}
+
+void SmtLib2ApiTracer::trace_get_unsat_core()
+{
+    *out << "(get-unsat-core)\n";
+    flush();
+}
+
+void SmtLib2ApiTracer::trace_get_unsat_assumptions()
+{
+    *out << "(get-unsat-assumptions)\n";
+    flush();
+}
+
+void SmtLib2ApiTracer::trace_get_model()
+{
+    *out << "(get-model)\n";
+    flush();
+}
+
+void SmtLib2ApiTracer::trace_get_model_value(const Term_ *t)
+{
+    declare_new(t);
+    *out << "(get-value (";
+    print_item(t);
+    *out << "))\n";
+    flush();
+}
+
+} // namespace trux

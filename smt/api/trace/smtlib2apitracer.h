@@ -1,0 +1,73 @@
+// The calls made to an environment as an SMT-LIB 2 script: declarations
+// (made once each, before first use), scopes, assertions and queries, in
+// call order, so that the script replays the session on an SMT-LIB 2
+// reader. Global mode: the script asks for global declarations and every
+// term is written through define-fun labels, each subterm defined once.
+// Scoped mode: declarations made inside a scope are forgotten when it is
+// popped and made again on their next use; terms are written in full.
+#pragma once
+
+#include "smt/api/trace/apitracer.h"
+
+#include <iosfwd>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace trux {
+
+class Configuration;
+class TermManager;
+class SmtLib2TermPrinter;
+
+class SmtLib2ApiTracer : public ApiTracer {
+public:
+    SmtLib2ApiTracer(const Configuration *config, TermManager *mgr, std::ostream *out, bool global_declarations,
+                     bool dump_config);
+    ~SmtLib2ApiTracer() override;
+
+    void trace_type_declaration(const Type *t) override;
+    void trace_symbol_declaration(const Symbol *s) override;
+    void trace_push_backtrack_point() override;
+    void trace_pop_backtrack_point() override;
+    void trace_assert_formula(const Term_ *t) override;
+    void trace_check() override;
+    void trace_check_allsat(const std::vector<const Term_ *> &terms) override;
+    void trace_check_with_assumptions(const std::vector<TheoryLit> &lits) override;
+    void trace_reset_assertions() override;
+    void trace_new_interpolation_group() override {}
+    void trace_set_interpolation_group(int g) override;
+    void trace_get_interpolant(const std::vector<int> &groups) override;
+    void trace_get_unsat_core() override;
+    void trace_get_unsat_assumptions() override;
+    void trace_get_model() override;
+    void trace_get_model_value(const Term_ *t) override;
+
+private:
+    struct TypeLt {
+        bool operator()(const Type *a, const Type *b) const;
+    };
+    struct SymbolLt {
+        bool operator()(const Symbol *a, const Symbol *b) const;
+    };
+    class Printer;
+
+    void visit_type(const Type *t, std::set<const Type *, TypeLt> &out) const;
+    void declare_new(const Term_ *t);
+    // The term as written inside a command.
+    void print_item(const Term_ *t);
+    void flush();
+
+    const Configuration *config;
+    TermManager *mgr;
+    std::ostream *out;
+    std::unique_ptr<Printer> printer;
+    std::set<const Symbol *, SymbolLt> declared_symbols;
+    std::vector<const Symbol *> symbol_trail;
+    std::set<const Type *, TypeLt> declared_types;
+    std::vector<const Type *> type_trail;
+    int current_group = -1;
+    bool global_declarations;
+};
+
+} // namespace trux

@@ -1,0 +1,822 @@
+// The lemmas-on-demand array engine: registration of array terms, the trail
+// of assumed literals, and the final check that propagates reads through
+// the array structure under the current model.
+#include "smt/arr/arraysolverlod.h"
+
+#include "smt/arr/arrproofs.h"
+#include "smt/euf/eufsolverinterface.h"
+#include "smt/itp/atomclassifier.h"
+#include "smt/terms/signature.h"
+#include "smt/terms/termmanager.h"
+#include "smt/theory/modelcomputer.h"
+#include "smt/utils/logger.h"
+
+#include <algorithm>
+#include <ostream>
+#include <sstream>
+
+namespace trux {
+namespace arr {
+
+namespace {
+
+const char *kind_name(int32_t k)
+{
+    switch (k) {
+    case ArraySolverLOD::ToCheck::DOWN:
+        return "DOWN";
+    case ArraySolverLOD::ToCheck::UP:
+        return "UP";
+    case ArraySolverLOD::ToCheck::EQ:
+        return "EQ";
+    default:
+        return "INIT";
+    }
+}
+
+void write_term(std::ostream &out, const Term_ *t)
+{
+    if (t)
+        out << t->to_shallow_str() << " (" << t->id << ") ";
+    else
+        out << "X";
+}
+
+// The literal list of a lemma in the log.
+struct LitList {
+    const std::vector<TheoryLit> &lits;
+};
+
+std::ostream &operator<<(std::ostream &out, const LitList &l)
+{
+    out << "[ ";
+    for (const TheoryLit &x : l.lits) {
+        if (x.negated())
+            out << "(not " << x.atom()->to_str() << ")";
+        else
+            out << x.atom()->to_str();
+        out << " ";
+    }
+    return out << "]";
+}
+
+size_t count_in(const std::vector<int> &list, const hsh::HashSet<int32_t> &set)
+{
+    size_t n = 0;
+    for (int g : list)
+        if (set.count(g))
+            ++n;
+    return n;
+}
+
+bool intersect_into(std::vector<int> &list, hsh::HashSet<int32_t> &set)
+{
+    std::vector<int> kept;
+    for (int g : list)
+        if (set.count(g))
+            kept.push_back(g);
+    list = kept;
+    set.clear();
+    for (int g : kept)
+        set.insert(g);
+    return !kept.empty();
+}
+
+} // namespace
+
+std::string ArraySolverLOD::ToCheck::to_str() const
+{
+    std::ostringstream out;
+    out << "[r:";
+    write_term(out, read);
+    out << " c:";
+    write_term(out, current);
+    out << " p:";
+    write_term(out, parent);
+    out << " t: " << kind_name(kind) << " ]";
+    return out.str();
+}
+
+std::ostream &operator<<(std::ostream &out, const ArraySolverLOD::ToCheck &c)
+{
+    return out << c.to_str();
+}
+
+// --- construction --------------------------------------------------------------
+
+ArraySolverLOD::ArraySolverLOD(Configuration::Theory::Arr *config, TermManager *mgr, EufSolverInterface *e)
+    : config(config), term_manager(mgr), logger(new Logger), euf(e), scratch_euf(*mgr)
+{
+    Configuration::Theory *th = config->parent.get();
+    if (th && !th->euf.enabled) {
+        euf = new EufSolverInterface(&own_config.theory.euf, mgr);
+        own_euf = true;
+    }
+}
+
+ArraySolverLOD::~ArraySolverLOD()
+{
+    if (lemma_proof)
+        lemma_proof->decref();
+    delete model_builder;
+    if (own_euf)
+        delete euf;
+    if (own_logger)
+        delete logger;
+}
+
+void ArraySolverLOD::set_logger(Logger *l)
+{
+    if (own_logger)
+        delete logger;
+    logger = l;
+    own_logger = false;
+}
+
+Logger &ArraySolverLOD::log(int level)
+{
+    return (*logger)("ARR") << loglevel(level) << "ARR - ";
+}
+
+// --- registration --------------------------------------------------------------
+
+bool ArraySolverLOD::is_array_eq(const Term_ *t) const
+{
+    return term_manager->is_equality(t->symbol) && is_array_term(term_manager, t->children[0]);
+}
+
+// Visits each distinct sub-term of the atom once, children first, without
+// entering if-then-else terms.
+template <class F>
+void ArraySolverLOD::walk(const Term_ *atom, F &&f)
+{
+    hsh::HashSet<const Term_ *> seen;
+    std::vector<std::pair<const Term_ *, bool>> stack{{atom, false}};
+    while (!stack.empty()) {
+        auto [t, expanded] = stack.back();
+        stack.pop_back();
+        if (expanded) {
+            f(t);
+            continue;
+        }
+        if (!seen.insert(t).second)
+            continue;
+        stack.emplace_back(t, true);
+        if (term_manager->is_term_ite(t->symbol))
+            continue;
+        for (uint64_t k = t->arity(); k-- > 0;)
+            if (!seen.count(t->children[k]))
+                stack.emplace_back(t->children[k], false);
+    }
+}
+
+const Term_ *ArraySolverLOD::make_witness_index(const Type *index_sort, const Term_ *eq)
+{
+    std::string name = std::string(".") + "array_witness" + std::to_string(eq->id);
+    const Symbol *s = term_manager->signature->get_symbol(name.c_str());
+    if (!s)
+        s = term_manager->make_symbol(name, index_sort);
+    return term_manager->make_constant(s);
+}
+
+void ArraySolverLOD::witness_reads_of(const Term_ *eq, const Term_ *&w, const Term_ *&ra, const Term_ *&rb,
+                                      const Term_ *&e)
+{
+    bool saved = term_manager->simplification_enabled;
+    term_manager->simplification_enabled = false;
+    try {
+        const Term_ *a = eq->children[0], *b = eq->children[1];
+        w = make_witness_index(a->symbol->get_output_type()->components[1], eq);
+        ra = make_read(term_manager, a, w);
+        rb = make_read(term_manager, b, w);
+        e = term_manager->make_equal(rb, ra);
+    } catch (...) {
+        term_manager->simplification_enabled = saved;
+        throw;
+    }
+    term_manager->simplification_enabled = saved;
+}
+
+bool ArraySolverLOD::tell_term(const Term_ *t, const Term_ *atom)
+{
+    TermManager *m = term_manager;
+    if (is_array_eq(t)) {
+        if (array_eqs.insert(t).second) {
+            const Term_ *w, *ra, *rb, *e;
+            witness_reads_of(t, w, ra, rb, e);
+            witness_reads[rb] = t;
+            witness_reads[ra] = t;
+            pending_ext.emplace_back(e, t);
+            if (model_computer)
+                model_computer->notify(w);
+            return true;
+        }
+    }
+    bool arr_sort = is_array_term(m, t);
+    if (arr_sort && (m->is_constant(t->symbol) || m->is_term_ite(t->symbol)))
+        return true;
+    SymbolTag::tag tag = m->get_tag(t->symbol);
+    if (tag == SymbolTag::ARRAY_WRITE && !write_atoms.count(t)) {
+        write_atoms[t] = atom;
+        writes_on[t->children[0]].insert(t);
+        pending_writes.push_back(t);
+        if (model_computer)
+            model_computer->notify(t->children[1]);
+        auto it = const_root.find(t->children[0]);
+        if (it != const_root.end()) {
+            const Term_ *root = it->second;
+            const_root[t] = root;
+        }
+        return true;
+    }
+    if (tag == SymbolTag::ARRAY_READ) {
+        auto it = read_atoms.find(t);
+        if (it == read_atoms.end() && model_computer)
+            model_computer->notify(t->children[1]);
+        read_atoms[t].insert(atom);
+        return true;
+    }
+    if (tag == SymbolTag::ARRAY_CONST) {
+        ++const_refs[t];
+        const_root[t] = t;
+        if (model_computer)
+            model_computer->notify(t->children[0]);
+        return true;
+    }
+    return false;
+}
+
+void ArraySolverLOD::remove_term(const Term_ *t, const Term_ *atom)
+{
+    TermManager *m = term_manager;
+    if (is_array_eq(t) && array_eqs.count(t)) {
+        const Term_ *w, *ra, *rb, *e;
+        witness_reads_of(t, w, ra, rb, e);
+        witness_reads.erase(rb);
+        witness_reads.erase(ra);
+        array_eqs.erase(t);
+        return;
+    }
+    SymbolTag::tag tag = m->get_tag(t->symbol);
+    if (tag == SymbolTag::ARRAY_WRITE) {
+        auto it = write_atoms.find(t);
+        if (it != write_atoms.end() && it->second == atom) {
+            auto wo = writes_on.find(t->children[0]);
+            if (wo != writes_on.end()) {
+                wo->second.erase(t);
+                if (wo->second.empty())
+                    writes_on.erase(t->children[0]);
+            }
+            write_atoms.erase(t);
+            const_root.erase(t);
+        }
+    } else if (tag == SymbolTag::ARRAY_READ) {
+        auto it = read_atoms.find(t);
+        if (it != read_atoms.end()) {
+            it->second.erase(atom);
+            if (it->second.empty())
+                read_atoms.erase(t);
+        }
+    } else if (tag == SymbolTag::ARRAY_CONST) {
+        auto it = const_refs.find(t);
+        if (it != const_refs.end() && --it->second == 0) {
+            const_refs.erase(t);
+            const_root.erase(t);
+        }
+    }
+}
+
+TheorySolver::TellResult ArraySolverLOD::tell_atom(const Term_ *atom)
+{
+    bool owned = false;
+    walk(atom, [&](const Term_ *t) { owned = tell_term(t, atom) || owned; });
+    known_atoms.insert(atom);
+    TheorySolver::TellResult r;
+    r.own = owned;
+    r.wants_values = true;
+    return r;
+}
+
+void ArraySolverLOD::retract_atom(const Term_ *atom)
+{
+    if (own_euf)
+        euf->retract_atom(atom);
+    walk(atom, [&](const Term_ *t) { remove_term(t, atom); });
+    known_atoms.erase(atom);
+}
+
+// --- trail -------------------------------------------------------------------
+
+bool ArraySolverLOD::assume(TheoryLit l)
+{
+    trail.push_back(l);
+    if (own_euf && is_array_eq(l.atom()))
+        euf->assume(l);
+    return true;
+}
+
+void ArraySolverLOD::new_decision_level()
+{
+    trail.push_back(tlit_Undef);
+    ++decision_level;
+    if (own_euf)
+        euf->new_decision_level();
+}
+
+void ArraySolverLOD::cancel_until(int level)
+{
+    conflict.clear();
+    if (own_euf)
+        euf->cancel_until(level);
+    while (decision_level > static_cast<uint64_t>(level)) {
+        while (!trail.empty()) {
+            TheoryLit l = trail.back();
+            trail.pop_back();
+            if (l == tlit_Undef)
+                break;
+        }
+        --decision_level;
+    }
+}
+
+void ArraySolverLOD::push_backtrack_point()
+{
+    if (own_euf)
+        euf->push_backtrack_point();
+}
+
+void ArraySolverLOD::pop_backtrack_point()
+{
+    reads.clear();
+    conflict.clear();
+    for (size_t k = 0; k < pending_writes.size();) {
+        if (!write_atoms.count(pending_writes[k])) {
+            pending_writes[k] = pending_writes.back();
+            pending_writes.pop_back();
+        } else {
+            ++k;
+        }
+    }
+    for (size_t k = 0; k < pending_ext.size();) {
+        if (!array_eqs.count(pending_ext[k].second)) {
+            pending_ext[k] = pending_ext.back();
+            pending_ext.pop_back();
+        } else {
+            ++k;
+        }
+    }
+    if (own_euf)
+        euf->pop_backtrack_point();
+}
+
+// --- levels --------------------------------------------------------------------
+
+void ArraySolverLOD::assign_term_levels(const std::vector<const Term_ *> &rs)
+{
+    levels.clear();
+    int32_t counter = 0;
+    for (const TheoryLit &l : trail) {
+        if (l == tlit_Undef)
+            ++counter;
+        else
+            levels[l.atom()] = counter;
+    }
+    if (read_atoms.empty())
+        return;
+    for (const Term_ *r : rs) {
+        auto it = read_atoms.find(r);
+        if (it == read_atoms.end())
+            continue;
+        int h = model_computer ? model_computer->get_hint(r) : -1;
+        if (h == -1) {
+            for (const Term_ *a : it->second) {
+                auto li = levels.find(a);
+                if (li != levels.end() && (h == -1 || li->second < h))
+                    h = li->second;
+            }
+        }
+        levels[r] = h;
+    }
+}
+
+// --- check -----------------------------------------------------------------------
+
+bool ArraySolverLOD::build_internal_model()
+{
+    model_values.clear();
+    eval_marks.clear();
+    return model_computer ? model_computer->compute() : true;
+}
+
+const Term_ *ArraySolverLOD::value(const Term_ *t)
+{
+    if (!model_computer)
+        return t;
+    auto it = model_values.find(t);
+    if (it != model_values.end())
+        return it->second;
+    ModelEvaluator ev(term_manager, model_values, *model_computer);
+    ev.set_known(&euf->get_solver());
+    TermVisitor<ModelEvaluator> walker(&ev, &eval_marks);
+    walker.visit(t, false);
+    return model_values[t];
+}
+
+bool ArraySolverLOD::check(bool approx)
+{
+    delete model_builder;
+    model_builder = nullptr;
+    if (approx) {
+        if (own_euf && !euf->check(true)) {
+            ++n_euf_conflicts;
+            return false;
+        }
+        return true;
+    }
+    if (own_euf && !euf->check(false)) {
+        ++n_euf_conflicts;
+        return false;
+    }
+    if (!build_internal_model())
+        return true;
+    euf::Solver &es = euf->get_solver();
+    // Constant-array defaults: two constant arrays in one class need equal
+    // elements.
+    std::vector<const Term_ *> cls;
+    for (auto &e : const_root) {
+        const Term_ *t = e.first, *root = e.second;
+        const Term_ *d = root->children[0];
+        const Term_ *v = value(d);
+        es.get_congruence_class(t, cls);
+        std::vector<const Term_ *> members = cls;
+        for (const Term_ *t2 : members) {
+            if (t2 == t)
+                continue;
+            auto r2 = const_root.find(t2);
+            if (r2 == const_root.end())
+                continue;
+            const Term_ *d2 = r2->second->children[0];
+            if (value(d2) == v)
+                continue;
+            conflict.clear();
+            reasons.clear();
+            es.get_congruence_reason(t, t2, reasons);
+            for (const Term_ *a : reasons)
+                conflict.push_back(TheoryLit(a, true));
+            const Term_ *eq = term_manager->make_equal(d, d2);
+            if (eq != term_manager->false_term)
+                conflict.push_back(TheoryLit(eq, false));
+            lemmas.push_back(std::move(conflict));
+            conflict.clear();
+        }
+    }
+    scratch_euf.push_checkpoint();
+    reached.clear();
+    queue.clear();
+    size_t l0 = lemmas.size();
+    reads.clear();
+    for (auto &e : read_atoms)
+        reads.push_back(e.first);
+    for (const TheoryLit &l : trail)
+        if (l != tlit_Undef && !l.negated() && is_array_eq(l.atom()))
+            queue.push_back(ToCheck{l.atom(), nullptr, nullptr, ToCheck::DOWN});
+    if (!reads.empty() || !queue.empty()) {
+        if (config->parent->parent->model_generation)
+            model_builder = new ModelBuilder(term_manager, model_computer, &es);
+        assign_term_levels(reads);
+        auto lt = [this](const Term_ *x, const Term_ *y) {
+            int32_t lx = levels[x], ly = levels[y];
+            if (lx == ly)
+                return x->id < y->id;
+            // Reads of level -1 (no hint, no assumed atom) come last.
+            if (lx < 0 || ly < 0)
+                return ly < 0;
+            return lx < ly;
+        };
+        std::sort(reads.begin(), reads.end(), lt);
+        conflict.clear();
+        int32_t u = reads.empty() ? 0 : levels[reads[0]];
+        bool stopped = false;
+        for (const Term_ *r : reads) {
+            int32_t v = levels[r];
+            if (v != u && !check_queue()) {
+                if (retained()) {
+                    lemmas.push_back(conflict);
+                    if (config->lazy_lemmas && (!only_local_lemmas || locality == 1)) {
+                        while (lemmas.size() > l0 + 1)
+                            lemmas.pop_back();
+                        queue.clear();
+                        stopped = true;
+                        break;
+                    }
+                }
+            }
+            u = v;
+            auto wi = witness_reads.find(r);
+            if (wi != witness_reads.end()) {
+                const Term_ *eq = wi->second;
+                if (euf->equal_in_model(eq->children[0], eq->children[1]) == l_True)
+                    continue;
+            }
+            queue.push_back(ToCheck{r, r->children[0], nullptr, ToCheck::INIT});
+        }
+        (void)stopped;
+        // Work the queue off completely: every conflict becomes a lemma.
+        while (!check_queue()) {
+            if (retained())
+                lemmas.push_back(conflict);
+            if (config->lazy_lemmas)
+                break;
+        }
+    }
+    scratch_euf.backtrack(1);
+    return true;
+}
+
+bool ArraySolverLOD::check_queue()
+{
+    TermManager *m = term_manager;
+    while (!queue.empty()) {
+        ToCheck rec = queue.front();
+        queue.pop_front();
+        log(4) << "Handling " << rec << " .." << endlog;
+        if (!rec.current) {
+            const Term_ *atom = rec.read;
+            if (!scratch_euf.has_node(atom))
+                scratch_euf.tell_atom(atom);
+            scratch_euf.push_constraint(atom, true);
+            scratch_euf.check();
+            const Term_ *a = atom->children[0], *b = atom->children[1];
+            std::vector<ToCheck> add;
+            auto ia = reached.find(a);
+            if (ia != reached.end())
+                for (auto &x : ia->second)
+                    add.push_back(ToCheck{x.second.read, b, a, ToCheck::EQ});
+            auto ib = reached.find(b);
+            if (ib != reached.end())
+                for (auto &x : ib->second)
+                    add.push_back(ToCheck{x.second.read, a, b, ToCheck::EQ});
+            queue.insert(queue.end(), add.begin(), add.end());
+            continue;
+        }
+        const Term_ *r = rec.read, *c = rec.current;
+        const Term_ *i = r->children[1];
+        if (model_builder)
+            model_builder->add_read(r, c);
+        const Term_ *vi = value(i), *vr = value(r);
+        if (m->get_tag(c->symbol) == SymbolTag::ARRAY_CONST && value(c->children[0]) != vr) {
+            conflict_init_status(c->children[0], r);
+            conflict_add_reason(rec, i, nullptr);
+            conflict_add_read_equality(c->children[0], r);
+            return false;
+        }
+        auto &at = reached[c];
+        auto xi = at.find(vi);
+        if (xi != at.end()) {
+            ToCheck x = xi->second;
+            if (value(x.read) == vr)
+                continue;
+            const Term_ *r2 = x.read, *i2 = r2->children[1];
+            conflict_init_status(r2, r);
+            conflict_add_reason(x, i, i2);
+            conflict_add_reason(rec, i, i2);
+            conflict_add_index_equality(i2, i);
+            conflict_add_read_equality(r2, r);
+            return false;
+        }
+        at[vi] = rec;
+        if (m->get_tag(c->symbol) == SymbolTag::ARRAY_WRITE && value(c->children[1]) != vi)
+            queue.push_back(ToCheck{r, c->children[0], c, ToCheck::DOWN});
+        auto wo = writes_on.find(c);
+        if (wo != writes_on.end())
+            for (const Term_ *w : wo->second)
+                if (value(w->children[1]) != vi)
+                    queue.push_back(ToCheck{r, w, c, ToCheck::UP});
+        if (scratch_euf.has_node(c)) {
+            std::vector<const Term_ *> members;
+            scratch_euf.get_congruence_class(c, members);
+            for (const Term_ *h : members)
+                if (h != c)
+                    queue.push_back(ToCheck{r, h, c, ToCheck::EQ});
+        }
+    }
+    return true;
+}
+
+// --- conflict explanation ----------------------------------------------------------
+
+void ArraySolverLOD::conflict_init_status(const Term_ *t1, const Term_ *t2)
+{
+    locality = 0;
+    conflict.clear();
+    used_index_eqs.clear();
+    if (only_local_lemmas && classifier) {
+        std::vector<int> g1 = classifier->get_compatible_groups(t1, true);
+        std::vector<int> g2 = classifier->get_compatible_groups(t2, true);
+        groups.clear();
+        hsh::HashSet<int32_t> s2;
+        for (int g : g2)
+            s2.insert(g);
+        for (int g : g1)
+            if (s2.count(g))
+                groups.insert(g);
+        if (!groups.empty())
+            locality = 1;
+    }
+}
+
+void ArraySolverLOD::conflict_add_reason(const ToCheck &start, const Term_ *i1, const Term_ *i2)
+{
+    ToCheck rec = start;
+    while (rec.parent) {
+        switch (rec.kind) {
+        case ToCheck::UP:
+            conflict_add_index_disequality(rec.current->children[1], i1, i2);
+            break;
+        case ToCheck::EQ: {
+            std::vector<const Term_ *> atoms;
+            scratch_euf.get_congruence_reason(rec.current, rec.parent, atoms);
+            conflict_add_array_equalities(atoms);
+            break;
+        }
+        default:
+            conflict_add_index_disequality(rec.parent->children[1], i1, i2);
+            break;
+        }
+        const Term_ *key = value(rec.read->children[1]);
+        rec = reached[rec.parent][key];
+    }
+}
+
+void ArraySolverLOD::conflict_add_index_disequality(const Term_ *j, const Term_ *i1, const Term_ *i2)
+{
+    TermManager *m = term_manager;
+    if (!i2) {
+        const Term_ *e = m->make_equal(j, i1);
+        if (locality != 0) {
+            std::vector<int> g = classifier->get_compatible_groups(e, true);
+            if (count_in(g, groups) > 0)
+                intersect_into(g, groups);
+            else {
+                locality = 2;
+                e = m->make_equal(j, value(i1));
+            }
+        }
+        if (e != m->true_term)
+            conflict.push_back(TheoryLit(e, false));
+        return;
+    }
+    const Term_ *h = m->make_equal(i2, j), *o = m->make_equal(i1, j);
+    const Term_ *choice;
+    if (locality != 0) {
+        std::vector<int> gh = classifier->get_compatible_groups(h, true);
+        std::vector<int> go = classifier->get_compatible_groups(o, true);
+        size_t c1 = count_in(gh, groups), c2 = count_in(go, groups);
+        if (c1 < c2) {
+            choice = o;
+            intersect_into(go, groups);
+        } else if (c1 > 0) {
+            choice = h;
+            intersect_into(gh, groups);
+        } else {
+            locality = 2;
+            choice = m->make_equal(j, value(i2));
+        }
+    } else {
+        if (h == m->false_term || used_index_eqs.count(h) || o == m->false_term || used_index_eqs.count(o))
+            return;
+        bool hk = known_atoms.count(h), ok = known_atoms.count(o);
+        if ((hk && !ok) || (hk && ok && !(o->id < h->id)))
+            choice = h;
+        else
+            choice = o;
+    }
+    conflict.push_back(TheoryLit(choice, false));
+    used_index_eqs.insert(choice);
+    known_atoms.insert(choice);
+}
+
+void ArraySolverLOD::conflict_add_index_equality(const Term_ *i1, const Term_ *i2)
+{
+    TermManager *m = term_manager;
+    const Term_ *e = m->make_equal(i1, i2);
+    if (locality != 0) {
+        std::vector<int> g = classifier->get_compatible_groups(e, true);
+        if (count_in(g, groups) == 0) {
+            locality = 2;
+            const Term_ *v = value(i1);
+            const Term_ *e1 = m->make_equal(i1, v), *e2 = m->make_equal(v, i2);
+            if (e1 != m->true_term)
+                conflict.push_back(TheoryLit(e1, true));
+            if (e2 != m->true_term)
+                conflict.push_back(TheoryLit(e2, true));
+            return;
+        }
+        intersect_into(g, groups);
+    }
+    if (e != m->true_term)
+        conflict.push_back(TheoryLit(e, true));
+}
+
+void ArraySolverLOD::conflict_add_read_equality(const Term_ *r1, const Term_ *r2)
+{
+    const Term_ *e = term_manager->make_equal(r1, r2);
+    if (e != term_manager->true_term)
+        conflict.push_back(TheoryLit(e, false));
+}
+
+void ArraySolverLOD::conflict_add_array_equalities(const std::vector<const Term_ *> &atoms)
+{
+    for (const Term_ *e : atoms) {
+        if (locality != 0) {
+            std::vector<int> g = classifier->get_compatible_groups(e, true);
+            if (!intersect_into(g, groups))
+                locality = 0;
+        }
+        conflict.push_back(TheoryLit(e, true));
+    }
+}
+
+void ArraySolverLOD::get_conflict(std::vector<TheoryLit> &out)
+{
+    euf->get_conflict(out);
+}
+
+// --- lemmas ------------------------------------------------------------------------
+
+TheorySolver::LemmaResult ArraySolverLOD::get_lemma(std::vector<TheoryLit> &out)
+{
+    out.clear();
+    bool proofs = config->parent->parent->proof_generation;
+    if (!pending_writes.empty()) {
+        const Term_ *w = pending_writes.back();
+        pending_writes.pop_back();
+        const Term_ *e = term_manager->make_equal(make_read(term_manager, w, w->children[1]), w->children[2]);
+        log(4) << "Generate Write Lemma: " << e->to_str() << " ==> " << e->id << " .." << endlog;
+        ++n_write_lemmas;
+        out.push_back(TheoryLit(e, false));
+        if (proofs)
+            set_lemma_proof(new WriteProof(w, w->children[1]));
+    } else if (!pending_ext.empty()) {
+        auto [e, t] = pending_ext.back();
+        pending_ext.pop_back();
+        out.push_back(TheoryLit(e, true));
+        out.push_back(TheoryLit(t, false));
+        ++n_ext_lemmas;
+        log(4) << "Generate Ext Lemm: " << LitList{out} << " ==> " << e->id << ", " << t->id << " .." << endlog;
+        if (proofs)
+            set_lemma_proof(new ExtProof(t->children[0], t->children[1], nullptr));
+    } else {
+        out = std::move(lemmas.front());
+        lemmas.pop_front();
+        ++n_refinement_lemmas;
+        log(4) << "Generate Refinement Lemma: " << LitList{out} << " .." << endlog;
+        if (proofs)
+            set_lemma_proof(new RoWProof(out));
+    }
+    TheorySolver::LemmaResult r;
+    r.handle = reinterpret_cast<void *>(static_cast<uintptr_t>(next_lemma_id++));
+    r.flags = 1;
+    r.term = nullptr;
+    return r;
+}
+
+proof::Proof *ArraySolverLOD::get_lemma_proof(void *)
+{
+    proof::Proof *p = lemma_proof;
+    lemma_proof = nullptr;
+    return p;
+}
+
+void ArraySolverLOD::set_lemma_proof(proof::Proof *p)
+{
+    if (lemma_proof)
+        lemma_proof->decref();
+    lemma_proof = p;
+}
+
+// --- model -------------------------------------------------------------------------
+
+bool ArraySolverLOD::build_model()
+{
+    if (!model_builder)
+        return false;
+    model_builder->build_model();
+    return true;
+}
+
+const Term_ *ArraySolverLOD::get_model_value(const Term_ *t)
+{
+    return model_builder ? model_builder->get_value(t) : nullptr;
+}
+
+std::vector<std::pair<std::string, std::string>> ArraySolverLOD::get_stats() const
+{
+    return {{"write lemmas added", std::to_string(n_write_lemmas)},
+            {"ext lemmas added", std::to_string(n_ext_lemmas)},
+            {"refinement lemmas added", std::to_string(n_refinement_lemmas)},
+            {"euf conflicts", std::to_string(n_euf_conflicts)}};
+}
+
+} // namespace arr
+} // namespace trux

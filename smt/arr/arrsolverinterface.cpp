@@ -1,0 +1,203 @@
+// The array theory front.
+#include "smt/arr/arrsolverinterface.h"
+
+#include "smt/arr/arraysolverlod.h"
+#include "smt/arr/arrproofs.h"
+#include "smt/euf/eufsolverinterface.h"
+#include "smt/proof/proofmanager.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/logger.h"
+
+namespace trux {
+
+ArrSolverInterface::ArrSolverInterface(Configuration::Theory::Arr *config, TermManager *mgr, TheorySolver *euf)
+    : TheorySolver(mgr), config(config), mode(config->mode)
+{
+    // Every mode runs the lemmas-on-demand engine for now.
+    lod_solver = new arr::ArraySolverLOD(config, mgr, static_cast<EufSolverInterface *>(euf));
+    lod_solver->set_logger(logger);
+}
+
+ArrSolverInterface::~ArrSolverInterface()
+{
+    delete lod_solver;
+}
+
+void ArrSolverInterface::set_logger(Logger *l)
+{
+    TheorySolver::set_logger(l);
+    lod_solver->set_logger(logger);
+}
+
+void ArrSolverInterface::set_termination_test(const TerminationTest *t)
+{
+    lod_solver->set_termination_test(t);
+}
+
+void ArrSolverInterface::set_polarity_checker(const PolarityChecker *p)
+{
+    polarity_checker = p;
+}
+
+void ArrSolverInterface::set_model_computer(arr::ModelComputer *m)
+{
+    lod_solver->set_model_computer(m);
+}
+
+bool ArrSolverInterface::should_own(const Term_ *atom) const
+{
+    const Type *t = nullptr;
+    return term_manager->is_equality(atom->symbol, &t) && arr::is_array_term(term_manager, atom->children[0]);
+}
+
+TheorySolver::TellResult ArrSolverInterface::tell_atom(const Term_ *atom)
+{
+    log(4, "ARR") << "tell_atom: " << atom->to_shallow_str() << endlog;
+    return lod_solver->tell_atom(atom);
+}
+
+void ArrSolverInterface::retract_atom(const Term_ *atom)
+{
+    lod_solver->retract_atom(atom);
+}
+
+void ArrSolverInterface::new_decision_level()
+{
+    abstract_model_built = false;
+    lod_solver->new_decision_level();
+}
+
+void ArrSolverInterface::cancel_until(int level)
+{
+    abstract_model_built = false;
+    lod_solver->cancel_until(level);
+}
+
+void ArrSolverInterface::push_backtrack_point()
+{
+    lod_solver->push_backtrack_point();
+}
+
+void ArrSolverInterface::pop_backtrack_point()
+{
+    lod_solver->pop_backtrack_point();
+}
+
+bool ArrSolverInterface::assume(TheoryLit l)
+{
+    lod_solver->assume(l);
+    return true;
+}
+
+bool ArrSolverInterface::check(bool approx)
+{
+    if (config->parent->parent->interpolation)
+        lod_solver->set_only_local_lemmas(approx || !abstract_model_built);
+    return lod_solver->check(approx);
+}
+
+void ArrSolverInterface::get_conflict(std::vector<TheoryLit> &out)
+{
+    lod_solver->get_conflict(out);
+}
+
+bool ArrSolverInterface::has_lemmas()
+{
+    return lod_solver->has_lemmas();
+}
+
+TheorySolver::LemmaResult ArrSolverInterface::get_lemma(std::vector<TheoryLit> &out)
+{
+    return lod_solver->get_lemma(out);
+}
+
+proof::Proof *ArrSolverInterface::get_lemma_proof(void *handle)
+{
+    return lod_solver->get_lemma_proof(handle);
+}
+
+void ArrSolverInterface::retract_lemma(void *handle)
+{
+    lod_solver->retract_lemma(handle);
+}
+
+void ArrSolverInterface::build_model()
+{
+    lod_solver->build_model();
+}
+
+const Term_ *ArrSolverInterface::get_model_value(const Term_ *t)
+{
+    return lod_solver->get_model_value(t);
+}
+
+void ArrSolverInterface::build_abstract_model()
+{
+    abstract_model_built = true;
+}
+
+lbool ArrSolverInterface::equal_in_model(const Term_ *, const Term_ *)
+{
+    return lbool(static_cast<uint8_t>(2));
+}
+
+bool ArrSolverInterface::is_alien(const Term_ *t)
+{
+    TermManager *m = term_manager;
+    const Symbol *s = t->symbol;
+    bool alien;
+    const Type *et = nullptr;
+    if (m->is_equality(s, &et)) {
+        alien = !arr::is_array_term(m, t->children[0]);
+    } else if (m->is_term_ite(s) || m->is_constant(s)) {
+        alien = m->is_finite_domain_type(s->get_output_type());
+    } else if (m->is_array_read(s) || m->is_array_write(s) || m->is_array_const(s)) {
+        alien = false;
+    } else {
+        const Type *ty = s->get_output_type();
+        alien = !(s->arity == 0 && ty->components.size() == 3 && ty->components[0] == m->array_ctor_type);
+    }
+    log(4, "ARR") << (alien ? "is_alien: " : "is_native: ") << t->to_shallow_str() << endlog;
+    return alien;
+}
+
+std::vector<std::pair<std::string, std::string>> ArrSolverInterface::get_stats() const
+{
+    return lod_solver->get_stats();
+}
+
+void ArrSolverInterface::set_classifier(itp::AtomClassifier *c)
+{
+    classifier = c;
+    lod_solver->set_classifier(c);
+}
+
+ExternalProof *ArrSolverInterface::get_external_proof(ProofManager *m, proof::Proof *p)
+{
+    if (!p)
+        return nullptr;
+    std::vector<ExternalProof *> kids;
+    if (auto *w = dynamic_cast<arr::WriteProof *>(p)) {
+        kids = {m->get_term_proof(w->write), m->get_term_proof(w->index)};
+        return m->new_ExternalProof("arr-write", kids);
+    }
+    if (auto *c = dynamic_cast<arr::ConstProof *>(p)) {
+        kids = {m->get_term_proof(c->premise), m->get_term_proof(c->conclusion)};
+        return m->new_ExternalProof("arr-const", kids);
+    }
+    if (auto *e = dynamic_cast<arr::ExtProof *>(p)) {
+        kids = {m->get_term_proof(e->first), m->get_term_proof(e->second)};
+        // The lemmas-on-demand engine makes no witness of its own.
+        if (e->index)
+            kids.push_back(m->get_term_proof(e->index));
+        return m->new_ExternalProof("arr-ext", kids);
+    }
+    if (auto *r = dynamic_cast<arr::RoWProof *>(p)) {
+        for (const TheoryLit &l : r->literals)
+            kids.push_back(m->get_term_proof(l.negated() ? term_manager->make_not(l.atom()) : l.atom()));
+        return m->new_ExternalProof("arr-row", kids);
+    }
+    return nullptr;
+}
+
+} // namespace trux

@@ -1,0 +1,89 @@
+// Craig interpolants from the CDCL engine's resolution proof. The atom
+// classifier says which clauses and atoms belong to A (its A groups) and
+// which to B; every proof node gets a partial interpolant, computed from
+// the leaves to the root:
+//   input clauses   -> from their literals, by the chosen labelling system
+//                      (McMillan's, the symmetric one, inverse McMillan);
+//   theory lemmas   -> by the theory solver that made them;
+//   resolution      -> combined by the colour of each pivot;
+//   chains whose pivots are mixed interface equalities -> as a whole, by
+//                      splitting their lemmas around a common term.
+#pragma once
+
+#include "smt/proof/proof.h"
+#include "smt/utils/exception.h"
+#include "smt/utils/hashtable.h"
+
+#include <utility>
+#include <vector>
+
+namespace trux {
+
+class DpllSolver;
+class TheoryManager;
+struct Term_;
+
+namespace dpll {
+class Clause;
+namespace proof {
+class BooleanResolutionChain;
+class ClauseHyp;
+class TheoryLemma;
+} // namespace proof
+} // namespace dpll
+
+namespace itp {
+
+class AtomClassifier;
+
+class Interpolator {
+public:
+    class error : public Exception {
+    public:
+        explicit error(const std::string &msg) : Exception(msg, false) {}
+    };
+
+    enum Algorithm { MCMILLAN = 0, SYMMETRIC = 1, MCMILLAN_PRIME = 2 };
+    enum Color { COLOR_NONE = 0, COLOR_A = 1, COLOR_B = 2, COLOR_AB = 3 };
+
+    Interpolator(DpllSolver *solver, TheoryManager *tm, AtomClassifier *classifier);
+    ~Interpolator();
+    Interpolator(const Interpolator &) = delete;
+    Interpolator &operator=(const Interpolator &) = delete;
+
+    const Term_ *get_interpolant(proof::Proof *root, Algorithm algorithm);
+
+    Color color(int var) const;
+    bool leq(Color c1, Color c2) const { return c1 == c2 || c1 == COLOR_NONE || c2 == COLOR_AB; }
+    Color join(Color c1, Color c2) const { return leq(c1, c2) ? c2 : leq(c2, c1) ? c1 : COLOR_AB; }
+    Color meet(Color c1, Color c2) const { return leq(c1, c2) ? c1 : leq(c2, c1) ? c2 : COLOR_NONE; }
+
+    // The disjunction of the clause's literals whose colour is below c.
+    const Term_ *get_projection(const dpll::proof::ClauseHyp *p, Color c);
+    const Term_ *get_ie_local_interpolant(dpll::proof::BooleanResolutionChain *root);
+    const Term_ *find_in_cache(proof::Proof *p) const;
+    void store_in_cache(proof::Proof *p, const Term_ *t) { cache[p] = t; }
+    // The disjunction of all literals of the clause.
+    const Term_ *get_term(const dpll::Clause *c) const;
+
+private:
+    Color color_mcmillan(int var) const;
+    Color color_symmetric(int var) const;
+    Color color_mcmillan_prime(int var) const;
+    bool is_btpoint_atom(int var) const;
+    const Term_ *literal_term(int lit) const;
+    const Term_ *hypothesis_interpolant(dpll::proof::ClauseHyp *h);
+    void release_split_proofs();
+    const Term_ *lemma_interpolant(dpll::proof::TheoryLemma *lem);
+    const Term_ *trivial_lemma_interpolant(const dpll::Clause *c);
+
+    DpllSolver *solver;
+    TheoryManager *theory_manager;
+    AtomClassifier *classifier;
+    int algorithm = 0;
+    hsh::HashMap<proof::Proof *, const Term_ *> cache;
+    std::vector<proof::Proof *> split_proofs;
+};
+
+} // namespace itp
+} // namespace trux

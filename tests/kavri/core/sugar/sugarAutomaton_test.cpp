@@ -1,0 +1,356 @@
+// Automaton records and constructions: arc identity, the label algebra,
+// SCC classes, the counter, location-set minimisation, and the languages of
+// the SERE constructions, subset construction and determinisation checked
+// on every short word against the regular operators they implement.
+#include "kavri/core/sugar/sugarAutomaton.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "sugar_eval.h"
+
+namespace {
+
+std::string show(const SugarLabel& l)
+{
+  std::string s;
+  for (const SugarLiteral* x : l) {
+    if (!s.empty()) s += "&";
+    if (x->name == nullptr)
+      s += x->negated ? "FALSE" : "TRUE";
+    else
+      s += std::string(x->negated ? "!" : "") + x->name;
+  }
+  return s;
+}
+
+struct Labels {
+  SugarLiteral a{"a", 0}, na{"a", 1}, b{"b", 0}, nb{"b", 1}, t{nullptr, 0}, f{nullptr, 1};
+};
+
+TEST(SugarAutomaton, ArcIdentityAndModes)
+{
+  Labels L;
+  Sugar_Automaton_ptr x = Sugar_AutomatonCreate();
+  SugarAutomatonNode* q0 = SugarAutomatonNewNode(x);
+  SugarAutomatonNode* q1 = SugarAutomatonNewNode(x);
+  SugarAutomatonNode* q2 = SugarAutomatonNewNode(x);
+  SugarAutomatonEdge* e = SugarAutomatonNewEdge(x, q0, {q1}, {}, 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(show(e->label), "TRUE");
+  EXPECT_EQ(SugarAutomatonNewEdge(x, q0, {q1}, {}, 0), nullptr);
+  EXPECT_NE(SugarAutomatonNewEdge(x, q0, {q1, q2}, {&L.a, &L.nb}, 0), nullptr);
+  EXPECT_EQ(SugarAutomatonNewEdge(x, q0, {q2, q1}, {&L.nb, &L.a}, 0), nullptr);
+  EXPECT_NE(SugarAutomatonNewEdge(x, q0, {q1, q2}, {&L.na, &L.nb}, 0), nullptr);
+  SugarAutomatonEdge* m = SugarAutomatonNewEdge(x, q2, {q1, q2, q1}, {&L.a}, 2);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->destinations.size(), 2u);
+  EXPECT_EQ(m->destinations.front(), q1);
+  EXPECT_NE(SugarAutomatonNewEdge(x, q0, {q1}, {}, 1), nullptr);  // no check
+  EXPECT_EQ(q1->in_edges.size(), 5u);
+  // A location with incoming arcs is not freed.
+  SugarAutomatonFreeNode(q1);
+  EXPECT_EQ(x->nodes.size(), 3u);
+  while (!q1->in_edges.empty()) SugarAutomatonFreeEdge(q1->in_edges.front());
+  SugarAutomatonFreeNode(q1);
+  EXPECT_EQ(x->nodes.size(), 2u);
+  Sugar_AutomatonFree(x);
+}
+
+TEST(SugarAutomaton, LabelAlgebra)
+{
+  Labels L;
+  SugarLabel r;
+  EXPECT_EQ(conflictc({&L.a}, {&L.na}, nullptr), 1);
+  EXPECT_EQ(conflictc({&L.a}, {&L.t}, &r), 0);
+  EXPECT_EQ(show(r), "a");
+  SugarLabel_free_all(r);
+  EXPECT_EQ(conflictc({&L.t}, {&L.t}, &r), 0);
+  EXPECT_EQ(show(r), "TRUE");
+  SugarLabel_free_all(r);
+  EXPECT_EQ(conflictc({&L.b, &L.a}, {&L.f}, nullptr), 1);
+  struct {
+    SugarLabel a, b;
+    const char* merged;
+  } merges[] = {
+      {{&L.a}, {&L.t}, "a"},
+      {{&L.t}, {&L.f}, "FALSE"},
+      {{&L.a, &L.b}, {&L.nb}, "FALSE"},
+      {{&L.a}, {&L.a}, "a"},
+      {{&L.b}, {&L.a}, "a&b"},
+  };
+  for (auto& c : merges) {
+    SugarLabel m = SugarAutomatonMergeLabelArray(c.a, c.b);
+    EXPECT_EQ(show(m), c.merged);
+    SugarLabel_free_all(m);
+  }
+  EXPECT_LT(compareLabelNew(&L.f, &L.t), 0);
+  EXPECT_LT(compareLabelNew(&L.na, &L.a), 0);
+  EXPECT_LT(compareLabelNew(&L.t, &L.na), 0);
+  EXPECT_EQ(compareLabel(&L.na, &L.a), 0);
+}
+
+TEST(SugarAutomaton, CounterSccAndTermArrays)
+{
+  std::vector<int> d{1, 0};
+  EXPECT_EQ(counter_array_incr(d, {2, 3}), 0);
+  EXPECT_EQ(d, (std::vector<int>{0, 1}));
+  d = {1, 2};
+  EXPECT_EQ(counter_array_incr(d, {2, 3}), 1);
+  EXPECT_EQ(d, (std::vector<int>{0, 0}));
+  std::vector<int> none;
+  EXPECT_EQ(counter_array_incr(none, {}), 1);
+
+  Sugar_Automaton_ptr x = Sugar_AutomatonCreate();
+  SugarAutomatonNode* p = SugarAutomatonNewNode(x);
+  SugarAutomatonNode* q = SugarAutomatonNewNode(x);
+  SugarAutomatonNode* r = SugarAutomatonNewNode(x);
+  SugarAutomatonNode* s = SugarAutomatonNewNode(x);
+  SugarAutomatonNode* lone = SugarAutomatonNewNode(x);
+  SugarAutomatonNewEdgeLoop(x, p);
+  SugarAutomatonNewEdge(x, p, {q}, {}, 0);
+  SugarAutomatonNewEdge(x, q, {r}, {}, 0);
+  SugarAutomatonNewEdge(x, r, {q}, {}, 0);
+  SugarAutomatonNewEdgeLoop(x, s);
+  x->accepting.push_back(s);
+  Sugar_SCC_Classes* c = SugarAutomatonFindSCCs(x);
+  EXPECT_EQ(SugarAutomatonDetermineVertexSCCMode(c, p), 1);
+  EXPECT_EQ(SugarAutomatonDetermineVertexSCCMode(c, q), 3);
+  EXPECT_EQ(SugarAutomatonDetermineVertexSCCMode(c, r), 3);
+  EXPECT_EQ(SugarAutomatonDetermineVertexSCCMode(c, s), 2);
+  EXPECT_EQ(SugarAutomatonDetermineVertexSCCModeByID(c, lone->id), 2);
+  Sugar_SCC_Classes_destroy(c);
+
+  std::vector<SugarLocSet> sets{{p, q}, {p}};
+  auto res = SugarAutomatonMinimizeTermArray(sets);
+  ASSERT_EQ(res.size(), 1u);
+  EXPECT_EQ(res[0], SugarLocSet{p});
+  sets = {{p, q, r}, {q, s}, {p}};
+  EXPECT_EQ(SugarAutomatonMinimizeTermArray(sets).size(), 3u);
+  Sugar_AutomatonFree(x);
+}
+
+TEST(SugarAutomaton, MovingSharesSymbols)
+{
+  Sugar_Automaton_ptr l = SugarAutomatonIdentifier("p", 0, 0);
+  Sugar_Automaton_ptr r = SugarAutomatonIdentifier("p", 1, 0);
+  SugarAutomatonOr(l, SugarAutomatonIdentifier("q", 0, 0));  // makes l general
+  SugarAutomatonAndEq(r, SugarAutomatonIdentifier("q", 0, 0));
+  SugarAutomatonMoveRightToLeft(l, r);
+  int p_strings = 0;
+  for (char* s : l->symbols) p_strings += std::string(s) == "p";
+  EXPECT_EQ(p_strings, 1);
+  for (SugarAutomatonEdge* e : l->edges)
+    for (SugarLiteral* x : e->label)
+      if (x->name != nullptr) {
+        bool owned = false;
+        for (char* s : l->symbols) owned = owned || s == x->name;
+        EXPECT_TRUE(owned);
+      }
+  Sugar_AutomatonFree(l);
+}
+
+// Determinisation gives one arc per letter from each location.
+TEST(SugarAutomaton, DeterminisationSplitsLabels)
+{
+  Sugar_Automaton_ptr a = SugarAutomatonIdentifier("a", 0, 0);
+  SugarAutomatonOr(a, SugarAutomatonIdentifier("b", 0, 0));
+  SugarAutomatonConcat(a, SugarAutomatonIdentifier("c", 0, 0), 0);
+  Sugar_Automaton_ptr d = Sugar_AutomatonDeterministic(a);
+  ASSERT_EQ(d->initial_sets.size(), 1u);
+  for (unsigned letter = 0; letter < 8; ++letter)
+    for (const SugarAutomatonNode* q : d->nodes) {
+      int enabled = 0;
+      for (const SugarAutomatonEdge* e : q->out_edges) enabled += sugar_eval::label_holds(e->label, letter);
+      EXPECT_LE(enabled, 1);
+    }
+  Sugar_AutomatonFree(d);
+  Sugar_AutomatonFree(a);
+}
+
+// Small regular expressions over the letters 0..7 (atoms a, b, c), with the
+// automaton built by the SERE constructions and a direct matcher.
+struct Re {
+  enum Kind { ATOM, NATOM, TRUE1, EPS, CAT, FUS, OR, ANDEQ, STAR, PLUS, GOTO } kind;
+  const char* atom;
+  std::shared_ptr<Re> l, r;
+  Re(Kind k, const char* a = nullptr, std::shared_ptr<Re> x = nullptr, std::shared_ptr<Re> y = nullptr)
+      : kind(k), atom(a), l(std::move(x)), r(std::move(y))
+  {
+  }
+};
+using ReP = std::shared_ptr<Re>;
+
+std::string show(const Re& r)
+{
+  switch (r.kind) {
+    case Re::ATOM: return r.atom;
+    case Re::NATOM: return std::string("!") + r.atom;
+    case Re::TRUE1: return "T";
+    case Re::EPS: return "[*0]";
+    case Re::CAT: return "{" + show(*r.l) + ";" + show(*r.r) + "}";
+    case Re::FUS: return "{" + show(*r.l) + ":" + show(*r.r) + "}";
+    case Re::OR: return "{" + show(*r.l) + "|" + show(*r.r) + "}";
+    case Re::ANDEQ: return "{" + show(*r.l) + "&&" + show(*r.r) + "}";
+    case Re::STAR: return show(*r.l) + "[*]";
+    case Re::PLUS: return show(*r.l) + "[+]";
+    case Re::GOTO: return r.atom + std::string("[->]");
+  }
+  return "?";
+}
+
+unsigned atom_bit(const char* a) { return a[0] == 'a' ? 1 : a[0] == 'b' ? 2 : 4; }
+
+// Does r match exactly w[i..j)?
+bool match(const Re& r, const std::vector<unsigned>& w, size_t i, size_t j)
+{
+  switch (r.kind) {
+    case Re::ATOM: return j == i + 1 && (w[i] & atom_bit(r.atom));
+    case Re::NATOM: return j == i + 1 && !(w[i] & atom_bit(r.atom));
+    case Re::TRUE1: return j == i + 1;
+    case Re::EPS: return i == j;
+    case Re::CAT:
+      for (size_t k = i; k <= j; ++k)
+        if (match(*r.l, w, i, k) && match(*r.r, w, k, j)) return true;
+      return false;
+    case Re::FUS:
+      for (size_t k = i + 1; k <= j; ++k)
+        if (match(*r.l, w, i, k) && match(*r.r, w, k - 1, j)) return true;
+      return false;
+    case Re::OR: return match(*r.l, w, i, j) || match(*r.r, w, i, j);
+    case Re::ANDEQ: return match(*r.l, w, i, j) && match(*r.r, w, i, j);
+    case Re::STAR:
+    case Re::PLUS:
+      if (i == j) return r.kind == Re::STAR || match(*r.l, w, i, i);
+      for (size_t k = i + 1; k <= j; ++k)
+        if (match(*r.l, w, i, k) && (k == j || match(Re(Re::PLUS, nullptr, r.l), w, k, j))) return true;
+      return false;
+    case Re::GOTO:
+      if (j <= i) return false;
+      for (size_t k = i; k + 1 < j; ++k)
+        if (w[k] & atom_bit(r.atom)) return false;
+      return (w[j - 1] & atom_bit(r.atom)) != 0;
+  }
+  return false;
+}
+
+Sugar_Automaton_ptr build(const Re& r)
+{
+  switch (r.kind) {
+    case Re::ATOM: return SugarAutomatonIdentifier(r.atom, 0, 0);
+    case Re::NATOM: return SugarAutomatonIdentifier(r.atom, 1, 0);
+    case Re::TRUE1: return SugarAutomatonIdentifier(nullptr, 0, 0);
+    case Re::EPS: return SugarAutomatonEpsilon();
+    case Re::GOTO: return SugarAutomatonGoto(r.atom);
+    case Re::STAR:
+    case Re::PLUS: {
+      Sugar_Automaton_ptr a = build(*r.l);
+      (r.kind == Re::STAR ? SugarAutomatonStar : SugarAutomatonPlus)(a);
+      return a;
+    }
+    default: break;
+  }
+  Sugar_Automaton_ptr a = build(*r.l);
+  Sugar_Automaton_ptr b = build(*r.r);
+  switch (r.kind) {
+    case Re::CAT: SugarAutomatonConcat(a, b, 0); break;
+    case Re::FUS: SugarAutomatonConcat(a, b, 1); break;
+    case Re::OR: SugarAutomatonOr(a, b); break;
+    default: {
+      SugarAutomatonAndEq(a, b);
+      Sugar_Automaton_ptr s = Sugar_AutomatonSubsetConstruction(a);
+      Sugar_AutomatonFree(a);
+      a = s;
+    }
+  }
+  return a;
+}
+
+struct ReGen {
+  unsigned seed;
+  unsigned pick(unsigned k)
+  {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % k;
+  }
+  ReP gen(int depth)
+  {
+    static const char* atoms[] = {"a", "b", "c"};
+    auto leaf = [&] {
+      switch (pick(5)) {
+        case 0: return ReP(new Re(Re::NATOM, atoms[pick(3)]));
+        case 1: return ReP(new Re(Re::TRUE1));
+        default: return ReP(new Re(Re::ATOM, atoms[pick(3)]));
+      }
+    };
+    if (depth == 0) return leaf();
+    switch (pick(9)) {
+      case 0: return ReP(new Re(Re::CAT, nullptr, gen(depth - 1), gen(depth - 1)));
+      case 1: return ReP(new Re(Re::FUS, nullptr, gen(depth - 1), gen(depth - 1)));
+      case 2: return ReP(new Re(Re::OR, nullptr, gen(depth - 1), gen(depth - 1)));
+      case 3: return ReP(new Re(Re::ANDEQ, nullptr, gen(depth - 1), gen(depth - 1)));
+      case 4: return ReP(new Re(Re::STAR, nullptr, gen(depth - 1)));
+      case 5: return ReP(new Re(Re::PLUS, nullptr, gen(depth - 1)));
+      case 6: return ReP(new Re(Re::GOTO, atoms[pick(3)]));
+      case 7: return ReP(new Re(Re::EPS));
+      default: return leaf();
+    }
+  }
+};
+
+// Every word of length 0..4 over three atoms.
+void for_each_word(const std::function<void(const std::vector<unsigned>&)>& f)
+{
+  for (unsigned len = 0; len <= 4; ++len)
+    for (unsigned code = 0; code < (1u << (3 * len)); ++code) {
+      std::vector<unsigned> w(len);
+      for (unsigned k = 0; k < len; ++k) w[k] = (code >> (3 * k)) & 7;
+      f(w);
+    }
+}
+
+TEST(SugarAutomaton, SereConstructionsMatchTheirLanguages)
+{
+  ReGen g{7};
+  int checks = 0;
+  for (int round = 0; round < 150; ++round) {
+    ReP r = g.gen(1 + round % 3);
+    Sugar_Automaton_ptr a = build(*r);
+    Sugar_Automaton_ptr pruned = build(*r);
+    SugarAutomatonPruneLocs(pruned);
+    Sugar_Automaton_ptr flushed = build(*r);
+    SugarAutomatonFlush(flushed);
+    Sugar_Automaton_ptr subset = Sugar_AutomatonSubsetConstruction(a);
+    Sugar_Automaton_ptr det = Sugar_AutomatonDeterministic(a);
+    Sugar_Automaton_ptr neg = SugarAutomatonNegate(a);
+    bool failed = false;
+    for_each_word([&](const std::vector<unsigned>& w) {
+      if (failed) return;
+      const bool want = match(*r, w, 0, w.size());
+      ++checks;
+      const bool got[] = {sugar_eval::accepts_finite(a, w),      sugar_eval::accepts_finite(pruned, w),
+                          sugar_eval::accepts_finite(flushed, w), sugar_eval::accepts_finite(subset, w),
+                          sugar_eval::accepts_finite(det, w),     !sugar_eval::accepts_finite(neg, w)};
+      for (int k = 0; k < 6; ++k)
+        if (got[k] != want) {
+          std::string word;
+          for (unsigned x : w) word += std::to_string(x) + " ";
+          ADD_FAILURE() << show(*r) << " round " << round << " form " << k << " word " << word << " want " << want << "\n" << sugar_eval::dump(k == 0 ? a : k == 1 ? pruned : k == 2 ? flushed : k == 3 ? subset : k == 4 ? det : neg);
+          failed = true;
+        }
+    });
+    Sugar_AutomatonFree(a);
+    Sugar_AutomatonFree(pruned);
+    Sugar_AutomatonFree(flushed);
+    Sugar_AutomatonFree(subset);
+    Sugar_AutomatonFree(det);
+    Sugar_AutomatonFree(neg);
+    if (failed) break;
+  }
+  EXPECT_GT(checks, 100000);
+}
+
+}  // namespace

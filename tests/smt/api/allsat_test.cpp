@@ -1,0 +1,236 @@
+// All-SAT and diversification through the environment and the function
+// API: the enumerated models of random Boolean problems are exactly the
+// satisfying assignments counted by brute force (also with assumption-based
+// unsat cores, whose labels must stay enforced), block polarities, the
+// level left unsatisfiable, diversification over an integer range, and the
+// API's callbacks, interpolation groups and errors.
+#include "smt/api/environment.h"
+#include "smt/api/parvend.h"
+#include "smt/dpll/allsathook.h"
+#include "smt/dpll/dpllclause.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <set>
+
+namespace trux {
+namespace {
+
+struct Recorder : AllSatModelFoundHook {
+    mutable std::vector<std::vector<TheoryLit>> models;
+    bool operator()(const std::vector<TheoryLit> &m) const override
+    {
+        models.push_back(m);
+        return true;
+    }
+};
+
+// Random CNF-ish formulas over n Boolean constants, evaluated directly.
+struct RandomBool {
+    TermManager &m;
+    std::vector<const Term_ *> vars;
+    std::vector<std::vector<int>> clauses; // literals +-(i+1)
+    RandomBool(TermManager &mgr, unsigned seed, int n, int k) : m(mgr)
+    {
+        std::mt19937 rng(seed);
+        for (int i = 0; i < n; ++i) vars.push_back(m.make_constant(m.make_symbol("x" + std::to_string(i), m.bool_type)));
+        for (int c = 0; c < k; ++c) {
+            std::vector<int> cl;
+            for (int j = 0; j < 3; ++j) cl.push_back((rng() % 2 ? 1 : -1) * static_cast<int>(rng() % n + 1));
+            clauses.push_back(cl);
+        }
+    }
+    const Term_ *clause(const std::vector<int> &cl) const
+    {
+        const Term_ *t = m.false_term;
+        for (int l : cl) t = m.make_or(t, l > 0 ? vars[l - 1] : m.make_not(vars[-l - 1]));
+        return t;
+    }
+    bool holds(unsigned assignment) const
+    {
+        for (const auto &cl : clauses) {
+            bool sat = false;
+            for (int l : cl) sat = sat || (((assignment >> (std::abs(l) - 1)) & 1) == (l > 0 ? 1u : 0u));
+            if (!sat) return false;
+        }
+        return true;
+    }
+};
+
+TEST(AllSat, ModelsAreTheProjectedSolutions)
+{
+    for (int cores : {0, 3}) {
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            Configuration cfg;
+            cfg.unsat_core_generation = cores;
+            cfg.preprocessor.toplevel_propagation = cores == 0;
+            Environment env(&cfg, false);
+            TermManager &m = *env.get_term_manager();
+            RandomBool rb(m, seed, 6, 10);
+            for (const auto &cl : rb.clauses) env.assert_formula(rb.clause(cl));
+            // Important: the first four variables.
+            std::vector<const Term_ *> imp(rb.vars.begin(), rb.vars.begin() + 4);
+            std::set<unsigned> expected;
+            for (unsigned a = 0; a < 64; ++a)
+                if (rb.holds(a)) expected.insert(a & 15u);
+            env.push_backtrack_point();
+            Recorder rec;
+            int n = env.allsat(&rec, imp, l_Undef);
+            std::set<unsigned> got;
+            for (const auto &model : rec.models) {
+                unsigned a = 0;
+                for (const TheoryLit &l : model) {
+                    auto it = std::find(imp.begin(), imp.end(), l.atom());
+                    ASSERT_NE(it, imp.end());
+                    if (!l.negated()) a |= 1u << (it - imp.begin());
+                }
+                EXPECT_EQ(model.size(), 4u);
+                EXPECT_TRUE(got.insert(a).second) << "model reported twice";
+            }
+            EXPECT_EQ(got, expected) << "seed " << seed << " cores " << cores;
+            EXPECT_EQ(n, static_cast<int>(expected.size()) == 0 ? 0 : static_cast<int>(expected.size()));
+            EXPECT_EQ(env.check(), 0);
+            env.pop_backtrack_point();
+            EXPECT_EQ(env.check(), expected.empty() ? 0 : 1);
+        }
+    }
+}
+
+TEST(AllSat, BlockPolarityAndUnknownAtoms)
+{
+    Configuration cfg;
+    Environment env(&cfg, false);
+    TermManager &m = *env.get_term_manager();
+    const Term_ *a = m.make_constant(m.make_symbol("a", m.bool_type));
+    const Term_ *b = m.make_constant(m.make_symbol("b", m.bool_type));
+    const Term_ *c = m.make_constant(m.make_symbol("c", m.bool_type));
+    env.assert_formula(m.make_or(a, b));
+    env.push_backtrack_point();
+    Recorder rec;
+    env.allsat(&rec, {a, b}, l_True);
+    for (const auto &model : rec.models)
+        for (const TheoryLit &l : model) EXPECT_FALSE(l.negated());
+    env.pop_backtrack_point();
+    env.push_backtrack_point();
+    Recorder rec2;
+    // c never occurred: it is unconstrained, so each of its values appears.
+    EXPECT_EQ(env.allsat(&rec2, {m.make_not(c)}, l_Undef), 2);
+    env.pop_backtrack_point();
+}
+
+TEST(Diversify, IntegerRangeAndErrors)
+{
+    Configuration cfg;
+    cfg.model_generation = true;
+    Environment env(&cfg, false);
+    TermManager &m = *env.get_term_manager();
+    const Term_ *x = m.make_constant(m.make_symbol("x", m.int_type));
+    env.assert_formula(m.make_leq(m.make_number(0), x));
+    env.assert_formula(m.make_leq(x, m.make_number(2)));
+    struct Hook : Environment::ModelFoundHook {
+        mutable int calls = 0;
+        bool operator()(ModelStore *) const override
+        {
+            ++calls;
+            return true;
+        }
+    } hook;
+    size_t before = 0;
+    {
+        std::vector<const Term_ *> fs;
+        env.get_asserted_formulas(fs);
+        before = fs.size();
+    }
+    EXPECT_EQ(env.diversify(&hook, {x}), 3);
+    EXPECT_EQ(hook.calls, 3);
+    std::vector<const Term_ *> fs;
+    env.get_asserted_formulas(fs);
+    EXPECT_EQ(fs.size(), before + 3);
+    EXPECT_EQ(env.check(), 0);
+
+    Configuration off;
+    Environment env2(&off, false);
+    try {
+        env2.diversify(nullptr, {});
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_STREQ(e.what(), "model generation must be enabled for diversification");
+    }
+    Configuration proofs;
+    proofs.proof_generation = true;
+    Environment env3(&proofs, false);
+    try {
+        env3.allsat(nullptr, {}, l_Undef);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_STREQ(e.what(), "allsat is not compatible with proof generation");
+    }
+}
+
+int count_models(trux_term *, int, void *user)
+{
+    ++*static_cast<int *>(user);
+    return 1;
+}
+int stop_at_once(trux_term *, int, void *) { return 0; }
+int diversify_stop(trux_model_iterator it, void *user)
+{
+    trux_term t, v;
+    EXPECT_EQ(trux_model_iterator_next(it, &t, &v), 0);
+    ++*static_cast<int *>(user);
+    return 0;
+}
+
+TEST(AllSatApi, CallbacksAndInterpolants)
+{
+    trux_config cfg = trux_create_config();
+    trux_set_option(cfg, "model_generation", "true");
+    trux_env env = trux_create_env(cfg);
+    trux_destroy_config(cfg);
+    trux_type bt = trux_get_bool_type(env);
+    trux_term a = trux_make_constant(env, trux_declare_function(env, "a", bt));
+    trux_term b = trux_make_constant(env, trux_declare_function(env, "b", bt));
+    trux_assert_formula(env, trux_make_or(env, a, b));
+    trux_term imp[2] = {a, b};
+    trux_push_backtrack_point(env);
+    int calls = 0;
+    EXPECT_EQ(trux_all_sat(env, imp, 2, count_models, &calls), 3);
+    EXPECT_EQ(calls, 3);
+    trux_pop_backtrack_point(env);
+    trux_push_backtrack_point(env);
+    EXPECT_EQ(trux_all_sat(env, imp, 2, stop_at_once, nullptr), -1);
+    EXPECT_STREQ(trux_last_error_message(env), "AllSat hook returned false, aborting");
+    trux_pop_backtrack_point(env);
+    int models = 0;
+    EXPECT_EQ(trux_solve_diversify(env, imp, 2, diversify_stop, &models), 1);
+    EXPECT_EQ(models, 1);
+    EXPECT_EQ(trux_create_itp_group(env), -1);
+    EXPECT_STREQ(trux_last_error_message(env), "Interpolation not enabled in this environment");
+    trux_destroy_env(env);
+
+    cfg = trux_create_config();
+    trux_set_option(cfg, "interpolation", "true");
+    env = trux_create_env(cfg);
+    trux_destroy_config(cfg);
+    bt = trux_get_bool_type(env);
+    a = trux_make_constant(env, trux_declare_function(env, "a", bt));
+    b = trux_make_constant(env, trux_declare_function(env, "b", bt));
+    int g0 = trux_create_itp_group(env), g1 = trux_create_itp_group(env);
+    EXPECT_EQ(trux_set_itp_group(env, 5), -1);
+    EXPECT_STREQ(trux_last_error_message(env), "Invalid interpolation group");
+    trux_set_itp_group(env, g0);
+    trux_assert_formula(env, trux_make_and(env, a, b));
+    trux_set_itp_group(env, g1);
+    trux_assert_formula(env, trux_make_not(env, a));
+    EXPECT_EQ(trux_solve(env), TRUX_UNSAT);
+    trux_term itp = trux_get_interpolant(env, &g0, 1);
+    EXPECT_EQ(itp.object, a.object);
+    trux_destroy_env(env);
+}
+
+} // namespace
+} // namespace trux

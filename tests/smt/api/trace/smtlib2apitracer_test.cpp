@@ -1,0 +1,163 @@
+// The SMT-LIB 2 call tracer: random sessions (declarations inside and
+// outside scopes, assertions, checks with and without assumptions, pops
+// and resets) over Booleans, an uninterpreted sort with a function and
+// integers are traced in both declaration modes; the trace run through the
+// SMT-LIB 2 script reader gives the same check answers, in the same order.
+// Plus the texts of the header, groups and queries.
+#include "smt/api/environment.h"
+#include "smt/api/smtlib2runner.h"
+#include "smt/api/trace/smtlib2apitracer.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace trux {
+namespace {
+
+std::vector<std::string> replay(const std::string &path)
+{
+    std::ifstream in(path);
+    std::ostringstream out;
+    SmtLib2Runner r(out, 60);
+    r.run_script(in);
+    std::vector<std::string> answers;
+    std::istringstream lines(out.str());
+    std::string line;
+    while (std::getline(lines, line))
+        if (line == "sat" || line == "unsat" || line == "unknown") answers.push_back(line);
+    return answers;
+}
+
+TEST(SmtLib2ApiTracer, TracedSessionsReplayWithTheSameAnswers)
+{
+    int checks = 0;
+    for (int mode : {1, 3}) {
+        for (unsigned seed = 1; seed <= 25; ++seed) {
+            std::string path = ::testing::TempDir() + "trace_" + std::to_string(mode) + "_" + std::to_string(seed) + ".smt2";
+            std::vector<std::string> answers;
+            {
+                Configuration cfg;
+                cfg.debug.api_call_trace = mode;
+                cfg.debug.api_call_trace_filename = path;
+                cfg.debug.api_call_trace_dump_config = seed % 2 == 0;
+                Environment env(&cfg, false);
+                TermManager &m = *env.get_term_manager();
+                std::mt19937 rng(seed);
+                auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+                const Type *U = m.get_simple_type("U");
+                std::vector<const Term_ *> bools, us, ints;
+                const Symbol *f = env.declare_function("f", m.get_function_type({U}, U));
+                int depth = 0, fresh = 0;
+                auto declare = [&]() {
+                    std::string n = "c" + std::to_string(fresh++);
+                    switch (pick(3)) {
+                    case 0: bools.push_back(m.make_constant(env.declare_function(n, m.bool_type))); break;
+                    case 1: us.push_back(m.make_constant(env.declare_function(n, U))); break;
+                    default: ints.push_back(m.make_constant(env.declare_function(n, m.int_type))); break;
+                    }
+                };
+                for (int i = 0; i < 3; ++i) declare();
+                auto atom = [&]() -> const Term_ * {
+                    int k = pick(3);
+                    if (k == 0 && !bools.empty()) return bools[pick(static_cast<int>(bools.size()))];
+                    if (k == 1 && us.size() > 1) {
+                        const Term_ *a = us[pick(static_cast<int>(us.size()))];
+                        if (pick(2)) a = m.make_term(f, {a});
+                        return m.make_equal(a, us[pick(static_cast<int>(us.size()))]);
+                    }
+                    if (!ints.empty()) {
+                        const Term_ *x = ints[pick(static_cast<int>(ints.size()))];
+                        return m.make_leq(m.make_plus(x, m.make_number(pick(3))), m.make_number(pick(5) - 2));
+                    }
+                    return m.make_constant(env.declare_function("c" + std::to_string(fresh++), m.bool_type));
+                };
+                // Scopes hold the constants declared inside them; popping
+                // forgets them on the caller's side too.
+                std::vector<std::array<size_t, 3>> marks;
+                for (int step = 0; step < 40; ++step) {
+                    int op = pick(10);
+                    if (op == 0) {
+                        env.push_backtrack_point();
+                        marks.push_back({bools.size(), us.size(), ints.size()});
+                        ++depth;
+                    } else if (op == 1 && depth > 0) {
+                        env.pop_backtrack_point();
+                        bools.resize(marks.back()[0]);
+                        us.resize(marks.back()[1]);
+                        ints.resize(marks.back()[2]);
+                        marks.pop_back();
+                        --depth;
+                    } else if (op == 2) {
+                        declare();
+                    } else if (op <= 6) {
+                        const Term_ *c = pick(2) ? m.make_not(atom()) : atom();
+                        if (pick(2)) c = m.make_or(c, atom());
+                        env.assert_formula(c);
+                    } else if (op <= 8) {
+                        int r = env.check();
+                        answers.push_back(r == 1 ? "sat" : r == 0 ? "unsat" : "unknown");
+                    } else {
+                        std::vector<Environment::Literal> as;
+                        for (int i = pick(3); i > 0; --i) {
+                            const Term_ *a = atom();
+                            SymbolTag::tag tag = m.get_tag(a->symbol);
+                            if (tag != SymbolTag::AND && tag != SymbolTag::OR && tag != SymbolTag::IFF &&
+                                tag != SymbolTag::TRUE && tag != SymbolTag::FALSE && tag != SymbolTag::NOT)
+                                as.push_back({a, pick(2) == 0});
+                        }
+                        if (as.empty()) continue;
+                        int r = env.check_with_assumptions(as);
+                        answers.push_back(r == 1 ? "sat" : r == 0 ? "unsat" : "unknown");
+                    }
+                }
+            }
+            std::vector<std::string> again = replay(path);
+            EXPECT_EQ(again, answers) << "mode " << mode << " seed " << seed << " trace " << path;
+            if (again == answers) std::remove(path.c_str());
+            checks += static_cast<int>(answers.size());
+        }
+    }
+    EXPECT_GT(checks, 200);
+}
+
+TEST(SmtLib2ApiTracer, Texts)
+{
+    std::ostringstream out;
+    Configuration cfg;
+    TermManager m;
+    {
+        SmtLib2ApiTracer t(&cfg, &m, &out, false, false);
+        const Term_ *a = m.make_constant(m.make_symbol("a", m.bool_type));
+        t.trace_set_interpolation_group(2);
+        t.trace_set_interpolation_group(2);
+        t.trace_assert_formula(a);
+        t.trace_set_interpolation_group(5);
+        t.trace_get_interpolant({});
+        t.trace_check_with_assumptions({});
+        t.trace_get_interpolant({0, 1});
+    }
+    std::string s = out.str();
+    EXPECT_EQ(s.rfind(";; Parvend API call trace\n", 0), 0u);
+    EXPECT_EQ(s.find("set-option"), std::string::npos);
+    EXPECT_NE(s.find("(declare-fun a () Bool)\n"), std::string::npos);
+    EXPECT_NE(s.find(":interpolation-group .g2"), std::string::npos);
+    EXPECT_NE(s.find("(assert (! true :interpolation-group .g2))\n(get-interpolant ())\n(check-sat-assuming ())\n"
+                     "(get-interpolant (.g0 .g1))\n"),
+              std::string::npos)
+        << s;
+    std::ostringstream g;
+    SmtLib2ApiTracer t2(&cfg, &m, &g, true, true);
+    EXPECT_NE(g.str().find("(set-option :global-declarations true)\n"), std::string::npos);
+    EXPECT_EQ(g.str().find("debug.api_call_trace"), std::string::npos);
+    EXPECT_NE(g.str().find("(set-option :config \""), std::string::npos);
+}
+
+} // namespace
+} // namespace trux

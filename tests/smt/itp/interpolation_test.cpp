@@ -1,0 +1,241 @@
+// Interpolation through the environment: random partitioned problems of
+// each theory (Boolean, EUF, LRA, LIA) and of EUF with arithmetic, under
+// the three propositional systems; for every unsatisfiable A and B the
+// interpolant I is checked with z3 (A and not I unsatisfiable, I and B
+// unsatisfiable) and its uninterpreted symbols must occur in both A and
+// B. Plus the environment's group operations and their errors.
+#include "smt/api/environment.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+#include "tests/smt/termsimplifications/termoracle.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <set>
+
+namespace trux {
+namespace {
+
+void set_itp(Configuration &cfg, int algorithm)
+{
+    cfg.interpolation = true;
+    cfg.proof_generation = true;
+    cfg.preprocessor.toplevel_propagation = false;
+    cfg.model_generation = false;
+    cfg.dpll.interpolation_mode = algorithm;
+}
+
+void symbols_of(const TermManager &m, const Term_ *t, std::set<const Symbol *> &out)
+{
+    std::vector<const Term_ *> st{t};
+    std::set<const Term_ *> seen;
+    while (!st.empty()) {
+        const Term_ *u = st.back();
+        st.pop_back();
+        if (!seen.insert(u).second) continue;
+        if (!m.is_interpreted(u->symbol)) out.insert(u->symbol);
+        for (uint64_t i = 0; i < u->symbol->arity; ++i) st.push_back(u->children[i]);
+    }
+}
+
+// Random atoms over a pool of constants of one side: theory 0 Boolean,
+// 1 EUF, 2 LRA, 3 LIA, 4 EUF over the reals mixed with LRA.
+struct Side {
+    TermManager &m;
+    std::mt19937 &rng;
+    int theory;
+    std::vector<const Term_ *> vars;
+    const Symbol *f;
+
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    const Term_ *var() { return vars[pick(static_cast<int>(vars.size()))]; }
+    const Term_ *term()
+    {
+        if (f && pick(3) == 0) return m.make_term(f, {var()});
+        return var();
+    }
+    const Term_ *atom()
+    {
+        switch (theory) {
+        case 0:
+            return var();
+        case 1:
+            return m.make_equal(term(), term());
+        case 4:
+            if (pick(2)) return m.make_equal(term(), term());
+            [[fallthrough]];
+        default: {
+            const Term_ *lhs = m.make_times(m.make_number(pick(5) - 2), term());
+            lhs = m.make_plus(lhs, m.make_times(m.make_number(pick(5) - 2), var()));
+            return m.make_leq(lhs, m.make_number(pick(7) - 3));
+        }
+        }
+    }
+    const Term_ *formula()
+    {
+        const Term_ *c = pick(2) ? m.make_not(atom()) : atom();
+        for (int i = pick(3); i > 0; --i) c = m.make_or(c, pick(2) ? m.make_not(atom()) : atom());
+        return c;
+    }
+};
+
+struct Problem {
+    std::vector<const Term_ *> a, b;
+};
+
+Problem make_problem(TermManager &m, std::mt19937 &rng, int theory)
+{
+    const Type *t = theory == 0 ? m.bool_type
+                    : theory == 1 ? m.get_simple_type("U")
+                    : theory == 3 ? m.int_type
+                                  : m.real_type;
+    auto mk = [&](const std::string &n) { return m.make_constant(m.make_symbol(n, t)); };
+    std::vector<const Term_ *> shared{mk("s0"), mk("s1")}, al{mk("a0"), mk("a1")}, bl{mk("b0"), mk("b1")};
+    const Symbol *fa = nullptr, *fb = nullptr;
+    if (theory == 1 || theory == 4) {
+        fa = m.make_symbol("fa", m.get_function_type({t}, t));
+        fb = m.make_symbol("fb", m.get_function_type({t}, t));
+    }
+    std::vector<const Term_ *> av = shared, bv = shared;
+    av.insert(av.end(), al.begin(), al.end());
+    bv.insert(bv.end(), bl.begin(), bl.end());
+    Side sa{m, rng, theory, av, fa}, sb{m, rng, theory, bv, fb};
+    Problem p;
+    int n = theory == 0 ? 7 : 5;
+    for (int i = 0; i < n; ++i) p.a.push_back(sa.formula());
+    for (int i = 0; i < n; ++i) p.b.push_back(sb.formula());
+    return p;
+}
+
+TEST(Interpolation, RandomPartitionedProblemsGiveCraigInterpolants)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    testing::Z3Batch z3;
+    int unsat = 0, errors = 0;
+    std::vector<std::unique_ptr<Environment>> envs;
+    for (int theory = 0; theory < 5; ++theory) {
+        for (int alg = 0; alg < 3; ++alg) {
+            for (unsigned seed = 1; seed <= 30; ++seed) {
+                Configuration cfg;
+                set_itp(cfg, alg);
+                envs.emplace_back(new Environment(&cfg, false));
+                Environment &env = *envs.back();
+                TermManager &m = *env.get_term_manager();
+                std::mt19937 rng(seed * 1000 + static_cast<unsigned>(theory));
+                Problem p = make_problem(m, rng, theory);
+                int ga = env.new_interpolation_group(), gb = env.new_interpolation_group();
+                // B first: the order of assertion must not matter.
+                env.set_interpolation_group(gb);
+                for (const Term_ *f : p.b) env.assert_formula(f);
+                env.set_interpolation_group(ga);
+                for (const Term_ *f : p.a) env.assert_formula(f);
+                if (env.check() != 0) continue;
+                ++unsat;
+                std::string what = "theory " + std::to_string(theory) + " alg " + std::to_string(alg) + " seed " +
+                                   std::to_string(seed);
+                const Term_ *I = nullptr;
+                try {
+                    I = env.get_interpolant({ga});
+                } catch (const Exception &e) {
+                    ADD_FAILURE() << what << ": " << e.what();
+                    ++errors;
+                    continue;
+                }
+                const Term_ *A = m.true_term, *B = m.true_term;
+                for (const Term_ *f : p.a) A = m.make_and(A, f);
+                for (const Term_ *f : p.b) B = m.make_and(B, f);
+                z3.add_check(m, m.make_and(A, m.make_not(I)), what + ": A and not I");
+                z3.add_check(m, m.make_and(I, B), what + ": I and B");
+                std::set<const Symbol *> sa, sb, si;
+                symbols_of(m, A, sa);
+                symbols_of(m, B, sb);
+                symbols_of(m, I, si);
+                for (const Symbol *s : si)
+                    EXPECT_TRUE(sa.count(s) && sb.count(s)) << what << ": symbol " << s->name << " not shared";
+            }
+        }
+    }
+    std::vector<std::string> answers = z3.run_answers();
+    ASSERT_EQ(answers.size(), z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    EXPECT_GT(unsat, 150);
+    EXPECT_EQ(errors, 0);
+}
+
+struct ItpFixture : ::testing::Test {
+    Configuration cfg;
+    std::unique_ptr<Environment> env;
+    TermManager *m = nullptr;
+    const Term_ *p = nullptr, *q = nullptr;
+    void make(bool on)
+    {
+        if (on) set_itp(cfg, 0);
+        env.reset(new Environment(&cfg, false));
+        m = env->get_term_manager();
+        p = m->make_constant(m->make_symbol("p", m->bool_type));
+        q = m->make_constant(m->make_symbol("q", m->bool_type));
+    }
+    std::string error_of(const std::function<void()> &f)
+    {
+        try {
+            f();
+        } catch (const Exception &e) {
+            return e.what();
+        }
+        return "(no error)";
+    }
+};
+
+TEST_F(ItpFixture, GroupsAndErrors)
+{
+    make(false);
+    EXPECT_EQ(error_of([&] { env->new_interpolation_group(); }), "Interpolation not enabled in this environment");
+    EXPECT_EQ(error_of([&] { env->set_interpolation_group(0); }), "Interpolation not enabled in this environment");
+    EXPECT_EQ(error_of([&] { env->get_interpolant({}); }), "Interpolation not enabled in this environment");
+    make(true);
+    EXPECT_EQ(env->new_interpolation_group(), 0);
+    EXPECT_EQ(env->new_interpolation_group(), 1);
+    EXPECT_EQ(error_of([&] { env->set_interpolation_group(2); }), "Invalid interpolation group");
+    EXPECT_EQ(error_of([&] { env->set_interpolation_group(-1); }), "Invalid interpolation group");
+    env->set_interpolation_group(0);
+    env->assert_formula(p);
+    EXPECT_EQ(env->check(), 1);
+    EXPECT_EQ(error_of([&] { env->get_interpolant({0}); }), "the environment status is not UNSAT");
+    env->set_interpolation_group(1);
+    env->assert_formula(m->make_not(p));
+    EXPECT_EQ(env->check(), 0);
+    EXPECT_EQ(env->get_interpolant({0}), p);
+    EXPECT_EQ(env->get_interpolant({1}), m->make_not(p));
+    EXPECT_EQ(env->get_interpolant({0, 1}), m->false_term);
+    EXPECT_EQ(env->get_interpolant({}), m->true_term);
+}
+
+TEST_F(ItpFixture, FalseFormulaGroupAndBacktracking)
+{
+    make(true);
+    env->new_interpolation_group();
+    env->new_interpolation_group();
+    env->set_interpolation_group(0);
+    env->assert_formula(p);
+    env->push_backtrack_point();
+    env->set_interpolation_group(1);
+    env->assert_formula(m->make_and(q, m->make_not(q)));
+    EXPECT_EQ(env->check(), 0);
+    EXPECT_EQ(env->get_interpolant({1}), m->false_term);
+    EXPECT_EQ(env->get_interpolant({0}), m->true_term);
+    EXPECT_EQ(env->get_interpolant({}), m->true_term);
+    env->pop_backtrack_point();
+    // Group 1 is empty again: the interpolant of p against nothing.
+    env->set_interpolation_group(1);
+    env->assert_formula(m->make_or(m->make_not(p), q));
+    env->assert_formula(m->make_not(q));
+    EXPECT_EQ(env->check(), 0);
+    EXPECT_EQ(env->get_interpolant({0}), p);
+    EXPECT_EQ(env->get_interpolant({1}), m->make_not(p));
+}
+
+} // namespace
+} // namespace trux

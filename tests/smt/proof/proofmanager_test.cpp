@@ -1,0 +1,177 @@
+// Exported proofs through the function API: on random unsatisfiable EUF
+// and LRA problems the exported DAG is a resolution refutation (every
+// "res-chain" node resolves to the clause its parent uses, the root to the
+// empty clause), every "theory-lemma" clause is valid (checked with z3),
+// ids grow from children to parents, leaves are shared, and the manager
+// outlives later checks.
+#include "smt/api/parvend.h"
+#include "tests/smt/termsimplifications/termoracle.h"
+#include "smt/api/parvendinternal.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+
+namespace trux {
+namespace {
+
+using Clause = std::set<const Term_ *>; // literal terms
+
+struct Checker {
+    TermManager &m;
+    std::map<size_t, Clause> clauses;
+    std::vector<const Term_ *> lemmas;
+    int hyps = 0, chains = 0;
+
+    const Term_ *neg(const Term_ *t) { return t->symbol == m.not_symbol ? t->children[0] : m.make_not(t); }
+
+    // The clause a node stands for; checks ids and resolution on the way.
+    Clause clause_of(trux_proof p)
+    {
+        size_t id = trux_proof_id(p);
+        auto it = clauses.find(id);
+        if (it != clauses.end()) return it->second;
+        Clause c;
+        std::string name = trux_proof_get_name(p);
+        size_t n = trux_proof_get_arity(p);
+        for (size_t i = 0; i < n; ++i) EXPECT_LT(trux_proof_id(trux_proof_get_child(p, i)), id);
+        EXPECT_EQ(trux_proof_get_child(p, n).object, nullptr);
+        if (name == "clause-hyp" || name == "theory-lemma") {
+            for (size_t i = 0; i < n; ++i) {
+                trux_proof ch = trux_proof_get_child(p, i);
+                if (trux_proof_is_term(ch)) c.insert(static_cast<const Term_ *>(trux_proof_get_term(ch).object));
+            }
+            if (name == "theory-lemma") {
+                const Term_ *d = m.false_term;
+                for (const Term_ *l : c) d = m.make_or(d, l);
+                lemmas.push_back(d);
+            } else {
+                ++hyps;
+            }
+        } else {
+            EXPECT_EQ(name, "res-chain");
+            ++chains;
+            c = clause_of(trux_proof_get_child(p, 0));
+            for (size_t i = 1; i + 1 < n; i += 2) {
+                const Term_ *pivot = static_cast<const Term_ *>(trux_proof_get_term(trux_proof_get_child(p, i)).object);
+                Clause d = clause_of(trux_proof_get_child(p, i + 1));
+                bool pos = d.count(pivot) && c.count(neg(pivot));
+                bool negp = d.count(neg(pivot)) && c.count(pivot);
+                EXPECT_TRUE(pos || negp) << "pivot " << pivot->to_str() << " does not clash";
+                c.erase(pivot);
+                c.erase(neg(pivot));
+                d.erase(pivot);
+                d.erase(neg(pivot));
+                c.insert(d.begin(), d.end());
+            }
+        }
+        clauses[id] = c;
+        return c;
+    }
+};
+
+TEST(ProofExport, RandomRefutationsAreSoundResolutionProofs)
+{
+    bool z3_ok = testing::Z3Batch::available();
+    testing::Z3Batch z3;
+    int refutations = 0;
+    std::vector<trux_env> envs;
+    for (int theory = 0; theory < 2; ++theory) {
+        for (unsigned seed = 1; seed <= 50; ++seed) {
+            trux_config cfg = trux_create_config();
+            trux_set_option(cfg, "proof_generation", "true");
+            trux_set_option(cfg, "preprocessor.toplevel_propagation", "false");
+            trux_env env = trux_create_env(cfg);
+            trux_destroy_config(cfg);
+            envs.push_back(env);
+            TermManager &m = *api::mgr_of(env);
+            std::mt19937 rng(seed * 31 + static_cast<unsigned>(theory));
+            const Type *t = theory == 0 ? m.get_simple_type("U") : m.real_type;
+            std::vector<const Term_ *> vars;
+            for (int i = 0; i < 4; ++i) vars.push_back(m.make_constant(m.make_symbol("v" + std::to_string(i), t)));
+            const Symbol *f = theory == 0 ? m.make_symbol("f", m.get_function_type({t}, t)) : nullptr;
+            auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+            auto term = [&]() { return f && pick(3) == 0 ? m.make_term(f, {vars[pick(4)]}) : vars[pick(4)]; };
+            auto atom = [&]() -> const Term_ * {
+                if (theory == 0) return m.make_equal(term(), term());
+                const Term_ *l = m.make_plus(m.make_times(m.make_number(pick(5) - 2), vars[pick(4)]),
+                                             m.make_times(m.make_number(pick(5) - 2), vars[pick(4)]));
+                return m.make_leq(l, m.make_number(pick(7) - 3));
+            };
+            bool trivial = false;
+            for (int i = 0; i < 12; ++i) {
+                const Term_ *c = pick(2) ? m.make_not(atom()) : atom();
+                for (int k = pick(3); k > 0; --k) c = m.make_or(c, pick(2) ? m.make_not(atom()) : atom());
+                trivial = trivial || c == m.false_term;
+                trux_assert_formula(env, api::mk(c));
+            }
+            if (trux_solve(env) != TRUX_UNSAT) {
+                EXPECT_EQ(trux_get_proof_manager(env).object, nullptr);
+                continue;
+            }
+            trux_proof_manager pm = trux_get_proof_manager(env);
+            // A formula false by construction may leave no proof to export.
+            if (trivial && !pm.object) continue;
+            ++refutations;
+            ASSERT_NE(pm.object, nullptr) << "theory " << theory << " seed " << seed;
+            trux_proof root = trux_get_proof(pm);
+            ASSERT_NE(root.object, nullptr);
+            EXPECT_EQ(trux_get_proof(pm).object, root.object);
+            Checker ck{m, {}, {}};
+            EXPECT_TRUE(ck.clause_of(root).empty()) << "seed " << seed;
+            if (z3_ok) {
+                for (const Term_ *l : ck.lemmas) z3.add_check(m, m.make_not(l), "lemma");
+            }
+            // The manager keeps its proof across later checks.
+            trux_push_backtrack_point(env);
+            trux_solve(env);
+            trux_pop_backtrack_point(env);
+            EXPECT_EQ(trux_get_proof(pm).object, root.object);
+            trux_destroy_proof_manager(pm);
+        }
+    }
+    if (z3_ok) {
+        std::vector<std::string> answers = z3.run_answers();
+        ASSERT_EQ(answers.size(), z3.size());
+        for (const std::string &a : answers) EXPECT_EQ(a, "unsat") << "a theory lemma is not valid";
+    }
+    EXPECT_GT(refutations, 15);
+    for (trux_env e : envs) trux_destroy_env(e);
+}
+
+TEST(ProofExport, NodesAndLeaves)
+{
+    trux_config cfg = trux_create_config();
+    trux_set_option(cfg, "proof_generation", "true");
+    trux_set_option(cfg, "preprocessor.toplevel_propagation", "false");
+    trux_env env = trux_create_env(cfg);
+    trux_destroy_config(cfg);
+    trux_type bt = trux_get_bool_type(env);
+    trux_term a = trux_make_constant(env, trux_declare_function(env, "a", bt));
+    trux_assert_formula(env, a);
+    EXPECT_EQ(trux_solve(env), TRUX_SAT);
+    EXPECT_EQ(trux_get_proof_manager(env).object, nullptr);
+    trux_assert_formula(env, trux_make_not(env, a));
+    ASSERT_EQ(trux_solve(env), TRUX_UNSAT);
+    trux_proof_manager pm = trux_get_proof_manager(env);
+    trux_proof root = trux_get_proof(pm);
+    ASSERT_NE(root.object, nullptr);
+    EXPECT_EQ(trux_proof_is_term(root), 0);
+    EXPECT_EQ(trux_proof_get_term(root).object, nullptr);
+    // Find a leaf and check the leaf accessors.
+    trux_proof p = root;
+    while (!trux_proof_is_term(p)) p = trux_proof_get_child(p, 0);
+    EXPECT_EQ(trux_proof_get_name(p), nullptr);
+    EXPECT_EQ(trux_proof_get_arity(p), 0u);
+    EXPECT_EQ(trux_proof_get_child(p, 0).object, nullptr);
+    EXPECT_GE(trux_proof_id(p), 1u);
+    trux_destroy_proof_manager(pm);
+    trux_destroy_proof_manager(trux_proof_manager{nullptr});
+    trux_destroy_env(env);
+}
+
+} // namespace
+} // namespace trux
