@@ -206,6 +206,7 @@ void NaSolverInterface::cancel_until(int level)
 
 bool NaSolverInterface::get_value(const Term_ *t, QNumber &out, bool exact)
 {
+    hsh::HashMap<const Term_ *, QNumber> &value_cache = exact ? this->value_cache : abstract_value_cache;
     eval_stack.clear();
     eval_stack.push_back(t);
     while (!eval_stack.empty()) {
@@ -305,6 +306,7 @@ bool NaSolverInterface::check(bool approx)
     la->build_model();
     model_evaluator->reset();
     value_cache.clear();
+    abstract_value_cache.clear();
     conflicts.clear();
     atom_polarity.clear();
     for (const TheoryLit &l : trail)
@@ -322,6 +324,7 @@ bool NaSolverInterface::check(bool approx)
     }
     bool initial = add_lemmas(0);
     value_cache.clear();
+    abstract_value_cache.clear();
     bool sat = false;
     if (initial) {
         if (sat_check_allowed && term_info.size() <= 899)
@@ -330,6 +333,7 @@ bool NaSolverInterface::check(bool approx)
         sat = check_sat();
         if (!sat) {
             value_cache.clear();
+            abstract_value_cache.clear();
             if (!add_lemmas(1))
                 add_lemmas(2);
         }
@@ -386,10 +390,25 @@ bool NaSolverInterface::check_sat()
         auto special = [](const QNumber &q) { return q == QNumber(0L) || q == QNumber(1L) || q == QNumber(-1L); };
         auto implies = [&](const Term_ *a, const Term_ *b) { return m->make_or(m->make_not(a), b); };
         bool two = x != y;
-        if (!special(vx))
-            extra.push_back(implies(m->make_equal(x, m->make_number(vx)), m->make_equal(p, m->make_times(m->make_number(vx), y))));
-        if (two && !special(vy))
-            extra.push_back(implies(m->make_equal(y, m->make_number(vy)), m->make_equal(p, m->make_times(m->make_number(vy), x))));
+        // The values a factor may be fixed to besides 0, 1 and -1: its model
+        // value and the integers around it (a model value on its way to an
+        // integer solution rarely hits it exactly).
+        auto candidates = [&](const QNumber &v) {
+            std::vector<QNumber> out;
+            for (const QNumber &q : {v, v.floor(), v.ceil()}) {
+                bool seen = special(q);
+                for (const QNumber &o : out)
+                    seen = seen || o == q;
+                if (!seen)
+                    out.push_back(q);
+            }
+            return out;
+        };
+        std::vector<QNumber> cx = candidates(vx), cy = two ? candidates(vy) : std::vector<QNumber>();
+        for (const QNumber &q : cx)
+            extra.push_back(implies(m->make_equal(x, m->make_number(q)), m->make_equal(p, m->make_times(m->make_number(q), y))));
+        for (const QNumber &q : cy)
+            extra.push_back(implies(m->make_equal(y, m->make_number(q)), m->make_equal(p, m->make_times(m->make_number(q), x))));
         extra.push_back(implies(m->make_equal(x, zero), m->make_equal(p, zero)));
         extra.push_back(implies(m->make_equal(x, one), m->make_equal(p, y)));
         extra.push_back(implies(m->make_equal(x, mone), m->make_equal(p, m->make_times(mone, y))));
@@ -399,14 +418,14 @@ bool NaSolverInterface::check_sat()
             extra.push_back(implies(m->make_equal(y, mone), m->make_equal(p, m->make_times(mone, x))));
         }
         const Term_ *split = m->make_or(m->make_or(m->make_equal(x, zero), m->make_equal(x, one)), m->make_equal(x, mone));
-        if (!special(vx))
-            split = m->make_or(split, m->make_equal(x, m->make_number(vx)));
+        for (const QNumber &q : cx)
+            split = m->make_or(split, m->make_equal(x, m->make_number(q)));
         if (two) {
             split = m->make_or(split, m->make_equal(y, zero));
             split = m->make_or(split, m->make_equal(y, one));
             split = m->make_or(split, m->make_equal(y, mone));
-            if (!special(vy))
-                split = m->make_or(split, m->make_equal(y, m->make_number(vy)));
+            for (const QNumber &q : cy)
+                split = m->make_or(split, m->make_equal(y, m->make_number(q)));
         }
         extra.push_back(split);
     }

@@ -11,6 +11,7 @@
 // the environment turns into the answer unknown.
 #pragma once
 
+#include "smt/na/rationalapproximator.h"
 #include "smt/numbers/qnumber.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"
@@ -127,6 +128,11 @@ private:
     int make_proportionality_lemmas(const Term_ *t, const Term_ *x, const Term_ *y);
     int make_monotonicity_lemmas(const Term_ *t1, const Term_ *t2);
     int make_tangent_lemmas(const Term_ *t);
+    int make_tangent_lemmas_at(const Term_ *t, const QNumber &a, const QNumber &b, bool equalities);
+    // The constants c of the asserted bounds x op c on a single term x.
+    void extract_bounds();
+    hsh::HashMap<const Term_ *, std::vector<QNumber>> var_bounds;
+    na::RationalApproximator rat_approx;
 
     Configuration::Theory::Na *config;
     LaSolverInterface *la;
@@ -144,7 +150,11 @@ private:
     Environment *satenv = nullptr;
     bool satenv_model = false;
     bool sat_check_allowed = true;
+    // Memo of get_value, one per mode: a product's exact value (the product
+    // of its factors' values) and its abstract value in the LA model differ
+    // exactly when the product is in conflict.
     hsh::HashMap<const Term_ *, QNumber> value_cache;
+    hsh::HashMap<const Term_ *, QNumber> abstract_value_cache;
     std::vector<const Term_ *> eval_stack;
     uint64_t axiom_check_count = 0;
     uint64_t sat_check_count = 0;

@@ -18,6 +18,8 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 
+#include <algorithm>
+
 namespace trux {
 
 const Term_ *NaSolverInterface::le(const Term_ *a, const Term_ *b) { return term_manager->make_leq(a, b); }
@@ -210,13 +212,102 @@ int NaSolverInterface::make_monotonicity_lemmas(const Term_ *t1, const Term_ *t2
     return n;
 }
 
+void NaSolverInterface::extract_bounds()
+{
+    var_bounds.clear();
+    TermManager *m = term_manager;
+    for (const TheoryLit &l : trail) {
+        const Term_ *a = l.atom();
+        SymbolTag::tag tag = m->get_tag(a->symbol);
+        if ((tag != SymbolTag::LEQ && tag != SymbolTag::EQ) || a->arity() != 2)
+            continue;
+        const Type *ty = a->children[0]->symbol->get_output_type();
+        if (ty != m->real_type && ty != m->int_type)
+            continue;
+        // c1 * x + k1 against c2 * x + k2, or a numeral on one side.
+        const Term_ *var = nullptr;
+        QNumber coeff[2], k[2];
+        bool ok = true;
+        for (int side = 0; side < 2 && ok; ++side) {
+            std::vector<std::pair<const Term_ *, QNumber>> stack{{a->children[side], QNumber(1L)}};
+            while (!stack.empty() && ok) {
+                auto [u, f] = stack.back();
+                stack.pop_back();
+                QNumber q;
+                if (is_num(u, &q)) {
+                    k[side] += f * q;
+                } else if (is_plus(u)) {
+                    stack.emplace_back(u->children[0], f);
+                    stack.emplace_back(u->children[1], f);
+                } else if (is_times(u) && is_num(u->children[0], &q)) {
+                    stack.emplace_back(u->children[1], f * q);
+                } else if (is_times(u) && is_num(u->children[1], &q)) {
+                    stack.emplace_back(u->children[0], f * q);
+                } else if (!var || var == u) {
+                    var = u;
+                    coeff[side] += f;
+                } else {
+                    ok = false;
+                }
+            }
+        }
+        QNumber c = coeff[0] - coeff[1];
+        if (!ok || !var || c == QNumber(0L))
+            continue;
+        std::vector<QNumber> &bs = var_bounds[var];
+        QNumber v = (k[1] - k[0]) / c;
+        bool seen = false;
+        for (const QNumber &o : bs)
+            seen = seen || o == v;
+        if (!seen && bs.size() < 8)
+            bs.push_back(v);
+    }
+}
+
 int NaSolverInterface::make_tangent_lemmas(const Term_ *t)
 {
     const Term_ *x = t->children[0], *y = t->children[1];
     QNumber a, b;
     if (!get_value(x, a, false) || !get_value(y, b, false))
         return 0;
-    int n = add_clause({{eq(x, num(a)), false}, {eq(t, scale(a, y)), true}});
+    // Points with small digits near the model value first: lemmas at such
+    // points keep the numbers of later models small. The exact point (with
+    // its equality lemmas) only when none of them cuts the model off.
+    int n = 0;
+    auto digits = [](const QNumber &q) { return q.get_num().num_bits() + q.get_den().num_bits(); };
+    if (digits(a) > 64 || digits(b) > 64) {
+        std::vector<QNumber> ax = rat_approx.convergents(a, 24), bx = rat_approx.convergents(b, 24);
+        for (size_t k = 1; k < std::max(ax.size(), bx.size()) && n == 0; ++k) {
+            const QNumber &p = ax[std::min(k, ax.size() - 1)], &q = bx[std::min(k, bx.size() - 1)];
+            if (digits(p) > 64 || digits(q) > 64)
+                break;
+            n = make_tangent_lemmas_at(t, p, q, false);
+        }
+    }
+    if (n == 0)
+        n = make_tangent_lemmas_at(t, a, b, true);
+    if (same(x, y))
+        return n;
+    // Tangent planes at the corners given by the asserted bounds of the
+    // factors: they bound the product on a whole region, where the planes
+    // at model points only approach it.
+    std::vector<QNumber> xs{a}, ys{b};
+    auto bx = var_bounds.find(x), by = var_bounds.find(y);
+    if (bx != var_bounds.end())
+        xs.insert(xs.end(), bx->second.begin(), bx->second.end());
+    if (by != var_bounds.end())
+        ys.insert(ys.end(), by->second.begin(), by->second.end());
+    for (const QNumber &p : xs)
+        for (const QNumber &q : ys)
+            if (!(p == a && q == b))
+                n += make_tangent_lemmas_at(t, p, q, true);
+    return n;
+}
+
+int NaSolverInterface::make_tangent_lemmas_at(const Term_ *t, const QNumber &a, const QNumber &b, bool equalities)
+{
+    const Term_ *x = t->children[0], *y = t->children[1];
+    int n = equalities ? add_clause({{eq(x, num(a)), false}, {eq(t, scale(a, y)), true}}) : 0;
     if (same(x, y)) {
         // Tangent below the parabola and secants above it.
         const Term_ *tan = term_manager->make_plus(scale(a + a, x), num(-(a * a)));
@@ -228,7 +319,8 @@ int NaSolverInterface::make_tangent_lemmas(const Term_ *t)
         }
         return n;
     }
-    n += add_clause({{eq(y, num(b)), false}, {eq(t, scale(b, x)), true}});
+    if (equalities)
+        n += add_clause({{eq(y, num(b)), false}, {eq(t, scale(b, x)), true}});
     const Term_ *T = term_manager->make_plus(term_manager->make_plus(scale(b, x), scale(a, y)), num(-(a * b)));
     const Term_ *xa = le(x, num(a)), *ax = le(num(a), x), *yb = le(y, num(b)), *by = le(num(b), y);
     n += add_clause({{xa, false}, {by, false}, {le(t, T), true}});
@@ -257,6 +349,7 @@ bool NaSolverInterface::add_lemmas(int mode)
         if (it != term_info.end() && it->second.nested == want_nested)
             q.push_back(p);
     }
+    extract_bounds();
     for (size_t i = 0; i < q.size(); ++i)
         for (size_t j = i + 1; j < q.size(); ++j)
             make_monotonicity_lemmas(q[i], q[j]);

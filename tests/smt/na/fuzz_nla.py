@@ -116,7 +116,7 @@ def main():
         path = os.path.join(tmp, 'r%d.smt2' % rd)
         with open(path, 'w') as f:
             f.write(text)
-        ours_out = fa.run([smt_run, '-t', '3'], path)
+        ours_out = fa.run([smt_run, '-t', '2'], path)
         ours = fa.answers(ours_out)
         if len(ours) != len(checks):
             print('round %d (%s): smt_run gave %d answers for %d checks\n%s' % (rd, fam, len(ours), len(checks),

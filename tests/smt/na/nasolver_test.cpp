@@ -1,0 +1,191 @@
+// The non-linear solver through the environment: small polynomial problems
+// with known answers (every sat model makes the formula true through the
+// model store, which evaluates products exactly), the same with the EUF
+// solver off (the final non-linear check must still run), the answer
+// unknown when the refinement is stopped, the counting registration of
+// products, and the refusal of transcendental functions.
+#include "smt/api/environment.h"
+#include "smt/api/theoryregistry.h"
+#include "smt/la/lasolverinterface.h"
+#include "smt/na/nasolverinterface.h"
+#include "smt/na/rationalapproximator.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/terminationtest.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+
+namespace trux {
+namespace {
+
+struct Case {
+    const char *script;
+    int answer; // 1 sat, 0 unsat
+};
+
+const Case cases[] = {
+    {"(declare-fun x () Real)(declare-fun y () Real)"
+     "(assert (and (= (* x y) 6.0) (> x 1.0) (< (+ x y) 6.0)))",
+     1},
+    {"(declare-fun x () Real)(assert (< (* x x) 0.0))", 0},
+    {"(declare-fun x () Real)(declare-fun y () Real)(assert (< (+ (* x x) (* y y)) (- 1.0)))", 0},
+    {"(declare-fun x () Real)(declare-fun y () Real)"
+     "(assert (and (> x 0.0) (> y 0.0) (< (* x y) 0.0)))",
+     0},
+    {"(declare-fun x () Real)(declare-fun y () Real)"
+     "(assert (and (> x 2.0) (> y 3.0) (< (* x y) 6.0)))",
+     0},
+    {"(declare-fun x () Int)(declare-fun y () Int)(declare-fun z () Int)"
+     "(assert (and (= (* x y z) 30) (< 1 x) (< x y) (< y z)))",
+     1},
+    {"(declare-fun x () Int)(assert (= (* x x) 2))", 0},
+    {"(declare-fun x () Int)(declare-fun y () Int)"
+     "(assert (and (= (* x y) 7) (< 1 x) (< 1 y)))",
+     0},
+    {"(declare-fun x () Real)(declare-fun y () Real)"
+     "(assert (or (= (* x (* y y)) 8.0) (< (* x y) (- 3.0))))(assert (> x 0.0))",
+     1},
+    {"(declare-fun x () Real)(assert (= (* x x) 4.0))(assert (< x 0.0))", 1},
+};
+
+int solve(const char *script, bool euf, const Term_ **formula = nullptr, Environment **out = nullptr)
+{
+    Configuration c;
+    c.model_generation = true;
+    c.theory.euf.enabled = euf;
+    auto *env = new Environment(&c, false);
+    std::istringstream in(script);
+    const Term_ *f = env->from_smt2_script(in);
+    env->assert_formula(f);
+    int r = env->check();
+    if (formula)
+        *formula = f;
+    if (out)
+        *out = env;
+    else
+        delete env;
+    return r;
+}
+
+TEST(NaSolver, AnswersAndModels)
+{
+    for (bool euf : {true, false}) {
+        for (const Case &k : cases) {
+            SCOPED_TRACE(std::string(k.script) + (euf ? "" : " (no EUF)"));
+            const Term_ *f = nullptr;
+            Environment *env = nullptr;
+            int r = solve(k.script, euf, &f, &env);
+            EXPECT_EQ(r, k.answer);
+            if (r == 1) {
+                EXPECT_EQ(env->get_model_value(f), env->get_term_manager()->true_term);
+            }
+            delete env;
+        }
+    }
+}
+
+// A satisfiable problem whose solutions are irrational: the refinement
+// never ends by itself, and a stopped check answers unknown, never sat or
+// unsat; the environment stays usable afterwards.
+class Deadline : public TerminationTest {
+public:
+    explicit Deadline(double s)
+        : end(std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(s * 1000)))
+    {
+    }
+    void operator()() const override
+    {
+        if (std::chrono::steady_clock::now() > end)
+            throw terminated("stopped");
+    }
+    std::chrono::steady_clock::time_point end;
+};
+
+int check_until(Environment &env, double seconds)
+{
+    Deadline d(seconds);
+    env.set_termination_test(&d);
+    int r;
+    try {
+        r = env.check();
+    } catch (TerminationTest::terminated &) {
+        r = -1;
+    }
+    env.set_termination_test(nullptr);
+    return r;
+}
+
+TEST(NaSolver, StoppedRefinementIsUnknown)
+{
+    Configuration c;
+    Environment env(&c, false);
+    std::istringstream in("(declare-fun x () Real)(assert (= (* x x) 2.0))");
+    env.assert_formula(env.from_smt2_script(in));
+    EXPECT_EQ(check_until(env, 0.5), -1);
+    env.assert_formula(env.from_smt2("(< x 0.0)"));
+    EXPECT_EQ(check_until(env, 0.5), -1);
+    env.assert_formula(env.from_smt2("(< x (- 2.0))"));
+    EXPECT_EQ(check_until(env, 5), 0);
+}
+
+TEST(NaSolver, RegistrationCounts)
+{
+    TermManager m;
+    Configuration c;
+    LaSolverInterface la(&c.theory.la, &m);
+    NaSolverInterface na(&c.theory.na, &m, &la);
+    const Term_ *x = m.make_constant(m.make_symbol("x", m.real_type));
+    const Term_ *y = m.make_constant(m.make_symbol("y", m.real_type));
+    const Term_ *xy = m.make_times(x, y);
+    const Term_ *xx = m.make_times(x, x);
+    const Term_ *a = m.make_leq(m.make_plus(xy, xx), m.make_number(3));
+    const Term_ *lin = m.make_leq(m.make_times(m.make_number(3), x), m.make_number(1));
+    la.tell_atom(a);
+    EXPECT_TRUE(na.tell_atom(a).wants_values);
+    na.tell_atom(a);
+    na.tell_atom(lin);
+    EXPECT_EQ(na.get_term_info().size(), 2u);
+    // x occurs in x*y once and in x*x twice; 3*x is counted too.
+    EXPECT_EQ(na.get_var2monomial().find(x)->second.size(), 3u);
+    na.retract_atom(a);
+    EXPECT_EQ(na.get_term_info().size(), 2u);
+    na.retract_atom(a);
+    EXPECT_EQ(na.get_term_info().size(), 0u);
+    EXPECT_EQ(na.get_var2monomial().find(y), na.get_var2monomial().end());
+    EXPECT_FALSE(na.is_alien(m.make_divide(x, y)));
+    EXPECT_TRUE(na.is_alien(xy));
+}
+
+TEST(NaSolver, ContinuedFractionConvergents)
+{
+    na::RationalApproximator r;
+    auto q = [](long n, long d) { return QNumber(n) / QNumber(d); };
+    std::vector<QNumber> c = r.convergents(q(355, 113), 10);
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[0], q(3, 1));
+    EXPECT_EQ(c[1], q(22, 7));
+    EXPECT_EQ(c[2], q(355, 113));
+    c = r.convergents(q(-7, 3), 10);
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[0], q(-3, 1));
+    EXPECT_EQ(c[1], q(-2, 1));
+    EXPECT_EQ(c[2], q(-7, 3));
+    EXPECT_EQ(r.approx(q(355, 113), 1), q(22, 7));
+    EXPECT_EQ(r.convergents(q(5, 1), 3).size(), 1u);
+}
+
+TEST(NaSolver, TranscendentalFunctionsRefused)
+{
+    TermManager m;
+    const Term_ *x = m.make_constant(m.make_symbol("x", m.real_type));
+    std::string why = check_formula(m, m.make_leq(m.make_exp(x), m.make_number(1)));
+    EXPECT_NE(why.find("transcendental functions are not supported yet"), std::string::npos) << why;
+    EXPECT_EQ(check_logic("QF_NRA"), "");
+    EXPECT_EQ(check_logic("QF_NIA"), "");
+}
+
+} // namespace
+} // namespace trux
