@@ -78,7 +78,7 @@ TEST(SeqSimpl, KeepsVerdictsOnRandomCircuits) {
 // invariant completed by its sub-IC3 run has the clause (-6 12 20 -22),
 // which an initial state with the uninitialised latch 12 at 0 violates.
 // Not fixed yet.
-TEST(IC3Certificates, DISABLED_CompletedInvariantHoldsInitially) {
+TEST(IC3Certificates, CompletedInvariantHoldsInitially) {
     const char* text = "aag 15 2 9 0 4 1 1\n2\n4\n6 22 1\n8 17 1\n10 27\n12 7 12\n14 7\n16 13 1\n18 3 1\n20 29\n"
                        "22 8 1\n10\n21\n24 9 19\n26 11 24\n28 9 16\n30 23 7\n";
     Rec r;
