@@ -16,9 +16,11 @@ using grendal::Aig;
 namespace {
 
 TEST(SeqSimpl, KeepsVerdictsOnRandomCircuits) {
-    // IC3 runs with "-ic3-unroll" 0 here: with the default its invariant
-    // completion can give certificates that fail (see IC3Certificates below).
+    // IC3 runs both without unrolling and with the default "-ic3-unroll",
+    // whose invariants are completed by a sub-IC3 run.
     const std::vector<std::vector<std::pair<const char*, const char*>>> settings = {
+        {{"-simpl", "0"}},
+        {{"-simpl", "3"}},
         {{"-simpl", "1"}, {"-ic3-unroll", "0"}},
         {{"-simpl", "2"}, {"-ic3-unroll", "0"}},
         {{"-simpl", "3"}, {"-ic3-unroll", "0"}},
@@ -74,10 +76,11 @@ TEST(SeqSimpl, KeepsVerdictsOnRandomCircuits) {
 }
 
 // Found by the simplification runs, without any simplification: IC3 with
-// the default "-ic3-unroll" 4 proves this circuit safe (right), but the
-// invariant completed by its sub-IC3 run has the clause (-6 12 20 -22),
-// which an initial state with the uninitialised latch 12 at 0 violates.
-// Not fixed yet.
+// the default "-ic3-unroll" 4 proved this circuit safe, but its bad-cube
+// generalisation, with the property assumed at the earlier steps regardless
+// of the constraint, blocked a cube holding an initial state (the
+// uninitialised latch 12 at 0); the completed invariant then had the clause
+// (-6 12 20 -22), which that initial state violates.
 TEST(IC3Certificates, CompletedInvariantHoldsInitially) {
     const char* text = "aag 15 2 9 0 4 1 1\n2\n4\n6 22 1\n8 17 1\n10 27\n12 7 12\n14 7\n16 13 1\n18 3 1\n20 29\n"
                        "22 8 1\n10\n21\n24 9 19\n26 11 24\n28 9 16\n30 23 7\n";
