@@ -15,10 +15,12 @@
 // aside): properties returned by checks must be destroyed before it.
 //
 // A discrete or timed problem is a FlatHierarchy, owned by the proxy from
-// the first set-up on; a hybrid problem is an HrcNode, never owned.
-// Discrete problems run on the BDD (layer 16) and SAT (layer 8) engines;
-// the SMT, timed and hybrid engines are not part of this version and are
-// reported as not available through the error manager.
+// the first set-up on: the reset destroys it (and the language reads null
+// afterwards), so the caller destroys it only if the proxy was never set
+// up. A hybrid problem is an HrcNode, never owned.
+// Discrete problems run on the BDD (layer 16), SAT (layer 8) and SMT
+// bounded (layer 4) engines; the timed and hybrid engines are not part of
+// this version and are reported as not available through the error manager.
 #pragma once
 
 #include <cstdio>
@@ -72,8 +74,8 @@ enum {
 ReqanProxy_ptr ReqanProxy_create(TarvoEnv_ptr env, void* language, int type, int fragment, bool empty_fsm);
 void ReqanProxy_destroy(ReqanProxy_ptr self);
 
-// 0 on success; a layer already set up is not built again. Layer 4 and
-// timed and hybrid proxies report that their engine is not available.
+// 0 on success; a layer already set up is not built again. Timed and
+// hybrid proxies report that their engine is not available.
 int ReqanProxy_set_up(ReqanProxy_ptr self, int layer);
 // Undoes the set-up; returns 0. Called once, after the checks.
 int ReqanProxy_reset(ReqanProxy_ptr self);

@@ -250,4 +250,70 @@ TEST(ReqanProxy, RequestsThisVersionRefuses) {
   Set_ReleaseSet(none);
 }
 
+
+// The SMT layer over a problem with an unbounded integer: set up, a bounded
+// SMT check, reset and destroy leave an environment that still tears down
+// (the encodings made for the SMT layer go away exactly once).
+TEST(ReqanProxy, SmtSetUpResetsOverAnIntegerModel) {
+  ModelEnv m(
+      "MODULE main\n"
+      "VAR i : integer;\n"
+      "ASSIGN\n"
+      "  init(i) := 0;\n"
+      "  next(i) := i + 1;\n");
+  auto hrc = (HrcNode_ptr)TarvoEnv_get_value(m.env, ENV_HRC_HIERARCHY);
+  ASSERT_NE(hrc, nullptr);
+  m.take_err();
+  set_counter_examples(OptsHandler_of(m.env));
+  set_bmc_pb_length(OptsHandler_of(m.env), 4);
+  void* user_st = TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
+  SymbTable_ptr st = SymbTable_create(m.env);
+  FlatHierarchy_ptr fh = HrcToFlatHierarchy(m.env, st, hrc, nullptr);
+  ReqanProxy_ptr proxy = ReqanProxy_create(m.env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+  ASSERT_EQ(ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SMT), 0);
+  EXPECT_EQ(ReqanProxy_get_layers(proxy) & (2 | 4), 2 | 4);
+  Prop_ptr reaches2 = Prop_create_from_string(m.env, "F i = 2", Prop_Ltl);
+  Set_t none = Set_MakeEmpty();
+  Prop_ptr r = ReqanProxy_check_possibility(proxy, none, reaches2, REQAN_PROXY_ALG_SMT_BMC, nullptr);
+  EXPECT_EQ(Prop_get_status(r), Prop_False) << m.take_err();
+  Prop_destroy(r);
+  Prop_destroy(reaches2);
+  Set_ReleaseSet(none);
+  EXPECT_EQ(ReqanProxy_reset(proxy), 0);
+  ReqanProxy_destroy(proxy);
+  EXPECT_EQ(TarvoEnv_get_value(m.env, ENV_SYMB_TABLE), user_st);
+  SymbTable_destroy(st);
+}
+
+// The SMT layer beside the caller's built model: SMT checks on the model and
+// on the unconstrained machine, and every layer stacked on one proxy. The
+// problem is the proxy's from the set-up on: the reset frees it, and the
+// caller must not (doing so was a double free of the flat hierarchy).
+TEST(ReqanProxy, SmtLayerBesideTheCallersModel) {
+  ProxyEnv e;
+  ASSERT_TRUE(e.m.ok);
+  set_counter_examples(OptsHandler_of(e.m.env));
+  set_bmc_pb_length(OptsHandler_of(e.m.env), 6);
+  void* user_st = e.value(ENV_SYMB_TABLE);
+  const std::vector<std::pair<bool, PropStatus>> cases = {{false, Prop_Unchecked}, {true, Prop_False}};
+  for (const auto& [empty, status] : cases) {
+    for (int alg : {REQAN_PROXY_ALG_SMT_BMC, REQAN_PROXY_ALG_SMT_SBMC}) {
+      SCOPED_TRACE(std::to_string(alg) + (empty ? " empty" : " model"));
+      EXPECT_EQ(check_once(e, empty, REQAN_PROXY_LAYER_SMT, alg, "G x < 3"), status);
+    }
+  }
+  EXPECT_EQ(check_once(e, false, REQAN_PROXY_LAYER_SMT, REQAN_PROXY_ALG_SMT_BMC, "F (x = 3 & y)"), Prop_False);
+  FlatHierarchy_ptr fh = e.problem();
+  ReqanProxy_ptr proxy = ReqanProxy_create(e.m.env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+  for (int layer : {REQAN_PROXY_LAYER_SMT, REQAN_PROXY_LAYER_SAT, REQAN_PROXY_LAYER_BDD}) {
+    EXPECT_EQ(ReqanProxy_set_up(proxy, layer), 0) << layer;
+  }
+  EXPECT_EQ(ReqanProxy_get_layers(proxy), 1 | 2 | 4 | 8 | 16);
+  EXPECT_EQ(ReqanProxy_reset(proxy), 0);
+  EXPECT_EQ(ReqanProxy_get_language(proxy), nullptr);
+  ReqanProxy_destroy(proxy);
+  EXPECT_EQ(e.value(ENV_SYMB_TABLE), user_st);
+  EXPECT_TRUE(BddFsm_is_deadlock_free(e.m.fsm()));
+}
+
 }  // namespace
