@@ -1,6 +1,6 @@
 // The LTL tableau of SMT BMC: the bounded semantics of a future-time NNF
 // formula over a path of k transitions, either loop-free or a lasso whose
-// state k equals state l (Biere, Cimatti, Clarke, Zhu, TACAS 1999). Time
+// state k equals state l (the classic bounded LTL encoding). Time
 // positions are steps of the timed expressions; atoms (sub-formulas without
 // temporal operators) are put at their step as they are.
 #include <map>
