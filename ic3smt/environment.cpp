@@ -1,0 +1,395 @@
+// The SMT IC3 environment: model building with argument checks, the
+// initialisation for a mode, proofs with a fresh prover, witnesses and
+// statistics, and VMT reading and writing.
+#include "ic3smt/environment.h"
+
+#include "ic3smt/witnesschecker.h"
+#include "smt/api/environment.h"
+#include "smt/terms/signature.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/rusage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <iostream>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+namespace trux::ic3 {
+
+Environment::Environment(trux::Environment *solver)
+    : solver_(solver), tm_(solver->get_term_manager()), ts_(new TransitionSystem(tm_)), model_(new ModelManager(tm_))
+{
+    options_.update_options(0);
+}
+
+Environment::~Environment() = default;
+
+void Environment::set_option(const std::string &name, const std::string &value)
+{
+    size_t dot = name.find('.');
+    if (dot == std::string::npos) throw Prover::error("unknown options section " + name);
+    try {
+        options_.set_option(name.substr(0, dot), name.substr(dot + 1), value);
+    } catch (Prover::error &) {
+        throw;
+    } catch (Exception &e) {
+        throw Prover::error(e.what());
+    }
+}
+
+void Environment::parse_options(const std::string &text)
+{
+    std::istringstream in(text);
+    if (!options_.load(in)) throw Prover::error("Error reading configuration");
+}
+
+std::string Environment::options_help() const
+{
+    std::ostringstream out;
+    options_.print_help(out);
+    return out.str();
+}
+
+namespace {
+bool is_bool(TermManager *tm, const Term_ *t) { return t && t->symbol->get_output_type() == tm->bool_type; }
+} // namespace
+
+void Environment::add_state_var(const Term_ *cur, const Term_ *next)
+{
+    if (!cur || !next || cur == next || !tm_->is_constant(cur->symbol) || !tm_->is_constant(next->symbol) ||
+        cur->symbol->get_output_type() != next->symbol->get_output_type()) {
+        throw Prover::error("Invalid state var arguments");
+    }
+    ts_->add_state_var(cur, next);
+}
+
+void Environment::set_init(const Term_ *t)
+{
+    if (!is_bool(tm_, t)) throw Prover::error("Invalid init formula");
+    ts_->set_init(t);
+}
+
+void Environment::set_trans(const Term_ *t)
+{
+    if (!is_bool(tm_, t)) throw Prover::error("Invalid trans formula");
+    ts_->set_trans(t);
+}
+
+int Environment::add_property(const Term_ *t, int kind)
+{
+    if (kind != INVARIANT && kind != LIVENESS) throw Prover::error("invalid property kind");
+    if (!is_bool(tm_, t)) throw Prover::error("invalid property formula");
+    int k = kind == INVARIANT ? Property::INVARIANT : Property::LIVENESS;
+    ts_->add_property(t, k);
+    if (initialized_) model_->properties().push_back(Property(t, k));
+    return static_cast<int>(ts_->properties.size()) - 1;
+}
+
+void Environment::add_param(const Term_ *p)
+{
+    if (!p || !tm_->is_constant(p->symbol)) throw Prover::error("invalid param formula");
+    ts_->add_parameter(p);
+}
+
+void Environment::add_predicate(const Term_ *p)
+{
+    if (!is_bool(tm_, p)) throw Prover::error("invalid predicate formula");
+    ts_->add_predicate(p);
+}
+
+size_t Environment::num_state_vars() const
+{
+    if (!initialized_) throw Prover::error("prover not initialized");
+    return model_->statevars().size();
+}
+
+void Environment::get_state_var(int idx, const Term_ **cur, const Term_ **next) const
+{
+    if (!initialized_) throw Prover::error("prover not initialized");
+    if (idx < 0 || static_cast<size_t>(idx) >= model_->statevars().size()) {
+        throw Prover::error("invalid index for state var");
+    }
+    *cur = model_->statevars()[idx];
+    *next = model_->nextstatevars()[idx];
+}
+
+const Term_ *Environment::get_property(int idx) const
+{
+    if (idx < 0 || static_cast<size_t>(idx) >= ts_->properties.size()) {
+        throw Prover::error("invalid index for property");
+    }
+    return ts_->properties[idx].formula;
+}
+
+int Environment::get_property_kind(int idx) const
+{
+    if (idx < 0 || static_cast<size_t>(idx) >= ts_->properties.size()) {
+        throw Prover::error("invalid index for property");
+    }
+    return ts_->properties[idx].kind == Property::INVARIANT ? INVARIANT : LIVENESS;
+}
+
+void Environment::initialize(int mode)
+{
+    if (initialized_) throw Prover::error("already initialized");
+    try {
+        model_.reset(new ModelManager(tm_));
+        model_->init(*ts_);
+        if (verbosity_ >= 3) std::cerr << "input model statistics:\n" << model_->stats_str() << "\n";
+        if (mode < 0 || mode > 6) throw Prover::error("unknown operating mode");
+        options_.update_options(model_->features());
+    } catch (Exception &e) {
+        throw Prover::error(e.what());
+    }
+    mode_ = mode;
+    initialized_ = true;
+}
+
+bool Environment::prove(int prop_idx)
+{
+    if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= ts_->properties.size()) {
+        throw Prover::error("invalid property index", -2);
+    }
+    if (!initialized_) throw Prover::error("solver not initialized", -3);
+    try {
+        prover_.reset();
+        prover_.reset(new_ic3_prover(model_.get(), &options_, mode_));
+        if (search_bound_cb_) prover_->set_search_bound_callback(search_bound_cb_);
+        last_result_ = -1;
+        last_property_ = -1;
+        witness_.clear();
+        loopback_ = -1;
+        double t0 = get_cpu_time_sec();
+        lbool r = prover_->prove(prop_idx);
+        prove_time_ = get_cpu_time_sec() - t0;
+        if (r == l_Undef) throw Prover::error("selected algorithm returned unknown", -4);
+        last_result_ = r == l_True ? 1 : 0;
+        last_property_ = prop_idx;
+        return r == l_True;
+    } catch (Prover::error &) {
+        last_property_ = -1;
+        throw;
+    } catch (Exception &e) {
+        last_property_ = -1;
+        throw Prover::error(e.what());
+    }
+}
+
+const Witness &Environment::witness()
+{
+    witness_.clear();
+    loopback_ = -1;
+    if (last_result_ < 0 || !prover_ || last_property_ < 0) throw Prover::error("prover status is undef");
+    try {
+        if (last_result_ == 1) {
+            if (!prover_->invariant(witness_)) throw Prover::error("error retrieving witness");
+        } else {
+            loopback_ = prover_->counterexample(witness_);
+            if (loopback_ == -2) throw Prover::error("error computing counterexample trace");
+        }
+        model_->set_witness(last_property_, last_result_, witness_, loopback_);
+        if (options_.ic3core.debug_check_witness) {
+            WitnessChecker checker(model_.get());
+            if (!checker.check(last_property_)) throw Prover::error("invalid witness");
+        }
+    } catch (Exception &e) {
+        last_property_ = -1;
+        throw Prover::error(e.what());
+    }
+    return witness_;
+}
+
+std::vector<const Term_ *> Environment::flat_witness()
+{
+    const Witness &w = witness();
+    std::vector<const Term_ *> out;
+    for (const Cube &c : w) {
+        for (const TheoryLit &l : c) out.push_back(lit_to_term(tm_, l));
+        out.push_back(nullptr);
+    }
+    out.push_back(nullptr);
+    return out;
+}
+
+int Environment::witness_loopback() const
+{
+    if (loopback_ < 0) throw Prover::error("invalid loopback");
+    return loopback_;
+}
+
+Stats Environment::stats() const
+{
+    if (!prover_) throw Prover::error("undefined prover status");
+    Stats s;
+    prover_->get_stats(s);
+    add_stat(s, "total_time", prove_time_);
+    add_stat(s, "mem_used_mb", 0ul);
+    return s;
+}
+
+// --- VMT ------------------------------------------------------------------------------------
+
+namespace {
+class ConstCollector : public TermVisitorCallback {
+public:
+    ConstCollector(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (preorder && tm_->is_constant(t->symbol)) out_->push_back(t);
+        return DESCEND;
+    }
+
+private:
+    TermManager *tm_;
+    std::vector<const Term_ *> *out_;
+};
+
+std::vector<const Term_ *> constants_of(TermManager *tm, const Term_ *t)
+{
+    std::vector<const Term_ *> out;
+    ConstCollector cb(tm, &out);
+    TermVisitor<ConstCollector> v(&cb);
+    v.visit(t, true);
+    return out;
+}
+
+std::string smtlib_name(const std::string &name)
+{
+    static const char *extra = "~!@$%^&*_-+=<>.?/";
+    bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
+    for (char c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr(extra, c)) plain = false;
+    }
+    return plain ? name : "|" + name + "|";
+}
+
+bool check_true_val(const std::string &key, const std::string &value, std::ostream *warn)
+{
+    if (value.empty() || value == "true") return true;
+    if (warn) *warn << "WARNING: ignoring :" << key << " annotation with value " << value << "\n";
+    return false;
+}
+
+int parse_index(const std::string &value)
+{
+    std::istringstream in(value);
+    int i;
+    if (!(in >> i)) throw Exception("bad index value: " + value);
+    return i;
+}
+} // namespace
+
+void Environment::to_vmt(std::ostream &out)
+{
+    try {
+        std::vector<const Term_ *> terms;
+        std::vector<std::pair<std::string, std::string>> ann;
+        hsh::HashSet<const Term_ *> cur;
+        terms.push_back(ts_->init);
+        ann.emplace_back("init", "");
+        terms.push_back(ts_->trans);
+        ann.emplace_back("trans", "");
+        for (const auto &sv : ts_->statevars) {
+            terms.push_back(sv.first);
+            ann.emplace_back("next", smtlib_name(sv.second->symbol->name));
+            cur.insert(sv.first);
+        }
+        for (size_t i = 0; i < ts_->properties.size(); ++i) {
+            const Property &p = ts_->properties[i];
+            terms.push_back(p.formula);
+            ann.emplace_back(p.kind == Property::LIVENESS ? "live-property" : "invar-property", std::to_string(i));
+        }
+        for (const Term_ *p : ts_->params) {
+            terms.push_back(p);
+            ann.emplace_back("param", "");
+        }
+        for (const Term_ *p : ts_->predicates) {
+            terms.push_back(p);
+            ann.emplace_back("predicate", "");
+        }
+        for (const Term_ *v : constants_of(tm_, ts_->init)) {
+            if (!cur.count(v)) throw Exception("init formula can't contain inputs");
+        }
+        for (size_t i = 0; i < ts_->properties.size(); ++i) {
+            for (const Term_ *v : constants_of(tm_, ts_->properties[i].formula)) {
+                if (!cur.count(v)) throw Exception("invar property " + std::to_string(i) + " can't contain inputs");
+            }
+        }
+        std::ostringstream text;
+        solver_->to_smt2_script(text, terms, ann);
+        out << text.str();
+        out.flush();
+    } catch (Prover::error &) {
+        throw;
+    } catch (Exception &e) {
+        throw Prover::error(e.what());
+    }
+}
+
+void Environment::from_vmt(std::istream &in)
+{
+    try {
+        options_.update_options(0);
+        Configuration config;
+        trux::Environment reader(&config, false);
+        std::vector<const Term_ *> terms;
+        std::vector<std::pair<std::string, std::string>> ann;
+        reader.from_smt2_script(in, terms, ann);
+        TermManager *rtm = reader.get_term_manager();
+        const Term_ *init = tm_->true_term, *trans = tm_->true_term;
+        std::vector<std::pair<const Term_ *, const Term_ *>> statevars;
+        std::vector<std::pair<int, const Term_ *>> props;  // (index, formula); kind in a parallel vector
+        std::vector<int> kinds;
+        std::vector<const Term_ *> params, preds;
+        std::ostream *warn = verbosity_ >= 2 ? &std::cerr : nullptr;
+        for (size_t i = 0; i < terms.size(); ++i) {
+            const Term_ *t = tm_->copy_term(rtm, terms[i]);
+            const std::string &key = ann[i].first, &value = ann[i].second;
+            if (key == "init") {
+                if (check_true_val(key, value, warn)) init = tm_->make_and(init, t);
+            } else if (key == "trans") {
+                if (check_true_val(key, value, warn)) trans = tm_->make_and(trans, t);
+            } else if (key == "next") {
+                std::string name = value;
+                if (name.size() >= 2 && name.front() == '|') name = name.substr(1, name.size() - 2);
+                const Symbol *s = rtm->signature->get_symbol(name.c_str());
+                if (!s) s = rtm->make_symbol(name, terms[i]->symbol->get_output_type());
+                statevars.emplace_back(t, tm_->copy_term(rtm, rtm->make_constant(s)));
+            } else if (key == "invar-property" || key == "live-property") {
+                props.emplace_back(parse_index(value), t);
+                kinds.push_back(key == "invar-property" ? INVARIANT : LIVENESS);
+            } else if (key == "param") {
+                if (check_true_val(key, value, warn)) params.push_back(t);
+            } else if (key == "predicate") {
+                if (check_true_val(key, value, warn)) preds.push_back(t);
+            } else if (warn) {
+                *warn << "WARNING: ignoring annotation :" << key << " with value " << value << "\n";
+            }
+        }
+        std::sort(statevars.begin(), statevars.end(), [](const auto &a, const auto &b) {
+            return a.first->id != b.first->id ? a.first->id < b.first->id : a.second->id < b.second->id;
+        });
+        std::vector<size_t> order(props.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            if (props[a].first != props[b].first) return props[a].first < props[b].first;
+            return props[a].second->id < props[b].second->id;
+        });
+        ts_.reset(new TransitionSystem(tm_));
+        for (const auto &sv : statevars) add_state_var(sv.first, sv.second);
+        set_init(init);
+        set_trans(trans);
+        for (size_t i : order) add_property(props[i].second, kinds[i]);
+        for (const Term_ *p : params) add_param(p);
+        for (const Term_ *p : preds) add_predicate(p);
+    } catch (Prover::error &) {
+        throw;
+    } catch (Exception &e) {
+        throw Prover::error(e.what());
+    }
+}
+
+} // namespace trux::ic3

@@ -1,0 +1,107 @@
+// The SMT IC3 library's environment: one verification task on one solver
+// context. It collects a transition system, holds the options, loads the
+// model when initialised for an operating mode, makes a fresh prover for
+// each proof and keeps the last verdict and its witness.
+//
+//   building --initialize(mode)--> initialised --prove(i)--> verdict
+//      ^ model, options              properties may still     witness(),
+//                                    be added                 stats()
+#pragma once
+
+#include "ic3smt/ic3types.h"
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
+#include "ic3smt/transitionsystem.h"
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace trux {
+class Environment;
+}
+
+namespace trux::ic3 {
+
+// Operating modes: 0 IC3, 4 bounded model checking, 6 k-induction (1, 2,
+// 3 and 5 are the abstraction, parameter and CTIGAR engines).
+enum class Mode { IC3 = 0, IA = 1, PARAM = 2, PARAM_ABS = 3, BMC = 4, CTIGAR = 5, KIND = 6 };
+
+// A new prover for the mode; "unknown operating mode" above 6.
+Prover *new_ic3_prover(ModelManager *model, OptionsManager *opts, int mode);
+
+class Environment {
+public:
+    enum PropKind { INVARIANT = 1, LIVENESS = 2 };
+
+    explicit Environment(trux::Environment *solver);
+    ~Environment();
+    Environment(const Environment &) = delete;
+    Environment &operator=(const Environment &) = delete;
+
+    TermManager *term_manager() const { return tm_; }
+
+    void set_verbosity(long level) { verbosity_ = level; }
+    // name is "section.option".
+    void set_option(const std::string &name, const std::string &value);
+    void parse_options(const std::string &text);
+    std::string options_help() const;
+
+    void add_state_var(const Term_ *cur, const Term_ *next);
+    void set_init(const Term_ *t);
+    void set_trans(const Term_ *t);
+    int add_property(const Term_ *t, int kind);
+    void add_param(const Term_ *p);
+    void add_predicate(const Term_ *p);
+
+    size_t num_state_vars() const;
+    void get_state_var(int idx, const Term_ **cur, const Term_ **next) const;
+    const Term_ *get_init() const { return ts_->init; }
+    const Term_ *get_trans() const { return ts_->trans; }
+    size_t num_properties() const { return ts_->properties.size(); }
+    const Term_ *get_property(int idx) const;
+    int get_property_kind(int idx) const;
+    const TransitionSystem &transition_system() const { return *ts_; }
+
+    void initialize(int mode);
+    bool is_initialized() const { return initialized_; }
+    ModelManager &model() { return *model_; }
+    OptionsManager &options() { return options_; }
+
+    // True when the property holds, false when violated; Prover::error
+    // with code -2 (bad index), -3 (not initialised), -4 (undecided).
+    bool prove(int prop_idx);
+    void set_search_bound_callback(const Prover::SearchBoundCallback *cb) { search_bound_cb_ = cb; }
+
+    // The witness of the last proof (invariant clauses or trace), checked
+    // by the witness checker when ic3core.debug_check_witness is set.
+    const Witness &witness();
+    // Flattened: each step's terms then a null, and one more null.
+    std::vector<const Term_ *> flat_witness();
+    int witness_loopback() const;
+    Stats stats() const;
+
+    // VMT files; failures as Prover::error with code -1.
+    void to_vmt(std::ostream &out);
+    void from_vmt(std::istream &in);
+
+private:
+    trux::Environment *solver_;
+    TermManager *tm_;
+    OptionsManager options_;
+    std::unique_ptr<TransitionSystem> ts_;
+    std::unique_ptr<ModelManager> model_;
+    std::unique_ptr<Prover> prover_;
+    const Prover::SearchBoundCallback *search_bound_cb_ = nullptr;
+    long verbosity_ = 0;
+    bool initialized_ = false;
+    int mode_ = -1;
+    int last_result_ = -1;  // 1 holds, 0 violated, -1 undefined
+    int last_property_ = -1;
+    Witness witness_;
+    int loopback_ = -1;
+    double prove_time_ = 0;
+};
+
+} // namespace trux::ic3

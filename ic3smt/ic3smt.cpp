@@ -1,0 +1,641 @@
+// IC3 modulo theories: frames of blocked cubes over theory atoms, proof
+// obligations served lowest level first, consecution by relative
+// induction, generalisation by unsat cores, interpolants and literal
+// dropping, clause propagation, and counterexamples replayed on an
+// unrolling of the model.
+#include "ic3smt/ic3smt.h"
+
+#include "ic3smt/ic3truxsolver.h"
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
+#include "ic3smt/unroller.h"
+#include "smt/api/environment.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/rusage.h"
+
+#include <algorithm>
+#include <deque>
+#include <queue>
+
+namespace trux::ic3 {
+
+// A cube stored in a frame; inactive once a cube of a higher or equal
+// level subsumes it (its clause stays asserted: it is implied).
+struct FrameCube {
+    Cube lits;
+    bool active = true;
+};
+
+// A cube to block at a level; next is the obligation it leads to (towards
+// the bad states), null for a bad cube.
+struct ProofObligation {
+    Cube cube;
+    int level;
+    const ProofObligation *next;
+    unsigned long stamp;
+};
+
+// Lowest level first; among equal levels the newest.
+struct ObligationOrder {
+    bool operator()(const ProofObligation *a, const ProofObligation *b) const
+    {
+        if (a->level != b->level) return a->level > b->level;
+        return a->stamp < b->stamp;
+    }
+};
+using ProofObligationQueue = std::priority_queue<ProofObligation *, std::vector<ProofObligation *>, ObligationOrder>;
+
+namespace {
+class AtomExtractor : public TermVisitorCallback {
+public:
+    AtomExtractor(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (!preorder) return DESCEND;
+        const Symbol *s = t->symbol;
+        if (s->get_output_type() != tm_->bool_type) return DESCEND;
+        if (s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol || s == tm_->or_symbol ||
+            s == tm_->not_symbol || s == tm_->iff_symbol) {
+            return DESCEND;
+        }
+        if (tm_->is_quantifier(s)) return DESCEND;
+        out_->push_back(t);
+        return DESCEND;
+    }
+
+private:
+    TermManager *tm_;
+    std::vector<const Term_ *> *out_;
+};
+
+void sort_cube(Cube &c)
+{
+    std::sort(c.begin(), c.end(), tlit_lt);
+    c.erase(std::unique(c.begin(), c.end()), c.end());
+}
+
+bool subsumes(const Cube &small, const Cube &big)
+{
+    return std::includes(big.begin(), big.end(), small.begin(), small.end(), tlit_lt);
+}
+} // namespace
+
+struct IC3Smt::Impl {
+    ModelManager *model;
+    OptionsManager *opts;
+    TermManager *tm;
+    const SearchBoundCallback *const *bound_cb;
+    int prop_idx = -1;
+    const Term_ *prop = nullptr;
+    std::unique_ptr<IC3TruxSolver> solver;
+    const Term_ *init_label = nullptr, *trans_label = nullptr, *bad_label = nullptr;
+    std::vector<const Term_ *> frame_labels;  // [0] is the initial label
+    std::vector<std::vector<FrameCube>> frames;
+    std::vector<const Term_ *> state_atoms, prop_atoms;
+    std::deque<ProofObligation> obligations;
+    unsigned long stamp = 0;
+    std::vector<Cube> cex_cubes;
+    Witness inv;
+    bool have_inv = false;
+    // Interpolating generaliser: the transition relation in its own group.
+    std::unique_ptr<Configuration> itp_config;
+    std::unique_ptr<Environment> itp_env;
+    int itp_trans_group = -1;
+    std::vector<TheoryLit> assumptions;
+    // Statistics.
+    unsigned long num_obligations = 0, num_blocked = 0, num_ctis = 0, num_itp_gen = 0, num_itp_tries = 0,
+                  num_dropped = 0, num_propagated = 0;
+    double time_solve = 0, time_gen = 0, time_itp = 0, time_total = 0;
+
+    Impl(ModelManager *m, OptionsManager *o) : model(m), opts(o), tm(m->term_manager()) {}
+
+    int top() const { return static_cast<int>(frames.size()) - 1; }
+
+    void frame_assumptions(int k)
+    {
+        if (k == 0) {
+            assumptions.push_back(TheoryLit(init_label, false));
+        } else {
+            for (int j = k; j <= top(); ++j) assumptions.push_back(TheoryLit(frame_labels[j], false));
+        }
+    }
+
+    lbool solve()
+    {
+        double t0 = get_cpu_time_sec();
+        lbool r = solver->solve(assumptions);
+        time_solve += get_cpu_time_sec() - t0;
+        if (r == l_Undef) throw Prover::error("IC3: the SMT solver answered unknown", -4);
+        return r;
+    }
+
+    const Term_ *cube_term(const Cube &c, bool negate, bool prime)
+    {
+        const Term_ *f = tm->true_term;
+        for (const TheoryLit &l : c) {
+            const Term_ *a = prime ? model->next(l.atom()) : l.atom();
+            f = tm->make_and(f, l.negated() ? tm->make_not(a) : a);
+        }
+        return negate ? tm->make_not(f) : f;
+    }
+
+    void add_cube_assumptions(const Cube &c, bool prime, std::vector<TheoryLit> *primed)
+    {
+        for (const TheoryLit &l : c) {
+            TheoryLit a = l;
+            if (prime) a = term_to_lit(tm, model->next(lit_to_term(tm, l)));
+            if (primed) primed->push_back(a);
+            if (a.atom() == tm->true_term) a = TheoryLit(tm->false_term, !a.negated());
+            assumptions.push_back(a);
+        }
+    }
+
+    void new_frame()
+    {
+        frames.emplace_back();
+        frame_labels.push_back(solver->new_var());
+    }
+
+    void setup()
+    {
+        solver.reset(new IC3TruxSolver(tm));
+        init_label = solver->new_var();
+        trans_label = solver->new_var();
+        bad_label = solver->new_var();
+        solver->add_labelled(init_label, model->init());
+        solver->add_labelled(trans_label, model->trans());
+        solver->add_labelled(bad_label, tm->make_not(prop));
+        frame_labels.assign(1, init_label);
+        frames.assign(1, {});
+        std::vector<const Term_ *> atoms;
+        {
+            AtomExtractor cb(tm, &atoms);
+            TermVisitor<AtomExtractor> v(&cb);
+            v.visit(model->init(), false);
+            v.visit(model->trans(), false);
+            v.visit(prop, false);
+        }
+        std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+        for (const Term_ *a : atoms) {
+            if (model->is_state_predicate(a, false)) state_atoms.push_back(a);
+        }
+        {
+            AtomExtractor cb(tm, &prop_atoms);
+            TermVisitor<AtomExtractor> v(&cb);
+            v.visit(prop, true);
+        }
+        if (opts->ic3smt.cubegen_use_itp && !model->is_boolean_model()) {
+            itp_config.reset(new Configuration());
+            itp_config->interpolation = true;
+            itp_env.reset(new Environment(itp_config.get(), tm, false));
+            itp_trans_group = itp_env->new_interpolation_group();
+            itp_env->set_interpolation_group(itp_trans_group);
+            itp_env->assert_formula(model->trans());
+        }
+    }
+
+    // The cube of the last model over the state atoms; when an atom of the
+    // property has no value, the point of the state variables as well, so
+    // that every state of the cube violates the property.
+    Cube bad_cube()
+    {
+        Cube c;
+        bool complete = true;
+        for (const Term_ *a : state_atoms) {
+            lbool v = solver->model_value(a);
+            if (v == l_Undef) {
+                if (std::find(prop_atoms.begin(), prop_atoms.end(), a) != prop_atoms.end()) complete = false;
+                continue;
+            }
+            c.push_back(TheoryLit(a, v == l_False));
+        }
+        if (!complete) {
+            Cube p = point_cube();
+            c.insert(c.end(), p.begin(), p.end());
+        }
+        sort_cube(c);
+        return c;
+    }
+
+    // The point of the state variables in the last model: Boolean variables
+    // as literals, numbers as two bounds, other sorts as equalities.
+    Cube point_cube()
+    {
+        Cube c;
+        for (const Term_ *v : model->statevars()) {
+            const Term_ *val = solver->value(v);
+            if (!val) continue;
+            const Type *ty = v->symbol->get_output_type();
+            if (ty == tm->bool_type) {
+                if (val == tm->true_term) c.push_back(TheoryLit(v, false));
+                else if (val == tm->false_term) c.push_back(TheoryLit(v, true));
+            } else if (ty == tm->int_type || ty == tm->real_type) {
+                c.push_back(term_to_lit(tm, tm->make_leq(v, val)));
+                c.push_back(term_to_lit(tm, tm->make_leq(val, v)));
+            } else {
+                c.push_back(term_to_lit(tm, tm->make_equal(v, val)));
+            }
+        }
+        for (auto it = c.begin(); it != c.end();) {
+            // A bound that the term manager decided is no constraint.
+            if (it->atom() == tm->true_term || it->atom() == tm->false_term) it = c.erase(it);
+            else ++it;
+        }
+        sort_cube(c);
+        return c;
+    }
+
+    bool intersects_init(const Cube &c)
+    {
+        assumptions.clear();
+        assumptions.push_back(TheoryLit(init_label, false));
+        add_cube_assumptions(c, false, nullptr);
+        return solve() == l_True;
+    }
+
+    // F_k and not c (with relative induction) and T and c' unsatisfiable?
+    // On unsat, core receives the literals of c whose primed version the
+    // refutation used.
+    bool consecution(const Cube &c, int k, Cube *core)
+    {
+        assumptions.clear();
+        frame_assumptions(k);
+        assumptions.push_back(TheoryLit(trans_label, false));
+        const Term_ *act = nullptr;
+        if (opts->ic3core.use_relind) {
+            act = solver->new_var();
+            solver->add_labelled(act, cube_term(c, true, false));
+            assumptions.push_back(TheoryLit(act, false));
+        }
+        std::vector<TheoryLit> primed;
+        add_cube_assumptions(c, true, &primed);
+        lbool r = solve();
+        if (r == l_False && core) {
+            core->clear();
+            for (size_t i = 0; i < c.size(); ++i) {
+                if (solver->in_core(primed[i]) || primed[i].atom() == tm->false_term ||
+                    primed[i].atom() == tm->true_term) {
+                    core->push_back(c[i]);
+                }
+            }
+        }
+        if (act) solver->kill(act);
+        return r == l_False;
+    }
+
+    // Adds back literals of c until g misses the initial states (c does).
+    void fix_init(Cube &g, const Cube &c)
+    {
+        while (intersects_init(g)) {
+            bool added = false;
+            for (const TheoryLit &l : c) {
+                if (std::binary_search(g.begin(), g.end(), l, tlit_lt)) continue;
+                lbool v = solver->model_value(l.atom());
+                if (v != l_Undef && (v == l_False) != l.negated()) {
+                    g.push_back(l);
+                    sort_cube(g);
+                    added = true;
+                    break;
+                }
+            }
+            if (!added) {
+                g = c;
+                return;
+            }
+        }
+    }
+
+    // A conjunction of literals from an interpolant, read over current-state
+    // variables; false when it is not a conjunction of atoms.
+    bool term2cube(const Term_ *t, Cube &out)
+    {
+        out.clear();
+        std::vector<const Term_ *> stack{t};
+        while (!stack.empty()) {
+            const Term_ *f = stack.back();
+            stack.pop_back();
+            if (f->symbol == tm->and_symbol) {
+                for (uint64_t i = f->arity(); i-- > 0;) stack.push_back(f->children[i]);
+                continue;
+            }
+            if (f == tm->true_term) continue;
+            TheoryLit l = term_to_lit(tm, f);
+            const Symbol *s = l.atom()->symbol;
+            if (s->get_output_type() != tm->bool_type || s == tm->true_symbol || s == tm->false_symbol ||
+                s == tm->and_symbol || s == tm->or_symbol || s == tm->iff_symbol) {
+                return false;
+            }
+            const Term_ *a = model->cur(l.atom());
+            if (!model->is_state_predicate(a, false)) return false;
+            out.push_back(term_to_lit(tm, l.negated() ? tm->make_not(a) : a));
+        }
+        sort_cube(out);
+        return true;
+    }
+
+    // Interpolant of c' against F_k and T: a weaker cube still blocked.
+    bool itp_generalize(const Cube &c, int k, Cube &out)
+    {
+        if (!itp_env || c.empty()) return false;
+        ++num_itp_tries;
+        double t0 = get_cpu_time_sec();
+        bool ok = false;
+        itp_env->push_backtrack_point();
+        try {
+            int fg = itp_env->new_interpolation_group();
+            itp_env->set_interpolation_group(fg);
+            if (k == 0) {
+                itp_env->assert_formula(model->init());
+            } else {
+                for (int j = k; j <= top(); ++j) {
+                    for (const FrameCube &fc : frames[j]) {
+                        if (fc.active) itp_env->assert_formula(cube_term(fc.lits, true, false));
+                    }
+                }
+            }
+            int ga = itp_env->new_interpolation_group();
+            itp_env->set_interpolation_group(ga);
+            itp_env->assert_formula(cube_term(c, false, true));
+            if (itp_env->check() == 0) {
+                const Term_ *itp = itp_env->get_interpolant({ga});
+                if (itp) ok = term2cube(itp, out);
+            }
+        } catch (Exception &) {
+            ok = false;
+        }
+        itp_env->pop_backtrack_point();
+        itp_env->set_interpolation_group(itp_trans_group);
+        time_itp += get_cpu_time_sec() - t0;
+        return ok;
+    }
+
+    // Generalises a cube c, known to be blocked relative to F_k, into one
+    // still blocked and disjoint from the initial states.
+    Cube generalize(const Cube &c, const Cube &core, int k)
+    {
+        double t0 = get_cpu_time_sec();
+        Cube g = core;
+        sort_cube(g);
+        fix_init(g, c);
+        Cube ig;
+        if (itp_generalize(g, k, ig) && !intersects_init(ig)) {
+            ++num_itp_gen;
+            g = ig;
+        }
+        int fails = 0, iters = 0;
+        int maxfail = opts->ic3core.indgen_down_maxfail, maxiter = opts->ic3core.indgen_maxiter;
+        for (size_t i = 0; i < g.size() && g.size() > 1;) {
+            if (maxfail > 0 && fails >= maxfail) break;
+            if (maxiter > 0 && iters >= maxiter) break;
+            ++iters;
+            Cube cand = g;
+            cand.erase(cand.begin() + i);
+            Cube ccore;
+            if (!intersects_init(cand) && consecution(cand, k, &ccore)) {
+                Cube h = ccore;
+                sort_cube(h);
+                fix_init(h, cand);
+                g = h;
+                ++num_dropped;
+                fails = 0;
+                i = 0;
+            } else {
+                ++fails;
+                ++i;
+            }
+        }
+        time_gen += get_cpu_time_sec() - t0;
+        return g;
+    }
+
+    void add_blocked(const Cube &g, int level)
+    {
+        for (int j = 1; j <= level; ++j) {
+            for (FrameCube &fc : frames[j]) {
+                if (fc.active && subsumes(g, fc.lits)) fc.active = false;
+            }
+        }
+        frames[level].push_back({g, true});
+        solver->add_labelled(frame_labels[level], cube_term(g, true, false));
+    }
+
+    bool is_blocked(const Cube &c, int k)
+    {
+        for (int j = k; j <= top(); ++j) {
+            for (const FrameCube &fc : frames[j]) {
+                if (fc.active && subsumes(fc.lits, c)) return true;
+            }
+        }
+        if (!opts->ic3smt.cube_semsub) return false;
+        assumptions.clear();
+        frame_assumptions(k);
+        add_cube_assumptions(c, false, nullptr);
+        return solve() == l_False;
+    }
+
+    ProofObligation *make_obligation(const Cube &c, int level, const ProofObligation *next)
+    {
+        obligations.push_back({c, level, next, stamp++});
+        ++num_obligations;
+        return &obligations.back();
+    }
+
+    // Blocks the bad cube at the top frame; false with a counterexample.
+    bool block(const Cube &bad)
+    {
+        ProofObligationQueue queue;
+        queue.push(make_obligation(bad, top(), nullptr));
+        while (!queue.empty()) {
+            ProofObligation *po = queue.top();
+            if (po->level == 0) {
+                for (const ProofObligation *p = po; p; p = p->next) cex_cubes.push_back(p->cube);
+                return false;
+            }
+            if (is_blocked(po->cube, po->level)) {
+                queue.pop();
+                if (po->level < top() && !opts->ic3core.short_cex) {
+                    queue.push(make_obligation(po->cube, po->level + 1, po->next));
+                }
+                continue;
+            }
+            Cube core;
+            if (consecution(po->cube, po->level - 1, &core)) {
+                queue.pop();
+                Cube g = generalize(po->cube, core, po->level - 1);
+                int level = po->level;
+                Cube gcore;
+                while (level < top() && consecution(g, level, &gcore)) ++level;
+                add_blocked(g, level);
+                ++num_blocked;
+                if (level < top() && !opts->ic3core.short_cex) {
+                    queue.push(make_obligation(po->cube, level + 1, po->next));
+                }
+            } else {
+                ++num_ctis;
+                Cube p = point_cube();
+                int level = po->level - 1;
+                if (level > 0 && intersects_init(p)) level = 0;
+                queue.push(make_obligation(p, level, po));
+            }
+        }
+        return true;
+    }
+
+    // Pushes clauses forward; true when two frames became equal.
+    bool propagate()
+    {
+        for (int i = 1; i < top(); ++i) {
+            std::vector<Cube> todo;
+            for (const FrameCube &fc : frames[i]) {
+                if (fc.active) todo.push_back(fc.lits);
+            }
+            for (const Cube &c : todo) {
+                Cube core;
+                if (consecution(c, i, &core)) {
+                    add_blocked(c, i + 1);
+                    ++num_propagated;
+                }
+            }
+            bool empty = true;
+            for (const FrameCube &fc : frames[i]) empty &= !fc.active;
+            if (empty) {
+                inv.clear();
+                for (int j = i + 1; j <= top(); ++j) {
+                    for (const FrameCube &fc : frames[j]) {
+                        if (!fc.active) continue;
+                        Cube clause;
+                        for (const TheoryLit &l : fc.lits) clause.push_back(~l);
+                        inv.push_back(clause);
+                    }
+                }
+                have_inv = true;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    lbool run()
+    {
+        setup();
+        // Initial states that violate the property.
+        assumptions.clear();
+        assumptions.push_back(TheoryLit(init_label, false));
+        assumptions.push_back(TheoryLit(bad_label, false));
+        if (solve() == l_True) {
+            cex_cubes.push_back(bad_cube());
+            return l_False;
+        }
+        new_frame();
+        for (;;) {
+            for (;;) {
+                assumptions.clear();
+                frame_assumptions(top());
+                assumptions.push_back(TheoryLit(bad_label, false));
+                if (solve() == l_False) break;
+                if (!block(bad_cube())) return l_False;
+            }
+            new_frame();
+            if (propagate()) return l_True;
+            int max_frames = opts->ic3core.max_frames;
+            if (max_frames > 0 && top() > max_frames) return l_Undef;
+            if (*bound_cb && !(**bound_cb)(top())) return l_Undef;
+        }
+    }
+
+    // Replays the obligation chain on an unrolling and reads the values of
+    // the state and input variables at each step; -2 when it fails.
+    int counterexample(Witness &trace)
+    {
+        trace.clear();
+        if (cex_cubes.empty()) return -2;
+        Configuration config;
+        config.model_generation = true;
+        Environment env(&config, tm, false);
+        Unroller u(model);
+        int n = static_cast<int>(cex_cubes.size());
+        env.assert_formula(u.at_time(model->init(), 0));
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) env.assert_formula(u.at_time(model->trans(), i - 1));
+            env.assert_formula(u.at_time(cube_term(cex_cubes[i], false, false), i));
+        }
+        env.assert_formula(u.at_time(tm->make_not(prop), n - 1));
+        if (env.check() != 1) return -2;
+        for (int i = 0; i < n; ++i) {
+            Cube step;
+            auto add = [&](const Term_ *v) {
+                const Term_ *val = env.get_model_value(u.at_time(v, i));
+                if (!val) return;
+                const Term_ *eq = v->symbol->get_output_type() == tm->bool_type ? tm->make_iff(v, val)
+                                                                                  : tm->make_equal(v, val);
+                step.push_back(term_to_lit(tm, eq));
+            };
+            for (const Term_ *v : model->statevars()) add(v);
+            if (i + 1 < n) {
+                for (const Term_ *v : model->inputs()) add(v);
+            }
+            trace.push_back(step);
+        }
+        return -1;
+    }
+};
+
+IC3Smt::IC3Smt(ModelManager *model, OptionsManager *opts) : impl_(new Impl(model, opts))
+{
+    impl_->bound_cb = &search_bound_cb_;
+}
+
+IC3Smt::~IC3Smt() = default;
+
+lbool IC3Smt::prove(int prop_idx)
+{
+    Impl &s = *impl_;
+    if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= s.model->properties().size()) {
+        throw Prover::error("invalid property index", -2);
+    }
+    const Property &p = s.model->properties()[prop_idx];
+    if (p.kind != Property::INVARIANT) throw Prover::error("IC3: liveness properties are not supported");
+    s.prop_idx = prop_idx;
+    s.prop = p.formula;
+    double t0 = get_cpu_time_sec();
+    lbool r;
+    try {
+        r = s.run();
+    } catch (...) {
+        s.time_total += get_cpu_time_sec() - t0;
+        throw;
+    }
+    s.time_total += get_cpu_time_sec() - t0;
+    return r;
+}
+
+int IC3Smt::counterexample(Witness &trace) { return impl_->counterexample(trace); }
+
+bool IC3Smt::invariant(Witness &clauses)
+{
+    if (!impl_->have_inv) return false;
+    clauses = impl_->inv;
+    return true;
+}
+
+void IC3Smt::get_stats(Stats &out) const
+{
+    const Impl &s = *impl_;
+    add_stat(out, "num_frames", static_cast<unsigned long>(s.frames.size()));
+    add_stat(out, "num_proof_obligations", s.num_obligations);
+    add_stat(out, "num_blocked_cubes", s.num_blocked);
+    add_stat(out, "num_ctis", s.num_ctis);
+    add_stat(out, "num_dropped_literals", s.num_dropped);
+    add_stat(out, "num_propagated", s.num_propagated);
+    add_stat(out, "num_smt_generalizations", s.num_itp_gen);
+    add_stat(out, "num_smt_generalization_tries", s.num_itp_tries);
+    add_stat(out, "num_solve_calls", s.solver ? s.solver->num_solve_calls() : 0ul);
+    add_stat(out, "solve_time", s.time_solve);
+    add_stat(out, "generalize_time", s.time_gen);
+    add_stat(out, "smt_generalization_time", s.time_itp);
+    add_stat(out, "ic3_time", s.time_total);
+}
+
+} // namespace trux::ic3

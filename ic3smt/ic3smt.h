@@ -1,0 +1,38 @@
+// IC3 (property-directed reachability) modulo theories over the model's
+// atoms. Frames hold cubes blocked at each level (F_i is the conjunction of
+// the clauses of levels i and above; F_0 is the initial formula). Bad
+// cubes are the model's state atoms evaluated in a solver model (every
+// state of such a cube violates the property); predecessors are points of
+// the state variables (each numeric equality split into two bounds), so
+// every proof obligation can reach the bad states and a counterexample is
+// always real. Blocked cubes are generalised by unsat cores, by dropping
+// literals, and by interpolation.
+#pragma once
+
+#include "ic3smt/ic3types.h"
+
+#include <memory>
+#include <vector>
+
+namespace trux::ic3 {
+
+class ModelManager;
+class OptionsManager;
+
+class IC3Smt : public Prover {
+public:
+    IC3Smt(ModelManager *model, OptionsManager *opts);
+    ~IC3Smt() override;
+
+    lbool prove(int prop_idx) override;
+    int counterexample(Witness &trace) override;
+    bool invariant(Witness &clauses) override;
+    void get_stats(Stats &out) const override;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace trux::ic3

@@ -1,0 +1,86 @@
+// Incremental trux solver with activation labels for the IC3 engines.
+#include "ic3smt/ic3truxsolver.h"
+
+#include "smt/api/environment.h"
+#include "smt/terms/signature.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+
+namespace trux::ic3 {
+
+IC3TruxSolver::IC3TruxSolver(TermManager *tm, int reset_frequency)
+    : tm_(tm), config_(new Configuration()), reset_frequency_(reset_frequency)
+{
+    config_->model_generation = true;
+    env_.reset(new Environment(config_.get(), tm_, false));
+}
+
+IC3TruxSolver::~IC3TruxSolver() = default;
+
+const Term_ *IC3TruxSolver::new_var()
+{
+    std::string name = tm_->get_unused_symbol_name(".ic3.lbl" + std::to_string(label_counter_++));
+    return tm_->make_constant(tm_->make_symbol(name, tm_->bool_type));
+}
+
+void IC3TruxSolver::add(const Term_ *f)
+{
+    formulas_.emplace_back(nullptr, f);
+    env_->assert_formula(f);
+}
+
+void IC3TruxSolver::add_labelled(const Term_ *label, const Term_ *f)
+{
+    formulas_.emplace_back(label, f);
+    env_->assert_formula(tm_->make_or(tm_->make_not(label), f));
+}
+
+void IC3TruxSolver::kill(const Term_ *label)
+{
+    dead_.insert(label);
+    env_->assert_formula(tm_->make_not(label));
+    if (reset_frequency_ > 0 && ++dead_since_reset_ >= reset_frequency_) rebuild();
+}
+
+void IC3TruxSolver::rebuild()
+{
+    ++num_resets_;
+    dead_since_reset_ = 0;
+    env_.reset(new Environment(config_.get(), tm_, false));
+    std::vector<std::pair<const Term_ *, const Term_ *>> kept;
+    for (const auto &f : formulas_) {
+        if (f.first && dead_.count(f.first)) continue;
+        kept.push_back(f);
+        env_->assert_formula(f.first ? tm_->make_or(tm_->make_not(f.first), f.second) : f.second);
+    }
+    formulas_.swap(kept);
+    dead_.clear();
+}
+
+lbool IC3TruxSolver::solve(const std::vector<TheoryLit> &assumptions)
+{
+    ++num_solves_;
+    core_.clear();
+    std::vector<Environment::Literal> lits;
+    lits.reserve(assumptions.size());
+    for (const TheoryLit &a : assumptions) lits.push_back({a.atom(), a.negated()});
+    int r = env_->check_with_assumptions(lits);
+    if (r == 1) return l_True;
+    if (r != 0) return l_Undef;
+    std::vector<Environment::Literal> out;
+    env_->get_unsat_assumptions(out);
+    for (const auto &l : out) core_.insert(TheoryLit(l.term, l.negated));
+    return l_False;
+}
+
+lbool IC3TruxSolver::model_value(const Term_ *t)
+{
+    const Term_ *v = env_->get_model_value(t);
+    if (v == tm_->true_term) return l_True;
+    if (v == tm_->false_term) return l_False;
+    return l_Undef;
+}
+
+const Term_ *IC3TruxSolver::value(const Term_ *t) { return env_->get_model_value(t); }
+
+} // namespace trux::ic3

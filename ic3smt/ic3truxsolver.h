@@ -1,0 +1,65 @@
+// The incremental SMT solver behind the IC3 engines: one trux environment
+// with model generation, formulas switched on and off by activation labels
+// (fresh Boolean constants assumed positive), checks under assumptions with
+// unsat cores, and model values. A label killed for good (its complement
+// asserted) counts towards a rebuild: after reset_frequency dead labels the
+// environment is made again from the formulas of the live labels only.
+//
+//   add / add_labelled -> solve(assumptions) -> sat: model_value
+//                                             -> unsat: core
+#pragma once
+
+#include "ic3smt/ic3types.h"
+#include "smt/utils/hashtable.h"
+
+#include <memory>
+#include <vector>
+
+namespace trux {
+class Environment;
+class Configuration;
+} // namespace trux
+
+namespace trux::ic3 {
+
+class IC3TruxSolver {
+public:
+    IC3TruxSolver(TermManager *tm, int reset_frequency = 1000);
+    ~IC3TruxSolver();
+
+    // A fresh Boolean label.
+    const Term_ *new_var();
+    // Asserts f for good; or as "label implies f".
+    void add(const Term_ *f);
+    void add_labelled(const Term_ *label, const Term_ *f);
+    // Switches a label off for good.
+    void kill(const Term_ *label);
+
+    // l_True sat, l_False unsat, l_Undef unknown.
+    lbool solve(const std::vector<TheoryLit> &assumptions);
+    // After unsat: the assumptions the refutation rests on.
+    const hsh::HashSet<TheoryLit> &core() const { return core_; }
+    bool in_core(const TheoryLit &a) const { return core_.count(a) != 0; }
+    // After sat: the Boolean value of a formula (l_Undef when unknown), the
+    // value term of any term (null when none).
+    lbool model_value(const Term_ *t);
+    const Term_ *value(const Term_ *t);
+
+    unsigned long num_solve_calls() const { return num_solves_; }
+    unsigned long num_resets() const { return num_resets_; }
+
+private:
+    void rebuild();
+
+    TermManager *tm_;
+    std::unique_ptr<Configuration> config_;
+    std::unique_ptr<Environment> env_;
+    int reset_frequency_;
+    std::vector<std::pair<const Term_ *, const Term_ *>> formulas_;  // (label or null, formula)
+    hsh::HashSet<const Term_ *> dead_;
+    int dead_since_reset_ = 0;
+    hsh::HashSet<TheoryLit> core_;
+    unsigned long num_solves_ = 0, num_resets_ = 0, label_counter_ = 0;
+};
+
+} // namespace trux::ic3

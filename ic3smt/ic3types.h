@@ -1,0 +1,78 @@
+// Shared types of the SMT IC3 library: cubes and witnesses as vectors of
+// theory literals, the abstract prover with its error class and callbacks,
+// and the statistics helper. A cube is a conjunction of literals, a clause
+// a disjunction; a witness is a vector of them (invariant clauses for a
+// property that holds, the states of a trace for a violated one).
+#pragma once
+
+#include "smt/dpll/allsathook.h"
+#include "smt/dpll/dpllclause.h"
+#include "smt/utils/exception.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace trux {
+struct Term_;
+class TermManager;
+} // namespace trux
+
+namespace trux::ic3 {
+
+using Cube = std::vector<TheoryLit>;
+using Witness = std::vector<Cube>;
+using Stats = std::vector<std::pair<std::string, std::string>>;
+
+
+// a before b: smaller atom id first, the positive literal before the
+// negative one of the same atom.
+bool tlit_lt(const TheoryLit &a, const TheoryLit &b);
+// The literal of a term: outer negations stripped and counted.
+TheoryLit term_to_lit(TermManager *tm, const Term_ *t);
+// The term of a literal: the atom, or its negation.
+const Term_ *lit_to_term(TermManager *tm, const TheoryLit &l);
+
+void add_stat(Stats &stats, const std::string &name, unsigned long value);
+void add_stat(Stats &stats, const std::string &name, double value);
+
+class ModelManager;
+class OptionsManager;
+
+// The prover interface the engines implement. prove answers l_True (the
+// property holds), l_False (violated) or l_Undef (undecided).
+class Prover {
+public:
+    // A failure with a result code: -1 generic, -2 invalid property index,
+    // -3 not initialised, -4 undecided, -5 refinement failure.
+    class error : public Exception {
+    public:
+        error(const std::string &msg, int code = -1) : Exception(msg, true), code_(code) {}
+        int code() const { return code_; }
+
+    private:
+        int code_;
+    };
+
+    class SearchBoundCallback {
+    public:
+        virtual ~SearchBoundCallback() {}
+        // Called after a search bound ends without a verdict; false stops.
+        virtual bool operator()(int bound) const = 0;
+    };
+
+    virtual ~Prover() {}
+    virtual lbool prove(int prop_idx) = 0;
+    // A trace of states; returns the loop-back step (-1 none, -2 no trace).
+    virtual int counterexample(Witness &trace) = 0;
+    // The inductive invariant as clauses; false when there is none.
+    virtual bool invariant(Witness &clauses) = 0;
+    virtual void get_stats(Stats &out) const = 0;
+    void set_search_bound_callback(const SearchBoundCallback *cb) { search_bound_cb_ = cb; }
+
+protected:
+    const SearchBoundCallback *search_bound_cb_ = nullptr;
+};
+
+} // namespace trux::ic3

@@ -1,0 +1,59 @@
+// Options of the SMT IC3 library: one typed table (ic3options.def) from
+// which records, parsing, defaults and help are generated. set_option
+// checks name and value at once; the records change only at update_options.
+#pragma once
+
+#include <iosfwd>
+#include <map>
+#include <string>
+
+namespace trux::ic3 {
+
+struct IC3CoreOptions {
+    std::string solver = "parvend";
+    bool use_relind = true;
+    bool short_cex = false;
+    int max_frames = 0;
+    int indgen_down_maxfail = 3;
+    int indgen_maxiter = 0;
+    bool debug_check_witness = false;
+};
+
+struct IC3SmtOptions {
+    bool cube_semsub = true;
+    bool cubegen_use_itp = true;
+    bool preimage_use_qelim = true;
+};
+
+struct BmcOptions {
+    int max_k = -1;
+};
+
+struct KInductionOptions {
+    int max_k = -1;
+};
+
+class OptionsManager {
+public:
+    OptionsManager();
+
+    // Raises trux::Exception: "unknown options section S", "unknown option
+    // S.O", "invalid value for S.O: V".
+    void set_option(const std::string &section, const std::string &option, const std::string &value);
+    // Lines "section.option = value" (or [section] headers then
+    // "option = value"); "#" starts a comment. False on a bad line.
+    bool load(std::istream &in);
+    // Copies the set values into the records.
+    void update_options(unsigned features);
+    std::ostream &print_help(std::ostream &out) const;
+
+    IC3CoreOptions ic3core;
+    IC3SmtOptions ic3smt;
+    BmcOptions bmc;
+    KInductionOptions kind;
+
+private:
+    std::map<std::string, std::string> values_;  // "section.option" -> value text
+};
+
+} // namespace trux::ic3

@@ -1,0 +1,31 @@
+// Witness checker: checks with a fresh solver context that a witness
+// justifies its verdict. For a proved property the witness is an invariant
+// in clause form: it must contain the initial states, be closed under the
+// transition relation and imply the property. Otherwise it is a trace of
+// cubes: initial state, transitions between consecutive cubes and a last
+// state that violates the property must be satisfiable together.
+#pragma once
+
+#include "ic3smt/ic3types.h"
+
+namespace trux::ic3 {
+
+class ModelManager;
+
+class WitnessChecker {
+public:
+    explicit WitnessChecker(ModelManager *model) : model_(model) {}
+
+    // Checks the witness stored for the property (status 1: invariant).
+    bool check(int prop_idx);
+    bool check_safe(int prop_idx, const Witness &clauses);
+    bool check_unsafe(int prop_idx, const Witness &trace);
+
+private:
+    ModelManager *model_;
+};
+
+// The invariant formula of a witness in clause form (true for no clauses).
+const Term_ *witness_clauses_formula(TermManager *tm, const Witness &clauses);
+
+} // namespace trux::ic3

@@ -1,0 +1,158 @@
+// Test-only driver of the SMT IC3 library: reads a VMT file, checks one
+// invariant property and prints "safe", "unsafe", "unknown" or
+// "error: MESSAGE". Options:
+//   -p N             property index (default 0)
+//   -m MODE          operating mode (default 0, IC3)
+//   -o SEC.OPT=VAL   library option (repeatable)
+//   -w               print the witness: the invariant clauses ("clause"
+//                    lines) or the counterexample ("step" lines of x = v)
+//   -c               check the witness with the library's witness checker
+//   -s               print statistics
+//   -d DIR           write the invariant's proof obligations as SMT-LIB 2
+//                    scripts DIR/init.smt2, DIR/cons.smt2, DIR/prop.smt2
+//                    (each unsatisfiable when the invariant is right)
+// Exit status 0 unless the command line is wrong (2) or the file cannot be
+// read (1).
+#include "ic3smt/environment.h"
+#include "ic3smt/truxic3.h"
+#include "ic3smt/unroller.h"
+#include "ic3smt/witnesschecker.h"
+#include "smt/api/environment.h"
+#include "smt/api/parvendinternal.h"
+#include "smt/terms/termmanager.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace trux;
+
+namespace {
+void write_script(ic3::Environment &env, trux::Environment &solver, const std::string &path, const Term_ *f)
+{
+    (void)env;
+    std::ofstream out(path);
+    solver.to_smt2_script(out, f, "", false);
+    out << "(check-sat)\n";
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int prop = 0, mode = 0;
+    bool print_witness = false, check = false, stats = false;
+    std::string dump_dir;
+    std::vector<std::pair<std::string, std::string>> opts;
+    const char *file = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "-p" && i + 1 < argc) prop = std::atoi(argv[++i]);
+        else if (a == "-m" && i + 1 < argc) mode = std::atoi(argv[++i]);
+        else if (a == "-w") print_witness = true;
+        else if (a == "-c") check = true;
+        else if (a == "-s") stats = true;
+        else if (a == "-d" && i + 1 < argc) dump_dir = argv[++i];
+        else if (a == "-o" && i + 1 < argc) {
+            std::string kv = argv[++i];
+            size_t eq = kv.find('=');
+            if (eq == std::string::npos) {
+                std::cerr << "ic3smt_run: bad option " << kv << " (want section.option=value)\n";
+                return 2;
+            }
+            opts.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+        } else if (!file && a[0] != '-') file = argv[i];
+        else {
+            file = nullptr;
+            break;
+        }
+    }
+    if (!file) {
+        std::cerr << "usage: ic3smt_run [-p N] [-m MODE] [-o SEC.OPT=VAL]... [-w] [-c] [-s] [-d DIR] FILE.vmt\n";
+        return 2;
+    }
+    FILE *f = std::fopen(file, "r");
+    if (!f) {
+        std::cerr << "ic3smt_run: cannot read " << file << "\n";
+        return 1;
+    }
+    trux_config cfg = trux_create_config();
+    trux_env senv = trux_create_env(cfg);
+    trux_ic3 h = trux_create_ic3(senv);
+    int rc = trux_ic3_from_vmtlib_file(h, f);
+    std::fclose(f);
+    auto fail = [&]() {
+        std::cout << "error: " << trux_ic3_last_error_message(h) << std::endl;
+        trux_destroy_ic3(h);
+        trux_destroy_env(senv);
+        trux_destroy_config(cfg);
+        return 0;
+    };
+    if (rc != 0) return fail();
+    for (const auto &o : opts) {
+        if (trux_ic3_setopt(h, o.first.c_str(), o.second.c_str()) != 0) return fail();
+    }
+    if (trux_ic3_init(h, mode) != 0) return fail();
+    int r = trux_ic3_prove(h, prop);
+    if (r == -4) {
+        std::cout << "unknown" << std::endl;
+    } else if (r < 0) {
+        return fail();
+    } else {
+        std::cout << (r == 0 ? "safe" : "unsafe") << std::endl;
+        ic3::Environment &env = *ic3::env_of(h);
+        TermManager *tm = env.term_manager();
+        const ic3::Witness *w = nullptr;
+        try {
+            w = &env.witness();
+        } catch (Exception &e) {
+            std::cout << "error: " << e.what() << std::endl;
+        }
+        if (w && check) {
+            ic3::WitnessChecker checker(&env.model());
+            std::cout << "witness check: " << (checker.check(prop) ? "ok" : "FAILED") << std::endl;
+        }
+        trux::Environment *solver = api::env_of(senv);
+        if (w && print_witness) {
+            if (r == 0) {
+                for (const ic3::Cube &c : *w) {
+                    const Term_ *cl = tm->false_term;
+                    for (const TheoryLit &l : c) cl = tm->make_or(cl, ic3::lit_to_term(tm, l));
+                    std::cout << "clause " << solver->to_smt2_string(cl) << "\n";
+                }
+            } else {
+                for (size_t i = 0; i < w->size(); ++i) {
+                    std::cout << "step " << i;
+                    for (const TheoryLit &l : (*w)[i]) std::cout << " " << solver->to_smt2_string(ic3::lit_to_term(tm, l));
+                    std::cout << "\n";
+                }
+            }
+        }
+        if (w && r == 0 && !dump_dir.empty()) {
+            ic3::ModelManager &m = env.model();
+            const Term_ *inv = ic3::witness_clauses_formula(tm, *w);
+            const Term_ *p = m.properties().at(prop).formula;
+            write_script(env, *solver, dump_dir + "/init.smt2", tm->make_and(m.init(), tm->make_not(inv)));
+            write_script(env, *solver, dump_dir + "/cons.smt2",
+                         tm->make_and(tm->make_and(inv, m.trans()), tm->make_not(m.next(inv))));
+            write_script(env, *solver, dump_dir + "/prop.smt2", tm->make_and(inv, tm->make_not(p)));
+        }
+        if (stats) {
+            char **s = trux_ic3_stats(h);
+            for (char **p = s; p && *p; p += 2) {
+                std::cout << "stat " << p[0] << " " << p[1] << "\n";
+                trux_free(p[0]);
+                trux_free(p[1]);
+            }
+            trux_free(s);
+        }
+    }
+    std::cout.flush();
+    trux_destroy_ic3(h);
+    trux_destroy_env(senv);
+    trux_destroy_config(cfg);
+    return 0;
+}

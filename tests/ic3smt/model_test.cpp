@@ -1,0 +1,283 @@
+// Transition systems, the model manager, the unroller, the witness checker
+// and VMT reading and writing.
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/transitionsystem.h"
+#include "ic3smt/unroller.h"
+#include "ic3smt/witnesschecker.h"
+#include "tests/ic3smt/ic3smt_fixture.h"
+
+#include <algorithm>
+
+namespace trux::ic3::testing {
+namespace {
+
+class TransitionSystemTest : public Ic3Fixture {};
+
+TEST_F(TransitionSystemTest, VisibleSetsFollowEveryFormula)
+{
+    TransitionSystem ts(tm);
+    EXPECT_EQ(ts.init, tm->true_term);
+    EXPECT_EQ(ts.trans, tm->true_term);
+    EXPECT_TRUE(ts.visible_vars.empty());
+    const Term_ *x = ivar("x"), *xn = ivar("x.next");
+    ts.add_state_var(x, xn);
+    ts.add_state_var(x, xn);
+    EXPECT_EQ(ts.statevars.size(), 2u);
+    EXPECT_EQ(ts.visible_vars.size(), 2u);
+    // f(z) makes z, the application and f visible.
+    const Symbol *f = tm->make_symbol("f", tm->get_function_type({tm->int_type}, tm->int_type));
+    const Term_ *z = ivar("z");
+    const Term_ *fz = tm->make_uninterpreted_function(f, {z});
+    ts.add_property(tm->make_leq(fz, x), 0);
+    EXPECT_TRUE(ts.visible_vars.count(z));
+    EXPECT_TRUE(ts.visible_vars.count(fz));
+    EXPECT_TRUE(ts.visible_ufs.count(f));
+    ts.remove_properties();
+    EXPECT_TRUE(ts.visible_vars.count(z));
+    // A diverging variable is not visible; its predicate set is a set.
+    const Term_ *d = ivar("d");
+    ts.add_diverging_var_predicate(d, tm->make_leq(d, x));
+    ts.add_diverging_var_predicate(d, tm->make_leq(d, x));
+    EXPECT_EQ(ts.diverging_var_predicates[d].size(), 1u);
+    EXPECT_FALSE(ts.visible_vars.count(d));
+    ts.set_kzeno_time_var(nullptr);
+    EXPECT_EQ(ts.kzeno_time_var, nullptr);
+    // A copy is independent.
+    TransitionSystem copy(ts);
+    copy.add_predicate(tm->make_leq(x, z));
+    EXPECT_TRUE(ts.predicates.empty());
+    EXPECT_EQ(copy.predicates.size(), 1u);
+}
+
+class UnrollerTest : public Ic3Fixture {};
+
+TEST_F(UnrollerTest, StepCopiesAndBack)
+{
+    const Term_ *x = ivar("x"), *xn = ivar("x.next"), *i = ivar("i");
+    TransitionSystem ts(tm);
+    ts.add_state_var(x, xn);
+    ts.set_trans(parse("(= x.next (+ x i))"));
+    ModelManager m(tm);
+    m.init(ts);
+    ASSERT_EQ(m.inputs().size(), 1u);
+    Unroller u(&m), u2(&m);
+    const Term_ *t0 = u.at_time(m.trans(), 0);
+    const Term_ *t4 = u.at_time(m.trans(), 4);
+    EXPECT_EQ(t0, parse("(= |.at{1}.x| (+ |.at{0}.x| |.at{0}.i|))"));
+    EXPECT_EQ(t4, parse("(= |.at{5}.x| (+ |.at{4}.x| |.at{4}.i|))"));
+    EXPECT_EQ(u.at_time(m.trans(), 0), t0);
+    EXPECT_EQ(u2.get_timed_var(x, 3), u.get_timed_var(x, 3));
+    EXPECT_EQ(u.untime(u.at_time(xn, 1)), x);
+    EXPECT_EQ(u.untime(t4), parse("(= x (+ x i))"));
+    EXPECT_EQ(u.untime(m.trans()), m.trans());
+    const Term_ *num = tm->make_number(7);
+    EXPECT_EQ(u.at_time(num, 2), num);
+    EXPECT_EQ(u.at_time(i, 2), ivar(".at{2}.i"));
+    // A model variable with a copy's name.
+    TransitionSystem ts2(tm);
+    ts2.add_state_var(ivar(".at{0}.y"), ivar("y2"));
+    ts2.add_state_var(ivar("y"), ivar("y.next"));
+    ModelManager m2(tm);
+    m2.init(ts2);
+    Unroller u3(&m2);
+    EXPECT_THROW(u3.at_time(ivar("y"), 0), Exception);
+}
+
+class ModelManagerTest : public Ic3Fixture {};
+
+TEST_F(ModelManagerTest, RefusesBadModels)
+{
+    struct Case {
+        const char *init, *prop, *error;
+    } cases[] = {
+        {"(= x i)", "true", "init formula can't contain next-state vars or inputs"},
+        {"true", "(<= x.next 3)", "property formula can't contain next-state vars or inputs"},
+        {"(= x 0)", "(<= x 3)", nullptr},
+    };
+    ivar("x"), ivar("x.next"), ivar("i");
+    for (const Case &c : cases) {
+        TransitionSystem ts(tm);
+        ts.add_state_var(ivar("x"), ivar("x.next"));
+        ts.set_init(parse(c.init));
+        ts.set_trans(parse("(= x.next (+ x i))"));
+        ts.add_property(parse(c.prop), 0);
+        ModelManager m(tm);
+        if (c.error) {
+            try {
+                m.init(ts);
+                ADD_FAILURE() << "no error for " << c.init;
+            } catch (Exception &e) {
+                EXPECT_STREQ(e.what(), c.error);
+            }
+        } else {
+            m.init(ts);
+            EXPECT_EQ(m.features() & (FEAT_ARITH | FEAT_INT), FEAT_ARITH | FEAT_INT);
+            EXPECT_FALSE(m.is_boolean_model());
+            EXPECT_EQ(m.next(parse("(<= x 3)")), parse("(<= x.next 3)"));
+            EXPECT_EQ(m.cur(parse("(<= x.next 3)")), parse("(<= x 3)"));
+            EXPECT_TRUE(m.is_state_predicate(parse("(<= x 3)")));
+            EXPECT_FALSE(m.is_state_predicate(parse("(<= x i)")));
+            EXPECT_TRUE(m.is_state_predicate(parse("(<= x i)"), true));
+            EXPECT_TRUE(m.is_input_predicate(parse("(<= x i)")));
+        }
+    }
+}
+
+class WitnessCheckerTest : public Ic3Fixture {
+protected:
+    // x counts up from 0 by 1 while below 5.
+    void SetUp() override
+    {
+        ts.reset(new TransitionSystem(tm));
+        ivar("x"), ivar("x.next"), ivar("i");
+        ts->add_state_var(ivar("x"), ivar("x.next"));
+        ts->set_init(parse("(= x 0)"));
+        ts->set_trans(parse("(= x.next (ite (< x 5) (+ x 1) x))"));
+        ts->add_property(parse("(<= x 5)"), 0);
+        ts->add_property(parse("(<= x 3)"), 0);
+        ts->add_property(parse("(<= x 1000)"), 0);
+        m.reset(new ModelManager(tm));
+        m->init(*ts);
+    }
+    Cube cube(std::initializer_list<const char *> lits)
+    {
+        Cube c;
+        for (const char *l : lits) c.push_back(term_to_lit(tm, parse(l)));
+        return c;
+    }
+    std::unique_ptr<TransitionSystem> ts;
+    std::unique_ptr<ModelManager> m;
+};
+
+TEST_F(WitnessCheckerTest, Invariants)
+{
+    WitnessChecker wc(m.get());
+    Witness good = {cube({"(<= x 5)"}), cube({"(<= 0 x)"})};
+    EXPECT_TRUE(wc.check_safe(0, good));
+    // Not inductive; not implying the property; empty clause; no clause.
+    EXPECT_FALSE(wc.check_safe(0, {cube({"(<= x 4)"})}));
+    EXPECT_FALSE(wc.check_safe(1, good));
+    EXPECT_FALSE(wc.check_safe(0, {Cube()}));
+    EXPECT_FALSE(wc.check_safe(0, {}));
+    // true is inductive; it proves only a valid property... x <= 1000 is not valid.
+    EXPECT_FALSE(wc.check_safe(2, {}));
+    // Not initial.
+    EXPECT_FALSE(wc.check_safe(0, {cube({"(<= 1 x)"}), cube({"(<= x 5)"})}));
+}
+
+TEST_F(WitnessCheckerTest, Traces)
+{
+    WitnessChecker wc(m.get());
+    Witness t;
+    for (int i = 0; i <= 4; ++i) t.push_back(cube({("(= x " + std::to_string(i) + ")").c_str()}));
+    EXPECT_TRUE(wc.check_unsafe(1, t));
+    EXPECT_FALSE(wc.check_unsafe(0, t));  // the last state satisfies the property
+    Witness gap = t;
+    gap[2] = cube({"(= x 3)"});
+    EXPECT_FALSE(wc.check_unsafe(1, gap));
+    // Empty cubes: any path of that length.
+    EXPECT_TRUE(wc.check_unsafe(1, Witness(5)));
+    EXPECT_FALSE(wc.check_unsafe(1, Witness(4)));
+    EXPECT_FALSE(wc.check_unsafe(1, {}));
+    // Through the property record.
+    m->set_witness(1, 0, t, -1);
+    EXPECT_TRUE(wc.check(1));
+    m->set_witness(0, 1, {cube({"(<= x 5)"}), cube({"(<= 0 x)"})}, -1);
+    EXPECT_TRUE(wc.check(0));
+}
+
+class VmtTest : public Ic3Fixture {};
+
+const char *kCounter = R"(
+(declare-fun x () Int)
+(declare-fun |x next| () Int)
+(declare-fun b () Bool)
+(declare-fun b.next () Bool)
+(define-fun .x () Int (! x :next |x next|))
+(define-fun .b () Bool (! b :next b.next))
+(define-fun .i1 () Bool (! (= x 0) :init true))
+(define-fun .i2 () Bool (! (not b) :init))
+(define-fun .i3 () Bool (! (= x 7) :init false))
+(define-fun .t () Bool (! (and (= |x next| (+ x 1)) (= b.next (not b))) :trans true))
+(define-fun .p1 () Bool (! (<= 0 x) :invar-property 2))
+(define-fun .p2 () Bool (! (or b (<= x 100)) :invar-property 0))
+(define-fun .p3 () Bool (! (<= x 3) :invar-property 3x))
+(define-fun .pr () Bool (! (<= x 2) :predicate true))
+)";
+
+TEST_F(VmtTest, ReadsAnnotations)
+{
+    load(kCounter);
+    const TransitionSystem &ts = env->transition_system();
+    ASSERT_EQ(ts.statevars.size(), 2u);
+    EXPECT_EQ(ts.init, parse("(and (= x 0) (not b))"));
+    ASSERT_EQ(env->num_properties(), 3u);
+    EXPECT_EQ(env->get_property(0), parse("(or b (<= x 100))"));
+    EXPECT_EQ(env->get_property(1), parse("(<= 0 x)"));
+    EXPECT_EQ(env->get_property(2), parse("(<= x 3)"));
+    EXPECT_EQ(ts.predicates.size(), 1u);
+    // The bar-quoted next-state name pairs with the declared variable.
+    bool found = false;
+    for (const auto &sv : ts.statevars) found |= sv.first == ivar("x") && sv.second == ivar("x next");
+    EXPECT_TRUE(found);
+}
+
+TEST_F(VmtTest, RoundTrip)
+{
+    load(kCounter);
+    std::ostringstream out;
+    env->to_vmt(out);
+    const TransitionSystem before = env->transition_system();
+    load(out.str());
+    const TransitionSystem &after = env->transition_system();
+    EXPECT_EQ(after.statevars, before.statevars);
+    EXPECT_EQ(after.init, before.init);
+    EXPECT_EQ(after.trans, before.trans);
+    ASSERT_EQ(after.properties.size(), before.properties.size());
+    for (size_t i = 0; i < after.properties.size(); ++i) {
+        EXPECT_EQ(after.properties[i].formula, before.properties[i].formula);
+    }
+    EXPECT_EQ(after.predicates, before.predicates);
+}
+
+TEST_F(VmtTest, Errors)
+{
+    struct Case {
+        const char *text, *error;
+    } cases[] = {
+        {"(declare-fun x () Int)\n(define-fun .p () Bool (! (<= x 1) :invar-property abc))", "bad index value: abc"},
+        {"(declare-fun x () Int)\n(define-fun .p () Bool (! (<= x 1) :invar-property 0)", nullptr},
+        {"(declare-fun x () Int)\n(define-fun .p () Bool (! (<= y 1) :invar-property 0))", nullptr},
+        {"(declare-fun x () Int)\n(define-fun .x () Int (! x :next x))", "Invalid state var arguments"},
+        {"(declare-fun x () Int)\n(define-fun .x () Int (! (+ x 1) :next y))", "Invalid state var arguments"},
+    };
+    for (const Case &c : cases) {
+        try {
+            load(c.text);
+            ADD_FAILURE() << "no error for " << c.text;
+        } catch (Prover::error &e) {
+            EXPECT_EQ(e.code(), -1);
+            if (c.error) {
+                EXPECT_STREQ(e.what(), c.error);
+            }
+        }
+    }
+    // Writing refuses inputs in the initial formula and in properties.
+    load("(declare-fun x () Int)\n(declare-fun i () Int)\n(define-fun .x () Int (! x :next x.n))\n"
+         "(define-fun .i () Bool (! (= x i) :init true))");
+    std::ostringstream out;
+    try {
+        env->to_vmt(out);
+        ADD_FAILURE();
+    } catch (Prover::error &e) {
+        EXPECT_STREQ(e.what(), "init formula can't contain inputs");
+    }
+    EXPECT_TRUE(out.str().empty());
+    // No annotations: an empty system.
+    load("(declare-fun x () Int)\n(assert (<= x 1))");
+    EXPECT_EQ(env->get_init(), tm->true_term);
+    EXPECT_EQ(env->num_properties(), 0u);
+}
+
+} // namespace
+} // namespace trux::ic3::testing
