@@ -42,7 +42,7 @@ public:
 
     TermManager *term_manager() const { return tm_; }
 
-    void set_verbosity(long level) { verbosity_ = level; }
+    void set_verbosity(long level) { verbosity_ = options_.verbosity = level; }
     // name is "section.option".
     void set_option(const std::string &name, const std::string &value);
     void parse_options(const std::string &text);

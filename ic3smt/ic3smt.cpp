@@ -8,6 +8,7 @@
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "ic3smt/smtpreimage.h"
 #include "ic3smt/unroller.h"
 #include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iostream>
 #include <queue>
 
 namespace trux::ic3 {
@@ -103,6 +105,7 @@ struct IC3Smt::Impl {
     std::unique_ptr<Environment> itp_env;
     int itp_trans_group = -1;
     std::vector<TheoryLit> assumptions;
+    std::unique_ptr<SmtPreimage> preimage;
     // Statistics.
     unsigned long num_obligations = 0, num_blocked = 0, num_ctis = 0, num_itp_gen = 0, num_itp_tries = 0,
                   num_dropped = 0, num_propagated = 0;
@@ -186,6 +189,7 @@ struct IC3Smt::Impl {
             TermVisitor<AtomExtractor> v(&cb);
             v.visit(prop, true);
         }
+        if (opts->ic3smt.preimage_use_qelim && !model->is_boolean_model()) preimage.reset(new SmtPreimage(model));
         if (opts->ic3smt.cubegen_use_itp && !model->is_boolean_model()) {
             itp_config.reset(new Configuration());
             itp_config->interpolation = true;
@@ -245,6 +249,13 @@ struct IC3Smt::Impl {
         }
         sort_cube(c);
         return c;
+    }
+
+    std::string cube_str(const Cube &c)
+    {
+        std::string s;
+        for (const TheoryLit &l : c) s += " " + tm->to_shallow_str_literal(lit_to_term(tm, l));
+        return s;
     }
 
     bool intersects_init(const Cube &c)
@@ -449,6 +460,9 @@ struct IC3Smt::Impl {
         queue.push(make_obligation(bad, top(), nullptr));
         while (!queue.empty()) {
             ProofObligation *po = queue.top();
+            if (opts->verbosity >= 5) {
+                std::cerr << "[block:1] level " << po->level << " cube " << cube_str(po->cube) << "\n";
+            }
             if (po->level == 0) {
                 for (const ProofObligation *p = po; p; p = p->next) cex_cubes.push_back(p->cube);
                 return false;
@@ -474,7 +488,9 @@ struct IC3Smt::Impl {
                 }
             } else {
                 ++num_ctis;
-                Cube p = point_cube();
+                Cube p;
+                if (!preimage || !(*preimage)(*solver, po->cube, p)) p = point_cube();
+                sort_cube(p);
                 int level = po->level - 1;
                 if (level > 0 && intersects_init(p)) level = 0;
                 queue.push(make_obligation(p, level, po));
@@ -538,6 +554,10 @@ struct IC3Smt::Impl {
                 if (!block(bad_cube())) return l_False;
             }
             new_frame();
+            if (opts->verbosity >= 3) {
+                std::cerr << "IC3: frames " << top() << ", obligations " << num_obligations << ", solver calls "
+                          << solver->num_solve_calls() << "\n";
+            }
             if (propagate()) return l_True;
             int max_frames = opts->ic3core.max_frames;
             if (max_frames > 0 && top() > max_frames) return l_Undef;
@@ -574,7 +594,9 @@ struct IC3Smt::Impl {
             };
             for (const Term_ *v : model->statevars()) add(v);
             if (i + 1 < n) {
-                for (const Term_ *v : model->inputs()) add(v);
+                for (const Term_ *v : model->inputs()) {
+                    if (!model->is_internal(v)) add(v);
+                }
             }
             trace.push_back(step);
         }
@@ -631,6 +653,8 @@ void IC3Smt::get_stats(Stats &out) const
     add_stat(out, "num_propagated", s.num_propagated);
     add_stat(out, "num_smt_generalizations", s.num_itp_gen);
     add_stat(out, "num_smt_generalization_tries", s.num_itp_tries);
+    add_stat(out, "num_smt_preimages", s.preimage ? s.preimage->num_computed : 0ul);
+    add_stat(out, "num_smt_preimage_failures", s.preimage ? s.preimage->num_failed : 0ul);
     add_stat(out, "num_solve_calls", s.solver ? s.solver->num_solve_calls() : 0ul);
     add_stat(out, "solve_time", s.time_solve);
     add_stat(out, "generalize_time", s.time_gen);

@@ -6,6 +6,9 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 
+#include <cstdlib>
+#include <fstream>
+
 namespace trux::ic3 {
 
 IC3TruxSolver::IC3TruxSolver(TermManager *tm, int reset_frequency)
@@ -64,6 +67,17 @@ lbool IC3TruxSolver::solve(const std::vector<TheoryLit> &assumptions)
     std::vector<Environment::Literal> lits;
     lits.reserve(assumptions.size());
     for (const TheoryLit &a : assumptions) lits.push_back({a.atom(), a.negated()});
+    if (const char *dump = std::getenv("TRUX_IC3_DUMP_QUERY")) {
+        // Debugging aid: the query about to be solved, as one script.
+        std::vector<const Term_ *> all;
+        env_->get_asserted_formulas(all);
+        const Term_ *f = tm_->true_term;
+        for (const Term_ *t : all) f = tm_->make_and(f, t);
+        for (const TheoryLit &a : assumptions) f = tm_->make_and(f, lit_to_term(tm_, a));
+        std::ofstream out(dump);
+        env_->to_smt2_script(out, f, "", true);
+        out << "(check-sat)\n";
+    }
     int r = env_->check_with_assumptions(lits);
     if (r == 1) return l_True;
     if (r != 0) return l_Undef;

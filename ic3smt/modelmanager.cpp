@@ -107,6 +107,7 @@ void ModelManager::init(const TransitionSystem &ts)
     // The substitution memos start from the variable maps.
     next_cache_ = cur2next_;
     cur_cache_ = next2cur_;
+    remove_ites();
     std::vector<const Term_ *> vars;
     collect_vars(trans_, vars);
     std::sort(vars.begin(), vars.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
@@ -138,6 +139,49 @@ void ModelManager::init(const TransitionSystem &ts)
     for (const Term_ *v : inputs_) boolean_model_ &= v->symbol->get_output_type() == tm_->bool_type;
     if (boolean_model_) features_ = FEAT_BOOL;
     if (features_ == 0) features_ = FEAT_BOOL;
+}
+
+namespace {
+class IteCollector : public TermVisitorCallback {
+public:
+    IteCollector(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (!preorder && tm_->is_term_ite(t->symbol)) out_->push_back(t);
+        return DESCEND;
+    }
+
+private:
+    TermManager *tm_;
+    std::vector<const Term_ *> *out_;
+};
+} // namespace
+
+void ModelManager::remove_ites()
+{
+    std::vector<const Term_ *> ites;
+    {
+        IteCollector cb(tm_, &ites);
+        TermVisitor<IteCollector> v(&cb, &marks_);
+        v.visit(trans_, true);
+    }
+    if (ites.empty()) return;
+    // Post-order: the children of an if-then-else are replaced before it.
+    hsh::HashMap<const Term_ *, const Term_ *> map;
+    const Term_ *constraints = tm_->true_term;
+    for (const Term_ *t : ites) {
+        hsh::HashMap<const Term_ *, const Term_ *> m = map;
+        const Term_ *c = tm_->substitute(t->children[0], m, marks_, false);
+        const Term_ *a = tm_->substitute(t->children[1], m, marks_, false);
+        const Term_ *b = tm_->substitute(t->children[2], m, marks_, false);
+        std::string name = tm_->get_unused_symbol_name(".ite" + std::to_string(map.size()));
+        const Term_ *v = tm_->make_constant(tm_->make_symbol(name, t->symbol->get_output_type()));
+        constraints = tm_->make_and(constraints, tm_->make_or(tm_->make_not(c), tm_->make_equal(v, a)));
+        constraints = tm_->make_and(constraints, tm_->make_or(c, tm_->make_equal(v, b)));
+        map[t] = v;
+        internal_.insert(v);
+    }
+    trans_ = tm_->make_and(tm_->substitute(trans_, map, marks_, false), constraints);
 }
 
 bool ModelManager::has_var(const std::string &name) const

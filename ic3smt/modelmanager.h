@@ -56,6 +56,8 @@ public:
     bool is_nextstatevar(const Term_ *t) const { return next2cur_.count(t) != 0; }
     bool has_var(const Term_ *t) const { return is_statevar(t) || is_inputvar(t) || is_nextstatevar(t); }
     bool has_var(const std::string &name) const;
+    // A variable the model manager made (not the caller's).
+    bool is_internal(const Term_ *v) const { return internal_.count(v) != 0; }
     const Term_ *next_var(const Term_ *v) const;
     const Term_ *cur_var(const Term_ *v) const;
     // The term with every current-state variable replaced by its next-state
@@ -80,6 +82,9 @@ private:
     // Collects the uninterpreted constants of t.
     void collect_vars(const Term_ *t, std::vector<const Term_ *> &out);
     void record_features(const Term_ *t);
+    // Replaces each term-level if-then-else of the transition relation by a
+    // fresh input constrained to its value.
+    void remove_ites();
 
     TermManager *tm_;
     const Term_ *init_ = nullptr;
@@ -93,6 +98,7 @@ private:
     bool boolean_model_ = true;
     unsigned features_ = FEAT_BOOL;
     std::vector<bool> marks_;
+    hsh::HashSet<const Term_ *> internal_;
 };
 
 } // namespace trux::ic3

@@ -51,6 +51,8 @@ public:
     IC3SmtOptions ic3smt;
     BmcOptions bmc;
     KInductionOptions kind;
+    // Verbosity of the engines' progress messages (standard error).
+    long verbosity = 0;
 
 private:
     std::map<std::string, std::string> values_;  // "section.option" -> value text

@@ -8,6 +8,7 @@
 //                    lines) or the counterexample ("step" lines of x = v)
 //   -c               check the witness with the library's witness checker
 //   -s               print statistics
+//   -v N             verbosity of the engine's progress messages
 //   -d DIR           write the invariant's proof obligations as SMT-LIB 2
 //                    scripts DIR/init.smt2, DIR/cons.smt2, DIR/prop.smt2
 //                    (each unsatisfiable when the invariant is right)
@@ -43,7 +44,7 @@ void write_script(ic3::Environment &env, trux::Environment &solver, const std::s
 
 int main(int argc, char **argv)
 {
-    int prop = 0, mode = 0;
+    int prop = 0, mode = 0, verbosity = 0;
     bool print_witness = false, check = false, stats = false;
     std::string dump_dir;
     std::vector<std::pair<std::string, std::string>> opts;
@@ -55,6 +56,7 @@ int main(int argc, char **argv)
         else if (a == "-w") print_witness = true;
         else if (a == "-c") check = true;
         else if (a == "-s") stats = true;
+        else if (a == "-v" && i + 1 < argc) verbosity = std::atoi(argv[++i]);
         else if (a == "-d" && i + 1 < argc) dump_dir = argv[++i];
         else if (a == "-o" && i + 1 < argc) {
             std::string kv = argv[++i];
@@ -95,6 +97,7 @@ int main(int argc, char **argv)
     for (const auto &o : opts) {
         if (trux_ic3_setopt(h, o.first.c_str(), o.second.c_str()) != 0) return fail();
     }
+    trux_ic3_set_verbosity(h, verbosity);
     if (trux_ic3_init(h, mode) != 0) return fail();
     int r = trux_ic3_prove(h, prop);
     if (r == -4) {

@@ -1,0 +1,369 @@
+#!/usr/bin/env python3
+"""Random small infinite-state systems checked by the SMT IC3 library.
+
+    random_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-k] [-o SEC.OPT=VAL]...
+
+Each seed gives one system over 2-4 integer or real variables: initial
+values (small ranges for integers), a transition relation made of guarded
+linear updates chosen nondeterministically, sometimes driven by an input
+that is 0 or 1, and a linear property. The answer is known from an explicit
+breadth-first search with exact rationals when it finds a violation or
+exhausts the reachable states. Every verdict of the library is checked on
+its own, independently of the search:
+  safe   - the invariant's three obligations (init => inv, inv & trans =>
+           inv', inv => prop), printed as SMT-LIB by the driver, are each
+           unsatisfiable for z3, and the library's witness checker agrees;
+  unsafe - the counterexample is replayed exactly on the system: initial
+           state, every transition with its input, and the bad last state.
+A disagreement (a safe verdict on a system with a violation, an unsafe one
+without a valid trace, a failed certificate, an error) makes the exit
+status 1. Undecided runs (time-outs) are counted. -k keeps the files of
+disagreeing seeds in the working directory. Exit status 77 without z3.
+"""
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from collections import deque
+from fractions import Fraction
+
+OPS = ['<=', '<', '>=', '>', '=']
+
+
+def rnd_linexpr(r, names, maxterms, coefs):
+    k = r.randint(1, min(maxterms, len(names)))
+    return {v: r.choice(coefs) for v in r.sample(names, k)}
+
+
+def gen_system(seed):
+    r = random.Random(seed)
+    n = r.randint(2, 4)
+    sort = r.choice(['Int', 'Int', 'Real'])
+    names = ['x%d' % i for i in range(n)]
+    init = {}
+    for v in names:
+        lo = r.randint(-2, 3)
+        hi = lo + (r.randint(0, 2) if sort == 'Int' and r.random() < 0.5 else 0)
+        init[v] = (lo, hi)
+    has_input = r.random() < 0.4
+    coefs = [1, 1, 1, -1, 2] if sort == 'Int' else [1, 1, -1, 2, Fraction(1, 2)]
+    cmds = []
+    for _ in range(r.randint(1, 3)):
+        guard = []
+        for _ in range(r.randint(0, 2)):
+            guard.append((rnd_linexpr(r, names, 2, [1, 1, -1]), r.choice(OPS[:4]), r.randint(-3, 8)))
+        upd = {}
+        for v in names:
+            c = r.random()
+            if c < 0.3:
+                upd[v] = ({v: 1}, 0, 0)
+            elif c < 0.75:
+                upd[v] = ({v: 1}, r.choice([1, 1, 2, -1]), 1 if has_input and r.random() < 0.5 else 0)
+            else:
+                upd[v] = (rnd_linexpr(r, names, 2, coefs), r.randint(-2, 3), 1 if has_input and r.random() < 0.3 else 0)
+        cmds.append((guard, upd))
+    atoms = []
+    for _ in range(r.randint(1, 2)):
+        atoms.append((rnd_linexpr(r, names, 2, [1, 1, -1]), r.choice(OPS), r.randint(-1, 12)))
+    conn = r.choice(['or', 'and'])
+    return dict(seed=seed, sort=sort, names=names, init=init, input=has_input, cmds=cmds, prop=(conn, atoms))
+
+
+# --- exact evaluation ---------------------------------------------------------------------------
+
+def ev_lin(e, s):
+    return sum(Fraction(c) * s[v] for v, c in e.items())
+
+
+def ev_atom(a, s):
+    e, op, k = a
+    x = ev_lin(e, s)
+    return {'<=': x <= k, '<': x < k, '>=': x >= k, '>': x > k, '=': x == k}[op]
+
+
+def ev_prop(sysd, s):
+    conn, atoms = sysd['prop']
+    vals = [ev_atom(a, s) for a in atoms]
+    return any(vals) if conn == 'or' else all(vals)
+
+
+def is_init(sysd, s):
+    for v, (lo, hi) in sysd['init'].items():
+        if not (lo <= s[v] <= hi):
+            return False
+        if sysd['sort'] == 'Int' and s[v].denominator != 1:
+            return False
+    return True
+
+
+def successors(sysd, s, inp):
+    out = []
+    for guard, upd in sysd['cmds']:
+        if all(ev_atom(g, s) for g in guard):
+            t = {}
+            for v, (e, c, ic) in upd.items():
+                t[v] = ev_lin(e, s) + c + ic * inp
+            out.append(t)
+    return out
+
+
+def step_ok(sysd, s, inp, t):
+    if sysd['input'] and inp not in (0, 1):
+        return False
+    return any(all(u[v] == t[v] for v in sysd['names']) for u in successors(sysd, s, inp))
+
+
+def bfs(sysd, max_depth=25, max_states=3000):
+    """('unsafe', depth) | ('safe', None) when exhausted | ('unknown', None)."""
+    names = sysd['names']
+    ranges = [range(lo, hi + 1) for (lo, hi) in (sysd['init'][v] for v in names)]
+    starts = [{}]
+    for v, rg in zip(names, ranges):
+        starts = [dict(d, **{v: Fraction(x)}) for d in starts for x in rg]
+    key = lambda s: tuple(s[v] for v in names)
+    seen = set()
+    q = deque()
+    for s in starts:
+        if key(s) not in seen:
+            seen.add(key(s))
+            q.append((s, 0))
+    while q:
+        s, d = q.popleft()
+        if not ev_prop(sysd, s):
+            return ('unsafe', d)
+        if d >= max_depth or len(seen) > max_states:
+            return ('unknown', None)
+        for inp in ([0, 1] if sysd['input'] else [0]):
+            for t in successors(sysd, s, inp):
+                if key(t) not in seen:
+                    seen.add(key(t))
+                    q.append((t, d + 1))
+    return ('safe', None)
+
+
+# --- VMT ----------------------------------------------------------------------------------------
+
+def num(sysd, x):
+    x = Fraction(x)
+    real = sysd['sort'] == 'Real'
+    def nat(n):
+        return ('%d.0' % n) if real else str(n)
+    body = nat(abs(x.numerator)) if x.denominator == 1 else '(/ %s %s)' % (nat(abs(x.numerator)), nat(x.denominator))
+    return body if x >= 0 else '(- %s)' % body
+
+
+def lin(sysd, e, c=0, extra=None):
+    terms = []
+    for v, k in sorted(e.items()):
+        terms.append(v if k == 1 else '(* %s %s)' % (num(sysd, k), v))
+    if extra:
+        terms.append(extra)
+    if c != 0 or not terms:
+        terms.append(num(sysd, c))
+    return terms[0] if len(terms) == 1 else '(+ %s)' % ' '.join(terms)
+
+
+def atom(sysd, a):
+    e, op, k = a
+    return '(%s %s %s)' % (op, lin(sysd, e), num(sysd, k))
+
+
+def to_vmt(sysd):
+    srt = sysd['sort']
+    out = []
+    for v in sysd['names']:
+        out.append('(declare-fun %s () %s)' % (v, srt))
+        out.append('(declare-fun %s.next () %s)' % (v, srt))
+    if sysd['input']:
+        out.append('(declare-fun inp () %s)' % srt)
+    for v in sysd['names']:
+        out.append('(define-fun .sv.%s () %s (! %s :next %s.next))' % (v, srt, v, v))
+    ini = []
+    for v, (lo, hi) in sysd['init'].items():
+        ini.append('(= %s %s)' % (v, num(sysd, lo)) if lo == hi else
+                   '(and (<= %s %s) (<= %s %s))' % (num(sysd, lo), v, v, num(sysd, hi)))
+    out.append('(define-fun .init () Bool (! (and %s) :init true))' % ' '.join(ini))
+    cmds = []
+    for guard, upd in sysd['cmds']:
+        parts = [atom(sysd, g) for g in guard]
+        for v, (e, c, ic) in upd.items():
+            parts.append('(= %s.next %s)' % (v, lin(sysd, e, c, 'inp' if ic else None)))
+        cmds.append('(and %s)' % ' '.join(parts))
+    tr = '(or %s)' % ' '.join(cmds) if len(cmds) > 1 else cmds[0]
+    if sysd['input']:
+        tr = '(and %s (or (= inp %s) (= inp %s)))' % (tr, num(sysd, 0), num(sysd, 1))
+    out.append('(define-fun .trans () Bool (! %s :trans true))' % tr)
+    conn, atoms = sysd['prop']
+    p = atom(sysd, atoms[0]) if len(atoms) == 1 else '(%s %s)' % (conn, ' '.join(atom(sysd, a) for a in atoms))
+    out.append('(define-fun .prop () Bool (! %s :invar-property 0))' % p)
+    return '\n'.join(out) + '\n'
+
+
+# --- reading the driver's trace -----------------------------------------------------------------
+
+def parse_sexp(text):
+    toks = re.findall(r'\(|\)|[^\s()]+', text)
+    pos = 0
+
+    def rd():
+        nonlocal pos
+        t = toks[pos]
+        pos += 1
+        if t == '(':
+            l = []
+            while toks[pos] != ')':
+                l.append(rd())
+            pos += 1
+            return l
+        return t
+    out = []
+    while pos < len(toks):
+        out.append(rd())
+    return out
+
+
+def value_of(x):
+    if isinstance(x, str):
+        return Fraction(x)
+    if x[0] == '-' and len(x) == 2:
+        return -value_of(x[1])
+    if x[0] == 'to_real' and len(x) == 2:
+        return value_of(x[1])
+    if x[0] == '/':
+        return value_of(x[1]) / value_of(x[2])
+    raise ValueError('not a value: %r' % (x,))
+
+
+def parse_trace(lines):
+    steps = []
+    for line in lines:
+        if not line.startswith('step '):
+            continue
+        rest = line.split(' ', 2)[2] if line.count(' ') >= 2 else ''
+        st = {}
+        for lit in parse_sexp(rest):
+            if not (isinstance(lit, list) and lit[0] == '=' and isinstance(lit[1], str)):
+                raise ValueError('unexpected literal %r' % (lit,))
+            st[lit[1]] = value_of(lit[2])
+        steps.append(st)
+    return steps
+
+
+def replay(sysd, steps):
+    """None when the trace is a real counterexample, else the reason."""
+    if not steps:
+        return 'empty trace'
+    states = []
+    for i, st in enumerate(steps):
+        if any(v not in st for v in sysd['names']):
+            return 'step %d lacks a state variable' % i
+        states.append({v: st[v] for v in sysd['names']})
+        if sysd['sort'] == 'Int' and any(x.denominator != 1 for x in states[-1].values()):
+            return 'step %d has a non-integer value' % i
+    if not is_init(sysd, states[0]):
+        return 'first state not initial'
+    for i in range(len(states) - 1):
+        inp = steps[i].get('inp', Fraction(0)) if sysd['input'] else 0
+        if not step_ok(sysd, states[i], inp, states[i + 1]):
+            return 'no transition from step %d' % i
+    if ev_prop(sysd, states[-1]):
+        return 'last state satisfies the property'
+    return None
+
+
+def z3_unsat(path):
+    out = subprocess.run(['z3', '-T:60', path], capture_output=True, text=True).stdout.strip()
+    return out == 'unsat'
+
+
+def main():
+    args = sys.argv[1:]
+    timeout, keep, opts = 20.0, False, []
+    pos = []
+    i = 0
+    while i < len(args):
+        if args[i] == '-t':
+            timeout = float(args[i + 1]); i += 2
+        elif args[i] == '-k':
+            keep = True; i += 1
+        elif args[i] == '-o':
+            opts += ['-o', args[i + 1]]; i += 2
+        else:
+            pos.append(args[i]); i += 1
+    if len(pos) != 3:
+        print(__doc__)
+        return 2
+    if not shutil.which('z3'):
+        print('z3 not installed')
+        return 77
+    run, first, count = pos[0], int(pos[1]), int(pos[2])
+    tally = dict(safe=0, unsafe=0, unknown=0, oracle_safe=0, oracle_unsafe=0, oracle_unknown=0, z3_checks=0)
+    bad = []
+    tmp = tempfile.mkdtemp(prefix='ic3smt_rand_')
+    try:
+        for seed in range(first, first + count):
+            sysd = gen_system(seed)
+            truth, depth = bfs(sysd)
+            tally['oracle_' + truth] += 1
+            path = os.path.join(tmp, 's%d.vmt' % seed)
+            with open(path, 'w') as f:
+                f.write(to_vmt(sysd))
+            for name in ('init', 'cons', 'prop'):
+                p = os.path.join(tmp, name + '.smt2')
+                if os.path.exists(p):
+                    os.remove(p)
+            try:
+                res = subprocess.run([run, '-w', '-c', '-d', tmp] + opts + [path], capture_output=True,
+                                     text=True, timeout=timeout)
+                lines = res.stdout.splitlines()
+            except subprocess.TimeoutExpired:
+                lines = ['unknown']
+            verdict = lines[0] if lines else 'error: no output'
+            problem = None
+            if verdict == 'safe':
+                tally['safe'] += 1
+                if truth == 'unsafe':
+                    problem = 'safe, but a violation exists at depth %d' % depth
+                elif 'witness check: ok' not in lines:
+                    problem = 'witness checker rejects the invariant'
+                else:
+                    for name in ('init', 'cons', 'prop'):
+                        tally['z3_checks'] += 1
+                        if not z3_unsat(os.path.join(tmp, name + '.smt2')):
+                            problem = 'z3 refutes the %s obligation' % name
+                            break
+            elif verdict == 'unsafe':
+                tally['unsafe'] += 1
+                try:
+                    why = replay(sysd, parse_trace(lines))
+                except (ValueError, IndexError) as e:
+                    why = 'unreadable trace: %s' % e
+                if why:
+                    problem = 'bad counterexample: ' + why
+                elif truth == 'safe':
+                    problem = 'unsafe, but the reachable states are all safe'
+                elif 'witness check: ok' not in lines:
+                    problem = 'witness checker rejects the trace'
+            elif verdict == 'unknown':
+                tally['unknown'] += 1
+            else:
+                problem = verdict
+            if problem:
+                bad.append((seed, problem))
+                print('seed %d: %s' % (seed, problem))
+                if keep:
+                    shutil.copy(path, 'ic3smt_seed%d.vmt' % seed)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    print('checked %d systems (oracle: %d unsafe, %d safe, %d open): %d safe certified (%d z3 checks), '
+          '%d unsafe replayed, %d undecided, %d disagreements'
+          % (count, tally['oracle_unsafe'], tally['oracle_safe'], tally['oracle_unknown'], tally['safe'],
+             tally['z3_checks'], tally['unsafe'], tally['unknown'], len(bad)))
+    return 1 if bad else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
