@@ -258,6 +258,29 @@ struct IC3Smt::Impl {
         return s;
     }
 
+    // Each positive arithmetic equality becomes two bounds, so that
+    // generalisation can keep one of them (a half-space instead of a plane).
+    void split_equalities(Cube &c)
+    {
+        Cube out;
+        for (const TheoryLit &l : c) {
+            const Term_ *a = l.atom();
+            const Type *ty = nullptr;
+            if (!l.negated() && a->arity() == 2 && tm->is_equality(a->symbol, &ty) &&
+                (ty == tm->int_type || ty == tm->real_type)) {
+                for (const Term_ *b : {tm->make_leq(a->children[0], a->children[1]),
+                                       tm->make_leq(a->children[1], a->children[0])}) {
+                    TheoryLit bl = term_to_lit(tm, b);
+                    if (bl.atom() != tm->true_term) out.push_back(bl);
+                }
+            } else {
+                out.push_back(l);
+            }
+        }
+        sort_cube(out);
+        c.swap(out);
+    }
+
     bool intersects_init(const Cube &c)
     {
         assumptions.clear();
@@ -483,6 +506,7 @@ struct IC3Smt::Impl {
                 while (level < top() && consecution(g, level, &gcore)) ++level;
                 add_blocked(g, level);
                 ++num_blocked;
+                if (opts->verbosity >= 5) std::cerr << "[block:2] blocked at " << level << ":" << cube_str(g) << "\n";
                 if (level < top() && !opts->ic3core.short_cex) {
                     queue.push(make_obligation(po->cube, level + 1, po->next));
                 }
@@ -490,7 +514,7 @@ struct IC3Smt::Impl {
                 ++num_ctis;
                 Cube p;
                 if (!preimage || !(*preimage)(*solver, po->cube, p)) p = point_cube();
-                sort_cube(p);
+                split_equalities(p);
                 int level = po->level - 1;
                 if (level > 0 && intersects_init(p)) level = 0;
                 queue.push(make_obligation(p, level, po));
@@ -551,7 +575,9 @@ struct IC3Smt::Impl {
                 frame_assumptions(top());
                 assumptions.push_back(TheoryLit(bad_label, false));
                 if (solve() == l_False) break;
-                if (!block(bad_cube())) return l_False;
+                Cube bad = bad_cube();
+                split_equalities(bad);
+                if (!block(bad)) return l_False;
             }
             new_frame();
             if (opts->verbosity >= 3) {

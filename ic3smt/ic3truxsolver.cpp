@@ -28,21 +28,34 @@ const Term_ *IC3TruxSolver::new_var()
 
 void IC3TruxSolver::add(const Term_ *f)
 {
+    apply_kills();
     formulas_.emplace_back(nullptr, f);
     env_->assert_formula(f);
 }
 
 void IC3TruxSolver::add_labelled(const Term_ *label, const Term_ *f)
 {
+    apply_kills();
     formulas_.emplace_back(label, f);
     env_->assert_formula(tm_->make_or(tm_->make_not(label), f));
 }
 
 void IC3TruxSolver::kill(const Term_ *label)
 {
-    dead_.insert(label);
-    env_->assert_formula(tm_->make_not(label));
-    if (reset_frequency_ > 0 && ++dead_since_reset_ >= reset_frequency_) rebuild();
+    // Applied at the next check, so that the model of the last check stays
+    // readable until then.
+    pending_kills_.push_back(label);
+}
+
+void IC3TruxSolver::apply_kills()
+{
+    for (const Term_ *label : pending_kills_) {
+        dead_.insert(label);
+        env_->assert_formula(tm_->make_not(label));
+        ++dead_since_reset_;
+    }
+    pending_kills_.clear();
+    if (reset_frequency_ > 0 && dead_since_reset_ >= reset_frequency_) rebuild();
 }
 
 void IC3TruxSolver::rebuild()
@@ -63,6 +76,7 @@ void IC3TruxSolver::rebuild()
 lbool IC3TruxSolver::solve(const std::vector<TheoryLit> &assumptions)
 {
     ++num_solves_;
+    apply_kills();
     core_.clear();
     std::vector<Environment::Literal> lits;
     lits.reserve(assumptions.size());

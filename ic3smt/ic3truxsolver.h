@@ -32,7 +32,7 @@ public:
     // Asserts f for good; or as "label implies f".
     void add(const Term_ *f);
     void add_labelled(const Term_ *label, const Term_ *f);
-    // Switches a label off for good.
+    // Switches a label off for good (from the next check or assertion on).
     void kill(const Term_ *label);
 
     // l_True sat, l_False unsat, l_Undef unknown.
@@ -50,6 +50,7 @@ public:
 
 private:
     void rebuild();
+    void apply_kills();
 
     TermManager *tm_;
     std::unique_ptr<Configuration> config_;
@@ -57,6 +58,7 @@ private:
     int reset_frequency_;
     std::vector<std::pair<const Term_ *, const Term_ *>> formulas_;  // (label or null, formula)
     hsh::HashSet<const Term_ *> dead_;
+    std::vector<const Term_ *> pending_kills_;
     int dead_since_reset_ = 0;
     hsh::HashSet<TheoryLit> core_;
     unsigned long num_solves_ = 0, num_resets_ = 0, label_counter_ = 0;

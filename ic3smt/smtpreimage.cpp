@@ -8,6 +8,7 @@
 #include "smt/terms/termmanager.h"
 
 #include <algorithm>
+#include <map>
 
 namespace trux::ic3 {
 
@@ -41,6 +42,66 @@ SmtPreimage::SmtPreimage(ModelManager *model) : model_(model)
     AtomCollector cb(model->term_manager(), &trans_atoms_);
     TermVisitor<AtomCollector> v(&cb);
     v.visit(model->trans(), true);
+}
+
+// Keeps the cube small: a disequality becomes the strict inequality that
+// holds in the model (a smaller set, still around the model), each
+// constraint is scaled so that its first coefficient is 1 or -1, and of the
+// constraints with the same left side only the tightest bound stays (an
+// equality makes every other bound on its left side redundant).
+bool SmtPreimage::simplify(IC3TruxSolver &solver, std::vector<LinCons> &cons)
+{
+    TermManager *tm = model_->term_manager();
+    existelim::ValueMap values;
+    for (LinCons &c : cons) {
+        if (c.op != LinCons::NE) continue;
+        for (const auto &vc : c.coeffs) {
+            if (values.count(vc.first)) continue;
+            const Term_ *val = solver.value(vc.first);
+            QNumber q;
+            if (!val || !tm->is_number(val->symbol, &q)) return false;
+            values[vc.first] = q;
+        }
+        if (c.value(values) < QNumber(0L)) {
+            c.op = LinCons::LT;
+        } else {
+            LinCons n;
+            n.add(c, QNumber(-1L));
+            c = n;
+            c.op = LinCons::LT;
+        }
+    }
+    // Left side (scaled coefficients) -> index of the kept constraint.
+    std::map<std::vector<std::pair<uint64_t, QNumber>>, size_t> best;
+    std::vector<LinCons> out;
+    for (LinCons c : cons) {
+        if (c.coeffs.empty()) {
+            if (!c.holds(values)) return false;
+            continue;
+        }
+        QNumber f = c.coeffs.begin()->second;
+        if (f < QNumber(0L)) f = -f;
+        if (!(f == QNumber(1L))) {
+            LinCons n;
+            n.add(c, QNumber(1L) / f);
+            n.op = c.op;
+            c = n;
+        }
+        std::vector<std::pair<uint64_t, QNumber>> key;
+        for (const auto &vc : c.coeffs) key.emplace_back(vc.first->id, vc.second);
+        auto it = best.find(key);
+        if (it == best.end()) {
+            best[key] = out.size();
+            out.push_back(c);
+            continue;
+        }
+        LinCons &o = out[it->second];
+        if (o.op == LinCons::EQ) continue;
+        // sum + k <= 0 (or < 0): a larger k is tighter.
+        if (c.op == LinCons::EQ || o.k < c.k || (o.k == c.k && c.op == LinCons::LT)) o = c;
+    }
+    cons.swap(out);
+    return true;
 }
 
 bool SmtPreimage::operator()(IC3TruxSolver &solver, const Cube &target, Cube &out)
@@ -123,6 +184,10 @@ bool SmtPreimage::operator()(IC3TruxSolver &solver, const Cube &target, Cube &ou
             }
         }
         existelim::project(cons, {v}, &values);
+    }
+    if (!simplify(solver, cons)) {
+        ++num_failed;
+        return false;
     }
     out = keep;
     for (const LinCons &c : cons) {

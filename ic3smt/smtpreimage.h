@@ -14,6 +14,10 @@
 
 #include <vector>
 
+namespace trux::existelim {
+struct LinCons;
+}
+
 namespace trux::ic3 {
 
 class ModelManager;
@@ -29,6 +33,8 @@ public:
     unsigned long num_computed = 0, num_failed = 0;
 
 private:
+    bool simplify(IC3TruxSolver &solver, std::vector<existelim::LinCons> &cons);
+
     ModelManager *model_;
     std::vector<const Term_ *> trans_atoms_;
 };

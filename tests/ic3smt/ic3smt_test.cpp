@@ -1,0 +1,204 @@
+// The SMT IC3 engine on small systems over integers, reals, Booleans,
+// bit-vectors and uninterpreted functions with known answers (every witness
+// checked by the witness checker), and the function API's error contract.
+#include "ic3smt/truxic3.h"
+#include "ic3smt/witnesschecker.h"
+#include "tests/ic3smt/ic3smt_fixture.h"
+
+namespace trux::ic3::testing {
+namespace {
+
+struct SystemCase {
+    const char *name;
+    const char *vmt;
+    bool safe;
+    int cex_length;  // number of states of the shortest counterexample, 0 when safe
+};
+
+// Declarations of x, y (sort S) with their next-state copies.
+std::string two_vars(const char *sort)
+{
+    std::string s;
+    for (const char *v : {"x", "y"}) {
+        s += std::string("(declare-fun ") + v + " () " + sort + ")\n(declare-fun " + v + ".n () " + sort + ")\n";
+        s += std::string("(define-fun .") + v + " () " + sort + " (! " + v + " :next " + v + ".n))\n";
+    }
+    return s;
+}
+
+// The system's text; every name gets the sort's prefix, so that systems of
+// different sorts can share the fixture's term manager.
+std::string sys(const std::string &decls, const char *init, const char *trans, const char *prop)
+{
+    std::string text = decls + "(define-fun .i () Bool (! " + init + " :init true))\n(define-fun .t () Bool (! " +
+                       trans + " :trans true))\n(define-fun .p () Bool (! " + prop + " :invar-property 0))\n";
+    std::string prefix = decls.find("BitVec") != std::string::npos ? "bv_"
+                         : decls.find("Real") != std::string::npos ? "r_"
+                                                                     : "i_";
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        bool start = i == 0 || text[i - 1] == ' ' || text[i - 1] == '(';
+        bool var = (c == 'x' || c == 'y' || c == 'b' || c == 'i' || c == 'f') &&
+                   (i + 1 == text.size() || text[i + 1] == ' ' || text[i + 1] == ')' || text[i + 1] == '.');
+        if (start && var && text.compare(i, 4, "bvad") != 0) out += prefix;
+        out += c;
+    }
+    return out;
+}
+
+class IC3SmtTest : public Ic3Fixture, public ::testing::WithParamInterface<int> {};
+
+TEST_F(IC3SmtTest, KnownAnswers)
+{
+    const std::string ints = two_vars("Int"), reals = two_vars("Real");
+    const std::string bv = two_vars("(_ BitVec 4)");
+    const std::string input = ints + "(declare-fun i () Int)\n";
+    const std::string boolint = ints + "(declare-fun b () Bool)\n(declare-fun b.n () Bool)\n"
+                                       "(define-fun .b () Bool (! b :next b.n))\n";
+    const std::string uf = ints + "(declare-fun f (Int) Int)\n";
+    const std::string counter = "(and (= x.n (ite (< x 10) (+ x 1) 0)) (= y.n (ite (< x 10) (+ y 1) 0)))";
+    struct Row {
+        const char *name;
+        std::string vmt;
+        bool safe;
+        int min_length;
+    } rows[] = {
+        {"lia relational", sys(ints, "(and (= x 0) (= y 0))", counter.c_str(), "(and (<= x 10) (= x y))"), true, 0},
+        {"lia bound hit", sys(ints, "(and (= x 0) (= y 0))", counter.c_str(), "(<= x 9)"), false, 11},
+        {"init violates", sys(ints, "(= x 5)", "(= x.n x)", "(< x 5)"), false, 1},
+        {"deadlock", sys(ints, "(= x 0)", "(and (< x 0) (= x.n x))", "(= x 0)"), true, 0},
+        {"lra halving", sys(reals, "(= x 0.0)", "(= x.n (+ (* 0.5 x) 1.0))", "(< x 2.0)"), true, 0},
+        {"lra drift", sys(reals, "(and (= x 0.0) (= y 1.0))", "(and (= x.n (+ x y)) (= y.n (* 0.5 y)))",
+                          "(< x 1.9)"), false, 0},
+        {"input steps", sys(input, "(= x 0)", "(and (<= 0 i) (<= i 2) (= x.n (+ x i)) (= y.n y))", "(<= x 5)"),
+         false, 4},
+        {"input bounded", sys(input, "(and (= x 0) (= y 0))",
+                              "(and (<= 0 i) (<= i 2) (= x.n (+ x i)) (= y.n (+ y 2)))", "(<= x y)"), true, 0},
+        {"bool and int", sys(boolint, "(and (= x 0) (not b))", "(and (= b.n (not b)) (= x.n (ite b (- x 1) (+ x 1))))",
+                             "(and (<= 0 x) (<= x 1))"), true, 0},
+        {"bool and int bad", sys(boolint, "(and (= x 0) (not b))", "(and (= b.n (not b)) (= x.n (ite b x (+ x 1))))",
+                                 "(<= x 2)"), false, 0},
+        {"bv parity", sys(bv, "(= x #x0)", "(and (= x.n (bvadd x #x2)) (= y.n y))", "(not (= x #x3))"), true, 0},
+        {"bv wrap", sys(bv, "(= x #x0)", "(and (= x.n (bvadd x #x3)) (= y.n y))", "(not (= x #x2))"), false, 0},
+        {"euf congruence", sys(uf, "(= x y)", "(and (= x.n (f x)) (= y.n (f y)))", "(= x y)"), true, 0},
+        {"euf apart", sys(uf, "(= x (f y))", "(and (= x.n (f x)) (= y.n (f y)))", "(= x y)"), false, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        load(row.vmt);
+        env->set_option("ic3core.debug_check_witness", "true");
+        env->initialize(0);
+        bool holds = env->prove(0);
+        EXPECT_EQ(holds, row.safe);
+        const Witness &w = env->witness();  // checked by the witness checker
+        if (!row.safe && row.min_length > 0) {
+            EXPECT_GE(static_cast<int>(w.size()), row.min_length);
+        }
+        WitnessChecker wc(&env->model());
+        EXPECT_TRUE(holds ? wc.check_safe(0, w) : wc.check_unsafe(0, w));
+    }
+}
+
+TEST_F(IC3SmtTest, OptionsKeepAnswers)
+{
+    const std::string ints = two_vars("Int");
+    std::string safe = sys(ints, "(and (= x 0) (= y 0))",
+                           "(and (= x.n (ite (< x 10) (+ x 1) 0)) (= y.n (ite (< x 10) (+ y 1) 0)))",
+                           "(and (<= x 10) (= x y))");
+    const char *settings[][2] = {{"ic3core.use_relind", "false"}, {"ic3smt.cube_semsub", "false"},
+                                 {"ic3smt.cubegen_use_itp", "false"}, {"ic3smt.preimage_use_qelim", "false"},
+                                 {"ic3core.short_cex", "true"}, {"ic3core.indgen_down_maxfail", "0"}};
+    for (const auto &s : settings) {
+        SCOPED_TRACE(s[0]);
+        load(safe);
+        env->set_option(s[0], s[1]);
+        env->set_option("ic3core.debug_check_witness", "true");
+        env->initialize(0);
+        EXPECT_TRUE(env->prove(0));
+        env->witness();
+    }
+}
+
+TEST_F(IC3SmtTest, FunctionApiErrors)
+{
+    trux_config cfg = trux_create_config();
+    trux_env senv = trux_create_env(cfg);
+    trux_ic3 h = trux_create_ic3(senv);
+    ASSERT_NE(h, nullptr);
+    EXPECT_STREQ(trux_ic3_last_error_message(h), "");
+    EXPECT_EQ(trux_ic3_last_error_message(nullptr), nullptr);
+    EXPECT_EQ(trux_ic3_prove(nullptr, 0), -1);
+    EXPECT_EQ(trux_ic3_get_property_kind(nullptr, 0), 0);
+    const std::string ints = two_vars("Int");
+    std::string text = sys(ints, "(= x 0)", "(= x.n (+ x 1))", "(<= x 3)");
+    std::string needs_frames = sys(ints, "(and (= x 0) (= y 0))",
+                                   "(and (= x.n (ite (< x 10) (+ x 1) 0)) (= y.n (ite (< x 10) (+ y 1) 0)))",
+                                   "(and (<= x 10) (= x y))");
+    ASSERT_EQ(trux_ic3_from_vmtlib(h, needs_frames.c_str()), 0);
+    EXPECT_EQ(trux_ic3_prove(h, 1), -2);
+    EXPECT_STREQ(trux_ic3_last_error_message(h), "invalid property index");
+    EXPECT_EQ(trux_ic3_prove(h, -1), -2);
+    EXPECT_EQ(trux_ic3_prove(h, 0), -3);
+    EXPECT_STREQ(trux_ic3_last_error_message(h), "solver not initialized");
+    EXPECT_EQ(trux_ic3_num_state_vars(h), -1);
+    EXPECT_EQ(trux_ic3_setopt(h, "nosuch.opt", "1"), -1);
+    EXPECT_STREQ(trux_ic3_last_error_message(h), "unknown options section nosuch");
+    EXPECT_EQ(trux_ic3_setopt(h, "ic3core.max_frames", "x"), -1);
+    EXPECT_EQ(trux_ic3_setopt(h, "ic3core.nosuch", "1"), -1);
+    // The last failure stays after a success.
+    EXPECT_EQ(trux_ic3_setopt(h, "ic3core.max_frames", "1"), 0);
+    EXPECT_STREQ(trux_ic3_last_error_message(h), "unknown option ic3core.nosuch");
+    EXPECT_EQ(trux_ic3_get_property_kind(h, 0), 1);
+    EXPECT_EQ(trux_ic3_get_property_kind(h, 5), 0);
+    EXPECT_EQ(trux_ic3_stats(h), nullptr);
+    EXPECT_STREQ(trux_ic3_last_error_message(h), "undefined prover status");
+    EXPECT_EQ(trux_ic3_init(h, 9), -1);
+    EXPECT_STREQ(trux_ic3_last_error_message(h), "unknown operating mode");
+    ASSERT_EQ(trux_ic3_init(h, 0), 0);
+    EXPECT_EQ(trux_ic3_init(h, 0), -1);
+    EXPECT_STREQ(trux_ic3_last_error_message(h), "already initialized");
+    EXPECT_EQ(trux_ic3_num_state_vars(h), 2);
+    // The frame limit leaves the search undecided.
+    EXPECT_EQ(trux_ic3_prove(h, 0), -4);
+    EXPECT_EQ(trux_ic3_witness(h), nullptr);
+    EXPECT_STREQ(trux_ic3_last_error_message(h), "prover status is undef");
+    ASSERT_EQ(trux_ic3_setopt(h, "ic3core.max_frames", "0"), 0);
+    trux_destroy_ic3(h);
+
+    // A full run: verdict, flat witness, statistics.
+    h = trux_create_ic3(senv);
+    ASSERT_EQ(trux_ic3_from_vmtlib(h, text.c_str()), 0);
+    ASSERT_EQ(trux_ic3_init(h, 0), 0);
+    EXPECT_EQ(trux_ic3_prove(h, 0), 1);
+    trux_term *w = trux_ic3_witness(h);
+    ASSERT_NE(w, nullptr);
+    int steps = 0;
+    for (size_t i = 0; !(w[i].object == nullptr && (i == 0 || w[i - 1].object == nullptr)); ++i) {
+        if (!w[i].object) ++steps;
+    }
+    EXPECT_EQ(steps, 5);
+    trux_free(w);
+    EXPECT_EQ(trux_ic3_witness_loopback(h), -1);
+    char **st = trux_ic3_stats(h);
+    ASSERT_NE(st, nullptr);
+    int n = 0;
+    for (char **p = st; *p; p += 2, ++n) {
+        trux_free(p[0]);
+        trux_free(p[1]);
+    }
+    trux_free(st);
+    EXPECT_GE(n, 2);
+    // Modes this library does not offer.
+    trux_ic3 h2 = trux_create_ic3(senv);
+    ASSERT_EQ(trux_ic3_from_vmtlib(h2, text.c_str()), 0);
+    ASSERT_EQ(trux_ic3_init(h2, 5), 0);
+    EXPECT_EQ(trux_ic3_prove(h2, 0), -1);
+    trux_destroy_ic3(h2);
+    trux_destroy_ic3(h);
+    trux_destroy_env(senv);
+    trux_destroy_config(cfg);
+}
+
+} // namespace
+} // namespace trux::ic3::testing
