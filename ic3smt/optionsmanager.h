@@ -26,12 +26,10 @@ struct IC3SmtOptions {
 };
 
 struct BmcOptions {
-    int max_k = -1;
+    int max_k = 0;
 };
 
-struct KInductionOptions {
-    int max_k = -1;
-};
+struct KInductionOptions {};
 
 class OptionsManager {
 public:

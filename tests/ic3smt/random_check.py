@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Random small infinite-state systems checked by the SMT IC3 library.
 
-    random_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-k] [-o SEC.OPT=VAL]...
+    random_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-k] [-b BOUND] [-o SEC.OPT=VAL]...
 
 Each seed gives one system over 2-4 integer or real variables: initial
 values (small ranges for integers), a transition relation made of guarded
@@ -18,7 +18,12 @@ its own, independently of the search:
 A disagreement (a safe verdict on a system with a violation, an unsafe one
 without a valid trace, a failed certificate, an error) makes the exit
 status 1. Undecided runs (time-outs) are counted. -k keeps the files of
-disagreeing seeds in the working directory. Exit status 77 without z3.
+disagreeing seeds in the working directory. With -b, the library's BMC
+and k-induction engines also run on every system up to that bound: their
+counterexamples are replayed and must be as short as the search's, a
+system the search found unsafe within the bound must be found unsafe,
+and a k-induction "safe" must not meet a violation. Exit status 77
+without z3.
 """
 import os
 import random
@@ -274,6 +279,45 @@ def replay(sysd, steps):
     return None
 
 
+def check_bounded(run, path, sysd, truth, depth, bound, timeout, ic3_verdict, tally):
+    """BMC (mode 4) and k-induction (mode 6) up to the bound; None or the problem."""
+    for mode, name in ((4, 'BMC'), (6, 'k-induction')):
+        tally['bounded_runs'] += 1
+        try:
+            res = subprocess.run([run, '-m', str(mode), '-w', '-o', 'bmc.max_k=%d' % bound, path],
+                                 capture_output=True, text=True, timeout=timeout)
+            lines = res.stdout.splitlines()
+        except subprocess.TimeoutExpired:
+            lines = ['unknown']
+        v = lines[0] if lines else 'error: no output'
+        if v == 'unsafe':
+            try:
+                steps = parse_trace(lines)
+                why = replay(sysd, steps)
+            except (ValueError, IndexError) as e:
+                why = 'unreadable trace: %s' % e
+            if why:
+                return '%s: bad counterexample: %s' % (name, why)
+            if truth == 'unsafe' and len(steps) != depth + 1:
+                return '%s: counterexample of %d states, the shortest has %d' % (name, len(steps), depth + 1)
+            if ic3_verdict == 'safe':
+                return '%s finds a counterexample to a proved property' % name
+            tally['bounded_cex'] += 1
+        elif v == 'safe':
+            if truth == 'unsafe':
+                return '%s: safe, but a violation exists at depth %d' % (name, depth)
+            if ic3_verdict == 'unsafe':
+                return '%s: safe, but IC3 found a counterexample' % name
+            if mode == 6:
+                tally['kind_safe'] += 1
+        elif v == 'unknown':
+            if truth == 'unsafe' and depth <= bound:
+                return '%s: no counterexample within %d, the search has one at depth %d' % (name, bound, depth)
+        elif not v.startswith('error: error retrieving witness'):
+            return '%s: %s' % (name, v)
+    return None
+
+
 def z3_unsat(path):
     out = subprocess.run(['z3', '-T:60', path], capture_output=True, text=True).stdout.strip()
     return out == 'unsat'
@@ -281,12 +325,14 @@ def z3_unsat(path):
 
 def main():
     args = sys.argv[1:]
-    timeout, keep, opts = 20.0, False, []
+    timeout, keep, opts, bound = 20.0, False, [], 0
     pos = []
     i = 0
     while i < len(args):
         if args[i] == '-t':
             timeout = float(args[i + 1]); i += 2
+        elif args[i] == '-b':
+            bound = int(args[i + 1]); i += 2
         elif args[i] == '-k':
             keep = True; i += 1
         elif args[i] == '-o':
@@ -300,7 +346,8 @@ def main():
         print('z3 not installed')
         return 77
     run, first, count = pos[0], int(pos[1]), int(pos[2])
-    tally = dict(safe=0, unsafe=0, unknown=0, oracle_safe=0, oracle_unsafe=0, oracle_unknown=0, z3_checks=0)
+    tally = dict(safe=0, unsafe=0, unknown=0, oracle_safe=0, oracle_unsafe=0, oracle_unknown=0, z3_checks=0,
+                 bounded_runs=0, bounded_cex=0, kind_safe=0)
     bad = []
     tmp = tempfile.mkdtemp(prefix='ic3smt_rand_')
     try:
@@ -351,6 +398,8 @@ def main():
                 tally['unknown'] += 1
             else:
                 problem = verdict
+            if bound and not problem:
+                problem = check_bounded(run, path, sysd, truth, depth, bound, timeout, verdict, tally)
             if problem:
                 bad.append((seed, problem))
                 print('seed %d: %s' % (seed, problem))
@@ -362,6 +411,9 @@ def main():
           '%d unsafe replayed, %d undecided, %d disagreements'
           % (count, tally['oracle_unsafe'], tally['oracle_safe'], tally['oracle_unknown'], tally['safe'],
              tally['z3_checks'], tally['unsafe'], tally['unknown'], len(bad)))
+    if bound:
+        print('bounded engines: %d runs, %d shortest counterexamples replayed, %d k-induction proofs'
+              % (tally['bounded_runs'], tally['bounded_cex'], tally['kind_safe']))
     return 1 if bad else 0
 
 
