@@ -48,11 +48,15 @@ def gen_system(seed):
     n = r.randint(2, 4)
     sort = r.choice(['Int', 'Int', 'Real'])
     names = ['x%d' % i for i in range(n)]
+    nb = r.choice([0, 0, 1, 2])
+    bools = ['b%d' % i for i in range(nb)]
     init = {}
     for v in names:
         lo = r.randint(-2, 3)
         hi = lo + (r.randint(0, 2) if sort == 'Int' and r.random() < 0.5 else 0)
         init[v] = (lo, hi)
+    for b in bools:
+        init[b] = r.choice([True, False, None])
     has_input = r.random() < 0.4
     coefs = [1, 1, 1, -1, 2] if sort == 'Int' else [1, 1, -1, 2, Fraction(1, 2)]
     cmds = []
@@ -60,6 +64,8 @@ def gen_system(seed):
         guard = []
         for _ in range(r.randint(0, 2)):
             guard.append((rnd_linexpr(r, names, 2, [1, 1, -1]), r.choice(OPS[:4]), r.randint(-3, 8)))
+        if bools and r.random() < 0.5:
+            guard.append(('bool', r.choice(bools), r.random() < 0.5))
         upd = {}
         for v in names:
             c = r.random()
@@ -69,12 +75,25 @@ def gen_system(seed):
                 upd[v] = ({v: 1}, r.choice([1, 1, 2, -1]), 1 if has_input and r.random() < 0.5 else 0)
             else:
                 upd[v] = (rnd_linexpr(r, names, 2, coefs), r.randint(-2, 3), 1 if has_input and r.random() < 0.3 else 0)
+        for b in bools:
+            c = r.random()
+            if c < 0.3:
+                upd[b] = ('keep',)
+            elif c < 0.6:
+                upd[b] = ('neg',)
+            elif c < 0.8:
+                upd[b] = ('const', r.random() < 0.5)
+            else:
+                upd[b] = ('atom', (rnd_linexpr(r, names, 2, [1, 1, -1]), r.choice(OPS[:4]), r.randint(-3, 8)))
         cmds.append((guard, upd))
     atoms = []
     for _ in range(r.randint(1, 2)):
         atoms.append((rnd_linexpr(r, names, 2, [1, 1, -1]), r.choice(OPS), r.randint(-1, 12)))
+    if bools and r.random() < 0.4:
+        atoms.append(('bool', r.choice(bools), r.random() < 0.5))
     conn = r.choice(['or', 'and'])
-    return dict(seed=seed, sort=sort, names=names, init=init, input=has_input, cmds=cmds, prop=(conn, atoms))
+    return dict(seed=seed, sort=sort, names=names, bools=bools, init=init, input=has_input, cmds=cmds,
+                prop=(conn, atoms))
 
 
 # --- exact evaluation ---------------------------------------------------------------------------
@@ -84,6 +103,8 @@ def ev_lin(e, s):
 
 
 def ev_atom(a, s):
+    if a[0] == 'bool':
+        return s[a[1]] == a[2]
     e, op, k = a
     x = ev_lin(e, s)
     return {'<=': x <= k, '<': x < k, '>=': x >= k, '>': x > k, '=': x == k}[op]
@@ -96,7 +117,11 @@ def ev_prop(sysd, s):
 
 
 def is_init(sysd, s):
-    for v, (lo, hi) in sysd['init'].items():
+    for b in sysd['bools']:
+        if sysd['init'][b] is not None and s[b] != sysd['init'][b]:
+            return False
+    for v in sysd['names']:
+        lo, hi = sysd['init'][v]
         if not (lo <= s[v] <= hi):
             return False
         if sysd['sort'] == 'Int' and s[v].denominator != 1:
@@ -109,8 +134,13 @@ def successors(sysd, s, inp):
     for guard, upd in sysd['cmds']:
         if all(ev_atom(g, s) for g in guard):
             t = {}
-            for v, (e, c, ic) in upd.items():
+            for v in sysd['names']:
+                e, c, ic = upd[v]
                 t[v] = ev_lin(e, s) + c + ic * inp
+            for b in sysd['bools']:
+                u = upd[b]
+                t[b] = {'keep': lambda: s[b], 'neg': lambda: not s[b], 'const': lambda: u[1],
+                        'atom': lambda: ev_atom(u[1], s)}[u[0]]()
             out.append(t)
     return out
 
@@ -118,16 +148,19 @@ def successors(sysd, s, inp):
 def step_ok(sysd, s, inp, t):
     if sysd['input'] and inp not in (0, 1):
         return False
-    return any(all(u[v] == t[v] for v in sysd['names']) for u in successors(sysd, s, inp))
+    return any(all(u[v] == t[v] for v in sysd['names'] + sysd['bools']) for u in successors(sysd, s, inp))
 
 
 def bfs(sysd, max_depth=25, max_states=3000):
     """('unsafe', depth) | ('safe', None) when exhausted | ('unknown', None)."""
-    names = sysd['names']
-    ranges = [range(lo, hi + 1) for (lo, hi) in (sysd['init'][v] for v in names)]
+    names = sysd['names'] + sysd['bools']
     starts = [{}]
-    for v, rg in zip(names, ranges):
-        starts = [dict(d, **{v: Fraction(x)}) for d in starts for x in rg]
+    for v in sysd['names']:
+        lo, hi = sysd['init'][v]
+        starts = [dict(d, **{v: Fraction(x)}) for d in starts for x in range(lo, hi + 1)]
+    for b in sysd['bools']:
+        vals = [True, False] if sysd['init'][b] is None else [sysd['init'][b]]
+        starts = [dict(d, **{b: x}) for d in starts for x in vals]
     key = lambda s: tuple(s[v] for v in names)
     seen = set()
     q = deque()
@@ -172,6 +205,8 @@ def lin(sysd, e, c=0, extra=None):
 
 
 def atom(sysd, a):
+    if a[0] == 'bool':
+        return a[1] if a[2] else '(not %s)' % a[1]
     e, op, k = a
     return '(%s %s %s)' % (op, lin(sysd, e), num(sysd, k))
 
@@ -182,20 +217,35 @@ def to_vmt(sysd):
     for v in sysd['names']:
         out.append('(declare-fun %s () %s)' % (v, srt))
         out.append('(declare-fun %s.next () %s)' % (v, srt))
+    for b in sysd['bools']:
+        out.append('(declare-fun %s () Bool)' % b)
+        out.append('(declare-fun %s.next () Bool)' % b)
     if sysd['input']:
         out.append('(declare-fun inp () %s)' % srt)
     for v in sysd['names']:
         out.append('(define-fun .sv.%s () %s (! %s :next %s.next))' % (v, srt, v, v))
+    for b in sysd['bools']:
+        out.append('(define-fun .sv.%s () Bool (! %s :next %s.next))' % (b, b, b))
     ini = []
-    for v, (lo, hi) in sysd['init'].items():
+    for b in sysd['bools']:
+        if sysd['init'][b] is not None:
+            ini.append(b if sysd['init'][b] else '(not %s)' % b)
+    for v in sysd['names']:
+        lo, hi = sysd['init'][v]
         ini.append('(= %s %s)' % (v, num(sysd, lo)) if lo == hi else
                    '(and (<= %s %s) (<= %s %s))' % (num(sysd, lo), v, v, num(sysd, hi)))
     out.append('(define-fun .init () Bool (! (and %s) :init true))' % ' '.join(ini))
     cmds = []
     for guard, upd in sysd['cmds']:
         parts = [atom(sysd, g) for g in guard]
-        for v, (e, c, ic) in upd.items():
+        for v in sysd['names']:
+            e, c, ic = upd[v]
             parts.append('(= %s.next %s)' % (v, lin(sysd, e, c, 'inp' if ic else None)))
+        for b in sysd['bools']:
+            u = upd[b]
+            rhs = {'keep': lambda: b, 'neg': lambda: '(not %s)' % b,
+                   'const': lambda: 'true' if u[1] else 'false', 'atom': lambda: atom(sysd, u[1])}[u[0]]()
+            parts.append('(= %s.next %s)' % (b, rhs))
         cmds.append('(and %s)' % ' '.join(parts))
     tr = '(or %s)' % ' '.join(cmds) if len(cmds) > 1 else cmds[0]
     if sysd['input']:
@@ -250,9 +300,14 @@ def parse_trace(lines):
         rest = line.split(' ', 2)[2] if line.count(' ') >= 2 else ''
         st = {}
         for lit in parse_sexp(rest):
-            if not (isinstance(lit, list) and lit[0] == '=' and isinstance(lit[1], str)):
+            if isinstance(lit, str):
+                st[lit] = True
+            elif lit[0] == 'not' and isinstance(lit[1], str):
+                st[lit[1]] = False
+            elif lit[0] == '=' and isinstance(lit[1], str):
+                st[lit[1]] = value_of(lit[2])
+            else:
                 raise ValueError('unexpected literal %r' % (lit,))
-            st[lit[1]] = value_of(lit[2])
         steps.append(st)
     return steps
 
@@ -263,10 +318,12 @@ def replay(sysd, steps):
         return 'empty trace'
     states = []
     for i, st in enumerate(steps):
-        if any(v not in st for v in sysd['names']):
+        if any(v not in st for v in sysd['names'] + sysd['bools']):
             return 'step %d lacks a state variable' % i
-        states.append({v: st[v] for v in sysd['names']})
-        if sysd['sort'] == 'Int' and any(x.denominator != 1 for x in states[-1].values()):
+        if any(not isinstance(st[b], bool) for b in sysd['bools']):
+            return 'step %d gives a Boolean a number' % i
+        states.append({v: st[v] for v in sysd['names'] + sysd['bools']})
+        if sysd['sort'] == 'Int' and any(states[-1][x].denominator != 1 for x in sysd['names']):
             return 'step %d has a non-integer value' % i
     if not is_init(sysd, states[0]):
         return 'first state not initial'
