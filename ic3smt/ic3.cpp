@@ -15,6 +15,7 @@ Prover *new_ic3_prover(ModelManager *model, OptionsManager *opts, int mode)
     case Mode::KIND:
         return new KInductionProver(model, opts);
     case Mode::IA:
+        return new IC3Smt(model, opts, true);
     case Mode::PARAM:
     case Mode::PARAM_ABS:
     case Mode::CTIGAR:

@@ -83,6 +83,16 @@ bool subsumes(const Cube &small, const Cube &big)
 }
 } // namespace
 
+// Interpolation needs proofs, no top-level propagation, and bit-vectors by
+// the lazy solver (its lemmas are interpolated).
+static void set_interpolation(Configuration &c)
+{
+    c.interpolation = true;
+    c.theory.bv.eager = false;
+    c.proof_generation = true;
+    c.preprocessor.toplevel_propagation = false;
+}
+
 struct IC3Smt::Impl {
     ModelManager *model;
     OptionsManager *opts;
@@ -111,7 +121,38 @@ struct IC3Smt::Impl {
                   num_dropped = 0, num_propagated = 0;
     double time_solve = 0, time_gen = 0, time_itp = 0, time_total = 0;
 
+    // Implicit predicate abstraction: the transition relation's next-state
+    // variables are redirected to abstract copies, and a predicate p reaches
+    // the next state only through the link next(p) <-> p(abstract copies).
+    bool abstract = false;
+    std::vector<const Term_ *> predicates;
+    hsh::HashSet<const Term_ *> predicate_set;
+    hsh::HashMap<const Term_ *, const Term_ *> to_abstract;  // next-state variable -> abstract copy
+    std::vector<bool> subst_marks;
+    unsigned long num_refinements = 0;
+    double time_refine = 0;
+
     Impl(ModelManager *m, OptionsManager *o) : model(m), opts(o), tm(m->term_manager()) {}
+
+    const Term_ *abstract_next(const Term_ *t)
+    {
+        hsh::HashMap<const Term_ *, const Term_ *> map = to_abstract;
+        return tm->substitute(t, map, subst_marks, false);
+    }
+
+    // New predicates: their links join the abstract transition relation.
+    void add_predicates(const std::vector<const Term_ *> &ps)
+    {
+        for (const Term_ *p : ps) {
+            if (p == tm->true_term || p == tm->false_term || predicate_set.count(p)) continue;
+            predicate_set.insert(p);
+            predicates.push_back(p);
+            state_atoms.push_back(p);
+            const Term_ *n = model->next(p);
+            solver->add_labelled(trans_label, tm->make_iff(n, abstract_next(n)));
+        }
+        std::sort(state_atoms.begin(), state_atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    }
 
     int top() const { return static_cast<int>(frames.size()) - 1; }
 
@@ -167,7 +208,12 @@ struct IC3Smt::Impl {
         trans_label = solver->new_var();
         bad_label = solver->new_var();
         solver->add_labelled(init_label, model->init());
-        solver->add_labelled(trans_label, model->trans());
+        if (abstract) {
+            for (const Term_ *n : model->nextstatevars()) to_abstract[n] = model->aux_var(".abs.", n);
+            solver->add_labelled(trans_label, abstract_next(model->trans()));
+        } else {
+            solver->add_labelled(trans_label, model->trans());
+        }
         solver->add_labelled(bad_label, tm->make_not(prop));
         frame_labels.assign(1, init_label);
         frames.assign(1, {});
@@ -181,18 +227,41 @@ struct IC3Smt::Impl {
         }
         std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
-        for (const Term_ *a : atoms) {
-            if (model->is_state_predicate(a, false)) state_atoms.push_back(a);
+        if (abstract) {
+            // The initial predicates: the atoms of the initial formula and of
+            // the property, the Boolean state variables and the caller's.
+            std::vector<const Term_ *> init_preds;
+            {
+                AtomExtractor cb(tm, &init_preds);
+                TermVisitor<AtomExtractor> v(&cb);
+                v.visit(model->init(), false);
+                v.visit(prop, false);
+            }
+            for (const Term_ *sv : model->statevars()) {
+                if (sv->symbol->get_output_type() == tm->bool_type) init_preds.push_back(sv);
+            }
+            for (const Term_ *p : model->predicates()) init_preds.push_back(p);
+            std::vector<const Term_ *> ok;
+            for (const Term_ *p : init_preds) {
+                if (model->is_state_predicate(p, false)) ok.push_back(p);
+            }
+            std::sort(ok.begin(), ok.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+            add_predicates(ok);
+        } else {
+            for (const Term_ *a : atoms) {
+                if (model->is_state_predicate(a, false)) state_atoms.push_back(a);
+            }
         }
         {
             AtomExtractor cb(tm, &prop_atoms);
             TermVisitor<AtomExtractor> v(&cb);
             v.visit(prop, true);
         }
+        if (abstract) return;
         if (opts->ic3smt.preimage_use_qelim && !model->is_boolean_model()) preimage.reset(new SmtPreimage(model));
         if (opts->ic3smt.cubegen_use_itp && !model->is_boolean_model()) {
             itp_config.reset(new Configuration());
-            itp_config->interpolation = true;
+            set_interpolation(*itp_config);
             itp_env.reset(new Environment(itp_config.get(), tm, false));
             itp_trans_group = itp_env->new_interpolation_group();
             itp_env->set_interpolation_group(itp_trans_group);
@@ -221,6 +290,79 @@ struct IC3Smt::Impl {
         }
         sort_cube(c);
         return c;
+    }
+
+    // The abstract state of the last model: the values of the predicates.
+    Cube predicate_cube()
+    {
+        Cube c;
+        for (const Term_ *p : predicates) {
+            lbool v = solver->model_value(p);
+            if (v != l_Undef) c.push_back(TheoryLit(p, v == l_False));
+        }
+        sort_cube(c);
+        return c;
+    }
+
+    // Checks the abstract counterexample in cex_cubes on the concrete
+    // unrolling; when it is spurious, adds the atoms of sequence
+    // interpolants as predicates and empties cex_cubes. True when real.
+    bool check_and_refine()
+    {
+        double t0 = get_cpu_time_sec();
+        ++num_refinements;
+        int n = static_cast<int>(cex_cubes.size());
+        Configuration config;
+        set_interpolation(config);
+        Environment env(&config, tm, false);
+        Unroller u(model);
+        std::vector<int> groups;
+        for (int i = 0; i < n; ++i) {
+            groups.push_back(env.new_interpolation_group());
+            env.set_interpolation_group(groups.back());
+            if (i == 0) env.assert_formula(u.at_time(model->init(), 0));
+            else env.assert_formula(u.at_time(model->trans(), i - 1));
+            env.assert_formula(u.at_time(cube_term(cex_cubes[i], false, false), i));
+            if (i == n - 1) env.assert_formula(u.at_time(tm->make_not(prop), i));
+        }
+        int r = env.check();
+        if (opts->verbosity >= 4) {
+            for (int i = 0; i < n; ++i) std::cerr << "IC3-IA: abstract step " << i << ":" << cube_str(cex_cubes[i]) << "\n";
+        }
+        if (r == 1) {
+            time_refine += get_cpu_time_sec() - t0;
+            return true;
+        }
+        if (r != 0) throw Prover::error("refinement failure (the SMT solver answered unknown)", -5);
+        std::vector<const Term_ *> found;
+        try {
+            std::vector<int> a;
+            for (int i = 0; i + 1 < n; ++i) {
+                a.push_back(groups[i]);
+                const Term_ *itp = env.get_interpolant(a);
+                if (!itp) continue;
+                if (opts->verbosity >= 4) std::cerr << "IC3-IA: interpolant " << i << ": " << tm->to_shallow_str_literal(u.untime(itp)) << "\n";
+                AtomExtractor cb(tm, &found);
+                TermVisitor<AtomExtractor> v(&cb);
+                v.visit(u.untime(itp), true);
+            }
+        } catch (Prover::error &) {
+            throw;
+        } catch (Exception &e) {
+            throw Prover::error(std::string("refinement failure: ") + e.what(), -5);
+        }
+        std::vector<const Term_ *> fresh;
+        for (const Term_ *p : found) {
+            if (!predicate_set.count(p) && model->is_state_predicate(p, false)) fresh.push_back(p);
+        }
+        std::sort(fresh.begin(), fresh.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
+        if (fresh.empty()) throw Prover::error("refinement failure (no new predicate found)", -5);
+        if (opts->verbosity >= 3) std::cerr << "IC3-IA: refinement " << num_refinements << ", " << fresh.size() << " new predicates\n";
+        add_predicates(fresh);
+        cex_cubes.clear();
+        time_refine += get_cpu_time_sec() - t0;
+        return false;
     }
 
     // The point of the state variables in the last model: Boolean variables
@@ -262,6 +404,7 @@ struct IC3Smt::Impl {
     // generalisation can keep one of them (a half-space instead of a plane).
     void split_equalities(Cube &c)
     {
+        if (abstract) return;
         Cube out;
         for (const TheoryLit &l : c) {
             const Term_ *a = l.atom();
@@ -414,7 +557,9 @@ struct IC3Smt::Impl {
         sort_cube(g);
         fix_init(g, c);
         Cube ig;
-        if (itp_generalize(g, k, ig) && !intersects_init(ig)) {
+        // The interpolant's cube is checked like any other before it is used.
+        Cube icore;
+        if (itp_generalize(g, k, ig) && !intersects_init(ig) && consecution(ig, k, &icore)) {
             ++num_itp_gen;
             g = ig;
         }
@@ -513,7 +658,8 @@ struct IC3Smt::Impl {
             } else {
                 ++num_ctis;
                 Cube p;
-                if (!preimage || !(*preimage)(*solver, po->cube, p)) p = point_cube();
+                if (abstract) p = predicate_cube();
+                else if (!preimage || !(*preimage)(*solver, po->cube, p)) p = point_cube();
                 split_equalities(p);
                 int level = po->level - 1;
                 if (level > 0 && intersects_init(p)) level = 0;
@@ -565,6 +711,7 @@ struct IC3Smt::Impl {
         assumptions.push_back(TheoryLit(init_label, false));
         assumptions.push_back(TheoryLit(bad_label, false));
         if (solve() == l_True) {
+            // Init and the property are over predicates: never spurious.
             cex_cubes.push_back(bad_cube());
             return l_False;
         }
@@ -577,7 +724,9 @@ struct IC3Smt::Impl {
                 if (solve() == l_False) break;
                 Cube bad = bad_cube();
                 split_equalities(bad);
-                if (!block(bad)) return l_False;
+                if (!block(bad)) {
+                    if (!abstract || check_and_refine()) return l_False;
+                }
             }
             new_frame();
             if (opts->verbosity >= 3) {
@@ -630,9 +779,10 @@ struct IC3Smt::Impl {
     }
 };
 
-IC3Smt::IC3Smt(ModelManager *model, OptionsManager *opts) : impl_(new Impl(model, opts))
+IC3Smt::IC3Smt(ModelManager *model, OptionsManager *opts, bool abstract) : impl_(new Impl(model, opts))
 {
     impl_->bound_cb = &search_bound_cb_;
+    impl_->abstract = abstract;
 }
 
 IC3Smt::~IC3Smt() = default;
@@ -681,6 +831,11 @@ void IC3Smt::get_stats(Stats &out) const
     add_stat(out, "num_smt_generalization_tries", s.num_itp_tries);
     add_stat(out, "num_smt_preimages", s.preimage ? s.preimage->num_computed : 0ul);
     add_stat(out, "num_smt_preimage_failures", s.preimage ? s.preimage->num_failed : 0ul);
+    if (s.abstract) {
+        add_stat(out, "num_predicates", static_cast<unsigned long>(s.predicates.size()));
+        add_stat(out, "num_refinements", s.num_refinements);
+        add_stat(out, "refinement_time", s.time_refine);
+    }
     add_stat(out, "num_solve_calls", s.solver ? s.solver->num_solve_calls() : 0ul);
     add_stat(out, "solve_time", s.time_solve);
     add_stat(out, "generalize_time", s.time_gen);

@@ -6,7 +6,11 @@
 // the state variables (each numeric equality split into two bounds), so
 // every proof obligation can reach the bad states and a counterexample is
 // always real. Blocked cubes are generalised by unsat cores, by dropping
-// literals, and by interpolation.
+// literals, and by interpolation. With implicit predicate abstraction
+// (Cimatti, Griggio, Mover and Tonetta, TACAS 2014) cubes are over
+// predicates, abstract counterexamples are checked on the concrete
+// unrolling, and spurious ones add the atoms of sequence interpolants as
+// new predicates; the frames are kept across refinements.
 #pragma once
 
 #include "ic3smt/ic3types.h"
@@ -21,7 +25,7 @@ class OptionsManager;
 
 class IC3Smt : public Prover {
 public:
-    IC3Smt(ModelManager *model, OptionsManager *opts);
+    IC3Smt(ModelManager *model, OptionsManager *opts, bool abstract = false);
     ~IC3Smt() override;
 
     lbool prove(int prop_idx) override;

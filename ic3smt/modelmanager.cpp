@@ -130,6 +130,9 @@ void ModelManager::init(const TransitionSystem &ts)
         }
         properties_.push_back(Property(p.formula, p.kind));
     }
+    for (const Term_ *p : ts.predicates) {
+        if (p != tm_->true_term && p != tm_->false_term) predicates_.push_back(p);
+    }
     features_ = 0;
     record_features(init_);
     record_features(trans_);

@@ -46,6 +46,7 @@ public:
     const std::vector<const Term_ *> &nextstatevars() const { return nextstatevars_; }
     const std::vector<const Term_ *> &inputs() const { return inputs_; }
     const std::vector<const Term_ *> &params() const { return params_; }
+    const std::vector<const Term_ *> &predicates() const { return predicates_; }
     std::vector<Property> &properties() { return properties_; }
     const std::vector<Property> &properties() const { return properties_; }
     bool is_boolean_model() const { return boolean_model_; }
@@ -89,7 +90,7 @@ private:
     TermManager *tm_;
     const Term_ *init_ = nullptr;
     const Term_ *trans_ = nullptr;
-    std::vector<const Term_ *> statevars_, nextstatevars_, inputs_, params_;
+    std::vector<const Term_ *> statevars_, nextstatevars_, inputs_, params_, predicates_;
     hsh::HashSet<const Term_ *> statevar_set_, input_set_, nextstatevar_set_;
     hsh::HashMap<const Term_ *, const Term_ *> cur2next_, next2cur_;
     hsh::HashMap<const Term_ *, const Term_ *> next_cache_, cur_cache_;

@@ -84,19 +84,35 @@ TEST_F(IC3SmtTest, KnownAnswers)
         {"euf congruence", sys(uf, "(= x y)", "(and (= x.n (f x)) (= y.n (f y)))", "(= x y)"), true, 0},
         {"euf apart", sys(uf, "(= x (f y))", "(and (= x.n (f x)) (= y.n (f y)))", "(= x y)"), false, 0},
     };
+    // IC3, IC3 with implicit predicate abstraction, BMC and k-induction
+    // (bounded at 20: they may leave a safe system undecided, and BMC and
+    // k-induction give no invariant).
     for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
-        load(row.vmt);
-        env->set_option("ic3core.debug_check_witness", "true");
-        env->initialize(0);
-        bool holds = env->prove(0);
-        EXPECT_EQ(holds, row.safe);
-        const Witness &w = env->witness();  // checked by the witness checker
-        if (!row.safe && row.min_length > 0) {
-            EXPECT_GE(static_cast<int>(w.size()), row.min_length);
+        for (int mode : {0, 1, 4, 6}) {
+            SCOPED_TRACE(std::string(row.name) + ", mode " + std::to_string(mode));
+            load(row.vmt);
+            env->set_option("ic3core.debug_check_witness", "true");
+            env->set_option("bmc.max_k", "20");
+            env->initialize(mode);
+            bool holds;
+            try {
+                holds = env->prove(0);
+            } catch (Prover::error &e) {
+                EXPECT_TRUE(e.code() == -4 && row.safe && (mode == 4 || mode == 6)) << e.what();
+                continue;
+            }
+            EXPECT_EQ(holds, row.safe);
+            if (holds && (mode == 4 || mode == 6)) continue;
+            const Witness &w = env->witness();  // checked by the witness checker
+            if (!row.safe && row.min_length > 0) {
+                EXPECT_GE(static_cast<int>(w.size()), row.min_length);
+                if (mode == 4 || mode == 6) {
+                    EXPECT_EQ(static_cast<int>(w.size()), row.min_length);
+                }
+            }
+            WitnessChecker wc(&env->model());
+            EXPECT_TRUE(holds ? wc.check_safe(0, w) : wc.check_unsafe(0, w));
         }
-        WitnessChecker wc(&env->model());
-        EXPECT_TRUE(holds ? wc.check_safe(0, w) : wc.check_unsafe(0, w));
     }
 }
 
@@ -190,11 +206,13 @@ TEST_F(IC3SmtTest, FunctionApiErrors)
     trux_free(st);
     EXPECT_GE(n, 2);
     // Modes this library does not offer.
-    trux_ic3 h2 = trux_create_ic3(senv);
-    ASSERT_EQ(trux_ic3_from_vmtlib(h2, text.c_str()), 0);
-    ASSERT_EQ(trux_ic3_init(h2, 5), 0);
-    EXPECT_EQ(trux_ic3_prove(h2, 0), -1);
-    trux_destroy_ic3(h2);
+    for (int mode : {2, 3, 5}) {
+        trux_ic3 h2 = trux_create_ic3(senv);
+        ASSERT_EQ(trux_ic3_from_vmtlib(h2, text.c_str()), 0);
+        ASSERT_EQ(trux_ic3_init(h2, mode), 0);
+        EXPECT_EQ(trux_ic3_prove(h2, 0), -1);
+        trux_destroy_ic3(h2);
+    }
     trux_destroy_ic3(h);
     trux_destroy_env(senv);
     trux_destroy_config(cfg);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Random small infinite-state systems checked by the SMT IC3 library.
 
-    random_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-k] [-b BOUND] [-o SEC.OPT=VAL]...
+    random_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-k] [-b BOUND] [-m MODE] [-o SEC.OPT=VAL]...
 
 Each seed gives one system over 2-4 integer or real variables: initial
 values (small ranges for integers), a transition relation made of guarded
@@ -18,7 +18,9 @@ its own, independently of the search:
 A disagreement (a safe verdict on a system with a violation, an unsafe one
 without a valid trace, a failed certificate, an error) makes the exit
 status 1. Undecided runs (time-outs) are counted. -k keeps the files of
-disagreeing seeds in the working directory. With -b, the library's BMC
+disagreeing seeds in the working directory. -m picks the engine whose
+verdicts are certified (0 IC3, the default; 1 IC3 with implicit predicate
+abstraction). With -b, the library's BMC
 and k-induction engines also run on every system up to that bound: their
 counterexamples are replayed and must be as short as the search's, a
 system the search found unsafe within the bound must be found unsafe,
@@ -388,6 +390,8 @@ def main():
     while i < len(args):
         if args[i] == '-t':
             timeout = float(args[i + 1]); i += 2
+        elif args[i] == '-m':
+            opts += ['-m', args[i + 1]]; i += 2
         elif args[i] == '-b':
             bound = int(args[i + 1]); i += 2
         elif args[i] == '-k':
