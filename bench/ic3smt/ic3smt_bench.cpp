@@ -11,7 +11,8 @@
 //   (safe).
 // - "pair": two integer counters stepped together with a nondeterministic
 //   reset, property "x - y stays within 0..n" (safe, invariant x = y).
-// Engines: IC3 (mode 0), k-induction (mode 6) and BMC (mode 4), each with
+// Engines: IC3 (mode 0), IC3 with implicit predicate abstraction (mode 1),
+// k-induction (mode 6) and BMC (mode 4), each with
 // a time limit; z3's Horn-clause engine on the same system written as
 // constrained Horn clauses, when z3 is installed.
 // Usage: ic3smt_bench [seconds per run, default 30] [max n, default 64]
@@ -223,7 +224,8 @@ int main(int argc, char **argv)
             System s = f.make(n);
             std::string vmt = to_vmt(s);
             bool any = false;
-            for (auto e : {std::make_pair(0, "ic3"), std::make_pair(6, "kind"), std::make_pair(4, "bmc")}) {
+            for (auto e : {std::make_pair(0, "ic3"), std::make_pair(1, "ic3-ia"), std::make_pair(6, "kind"),
+                           std::make_pair(4, "bmc")}) {
                 // BMC proves nothing here: only the unsafe family.
                 if (e.first == 4 && std::string(f.name) != "counter") continue;
                 Result r = run_engine(vmt, e.first, limit);
