@@ -7,6 +7,7 @@
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <algorithm>
+#include <random>
 
 namespace trux::ic3::testing {
 namespace {
@@ -277,6 +278,36 @@ TEST_F(VmtTest, Errors)
     load("(declare-fun x () Int)\n(assert (<= x 1))");
     EXPECT_EQ(env->get_init(), tm->true_term);
     EXPECT_EQ(env->num_properties(), 0u);
+}
+
+// Malformed VMT: every prefix of a valid file and random byte changes
+// either load or fail with the library's error; nothing else escapes.
+TEST_F(VmtTest, MalformedInputFails)
+{
+    std::string good = kCounter;
+    std::vector<std::string> inputs;
+    for (size_t n = 0; n < good.size(); n += 7) inputs.push_back(good.substr(0, n));
+    std::mt19937 rng(7);
+    const char alphabet[] = "()|:! \n\"#x0-1;.abt";
+    for (int i = 0; i < 300; ++i) {
+        std::string t = good;
+        for (int j = 0; j < 1 + static_cast<int>(rng() % 4); ++j) {
+            t[rng() % t.size()] = alphabet[rng() % (sizeof alphabet - 1)];
+        }
+        inputs.push_back(t);
+    }
+    int loaded = 0, refused = 0;
+    for (const std::string &t : inputs) {
+        try {
+            load(t);
+            ++loaded;
+        } catch (Prover::error &e) {
+            EXPECT_NE(std::string(e.what()), "");
+            ++refused;
+        }
+    }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace
