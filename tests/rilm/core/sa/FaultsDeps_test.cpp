@@ -5,6 +5,7 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -20,6 +21,8 @@
 #include "rilm/core/sa/saUtils.h"
 #include "rilm/core/sa/veltrum/Veltrum.h"
 #include "rilm/rilm_test_util.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/mc/model_env.h"
@@ -207,50 +210,77 @@ struct DepsTest : ::testing::Test {
   }
 };
 
+// Each engine's cut sets of the random models against the explicit search:
+// the result as a function of the faults, and its disjuncts as the minimal
+// cut sets. The bounded engines get a bound past every shortest lasso
+// (at most 8 nominal states per fault set, 4 fault sets along a path).
+struct CutSetEngine {
+  const char* name;
+  unsigned first_seed, last_seed;
+  std::function<node_ptr(ModelEnv&, node_ptr)> run;
+};
+
+constexpr int kBound = 40;
+
+const CutSetEngine kEngines[] = {
+    {"bdd", 1, 100, [](ModelEnv& m, node_ptr e) { return ComputeFaultsDeps_DBDD(m.env, e, nullptr, is_fault, false); }},
+    {"sat bmc", 1, 100,
+     [](ModelEnv& m, node_ptr e) {
+       if (Compile_create_boolean_model(m.env) != 0 || Bmc_Pkg_bmc_setup(m.env, false) != 0) return (node_ptr) nullptr;
+       return ComputeFaultsDeps_DSBMC(m.env, e, kBound, is_fault);
+     }},
+};
+
 TEST_F(DepsTest, MinimalCutSetsAgreeWithExplicitSearch)
 {
-  int nontrivial = 0, models = 0;
-  for (unsigned seed = 1; seed <= 100; ++seed) {
-    RandomModel model(seed);
-    ModelEnv m(model.smv());
-    ASSERT_TRUE(m.ok) << model.smv();
-    ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
-    node_ptr flat = event_of(m.env);
-    node_ptr deps = nullptr;
-    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
-      deps = ComputeFaultsDeps_DBDD(m.env, flat, nullptr, is_fault, false);
-    })) << m.take_err();
-    ++models;
-    const std::string text = print(m.env, deps);
-    // The result as a function of the faults is the explicit answer.
-    for (unsigned s = 0; s < (1u << model.k); ++s) {
-      ASSERT_EQ(model.reachable(s), eval(m.env, deps, s)) << "seed " << seed << " faults " << s << "\n"
-                                                            << model.smv() << "result " << text;
-    }
-    // Each disjunct is a minimal cut set and each minimal cut set appears.
-    std::vector<std::vector<node_ptr>> sets;
-    if (!ExprMgr_is_false(exprs, deps)) cut_sets(m.env, deps, sets);
-    std::set<unsigned> got;
-    for (auto& c : sets) got.insert(mask_of(m.env, c));
-    EXPECT_EQ(got.size(), sets.size()) << text;
-    std::set<unsigned> expected;
-    for (unsigned s = 0; s < (1u << model.k); ++s) {
-      if (!model.reachable(s)) continue;
-      bool minimal = true;
-      for (unsigned t = 0; t < (1u << model.k); ++t) {
-        if (t != s && (t & s) == t && model.reachable(t)) minimal = false;
+  for (const CutSetEngine& engine : kEngines) {
+    SCOPED_TRACE(engine.name);
+    int nontrivial = 0, models = 0;
+    // SA_CUTSET_SEEDS=N runs seeds 1..N instead (a longer campaign).
+    const char* campaign = getenv("SA_CUTSET_SEEDS");
+    const unsigned first = campaign != nullptr ? 1 : engine.first_seed;
+    const unsigned last = campaign != nullptr ? (unsigned)atoi(campaign) : engine.last_seed;
+    for (unsigned seed = first; seed <= last; ++seed) {
+      RandomModel model(seed);
+      ModelEnv m(model.smv());
+      ASSERT_TRUE(m.ok) << model.smv();
+      ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+      node_ptr flat = event_of(m.env);
+      node_ptr deps = nullptr;
+      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { deps = engine.run(m, flat); })) << m.take_err();
+      ASSERT_NE(nullptr, deps);
+      ++models;
+      const std::string text = print(m.env, deps);
+      // The result as a function of the faults is the explicit answer.
+      for (unsigned s = 0; s < (1u << model.k); ++s) {
+        ASSERT_EQ(model.reachable(s), eval(m.env, deps, s)) << "seed " << seed << " faults " << s << "\n"
+                                                              << model.smv() << "result " << text;
       }
-      if (minimal) expected.insert(s);
+      // Each disjunct is a minimal cut set and each minimal cut set appears.
+      std::vector<std::vector<node_ptr>> sets;
+      if (!ExprMgr_is_false(exprs, deps)) cut_sets(m.env, deps, sets);
+      std::set<unsigned> got;
+      for (auto& c : sets) got.insert(mask_of(m.env, c));
+      EXPECT_EQ(got.size(), sets.size()) << text;
+      std::set<unsigned> expected;
+      for (unsigned s = 0; s < (1u << model.k); ++s) {
+        if (!model.reachable(s)) continue;
+        bool minimal = true;
+        for (unsigned t = 0; t < (1u << model.k); ++t) {
+          if (t != s && (t & s) == t && model.reachable(t)) minimal = false;
+        }
+        if (minimal) expected.insert(s);
+      }
+      if (ExprMgr_is_true(exprs, deps)) {
+        EXPECT_EQ(std::set<unsigned>{0}, expected);
+      } else {
+        EXPECT_EQ(expected, got) << "seed " << seed << " result " << text;
+      }
+      if (!ExprMgr_is_true(exprs, deps) && !ExprMgr_is_false(exprs, deps)) ++nontrivial;
     }
-    if (ExprMgr_is_true(exprs, deps)) {
-      EXPECT_EQ(std::set<unsigned>{0}, expected);
-    } else {
-      EXPECT_EQ(expected, got) << "seed " << seed << " result " << text;
-    }
-    if (!ExprMgr_is_true(exprs, deps) && !ExprMgr_is_false(exprs, deps)) ++nontrivial;
+    EXPECT_EQ((int)(last - first + 1), models);
+    EXPECT_GT(2 * nontrivial, models);  // most models need faults to reach the event
   }
-  EXPECT_EQ(100, models);
-  EXPECT_GT(nontrivial, 50);  // most models need faults to reach the event
 }
 
 TEST_F(DepsTest, TreeProbabilityAgreesWithDirectSum)
