@@ -294,6 +294,94 @@ TEST(FaultTreeCommand, TopEventIsTheExpectedFunctionOfTheLeafFailuresWithEveryEn
   EXPECT_EQ(checked, 12);
 }
 
+// Integer ports: cut sets by SMT bounded model checking. The voters pass on
+// the larger readings, so a low reading needs the voter or enough sensors
+// to fail; the unbounded engines are refused by name.
+TEST(FaultTreeCommand, IntegerPortsBySmtBoundedModelChecking)
+{
+  const char* head = R"(COMPONENT System system
+ INTERFACE
+  INPUT PORT temp : integer;
+  OUTPUT PORT reading : integer;
+  CONTRACT detect assume : always (temp >= 0); guarantee : always (reading >= temp);
+ REFINEMENT
+)";
+  const char* sensor = R"(COMPONENT Sensor
+ INTERFACE
+  INPUT PORT input : integer;
+  OUTPUT PORT output : integer;
+  CONTRACT sense assume : TRUE; guarantee : always (output >= input);
+)";
+  auto at = [](const std::map<std::string, bool>& v, const char* leaf) {
+    return v.at(std::string("System.") + leaf + "-FAILURE_O");
+  };
+  const std::vector<Case> integer_cases = {
+      {"integer pair with a maximum voter",
+       std::string(head) + R"(  SUB s1 : Sensor;
+  SUB s2 : Sensor;
+  SUB v : Voter;
+  CONNECTION s1.input := temp;
+  CONNECTION s2.input := temp;
+  CONNECTION v.a := s1.output;
+  CONNECTION v.b := s2.output;
+  CONNECTION reading := v.out;
+  CONTRACT detect REFINEDBY s1.sense, s2.sense, v.vote;
+)" + sensor + R"(COMPONENT Voter
+ INTERFACE
+  INPUT PORT a : integer;
+  INPUT PORT b : integer;
+  OUTPUT PORT out : integer;
+  CONTRACT vote assume : TRUE; guarantee : always (out >= a and out >= b);
+)",
+       {"s1.sense", "s2.sense", "v.vote"},
+       [=](const auto& v) { return at(v, "v.vote") || (at(v, "s1.sense") && at(v, "s2.sense")); }},
+      {"integer median of three",
+       std::string(head) + R"(  SUB s1 : Sensor;
+  SUB s2 : Sensor;
+  SUB s3 : Sensor;
+  SUB v : Median;
+  CONNECTION s1.input := temp;
+  CONNECTION s2.input := temp;
+  CONNECTION s3.input := temp;
+  CONNECTION v.a := s1.output;
+  CONNECTION v.b := s2.output;
+  CONNECTION v.c := s3.output;
+  CONNECTION reading := v.out;
+  CONTRACT detect REFINEDBY s1.sense, s2.sense, s3.sense, v.vote;
+)" + sensor + R"(COMPONENT Median
+ INTERFACE
+  INPUT PORT a : integer;
+  INPUT PORT b : integer;
+  INPUT PORT c : integer;
+  OUTPUT PORT out : integer;
+  CONTRACT vote assume : TRUE;
+   guarantee : always ((out >= a and out >= b) or (out >= a and out >= c) or (out >= b and out >= c));
+)",
+       {"s1.sense", "s2.sense", "s3.sense", "v.vote"},
+       [=](const auto& v) {
+         return at(v, "v.vote") || at(v, "s1.sense") + at(v, "s2.sense") + at(v, "s3.sense") >= 2;
+       }},
+  };
+  for (const Case& c : integer_cases) {
+    TempDir dir;
+    dir.write("spec.jov", c.spec);
+    std::vector<std::string> leaves;
+    for (const std::string& l : c.leaves) leaves.push_back("System." + l + "-FAILURE_O");
+    const std::string out = run_script(
+        dir.path, "set zelk_discrete_time\nzelk_compute_fault_tree -i spec.jov -a bmc -k 3 -f xml -o tree.xml\nquit\n");
+    ASSERT_NE(out.find("FT+ generated: System.detect-FAILURE_O"), std::string::npos) << c.name << out;
+    EXPECT_EQ(xsd_errors(dir.path + "/tree.xml", kSchema), "") << c.name;
+    expect_tree_function(dir.path + "/tree.xml", leaves, c.top, c.name);
+    for (const char* engine : {"auto", "bdd"}) {
+      const std::string refused = run_script(
+          dir.path, std::string("set zelk_discrete_time\nzelk_compute_fault_tree -i spec.jov -a ") + engine + "\nquit\n");
+      EXPECT_NE(refused.find("the SMT parameter synthesis engine is not available"), std::string::npos)
+          << engine << refused;
+      EXPECT_EQ(refused.find("FT+ generated"), std::string::npos) << engine << refused;
+    }
+  }
+}
+
 // Without -o the writer produces the FT+ tables and the XML tree next to the
 // specification; the text output names every intermediate and basic event.
 TEST(FaultTreeCommand, TextOutputAndTablesOfTheRedundantPair)

@@ -229,6 +229,7 @@ const CutSetEngine kEngines[] = {
        if (Compile_create_boolean_model(m.env) != 0 || Bmc_Pkg_bmc_setup(m.env, false) != 0) return (node_ptr) nullptr;
        return ComputeFaultsDeps_DSBMC(m.env, e, kBound, is_fault);
      }},
+    {"smt bmc", 1, 30, [](ModelEnv& m, node_ptr e) { return ComputeFaultsDeps_DBMC(m.env, e, kBound, is_fault, false); }},
 };
 
 TEST_F(DepsTest, MinimalCutSetsAgreeWithExplicitSearch)
