@@ -474,4 +474,51 @@ TEST(FaultTreeCommand, LeafImplementationsGiveFaultModes)
   }
 }
 
+// A fault-extension file is checked before the leaves are extended: each
+// malformed file is refused with the check's message and no tree is made
+// (the document type is the one built into the tool: no library folder).
+TEST(FaultTreeCommand, MalformedFaultExtensionFilesAreRefused)
+{
+  const std::string src = ZELK_SOURCE_DIR "/examples/contracts/";
+  std::ifstream in(src + "sensor_faults.xml");
+  const std::string valid((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string s = valid;
+    const size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? s : s.replace(at, from.size(), to);
+  };
+  struct Bad {
+    const char* name;
+    std::string text;
+    const char* message;
+  } bad[] = {
+      {"not xml", "<fault_extension>", "Error: the fault extension file faults.xml could not be read"},
+      {"unknown element", replaced("<fault_models>", "<fault_models><bogus/>"),
+       "[ERROR faults.xml:6] DTD Error: No declaration for element bogus"},
+      {"unknown module", replaced("module=\"Sensor\"", "module=\"Nope\""),
+       "[ERROR faults.xml:5] Nominal Component 'Nope' does not exists in the Nominal Model"},
+      {"unknown port", replaced("binds=\"output\"", "binds=\"nosuch\""),
+       "[ERROR faults.xml:7] Affected symbol 'nosuch' does not exists or is not declared as DEFINE or state VAR in "
+       "the Nominal Model"},
+      {"effect that does not parse", replaced("v_out = FALSE</entering>", "v_out = = FALSE</entering>"),
+       "[ERROR faults.xml:12] Entering/during section contents error: syntax error at token '=' in line 1"},
+      {"probability that is no number", replaced("probability=\"0.01\"", "probability=\"abc\""),
+       "[ERROR faults.xml:9] In Fault Mode 'stuck_at_0' invalid probability value 'abc'"},
+  };
+  for (const Bad& b : bad) {
+    TempDir dir;
+    for (const char* f : {"redundant_sensors.jov", "Sensor.smv", "sensors.map"}) {
+      ASSERT_EQ(std::system(("cp " + src + f + " " + dir.path + "/").c_str()), 0) << f;
+    }
+    dir.write("faults.xml", b.text);
+    const std::string out = run_script(dir.path,
+                                       "set zelk_discrete_time\nzelk_compute_fault_tree -i redundant_sensors.jov -m "
+                                       "sensors.map -x faults.xml -f xml -o tree.xml\nquit\n");
+    EXPECT_NE(out.find(b.message), std::string::npos) << b.name << "\n" << out;
+    EXPECT_EQ(out.find("FT+ generated"), std::string::npos) << b.name << "\n" << out;
+    EXPECT_EQ(dir.read("tree.xml"), "") << b.name;
+  }
+}
+
 }  // namespace
