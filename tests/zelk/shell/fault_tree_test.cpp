@@ -474,6 +474,61 @@ TEST(FaultTreeCommand, LeafImplementationsGiveFaultModes)
   }
 }
 
+// Fault modes of one fault model with no event: each may happen at any
+// step and need not. Two modes on the sensor's output both break its
+// contract; a sensor that breaks it with no fault (its output lags the
+// input) fails with no fault at all.
+TEST(FaultTreeCommand, FaultModesMayHappenAndNeedNot)
+{
+  const std::string src = ZELK_SOURCE_DIR "/examples/contracts/";
+  std::ifstream in(src + "sensor_faults.xml");
+  std::string two_modes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string inverted = R"(      <fault_mode name="inverted" probability="1e-3">
+       <effects_model name="Inverted">
+        <values><output binds="output" reads="v_in" writes="v_out"/><input value="input" reads="i"/></values>
+        <effect><entering>v_out = !i</entering><during>v_out = !i</during></effect>
+       </effects_model>
+       <local_dynamics_model name="Transient">
+        <transitions><transition from="nominal" to="fault"/><transition from="fault" to="nominal"/></transitions>
+       </local_dynamics_model>
+      </fault_mode>
+)";
+  two_modes.insert(two_modes.find("     </fault_modes>"), inverted);
+  TempDir dir;
+  for (const char* f : {"redundant_sensors.jov", "Sensor.smv", "sensors.map"}) {
+    ASSERT_EQ(std::system(("cp " + src + f + " " + dir.path + "/").c_str()), 0) << f;
+  }
+  dir.write("faults.xml", two_modes);
+  const std::string script =
+      "set zelk_discrete_time\nzelk_compute_fault_tree -i redundant_sensors.jov -m sensors.map -x faults.xml -f xml "
+      "-o tree.xml\nquit\n";
+  const std::string out = run_script(dir.path, script);
+  EXPECT_EQ(xsd_errors(dir.path + "/tree.xml", kSchema), "") << out;
+  const std::vector<std::string> leaves = {
+      "System.s1.SensorFM.mode_is_stuck_at_0", "System.s1.SensorFM.mode_is_inverted",
+      "System.s2.SensorFM.mode_is_stuck_at_0", "System.s2.SensorFM.mode_is_inverted", "System.v.vote-FAILURE_O"};
+  expect_tree_function(
+      dir.path + "/tree.xml", leaves,
+      [&](const auto& v) {
+        return v.at(leaves[4]) || ((v.at(leaves[0]) || v.at(leaves[1])) && (v.at(leaves[2]) || v.at(leaves[3])));
+      },
+      "two modes");
+  // The lagging sensor: its contract fails in the second step with no fault.
+  dir.write("Sensor.smv", R"(MODULE Sensor(input)
+VAR output : boolean;
+ASSIGN
+  init(output) := TRUE;
+  next(output) := input;
+MODULE main
+VAR input : boolean;
+VAR Sensor : Sensor(input);
+DEFINE output := Sensor.output;
+)");
+  const std::string lagging = run_script(dir.path, script);
+  EXPECT_NE(lagging.find("Intermediate Event: System.s1.sense-FAILURE_O := TRUE;"), std::string::npos) << lagging;
+  EXPECT_NE(lagging.find("Intermediate Event: System.s2.sense-FAILURE_O := TRUE;"), std::string::npos) << lagging;
+}
+
 // A fault-extension file is checked before the leaves are extended: each
 // malformed file is refused with the check's message and no tree is made
 // (the document type is the one built into the tool: no library folder).
