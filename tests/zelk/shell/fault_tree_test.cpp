@@ -8,11 +8,13 @@
 #include <libxml/xmlschemas.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -527,6 +529,181 @@ DEFINE output := Sensor.output;
   const std::string lagging = run_script(dir.path, script);
   EXPECT_NE(lagging.find("Intermediate Event: System.s1.sense-FAILURE_O := TRUE;"), std::string::npos) << lagging;
   EXPECT_NE(lagging.find("Intermediate Event: System.s2.sense-FAILURE_O := TRUE;"), std::string::npos) << lagging;
+}
+
+// Random leaf implementations with two boolean outputs, each given a fault
+// model with stuck-at-0 and stuck-at-1 modes: the leaf's dependencies, read
+// from the fault tree, are the function computed by an explicit search of
+// the intended semantics (a faulty output reads its stuck value from the
+// step the fault occurs on, for every reader, the nominal state going on
+// from those values; faults are permanent and need not occur).
+struct RandomLeaf {
+  // Expressions over inp, o1, o2 as text and as evaluator.
+  struct Expr {
+    std::string text;
+    std::function<bool(bool, bool, bool)> eval;
+  };
+  bool init[2];
+  Expr next[2];
+  Expr bad;
+
+  static Expr literal(std::mt19937& rng)
+  {
+    const int v = (int)(rng() % 3);
+    const bool neg = rng() % 2 == 0;
+    const char* names[] = {"inp", "o1", "o2"};
+    return {std::string(neg ? "!" : "") + names[v], [=](bool i, bool a, bool b) {
+              const bool x = v == 0 ? i : v == 1 ? a : b;
+              return neg ? !x : x;
+            }};
+  }
+  static Expr binary(std::mt19937& rng)
+  {
+    Expr a = literal(rng), b = literal(rng);
+    switch (rng() % 3) {
+      case 0: return {"(" + a.text + " & " + b.text + ")", [=](bool i, bool x, bool y) { return a.eval(i, x, y) && b.eval(i, x, y); }};
+      case 1: return {"(" + a.text + " | " + b.text + ")", [=](bool i, bool x, bool y) { return a.eval(i, x, y) || b.eval(i, x, y); }};
+      default: return {"(" + a.text + " xor " + b.text + ")", [=](bool i, bool x, bool y) { return a.eval(i, x, y) != b.eval(i, x, y); }};
+    }
+  }
+  explicit RandomLeaf(unsigned seed)
+  {
+    std::mt19937 rng(seed);
+    for (int i = 0; i < 2; ++i) {
+      init[i] = rng() % 2 == 0;
+      next[i] = binary(rng);
+    }
+    Expr a = binary(rng), b = binary(rng);
+    bad = {"(" + a.text + " & " + b.text + ")", [=](bool i, bool x, bool y) { return a.eval(i, x, y) && b.eval(i, x, y); }};
+  }
+  std::string smv() const
+  {
+    std::string m = "MODULE Comp(inp)\nVAR o1 : boolean; o2 : boolean;\nASSIGN\n";
+    for (int i = 0; i < 2; ++i) {
+      const std::string o = "o" + std::to_string(i + 1);
+      m += "  init(" + o + ") := " + (init[i] ? "TRUE" : "FALSE") + ";\n  next(" + o + ") := " + next[i].text + ";\n";
+    }
+    return m + "MODULE main\nVAR inp : boolean;\nVAR Comp : Comp(inp);\nDEFINE o1 := Comp.o1; o2 := Comp.o2;\n";
+  }
+  // Mode of output i: 0 nominal, 1 stuck at 0, 2 stuck at 1. `allowed` has
+  // bit 2*i for stuck at 0 and bit 2*i+1 for stuck at 1.
+  bool reachable(unsigned allowed) const
+  {
+    // State: n1, n2, inp, m1, m2.
+    auto key = [](int n1, int n2, int in, int m1, int m2) { return (((n1 * 2 + n2) * 2 + in) * 3 + m1) * 3 + m2; };
+    std::vector<bool> seen(72, false);
+    std::vector<std::array<int, 5>> todo;
+    for (int in = 0; in < 2; ++in) {
+      todo.push_back({init[0], init[1], in, 0, 0});
+      seen[key(init[0], init[1], in, 0, 0)] = true;
+    }
+    auto value = [](int n, int m) { return m == 0 ? n != 0 : m == 2; };
+    while (!todo.empty()) {
+      auto [n1, n2, in, m1, m2] = todo.back();
+      todo.pop_back();
+      const bool e1 = value(n1, m1), e2 = value(n2, m2);
+      if (bad.eval(in, e1, e2)) return true;
+      const int x1 = next[0].eval(in, e1, e2), x2 = next[1].eval(in, e1, e2);
+      for (int j1 = 0; j1 < 3; ++j1) {
+        for (int j2 = 0; j2 < 3; ++j2) {
+          if ((m1 != 0 && j1 != m1) || (m2 != 0 && j2 != m2)) continue;  // permanent
+          if ((j1 != 0 && !((allowed >> (j1 - 1)) & 1)) || (j2 != 0 && !((allowed >> (2 + j2 - 1)) & 1))) continue;
+          for (int i2 = 0; i2 < 2; ++i2) {
+            const int k = key(x1, x2, i2, j1, j2);
+            if (!seen[(size_t)k]) {
+              seen[(size_t)k] = true;
+              todo.push_back({x1, x2, i2, j1, j2});
+            }
+          }
+        }
+      }
+    }
+    return false;
+  }
+};
+
+std::string stuck_fault_model(const std::string& output)
+{
+  std::string fm = "    <fault_model name=\"FM_" + output + "\">\n     <fault_modes>\n";
+  for (const char* v : {"0", "1"}) {
+    const std::string value = v[0] == '0' ? "FALSE" : "TRUE";
+    fm += std::string("      <fault_mode name=\"stuck_at_") + v + "\" probability=\"0.01\">\n" +
+          "       <effects_model name=\"StuckAt\">\n        <values><output binds=\"" + output +
+          "\" reads=\"v_in\" writes=\"v_out\"/></values>\n        <effect><entering>next(v_out) = " + value +
+          "</entering><during>next(v_out) = " + value +
+          "</during></effect>\n       </effects_model>\n       <local_dynamics_model name=\"Permanent\">\n"
+          "        <transitions><transition from=\"nominal\" to=\"fault\"/></transitions>\n"
+          "       </local_dynamics_model>\n      </fault_mode>\n";
+  }
+  return fm + "     </fault_modes>\n    </fault_model>\n";
+}
+
+TEST(FaultTreeCommand, LeafFaultModesAgreeWithAnExplicitSearch)
+{
+  const std::string spec = R"(COMPONENT System system
+ INTERFACE
+  INPUT PORT inp : boolean;
+  OUTPUT PORT o1 : boolean;
+  OUTPUT PORT o2 : boolean;
+  CONTRACT top assume : TRUE; guarantee : always !(BAD);
+ REFINEMENT
+  SUB c : Comp;
+  CONNECTION c.inp := inp;
+  CONNECTION o1 := c.o1;
+  CONNECTION o2 := c.o2;
+  CONTRACT top REFINEDBY c.k;
+COMPONENT Comp
+ INTERFACE
+  INPUT PORT inp : boolean;
+  OUTPUT PORT o1 : boolean;
+  OUTPUT PORT o2 : boolean;
+  CONTRACT k assume : TRUE; guarantee : always !(BAD);
+)";
+  const std::string faults = "<?xml version=\"1.0\"?>\n<fault_extension name=\"stuck\" smv_file=\"Comp.smv\">\n"
+                             " <extensions>\n  <nominal_component_extensions module=\"Comp\">\n   <fault_models>\n" +
+                             stuck_fault_model("o1") + stuck_fault_model("o2") +
+                             "   </fault_models>\n  </nominal_component_extensions>\n </extensions>\n</fault_extension>\n";
+  const std::vector<std::string> modes = {"System.c.FM_o1.mode_is_stuck_at_0", "System.c.FM_o1.mode_is_stuck_at_1",
+                                          "System.c.FM_o2.mode_is_stuck_at_0", "System.c.FM_o2.mode_is_stuck_at_1"};
+  TempDir dir;
+  dir.write("faults.xml", faults);
+  dir.write("comp.map", "Comp Comp.smv\n");
+  // Models whose event needs a fault, and a few whose event happens with no
+  // fault or never.
+  int models = 0, nontrivial = 0, trivial = 0;
+  for (unsigned seed = 1; seed <= 2000 && nontrivial < 25; ++seed) {
+    RandomLeaf leaf(seed);
+    const bool needs_faults = !leaf.reachable(0) && leaf.reachable(15);
+    if (!needs_faults && trivial >= 4) continue;
+    (needs_faults ? nontrivial : trivial) += 1;
+    std::string text = spec;
+    for (size_t p = text.find("BAD"); p != std::string::npos; p = text.find("BAD")) text.replace(p, 3, leaf.bad.text);
+    dir.write("spec.jov", text);
+    dir.write("Comp.smv", leaf.smv());
+    const std::string out = run_script(dir.path,
+                                       "set zelk_discrete_time\nzelk_compute_fault_tree -i spec.jov -m comp.map -x "
+                                       "faults.xml\nquit\n");
+    ASSERT_NE(out.find("FT+ generated: System.top-FAILURE_O"), std::string::npos) << seed << out;
+    // The leaf's formula over its fault modes (absent when the event cannot
+    // happen: the port is then a basic event that never occurs).
+    const std::string key = "Intermediate Event: System.c.k-FAILURE_O := ";
+    const size_t at = out.find(key);
+    const std::string formula =
+        at == std::string::npos ? "none" : out.substr(at + key.size(), out.find(";\n", at) - at - key.size());
+    std::map<std::string, bool> values;
+    for (unsigned a = 0; a < 16; ++a) {
+      for (size_t i = 0; i < 4; ++i) values[modes[i]] = ((a >> i) & 1) != 0;
+      xmlDocPtr doc = xmlReadFile((dir.path + "/System.top-FAILURE_O-ft.xml").c_str(), nullptr, 0);
+      ASSERT_NE(doc, nullptr) << seed;
+      const bool got = evaluate(root_of(doc), values, nullptr);
+      xmlFreeDoc(doc);
+      ASSERT_EQ(leaf.reachable(a), got) << "seed " << seed << " faults " << a << "\n"
+                                        << leaf.smv() << "bad " << leaf.bad.text << "\nformula " << formula;
+    }
+    ++models;
+  }
+  EXPECT_EQ(nontrivial, 25);
+  EXPECT_EQ(models, 29);
 }
 
 // A fault-extension file is checked before the leaves are extended: each
