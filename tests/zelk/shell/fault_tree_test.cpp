@@ -670,8 +670,10 @@ COMPONENT Comp
   dir.write("comp.map", "Comp Comp.smv\n");
   // Models whose event needs a fault, and a few whose event happens with no
   // fault or never.
+  // SA_LEAF_MODELS=N checks N models that need faults (a longer campaign).
+  const int wanted = getenv("SA_LEAF_MODELS") != nullptr ? atoi(getenv("SA_LEAF_MODELS")) : 25;
   int models = 0, nontrivial = 0, trivial = 0;
-  for (unsigned seed = 1; seed <= 2000 && nontrivial < 25; ++seed) {
+  for (unsigned seed = 1; seed <= 100000 && nontrivial < wanted; ++seed) {
     RandomLeaf leaf(seed);
     const bool needs_faults = !leaf.reachable(0) && leaf.reachable(15);
     if (!needs_faults && trivial >= 4) continue;
@@ -702,8 +704,8 @@ COMPONENT Comp
     }
     ++models;
   }
-  EXPECT_EQ(nontrivial, 25);
-  EXPECT_EQ(models, 29);
+  EXPECT_EQ(nontrivial, wanted);
+  EXPECT_EQ(models, wanted + 4);
 }
 
 // A fault-extension file is checked before the leaves are extended: each
