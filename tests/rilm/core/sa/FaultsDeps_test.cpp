@@ -289,6 +289,7 @@ TEST_F(DepsTest, TreeProbabilityAgreesWithDirectSum)
   const char* probs[] = {"0.125", "0.25", "0.5", "0.0625"};
   TempDir tmp;
   int checked = 0;
+  std::vector<std::pair<std::string, double>> symbolic;  // Python file, exact probability
   for (unsigned seed = 100; seed < 130; ++seed) {
     RandomModel model(seed);
     ModelEnv m(model.smv());
@@ -315,7 +316,7 @@ TEST_F(DepsTest, TreeProbabilityAgreesWithDirectSum)
     if (!ExprMgr_is_false(exprs, deps)) cut_sets(m.env, deps, sets);
     FaultTree_ptr tree = cutsets_to_fault_tree(m.env, task, sets, flat, nullptr);
     const std::string prefix = tmp.path("p" + std::to_string(seed) + "_");
-    Sa_print_ft(m.env, task, tree, nullptr, prefix.c_str(), true, false, false, nullptr);
+    Sa_print_ft(m.env, task, tree, nullptr, prefix.c_str(), true, false, true, nullptr);
     // Direct: the probability that the fault assignment contains a cut set.
     mpq_t total, term, p;
     mpq_inits(total, term, p, nullptr);
@@ -347,6 +348,12 @@ TEST_F(DepsTest, TreeProbabilityAgreesWithDirectSum)
       EXPECT_EQ(expect, ft_get_prob(g));
     }
     EXPECT_NE(std::string::npos, m.take_out().find("\nProbability = "));
+    // The symbolic probability, as a Python function of the event
+    // probabilities with their defaults, evaluates to the same number.
+    const std::string py = prefix + "fault_probability.py";
+    ASSERT_TRUE(file_exists(py)) << py;
+    EXPECT_NE(std::string::npos, read_file(prefix + "fault_probability.m").find("function prob = fault_probability("));
+    symbolic.emplace_back(py, mpq_get_d(total));
     EXPECT_EQ("", xsd_errors(prefix + "ft.xml", source_path("rilm/share/fault_tree.xsd")));
     mpq_clears(total, term, p, nullptr);
     ft_free(&tree);
@@ -355,6 +362,22 @@ TEST_F(DepsTest, TreeProbabilityAgreesWithDirectSum)
     ++checked;
   }
   EXPECT_EQ(30, checked);
+  // One interpreter evaluates every Python function, one line each.
+  std::string script = "import importlib.util as u\n";
+  for (auto& [py, expected] : symbolic) {
+    script += "s = u.spec_from_file_location('fp', '" + py +
+              "'); m = u.module_from_spec(s); s.loader.exec_module(m); print(repr(m.fault_probability()))\n";
+  }
+  const std::string run = tmp.write("eval.py", script);
+  FILE* pipe = popen(("python3 " + run).c_str(), "r");
+  ASSERT_NE(nullptr, pipe);
+  char line[128];
+  size_t i = 0;
+  for (; i < symbolic.size() && fgets(line, sizeof line, pipe) != nullptr; ++i) {
+    EXPECT_NEAR(symbolic[i].second, atof(line), 1e-12) << read_file(symbolic[i].first);
+  }
+  pclose(pipe);
+  EXPECT_EQ(symbolic.size(), i);
 }
 
 }  // namespace
