@@ -237,6 +237,36 @@ COMPONENT Front
                  [=](const auto& v) {
                    return at(v, "v.vote") || (at(v, "front.s1.sense") && at(v, "front.s2.sense"));
                  }});
+  // Two instances of one refined type: the second reuses the first's
+  // dependencies (the engine runs once), qualified with its own path.
+  out.push_back({"two instances of a refined type",
+                 std::string(kSystemHead) + R"(  SUB f1 : Front;
+  SUB f2 : Front;
+  SUB v : Voter;
+  CONNECTION f1.input := hazard;
+  CONNECTION f2.input := hazard;
+  CONNECTION v.a := f1.o;
+  CONNECTION v.b := f2.o;
+  CONNECTION alarm := v.out;
+  CONTRACT detect REFINEDBY f1.c, f2.c, v.vote;
+COMPONENT Front
+ INTERFACE
+  INPUT PORT input : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT c assume : TRUE; guarantee : always (input -> o);
+ REFINEMENT
+  SUB s1 : Sensor;
+  SUB s2 : Sensor;
+  CONNECTION s1.input := input;
+  CONNECTION s2.input := input;
+  CONNECTION o := s1.output | s2.output;
+  CONTRACT c REFINEDBY s1.sense, s2.sense;
+)" + kSensor + kVoter,
+                 {"f1.s1.sense", "f1.s2.sense", "f2.s1.sense", "f2.s2.sense", "v.vote"},
+                 [=](const auto& v) {
+                   return at(v, "v.vote") || (at(v, "f1.s1.sense") && at(v, "f1.s2.sense") && at(v, "f2.s1.sense") &&
+                                              at(v, "f2.s2.sense"));
+                 }});
   // The voter assumes that both inputs agree: one failed sensor breaks the
   // assumption and leaves the alarm unconstrained.
   out.push_back({"assumption broken by one failure",
@@ -293,7 +323,7 @@ TEST(FaultTreeCommand, TopEventIsTheExpectedFunctionOfTheLeafFailuresWithEveryEn
       ++checked;
     }
   }
-  EXPECT_EQ(checked, 12);
+  EXPECT_EQ(checked, 15);
 }
 
 // Integer ports: cut sets by SMT bounded model checking. The voters pass on
