@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "rilm/core/rilm.h"
 #include "rilm/core/sa/ft/FaultTree.h"
+#include "rilm/core/sa/ft/ftBuild.h"
 #include "rilm/core/sa/saCutsets.h"
 #include "rilm/core/sa/saFaultsDeps.h"
 #include "rilm/core/sa/saOpt.h"
@@ -24,7 +26,10 @@
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/mc/model_env.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/opt/opt.h"
@@ -158,6 +163,15 @@ struct DepsTest : ::testing::Test {
     Prop_destroy(p);
     return f;
   }
+  // The event's state formula: the define "bad".
+  node_ptr event_atom(TarvoEnv_ptr env)
+  {
+    node_ptr tree = nullptr;
+    EXPECT_EQ(0, Parser_ReadSimpExprFromString(env, "bad", &tree));
+    node_ptr e = car(tree);
+    if (node_get_type(e) == CONTEXT) e = cdr(e);
+    return Compile_FlattenSexp((SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE), e, nullptr);
+  }
   std::string print(TarvoEnv_ptr env, node_ptr n)
   {
     char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
@@ -282,6 +296,63 @@ TEST_F(DepsTest, MinimalCutSetsAgreeWithExplicitSearch)
     EXPECT_EQ((int)(last - first + 1), models);
     EXPECT_GT(2 * nontrivial, models);  // most models need faults to reach the event
   }
+}
+
+// The FMEA route on the same random models: history monitors for the
+// faults named by a task, the reachable failure states of the event
+// projected on the history variables and reduced to their minimal
+// elements: exactly the minimal cut sets of the explicit search.
+TEST_F(DepsTest, FmeaFailureStatesAgreeWithExplicitSearch)
+{
+  TempDir tmp;
+  const std::string task = tmp.write("task.xml",
+                                     "<veltrum><fmlist><fm name=\"f1\" nominal_value=\"FALSE\" probability=\"0.1\"/>"
+                                     "<fm name=\"f2\" nominal_value=\"FALSE\" probability=\"0.2\"/>"
+                                     "<fm name=\"f3\" nominal_value=\"FALSE\" probability=\"0.3\"/></fmlist></veltrum>");
+  int checked = 0;
+  for (unsigned seed = 200; seed < 260; ++seed) {
+    RandomModel model(seed);
+    ModelEnv m(model.smv());
+    ASSERT_TRUE(m.ok);
+    Sa_Init(m.env);
+    set_sa_veltrum_task_file(OptsHandler_of(m.env), task.c_str());
+    cmp_struct_set_build_flat_model(cmps);
+    ASSERT_EQ(CheckModelBuilt(m.env, 0, false, true, false, false), 0) << m.take_err();
+    auto enc = (BddEnc_ptr)TarvoEnv_get_value(m.env, ENV_BDD_ENCODER);
+    DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+    bdd_handle states = nullptr, cube = nullptr, rest = nullptr, minimal = nullptr;
+    node_ptr vars = nullptr;
+    EvaluateSpecFsm((BddFsm_ptr)TarvoEnv_get_value(m.env, ENV_BDD_FSM), event_atom(m.env), &states);
+    ComputeVariableListBdd(enc, is_failure_var, &vars, &cube, &rest, true);
+    bdd_handle projected = bdd_forsome(dd, states, rest);
+    ComputeMinimalCutSets(enc, projected, vars, cube, &minimal);
+    // History variable i follows fault i (task order).
+    std::vector<node_ptr> hist;
+    for (VeltrumFmStruct* fm : Veltrum_task_info->fm_list) {
+      hist.push_back(string2node(enc, UStringMgr_get_string_text(fm->history.front()->history)));
+    }
+    ASSERT_EQ(3u, hist.size());
+    ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+    for (unsigned s = 0; s < 8; ++s) {
+      bool minimal_set = model.reachable(s);
+      for (unsigned t = 0; t < 8 && minimal_set; ++t) {
+        if (t != s && (t & s) == t && model.reachable(t)) minimal_set = false;
+      }
+      node_ptr point = ExprMgr_true(exprs);
+      for (int i = 0; i < 3; ++i) {
+        point = ExprMgr_and(exprs, point, ((s >> i) & 1) ? hist[(size_t)i] : ExprMgr_not(exprs, hist[(size_t)i]));
+      }
+      bdd_handle p = BddEnc_expr_to_bdd(enc, point, nullptr);
+      bdd_handle in = bdd_and(dd, p, minimal);
+      EXPECT_EQ(minimal_set, !bdd_is_false(dd, in)) << "seed " << seed << " faults " << s << "\n" << model.smv();
+      bdd_free(dd, in);
+      bdd_free(dd, p);
+    }
+    for (bdd_handle b : {states, cube, rest, projected, minimal}) bdd_free(dd, b);
+    Sa_End(m.env);
+    ++checked;
+  }
+  EXPECT_EQ(60, checked);
 }
 
 TEST_F(DepsTest, TreeProbabilityAgreesWithDirectSum)
