@@ -302,7 +302,9 @@ struct RandomDiagModel {
     if (bit(3)) return {x | 8u};
     return {x, x | 8u};
   }
-  bool diagnosable() const
+  // delay -1: the observations stay equal for ever; k >= 0: for k more
+  // steps after the pair (the copies may do anything afterwards).
+  bool diagnosable(int delay = -1) const
   {
     auto obs = [&](unsigned s) { return s & observed; };
     unsigned start = 0;
@@ -323,9 +325,20 @@ struct RandomDiagModel {
       }
     }
     // Pairs with an infinite continuation: the greatest set in which every
-    // pair has a successor pair.
+    // pair has a successor pair; with a delay, the pairs with a continuation
+    // of that many steps.
     std::vector<bool> inf = reach;
-    for (bool changed = true; changed;) {
+    for (int k = 0; k < delay; ++k) {
+      std::vector<bool> ext(256, false);
+      for (unsigned p = 0; p < 256; ++p) {
+        if (!reach[p]) continue;
+        for (unsigned l : successors(p / 16)) {
+          for (unsigned r : successors(p % 16)) ext[p] = ext[p] || (obs(l) == obs(r) && inf[l * 16 + r]);
+        }
+      }
+      inf = ext;
+    }
+    for (bool changed = delay < 0; changed;) {
       changed = false;
       for (unsigned p = 0; p < 256; ++p) {
         if (!inf[p]) continue;
@@ -351,25 +364,31 @@ struct RandomDiagModel {
 TEST(Diagnosability, RandomModelsAgreeWithAnExplicitSearchOfTheTwinPlant)
 {
   // SA_DIAG_MODELS=N checks N models per mode (a longer campaign).
-  const unsigned n = getenv("SA_DIAG_MODELS") != nullptr ? (unsigned)atoi(getenv("SA_DIAG_MODELS")) : 60;
+  const unsigned n = getenv("SA_DIAG_MODELS") != nullptr ? (unsigned)atoi(getenv("SA_DIAG_MODELS")) : 30;
   int checked = 0, diagnosable = 0;
-  for (unsigned run = 0; run < 2 * n; ++run) {
-    const unsigned seed = run / 2 + 1;
-    const bool history = run % 2 == 1;
+  // Per model: no history variable, then the history variable with an
+  // unbounded delay and with the delays 0, 1 and 2.
+  const int delays[] = {-1, -1, 0, 1, 2};
+  for (unsigned run = 0; run < 5 * n; ++run) {
+    const unsigned seed = run / 5 + 1;
+    const bool history = run % 5 != 0;
+    const int delay = delays[run % 5];
     RandomDiagModel model(seed);
     DiagEnv d(model.smv());
     d.params()->history_vars = history;
     ASSERT_TRUE(d.set_observables(model.observables())) << seed << d.take_err();
     ASSERT_TRUE(d.build_twin_plant()) << seed << d.take_err();
-    ASSERT_TRUE(d.load_conditions(kCondition, DiagLoadOptions{false, false, false, -1})) << seed << d.take_err();
+    ASSERT_TRUE(d.load_conditions(kCondition, DiagLoadOptions{false, false, false, (double)delay}))
+        << seed << d.take_err();
     ASSERT_TRUE(d.build_model()) << seed << d.take_err();
-    const bool expected = model.diagnosable();
-    EXPECT_EQ(expected, d.diagnosable()) << "seed " << seed << (history ? " with history" : "") << "\n"
+    const bool expected = model.diagnosable(delay);
+    EXPECT_EQ(expected, d.diagnosable()) << "seed " << seed << (history ? " with history" : "") << " delay " << delay
+                                         << "\n"
                                          << model.smv() << model.observables() << d.last_trace;
     diagnosable += expected;
     ++checked;
   }
-  EXPECT_EQ((int)(2 * n), checked);
+  EXPECT_EQ((int)(5 * n), checked);
   EXPECT_GT(diagnosable, checked / 10);
   EXPECT_LT(diagnosable, checked - checked / 10);
 }
