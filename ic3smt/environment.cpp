@@ -3,6 +3,7 @@
 // statistics, and VMT reading and writing.
 #include "ic3smt/environment.h"
 
+#include "ic3smt/horn.h"
 #include "ic3smt/witnesschecker.h"
 #include "smt/api/environment.h"
 #include "smt/terms/signature.h"
@@ -385,6 +386,52 @@ void Environment::from_vmt(std::istream &in)
         for (size_t i : order) add_property(props[i].second, kinds[i]);
         for (const Term_ *p : params) add_param(p);
         for (const Term_ *p : preds) add_predicate(p);
+    } catch (Prover::error &) {
+        throw;
+    } catch (Exception &e) {
+        throw Prover::error(e.what());
+    }
+}
+
+} // namespace trux::ic3
+
+namespace trux::ic3 {
+
+void Environment::to_horn(std::ostream &out)
+{
+    try {
+        if (ts_->properties.size() != 1 || ts_->properties[0].kind != Property::INVARIANT) {
+            throw Exception("Horn conversion supports only 1 invar property");
+        }
+        TermManager priv;
+        std::vector<const Term_ *> cur, next;
+        std::vector<const Type *> sorts;
+        for (const auto &sv : ts_->statevars) {
+            cur.push_back(priv.copy_term(tm_, sv.first));
+            next.push_back(priv.copy_term(tm_, sv.second));
+            sorts.push_back(cur.back()->symbol->get_output_type());
+        }
+        const Term_ *init = priv.copy_term(tm_, ts_->init);
+        const Term_ *trans = priv.copy_term(tm_, ts_->trans);
+        const Term_ *prop = priv.copy_term(tm_, ts_->properties[0].formula);
+        const Type *rel_type = sorts.empty() ? priv.bool_type : priv.get_function_type(sorts, priv.bool_type);
+        const Symbol *inv = priv.make_unique_symbol(".inv", rel_type);
+        auto app = [&](const std::vector<const Term_ *> &args) {
+            return args.empty() ? priv.make_constant(inv) : priv.make_uninterpreted_function(inv, args);
+        };
+        std::vector<HornClause> clauses(3);
+        clauses[0].constraint = init;
+        clauses[0].head = app(cur);
+        clauses[1].constraint = trans;
+        clauses[1].body = {app(cur)};
+        clauses[1].head = app(next);
+        clauses[2].constraint = priv.make_not(prop);
+        clauses[2].body = {app(cur)};
+        HornPrinter printer(&priv);
+        std::ostringstream text;
+        printer.print(text, clauses);
+        out << text.str();
+        out.flush();
     } catch (Prover::error &) {
         throw;
     } catch (Exception &e) {

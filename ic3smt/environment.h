@@ -85,6 +85,9 @@ public:
     // VMT files; failures as Prover::error with code -1.
     void to_vmt(std::ostream &out);
     void from_vmt(std::istream &in);
+    // The safety problem of the one invariant property as constrained Horn
+    // clauses over an invariant relation ".inv" of the state variables.
+    void to_horn(std::ostream &out);
 
 private:
     trux::Environment *solver_;

@@ -321,3 +321,33 @@ int trux_ic3_to_vmtlib_file(trux_ic3 ic3, FILE *f)
     }
 }
 }
+
+extern "C" {
+
+char *trux_ic3_to_smtlib2_horn(trux_ic3 ic3)
+{
+    try {
+        std::ostringstream out;
+        ic3->env.to_horn(out);
+        return dup_text(out.str());
+    } catch (const trux::ic3::Prover::error &e) {
+        ic3->last_error = e.what();
+        return nullptr;
+    }
+}
+
+int trux_ic3_to_smtlib2_horn_file(trux_ic3 ic3, FILE *f)
+{
+    try {
+        std::ostringstream out;
+        ic3->env.to_horn(out);
+        trux::file_ostream fo(f);
+        fo << out.str();
+        fo.flush();
+        return 0;
+    } catch (const trux::ic3::Prover::error &e) {
+        ic3->last_error = e.what();
+        return -1;
+    }
+}
+}

@@ -57,6 +57,8 @@ int trux_ic3_from_vmtlib(trux_ic3 ic3, const char *text);
 int trux_ic3_from_vmtlib_file(trux_ic3 ic3, FILE *f);
 char *trux_ic3_to_vmtlib(trux_ic3 ic3);
 int trux_ic3_to_vmtlib_file(trux_ic3 ic3, FILE *f);
+char *trux_ic3_to_smtlib2_horn(trux_ic3 ic3);
+int trux_ic3_to_smtlib2_horn_file(trux_ic3 ic3, FILE *f);
 }
 
 namespace trux::ic3 {

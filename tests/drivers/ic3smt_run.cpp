@@ -9,6 +9,7 @@
 //   -c               check the witness with the library's witness checker
 //   -s               print statistics
 //   -v N             verbosity of the engine's progress messages
+//   -H               print the system as constrained Horn clauses and stop
 //   -d DIR           write the invariant's proof obligations as SMT-LIB 2
 //                    scripts DIR/init.smt2, DIR/cons.smt2, DIR/prop.smt2
 //                    (each unsatisfiable when the invariant is right)
@@ -47,6 +48,7 @@ int main(int argc, char **argv)
     int prop = 0, mode = 0, verbosity = 0;
     bool print_witness = false, check = false, stats = false;
     std::string dump_dir;
+    bool horn = false;
     std::vector<std::pair<std::string, std::string>> opts;
     const char *file = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -58,6 +60,7 @@ int main(int argc, char **argv)
         else if (a == "-s") stats = true;
         else if (a == "-v" && i + 1 < argc) verbosity = std::atoi(argv[++i]);
         else if (a == "-d" && i + 1 < argc) dump_dir = argv[++i];
+        else if (a == "-H") horn = true;
         else if (a == "-o" && i + 1 < argc) {
             std::string kv = argv[++i];
             size_t eq = kv.find('=');
@@ -73,7 +76,7 @@ int main(int argc, char **argv)
         }
     }
     if (!file) {
-        std::cerr << "usage: ic3smt_run [-p N] [-m MODE] [-o SEC.OPT=VAL]... [-w] [-c] [-s] [-d DIR] FILE.vmt\n";
+        std::cerr << "usage: ic3smt_run [-p N] [-m MODE] [-o SEC.OPT=VAL]... [-w] [-c] [-s] [-v N] [-H] [-d DIR] FILE.vmt\n";
         return 2;
     }
     FILE *f = std::fopen(file, "r");
@@ -94,6 +97,16 @@ int main(int argc, char **argv)
         return 0;
     };
     if (rc != 0) return fail();
+    if (horn) {
+        char *text = trux_ic3_to_smtlib2_horn(h);
+        if (!text) return fail();
+        std::cout << text;
+        trux_free(text);
+        trux_destroy_ic3(h);
+        trux_destroy_env(senv);
+        trux_destroy_config(cfg);
+        return 0;
+    }
     for (const auto &o : opts) {
         if (trux_ic3_setopt(h, o.first.c_str(), o.second.c_str()) != 0) return fail();
     }

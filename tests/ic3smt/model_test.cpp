@@ -280,6 +280,37 @@ TEST_F(VmtTest, Errors)
     EXPECT_EQ(env->num_properties(), 0u);
 }
 
+TEST_F(VmtTest, HornClauses)
+{
+    // Two properties: refused before anything is written.
+    load(kCounter);
+    std::ostringstream out;
+    try {
+        env->to_horn(out);
+        ADD_FAILURE();
+    } catch (Prover::error &e) {
+        EXPECT_STREQ(e.what(), "Horn conversion supports only 1 invar property");
+    }
+    EXPECT_TRUE(out.str().empty());
+    load("(declare-fun x () Int)\n(declare-fun x.n () Int)\n(declare-fun f (Int) Int)\n"
+         "(define-fun .x () Int (! x :next x.n))\n(define-fun .i () Bool (! (= x 0) :init true))\n"
+         "(define-fun .t () Bool (! (= x.n (f x)) :trans true))\n"
+         "(define-fun .p () Bool (! (<= x 5) :invar-property 0))\n");
+    env->to_horn(out);
+    std::string text = out.str();
+    EXPECT_EQ(text.rfind("(set-logic HORN)\n(declare-fun .inv (Int) Bool)\n", 0), 0u) << text;
+    // The uninterpreted function is declared; every variable is bound.
+    EXPECT_NE(text.find("(declare-fun f (Int) Int)"), std::string::npos) << text;
+    EXPECT_NE(text.find("(forall ((x Int) (x.n Int) ) (=> (and (= x.n (f x)) (.inv x)) (.inv x.n)))"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("(=> (and (not (<= x 5)) (.inv x)) false)"), std::string::npos) << text;
+    // A system without state variables: a relation of arity zero.
+    load("(define-fun .p () Bool (! false :invar-property 0))\n");
+    std::ostringstream out2;
+    env->to_horn(out2);
+    EXPECT_NE(out2.str().find("(assert (=> (and true) .inv))"), std::string::npos) << out2.str();
+}
+
 // Malformed VMT: every prefix of a valid file and random byte changes
 // either load or fail with the library's error; nothing else escapes.
 TEST_F(VmtTest, MalformedInputFails)

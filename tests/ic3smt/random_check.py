@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Random small infinite-state systems checked by the SMT IC3 library.
 
-    random_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-k] [-b BOUND] [-m MODE] [-o SEC.OPT=VAL]...
+    random_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-k] [-b BOUND] [-m MODE] [-z] [-o SEC.OPT=VAL]...
 
 Each seed gives one system over 2-4 integer or real variables: initial
 values (small ranges for integers), a transition relation made of guarded
@@ -20,7 +20,9 @@ without a valid trace, a failed certificate, an error) makes the exit
 status 1. Undecided runs (time-outs) are counted. -k keeps the files of
 disagreeing seeds in the working directory. -m picks the engine whose
 verdicts are certified (0 IC3, the default; 1 IC3 with implicit predicate
-abstraction). With -b, the library's BMC
+abstraction). -z also gives the system, written by the library as
+constrained Horn clauses, to z3's Horn engine: where z3 answers, the
+verdicts must agree. With -b, the library's BMC
 and k-induction engines also run on every system up to that bound: their
 counterexamples are replayed and must be as short as the search's, a
 system the search found unsafe within the bound must be found unsafe,
@@ -384,12 +386,14 @@ def z3_unsat(path):
 
 def main():
     args = sys.argv[1:]
-    timeout, keep, opts, bound = 20.0, False, [], 0
+    timeout, keep, opts, bound, horn = 20.0, False, [], 0, False
     pos = []
     i = 0
     while i < len(args):
         if args[i] == '-t':
             timeout = float(args[i + 1]); i += 2
+        elif args[i] == '-z':
+            horn = True; i += 1
         elif args[i] == '-m':
             opts += ['-m', args[i + 1]]; i += 2
         elif args[i] == '-b':
@@ -408,7 +412,7 @@ def main():
         return 77
     run, first, count = pos[0], int(pos[1]), int(pos[2])
     tally = dict(safe=0, unsafe=0, unknown=0, oracle_safe=0, oracle_unsafe=0, oracle_unknown=0, z3_checks=0,
-                 bounded_runs=0, bounded_cex=0, kind_safe=0)
+                 bounded_runs=0, bounded_cex=0, kind_safe=0, horn_agree=0)
     bad = []
     tmp = tempfile.mkdtemp(prefix='ic3smt_rand_')
     try:
@@ -459,6 +463,19 @@ def main():
                 tally['unknown'] += 1
             else:
                 problem = verdict
+            if horn and not problem and verdict in ('safe', 'unsafe'):
+                hp = os.path.join(tmp, 'horn.smt2')
+                with open(hp, 'w') as f:
+                    f.write(subprocess.run([run, '-H', path], capture_output=True, text=True).stdout)
+                try:
+                    z = subprocess.run(['z3', '-T:%d' % int(timeout), hp], capture_output=True, text=True,
+                                       timeout=timeout + 5).stdout.strip()
+                except subprocess.TimeoutExpired:
+                    z = 'timeout'
+                if (z == 'sat' and verdict == 'unsafe') or (z == 'unsat' and verdict == 'safe'):
+                    problem = 'z3 on the Horn clauses answers %s' % z
+                elif z in ('sat', 'unsat'):
+                    tally['horn_agree'] += 1
             if bound and not problem:
                 problem = check_bounded(run, path, sysd, truth, depth, bound, timeout, verdict, tally)
             if problem:
@@ -472,6 +489,8 @@ def main():
           '%d unsafe replayed, %d undecided, %d disagreements'
           % (count, tally['oracle_unsafe'], tally['oracle_safe'], tally['oracle_unknown'], tally['safe'],
              tally['z3_checks'], tally['unsafe'], tally['unknown'], len(bad)))
+    if horn:
+        print('z3 on the Horn clauses agrees on %d verdicts' % tally['horn_agree'])
     if bound:
         print('bounded engines: %d runs, %d shortest counterexamples replayed, %d k-induction proofs'
               % (tally['bounded_runs'], tally['bounded_cex'], tally['kind_safe']))

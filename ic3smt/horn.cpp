@@ -1,0 +1,110 @@
+// Horn clause text forms and the Horn-logic script printer.
+#include "ic3smt/horn.h"
+
+#include "smt/printer/smtlibtermprinter.h"
+#include "smt/terms/termmanager.h"
+
+#include <algorithm>
+#include <ostream>
+#include <set>
+#include <sstream>
+
+namespace trux::ic3 {
+
+std::string HornClause::to_str(bool include_constraint) const
+{
+    std::string s;
+    if (include_constraint) s += constraint->to_str();
+    if (!body.empty()) {
+        s += " AND [";
+        for (size_t i = 0; i < body.size(); ++i) s += (i ? " " : "") + body[i]->to_str();
+        s += "]";
+    }
+    s += " => ";
+    s += head ? head->to_str() : "false";
+    return s;
+}
+
+namespace {
+// Variables (uninterpreted constants) and uninterpreted functions of a term.
+class SymbolCollector : public TermVisitorCallback {
+public:
+    SymbolCollector(TermManager *tm, std::vector<const Term_ *> *vars, std::vector<const Symbol *> *funs)
+        : tm_(tm), vars_(vars), funs_(funs)
+    {
+    }
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (!preorder) return DESCEND;
+        // A relation of arity zero is declared, not quantified.
+        bool relation = std::find(funs_->begin(), funs_->end(), t->symbol) != funs_->end();
+        if (tm_->is_constant(t->symbol) && !relation) {
+            if (std::find(vars_->begin(), vars_->end(), t) == vars_->end()) vars_->push_back(t);
+        } else if (tm_->is_uninterpreted_function(t->symbol)) {
+            if (std::find(funs_->begin(), funs_->end(), t->symbol) == funs_->end()) funs_->push_back(t->symbol);
+        }
+        return DESCEND;
+    }
+
+private:
+    TermManager *tm_;
+    std::vector<const Term_ *> *vars_;
+    std::vector<const Symbol *> *funs_;
+};
+} // namespace
+
+void HornPrinter::print(std::ostream &out, const std::vector<HornClause> &clauses)
+{
+    SmtLib2TermPrinter p(tm_, nullptr, "", "", true, nullptr);
+    // The relations first, then the other uninterpreted functions.
+    std::vector<const Symbol *> funs;
+    for (const HornClause &c : clauses) {
+        for (const Term_ *b : c.body) {
+            if (std::find(funs.begin(), funs.end(), b->symbol) == funs.end()) funs.push_back(b->symbol);
+        }
+        if (c.head && std::find(funs.begin(), funs.end(), c.head->symbol) == funs.end()) funs.push_back(c.head->symbol);
+    }
+    std::vector<std::vector<const Term_ *>> vars(clauses.size());
+    for (size_t i = 0; i < clauses.size(); ++i) {
+        const HornClause &c = clauses[i];
+        SymbolCollector cb(tm_, &vars[i], &funs);
+        TermVisitor<SymbolCollector> v(&cb);
+        v.visit(c.constraint, true);
+        for (const Term_ *b : c.body) v.visit(b, true);
+        if (c.head) v.visit(c.head, true);
+    }
+    out << "(set-logic HORN)\n";
+    for (const Symbol *f : funs) {
+        std::vector<const Type *> args;
+        const Type *result = nullptr;
+        tm_->is_function_type(f->type, &args, &result);
+        out << "(declare-fun " << p.to_smtlib(f) << " (";
+        for (size_t i = 0; i < args.size(); ++i) out << (i ? " " : "") << p.to_smtlib(args[i]);
+        out << ") " << p.to_smtlib(result ? result : f->get_output_type()) << ")\n";
+    }
+    for (size_t i = 0; i < clauses.size(); ++i) {
+        const HornClause &c = clauses[i];
+        out << "(assert ";
+        if (!vars[i].empty()) {
+            out << "(forall (";
+            for (const Term_ *v : vars[i]) out << "(" << p.to_smtlib(v->symbol) << " " << p.to_smtlib(v->symbol->get_output_type()) << ") ";
+            out << ") ";
+        }
+        out << "(=> (and ";
+        p.print_atom(out, c.constraint, true);
+        for (const Term_ *b : c.body) {
+            out << " ";
+            p.print_atom(out, b, true);
+        }
+        out << ") ";
+        if (c.head) p.print_atom(out, c.head, true);
+        else out << "false";
+        out << ")";
+        if (!vars[i].empty()) out << ")";
+        out << ")\n";
+    }
+    out << "(check-sat)\n";
+    out.flush();
+}
+
+} // namespace trux::ic3
