@@ -6,6 +6,7 @@
 #include "ic3smt/horn.h"
 #include "ic3smt/witnesschecker.h"
 #include "smt/api/environment.h"
+#include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/signature.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/rusage.h"
@@ -99,6 +100,22 @@ void Environment::add_predicate(const Term_ *p)
 {
     if (!is_bool(tm_, p)) throw Prover::error("invalid predicate formula");
     ts_->add_predicate(p);
+}
+
+void Environment::set_kzeno_time_var(const Term_ *v)
+{
+    bool state = false;
+    for (const auto &sv : ts_->statevars) state |= sv.first == v;
+    if (!v || !state) throw Prover::error("invalid kzeno time var");
+    ts_->set_kzeno_time_var(v);
+}
+
+void Environment::set_kzeno_bound(int prop_idx, const Term_ *bound)
+{
+    if (!bound || prop_idx < 0 || static_cast<size_t>(prop_idx) >= ts_->properties.size()) {
+        throw Prover::error("invalid kzeno bound");
+    }
+    ts_->add_kzeno_bound(static_cast<uint64_t>(prop_idx), bound);
 }
 
 size_t Environment::num_state_vars() const
@@ -311,6 +328,19 @@ void Environment::to_vmt(std::ostream &out)
             terms.push_back(p);
             ann.emplace_back("predicate", "");
         }
+        // The time variable and the bounds are annotated only where their
+        // terms are listed.
+        hsh::HashSet<const Term_ *> listed;
+        for (const Term_ *t : terms) listed.insert(t);
+        if (ts_->kzeno_time_var && listed.count(ts_->kzeno_time_var)) {
+            terms.push_back(ts_->kzeno_time_var);
+            ann.emplace_back("kzeno-time-var", "");
+        }
+        for (const auto &kb : ts_->kzeno_bounds) {
+            if (!listed.count(kb.second)) continue;
+            terms.push_back(kb.second);
+            ann.emplace_back("kzeno-bound", std::to_string(kb.first));
+        }
         for (const Term_ *v : constants_of(tm_, ts_->init)) {
             if (!cur.count(v)) throw Exception("init formula can't contain inputs");
         }
@@ -319,8 +349,16 @@ void Environment::to_vmt(std::ostream &out)
                 if (!cur.count(v)) throw Exception("invar property " + std::to_string(i) + " can't contain inputs");
             }
         }
+        // Each term is defined once, with all its annotations in order.
+        SmtLib2TermPrinter::Annotations map;
+        std::vector<const Term_ *> unique;
+        for (size_t i = 0; i < terms.size(); ++i) {
+            if (map.find(terms[i]) == map.end()) unique.push_back(terms[i]);
+            map[terms[i]].push_back(ann[i]);
+        }
         std::ostringstream text;
-        solver_->to_smt2_script(text, terms, ann);
+        SmtLib2TermPrinter printer(tm_, nullptr, "", "", true, &map);
+        printer.print_terms(text, unique);
         out << text.str();
         out.flush();
     } catch (Prover::error &) {
@@ -345,6 +383,8 @@ void Environment::from_vmt(std::istream &in)
         std::vector<std::pair<int, const Term_ *>> props;  // (index, formula); kind in a parallel vector
         std::vector<int> kinds;
         std::vector<const Term_ *> params, preds;
+        const Term_ *time_var = nullptr;
+        std::vector<std::pair<const Term_ *, int>> kzeno_bounds;
         std::ostream *warn = verbosity_ >= 2 ? &std::cerr : nullptr;
         for (size_t i = 0; i < terms.size(); ++i) {
             const Term_ *t = tm_->copy_term(rtm, terms[i]);
@@ -366,6 +406,13 @@ void Environment::from_vmt(std::istream &in)
                 if (check_true_val(key, value, warn)) params.push_back(t);
             } else if (key == "predicate") {
                 if (check_true_val(key, value, warn)) preds.push_back(t);
+            } else if (key == "kzeno-time-var") {
+                if (check_true_val(key, value, warn)) {
+                    if (time_var) throw Exception("model can contain at most one time var");
+                    time_var = t;
+                }
+            } else if (key == "kzeno-bound") {
+                kzeno_bounds.emplace_back(t, parse_index(value));
             } else if (warn) {
                 *warn << "WARNING: ignoring annotation :" << key << " with value " << value << "\n";
             }
@@ -386,6 +433,8 @@ void Environment::from_vmt(std::istream &in)
         for (size_t i : order) add_property(props[i].second, kinds[i]);
         for (const Term_ *p : params) add_param(p);
         for (const Term_ *p : preds) add_predicate(p);
+        if (time_var) set_kzeno_time_var(time_var);
+        for (const auto &kb : kzeno_bounds) set_kzeno_bound(kb.second, kb.first);
     } catch (Prover::error &) {
         throw;
     } catch (Exception &e) {

@@ -54,6 +54,10 @@ public:
     int add_property(const Term_ *t, int kind);
     void add_param(const Term_ *p);
     void add_predicate(const Term_ *p);
+    // The k-zeno time variable (a state variable) and the bound of a
+    // property; kept with the system and written to VMT.
+    void set_kzeno_time_var(const Term_ *v);
+    void set_kzeno_bound(int prop_idx, const Term_ *bound);
 
     size_t num_state_vars() const;
     void get_state_var(int idx, const Term_ **cur, const Term_ **next) const;

@@ -204,6 +204,8 @@ const char *kCounter = R"(
 (define-fun .p2 () Bool (! (or b (<= x 100)) :invar-property 0))
 (define-fun .p3 () Bool (! (<= x 3) :invar-property 3x))
 (define-fun .pr () Bool (! (<= x 2) :predicate true))
+(define-fun .tv () Int (! x :kzeno-time-var true))
+(define-fun .kb () Bool (! (or b (<= x 100)) :kzeno-bound 1))
 )";
 
 TEST_F(VmtTest, ReadsAnnotations)
@@ -239,6 +241,19 @@ TEST_F(VmtTest, RoundTrip)
         EXPECT_EQ(after.properties[i].formula, before.properties[i].formula);
     }
     EXPECT_EQ(after.predicates, before.predicates);
+    EXPECT_EQ(after.kzeno_time_var, ivar("x"));
+    ASSERT_EQ(after.kzeno_bounds.size(), 1u);
+    EXPECT_EQ(after.kzeno_bounds[0].first, 1u);
+    // Each term is defined once, with all its annotations.
+    auto count = [&](const std::string &what) {
+        size_t n = 0;
+        for (size_t p = out.str().find(what); p != std::string::npos; p = out.str().find(what, p + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(":next"), 2u);
+    EXPECT_EQ(count(":kzeno-time-var"), 1u);
+    EXPECT_EQ(count(":init"), 1u);
+    EXPECT_EQ(count(":kzeno-bound"), 1u);
 }
 
 TEST_F(VmtTest, Errors)
@@ -251,6 +266,10 @@ TEST_F(VmtTest, Errors)
         {"(declare-fun x () Int)\n(define-fun .p () Bool (! (<= y 1) :invar-property 0))", nullptr},
         {"(declare-fun x () Int)\n(define-fun .x () Int (! x :next x))", "Invalid state var arguments"},
         {"(declare-fun x () Int)\n(define-fun .x () Int (! (+ x 1) :next y))", "Invalid state var arguments"},
+        {"(declare-fun x () Int)\n(define-fun .x () Int (! x :next x.n))\n(define-fun .t () Int (! x :kzeno-time-var))\n"
+         "(define-fun .u () Int (! (+ x 1) :kzeno-time-var))", "model can contain at most one time var"},
+        {"(declare-fun x () Int)\n(define-fun .t () Int (! x :kzeno-time-var))", "invalid kzeno time var"},
+        {"(declare-fun x () Int)\n(define-fun .b () Int (! x :kzeno-bound 0))", "invalid kzeno bound"},
     };
     for (const Case &c : cases) {
         try {
