@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -376,7 +377,12 @@ void Environment::from_vmt(std::istream &in)
         trux::Environment reader(&config, false);
         std::vector<const Term_ *> terms;
         std::vector<std::pair<std::string, std::string>> ann;
-        reader.from_smt2_script(in, terms, ann);
+        std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (script.find("(set-logic HORN)") != std::string::npos) {
+            throw Exception("constrained Horn clause input is not supported");
+        }
+        std::istringstream sin(script);
+        reader.from_smt2_script(sin, terms, ann);
         TermManager *rtm = reader.get_term_manager();
         const Term_ *init = tm_->true_term, *trans = tm_->true_term;
         std::vector<std::pair<const Term_ *, const Term_ *>> statevars;

@@ -270,6 +270,8 @@ TEST_F(VmtTest, Errors)
          "(define-fun .u () Int (! (+ x 1) :kzeno-time-var))", "model can contain at most one time var"},
         {"(declare-fun x () Int)\n(define-fun .t () Int (! x :kzeno-time-var))", "invalid kzeno time var"},
         {"(declare-fun x () Int)\n(define-fun .b () Int (! x :kzeno-bound 0))", "invalid kzeno bound"},
+        {"(set-logic HORN)\n(declare-fun inv (Int) Bool)\n(assert (forall ((x Int)) (=> (= x 0) (inv x))))",
+         "constrained Horn clause input is not supported"},
     };
     for (const Case &c : cases) {
         try {
