@@ -371,18 +371,6 @@ int printer_wff_core_print_node(PrinterBase_ptr self, node_ptr n, int c)
     }
     case NEXT:
       return function(self, n, "next");
-    case TIME:
-      return S(self, "time");
-    case TIME_UNTIL:
-      return function(self, n, "time_until");
-    case TIME_SINCE:
-      return function(self, n, "time_since");
-    case OP_TIMED_NEXT:
-      return prefix(self, n, " X~ ", 8, c);
-    case OP_TIMED_PREC:
-      return prefix(self, n, " Y~ ", 8, c);
-    case CLOCK:
-      return S(self, "clock");
     case SMALLINIT:
       return function(self, n, "init");
     case DOT:

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "kavri/core/time/printers/TimedPrinter.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -27,6 +28,7 @@ TimedModel::TimedModel(const std::string& text)
   TarvoCore_init_data();
   env = TarvoEnv_create();
   TarvoCore_init(env, nullptr, 0);
+  TimePkg_init(env);
   unset_batch(OptsHandler_of(env));
   set_counter_examples(OptsHandler_of(env));
   TarvoEnv_set_or_replace_value(env, "env_time_domain_type", (void*)(intptr_t)1);
@@ -49,6 +51,7 @@ TimedModel::TimedModel(const std::string& text)
 
 TimedModel::~TimedModel()
 {
+  TimePkg_quit(env);
   TarvoCore_quit_extended(env, false);
   TarvoEnv_destroy(env);
   unlink(path.c_str());

@@ -1,0 +1,96 @@
+// Model translations and the untiming translator.
+//
+// TranslateBase owns a source flat model and produces the destination model
+// lazily: the first TranslateBase_get_dst_model (or TranslateBase_translate)
+// runs the translation once, whether or not it produces a model.
+//   created --translate (once)--> translated --destroy
+//
+// TranslateUntime turns a timed model (clocks, `time`, URGENT constraints,
+// timed next/previous operators, time domain discrete or continuous) into an
+// ordinary discrete model in an environment of its own (the discrete
+// environment), over which the SMT engines run. A run of the timed model is
+// a sequence of states, each a time point (__iota) or an open interval of
+// elapsing time, linked by discrete transitions (no time passes) and timed
+// transitions (time and the clocks advance by __delta > 0). The discrete
+// model is built as model-language text and read by the discrete
+// environment's own reader; properties are translated the same way and
+// counterexamples come back as timed traces of the source model.
+#pragma once
+
+#include <cstdio>
+
+#include "tarvo/core/utils/EnvObject.h"
+
+typedef struct node* node_ptr;
+typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
+typedef struct Prop_TAG* Prop_ptr;
+typedef struct Trace_TAG* Trace_ptr;
+typedef struct SymbLayer_TAG* SymbLayer_ptr;
+typedef struct TranslateBase_TAG* TranslateBase_ptr;
+typedef struct TranslateUntime_TAG* TranslateUntime_ptr;
+typedef struct TimedTrace_TAG* TimedTrace_ptr;
+typedef struct NodeList_TAG* NodeList_ptr;
+
+struct TranslateBase_TAG : EnvObject_TAG {
+  FlatHierarchy_ptr src;
+  FlatHierarchy_ptr dst;  // null until translated (and when nothing resulted)
+  bool translated;
+  void (*translate)(TranslateBase_ptr self);
+  Prop_ptr (*trans_prop)(TranslateBase_ptr self, Prop_ptr prop, SymbLayer_ptr layer);
+  Trace_ptr (*trans_trace)(TranslateBase_ptr self, Trace_ptr trace);
+  FlatHierarchy_ptr (*get_dst_model)(TranslateBase_ptr self);
+  FlatHierarchy_ptr (*get_src_model)(TranslateBase_ptr self);
+};
+
+TranslateBase_ptr TranslateBase_create(TarvoEnv_ptr env, FlatHierarchy_ptr src);
+void TranslateBase_destroy(TranslateBase_ptr self);
+void TranslateBase_translate(TranslateBase_ptr self);
+FlatHierarchy_ptr TranslateBase_get_src_model(TranslateBase_ptr self);
+FlatHierarchy_ptr TranslateBase_get_dst_model(TranslateBase_ptr self);
+Prop_ptr TranslateBase_trans_property(TranslateBase_ptr self, Prop_ptr prop, SymbLayer_ptr layer);
+Trace_ptr TranslateBase_trans_trace(TranslateBase_ptr self, Trace_ptr trace);
+void kavri_translate_base_init(TranslateBase_ptr self, TarvoEnv_ptr env, FlatHierarchy_ptr src);
+void kavri_translate_base_deinit(TranslateBase_ptr self);
+
+TranslateUntime_ptr TranslateUntime_create(TarvoEnv_ptr env, FlatHierarchy_ptr src);
+void TranslateUntime_destroy(TranslateUntime_ptr self);
+// The discrete environment (its model exists once translated).
+TarvoEnv_ptr translate_untime_get_disc_env(TranslateUntime_ptr self);
+// The generated symbols, as nodes of the discrete environment.
+node_ptr kavri_translate_untime_get_time_var(TranslateUntime_ptr self);
+node_ptr kavri_translate_untime_get_delta_var(TranslateUntime_ptr self);
+node_ptr kavri_translate_untime_get_is_timed_var(TranslateUntime_ptr self);
+node_ptr kavri_translate_untime_get_iota_var(TranslateUntime_ptr self);
+// The discrete model as text (empty before the translation).
+const char* TranslateUntime_get_model_text(TranslateUntime_ptr self);
+// Translates an expression of the source model into a source-environment
+// expression over the discrete model's names; null (after a message on
+// `err` when given) when it needs monitor variables or compares `time`.
+node_ptr TranslateUntime_trans_expression(TranslateUntime_ptr self, node_ptr expr, SymbLayer_ptr layer, FILE* err);
+// The translated property as text of the discrete model.
+char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop);
+// A discrete trace (of the discrete environment) as a timed trace of the
+// source model; the caller owns it.
+TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr trace);
+// Runs `body` with the discrete environment's compile status and parser
+// state current, and restores the caller's afterwards (also on an error).
+void TranslateUntime_in_disc_env(TranslateUntime_ptr self, void (*body)(void* arg), void* arg);
+
+/* The timed package frame. */
+
+#define ENV_TRANSLATE_UNTIME "env_translate_untime"
+
+// Builds the environment's translator for its flat model, keeps it under
+// "env_translate_untime" (replacing one stored before) and answers 0; 1 when
+// the translation fails (no translator is left then).
+int TimePkg_setup_time(TarvoEnv_ptr env);
+// Removes and destroys the environment's translator, if any.
+void TimePkg_clear_time(TarvoEnv_ptr env);
+// Checks invariant properties (a list of Prop_ptr) of the timed model on the
+// discrete model: SMT bounded model checking up to `bound` with `use_bmc`
+// (the SMT IC3 engine is not part of this version: without it the answer is
+// 1 after a message). Verdicts and counterexamples (timed traces registered
+// in the environment's trace manager) go to the source properties. 0 when
+// every check ran.
+int TimePkg_check_invar_properties(TarvoEnv_ptr env, NodeList_ptr props, int bound, bool abstraction,
+                                   bool use_bmc);

@@ -1,0 +1,339 @@
+// The untiming translation: the discrete model's shape, the checks of timed
+// invariants and reserved names, and invariant verdicts on the discrete
+// model (SMT bounded model checking) against a direct explicit exploration
+// of generated timed models with clocks and urgency, with every timed
+// counterexample replayed on the timed semantics.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kavri/core/time/trace/TimedTrace.h"
+#include "kavri/core/time/untime/TranslateUntime.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "timed_env.h"
+
+namespace {
+
+TEST(Untime, DiscreteModelShape)
+{
+  TimedModel m(
+      "@TIME_DOMAIN discrete\nMODULE main\nVAR c : clock; s : {a, b}; n : 0..3 noncontinuous;\nIVAR go : boolean;\n"
+      "INIT c = 0 & s = a;\nINVAR s = a -> c <= 3;\nURGENT s = b;\n"
+      "TRANS (s = a & go & next(s) = b & next(c) = 0) | (s = b & next(s) = a & next(c) = c);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  const std::string text = TranslateUntime_get_model_text(t);
+  // The clock becomes an integer advancing with time; the input stays free on
+  // elapses; the noncontinuous variable is out of the frame condition; time
+  // cannot elapse while the urgent condition holds.
+  EXPECT_NE(text.find("c : integer;"), std::string::npos) << text;
+  EXPECT_NE(text.find("__delta : integer;"), std::string::npos) << text;
+  EXPECT_NE(text.find("next(c) = c + __delta"), std::string::npos) << text;
+  EXPECT_NE(text.find("next(s) = s"), std::string::npos) << text;
+  EXPECT_EQ(text.find("next(n) = n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("next(go)"), std::string::npos) << text;
+  EXPECT_NE(text.find("(s = b) -> __delta = 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("& (time = 0 & __iota)"), std::string::npos) << text;
+  // A second setup replaces the translator.
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0);
+  EXPECT_TRUE(TarvoEnv_has_value(m.env, ENV_TRANSLATE_UNTIME));
+  TimePkg_clear_time(m.env);
+}
+
+TEST(Untime, RefusedModels)
+{
+  const std::string head = "@TIME_DOMAIN discrete\nMODULE main\nVAR c : clock; x : 0..9;\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"INVAR x > 3 -> c <= 5;\n", ""},
+      {"INVAR c <= 5 | x > 3;\n", "The invariant can not contain `Clock`"},
+      {"INVAR x > 3 -> c != 5;\n", "is not a convex formula"},
+      {"INVAR c > 3 -> x = 1;\n", "can not contain `clock` type on the left side"},
+      {"VAR __iota : boolean;\n", "Invalid usage of reserved word: __iota"},
+  };
+  for (const auto& [tail, message] : cases) {
+    TimedModel m(head + tail);
+    ASSERT_TRUE(m.ok) << tail << m.take_err();
+    const int r = TimePkg_setup_time(m.env);
+    const std::string err = m.take_err();
+    if (message.empty()) {
+      EXPECT_EQ(r, 0) << tail << err;
+    } else {
+      EXPECT_EQ(r, 1) << tail;
+      EXPECT_NE(err.find(message), std::string::npos) << tail << err;
+      EXPECT_FALSE(TarvoEnv_has_value(m.env, ENV_TRANSLATE_UNTIME));
+    }
+    TimePkg_clear_time(m.env);
+  }
+  // `time` outside a comparison.
+  {
+    TimedModel m(head);
+    ASSERT_TRUE(m.ok);
+    ASSERT_EQ(TimePkg_setup_time(m.env), 0);
+    auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+    node_ptr bad = m.find(PLUS, m.find(TIME), m.num(1));
+    node_ptr ok = m.find(GE, m.find(TIME), m.num(3));
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { TranslateUntime_trans_expression(t, bad, nullptr, nullptr); }));
+    EXPECT_NE(m.take_err().find("usage of builtin `time` allowed only"), std::string::npos);
+    node_ptr r = nullptr;
+    EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = TranslateUntime_trans_expression(t, ok, nullptr, nullptr); }));
+    EXPECT_EQ(r, nullptr);  // a time comparison cannot be a constraint
+    TimePkg_clear_time(m.env);
+  }
+  // An untimed model has no discrete translation.
+  TimedModel plain("MODULE main\nVAR x : 0..3;\n");
+  ASSERT_TRUE(plain.ok);
+  EXPECT_EQ(TimePkg_setup_time(plain.env), 1);
+  EXPECT_EQ(plain.take_err(), "");
+}
+
+/* ---------------------------------------------- generated timed models */
+
+// A timed automaton with locations 0..2 and clocks x, y: edges with guards
+// on one clock and resets, location invariants x <= k, an urgent location
+// (URGENT conditions may not mention clocks) and a reachability question.
+struct Edge {
+  int from, to;
+  int clock;   // -1 no guard
+  int op;      // 0 <=, 1 >=, 2 =
+  int k;
+  bool reset[2];
+};
+
+struct Automaton {
+  std::vector<Edge> edges;
+  int inv[3];          // -1 none, else x <= inv[l]
+  int urgent_loc = -1; // no time elapses in location urgent_loc
+  int bad_loc = 0, bad_clock = 0, bad_k = 0;  // property: !(l = bad_loc & clock >= bad_k)
+  int cap = 0;          // clock values above every constant are equivalent
+};
+
+const char* kClock[2] = {"x", "y"};
+
+std::string smv(const Automaton& a)
+{
+  std::string s = "@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; y : clock; l : 0..2;\n";
+  s += "INIT l = 0 & x = 0 & y = 0;\n";
+  for (int l = 0; l < 3; ++l) {
+    if (a.inv[l] >= 0) s += "INVAR l = " + std::to_string(l) + " -> x <= " + std::to_string(a.inv[l]) + ";\n";
+  }
+  if (a.urgent_loc >= 0) s += "URGENT l = " + std::to_string(a.urgent_loc) + ";\n";
+  s += "TRANS FALSE";
+  for (const Edge& e : a.edges) {
+    s += "\n  | (l = " + std::to_string(e.from);
+    if (e.clock >= 0) {
+      static const char* ops[] = {" <= ", " >= ", " = "};
+      s += " & " + std::string(kClock[e.clock]) + ops[e.op] + std::to_string(e.k);
+    }
+    s += " & next(l) = " + std::to_string(e.to);
+    for (int c = 0; c < 2; ++c) {
+      s += std::string(" & next(") + kClock[c] + ") = " + (e.reset[c] ? "0" : kClock[c]);
+    }
+    s += ")";
+  }
+  s += ";\n";
+  return s;
+}
+
+std::string property(const Automaton& a)
+{
+  return "!(l = " + std::to_string(a.bad_loc) + " & " + kClock[a.bad_clock] + " >= " + std::to_string(a.bad_k) + ")";
+}
+
+struct State {
+  int l, c[2];
+  bool operator<(const State& o) const { return std::tie(l, c[0], c[1]) < std::tie(o.l, o.c[0], o.c[1]); }
+};
+
+bool invariant_ok(const Automaton& a, const State& s) { return a.inv[s.l] < 0 || s.c[0] <= a.inv[s.l]; }
+bool urgent(const Automaton& a, const State& s) { return a.urgent_loc == s.l; }
+bool bad(const Automaton& a, const State& s) { return s.l == a.bad_loc && s.c[a.bad_clock] >= a.bad_k; }
+bool guard_ok(const Edge& e, const State& s)
+{
+  if (e.clock < 0) return true;
+  const int v = s.c[e.clock];
+  return e.op == 0 ? v <= e.k : (e.op == 1 ? v >= e.k : v == e.k);
+}
+
+bool discrete_step(const Automaton& a, const State& s, const State& n)
+{
+  for (const Edge& e : a.edges) {
+    if (e.from != s.l || e.to != n.l || !guard_ok(e, s)) continue;
+    bool ok = true;
+    for (int c = 0; c < 2; ++c) ok = ok && n.c[c] == (e.reset[c] ? 0 : s.c[c]);
+    if (ok && invariant_ok(a, n)) return true;
+  }
+  return false;
+}
+
+// Shortest number of steps (discrete transitions and integer delays) to a
+// bad state, or -1 when none within `bound`. Clock values are capped at
+// a.cap, which no comparison can tell apart from larger values.
+int shortest_violation(const Automaton& a, int bound)
+{
+  auto capped = [&](State s) {
+    for (int& c : s.c) c = std::min(c, a.cap);
+    return s;
+  };
+  State init{0, {0, 0}};
+  if (!invariant_ok(a, init)) return -1;
+  std::set<State> seen{init};
+  std::vector<State> layer{init};
+  for (int depth = 0; depth <= bound; ++depth) {
+    for (const State& s : layer) {
+      if (bad(a, s)) return depth;
+    }
+    std::vector<State> next;
+    for (const State& s : layer) {
+      for (const Edge& e : a.edges) {
+        if (e.from != s.l || !guard_ok(e, s)) continue;
+        State n{e.to, {e.reset[0] ? 0 : s.c[0], e.reset[1] ? 0 : s.c[1]}};
+        if (invariant_ok(a, n) && seen.insert(capped(n)).second) next.push_back(capped(n));
+      }
+      if (urgent(a, s)) continue;
+      for (int d = 1; d <= a.cap; ++d) {
+        State n{s.l, {s.c[0] + d, s.c[1] + d}};
+        if (!invariant_ok(a, n)) break;  // convex: later delays fail too
+        if (seen.insert(capped(n)).second) next.push_back(capped(n));
+      }
+    }
+    layer = next;
+  }
+  return -1;
+}
+
+Automaton random_automaton(std::mt19937& rng)
+{
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  Automaton a;
+  const int n = 2 + pick(4);
+  for (int i = 0; i < n; ++i) {
+    Edge e;
+    e.from = pick(3);
+    e.to = pick(3);
+    e.clock = pick(3) - 1;
+    e.op = pick(3);
+    e.k = pick(5);
+    e.reset[0] = pick(2) == 0;
+    e.reset[1] = pick(3) == 0;
+    a.edges.push_back(e);
+  }
+  for (int& i : a.inv) i = pick(3) == 0 ? 1 + pick(4) : -1;
+  if (pick(2) == 0) a.urgent_loc = pick(3);
+  a.bad_loc = pick(3);
+  a.bad_clock = pick(2);
+  a.bad_k = pick(6);
+  a.cap = 6;  // above every constant (at most 5)
+  return a;
+}
+
+int value_of(TimedModel& m, node_ptr v)
+{
+  if (v == nullptr || node_get_type(v) != NUMBER) {
+    ADD_FAILURE() << "not a number: " << m.text(v);
+    return -1000;
+  }
+  return node_get_int(v);
+}
+
+// Replays a timed counterexample on the automaton: the first state is
+// initial; a step whose delta is 0 is an edge, any other an elapse of delta
+// with no urgency at its source; the time advances by the deltas; the last
+// state is a bad time point.
+void replay(TimedModel& m, const Automaton& a, TimedTrace_ptr t, const std::string& what)
+{
+  std::vector<State> states;
+  std::vector<int> times, deltas;
+  std::vector<bool> points;
+  for (TraceIter s = Trace_first_iter(TRACE(t)); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    State st{value_of(m, Trace_step_get_value(TRACE(t), s, m.var("l"))),
+             {value_of(m, Trace_step_get_value(TRACE(t), s, m.var("x"))),
+              value_of(m, Trace_step_get_value(TRACE(t), s, m.var("y")))}};
+    states.push_back(st);
+    times.push_back(value_of(m, TimedTrace_get_time(t, s)));
+    node_ptr d = TimedTrace_get_delta(t, s);
+    deltas.push_back(d != nullptr ? value_of(m, d) : -1);
+    points.push_back(node_get_type(TimedTrace_get_iota(t, s)) == TRUEEXP);
+  }
+  ASSERT_FALSE(states.empty()) << what;
+  EXPECT_EQ(states[0].l, 0) << what;
+  EXPECT_EQ(states[0].c[0], 0) << what;
+  EXPECT_EQ(states[0].c[1], 0) << what;
+  EXPECT_EQ(times[0], 0) << what;
+  for (size_t i = 0; i < states.size(); ++i) EXPECT_TRUE(invariant_ok(a, states[i])) << what << " step " << i;
+  for (size_t i = 0; i + 1 < states.size(); ++i) {
+    ASSERT_GE(deltas[i], 0) << what << " step " << i;
+    if (deltas[i] == 0) {
+      EXPECT_TRUE(discrete_step(a, states[i], states[i + 1])) << what << " step " << i;
+      EXPECT_EQ(times[i + 1], times[i]) << what;
+    } else {
+      EXPECT_FALSE(urgent(a, states[i])) << what << " step " << i;
+      EXPECT_EQ(states[i + 1].l, states[i].l) << what << " step " << i;
+      for (int c = 0; c < 2; ++c) EXPECT_EQ(states[i + 1].c[c], states[i].c[c] + deltas[i]) << what << " step " << i;
+      EXPECT_EQ(times[i + 1], times[i] + deltas[i]) << what;
+    }
+  }
+  EXPECT_TRUE(points.back()) << what;
+  EXPECT_TRUE(bad(a, states.back())) << what;
+}
+
+TEST(Untime, InvariantVerdictsAgreeWithExplicitExploration)
+{
+  std::mt19937 rng(2026);
+  int models = 0, checks = 0, violated = 0, replayed = 0, urgent_models = 0;
+  for (int round = 0; round < 250; ++round) {
+    Automaton a = random_automaton(rng);
+    TimedModel m(smv(a));
+    ASSERT_TRUE(m.ok) << smv(a) << m.take_err();
+    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << smv(a) << m.take_err();
+    ++models;
+    if (a.urgent_loc >= 0) ++urgent_models;
+    for (int k : {0, 2, 5}) {
+      Prop_ptr p = Prop_create_from_string(m.env, property(a).c_str(), Prop_Invar);
+      ASSERT_NE(p, nullptr);
+      Prop_set_status(p, Prop_Unchecked);
+      NodeList_ptr props = NodeList_create();
+      NodeList_append(props, p);
+      ASSERT_EQ(TimePkg_check_invar_properties(m.env, props, k, false, true), 0) << smv(a) << m.take_err();
+      NodeList_destroy(props);
+      const int expected = shortest_violation(a, k);
+      const std::string what = smv(a) + "INVARSPEC " + property(a) + "; k = " + std::to_string(k);
+      ++checks;
+      if (expected < 0) {
+        EXPECT_NE(Prop_get_status(p), Prop_False) << what;
+      } else {
+        ++violated;
+        EXPECT_EQ(Prop_get_status(p), Prop_False) << what << " expected length " << expected;
+        if (Prop_get_status(p) == Prop_False) {
+          Trace_ptr t = TraceMgr_get_trace_at_index(TraceMgr_of(m.env), Prop_get_trace(p) - 1);
+          ASSERT_NE(t, nullptr);
+          ASSERT_EQ(t->kind, TRACE_KIND_TIMED);
+          EXPECT_EQ((int)Trace_get_length(t), expected) << what;
+          replay(m, a, TIMED_TRACE(t), what);
+          ++replayed;
+        }
+      }
+      Prop_destroy(p);
+    }
+    m.take_err();
+    m.take_out();
+    TimePkg_clear_time(m.env);
+  }
+  printf("untiming: %d models (%d with urgency), %d checks, %d violations, %d timed traces replayed\n", models,
+         urgent_models, checks, violated, replayed);
+  EXPECT_GT(violated, 20);
+}
+
+}  // namespace
