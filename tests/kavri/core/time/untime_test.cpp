@@ -122,9 +122,9 @@ struct Automaton {
 
 const char* kClock[2] = {"x", "y"};
 
-std::string smv(const Automaton& a)
+std::string smv(const Automaton& a, const char* domain = "discrete")
 {
-  std::string s = "@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; y : clock; l : 0..2;\n";
+  std::string s = std::string("@TIME_DOMAIN ") + domain + "\nMODULE main\nVAR x : clock; y : clock; l : 0..2;\n";
   s += "INIT l = 0 & x = 0 & y = 0;\n";
   for (int l = 0; l < 3; ++l) {
     if (a.inv[l] >= 0) s += "INVAR l = " + std::to_string(l) + " -> x <= " + std::to_string(a.inv[l]) + ";\n";
@@ -153,7 +153,7 @@ std::string property(const Automaton& a)
 }
 
 struct State {
-  int l, c[2];
+  long long l, c[2];
   bool operator<(const State& o) const { return std::tie(l, c[0], c[1]) < std::tie(o.l, o.c[0], o.c[1]); }
 };
 
@@ -163,7 +163,7 @@ bool bad(const Automaton& a, const State& s) { return s.l == a.bad_loc && s.c[a.
 bool guard_ok(const Edge& e, const State& s)
 {
   if (e.clock < 0) return true;
-  const int v = s.c[e.clock];
+  const long long v = s.c[e.clock];
   return e.op == 0 ? v <= e.k : (e.op == 1 ? v >= e.k : v == e.k);
 }
 
@@ -184,7 +184,7 @@ bool discrete_step(const Automaton& a, const State& s, const State& n)
 int shortest_violation(const Automaton& a, int bound)
 {
   auto capped = [&](State s) {
-    for (int& c : s.c) c = std::min(c, a.cap);
+    for (long long& c : s.c) c = std::min<long long>(c, a.cap);
     return s;
   };
   State init{0, {0, 0}};
@@ -239,42 +239,101 @@ Automaton random_automaton(std::mt19937& rng)
   return a;
 }
 
-int value_of(TimedModel& m, node_ptr v)
+struct Rational {
+  long long num = 0, den = 1;
+};
+
+long long gcd_of(long long a, long long b) { return b == 0 ? (a < 0 ? -a : a) : gcd_of(b, a % b); }
+
+// A numeric constant of a trace: an integer, a fraction ("f'3/2") or a
+// decimal real.
+Rational rational_of(TimedModel& m, node_ptr v)
 {
-  if (v == nullptr || node_get_type(v) != NUMBER) {
-    ADD_FAILURE() << "not a number: " << m.text(v);
-    return -1000;
+  Rational r;
+  if (v != nullptr && node_get_type(v) == NUMBER) {
+    r.num = node_get_int(v);
+    return r;
   }
-  return node_get_int(v);
+  const std::string text = v != nullptr ? m.text(v) : "";
+  if (v != nullptr && node_get_type(v) == NUMBER_FRAC && text.rfind("f'", 0) == 0) {
+    const size_t slash = text.find('/');
+    r.num = std::stoll(text.substr(2, slash - 2));
+    r.den = std::stoll(text.substr(slash + 1));
+  } else if (v != nullptr && node_get_type(v) == NUMBER_REAL) {
+    const size_t dot = text.find('.');
+    std::string digits = text;
+    r.den = 1;
+    if (dot != std::string::npos) {
+      for (size_t i = dot + 1; i < text.size(); ++i) r.den *= 10;
+      digits = text.substr(0, dot) + text.substr(dot + 1);
+    }
+    r.num = std::stoll(digits);
+  } else {
+    ADD_FAILURE() << "not a number: " << text;
+    r.num = -1000;
+  }
+  const long long g = gcd_of(r.num, r.den);
+  if (g > 1) {
+    r.num /= g;
+    r.den /= g;
+  }
+  return r;
+}
+
+// Every constant of the automaton times `f`.
+Automaton scaled(const Automaton& a, long long f)
+{
+  Automaton b = a;
+  for (Edge& e : b.edges) e.k *= f;
+  for (int& i : b.inv) i = i >= 0 ? i * f : i;
+  b.bad_k *= f;
+  b.cap *= f;
+  return b;
 }
 
 // Replays a timed counterexample on the automaton: the first state is
 // initial; a step whose delta is 0 is an edge, any other an elapse of delta
 // with no urgency at its source; the time advances by the deltas; the last
 // state is a bad time point.
-void replay(TimedModel& m, const Automaton& a, TimedTrace_ptr t, const std::string& what)
+// Answers the common denominator of the trace's values.
+long long replay(TimedModel& m, const Automaton& given, TimedTrace_ptr t, const std::string& what)
 {
-  std::vector<State> states;
-  std::vector<int> times, deltas;
-  std::vector<bool> points;
+  // Values may be rationals (continuous time): everything is scaled by the
+  // common denominator, the automaton's constants too.
+  std::vector<std::vector<Rational>> rows;
   for (TraceIter s = Trace_first_iter(TRACE(t)); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
-    State st{value_of(m, Trace_step_get_value(TRACE(t), s, m.var("l"))),
-             {value_of(m, Trace_step_get_value(TRACE(t), s, m.var("x"))),
-              value_of(m, Trace_step_get_value(TRACE(t), s, m.var("y")))}};
-    states.push_back(st);
-    times.push_back(value_of(m, TimedTrace_get_time(t, s)));
     node_ptr d = TimedTrace_get_delta(t, s);
-    deltas.push_back(d != nullptr ? value_of(m, d) : -1);
-    points.push_back(node_get_type(TimedTrace_get_iota(t, s)) == TRUEEXP);
+    rows.push_back({rational_of(m, Trace_step_get_value(TRACE(t), s, m.var("l"))),
+                    rational_of(m, Trace_step_get_value(TRACE(t), s, m.var("x"))),
+                    rational_of(m, Trace_step_get_value(TRACE(t), s, m.var("y"))), rational_of(m, TimedTrace_get_time(t, s)),
+                    d != nullptr ? rational_of(m, d) : Rational{-1, 1}});
   }
-  ASSERT_FALSE(states.empty()) << what;
+  long long scale = 1;
+  for (auto& row : rows) {
+    for (Rational& r : row) scale = scale / gcd_of(scale, r.den) * r.den;
+  }
+  auto at = [&](const Rational& r) { return r.num * (scale / r.den); };
+  const Automaton a = scaled(given, scale);
+  std::vector<State> states;
+  std::vector<long long> times, deltas;
+  std::vector<bool> points;
+  TraceIter s = Trace_first_iter(TRACE(t));
+  for (auto& row : rows) {
+    states.push_back(State{row[0].num, {at(row[1]), at(row[2])}});
+    times.push_back(at(row[3]));
+    deltas.push_back(row[4].num < 0 ? -1 : at(row[4]));
+    points.push_back(node_get_type(TimedTrace_get_iota(t, s)) == TRUEEXP);
+    s = TraceIter_get_next(s);
+  }
+  EXPECT_FALSE(states.empty()) << what;
+  if (states.empty()) return scale;
   EXPECT_EQ(states[0].l, 0) << what;
   EXPECT_EQ(states[0].c[0], 0) << what;
   EXPECT_EQ(states[0].c[1], 0) << what;
   EXPECT_EQ(times[0], 0) << what;
   for (size_t i = 0; i < states.size(); ++i) EXPECT_TRUE(invariant_ok(a, states[i])) << what << " step " << i;
   for (size_t i = 0; i + 1 < states.size(); ++i) {
-    ASSERT_GE(deltas[i], 0) << what << " step " << i;
+    EXPECT_GE(deltas[i], 0) << what << " step " << i;
     if (deltas[i] == 0) {
       EXPECT_TRUE(discrete_step(a, states[i], states[i + 1])) << what << " step " << i;
       EXPECT_EQ(times[i + 1], times[i]) << what;
@@ -287,6 +346,7 @@ void replay(TimedModel& m, const Automaton& a, TimedTrace_ptr t, const std::stri
   }
   EXPECT_TRUE(points.back()) << what;
   EXPECT_TRUE(bad(a, states.back())) << what;
+  return scale;
 }
 
 TEST(Untime, InvariantVerdictsAgreeWithExplicitExploration)
@@ -334,6 +394,49 @@ TEST(Untime, InvariantVerdictsAgreeWithExplicitExploration)
   printf("untiming: %d models (%d with urgency), %d checks, %d violations, %d timed traces replayed\n", models,
          urgent_models, checks, violated, replayed);
   EXPECT_GT(violated, 20);
+}
+
+// Continuous time: the generated automata have closed guards, invariants
+// and questions over integer constants, so integer delays reach what real
+// delays reach in as many steps (digitisation): the same verdicts and
+// lengths, and the real-valued counterexamples replay after scaling.
+TEST(Untime, ContinuousTimeAgreesOnClosedAutomata)
+{
+  std::mt19937 rng(99);
+  int checks = 0, violated = 0, fractional = 0;
+  for (int round = 0; round < 80; ++round) {
+    Automaton a = random_automaton(rng);
+    TimedModel m(smv(a, "continuous"));
+    ASSERT_TRUE(m.ok) << smv(a, "continuous") << m.take_err();
+    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+    const int k = 4;
+    Prop_ptr p = Prop_create_from_string(m.env, property(a).c_str(), Prop_Invar);
+    Prop_set_status(p, Prop_Unchecked);
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, p);
+    ASSERT_EQ(TimePkg_check_invar_properties(m.env, props, k, false, true), 0) << m.take_err();
+    NodeList_destroy(props);
+    const int expected = shortest_violation(a, k);
+    const std::string what = smv(a, "continuous") + "INVARSPEC " + property(a) + ";";
+    ++checks;
+    if (expected < 0) {
+      EXPECT_NE(Prop_get_status(p), Prop_False) << what;
+    } else {
+      ++violated;
+      EXPECT_EQ(Prop_get_status(p), Prop_False) << what;
+      if (Prop_get_status(p) == Prop_False) {
+        Trace_ptr t = TraceMgr_get_trace_at_index(TraceMgr_of(m.env), Prop_get_trace(p) - 1);
+        EXPECT_EQ((int)Trace_get_length(t), expected) << what;
+        if (replay(m, a, TIMED_TRACE(t), what) > 1) ++fractional;
+      }
+    }
+    Prop_destroy(p);
+    m.take_err();
+    TimePkg_clear_time(m.env);
+  }
+  printf("untiming, continuous time: %d checks, %d violations replayed (%d with non-integer times)\n", checks,
+         violated, fractional);
+  EXPECT_GT(violated, 10);
 }
 
 }  // namespace
