@@ -18,6 +18,18 @@ VarDomain_ptr Simp_RangeRed_get_var_range(hash_ptr ranges, node_ptr var);
 // Stores `domain` for the variable, replacing (not destroying) a previous one.
 void Simp_range_set_var_range(hash_ptr ranges, node_ptr var, VarDomain_ptr domain);
 void Simp_RangeRed_free_var_ranges(hash_ptr ranges);
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
+
+// A domain for every input, state and frozen variable of the machine: the
+// values it can take in a reachable state. Bounds come from relational
+// constraints (INVAR for state and frozen variables, TRANS for inputs) and
+// the types; initial assignments are evaluated in dependency order and next
+// assignments iterated towards a fixpoint: `limit` < 0 runs no iteration,
+// 0 iterates until nothing changes, M > 0 runs at most M + 1 iterations and
+// widens what still changes to its maximal range (which every domain stays
+// within).
+hash_ptr Simp_RangeRed_extract_var_ranges(TarvoEnv_ptr env, SexpFsm_ptr fsm, int limit);
+
 // Each member of `bounds` is a node (variable, upper bound): the variable
 // gets the domain from the smallest value of its type to the bound.
 hash_ptr Simp_RangeRed_extract_var_ranges_from_preds(TarvoEnv_ptr env, SymbTable_ptr st, Set_t bounds);
