@@ -292,3 +292,63 @@ TEST(TimedTrace, XmlRoundTrip)
 }
 
 }  // namespace
+
+namespace {
+
+// Documents the loader refuses or reads in a particular way.
+TEST(TimedTrace, XmlLoaderEdgeCases)
+{
+  TraceEnv e;
+  ASSERT_TRUE(e.m.ok);
+  TimedModel& m = e.m;
+  TarvoEnv_set_or_replace_value(m.env, "env_time_domain_type", (void*)(intptr_t)2);
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<counter-example type=\"0\" desc=\"x\" >\n";
+  const std::string node1 = "\t<node>\n\t\t<state id=\"1\">\n\t\t\t<value variable=\"s\">a</value>\n\t\t</state>\n\t</node>\n";
+  const std::string node2 = "\t<node>\n\t\t<state id=\"2\">\n\t\t\t<value variable=\"s\">b</value>\n\t\t</state>\n\t</node>\n";
+  const std::string tail = "\t<loops> </loops>\n</counter-example>\n";
+  auto load = [&](const std::string& xml, bool timed) -> Trace_ptr {
+    char path[] = "/tmp/zelk_timed_xml_XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_EQ(write(fd, xml.data(), xml.size()), (ssize_t)xml.size());
+    close(fd);
+    NodeList_ptr lang = m.language();
+    TraceXmlLoader_ptr loader =
+        timed ? TimedTraceXmlLoader_create(path, true, true) : InfiniteTraceXmlLoader_create(path, true, true);
+    Trace_ptr t = TraceLoader_load_trace(TRACE_LOADER(loader), m.st(), lang);
+    TraceXmlLoader_destroy(loader);
+    NodeList_destroy(lang);
+    unlink(path);
+    m.take_err();
+    return t;
+  };
+  // A diverging symbol outside its list is an invalid tag; one listed twice
+  // is kept once.
+  EXPECT_EQ(load(head + "\t<diverging-symbol>c</diverging-symbol>\n" + node1 + tail, false), nullptr);
+  Trace_ptr t = load(head + "\t<diverging-symbols>\n\t\t<diverging-symbol>c</diverging-symbol>\n"
+                            "\t\t<diverging-symbol>c</diverging-symbol>\n\t</diverging-symbols>\n" + node1 + tail,
+                     false);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(NodeList_get_length(INFINITE_TRACE(t)->diverging), 1);
+  Trace_destroy(t);
+  // Transitions with id 0 or beyond the next step are invalid.
+  EXPECT_EQ(load(head + node1 + "\t<transition id=\"0\" type=\"discrete\"/>\n" + node2 + tail, true), nullptr);
+  EXPECT_EQ(load(head + node1 + "\t<transition id=\"5\" type=\"discrete\"/>\n" + node2 + tail, true), nullptr);
+  EXPECT_EQ(load(head + node1 + "\t<transition id=\"2\" type=\"sideways\"/>\n" + node2 + tail, true), nullptr);
+  // A discrete transition keeps the time; a timed one sets the source's time
+  // and delta and the target's time.
+  t = load(head + node1 + "\t<transition id=\"2\" type=\"timed\" from=\"0\" to=\"3\" delta=\"3\">\t</transition>\n" +
+               node2 + tail,
+           true);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(TimedTrace_get_delta(TIMED_TRACE(t), Trace_first_iter(t)), m.num(3));
+  EXPECT_EQ(TimedTrace_get_time(TIMED_TRACE(t), Trace_last_iter(t)), m.num(3));
+  EXPECT_EQ(TimedTrace_get_iota(TIMED_TRACE(t), Trace_last_iter(t)), e.tt());
+  Trace_destroy(t);
+  t = load(head + node1 + "\t<transition id=\"2\" type=\"discrete\"/>\n" + node2 + tail, true);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(TimedTrace_get_delta(TIMED_TRACE(t), Trace_first_iter(t)), m.num(0));
+  EXPECT_EQ(TimedTrace_get_time(TIMED_TRACE(t), Trace_last_iter(t)), m.num(0));
+  Trace_destroy(t);
+}
+
+}  // namespace
