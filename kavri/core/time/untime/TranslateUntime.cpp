@@ -21,7 +21,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/untime/BaseNodeWalker.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -42,6 +44,7 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
@@ -901,6 +904,108 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
   return r;
 }
 
+// The first value of a variable's type, for inputs a time elapse leaves
+// free.
+static node_ptr default_value(TarvoEnv_ptr env, SymbType_ptr type)
+{
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  if (type == nullptr || SymbType_is_boolean(type)) return ExprMgr_false(exprs);
+  if (SymbType_is_enum(type)) return car(SymbType_get_enum_type_values(type));
+  return ExprMgr_number(exprs, 0);
+}
+
+Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_ptr t)
+{
+  TarvoEnv_ptr disc = self->disc;
+  auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(disc, ENV_FLAT_HIERARCHY);
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  NodeList_ptr symbols = NodeList_create();
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(st, it, STT_VAR) NodeList_append(symbols, SymbTable_iter_get_symbol(st, &it));
+  NodeList_ptr diverging = NodeList_create();
+  NodeList_append(diverging, name_node(disc, "time"));
+  InfiniteTrace_ptr d = InfiniteTrace_create(st, Trace_get_desc(TRACE(t)), Trace_get_type(TRACE(t)), symbols,
+                                             diverging, true, false);
+  NodeList_destroy(diverging);
+  node_ptr v_time = name_node(disc, "time"), v_iota = name_node(disc, "__iota"), v_delta = name_node(disc, "__delta");
+  TraceIter dstep = Trace_first_iter(TRACE(d));
+  node_ptr prev_delta = nullptr;
+  for (TraceIter s = Trace_first_iter(TRACE(t)); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    if (s != Trace_first_iter(TRACE(t))) dstep = Trace_append_step(TRACE(d));
+    if (Trace_step_is_loopback(TRACE(t), s)) Trace_step_force_loopback(TRACE(d), dstep);
+    node_ptr time = TimedTrace_get_time(t, s);
+    if (time != nullptr) Trace_step_put_value(TRACE(d), dstep, v_time, port(disc, time));
+    if (TimedTrace_get_iota(t, s) != nullptr) Trace_step_put_value(TRACE(d), dstep, v_iota, port(disc, TimedTrace_get_iota(t, s)));
+    if (prev_delta != nullptr) {
+      Trace_step_put_value(TRACE(d), dstep, v_delta, port(disc, prev_delta));
+      if (!timed_trace_util_is_zero(env_of(self), self->domain, prev_delta)) {
+        NODE_LIST_FOREACH(symbols, li)
+        {
+          node_ptr v = (node_ptr)NodeList_get_elem_at(symbols, li);
+          if (v == v_delta || !SymbTable_is_symbol_input_var(st, v)) continue;
+          Trace_step_put_value(TRACE(d), dstep, v, default_value(disc, SymbTable_get_var_type(st, v)));
+        }
+      }
+    }
+    TraceStepIter si;
+    node_ptr sym, val;
+    TRACE_STEP_FOREACH(TRACE(t), s, TRACE_ITER_ALL, si, sym, val)
+    {
+      node_ptr dv = port(disc, sym);
+      if (Trace_symbol_in_language(TRACE(d), dv)) Trace_step_put_value(TRACE(d), dstep, dv, port(disc, val));
+    }
+    prev_delta = TimedTrace_get_delta(t, s);
+  }
+  NodeList_destroy(symbols);
+  return TRACE(d);
+}
+
+namespace {
+
+bool timed_complete_execute(const CompleteTraceExecutor_ptr self, const Trace_ptr trace, int* n_steps)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME) || trace->kind != TRACE_KIND_TIMED) {
+    StreamMgr_print_error(StreamMgr_of(env), "Error: no timed model to execute the trace on\n");
+    return false;
+  }
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME);
+  Trace_ptr d = TranslateUntime_discretize_trace(t, TIMED_TRACE(trace));
+  bool ok = false;
+  {
+    InDisc in(t);
+    TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(t->disc, ENV_BDD_ENCODER));
+    SMTCompleteTraceExecutor_ptr exec =
+        SMTCompleteTraceExecutor_create((SexpFsm_ptr)TarvoEnv_get_value(t->disc, ENV_SEXP_FSM), enc);
+    BaseTraceExecutor_set_verbosity(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_verbosity(self));
+    BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_output_stream(self));
+    BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_error_stream(self));
+    ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), d, n_steps); });
+    SMTCompleteTraceExecutor_destroy(exec);
+    TruxEnc_destroy(enc);
+  }
+  Trace_destroy(d);
+  return ok;
+}
+
+void timed_complete_finalize(Object_ptr object, void*)
+{
+  auto self = (CompleteTraceExecutor_ptr)object;
+  complete_trace_executor_deinit(self);
+  MMfree(self);
+}
+
+}  // namespace
+
+CompleteTraceExecutor_ptr TimedCompleteTraceExecutor_create(TarvoEnv_ptr env)
+{
+  auto self = (CompleteTraceExecutor_ptr)MMalloc(sizeof(CompleteTraceExecutor_TAG));
+  complete_trace_executor_init(self, env);
+  self->execute = timed_complete_execute;
+  self->finalize = timed_complete_finalize;
+  return self;
+}
+
 /* ------------------------------------------------------- package frame */
 
 void TimePkg_clear_time(TarvoEnv_ptr env)
@@ -921,6 +1026,11 @@ int TimePkg_setup_time(TarvoEnv_ptr env)
   if (!ok || dst == nullptr) {
     TimePkg_clear_time(env);
     return 1;
+  }
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+  if (traces != nullptr && TraceMgr_get_complete_trace_executor(traces, "timed") == nullptr) {
+    TraceMgr_register_complete_trace_executor(traces, "timed", "Timed SMT complete trace execution",
+                                              TimedCompleteTraceExecutor_create(env));
   }
   return 0;
 }

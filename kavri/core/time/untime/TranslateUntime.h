@@ -76,6 +76,18 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
 // state current, and restores the caller's afterwards (also on an error).
 void TranslateUntime_in_disc_env(TranslateUntime_ptr self, void (*body)(void* arg), void* arg);
 
+// The discrete trace of a timed trace over the discrete model: time, __iota
+// and __delta (the delta of the previous timed step) added, inputs of steps
+// entered by a time elapse (which the timed trace leaves out) given their
+// type's first value. The caller owns it.
+Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_ptr trace);
+
+typedef struct CompleteTraceExecutor_TAG* CompleteTraceExecutor_ptr;
+// Replays timed traces of the environment's timed model on its discrete
+// model with the SMT solver (the environment's translator at the time of
+// the execution). Traces with loops are not supported.
+CompleteTraceExecutor_ptr TimedCompleteTraceExecutor_create(TarvoEnv_ptr env);
+
 /* The timed package frame. */
 
 #define ENV_TRANSLATE_UNTIME "env_translate_untime"

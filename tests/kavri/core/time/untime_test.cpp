@@ -20,6 +20,7 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "timed_env.h"
@@ -352,7 +353,7 @@ long long replay(TimedModel& m, const Automaton& given, TimedTrace_ptr t, const 
 TEST(Untime, InvariantVerdictsAgreeWithExplicitExploration)
 {
   std::mt19937 rng(2026);
-  int models = 0, checks = 0, violated = 0, replayed = 0, urgent_models = 0;
+  int models = 0, checks = 0, violated = 0, replayed = 0, urgent_models = 0, executed = 0;
   for (int round = 0; round < 250; ++round) {
     Automaton a = random_automaton(rng);
     TimedModel m(smv(a));
@@ -383,6 +384,23 @@ TEST(Untime, InvariantVerdictsAgreeWithExplicitExploration)
           EXPECT_EQ((int)Trace_get_length(t), expected) << what;
           replay(m, a, TIMED_TRACE(t), what);
           ++replayed;
+          // The timed executor replays it on the discrete model; a clock
+          // value off by one in the last step is refused.
+          CompleteTraceExecutor_ptr exec = TraceMgr_get_complete_trace_executor(TraceMgr_of(m.env), "timed");
+          ASSERT_NE(exec, nullptr);
+          int steps = -2;
+          EXPECT_TRUE(CompleteTraceExecutor_execute(exec, t, &steps)) << what << m.take_out();
+          EXPECT_EQ(steps, expected) << what;
+          if (expected > 0) {
+            TimedTrace_ptr bad = TimedTrace_copy(TIMED_TRACE(t), nullptr, true);
+            TraceIter last = Trace_last_iter(TRACE(bad));
+            node_ptr x = Trace_step_get_value(TRACE(bad), last, m.var("x"));
+            Trace_step_put_value(TRACE(bad), last, m.var("x"), m.num(node_get_int(x) + 1));
+            EXPECT_FALSE(CompleteTraceExecutor_execute(exec, TRACE(bad), &steps)) << what;
+            TimedTrace_destroy(bad);
+            ++executed;
+          }
+          m.take_out();
         }
       }
       Prop_destroy(p);
@@ -391,8 +409,9 @@ TEST(Untime, InvariantVerdictsAgreeWithExplicitExploration)
     m.take_out();
     TimePkg_clear_time(m.env);
   }
-  printf("untiming: %d models (%d with urgency), %d checks, %d violations, %d timed traces replayed\n", models,
-         urgent_models, checks, violated, replayed);
+  printf("untiming: %d models (%d with urgency), %d checks, %d violations, %d timed traces replayed, %d executed "
+         "and refused when altered\n",
+         models, urgent_models, checks, violated, replayed, executed);
   EXPECT_GT(violated, 20);
 }
 
