@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "kavri/core/time/hrc/dumpers/TimedHrcDumperSmv.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/untime/TranslateUntime.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/hrc/dumpers/HrcDumper.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/Trace.h"
@@ -98,6 +100,39 @@ TEST(Untime, RefusedModels)
   ASSERT_TRUE(plain.ok);
   EXPECT_EQ(TimePkg_setup_time(plain.env), 1);
   EXPECT_EQ(plain.take_err(), "");
+}
+
+// The timed SMV dump reads back to a model with the same discrete
+// translation.
+TEST(Untime, TimedSmvDumpReadsBack)
+{
+  const char* text =
+      "@TIME_DOMAIN discrete\nMODULE main\nVAR c : clock; s : {a, b}; n : 0..3 noncontinuous;\nIVAR go : boolean;\n"
+      "INIT c = 0 & s = a;\nINVAR s = a -> c <= 3;\nURGENT s = b;\n"
+      "TRANS (s = a & go & next(s) = b & next(c) = 0) | (s = b & next(s) = a & next(c) = c);\n";
+  TimedModel m(text);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto root = (HrcNode_ptr)TarvoEnv_get_value(m.env, ENV_HRC_HIERARCHY);
+  ASSERT_NE(root, nullptr);
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  HrcDumperSmv_ptr d = TimedHrcDumperSmv_create(m.env, f);
+  Hrc_DumpModel(root, HRC_DUMPER(d));
+  HrcDumper_destroy(HRC_DUMPER(d));  // closes the stream
+  const std::string dump = buf;
+  free(buf);
+  EXPECT_NE(dump.find("@TIME_DOMAIN discrete"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("clock"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("0 .. 3 noncontinuous"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("URGENT s = b;"), std::string::npos) << dump;
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0);
+  const std::string first = TranslateUntime_get_model_text((TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME));
+  TimedModel back(dump);
+  ASSERT_TRUE(back.ok) << dump << back.take_err();
+  ASSERT_EQ(TimePkg_setup_time(back.env), 0) << back.take_err();
+  EXPECT_EQ(TranslateUntime_get_model_text((TranslateUntime_ptr)TarvoEnv_get_value(back.env, ENV_TRANSLATE_UNTIME)),
+            first);
 }
 
 /* ---------------------------------------------- generated timed models */
