@@ -88,6 +88,15 @@ typedef struct CompleteTraceExecutor_TAG* CompleteTraceExecutor_ptr;
 // the execution). Traces with loops are not supported.
 CompleteTraceExecutor_ptr TimedCompleteTraceExecutor_create(TarvoEnv_ptr env);
 
+// Simulates the timed model on its discrete model: a run of `steps`
+// transitions between time points (discrete transitions and time elapses)
+// from an initial state satisfying `constraint` (model text of the timed
+// model, null for none), as the solver picks it. Answers the run as a new
+// timed trace ("Timed Simulation"), or null when no initial state exists;
+// `*reached` gets the number of transitions of the longest run found (less
+// than `steps` when every run deadlocks earlier).
+TimedTrace_ptr TranslateUntime_simulate(TranslateUntime_ptr self, const char* constraint, int steps, int* reached);
+
 /* The timed package frame. */
 
 #define ENV_TRANSLATE_UNTIME "env_translate_untime"

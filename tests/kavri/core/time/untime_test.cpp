@@ -332,7 +332,8 @@ Automaton scaled(const Automaton& a, long long f)
 // with no urgency at its source; the time advances by the deltas; the last
 // state is a bad time point.
 // Answers the common denominator of the trace's values.
-long long replay(TimedModel& m, const Automaton& given, TimedTrace_ptr t, const std::string& what)
+long long replay(TimedModel& m, const Automaton& given, TimedTrace_ptr t, const std::string& what,
+                 bool ends_bad = true)
 {
   // Values may be rationals (continuous time): everything is scaled by the
   // common denominator, the automaton's constants too.
@@ -381,7 +382,9 @@ long long replay(TimedModel& m, const Automaton& given, TimedTrace_ptr t, const 
     }
   }
   EXPECT_TRUE(points.back()) << what;
-  EXPECT_TRUE(bad(a, states.back())) << what;
+  if (ends_bad) {
+    EXPECT_TRUE(bad(a, states.back())) << what;
+  }
   return scale;
 }
 
@@ -448,6 +451,76 @@ TEST(Untime, InvariantVerdictsAgreeWithExplicitExploration)
          "and refused when altered\n",
          models, urgent_models, checks, violated, replayed, executed);
   EXPECT_GT(violated, 20);
+}
+
+// The longest run of at most n steps from the initial state.
+int longest_run(const Automaton& a, int n)
+{
+  auto capped = [&](State s) {
+    for (long long& c : s.c) c = std::min<long long>(c, a.cap);
+    return s;
+  };
+  State init{0, {0, 0}};
+  if (!invariant_ok(a, init)) return -1;
+  std::set<State> layer{init};
+  for (int depth = 0; depth < n; ++depth) {
+    std::set<State> next;
+    for (const State& s : layer) {
+      for (const Edge& e : a.edges) {
+        if (e.from != s.l || !guard_ok(e, s)) continue;
+        State t{e.to, {e.reset[0] ? 0 : s.c[0], e.reset[1] ? 0 : s.c[1]}};
+        if (invariant_ok(a, t)) next.insert(capped(t));
+      }
+      if (urgent(a, s)) continue;
+      for (int d = 1; d <= a.cap; ++d) {
+        State t{s.l, {s.c[0] + d, s.c[1] + d}};
+        if (!invariant_ok(a, t)) break;
+        next.insert(capped(t));
+      }
+    }
+    if (next.empty()) return depth;
+    layer = next;
+  }
+  return n;
+}
+
+// Simulation: runs as long as the explicit semantics allows, replayed and
+// executed.
+TEST(Untime, SimulationRunsAreTimedRuns)
+{
+  std::mt19937 rng(7);
+  int runs = 0, deadlocks = 0;
+  for (int round = 0; round < 80; ++round) {
+    Automaton a = random_automaton(rng);
+    TimedModel m(smv(a));
+    ASSERT_TRUE(m.ok) << m.take_err();
+    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+    auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+    int reached = -1;
+    TimedTrace_ptr run = TranslateUntime_simulate(t, nullptr, 6, &reached);
+    const int expected = longest_run(a, 6);
+    const std::string what = smv(a);
+    if (expected < 0) {
+      EXPECT_EQ(run, nullptr) << what;
+    } else {
+      ASSERT_NE(run, nullptr) << what;
+      EXPECT_EQ(reached, expected) << what;
+      EXPECT_EQ((int)Trace_get_length(TRACE(run)), reached) << what;
+      replay(m, a, run, what, false);
+      CompleteTraceExecutor_ptr exec = TraceMgr_get_complete_trace_executor(TraceMgr_of(m.env), "timed");
+      int steps = -2;
+      EXPECT_TRUE(CompleteTraceExecutor_execute(exec, TRACE(run), &steps)) << what << m.take_out();
+      ++runs;
+      if (reached < 6) ++deadlocks;
+      TimedTrace_destroy(run);
+    }
+    // A constraint inconsistent with the initial states gives no run.
+    EXPECT_EQ(TranslateUntime_simulate(t, "l = 2", 3, &reached), nullptr);
+    m.take_out();
+    m.take_err();
+    TimePkg_clear_time(m.env);
+  }
+  printf("timed simulation: %d runs (%d deadlocking before 6 steps)\n", runs, deadlocks);
 }
 
 // Continuous time: the generated automata have closed guards, invariants
