@@ -152,11 +152,11 @@ struct Automaton {
   std::vector<Edge> edges;
   int inv[3];          // -1 none, else x <= inv[l]
   int urgent_loc = -1; // no time elapses in location urgent_loc
-  int bad_loc = 0, bad_clock = 0, bad_k = 0;  // property: !(l = bad_loc & clock >= bad_k)
+  int bad_loc = 0, bad_clock = 0, bad_k = 0;  // property: !(l = bad_loc & clock >= bad_k), clock 2 is `time`
   int cap = 0;          // clock values above every constant are equivalent
 };
 
-const char* kClock[2] = {"x", "y"};
+const char* kClock[3] = {"x", "y", "time"};
 
 std::string smv(const Automaton& a, const char* domain = "discrete")
 {
@@ -189,8 +189,8 @@ std::string property(const Automaton& a)
 }
 
 struct State {
-  long long l, c[2];
-  bool operator<(const State& o) const { return std::tie(l, c[0], c[1]) < std::tie(o.l, o.c[0], o.c[1]); }
+  long long l, c[3];  // clocks x, y and the time, which no edge resets
+  bool operator<(const State& o) const { return std::tie(l, c[0], c[1], c[2]) < std::tie(o.l, o.c[0], o.c[1], o.c[2]); }
 };
 
 bool invariant_ok(const Automaton& a, const State& s) { return a.inv[s.l] < 0 || s.c[0] <= a.inv[s.l]; }
@@ -207,7 +207,7 @@ bool discrete_step(const Automaton& a, const State& s, const State& n)
 {
   for (const Edge& e : a.edges) {
     if (e.from != s.l || e.to != n.l || !guard_ok(e, s)) continue;
-    bool ok = true;
+    bool ok = n.c[2] == s.c[2];
     for (int c = 0; c < 2; ++c) ok = ok && n.c[c] == (e.reset[c] ? 0 : s.c[c]);
     if (ok && invariant_ok(a, n)) return true;
   }
@@ -220,10 +220,10 @@ bool discrete_step(const Automaton& a, const State& s, const State& n)
 int shortest_violation(const Automaton& a, int bound)
 {
   auto capped = [&](State s) {
-    for (long long& c : s.c) c = std::min<long long>(c, a.cap);
+    for (long long& c : s.c) c = std::min<long long>(c, a.cap);  // time too: compared with constants only
     return s;
   };
-  State init{0, {0, 0}};
+  State init{0, {0, 0, 0}};
   if (!invariant_ok(a, init)) return -1;
   std::set<State> seen{init};
   std::vector<State> layer{init};
@@ -235,12 +235,12 @@ int shortest_violation(const Automaton& a, int bound)
     for (const State& s : layer) {
       for (const Edge& e : a.edges) {
         if (e.from != s.l || !guard_ok(e, s)) continue;
-        State n{e.to, {e.reset[0] ? 0 : s.c[0], e.reset[1] ? 0 : s.c[1]}};
+        State n{e.to, {e.reset[0] ? 0 : s.c[0], e.reset[1] ? 0 : s.c[1], s.c[2]}};
         if (invariant_ok(a, n) && seen.insert(capped(n)).second) next.push_back(capped(n));
       }
       if (urgent(a, s)) continue;
       for (int d = 1; d <= a.cap; ++d) {
-        State n{s.l, {s.c[0] + d, s.c[1] + d}};
+        State n{s.l, {s.c[0] + d, s.c[1] + d, s.c[2] + d}};
         if (!invariant_ok(a, n)) break;  // convex: later delays fail too
         if (seen.insert(capped(n)).second) next.push_back(capped(n));
       }
@@ -269,7 +269,7 @@ Automaton random_automaton(std::mt19937& rng)
   for (int& i : a.inv) i = pick(3) == 0 ? 1 + pick(4) : -1;
   if (pick(2) == 0) a.urgent_loc = pick(3);
   a.bad_loc = pick(3);
-  a.bad_clock = pick(2);
+  a.bad_clock = pick(3);
   a.bad_k = pick(6);
   a.cap = 6;  // above every constant (at most 5)
   return a;
@@ -356,7 +356,7 @@ long long replay(TimedModel& m, const Automaton& given, TimedTrace_ptr t, const 
   std::vector<bool> points;
   TraceIter s = Trace_first_iter(TRACE(t));
   for (auto& row : rows) {
-    states.push_back(State{row[0].num, {at(row[1]), at(row[2])}});
+    states.push_back(State{row[0].num, {at(row[1]), at(row[2]), at(row[3])}});
     times.push_back(at(row[3]));
     deltas.push_back(row[4].num < 0 ? -1 : at(row[4]));
     points.push_back(node_get_type(TimedTrace_get_iota(t, s)) == TRUEEXP);
@@ -391,7 +391,7 @@ long long replay(TimedModel& m, const Automaton& given, TimedTrace_ptr t, const 
 TEST(Untime, InvariantVerdictsAgreeWithExplicitExploration)
 {
   std::mt19937 rng(2026);
-  int models = 0, checks = 0, violated = 0, replayed = 0, urgent_models = 0, executed = 0;
+  int models = 0, checks = 0, violated = 0, replayed = 0, urgent_models = 0, executed = 0, on_time = 0;
   for (int round = 0; round < 250; ++round) {
     Automaton a = random_automaton(rng);
     TimedModel m(smv(a));
@@ -414,6 +414,7 @@ TEST(Untime, InvariantVerdictsAgreeWithExplicitExploration)
         EXPECT_NE(Prop_get_status(p), Prop_False) << what;
       } else {
         ++violated;
+        if (a.bad_clock == 2) ++on_time;
         EXPECT_EQ(Prop_get_status(p), Prop_False) << what << " expected length " << expected;
         if (Prop_get_status(p) == Prop_False) {
           Trace_ptr t = TraceMgr_get_trace_at_index(TraceMgr_of(m.env), Prop_get_trace(p) - 1);
@@ -447,20 +448,36 @@ TEST(Untime, InvariantVerdictsAgreeWithExplicitExploration)
     m.take_out();
     TimePkg_clear_time(m.env);
   }
-  printf("untiming: %d models (%d with urgency), %d checks, %d violations, %d timed traces replayed, %d executed "
-         "and refused when altered\n",
-         models, urgent_models, checks, violated, replayed, executed);
+  printf("untiming: %d models (%d with urgency), %d checks, %d violations (%d of a bound on time), %d timed traces "
+         "replayed, %d executed and refused when altered\n",
+         models, urgent_models, checks, violated, on_time, replayed, executed);
   EXPECT_GT(violated, 20);
+}
+
+TEST(Untime, TimeInInvariantProperties)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2;\nINIT l = 0 & x = 0;\n"
+               "INVAR l = 0 -> x <= 3;\nTRANS (l = 0 & x >= 2 & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 1 & next(x) = x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  Prop_ptr p = Prop_create_from_string(m.env, "!(l = 1 & time >= 5)", Prop_Invar);
+  ASSERT_NE(p, nullptr) << m.take_err();
+  NodeList_ptr props = NodeList_create();
+  NodeList_append(props, p);
+  EXPECT_EQ(TimePkg_check_invar_properties(m.env, props, 4, false, true), 0) << m.take_err();
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  NodeList_destroy(props);
+  Prop_destroy(p);
 }
 
 // The longest run of at most n steps from the initial state.
 int longest_run(const Automaton& a, int n)
 {
   auto capped = [&](State s) {
-    for (long long& c : s.c) c = std::min<long long>(c, a.cap);
+    for (long long& c : s.c) c = std::min<long long>(c, a.cap);  // time too: compared with constants only
     return s;
   };
-  State init{0, {0, 0}};
+  State init{0, {0, 0, 0}};
   if (!invariant_ok(a, init)) return -1;
   std::set<State> layer{init};
   for (int depth = 0; depth < n; ++depth) {
@@ -468,12 +485,12 @@ int longest_run(const Automaton& a, int n)
     for (const State& s : layer) {
       for (const Edge& e : a.edges) {
         if (e.from != s.l || !guard_ok(e, s)) continue;
-        State t{e.to, {e.reset[0] ? 0 : s.c[0], e.reset[1] ? 0 : s.c[1]}};
+        State t{e.to, {e.reset[0] ? 0 : s.c[0], e.reset[1] ? 0 : s.c[1], s.c[2]}};
         if (invariant_ok(a, t)) next.insert(capped(t));
       }
       if (urgent(a, s)) continue;
       for (int d = 1; d <= a.cap; ++d) {
-        State t{s.l, {s.c[0] + d, s.c[1] + d}};
+        State t{s.l, {s.c[0] + d, s.c[1] + d, s.c[2] + d}};
         if (!invariant_ok(a, t)) break;
         next.insert(capped(t));
       }
