@@ -4,6 +4,7 @@
 
 #include "kavri/core/time/trace/timedTracePlugins.h"
 #include "kavri/core/time/untime/TranslateUntime.h"
+#include "kavri/core/time/walker/TimedChecker.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/node/printers/PrinterWffCore.h"
 #include "tarvo/core/parser/symbols.h"
@@ -60,6 +61,7 @@ void TimedPrinterPkg_quit(TarvoEnv_ptr env)
 
 void TimePkg_init(TarvoEnv_ptr env)
 {
+  TimedCheckerPkg_init(env);
   TimedPrinterPkg_init(env);
   TimedTracePkg_init(env);
 }

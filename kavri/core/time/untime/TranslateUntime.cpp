@@ -42,6 +42,7 @@
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"
@@ -1102,6 +1103,37 @@ int TimePkg_setup_time(TarvoEnv_ptr env)
     TraceMgr_register_complete_trace_executor(traces, "timed", "Timed SMT complete trace execution",
                                               TimedCompleteTraceExecutor_create(env));
   }
+  return 0;
+}
+
+int TimePkg_write_untimed_model(TarvoEnv_ptr env, FILE* out, bool with_props)
+{
+  if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME)) return 1;
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME);
+  std::string text = *t->text;
+  if (with_props) {
+    PropDbAccessor_ptr db = TarvoEnv_has_value(env, ENV_PROP_DB) ? PropDbAccessor_of(env) : nullptr;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      for (int i = 0; db != nullptr; ++i) {
+        Prop_ptr p = PropDbAccessor_get_prop_at_index(db, i);
+        if (p == nullptr) break;
+        const char* kind = nullptr;
+        switch (Prop_get_type(p)) {
+          case Prop_Ctl: kind = "SPEC"; break;
+          case Prop_Ltl: kind = "LTLSPEC"; break;
+          case Prop_Psl: kind = "PSLSPEC"; break;
+          case Prop_Invar: kind = "INVARSPEC"; break;
+          case Prop_Compute: kind = "COMPUTE"; break;
+          default: continue;
+        }
+        char* ptext = TranslateUntime_property_text(t, p);
+        text += std::string(kind) + " " + ptext + ";\n";
+        free(ptext);
+      }
+    });
+    if (!ok) return 1;
+  }
+  fputs(text.c_str(), out);
   return 0;
 }
 

@@ -99,6 +99,12 @@ TimedTrace_ptr TranslateUntime_simulate(TranslateUntime_ptr self, const char* co
 
 /* The timed package frame. */
 
+// Writes the discrete model of the environment's translator to `out`, with
+// the translated properties of the environment's property database when
+// `with_props`; 0, or 1 when there is no translator or a property cannot be
+// translated.
+int TimePkg_write_untimed_model(TarvoEnv_ptr env, FILE* out, bool with_props);
+
 #define ENV_TRANSLATE_UNTIME "env_translate_untime"
 
 // Builds the environment's translator for its flat model, keeps it under

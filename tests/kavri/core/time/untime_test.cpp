@@ -20,6 +20,7 @@
 #include "tarvo/core/hrc/dumpers/HrcDumper.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"
@@ -468,6 +469,45 @@ TEST(Untime, TimeInInvariantProperties)
   EXPECT_EQ(Prop_get_status(p), Prop_False);
   NodeList_destroy(props);
   Prop_destroy(p);
+}
+
+// The untimed model with its properties is a model of its own.
+TEST(Untime, UntimedModelWriter)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2;\nINIT l = 0 & x = 0;\n"
+               "INVAR l = 0 -> x <= 3;\nTRANS (l = 0 & x >= 2 & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 1 & next(x) = x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  EXPECT_EQ(TimePkg_write_untimed_model(m.env, f, true), 1);  // no translator yet
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  PropDbAccessor_ptr db = PropDbAccessor_of(m.env);
+  ASSERT_GE(PropDbAccessor_prop_parse_and_add(db, m.st(), "!(l = 1 & time >= 5)", Prop_Invar, nullptr), 0);
+  EXPECT_EQ(TimePkg_write_untimed_model(m.env, f, true), 0) << m.take_err();
+  fclose(f);
+  std::string text = buf;
+  free(buf);
+  // G (l = 1 -> F (time >= 10)), built by hand: the core type checker does
+  // not take `time` in temporal formulas.
+  node_ptr ltl = m.find(OP_GLOBAL, m.find(IMPLIES, m.find(EQUAL, m.var("l"), m.num(1)),
+                                          m.find(OP_FUTURE, m.find(GE, m.find(TIME), m.num(10)))));
+  Prop_ptr lp = Prop_create_partial(m.env, ltl, Prop_Ltl);
+  char* lt = TranslateUntime_property_text((TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME), lp);
+  text += std::string("LTLSPEC ") + lt + ";\n";
+  free(lt);
+  Prop_destroy(lp);
+  EXPECT_NE(text.find("INVARSPEC __iota -> (!(l = 1 & time >= 5))"), std::string::npos) << text;
+  // The LTL property gets the premise of faithful runs: alternation of
+  // intervals, stability of the time comparison inside intervals, and time
+  // passing the constant for ever.
+  EXPECT_NE(text.find("LTLSPEC (G (__is_timed_trans -> (__iota xor X __iota))"), std::string::npos) << text;
+  EXPECT_NE(text.find("G (!__iota -> (((time <= 10) -> X (time <= 10)) & ((time >= 10) -> Y (time >= 10))))"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("F G (time > 10)"), std::string::npos) << text;
+  TimedModel back(text);
+  EXPECT_TRUE(back.ok) << text << back.take_err();
 }
 
 // The longest run of at most n steps from the initial state.
