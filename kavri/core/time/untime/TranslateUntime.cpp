@@ -815,8 +815,8 @@ char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop)
 {
   TarvoEnv_ptr env = env_of(self);
   SymbTable_ptr st = FlatHierarchy_get_symb_table(self->src);
-  node_ptr e = Prop_get_expr(prop);
-  if (e != nullptr && node_get_type(e) == CONTEXT) e = Compile_FlattenSexp(st, e, nullptr);
+  // Flattened: contexts may sit anywhere inside a property built from others.
+  node_ptr e = Compile_FlattenSexp(st, Prop_get_expr(prop), nullptr);
   UntimeWalker w;
   walker_init(&w, self);
   node_ptr r = untime(&w, e);
@@ -1141,7 +1141,15 @@ int TimePkg_check_invar_properties(TarvoEnv_ptr env, NodeList_ptr props, int bou
 {
   if (NodeList_is_empty(props)) return 0;
   if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME)) return 1;
-  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME);
+  return TranslateUntime_check_invar_properties((TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME),
+                                                props, bound, use_bmc);
+}
+
+int TranslateUntime_check_invar_properties(TranslateUntime_ptr t, NodeList_ptr props, int bound, bool use_bmc)
+{
+  TarvoEnv_ptr env = env_of(t);
+  if (NodeList_is_empty(props)) return 0;
+  if (TranslateBase_get_dst_model(t) == nullptr) return 1;
   if (!use_bmc) {
     StreamMgr_print_error(StreamMgr_of(env), "Error: the %s engine is not available in this version\n", "SMT IC3");
     return 1;

@@ -121,3 +121,5 @@ void TimePkg_clear_time(TarvoEnv_ptr env);
 // every check ran.
 int TimePkg_check_invar_properties(TarvoEnv_ptr env, NodeList_ptr props, int bound, bool abstraction,
                                    bool use_bmc);
+// The same with a given translator (whose source model is the one checked).
+int TranslateUntime_check_invar_properties(TranslateUntime_ptr self, NodeList_ptr props, int bound, bool use_bmc);

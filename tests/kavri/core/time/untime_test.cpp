@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kavri/core/reqan/reqan.h"
 #include "kavri/core/time/hrc/dumpers/TimedHrcDumperSmv.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/untime/TranslateUntime.h"
@@ -26,6 +27,7 @@
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Set.h"
 #include "timed_env.h"
 
 namespace {
@@ -508,6 +510,52 @@ TEST(Untime, UntimedModelWriter)
   EXPECT_NE(text.find("F G (time > 10)"), std::string::npos) << text;
   TimedModel back(text);
   EXPECT_TRUE(back.ok) << text << back.take_err();
+}
+
+// Timed requirements: invariant requirements decided on the discrete
+// model, the witness printed as a timed trace.
+TEST(Untime, TimedRequirements)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2;\nINIT l = 0 & x = 0;\n"
+               "INVAR l = 0 -> x <= 3;\nTRANS (l = 0 & x >= 2 & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 1 & next(x) = x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  TarvoEnv_set_or_replace_value(m.env, "env_time_domain_type", (void*)(intptr_t)2);
+  std::vector<Prop_ptr> made;
+  auto req = [&](const char* text, PropType type) {
+    Prop_ptr p = Prop_create_from_string(m.env, text, type);
+    made.push_back(p);
+    return p;
+  };
+  Set_t reqs = Set_AddMember(Set_MakeSingleton(req("x <= 5", Prop_Invar)), req("l = 1", Prop_Invar));
+  Prop_ptr c = TimedReqan_check_consistency(m.env, reqs, false, false, true, 5);
+  EXPECT_EQ(Prop_get_status(c), Prop_False);  // the requirements can hold together
+  const std::string out = m.take_out();
+  EXPECT_NE(out.find("is false\n-- as demonstrated by the following execution sequence"), std::string::npos) << out;
+  EXPECT_NE(out.find("-- [ time elapse: time = 0; delta = 2 ] --"), std::string::npos) << out;
+  EXPECT_NE(out.find("-- [ discrete transition ] --"), std::string::npos) << out;
+  Prop_destroy(c);
+  // l = 2 is never reached: no witness within the bound.
+  Set_t never = Set_MakeSingleton(req("l = 2", Prop_Invar));
+  c = TimedReqan_check_consistency(m.env, never, false, false, true, 5);
+  EXPECT_EQ(Prop_get_status(c), Prop_Unchecked);
+  EXPECT_EQ(m.take_err(), "");  // decided, not failed
+  Prop_destroy(c);
+  // Without the model's constraints it is.
+  c = TimedReqan_check_consistency(m.env, never, true, false, true, 5);
+  EXPECT_EQ(Prop_get_status(c), Prop_False) << m.take_err() << m.take_out();
+  Prop_destroy(c);
+  // The assertion x <= 3 of the model's location 0 holds within the bound.
+  Prop_ptr a = TimedReqan_check_assertion(m.env, Set_MakeSingleton(req("l = 0", Prop_Invar)), req("x <= 3", Prop_Invar),
+                                          false, false, true, 6);
+  EXPECT_NE(Prop_get_status(a), Prop_False);
+  Prop_destroy(a);
+  // LTL requirements need an engine this version does not have.
+  Set_t ltl = Set_MakeSingleton(req("F l = 1", Prop_Ltl));
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { TimedReqan_check_consistency(m.env, ltl, false, false, true, 5); }));
+  EXPECT_NE(m.take_err().find("timed LTL engine is not available"), std::string::npos);
+  for (Prop_ptr p : made) Prop_destroy(p);
+  for (Set_t s : {reqs, never, ltl}) Set_ReleaseSet(s);
+  m.take_out();
 }
 
 // The longest run of at most n steps from the initial state.
