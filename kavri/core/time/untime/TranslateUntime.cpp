@@ -24,6 +24,7 @@
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/time/dependency/DivergingVars.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/untime/BaseNodeWalker.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -68,6 +69,7 @@ struct TranslateUntime_TAG : TranslateBase_TAG {
   std::set<std::string>* clocks;        // clocks of the discrete model (time too)
   std::set<std::string>* noncontinuous; // noncontinuous variables
   node_ptr divergence;          // a conjunction of time > c, or null
+  hash_ptr diverging;           // the diverging map of the discrete model, or null
 };
 
 namespace {
@@ -649,6 +651,19 @@ void untime_translate(TranslateBase_ptr base)
     ErrorMgr_internal_error(ErrorMgr_of(env), "failed to create encodings for discretized model");
   }
   t->dst = (FlatHierarchy_ptr)TarvoEnv_get_value(t->disc, ENV_FLAT_HIERARCHY);
+  // The diverging map: clocks and time, analysed over the constraints.
+  InDisc in(t);
+  NodeList_ptr candidates = NodeList_create();
+  for (const std::string& c : *t->clocks) NodeList_append(candidates, name_node(t->disc, c.c_str()));
+  t->diverging = DivergingVars_new_map(candidates);
+  NodeList_destroy(candidates);
+  DivergingVarsWalker w;
+  diverging_vars_walker_init(&w, t->disc, FlatHierarchy_get_symb_table(t->dst));
+  for (node_ptr e : {FlatHierarchy_get_init(t->dst), FlatHierarchy_get_invar(t->dst), FlatHierarchy_get_trans(t->dst)}) {
+    collect_diverging_vars(&w, t->diverging, e);
+  }
+  diverging_vars_walker_deinit(&w);
+  log_diverging_vars_map(t->disc, t->diverging, 4);
 }
 
 /* ------------------------------------------------ properties and traces */
@@ -707,6 +722,7 @@ void untime_finalize(Object_ptr o, void*)
     TarvoCore_quit_extended(t->disc, false);
   }
   TarvoEnv_destroy(t->disc);
+  if (t->diverging != nullptr) DivergingVars_free_map(t->diverging);
   delete t->text;
   delete t->hidden;
   delete t->clocks;
@@ -779,8 +795,11 @@ TranslateUntime_ptr TranslateUntime_create(TarvoEnv_ptr env, FlatHierarchy_ptr s
   t->clocks = new std::set<std::string>();
   t->noncontinuous = new std::set<std::string>();
   t->divergence = nullptr;
+  t->diverging = nullptr;
   return t;
 }
+
+hash_ptr TranslateUntime_get_diverging_map(TranslateUntime_ptr self) { return self->diverging; }
 
 void TranslateUntime_destroy(TranslateUntime_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 TarvoEnv_ptr translate_untime_get_disc_env(TranslateUntime_ptr self) { return self->disc; }

@@ -61,6 +61,11 @@ node_ptr kavri_translate_untime_get_time_var(TranslateUntime_ptr self);
 node_ptr kavri_translate_untime_get_delta_var(TranslateUntime_ptr self);
 node_ptr kavri_translate_untime_get_is_timed_var(TranslateUntime_ptr self);
 node_ptr kavri_translate_untime_get_iota_var(TranslateUntime_ptr self);
+// The diverging map of the discrete model's constraints (clocks and time to
+// their thresholds, nodes of the discrete environment); null before the
+// translation.
+typedef struct st_table* hash_ptr;
+hash_ptr TranslateUntime_get_diverging_map(TranslateUntime_ptr self);
 // The discrete model as text (empty before the translation).
 const char* TranslateUntime_get_model_text(TranslateUntime_ptr self);
 // Translates an expression of the source model into a source-environment

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kavri/core/reqan/reqan.h"
+#include "kavri/core/time/dependency/DivergingVars.h"
 #include "kavri/core/time/hrc/dumpers/TimedHrcDumperSmv.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/untime/TranslateUntime.h"
@@ -28,6 +29,8 @@
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "timed_env.h"
 
 namespace {
@@ -53,6 +56,29 @@ TEST(Untime, DiscreteModelShape)
   EXPECT_EQ(text.find("next(go)"), std::string::npos) << text;
   EXPECT_NE(text.find("(s = b) -> __delta = 0"), std::string::npos) << text;
   EXPECT_NE(text.find("& (time = 0 & __iota)"), std::string::npos) << text;
+  // The clock and time diverge, with the thresholds of the constraints.
+  hash_ptr div = TranslateUntime_get_diverging_map(t);
+  ASSERT_NE(div, nullptr);
+  TarvoEnv_ptr d = translate_untime_get_disc_env(t);
+  auto conditions = [&](node_ptr v) {
+    NodeList_ptr l = DivergingVars_get(div, v);
+    std::string r = l == nullptr ? "removed" : "";
+    if (l != nullptr) {
+      NODE_LIST_FOREACH(l, it)
+      {
+        char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(d, ENV_WFF_PRINTER), (node_ptr)NodeList_get_elem_at(l, it));
+        r += std::string(s) + ";";
+        free(s);
+      }
+    }
+    return r;
+  };
+  const std::string c_conditions = conditions(NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(d, ENV_NODE_MGR), DOT, nullptr,
+      NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(d, ENV_NODE_MGR), ATOM,
+                        (node_ptr)UStringMgr_find_string((UStringMgr_ptr)TarvoEnv_get_value(d, ENV_STRING_MGR), "c"), nullptr)));
+  EXPECT_NE(c_conditions.find("c > 3;"), std::string::npos) << c_conditions;
+  EXPECT_NE(c_conditions.find("__delta >= 0;"), std::string::npos) << c_conditions;
+  EXPECT_NE(conditions(kavri_translate_untime_get_time_var(t)).find("__delta >= 0;"), std::string::npos);
   // A second setup replaces the translator.
   ASSERT_EQ(TimePkg_setup_time(m.env), 0);
   EXPECT_TRUE(TarvoEnv_has_value(m.env, ENV_TRANSLATE_UNTIME));
