@@ -124,6 +124,21 @@ TEST(Untime, RefusedModels)
     EXPECT_EQ(r, nullptr);  // a time comparison cannot be a constraint
     TimePkg_clear_time(m.env);
   }
+  // An input clock is a state variable of the discrete model, advancing with
+  // time; a model without INIT starts at time 0 in a time point.
+  {
+    TimedModel m("@TIME_DOMAIN continuous\nMODULE main\nVAR x : 0..3;\nIVAR ic : clock;\n");
+    ASSERT_TRUE(m.ok) << m.take_err();
+    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+    const std::string text =
+        TranslateUntime_get_model_text((TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME));
+    EXPECT_NE(text.find("  ic : real;\n  time : real;"), std::string::npos) << text;
+    EXPECT_EQ(text.find("IVAR\n  ic"), std::string::npos) << text;
+    EXPECT_NE(text.find("next(ic) = ic + __delta"), std::string::npos) << text;
+    EXPECT_NE(text.find("__delta : real;"), std::string::npos) << text;
+    EXPECT_NE(text.find("INIT (TRUE) & (time = 0 & __iota);"), std::string::npos) << text;
+    TimePkg_clear_time(m.env);
+  }
   // An untimed model has no discrete translation.
   TimedModel plain("MODULE main\nVAR x : 0..3;\n");
   ASSERT_TRUE(plain.ok);
