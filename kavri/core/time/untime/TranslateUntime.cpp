@@ -68,6 +68,7 @@ struct TranslateUntime_TAG : TranslateBase_TAG {
   std::set<std::string>* hidden;        // generated names traces must not show
   std::set<std::string>* clocks;        // clocks of the discrete model (time too)
   std::set<std::string>* noncontinuous; // noncontinuous variables
+  std::set<std::string>* monitors;      // time-at monitor variables made for properties
   node_ptr divergence;          // a conjunction of time > c, or null
   hash_ptr diverging;           // the diverging map of the discrete model, or null
 };
@@ -297,8 +298,12 @@ struct UntimeWalker : BaseNodeWalker_TAG {
   std::unordered_map<node_ptr, node_ptr> memo;
   node_ptr divergence = nullptr;
   std::vector<std::pair<node_ptr, node_ptr>> time_cmps;
+  std::vector<std::pair<node_ptr, node_ptr>> time_at;  // (monitor, defining constraint)
+  bool monitors = false;  // time_until, time_since and bounded operators allowed
   node_ptr v_time, v_delta, v_iota, v_timed;
 };
+
+node_ptr untime(UntimeWalker* w, node_ptr e);
 
 node_ptr memo_of(UntimeWalker* w, node_ptr n)
 {
@@ -347,20 +352,29 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
       }
     }
     switch (type) {
-      case TIME_UNTIL: case TIME_SINCE: case AT_NEXT: case AT_LAST:
+      case TIME_UNTIL: case TIME_SINCE:
+        if (!w->monitors) {
+          ErrorMgr_rpterr_node(errors, n, "Constraint cannot contain `time at` operators\n");
+        }
+        break;
+      case AT_NEXT: case AT_LAST:
         ErrorMgr_rpterr_node(errors, n, "Error: `%s` is not supported by the untiming of this version\n",
-                             type == TIME_UNTIL ? "time_until"
-                             : type == TIME_SINCE ? "time_since"
-                             : type == AT_NEXT ? "@F~" : "@O~");
+                             type == AT_NEXT ? "@F~" : "@O~");
       case BOUNDED_UNTIL: case BOUNDED_SINCE:
         ErrorMgr_rpterr_node(errors, n, "Unsupported bounded operator: ");
       case OP_FUTURE: case OP_ONCE: case OP_GLOBAL: case OP_HISTORICAL:
         if (cdr(n) != nullptr) {
           node_ptr b = cdr(n);
-          const bool unbounded = node_get_type(b) == TWODOTS && car(b) != nullptr && node_get_type(car(b)) == NUMBER &&
-                                 node_get_int(car(b)) == 0 && cdr(b) != nullptr &&
-                                 node_get_type(cdr(b)) == PLUS_INFINITY;
-          if (!unbounded) ErrorMgr_rpterr_node(errors, n, "Unsupported bounded operator: ");
+          const bool from_zero = node_get_type(b) == TWODOTS && car(b) != nullptr && node_get_type(car(b)) == NUMBER &&
+                                 node_get_int(car(b)) == 0;
+          const bool to_infinity = node_get_type(b) == TWODOTS && cdr(b) != nullptr &&
+                                   node_get_type(cdr(b)) == PLUS_INFINITY;
+          const bool finite = node_get_type(b) == TWODOTS && cdr(b) != nullptr && node_get_type(cdr(b)) == NUMBER;
+          if (!from_zero && !to_infinity) ErrorMgr_rpterr_node(errors, n, "Unsupported bounded operator: ");
+          if (!(from_zero && to_infinity) && !(from_zero && finite && w->monitors)) {
+            ErrorMgr_rpterr_node(errors, n, "Error: this bounded operator is not supported by the untiming of this "
+                                            "version\n");
+          }
         }
         break;
       default: break;
@@ -396,9 +410,67 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
       r = find(env, OR, bb, find(env, type == OP_TIMED_NEXT ? OP_NEXT : OP_PREC, bb));
       break;
     }
-    case OP_FUTURE: case OP_ONCE: case OP_GLOBAL: case OP_HISTORICAL:
-      r = find(env, type, a);  // only [0, +oo) reaches here
+    case TIME_UNTIL:
+    case TIME_SINCE: {
+      // The monitor holds minus the time until e (resp. the time since e).
+      const std::string text = "\"__time_at_" + printed(env, n) + "__\"";
+      node_ptr v = name_node(env, text.c_str());
+      if (w->tr->monitors->insert(text).second) {
+        node_ptr iota = w->v_iota, delta = w->v_delta;
+        node_ptr na = find(env, NOT, a);
+        auto X = [&](node_ptr e) { return find(env, OP_NEXT, e); };
+        auto And = [&](node_ptr x, node_ptr y) { return find(env, AND, x, y); };
+        auto Or = [&](node_ptr x, node_ptr y) { return find(env, OR, x, y); };
+        auto Imp = [&](node_ptr x, node_ptr y) { return find(env, IMPLIES, x, y); };
+        auto Eq = [&](node_ptr x, node_ptr y) { return find(env, EQUAL, x, y); };
+        node_ptr nv = find(env, NEXT, v);
+        node_ptr plus = find(env, PLUS, v, delta);
+        node_ptr zero = find(env, NUMBER, NODE_FROM_INT(0));
+        node_ptr enter = Or(And(find(env, NOT, iota), a), And(X(find(env, NOT, iota)), X(a)));
+        node_ptr c;
+        if (type == TIME_UNTIL) {
+          c = And(Imp(And(Or(iota, na), X(na)), Eq(nv, plus)),
+                  And(Imp(And(Or(iota, na), And(X(iota), X(a))), Eq(v, find(env, UMINUS, delta))), Imp(enter, Eq(v, zero))));
+        } else {
+          c = And(And(Imp(And(And(iota, a), Or(X(iota), X(na))), Eq(nv, delta)), Imp(enter, Eq(nv, zero))),
+                  Imp(And(na, Or(X(iota), X(na))), Eq(nv, plus)));
+        }
+        w->time_at.emplace_back(v, c);
+      }
+      r = type == TIME_UNTIL ? find(env, UMINUS, v) : v;
       break;
+    }
+    case OP_FUTURE: case OP_ONCE: case OP_GLOBAL: case OP_HISTORICAL: {
+      node_ptr bound = cdr(n);
+      if (bound == nullptr || node_get_type(cdr(bound)) == PLUS_INFINITY) {
+        r = find(env, type, a);  // [0, +oo) is the unbounded operator
+        break;
+      }
+      node_ptr p = car(n);
+      if (type == OP_GLOBAL || type == OP_HISTORICAL) {
+        // G[0,k] p = !F[0,k] !p, H[0,k] p = !O[0,k] !p.
+        node_ptr dual = find(env, NOT, find(env, type == OP_GLOBAL ? OP_FUTURE : OP_ONCE, find(env, NOT, p), bound));
+        r = untime(w, dual);
+        break;
+      }
+      const bool future = type == OP_FUTURE;
+      node_ptr k = cdr(bound);
+      node_ptr m = untime(w, find(env, future ? TIME_UNTIL : TIME_SINCE, p));
+      node_ptr tt = find(env, TRUEEXP);
+      node_ptr c_not_p = find(env, AND, tt, find(env, NOT, p));
+      node_ptr sa = find(env, future ? UNTIL : SINCE, c_not_p, p);
+      node_ptr sb = find(env, future ? UNTIL : SINCE, c_not_p,
+                         find(env, AND, tt, find(env, future ? OP_TIMED_NEXT : OP_TIMED_PREC, find(env, AND, tt, p))));
+      node_ptr ta = untime(w, sa), tb = untime(w, sb);
+      r = find(env, OR, a, find(env, OR, find(env, AND, ta, find(env, LE, m, k)), find(env, AND, tb, find(env, LT, m, k))));
+      if (future) {
+        node_ptr neg_m = node_get_type(m) == UMINUS ? car(m) : find(env, UMINUS, m);
+        w->time_cmps.emplace_back(neg_m, find(env, NUMBER, NODE_FROM_INT(-node_get_int(k))));
+      } else {
+        w->time_cmps.emplace_back(m, k);
+      }
+      break;
+    }
     default:
       if (code == 0) r = n;
       else r = find(env, type, a, b);
@@ -727,6 +799,7 @@ void untime_finalize(Object_ptr o, void*)
   delete t->hidden;
   delete t->clocks;
   delete t->noncontinuous;
+  delete t->monitors;
   kavri_translate_base_deinit(t);
   MMfree(t);
 }
@@ -794,6 +867,7 @@ TranslateUntime_ptr TranslateUntime_create(TarvoEnv_ptr env, FlatHierarchy_ptr s
   t->hidden = new std::set<std::string>();
   t->clocks = new std::set<std::string>();
   t->noncontinuous = new std::set<std::string>();
+  t->monitors = new std::set<std::string>();
   t->divergence = nullptr;
   t->diverging = nullptr;
   return t;
@@ -838,6 +912,7 @@ char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop)
   node_ptr e = Compile_FlattenSexp(st, Prop_get_expr(prop), nullptr);
   UntimeWalker w;
   walker_init(&w, self);
+  w.monitors = Prop_get_type(prop) == Prop_Ltl;
   node_ptr r = untime(&w, e);
   std::string text;
   if (Prop_get_type(prop) == Prop_Invar) {
@@ -847,6 +922,15 @@ char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop)
     node_ptr dall = w.divergence;
     if (self->divergence != nullptr) dall = dall == nullptr ? self->divergence : find(env, AND, dall, self->divergence);
     std::string premise = "G (__is_timed_trans -> (__iota xor X __iota))";
+    if (!w.time_at.empty()) {
+      // The monitors' defining constraints hold at every step.
+      std::string cat = "TRUE";
+      for (auto& [v, c] : w.time_at) {
+        self->hidden->insert(printed(env, v));
+        cat += " & (" + printed(env, c) + ")";
+      }
+      premise = "G (" + cat + ") & " + premise;
+    }
     std::set<std::pair<node_ptr, node_ptr>> seen;
     for (auto& [x, b] : w.time_cmps) {
       if (!seen.insert({x, b}).second) continue;
@@ -1151,6 +1235,11 @@ int TimePkg_write_untimed_model(TarvoEnv_ptr env, FILE* out, bool with_props)
       }
     });
     if (!ok) return 1;
+  }
+  if (!t->monitors->empty()) {
+    // The monitors of the properties, of the clocks' type.
+    text += "VAR\n";
+    for (const std::string& m : *t->monitors) text += "  " + m + " : " + (t->domain == 2 ? "integer" : "real") + ";\n";
   }
   fputs(text.c_str(), out);
   return 0;

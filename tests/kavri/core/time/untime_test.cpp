@@ -527,10 +527,33 @@ TEST(Untime, UntimedModelWriter)
   ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
   PropDbAccessor_ptr db = PropDbAccessor_of(m.env);
   ASSERT_GE(PropDbAccessor_prop_parse_and_add(db, m.st(), "!(l = 1 & time >= 5)", Prop_Invar, nullptr), 0);
+  // F[0,5] (l = 1) gets a monitor of the time until l = 1, declared with
+  // the model.
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  node_ptr l1 = m.find(EQUAL, m.var("l"), m.num(1));
+  Prop_ptr fp = Prop_create_partial(m.env, m.find(OP_FUTURE, l1, m.find(TWODOTS, m.num(0), m.num(5))), Prop_Ltl);
+  char* ft = TranslateUntime_property_text(t, fp);
+  const std::string bounded = ft;
+  free(ft);
+  Prop_destroy(fp);
+  EXPECT_NE(bounded.find("\"__time_at_time_until(l = 1)__\""), std::string::npos) << bounded;
+  EXPECT_NE(bounded.find("<= 5"), std::string::npos) << bounded;
+  if (getenv("ZELK_SHOW_BOUNDED") != nullptr) printf("%s\n", bounded.c_str());
+  EXPECT_NE(bounded.find("G (TRUE & ("), std::string::npos) << bounded;  // the monitor's constraint
+  // F[2,5] is not a supported bound; monitors have no place in invariants.
+  Prop_ptr bad = Prop_create_partial(m.env, m.find(OP_FUTURE, l1, m.find(TWODOTS, m.num(2), m.num(5))), Prop_Ltl);
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { free(TranslateUntime_property_text(t, bad)); }));
+  EXPECT_NE(m.take_err().find("Unsupported bounded operator: "), std::string::npos);
+  Prop_destroy(bad);
+  Prop_ptr inv = Prop_create_partial(m.env, m.find(LE, m.find(TIME_SINCE, l1), m.num(3)), Prop_Invar);
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { free(TranslateUntime_property_text(t, inv)); }));
+  EXPECT_NE(m.take_err().find("cannot contain `time at` operators"), std::string::npos);
+  Prop_destroy(inv);
   EXPECT_EQ(TimePkg_write_untimed_model(m.env, f, true), 0) << m.take_err();
   fclose(f);
   std::string text = buf;
   free(buf);
+  text += "LTLSPEC " + bounded + ";\n";
   // G (l = 1 -> F (time >= 10)), built by hand: the core type checker does
   // not take `time` in temporal formulas.
   node_ptr ltl = m.find(OP_GLOBAL, m.find(IMPLIES, m.find(EQUAL, m.var("l"), m.num(1)),
