@@ -11,6 +11,7 @@
 
 #include <libxml/parser.h>
 
+#include "kavri/core/time/infinite_trace/InfiniteTraceIter.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/trace/timedTracePlugins.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -349,6 +350,67 @@ TEST(TimedTrace, XmlLoaderEdgeCases)
   EXPECT_EQ(TimedTrace_get_delta(TIMED_TRACE(t), Trace_first_iter(t)), m.num(0));
   EXPECT_EQ(TimedTrace_get_time(TIMED_TRACE(t), Trace_last_iter(t)), m.num(0));
   Trace_destroy(t);
+}
+
+}  // namespace
+
+namespace {
+
+// Iterating a lasso: the valuation follows the relations of the diverging
+// symbol, the walk returns to the loop start, and one loop turn in closed
+// form is k times the sum of the increments plus the value.
+TEST(InfiniteTrace, IteratorsAndClosedForms)
+{
+  TimedModel m("MODULE main\nVAR c : integer; s : boolean;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  NodeList_ptr lang = m.language();
+  NodeList_ptr div = NodeList_create();
+  NodeList_append(div, m.var("c"));
+  InfiniteTrace_ptr t = InfiniteTrace_create(m.st(), "lasso", TRACE_TYPE_CNTEXAMPLE, lang, div, true, false);
+  NodeList_destroy(lang);
+  NodeList_destroy(div);
+  node_ptr c = m.var("c");
+  node_ptr values[] = {m.num(0), m.num(3), m.find(PLUS, c, m.num(2)), m.find(MINUS, c, m.num(5))};
+  std::vector<TraceIter> steps;
+  for (int i = 0; i < 4; ++i) {
+    TraceIter s = i == 0 ? Trace_first_iter(TRACE(t)) : Trace_append_step(TRACE(t));
+    Trace_step_put_value(TRACE(t), s, c, values[i]);
+    Trace_step_put_value(TRACE(t), s, m.var("s"), m.find(i % 2 ? TRUEEXP : FALSEEXP));
+    steps.push_back(s);
+  }
+  Trace_step_force_loopback(TRACE(t), steps[1]);
+  m.take_err();
+  InfiniteTraceIter* it = InfiniteTrace_first_iter(t);
+  std::vector<int> seen;
+  std::vector<bool> first_loop;
+  for (int i = 0; i < 7; ++i) {
+    seen.push_back(node_get_int(InfiniteTraceIter_get_val(it, c)));
+    first_loop.push_back(InfiniteTraceIter_is_first_loop_step(it));
+    InfiniteTraceIter_next(it);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{0, 3, 5, 0, 3, 5, 0}));
+  EXPECT_EQ(first_loop, (std::vector<bool>{false, false, true, false, false, true, false}));
+  InfiniteTraceIter_destroy(it);
+  // On the step after the loop start: c at turn k is k * (2 - 5) + 5.
+  it = InfiniteTrace_first_iter(t);
+  while (!InfiniteTraceIter_is_first_loop_step(it)) InfiniteTraceIter_next(it);
+  node_ptr k = m.var("k");
+  it = InfiniteTraceIter_move_to_symb_loop_iter(it, k);
+  EXPECT_EQ(m.text(InfiniteTraceIter_get_val(it, c)), "k * -3 + 5");
+  InfiniteTraceSymbLoopIter_next(it);
+  InfiniteTraceSymbLoopIter_next(it);
+  EXPECT_TRUE(InfiniteTraceIter_is_end(it));  // no wrap-around
+  InfiniteTraceIter_destroy(it);
+  // A trace without loop ends after its last step (the copy stops before
+  // the loop start).
+  InfiniteTrace_ptr flat = InfiniteTrace_copy(t, steps[0], true);
+  it = InfiniteTrace_first_iter(flat);
+  int n = 0;
+  for (; !InfiniteTraceIter_is_end(it) && n < 10; InfiniteTraceIter_next(it)) ++n;
+  EXPECT_EQ(n, 1);
+  InfiniteTraceIter_destroy(it);
+  InfiniteTrace_destroy(flat);
+  InfiniteTrace_destroy(t);
 }
 
 }  // namespace
