@@ -25,6 +25,7 @@
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/time/dependency/DivergingVars.h"
+#include "kavri/core/time/infinite_trace/InfiniteTrace.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/untime/BaseNodeWalker.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -944,6 +945,44 @@ char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop)
     text = printed(env, r);
   }
   return util_strsav(text.c_str());
+}
+
+InfiniteTrace_ptr kavri_translate_untime_build_infinite_trace(TranslateUntime_ptr self, Trace_ptr t,
+                                                              NodeList_ptr diverging)
+{
+  TarvoEnv_ptr disc = self->disc;
+  node_ptr v_time = name_node(disc, "time"), v_delta = name_node(disc, "__delta");
+  if (Trace_has_loopback(t) && !NodeList_belongs_to(diverging, v_time)) NodeList_append(diverging, v_time);
+  InfiniteTrace_ptr r = InfiniteTrace_create(Trace_get_symb_table(t), Trace_get_desc(t), Trace_get_type(t),
+                                             Trace_get_symbols(t), diverging, true, false);
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(t);
+  NODE_LIST_FOREACH(rigid, it)
+  {
+    auto eq = (node_ptr)NodeList_get_elem_at(rigid, it);
+    Trace_rigidfunctions_put_value(TRACE(r), car(eq), cdr(eq));
+  }
+  NodeList_destroy(rigid);
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(disc, ENV_EXPR_MANAGER);
+  bool in_loop = false, first = true;
+  TraceIter loop_start = nullptr;
+  for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    if (Trace_step_is_loopback(t, s) && !in_loop) in_loop = true;
+    TraceIter d = first ? Trace_first_iter(TRACE(r)) : Trace_append_step(TRACE(r));
+    first = false;
+    if (in_loop && loop_start == nullptr) loop_start = d;
+    node_ptr delta = Trace_step_get_value(t, s, v_delta);
+    TraceStepIter si;
+    node_ptr sym, val;
+    TRACE_STEP_FOREACH(t, s, TRACE_ITER_ALL, si, sym, val)
+    {
+      if (in_loop && NodeList_belongs_to(diverging, sym)) {
+        val = find(disc, PLUS, sym, delta != nullptr ? delta : ExprMgr_number(x, 0));
+      }
+      Trace_step_put_value(TRACE(r), d, sym, val);
+    }
+  }
+  if (loop_start != nullptr) Trace_step_force_loopback(TRACE(r), loop_start);
+  return r;
 }
 
 TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr t)

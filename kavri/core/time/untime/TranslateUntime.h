@@ -74,6 +74,13 @@ const char* TranslateUntime_get_model_text(TranslateUntime_ptr self);
 node_ptr TranslateUntime_trans_expression(TranslateUntime_ptr self, node_ptr expr, SymbLayer_ptr layer, FILE* err);
 // The translated property as text of the discrete model.
 char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop);
+// The infinite trace of a discrete lasso (of the discrete environment): the
+// prefix as it is, and in the loop every diverging symbol (the list's, and
+// time) as the relation v + __delta of its step. `diverging` is the
+// caller's and may grow.
+typedef struct InfiniteTrace_TAG* InfiniteTrace_ptr;
+InfiniteTrace_ptr kavri_translate_untime_build_infinite_trace(TranslateUntime_ptr self, Trace_ptr trace,
+                                                              NodeList_ptr diverging);
 // A discrete trace (of the discrete environment) as a timed trace of the
 // source model; the caller owns it.
 TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr trace);

@@ -16,6 +16,7 @@
 #include "kavri/core/reqan/reqan.h"
 #include "kavri/core/time/dependency/DivergingVars.h"
 #include "kavri/core/time/hrc/dumpers/TimedHrcDumperSmv.h"
+#include "kavri/core/time/infinite_trace/InfiniteTrace.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/untime/TranslateUntime.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -144,6 +145,64 @@ TEST(Untime, RefusedModels)
   ASSERT_TRUE(plain.ok);
   EXPECT_EQ(TimePkg_setup_time(plain.env), 1);
   EXPECT_EQ(plain.take_err(), "");
+}
+
+// A discrete lasso becomes an infinite trace: the prefix as it is, the
+// clock and time in the loop as relations over the step's delta.
+TEST(Untime, InfiniteTraceOfADiscreteLasso)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR c : clock; s : {a, b};\nINIT c = 0 & s = a;\n"
+               "TRANS (s = a & next(s) = b & next(c) = 0) | (s = b & next(s) = a & next(c) = c);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  TarvoEnv_ptr d = translate_untime_get_disc_env(t);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(d, ENV_NODE_MGR);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(d, ENV_STRING_MGR);
+  auto name = [&](const char* n) {
+    return NodeMgr_find_node(nodes, DOT, nullptr, NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, n), nullptr));
+  };
+  auto num = [&](int v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr); };
+  auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(d, ENV_FLAT_HIERARCHY);
+  NodeList_ptr symbols = NodeList_create();
+  for (const char* n : {"c", "time", "__delta"}) NodeList_append(symbols, name(n));
+  Trace_ptr lasso = Trace_create(FlatHierarchy_get_symb_table(fh), "lasso", TRACE_TYPE_CNTEXAMPLE, symbols, true);
+  // (time, c, delta into the step): 0,0 -> 2,2 (+2) -> 2,0 (+0, loop start) -> 5,3 (+3)
+  const int rows[4][3] = {{0, 0, -1}, {2, 2, 2}, {2, 0, 0}, {5, 3, 3}};
+  std::vector<TraceIter> steps;
+  for (int i = 0; i < 4; ++i) {
+    TraceIter st = i == 0 ? Trace_first_iter(lasso) : Trace_append_step(lasso);
+    Trace_step_put_value(lasso, st, name("time"), num(rows[i][0]));
+    Trace_step_put_value(lasso, st, name("c"), num(rows[i][1]));
+    if (rows[i][2] >= 0) Trace_step_put_value(lasso, st, name("__delta"), num(rows[i][2]));
+    steps.push_back(st);
+  }
+  Trace_freeze(lasso);
+  Trace_step_force_loopback(lasso, steps[2]);
+  NodeList_ptr div = NodeList_create();
+  NodeList_append(div, name("c"));
+  InfiniteTrace_ptr inf = kavri_translate_untime_build_infinite_trace(t, lasso, div);
+  EXPECT_EQ(NodeList_get_length(div), 2);  // time joined the list
+  EXPECT_EQ(NodeList_get_length(InfiniteTrace_get_diverging_symbs(inf)), 2);
+  auto text = [&](node_ptr n) {
+    char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(d, ENV_WFF_PRINTER), n);
+    std::string r = s;
+    free(s);
+    return r;
+  };
+  TraceIter s1 = Trace_first_iter(TRACE(inf)), s2 = TraceIter_get_next(s1), s3 = TraceIter_get_next(s2),
+            s4 = TraceIter_get_next(s3);
+  EXPECT_EQ(text(Trace_step_get_value(TRACE(inf), s2, name("c"))), "2");
+  EXPECT_EQ(text(Trace_step_get_value(TRACE(inf), s3, name("c"))), "c + 0");
+  EXPECT_EQ(text(Trace_step_get_value(TRACE(inf), s4, name("c"))), "c + 3");
+  EXPECT_EQ(text(Trace_step_get_value(TRACE(inf), s4, name("time"))), "time + 3");
+  EXPECT_TRUE(Trace_step_is_loopback(TRACE(inf), s3));
+  EXPECT_FALSE(Trace_step_is_loopback(TRACE(inf), s2));
+  InfiniteTrace_destroy(inf);
+  NodeList_destroy(div);
+  Trace_destroy(lasso);
+  NodeList_destroy(symbols);
+  m.take_err();
 }
 
 // The timed SMV dump reads back to a model with the same discrete
