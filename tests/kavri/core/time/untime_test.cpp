@@ -493,9 +493,13 @@ long long replay(TimedModel& m, const Automaton& given, TimedTrace_ptr t, const 
 
 TEST(Untime, InvariantVerdictsAgreeWithExplicitExploration)
 {
-  std::mt19937 rng(2026);
+  // ZELK_UNTIME_ROUNDS and ZELK_UNTIME_SEED run a larger campaign.
+  const char* rounds_env = getenv("ZELK_UNTIME_ROUNDS");
+  const char* seed_env = getenv("ZELK_UNTIME_SEED");
+  const int rounds = rounds_env != nullptr ? atoi(rounds_env) : 250;
+  std::mt19937 rng(seed_env != nullptr ? (unsigned)atoi(seed_env) : 2026u);
   int models = 0, checks = 0, violated = 0, replayed = 0, urgent_models = 0, executed = 0, on_time = 0;
-  for (int round = 0; round < 250; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     Automaton a = random_automaton(rng);
     TimedModel m(smv(a));
     ASSERT_TRUE(m.ok) << smv(a) << m.take_err();
