@@ -6,6 +6,7 @@
 #include "kavri/core/kavriPackages.h"
 #include "kavri/core/ltlmc/ltlmc.h"
 #include "kavri/core/sugar/sugarMemo.h"
+#include "kavri/core/time/printers/TimedPrinter.h"
 #include "tarvo/core/automata/automata.h"
 
 void Kavri_Init(TarvoEnv_ptr env)
@@ -19,10 +20,12 @@ void Kavri_Init(TarvoEnv_ptr env)
   SugarTarvo_Init(env);
   Sym2ex_init(env);
   Ltlmc_init(env);
+  TimePkg_init(env);
 }
 
 void Kavri_Quit(TarvoEnv_ptr env)
 {
+  TimePkg_quit(env);
   Ltlmc_quit(env);
   Sym2ex_quit(env);
   SugarTarvo_Quit(env);

@@ -5,6 +5,7 @@
 // waits aside meanwhile. Timed and hybrid proxies can be made and printed,
 // but their engines are not part of this version.
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "kavri/core/time/untime/TranslateUntime.h"
 
 #include <cstring>
 #include <utility>
@@ -218,8 +219,27 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int layer)
   }
   if ((self->built_layers & layer) != 0) return 0;
   // Refused before anything is installed, so that nothing needs undoing.
-  if (self->type != REQAN_PROXY_DISCRETE) no_engine(self);
+  if (self->type == REQAN_PROXY_HYBRID) no_engine(self);
   TarvoEnv_ptr env = env_of(self);
+  if (self->type == REQAN_PROXY_TIMED) {
+    // Timed problems are decided on their discrete translation, which has
+    // an environment and encodings of its own: only the model is installed.
+    if (layer != REQAN_PROXY_LAYER_SMT) no_engine(self);
+    const int domain = TarvoEnv_has_value(env, "env_time_domain_type")
+                           ? (int)(intptr_t)TarvoEnv_get_value(env, "env_time_domain_type")
+                           : 1;
+    if (domain != 2 && domain != 3) {
+      ErrorMgr_rpterr(ErrorMgr_of(env), "The timed model cannot be translated into a discrete one.\n");
+    }
+    if ((self->layers & REQAN_PROXY_LAYER_BASE) == 0) base_set_up(self);
+    if (TimePkg_setup_time(env) != 0) {
+      ReqanProxy_reset(self);
+      ErrorMgr_rpterr(ErrorMgr_of(env), "The timed model cannot be translated into a discrete one.\n");
+    }
+    self->layers |= REQAN_PROXY_LAYER_SMT;
+    self->built_layers |= layer;
+    return 0;
+  }
   if ((self->layers & REQAN_PROXY_LAYER_BASE) == 0) base_set_up(self);
   encodings_set_up(self);
   auto fh = (FlatHierarchy_ptr)self->language;
@@ -259,8 +279,9 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int layer)
 
 int ReqanProxy_reset(ReqanProxy_ptr self)
 {
-  if (self->type != REQAN_PROXY_DISCRETE || (self->layers & REQAN_PROXY_LAYER_BASE) == 0) return 0;
+  if (self->type == REQAN_PROXY_HYBRID || (self->layers & REQAN_PROXY_LAYER_BASE) == 0) return 0;
   TarvoEnv_ptr env = env_of(self);
+  if (self->type == REQAN_PROXY_TIMED) TimePkg_clear_time(env);
   destroy_machines(env);
   if (TarvoEnv_has_value(env, ENV_FSM_BUILDER)) FsmBuilder_destroy((FsmBuilder_ptr)TarvoEnv_remove_value(env, ENV_FSM_BUILDER));
   if ((self->layers & REQAN_PROXY_LAYER_SAT) != 0) {
@@ -300,6 +321,25 @@ namespace {
 
 enum class Question { kConsistency, kPossibility, kAssertion };
 
+// A question of a timed problem: SMT bounded model checking of its discrete
+// translation (bounded by bmc_length); the other engines are not in this
+// version.
+Prop_ptr ask_timed(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int algorithm)
+{
+  TarvoEnv_ptr env = env_of(self);
+  if (algorithm != REQAN_PROXY_ALG_SMT_BMC && algorithm != REQAN_PROXY_ALG_SMT_SBMC) {
+    Reqan_engine_not_available(env, algorithm == REQAN_PROXY_ALG_KZENO ? "k-zeno" : "timed SMT IC3");
+  }
+  ReqanProxy_set_up(self, REQAN_PROXY_LAYER_SMT);
+  const bool e = self->empty_fsm;
+  const int bound = bound_of(env);
+  switch (q) {
+    case Question::kConsistency: return TimedReqan_check_consistency(env, formulas, e, false, true, bound);
+    case Question::kAssertion: return TimedReqan_check_assertion(env, formulas, p, e, false, true, bound);
+    default: return TimedReqan_check_possibility(env, formulas, p, e, false, true, bound);
+  }
+}
+
 // Asks a question of a discrete problem with the engine the algorithm names;
 // `p` is the possibility or the assertion. The SMT and k-zeno engines are
 // not in this version: they leave through the error manager and do not
@@ -307,8 +347,9 @@ enum class Question { kConsistency, kPossibility, kAssertion };
 Prop_ptr ask(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int algorithm,
              const PrenvoZenoOpts* kzeno_opts)
 {
-  require_discrete(self);
   TarvoEnv_ptr env = env_of(self);
+  if (self->type == REQAN_PROXY_TIMED) return ask_timed(self, q, formulas, p, algorithm);
+  require_discrete(self);
   const bool e = self->empty_fsm;
   const bool consistency = q == Question::kConsistency, assertion = q == Question::kAssertion;
   switch (algorithm) {

@@ -19,8 +19,11 @@
 // afterwards), so the caller destroys it only if the proxy was never set
 // up. A hybrid problem is an HrcNode, never owned.
 // Discrete problems run on the BDD (layer 16), SAT (layer 8) and SMT
-// bounded (layer 4) engines; the timed and hybrid engines are not part of
-// this version and are reported as not available through the error manager.
+// bounded (layer 4) engines. Timed problems (layer 4 only) are decided by
+// SMT bounded model checking of their discrete translation, invariant
+// questions only; the timed IC3 and k-zeno engines and the hybrid ones are
+// not part of this version and are reported as not available through the
+// error manager.
 #pragma once
 
 #include <cstdio>
@@ -74,8 +77,9 @@ enum {
 ReqanProxy_ptr ReqanProxy_create(TarvoEnv_ptr env, void* language, int type, int fragment, bool empty_fsm);
 void ReqanProxy_destroy(ReqanProxy_ptr self);
 
-// 0 on success; a layer already set up is not built again. Timed and
-// hybrid proxies report that their engine is not available.
+// 0 on success; a layer already set up is not built again. Hybrid proxies
+// report that their engine is not available; a timed proxy sets up the SMT
+// layer only, over the discrete translation of its model.
 int ReqanProxy_set_up(ReqanProxy_ptr self, int layer);
 // Undoes the set-up; returns 0. Called once, after the checks.
 int ReqanProxy_reset(ReqanProxy_ptr self);

@@ -100,6 +100,19 @@ Prop_ptr Reqan_check_assertion_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t req
 // `use_smt`); false while parameter synthesis is not part of the build.
 bool Reqan_param_region_is_available(bool use_smt);
 
+/* Timed requirements: the property is built as for discrete requirements
+   and checked on the discrete model of the environment's timed model (or,
+   with `use_empty_fsm`, of an unconstrained one); invariants by SMT bounded
+   model checking up to `bound` (`use_bmc`), LTL is not available in this
+   version. A False verdict is printed with its timed counterexample. Each
+   returns the new property, owned by the caller. */
+Prop_ptr TimedReqan_check_consistency(TarvoEnv_ptr env, Set_t requirements, bool use_empty_fsm, bool abstraction,
+                                      bool use_bmc, int bound);
+Prop_ptr TimedReqan_check_possibility(TarvoEnv_ptr env, Set_t requirements, Prop_ptr formula, bool use_empty_fsm,
+                                      bool abstraction, bool use_bmc, int bound);
+Prop_ptr TimedReqan_check_assertion(TarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool use_empty_fsm,
+                                    bool abstraction, bool use_bmc, int bound);
+
 // Prints "Error: the <what> engine is not available in this version" on
 // the error stream and leaves through the error manager with status 1.
 [[noreturn]] void Reqan_engine_not_available(TarvoEnv_ptr env, const char* what);

@@ -1,8 +1,13 @@
-// Symbol tables of timed models. The core table already knows clock and
-// continuous types, so a timed table is a core table; the type checker of
-// the timed operators is registered by whoever builds timed models.
+// Symbol tables of timed models: core tables (which know clock and
+// continuous types) whose type checker has the timed expression checker.
 #include "kavri/core/time/timed.h"
 
+#include "kavri/core/time/walker/TimedChecker.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 
-SymbTable_ptr TimedSymbTable_create(TarvoEnv_ptr env) { return SymbTable_create(env); }
+SymbTable_ptr TimedSymbTable_create(TarvoEnv_ptr env)
+{
+  SymbTable_ptr st = SymbTable_create(env);
+  TimedCheckerPkg_register_walkers(SymbTable_get_type_checker(st));
+  return st;
+}

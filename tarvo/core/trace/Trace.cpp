@@ -752,6 +752,8 @@ bool trace_is_complete_method(Trace_ptr self, NodeList_ptr vars, FILE* report) {
 
 }  // namespace
 
+bool trace_base_equals(const Trace_ptr a, const Trace_ptr b) { return trace_equals_method(a, b); }
+
 bool Trace_equals(const Trace_ptr self, const Trace_ptr other) {
   if (self == other) return true;
   if (self == nullptr || other == nullptr) return false;

@@ -149,6 +149,8 @@ void trace_init(Trace_ptr self, SymbTable_ptr st, const char* desc, TraceType ty
                 bool is_volatile, bool allow_bits);
 void trace_deinit(Trace_ptr self);
 TraceVarFrame_ptr trace_create_plain_frame(Trace_ptr self);
+// The base comparison of steps, values and loops, for derived equals methods.
+bool trace_base_equals(const Trace_ptr a, const Trace_ptr b);
 
 /* ---------------------------------------------------------- steps */
 

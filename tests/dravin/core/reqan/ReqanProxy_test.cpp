@@ -14,6 +14,7 @@
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "../../../kavri/core/time/timed_env.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
@@ -217,15 +218,19 @@ TEST(ReqanProxy, RequestsThisVersionRefuses) {
   ReqanProxy_ptr hybrid = ReqanProxy_create(e.m.env, hrc, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_HRELTL, false);
   FlatHierarchy_ptr fh = e.problem();
   ReqanProxy_ptr discrete = ReqanProxy_create(e.m.env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
-  const std::vector<std::pair<std::function<void()>, const char*>> refused = {
-      {[&] { ReqanProxy_set_up(timed, REQAN_PROXY_LAYER_SMT); }, "timed"},
-      {[&] { ReqanProxy_check_consistency(timed, none, 2, nullptr); }, "timed"},
-      {[&] { ReqanProxy_set_up(hybrid, REQAN_PROXY_LAYER_SMT); }, "hybrid"},
-      {[&] { ReqanProxy_check_assertion(hybrid, none, nullptr, 9, nullptr); }, "hybrid"},
+  const std::vector<std::pair<std::function<void()>, std::string>> refused = {
+      {[&] { ReqanProxy_set_up(timed, REQAN_PROXY_LAYER_SAT); }, "Error: the timed engine is not available in this version\n"},
+      {[&] { ReqanProxy_set_up(timed, REQAN_PROXY_LAYER_SMT); },
+       "The timed model cannot be translated into a discrete one.\n"},
+      {[&] { ReqanProxy_check_consistency(timed, none, 2, nullptr); },
+       "Error: the timed SMT IC3 engine is not available in this version\n"},
+      {[&] { ReqanProxy_set_up(hybrid, REQAN_PROXY_LAYER_SMT); }, "Error: the hybrid engine is not available in this version\n"},
+      {[&] { ReqanProxy_check_assertion(hybrid, none, nullptr, 9, nullptr); },
+       "Error: the hybrid engine is not available in this version\n"},
   };
-  for (const auto& [call, engine] : refused) {
-    EXPECT_TRUE(e.unwinds(call)) << engine;
-    EXPECT_EQ(e.m.take_err(), std::string("Error: the ") + engine + " engine is not available in this version\n");
+  for (const auto& [call, message] : refused) {
+    EXPECT_TRUE(e.unwinds(call)) << message;
+    EXPECT_NE(e.m.take_err().find(message), std::string::npos) << message;
     EXPECT_EQ(e.value(ENV_SYMB_TABLE), user_st);
   }
   EXPECT_EQ(ReqanProxy_get_symb_table(hybrid), HrcNode_get_symbol_table(hrc));
@@ -314,6 +319,34 @@ TEST(ReqanProxy, SmtLayerBesideTheCallersModel) {
   ReqanProxy_destroy(proxy);
   EXPECT_EQ(e.value(ENV_SYMB_TABLE), user_st);
   EXPECT_TRUE(BddFsm_is_deadlock_free(e.m.fsm()));
+}
+
+// A timed problem: invariant questions decided on its discrete translation
+// by SMT bounded model checking, the caller's model back after the reset.
+TEST(ReqanProxy, TimedInvariantQuestions) {
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2;\nINIT l = 0 & x = 0;\n"
+               "INVAR l = 0 -> x <= 3;\nTRANS (l = 0 & x >= 2 & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 1 & next(x) = x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  TarvoEnv_set_or_replace_value(m.env, "env_time_domain_type", (void*)(intptr_t)2);
+  auto model = (FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY);
+  FlatHierarchy_ptr fh = FlatHierarchy_copy(model);
+  ReqanProxy_ptr proxy = ReqanProxy_create(m.env, fh, REQAN_PROXY_TIMED, REQAN_LANGUAGE_DEFAULT, false);
+  Prop_ptr a = Prop_create_from_string(m.env, "l = 1", Prop_Invar);
+  Prop_ptr b = Prop_create_from_string(m.env, "x <= 1", Prop_Invar);
+  Set_t reqs = Set_AddMember(Set_MakeSingleton(a), b);
+  Prop_ptr c = ReqanProxy_check_consistency(proxy, reqs, REQAN_PROXY_ALG_SMT_BMC, nullptr);
+  EXPECT_EQ(Prop_get_status(c), Prop_False);  // consistent, with a witness
+  EXPECT_NE(m.take_out().find("-- [ time elapse: time = 0; delta = 2 ] --"), std::string::npos);
+  EXPECT_EQ(TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY), (void*)fh);
+  Prop_destroy(c);
+  EXPECT_EQ(ReqanProxy_reset(proxy), 0);
+  EXPECT_EQ(TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY), (void*)model);
+  EXPECT_FALSE(TarvoEnv_has_value(m.env, "env_translate_untime"));
+  ReqanProxy_destroy(proxy);
+  Set_ReleaseSet(reqs);
+  Prop_destroy(a);
+  Prop_destroy(b);
+  m.take_err();
 }
 
 }  // namespace

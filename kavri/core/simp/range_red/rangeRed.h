@@ -1,0 +1,35 @@
+// Range analysis: maps from variables to their domains, the abstract
+// evaluation of expressions over such a map, and domains from bound
+// predicates. A map is an assoc from a variable to a VarDomain it owns; keys
+// may be given as next(v), which stands for v.
+#pragma once
+
+#include "kavri/core/simp/range_red/VarDomain.h"
+
+typedef struct st_table* hash_ptr;
+typedef struct SymbTable_TAG* SymbTable_ptr;
+
+// Every value `expr` can take when each variable ranges over its domain in
+// `ranges` (a variable without entry ranges over its type). A new domain
+// owned by the caller; undefined when nothing useful is known.
+VarDomain_ptr Simp_range_compute_range(TarvoEnv_ptr env, SymbTable_ptr st, hash_ptr ranges, node_ptr expr);
+
+VarDomain_ptr Simp_RangeRed_get_var_range(hash_ptr ranges, node_ptr var);
+// Stores `domain` for the variable, replacing (not destroying) a previous one.
+void Simp_range_set_var_range(hash_ptr ranges, node_ptr var, VarDomain_ptr domain);
+void Simp_RangeRed_free_var_ranges(hash_ptr ranges);
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
+
+// A domain for every input, state and frozen variable of the machine: the
+// values it can take in a reachable state. Bounds come from relational
+// constraints (INVAR for state and frozen variables, TRANS for inputs) and
+// the types; initial assignments are evaluated in dependency order and next
+// assignments iterated towards a fixpoint: `limit` < 0 runs no iteration,
+// 0 iterates until nothing changes, M > 0 runs at most M + 1 iterations and
+// widens what still changes to its maximal range (which every domain stays
+// within).
+hash_ptr Simp_RangeRed_extract_var_ranges(TarvoEnv_ptr env, SexpFsm_ptr fsm, int limit);
+
+// Each member of `bounds` is a node (variable, upper bound): the variable
+// gets the domain from the smallest value of its type to the bound.
+hash_ptr Simp_RangeRed_extract_var_ranges_from_preds(TarvoEnv_ptr env, SymbTable_ptr st, Set_t bounds);

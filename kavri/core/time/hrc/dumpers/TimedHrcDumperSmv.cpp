@@ -1,0 +1,65 @@
+// Timed SMV dumping: the snippets and types the core dumper leaves out.
+#include "kavri/core/time/hrc/dumpers/TimedHrcDumperSmv.h"
+
+#include <cstdlib>
+
+#include "kavri/core/time/trace/TimedTrace.h"
+#include "tarvo/core/hrc/dumpers/HrcDumper_private.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/utils.h"
+
+namespace {
+
+void timed_dump_var_type(HrcDumper_ptr self, node_ptr type)
+{
+  switch (node_get_type(type)) {
+    case CLOCK: hrc_dumper_write(self, "clock"); return;
+    case NON_CONTINUOUS:
+      self->dump_var_type(self, car(type));
+      hrc_dumper_write(self, " noncontinuous");
+      return;
+    default: hrc_dumper_dump_var_type(self, type);
+  }
+}
+
+void timed_dump_annotations(HrcDumper_ptr self)
+{
+  switch (timed_trace_time_domain(EnvObject_get_environment(ENV_OBJECT(self)))) {
+    case 1: return;
+    case 2: hrc_dumper_write(self, "@TIME_DOMAIN discrete\n"); return;
+    case 3: hrc_dumper_write(self, "@TIME_DOMAIN continuous\n"); return;
+    default:
+      fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
+      exit(4);
+  }
+}
+
+void timed_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* info)
+{
+  if (snippet == HDS_CONSTRAINT_URGENT) {
+    if ((info->stage & HRC_STAGE_BEGIN) != 0) {
+      hrc_dumper_write(self, "URGENT ");
+      self->dump_node(self, info->n1);
+    }
+    if ((info->stage & HRC_STAGE_END) != 0) {
+      hrc_dumper_write(self, ";");
+      hrc_dumper_nl(self);
+      hrc_dumper_nl(self);
+    }
+    return;
+  }
+  hrc_dumper_smv_dump_snippet(self, snippet, info);
+}
+
+}  // namespace
+
+HrcDumperSmv_ptr TimedHrcDumperSmv_create(TarvoEnv_ptr env, FILE* fout)
+{
+  HrcDumperSmv_ptr self = ALLOC(HrcDumperSmv_TAG, 1);
+  hrc_dumper_smv_init(self, env, fout);
+  self->dump_var_type = timed_dump_var_type;
+  self->dump_annotations = timed_dump_annotations;
+  self->dump_snippet = timed_dump_snippet;
+  return self;
+}

@@ -1,0 +1,33 @@
+// Walking an infinite trace step by step: each step's valuation gives every
+// variable its value, with the diverging symbols evaluated from the
+// relations stored in loop steps (d + e: e more than in the previous step).
+// An iterator over a lasso never ends: after the last step it continues at
+// the loop start.
+// The symbolic loop iterator gives the diverging symbols in closed form
+// over a loop index k: their value at that step in turn k.
+#pragma once
+
+#include <unordered_map>
+
+#include "kavri/core/time/infinite_trace/InfiniteTrace.h"
+
+struct InfiniteTraceIter {
+  std::unordered_map<node_ptr, node_ptr>* values;  // null at the end
+  InfiniteTrace_ptr trace;
+  TraceIter step;        // null at the end
+  TraceIter loop_start;  // the first loopback step, or null
+  node_ptr loop_idx;     // the loop index symbol of a symbolic iterator, else null
+};
+
+InfiniteTraceIter* InfiniteTrace_first_iter(InfiniteTrace_ptr trace);
+void InfiniteTraceIter_destroy(InfiniteTraceIter* self);
+void InfiniteTraceIter_next(InfiniteTraceIter* self);
+bool InfiniteTraceIter_is_end(const InfiniteTraceIter* self);
+// Whether the iterator stands on the step after the loop start.
+bool InfiniteTraceIter_is_first_loop_step(const InfiniteTraceIter* self);
+node_ptr InfiniteTraceIter_get_val(const InfiniteTraceIter* self, node_ptr expr);
+// Takes over the iterator (which must not be used afterwards): every
+// diverging symbol gets k * (sum of the loop turn's increments) + its value.
+InfiniteTraceIter* InfiniteTraceIter_move_to_symb_loop_iter(InfiniteTraceIter* self, node_ptr loop_idx);
+// Advances without wrapping around.
+void InfiniteTraceSymbLoopIter_next(InfiniteTraceIter* self);

@@ -1,0 +1,74 @@
+// The timed wff printer: the timed node types here, every other one by the
+// core printer (whose children come back here through the master).
+#include "kavri/core/time/printers/TimedPrinter.h"
+
+#include "kavri/core/time/trace/timedTracePlugins.h"
+#include "kavri/core/time/untime/TranslateUntime.h"
+#include "kavri/core/time/walker/TimedChecker.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/printers/PrinterWffCore.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/utils.h"
+
+namespace {
+
+const char* const kCoreName = "Core Wff Printer";
+const char* const kTimedName = "Timed Wff Printer";
+
+int S(PrinterBase_ptr self, const char* text) { return printer_base_print_string(self, text); }
+int P(PrinterBase_ptr self, node_ptr n) { return printer_base_throw_print_node(self, n, 0); }
+
+int timed_print_node(PrinterBase_ptr self, node_ptr n, int priority)
+{
+  if (n == nullptr) return printer_wff_core_print_node(self, n, priority);
+  switch (node_get_type(n)) {
+    case TIME: return S(self, "time");
+    case CLOCK: return S(self, "clock");
+    case TIME_UNTIL: return S(self, "time_until(") && P(self, car(n)) && S(self, ")");
+    case TIME_SINCE: return S(self, "time_since(") && P(self, car(n)) && S(self, ")");
+    case OP_TIMED_NEXT: return S(self, "( X~ ") && P(self, car(n)) && S(self, ")");
+    case OP_TIMED_PREC: return S(self, "( Y~ ") && P(self, car(n)) && S(self, ")");
+    case AT_NEXT: return S(self, "(") && P(self, car(n)) && S(self, " @F~ ") && P(self, cdr(n)) && S(self, ")");
+    case AT_LAST: return S(self, "(") && P(self, car(n)) && S(self, " @O~ ") && P(self, cdr(n)) && S(self, ")");
+    default: return printer_wff_core_print_node(self, n, priority);
+  }
+}
+
+}  // namespace
+
+void TimedPrinterPkg_init(TarvoEnv_ptr env)
+{
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  if (master == nullptr || MasterNodeWalker_get_walker(master, kTimedName) != nullptr) return;
+  NodeWalker_ptr core = MasterNodeWalker_unregister_walker(master, kCoreName);
+  if (core == nullptr) return;
+  NodeWalker_destroy(core);
+  auto self = ALLOC(PrinterWffCore_TAG, 1);
+  printer_wff_core_init(self, env, kTimedName, TARVO_CORE_SYMBOL_FIRST, AT_LAST + 1 - TARVO_CORE_SYMBOL_FIRST);
+  self->print_node = timed_print_node;
+  MasterNodeWalker_register_walker(master, NODE_WALKER(self));
+}
+
+void TimedPrinterPkg_quit(TarvoEnv_ptr env)
+{
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  if (master == nullptr) return;
+  NodeWalker_ptr timed = MasterNodeWalker_unregister_walker(master, kTimedName);
+  if (timed == nullptr) return;
+  NodeWalker_destroy(timed);
+  MasterNodeWalker_register_walker(master, NODE_WALKER(PrinterWffCore_create(env, kCoreName)));
+}
+
+void TimePkg_init(TarvoEnv_ptr env)
+{
+  TimedCheckerPkg_init(env);
+  TimedPrinterPkg_init(env);
+  TimedTracePkg_init(env);
+}
+
+void TimePkg_quit(TarvoEnv_ptr env)
+{
+  TimedTracePkg_quit(env);
+  TimedPrinterPkg_quit(env);
+  TimePkg_clear_time(env);
+}

@@ -1,0 +1,49 @@
+// Timed traces: infinite traces over a timed model whose every step also
+// records the time at which it is reached, the iota flag (TRUE: a time
+// point, FALSE: inside the open interval of a time elapse) and the delta of
+// the transition leaving it (zero for a discrete transition; may be unset on
+// the last step of a trace without loop). Kind 2. Values are shared nodes.
+#pragma once
+
+#include "kavri/core/time/infinite_trace/InfiniteTrace.h"
+
+typedef struct TimedTrace_TAG* TimedTrace_ptr;
+typedef struct TimedTraceVarFrame_TAG* TimedTraceVarFrame_ptr;
+
+struct TimedTrace_TAG : InfiniteTrace_TAG {};
+
+struct TimedTraceVarFrame_TAG : TraceVarFrame_TAG {
+  node_ptr time;
+  node_ptr iota;
+  node_ptr delta;
+};
+
+#define TIMED_TRACE(x) ((TimedTrace_ptr)(x))
+
+TimedTrace_ptr TimedTrace_create(SymbTable_ptr st, const char* desc, TraceType type, NodeList_ptr symbols,
+                                 NodeList_ptr diverging, bool is_volatile, bool allow_bits);
+void TimedTrace_destroy(TimedTrace_ptr self);
+TimedTrace_ptr TimedTrace_copy(const TimedTrace_ptr self, TraceIter until, bool is_volatile);
+void TimedTrace_set_time(TimedTrace_ptr self, TraceIter step, node_ptr value);
+void TimedTrace_set_iota(TimedTrace_ptr self, TraceIter step, node_ptr value);
+void TimedTrace_set_delta(TimedTrace_ptr self, TraceIter step, node_ptr value);
+node_ptr TimedTrace_get_time(const TimedTrace_ptr self, TraceIter step);
+node_ptr TimedTrace_get_iota(const TimedTrace_ptr self, TraceIter step);
+node_ptr TimedTrace_get_delta(const TimedTrace_ptr self, TraceIter step);
+void TimedTraceVarFrame_set_time(TimedTraceVarFrame_ptr f, node_ptr v);
+node_ptr TimedTraceVarFrame_get_time(const TimedTraceVarFrame_ptr f);
+void TimedTraceVarFrame_set_iota(TimedTraceVarFrame_ptr f, node_ptr v);
+node_ptr TimedTraceVarFrame_get_iota(const TimedTraceVarFrame_ptr f);
+void TimedTraceVarFrame_set_delta(TimedTraceVarFrame_ptr f, node_ptr v);
+node_ptr TimedTraceVarFrame_get_delta(const TimedTraceVarFrame_ptr f);
+// The last step of a and the first of *b must carry the same time, iota and
+// delta; *b is consumed.
+TimedTrace_ptr TimedTrace_concat(TimedTrace_ptr a, TimedTrace_ptr* b);
+bool timed_trace_equals(const Trace_ptr a, const Trace_ptr b);
+bool timed_trace_is_complete_vars(Trace_ptr self, NodeList_ptr vars, FILE* report);
+// Whether e is the zero of the time domain (2 discrete: the number 0;
+// 3 continuous: "0.0" or a fraction with numerator 0).
+bool timed_trace_util_is_zero(TarvoEnv_ptr env, int domain, node_ptr e);
+// The time domain of the environment: 1 untimed, 2 discrete, 3 continuous,
+// -1 when unset.
+int timed_trace_time_domain(TarvoEnv_ptr env);

@@ -1,0 +1,1329 @@
+// The untiming translator: the discrete model of a timed model, the
+// translation of its constraints and properties, and timed traces from the
+// discrete model's counterexamples.
+//
+// Discretisation: states are time points (__iota) or open intervals; time and
+// every clock hold their values at the state. A discrete transition leaves
+// time and __iota (at both ends) unchanged and obeys TRANS with __delta = 0;
+// a timed transition advances time and the clocks by __delta > 0, keeps every
+// other continuous variable, and leaves inputs and noncontinuous variables
+// free. A state where an URGENT condition holds lets no time elapse. INVAR
+// holds in every state; a timed invariant's right side is convex, so holding
+// at both ends of an elapse it holds throughout.
+#include "kavri/core/time/untime/TranslateUntime.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+#include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/time/dependency/DivergingVars.h"
+#include "kavri/core/time/infinite_trace/InfiniteTrace.h"
+#include "kavri/core/time/trace/TimedTrace.h"
+#include "kavri/core/time/untime/BaseNodeWalker.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/TraceExecutor.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/WordNumber.h"
+#include "tarvo/core/utils/WordNumberMgr.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+struct TranslateUntime_TAG : TranslateBase_TAG {
+  TarvoEnv_ptr disc;            // the discrete environment, owned
+  bool disc_ready;              // its packages are started
+  cmp_struct_ptr disc_cmps;     // its compile status, held between uses
+  node_ptr disc_parsed;         // its parse tree, held between uses
+  FsmBuilder_ptr builder;       // of the discrete environment
+  int domain;                   // 2 discrete, 3 continuous
+  std::string* text;            // the discrete model
+  std::set<std::string>* hidden;        // generated names traces must not show
+  std::set<std::string>* clocks;        // clocks of the discrete model (time too)
+  std::set<std::string>* noncontinuous; // noncontinuous variables
+  std::set<std::string>* monitors;      // time-at monitor variables made for properties
+  node_ptr divergence;          // a conjunction of time > c, or null
+  hash_ptr diverging;           // the diverging map of the discrete model, or null
+};
+
+namespace {
+
+/* ------------------------------------------------ environments and nodes */
+
+NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
+MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
+TarvoEnv_ptr env_of(TranslateBase_ptr t) { return EnvObject_get_environment(ENV_OBJECT(t)); }
+
+node_ptr find(TarvoEnv_ptr env, int type, node_ptr l = nullptr, node_ptr r = nullptr)
+{
+  return NodeMgr_find_node(nodes_of(env), type, l, r);
+}
+
+node_ptr name_node(TarvoEnv_ptr env, const char* name)
+{
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  return find(env, DOT, nullptr, find(env, ATOM, (node_ptr)UStringMgr_find_string(strings, name)));
+}
+
+std::string printed(TarvoEnv_ptr env, node_ptr n)
+{
+  if (n == nullptr) return "TRUE";
+  char* s = sprint_node(printer_of(env), n);
+  std::string r = s != nullptr ? s : "";
+  free(s);
+  return r;
+}
+
+// Rebuilds a node (a name or a value) in another environment.
+node_ptr port(TarvoEnv_ptr to, node_ptr n)
+{
+  if (n == nullptr) return nullptr;
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(to, ENV_STRING_MGR);
+  switch (node_get_type(n)) {
+    case ATOM:
+      return find(to, ATOM, (node_ptr)UStringMgr_find_string(strings, UStringMgr_get_string_text((string_ptr)car(n))),
+                  cdr(n));
+    case NUMBER: return find(to, NUMBER, car(n), nullptr);
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+      return find(to, node_get_type(n),
+                  (node_ptr)UStringMgr_find_string(strings, UStringMgr_get_string_text((string_ptr)car(n))), nullptr);
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD: {
+      auto words = (WordNumberMgr_ptr)TarvoEnv_get_value(to, ENV_WORD_NUMBER_MGR);
+      WordNumber_ptr w = (WordNumber_ptr)car(n);
+      WordNumber_ptr c = WordNumberMgr_integer_to_word_number(words, WordNumber_get_unsigned_value(w),
+                                                               WordNumber_get_width(w));
+      return find(to, node_get_type(n), (node_ptr)c, nullptr);
+    }
+    case TRUEEXP:
+    case FALSEEXP:
+    case TIME: return find(to, node_get_type(n));
+    default: return find(to, node_get_type(n), port(to, car(n)), port(to, cdr(n)));
+  }
+}
+
+/* ---------------------------------------------- switching environments */
+
+// Makes the discrete environment's compile status and parse tree current
+// for the life of the object.
+struct InDisc {
+  TranslateUntime_ptr t;
+  cmp_struct_ptr saved_cmps;
+  node_ptr saved_parsed;
+  TarvoEnv_ptr saved_parser_env;
+  explicit InDisc(TranslateUntime_ptr tr) : t(tr)
+  {
+    saved_cmps = cmps;
+    saved_parsed = parsed_tree;
+    saved_parser_env = __tarvo_parser_env__;
+    cmps = t->disc_cmps;
+    parsed_tree = t->disc_parsed;
+  }
+  ~InDisc()
+  {
+    t->disc_cmps = cmps;
+    t->disc_parsed = parsed_tree;
+    cmps = saved_cmps;
+    parsed_tree = saved_parsed;
+    __tarvo_parser_env__ = saved_parser_env;
+  }
+};
+
+/* ------------------------------------------------------------- analyses */
+
+bool is_clock_var(SymbTable_ptr st, node_ptr n)
+{
+  if (!SymbTable_is_symbol_var(st, n)) return false;
+  SymbType_ptr t = SymbTable_get_var_type(st, n);
+  return t != nullptr && SymbType_is_clock(t);
+}
+
+// Whether e has a clock variable, `time`, time_until or time_since in it
+// (through defines).
+bool has_clock(SymbTable_ptr st, node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  std::set<node_ptr> seen;
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr || !seen.insert(n).second) continue;
+    switch (node_get_type(n)) {
+      case TIME: case TIME_UNTIL: case TIME_SINCE: return true;
+      case ATOM: case DOT: case ARRAY:
+        if (is_clock_var(st, n)) return true;
+        if (SymbTable_is_symbol_define(st, n)) todo.push_back(SymbTable_get_define_flatten_body(st, n));
+        continue;
+      case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE:
+        continue;
+      default:
+        todo.push_back(car(n));
+        todo.push_back(cdr(n));
+    }
+  }
+  return false;
+}
+
+bool resolves_to_number(SymbTable_ptr st, node_ptr n)
+{
+  for (int guard = 0; n != nullptr && guard < 1000; ++guard) {
+    switch (node_get_type(n)) {
+      case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
+      case NUMBER_EXP: return true;
+      case ATOM: case DOT: case ARRAY:
+        if (!SymbTable_is_symbol_define(st, n)) return false;
+        n = SymbTable_get_define_flatten_body(st, n);
+        continue;
+      default: return false;
+    }
+  }
+  return false;
+}
+
+// Convex formulas: conjunctions of (in)equalities between linear terms.
+bool is_convex(SymbTable_ptr st, node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    switch (node_get_type(n)) {
+      case AND: case EQUAL: case LT: case GT: case LE: case GE: case PLUS: case MINUS:
+        todo.push_back(car(n));
+        todo.push_back(cdr(n));
+        break;
+      case TIMES:
+        if (!resolves_to_number(st, car(n)) && !resolves_to_number(st, cdr(n)) && has_clock(st, n)) return false;
+        todo.push_back(car(n));
+        todo.push_back(cdr(n));
+        break;
+      case ATOM: case DOT: case ARRAY: case TRUEEXP: case FALSEEXP: case NUMBER: case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case TIME:
+        break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+bool depends_on_noncontinuous(SymbTable_ptr st, node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  std::set<node_ptr> seen;
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr || !seen.insert(n).second) continue;
+    switch (node_get_type(n)) {
+      case ATOM: case DOT: case ARRAY:
+        if (SymbTable_is_symbol_var(st, n) && SymbTable_is_var_non_continuous(st, n)) return true;
+        if (SymbTable_is_symbol_define(st, n)) todo.push_back(SymbTable_get_define_flatten_body(st, n));
+        continue;
+      case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE: case TIME:
+        continue;
+      default:
+        todo.push_back(car(n));
+        todo.push_back(cdr(n));
+    }
+  }
+  return false;
+}
+
+// Whether e depends on a variable that is not frozen (through defines).
+bool depends_on_changing_var(SymbTable_ptr st, node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  std::set<node_ptr> seen;
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr || !seen.insert(n).second) continue;
+    switch (node_get_type(n)) {
+      case ATOM: case DOT: case ARRAY:
+        if (SymbTable_is_symbol_var(st, n) && !SymbTable_is_symbol_frozen_var(st, n)) return true;
+        if (SymbTable_is_symbol_define(st, n)) todo.push_back(SymbTable_get_define_flatten_body(st, n));
+        continue;
+      case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE:
+        continue;
+      case TIME: return true;
+      default:
+        todo.push_back(car(n));
+        todo.push_back(cdr(n));
+    }
+  }
+  return false;
+}
+
+/* ------------------------------------------------ the expression walker */
+
+// Translates expressions of the timed model into expressions over the
+// discrete model's names (nodes of the source environment, printed into the
+// discrete model's text).
+struct UntimeWalker : BaseNodeWalker_TAG {
+  TranslateUntime_ptr tr;
+  SymbTable_ptr st;
+  std::unordered_map<node_ptr, node_ptr> memo;
+  node_ptr divergence = nullptr;
+  std::vector<std::pair<node_ptr, node_ptr>> time_cmps;
+  std::vector<std::pair<node_ptr, node_ptr>> time_at;  // (monitor, defining constraint)
+  bool monitors = false;  // time_until, time_since and bounded operators allowed
+  node_ptr v_time, v_delta, v_iota, v_timed;
+};
+
+node_ptr untime(UntimeWalker* w, node_ptr e);
+
+node_ptr memo_of(UntimeWalker* w, node_ptr n)
+{
+  if (n == nullptr) return nullptr;
+  auto it = w->memo.find(n);
+  return it != w->memo.end() ? it->second : n;
+}
+
+bool is_time_operand(node_ptr n)
+{
+  if (n == nullptr) return false;
+  if (node_get_type(n) == TIME) return true;
+  return (node_get_type(n) == AT_NEXT || node_get_type(n) == AT_LAST) && car(n) != nullptr &&
+         node_get_type(car(n)) == TIME;
+}
+
+bool is_comparison(int t) { return t == EQUAL || t == NOTEQUAL || t == LT || t == GT || t == LE || t == GE; }
+
+int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
+{
+  auto w = (UntimeWalker*)base;
+  TarvoEnv_ptr env = w->env;
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  if (phase == 0) {
+    if (n == nullptr || w->memo.count(n) != 0) return 1;
+    const int type = node_get_type(n);
+    const int code = base_node_walker_get_children_code(n);
+    node_ptr operands[2] = {(code & 1) ? car(n) : nullptr, (code & 2) ? cdr(n) : nullptr};
+    if (!is_comparison(type) && type != TIME && type != AT_NEXT && type != AT_LAST) {
+      for (node_ptr o : operands) {
+        if (is_time_operand(o)) {
+          ErrorMgr_rpterr_node(errors, n,
+                               "Error: usage of builtin `time` allowed only as operand of: `<`, `>`, `<=`, `>=`, "
+                               "`=`, `!=` and as first operand of `@F~`, `@O~` only in comparisons\n");
+        }
+      }
+    }
+    if (!is_comparison(type) && type != TIME_UNTIL && type != TIME_SINCE) {
+      for (node_ptr o : operands) {
+        if (o != nullptr && (node_get_type(o) == TIME_UNTIL || node_get_type(o) == TIME_SINCE)) {
+          ErrorMgr_rpterr_node(errors, n,
+                               "Error: usage of LTL operator `%s` allowed only as operand of: `<`, `>`, `<=`, "
+                               "`>=`, `=`, `!=`\n",
+                               node_get_type(o) == TIME_UNTIL ? "time_until" : "time_since");
+        }
+      }
+    }
+    switch (type) {
+      case TIME_UNTIL: case TIME_SINCE:
+        if (!w->monitors) {
+          ErrorMgr_rpterr_node(errors, n, "Constraint cannot contain `time at` operators\n");
+        }
+        break;
+      case AT_NEXT: case AT_LAST:
+        ErrorMgr_rpterr_node(errors, n, "Error: `%s` is not supported by the untiming of this version\n",
+                             type == AT_NEXT ? "@F~" : "@O~");
+      case BOUNDED_UNTIL: case BOUNDED_SINCE:
+        ErrorMgr_rpterr_node(errors, n, "Unsupported bounded operator: ");
+      case OP_FUTURE: case OP_ONCE: case OP_GLOBAL: case OP_HISTORICAL:
+        if (cdr(n) != nullptr) {
+          node_ptr b = cdr(n);
+          const bool from_zero = node_get_type(b) == TWODOTS && car(b) != nullptr && node_get_type(car(b)) == NUMBER &&
+                                 node_get_int(car(b)) == 0;
+          const bool to_infinity = node_get_type(b) == TWODOTS && cdr(b) != nullptr &&
+                                   node_get_type(cdr(b)) == PLUS_INFINITY;
+          const bool finite = node_get_type(b) == TWODOTS && cdr(b) != nullptr && node_get_type(cdr(b)) == NUMBER;
+          if (!from_zero && !to_infinity) ErrorMgr_rpterr_node(errors, n, "Unsupported bounded operator: ");
+          if (!(from_zero && to_infinity) && !(from_zero && finite && w->monitors)) {
+            ErrorMgr_rpterr_node(errors, n, "Error: this bounded operator is not supported by the untiming of this "
+                                            "version\n");
+          }
+        }
+        break;
+      default: break;
+    }
+    return 0;
+  }
+  // Post-visit: translate from the children's translations.
+  if (n == nullptr) return 0;
+  const int type = node_get_type(n);
+  const int code = base_node_walker_get_children_code(n);
+  node_ptr a = (code & 1) ? memo_of(w, car(n)) : nullptr;
+  node_ptr b = (code & 2) ? memo_of(w, cdr(n)) : nullptr;
+  node_ptr not_timed = find(env, NOT, w->v_timed);
+  node_ptr r = nullptr;
+  switch (type) {
+    case TIME: r = w->v_time; break;
+    case CLOCK: r = find(env, w->tr->domain == 2 ? INTEGER : REAL); break;
+    case AND:
+    case OR:
+      r = a == nullptr ? b : (b == nullptr ? a : find(env, type, a, b));
+      break;
+    case UNTIL:
+    case SINCE:
+      // b | (a OP (b & (a | __iota)))
+      r = find(env, OR, b, find(env, type, a, find(env, AND, b, find(env, OR, a, w->v_iota))));
+      break;
+    case OP_NEXT: r = find(env, AND, find(env, OP_NEXT, a), not_timed); break;
+    case OP_PREC:
+    case OP_NOTPRECNOT: r = find(env, type, find(env, AND, a, not_timed)); break;
+    case OP_TIMED_NEXT:
+    case OP_TIMED_PREC: {
+      node_ptr bb = find(env, AND, find(env, NOT, w->v_iota), a);
+      r = find(env, OR, bb, find(env, type == OP_TIMED_NEXT ? OP_NEXT : OP_PREC, bb));
+      break;
+    }
+    case TIME_UNTIL:
+    case TIME_SINCE: {
+      // The monitor holds minus the time until e (resp. the time since e).
+      const std::string text = "\"__time_at_" + printed(env, n) + "__\"";
+      node_ptr v = name_node(env, text.c_str());
+      if (w->tr->monitors->insert(text).second) {
+        node_ptr iota = w->v_iota, delta = w->v_delta;
+        node_ptr na = find(env, NOT, a);
+        auto X = [&](node_ptr e) { return find(env, OP_NEXT, e); };
+        auto And = [&](node_ptr x, node_ptr y) { return find(env, AND, x, y); };
+        auto Or = [&](node_ptr x, node_ptr y) { return find(env, OR, x, y); };
+        auto Imp = [&](node_ptr x, node_ptr y) { return find(env, IMPLIES, x, y); };
+        auto Eq = [&](node_ptr x, node_ptr y) { return find(env, EQUAL, x, y); };
+        node_ptr nv = find(env, NEXT, v);
+        node_ptr plus = find(env, PLUS, v, delta);
+        node_ptr zero = find(env, NUMBER, NODE_FROM_INT(0));
+        node_ptr enter = Or(And(find(env, NOT, iota), a), And(X(find(env, NOT, iota)), X(a)));
+        node_ptr c;
+        if (type == TIME_UNTIL) {
+          c = And(Imp(And(Or(iota, na), X(na)), Eq(nv, plus)),
+                  And(Imp(And(Or(iota, na), And(X(iota), X(a))), Eq(v, find(env, UMINUS, delta))), Imp(enter, Eq(v, zero))));
+        } else {
+          c = And(And(Imp(And(And(iota, a), Or(X(iota), X(na))), Eq(nv, delta)), Imp(enter, Eq(nv, zero))),
+                  Imp(And(na, Or(X(iota), X(na))), Eq(nv, plus)));
+        }
+        w->time_at.emplace_back(v, c);
+      }
+      r = type == TIME_UNTIL ? find(env, UMINUS, v) : v;
+      break;
+    }
+    case OP_FUTURE: case OP_ONCE: case OP_GLOBAL: case OP_HISTORICAL: {
+      node_ptr bound = cdr(n);
+      if (bound == nullptr || node_get_type(cdr(bound)) == PLUS_INFINITY) {
+        r = find(env, type, a);  // [0, +oo) is the unbounded operator
+        break;
+      }
+      node_ptr p = car(n);
+      if (type == OP_GLOBAL || type == OP_HISTORICAL) {
+        // G[0,k] p = !F[0,k] !p, H[0,k] p = !O[0,k] !p.
+        node_ptr dual = find(env, NOT, find(env, type == OP_GLOBAL ? OP_FUTURE : OP_ONCE, find(env, NOT, p), bound));
+        r = untime(w, dual);
+        break;
+      }
+      const bool future = type == OP_FUTURE;
+      node_ptr k = cdr(bound);
+      node_ptr m = untime(w, find(env, future ? TIME_UNTIL : TIME_SINCE, p));
+      node_ptr tt = find(env, TRUEEXP);
+      node_ptr c_not_p = find(env, AND, tt, find(env, NOT, p));
+      node_ptr sa = find(env, future ? UNTIL : SINCE, c_not_p, p);
+      node_ptr sb = find(env, future ? UNTIL : SINCE, c_not_p,
+                         find(env, AND, tt, find(env, future ? OP_TIMED_NEXT : OP_TIMED_PREC, find(env, AND, tt, p))));
+      node_ptr ta = untime(w, sa), tb = untime(w, sb);
+      r = find(env, OR, a, find(env, OR, find(env, AND, ta, find(env, LE, m, k)), find(env, AND, tb, find(env, LT, m, k))));
+      if (future) {
+        node_ptr neg_m = node_get_type(m) == UMINUS ? car(m) : find(env, UMINUS, m);
+        w->time_cmps.emplace_back(neg_m, find(env, NUMBER, NODE_FROM_INT(-node_get_int(k))));
+      } else {
+        w->time_cmps.emplace_back(m, k);
+      }
+      break;
+    }
+    default:
+      if (code == 0) r = n;
+      else r = find(env, type, a, b);
+      if (is_comparison(type)) {
+        // Comparisons of `time`: the other side must not change with time.
+        node_ptr other = nullptr, value = nullptr;
+        if (is_time_operand(car(n))) {
+          other = cdr(n);
+          value = b;
+        } else if (is_time_operand(cdr(n))) {
+          other = car(n);
+          value = a;
+        }
+        if (other != nullptr) {
+          if (has_clock(w->st, other) || depends_on_noncontinuous(w->st, other)) {
+            ErrorMgr_rpterr_node(errors, n,
+                                 "Error: `time` can be compared only to expressions that are constant with respect "
+                                 "to time\n");
+          }
+          w->time_cmps.emplace_back(w->v_time, value);
+          if (!depends_on_changing_var(w->st, other)) {
+            node_ptr gt = find(env, GT, w->v_time, value);
+            w->divergence = w->divergence == nullptr ? gt : find(env, AND, w->divergence, gt);
+          }
+        }
+      }
+      break;
+  }
+  w->memo[n] = r;
+  return 0;
+}
+
+void walker_init(UntimeWalker* w, TranslateUntime_ptr tr)
+{
+  TarvoEnv_ptr env = env_of(tr);
+  base_node_walker_init(w, env, "untime expression walker");
+  w->visit = untime_visit;
+  w->tr = tr;
+  w->st = FlatHierarchy_get_symb_table(tr->src);
+  w->v_time = name_node(env, "time");
+  w->v_delta = name_node(env, "__delta");
+  w->v_iota = name_node(env, "__iota");
+  w->v_timed = name_node(env, "__is_timed_trans");
+}
+
+node_ptr untime(UntimeWalker* w, node_ptr e)
+{
+  if (e == nullptr) return nullptr;
+  BaseNodeWalker_walk(w, e);
+  return memo_of(w, e);
+}
+
+/* ---------------------------------------------------- model translation */
+
+std::string type_text(TranslateUntime_ptr t, SymbType_ptr type)
+{
+  if (SymbType_is_clock(type)) return t->domain == 2 ? "integer" : "real";
+  char* s = SymbType_sprint(type, printer_of(env_of(t)));
+  std::string r = s;
+  MMfree(s);
+  return r;
+}
+
+const char* const kReserved[] = {"__delta", "__is_timed_trans", "__iota", "time"};
+
+void build_text(TranslateUntime_ptr t)
+{
+  TarvoEnv_ptr env = env_of(t);
+  FlatHierarchy_ptr src = t->src;
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(src);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  const std::string tt = t->domain == 2 ? "integer" : "real";
+  std::string vars, ivars, frozen, defines;
+  std::vector<std::string> frame;  // the conjuncts of a timed transition
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(st, it, STT_VAR | STT_DEFINE)
+  {
+    node_ptr v = SymbTable_iter_get_symbol(st, &it);
+    const std::string name = printed(env, v);
+    for (const char* r : kReserved) {
+      if (name == r) {
+        StreamMgr_print_error(streams, "Invalid usage of reserved word: %s\n", name.c_str());
+        ErrorMgr_rpterr(errors, "%s", "");
+      }
+    }
+    if (SymbTable_is_symbol_define(st, v)) {
+      UntimeWalker w;
+      walker_init(&w, t);
+      defines += "  " + name + " := " + printed(env, untime(&w, SymbTable_get_define_flatten_body(st, v))) + ";\n";
+      continue;
+    }
+    SymbType_ptr type = SymbTable_get_var_type(st, v);
+    if (SymbType_is_array(type)) ErrorMgr_rpterr_node(errors, v, "Error: arrays of timed models are not supported\n");
+    const std::string decl = "  " + name + " : " + type_text(t, type) + ";\n";
+    if (SymbType_is_clock(type)) {
+      vars += decl;  // an input clock is a state variable of the discrete model
+      t->clocks->insert(name);
+      frame.push_back("next(" + name + ") = " + name + " + __delta");
+      continue;
+    }
+    if (SymbTable_is_symbol_input_var(st, v)) {
+      ivars += decl;
+    } else if (SymbTable_is_symbol_frozen_var(st, v)) {
+      frozen += decl;
+    } else {
+      vars += decl;
+      if (SymbTable_is_var_non_continuous(st, v)) t->noncontinuous->insert(name);
+      else frame.push_back("next(" + name + ") = " + name);
+    }
+  }
+  t->clocks->insert("time");
+  frame.push_back("next(time) = time + __delta");
+  for (const char* r : kReserved) t->hidden->insert(r);
+
+  UntimeWalker w;
+  walker_init(&w, t);
+  // INVAR: pure conjuncts have no clocks; timed ones are c -> convex(clocks).
+  std::vector<node_ptr> conjuncts, todo{FlatHierarchy_get_invar(src)};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    if (node_get_type(n) == AND || node_get_type(n) == CONS) {
+      todo.push_back(cdr(n));
+      todo.push_back(car(n));
+      continue;
+    }
+    conjuncts.push_back(n);
+  }
+  std::string invar;
+  for (node_ptr c : conjuncts) {
+    if (!has_clock(st, c)) {
+      invar += " & (" + printed(env, untime(&w, c)) + ")";
+      continue;
+    }
+    if (node_get_type(c) != IMPLIES) {
+      ErrorMgr_rpterr_node(errors, c,
+                           "The invariant can not contain `Clock`, syntax allows: `INVAR no_clock_simple_expr` or"
+                           "`INVAR no_clock_simple_expr -> convex_clock_simple_expr`\n");
+    }
+    if (has_clock(st, car(c))) {
+      ErrorMgr_rpterr_node(errors, c,
+                           "The timed invariant condition can not contain `clock` type on the left side of the "
+                           "implication\n");
+    }
+    if (!is_convex(st, cdr(c))) {
+      ErrorMgr_rpterr_node(errors, c,
+                           "The timed invariant condition on the right side of the implication is not a convex "
+                           "formula.\n");
+    }
+    if (depends_on_noncontinuous(st, car(c))) {
+      ErrorMgr_rpterr_node(errors, c,
+                           "The timed invariant condition can not contain `nondiverging` symbols on the left side "
+                           "of the implication\n");
+    }
+    invar += " & (" + printed(env, untime(&w, c)) + ")";
+  }
+
+  // ASSIGN: initial assignments join INIT, next assignments hold on
+  // discrete transitions only, plain assignments stay.
+  std::string init_assign, trans_assign, assign;
+  SYMB_TABLE_FOREACH(st, it, STT_VAR)
+  {
+    node_ptr v = SymbTable_iter_get_symbol(st, &it);
+    const std::string name = printed(env, v);
+    node_ptr e = FlatHierarchy_lookup_assign(src, find(env, SMALLINIT, v));
+    if (e != nullptr) init_assign += " & (" + name + " = " + printed(env, untime(&w, e)) + ")";
+    e = FlatHierarchy_lookup_assign(src, find(env, NEXT, v));
+    if (e != nullptr) {
+      SymbType_ptr ty = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), e, nullptr);
+      const bool set = ty != nullptr && SymbType_is_set(ty);
+      trans_assign += " & (!__is_timed_trans -> (next(" + name + ")" + (set ? " in " : " = ") +
+                      printed(env, untime(&w, e)) + "))";
+    }
+    e = FlatHierarchy_lookup_assign(src, v);
+    if (e != nullptr) assign += "  " + name + " := " + printed(env, untime(&w, e)) + ";\n";
+  }
+
+  node_ptr init = untime(&w, FlatHierarchy_get_init(src));
+  node_ptr trans = untime(&w, FlatHierarchy_get_trans(src));
+  node_ptr urgent = untime(&w, FlatHierarchy_get_urgent(src));
+  t->divergence = w.divergence;
+
+  std::string s;
+  s += "MODULE main\n";
+  s += "VAR\n" + vars + "  time : " + tt + ";\n  __iota : boolean;\n";
+  s += "IVAR\n" + ivars + "  __delta : " + tt + ";\n";
+  if (!frozen.empty()) s += "FROZENVAR\n" + frozen;
+  s += "DEFINE\n" + defines + "  __is_timed_trans := time != next(time);\n";
+  if (!assign.empty()) s += "ASSIGN\n" + assign;
+  s += "INIT (" + printed(env, init) + ")" + init_assign + " & (time = 0 & __iota);\n";
+  if (!invar.empty()) s += "INVAR TRUE" + invar + ";\n";
+  std::string frame_text = "TRUE";
+  for (const std::string& f : frame) frame_text += " & " + f;
+  s += "TRANS\n  (" + (urgent != nullptr ? "(" + printed(env, urgent) + ") -> __delta = 0" : std::string("TRUE")) +
+       ")\n";
+  s += "  & (__is_timed_trans -> (__delta > 0 & " + frame_text + "))\n";
+  s += "  & (!__is_timed_trans -> ((" + printed(env, trans) + ") & __delta = 0 & __iota & next(__iota)))\n";
+  s += "  & ((!__iota | !next(__iota)) -> __is_timed_trans)" + trans_assign + ";\n";
+  *t->text = s;
+}
+
+// Reads the discrete model's text into the discrete environment.
+bool load_disc(TranslateUntime_ptr t)
+{
+  TarvoEnv_ptr env = env_of(t);
+  char path[] = "/tmp/zelk_untimed_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return false;
+  FILE* f = fdopen(fd, "w");
+  fputs(t->text->c_str(), f);
+  fclose(f);
+  bool ok = false;
+  {
+    InDisc in(t);
+    TarvoEnv_ptr d = t->disc;
+    TarvoCore_init(d, nullptr, 0);
+    t->disc_ready = true;
+    OptsHandler_copy(OptsHandler_of(env), OptsHandler_of(d));
+    TarvoEnv_set_or_replace_value(d, "env_time_domain_type", (void*)(intptr_t)1);
+    if (OptsHandler_is_option_registered(OptsHandler_of(d), "timed_enabled")) {
+      OptsHandler_set_bool_option_value(OptsHandler_of(d), "timed_enabled", false);
+    }
+    StreamMgr_set_output_stream(StreamMgr_of(d), StreamMgr_get_output_stream(StreamMgr_of(env)));
+    StreamMgr_set_error_stream(StreamMgr_of(d), StreamMgr_get_error_stream(StreamMgr_of(env)));
+    ok = ErrorMgr_protect(ErrorMgr_of(d), [&] {
+      if (Parser_ReadSMVFromFile(d, path) != 0) return;
+      if (CompileFlatten_flatten_smv(d, true) != 0) return;
+      Compile_encode_variables(d, nullptr, true);
+      auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(d, ENV_FLAT_HIERARCHY);
+      t->builder = FsmBuilder_create(d);
+      TarvoEnv_set_value(d, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(t->builder, fh, FlatHierarchy_get_vars(fh)));
+    });
+    ok = ok && TarvoEnv_has_value(d, ENV_SEXP_FSM);
+  }
+  unlink(path);
+  return ok;
+}
+
+void untime_translate(TranslateBase_ptr base)
+{
+  auto t = (TranslateUntime_ptr)base;
+  TarvoEnv_ptr env = env_of(t);
+  t->domain = timed_trace_time_domain(env);
+  if (t->domain != 2 && t->domain != 3) return;
+  Logger_vlog(Logger_of(env), OptsHandler_of(env), 2, "%s: %s\n", "TranslateUntime", "start untiming\n");
+  build_text(t);
+  if (!load_disc(t)) {
+    ErrorMgr_internal_error(ErrorMgr_of(env), "failed to create encodings for discretized model");
+  }
+  t->dst = (FlatHierarchy_ptr)TarvoEnv_get_value(t->disc, ENV_FLAT_HIERARCHY);
+  // The diverging map: clocks and time, analysed over the constraints.
+  InDisc in(t);
+  NodeList_ptr candidates = NodeList_create();
+  for (const std::string& c : *t->clocks) NodeList_append(candidates, name_node(t->disc, c.c_str()));
+  t->diverging = DivergingVars_new_map(candidates);
+  NodeList_destroy(candidates);
+  DivergingVarsWalker w;
+  diverging_vars_walker_init(&w, t->disc, FlatHierarchy_get_symb_table(t->dst));
+  for (node_ptr e : {FlatHierarchy_get_init(t->dst), FlatHierarchy_get_invar(t->dst), FlatHierarchy_get_trans(t->dst)}) {
+    collect_diverging_vars(&w, t->diverging, e);
+  }
+  diverging_vars_walker_deinit(&w);
+  log_diverging_vars_map(t->disc, t->diverging, 4);
+}
+
+/* ------------------------------------------------ properties and traces */
+
+Prop_ptr untime_property(TranslateBase_ptr base, Prop_ptr prop, SymbLayer_ptr)
+{
+  auto t = (TranslateUntime_ptr)base;
+  char* text = TranslateUntime_property_text(t, prop);
+  Prop_ptr result = nullptr;
+  {
+    InDisc in(t);
+    result = Prop_create_from_string(t->disc, text, Prop_get_type(prop));
+  }
+  free(text);
+  return result;
+}
+
+Trace_ptr untime_trace(TranslateBase_ptr base, Trace_ptr trace)
+{
+  return TRACE(kavri_translate_untime_trace((TranslateUntime_ptr)base, trace));
+}
+
+FlatHierarchy_ptr base_get_dst(TranslateBase_ptr self)
+{
+  TranslateBase_translate(self);
+  return self->dst;
+}
+
+FlatHierarchy_ptr base_get_src(TranslateBase_ptr self) { return self->src; }
+
+[[noreturn]] void pure_virtual(TarvoEnv_ptr env)
+{
+  ErrorMgr_internal_error(ErrorMgr_of(env), "TranslateBase: Pure virtual method not implemented\n");
+}
+
+void base_translate(TranslateBase_ptr self) { pure_virtual(env_of(self)); }
+Prop_ptr base_trans_prop(TranslateBase_ptr self, Prop_ptr, SymbLayer_ptr) { pure_virtual(env_of(self)); }
+Trace_ptr base_trans_trace(TranslateBase_ptr self, Trace_ptr) { pure_virtual(env_of(self)); }
+
+void base_finalize(Object_ptr o, void*)
+{
+  kavri_translate_base_deinit((TranslateBase_ptr)o);
+  MMfree(o);
+}
+
+void untime_finalize(Object_ptr o, void*)
+{
+  auto t = (TranslateUntime_ptr)o;
+  if (t->disc_ready) {
+    InDisc in(t);
+    if (TarvoEnv_has_value(t->disc, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(t->disc, ENV_SEXP_FSM));
+    if (t->builder != nullptr) FsmBuilder_destroy(t->builder);
+    // The streams are the source environment's: they stay open.
+    StreamMgr_reset_output_stream(StreamMgr_of(t->disc));
+    StreamMgr_reset_error_stream(StreamMgr_of(t->disc));
+    TarvoCore_quit_extended(t->disc, false);
+  }
+  TarvoEnv_destroy(t->disc);
+  if (t->diverging != nullptr) DivergingVars_free_map(t->diverging);
+  delete t->text;
+  delete t->hidden;
+  delete t->clocks;
+  delete t->noncontinuous;
+  delete t->monitors;
+  kavri_translate_base_deinit(t);
+  MMfree(t);
+}
+
+}  // namespace
+
+/* ------------------------------------------------------------ interface */
+
+void kavri_translate_base_init(TranslateBase_ptr self, TarvoEnv_ptr env, FlatHierarchy_ptr src)
+{
+  env_object_init(ENV_OBJECT(self), env);
+  self->finalize = base_finalize;
+  self->copy = nullptr;
+  self->src = src;
+  self->dst = nullptr;
+  self->translated = false;
+  self->translate = base_translate;
+  self->trans_prop = base_trans_prop;
+  self->trans_trace = base_trans_trace;
+  self->get_dst_model = base_get_dst;
+  self->get_src_model = base_get_src;
+}
+
+void kavri_translate_base_deinit(TranslateBase_ptr self) { env_object_deinit(ENV_OBJECT(self)); }
+
+TranslateBase_ptr TranslateBase_create(TarvoEnv_ptr env, FlatHierarchy_ptr src)
+{
+  auto self = (TranslateBase_ptr)MMalloc(sizeof(TranslateBase_TAG));
+  kavri_translate_base_init(self, env, src);
+  return self;
+}
+
+void TranslateBase_destroy(TranslateBase_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+
+void TranslateBase_translate(TranslateBase_ptr self)
+{
+  if (self->translated) return;
+  self->translated = true;
+  self->translate(self);
+}
+
+FlatHierarchy_ptr TranslateBase_get_src_model(TranslateBase_ptr self) { return self->get_src_model(self); }
+FlatHierarchy_ptr TranslateBase_get_dst_model(TranslateBase_ptr self) { return self->get_dst_model(self); }
+Prop_ptr TranslateBase_trans_property(TranslateBase_ptr self, Prop_ptr prop, SymbLayer_ptr layer)
+{
+  return self->trans_prop(self, prop, layer);
+}
+Trace_ptr TranslateBase_trans_trace(TranslateBase_ptr self, Trace_ptr trace) { return self->trans_trace(self, trace); }
+
+TranslateUntime_ptr TranslateUntime_create(TarvoEnv_ptr env, FlatHierarchy_ptr src)
+{
+  auto t = (TranslateUntime_ptr)MMalloc(sizeof(TranslateUntime_TAG));
+  kavri_translate_base_init(t, env, src);
+  t->finalize = untime_finalize;
+  t->translate = untime_translate;
+  t->trans_prop = untime_property;
+  t->trans_trace = untime_trace;
+  t->disc = TarvoEnv_create();
+  t->disc_ready = false;
+  t->disc_cmps = nullptr;
+  t->disc_parsed = nullptr;
+  t->builder = nullptr;
+  t->domain = 1;
+  t->text = new std::string();
+  t->hidden = new std::set<std::string>();
+  t->clocks = new std::set<std::string>();
+  t->noncontinuous = new std::set<std::string>();
+  t->monitors = new std::set<std::string>();
+  t->divergence = nullptr;
+  t->diverging = nullptr;
+  return t;
+}
+
+hash_ptr TranslateUntime_get_diverging_map(TranslateUntime_ptr self) { return self->diverging; }
+
+void TranslateUntime_destroy(TranslateUntime_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+TarvoEnv_ptr translate_untime_get_disc_env(TranslateUntime_ptr self) { return self->disc; }
+node_ptr kavri_translate_untime_get_time_var(TranslateUntime_ptr self) { return name_node(self->disc, "time"); }
+node_ptr kavri_translate_untime_get_delta_var(TranslateUntime_ptr self) { return name_node(self->disc, "__delta"); }
+node_ptr kavri_translate_untime_get_is_timed_var(TranslateUntime_ptr self)
+{
+  return name_node(self->disc, "__is_timed_trans");
+}
+node_ptr kavri_translate_untime_get_iota_var(TranslateUntime_ptr self) { return name_node(self->disc, "__iota"); }
+const char* TranslateUntime_get_model_text(TranslateUntime_ptr self) { return self->text->c_str(); }
+
+void TranslateUntime_in_disc_env(TranslateUntime_ptr self, void (*body)(void* arg), void* arg)
+{
+  InDisc in(self);
+  body(arg);
+}
+
+node_ptr TranslateUntime_trans_expression(TranslateUntime_ptr self, node_ptr expr, SymbLayer_ptr, FILE* err)
+{
+  UntimeWalker w;
+  walker_init(&w, self);
+  node_ptr r = untime(&w, expr);
+  if (!w.time_cmps.empty()) {
+    if (err != nullptr) fputs("Constraint cannot contain `time` comparisons\n", err);
+    return nullptr;
+  }
+  return r;
+}
+
+char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop)
+{
+  TarvoEnv_ptr env = env_of(self);
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(self->src);
+  // Flattened: contexts may sit anywhere inside a property built from others.
+  node_ptr e = Compile_FlattenSexp(st, Prop_get_expr(prop), nullptr);
+  UntimeWalker w;
+  walker_init(&w, self);
+  w.monitors = Prop_get_type(prop) == Prop_Ltl;
+  node_ptr r = untime(&w, e);
+  std::string text;
+  if (Prop_get_type(prop) == Prop_Invar) {
+    // Invariants are required at time points only.
+    text = "__iota -> (" + printed(env, r) + ")";
+  } else if (Prop_get_type(prop) == Prop_Ltl) {
+    node_ptr dall = w.divergence;
+    if (self->divergence != nullptr) dall = dall == nullptr ? self->divergence : find(env, AND, dall, self->divergence);
+    std::string premise = "G (__is_timed_trans -> (__iota xor X __iota))";
+    if (!w.time_at.empty()) {
+      // The monitors' defining constraints hold at every step.
+      std::string cat = "TRUE";
+      for (auto& [v, c] : w.time_at) {
+        self->hidden->insert(printed(env, v));
+        cat += " & (" + printed(env, c) + ")";
+      }
+      premise = "G (" + cat + ") & " + premise;
+    }
+    std::set<std::pair<node_ptr, node_ptr>> seen;
+    for (auto& [x, b] : w.time_cmps) {
+      if (!seen.insert({x, b}).second) continue;
+      const std::string xs = printed(env, x), bs = printed(env, b);
+      premise += " & G (!__iota -> (((" + xs + " <= " + bs + ") -> X (" + xs + " <= " + bs + ")) & ((" + xs +
+                 " >= " + bs + ") -> Y (" + xs + " >= " + bs + "))))";
+    }
+    if (dall != nullptr) premise += " & F G (" + printed(env, dall) + ")";
+    text = "(" + premise + ") -> (" + printed(env, r) + ")";
+  } else {
+    text = printed(env, r);
+  }
+  return util_strsav(text.c_str());
+}
+
+InfiniteTrace_ptr kavri_translate_untime_build_infinite_trace(TranslateUntime_ptr self, Trace_ptr t,
+                                                              NodeList_ptr diverging)
+{
+  TarvoEnv_ptr disc = self->disc;
+  node_ptr v_time = name_node(disc, "time"), v_delta = name_node(disc, "__delta");
+  if (Trace_has_loopback(t) && !NodeList_belongs_to(diverging, v_time)) NodeList_append(diverging, v_time);
+  InfiniteTrace_ptr r = InfiniteTrace_create(Trace_get_symb_table(t), Trace_get_desc(t), Trace_get_type(t),
+                                             Trace_get_symbols(t), diverging, true, false);
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(t);
+  NODE_LIST_FOREACH(rigid, it)
+  {
+    auto eq = (node_ptr)NodeList_get_elem_at(rigid, it);
+    Trace_rigidfunctions_put_value(TRACE(r), car(eq), cdr(eq));
+  }
+  NodeList_destroy(rigid);
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(disc, ENV_EXPR_MANAGER);
+  bool in_loop = false, first = true;
+  TraceIter loop_start = nullptr;
+  for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    if (Trace_step_is_loopback(t, s) && !in_loop) in_loop = true;
+    TraceIter d = first ? Trace_first_iter(TRACE(r)) : Trace_append_step(TRACE(r));
+    first = false;
+    if (in_loop && loop_start == nullptr) loop_start = d;
+    node_ptr delta = Trace_step_get_value(t, s, v_delta);
+    TraceStepIter si;
+    node_ptr sym, val;
+    TRACE_STEP_FOREACH(t, s, TRACE_ITER_ALL, si, sym, val)
+    {
+      if (in_loop && NodeList_belongs_to(diverging, sym)) {
+        val = find(disc, PLUS, sym, delta != nullptr ? delta : ExprMgr_number(x, 0));
+      }
+      Trace_step_put_value(TRACE(r), d, sym, val);
+    }
+  }
+  if (loop_start != nullptr) Trace_step_force_loopback(TRACE(r), loop_start);
+  return r;
+}
+
+TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr t)
+{
+  TarvoEnv_ptr env = env_of(self);
+  TarvoEnv_ptr disc = self->disc;
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(self->src);
+  NodeList_ptr symbols = NodeList_create();
+  NodeList_ptr diverging = NodeList_create();
+  // The source symbols the discrete trace knows (generated ones stay hidden).
+  std::vector<std::pair<node_ptr, node_ptr>> map;  // (discrete symbol, source symbol)
+  NODE_LIST_FOREACH(Trace_get_symbols(t), it)
+  {
+    node_ptr d = (node_ptr)NodeList_get_elem_at(Trace_get_symbols(t), it);
+    if (self->hidden->count(printed(disc, d)) != 0) continue;
+    node_ptr s = port(env, d);
+    if (!SymbTable_is_symbol_declared(st, s)) continue;
+    NodeList_append(symbols, s);
+    map.emplace_back(d, s);
+  }
+  if (t->kind != TRACE_KIND_PLAIN) {
+    NodeList_ptr dv = INFINITE_TRACE(t)->diverging;
+    NODE_LIST_FOREACH(dv, it)
+    {
+      node_ptr d = (node_ptr)NodeList_get_elem_at(dv, it);
+      if (self->hidden->count(printed(disc, d)) != 0) continue;
+      node_ptr s = port(env, d);
+      if (SymbTable_is_symbol_declared(st, s)) NodeList_append(diverging, s);
+    }
+  }
+  TimedTrace_ptr r = TimedTrace_create(st, Trace_get_desc(t), Trace_get_type(t), symbols, diverging, true, false);
+  NodeList_destroy(symbols);
+  NodeList_destroy(diverging);
+  node_ptr v_time = name_node(disc, "time"), v_iota = name_node(disc, "__iota"), v_delta = name_node(disc, "__delta");
+  SymbTable_ptr dst = Trace_get_symb_table(t);
+  TraceIter loop_start = nullptr;
+  TraceIter dstep = Trace_first_iter(TRACE(r));
+  bool entered_by_time = false;
+  for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s);) {
+    if (Trace_step_is_loopback(t, s)) {
+      Trace_step_force_loopback(TRACE(r), dstep);
+      if (loop_start == nullptr) loop_start = s;
+    }
+    TimedTrace_set_time(r, dstep, port(env, Trace_step_get_value(t, s, v_time)));
+    TimedTrace_set_iota(r, dstep, port(env, Trace_step_get_value(t, s, v_iota)));
+    for (auto& [d, src] : map) {
+      node_ptr v = Trace_step_get_value(t, s, d);
+      if (v == nullptr) continue;
+      if (SymbTable_is_symbol_input_var(dst, d) && entered_by_time) continue;
+      Trace_step_put_value(TRACE(r), dstep, src, port(env, v));
+    }
+    TraceIter next = TraceIter_get_next(s);
+    node_ptr delta = next != nullptr ? Trace_step_get_value(t, next, v_delta)
+                                     : (loop_start != nullptr ? Trace_step_get_value(t, loop_start, v_delta) : nullptr);
+    if (delta != nullptr) TimedTrace_set_delta(r, dstep, port(env, delta));
+    if (next == nullptr) break;
+    s = next;
+    dstep = Trace_append_step(TRACE(r));
+    node_ptr d = Trace_step_get_value(t, s, v_delta);
+    entered_by_time = d != nullptr && !timed_trace_util_is_zero(env, self->domain, port(env, d));
+  }
+  return r;
+}
+
+// The first value of a variable's type, for inputs a time elapse leaves
+// free.
+static node_ptr default_value(TarvoEnv_ptr env, SymbType_ptr type)
+{
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  if (type == nullptr || SymbType_is_boolean(type)) return ExprMgr_false(exprs);
+  if (SymbType_is_enum(type)) return car(SymbType_get_enum_type_values(type));
+  return ExprMgr_number(exprs, 0);
+}
+
+Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_ptr t)
+{
+  TarvoEnv_ptr disc = self->disc;
+  auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(disc, ENV_FLAT_HIERARCHY);
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
+  NodeList_ptr symbols = NodeList_create();
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(st, it, STT_VAR) NodeList_append(symbols, SymbTable_iter_get_symbol(st, &it));
+  NodeList_ptr diverging = NodeList_create();
+  NodeList_append(diverging, name_node(disc, "time"));
+  InfiniteTrace_ptr d = InfiniteTrace_create(st, Trace_get_desc(TRACE(t)), Trace_get_type(TRACE(t)), symbols,
+                                             diverging, true, false);
+  NodeList_destroy(diverging);
+  node_ptr v_time = name_node(disc, "time"), v_iota = name_node(disc, "__iota"), v_delta = name_node(disc, "__delta");
+  TraceIter dstep = Trace_first_iter(TRACE(d));
+  node_ptr prev_delta = nullptr;
+  for (TraceIter s = Trace_first_iter(TRACE(t)); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    if (s != Trace_first_iter(TRACE(t))) dstep = Trace_append_step(TRACE(d));
+    if (Trace_step_is_loopback(TRACE(t), s)) Trace_step_force_loopback(TRACE(d), dstep);
+    node_ptr time = TimedTrace_get_time(t, s);
+    if (time != nullptr) Trace_step_put_value(TRACE(d), dstep, v_time, port(disc, time));
+    if (TimedTrace_get_iota(t, s) != nullptr) Trace_step_put_value(TRACE(d), dstep, v_iota, port(disc, TimedTrace_get_iota(t, s)));
+    if (prev_delta != nullptr) {
+      Trace_step_put_value(TRACE(d), dstep, v_delta, port(disc, prev_delta));
+      if (!timed_trace_util_is_zero(env_of(self), self->domain, prev_delta)) {
+        NODE_LIST_FOREACH(symbols, li)
+        {
+          node_ptr v = (node_ptr)NodeList_get_elem_at(symbols, li);
+          if (v == v_delta || !SymbTable_is_symbol_input_var(st, v)) continue;
+          Trace_step_put_value(TRACE(d), dstep, v, default_value(disc, SymbTable_get_var_type(st, v)));
+        }
+      }
+    }
+    TraceStepIter si;
+    node_ptr sym, val;
+    TRACE_STEP_FOREACH(TRACE(t), s, TRACE_ITER_ALL, si, sym, val)
+    {
+      node_ptr dv = port(disc, sym);
+      if (Trace_symbol_in_language(TRACE(d), dv)) Trace_step_put_value(TRACE(d), dstep, dv, port(disc, val));
+    }
+    prev_delta = TimedTrace_get_delta(t, s);
+  }
+  NodeList_destroy(symbols);
+  return TRACE(d);
+}
+
+namespace {
+
+bool timed_complete_execute(const CompleteTraceExecutor_ptr self, const Trace_ptr trace, int* n_steps)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME) || trace->kind != TRACE_KIND_TIMED) {
+    StreamMgr_print_error(StreamMgr_of(env), "Error: no timed model to execute the trace on\n");
+    return false;
+  }
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME);
+  Trace_ptr d = TranslateUntime_discretize_trace(t, TIMED_TRACE(trace));
+  bool ok = false;
+  {
+    InDisc in(t);
+    TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(t->disc, ENV_BDD_ENCODER));
+    SMTCompleteTraceExecutor_ptr exec =
+        SMTCompleteTraceExecutor_create((SexpFsm_ptr)TarvoEnv_get_value(t->disc, ENV_SEXP_FSM), enc);
+    BaseTraceExecutor_set_verbosity(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_verbosity(self));
+    BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_output_stream(self));
+    BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_error_stream(self));
+    ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), d, n_steps); });
+    SMTCompleteTraceExecutor_destroy(exec);
+    TruxEnc_destroy(enc);
+  }
+  Trace_destroy(d);
+  return ok;
+}
+
+void timed_complete_finalize(Object_ptr object, void*)
+{
+  auto self = (CompleteTraceExecutor_ptr)object;
+  complete_trace_executor_deinit(self);
+  MMfree(self);
+}
+
+}  // namespace
+
+CompleteTraceExecutor_ptr TimedCompleteTraceExecutor_create(TarvoEnv_ptr env)
+{
+  auto self = (CompleteTraceExecutor_ptr)MMalloc(sizeof(CompleteTraceExecutor_TAG));
+  complete_trace_executor_init(self, env);
+  self->execute = timed_complete_execute;
+  self->finalize = timed_complete_finalize;
+  return self;
+}
+
+TimedTrace_ptr TranslateUntime_simulate(TranslateUntime_ptr self, const char* constraint, int steps, int* reached)
+{
+  TarvoEnv_ptr env = env_of(self);
+  if (reached != nullptr) *reached = 0;
+  std::string c = "TRUE";
+  if (constraint != nullptr) {
+    // The constraint is read in the timed model and translated.
+    node_ptr tree = nullptr;
+    if (Parser_ReadSimpExprFromString(env, constraint, &tree) != 0 || tree == nullptr) {
+      StreamMgr_print_error(StreamMgr_of(env), "Parsing error: expected a simple expression.\n");
+      return nullptr;
+    }
+    node_ptr e = car(tree);
+    if (node_get_type(e) == CONTEXT) e = cdr(e);
+    e = Compile_FlattenSexp(FlatHierarchy_get_symb_table(self->src), e, nullptr);
+    node_ptr tr = TranslateUntime_trans_expression(self, e, nullptr, StreamMgr_get_error_stream(StreamMgr_of(env)));
+    if (tr == nullptr) return nullptr;
+    c = printed(env, tr);
+  }
+  Trace_ptr disc_trace = nullptr;
+  {
+    InDisc in(self);
+    TarvoEnv_ptr d = self->disc;
+    node_ptr cd = nullptr;
+    if (Parser_ReadSimpExprFromString(d, c.c_str(), &cd) != 0 || cd == nullptr) return nullptr;
+    node_ptr ce = car(cd);
+    if (node_get_type(ce) == CONTEXT) ce = cdr(ce);
+    auto dfh = (FlatHierarchy_ptr)TarvoEnv_get_value(d, ENV_FLAT_HIERARCHY);
+    ce = Compile_FlattenSexp(FlatHierarchy_get_symb_table(dfh), ce, nullptr);
+    auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(d, ENV_SEXP_FSM);
+    auto x = (ExprMgr_ptr)TarvoEnv_get_value(d, ENV_EXPR_MANAGER);
+    TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(d, ENV_BDD_ENCODER));
+    node_ptr iota = name_node(d, "__iota");
+    // Runs between time points only: every state of the run has __iota.
+    TruxEnc_allocates_vars_upto_time(enc, steps > 0 ? steps : 1);
+    TruxEnc_assert_expr(enc, TruxBmc_Model_GetInit0(enc, fsm));
+    TruxEnc_assert_expr(enc, TruxBmc_Model_GetInvarAtTime(enc, fsm, 0));
+    TruxEnc_assert_expr(enc, TruxBmc_untimed_expr_to_time(x, ExprMgr_and(x, iota, ce), 0));
+    int k = 0;
+    if (TruxEnc_solve(enc) == 1) {
+      // Extends the run one transition at a time while it can be extended.
+      TruxEnc_push_backtrack_point(enc);
+      for (int i = 0; i < steps; ++i) {
+        TruxEnc_assert_expr(enc, TruxBmc_Model_GetTransAtTime(enc, fsm, i));
+        TruxEnc_assert_expr(enc, TruxBmc_Model_GetInvarAtTime(enc, fsm, i + 1));
+        TruxEnc_assert_expr(enc, TruxBmc_untimed_expr_to_time(x, iota, i + 1));
+        if (TruxEnc_solve(enc) != 1) break;
+        k = i + 1;
+      }
+      // The last satisfiable prefix gives the run.
+      TruxEnc_pop_backtrack_point(enc);
+      for (int i = 0; i < k; ++i) {
+        TruxEnc_assert_expr(enc, TruxBmc_Model_GetTransAtTime(enc, fsm, i));
+        TruxEnc_assert_expr(enc, TruxBmc_Model_GetInvarAtTime(enc, fsm, i + 1));
+        TruxEnc_assert_expr(enc, TruxBmc_untimed_expr_to_time(x, iota, i + 1));
+      }
+      if (TruxEnc_solve(enc) == 1) {
+        disc_trace = Trux_create_trace_from_trux_model(enc, SexpFsm_get_symbols_list(fsm), TRACE_TYPE_SIMULATION,
+                                                       "Timed Simulation", k);
+      }
+    }
+    TruxEnc_destroy(enc);
+    if (reached != nullptr) *reached = k;
+  }
+  if (disc_trace == nullptr) return nullptr;
+  TimedTrace_ptr r = kavri_translate_untime_trace(self, disc_trace);
+  Trace_destroy(disc_trace);
+  return r;
+}
+
+/* ------------------------------------------------------- package frame */
+
+void TimePkg_clear_time(TarvoEnv_ptr env)
+{
+  if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME)) return;
+  TranslateUntime_destroy((TranslateUntime_ptr)TarvoEnv_remove_value(env, ENV_TRANSLATE_UNTIME));
+}
+
+int TimePkg_setup_time(TarvoEnv_ptr env)
+{
+  TimePkg_clear_time(env);
+  auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+  if (fh == nullptr) return 1;
+  TranslateUntime_ptr t = TranslateUntime_create(env, fh);
+  TarvoEnv_set_value(env, ENV_TRANSLATE_UNTIME, t);
+  FlatHierarchy_ptr dst = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { dst = TranslateBase_get_dst_model(t); });
+  if (!ok || dst == nullptr) {
+    TimePkg_clear_time(env);
+    return 1;
+  }
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+  if (traces != nullptr && TraceMgr_get_complete_trace_executor(traces, "timed") == nullptr) {
+    TraceMgr_register_complete_trace_executor(traces, "timed", "Timed SMT complete trace execution",
+                                              TimedCompleteTraceExecutor_create(env));
+  }
+  return 0;
+}
+
+int TimePkg_write_untimed_model(TarvoEnv_ptr env, FILE* out, bool with_props)
+{
+  if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME)) return 1;
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME);
+  std::string text = *t->text;
+  if (with_props) {
+    PropDbAccessor_ptr db = TarvoEnv_has_value(env, ENV_PROP_DB) ? PropDbAccessor_of(env) : nullptr;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      for (int i = 0; db != nullptr; ++i) {
+        Prop_ptr p = PropDbAccessor_get_prop_at_index(db, i);
+        if (p == nullptr) break;
+        const char* kind = nullptr;
+        switch (Prop_get_type(p)) {
+          case Prop_Ctl: kind = "SPEC"; break;
+          case Prop_Ltl: kind = "LTLSPEC"; break;
+          case Prop_Psl: kind = "PSLSPEC"; break;
+          case Prop_Invar: kind = "INVARSPEC"; break;
+          case Prop_Compute: kind = "COMPUTE"; break;
+          default: continue;
+        }
+        char* ptext = TranslateUntime_property_text(t, p);
+        text += std::string(kind) + " " + ptext + ";\n";
+        free(ptext);
+      }
+    });
+    if (!ok) return 1;
+  }
+  if (!t->monitors->empty()) {
+    // The monitors of the properties, of the clocks' type.
+    text += "VAR\n";
+    for (const std::string& m : *t->monitors) text += "  " + m + " : " + (t->domain == 2 ? "integer" : "real") + ";\n";
+  }
+  fputs(text.c_str(), out);
+  return 0;
+}
+
+int TimePkg_check_invar_properties(TarvoEnv_ptr env, NodeList_ptr props, int bound, bool, bool use_bmc)
+{
+  if (NodeList_is_empty(props)) return 0;
+  if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME)) return 1;
+  return TranslateUntime_check_invar_properties((TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME),
+                                                props, bound, use_bmc);
+}
+
+int TranslateUntime_check_invar_properties(TranslateUntime_ptr t, NodeList_ptr props, int bound, bool use_bmc)
+{
+  TarvoEnv_ptr env = env_of(t);
+  if (NodeList_is_empty(props)) return 0;
+  if (TranslateBase_get_dst_model(t) == nullptr) return 1;
+  if (!use_bmc) {
+    StreamMgr_print_error(StreamMgr_of(env), "Error: the %s engine is not available in this version\n", "SMT IC3");
+    return 1;
+  }
+  NODE_LIST_FOREACH(props, it)
+  {
+    auto p = (Prop_ptr)NodeList_get_elem_at(props, it);
+    Prop_ptr dp = TranslateBase_trans_property(t, p, nullptr);
+    if (dp == nullptr) return 1;
+    int result = 1;
+    {
+      InDisc in(t);
+      Prop_set_status(dp, Prop_Unchecked);
+      result = Parvend_bmc_check_invar(t->disc, dp, bound, 1, 3);
+    }
+    if (result != 0) {
+      Prop_destroy(dp);
+      return result;
+    }
+    Prop_set_status(p, Prop_get_status(dp));
+    if (Prop_get_status(dp) == Prop_False && Prop_get_trace(dp) >= 1) {
+      Trace_ptr dt = TraceMgr_get_trace_at_index(TraceMgr_of(t->disc), Prop_get_trace(dp) - 1);
+      TimedTrace_ptr tt = kavri_translate_untime_trace(t, dt);
+      const int index = TraceMgr_register_trace(TraceMgr_of(env), TRACE(tt));
+      Prop_set_trace(p, index + 1);
+    }
+    Prop_destroy(dp);
+  }
+  return 0;
+}

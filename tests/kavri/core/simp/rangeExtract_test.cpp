@@ -1,0 +1,181 @@
+// Variable range extraction against the reachable states of generated
+// models: every value a variable takes in a reachable state lies in its
+// extracted domain, for every iteration limit.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../../../tarvo/core/mc/model_env.h"
+#include "kavri/core/simp/range_red/rangeRed.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+// Integer expressions over a, b and the input i, with their text and value.
+struct Expr {
+  std::string text;
+  std::function<int(int a, int b, int i)> eval;
+};
+
+struct Gen {
+  std::mt19937& rng;
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+  Expr leaf(bool inputs)
+  {
+    switch (pick(inputs ? 4 : 3)) {
+      case 0: {
+        const int c = pick(8);
+        return {std::to_string(c), [c](int, int, int) { return c; }};
+      }
+      case 1: return {"a", [](int a, int, int) { return a; }};
+      case 2: return {"b", [](int, int b, int) { return b; }};
+      default: return {"i", [](int, int, int i) { return i; }};
+    }
+  }
+  Expr expr(int depth, bool inputs)
+  {
+    if (depth == 0 || pick(3) == 0) return leaf(inputs);
+    Expr l = expr(depth - 1, inputs), r = expr(depth - 1, inputs);
+    switch (pick(4)) {
+      case 0: return {"(" + l.text + " + " + r.text + ")", [l, r](int a, int b, int i) { return l.eval(a, b, i) + r.eval(a, b, i); }};
+      case 1: return {"(" + l.text + " * " + r.text + ")", [l, r](int a, int b, int i) { return l.eval(a, b, i) * r.eval(a, b, i); }};
+      case 2: {
+        const int k = 1 + pick(5);
+        return {"(" + l.text + " mod " + std::to_string(k) + ")",
+                [l, k](int a, int b, int i) { return l.eval(a, b, i) % k; }};
+      }
+      default: {
+        Expr c1 = leaf(inputs), c2 = leaf(inputs);
+        return {"(case " + c1.text + " < " + c2.text + " : " + l.text + "; TRUE : " + r.text + "; esac)",
+                [l, r, c1, c2](int a, int b, int i) {
+                  return c1.eval(a, b, i) < c2.eval(a, b, i) ? l.eval(a, b, i) : r.eval(a, b, i);
+                }};
+      }
+    }
+  }
+  // Kept within 0..7.
+  Expr bounded(int depth, bool inputs)
+  {
+    Expr e = expr(depth, inputs);
+    return {"(" + e.text + ") mod 8", [e](int a, int b, int i) { return e.eval(a, b, i) % 8; }};
+  }
+};
+
+TEST(RangeExtract, ReachableValuesLieInTheExtractedDomains)
+{
+  std::mt19937 rng(31);
+  Gen g{rng};
+  int models = 0, checks = 0, narrowed = 0;
+  for (int round = 0; round < 120; ++round) {
+    const int c1 = g.pick(8), c2 = g.pick(8), c3 = 1 + g.pick(3);
+    Expr ia{std::to_string(c1), [c1](int, int, int) { return c1; }};
+    Expr ib = g.pick(2) ? Expr{"(a * " + std::to_string(c3) + " + " + std::to_string(c2) + ") mod 8",
+                               [c2, c3](int a, int, int) { return (a * c3 + c2) % 8; }}
+                        : Expr{std::to_string(c2), [c2](int, int, int) { return c2; }};
+    Expr na = g.bounded(2, true), nb = g.bounded(2, true);
+    const int bound = g.pick(3) == 0 ? 2 + g.pick(5) : 7;  // INVAR a <= bound
+    const int flip = g.pick(2);
+    std::string text = "MODULE main\nVAR a : 0..7; b : 0..7; f : boolean;\nIVAR i : 0..3;\n";
+    text += "ASSIGN\n  init(a) := " + ia.text + ";\n  init(b) := " + ib.text + ";\n  init(f) := FALSE;\n";
+    text += "  next(a) := " + na.text + ";\n  next(b) := " + nb.text + ";\n";
+    text += flip ? "  next(f) := a = 3;\n" : "  next(f) := f;\n";
+    if (bound < 7) text += "INVAR a <= " + std::to_string(bound) + ";\n";
+    ModelEnv m(text);
+    ASSERT_TRUE(m.ok) << text << m.take_err();
+    ++models;
+    // Reachable states by breadth-first search.
+    std::set<std::tuple<int, int, bool>> seen;
+    std::vector<std::tuple<int, int, bool>> todo;
+    {
+      const int a0 = ia.eval(0, 0, 0), b0 = ib.eval(a0, 0, 0);
+      if (a0 <= bound) {
+        seen.insert({a0, b0, false});
+        todo.push_back({a0, b0, false});
+      }
+    }
+    while (!todo.empty()) {
+      auto [a, b, f] = todo.back();
+      todo.pop_back();
+      for (int i = 0; i < 4; ++i) {
+        std::tuple<int, int, bool> n{na.eval(a, b, i), nb.eval(a, b, i), flip ? a == 3 : f};
+        if (std::get<0>(n) > bound) continue;
+        if (seen.insert(n).second) todo.push_back(n);
+      }
+    }
+    auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+    auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+    auto strings = (UStringMgr_ptr)TarvoEnv_get_value(m.env, ENV_STRING_MGR);
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+    auto var = [&](const char* n) {
+      return NodeMgr_find_node(nodes, DOT, nullptr,
+                               NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, n), nullptr));
+    };
+    for (int limit : {-1, 0, 1, 3}) {
+      hash_ptr ranges = Simp_RangeRed_extract_var_ranges(m.env, fsm, limit);
+      VarDomain_ptr da = Simp_RangeRed_get_var_range(ranges, var("a"));
+      VarDomain_ptr db = Simp_RangeRed_get_var_range(ranges, var("b"));
+      VarDomain_ptr df = Simp_RangeRed_get_var_range(ranges, var("f"));
+      ASSERT_NE(da, nullptr);
+      ASSERT_NE(db, nullptr);
+      ASSERT_NE(df, nullptr);
+      for (auto& [a, b, f] : seen) {
+        ++checks;
+        EXPECT_TRUE(VarDomain_contains_value(da, ExprMgr_number(exprs, a))) << text << "a = " << a << " limit " << limit;
+        EXPECT_TRUE(VarDomain_contains_value(db, ExprMgr_number(exprs, b))) << text << "b = " << b << " limit " << limit;
+        EXPECT_TRUE(VarDomain_contains_value(df, f ? ExprMgr_true(exprs) : ExprMgr_false(exprs))) << text << " limit " << limit;
+      }
+      if (VarDomain_compute_width(da) >= 0 && VarDomain_compute_width(da) < 3) ++narrowed;
+      Simp_RangeRed_free_var_ranges(ranges);
+    }
+    m.take_err();
+  }
+  printf("range extraction: %d models, %d value checks, %d narrowed domains of a\n", models, checks, narrowed);
+  EXPECT_GT(narrowed, 20);
+}
+
+TEST(RangeExtract, DocumentedCases)
+{
+  // INVAR bounds of a variable without assignments; a counter that does
+  // not settle within the limit is widened to its type.
+  ModelEnv m("MODULE main\nVAR x : 0..20; c : 0..15; k : 0..9;\nASSIGN init(c) := 0; next(c) := (c + 1) mod 16;\n"
+             "init(k) := 4; next(k) := k;\nINVAR 2 <= x & x <= 9;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(m.env, ENV_STRING_MGR);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto var = [&](const char* n) {
+    return NodeMgr_find_node(nodes, DOT, nullptr,
+                             NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, n), nullptr));
+  };
+  auto text = [&](VarDomain_ptr d) {
+    char* buf = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&buf, &len);
+    VarDomain_print(d, f);
+    fclose(f);
+    std::string r = buf;
+    free(buf);
+    return r;
+  };
+  hash_ptr r = Simp_RangeRed_extract_var_ranges(m.env, fsm, 1);
+  EXPECT_EQ(text(Simp_RangeRed_get_var_range(r, var("x"))), "VarDomain (width:3): { 2..9 }");
+  EXPECT_EQ(text(Simp_RangeRed_get_var_range(r, var("c"))), "VarDomain (width:4): { 0..15 }");
+  EXPECT_EQ(text(Simp_RangeRed_get_var_range(r, var("k"))), "VarDomain (width:1): { 4 }");
+  Simp_RangeRed_free_var_ranges(r);
+  // Without a limit the counter reaches its fixpoint by iteration.
+  r = Simp_RangeRed_extract_var_ranges(m.env, fsm, 0);
+  EXPECT_EQ(text(Simp_RangeRed_get_var_range(r, var("c"))), "VarDomain (width:4): { 0..15 }");
+  EXPECT_EQ(text(Simp_RangeRed_get_var_range(r, var("k"))), "VarDomain (width:1): { 4 }");
+  Simp_RangeRed_free_var_ranges(r);
+}
+
+}  // namespace

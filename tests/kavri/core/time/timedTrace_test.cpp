@@ -1,0 +1,416 @@
+// Infinite and timed traces: copies and equality, the completeness check,
+// the transition lines of the text printers, and the XML form: random timed
+// and infinite traces written by the dumper are well-formed documents that
+// the loader reads back to equal traces.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+#include <libxml/parser.h>
+
+#include "kavri/core/time/infinite_trace/InfiniteTraceIter.h"
+#include "kavri/core/time/trace/TimedTrace.h"
+#include "kavri/core/time/trace/timedTracePlugins.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/TraceOpt.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "timed_env.h"
+
+namespace {
+
+const char* kTimedModel =
+    "@TIME_DOMAIN discrete\n"
+    "MODULE main\n"
+    "VAR c : clock; s : {a, b}; n : 0..3 noncontinuous;\n"
+    "IVAR go : boolean;\n"
+    "FROZENVAR k : 0..5;\n"
+    "DEFINE d := s = b;\n";
+
+struct TraceEnv {
+  TimedModel m{kTimedModel};
+  ExprMgr_ptr exprs() const { return (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER); }
+  node_ptr tt() const { return ExprMgr_true(exprs()); }
+  node_ptr ff() const { return ExprMgr_false(exprs()); }
+  // Prints with a plug-in made for the purpose.
+  std::string print(TracePlugin_ptr p, Trace_ptr t)
+  {
+    TraceOpt_ptr opt = TraceOpt_create_from_env(m.env);
+    char* buf = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&buf, &len);
+    TraceOpt_set_output_stream(opt, f);
+    TracePlugin_action(p, t, opt);
+    TraceOpt_destroy(opt);
+    fclose(f);
+    std::string r = buf;
+    free(buf);
+    TracePlugin_destroy(p);
+    return r;
+  }
+};
+
+// A random timed trace over the model: steps reached by discrete transitions
+// (delta 0) or time elapses (delta > 0, c and time advance, maybe through an
+// open interval with iota FALSE), optionally closed by a loop in which c
+// diverges (stored as the relation c + delta).
+TimedTrace_ptr random_trace(TraceEnv& e, std::mt19937& rng, bool timed)
+{
+  TimedModel& m = e.m;
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  NodeList_ptr lang = m.language();
+  NodeList_ptr div = NodeList_create();
+  const int len = 1 + pick(6);
+  const int loop = pick(3) == 0 && len > 1 ? pick(len - 1) : -1;
+  if (loop >= 0) NodeList_append(div, m.var("c"));
+  Trace_ptr t = timed ? TRACE(TimedTrace_create(m.st(), "random", TRACE_TYPE_CNTEXAMPLE, lang, div, true, false))
+                      : TRACE(InfiniteTrace_create(m.st(), "random", TRACE_TYPE_CNTEXAMPLE, lang, div, true, false));
+  NodeList_destroy(lang);
+  NodeList_destroy(div);
+  Trace_step_put_value(t, Trace_first_iter(t), m.var("k"), m.num(pick(6)));
+  int time = 0, c = 0;
+  bool prev_interval = false;
+  int prev_delta = -1;
+  std::vector<TraceIter> steps;
+  for (int i = 0; i < len; ++i) {
+    TraceIter s = i == 0 ? Trace_first_iter(t) : Trace_append_step(t);
+    steps.push_back(s);
+    // An open interval follows a time elapse from a time point, and time
+    // elapses out of it.
+    const bool interval = timed && i > 0 && !prev_interval && prev_delta > 0 && pick(3) == 0;
+    int delta = i + 1 < len || loop >= 0 ? (pick(2) == 0 ? 0 : 1 + pick(4)) : -1;
+    if (interval && delta == 0) delta = 1;
+    Trace_step_put_value(t, s, m.var("s"), m.constant(pick(2) ? "a" : "b"));
+    Trace_step_put_value(t, s, m.var("n"), m.num(pick(4)));
+    if (i > loop && loop >= 0) Trace_step_put_value(t, s, m.var("c"), m.find(PLUS, m.var("c"), m.num(pick(3))));
+    else Trace_step_put_value(t, s, m.var("c"), m.num(c));
+    if (i > 0 && pick(2) == 0) Trace_step_put_value(t, s, m.var("go"), pick(2) ? e.tt() : e.ff());
+    if (timed) {
+      TimedTrace_ptr tt = TIMED_TRACE(t);
+      // A discrete transition takes no time; inside the loop time is symbolic.
+      node_ptr at = i > 0 && prev_delta == 0 ? TimedTrace_get_time(tt, steps[i - 1])
+                                             : (loop >= 0 && i > loop ? m.find(TIME) : m.num(time));
+      TimedTrace_set_time(tt, s, at);
+      TimedTrace_set_iota(tt, s, interval ? e.ff() : e.tt());
+      prev_interval = interval;
+      if (delta >= 0) TimedTrace_set_delta(tt, s, m.num(delta));
+      if (delta > 0) time += delta;
+      if (delta > 0) c += delta;
+    }
+    prev_delta = delta;
+  }
+  if (loop >= 0) {
+    Trace_step_force_loopback(t, steps[loop]);
+    // The last step of a lasso stands for the loop start again: same iota,
+    // and its transition is the loop start's.
+    if (timed) {
+      TimedTrace_ptr tt = TIMED_TRACE(t);
+      TimedTrace_set_iota(tt, steps.back(), TimedTrace_get_iota(tt, steps[loop]));
+      TimedTrace_set_delta(tt, steps.back(), TimedTrace_get_delta(tt, steps[loop]));
+    }
+  }
+  return (TimedTrace_ptr)t;
+}
+
+TEST(TimedTrace, CopiesEqualityAndCompleteness)
+{
+  TraceEnv e;
+  ASSERT_TRUE(e.m.ok) << e.m.take_err();
+  TimedModel& m = e.m;
+  NodeList_ptr lang = m.language();
+  TimedTrace_ptr t = TimedTrace_create(m.st(), "one", TRACE_TYPE_CNTEXAMPLE, lang, nullptr, true, false);
+  EXPECT_EQ(TRACE(t)->kind, TRACE_KIND_TIMED);
+  TraceIter s = Trace_first_iter(TRACE(t));
+  for (const char* v : {"c", "s", "n", "k"}) Trace_step_put_value(TRACE(t), s, m.var(v), v[0] == 's' ? m.constant("a") : m.num(0));
+  NodeList_ptr vars = NodeList_create();
+  for (const char* v : {"c", "s", "n", "k", "go"}) NodeList_append(vars, m.var(v));
+  // Time and iota missing, then complete without delta (one step, no loop).
+  EXPECT_FALSE(Trace_is_complete(TRACE(t), vars, false));
+  TimedTrace_set_time(t, s, m.num(0));
+  TimedTrace_set_iota(t, s, e.tt());
+  EXPECT_TRUE(Trace_is_complete(TRACE(t), vars, false));
+  // A step before the last one needs a delta.
+  TimedTrace_set_delta(t, s, m.num(2));
+  // A step reached by a time elapse may miss its inputs; after a discrete
+  // transition it may not.
+  TraceIter s2 = Trace_append_step(TRACE(t));
+  for (const char* v : {"c", "s", "n"}) Trace_step_put_value(TRACE(t), s2, m.var(v), v[0] == 's' ? m.constant("b") : m.num(2));
+  TimedTrace_set_time(t, s2, m.num(2));
+  TimedTrace_set_iota(t, s2, e.tt());
+  EXPECT_TRUE(Trace_is_complete(TRACE(t), vars, false));
+  TimedTrace_set_delta(t, s, m.num(0));
+  EXPECT_FALSE(Trace_is_complete(TRACE(t), vars, false));
+  Trace_step_put_value(TRACE(t), s2, m.var("go"), e.tt());
+  EXPECT_TRUE(Trace_is_complete(TRACE(t), vars, false));
+  // With a loop the last step needs a delta too.
+  Trace_step_force_loopback(TRACE(t), s);
+  EXPECT_FALSE(Trace_is_complete(TRACE(t), vars, false));
+  TimedTrace_set_delta(t, s2, m.num(1));
+  EXPECT_TRUE(Trace_is_complete(TRACE(t), vars, false));
+  m.take_err();
+  // Zero of the domains.
+  EXPECT_TRUE(timed_trace_util_is_zero(m.env, 2, m.num(0)));
+  EXPECT_FALSE(timed_trace_util_is_zero(m.env, 2, m.num(1)));
+  EXPECT_FALSE(timed_trace_util_is_zero(m.env, 3, m.num(0)));
+  // Copies are equal; a different delta or diverging list is not.
+  TimedTrace_ptr c = TimedTrace_copy(t, nullptr, true);
+  EXPECT_TRUE(Trace_equals(TRACE(t), TRACE(c)));
+  TimedTrace_set_delta(c, Trace_first_iter(TRACE(c)), m.num(3));
+  EXPECT_FALSE(Trace_equals(TRACE(t), TRACE(c)));
+  TimedTrace_ptr d = TimedTrace_copy(t, nullptr, true);
+  infinite_trace_add_diverging_symbol(d, m.var("c"));
+  EXPECT_FALSE(Trace_equals(TRACE(t), TRACE(d)));
+  for (TimedTrace_ptr x : {t, c, d}) TimedTrace_destroy(x);
+  NodeList_destroy(vars);
+  NodeList_destroy(lang);
+}
+
+TEST(TimedTrace, TransitionLines)
+{
+  TraceEnv e;
+  ASSERT_TRUE(e.m.ok);
+  TimedModel& m = e.m;
+  TarvoEnv_set_or_replace_value(m.env, "env_time_domain_type", (void*)(intptr_t)2);
+  NodeList_ptr lang = m.language();
+  TimedTrace_ptr t = TimedTrace_create(m.st(), "demo", TRACE_TYPE_CNTEXAMPLE, lang, nullptr, true, false);
+  NodeList_destroy(lang);
+  // Step 1 at time 0 --delta 0--> step 2 at 0 --delta 3--> interval step 3
+  // (iota FALSE) at 3 --delta 1--> step 4 at 4.
+  const int times[] = {0, 0, 3, 4}, deltas[] = {0, 3, 1, -1};
+  for (int i = 0; i < 4; ++i) {
+    TraceIter s = i == 0 ? Trace_first_iter(TRACE(t)) : Trace_append_step(TRACE(t));
+    Trace_step_put_value(TRACE(t), s, m.var("c"), m.num(times[i]));
+    Trace_step_put_value(TRACE(t), s, m.var("s"), m.constant("a"));
+    Trace_step_put_value(TRACE(t), s, m.var("n"), m.num(i % 4));
+    TimedTrace_set_time(t, s, m.num(times[i]));
+    TimedTrace_set_iota(t, s, i == 2 ? e.ff() : e.tt());
+    if (deltas[i] >= 0) TimedTrace_set_delta(t, s, m.num(deltas[i]));
+  }
+  std::string text = e.print(TimedTraceExplainer_create(false), TRACE(t));
+  EXPECT_NE(text.find("  -- [ discrete transition ] --\n  -> State: "), std::string::npos) << text;
+  EXPECT_NE(text.find("  -- [ time elapse: time = 0; delta = 3 ] --\n"
+                      "  -> noncontinuous vars in open time interval (0, 3) <-\n    n = 2\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  -- [ time elapse: time = 3; delta = 1 ] --\n"
+                      "  -> noncontinuous vars in open time interval (3, 4) <-\n    n = 2\n"),
+            std::string::npos)
+      << text;
+  std::string compact = e.print(TimedTraceCompact_create(), TRACE(t));
+  EXPECT_NE(compact.find("[D]\n"), std::string::npos) << compact;
+  EXPECT_NE(compact.find("[T : 0 - 3]\n"), std::string::npos) << compact;
+  // Untimed domain: no transition lines at all.
+  TarvoEnv_set_or_replace_value(m.env, "env_time_domain_type", (void*)(intptr_t)1);
+  text = e.print(TimedTraceExplainer_create(false), TRACE(t));
+  EXPECT_EQ(text.find("transition"), std::string::npos) << text;
+  EXPECT_EQ(text.find("time elapse"), std::string::npos) << text;
+  // Infinite header with and without diverging symbols.
+  TarvoEnv_set_or_replace_value(m.env, "env_time_domain_type", (void*)(intptr_t)2);
+  text = e.print(InfiniteTraceExplainer_create(false), TRACE(t));
+  EXPECT_EQ(text.find("diverging"), std::string::npos) << text;
+  infinite_trace_add_diverging_symbol(t, m.var("c"));
+  text = e.print(InfiniteTraceExplainer_create(false), TRACE(t));
+  EXPECT_NE(text.find("Infinite Trace diverging symbols: c\n"), std::string::npos) << text;
+  TimedTrace_destroy(t);
+}
+
+// Where two traces differ (for failure messages).
+std::string difference(TimedModel& m, Trace_ptr a, Trace_ptr b)
+{
+  std::string r;
+  int n = 1;
+  for (TraceIter x = Trace_first_iter(a), y = Trace_first_iter(b); x != nullptr && y != nullptr;
+       x = TraceIter_get_next(x), y = TraceIter_get_next(y), ++n) {
+    TraceStepIter it;
+    node_ptr s, v;
+    TRACE_STEP_FOREACH(a, x, TRACE_ITER_ALL, it, s, v)
+    {
+      if (Trace_step_get_value(b, y, s) != v) r += "step " + std::to_string(n) + " " + m.text(s) + ": " + m.text(v) + " vs " + m.text(Trace_step_get_value(b, y, s)) + "\n";
+    }
+    if (Trace_step_is_loopback(a, x) != Trace_step_is_loopback(b, y)) r += "loop at " + std::to_string(n) + "\n";
+    if (a->kind == TRACE_KIND_TIMED && b->kind == TRACE_KIND_TIMED) {
+      auto ta = TIMED_TRACE(a), tb = TIMED_TRACE(b);
+      if (TimedTrace_get_time(ta, x) != TimedTrace_get_time(tb, y)) r += "time at " + std::to_string(n) + ": " + m.text(TimedTrace_get_time(ta, x)) + " vs " + m.text(TimedTrace_get_time(tb, y)) + "\n";
+      if (TimedTrace_get_iota(ta, x) != TimedTrace_get_iota(tb, y)) r += "iota at " + std::to_string(n) + ": " + m.text(TimedTrace_get_iota(ta, x)) + " vs " + m.text(TimedTrace_get_iota(tb, y)) + "\n";
+      if (TimedTrace_get_delta(ta, x) != TimedTrace_get_delta(tb, y)) r += "delta at " + std::to_string(n) + ": " + m.text(TimedTrace_get_delta(ta, x)) + " vs " + m.text(TimedTrace_get_delta(tb, y)) + "\n";
+    }
+  }
+  r += "lengths " + std::to_string(Trace_get_length(a)) + " " + std::to_string(Trace_get_length(b)) + " kinds " + std::to_string(a->kind) + " " + std::to_string(b->kind);
+  return r;
+}
+
+bool well_formed(const std::string& xml)
+{
+  xmlDocPtr doc = xmlReadMemory(xml.data(), (int)xml.size(), "trace.xml", nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (doc == nullptr) return false;
+  xmlFreeDoc(doc);
+  return true;
+}
+
+TEST(TimedTrace, XmlRoundTrip)
+{
+  TraceEnv e;
+  ASSERT_TRUE(e.m.ok);
+  TimedModel& m = e.m;
+  TarvoEnv_set_or_replace_value(m.env, "env_time_domain_type", (void*)(intptr_t)2);
+  std::mt19937 rng(77);
+  int checked = 0, loops = 0, intervals = 0;
+  for (int round = 0; round < 300; ++round) {
+    const bool timed = round % 3 != 0;
+    TimedTrace_ptr t = random_trace(e, rng, timed);
+    std::string xml = e.print(timed ? TimedTraceXmlDumper_create(false) : InfiniteTraceXmlDumper_create(false),
+                              TRACE(t));
+    ASSERT_TRUE(well_formed(xml)) << xml;
+    char path[] = "/tmp/zelk_timed_xml_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_EQ(write(fd, xml.data(), xml.size()), (ssize_t)xml.size());
+    close(fd);
+    NodeList_ptr lang = m.language();
+    TraceXmlLoader_ptr loader =
+        timed ? TimedTraceXmlLoader_create(path, true, true) : InfiniteTraceXmlLoader_create(path, true, true);
+    Trace_ptr back = TraceLoader_load_trace(TRACE_LOADER(loader), m.st(), lang);
+    TraceXmlLoader_destroy(loader);
+    NodeList_destroy(lang);
+    unlink(path);
+    ASSERT_NE(back, nullptr) << xml << m.take_err();
+    // The loader makes the time of the last step and the iota and delta of a
+    // lasso's last step from the document: the dumper's trace has them too.
+    EXPECT_TRUE(Trace_equals(TRACE(t), back)) << xml << "\n---\n" << difference(m, TRACE(t), back);
+    if (Trace_has_loopback(TRACE(t))) ++loops;
+    if (xml.find("noncontinuous_variables") != std::string::npos) ++intervals;
+    ++checked;
+    Trace_destroy(back);
+    TimedTrace_destroy(t);
+  }
+  printf("xml round trips: %d traces, %d lassos, %d with open intervals\n", checked, loops, intervals);
+  EXPECT_GT(loops, 20);
+  EXPECT_GT(intervals, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// Documents the loader refuses or reads in a particular way.
+TEST(TimedTrace, XmlLoaderEdgeCases)
+{
+  TraceEnv e;
+  ASSERT_TRUE(e.m.ok);
+  TimedModel& m = e.m;
+  TarvoEnv_set_or_replace_value(m.env, "env_time_domain_type", (void*)(intptr_t)2);
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<counter-example type=\"0\" desc=\"x\" >\n";
+  const std::string node1 = "\t<node>\n\t\t<state id=\"1\">\n\t\t\t<value variable=\"s\">a</value>\n\t\t</state>\n\t</node>\n";
+  const std::string node2 = "\t<node>\n\t\t<state id=\"2\">\n\t\t\t<value variable=\"s\">b</value>\n\t\t</state>\n\t</node>\n";
+  const std::string tail = "\t<loops> </loops>\n</counter-example>\n";
+  auto load = [&](const std::string& xml, bool timed) -> Trace_ptr {
+    char path[] = "/tmp/zelk_timed_xml_XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_EQ(write(fd, xml.data(), xml.size()), (ssize_t)xml.size());
+    close(fd);
+    NodeList_ptr lang = m.language();
+    TraceXmlLoader_ptr loader =
+        timed ? TimedTraceXmlLoader_create(path, true, true) : InfiniteTraceXmlLoader_create(path, true, true);
+    Trace_ptr t = TraceLoader_load_trace(TRACE_LOADER(loader), m.st(), lang);
+    TraceXmlLoader_destroy(loader);
+    NodeList_destroy(lang);
+    unlink(path);
+    m.take_err();
+    return t;
+  };
+  // A diverging symbol outside its list is an invalid tag; one listed twice
+  // is kept once.
+  EXPECT_EQ(load(head + "\t<diverging-symbol>c</diverging-symbol>\n" + node1 + tail, false), nullptr);
+  Trace_ptr t = load(head + "\t<diverging-symbols>\n\t\t<diverging-symbol>c</diverging-symbol>\n"
+                            "\t\t<diverging-symbol>c</diverging-symbol>\n\t</diverging-symbols>\n" + node1 + tail,
+                     false);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(NodeList_get_length(INFINITE_TRACE(t)->diverging), 1);
+  Trace_destroy(t);
+  // Transitions with id 0 or beyond the next step are invalid.
+  EXPECT_EQ(load(head + node1 + "\t<transition id=\"0\" type=\"discrete\"/>\n" + node2 + tail, true), nullptr);
+  EXPECT_EQ(load(head + node1 + "\t<transition id=\"5\" type=\"discrete\"/>\n" + node2 + tail, true), nullptr);
+  EXPECT_EQ(load(head + node1 + "\t<transition id=\"2\" type=\"sideways\"/>\n" + node2 + tail, true), nullptr);
+  // A discrete transition keeps the time; a timed one sets the source's time
+  // and delta and the target's time.
+  t = load(head + node1 + "\t<transition id=\"2\" type=\"timed\" from=\"0\" to=\"3\" delta=\"3\">\t</transition>\n" +
+               node2 + tail,
+           true);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(TimedTrace_get_delta(TIMED_TRACE(t), Trace_first_iter(t)), m.num(3));
+  EXPECT_EQ(TimedTrace_get_time(TIMED_TRACE(t), Trace_last_iter(t)), m.num(3));
+  EXPECT_EQ(TimedTrace_get_iota(TIMED_TRACE(t), Trace_last_iter(t)), e.tt());
+  Trace_destroy(t);
+  t = load(head + node1 + "\t<transition id=\"2\" type=\"discrete\"/>\n" + node2 + tail, true);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(TimedTrace_get_delta(TIMED_TRACE(t), Trace_first_iter(t)), m.num(0));
+  EXPECT_EQ(TimedTrace_get_time(TIMED_TRACE(t), Trace_last_iter(t)), m.num(0));
+  Trace_destroy(t);
+}
+
+}  // namespace
+
+namespace {
+
+// Iterating a lasso: the valuation follows the relations of the diverging
+// symbol, the walk returns to the loop start, and one loop turn in closed
+// form is k times the sum of the increments plus the value.
+TEST(InfiniteTrace, IteratorsAndClosedForms)
+{
+  TimedModel m("MODULE main\nVAR c : integer; s : boolean;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  NodeList_ptr lang = m.language();
+  NodeList_ptr div = NodeList_create();
+  NodeList_append(div, m.var("c"));
+  InfiniteTrace_ptr t = InfiniteTrace_create(m.st(), "lasso", TRACE_TYPE_CNTEXAMPLE, lang, div, true, false);
+  NodeList_destroy(lang);
+  NodeList_destroy(div);
+  node_ptr c = m.var("c");
+  node_ptr values[] = {m.num(0), m.num(3), m.find(PLUS, c, m.num(2)), m.find(MINUS, c, m.num(5))};
+  std::vector<TraceIter> steps;
+  for (int i = 0; i < 4; ++i) {
+    TraceIter s = i == 0 ? Trace_first_iter(TRACE(t)) : Trace_append_step(TRACE(t));
+    Trace_step_put_value(TRACE(t), s, c, values[i]);
+    Trace_step_put_value(TRACE(t), s, m.var("s"), m.find(i % 2 ? TRUEEXP : FALSEEXP));
+    steps.push_back(s);
+  }
+  Trace_step_force_loopback(TRACE(t), steps[1]);
+  m.take_err();
+  InfiniteTraceIter* it = InfiniteTrace_first_iter(t);
+  std::vector<int> seen;
+  std::vector<bool> first_loop;
+  for (int i = 0; i < 7; ++i) {
+    seen.push_back(node_get_int(InfiniteTraceIter_get_val(it, c)));
+    first_loop.push_back(InfiniteTraceIter_is_first_loop_step(it));
+    InfiniteTraceIter_next(it);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{0, 3, 5, 0, 3, 5, 0}));
+  EXPECT_EQ(first_loop, (std::vector<bool>{false, false, true, false, false, true, false}));
+  InfiniteTraceIter_destroy(it);
+  // On the step after the loop start: c at turn k is k * (2 - 5) + 5.
+  it = InfiniteTrace_first_iter(t);
+  while (!InfiniteTraceIter_is_first_loop_step(it)) InfiniteTraceIter_next(it);
+  node_ptr k = m.var("k");
+  it = InfiniteTraceIter_move_to_symb_loop_iter(it, k);
+  EXPECT_EQ(m.text(InfiniteTraceIter_get_val(it, c)), "k * -3 + 5");
+  InfiniteTraceSymbLoopIter_next(it);
+  InfiniteTraceSymbLoopIter_next(it);
+  EXPECT_TRUE(InfiniteTraceIter_is_end(it));  // no wrap-around
+  InfiniteTraceIter_destroy(it);
+  // A trace without loop ends after its last step (the copy stops before
+  // the loop start).
+  InfiniteTrace_ptr flat = InfiniteTrace_copy(t, steps[0], true);
+  it = InfiniteTrace_first_iter(flat);
+  int n = 0;
+  for (; !InfiniteTraceIter_is_end(it) && n < 10; InfiniteTraceIter_next(it)) ++n;
+  EXPECT_EQ(n, 1);
+  InfiniteTraceIter_destroy(it);
+  InfiniteTrace_destroy(flat);
+  InfiniteTrace_destroy(t);
+}
+
+}  // namespace
