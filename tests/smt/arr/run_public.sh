@@ -31,7 +31,7 @@ while IFS=$'\t' read -r file logic _src _exp _basis _size z3 _z3t _cvc _cvct ref
     verdict=ok
     if [ "$got" != sat ] && [ "$got" != unsat ]; then
         verdict=unknown; unknown=$((unknown + 1))
-    elif [ "$got" != "$ref" ] || [ "$got" != "$z3" ]; then
+    elif [ "$got" != "$ref" ] || { [ "$z3" != timeout ] && [ "$got" != "$z3" ]; }; then
         verdict="WRONG (reference $ref, z3 $z3)"; bad=$((bad + 1))
     elif [ "$got" = sat ]; then
         if ! python3 "$here/check_model_z3.py" "$data/$file" "$tmp/out" > "$tmp/check" 2>&1; then
