@@ -796,8 +796,10 @@ bool Solver::generate_row_lemmas_frugal(const Term_ *w, const Term_ *t, TermSet 
             const Term_ *si = ri;
             if (!are_local_compatible(w, ri, &si))
                 continue;
-            const Term_ *rr = make_read(term_manager, w, si);
-            if (!done.insert(rr).second)
+            // Instances are told apart by the class of their index: a
+            // substitute index (interpolation) must not make the same
+            // instance new at every check.
+            if (!done.insert(make_read(term_manager, w, ri)).second)
                 continue;
             Lemma l = row_lemma(w, si);
             frugal_done.insert(l.term);
