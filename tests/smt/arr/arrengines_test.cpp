@@ -9,6 +9,7 @@
 #include "smt/arr/arrproofs.h"
 #include "smt/arr/arrsolver.h"
 #include "smt/arr/arrsolverinterface.h"
+#include "smt/euf/eufsolver.h"
 #include "smt/euf/eufsolverinterface.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -105,6 +106,143 @@ TEST(ArrayFront, InterpolatorRefusesExtensionalityAndForeignProofs)
     ArrSolverInterface front(&cfg.theory.arr, &m, &euf);
     proof::Proof other;
     EXPECT_THROW(front.get_theory_interpolant(nullptr, &other), arr::Interpolator::error);
+}
+
+// The weak-equivalence engine over a congruence closure of its own: atoms
+// are told to both, literals asserted in the closure, and the lemmas of
+// one complete check read back as text.
+struct WeFixture {
+    Configuration cfg;
+    TermManager m;
+    euf::Solver cc{m};
+    std::unique_ptr<arr::Solver> we;
+    const Type *U = m.get_simple_type("U");
+    const Type *A = m.get_array_type(U, U);
+    explicit WeFixture(int mode = 0)
+    {
+        cfg.theory.arr.mode = mode;
+        we.reset(new arr::Solver(&cfg.theory.arr, &m, &cc));
+    }
+    const Term_ *arr(const char *n) { return m.make_constant(m.make_symbol(n, A)); }
+    const Term_ *el(const char *n) { return m.make_constant(m.make_symbol(n, U)); }
+    void assume(const Term_ *atom, bool positive)
+    {
+        cc.tell_atom(atom);
+        we->tell_atom(atom);
+        cc.push_constraint(atom, positive);
+        ASSERT_TRUE(cc.check());
+    }
+    static std::string text(const std::vector<TheoryLit> &lits)
+    {
+        std::string s;
+        for (const TheoryLit &l : lits)
+            s += (l.negated() ? "-" : "+") + l.atom()->to_str() + " ";
+        return s;
+    }
+    std::vector<std::string> lemmas()
+    {
+        std::vector<std::string> out;
+        std::vector<TheoryLit> lits;
+        while (we->has_lemmas()) {
+            we->get_lemma(lits);
+            out.push_back(text(lits));
+        }
+        return out;
+    }
+};
+
+TEST(WeakEquivalence, WriteLemmasAtRegistrationOnce)
+{
+    WeFixture f;
+    const Term_ *a = f.arr("a"), *i = f.el("i"), *e = f.el("e"), *x = f.el("x");
+    const Term_ *w = f.m.make_array_write(a, i, e);
+    f.assume(f.m.make_equal(f.m.make_array_read(w, x), e), true);
+    // Queued at once, although the engine is not ready to check.
+    std::vector<std::string> l = f.lemmas();
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l[0], "+" + f.m.make_equal(arr::make_read(&f.m, w, i), e)->to_str() + " ");
+    f.assume(f.m.make_equal(f.m.make_array_read(w, i), x), false);
+    EXPECT_TRUE(f.lemmas().empty());
+    EXPECT_TRUE(f.we->check(false));
+    EXPECT_TRUE(f.lemmas().empty()) << "not ready";
+}
+
+// b = a[i := e], b[j] != a[j]: the read of b at j reaches a through the
+// write (j and i in different classes) and meets a[j]; the lemma is
+// b[j] = a[j], or b = a[i := e] fails, or j = i.
+TEST(WeakEquivalence, ReadOverWriteAlongThePath)
+{
+    for (int mode : {0, 2}) {
+        WeFixture f(mode);
+        const Term_ *a = f.arr("a"), *b = f.arr("b"), *i = f.el("i"), *j = f.el("j"), *e = f.el("e");
+        const Term_ *w = f.m.make_array_write(a, i, e);
+        const Term_ *bw = f.m.make_equal(b, w);
+        const Term_ *bj = f.m.make_array_read(b, j), *aj = f.m.make_array_read(a, j);
+        f.assume(bw, true);
+        f.assume(f.m.make_equal(bj, aj), false);
+        f.lemmas();
+        EXPECT_TRUE(f.we->check(true));
+        EXPECT_TRUE(f.lemmas().empty()) << "approximate checks add nothing";
+        f.we->set_ready(true);
+        EXPECT_TRUE(f.we->check(false));
+        std::vector<std::string> l = f.lemmas();
+        ASSERT_FALSE(l.empty()) << "mode " << mode;
+        if (mode == 0) {
+            // One from each of the two reads' searches.
+            EXPECT_EQ(l.size(), 2u);
+            for (const std::string &x : l) {
+                EXPECT_TRUE(x.find("+" + f.m.make_equal(aj, bj)->to_str()) == 0 ||
+                            x.find("+" + f.m.make_equal(bj, aj)->to_str()) == 0)
+                    << x;
+                EXPECT_NE(x.find("-" + bw->to_str()), std::string::npos) << x;
+                EXPECT_NE(x.find("+" + f.m.make_equal(j, i)->to_str()), std::string::npos) << x;
+            }
+        } else {
+            // The axiom instance at j: j = i, or a[j] = w[j].
+            EXPECT_EQ(l[0], "+" + f.m.make_equal(j, i)->to_str() + " +" +
+                                f.m.make_equal(aj, arr::make_read(&f.m, w, j))->to_str() + " ");
+            f.we->set_ready(true);
+            f.we->check(false);
+            for (const std::string &x : f.lemmas())
+                EXPECT_NE(x, l[0]) << "an outstanding instance is not made again";
+        }
+    }
+}
+
+// b = a[i := e] and a != b: weakly equivalent arrays kept apart, so an
+// extensionality lemma over a fresh index named after the equality;
+// retracting it lets it come again. Unrelated arrays a != c get none (an
+// infinite index sort and no model to build).
+TEST(WeakEquivalence, ExtensionalityWithAFreshIndex)
+{
+    WeFixture f;
+    const Term_ *a = f.arr("a"), *b = f.arr("b"), *c = f.arr("c"), *i = f.el("i"), *e = f.el("e");
+    f.assume(f.m.make_equal(b, f.m.make_array_write(a, i, e)), true);
+    f.assume(f.m.make_equal(a, b), false);
+    f.assume(f.m.make_equal(a, c), false);
+    f.lemmas();
+    f.we->set_ready(true);
+    f.we->check(false);
+    std::vector<TheoryLit> lits;
+    ASSERT_TRUE(f.we->has_lemmas());
+    TheorySolver::LemmaResult r = f.we->get_lemma(lits);
+    const Term_ *x = f.cc.get_representative(a), *y = f.cc.get_representative(b);
+    if (y->id < x->id)
+        std::swap(x, y);
+    const Term_ *eq = f.m.make_equal(x, y);
+    EXPECT_EQ(r.handle, static_cast<const void *>(eq));
+    const Term_ *k = f.m.make_constant(f.m.make_symbol(".idx" + std::to_string(eq->id), f.U));
+    EXPECT_EQ(WeFixture::text(lits), "+" + eq->to_str() + " -" +
+                                         f.m.make_equal(f.m.make_array_read(x, k), f.m.make_array_read(y, k))->to_str() +
+                                         " ");
+    EXPECT_FALSE(f.we->has_lemmas());
+    f.we->check(false);
+    EXPECT_TRUE(f.lemmas().empty()) << "issued and not retracted";
+    f.we->retract_lemma(r.handle);
+    f.we->check(false);
+    EXPECT_EQ(f.lemmas().size(), 1u);
+    auto stats = f.we->get_stats();
+    EXPECT_EQ(stats[2], std::make_pair(std::string("ext lemmas added"), std::string("2")));
 }
 
 void symbols_of(const TermManager &m, const Term_ *t, std::set<const Symbol *> &out)
