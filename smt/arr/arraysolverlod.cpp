@@ -197,6 +197,11 @@ void ArraySolverLOD::witness_reads_of(const Term_ *eq, const Term_ *&w, const Te
     term_manager->simplification_enabled = saved;
 }
 
+bool ArraySolverLOD::is_witness_read(const Term_ *r, const Term_ *w) const
+{
+    return term_manager->get_tag(r->symbol) == SymbolTag::ARRAY_READ && r->children[1] == w;
+}
+
 bool ArraySolverLOD::tell_term(const Term_ *t, const Term_ *atom)
 {
     TermManager *m = term_manager;
@@ -204,8 +209,13 @@ bool ArraySolverLOD::tell_term(const Term_ *t, const Term_ *atom)
         if (array_eqs.insert(t).second) {
             const Term_ *w, *ra, *rb, *e;
             witness_reads_of(t, w, ra, rb, e);
-            witness_reads[rb] = t;
-            witness_reads[ra] = t;
+            // Over a constant array the "read" at the witness is the
+            // constant's element, a term of its own that must not be
+            // skipped with the witness reads.
+            if (is_witness_read(rb, w))
+                witness_reads[rb] = t;
+            if (is_witness_read(ra, w))
+                witness_reads[ra] = t;
             pending_ext.emplace_back(e, t);
             if (model_computer)
                 model_computer->notify(w);
@@ -252,8 +262,10 @@ void ArraySolverLOD::remove_term(const Term_ *t, const Term_ *atom)
     if (is_array_eq(t) && array_eqs.count(t)) {
         const Term_ *w, *ra, *rb, *e;
         witness_reads_of(t, w, ra, rb, e);
-        witness_reads.erase(rb);
-        witness_reads.erase(ra);
+        if (is_witness_read(rb, w))
+            witness_reads.erase(rb);
+        if (is_witness_read(ra, w))
+            witness_reads.erase(ra);
         array_eqs.erase(t);
         return;
     }

@@ -78,6 +78,7 @@ private:
     template <class F>
     void walk(const Term_ *atom, F &&f);
     bool is_array_eq(const Term_ *t) const;
+    bool is_witness_read(const Term_ *r, const Term_ *w) const;
     void witness_reads_of(const Term_ *eq, const Term_ *&w, const Term_ *&ra, const Term_ *&rb, const Term_ *&e);
     void assign_term_levels(const std::vector<const Term_ *> &rs);
     bool build_internal_model();

@@ -1,47 +1,76 @@
-// The array theory front.
+// The array theory front: mode 1 runs lemmas on demand, every other mode
+// the weak-equivalence engine (2 with frugal read-over-write lemmas).
 #include "smt/arr/arrsolverinterface.h"
 
 #include "smt/arr/arraysolverlod.h"
+#include "smt/arr/arrinterpolator.h"
+#include "smt/arr/arrsolver.h"
 #include "smt/arr/arrproofs.h"
 #include "smt/euf/eufsolverinterface.h"
 #include "smt/proof/proofmanager.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 
+#include <string>
+#include <typeinfo>
+
 namespace trux {
 
 ArrSolverInterface::ArrSolverInterface(Configuration::Theory::Arr *config, TermManager *mgr, TheorySolver *euf)
     : TheorySolver(mgr), config(config), mode(config->mode)
 {
-    // Every mode runs the lemmas-on-demand engine for now.
-    lod_solver = new arr::ArraySolverLOD(config, mgr, static_cast<EufSolverInterface *>(euf));
-    lod_solver->set_logger(logger);
+    EufSolverInterface *e = static_cast<EufSolverInterface *>(euf);
+    // The weak-equivalence engine reads the classes of the EUF solver and
+    // checks only after the theory manager built the abstract model, which
+    // it does only with EUF on and interface equalities not switched off;
+    // otherwise lemmas on demand (with a closure of their own) decide.
+    Configuration::Theory *th = config->parent.get();
+    bool we = mode != 1 && (!th || (th->euf.enabled && th->interface_eq_policy != 3));
+    if (we) {
+        we_solver = new arr::Solver(config, mgr, &e->get_solver());
+    } else {
+        lod_solver = new arr::ArraySolverLOD(config, mgr, e);
+        lod_solver->set_logger(logger);
+    }
 }
 
 ArrSolverInterface::~ArrSolverInterface()
 {
+    delete interpolator;
+    delete we_solver;
     delete lod_solver;
 }
 
 void ArrSolverInterface::set_logger(Logger *l)
 {
     TheorySolver::set_logger(l);
-    lod_solver->set_logger(logger);
+    if (we_solver)
+        we_solver->set_logger(logger);
+    else
+        lod_solver->set_logger(logger);
 }
 
 void ArrSolverInterface::set_termination_test(const TerminationTest *t)
 {
-    lod_solver->set_termination_test(t);
+    if (we_solver)
+        we_solver->set_termination_test(t);
+    else
+        lod_solver->set_termination_test(t);
 }
 
 void ArrSolverInterface::set_polarity_checker(const PolarityChecker *p)
 {
     polarity_checker = p;
+    if (we_solver)
+        we_solver->set_polarity_checker(p);
 }
 
 void ArrSolverInterface::set_model_computer(arr::ModelComputer *m)
 {
-    lod_solver->set_model_computer(m);
+    if (lod_solver)
+        lod_solver->set_model_computer(m);
+    else if (config->parent.get() && config->parent->parent.get() && config->parent->parent->model_generation)
+        we_solver->set_model_computer(m);
 }
 
 bool ArrSolverInterface::should_own(const Term_ *atom) const
@@ -53,91 +82,128 @@ bool ArrSolverInterface::should_own(const Term_ *atom) const
 TheorySolver::TellResult ArrSolverInterface::tell_atom(const Term_ *atom)
 {
     log(4, "ARR") << "tell_atom: " << atom->to_shallow_str() << endlog;
-    return lod_solver->tell_atom(atom);
+    if (lod_solver)
+        return lod_solver->tell_atom(atom);
+    TellResult r;
+    r.own = should_own(atom);
+    r.wants_values = we_solver->tell_atom(atom);
+    log(4, "ARR") << "tell_atom: " << atom->to_shallow_str() << ": " << (r.own ? "owned" : "pass")
+                  << (r.wants_values ? "/handled" : "") << endlog;
+    return r;
 }
 
 void ArrSolverInterface::retract_atom(const Term_ *atom)
 {
-    lod_solver->retract_atom(atom);
+    if (we_solver)
+        we_solver->retract_atom(atom);
+    else
+        lod_solver->retract_atom(atom);
 }
 
 void ArrSolverInterface::new_decision_level()
 {
     abstract_model_built = false;
-    lod_solver->new_decision_level();
+    if (lod_solver)
+        lod_solver->new_decision_level();
 }
 
 void ArrSolverInterface::cancel_until(int level)
 {
     abstract_model_built = false;
-    lod_solver->cancel_until(level);
+    if (lod_solver)
+        lod_solver->cancel_until(level);
+    else
+        we_solver->set_ready(false);
 }
 
 void ArrSolverInterface::push_backtrack_point()
 {
-    lod_solver->push_backtrack_point();
+    if (lod_solver)
+        lod_solver->push_backtrack_point();
 }
 
 void ArrSolverInterface::pop_backtrack_point()
 {
-    lod_solver->pop_backtrack_point();
+    if (lod_solver)
+        lod_solver->pop_backtrack_point();
 }
 
 bool ArrSolverInterface::assume(TheoryLit l)
 {
-    lod_solver->assume(l);
+    if (lod_solver)
+        lod_solver->assume(l);
     return true;
 }
 
 bool ArrSolverInterface::check(bool approx)
 {
-    if (config->parent->parent->interpolation)
-        lod_solver->set_only_local_lemmas(approx || !abstract_model_built);
-    return lod_solver->check(approx);
+    bool local = approx || !abstract_model_built;
+    if (config->parent->parent->interpolation) {
+        if (we_solver)
+            we_solver->set_only_local_lemmas(local);
+        else
+            lod_solver->set_only_local_lemmas(local);
+    }
+    return we_solver ? we_solver->check(approx) : lod_solver->check(approx);
 }
 
 void ArrSolverInterface::get_conflict(std::vector<TheoryLit> &out)
 {
-    lod_solver->get_conflict(out);
+    if (lod_solver)
+        lod_solver->get_conflict(out);
 }
 
 bool ArrSolverInterface::has_lemmas()
 {
-    return lod_solver->has_lemmas();
+    return we_solver ? we_solver->has_lemmas() : lod_solver->has_lemmas();
 }
 
 TheorySolver::LemmaResult ArrSolverInterface::get_lemma(std::vector<TheoryLit> &out)
 {
-    return lod_solver->get_lemma(out);
+    return we_solver ? we_solver->get_lemma(out) : lod_solver->get_lemma(out);
 }
 
 proof::Proof *ArrSolverInterface::get_lemma_proof(void *handle)
 {
+    if (we_solver)
+        return we_solver->get_last_lemma_proof();
     return lod_solver->get_lemma_proof(handle);
 }
 
 void ArrSolverInterface::retract_lemma(void *handle)
 {
-    lod_solver->retract_lemma(handle);
+    if (we_solver)
+        we_solver->retract_lemma(handle);
+    else
+        lod_solver->retract_lemma(handle);
 }
 
 void ArrSolverInterface::build_model()
 {
-    lod_solver->build_model();
+    if (we_solver)
+        we_solver->build_model();
+    else
+        lod_solver->build_model();
 }
 
 const Term_ *ArrSolverInterface::get_model_value(const Term_ *t)
 {
-    return lod_solver->get_model_value(t);
+    return we_solver ? we_solver->get_model_value(t) : lod_solver->get_model_value(t);
 }
 
 void ArrSolverInterface::build_abstract_model()
 {
     abstract_model_built = true;
+    if (we_solver) {
+        we_solver->set_ready(true);
+        we_solver->build_abstract_model();
+    }
 }
 
-lbool ArrSolverInterface::equal_in_model(const Term_ *, const Term_ *)
+lbool ArrSolverInterface::equal_in_model(const Term_ *a, const Term_ *b)
 {
+    if (we_solver)
+        return we_solver->equal_in_model(a, b) ? l_True : l_False;
     return lbool(static_cast<uint8_t>(2));
 }
 
@@ -163,13 +229,26 @@ bool ArrSolverInterface::is_alien(const Term_ *t)
 
 std::vector<std::pair<std::string, std::string>> ArrSolverInterface::get_stats() const
 {
-    return lod_solver->get_stats();
+    return we_solver ? we_solver->get_stats() : lod_solver->get_stats();
 }
 
 void ArrSolverInterface::set_classifier(itp::AtomClassifier *c)
 {
     classifier = c;
-    lod_solver->set_classifier(c);
+    if (we_solver)
+        we_solver->set_classifier(c);
+    else
+        lod_solver->set_classifier(c);
+}
+
+const Term_ *ArrSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p)
+{
+    if (!interpolator)
+        interpolator = new arr::Interpolator(term_manager);
+    auto *lp = dynamic_cast<arr::LemmaProof *>(p);
+    if (!lp)
+        throw arr::Interpolator::error(std::string("unknown proof type: ") + (p ? typeid(*p).name() : "null"));
+    return interpolator->get_interpolant(c, lp);
 }
 
 ExternalProof *ArrSolverInterface::get_external_proof(ProofManager *m, proof::Proof *p)

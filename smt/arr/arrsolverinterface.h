@@ -11,7 +11,9 @@ namespace trux {
 
 namespace arr {
 class ArraySolverLOD;
+class Interpolator;
 class ModelComputer;
+class Solver;
 } // namespace arr
 
 class ArrSolverInterface : public TheorySolver {
@@ -47,14 +49,19 @@ public:
     std::vector<std::pair<std::string, std::string>> get_stats() const override;
     void set_classifier(itp::AtomClassifier *c) override;
     ExternalProof *get_external_proof(ProofManager *m, proof::Proof *p) override;
+    const Term_ *get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p) override;
 
     // True for an equality between arrays.
     bool should_own(const Term_ *atom) const;
     arr::ArraySolverLOD *get_lod_solver() const { return lod_solver; }
+    arr::Solver *get_we_solver() const { return we_solver; }
 
 private:
     Configuration::Theory::Arr *config;
     int32_t mode;
+    arr::Interpolator *interpolator = nullptr;
+    // Exactly one of the two engines exists.
+    arr::Solver *we_solver = nullptr;
     arr::ArraySolverLOD *lod_solver = nullptr;
     bool abstract_model_built = false;
 };

@@ -210,7 +210,34 @@ void ModelStore::compute()
     }
 }
 
+namespace {
+
+// Installs a simplifier and switches simplification on for a scope.
+struct SimplifierGuard {
+    TermManager *m;
+    TermSimplifier *old;
+    bool flag;
+    SimplifierGuard(TermManager *mgr, TermSimplifier *s) : m(mgr), old(mgr->simplifier), flag(mgr->simplification_enabled)
+    {
+        m->simplifier = s;
+        m->simplification_enabled = true;
+    }
+    ~SimplifierGuard()
+    {
+        m->simplifier = old;
+        m->simplification_enabled = flag;
+    }
+};
+
+} // namespace
+
 // --- completion --------------------------------------------------------------------------
+
+bool ModelStore::is_array_type(const Term_ *t) const
+{
+    const Type *T = t->symbol->get_output_type();
+    return T->components.size() == 3 && T->get_component(0) == manager->array_ctor_type;
+}
 
 void ModelStore::init_aux_structures()
 {
@@ -305,8 +332,36 @@ void ModelStore::compute_full()
     }
     model_solver->get_all_representatives(reps);
     std::stable_sort(reps.begin(), reps.end(), lt);
+    // Arrays last: an array value is a write chain over the values of
+    // element and index classes, which get theirs first; an array whose
+    // chain still held unvalued terms would become a constant array.
+    std::stable_partition(reps.begin(), reps.end(), [this](const Term_ *r) { return !is_array_type(r); });
+    std::vector<const Term_ *> members;
     for (const Term_ *r : reps) {
         const Term_ *v = get_normalized(r);
+        if (!is_good_model_value(v) && is_array_type(r)) {
+            // The array theory's value of the class is a write chain that
+            // became a value only now, with its elements valued: the class
+            // takes it instead of a fresh constant array.
+            model_solver->get_congruence_class(r, members);
+            for (const Term_ *m : members) {
+                if (!manager->is_array_write(m->symbol) && !manager->is_array_const(m->symbol))
+                    continue;
+                std::vector<const Term_ *> args;
+                for (uint64_t k = 0; k < m->arity(); ++k)
+                    args.push_back(get_normalized(m->children[k]));
+                const Term_ *w;
+                {
+                    SimplifierGuard guard(manager, &simplifier);
+                    w = manager->make_term(m->symbol, args);
+                }
+                if (is_good_model_value(w)) {
+                    add_model_constraint(make_interface_equality(manager, r, w), true);
+                    v = w;
+                    break;
+                }
+            }
+        }
         if (!is_good_model_value(v))
             c = set_abstract_model_value(v, c, true);
     }
@@ -314,26 +369,6 @@ void ModelStore::compute_full()
 
 // --- queries -------------------------------------------------------------------------------
 
-namespace {
-
-// Installs a simplifier and switches simplification on for a scope.
-struct SimplifierGuard {
-    TermManager *m;
-    TermSimplifier *old;
-    bool flag;
-    SimplifierGuard(TermManager *mgr, TermSimplifier *s) : m(mgr), old(mgr->simplifier), flag(mgr->simplification_enabled)
-    {
-        m->simplifier = s;
-        m->simplification_enabled = true;
-    }
-    ~SimplifierGuard()
-    {
-        m->simplifier = old;
-        m->simplification_enabled = flag;
-    }
-};
-
-} // namespace
 
 const Term_ *ModelStore::get_value(const Term_ *t)
 {

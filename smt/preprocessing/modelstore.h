@@ -166,6 +166,7 @@ private:
     void find_terminals();
     void init_iter_terminals();
     bool known(const Term_ *t) const;
+    bool is_array_type(const Term_ *t) const;
     void tell(const Term_ *t);
     const Term_ *representative(const Term_ *t);
     const Term_ *default_value(const Type *t);

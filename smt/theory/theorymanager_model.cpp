@@ -4,6 +4,7 @@
 // array solver while it builds its own model.
 #include "smt/theory/theorymanager.h"
 
+#include "smt/dpll/dpllsolver.h"
 #include "smt/euf/cardinalitychecker.h"
 #include "smt/euf/eufsolverinterface.h"
 #include "smt/terms/termmanager.h"
@@ -109,6 +110,11 @@ bool TManagerModelComputer::compute()
 {
     bool was = stale;
     if (stale) {
+        // The engines that read their values from the Boolean engine's
+        // saved model (the eager bit-vector solver) must see the current
+        // complete assignment, not the model of an earlier search.
+        if (owner->dpll)
+            owner->dpll->build_model();
         uint8_t saved = owner->enabled[arr_index];
         owner->enabled[arr_index] = 0;
         try {

@@ -3,12 +3,14 @@
 file with z3 as the evaluator: every declared symbol the model defines is
 replaced by its definition (arrays by their store chains over constant
 arrays), abstract values of uninterpreted sorts become distinct constants,
-and z3 must find the assertions true. Reads of arrays are thus evaluated
-through the model's array values.
+and z3 must find the assertions true (cvc5 decides where z3 runs out of
+time). Reads of arrays are thus evaluated through the model's array
+values.
   check_model_z3.py FILE.smt2 OUTPUT   (OUTPUT: 'sat' then the model)
 Exit 0 when the model satisfies the file, 1 otherwise (last line says why).
 """
 import re
+import shutil
 import subprocess
 import sys
 
@@ -96,13 +98,35 @@ def main():
                 placed = True
             continue
         script.append(c)
+    # Every symbol defined, the assertions are ground: z3's simplifier
+    # evaluates them at once (its search can take minutes on wide
+    # bit-vector arithmetic); only what it leaves open (abstract values)
+    # goes to check-sat.
+    asserts = [c for c in script if head(c)[0] == 'assert']
+    rest = [c for c in script if head(c)[0] != 'assert']
+    conj = '(and true %s)' % ' '.join(c[len('(assert'):-1] for c in asserts)
+    r = subprocess.run(['z3', '-in', '-T:60'], input='\n'.join(rest + ['(simplify %s)' % conj]) + '\n',
+                       capture_output=True, text=True)
+    if r.stdout.strip() == 'true':
+        print('model checked by z3 (%d definitions)' % len(defined))
+        return 0
     script.append('(check-sat)')
     text = '\n'.join(script) + '\n'
-    r = subprocess.run(['z3', '-in', '-T:60'], input=text, capture_output=True, text=True)
+    limit = 5 if shutil.which('cvc5') else 60
+    r = subprocess.run(['z3', '-in', '-T:%d' % limit], input=text, capture_output=True, text=True)
     ans = r.stdout.strip().split('\n')[0] if r.stdout.strip() else r.stderr.strip()
     if ans == 'sat':
         print('model checked by z3 (%d definitions)' % len(defined))
         return 0
+    # z3 can run out of time on equalities between long store chains over
+    # wide indices; cvc5, when installed, is asked instead.
+    if ans not in ('sat', 'unsat') and shutil.which('cvc5'):
+        r = subprocess.run(['cvc5', '--tlimit=60000', '--lang=smt2'], input='(set-logic ALL)\n' + text,
+                           capture_output=True, text=True)
+        ans = r.stdout.strip().split('\n')[0] if r.stdout.strip() else r.stderr.strip()
+        if ans == 'sat':
+            print('model checked by cvc5 after a z3 time-out (%d definitions)' % len(defined))
+            return 0
     open('/tmp/last_bad_model.smt2', 'w').write(text)
     print('model refuted by z3: %s' % ans)
     return 1

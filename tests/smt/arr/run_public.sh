@@ -5,13 +5,7 @@
 # with the arrays replaced by their model values (check_model_z3.py).
 #   run_public.sh SMT_RUN SECONDS [-o key=value]...
 # Prints one line per file and a summary; exit 1 on any wrong answer or bad
-# model. A time-out is reported but is not a failure. A bad model of a file
-# listed in KNOWN_BAD_MODELS (a known fault, see below) is reported as such
-# and not counted; a wrong answer always counts.
-# Known fault: the model store loses the array values of QF_AX files whose
-# element values are reads of the arrays themselves (no numerals to stand
-# for them), and prints constant arrays.
-KNOWN_BAD_MODELS=" QF_AX/seeds-storeinv_invalid_t1_np_nf_ai_00010_001.cvc.smt2 "
+# model. A time-out is reported but is not a failure.
 smt_run=$1
 limit=$2
 shift 2
@@ -24,7 +18,7 @@ if [ ! -f "$manifest" ] || ! command -v z3 > /dev/null; then
 fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-ok=0; bad=0; unknown=0; known=0
+ok=0; bad=0; unknown=0
 while IFS=$'\t' read -r file logic _src _exp _basis _size z3 _z3t _cvc _cvct ref _rest; do
     case " QF_AX QF_ABV QF_ALIA QF_AUFLIA " in *" $logic "*) ;; *) continue ;; esac
     script=$tmp/script.smt2
@@ -37,14 +31,11 @@ while IFS=$'\t' read -r file logic _src _exp _basis _size z3 _z3t _cvc _cvct ref
     verdict=ok
     if [ "$got" != sat ] && [ "$got" != unsat ]; then
         verdict=unknown; unknown=$((unknown + 1))
-    elif [ "$got" != "$ref" ] || [ "$got" != "$z3" ]; then
+    elif [ "$got" != "$ref" ] || { [ "$z3" != timeout ] && [ "$got" != "$z3" ]; }; then
         verdict="WRONG (reference $ref, z3 $z3)"; bad=$((bad + 1))
     elif [ "$got" = sat ]; then
         if ! python3 "$here/check_model_z3.py" "$data/$file" "$tmp/out" > "$tmp/check" 2>&1; then
-            case "$KNOWN_BAD_MODELS" in
-            *" $file "*) verdict="known bad model: $(tail -1 "$tmp/check")"; known=$((known + 1)) ;;
-            *) verdict="BAD-MODEL: $(tail -1 "$tmp/check")"; bad=$((bad + 1)) ;;
-            esac
+            verdict="BAD-MODEL: $(tail -1 "$tmp/check")"; bad=$((bad + 1))
         else
             ok=$((ok + 1)); verdict="ok ($(tail -1 "$tmp/check"))"
         fi
@@ -53,5 +44,5 @@ while IFS=$'\t' read -r file logic _src _exp _basis _size z3 _z3t _cvc _cvct ref
     fi
     printf '%-66s %-6s %-6s %6.2fs z3 %6ss  %s\n' "$file" "$ref" "${got:-none}" "$secs" "$_z3t" "$verdict"
 done < <(tail -n +2 "$manifest")
-echo "summary: $ok agree, $bad disagree, $known known bad models, $unknown without answer"
+echo "summary: $ok agree, $bad disagree, $unknown without answer"
 [ "$bad" -eq 0 ]

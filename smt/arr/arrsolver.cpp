@@ -1,0 +1,1143 @@
+// The weak-equivalence array engine: term registration, the check loop and
+// the lemma queue, the write, constant-array and read-over-write lemmas,
+// the bowtie relation and the extensionality lemmas.
+#include "smt/arr/arrsolver.h"
+
+#include "smt/arr/arrproofs.h"
+#include "smt/euf/eufsolver.h"
+#include "smt/itp/atomclassifier.h"
+#include "smt/numbers/qnumber.h"
+#include "smt/preprocessing/polaritychecker.h"
+#include "smt/proof/proof.h"
+#include "smt/terms/signature.h"
+#include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
+#include "smt/theory/modelcomputer.h"
+#include "smt/utils/logger.h"
+#include "smt/utils/terminationtest.h"
+
+#include <iostream>
+
+namespace trux {
+namespace arr {
+
+namespace {
+
+// Multiset helpers over counted maps.
+void add_inst(Solver::TermCounts &m, const Term_ *t) { ++m[t]; }
+
+bool remove_inst(Solver::TermCounts &m, const Term_ *t)
+{
+    auto it = m.find(t);
+    if (it == m.end())
+        return false;
+    if (--it->second == 0)
+        m.erase(t);
+    return true;
+}
+
+} // namespace
+
+Solver::ExtLemma::ExtLemma(const Term_ *a, const Term_ *b) : first(a), second(b)
+{
+    if (first && second && second->id < first->id)
+        std::swap(first, second);
+}
+
+size_t Solver::ExtLemmaHash::operator()(const ExtLemma &e) const
+{
+    uint64_t a = e.first ? e.first->id : 0, b = e.second ? e.second->id : 0;
+    return static_cast<size_t>((a << 32) + b);
+}
+
+Solver::Solver(Configuration::Theory::Arr *config, TermManager *mgr, euf::Solver *euf)
+    : config(config), term_manager(mgr), euf(euf), logger(new Logger)
+{
+}
+
+Solver::~Solver()
+{
+    if (last_lemma_proof)
+        last_lemma_proof->decref();
+    for (Lemma &l : lemmas)
+        if (l.proof)
+            l.proof->decref();
+    delete model_builder;
+    if (own_logger)
+        delete logger;
+}
+
+void Solver::set_logger(Logger *l)
+{
+    if (own_logger)
+        delete logger;
+    logger = l;
+    own_logger = false;
+}
+
+bool Solver::logs(int level) const { return logger->verbosity() >= level; }
+
+Logger &Solver::log(int level) { return (*logger)("ARR") << loglevel(level) << "ARR - "; }
+
+void Solver::poll() const
+{
+    if (termination_test)
+        (*termination_test)();
+}
+
+bool Solver::is_array(const Term_ *t) const { return is_array_term(term_manager, t); }
+
+// A term the congruence closure never saw stands for itself.
+const Term_ *Solver::rep(const Term_ *t)
+{
+    const Term_ *r = euf->get_representative(t);
+    return r ? r : t;
+}
+
+void Solver::class_of(const Term_ *t, std::vector<const Term_ *> &out)
+{
+    if (euf->has_node(t))
+        euf->get_congruence_class(t, out);
+    else
+        out.assign(1, t);
+}
+
+// Whether a disequality (or two distinct values) keeps the classes of s and
+// t apart. The closure's own probe for this marks it inconsistent, as it
+// serves conflict detection; the node-level test leaves it as it is.
+bool Solver::unmergeable(const Term_ *s, const Term_ *t)
+{
+    if (!euf->has_node(s) || !euf->has_node(t))
+        return false;
+    return euf->unmergeable(euf->node_of_term(s, false), euf->node_of_term(t, false));
+}
+
+// Appends the asserted equalities that make s and t congruent.
+void Solver::add_reason(const Term_ *s, const Term_ *t)
+{
+    if (s == t || !euf->has_node(s) || !euf->has_node(t))
+        return;
+    proof::release(euf->get_congruence_reason(s, t, reasons));
+}
+
+// --- registration ------------------------------------------------------------------
+
+// Each distinct sub-term once, arguments first; the arguments of an
+// if-then-else term are not entered.
+template <class F>
+void Solver::walk(const Term_ *atom, F &&f)
+{
+    TermSet seen;
+    std::vector<std::pair<const Term_ *, bool>> stack{{atom, false}};
+    while (!stack.empty()) {
+        auto [t, expanded] = stack.back();
+        stack.pop_back();
+        if (expanded) {
+            f(t);
+            continue;
+        }
+        if (!seen.insert(t).second)
+            continue;
+        stack.emplace_back(t, true);
+        if (term_manager->is_term_ite(t->symbol))
+            continue;
+        for (uint64_t k = t->arity(); k-- > 0;)
+            if (!seen.count(t->children[k]))
+                stack.emplace_back(t->children[k], false);
+    }
+}
+
+bool Solver::tell_atom(const Term_ *atom)
+{
+    bool found = false;
+    walk(atom, [&](const Term_ *t) { found = do_tell_term(t) || found; });
+    if (logs(5))
+        log(5) << "tell_atom: " << atom->to_shallow_str() << ": " << (found ? "taken" : "passed") << endlog;
+    return found;
+}
+
+bool Solver::retract_atom(const Term_ *atom)
+{
+    bool found = false;
+    walk(atom, [&](const Term_ *t) { found = do_remove_term(t) || found; });
+    if (logs(5))
+        log(5) << "remove_atom: " << atom->to_shallow_str() << ": " << (found ? "removed" : "passed") << endlog;
+    return found;
+}
+
+bool Solver::add_read(const Term_ *a, const Term_ *r)
+{
+    if (reads[a][r]++ != 0)
+        return false;
+    if (model_computer)
+        model_computer->notify(r->children[1]);
+    read_terms.insert(r);
+    return true;
+}
+
+bool Solver::add_write(const Term_ *a, const Term_ *w)
+{
+    if (writes_on[a][w]++ != 0)
+        return false;
+    if (model_computer)
+        model_computer->notify(w->children[1]);
+    return true;
+}
+
+bool Solver::remove_read(const Term_ *a, const Term_ *r)
+{
+    auto it = reads.find(a);
+    if (it == reads.end())
+        return false;
+    remove_inst(it->second, r);
+    if (it->second.count(r))
+        return false;
+    if (it->second.empty())
+        reads.erase(a);
+    read_terms.erase(r);
+    return true;
+}
+
+bool Solver::remove_write(const Term_ *a, const Term_ *w)
+{
+    auto it = writes_on.find(a);
+    if (it == writes_on.end())
+        return false;
+    remove_inst(it->second, w);
+    if (it->second.count(w))
+        return false;
+    if (it->second.empty())
+        writes_on.erase(a);
+    return true;
+}
+
+bool Solver::do_tell_term(const Term_ *t)
+{
+    TermManager *m = term_manager;
+    bool result = false;
+    if (is_array(t)) {
+        add_inst(arrays, t);
+        if (logs(5))
+            log(5) << "tell_term: take array output: " << t->to_shallow_str() << "." << endlog;
+        result = true;
+    }
+    SymbolTag::tag tag = m->get_tag(t->symbol);
+    if (tag == SymbolTag::ARRAY_WRITE) {
+        bool first = writes[t]++ == 0;
+        add_write(t->children[0], t);
+        add_read(t, make_read(m, t, t->children[1]));
+        if (logs(5))
+            log(5) << "tell_term: take array write:" << t->to_shallow_str() << "." << endlog;
+        if (first) {
+            lemmas.push_back(write_lemma(t, t->children[1]));
+            write_lemma_done.insert(t);
+        }
+        return true;
+    }
+    if (tag == SymbolTag::ARRAY_READ) {
+        add_read(t->children[0], t);
+        if (logs(5))
+            log(5) << "tell_term: take array read:" << t->to_shallow_str() << "." << endlog;
+        return true;
+    }
+    if (tag == SymbolTag::ARRAY_CONST) {
+        if (logs(5))
+            log(5) << "tell_term: added const array" << endlog;
+        add_inst(const_arrays, t);
+        return true;
+    }
+    if (t->arity() > 0 && m->is_uninterpreted_function(t->symbol)) {
+        for (uint64_t p = 0; p < t->arity(); ++p) {
+            const Term_ *x = t->children[p];
+            if (!is_array(x))
+                continue;
+            fun_args[x][t] = p;
+            if (logs(5))
+                log(5) << "tell_term: take function argument array output: " << x->to_shallow_str() << "." << endlog;
+            result = true;
+        }
+    }
+    return result;
+}
+
+bool Solver::do_remove_term(const Term_ *t)
+{
+    TermManager *m = term_manager;
+    bool result = false;
+    SymbolTag::tag tag = m->get_tag(t->symbol);
+    if (tag == SymbolTag::ARRAY_WRITE) {
+        remove_write(t->children[0], t);
+        remove_inst(writes, t);
+        remove_read(t, make_read(m, t, t->children[1]));
+        if (logs(5))
+            log(5) << "remove_term: remove array write:" << t->to_shallow_str() << "." << endlog;
+        result = true;
+    } else if (tag == SymbolTag::ARRAY_READ) {
+        remove_read(t->children[0], t);
+        if (logs(5))
+            log(5) << "remove_term: remove array read:" << t->to_shallow_str() << "." << endlog;
+        result = true;
+    } else if (tag == SymbolTag::ARRAY_CONST) {
+        remove_inst(const_arrays, t);
+        result = true;
+    } else if (t->arity() > 0 && m->is_uninterpreted_function(t->symbol)) {
+        for (uint64_t p = 0; p < t->arity(); ++p) {
+            const Term_ *x = t->children[p];
+            if (!is_array(x))
+                continue;
+            auto it = fun_args.find(x);
+            if (it != fun_args.end()) {
+                it->second.erase(t);
+                if (it->second.empty())
+                    fun_args.erase(x);
+            }
+            if (logs(5))
+                log(5) << "remove_term: remove function argument array output: " << x->to_shallow_str() << "."
+                       << endlog;
+            result = true;
+        }
+    }
+    if (is_array(t)) {
+        remove_inst(arrays, t);
+        if (logs(5))
+            log(5) << "remove_term: remove array output: " << t->to_shallow_str() << "." << endlog;
+        return true;
+    }
+    return result;
+}
+
+// --- the check loop and the lemma queue ----------------------------------------------
+
+bool Solver::check(bool approx)
+{
+    if (approx || !ready || !lemmas.empty())
+        return true;
+    if (generate_write_lemmas())
+        return true;
+    if (generate_const_lemmas())
+        return true;
+    if (config->mode == 2) {
+        if (generate_row_lemmas_frugal())
+            return true;
+        // The frugal phase searches nothing, so the reads would never reach
+        // the model builder: the searches run for it (a conflict they still
+        // find gives its lemma like in the lazy mode).
+        if (model_builder && generate_row_lemmas())
+            return true;
+    } else if (generate_row_lemmas()) {
+        return true;
+    }
+    generate_ext_lemmas();
+    return true;
+}
+
+TheorySolver::LemmaResult Solver::get_lemma(std::vector<TheoryLit> &out)
+{
+    Lemma &l = lemmas.front();
+    out.swap(l.lits);
+    if (last_lemma_proof)
+        last_lemma_proof->decref();
+    last_lemma_proof = l.proof;
+    TheorySolver::LemmaResult r;
+    r.handle = const_cast<Term_ *>(l.term);
+    r.flags = only_local_lemmas ? 9 : 1;
+    r.term = nullptr;
+    lemmas.pop_front();
+    if (logs(4)) {
+        Logger &lg = log(4) << "LEMMA: [ ";
+        for (const TheoryLit &x : out) {
+            if (x.negated())
+                lg << "(not " << x.atom()->to_str() << ")";
+            else
+                lg << x.atom()->to_str();
+            lg << " ";
+        }
+        lg << "]" << endlog;
+    }
+    return r;
+}
+
+LemmaProof *Solver::get_last_lemma_proof()
+{
+    LemmaProof *p = last_lemma_proof;
+    last_lemma_proof = nullptr;
+    return p;
+}
+
+void Solver::retract_lemma(void *id)
+{
+    const Term_ *t = static_cast<const Term_ *>(id);
+    if (!t)
+        return;
+    if (term_manager->is_equality(t->symbol))
+        ext_done.erase(ExtLemma(t->children[0], t->children[1]));
+    else if (frugal_done.count(t))
+        frugal_done.erase(t);
+    else
+        write_lemma_done.erase(t);
+}
+
+void Solver::finish(Lemma &l, LemmaProof *p)
+{
+    Configuration::Theory *th = config->parent.get();
+    if (th && th->parent.get() && th->parent->proof_generation)
+        l.proof = p;
+    else
+        delete p;
+}
+
+// --- models ------------------------------------------------------------------------
+
+void Solver::build_abstract_model()
+{
+    log(5) << "build_abstract_model()" << endlog;
+    if (!model_computer)
+        return;
+    delete model_builder;
+    model_builder = new ModelBuilder(term_manager, model_computer, euf);
+}
+
+void Solver::build_model()
+{
+    log(5) << "build_model()" << endlog;
+    if (model_builder)
+        model_builder->build_model();
+}
+
+const Term_ *Solver::get_model_value(const Term_ *t) { return model_builder ? model_builder->get_value(t) : nullptr; }
+
+bool Solver::equal_in_model(const Term_ *a, const Term_ *b) { return rep(a) == rep(b); }
+
+std::vector<std::pair<std::string, std::string>> Solver::get_stats() const
+{
+    return {{"write lemmas added", std::to_string(n_write_lemmas)},
+            {"row lemmas added", std::to_string(n_row_lemmas)},
+            {"ext lemmas added", std::to_string(n_ext_lemmas)},
+            {"const lemmas added", std::to_string(n_const_lemmas)}};
+}
+
+// --- write lemmas ------------------------------------------------------------------
+
+Solver::Lemma Solver::write_lemma(const Term_ *w, const Term_ *i)
+{
+    Lemma l;
+    const Term_ *lhs = make_read(term_manager, w, i);
+    l.lits.push_back(TheoryLit(term_manager->make_equal(lhs, w->children[2]), false));
+    finish(l, new WriteProof(w, i));
+    l.term = w;
+    ++n_write_lemmas;
+    return l;
+}
+
+bool Solver::generate_write_lemmas()
+{
+    poll();
+    bool queued = false;
+    for (auto &e : writes) {
+        const Term_ *w = e.first;
+        if (write_lemma_done.insert(w).second) {
+            lemmas.push_back(write_lemma(w, w->children[1]));
+            queued = true;
+        }
+    }
+    return queued;
+}
+
+// --- the weak-equivalence graph ------------------------------------------------------
+
+// The steps out of class x: from each member that is a write to the class
+// of its base (to_base), and from each member to the class of every write
+// over it. step(y, w, to_base) gets the representative y reached.
+template <class Step>
+void Solver::expand(const Term_ *x, Step &&step)
+{
+    std::vector<const Term_ *> members;
+    class_of(x, members);
+    for (const Term_ *t : members) {
+        if (writes.count(t))
+            step(rep(t->children[0]), t, true);
+        auto wo = writes_on.find(t);
+        if (wo != writes_on.end())
+            for (auto &e : wo->second)
+                step(rep(e.first), e.first, false);
+    }
+}
+
+// --- constant-array lemmas ------------------------------------------------------------
+
+Solver::Lemma Solver::const_lemma(const Term_ *p, const Term_ *q)
+{
+    Lemma l;
+    if (p != term_manager->true_term)
+        l.lits.push_back(TheoryLit(p, true));
+    if (q != term_manager->false_term)
+        l.lits.push_back(TheoryLit(q, false));
+    finish(l, new ConstProof(p, q));
+    ++n_const_lemmas;
+    return l;
+}
+
+bool Solver::generate_const_lemmas()
+{
+    poll();
+    if (const_arrays.empty())
+        return false;
+    TermManager *m = term_manager;
+    bool queued = false;
+    std::vector<const Term_ *> members;
+    for (auto &e : const_arrays) {
+        const Term_ *k = e.first, *v = k->children[0];
+        if (reads.empty())
+            break;
+        const Term_ *rv = rep(v);
+        class_of(k, members);
+        for (const Term_ *t : members) {
+            if (t == k)
+                continue;
+            auto ri = reads.find(t);
+            if (ri == reads.end())
+                continue;
+            for (auto &re : ri->second) {
+                const Term_ *r = re.first;
+                if (rep(r) == rv)
+                    continue;
+                const Term_ *p = make_interface_equality(m, k, t), *q = m->make_equal(v, r);
+                if (only_local_lemmas && !(classifier && classifier->are_compatible(p, q, false)))
+                    continue;
+                lemmas.push_back(const_lemma(p, q));
+                queued = true;
+            }
+        }
+    }
+    if (queued)
+        return true;
+    for (auto &e : const_arrays) {
+        if (!check_propagate_const(e.first)) {
+            queued = true;
+            if (config->lazy_lemmas)
+                return true;
+        }
+    }
+    return queued;
+}
+
+bool Solver::check_propagate_const(const Term_ *k)
+{
+    poll();
+    if (logs(4))
+        log(4) << "propagating const: " << k->to_str() << endlog;
+    const Term_ *rk = rep(k), *rv = rep(k->children[0]);
+    search_queue.clear();
+    edges.clear();
+    edges[rk] = WriteEdge();
+    search_queue.push_back(rk);
+    std::vector<const Term_ *> members;
+    while (!search_queue.empty()) {
+        const Term_ *x = search_queue.front();
+        search_queue.pop_front();
+        if (model_builder)
+            model_builder->add_base_value(k, x);
+        if (x != rk) {
+            class_of(x, members);
+            for (const Term_ *t : members) {
+                if (!const_arrays.count(t) || rep(t->children[0]) == rv)
+                    continue;
+                if (logs(4))
+                    log(4) << "conflict on const: " << t->to_str() << endlog;
+                if (add_consteq_lemma(x, t, k))
+                    return false;
+            }
+        }
+        expand(x, [&](const Term_ *y, const Term_ *w, bool to_base) {
+            if (edges.count(y))
+                return;
+            edges[y] = WriteEdge{x, w, to_base};
+            search_queue.push_back(y);
+        });
+    }
+    return true;
+}
+
+bool Solver::add_consteq_lemma(const Term_ *x, const Term_ *k2, const Term_ *k)
+{
+    TermManager *m = term_manager;
+    const Term_ *u = k2->children[0], *v = k->children[0];
+    const Term_ *sv = v, *sk = k;
+    if (!are_local_compatible(u, v, &sv))
+        return false;
+    Lemma l;
+    reasons.clear();
+    const Term_ *q = m->make_equal(u, sv);
+    if (q != m->false_term)
+        l.lits.push_back(TheoryLit(q, false));
+    add_reason(v, sv);
+    if (!are_local_compatible(k2, k, &sk))
+        return false;
+    add_reason(k, sk);
+    add_reason(k2, x);
+    path_indices.clear();
+    const Term_ *start = x;
+    for (;;) {
+        const WriteEdge e = edges[x];
+        if (!e.from) {
+            start = x;
+            break;
+        }
+        const Term_ *w = e.write, *f = w->children[0];
+        path_indices.insert(rep(w->children[1]));
+        if (e.to_base) {
+            add_reason(x, f);
+            add_reason(e.from, w);
+        } else {
+            add_reason(x, w);
+            add_reason(e.from, f);
+        }
+        x = e.from;
+    }
+    add_reason(start, sk);
+    QNumber size;
+    const Type *T = k->symbol->get_output_type()->components[1];
+    if (m->is_finite_domain_type(T, &size) && !(QNumber(static_cast<long>(path_indices.size())) < size))
+        return false;
+    for (const Term_ *a : reasons)
+        l.lits.push_back(TheoryLit(a, true));
+    finish(l, new RoWProof(l.lits));
+    ++n_const_lemmas;
+    lemmas.push_back(std::move(l));
+    return true;
+}
+
+// --- read-over-write lemmas --------------------------------------------------------
+
+bool Solver::generate_row_lemmas()
+{
+    if (arrays.empty())
+        return false;
+    bool queued = false;
+    // The searches may register nothing, but copy the reads: a lemma
+    // never changes the table while it is walked.
+    scratch.clear();
+    for (const Term_ *r : read_terms)
+        scratch.push_back(r);
+    std::vector<const Term_ *> rs = scratch;
+    for (const Term_ *r : rs) {
+        if (!check_propagate_read(r)) {
+            if (config->lazy_lemmas)
+                return true;
+            queued = true;
+        }
+    }
+    return queued;
+}
+
+bool Solver::check_propagate_read(const Term_ *r)
+{
+    poll();
+    if (logs(4))
+        log(4) << "propagating read: " << r->to_str() << endlog;
+    const Term_ *ra = rep(r->children[0]), *ri = rep(r->children[1]), *rr = rep(r);
+    search_queue.clear();
+    edges.clear();
+    edges[ra] = WriteEdge();
+    search_queue.push_back(ra);
+    std::vector<const Term_ *> members;
+    while (!search_queue.empty()) {
+        const Term_ *x = search_queue.front();
+        search_queue.pop_front();
+        if (model_builder)
+            model_builder->add_read(r, x);
+        if (x != ra) {
+            class_of(x, members);
+            for (const Term_ *t : members) {
+                auto rt = reads.find(t);
+                if (rt != reads.end()) {
+                    for (auto &e : rt->second) {
+                        const Term_ *r2 = e.first;
+                        if (rep(r2->children[1]) != ri || rep(r2) == rr)
+                            continue;
+                        if (logs(4))
+                            log(4) << "conflict on index: " << ri->to_str() << endlog;
+                        if (add_row_lemma(x, r2, r))
+                            return false;
+                    }
+                }
+                if (const_arrays.count(t) && rep(t->children[0]) != rr) {
+                    if (logs(4))
+                        log(4) << "conflict on const: " << t->to_str() << endlog;
+                    if (add_row_lemma(x, t, r))
+                        return false;
+                }
+            }
+        }
+        expand(x, [&](const Term_ *y, const Term_ *w, bool to_base) {
+            if (rep(w->children[1]) == ri || edges.count(y))
+                return;
+            edges[y] = WriteEdge{x, w, to_base};
+            search_queue.push_back(y);
+        });
+    }
+    return true;
+}
+
+bool Solver::add_row_lemma(const Term_ *x, const Term_ *r2, const Term_ *r)
+{
+    TermManager *m = term_manager;
+    bool is_const = m->get_tag(r2->symbol) == SymbolTag::ARRAY_CONST;
+    const Term_ *s2 = r2, *sr = r;
+    if (is_const) {
+        if (!are_local_compatible(r2, r, &sr))
+            return false;
+        s2 = r2->children[0];
+    } else if (!are_local_compatible(r2, r, &s2, &sr)) {
+        return false;
+    }
+    const Term_ *a = r->children[0], *i = r->children[1];
+    Lemma l;
+    l.lits.push_back(TheoryLit(m->make_equal(s2, sr), false));
+    const Term_ *d = is_const ? r2 : r2->children[0];
+    const Term_ *idx = i;
+    reasons.clear();
+    index_eqs.clear();
+    add_reason(d, x);
+    add_reason(r, sr);
+    if (!is_const) {
+        add_reason(r2, s2);
+        add_reason(r2->children[1], i);
+        idx = r2->children[1];
+    }
+    for (;;) {
+        const WriteEdge e = edges[x];
+        if (!e.from)
+            break;
+        const Term_ *w = e.write, *j = w->children[1], *f = w->children[0];
+        const Term_ *sidx = idx, *sj = j;
+        if (!are_local_compatible(idx, j, &sidx, &sj))
+            return false;
+        const Term_ *q = m->make_equal(sidx, sj);
+        if (q != m->false_term)
+            index_eqs.push_back(q);
+        add_reason(idx, sidx);
+        add_reason(j, sj);
+        if (e.to_base) {
+            add_reason(x, f);
+            add_reason(e.from, w);
+        } else {
+            add_reason(x, w);
+            add_reason(e.from, f);
+        }
+        x = e.from;
+    }
+    add_reason(x, a);
+    for (const Term_ *t : reasons)
+        l.lits.push_back(TheoryLit(t, true));
+    for (const Term_ *t : index_eqs)
+        l.lits.push_back(TheoryLit(t, false));
+    finish(l, new RoWProof(l.lits));
+    ++n_row_lemmas;
+    lemmas.push_back(std::move(l));
+    return true;
+}
+
+Solver::Lemma Solver::row_lemma(const Term_ *w, const Term_ *i)
+{
+    TermManager *m = term_manager;
+    Lemma l;
+    const Term_ *rr = make_read(m, w, i);
+    l.lits.push_back(TheoryLit(m->make_equal(i, w->children[1]), false));
+    l.lits.push_back(TheoryLit(m->make_equal(make_read(m, w->children[0], i), rr), false));
+    finish(l, new RoWProof(l.lits));
+    l.term = rr;
+    ++n_row_lemmas;
+    return l;
+}
+
+bool Solver::generate_row_lemmas_frugal()
+{
+    if (arrays.empty())
+        return false;
+    TermSet done;
+    for (const Term_ *t : frugal_done) {
+        const Term_ *b = euf->get_representative(t->children[1]);
+        done.insert(make_read(term_manager, t->children[0], b ? b : t->children[1]));
+    }
+    bool queued = false;
+    scratch.clear();
+    for (auto &e : writes)
+        scratch.push_back(e.first);
+    std::vector<const Term_ *> ws = scratch;
+    for (const Term_ *w : ws) {
+        poll();
+        queued = generate_row_lemmas_frugal(w, w->children[0], done) || queued;
+        queued = generate_row_lemmas_frugal(w, w, done) || queued;
+    }
+    return queued;
+}
+
+bool Solver::generate_row_lemmas_frugal(const Term_ *w, const Term_ *t, TermSet &done)
+{
+    if (reads.empty())
+        return false;
+    bool queued = false;
+    std::vector<const Term_ *> members, rs;
+    class_of(t, members);
+    for (const Term_ *mb : members) {
+        auto it = reads.find(mb);
+        if (it == reads.end())
+            continue;
+        rs.clear();
+        for (auto &e : it->second)
+            rs.push_back(e.first);
+        for (const Term_ *r : rs) {
+            if (!euf->has_node(r->children[1]))
+                continue;
+            const Term_ *ri = rep(r->children[1]);
+            if (ri == w->children[1])
+                continue;
+            const Term_ *si = ri;
+            if (!are_local_compatible(w, ri, &si))
+                continue;
+            // Instances are told apart by the class of their index: a
+            // substitute index (interpolation) must not make the same
+            // instance new at every check.
+            if (!done.insert(make_read(term_manager, w, ri)).second)
+                continue;
+            Lemma l = row_lemma(w, si);
+            frugal_done.insert(l.term);
+            lemmas.push_back(std::move(l));
+            queued = true;
+        }
+    }
+    return queued;
+}
+
+// --- bowtie relation and extensionality ----------------------------------------------
+
+void Solver::compute_bowtie_relation()
+{
+    bowtie.clear();
+    hsh::HashMap<const Term_ *, std::vector<const Term_ *>> members;
+    std::vector<const Term_ *> reps, cls;
+    euf->get_all_representatives(reps);
+    for (const Term_ *r : reps) {
+        euf->get_congruence_class(r, cls);
+        std::vector<const Term_ *> &m = members[r];
+        for (const Term_ *t : cls) {
+            m.push_back(t);
+            bowtie[t] = r;
+        }
+    }
+    for (auto &e : writes) {
+        const Term_ *w = e.first;
+        const Term_ *&ra_ref = bowtie[w->children[0]];
+        const Term_ *ra = ra_ref;
+        const Term_ *rw = bowtie[w];
+        if (ra == rw)
+            continue;
+        // Terms unknown to the closure are classes of their own.
+        if (!ra) {
+            ra = w->children[0];
+            bowtie[ra] = ra;
+            members[ra].push_back(ra);
+        }
+        if (!rw) {
+            rw = w;
+            bowtie[rw] = rw;
+            members[rw].push_back(rw);
+        }
+        if (ra == rw)
+            continue;
+        const Term_ *keep = ra, *gone = rw;
+        if (members[ra].size() < members[rw].size())
+            std::swap(keep, gone);
+        std::vector<const Term_ *> moved;
+        moved.swap(members[gone]);
+        std::vector<const Term_ *> &into = members[keep];
+        for (const Term_ *t : moved) {
+            bowtie[t] = keep;
+            into.push_back(t);
+        }
+    }
+}
+
+const Term_ *Solver::bowtie_representative(const Term_ *t) const
+{
+    auto it = bowtie.find(t);
+    return it == bowtie.end() || !it->second ? t : it->second;
+}
+
+bool Solver::generate_ext_lemmas()
+{
+    poll();
+    if (arrays.empty() || only_local_lemmas)
+        return false;
+    compute_bowtie_relation();
+    ExtSet examined;
+    for (const ExtLemma &e : ext_done)
+        examined.insert(ExtLemma(e.first ? euf->get_representative(e.first) : nullptr,
+                                 e.second ? euf->get_representative(e.second) : nullptr));
+    bool r = generate_ext_lemmas(examined, false);
+    if (!r)
+        r = generate_ext_lemmas(examined, true);
+    return r;
+}
+
+bool Solver::generate_ext_lemmas(ExtSet &examined, bool second_pass)
+{
+    TermManager *m = term_manager;
+    int32_t max = config->lazy_lemmas ? config->max_ext_lemmas : 0;
+    if (config->enable_ext_arg) {
+        fun_args_by_rep.clear();
+        for (auto &e : fun_args) {
+            auto &slot = fun_args_by_rep[rep(e.first)];
+            for (auto &f : e.second)
+                if (!slot.count(f.first))
+                    slot[f.first] = f.second;
+        }
+    }
+    int32_t count = 0;
+    std::vector<const Term_ *> as;
+    for (auto &e : arrays)
+        as.push_back(e.first);
+    for (size_t ia = 0; ia < as.size(); ++ia) {
+        poll();
+        const Term_ *A = as[ia];
+        const Term_ *ra = rep(A);
+        for (size_t ib = ia + 1; ib < as.size(); ++ib) {
+            const Term_ *B = as[ib];
+            if (A->symbol->get_output_type() != B->symbol->get_output_type())
+                continue;
+            const Term_ *rb = rep(B);
+            ExtLemma pair(ra, rb);
+            if (bowtie_representative(ra) != bowtie_representative(rb)) {
+                if (!second_pass)
+                    continue;
+                const Type *T = bowtie_representative(ra)->symbol->get_output_type();
+                bool finite = T->components.size() == 3 && T->components[0] == m->array_ctor_type &&
+                              m->is_finite_domain_type(T->components[1]);
+                if (!finite && !model_computer)
+                    continue;
+            }
+            if (!examined.insert(pair).second)
+                continue;
+            if (config->enable_witness && find_witness(ra, rb))
+                continue;
+            if (unmergeable(ra, rb)) {
+                if (can_ignore_ext_lemma(ra, rb))
+                    continue;
+                ext_done.insert(pair);
+                lemmas.push_back(ext_lemma(pair));
+                ++count;
+                continue;
+            }
+            if (ra == rb)
+                continue;
+            if (check_ext_arg_condition(ra, rb)) {
+                ext_done.insert(pair);
+                lemmas.push_back(ext_lemma(pair));
+                if (max > 0 && count >= max)
+                    return true;
+                ++count;
+            }
+        }
+    }
+    return count > 0;
+}
+
+Solver::Lemma Solver::ext_lemma(ExtLemma p)
+{
+    TermManager *m = term_manager;
+    const Term_ *x = p.first, *y = p.second;
+    const Type *ty = x->symbol->get_output_type();
+    const Type *I = ty->components.size() == 3 && ty->components[0] == m->array_ctor_type ? ty->components[1] : nullptr;
+    Lemma l;
+    const Term_ *e = m->make_equal(x, y);
+    l.term = e;
+    std::string name = std::string(".") + "idx" + std::to_string(e->id);
+    const Symbol *s = m->signature->get_symbol(name.c_str());
+    if (!s)
+        s = m->make_symbol(name, I);
+    const Term_ *k = m->make_constant(s);
+    const Term_ *e2 = m->make_equal(make_read(m, x, k), make_read(m, y, k));
+    if (e != m->false_term)
+        l.lits.push_back(TheoryLit(e, false));
+    if (e2 != m->true_term)
+        l.lits.push_back(TheoryLit(e2, true));
+    finish(l, new ExtProof(x, y, k));
+    ++n_ext_lemmas;
+    return l;
+}
+
+bool Solver::find_witness(const Term_ *a, const Term_ *b)
+{
+    TermSet ia, ib;
+    std::vector<const Term_ *> members;
+    for (int side = 0; side < 2; ++side) {
+        const Term_ *x = side ? b : a;
+        TermSet &into = side ? ib : ia;
+        if (logs(5))
+            log(5) << "find_witness: for " << (side ? "b=" : "a=") << x->to_str() << endlog;
+        class_of(x, members);
+        for (const Term_ *t : members) {
+            auto it = reads.find(t);
+            if (it != reads.end())
+                for (auto &e : it->second)
+                    into.insert(e.first);
+        }
+    }
+    bool r = have_different_elem(ia, ib, bowtie_representative(a));
+    if (r && logs(5))
+        log(5) << "find_witness: " << "Unmergeable indices prevented an instantiation." << endlog;
+    return r;
+}
+
+bool Solver::have_different_elem(const TermSet &ia, const TermSet &ib, const Term_ *c)
+{
+    poll();
+    for (const Term_ *r1 : ia) {
+        for (const Term_ *r2 : ib) {
+            if (rep(r1->children[1]) != rep(r2->children[1]))
+                continue;
+            if (!unmergeable(r1, r2))
+                continue;
+            if (occurs_in_class(c, r1) || occurs_in_class(c, r2))
+                continue;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Solver::occurs_in_class(const Term_ *c, const Term_ *t)
+{
+    std::vector<const Term_ *> members, stack;
+    class_of(t, members);
+    for (const Term_ *u : members) {
+        if (u == c)
+            return true;
+        if (!(c->id < u->id))
+            continue;
+        TermSet seen;
+        stack.assign(1, u);
+        while (!stack.empty()) {
+            const Term_ *z = stack.back();
+            stack.pop_back();
+            if (z == c)
+                return true;
+            if (z->id < c->id || !seen.insert(z).second)
+                continue;
+            for (uint64_t k = 0; k < z->arity(); ++k)
+                stack.push_back(z->children[k]);
+        }
+    }
+    return false;
+}
+
+bool Solver::can_ignore_ext_lemma(const Term_ *a, const Term_ *b)
+{
+    if (!config->enable_ext_polarity || !polarity_checker)
+        return false;
+    std::vector<const Term_ *> diseqs;
+    euf->collect_disequalities(a, b, diseqs);
+    for (const Term_ *d : diseqs)
+        if ((*polarity_checker)(d) != POLARITY_POSITIVE)
+            return false;
+    return true;
+}
+
+bool Solver::check_ext_arg_condition(const Term_ *a, const Term_ *b)
+{
+    if (fun_args_by_rep.empty())
+        return false;
+    auto fa = fun_args_by_rep.find(a), fb = fun_args_by_rep.find(b);
+    if (fa == fun_args_by_rep.end() || fb == fun_args_by_rep.end() || fa->second.empty() || fb->second.empty())
+        return false;
+    for (auto &x : fa->second) {
+        for (auto &y : fb->second) {
+            const Term_ *f1 = x.first, *f2 = y.first;
+            int64_t s1 = 0, s2 = 0;
+            if (!euf->get_node_symbol_id(f1, s1))
+                s1 = 0;
+            if (!euf->get_node_symbol_id(f2, s2))
+                s2 = 0;
+            if (s1 != s2 || x.second != y.second)
+                continue;
+            uint64_t n = f1->arity();
+            if (n == 0)
+                return true;
+            bool all = true;
+            for (uint64_t j = 0; j < n && all; ++j)
+                if (j != x.second && bowtie_representative(f1->children[j]) != bowtie_representative(f2->children[j]))
+                    all = false;
+            if (all)
+                return true;
+        }
+    }
+    return false;
+}
+
+// --- locality ------------------------------------------------------------------------
+
+bool Solver::are_local_compatible(const Term_ *a, const Term_ *b, const Term_ **out_b)
+{
+    if (out_b)
+        *out_b = b;
+    if (!only_local_lemmas)
+        return true;
+    if (!classifier)
+        return false;
+    if (classifier->are_compatible(a, b, false))
+        return true;
+    if (!out_b)
+        return false;
+    std::vector<const Term_ *> members;
+    class_of(b, members);
+    for (const Term_ *u : members) {
+        if (u != b && classifier->are_compatible(a, u, false)) {
+            *out_b = u;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Solver::are_local_compatible(const Term_ *a, const Term_ *b, const Term_ **out_a, const Term_ **out_b)
+{
+    if (!only_local_lemmas || (classifier && classifier->are_compatible(a, b, false))) {
+        *out_a = a;
+        *out_b = b;
+        return true;
+    }
+    if (are_local_compatible(a, b, out_b)) {
+        *out_a = a;
+        return true;
+    }
+    std::vector<const Term_ *> members;
+    class_of(a, members);
+    for (const Term_ *u : members) {
+        if (u != a && are_local_compatible(u, b, out_b)) {
+            *out_a = u;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Solver::debug_dump()
+{
+    std::cout << "BEGIN ARRAY DUMP\n" << "ARRAYS:\n";
+    for (auto &e : arrays)
+        std::cout << "  " << e.first->to_str() << "\n";
+    std::cout << "BOWTIE:\n";
+    for (auto &e : writes)
+        std::cout << "  " << e.first->to_str() << "\n";
+    std::cout << "READS:\n";
+    for (auto &e : reads) {
+        std::cout << "  " << e.first->to_str() << ":\n";
+        for (auto &r : e.second)
+            std::cout << "    " << r.first->to_str() << "\n";
+    }
+    std::cout << "END ARRAY DUMP" << std::endl;
+}
+
+} // namespace arr
+} // namespace trux

@@ -1,0 +1,163 @@
+// Array scripts through the reader and a solver environment, in every
+// array mode: answers, and printed models checked by solving the formula
+// again with every symbol defined by the model.
+#include "smt/api/smtlib2runner.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/configurationsetter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace trux {
+namespace {
+
+std::string run(const std::string &script, const std::vector<std::pair<std::string, std::string>> &options)
+{
+    ConfigurationSetter setter;
+    setter.initialize_options();
+    for (auto &o : options)
+        setter.set_option(o.first, o.second, 0);
+    Configuration config;
+    setter.update_config(&config);
+    std::ostringstream out;
+    SmtLib2Runner r(out, 20, &config);
+    std::istringstream in(script);
+    try {
+        r.run_script(in);
+    } catch (std::exception &e) {
+        out << "(error \"" << e.what() << "\")\n";
+    }
+    return out.str();
+}
+
+const char *const modes[] = {"0", "1", "2"};
+
+// Checks a printed model against the formula: a script that defines every
+// symbol of the model (abstract values become distinct constants of their
+// sorts), keeps the declarations the model leaves out, and asserts the
+// formula must be satisfiable. Returns "" or what went wrong.
+std::string check_printed_model(const std::string &decls, const std::string &formula, const std::string &out)
+{
+    if (out.compare(0, 4, "sat\n") != 0)
+        return "no sat answer";
+    std::set<std::string> defined;
+    std::map<std::string, std::set<std::string>> abstract;
+    std::string defs;
+    std::regex def_re(R"(\(define-fun (\S+) )");
+    std::regex abs_re(R"(\(as (@[^\s()]+) (\|[^|]*\||[^\s()]+)\))");
+    std::istringstream lines(out.substr(4));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, def_re))
+            continue;
+        defined.insert(m[1]);
+        std::string text;
+        auto begin = std::sregex_iterator(line.begin(), line.end(), abs_re);
+        size_t last = 0;
+        for (auto it = begin; it != std::sregex_iterator(); ++it) {
+            std::string sort = (*it)[2], name = "|abs!" + std::string((*it)[1]) + "|";
+            abstract[sort].insert(name);
+            text += line.substr(last, it->position() - last) + name;
+            last = it->position() + it->length();
+        }
+        defs += text + line.substr(last) + "\n";
+    }
+    if (defined.empty())
+        return "no model printed";
+    std::string script;
+    std::istringstream d(decls);
+    while (std::getline(d, line)) {
+        std::smatch m;
+        if (std::regex_search(line, m, std::regex(R"(\(declare-fun (\S+) )")) && defined.count(m[1]))
+            continue;
+        script += line + "\n";
+    }
+    for (auto &e : abstract) {
+        for (const std::string &n : e.second)
+            script += "(declare-fun " + n + " () " + e.first + ")\n";
+        if (e.second.size() > 1) {
+            script += "(assert (distinct";
+            for (const std::string &n : e.second)
+                script += " " + n;
+            script += "))\n";
+        }
+    }
+    script += defs + "(assert " + formula + ")\n(check-sat)\n";
+    std::string got = run(script, {});
+    return got == "sat\n" ? "" : "model refuted (" + got + "):\n" + script;
+}
+
+// A satisfiable script with formula F, in every array mode: "sat", the
+// printed model satisfies F, and F has the value true.
+void expect_model(const std::string &decls, const std::string &formula,
+                  const std::vector<std::pair<std::string, std::string>> &extra = {})
+{
+    std::string s = "(set-option :produce-models true)\n" + decls + "(assert " + formula + ")\n(check-sat)\n";
+    for (const char *m : modes) {
+        auto opts = extra;
+        opts.emplace_back("theory.arr.mode", m);
+        std::string out = run(s + "(get-model)\n", opts);
+        EXPECT_EQ(check_printed_model(decls, formula, out), "") << "mode " << m << "\n" << s << out;
+        out = run(s + "(get-value (" + formula + "))\n", opts);
+        EXPECT_EQ(out, "sat\n((" + formula + " true))\n") << "mode " << m << "\n" << s;
+    }
+}
+
+const char *bv_decls = "(set-logic QF_ABV)\n"
+                       "(declare-fun i0 () (_ BitVec 4))\n(declare-fun i1 () (_ BitVec 4))\n"
+                       "(declare-fun e0 () (_ BitVec 4))\n(declare-fun e1 () (_ BitVec 4))\n"
+                       "(declare-fun a0 () (Array (_ BitVec 4) (_ BitVec 4)))\n"
+                       "(declare-fun a1 () (Array (_ BitVec 4) (_ BitVec 4)))\n";
+
+// With the eager bit-vector engine the array check read the element values
+// from the Boolean engine's saved model, which was that of an earlier
+// search (or none): the array values disagreed with the final bit-vector
+// values.
+TEST(ArrayScripts, BitVectorElementsFromTheCurrentAssignment)
+{
+    for (const char *eager : {"true", "false"}) {
+        expect_model(bv_decls, "(not (= (select (store (store a0 i1 #x0) (bvadd i1 #x1) e0) i0) (select a1 i0)))",
+                     {{"theory.bv.eager", eager}});
+        expect_model(bv_decls,
+                     "(and (not (= e1 (select (store (store a0 i0 e1) #xf #x4) (bvadd i0 #x1)))) "
+                     "(not (= (select (store (store a0 i1 #x0) (bvadd i1 #x1) e0) i0) (select a1 i0))))",
+                     {{"theory.bv.eager", eager}});
+    }
+}
+
+// Arrays over uninterpreted sorts whose element values are reads of the
+// arrays themselves: the model store turned their write chains into
+// constant arrays of fresh elements (a and b then differed everywhere).
+TEST(ArrayScripts, UninterpretedElementsThatReadTheArrays)
+{
+    const char *decls = "(set-logic QF_AX)\n(declare-sort I 0)\n(declare-sort E 0)\n"
+                        "(declare-fun a () (Array I E))\n(declare-fun b () (Array I E))\n"
+                        "(declare-fun i () I)\n(declare-fun j () I)\n";
+    expect_model(decls, "(and (= (store a i (select b i)) (store b j (select a j))) (not (= a b)))");
+    expect_model(decls, "(and (= (store a i (select b j)) (store b j (select a i))) (not (= a b)) "
+                        "(not (= (select a j) (select b i))))");
+}
+
+// An equality between arrays reads both at a witness index; over a constant
+// array that read is the constant's element, here a read of its own
+// (a1 written at i2, read at i0), which was skipped with the witness reads
+// once the arrays were equal: the model lost the value of a1 at i0.
+TEST(ArrayScripts, ConstantArrayElementsAreReadsOfTheirOwn)
+{
+    const char *decls = "(set-logic QF_ALIA)\n(declare-fun i0 () Int)\n(declare-fun i2 () Int)\n"
+                        "(declare-fun e1 () Int)\n(declare-fun a0 () (Array Int Int))\n"
+                        "(declare-fun a1 () (Array Int Int))\n(declare-fun o () (Array Int (Array Int Int)))\n";
+    expect_model(decls, "(and (= (select o (select (store a0 (- 2) e1) i2)) "
+                        "((as const (Array Int Int)) (select (store a1 i2 e1) i0))) (= a1 (store a1 1 e1)))");
+}
+
+} // namespace
+} // namespace trux

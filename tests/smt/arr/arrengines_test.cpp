@@ -1,0 +1,381 @@
+// The array front and its two engines: which engine each mode runs, the
+// terms the theory calls its own, and partial interpolants of array
+// lemmas, checked on random partitioned problems over arrays of an
+// uninterpreted sort (A and not I, I and B unsatisfiable, I over shared
+// symbols), by the other array engine.
+#include "smt/api/environment.h"
+#include "smt/arr/arraysolverlod.h"
+#include "smt/arr/arrinterpolator.h"
+#include "smt/arr/arrproofs.h"
+#include "smt/arr/arrsolver.h"
+#include "smt/arr/arrsolverinterface.h"
+#include "smt/euf/eufsolver.h"
+#include "smt/euf/eufsolverinterface.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <random>
+#include <set>
+
+namespace trux {
+namespace {
+
+TEST(ArrayFront, ModeChoosesTheEngine)
+{
+    struct Case {
+        int mode;
+        bool euf;
+        int policy;
+        bool weak_equivalence;
+    } cases[] = {{0, true, 2, true}, {2, true, 2, true}, {-1, true, 2, true}, {1, true, 2, false},
+                 // Without EUF or interface equalities no abstract model is
+                 // ever built: lemmas on demand decide.
+                 {0, false, 2, false}, {0, true, 3, false}};
+    for (const Case &c : cases) {
+        Configuration cfg;
+        cfg.theory.arr.mode = c.mode;
+        cfg.theory.euf.enabled = c.euf;
+        cfg.theory.interface_eq_policy = c.policy;
+        TermManager m;
+        EufSolverInterface euf(&cfg.theory.euf, &m);
+        ArrSolverInterface arr(&cfg.theory.arr, &m, &euf);
+        EXPECT_EQ(arr.get_we_solver() != nullptr, c.weak_equivalence) << "mode " << c.mode;
+        EXPECT_EQ(arr.get_lod_solver() != nullptr, !c.weak_equivalence) << "mode " << c.mode;
+        auto stats = arr.get_stats();
+        ASSERT_FALSE(stats.empty());
+        EXPECT_EQ(stats[1].first, c.weak_equivalence ? "row lemmas added" : "ext lemmas added");
+        for (auto &s : stats)
+            EXPECT_EQ(s.second, "0");
+        // The weak-equivalence engine answers from the closure; lemmas on
+        // demand leave model equality undefined.
+        const Term_ *x = m.make_constant(m.make_symbol("x", m.int_type));
+        EXPECT_EQ(arr.equal_in_model(x, x) == l_True, c.weak_equivalence);
+    }
+}
+
+TEST(ArrayFront, AlienAndNativeTerms)
+{
+    Configuration cfg;
+    TermManager m;
+    EufSolverInterface euf(&cfg.theory.euf, &m);
+    ArrSolverInterface arr(&cfg.theory.arr, &m, &euf);
+    const Type *A = m.get_array_type(m.int_type, m.int_type);
+    const Term_ *a = m.make_constant(m.make_symbol("a", A)), *b = m.make_constant(m.make_symbol("b", A));
+    const Term_ *x = m.make_constant(m.make_symbol("x", m.int_type));
+    const Term_ *y = m.make_constant(m.make_symbol("y", m.int_type));
+    const Term_ *w = m.make_constant(m.make_symbol("w", m.get_bv_type(4)));
+    const Symbol *f = m.make_symbol("f", m.get_function_type({m.int_type}, A));
+    struct Case {
+        const Term_ *t;
+        bool alien;
+    } cases[] = {{m.make_equal(a, b), false},
+                 {m.make_equal(x, y), true},
+                 {m.make_array_read(a, x), false},
+                 {m.make_array_write(a, x, y), false},
+                 {x, false},
+                 {w, true},
+                 {m.make_plus(x, m.make_number(1)), true},
+                 {m.make_term(f, {x}), true},
+                 {a, false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(arr.is_alien(c.t), c.alien) << c.t->to_str();
+    EXPECT_TRUE(arr.should_own(m.make_equal(a, b)));
+    EXPECT_FALSE(arr.should_own(m.make_equal(x, y)));
+}
+
+TEST(ArrayFront, InterpolatorRefusesExtensionalityAndForeignProofs)
+{
+    TermManager m;
+    arr::Interpolator itp(&m);
+    const Type *U = m.get_simple_type("U");
+    const Type *A = m.get_array_type(U, U);
+    const Term_ *a = m.make_constant(m.make_symbol("a", A)), *b = m.make_constant(m.make_symbol("b", A));
+    arr::ExtProof ext(a, b, nullptr);
+    try {
+        itp.get_interpolant(nullptr, &ext);
+        ADD_FAILURE() << "no error";
+    } catch (const arr::Interpolator::error &e) {
+        EXPECT_STREQ(e.what(), "unsupported proof type arr::ExtProof");
+    }
+    Configuration cfg;
+    EufSolverInterface euf(&cfg.theory.euf, &m);
+    ArrSolverInterface front(&cfg.theory.arr, &m, &euf);
+    proof::Proof other;
+    EXPECT_THROW(front.get_theory_interpolant(nullptr, &other), arr::Interpolator::error);
+}
+
+// The weak-equivalence engine over a congruence closure of its own: atoms
+// are told to both, literals asserted in the closure, and the lemmas of
+// one complete check read back as text.
+struct WeFixture {
+    Configuration cfg;
+    TermManager m;
+    euf::Solver cc{m};
+    std::unique_ptr<arr::Solver> we;
+    const Type *U = m.get_simple_type("U");
+    const Type *A = m.get_array_type(U, U);
+    explicit WeFixture(int mode = 0)
+    {
+        cfg.theory.arr.mode = mode;
+        we.reset(new arr::Solver(&cfg.theory.arr, &m, &cc));
+    }
+    const Term_ *arr(const char *n) { return m.make_constant(m.make_symbol(n, A)); }
+    const Term_ *el(const char *n) { return m.make_constant(m.make_symbol(n, U)); }
+    void assume(const Term_ *atom, bool positive)
+    {
+        cc.tell_atom(atom);
+        we->tell_atom(atom);
+        cc.push_constraint(atom, positive);
+        ASSERT_TRUE(cc.check());
+    }
+    static std::string text(const std::vector<TheoryLit> &lits)
+    {
+        std::string s;
+        for (const TheoryLit &l : lits)
+            s += (l.negated() ? "-" : "+") + l.atom()->to_str() + " ";
+        return s;
+    }
+    std::vector<std::string> lemmas()
+    {
+        std::vector<std::string> out;
+        std::vector<TheoryLit> lits;
+        while (we->has_lemmas()) {
+            we->get_lemma(lits);
+            out.push_back(text(lits));
+        }
+        return out;
+    }
+};
+
+TEST(WeakEquivalence, WriteLemmasAtRegistrationOnce)
+{
+    WeFixture f;
+    const Term_ *a = f.arr("a"), *i = f.el("i"), *e = f.el("e"), *x = f.el("x");
+    const Term_ *w = f.m.make_array_write(a, i, e);
+    f.assume(f.m.make_equal(f.m.make_array_read(w, x), e), true);
+    // Queued at once, although the engine is not ready to check.
+    std::vector<std::string> l = f.lemmas();
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l[0], "+" + f.m.make_equal(arr::make_read(&f.m, w, i), e)->to_str() + " ");
+    f.assume(f.m.make_equal(f.m.make_array_read(w, i), x), false);
+    EXPECT_TRUE(f.lemmas().empty());
+    EXPECT_TRUE(f.we->check(false));
+    EXPECT_TRUE(f.lemmas().empty()) << "not ready";
+}
+
+// b = a[i := e], b[j] != a[j]: the read of b at j reaches a through the
+// write (j and i in different classes) and meets a[j]; the lemma is
+// b[j] = a[j], or b = a[i := e] fails, or j = i.
+TEST(WeakEquivalence, ReadOverWriteAlongThePath)
+{
+    for (int mode : {0, 2}) {
+        WeFixture f(mode);
+        const Term_ *a = f.arr("a"), *b = f.arr("b"), *i = f.el("i"), *j = f.el("j"), *e = f.el("e");
+        const Term_ *w = f.m.make_array_write(a, i, e);
+        const Term_ *bw = f.m.make_equal(b, w);
+        const Term_ *bj = f.m.make_array_read(b, j), *aj = f.m.make_array_read(a, j);
+        f.assume(bw, true);
+        f.assume(f.m.make_equal(bj, aj), false);
+        f.lemmas();
+        EXPECT_TRUE(f.we->check(true));
+        EXPECT_TRUE(f.lemmas().empty()) << "approximate checks add nothing";
+        f.we->set_ready(true);
+        EXPECT_TRUE(f.we->check(false));
+        std::vector<std::string> l = f.lemmas();
+        ASSERT_FALSE(l.empty()) << "mode " << mode;
+        if (mode == 0) {
+            // One from each of the two reads' searches.
+            EXPECT_EQ(l.size(), 2u);
+            for (const std::string &x : l) {
+                EXPECT_TRUE(x.find("+" + f.m.make_equal(aj, bj)->to_str()) == 0 ||
+                            x.find("+" + f.m.make_equal(bj, aj)->to_str()) == 0)
+                    << x;
+                EXPECT_NE(x.find("-" + bw->to_str()), std::string::npos) << x;
+                EXPECT_NE(x.find("+" + f.m.make_equal(j, i)->to_str()), std::string::npos) << x;
+            }
+        } else {
+            // The axiom instance at j: j = i, or a[j] = w[j].
+            EXPECT_EQ(l[0], "+" + f.m.make_equal(j, i)->to_str() + " +" +
+                                f.m.make_equal(aj, arr::make_read(&f.m, w, j))->to_str() + " ");
+            f.we->set_ready(true);
+            f.we->check(false);
+            for (const std::string &x : f.lemmas())
+                EXPECT_NE(x, l[0]) << "an outstanding instance is not made again";
+        }
+    }
+}
+
+// b = a[i := e] and a != b: weakly equivalent arrays kept apart, so an
+// extensionality lemma over a fresh index named after the equality;
+// retracting it lets it come again. Unrelated arrays a != c get none (an
+// infinite index sort and no model to build).
+TEST(WeakEquivalence, ExtensionalityWithAFreshIndex)
+{
+    WeFixture f;
+    const Term_ *a = f.arr("a"), *b = f.arr("b"), *c = f.arr("c"), *i = f.el("i"), *e = f.el("e");
+    f.assume(f.m.make_equal(b, f.m.make_array_write(a, i, e)), true);
+    f.assume(f.m.make_equal(a, b), false);
+    f.assume(f.m.make_equal(a, c), false);
+    f.lemmas();
+    f.we->set_ready(true);
+    f.we->check(false);
+    std::vector<TheoryLit> lits;
+    ASSERT_TRUE(f.we->has_lemmas());
+    TheorySolver::LemmaResult r = f.we->get_lemma(lits);
+    const Term_ *x = f.cc.get_representative(a), *y = f.cc.get_representative(b);
+    if (y->id < x->id)
+        std::swap(x, y);
+    const Term_ *eq = f.m.make_equal(x, y);
+    EXPECT_EQ(r.handle, static_cast<const void *>(eq));
+    const Term_ *k = f.m.make_constant(f.m.make_symbol(".idx" + std::to_string(eq->id), f.U));
+    EXPECT_EQ(WeFixture::text(lits), "+" + eq->to_str() + " -" +
+                                         f.m.make_equal(f.m.make_array_read(x, k), f.m.make_array_read(y, k))->to_str() +
+                                         " ");
+    EXPECT_FALSE(f.we->has_lemmas());
+    f.we->check(false);
+    EXPECT_TRUE(f.lemmas().empty()) << "issued and not retracted";
+    f.we->retract_lemma(r.handle);
+    f.we->check(false);
+    EXPECT_EQ(f.lemmas().size(), 1u);
+    auto stats = f.we->get_stats();
+    EXPECT_EQ(stats[2], std::make_pair(std::string("ext lemmas added"), std::string("2")));
+}
+
+void symbols_of(const TermManager &m, const Term_ *t, std::set<const Symbol *> &out)
+{
+    std::vector<const Term_ *> st{t};
+    std::set<const Term_ *> seen;
+    while (!st.empty()) {
+        const Term_ *u = st.back();
+        st.pop_back();
+        if (!seen.insert(u).second)
+            continue;
+        if (!m.is_interpreted(u->symbol))
+            out.insert(u->symbol);
+        for (uint64_t i = 0; i < u->symbol->arity; ++i)
+            st.push_back(u->children[i]);
+    }
+}
+
+// Formulas over the arrays and indices of one side (shared ones included):
+// equalities of store chains, reads, constant arrays.
+struct ArrSide {
+    TermManager &m;
+    std::mt19937 &rng;
+    const Type *A;
+    std::vector<const Term_ *> arrays, elems;
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    const Term_ *elem(int d = 0)
+    {
+        if (d < 2 && pick(3) == 0)
+            return m.make_array_read(array(d + 1), elem(d + 1));
+        return elems[pick(static_cast<int>(elems.size()))];
+    }
+    const Term_ *array(int d = 0)
+    {
+        int c = pick(6);
+        if (d < 2 && c < 2)
+            return m.make_array_write(array(d + 1), elem(d + 1), elem(d + 1));
+        if (d < 2 && c == 2)
+            return m.make_array_const(A, elem(d + 1));
+        return arrays[pick(static_cast<int>(arrays.size()))];
+    }
+    const Term_ *atom() { return pick(2) ? m.make_equal(array(), array()) : m.make_equal(elem(), elem()); }
+    const Term_ *formula()
+    {
+        const Term_ *c = pick(2) ? m.make_not(atom()) : atom();
+        if (pick(3) == 0)
+            c = m.make_or(c, pick(2) ? m.make_not(atom()) : atom());
+        return c;
+    }
+};
+
+TEST(ArrayInterpolation, RandomPartitionedProblemsGiveCraigInterpolants)
+{
+    int unsat = 0, refused = 0, interpolated = 0;
+    std::vector<std::unique_ptr<Environment>> envs;
+    for (int mode : {0, 2}) {
+        for (int alg = 0; alg < 3; ++alg) {
+            for (unsigned seed = 1; seed <= 40; ++seed) {
+                Configuration cfg;
+                cfg.theory.arr.mode = mode;
+                cfg.interpolation = true;
+                cfg.proof_generation = true;
+                cfg.preprocessor.toplevel_propagation = false;
+                cfg.model_generation = false;
+                cfg.dpll.interpolation_mode = alg;
+                envs.emplace_back(new Environment(&cfg, false));
+                Environment &env = *envs.back();
+                TermManager &m = *env.get_term_manager();
+                std::mt19937 rng(seed * 100 + static_cast<unsigned>(mode * 10 + alg));
+                const Type *U = m.get_simple_type("U");
+                const Type *A = m.get_array_type(U, U);
+                auto mk = [&](const std::string &n, const Type *t) { return m.make_constant(m.make_symbol(n, t)); };
+                ArrSide sa{m, rng, A, {mk("s", A), mk("a", A)}, {mk("i", U), mk("x", U), mk("p", U)}};
+                ArrSide sb{m, rng, A, {mk("s", A), mk("b", A)}, {mk("i", U), mk("y", U), mk("q", U)}};
+                std::vector<const Term_ *> fa, fb;
+                for (int k = 0; k < 4; ++k) {
+                    fa.push_back(sa.formula());
+                    fb.push_back(sb.formula());
+                }
+                int ga = env.new_interpolation_group(), gb = env.new_interpolation_group();
+                env.set_interpolation_group(ga);
+                for (const Term_ *f : fa)
+                    env.assert_formula(f);
+                env.set_interpolation_group(gb);
+                for (const Term_ *f : fb)
+                    env.assert_formula(f);
+                if (env.check() != 0)
+                    continue;
+                ++unsat;
+                std::string what = "mode " + std::to_string(mode) + " alg " + std::to_string(alg) + " seed " +
+                                   std::to_string(seed);
+                const Term_ *I = nullptr;
+                try {
+                    I = env.get_interpolant({ga});
+                } catch (const Exception &e) {
+                    // Lemmas over terms of both sides (extensionality, and
+                    // those of the complete check, which need not be local)
+                    // have no interpolant without splitting at interface
+                    // equalities: refused, never a wrong interpolant.
+                    std::string msg = e.what();
+                    EXPECT_TRUE(msg.find("ExtProof") != std::string::npos || msg.find("ie-local") != std::string::npos)
+                        << what << ": " << msg;
+                    ++refused;
+                    continue;
+                }
+                ++interpolated;
+                const Term_ *A_ = m.true_term, *B_ = m.true_term;
+                for (const Term_ *f : fa)
+                    A_ = m.make_and(A_, f);
+                for (const Term_ *f : fb)
+                    B_ = m.make_and(B_, f);
+                std::set<const Symbol *> syma, symb, symi;
+                symbols_of(m, A_, syma);
+                symbols_of(m, B_, symb);
+                symbols_of(m, I, symi);
+                for (const Symbol *s : symi)
+                    EXPECT_TRUE(syma.count(s) && symb.count(s)) << what << ": symbol " << s->name << " not shared";
+                Configuration lod;
+                lod.theory.arr.mode = 1;
+                Environment a(&lod, &m, false), b(&lod, &m, false);
+                a.assert_formula(A_);
+                a.assert_formula(m.make_not(I));
+                b.assert_formula(I);
+                b.assert_formula(B_);
+                EXPECT_EQ(a.check(), 0) << what << ": A does not imply " << I->to_str();
+                EXPECT_EQ(b.check(), 0) << what << ": " << I->to_str() << " does not refute B";
+            }
+        }
+    }
+    EXPECT_GT(unsat, 40);
+    EXPECT_GT(interpolated, 2 * refused) << unsat << " unsat, " << refused << " refused";
+    std::cout << unsat << " unsat, " << interpolated << " interpolants checked, " << refused << " refused\n";
+}
+
+} // namespace
+} // namespace trux
