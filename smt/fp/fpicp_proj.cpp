@@ -47,8 +47,18 @@ lbool lxor(lbool a, lbool b) { return (a == l_True) != (b == l_True) ? l_True : 
 FpIcp::specialval inf_of(lbool neg) { return neg == l_True ? FpIcp::SPECIAL_MINUS_INF : FpIcp::SPECIAL_PLUS_INF; }
 FpIcp::specialval zero_of(lbool neg) { return neg == l_True ? FpIcp::SPECIAL_MINUS_ZERO : FpIcp::SPECIAL_PLUS_ZERO; }
 
+// A NaN corner (zero times infinity, infinity over infinity) says nothing
+// about the values near it: the fold is then NaN, which narrows nothing.
+bool any_nan(const std::vector<IEEEFloat> &v)
+{
+    for (const IEEEFloat &x : v)
+        if (x.is_nan()) return true;
+    return false;
+}
+
 IEEEFloat fold_min(const std::vector<IEEEFloat> &v)
 {
+    if (any_nan(v)) return v[0].is_nan() ? v[0] : v[1].is_nan() ? v[1] : v[2].is_nan() ? v[2] : v[3];
     IEEEFloat r = v[0];
     for (size_t i = 1; i < v.size(); ++i) r = FpIcp::get_min(r, v[i]);
     return r;
@@ -56,6 +66,7 @@ IEEEFloat fold_min(const std::vector<IEEEFloat> &v)
 
 IEEEFloat fold_max(const std::vector<IEEEFloat> &v)
 {
+    if (any_nan(v)) return fold_min(v);
     IEEEFloat r = v[0];
     for (size_t i = 1; i < v.size(); ++i) r = FpIcp::get_max(r, v[i]);
     return r;
