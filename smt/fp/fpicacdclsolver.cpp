@@ -191,25 +191,94 @@ bool FpAcdclSearch::propagate(const FpConstraint *c)
     return true;
 }
 
-// The first variable without a single value, split in the middle of its
-// interval in the packed order; a NaN end is split off first.
+// The arithmetic midpoint of two non-NaN values of one format, rounded
+// down (+0 between the two infinities); the packed midpoint when it falls
+// on an end.
+IEEEFloat FpAcdclSearch::pick_mid(const IEEEFloat &lo, const IEEEFloat &hi)
+{
+    IEEEFloat a(hi), b(lo);
+    const IEEEFloat::format &f = lo.get_format();
+    IEEEFloat zero(f, IEEEFloat::ROUND_NEAREST_EVEN);
+    zero.self_zero(false);
+    if (a.is_inf() && b.is_inf()) return zero;
+    if (a.is_inf()) a = IEEEFloat::max_value(f);
+    a.set_rounding_mode(IEEEFloat::ROUND_MINUS_INF);
+    if (b.is_inf()) {
+        b = IEEEFloat::max_value(f);
+        b.self_neg();
+    }
+    a -= b;
+    if (a.is_inf()) return zero;
+    a /= IEEEFloat::from_number(QNumber(2L), f, IEEEFloat::ROUND_NEAREST_EVEN);
+    a += b;
+    if (packed_lt(lo, a) && packed_lt(a, hi)) return a;
+    QNumber kl = packed_key(lo), kh = packed_key(hi);
+    return from_key(((kl + kh) / QNumber(2L)).floor(), f);
+}
+
+uint32_t FpAcdclSearch::draw()
+{
+    seed = (seed * 25214903917ULL + 11) & ~(uint64_t(1) << 49);
+    return static_cast<uint32_t>(seed >> 16);
+}
+
+// Splits settle the special values first: NaN, then the infinities, then
+// the sign; then an interval is halved at its midpoint (the candidates in
+// turn, the side at random), or, every third time, pinned to one of its
+// ends, which finds the solutions that sit at a boundary (signed zeros,
+// extreme values) without halving down to them.
 const FpBoundElement *FpAcdclSearch::decide()
 {
-    for (const Term_ *t : variables) {
+    std::vector<const Term_ *> cands;
+    for (const Term_ *t : variables)
+        if (!trail.get_interval(t).singleton()) cands.push_back(t);
+    if (cands.empty()) return domain.top();
+    for (const Term_ *t : cands) {
         FpValueInterval &i = trail.get_interval(t);
-        if (i.singleton()) continue;
-        const IEEEFloat &lo = i.lo(), &hi = i.hi();
-        if (hi.is_nan()) return domain.new_element(t, false, lo);
-        if (lo.is_nan()) {
-            IEEEFloat ninf(hi.get_format(), IEEEFloat::ROUND_NEAREST_EVEN);
+        if (i.get_nan() != l_False) {
+            if (i.hi().is_nan()) return domain.new_element(t, false, i.lo());
+            IEEEFloat ninf(i.lo().get_format(), IEEEFloat::ROUND_NEAREST_EVEN);
             ninf.self_inf(true);
             return domain.new_element(t, true, ninf);
         }
-        QNumber kl = packed_key(lo), kh = packed_key(hi);
-        QNumber mid = ((kl + kh) / QNumber(2L)).floor();
-        return domain.new_element(t, false, from_key(mid, lo.get_format()));
     }
-    return domain.top();
+    for (const Term_ *t : cands) {
+        FpValueInterval &i = trail.get_interval(t);
+        if (i.lo().is_inf()) {
+            IEEEFloat v(i.lo());
+            v.packed_next(true);
+            return domain.new_element(t, true, v);
+        }
+        if (i.hi().is_inf()) {
+            IEEEFloat v(i.hi());
+            v.packed_next(false);
+            return domain.new_element(t, false, v);
+        }
+    }
+    for (const Term_ *t : cands) {
+        FpValueInterval &i = trail.get_interval(t);
+        if (i.lo().get_sign() != i.hi().get_sign()) {
+            IEEEFloat z(i.lo().get_format(), IEEEFloat::ROUND_NEAREST_EVEN);
+            z.self_zero(false);
+            return domain.new_element(t, true, z);
+        }
+    }
+    size_t k = draw() % static_cast<uint32_t>(cands.size());
+    for (size_t j = 0; j < cands.size(); ++j)
+        if (cands[j] == last_decided) k = (j + 1) % cands.size();
+    const Term_ *t = cands[k];
+    last_decided = t;
+    FpValueInterval &i = trail.get_interval(t);
+    if (draw() % 3 == 0) {
+        if (draw() & 1u) return domain.new_element(t, true, i.hi());
+        return domain.new_element(t, false, i.lo());
+    }
+    IEEEFloat v = pick_mid(i.lo(), i.hi());
+    if (draw() & 1u) {
+        v.packed_next(true);
+        return domain.new_element(t, true, v);
+    }
+    return domain.new_element(t, false, v);
 }
 
 // With every variable fixed, each literal must hold under the exact IEEE

@@ -75,6 +75,8 @@ private:
     void backtrack(size_t level);
     void pop_trail();
     const FpBoundElement *decide();
+    IEEEFloat pick_mid(const IEEEFloat &lo, const IEEEFloat &hi);
+    uint32_t draw();
     bool verify();
     void collect_terms(const Term_ *atom, std::vector<const Term_ *> &terms);
 
@@ -95,6 +97,8 @@ private:
     hsh::HashMap<const Term_ *, IEEEFloat::rounding_mode> rounding;
     hsh::HashMap<const Term_ *, IEEEFloat> values_;
     std::vector<const FpBoundElement *> deduced;
+    uint64_t seed = 42;
+    const Term_ *last_decided = nullptr;
 };
 
 class FpAcdclSolver : public TheorySolver, public FpBvCombListener {

@@ -88,8 +88,21 @@ void FpIcp::add_term_projections(const Term_ *root)
             dir = &FpIcp::proj_cast_direct;
             inv1 = &FpIcp::proj_cast_inv;
             break;
-        case SymbolTag::FP_SQRT:
         case SymbolTag::FP_ABS:
+            d.first = t->children[0];
+            dir = &FpIcp::proj_abs_direct;
+            inv1 = &FpIcp::proj_abs_inv;
+            add(&FpIcp::proj_generic_direct, d);
+            inverse.push_back(ProjConstraint{&FpIcp::proj_generic_inv, d});
+            break;
+        case SymbolTag::FP_SQRT:
+            d.rounding = t->children[0];
+            d.first = t->children[1];
+            dir = &FpIcp::proj_sqrt_direct;
+            inv1 = &FpIcp::proj_sqrt_inv;
+            add(&FpIcp::proj_generic_direct, d);
+            inverse.push_back(ProjConstraint{&FpIcp::proj_generic_inv, d});
+            break;
         case SymbolTag::FP_MIN:
         case SymbolTag::FP_MAX:
         case SymbolTag::FP_ROUND_TO_INT:

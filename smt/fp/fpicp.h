@@ -112,6 +112,10 @@ public:
     const Term_ *proj_cast_inv(const ProjData &d);
     const Term_ *proj_neg_direct(const ProjData &d);
     const Term_ *proj_neg_inv(const ProjData &d);
+    const Term_ *proj_abs_direct(const ProjData &d);
+    const Term_ *proj_abs_inv(const ProjData &d);
+    const Term_ *proj_sqrt_direct(const ProjData &d);
+    const Term_ *proj_sqrt_inv(const ProjData &d);
     // Any other operation: evaluated once every argument is a single value
     // and the rounding mode is known; the inverse only checks.
     const Term_ *proj_generic_direct(const ProjData &d);

@@ -392,6 +392,104 @@ const Term_ *FpIcp::proj_neg_inv(const ProjData &d)
     return proj_neg_direct(s);
 }
 
+// ------------------------------------------------------------ abs and sqrt
+
+// z = |x|: the larger magnitude of the ends above, +0 below when x may be a
+// zero or change sign; NaN stays possible while it is for x.
+const Term_ *FpIcp::proj_abs_direct(const ProjData &d)
+{
+    const Term_ *z = d.result, *x = d.first;
+    const FpValueInterval &X = domain(x);
+    lbool nx = X.get_nan();
+    if (nx == l_True) {
+        set_nan(z, true);
+        return z;
+    }
+    IEEEFloat lo(X.lo()), hi(X.hi());
+    if (lo.is_nan()) {
+        IEEEFloat ninf(hi.get_format(), IEEEFloat::ROUND_NEAREST_EVEN);
+        ninf.self_inf(true);
+        lo = ninf;
+    }
+    IEEEFloat al(lo), ah(hi);
+    al.set_sign(false);
+    ah.set_sign(false);
+    IEEEFloat top = get_max(al, ah), bottom = get_min(al, ah);
+    if (contains_zero(lo, hi)) bottom = special(lo.get_format(), SPECIAL_PLUS_ZERO);
+    return narrow(z, bottom, top, nx == l_False, false);
+}
+
+// x within [-|z|max, |z|max]; no NaN when z has none.
+const Term_ *FpIcp::proj_abs_inv(const ProjData &d)
+{
+    const Term_ *z = d.result, *x = d.first;
+    const FpValueInterval &Z = domain(z);
+    lbool nz = Z.get_nan();
+    if (nz == l_True) {
+        set_nan(x, true);
+        return x;
+    }
+    IEEEFloat hi(Z.hi()), lo(Z.hi());
+    if (hi.is_nan()) return nullptr;
+    hi.set_sign(false);
+    lo.set_sign(true);
+    if (nz == l_Undef) {
+        IEEEFloat nan(lo.get_format(), IEEEFloat::ROUND_NEAREST_EVEN);
+        nan.self_nan();
+        lo = nan;
+    }
+    return narrow(x, lo, hi, true, false);
+}
+
+// z = sqrt(x), monotone on [-0, +infinity]; NaN below -0.
+const Term_ *FpIcp::proj_sqrt_direct(const ProjData &d)
+{
+    const Term_ *z = d.result, *x = d.first;
+    const FpValueInterval &X = domain(x);
+    lbool nx = X.get_nan();
+    if (nx == l_True) {
+        set_nan(z, true);
+        return z;
+    }
+    if (nx == l_Undef) return nullptr;
+    IEEEFloat nzero = special(X.lo().get_format(), SPECIAL_MINUS_ZERO);
+    if (packed_lt(X.hi(), nzero)) return check_set_special(z, SPECIAL_NAN);
+    IEEEFloat hi = with_mode(X.hi(), get_rounding(d.rounding, false));
+    hi.sqrt();
+    if (packed_lt(X.lo(), nzero)) return narrow(z, special(nzero.get_format(), SPECIAL_NAN), hi, false, false);
+    IEEEFloat lo = with_mode(X.lo(), get_rounding(d.rounding, true));
+    lo.sqrt();
+    return narrow(z, lo, hi, true, false);
+}
+
+// x >= -0 when z is not NaN; around the neighbours of z's ends squared.
+const Term_ *FpIcp::proj_sqrt_inv(const ProjData &d)
+{
+    const Term_ *z = d.result, *x = d.first;
+    const FpValueInterval &Z = domain(z);
+    if (Z.get_nan() != l_False) return nullptr;
+    const IEEEFloat::format &f = Z.lo().get_format();
+    IEEEFloat lo = special(f, SPECIAL_MINUS_ZERO);
+    if (!Z.lo().get_sign() && !zero(Z.lo()) && !Z.lo().is_inf()) {
+        IEEEFloat p(Z.lo());
+        p.next_representable(false);
+        IEEEFloat sq = with_mode(p, IEEEFloat::ROUND_MINUS_INF);
+        sq *= p;
+        lo = get_max(lo, sq);
+    }
+    IEEEFloat hi = special(f, SPECIAL_PLUS_INF);
+    if (!Z.hi().get_sign() && !Z.hi().is_inf()) {
+        IEEEFloat q(Z.hi());
+        q.next_representable(true);
+        IEEEFloat sq = with_mode(q, IEEEFloat::ROUND_PLUS_INF);
+        sq *= q;
+        hi = sq;
+    } else if (Z.hi().get_sign()) {
+        hi = special(f, SPECIAL_PLUS_ZERO);
+    }
+    return narrow(x, lo, hi, true, false);
+}
+
 // ------------------------------------------------------------ order atoms
 
 const Term_ *FpIcp::do_proj_lt_arg1(const ProjData &d, bool drop_nan)
