@@ -233,27 +233,16 @@ const FpBoundElement *FpAcdclSearch::decide()
     for (const Term_ *t : variables)
         if (!trail.get_interval(t).singleton()) cands.push_back(t);
     if (cands.empty()) return domain.top();
+    // A special value is tried first (the decision pins the term to it);
+    // the learnt constraint of a failure excludes it.
     for (const Term_ *t : cands) {
         FpValueInterval &i = trail.get_interval(t);
-        if (i.get_nan() != l_False) {
-            if (i.hi().is_nan()) return domain.new_element(t, false, i.lo());
-            IEEEFloat ninf(i.lo().get_format(), IEEEFloat::ROUND_NEAREST_EVEN);
-            ninf.self_inf(true);
-            return domain.new_element(t, true, ninf);
-        }
+        if (i.get_nan() != l_False) return domain.new_element(t, false, i.lo());
     }
     for (const Term_ *t : cands) {
         FpValueInterval &i = trail.get_interval(t);
-        if (i.lo().is_inf()) {
-            IEEEFloat v(i.lo());
-            v.packed_next(true);
-            return domain.new_element(t, true, v);
-        }
-        if (i.hi().is_inf()) {
-            IEEEFloat v(i.hi());
-            v.packed_next(false);
-            return domain.new_element(t, false, v);
-        }
+        if (i.lo().is_inf()) return domain.new_element(t, false, i.lo());
+        if (i.hi().is_inf()) return domain.new_element(t, true, i.hi());
     }
     for (const Term_ *t : cands) {
         FpValueInterval &i = trail.get_interval(t);
