@@ -120,6 +120,7 @@ void FpAcdclSearch::add_literal(TheoryLit l)
     add_constraint(c);
     std::vector<const Term_ *> terms;
     collect_terms(l.atom(), terms);
+    constraint_terms[c] = terms;
     for (const Term_ *t : terms) {
         deps[t].push_back(c);
         if (is_interval_variable(mgr, t) && variable_set.insert(t).second) variables.push_back(t);
@@ -327,6 +328,134 @@ bool FpAcdclSearch::verify()
     return true;
 }
 
+// ------------------------------------------------------------ conflict analysis
+
+// A bound that every value of its term's initial interval satisfies.
+bool FpAcdclSearch::trivially_true(const FpBoundElement &e)
+{
+    FpValueInterval init;
+    init.init(mgr, e.term());
+    if (e.is_lower()) return packed_le(e.value, init.lo());
+    return packed_le(init.hi(), e.value);
+}
+
+// Bounds, holding on the current trail, that together with c entail e (or
+// make c fail, for the domain's bottom): the negations of the other
+// elements of a learnt constraint, or the current bounds of every term of
+// a literal.
+void FpAcdclSearch::explain(const FpConstraint *c, const FpBoundElement *e, std::vector<FpBoundElement> &out)
+{
+    if (const FpBoundsConstraint *b = dynamic_cast<const FpBoundsConstraint *>(c)) {
+        for (const FpBoundElement &x : *b) {
+            if (e != domain.bottom() && domain.leq(&x, e)) continue;
+            IEEEFloat v(x.value);
+            v.packed_next(!x.is_lower());
+            out.emplace_back(x.term(), !x.is_lower(), v);
+        }
+        return;
+    }
+    for (const Term_ *t : constraint_terms[c]) {
+        FpValueInterval &i = trail.get_interval(t);
+        out.emplace_back(t, true, i.lo());
+        out.emplace_back(t, false, i.hi());
+    }
+}
+
+void FpAcdclSearch::update_marking(const std::vector<FpBoundElement> &elems, size_t &n_current, size_t &bt_level)
+{
+    for (const FpBoundElement &e : elems) {
+        if (trivially_true(e)) continue;
+        size_t p = trail.elements.size();
+        for (size_t k = 0; k < trail.elements.size(); ++k)
+            if (domain.leq(trail.elements[k], &e)) {
+                p = k;
+                break;
+            }
+        if (p == trail.elements.size()) throw FpIcp::error("conflict analysis: a bound without a trail element");
+        size_t level = 0;
+        while (level < level_starts.size() && level_starts[level] <= p) ++level;
+        if (level == 0) continue;  // implied by the input constraints
+        if (marks[p]) {
+            if (domain.leq(&e, marks[p])) {
+                domain.release_element(marks[p]);
+                marks[p] = domain.new_element(e.term(), e.is_lower(), e.value);
+            }
+            continue;
+        }
+        marks[p] = domain.new_element(e.term(), e.is_lower(), e.value);
+        if (level >= level_starts.size())
+            ++n_current;
+        else if (level > bt_level)
+            bt_level = level;
+    }
+}
+
+bool FpAcdclSearch::analyze(std::vector<const FpBoundElement *> &learnt, size_t &level)
+{
+    marks.assign(trail.elements.size(), nullptr);
+    size_t n_current = 0, bt_level = 0;
+    std::vector<FpBoundElement> expl;
+    if (trail.conflict_term) {
+        FpValueInterval &i = trail.get_interval(trail.conflict_term);
+        expl.emplace_back(trail.conflict_term, true, i.lo());
+        expl.emplace_back(trail.conflict_term, false, i.hi());
+    } else {
+        explain(conflict, domain.bottom(), expl);
+    }
+    update_marking(expl, n_current, bt_level);
+    auto clear_marks = [&]() {
+        for (const FpBoundElement *m : marks) domain.release_element(m);
+        marks.clear();
+    };
+    if (n_current == 0) {
+        clear_marks();
+        return false;
+    }
+    size_t p = trail.elements.size();
+    const FpBoundElement *uip = nullptr;
+    while (p-- > 0) {
+        if (!marks[p]) {
+            pop_trail();
+            continue;
+        }
+        if (n_current == 1) {
+            uip = marks[p];
+            marks[p] = nullptr;
+            break;
+        }
+        --n_current;
+        const FpConstraint *r = reasons[p];
+        const FpBoundElement *m = marks[p];
+        marks[p] = nullptr;
+        if (!r) {
+            domain.release_element(m);
+            clear_marks();
+            return false;
+        }
+        pop_trail();
+        expl.clear();
+        explain(r, m, expl);
+        domain.release_element(m);
+        update_marking(expl, n_current, bt_level);
+    }
+    if (!uip) {
+        clear_marks();
+        return false;
+    }
+    auto negate = [&](const FpBoundElement *e) {
+        IEEEFloat v(e->value);
+        v.packed_next(!e->is_lower());
+        return domain.new_element(e->term(), !e->is_lower(), v);
+    };
+    learnt.push_back(negate(uip));
+    domain.release_element(uip);
+    for (size_t k = marks.size(); k-- > 0;)
+        if (marks[k]) learnt.push_back(negate(marks[k]));
+    clear_marks();
+    level = bt_level;
+    return true;
+}
+
 bool FpAcdclSearch::search()
 {
     for (size_t i = 0; i < constraints.size() && !conflict; ++i) propagate(constraints[i]);
@@ -361,16 +490,21 @@ bool FpAcdclSearch::search()
         }
         ++stats.conflicts;
         if (level_starts.empty()) return false;
-        // The learnt constraint: not all of the decisions hold; the last
-        // decision's negation asserts after the backjump.
         std::vector<const FpBoundElement *> learnt;
-        for (size_t l = level_starts.size(); l-- > 0;) {
-            const FpBoundElement *d = trail.elements[level_starts[l]];
-            IEEEFloat v(d->value);
-            v.packed_next(!d->is_lower());
-            learnt.push_back(domain.new_element(d->term(), !d->is_lower(), v));
+        size_t level = 0;
+        if (decisions_only || !analyze(learnt, level)) {
+            // Not all of the decisions hold; the last decision's negation
+            // asserts after the backjump.
+            for (const FpBoundElement *e : learnt) domain.release_element(e);
+            learnt.clear();
+            for (size_t l = level_starts.size(); l-- > 0;) {
+                const FpBoundElement *d = trail.elements[level_starts[l]];
+                IEEEFloat v(d->value);
+                v.packed_next(!d->is_lower());
+                learnt.push_back(domain.new_element(d->term(), !d->is_lower(), v));
+            }
+            level = learnt.size() == 1 ? 0 : level_starts.size() - 1;
         }
-        size_t level = learnt.size() == 1 ? 0 : level_starts.size() - 1;
         FpBoundsConstraint *c = domain.get_constraint(learnt);
         for (const FpBoundElement *e : learnt) domain.release_element(e);
         add_constraint(c);
@@ -540,6 +674,7 @@ bool FpAcdclSolver::check(bool approx)
         eq_atoms.push_back(q);
     }
     FpAcdclSearch s(term_manager, termination_test);
+    s.decisions_only = config->acdcl_conflict_generalization == 0;
     for (auto &kv : modes) s.set_rounding_value(kv.first, kv.second.first);
     for (TheoryLit l : lits) s.add_literal(l);
     for (const Term_ *q : eq_atoms) s.add_literal(TheoryLit(q, false));

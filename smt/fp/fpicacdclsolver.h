@@ -59,6 +59,8 @@ public:
     };
 
     FpAcdclSearch(TermManager *mgr, const TerminationTest *stop);
+    // Learn only the negation of the decisions (no conflict analysis).
+    bool decisions_only = false;
     ~FpAcdclSearch();
 
     void set_rounding_value(const Term_ *r, IEEEFloat::rounding_mode m);
@@ -78,6 +80,13 @@ private:
     IEEEFloat pick_mid(const IEEEFloat &lo, const IEEEFloat &hi);
     uint32_t draw();
     bool verify();
+    // First-UIP analysis over bound elements; false when the conflict
+    // involves no element of the current level (the caller then learns
+    // the decisions).
+    bool analyze(std::vector<const FpBoundElement *> &learnt, size_t &level);
+    void explain(const FpConstraint *c, const FpBoundElement *e, std::vector<FpBoundElement> &out);
+    void update_marking(const std::vector<FpBoundElement> &elems, size_t &n_current, size_t &bt_level);
+    bool trivially_true(const FpBoundElement &e);
     void collect_terms(const Term_ *atom, std::vector<const Term_ *> &terms);
 
     TermManager *mgr;
@@ -98,6 +107,8 @@ private:
     hsh::HashMap<const Term_ *, IEEEFloat> values_;
     std::vector<const FpBoundElement *> deduced;
     uint64_t seed = 42;
+    hsh::HashMap<const FpConstraint *, std::vector<const Term_ *>> constraint_terms;
+    std::vector<const FpBoundElement *> marks;
     const Term_ *last_decided = nullptr;
 };
 
