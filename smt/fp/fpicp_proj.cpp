@@ -194,10 +194,6 @@ const Term_ *FpIcp::arith_inverse(operation op, const Term_ *t, const Term_ *, c
     return r ? r : check_op_conflict(op, t, d, false);
 }
 
-namespace {
-enum InvState { INV_GO, INV_CHECK, INV_STOP };
-} // namespace
-
 #define TRUX_INV_PRELUDE(OP, T, O, DIVISOR)                                                            \
     const FpValueInterval &Ti = domain(T);                                                             \
     if (Ti.get_nan() == l_True) return check_op_conflict(OP, T, d, false);                            \
