@@ -2,6 +2,7 @@
 
 #include "smt/fp/fpbveagersolver.h"
 #include "smt/fp/fpbvlazysolver.h"
+#include "smt/fp/fpicacdclsolver.h"
 
 namespace trux {
 
@@ -16,9 +17,13 @@ FPSolverInterface::FPSolverInterface(Configuration::Theory::Fp *config, TermMana
         auto *l = new fp::FpBvLazySolver(config, mgr);
         engine = l;
         engine_listener = l;
+    } else if (config->mode == 2) {
+        auto *a = new fp::FpAcdclSolver(config, mgr);
+        engine = a;
+        engine_listener = a;
     } else {
         throw Exception("theory.fp.mode " + std::to_string(config->mode) +
-                        ": only the bit-blasting engines (0 lazy, 1 eager) are available");
+                        ": the engines are 0 (lazy bit-blasting), 1 (eager bit-blasting) and 2 (intervals)");
     }
 }
 

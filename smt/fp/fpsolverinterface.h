@@ -1,8 +1,7 @@
 // The floating-point theory solver as the theory manager sees it: the
 // engine chosen by theory.fp.mode (0 lazy bit-blasting, 1 eager
-// bit-blasting) gets every operation; the front is also the FP side of
-// the FP/BV hub. The interval engine (mode 2) is not part of this build:
-// choosing it is refused when the solver is made.
+// bit-blasting, 2 abstract search over intervals) gets every operation;
+// the front is also the FP side of the FP/BV hub.
 #pragma once
 
 #include "smt/fp/fpbvcombination.h"

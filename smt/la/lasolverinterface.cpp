@@ -331,6 +331,20 @@ void LaSolverInterface::retract_atom(const Term_ *A)
             split_atoms_.erase(TheoryLit(A, false));
         }
     }
+    auto bx = box_atoms_.find(A);
+    if (bx != box_atoms_.end()) {
+        // The split is given back (a pop): the box shrinks to it again.
+        auto b = boxes_.find(bx->second.first);
+        if (b != boxes_.end()) {
+            const QNumber &q = bx->second.second;
+            if (q > QNumber(0L)) {
+                if (q < b->second.hi) b->second.hi = q;
+            } else if (-q < b->second.lo) {
+                b->second.lo = -q;
+            }
+        }
+        box_atoms_.erase(bx);
+    }
     mapper_.unmap_term(A);
     if (!told_atoms_.empty()) {
         int v = told_atoms_.back().second;

@@ -217,6 +217,24 @@ private:
     // Branch-and-bound lemma statistics.
     uint64_t num_bb_lemmas_ = 0;
     uint64_t num_ext_bb_lemmas_ = 0;
+    uint64_t num_box_lemmas_ = 0;
+    // Boxes around integer terms whose branch points drift away. Branch and
+    // bound does not terminate on an unbounded relaxation: it can follow a
+    // ray without end when the Boolean assignment has no integer point. A
+    // branch point beyond the box of its term is replaced by the split at
+    // the box's bound, whose inner side the SAT engine decides first from
+    // then on, so the search is confined to a bounded (terminating) region
+    // and its conflicts move the Boolean assignment; bounds double each
+    // time a side is left. The lemmas are plain splits, sound whatever is
+    // decided.
+    void box_branch_and_bound_clause();
+    struct BoxBounds {
+        QNumber hi, lo;
+    };
+    hsh::HashMap<const Term_ *, BoxBounds> boxes_;
+    // Box atom -> (boxed term, its bound; positive for the upper side).
+    hsh::HashMap<const Term_ *, std::pair<const Term_ *, QNumber>> box_atoms_;
+    bool bb_clause_box_ = false;
 };
 
 } // namespace trux

@@ -483,10 +483,55 @@ bool LaSolverInterface::has_lemmas()
         bool extended = false;
         if (laz_solver_->get_branch_and_bound_clause(&bb_clause_, &extended)) {
             ++(extended ? num_ext_bb_lemmas_ : num_bb_lemmas_);
+            bb_clause_box_ = false;
+            if (!extended && bb_clause_.size() == 2) box_branch_and_bound_clause();
             return true;
         }
     }
     return false;
+}
+
+// The lemma is (t <= f) | (f + 1 <= t) in either order. When f + 1 lies
+// above the upper bound of t's box (or f below the lower one) the split at
+// that bound is made instead, inner side first, and the bound doubles.
+void LaSolverInterface::box_branch_and_bound_clause()
+{
+    static const long initial_box = 16;
+    const Term_ *t = nullptr;
+    QNumber f;
+    for (const Term_ *a : bb_clause_) {
+        if (a->symbol == term_manager->not_symbol || a->arity() != 2) return;
+        if (term_manager->is_number(a->children[1]->symbol, &f)) t = a->children[0];
+    }
+    if (!t) return;
+    auto it = boxes_.find(t);
+    if (it == boxes_.end()) {
+        it = boxes_.insert(std::make_pair(t, BoxBounds{QNumber(initial_box), QNumber(initial_box)})).first;
+    }
+    BoxBounds &box = it->second;
+    const Term_ *inner = nullptr, *outer = nullptr;
+    QNumber bound;
+    if (f + 1L > box.hi) {
+        bound = box.hi;
+        inner = term_manager->make_leq(t, number_term(bound));
+        outer = term_manager->make_leq(number_term(bound + 1L), t);
+        box.hi *= 2L;
+    } else if (f < -box.lo) {
+        bound = -box.lo;
+        inner = term_manager->make_leq(number_term(bound), t);
+        outer = term_manager->make_leq(t, number_term(bound - 1L));
+        box.lo *= 2L;
+    } else {
+        return;
+    }
+    if (log_on(4)) log4() << "box split at " << bound << " instead of the branch at " << f << endlog;
+    bb_clause_.clear();
+    bb_clause_.push_back(inner);
+    bb_clause_.push_back(outer);
+    bb_clause_box_ = true;
+    ++num_box_lemmas_;
+    const Term_ *atom = inner->symbol == term_manager->not_symbol ? inner->children[0] : inner;
+    box_atoms_[atom] = std::make_pair(t, bound);
 }
 
 TheorySolver::LemmaResult LaSolverInterface::get_lemma(std::vector<TheoryLit> &out)
@@ -510,6 +555,8 @@ TheorySolver::LemmaResult LaSolverInterface::get_lemma(std::vector<TheoryLit> &o
                                          out.size() == 3 ? out[2] : TheoryLit(nullptr, false));
         r.handle = const_cast<Term_ *>(bb_clause_[0]);
         r.flags = 11;
+        if (bb_clause_box_) r.flags |= LemmaResult::LEMMA_PREFER_FIRST;
+        bb_clause_box_ = false;
         r.term = out.size() == 3 ? out[0].atom() : nullptr;
         bb_clause_.clear();
         return r;

@@ -781,6 +781,38 @@ bool operator==(const IEEEFloat &a, const IEEEFloat &b)
     return r;
 }
 
+bool operator<(const IEEEFloat::Packed &pa, const IEEEFloat::Packed &pb)
+{
+    const IEEEFloat &a = pa.v, &b = pb.v;
+    bool an = a.is_nan(), bn = b.is_nan();
+    if (an != bn) return an;
+    if (a.get_repr() != IEEEFloat::REPR_QNUMBER) {
+        const int top = static_cast<int>(a.fmt_.exp_width + a.fmt_.mant_width);
+        const uint64_t mask = (uint64_t(1) << top) - 1;
+        bool as = (a.bits_ >> top) & 1u, bs = (b.bits_ >> top) & 1u;
+        if (as != bs) return as;
+        uint64_t ma = a.bits_ & mask, mb = b.bits_ & mask;
+        return as ? mb < ma : ma < mb;
+    }
+    const unsigned long top = a.fmt_.exp_width + a.fmt_.mant_width;
+    Temps &t = temps();
+    a.get_pattern(t.pat1);
+    b.get_pattern(t.pat2);
+    bool as = mpz_tstbit(t.pat1, top), bs = mpz_tstbit(t.pat2, top);
+    if (as != bs) return as;
+    mpz_clrbit(t.pat1, top);
+    mpz_clrbit(t.pat2, top);
+    int c = mpz_cmp(t.pat1, t.pat2);
+    return as ? c > 0 : c < 0;
+}
+
+bool operator==(const IEEEFloat::Packed &pa, const IEEEFloat::Packed &pb)
+{
+    const IEEEFloat &a = pa.v, &b = pb.v;
+    if (a.get_repr() != IEEEFloat::REPR_QNUMBER) return a.bits_ == b.bits_;
+    return *a.num_ == *b.num_;
+}
+
 int ieee_cmp(const IEEEFloat &a, const IEEEFloat &b)
 {
     if (a < b) {

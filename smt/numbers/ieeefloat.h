@@ -97,6 +97,15 @@ public:
     void self_specialize_repr(Repr repr);
     static Repr get_best_repr(const format &fmt);
 
+    // A value read in the packed order of bit patterns: every NaN first
+    // (negative patterns before positive ones), then -infinity ... -0,
+    // +0 ... +infinity; two values are packed-equal when their patterns are
+    // identical. Both operands must have the same format and representation.
+    struct Packed {
+        explicit Packed(const IEEEFloat &x) : v(x) {}
+        const IEEEFloat &v;
+    };
+
     // Stepping to the neighbour in the real order / in pattern order.
     void next_representable(bool up);
     void packed_next(bool up);
@@ -138,7 +147,12 @@ private:
     friend bool operator<(const IEEEFloat &a, const IEEEFloat &b);
     friend bool operator<=(const IEEEFloat &a, const IEEEFloat &b);
     friend bool operator==(const IEEEFloat &a, const IEEEFloat &b);
+    friend bool operator<(const Packed &a, const Packed &b);
+    friend bool operator==(const Packed &a, const Packed &b);
 };
+
+bool operator<(const IEEEFloat::Packed &a, const IEEEFloat::Packed &b);
+bool operator==(const IEEEFloat::Packed &a, const IEEEFloat::Packed &b);
 
 bool operator<(const IEEEFloat &a, const IEEEFloat &b);
 bool operator<=(const IEEEFloat &a, const IEEEFloat &b);

@@ -553,6 +553,10 @@ unsigned TheoryManager::get_lemma(std::vector<Lit> &out, bool *tracked, bool *pe
                 dpll->set_problem_var(v, true);
         }
         creating_interface_eqs = false;
+        if (out.empty() && (r.flags & TheorySolver::LemmaResult::LEMMA_PREFER_FIRST)) {
+            dpll->add_preferred_for_branching(v);
+            dpll->set_polarity(v, l.negated() ? l_False : l_True);
+        }
         out.push_back(dpll::mk_lit(v, l.negated()));
     }
     if (config->parent.get() && config->parent->debug.dump_theory_lemmas)

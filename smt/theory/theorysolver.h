@@ -83,7 +83,10 @@ public:
             LEMMA_DECISION_DEP = 4,
             LEMMA_CLASSIFY_ATOMS = 8,
             LEMMA_NO_GHOST = 16,
-            LEMMA_PROBLEM_VARS = 32
+            LEMMA_PROBLEM_VARS = 32,
+            // The first literal's variable is decided before any other,
+            // true first, at every decision point of every later search.
+            LEMMA_PREFER_FIRST = 64
         };
         void *handle = nullptr;
         int32_t flags = 0;

@@ -10,6 +10,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace trux {
 namespace {
@@ -159,6 +160,50 @@ TEST(ArithScripts, TighteningsDroppedByAPopAreDoneAgain)
                     "(assert " + base + ")\n(check-sat)\n(push 1)\n(check-sat)\n(assert " + f + ")\n"
                     "(check-sat)\n(get-value (" + f + "))\n(pop 1)\n(check-sat)\n(get-value (" + base + "))\n";
     EXPECT_EQ(run(s), "sat\nsat\nsat\nsat\nsat\n((" + f + " true))\nsat\n((" + base + " true))\n");
+}
+
+
+// A Boolean assignment whose integer part has an unbounded relaxation and
+// no integer point along it: branch and bound alone follows the ray without
+// end. Splits at growing box bounds, decided inner side first, confine the
+// search and let the conflicts move the assignment (found by the fuzzer;
+// another assignment has a solution). The values must satisfy every
+// assertion.
+TEST(ArithScripts, DriftingBranchAndBoundLeavesTheAssignment)
+{
+    const std::vector<std::string> a = {
+        "(ite (< (* (- 1) (to_real x0)) (- (/ 9.0 3.0))) (ite (not (= (+ (* (- 2) x1) (* (- 2) x2)) 1)) (ite "
+        "(= (+ (* (- 2) (to_real x0)) (* (- 2) r1)) (- (/ 4.0 1.0))) (not (= (+ (to_real x0) (* (- 1) "
+        "(to_real x1)) (to_real x2) (* (- 1) (to_real x3)) (* (- 1) r0)) (- 3.0))) (not (<= (+ (* (- 1) "
+        "(to_real x0)) (* (- 1) (to_real x1)) (to_real x2) (* (- 1) r1)) (- 1.0)))) (not (= (+ x0 (* (- 3) "
+        "x2) x3) (- 3)))) (or (or (<= (+ (to_real x2) (* 2 r1)) 0.0) (= (+ (* (- 1) (to_real x0)) (* (- 1) "
+        "(to_real x1)) (* (- 2) r1)) (- (/ 3.0 3.0)))) (<= (* (- 2) x2) (- 2))))",
+        "(or (not (= (+ x2 (* 3 x3)) (- 4))) (not (<= (+ (* 2 (to_real x1)) (* 2 (to_real x2))) 2.0)))",
+        "(not (ite (> (+ (* (- 1) (to_real x1)) (* (- 3) (to_real x2)) (* 3 r0) (* 2 r1)) 5.0) (> (+ (* (- 3) "
+        "(to_real x2)) (* 3 r0) (* 3 r1)) (/ 7.0 3.0)) (not (> (+ (* (- 3) (to_real x0)) (to_real x2) (* 2 "
+        "(to_real x3))) (/ 2.0 3.0)))))",
+    };
+    const std::vector<std::string> b = {
+        "(not (<= (+ (* (- 2) x1) (* 2 x2) (* (- 2) x3)) 5))",
+        "(=> (or (=> (= (+ (* (- 3) (to_real x1)) (* 2 (to_real x2)) (* 3 (to_real x3)) (* (- 2) r0) (* (- 2) "
+        "r1)) (- (/ 10.0 3.0))) (<= (+ (* (- 2) (to_real x3)) r1) (/ 9.0 3.0))) (or (not (= (+ (to_real x0) "
+        "(* (- 3) (to_real x1)) (* 2 r0)) (- (/ 3.0 1.0)))) (< (+ (to_real x0) (* (- 3) (to_real x1)) (* (- "
+        "1) (to_real x2)) (to_real x3)) (- 3.0)))) (not (> (+ (* (- 3) (to_real x1)) (* 3 r0) (* 3 r1)) "
+        "1.0)))",
+    };
+    auto conj = [](const std::vector<std::string> &fs) {
+        std::string c = "(and";
+        for (const std::string &f : fs) c += " " + f;
+        return c + ")";
+    };
+    std::vector<std::string> all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    std::string s = decls("QF_LIRA", "x0 x1 x2 x3", "r0 r1") + "(push 1)\n";
+    for (const std::string &f : a) s += "(assert " + f + ")\n";
+    s += "(check-sat)\n(get-value (" + conj(a) + "))\n";
+    for (const std::string &f : b) s += "(assert " + f + ")\n";
+    s += "(check-sat)\n(get-value (" + conj(all) + "))\n(pop 1)\n(check-sat)\n";
+    EXPECT_EQ(run(s, 30), "sat\n((" + conj(a) + " true))\nsat\n((" + conj(all) + " true))\nsat\n");
 }
 
 } // namespace

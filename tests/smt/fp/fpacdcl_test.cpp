@@ -1,0 +1,218 @@
+// The interval floating-point engine (theory.fp.mode 2) against the eager
+// bit-blasting engine and z3 on random floating-point formulas: the same
+// answer wherever the interval engine answers within its time limit, and
+// every satisfiable answer's model makes the formula true. Also a few
+// scripts: rounding-mode variables, NaN and signed zeros in models.
+#include "smt/api/environment.h"
+#include "smt/api/smtlib2runner.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/terminationtest.h"
+#include "tests/smt/termsimplifications/termoracle.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+namespace trux {
+namespace {
+
+std::string run_script(const std::string &s, int mode)
+{
+    Configuration cfg;
+    cfg.theory.fp.mode = mode;
+    std::ostringstream out;
+    SmtLib2Runner r(out, 30, &cfg);
+    std::istringstream in(s);
+    r.run_script(in);
+    return out.str();
+}
+
+TEST(FpAcdcl, ScriptsAnswerLikeBitBlasting)
+{
+    const std::string head = "(set-option :produce-models true)\n(set-logic QF_FP)\n"
+                             "(declare-fun x () (_ FloatingPoint 8 24))\n(declare-fun y () (_ FloatingPoint 8 24))\n"
+                             "(declare-fun r () RoundingMode)\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        // A rounding-mode variable: only rounding up makes 1 + 2^-30 exceed 1.
+        {"(assert (fp.gt (fp.add r ((_ to_fp 8 24) RNE 1.0) ((_ to_fp 8 24) RNE 0.000000000931322574615478515625)) "
+         "((_ to_fp 8 24) RNE 1.0)))\n(check-sat)\n(get-value (r))\n",
+         "sat\n((r RTP))\n"},
+        {"(assert (fp.isNaN x))\n(assert (= y (fp.add RNE x x)))\n(check-sat)\n(get-value ((fp.isNaN y)))\n",
+         "sat\n(((fp.isNaN y) true))\n"},
+        {"(assert (fp.isInfinite (fp.mul RNE x y)))\n(assert (fp.lt (fp.abs x) ((_ to_fp 8 24) RNE 2.0)))\n"
+         "(assert (fp.lt (fp.abs y) ((_ to_fp 8 24) RNE 2.0)))\n(check-sat)\n",
+         "unsat\n"},
+        {"(assert (= (fp.sqrt RNE x) ((_ to_fp 8 24) RNE 3.0)))\n(check-sat)\n(get-value (x))\n",
+         "sat\n((x (fp #b0 #b10000010 #b00100000000000000000000)))\n"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(run_script(head + c.first, 2), c.second) << c.first;
+        EXPECT_EQ(run_script(head + c.first, 1), c.second) << c.first;
+    }
+}
+
+class Deadline : public TerminationTest {
+public:
+    explicit Deadline(double s)
+        : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(s * 1000)))
+    {
+    }
+    void operator()() const override
+    {
+        if (std::chrono::steady_clock::now() > end_) throw terminated("time limit");
+    }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+
+const Term_ *rounding(TermManager &m, std::mt19937 &rng, const Term_ *rm_var)
+{
+    switch (rng() % 5) {
+    case 0: return m.make_fprounding_even();
+    case 1: return m.make_fprounding_zero();
+    case 2: return m.make_fprounding_plus_inf();
+    case 3: return m.make_fprounding_minus_inf();
+    default: return rm_var;
+    }
+}
+
+const Term_ *fp_term(TermManager &m, std::mt19937 &rng, const std::vector<const Term_ *> &vars, const Term_ *rmv,
+                     int depth)
+{
+    if (depth == 0 || rng() % 4 == 0) {
+        if (rng() % 5 == 0) return m.make_fp_bits_number(QNumber(static_cast<long>(rng() % 512)), 3, 5);
+        return vars[rng() % vars.size()];
+    }
+    auto sub = [&]() { return fp_term(m, rng, vars, rmv, depth - 1); };
+    switch (rng() % 9) {
+    case 0: return m.make_fp_add(rounding(m, rng, rmv), sub(), sub());
+    case 1: return m.make_fp_sub(rounding(m, rng, rmv), sub(), sub());
+    case 2: return m.make_fp_mul(rounding(m, rng, rmv), sub(), sub());
+    case 3: return m.make_fp_div(rounding(m, rng, rmv), sub(), sub());
+    case 4: return m.make_fp_sqrt(rounding(m, rng, rmv), sub());
+    case 5: return m.make_fp_round_to_int(rounding(m, rng, rmv), sub());
+    case 6: return m.make_fp_neg(sub());
+    case 7: return m.make_fp_abs(sub());
+    default: return m.make_fp_cast(3, 5, rounding(m, rng, rmv), m.make_fp_cast(2, 3, rounding(m, rng, rmv), sub()));
+    }
+}
+
+const Term_ *fp_atom(TermManager &m, std::mt19937 &rng, const std::vector<const Term_ *> &vars, const Term_ *rmv)
+{
+    const Term_ *a = fp_term(m, rng, vars, rmv, 2), *b = fp_term(m, rng, vars, rmv, 2);
+    switch (rng() % 11) {
+    case 0: return m.make_fp_lt(a, b);
+    case 1: return m.make_fp_le(a, b);
+    case 2: return m.make_fp_equal(a, b);
+    case 3: return m.make_equal(a, b);
+    case 4: return m.make_fp_isnan(a);
+    case 5: return m.make_fp_isinf(a);
+    case 6: return m.make_fp_issubnormal(a);
+    case 7: return m.make_fp_isnormal(a);
+    case 8: return m.make_fp_iszero(a);
+    case 9: return m.make_fp_ispos(a);
+    default: return m.make_fp_isneg(a);
+    }
+}
+
+const Term_ *boolean_combination(TermManager &m, std::mt19937 &rng, const std::vector<const Term_ *> &atoms)
+{
+    auto lit = [&]() {
+        const Term_ *a = atoms[rng() % atoms.size()];
+        return rng() % 2 ? m.make_not(a) : a;
+    };
+    const Term_ *f = m.make_or(lit(), lit());
+    for (int k = 0; k < 4; ++k) f = m.make_and(f, rng() % 3 ? m.make_or(lit(), lit()) : lit());
+    return f;
+}
+
+struct Tally {
+    int agree = 0, unknown = 0;
+};
+
+// Returns the counts; fails on any disagreement or bad model.
+Tally differential(int rounds, unsigned seed, double limit_s)
+{
+    Tally tally;
+    std::mt19937 rng(seed);
+    testing::Z3Batch z3;
+    std::vector<std::string> interval, blasted;
+    for (int round = 0; round < rounds; ++round) {
+        Configuration ci, cb;
+        ci.model_generation = cb.model_generation = true;
+        ci.theory.fp.mode = 2;
+        Environment ei(&ci, false), eb(&cb, false);
+        TermManager &m = *ei.get_term_manager();
+        std::vector<const Term_ *> vars;
+        for (int i = 0; i < 3; ++i)
+            vars.push_back(m.make_constant(m.make_symbol("f" + std::to_string(i), m.get_fp_type(3, 5))));
+        const Term_ *rmv = m.make_constant(m.make_symbol("r", m.get_fprounding_type()));
+        std::vector<const Term_ *> atoms;
+        for (int i = 0; i < 4; ++i) atoms.push_back(fp_atom(m, rng, vars, rmv));
+        const Term_ *phi = boolean_combination(m, rng, atoms);
+        if (testing::Z3Batch::available()) z3.add_check(m, phi, "round " + std::to_string(round));
+        Deadline deadline(limit_s);
+        ei.set_termination_test(&deadline);
+        std::string a = "unknown";
+        try {
+            ei.assert_formula(phi);
+            int r = ei.check();
+            a = r == 1 ? "sat" : r == 0 ? "unsat" : "unknown";
+        } catch (TerminationTest::terminated &) {
+        }
+        const Term_ *g = eb.get_term_manager()->copy_term(&m, phi);
+        eb.assert_formula(g);
+        int rb = eb.check();
+        std::string b = rb == 1 ? "sat" : rb == 0 ? "unsat" : "unknown";
+        if (a == "sat" && ei.get_model_value(phi) != m.true_term) {
+            std::ostringstream why;
+            std::vector<std::pair<const Term_ *, const Term_ *>> mdl;
+            ei.get_model(mdl);
+            why << outterm{&m, phi} << "\n";
+            for (auto &p : mdl) why << outterm{&m, p.first} << " := " << outterm{&m, p.second} << "\n";
+            ADD_FAILURE() << "round " << round << ": the interval engine's model falsifies the formula\n" << why.str();
+        }
+        if (a != "unknown") {
+            EXPECT_EQ(a, b) << "round " << round << ": " << outterm{&m, phi};
+        }
+        interval.push_back(a);
+        blasted.push_back(b);
+    }
+    std::vector<std::string> want;
+    if (testing::Z3Batch::available()) want = z3.run_answers();
+    for (int i = 0; i < rounds; ++i) {
+        if (!want.empty() && (want[i] == "sat" || want[i] == "unsat")) {
+            EXPECT_EQ(blasted[i], want[i]) << "bit-blasting, round " << i;
+            if (interval[i] != "unknown") {
+                EXPECT_EQ(interval[i], want[i]) << "intervals, round " << i;
+            }
+        }
+        if (interval[i] == "unknown")
+            ++tally.unknown;
+        else
+            ++tally.agree;
+    }
+    return tally;
+}
+
+// TRUX_FPACDCL_ROUNDS and TRUX_FPACDCL_SEED make a longer campaign.
+TEST(FpAcdcl, RandomFormulasAgreeWithBitBlastingAndZ3)
+{
+    const char *r = std::getenv("TRUX_FPACDCL_ROUNDS"), *s = std::getenv("TRUX_FPACDCL_SEED");
+    int rounds = r ? std::atoi(r) : 60;
+    Tally t = differential(rounds, s ? static_cast<unsigned>(std::atoi(s)) : 4242, 2.0);
+    std::cout << "interval engine: " << t.agree << " answered, " << t.unknown << " unknown at the time limit\n";
+    // The search has no conflict generalisation yet: some formulas run out
+    // of time, but most are answered.
+    EXPECT_GT(t.agree, rounds / 2) << t.unknown << " unknown";
+}
+
+} // namespace
+} // namespace trux

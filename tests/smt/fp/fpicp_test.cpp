@@ -1,0 +1,358 @@
+// The interval domain and the interval propagator of the interval FP
+// engine: the packed order, entailment and minimisation of bounds, a few
+// fixed projections, and soundness of every projection against IEEE
+// arithmetic: random points inside random intervals that satisfy a literal
+// over an operation must survive the propagation of that literal, in every
+// rounding mode, with the rounding operand a constant, a variable of known
+// value or a variable of unknown value.
+#include "smt/fp/fpicdomain.h"
+#include "smt/fp/fpicp.h"
+#include "smt/terms/stdtermsimplifier.h"
+#include "smt/terms/termmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace trux {
+namespace {
+
+using fp::FpBoundElement;
+using fp::FpIcp;
+using fp::FpIntervalDomain;
+using fp::FpValueElement;
+using fp::FpValueInterval;
+
+IEEEFloat num(const IEEEFloat::format &f, double d)
+{
+    return IEEEFloat::from_number(QNumber(static_cast<long>(d * 1024)) / QNumber(1024L), f,
+                                  IEEEFloat::ROUND_NEAREST_EVEN);
+}
+
+IEEEFloat special(const IEEEFloat::format &f, int k)
+{
+    IEEEFloat v(f, IEEEFloat::ROUND_NEAREST_EVEN);
+    switch (k) {
+    case 0: v.self_nan(); break;
+    case 1: v.self_inf(false); break;
+    case 2: v.self_inf(true); break;
+    case 3: v.self_zero(false); break;
+    default: v.self_zero(true); break;
+    }
+    return v;
+}
+
+TEST(FpIntervalDomain, PackedOrderAndEntailment)
+{
+    IEEEFloat::format f(8, 23);
+    IEEEFloat nan = special(f, 0), pinf = special(f, 1), ninf = special(f, 2), pz = special(f, 3),
+              nz = special(f, 4), one = num(f, 1), two = num(f, 2), mone = num(f, -1);
+    // NaN < -inf < -1 < -0 < +0 < 1 < 2 < +inf
+    std::vector<IEEEFloat> chain{nan, ninf, mone, nz, pz, one, two, pinf};
+    for (size_t i = 0; i < chain.size(); ++i)
+        for (size_t j = 0; j < chain.size(); ++j) {
+            EXPECT_EQ(packed_lt(chain[i], chain[j]), i < j) << i << " " << j;
+            EXPECT_EQ(packed_eq(chain[i], chain[j]), i == j) << i << " " << j;
+        }
+
+    TermManager mgr;
+    const Term_ *t = mgr.make_constant(mgr.make_symbol("t", mgr.get_fp_type(8, 23)));
+    const Term_ *u = mgr.make_constant(mgr.make_symbol("u", mgr.get_fp_type(8, 23)));
+    FpIntervalDomain dom(&mgr);
+    auto L = [&](const Term_ *x, const IEEEFloat &v) { return dom.new_element(x, true, v); };
+    auto U = [&](const Term_ *x, const IEEEFloat &v) { return dom.new_element(x, false, v); };
+    const FpBoundElement *x = L(t, one);
+    EXPECT_TRUE(dom.leq(dom.bottom(), x));
+    EXPECT_TRUE(dom.leq(x, dom.top()));
+    EXPECT_TRUE(dom.leq(x, x));
+    EXPECT_FALSE(dom.leq(dom.top(), x));
+    EXPECT_FALSE(dom.leq(x, dom.bottom()));
+    EXPECT_FALSE(dom.leq(L(t, nz), L(t, pz)));
+    EXPECT_TRUE(dom.leq(L(t, pz), L(t, nz)));
+    EXPECT_TRUE(dom.leq(U(t, nz), U(t, pz)));
+    EXPECT_TRUE(dom.leq(L(t, ninf), L(t, nan)));
+    EXPECT_FALSE(dom.leq(L(t, nan), L(t, ninf)));
+    EXPECT_FALSE(dom.leq(L(t, one), U(t, two)));
+    EXPECT_FALSE(dom.leq(L(t, two), L(u, one)));
+
+    std::vector<const FpBoundElement *> v{L(t, two), U(u, num(f, 5)), L(t, one), U(u, num(f, 7))};
+    dom.remove_redundant(v, nullptr);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0]->to_str(), "MI(t >= " + one.to_str() + ")");
+    EXPECT_EQ(v[1]->to_str(), "MI(u <= " + num(f, 7).to_str() + ")");
+
+    FpValueInterval c, w;
+    c.init(&mgr, mgr.make_fp_bits_number(one.get_bits(), 8, 23));
+    EXPECT_TRUE(c.singleton());
+    w.init(&mgr, t);
+    EXPECT_FALSE(w.singleton());
+    EXPECT_EQ(w.get_nan(), l_Undef);
+    w.upper.back() = mone;
+    w.lower.back() = one;
+    EXPECT_EQ(w.get_nan(), l_False);
+}
+
+struct IcpFixture {
+    TermManager mgr;
+    StdTermSimplifier simp{&mgr};
+    IcpFixture()
+    {
+        mgr.simplifier = &simp;
+        mgr.simplification_enabled = false;
+    }
+    ~IcpFixture() { mgr.simplifier = nullptr; }
+    const Term_ *var(const std::string &n, size_t e, size_t m)
+    {
+        return mgr.make_constant(mgr.make_symbol(n.c_str(), mgr.get_fp_type(e, m)));
+    }
+};
+
+// Fixed cases from the projections' definitions.
+TEST(FpIcp, FixedProjections)
+{
+    IcpFixture F;
+    IEEEFloat::format f(8, 23);
+    const Term_ *x = F.var("x", 8, 23), *y = F.var("y", 8, 23);
+    const Term_ *rv = F.mgr.make_constant(F.mgr.make_symbol("r", F.mgr.get_fprounding_type()));
+    FpValueElement val;
+    FpIcp icp(&F.mgr);
+    auto set = [&](const Term_ *t, const IEEEFloat &lo, const IEEEFloat &hi) {
+        FpValueInterval &i = val[t];
+        i.init(&F.mgr, t);
+        i.lower.back() = lo;
+        i.upper.back() = hi;
+    };
+    // fp.lt (x, y) with Y = [-5, +0]: X's upper bound is the negative least subnormal.
+    set(x, special(f, 2), special(f, 1));
+    set(y, num(f, -5), special(f, 3));
+    icp.set_current(&val);
+    FpIcp::ProjData d;
+    d.first = x;
+    d.second = y;
+    ASSERT_EQ(icp.proj_lt_arg1(d), x);
+    IEEEFloat nls = special(f, 4);
+    nls.next_representable(false);
+    EXPECT_TRUE(packed_eq(icp.domain(x).hi(), nls));
+    // fp.leq (x, y) with Y = [-5, -0]: the upper bound of X becomes +0.
+    set(y, num(f, -5), special(f, 4));
+    icp.set_current(&val);
+    ASSERT_EQ(icp.proj_le_arg1(d), x);
+    EXPECT_TRUE(packed_eq(icp.domain(x).hi(), special(f, 3)));
+    // Addition of 1 and 2^-30 with an unknown rounding mode: [1, 1 + 2^-23];
+    // with nearest-even: [1, 1].
+    const Term_ *z = F.mgr.make_fp_add(rv, x, y);
+    IEEEFloat tiny = IEEEFloat::from_number(QNumber(1L) / QNumber(1073741824L), f, IEEEFloat::ROUND_NEAREST_EVEN);
+    set(x, num(f, 1), num(f, 1));
+    set(y, tiny, tiny);
+    icp.set_current(&val);
+    FpIcp::ProjData a;
+    a.result = z;
+    a.first = x;
+    a.second = y;
+    a.rounding = rv;
+    ASSERT_EQ(icp.proj_add_direct(a), z);
+    IEEEFloat next1 = num(f, 1);
+    next1.next_representable(true);
+    EXPECT_TRUE(packed_eq(icp.domain(z).lo(), num(f, 1)));
+    EXPECT_TRUE(packed_eq(icp.domain(z).hi(), next1));
+    icp.set_rounding_value(rv, IEEEFloat::ROUND_NEAREST_EVEN);
+    icp.set_current(&val);
+    ASSERT_EQ(icp.proj_add_direct(a), z);
+    EXPECT_TRUE(icp.domain(z).singleton());
+    // Inverse of addition with Z = {4}, Y = {1}: X = [3, 3 + 2^-22].
+    set(z, num(f, 4), num(f, 4));
+    set(y, num(f, 1), num(f, 1));
+    set(x, special(f, 2), special(f, 1));
+    icp.set_current(&val);
+    ASSERT_EQ(icp.proj_add_inv1(a), x);
+    IEEEFloat three = num(f, 3), up = three;
+    up.next_representable(true);
+    EXPECT_TRUE(packed_eq(icp.domain(x).lo(), three));
+    EXPECT_TRUE(packed_eq(icp.domain(x).hi(), up)) << icp.domain(x).hi().to_str();
+    // not fp.isZero on [-0, +0]: empty.
+    set(x, special(f, 4), special(f, 3));
+    icp.set_current(&val);
+    FpIcp::ProjData c;
+    c.first = x;
+    icp.proj_iszero_neg(c);
+    EXPECT_TRUE(icp.domain(x).empty());
+}
+
+// ------------------------------------------------------------ soundness
+
+struct Rand {
+    std::mt19937_64 g;
+    explicit Rand(uint64_t s) : g(s) {}
+    uint64_t below(uint64_t n) { return g() % n; }
+    IEEEFloat point(const IEEEFloat::format &f)
+    {
+        switch (below(8)) {
+        case 0: return special(f, static_cast<int>(below(5)));
+        case 1: {
+            IEEEFloat v = IEEEFloat::max_subnormal_value(f);
+            if (below(2)) v.packed_next(true);
+            if (below(2)) v.self_neg();
+            return v;
+        }
+        case 2: {
+            IEEEFloat v = IEEEFloat::max_value(f);
+            if (below(2)) v.self_neg();
+            return v;
+        }
+        case 3:
+        case 4: {
+            long n = static_cast<long>(below(17)) - 8;
+            long d = 1L << below(4);
+            return IEEEFloat::from_number(QNumber(n) / QNumber(d), f, IEEEFloat::ROUND_NEAREST_EVEN);
+        }
+        default: {
+            QNumber bits(0L);
+            unsigned long w = f.exp_width + f.mant_width + 1;
+            for (unsigned long i = 0; i < w; i += 16) bits = bits * QNumber(65536L) + QNumber(static_cast<long>(below(65536)));
+            QNumber mod(1L);
+            for (unsigned long i = 0; i < w; ++i) mod *= 2L;
+            bits = bits - (bits / mod).floor() * mod;
+            IEEEFloat v = IEEEFloat::from_bits(bits, f);
+            return v;
+        }
+        }
+    }
+    // An interval around p: each bound either p itself, a random point on
+    // its side, or the end of the packed line.
+    void around(const IEEEFloat &p, FpValueInterval &i)
+    {
+        IEEEFloat lo = p, hi = p;
+        const IEEEFloat::format &f = p.get_format();
+        for (int k = 0; k < 2; ++k) {
+            IEEEFloat q = point(f);
+            if (packed_lt(q, lo)) lo = q;
+            if (packed_lt(hi, q)) hi = q;
+        }
+        if (below(6) == 0) lo = special(f, 0);
+        if (below(6) == 0) hi = special(f, 1);
+        i.lower.back() = lo;
+        i.upper.back() = hi;
+    }
+};
+
+IEEEFloat apply_op(int op, const IEEEFloat &x, const IEEEFloat &y, IEEEFloat::rounding_mode m,
+                   const IEEEFloat::format &cast_to)
+{
+    IEEEFloat r(x);
+    r.set_rounding_mode(m);
+    switch (op) {
+    case 0: r += y; break;
+    case 1: r -= y; break;
+    case 2: r *= y; break;
+    case 3: r /= y; break;
+    case 4: r.self_neg(); break;
+    case 5: r.set_format(cast_to); break;
+    case 6: r.sqrt(); break;
+    default:
+        if (!r.is_nan()) r.set_sign(false);
+        break;
+    }
+    return r;
+}
+
+bool holds(int pred, const IEEEFloat &a, const IEEEFloat &b)
+{
+    switch (pred) {
+    case 0: return packed_eq(a, b);
+    case 1: return !a.is_nan() && !b.is_nan() && a == b;
+    case 2: return !a.is_nan() && !b.is_nan() && a < b;
+    case 3: return !a.is_nan() && !b.is_nan() && a <= b;
+    case 4: return a.is_nan();
+    case 5: return !a.is_nan() && a.is_inf();
+    case 6: return !a.is_nan() && a.is_zero();
+    case 7: return !a.is_nan() && a.is_subnormal();
+    case 8: return !a.is_nan() && a.is_normal();
+    case 9: return !a.is_nan() && a.get_sign();
+    default: return !a.is_nan() && !a.get_sign();
+    }
+}
+
+void soundness_campaign(const IEEEFloat::format &f, const IEEEFloat::format &g, int rounds, uint64_t seed)
+{
+    IcpFixture F;
+    Rand R(seed);
+    const Term_ *x = F.var("x", f.exp_width, f.mant_width), *y = F.var("y", f.exp_width, f.mant_width);
+    const Term_ *rv = F.mgr.make_constant(F.mgr.make_symbol("r", F.mgr.get_fprounding_type()));
+    const Term_ *consts[4] = {F.mgr.make_fprounding_even(), F.mgr.make_fprounding_zero(),
+                              F.mgr.make_fprounding_plus_inf(), F.mgr.make_fprounding_minus_inf()};
+    const Term_ *wf = F.var("wf", f.exp_width, f.mant_width), *wg = F.var("wg", g.exp_width, g.mant_width);
+    int checked = 0;
+    for (int round = 0; round < rounds; ++round) {
+        int op = static_cast<int>(R.below(8));
+        auto mode = static_cast<IEEEFloat::rounding_mode>(R.below(4));
+        int rm_kind = static_cast<int>(R.below(3));  // constant, known variable, unknown variable
+        const Term_ *rm = rm_kind == 0 ? consts[mode] : rv;
+        const Term_ *z;
+        IEEEFloat::format zf = op == 5 ? g : f;
+        switch (op) {
+        case 0: z = F.mgr.make_fp_add(rm, x, y); break;
+        case 1: z = F.mgr.make_fp_sub(rm, x, y); break;
+        case 2: z = F.mgr.make_fp_mul(rm, x, y); break;
+        case 3: z = F.mgr.make_fp_div(rm, x, y); break;
+        case 4: z = F.mgr.make_fp_neg(x); break;
+        case 5: z = F.mgr.make_fp_cast(g.exp_width, g.mant_width, rm, x); break;
+        case 6: z = F.mgr.make_fp_sqrt(rm, x); break;
+        default: z = F.mgr.make_fp_abs(x); break;
+        }
+        const Term_ *w = op == 5 ? wg : wf;
+        IEEEFloat px = R.point(f), py = R.point(f), pw = R.point(zf);
+        IEEEFloat pz = apply_op(op, px, py, mode, g);
+        int pred = static_cast<int>(R.below(11));
+        if (pred < 4 && R.below(3) == 0) pw = pz;
+        bool truth = holds(pred, pz, pw);
+        const Term_ *atom;
+        switch (pred) {
+        case 0: atom = F.mgr.make_equal(z, w); break;
+        case 1: atom = F.mgr.make_fp_equal(z, w); break;
+        case 2: atom = F.mgr.make_fp_lt(z, w); break;
+        case 3: atom = F.mgr.make_fp_le(z, w); break;
+        case 4: atom = F.mgr.make_fp_isnan(z); break;
+        case 5: atom = F.mgr.make_fp_isinf(z); break;
+        case 6: atom = F.mgr.make_fp_iszero(z); break;
+        case 7: atom = F.mgr.make_fp_issubnormal(z); break;
+        case 8: atom = F.mgr.make_fp_isnormal(z); break;
+        case 9: atom = F.mgr.make_fp_isneg(z); break;
+        default: atom = F.mgr.make_fp_ispos(z); break;
+        }
+        FpValueElement val;
+        std::vector<std::pair<const Term_ *, IEEEFloat>> points{{x, px}, {y, py}, {z, pz}, {w, pw}};
+        for (auto &p : points) {
+            FpValueInterval &i = val[p.first];
+            i.init(&F.mgr, p.first);
+            R.around(p.second, i);
+        }
+        std::string start;
+        for (auto &p : points)
+            start += " " + p.first->to_shallow_str() + "[" + val[p.first].lo().to_str() + ", " +
+                     val[p.first].hi().to_str() + "]";
+        FpIcp icp(&F.mgr);
+        if (rm_kind == 1) icp.set_rounding_value(rv, mode);
+        fp::FpTLitConstraint c(TheoryLit(atom, !truth));
+        bool ok = icp.check_sat(val, c, 20, false);
+        std::string ctx = "op " + std::to_string(op) + " mode " + std::to_string(mode) + " rm " +
+                          std::to_string(rm_kind) + " pred " + std::to_string(pred) + (truth ? "" : " negated") +
+                          " x=" + px.to_str() + " y=" + py.to_str() + " z=" + pz.to_str() + " w=" + pw.to_str() + "; start" + start;
+        ASSERT_TRUE(ok) << "conflict although the points satisfy the literal: " << ctx;
+        for (auto &p : points) {
+            const FpValueInterval &i = icp.domain(p.first);
+            ASSERT_TRUE(i.contains(p.second))
+                << p.first->to_shallow_str() << " narrowed to [" << i.lo().to_str() << ", " << i.hi().to_str()
+                << "] without its point; " << ctx;
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, rounds);
+}
+
+TEST(FpIcp, ProjectionsKeepEveryPointBinary32) { soundness_campaign(IEEEFloat::format(8, 23), IEEEFloat::format(11, 52), 30000, 1); }
+
+TEST(FpIcp, ProjectionsKeepEveryPointSmallFormat) { soundness_campaign(IEEEFloat::format(3, 4), IEEEFloat::format(4, 2), 30000, 2); }
+
+} // namespace
+} // namespace trux
