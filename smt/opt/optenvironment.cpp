@@ -1,0 +1,378 @@
+// Optimisation environment: objectives and soft formulas on top of the
+// solver environment, the choice of the engine for a check, the objectives
+// listing and the loading of an objective's model.
+#include "smt/opt/optenvironment.h"
+
+#include "smt/dpll/dpllsolver.h"
+#include "smt/opt/boxengine.h"
+#include "smt/opt/lexengine.h"
+#include "smt/opt/maxresengine.h"
+#include "smt/opt/optsearch.h"
+#include "smt/opt/paretoengine.h"
+#include "smt/opt/pbmanager.h"
+#include "smt/preprocessing/modelstore.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/terminationtest.h"
+
+#include <ostream>
+#include <sstream>
+
+namespace trux {
+namespace opt {
+
+OptEnvironment::OptEnvironment(Configuration *config, bool tracing)
+    : Environment(config, tracing), factory(this)
+{
+    config->model_generation = true;
+    config->preprocessor.toplevel_propagation = false;
+    construct_engines();
+}
+
+OptEnvironment::OptEnvironment(const Configuration *config, TermManager *shared, bool tracing)
+    : Environment(config, shared, tracing), factory(this)
+{
+    construct_engines();
+}
+
+void OptEnvironment::construct_engines()
+{
+    // Optimising needs models; top-level propagation would substitute the
+    // cost constants away, so the environment's own copy turns it off.
+    config_.model_generation = true;
+    config_.preprocessor.toplevel_propagation = false;
+    optimizing = false;
+    reset_objectives = true;
+    box_engine = new BoxEngine(this);
+    uni_lex_engine = new UniLexEngine(this);
+    ite_lex_engine = new IteLexEngine(this);
+    pareto_gia_engine = new ParetoGiaEngine(this);
+    pareto_lex_engine = new ParetoLexEngine(this);
+    maxres_engine = new MaxResEngine(this);
+    pb_manager = new PBManager(this);
+    notify_targets = {box_engine,   uni_lex_engine, ite_lex_engine, pareto_gia_engine,
+                      pareto_lex_engine, maxres_engine, pb_manager};
+    // The pipeline was built by the base constructor with the caller's
+    // settings: rebuild it with this environment's own.
+    reset_assertions();
+}
+
+OptEnvironment::~OptEnvironment()
+{
+    notify_targets.clear();
+    delete box_engine;
+    delete uni_lex_engine;
+    delete ite_lex_engine;
+    delete pareto_gia_engine;
+    delete pareto_lex_engine;
+    delete maxres_engine;
+    delete pb_manager;
+    objectives.reset();
+}
+
+template <class F>
+void OptEnvironment::notify(F f)
+{
+    if (optimizing) return;
+    for (notify_iterator it = notify_begin(); it != notify_end(); ++it) f(*it);
+}
+
+void OptEnvironment::assert_formula(const Term_ *formula)
+{
+    notify([](OptNotify *n) { n->notify_assert_formula(); });
+    Environment::assert_formula(formula);
+}
+
+void OptEnvironment::init()
+{
+    Environment::init();
+    optimizing = false;
+    reset_objectives = true;
+    if (pb_manager) pb_manager->reset();
+}
+
+void OptEnvironment::do_reset()
+{
+    Environment::do_reset();
+    if (!box_engine) return; // base construction: nothing of ours yet
+    if (reset_objectives) {
+        objectives.reset();
+        pb_manager->reset();
+    }
+    box_engine->reset();
+    uni_lex_engine->reset();
+    ite_lex_engine->reset();
+    pareto_gia_engine->reset();
+    pareto_lex_engine->reset();
+    maxres_engine->reset();
+}
+
+void OptEnvironment::reset_after_interrupted()
+{
+    reset_objectives = false;
+    Environment::reset_after_interrupted();
+    reset_objectives = true;
+}
+
+int OptEnvironment::check()
+{
+    pb_manager->push();
+    int r;
+    try {
+        if (objectives.empty()) {
+            r = Environment::check();
+        } else {
+            if (!config_.model_generation) throw error("optimizer: model generation must be enabled.");
+            r = do_check_optimize();
+        }
+    } catch (TerminationTest::terminated &) {
+        interrupted_ = true;
+        last_result_ = -1;
+        throw;
+    }
+    return r;
+}
+
+int OptEnvironment::do_check_optimize()
+{
+    if (objectives.empty()) throw error("optimize: there are no objectives.");
+    OptSearch::reset(optsearch_begin(), optsearch_end());
+    int priority = config_.optimization.priority;
+    int r = -1;
+    try {
+        if (interrupted_) reset_after_interrupted();
+        for (notify_iterator it = notify_begin(); it != notify_end(); ++it) (*it)->notify_check();
+        optimizing = true;
+        switch (priority) {
+        case 0:
+            r = do_box_optimize(optsearch_begin(), optsearch_end());
+            break;
+        case 1:
+            r = do_lex_optimize(optsearch_begin(), optsearch_end());
+            break;
+        case 2:
+            r = do_par_optimize(optsearch_begin(), optsearch_end());
+            break;
+        default:
+            r = -1;
+        }
+    } catch (TerminationTest::terminated &) {
+        interrupted_ = true;
+        optimizing = false;
+        throw;
+    } catch (...) {
+        optimizing = false;
+        throw;
+    }
+    optimizing = false;
+    last_result_ = r;
+    return r;
+}
+
+int OptEnvironment::do_box_optimize(iterator first, iterator last) { return box_engine->check(first, last); }
+
+int OptEnvironment::do_lex_optimize(iterator first, iterator last)
+{
+    switch (config_.optimization.lex_engine) {
+    case 0:
+        return uni_lex_engine->check(first, last);
+    case 1:
+        return ite_lex_engine->check(first, last);
+    default:
+        return -1;
+    }
+}
+
+int OptEnvironment::do_pareto_lex_optimize(iterator first, iterator last)
+{
+    return ite_lex_engine->check_pareto(first, last);
+}
+
+int OptEnvironment::do_par_optimize(iterator first, iterator last)
+{
+    switch (config_.optimization.pareto_engine) {
+    case 0:
+        return pareto_gia_engine->check(first, last);
+    case 1:
+        return pareto_lex_engine->check(first, last);
+    default:
+        return -1;
+    }
+}
+
+int OptEnvironment::do_maxres_optimize(iterator it) { return maxres_engine->check(it); }
+
+int OptEnvironment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term_ *> &important, lbool polarity)
+{
+    pb_manager->push();
+    try {
+        if (objectives.empty()) return Environment::allsat(hook, important, polarity);
+        return do_allsat(hook, important, polarity);
+    } catch (TerminationTest::terminated &) {
+        interrupted_ = true;
+        last_result_ = -1;
+        optimizing = false;
+        throw;
+    } catch (...) {
+        optimizing = false;
+        throw;
+    }
+}
+
+int OptEnvironment::do_allsat(AllSatModelFoundHook *hook, const std::vector<const Term_ *> &important,
+                              lbool polarity)
+{
+    int priority = config_.optimization.priority;
+    if ((priority == 0 || priority == 2) && objectives.size() >= 2)
+        throw error("allsat: multiple objectives only supported in lexicographic optimization mode");
+    if (do_check_optimize() != 1) return 0;
+    optimizing = true;
+    const Term_ *f = term_manager_->true_term;
+    for (iterator it = optsearch_begin(); it != optsearch_end(); ++it) {
+        OptSearch *s = *it;
+        if (s->value_is_unbounded(OptSearch::optimum)) {
+            optimizing = false;
+            throw error("allsat: unbounded objectives not supported");
+        }
+        if (s->value_is_strict(OptSearch::optimum)) {
+            optimizing = false;
+            throw error("allsat: strict-valued objectives not supported");
+        }
+        const Term_ *v = s->value_to_term(OptSearch::optimum, nullptr, nullptr);
+        f = term_manager_->make_and(f, s->make_equal(v));
+    }
+    assert_formula(f);
+    int r = Environment::allsat(hook, important, polarity);
+    optimizing = false;
+    return r;
+}
+
+OptSearch *OptEnvironment::make_minimize(const Term_ *t, const std::string &id, bool is_signed)
+{
+    if (interrupted_) reset_after_interrupted();
+    return factory.make_minimize(t, id, is_signed);
+}
+
+OptSearch *OptEnvironment::make_maximize(const Term_ *t, const std::string &id, bool is_signed)
+{
+    if (interrupted_) reset_after_interrupted();
+    return factory.make_maximize(t, id, is_signed);
+}
+
+OptSearch *OptEnvironment::make_minmax(const std::vector<const Term_ *> &terms, const std::string &id,
+                                       bool is_signed)
+{
+    if (interrupted_) reset_after_interrupted();
+    return factory.make_minmax(terms, id, is_signed);
+}
+
+OptSearch *OptEnvironment::make_maxmin(const std::vector<const Term_ *> &terms, const std::string &id,
+                                       bool is_signed)
+{
+    if (terms.empty()) return nullptr;
+    if (interrupted_) reset_after_interrupted();
+    return factory.make_maxmin(terms, id, is_signed);
+}
+
+void OptEnvironment::assert_optsearch(OptSearch *s)
+{
+    if (interrupted_) reset_after_interrupted();
+    objectives.assert_optsearch(s);
+    assert_formula(s->get_objective()->definition);
+    notify([](OptNotify *n) { n->notify_assert_objective(); });
+}
+
+void OptEnvironment::destroy_optsearch(OptSearch *s) { s->unref(); }
+
+void OptEnvironment::assert_soft_formula(const Term_ *formula, const Term_ *weight, const std::string &id)
+{
+    if (interrupted_) reset_after_interrupted();
+    notify([](OptNotify *n) { n->notify_assert_soft_formula(); });
+    pb_manager->assert_soft_formula(formula, weight, id);
+}
+
+void OptEnvironment::get_objectives(std::ostream &out)
+{
+    std::string listing = "(objectives\n";
+    for (iterator it = optsearch_begin(); it != optsearch_end(); ++it) listing += (*it)->to_str();
+    listing += ")\n";
+    out << "\n" << listing;
+    out.flush();
+}
+
+void OptEnvironment::load_objective_model(int index)
+{
+    long n = static_cast<long>(objectives.size());
+    if (n == 0) throw error("load-objective-model: there is no objective.");
+    long i = index % n;
+    if (i < 0) i += n;
+    load_objective_model(*(optsearch_begin() + i), false);
+}
+
+void OptEnvironment::load_objective_model(OptSearch *s, bool force)
+{
+    if (!force && !s->search_was_sat()) throw error("load-objective-model: objective has no solution.");
+    set_model_store(nullptr);
+    if (!s->search_was_sat()) return;
+    ModelStore *m = s->get_model();
+    if (!m) throw error("model generation not enabled");
+    set_model_store(m);
+    if (!m->debug_check()) throw error("invalid model");
+}
+
+void OptEnvironment::set_model_store(ModelStore *m)
+{
+    Environment::reset_model();
+    if (m) {
+        m->ref();
+        model_store_ = m;
+    }
+}
+
+ModelStore *OptEnvironment::build_model_store(bool reset)
+{
+    if (reset) reset_model();
+    if (!model_store_) {
+        if (!config_.model_generation && !config_.bool_model_generation)
+            throw error("model generation not enabled");
+        make_model_store(nullptr);
+        if (!model_store_) throw error("model generation not enabled");
+    }
+    if (model_store_->get_state() == 0) compute_model();
+    model_store_->ref();
+    return model_store_;
+}
+
+void OptEnvironment::push_obj_backtrack_point()
+{
+    notify([](OptNotify *n) { n->notify_push_backtrack_point(); });
+    objectives.push_backtrack_point();
+}
+
+void OptEnvironment::pop_obj_backtrack_point()
+{
+    notify([](OptNotify *n) { n->notify_pop_backtrack_point(); });
+    objectives.pop_backtrack_point();
+}
+
+void OptEnvironment::set_pareto_model_handler(OptModelFoundHook *h)
+{
+    switch (config_.optimization.pareto_engine) {
+    case 0:
+        pareto_gia_engine->set_pareto_model_handler(h);
+        break;
+    case 1:
+        pareto_lex_engine->set_pareto_model_handler(h);
+        break;
+    default:
+        break;
+    }
+}
+
+void OptEnvironment::set_partial_model_handler(OptModelFoundHook *h)
+{
+    factory.partial_model_handler = h;
+    OptSearch::set_partial_model_handler(h, optsearch_begin(), optsearch_end());
+}
+
+} // namespace opt
+} // namespace trux
