@@ -129,15 +129,23 @@ static int la_candidate(OptEnvironment *env, LaOptSearch *s, int *result)
         QNumber x(0);
         if (v) mgr->is_number(v->symbol, &x);
         LaRegionOptimum o = la_region_optimum(env, obj->cost_term, max);
-        if (o.kind == LaRegionOptimum::unbounded) {
-            s->candidate_optimum_store(max ? la::DNumber::plus_inf : la::DNumber::minus_inf, LaOptSearch::from_theory);
+        if (o.kind == LaRegionOptimum::unbounded ||
+            (o.kind == LaRegionOptimum::value && o.all_real && !o.optimum.delta_part().is_zero())) {
+            la::DNumber v = o.kind == LaRegionOptimum::value ? o.optimum
+                                                             : (max ? la::DNumber::plus_inf : la::DNumber::minus_inf);
+            // The region reaches as far as the model must go to realise v.
+            env->push_backtrack_point();
+            ++opened;
+            env->assert_formula(s->make_realising_atom(v));
+            int r = env->do_check();
+            if (r != 1) {
+                *result = r;
+                return opened;
+            }
+            s->candidate_optimum_store(v, LaOptSearch::from_theory);
             return opened;
         }
         if (o.kind != LaRegionOptimum::value || !o.all_real) break;
-        if (!o.optimum.delta_part().is_zero()) {
-            s->candidate_optimum_store(o.optimum, LaOptSearch::from_theory);
-            return opened;
-        }
         if (o.optimum.value_part() == x) break;
         env->push_backtrack_point();
         ++opened;

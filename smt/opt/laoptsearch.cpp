@@ -356,6 +356,17 @@ bool LaOptSearch::check_model_is_good_for(const DNumber &v) const
 
 // ---------------------------------------------------------------- atoms
 
+const Term_ *LaOptSearch::make_realising_atom(const DNumber &v) const
+{
+    QNumber target;
+    if (is_minimize()) {
+        target = v.is_infinite() ? infinity_value.neg() : v.value_part() + get_scaled_model_eps(v, upper_bound).value_part();
+    } else {
+        target = v.is_infinite() ? infinity_value : v.value_part() - get_scaled_model_eps(lower_bound, v).value_part();
+    }
+    return make_not_worse_than(mgr->make_number(target));
+}
+
 const Term_ *LaOptSearch::make_better_than(const Term_ *t) const
 {
     const Term_ *c = objective->cost_term;

@@ -66,6 +66,9 @@ public:
     virtual DNumber get_scaled_model_eps(DNumber a, DNumber b) const;
 
     DNumber get_opt_value() const { return optimum_value; }
+    // The atom a model must meet to realise an infinite or strict value v
+    // (beyond the number standing for infinity, within the model epsilon).
+    const Term_ *make_realising_atom(const DNumber &v) const;
     void update_error();
     bool is_minimize() const;
 

@@ -120,7 +120,8 @@ OptSearch *OptSearchFactory::do_make_bv_optsearch(Objective::goal g, const Term_
     const Term_ *c = make_cost_var(sort_of(t), id);
     const Term_ *def = mgr->make_and(side, mgr->make_equal(c, t));
     const Term_ *cost = mgr->is_constant(t->symbol) ? c : t;
-    unsigned long w = mgr->get_width_from_type(sort_of(t));
+    unsigned long w = 0;
+    mgr->is_bv_type(sort_of(t), &w);
     QNumber two_w(1);
     for (unsigned long i = 0; i < w; ++i) two_w *= 2;
     QNumber minf, pinf;

@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""Random optimisation problems (LRA, LIA, BV objectives, weighted MaxSMT)
+run through smt_run and through z3's optimiser (box priority); the optima
+must agree. Each reported optimum is also checked with z3: the model's
+objective value equals it (attained optima), and "strictly better than the
+optimum" is unsatisfiable.
+
+    fuzz_opt.py SMT_RUN ROUNDS SEED [lra|lia|bv|maxsmt|all]
+Exit status 1 on a disagreement; prints the counts."""
+import random, re, subprocess, sys
+from fractions import Fraction
+
+def sexp(text):
+    toks = re.findall(r'\(|\)|[^\s()]+', text)
+    def parse(i):
+        if toks[i] == '(':
+            out, i = [], i + 1
+            while toks[i] != ')':
+                x, i = parse(i)
+                out.append(x)
+            return out, i + 1
+        return toks[i], i + 1
+    res, i = [], 0
+    while i < len(toks):
+        x, i = parse(i)
+        res.append(x)
+    return res
+
+def value(v):
+    """An objective value as (kind, number): kind 0 number, +-1 infinity,
+    'e+'/'e-' a strict value; None when unparsable."""
+    if isinstance(v, str):
+        if v == 'oo': return ('inf', 1)
+        if re.fullmatch(r'-?\d+(\.\d+)?', v): return ('num', Fraction(v))
+        m = re.fullmatch(r'#x([0-9a-fA-F]+)', v)
+        if m: return ('num', Fraction(int(m.group(1), 16)))
+        m = re.fullmatch(r'#b([01]+)', v)
+        if m: return ('num', Fraction(int(m.group(1), 2)))
+        return None
+    if v[0] == '-' and len(v) == 2:
+        x = value(v[1])
+        if x is None: return None
+        if x[0] == 'inf': return ('inf', -x[1])
+        if x[0] == 'num': return ('num', -x[1])
+        return None
+    if v[0] == '/' and len(v) == 3:
+        a, b = value(v[1]), value(v[2])
+        return ('num', a[1] / b[1])
+    if v[0] == '_' and v[1].startswith('bv'):
+        return ('num', Fraction(int(v[1][2:])))
+    if v[0] == '*' and len(v) == 3 and v[2] == 'oo':
+        return ('inf', -1 if value(v[1])[1] < 0 else 1)
+    if v[0] == '+' and len(v) == 3:
+        base = value(v[1])
+        e = v[2]
+        if e == 'epsilon': return ('eps', base[1], 1)
+        if isinstance(e, list) and e[0] == '-' and e[1] == 'epsilon': return ('eps', base[1], -1)
+        if isinstance(e, list) and e[0] == '*' and e[2] == 'epsilon': return ('eps', base[1], 1 if value(e[1])[1] > 0 else -1)
+    return None
+
+def objectives(out):
+    m = re.search(r'\(objectives(.*?)\n\)', out, re.S)
+    if not m: return None
+    vals = []
+    for e in sexp('(' + m.group(1) + ')')[0]:
+        vals.append(value(e[-1]))
+    return vals
+
+def gen_lin(rng, vs, ints):
+    k = rng.randint(1, 3)
+    num = lambda c: str(c) if c >= 0 else '(- %d)' % -c
+    terms = ['(* %s %s)' % (num(rng.choice([-3, -2, -1, 1, 2, 3])), rng.choice(vs)) for _ in range(k)]
+    return '(+ %s)' % ' '.join(terms) if k > 1 else terms[0]
+
+def gen_arith(rng, ints):
+    sort = 'Int' if ints else 'Real'
+    vs = ['x%d' % i for i in range(rng.randint(1, 4))]
+    lines = ['(declare-fun %s () %s)' % (v, sort) for v in vs]
+    bs = ['b%d' % i for i in range(rng.randint(0, 2))]
+    lines += ['(declare-fun %s () Bool)' % b for b in bs]
+    atoms = []
+    for _ in range(rng.randint(1, 6)):
+        op = rng.choice(['<=', '>=', '<', '>', '='] if not ints else ['<=', '>=', '<', '>'])
+        c = rng.randint(-10, 10)
+        atoms.append('(%s %s %s)' % (op, gen_lin(rng, vs, ints), str(c) if c >= 0 else '(- %d)' % -c))
+    for a in atoms:
+        if bs and rng.random() < 0.4:
+            lines.append('(assert (or %s %s))' % (rng.choice(bs), a))
+        elif rng.random() < 0.2 and len(atoms) > 1:
+            lines.append('(assert (or %s %s))' % (a, rng.choice(atoms)))
+        else:
+            lines.append('(assert %s)' % a)
+    objs = []
+    for _ in range(rng.randint(1, 3)):
+        objs.append((rng.choice(['minimize', 'maximize']), gen_lin(rng, vs, ints)))
+    return lines, objs
+
+def gen_bv(rng):
+    w = rng.choice([4, 6, 8])
+    vs = ['x%d' % i for i in range(rng.randint(1, 3))]
+    lines = ['(declare-fun %s () (_ BitVec %d))' % (v, w) for v in vs]
+    ops = ['bvult', 'bvule', 'bvugt', 'bvslt', 'bvsge']
+    for _ in range(rng.randint(1, 4)):
+        a = rng.choice(vs)
+        rhs = rng.choice(vs + ['(_ bv%d %d)' % (rng.randrange(1 << w), w)])
+        t = rng.choice([a, '(bvadd %s %s)' % (a, rng.choice(vs)), '(bvand %s %s)' % (a, rng.choice(vs))])
+        lines.append('(assert (%s %s %s))' % (rng.choice(ops), t, rhs))
+    objs = []
+    for _ in range(rng.randint(1, 2)):
+        t = rng.choice(vs + ['(bvadd %s %s)' % (rng.choice(vs), rng.choice(vs))])
+        objs.append((rng.choice(['minimize', 'maximize']), t, False))  # z3 has no :signed
+    return lines, objs, w
+
+def gen_maxsmt(rng):
+    bs = ['p%d' % i for i in range(rng.randint(2, 6))]
+    lines = ['(declare-fun %s () Bool)' % b for b in bs]
+    lit = lambda: rng.choice(bs) if rng.random() < 0.5 else '(not %s)' % rng.choice(bs)
+    for _ in range(rng.randint(1, 5)):
+        lines.append('(assert (or %s %s))' % (lit(), lit()))
+    softs = []
+    for _ in range(rng.randint(1, 6)):
+        softs.append((rng.choice([lit(), '(and %s %s)' % (lit(), lit())]), rng.randint(1, 5)))
+    return lines, softs
+
+def run(cmd, text, timeout=20):
+    try:
+        p = subprocess.run(cmd, input=text, capture_output=True, text=True, timeout=timeout)
+        return p.stdout
+    except subprocess.TimeoutExpired:
+        return None
+
+def z3(text):
+    return run(['z3', '-in', 'opt.priority=box'], text)
+
+def better(goal, term, v, bv=None):
+    """The formula 'term strictly better than v' (None when nothing is better)."""
+    if v[0] == 'inf':
+        return None
+    num = v[1]
+    if bv:
+        w, signed = bv
+        if num < 0: num += 1 << w
+        lit = '(_ bv%d %d)' % (int(num), w)
+        op = ('bvslt' if signed else 'bvult')
+        return '(%s %s %s)' % (op, term, lit) if goal == 'minimize' else '(%s %s %s)' % (op, lit, term)
+    s = '(/ %d %d)' % (num.numerator, num.denominator) if num >= 0 else '(- (/ %d %d))' % (-num.numerator, num.denominator)
+    if v[0] == 'eps':
+        # r + eps (min): better is <= r; r - eps (max): better is >= r
+        return '(<= %s %s)' % (term, s) if goal == 'minimize' else '(>= %s %s)' % (term, s)
+    return '(< %s %s)' % (term, s) if goal == 'minimize' else '(> %s %s)' % (term, s)
+
+def main():
+    smt_run, rounds, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    kinds = sys.argv[4] if len(sys.argv) > 4 else 'all'
+    rng = random.Random(seed)
+    checks = disagreements = skipped = 0
+    for rnd in range(rounds):
+        kind = rng.choice(['lra', 'lia', 'bv', 'maxsmt']) if kinds == 'all' else kinds
+        bvinfo = None
+        if kind in ('lra', 'lia'):
+            lines, objs = gen_arith(rng, kind == 'lia')
+            ocmds = ['(%s %s)' % o for o in objs]
+            terms = [(o[0], o[1], None) for o in objs]
+        elif kind == 'bv':
+            lines, objs, w = gen_bv(rng)
+            ocmds = ['(%s %s%s)' % (g, t, ' :signed' if s else '') for g, t, s in objs]
+            terms = [(g, t, (w, s)) for g, t, s in objs]
+        else:
+            lines, softs = gen_maxsmt(rng)
+            ocmds = ['(assert-soft %s :weight %d)' % s for s in softs]
+            cost = '(+ 0 %s)' % ' '.join('(ite %s 0 %d)' % s for s in softs)
+            terms = [('minimize', cost, None)]
+        base = '\n'.join(lines)
+        script = base + '\n' + '\n'.join(ocmds) + '\n(check-sat)\n(get-objectives)\n'
+        ours = run([smt_run, '/dev/stdin'], script)
+        theirs = z3(script)
+        if ours is None or theirs is None:
+            skipped += 1
+            continue
+        ra = ours.split('\n')[0].strip()
+        rb = theirs.split('\n')[0].strip()
+        checks += 1
+        if ra != rb:
+            disagreements += 1
+            print('round %d: answers %s vs z3 %s\n%s' % (rnd, ra, rb, script))
+            continue
+        if ra != 'sat':
+            continue
+        va, vb = objectives(ours), objectives(theirs)
+        if va is None or vb is None or len(va) != len(vb):
+            disagreements += 1
+            print('round %d: bad listing\n%s\n%s\n%s' % (rnd, script, ours, theirs))
+            continue
+        for i, (a, b) in enumerate(zip(va, vb)):
+            checks += 1
+            if a != b:
+                disagreements += 1
+                print('round %d objective %d: %s vs z3 %s\n%s' % (rnd, i, a, b, script))
+                continue
+            # Independent check: nothing strictly better exists.
+            goal, term, bvi = terms[i]
+            f = better(goal, term, a, bvi)
+            if f is not None:
+                checks += 1
+                out = z3(base + '\n(assert %s)\n(check-sat)\n' % f)
+                if out is None or out.strip() != 'unsat':
+                    disagreements += 1
+                    print('round %d objective %d: better than %s is %s\n%s' % (rnd, i, a, out, script))
+        # The model loaded for each objective reaches its optimum.
+        for i, (goal, term, bvi) in enumerate(terms):
+            if va[i][0] != 'num':
+                continue
+            s2 = script + '(load-objective-model %d)\n(get-value (%s))\n' % (i, term)
+            out = run([smt_run, '/dev/stdin'], s2)
+            checks += 1
+            vals = sexp(out.split('\n', 1)[1]) if out else []
+            got = None
+            try:
+                got = value(vals[-1][0][1])
+                if bvi and bvi[1] and got[1] >= (1 << (bvi[0] - 1)):
+                    got = ('num', got[1] - (1 << bvi[0]))
+            except Exception:
+                pass
+            if got != va[i]:
+                disagreements += 1
+                print('round %d objective %d: model gives %s, optimum %s\n%s' % (rnd, i, got, va[i], s2))
+    print('checks %d disagreements %d skipped %d' % (checks, disagreements, skipped))
+    return 1 if disagreements else 0
+
+if __name__ == '__main__':
+    sys.exit(main())
