@@ -5,6 +5,7 @@
 #include "smt/opt/laoptsearch.h"
 #include "smt/opt/lalocalopt.h"
 #include "smt/opt/maxresengine.h"
+#include "smt/opt/obvbsengine.h"
 #include "smt/opt/objective.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/preprocessing/modelstore.h"
@@ -43,6 +44,8 @@ int BoxEngine::do_box_search(iterator first, iterator last)
         int r;
         if (env->get_maxres_engine()->should_handle(it)) {
             r = env->do_maxres_optimize(it);
+        } else if (env->get_obvbs_engine()->should_handle(it)) {
+            r = env->do_obvbs_optimize(it);
         } else {
             dpll_pending = true;
             if (unsat_seen) closed = true;

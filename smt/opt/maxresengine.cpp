@@ -1,119 +1,195 @@
-// Weighted maximum resolution (after Narodytska and Bacchus, AAAI 2014):
-// check under the assumption that every soft formula holds; an unsat core
-// of them raises the lower bound by its least weight w, takes w from each
-// member and adds, for the core b1..bk, the new soft formulas
-// b(i+1) or (b1 and ... and bi) of weight w. The first satisfiable check
-// meets the lower bound: its model is optimal.
+// Maximum resolution over the environment's unsat cores.
 #include "smt/opt/maxresengine.h"
 
-#include "smt/opt/objective.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/opt/optsearch.h"
 #include "smt/opt/pbmanager.h"
 #include "smt/opt/pbsum.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
-
-#include <vector>
+#include "smt/utils/exception.h"
+#include "smt/utils/terminationtest.h"
 
 namespace trux {
 namespace opt {
 
-bool MaxResEngine::should_handle(iterator it)
+void MaxResEngine::reset()
 {
-    const Objective *o = (*it)->get_objective();
-    return env->get_config().optimization.maxsmt_engine == 1 && o->goal_ == Objective::minimize &&
-           env->get_pb_manager()->is_tracked_pseudo_boolean(o->term);
+    labels.clear();
+    label_clause.clear();
+    soft_clauses.clear();
+    hard_clauses.clear();
+    cost = QNumber(0);
 }
 
-int MaxResEngine::check(iterator first, iterator last)
+bool MaxResEngine::should_handle(iterator it)
 {
-    if (first + 1 != last) {
-        int r = -1;
-        for (iterator it = first; it != last; ++it) r = check(it);
-        return r;
+    return env->get_config().optimization.maxsmt_engine == 1 &&
+           env->get_pb_manager()->is_tracked_pseudo_boolean((*it)->get_objective()->term);
+}
+
+bool MaxResEngine::update_soft_clause(const Term_ *t, const QNumber &w)
+{
+    auto it = soft_clauses.find(t);
+    if (it != soft_clauses.end()) {
+        it->second += w;
+        return true;
     }
-    OptSearch *s = *first;
-    PBSum *sum = env->get_pb_manager()->get_sum(s->get_objective()->term);
-    s->search_start();
-    if (!sum) return -1;
-    int base = env->num_backtrack_points();
-    env->push_backtrack_point();
-    struct Soft {
-        const Term_ *lit;
-        QNumber weight;
-    };
-    std::vector<Soft> softs;
+    soft_clauses[t] = w;
+    return false;
+}
+
+void MaxResEngine::assert_hard_clauses()
+{
+    const Term_ *f = mgr->true_term;
+    for (const Term_ *h : hard_clauses) f = mgr->make_and(f, h);
+    env->assert_formula(f);
+    hard_clauses.clear();
+}
+
+// Each soft clause is asserted behind its label, and the labels are the
+// assumptions of the check: the unsatisfiable assumptions name the core.
+void MaxResEngine::assert_soft_clauses()
+{
+    for (const auto &c : soft_clauses) {
+        const Term_ *l = labels[c.first];
+        if (!l) {
+            l = labels[c.first] = mgr->make_constant(mgr->make_unique_symbol(".maxres_soft", mgr->bool_type));
+            label_clause[l] = c.first;
+        }
+        env->assert_formula(mgr->make_or(mgr->make_not(l), c.first));
+    }
+}
+
+void MaxResEngine::do_init_maxres_search(OptSearch *s)
+{
+    reset();
+    const Objective *o = s->get_objective();
+    goal = o->goal_;
+    PBSum *sum = env->get_pb_manager()->get_sum(o->term);
+    if (!sum) throw Exception("argument is not a tracked pseudo boolean", true);
     for (const PBSum::Entry &e : sum->entries()) {
-        QNumber w;
+        const Term_ *c = e.first;
+        QNumber w(0);
         mgr->is_number(e.second->symbol, &w);
-        const Term_ *b = mgr->make_constant(mgr->make_unique_symbol(".maxres_b", mgr->bool_type));
-        env->assert_formula(mgr->make_iff(b, e.first));
         if (w.sign() < 0) {
-            // A negative weight rewards violation: the same as weight -w on
-            // the negation, with the constant -w added to the sum.
-            const Term_ *nb = mgr->make_constant(mgr->make_unique_symbol(".maxres_b", mgr->bool_type));
-            env->assert_formula(mgr->make_iff(nb, mgr->make_not(e.first)));
-            softs.push_back({nb, w.neg()});
+            cost += w;
+            w = w.neg();
+            c = mgr->make_not(c);
+        }
+        if (goal == Objective::maximize) {
+            cost += w;
+            c = mgr->make_not(c);
+        }
+        update_soft_clause(c, w);
+    }
+}
+
+QNumber MaxResEngine::compute_unsat_core_progress(const std::vector<const Term_ *> &core,
+                                                  std::vector<std::pair<const Term_ *, QNumber>> &out)
+{
+    out.clear();
+    QNumber w(0);
+    bool first = true;
+    for (const Term_ *f : core) {
+        auto it = soft_clauses.find(f);
+        if (it == soft_clauses.end()) continue;
+        out.emplace_back(f, it->second);
+        if (first || it->second < w) w = it->second;
+        first = false;
+    }
+    return w;
+}
+
+int MaxResEngine::do_maxres_search_step(const std::vector<const Term_ *> &core)
+{
+    std::vector<std::pair<const Term_ *, QNumber>> pairs;
+    QNumber w = compute_unsat_core_progress(core, pairs);
+    if (w.is_zero()) return 0;
+    if (goal == Objective::minimize) {
+        cost += w;
+    } else {
+        cost -= w;
+    }
+    const Term_ *disj = mgr->false_term;
+    std::vector<const Term_ *> relaxed;
+    for (const auto &p : pairs) {
+        QNumber r = p.second - w;
+        if (r.sign() > 0) {
+            replace_soft_clause(p.first, r);
         } else {
-            softs.push_back({b, w});
+            soft_clauses.erase(p.first);
+        }
+        disj = mgr->make_or(disj, mgr->make_not(p.first));
+        relaxed.push_back(p.first);
+    }
+    hard_clauses.push_back(disj);
+    size_t n = relaxed.size();
+    if (n >= 2) {
+        update_soft_clause(mgr->make_or(relaxed[1], relaxed[0]), w);
+        const Term_ *conj = mgr->make_and(relaxed[0], relaxed[1]);
+        for (size_t i = 2; i < n; ++i) {
+            const Term_ *b = mgr->make_constant(mgr->make_unique_symbol(".maxres", mgr->bool_type));
+            hard_clauses.push_back(mgr->make_or(mgr->make_not(b), conj));
+            conj = mgr->make_and(conj, relaxed[i]);
+            update_soft_clause(mgr->make_or(relaxed[i], b), w);
         }
     }
-    int r;
+    return -1;
+}
+
+int MaxResEngine::do_maxres_search(OptSearch *s)
+{
+    do_init_maxres_search(s);
+    s->search_start();
     for (;;) {
+        assert_hard_clauses();
+        env->push_backtrack_point();
+        assert_soft_clauses();
         std::vector<Environment::Literal> assumptions;
-        for (const Soft &x : softs) {
-            if (x.weight.sign() > 0) assumptions.push_back({x.lit, false});
+        for (const auto &c : soft_clauses) assumptions.push_back({labels[c.first], false});
+        int rc = env->check_with_assumptions(assumptions);
+        if (rc == -1) {
+            env->pop_backtrack_point();
+            return -1;
         }
-        r = env->check_with_assumptions(assumptions);
-        if (r != 0) break;
-        std::vector<Environment::Literal> core;
-        env->get_unsat_assumptions(core);
-        if (core.empty()) break;
-        std::vector<size_t> members;
-        for (const Environment::Literal &c : core) {
-            for (size_t i = 0; i < softs.size(); ++i) {
-                if (softs[i].lit == c.term && softs[i].weight.sign() > 0) {
-                    members.push_back(i);
-                    break;
-                }
-            }
+        if (rc == 1) {
+            // The search keeps this model: every soft clause left holds in it.
+            s->candidate_optimum_store(mgr->make_number(cost));
+            s->search_step_sat(false);
+            if (s->search_should_continue()) s->search_step_unsat();
+            env->pop_backtrack_point();
+            return 1;
         }
-        if (members.empty()) {
-            r = 0;
-            break;
-        }
-        QNumber wmin = softs[members[0]].weight;
-        for (size_t i : members) {
-            if (softs[i].weight < wmin) wmin = softs[i].weight;
-        }
-        for (size_t i : members) softs[i].weight -= wmin;
-        // d: conjunction of the core's first members so far.
-        const Term_ *d = softs[members[0]].lit;
-        for (size_t k = 1; k < members.size(); ++k) {
-            const Term_ *bk = softs[members[k]].lit;
-            const Term_ *e = mgr->make_constant(mgr->make_unique_symbol(".maxres_e", mgr->bool_type));
-            env->assert_formula(mgr->make_iff(e, mgr->make_or(bk, d)));
-            softs.push_back({e, wmin});
-            if (k + 1 < members.size()) {
-                const Term_ *nd = mgr->make_constant(mgr->make_unique_symbol(".maxres_d", mgr->bool_type));
-                env->assert_formula(mgr->make_iff(nd, mgr->make_and(d, bk)));
-                d = nd;
-            }
-        }
-        if (members.size() == 1) {
-            // A single soft formula that cannot hold: nothing to relax.
+        std::vector<Environment::Literal> unsat;
+        env->get_unsat_assumptions(unsat);
+        std::vector<const Term_ *> core;
+        for (const Environment::Literal &l : unsat) core.push_back(label_clause[l.term]);
+        int step = do_maxres_search_step(core);
+        env->pop_backtrack_point();
+        if (step == 0) {
+            s->search_step_unsat();
+            return 0;
         }
     }
-    if (r == 1) {
-        s->candidate_optimum_store(env->get_model_value(s->get_objective()->cost_term));
-        s->search_step_sat(false);
-        if (s->search_should_continue()) s->search_step_unsat();
-    } else if (r == 0) {
-        s->search_step_unsat();
+}
+
+int MaxResEngine::check(iterator first, iterator)
+{
+    int base = env->num_backtrack_points();
+    if (!env->get_config().debug.solver_enabled) return -1;
+    if (env->get_config().unsat_core_generation == 0)
+        throw Exception("maximum resolution requires`unsat_core_generation' to be enabled", true);
+    try {
+        env->push_backtrack_point();
+        int r = do_maxres_search(*first);
+        while (env->num_backtrack_points() > base) env->pop_backtrack_point();
+        return r;
+    } catch (...) {
+        reset();
+        while (env->num_backtrack_points() > base) env->pop_backtrack_point();
+        throw;
     }
-    while (env->num_backtrack_points() > base) env->pop_backtrack_point();
-    return r;
 }
 
 } // namespace opt

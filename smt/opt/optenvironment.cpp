@@ -7,6 +7,7 @@
 #include "smt/opt/boxengine.h"
 #include "smt/opt/lexengine.h"
 #include "smt/opt/maxresengine.h"
+#include "smt/opt/obvbsengine.h"
 #include "smt/opt/optsearch.h"
 #include "smt/opt/paretoengine.h"
 #include "smt/opt/pbmanager.h"
@@ -48,9 +49,10 @@ void OptEnvironment::construct_engines()
     pareto_gia_engine = new ParetoGiaEngine(this);
     pareto_lex_engine = new ParetoLexEngine(this);
     maxres_engine = new MaxResEngine(this);
+    obvbs_engine = new OBVBSEngine(this);
     pb_manager = new PBManager(this);
     notify_targets = {box_engine,   uni_lex_engine, ite_lex_engine, pareto_gia_engine,
-                      pareto_lex_engine, maxres_engine, pb_manager};
+                      pareto_lex_engine, maxres_engine, obvbs_engine, pb_manager};
     // The pipeline was built by the base constructor with the caller's
     // settings: rebuild it with this environment's own.
     reset_assertions();
@@ -65,6 +67,7 @@ OptEnvironment::~OptEnvironment()
     delete pareto_gia_engine;
     delete pareto_lex_engine;
     delete maxres_engine;
+    delete obvbs_engine;
     delete pb_manager;
     objectives.reset();
 }
@@ -104,6 +107,7 @@ void OptEnvironment::do_reset()
     pareto_gia_engine->reset();
     pareto_lex_engine->reset();
     maxres_engine->reset();
+    obvbs_engine->reset();
 }
 
 void OptEnvironment::reset_after_interrupted()
@@ -200,6 +204,8 @@ int OptEnvironment::do_par_optimize(iterator first, iterator last)
 }
 
 int OptEnvironment::do_maxres_optimize(iterator it) { return maxres_engine->check(it); }
+
+int OptEnvironment::do_obvbs_optimize(iterator it) { return obvbs_engine->check(it); }
 
 int OptEnvironment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term_ *> &important, lbool polarity)
 {

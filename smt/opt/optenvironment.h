@@ -36,6 +36,7 @@ class IteLexEngine;
 class ParetoGiaEngine;
 class ParetoLexEngine;
 class MaxResEngine;
+class OBVBSEngine;
 class PBManager;
 
 class OptEnvironment : public Environment {
@@ -86,10 +87,12 @@ public:
     int do_pareto_lex_optimize(iterator first, iterator last);
     int do_par_optimize(iterator first, iterator last);
     int do_maxres_optimize(iterator it);
+    int do_obvbs_optimize(iterator it);
 
     // Components, for the engines.
     PBManager *get_pb_manager() const { return pb_manager; }
     MaxResEngine *get_maxres_engine() const { return maxres_engine; }
+    OBVBSEngine *get_obvbs_engine() const { return obvbs_engine; }
     void set_optimizing(bool b) { optimizing = b; }
     // Installs a model store as the environment's current model (one
     // reference taken; null leaves no model).
@@ -111,6 +114,7 @@ private:
     ParetoGiaEngine *pareto_gia_engine = nullptr;
     ParetoLexEngine *pareto_lex_engine = nullptr;
     MaxResEngine *maxres_engine = nullptr;
+    OBVBSEngine *obvbs_engine = nullptr;
     PBManager *pb_manager = nullptr;
     std::vector<OptNotify *> notify_targets;
 };

@@ -53,7 +53,7 @@ public:
     enum search_step { linear = 0, binary = 1 };
     enum api_code { optimum = 0, lower = 1, upper = 2, error = 3 };
     typedef std::vector<OptSearch *>::iterator iterator;
-    static const int lit_Undef = -2;
+    static constexpr int lit_Undef = -2;
 
     OptSearch(Environment *env, Objective *objective);
     virtual ~OptSearch();

@@ -1,0 +1,109 @@
+// Optimisation scripts through the script runner: box optima of real,
+// integer and bit-vector objectives (attained, strict and unbounded),
+// MaxSMT by the arithmetic search and by maximum resolution, lexicographic
+// optima, a Pareto front enumerated one point per check, and errors.
+#include "smt/api/smtlib2runner.h"
+#include "smt/utils/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace trux {
+namespace {
+
+std::string run(const std::string &script, const Configuration &config)
+{
+    std::ostringstream out;
+    SmtLib2Runner r(out, 30, &config);
+    std::istringstream in(script);
+    r.run_script(in);
+    return out.str();
+}
+
+struct Case {
+    const char *name;
+    int priority;
+    int maxsmt_engine;
+    const char *script;
+    const char *expected;
+};
+
+const Case cases[] = {
+    {"RealStrictAndAttained", 0, 0,
+     "(declare-fun x () Real)(declare-fun y () Real)(assert (<= (+ x y) 10))(assert (>= x 1))(assert (> y 2))"
+     "(maximize x)(minimize y)(minimize (+ x y))(check-sat)(get-objectives)",
+     "sat\n(objectives\n (x (+ 8 (- epsilon)))\n (y (+ 2 epsilon))\n ((+ x y) (+ 3 epsilon))\n)\n"},
+    {"Unbounded", 0, 0,
+     "(declare-fun x () Real)(declare-fun y () Int)(assert (< x 5))(minimize x)(maximize y)(check-sat)"
+     "(get-objectives)",
+     "sat\n(objectives\n (x (- oo))\n (y oo)\n)\n"},
+    {"IntegerWithModel", 0, 0,
+     "(declare-fun x () Int)(declare-fun y () Int)(assert (<= (+ x (* 2 y)) 17))(assert (>= x 1))"
+     "(assert (> y 2))(maximize x)(check-sat)(get-objectives)(get-value (x y))",
+     "sat\n(objectives\n (x 11)\n)\n((x 11) (y 3))\n"},
+    {"BitVector", 0, 0,
+     "(declare-fun x () (_ BitVec 8))(assert (bvult x #x64))(assert (bvugt x #x03))(maximize x)(minimize x)"
+     "(check-sat)(get-objectives)",
+     "sat\n(objectives\n (x (_ bv99 8))\n (x (_ bv4 8))\n)\n"},
+    {"Unsatisfiable", 0, 0, "(declare-fun x () Int)(assert (< x 0))(assert (> x 0))(minimize x)(check-sat)(get-objectives)",
+     "unsat\n(objectives\n (x unsat)\n)\n"},
+    {"MaxSmtBySearch", 0, 0,
+     "(declare-fun a () Bool)(declare-fun b () Bool)(declare-fun c () Bool)(assert (or (not a) (not b)))"
+     "(assert (or (not b) (not c)))(assert-soft a :weight 2)(assert-soft b :weight 3)(assert-soft c :weight 2)"
+     "(check-sat)(get-objectives)(get-value (a b c))",
+     "sat\n(objectives\n (I 3)\n)\n((a true) (b false) (c true))\n"},
+    {"MaxSmtByMaxRes", 0, 1,
+     "(declare-fun a () Bool)(declare-fun b () Bool)(declare-fun c () Bool)(assert (or (not a) (not b)))"
+     "(assert (or (not b) (not c)))(assert-soft a :weight 2)(assert-soft b :weight 3)(assert-soft c :weight 2)"
+     "(check-sat)(get-objectives)(get-value (a b c))",
+     "sat\n(objectives\n (I 3)\n)\n((a true) (b false) (c true))\n"},
+    {"Lexicographic", 1, 0,
+     "(declare-fun x () Int)(declare-fun y () Int)(assert (<= (+ x y) 10))(assert (<= 0 x))(assert (<= 0 y))"
+     "(assert (<= x 7))(maximize x)(maximize y)(check-sat)(get-objectives)",
+     "sat\n(objectives\n (x 7)\n (y 3)\n)\n"},
+    // Front of x + y <= 4 over 0 <= x, y <= 3 (integers), maximising both:
+    // (1,3), (2,2), (3,1), found one per check, then none.
+    {"ParetoFront", 2, 0,
+     "(declare-fun x () Int)(declare-fun y () Int)(assert (<= (+ x y) 4))(assert (<= 0 x 3))(assert (<= 0 y 3))"
+     "(maximize x)(maximize y)(check-sat)(check-sat)(check-sat)(check-sat)",
+     "sat\nsat\nsat\nunsat\n"},
+    {"BooleanObjective", 0, 0, "(declare-fun p () Bool)(minimize p)",
+     "(error \"unsupported objective type (line: 1)\")\n"},
+};
+
+TEST(OptScripts, Table)
+{
+    for (const Case &c : cases) {
+        Configuration config;
+        config.optimization.priority = c.priority;
+        config.optimization.maxsmt_engine = c.maxsmt_engine;
+        if (c.maxsmt_engine == 1) config.unsat_core_generation = 1;
+        EXPECT_EQ(run(c.script, config), c.expected) << c.name;
+    }
+}
+
+TEST(OptScripts, MaxResNeedsUnsatCores)
+{
+    Configuration config;
+    config.optimization.maxsmt_engine = 1;
+    EXPECT_EQ(run("(declare-fun a () Bool)(assert-soft a :weight 2)(check-sat)", config),
+              "(error \"maximum resolution requires`unsat_core_generation' to be enabled\")\n");
+}
+
+// Each point of the front is Pareto-optimal and no point repeats.
+TEST(OptScripts, ParetoPointsAreTheFront)
+{
+    Configuration config;
+    config.optimization.priority = 2;
+    std::string out = run("(declare-fun x () Int)(declare-fun y () Int)(assert (<= (+ x y) 4))"
+                          "(assert (<= 0 x 3))(assert (<= 0 y 3))(maximize x)(maximize y)"
+                          "(check-sat)(get-objectives)(check-sat)(get-objectives)(check-sat)(get-objectives)",
+                          config);
+    for (const char *p : {" (x 1)\n (y 3)\n", " (x 2)\n (y 2)\n", " (x 3)\n (y 1)\n"})
+        EXPECT_NE(out.find(p), std::string::npos) << p << " in\n" << out;
+}
+
+} // namespace
+} // namespace trux
