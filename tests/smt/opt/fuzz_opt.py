@@ -5,7 +5,11 @@ must agree. Each reported optimum is also checked with z3: the model's
 objective value equals it (attained optima), and "strictly better than the
 optimum" is unsatisfiable.
 
-    fuzz_opt.py SMT_RUN ROUNDS SEED [lra|lia|bv|maxsmt|all]
+    fuzz_opt.py SMT_RUN ROUNDS SEED [lra|lia|bv|maxsmt|pareto|lex|all] [SMT_RUN OPTIONS...]
+Extra options go to smt_run (for example -O maxsmt_engine=1 -o
+unsat_core_generation=1, -O bv_opt_engine=0, -O search_strategy=2).
+The pareto kind enumerates the front of two integer objectives with one
+check per point (-O priority=2) and compares the set of points with z3's.
 Exit status 1 on a disagreement; prints the counts."""
 import random, re, subprocess, sys
 from fractions import Fraction
@@ -149,14 +153,99 @@ def better(goal, term, v, bv=None):
         return '(<= %s %s)' % (term, s) if goal == 'minimize' else '(>= %s %s)' % (term, s)
     return '(< %s %s)' % (term, s) if goal == 'minimize' else '(> %s %s)' % (term, s)
 
+def pareto_round(rng, smt_run, extra, rnd):
+    """Two or three integer objectives over a small box: our points, one per
+    check, against z3's pareto enumeration; each point is also checked to be
+    undominated by brute force over the box."""
+    n = rng.randint(2, 3)
+    vs = ['x%d' % i for i in range(n)]
+    lines = ['(declare-fun %s () Int)' % v for v in vs]
+    lines += ['(assert (and (<= 0 %s) (<= %s 3)))' % (v, v) for v in vs]
+    cons = []
+    for _ in range(rng.randint(1, 3)):
+        coeffs = [rng.randint(-2, 2) for _ in vs]
+        rhs = rng.randint(0, 6)
+        cons.append((coeffs, rhs))
+        lin = ' '.join('(* %s %s)' % (c if c >= 0 else '(- %d)' % -c, v) for c, v in zip(coeffs, vs))
+        lines.append('(assert (<= (+ %s) %d))' % (lin, rhs))
+    objs = []
+    for _ in range(2):
+        coeffs = [rng.randint(-2, 2) for _ in vs]
+        objs.append((rng.choice(['minimize', 'maximize']), coeffs))
+    ocmds = []
+    for g, coeffs in objs:
+        ocmds.append('(%s (+ %s))' % (g, ' '.join('(* %s %s)' % (c if c >= 0 else '(- %d)' % -c, v) for c, v in zip(coeffs, vs))))
+    script = '\n'.join(lines + ocmds) + '\n' + '(check-sat)\n(get-objectives)\n' * 30
+    ours = run([smt_run, '-O', 'priority=2'] + extra + ['/dev/stdin'], script)
+    theirs = run(['z3', '-in', 'opt.priority=pareto'], script)
+    if ours is None or theirs is None:
+        return 0, 0
+    def points(out):
+        pts, answers = set(), []
+        for block in re.split(r'\n(?=sat|unsat|unknown)', out.strip()):
+            head = block.split('\n')[0].strip()
+            answers.append(head)
+            if head == 'sat':
+                vals = objectives(block)
+                pts.add(tuple(v[1] for v in vals))
+        return pts, answers
+    pa, aa = points(ours)
+    pb, ab = points(theirs)
+    # Brute force: the undominated objective vectors of the box.
+    import itertools
+    feas = set()
+    for xs in itertools.product(range(4), repeat=n):
+        if all(sum(c * x for c, x in zip(co, xs)) <= r for co, r in cons):
+            feas.add(tuple(sum(c * x for c, x in zip(co, xs)) * (1 if g == 'maximize' else -1) for g, co in objs))
+    front = set()
+    for p in feas:
+        if not any(all(q[i] >= p[i] for i in range(2)) and q != p for q in feas):
+            front.add(tuple(p[i] * (1 if objs[i][0] == 'maximize' else -1) for i in range(2)))
+    bad = 0
+    if pa != front or 'unsat' not in aa:
+        bad = 1
+        print('pareto round %d: ours %s z3 %s brute force %s\n%s' % (rnd, sorted(pa), sorted(pb), sorted(front), script[:400]))
+    return 1, bad
+
+def lex_round(rng, smt_run, extra, rnd):
+    """Integer objectives in priority order: both lexicographic engines
+    against z3's lexicographic optimiser (rounds with an unbounded objective
+    are skipped: the engines stop there)."""
+    lines, objs = gen_arith(rng, True)
+    lines = ['(declare-fun x%d () Int)' % i for i in range(4)] + [l for l in lines if 'declare-fun x' not in l]
+    lines += ['(assert (and (<= (- 20) x%d) (<= x%d 20)))' % (i, i) for i in range(4)]
+    script = '\n'.join(lines) + '\n' + '\n'.join('(%s %s)' % o for o in objs) + '\n(check-sat)\n(get-objectives)\n'
+    theirs = run(['z3', '-in', 'opt.priority=lex'], script)
+    checks = bad = 0
+    for engine in ('0', '1'):
+        ours = run([smt_run, '-O', 'priority=1', '-O', 'lex_engine=' + engine] + extra + ['/dev/stdin'], script)
+        if ours is None or theirs is None:
+            continue
+        checks += 1
+        head = ours.split('\n')[0]
+        if head != theirs.split('\n')[0] or (head == 'sat' and objectives(ours) != objectives(theirs)):
+            bad += 1
+            print('lex round %d engine %s:\n%s\nours:\n%s\nz3:\n%s' % (rnd, engine, script, ours, theirs))
+    return checks, bad
+
 def main():
     smt_run, rounds, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     kinds = sys.argv[4] if len(sys.argv) > 4 else 'all'
+    extra = sys.argv[5:]
     rng = random.Random(seed)
     checks = disagreements = skipped = 0
     for rnd in range(rounds):
-        kind = rng.choice(['lra', 'lia', 'bv', 'maxsmt']) if kinds == 'all' else kinds
-        bvinfo = None
+        kind = rng.choice(['lra', 'lia', 'bv', 'maxsmt', 'pareto', 'lex']) if kinds == 'all' else kinds
+        if kind == 'lex':
+            c, d = lex_round(rng, smt_run, extra, rnd)
+            checks += c
+            disagreements += d
+            continue
+        if kind == 'pareto':
+            c, d = pareto_round(rng, smt_run, extra, rnd)
+            checks += c
+            disagreements += d
+            continue
         if kind in ('lra', 'lia'):
             lines, objs = gen_arith(rng, kind == 'lia')
             ocmds = ['(%s %s)' % o for o in objs]
@@ -172,7 +261,7 @@ def main():
             terms = [('minimize', cost, None)]
         base = '\n'.join(lines)
         script = base + '\n' + '\n'.join(ocmds) + '\n(check-sat)\n(get-objectives)\n'
-        ours = run([smt_run, '/dev/stdin'], script)
+        ours = run([smt_run] + extra + ['/dev/stdin'], script)
         theirs = z3(script)
         if ours is None or theirs is None:
             skipped += 1
@@ -211,7 +300,7 @@ def main():
             if va[i][0] != 'num':
                 continue
             s2 = script + '(load-objective-model %d)\n(get-value (%s))\n' % (i, term)
-            out = run([smt_run, '/dev/stdin'], s2)
+            out = run([smt_run] + extra + ['/dev/stdin'], s2)
             checks += 1
             vals = sexp(out.split('\n', 1)[1]) if out else []
             got = None

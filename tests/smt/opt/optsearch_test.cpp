@@ -3,6 +3,8 @@
 // open, the bit-vector search's whole run, value texts, and the factory's
 // objectives.
 #include "smt/api/environment.h"
+#include "smt/dpll/allsathook.h"
+#include "smt/dpll/dpllclause.h"
 #include "smt/opt/bvoptsearch.h"
 #include "smt/opt/laoptsearch.h"
 #include "smt/opt/optenvironment.h"
@@ -194,6 +196,37 @@ TEST(OptEnvironment, ListingAndModels)
     EXPECT_EQ(f.env->get_model_value(x), f.mgr->make_number(2));
     // Popping the objective level releases the stack's references; the
     // makers still hold theirs.
+    f.env->destroy_optsearch(a);
+    f.env->destroy_optsearch(b);
+}
+
+struct Counter : AllSatModelFoundHook {
+    mutable int models = 0;
+    bool operator()(const std::vector<TheoryLit> &) const override
+    {
+        ++models;
+        return true;
+    }
+};
+
+// All-SAT over the optimal models: x = 2 is optimal, with p free; two
+// objectives need the lexicographic priority; unbounded optima refused.
+TEST(OptEnvironment, AllSatOverOptima)
+{
+    Fixture f;
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    const Term_ *p = f.constant("p", f.mgr->bool_type);
+    const Term_ *q = f.constant("q", f.mgr->bool_type);
+    f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(2), x));
+    f.env->assert_formula(f.mgr->make_or(q, f.mgr->make_leq(x, f.mgr->make_number(1))));
+    OptSearch *a = f.env->make_minimize(x, "", false);
+    f.env->assert_optsearch(a);
+    Counter c;
+    EXPECT_EQ(f.env->allsat(&c, {p, q}, l_Undef), 2);
+    EXPECT_EQ(c.models, 2);
+    OptSearch *b = f.env->make_maximize(x, "", false);
+    f.env->assert_optsearch(b);
+    EXPECT_THROW(f.env->allsat(&c, {p}, l_Undef), Exception);
     f.env->destroy_optsearch(a);
     f.env->destroy_optsearch(b);
 }
