@@ -10,6 +10,7 @@
 #include "smt/opt/optenvironment.h"
 #include "smt/preprocessing/modelstore.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/exception.h"
 
 #include <algorithm>
 #include <vector>
@@ -41,6 +42,7 @@ int BoxEngine::do_box_search(iterator first, iterator last)
             continue;
         }
         if (!s->search_should_start() || !s->theory_solver_enabled()) continue;
+        check_config_is_supported(it);
         int r;
         if (env->get_maxres_engine()->should_handle(it)) {
             r = env->do_maxres_optimize(it);
@@ -87,6 +89,34 @@ int BoxEngine::do_box_search(iterator first, iterator last)
         }
     }
     return 0;
+}
+
+// Floating-point objectives need a floating-point set-up their engine
+// supports.
+void BoxEngine::check_config_is_supported(iterator it)
+{
+    const Term_ *t = (*it)->get_objective()->term;
+    if (!mgr->is_fp_type(t->symbol->get_output_type())) return;
+    const Configuration::Theory::Fp &fp = env->get_config().theory.fp;
+    switch (fp.opt_engine) {
+    case 1:
+        if (fp.mode != 1) throw Exception("OFPBS requires eager FP engine (-theory.fp.mode=1)", true);
+        break;
+    case 2:
+        if (fp.mode == 2) throw Exception("OFPBLS is not supported with the ACDCL FP T-Solver.", true);
+        if (fp.mode == 0 && fp.bv_combination_enabled)
+            throw Exception("OFPBLS with lazy FP engine is supported only when bv combination disabled "
+                            "(-theory.fp.bv_combination_enabled=False)", true);
+        break;
+    case 0:
+        if (fp.mode == 2) throw Exception("OMT-based optimization is not supported with the ACDCL FP T-Solver.", true);
+        if (fp.mode == 0 && fp.bv_combination_enabled)
+            throw Exception("OMT-based optimization with lazy FP engine is supported only when bv combination "
+                            "disabled (-theory.fp.bv_combination_enabled=False)", true);
+        break;
+    default:
+        break;
+    }
 }
 
 // Reorders a range in place by the solver's linear congruential generator.

@@ -33,6 +33,7 @@ public:
     int do_search_step(iterator first, iterator last, OptSearch *cur);
 
 private:
+    void check_config_is_supported(iterator it);
     void shuffle_range(iterator first, iterator last);
     const Term_ *get_model_value(const Term_ *t);
     void save_model(OptSearch *s);

@@ -5,6 +5,7 @@
 // Terms belong to the term manager; the search owning an objective deletes it.
 #pragma once
 
+#include "smt/numbers/ieeefloat.h"
 #include "smt/numbers/qnumber.h"
 
 namespace trux {
@@ -49,6 +50,26 @@ public:
     uint64_t width;
     QNumber minus_inf;
     QNumber plus_inf;
+    QNumber ideal;
+};
+
+// A floating-point objective: its format, the two infinities of the format
+// and the bit pattern of the best finite value in the goal's direction.
+class FpObjective : public Objective {
+public:
+    FpObjective(goal g, const Term_ *t, const Term_ *cost, const Term_ *def, const IEEEFloat::format &f,
+                const QNumber &ideal_value)
+        : Objective(g, t, cost, def), format(f), ideal(ideal_value)
+    {
+        minus_inf = IEEEFloat(f, IEEEFloat::rounding_mode(0));
+        minus_inf.self_inf(true);
+        plus_inf = IEEEFloat(f, IEEEFloat::rounding_mode(0));
+        plus_inf.self_inf(false);
+    }
+
+    IEEEFloat::format format;
+    IEEEFloat minus_inf;
+    IEEEFloat plus_inf;
     QNumber ideal;
 };
 

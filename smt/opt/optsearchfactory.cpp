@@ -4,6 +4,7 @@
 
 #include "smt/api/environment.h"
 #include "smt/opt/bvoptsearch.h"
+#include "smt/opt/fpoptsearch.h"
 #include "smt/opt/laoptsearch.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/exception.h"
@@ -98,6 +99,8 @@ OptSearch *OptSearchFactory::do_make_optsearch(Objective::goal g, const Term_ *t
         s = do_make_la_optsearch(g, t, id, side);
     } else if (mgr->is_bv_type(sort)) {
         s = do_make_bv_optsearch(g, t, id, is_signed, side);
+    } else if (mgr->is_fp_type(sort)) {
+        s = do_make_fp_optsearch(g, t, id, side);
     } else {
         throw Exception("unsupported objective type", true);
     }
@@ -136,6 +139,21 @@ OptSearch *OptSearchFactory::do_make_bv_optsearch(Objective::goal g, const Term_
     QNumber ideal = g == Objective::minimize ? minf + QNumber(1) : pinf - QNumber(1);
     if (ideal.sign() < 0) ideal += two_w;
     return new BvOptSearch(env, new BvObjective(g, t, cost, def, is_signed, w, minf, pinf, ideal));
+}
+
+OptSearch *OptSearchFactory::do_make_fp_optsearch(Objective::goal g, const Term_ *t, const std::string &id,
+                                                  const Term_ *side)
+{
+    const Term_ *c = make_cost_var(sort_of(t), id);
+    const Term_ *def = mgr->make_and(side, mgr->make_equal(c, t));
+    const Term_ *cost = mgr->is_constant(t->symbol) ? c : t;
+    size_t e = 0, m = 0;
+    mgr->is_fp_type(sort_of(t), &e, &m);
+    IEEEFloat::format f(e, m);
+    IEEEFloat best(f, IEEEFloat::ROUND_NEAREST_EVEN);
+    best.self_inf(g == Objective::minimize);
+    best.next_representable(g == Objective::minimize);
+    return new FpOptSearch(env, new FpObjective(g, t, cost, def, f, best.get_bits()));
 }
 
 } // namespace opt

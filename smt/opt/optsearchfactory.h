@@ -38,6 +38,7 @@ private:
     OptSearch *do_make_la_optsearch(Objective::goal g, const Term_ *t, const std::string &id, const Term_ *side);
     OptSearch *do_make_bv_optsearch(Objective::goal g, const Term_ *t, const std::string &id, bool is_signed,
                                     const Term_ *side);
+    OptSearch *do_make_fp_optsearch(Objective::goal g, const Term_ *t, const std::string &id, const Term_ *side);
     OptSearch *make_list_objective(bool is_minmax, const std::vector<const Term_ *> &terms, const std::string &id,
                                    bool is_signed);
 
