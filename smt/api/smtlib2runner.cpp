@@ -431,7 +431,16 @@ void SmtLib2Runner::assert_soft_formula(const Term_ *t, const opt::OptAttributes
         if (!known) {
             for (const Term_ *x : pb->id_terms()) {
                 if (id == x->symbol->name) {
-                    add_objective(opt_env_->make_minimize(x, "", false));
+                    // The group's objective comes with its first soft
+                    // formula, also when a trace replays the script.
+                    opt_env_->set_trace_objectives(false);
+                    try {
+                        add_objective(opt_env_->make_minimize(x, "", false));
+                    } catch (...) {
+                        opt_env_->set_trace_objectives(true);
+                        throw;
+                    }
+                    opt_env_->set_trace_objectives(true);
                     return;
                 }
             }

@@ -9,30 +9,78 @@
 #include "smt/opt/maxresengine.h"
 #include "smt/opt/obvbsengine.h"
 #include "smt/opt/optsearch.h"
+#include "smt/opt/optsmtlib2apitracer.h"
 #include "smt/opt/paretoengine.h"
 #include "smt/opt/pbmanager.h"
 #include "smt/preprocessing/modelstore.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/logger.h"
 #include "smt/utils/terminationtest.h"
 
+#include <fstream>
+#include <iostream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
 namespace trux {
 namespace opt {
 
+// The base sets up no call tracer of its own: the optimisation tracer
+// replaces it.
+static std::unique_ptr<Configuration> untraced(const Configuration *config)
+{
+    std::unique_ptr<Configuration> c(new Configuration(*config));
+    c->debug.api_call_trace = 0;
+    return c;
+}
+
 OptEnvironment::OptEnvironment(Configuration *config, bool tracing)
-    : Environment(config, tracing), factory(this)
+    : Environment(untraced(config).get(), tracing), factory(this)
 {
     config->model_generation = true;
     config->preprocessor.toplevel_propagation = false;
     construct_engines();
+    config_.debug.api_call_trace = config->debug.api_call_trace;
+    init_api_tracer();
 }
 
 OptEnvironment::OptEnvironment(const Configuration *config, TermManager *shared, bool tracing)
-    : Environment(config, shared, tracing), factory(this)
+    : Environment(untraced(config).get(), shared, tracing), factory(this)
 {
     construct_engines();
+    config_.debug.api_call_trace = config->debug.api_call_trace;
+    init_api_tracer();
+}
+
+void OptEnvironment::init_api_tracer()
+{
+    int mode = config_.debug.api_call_trace;
+    if (mode == 0) return;
+    const std::string &name = config_.debug.api_call_trace_filename;
+    if (name.empty()) {
+        trace_stream_ = &std::cout;
+    } else {
+        trace_stream_ = new std::ofstream(name, std::ios::out | std::ios::trunc);
+        owns_trace_stream_ = true;
+    }
+    if (!*trace_stream_) {
+        logger_("ENV") << loglevel(1) << "WARNING: can't open file `" << name
+                       << "' for writing, tracing of API calls disabled" << endlog;
+        if (owns_trace_stream_) delete trace_stream_;
+        trace_stream_ = nullptr;
+        owns_trace_stream_ = false;
+        return;
+    }
+    if (mode == 1 || mode == 3) {
+        tracer_ = new OptSmtLib2ApiTracer(&config_, term_manager_, trace_stream_, mode == 1,
+                                          config_.debug.api_call_trace_dump_config);
+    }
+}
+
+void OptEnvironment::trace_ignore(bool ignore)
+{
+    if (tracer_) tracer_->trace_ignore(ignore);
 }
 
 void OptEnvironment::construct_engines()
@@ -119,7 +167,9 @@ void OptEnvironment::reset_after_interrupted()
 
 int OptEnvironment::check()
 {
+    trace_ignore(!config_.debug.trace_opt_internals);
     pb_manager->push();
+    trace_ignore(true);
     int r;
     try {
         if (objectives.empty()) {
@@ -131,8 +181,14 @@ int OptEnvironment::check()
     } catch (TerminationTest::terminated &) {
         interrupted_ = true;
         last_result_ = -1;
+        trace_ignore(false);
+        throw;
+    } catch (...) {
+        trace_ignore(false);
         throw;
     }
+    trace_ignore(false);
+    if (tracer_) tracer_->trace_check();
     return r;
 }
 
@@ -209,19 +265,26 @@ int OptEnvironment::do_obvbs_optimize(iterator it) { return obvbs_engine->check(
 
 int OptEnvironment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term_ *> &important, lbool polarity)
 {
+    trace_ignore(!config_.debug.trace_opt_internals);
     pb_manager->push();
+    trace_ignore(true);
+    int r;
     try {
-        if (objectives.empty()) return Environment::allsat(hook, important, polarity);
-        return do_allsat(hook, important, polarity);
+        r = objectives.empty() ? Environment::allsat(hook, important, polarity) : do_allsat(hook, important, polarity);
     } catch (TerminationTest::terminated &) {
         interrupted_ = true;
         last_result_ = -1;
         optimizing = false;
+        trace_ignore(false);
         throw;
     } catch (...) {
         optimizing = false;
+        trace_ignore(false);
         throw;
     }
+    trace_ignore(false);
+    if (tracer_) tracer_->trace_check_allsat(important);
+    return r;
 }
 
 int OptEnvironment::do_allsat(AllSatModelFoundHook *hook, const std::vector<const Term_ *> &important,
@@ -255,20 +318,26 @@ int OptEnvironment::do_allsat(AllSatModelFoundHook *hook, const std::vector<cons
 OptSearch *OptEnvironment::make_minimize(const Term_ *t, const std::string &id, bool is_signed)
 {
     if (interrupted_) reset_after_interrupted();
-    return factory.make_minimize(t, id, is_signed);
+    OptSearch *s = factory.make_minimize(t, id, is_signed);
+    if (tracer_ && trace_objectives) tracer_->trace_make_minimize(s, t, id, is_signed);
+    return s;
 }
 
 OptSearch *OptEnvironment::make_maximize(const Term_ *t, const std::string &id, bool is_signed)
 {
     if (interrupted_) reset_after_interrupted();
-    return factory.make_maximize(t, id, is_signed);
+    OptSearch *s = factory.make_maximize(t, id, is_signed);
+    if (tracer_ && trace_objectives) tracer_->trace_make_maximize(s, t, id, is_signed);
+    return s;
 }
 
 OptSearch *OptEnvironment::make_minmax(const std::vector<const Term_ *> &terms, const std::string &id,
                                        bool is_signed)
 {
     if (interrupted_) reset_after_interrupted();
-    return factory.make_minmax(terms, id, is_signed);
+    OptSearch *s = factory.make_minmax(terms, id, is_signed);
+    if (tracer_ && trace_objectives) tracer_->trace_make_minmax(s, terms, id, is_signed);
+    return s;
 }
 
 OptSearch *OptEnvironment::make_maxmin(const std::vector<const Term_ *> &terms, const std::string &id,
@@ -276,24 +345,49 @@ OptSearch *OptEnvironment::make_maxmin(const std::vector<const Term_ *> &terms, 
 {
     if (terms.empty()) return nullptr;
     if (interrupted_) reset_after_interrupted();
-    return factory.make_maxmin(terms, id, is_signed);
+    OptSearch *s = factory.make_maxmin(terms, id, is_signed);
+    if (tracer_ && trace_objectives) tracer_->trace_make_maxmin(s, terms, id, is_signed);
+    return s;
 }
 
 void OptEnvironment::assert_optsearch(OptSearch *s)
 {
     if (interrupted_) reset_after_interrupted();
+    trace_ignore(true);
     objectives.assert_optsearch(s);
-    assert_formula(s->get_objective()->definition);
+    try {
+        assert_formula(s->get_objective()->definition);
+    } catch (...) {
+        trace_ignore(false);
+        throw;
+    }
+    trace_ignore(false);
+    if (tracer_ && trace_objectives) tracer_->trace_assert_optsearch(s);
     notify([](OptNotify *n) { n->notify_assert_objective(); });
 }
 
-void OptEnvironment::destroy_optsearch(OptSearch *s) { s->unref(); }
+void OptEnvironment::destroy_optsearch(OptSearch *s)
+{
+    if (tracer_ && trace_objectives) tracer_->trace_destroy_optsearch(s);
+    s->unref();
+}
 
 void OptEnvironment::assert_soft_formula(const Term_ *formula, const Term_ *weight, const std::string &id)
 {
     if (interrupted_) reset_after_interrupted();
-    notify([](OptNotify *n) { n->notify_assert_soft_formula(); });
-    pb_manager->assert_soft_formula(formula, weight, id);
+    bool quiet = tracer_ && !config_.debug.trace_opt_internals;
+    if (quiet) {
+        tracer_->trace_assert_soft_formula(formula, weight, id);
+        trace_ignore(true);
+    }
+    try {
+        notify([](OptNotify *n) { n->notify_assert_soft_formula(); });
+        pb_manager->assert_soft_formula(formula, weight, id);
+    } catch (...) {
+        if (quiet) trace_ignore(false);
+        throw;
+    }
+    if (quiet) trace_ignore(false);
 }
 
 void OptEnvironment::get_objectives(std::ostream &out)
@@ -303,10 +397,12 @@ void OptEnvironment::get_objectives(std::ostream &out)
     listing += ")\n";
     out << "\n" << listing;
     out.flush();
+    if (tracer_) tracer_->trace_get_objectives();
 }
 
 void OptEnvironment::load_objective_model(int index)
 {
+    if (tracer_) tracer_->trace_load_objective_model(index);
     long n = static_cast<long>(objectives.size());
     if (n == 0) throw error("load-objective-model: there is no objective.");
     long i = index % n;
@@ -316,6 +412,7 @@ void OptEnvironment::load_objective_model(int index)
 
 void OptEnvironment::load_objective_model(OptSearch *s, bool force)
 {
+    if (tracer_) tracer_->trace_load_objective_model(s);
     if (!force && !s->search_was_sat()) throw error("load-objective-model: objective has no solution.");
     set_model_store(nullptr);
     if (!s->search_was_sat()) return;

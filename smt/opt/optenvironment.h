@@ -98,9 +98,14 @@ public:
     // reference taken; null leaves no model).
     void set_model_store(ModelStore *m);
     size_t num_objectives() const { return objectives.size(); }
+    // Whether making, asserting and destroying objectives is traced (a
+    // front end turns it off for objectives it makes on its own).
+    void set_trace_objectives(bool b) { trace_objectives = b; }
 
 private:
     void construct_engines();
+    void init_api_tracer();
+    void trace_ignore(bool ignore);
     template <class F>
     void notify(F f);
 
@@ -108,6 +113,7 @@ private:
     OptSearchFactory factory;
     bool optimizing = false;
     bool reset_objectives = true;
+    bool trace_objectives = true;
     BoxEngine *box_engine = nullptr;
     UniLexEngine *uni_lex_engine = nullptr;
     IteLexEngine *ite_lex_engine = nullptr;

@@ -37,6 +37,9 @@ public:
         int api_call_trace = 0;
         std::string api_call_trace_filename;
         bool api_call_trace_dump_config = true;
+        // The call tracer also writes the plain calls made for soft formulas
+        // and the temporary assertions of an optimising check (no key).
+        bool trace_opt_internals = false;
         bool dump_theory_lemmas = false;
         // Empty: every logging section; the default names only "".
         std::vector<std::string> log_sections{std::string()};

@@ -5,7 +5,7 @@ must agree. Each reported optimum is also checked with z3: the model's
 objective value equals it (attained optima), and "strictly better than the
 optimum" is unsatisfiable.
 
-    fuzz_opt.py SMT_RUN ROUNDS SEED [lra|lia|bv|maxsmt|pareto|lex|all] [SMT_RUN OPTIONS...]
+    fuzz_opt.py SMT_RUN ROUNDS SEED [lra|lia|bv|maxsmt|pareto|lex|fp|all] [SMT_RUN OPTIONS...]
 Extra options go to smt_run (for example -O maxsmt_engine=1 -o
 unsat_core_generation=1, -O bv_opt_engine=0, -O search_strategy=2).
 The pareto kind enumerates the front of two integer objectives with one
@@ -207,6 +207,59 @@ def pareto_round(rng, smt_run, extra, rnd):
         print('pareto round %d: ours %s z3 %s brute force %s\n%s' % (rnd, sorted(pa), sorted(pb), sorted(front), script[:400]))
     return 1, bad
 
+def unparse(e):
+    return e if isinstance(e, str) else '(' + ' '.join(unparse(x) for x in e) + ')'
+
+def fp_round(rng, smt_run, extra, rnd):
+    """Floating-point objectives (z3 does not optimise them): each optimum
+    must be reached ("= term value" satisfiable) and nothing may be
+    strictly better (or, for a NaN optimum, not NaN) by z3."""
+    eb, sb = rng.choice([(3, 5), (5, 11)])
+    sort = '(_ FloatingPoint %d %d)' % (eb, sb)
+    vs = ['f%d' % i for i in range(rng.randint(1, 2))]
+    lines = ['(declare-fun %s () %s)' % (v, sort) for v in vs]
+    def const():
+        x = rng.choice(['0.0', '1.0', '2.5', '3.0', '0.25', '7.0', '100.0'])
+        if rng.random() < 0.5: x = '(- %s)' % x
+        return '((_ to_fp %d %d) RNE %s)' % (eb, sb, x)
+    def term():
+        if len(vs) > 1 and rng.random() < 0.4:
+            return '(%s RNE %s %s)' % (rng.choice(['fp.add', 'fp.mul', 'fp.sub']), vs[0], vs[1])
+        return rng.choice(vs)
+    for _ in range(rng.randint(0, 3)):
+        op = rng.choice(['fp.lt', 'fp.leq', 'fp.gt', 'fp.geq'])
+        lines.append('(assert (%s %s %s))' % (op, term(), const()))
+    if rng.random() < 0.5:
+        lines.append('(assert (not (fp.isNaN %s)))' % vs[0])
+    objs = [(rng.choice(['minimize', 'maximize']), term()) for _ in range(rng.randint(1, 2))]
+    base = '\n'.join(lines)
+    script = base + '\n' + '\n'.join('(%s %s)' % o for o in objs) + '\n(check-sat)\n(get-objectives)\n'
+    ours = run([smt_run] + extra + ['/dev/stdin'], script, timeout=60)
+    if ours is None:
+        print('fp round %d: time-out\n%s' % (rnd, script))
+        return 1, 1
+    if ours.split('\n')[0] != 'sat':
+        z = run(['z3', '-in'], base + '\n(check-sat)\n')
+        ok = z is not None and z.strip() == ours.split('\n')[0]
+        if not ok: print('fp round %d: %s vs z3 %s\n%s' % (rnd, ours, z, script))
+        return 1, 0 if ok else 1
+    m = re.search(r'\(objectives(.*?)\n\)', ours, re.S)
+    entries = sexp('(' + m.group(1) + ')')[0]
+    checks = bad = 0
+    for (goal, t), e in zip(objs, entries):
+        v = unparse(e[-1])
+        reach = run(['z3', '-in'], base + '\n(assert (= %s %s))\n(check-sat)\n' % (t, v))
+        if 'NaN' in v or v.startswith('(_ NaN') or (isinstance(e[-1], list) and e[-1][0] == 'fp' and e[-1][2] == '#b' + '1' * eb and e[-1][3] != '#b' + '0' * (sb - 1)):
+            better = '(not (fp.isNaN %s))' % t
+        else:
+            better = '(fp.lt %s %s)' % ((t, v) if goal == 'minimize' else (v, t))
+        strict = run(['z3', '-in'], base + '\n(assert %s)\n(check-sat)\n' % better)
+        checks += 2
+        if reach is None or reach.strip() != 'sat' or strict is None or strict.strip() != 'unsat':
+            bad += 1
+            print('fp round %d: %s %s = %s: reach %s, better %s\n%s' % (rnd, goal, t, v, reach, strict, script))
+    return checks, bad
+
 def lex_round(rng, smt_run, extra, rnd):
     """Integer objectives in priority order: both lexicographic engines
     against z3's lexicographic optimiser (rounds with an unbounded objective
@@ -233,9 +286,14 @@ def main():
     kinds = sys.argv[4] if len(sys.argv) > 4 else 'all'
     extra = sys.argv[5:]
     rng = random.Random(seed)
-    checks = disagreements = skipped = 0
+    checks = disagreements = skipped = oracle_unclear = 0
     for rnd in range(rounds):
-        kind = rng.choice(['lra', 'lia', 'bv', 'maxsmt', 'pareto', 'lex']) if kinds == 'all' else kinds
+        kind = rng.choice(['lra', 'lia', 'bv', 'maxsmt', 'pareto', 'lex', 'fp']) if kinds == 'all' else kinds
+        if kind == 'fp':
+            c, d = fp_round(rng, smt_run, extra, rnd)
+            checks += c
+            disagreements += d
+            continue
         if kind == 'lex':
             c, d = lex_round(rng, smt_run, extra, rnd)
             checks += c
@@ -281,6 +339,10 @@ def main():
             print('round %d: bad listing\n%s\n%s\n%s' % (rnd, script, ours, theirs))
             continue
         for i, (a, b) in enumerate(zip(va, vb)):
+            if b is None:
+                # z3 answered an interval instead of an optimum: no oracle.
+                oracle_unclear += 1
+                continue
             checks += 1
             if a != b:
                 disagreements += 1
@@ -313,7 +375,7 @@ def main():
             if got != va[i]:
                 disagreements += 1
                 print('round %d objective %d: model gives %s, optimum %s\n%s' % (rnd, i, got, va[i], s2))
-    print('checks %d disagreements %d skipped %d' % (checks, disagreements, skipped))
+    print('checks %d disagreements %d skipped %d z3-unclear %d' % (checks, disagreements, skipped, oracle_unclear))
     return 1 if disagreements else 0
 
 if __name__ == '__main__':

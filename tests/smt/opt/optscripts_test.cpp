@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -90,6 +93,32 @@ TEST(OptScripts, MaxResNeedsUnsatCores)
     config.optimization.maxsmt_engine = 1;
     EXPECT_EQ(run("(declare-fun a () Bool)(assert-soft a :weight 2)(check-sat)", config),
               "(error \"maximum resolution requires`unsat_core_generation' to be enabled\")\n");
+}
+
+// The SMT-LIB call trace of a session (in both trace modes) replays to the
+// same answers and objectives; the soft-formula group's objective is made
+// once on replay.
+TEST(OptScripts, TraceReplaysTheSession)
+{
+    std::string path = (std::filesystem::temp_directory_path() / "trux_opt_trace_test.smt2").string();
+    for (int mode : {1, 3}) {
+        for (const Case &c : cases) {
+            if (c.priority != 0 || c.maxsmt_engine != 0 || std::string(c.name) == "BooleanObjective") continue;
+            Configuration config;
+            config.debug.api_call_trace = mode;
+            config.debug.api_call_trace_filename = path;
+            config.debug.api_call_trace_dump_config = false;
+            std::string first = run(c.script, config);
+            std::ifstream in(path);
+            std::stringstream trace;
+            trace << in.rdbuf();
+            std::string replay = run(trace.str(), Configuration());
+            // get-value is traced one term per command.
+            auto cut = [](const std::string &s) { return s.substr(0, s.find("\n((")); };
+            EXPECT_EQ(cut(replay), cut(first)) << c.name << " mode " << mode << "\n" << trace.str();
+        }
+    }
+    std::remove(path.c_str());
 }
 
 // Each point of the front is Pareto-optimal and no point repeats.
