@@ -118,17 +118,24 @@ int UniLexEngine::do_check(iterator first, iterator last)
 int UniLexEngine::do_lex_search(iterator first, iterator last)
 {
     size_t n = static_cast<size_t>(last - first);
-    std::vector<const Term_ *> label;
-    for (size_t i = 0; i < n; ++i)
-        label.push_back(mgr->make_constant(mgr->make_unique_symbol(".unilex_" + std::to_string(i), mgr->bool_type)));
-    label.push_back(mgr->false_term);
-    env->assert_formula(label[0]);
+    if (n == 0) env->assert_formula(mgr->false_term);
     int a;
     bool found = false;
     while ((a = env->do_check()) == 1) {
         found = true;
         ModelStore *m = env->build_model_store(false);
         save_model(m);
+        // Fresh labels for each model: a chain shared by all models would
+        // keep an old model's "not worse" constraints alive under a label
+        // that a later, lexicographically better model needs true, and cut
+        // off the optimum. Each model's chain only demands a model
+        // lexicographically better than it, which every later model is.
+        std::vector<const Term_ *> label;
+        for (size_t i = 0; i < n; ++i)
+            label.push_back(
+                mgr->make_constant(mgr->make_unique_symbol(".unilex_" + std::to_string(i), mgr->bool_type)));
+        label.push_back(mgr->false_term);
+        if (n > 0) env->assert_formula(label[0]);
         for (size_t i = 0; i < n; ++i) {
             OptSearch *s = *(first + static_cast<long>(i));
             const Term_ *v = m->get_value(s->get_objective()->cost_term);

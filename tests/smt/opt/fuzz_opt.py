@@ -136,6 +136,55 @@ def run(cmd, text, timeout=20):
 def z3(text):
     return run(['z3', '-in', 'opt.priority=box'], text)
 
+def numeral(num):
+    return '(/ %d %d)' % (num.numerator, num.denominator) if num >= 0 else '(- (/ %d %d))' % (-num.numerator, num.denominator)
+
+def verify(base, goal, term, v, bvi):
+    """Checks an optimum with z3's plain solver; the reason it fails, or
+    None. A number must be reached and nothing be better; a strict value
+    r+-epsilon must not be reached but be approached within 10^-6; an
+    infinity must be passed beyond 10^9."""
+    def sat(f):
+        out = z3(base + '\n(assert %s)\n(check-sat)\n' % f)
+        return out.strip() if out else 'timeout'
+    if v is None:
+        return 'no value'
+    if bvi:
+        w, signed = bvi
+        if v[0] != 'num':
+            return 'bit-vector optimum %s' % (v,)
+        n = int(v[1]) % (1 << w)
+        if sat('(= %s (_ bv%d %d))' % (term, n, w)) != 'sat':
+            return 'not reached'
+        f = better(goal, term, v, bvi)
+        if f and sat(f) != 'unsat':
+            return 'something better'
+        return None
+    if v[0] == 'num':
+        if sat('(= %s %s)' % (term, numeral(v[1]))) != 'sat':
+            return 'not reached'
+        if sat(better(goal, term, v)) != 'unsat':
+            return 'something better'
+        return None
+    if v[0] == 'eps':
+        r, k = v[1], v[2]
+        if (goal == 'minimize') != (k > 0):
+            return 'epsilon on the wrong side'
+        near = Fraction(1, 10 ** 6)
+        if goal == 'minimize':
+            if sat('(<= %s %s)' % (term, numeral(r))) != 'unsat': return 'infimum reached'
+            if sat('(< %s %s)' % (term, numeral(r + near))) != 'sat': return 'infimum not approached'
+        else:
+            if sat('(>= %s %s)' % (term, numeral(r))) != 'unsat': return 'supremum reached'
+            if sat('(> %s %s)' % (term, numeral(r - near))) != 'sat': return 'supremum not approached'
+        return None
+    if v[0] == 'inf':
+        if (goal == 'minimize') != (v[1] < 0):
+            return 'infinity on the wrong side'
+        f = '(< %s (- 1000000000000))' % term if v[1] < 0 else '(> %s 1000000000000)' % term
+        return None if sat(f) == 'sat' else 'bounded'
+    return 'unknown value'
+
 def better(goal, term, v, bv=None):
     """The formula 'term strictly better than v' (None when nothing is better)."""
     if v[0] == 'inf':
@@ -286,7 +335,7 @@ def main():
     kinds = sys.argv[4] if len(sys.argv) > 4 else 'all'
     extra = sys.argv[5:]
     rng = random.Random(seed)
-    checks = disagreements = skipped = oracle_unclear = 0
+    checks = disagreements = skipped = oracle_unclear = z3_refuted = 0
     for rnd in range(rounds):
         kind = rng.choice(['lra', 'lia', 'bv', 'maxsmt', 'pareto', 'lex', 'fp']) if kinds == 'all' else kinds
         if kind == 'fp':
@@ -320,10 +369,17 @@ def main():
         base = '\n'.join(lines)
         script = base + '\n' + '\n'.join(ocmds) + '\n(check-sat)\n(get-objectives)\n'
         ours = run([smt_run] + extra + ['/dev/stdin'], script)
-        theirs = z3(script)
-        if ours is None or theirs is None:
+        # z3 is asked one objective at a time: its box mode over several
+        # objectives gave wrong optima (a constant objective among them).
+        singles = [z3(base + '\n' + c + '\n(check-sat)\n(get-objectives)\n') for c in ocmds]
+        if kind == 'maxsmt':
+            singles = [z3(script)]
+        if ours is None or any(x is None for x in singles):
             skipped += 1
             continue
+        theirs = singles[0].split('\n')[0] + '\n(objectives\n' + ''.join(
+            re.search(r'\(objectives\n(.*?)\)\n?$', x, re.S).group(1) if re.search(r'\(objectives\n(.*?)\)\n?$', x, re.S) else ''
+            for x in singles) + ')\n'
         ra = ours.split('\n')[0].strip()
         rb = theirs.split('\n')[0].strip()
         checks += 1
@@ -339,24 +395,21 @@ def main():
             print('round %d: bad listing\n%s\n%s\n%s' % (rnd, script, ours, theirs))
             continue
         for i, (a, b) in enumerate(zip(va, vb)):
-            if b is None:
-                # z3 answered an interval instead of an optimum: no oracle.
-                oracle_unclear += 1
-                continue
-            checks += 1
-            if a != b:
-                disagreements += 1
-                print('round %d objective %d: %s vs z3 %s\n%s' % (rnd, i, a, b, script))
-                continue
-            # Independent check: nothing strictly better exists.
             goal, term, bvi = terms[i]
-            f = better(goal, term, a, bvi)
-            if f is not None:
-                checks += 1
-                out = z3(base + '\n(assert %s)\n(check-sat)\n' % f)
-                if out is None or out.strip() != 'unsat':
+            checks += 1
+            why = verify(base, goal, term, a, bvi)
+            if why:
+                disagreements += 1
+                print('round %d objective %d: optimum %s (z3 %s) refuted: %s\n%s' % (rnd, i, a, b, why, script))
+            elif a != b:
+                # Ours holds up; z3's optimiser must then be wrong.
+                if b is None:
+                    oracle_unclear += 1
+                elif verify(base, goal, term, b, bvi):
+                    z3_refuted += 1
+                else:
                     disagreements += 1
-                    print('round %d objective %d: better than %s is %s\n%s' % (rnd, i, a, out, script))
+                    print('round %d objective %d: both %s and z3 %s hold up\n%s' % (rnd, i, a, b, script))
         # The model loaded for each objective reaches its optimum.
         for i, (goal, term, bvi) in enumerate(terms):
             if va[i][0] != 'num':
@@ -375,7 +428,8 @@ def main():
             if got != va[i]:
                 disagreements += 1
                 print('round %d objective %d: model gives %s, optimum %s\n%s' % (rnd, i, got, va[i], s2))
-    print('checks %d disagreements %d skipped %d z3-unclear %d' % (checks, disagreements, skipped, oracle_unclear))
+    print('checks %d disagreements %d skipped %d z3-unclear %d z3-optimiser-refuted %d' %
+          (checks, disagreements, skipped, oracle_unclear, z3_refuted))
     return 1 if disagreements else 0
 
 if __name__ == '__main__':

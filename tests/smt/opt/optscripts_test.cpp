@@ -87,6 +87,27 @@ TEST(OptScripts, Table)
     }
 }
 
+// Lexicographic optima by both engines. The label-chain engine once shared
+// one chain among all its models and stopped at (60, 38, -40): an old
+// model's "not worse" constraint stayed alive.
+TEST(OptScripts, LexicographicEnginesAgree)
+{
+    const char *script = "(declare-fun x0 () Int)(declare-fun x1 () Int)(declare-fun x2 () Int)"
+                         "(declare-fun b0 () Bool)(assert (or b0 (< (* (- 4) x1) 0)))(assert (<= (- x0) 7))"
+                         "(assert (or b0 (> (+ (* 2 x1) (* 2 x0)) 7)))(assert (or b0 (>= (+ (* (- 4) x0) (* (- 2) x1)) "
+                         "(- 3))))(assert (<= (- 20) x0 20))(assert (<= (- 20) x1 20))(assert (<= (- 20) x2 20))"
+                         "(maximize (+ (* 2 x0) (- x1)))(maximize (* (- 2) x2))(maximize (* (- 2) x0))"
+                         "(check-sat)(get-objectives)";
+    for (int engine : {0, 1}) {
+        Configuration config;
+        config.optimization.priority = 1;
+        config.optimization.lex_engine = engine;
+        EXPECT_EQ(run(script, config), "sat\n(objectives\n ((+ (* 2 x0) (* (- 1) x1)) 60)\n ((* (- 2) x2) 40)\n"
+                                       " ((* (- 2) x0) (- 40))\n)\n")
+            << engine;
+    }
+}
+
 TEST(OptScripts, MaxResNeedsUnsatCores)
 {
     Configuration config;
