@@ -6,6 +6,7 @@
 #include "smt/opt/lalocalopt.h"
 #include "smt/opt/maxresengine.h"
 #include "smt/opt/obvbsengine.h"
+#include "smt/opt/ofpbsengine.h"
 #include "smt/opt/objective.h"
 #include "smt/opt/optenvironment.h"
 #include "smt/preprocessing/modelstore.h"
@@ -48,16 +49,22 @@ int BoxEngine::do_box_search(iterator first, iterator last)
             r = env->do_maxres_optimize(it);
         } else if (env->get_obvbs_engine()->should_handle(it)) {
             r = env->do_obvbs_optimize(it);
+        } else if (env->get_ofpbs_engine()->should_handle(it)) {
+            r = env->do_ofpbs_optimize(it);
+        } else if (env->get_ofpbls_engine()->should_handle(it)) {
+            r = env->do_ofpbls_optimize(it);
         } else {
             dpll_pending = true;
-            if (unsat_seen) closed = true;
+            if (unsat_seen && !mgr->is_fp_type(s->get_objective()->term->symbol->get_output_type())) closed = true;
             continue;
         }
         if (r == 1) any_sat = true;
         if (r == -1) any_unknown = true;
         if (r == 0 || unsat_seen) {
+            // An unsat answer about a floating-point objective may concern
+            // that objective alone: the later ones still run.
             unsat_seen = true;
-            closed = true;
+            if (!mgr->is_fp_type(s->get_objective()->term->symbol->get_output_type())) closed = true;
         }
     }
     if (dpll_pending && !closed) {

@@ -8,6 +8,7 @@
 #include "smt/opt/lexengine.h"
 #include "smt/opt/maxresengine.h"
 #include "smt/opt/obvbsengine.h"
+#include "smt/opt/ofpbsengine.h"
 #include "smt/opt/optsearch.h"
 #include "smt/opt/optsmtlib2apitracer.h"
 #include "smt/opt/paretoengine.h"
@@ -98,9 +99,11 @@ void OptEnvironment::construct_engines()
     pareto_lex_engine = new ParetoLexEngine(this);
     maxres_engine = new MaxResEngine(this);
     obvbs_engine = new OBVBSEngine(this);
+    ofpbs_engine = new OFPBSEngine(this);
+    ofpbls_engine = new OFPBLSEngine(this);
     pb_manager = new PBManager(this);
     notify_targets = {box_engine,   uni_lex_engine, ite_lex_engine, pareto_gia_engine,
-                      pareto_lex_engine, maxres_engine, obvbs_engine, pb_manager};
+                      pareto_lex_engine, maxres_engine, obvbs_engine, ofpbs_engine, ofpbls_engine, pb_manager};
     // The pipeline was built by the base constructor with the caller's
     // settings: rebuild it with this environment's own.
     reset_assertions();
@@ -116,6 +119,8 @@ OptEnvironment::~OptEnvironment()
     delete pareto_lex_engine;
     delete maxres_engine;
     delete obvbs_engine;
+    delete ofpbs_engine;
+    delete ofpbls_engine;
     delete pb_manager;
     objectives.reset();
 }
@@ -156,6 +161,8 @@ void OptEnvironment::do_reset()
     pareto_lex_engine->reset();
     maxres_engine->reset();
     obvbs_engine->reset();
+    ofpbs_engine->reset();
+    ofpbls_engine->reset();
 }
 
 void OptEnvironment::reset_after_interrupted()
@@ -262,6 +269,10 @@ int OptEnvironment::do_par_optimize(iterator first, iterator last)
 int OptEnvironment::do_maxres_optimize(iterator it) { return maxres_engine->check(it); }
 
 int OptEnvironment::do_obvbs_optimize(iterator it) { return obvbs_engine->check(it); }
+
+int OptEnvironment::do_ofpbs_optimize(iterator it) { return ofpbs_engine->check(it); }
+
+int OptEnvironment::do_ofpbls_optimize(iterator it) { return ofpbls_engine->check(it); }
 
 int OptEnvironment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term_ *> &important, lbool polarity)
 {

@@ -37,6 +37,8 @@ class ParetoGiaEngine;
 class ParetoLexEngine;
 class MaxResEngine;
 class OBVBSEngine;
+class OFPBSEngine;
+class OFPBLSEngine;
 class PBManager;
 
 class OptEnvironment : public Environment {
@@ -88,11 +90,15 @@ public:
     int do_par_optimize(iterator first, iterator last);
     int do_maxres_optimize(iterator it);
     int do_obvbs_optimize(iterator it);
+    int do_ofpbs_optimize(iterator it);
+    int do_ofpbls_optimize(iterator it);
 
     // Components, for the engines.
     PBManager *get_pb_manager() const { return pb_manager; }
     MaxResEngine *get_maxres_engine() const { return maxres_engine; }
     OBVBSEngine *get_obvbs_engine() const { return obvbs_engine; }
+    OFPBSEngine *get_ofpbs_engine() const { return ofpbs_engine; }
+    OFPBLSEngine *get_ofpbls_engine() const { return ofpbls_engine; }
     void set_optimizing(bool b) { optimizing = b; }
     // Installs a model store as the environment's current model (one
     // reference taken; null leaves no model).
@@ -121,6 +127,8 @@ private:
     ParetoLexEngine *pareto_lex_engine = nullptr;
     MaxResEngine *maxres_engine = nullptr;
     OBVBSEngine *obvbs_engine = nullptr;
+    OFPBSEngine *ofpbs_engine = nullptr;
+    OFPBLSEngine *ofpbls_engine = nullptr;
     PBManager *pb_manager = nullptr;
     std::vector<OptNotify *> notify_targets;
 };
