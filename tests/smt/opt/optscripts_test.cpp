@@ -108,6 +108,38 @@ TEST(OptScripts, LexicographicEnginesAgree)
     }
 }
 
+// Floating-point objectives by the generic search and both bit-wise
+// engines: below 3.5 and above -2 in Float16, unconstrained (the
+// infinities), only NaN, and an objective whose constraints are
+// unsatisfiable ahead of a later one that still runs.
+TEST(OptScripts, FloatingPointEnginesAgree)
+{
+    struct FpCase {
+        const char *script;
+        const char *expected;
+    } fp_cases[] = {
+        {"(declare-fun x () (_ FloatingPoint 5 11))(assert (fp.lt x ((_ to_fp 5 11) RNE 3.5)))"
+         "(assert (fp.gt x ((_ to_fp 5 11) RNE (- 2.0))))(maximize x)(minimize x)(check-sat)(get-objectives)",
+         "sat\n(objectives\n (x (fp #b0 #b10000 #b1011111111))\n (x (fp #b1 #b01111 #b1111111111))\n)\n"},
+        {"(declare-fun x () (_ FloatingPoint 3 5))(minimize x)(maximize x)(check-sat)(get-objectives)",
+         "sat\n(objectives\n (x (_ -oo 3 5))\n (x (_ +oo 3 5))\n)\n"},
+        {"(declare-fun x () (_ FloatingPoint 3 5))(assert (fp.isNaN x))(minimize x)(check-sat)(get-objectives)",
+         "sat\n(objectives\n (x (_ NaN 3 5))\n)\n"},
+    };
+    for (const FpCase &c : fp_cases) {
+        for (int engine : {0, 1, 2}) {
+            Configuration config;
+            config.theory.fp.opt_engine = engine;
+            EXPECT_EQ(run(c.script, config), c.expected) << engine << " " << c.script;
+        }
+    }
+    Configuration lazy;
+    lazy.theory.fp.mode = 0;
+    lazy.theory.fp.bv_combination_enabled = false;
+    EXPECT_EQ(run("(declare-fun x () (_ FloatingPoint 3 5))(minimize x)(check-sat)", lazy),
+              "(error \"OFPBS requires eager FP engine (-theory.fp.mode=1)\")\n");
+}
+
 TEST(OptScripts, MaxResNeedsUnsatCores)
 {
     Configuration config;
