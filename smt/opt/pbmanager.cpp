@@ -2,6 +2,7 @@
 #include "smt/opt/pbmanager.h"
 
 #include "smt/opt/optenvironment.h"
+#include "smt/opt/pbcompositesum.h"
 #include "smt/opt/pbsum.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/exception.h"
@@ -17,8 +18,17 @@ PBSum::PBSum(OptEnvironment *e, const Term_ *id)
 void PBSum::pop()
 {
     if (entry_marks.empty()) return;
-    soft_entries.resize(entry_marks.back());
+    while (soft_entries.size() > entry_marks.back()) {
+        Entry e = soft_entries.back();
+        soft_entries.pop_back();
+        do_pop_soft_clause(e);
+    }
     entry_marks.pop_back();
+    recompute_bounds();
+}
+
+void PBSum::recompute_bounds()
+{
     lower = zero;
     upper = zero;
     QNumber w;
@@ -38,9 +48,10 @@ void PBSum::assert_soft_formula(const Term_ *formula, const Term_ *weight)
     soft_entries.emplace_back(formula, weight);
     if (formula == mgr->false_term || w.sign() < 0) lower = mgr->make_plus(lower, weight);
     if (formula == mgr->false_term || w.sign() >= 0) upper = mgr->make_plus(upper, weight);
+    do_push_soft_clause(soft_entries.back());
 }
 
-const Term_ *PBSum::pending_definition() const
+const Term_ *PBSimpleSum::pending_definition()
 {
     const Term_ *sum = zero;
     for (const Entry &e : soft_entries) sum = mgr->make_plus(sum, mgr->make_term_ite(e.first, zero, e.second));
@@ -59,6 +70,8 @@ void PBManager::reset()
     for (auto &s : sums) delete s.second;
     sums.clear();
     order_.clear();
+    created_at.clear();
+    levels = 0;
     pushed = false;
     saved_level = 0;
     mgr = env->get_term_manager();
@@ -67,13 +80,26 @@ void PBManager::reset()
 void PBManager::notify_push_backtrack_point()
 {
     pop();
+    ++levels;
     for (auto &s : sums) s.second->push();
 }
 
+// Groups made inside the level that goes are dropped with it.
 void PBManager::notify_pop_backtrack_point()
 {
     pop();
+    if (levels == 0) return;
+    --levels;
     for (auto &s : sums) s.second->pop();
+    for (size_t i = order_.size(); i-- > 0;) {
+        const Term_ *id = order_[i];
+        if (created_at[id] > levels) {
+            delete sums[id];
+            sums.erase(id);
+            created_at.erase(id);
+            order_.erase(order_.begin() + static_cast<long>(i));
+        }
+    }
 }
 
 void PBManager::push()
@@ -109,8 +135,11 @@ void PBManager::assert_soft_formula(const Term_ *formula, const Term_ *weight, c
         if (std::string(x->symbol->name) == id) idt = x;
     }
     if (!idt) {
+        int encoding = env->get_config().optimization.pb_sum_encoding;
+        if (encoding < 0 || encoding > 2) return; // no sum is made
         idt = mgr->make_constant(mgr->make_symbol(id, t));
-        sums[idt] = new PBSum(env, idt);
+        sums[idt] = encoding == 0 ? static_cast<PBSum *>(new PBSimpleSum(env, idt)) : new PBCompositeSum(env, idt);
+        created_at[idt] = levels;
         order_.push_back(idt);
     } else if (t == mgr->real_type && idt->symbol->get_output_type() == mgr->int_type) {
         throw Exception("soft formulas of group " + id + " need integer weights", true);

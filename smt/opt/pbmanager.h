@@ -48,6 +48,10 @@ private:
     std::vector<const Term_ *> order_;
     bool pushed = false;
     int saved_level = 0;
+    // Open objective backtrack points, and the number open when each group
+    // was made.
+    size_t levels = 0;
+    std::unordered_map<const Term_ *, size_t> created_at;
 };
 
 } // namespace opt
