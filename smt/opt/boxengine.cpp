@@ -5,6 +5,7 @@
 #include "smt/opt/laoptsearch.h"
 #include "smt/opt/lalocalopt.h"
 #include "smt/opt/maxresengine.h"
+#include "smt/opt/lemliftengine.h"
 #include "smt/opt/obvbsengine.h"
 #include "smt/opt/ofpbsengine.h"
 #include "smt/opt/objective.h"
@@ -47,6 +48,8 @@ int BoxEngine::do_box_search(iterator first, iterator last)
         int r;
         if (env->get_maxres_engine()->should_handle(it)) {
             r = env->do_maxres_optimize(it);
+        } else if (env->get_lemlift_engine()->should_handle(it)) {
+            r = env->do_lemlift_optimize(it);
         } else if (env->get_obvbs_engine()->should_handle(it)) {
             r = env->do_obvbs_optimize(it);
         } else if (env->get_ofpbs_engine()->should_handle(it)) {

@@ -8,6 +8,7 @@
 #include "smt/opt/lexengine.h"
 #include "smt/opt/maxresengine.h"
 #include "smt/opt/obvbsengine.h"
+#include "smt/opt/lemliftengine.h"
 #include "smt/opt/ofpbsengine.h"
 #include "smt/opt/optsearch.h"
 #include "smt/opt/optsmtlib2apitracer.h"
@@ -98,12 +99,13 @@ void OptEnvironment::construct_engines()
     pareto_gia_engine = new ParetoGiaEngine(this);
     pareto_lex_engine = new ParetoLexEngine(this);
     maxres_engine = new MaxResEngine(this);
+    lemlift_engine = new LemLiftEngine(this);
     obvbs_engine = new OBVBSEngine(this);
     ofpbs_engine = new OFPBSEngine(this);
     ofpbls_engine = new OFPBLSEngine(this);
     pb_manager = new PBManager(this);
     notify_targets = {box_engine,   uni_lex_engine, ite_lex_engine, pareto_gia_engine,
-                      pareto_lex_engine, maxres_engine, obvbs_engine, ofpbs_engine, ofpbls_engine, pb_manager};
+                      pareto_lex_engine, maxres_engine, lemlift_engine, obvbs_engine, ofpbs_engine, ofpbls_engine, pb_manager};
     // The pipeline was built by the base constructor with the caller's
     // settings: rebuild it with this environment's own.
     reset_assertions();
@@ -118,6 +120,7 @@ OptEnvironment::~OptEnvironment()
     delete pareto_gia_engine;
     delete pareto_lex_engine;
     delete maxres_engine;
+    delete lemlift_engine;
     delete obvbs_engine;
     delete ofpbs_engine;
     delete ofpbls_engine;
@@ -144,6 +147,7 @@ void OptEnvironment::init()
     optimizing = false;
     reset_objectives = true;
     if (pb_manager) pb_manager->reset();
+    if (lemlift_engine) lemlift_engine->init();
 }
 
 void OptEnvironment::do_reset()
@@ -160,6 +164,7 @@ void OptEnvironment::do_reset()
     pareto_gia_engine->reset();
     pareto_lex_engine->reset();
     maxres_engine->reset();
+    lemlift_engine->reset();
     obvbs_engine->reset();
     ofpbs_engine->reset();
     ofpbls_engine->reset();
@@ -267,6 +272,10 @@ int OptEnvironment::do_par_optimize(iterator first, iterator last)
 }
 
 int OptEnvironment::do_maxres_optimize(iterator it) { return maxres_engine->check(it); }
+
+int OptEnvironment::do_lemlift_optimize(iterator it) { return lemlift_engine->check(it); }
+
+void OptEnvironment::set_maxsat_interface(dpll::MaxSatInterface *m) { lemlift_engine->set_maxsat_interface(m); }
 
 int OptEnvironment::do_obvbs_optimize(iterator it) { return obvbs_engine->check(it); }
 

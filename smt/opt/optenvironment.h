@@ -26,6 +26,9 @@
 namespace trux {
 
 class OptModelFoundHook;
+namespace dpll {
+class MaxSatInterface;
+}
 
 namespace opt {
 
@@ -37,6 +40,7 @@ class ParetoGiaEngine;
 class ParetoLexEngine;
 class MaxResEngine;
 class OBVBSEngine;
+class LemLiftEngine;
 class OFPBSEngine;
 class OFPBLSEngine;
 class PBManager;
@@ -71,6 +75,7 @@ public:
     virtual iterator optsearch_end() { return objectives.end(); }
     virtual void push_obj_backtrack_point();
     virtual void pop_obj_backtrack_point();
+    virtual void set_maxsat_interface(dpll::MaxSatInterface *m);
     virtual void set_pareto_model_handler(OptModelFoundHook *h);
     virtual void set_partial_model_handler(OptModelFoundHook *h);
     virtual bool is_optimizing() const { return optimizing; }
@@ -89,6 +94,7 @@ public:
     int do_pareto_lex_optimize(iterator first, iterator last);
     int do_par_optimize(iterator first, iterator last);
     int do_maxres_optimize(iterator it);
+    int do_lemlift_optimize(iterator it);
     int do_obvbs_optimize(iterator it);
     int do_ofpbs_optimize(iterator it);
     int do_ofpbls_optimize(iterator it);
@@ -97,6 +103,7 @@ public:
     PBManager *get_pb_manager() const { return pb_manager; }
     MaxResEngine *get_maxres_engine() const { return maxres_engine; }
     OBVBSEngine *get_obvbs_engine() const { return obvbs_engine; }
+    LemLiftEngine *get_lemlift_engine() const { return lemlift_engine; }
     OFPBSEngine *get_ofpbs_engine() const { return ofpbs_engine; }
     OFPBLSEngine *get_ofpbls_engine() const { return ofpbls_engine; }
     void set_optimizing(bool b) { optimizing = b; }
@@ -126,6 +133,7 @@ private:
     ParetoGiaEngine *pareto_gia_engine = nullptr;
     ParetoLexEngine *pareto_lex_engine = nullptr;
     MaxResEngine *maxres_engine = nullptr;
+    LemLiftEngine *lemlift_engine = nullptr;
     OBVBSEngine *obvbs_engine = nullptr;
     OFPBSEngine *ofpbs_engine = nullptr;
     OFPBLSEngine *ofpbls_engine = nullptr;

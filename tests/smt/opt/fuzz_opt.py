@@ -376,6 +376,7 @@ def main():
             singles = [z3(script)]
         if ours is None or any(x is None for x in singles):
             skipped += 1
+            print('round %d skipped: time-out of %s\n%s' % (rnd, 'ours' if ours is None else 'z3', script))
             continue
         theirs = singles[0].split('\n')[0] + '\n(objectives\n' + ''.join(
             re.search(r'\(objectives\n(.*?)\)\n?$', x, re.S).group(1) if re.search(r'\(objectives\n(.*?)\)\n?$', x, re.S) else ''

@@ -5,6 +5,8 @@
 #include "smt/api/environment.h"
 #include "smt/dpll/allsathook.h"
 #include "smt/dpll/dpllclause.h"
+#include "smt/dpll/maxsatinterface.h"
+#include "smt/opt/pbmanager.h"
 #include "smt/opt/bvoptsearch.h"
 #include "smt/opt/laoptsearch.h"
 #include "smt/opt/optenvironment.h"
@@ -14,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -229,6 +233,85 @@ TEST(OptEnvironment, AllSatOverOptima)
     EXPECT_THROW(f.env->allsat(&c, {p}, l_Undef), Exception);
     f.env->destroy_optsearch(a);
     f.env->destroy_optsearch(b);
+}
+
+// A MaxSAT engine by enumeration, for a handful of variables.
+struct BruteMaxSat : dpll::MaxSatInterface {
+    std::vector<std::pair<std::vector<int>, int64_t>> soft;
+    std::vector<std::vector<int>> hard;
+    std::vector<int> model;
+    int num_vars = 0;
+    static std::vector<int> read(const int *c, int &n)
+    {
+        std::vector<int> v;
+        for (; *c; ++c) {
+            v.push_back(*c);
+            n = std::max(n, std::abs(*c));
+        }
+        return v;
+    }
+    void add_soft_clause(const int *c, int64_t w) override { soft.emplace_back(read(c, num_vars), w); }
+    void add_clause(const int *c, bool) override { hard.push_back(read(c, num_vars)); }
+    static bool holds(const std::vector<int> &cl, unsigned a)
+    {
+        for (int l : cl)
+            if (((a >> (std::abs(l) - 1)) & 1) == (l > 0 ? 1u : 0u)) return true;
+        return false;
+    }
+    int64_t solve() override
+    {
+        int64_t best = -1;
+        for (unsigned a = 0; a < (1u << num_vars); ++a) {
+            bool ok = true;
+            for (auto &h : hard) ok = ok && holds(h, a);
+            if (!ok) continue;
+            int64_t w = 0;
+            for (auto &s : soft)
+                if (!holds(s.first, a)) w += s.second;
+            if (best < 0 || w < best) {
+                best = w;
+                model.assign(num_vars + 1, 0);
+                for (int v = 1; v <= num_vars; ++v) model[v] = (a >> (v - 1)) & 1;
+            }
+        }
+        return best;
+    }
+    int model_value(int v) override { return v < static_cast<int>(model.size()) ? model[v] : 0; }
+};
+
+// Random weighted MaxSAT problems: the external-engine path, maximum
+// resolution and the arithmetic search over the sum agree.
+TEST(OptEnvironment, MaxSmtEnginesAgree)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::string> answers;
+        unsigned seed = rng();
+        for (int engine : {0, 1, 2}) {
+            std::mt19937 g(seed);
+            Configuration config;
+            config.optimization.maxsmt_engine = engine;
+            config.unsat_core_generation = engine == 1 ? 1 : 0;
+            OptEnvironment env(&config, false);
+            TermManager *mgr = env.get_term_manager();
+            BruteMaxSat brute;
+            if (engine == 2) env.set_maxsat_interface(&brute);
+            std::vector<const Term_ *> p;
+            for (int i = 0; i < 4; ++i) p.push_back(mgr->make_constant(mgr->make_symbol("p" + std::to_string(i), mgr->bool_type)));
+            auto lit = [&]() { const Term_ *x = p[g() % 4]; return g() % 2 ? x : mgr->make_not(x); };
+            for (int i = 0, n = 1 + g() % 4; i < n; ++i) env.assert_formula(mgr->make_or(lit(), lit()));
+            for (int i = 0, n = 1 + g() % 6; i < n; ++i)
+                env.assert_soft_formula(mgr->make_and(lit(), lit()), mgr->make_number(static_cast<int>(1 + g() % 5)), "g");
+            const Term_ *id = env.get_pb_manager()->id_terms()[0];
+            OptSearch *s = env.make_minimize(id, "", false);
+            env.assert_optsearch(s);
+            int r = env.check();
+            answers.push_back(std::to_string(r) + " " + (r == 1 ? s->value_to_str(OptSearch::optimum) : ""));
+            env.destroy_optsearch(s);
+        }
+        EXPECT_EQ(answers[1], answers[0]) << round;
+        EXPECT_EQ(answers[2], answers[0]) << round;
+    }
 }
 
 } // namespace
