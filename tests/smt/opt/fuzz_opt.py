@@ -10,8 +10,8 @@ Extra options go to smt_run (for example -O maxsmt_engine=1 -o
 unsat_core_generation=1, -O bv_opt_engine=0, -O search_strategy=2).
 The pareto kind enumerates the front of two integer objectives with one
 check per point (-O priority=2) and compares the set of points with z3's.
-Exit status 1 on a disagreement; prints the counts."""
-import random, re, subprocess, sys
+Exit status 1 on a disagreement, 77 without z3; prints the counts."""
+import random, re, shutil, subprocess, sys
 from fractions import Fraction
 
 def sexp(text):
@@ -331,6 +331,9 @@ def lex_round(rng, smt_run, extra, rnd):
     return checks, bad
 
 def main():
+    if not shutil.which('z3'):
+        print('z3 not installed: skipped')
+        return 77
     smt_run, rounds, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     kinds = sys.argv[4] if len(sys.argv) > 4 else 'all'
     extra = sys.argv[5:]
