@@ -210,6 +210,13 @@ int OptEnvironment::do_check_optimize()
     OptSearch::reset(optsearch_begin(), optsearch_end());
     int priority = config_.optimization.priority;
     int r = -1;
+    int depth = num_backtrack_points();
+    // The engines' own backtrack points go whatever happens, so that the
+    // caller's assertion stack is what it was (also for the recovery after
+    // an interruption, which keeps the recorded stack).
+    auto unwind = [&]() {
+        while (num_backtrack_points() > depth) pop_backtrack_point();
+    };
     try {
         if (interrupted_) reset_after_interrupted();
         for (notify_iterator it = notify_begin(); it != notify_end(); ++it) (*it)->notify_check();
@@ -230,9 +237,11 @@ int OptEnvironment::do_check_optimize()
     } catch (TerminationTest::terminated &) {
         interrupted_ = true;
         optimizing = false;
+        unwind();
         throw;
     } catch (...) {
         optimizing = false;
+        unwind();
         throw;
     }
     optimizing = false;
