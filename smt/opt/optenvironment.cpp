@@ -15,6 +15,7 @@
 #include "smt/opt/paretoengine.h"
 #include "smt/opt/pbmanager.h"
 #include "smt/preprocessing/modelstore.h"
+#include "smt/preprocessing/toplevelpropagator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/terminationtest.h"
@@ -87,10 +88,6 @@ void OptEnvironment::trace_ignore(bool ignore)
 
 void OptEnvironment::construct_engines()
 {
-    // Optimising needs models; top-level propagation would substitute the
-    // cost constants away, so the environment's own copy turns it off.
-    config_.model_generation = true;
-    config_.preprocessor.toplevel_propagation = false;
     optimizing = false;
     reset_objectives = true;
     box_engine = new BoxEngine(this);
@@ -106,9 +103,11 @@ void OptEnvironment::construct_engines()
     pb_manager = new PBManager(this);
     notify_targets = {box_engine,   uni_lex_engine, ite_lex_engine, pareto_gia_engine,
                       pareto_lex_engine, maxres_engine, lemlift_engine, obvbs_engine, ofpbs_engine, ofpbls_engine, pb_manager};
-    // The pipeline was built by the base constructor with the caller's
-    // settings: rebuild it with this environment's own.
-    reset_assertions();
+}
+
+void OptEnvironment::protect_term(const Term_ *t)
+{
+    if (toplevel_propagator_) toplevel_propagator_->set_protected(t);
 }
 
 OptEnvironment::~OptEnvironment()

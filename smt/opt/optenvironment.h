@@ -111,6 +111,8 @@ public:
     // reference taken; null leaves no model).
     void set_model_store(ModelStore *m);
     size_t num_objectives() const { return objectives.size(); }
+    // Keeps a term from being substituted away by top-level propagation.
+    void protect_term(const Term_ *t);
     // Whether making, asserting and destroying objectives is traced (a
     // front end turns it off for objectives it makes on its own).
     void set_trace_objectives(bool b) { trace_objectives = b; }

@@ -6,6 +6,7 @@
 #include "smt/opt/bvoptsearch.h"
 #include "smt/opt/fpoptsearch.h"
 #include "smt/opt/laoptsearch.h"
+#include "smt/opt/optenvironment.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/exception.h"
 
@@ -24,6 +25,15 @@ OptSearchFactory::OptSearchFactory(Environment *e)
 }
 
 static const Type *sort_of(const Term_ *t) { return t->symbol->get_output_type(); }
+
+// Top-level propagation must not substitute the objective's terms away.
+void OptSearchFactory::protect(const Term_ *t, const Term_ *cost)
+{
+    if (OptEnvironment *o = dynamic_cast<OptEnvironment *>(env)) {
+        o->protect_term(t);
+        o->protect_term(cost);
+    }
+}
 
 OptSearch *OptSearchFactory::make_minimize(const Term_ *t, const std::string &id, bool is_signed)
 {
@@ -114,6 +124,7 @@ OptSearch *OptSearchFactory::do_make_la_optsearch(Objective::goal g, const Term_
     const Term_ *c = make_cost_var(sort_of(t), id);
     const Term_ *def = mgr->make_and(side, mgr->make_equal(c, t));
     const Term_ *cost = mgr->is_constant(t->symbol) ? t : c;
+    protect(t, cost);
     return new LaOptSearch(env, new LaObjective(g, t, cost, def));
 }
 
@@ -123,6 +134,7 @@ OptSearch *OptSearchFactory::do_make_bv_optsearch(Objective::goal g, const Term_
     const Term_ *c = make_cost_var(sort_of(t), id);
     const Term_ *def = mgr->make_and(side, mgr->make_equal(c, t));
     const Term_ *cost = mgr->is_constant(t->symbol) ? c : t;
+    protect(t, cost);
     unsigned long w = 0;
     mgr->is_bv_type(sort_of(t), &w);
     QNumber two_w(1);
@@ -147,6 +159,7 @@ OptSearch *OptSearchFactory::do_make_fp_optsearch(Objective::goal g, const Term_
     const Term_ *c = make_cost_var(sort_of(t), id);
     const Term_ *def = mgr->make_and(side, mgr->make_equal(c, t));
     const Term_ *cost = mgr->is_constant(t->symbol) ? c : t;
+    protect(t, cost);
     size_t e = 0, m = 0;
     mgr->is_fp_type(sort_of(t), &e, &m);
     IEEEFloat::format f(e, m);

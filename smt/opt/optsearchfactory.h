@@ -35,6 +35,7 @@ public:
     OptModelFoundHook *partial_model_handler = nullptr;
 
 private:
+    void protect(const Term_ *t, const Term_ *cost);
     OptSearch *do_make_la_optsearch(Objective::goal g, const Term_ *t, const std::string &id, const Term_ *side);
     OptSearch *do_make_bv_optsearch(Objective::goal g, const Term_ *t, const std::string &id, bool is_signed,
                                     const Term_ *side);

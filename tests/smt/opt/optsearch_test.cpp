@@ -32,6 +32,7 @@ struct Fixture {
     TermManager *mgr;
     Fixture()
     {
+        config.model_generation = true;
         env.reset(new OptEnvironment(&config, false));
         mgr = env->get_term_manager();
     }
@@ -178,6 +179,20 @@ TEST(OptSearch, FactoryObjectives)
 
 TEST(OptEnvironment, ListingAndModels)
 {
+    {
+        // Making an environment turns model generation on in the caller's
+        // record for later environments; its own copy keeps the setting.
+        Configuration plain;
+        OptEnvironment e(&plain, false);
+        EXPECT_TRUE(plain.model_generation);
+        EXPECT_FALSE(plain.preprocessor.toplevel_propagation);
+        const Term_ *x = e.get_term_manager()->make_constant(
+            e.get_term_manager()->make_symbol("x", e.get_term_manager()->int_type));
+        OptSearch *s = e.make_minimize(x, "", false);
+        e.assert_optsearch(s);
+        EXPECT_THROW(e.check(), Exception);
+        e.destroy_optsearch(s);
+    }
     Fixture f;
     std::ostringstream empty;
     f.env->get_objectives(empty);
@@ -292,6 +307,7 @@ TEST(OptEnvironment, MaxSmtEnginesAgree)
             Configuration config;
             config.optimization.maxsmt_engine = engine;
             config.unsat_core_generation = engine == 1 ? 1 : 0;
+            config.model_generation = true;
             OptEnvironment env(&config, false);
             TermManager *mgr = env.get_term_manager();
             BruteMaxSat brute;
