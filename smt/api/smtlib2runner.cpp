@@ -1,5 +1,9 @@
 #include "smt/api/smtlib2runner.h"
 
+#include "smt/opt/optenvironment.h"
+#include "smt/opt/optsearch.h"
+#include "smt/opt/pbmanager.h"
+
 #include "smt/api/environment.h"
 #include "smt/api/theoryregistry.h"
 #include "smt/parser/smtlib2grammar_support.h"
@@ -54,7 +58,8 @@ RunnerEnvironment::RunnerEnvironment(const Configuration *base)
     : config_(base ? new Configuration(*base) : new Configuration())
 {
     config_->model_generation = true;
-    env_.reset(new Environment(config_.get(), false));
+    opt_env_ = new opt::OptEnvironment(config_.get(), false);
+    env_.reset(opt_env_);
 }
 
 RunnerEnvironment::~RunnerEnvironment() = default;
@@ -159,6 +164,7 @@ void SmtLib2Runner::set_logic(const std::string &name)
 void SmtLib2Runner::push(int n)
 {
     for (int i = 0; i < n; ++i) {
+        opt_env_->push_obj_backtrack_point();
         env_->push_backtrack_point();
         core_label_marks_.push_back(core_labels_.size());
         decl_scopes_.emplace_back();
@@ -287,6 +293,7 @@ void SmtLib2Runner::pop(int n)
                                      std::to_string(env_->num_backtrack_points()) + " levels pushed"));
     }
     for (int i = 0; i < n; ++i) {
+        opt_env_->pop_obj_backtrack_point();
         env_->pop_backtrack_point();
         core_labels_.resize(core_label_marks_.back());
         core_label_marks_.pop_back();
@@ -355,6 +362,116 @@ int SmtLib2Runner::run_check(const std::vector<const Term_ *> &assumptions)
         }
     }
     return r;
+}
+
+// ---------------------------------------------------------------- optimisation
+
+void SmtLib2Runner::add_objective(opt::OptSearch *s)
+{
+    try {
+        opt_env_->assert_optsearch(s);
+    } catch (...) {
+        opt_env_->destroy_optsearch(s);
+        throw;
+    }
+    opt_env_->destroy_optsearch(s);
+    success();
+}
+
+void SmtLib2Runner::push_minimize(const Term_ *t, const opt::OptAttributes &a)
+{
+    try {
+        add_objective(opt_env_->make_minimize(t, a.get_id(), a.is_signed()));
+    } catch (const std::exception &e) {
+        raise(e);
+    }
+}
+
+void SmtLib2Runner::push_maximize(const Term_ *t, const opt::OptAttributes &a)
+{
+    try {
+        add_objective(opt_env_->make_maximize(t, a.get_id(), a.is_signed()));
+    } catch (const std::exception &e) {
+        raise(e);
+    }
+}
+
+void SmtLib2Runner::push_minmax(const std::vector<const Term_ *> &t, const opt::OptAttributes &a)
+{
+    try {
+        add_objective(opt_env_->make_minmax(t, a.get_id(), a.is_signed()));
+    } catch (const std::exception &e) {
+        raise(e);
+    }
+}
+
+void SmtLib2Runner::push_maxmin(const std::vector<const Term_ *> &t, const opt::OptAttributes &a)
+{
+    try {
+        opt::OptSearch *s = opt_env_->make_maxmin(t, a.get_id(), a.is_signed());
+        if (!s) throw ParserInterface::error("maxmin objective: empty list of terms");
+        add_objective(s);
+    } catch (const std::exception &e) {
+        raise(e);
+    }
+}
+
+// A soft formula joins the group of its id (default "I"); the first one of
+// a group also makes the objective minimising the group's weight of
+// violated formulas.
+void SmtLib2Runner::assert_soft_formula(const Term_ *t, const opt::OptAttributes &a)
+{
+    try {
+        std::string id = a.get_id().empty() ? "I" : a.get_id();
+        const Term_ *w = a.get_weight() ? a.get_weight() : mgr_->make_number(1);
+        opt::PBManager *pb = opt_env_->get_pb_manager();
+        bool known = false;
+        for (const Term_ *x : pb->id_terms()) known = known || id == x->symbol->name;
+        opt_env_->assert_soft_formula(t, w, id);
+        if (!known) {
+            for (const Term_ *x : pb->id_terms()) {
+                if (id == x->symbol->name) {
+                    // The group's objective comes with its first soft
+                    // formula, also when a trace replays the script.
+                    opt_env_->set_trace_objectives(false);
+                    try {
+                        add_objective(opt_env_->make_minimize(x, "", false));
+                    } catch (...) {
+                        opt_env_->set_trace_objectives(true);
+                        throw;
+                    }
+                    opt_env_->set_trace_objectives(true);
+                    return;
+                }
+            }
+        }
+        success();
+    } catch (const std::exception &e) {
+        raise(e);
+    }
+}
+
+void SmtLib2Runner::get_objectives()
+{
+    try {
+        std::ostringstream s;
+        opt_env_->get_objectives(s);
+        std::string text = s.str();
+        if (!text.empty() && text[0] == '\n') text = text.substr(1);
+        out_ << text << std::flush;
+    } catch (const std::exception &e) {
+        raise(e);
+    }
+}
+
+void SmtLib2Runner::load_objective_model(const std::string &index)
+{
+    try {
+        opt_env_->load_objective_model(std::stoi(index));
+        success();
+    } catch (const std::exception &e) {
+        raise(e);
+    }
 }
 
 void SmtLib2Runner::check_sat()

@@ -22,6 +22,10 @@ namespace trux {
 
 class Environment;
 class TerminationTest;
+namespace opt {
+class OptEnvironment;
+class OptSearch;
+} // namespace opt
 
 // Made before the reader, which needs the environment's term manager.
 struct RunnerEnvironment {
@@ -30,6 +34,8 @@ struct RunnerEnvironment {
     ~RunnerEnvironment();
     std::unique_ptr<Configuration> config_;
     std::unique_ptr<Environment> env_;
+    // The same environment as an optimisation environment.
+    opt::OptEnvironment *opt_env_ = nullptr;
 };
 
 class SmtLib2Runner : private RunnerEnvironment, public SmtLib2Parser {
@@ -63,6 +69,13 @@ public:
     void set_option(const std::string &key, int value) override;
     void set_option(const std::string &key, double value) override;
     void reset_assertions() override;
+    void push_minimize(const Term_ *t, const opt::OptAttributes &a) override;
+    void push_maximize(const Term_ *t, const opt::OptAttributes &a) override;
+    void push_minmax(const std::vector<const Term_ *> &t, const opt::OptAttributes &a) override;
+    void push_maxmin(const std::vector<const Term_ *> &t, const opt::OptAttributes &a) override;
+    void assert_soft_formula(const Term_ *t, const opt::OptAttributes &a) override;
+    void get_objectives() override;
+    void load_objective_model(const std::string &index) override;
     void generic_command(const std::string &name) override;
     void generic_command(const std::string &name, const std::vector<const char *> &args) override;
     void internal_set_parsed_terms(const std::vector<const Term_ *> &terms) override;
@@ -79,6 +92,7 @@ public:
 
 private:
     void success();
+    void add_objective(opt::OptSearch *s);
     void print_error(const std::string &msg);
     void answer(int result);
     int run_check(const std::vector<const Term_ *> &assumptions);

@@ -145,7 +145,9 @@ Logger &DpllSolver::log(int lvl) { return (*logger)(log_section) << loglevel(lvl
 
 void DpllSolver::optimization_unset() { throw Exception("unimplemented", false); }
 size_t DpllSolver::learnt_clauses() const { throw Exception("unimplemented", false); }
-size_t DpllSolver::get_conflicts() const { throw Exception("unimplemented", false); }
+// Conflicts met since the solver was built; the objective searches use
+// differences of it as the cost of their steps.
+size_t DpllSolver::get_conflicts() const { return static_cast<size_t>(stats.conflicts); }
 
 // ---------------------------------------------------------------- variables
 

@@ -49,7 +49,7 @@ Configuration::Theory::Theory(Configuration *p)
 Configuration::Printer::Printer(Configuration *p) : parent(p) {}
 Configuration::Optimization::Dpll::Dpll(Optimization *p) : parent(p) {}
 Configuration::Optimization::MaxDpll::MaxDpll(Optimization *p) : parent(p) {}
-Configuration::Optimization::Optimization(Configuration *p) : parent(p), dpll(this), maxdpll(this) {}
+Configuration::Optimization::Optimization(Configuration *p) : parent(p), dpll(this), max_dpll(this) {}
 
 Configuration::Configuration()
     : debug(this), preprocessor(this), dpll(this), theory(this), printer(this), optimization(this)
@@ -91,7 +91,7 @@ void Configuration::copy_to(Configuration *target) const
     t->printer.parent.set(t);
     t->optimization.parent.set(t);
     t->optimization.dpll.parent.set(&t->optimization);
-    t->optimization.maxdpll.parent.set(&t->optimization);
+    t->optimization.max_dpll.parent.set(&t->optimization);
 }
 
 } // namespace trux

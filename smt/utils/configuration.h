@@ -37,6 +37,9 @@ public:
         int api_call_trace = 0;
         std::string api_call_trace_filename;
         bool api_call_trace_dump_config = true;
+        // The call tracer also writes the plain calls made for soft formulas
+        // and the temporary assertions of an optimising check (no key).
+        bool trace_opt_internals = false;
         bool dump_theory_lemmas = false;
         // Empty: every logging section; the default names only "".
         std::vector<std::string> log_sections{std::string()};
@@ -143,8 +146,8 @@ public:
             bool detect_euf_fragment = false;
             bool deduction_enabled = true;
             bool interpolation_laz_split_mixed_eq = true;
-            int int_param1 = 6;
-            int int_param2 = 9;
+            int opt_eps_exponent = 6;   // model epsilon of an objective search: 10^-this
+            int opt_inf_exponent = 9;   // number standing for infinity: 10^this
             bool laz_equality_elimination = true;
             bool laz_internal_branch_and_bound = true;
             int laz_internal_branch_and_bound_limit = 1;
@@ -182,9 +185,9 @@ public:
             int interpolation_mode = 0;
             int div_by_zero_mode = 0;
             bool proof_simplification = false;
-            bool flag_param1 = true;
-            bool flag_param2 = false;
-            int int_param1 = 2;
+            int opt_engine = 2;              // 0 generic search, 1 OBVWA, 2 OBVBS
+            bool opt_attractor_phases = true;
+            bool opt_attractor_branching = false;
             Dpll lazydpll; // linked to the whole record
             ParentLink<Theory> parent;
         };
@@ -202,10 +205,10 @@ public:
             bool acdcl_generalization_fair = true;
             int minmax_zero_mode = 1;
             int to_bv_overflow_mode = 0;
-            bool flag_param1 = true;
-            bool flag_param2 = false;
-            bool flag_param3 = true;
-            int int_param1 = 1;
+            bool opt_attractor_phases = true;
+            bool opt_attractor_branching = false;
+            bool opt_attractor_limit = true;
+            int opt_engine = 1;              // 0 generic search, 1 OFPBS, 2 OFPBLS
             Bv bv; // bit-blasting of floating-point constraints
             ParentLink<Theory> parent;
         };
@@ -263,39 +266,35 @@ public:
         class Dpll {
         public:
             explicit Dpll(Optimization *parent);
-            int int_param1 = 1;
-            bool flag_param1 = false;
-            int int_param2 = 1;
-            float float_param1 = 0.5f;
-            QNumber rat_param1{1, 2};
-            QNumber rat_param2{0};
-            bool flag_param2 = false;
+            int search_strategy = 1;         // 0 linear, 1 binary, 2 adaptive
+            bool search_logging = false;
+            uint32_t bin_step_unsat_limit = 1;
+            QNumber pivot_ratio{1, 2};
+            QNumber abs_threshold{0};
             ParentLink<Optimization> parent;
         };
         class MaxDpll {
         public:
             explicit MaxDpll(Optimization *parent);
-            bool flag_param1 = false;
+            bool maxsat_learnt_clauses = false;
             ParentLink<Optimization> parent;
         };
 
         explicit Optimization(Configuration *parent);
-        int int_param1 = 2;
-        int int_param2 = 0;
-        int int_param3 = 127;
-        int int_param4 = 2;
-        int int_param5 = 0;
-        int int_param6 = 20;
-        int int_param7 = 0;
-        bool flag_param1 = true;
-        bool flag_param2 = true;
-        int int_param8 = 1;
-        int int_param9 = 1;
-        int int_param10 = 0;
-        bool flag_param3 = true;
+        int priority = 0;                    // 0 box, 1 lexicographic, 2 Pareto
+        int pb_encoding_flags = 127;
+        int pb_sum_encoding = 2;             // 0 plain, 1 counters, 2 sorting networks
+        int maxsmt_engine = 0;               // 0 none, 1 maximum resolution, 2 lemma lifting
+        int pb_circuit_size_limit = 20;
+        int box_strategy = 0;
+        bool box_shuffle = true;
+        bool box_incr_step_labels = true;
+        int lex_engine = 1;                  // 0 UniLexEngine, 1 IteLexEngine
+        int pareto_engine = 1;               // 0 ParetoGiaEngine, 1 ParetoLexEngine
+        int pareto_mode = 0;                 // 0 incremental, 1 callback
         ParentLink<Configuration> parent;
         Dpll dpll;
-        MaxDpll maxdpll;
+        MaxDpll max_dpll;
     };
 
     Configuration();

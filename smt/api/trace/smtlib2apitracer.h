@@ -43,7 +43,7 @@ public:
     void trace_get_model() override;
     void trace_get_model_value(const Term_ *t) override;
 
-private:
+protected:
     struct TypeLt {
         bool operator()(const Type *a, const Type *b) const;
     };

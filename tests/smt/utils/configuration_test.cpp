@@ -25,7 +25,7 @@ TEST(Configuration, DefaultsDifferBetweenDpllSections)
     EXPECT_EQ(c.theory.fp.bv.lazydpll.branching_cache_phase, 1);
     EXPECT_TRUE(c.theory.fp.bv.lazydpll.glucose_var_activity);
     EXPECT_EQ(c.dpll.var_activity_growth, 1 / 0.95);
-    EXPECT_EQ(c.optimization.dpll.rat_param1, trux::QNumber(1, 2));
+    EXPECT_EQ(c.optimization.dpll.pivot_ratio, trux::QNumber(1, 2));
 }
 
 TEST(Configuration, LinksPointIntoTheirOwnRecord)
@@ -37,7 +37,7 @@ TEST(Configuration, LinksPointIntoTheirOwnRecord)
     EXPECT_EQ(c.theory.bv.lazydpll.parent.get(), &c);
     EXPECT_EQ(c.theory.fp.bv.parent.get(), &c.theory);
     EXPECT_EQ(c.theory.fp.bv.lazydpll.parent.get(), &c);
-    EXPECT_EQ(c.optimization.maxdpll.parent.get(), &c.optimization);
+    EXPECT_EQ(c.optimization.max_dpll.parent.get(), &c.optimization);
 }
 
 TEST(Configuration, CopyToIsIndependentOfSource)
@@ -46,7 +46,7 @@ TEST(Configuration, CopyToIsIndependentOfSource)
     src->random_seed = 5;
     src->debug.log_sections = {"a", "b"};
     src->theory.bv.lazydpll.preprocessor.mode = 2;
-    src->optimization.dpll.rat_param1 = trux::QNumber(7, 3);
+    src->optimization.dpll.pivot_ratio = trux::QNumber(7, 3);
     Configuration target;
     src->copy_to(&target);
     src.reset();
@@ -56,7 +56,7 @@ TEST(Configuration, CopyToIsIndependentOfSource)
     EXPECT_EQ(target.theory.bv.lazydpll.preprocessor.parent.get(), &target.theory.bv.lazydpll);
     EXPECT_EQ(target.theory.fp.bv.lazydpll.preprocessor.parent.get(), &target.theory.fp.bv.lazydpll);
     EXPECT_EQ(target.theory.la.parent.get(), &target.theory);
-    EXPECT_EQ(target.optimization.dpll.rat_param1, trux::QNumber(7, 3));
+    EXPECT_EQ(target.optimization.dpll.pivot_ratio, trux::QNumber(7, 3));
     Configuration copy(target);
     EXPECT_EQ(copy.theory.fp.parent.get(), &copy.theory);
     EXPECT_EQ(copy.random_seed, 5);

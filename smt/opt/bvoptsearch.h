@@ -1,0 +1,75 @@
+// The objective search over bit-vectors, signed or unsigned. Values are
+// exact integers; the two sentinels one step outside the domain stand for
+// minus and plus infinity. Every step is a bit-vector comparison of the
+// cost term with a numeral (the latest optimum or the pivot).
+#pragma once
+
+#include "smt/numbers/qnumber.h"
+#include "smt/opt/objective.h"
+#include "smt/opt/optsearch.h"
+
+#include <vector>
+
+namespace trux {
+namespace opt {
+
+class BvOptSearch : public OptSearch {
+public:
+    BvOptSearch(Environment *env, Objective *objective);
+
+    void reset() override;
+    bool theory_solver_enabled() const override;
+    void search_start() override;
+    search_step search_propose_next_step() override;
+    void search_step_start(search_step kind) override;
+    void search_step_unsat_pivot() override;
+    void search_step_unsat() override;
+    bool search_step_sat(bool refresh) override;
+    bool is_bounded() const override { return is_lower_bounded() && is_upper_bounded(); }
+    bool is_lower_bounded() const override { return lower_bound != bv->minus_inf; }
+    bool is_upper_bounded() const override { return upper_bound != bv->plus_inf; }
+    void candidate_optimum_store(const Term_ *value) override;
+    void candidate_optimum_discard() override;
+    bool value_is_unbounded(api_code c) const override { return value_is_minus_inf(c) || value_is_plus_inf(c); }
+    bool value_is_minus_inf(api_code c) const override;
+    bool value_is_plus_inf(api_code c) const override;
+    bool value_is_strict(api_code c) const override;
+    int value_get_epsilon(api_code c) const override;
+    const Term_ *value_to_term(api_code c, const Term_ *inf, const Term_ *eps) const override;
+    std::string value_to_str(api_code c) override;
+    const Term_ *make_equal(const Term_ *t) const override;
+    const Term_ *make_worse_than(const Term_ *t) const override;
+    const Term_ *make_not_worse_than(const Term_ *t) const override;
+    const Term_ *make_better_than(const Term_ *t) const override;
+    const Term_ *make_not_better_than(const Term_ *t) const override;
+    const Term_ *make_better_than(const QNumber &n) const;
+    const QNumber &get_opt_value() const { return optimum_value; }
+    const BvObjective *get_bv_objective() const { return bv; }
+
+protected:
+    bool compute_pivot() override;
+    bool has_solution() const override { return !optimum_history.empty(); }
+    bool has_reached_goal() const override;
+    bool abs_threshold_condition() const override;
+    const Term_ *make_better_than_optvalue(bool previous) const override;
+    const Term_ *make_better_than_pivot(bool previous) const override;
+    bool adaptive_heuristic_requires_linear_step() const override;
+
+    void bv_init();
+    void update_error();
+    const QNumber &value_of(api_code c) const;
+    const QNumber &worst() const;
+    const Term_ *lt(const Term_ *a, const Term_ *b) const;
+    const Term_ *le(const Term_ *a, const Term_ *b) const;
+    bool is_minimize() const { return objective->goal_ == Objective::minimize; }
+
+    const BvObjective *bv;
+    QNumber candidate_value, optimum_value, lower_bound, upper_bound, pivot, ratio, threshold, error_value;
+    bool threshold_enabled = false;
+    std::vector<QNumber> optimum_history;
+    QNumber linear_gain, binary_gain, pivot_gain;
+    uint64_t binary_conflicts = 1, linear_conflicts = 1, last_conflicts = 0;
+};
+
+} // namespace opt
+} // namespace trux

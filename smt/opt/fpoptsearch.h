@@ -1,0 +1,79 @@
+// The objective search over floating point. Every kept number is a float
+// of the objective's format and every computation IEEE arithmetic rounding
+// to nearest; comparisons are IEEE ones (-0 = +0, false against NaN). NaN
+// as a bound, pivot or candidate means none; as a value of the objective
+// it is the worst of all, accepted only while nothing else was found.
+#pragma once
+
+#include "smt/numbers/ieeefloat.h"
+#include "smt/opt/objective.h"
+#include "smt/opt/optsearch.h"
+
+#include <vector>
+
+namespace trux {
+namespace opt {
+
+class FpOptSearch : public OptSearch {
+public:
+    FpOptSearch(Environment *env, Objective *objective);
+
+    void reset() override;
+    bool theory_solver_enabled() const override;
+    void search_start() override;
+    search_step search_propose_next_step() override;
+    void search_step_start(search_step kind) override;
+    void search_step_unsat_pivot() override;
+    void search_step_unsat() override;
+    bool search_step_sat(bool refresh) override;
+    bool is_bounded() const override { return is_lower_bounded() && is_upper_bounded(); }
+    bool is_lower_bounded() const override;
+    bool is_upper_bounded() const override;
+    void candidate_optimum_store(const Term_ *value) override;
+    void candidate_optimum_discard() override;
+    bool value_is_unbounded(api_code c) const override;
+    bool value_is_minus_inf(api_code c) const override;
+    bool value_is_plus_inf(api_code c) const override;
+    bool value_is_strict(api_code c) const override;
+    int value_get_epsilon(api_code c) const override;
+    const Term_ *value_to_term(api_code c, const Term_ *inf, const Term_ *eps) const override;
+    std::string value_to_str(api_code c) override;
+    const Term_ *make_equal(const Term_ *t) const override;
+    const Term_ *make_worse_than(const Term_ *t) const override;
+    const Term_ *make_not_worse_than(const Term_ *t) const override;
+    const Term_ *make_better_than(const Term_ *t) const override;
+    const Term_ *make_not_better_than(const Term_ *t) const override;
+    virtual const FpObjective *get_fp_objective() const { return fp_objective; }
+    virtual const Term_ *make_better_than(const IEEEFloat &v) const;
+    const IEEEFloat &get_opt_value() const { return optimum_value; }
+
+protected:
+    bool compute_pivot() override;
+    bool has_solution() const override { return !optimum_history.empty(); }
+    bool has_reached_goal() const override;
+    bool abs_threshold_condition() const override;
+    const Term_ *make_better_than_optvalue(bool previous) const override;
+    const Term_ *make_better_than_pivot(bool previous) const override;
+    bool adaptive_heuristic_requires_linear_step() const override;
+
+    void fp_init();
+    void update_error();
+    const IEEEFloat &value_of(api_code c) const;
+    IEEEFloat num(const QNumber &q) const;
+    const Term_ *make_fp_number(const IEEEFloat &v) const;
+    bool is_nan_numeral(const Term_ *t) const;
+    bool is_minimize() const { return objective->goal_ == Objective::minimize; }
+
+    IEEEFloat candidate_value, optimum_value;
+    std::vector<IEEEFloat> optimum_history;
+    IEEEFloat lower_bound, upper_bound, ratio, pivot;
+    bool threshold_enabled = false;
+    IEEEFloat threshold, error_value, linear_gain, binary_gain, pivot_gain;
+    int64_t binary_conflicts = 1, linear_conflicts = 1, last_conflicts = 0;
+    const FpObjective *fp_objective;
+    IEEEFloat::format format;
+    IEEEFloat minus_inf, plus_inf, zero_value, one_value, nan_value;
+};
+
+} // namespace opt
+} // namespace trux

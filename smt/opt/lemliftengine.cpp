@@ -1,0 +1,135 @@
+// MaxSMT over an external MaxSAT engine, refined by the SMT solver's
+// unsatisfiable assumptions.
+#include "smt/opt/lemliftengine.h"
+
+#include "smt/dpll/maxsatinterface.h"
+#include "smt/opt/optenvironment.h"
+#include "smt/opt/optsearch.h"
+#include "smt/opt/pbmanager.h"
+#include "smt/opt/pbsum.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+
+#include <vector>
+
+namespace trux {
+namespace opt {
+
+bool LemLiftEngine::should_handle(iterator it)
+{
+    return env->get_config().optimization.maxsmt_engine == 2 &&
+           env->get_pb_manager()->is_tracked_pseudo_boolean((*it)->get_objective()->term);
+}
+
+void LemLiftEngine::set_maxsat_interface(dpll::MaxSatInterface *m)
+{
+    std::vector<const Term_ *> stack;
+    env->get_asserted_formulas(stack);
+    if (!stack.empty() || env->num_backtrack_points() > 0)
+        throw Environment::error("can't set maxsat assistent, assertion stack is not empty");
+    maxsat = m;
+    reset();
+}
+
+int LemLiftEngine::check(iterator first, iterator)
+{
+    int base = env->num_backtrack_points();
+    if (!env->get_config().debug.solver_enabled) return -1;
+    if (!maxsat) throw Environment::error("external maxsat engine not set");
+    try {
+        env->push_backtrack_point();
+        int r = do_lemma_lifting_search(*first);
+        while (env->num_backtrack_points() > base) env->pop_backtrack_point();
+        return r;
+    } catch (...) {
+        reset();
+        while (env->num_backtrack_points() > base) env->pop_backtrack_point();
+        throw;
+    }
+}
+
+int LemLiftEngine::do_lemma_lifting_search(OptSearch *s)
+{
+    const Term_ *t = s->get_objective()->term;
+    goal = s->get_objective()->goal_;
+    cost = QNumber(0);
+    s->search_start();
+    int64_t w = 0;
+    int r = do_check_with_external_maxsat_solver_search(t, w);
+    if (r == 1) {
+        QNumber q(static_cast<long>(w));
+        if (goal == Objective::minimize) {
+            cost += q;
+        } else {
+            cost -= q;
+        }
+        s->candidate_optimum_store(mgr->make_number(cost));
+        s->search_step_sat(false);
+        if (s->search_should_continue()) s->search_step_unsat();
+    } else if (r == 0) {
+        s->search_step_unsat();
+    }
+    return r;
+}
+
+int LemLiftEngine::do_check_with_external_maxsat_solver_search(const Term_ *t, int64_t &w)
+{
+    PBSum *sum = env->get_pb_manager()->get_sum(t);
+    if (!sum) throw Exception("argument is not a tracked pseudo boolean", true);
+    // Soft literals as labelled constants, so that the SMT solver can be
+    // asked under assumptions about them and the MaxSAT engine can name them.
+    std::vector<const Term_ *> labels;
+    std::vector<int> vars;
+    for (const PBSum::Entry &e : sum->entries()) {
+        const Term_ *c = e.first;
+        QNumber wq(0);
+        mgr->is_number(e.second->symbol, &wq);
+        if (wq.sign() < 0) {
+            cost += wq;
+            wq = wq.neg();
+            c = mgr->make_not(c);
+        }
+        if (goal == Objective::maximize) {
+            cost += wq;
+            c = mgr->make_not(c);
+        }
+        long wl = 0;
+        if (!wq.get_long(&wl))
+            throw Environment::error(
+                "external maxsat engine requires weights that can be represented with a long variable.");
+        const Term_ *l = mgr->make_constant(mgr->make_unique_symbol(".lemlift_soft", mgr->bool_type));
+        env->assert_formula(mgr->make_iff(l, c));
+        labels.push_back(l);
+        vars.push_back(static_cast<int>(labels.size()));
+        int clause[2] = {static_cast<int>(labels.size()), 0};
+        maxsat->add_soft_clause(clause, wl);
+    }
+    w = 0;
+    std::vector<bool> value(labels.size(), true);
+    for (;;) {
+        std::vector<Environment::Literal> assumptions;
+        for (size_t i = 0; i < labels.size(); ++i) assumptions.push_back({labels[i], !value[i]});
+        int r = env->check_with_assumptions(assumptions);
+        if (r == 1) return 1;
+        if (r == -1) return -1;
+        std::vector<Environment::Literal> core;
+        env->get_unsat_assumptions(core);
+        // The clause excluding the core: some core literal takes the other value.
+        std::vector<int> clause;
+        for (const Environment::Literal &c : core) {
+            for (size_t i = 0; i < labels.size(); ++i) {
+                if (labels[i] == c.term) clause.push_back(c.negated ? vars[i] : -vars[i]);
+            }
+        }
+        if (clause.empty()) return 0; // the hard constraints alone are unsatisfiable
+        clause.push_back(0);
+        maxsat->add_clause(clause.data(), true);
+        ++lifted_lemmas;
+        w = maxsat->solve();
+        if (w < 0) return 0;
+        for (size_t i = 0; i < labels.size(); ++i) value[i] = maxsat->model_value(vars[i]) >= 1;
+    }
+}
+
+} // namespace opt
+} // namespace trux

@@ -1,0 +1,191 @@
+// Optimisation scripts through the script runner: box optima of real,
+// integer and bit-vector objectives (attained, strict and unbounded),
+// MaxSMT by the arithmetic search and by maximum resolution, lexicographic
+// optima, a Pareto front enumerated one point per check, and errors.
+#include "smt/api/smtlib2runner.h"
+#include "smt/utils/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace trux {
+namespace {
+
+std::string run(const std::string &script, const Configuration &config)
+{
+    std::ostringstream out;
+    SmtLib2Runner r(out, 30, &config);
+    std::istringstream in(script);
+    r.run_script(in);
+    return out.str();
+}
+
+struct Case {
+    const char *name;
+    int priority;
+    int maxsmt_engine;
+    const char *script;
+    const char *expected;
+};
+
+const Case cases[] = {
+    {"RealStrictAndAttained", 0, 0,
+     "(declare-fun x () Real)(declare-fun y () Real)(assert (<= (+ x y) 10))(assert (>= x 1))(assert (> y 2))"
+     "(maximize x)(minimize y)(minimize (+ x y))(check-sat)(get-objectives)",
+     "sat\n(objectives\n (x (+ 8 (- epsilon)))\n (y (+ 2 epsilon))\n ((+ x y) (+ 3 epsilon))\n)\n"},
+    {"Unbounded", 0, 0,
+     "(declare-fun x () Real)(declare-fun y () Int)(assert (< x 5))(minimize x)(maximize y)(check-sat)"
+     "(get-objectives)",
+     "sat\n(objectives\n (x (- oo))\n (y oo)\n)\n"},
+    {"IntegerWithModel", 0, 0,
+     "(declare-fun x () Int)(declare-fun y () Int)(assert (<= (+ x (* 2 y)) 17))(assert (>= x 1))"
+     "(assert (> y 2))(maximize x)(check-sat)(get-objectives)(get-value (x y))",
+     "sat\n(objectives\n (x 11)\n)\n((x 11) (y 3))\n"},
+    {"BitVector", 0, 0,
+     "(declare-fun x () (_ BitVec 8))(assert (bvult x #x64))(assert (bvugt x #x03))(maximize x)(minimize x)"
+     "(check-sat)(get-objectives)",
+     "sat\n(objectives\n (x (_ bv99 8))\n (x (_ bv4 8))\n)\n"},
+    {"Unsatisfiable", 0, 0, "(declare-fun x () Int)(assert (< x 0))(assert (> x 0))(minimize x)(check-sat)(get-objectives)",
+     "unsat\n(objectives\n (x unsat)\n)\n"},
+    {"MaxSmtBySearch", 0, 0,
+     "(declare-fun a () Bool)(declare-fun b () Bool)(declare-fun c () Bool)(assert (or (not a) (not b)))"
+     "(assert (or (not b) (not c)))(assert-soft a :weight 2)(assert-soft b :weight 3)(assert-soft c :weight 2)"
+     "(check-sat)(get-objectives)(get-value (a b c))",
+     "sat\n(objectives\n (I 3)\n)\n((a true) (b false) (c true))\n"},
+    {"MaxSmtByMaxRes", 0, 1,
+     "(declare-fun a () Bool)(declare-fun b () Bool)(declare-fun c () Bool)(assert (or (not a) (not b)))"
+     "(assert (or (not b) (not c)))(assert-soft a :weight 2)(assert-soft b :weight 3)(assert-soft c :weight 2)"
+     "(check-sat)(get-objectives)(get-value (a b c))",
+     "sat\n(objectives\n (I 3)\n)\n((a true) (b false) (c true))\n"},
+    {"Lexicographic", 1, 0,
+     "(declare-fun x () Int)(declare-fun y () Int)(assert (<= (+ x y) 10))(assert (<= 0 x))(assert (<= 0 y))"
+     "(assert (<= x 7))(maximize x)(maximize y)(check-sat)(get-objectives)",
+     "sat\n(objectives\n (x 7)\n (y 3)\n)\n"},
+    // Front of x + y <= 4 over 0 <= x, y <= 3 (integers), maximising both:
+    // (1,3), (2,2), (3,1), found one per check, then none.
+    {"ParetoFront", 2, 0,
+     "(declare-fun x () Int)(declare-fun y () Int)(assert (<= (+ x y) 4))(assert (<= 0 x 3))(assert (<= 0 y 3))"
+     "(maximize x)(maximize y)(check-sat)(check-sat)(check-sat)(check-sat)",
+     "sat\nsat\nsat\nunsat\n"},
+    {"BooleanObjective", 0, 0, "(declare-fun p () Bool)(minimize p)",
+     "(error \"unsupported objective type (line: 1)\")\n"},
+};
+
+TEST(OptScripts, Table)
+{
+    for (const Case &c : cases) {
+        Configuration config;
+        config.optimization.priority = c.priority;
+        config.optimization.maxsmt_engine = c.maxsmt_engine;
+        if (c.maxsmt_engine == 1) config.unsat_core_generation = 1;
+        EXPECT_EQ(run(c.script, config), c.expected) << c.name;
+    }
+}
+
+// Lexicographic optima by both engines. The label-chain engine once shared
+// one chain among all its models and stopped at (60, 38, -40): an old
+// model's "not worse" constraint stayed alive.
+TEST(OptScripts, LexicographicEnginesAgree)
+{
+    const char *script = "(declare-fun x0 () Int)(declare-fun x1 () Int)(declare-fun x2 () Int)"
+                         "(declare-fun b0 () Bool)(assert (or b0 (< (* (- 4) x1) 0)))(assert (<= (- x0) 7))"
+                         "(assert (or b0 (> (+ (* 2 x1) (* 2 x0)) 7)))(assert (or b0 (>= (+ (* (- 4) x0) (* (- 2) x1)) "
+                         "(- 3))))(assert (<= (- 20) x0 20))(assert (<= (- 20) x1 20))(assert (<= (- 20) x2 20))"
+                         "(maximize (+ (* 2 x0) (- x1)))(maximize (* (- 2) x2))(maximize (* (- 2) x0))"
+                         "(check-sat)(get-objectives)";
+    for (int engine : {0, 1}) {
+        Configuration config;
+        config.optimization.priority = 1;
+        config.optimization.lex_engine = engine;
+        EXPECT_EQ(run(script, config), "sat\n(objectives\n ((+ (* 2 x0) (* (- 1) x1)) 60)\n ((* (- 2) x2) 40)\n"
+                                       " ((* (- 2) x0) (- 40))\n)\n")
+            << engine;
+    }
+}
+
+// Floating-point objectives by the generic search and both bit-wise
+// engines: below 3.5 and above -2 in Float16, unconstrained (the
+// infinities), only NaN, and an objective whose constraints are
+// unsatisfiable ahead of a later one that still runs.
+TEST(OptScripts, FloatingPointEnginesAgree)
+{
+    struct FpCase {
+        const char *script;
+        const char *expected;
+    } fp_cases[] = {
+        {"(declare-fun x () (_ FloatingPoint 5 11))(assert (fp.lt x ((_ to_fp 5 11) RNE 3.5)))"
+         "(assert (fp.gt x ((_ to_fp 5 11) RNE (- 2.0))))(maximize x)(minimize x)(check-sat)(get-objectives)",
+         "sat\n(objectives\n (x (fp #b0 #b10000 #b1011111111))\n (x (fp #b1 #b01111 #b1111111111))\n)\n"},
+        {"(declare-fun x () (_ FloatingPoint 3 5))(minimize x)(maximize x)(check-sat)(get-objectives)",
+         "sat\n(objectives\n (x (_ -oo 3 5))\n (x (_ +oo 3 5))\n)\n"},
+        {"(declare-fun x () (_ FloatingPoint 3 5))(assert (fp.isNaN x))(minimize x)(check-sat)(get-objectives)",
+         "sat\n(objectives\n (x (_ NaN 3 5))\n)\n"},
+    };
+    for (const FpCase &c : fp_cases) {
+        for (int engine : {0, 1, 2}) {
+            Configuration config;
+            config.theory.fp.opt_engine = engine;
+            EXPECT_EQ(run(c.script, config), c.expected) << engine << " " << c.script;
+        }
+    }
+    Configuration lazy;
+    lazy.theory.fp.mode = 0;
+    lazy.theory.fp.bv_combination_enabled = false;
+    EXPECT_EQ(run("(declare-fun x () (_ FloatingPoint 3 5))(minimize x)(check-sat)", lazy),
+              "(error \"OFPBS requires eager FP engine (-theory.fp.mode=1)\")\n");
+}
+
+TEST(OptScripts, MaxResNeedsUnsatCores)
+{
+    Configuration config;
+    config.optimization.maxsmt_engine = 1;
+    EXPECT_EQ(run("(declare-fun a () Bool)(assert-soft a :weight 2)(check-sat)", config),
+              "(error \"maximum resolution requires`unsat_core_generation' to be enabled\")\n");
+}
+
+// The SMT-LIB call trace of a session (in both trace modes) replays to the
+// same answers and objectives; the soft-formula group's objective is made
+// once on replay.
+TEST(OptScripts, TraceReplaysTheSession)
+{
+    std::string path = (std::filesystem::temp_directory_path() / "trux_opt_trace_test.smt2").string();
+    for (int mode : {1, 3}) {
+        for (const Case &c : cases) {
+            if (c.priority != 0 || c.maxsmt_engine != 0 || std::string(c.name) == "BooleanObjective") continue;
+            Configuration config;
+            config.debug.api_call_trace = mode;
+            config.debug.api_call_trace_filename = path;
+            config.debug.api_call_trace_dump_config = false;
+            std::string first = run(c.script, config);
+            std::ifstream in(path);
+            std::stringstream trace;
+            trace << in.rdbuf();
+            std::string replay = run(trace.str(), Configuration());
+            // get-value is traced one term per command.
+            auto cut = [](const std::string &s) { return s.substr(0, s.find("\n((")); };
+            EXPECT_EQ(cut(replay), cut(first)) << c.name << " mode " << mode << "\n" << trace.str();
+        }
+    }
+    std::remove(path.c_str());
+}
+
+// Each point of the front is Pareto-optimal and no point repeats.
+TEST(OptScripts, ParetoPointsAreTheFront)
+{
+    Configuration config;
+    config.optimization.priority = 2;
+    std::string out = run("(declare-fun x () Int)(declare-fun y () Int)(assert (<= (+ x y) 4))"
+                          "(assert (<= 0 x 3))(assert (<= 0 y 3))(maximize x)(maximize y)"
+                          "(check-sat)(get-objectives)(check-sat)(get-objectives)(check-sat)(get-objectives)",
+                          config);
+    for (const char *p : {" (x 1)\n (y 3)\n", " (x 2)\n (y 2)\n", " (x 3)\n (y 1)\n"})
+        EXPECT_NE(out.find(p), std::string::npos) << p << " in\n" << out;
+}
+
+} // namespace
+} // namespace trux

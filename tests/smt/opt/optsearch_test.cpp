@@ -1,0 +1,335 @@
+// Objective searches driven by hand through the step protocol: the status
+// machine, the pivots of the linear-arithmetic search while sides are
+// open, the bit-vector search's whole run, value texts, and the factory's
+// objectives.
+#include "smt/api/environment.h"
+#include "smt/dpll/allsathook.h"
+#include "smt/dpll/dpllclause.h"
+#include "smt/dpll/maxsatinterface.h"
+#include "smt/opt/pbmanager.h"
+#include "smt/opt/bvoptsearch.h"
+#include "smt/opt/laoptsearch.h"
+#include "smt/opt/optenvironment.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/exception.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace trux {
+namespace opt {
+namespace {
+
+struct Fixture {
+    Configuration config;
+    std::unique_ptr<OptEnvironment> env;
+    TermManager *mgr;
+    Fixture()
+    {
+        config.model_generation = true;
+        env.reset(new OptEnvironment(&config, false));
+        mgr = env->get_term_manager();
+    }
+    const Term_ *constant(const std::string &name, const Type *t)
+    {
+        return mgr->make_constant(mgr->make_symbol(name, t));
+    }
+    std::string str(const Term_ *t) { return env->to_smt2_string(t); }
+};
+
+TEST(OptSearch, StatusMachine)
+{
+    Fixture f;
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    OptSearch *s = f.env->make_minimize(x, "", false);
+    EXPECT_TRUE(s->search_should_start());
+    EXPECT_FALSE(s->search_should_continue());
+    EXPECT_FALSE(s->search_was_sat());
+    // The cost term of a constant is the constant; the definition names a
+    // fresh cost constant all the same.
+    EXPECT_EQ(s->get_objective()->cost_term, x);
+    EXPECT_NE(f.str(s->get_objective()->definition).find(".cost"), std::string::npos);
+    s->search_start();
+    EXPECT_EQ(s->search_get_linear_step_term(false), f.mgr->true_term);
+    EXPECT_EQ(s->search_get_linear_step_lit(false), OptSearch::lit_Undef);
+    s->search_step_unsat();
+    EXPECT_EQ(s->get_status(), OptSearch::unsat);
+    EXPECT_TRUE(s->search_had_some_progress());
+    EXPECT_FALSE(s->search_should_continue());
+    s->reset();
+    s->search_start();
+    s->candidate_optimum_store(f.mgr->make_number(4));
+    s->search_step_sat(false);
+    EXPECT_EQ(s->get_status(), OptSearch::sat_partial);
+    s->search_step_unsat();
+    EXPECT_EQ(s->get_status(), OptSearch::sat_optimal);
+    EXPECT_EQ(s->to_str(), " (x 4)\n");
+    f.env->destroy_optsearch(s);
+}
+
+// Pivots of a minimisation while one side is open, and after both close.
+TEST(OptSearch, LaPivots)
+{
+    Fixture f;
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    OptSearch *s = f.env->make_minimize(x, "", false);
+    s->search_start();
+    EXPECT_EQ(s->search_propose_next_step(), OptSearch::linear); // no sat linear step yet
+    s->search_step_start(OptSearch::linear);
+    s->candidate_optimum_store(f.mgr->make_number(-3));
+    s->search_step_sat(false);
+    EXPECT_EQ(s->interval_to_str(), "[ (- oo), (- 3) ]");
+    EXPECT_EQ(s->search_propose_next_step(), OptSearch::binary);
+    s->search_step_start(OptSearch::binary);
+    EXPECT_EQ(f.str(s->search_get_binary_step_term(false)), f.str(f.mgr->make_not(f.mgr->make_leq(f.mgr->make_number(-30), x))));
+    s->search_step_unsat_pivot();
+    EXPECT_EQ(s->interval_to_str(), "[ (- 30), (- 3) ]");
+    // One unsat binary step reaches the limit: the next step is linear.
+    EXPECT_EQ(s->search_propose_next_step(), OptSearch::linear);
+    s->search_step_start(OptSearch::linear);
+    s->candidate_optimum_store(f.mgr->make_number(-10));
+    s->search_step_sat(false);
+    // Integer midpoint of -30 and -10, rounded up: -20.
+    EXPECT_EQ(s->search_propose_next_step(), OptSearch::binary);
+    s->search_step_start(OptSearch::binary);
+    EXPECT_EQ(f.str(s->search_get_binary_step_term(false)), f.str(f.mgr->make_not(f.mgr->make_leq(f.mgr->make_number(-20), x))));
+    // A candidate equal to the upper bound is rejected.
+    s->candidate_optimum_store(f.mgr->make_number(-10));
+    EXPECT_FALSE(s->search_step_sat(true));
+    EXPECT_EQ(s->value_to_str(OptSearch::optimum), "(- 10)");
+    EXPECT_THROW(s->value_to_str(static_cast<OptSearch::api_code>(4)), Exception);
+    f.env->destroy_optsearch(s);
+}
+
+// Minimising an unsigned 4-bit term known to be at least 7, with models
+// 12, 9 and 7: linear, binary (pivot 6, unsat), linear, binary (pivot 8),
+// then linear and unsat.
+TEST(OptSearch, BvWholeRun)
+{
+    Fixture f;
+    const Term_ *seven = f.mgr->make_bv_number(7, 4);
+    const Term_ *b = f.constant("b", seven->symbol->get_output_type());
+    OptSearch *s = f.env->make_minimize(f.mgr->make_bv_add(b, f.mgr->make_bv_number(0, 4)), "", false);
+    s->search_start();
+    EXPECT_EQ(s->interval_to_str(), "[ (- oo), oo ]");
+    auto sat = [&](int v) {
+        s->candidate_optimum_store(f.mgr->make_bv_number(v, 4));
+        s->search_step_sat(false);
+    };
+    EXPECT_EQ(s->search_propose_next_step(), OptSearch::linear);
+    s->search_step_start(OptSearch::linear);
+    sat(12);
+    EXPECT_EQ(s->search_propose_next_step(), OptSearch::binary);
+    s->search_step_start(OptSearch::binary);
+    EXPECT_NE(f.str(s->search_get_binary_step_term(false)).find("bv6"), std::string::npos);
+    s->search_step_unsat_pivot();
+    EXPECT_EQ(s->search_propose_next_step(), OptSearch::linear);
+    s->search_step_start(OptSearch::linear);
+    sat(9);
+    EXPECT_EQ(s->search_propose_next_step(), OptSearch::binary);
+    s->search_step_start(OptSearch::binary);
+    EXPECT_NE(f.str(s->search_get_binary_step_term(false)).find("bv8"), std::string::npos);
+    sat(7);
+    EXPECT_EQ(s->search_propose_next_step(), OptSearch::linear);
+    s->search_step_start(OptSearch::linear);
+    s->search_step_unsat();
+    EXPECT_EQ(s->get_status(), OptSearch::sat_optimal);
+    EXPECT_EQ(s->interval_to_str(), "[ (_ bv7 4), (_ bv7 4) ]");
+    f.env->destroy_optsearch(s);
+}
+
+TEST(OptSearch, FactoryObjectives)
+{
+    Fixture f;
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    const Term_ *y = f.constant("y", f.mgr->real_type);
+    const Term_ *seven = f.mgr->make_bv_number(7, 8);
+    const Term_ *b = f.constant("b", seven->symbol->get_output_type());
+    const Term_ *p = f.constant("p", f.mgr->bool_type);
+    EXPECT_THROW(f.env->make_minimize(p, "", false), Exception);
+    EXPECT_THROW(f.env->make_minmax({}, "", false), Exception);
+    EXPECT_EQ(f.env->make_maxmin({}, "", false), nullptr);
+    EXPECT_THROW(f.env->make_minmax({x, b}, "", false), Exception);
+    OptSearch *m = f.env->make_minmax({x, y}, "", false);
+    EXPECT_EQ(m->get_objective()->term->symbol->get_output_type(), f.mgr->int_type);
+    f.env->destroy_optsearch(m);
+    // Signed 8 bits: sentinels -129 and 128, ideal patterns 128 and 127.
+    OptSearch *lo = f.env->make_minimize(b, "", true);
+    OptSearch *hi = f.env->make_maximize(b, "", true);
+    const BvObjective *blo = static_cast<const BvObjective *>(lo->get_objective());
+    const BvObjective *bhi = static_cast<const BvObjective *>(hi->get_objective());
+    EXPECT_EQ(blo->minus_inf, QNumber(-129));
+    EXPECT_EQ(blo->plus_inf, QNumber(128));
+    EXPECT_EQ(blo->ideal, QNumber(128));
+    EXPECT_EQ(bhi->ideal, QNumber(127));
+    EXPECT_NE(blo->cost_term, b); // a bit-vector constant gets the cost constant
+    f.env->destroy_optsearch(lo);
+    f.env->destroy_optsearch(hi);
+    // An id names the cost constant.
+    OptSearch *named = f.env->make_minimize(f.mgr->make_plus(x, x), "goal", false);
+    EXPECT_EQ(std::string(named->get_objective()->cost_term->symbol->name), "goal");
+    f.env->destroy_optsearch(named);
+}
+
+TEST(OptEnvironment, ListingAndModels)
+{
+    {
+        // Making an environment turns model generation on in the caller's
+        // record for later environments; its own copy keeps the setting.
+        Configuration plain;
+        OptEnvironment e(&plain, false);
+        EXPECT_TRUE(plain.model_generation);
+        EXPECT_FALSE(plain.preprocessor.toplevel_propagation);
+        const Term_ *x = e.get_term_manager()->make_constant(
+            e.get_term_manager()->make_symbol("x", e.get_term_manager()->int_type));
+        OptSearch *s = e.make_minimize(x, "", false);
+        e.assert_optsearch(s);
+        EXPECT_THROW(e.check(), Exception);
+        e.destroy_optsearch(s);
+    }
+    Fixture f;
+    std::ostringstream empty;
+    f.env->get_objectives(empty);
+    EXPECT_EQ(empty.str(), "\n(objectives\n)\n");
+    EXPECT_THROW(f.env->load_objective_model(0), Exception);
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(2), x));
+    f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(9)));
+    OptSearch *a = f.env->make_minimize(x, "", false);
+    OptSearch *b = f.env->make_maximize(x, "", false);
+    f.env->assert_optsearch(a);
+    f.env->assert_optsearch(b);
+    EXPECT_EQ(f.env->check(), 1);
+    std::ostringstream out;
+    f.env->get_objectives(out);
+    EXPECT_EQ(out.str(), "\n(objectives\n (x 2)\n (x 9)\n)\n");
+    f.env->load_objective_model(-1);
+    EXPECT_EQ(f.env->get_model_value(x), f.mgr->make_number(9));
+    f.env->load_objective_model(2);
+    EXPECT_EQ(f.env->get_model_value(x), f.mgr->make_number(2));
+    // Popping the objective level releases the stack's references; the
+    // makers still hold theirs.
+    f.env->destroy_optsearch(a);
+    f.env->destroy_optsearch(b);
+}
+
+struct Counter : AllSatModelFoundHook {
+    mutable int models = 0;
+    bool operator()(const std::vector<TheoryLit> &) const override
+    {
+        ++models;
+        return true;
+    }
+};
+
+// All-SAT over the optimal models: x = 2 is optimal, with p free; two
+// objectives need the lexicographic priority; unbounded optima refused.
+TEST(OptEnvironment, AllSatOverOptima)
+{
+    Fixture f;
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    const Term_ *p = f.constant("p", f.mgr->bool_type);
+    const Term_ *q = f.constant("q", f.mgr->bool_type);
+    f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(2), x));
+    f.env->assert_formula(f.mgr->make_or(q, f.mgr->make_leq(x, f.mgr->make_number(1))));
+    OptSearch *a = f.env->make_minimize(x, "", false);
+    f.env->assert_optsearch(a);
+    Counter c;
+    EXPECT_EQ(f.env->allsat(&c, {p, q}, l_Undef), 2);
+    EXPECT_EQ(c.models, 2);
+    OptSearch *b = f.env->make_maximize(x, "", false);
+    f.env->assert_optsearch(b);
+    EXPECT_THROW(f.env->allsat(&c, {p}, l_Undef), Exception);
+    f.env->destroy_optsearch(a);
+    f.env->destroy_optsearch(b);
+}
+
+// A MaxSAT engine by enumeration, for a handful of variables.
+struct BruteMaxSat : dpll::MaxSatInterface {
+    std::vector<std::pair<std::vector<int>, int64_t>> soft;
+    std::vector<std::vector<int>> hard;
+    std::vector<int> model;
+    int num_vars = 0;
+    static std::vector<int> read(const int *c, int &n)
+    {
+        std::vector<int> v;
+        for (; *c; ++c) {
+            v.push_back(*c);
+            n = std::max(n, std::abs(*c));
+        }
+        return v;
+    }
+    void add_soft_clause(const int *c, int64_t w) override { soft.emplace_back(read(c, num_vars), w); }
+    void add_clause(const int *c, bool) override { hard.push_back(read(c, num_vars)); }
+    static bool holds(const std::vector<int> &cl, unsigned a)
+    {
+        for (int l : cl)
+            if (((a >> (std::abs(l) - 1)) & 1) == (l > 0 ? 1u : 0u)) return true;
+        return false;
+    }
+    int64_t solve() override
+    {
+        int64_t best = -1;
+        for (unsigned a = 0; a < (1u << num_vars); ++a) {
+            bool ok = true;
+            for (auto &h : hard) ok = ok && holds(h, a);
+            if (!ok) continue;
+            int64_t w = 0;
+            for (auto &s : soft)
+                if (!holds(s.first, a)) w += s.second;
+            if (best < 0 || w < best) {
+                best = w;
+                model.assign(num_vars + 1, 0);
+                for (int v = 1; v <= num_vars; ++v) model[v] = (a >> (v - 1)) & 1;
+            }
+        }
+        return best;
+    }
+    int model_value(int v) override { return v < static_cast<int>(model.size()) ? model[v] : 0; }
+};
+
+// Random weighted MaxSAT problems: the external-engine path, maximum
+// resolution and the arithmetic search over the sum agree.
+TEST(OptEnvironment, MaxSmtEnginesAgree)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::string> answers;
+        unsigned seed = rng();
+        for (int engine : {0, 1, 2}) {
+            std::mt19937 g(seed);
+            Configuration config;
+            config.optimization.maxsmt_engine = engine;
+            config.unsat_core_generation = engine == 1 ? 1 : 0;
+            config.model_generation = true;
+            OptEnvironment env(&config, false);
+            TermManager *mgr = env.get_term_manager();
+            BruteMaxSat brute;
+            if (engine == 2) env.set_maxsat_interface(&brute);
+            std::vector<const Term_ *> p;
+            for (int i = 0; i < 4; ++i) p.push_back(mgr->make_constant(mgr->make_symbol("p" + std::to_string(i), mgr->bool_type)));
+            auto lit = [&]() { const Term_ *x = p[g() % 4]; return g() % 2 ? x : mgr->make_not(x); };
+            for (int i = 0, n = 1 + g() % 4; i < n; ++i) env.assert_formula(mgr->make_or(lit(), lit()));
+            for (int i = 0, n = 1 + g() % 6; i < n; ++i)
+                env.assert_soft_formula(mgr->make_and(lit(), lit()), mgr->make_number(static_cast<int>(1 + g() % 5)), "g");
+            const Term_ *id = env.get_pb_manager()->id_terms()[0];
+            OptSearch *s = env.make_minimize(id, "", false);
+            env.assert_optsearch(s);
+            int r = env.check();
+            answers.push_back(std::to_string(r) + " " + (r == 1 ? s->value_to_str(OptSearch::optimum) : ""));
+            env.destroy_optsearch(s);
+        }
+        EXPECT_EQ(answers[1], answers[0]) << round;
+        EXPECT_EQ(answers[2], answers[0]) << round;
+    }
+}
+
+} // namespace
+} // namespace opt
+} // namespace trux
