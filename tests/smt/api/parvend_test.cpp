@@ -137,7 +137,15 @@ TEST_F(Api, FailuresTable)
         // Utilities.
         {"apply_substitution of incompatible sorts", [](Api &t) { trux_term from = t.ca(), to = trux_make_true(t.env); return TRUX_ERROR_TERM(trux_apply_substitution(t.env, t.ca(), 1, &from, &to)); }, "substitution between terms of incompatible types"},
         {"exist_elim with algorithm 2", [](Api &t) { trux_exist_elim_options o{1, 0, 0}; return TRUX_ERROR_TERM(trux_exist_elim(t.env, trux_make_true(t.env), nullptr, 0, 2, o)); }, ""},
-        {"exist_elim without the arithmetic solvers", [](Api &t) { trux_exist_elim_options o{1, 0, 0}; return TRUX_ERROR_TERM(trux_exist_elim(t.env, trux_make_true(t.env), nullptr, 0, 0, o)); }, "quantifier elimination is not supported yet"},
+        {"exist_elim of a variable that is not real", [](Api &t) { trux_exist_elim_options o{1, 0, 0}; trux_term v = t.ca(); return TRUX_ERROR_TERM(trux_exist_elim(t.env, trux_make_equal(t.env, v, t.cb()), &v, 1, 0, o)); }, "quantifier elimination: only real variables can be eliminated: a"},
+        {"exist_elim_model with a model that falsifies the formula", [](Api &t) {
+             trux_type R = trux_get_rational_type(t.env);
+             trux_term x = trux_make_constant(t.env, trux_declare_function(t.env, "rx", R));
+             trux_term y = trux_make_constant(t.env, trux_declare_function(t.env, "ry", R));
+             trux_term phi = trux_make_leq(t.env, x, y);
+             trux_term vals[2] = {trux_make_int_number(t.env, 2), trux_make_int_number(t.env, 1)};
+             trux_term keys[2] = {x, y};
+             return TRUX_ERROR_TERM(trux_exist_elim_model(t.env, phi, &y, 1, keys, vals, 2)); }, "bad model for formula"},
     };
     for (const Case &c : cases) {
         std::string before = trux_last_error_message(env);
