@@ -199,6 +199,8 @@ void Environment::init()
     num_asserted_ = 0;
     model_store_ = nullptr;
     engine_depth_ = 0;
+    shallow_labels_.clear();
+    next_label_id_ = 1;
     dpll_ = new DpllSolver(&config_.dpll, term_manager_);
     theory_manager_ = new TheoryManager(&config_.theory, term_manager_, dpll_);
     dpll_->set_theory_manager(theory_manager_);
@@ -443,7 +445,7 @@ int Environment::num_backtrack_points() const
 
 int Environment::engine_depth() const
 {
-    return engine_depth_;
+    return config_.shallow_incrementality ? static_cast<int>(shallow_labels_.size()) : engine_depth_;
 }
 
 void Environment::pop_backtrack_point()
@@ -476,6 +478,14 @@ void Environment::do_pop_backtrack_point()
             break;
         }
     }
+    if (config_.shallow_incrementality) {
+        do_pop_shallow_backtrack_point();
+        if (engine_depth() < false_formula_depth_) {
+            false_formula_group_ = -1;
+        }
+        constraint_encoder_->reset(rewrite_stack_);
+        return;
+    }
     dpll_->pop_backtrack_point();
     if (unsat_core_store_) {
         unsat_core_store_->pop_backtrack_point();
@@ -505,6 +515,13 @@ void Environment::do_pop_backtrack_point()
 void Environment::do_push_backtrack_point()
 {
     logger_("") << loglevel(1) << "push" << endlog;
+    if (config_.shallow_incrementality) {
+        int v = do_push_shallow_backtrack_point();
+        if (classifier_) {
+            classifier_->add_btpoint_atom(v);
+        }
+        return;
+    }
     rewrite_stack_->push_backtrack_point();
     if (toplevel_propagator_) {
         toplevel_propagator_->push_backtrack_point();
@@ -527,6 +544,42 @@ void Environment::do_push_backtrack_point()
         }
     }
     ++engine_depth_;
+}
+
+int Environment::do_push_shallow_backtrack_point()
+{
+    std::string name = ".btlabel" + std::to_string(next_label_id_++);
+    const Term_ *label = term_manager_->make_constant(term_manager_->make_symbol(name, term_manager_->bool_type));
+    shallow_labels_.push_back(label);
+    if (toplevel_propagator_) {
+        toplevel_propagator_->set_protected(label);
+    }
+    int v = -1;
+    dpll_->make_proxy(label, &v);
+    return v;
+}
+
+int Environment::do_pop_shallow_backtrack_point()
+{
+    const Term_ *label = shallow_labels_.back();
+    shallow_labels_.pop_back();
+    // The unit clause goes straight to the engine: it is no formula of the
+    // caller's (no core, no interpolation group).
+    clause_sink_->begin_clause(true);
+    clause_sink_->add_literal(label, false);
+    clause_sink_->end_clause();
+    if (trivial_unsat_level_ >= 0 && static_cast<int>(shallow_labels_.size()) < trivial_unsat_level_) {
+        trivial_unsat_level_ = -1;
+        false_formula_group_ = -1;
+    }
+    return dpll_->proxy_for_term(label);
+}
+
+void Environment::add_shallow_assumptions(std::vector<dpll::Lit> &lits) const
+{
+    for (const Term_ *label : shallow_labels_) {
+        lits.push_back(static_cast<dpll::Lit>(2 * dpll_->proxy_for_term(label) + 1));
+    }
 }
 
 void Environment::assert_formula(const Term_ *formula)
@@ -614,6 +667,9 @@ void Environment::do_assert_formula(const Term_ *formula, bool encode)
         return;
     }
     const Term_ *f = formula;
+    if (config_.shallow_incrementality && !shallow_labels_.empty()) {
+        f = term_manager_->make_or(shallow_labels_.back(), f);
+    }
     if (nnf_generator_) {
         f = nnf_generator_->apply_partial(f);
     }
@@ -677,6 +733,7 @@ int Environment::check()
         return 0;
     }
     std::vector<dpll::Lit> labels;
+    add_shallow_assumptions(labels);
     if (unsat_core_store_) {
         unsat_core_store_->get_assumptions(labels);
     }
@@ -762,6 +819,8 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
         last_result_ = 0;
         return 0;
     }
+    // Formulas of open shallow levels hold under assumptions too.
+    add_shallow_assumptions(lits);
     if (unsat_core_store_) {
         unsat_core_store_->get_assumptions(lits);
     }
@@ -804,6 +863,9 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
         }
         int v = l >> 1;
         const Term_ *t = dpll_->var_term(v);
+        if (t && std::find(shallow_labels_.begin(), shallow_labels_.end(), t) != shallow_labels_.end()) {
+            continue;
+        }
         if (t) {
             unsat_assumptions_.push_back(Literal{t, (l & 1) == 0});
         }
@@ -1061,6 +1123,7 @@ int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term
     // The unsat core store's labels stay assumed, so that the formulas
     // they guard hold in every model enumerated.
     std::vector<dpll::Lit> labels;
+    add_shallow_assumptions(labels);
     if (unsat_core_store_) {
         unsat_core_store_->get_assumptions(labels);
     }
@@ -1095,6 +1158,7 @@ int Environment::diversify(ModelFoundHook *hook, const std::vector<const Term_ *
             break;
         }
         std::vector<dpll::Lit> labels;
+        add_shallow_assumptions(labels);
         if (unsat_core_store_) {
             unsat_core_store_->get_assumptions(labels);
         }
@@ -1254,9 +1318,12 @@ void Environment::gc(const std::unordered_set<const Term_ *> &roots, gc_hook *ho
     logger_("") << loglevel(2) << "gc" << endlog;
     reset_model();
     std::vector<const Term_ *> stack = std::move(assertion_stack_);
+    std::vector<const Term_ *> labels = shallow_labels_;
     do_reset();
-    if (owns_term_manager_) {
+    // A traced session must stay replayable: its terms are not freed.
+    if (owns_term_manager_ && !tracer_) {
         std::vector<const Term_ *> keep(roots.begin(), roots.end());
+        keep.insert(keep.end(), labels.begin(), labels.end());
         for (const Term_ *t : stack) {
             if (t) {
                 keep.push_back(t);

@@ -222,6 +222,14 @@ protected:
     void do_assert_formula(const Term_ *formula, bool encode);
     void do_push_backtrack_point();
     void do_pop_backtrack_point();
+    // Shallow backtrack points (shallow_incrementality): each level is a
+    // fresh Boolean label, false while the level is open; formulas handed
+    // over inside it are guarded by the label, and popping the level makes
+    // the label true for good. Both return the label's engine variable.
+    int do_push_shallow_backtrack_point();
+    int do_pop_shallow_backtrack_point();
+    // Appends the negations of the open labels to the literals of a check.
+    void add_shallow_assumptions(std::vector<int32_t> &lits) const;
     void destroy_pipeline();
     // The engine's depth of open backtrack points.
     int engine_depth() const;
@@ -261,6 +269,8 @@ protected:
     std::vector<const Term_ *> model_assumptions_;
     std::vector<const Term_ *> assertion_stack_;
     size_t num_asserted_ = 0;
+    std::vector<const Term_ *> shallow_labels_;
+    int64_t next_label_id_ = 1;
     int engine_depth_ = 0;
     int last_result_ = -1;
     bool interrupted_ = false;

@@ -98,6 +98,7 @@ struct Setting {
     const char *name;
     bool toplevel, free_inputs, nnf;
     int simplification, sat_preprocessing;
+    bool shallow = false;
 };
 
 TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
@@ -109,13 +110,15 @@ TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
         {"free inputs", true, true, false, 55, 0},
         {"nnf and sat preprocessing", true, false, true, 55, 2},
         {"everything", true, true, true, 63, 1},
+        {"shallow backtrack points", true, false, false, 55, 0, true},
+        {"shallow, no propagation", false, false, false, 0, 0, true},
     };
     Z3Scripts answers, models;
     std::vector<bool> ours;
     std::vector<std::string> model_labels;
     int checks = 0, sat_models = 0;
     for (const Setting &st : settings) {
-        std::mt19937 rng(1000 + st.sat_preprocessing * 7 + st.simplification);
+        std::mt19937 rng(1000 + st.sat_preprocessing * 7 + st.simplification + st.shallow * 3);
         for (int round = 0; round < 25; ++round) {
             Configuration cfg;
             cfg.model_generation = true;
@@ -124,6 +127,7 @@ TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
             cfg.preprocessor.partial_nnf_conversion = st.nnf;
             cfg.preprocessor.simplification = st.simplification;
             cfg.dpll.preprocessor.mode = st.sat_preprocessing;
+            cfg.shallow_incrementality = st.shallow;
             Environment env(&cfg, false);
             TermManager &m = *env.get_term_manager();
             const Type *U = m.get_simple_type("U");
@@ -219,7 +223,7 @@ TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
     std::vector<std::string> held = models.run();
     ASSERT_EQ(held.size(), model_labels.size());
     for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(held[i], "sat") << "model of " << model_labels[i];
-    EXPECT_EQ(checks, 625);
+    EXPECT_EQ(checks, 875);
     EXPECT_GT(sat_models, 200);
 }
 
@@ -250,6 +254,49 @@ struct EnvFixture : ::testing::Test {
         return "(no error)";
     }
 };
+
+// Shallow backtrack points: a popped level's formulas are switched off by
+// their label, the levels below stay enforced, under assumptions too.
+TEST_F(EnvFixture, ShallowBacktrackPoints)
+{
+    cfg.shallow_incrementality = true;
+    make();
+    env->assert_formula(m->make_or(p, q));
+    env->push_backtrack_point();
+    env->assert_formula(m->make_not(p));
+    env->push_backtrack_point();
+    env->assert_formula(m->make_not(q));
+    EXPECT_EQ(env->check(), 0);
+    EXPECT_EQ(env->check_with_assumptions({{p, true}}), 0);
+    EXPECT_NE(m->signature->get_symbol(".btlabel1"), nullptr);
+    env->pop_backtrack_point();
+    EXPECT_EQ(env->check(), 1);
+    EXPECT_EQ(env->get_model_value(q), m->true_term);
+    // The level of not p is still open: assuming p contradicts it, and the
+    // unsatisfiable assumptions name p alone, never a label.
+    EXPECT_EQ(env->check_with_assumptions({{p, false}}), 0);
+    std::vector<Environment::Literal> core;
+    env->get_unsat_assumptions(core);
+    ASSERT_EQ(core.size(), 1u);
+    EXPECT_EQ(core[0].term, p);
+    env->pop_backtrack_point();
+    EXPECT_EQ(env->check_with_assumptions({{p, false}, {q, true}}), 1);
+    EXPECT_EQ(env->num_backtrack_points(), 0);
+    // A level that became unsatisfiable answers at once until it is popped.
+    env->push_backtrack_point();
+    env->assert_formula(m->false_term);
+    EXPECT_EQ(env->check(), 0);
+    env->pop_backtrack_point();
+    EXPECT_EQ(env->check(), 1);
+    // Garbage collection and reset keep working with labels.
+    env->push_backtrack_point();
+    env->assert_formula(m->make_not(m->make_or(p, q)));
+    EXPECT_EQ(env->check(), 0);
+    env->gc({});
+    EXPECT_EQ(env->check(), 0);
+    env->pop_backtrack_point();
+    EXPECT_EQ(env->check(), 1);
+}
 
 TEST_F(EnvFixture, ModelsLifecycle)
 {
