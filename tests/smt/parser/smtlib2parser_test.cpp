@@ -124,6 +124,9 @@ TEST_F(ReaderFixture, ErrorTexts)
         {"(minimize x)", "unsupported command: minimize (line: 1)"},
         {"(declare-fun and () Bool)", "`and' is a built-in function (line: 1)"},
         {"(define-fun k () Int 1) (declare-fun k () Int)", "`k' is already defined (line: 1)"},
+        {"(define-fun k () Int 1.5)", "sort mismatch in the definition of `k': the body has sort Real, not Int (line: 1)"},
+        {"(define-fun k ((a Int)) Bool (+ a 1))", "sort mismatch in the definition of `k': the body has sort Int, not Bool (line: 1)"},
+        {"(define-fun k () (_ BitVec 4) #b101)", "sort mismatch in the definition of `k': the body has sort (_ BitVec 3), not (_ BitVec 4) (line: 1)"},
         {"(assert (! p :named p2)) (assert (! q :named p2))", "name `p2' already used (line: 1)"},
         {"(declare-fun x () Real)", "A symbol with name `x' already exists, with type: Int"},
         // sorts
@@ -208,6 +211,9 @@ TEST_F(ReaderFixture, Sorts)
 
 TEST_F(ReaderFixture, ScriptsAnnotationsAndDefinitions)
 {
+    // An integer body defines a real.
+    EXPECT_EQ(error_of("(define-fun half_one () Real 1) (define-fun id_r ((a Real)) Real 2)"), "(no error)");
+
     std::istringstream in("(assert p) (.internal-parse-terms (q r)) (assert (! (and p q) :named c1 :pattern (f e)))"
                           "(check-sat) (get-model) (set-option :produce-models true) (reset-assertions)"
                           "(exit) (assert junk)");
