@@ -308,6 +308,7 @@ void Environment::do_reset()
     }
     destroy_pipeline();
     assertion_stack_.clear();
+    num_markers_ = 0;
 }
 
 // A store that model handles still hold is completed and detached from the
@@ -341,6 +342,7 @@ void Environment::reset_after_interrupted()
     do_reset();
     init();
     assertion_stack_ = std::move(stack);
+    num_markers_ = static_cast<int>(std::count(assertion_stack_.begin(), assertion_stack_.end(), nullptr));
 }
 
 void Environment::set_termination_test(const TerminationTest *t)
@@ -432,15 +434,12 @@ void Environment::push_backtrack_point()
         tracer_->trace_push_backtrack_point();
     }
     assertion_stack_.push_back(nullptr);
+    ++num_markers_;
 }
 
 int Environment::num_backtrack_points() const
 {
-    int n = 0;
-    for (const Term_ *t : assertion_stack_) {
-        n += t == nullptr;
-    }
-    return n;
+    return num_markers_;
 }
 
 int Environment::engine_depth() const
@@ -460,6 +459,7 @@ void Environment::pop_backtrack_point()
         const Term_ *t = assertion_stack_.back();
         assertion_stack_.pop_back();
         if (!t) {
+            --num_markers_;
             return;
         }
     }
@@ -475,6 +475,7 @@ void Environment::do_pop_backtrack_point()
         assertion_stack_.pop_back();
         --num_asserted_;
         if (!t) {
+            --num_markers_;
             break;
         }
     }
@@ -1343,6 +1344,7 @@ void Environment::gc(const std::unordered_set<const Term_ *> &roots, gc_hook *ho
     }
     init();
     assertion_stack_ = std::move(stack);
+    num_markers_ = static_cast<int>(std::count(assertion_stack_.begin(), assertion_stack_.end(), nullptr));
 }
 
 const Term_ *Environment::apply_substitution(const Term_ *t, const std::vector<const Term_ *> &from,

@@ -268,6 +268,8 @@ protected:
     int false_formula_depth_ = 0;
     std::vector<const Term_ *> model_assumptions_;
     std::vector<const Term_ *> assertion_stack_;
+    // Backtrack markers on the assertion stack.
+    int num_markers_ = 0;
     size_t num_asserted_ = 0;
     std::vector<const Term_ *> shallow_labels_;
     int64_t next_label_id_ = 1;

@@ -159,6 +159,12 @@ void SmtLib2Runner::set_logic(const std::string &name)
 
 void SmtLib2Runner::push(int n)
 {
+    // Each level costs memory at once: an absurd count is refused rather
+    // than exhausting it.
+    if (n > max_push_levels) {
+        raise(ParserInterface::error("push " + std::to_string(n) + ": more than " +
+                                     std::to_string(max_push_levels) + " levels at once"));
+    }
     for (int i = 0; i < n; ++i) {
         env_->push_backtrack_point();
         core_label_marks_.push_back(core_labels_.size());

@@ -44,6 +44,8 @@ public:
     void run_script(std::istream &in);
 
     Environment &environment() { return *env_; }
+    // Largest count accepted by one push command.
+    static constexpr int max_push_levels = 1000000;
     // Number of (error ...) lines written.
     int num_errors() const { return num_errors_; }
 

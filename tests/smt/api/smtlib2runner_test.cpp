@@ -198,6 +198,9 @@ TEST(SmtLib2Runner, ResetOptionsAndInfo)
     EXPECT_EQ(out, "success\ntrue\nunsupported\nsuccess\nsuccess\ntrue\nsuccess\nsuccess\nsuccess\nsuccess\n"
                    "success\nsuccess\nsuccess\nsat\nfalse\n(error \"unknown symbol: x\")\nsat\n"
                    "unsupported\nunsupported\nunsupported\n");
+    EXPECT_EQ(run("(push 2147483647)\n(get-info :assertion-stack-levels)\n(push 3)(pop 2)(get-info :assertion-stack-levels)\n"),
+              "(error \"push 2147483647: more than 1000000 levels at once (line: 1)\")\n"
+              "(:assertion-stack-levels 0)\n(:assertion-stack-levels 1)\n");
     out = run("(get-info :name)\n(get-info :version)\n(get-info :all-statistics)\n(get-info :zap)\n");
     std::istringstream lines(out);
     std::string l;

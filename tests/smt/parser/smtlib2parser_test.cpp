@@ -100,6 +100,10 @@ TEST_F(ReaderFixture, ErrorTexts)
     } cases[] = {
         // grammar
         {"(push x)", "syntax error, unexpected SYMBOL, expecting NUMERAL (line: 1)"},
+        // numerals read as machine integers are never wrapped around
+        {"(push 4294967297)", "numeral out of range: 4294967297 (line: 1)"},
+        {"(declare-fun w () (_ BitVec 4294967304))", "numeral out of range: 4294967304 (line: 1)"},
+        {"(set-option :verbosity 99999999999999999999999)", "numeral out of range: 99999999999999999999999 (line: 1)"},
         {"(push)", "syntax error, unexpected ')', expecting NUMERAL (line: 1)"},
         {"(push 1 2)", "syntax error, unexpected NUMERAL, expecting ')' (line: 1)"},
         {"(assert)", "syntax error, unexpected ')' (line: 1)"},
