@@ -585,6 +585,9 @@ void Environment::add_shallow_assumptions(std::vector<dpll::Lit> &lits) const
 
 void Environment::assert_formula(const Term_ *formula)
 {
+    if (config_.interpolation && current_itp_group_ < 0) {
+        throw error("Interpolation enabled, but no interpolation group set");
+    }
     assertion_stack_.push_back(formula);
     if (tracer_) {
         tracer_->trace_assert_formula(formula);
