@@ -55,7 +55,11 @@ TEST_F(Api, FailuresTable)
         {"make_bv_number 102 base 2", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_number(t.env, "102", 8, 2)); }, "bad value for number in base 2: 102"},
         {"make_bv_number base 8", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_number(t.env, "7", 8, 8)); }, "unsupported base for number: 8"},
         {"make_bv_int_number -1", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_int_number(t.env, -1, 8)); }, "*"},
-        {"make_uf with a wrong argument sort", [](Api &t) { trux_term x = trux_make_int_number(t.env, 3); return TRUX_ERROR_TERM(trux_make_uf(t.env, t.f, &x)); }, "*"},
+        {"make_uf with a wrong argument sort", [](Api &t) { trux_term x = trux_make_true(t.env); return TRUX_ERROR_TERM(trux_make_uf(t.env, t.f, &x)); }, "type error. term `true` has type Bool, but U was expected. (make_uninterpreted_function)"},
+        // The failure before must not leave its operation name behind.
+        {"make_term with a wrong argument sort", [](Api &t) { trux_term x = trux_make_true(t.env); return TRUX_ERROR_TERM(trux_make_term(t.env, t.f, &x)); }, "type error. term `true` has type Bool, but U was expected. (f)"},
+        {"make_constant of a function", [](Api &t) { return TRUX_ERROR_TERM(trux_make_constant(t.env, t.f)); }, "*"},
+        {"make_term after make_constant", [](Api &t) { trux_term x = trux_make_true(t.env); return TRUX_ERROR_TERM(trux_make_term(t.env, t.f, &x)); }, "type error. term `true` has type Bool, but U was expected. (f)"},
         {"declare_function again with another sort", [](Api &t) { return TRUX_ERROR_DECL(trux_declare_function(t.env, "a", t.I)); }, "*"},
         {"declare_function of an empty name", [](Api &t) { return TRUX_ERROR_DECL(trux_declare_function(t.env, "", t.I)); }, "Empty name for symbol"},
         {"get_function_type with no arguments", [](Api &t) { return TRUX_ERROR_TYPE(trux_get_function_type(t.env, nullptr, 0, t.I)); }, ""},
