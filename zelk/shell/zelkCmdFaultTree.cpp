@@ -88,7 +88,11 @@ int Zelk_Cmd_zelk_compute_fault_tree(TarvoEnv_ptr env, int argc, char** argv)
     // obligation is analysed.
     const bool smt = ZelkSpec_is_parvend_required(spec);
     const bool regions = Reqan_param_region_is_available(smt);
-    if (smt && !regions) Reqan_engine_not_available(env, "SMT bounded model checking");
+    // Ports of integer and real types: the cut sets come from SMT bounded
+    // model checking (-a bmc); the unbounded engines need parameter synthesis.
+    if (smt && !regions && algorithm != ZELK_ALG_BMC) {
+      Reqan_engine_not_available(env, "SMT parameter synthesis");
+    }
     if (algorithm == ZELK_ALG_IC3 && !regions) Reqan_engine_not_available(env, "parameter synthesis (IC3 with k-liveness)");
     const char* source = !input_copy.empty()
                              ? input_copy.c_str()

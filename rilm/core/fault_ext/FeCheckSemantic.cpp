@@ -471,6 +471,25 @@ FeCheckResult_ptr FeCheck_semantic_check(TarvoEnv_ptr env, HrcNode_ptr root, FeM
         }
         FeLibElemsSet_destroy(lt);
       }
+      // Every local transition needs both ends, each "nominal" or "fault"
+      // (the modes with connected events had their texts checked above):
+      // the model generator cannot place a transition without them.
+      for (const FeModeRecord& mode : fm->modes) {
+        const bool texts_checked = connected_names.count(&mode) != 0;
+        FeLibElemsSet_ptr lt = FeLibDoc_query_elements(doc, mode.elem, "./local_dynamics_model/transitions/transition");
+        FE_LIB_ELEMS_FOREACH(lt, i)
+        {
+          FeLibElem_ptr te = FeLibElemsSet_get_ith_element(lt, i);
+          for (const char* end : {"from", "to"}) {
+            bool present = false;
+            const std::string text = s.attr(te, end, &present);
+            if (!present || (!texts_checked && text != "nominal" && text != "fault")) {
+              fe_check_create_issue(result, 7, te, "Invalid transition identificator '%s'", text.c_str());
+            }
+          }
+        }
+        FeLibElemsSet_destroy(lt);
+      }
     }
     Olist_destroy(nodes);
   }

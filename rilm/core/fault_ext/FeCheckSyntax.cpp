@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
+#include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
 #include <unistd.h>
 
@@ -312,11 +313,21 @@ void check_dtd(TarvoEnv_ptr env, FeLibDoc_ptr doc, FeCheckResult_ptr result)
   }
   char path[1024];
   SA_BUFFER_PRINTF(path, sizeof path, "%s/%s", dir.c_str(), "fe.dtd");
-  if (access(path, R_OK) != 0) {
+  xmlDtdPtr dtd = nullptr;
+  if (access(path, R_OK) == 0) {
+    dtd = xmlParseDTD(nullptr, (const xmlChar*)path);
+  } else if (TarvoEnv_has_value(env, "fe_check_dtd_file_path")) {
+    // A folder named by the caller must hold the file.
     StreamMgr_print_error(StreamMgr_of(env), "Unable to find 'fe.dtd' in path '%s'\n", path);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  } else {
+    // No library folder: the copy built into the tool.
+    static const char kBuiltin[] =
+#include "rilm/fe_dtd.inc"
+        ;
+    xmlParserInputBufferPtr in = xmlParserInputBufferCreateMem(kBuiltin, (int)sizeof kBuiltin - 1, XML_CHAR_ENCODING_NONE);
+    if (in != nullptr) dtd = xmlIOParseDTD(nullptr, in, XML_CHAR_ENCODING_NONE);
   }
-  xmlDtdPtr dtd = xmlParseDTD(nullptr, (const xmlChar*)path);
   if (dtd == nullptr) {
     fprintf(stderr, "Error reading DTD");
     UTILS_UNREACHABLE();

@@ -410,7 +410,10 @@ HrcNode_ptr Fe_generate_FM(TarvoEnv_ptr env, UStringMgr_ptr strings, HrcNode_ptr
   }
   HrcNode_add_define(fmm, g.pair(g.id("NoEvent"), g.eq(event_var, no_event)));
 
-  // The mode transition relation.
+  // The mode transition relation: in a step without event the mode may stay;
+  // each transition whose trigger and guard hold may be taken. The choice
+  // is free: a transition without trigger (a spontaneous fault) may happen
+  // and need not, and one mode does not shadow the next.
   node_ptr D = g.find(AND, g.eq(g.next(mode_var), mode_var), g.id("NoEvent"));
   std::map<node_ptr, node_ptr> enabled;
   std::map<node_ptr, node_ptr> cando;
@@ -425,7 +428,7 @@ HrcNode_ptr Fe_generate_FM(TarvoEnv_ptr env, UStringMgr_ptr strings, HrcNode_ptr
       if (trigger == nullptr || ExprMgr_is_true(g.exprs, trigger)) trigger = g.id("NoEvent");
       node_ptr c = g.find(AND, g.eq(mode_var, from), trigger);
       if (guard != nullptr) c = g.find(AND, c, guard);
-      D = g.ite(c, g.eq(g.next(mode_var), to), D);
+      D = g.find(OR, g.find(AND, c, g.eq(g.next(mode_var), to)), D);
       auto it = enabled.find(to);
       enabled[to] = it == enabled.end() ? c : g.find(AND, it->second, c);
     }
@@ -441,7 +444,7 @@ HrcNode_ptr Fe_generate_FM(TarvoEnv_ptr env, UStringMgr_ptr strings, HrcNode_ptr
       char name[64];
       snprintf(name, sizeof name, "trans_trig_guard_#%d", k);
       node_ptr c = g.find(AND, g.eq(mode_var, from), g.id(m + "." + name));
-      D = g.ite(c, g.eq(g.next(mode_var), to), D);
+      D = g.find(OR, g.find(AND, c, g.eq(g.next(mode_var), to)), D);
       auto it = enabled.find(to);
       enabled[to] = it == enabled.end() ? c : g.find(OR, it->second, c);
       if (to != nominal_val && cando.count(to) == 0) {

@@ -1,12 +1,16 @@
 #include "rilm/core/sa/saFaultsDeps.h"
 
 #include <cstdlib>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/reqan/reqan.h"
 #include "rilm/core/sa/saParam.h"
+#include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcProp.h"
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -366,6 +370,19 @@ void give_empty_machines(TarvoEnv_ptr env, Prop_ptr prop)
   FlatHierarchy_destroy(empty);
 }
 
+// The same with the scalar machine only (the SMT engine reads no BDD
+// machine, and infinite domains have none).
+void give_empty_scalar_machine(TarvoEnv_ptr env, Prop_ptr prop)
+{
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto model = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+  FlatHierarchy_ptr empty = FlatHierarchy_create(st);
+  SexpFsm_ptr sexp = SexpFsm_create(empty, model != nullptr ? FlatHierarchy_get_vars(model) : nullptr);
+  Prop_set_scalar_sexp_fsm(prop, sexp);
+  SexpFsm_destroy(sexp);
+  FlatHierarchy_destroy(empty);
+}
+
 }  // namespace
 
 node_ptr compute_faults_deps_DBDD_int(TarvoEnv_ptr env, node_ptr event, SymbTable_ptr, node_ptr known,
@@ -435,7 +452,15 @@ node_ptr ComputeFaultsDeps_DBDD(TarvoEnv_ptr env, node_ptr event, SymbTable_ptr 
   return compute_faults_deps_DBDD_int(env, event, st, ExprMgr_false(exprs_of(env)), pred, build_empty_fsm);
 }
 
-node_ptr ComputeFaultsDeps_DSBMC(TarvoEnv_ptr env, node_ptr event, int bound, SaFaultPredicate pred)
+namespace {
+
+// The bounded cut-set loop shared by the SAT and SMT engines: `check` runs
+// the bounded search for a counterexample of not (E and not B) on the
+// property; each counterexample gives the cut set of its last state, which
+// is blocked in eventual form (made canonical through BDDs) for the next
+// pass. Ends when no path is left within the bound.
+node_ptr bounded_cut_set_loop(TarvoEnv_ptr env, node_ptr event, SaFaultPredicate pred,
+                              const std::function<void(Prop_ptr)>& check)
 {
   ExprMgr_ptr exprs = exprs_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
@@ -444,7 +469,6 @@ node_ptr ComputeFaultsDeps_DSBMC(TarvoEnv_ptr env, node_ptr event, int bound, Sa
   TraceMgr_ptr traces = TraceMgr_of(env);
   node_ptr blocked = ExprMgr_false(exprs);
   node_ptr result = blocked;
-  const int loop = Bmc_Utils_GetAllLoopbacks();
   if (verbose_eq(env, 0)) {
     StreamMgr_print_output(streams, "[");
     StreamMgr_flush_streams(streams);
@@ -455,9 +479,7 @@ node_ptr ComputeFaultsDeps_DSBMC(TarvoEnv_ptr env, node_ptr event, int bound, Sa
     const int before = TraceMgr_get_size(traces);
     // The engine's own lines are not shown: only the progress marks are.
     FILE* detached = StreamMgr_reset_output_stream(streams);
-    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, 0, nullptr);
-    });
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { check(prop); });
     if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
     const PropStatus status = Prop_get_status(prop);
     Prop_destroy(prop);
@@ -481,7 +503,9 @@ node_ptr ComputeFaultsDeps_DSBMC(TarvoEnv_ptr env, node_ptr event, int bound, Sa
     node_ptr back = BddEnc_bdd_to_expr(enc, b);
     bdd_free(dd, b);
     blocked = convert_cutsets(env, Wff2Nnf(env, back), false);
-    result = ExprMgr_or(exprs, result, trace_cut_set(env, trace, pred, false));
+    node_ptr found = trace_cut_set(env, trace, pred, false);
+    if (verbose_gt(env, 0)) StreamMgr_nprint_output(streams, printer_of(env), "Cut Set: %N\n", found);
+    result = ExprMgr_or(exprs, result, found);
   }
   if (verbose_eq(env, 0)) StreamMgr_print_output(streams, "]\n");
   if (ExprMgr_is_false(exprs, result) || ExprMgr_is_true(exprs, result)) return result;
@@ -491,9 +515,38 @@ node_ptr ComputeFaultsDeps_DSBMC(TarvoEnv_ptr env, node_ptr event, int bound, Sa
   return dnf;
 }
 
-node_ptr ComputeFaultsDeps_DBMC(TarvoEnv_ptr env, node_ptr, int, SaFaultPredicate, bool)
+}  // namespace
+
+node_ptr ComputeFaultsDeps_DSBMC(TarvoEnv_ptr env, node_ptr event, int bound, SaFaultPredicate pred)
 {
-  Reqan_engine_not_available(env, "SMT bounded model checking");
+  const int loop = Bmc_Utils_GetAllLoopbacks();
+  return bounded_cut_set_loop(env, event, pred, [&](Prop_ptr prop) {
+    Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, 0, nullptr);
+  });
+}
+
+node_ptr ComputeFaultsDeps_DBMC(TarvoEnv_ptr env, node_ptr event, int bound, SaFaultPredicate pred,
+                                bool build_empty_fsm)
+{
+  if (verbose_gt(env, 0)) {
+    StreamMgr_nprint_output(StreamMgr_of(env), printer_of(env), "%s: %N\n", "ComputeFaultsDeps_DBMC", event);
+  }
+  const int loop = Bmc_Utils_ConvertLoopFromString(get_bmc_pb_loop(OptsHandler_of(env)), nullptr);
+  return bounded_cut_set_loop(env, event, pred, [&](Prop_ptr prop) {
+    if (build_empty_fsm) give_empty_scalar_machine(env, prop);
+    TruxEnc_ptr trux = trux_bmc_new_encoder(bdd_enc_of(env));
+    int refused = 0;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      refused = TruxBmc_GenSolveLtl(env, trux, prop, bound, loop, true, true);
+    });
+    TruxEnc_destroy(trux);
+    if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    // A refused check leaves the property unchecked, which would read as
+    // "no further cut set": an error instead.
+    if (refused != 0) {
+      ErrorMgr_rpterr(ErrorMgr_of(env), "past operators are not supported by SMT bounded model checking");
+    }
+  });
 }
 
 node_ptr ComputeFaultsDeps_HBMC(TarvoEnv_ptr env, void*, SaFaultPredicate)

@@ -33,10 +33,14 @@ node_ptr compute_faults_deps_DBDD_int(TarvoEnv_ptr env, node_ptr event, SymbTabl
 // The same loop by SAT-based bounded model checking (simple-path encoding,
 // bounds 0..k, all loopbacks): cut sets of paths up to the bound.
 node_ptr ComputeFaultsDeps_DSBMC(TarvoEnv_ptr env, node_ptr event, int bound, SaFaultPredicate pred);
-// SMT-based bounded and hybrid forms: their engines are not part of this
-// version; both report it through the error manager.
+// The same loop by SMT-based bounded model checking (bounds 0..k, the
+// loopback of the option bmc_loopback): models with integer and real
+// variables. With the flag the property gets a scalar machine with no
+// constraints (the event then carries the model).
 node_ptr ComputeFaultsDeps_DBMC(TarvoEnv_ptr env, node_ptr event, int bound, SaFaultPredicate pred,
                                 bool build_empty_fsm);
+// Hybrid form: its engine is not part of this version; reported through
+// the error manager.
 node_ptr ComputeFaultsDeps_HBMC(TarvoEnv_ptr env, void* hreltl_problem, SaFaultPredicate pred);
 
 // Identifiers of the expression accepted by the predicate (every identifier

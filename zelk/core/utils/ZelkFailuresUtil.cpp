@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "rilm/core/fault_ext/FaultExt.h"
+#include "rilm/core/fault_ext/FeCheck.h"
 #include "rilm/core/sa/ft/FaultTree.h"
 #include "rilm/core/sa/saFaultsDeps.h"
 #include "rilm/core/sa/saProb.h"
@@ -483,13 +484,45 @@ node_ptr ZelkFailuresUtil_get_new_hvar(TarvoEnv_ptr env, SymbTable_ptr table, no
   return hvar;
 }
 
+namespace {
+
+// Prints the issues of a fault-extension check on the error stream and
+// releases the result.
+void report_check_errors(TarvoEnv_ptr env, FeCheckResult_ptr result)
+{
+  OStream_ptr err = StreamMgr_get_error_ostream(StreamMgr_of(env));
+  FeCheck_print_result_wrapper(nullptr, result, FE_CHECK_PRINTER_TEXT, err);
+  OStream_flush(err);
+  FeCheck_destroy_result(result);
+}
+
+}  // namespace
+
 SexpFsm_ptr ZelkFailuresUtil_extend_model(TarvoEnv_ptr env, HrcNode_ptr hierarchy, const char* fe_path,
                                           Olist_ptr* hvars, hash_ptr* hvar_to_pred)
 {
   FeLibDoc_ptr doc = FeLibDoc_create(fe_path);
   if (doc == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "Error: the fault extension file %s could not be read", fe_path);
+  // The file is checked (document type, declarations, then against the
+  // nominal model) before it is used: an extension built from a file with
+  // errors would silently drop or garble fault modes.
+  FeCheckResult_ptr checked = FeCheck_syntactic_check(env, doc, nullptr);
+  if (FeCheck_result_has_errors(checked)) {
+    report_check_errors(env, checked);
+    FeLibDoc_destroy(doc);
+    StreamMgr_print_error(StreamMgr_of(env), "Error: the fault extension file %s has errors\n", fe_path);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
   FeMaps_ptr maps = FeMaps_create(doc, (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR), StreamMgr_of(env),
                                   OptsHandler_of(env));
+  checked = FeCheck_semantic_check(env, hierarchy, maps, checked);
+  if (FeCheck_result_has_errors(checked)) {
+    report_check_errors(env, checked);
+    FeMaps_destroy(maps);
+    StreamMgr_print_error(StreamMgr_of(env), "Error: the fault extension file %s has errors\n", fe_path);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  FeCheck_destroy_result(checked);
   Olist_ptr preds = nullptr;
   SexpFsm_ptr fsm = nullptr;
   SymbTable_ptr st = ZelkSymbTable_create(env);

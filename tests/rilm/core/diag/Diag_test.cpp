@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -237,6 +239,158 @@ TEST(Diagnosability, KnownDiagnosableAndNonDiagnosableFaults)
     ASSERT_TRUE(d.build_model()) << c.what << d.take_err();
     EXPECT_EQ(d.diagnosable(), c.diagnosable) << c.what << "\n" << d.last_trace;
   }
+}
+
+// Random models with a permanent fault and one or two observed variables:
+// the verdict of the twin plant (observations equal in every state, no
+// history variable, unbounded delay) against an explicit search of the
+// synchronised product: a fault is not diagnosable when a reachable pair
+// of states, the left faulty and the right not, has an infinite
+// continuation with equal observations.
+struct RandomDiagModel {
+  bool init[3];
+  // next(x_i) = op(a, b) over the literals of x0, x1, x2 and fault.
+  int op[3], a[3], b[3];
+  bool na[3], nb[3];
+  unsigned observed;  // bit i: x_i is observed
+
+  explicit RandomDiagModel(unsigned seed)
+  {
+    std::mt19937 rng(seed);
+    for (int i = 0; i < 3; ++i) {
+      init[i] = rng() % 2 == 0;
+      op[i] = (int)(rng() % 3);
+      a[i] = (int)(rng() % 4);
+      b[i] = (int)(rng() % 4);
+      na[i] = rng() % 2 == 0;
+      nb[i] = rng() % 2 == 0;
+    }
+    observed = 1u + (unsigned)(rng() % 6);  // a non-empty subset of {x0, x1, x2}
+    if (observed == 7) observed = 3;
+  }
+  static std::string var(int v) { return v == 3 ? "fault" : "x" + std::to_string(v); }
+  std::string smv() const
+  {
+    std::string m = "MODULE main\nVAR fault : boolean; x0 : boolean; x1 : boolean; x2 : boolean;\nASSIGN\n"
+                    "  init(fault) := FALSE;\n  next(fault) := case fault : TRUE; TRUE : {TRUE, FALSE}; esac;\n";
+    const char* ops[] = {" & ", " | ", " xor "};
+    for (int i = 0; i < 3; ++i) {
+      m += "  init(x" + std::to_string(i) + ") := " + (init[i] ? "TRUE" : "FALSE") + ";\n";
+      m += "  next(x" + std::to_string(i) + ") := (" + (na[i] ? "!" : "") + var(a[i]) + ops[op[i]] + (nb[i] ? "!" : "") +
+           var(b[i]) + ");\n";
+    }
+    return m;
+  }
+  std::string observables() const
+  {
+    std::string o;
+    for (int i = 0; i < 3; ++i) {
+      if ((observed >> i) & 1) o += "x" + std::to_string(i) + "\n";
+    }
+    return o;
+  }
+  // A state: bits 0-2 the x_i, bit 3 the fault.
+  std::vector<unsigned> successors(unsigned s) const
+  {
+    auto bit = [&](int v) { return ((s >> v) & 1) != 0; };
+    unsigned x = 0;
+    for (int i = 0; i < 3; ++i) {
+      const bool l = bit(a[i]) != na[i], r = bit(b[i]) != nb[i];
+      const bool v = op[i] == 0 ? (l && r) : op[i] == 1 ? (l || r) : (l != r);
+      x |= v ? 1u << i : 0;
+    }
+    if (bit(3)) return {x | 8u};
+    return {x, x | 8u};
+  }
+  // delay -1: the observations stay equal for ever; k >= 0: for k more
+  // steps after the pair (the copies may do anything afterwards).
+  bool diagnosable(int delay = -1) const
+  {
+    auto obs = [&](unsigned s) { return s & observed; };
+    unsigned start = 0;
+    for (int i = 0; i < 3; ++i) start |= init[i] ? 1u << i : 0;
+    // Pairs (left, right) as left * 16 + right, observations equal.
+    std::vector<bool> reach(256, false);
+    std::vector<unsigned> todo{start * 16 + start};
+    reach[start * 16 + start] = true;
+    while (!todo.empty()) {
+      const unsigned p = todo.back();
+      todo.pop_back();
+      for (unsigned l : successors(p / 16)) {
+        for (unsigned r : successors(p % 16)) {
+          if (obs(l) != obs(r) || reach[l * 16 + r]) continue;
+          reach[l * 16 + r] = true;
+          todo.push_back(l * 16 + r);
+        }
+      }
+    }
+    // Pairs with an infinite continuation: the greatest set in which every
+    // pair has a successor pair; with a delay, the pairs with a continuation
+    // of that many steps.
+    std::vector<bool> inf = reach;
+    for (int k = 0; k < delay; ++k) {
+      std::vector<bool> ext(256, false);
+      for (unsigned p = 0; p < 256; ++p) {
+        if (!reach[p]) continue;
+        for (unsigned l : successors(p / 16)) {
+          for (unsigned r : successors(p % 16)) ext[p] = ext[p] || (obs(l) == obs(r) && inf[l * 16 + r]);
+        }
+      }
+      inf = ext;
+    }
+    for (bool changed = delay < 0; changed;) {
+      changed = false;
+      for (unsigned p = 0; p < 256; ++p) {
+        if (!inf[p]) continue;
+        bool next = false;
+        for (unsigned l : successors(p / 16)) {
+          for (unsigned r : successors(p % 16)) next = next || (obs(l) == obs(r) && inf[l * 16 + r]);
+        }
+        if (!next) {
+          inf[p] = false;
+          changed = true;
+        }
+      }
+    }
+    for (unsigned p = 0; p < 256; ++p) {
+      if (inf[p] && ((p / 16) & 8) != 0 && ((p % 16) & 8) == 0) return false;
+    }
+    return true;
+  }
+};
+
+// With the history variable the copies run on until the observations
+// differ and then stutter: the verdict is the same.
+TEST(Diagnosability, RandomModelsAgreeWithAnExplicitSearchOfTheTwinPlant)
+{
+  // SA_DIAG_MODELS=N checks N models per mode (a longer campaign).
+  const unsigned n = getenv("SA_DIAG_MODELS") != nullptr ? (unsigned)atoi(getenv("SA_DIAG_MODELS")) : 30;
+  int checked = 0, diagnosable = 0;
+  // Per model: no history variable, then the history variable with an
+  // unbounded delay and with the delays 0, 1 and 2.
+  const int delays[] = {-1, -1, 0, 1, 2};
+  for (unsigned run = 0; run < 5 * n; ++run) {
+    const unsigned seed = run / 5 + 1;
+    const bool history = run % 5 != 0;
+    const int delay = delays[run % 5];
+    RandomDiagModel model(seed);
+    DiagEnv d(model.smv());
+    d.params()->history_vars = history;
+    ASSERT_TRUE(d.set_observables(model.observables())) << seed << d.take_err();
+    ASSERT_TRUE(d.build_twin_plant()) << seed << d.take_err();
+    ASSERT_TRUE(d.load_conditions(kCondition, DiagLoadOptions{false, false, false, (double)delay}))
+        << seed << d.take_err();
+    ASSERT_TRUE(d.build_model()) << seed << d.take_err();
+    const bool expected = model.diagnosable(delay);
+    EXPECT_EQ(expected, d.diagnosable()) << "seed " << seed << (history ? " with history" : "") << " delay " << delay
+                                         << "\n"
+                                         << model.smv() << model.observables() << d.last_trace;
+    diagnosable += expected;
+    ++checked;
+  }
+  EXPECT_EQ((int)(5 * n), checked);
+  EXPECT_GT(diagnosable, checked / 10);
+  EXPECT_LT(diagnosable, checked - checked / 10);
 }
 
 // A critical pair is printed by the twin-plant plug-in with the two copies

@@ -324,6 +324,16 @@ std::vector<CheckCase> check_cases()
            R"(<guard>value &amp; input &amp; ghost</guard></transition>)"),
        {"[ERROR FILE:32] Trigger symbol 'nosuch' not in the bounded events list",
         "[ERROR FILE:32] Guard symbol 'ghost' not in fault mode's valid symbols"}},
+      {"local transition without an end", R"(<transition from="nominal" to="fault"/></transitions>
+       </local_dynamics_model>)",
+       R"(<transition from="nominal"/></transitions>
+       </local_dynamics_model>)",
+       {"[ERROR FILE:14] Invalid transition identificator ''"}},
+      {"local transition to an unknown state", R"(<transition from="nominal" to="fault"/></transitions>
+       </local_dynamics_model>)",
+       R"(<transition from="nominal" to="broken"/></transitions>
+       </local_dynamics_model>)",
+       {"[ERROR FILE:14] Invalid transition identificator 'broken'"}},
       {"event bound to nothing", R"(binds="reset")", R"(binds="nope")",
        {"[ERROR FILE:24] Binding symbol 'nope' not found in Nominal Module 'sensor'"}},
       {"event bound to a state variable", R"(binds="reset")", R"(binds="value")",

@@ -5,6 +5,7 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "rilm/core/rilm.h"
 #include "rilm/core/sa/ft/FaultTree.h"
+#include "rilm/core/sa/ft/ftBuild.h"
 #include "rilm/core/sa/saCutsets.h"
 #include "rilm/core/sa/saFaultsDeps.h"
 #include "rilm/core/sa/saOpt.h"
@@ -20,8 +23,13 @@
 #include "rilm/core/sa/saUtils.h"
 #include "rilm/core/sa/veltrum/Veltrum.h"
 #include "rilm/rilm_test_util.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/mc/model_env.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/opt/opt.h"
@@ -155,6 +163,15 @@ struct DepsTest : ::testing::Test {
     Prop_destroy(p);
     return f;
   }
+  // The event's state formula: the define "bad".
+  node_ptr event_atom(TarvoEnv_ptr env)
+  {
+    node_ptr tree = nullptr;
+    EXPECT_EQ(0, Parser_ReadSimpExprFromString(env, "bad", &tree));
+    node_ptr e = car(tree);
+    if (node_get_type(e) == CONTEXT) e = cdr(e);
+    return Compile_FlattenSexp((SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE), e, nullptr);
+  }
   std::string print(TarvoEnv_ptr env, node_ptr n)
   {
     char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
@@ -207,50 +224,135 @@ struct DepsTest : ::testing::Test {
   }
 };
 
+// Each engine's cut sets of the random models against the explicit search:
+// the result as a function of the faults, and its disjuncts as the minimal
+// cut sets. The bounded engines get a bound past every shortest lasso
+// (at most 8 nominal states per fault set, 4 fault sets along a path).
+struct CutSetEngine {
+  const char* name;
+  unsigned first_seed, last_seed;
+  std::function<node_ptr(ModelEnv&, node_ptr)> run;
+};
+
+constexpr int kBound = 40;
+
+const CutSetEngine kEngines[] = {
+    {"bdd", 1, 100, [](ModelEnv& m, node_ptr e) { return ComputeFaultsDeps_DBDD(m.env, e, nullptr, is_fault, false); }},
+    {"sat bmc", 1, 100,
+     [](ModelEnv& m, node_ptr e) {
+       if (Compile_create_boolean_model(m.env) != 0 || Bmc_Pkg_bmc_setup(m.env, false) != 0) return (node_ptr) nullptr;
+       return ComputeFaultsDeps_DSBMC(m.env, e, kBound, is_fault);
+     }},
+    {"smt bmc", 1, 30, [](ModelEnv& m, node_ptr e) { return ComputeFaultsDeps_DBMC(m.env, e, kBound, is_fault, false); }},
+};
+
 TEST_F(DepsTest, MinimalCutSetsAgreeWithExplicitSearch)
 {
-  int nontrivial = 0, models = 0;
-  for (unsigned seed = 1; seed <= 100; ++seed) {
+  for (const CutSetEngine& engine : kEngines) {
+    SCOPED_TRACE(engine.name);
+    int nontrivial = 0, models = 0;
+    // SA_CUTSET_SEEDS=N runs seeds 1..N instead (a longer campaign).
+    const char* campaign = getenv("SA_CUTSET_SEEDS");
+    const unsigned first = campaign != nullptr ? 1 : engine.first_seed;
+    const unsigned last = campaign != nullptr ? (unsigned)atoi(campaign) : engine.last_seed;
+    for (unsigned seed = first; seed <= last; ++seed) {
+      RandomModel model(seed);
+      ModelEnv m(model.smv());
+      ASSERT_TRUE(m.ok) << model.smv();
+      ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+      node_ptr flat = event_of(m.env);
+      node_ptr deps = nullptr;
+      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { deps = engine.run(m, flat); })) << m.take_err();
+      ASSERT_NE(nullptr, deps);
+      ++models;
+      const std::string text = print(m.env, deps);
+      // The result as a function of the faults is the explicit answer.
+      for (unsigned s = 0; s < (1u << model.k); ++s) {
+        ASSERT_EQ(model.reachable(s), eval(m.env, deps, s)) << "seed " << seed << " faults " << s << "\n"
+                                                              << model.smv() << "result " << text;
+      }
+      // Each disjunct is a minimal cut set and each minimal cut set appears.
+      std::vector<std::vector<node_ptr>> sets;
+      if (!ExprMgr_is_false(exprs, deps)) cut_sets(m.env, deps, sets);
+      std::set<unsigned> got;
+      for (auto& c : sets) got.insert(mask_of(m.env, c));
+      EXPECT_EQ(got.size(), sets.size()) << text;
+      std::set<unsigned> expected;
+      for (unsigned s = 0; s < (1u << model.k); ++s) {
+        if (!model.reachable(s)) continue;
+        bool minimal = true;
+        for (unsigned t = 0; t < (1u << model.k); ++t) {
+          if (t != s && (t & s) == t && model.reachable(t)) minimal = false;
+        }
+        if (minimal) expected.insert(s);
+      }
+      if (ExprMgr_is_true(exprs, deps)) {
+        EXPECT_EQ(std::set<unsigned>{0}, expected);
+      } else {
+        EXPECT_EQ(expected, got) << "seed " << seed << " result " << text;
+      }
+      if (!ExprMgr_is_true(exprs, deps) && !ExprMgr_is_false(exprs, deps)) ++nontrivial;
+    }
+    EXPECT_EQ((int)(last - first + 1), models);
+    EXPECT_GT(2 * nontrivial, models);  // most models need faults to reach the event
+  }
+}
+
+// The FMEA route on the same random models: history monitors for the
+// faults named by a task, the reachable failure states of the event
+// projected on the history variables and reduced to their minimal
+// elements: exactly the minimal cut sets of the explicit search.
+TEST_F(DepsTest, FmeaFailureStatesAgreeWithExplicitSearch)
+{
+  TempDir tmp;
+  const std::string task = tmp.write("task.xml",
+                                     "<veltrum><fmlist><fm name=\"f1\" nominal_value=\"FALSE\" probability=\"0.1\"/>"
+                                     "<fm name=\"f2\" nominal_value=\"FALSE\" probability=\"0.2\"/>"
+                                     "<fm name=\"f3\" nominal_value=\"FALSE\" probability=\"0.3\"/></fmlist></veltrum>");
+  int checked = 0;
+  for (unsigned seed = 200; seed < 260; ++seed) {
     RandomModel model(seed);
     ModelEnv m(model.smv());
-    ASSERT_TRUE(m.ok) << model.smv();
+    ASSERT_TRUE(m.ok);
+    Sa_Init(m.env);
+    set_sa_veltrum_task_file(OptsHandler_of(m.env), task.c_str());
+    cmp_struct_set_build_flat_model(cmps);
+    ASSERT_EQ(CheckModelBuilt(m.env, 0, false, true, false, false), 0) << m.take_err();
+    auto enc = (BddEnc_ptr)TarvoEnv_get_value(m.env, ENV_BDD_ENCODER);
+    DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+    bdd_handle states = nullptr, cube = nullptr, rest = nullptr, minimal = nullptr;
+    node_ptr vars = nullptr;
+    EvaluateSpecFsm((BddFsm_ptr)TarvoEnv_get_value(m.env, ENV_BDD_FSM), event_atom(m.env), &states);
+    ComputeVariableListBdd(enc, is_failure_var, &vars, &cube, &rest, true);
+    bdd_handle projected = bdd_forsome(dd, states, rest);
+    ComputeMinimalCutSets(enc, projected, vars, cube, &minimal);
+    // History variable i follows fault i (task order).
+    std::vector<node_ptr> hist;
+    for (VeltrumFmStruct* fm : Veltrum_task_info->fm_list) {
+      hist.push_back(string2node(enc, UStringMgr_get_string_text(fm->history.front()->history)));
+    }
+    ASSERT_EQ(3u, hist.size());
     ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
-    node_ptr flat = event_of(m.env);
-    node_ptr deps = nullptr;
-    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
-      deps = ComputeFaultsDeps_DBDD(m.env, flat, nullptr, is_fault, false);
-    })) << m.take_err();
-    ++models;
-    const std::string text = print(m.env, deps);
-    // The result as a function of the faults is the explicit answer.
-    for (unsigned s = 0; s < (1u << model.k); ++s) {
-      ASSERT_EQ(model.reachable(s), eval(m.env, deps, s)) << "seed " << seed << " faults " << s << "\n"
-                                                            << model.smv() << "result " << text;
-    }
-    // Each disjunct is a minimal cut set and each minimal cut set appears.
-    std::vector<std::vector<node_ptr>> sets;
-    if (!ExprMgr_is_false(exprs, deps)) cut_sets(m.env, deps, sets);
-    std::set<unsigned> got;
-    for (auto& c : sets) got.insert(mask_of(m.env, c));
-    EXPECT_EQ(got.size(), sets.size()) << text;
-    std::set<unsigned> expected;
-    for (unsigned s = 0; s < (1u << model.k); ++s) {
-      if (!model.reachable(s)) continue;
-      bool minimal = true;
-      for (unsigned t = 0; t < (1u << model.k); ++t) {
-        if (t != s && (t & s) == t && model.reachable(t)) minimal = false;
+    for (unsigned s = 0; s < 8; ++s) {
+      bool minimal_set = model.reachable(s);
+      for (unsigned t = 0; t < 8 && minimal_set; ++t) {
+        if (t != s && (t & s) == t && model.reachable(t)) minimal_set = false;
       }
-      if (minimal) expected.insert(s);
+      node_ptr point = ExprMgr_true(exprs);
+      for (int i = 0; i < 3; ++i) {
+        point = ExprMgr_and(exprs, point, ((s >> i) & 1) ? hist[(size_t)i] : ExprMgr_not(exprs, hist[(size_t)i]));
+      }
+      bdd_handle p = BddEnc_expr_to_bdd(enc, point, nullptr);
+      bdd_handle in = bdd_and(dd, p, minimal);
+      EXPECT_EQ(minimal_set, !bdd_is_false(dd, in)) << "seed " << seed << " faults " << s << "\n" << model.smv();
+      bdd_free(dd, in);
+      bdd_free(dd, p);
     }
-    if (ExprMgr_is_true(exprs, deps)) {
-      EXPECT_EQ(std::set<unsigned>{0}, expected);
-    } else {
-      EXPECT_EQ(expected, got) << "seed " << seed << " result " << text;
-    }
-    if (!ExprMgr_is_true(exprs, deps) && !ExprMgr_is_false(exprs, deps)) ++nontrivial;
+    for (bdd_handle b : {states, cube, rest, projected, minimal}) bdd_free(dd, b);
+    Sa_End(m.env);
+    ++checked;
   }
-  EXPECT_EQ(100, models);
-  EXPECT_GT(nontrivial, 50);  // most models need faults to reach the event
+  EXPECT_EQ(60, checked);
 }
 
 TEST_F(DepsTest, TreeProbabilityAgreesWithDirectSum)
@@ -258,6 +360,7 @@ TEST_F(DepsTest, TreeProbabilityAgreesWithDirectSum)
   const char* probs[] = {"0.125", "0.25", "0.5", "0.0625"};
   TempDir tmp;
   int checked = 0;
+  std::vector<std::pair<std::string, double>> symbolic;  // Python file, exact probability
   for (unsigned seed = 100; seed < 130; ++seed) {
     RandomModel model(seed);
     ModelEnv m(model.smv());
@@ -284,7 +387,7 @@ TEST_F(DepsTest, TreeProbabilityAgreesWithDirectSum)
     if (!ExprMgr_is_false(exprs, deps)) cut_sets(m.env, deps, sets);
     FaultTree_ptr tree = cutsets_to_fault_tree(m.env, task, sets, flat, nullptr);
     const std::string prefix = tmp.path("p" + std::to_string(seed) + "_");
-    Sa_print_ft(m.env, task, tree, nullptr, prefix.c_str(), true, false, false, nullptr);
+    Sa_print_ft(m.env, task, tree, nullptr, prefix.c_str(), true, false, true, nullptr);
     // Direct: the probability that the fault assignment contains a cut set.
     mpq_t total, term, p;
     mpq_inits(total, term, p, nullptr);
@@ -316,6 +419,12 @@ TEST_F(DepsTest, TreeProbabilityAgreesWithDirectSum)
       EXPECT_EQ(expect, ft_get_prob(g));
     }
     EXPECT_NE(std::string::npos, m.take_out().find("\nProbability = "));
+    // The symbolic probability, as a Python function of the event
+    // probabilities with their defaults, evaluates to the same number.
+    const std::string py = prefix + "fault_probability.py";
+    ASSERT_TRUE(file_exists(py)) << py;
+    EXPECT_NE(std::string::npos, read_file(prefix + "fault_probability.m").find("function prob = fault_probability("));
+    symbolic.emplace_back(py, mpq_get_d(total));
     EXPECT_EQ("", xsd_errors(prefix + "ft.xml", source_path("rilm/share/fault_tree.xsd")));
     mpq_clears(total, term, p, nullptr);
     ft_free(&tree);
@@ -324,6 +433,22 @@ TEST_F(DepsTest, TreeProbabilityAgreesWithDirectSum)
     ++checked;
   }
   EXPECT_EQ(30, checked);
+  // One interpreter evaluates every Python function, one line each.
+  std::string script = "import importlib.util as u\n";
+  for (auto& [py, expected] : symbolic) {
+    script += "s = u.spec_from_file_location('fp', '" + py +
+              "'); m = u.module_from_spec(s); s.loader.exec_module(m); print(repr(m.fault_probability()))\n";
+  }
+  const std::string run = tmp.write("eval.py", script);
+  FILE* pipe = popen(("python3 " + run).c_str(), "r");
+  ASSERT_NE(nullptr, pipe);
+  char line[128];
+  size_t i = 0;
+  for (; i < symbolic.size() && fgets(line, sizeof line, pipe) != nullptr; ++i) {
+    EXPECT_NEAR(symbolic[i].second, atof(line), 1e-12) << read_file(symbolic[i].first);
+  }
+  pclose(pipe);
+  EXPECT_EQ(symbolic.size(), i);
 }
 
 }  // namespace
