@@ -409,6 +409,30 @@ TEST_F(EnvFixture, GarbageCollectionKeepsTheStack)
     EXPECT_EQ(env->get_model_value(m->make_equal(m->make_uninterpreted_function(f, {a}), b)), m->true_term);
 }
 
+// A traced session must replay: its garbage collection rebuilds the
+// pipeline but frees no term; an untraced one frees what nothing reaches.
+TEST_F(EnvFixture, GarbageCollectionOfATracedSessionFreesNothing)
+{
+    for (bool traced : {false, true}) {
+        Configuration c;
+        std::string trace = ::testing::TempDir() + "gc_trace.smt2";
+        if (traced) {
+            c.debug.api_call_trace = 1;
+            c.debug.api_call_trace_filename = trace;
+        }
+        Environment e(&c, true);
+        TermManager &tm = *e.get_term_manager();
+        const Term_ *kept = tm.make_constant(tm.make_symbol("kept", tm.bool_type));
+        tm.make_constant(tm.make_symbol("loose", tm.bool_type));
+        e.assert_formula(kept);
+        e.gc({});
+        EXPECT_NE(tm.signature->get_symbol("kept"), nullptr) << traced;
+        EXPECT_EQ(tm.signature->get_symbol("loose") != nullptr, traced);
+        EXPECT_EQ(e.check(), 1);
+        std::remove(trace.c_str());
+    }
+}
+
 TEST_F(EnvFixture, SubstitutionSimplificationAndScripts)
 {
     make();
