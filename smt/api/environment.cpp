@@ -2,6 +2,7 @@
 // models.
 #include "smt/api/environment.h"
 
+#include "smt/api/multistream.h"
 #include "smt/api/theoryregistry.h"
 #include "smt/api/trace/smtlib2apitracer.h"
 #include "smt/dpll/allsathook.h"
@@ -1438,24 +1439,62 @@ void Environment::dump_config(std::ostream &out) const
     ConfigurationSetter::dump(&config_, out, "");
 }
 
+void Environment::dump_config() const
+{
+    dump_config(std::cout);
+}
+
 // --- SMT-LIB 2 text ---------------------------------------------------------------
+
+std::ostream &operator<<(std::ostream &out, const Environment::outsmt2term &t)
+{
+    SmtLib2TermPrinter p(t.env->get_term_manager(), &t.env->get_config().printer, "", "", true, nullptr);
+    p.print_atom(out, t.term, true);
+    return out;
+}
+
+std::ostream &operator<<(std::ostream &out, const Environment::outsmt2script &s)
+{
+    SmtLib2TermPrinter p(s.env->get_term_manager(), &s.env->get_config().printer, s.logic, "", s.use_defines,
+                         nullptr);
+    p.print_formula(out, s.term);
+    out.flush();
+    return out;
+}
+
+void print_list(const std::vector<const Term_ *> &terms)
+{
+    for (const Term_ *t : terms) {
+        std::cout << "  " << t->to_shallow_str();
+    }
+    std::cout << std::endl;
+}
 
 std::string Environment::to_smt2_string(const Term_ *t) const
 {
     std::ostringstream out;
-    SmtLib2TermPrinter p(term_manager_, &config_.printer, "", "", true, nullptr);
-    p.print_atom(out, t, true);
+    out << outsmt2term{this, t};
     return out.str();
+}
+
+const Term_ *Environment::from_smt2(std::istream &in)
+{
+    // The internal command needs at least one term; an empty text is true.
+    in >> std::ws;
+    if (in.peek() == std::char_traits<char>::eof()) {
+        return term_manager_->true_term;
+    }
+    // The closing text starts on a new line, so that a comment on the
+    // text's last line cannot swallow it.
+    std::stringbuf head("(.internal-parse-terms ("), tail("\n))");
+    multi_istream all({&head, in.rdbuf(), &tail});
+    return from_smt2_script(all);
 }
 
 const Term_ *Environment::from_smt2(const std::string &text)
 {
-    // The internal command needs at least one term; an empty text is true.
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-        return term_manager_->true_term;
-    }
-    std::istringstream in("(.internal-parse-terms (" + text + "\n))");
-    return from_smt2_script(in);
+    std::istringstream in(text);
+    return from_smt2(in);
 }
 
 const Term_ *Environment::from_smt2_script(std::istream &in)
@@ -1484,9 +1523,7 @@ void Environment::from_smt2_script(std::istream &in, std::vector<const Term_ *> 
 void Environment::to_smt2_script(std::ostream &out, const Term_ *formula, const std::string &logic,
                                  bool use_defines) const
 {
-    SmtLib2TermPrinter p(term_manager_, &config_.printer, logic, "", use_defines, nullptr);
-    p.print_formula(out, formula);
-    out.flush();
+    out << outsmt2script{this, formula, logic, use_defines};
 }
 
 void Environment::to_smt2_script(std::ostream &out, const std::vector<const Term_ *> &terms,
@@ -1536,6 +1573,11 @@ void Environment::dump_assertion_stack(std::ostream &out) const
     }
     out << "\n";
     out.flush();
+}
+
+void Environment::dump_assertion_stack() const
+{
+    dump_assertion_stack(std::cout);
 }
 
 } // namespace trux

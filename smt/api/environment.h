@@ -182,14 +182,30 @@ public:
     std::vector<std::pair<std::string, std::string>> get_stats() const { return get_stats(get_raw_stats()); }
     void print_stats(std::ostream &out, const std::string &prefix) const;
     void dump_config(std::ostream &out) const;
+    void dump_config() const;
 
-    // SMT-LIB 2 text.
+    // SMT-LIB 2 text. outsmt2term writes a term as to_smt2_string does,
+    // outsmt2script a formula as a complete script.
+    struct outsmt2term {
+        const Environment *env;
+        const Term_ *term;
+    };
+    struct outsmt2script {
+        const Environment *env;
+        const Term_ *term;
+        std::string logic;
+        bool use_defines;
+    };
     std::string to_smt2_string(const Term_ *t) const;
+    // The term (the conjunction of several, true for none) of an SMT-LIB 2
+    // text; the stream is read up to what the reader consumes.
+    const Term_ *from_smt2(std::istream &in);
     const Term_ *from_smt2(const std::string &text);
     const Term_ *from_smt2_script(std::istream &in);
     void from_smt2_script(std::istream &in, std::vector<const Term_ *> &terms,
                           std::vector<std::pair<std::string, std::string>> &annotations);
     void dump_assertion_stack(std::ostream &out) const;
+    void dump_assertion_stack() const;
     // The conjunction of the stack as a script, to the file or the standard
     // output; a file that cannot be opened receives nothing.
     void dump_assertion_stack_smtlib(const char *file_name) const;
@@ -278,5 +294,10 @@ protected:
     bool interrupted_ = false;
     std::vector<Literal> unsat_assumptions_;
 };
+
+std::ostream &operator<<(std::ostream &out, const Environment::outsmt2term &t);
+std::ostream &operator<<(std::ostream &out, const Environment::outsmt2script &s);
+// Debugging aid: each term's shallow text on the standard output.
+void print_list(const std::vector<const Term_ *> &terms);
 
 } // namespace trux

@@ -8,6 +8,7 @@
 // script output.
 #include "smt/api/environment.h"
 
+#include "smt/api/multistream.h"
 #include "smt/preprocessing/modelstore.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -431,6 +432,34 @@ TEST_F(EnvFixture, GarbageCollectionOfATracedSessionFreesNothing)
         EXPECT_EQ(e.check(), 1);
         std::remove(trace.c_str());
     }
+}
+
+// Bare terms are read by chaining the caller's stream between the text of
+// an internal command; the chained buffer reads its sources in order.
+TEST_F(EnvFixture, TermsFromStreamsAndChainedBuffers)
+{
+    std::stringbuf one("ab"), two("cd");
+    multi_istream both({&one, &two});
+    std::string got;
+    for (int c; (c = both.get()) != std::char_traits<char>::eof();) got += static_cast<char>(c);
+    EXPECT_EQ(got, "abcd");
+    EXPECT_EQ(both.get(), std::char_traits<char>::eof());
+    multi_istream none({});
+    EXPECT_EQ(none.get(), std::char_traits<char>::eof());
+
+    make();
+    std::istringstream conj("  (and p q) ; the last line has no line feed");
+    EXPECT_EQ(env->from_smt2(conj), m->make_and(p, q));
+    std::istringstream blank(" \n\t");
+    EXPECT_EQ(env->from_smt2(blank), m->true_term);
+    EXPECT_EQ(env->from_smt2("p q"), m->make_and(p, q));
+    std::ostringstream text;
+    text << Environment::outsmt2term{env.get(), m->make_or(p, q)};
+    EXPECT_EQ(text.str(), env->to_smt2_string(m->make_or(p, q)));
+    EXPECT_EQ(text.str(), "(or p q)");
+    std::ostringstream script;
+    script << Environment::outsmt2script{env.get(), m->make_or(p, q), "QF_UF", true};
+    EXPECT_EQ(script.str().rfind("(set-logic QF_UF)\n", 0), 0u) << script.str();
 }
 
 TEST_F(EnvFixture, SubstitutionSimplificationAndScripts)
