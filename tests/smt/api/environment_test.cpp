@@ -462,6 +462,22 @@ TEST_F(EnvFixture, TermsFromStreamsAndChainedBuffers)
     EXPECT_EQ(script.str().rfind("(set-logic QF_UF)\n", 0), 0u) << script.str();
 }
 
+// With interpolation on a formula needs a group: asserting before one is
+// current is refused and records nothing.
+TEST_F(EnvFixture, InterpolationNeedsAGroupBeforeAsserting)
+{
+    cfg.interpolation = true;
+    make();
+    EXPECT_EQ(error_of([&] { env->assert_formula(p); }), "Interpolation enabled, but no interpolation group set");
+    std::vector<const Term_ *> fs;
+    env->get_asserted_formulas(fs);
+    EXPECT_TRUE(fs.empty());
+    env->set_interpolation_group(env->new_interpolation_group());
+    env->assert_formula(p);
+    env->get_asserted_formulas(fs);
+    EXPECT_EQ(fs.size(), 1u);
+}
+
 TEST_F(EnvFixture, SubstitutionSimplificationAndScripts)
 {
     make();
