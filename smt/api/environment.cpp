@@ -2,6 +2,7 @@
 // models.
 #include "smt/api/environment.h"
 
+#include "smt/api/multistream.h"
 #include "smt/api/theoryregistry.h"
 #include "smt/api/trace/smtlib2apitracer.h"
 #include "smt/dpll/allsathook.h"
@@ -199,6 +200,8 @@ void Environment::init()
     num_asserted_ = 0;
     model_store_ = nullptr;
     engine_depth_ = 0;
+    shallow_labels_.clear();
+    next_label_id_ = 1;
     dpll_ = new DpllSolver(&config_.dpll, term_manager_);
     theory_manager_ = new TheoryManager(&config_.theory, term_manager_, dpll_);
     dpll_->set_theory_manager(theory_manager_);
@@ -306,6 +309,7 @@ void Environment::do_reset()
     }
     destroy_pipeline();
     assertion_stack_.clear();
+    num_markers_ = 0;
 }
 
 // A store that model handles still hold is completed and detached from the
@@ -339,6 +343,7 @@ void Environment::reset_after_interrupted()
     do_reset();
     init();
     assertion_stack_ = std::move(stack);
+    num_markers_ = static_cast<int>(std::count(assertion_stack_.begin(), assertion_stack_.end(), nullptr));
 }
 
 void Environment::set_termination_test(const TerminationTest *t)
@@ -430,20 +435,17 @@ void Environment::push_backtrack_point()
         tracer_->trace_push_backtrack_point();
     }
     assertion_stack_.push_back(nullptr);
+    ++num_markers_;
 }
 
 int Environment::num_backtrack_points() const
 {
-    int n = 0;
-    for (const Term_ *t : assertion_stack_) {
-        n += t == nullptr;
-    }
-    return n;
+    return num_markers_;
 }
 
 int Environment::engine_depth() const
 {
-    return engine_depth_;
+    return config_.shallow_incrementality ? static_cast<int>(shallow_labels_.size()) : engine_depth_;
 }
 
 void Environment::pop_backtrack_point()
@@ -458,6 +460,7 @@ void Environment::pop_backtrack_point()
         const Term_ *t = assertion_stack_.back();
         assertion_stack_.pop_back();
         if (!t) {
+            --num_markers_;
             return;
         }
     }
@@ -473,8 +476,17 @@ void Environment::do_pop_backtrack_point()
         assertion_stack_.pop_back();
         --num_asserted_;
         if (!t) {
+            --num_markers_;
             break;
         }
+    }
+    if (config_.shallow_incrementality) {
+        do_pop_shallow_backtrack_point();
+        if (engine_depth() < false_formula_depth_) {
+            false_formula_group_ = -1;
+        }
+        constraint_encoder_->reset(rewrite_stack_);
+        return;
     }
     dpll_->pop_backtrack_point();
     if (unsat_core_store_) {
@@ -505,6 +517,13 @@ void Environment::do_pop_backtrack_point()
 void Environment::do_push_backtrack_point()
 {
     logger_("") << loglevel(1) << "push" << endlog;
+    if (config_.shallow_incrementality) {
+        int v = do_push_shallow_backtrack_point();
+        if (classifier_) {
+            classifier_->add_btpoint_atom(v);
+        }
+        return;
+    }
     rewrite_stack_->push_backtrack_point();
     if (toplevel_propagator_) {
         toplevel_propagator_->push_backtrack_point();
@@ -529,8 +548,47 @@ void Environment::do_push_backtrack_point()
     ++engine_depth_;
 }
 
+int Environment::do_push_shallow_backtrack_point()
+{
+    std::string name = ".btlabel" + std::to_string(next_label_id_++);
+    const Term_ *label = term_manager_->make_constant(term_manager_->make_symbol(name, term_manager_->bool_type));
+    shallow_labels_.push_back(label);
+    if (toplevel_propagator_) {
+        toplevel_propagator_->set_protected(label);
+    }
+    int v = -1;
+    dpll_->make_proxy(label, &v);
+    return v;
+}
+
+int Environment::do_pop_shallow_backtrack_point()
+{
+    const Term_ *label = shallow_labels_.back();
+    shallow_labels_.pop_back();
+    // The unit clause goes straight to the engine: it is no formula of the
+    // caller's (no core, no interpolation group).
+    clause_sink_->begin_clause(true);
+    clause_sink_->add_literal(label, false);
+    clause_sink_->end_clause();
+    if (trivial_unsat_level_ >= 0 && static_cast<int>(shallow_labels_.size()) < trivial_unsat_level_) {
+        trivial_unsat_level_ = -1;
+        false_formula_group_ = -1;
+    }
+    return dpll_->proxy_for_term(label);
+}
+
+void Environment::add_shallow_assumptions(std::vector<dpll::Lit> &lits) const
+{
+    for (const Term_ *label : shallow_labels_) {
+        lits.push_back(static_cast<dpll::Lit>(2 * dpll_->proxy_for_term(label) + 1));
+    }
+}
+
 void Environment::assert_formula(const Term_ *formula)
 {
+    if (config_.interpolation && current_itp_group_ < 0) {
+        throw error("Interpolation enabled, but no interpolation group set");
+    }
     assertion_stack_.push_back(formula);
     if (tracer_) {
         tracer_->trace_assert_formula(formula);
@@ -614,6 +672,9 @@ void Environment::do_assert_formula(const Term_ *formula, bool encode)
         return;
     }
     const Term_ *f = formula;
+    if (config_.shallow_incrementality && !shallow_labels_.empty()) {
+        f = term_manager_->make_or(shallow_labels_.back(), f);
+    }
     if (nnf_generator_) {
         f = nnf_generator_->apply_partial(f);
     }
@@ -677,6 +738,7 @@ int Environment::check()
         return 0;
     }
     std::vector<dpll::Lit> labels;
+    add_shallow_assumptions(labels);
     if (unsat_core_store_) {
         unsat_core_store_->get_assumptions(labels);
     }
@@ -762,6 +824,8 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
         last_result_ = 0;
         return 0;
     }
+    // Formulas of open shallow levels hold under assumptions too.
+    add_shallow_assumptions(lits);
     if (unsat_core_store_) {
         unsat_core_store_->get_assumptions(lits);
     }
@@ -804,6 +868,9 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
         }
         int v = l >> 1;
         const Term_ *t = dpll_->var_term(v);
+        if (t && std::find(shallow_labels_.begin(), shallow_labels_.end(), t) != shallow_labels_.end()) {
+            continue;
+        }
         if (t) {
             unsat_assumptions_.push_back(Literal{t, (l & 1) == 0});
         }
@@ -1061,6 +1128,7 @@ int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term
     // The unsat core store's labels stay assumed, so that the formulas
     // they guard hold in every model enumerated.
     std::vector<dpll::Lit> labels;
+    add_shallow_assumptions(labels);
     if (unsat_core_store_) {
         unsat_core_store_->get_assumptions(labels);
     }
@@ -1095,6 +1163,7 @@ int Environment::diversify(ModelFoundHook *hook, const std::vector<const Term_ *
             break;
         }
         std::vector<dpll::Lit> labels;
+        add_shallow_assumptions(labels);
         if (unsat_core_store_) {
             unsat_core_store_->get_assumptions(labels);
         }
@@ -1254,9 +1323,12 @@ void Environment::gc(const std::unordered_set<const Term_ *> &roots, gc_hook *ho
     logger_("") << loglevel(2) << "gc" << endlog;
     reset_model();
     std::vector<const Term_ *> stack = std::move(assertion_stack_);
+    std::vector<const Term_ *> labels = shallow_labels_;
     do_reset();
-    if (owns_term_manager_) {
+    // A traced session must stay replayable: its terms are not freed.
+    if (owns_term_manager_ && !tracer_) {
         std::vector<const Term_ *> keep(roots.begin(), roots.end());
+        keep.insert(keep.end(), labels.begin(), labels.end());
         for (const Term_ *t : stack) {
             if (t) {
                 keep.push_back(t);
@@ -1276,6 +1348,7 @@ void Environment::gc(const std::unordered_set<const Term_ *> &roots, gc_hook *ho
     }
     init();
     assertion_stack_ = std::move(stack);
+    num_markers_ = static_cast<int>(std::count(assertion_stack_.begin(), assertion_stack_.end(), nullptr));
 }
 
 const Term_ *Environment::apply_substitution(const Term_ *t, const std::vector<const Term_ *> &from,
@@ -1366,24 +1439,62 @@ void Environment::dump_config(std::ostream &out) const
     ConfigurationSetter::dump(&config_, out, "");
 }
 
+void Environment::dump_config() const
+{
+    dump_config(std::cout);
+}
+
 // --- SMT-LIB 2 text ---------------------------------------------------------------
+
+std::ostream &operator<<(std::ostream &out, const Environment::outsmt2term &t)
+{
+    SmtLib2TermPrinter p(t.env->get_term_manager(), &t.env->get_config().printer, "", "", true, nullptr);
+    p.print_atom(out, t.term, true);
+    return out;
+}
+
+std::ostream &operator<<(std::ostream &out, const Environment::outsmt2script &s)
+{
+    SmtLib2TermPrinter p(s.env->get_term_manager(), &s.env->get_config().printer, s.logic, "", s.use_defines,
+                         nullptr);
+    p.print_formula(out, s.term);
+    out.flush();
+    return out;
+}
+
+void print_list(const std::vector<const Term_ *> &terms)
+{
+    for (const Term_ *t : terms) {
+        std::cout << "  " << t->to_shallow_str();
+    }
+    std::cout << std::endl;
+}
 
 std::string Environment::to_smt2_string(const Term_ *t) const
 {
     std::ostringstream out;
-    SmtLib2TermPrinter p(term_manager_, &config_.printer, "", "", true, nullptr);
-    p.print_atom(out, t, true);
+    out << outsmt2term{this, t};
     return out.str();
+}
+
+const Term_ *Environment::from_smt2(std::istream &in)
+{
+    // The internal command needs at least one term; an empty text is true.
+    in >> std::ws;
+    if (in.peek() == std::char_traits<char>::eof()) {
+        return term_manager_->true_term;
+    }
+    // The closing text starts on a new line, so that a comment on the
+    // text's last line cannot swallow it.
+    std::stringbuf head("(.internal-parse-terms ("), tail("\n))");
+    multi_istream all({&head, in.rdbuf(), &tail});
+    return from_smt2_script(all);
 }
 
 const Term_ *Environment::from_smt2(const std::string &text)
 {
-    // The internal command needs at least one term; an empty text is true.
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-        return term_manager_->true_term;
-    }
-    std::istringstream in("(.internal-parse-terms (" + text + "\n))");
-    return from_smt2_script(in);
+    std::istringstream in(text);
+    return from_smt2(in);
 }
 
 const Term_ *Environment::from_smt2_script(std::istream &in)
@@ -1412,9 +1523,7 @@ void Environment::from_smt2_script(std::istream &in, std::vector<const Term_ *> 
 void Environment::to_smt2_script(std::ostream &out, const Term_ *formula, const std::string &logic,
                                  bool use_defines) const
 {
-    SmtLib2TermPrinter p(term_manager_, &config_.printer, logic, "", use_defines, nullptr);
-    p.print_formula(out, formula);
-    out.flush();
+    out << outsmt2script{this, formula, logic, use_defines};
 }
 
 void Environment::to_smt2_script(std::ostream &out, const std::vector<const Term_ *> &terms,
@@ -1464,6 +1573,11 @@ void Environment::dump_assertion_stack(std::ostream &out) const
     }
     out << "\n";
     out.flush();
+}
+
+void Environment::dump_assertion_stack() const
+{
+    dump_assertion_stack(std::cout);
 }
 
 } // namespace trux

@@ -182,14 +182,30 @@ public:
     std::vector<std::pair<std::string, std::string>> get_stats() const { return get_stats(get_raw_stats()); }
     void print_stats(std::ostream &out, const std::string &prefix) const;
     void dump_config(std::ostream &out) const;
+    void dump_config() const;
 
-    // SMT-LIB 2 text.
+    // SMT-LIB 2 text. outsmt2term writes a term as to_smt2_string does,
+    // outsmt2script a formula as a complete script.
+    struct outsmt2term {
+        const Environment *env;
+        const Term_ *term;
+    };
+    struct outsmt2script {
+        const Environment *env;
+        const Term_ *term;
+        std::string logic;
+        bool use_defines;
+    };
     std::string to_smt2_string(const Term_ *t) const;
+    // The term (the conjunction of several, true for none) of an SMT-LIB 2
+    // text; the stream is read up to what the reader consumes.
+    const Term_ *from_smt2(std::istream &in);
     const Term_ *from_smt2(const std::string &text);
     const Term_ *from_smt2_script(std::istream &in);
     void from_smt2_script(std::istream &in, std::vector<const Term_ *> &terms,
                           std::vector<std::pair<std::string, std::string>> &annotations);
     void dump_assertion_stack(std::ostream &out) const;
+    void dump_assertion_stack() const;
     // The conjunction of the stack as a script, to the file or the standard
     // output; a file that cannot be opened receives nothing.
     void dump_assertion_stack_smtlib(const char *file_name) const;
@@ -222,6 +238,14 @@ protected:
     void do_assert_formula(const Term_ *formula, bool encode);
     void do_push_backtrack_point();
     void do_pop_backtrack_point();
+    // Shallow backtrack points (shallow_incrementality): each level is a
+    // fresh Boolean label, false while the level is open; formulas handed
+    // over inside it are guarded by the label, and popping the level makes
+    // the label true for good. Both return the label's engine variable.
+    int do_push_shallow_backtrack_point();
+    int do_pop_shallow_backtrack_point();
+    // Appends the negations of the open labels to the literals of a check.
+    void add_shallow_assumptions(std::vector<int32_t> &lits) const;
     void destroy_pipeline();
     // The engine's depth of open backtrack points.
     int engine_depth() const;
@@ -260,11 +284,20 @@ protected:
     int false_formula_depth_ = 0;
     std::vector<const Term_ *> model_assumptions_;
     std::vector<const Term_ *> assertion_stack_;
+    // Backtrack markers on the assertion stack.
+    int num_markers_ = 0;
     size_t num_asserted_ = 0;
+    std::vector<const Term_ *> shallow_labels_;
+    int64_t next_label_id_ = 1;
     int engine_depth_ = 0;
     int last_result_ = -1;
     bool interrupted_ = false;
     std::vector<Literal> unsat_assumptions_;
 };
+
+std::ostream &operator<<(std::ostream &out, const Environment::outsmt2term &t);
+std::ostream &operator<<(std::ostream &out, const Environment::outsmt2script &s);
+// Debugging aid: each term's shallow text on the standard output.
+void print_list(const std::vector<const Term_ *> &terms);
 
 } // namespace trux

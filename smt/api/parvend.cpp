@@ -44,6 +44,9 @@ namespace {
 trux_env make_env(trux_config cfg, TermManager *shared)
 {
     ApiConfig *c = cfg_of(cfg);
+    if (!c) {
+        return trux_env{nullptr};
+    }
     try {
         c->setter.update_config(&c->config);
         ApiEnv *a = new ApiEnv();
@@ -148,6 +151,9 @@ trux_config trux_parse_config_file(FILE *f)
 
 int trux_set_option(trux_config cfg, const char *key, const char *value)
 {
+    if (!cfg.object || !key || !value) {
+        return -1;
+    }
     try {
         cfg_of(cfg)->setter.set_option(key, value, 0);
         return 0;
@@ -168,6 +174,9 @@ trux_env trux_create_env(trux_config cfg)
 
 trux_env trux_create_shared_env(trux_config cfg, trux_env sibling)
 {
+    if (!sibling.object) {
+        return trux_env{nullptr};
+    }
     return make_env(cfg, mgr_of(sibling));
 }
 
@@ -239,10 +248,10 @@ trux_type trux_get_enum_type(trux_env env, const char *name, size_t n, const cha
     });
 }
 
-int trux_is_bool_type(trux_env env, trux_type t) { return Ty(t) == mgr_of(env)->bool_type; }
-int trux_is_rational_type(trux_env env, trux_type t) { return Ty(t) == mgr_of(env)->real_type; }
-int trux_is_integer_type(trux_env env, trux_type t) { return Ty(t) == mgr_of(env)->int_type; }
-int trux_is_fp_roundingmode_type(trux_env env, trux_type t) { return Ty(t) == mgr_of(env)->get_fprounding_type(); }
+int trux_is_bool_type(trux_env env, trux_type t) { if (!t.object) return 0; return Ty(t) == mgr_of(env)->bool_type; }
+int trux_is_rational_type(trux_env env, trux_type t) { if (!t.object) return 0; return Ty(t) == mgr_of(env)->real_type; }
+int trux_is_integer_type(trux_env env, trux_type t) { if (!t.object) return 0; return Ty(t) == mgr_of(env)->int_type; }
+int trux_is_fp_roundingmode_type(trux_env env, trux_type t) { if (!t.object) return 0; return Ty(t) == mgr_of(env)->get_fprounding_type(); }
 
 int trux_is_enum_type(trux_env env, trux_type t, size_t *n, trux_decl **values)
 {
@@ -267,6 +276,7 @@ int trux_is_enum_type(trux_env env, trux_type t, size_t *n, trux_decl **values)
 
 int trux_is_bv_type(trux_env env, trux_type t, size_t *width)
 {
+    if (!t.object) return 0;
     unsigned long w = 0;
     if (!mgr_of(env)->is_bv_type(Ty(t), &w)) return 0;
     if (width) *width = w;
@@ -275,6 +285,7 @@ int trux_is_bv_type(trux_env env, trux_type t, size_t *width)
 
 int trux_is_array_type(trux_env env, trux_type t, trux_type *index, trux_type *element)
 {
+    if (!t.object) return 0;
     const Type *ty = Ty(t);
     if (ty->components.size() != 3 || ty->components[0] != mgr_of(env)->array_ctor_type) return 0;
     if (index) *index = mk(ty->components[1]);
@@ -284,6 +295,7 @@ int trux_is_array_type(trux_env env, trux_type t, trux_type *index, trux_type *e
 
 int trux_is_fp_type(trux_env env, trux_type t, size_t *exp_width, size_t *mant_width)
 {
+    if (!t.object) return 0;
     size_t e = 0, m = 0;
     if (!mgr_of(env)->is_fp_type(Ty(t), &e, &m)) return 0;
     if (exp_width) *exp_width = e;
@@ -292,7 +304,7 @@ int trux_is_fp_type(trux_env env, trux_type t, size_t *exp_width, size_t *mant_w
 }
 
 int trux_type_equals(trux_type a, trux_type b) { return a.object == b.object; }
-size_t trux_type_id(trux_type t) { return Ty(t)->id; }
+size_t trux_type_id(trux_type t) { if (!t.object) return 0; return Ty(t)->id; }
 
 char *trux_type_repr(trux_type t)
 {
@@ -316,18 +328,19 @@ trux_decl trux_find_decl(trux_env env, const char *name)
     return s ? mk(s) : error_decl;
 }
 
-trux_decl trux_term_get_decl(trux_term t) { return mk(T(t)->symbol); }
-size_t trux_decl_id(trux_decl d) { return D(d)->id; }
-int trux_decl_get_tag(trux_env env, trux_decl d) { return static_cast<int>(mgr_of(env)->get_tag(D(d))); }
-size_t trux_decl_get_arity(trux_decl d) { return D(d)->arity; }
+trux_decl trux_term_get_decl(trux_term t) { if (!t.object) return trux_decl{nullptr}; return mk(T(t)->symbol); }
+size_t trux_decl_id(trux_decl d) { if (!d.object) return 0; return D(d)->id; }
+int trux_decl_get_tag(trux_env env, trux_decl d) { if (!d.object) return 0; return static_cast<int>(mgr_of(env)->get_tag(D(d))); }
+size_t trux_decl_get_arity(trux_decl d) { if (!d.object) return 0; return D(d)->arity; }
 
 trux_type trux_decl_get_arg_type(trux_decl d, size_t i)
 {
+    if (!d.object) return trux_type{nullptr};
     if (i >= D(d)->arity) return error_type;
     return mk(D(d)->type->components[i + 1]);
 }
 
-trux_type trux_decl_get_return_type(trux_decl d) { return mk(D(d)->get_output_type()); }
+trux_type trux_decl_get_return_type(trux_decl d) { if (!d.object) return trux_type{nullptr}; return mk(D(d)->get_output_type()); }
 
 char *trux_decl_get_name(trux_decl d)
 {

@@ -56,9 +56,23 @@ inline ApiConfig *cfg_of(trux_config c) { return static_cast<ApiConfig *>(c.obje
 inline ApiEnv *api_of(trux_env e) { return static_cast<ApiEnv *>(e.object); }
 inline Environment *env_of(trux_env e) { return api_of(e)->env; }
 inline TermManager *mgr_of(trux_env e) { return env_of(e)->get_term_manager(); }
-inline const Term_ *T(trux_term t) { return static_cast<const Term_ *>(t.object); }
-inline const Type *Ty(trux_type t) { return static_cast<const Type *>(t.object); }
-inline const Symbol *D(trux_decl d) { return static_cast<const Symbol *>(d.object); }
+// The handle's object; the error handle of a failed call is refused with
+// the solver's exception, which the calling entry point reports.
+inline const Term_ *T(trux_term t)
+{
+    if (!t.object) throw Exception("invalid term: the error term of a failed call", true);
+    return static_cast<const Term_ *>(t.object);
+}
+inline const Type *Ty(trux_type t)
+{
+    if (!t.object) throw Exception("invalid type: the error type of a failed call", true);
+    return static_cast<const Type *>(t.object);
+}
+inline const Symbol *D(trux_decl d)
+{
+    if (!d.object) throw Exception("invalid declaration: the error declaration of a failed call", true);
+    return static_cast<const Symbol *>(d.object);
+}
 inline ModelStore *M(trux_model m) { return static_cast<ModelStore *>(m.object); }
 inline trux_term mk(const Term_ *t) { return trux_term{const_cast<Term_ *>(t)}; }
 inline trux_type mk(const Type *t) { return trux_type{const_cast<Type *>(t)}; }

@@ -299,12 +299,12 @@ namespace {
 const ExternalProof *P(trux_proof p) { return static_cast<const ExternalProof *>(p.object); }
 } // namespace
 
-size_t trux_proof_id(trux_proof p) { return P(p) ? P(p)->get_id() : 0; }
-int trux_proof_is_term(trux_proof p) { return P(p) && P(p)->is_term() ? 1 : 0; }
-trux_term trux_proof_get_term(trux_proof p) { return mk(P(p) ? P(p)->get_term() : nullptr); }
-const char *trux_proof_get_name(trux_proof p) { return P(p) ? P(p)->get_name() : nullptr; }
-size_t trux_proof_get_arity(trux_proof p) { return P(p) ? P(p)->get_arity() : 0; }
-trux_proof trux_proof_get_child(trux_proof p, size_t i) { return trux_proof{P(p) ? P(p)->get_child(i) : nullptr}; }
+size_t trux_proof_id(trux_proof p) { if (!p.object) return 0; return P(p) ? P(p)->get_id() : 0; }
+int trux_proof_is_term(trux_proof p) { if (!p.object) return 0; return P(p) && P(p)->is_term() ? 1 : 0; }
+trux_term trux_proof_get_term(trux_proof p) { if (!p.object) return trux_term{nullptr}; return mk(P(p) ? P(p)->get_term() : nullptr); }
+const char *trux_proof_get_name(trux_proof p) { if (!p.object) return nullptr; return P(p) ? P(p)->get_name() : nullptr; }
+size_t trux_proof_get_arity(trux_proof p) { if (!p.object) return 0; return P(p) ? P(p)->get_arity() : 0; }
+trux_proof trux_proof_get_child(trux_proof p, size_t i) { if (!p.object) return trux_proof{nullptr}; return trux_proof{P(p) ? P(p)->get_child(i) : nullptr}; }
 
 int trux_create_itp_group(trux_env env)
 {
@@ -432,13 +432,13 @@ trux_model_iterator trux_create_model_iterator(trux_env env)
 int trux_model_iterator_has_next(trux_model_iterator it)
 {
     ApiModelIterator *i = static_cast<ApiModelIterator *>(it.object);
-    return i->pos != i->end;
+    return i && i->pos != i->end;
 }
 
 int trux_model_iterator_next(trux_model_iterator it, trux_term *term, trux_term *value)
 {
     ApiModelIterator *i = static_cast<ApiModelIterator *>(it.object);
-    if (i->pos == i->end) return -1;
+    if (!i || i->pos == i->end) return -1;
     try {
         const std::pair<const Term_ *, const Term_ *> &p = *i->pos;
         *term = mk(p.first);
@@ -476,6 +476,7 @@ void trux_destroy_model(trux_model model)
 
 trux_term trux_model_eval(trux_model model, trux_term t)
 {
+    if (!model.object) return error_term;
     try {
         return mk(M(model)->get_value(T(t)));
     } catch (const Exception &) {
@@ -485,6 +486,7 @@ trux_term trux_model_eval(trux_model model, trux_term t)
 
 trux_model_iterator trux_model_create_iterator(trux_model model)
 {
+    if (!model.object) return trux_model_iterator{nullptr};
     try {
         return make_iterator(M(model));
     } catch (const Exception &) {

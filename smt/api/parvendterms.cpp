@@ -32,13 +32,11 @@ using namespace trux::api;
 // the error result.
 static const Symbol *checked_decl(trux_decl d)
 {
-    if (D(d) == nullptr) throw Exception("invalid declaration");
     return D(d);
 }
 
 static const Term_ *checked_term(trux_term t)
 {
-    if (T(t) == nullptr) throw Exception("invalid term");
     return T(t);
 }
 
@@ -267,10 +265,10 @@ trux_term trux_make_fp_bits_number(trux_env env, const char *text, size_t e, siz
 
 // --- queries ----------------------------------------------------------------------------------
 
-size_t trux_term_id(trux_term t) { return T(t)->id; }
-size_t trux_term_arity(trux_term t) { return T(t)->symbol->arity; }
-trux_term trux_term_get_arg(trux_term t, size_t i) { return i < T(t)->symbol->arity ? mk(T(t)->children[i]) : error_term; }
-trux_type trux_term_get_type(trux_term t) { return mk(T(t)->symbol->get_output_type()); }
+size_t trux_term_id(trux_term t) { if (!t.object) return 0; return T(t)->id; }
+size_t trux_term_arity(trux_term t) { if (!t.object) return 0; return T(t)->symbol->arity; }
+trux_term trux_term_get_arg(trux_term t, size_t i) { if (!t.object) return trux_term{nullptr}; return i < T(t)->symbol->arity ? mk(T(t)->children[i]) : error_term; }
+trux_type trux_term_get_type(trux_term t) { if (!t.object) return trux_type{nullptr}; return mk(T(t)->symbol->get_output_type()); }
 int trux_term_equals(trux_term a, trux_term b) { return a.object == b.object; }
 
 char *trux_term_repr(trux_term t)
@@ -296,26 +294,28 @@ int trux_term_to_number(trux_env env, trux_term t, mpq_t value)
 }
 
 #define TRUX_TAG_PREDICATE(NAME, TAG)                                                                        \
-    int trux_term_is_##NAME(trux_env env, trux_term t) { return tag_of(env, t) == SymbolTag::TAG; }
+    int trux_term_is_##NAME(trux_env env, trux_term t) { return t.object && tag_of(env, t) == SymbolTag::TAG; }
 
-int trux_term_is_true(trux_env env, trux_term t) { return T(t)->symbol == mgr_of(env)->true_symbol; }
-int trux_term_is_false(trux_env env, trux_term t) { return T(t)->symbol == mgr_of(env)->false_symbol; }
-int trux_term_is_constant(trux_env env, trux_term t) { return mgr_of(env)->is_constant(T(t)->symbol); }
+int trux_term_is_true(trux_env env, trux_term t) { if (!t.object) return 0; return T(t)->symbol == mgr_of(env)->true_symbol; }
+int trux_term_is_false(trux_env env, trux_term t) { if (!t.object) return 0; return T(t)->symbol == mgr_of(env)->false_symbol; }
+int trux_term_is_constant(trux_env env, trux_term t) { if (!t.object) return 0; return mgr_of(env)->is_constant(T(t)->symbol); }
 int trux_term_is_boolean_constant(trux_env env, trux_term t)
 {
+    if (!t.object) return 0;
     return trux_term_is_constant(env, t) && T(t)->symbol->type == mgr_of(env)->bool_type;
 }
 int trux_term_is_atom(trux_env env, trux_term t)
 {
+    if (!t.object) return 0;
     SymbolTag::tag g = tag_of(env, t);
     return T(t)->symbol->get_output_type() == mgr_of(env)->bool_type && g != SymbolTag::AND && g != SymbolTag::OR &&
            g != SymbolTag::NOT && g != SymbolTag::IFF && g != SymbolTag::TRUE && g != SymbolTag::FALSE;
 }
-int trux_term_is_number(trux_env env, trux_term t) { return mgr_of(env)->is_number(T(t)->symbol); }
-int trux_term_is_enum_value(trux_env env, trux_term t) { return mgr_of(env)->is_enum_value(T(t)->symbol); }
-int trux_term_is_uf(trux_env env, trux_term t) { return mgr_of(env)->is_uninterpreted_function(T(t)->symbol); }
-int trux_term_is_variable(trux_env, trux_term t) { return T(t)->symbol->arity == 0 && T(t)->symbol->name[0] == '\''; }
-int trux_term_is_quantifier(trux_env env, trux_term t) { return mgr_of(env)->is_quantifier(T(t)->symbol); }
+int trux_term_is_number(trux_env env, trux_term t) { if (!t.object) return 0; return mgr_of(env)->is_number(T(t)->symbol); }
+int trux_term_is_enum_value(trux_env env, trux_term t) { if (!t.object) return 0; return mgr_of(env)->is_enum_value(T(t)->symbol); }
+int trux_term_is_uf(trux_env env, trux_term t) { if (!t.object) return 0; return mgr_of(env)->is_uninterpreted_function(T(t)->symbol); }
+int trux_term_is_variable(trux_env, trux_term t) { if (!t.object) return 0; return T(t)->symbol->arity == 0 && T(t)->symbol->name[0] == '\''; }
+int trux_term_is_quantifier(trux_env env, trux_term t) { if (!t.object) return 0; return mgr_of(env)->is_quantifier(T(t)->symbol); }
 TRUX_TAG_PREDICATE(and, AND)
 TRUX_TAG_PREDICATE(or, OR)
 TRUX_TAG_PREDICATE(not, NOT)
@@ -393,15 +393,18 @@ TRUX_TAG_PREDICATE(int_from_sbv, INT_FROM_SBV)
 
 int trux_term_is_fp_roundingmode_nearest_even(trux_env env, trux_term t)
 {
+    if (!t.object) return 0;
     return mgr_of(env)->is_fprounding_even(T(t)->symbol);
 }
-int trux_term_is_fp_roundingmode_zero(trux_env env, trux_term t) { return mgr_of(env)->is_fprounding_zero(T(t)->symbol); }
+int trux_term_is_fp_roundingmode_zero(trux_env env, trux_term t) { if (!t.object) return 0; return mgr_of(env)->is_fprounding_zero(T(t)->symbol); }
 int trux_term_is_fp_roundingmode_plus_inf(trux_env env, trux_term t)
 {
+    if (!t.object) return 0;
     return mgr_of(env)->is_fprounding_plus_inf(T(t)->symbol);
 }
 int trux_term_is_fp_roundingmode_minus_inf(trux_env env, trux_term t)
 {
+    if (!t.object) return 0;
     return mgr_of(env)->is_fprounding_minus_inf(T(t)->symbol);
 }
 
@@ -417,6 +420,7 @@ int trux_term_is_int_modular_congruence(trux_env env, trux_term t, mpz_t modulus
 
 int trux_term_is_bv_extract(trux_env env, trux_term t, size_t *msb, size_t *lsb)
 {
+    if (!t.object) return 0;
     unsigned long h = 0, l = 0;
     if (!mgr_of(env)->is_bv_extract(T(t)->symbol, &h, &l)) return 0;
     if (msb) *msb = h;
@@ -428,7 +432,7 @@ int trux_term_is_bv_extract(trux_env env, trux_term t, size_t *msb, size_t *lsb)
     int trux_term_is_##NAME(trux_env env, trux_term t, size_t *amount)                                    \
     {                                                                                                      \
         unsigned long n = 0;                                                                               \
-        if (!mgr_of(env)->method(T(t)->symbol, &n)) return 0;                                              \
+        if (!t.object || !mgr_of(env)->method(T(t)->symbol, &n)) return 0;                                 \
         if (amount) *amount = n;                                                                           \
         return 1;                                                                                          \
     }

@@ -12,6 +12,7 @@
 #include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/terminationtest.h"
+#include "smt/utils/version.h"
 
 #include <map>
 #include <ostream>
@@ -112,7 +113,7 @@ void SmtLib2Runner::run_script(std::istream &in)
             }
         } catch (TerminationTest::terminated &) {
             answered_ = true;
-    out_ << "unknown" << std::endl;
+        out_ << "unknown" << std::endl;
             last_result_ = -1;
         } catch (std::exception &e) {
             print_error(e.what());
@@ -163,6 +164,12 @@ void SmtLib2Runner::set_logic(const std::string &name)
 
 void SmtLib2Runner::push(int n)
 {
+    // Each level costs memory at once: an absurd count is refused rather
+    // than exhausting it.
+    if (n > max_push_levels) {
+        raise(ParserInterface::error("push " + std::to_string(n) + ": more than " +
+                                     std::to_string(max_push_levels) + " levels at once"));
+    }
     for (int i = 0; i < n; ++i) {
         opt_env_->push_obj_backtrack_point();
         env_->push_backtrack_point();
@@ -176,16 +183,12 @@ void SmtLib2Runner::push(int n)
 
 void SmtLib2Runner::record(ScopedDecl::Kind kind, const std::string &name, const Term_ *named)
 {
-    if (!global_declarations_) {
-        decl_scopes_.back().push_back(ScopedDecl{kind, name, named});
-    }
+    (global_declarations_ ? global_decls_ : decl_scopes_.back()).push_back(ScopedDecl{kind, name, named});
 }
 
-void SmtLib2Runner::pop_declarations()
+void SmtLib2Runner::undo(const std::vector<ScopedDecl> &decls)
 {
-    std::vector<ScopedDecl> level = std::move(decl_scopes_.back());
-    decl_scopes_.pop_back();
-    for (auto it = level.rbegin(); it != level.rend(); ++it) {
+    for (auto it = decls.rbegin(); it != decls.rend(); ++it) {
         switch (it->kind) {
         case ScopedDecl::FUNCTION:
             if (mgr_->signature->get_symbol(it->name.c_str())) {
@@ -209,6 +212,13 @@ void SmtLib2Runner::pop_declarations()
             break;
         }
     }
+}
+
+void SmtLib2Runner::pop_declarations()
+{
+    std::vector<ScopedDecl> level = std::move(decl_scopes_.back());
+    decl_scopes_.pop_back();
+    undo(level);
     if (decl_scopes_.empty()) {
         decl_scopes_.emplace_back();
     }
@@ -694,18 +704,30 @@ void SmtLib2Runner::get_unsat_assumptions()
 
 void SmtLib2Runner::get_info(const std::string &key)
 {
+    answered_ = true;
     if (key == ":error-behavior") {
-        answered_ = true;
-    out_ << "(:error-behavior continued-execution)" << std::endl;
+        out_ << "(:error-behavior continued-execution)" << std::endl;
     } else if (key == ":reason-unknown") {
-        answered_ = true;
-    out_ << "(:reason-unknown incomplete)" << std::endl;
+        out_ << "(:reason-unknown incomplete)" << std::endl;
     } else if (key == ":assertion-stack-levels") {
-        answered_ = true;
-    out_ << "(:assertion-stack-levels " << env_->num_backtrack_points() << ")" << std::endl;
+        out_ << "(:assertion-stack-levels " << env_->num_backtrack_points() << ")" << std::endl;
+    } else if (key == ":name") {
+        out_ << "(:name " << quote_string(program_name()) << ")" << std::endl;
+    } else if (key == ":version") {
+        out_ << "(:version " << quote_string(program_version()) << ")" << std::endl;
+    } else if (key == ":authors") {
+        out_ << "(:authors " << quote_string(program_authors()) << ")" << std::endl;
+    } else if (key == ":all-statistics") {
+        std::ostringstream s;
+        s << "(";
+        bool first = true;
+        for (const auto &e : env_->get_stats()) {
+            s << (first ? "" : "\n ") << e.first << " " << e.second;
+            first = false;
+        }
+        out_ << s.str() << ")" << std::endl;
     } else {
-        answered_ = true;
-    out_ << "unsupported" << std::endl;
+        out_ << "unsupported" << std::endl;
     }
 }
 
@@ -724,7 +746,7 @@ void SmtLib2Runner::option(const std::string &key, bool value, bool known)
         produce_unsat_cores_ = value;
     } else if (!known) {
         answered_ = true;
-    out_ << "unsupported" << std::endl;
+        out_ << "unsupported" << std::endl;
         return;
     }
     success();
@@ -766,8 +788,65 @@ void SmtLib2Runner::reset_assertions()
     success();
 }
 
+void SmtLib2Runner::reset()
+{
+    print_success_ = false;
+    reset_assertions();
+    undo(global_decls_);
+    global_decls_.clear();
+    names_.clear();
+    global_declarations_ = false;
+    produce_unsat_cores_ = false;
+    last_core_.clear();
+    last_assumptions_.clear();
+    logic_settable_ = true;
+    logic_.clear();
+}
+
+void SmtLib2Runner::get_option(const std::string &key)
+{
+    answered_ = true;
+    auto b = [](bool v) { return v ? "true" : "false"; };
+    if (key == ":print-success") {
+        out_ << b(print_success_) << std::endl;
+    } else if (key == ":global-declarations") {
+        out_ << b(global_declarations_) << std::endl;
+    } else if (key == ":produce-unsat-cores") {
+        out_ << b(produce_unsat_cores_) << std::endl;
+    } else if (key == ":produce-models" || key == ":produce-assignments" || key == ":produce-unsat-assumptions") {
+        out_ << "true" << std::endl;
+    } else {
+        out_ << "unsupported" << std::endl;
+    }
+}
+
+// Queries the runner does not answer: proofs, interpolants (no way to give
+// formulas their groups in a script) and model enumeration.
+void SmtLib2Runner::get_proof()
+{
+    answered_ = true;
+    out_ << "unsupported" << std::endl;
+}
+
+void SmtLib2Runner::get_interpolant(const std::vector<const char *> &)
+{
+    answered_ = true;
+    out_ << "unsupported" << std::endl;
+}
+
+void SmtLib2Runner::check_allsat(const std::vector<const Term_ *> &)
+{
+    answered_ = true;
+    out_ << "unsupported" << std::endl;
+}
+
 void SmtLib2Runner::generic_command(const std::string &name)
 {
+    if (name == "reset") {
+        reset();
+        success();
+        return;
+    }
     SmtLib2Parser::generic_command(name);
 }
 
@@ -775,7 +854,11 @@ void SmtLib2Runner::generic_command(const std::string &name, const std::vector<c
 {
     if (name == "echo" && args.size() == 1) {
         answered_ = true;
-    out_ << quote_string(args[0]) << std::endl;
+        out_ << quote_string(args[0]) << std::endl;
+        return;
+    }
+    if (name == "get-option" && args.size() == 1 && args[0][0] == ':') {
+        get_option(args[0]);
         return;
     }
     SmtLib2Parser::generic_command(name, args);

@@ -4,7 +4,9 @@
 // (error "...") for a command that fails. A failing command is skipped up to
 // its closing parenthesis and the script goes on. Declarations and
 // definitions belong to the assertion level that made them: pop and
-// reset-assertions remove them again, unless :global-declarations is set.
+// reset-assertions remove them again, unless :global-declarations is set;
+// reset forgets everything. get-proof, get-interpolant and check-allsat are
+// answered unsupported.
 #pragma once
 
 #include "smt/parser/smtlib2parser.h"
@@ -48,6 +50,8 @@ public:
     void run_script(std::istream &in);
 
     Environment &environment() { return *env_; }
+    // Largest count accepted by one push command.
+    static constexpr int max_push_levels = 1000000;
     // Number of (error ...) lines written.
     int num_errors() const { return num_errors_; }
 
@@ -63,6 +67,9 @@ public:
     void get_assignment() override;
     void get_unsat_core() override;
     void get_unsat_assumptions() override;
+    void get_proof() override;
+    void get_interpolant(const std::vector<const char *> &groups) override;
+    void check_allsat(const std::vector<const Term_ *> &terms) override;
     void get_info(const std::string &key) override;
     void set_info(const std::string &key, const std::string &value) override;
     void set_option(const std::string &key, const std::string &value) override;
@@ -108,6 +115,12 @@ private:
     void record(ScopedDecl::Kind kind, const std::string &name, const Term_ *named = nullptr);
     // Undoes the declarations of the innermost level and drops the level.
     void pop_declarations();
+    // Undoes a list of declarations, the last one first.
+    void undo(const std::vector<ScopedDecl> &decls);
+    // The reset command: assertions, declarations (global ones too),
+    // definitions, names, the logic and the script options start afresh.
+    void reset();
+    void get_option(const std::string &key);
 
     std::ostream &out_;
     std::unique_ptr<TerminationTest> deadline_;
@@ -129,6 +142,8 @@ private:
     bool global_declarations_ = false;
     // Level 0 first; one more per open backtrack point.
     std::vector<std::vector<ScopedDecl>> decl_scopes_{1};
+    // Declarations made under :global-declarations (undone only by reset).
+    std::vector<ScopedDecl> global_decls_;
     // Sorts declared in a popped level: unknown until declared again.
     std::unordered_set<std::string> hidden_sorts_;
 };

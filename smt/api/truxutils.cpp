@@ -4,6 +4,8 @@
 #include "smt/api/parvend.h"
 
 #include "smt/api/parvendinternal.h"
+#include "smt/api/environment.h"
+#include "smt/existelim/existelim.h"
 #include "smt/preprocessing/nnfgenerator.h"
 #include "smt/terms/termaig.h"
 #include "smt/utils/osutils.h"
@@ -44,28 +46,51 @@ trux_term trux_to_nnf(trux_env env, trux_term formula)
     });
 }
 
-// Removing redundant linear constraints needs the arithmetic solvers.
-trux_term trux_lra_simplify(trux_env env, trux_term)
+trux_term trux_lra_simplify(trux_env env, trux_term formula)
 {
-    return guard(env, error_term, [&]() -> trux_term {
-        throw Exception("removal of redundant linear constraints is not supported yet", true);
+    return guard(env, error_term, [&] {
+        existelim::FormulaSimplifier simplifier(mgr_of(env), &env_of(env)->get_logger());
+        return mk(simplifier(T(formula)));
     });
 }
 
-trux_term trux_exist_elim(trux_env env, trux_term, trux_term *, size_t, int algorithm, trux_exist_elim_options)
+trux_term trux_exist_elim(trux_env env, trux_term formula, trux_term *vars, size_t num_vars, int algorithm,
+                          trux_exist_elim_options options)
 {
     if (algorithm != 0 && algorithm != 1) {
         return error_term;
     }
-    return guard(env, error_term, [&]() -> trux_term {
-        throw Exception("quantifier elimination is not supported yet", true);
+    return guard(env, error_term, [&] {
+        std::vector<const Term_ *> vs;
+        vs.reserve(num_vars);
+        for (size_t i = 0; i < num_vars; ++i) {
+            vs.push_back(T(vars[i]));
+        }
+        existelim::ExistElimOptions o;
+        o.toplevel_propagation = options.toplevel_propagation != 0;
+        o.boolean_simplifications = options.boolean_simplifications != 0;
+        o.remove_redundant_constraints = options.remove_redundant_constraints != 0;
+        o.max_models = -1;
+        return mk(existelim::exist_elim(mgr_of(env), &env_of(env)->get_logger(), T(formula), vs,
+                                        algorithm == 0 ? existelim::FM : existelim::VTS, o));
     });
 }
 
-trux_term trux_exist_elim_model(trux_env env, trux_term, trux_term *, size_t, trux_term *, trux_term *, size_t)
+trux_term trux_exist_elim_model(trux_env env, trux_term formula, trux_term *vars, size_t num_vars,
+                                trux_term *model_terms, trux_term *model_values, size_t model_size)
 {
-    return guard(env, error_term, [&]() -> trux_term {
-        throw Exception("quantifier elimination is not supported yet", true);
+    return guard(env, error_term, [&] {
+        std::vector<const Term_ *> vs;
+        vs.reserve(num_vars);
+        for (size_t i = 0; i < num_vars; ++i) {
+            vs.push_back(T(vars[i]));
+        }
+        // A term given twice keeps its later value.
+        hsh::HashMap<const Term_ *, const Term_ *> model;
+        for (size_t i = 0; i < model_size; ++i) {
+            model[T(model_terms[i])] = T(model_values[i]);
+        }
+        return mk(existelim::exist_elim_model(mgr_of(env), &env_of(env)->get_logger(), T(formula), vs, model));
     });
 }
 

@@ -13,6 +13,7 @@
 
 #include "smt/na/rationalapproximator.h"
 #include "smt/numbers/qnumber.h"
+#include "smt/terms/term.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/hashtable.h"

@@ -20,6 +20,8 @@
 %code {
 #include "smt/parser/smtlib2scanner.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,9 +46,17 @@ int grammar_lex(trux::smtlib2::Grammar::value_type *yylval, void *scanner)
 
 namespace {
 
-int to_int(const std::string &text)
+// A numeral read as a machine integer (counts, widths, option values): one
+// that does not fit is refused, never wrapped around (a wrapped width or
+// count would silently mean another script).
+int to_int(trux::SmtLib2AbstractParser *parser, const std::string &text)
 {
-    return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+    errno = 0;
+    long v = std::strtol(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || v > INT_MAX) {
+        parser->handle_error(("numeral out of range: " + text).c_str());
+    }
+    return static_cast<int>(v);
 }
 
 std::vector<const char *> c_strs(const std::vector<std::string> &v)
@@ -123,7 +133,7 @@ cmd_set_logic: '(' "set-logic" logic_name ')' { parser->set_logic($3); } ;
 logic_name: SYMBOL { $$ = $1; } ;
 
 cmd_declare_sort: '(' "declare-sort" SYMBOL NUMERAL ')'
-    { std::string n = unquote($3); int k = to_int($4);
+    { std::string n = unquote($3); int k = to_int(parser, $4);
       parser->declare_sort(n, static_cast<unsigned long>(k)); } ;
 
 cmd_declare_enum_sort: '(' "declare-enum-sort" SYMBOL '(' verbatim_term_list ')' ')'
@@ -151,8 +161,8 @@ cmd_define_fun: '(' "define-fun" SYMBOL '(' ')' a_sort a_term ')'
   | '(' "define-const" SYMBOL a_sort a_term ')'
     { parser->define_function(unquote($3), $4, $5); } ;
 
-cmd_push: '(' "push" NUMERAL ')' { parser->push(to_int($3)); } ;
-cmd_pop: '(' "pop" NUMERAL ')' { parser->pop(to_int($3)); } ;
+cmd_push: '(' "push" NUMERAL ')' { parser->push(to_int(parser, $3)); } ;
+cmd_pop: '(' "pop" NUMERAL ')' { parser->pop(to_int(parser, $3)); } ;
 cmd_assert: '(' "assert" a_term ')' { parser->assert_formula($3); } ;
 cmd_check_sat: '(' "check-sat" ')' { parser->check_sat(); } ;
 cmd_get_assertions: '(' "get-assertions" ')' { parser->get_assertions(); } ;
@@ -160,7 +170,7 @@ cmd_get_unsat_core: '(' "get-unsat-core" ')' { parser->get_unsat_core(); } ;
 cmd_get_proof: '(' "get-proof" ')' { parser->get_proof(); } ;
 
 cmd_set_option: '(' "set-option" KEYWORD NUMERAL ')'
-    { std::string k = $3; parser->set_option(k, to_int($4)); }
+    { std::string k = $3; parser->set_option(k, to_int(parser, $4)); }
   | '(' "set-option" KEYWORD RATCONSTANT ')'
     { std::string k = $3; std::string v = $4; parser->set_option(k, std::strtod(v.c_str(), nullptr)); }
   | '(' "set-option" KEYWORD SYMBOL ')'
@@ -276,8 +286,8 @@ sort_param_list: a_sort_param { $$ = std::vector<const trux::Type *>{$1}; }
 
 a_sort_param: SYMBOL { std::string n = unquote($1); parser->declare_sort(n, 0); $$ = parser->make_sort(n); } ;
 
-int_list: NUMERAL { $$ = std::vector<unsigned>{static_cast<unsigned>(to_int($1))}; }
-  | int_list NUMERAL { $$ = std::move($1); $$.push_back(static_cast<unsigned>(to_int($2))); } ;
+int_list: NUMERAL { $$ = std::vector<unsigned>{static_cast<unsigned>(to_int(parser, $1))}; }
+  | int_list NUMERAL { $$ = std::move($1); $$.push_back(static_cast<unsigned>(to_int(parser, $2))); } ;
 
 num_list: NUMERAL { $$ = std::vector<trux::QNumber>{trux::QNumber::from_str($1)}; }
   | num_list NUMERAL { $$ = std::move($1); $$.push_back(trux::QNumber::from_str($2)); } ;

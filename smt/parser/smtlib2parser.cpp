@@ -6,6 +6,7 @@
 #include "smt/parser/smtlib2grammar_support.h"
 #include "smt/parser/smtlib2scanner.h"
 #include "smt/parser/smtlibtermparser.h"
+#include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 
 #include <algorithm>
@@ -154,8 +155,23 @@ const Symbol *SmtLib2Parser::declare_function(const std::string &name, const Typ
     return mgr_->make_symbol(name, sort);
 }
 
-void SmtLib2Parser::define_function(const std::string &name, const Type *, const Term_ *body)
+// A definition whose body does not have the declared sort would silently
+// give the name another sort than the script says: refused (an integer
+// body may define a real, Int being a subtype of Real).
+void SmtLib2Parser::check_definition_sort(const std::string &name, const Type *sort, const Term_ *body)
 {
+    const Type *has = body->symbol->get_output_type();
+    if (!sort || has == sort || mgr_->is_subtype(has, sort)) {
+        return;
+    }
+    SmtLibTermPrinter printer(false, mgr_, nullptr, "", "");
+    raise(ParserInterface::error("sort mismatch in the definition of `" + name + "': the body has sort " +
+                                 printer.type_to_smtlib(has) + ", not " + printer.type_to_smtlib(sort)));
+}
+
+void SmtLib2Parser::define_function(const std::string &name, const Type *sort, const Term_ *body)
+{
+    check_definition_sort(name, sort, body);
     builder_->define_binding(name, body);
 }
 
@@ -165,6 +181,7 @@ void SmtLib2Parser::define_function(const std::string &name, const std::vector<c
     if (params.empty()) {
         define_function(name, sort, body);
     } else {
+        check_definition_sort(name, sort, body);
         builder_->define_binding(name, params, body);
     }
 }

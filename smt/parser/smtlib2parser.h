@@ -113,6 +113,7 @@ public:
 protected:
     [[noreturn]] void raise(const std::exception &e);
     void unsupported(const std::string &command);
+    void check_definition_sort(const std::string &name, const Type *sort, const Term_ *body);
     void ignored(const std::string &) {}
     const Term_ *make_quantifier_term(const char *q, const std::vector<const Term_ *> &vars, const Term_ *body);
     // Runs the grammar over the stream until its end or exit.

@@ -389,6 +389,10 @@ void TermManager::free_symbol(const Symbol *s)
 
 const Term_ *TermManager::make_term(const Symbol *s, const std::vector<const Term_ *> &args)
 {
+    // The operation named in type errors is the caller's only for this
+    // term: taken here, so that a failure cannot leave it to a later one.
+    const char *location = op_name;
+    op_name = "";
     // The error handle of a failed call (an undeclared name, an ill-typed
     // term) may reach a constructor through the function API: refused here
     // instead of being dereferenced.
@@ -400,7 +404,7 @@ const Term_ *TermManager::make_term(const Symbol *s, const std::vector<const Ter
             throw error("invalid term as argument of " + std::string(s->name));
         }
     }
-    typecheck(s, args);
+    typecheck(s, args, location);
     if (simplification_enabled && simplifier) {
         if (const Term_ *t = (*simplifier)(s, args)) {
             return t;
@@ -414,7 +418,7 @@ const Term_ *TermManager::do_make_term(const Symbol *s, const std::vector<const 
     return bank->make_term(s, args.empty() ? nullptr : args.data());
 }
 
-void TermManager::typecheck(const Symbol *s, const std::vector<const Term_ *> &args)
+void TermManager::typecheck(const Symbol *s, const std::vector<const Term_ *> &args, const char *location)
 {
     if (!typecheck_enabled) {
         return;
@@ -423,13 +427,12 @@ void TermManager::typecheck(const Symbol *s, const std::vector<const Term_ *> &a
         throw error("wrong arity for symbol " + std::string(s->name) + ". expected " +
                     std::to_string(s->arity) + ", got " + std::to_string(args.size()));
     }
-    if (op_name[0] == '\0') {
-        op_name = s->name;
+    if (location[0] == '\0') {
+        location = s->name;
     }
     for (size_t i = 0; i < args.size(); ++i) {
-        typecheck(args[i], s->type->components[i + 1], op_name);
+        typecheck(args[i], s->type->components[i + 1], location);
     }
-    op_name = "";
 }
 
 void TermManager::type_error(const Term_ *t, const std::string &complaint) const

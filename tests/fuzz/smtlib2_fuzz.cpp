@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::istringstream in(text);
     std::ostringstream out;
     try {
-        trux::SmtLib2Runner runner(out, 2.0);
+        // A short deadline keeps the campaign on reading: a check that runs
+        // out of time only answers unknown.
+        trux::SmtLib2Runner runner(out, 0.25);
         runner.run_script(in);
     } catch (std::bad_alloc &) {
         // An input may ask for more memory than there is (huge widths).

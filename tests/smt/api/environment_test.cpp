@@ -8,6 +8,7 @@
 // script output.
 #include "smt/api/environment.h"
 
+#include "smt/api/multistream.h"
 #include "smt/preprocessing/modelstore.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -98,6 +99,7 @@ struct Setting {
     const char *name;
     bool toplevel, free_inputs, nnf;
     int simplification, sat_preprocessing;
+    bool shallow = false;
 };
 
 TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
@@ -109,13 +111,15 @@ TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
         {"free inputs", true, true, false, 55, 0},
         {"nnf and sat preprocessing", true, false, true, 55, 2},
         {"everything", true, true, true, 63, 1},
+        {"shallow backtrack points", true, false, false, 55, 0, true},
+        {"shallow, no propagation", false, false, false, 0, 0, true},
     };
     Z3Scripts answers, models;
     std::vector<bool> ours;
     std::vector<std::string> model_labels;
     int checks = 0, sat_models = 0;
     for (const Setting &st : settings) {
-        std::mt19937 rng(1000 + st.sat_preprocessing * 7 + st.simplification);
+        std::mt19937 rng(1000 + st.sat_preprocessing * 7 + st.simplification + st.shallow * 3);
         for (int round = 0; round < 25; ++round) {
             Configuration cfg;
             cfg.model_generation = true;
@@ -124,6 +128,7 @@ TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
             cfg.preprocessor.partial_nnf_conversion = st.nnf;
             cfg.preprocessor.simplification = st.simplification;
             cfg.dpll.preprocessor.mode = st.sat_preprocessing;
+            cfg.shallow_incrementality = st.shallow;
             Environment env(&cfg, false);
             TermManager &m = *env.get_term_manager();
             const Type *U = m.get_simple_type("U");
@@ -219,7 +224,7 @@ TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
     std::vector<std::string> held = models.run();
     ASSERT_EQ(held.size(), model_labels.size());
     for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(held[i], "sat") << "model of " << model_labels[i];
-    EXPECT_EQ(checks, 625);
+    EXPECT_EQ(checks, 875);
     EXPECT_GT(sat_models, 200);
 }
 
@@ -250,6 +255,49 @@ struct EnvFixture : ::testing::Test {
         return "(no error)";
     }
 };
+
+// Shallow backtrack points: a popped level's formulas are switched off by
+// their label, the levels below stay enforced, under assumptions too.
+TEST_F(EnvFixture, ShallowBacktrackPoints)
+{
+    cfg.shallow_incrementality = true;
+    make();
+    env->assert_formula(m->make_or(p, q));
+    env->push_backtrack_point();
+    env->assert_formula(m->make_not(p));
+    env->push_backtrack_point();
+    env->assert_formula(m->make_not(q));
+    EXPECT_EQ(env->check(), 0);
+    EXPECT_EQ(env->check_with_assumptions({{p, true}}), 0);
+    EXPECT_NE(m->signature->get_symbol(".btlabel1"), nullptr);
+    env->pop_backtrack_point();
+    EXPECT_EQ(env->check(), 1);
+    EXPECT_EQ(env->get_model_value(q), m->true_term);
+    // The level of not p is still open: assuming p contradicts it, and the
+    // unsatisfiable assumptions name p alone, never a label.
+    EXPECT_EQ(env->check_with_assumptions({{p, false}}), 0);
+    std::vector<Environment::Literal> core;
+    env->get_unsat_assumptions(core);
+    ASSERT_EQ(core.size(), 1u);
+    EXPECT_EQ(core[0].term, p);
+    env->pop_backtrack_point();
+    EXPECT_EQ(env->check_with_assumptions({{p, false}, {q, true}}), 1);
+    EXPECT_EQ(env->num_backtrack_points(), 0);
+    // A level that became unsatisfiable answers at once until it is popped.
+    env->push_backtrack_point();
+    env->assert_formula(m->false_term);
+    EXPECT_EQ(env->check(), 0);
+    env->pop_backtrack_point();
+    EXPECT_EQ(env->check(), 1);
+    // Garbage collection and reset keep working with labels.
+    env->push_backtrack_point();
+    env->assert_formula(m->make_not(m->make_or(p, q)));
+    EXPECT_EQ(env->check(), 0);
+    env->gc({});
+    EXPECT_EQ(env->check(), 0);
+    env->pop_backtrack_point();
+    EXPECT_EQ(env->check(), 1);
+}
 
 TEST_F(EnvFixture, ModelsLifecycle)
 {
@@ -360,6 +408,74 @@ TEST_F(EnvFixture, GarbageCollectionKeepsTheStack)
     // p was kept; the application f(b) was neither asserted nor kept.
     EXPECT_NE(m->signature->get_symbol("p"), nullptr);
     EXPECT_EQ(env->get_model_value(m->make_equal(m->make_uninterpreted_function(f, {a}), b)), m->true_term);
+}
+
+// A traced session must replay: its garbage collection rebuilds the
+// pipeline but frees no term; an untraced one frees what nothing reaches.
+TEST_F(EnvFixture, GarbageCollectionOfATracedSessionFreesNothing)
+{
+    for (bool traced : {false, true}) {
+        Configuration c;
+        std::string trace = ::testing::TempDir() + "gc_trace.smt2";
+        if (traced) {
+            c.debug.api_call_trace = 1;
+            c.debug.api_call_trace_filename = trace;
+        }
+        Environment e(&c, true);
+        TermManager &tm = *e.get_term_manager();
+        const Term_ *kept = tm.make_constant(tm.make_symbol("kept", tm.bool_type));
+        tm.make_constant(tm.make_symbol("loose", tm.bool_type));
+        e.assert_formula(kept);
+        e.gc({});
+        EXPECT_NE(tm.signature->get_symbol("kept"), nullptr) << traced;
+        EXPECT_EQ(tm.signature->get_symbol("loose") != nullptr, traced);
+        EXPECT_EQ(e.check(), 1);
+        std::remove(trace.c_str());
+    }
+}
+
+// Bare terms are read by chaining the caller's stream between the text of
+// an internal command; the chained buffer reads its sources in order.
+TEST_F(EnvFixture, TermsFromStreamsAndChainedBuffers)
+{
+    std::stringbuf one("ab"), two("cd");
+    multi_istream both({&one, &two});
+    std::string got;
+    for (int c; (c = both.get()) != std::char_traits<char>::eof();) got += static_cast<char>(c);
+    EXPECT_EQ(got, "abcd");
+    EXPECT_EQ(both.get(), std::char_traits<char>::eof());
+    multi_istream none({});
+    EXPECT_EQ(none.get(), std::char_traits<char>::eof());
+
+    make();
+    std::istringstream conj("  (and p q) ; the last line has no line feed");
+    EXPECT_EQ(env->from_smt2(conj), m->make_and(p, q));
+    std::istringstream blank(" \n\t");
+    EXPECT_EQ(env->from_smt2(blank), m->true_term);
+    EXPECT_EQ(env->from_smt2("p q"), m->make_and(p, q));
+    std::ostringstream text;
+    text << Environment::outsmt2term{env.get(), m->make_or(p, q)};
+    EXPECT_EQ(text.str(), env->to_smt2_string(m->make_or(p, q)));
+    EXPECT_EQ(text.str(), "(or p q)");
+    std::ostringstream script;
+    script << Environment::outsmt2script{env.get(), m->make_or(p, q), "QF_UF", true};
+    EXPECT_EQ(script.str().rfind("(set-logic QF_UF)\n", 0), 0u) << script.str();
+}
+
+// With interpolation on a formula needs a group: asserting before one is
+// current is refused and records nothing.
+TEST_F(EnvFixture, InterpolationNeedsAGroupBeforeAsserting)
+{
+    cfg.interpolation = true;
+    make();
+    EXPECT_EQ(error_of([&] { env->assert_formula(p); }), "Interpolation enabled, but no interpolation group set");
+    std::vector<const Term_ *> fs;
+    env->get_asserted_formulas(fs);
+    EXPECT_TRUE(fs.empty());
+    env->set_interpolation_group(env->new_interpolation_group());
+    env->assert_formula(p);
+    env->get_asserted_formulas(fs);
+    EXPECT_EQ(fs.size(), 1u);
 }
 
 TEST_F(EnvFixture, SubstitutionSimplificationAndScripts)

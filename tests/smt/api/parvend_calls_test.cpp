@@ -589,6 +589,49 @@ TEST_F(ApiCalls, TermUtilities)
     EXPECT_FALSE(TRUX_ERROR_TERM(simp));
 }
 
+// True when the environment proves a and b equivalent.
+bool equivalent(trux_env env, trux_term a, trux_term b)
+{
+    trux_push_backtrack_point(env);
+    trux_assert_formula(env, trux_make_not(env, trux_make_iff(env, a, b)));
+    trux_result r = trux_solve(env);
+    trux_pop_backtrack_point(env);
+    return r == TRUX_UNSAT;
+}
+
+TEST_F(ApiCalls, EliminationsAndRedundantConstraints)
+{
+    trux_term x = c("ex", R), y = c("ey", R), z = c("ez", R);
+    auto lt = [&](trux_term u, trux_term v) { return trux_make_not(env, trux_make_leq(env, v, u)); };
+    // exists y. x < y < z  is  x < z, by both algorithms and every option.
+    trux_term phi = trux_make_and(env, lt(x, y), lt(y, z));
+    for (int algorithm = 0; algorithm < 2; ++algorithm) {
+        for (int opts = 0; opts < 8; ++opts) {
+            trux_exist_elim_options o{opts & 1, (opts >> 1) & 1, (opts >> 2) & 1};
+            trux_term r = trux_exist_elim(env, phi, &y, 1, algorithm, o);
+            ASSERT_FALSE(TRUX_ERROR_TERM(r)) << trux_last_error_message(env);
+            EXPECT_TRUE(equivalent(env, r, lt(x, z))) << algorithm << " " << opts << ": " << repr(r);
+        }
+    }
+    // Projection through the model x = 0, y = 1, z = 2: holds there and
+    // implies exists y. phi.
+    trux_term keys[3] = {x, y, z};
+    trux_term vals[3] = {trux_make_int_number(env, 0), trux_make_int_number(env, 1), trux_make_int_number(env, 2)};
+    trux_term proj = trux_exist_elim_model(env, phi, &y, 1, keys, vals, 3);
+    ASSERT_FALSE(TRUX_ERROR_TERM(proj)) << trux_last_error_message(env);
+    trux_term from[3] = {x, y, z};
+    trux_term at_model = trux_apply_substitution(env, proj, 3, from, vals);
+    EXPECT_TRUE(equivalent(env, at_model, trux_make_true(env))) << repr(proj);
+    EXPECT_TRUE(equivalent(env, trux_make_or(env, trux_make_not(env, proj), lt(x, z)), trux_make_true(env)));
+    // Redundant constraints go, the meaning stays.
+    trux_term one = trux_make_int_number(env, 1), two = trux_make_int_number(env, 2);
+    trux_term red = trux_make_and(env, lt(x, one), lt(x, two));
+    trux_term simp = trux_lra_simplify(env, red);
+    ASSERT_FALSE(TRUX_ERROR_TERM(simp)) << trux_last_error_message(env);
+    EXPECT_TRUE(equivalent(env, simp, red));
+    EXPECT_FALSE(trux_term_equals(simp, red)) << repr(simp);
+}
+
 struct PipeResult {
     int fds[3];
     std::string out;

@@ -55,7 +55,11 @@ TEST_F(Api, FailuresTable)
         {"make_bv_number 102 base 2", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_number(t.env, "102", 8, 2)); }, "bad value for number in base 2: 102"},
         {"make_bv_number base 8", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_number(t.env, "7", 8, 8)); }, "unsupported base for number: 8"},
         {"make_bv_int_number -1", [](Api &t) { return TRUX_ERROR_TERM(trux_make_bv_int_number(t.env, -1, 8)); }, "*"},
-        {"make_uf with a wrong argument sort", [](Api &t) { trux_term x = trux_make_int_number(t.env, 3); return TRUX_ERROR_TERM(trux_make_uf(t.env, t.f, &x)); }, "*"},
+        {"make_uf with a wrong argument sort", [](Api &t) { trux_term x = trux_make_true(t.env); return TRUX_ERROR_TERM(trux_make_uf(t.env, t.f, &x)); }, "type error. term `true` has type Bool, but U was expected. (make_uninterpreted_function)"},
+        // The failure before must not leave its operation name behind.
+        {"make_term with a wrong argument sort", [](Api &t) { trux_term x = trux_make_true(t.env); return TRUX_ERROR_TERM(trux_make_term(t.env, t.f, &x)); }, "type error. term `true` has type Bool, but U was expected. (f)"},
+        {"make_constant of a function", [](Api &t) { return TRUX_ERROR_TERM(trux_make_constant(t.env, t.f)); }, "*"},
+        {"make_term after make_constant", [](Api &t) { trux_term x = trux_make_true(t.env); return TRUX_ERROR_TERM(trux_make_term(t.env, t.f, &x)); }, "type error. term `true` has type Bool, but U was expected. (f)"},
         {"declare_function again with another sort", [](Api &t) { return TRUX_ERROR_DECL(trux_declare_function(t.env, "a", t.I)); }, "*"},
         {"declare_function of an empty name", [](Api &t) { return TRUX_ERROR_DECL(trux_declare_function(t.env, "", t.I)); }, "Empty name for symbol"},
         {"get_function_type with no arguments", [](Api &t) { return TRUX_ERROR_TYPE(trux_get_function_type(t.env, nullptr, 0, t.I)); }, ""},
@@ -137,7 +141,15 @@ TEST_F(Api, FailuresTable)
         // Utilities.
         {"apply_substitution of incompatible sorts", [](Api &t) { trux_term from = t.ca(), to = trux_make_true(t.env); return TRUX_ERROR_TERM(trux_apply_substitution(t.env, t.ca(), 1, &from, &to)); }, "substitution between terms of incompatible types"},
         {"exist_elim with algorithm 2", [](Api &t) { trux_exist_elim_options o{1, 0, 0}; return TRUX_ERROR_TERM(trux_exist_elim(t.env, trux_make_true(t.env), nullptr, 0, 2, o)); }, ""},
-        {"exist_elim without the arithmetic solvers", [](Api &t) { trux_exist_elim_options o{1, 0, 0}; return TRUX_ERROR_TERM(trux_exist_elim(t.env, trux_make_true(t.env), nullptr, 0, 0, o)); }, "quantifier elimination is not supported yet"},
+        {"exist_elim of a variable that is not real", [](Api &t) { trux_exist_elim_options o{1, 0, 0}; trux_term v = t.ca(); return TRUX_ERROR_TERM(trux_exist_elim(t.env, trux_make_equal(t.env, v, t.cb()), &v, 1, 0, o)); }, "quantifier elimination: only real variables can be eliminated: a"},
+        {"exist_elim_model with a model that falsifies the formula", [](Api &t) {
+             trux_type R = trux_get_rational_type(t.env);
+             trux_term x = trux_make_constant(t.env, trux_declare_function(t.env, "rx", R));
+             trux_term y = trux_make_constant(t.env, trux_declare_function(t.env, "ry", R));
+             trux_term phi = trux_make_leq(t.env, x, y);
+             trux_term vals[2] = {trux_make_int_number(t.env, 2), trux_make_int_number(t.env, 1)};
+             trux_term keys[2] = {x, y};
+             return TRUX_ERROR_TERM(trux_exist_elim_model(t.env, phi, &y, 1, keys, vals, 2)); }, "bad model for formula"},
     };
     for (const Case &c : cases) {
         std::string before = trux_last_error_message(env);

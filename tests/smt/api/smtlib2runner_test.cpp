@@ -8,6 +8,7 @@
 #include "smt/api/smtlib2runner.h"
 #include "smt/api/theoryregistry.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/version.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,72 @@ TEST(SmtLib2Runner, ErrorsSkipTheRestOfTheCommand)
     // print-success and unsupported options.
     out = run("(set-option :print-success true)\n(set-option :zap-frobnicator 3)\n(declare-fun p () Bool)\n");
     EXPECT_EQ(out, "success\nunsupported\nsuccess\n");
+}
+
+// reset forgets everything, global declarations too; get-option and
+// get-info answer what the runner knows; queries it cannot answer say so.
+TEST(SmtLib2Runner, ResetOptionsAndInfo)
+{
+    std::string out = run(R"((set-option :print-success true)
+(get-option :print-success)
+(get-option :zap)
+(set-logic QF_LIA)
+(set-option :global-declarations true)
+(get-option :global-declarations)
+(declare-fun x () Int)
+(define-fun y () Int 3)
+(push 1)
+(assert (= x y))
+(pop 1)
+(reset-assertions)
+(assert (= x y))
+(check-sat)
+(reset)
+(get-option :print-success)
+(assert (= x y))
+(set-logic QF_UF)
+(declare-fun x () Bool)
+(assert x)
+(check-sat)
+(get-proof)
+(get-interpolant (a))
+(check-allsat ())
+)");
+    EXPECT_EQ(out, "success\ntrue\nunsupported\nsuccess\nsuccess\ntrue\nsuccess\nsuccess\nsuccess\nsuccess\n"
+                   "success\nsuccess\nsuccess\nsat\nfalse\n(error \"unknown symbol: x\")\nsat\n"
+                   "unsupported\nunsupported\nunsupported\n");
+    EXPECT_EQ(run("(push 2147483647)\n(get-info :assertion-stack-levels)\n(push 3)(pop 2)(get-info :assertion-stack-levels)\n"),
+              "(error \"push 2147483647: more than 1000000 levels at once (line: 1)\")\n"
+              "(:assertion-stack-levels 0)\n(:assertion-stack-levels 1)\n");
+    out = run("(get-info :name)\n(get-info :version)\n(get-info :all-statistics)\n(get-info :zap)\n");
+    std::istringstream lines(out);
+    std::string l;
+    std::getline(lines, l);
+    EXPECT_EQ(l, "(:name \"" + program_name() + "\")");
+    std::getline(lines, l);
+    EXPECT_EQ(l, "(:version \"" + program_version() + "\")");
+    std::getline(lines, l);
+    EXPECT_EQ(l, "(:cnf-variables 0");
+    EXPECT_NE(out.find(" :sat-theory-conflicts 0\n"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - 12), "unsupported\n");
+}
+
+// Every public file is read and run without a reading error when the solver
+// is switched off (every check then answers unknown).
+TEST(SmtLibBench, EveryFileIsReadWithoutError)
+{
+    auto m = manifest();
+    if (m.empty()) GTEST_SKIP() << "bench data not installed";
+    Configuration cfg;
+    cfg.debug.solver_enabled = false;
+    for (const auto &e : m) {
+        std::ifstream in(bench_root + e.first);
+        std::ostringstream out;
+        SmtLib2Runner r(out, 0, &cfg);
+        r.run_script(in);
+        EXPECT_EQ(r.num_errors(), 0) << e.first << ": " << out.str().substr(0, 300);
+        EXPECT_NE(out.str().find("unknown"), std::string::npos) << e.first;
+    }
 }
 
 // get-model as a formula when printer.model_as_formula is set; the

@@ -100,6 +100,10 @@ TEST_F(ReaderFixture, ErrorTexts)
     } cases[] = {
         // grammar
         {"(push x)", "syntax error, unexpected SYMBOL, expecting NUMERAL (line: 1)"},
+        // numerals read as machine integers are never wrapped around
+        {"(push 4294967297)", "numeral out of range: 4294967297 (line: 1)"},
+        {"(declare-fun w () (_ BitVec 4294967304))", "numeral out of range: 4294967304 (line: 1)"},
+        {"(set-option :verbosity 99999999999999999999999)", "numeral out of range: 99999999999999999999999 (line: 1)"},
         {"(push)", "syntax error, unexpected ')', expecting NUMERAL (line: 1)"},
         {"(push 1 2)", "syntax error, unexpected NUMERAL, expecting ')' (line: 1)"},
         {"(assert)", "syntax error, unexpected ')' (line: 1)"},
@@ -124,6 +128,9 @@ TEST_F(ReaderFixture, ErrorTexts)
         {"(minimize x)", "unsupported command: minimize (line: 1)"},
         {"(declare-fun and () Bool)", "`and' is a built-in function (line: 1)"},
         {"(define-fun k () Int 1) (declare-fun k () Int)", "`k' is already defined (line: 1)"},
+        {"(define-fun k () Int 1.5)", "sort mismatch in the definition of `k': the body has sort Real, not Int (line: 1)"},
+        {"(define-fun k ((a Int)) Bool (+ a 1))", "sort mismatch in the definition of `k': the body has sort Int, not Bool (line: 1)"},
+        {"(define-fun k () (_ BitVec 4) #b101)", "sort mismatch in the definition of `k': the body has sort (_ BitVec 3), not (_ BitVec 4) (line: 1)"},
         {"(assert (! p :named p2)) (assert (! q :named p2))", "name `p2' already used (line: 1)"},
         {"(declare-fun x () Real)", "A symbol with name `x' already exists, with type: Int"},
         // sorts
@@ -208,6 +215,9 @@ TEST_F(ReaderFixture, Sorts)
 
 TEST_F(ReaderFixture, ScriptsAnnotationsAndDefinitions)
 {
+    // An integer body defines a real.
+    EXPECT_EQ(error_of("(define-fun half_one () Real 1) (define-fun id_r ((a Real)) Real 2)"), "(no error)");
+
     std::istringstream in("(assert p) (.internal-parse-terms (q r)) (assert (! (and p q) :named c1 :pattern (f e)))"
                           "(check-sat) (get-model) (set-option :produce-models true) (reset-assertions)"
                           "(exit) (assert junk)");
