@@ -112,6 +112,13 @@ Environment::Environment(const Configuration *config, TermManager *shared, bool)
 void Environment::construct(const Configuration *config)
 {
     config_ = *config;
+    // Interpolants are read off the unsat proof, and top-level propagation
+    // would drop atoms from their groups: a configuration with interpolation
+    // on gets the same dependent settings the option setter applies.
+    if (config_.interpolation) {
+        config_.proof_generation = true;
+        config_.preprocessor.toplevel_propagation = false;
+    }
     logger_.set_stream(&std::cout);
     if (owns_term_manager_) {
         term_simplifier_ = new StdTermSimplifier(term_manager_);

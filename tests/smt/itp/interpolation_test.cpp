@@ -290,5 +290,25 @@ TEST_F(EnvItpFixture, FalseFormulaGroupAndBacktracking)
     EXPECT_EQ(env->get_interpolant({1}), m->make_not(p));
 }
 
+// A configuration with only the interpolation flag set gets the settings
+// interpolation depends on (proofs on, top-level propagation off): the
+// interpolant of A against a satisfiable B must still refute B.
+TEST_F(EnvItpFixture, InterpolationFlagAloneImpliesItsDependencies)
+{
+    cfg.interpolation = true;
+    make(false);
+    const Term_ *r = m->make_constant(m->make_symbol("r", m->bool_type));
+    env->new_interpolation_group();
+    env->new_interpolation_group();
+    env->set_interpolation_group(0);
+    env->assert_formula(p);
+    env->assert_formula(m->make_or(m->make_not(p), r));
+    env->set_interpolation_group(1);
+    env->assert_formula(m->make_and(m->make_not(r), m->make_or(q, r)));
+    ASSERT_EQ(env->check(), 0);
+    EXPECT_EQ(env->get_interpolant({0}), r);
+    EXPECT_EQ(env->get_interpolant({1}), m->make_not(r));
+}
+
 } // namespace
 } // namespace trux
