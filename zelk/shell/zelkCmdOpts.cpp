@@ -479,8 +479,16 @@ int ZelkCmdOpts_get_opts(ZelkCmdOpts_ptr self, int argc, char** argv)
         // (the test would create one).
         const bool written = (c == 'o' && !is(self, "zelk_print_proof_obligations") && strcmp(arg, "-") != 0) ||
                              (c == 's' && !validate) || (c == 'd' && is(self, "zelk_write_anonymized_models"));
-        if (written && !Utils_file_can_be_written(arg)) {
-          Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", arg);
+        if (written) {
+          // The test opens the file for appending, which creates it: a file
+          // that was not there before is removed again, so that a command
+          // that ends up not writing it (an error, or -o with a format that
+          // does not use it) leaves nothing behind.
+          const bool existed = Utils_file_exists(arg);
+          if (!Utils_file_can_be_written(arg)) {
+            Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", arg);
+          }
+          if (!existed) unlink(arg);
         }
         break;
       }
