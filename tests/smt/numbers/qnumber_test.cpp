@@ -28,7 +28,15 @@ __attribute__((noinline)) void *operator new(size_t n)
     }
     return p;
 }
+// The nothrow form too (the standard library's temporary buffers use it):
+// left to the runtime, its blocks would reach the free() above.
+__attribute__((noinline)) void *operator new(size_t n, const std::nothrow_t &) noexcept
+{
+    ++g_news;
+    return std::malloc(n ? n : 1);
+}
 __attribute__((noinline)) void operator delete(void *p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
 __attribute__((noinline)) void operator delete(void *p, size_t) noexcept { std::free(p); }
 
 namespace {
