@@ -1,5 +1,4 @@
-// Cardinality networks after Asin, Nieuwenhuis, Oliveras and
-// Rodriguez-Carbonell (Constraints, 2011): recursive sorting networks built
+// Cardinality networks: recursive sorting networks built
 // from Batcher's odd-even merges, and simplified merges that keep only the
 // first c outputs. Recursion depth is logarithmic in the list length.
 #include "aigic3/card.h"

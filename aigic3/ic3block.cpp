@@ -519,8 +519,8 @@ bool IC3::generalize_predict(Cube& c, int& level) {
     return false;
 }
 
-// Minimal inductive sub-clause search (Bradley, FMCAD 2007) with
-// counterexamples to generalisation (Hassan, Bradley, Somenzi, FMCAD 2013):
+// Minimal inductive sub-clause search with counterexamples to
+// generalisation:
 // a literal is dropped when the rest is still inductive relative to the
 // frame below; a predecessor that blocks the drop is itself blocked one
 // level lower when possible, otherwise the candidate keeps only the

@@ -7,7 +7,7 @@
 //
 // ItpManager: formulas of one AIG store loaded into one proof-producing SAT
 // solver in numbered clause groups. After an unsatisfiable solve, the
-// refutation becomes a Craig interpolant (McMillan's system) whose B side is
+// refutation becomes a Craig interpolant (the strong labelling: shared literals count as B) whose B side is
 // a list of groups: a proof leaf is a B clause when all its variables occur
 // in those groups. AIG variables get one SAT variable shared by all groups;
 // gate variables belong to one group's converter alone.

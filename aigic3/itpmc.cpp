@@ -1,4 +1,4 @@
-// McMillan's interpolation-based model checking over the relational
+// Interpolation-based model checking over the relational
 // unrolling.
 #include "aigic3/itpmc.h"
 

@@ -1,5 +1,4 @@
-// Simulated annealing over variable orders (Bollig, Löbbing and Wegener,
-// ICCAD 1995): after a sifting pass, random exchanges of two variables and
+// Simulated annealing over variable orders: after a sifting pass, random exchanges of two variables and
 // jumps of one variable are made at a falling temperature; a move that does
 // not improve is kept with probability exp(-growth / temperature). The best
 // order seen is restored at the end.

@@ -1,6 +1,5 @@
-// Exact reordering of a range by dynamic programming over subsets (Friedman
-// and Supowit, IEEE Trans. Computers 1990; with the manager doing the node
-// counting as in Drechsler, Drechsler and Günther, 1998). The number of
+// Exact reordering of a range by dynamic programming over subsets,
+// with the manager doing the node counting. The number of
 // nodes labelled by a variable depends only on the set of variables above
 // it, so the cheapest order of the bottom k variables of the range, for
 // every set of k variables, extends to the cheapest orders of k + 1 by

@@ -2,8 +2,7 @@
 // (which may only drop variables, so its result is never larger than f) and
 // constrain (f ↓ c, which may mention variables of c). Both agree with f
 // wherever c holds. Also the constrain decomposition of a BDD and squeeze.
-// Restrict follows Coudert and Madre (ICCAD 1990); constrain is their
-// generalised cofactor.
+// Restrict and constrain are the two classical generalised cofactors.
 #include "bdd/ddkInt.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// Genetic reordering (Drechsler, Becker and Göckel, 1996): a population of
+// Genetic reordering: a population of
 // orders of the range, each built in the manager and improved by sifting;
 // children bred by partially matched crossover of two parents picked by
 // roulette wheel replace the worst member when smaller; the best member is

@@ -1,4 +1,4 @@
-// Linear sifting (Meinel, Somenzi and Theobald, DAC 1997): sifting in which,
+// Linear sifting: sifting in which,
 // after each adjacent exchange, the upper variable may be replaced by its
 // combination with the lower one when that makes the diagrams smaller.
 // The transformation relabels the nodes of the upper level in place:

@@ -1,6 +1,6 @@
 // Symmetric sifting: sifting in which a variable that meets a neighbour it is
 // symmetric with joins it in a symmetry group, which from then on moves as
-// one block (Panda, Somenzi and Plessier, ICCAD 1994). Groups are kept in
+// one block. Groups are kept in
 // the level links like the groups of group sifting and stay after the pass.
 #include "bdd/ddkReordShared.h"
 

@@ -1,7 +1,6 @@
 // Window permutation: a window of two, three or four adjacent levels slides
 // down a range; at each position every order of the window's variables is
-// visited by adjacent exchanges and the smallest is kept (Fujita, Matsunaga
-// and Kakuda, EDAC 1991). The converging forms re-examine positions next to
+// visited by adjacent exchanges and the smallest is kept. The converging forms re-examine positions next to
 // any window that changed until nothing changes.
 #include "bdd/ddkInt.h"
 

@@ -7,9 +7,8 @@
 // every proof obligation can reach the bad states and a counterexample is
 // always real. Blocked cubes are generalised by unsat cores, by dropping
 // literals, and by interpolation. With implicit predicate abstraction
-// (Cimatti, Griggio, Mover and Tonetta, TACAS 2014) cubes are over
-// predicates, abstract counterexamples are checked on the concrete
-// unrolling, and spurious ones add the atoms of sequence interpolants as
+// cubes are over predicates, abstract counterexamples are checked on the
+// concrete unrolling, and spurious ones add the atoms of sequence interpolants as
 // new predicates; the frames are kept across refinements.
 #pragma once
 

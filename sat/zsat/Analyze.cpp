@@ -1,6 +1,5 @@
-// Conflict analysis: first-UIP learning (Marques-Silva and Sakallah, 1996)
-// with clause minimisation by redundant-literal removal (Sorensson and Biere,
-// SAT 2009), done with an explicit stack so that long implication chains
+// Conflict analysis: first-UIP learning with clause
+// minimisation by recursive redundant-literal removal, done with an explicit stack so that long implication chains
 // cannot exhaust the call stack, and the final conflict over assumptions.
 // Marks in `seen`: 0 unmarked, 1 source, 2 removable, 3 failed; all marks
 // are cleared again before analyze returns.

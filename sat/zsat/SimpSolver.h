@@ -1,7 +1,6 @@
 // The simplifying solver: the CDCL solver plus preprocessing of the problem
 // clauses by backward subsumption, self-subsuming resolution, optional
-// asymmetric branching and bounded variable elimination (Een and Biere,
-// SAT 2005). Eliminated clauses are recorded so that a model can be extended
+// asymmetric branching and bounded variable elimination. Eliminated clauses are recorded so that a model can be extended
 // to the eliminated variables.
 //
 // Simplification state:   on --(eliminate(true) / solve_(_, true))--> off

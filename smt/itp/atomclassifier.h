@@ -74,7 +74,7 @@ public:
     DpllSolver *solver = nullptr;
     // Where theory atom classification puts an atom of both sides: on the
     // A side when the propositional system colours shared atoms as A
-    // (inverse McMillan), else on the B side. A lemma's literals must be
+    // (the weak labelling, `MCMILLAN_PRIME`), else on the B side. A lemma's literals must be
     // split between the sides as the resolution steps colour them.
     bool shared_atoms_on_A = false;
 

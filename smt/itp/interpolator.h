@@ -3,7 +3,7 @@
 // which to B; every proof node gets a partial interpolant, computed from
 // the leaves to the root:
 //   input clauses   -> from their literals, by the chosen labelling system
-//                      (McMillan's, the symmetric one, inverse McMillan);
+//                      (strong, symmetric or weak labelling);
 //   theory lemmas   -> by the theory solver that made them;
 //   resolution      -> combined by the colour of each pivot;
 //   chains whose pivots are mixed interface equalities -> as a whole, by

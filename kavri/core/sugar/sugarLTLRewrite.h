@@ -2,9 +2,9 @@
 // written false R phi and true U phi), negation with constant folding, the
 // dual (negation pushed to the atoms), the pure-universal and pure-eventual
 // tests, a sound syntactic implication test with simplifying conjunction
-// and disjunction, equality propagation in conjunctions, and the rewriting
-// rules of Somenzi and Bloem (CAV 2000) and Etessami and Holzmann (CONCUR
-// 2000) applied to a fixpoint.
+// and disjunction, equality propagation in conjunctions, and the classical
+// LTL simplification rules for nested temporal operators, applied to a
+// fixpoint.
 #ifndef KAVRI_CORE_SUGAR_SUGARLTLREWRITE_H
 #define KAVRI_CORE_SUGAR_SUGARLTLREWRITE_H
 

@@ -152,8 +152,8 @@ bool verbose(BddFsm_ptr fsm) {
 Logger_ptr logger_of(BddFsm_ptr fsm) { return Logger_of(DDMgr_get_environment(BddFsm_get_dd_manager(fsm))); }
 
 // The reachable pairs that lie on computations meeting every justice set
-// and every compassion pair, by the fixpoint of Kesten, Pnueli and Raviv
-// (CAV 1998) on the graph of pairs: the transitions are kept to those that
+// and every compassion pair, by the classical fair-states
+// fixpoint for justice and compassion on the graph of pairs: the transitions are kept to those that
 // end inside the current set.
 bdd_handle feasible_pairs(const Rel& rel) {
   DDMgr_ptr dd = rel.dd;

@@ -183,8 +183,8 @@ TEST(Interpolation, RandomPartitionedProblemsGiveCraigInterpolants)
     EXPECT_EQ(errors, 0);
 }
 
-// A theory lemma whose atom occurs in both A and B: the inverse McMillan
-// system colours it A, so the lemma's own interpolant must take it on the
+// A theory lemma whose atom occurs in both A and B: the weak labelling
+// system (`MCMILLAN_PRIME`) colours it A, so the lemma's own interpolant must take it on the
 // A side (taken on the B side it gives true, which B does not refute).
 TEST(Interpolation, SharedLemmaAtomsFollowThePropositionalSystem)
 {

@@ -73,7 +73,7 @@ int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr e
 int TruxBmc_SolveInvar_ZigZag(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, int k);
 // One-step induction: True when base and step hold, else Unchecked.
 int TruxBmc_GenSolveInvar(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, bool must_solve);
-// Een-Sorensson k-induction over simple paths (Een, Sorensson, BMC 2003),
+// Een-Sorensson k-induction over simple paths,
 // with the optional check that no later state of the path is initial.
 int TruxBmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, bool must_solve,
                                        bool extra_step);

@@ -1,7 +1,7 @@
 // Incremental SBMC: subformula information and translation vectors, the
 // base, step and bound-dependent constraints, InLoop and simple paths, and
-// the driver over increasing bounds (Heljanko, Junttila and Latvala,
-// "Incremental and complete bounded model checking for full PLTL", CAV 2005).
+// the driver over increasing bounds (incremental and complete bounded model
+// checking for full past-time LTL).
 //
 // Positions: L (state index 0), E (1), step i (i + 2); a position's state
 // index is the time of its variables in the encoding. x[s] is variable x at
