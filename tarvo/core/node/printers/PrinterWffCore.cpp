@@ -219,7 +219,9 @@ int printer_wff_core_print_node(PrinterBase_ptr self, node_ptr n, int c)
     case FAILURE:
       return print_failure(self, n);
     case CONTEXT:
-      if (!P(self, cdr(n), 0)) return 0;
+      // The inner expression takes the priority of the place the context
+      // stands in: NOT(CONTEXT(a = b)) must print "!(a = b)", not "!a = b".
+      if (!P(self, cdr(n), c)) return 0;
       return car(n) == nullptr || (S(self, " IN ") && P(self, car(n), 0));
     case EU:
     case AU:

@@ -159,6 +159,9 @@ TEST_F(PrinterWffCoreTest, OperatorPrioritiesAndParentheses)
       {op(FALSEEXP, nullptr), "FALSE"},
       {op(CONTEXT, na, op(AND, b, c)), "(b & c) IN a"},
       {op(CONTEXT, nullptr, b), "b"},
+      // A context under an operator keeps the operator's parentheses.
+      {op(NOT, op(CONTEXT, nullptr, op(EQUAL, na, b))), "!(a = b)"},
+      {op(EQUAL, op(CONTEXT, nullptr, op(PLUS, na, b)), c), "a + b = c"},
       {op(CONSTANTS, list({na, b})), "CONSTANTS a, b;"},
       {op(ATTIME, x, n(3)), "@3{x}"},
       {op(VAR, x), "VAR x"},
