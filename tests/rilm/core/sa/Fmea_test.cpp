@@ -248,13 +248,18 @@ DEFINE hazard := armed & f2;
   EXPECT_NE(out.find("************  ORDERING ANALYSIS OUTPUT  **********"), std::string::npos) << out;
   EXPECT_NE(out.find("_hist_var_1_f1_TRUE = TRUE  **before**  _hist_var_2_f2_TRUE = TRUE"), std::string::npos) << out;
   ASSERT_NE(results[0], nullptr);
-  EXPECT_EQ(ft_get_type(results[0]), ft_get_type(ft_make_pand(env, "x", "", ft_list_init())));
+  FaultTree_ptr pand = ft_make_pand(env, "x", "", ft_list_init());
+  EXPECT_EQ(ft_get_type(results[0]), ft_get_type(pand));
+  ft_free(&pand);
   EXPECT_STREQ(ft_get_name(results[0]), "fault_cfg_1");
   EXPECT_EQ(pands, 0);  // a configuration of one PAND gate gives its number back
   FaultTreeList_ptr children = ft_get_children(results[0]);
   ASSERT_EQ(ft_list_get_size(children), 2);
   EXPECT_STREQ(ft_get_desc(ft_list_get(children, 0)), "f1");
   EXPECT_STREQ(ft_get_desc(ft_list_get(children, 1)), "f2");
+  // The configurations are new trees of the caller's; the input tree stays the caller's too.
+  ft_free(&results[0]);
+  ft_free(&tree);
   fmea_lsDestroy(faults);
 }
 
