@@ -357,6 +357,8 @@ TEST_F(FaultExtTest, CheckMessagesOnValidAndMalformedFiles)
 {
   HrcNode_ptr root = read_hrc(kNominal);
   ASSERT_NE(nullptr, root);
+  // The environment's own (empty) hierarchy comes back afterwards.
+  void* own_root = TarvoEnv_get_value(env, ENV_HRC_HIERARCHY);
   TarvoEnv_set_value(env, ENV_HRC_HIERARCHY, root);
   for (const CheckCase& c : check_cases()) {
     const std::string path = tmp.write("check.xml", replaced(kExtension, c.from, c.to));
@@ -371,7 +373,7 @@ TEST_F(FaultExtTest, CheckMessagesOnValidAndMalformedFiles)
     FILE* f = open_memstream(&text, &len);
     OStream_ptr out = OStream_create(f);
     FeCheck_print_result_wrapper(nullptr, result, FE_CHECK_PRINTER_TEXT, out);
-    OStream_flush(out);
+    OStream_destroy_safe(out);
     fclose(f);
     std::string all = text;
     free(text);
@@ -390,7 +392,7 @@ TEST_F(FaultExtTest, CheckMessagesOnValidAndMalformedFiles)
     EXPECT_EQ(c.issues.empty() ? 0 : 2, status) << c.name;
     FeCheck_destroy_result(result);
   }
-  TarvoEnv_remove_value(env, ENV_HRC_HIERARCHY);
+  TarvoEnv_set_value(env, ENV_HRC_HIERARCHY, own_root);
   HrcNode_destroy_recur(root);
   // The valid file's maps are kept; a file that is not XML gives 1 and
   // leaves them alone; a second valid load replaces them.
