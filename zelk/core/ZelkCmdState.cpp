@@ -39,6 +39,8 @@ bool ZelkCmdState_is_zelk_built(const ZelkCmdState_ptr self) { return self->zelk
 CheckRefinementResult_ptr ZelkCmdState_get_refinement(const ZelkCmdState_ptr self) { return self->refinement; }
 void ZelkCmdState_set_refinement(ZelkCmdState_ptr self, CheckRefinementResult_ptr result)
 {
+  // A new check of the whole tree replaces the result of the last one.
+  if (self->refinement != nullptr && self->refinement != result) CheckRefinementResult_destroy(self->refinement);
   self->refinement = result;
 }
 ParamCheckRefinementResult_ptr ZelkCmdState_get_param_refinement(const ZelkCmdState_ptr self)
