@@ -143,6 +143,7 @@ void ModelManager::init(const TransitionSystem &ts)
         if (p != tm_->true_term && p != tm_->false_term) predicates_.push_back(p);
     }
     klive_data_.resize(properties_.size());
+    diverging_var_predicates_ = ts.diverging_var_predicates;
     if (ts.kzeno_time_var) {
         set_kzeno_time_var(ts.kzeno_time_var);
         for (const auto &kb : ts.kzeno_bounds) set_kzeno_bound(static_cast<int>(kb.first), kb.second);

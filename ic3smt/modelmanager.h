@@ -150,6 +150,12 @@ public:
     void setup_klive(int prop_idx, bool kzeno, bool fixed_bound);
     // A copy of the record; an all-none record for an index without one.
     KLiveData get_klive_data(int prop_idx) const;
+    // Variables that may diverge on a lasso, each with the predicates that
+    // must hold along the loop (in place of repeating its value).
+    const hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> &diverging_var_predicates() const
+    {
+        return diverging_var_predicates_;
+    }
 
     std::string stats_str() const;
 
@@ -177,6 +183,7 @@ private:
     const Term_ *valid_premise_ = nullptr;
     const Term_ *kzeno_time_var_ = nullptr;
     std::vector<KLiveData> klive_data_;
+    hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> diverging_var_predicates_;
     PropertyWitnessBuilder *witness_builders_ = nullptr;
     std::vector<bool> marks_;
     hsh::HashSet<const Term_ *> internal_;

@@ -1,8 +1,10 @@
 // Liveness in the SMT IC3 library: the model side (fresh state variables,
 // the k-liveness counter and the k-zeno monitor) and the liveness options.
+#include "ic3smt/bmc.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/transitionsystem.h"
+#include "ic3smt/witnesschecker.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <functional>
@@ -136,6 +138,141 @@ TEST_F(KLiveSetupTest, FreshStateVarNames)
     EXPECT_EQ(std::string(p->symbol->name), ".l2s{0}.x");
     EXPECT_EQ(p->symbol->get_output_type(), tm->real_type);
     EXPECT_EQ(m->next(parse("(<= y1 x)")), tm->make_leq(m->next_var(v), rvar("x.next")));
+}
+
+// BMC lasso search and k-liveness measurement on small systems with a
+// Boolean p, an integer x and a real time t.
+class BmcLivenessTest : public Ic3Fixture {
+protected:
+    void SetUp() override
+    {
+        bvar("p"), bvar("p.next"), ivar("x"), ivar("x.next"), rvar("t"), rvar("t.next");
+        opts.update_options(0);
+    }
+    // Loads a model whose liveness property is property 0.
+    void build(const char *init, const char *trans, const char *prop,
+               const std::vector<std::pair<const char *, const char *>> &diverging = {})
+    {
+        ts.reset(new TransitionSystem(tm));
+        ts->add_state_var(bvar("p"), bvar("p.next"));
+        ts->add_state_var(ivar("x"), ivar("x.next"));
+        ts->add_state_var(rvar("t"), rvar("t.next"));
+        ts->set_init(parse(init));
+        ts->set_trans(parse(trans));
+        ts->add_property(parse(prop), Property::LIVENESS);
+        for (const auto &d : diverging) ts->add_diverging_var_predicate(parse(d.first), parse(d.second));
+        m.reset(new ModelManager(tm));
+        m->init(*ts);
+    }
+    // Runs bounds 0.. until a verdict or max_k; returns the bound reached.
+    lbool run(BmcProver &b, int max_k)
+    {
+        b.initialize(0);
+        for (int k = 0; k <= max_k; ++k) {
+            lbool r = b.step();
+            if (r != l_Undef) return r;
+        }
+        return l_Undef;
+    }
+
+    OptionsManager opts;
+    std::unique_ptr<TransitionSystem> ts;
+    std::unique_ptr<ModelManager> m;
+};
+
+TEST_F(BmcLivenessTest, Lassos)
+{
+    struct Case {
+        const char *name, *init, *trans, *prop;
+        int bound;  // -1: no lasso up to bound 8
+        int loop;
+    } cases[] = {
+        // p true initially, then alternating: the loop must have started
+        // two steps before the counted violation.
+        {"alternating", "p", "(= p.next (not p))", "p", 3, 1},
+        {"self loop", "(not p)", "(= p.next p)", "p", 2, 0},
+        {"eventually always", "(and (not p) (= x 0))", "(and (= x.next (ite (< x 3) (+ x 1) x)) (= p.next (>= x.next 3)))",
+         "p", -1, 0},
+        // x grows for ever: no state repeats.
+        {"diverging", "(and (not p) (= x 0))", "(and (= x.next (+ x 1)) (= p.next p))", "p", -1, 0},
+    };
+    for (const Case &c : cases) {
+        build(c.init, c.trans, c.prop);
+        BmcProver b(m.get(), &opts);
+        lbool r = run(b, 8);
+        if (c.bound < 0) {
+            EXPECT_EQ(r, l_Undef) << c.name;
+            continue;
+        }
+        ASSERT_EQ(r, l_False) << c.name;
+        EXPECT_EQ(b.reached_k(), c.bound) << c.name;
+        Witness w;
+        EXPECT_EQ(b.counterexample(w), c.loop) << c.name;
+        EXPECT_EQ(w.size(), static_cast<size_t>(c.bound + 1)) << c.name;
+        m->set_witness(0, 0, w, c.loop);
+        WitnessChecker checker(m.get());
+        EXPECT_TRUE(checker.check(0)) << c.name;
+        // A trace that does not close its loop is refused.
+        EXPECT_FALSE(checker.check_lasso(0, Witness(w.begin(), w.end() - 1), c.loop) && c.bound == 3) << c.name;
+    }
+}
+
+TEST_F(BmcLivenessTest, DivergingVariables)
+{
+    // x grows for ever while p stays false: a lasso once x may diverge with
+    // the predicate 0 <= x holding along the loop.
+    build("(and (not p) (= x 0))", "(and (= x.next (+ x 1)) (= p.next p))", "p", {{"x", "(<= 0 x)"}});
+    BmcProver b(m.get(), &opts);
+    ASSERT_EQ(run(b, 8), l_False);
+    Witness w;
+    int loop = b.counterexample(w);
+    EXPECT_GE(loop, 0);
+    std::vector<const Term_ *> div;
+    b.get_counterexample_diverging_vars(div);
+    EXPECT_EQ(div, std::vector<const Term_ *>{ivar("x")});
+    // A predicate that fails along the loop forbids it.
+    build("(and (not p) (= x 0))", "(and (= x.next (+ x 1)) (= p.next p))", "p", {{"x", "(<= x 0)"}});
+    BmcProver b2(m.get(), &opts);
+    EXPECT_EQ(run(b2, 8), l_Undef);
+}
+
+TEST_F(BmcLivenessTest, KZenoNeedsTimeInTheLoop)
+{
+    // p alternates; with time frozen no lasso counts, with time advancing
+    // by 1 at each step one does.
+    for (const char *trans : {"(and (= p.next (not p)) (= t.next t))", "(and (= p.next (not p)) (= t.next (+ t 1)))"}) {
+        build("(and p (= t 0))", trans, "p");
+        m->set_kzeno_time_var(rvar("t"));
+        m->set_kzeno_bound(0, parse("(/ 1 2)"));
+        BmcProver b(m.get(), &opts);
+        lbool r = run(b, 8);
+        bool frozen = std::string(trans).find("(= t.next t)") != std::string::npos;
+        EXPECT_EQ(r, frozen ? l_Undef : l_False) << trans;
+        if (r == l_False) {
+            Witness w;
+            int loop = b.counterexample(w);
+            m->set_witness(0, 0, w, loop);
+            EXPECT_TRUE(WitnessChecker(m.get()).check(0));
+        }
+    }
+}
+
+TEST_F(BmcLivenessTest, KLivenessOnlyMeasures)
+{
+    // p is false every other step: every bound raises k, no verdict.
+    build("p", "(= p.next (not p))", "p");
+    opts.set_option("bmc", "use_kliveness", "true");
+    opts.set_option("bmc", "max_k", "6");
+    opts.update_options(0);
+    BmcProver b(m.get(), &opts);
+    EXPECT_EQ(b.prove(0), l_Undef);
+    Stats st;
+    b.get_stats(st);
+    EXPECT_EQ(st.back().first, "live_reached_k");
+    EXPECT_EQ(st.back().second, "3");
+    EXPECT_TRUE(m->get_klive_data(0).initialized);
+    // A second run reuses the counter.
+    EXPECT_EQ(b.prove(0), l_Undef);
 }
 
 TEST(LivenessOptionsTest, DefaultsAndModeCheck)
