@@ -62,7 +62,7 @@ TEST_F(KLiveSetupTest, CounterWithoutKZeno)
     std::string id = std::to_string(m->properties()[0].formula->id);
     EXPECT_EQ(std::string(d.counter->symbol->name), ".{kz-K}" + id);
     EXPECT_EQ(std::string(m->next_var(d.counter)->symbol->name), ".{kz-K}" + id + ".next");
-    EXPECT_EQ(d.counter->symbol->get_output_type(), tm->real_type);
+    EXPECT_EQ(d.counter->symbol->get_output_type(), tm->int_type);
     EXPECT_TRUE(m->is_internal(d.counter));
     // Without k-zeno the stored bound is cleared.
     EXPECT_EQ(d.bound, nullptr);
@@ -273,6 +273,119 @@ TEST_F(BmcLivenessTest, KLivenessOnlyMeasures)
     EXPECT_TRUE(m->get_klive_data(0).initialized);
     // A second run reuses the counter.
     EXPECT_EQ(b.prove(0), l_Undef);
+}
+
+// The IC3 engine on liveness properties, through the environment.
+class IC3LivenessTest : public Ic3Fixture {
+protected:
+    // p alternates (violated); x counts up to 5 and stays (x >= 5 holds
+    // from then on).
+    const char *alternating = "(declare-fun lp () Bool)\n(declare-fun lp.n () Bool)\n"
+                              "(define-fun .p () Bool (! lp :next lp.n))\n"
+                              "(define-fun .i () Bool (! lp :init true))\n"
+                              "(define-fun .t () Bool (! (= lp.n (not lp)) :trans true))\n"
+                              "(define-fun .l () Bool (! lp :live-property 0))\n";
+    const char *counter = "(declare-fun lx () Int)\n(declare-fun lx.n () Int)\n"
+                          "(define-fun .x () Int (! lx :next lx.n))\n"
+                          "(define-fun .i () Bool (! (= lx 0) :init true))\n"
+                          "(define-fun .t () Bool (! (= lx.n (ite (< lx 5) (+ lx 1) lx)) :trans true))\n"
+                          "(define-fun .l () Bool (! (>= lx 5) :live-property 0))\n";
+
+    void start(const char *vmt, std::initializer_list<std::pair<const char *, const char *>> options, int mode = 0)
+    {
+        load(vmt);
+        env->set_option("ic3core.debug_check_witness", "true");
+        for (const auto &o : options) env->set_option(o.first, o.second);
+        env->initialize(mode);
+    }
+    // The error code of a proof that fails, 0 when it does not.
+    int failing_prove(std::string *msg)
+    {
+        try {
+            env->prove(0);
+        } catch (Prover::error &e) {
+            *msg = e.what();
+            return e.code();
+        }
+        return 0;
+    }
+};
+
+TEST_F(IC3LivenessTest, KLivenessVerdicts)
+{
+    struct Case {
+        const char *vmt;
+        std::initializer_list<std::pair<const char *, const char *>> options;
+        bool holds;
+        int loopback;
+    } cases[] = {
+        {counter, {}, true, -1},
+        {counter, {{"live.klive_use_counter", "false"}}, true, -1},
+        {counter, {{"live.mode", "1"}}, true, -1},
+        {alternating, {{"live.klive_use_bmc", "true"}}, false, 1},
+        {alternating, {{"live.klive_use_bmc", "true"}, {"live.klive_use_counter", "false"}}, false, 1},
+        {alternating, {{"live.mode", "1"}}, false, 1},
+    };
+    for (const Case &c : cases) {
+        start(c.vmt, c.options);
+        ASSERT_EQ(env->prove(0), c.holds);
+        // The witness is checked by the environment (debug_check_witness).
+        const Witness &w = env->witness();
+        if (c.holds) continue;
+        EXPECT_EQ(env->witness_loopback(), c.loopback);
+        ASSERT_EQ(w.size(), 4u);
+        // The library's own variables are not shown.
+        for (const Cube &step : w) EXPECT_EQ(step.size(), 1u);
+        // A second proof on the same model reuses its liveness variables.
+        EXPECT_EQ(env->prove(0), c.holds);
+    }
+    start(counter, {});
+    ASSERT_TRUE(env->prove(0));
+    // The invariant ends with the counter bound it proves.
+    const Witness &w = env->witness();
+    ASSERT_FALSE(w.empty());
+    ASSERT_EQ(w.back().size(), 1u);
+    EXPECT_NE(std::string(w.back()[0].atom()->to_str()).find("kz-K"), std::string::npos);
+    EXPECT_TRUE(env->prove(0));
+}
+
+TEST_F(IC3LivenessTest, Failures)
+{
+    std::string msg;
+    // Without a falsifier k-liveness never refutes: the limit ends it.
+    start(alternating, {{"live.klive_max_k", "3"}});
+    EXPECT_EQ(failing_prove(&msg), -4);
+    EXPECT_EQ(msg, "exceeded maximum K for K-liveness: 3");
+    start(alternating, {{"live.mode", "0"}});
+    EXPECT_EQ(failing_prove(&msg), -5);
+    EXPECT_EQ(msg, "live refinement failure");
+    // k-zeno: the time variable needs a bound for the property.
+    const std::string timed = std::string(alternating) + "(declare-fun lt () Real)\n(declare-fun lt.n () Real)\n"
+                                                         "(define-fun .t2 () Real (! lt :next lt.n))\n"
+                                                         "(define-fun .tv () Real (! lt :kzeno-time-var true))\n";
+    start(timed.c_str(), {});
+    EXPECT_EQ(failing_prove(&msg), -1);
+    EXPECT_EQ(msg, "no kzeno bound for the property");
+}
+
+TEST_F(IC3LivenessTest, KZenoWithFixedBound)
+{
+    // p alternates while time advances by one per step: a non-Zeno
+    // violation; with time frozen the property holds up to Zeno behaviour.
+    for (const char *dt : {"1", "0"}) {
+        std::string vmt = std::string(alternating) + "(declare-fun lt () Real)\n(declare-fun lt.n () Real)\n"
+                          "(define-fun .t2 () Real (! lt :next lt.n))\n"
+                          "(define-fun .i2 () Bool (! (= lt 0) :init true))\n"
+                          "(define-fun .t3 () Bool (! (= lt.n (+ lt " + dt + ")) :trans true))\n"
+                          "(define-fun .tv () Real (! lt :kzeno-time-var true))\n"
+                          "(define-fun .kb () Real (! (/ 1 2) :kzeno-bound 0))\n";
+        // (The IC3 engine's generalisation does not converge on the
+        // violated case: its BMC mode shows the lasso.)
+        bool frozen = std::string(dt) == "0";
+        start(vmt.c_str(), {{"live.klive_use_bmc", "true"}, {"bmc.max_k", "6"}}, frozen ? 0 : 4);
+        EXPECT_EQ(env->prove(0), frozen) << dt;
+        env->witness();
+    }
 }
 
 TEST(LivenessOptionsTest, DefaultsAndModeCheck)
