@@ -1,6 +1,7 @@
 // Liveness in the SMT IC3 library: the model side (fresh state variables,
 // the k-liveness counter and the k-zeno monitor) and the liveness options.
 #include "ic3smt/bmc.h"
+#include "ic3smt/liveness.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/transitionsystem.h"
@@ -386,6 +387,60 @@ TEST_F(IC3LivenessTest, KZenoWithFixedBound)
         EXPECT_EQ(env->prove(0), frozen) << dt;
         env->witness();
     }
+}
+
+TEST_F(KLiveSetupTest, LassoRankFinder)
+{
+    OptionsManager opts;
+    opts.update_options(0);
+    LassoRankFinder finder(m.get(), &opts);
+    struct Case {
+        const char *stem, *loop;
+        bool found;
+    } cases[] = {
+        // x decreases by one while at least 1: f is x (up to normal form).
+        {"true", "(and (<= x.next (- x 1)) (<= (- x 1) x.next) (<= 1 x))", true},
+        // No guard: no lower bound, no function.
+        {"true", "(and (<= x.next (+ x 1)) (<= (+ x 1) x.next))", false},
+        {"true", "(and (<= x.next (- x 1)) (<= (- x 1) x.next))", false},
+        // No <= literal in the loop at all.
+        {"true", "(= x.next x)", false},
+        // x + c decreases by 2 (c frozen) while at least 1: f needs both.
+        {"true", "(and (<= x.next (- x 2)) (<= (- x 2) x.next) (<= 1 (+ x c)) (<= c.next c) (<= c c.next))", true},
+    };
+    for (const Case &c : cases) {
+        auto r = finder(parse(c.stem), parse(c.loop));
+        EXPECT_EQ(r.first != nullptr, c.found) << c.loop;
+        EXPECT_EQ(r.second != nullptr, c.found) << c.loop;
+        if (!r.first) continue;
+        // f decreases on the loop and stays non-negative after it.
+        trux::Environment check(&config, tm, false);
+        check.assert_formula(parse(c.stem));
+        check.assert_formula(tm->make_and(parse(c.loop), r.second));
+        std::vector<const Term_ *> cur = m->statevars(), nxt = m->nextstatevars();
+        const Term_ *fn = tm->substitute(r.first, cur, nxt);
+        check.assert_formula(tm->make_not(tm->make_leq(tm->make_number(0), fn)));
+        EXPECT_EQ(check.check(), 0) << c.loop;
+    }
+}
+
+TEST_F(IC3LivenessTest, RankingRelations)
+{
+    // x counts down from any natural number: k-liveness has no bound on
+    // the violations, liveness to safety finds the ranking relation.
+    const char *down = "(declare-fun dx () Int)\n(declare-fun dx.n () Int)\n(declare-fun dy () Int)\n"
+                       "(declare-fun dy.n () Int)\n(declare-fun di () Bool)\n"
+                       "(define-fun .x () Int (! dx :next dx.n))\n(define-fun .y () Int (! dy :next dy.n))\n"
+                       "(define-fun .i () Bool (! (and (<= 0 dx) (<= 0 dy)) :init true))\n"
+                       "(define-fun .t () Bool (! (and (= dx.n (ite (< 0 dx) (- dx 1) dx)) "
+                       "(= dy.n (ite (and di (< 0 dy)) (- dy 2) dy))) :trans true))\n"
+                       "(define-fun .l () Bool (! (<= dx 0) :live-property 0))\n";
+    start(down, {{"live.mode", "1"}});
+    EXPECT_TRUE(env->prove(0));
+    env->witness();
+    start(down, {{"live.klive_max_k", "4"}});
+    std::string msg;
+    EXPECT_EQ(failing_prove(&msg), -4);
 }
 
 TEST(LivenessOptionsTest, DefaultsAndModeCheck)
