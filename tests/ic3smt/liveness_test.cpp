@@ -1,6 +1,7 @@
 // Liveness in the SMT IC3 library: the model side (fresh state variables,
 // the k-liveness counter and the k-zeno monitor) and the liveness options.
 #include "ic3smt/bmc.h"
+#include "ic3smt/ic3smt.h"
 #include "ic3smt/liveness.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
@@ -441,6 +442,86 @@ TEST_F(IC3LivenessTest, RankingRelations)
     start(down, {{"live.klive_max_k", "4"}});
     std::string msg;
     EXPECT_EQ(failing_prove(&msg), -4);
+}
+
+TEST_F(KLiveSetupTest, SimplePropertyAndInitialReset)
+{
+    // A property that is a state variable already stays as it is.
+    const Term_ *init = m->init(), *trans = m->trans();
+    m->make_simple_property(2);
+    EXPECT_EQ(m->properties()[2].formula, bvar("b"));
+    EXPECT_EQ(m->trans(), trans);
+    // Property 1 becomes .prop1, tied to its formula in init and trans.
+    m->make_simple_property(1);
+    const Term_ *P = m->properties()[1].formula;
+    EXPECT_EQ(std::string(P->symbol->name), ".prop1");
+    EXPECT_EQ(std::string(m->next_var(P)->symbol->name), ".prop1.next");
+    EXPECT_EQ(m->init(), tm->make_and(init, tm->make_iff(P, parse("(<= 0 x)"))));
+    // The initial formula has arithmetic: the reset weakens every property
+    // and moves init behind a reset step.
+    m->add_initial_reset();
+    const Term_ *R = m->reset_var();
+    ASSERT_NE(R, nullptr);
+    EXPECT_EQ(m->init(), R);
+    EXPECT_EQ(m->properties()[1].formula, tm->make_or(R, P));
+    EXPECT_EQ(m->get_property_premise(), R);
+    // A second reset changes nothing; the simple property of property 0
+    // now keeps the premise and leaves init alone.
+    m->add_initial_reset();
+    EXPECT_EQ(m->reset_var(), R);
+    m->make_simple_property(0);
+    const Term_ *P0 = m->properties()[0].formula;
+    ASSERT_EQ(P0->symbol, tm->or_symbol);
+    EXPECT_EQ(m->init(), R);
+    // Trace witnesses: the reset state goes, the loop-back step moves down,
+    // and literals on .prop1 read as the formula.
+    Witness trace = {{TheoryLit(R, false)}, {TheoryLit(P, false)}, {TheoryLit(P, true)}, {TheoryLit(bvar("b"), false)}};
+    int loopback = 2;
+    m->properties()[1].status = 0;
+    m->set_witness(1, 0, trace, loopback);
+    ASSERT_EQ(trace.size(), 3u);
+    EXPECT_EQ(loopback, 1);
+    EXPECT_EQ(trace[0][0], term_to_lit(tm, parse("(<= 0 x)")));
+    EXPECT_EQ(trace[1][0], term_to_lit(tm, parse("(not (<= 0 x))")));
+    // Invariant witnesses: the reset variable reads as false.
+    Witness inv = {{TheoryLit(R, true), TheoryLit(bvar("b"), false)}, {TheoryLit(R, false), TheoryLit(bvar("b"), false)}};
+    loopback = -1;
+    m->set_witness(1, 1, inv, loopback);
+    ASSERT_EQ(inv.size(), 1u);
+    EXPECT_EQ(inv[0], Cube{TheoryLit(bvar("b"), false)});
+    // A purely Boolean initial formula gets no reset.
+    TransitionSystem bts(tm);
+    bts.add_state_var(bvar("b"), bvar("b.next"));
+    bts.set_init(parse("b"));
+    bts.add_property(parse("b"), Property::INVARIANT);
+    ModelManager bm(tm);
+    bm.init(bts);
+    bm.add_initial_reset();
+    EXPECT_EQ(bm.reset_var(), nullptr);
+}
+
+TEST_F(KLiveSetupTest, PreprocessedModelsKeepVerdicts)
+{
+    // x counts up from 0: x <= 5 fails after 6 steps, 0 <= x holds. After
+    // the simple property and the reset the engine answers alike and the
+    // trace maps back to the caller's model.
+    OptionsManager opts;
+    opts.update_options(0);
+    for (int idx : {0, 1}) {
+        SetUp();
+        m->properties()[0].kind = Property::INVARIANT;
+        m->make_simple_property(idx);
+        m->add_initial_reset();
+        IC3Smt ic3(m.get(), &opts);
+        lbool r = ic3.prove(idx);
+        EXPECT_EQ(r, idx == 0 ? l_False : l_True);
+        if (r != l_False) continue;
+        Witness w;
+        int lb = ic3.counterexample(w);
+        EXPECT_EQ(w.size(), 8u);  // the reset state and x = 0 .. 6
+        m->set_witness(idx, 0, w, lb);
+        EXPECT_EQ(w.size(), 7u);
+    }
 }
 
 TEST(LivenessOptionsTest, DefaultsAndModeCheck)
