@@ -395,10 +395,13 @@ private:
 };
 
 // Removes the reset step: a trace loses its first state (and the loop-back
-// step moves down by one); an invariant reads the reset variable as false.
+// step moves down by one); an invariant reads the literal L as false (L is
+// the reset variable, or the validity variable negated): L vanishes from
+// its clauses and a clause holding the opposite literal is dropped. The
+// functional form also drops the reset variable from the states of a trace.
 class InitialResetWitnessBuilder : public PropertyWitnessBuilder {
 public:
-    explicit InitialResetWitnessBuilder(const Term_ *var) : var_(var) {}
+    InitialResetWitnessBuilder(TheoryLit lit, const Term_ *reset) : lit_(lit), reset_(reset) {}
     bool operator()(ModelManager *, Property &p, Witness &w, int &loopback) override
     {
         if (w.empty()) return true;
@@ -411,11 +414,8 @@ public:
             Cube kept;
             bool drop_clause = false;
             for (const TheoryLit &l : c) {
-                if (l.atom() != var_) {
-                    kept.push_back(l);
-                } else if (l.negated()) {
-                    if (p.status == 1) drop_clause = true;
-                }
+                if (l.atom() != lit_.atom()) kept.push_back(l);
+                else if (!(l == lit_) && p.status == 1) drop_clause = true;
             }
             if (drop_clause) {
                 kept.clear();
@@ -427,11 +427,18 @@ public:
             w.erase(std::remove_if(w.begin(), w.end(), [](const Cube &c) { return c.empty(); }), w.end());
             if (loopback >= 0) --loopback;
         }
+        if (reset_ && p.status == 0) {
+            for (Cube &c : w) {
+                c.erase(std::remove_if(c.begin(), c.end(), [&](const TheoryLit &l) { return l.atom() == reset_; }),
+                        c.end());
+            }
+        }
         return true;
     }
 
 private:
-    const Term_ *var_;
+    TheoryLit lit_;
+    const Term_ *reset_;
 };
 
 unsigned formula_features(TermManager *tm, const Term_ *t)
@@ -483,7 +490,41 @@ void ModelManager::add_initial_reset()
                                          tm_->make_or(R, trans_)));
     functional_ = false;
     reset_var_ = R;
-    add_witness_builder(new InitialResetWitnessBuilder(R), false);
+    add_witness_builder(new InitialResetWitnessBuilder(TheoryLit(R, false), nullptr), false);
+}
+
+void ModelManager::make_functional()
+{
+    if (functional_) return;
+    if (reset_var_) {
+        if (valid_premise_) return;
+        throw error("initial reset detected, can't make functional");
+    }
+    const Term_ *C = tm_->true_term;
+    std::vector<const Term_ *> vars = statevars_;
+    for (const Term_ *x : vars) {
+        if (std::find(params_.begin(), params_.end(), x) != params_.end()) continue;
+        const Term_ *xi = aux_var(".input", x);
+        internal_.insert(xi);
+        add_input_var(xi);
+        C = tm_->make_and(C, make_eq(next(x), xi));
+    }
+    std::sort(inputs_.begin(), inputs_.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    const Term_ *init_next = next(init_);
+    const Term_ *R = new_state_var(tm_->bool_type, tm_->make_unique_symbol(".reset", tm_->bool_type)->name);
+    const Term_ *V = new_state_var(tm_->bool_type, tm_->make_unique_symbol(".valid", tm_->bool_type)->name);
+    init_ = tm_->make_and(R, tm_->make_not(V));
+    const Term_ *o = tm_->make_and(tm_->make_or(tm_->make_not(R), init_next), tm_->make_or(R, tm_->make_and(V, trans_)));
+    const Term_ *trans_params = tm_->true_term;
+    for (const Term_ *p : params_) trans_params = tm_->make_and(trans_params, make_eq(p, next(p)));
+    trans_ = tm_->make_and(
+        tm_->make_and(tm_->make_and(tm_->make_not(next(R)), tm_->make_iff(next(V), o)), C), trans_params);
+    features_ |= FEAT_FUNCTIONAL;
+    functional_ = true;
+    for (Property &p : properties_) p.formula = tm_->make_or(tm_->make_not(V), p.formula);
+    reset_var_ = R;
+    valid_premise_ = tm_->make_not(V);
+    add_witness_builder(new InitialResetWitnessBuilder(TheoryLit(V, true), R), true);
 }
 
 // --- k-liveness and k-zeno set-up ---------------------------------------------------------------

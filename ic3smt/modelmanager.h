@@ -147,6 +147,12 @@ public:
     // fresh variable .reset holds (only for an initial formula with theory
     // content, and once).
     void add_initial_reset();
+    // Every next-state variable becomes equal to a fresh input (.input +
+    // its name); a validity variable tracks whether the steps taken so far
+    // satisfied the model's initial formula and transition relation.
+    // "initial reset detected, can't make functional" after an initial
+    // reset of its own.
+    void make_functional();
     bool is_functional() const { return functional_; }
 
     // --- liveness ---

@@ -507,20 +507,40 @@ TEST_F(KLiveSetupTest, PreprocessedModelsKeepVerdicts)
     // trace maps back to the caller's model.
     OptionsManager opts;
     opts.update_options(0);
-    for (int idx : {0, 1}) {
-        SetUp();
-        m->properties()[0].kind = Property::INVARIANT;
-        m->make_simple_property(idx);
-        m->add_initial_reset();
-        IC3Smt ic3(m.get(), &opts);
-        lbool r = ic3.prove(idx);
-        EXPECT_EQ(r, idx == 0 ? l_False : l_True);
-        if (r != l_False) continue;
-        Witness w;
-        int lb = ic3.counterexample(w);
-        EXPECT_EQ(w.size(), 8u);  // the reset state and x = 0 .. 6
-        m->set_witness(idx, 0, w, lb);
-        EXPECT_EQ(w.size(), 7u);
+    for (bool functional : {false, true}) {
+        for (int idx : {0, 1}) {
+            SetUp();
+            m->properties()[0].kind = Property::INVARIANT;
+            if (functional) {
+                m->make_functional();
+                m->make_functional();
+                EXPECT_TRUE(m->is_functional());
+                EXPECT_TRUE(m->is_inputvar(rvar(".inputx")));
+                // Already functional (through its own reset): no second reset.
+                m->add_initial_reset();
+            } else {
+                m->make_simple_property(idx);
+                m->add_initial_reset();
+                EXPECT_EQ(error_of([&] { m->make_functional(); }), "initial reset detected, can't make functional");
+            }
+            IC3Smt ic3(m.get(), &opts);
+            lbool r = ic3.prove(idx);
+            EXPECT_EQ(r, idx == 0 ? l_False : l_True);
+            Witness w;
+            if (r != l_False) {
+                ASSERT_TRUE(ic3.invariant(w));
+                m->set_witness(idx, 1, w, -1);
+                continue;
+            }
+            int lb = ic3.counterexample(w);
+            EXPECT_EQ(w.size(), 8u);  // the reset state and x = 0 .. 6
+            m->set_witness(idx, 0, w, lb);
+            ASSERT_EQ(w.size(), 7u);
+            // The reset and validity variables are gone from the trace.
+            for (const Cube &c : w) {
+                for (const TheoryLit &l : c) EXPECT_FALSE(m->is_internal(l.atom())) << l.atom()->to_str();
+            }
+        }
     }
 }
 
