@@ -13,7 +13,8 @@
 //   -H               print the system as constrained Horn clauses and stop
 //   -d DIR           write the invariant's proof obligations as SMT-LIB 2
 //                    scripts DIR/init.smt2, DIR/cons.smt2, DIR/prop.smt2
-//                    (each unsatisfiable when the invariant is right)
+//                    (each unsatisfiable when the invariant is right;
+//                    invariant properties only)
 // Exit status 0 unless the command line is wrong (2) or the file cannot be
 // read (1).
 #include "ic3smt/environment.h"
@@ -150,7 +151,9 @@ int main(int argc, char **argv)
                 }
             }
         }
-        if (w && r == 0 && !dump_dir.empty()) {
+        // (For a liveness property the invariant bounds the library's
+        // counter instead of implying the property: nothing to dump.)
+        if (w && r == 0 && !dump_dir.empty() && env.get_property_kind(prop) == ic3::Environment::INVARIANT) {
             ic3::ModelManager &m = env.model();
             const Term_ *inv = ic3::witness_clauses_formula(tm, *w);
             const Term_ *p = m.properties().at(prop).formula;
