@@ -1,18 +1,20 @@
 // Test-only driver of the SMT IC3 library: reads a VMT file, checks one
-// invariant property and prints "safe", "unsafe", "unknown" or
+// invariant or liveness property and prints "safe", "unsafe", "unknown" or
 // "error: MESSAGE". Options:
 //   -p N             property index (default 0)
 //   -m MODE          operating mode (default 0, IC3)
 //   -o SEC.OPT=VAL   library option (repeatable)
 //   -w               print the witness: the invariant clauses ("clause"
-//                    lines) or the counterexample ("step" lines of x = v)
+//                    lines) or the counterexample ("step" lines of x = v,
+//                    after a "loopback L" line for a lasso)
 //   -c               check the witness with the library's witness checker
 //   -s               print statistics
 //   -v N             verbosity of the engine's progress messages
 //   -H               print the system as constrained Horn clauses and stop
 //   -d DIR           write the invariant's proof obligations as SMT-LIB 2
 //                    scripts DIR/init.smt2, DIR/cons.smt2, DIR/prop.smt2
-//                    (each unsatisfiable when the invariant is right)
+//                    (each unsatisfiable when the invariant is right;
+//                    invariant properties only)
 // Exit status 0 unless the command line is wrong (2) or the file cannot be
 // read (1).
 #include "ic3smt/environment.h"
@@ -140,6 +142,8 @@ int main(int argc, char **argv)
                     std::cout << "clause " << solver->to_smt2_string(cl) << "\n";
                 }
             } else {
+                int lb = env.model().properties().at(prop).loopback;
+                if (lb >= 0) std::cout << "loopback " << lb << "\n";
                 for (size_t i = 0; i < w->size(); ++i) {
                     std::cout << "step " << i;
                     for (const TheoryLit &l : (*w)[i]) std::cout << " " << solver->to_smt2_string(ic3::lit_to_term(tm, l));
@@ -147,7 +151,9 @@ int main(int argc, char **argv)
                 }
             }
         }
-        if (w && r == 0 && !dump_dir.empty()) {
+        // (For a liveness property the invariant bounds the library's
+        // counter instead of implying the property: nothing to dump.)
+        if (w && r == 0 && !dump_dir.empty() && env.get_property_kind(prop) == ic3::Environment::INVARIANT) {
             ic3::ModelManager &m = env.model();
             const Term_ *inv = ic3::witness_clauses_formula(tm, *w);
             const Term_ *p = m.properties().at(prop).formula;
