@@ -28,6 +28,7 @@
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 
@@ -293,6 +294,37 @@ TEST(Ic3Smt, TheoryCheck)
   auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(ints.env, ENV_SEXP_FSM);
   EXPECT_FALSE(Ic3_smt_check_theory_fsm_constraints(ints.env, fsm, &o, true));
   EXPECT_NE(ints.take_err().find("found unexpected Linear Integer Arithmetic (LIA)"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The LTL path builds the tableau layer and removes it again, whatever the
+// engine answers; a verdict, when there is one, is the expected one.
+TEST(Ic3Smt, LtlLayerRemoved)
+{
+  Model m(kCounter);
+  ASSERT_TRUE(m.ok);
+  const int layers = NodeList_get_length(SymbTable_get_layers(m.st()));
+  struct Case {
+    const char* text;
+    PropStatus expected;
+  } cases[] = {
+      {"G F x = 0", Prop_True},  // x climbs past 9 and is reset
+      {"G (x >= 0)", Prop_True},
+      {"F G x > 3", Prop_False},
+      {"G (step = 1 -> X x >= 0)", Prop_True},  // an input under a temporal operator
+  };
+  for (const Case& c : cases) {
+    Outcome r = check(m, c.text, Prop_Ltl);
+    EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(m.st())), layers) << c.text;
+    if (r.status == Prop_True || r.status == Prop_False) {
+      EXPECT_EQ(r.status, c.expected) << c.text;
+    }
+    m.take_out();
+    m.take_err();
+  }
 }
 
 }  // namespace
