@@ -300,11 +300,14 @@ TEST(Ic3Smt, TheoryCheck)
 
 namespace {
 
-// The LTL path builds the tableau layer and removes it again, whatever the
-// engine answers; a verdict, when there is one, is the expected one.
-TEST(Ic3Smt, LtlLayerRemoved)
+// LTL through the tableau's liveness signal: verdicts, the tableau layer
+// removed again, and a lasso counterexample.
+TEST(Ic3Smt, LtlVerdictsAndLassos)
 {
-  Model m(kCounter);
+  // Without the ever-growing y: every violation has a lasso.
+  Model m(
+      "MODULE main\nVAR x : integer;\nIVAR step : 1..3;\n"
+      "ASSIGN init(x) := 0; next(x) := x < 10 ? x + step : 0;\n");
   ASSERT_TRUE(m.ok);
   const int layers = NodeList_get_length(SymbTable_get_layers(m.st()));
   struct Case {
@@ -319,12 +322,24 @@ TEST(Ic3Smt, LtlLayerRemoved)
   for (const Case& c : cases) {
     Outcome r = check(m, c.text, Prop_Ltl);
     EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(m.st())), layers) << c.text;
-    if (r.status == Prop_True || r.status == Prop_False) {
-      EXPECT_EQ(r.status, c.expected) << c.text;
-    }
+    EXPECT_EQ(r.result, 0) << c.text << m.take_err();
+    EXPECT_EQ(r.status, c.expected) << c.text << m.take_out();
     m.take_out();
-    m.take_err();
   }
+  // The lasso of the violated "F G x > 3", replayed: a frozen trace with
+  // one loopback, x following the model's rule, no tableau variable.
+  Outcome r = check(m, "F G x > 3", Prop_Ltl);
+  ASSERT_NE(r.trace, nullptr);
+  EXPECT_TRUE(Trace_is_frozen(r.trace));
+  EXPECT_EQ(Trace_get_loopback_count(r.trace), 1u);
+  std::vector<std::string> xs = column(m, r.trace, "x"), steps = column(m, r.trace, "step");
+  EXPECT_EQ(xs[0], "0");
+  for (size_t i = 1; i < xs.size(); ++i) {
+    const int prev = std::stoi(xs[i - 1]);
+    EXPECT_EQ(std::stoi(xs[i]), prev < 10 ? prev + std::stoi(steps[i]) : 0) << "step " << i;
+  }
+  NodeList_ptr symbols = Trace_get_symbols(r.trace);
+  EXPECT_EQ(NodeList_get_length(symbols), 2);  // x and step
 }
 
 }  // namespace
