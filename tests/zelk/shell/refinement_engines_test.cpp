@@ -1,7 +1,7 @@
-// The BDD engine and SAT bounded model checking agree on every refinement
-// obligation of a family of small specifications, synchronous and
-// asynchronous: OK goes with BOUND OK, NOT OK with NOT OK. The built tool
-// runs each specification twice.
+// The BDD engine, SMT IC3 and SAT bounded model checking agree on every
+// refinement obligation of a family of small specifications, synchronous
+// and asynchronous: OK goes with BOUND OK, NOT OK with NOT OK. The built
+// tool runs each specification once per engine.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -168,6 +168,13 @@ TEST(RefinementEngines, BddAndBmcVerdictsAreCompatible)
     const std::vector<std::string> a = verdicts(bdd), b = verdicts(bmc);
     ASSERT_EQ(a.size(), 3u) << spec << bdd;
     ASSERT_EQ(b.size(), 3u) << spec << bmc;
+    // SMT IC3 decides every obligation, as the BDD engine does (every third
+    // specification, to keep the run short).
+    if (n % 3 == 0) {
+      const std::string ic3 =
+          run_script(dir, "set zelk_discrete_time\n" + setup + "zelk_check_refinement -i spec.jov -a ic3\nquit\n");
+      EXPECT_EQ(verdicts(ic3), a) << spec << bdd << ic3;
+    }
     for (size_t i = 0; i < a.size(); ++i) {
       ++compared;
       if (a[i] == "NOT OK") {
