@@ -191,8 +191,15 @@ TEST(Ic3Diff, LtlAgainstBddAndSbmc)
       Bmc_SBMCGenSolveLtl(env, bmc, 8, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr);
       if (Prop_get_status(bmc) == Prop_False) {
         ++t.bmc_false;
-        EXPECT_EQ(expected, Prop_False) << "SBMC";
-        if (expected != Prop_False) ++t.disagreements;
+        // A loop-free SBMC counterexample is a finite path, a violation only
+        // when it can be continued forever (the generator's INVAR can make
+        // deadlocks): only lassos must be violations of the BDD check.
+        Trace_ptr tr = Prop_get_trace(bmc) >= 1 ? TraceMgr_get_trace_at_index(bm.traces(), Prop_get_trace(bmc) - 1)
+                                                : nullptr;
+        if (tr == nullptr || Trace_get_loopback_count(tr) > 0) {
+          EXPECT_EQ(expected, Prop_False) << "SBMC";
+          if (expected != Prop_False) ++t.disagreements;
+        }
       }
       Prop_destroy(bmc);
 
