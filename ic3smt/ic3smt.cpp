@@ -880,9 +880,11 @@ lbool IC3Smt::prove(int prop_idx)
     if (p.kind == Property::LIVENESS) {
         // The k-liveness counter (and k-zeno monitor) is part of the model
         // before the solver is made; an earlier proof may have set it up.
-        if (s.opts->live.mode == 2 && !s.model->get_klive_data(prop_idx).initialized) {
-            s.model->setup_klive(prop_idx, s.model->kzeno_time_var() != nullptr && s.opts->live.use_kzeno,
-                                 s.opts->live.kzeno_increment_frequency < 0);
+        // (Absorbing monitors count without it, unless k-zeno needs its signal.)
+        bool kzeno = s.model->kzeno_time_var() != nullptr && s.opts->live.use_kzeno;
+        if (s.opts->live.mode == 2 && (s.opts->live.klive_use_counter || kzeno) &&
+            !s.model->get_klive_data(prop_idx).initialized) {
+            s.model->setup_klive(prop_idx, kzeno, s.opts->live.kzeno_increment_frequency < 0);
         }
         s.live.reset(new IC3SmtLiveHandler(s.model, s.opts, &s));
     }
