@@ -29,6 +29,7 @@
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 
@@ -340,6 +341,42 @@ TEST(Ic3Smt, LtlVerdictsAndLassos)
   }
   NodeList_ptr symbols = Trace_get_symbols(r.trace);
   EXPECT_EQ(NodeList_get_length(symbols), 2);  // x and step
+}
+
+}  // namespace
+
+namespace {
+
+// The list drivers: Unchecked properties only; LTL of invariant shape
+// checked as an invariant, other LTL skipped with the message; the
+// portfolio refused.
+TEST(Ic3Smt, ListDrivers)
+{
+  Model m(kCounter);
+  ASSERT_TRUE(m.ok);
+  Olist_ptr props = Olist_create();
+  Prop_ptr inv = Prop_create_from_string(m.env, "x <= 12", Prop_Invar);
+  Prop_ptr g = Prop_create_from_string(m.env, "G x != 7", Prop_Ltl);
+  Prop_ptr f = Prop_create_from_string(m.env, "F x = 3", Prop_Ltl);
+  Prop_ptr done = Prop_create_from_string(m.env, "x < 0", Prop_Invar);
+  for (Prop_ptr p : {inv, g, f}) Prop_set_status(p, Prop_Unchecked);
+  Prop_set_status(done, Prop_True);  // not checked again
+  for (Prop_ptr p : {inv, g, f, done}) Olist_append(props, p);
+  Ic3TruxOpts o;
+  Ic3_truxic3_opts_init_invar(&o, m.env);
+  EXPECT_EQ(Ic3_smt_check_properties_as_invar(m.env, props, &o), 0);
+  EXPECT_EQ(Prop_get_status(inv), Prop_True);
+  EXPECT_EQ(Prop_get_status(g), Prop_False);
+  EXPECT_EQ(Prop_get_status(f), Prop_Unchecked);
+  EXPECT_EQ(Prop_get_status(done), Prop_True);
+  const std::string err = m.take_err();
+  EXPECT_NE(err.find("The property \""), std::string::npos) << err;
+  EXPECT_NE(err.find("\" cannot be converted into INVARSPEC. Skipping it.\n"), std::string::npos) << err;
+  o.portfolio = true;
+  EXPECT_EQ(Ic3_smt_check_invar_properties(m.env, props, &o), 1);
+  EXPECT_EQ(m.take_err(), "Error: the IC3 portfolio is not available in this version\n");
+  for (Prop_ptr p : {inv, g, f, done}) Prop_destroy(p);
+  Olist_destroy(props);
 }
 
 }  // namespace
