@@ -540,6 +540,12 @@ int Ic3_smt_check_ltl_property_diverging_vars(TarvoEnv_ptr env, Prop_ptr prop, I
     return 1;
   }
   if (!Ic3_smt_check_theory_fsm_constraints(env, ground, opts, true)) return 1;
+  // The liveness signal assumes the justice constraints only: a verdict
+  // that ignored compassion could be wrong.
+  if (SexpFsm_get_compassion(ground) != nullptr) {
+    StreamMgr_print_error(StreamMgr_of(env), "ic3_smt: compassion constraints are not supported\n");
+    return 1;
+  }
   TruxEnc_ptr enc = Ic3_smt_create_mencoder_extended(env, nullptr);
   SymbTable_ptr st = table_of(env, prop);
   SymbLayer_ptr layer = nullptr;

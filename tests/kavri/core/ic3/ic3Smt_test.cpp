@@ -228,6 +228,16 @@ TEST(Ic3Smt, InputsFrozenAndNextInProperties)
     EXPECT_EQ(r.result, 0) << c.text << m.take_err();
     EXPECT_EQ(r.status, c.expected) << c.text;
   }
+  // Nondeterministic choices in the initial and next values.
+  Model sets(
+      "MODULE main\nVAR x : integer; c : 0..3;\nASSIGN init(c) := {1, 3}; next(c) := {c, 0};\n"
+      "init(x) := c; next(x) := x + c;\n");
+  ASSERT_TRUE(sets.ok) << sets.take_err();
+  const Case set_cases[] = {{"c != 2", Prop_True}, {"x >= 0", Prop_True}, {"c != 3", Prop_False}, {"x != 6", Prop_False},
+                            {"x != 2", Prop_False}, {"x >= 1", Prop_True}};
+  for (const Case& c : set_cases) {
+    EXPECT_EQ(check(sets, c.text, Prop_Invar).status, c.expected) << c.text << sets.take_err();
+  }
   // The frozen variable keeps its first value along the counterexample.
   Outcome r = check(m, "x < 9", Prop_Invar);
   ASSERT_NE(r.trace, nullptr);
@@ -341,6 +351,18 @@ TEST(Ic3Smt, LtlVerdictsAndLassos)
   }
   NodeList_ptr symbols = Trace_get_symbols(r.trace);
   EXPECT_EQ(NodeList_get_length(symbols), 2);  // x and step
+
+  // Justice constraints restrict the paths; compassion is refused.
+  Model fair(
+      "MODULE main\nVAR b : boolean;\nASSIGN init(b) := FALSE;\nJUSTICE b\n");
+  ASSERT_TRUE(fair.ok) << fair.take_err();
+  EXPECT_EQ(check(fair, "G F b", Prop_Ltl).status, Prop_True);
+  EXPECT_EQ(check(fair, "F G b", Prop_Ltl).status, Prop_False);
+  Model compassion("MODULE main\nVAR b : boolean;\nCOMPASSION (b, !b)\n");
+  ASSERT_TRUE(compassion.ok) << compassion.take_err();
+  Outcome c = check(compassion, "G F b", Prop_Ltl);
+  EXPECT_EQ(c.result, 1);
+  EXPECT_EQ(compassion.take_err(), "ic3_smt: compassion constraints are not supported\n");
 }
 
 }  // namespace
