@@ -370,6 +370,14 @@ INSTANTIATE_TEST_SUITE_P(Specs, RefinementCounterexample,
                                            Case{"tests/e2e/zelk/specs/async_chain.jov", "bdd", 2,
                                                 "unset zelk_async_fairness"},
                                            Case{"tests/e2e/zelk/specs/async_chain.jov", "bmc", 2,
+                                                "unset zelk_async_fairness"},
+                                           // SMT IC3: lassos rebuilt from the library's witnesses.
+                                           Case{"examples/contracts/pipeline.jov", "ic3", 2},
+                                           Case{"tests/e2e/zelk/specs/refine_bad.jov", "ic3", 3},
+                                           Case{"tests/e2e/zelk/specs/levels_bad.jov", "ic3", 5},
+                                           Case{"tests/e2e/zelk/specs/levels_bad.jov", "ic3", 5, kTableaux},
+                                           Case{"tests/e2e/zelk/specs/async_copy.jov", "ic3", 1},
+                                           Case{"tests/e2e/zelk/specs/async_chain.jov", "ic3", 2,
                                                 "unset zelk_async_fairness"}),
                          [](const auto& info) {
                            std::string name = info.param.spec;
