@@ -331,9 +331,10 @@ int BmcProver::counterexample(Witness &trace)
     }
     if (live_mode_ != LIVE_LASSO) return -1;
     if (loop < 0) return -2;
-    // The lasso closes: the last state repeats the loop state.
-    for (const Term_ *v : model_->statevars()) {
-        if (excluded_vars_.count(v)) continue;
+    // The lasso closes: the last state repeats the loop state in the
+    // variables the search compared (the library's monitor variables, such
+    // as the k-zeno save and freeze flags, need not repeat).
+    for (const Term_ *v : loop_vars_) {
         auto it = diverging_lits_.find(v);
         if (it != diverging_lits_.end() && solver_->model_value(it->second) == l_True) continue;
         const Term_ *last = solver_->value(unroller_->at_time(v, reached_k_));
