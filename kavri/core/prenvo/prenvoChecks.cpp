@@ -75,25 +75,33 @@ node_ptr mk(TarvoEnv_ptr env, int type, node_ptr l, node_ptr r = nullptr)
 
 // The encodings every layer made here is committed to: boolean, BDD and
 // the environment's SMT encoder, in that order.
+// The encodings every layer made here is committed to: boolean, BDD and
+// the environment's SMT encoder (when there is one), in that order.
 struct Encodings {
-  BaseEnc_ptr list[3];
+  BaseEnc_ptr list[3] = {nullptr, nullptr, nullptr};
+  SymbTable_ptr st = nullptr;
   explicit Encodings(TarvoEnv_ptr env)
   {
-    if (!TarvoEnv_has_value(env, ENV_TRUX_ENCODER)) ErrorMgr_rpterr(ErrorMgr_of(env), "The SMT model is not built.\n");
     TruxEnc_ptr enc = Trux_get_trux_encoding(env);
-    BddEnc_ptr bdd = TruxEnc_get_bdd_enc(enc);
+    BddEnc_ptr bdd = enc != nullptr ? TruxEnc_get_bdd_enc(enc)
+                     : TarvoEnv_has_value(env, ENV_BDD_ENCODER) ? (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER)
+                                                                 : nullptr;
+    if (bdd == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "The encodings of the model are not built.\n");
     list[0] = BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd)));
     list[1] = BASE_ENC(bdd);
-    list[2] = BASE_ENC(enc);
+    list[2] = enc != nullptr ? BASE_ENC(enc) : nullptr;
+    st = BaseEnc_get_symb_table(list[1]);
   }
 };
 
 void remove_pattern_layer(TarvoEnv_ptr env, SymbLayer_ptr layer)
 {
   Encodings e(env);
-  SymbTable_ptr st = BaseEnc_get_symb_table(e.list[2]);
+  SymbTable_ptr st = e.st;
   for (int i = 2; i >= 0; --i) {
-    if (BaseEnc_layer_occurs(e.list[i], kPatternLayer)) BaseEnc_remove_layer(e.list[i], kPatternLayer);
+    if (e.list[i] != nullptr && BaseEnc_layer_occurs(e.list[i], kPatternLayer)) {
+      BaseEnc_remove_layer(e.list[i], kPatternLayer);
+    }
   }
   if (SymbTable_layer_class_exists(st, kArtifacts)) SymbTable_layer_remove_from_class(st, kPatternLayer, kArtifacts);
   SymbTable_remove_layer(st, layer);
@@ -173,7 +181,7 @@ SexpFsm_ptr prenvoPatterns_create_mod_fsm(TarvoEnv_ptr env, SexpFsm_ptr fsm, Sym
                                           node_ptr* clock_out, node_ptr* second_out)
 {
   Encodings e(env);
-  SymbTable_ptr st = BaseEnc_get_symb_table(e.list[2]);
+  SymbTable_ptr st = e.st;
   SymbLayer_ptr layer = SymbTable_create_layer(st, kPatternLayer, SYMB_LAYER_POS_BOTTOM);
   if (!SymbTable_layer_class_exists(st, kArtifacts)) SymbTable_create_layer_class(st, kArtifacts);
   SymbTable_layer_add_to_class(st, kPatternLayer, kArtifacts);
@@ -187,7 +195,9 @@ SexpFsm_ptr prenvoPatterns_create_mod_fsm(TarvoEnv_ptr env, SexpFsm_ptr fsm, Sym
   node_ptr clock = SymbTable_get_fresh_symbol_name(st, "prenvo_pattern_clock_");
   SymbLayer_declare_state_var(layer, clock, SymbType_create(env, SYMB_TYPE_REAL, nullptr));
   vars = Set_AddMember(vars, (Set_Element_t)clock);
-  for (BaseEnc_ptr enc : e.list) BaseEnc_commit_layer(enc, kPatternLayer);
+  for (BaseEnc_ptr enc : e.list) {
+    if (enc != nullptr) BaseEnc_commit_layer(enc, kPatternLayer);
+  }
   auto builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
   FlatHierarchy_ptr empty = FlatHierarchy_create(st);
   SexpFsm_ptr own = FsmBuilder_create_scalar_sexp_fsm(builder, empty, vars);

@@ -300,11 +300,16 @@ int check(TarvoEnv_ptr env, Prop_ptr prop, node_ptr* bound_out, hash_ptr divergi
   param.bmc_max_k = opts.bmc_max_k;
 
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  if (!TarvoEnv_has_value(env, ENV_TRUX_ENCODER)) ErrorMgr_rpterr(errors, "The SMT model is not built.\n");
+  // The environment's SMT encoder when there is one; the bridge's encoder
+  // is made over the same BDD encoding and takes every layer committed to
+  // its boolean encoding, the factor's layer included.
   TruxEnc_ptr enc = Trux_get_trux_encoding(env);
-  BddEnc_ptr bdd = TruxEnc_get_bdd_enc(enc);
+  BddEnc_ptr bdd = enc != nullptr ? TruxEnc_get_bdd_enc(enc)
+                   : TarvoEnv_has_value(env, ENV_BDD_ENCODER) ? (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER)
+                                                               : nullptr;
+  if (bdd == nullptr) ErrorMgr_rpterr(errors, "The encodings of the model are not built.\n");
   BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd));
-  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(bdd));
   ExprMgr_ptr x = exprs_of(env);
 
   SymbLayer_ptr layer = SymbTable_create_layer(st, kLayer, SYMB_LAYER_POS_BOTTOM);
@@ -319,8 +324,8 @@ int check(TarvoEnv_ptr env, Prop_ptr prop, node_ptr* bound_out, hash_ptr divergi
     bool_done = true;
     BaseEnc_commit_layer(BASE_ENC(bdd), kLayer);
     bdd_done = true;
-    BaseEnc_commit_layer(BASE_ENC(enc), kLayer);
-    trux_done = true;
+    if (enc != nullptr) BaseEnc_commit_layer(BASE_ENC(enc), kLayer);
+    trux_done = enc != nullptr;
     param.k_zeno_factor_var = factor;
 
     SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);

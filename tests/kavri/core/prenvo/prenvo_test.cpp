@@ -14,6 +14,9 @@
 #include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/prenvo/prenvo.h"
+#include "kavri/core/reqan/reqan.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -248,6 +251,55 @@ TEST(Prenvo, KZenoCounterexamplesByBmc)
     EXPECT_EQ(m.layers(), layers) << c.text;
     m.take_out();
   }
+}
+
+}  // namespace
+
+namespace {
+
+Set_t set_of(std::initializer_list<Prop_ptr> props)
+{
+  Set_t s = Set_MakeEmpty();
+  for (Prop_ptr p : props) s = Set_AddMember(s, p);
+  return s;
+}
+
+// Requirements analysis with the k-zeno engine: the three questions over
+// requirements whose answers need diverging time, the bound handed back,
+// and the refusal of invariant requirements.
+TEST(Prenvo, RequirementsAnalysisByKZeno)
+{
+  Model m(kTimed);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  PrenvoZenoOpts o = opts_for(m, true);
+  Prop_ptr gfc = Prop_create_from_string(m.env, "G F c", Prop_Ltl);
+  Prop_ptr gnc = Prop_create_from_string(m.env, "G !c", Prop_Ltl);
+  Prop_ptr fb = Prop_create_from_string(m.env, "F G b", Prop_Ltl);
+  Prop_ptr inv = Prop_create_from_string(m.env, "t >= 0", Prop_Invar);
+  Set_t reqs = set_of({gfc});
+  Olist_ptr bounds = Olist_create();
+  Prop_ptr c = Reqan_check_consistency_kzeno(m.env, reqs, false, bounds, &o);
+  EXPECT_EQ(Prop_get_status(c), Prop_False);  // consistent, with a witness
+  ASSERT_GE(Prop_get_trace(c), 1);
+  expect_non_zeno_lasso(m, TraceMgr_get_trace_at_index(TraceMgr_of(m.env), Prop_get_trace(c) - 1), "G F c");
+  ASSERT_EQ(Olist_get_size(bounds), 1);
+  EXPECT_EQ(m.printed((node_ptr)Oiter_element(Olist_first(bounds))), "5");
+  Prop_ptr poss = Reqan_check_possibility_kzeno(m.env, reqs, fb, false, nullptr, &o);
+  EXPECT_EQ(Prop_get_status(poss), Prop_False);  // possible
+  Set_t both = set_of({gfc, gnc});
+  Prop_ptr none = Reqan_check_consistency_kzeno(m.env, both, false, nullptr, &o);
+  EXPECT_NE(Prop_get_status(none), Prop_False);  // no witness of contradictory requirements
+  Prop_ptr a = Reqan_check_assertion_kzeno(m.env, reqs, gnc, false, nullptr, &o);
+  EXPECT_EQ(Prop_get_status(a), Prop_False);  // G F c does not entail G !c
+  m.take_out();
+  Set_t invs = set_of({inv});
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { Reqan_check_consistency_kzeno(m.env, invs, false, nullptr, &o); }));
+  EXPECT_NE(m.take_err().find("Invar property not supported by kzeno algorithm"), std::string::npos);
+  for (Prop_ptr p : {c, poss, none, a, gfc, gnc, fb, inv}) Prop_destroy(p);
+  Olist_destroy(bounds);
+  Set_ReleaseSet(reqs);
+  Set_ReleaseSet(both);
+  Set_ReleaseSet(invs);
 }
 
 }  // namespace
