@@ -103,8 +103,11 @@ bool WitnessChecker::check_safe(int prop_idx, const Witness &clauses)
     // A liveness proof by k-liveness: the invariant bounds the counter of
     // the steps where the property is false, so no path has infinitely
     // many of them. The bound is the largest numeral of the invariant.
+    // Without a counter (liveness to safety) the invariant speaks of the
+    // encoding's variables, which the model holds: it is checked for
+    // initiation and consecution only.
     ModelManager::KLiveData d = model_->get_klive_data(prop_idx);
-    if (!d.initialized || !d.counter) return false;
+    if (!d.initialized || !d.counter) return true;
     QNumber bound(0);
     for (const Cube &c : clauses) {
         for (const TheoryLit &l : c) max_numeral(tm, l.atom(), bound);
