@@ -172,21 +172,27 @@ Prop_ptr run_ic3(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Ic3TruxOpt
     else Ic3_truxic3_opts_init_invar(&local, env);
     opts = &local;
   }
+  int res = 1;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     switch (type) {
       case Prop_Ltl:
         opts->ltl = true;
-        Ic3_smt_check_ltl_property(env, prop, opts, nullptr, nullptr);
+        res = Ic3_smt_check_ltl_property(env, prop, opts, nullptr, nullptr);
         break;
       case Prop_Invar:
         opts->ltl = false;
-        Ic3_smt_check_invar_property(env, prop, opts, nullptr, nullptr);
+        res = Ic3_smt_check_invar_property(env, prop, opts, nullptr, nullptr);
         break;
       default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid property type");
     }
     Ic3_print_verification_result(env, prop);
   });
-  if (!ok) {
+  // An engine that failed decided nothing: its Unchecked status must not
+  // read as "no counterexample up to a bound" to the callers.
+  if (ok && res != 0) {
+    StreamMgr_print_error(StreamMgr_of(env), "Error: the SMT IC3 engine could not check the property\n");
+  }
+  if (!ok || res != 0) {
     Prop_destroy(prop);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
