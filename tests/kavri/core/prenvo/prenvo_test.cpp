@@ -136,6 +136,7 @@ PrenvoZenoOpts opts_for(Model& m, bool bmc)
   o.compute_cex = true;
   o.use_bmc_prover = bmc;
   o.bmc_max_k = 12;
+  o.callback_param.bmc_lockstep = true;  // real lassos found beside k-liveness
   return o;
 }
 
@@ -300,6 +301,45 @@ TEST(Prenvo, RequirementsAnalysisByKZeno)
   Set_ReleaseSet(reqs);
   Set_ReleaseSet(both);
   Set_ReleaseSet(invs);
+}
+
+}  // namespace
+
+namespace {
+
+// The IC3 engine with k-liveness: properties that hold only on non-Zeno
+// paths are proved (a Zeno path keeps t below 5 for ever and b false),
+// violations come with non-Zeno lassos.
+TEST(Prenvo, KZenoVerdictsByIc3)
+{
+  Model m(kTimed);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  const int layers = m.layers();
+  struct Case {
+    const char* text;
+    PropStatus expected;
+  } cases[] = {
+      {"F b", Prop_True},          // time reaches 5 on every non-Zeno path
+      {"F G b", Prop_True},
+      {"G F (t > 100)", Prop_True},
+      {"G (t >= 0)", Prop_True},
+      {"G F c", Prop_False},
+      {"G !b", Prop_False},
+      {"F G c", Prop_False},
+  };
+  const char* only = getenv("KZENO_ONLY");
+  for (const Case& c : cases) {
+    if (only != nullptr && std::string(only) != c.text) continue;
+    Outcome r = kzeno(m, c.text, false);
+    EXPECT_EQ(r.result, 0) << c.text << m.take_err();
+    EXPECT_EQ(r.status, c.expected) << c.text << m.take_out() << m.take_err();
+    if (c.expected == Prop_False) {
+      EXPECT_NE(r.trace, nullptr) << c.text;
+      if (r.trace != nullptr) expect_non_zeno_lasso(m, r.trace, c.text);
+    }
+    EXPECT_EQ(m.layers(), layers) << c.text;
+    m.take_out();
+  }
 }
 
 }  // namespace
