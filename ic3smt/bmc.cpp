@@ -82,6 +82,39 @@ bool BmcProver::use_kzeno() const { return model_->kzeno_time_var() && opts_->li
 
 const Term_ *BmcProver::fresh() { return solver_->new_var(); }
 
+// Whether shifting time forward keeps transitions and the property: for
+// every d >= 0, trans(s, i, s') implies trans(s + d, i, s' + d) and prop(s)
+// equals prop(s + d), where "+ d" moves the time variable and the k-zeno
+// copies of it (current and next). A lasso whose loop lets time advance is
+// a real infinite path only then; a guard such as t >= 5 breaks it (the
+// repeated loop would cross 5 and change the model's behaviour).
+bool BmcProver::time_shift_invariant()
+{
+    TermManager *tm = model_->term_manager();
+    const Term_ *T = model_->kzeno_time_var();
+    const Term_ *d = model_->aux_var(".{kz-bmc-shift}" + std::to_string(prop_->id), tm->real_type);
+    std::vector<const Term_ *> from, to;
+    auto shift = [&](const Term_ *v) {
+        if (!v) return;
+        for (const Term_ *x : {v, model_->next(v)}) {
+            from.push_back(x);
+            to.push_back(tm->make_plus(x, d));
+        }
+    };
+    shift(T);
+    for (size_t i = 0; i < model_->properties().size(); ++i) {
+        if (model_->properties()[i].kind == Property::LIVENESS) {
+            shift(model_->get_klive_data(static_cast<int>(i)).time_copy);
+        }
+    }
+    const Term_ *trans_s = tm->substitute(trans_, from, to);
+    const Term_ *prop_s = tm->substitute(prop_, from, to);
+    IC3TruxSolver check(tm);
+    check.add(tm->make_leq(tm->make_number(0), d));
+    check.add(tm->make_or(tm->make_and(trans_, tm->make_not(trans_s)), tm->make_not(tm->make_iff(prop_, prop_s))));
+    return check.solve({}) == l_False;
+}
+
 void BmcProver::add_clause(std::initializer_list<const Term_ *> lits)
 {
     TermManager *tm = model_->term_manager();
@@ -144,7 +177,13 @@ void BmcProver::init_liveness()
     loop_selectors_.clear();
     if (use_kzeno()) {
         excluded_vars_.insert(loop_time_var_);
-        excluded_vars_.insert(model_->kzeno_time_var());
+        // The time variable may differ between the loop's ends only when
+        // repeating the loop with time shifted stays a path: either the
+        // diverging predicates of time pin down every time-dependent
+        // choice, or the model does not depend on absolute time at all.
+        if (model_->diverging_var_predicates().count(model_->kzeno_time_var()) || time_shift_invariant()) {
+            excluded_vars_.insert(model_->kzeno_time_var());
+        }
     }
     for (size_t i = 0; i < model_->properties().size(); ++i) {
         if (model_->properties()[i].kind != Property::LIVENESS) continue;

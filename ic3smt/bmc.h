@@ -53,6 +53,7 @@ public:
 private:
     void clear();
     bool use_kzeno() const;
+    bool time_shift_invariant();
     void init_liveness();
     void step_liveness();
     const Term_ *extend_k_liveness();

@@ -137,6 +137,7 @@ PrenvoZenoOpts opts_for(Model& m, bool bmc)
   o.use_bmc_prover = bmc;
   o.bmc_max_k = 12;
   o.callback_param.bmc_lockstep = true;  // real lassos found beside k-liveness
+  o.callback_param.k_zeno_max_k = 20;    // undecided rather than endless
   return o;
 }
 
@@ -168,6 +169,15 @@ const char* kTimed =
     "IVAR d : real;\n"
     "INIT t = 0 & !b\n"
     "TRANS d >= 0 & next(t) = t + d & next(b) = (b | next(t) >= 5)\n";
+
+// The same with a clock x that the input r may reset: the model depends on
+// time differences only, so lassos along which time grows are real paths.
+const char* kClock =
+    "MODULE main\n"
+    "VAR t : real; x : real; b : boolean; c : boolean;\n"
+    "IVAR d : real; r : boolean;\n"
+    "INIT t = 0 & x = 0 & !b\n"
+    "TRANS d >= 0 & next(t) = t + d & next(x) = (r ? 0 : x + d) & next(b) = (b | next(x) >= 5)\n";
 
 TEST(Prenvo, OptionsRecord)
 {
@@ -232,16 +242,18 @@ void expect_non_zeno_lasso(Model& m, Trace_ptr t, const std::string& what)
 }
 
 // Violations on non-Zeno paths, found by the bounded engine: the trace is
-// a lasso along which time grows.
+// a lasso along which time grows. Over a model whose guards read absolute
+// time, no lasso with time growing is a real path (its repetitions would
+// cross the guard's constant), so none is reported.
 TEST(Prenvo, KZenoCounterexamplesByBmc)
 {
-  Model m(kTimed);
+  Model m(kClock);
   ASSERT_TRUE(m.ok) << m.take_err();
   const int layers = m.layers();
   struct Case {
     const char* text;
     const char* bound;  // the largest constant of model and property
-  } cases[] = {{"G F c", "5"}, {"F G c", "5"}, {"G !b", "5"}, {"G (t < 7)", "7"}, {"G (t < 3/2)", "5"}};
+  } cases[] = {{"G F c", "5"}, {"F G c", "5"}, {"F b", "5"}, {"G (x < 7)", "7"}, {"G (x < 3/2)", "5"}};
   for (const Case& c : cases) {
     Outcome r = kzeno(m, c.text, true);
     EXPECT_EQ(r.result, 0) << c.text << m.take_err();
@@ -252,6 +264,10 @@ TEST(Prenvo, KZenoCounterexamplesByBmc)
     EXPECT_EQ(m.layers(), layers) << c.text;
     m.take_out();
   }
+  Model a(kTimed);
+  ASSERT_TRUE(a.ok) << a.take_err();
+  Outcome r = kzeno(a, "F G b", true);  // holds on every non-Zeno path
+  EXPECT_NE(r.status, Prop_False);
 }
 
 }  // namespace
@@ -270,12 +286,12 @@ Set_t set_of(std::initializer_list<Prop_ptr> props)
 // and the refusal of invariant requirements.
 TEST(Prenvo, RequirementsAnalysisByKZeno)
 {
-  Model m(kTimed);
+  Model m(kClock);
   ASSERT_TRUE(m.ok) << m.take_err();
   PrenvoZenoOpts o = opts_for(m, true);
   Prop_ptr gfc = Prop_create_from_string(m.env, "G F c", Prop_Ltl);
   Prop_ptr gnc = Prop_create_from_string(m.env, "G !c", Prop_Ltl);
-  Prop_ptr fb = Prop_create_from_string(m.env, "F G b", Prop_Ltl);
+  Prop_ptr fb = Prop_create_from_string(m.env, "F G !b", Prop_Ltl);
   Prop_ptr inv = Prop_create_from_string(m.env, "t >= 0", Prop_Invar);
   Set_t reqs = set_of({gfc});
   Olist_ptr bounds = Olist_create();
@@ -312,24 +328,27 @@ namespace {
 // violations come with non-Zeno lassos.
 TEST(Prenvo, KZenoVerdictsByIc3)
 {
-  Model m(kTimed);
-  ASSERT_TRUE(m.ok) << m.take_err();
-  const int layers = m.layers();
   struct Case {
+    const char* model;
     const char* text;
     PropStatus expected;
   } cases[] = {
-      {"F b", Prop_True},          // time reaches 5 on every non-Zeno path
-      {"F G b", Prop_True},
-      {"G F (t > 100)", Prop_True},
-      {"G (t >= 0)", Prop_True},
-      {"G F c", Prop_False},
-      {"G !b", Prop_False},
-      {"F G c", Prop_False},
+      {kTimed, "F b", Prop_True},  // time reaches 5 on every non-Zeno path
+      {kTimed, "F G b", Prop_True},
+      {kTimed, "G F (t > 100)", Prop_True},
+      {kTimed, "G (t >= 0)", Prop_True},
+      {kClock, "(G !r) -> F b", Prop_True},  // without resets the clock reaches 5
+      {kClock, "G (b -> G b)", Prop_True},
+      {kClock, "G F c", Prop_False},
+      {kClock, "F b", Prop_False},
+      {kClock, "F G c", Prop_False},
   };
   const char* only = getenv("KZENO_ONLY");
   for (const Case& c : cases) {
     if (only != nullptr && std::string(only) != c.text) continue;
+    Model m(c.model);
+    ASSERT_TRUE(m.ok) << m.take_err();
+    const int layers = m.layers();
     Outcome r = kzeno(m, c.text, false);
     EXPECT_EQ(r.result, 0) << c.text << m.take_err();
     EXPECT_EQ(r.status, c.expected) << c.text << m.take_out() << m.take_err();
@@ -338,7 +357,6 @@ TEST(Prenvo, KZenoVerdictsByIc3)
       if (r.trace != nullptr) expect_non_zeno_lasso(m, r.trace, c.text);
     }
     EXPECT_EQ(m.layers(), layers) << c.text;
-    m.take_out();
   }
 }
 
