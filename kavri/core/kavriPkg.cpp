@@ -5,6 +5,7 @@
 
 #include "kavri/core/kavriPackages.h"
 #include "kavri/core/ltlmc/ltlmc.h"
+#include "kavri/core/prenvo/prenvo.h"
 #include "kavri/core/prob/patterns/Patterns.h"
 #include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/time/printers/TimedPrinter.h"
@@ -22,6 +23,7 @@ void Kavri_Init(TarvoEnv_ptr env)
   Reqan_init(env);
   SugarTarvo_Init(env);
   Sym2ex_init(env);
+  Prenvo_init(env);
   Ltlmc_init(env);
   TimePkg_init(env);
 }
@@ -30,6 +32,7 @@ void Kavri_Quit(TarvoEnv_ptr env)
 {
   TimePkg_quit(env);
   Ltlmc_quit(env);
+  Prenvo_quit(env);
   Sym2ex_quit(env);
   SugarTarvo_Quit(env);
   Reqan_quit(env);
