@@ -119,6 +119,10 @@ Prop_ptr zelk_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
     }
     kzeno.bmc_max_k = 0;
     kzeno.callback_param.k_zeno_max_k = 0;
+    // Violations are found by bounded model checking beside k-liveness,
+    // which alone only proves.
+    kzeno.callback_param.bmc_lockstep = true;
+    kzeno.compute_cex = true;
     opts = &kzeno;
     if (opt_verbose_level_ge(OptsHandler_of(env), 2)) {
       Logger_ptr logger = Logger_of(env);

@@ -264,10 +264,18 @@ TEST(Prenvo, KZenoCounterexamplesByBmc)
     EXPECT_EQ(m.layers(), layers) << c.text;
     m.take_out();
   }
+  // Over a model that reads absolute time (b once t reaches 5), a loop
+  // repeats only beyond every constant, where the guards no longer change.
   Model a(kTimed);
   ASSERT_TRUE(a.ok) << a.take_err();
   Outcome r = kzeno(a, "F G b", true);  // holds on every non-Zeno path
   EXPECT_NE(r.status, Prop_False);
+  for (const char* text : {"G !b", "G (t < 3/2)", "F G c"}) {
+    r = kzeno(a, text, true);
+    EXPECT_EQ(r.status, Prop_False) << text;
+    ASSERT_NE(r.trace, nullptr) << text;
+    expect_non_zeno_lasso(a, r.trace, text);
+  }
 }
 
 }  // namespace
