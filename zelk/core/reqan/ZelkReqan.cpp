@@ -5,6 +5,7 @@
 
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "kavri/core/prenvo/prenvo.h"
+#include "tarvo/core/bmc/bmc.h"
 #include "kavri/core/reqan/reqan.h"
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -117,10 +118,12 @@ Prop_ptr zelk_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
       }
       kzeno.callback_param.time_var = t;
     }
-    kzeno.bmc_max_k = 0;
-    kzeno.callback_param.k_zeno_max_k = 0;
     // Violations are found by bounded model checking beside k-liveness,
-    // which alone only proves.
+    // which alone only proves; both stop at the bound of bmc_length, so
+    // that a check whose violations need a longer lasso ends undecided
+    // instead of running for ever.
+    kzeno.bmc_max_k = get_bmc_pb_length(OptsHandler_of(env));
+    kzeno.callback_param.k_zeno_max_k = kzeno.bmc_max_k;
     kzeno.callback_param.bmc_lockstep = true;
     kzeno.compute_cex = true;
     opts = &kzeno;
