@@ -96,7 +96,8 @@ bool BmcProver::time_shift_invariant()
 {
     TermManager *tm = model_->term_manager();
     const Term_ *T = model_->kzeno_time_var();
-    const Term_ *d = model_->aux_var(".{kz-bmc-shift}" + std::to_string(prop_->id), tm->real_type);
+    // The shift has the type of time: an integer time moves by integers.
+    const Term_ *d = model_->aux_var(".{kz-bmc-shift}" + std::to_string(prop_->id), T->symbol->get_output_type());
     std::vector<const Term_ *> from, to;
     auto shift = [&](const Term_ *v) {
         if (!v) return;

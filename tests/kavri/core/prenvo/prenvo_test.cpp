@@ -7,12 +7,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 #include <unistd.h>
 
 #include "kavri/core/ic3/ic3Smt.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/bmc/bmcUtils.h"
 #include "kavri/core/prenvo/prenvo.h"
 #include "kavri/core/reqan/reqan.h"
 #include "tarvo/core/utils/Olist.h"
@@ -366,6 +369,65 @@ TEST(Prenvo, KZenoVerdictsByIc3)
     }
     EXPECT_EQ(m.layers(), layers) << c.text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// With a time variable that grows by 1 at every step every path is
+// non-Zeno, so the k-zeno verdict is the plain LTL verdict: compared with
+// SMT bounded model checking (a violation it finds within 10 steps must be
+// a k-zeno violation, and k-zeno violations must be found by it) on random
+// finite models.
+TEST(Prenvo, AgreesWithBmcWhenTimeAlwaysAdvances)
+{
+  const char* formulas[] = {"G F a", "F G a", "G (a -> F b)", "G (a -> X b)", "F (a & b)", "G !(a & b)",
+                            "(G F a) -> (G F b)", "a U b", "G (b -> X !b)", "F G (a | b)"};
+  std::mt19937 rng(20261218);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  const char* updates[] = {"i", "!a", "a | i", "b & i", "!b", "a", "a xor b", "FALSE", "TRUE", "b"};
+  int agree = 0, proved = 0, refuted = 0, undecided = 0;
+  for (int round = 0; round < 8; ++round) {
+    // The same machine without time for bounded model checking (a lasso
+    // there repeats every variable, which a growing time never does).
+    std::string core = "MODULE main\nVAR a : boolean; b : boolean;\nIVAR i : boolean;\n";
+    core += std::string("TRANS next(a) = (") + updates[pick(10)] + ") & next(b) = (" + updates[pick(10)] + ")\n";
+    // Integer and real time in turn (an integer time shifts by integers).
+    const std::string model =
+        core + (round % 2 == 0 ? "VAR t : integer;\n" : "VAR t : real;\n") + "INIT t = 0\nTRANS next(t) = t + 1\n";
+    Model m(model), plain(core);
+    ASSERT_TRUE(m.ok) << m.take_err() << model;
+    ASSERT_TRUE(plain.ok) << plain.take_err() << core;
+    for (const char* f : formulas) {
+      Outcome z = kzeno(m, f, false);
+      Prop_ptr p = Prop_create_from_string(plain.env, f, Prop_Ltl);
+      Prop_set_status(p, Prop_Unchecked);
+      ASSERT_EQ(Parvend_bmc_check_ltl(plain.env, p, 10, Bmc_Utils_GetAllLoopbacks()), 0) << f;
+      const PropStatus bmc = Prop_get_status(p);
+      Prop_destroy(p);
+      m.take_out();
+      m.take_err();
+      plain.take_out();
+      plain.take_err();
+      if (z.status == Prop_Unchecked) {
+        ++undecided;
+        continue;
+      }
+      if (z.status == Prop_True) {
+        EXPECT_NE(bmc, Prop_False) << f << "\n" << model;
+        ++proved;
+      } else {
+        EXPECT_EQ(bmc, Prop_False) << f << "\n" << model;
+        ++refuted;
+      }
+      ++agree;
+    }
+  }
+  printf("k-zeno against SMT BMC: %d verdicts (%d proved, %d refuted), %d undecided\n", agree, proved, refuted,
+         undecided);
+  EXPECT_GT(proved, 5);
+  EXPECT_GT(refuted, 5);
 }
 
 }  // namespace
