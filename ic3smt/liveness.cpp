@@ -480,22 +480,4 @@ lbool LiveRefiner::refine_prefix(const Witness &p, const hsh::HashSet<const Term
     return new_preds_.empty() ? l_Undef : l_True;
 }
 
-RankRel LiveRefiner::refine_ranking(const Witness &, const hsh::HashSet<const Term_ *> &, const std::vector<RankRel> &,
-                                    int)
-{
-    return RankRel();
-}
-
-// --- ranking functions ----------------------------------------------------------------------------
-
-struct LassoRankFinder::Impl {};
-
-LassoRankFinder::LassoRankFinder(ModelManager *, OptionsManager *) : impl_(new Impl) {}
-LassoRankFinder::~LassoRankFinder() = default;
-
-std::pair<const Term_ *, const Term_ *> LassoRankFinder::operator()(const Term_ *, const Term_ *)
-{
-    return {nullptr, nullptr};
-}
-
 } // namespace trux::ic3

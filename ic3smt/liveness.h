@@ -146,6 +146,8 @@ private:
     uint64_t klive_k_ = 0;
     bool abstract_bool_vars_;
     const Term_ *prop_;
+    bool templates_pending_ = true;
+    std::vector<const Term_ *> templates_;
 };
 
 } // namespace trux::ic3

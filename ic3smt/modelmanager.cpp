@@ -369,6 +369,164 @@ const Term_ *ModelManager::make_eq(const Term_ *a, const Term_ *b)
     return a->symbol->get_output_type() == tm_->bool_type ? tm_->make_iff(a, b) : tm_->make_equal(a, b);
 }
 
+// --- preprocessing ---------------------------------------------------------------------------------
+
+namespace {
+// Literals on the property variable become literals on its formula.
+class SimplePropertyWitnessBuilder : public PropertyWitnessBuilder {
+public:
+    SimplePropertyWitnessBuilder(TermManager *tm, const Term_ *var, const Term_ *formula)
+        : tm_(tm), var_(var), formula_(formula)
+    {
+    }
+    bool operator()(ModelManager *, Property &, Witness &w, int &) override
+    {
+        for (Cube &c : w) {
+            for (TheoryLit &l : c) {
+                if (l.atom() == var_) l = term_to_lit(tm_, l.negated() ? tm_->make_not(formula_) : formula_);
+            }
+        }
+        return true;
+    }
+
+private:
+    TermManager *tm_;
+    const Term_ *var_, *formula_;
+};
+
+// Removes the reset step: a trace loses its first state (and the loop-back
+// step moves down by one); an invariant reads the literal L as false (L is
+// the reset variable, or the validity variable negated): L vanishes from
+// its clauses and a clause holding the opposite literal is dropped. The
+// functional form also drops the reset variable from the states of a trace.
+class InitialResetWitnessBuilder : public PropertyWitnessBuilder {
+public:
+    InitialResetWitnessBuilder(TheoryLit lit, const Term_ *reset) : lit_(lit), reset_(reset) {}
+    bool operator()(ModelManager *, Property &p, Witness &w, int &loopback) override
+    {
+        if (w.empty()) return true;
+        bool armed = false;
+        if (p.status == 0) {
+            w[0].clear();
+            armed = true;
+        }
+        for (Cube &c : w) {
+            Cube kept;
+            bool drop_clause = false;
+            for (const TheoryLit &l : c) {
+                if (l.atom() != lit_.atom()) kept.push_back(l);
+                else if (!(l == lit_) && p.status == 1) drop_clause = true;
+            }
+            if (drop_clause) {
+                kept.clear();
+                armed = true;
+            }
+            c.swap(kept);
+        }
+        if (armed) {
+            w.erase(std::remove_if(w.begin(), w.end(), [](const Cube &c) { return c.empty(); }), w.end());
+            if (loopback >= 0) --loopback;
+        }
+        if (reset_ && p.status == 0) {
+            for (Cube &c : w) {
+                c.erase(std::remove_if(c.begin(), c.end(), [&](const TheoryLit &l) { return l.atom() == reset_; }),
+                        c.end());
+            }
+        }
+        return true;
+    }
+
+private:
+    TheoryLit lit_;
+    const Term_ *reset_;
+};
+
+unsigned formula_features(TermManager *tm, const Term_ *t)
+{
+    unsigned f = 0;
+    FeatureCollector cb(tm, &f);
+    TermVisitor<FeatureCollector> v(&cb);
+    v.visit(t, true);
+    return f;
+}
+} // namespace
+
+void ModelManager::make_simple_property(int prop_idx)
+{
+    Property &prop = properties_.at(prop_idx);
+    const Term_ *p = prop.formula;
+    const Term_ *q = get_property_premise();
+    if (q) {
+        hsh::HashMap<const Term_ *, const Term_ *> m;
+        m[q] = tm_->false_term;
+        std::vector<bool> marks;
+        p = tm_->substitute(p, m, marks, false);
+    }
+    if (is_statevar(p)) return;
+    std::string name = tm_->make_unique_symbol(".prop" + std::to_string(prop_idx), tm_->bool_type)->name;
+    const Term_ *P = new_state_var(tm_->bool_type, name);
+    prop.formula = P;
+    const Term_ *pn = next(p);
+    if (!q) init_ = tm_->make_and(init_, tm_->make_iff(P, p));
+    else prop.formula = tm_->make_or(q, P);
+    trans_ = tm_->make_and(trans_, tm_->make_and(tm_->make_iff(P, p), tm_->make_iff(next(P), pn)));
+    functional_ = false;
+    add_witness_builder(new SimplePropertyWitnessBuilder(tm_, P, p), true);
+}
+
+void ModelManager::add_initial_reset()
+{
+    unsigned f = formula_features(tm_, init_);
+    if (reset_var_ || f == 0 || f == FEAT_BOOL) return;
+    std::string name = tm_->make_unique_symbol(".reset", tm_->bool_type)->name;
+    const Term_ *R = new_state_var(tm_->bool_type, name);
+    for (Property &p : properties_) p.formula = tm_->make_or(R, p.formula);
+    const Term_ *init_next = next(init_);
+    init_ = R;
+    const Term_ *trans_params = tm_->true_term;
+    for (const Term_ *p : params_) trans_params = tm_->make_and(trans_params, make_eq(p, next(p)));
+    trans_ = tm_->make_and(tm_->make_not(next(R)),
+                           tm_->make_and(tm_->make_or(tm_->make_not(R), tm_->make_and(init_next, trans_params)),
+                                         tm_->make_or(R, trans_)));
+    functional_ = false;
+    reset_var_ = R;
+    add_witness_builder(new InitialResetWitnessBuilder(TheoryLit(R, false), nullptr), false);
+}
+
+void ModelManager::make_functional()
+{
+    if (functional_) return;
+    if (reset_var_) {
+        if (valid_premise_) return;
+        throw error("initial reset detected, can't make functional");
+    }
+    const Term_ *C = tm_->true_term;
+    std::vector<const Term_ *> vars = statevars_;
+    for (const Term_ *x : vars) {
+        if (std::find(params_.begin(), params_.end(), x) != params_.end()) continue;
+        const Term_ *xi = aux_var(".input", x);
+        internal_.insert(xi);
+        add_input_var(xi);
+        C = tm_->make_and(C, make_eq(next(x), xi));
+    }
+    std::sort(inputs_.begin(), inputs_.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    const Term_ *init_next = next(init_);
+    const Term_ *R = new_state_var(tm_->bool_type, tm_->make_unique_symbol(".reset", tm_->bool_type)->name);
+    const Term_ *V = new_state_var(tm_->bool_type, tm_->make_unique_symbol(".valid", tm_->bool_type)->name);
+    init_ = tm_->make_and(R, tm_->make_not(V));
+    const Term_ *o = tm_->make_and(tm_->make_or(tm_->make_not(R), init_next), tm_->make_or(R, tm_->make_and(V, trans_)));
+    const Term_ *trans_params = tm_->true_term;
+    for (const Term_ *p : params_) trans_params = tm_->make_and(trans_params, make_eq(p, next(p)));
+    trans_ = tm_->make_and(
+        tm_->make_and(tm_->make_and(tm_->make_not(next(R)), tm_->make_iff(next(V), o)), C), trans_params);
+    features_ |= FEAT_FUNCTIONAL;
+    functional_ = true;
+    for (Property &p : properties_) p.formula = tm_->make_or(tm_->make_not(V), p.formula);
+    reset_var_ = R;
+    valid_premise_ = tm_->make_not(V);
+    add_witness_builder(new InitialResetWitnessBuilder(TheoryLit(V, true), R), true);
+}
+
 // --- k-liveness and k-zeno set-up ---------------------------------------------------------------
 
 void ModelManager::set_kzeno_time_var(const Term_ *v)
@@ -454,7 +612,9 @@ void ModelManager::setup_klive(int prop_idx, bool kzeno, bool fixed_bound)
         rec.save_var = W;
         rec.time_set = F ? F : S;
     }
-    const Term_ *K = new_state_var(tm_->real_type, ".{kz-K}" + id);
+    // The counter takes integer values only; as an integer it keeps the
+    // engines' point predecessors (and with them their lemmas) integral.
+    const Term_ *K = new_state_var(tm_->int_type, ".{kz-K}" + id);
     const Term_ *Kn = next(K);
     init_ = tm_->make_and(init_, tm_->make_equal(K, tm_->make_number(0)));
     trans_ = tm_->make_and(

@@ -139,6 +139,22 @@ public:
     void set_witness(int prop_idx, int status, Witness &w, int &loopback);
     void set_witness(int prop_idx, int status, const Witness &w, int loopback);
 
+    // --- preprocessing (each leaves a witness builder behind) ---
+    // Property i becomes a single Boolean state variable .prop<i> tied to
+    // its formula (nothing happens when it is a state variable already).
+    void make_simple_property(int prop_idx);
+    // The initial states are reached by a reset step from a state where the
+    // fresh variable .reset holds (only for an initial formula with theory
+    // content, and once).
+    void add_initial_reset();
+    // Every next-state variable becomes equal to a fresh input (.input +
+    // its name); a validity variable tracks whether the steps taken so far
+    // satisfied the model's initial formula and transition relation.
+    // "initial reset detected, can't make functional" after an initial
+    // reset of its own.
+    void make_functional();
+    bool is_functional() const { return functional_; }
+
     // --- liveness ---
     const Term_ *kzeno_time_var() const { return kzeno_time_var_; }
     // "time var should be a state variable".
@@ -179,6 +195,7 @@ private:
     bool boolean_model_ = true;
     unsigned features_ = FEAT_BOOL;
     uint64_t name_counter_ = 1;
+    bool functional_ = false;
     const Term_ *reset_var_ = nullptr;
     const Term_ *valid_premise_ = nullptr;
     const Term_ *kzeno_time_var_ = nullptr;

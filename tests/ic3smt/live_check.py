@@ -2,7 +2,7 @@
 """Random small finite systems with liveness properties, checked by the SMT
 IC3 library against an explicit-state lasso search.
 
-    live_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-k] [-e ENGINE]...
+    live_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-k] [-u] [-e ENGINE]...
 
 Each seed gives one system over 1-3 Booleans and 0-2 integers kept in a
 small range (wrapping counters, copies, constants, guarded choices), often
@@ -22,6 +22,9 @@ states with q false contain a cycle. Each engine's verdict must agree:
            state, and the property violated inside the loop: p false at
            some loop state, or q false at every one), and the library's
            witness checker accepts it too.
+With -u the integers may also grow or shrink without bound; where the
+reachable states exceed 3000 the search gives no answer and the engines
+must only agree with each other (and their witnesses pass the checks).
 Engines (-e, repeatable; default all): klive (IC3 with k-liveness and the
 BMC falsifier), monitor (the same with absorbing monitors instead of the
 counter), l2s (IC3 with liveness to safety), ia (implicit abstraction with
@@ -95,7 +98,7 @@ def C(v):
     return ('const', v)
 
 
-def gen_system(seed):
+def gen_system(seed, unbounded=False):
     r = random.Random(seed)
     bools = ['b%d' % i for i in range(r.randint(1, 3))]
     ints = ['x%d' % i for i in range(r.choice([0, 1, 1, 2]))]
@@ -122,6 +125,8 @@ def gen_system(seed):
 
     def int_term(x):
         c = r.random()
+        if unbounded and c < 0.3:
+            return ('add', V(x), C(r.choice([1, 1, -1, 2])))  # grows or shrinks without bound
         if c < 0.35:
             return ('ite', ('le', C(rng[x]), V(x)), C(0), ('add', V(x), C(1)))  # wrap around
         if c < 0.55:
@@ -158,6 +163,8 @@ def gen_system(seed):
     prop = guard()
     while any(v in inputs for v in vars_of(prop)):
         prop = guard()
+    if unbounded and not ints:
+        return gen_system(seed + 1000003, True)
     return {'bools': bools, 'ints': ints, 'rng': rng, 'inputs': inputs, 'upd': upd, 'init': init,
             'kind': kind, 'prop': prop}
 
@@ -234,8 +241,8 @@ def successors(sd, s):
     return out
 
 
-def explore(sd):
-    """(violated, number of reachable states)."""
+def explore(sd, max_states=3000):
+    """(violated, number of reachable states); (None, n) past max_states."""
     seen = {}
     todo = []
     for s in init_states(sd):
@@ -253,6 +260,8 @@ def explore(sd):
                 seen[k] = t
                 todo.append(t)
         edges[key(sd, s)] = succ
+        if len(seen) > max_states:
+            return None, len(seen)
     bad = {k for k, s in seen.items() if not ev(sd['prop'], s)}
     if sd['kind'] == 'FG':
         # A state with p false on a cycle.
@@ -384,7 +393,7 @@ def main():
         print(__doc__)
         return 2
     run, first, count = args[0], int(args[1]), int(args[2])
-    timeout, keep, engines = 10.0, False, []
+    timeout, keep, engines, unbounded = 10.0, False, [], False
     i = 3
     while i < len(args):
         if args[i] == '-t':
@@ -392,6 +401,9 @@ def main():
             i += 2
         elif args[i] == '-k':
             keep = True
+            i += 1
+        elif args[i] == '-u':
+            unbounded = True
             i += 1
         elif args[i] == '-e':
             engines.append(args[i + 1])
@@ -401,14 +413,15 @@ def main():
             return 2
     engines = engines or list(ENGINES)
     tmp = tempfile.mkdtemp(prefix='ic3live')
-    tally = {'violated': 0, 'live': 0, 'safe': 0, 'unsafe': 0, 'unknown': 0}
+    tally = {'violated': 0, 'live': 0, 'open': 0, 'safe': 0, 'unsafe': 0, 'unknown': 0}
     per = {e: [0, 0, 0] for e in engines}  # safe, unsafe, unknown
     bad = []
     try:
         for seed in range(first, first + count):
-            sd = gen_system(seed)
+            sd = gen_system(seed, unbounded)
             violated, nstates = explore(sd)
-            tally['violated' if violated else 'live'] += 1
+            tally['open' if violated is None else 'violated' if violated else 'live'] += 1
+            verdicts = {}
             path = os.path.join(tmp, 'sys%d.vmt' % seed)
             with open(path, 'w') as f:
                 f.write(to_vmt(sd))
@@ -424,6 +437,7 @@ def main():
                 except subprocess.TimeoutExpired:
                     lines = ['unknown']
                 verdict = lines[0] if lines else 'error: no output'
+                verdicts[eng] = verdict
                 problem = None
                 if verdict == 'safe':
                     tally['safe'] += 1
@@ -441,7 +455,7 @@ def main():
                         why = 'unreadable trace: %s' % e
                     if why:
                         problem = 'bad counterexample: ' + why
-                    elif not violated:
+                    elif violated is False:
                         problem = 'violated, but no lasso exists'
                     elif 'witness check: ok' not in lines:
                         problem = 'witness checker rejects the lasso'
@@ -452,6 +466,8 @@ def main():
                         problem = 'no lasso within bound %d' % bound
                 else:
                     problem = verdict
+                if not problem and 'safe' in verdicts.values() and 'unsafe' in verdicts.values():
+                    problem = 'engines disagree: %s' % verdicts
                 if problem:
                     bad.append((seed, eng, problem))
                     print('seed %d, %s: %s' % (seed, eng, problem))
@@ -459,8 +475,8 @@ def main():
                         shutil.copy(path, 'ic3live_seed%d.vmt' % seed)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
-    print('checked %d systems (oracle: %d violated, %d live): %d safe certified, %d lassos replayed, '
-          '%d undecided, %d disagreements' % (count, tally['violated'], tally['live'], tally['safe'],
+    print('checked %d systems (oracle: %d violated, %d live, %d open): %d safe certified, %d lassos replayed, '
+          '%d undecided, %d disagreements' % (count, tally['violated'], tally['live'], tally['open'], tally['safe'],
                                               tally['unsafe'], tally['unknown'], len(bad)))
     for eng in engines:
         print('  %s: %d safe, %d unsafe, %d undecided' % (eng, *per[eng]))

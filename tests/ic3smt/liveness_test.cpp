@@ -1,6 +1,8 @@
 // Liveness in the SMT IC3 library: the model side (fresh state variables,
 // the k-liveness counter and the k-zeno monitor) and the liveness options.
 #include "ic3smt/bmc.h"
+#include "ic3smt/ic3smt.h"
+#include "ic3smt/liveness.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/transitionsystem.h"
@@ -62,7 +64,7 @@ TEST_F(KLiveSetupTest, CounterWithoutKZeno)
     std::string id = std::to_string(m->properties()[0].formula->id);
     EXPECT_EQ(std::string(d.counter->symbol->name), ".{kz-K}" + id);
     EXPECT_EQ(std::string(m->next_var(d.counter)->symbol->name), ".{kz-K}" + id + ".next");
-    EXPECT_EQ(d.counter->symbol->get_output_type(), tm->real_type);
+    EXPECT_EQ(d.counter->symbol->get_output_type(), tm->int_type);
     EXPECT_TRUE(m->is_internal(d.counter));
     // Without k-zeno the stored bound is cleared.
     EXPECT_EQ(d.bound, nullptr);
@@ -273,6 +275,273 @@ TEST_F(BmcLivenessTest, KLivenessOnlyMeasures)
     EXPECT_TRUE(m->get_klive_data(0).initialized);
     // A second run reuses the counter.
     EXPECT_EQ(b.prove(0), l_Undef);
+}
+
+// The IC3 engine on liveness properties, through the environment.
+class IC3LivenessTest : public Ic3Fixture {
+protected:
+    // p alternates (violated); x counts up to 5 and stays (x >= 5 holds
+    // from then on).
+    const char *alternating = "(declare-fun lp () Bool)\n(declare-fun lp.n () Bool)\n"
+                              "(define-fun .p () Bool (! lp :next lp.n))\n"
+                              "(define-fun .i () Bool (! lp :init true))\n"
+                              "(define-fun .t () Bool (! (= lp.n (not lp)) :trans true))\n"
+                              "(define-fun .l () Bool (! lp :live-property 0))\n";
+    const char *counter = "(declare-fun lx () Int)\n(declare-fun lx.n () Int)\n"
+                          "(define-fun .x () Int (! lx :next lx.n))\n"
+                          "(define-fun .i () Bool (! (= lx 0) :init true))\n"
+                          "(define-fun .t () Bool (! (= lx.n (ite (< lx 5) (+ lx 1) lx)) :trans true))\n"
+                          "(define-fun .l () Bool (! (>= lx 5) :live-property 0))\n";
+
+    void start(const char *vmt, std::initializer_list<std::pair<const char *, const char *>> options, int mode = 0)
+    {
+        load(vmt);
+        env->set_option("ic3core.debug_check_witness", "true");
+        for (const auto &o : options) env->set_option(o.first, o.second);
+        env->initialize(mode);
+    }
+    // The error code of a proof that fails, 0 when it does not.
+    int failing_prove(std::string *msg)
+    {
+        try {
+            env->prove(0);
+        } catch (Prover::error &e) {
+            *msg = e.what();
+            return e.code();
+        }
+        return 0;
+    }
+};
+
+TEST_F(IC3LivenessTest, KLivenessVerdicts)
+{
+    struct Case {
+        const char *vmt;
+        std::initializer_list<std::pair<const char *, const char *>> options;
+        bool holds;
+        int loopback;
+    } cases[] = {
+        {counter, {}, true, -1},
+        {counter, {{"live.klive_use_counter", "false"}}, true, -1},
+        {counter, {{"live.mode", "1"}}, true, -1},
+        {alternating, {{"live.klive_use_bmc", "true"}}, false, 1},
+        {alternating, {{"live.klive_use_bmc", "true"}, {"live.klive_use_counter", "false"}}, false, 1},
+        {alternating, {{"live.mode", "1"}}, false, 1},
+    };
+    for (const Case &c : cases) {
+        start(c.vmt, c.options);
+        ASSERT_EQ(env->prove(0), c.holds);
+        // The witness is checked by the environment (debug_check_witness).
+        const Witness &w = env->witness();
+        if (c.holds) continue;
+        EXPECT_EQ(env->witness_loopback(), c.loopback);
+        ASSERT_EQ(w.size(), 4u);
+        // The library's own variables are not shown.
+        for (const Cube &step : w) EXPECT_EQ(step.size(), 1u);
+        // A second proof on the same model reuses its liveness variables.
+        EXPECT_EQ(env->prove(0), c.holds);
+    }
+    start(counter, {});
+    ASSERT_TRUE(env->prove(0));
+    // The invariant ends with the counter bound it proves.
+    const Witness &w = env->witness();
+    ASSERT_FALSE(w.empty());
+    ASSERT_EQ(w.back().size(), 1u);
+    EXPECT_NE(std::string(w.back()[0].atom()->to_str()).find("kz-K"), std::string::npos);
+    EXPECT_TRUE(env->prove(0));
+}
+
+TEST_F(IC3LivenessTest, Failures)
+{
+    std::string msg;
+    // Without a falsifier k-liveness never refutes: the limit ends it.
+    start(alternating, {{"live.klive_max_k", "3"}});
+    EXPECT_EQ(failing_prove(&msg), -4);
+    EXPECT_EQ(msg, "exceeded maximum K for K-liveness: 3");
+    start(alternating, {{"live.mode", "0"}});
+    EXPECT_EQ(failing_prove(&msg), -5);
+    EXPECT_EQ(msg, "live refinement failure");
+    // k-zeno: the time variable needs a bound for the property.
+    const std::string timed = std::string(alternating) + "(declare-fun lt () Real)\n(declare-fun lt.n () Real)\n"
+                                                         "(define-fun .t2 () Real (! lt :next lt.n))\n"
+                                                         "(define-fun .tv () Real (! lt :kzeno-time-var true))\n";
+    start(timed.c_str(), {});
+    EXPECT_EQ(failing_prove(&msg), -1);
+    EXPECT_EQ(msg, "no kzeno bound for the property");
+}
+
+TEST_F(IC3LivenessTest, KZenoWithFixedBound)
+{
+    // p alternates while time advances by one per step: a non-Zeno
+    // violation; with time frozen the property holds up to Zeno behaviour.
+    for (const char *dt : {"1", "0"}) {
+        std::string vmt = std::string(alternating) + "(declare-fun lt () Real)\n(declare-fun lt.n () Real)\n"
+                          "(define-fun .t2 () Real (! lt :next lt.n))\n"
+                          "(define-fun .i2 () Bool (! (= lt 0) :init true))\n"
+                          "(define-fun .t3 () Bool (! (= lt.n (+ lt " + dt + ")) :trans true))\n"
+                          "(define-fun .tv () Real (! lt :kzeno-time-var true))\n"
+                          "(define-fun .kb () Real (! (/ 1 2) :kzeno-bound 0))\n";
+        // (The IC3 engine's generalisation does not converge on the
+        // violated case: its BMC mode shows the lasso.)
+        bool frozen = std::string(dt) == "0";
+        start(vmt.c_str(), {{"live.klive_use_bmc", "true"}, {"bmc.max_k", "6"}}, frozen ? 0 : 4);
+        EXPECT_EQ(env->prove(0), frozen) << dt;
+        env->witness();
+    }
+}
+
+TEST_F(KLiveSetupTest, LassoRankFinder)
+{
+    OptionsManager opts;
+    opts.update_options(0);
+    LassoRankFinder finder(m.get(), &opts);
+    struct Case {
+        const char *stem, *loop;
+        bool found;
+    } cases[] = {
+        // x decreases by one while at least 1: f is x (up to normal form).
+        {"true", "(and (<= x.next (- x 1)) (<= (- x 1) x.next) (<= 1 x))", true},
+        // No guard: no lower bound, no function.
+        {"true", "(and (<= x.next (+ x 1)) (<= (+ x 1) x.next))", false},
+        {"true", "(and (<= x.next (- x 1)) (<= (- x 1) x.next))", false},
+        // No <= literal in the loop at all.
+        {"true", "(= x.next x)", false},
+        // x + c decreases by 2 (c frozen) while at least 1: f needs both.
+        {"true", "(and (<= x.next (- x 2)) (<= (- x 2) x.next) (<= 1 (+ x c)) (<= c.next c) (<= c c.next))", true},
+    };
+    for (const Case &c : cases) {
+        auto r = finder(parse(c.stem), parse(c.loop));
+        EXPECT_EQ(r.first != nullptr, c.found) << c.loop;
+        EXPECT_EQ(r.second != nullptr, c.found) << c.loop;
+        if (!r.first) continue;
+        // f decreases on the loop and stays non-negative after it.
+        trux::Environment check(&config, tm, false);
+        check.assert_formula(parse(c.stem));
+        check.assert_formula(tm->make_and(parse(c.loop), r.second));
+        std::vector<const Term_ *> cur = m->statevars(), nxt = m->nextstatevars();
+        const Term_ *fn = tm->substitute(r.first, cur, nxt);
+        check.assert_formula(tm->make_not(tm->make_leq(tm->make_number(0), fn)));
+        EXPECT_EQ(check.check(), 0) << c.loop;
+    }
+}
+
+TEST_F(IC3LivenessTest, RankingRelations)
+{
+    // x counts down from any natural number: k-liveness has no bound on
+    // the violations, liveness to safety finds the ranking relation.
+    const char *down = "(declare-fun dx () Int)\n(declare-fun dx.n () Int)\n(declare-fun dy () Int)\n"
+                       "(declare-fun dy.n () Int)\n(declare-fun di () Bool)\n"
+                       "(define-fun .x () Int (! dx :next dx.n))\n(define-fun .y () Int (! dy :next dy.n))\n"
+                       "(define-fun .i () Bool (! (and (<= 0 dx) (<= 0 dy)) :init true))\n"
+                       "(define-fun .t () Bool (! (and (= dx.n (ite (< 0 dx) (- dx 1) dx)) "
+                       "(= dy.n (ite (and di (< 0 dy)) (- dy 2) dy))) :trans true))\n"
+                       "(define-fun .l () Bool (! (<= dx 0) :live-property 0))\n";
+    start(down, {{"live.mode", "1"}});
+    EXPECT_TRUE(env->prove(0));
+    env->witness();
+    start(down, {{"live.klive_max_k", "4"}});
+    std::string msg;
+    EXPECT_EQ(failing_prove(&msg), -4);
+}
+
+TEST_F(KLiveSetupTest, SimplePropertyAndInitialReset)
+{
+    // A property that is a state variable already stays as it is.
+    const Term_ *init = m->init(), *trans = m->trans();
+    m->make_simple_property(2);
+    EXPECT_EQ(m->properties()[2].formula, bvar("b"));
+    EXPECT_EQ(m->trans(), trans);
+    // Property 1 becomes .prop1, tied to its formula in init and trans.
+    m->make_simple_property(1);
+    const Term_ *P = m->properties()[1].formula;
+    EXPECT_EQ(std::string(P->symbol->name), ".prop1");
+    EXPECT_EQ(std::string(m->next_var(P)->symbol->name), ".prop1.next");
+    EXPECT_EQ(m->init(), tm->make_and(init, tm->make_iff(P, parse("(<= 0 x)"))));
+    // The initial formula has arithmetic: the reset weakens every property
+    // and moves init behind a reset step.
+    m->add_initial_reset();
+    const Term_ *R = m->reset_var();
+    ASSERT_NE(R, nullptr);
+    EXPECT_EQ(m->init(), R);
+    EXPECT_EQ(m->properties()[1].formula, tm->make_or(R, P));
+    EXPECT_EQ(m->get_property_premise(), R);
+    // A second reset changes nothing; the simple property of property 0
+    // now keeps the premise and leaves init alone.
+    m->add_initial_reset();
+    EXPECT_EQ(m->reset_var(), R);
+    m->make_simple_property(0);
+    const Term_ *P0 = m->properties()[0].formula;
+    ASSERT_EQ(P0->symbol, tm->or_symbol);
+    EXPECT_EQ(m->init(), R);
+    // Trace witnesses: the reset state goes, the loop-back step moves down,
+    // and literals on .prop1 read as the formula.
+    Witness trace = {{TheoryLit(R, false)}, {TheoryLit(P, false)}, {TheoryLit(P, true)}, {TheoryLit(bvar("b"), false)}};
+    int loopback = 2;
+    m->properties()[1].status = 0;
+    m->set_witness(1, 0, trace, loopback);
+    ASSERT_EQ(trace.size(), 3u);
+    EXPECT_EQ(loopback, 1);
+    EXPECT_EQ(trace[0][0], term_to_lit(tm, parse("(<= 0 x)")));
+    EXPECT_EQ(trace[1][0], term_to_lit(tm, parse("(not (<= 0 x))")));
+    // Invariant witnesses: the reset variable reads as false.
+    Witness inv = {{TheoryLit(R, true), TheoryLit(bvar("b"), false)}, {TheoryLit(R, false), TheoryLit(bvar("b"), false)}};
+    loopback = -1;
+    m->set_witness(1, 1, inv, loopback);
+    ASSERT_EQ(inv.size(), 1u);
+    EXPECT_EQ(inv[0], Cube{TheoryLit(bvar("b"), false)});
+    // A purely Boolean initial formula gets no reset.
+    TransitionSystem bts(tm);
+    bts.add_state_var(bvar("b"), bvar("b.next"));
+    bts.set_init(parse("b"));
+    bts.add_property(parse("b"), Property::INVARIANT);
+    ModelManager bm(tm);
+    bm.init(bts);
+    bm.add_initial_reset();
+    EXPECT_EQ(bm.reset_var(), nullptr);
+}
+
+TEST_F(KLiveSetupTest, PreprocessedModelsKeepVerdicts)
+{
+    // x counts up from 0: x <= 5 fails after 6 steps, 0 <= x holds. After
+    // the simple property and the reset the engine answers alike and the
+    // trace maps back to the caller's model.
+    OptionsManager opts;
+    opts.update_options(0);
+    for (bool functional : {false, true}) {
+        for (int idx : {0, 1}) {
+            SetUp();
+            m->properties()[0].kind = Property::INVARIANT;
+            if (functional) {
+                m->make_functional();
+                m->make_functional();
+                EXPECT_TRUE(m->is_functional());
+                EXPECT_TRUE(m->is_inputvar(rvar(".inputx")));
+                // Already functional (through its own reset): no second reset.
+                m->add_initial_reset();
+            } else {
+                m->make_simple_property(idx);
+                m->add_initial_reset();
+                EXPECT_EQ(error_of([&] { m->make_functional(); }), "initial reset detected, can't make functional");
+            }
+            IC3Smt ic3(m.get(), &opts);
+            lbool r = ic3.prove(idx);
+            EXPECT_EQ(r, idx == 0 ? l_False : l_True);
+            Witness w;
+            if (r != l_False) {
+                ASSERT_TRUE(ic3.invariant(w));
+                m->set_witness(idx, 1, w, -1);
+                continue;
+            }
+            int lb = ic3.counterexample(w);
+            EXPECT_EQ(w.size(), 8u);  // the reset state and x = 0 .. 6
+            m->set_witness(idx, 0, w, lb);
+            ASSERT_EQ(w.size(), 7u);
+            // The reset and validity variables are gone from the trace.
+            for (const Cube &c : w) {
+                for (const TheoryLit &l : c) EXPECT_FALSE(m->is_internal(l.atom())) << l.atom()->to_str();
+            }
+        }
+    }
 }
 
 TEST(LivenessOptionsTest, DefaultsAndModeCheck)

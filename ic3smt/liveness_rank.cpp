@@ -1,0 +1,445 @@
+// Linear ranking functions of simple lassos (Farkas' lemma), and the
+// ranking-relation search of the liveness refiner (templates of the
+// transition relation tested on the concrete loop, then simple lassos).
+//
+// Every implication "a conjunction of linear rows implies a target
+// inequality" becomes, by Farkas' lemma, linear constraints over fresh
+// non-negative multipliers; the unknown coefficients of the supporting
+// invariant s.x + s0 and of the ranking function r.x + r0 are solver
+// constants, so one SMT query decides whether both exist.
+#include "ic3smt/liveness.h"
+
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
+#include "ic3smt/unroller.h"
+#include "smt/api/environment.h"
+#include "smt/numbers/qnumber.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+
+namespace trux::ic3 {
+
+// sum of coefficient * term  (< or <=)  rhs; coefficients are terms.
+struct LassoRankFinder::Leq {
+    std::vector<std::pair<const Term_ *, const Term_ *>> coeffs;
+    const Term_ *rhs = nullptr;
+    bool strict = false;
+
+    const Term_ *coeff(const Term_ *t) const
+    {
+        for (const auto &c : coeffs) {
+            if (c.first == t) return c.second;
+        }
+        return nullptr;
+    }
+};
+
+struct LassoRankFinder::Impl {
+    ModelManager *model;
+    OptionsManager *opts;
+    TermManager *tm;
+    int counter = 1;
+    std::vector<const Term_ *> vars, epsilons, s, r;
+    const Term_ *s0, *r0, *delta, *lbl_r0, *lbl_s0;
+    std::map<std::pair<int, int>, const Term_ *> lambdas;
+
+    Impl(ModelManager *m, OptionsManager *o) : model(m), opts(o), tm(m->term_manager())
+    {
+        for (int i = 0; i < 4; ++i) epsilons.push_back(fresh_var("epsilon", tm->real_type));
+        for (const Term_ *x : model->statevars()) {
+            const Type *ty = x->symbol->get_output_type();
+            if (ty != tm->int_type && ty != tm->real_type) continue;
+            vars.push_back(x);
+            s.push_back(fresh_var("rankfind.s", tm->real_type));
+            r.push_back(fresh_var("rankfind.r", tm->real_type));
+        }
+        s0 = fresh_var("rankfind.s0", tm->real_type);
+        r0 = fresh_var("rankfind.r0", tm->real_type);
+        delta = fresh_var("rankfind.delta", tm->real_type);
+        lbl_r0 = fresh_var("rankfind.lbl_r0", tm->bool_type);
+        lbl_s0 = fresh_var("rankfind.lbl_s0", tm->bool_type);
+    }
+
+    const Term_ *fresh_var(const char *text, const Type *type)
+    {
+        std::string name = std::string(".") + text + "." + std::to_string(counter++);
+        return tm->make_constant(tm->make_symbol(name, type));
+    }
+
+    const Term_ *get_lambda(int row, int cond)
+    {
+        const Term_ *&l = lambdas[{row, cond}];
+        if (!l) l = fresh_var("lambda", tm->real_type);
+        return l;
+    }
+
+    bool is_leq(const Term_ *t) const { return t->arity() == 2 && tm->get_tag(t->symbol) == SymbolTag::LEQ; }
+
+    // The row of a <= b, or of not (a <= b) (strict).
+    Leq mk_leq(const Term_ *atom)
+    {
+        bool neg = atom->symbol == tm->not_symbol;
+        const Term_ *a = neg ? atom->children[0]->children[0] : atom->children[0];
+        const Term_ *b = neg ? atom->children[0]->children[1] : atom->children[1];
+        Leq out;
+        out.strict = neg;
+        const Term_ *one = tm->make_number(1), *minus = tm->make_number(-1);
+        std::vector<std::pair<const Term_ *, const Term_ *>> work;
+        if (neg) work = {{b, one}, {a, minus}};
+        else work = {{a, one}, {b, minus}};
+        const Term_ *constant = tm->make_number(0);
+        while (!work.empty()) {
+            auto [t, c] = work.back();
+            work.pop_back();
+            SymbolTag::tag tag = tm->get_tag(t->symbol);
+            if (tag == SymbolTag::PLUS) {
+                for (uint64_t i = 0; i < t->arity(); ++i) work.emplace_back(t->children[i], c);
+            } else if (tag == SymbolTag::TIMES && t->arity() == 2) {
+                work.emplace_back(t->children[1], tm->make_times(c, t->children[0]));
+            } else if (tm->is_number(t->symbol)) {
+                constant = tm->make_plus(constant, tm->make_times(c, t));
+            } else {
+                bool found = false;
+                for (auto &e : out.coeffs) {
+                    if (e.first == t) {
+                        e.second = tm->make_plus(e.second, c);
+                        found = true;
+                    }
+                }
+                if (!found) out.coeffs.emplace_back(t, c);
+            }
+        }
+        out.rhs = tm->make_times(minus, constant);
+        if (out.strict && a->symbol->get_output_type() == tm->int_type && b->symbol->get_output_type() == tm->int_type) {
+            out.strict = false;
+            out.rhs = tm->make_plus(out.rhs, minus);
+        }
+        return out;
+    }
+
+    // The <= literals of a formula, each distinct one once.
+    void get_matrix(const Term_ *f, std::vector<Leq> &rows)
+    {
+        hsh::HashSet<const Term_ *> seen;
+        std::vector<const Term_ *> stack{f};
+        while (!stack.empty()) {
+            const Term_ *t = stack.back();
+            stack.pop_back();
+            if (!seen.insert(t).second) continue;
+            if (is_leq(t) || (t->symbol == tm->not_symbol && is_leq(t->children[0]))) {
+                rows.push_back(mk_leq(t));
+                continue;
+            }
+            for (uint64_t i = t->arity(); i-- > 0;) stack.push_back(t->children[i]);
+        }
+    }
+
+    // A target with entries x_i (coefficient cur[i]) and x_i' (next[i]).
+    Leq get_ineq(const std::vector<const Term_ *> *cur, const std::vector<const Term_ *> *next, const Term_ *rhs)
+    {
+        Leq out;
+        for (size_t i = 0; i < vars.size(); ++i) {
+            if (cur) out.coeffs.emplace_back(vars[i], (*cur)[i]);
+            if (next) out.coeffs.emplace_back(model->next(vars[i]), (*next)[i]);
+        }
+        out.rhs = rhs;
+        return out;
+    }
+
+    // The rows imply the target: non-negative multipliers whose
+    // combination of the rows has the target's coefficients and a
+    // right-hand side at most the target's.
+    void assert_farkas(Environment &env, const std::vector<Leq> &rows, const Leq &target, int cond)
+    {
+        if (opts->verbosity >= 5) std::cerr << "[assert_farkas:1] farkas constraint " << cond << "\n";
+        const Term_ *zero = tm->make_number(0);
+        std::vector<const Term_ *> lam;
+        for (size_t j = 0; j < rows.size(); ++j) {
+            lam.push_back(get_lambda(static_cast<int>(j), cond));
+            env.assert_formula(tm->make_leq(zero, lam.back()));
+        }
+        std::vector<const Term_ *> keys;
+        std::vector<const Term_ *> sums, wanted;
+        auto index = [&](const Term_ *t) {
+            for (size_t i = 0; i < keys.size(); ++i) {
+                if (keys[i] == t) return i;
+            }
+            keys.push_back(t);
+            sums.push_back(zero);
+            wanted.push_back(zero);
+            return keys.size() - 1;
+        };
+        for (const auto &c : target.coeffs) wanted[index(c.first)] = c.second;
+        for (const Leq &row : rows) {
+            for (const auto &c : row.coeffs) index(c.first);
+        }
+        for (size_t j = 0; j < rows.size(); ++j) {
+            for (const auto &c : rows[j].coeffs) {
+                size_t i = index(c.first);
+                sums[i] = tm->make_plus(sums[i], tm->make_times(c.second, lam[j]));
+            }
+        }
+        for (size_t i = 0; i < keys.size(); ++i) env.assert_formula(tm->make_equal(sums[i], wanted[i]));
+        const Term_ *total = zero;
+        for (size_t j = 0; j < rows.size(); ++j) total = tm->make_plus(total, tm->make_times(rows[j].rhs, lam[j]));
+        env.assert_formula(tm->make_leq(total, target.rhs));
+    }
+
+    std::pair<const Term_ *, const Term_ *> find(const Term_ *stem, const Term_ *loop)
+    {
+        Configuration config;
+        config.model_generation = true;
+        Environment env(&config, tm, false);
+        std::vector<Leq> rows_stem, rows_loop;
+        get_matrix(stem, rows_stem);
+        get_matrix(loop, rows_loop);
+        const Term_ *zero = tm->make_number(0), *minus = tm->make_number(-1);
+        std::vector<const Term_ *> neg_s, s_minus_r;
+        std::vector<const Term_ *> neg_r;
+        for (size_t i = 0; i < vars.size(); ++i) {
+            neg_s.push_back(tm->make_times(minus, s[i]));
+            neg_r.push_back(tm->make_times(minus, r[i]));
+            s_minus_r.push_back(tm->make_plus(s[i], tm->make_times(minus, r[i])));
+        }
+        // 1: after the stem, SI(x') >= 0.
+        assert_farkas(env, rows_stem, get_ineq(nullptr, &neg_s, s0), 1);
+        // 2: the loop never lowers s.x.
+        assert_farkas(env, rows_loop, get_ineq(&s, &neg_s, zero), 2);
+        // 3: f(x') <= f(x) - SI(x) - delta.
+        assert_farkas(env, rows_loop, get_ineq(&s_minus_r, &r, tm->make_times(minus, tm->make_plus(delta, s0))), 3);
+        env.assert_formula(tm->make_not(tm->make_leq(delta, zero)));
+        // 4: after each pass, f(x') >= 0.
+        assert_farkas(env, rows_loop, get_ineq(nullptr, &neg_r, r0), 4);
+        env.assert_formula(tm->make_iff(lbl_r0, tm->make_equal(r0, zero)));
+        env.assert_formula(tm->make_iff(lbl_s0, tm->make_equal(s0, zero)));
+        env.add_preferred_for_branching(lbl_r0, 1);
+        env.add_preferred_for_branching(lbl_s0, 1);
+        if (env.check() != 1) return {nullptr, nullptr};
+        auto value = [&](const Term_ *c) {
+            const Term_ *v = env.get_model_value(c);
+            return v ? v : zero;
+        };
+        const Term_ *si = value(s0), *rf = value(r0);
+        for (size_t i = 0; i < vars.size(); ++i) {
+            si = tm->make_plus(si, tm->make_times(value(s[i]), vars[i]));
+            rf = tm->make_plus(rf, tm->make_times(value(r[i]), vars[i]));
+        }
+        const Term_ *si_atom = tm->make_leq(zero, si), *rf_atom = tm->make_leq(zero, rf);
+        if (!is_leq(rf_atom)) return {nullptr, nullptr};
+        // f in the term manager's normal form: rhs - sum of the entries.
+        Leq l = mk_leq(rf_atom);
+        const Term_ *f = l.rhs;
+        for (const auto &c : l.coeffs) f = tm->make_plus(f, tm->make_times(tm->make_times(minus, c.second), c.first));
+        // An invariant by interpolation: what the loop implies that, with
+        // SI, keeps f non-negative after the step.
+        Configuration iconfig;
+        iconfig.interpolation = true;
+        iconfig.theory.bv.eager = false;
+        iconfig.proof_generation = true;
+        iconfig.preprocessor.toplevel_propagation = false;
+        Environment ienv(&iconfig, tm, false);
+        int ga = ienv.new_interpolation_group();
+        ienv.set_interpolation_group(ga);
+        ienv.assert_formula(loop);
+        int gb = ienv.new_interpolation_group();
+        ienv.set_interpolation_group(gb);
+        std::vector<const Term_ *> nexts;
+        for (const Term_ *x : vars) nexts.push_back(model->next(x));
+        ienv.assert_formula(si_atom);
+        ienv.assert_formula(tm->make_not(tm->substitute(tm->make_leq(zero, f), vars, nexts)));
+        const Term_ *second = si_atom;
+        if (ienv.check() == 0) {
+            const Term_ *itp = ienv.get_interpolant({ga});
+            if (itp) second = tm->make_and(si_atom, tm->substitute(itp, nexts, vars));
+        }
+        return {f, second};
+    }
+};
+
+LassoRankFinder::LassoRankFinder(ModelManager *model, OptionsManager *opts) : impl_(new Impl(model, opts)) {}
+LassoRankFinder::~LassoRankFinder() = default;
+
+std::pair<const Term_ *, const Term_ *> LassoRankFinder::operator()(const Term_ *stem, const Term_ *loop)
+{
+    return impl_->find(stem, loop);
+}
+
+// --- ranking-relation search of the refiner ------------------------------------------------------
+
+namespace {
+// Templates: arithmetic subterms of the transition relation over
+// current-state variables only (numerals only as coefficients).
+std::vector<const Term_ *> ranking_templates(ModelManager *model, const Term_ *trans)
+{
+    TermManager *tm = model->term_manager();
+    hsh::HashMap<const Term_ *, bool> lin;
+    std::vector<const Term_ *> order;
+    std::vector<std::pair<const Term_ *, bool>> stack{{trans, false}};
+    while (!stack.empty()) {
+        auto [t, done] = stack.back();
+        stack.pop_back();
+        if (lin.count(t)) continue;
+        if (!done) {
+            stack.emplace_back(t, true);
+            for (uint64_t i = 0; i < t->arity(); ++i) stack.emplace_back(t->children[i], false);
+            continue;
+        }
+        bool l;
+        if (model->is_nextstatevar(t) || model->is_inputvar(t) || tm->is_number(t->symbol)) {
+            l = false;
+        } else if (tm->get_tag(t->symbol) == SymbolTag::TIMES) {
+            l = t->arity() == 2 && tm->is_number(t->children[0]->symbol) && lin[t->children[1]];
+        } else {
+            l = true;
+            for (uint64_t i = 0; i < t->arity(); ++i) l = l && lin[t->children[i]];
+        }
+        lin[t] = l;
+        order.push_back(t);
+    }
+    std::vector<const Term_ *> out;
+    for (const Term_ *t : order) {
+        const Type *ty = t->symbol->get_output_type();
+        if (lin[t] && (ty == tm->int_type || ty == tm->real_type) && !tm->is_number(t->symbol)) out.push_back(t);
+    }
+    std::sort(out.begin(), out.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+bool known(const std::vector<RankRel> &rels, const RankRel &r)
+{
+    for (const RankRel &k : rels) {
+        if (k.function == r.function && k.invariant == r.invariant) return true;
+    }
+    return false;
+}
+} // namespace
+
+// A relation for the loop of the projected trace p (steps liveloop .. m-1,
+// the state at time m closing it): first a template that decreases (or
+// increases) along the concrete loop, then a linear ranking function of
+// the simple lasso that a concrete run through the trace gives.
+RankRel LiveRefiner::refine_ranking(const Witness &p, const hsh::HashSet<const Term_ *> &preds,
+                                    const std::vector<RankRel> &rels, int liveloop)
+{
+    (void)preds;
+    int m = static_cast<int>(p.size());
+    if (liveloop >= m) return RankRel();
+    Configuration config;
+    config.model_generation = true;
+    Environment env(&config, tm_, false);
+    auto steps = [&](int from, int to) {
+        const Term_ *f = tm_->true_term;
+        const Term_ *fairness = model_->make_eq(encoder_->fair_var(), tm_->make_not(prop_));
+        for (int i = from; i < to; ++i) {
+            for (const TheoryLit &l : p[i]) f = tm_->make_and(f, unroller_->at_time(lit_to_term(tm_, l), i));
+            f = tm_->make_and(f, unroller_->at_time(fairness, i));
+            f = tm_->make_and(f, unroller_->at_time(trans_, i));
+        }
+        return f;
+    };
+    const Term_ *A = tm_->make_and(unroller_->at_time(model_->init(), 0), steps(0, liveloop));
+    const Term_ *B = steps(liveloop, m);
+    for (const RankRel &r : rels) {
+        if (r.none()) continue;
+        B = tm_->make_and(B, tm_->make_or(tm_->make_not(unroller_->at_time(r.invariant, m)),
+                                          tm_->make_leq(unroller_->at_time(r.function, liveloop),
+                                                        unroller_->at_time(r.function, m))));
+    }
+    env.assert_formula(A);
+    env.assert_formula(B);
+    if (env.check() != 1) return RankRel();
+    if (templates_pending_) {
+        templates_pending_ = false;
+        if (opts_->live.l2s_refine_ranktemplates) templates_ = ranking_templates(model_, trans_);
+    }
+    // Templates on the concrete loop; a template that gave a relation
+    // (new or known) leaves the list.
+    std::vector<const Term_ *> kept;
+    RankRel found;
+    size_t u = 0;
+    for (; u < templates_.size() && found.none(); ++u) {
+        const Term_ *t = templates_[u];
+        bool keep = true;
+        for (int dir = 0; dir < 2 && keep; ++dir) {
+            env.push_backtrack_point();
+            const Term_ *first = unroller_->at_time(t, liveloop), *prev = first;
+            for (int k = liveloop; k < m; ++k) {
+                const Term_ *cur = unroller_->at_time(t, k + 1);
+                env.assert_formula(dir == 0 ? tm_->make_leq(cur, prev) : tm_->make_leq(prev, cur));
+                prev = cur;
+            }
+            env.assert_formula(tm_->make_not(dir == 0 ? tm_->make_leq(first, prev) : tm_->make_leq(prev, first)));
+            const Term_ *v = env.check() == 1 ? env.get_model_value(prev) : nullptr;
+            env.pop_backtrack_point();
+            if (!v) continue;
+            const Term_ *minus = tm_->make_number(-1);
+            const Term_ *f = dir == 0 ? t : tm_->make_times(minus, t);
+            const Term_ *b = dir == 0 ? v : tm_->make_times(minus, v);
+            RankRel rel{f, tm_->make_leq(b, f)};
+            keep = false;
+            if (!known(rels, rel)) found = rel;
+        }
+        if (keep) kept.push_back(t);
+    }
+    kept.insert(kept.end(), templates_.begin() + u, templates_.end());
+    templates_ = kept;
+    if (!found.none()) {
+        if (opts_->verbosity >= 4) std::cerr << "found good ranking relation template\n";
+        return found;
+    }
+    if (env.check() != 1) return RankRel();
+    // Simple lassos: the atom valuation of one concrete run, stem and loop
+    // renamed to current and next state, given to the Farkas synthesis.
+    int limit = opts_->live.l2s_max_lassos;
+    std::vector<const Term_ *> from_stem, to_stem, from_loop, to_loop;
+    for (const Term_ *x : statevars_) {
+        from_stem.push_back(unroller_->at_time(x, 0));
+        to_stem.push_back(x);
+        from_stem.push_back(unroller_->at_time(x, liveloop));
+        to_stem.push_back(model_->next(x));
+        from_loop.push_back(unroller_->at_time(x, liveloop));
+        to_loop.push_back(x);
+        from_loop.push_back(unroller_->at_time(x, m));
+        to_loop.push_back(model_->next(x));
+    }
+    hsh::HashSet<const Term_ *> pa, pb;
+    get_predicates(tm_, A, pa, false);
+    get_predicates(tm_, B, pb, false);
+    std::vector<const Term_ *> va, vb;
+    for (const Term_ *a : pa) va.push_back(a);
+    for (const Term_ *b : pb) vb.push_back(b);
+    std::sort(va.begin(), va.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    std::sort(vb.begin(), vb.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    for (int n = 0; limit <= 0 || n < limit; ++n) {
+        const Term_ *stem = tm_->true_term, *loop = tm_->true_term, *all = tm_->true_term;
+        for (int side = 0; side < 2; ++side) {
+            for (const Term_ *a : side == 0 ? va : vb) {
+                const Term_ *v = env.get_model_value(a);
+                const Term_ *lit = v == tm_->false_term ? tm_->make_not(a) : a;
+                all = tm_->make_and(all, lit);
+                if (side == 0) stem = tm_->make_and(stem, lit);
+                else loop = tm_->make_and(loop, lit);
+            }
+        }
+        stem = tm_->substitute(stem, from_stem, to_stem);
+        loop = tm_->substitute(loop, from_loop, to_loop);
+        std::pair<const Term_ *, const Term_ *> fr = (*rank_finder_)(stem, loop);
+        if (fr.first && fr.second) {
+            RankRel rel{fr.first, fr.second};
+            if (!known(rels, rel)) {
+                if (opts_->verbosity >= 4) std::cerr << "found new ranking relation for path #" << n << "\n";
+                return rel;
+            }
+        }
+        env.assert_formula(tm_->make_not(all));
+        if (env.check() != 1) break;
+    }
+    return RankRel();
+}
+
+} // namespace trux::ic3
