@@ -321,22 +321,24 @@ namespace {
 
 enum class Question { kConsistency, kPossibility, kAssertion };
 
-// A question of a timed problem: SMT bounded model checking of its discrete
-// translation (bounded by bmc_length); the other engines are not in this
-// version.
+// A question of a timed problem, decided on its discrete translation: SMT
+// bounded model checking (bounded by bmc_length), or SMT IC3 (the default);
+// the k-zeno engine is not in this version.
 Prop_ptr ask_timed(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int algorithm)
 {
   TarvoEnv_ptr env = env_of(self);
-  if (algorithm != REQAN_PROXY_ALG_SMT_BMC && algorithm != REQAN_PROXY_ALG_SMT_SBMC) {
-    Reqan_engine_not_available(env, algorithm == REQAN_PROXY_ALG_KZENO ? "k-zeno" : "timed SMT IC3");
+  const bool bmc = algorithm == REQAN_PROXY_ALG_SMT_BMC || algorithm == REQAN_PROXY_ALG_SMT_SBMC;
+  const bool ic3 = algorithm == REQAN_PROXY_ALG_SMT_IC3 || algorithm == REQAN_PROXY_ALG_DEFAULT;
+  if (!bmc && !ic3) {
+    Reqan_engine_not_available(env, algorithm == REQAN_PROXY_ALG_KZENO ? "k-zeno" : "timed");
   }
   ReqanProxy_set_up(self, REQAN_PROXY_LAYER_SMT);
   const bool e = self->empty_fsm;
   const int bound = bound_of(env);
   switch (q) {
-    case Question::kConsistency: return TimedReqan_check_consistency(env, formulas, e, false, true, bound);
-    case Question::kAssertion: return TimedReqan_check_assertion(env, formulas, p, e, false, true, bound);
-    default: return TimedReqan_check_possibility(env, formulas, p, e, false, true, bound);
+    case Question::kConsistency: return TimedReqan_check_consistency(env, formulas, e, ic3, bmc, bound);
+    case Question::kAssertion: return TimedReqan_check_assertion(env, formulas, p, e, ic3, bmc, bound);
+    default: return TimedReqan_check_possibility(env, formulas, p, e, ic3, bmc, bound);
   }
 }
 

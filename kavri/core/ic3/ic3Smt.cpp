@@ -540,6 +540,12 @@ int Ic3_smt_check_ltl_property_diverging_vars(TarvoEnv_ptr env, Prop_ptr prop, I
     return 1;
   }
   if (!Ic3_smt_check_theory_fsm_constraints(env, ground, opts, true)) return 1;
+  // The liveness signal assumes the justice constraints only: a verdict
+  // that ignored compassion could be wrong.
+  if (SexpFsm_get_compassion(ground) != nullptr) {
+    StreamMgr_print_error(StreamMgr_of(env), "ic3_smt: compassion constraints are not supported\n");
+    return 1;
+  }
   TruxEnc_ptr enc = Ic3_smt_create_mencoder_extended(env, nullptr);
   SymbTable_ptr st = table_of(env, prop);
   SymbLayer_ptr layer = nullptr;
@@ -602,8 +608,22 @@ int Ic3_smt_check_ltl_property_diverging_vars(TarvoEnv_ptr env, Prop_ptr prop, I
 
 /* ---------------------------------------------------------------- drivers */
 
+namespace {
+
+// The external portfolio is not part of this version: asked for, it is
+// refused rather than silently replaced by the library.
+bool portfolio_refused(TarvoEnv_ptr env, const Ic3TruxOpts* opts)
+{
+  if (!opts->portfolio) return false;
+  StreamMgr_print_error(StreamMgr_of(env), "Error: the IC3 portfolio is not available in this version\n");
+  return true;
+}
+
+}  // namespace
+
 int Ic3_smt_check_invar_properties(TarvoEnv_ptr env, Olist_ptr props, Ic3TruxOpts* opts)
 {
+  if (portfolio_refused(env, opts)) return 1;
   for (Oiter it = Olist_first(props); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto p = (Prop_ptr)Oiter_element(it);
     if (Prop_get_status(p) != Prop_Unchecked) continue;
@@ -615,6 +635,7 @@ int Ic3_smt_check_invar_properties(TarvoEnv_ptr env, Olist_ptr props, Ic3TruxOpt
 
 int Ic3_smt_check_ltl_properties(TarvoEnv_ptr env, Olist_ptr props, Ic3TruxOpts* opts)
 {
+  if (portfolio_refused(env, opts)) return 1;
   for (Oiter it = Olist_first(props); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto p = (Prop_ptr)Oiter_element(it);
     if (Prop_get_status(p) != Prop_Unchecked) continue;
@@ -626,6 +647,7 @@ int Ic3_smt_check_ltl_properties(TarvoEnv_ptr env, Olist_ptr props, Ic3TruxOpts*
 
 int Ic3_smt_check_properties_as_invar(TarvoEnv_ptr env, Olist_ptr props, Ic3TruxOpts* opts)
 {
+  if (portfolio_refused(env, opts)) return 1;
   StreamMgr_ptr streams = StreamMgr_of(env);
   auto skip = [&](Prop_ptr p, const char* ending) {
     StreamMgr_print_error(streams, "The property \"");

@@ -12,6 +12,7 @@
 #include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
@@ -42,6 +43,13 @@ struct Reader {
   {
     if (var != nullptr && BoolEnc_is_var_bit(benc, var)) return BoolEnc_get_scalar_var_from_bit(benc, var);
     return var;
+  }
+  // Monitor and tableau variables of a check live in layers of the
+  // artifacts class, removed after the check: they are not shown.
+  bool is_artifact(node_ptr symbol)
+  {
+    SymbLayer_ptr layer = SymbTable_symbol_get_layer(st, symbol);
+    return layer != nullptr && SymbTable_is_layer_in_class(st, SymbLayer_get_name(layer), "Artifacts Class");
   }
   bool is_uf_app(trux_term t) { return trux_term_is_uf(s, t) != 0 && trux_term_arity(t) > 0; }
 
@@ -111,10 +119,14 @@ Trace_ptr ic3_smt_create_trace(trux_term* witness, TruxEnc_ptr enc, int loopback
     bool rigid = false;
     if (!r.literal(witness[i], &var, &value, &rigid)) continue;
     node_ptr o = r.owner(var);
-    if (seen.insert(o).second) NodeList_append(symbols, o);
+    if (!r.is_artifact(o) && seen.insert(o).second) NodeList_append(symbols, o);
   }
   SymbTableIter it;
-  SYMB_TABLE_FOREACH(r.st, it, STT_DEFINE) { NodeList_append(symbols, SymbTable_iter_get_symbol(r.st, &it)); }
+  SYMB_TABLE_FOREACH(r.st, it, STT_DEFINE)
+  {
+    node_ptr d = SymbTable_iter_get_symbol(r.st, &it);
+    if (!r.is_artifact(d)) NodeList_append(symbols, d);
+  }
 
   Trace_ptr trace = Trace_create(r.st, "IC3 smt counterexample", TRACE_TYPE_CNTEXAMPLE, symbols, false);
   NodeList_destroy(symbols);
@@ -166,7 +178,7 @@ Trace_ptr ic3_smt_create_trace(trux_term* witness, TruxEnc_ptr enc, int loopback
       } else {
         value = values[o];
       }
-      if (value == nullptr) continue;
+      if (value == nullptr || !Trace_symbol_in_language(trace, o)) continue;
       if (SymbTable_is_symbol_input_var(r.st, o)) {
         if (!has_next) {
           next = Trace_append_step(trace);

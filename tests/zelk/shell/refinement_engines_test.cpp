@@ -1,7 +1,7 @@
-// The BDD engine and SAT bounded model checking agree on every refinement
-// obligation of a family of small specifications, synchronous and
-// asynchronous: OK goes with BOUND OK, NOT OK with NOT OK. The built tool
-// runs each specification twice.
+// The BDD engine, SMT IC3 and SAT bounded model checking agree on every
+// refinement obligation of a family of small specifications, synchronous
+// and asynchronous: OK goes with BOUND OK, NOT OK with NOT OK. The built
+// tool runs each specification once per engine.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -168,6 +168,13 @@ TEST(RefinementEngines, BddAndBmcVerdictsAreCompatible)
     const std::vector<std::string> a = verdicts(bdd), b = verdicts(bmc);
     ASSERT_EQ(a.size(), 3u) << spec << bdd;
     ASSERT_EQ(b.size(), 3u) << spec << bmc;
+    // SMT IC3 decides every obligation, as the BDD engine does (every third
+    // specification, to keep the run short).
+    if (n % 3 == 0) {
+      const std::string ic3 =
+          run_script(dir, "set zelk_discrete_time\n" + setup + "zelk_check_refinement -i spec.jov -a ic3\nquit\n");
+      EXPECT_EQ(verdicts(ic3), a) << spec << bdd << ic3;
+    }
     for (size_t i = 0; i < a.size(); ++i) {
       ++compared;
       if (a[i] == "NOT OK") {
@@ -236,6 +243,62 @@ TEST(RefinementEngines, XmlReportsOfBothEnginesMatchTheSchema)
     EXPECT_NE(out.find("[NOT OK, and trace 1 is a ctx]"), std::string::npos) << alg << out;
     unlink((dir + "/res.xml").c_str());
   }
+  unlink((dir + "/script.cmd").c_str());
+  rmdir(dir.c_str());
+}
+
+// Integer ports: SMT IC3 (the default engine) against SMT bounded model
+// checking: every BMC counterexample is an IC3 counterexample too, and IC3
+// decides every obligation, proving some that BMC leaves at BOUND OK and
+// refuting some whose violation lies beyond the bound.
+TEST(RefinementEngines, IntegerPortsIc3AgainstSmtBmc)
+{
+  const char* top[] = {"always (total >= 0)", "always (total <= 9)", "in the future (total > 3)",
+                       "always (total >= 0 and (total > 2 -> next(total) >= total))"};
+  const char* sub[] = {"value = 0 and always (next(value) = value + step)",
+                       "value = 0 and always (next(value) >= value)",
+                       "always (value >= 0)"};
+  const char* assume[] = {"always (inc >= 0 and inc <= 2)", "always (inc >= 0)"};
+  char tmpl[] = "/tmp/zelk_int_engines_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  int compared = 0, proved_beyond_bmc = 0, refuted_beyond_bmc = 0;
+  for (const char* g : top) {
+    for (const char* c : sub) {
+      for (const char* a : assume) {
+        const std::string spec = std::string("COMPONENT System system\n INTERFACE\n  INPUT PORT inc : integer;\n") +
+                                 "  OUTPUT PORT total : integer;\n  CONTRACT c assume : " + a + "; guarantee : " + g +
+                                 ";\n REFINEMENT\n  SUB k : Counter;\n  CONNECTION k.step := inc;\n"
+                                 "  CONNECTION total := k.value;\n  CONTRACT c REFINEDBY k.c;\nCOMPONENT Counter\n"
+                                 " INTERFACE\n  INPUT PORT step : integer;\n  OUTPUT PORT value : integer;\n"
+                                 "  CONTRACT c assume : always (step >= 0); guarantee : " +
+                                 c + ";\n";
+        std::ofstream(dir + "/spec.jov") << spec;
+        const std::string ic3 = run_script(dir, "set zelk_discrete_time\nzelk_check_refinement -i spec.jov\nquit\n");
+        const std::string bmc =
+            run_script(dir, "set zelk_discrete_time\nzelk_check_refinement -i spec.jov -a bmc -k 3\nquit\n");
+        const std::vector<std::string> i = verdicts(ic3), b = verdicts(bmc);
+        ASSERT_EQ(i.size(), 2u) << spec << ic3;
+        ASSERT_EQ(b.size(), 2u) << spec << bmc;
+        for (size_t n = 0; n < i.size(); ++n) {
+          ++compared;
+          EXPECT_TRUE(i[n] == "OK" || i[n] == "NOT OK") << spec << ic3;
+          if (b[n] == "NOT OK") {
+            EXPECT_EQ(i[n], "NOT OK") << spec << ic3 << bmc;
+          } else {
+            EXPECT_EQ(b[n], "BOUND OK") << spec << bmc;
+            proved_beyond_bmc += i[n] == "OK";
+            refuted_beyond_bmc += i[n] == "NOT OK";
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(proved_beyond_bmc, 0);
+  EXPECT_GT(refuted_beyond_bmc, 0);
+  printf("integer ports: %d obligations, %d proved by IC3 and %d refuted beyond the BMC bound\n", compared,
+         proved_beyond_bmc, refuted_beyond_bmc);
+  unlink((dir + "/spec.jov").c_str());
   unlink((dir + "/script.cmd").c_str());
   rmdir(dir.c_str());
 }

@@ -11,6 +11,7 @@
 // holds in every state; a timed invariant's right side is convex, so holding
 // at both ends of an elapse it holds throughout.
 #include "kavri/core/time/untime/TranslateUntime.h"
+#include "kavri/core/ic3/ic3Smt.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -1284,23 +1285,25 @@ int TimePkg_write_untimed_model(TarvoEnv_ptr env, FILE* out, bool with_props)
   return 0;
 }
 
-int TimePkg_check_invar_properties(TarvoEnv_ptr env, NodeList_ptr props, int bound, bool, bool use_bmc)
+int TimePkg_check_invar_properties(TarvoEnv_ptr env, NodeList_ptr props, int bound, bool abstraction, bool use_bmc)
 {
   if (NodeList_is_empty(props)) return 0;
   if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME)) return 1;
-  return TranslateUntime_check_invar_properties((TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME),
-                                                props, bound, use_bmc);
+  return TranslateUntime_check_invar_properties_ext(
+      (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME), props, bound, abstraction, use_bmc);
 }
 
 int TranslateUntime_check_invar_properties(TranslateUntime_ptr t, NodeList_ptr props, int bound, bool use_bmc)
 {
+  return TranslateUntime_check_invar_properties_ext(t, props, bound, true, use_bmc);
+}
+
+int TranslateUntime_check_invar_properties_ext(TranslateUntime_ptr t, NodeList_ptr props, int bound, bool abstraction,
+                                               bool use_bmc)
+{
   TarvoEnv_ptr env = env_of(t);
   if (NodeList_is_empty(props)) return 0;
   if (TranslateBase_get_dst_model(t) == nullptr) return 1;
-  if (!use_bmc) {
-    StreamMgr_print_error(StreamMgr_of(env), "Error: the %s engine is not available in this version\n", "SMT IC3");
-    return 1;
-  }
   NODE_LIST_FOREACH(props, it)
   {
     auto p = (Prop_ptr)NodeList_get_elem_at(props, it);
@@ -1310,7 +1313,19 @@ int TranslateUntime_check_invar_properties(TranslateUntime_ptr t, NodeList_ptr p
     {
       InDisc in(t);
       Prop_set_status(dp, Prop_Unchecked);
-      result = Parvend_bmc_check_invar(t->disc, dp, bound, 1, 3);
+      if (use_bmc) {
+        result = Parvend_bmc_check_invar(t->disc, dp, bound, 1, 3);
+      } else {
+        // SMT IC3 with at most `bound` frames.
+        Ic3TruxOpts opts;
+        Ic3_truxic3_opts_init_invar(&opts, t->disc);
+        opts.max_frames = bound;
+        opts.use_abstraction = abstraction;
+        result = Ic3_smt_check_invar_property(t->disc, dp, &opts, nullptr, nullptr);
+        if (result != 0 && !abstraction) {
+          StreamMgr_print_error(StreamMgr_of(env), "Try with abstraction enabled `-a 1`\n");
+        }
+      }
     }
     if (result != 0) {
       Prop_destroy(dp);

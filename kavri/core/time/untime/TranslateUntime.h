@@ -126,12 +126,15 @@ int TimePkg_setup_time(TarvoEnv_ptr env);
 // Removes and destroys the environment's translator, if any.
 void TimePkg_clear_time(TarvoEnv_ptr env);
 // Checks invariant properties (a list of Prop_ptr) of the timed model on the
-// discrete model: SMT bounded model checking up to `bound` with `use_bmc`
-// (the SMT IC3 engine is not part of this version: without it the answer is
-// 1 after a message). Verdicts and counterexamples (timed traces registered
-// in the environment's trace manager) go to the source properties. 0 when
+// discrete model: SMT bounded model checking up to `bound` with `use_bmc`,
+// otherwise SMT IC3 with at most `bound` frames (implicit abstraction with
+// `abstraction`). Verdicts and counterexamples (timed traces registered in
+// the environment's trace manager) go to the source properties. 0 when
 // every check ran.
 int TimePkg_check_invar_properties(TarvoEnv_ptr env, NodeList_ptr props, int bound, bool abstraction,
                                    bool use_bmc);
-// The same with a given translator (whose source model is the one checked).
+// The same with a given translator (whose source model is the one checked);
+// the first form uses abstraction.
 int TranslateUntime_check_invar_properties(TranslateUntime_ptr self, NodeList_ptr props, int bound, bool use_bmc);
+int TranslateUntime_check_invar_properties_ext(TranslateUntime_ptr self, NodeList_ptr props, int bound,
+                                               bool abstraction, bool use_bmc);

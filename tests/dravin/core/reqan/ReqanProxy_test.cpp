@@ -223,7 +223,7 @@ TEST(ReqanProxy, RequestsThisVersionRefuses) {
       {[&] { ReqanProxy_set_up(timed, REQAN_PROXY_LAYER_SMT); },
        "The timed model cannot be translated into a discrete one.\n"},
       {[&] { ReqanProxy_check_consistency(timed, none, 2, nullptr); },
-       "Error: the timed SMT IC3 engine is not available in this version\n"},
+       "The timed model cannot be translated into a discrete one.\n"},
       {[&] { ReqanProxy_set_up(hybrid, REQAN_PROXY_LAYER_SMT); }, "Error: the hybrid engine is not available in this version\n"},
       {[&] { ReqanProxy_check_assertion(hybrid, none, nullptr, 9, nullptr); },
        "Error: the hybrid engine is not available in this version\n"},

@@ -48,6 +48,19 @@ struct Gen {
     const char* ops[] = {" & ", " | ", " -> "};
     return "(" + expr(depth - 1, with_input) + ops[pick(3)] + expr(depth - 1, with_input) + ")";
   }
+  std::string ltl(int depth)
+  {
+    if (depth == 0 || pick(4) == 0) return atom(pick(3) == 0);
+    switch (pick(7)) {
+      case 0: return "G " + ltl(depth - 1);
+      case 1: return "F " + ltl(depth - 1);
+      case 2: return "X " + ltl(depth - 1);
+      case 3: return "(" + ltl(depth - 1) + " U " + ltl(depth - 1) + ")";
+      case 4: return "!(" + ltl(depth - 1) + ")";
+      case 5: return "(" + ltl(depth - 1) + " & " + ltl(depth - 1) + ")";
+      default: return "(" + ltl(depth - 1) + " -> " + ltl(depth - 1) + ")";
+    }
+  }
   std::string counter_next(int k)
   {
     std::string c = "c" + std::to_string(k);
@@ -143,6 +156,79 @@ TEST(Ic3Diff, InvariantsAgainstBddAndSatBmc)
   }
   printf("ic3 differential: %d models, %d invariants, %d IC3 verdicts (%d undecided), %d SAT BMC counterexamples, "
          "%d IC3 traces replayed, %d disagreements\n",
+         t.models, t.checks, t.ic3_decided, t.ic3_undecided, t.bmc_false, t.replayed, t.disagreements);
+  EXPECT_GT(t.models, n / 2);
+  EXPECT_EQ(t.disagreements, 0);
+}
+
+// LTL: the tableau's liveness signal decided by the library's k-liveness
+// (with its BMC falsifier) against the BDD tableau check; SBMC may only
+// find counterexamples the BDD check confirms.
+TEST(Ic3Diff, LtlAgainstBddAndSbmc)
+{
+  const int n = env_count("ZELK_IC3_DIFF_LTL_MODELS", 25);
+  Tally t;
+  for (int seed = 1; seed <= n; ++seed) {
+    Gen g((unsigned)seed * 104729u);
+    const std::string text = g.model();
+    BmcModel bm(text.c_str());
+    if (!bm.m.ok) continue;
+    ++t.models;
+    TarvoEnv_ptr env = bm.m.env;
+    for (int q = 0; q < 3; ++q) {
+      const std::string prop = g.ltl(3);
+      SCOPED_TRACE(text + "LTLSPEC " + prop);
+      ++t.checks;
+      Prop_ptr ref = Prop_create_from_string(env, prop.c_str(), Prop_Ltl);
+      Prop_set_status(ref, Prop_Unchecked);
+      Prop_verify(ref);
+      const PropStatus expected = Prop_get_status(ref);
+      Prop_destroy(ref);
+      ASSERT_TRUE(expected == Prop_True || expected == Prop_False);
+
+      Prop_ptr bmc = Prop_create_from_string(env, prop.c_str(), Prop_Ltl);
+      Prop_set_status(bmc, Prop_Unchecked);
+      Bmc_SBMCGenSolveLtl(env, bmc, 8, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr);
+      if (Prop_get_status(bmc) == Prop_False) {
+        ++t.bmc_false;
+        // A loop-free SBMC counterexample is a finite path, a violation only
+        // when it can be continued forever (the generator's INVAR can make
+        // deadlocks): only lassos must be violations of the BDD check.
+        Trace_ptr tr = Prop_get_trace(bmc) >= 1 ? TraceMgr_get_trace_at_index(bm.traces(), Prop_get_trace(bmc) - 1)
+                                                : nullptr;
+        if (tr == nullptr || Trace_get_loopback_count(tr) > 0) {
+          EXPECT_EQ(expected, Prop_False) << "SBMC";
+          if (expected != Prop_False) ++t.disagreements;
+        }
+      }
+      Prop_destroy(bmc);
+
+      Prop_ptr p = Prop_create_from_string(env, prop.c_str(), Prop_Ltl);
+      Prop_set_status(p, Prop_Unchecked);
+      Ic3TruxOpts o;
+      Ic3_truxic3_opts_init_ltl(&o, env);
+      EXPECT_EQ(Ic3_smt_check_ltl_property(env, p, &o, nullptr, nullptr), 0) << bm.m.take_err();
+      const PropStatus got = Prop_get_status(p);
+      if (got == Prop_True || got == Prop_False) {
+        ++t.ic3_decided;
+        EXPECT_EQ(got, expected) << "IC3";
+        if (got != expected) ++t.disagreements;
+        if (got == Prop_False) {
+          ASSERT_GE(Prop_get_trace(p), 1);
+          Trace_ptr tr = TraceMgr_get_trace_at_index(bm.traces(), Prop_get_trace(p) - 1);
+          EXPECT_TRUE(Trace_get_loopback_count(tr) >= 1);
+          bm.expect_replays(tr);
+          ++t.replayed;
+        }
+      } else {
+        ++t.ic3_undecided;
+      }
+      Prop_destroy(p);
+      bm.m.take_out();
+    }
+  }
+  printf("ic3 LTL differential: %d models, %d properties, %d IC3 verdicts (%d undecided), %d SBMC counterexamples, "
+         "%d IC3 lassos replayed, %d disagreements\n",
          t.models, t.checks, t.ic3_decided, t.ic3_undecided, t.bmc_false, t.replayed, t.disagreements);
   EXPECT_GT(t.models, n / 2);
   EXPECT_EQ(t.disagreements, 0);

@@ -29,6 +29,7 @@
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 
@@ -227,6 +228,16 @@ TEST(Ic3Smt, InputsFrozenAndNextInProperties)
     EXPECT_EQ(r.result, 0) << c.text << m.take_err();
     EXPECT_EQ(r.status, c.expected) << c.text;
   }
+  // Nondeterministic choices in the initial and next values.
+  Model sets(
+      "MODULE main\nVAR x : integer; c : 0..3;\nASSIGN init(c) := {1, 3}; next(c) := {c, 0};\n"
+      "init(x) := c; next(x) := x + c;\n");
+  ASSERT_TRUE(sets.ok) << sets.take_err();
+  const Case set_cases[] = {{"c != 2", Prop_True}, {"x >= 0", Prop_True}, {"c != 3", Prop_False}, {"x != 6", Prop_False},
+                            {"x != 2", Prop_False}, {"x >= 1", Prop_True}};
+  for (const Case& c : set_cases) {
+    EXPECT_EQ(check(sets, c.text, Prop_Invar).status, c.expected) << c.text << sets.take_err();
+  }
   // The frozen variable keeps its first value along the counterexample.
   Outcome r = check(m, "x < 9", Prop_Invar);
   ASSERT_NE(r.trace, nullptr);
@@ -300,11 +311,14 @@ TEST(Ic3Smt, TheoryCheck)
 
 namespace {
 
-// The LTL path builds the tableau layer and removes it again, whatever the
-// engine answers; a verdict, when there is one, is the expected one.
-TEST(Ic3Smt, LtlLayerRemoved)
+// LTL through the tableau's liveness signal: verdicts, the tableau layer
+// removed again, and a lasso counterexample.
+TEST(Ic3Smt, LtlVerdictsAndLassos)
 {
-  Model m(kCounter);
+  // Without the ever-growing y: every violation has a lasso.
+  Model m(
+      "MODULE main\nVAR x : integer;\nIVAR step : 1..3;\n"
+      "ASSIGN init(x) := 0; next(x) := x < 10 ? x + step : 0;\n");
   ASSERT_TRUE(m.ok);
   const int layers = NodeList_get_length(SymbTable_get_layers(m.st()));
   struct Case {
@@ -319,12 +333,72 @@ TEST(Ic3Smt, LtlLayerRemoved)
   for (const Case& c : cases) {
     Outcome r = check(m, c.text, Prop_Ltl);
     EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(m.st())), layers) << c.text;
-    if (r.status == Prop_True || r.status == Prop_False) {
-      EXPECT_EQ(r.status, c.expected) << c.text;
-    }
+    EXPECT_EQ(r.result, 0) << c.text << m.take_err();
+    EXPECT_EQ(r.status, c.expected) << c.text << m.take_out();
     m.take_out();
-    m.take_err();
   }
+  // The lasso of the violated "F G x > 3", replayed: a frozen trace with
+  // one loopback, x following the model's rule, no tableau variable.
+  Outcome r = check(m, "F G x > 3", Prop_Ltl);
+  ASSERT_NE(r.trace, nullptr);
+  EXPECT_TRUE(Trace_is_frozen(r.trace));
+  EXPECT_EQ(Trace_get_loopback_count(r.trace), 1u);
+  std::vector<std::string> xs = column(m, r.trace, "x"), steps = column(m, r.trace, "step");
+  EXPECT_EQ(xs[0], "0");
+  for (size_t i = 1; i < xs.size(); ++i) {
+    const int prev = std::stoi(xs[i - 1]);
+    EXPECT_EQ(std::stoi(xs[i]), prev < 10 ? prev + std::stoi(steps[i]) : 0) << "step " << i;
+  }
+  NodeList_ptr symbols = Trace_get_symbols(r.trace);
+  EXPECT_EQ(NodeList_get_length(symbols), 2);  // x and step
+
+  // Justice constraints restrict the paths; compassion is refused.
+  Model fair(
+      "MODULE main\nVAR b : boolean;\nASSIGN init(b) := FALSE;\nJUSTICE b\n");
+  ASSERT_TRUE(fair.ok) << fair.take_err();
+  EXPECT_EQ(check(fair, "G F b", Prop_Ltl).status, Prop_True);
+  EXPECT_EQ(check(fair, "F G b", Prop_Ltl).status, Prop_False);
+  Model compassion("MODULE main\nVAR b : boolean;\nCOMPASSION (b, !b)\n");
+  ASSERT_TRUE(compassion.ok) << compassion.take_err();
+  Outcome c = check(compassion, "G F b", Prop_Ltl);
+  EXPECT_EQ(c.result, 1);
+  EXPECT_EQ(compassion.take_err(), "ic3_smt: compassion constraints are not supported\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The list drivers: Unchecked properties only; LTL of invariant shape
+// checked as an invariant, other LTL skipped with the message; the
+// portfolio refused.
+TEST(Ic3Smt, ListDrivers)
+{
+  Model m(kCounter);
+  ASSERT_TRUE(m.ok);
+  Olist_ptr props = Olist_create();
+  Prop_ptr inv = Prop_create_from_string(m.env, "x <= 12", Prop_Invar);
+  Prop_ptr g = Prop_create_from_string(m.env, "G x != 7", Prop_Ltl);
+  Prop_ptr f = Prop_create_from_string(m.env, "F x = 3", Prop_Ltl);
+  Prop_ptr done = Prop_create_from_string(m.env, "x < 0", Prop_Invar);
+  for (Prop_ptr p : {inv, g, f}) Prop_set_status(p, Prop_Unchecked);
+  Prop_set_status(done, Prop_True);  // not checked again
+  for (Prop_ptr p : {inv, g, f, done}) Olist_append(props, p);
+  Ic3TruxOpts o;
+  Ic3_truxic3_opts_init_invar(&o, m.env);
+  EXPECT_EQ(Ic3_smt_check_properties_as_invar(m.env, props, &o), 0);
+  EXPECT_EQ(Prop_get_status(inv), Prop_True);
+  EXPECT_EQ(Prop_get_status(g), Prop_False);
+  EXPECT_EQ(Prop_get_status(f), Prop_Unchecked);
+  EXPECT_EQ(Prop_get_status(done), Prop_True);
+  const std::string err = m.take_err();
+  EXPECT_NE(err.find("The property \""), std::string::npos) << err;
+  EXPECT_NE(err.find("\" cannot be converted into INVARSPEC. Skipping it.\n"), std::string::npos) << err;
+  o.portfolio = true;
+  EXPECT_EQ(Ic3_smt_check_invar_properties(m.env, props, &o), 1);
+  EXPECT_EQ(m.take_err(), "Error: the IC3 portfolio is not available in this version\n");
+  for (Prop_ptr p : {inv, g, f, done}) Prop_destroy(p);
+  Olist_destroy(props);
 }
 
 }  // namespace

@@ -140,13 +140,15 @@ TEST(Reqan, EnginesOnModelAndOnEmptyMachine) {
          ReqanOptTrux o{loop, 8, true, false};
          return Reqan_check_consistency_trux(e.m.env, nullptr, r, o, empty);
        }},
+      {"ic3", [&](Set_t r, bool empty) { return Reqan_check_consistency_ic3_smt(e.m.env, nullptr, r, empty, nullptr); }},
   };
   for (const Case& c : engines) {
     SCOPED_TRACE(c.name);
     Prop_ptr on_model = e.keep(c.run(reqs, false));
     // SAT and SMT BMC cannot prove inconsistency: they stay undecided up to
-    // the bound.
-    EXPECT_EQ(Prop_get_status(on_model), std::string(c.name) == "bdd" ? Prop_True : Prop_Unchecked);
+    // the bound; BDDs and IC3 prove it.
+    const bool proves = std::string(c.name) == "bdd" || std::string(c.name) == "ic3";
+    EXPECT_EQ(Prop_get_status(on_model), proves ? Prop_True : Prop_Unchecked);
     Prop_ptr on_empty = e.keep(c.run(reqs, true));
     EXPECT_EQ(Prop_get_status(on_empty), Prop_False);
     EXPECT_GE(Prop_get_trace(on_empty), 1);

@@ -499,6 +499,8 @@ TEST(Untime, InvariantVerdictsAgreeWithExplicitExploration)
   const int rounds = rounds_env != nullptr ? atoi(rounds_env) : 250;
   std::mt19937 rng(seed_env != nullptr ? (unsigned)atoi(seed_env) : 2026u);
   int models = 0, checks = 0, violated = 0, replayed = 0, urgent_models = 0, executed = 0, on_time = 0;
+  const int ic3_rounds = rounds < 60 ? rounds : 60;
+  int ic3_proved = 0, ic3_refuted = 0;
   for (int round = 0; round < rounds; ++round) {
     Automaton a = random_automaton(rng);
     TimedModel m(smv(a));
@@ -551,13 +553,37 @@ TEST(Untime, InvariantVerdictsAgreeWithExplicitExploration)
       }
       Prop_destroy(p);
     }
+    // SMT IC3 without a bound: a proof agrees with the exploration up to a
+    // depth beyond the BMC bounds above, a counterexample replays.
+    if (round < ic3_rounds) {
+      Prop_ptr p = Prop_create_from_string(m.env, property(a).c_str(), Prop_Invar);
+      Prop_set_status(p, Prop_Unchecked);
+      NodeList_ptr props = NodeList_create();
+      NodeList_append(props, p);
+      const std::string what = smv(a) + "INVARSPEC " + property(a) + "; SMT IC3";
+      ASSERT_EQ(TimePkg_check_invar_properties(m.env, props, 0, true, false), 0) << what << m.take_err();
+      NodeList_destroy(props);
+      if (Prop_get_status(p) == Prop_True) {
+        EXPECT_LT(shortest_violation(a, 12), 0) << what;
+        ++ic3_proved;
+      } else {
+        EXPECT_EQ(Prop_get_status(p), Prop_False) << what;
+        if (Prop_get_status(p) == Prop_False) {
+          Trace_ptr t = TraceMgr_get_trace_at_index(TraceMgr_of(m.env), Prop_get_trace(p) - 1);
+          ASSERT_NE(t, nullptr);
+          replay(m, a, TIMED_TRACE(t), what);
+          ++ic3_refuted;
+        }
+      }
+      Prop_destroy(p);
+    }
     m.take_err();
     m.take_out();
     TimePkg_clear_time(m.env);
   }
   printf("untiming: %d models (%d with urgency), %d checks, %d violations (%d of a bound on time), %d timed traces "
-         "replayed, %d executed and refused when altered\n",
-         models, urgent_models, checks, violated, on_time, replayed, executed);
+         "replayed, %d executed and refused when altered; SMT IC3: %d proofs, %d counterexamples\n",
+         models, urgent_models, checks, violated, on_time, replayed, executed, ic3_proved, ic3_refuted);
   EXPECT_GT(violated, 20);
 }
 
