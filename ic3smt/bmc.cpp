@@ -75,12 +75,78 @@ void BmcProver::clear()
     live_reached_k_ = -1;
     solve_time_ = 0;
     excluded_vars_.clear();
+    time_guard_ = nullptr;
     have_cex_ = false;
 }
 
 bool BmcProver::use_kzeno() const { return model_->kzeno_time_var() && opts_->live.use_kzeno; }
 
 const Term_ *BmcProver::fresh() { return solver_->new_var(); }
+
+// Whether shifting time forward keeps transitions and the property: for
+// every d >= 0, trans(s, i, s') implies trans(s + d, i, s' + d) and prop(s)
+// equals prop(s + d), where "+ d" moves the time variable and the k-zeno
+// copies of it (current and next). A lasso whose loop lets time advance is
+// a real infinite path only then; a guard such as t >= 5 breaks it (the
+// repeated loop would cross 5 and change the model's behaviour). When the
+// shift keeps them only for states with time beyond every numeral of the
+// transitions and the property, that condition becomes `time_guard_`,
+// which every state of a loop must satisfy.
+bool BmcProver::time_shift_invariant()
+{
+    TermManager *tm = model_->term_manager();
+    const Term_ *T = model_->kzeno_time_var();
+    // The shift has the type of time: an integer time moves by integers.
+    const Term_ *d = model_->aux_var(".{kz-bmc-shift}" + std::to_string(prop_->id), T->symbol->get_output_type());
+    std::vector<const Term_ *> from, to;
+    auto shift = [&](const Term_ *v) {
+        if (!v) return;
+        for (const Term_ *x : {v, model_->next(v)}) {
+            from.push_back(x);
+            to.push_back(tm->make_plus(x, d));
+        }
+    };
+    shift(T);
+    for (size_t i = 0; i < model_->properties().size(); ++i) {
+        if (model_->properties()[i].kind == Property::LIVENESS) {
+            shift(model_->get_klive_data(static_cast<int>(i)).time_copy);
+        }
+    }
+    const Term_ *trans_s = tm->substitute(trans_, from, to);
+    const Term_ *prop_s = tm->substitute(prop_, from, to);
+    const Term_ *differs =
+        tm->make_or(tm->make_and(trans_, tm->make_not(trans_s)), tm->make_not(tm->make_iff(prop_, prop_s)));
+    time_guard_ = nullptr;
+    {
+        IC3TruxSolver check(tm);
+        check.add(tm->make_leq(tm->make_number(0), d));
+        check.add(differs);
+        if (check.solve({}) == l_False) return true;
+    }
+    // The largest numeral of the transitions and the property.
+    QNumber top(0), q;
+    bool any = false;
+    hsh::HashSet<const Term_ *> seen;
+    std::vector<const Term_ *> todo{trans_, prop_};
+    while (!todo.empty()) {
+        const Term_ *t = todo.back();
+        todo.pop_back();
+        if (!seen.insert(t).second) continue;
+        if (tm->is_number(t->symbol, &q)) {
+            if (!any || top < q) top = q;
+            any = true;
+        }
+        for (uint64_t i = 0; i < t->arity(); ++i) todo.push_back(t->children[i]);
+    }
+    const Term_ *guard = tm->make_not(tm->make_leq(T, tm->make_number(top)));
+    IC3TruxSolver check(tm);
+    check.add(tm->make_leq(tm->make_number(0), d));
+    check.add(guard);
+    check.add(differs);
+    if (check.solve({}) != l_False) return false;
+    time_guard_ = guard;
+    return true;
+}
 
 void BmcProver::add_clause(std::initializer_list<const Term_ *> lits)
 {
@@ -144,7 +210,13 @@ void BmcProver::init_liveness()
     loop_selectors_.clear();
     if (use_kzeno()) {
         excluded_vars_.insert(loop_time_var_);
-        excluded_vars_.insert(model_->kzeno_time_var());
+        // The time variable may differ between the loop's ends only when
+        // repeating the loop with time shifted stays a path: either the
+        // diverging predicates of time pin down every time-dependent
+        // choice, or the model does not depend on absolute time at all.
+        if (model_->diverging_var_predicates().count(model_->kzeno_time_var()) || time_shift_invariant()) {
+            excluded_vars_.insert(model_->kzeno_time_var());
+        }
     }
     for (size_t i = 0; i < model_->properties().size(); ++i) {
         if (model_->properties()[i].kind != Property::LIVENESS) continue;
@@ -177,6 +249,7 @@ void BmcProver::init_liveness()
             }
         }
     }
+    if (time_guard_) add_clause({tm->make_not(l0), unroller_->at_time(time_guard_, 0)});
     const Term_ *f = fresh();
     solver_->add(tm->make_not(f));
     in_loop_ = live_seen_ = f;
@@ -202,6 +275,7 @@ void BmcProver::step_liveness()
         else add_clause({ns, timed_eq(v, n)});
     }
     const Term_ *outside = tm->make_and(ns, tm->make_not(A));
+    if (time_guard_) add_clause({outside, unroller_->at_time(time_guard_, n)});
     for (const Term_ *x : diverging_vars_) {
         for (const Term_ *q : sorted_diverging_preds(model_, x)) {
             if (x == model_->kzeno_time_var()) {

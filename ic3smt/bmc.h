@@ -53,6 +53,7 @@ public:
 private:
     void clear();
     bool use_kzeno() const;
+    bool time_shift_invariant();
     void init_liveness();
     void step_liveness();
     const Term_ *extend_k_liveness();
@@ -77,6 +78,7 @@ private:
     std::vector<const Term_ *> loop_selectors_;
     const Term_ *in_loop_ = nullptr, *live_seen_ = nullptr, *sv_seen_ = nullptr, *time_seen_ = nullptr;
     const Term_ *loop_time_var_ = nullptr;
+    const Term_ *time_guard_ = nullptr;  // what every loop state satisfies, or null
     hsh::HashMap<const Term_ *, const Term_ *> diverging_lits_;
     std::vector<const Term_ *> diverging_vars_;  // keys of the predicates map, by term id
     int reached_k_ = -1;

@@ -119,6 +119,15 @@ void Environment::set_kzeno_bound(int prop_idx, const Term_ *bound)
     ts_->add_kzeno_bound(static_cast<uint64_t>(prop_idx), bound);
 }
 
+void Environment::add_diverging_var_predicate(const Term_ *v, const Term_ *p)
+{
+    bool state = false;
+    for (const auto &sv : ts_->statevars) state |= sv.first == v;
+    if (!v || !state) throw Prover::error("invalid diverging var");
+    if (!p || !is_bool(tm_, p)) throw Prover::error("invalid diverging var predicate");
+    ts_->add_diverging_var_predicate(v, p);
+}
+
 size_t Environment::num_state_vars() const
 {
     if (!initialized_) throw Prover::error("prover not initialized");
@@ -277,6 +286,13 @@ int Environment::witness_loopback() const
 {
     if (loopback_ < 0) throw Prover::error("invalid loopback");
     return loopback_;
+}
+
+std::vector<const Term_ *> Environment::witness_diverging_vars() const
+{
+    std::vector<const Term_ *> out;
+    if (prover_) prover_->get_counterexample_diverging_vars(out);
+    return out;
 }
 
 Stats Environment::stats() const

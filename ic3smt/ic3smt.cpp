@@ -153,13 +153,30 @@ struct IC3Smt::Impl : public LiveHost {
         v.visit(prop, true);
         add_atoms(prop_atoms);
     }
+    // A formula of the liveness handler as the solver sees it: with
+    // abstraction, next-state variables go to their abstract copies (made
+    // for variables added since the set-up) and the formula's state atoms
+    // become predicates, whose links carry them to the next state.
+    const Term_ *for_solver(const Term_ *f)
+    {
+        if (!abstract) return f;
+        for (const Term_ *n : model->nextstatevars()) {
+            if (!to_abstract.count(n)) to_abstract[n] = model->aux_var(".abs.", n);
+        }
+        std::vector<const Term_ *> atoms;
+        AtomExtractor cb(tm, &atoms);
+        TermVisitor<AtomExtractor> v(&cb);
+        v.visit(f, false);
+        add_atoms(atoms);
+        return abstract_next(f);
+    }
     void add_formula(const Term_ *f) override
     {
-        solver->add(f);
+        solver->add(for_solver(f));
         extra_formulas.push_back(f);
     }
     void add_init_formula(const Term_ *f) override { solver->add_labelled(init_label, f); }
-    void add_trans_formula(const Term_ *f) override { solver->add_labelled(trans_label, f); }
+    void add_trans_formula(const Term_ *f) override { solver->add_labelled(trans_label, for_solver(f)); }
     void add_atoms(const std::vector<const Term_ *> &atoms) override
     {
         if (abstract) {

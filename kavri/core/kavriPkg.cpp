@@ -5,6 +5,8 @@
 
 #include "kavri/core/kavriPackages.h"
 #include "kavri/core/ltlmc/ltlmc.h"
+#include "kavri/core/prenvo/prenvo.h"
+#include "kavri/core/prob/patterns/Patterns.h"
 #include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/time/printers/TimedPrinter.h"
 #include "tarvo/core/automata/automata.h"
@@ -14,11 +16,14 @@ void Kavri_Init(TarvoEnv_ptr env)
   Automata_init(env);
   GR_init(env);
   Invgen_init(env);
+  // The problem databases' package starts the pattern walkers.
+  PatternPkg_init(env);
   ICoiMc_init(env);
   Ic3_init(env);
   Reqan_init(env);
   SugarTarvo_Init(env);
   Sym2ex_init(env);
+  Prenvo_init(env);
   Ltlmc_init(env);
   TimePkg_init(env);
 }
@@ -27,11 +32,13 @@ void Kavri_Quit(TarvoEnv_ptr env)
 {
   TimePkg_quit(env);
   Ltlmc_quit(env);
+  Prenvo_quit(env);
   Sym2ex_quit(env);
   SugarTarvo_Quit(env);
   Reqan_quit(env);
   Ic3_quit(env);
   ICoiMc_quit(env);
+  PatternPkg_quit(env);
   Invgen_quit(env);
   GR_quit(env);
   Automata_quit(env);

@@ -26,6 +26,10 @@
 #include "zelk/core/recept/recept.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
+#include "kavri/core/prenvo/prenvo.h"
+#include "kavri/shell/prenvo/prenvoCmd.h"
+#include "tarvo/core/utils/Olist.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
 
 int zelk_cmd_go_zelk(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_check_syntax(TarvoEnv_ptr env, int argc, char** argv);
@@ -365,6 +369,23 @@ ZelkSpec_ptr zelk_cmd_compile_zelk(ZelkCmdOpts_ptr opts)
   ZelkCmdState_set_zelk(state, spec);
   ZelkCmdState_set_is_zelk_built(state, true);
   return spec;
+}
+
+int zelk_cmd_parse_and_set_time_port(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCmdOpts_ptr opts, int algorithm)
+{
+  if (algorithm != 7 || ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) return 0;
+  if (!ZelkCmdOpts_has(opts, 't') || ZelkCmdOpts_get_string(opts, 't') == nullptr) return 1;
+  node_ptr name = PrenvoCmd_parse_time_var(env, ZelkCmdOpts_get_string(opts, 't'));
+  if (name == nullptr) return 1;
+  node_ptr port = nullptr;
+  Olist_ptr components = ZelkSpec_get_component_list(spec);
+  for (Oiter it = Olist_first(components); !Oiter_is_end(it); it = Oiter_next(it)) {
+    SymbTable_ptr st = ZelkComponent_get_symb_table((ZelkComponent_ptr)Oiter_element(it));
+    port = ZelkSymbTable_resolve_symbol(st, name, nullptr);
+    if (port == nullptr || !prenvo_check_time_var(env, st, port)) return 1;
+  }
+  ZelkSpec_set_time_port(spec, port);
+  return 0;
 }
 
 ZelkSpec_ptr zelk_cmd_current_zelk(ZelkCmdOpts_ptr opts)

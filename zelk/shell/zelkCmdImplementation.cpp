@@ -74,6 +74,7 @@ int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
     }
     ZelkContract_ptr contract = zelk_cmd_named_contract(opts, component, comp_name);
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
+    if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) ErrorMgr_tarvo_exit(errors, 1);
     manager = ZelkOutputMgr_create(env, ZelkCmdOpts_get_int(opts, 'f'));
     ZelkOutputMgr_set_output_filename(manager, ZelkCmdOpts_get_string(opts, 'o'));
     ZelkOutputMgr_begin(manager);
@@ -426,6 +427,7 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
     }
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
     ZelkSat_check_engine_available(spec, algorithm);
+    if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     manager = ZelkOutputMgr_create(env, format);
     ZelkOutputMgr_set_output_filename(manager, output);
     ZelkOutputMgr_begin(manager);

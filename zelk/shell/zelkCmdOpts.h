@@ -67,6 +67,11 @@ const char* ZelkCmdOpts_default_component(ZelkCmdOpts_ptr self);
 void zelk_cmd_parse_jov_model(ZelkCmdOpts_ptr opts);
 ZelkSpec_ptr zelk_cmd_compile_zelk(ZelkCmdOpts_ptr opts);
 ZelkSpec_ptr zelk_cmd_current_zelk(ZelkCmdOpts_ptr opts);
+// The k-zeno time port: with algorithm 7 in discrete time, the name given
+// with -t must be a declared state variable of every component; it becomes
+// the specification's time port. 0 when done or not needed, 1 after a
+// message.
+int zelk_cmd_parse_and_set_time_port(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCmdOpts_ptr opts, int algorithm);
 // The contract commands refuse to work once an SMV model has been read.
 void zelk_cmd_refuse_read_model(ZelkCmdOpts_ptr opts);
 // The component `name` of the specification (an error when there is none).

@@ -107,6 +107,7 @@ int Zelk_Cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
     if (!built) ParamRefinementChecker_check_parameter_domains(spec);
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
     ZelkSat_check_engine_available(spec, algorithm);
+    if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 
     checker = ParamRefinementChecker_create(spec, built, result);
     ParamRefinementChecker_set_algorithm(checker, algorithm);

@@ -112,6 +112,7 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
     }
     const int algorithm = ZelkCmdOpts_precondition_algorithm(opts, spec);
     ZelkSat_check_engine_available(spec, algorithm);
+    if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     if (leaf && !cross) {
       Zelk_warning_or_error_message(env, false, "Error: option -j requires -w option to be enabled.\n");
     }

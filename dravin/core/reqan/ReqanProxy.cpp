@@ -343,9 +343,7 @@ Prop_ptr ask_timed(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, 
 }
 
 // Asks a question of a discrete problem with the engine the algorithm names;
-// `p` is the possibility or the assertion. The k-zeno engine is not in
-// this version: it leaves through the error manager and does not
-// return.
+// `p` is the possibility or the assertion.
 Prop_ptr ask(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int algorithm,
              const PrenvoZenoOpts* kzeno_opts)
 {
@@ -369,9 +367,9 @@ Prop_ptr ask(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int al
       return Reqan_check_possibility_trux(env, nullptr, formulas, p, o, e);
     }
     case REQAN_PROXY_ALG_KZENO:
-      if (consistency) Reqan_check_consistency_kzeno(env, formulas, e, nullptr, kzeno_opts);
-      if (assertion) Reqan_check_assertion_kzeno(env, formulas, p, e, nullptr, kzeno_opts);
-      Reqan_check_possibility_kzeno(env, formulas, p, e, nullptr, kzeno_opts);
+      if (consistency) return Reqan_check_consistency_kzeno(env, formulas, e, nullptr, kzeno_opts);
+      if (assertion) return Reqan_check_assertion_kzeno(env, formulas, p, e, nullptr, kzeno_opts);
+      return Reqan_check_possibility_kzeno(env, formulas, p, e, nullptr, kzeno_opts);
     case REQAN_PROXY_ALG_SAT_BMC: {
       const int bound = bound_of(env), loop = loop_of(env);
       if (consistency) return Reqan_check_consistency_sbmc(env, formulas, bound, loop, e);

@@ -87,17 +87,20 @@ Prop_ptr Reqan_check_possibility_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_
 Prop_ptr Reqan_check_assertion_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements, Prop_ptr assertion,
                                        bool use_empty_fsm, Ic3TruxOpts* opts);
 
-/* k-zeno and parameter regions: the engines are not part of this version.
-   Each reports so through the error manager (a message on the error
-   stream and a non-local exit with status 1) and never returns. */
-[[noreturn]] Prop_ptr Reqan_check_consistency_kzeno(TarvoEnv_ptr env, Set_t requirements, bool use_empty_fsm,
-                                                    Olist_ptr bound_out, const PrenvoZenoOpts* opts);
-[[noreturn]] Prop_ptr Reqan_check_possibility_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr formula,
-                                                    bool use_empty_fsm, Olist_ptr bound_out,
-                                                    const PrenvoZenoOpts* opts);
-[[noreturn]] Prop_ptr Reqan_check_assertion_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion,
-                                                  bool use_empty_fsm, Olist_ptr bound_out,
-                                                  const PrenvoZenoOpts* opts);
+/* k-zeno: LTL requirements only (an invariant property is an internal
+   error), checked over the paths on which the time variable of `opts`
+   diverges; `opts` null means the defaults. The bound the check used is
+   appended to `bound_out` when that is given. */
+Prop_ptr Reqan_check_consistency_kzeno(TarvoEnv_ptr env, Set_t requirements, bool use_empty_fsm, Olist_ptr bound_out,
+                                       const PrenvoZenoOpts* opts);
+Prop_ptr Reqan_check_possibility_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr formula, bool use_empty_fsm,
+                                       Olist_ptr bound_out, const PrenvoZenoOpts* opts);
+Prop_ptr Reqan_check_assertion_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool use_empty_fsm,
+                                     Olist_ptr bound_out, const PrenvoZenoOpts* opts);
+
+/* Parameter regions: the engine is not part of this version. Each reports
+   so through the error manager (a message on the error stream and a
+   non-local exit with status 1) and never returns. */
 [[noreturn]] node_ptr Reqan_get_param_region_klive(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params,
                                                    bool use_empty_fsm, bool use_smt);
 [[noreturn]] node_ptr Reqan_get_param_region_bmc(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params,

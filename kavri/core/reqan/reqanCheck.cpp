@@ -7,6 +7,8 @@
 
 #include "kavri/core/reqan/reqan.h"
 #include "kavri/core/ic3/ic3Smt.h"
+#include "kavri/core/prenvo/prenvo.h"
+#include "tarvo/core/utils/Olist.h"
 #include "kavri/core/reqan/reqanInt.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -197,13 +199,38 @@ Prop_ptr run_ic3(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Ic3TruxOpt
   return prop;
 }
 
-// The property is built before the engine is refused, so that a type
-// conflict in the requirements is reported first, as it would be with an
-// engine present.
-[[noreturn]] void refuse(TarvoEnv_ptr env, Prop_ptr prop, const char* engine)
+// k-zeno: LTL only, through the k-zeno check; the bound it used is
+// appended to `bound_out` when given. Without an option record the
+// defaults are used (no time variable: the engine refuses the property).
+Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_ptr bound_out,
+                   const PrenvoZenoOpts* opts)
 {
-  Prop_destroy(prop);
-  Reqan_engine_not_available(env, engine);
+  prop = typed(env, prop);
+  if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
+  SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
+  if (fsm == nullptr) fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+  if (fsm != nullptr && SexpFsm_get_compassion(fsm) != nullptr) {
+    Prop_destroy(prop);
+    Reqan_engine_not_available(env, "k-zeno with compassion");
+  }
+  PrenvoZenoOpts local;
+  if (opts == nullptr) PrenvoZenoOpts_init(&local, env);
+  else local = *opts;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    switch (Prop_get_type(prop)) {
+      case Prop_Ltl: break;
+      case Prop_Invar: ErrorMgr_internal_error(ErrorMgr_of(env), "Invar property not supported by kzeno algorithm\n");
+      default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid property type");
+    }
+    node_ptr bound = nullptr;
+    prenvo_check_ltl_property_kzeno(env, prop, &bound, local);
+    if (bound_out != nullptr && bound != nullptr) Olist_append(bound_out, bound);
+  });
+  if (!ok) {
+    Prop_destroy(prop);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  return prop;
 }
 
 [[noreturn]] void refuse_region(TarvoEnv_ptr env, Set_t requirements, bool use_smt, const char* kind)
@@ -214,8 +241,6 @@ Prop_ptr run_ic3(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Ic3TruxOpt
   snprintf(what, sizeof what, "parameter synthesis (%s%s)", kind, use_smt ? " over SMT" : "");
   Reqan_engine_not_available(env, what);
 }
-
-const char* const kKzeno = "k-zeno";
 
 }  // namespace
 
@@ -303,21 +328,22 @@ Prop_ptr Reqan_check_assertion_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requ
   return run_ic3(env, Reqan_get_assertion(env, requirements, assertion), use_empty_fsm, opts);
 }
 
-Prop_ptr Reqan_check_consistency_kzeno(TarvoEnv_ptr env, Set_t requirements, bool, Olist_ptr, const PrenvoZenoOpts*)
+Prop_ptr Reqan_check_consistency_kzeno(TarvoEnv_ptr env, Set_t requirements, bool use_empty_fsm, Olist_ptr bound_out,
+                                       const PrenvoZenoOpts* opts)
 {
-  refuse(env, Reqan_get_conjunction(env, requirements), kKzeno);
+  return run_kzeno(env, Reqan_get_conjunction(env, requirements), use_empty_fsm, bound_out, opts);
 }
 
-Prop_ptr Reqan_check_possibility_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr formula, bool, Olist_ptr,
-                                       const PrenvoZenoOpts*)
+Prop_ptr Reqan_check_possibility_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr formula, bool use_empty_fsm,
+                                       Olist_ptr bound_out, const PrenvoZenoOpts* opts)
 {
-  refuse(env, Reqan_get_possibility(env, requirements, formula), kKzeno);
+  return run_kzeno(env, Reqan_get_possibility(env, requirements, formula), use_empty_fsm, bound_out, opts);
 }
 
-Prop_ptr Reqan_check_assertion_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool, Olist_ptr,
-                                     const PrenvoZenoOpts*)
+Prop_ptr Reqan_check_assertion_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool use_empty_fsm,
+                                     Olist_ptr bound_out, const PrenvoZenoOpts* opts)
 {
-  refuse(env, Reqan_get_assertion(env, requirements, assertion), kKzeno);
+  return run_kzeno(env, Reqan_get_assertion(env, requirements, assertion), use_empty_fsm, bound_out, opts);
 }
 
 node_ptr Reqan_get_param_region_klive(TarvoEnv_ptr env, Set_t requirements, Olist_ptr, bool, bool use_smt)
@@ -444,9 +470,16 @@ int Reqan_common_checks(TarvoEnv_ptr env, int engine, Set_t requirements)
       }
       return 0;
     case REQAN_ENGINE_KZENO:
-      // The SMT model is never built in this version.
-      StreamMgr_print_error(streams, "The SMT model cannot be built: the SMT engines are not available in this version.\n");
-      return 1;
+      if (Compile_check_if_encoding_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return 1;
+      if (type == Prop_Ctl) {
+        StreamMgr_print_error(streams, "CTL properties can be checked only with BDD engine\n");
+        return 1;
+      }
+      if (!Set_IsEmpty(requirements) && type != Prop_Ltl) {
+        StreamMgr_print_error(streams, "kzeno engine only support ltl properties\n");
+        return 1;
+      }
+      return 0;
     default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid engine");
   }
 }

@@ -4,7 +4,13 @@
 #include "zelk/core/reqan/ZelkReqan.h"
 
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "kavri/core/prenvo/prenvo.h"
+#include "tarvo/core/bmc/bmc.h"
 #include "kavri/core/reqan/reqan.h"
+#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -16,6 +22,7 @@
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/reqan/ZelkSat.h"
@@ -58,7 +65,7 @@ void log_prop(OStream_ptr log, Prop_ptr p)
 }
 
 Prop_ptr zelk_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr prop, int algorithm,
-                          const PrenvoZenoOpts* opts, ZelkSpec_ptr spec, ZelkComponent_ptr, int kind)
+                          const PrenvoZenoOpts* opts, ZelkSpec_ptr spec, ZelkComponent_ptr component, int kind)
 {
   TarvoEnv_ptr env = env_of(spec);
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
@@ -86,14 +93,48 @@ Prop_ptr zelk_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
       proxy_alg = REQAN_PROXY_ALG_SMT_IC3;
       break;
     case ZELK_ALG_KZENO:
-      // The k-zeno options (with the specification's time port) belong to
-      // the k-zeno engine, which the SMT set-up below refuses.
       layer = REQAN_PROXY_LAYER_SMT;
       proxy_alg = REQAN_PROXY_ALG_KZENO;
       break;
     default: UTILS_UNREACHABLE();
   }
   ReqanProxy_set_up(proxy, layer);
+
+  // The k-zeno options: the defaults with the specification's time port,
+  // resolved in the problem's symbol table (or, failing that, its name in
+  // the context of the component's instance); they replace the caller's.
+  PrenvoZenoOpts kzeno;
+  if (algorithm == ZELK_ALG_KZENO) {
+    PrenvoZenoOpts_init(&kzeno, env);
+    node_ptr port = ZelkSpec_get_time_port(spec);
+    if (port != nullptr) {
+      auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+      node_ptr t = SymbTable_is_symbol_declared(st, port) ? port : nullptr;
+      if (t == nullptr && component != nullptr && node_get_type(port) == DOT) {
+        node_ptr ctx = CompileFlatten_concat_contexts(env, nullptr,
+                                                      ZelkImplementation_get_module_instance_name(env, component));
+        node_ptr in_ctx = CompileFlatten_concat_contexts(env, ctx, cdr(port));
+        if (SymbTable_is_symbol_declared(st, in_ctx)) t = in_ctx;
+      }
+      kzeno.callback_param.time_var = t;
+    }
+    // Violations are found by bounded model checking beside k-liveness,
+    // which alone only proves; both stop at the bound of bmc_length, so
+    // that a check whose violations need a longer lasso ends undecided
+    // instead of running for ever.
+    kzeno.bmc_max_k = get_bmc_pb_length(OptsHandler_of(env));
+    kzeno.callback_param.k_zeno_max_k = kzeno.bmc_max_k;
+    kzeno.callback_param.bmc_lockstep = true;
+    kzeno.compute_cex = true;
+    opts = &kzeno;
+    if (opt_verbose_level_ge(OptsHandler_of(env), 2)) {
+      Logger_ptr logger = Logger_of(env);
+      OStream_printf(Logger_get_ostream(logger), "KZeno options:\n");
+      OStream_flush(Logger_get_ostream(logger));
+      PrenvoZenoOpts_print(Logger_get_stream(logger), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                           &kzeno);
+    }
+  }
 
   OptsHandler_ptr handler = OptsHandler_of(env);
   if (opt_verbose_level_ge(handler, 2)) {

@@ -305,7 +305,7 @@ void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
     case ZELK_ALG_BDD: return;
     case ZELK_ALG_BMC: return;  // SAT or SMT bounded model checking
     case ZELK_ALG_IC3: return;  // SMT IC3 (LTL by liveness, invariants by IC3)
-    case ZELK_ALG_KZENO: not_available(env, "k-zeno");
+    case ZELK_ALG_KZENO: return;  // discrete time, with the time port
     default: UTILS_UNREACHABLE();
   }
 }

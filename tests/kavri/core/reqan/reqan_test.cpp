@@ -214,16 +214,12 @@ TEST(Reqan, EnginesOfLaterVersionsAreRefused) {
   ReqanEnv e;
   ASSERT_TRUE(e.m.ok);
   Set_t reqs = set_of({e.prop("G y", Prop_Ltl)});
-  Prop_ptr f = e.prop("F y", Prop_Ltl);
   ReqanOptTrux o;
   ReqanOptTrux_init(&o, e.m.env);
   EXPECT_EQ(o.bound, get_bmc_pb_length(OptsHandler_of(e.m.env)));
   EXPECT_TRUE(o.virtual_unrolling);
   EXPECT_FALSE(o.completeness_check);
   const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-      {"k-zeno", [&] { Reqan_check_consistency_kzeno(e.m.env, reqs, false, nullptr, nullptr); }},
-      {"k-zeno", [&] { Reqan_check_possibility_kzeno(e.m.env, reqs, f, false, nullptr, nullptr); }},
-      {"k-zeno", [&] { Reqan_check_assertion_kzeno(e.m.env, reqs, f, false, nullptr, nullptr); }},
       {"parameter synthesis (BMC)", [&] { Reqan_get_param_region_bmc(e.m.env, reqs, nullptr, false, false); }},
       {"parameter synthesis (IC3 with k-liveness over SMT)",
        [&] { Reqan_get_param_region_klive(e.m.env, reqs, nullptr, false, true); }},
@@ -307,8 +303,13 @@ TEST(Reqan, ResultLinesEngineNamesAndCommonChecks) {
   EXPECT_EQ(Reqan_common_checks(e.m.env, 3, ltl), 0);
   EXPECT_EQ(Reqan_common_checks(e.m.env, 3, ctl), 1);
   EXPECT_EQ(e.m.take_err(), "CTL properties can be checked only with BDD engine\n");
-  EXPECT_EQ(Reqan_common_checks(e.m.env, 5, ltl), 1);
-  e.m.take_err();
+  EXPECT_EQ(Reqan_common_checks(e.m.env, 5, ltl), 0);
+  EXPECT_EQ(Reqan_common_checks(e.m.env, 5, ctl), 1);
+  EXPECT_EQ(e.m.take_err(), "CTL properties can be checked only with BDD engine\n");
+  Set_t inv = set_of({e.prop("y", Prop_Invar)});
+  EXPECT_EQ(Reqan_common_checks(e.m.env, 5, inv), 1);
+  EXPECT_EQ(e.m.take_err(), "kzeno engine only support ltl properties\n");
+  Set_ReleaseSet(inv);
   Set_ReleaseSet(ltl);
   Set_ReleaseSet(ctl);
 }

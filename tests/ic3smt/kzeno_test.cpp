@@ -1,0 +1,259 @@
+// The k-zeno time-bound refinement of the SMT liveness handler: how the
+// multiplier B of the bound changes (fixed increments, from a replayed
+// counterexample, with a minimum), the guard that retires the previous
+// bound, and verdicts of whole runs with every increment mode.
+#include "ic3smt/ic3smtlive.h"
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
+#include "ic3smt/transitionsystem.h"
+#include "tests/ic3smt/ic3smt_fixture.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace trux::ic3::testing {
+namespace {
+
+// Records what the handler asks of its engine; the replayed counterexample
+// is whatever the test puts in `cex`.
+class FakeHost : public LiveHost {
+public:
+    void set_bad(const Term_ *b) override { bads.push_back(b); }
+    void add_formula(const Term_ *f) override { formulas.push_back(f); }
+    void add_init_formula(const Term_ *) override {}
+    void add_trans_formula(const Term_ *) override {}
+    void add_atoms(const std::vector<const Term_ *> &) override {}
+    void reset_generalizers() override {}
+    int concrete_counterexample(Witness &trace) override
+    {
+        trace = cex;
+        return cex.empty() ? -2 : -1;
+    }
+    std::vector<const Term_ *> bads, formulas;
+    Witness cex;
+};
+
+class Handler : public IC3SmtLiveHandler {
+public:
+    using IC3SmtLiveHandler::IC3SmtLiveHandler;
+    std::string mult() const { return kzeno_mult_.to_str(); }
+    const Term_ *guard() const { return kzeno_guard_; }
+};
+
+class KZenoStepTest : public Ic3Fixture {
+protected:
+    // t is the time, p a Boolean; property 0 is the liveness property p
+    // with the k-zeno bound b.
+    void build(const char *bound)
+    {
+        ts.reset(new TransitionSystem(tm));
+        rvar("t"), rvar("t.next"), bvar("p"), bvar("p.next");
+        ts->add_state_var(rvar("t"), rvar("t.next"));
+        ts->add_state_var(bvar("p"), bvar("p.next"));
+        ts->set_init(parse("(= t 0)"));
+        ts->set_trans(parse("(<= t t.next)"));
+        ts->add_property(parse("p"), Property::LIVENESS);
+        m.reset(new ModelManager(tm));
+        m->init(*ts);
+        m->set_kzeno_time_var(rvar("t"));
+        m->set_kzeno_bound(0, parse(bound));
+        m->setup_klive(0, true, false);
+        opts.live.mode = 2;
+        h.reset(new Handler(m.get(), &opts, &host));
+    }
+    // A replayed counterexample: time values per step, the mark-set flag
+    // false in the steps listed.
+    void cex(const std::vector<int> &times, const std::vector<bool> &flag_false)
+    {
+        host.cex.clear();
+        ModelManager::KLiveData d = m->get_klive_data(0);
+        for (size_t i = 0; i < times.size(); ++i) {
+            Cube c;
+            c.push_back(TheoryLit(tm->make_equal(rvar("t"), tm->make_number(QNumber(times[i]))), false));
+            c.push_back(TheoryLit(d.time_set, flag_false[i]));
+            host.cex.push_back(c);
+        }
+    }
+
+    std::unique_ptr<TransitionSystem> ts;
+    std::unique_ptr<ModelManager> m;
+    OptionsManager opts;
+    FakeHost host;
+    std::unique_ptr<Handler> h;
+};
+
+TEST_F(KZenoStepTest, NeverChangedWithNegativeFrequency)
+{
+    build("2");
+    opts.live.kzeno_increment_frequency = -1;
+    h->init(0);
+    (*h)();
+    (*h)();
+    (*h)();
+    EXPECT_EQ(h->mult(), "1");
+    EXPECT_EQ(h->guard(), nullptr);
+    EXPECT_TRUE(host.formulas.empty());
+    EXPECT_EQ(h->k(), 3);
+}
+
+TEST_F(KZenoStepTest, FixedIncrements)
+{
+    build("2");
+    opts.live.kzeno_increment_frequency = 0;
+    opts.live.kzeno_increment = 2;
+    h->init(0);
+    std::vector<std::string> seen;
+    const Term_ *first_guard = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        (*h)();
+        seen.push_back(h->mult());
+        if (i == 0) first_guard = h->guard();
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "3", "5", "7"}));
+    ASSERT_NE(first_guard, nullptr);
+    EXPECT_NE(h->guard(), first_guard);
+    // Each bound adds its two transition formulas, and each new one
+    // retires the guard before it, for good.
+    ASSERT_EQ(host.formulas.size(), 4u * 2 + 3);
+    EXPECT_NE(std::find(host.formulas.begin(), host.formulas.end(), tm->make_not(first_guard)), host.formulas.end());
+    EXPECT_EQ(std::find(host.formulas.begin(), host.formulas.end(), tm->make_not(h->guard())), host.formulas.end());
+    // The bad states carry the current guard.
+    EXPECT_EQ(host.bads.back()->children[0] == h->guard() || host.bads.back()->children[1] == h->guard(), true);
+}
+
+TEST_F(KZenoStepTest, FrequencyLeavesPlainSteps)
+{
+    build("2");
+    opts.live.kzeno_increment_frequency = 2;
+    opts.live.kzeno_increment = 1;
+    h->init(0);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 7; ++i) {
+        (*h)();
+        seen.push_back(h->mult());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "1", "1", "2", "2", "2", "3"}));
+}
+
+TEST_F(KZenoStepTest, MultiplierFromCounterexample)
+{
+    struct Case {
+        long increment;
+        std::vector<int> times;
+        std::vector<bool> flag_false;
+        const char *expected;
+    } cases[] = {
+        // Reference time 1 (after the flag's last false), final time 7:
+        // 6 > 2 is a violation, B = floor(7 / 2) + 1.
+        {0, {0, 1, 7}, {true, false, false}, "4"},
+        // The same with a minimum of 5: 7 < 2 * 5.
+        {-5, {0, 1, 7}, {true, false, false}, "5"},
+        // Elapsed 2 does not exceed the bound 2: unchanged.
+        {0, {0, 5, 7}, {true, false, false}, "1"},
+        // No false flag before the last step: the first step is the reference.
+        {0, {0, 3, 9}, {false, false, false}, "5"},
+    };
+    for (const Case &c : cases) {
+        build("2");
+        opts.live.kzeno_increment_frequency = 0;
+        opts.live.kzeno_increment = c.increment;
+        h->init(0);
+        (*h)();
+        cex(c.times, c.flag_false);
+        (*h)();
+        EXPECT_EQ(h->mult(), c.expected) << c.increment << " " << c.times[1] << " " << c.times[2];
+    }
+}
+
+// A bound that is a term (the value of a state variable): the elapsed time
+// is compared with B times its value in the counterexample.
+TEST_F(KZenoStepTest, BoundTermFromItsValue)
+{
+    ts.reset(new TransitionSystem(tm));
+    rvar("t"), rvar("t.next"), rvar("f"), rvar("f.next"), bvar("p"), bvar("p.next");
+    ts->add_state_var(rvar("t"), rvar("t.next"));
+    ts->add_state_var(rvar("f"), rvar("f.next"));
+    ts->add_state_var(bvar("p"), bvar("p.next"));
+    ts->set_init(parse("(and (= t 0) (= f 3))"));
+    ts->set_trans(parse("(and (<= t t.next) (= f.next f))"));
+    ts->add_property(parse("p"), Property::LIVENESS);
+    m.reset(new ModelManager(tm));
+    m->init(*ts);
+    m->set_kzeno_time_var(rvar("t"));
+    m->set_kzeno_bound(0, rvar("f"));
+    m->setup_klive(0, true, false);
+    opts.live.mode = 2;
+    opts.live.kzeno_increment_frequency = 0;
+    opts.live.kzeno_increment = 0;
+    h.reset(new Handler(m.get(), &opts, &host));
+    h->init(0);
+    (*h)();
+    cex({0, 0, 10}, {true, false, false});
+    // The monitor compares with the saved copy of f, which the replay
+    // gives like every state variable.
+    const Term_ *saved = m->get_klive_data(0).bound;
+    ASSERT_NE(saved, rvar("f"));
+    for (Cube &c : host.cex) c.push_back(TheoryLit(tm->make_equal(saved, tm->make_number(QNumber(3))), false));
+    (*h)();
+    EXPECT_EQ(h->mult(), "4");  // elapsed 10 > 3: floor(10 / 3) + 1
+}
+
+// Whole runs through the function API: the verdicts do not depend on how
+// the time bound is refined.
+class KZenoRunTest : public Ic3Fixture {};
+
+// Time t, a flag b set once t reaches 5: F G b holds on every non-Zeno
+// path (not on Zeno ones).
+const char *kAbsoluteVmt =
+    "(declare-fun t () Real)(declare-fun tn () Real)(declare-fun b () Bool)(declare-fun bn () Bool)"
+    "(declare-fun d () Real)"
+    "(define-fun s0 () Real (! t :next tn :kzeno-time-var true))"
+    "(define-fun s1 () Bool (! b :next bn))"
+    "(define-fun i () Bool (! (and (= t 0.0) (not b)) :init true))"
+    "(define-fun tr () Bool (! (and (>= d 0.0) (= tn (+ t d)) (= bn (or b (>= tn 5.0)))) :trans true))"
+    "(define-fun bd () Real (! 5.0 :kzeno-bound 0))"
+    "(define-fun p () Bool (! b :live-property 0))";
+
+// A clock x that r resets and a free flag c: F G c fails on a non-Zeno lasso.
+const char *kClockVmt =
+    "(declare-fun t () Real)(declare-fun tn () Real)(declare-fun x () Real)(declare-fun xn () Real)"
+    "(declare-fun c () Bool)(declare-fun cn () Bool)(declare-fun d () Real)(declare-fun r () Bool)"
+    "(define-fun s0 () Real (! t :next tn :kzeno-time-var true))"
+    "(define-fun s1 () Real (! x :next xn))"
+    "(define-fun s2 () Bool (! c :next cn))"
+    "(define-fun i () Bool (! (and (= t 0.0) (= x 0.0)) :init true))"
+    "(define-fun tr () Bool (! (and (>= d 0.0) (= tn (+ t d)) (= xn (ite r 0.0 (+ x d)))) :trans true))"
+    "(define-fun bd () Real (! 5.0 :kzeno-bound 0))"
+    "(define-fun p () Bool (! c :live-property 0))";
+
+TEST_F(KZenoRunTest, VerdictsUnderEveryIncrementMode)
+{
+    struct Mode {
+        const char *frequency, *increment;
+    } modes[] = {{"-1", "-1"}, {"0", "2"}, {"0", "0"}, {"0", "-3"}, {"2", "0"}};
+    for (const Mode &md : modes) {
+        for (const char *vmt : {kAbsoluteVmt, kClockVmt}) {
+            const bool expected = vmt == kAbsoluteVmt;
+            load(vmt);
+            env->set_option("live.mode", "2");
+            env->set_option("live.klive_use_bmc", "true");
+            env->set_option("live.klive_max_k", "30");
+            env->set_option("live.kzeno_increment_frequency", md.frequency);
+            env->set_option("live.kzeno_increment", md.increment);
+            env->initialize(1);
+            bool holds = !expected;
+            std::string error;
+            try {
+                holds = env->prove(0);
+            } catch (Exception &e) {
+                error = e.what();
+            }
+            EXPECT_EQ(error, "") << md.frequency << "/" << md.increment << (expected ? " holds" : " fails");
+            EXPECT_EQ(holds, expected) << md.frequency << "/" << md.increment;
+        }
+    }
+}
+
+} // namespace
+} // namespace trux::ic3::testing
