@@ -5,6 +5,7 @@
 
 #include "kavri/core/kavriPackages.h"
 #include "kavri/core/ltlmc/ltlmc.h"
+#include "kavri/core/qe/qe.h"
 #include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/time/printers/TimedPrinter.h"
 #include "tarvo/core/automata/automata.h"
@@ -16,6 +17,7 @@ void Kavri_Init(TarvoEnv_ptr env)
   Invgen_init(env);
   ICoiMc_init(env);
   Ic3_init(env);
+  Qe_init(env);
   Reqan_init(env);
   SugarTarvo_Init(env);
   Sym2ex_init(env);
@@ -30,6 +32,7 @@ void Kavri_Quit(TarvoEnv_ptr env)
   Sym2ex_quit(env);
   SugarTarvo_Quit(env);
   Reqan_quit(env);
+  Qe_quit(env);
   Ic3_quit(env);
   ICoiMc_quit(env);
   Invgen_quit(env);
