@@ -5,6 +5,7 @@
 
 #include "kavri/core/kavriPackages.h"
 #include "kavri/core/ltlmc/ltlmc.h"
+#include "kavri/core/psynth/PSynthProblem.h"
 #include "kavri/core/qe/qe.h"
 #include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/time/printers/TimedPrinter.h"
@@ -22,12 +23,14 @@ void Kavri_Init(TarvoEnv_ptr env)
   SugarTarvo_Init(env);
   Sym2ex_init(env);
   Ltlmc_init(env);
+  Param_init(env);
   TimePkg_init(env);
 }
 
 void Kavri_Quit(TarvoEnv_ptr env)
 {
   TimePkg_quit(env);
+  Param_quit(env);
   Ltlmc_quit(env);
   Sym2ex_quit(env);
   SugarTarvo_Quit(env);
