@@ -151,12 +151,52 @@ int Environment::get_property_kind(int idx) const
     return ts_->properties[idx].kind == Property::INVARIANT ? INVARIANT : LIVENESS;
 }
 
+namespace {
+// Drops from a counterexample every literal on a variable the caller does
+// not know (variables the library made: k-liveness counters, monitors,
+// step copies, named if-then-else terms).
+class VisibleVarsWitnessBuilder : public PropertyWitnessBuilder {
+public:
+    VisibleVarsWitnessBuilder(TermManager *tm, const hsh::HashSet<const Term_ *> &visible) : tm_(tm), visible_(visible) {}
+    bool operator()(ModelManager *, Property &prop, Witness &w, int &) override
+    {
+        if (prop.status != 0) return true;
+        for (Cube &step : w) {
+            Cube kept;
+            for (const TheoryLit &l : step) {
+                bool internal = false;
+                std::vector<const Term_ *> vars;
+                collect(l.atom(), vars);
+                for (const Term_ *v : vars) internal |= !visible_.count(v);
+                if (!internal) kept.push_back(l);
+            }
+            step.swap(kept);
+        }
+        return true;
+    }
+
+private:
+    void collect(const Term_ *t, std::vector<const Term_ *> &out)
+    {
+        if (tm_->is_constant(t->symbol)) {
+            out.push_back(t);
+            return;
+        }
+        for (uint64_t i = 0; i < t->arity(); ++i) collect(t->children[i], out);
+    }
+
+    TermManager *tm_;
+    hsh::HashSet<const Term_ *> visible_;
+};
+} // namespace
+
 void Environment::initialize(int mode)
 {
     if (initialized_) throw Prover::error("already initialized");
     try {
         model_.reset(new ModelManager(tm_));
         model_->init(*ts_);
+        model_->add_witness_builder(new VisibleVarsWitnessBuilder(tm_, ts_->visible_vars), true);
         if (verbosity_ >= 3) std::cerr << "input model statistics:\n" << model_->stats_str() << "\n";
         if (mode < 0 || mode > 6) throw Prover::error("unknown operating mode");
         options_.update_options(model_->features());

@@ -413,20 +413,16 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     hrc = Compile_hrc_from_parse_tree(env, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), Zelk_atom(env, "main"), tree);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
     ZelkComponent_check_implementation_compatibility(component, hrc, st, file);
-    if (needs_smt(st) && algorithm != ZELK_ALG_BMC) {
-      // Infinite domains and functions are for the SMT engines: SMT bounded
-      // model checking (-a bmc) checks them; the automatic choice would be
-      // SMT IC3, which is not part of this version.
-      if (algorithm == ZELK_ALG_BDD) {
-        StreamMgr_print_error(streams,
-                              "Error: the BDD engine cannot check the implementation in file %s: it has "
-                              "infinite-domain variables or functions\n",
-                              file);
-      } else {
-        StreamMgr_print_error(streams, "Error: the %s engine is not available in this version\n", "IC3");
-      }
+    if (needs_smt(st) && algorithm == ZELK_ALG_BDD) {
+      StreamMgr_print_error(streams,
+                            "Error: the BDD engine cannot check the implementation in file %s: it has "
+                            "infinite-domain variables or functions\n",
+                            file);
       ErrorMgr_tarvo_exit(errors, 1);
     }
+    // Infinite domains and functions are for the SMT engines: the automatic
+    // choice is then SMT IC3.
+    if (algorithm == ZELK_ALG_AUTO && needs_smt(st)) algorithm = ZELK_ALG_IC3;
     if (algorithm == ZELK_ALG_AUTO) algorithm = ZELK_ALG_BDD;
     node_ptr context = nullptr;
     if (!opt_zelk_old_smv_format(env)) {

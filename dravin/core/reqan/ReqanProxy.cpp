@@ -341,8 +341,8 @@ Prop_ptr ask_timed(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, 
 }
 
 // Asks a question of a discrete problem with the engine the algorithm names;
-// `p` is the possibility or the assertion. The SMT and k-zeno engines are
-// not in this version: they leave through the error manager and do not
+// `p` is the possibility or the assertion. The k-zeno engine is not in
+// this version: it leaves through the error manager and does not
 // return.
 Prop_ptr ask(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int algorithm,
              const PrenvoZenoOpts* kzeno_opts)
@@ -355,9 +355,9 @@ Prop_ptr ask(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int al
   switch (algorithm) {
     case REQAN_PROXY_ALG_DEFAULT:
     case REQAN_PROXY_ALG_SMT_IC3:
-      if (consistency) Reqan_check_consistency_ic3_smt(env, nullptr, formulas, e, nullptr);
-      if (assertion) Reqan_check_assertion_ic3_smt(env, nullptr, formulas, p, e, nullptr);
-      Reqan_check_possibility_ic3_smt(env, nullptr, formulas, p, e, nullptr);
+      if (consistency) return Reqan_check_consistency_ic3_smt(env, nullptr, formulas, e, nullptr);
+      if (assertion) return Reqan_check_assertion_ic3_smt(env, nullptr, formulas, p, e, nullptr);
+      return Reqan_check_possibility_ic3_smt(env, nullptr, formulas, p, e, nullptr);
     case REQAN_PROXY_ALG_SMT_BMC:
     case REQAN_PROXY_ALG_SMT_SBMC: {
       ReqanOptTrux o;

@@ -213,7 +213,8 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
   Prop_ptr target = prop;
   if (problem->quantifier == 1) {
     node_ptr f = Prop_get_expr_core(prop);
-    if (f != nullptr && node_get_type(f) == CONTEXT) f = Compile_FlattenSexp(st_of(env), cdr(f), car(f));
+    f = f != nullptr && node_get_type(f) == CONTEXT ? Compile_FlattenSexp(st_of(env), cdr(f), car(f))
+                                                    : Compile_FlattenSexp(st_of(env), f, nullptr);
     target = Prop_create_partial(env, Wff_make_not((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), f),
                                  Prop_get_type(prop));
     Prop_set_scalar_sexp_fsm(target, Prop_get_scalar_sexp_fsm(prop));

@@ -1,11 +1,11 @@
 // Requirements checks per engine: each builds the question's property,
 // optionally gives it machines of its own without constraints, and runs
-// one engine on it. Engines this version lacks (SMT IC3, k-zeno) are
-// refused through the error manager: never a verdict that no engine
-// computed.
+// one engine on it. Engines this version lacks (k-zeno) are refused
+// through the error manager: never a verdict that no engine computed.
 #include <cstring>
 
 #include "kavri/core/reqan/reqan.h"
+#include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/reqan/reqanInt.h"
 #include "kavri/core/psynth/psynth.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
@@ -149,6 +149,54 @@ Prop_ptr run_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, ReqanOptTrux
   return prop;
 }
 
+// SMT IC3: LTL through the tableau's liveness signal, invariants directly;
+// the verdict is printed. The bridge makes its own SMT encoder. Without an
+// option record the defaults of the property's kind are used.
+Prop_ptr run_ic3(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Ic3TruxOpts* opts)
+{
+  prop = typed(env, prop);
+  if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
+  SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
+  if (fsm == nullptr) fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+  // The liveness signal assumes the justice constraints only.
+  if (fsm != nullptr && SexpFsm_get_compassion(fsm) != nullptr) {
+    Prop_destroy(prop);
+    Reqan_engine_not_available(env, "SMT IC3 with compassion");
+  }
+  const PropType type = Prop_get_type(prop);
+  Ic3TruxOpts local;
+  if (opts == nullptr) {
+    if (type == Prop_Ltl) Ic3_truxic3_opts_init_ltl(&local, env);
+    else Ic3_truxic3_opts_init_invar(&local, env);
+    opts = &local;
+  }
+  int res = 1;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    switch (type) {
+      case Prop_Ltl:
+        opts->ltl = true;
+        res = Ic3_smt_check_ltl_property(env, prop, opts, nullptr, nullptr);
+        break;
+      case Prop_Invar:
+        opts->ltl = false;
+        res = Ic3_smt_check_invar_property(env, prop, opts, nullptr, nullptr);
+        break;
+      default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid property type");
+    }
+    Ic3_print_verification_result(env, prop);
+  });
+  // An engine that failed decided nothing: its Unchecked status must not
+  // read as "no counterexample up to a bound" to the callers.
+  if (ok && res != 0) {
+    StreamMgr_print_error(StreamMgr_of(env), "Error: the SMT IC3 engine could not check the property\n");
+  }
+  if (!ok || res != 0) {
+    Prop_destroy(prop);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  return prop;
+}
+
 // The property is built before the engine is refused, so that a type
 // conflict in the requirements is reported first, as it would be with an
 // engine present.
@@ -186,7 +234,6 @@ node_ptr param_region(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params, bo
   return region;
 }
 
-const char* const kSmtIc3 = "SMT IC3";
 const char* const kKzeno = "k-zeno";
 
 }  // namespace
@@ -255,21 +302,24 @@ Prop_ptr Reqan_check_assertion_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t req
   return run_trux(env, enc, Reqan_get_assertion(env, requirements, assertion), opts, use_empty_fsm);
 }
 
-Prop_ptr Reqan_check_consistency_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, bool, Ic3TruxOpts*)
+/* -------------------------------------------------------------- SMT IC3 */
+
+Prop_ptr Reqan_check_consistency_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, bool use_empty_fsm,
+                                         Ic3TruxOpts* opts)
 {
-  refuse(env, Reqan_get_conjunction(env, requirements), kSmtIc3);
+  return run_ic3(env, Reqan_get_conjunction(env, requirements), use_empty_fsm, opts);
 }
 
-Prop_ptr Reqan_check_possibility_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, Prop_ptr formula, bool,
-                                         Ic3TruxOpts*)
+Prop_ptr Reqan_check_possibility_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, Prop_ptr formula,
+                                         bool use_empty_fsm, Ic3TruxOpts* opts)
 {
-  refuse(env, Reqan_get_possibility(env, requirements, formula), kSmtIc3);
+  return run_ic3(env, Reqan_get_possibility(env, requirements, formula), use_empty_fsm, opts);
 }
 
-Prop_ptr Reqan_check_assertion_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, Prop_ptr assertion, bool,
-                                       Ic3TruxOpts*)
+Prop_ptr Reqan_check_assertion_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, Prop_ptr assertion,
+                                       bool use_empty_fsm, Ic3TruxOpts* opts)
 {
-  refuse(env, Reqan_get_assertion(env, requirements, assertion), kSmtIc3);
+  return run_ic3(env, Reqan_get_assertion(env, requirements, assertion), use_empty_fsm, opts);
 }
 
 Prop_ptr Reqan_check_consistency_kzeno(TarvoEnv_ptr env, Set_t requirements, bool, Olist_ptr, const PrenvoZenoOpts*)
@@ -407,6 +457,16 @@ int Reqan_common_checks(TarvoEnv_ptr env, int engine, Set_t requirements)
       }
       return 0;
     case REQAN_ENGINE_IC3:
+      if (Compile_check_if_encoding_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return 1;
+      if (type == Prop_Ctl) {
+        StreamMgr_print_error(streams, "CTL properties can be checked only with BDD engine\n");
+        return 1;
+      }
+      if (!Set_IsEmpty(requirements) && type != Prop_Ltl && type != Prop_Invar) {
+        StreamMgr_print_error(streams, "ic3 engine only support invar and ltl properties\n");
+        return 1;
+      }
+      return 0;
     case REQAN_ENGINE_KZENO:
       // The SMT model is never built in this version.
       StreamMgr_print_error(streams, "The SMT model cannot be built: the SMT engines are not available in this version.\n");

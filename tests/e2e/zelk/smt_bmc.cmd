@@ -1,5 +1,5 @@
 set zelk_discrete_time
-echo "consistency with integer and real ports: 'impossible' has no model up to the bound"
+echo "consistency with integer and real ports, by SMT IC3: 'impossible' has no model"
 set bmc_length 3
 zelk_check_consistency -i specs/tank.jov
 reset

@@ -281,14 +281,9 @@ void ZelkSat_release_kept_tables(TarvoEnv_ptr env)
 int ZelkSat_resolve_algorithm(ZelkSpec_ptr spec, int algorithm)
 {
   if (algorithm != ZELK_ALG_AUTO) return algorithm;
-  algorithm = ZelkSpec_get_default_algorithm(spec);
-  // The SMT IC3 engine, the default of infinite domains in discrete time,
-  // is not part of this version: SMT bounded model checking stands in for
-  // it, bounded by the option bmc_length.
-  if (algorithm == ZELK_ALG_IC3 && ZelkTimeDomain_get_time_domain(env_of(spec)) == ZELK_TIME_DISCRETE) {
-    algorithm = ZELK_ALG_BMC;
-  }
-  return algorithm;
+  // Hybrid time: k-zeno; timed time: SMT IC3; discrete time: BDD, or SMT
+  // IC3 when the specification needs the SMT solver.
+  return ZelkSpec_get_default_algorithm(spec);
 }
 
 void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
@@ -309,7 +304,7 @@ void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
   switch (algorithm) {
     case ZELK_ALG_BDD: return;
     case ZELK_ALG_BMC: return;  // SAT or SMT bounded model checking
-    case ZELK_ALG_IC3: not_available(env, "IC3");
+    case ZELK_ALG_IC3: return;  // SMT IC3 (LTL by liveness, invariants by IC3)
     case ZELK_ALG_KZENO: not_available(env, "k-zeno");
     default: UTILS_UNREACHABLE();
   }

@@ -6,16 +6,19 @@
 // monotonicity, false ones for a negative one) through the outputs of an
 // odd-even merge sorting network. The completeness check proves the
 // property on the machine restricted to the valuations outside the bad set:
-// by BDD model checking for finite machines.
+// by BDD model checking for finite machines, by SMT IC3 (k-liveness for
+// LTL) for the others.
 #include "kavri/core/psynth/param/paramBmc.h"
 
 #include <vector>
 
+#include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -130,9 +133,10 @@ node_ptr model_cube(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr params, int mon
 
 node_ptr property_formula(TarvoEnv_ptr env, Prop_ptr prop)
 {
+  // Contexts may sit anywhere in a formula built by other layers.
   node_ptr f = Prop_get_expr_core(prop);
   if (f != nullptr && node_get_type(f) == CONTEXT) return Compile_FlattenSexp(st_of(env), cdr(f), car(f));
-  return f;
+  return Compile_FlattenSexp(st_of(env), f, nullptr);
 }
 
 void set_preferred(TruxEnc_ptr enc, Olist_ptr params, int monotonicity, TarvoEnv_ptr env)
@@ -365,12 +369,62 @@ node_ptr param_bmc_search(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int 
   return result;
 }
 
+namespace {
+
+// The completeness check of machines with infinite domains: SMT IC3 (with
+// k-liveness for LTL) on the machine whose initial states are restricted to
+// the good valuations.
+bool check_completeness_ic3(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, SexpFsm_ptr sexp)
+{
+  SymbTable_ptr st = st_of(env);
+  FlatHierarchy_ptr h = FlatHierarchy_create_from_members(st, good, nullptr, nullptr, nullptr, nullptr, nullptr);
+  SexpFsm_ptr restriction = SexpFsm_create(h, SexpFsm_get_vars(sexp));
+  SexpFsm_ptr restricted = SexpFsm_copy(sexp);
+  SexpFsm_apply_synchronous_product(restricted, restriction);
+  SexpFsm_destroy(restriction);
+  FlatHierarchy_destroy(h);
+  Prop_ptr check = Prop_create_partial(env, Prop_get_expr(prop), Prop_get_type(prop));
+  Prop_set_scalar_sexp_fsm(check, restricted);
+  SexpFsm_destroy(restricted);
+  Ic3TruxOpts opts;
+  const bool ltl = Prop_get_type(prop) == Prop_Ltl;
+  if (ltl) Ic3_truxic3_opts_init_ltl(&opts, env);
+  else Ic3_truxic3_opts_init_invar(&opts, env);
+  opts.counterexample = false;
+  if (!Ic3_smt_check_theory_fsm_constraints(env, Prop_get_scalar_sexp_fsm(check), &opts, false)) {
+    Prop_destroy(check);
+    return false;
+  }
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* sink = fopen("/dev/null", "w");
+  FILE* out = sink != nullptr ? StreamMgr_reset_output_stream(streams) : nullptr;
+  if (sink != nullptr) StreamMgr_set_output_stream(streams, sink);
+  ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (ltl) Ic3_smt_check_ltl_property(env, check, &opts, nullptr, nullptr);
+    else Ic3_smt_check_invar_property(env, check, &opts, nullptr, nullptr);
+  });
+  if (sink != nullptr) {
+    StreamMgr_reset_output_stream(streams);
+    fclose(sink);
+    StreamMgr_set_output_stream(streams, out);
+  }
+  const bool proved = Prop_get_status(check) == Prop_True;
+  Prop_destroy(check);
+  return proved;
+}
+
+}  // namespace
+
 bool check_completeness(TarvoEnv_ptr env, node_ptr bad, Prop_ptr prop, node_ptr constraint, bool)
 {
   ExprMgr_ptr em = em_of(env);
   SexpFsm_ptr sexp = Prop_compute_ground_sexp_fsm(env, prop);
+  if (!is_finite_machine(env, sexp) || !TarvoEnv_has_value(env, ENV_BDD_ENCODER)) {
+    node_ptr good = ExprMgr_and(em, ExprMgr_not(em, bad), constraint != nullptr ? constraint : ExprMgr_true(em));
+    return check_completeness_ic3(env, good, prop, sexp);
+  }
   BddFsm_ptr bdd_fsm = Prop_compute_ground_bdd_fsm(env, prop);
-  if (bdd_fsm == nullptr || !is_finite_machine(env, sexp)) return false;
+  if (bdd_fsm == nullptr) return false;
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
   node_ptr good = ExprMgr_and(em, ExprMgr_not(em, bad), constraint != nullptr ? constraint : ExprMgr_true(em));

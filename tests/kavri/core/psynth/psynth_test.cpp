@@ -18,6 +18,15 @@
 #include "kavri/core/psynth/param/paramBmc.h"
 #include "kavri/core/psynth/psynth.h"
 #include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include <unistd.h>
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/dd/dd.h"
@@ -412,6 +421,113 @@ TEST(PSynthProblems, SemanticErrorsStopThePopulation)
   ASSERT_TRUE(twice.m.ok);
   EXPECT_EQ(PSynthCompile_AndUpdateDatabase(twice.m.env), 1);
   EXPECT_NE(twice.m.take_err().find("name must be unique"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A model with real variables: flattened and encoded, with its scalar
+// machine only (no decision diagrams for reals).
+struct InfSynth {
+  TarvoEnv_ptr env = nullptr;
+  FsmBuilder_ptr builder = nullptr;
+  std::string path;
+  bool ok = false;
+  std::vector<Prop_ptr> props;
+  explicit InfSynth(const std::string& text)
+  {
+    char tmpl[] = "/tmp/zelk_psynth_XXXXXX";
+    const int fd = mkstemp(tmpl);
+    path = tmpl;
+    FILE* f = fdopen(fd, "w");
+    fputs(text.c_str(), f);
+    fclose(f);
+    TarvoCore_init_data();
+    env = TarvoEnv_create();
+    TarvoCore_init(env, nullptr, 0);
+    unset_batch(OptsHandler_of(env));
+    StreamMgr_set_output_stream(StreamMgr_of(env), tmpfile());
+    StreamMgr_set_error_stream(StreamMgr_of(env), tmpfile());
+    ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      if (Parser_ReadSMVFromFile(env, path.c_str()) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;
+      Compile_encode_variables(env, nullptr, true);
+      auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+      builder = FsmBuilder_create(env);
+      TarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
+    });
+    ok = ok && TarvoEnv_has_value(env, ENV_SEXP_FSM);
+    if (ok) Param_init(env);
+  }
+  ~InfSynth()
+  {
+    for (Prop_ptr p : props) Prop_destroy(p);
+    if (ok) Param_quit(env);
+    if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
+    if (builder != nullptr) FsmBuilder_destroy(builder);
+    TarvoCore_quit_extended(env, false);
+    TarvoEnv_destroy(env);
+    unlink(path.c_str());
+  }
+};
+
+// A region over two boolean parameters under a valuation.
+bool eval(node_ptr e, node_ptr p, bool pv, node_ptr q, bool qv)
+{
+  switch (node_get_type(e)) {
+    case TRUEEXP: return true;
+    case FALSEEXP: return false;
+    case NOT: return !eval(car(e), p, pv, q, qv);
+    case AND: return eval(car(e), p, pv, q, qv) && eval(cdr(e), p, pv, q, qv);
+    case OR: return eval(car(e), p, pv, q, qv) || eval(cdr(e), p, pv, q, qv);
+    case IFF:
+    case EQUAL: return eval(car(e), p, pv, q, qv) == eval(cdr(e), p, pv, q, qv);
+    default:
+      if (e == p) return pv;
+      if (e == q) return qv;
+      ADD_FAILURE() << "unexpected node type " << node_get_type(e);
+      return false;
+  }
+}
+
+// p makes the real x grow by one each step; q makes it grow by a half.
+// x < 3 holds exactly without p and q... of which only the growth counts:
+// good exactly when neither grows x.
+TEST(PSynth, RealModelByEverySmtEngine)
+{
+  const char* model =
+      "MODULE main\nFROZENVAR p : boolean; q : boolean;\nVAR x : real;\nINIT x = 0\n"
+      "TRANS next(x) = x + (p ? 1 : 0) + (q ? f'1/2 : 0)\n";
+  for (int engine : {4, 5}) {
+    for (const char* prop : {"x < 3", "x >= 0", "x > 0"}) {
+      InfSynth s(model);
+      ASSERT_TRUE(s.ok);
+      Prop_ptr p = Prop_create_from_string(s.env, prop, Prop_Invar);
+      ASSERT_NE(p, nullptr);
+      s.props.push_back(p);
+      auto var = [&](const char* n) { return SymbTable_get_symbol_from_str((SymbTable_ptr)TarvoEnv_get_value(s.env, ENV_SYMB_TABLE), n); };
+      Olist_ptr params = Olist_create();
+      Olist_append(params, var("p"));
+      Olist_append(params, var("q"));
+      PSynthProblem_ptr problem = PSynthProblem_create(s.env, nullptr, nullptr, params, 0, 0, p, 2, nullptr);
+      Olist_destroy(params);
+      set_bmc_pb_length(OptsHandler_of(s.env), 8);
+      PSynthOptions o;
+      PSynth_init_options(&o);
+      o.engine = engine;
+      o.rewrite_property = false;
+      PSynth_resolve_problem(problem, &o);
+      node_ptr region = PSynthProblem_get_region(problem);
+      ASSERT_NE(region, nullptr) << engine << " " << prop;
+      std::string r;
+      for (int v = 0; v < 4; ++v) r += eval(region, var("p"), v & 1, var("q"), v & 2) ? "1" : "0";
+      // x < 3: bad when x grows (within 6 steps by a half); x >= 0: all
+      // good; x > 0: none good (x = 0 at the start).
+      const std::string expected = std::string(prop) == "x < 3" ? "1000" : std::string(prop) == "x >= 0" ? "1111" : "0000";
+      EXPECT_EQ(r, expected) << engine << " " << prop;
+      PSynthProblem_destroy(problem);
+    }
+  }
 }
 
 }  // namespace

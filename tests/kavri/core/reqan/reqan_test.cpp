@@ -221,9 +221,6 @@ TEST(Reqan, EnginesOfLaterVersionsAreRefused) {
   EXPECT_TRUE(o.virtual_unrolling);
   EXPECT_FALSE(o.completeness_check);
   const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-      {"SMT IC3", [&] { Reqan_check_consistency_ic3_smt(e.m.env, nullptr, reqs, false, nullptr); }},
-      {"SMT IC3", [&] { Reqan_check_possibility_ic3_smt(e.m.env, nullptr, reqs, f, false, nullptr); }},
-      {"SMT IC3", [&] { Reqan_check_assertion_ic3_smt(e.m.env, nullptr, reqs, f, false, nullptr); }},
       {"k-zeno", [&] { Reqan_check_consistency_kzeno(e.m.env, reqs, false, nullptr, nullptr); }},
       {"k-zeno", [&] { Reqan_check_possibility_kzeno(e.m.env, reqs, f, false, nullptr, nullptr); }},
       {"k-zeno", [&] { Reqan_check_assertion_kzeno(e.m.env, reqs, f, false, nullptr, nullptr); }},
@@ -273,6 +270,36 @@ TEST(Reqan, ParameterRegionsByEveryEngine) {
   Prop_destroy(req);
 }
 
+// SMT IC3 on invariant requirements: witnesses replayed on the model, and
+// the verdict line printed by the bridge.
+TEST(Reqan, Ic3Invariants) {
+  ReqanEnv e;
+  ASSERT_TRUE(e.m.ok);
+  Set_t consistent = set_of({e.prop("x = 3", Prop_Invar), e.prop("y", Prop_Invar)});
+  Prop_ptr c = e.keep(Reqan_check_consistency_ic3_smt(e.m.env, nullptr, consistent, false, nullptr));
+  EXPECT_EQ(Prop_get_type(c), Prop_Invar);
+  EXPECT_EQ(Prop_get_status(c), Prop_False);
+  e.expect_model_path(c);
+  Set_t contradictory = set_of({e.prop("x = 3", Prop_Invar), e.prop("!y", Prop_Invar)});
+  Prop_ptr n = e.keep(Reqan_check_consistency_ic3_smt(e.m.env, nullptr, contradictory, false, nullptr));
+  EXPECT_EQ(Prop_get_status(n), Prop_True);
+  const std::string out = e.m.take_out();
+  EXPECT_NE(out.find("-- no proof or counterexample found with bound 2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("-- invariant !(x = 3 & !y)  is true\n"), std::string::npos) << out;
+  // Over the unconstrained machine x = 3 and !y meet.
+  Prop_ptr u = e.keep(Reqan_check_consistency_ic3_smt(e.m.env, nullptr, contradictory, true, nullptr));
+  EXPECT_EQ(Prop_get_status(u), Prop_False);
+  Set_t bounded = set_of({e.prop("x < 3", Prop_Invar)});
+  Prop_ptr holds = e.prop("x != 3", Prop_Invar);
+  EXPECT_EQ(Prop_get_status(e.keep(Reqan_check_assertion_ic3_smt(e.m.env, nullptr, bounded, holds, false, nullptr))),
+            Prop_True);
+  Prop_ptr fails = e.prop("x != 2", Prop_Invar);
+  Prop_ptr cex = e.keep(Reqan_check_assertion_ic3_smt(e.m.env, nullptr, bounded, fails, false, nullptr));
+  EXPECT_EQ(Prop_get_status(cex), Prop_False);
+  e.expect_model_path(cex);
+  for (Set_t s : {consistent, contradictory, bounded}) Set_ReleaseSet(s);
+}
+
 TEST(Reqan, ResultLinesEngineNamesAndCommonChecks) {
   ReqanEnv e;
   ASSERT_TRUE(e.m.ok);
@@ -311,7 +338,10 @@ TEST(Reqan, ResultLinesEngineNamesAndCommonChecks) {
   EXPECT_EQ(Reqan_common_checks(e.m.env, 1, ctl), 0);
   EXPECT_EQ(Reqan_common_checks(e.m.env, 2, ctl), 1);
   EXPECT_EQ(e.m.take_err(), "CTL properties can be checked only with BDD engine\n");
-  EXPECT_EQ(Reqan_common_checks(e.m.env, 3, ltl), 1);
+  EXPECT_EQ(Reqan_common_checks(e.m.env, 3, ltl), 0);
+  EXPECT_EQ(Reqan_common_checks(e.m.env, 3, ctl), 1);
+  EXPECT_EQ(e.m.take_err(), "CTL properties can be checked only with BDD engine\n");
+  EXPECT_EQ(Reqan_common_checks(e.m.env, 5, ltl), 1);
   e.m.take_err();
   Set_ReleaseSet(ltl);
   Set_ReleaseSet(ctl);
