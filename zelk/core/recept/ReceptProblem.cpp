@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/qe/qe.h"
@@ -400,10 +401,19 @@ int Recept_test_receptiveness(TarvoEnv_ptr env, Recept_problem_ptr self, SexpFsm
   Prop_ptr prop = Recept_build_receptiveness_test(env, self, total, assumption);
   int status = 0;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    // Symbolic problems: SMT bounded model checking up to bound 10 (a
-    // violation is a verdict, none leaves the property unchecked).
-    if (self->kind == RECEPT_KIND_BDD) Ltl_CheckLtlSpec(env, prop);
-    else Parvend_bmc_check_ltl(env, prop, 10, Bmc_Utils_GetAllLoopbacks());
+    // Symbolic problems: SMT IC3 when the total machine lies in its theory
+    // fragment, else SMT bounded model checking up to bound 10 (a violation
+    // is a verdict, none leaves the property unchecked).
+    if (self->kind == RECEPT_KIND_BDD) {
+      Ltl_CheckLtlSpec(env, prop);
+    } else {
+      Ic3TruxOpts opts;
+      Ic3_truxic3_opts_init_ltl(&opts, env);
+      if (Ic3_smt_check_theory_fsm_constraints(env, Prop_get_scalar_sexp_fsm(prop), &opts, false))
+        Ic3_smt_check_ltl_property(env, prop, &opts, nullptr, nullptr);
+      else
+        Parvend_bmc_check_ltl(env, prop, 10, Bmc_Utils_GetAllLoopbacks());
+    }
     status = Prop_get_status(prop);
   });
   Prop_destroy(prop);

@@ -170,7 +170,7 @@ TEST(ReceptProblem, CounterexampleEndsInTheSinkAtTheRefusedStep) {
 
 // Models with real variables: the total machine by symbolic quantifier
 // elimination (structural engine, or the solver's own elimination), the
-// check by SMT bounded model checking. x follows the uncontrollable input
+// check by SMT IC3. x follows the uncontrollable input
 // u; with the bound x <= 10 an input u = 11 has no successor.
 TEST(ReceptProblem, RealModelsBySymbolicElimination) {
   const char* bounded = "MODULE main\nIVAR u : real;\nVAR x : real;\nINIT x = 0\nTRANS next(x) = x + u & next(x) <= 10\n";
@@ -190,8 +190,8 @@ TEST(ReceptProblem, RealModelsBySymbolicElimination) {
       })) << r.m.take_err();
       EXPECT_EQ(Recept_problem_get_kind(r.problem), RECEPT_KIND_SMT);
       EXPECT_NE(r.m.take_out().find(solver ? "QE using truxexistelim...\n" : "QE using qe...\n"), std::string::npos);
-      // Refused with u = 11 (False); receptive up to the bound (Unchecked).
-      EXPECT_EQ(Recept_test_receptiveness(r.m.env, r.problem, r.total, nullptr), model == bounded ? 3 : 1)
+      // Refused with u = 11 (False); receptive, proved by SMT IC3 (True).
+      EXPECT_EQ(Recept_test_receptiveness(r.m.env, r.problem, r.total, nullptr), model == bounded ? 3 : 2)
           << (solver ? "solver " : "structural ") << model;
       Qe_quit(r.m.env);
     }
