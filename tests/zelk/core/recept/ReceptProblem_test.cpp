@@ -457,7 +457,7 @@ RandomModel random_model(std::mt19937& rng) {
 
 TEST(ReceptProblem, RandomModelsAgreeWithExplicitStates) {
   std::mt19937 rng(20261217);
-  int receptive = 0, refused = 0;
+  int receptive = 0, refused = 0, symbolic_checks = 0;
   for (int round = 0; round < 60; ++round) {
     RandomModel rm = random_model(rng);
     const std::string text = rm.text();
@@ -485,8 +485,30 @@ TEST(ReceptProblem, RandomModelsAgreeWithExplicitStates) {
         EXPECT_EQ(bmc, Prop_False);
       }
     }
+    if (round % 2 == 0) {
+      // The symbolic route (structural quantifier elimination, SMT IC3)
+      // gives the same verdict on the same finite model.
+      Recept sym(text);
+      ASSERT_TRUE(sym.m.ok);
+      Qe_init(sym.m.env);
+      for (const std::string& nm : names) Slist_push(sym.u, sym.var(nm.c_str()));
+      int symbolic = 0;
+      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(sym.m.env), [&] {
+        sym.problem = Recept_problem_create(sym.m.env, RECEPT_KIND_SMT, sym.sexp(), nullptr, sym.u);
+        sym.total = Recept_build_total_fsm(sym.m.env, sym.problem);
+        symbolic = Recept_test_receptiveness(sym.m.env, sym.problem, sym.total, nullptr);
+      })) << sym.m.take_err();
+      if (expected) {
+        EXPECT_NE(symbolic, 3);
+      } else {
+        EXPECT_EQ(symbolic, 3);
+      }
+      ++symbolic_checks;
+      Qe_quit(sym.m.env);
+    }
     (expected ? receptive : refused) += 1;
   }
+  RecordProperty("symbolic_checks", symbolic_checks);
   // The sample exercises both answers.
   EXPECT_GT(receptive, 5);
   EXPECT_GT(refused, 5);
