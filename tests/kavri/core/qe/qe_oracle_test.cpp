@@ -152,8 +152,11 @@ const EngineCase kEngines[] = {
      true},
 };
 
+bool have_z3() { return system("command -v z3 >/dev/null 2>&1") == 0; }
+
 TEST(QeOracle, EveryEngineAgreesWithZ3OnRandomFormulas)
 {
+  if (!have_z3()) GTEST_SKIP() << "z3 is not installed";
   QeModel m(kModel);
   ASSERT_TRUE(m.ok);
   // The oracle itself tells a wrong result from a right one.
@@ -195,6 +198,7 @@ TEST(QeOracle, EveryEngineAgreesWithZ3OnRandomFormulas)
 // Projections onto kept booleans through the BDD interface, judged by z3.
 TEST(QeOracle, AllsmtProjectionsOntoBooleans)
 {
+  if (!have_z3()) GTEST_SKIP() << "z3 is not installed";
   QeModel m(kModel);
   ASSERT_TRUE(m.ok);
   Gen gen(99);

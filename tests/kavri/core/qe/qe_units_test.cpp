@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -370,7 +371,9 @@ TEST(QeEngines, FixedCasesAndRefusals)
   fm.engine = QE_ENGINE_TRUX;
   fm.trux.engine = QE_TRUX_FM;
   node_ptr r = Qe_quantifier_elimination(m.env, m.exists("x", m.expr("x > 0 & y > x")), fm);
-  EXPECT_EQ(run_z3("(declare-const y Real)(assert (not (= (> y 0.0) " + to_smtlib(r) + ")))(check-sat)"), "unsat");
+  if (system("command -v z3 >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(run_z3("(declare-const y Real)(assert (not (= (> y 0.0) " + to_smtlib(r) + ")))(check-sat)"), "unsat");
+  }
   EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
     Qe_quantifier_elimination(m.env, m.exists("n", m.expr("n > 0 & 2 * n < 3")), fm);
   }));
@@ -403,8 +406,10 @@ TEST(QeEngines, FixedCasesAndRefusals)
   EXPECT_EQ(m.print(Qe_quantifier_elimination(m.env, m.expr("a & b"), st)), "(a & b)");
   node_ptr neg = NodeMgr_find_node(nodes, NOT, m.exists("x", m.expr("x > y & x < 0")), nullptr);
   r = Qe_quantifier_elimination(m.env, neg, st);
-  EXPECT_EQ(run_z3("(declare-const y Real)(assert (not (= (>= y 0.0) " + to_smtlib(r) + ")))(check-sat)"), "unsat")
-      << m.print(r);
+  if (system("command -v z3 >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(run_z3("(declare-const y Real)(assert (not (= (>= y 0.0) " + to_smtlib(r) + ")))(check-sat)"), "unsat")
+        << m.print(r);
+  }
   // A bounded quantified variable defined by an equation is not replaced
   // by its value (its range still constrains the value).
   QeOptions hy = Qe_get_default(m.env);
