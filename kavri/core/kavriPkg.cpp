@@ -7,6 +7,8 @@
 #include "kavri/core/ltlmc/ltlmc.h"
 #include "kavri/core/prenvo/prenvo.h"
 #include "kavri/core/prob/patterns/Patterns.h"
+#include "kavri/core/psynth/PSynthProblem.h"
+#include "kavri/core/qe/qe.h"
 #include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/time/printers/TimedPrinter.h"
 #include "tarvo/core/automata/automata.h"
@@ -20,22 +22,26 @@ void Kavri_Init(TarvoEnv_ptr env)
   PatternPkg_init(env);
   ICoiMc_init(env);
   Ic3_init(env);
+  Qe_init(env);
   Reqan_init(env);
   SugarTarvo_Init(env);
   Sym2ex_init(env);
   Prenvo_init(env);
   Ltlmc_init(env);
+  Param_init(env);
   TimePkg_init(env);
 }
 
 void Kavri_Quit(TarvoEnv_ptr env)
 {
   TimePkg_quit(env);
+  Param_quit(env);
   Ltlmc_quit(env);
   Prenvo_quit(env);
   Sym2ex_quit(env);
   SugarTarvo_Quit(env);
   Reqan_quit(env);
+  Qe_quit(env);
   Ic3_quit(env);
   ICoiMc_quit(env);
   PatternPkg_quit(env);

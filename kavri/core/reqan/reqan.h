@@ -98,15 +98,19 @@ Prop_ptr Reqan_check_possibility_kzeno(TarvoEnv_ptr env, Set_t requirements, Pro
 Prop_ptr Reqan_check_assertion_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool use_empty_fsm,
                                      Olist_ptr bound_out, const PrenvoZenoOpts* opts);
 
-/* Parameter regions: the engine is not part of this version. Each reports
-   so through the error manager (a message on the error stream and a
-   non-local exit with status 1) and never returns. */
-[[noreturn]] node_ptr Reqan_get_param_region_klive(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params,
-                                                   bool use_empty_fsm, bool use_smt);
-[[noreturn]] node_ptr Reqan_get_param_region_bmc(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params,
-                                                 bool use_empty_fsm, bool use_smt);
-// Whether the two calls above compute regions (over the SMT encoding with
-// `use_smt`); false while parameter synthesis is not part of the build.
+/* Parameter regions: the valuations of the parameters (boolean frozen
+   variables) under which the requirements hold, computed by parameter
+   synthesis, by BMC with a completeness check (klive: exact, or null when
+   completeness could not be shown) or by BMC up to the bound option
+   (bmc). Over the SMT encoding with `use_smt`. */
+node_ptr Reqan_get_param_region_klive(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params, bool use_empty_fsm,
+                                      bool use_smt);
+node_ptr Reqan_get_param_region_bmc(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params, bool use_empty_fsm,
+                                    bool use_smt);
+// Whether the fault-tree computations of other layers may take their cut
+// sets from the two calls above (over the SMT encoding with `use_smt`):
+// false in this version, whose fault-tree routes through parameter
+// synthesis are not built; the calls themselves compute regions.
 bool Reqan_param_region_is_available(bool use_smt);
 
 /* Timed requirements: the property is built as for discrete requirements

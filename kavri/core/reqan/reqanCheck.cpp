@@ -1,8 +1,7 @@
 // Requirements checks per engine: each builds the question's property,
 // optionally gives it machines of its own without constraints, and runs
-// one engine on it. Engines this version lacks (k-zeno, parameter
-// synthesis) are refused through the error manager: never a verdict that
-// no engine computed.
+// one engine on it. Engines this version lacks (k-zeno) are refused
+// through the error manager: never a verdict that no engine computed.
 #include <cstring>
 
 #include "kavri/core/reqan/reqan.h"
@@ -10,6 +9,7 @@
 #include "kavri/core/prenvo/prenvo.h"
 #include "tarvo/core/utils/Olist.h"
 #include "kavri/core/reqan/reqanInt.h"
+#include "kavri/core/psynth/psynth.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/bmc/bmc.h"
@@ -233,13 +233,32 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
   return prop;
 }
 
-[[noreturn]] void refuse_region(TarvoEnv_ptr env, Set_t requirements, bool use_smt, const char* kind)
+// The region of parameter valuations under which the requirements hold:
+// parameter synthesis of their plain conjunction, universal, negatively
+// monotone, layer by layer. With `use_empty_fsm` the conjunction gets
+// unconstrained machines: the decision-diagram ones whenever the model has
+// a BDD encoding (the completeness check reads them), else the scalar one.
+node_ptr param_region(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params, bool use_empty_fsm, int engine)
 {
-  Prop_ptr p = Reqan_get_conjunction(env, requirements);
+  Prop_ptr p = typed(env, Reqan_get_plain_conjunction(env, requirements));
+  if (use_empty_fsm) {
+    const bool bdd = TarvoEnv_get_value(env, ENV_BDD_ENCODER) != nullptr;
+    if (bdd && TarvoEnv_get_value(env, ENV_BE_ENCODER) != nullptr && engine < 4) attach_empty_fsms(env, p, Machines::Sat);
+    attach_empty_fsms(env, p, bdd ? Machines::Bdd : Machines::Sexp);
+  }
+  PSynthOptions opts;
+  PSynth_init_options(&opts);
+  opts.engine = engine;
+  opts.bmc_enabled = true;
+  opts.atmost = -1;
+  opts.layering = true;
+  opts.rewrite_property = false;
+  PSynthProblem_ptr problem = PSynthProblem_create(env, nullptr, nullptr, params, 0, 2, p, 2, nullptr);
+  PSynth_resolve_problem(problem, &opts);
+  node_ptr region = PSynthProblem_get_region(problem);
+  PSynthProblem_destroy(problem);
   Prop_destroy(p);
-  char what[96];
-  snprintf(what, sizeof what, "parameter synthesis (%s%s)", kind, use_smt ? " over SMT" : "");
-  Reqan_engine_not_available(env, what);
+  return region;
 }
 
 }  // namespace
@@ -346,16 +365,21 @@ Prop_ptr Reqan_check_assertion_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_
   return run_kzeno(env, Reqan_get_assertion(env, requirements, assertion), use_empty_fsm, bound_out, opts);
 }
 
-node_ptr Reqan_get_param_region_klive(TarvoEnv_ptr env, Set_t requirements, Olist_ptr, bool, bool use_smt)
+node_ptr Reqan_get_param_region_klive(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params, bool use_empty_fsm,
+                                      bool use_smt)
 {
-  refuse_region(env, requirements, use_smt, "IC3 with k-liveness");
+  return param_region(env, requirements, params, use_empty_fsm, use_smt ? 5 : 3);
 }
 
-node_ptr Reqan_get_param_region_bmc(TarvoEnv_ptr env, Set_t requirements, Olist_ptr, bool, bool use_smt)
+node_ptr Reqan_get_param_region_bmc(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params, bool use_empty_fsm,
+                                    bool use_smt)
 {
-  refuse_region(env, requirements, use_smt, "BMC");
+  return param_region(env, requirements, params, use_empty_fsm, use_smt ? 4 : 2);
 }
 
+// The fault-tree routes of the safety and contract layers that would take
+// their cut sets from these regions are not part of this version: they
+// keep their own engines while this answers false.
 bool Reqan_param_region_is_available(bool) { return false; }
 
 /* -------------------------------------------------------------- helpers */

@@ -104,6 +104,11 @@ Prop_ptr conjunction(TarvoEnv_ptr env, Set_t set, bool negate)
 
 Prop_ptr Reqan_get_conjunction(TarvoEnv_ptr env, Set_t requirements) { return conjunction(env, requirements, true); }
 
+Prop_ptr Reqan_get_plain_conjunction(TarvoEnv_ptr env, Set_t requirements)
+{
+  return conjunction(env, requirements, false);
+}
+
 Prop_ptr Reqan_get_possibility(TarvoEnv_ptr env, Set_t requirements, Prop_ptr formula)
 {
   Set_t pair = Set_MakeSingleton(formula);

@@ -1,11 +1,23 @@
-// Receptiveness problems: the total machine built by eliminating, with
-// decision diagrams, every variable that is not uncontrollable from the
-// model's initial condition and transition relation; the test property
-// assumption -> G !sink; its check and its dump as a flat SMV model.
+// Receptiveness problems: the total machine built by eliminating every
+// variable that is not uncontrollable from the model's initial condition
+// and transition relation (with decision diagrams for finite models, by
+// symbolic quantifier elimination for models with integer, real, clock or
+// array variables); the test property assumption -> G !sink; its check and
+// its dump as a flat SMV model.
 #include <cstdio>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
+#include "kavri/core/ic3/ic3Smt.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/qe/qe.h"
+#include "kavri/core/qe/trux/qeTrux.h"
+#include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileWrite.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
@@ -48,13 +60,6 @@ ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(
 NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
 SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
 BddEnc_ptr bdd_enc_of(TarvoEnv_ptr env) { return (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER); }
-
-[[noreturn]] void refuse_symbolic(TarvoEnv_ptr env) {
-  StreamMgr_print_error(StreamMgr_of(env),
-                        "Error: receptiveness of models with integer, real, clock or array variables needs "
-                        "symbolic quantifier elimination, which is not available in this version\n");
-  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-}
 
 // Declares a fresh boolean state variable in a new layer and commits the
 // layer to the boolean, BDD and (when present) SMT encodings.
@@ -125,6 +130,82 @@ BddFsm_ptr make_bdd_fsm(TarvoEnv_ptr env, SexpFsm_ptr fsm) {
 }
 
 
+
+// The variables of `formula` (of every kind, next-state ones in their
+// next form) that are in `w`.
+Set_t eliminated(SymbTable_ptr st, node_ptr formula, Set_t w) {
+  Set_t deps = Formula_GetDependenciesByType(st, formula, nullptr, VFT_CNIF, true);
+  Set_t e = Set_MakeEmpty();
+  for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+    if (Set_IsMember(w, Set_GetMember(deps, it))) e = Set_AddMember(e, Set_GetMember(deps, it));
+  Set_ReleaseSet(deps);
+  return e;
+}
+
+// exists E . formula for the variables E of the formula that are in `w`:
+// by the structural engine over the SMT solver's Fourier-Motzkin
+// elimination, or (solver elimination) by the solver's own elimination.
+node_ptr recept_run_qe(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr formula, Set_t w) {
+  SymbTable_ptr st = st_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  Set_t e = eliminated(st, formula, w);
+  if (Set_IsEmpty(e)) {
+    Set_ReleaseSet(e);
+    return formula;
+  }
+  node_ptr result = nullptr;
+  if (!self->solver_elimination) {
+    StreamMgr_print_output(streams, "QE using qe...\n");
+    NodeMgr_ptr nodes = nodes_of(env);
+    node_ptr list = nullptr;
+    for (Set_Iterator_t it = Set_GetFirstIter(e); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+      list = NodeMgr_find_node(nodes, CONS, (node_ptr)Set_GetMember(e, it), list);
+    Set_ReleaseSet(e);
+    auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
+    node_ptr q = NodeMgr_find_node(nodes, EXISTS, list, formula);
+    node_ptr normal = norm != nullptr ? MasterNormalizer_normalize_node(norm, q) : nullptr;
+    if (normal != nullptr) q = normal;
+    auto bool_enc = (BaseEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER);
+    array_t* committed = BaseEnc_get_committed_layer_names(bool_enc);
+    std::vector<std::string> layers;
+    for (int i = 0; committed != nullptr && i < array_count(committed); ++i)
+      layers.emplace_back(array_fetch(const char*, committed, i));
+    for (const std::string& l : layers) SymbTable_layer_add_to_class(st, l.c_str(), QE_LAYER_CLASS);
+    QeOptions opts = Qe_get_default(env);
+    opts.engine = QE_ENGINE_STRUCTURAL;
+    Qe_Structural_read_opts(&opts.structural, "ACEGLP");
+    opts.structural.trux.engine = QE_TRUX_FM;
+    opts.structural.trux.toplevel_propagation = true;
+    opts.structural.trux.boolean_simplifications = true;
+    opts.structural.trux.remove_redundant_constraints = false;
+    opts.structural.low_level = true;
+    opts.structural.inline_num = 0;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { result = Qe_quantifier_elimination(env, q, opts); });
+    for (const std::string& l : layers) SymbTable_layer_remove_from_class(st, l.c_str(), QE_LAYER_CLASS);
+    if (!ok) ErrorMgr_rpterr(ErrorMgr_of(env), "Receptiveness: quantifier elimination failed.\n");
+    return result;
+  }
+  StreamMgr_print_output(streams, "QE using truxexistelim...\n");
+  for (Set_Iterator_t it = Set_GetFirstIter(e); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto v = (node_ptr)Set_GetMember(e, it);
+    if (node_get_type(v) == NEXT) v = car(v);
+    SymbType_ptr t = SymbTable_get_var_type(st, v);
+    if (t != nullptr && !SymbType_is_boolean(t) && SymbType_is_enum(t)) {
+      Set_ReleaseSet(e);
+      StreamMgr_print_output(streams, "TRUX Quantifier Elimination does not support enum in the model");
+      // Without the elimination the blocked conditions would be wrong.
+      ErrorMgr_rpterr(ErrorMgr_of(env), "\n");
+    }
+  }
+  TruxEnc_ptr enc = trux_bmc_new_encoder(bdd_enc_of(env));
+  const QeTruxOptions topts{QE_TRUX_LW, true, true, false};
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { result = Qe_Trux_untimed_exist_elim(enc, formula, e, topts); });
+  TruxEnc_destroy(enc);
+  Set_ReleaseSet(e);
+  if (!ok) ErrorMgr_rpterr(ErrorMgr_of(env), "Receptiveness: quantifier elimination failed.\n");
+  return result;
+}
+
 }  // namespace
 
 int Recept_required_kind(SymbTable_ptr st, Set_t vars) {
@@ -140,17 +221,15 @@ int Recept_required_kind(SymbTable_ptr st, Set_t vars) {
 Recept_problem_ptr Recept_problem_create(TarvoEnv_ptr env, int kind, SexpFsm_ptr fsm, node_ptr sink,
                                          Slist_ptr uncontrollables) {
   if (kind == RECEPT_KIND_AUTO) kind = Recept_required_kind(SexpFsm_get_symb_table(fsm), SexpFsm_get_vars(fsm));
-  // Refused before anything is declared, so that a refusal leaves the
-  // symbol table and the encodings as they were.
-  if (kind != RECEPT_KIND_BDD) refuse_symbolic(env);
   auto* self = new Recept_problem_TAG{};
   self->kind = kind;
   self->fsm = fsm;
   self->solver_elimination = false;
   BddEnc_ptr enc = bdd_enc_of(env);
-  self->bdd_fsm = make_bdd_fsm(env, fsm);
+  if (kind == RECEPT_KIND_BDD) self->bdd_fsm = make_bdd_fsm(env, fsm);
   self->sink = sink != nullptr ? sink : declare_sink(env);
   self->uncontrollables = uncontrollables;
+  if (kind != RECEPT_KIND_BDD) return self;
   Set_t u = Set_MakeEmpty();
   SLIST_FOREACH(uncontrollables, it) u = Set_AddMember(u, (Set_Element_t)Siter_element(it));
   self->u_cube = BddEnc_get_vars_cube(enc, u, 1 | 4 | 8);
@@ -169,21 +248,58 @@ int Recept_problem_get_kind(const Recept_problem_ptr self) { return self->kind; 
 node_ptr Recept_problem_get_sink(const Recept_problem_ptr self) { return self->sink; }
 void Recept_problem_set_solver_elimination(Recept_problem_ptr self, bool on) { self->solver_elimination = on; }
 
+SexpFsm_ptr total_machine(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr total_init, node_ptr step, node_ptr Bt);
+
+// The blocked conditions by quantifier elimination: W holds every variable
+// of the machine that is not uncontrollable, in its next form for state
+// variables in the step formula.
+SexpFsm_ptr symbolic_total_fsm(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr I, node_ptr V, node_ptr T,
+                               node_ptr C, node_ptr V1) {
+  ExprMgr_ptr em = exprs_of(env);
+  SymbTable_ptr st = st_of(env);
+  NodeMgr_ptr nodes = nodes_of(env);
+  Set_t u = Set_MakeEmpty();
+  SLIST_FOREACH(self->uncontrollables, it) u = Set_AddMember(u, (Set_Element_t)Siter_element(it));
+  Set_t w_init = Set_MakeEmpty(), w_step = Set_MakeEmpty();
+  Set_t vars = SexpFsm_get_vars(self->fsm);
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto v = (node_ptr)Set_GetMember(vars, it);
+    if (Set_IsMember(u, v)) continue;
+    w_init = Set_AddMember(w_init, v);
+    const bool now = SymbTable_is_symbol_input_var(st, v) || SymbTable_is_symbol_frozen_var(st, v);
+    w_step = Set_AddMember(w_step, now ? v : ExprMgr_next(em, v, st));
+  }
+  Set_ReleaseSet(u);
+  node_ptr init_q = nullptr, step_q = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    init_q = recept_run_qe(env, self, remove_eqdef(nodes, ExprMgr_and(em, I, V)), w_init);
+    step_q = recept_run_qe(env, self, remove_eqdef(nodes, ExprMgr_and(em, ExprMgr_and(em, T, V), V1)), w_step);
+  });
+  Set_ReleaseSet(w_init);
+  Set_ReleaseSet(w_step);
+  if (!ok) ErrorMgr_rpterr(ErrorMgr_of(env), "Receptiveness: the total machine could not be built.\n");
+  node_ptr Bi = ExprMgr_not(em, init_q);
+  node_ptr Bt = ExprMgr_not(em, step_q);
+  node_ptr s = self->sink;
+  node_ptr IV = ExprMgr_and(em, I, V);
+  node_ptr total_init = ExprMgr_or(em, ExprMgr_and(em, IV, ExprMgr_not(em, s)), ExprMgr_and(em, Bi, s));
+  node_ptr step = ExprMgr_and(em, ExprMgr_and(em, ExprMgr_and(em, T, V), V1), C);
+  return total_machine(env, self, total_init, step, Bt);
+}
+
 SexpFsm_ptr Recept_build_total_fsm(TarvoEnv_ptr env, Recept_problem_ptr self) {
   ExprMgr_ptr em = exprs_of(env);
   SymbTable_ptr st = st_of(env);
-  BddEnc_ptr enc = bdd_enc_of(env);
-  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
   SexpFsm_ptr fsm = self->fsm;
-  node_ptr s = self->sink;
-  node_ptr not_s = ExprMgr_not(em, s);
-  node_ptr not_s1 = ExprMgr_not(em, ExprMgr_next(em, s, st));
-  node_ptr s1 = ExprMgr_next(em, s, st);
   node_ptr I = SexpFsm_get_init(fsm);
   node_ptr V = SexpFsm_get_invar(fsm);
   node_ptr T = SexpFsm_get_trans(fsm);
   node_ptr C = SexpFsm_get_input(fsm);
   node_ptr V1 = V != nullptr ? ExprMgr_next(em, V, st) : nullptr;
+  if (self->kind != RECEPT_KIND_BDD) return symbolic_total_fsm(env, self, I, V, T, C, V1);
+  BddEnc_ptr enc = bdd_enc_of(env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  node_ptr not_s = ExprMgr_not(em, self->sink);
 
   // Blocked initial condition: no initial state for the present values of
   // the uncontrollables. Only legal encodings of the eliminated variables
@@ -196,7 +312,7 @@ SexpFsm_ptr Recept_build_total_fsm(TarvoEnv_ptr env, Recept_problem_ptr self) {
   node_ptr Bi = blocked_expr(enc, init, q_init, BddEnc_get_state_frozen_vars_mask_bdd(enc));
 
   node_ptr IV = ExprMgr_and(em, I, V);
-  node_ptr total_init = ExprMgr_or(em, ExprMgr_and(em, IV, not_s), ExprMgr_and(em, Bi, s));
+  node_ptr total_init = ExprMgr_or(em, ExprMgr_and(em, IV, not_s), ExprMgr_and(em, Bi, self->sink));
 
   // Blocked step: no successor for the present state and the present values
   // of the uncontrollables (their next values for state variables).
@@ -232,6 +348,17 @@ SexpFsm_ptr Recept_build_total_fsm(TarvoEnv_ptr env, Recept_problem_ptr self) {
   node_ptr Bt = blocked_expr(enc, m, q_trans, legal);
 
   node_ptr step = ExprMgr_and(em, ExprMgr_and(em, ExprMgr_and(em, T, V), V1), C);
+  return total_machine(env, self, total_init, step, Bt);
+}
+
+SexpFsm_ptr total_machine(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr total_init, node_ptr step, node_ptr Bt) {
+  ExprMgr_ptr em = exprs_of(env);
+  SymbTable_ptr st = st_of(env);
+  SexpFsm_ptr fsm = self->fsm;
+  node_ptr s = self->sink;
+  node_ptr not_s = ExprMgr_not(em, s);
+  node_ptr not_s1 = ExprMgr_not(em, ExprMgr_next(em, s, st));
+  node_ptr s1 = ExprMgr_next(em, s, st);
   node_ptr total_trans = ExprMgr_or(em, ExprMgr_and(em, step, ExprMgr_and(em, not_s, not_s1)),
                                     ExprMgr_and(em, s, s1));
   total_trans = ExprMgr_or(em, total_trans, ExprMgr_and(em, Bt, ExprMgr_and(em, not_s, s1)));
@@ -261,9 +388,11 @@ Prop_ptr Recept_build_receptiveness_test(TarvoEnv_ptr env, Recept_problem_ptr se
       ExprMgr_implies(em, assumption, Wff_make_globally(nodes_of(env), ExprMgr_not(em, self->sink)));
   Prop_ptr prop = Prop_create_partial(env, formula, Prop_Ltl);
   Prop_set_scalar_sexp_fsm(prop, total);
-  BddFsm_ptr bdd = make_bdd_fsm(env, total);
-  Prop_set_bdd_fsm(prop, bdd);
-  BddFsm_destroy(bdd);
+  if (self->kind == RECEPT_KIND_BDD) {
+    BddFsm_ptr bdd = make_bdd_fsm(env, total);
+    Prop_set_bdd_fsm(prop, bdd);
+    BddFsm_destroy(bdd);
+  }
   if (own_total) SexpFsm_destroy(total);
   return prop;
 }
@@ -272,7 +401,19 @@ int Recept_test_receptiveness(TarvoEnv_ptr env, Recept_problem_ptr self, SexpFsm
   Prop_ptr prop = Recept_build_receptiveness_test(env, self, total, assumption);
   int status = 0;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    Ltl_CheckLtlSpec(env, prop);
+    // Symbolic problems: SMT IC3 when the total machine lies in its theory
+    // fragment, else SMT bounded model checking up to bound 10 (a violation
+    // is a verdict, none leaves the property unchecked).
+    if (self->kind == RECEPT_KIND_BDD) {
+      Ltl_CheckLtlSpec(env, prop);
+    } else {
+      Ic3TruxOpts opts;
+      Ic3_truxic3_opts_init_ltl(&opts, env);
+      if (Ic3_smt_check_theory_fsm_constraints(env, Prop_get_scalar_sexp_fsm(prop), &opts, false))
+        Ic3_smt_check_ltl_property(env, prop, &opts, nullptr, nullptr);
+      else
+        Parvend_bmc_check_ltl(env, prop, 10, Bmc_Utils_GetAllLoopbacks());
+    }
     status = Prop_get_status(prop);
   });
   Prop_destroy(prop);

@@ -122,10 +122,11 @@ void ZelkReceptiveness_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component
     }
     inputs = input_variables(env, component, st);
     proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
-    // A model that needs symbolic elimination is refused before any
-    // decision-diagram encoding of it is attempted.
+    // A model that needs symbolic elimination gets its SMT encoding and
+    // scalar machine only: no decision-diagram encoding of it is attempted.
     const int kind = Recept_required_kind(st, FlatHierarchy_get_vars(fh));
-    if (kind == RECEPT_KIND_BDD && ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_BDD) != 0) ErrorMgr_tarvo_exit(errors, 1);
+    const int layer = kind == RECEPT_KIND_BDD ? REQAN_PROXY_LAYER_BDD : REQAN_PROXY_LAYER_SMT;
+    if (ReqanProxy_set_up(proxy, layer) != 0) ErrorMgr_tarvo_exit(errors, 1);
     auto sexp = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
     problem = Recept_problem_create(env, kind, sexp, nullptr, inputs);
     total = Recept_build_total_fsm(env, problem);

@@ -38,8 +38,9 @@ int Recept_required_kind(SymbTable_ptr st, Set_t vars);
 // fresh boolean state variable in a new layer committed to the encodings;
 // the uncontrollables (flattened variable nodes) are kept by reference.
 // Problems that need symbolic quantifier elimination (kind 2, or kind 3
-// resolved to 2) are refused through the error manager: this version has
-// no engine for them.
+// resolved to 2) get no BDD machine; their total machine comes from the
+// quantifier-elimination engines, their check from SMT bounded model
+// checking (bound 10).
 Recept_problem_ptr Recept_problem_create(TarvoEnv_ptr env, int kind, SexpFsm_ptr fsm, node_ptr sink,
                                          Slist_ptr uncontrollables);
 void Recept_problem_destroy(TarvoEnv_ptr env, Recept_problem_ptr self);

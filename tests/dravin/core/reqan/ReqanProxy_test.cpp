@@ -19,7 +19,9 @@
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
@@ -240,10 +242,14 @@ TEST(ReqanProxy, RequestsThisVersionRefuses) {
   EXPECT_EQ(e.m.take_out(),
             "Reqan param for timed is not supported yet\nReqan param for hybrid is not supported yet\n"
             "Algorithm 2 not supported yet\n");
+  // No requirement and no parameter: every (empty) valuation is good.
   for (int alg : {3, 5, 7, 8}) {
-    EXPECT_TRUE(e.unwinds([&] { ReqanProxy_get_param_region(discrete, none, nullptr, alg); })) << alg;
-    EXPECT_NE(e.m.take_err().find("parameter synthesis"), std::string::npos);
+    node_ptr region = nullptr;
+    EXPECT_FALSE(e.unwinds([&] { region = ReqanProxy_get_param_region(discrete, none, nullptr, alg); })) << alg;
+    ASSERT_NE(region, nullptr) << alg << e.m.take_err();
+    EXPECT_EQ(node_get_type(region), TRUEEXP) << alg;
   }
+  e.m.take_out();
   ReqanProxy_ptr all[] = {timed, hybrid, discrete};
   for (ReqanProxy_ptr p : all) {
     ReqanProxy_reset(p);

@@ -23,7 +23,9 @@
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/ustring.h"
 
 namespace {
 
@@ -210,7 +212,7 @@ TEST(Reqan, PossibilityAssertionAndInvariants) {
   Set_ReleaseSet(invs);
 }
 
-TEST(Reqan, EnginesOfLaterVersionsAreRefused) {
+TEST(Reqan, SmtBmcOptionDefaults) {
   ReqanEnv e;
   ASSERT_TRUE(e.m.ok);
   Set_t reqs = set_of({e.prop("G y", Prop_Ltl)});
@@ -219,17 +221,44 @@ TEST(Reqan, EnginesOfLaterVersionsAreRefused) {
   EXPECT_EQ(o.bound, get_bmc_pb_length(OptsHandler_of(e.m.env)));
   EXPECT_TRUE(o.virtual_unrolling);
   EXPECT_FALSE(o.completeness_check);
-  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-      {"parameter synthesis (BMC)", [&] { Reqan_get_param_region_bmc(e.m.env, reqs, nullptr, false, false); }},
-      {"parameter synthesis (IC3 with k-liveness over SMT)",
-       [&] { Reqan_get_param_region_klive(e.m.env, reqs, nullptr, false, true); }},
-  };
-  for (const auto& [engine, call] : calls) {
-    EXPECT_TRUE(e.unwinds(call)) << engine;
-    EXPECT_EQ(e.m.take_err(), std::string("Error: the ") + engine + " engine is not available in this version\n");
-    EXPECT_EQ(e.m.take_out(), "");
-  }
   Set_ReleaseSet(reqs);
+}
+
+// Two components, each working (parameter true) or failed; x climbs to 3
+// only when both have failed. The requirement G x < 2 holds exactly when
+// one of them works, on the model; on the unconstrained machine never.
+TEST(Reqan, ParameterRegionsByEveryEngine) {
+  BmcModel b("MODULE main\nFROZENVAR f1 : boolean; f2 : boolean;\nVAR x : 0..3;\n"
+             "ASSIGN init(x) := 0;\n  next(x) := case !f1 & !f2 & x < 3 : x + 1; TRUE : x; esac;\n");
+  ASSERT_TRUE(b.m.ok);
+  Prop_ptr req = Prop_create_from_string(b.m.env, "G x < 2", Prop_Ltl);
+  Set_t reqs = Set_MakeSingleton(req);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(b.m.env, ENV_NODE_MGR);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(b.m.env, ENV_STRING_MGR);
+  auto var = [&](const char* n) {
+    return NodeMgr_find_node(nodes, DOT, nullptr,
+                             NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, n), nullptr));
+  };
+  Olist_ptr params = Olist_create();
+  Olist_append(params, var("f1"));
+  Olist_append(params, var("f2"));
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(b.m.env, ENV_WFF_PRINTER);
+  auto text = [&](node_ptr n) {
+    if (n == nullptr) return std::string("none");
+    char* s = sprint_node(printer, n);
+    std::string r = s;
+    free(s);
+    return r;
+  };
+  for (bool smt : {false, true}) {
+    EXPECT_EQ(text(Reqan_get_param_region_klive(b.m.env, reqs, params, false, smt)), "!(!f1 & !f2)") << smt << b.m.take_err();
+    EXPECT_EQ(text(Reqan_get_param_region_bmc(b.m.env, reqs, params, false, smt)), "!(!f1 & !f2)") << smt;
+    EXPECT_EQ(text(Reqan_get_param_region_klive(b.m.env, reqs, params, true, smt)), "FALSE") << smt;
+  }
+  b.m.take_out();
+  Olist_destroy(params);
+  Set_ReleaseSet(reqs);
+  Prop_destroy(req);
 }
 
 // SMT IC3 on invariant requirements: witnesses replayed on the model, and

@@ -30,6 +30,7 @@
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Slist.h"
+#include "kavri/core/qe/qe.h"
 #include "zelk/core/recept/recept.h"
 
 namespace {
@@ -167,17 +168,48 @@ TEST(ReceptProblem, CounterexampleEndsInTheSinkAtTheRefusedStep) {
   Prop_destroy(prop);
 }
 
-// Problems that need symbolic elimination are refused, before any sink is
-// declared.
-TEST(ReceptProblem, IntegerModelsAreRefused) {
-  Recept r("MODULE main\nVAR n : integer; u : boolean;\nINIT n = 0\nTRANS next(n) = n + 1\n");
-  // The fixture builds the scalar machine; its BDD machine cannot exist.
+// Models with real variables: the total machine by symbolic quantifier
+// elimination (structural engine, or the solver's own elimination), the
+// check by SMT IC3. x follows the uncontrollable input
+// u; with the bound x <= 10 an input u = 11 has no successor.
+TEST(ReceptProblem, RealModelsBySymbolicElimination) {
+  const char* bounded = "MODULE main\nIVAR u : real;\nVAR x : real;\nINIT x = 0\nTRANS next(x) = x + u & next(x) <= 10\n";
+  const char* open = "MODULE main\nIVAR u : real;\nVAR x : real;\nINIT x = 0\nTRANS next(x) = x + u\n";
+  for (bool solver : {false, true}) {
+    for (const char* model : {bounded, open}) {
+      Recept r(model);
+      ASSERT_NE(r.sexp(), nullptr);
+      r.m.take_err();
+      Qe_init(r.m.env);
+      EXPECT_EQ(Recept_required_kind(r.st(), SexpFsm_get_vars(r.sexp())), RECEPT_KIND_SMT);
+      Slist_push(r.u, r.var("u"));
+      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(r.m.env), [&] {
+        r.problem = Recept_problem_create(r.m.env, RECEPT_KIND_AUTO, r.sexp(), nullptr, r.u);
+        Recept_problem_set_solver_elimination(r.problem, solver);
+        r.total = Recept_build_total_fsm(r.m.env, r.problem);
+      })) << r.m.take_err();
+      EXPECT_EQ(Recept_problem_get_kind(r.problem), RECEPT_KIND_SMT);
+      EXPECT_NE(r.m.take_out().find(solver ? "QE using truxexistelim...\n" : "QE using qe...\n"), std::string::npos);
+      // Refused with u = 11 (False); receptive, proved by SMT IC3 (True).
+      EXPECT_EQ(Recept_test_receptiveness(r.m.env, r.problem, r.total, nullptr), model == bounded ? 3 : 2)
+          << (solver ? "solver " : "structural ") << model;
+      Qe_quit(r.m.env);
+    }
+  }
+}
+
+// Integer variables cannot be eliminated by Fourier-Motzkin elimination
+// (one defined by an equation n = e can, by substitution): the machine is
+// refused rather than built wrong.
+TEST(ReceptProblem, IntegerEliminationIsRefused) {
+  Recept r("MODULE main\nVAR n : integer; u : boolean;\nINIT n = 0\nTRANS 2 * next(n) = n\n");
   ASSERT_NE(r.sexp(), nullptr);
   r.m.take_err();
+  Qe_init(r.m.env);
   EXPECT_EQ(Recept_required_kind(r.st(), SexpFsm_get_vars(r.sexp())), RECEPT_KIND_SMT);
   EXPECT_FALSE(r.make({"u"}));
-  EXPECT_NE(r.m.take_err().find("not available in this version"), std::string::npos);
-  EXPECT_EQ(r.problem, nullptr);
+  EXPECT_NE(r.m.take_err().find("only boolean and real variables can be eliminated"), std::string::npos);
+  Qe_quit(r.m.env);
 }
 
 // The dump writes assignments as equalities, leaves the daggifier option as
@@ -278,10 +310,15 @@ TEST_F(ReceptCmd, ChecksTheLoadedModel) {
   EXPECT_NE(m.take_err().find("Parsing error: expected an LTL expression.\n"), std::string::npos);
   EXPECT_EQ(check({c, "-e", "magic"}), 1);
   EXPECT_NE(m.take_err().find("usage: _recept_check_receptiveness"), std::string::npos);
+  // The symbolic engines (structural elimination, the solver's own
+  // elimination) over the SMT encoding find the same refusal.
+  Qe_init(m.env);
   for (const char* engine : {"smt", "trux"}) {
-    EXPECT_EQ(check({c, "-e", engine}), 1);
-    EXPECT_NE(m.take_err().find("not available in this version"), std::string::npos) << engine;
+    EXPECT_EQ(check({c, "-e", engine}), 0) << m.take_err();
+    out = m.take_out();
+    EXPECT_EQ(out.substr(out.size() - 7), "FAILED\n") << engine << out;
   }
+  Qe_quit(m.env);
   // -p wins over -o: the property is added and no file is written.
   EXPECT_EQ(PropDbAccessor_get_last(PropDbAccessor_of(m.env)), nullptr);
   const std::string path = "/tmp/recept_cmd_never_written.smv";
@@ -420,7 +457,7 @@ RandomModel random_model(std::mt19937& rng) {
 
 TEST(ReceptProblem, RandomModelsAgreeWithExplicitStates) {
   std::mt19937 rng(20261217);
-  int receptive = 0, refused = 0;
+  int receptive = 0, refused = 0, symbolic_checks = 0;
   for (int round = 0; round < 60; ++round) {
     RandomModel rm = random_model(rng);
     const std::string text = rm.text();
@@ -448,8 +485,30 @@ TEST(ReceptProblem, RandomModelsAgreeWithExplicitStates) {
         EXPECT_EQ(bmc, Prop_False);
       }
     }
+    if (round % 2 == 0) {
+      // The symbolic route (structural quantifier elimination, SMT IC3)
+      // gives the same verdict on the same finite model.
+      Recept sym(text);
+      ASSERT_TRUE(sym.m.ok);
+      Qe_init(sym.m.env);
+      for (const std::string& nm : names) Slist_push(sym.u, sym.var(nm.c_str()));
+      int symbolic = 0;
+      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(sym.m.env), [&] {
+        sym.problem = Recept_problem_create(sym.m.env, RECEPT_KIND_SMT, sym.sexp(), nullptr, sym.u);
+        sym.total = Recept_build_total_fsm(sym.m.env, sym.problem);
+        symbolic = Recept_test_receptiveness(sym.m.env, sym.problem, sym.total, nullptr);
+      })) << sym.m.take_err();
+      if (expected) {
+        EXPECT_NE(symbolic, 3);
+      } else {
+        EXPECT_EQ(symbolic, 3);
+      }
+      ++symbolic_checks;
+      Qe_quit(sym.m.env);
+    }
     (expected ? receptive : refused) += 1;
   }
+  RecordProperty("symbolic_checks", symbolic_checks);
   // The sample exercises both answers.
   EXPECT_GT(receptive, 5);
   EXPECT_GT(refused, 5);

@@ -1,0 +1,473 @@
+// Layered BMC region computation. Bad valuations are found by bounded
+// model checking on the SMT encoding of the property's machine (boolean
+// and finite models included); the parameters are frozen, so a valuation
+// and its blocking clause are stated once, at step 0. Cardinality layers
+// constrain the counted parameters (true ones for a positive
+// monotonicity, false ones for a negative one) through the outputs of an
+// odd-even merge sorting network. The completeness check proves the
+// property on the machine restricted to the valuations outside the bad set:
+// by BDD model checking for finite machines, by SMT IC3 (k-liveness for
+// LTL) for the others.
+#include "kavri/core/psynth/param/paramBmc.h"
+
+#include <vector>
+
+#include "kavri/core/ic3/ic3Smt.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/wffFormulas.h"
+
+namespace {
+
+ExprMgr_ptr em_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
+NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
+MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
+
+using Vec = std::vector<node_ptr>;
+
+struct Sorter {
+  ExprMgr_ptr em;
+  void comparator(node_ptr a, node_ptr b, Vec& out)
+  {
+    out.push_back(ExprMgr_or(em, a, b));
+    out.push_back(ExprMgr_and(em, a, b));
+  }
+  Vec merge(Vec a, Vec b)
+  {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    Vec out;
+    if (a.size() == 1 && b.size() == 1) {
+      comparator(a[0], b[0], out);
+      return out;
+    }
+    if (a.size() % 2 == 1 && b.size() % 2 == 0) std::swap(a, b);
+    Vec ae, ao, be, bo;
+    for (size_t i = 0; i < a.size(); ++i) (i % 2 == 0 ? ae : ao).push_back(a[i]);
+    for (size_t i = 0; i < b.size(); ++i) (i % 2 == 0 ? be : bo).push_back(b[i]);
+    Vec v = merge(ae, be);
+    Vec w = merge(ao, bo);
+    out.push_back(v[0]);
+    const bool a_even = a.size() % 2 == 0, b_even = b.size() % 2 == 0;
+    if (a_even && b_even) {
+      for (size_t i = 0; i + 2 <= v.size(); ++i) comparator(v[i + 1], w[i], out);
+      out.push_back(w.back());
+    } else if (a_even) {
+      for (size_t i = 0; i < w.size(); ++i) comparator(v[i + 1], w[i], out);
+    } else {
+      for (size_t i = 0; i < w.size(); ++i) comparator(v[i + 1], w[i], out);
+      out.push_back(v.back());
+    }
+    return out;
+  }
+  Vec sort(const Vec& in)
+  {
+    if (in.size() <= 1) return in;
+    Vec out;
+    if (in.size() == 2) {
+      comparator(in[0], in[1], out);
+      return out;
+    }
+    const size_t half = in.size() / 2;
+    return merge(sort(Vec(in.begin(), in.begin() + (long)half)), sort(Vec(in.begin() + (long)half, in.end())));
+  }
+};
+
+Vec to_vec(Olist_ptr l)
+{
+  Vec v;
+  for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) v.push_back((node_ptr)Oiter_element(it));
+  return v;
+}
+
+bool is_bool_var(TarvoEnv_ptr env, node_ptr p)
+{
+  SymbTable_ptr st = st_of(env);
+  return SymbTable_is_symbol_var(st, p) && SymbType_is_boolean(SymbTable_get_var_type(st, p));
+}
+
+// The cube of the current model over the parameters, by monotonicity.
+node_ptr model_cube(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr params, int monotonicity)
+{
+  ExprMgr_ptr em = em_of(env);
+  node_ptr cube = ExprMgr_true(em);
+  for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto p = (node_ptr)Oiter_element(it);
+    node_ptr v = Trux_get_timed_var_value(enc, p, 0);
+    if (v == nullptr) continue;
+    const bool b = is_bool_var(env, p);
+    if (monotonicity == 1) {
+      if (b && node_get_type(v) == TRUEEXP) cube = ExprMgr_and(em, cube, p);
+    } else if (monotonicity == 2) {
+      if (b && node_get_type(v) == FALSEEXP) cube = ExprMgr_and(em, cube, ExprMgr_not(em, p));
+    } else if (b) {
+      cube = ExprMgr_and(em, cube, node_get_type(v) == TRUEEXP ? p : ExprMgr_not(em, p));
+    } else {
+      cube = ExprMgr_and(em, cube, ExprMgr_equal(em, p, v, st_of(env)));
+    }
+  }
+  return cube;
+}
+
+node_ptr property_formula(TarvoEnv_ptr env, Prop_ptr prop)
+{
+  // Contexts may sit anywhere in a formula built by other layers.
+  node_ptr f = Prop_get_expr_core(prop);
+  if (f != nullptr && node_get_type(f) == CONTEXT) return Compile_FlattenSexp(st_of(env), cdr(f), car(f));
+  return Compile_FlattenSexp(st_of(env), f, nullptr);
+}
+
+void set_preferred(TruxEnc_ptr enc, Olist_ptr params, int monotonicity, TarvoEnv_ptr env)
+{
+  if (monotonicity == 0) return;
+  trux_env s = TruxEnc_get_environment(enc);
+  for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto p = (node_ptr)Oiter_element(it);
+    if (!is_bool_var(env, p)) continue;
+    trux_term t = TruxEnc_term_from_timed_var(enc, p, 0);
+    if (TRUX_ERROR_TERM(t)) continue;
+    if (trux_add_preferred_for_branching(s, t, monotonicity == 1 ? 0 : 1) != 0)
+      StreamMgr_print_error(StreamMgr_of(env), "\nError adding preferred variables in find_sol_trux_bmc function\n");
+  }
+}
+
+// Splits a region in negation normal form into its disjuncts' literal
+// lists and hands each to the region callback.
+bool report_region(TarvoEnv_ptr env, node_ptr found, const ParamConfig& cfg)
+{
+  if (cfg.region_callback == nullptr) return true;
+  node_ptr nnf = Wff2Nnf(env, found);
+  std::vector<node_ptr> disjuncts, work{nnf};
+  while (!work.empty()) {
+    node_ptr d = work.back();
+    work.pop_back();
+    if (node_get_type(d) == OR) {
+      work.push_back(cdr(d));
+      work.push_back(car(d));
+    } else {
+      disjuncts.push_back(d);
+    }
+  }
+  for (node_ptr d : disjuncts) {
+    Olist_ptr lits = Olist_create();
+    std::vector<node_ptr> w{d};
+    while (!w.empty()) {
+      node_ptr x = w.back();
+      w.pop_back();
+      if (node_get_type(x) == AND) {
+        w.push_back(cdr(x));
+        w.push_back(car(x));
+      } else if (node_get_type(x) != TRUEEXP) {
+        Olist_append(lits, x);
+      }
+    }
+    const bool go_on = cfg.region_callback(lits, cfg.user_data);
+    Olist_destroy(lits);
+    if (!go_on) return false;
+  }
+  return true;
+}
+
+bool is_finite_machine(TarvoEnv_ptr env, SexpFsm_ptr fsm)
+{
+  SymbTable_ptr st = st_of(env);
+  NodeList_ptr vars = SexpFsm_get_vars_list(fsm);
+  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    SymbType_ptr t = SymbTable_get_var_type(st, (node_ptr)NodeList_get_elem_at(vars, it));
+    if (t != nullptr && (SymbType_is_infinite_precision(t) || SymbType_is_intarray(t) || SymbType_is_wordarray(t)))
+      return false;
+  }
+  return true;
+}
+
+const int kMaxRounds = 8;
+
+node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int bound, bool klive, bool smt,
+                        const ParamConfig& cfg)
+{
+  if (!cfg.universal || !cfg.bmc_enabled) ErrorMgr_internal_error(ErrorMgr_of(env), "reached invalid code");
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  ExprMgr_ptr em = em_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  const bool quiet = opt_verbose_level_eq(opts, 0);
+  const int n = Olist_get_size(params);
+  const int maxk = cfg.atmost > 0 ? cfg.atmost - 1 : n;
+  const bool layered = (cfg.check_each_layer || cfg.layering) && cfg.monotonicity != 0;
+  const int layers = layered ? (maxk + 1 < n ? maxk + 1 : n) : 0;
+  Olist_ptr sorted = sorting_network(env, params);
+  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(bdd_enc);
+  Olist_ptr blocking = Olist_create();
+  node_ptr bad = ExprMgr_false(em);
+  int k = bound;
+  bool complete = !klive;
+  bool stopped = false;
+  if (quiet) {
+    StreamMgr_print_output(streams, "[");
+    fflush(StreamMgr_get_output_stream(streams));
+  }
+  auto record = [&](node_ptr found) {
+    if (node_get_type(found) == FALSEEXP) return;
+    bad = ExprMgr_or(em, bad, found);
+    if (!report_region(env, found, cfg)) stopped = true;
+  };
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    for (int round = 0; round < kMaxRounds && !stopped; ++round) {
+      node_ptr last_constraint = ExprMgr_true(em);
+      if (!layered) {
+        record(param_bmc_search(env, enc, prop, cfg.monotonicity, 0, k, blocking, params, false, nullptr));
+      } else {
+        for (int u = 1; u <= layers && !stopped; ++u) {
+          if (node_get_type(bad) == TRUEEXP) break;
+          node_ptr at_most = get_cardinality_expr(env, u, true, cfg.monotonicity, params, sorted);
+          if (quiet) StreamMgr_print_output(streams, "(%d)", u);
+          last_constraint = at_most;
+          node_ptr found = param_bmc_search(env, enc, prop, cfg.monotonicity, 0, k, blocking, params, false, at_most);
+          record(found);
+          if (!stopped && cfg.layer_callback != nullptr && !cfg.layer_callback(u, cfg.user_data)) stopped = true;
+          if (stopped || node_get_type(found) != FALSEEXP || u >= layers) continue;
+          // Nothing in this layer: a bad valuation with more counted
+          // parameters opens the next layer, none ends the layers.
+          node_ptr at_least = get_cardinality_expr(env, u + 1, false, cfg.monotonicity, params, sorted);
+          if (quiet) StreamMgr_print_output(streams, "(>%d)", u);
+          node_ptr probe = param_bmc_search(env, enc, prop, cfg.monotonicity, 0, k, blocking, params, true, at_least);
+          if (node_get_type(probe) == FALSEEXP) {
+            last_constraint = ExprMgr_true(em);
+            break;
+          }
+        }
+        if (layers < n) last_constraint = get_cardinality_expr(env, layers, true, cfg.monotonicity, params, sorted);
+        else last_constraint = ExprMgr_true(em);
+      }
+      if (!klive || stopped) break;
+      if (quiet) StreamMgr_print_output(streams, "(C)");
+      if (check_completeness(env, bad, prop, last_constraint, smt)) {
+        complete = true;
+        if (opt_verbose_level_gt(opts, 0)) StreamMgr_print_output(streams, "\nPARAM-LTL: No more solutions.\n");
+        break;
+      }
+      if (quiet) StreamMgr_print_output(streams, "+\n>>[k%d]: ", k + 3);
+      if (opt_verbose_level_gt(opts, 0))
+        StreamMgr_print_output(streams, "\nPARAM-LTL: Uncomplete results, increasing K to %d.\n", k + 3);
+      k += 3;
+    }
+  });
+  if (quiet) {
+    StreamMgr_print_output(streams, "]\n");
+    fflush(StreamMgr_get_output_stream(streams));
+  }
+  Olist_destroy(blocking);
+  Olist_destroy(sorted);
+  TruxEnc_destroy(enc);
+  if (!ok) ErrorMgr_rpterr(ErrorMgr_of(env), "Parameter synthesis failed.\n");
+  set_bmc_pb_length(opts, k);
+  // Without a proof that no bad valuation is left the region of a complete
+  // engine is unknown; a callback that stopped the search asked for the
+  // valuations found so far.
+  if (!complete && !stopped) return nullptr;
+  node_ptr region = ExprMgr_not(em, bad);
+  if (opt_verbose_level_gt(opts, 0)) StreamMgr_nprint_output(streams, printer_of(env), "REGION FOUND = %N\n", region);
+  return region;
+}
+
+}  // namespace
+
+Olist_ptr sorting_network(TarvoEnv_ptr env, Olist_ptr inputs)
+{
+  Sorter s{em_of(env)};
+  Vec out = s.sort(to_vec(inputs));
+  Olist_ptr r = Olist_create();
+  for (node_ptr e : out) Olist_append(r, e);
+  return r;
+}
+
+node_ptr get_cardinality_expr(TarvoEnv_ptr env, int c, bool at_most, int monotonicity, Olist_ptr params,
+                              Olist_ptr sorted)
+{
+  ExprMgr_ptr em = em_of(env);
+  const int n = Olist_get_size(params);
+  if (n < c) return at_most ? ExprMgr_true(em) : ExprMgr_false(em);
+  if (c < 0) return at_most ? ExprMgr_false(em) : ExprMgr_true(em);
+  if (monotonicity == 0) return ExprMgr_true(em);
+  if (monotonicity == 2) c = n - c;
+  Vec s = to_vec(sorted);
+  auto S = [&](int i) -> node_ptr { return i <= 0 || i > n ? nullptr : s[(size_t)i - 1]; };
+  node_ptr r;
+  if (at_most && monotonicity == 1) r = S(c + 1) != nullptr ? ExprMgr_not(em, S(c + 1)) : ExprMgr_true(em);
+  else if (at_most) r = S(c) != nullptr ? S(c) : ExprMgr_true(em);
+  else if (monotonicity == 1) r = S(c) != nullptr ? S(c) : ExprMgr_false(em);
+  else r = S(c + 1) != nullptr ? ExprMgr_not(em, S(c + 1)) : ExprMgr_false(em);
+  return r;
+}
+
+node_ptr param_bmc_search(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int monotonicity, int first, int last,
+                          Olist_ptr blocking, Olist_ptr params, bool stop_at_first, node_ptr constraint)
+{
+  ExprMgr_ptr em = em_of(env);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
+  const bool ltl = Prop_get_type(prop) == Prop_Ltl;
+  if (!ltl && Prop_get_type(prop) != Prop_Invar) return ExprMgr_false(em);
+  node_ptr f = property_formula(env, prop);
+  node_ptr nnf = ltl ? Wff2Nnf(env, Wff_make_not(nodes_of(env), f)) : nullptr;
+  node_ptr result = ExprMgr_false(em);
+  TruxEnc_reset_assertions(enc);
+  TruxEnc_assert_expr(enc, TruxBmc_Model_GetInit0(enc, fsm));
+  if (constraint != nullptr) TruxEnc_assert_expr(enc, constraint);
+  for (Oiter it = Olist_first(blocking); !Oiter_is_end(it); it = Oiter_next(it))
+    TruxEnc_assert_expr(enc, (node_ptr)Oiter_element(it));
+  int unrolled = 0;
+  bool done = false;
+  for (int i = first; i <= last && !done; ++i) {
+    if (opt_verbose_level_gt(opts, 0))
+      Logger_log(Logger_of(env), "\nGenerating problem with bound %d, all possible loopbacks...\n", i);
+    for (; unrolled < i; ++unrolled) TruxEnc_assert_expr(enc, TruxBmc_Model_GetUnrolling(enc, fsm, unrolled, unrolled + 1));
+    TruxEnc_push_backtrack_point(enc);
+    if (ltl) TruxEnc_assert_expr(enc, Trux_Bmc_Tableau_GetLtlTableau(enc, fsm, nnf, i, Bmc_Utils_GetAllLoopbacks()));
+    else TruxEnc_assert_expr(enc, ExprMgr_not(em, ExprMgr_attime(em, f, i, nullptr)));
+    set_preferred(enc, params, monotonicity, env);
+    std::vector<node_ptr> blocked;
+    while (TruxEnc_solve(enc) == 1) {
+      node_ptr cube = model_cube(env, enc, params, monotonicity);
+      result = ExprMgr_or(em, result, cube);
+      if (stop_at_first || node_get_type(cube) == TRUEEXP) {
+        done = true;
+        break;
+      }
+      node_ptr block = ExprMgr_not(em, cube);
+      Olist_append(blocking, block);
+      blocked.push_back(block);
+      TruxEnc_assert_expr(enc, block);
+    }
+    trux_clear_preferred_for_branching(TruxEnc_get_environment(enc));
+    TruxEnc_pop_backtrack_point(enc);
+    for (node_ptr b : blocked) TruxEnc_assert_expr(enc, b);
+  }
+  TruxEnc_reset_assertions(enc);
+  return result;
+}
+
+namespace {
+
+// The completeness check of machines with infinite domains: SMT IC3 (with
+// k-liveness for LTL) on the machine whose initial states are restricted to
+// the good valuations.
+bool check_completeness_ic3(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, SexpFsm_ptr sexp)
+{
+  SymbTable_ptr st = st_of(env);
+  FlatHierarchy_ptr h = FlatHierarchy_create_from_members(st, good, nullptr, nullptr, nullptr, nullptr, nullptr);
+  SexpFsm_ptr restriction = SexpFsm_create(h, SexpFsm_get_vars(sexp));
+  SexpFsm_ptr restricted = SexpFsm_copy(sexp);
+  SexpFsm_apply_synchronous_product(restricted, restriction);
+  SexpFsm_destroy(restriction);
+  FlatHierarchy_destroy(h);
+  Prop_ptr check = Prop_create_partial(env, Prop_get_expr(prop), Prop_get_type(prop));
+  Prop_set_scalar_sexp_fsm(check, restricted);
+  SexpFsm_destroy(restricted);
+  Ic3TruxOpts opts;
+  const bool ltl = Prop_get_type(prop) == Prop_Ltl;
+  if (ltl) Ic3_truxic3_opts_init_ltl(&opts, env);
+  else Ic3_truxic3_opts_init_invar(&opts, env);
+  opts.counterexample = false;
+  if (!Ic3_smt_check_theory_fsm_constraints(env, Prop_get_scalar_sexp_fsm(check), &opts, false)) {
+    Prop_destroy(check);
+    return false;
+  }
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* sink = fopen("/dev/null", "w");
+  FILE* out = sink != nullptr ? StreamMgr_reset_output_stream(streams) : nullptr;
+  if (sink != nullptr) StreamMgr_set_output_stream(streams, sink);
+  ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (ltl) Ic3_smt_check_ltl_property(env, check, &opts, nullptr, nullptr);
+    else Ic3_smt_check_invar_property(env, check, &opts, nullptr, nullptr);
+  });
+  if (sink != nullptr) {
+    StreamMgr_reset_output_stream(streams);
+    fclose(sink);
+    StreamMgr_set_output_stream(streams, out);
+  }
+  const bool proved = Prop_get_status(check) == Prop_True;
+  Prop_destroy(check);
+  return proved;
+}
+
+}  // namespace
+
+bool check_completeness(TarvoEnv_ptr env, node_ptr bad, Prop_ptr prop, node_ptr constraint, bool)
+{
+  ExprMgr_ptr em = em_of(env);
+  SexpFsm_ptr sexp = Prop_compute_ground_sexp_fsm(env, prop);
+  if (!is_finite_machine(env, sexp) || !TarvoEnv_has_value(env, ENV_BDD_ENCODER)) {
+    node_ptr good = ExprMgr_and(em, ExprMgr_not(em, bad), constraint != nullptr ? constraint : ExprMgr_true(em));
+    return check_completeness_ic3(env, good, prop, sexp);
+  }
+  BddFsm_ptr bdd_fsm = Prop_compute_ground_bdd_fsm(env, prop);
+  if (bdd_fsm == nullptr) return false;
+  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
+  node_ptr good = ExprMgr_and(em, ExprMgr_not(em, bad), constraint != nullptr ? constraint : ExprMgr_true(em));
+  bdd_handle g = BddEnc_expr_to_bdd(bdd_enc, good, nullptr);
+  BddFsm_ptr restricted = BddFsm_copy(bdd_fsm);
+  bdd_handle init = BddFsm_get_init(restricted);
+  bdd_handle narrowed = bdd_and(dd, init, g);
+  BddFsm_set_init(restricted, narrowed);
+  bdd_free(dd, narrowed);
+  bdd_free(dd, init);
+  bdd_free(dd, g);
+  Prop_ptr check = Prop_create_partial(env, Prop_get_expr(prop), Prop_get_type(prop));
+  Prop_set_scalar_sexp_fsm(check, sexp);
+  Prop_set_bdd_fsm(check, restricted);
+  BddFsm_destroy(restricted);
+  // The check reports its verdict on the output stream: kept out of the
+  // computation's own output.
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* sink = fopen("/dev/null", "w");
+  FILE* out = sink != nullptr ? StreamMgr_reset_output_stream(streams) : nullptr;
+  if (sink != nullptr) StreamMgr_set_output_stream(streams, sink);
+  const bool counterexamples = opt_counter_examples(OptsHandler_of(env));
+  unset_counter_examples(OptsHandler_of(env));
+  Prop_verify(check);
+  if (counterexamples) set_counter_examples(OptsHandler_of(env));
+  if (sink != nullptr) {
+    StreamMgr_reset_output_stream(streams);
+    fclose(sink);
+    StreamMgr_set_output_stream(streams, out);
+  }
+  const bool proved = Prop_get_status(check) == Prop_True;
+  Prop_destroy(check);
+  return proved;
+}
+
+node_ptr param_compute_region_bmc_ltl(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int bound, bool smt,
+                                      ParamConfig config)
+{
+  return compute_region(env, prop, params, bound, false, smt, config);
+}
+
+node_ptr param_compute_region_bmc_klive_ltl(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int bound, bool smt,
+                                            ParamConfig config)
+{
+  return compute_region(env, prop, params, bound, true, smt, config);
+}

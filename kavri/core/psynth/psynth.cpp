@@ -1,0 +1,284 @@
+// The parameter-synthesis driver: checks that a problem is one the engines
+// handle, chooses and adjusts the engine, computes the region and stores
+// it in the problem. An existential problem is solved as the complement of
+// the universal region of the negated property.
+#include "kavri/core/psynth/psynth.h"
+
+#include <cstdlib>
+
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "kavri/core/psynth/param/paramBmc.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/wffFormulas.h"
+
+namespace {
+
+ExprMgr_ptr em_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
+MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
+
+// Messages of the driver: at level n they are logged only when
+// verbose_level is at least n.
+void log_at(TarvoEnv_ptr env, int level, const char* fmt, node_ptr n = nullptr)
+{
+  if (level > 0 && !opt_verbose_level_ge(OptsHandler_of(env), level)) return;
+  char* text = n != nullptr ? sprint_node(printer_of(env), n) : nullptr;
+  Logger_log(Logger_of(env), fmt, text != nullptr ? text : "");
+  free(text);
+}
+
+struct ParamKinds {
+  bool all_boolean = true;
+  bool any_enum = false;
+  bool any_real = false;
+  bool any_other = false;  // integer, real, word
+};
+
+ParamKinds classify(TarvoEnv_ptr env, Olist_ptr params)
+{
+  ParamKinds k;
+  SymbTable_ptr st = st_of(env);
+  for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto p = (node_ptr)Oiter_element(it);
+    SymbType_ptr t = SymbTable_is_symbol_var(st, p) ? SymbTable_get_var_type(st, p) : nullptr;
+    if (t != nullptr && SymbType_is_boolean(t)) continue;
+    k.all_boolean = false;
+    if (t != nullptr && SymbType_is_enum(t)) k.any_enum = true;
+    else k.any_other = true;
+    if (t != nullptr && SymbType_is_real(t)) k.any_real = true;
+  }
+  return k;
+}
+
+// The region through BDDs: a formula over the given variables in negation
+// normal form.
+node_ptr bdd_simplification(TarvoEnv_ptr env, node_ptr region, Olist_ptr params)
+{
+  auto enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  if (enc == nullptr) return region;
+  bdd_handle b = BddEnc_expr_to_bdd(enc, region, nullptr);
+  NodeList_ptr vars = NodeList_create();
+  for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) NodeList_append(vars, Oiter_element(it));
+  node_ptr wff = BddEnc_bdd_to_wff(enc, b, vars);
+  NodeList_destroy(vars);
+  bdd_free(BddEnc_get_dd_manager(enc), b);
+  return Wff2Nnf(env, wff);
+}
+
+bool is_finite(TarvoEnv_ptr env, Prop_ptr prop)
+{
+  if (!TarvoEnv_has_value(env, ENV_BDD_ENCODER)) return false;
+  SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
+  if (fsm == nullptr) return false;
+  SymbTable_ptr st = st_of(env);
+  NodeList_ptr vars = SexpFsm_get_vars_list(fsm);
+  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    SymbType_ptr t = SymbTable_get_var_type(st, (node_ptr)NodeList_get_elem_at(vars, it));
+    if (t != nullptr && (SymbType_is_infinite_precision(t) || SymbType_is_intarray(t) || SymbType_is_wordarray(t)))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void PSynth_init_options(PSynthOptions* o)
+{
+  o->engine = 0;
+  o->bmc_enabled = true;
+  o->atmost = -1;
+  o->check_each_layer = false;
+  o->layering = true;
+  o->rewrite_property = true;
+  o->simplify_region = false;
+}
+
+int PSynthOptions_get_engine(const PSynthOptions* opts) { return opts->engine; }
+
+void Param_init_config(ParamConfig* c)
+{
+  *c = ParamConfig{0, true, 0, false, -1, false, false, nullptr, nullptr, nullptr};
+}
+
+node_ptr Param_compute_region(TarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, ParamConfig config)
+{
+  const int bound = get_bmc_pb_length(OptsHandler_of(env));
+  switch (config.engine) {
+    // The region engines of the IC3 libraries are not part of this
+    // version: the BMC procedure with its completeness check computes the
+    // same region.
+    case 0:
+    case 3: return param_compute_region_bmc_klive_ltl(env, property, params, bound, false, config);
+    case 1:
+    case 5: return param_compute_region_bmc_klive_ltl(env, property, params, bound, true, config);
+    case 2: return param_compute_region_bmc_ltl(env, property, params, bound, false, config);
+    case 4: return param_compute_region_bmc_ltl(env, property, params, bound, true, config);
+    default: ErrorMgr_internal_error(ErrorMgr_of(env), "reached invalid code");
+  }
+}
+
+int PSynth_resolve_problem(PSynthProblem_ptr problem, const PSynthOptions* opts)
+{
+  return PSynth_resolve_problem_w_callbacks(problem, opts, nullptr);
+}
+
+int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOptions* given,
+                                       const PSynthCallbacks* callbacks)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(problem));
+  ExprMgr_ptr em = em_of(env);
+  node_ptr name = problem->name;
+  if (problem->region != nullptr) {
+    log_at(env, 1, "Parameter Synthesis: Problem named %s already solved\n", name);
+    return 0;
+  }
+  ParamKinds kinds = classify(env, problem->params);
+  if (kinds.any_real && kinds.any_enum) {
+    log_at(env, 0, "Parameter Synthesis: Problem %s contains enumerative and real parameters\n", name);
+    log_at(env, 0, "Parameter Synthesis: Mixed enumerative and real parameters are not supported\n");
+    return 0;
+  }
+  if (problem->opt_kind != 2 && problem->opt_function != nullptr) {
+    log_at(env, 0, "Parameter Synthesis: Problem named %s contains optimization function ", name);
+    char* f = sprint_node(printer_of(env), problem->opt_function);
+    Logger_log(Logger_of(env), "%s(%s)\n", problem->opt_kind == 0 ? "MIN" : "MAX", f);
+    free(f);
+    log_at(env, 0, "Parameter Synthesis: Feature not yet supported\n");
+    return 1;
+  }
+  PSynthOptions defaults;
+  PSynth_init_options(&defaults);
+  const PSynthOptions* o = given != nullptr ? given : &defaults;
+  ParamConfig cfg;
+  Param_init_config(&cfg);
+  cfg.engine = o->engine;
+  cfg.bmc_enabled = o->bmc_enabled;
+  cfg.atmost = o->atmost;
+  cfg.check_each_layer = o->check_each_layer;
+  cfg.layering = o->layering;
+  if (callbacks != nullptr) {
+    cfg.region_callback = callbacks->region_callback;
+    cfg.layer_callback = callbacks->layer_callback;
+    cfg.user_data = callbacks->user_data;
+  }
+  if (problem->quantifier != 0 && problem->quantifier != 1)
+    ErrorMgr_internal_error(ErrorMgr_of(env), "reached invalid code");
+  cfg.universal = true;
+  if (problem->monotonicity < 0 || problem->monotonicity > 2)
+    ErrorMgr_internal_error(ErrorMgr_of(env), "reached invalid code");
+  cfg.monotonicity = problem->monotonicity;
+  if (cfg.monotonicity == 0) cfg.layering = false;
+  Prop_ptr prop = problem->property;
+  const bool invariant = Prop_get_type(prop) == Prop_Invar;
+  if (o->rewrite_property) {
+    int engine = cfg.engine;
+    if (invariant && (engine == 2 || engine == 3)) engine = 0;
+    else if (invariant && (engine == 4 || engine == 5)) engine = 1;
+    else if (!invariant && engine == 0) engine = 3;
+    else if (!invariant && engine == 1) engine = 5;
+    if (engine != cfg.engine) {
+      log_at(env, 1, "Parameter Synthesis: Problem named %s\n", name);
+      log_at(env, 1, invariant ? "Parameter Synthesis: Property can be converted into a pure invariant property\n"
+                               : "Parameter Synthesis: Property cannot be converted into a pure invariant property\n");
+      log_at(env, 1, invariant ? "Parameter Synthesis: Forced engine to be IC3\n"
+                               : "Parameter Synthesis: Forced engine to be BMC with IC3 and k-liveness\n");
+      cfg.engine = engine;
+    }
+  }
+  if (!kinds.all_boolean && cfg.monotonicity != 0) {
+    log_at(env, 0, "Switching to a not monotonic problem since the parameters are NOT pure boolean\n");
+    cfg.monotonicity = 0;
+    cfg.layering = false;
+  }
+  // The region of an existential problem is the complement of the
+  // universal region of the negated property.
+  Prop_ptr target = prop;
+  if (problem->quantifier == 1) {
+    node_ptr f = Prop_get_expr_core(prop);
+    f = f != nullptr && node_get_type(f) == CONTEXT ? Compile_FlattenSexp(st_of(env), cdr(f), car(f))
+                                                    : Compile_FlattenSexp(st_of(env), f, nullptr);
+    target = Prop_create_partial(env, Wff_make_not((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), f),
+                                 Prop_get_type(prop));
+    Prop_set_scalar_sexp_fsm(target, Prop_get_scalar_sexp_fsm(prop));
+    Prop_set_bdd_fsm(target, Prop_get_bdd_fsm(prop));
+  }
+  node_ptr region = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (!kinds.any_other) {
+      region = Param_compute_region(env, target, problem->params, cfg);
+    } else {
+      log_at(env, 1, "Parameter Synthesis: Problem named %s\n", name);
+      log_at(env, 1,
+             "Parameter Synthesis: The property cannot be converted into a pure\n"
+             "Parameter Synthesis: invariant property, and some of the parameter\n"
+             "Parameter Synthesis: variables are not pure boolean variables\n"
+             "Parameter Synthesis: Feature not yet supported\n");
+    }
+  });
+  if (target != prop) Prop_destroy(target);
+  if (!ok || region == nullptr) return 1;
+  if (problem->quantifier == 1) region = ExprMgr_not(em, region);
+  if (o->simplify_region && !kinds.any_other) region = bdd_simplification(env, region, problem->params);
+  PSynthProblem_set_region(problem, region);
+  return 0;
+}
+
+int PSynth_validate_result(PSynthProblem_ptr problem, const PSynthOptions* opts)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(problem));
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  MasterPrinter_ptr printer = printer_of(env);
+  node_ptr region = problem->region;
+  if (region == nullptr) return -1;
+  if (node_get_type(region) == FALSEEXP) {
+    StreamMgr_nprint_output(streams, printer, "The region for \"%N\" is FALSE, I cannot prove if it is CORRECT or WRONG\n",
+                            problem->name);
+    return 0;
+  }
+  if (problem->quantifier == 1) {
+    StreamMgr_nprint_output(streams, printer, "The quantifier for \"%N\" is existential, skipping check\n", problem->name);
+    return 0;
+  }
+  ExprMgr_ptr em = em_of(env);
+  Prop_ptr prop = problem->property;
+  node_ptr f = Prop_get_type(prop) == Prop_Invar
+                   ? ExprMgr_implies(em, region, NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR),
+                                                                    OP_GLOBAL, Prop_get_expr(prop), nullptr))
+                   : ExprMgr_implies(em, region, Prop_get_expr(prop));
+  Prop_ptr check = Prop_create_partial(env, f, Prop_Ltl);
+  Prop_set_scalar_sexp_fsm(check, Prop_get_scalar_sexp_fsm(prop));
+  Prop_set_bdd_fsm(check, Prop_get_bdd_fsm(prop));
+  StreamMgr_nprint_output(streams, printer, "Validating region with property: %N\n", f);
+  const int engine = opts != nullptr ? opts->engine : 0;
+  ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    // The finite machines are validated by BDD model checking; the others
+    // by SMT bounded model checking.
+    if (is_finite(env, check)) Prop_verify(check);
+    else if (engine == 2 || engine == 4 || engine == 1 || engine == 5 || engine == 0 || engine == 3)
+      Parvend_bmc_check_ltl(env, check, get_bmc_pb_length(OptsHandler_of(env)), Bmc_Utils_GetAllLoopbacks());
+  });
+  const PropStatus status = Prop_get_status(check);
+  if (status == Prop_True) StreamMgr_nprint_output(streams, printer, "The region for \"%N\" is CORRECT\n", problem->name);
+  else if (status == Prop_False) StreamMgr_nprint_output(streams, printer, "The region for \"%N\" is WRONG\n", problem->name);
+  else StreamMgr_nprint_output(streams, printer, "There is NO proof that the region for \"%N\" is CORRECT\n", problem->name);
+  Prop_destroy(check);
+  return 0;
+}

@@ -1,0 +1,86 @@
+// The structural quantifier-elimination engine: a formula that may hold
+// several EXISTS nodes (side by side or below connectives) is put in
+// negation normal form, simplified by one-point substitution and
+// miniscoped, then every quantified sub-formula is solved as a small
+// elimination problem by a core engine (hybrid, or SMT by existential
+// elimination or all-SMT projection). Results are memoised per run.
+//
+// StructuralContext: the options, encoders and memo tables of one run.
+// StructuralElimEnv: the assertions of one elimination problem, mirrored in
+// the SMT encoder's backtrack points when `use_solver` is set.
+#pragma once
+
+#include "kavri/core/qe/qe.h"
+
+typedef struct BddEnc_TAG* BddEnc_ptr;
+typedef struct TruxEnc_TAG* TruxEnc_ptr;
+typedef struct SymbTable_TAG* SymbTable_ptr;
+typedef struct DDMgr_TAG* DDMgr_ptr;
+typedef struct Olist_TAG* Olist_ptr;
+typedef struct StructuralContext_TAG* StructuralContext_ptr;
+typedef struct StructuralElimEnv_TAG* StructuralElimEnv_ptr;
+#include "tarvo/core/utils/assoc.h"
+
+/* Context. `layer_names` passes to the context. */
+StructuralContext_ptr StructuralContext_create(BddEnc_ptr enc, array_t* layer_names, const char* pivot_var,
+                                               const char* pivot_values, bool untimed, QeStructuralOptions opts);
+void StructuralContext_destroy(StructuralContext_ptr self);
+TruxEnc_ptr StructuralContext_create_TruxEnc(StructuralContext_ptr self);
+void StructuralContext_reset_TruxEnc(StructuralContext_ptr self, TruxEnc_ptr enc);
+bool StructuralContext_is_var(StructuralContext_ptr self, node_ptr expr);
+// The frozen set of context variables in `expr` (shared, do not release).
+Set_t StructuralContext_occurring(StructuralContext_ptr self, node_ptr expr);
+node_ptr StructuralContext_next_to_leaves(StructuralContext_ptr self, node_ptr expr, bool under_next);
+BddEnc_ptr StructuralContext_get_bdd_encoder(StructuralContext_ptr self);
+TruxEnc_ptr StructuralContext_get_trux_encoder(StructuralContext_ptr self);
+SymbTable_ptr StructuralContext_get_symb_table(StructuralContext_ptr self);
+bool StructuralContext_get_option_assume_time_01(StructuralContext_ptr self);
+bool StructuralContext_get_option_hybrid(StructuralContext_ptr self);
+bool StructuralContext_get_option_trux_exist_elim(StructuralContext_ptr self);
+QeHybridOptions StructuralContext_get_hybrid_cfg(StructuralContext_ptr self);
+QeTruxOptions StructuralContext_get_trux_cfg(StructuralContext_ptr self);
+const QeStructuralOptions* StructuralContext_get_options(StructuralContext_ptr self);
+hash_ptr StructuralContext_get_memoization_hash(StructuralContext_ptr self);
+void StructuralContext_increment_memoization_hits(StructuralContext_ptr self);
+int StructuralContext_get_memoization_hits(StructuralContext_ptr self);
+node_ptr StructuralContext_get_pivot_var(StructuralContext_ptr self);
+const char* StructuralContext_get_pivot_values(StructuralContext_ptr self);
+Olist_ptr StructuralContext_get_split_vars(StructuralContext_ptr self);
+Olist_ptr StructuralContext_get_split_vars_values(StructuralContext_ptr self);
+hash_ptr StructuralContext_get_simplify_hash(StructuralContext_ptr self);
+
+/* Elimination environment. */
+StructuralElimEnv_ptr StructuralElimEnv_create(TruxEnc_ptr enc, bool use_solver);
+void StructuralElimEnv_destroy(StructuralElimEnv_ptr self);
+void StructuralElimEnv_assert(StructuralElimEnv_ptr self, node_ptr expr);
+void StructuralElimEnv_push(StructuralElimEnv_ptr self);
+void StructuralElimEnv_pop(StructuralElimEnv_ptr self);
+void StructuralElimEnv_reset(StructuralElimEnv_ptr self);
+bool StructuralElimEnv_use_parvend(StructuralElimEnv_ptr self);
+TruxEnc_ptr StructuralElimEnv_get_trux_encoder(StructuralElimEnv_ptr self);
+BddEnc_ptr StructuralElimEnv_get_bdd_enc(StructuralElimEnv_ptr self);
+node_ptr StructuralElimEnv_get_asserted_conjunction(StructuralElimEnv_ptr self);
+int StructuralElimEnv_get_assertion_count(StructuralElimEnv_ptr self);
+
+/* Expressions with BDD leaves. */
+node_ptr Structural_expr_dup(SymbTable_ptr st, node_ptr expr);
+void Structural_expr_free(DDMgr_ptr dd, node_ptr expr);
+bool node_is_terminal(node_ptr n);
+
+/* Normal forms and simplification. */
+node_ptr structuralWff2Nnf(TarvoEnv_ptr env, node_ptr formula);
+node_ptr Structural_Simplify(StructuralContext_ptr ctx, node_ptr formula);
+node_ptr structuralLLSimplifyrecur(StructuralContext_ptr ctx, SymbTable_ptr st, node_ptr formula);
+// Splits the conjunction `f` over the variables `vars`: the independent part
+// first, then one cluster per group of conjuncts connected through `vars`.
+void Structural_Add_indep_conjs(StructuralContext_ptr ctx, Set_t vars, Olist_ptr out, node_ptr f);
+
+/* Elimination. */
+node_ptr Structural_EliminateQuantifiers(StructuralContext_ptr ctx, SymbTable_ptr st, node_ptr formula);
+node_ptr Structural_LowLevel_QuantElim(StructuralContext_ptr ctx, SymbTable_ptr st, node_ptr formula);
+node_ptr compute_abstraction(StructuralContext_ptr ctx, StructuralElimEnv_ptr env, Set_t kept, Set_t quantified);
+node_ptr reduced_ll_and(StructuralContext_ptr ctx, node_ptr a, node_ptr b);
+node_ptr reduced_ll_or(StructuralContext_ptr ctx, node_ptr a, node_ptr b);
+bdd_handle _expr_to_bdd(StructuralContext_ptr ctx, node_ptr result);
+node_ptr _expr_remove_bdd_leaves(StructuralContext_ptr ctx, node_ptr result);
+bool _no_bdd_nodes(node_ptr expr);

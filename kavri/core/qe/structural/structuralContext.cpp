@@ -1,0 +1,347 @@
+// The structural engine's working state (context and elimination
+// environment) and its expression tools: BDD-leaf reference handling,
+// NEXT pushed to the leaves, and the context-variable tests.
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/qe/structural/structural.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+struct StructuralContext_TAG {
+  bool assume_time_01;
+  QeStructuralOptions options;
+  node_ptr pivot_var;
+  const char* pivot_values;
+  std::unordered_map<node_ptr, Set_t> occurring;
+  BddEnc_ptr bdd_encoder;
+  array_t* layer_names;
+  TruxEnc_ptr trux_encoder;
+  Olist_ptr split_vars;
+  Olist_ptr split_vars_values;
+  hash_ptr memoization_hash;
+  int memoization_hits;
+  hash_ptr simplify_hash;
+};
+
+struct StructuralElimEnv_TAG {
+  std::vector<node_ptr> assertions;
+  std::vector<size_t> sizes;
+  TruxEnc_ptr trux_encoder;
+  bool use_solver;
+};
+
+namespace {
+
+TarvoEnv_ptr env_of(StructuralContext_ptr c) { return EnvObject_get_environment(ENV_OBJECT(c->bdd_encoder)); }
+ExprMgr_ptr em_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
+SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
+
+bool is_numeric_constant(int type)
+{
+  switch (type) {
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+      return true;
+    default:
+      return false;
+  }
+}
+
+st_retval free_result(void*, void* value, void* arg)
+{
+  Structural_expr_free((DDMgr_ptr)arg, (node_ptr)value);
+  return ST_DELETE;
+}
+
+}  // namespace
+
+bool node_is_terminal(node_ptr n)
+{
+  if (n == nullptr) return true;
+  switch (node_get_type(n)) {
+    case ATTIME:
+    case FAILURE:
+    case ARRAY:
+    case BDD:
+    case FALSEEXP:
+    case TRUEEXP:
+    case ATOM:
+    case NEXT:
+    case DOT:
+    case BIT:
+      return true;
+    default:
+      return is_numeric_constant(node_get_type(n));
+  }
+}
+
+/* ----------------------------------------------------------- context */
+
+StructuralContext_ptr StructuralContext_create(BddEnc_ptr enc, array_t* layer_names, const char* pivot_var,
+                                               const char* pivot_values, bool untimed, QeStructuralOptions opts)
+{
+  auto self = new StructuralContext_TAG;
+  self->options = opts;
+  self->assume_time_01 = untimed;
+  self->layer_names = layer_names;
+  self->bdd_encoder = enc;
+  self->memoization_hash = new_assoc();
+  self->memoization_hits = 0;
+  self->split_vars = Olist_create();
+  self->split_vars_values = Olist_create();
+  self->simplify_hash = new_assoc();
+  self->pivot_var = nullptr;
+  self->pivot_values = nullptr;
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
+  if (pivot_var != nullptr) {
+    auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+    NodeMgr_ptr nodes = nodes_of(env);
+    self->pivot_var = NodeMgr_find_node(
+        nodes, DOT, nullptr, NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, pivot_var), nullptr));
+    Olist_append(self->split_vars, self->pivot_var);
+    self->pivot_values = pivot_values;
+    if (pivot_values != nullptr && *pivot_values != '\0') {
+      std::string text = pivot_values;
+      size_t start = 0;
+      while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        std::string piece = text.substr(start, comma - start);
+        node_ptr value =
+            NodeMgr_find_node(nodes, NUMBER_REAL, (node_ptr)UStringMgr_find_string(strings, piece.c_str()), nullptr);
+        Olist_append(self->split_vars_values, ExprMgr_equal(em_of(env), self->pivot_var, value, st_of(env)));
+        start = comma + 1;
+      }
+    }
+  }
+  self->trux_encoder = StructuralContext_create_TruxEnc(self);
+  return self;
+}
+
+void StructuralContext_destroy(StructuralContext_ptr self)
+{
+  TarvoEnv_ptr env = env_of(self);
+  for (auto& kv : self->occurring) Set_ReleaseSet(kv.second);
+  st_foreach(self->memoization_hash, free_result, (void*)BddEnc_get_dd_manager(self->bdd_encoder));
+  free_assoc(self->memoization_hash);
+  if (opt_verbose_level_ge(OptsHandler_of(env), 1))
+    Logger_log(Logger_of(env), "StructuralAbstraction: memoize hits = %d\n", self->memoization_hits);
+  array_free(self->layer_names);
+  TruxEnc_destroy(self->trux_encoder);
+  Olist_destroy(self->split_vars);
+  Olist_destroy(self->split_vars_values);
+  free_assoc(self->simplify_hash);
+  delete self;
+}
+
+TruxEnc_ptr StructuralContext_create_TruxEnc(StructuralContext_ptr self)
+{
+  TarvoEnv_ptr env = env_of(self);
+  TruxEnc_ptr enc = TruxEnc_create(self->bdd_encoder, true);
+  TruxEnc_reset_assertions(enc);
+  auto bool_enc = (BaseEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER);
+  for (int i = 0; self->layer_names != nullptr && i < array_count(self->layer_names); ++i) {
+    const char* name = array_fetch(const char*, self->layer_names, i);
+    if (bool_enc != nullptr && !BaseEnc_layer_occurs(bool_enc, name)) BaseEnc_commit_layer(bool_enc, name);
+    if (!BaseEnc_layer_occurs((BaseEnc_ptr)enc, name)) BaseEnc_commit_layer((BaseEnc_ptr)enc, name);
+  }
+  TruxEnc_reset_assertions(enc);
+  return enc;
+}
+
+void StructuralContext_reset_TruxEnc(StructuralContext_ptr, TruxEnc_ptr enc) { TruxEnc_reset_assertions(enc); }
+
+bool StructuralContext_is_var(StructuralContext_ptr self, node_ptr e)
+{
+  if (e == nullptr) return false;
+  if (node_get_type(e) == NEXT) e = car(e);
+  if (e != nullptr && node_get_type(e) == ATTIME) e = car(e);
+  if (e == nullptr) return false;
+  SymbTable_ptr st = st_of(env_of(self));
+  for (int i = 0; self->layer_names != nullptr && i < array_count(self->layer_names); ++i) {
+    SymbLayer_ptr layer = SymbTable_get_layer(st, array_fetch(const char*, self->layer_names, i));
+    if (layer != nullptr && SymbLayer_is_variable_in_layer(layer, e)) return true;
+  }
+  return false;
+}
+
+Set_t StructuralContext_occurring(StructuralContext_ptr self, node_ptr e)
+{
+  auto it = self->occurring.find(e);
+  if (it != self->occurring.end()) return it->second;
+  Set_t s = Set_MakeEmpty();
+  if (e == nullptr) {
+  } else if (node_is_terminal(e) || node_get_type(e) == BDD_LEAF) {
+    if (node_get_type(e) != BDD_LEAF && StructuralContext_is_var(self, e)) s = Set_AddMember(s, e);
+  } else {
+    Set_t l = StructuralContext_occurring(self, car(e));
+    Set_t r = StructuralContext_occurring(self, cdr(e));
+    for (Set_Iterator_t i = Set_GetFirstIter(l); !Set_IsEndIter(i); i = Set_GetNextIter(i))
+      s = Set_AddMember(s, Set_GetMember(l, i));
+    for (Set_Iterator_t i = Set_GetFirstIter(r); !Set_IsEndIter(i); i = Set_GetNextIter(i))
+      s = Set_AddMember(s, Set_GetMember(r, i));
+  }
+  s = Set_Freeze(s);
+  self->occurring[e] = s;
+  return s;
+}
+
+node_ptr StructuralContext_next_to_leaves(StructuralContext_ptr self, node_ptr e, bool under_next)
+{
+  if (e == nullptr) return e;
+  TarvoEnv_ptr env = env_of(self);
+  const int t = node_get_type(e);
+  if (t == FAILURE || t == FALSEEXP || t == TRUEEXP || is_numeric_constant(t) || t == BDD_LEAF) return e;
+  switch (t) {
+    case ARRAY:
+    case ATOM:
+    case DOT:
+    case BIT:
+      if (under_next && StructuralContext_is_var(self, e)) return ExprMgr_next(em_of(env), e, st_of(env));
+      return e;
+    case NEXT:
+      return StructuralContext_next_to_leaves(self, car(e), true);
+    case ATTIME:
+    case TWODOTS:
+      return e;
+    default:
+      return NodeMgr_find_node(nodes_of(env), t, StructuralContext_next_to_leaves(self, car(e), under_next),
+                               StructuralContext_next_to_leaves(self, cdr(e), under_next));
+  }
+}
+
+BddEnc_ptr StructuralContext_get_bdd_encoder(StructuralContext_ptr self) { return self->bdd_encoder; }
+TruxEnc_ptr StructuralContext_get_trux_encoder(StructuralContext_ptr self) { return self->trux_encoder; }
+SymbTable_ptr StructuralContext_get_symb_table(StructuralContext_ptr self) { return st_of(env_of(self)); }
+bool StructuralContext_get_option_assume_time_01(StructuralContext_ptr self) { return self->assume_time_01; }
+bool StructuralContext_get_option_hybrid(StructuralContext_ptr self) { return self->options.core_engine == QE_CORE_HYBRID; }
+bool StructuralContext_get_option_trux_exist_elim(StructuralContext_ptr self)
+{
+  return self->options.core_engine == QE_CORE_TRUX &&
+         (self->options.trux.engine == QE_TRUX_FM || self->options.trux.engine == QE_TRUX_LW);
+}
+QeHybridOptions StructuralContext_get_hybrid_cfg(StructuralContext_ptr self) { return self->options.hybrid; }
+QeTruxOptions StructuralContext_get_trux_cfg(StructuralContext_ptr self) { return self->options.trux; }
+const QeStructuralOptions* StructuralContext_get_options(StructuralContext_ptr self) { return &self->options; }
+hash_ptr StructuralContext_get_memoization_hash(StructuralContext_ptr self) { return self->memoization_hash; }
+void StructuralContext_increment_memoization_hits(StructuralContext_ptr self) { self->memoization_hits++; }
+int StructuralContext_get_memoization_hits(StructuralContext_ptr self) { return self->memoization_hits; }
+node_ptr StructuralContext_get_pivot_var(StructuralContext_ptr self) { return self->pivot_var; }
+const char* StructuralContext_get_pivot_values(StructuralContext_ptr self) { return self->pivot_values; }
+Olist_ptr StructuralContext_get_split_vars(StructuralContext_ptr self) { return self->split_vars; }
+Olist_ptr StructuralContext_get_split_vars_values(StructuralContext_ptr self) { return self->split_vars_values; }
+hash_ptr StructuralContext_get_simplify_hash(StructuralContext_ptr self) { return self->simplify_hash; }
+
+/* ----------------------------------------------- elimination environment */
+
+StructuralElimEnv_ptr StructuralElimEnv_create(TruxEnc_ptr enc, bool use_solver)
+{
+  return new StructuralElimEnv_TAG{{}, {}, enc, use_solver};
+}
+
+void StructuralElimEnv_destroy(StructuralElimEnv_ptr self) { delete self; }
+
+void StructuralElimEnv_assert(StructuralElimEnv_ptr self, node_ptr expr)
+{
+  self->assertions.push_back(expr);
+  if (self->use_solver) TruxEnc_assert_expr(self->trux_encoder, expr);
+}
+
+void StructuralElimEnv_push(StructuralElimEnv_ptr self)
+{
+  self->sizes.push_back(self->assertions.size());
+  if (self->use_solver) TruxEnc_push_backtrack_point(self->trux_encoder);
+}
+
+void StructuralElimEnv_pop(StructuralElimEnv_ptr self)
+{
+  if (self->sizes.empty()) return;
+  self->assertions.resize(self->sizes.back());
+  self->sizes.pop_back();
+  if (self->use_solver) TruxEnc_pop_backtrack_point(self->trux_encoder);
+}
+
+void StructuralElimEnv_reset(StructuralElimEnv_ptr self)
+{
+  self->assertions.clear();
+  self->sizes.clear();
+  TruxEnc_reset_assertions(self->trux_encoder);
+}
+
+bool StructuralElimEnv_use_parvend(StructuralElimEnv_ptr self) { return self->use_solver; }
+TruxEnc_ptr StructuralElimEnv_get_trux_encoder(StructuralElimEnv_ptr self) { return self->trux_encoder; }
+BddEnc_ptr StructuralElimEnv_get_bdd_enc(StructuralElimEnv_ptr self) { return TruxEnc_get_bdd_enc(self->trux_encoder); }
+int StructuralElimEnv_get_assertion_count(StructuralElimEnv_ptr self) { return (int)self->assertions.size(); }
+
+node_ptr StructuralElimEnv_get_asserted_conjunction(StructuralElimEnv_ptr self)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self->trux_encoder));
+  ExprMgr_ptr em = em_of(env);
+  node_ptr r = ExprMgr_true(em);
+  for (auto it = self->assertions.rbegin(); it != self->assertions.rend(); ++it) r = ExprMgr_and(em, r, *it);
+  return r;
+}
+
+/* ------------------------------------------------- BDD-leaf references */
+
+node_ptr Structural_expr_dup(SymbTable_ptr st, node_ptr e)
+{
+  if (e == nullptr || node_is_terminal(e)) return e;
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
+  if (node_get_type(e) == BDD_LEAF) {
+    bdd_ref((bdd_handle)car(e));
+    return e;
+  }
+  switch (node_get_type(e)) {
+    case EBU:
+    case ABU:
+    case EBF:
+    case EBG:
+    case ABF:
+    case ABG:
+      return ExprMgr_resolve(em_of(env), st, node_get_type(e), Structural_expr_dup(st, car(e)), cdr(e));
+    case EXISTS:
+      return NodeMgr_find_node(nodes_of(env), EXISTS, car(e), Structural_expr_dup(st, cdr(e)));
+    default:
+      return ExprMgr_resolve(em_of(env), st, node_get_type(e), Structural_expr_dup(st, car(e)),
+                             Structural_expr_dup(st, cdr(e)));
+  }
+}
+
+void Structural_expr_free(DDMgr_ptr dd, node_ptr e)
+{
+  if (e == nullptr || node_is_terminal(e)) return;
+  if (node_get_type(e) == BDD_LEAF) {
+    bdd_free(dd, (bdd_handle)car(e));
+    return;
+  }
+  if (node_get_type(e) == EXISTS) {
+    Structural_expr_free(dd, cdr(e));
+    return;
+  }
+  Structural_expr_free(dd, car(e));
+  Structural_expr_free(dd, cdr(e));
+}

@@ -1,0 +1,533 @@
+// Parameter synthesis on small parametric models whose regions are known
+// by hand (including models where no valuation is good and where all
+// are), on random finite models against a brute-force oracle (every
+// parameter valuation checked on its own by BDD model checking), the
+// sorting network against its truth table, and the problems' database
+// view, compilation and printing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../../../tarvo/core/mc/model_env.h"
+#include "kavri/core/psynth/PSynthProblem.h"
+#include "kavri/core/psynth/param/paramBmc.h"
+#include "kavri/core/psynth/psynth.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include <unistd.h>
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+struct Synth {
+  ModelEnv m;
+  std::vector<Prop_ptr> props;
+  std::vector<PSynthProblem_ptr> problems;
+  explicit Synth(const std::string& model) : m(model)
+  {
+    if (m.ok) Param_init(m.env);
+  }
+  ~Synth()
+  {
+    for (PSynthProblem_ptr p : problems) PSynthProblem_destroy(p);
+    for (Prop_ptr p : props) Prop_destroy(p);
+    if (m.ok) Param_quit(m.env);
+  }
+  node_ptr var(const std::string& name)
+  {
+    auto strings = (UStringMgr_ptr)TarvoEnv_get_value(m.env, ENV_STRING_MGR);
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+    node_ptr a = NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name.c_str()), nullptr);
+    return NodeMgr_find_node(nodes, DOT, nullptr, a);
+  }
+  Prop_ptr prop(const std::string& text, PropType type)
+  {
+    Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), type);
+    EXPECT_NE(p, nullptr) << text;
+    props.push_back(p);
+    return p;
+  }
+  PSynthProblem_ptr problem(const std::vector<std::string>& params, Prop_ptr prop, int quantifier = 0,
+                            int monotonicity = 0)
+  {
+    Olist_ptr l = Olist_create();
+    for (const std::string& p : params) Olist_append(l, var(p));
+    PSynthProblem_ptr r = PSynthProblem_create(m.env, nullptr, nullptr, l, quantifier, monotonicity, prop, 2, nullptr);
+    Olist_destroy(l);
+    problems.push_back(r);
+    return r;
+  }
+  // The region computed with the given engine, or "none".
+  std::string solve(PSynthProblem_ptr p, int engine, int bound = 6, bool layering = true)
+  {
+    set_bmc_pb_length(OptsHandler_of(m.env), bound);
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = engine;
+    o.layering = layering;
+    o.rewrite_property = false;
+    const int r = PSynth_resolve_problem(p, &o);
+    node_ptr region = PSynthProblem_get_region(p);
+    if (region == nullptr) return (r == 0 ? "none(0)" : "none") + std::string(getenv("ZELK_PS_DEBUG") ? m.take_err() : "");
+    return normal(region, p);
+  }
+  // A canonical text of a region over the problem's parameters.
+  std::string normal(node_ptr region, PSynthProblem_ptr p)
+  {
+    std::string out;
+    std::vector<node_ptr> params;
+    for (Oiter it = Olist_first(p->params); !Oiter_is_end(it); it = Oiter_next(it))
+      params.push_back((node_ptr)Oiter_element(it));
+    const size_t n = params.size();
+    for (size_t v = 0; v < (1u << n); ++v) out += holds(region, params, v) ? "1" : "0";
+    return out;
+  }
+  // Whether the expression holds under the valuation (bit i: parameter i).
+  bool holds(node_ptr e, const std::vector<node_ptr>& params, size_t v)
+  {
+    BddEnc_ptr enc = m.enc();
+    DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+    ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+    node_ptr a = ExprMgr_true(em);
+    for (size_t i = 0; i < params.size(); ++i)
+      a = ExprMgr_and(em, a, (v >> i) & 1 ? params[i] : ExprMgr_not(em, params[i]));
+    bdd_handle b = BddEnc_expr_to_bdd(enc, ExprMgr_and(em, a, e), nullptr);
+    const bool r = !bdd_is_false(dd, b);
+    bdd_free(dd, b);
+    return r;
+  }
+  // The oracle: each valuation checked on its own by BDD model checking.
+  std::string oracle(Prop_ptr prop, PSynthProblem_ptr p)
+  {
+    std::vector<node_ptr> params;
+    for (Oiter it = Olist_first(p->params); !Oiter_is_end(it); it = Oiter_next(it))
+      params.push_back((node_ptr)Oiter_element(it));
+    ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+    BddEnc_ptr enc = m.enc();
+    DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+    std::string out;
+    for (size_t v = 0; v < (1u << params.size()); ++v) {
+      node_ptr a = ExprMgr_true(em);
+      for (size_t i = 0; i < params.size(); ++i)
+        a = ExprMgr_and(em, a, (v >> i) & 1 ? params[i] : ExprMgr_not(em, params[i]));
+      BddFsm_ptr fsm = BddFsm_copy(m.fsm());
+      bdd_handle init = BddFsm_get_init(fsm);
+      bdd_handle av = BddEnc_expr_to_bdd(enc, a, nullptr);
+      bdd_handle ni = bdd_and(dd, init, av);
+      BddFsm_set_init(fsm, ni);
+      bdd_free(dd, ni);
+      bdd_free(dd, av);
+      bdd_free(dd, init);
+      Prop_ptr c = Prop_create_partial(m.env, Prop_get_expr(prop), Prop_get_type(prop));
+      Prop_set_bdd_fsm(c, fsm);
+      BddFsm_destroy(fsm);
+      Prop_verify(c);
+      out += Prop_get_status(c) == Prop_True ? "1" : "0";
+      Prop_destroy(c);
+    }
+    m.take_out();
+    return out;
+  }
+};
+
+// p makes x climb to 3, q makes it fall back; the invariant x < 2 fails
+// exactly when p holds. Valuations are listed with bit 0 for p, bit 1 for q.
+const char* kClimb =
+    "MODULE main\n"
+    "FROZENVAR p : boolean; q : boolean;\n"
+    "VAR x : 0..3;\n"
+    "ASSIGN init(x) := 0;\n"
+    "  next(x) := case p & x < 3 : x + 1; q & x > 0 : x - 1; TRUE : x; esac;\n";
+
+TEST(PSynth, HandComputedRegionsEveryEngine)
+{
+  struct Case {
+    const char* prop;
+    PropType type;
+    const char* region;  // valuations 00 10 01 11 of (p, q), bit 0 first
+  };
+  const Case cases[] = {
+      {"x < 2", Prop_Invar, "1010"},          // good exactly when !p
+      {"x <= 3", Prop_Invar, "1111"},         // every valuation is good
+      {"x > 0", Prop_Invar, "0000"},          // no valuation is good
+      {"F x = 3", Prop_Ltl, "0101"},          // good exactly when p
+      {"G F x = 0", Prop_Ltl, "1010"},        // x comes back to 0 only without p
+  };
+  for (int engine : {2, 3, 4, 5}) {
+    for (const Case& c : cases) {
+      Synth s(kClimb);
+      ASSERT_TRUE(s.m.ok);
+      PSynthProblem_ptr p = s.problem({"p", "q"}, s.prop(c.prop, c.type));
+      EXPECT_EQ(s.solve(p, engine), c.region) << "engine " << engine << ": " << c.prop;
+      EXPECT_EQ(s.oracle(s.props.back(), p), c.region) << c.prop;
+    }
+  }
+}
+
+TEST(PSynth, ExistentialAndAlreadySolved)
+{
+  Synth s(kClimb);
+  ASSERT_TRUE(s.m.ok);
+  // Some path reaches x = 2 exactly when p holds.
+  PSynthProblem_ptr p = s.problem({"p", "q"}, s.prop("G x < 2", Prop_Ltl), 1);
+  EXPECT_EQ(s.solve(p, 3), "1010");
+  PSynthProblem_ptr e = s.problem({"p", "q"}, s.prop("F x = 2", Prop_Ltl), 1);
+  EXPECT_EQ(s.solve(e, 5), "0101");
+  node_ptr region = PSynthProblem_get_region(e);
+  PSynthOptions o;
+  PSynth_init_options(&o);
+  EXPECT_EQ(PSynth_resolve_problem(e, &o), 0);
+  EXPECT_EQ(PSynthProblem_get_region(e), region);
+}
+
+// Three components, each working (parameter true) or failed; the system
+// reaches the bad state when at least two have failed: a negatively
+// monotone problem (more failures never help).
+const char* kVote =
+    "MODULE main\n"
+    "FROZENVAR a : boolean; b : boolean; c : boolean;\n"
+    "VAR bad : boolean;\n"
+    "ASSIGN init(bad) := FALSE;\n"
+    "  next(bad) := bad | (!a & !b) | (!a & !c) | (!b & !c);\n";
+
+struct Collected {
+  std::vector<std::string> sets;
+  std::vector<int> layers;
+  TarvoEnv_ptr env;
+  int stop_after = -1;
+};
+
+bool on_region(Olist_ptr lits, void* data)
+{
+  auto c = (Collected*)data;
+  std::string text;
+  for (Oiter it = Olist_first(lits); !Oiter_is_end(it); it = Oiter_next(it)) {
+    char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(c->env, ENV_WFF_PRINTER), (node_ptr)Oiter_element(it));
+    text += std::string(text.empty() ? "" : " ") + s;
+    free(s);
+  }
+  c->sets.push_back(text);
+  return c->stop_after < 0 || (int)c->sets.size() < c->stop_after;
+}
+
+bool on_layer(int layer, void* data)
+{
+  ((Collected*)data)->layers.push_back(layer);
+  return true;
+}
+
+TEST(PSynth, MonotoneLayersFindMinimalFailureSets)
+{
+  for (int engine : {3, 5}) {
+    Synth s(kVote);
+    ASSERT_TRUE(s.m.ok);
+    PSynthProblem_ptr p = s.problem({"a", "b", "c"}, s.prop("!bad", Prop_Invar), 0, 2);
+    Collected col;
+    col.env = s.m.env;
+    PSynthCallbacks cb{on_region, on_layer, &col};
+    PSynthOptions o;
+    PSynth_init_options(&o);
+    o.engine = engine;
+    o.rewrite_property = false;
+    set_bmc_pb_length(OptsHandler_of(s.m.env), 3);
+    ASSERT_EQ(PSynth_resolve_problem_w_callbacks(p, &o, &cb), 0);
+    // Good exactly when at most one component failed.
+    EXPECT_EQ(s.normal(PSynthProblem_get_region(p), p), "00010111") << engine;
+    // The minimal failure sets are the three pairs, found in layer 2.
+    ASSERT_EQ(col.sets.size(), 3u) << engine;
+    for (const std::string& set : col.sets) EXPECT_EQ(std::count(set.begin(), set.end(), '!'), 2) << set;
+    ASSERT_FALSE(col.layers.empty());
+    EXPECT_EQ(col.layers.front(), 1);
+  }
+}
+
+TEST(PSynth, RegionCallbackStopsTheComputation)
+{
+  Synth s(kVote);
+  ASSERT_TRUE(s.m.ok);
+  PSynthProblem_ptr p = s.problem({"a", "b", "c"}, s.prop("!bad", Prop_Invar), 0, 2);
+  Collected col;
+  col.env = s.m.env;
+  col.stop_after = 1;
+  PSynthCallbacks cb{on_region, nullptr, &col};
+  PSynthOptions o;
+  PSynth_init_options(&o);
+  o.engine = 2;
+  o.rewrite_property = false;
+  ASSERT_EQ(PSynth_resolve_problem_w_callbacks(p, &o, &cb), 0);
+  ASSERT_EQ(col.sets.size(), 1u);
+  // The region is the complement of the valuations of the search that
+  // reported the stopping set: the failures of two components or more.
+  EXPECT_EQ(s.normal(PSynthProblem_get_region(p), p), "00010111");
+}
+
+// Random finite models: three frozen parameters, two state variables with
+// random next-state functions; engines 3 and 5 (BMC with the completeness
+// check, from a short bound) and 2 and 4 (bound past the longest
+// counterexample) must match the brute-force oracle on every valuation.
+TEST(PSynth, RandomModelsAgreeWithBruteForce)
+{
+  std::mt19937 rng(4242);
+  auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+  const char* atoms[] = {"p", "q", "r", "x", "y", "!p", "!q", "!r", "!x", "!y"};
+  auto lit = [&] { return std::string(atoms[pick(10)]); };
+  auto expr = [&] {
+    std::string e = lit();
+    for (int i = pick(3); i > 0; --i) e = "(" + e + (pick(2) ? " & " : " | ") + lit() + ")";
+    return e;
+  };
+  auto param_expr = [&] {
+    static const char* ps[] = {"p", "q", "r", "!p", "!q", "!r"};
+    return std::string(ps[pick(6)]) + (pick(2) ? " & " : " | ") + ps[pick(6)];
+  };
+  int checks = 0;
+  for (int i = 0; i < 40; ++i) {
+    std::string model = "MODULE main\nFROZENVAR p : boolean; q : boolean; r : boolean;\nVAR x : boolean; y : boolean;\n"
+                        "ASSIGN init(x) := " + param_expr() + "; init(y) := FALSE;\n  next(x) := " + expr() +
+                        ";\n  next(y) := " + expr() + ";\n";
+    const bool ltl = i % 2 == 1;
+    std::string f = ltl ? (pick(2) ? "G F " + expr() : "F G " + expr()) : expr();
+    // Four states: every counterexample, lasso included, fits in bound 6,
+    // so the engines without completeness check are exact too.
+    for (int engine : {2, 3, 4, 5}) {
+      Synth s(model);
+      ASSERT_TRUE(s.m.ok) << model;
+      Prop_ptr prop = s.prop(f, ltl ? Prop_Ltl : Prop_Invar);
+      PSynthProblem_ptr p = s.problem({"p", "q", "r"}, prop);
+      EXPECT_EQ(s.solve(p, engine, engine % 2 == 0 ? 6 : 2), s.oracle(prop, p)) << "engine " << engine << "\n" << model << (ltl ? "LTL " : "INVAR ") << f;
+      ++checks;
+    }
+  }
+  RecordProperty("oracle_checks", checks);
+}
+
+TEST(PSynth, SortingNetworkCountsAndCardinality)
+{
+  Synth s("MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean; d : boolean; e : boolean; f : boolean; "
+          "g : boolean;\n");
+  ASSERT_TRUE(s.m.ok);
+  const char* names[] = {"a", "b", "c", "d", "e", "f", "g"};
+  for (size_t n = 0; n <= 7; ++n) {
+    Olist_ptr in = Olist_create();
+    std::vector<node_ptr> vars;
+    for (size_t i = 0; i < n; ++i) {
+      vars.push_back(s.var(names[i]));
+      Olist_append(in, vars.back());
+    }
+    Olist_ptr sorted = sorting_network(s.m.env, in);
+    ASSERT_EQ((size_t)Olist_get_size(sorted), n);
+    std::vector<node_ptr> outs;
+    for (Oiter it = Olist_first(sorted); !Oiter_is_end(it); it = Oiter_next(it)) outs.push_back((node_ptr)Oiter_element(it));
+    for (size_t v = 0; v < (1u << n); ++v) {
+      const size_t ones = (size_t)__builtin_popcount((unsigned)v);
+      for (size_t i = 0; i < n; ++i) EXPECT_EQ(s.holds(outs[i], vars, v), ones >= i + 1) << n << " " << v << " " << i;
+    }
+    if (n == 3) {
+      // At most one true; with negative monotonicity at most one false.
+      node_ptr one = get_cardinality_expr(s.m.env, 1, true, 1, in, sorted);
+      node_ptr one_false = get_cardinality_expr(s.m.env, 1, true, 2, in, sorted);
+      node_ptr two_up = get_cardinality_expr(s.m.env, 2, false, 1, in, sorted);
+      for (size_t v = 0; v < 8; ++v) {
+        const int ones = __builtin_popcount((unsigned)v);
+        EXPECT_EQ(s.holds(one, vars, v), ones <= 1);
+        EXPECT_EQ(s.holds(one_false, vars, v), 3 - ones <= 1);
+        EXPECT_EQ(s.holds(two_up, vars, v), ones >= 2);
+      }
+      EXPECT_EQ(node_get_type(get_cardinality_expr(s.m.env, 4, true, 1, in, sorted)), TRUEEXP);
+      EXPECT_EQ(node_get_type(get_cardinality_expr(s.m.env, -1, true, 1, in, sorted)), FALSEEXP);
+    }
+    Olist_destroy(sorted);
+    Olist_destroy(in);
+  }
+}
+
+/* ----------------------------------------------- problems and their view */
+
+std::string printed_view(Synth& s)
+{
+  auto view = (PSynthProbDbAccessor_ptr)TarvoEnv_get_value(s.m.env, ENV_PSYNTH_PROBLEM_DBA);
+  FILE* f = tmpfile();
+  OStream_ptr os = OStream_create(f);
+  PSynthProbDbAccessor_print(view, os);
+  fflush(f);
+  rewind(f);
+  std::string text;
+  char buf[1024];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  OStream_destroy_safe(os);
+  fclose(f);
+  return text;
+}
+
+TEST(PSynthProblems, CompiledFromTheModelAndPrinted)
+{
+  Synth s(std::string(kClimb) + "PARSYNTH keep_low := { p, q | VALID G x < 2 }\n"
+                                "PARSYNTH reach := { p | SAT F x = 3, MONOPOS }\n");
+  ASSERT_TRUE(s.m.ok);
+  auto view = (PSynthProbDbAccessor_ptr)TarvoEnv_get_value(s.m.env, ENV_PSYNTH_PROBLEM_DBA);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(printed_view(s), "There are no param synth problems\n");
+  ASSERT_EQ(PSynthCompile_AndUpdateDatabase(s.m.env), 0) << s.m.take_err();
+  std::string text = printed_view(s);
+  EXPECT_NE(text.find("There are 2 param synth problems:\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("SYNTH keep_low := { p, q | VALID  G x < 2 }, region: [N/A]"), std::string::npos) << text;
+  EXPECT_NE(text.find("SYNTH reach := { p | SAT  F x = 3, MONOPOS }, region: [N/A]"), std::string::npos) << text;
+  const int idx = PSynthProbDbAccessor_index_from_problem_name(view, s.var("keep_low"));
+  ASSERT_GE(idx, 0);
+  PSynthProblem_ptr p = PSynthProbDbAccessor_get_problem_at_index(view, idx);
+  EXPECT_EQ(s.solve(p, 3), "1010");
+  EXPECT_NE(printed_view(s).find("region: !p"), std::string::npos) << printed_view(s);
+  // A second problem of the same name is refused.
+  EXPECT_EQ(PSynthProbDbAccessor_parse_and_add(view, nullptr, "keep_low := { p | VALID G x < 3 }"), -1);
+  EXPECT_NE(s.m.take_err().find("already added in the database"), std::string::npos);
+  EXPECT_GE(PSynthProbDbAccessor_parse_and_add(view, nullptr, "other := { q | VALID G x < 3 }"), 0);
+}
+
+TEST(PSynthProblems, SemanticErrorsStopThePopulation)
+{
+  Synth s(std::string(kClimb) + "PARSYNTH bad := { x | VALID G x < 2 }\n");
+  ASSERT_TRUE(s.m.ok);
+  EXPECT_EQ(PSynthCompile_AndUpdateDatabase(s.m.env), 1);
+  EXPECT_NE(s.m.take_err().find("ERROR: In param synth problem 'bad': symbol 'x' does not refer a frozen variable\n"),
+            std::string::npos);
+  Synth twice(std::string(kClimb) + "PARSYNTH a := { p | VALID G x < 2 }\nPARSYNTH a := { q | VALID G x < 2 }\n");
+  ASSERT_TRUE(twice.m.ok);
+  EXPECT_EQ(PSynthCompile_AndUpdateDatabase(twice.m.env), 1);
+  EXPECT_NE(twice.m.take_err().find("name must be unique"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A model with real variables: flattened and encoded, with its scalar
+// machine only (no decision diagrams for reals).
+struct InfSynth {
+  TarvoEnv_ptr env = nullptr;
+  FsmBuilder_ptr builder = nullptr;
+  std::string path;
+  bool ok = false;
+  std::vector<Prop_ptr> props;
+  explicit InfSynth(const std::string& text)
+  {
+    char tmpl[] = "/tmp/zelk_psynth_XXXXXX";
+    const int fd = mkstemp(tmpl);
+    path = tmpl;
+    FILE* f = fdopen(fd, "w");
+    fputs(text.c_str(), f);
+    fclose(f);
+    TarvoCore_init_data();
+    env = TarvoEnv_create();
+    TarvoCore_init(env, nullptr, 0);
+    unset_batch(OptsHandler_of(env));
+    StreamMgr_set_output_stream(StreamMgr_of(env), tmpfile());
+    StreamMgr_set_error_stream(StreamMgr_of(env), tmpfile());
+    ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      if (Parser_ReadSMVFromFile(env, path.c_str()) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;
+      Compile_encode_variables(env, nullptr, true);
+      auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+      builder = FsmBuilder_create(env);
+      TarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
+    });
+    ok = ok && TarvoEnv_has_value(env, ENV_SEXP_FSM);
+    if (ok) Param_init(env);
+  }
+  ~InfSynth()
+  {
+    for (Prop_ptr p : props) Prop_destroy(p);
+    if (ok) Param_quit(env);
+    if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
+    if (builder != nullptr) FsmBuilder_destroy(builder);
+    TarvoCore_quit_extended(env, false);
+    TarvoEnv_destroy(env);
+    unlink(path.c_str());
+  }
+};
+
+// A region over two boolean parameters under a valuation.
+bool eval(node_ptr e, node_ptr p, bool pv, node_ptr q, bool qv)
+{
+  switch (node_get_type(e)) {
+    case TRUEEXP: return true;
+    case FALSEEXP: return false;
+    case NOT: return !eval(car(e), p, pv, q, qv);
+    case AND: return eval(car(e), p, pv, q, qv) && eval(cdr(e), p, pv, q, qv);
+    case OR: return eval(car(e), p, pv, q, qv) || eval(cdr(e), p, pv, q, qv);
+    case IFF:
+    case EQUAL: return eval(car(e), p, pv, q, qv) == eval(cdr(e), p, pv, q, qv);
+    default:
+      if (e == p) return pv;
+      if (e == q) return qv;
+      ADD_FAILURE() << "unexpected node type " << node_get_type(e);
+      return false;
+  }
+}
+
+// p makes the real x grow by one each step; q makes it grow by a half.
+// x < 3 holds exactly without p and q... of which only the growth counts:
+// good exactly when neither grows x.
+TEST(PSynth, RealModelByEverySmtEngine)
+{
+  const char* model =
+      "MODULE main\nFROZENVAR p : boolean; q : boolean;\nVAR x : real;\nINIT x = 0\n"
+      "TRANS next(x) = x + (p ? 1 : 0) + (q ? f'1/2 : 0)\n";
+  for (int engine : {4, 5}) {
+    for (const char* prop : {"x < 3", "x >= 0", "x > 0"}) {
+      InfSynth s(model);
+      ASSERT_TRUE(s.ok);
+      Prop_ptr p = Prop_create_from_string(s.env, prop, Prop_Invar);
+      ASSERT_NE(p, nullptr);
+      s.props.push_back(p);
+      auto var = [&](const char* n) { return SymbTable_get_symbol_from_str((SymbTable_ptr)TarvoEnv_get_value(s.env, ENV_SYMB_TABLE), n); };
+      Olist_ptr params = Olist_create();
+      Olist_append(params, var("p"));
+      Olist_append(params, var("q"));
+      PSynthProblem_ptr problem = PSynthProblem_create(s.env, nullptr, nullptr, params, 0, 0, p, 2, nullptr);
+      Olist_destroy(params);
+      set_bmc_pb_length(OptsHandler_of(s.env), 8);
+      PSynthOptions o;
+      PSynth_init_options(&o);
+      o.engine = engine;
+      o.rewrite_property = false;
+      PSynth_resolve_problem(problem, &o);
+      node_ptr region = PSynthProblem_get_region(problem);
+      ASSERT_NE(region, nullptr) << engine << " " << prop;
+      std::string r;
+      for (int v = 0; v < 4; ++v) r += eval(region, var("p"), v & 1, var("q"), v & 2) ? "1" : "0";
+      // x < 3: bad when x grows (within 6 steps by a half); x >= 0: all
+      // good; x > 0: none good (x = 0 at the start).
+      const std::string expected = std::string(prop) == "x < 3" ? "1000" : std::string(prop) == "x >= 0" ? "1111" : "0000";
+      EXPECT_EQ(r, expected) << engine << " " << prop;
+      PSynthProblem_destroy(problem);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,422 @@
+// The quantifier-elimination package's small parts: benchmark timers, BDD
+// arrays, the abstract-problem walkers, options, variable walks and the
+// abstract-problem writer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "kavri/core/qe/qe.h"
+#include "kavri/core/qe/utils/BddArray.h"
+#include "kavri/core/qe/utils/qeTimers.h"
+#include "qe_env.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include <functional>
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Set.h"
+
+namespace {
+
+const char* kModel =
+    "MODULE main\nVAR x : real; y : real; n : integer; a : boolean; b : boolean; c : boolean; s : 0..3;\n";
+
+std::string capture(const std::function<void(FILE*)>& body)
+{
+  FILE* f = tmpfile();
+  body(f);
+  fflush(f);
+  rewind(f);
+  std::string text;
+  char buf[1024];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  fclose(f);
+  return text;
+}
+
+/* ------------------------------------------------------------ timers */
+
+TEST(QeTimers, LapsAddUpAndSnapshotsKeepTheirLaps)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  Qe_utils_init_mtimer(m.env, "t");
+  Qe_utils_init_mtimer_snapshot(m.env, "snaps");
+  Qe_utils_start_mtimer(m.env, "t");
+  double sink = 0;
+  for (int i = 0; i < 2000000; ++i) sink = sink + i * 0.5;
+  EXPECT_GT(sink, 0);
+  Qe_utils_lap_mtimer(m.env, "t");
+  Qe_utils_take_mtimer_snapshot(m.env, "t", "snaps");
+  Qe_utils_lap_mtimer(m.env, "t");
+  Qe_utils_stop_mtimer(m.env, "t");
+  Qe_utils_take_mtimer_snapshot(m.env, "t", "snaps");
+  std::string text = capture([&](FILE* f) { Qe_utils_print_mtimer(m.env, "t", f); });
+  long total = -1, sum = 0;
+  int laps = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    long v;
+    int k;
+    if (sscanf(line.c_str(), "MTIMER t # tot # %ld ms", &v) == 1) total = v;
+    else if (sscanf(line.c_str(), "MTIMER t # lap %d # %ld ms", &k, &v) == 2) {
+      EXPECT_EQ(k, ++laps);
+      sum += v;
+    }
+  }
+  EXPECT_EQ(laps, 3);
+  EXPECT_EQ(total, sum);
+  EXPECT_EQ(total, Qe_utils_get_mtimer_total(m.env, "t"));
+  std::string snaps = capture([&](FILE* f) { Qe_utils_print_mtimer_snapshot(m.env, "snaps", f); });
+  EXPECT_NE(snaps.find("MTIMER snaps.1 # lap 1 # "), std::string::npos);
+  EXPECT_EQ(snaps.find("MTIMER snaps.1 # lap 2 # "), std::string::npos);
+  EXPECT_NE(snaps.find("MTIMER snaps.2 # lap 3 # "), std::string::npos);
+  Qe_utils_reset_mtimer(m.env, "t");
+  Qe_utils_start_mtimer(m.env, "t");
+  Qe_utils_reset_mtimer(m.env, "t");
+  EXPECT_EQ(capture([&](FILE* f) { Qe_utils_print_mtimer(m.env, "t", f); }), "MTIMER t # tot # 0 ms\n");
+  Qe_utils_quit_mtimer_snapshot(m.env, "snaps");
+  Qe_utils_quit_mtimer(m.env, "t");
+  EXPECT_FALSE(TarvoEnv_has_value(m.env, "t"));
+}
+
+TEST(QeTimers, BenchmarkCommandOptions)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  static int calls;
+  calls = 0;
+  auto print = [](TarvoEnv_ptr, FILE* f) {
+    ++calls;
+    fprintf(f, "figures\n");
+  };
+  char path[] = "/tmp/zelk_qe_bench_XXXXXX";
+  close(mkstemp(path));
+  const char* w[] = {"bench", "-w", path};
+  EXPECT_EQ(Qe_utils_cmd_benchmark(print, m.env, 3, (char**)w), 0);
+  const char* a[] = {"bench", "-a", path};
+  EXPECT_EQ(Qe_utils_cmd_benchmark(print, m.env, 3, (char**)a), 0);
+  std::ifstream in(path);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all, "figures\nfigures\n");
+  EXPECT_EQ(calls, 4);
+  const char* bad[] = {"bench", "-w", path, "-a", path};
+  EXPECT_EQ(Qe_utils_cmd_benchmark(print, m.env, 5, (char**)bad), 1);
+  EXPECT_NE(m.take_err().find("Bad usage of bench.\n"), std::string::npos);
+  unlink(path);
+}
+
+/* -------------------------------------------------------- BDD arrays */
+
+struct Arr {
+  QeModel& m;
+  DDMgr_ptr dd;
+  explicit Arr(QeModel& model) : m(model), dd(BddEnc_get_dd_manager(model.bdd())) {}
+  bdd_handle b(const char* text) { return BddEnc_expr_to_bdd(m.bdd(), m.expr(text), nullptr); }
+  BddArray_ptr of(std::initializer_list<const char*> texts)
+  {
+    BddArray_ptr a = BddArray_create(dd, 2);
+    for (const char* t : texts) {
+      bdd_handle x = b(t);
+      BddArray_insert(a, x);
+      bdd_free(dd, x);
+    }
+    return a;
+  }
+  bool same(bdd_handle x, const char* text)
+  {
+    bdd_handle y = b(text);
+    const bool r = x == y;
+    bdd_free(dd, y);
+    return r;
+  }
+};
+
+TEST(BddArray, TrivialTestsAndCofactors)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  Arr t(m);
+  BddArray_ptr one = BddArray_create_from_expr(m.bdd(), m.expr("TRUE"));
+  EXPECT_EQ(BddArray_get_size(one), 1u);
+  EXPECT_EQ(BddArray_all_one(one), 1);
+  EXPECT_EQ(BddArray_any_zero(one), 0);
+  BddArray_destroy(one);
+
+  BddArray_ptr clash = t.of({"a & b", "!a"});
+  EXPECT_EQ(BddArray_any_zero(clash), 1);
+  BddArray_destroy(clash);
+
+  // The topmost variable of the elements is the one the cofactor splits.
+  BddArray_ptr f = t.of({"a & b", "c"});
+  const int level = BddArray_level(f);
+  bdd_handle top = bdd_new_var_with_index(t.dd, dd_get_index_at_level(t.dd, level));
+  bdd_handle va = t.b("a");
+  const bool a_on_top = top == va;
+  bdd_free(t.dd, top);
+  bdd_free(t.dd, va);
+  if (a_on_top) {
+    BddArray_ptr th = BddArray_create(t.dd, 1);
+    BddArray_then_at_level(f, th, level);
+    ASSERT_EQ(BddArray_get_size(th), 2u);
+    EXPECT_TRUE(t.same(BddArray_get_element_at_index(th, 0), "b"));
+    EXPECT_TRUE(t.same(BddArray_get_element_at_index(th, 1), "c"));
+    BddArray_ptr el = BddArray_create(t.dd, 1);
+    BddArray_else_at_level(f, el, level);
+    ASSERT_EQ(BddArray_get_size(el), 1u);
+    EXPECT_TRUE(bdd_is_false(t.dd, BddArray_get_element_at_index(el, 0)));
+    BddArray_destroy(th);
+    BddArray_destroy(el);
+  }
+  // The conjunction is preserved by any threshold.
+  bdd_handle whole = BddArray_get_monolithicbdd(f);
+  EXPECT_TRUE(t.same(whole, "a & b & c"));
+  for (int threshold : {0, 1, 3, 1000}) {
+    BddArray_ptr g = BddArray_apply_threshold(f, threshold);
+    bdd_handle gw = BddArray_get_monolithicbdd(g);
+    EXPECT_EQ(gw, whole) << threshold;
+    EXPECT_EQ(BddArray_get_size(g), threshold == 0 ? 2u : (threshold == 1000 ? 1u : BddArray_get_size(g)));
+    bdd_free(t.dd, gw);
+    BddArray_destroy(g);
+  }
+  bdd_free(t.dd, whole);
+  EXPECT_EQ(BddArray_get_value(f, t.b("c")), 1);
+  std::string sizes = capture([&](FILE* out) { BddArray_print_sizes(f, nullptr, out); });
+  EXPECT_EQ(sizes.rfind("[[ ( 2) : ", 0), 0u);
+  BddArray_destroy(f);
+
+  BddArray_ptr all_true = t.of({"TRUE", "a | !a"});
+  BddArray_ptr none = BddArray_apply_threshold(all_true, 1000);
+  EXPECT_EQ(BddArray_get_size(none), 0u);
+  BddArray_destroy(none);
+  BddArray_destroy(all_true);
+
+  BddArrayStack_ptr stack = BddArrayStack_create(t.dd, 3, 2);
+  BddArray_ptr bottom = BddArrayStack_top(stack);
+  BddArrayStack_push(stack);
+  EXPECT_NE(BddArrayStack_top(stack), bottom);
+  EXPECT_NE(BddArrayStack_pop(stack), bottom);
+  EXPECT_EQ(BddArrayStack_top(stack), bottom);
+  BddArrayStack_destroy(stack);
+}
+
+/* ------------------------------------------------ walkers and options */
+
+TEST(QeAprob, PrinterAndChecker)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(m.bdd());
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  bdd_handle f = bdd_false(dd), t = bdd_true(dd);
+  char expect[64];
+  snprintf(expect, sizeof expect, "_BDDZERO(%p,%d)", (void*)f, bdd_size(dd, f));
+  EXPECT_EQ(m.print(NodeMgr_find_node(nodes, BDD_LEAF, (node_ptr)f, nullptr)), expect);
+  snprintf(expect, sizeof expect, "_BDDONE(%p,%d)", (void*)t, bdd_size(dd, t));
+  EXPECT_EQ(m.print(NodeMgr_find_node(nodes, BDD_LEAF, (node_ptr)t, nullptr)), expect);
+  bdd_free(dd, f);
+  bdd_free(dd, t);
+  node_ptr q = m.exists("x", m.expr("x < y"));
+  EXPECT_EQ(m.print(q), "exists x : x < y");
+  EXPECT_EQ(m.print(NodeMgr_find_node(nodes, SUBST_MARK, m.expr("a & b"), nullptr)), "(a & b)");
+
+  TypeChecker_ptr tc = SymbTable_get_type_checker(m.st());
+  SymbType_ptr bt = TypeChecker_get_expression_type(tc, q, nullptr);
+  EXPECT_TRUE(SymbType_is_boolean(bt));
+  node_ptr bad = m.exists("x", m.expr("x + y"));
+  EXPECT_TRUE(SymbType_is_error(TypeChecker_get_expression_type(tc, bad, nullptr)));
+  const std::string err = m.take_err();
+  EXPECT_NE(err.find("illegal operand types of: exists\" : real"), std::string::npos) << err;
+}
+
+TEST(QeOptions, LettersDefaultsAndRegisteredOptions)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  QeStructuralOptions o = Qe_Structural_get_default(m.env);
+  EXPECT_TRUE(o.low_level);
+  EXPECT_EQ(o.core_engine, QE_CORE_HYBRID);
+  EXPECT_EQ(o.hybrid.threshold_value, 300);
+  Qe_Structural_read_opts(&o, "ACEGLP");
+  EXPECT_TRUE(o.analyze_conjuncts && o.assert_conjuncts && o.dagostino && o.inline_ && o.preassert_conjuncts);
+  EXPECT_FALSE(o.generate_bdds || o.incremental || o.dnf);
+  EXPECT_EQ(o.core_engine, QE_CORE_TRUX);
+  EXPECT_EQ(o.trux.engine, QE_TRUX_LW);
+  EXPECT_TRUE(o.trux.toplevel_propagation && o.trux.boolean_simplifications);
+  EXPECT_FALSE(o.trux.remove_redundant_constraints);
+  EXPECT_TRUE(o.low_level);
+  Qe_Structural_read_opts(&o, "");
+  EXPECT_FALSE(o.analyze_conjuncts || o.assert_conjuncts || o.dagostino || o.inline_ || o.preassert_conjuncts);
+  EXPECT_EQ(o.core_engine, QE_CORE_TRUX);
+  EXPECT_EQ(o.trux.engine, QE_TRUX_ALLSMT);
+
+  OptsHandler_ptr opts = OptsHandler_of(m.env);
+  QeOptions from_opts = Qe_get_opts(opts);
+  QeOptions defaults = Qe_get_default(m.env);
+  EXPECT_EQ(from_opts.engine, defaults.engine);
+  EXPECT_EQ(from_opts.trux.engine, QE_TRUX_ALLSMT);
+  EXPECT_EQ(from_opts.structural.low_level, true);
+  EXPECT_EQ(from_opts.hybrid.threshold_value, 300);
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "qe.engine", "structural"));
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "qe.structural.core_engine", "trux"));
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, "qe.hybrid.threshold_value", "7"));
+  EXPECT_FALSE(OptsHandler_set_option_value(opts, "qe.trux.engine", "magic"));
+  from_opts = Qe_get_opts(opts);
+  EXPECT_EQ(from_opts.engine, QE_ENGINE_STRUCTURAL);
+  EXPECT_EQ(from_opts.structural.core_engine, QE_CORE_TRUX);
+  EXPECT_EQ(from_opts.structural.hybrid.threshold_value, 7);
+  EXPECT_EQ(from_opts.hybrid.threshold_value, 7);
+}
+
+TEST(QeVariables, FreeVariablesAndFormulas)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  auto names = [&](Set_t s) {
+    std::string r;
+    for (Set_Iterator_t it = Set_GetFirstIter(s); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+      r += m.print((node_ptr)Set_GetMember(s, it)) + " ";
+    Set_ReleaseSet(s);
+    return r;
+  };
+  EXPECT_EQ(names(qe_get_free_variables(m.env, m.exists("x", m.expr("x < y")))), "y ");
+  EXPECT_EQ(names(qe_get_free_variables(m.env, m.exists("x", m.expr("b")))), "b ");
+  EXPECT_EQ(names(qe_get_free_variables(m.env, m.expr("case a : x < 1; b : y > 2; esac"))), "a x b y ");
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr next_b = NodeMgr_find_node(nodes, NEXT, m.var("b"), nullptr);
+  EXPECT_EQ(names(qe_get_variables(m.env, m.exists("x", NodeMgr_find_node(nodes, AND, m.expr("x < y"), next_b)))),
+            "x y next(b) ");
+  EXPECT_TRUE(qe_is_formula(m.env, m.expr("a")));
+  EXPECT_FALSE(qe_is_formula(m.env, m.expr("x + 1")));
+  EXPECT_TRUE(qe_is_formula(m.env, m.exists("x", m.expr("x < y"))));
+  EXPECT_FALSE(qe_is_quantifier_free_formula(m.env, m.expr("a") == nullptr ? nullptr : m.exists("x", m.expr("x < y"))));
+  EXPECT_TRUE(qe_is_quantifier_free_formula(m.env, m.expr("a & x < y")));
+}
+
+TEST(QeAprob, OutputFilesAreNumbered)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  char dir[] = "/tmp/zelk_qe_out_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  OptsHandler_ptr opts = OptsHandler_of(m.env);
+  // Without the directory option nothing is written.
+  qe_output_qformula(m.env, m.exists("x", m.expr("x < y")));
+  OptsHandler_register_generic_option(opts, "qe.output_dir", dir, true);
+  qe_output_qformula(m.env, m.exists("x", m.expr("x < y & b")));
+  Set_t keep = Set_MakeSingleton(m.var("y"));
+  qe_output_allsmt(m.env, keep, m.expr("x < y"));
+  Set_ReleaseSet(keep);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  qe_output_qformula(m.env, NodeMgr_find_node(nodes, NEXT, m.var("b"), nullptr));
+  std::ifstream f1(std::string(dir) + "/qe001.aprob");
+  std::string t1((std::istreambuf_iterator<char>(f1)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(t1, "VAR x : real;\nVAR y : real;\nVAR b : boolean;\n\nABSTRACT\nexists x : (x < y & b);");
+  std::ifstream f2(std::string(dir) + "/qe002.aprob");
+  std::string t2((std::istreambuf_iterator<char>(f2)), std::istreambuf_iterator<char>());
+  EXPECT_NE(t2.find("ABSTRACT\nexists x : x < y;"), std::string::npos) << t2;
+  std::ifstream f3(std::string(dir) + "/qe003.aprob");
+  std::string t3((std::istreambuf_iterator<char>(f3)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(t3, "\nABSTRACT\nnext(b);");
+  EXPECT_EQ((int)(intptr_t)TarvoEnv_get_value(m.env, QE_OUTPUT_IDX), 4);
+  for (const char* f : {"qe001.aprob", "qe002.aprob", "qe003.aprob"}) unlink((std::string(dir) + "/" + f).c_str());
+  rmdir(dir);
+  OptsHandler_unregister_option(opts, "qe.output_dir");
+}
+
+/* ---------------------------------------------- engines on fixed cases */
+
+TEST(QeEngines, FixedCasesAndRefusals)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(m.bdd());
+  QeOptions hybrid = Qe_get_default(m.env);
+  auto project = [&](const char* keep_var, const char* text) {
+    Set_t keep = keep_var != nullptr ? Set_MakeSingleton(m.var(keep_var)) : Set_MakeEmpty();
+    bdd_handle r = Qe_allsmt(m.env, keep, m.expr(text), hybrid);
+    Set_ReleaseSet(keep);
+    std::string s = m.print(BddEnc_bdd_to_expr(m.bdd(), r));
+    bdd_free(dd, r);
+    return s;
+  };
+  EXPECT_EQ(project("b", "b & x > 0"), "b");
+  EXPECT_EQ(project("b", "b & x > 0 & x < 0"), "FALSE");
+  EXPECT_EQ(project(nullptr, "x > 0"), "TRUE");
+  // Integers: the consistency store checks without branching, the full
+  // solve at each accepted path keeps the result exact.
+  {
+    QeOptions probe = Qe_get_default(m.env);
+    probe.engine = QE_ENGINE_TRUX;
+    EXPECT_EQ(m.print(Qe_quantifier_elimination(m.env, m.exists("n", m.expr("2 * n > 1 & 2 * n < 2")), probe)), "FALSE");
+  }
+  EXPECT_EQ(project("a", "a & 2 * n > 1 & 2 * n < 2"), "FALSE");
+  EXPECT_EQ(project("a", "(a -> n > 1) & (!a -> n < 0) & (n = 0 | n = 5)"), "a");
+
+  // The SMT engine eliminates reals and booleans, and refuses integers
+  // rather than approximating them.
+  QeOptions fm = Qe_get_default(m.env);
+  fm.engine = QE_ENGINE_TRUX;
+  fm.trux.engine = QE_TRUX_FM;
+  node_ptr r = Qe_quantifier_elimination(m.env, m.exists("x", m.expr("x > 0 & y > x")), fm);
+  if (system("command -v z3 >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(run_z3("(declare-const y Real)(assert (not (= (> y 0.0) " + to_smtlib(r) + ")))(check-sat)"), "unsat");
+  }
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    Qe_quantifier_elimination(m.env, m.exists("n", m.expr("n > 0 & 2 * n < 3")), fm);
+  }));
+  EXPECT_NE(m.take_err().find("only boolean and real variables"), std::string::npos);
+  // The boolean projections refuse a kept theory variable.
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    Qe_quantifier_elimination(m.env, m.exists("x", m.expr("x > y")), hybrid);
+  }));
+  EXPECT_NE(m.take_err().find("cannot keep a variable"), std::string::npos);
+  QeOptions allsmt = Qe_get_default(m.env);
+  allsmt.engine = QE_ENGINE_TRUX;
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    Qe_quantifier_elimination(m.env, m.exists("x", m.expr("x > y")), allsmt);
+  }));
+  EXPECT_NE(m.take_err().find("needs boolean kept variables"), std::string::npos);
+  // Empty kept set: satisfiability.
+  EXPECT_EQ(m.print(Qe_quantifier_elimination(m.env, m.exists("x y", m.expr("x > y")), allsmt)), "TRUE");
+  EXPECT_EQ(m.print(Qe_quantifier_elimination(m.env, m.exists("x y", m.expr("x > y & y > x")), allsmt)), "FALSE");
+  EXPECT_EQ(m.print(Qe_quantifier_elimination(m.env, m.exists("x y", m.expr("x > y & y > x & a")), allsmt)), "FALSE");
+
+  // Structural: independent disjuncts, quantifier-free input, a quantifier
+  // under a negation.
+  QeOptions st = Qe_get_default(m.env);
+  st.engine = QE_ENGINE_STRUCTURAL;
+  Qe_Structural_read_opts(&st.structural, "ACEGLP");
+  st.structural.trux.engine = QE_TRUX_FM;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr two = NodeMgr_find_node(nodes, OR, m.exists("x", m.expr("x > 0")), m.exists("y", m.expr("y < 0")));
+  EXPECT_EQ(m.print(Qe_quantifier_elimination(m.env, two, st)), "TRUE");
+  EXPECT_EQ(m.print(Qe_quantifier_elimination(m.env, m.expr("a & b"), st)), "(a & b)");
+  node_ptr neg = NodeMgr_find_node(nodes, NOT, m.exists("x", m.expr("x > y & x < 0")), nullptr);
+  r = Qe_quantifier_elimination(m.env, neg, st);
+  if (system("command -v z3 >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(run_z3("(declare-const y Real)(assert (not (= (>= y 0.0) " + to_smtlib(r) + ")))(check-sat)"), "unsat")
+        << m.print(r);
+  }
+  // A bounded quantified variable defined by an equation is not replaced
+  // by its value (its range still constrains the value).
+  QeOptions hy = Qe_get_default(m.env);
+  hy.engine = QE_ENGINE_STRUCTURAL;
+  hy.structural.inline_ = true;
+  node_ptr bounded = Qe_quantifier_elimination(m.env, m.exists("s", m.expr("s = 3 & a")), hy);
+  EXPECT_EQ(m.print(bounded), "a");
+}
+
+}  // namespace
