@@ -115,6 +115,23 @@ node_ptr normalizer_dravin_normalize_node(NormalizerBase_ptr self, node_ptr n)
   return NodeMgr_find_node(nodes, node_get_type(n), left, right);
 }
 
+// The function terms of the language (sin ... sqrt, pi: codes 5241-5251),
+// which no core walker prints or normalises.
+constexpr int kFunFirst = SIN_FUN;
+constexpr int kFunCount = PI_CONST - SIN_FUN + 1;
+
+int fun_printer_print_node(PrinterBase_ptr self, node_ptr n, int)
+{
+  auto S = [self](const char* text) { return printer_base_print_string(self, text); };
+  auto P = [self](node_ptr x) { return printer_base_throw_print_node(self, x, 0); };
+  static const char* const names[] = {"sin", "cos", "tan", "ln", "exp", "pow", "asin", "acos", "atan", "sqrt"};
+  const int t = node_get_type(n);
+  if (t == PI_CONST) return S("pi");
+  if (t == POW_FUN) return S("pow(") && P(car(n)) && S(", ") && P(cdr(n)) && S(")");
+  if (t >= SIN_FUN && t <= SQRT_FUN) return S(names[t - SIN_FUN]) && S("(") && P(car(n)) && S(")");
+  ErrorMgr_internal_error(errors_of(self), "dravin_printer_print_node: unsupported type = %d", t);
+}
+
 void printer_finalize(Object_ptr object, void*)
 {
   printer_base_deinit(PRINTER_BASE(object));
@@ -172,8 +189,30 @@ NormalizerBase_ptr NormalizerDravin_create(TarvoEnv_ptr env)
   return self;
 }
 
+PrinterBase_ptr DravinFunPrinter_create(TarvoEnv_ptr env)
+{
+  auto self = ALLOC(PrinterBase_TAG, 1);
+  printer_base_init(self, env, DRAVIN_FUN_PRINTER_NAME, kFunFirst, kFunCount, false);
+  self->print_node = fun_printer_print_node;
+  OBJECT(self)->finalize = printer_finalize;
+  return self;
+}
+
+NormalizerBase_ptr DravinFunNormalizer_create(TarvoEnv_ptr env)
+{
+  auto self = ALLOC(NormalizerBase_TAG, 1);
+  normalizer_base_init(self, env, DRAVIN_FUN_NORMALIZER_NAME, kFunFirst, kFunCount, false);
+  self->normalize_node = normalizer_dravin_normalize_node;
+  OBJECT(self)->finalize = normalizer_finalize;
+  return self;
+}
+
 void Dravin_register_walkers(TarvoEnv_ptr env)
 {
+  register_once(env, ENV_NODE_NORMALIZER, DRAVIN_FUN_NORMALIZER_NAME,
+                [](TarvoEnv_ptr e) { return NODE_WALKER(DravinFunNormalizer_create(e)); });
+  register_once(env, ENV_WFF_PRINTER, DRAVIN_FUN_PRINTER_NAME,
+                [](TarvoEnv_ptr e) { return NODE_WALKER(DravinFunPrinter_create(e)); });
   register_once(env, ENV_NODE_NORMALIZER, DRAVIN_NORMALIZER_NAME,
                 [](TarvoEnv_ptr e) { return NODE_WALKER(NormalizerDravin_create(e)); });
   register_once(env, ENV_WFF_PRINTER, DRAVIN_PRINTER_NAME,
@@ -184,6 +223,8 @@ void Dravin_register_walkers(TarvoEnv_ptr env)
 
 void Dravin_unregister_walkers(TarvoEnv_ptr env)
 {
+  unregister(env, ENV_NODE_NORMALIZER, DRAVIN_FUN_NORMALIZER_NAME);
+  unregister(env, ENV_WFF_PRINTER, DRAVIN_FUN_PRINTER_NAME);
   unregister(env, ENV_NODE_NORMALIZER, DRAVIN_NORMALIZER_NAME);
   unregister(env, ENV_WFF_PRINTER, DRAVIN_PRINTER_NAME);
   unregister(env, ENV_SEXP_PRINTER, DRAVIN_SEXP_PRINTER_NAME);

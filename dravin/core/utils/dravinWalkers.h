@@ -14,10 +14,15 @@ typedef struct NormalizerBase_TAG* NormalizerBase_ptr;
 #define DRAVIN_PRINTER_NAME "DRAVIN PRINTER"
 #define DRAVIN_SEXP_PRINTER_NAME "DRAVIN_SEXP_PRINTER_NAME"
 #define DRAVIN_NORMALIZER_NAME "DRAVIN NORMALIZER"
+// The function terms (sin ... sqrt, pow, pi), which no core walker handles.
+#define DRAVIN_FUN_PRINTER_NAME "DRAVIN FUNCTION PRINTER"
+#define DRAVIN_FUN_NORMALIZER_NAME "DRAVIN FUNCTION NORMALIZER"
 
 PrinterBase_ptr DravinPrinter_create(TarvoEnv_ptr env);
 PrinterBase_ptr DravinSexpPrinter_create(TarvoEnv_ptr env);
 NormalizerBase_ptr NormalizerDravin_create(TarvoEnv_ptr env);
+PrinterBase_ptr DravinFunPrinter_create(TarvoEnv_ptr env);
+NormalizerBase_ptr DravinFunNormalizer_create(TarvoEnv_ptr env);
 
 // Registers the three walkers with their masters (each name once); a
 // master that refuses one unwinds through the error manager.
