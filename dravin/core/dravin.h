@@ -12,5 +12,15 @@ void Dravin_init(TarvoEnv_ptr env);
 void Dravin_quit(TarvoEnv_ptr env);
 void Dravin_reset(TarvoEnv_ptr env);
 
+// Sub-packages without state of their own: an environment flag each while
+// started ("env_dravin_is_bmc_init", "env_dravin_is_scen_init"); the shell
+// commands package registers nothing.
+void DravinBmc_init(TarvoEnv_ptr env);
+void DravinBmc_quit(TarvoEnv_ptr env);
+void DravinScenario_init(TarvoEnv_ptr env);
+void DravinScenario_quit(TarvoEnv_ptr env);
+void DravinCmd_init(TarvoEnv_ptr env);
+void DravinCmd_quit(TarvoEnv_ptr env);
+
 // Registers the front end's options once (a second call changes nothing).
 void Dravin_init_opt(TarvoEnv_ptr env);

@@ -2,10 +2,13 @@
 #include "dravin/core/dravin.h"
 
 #include "dravin/core/compile/DravinCompileStruct.h"
+#include "dravin/core/compile/type_checking/CheckerDravin.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "dravin/core/parser/dravinParser.h"
+#include "dravin/core/prop/DravinProp.h"
 #include "dravin/core/utils/dravinWalkers.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -19,9 +22,14 @@ void log(TarvoEnv_ptr env, int above, const char* text)
   if (logger != nullptr && opt_verbose_level_gt(OptsHandler_of(env), above)) Logger_log(logger, "%s", text);
 }
 
-// The compile status word starts at 0 on every start of the front end.
+// The compile package: a fresh status word on every start, and the type
+// checker walker of hybrid nodes in the environment's symbol table.
 void compile_init(TarvoEnv_ptr env)
 {
+  if (TarvoEnv_has_value(env, ENV_SYMB_TABLE)) {
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    if (st != nullptr) CheckerDravin_register(SymbTable_get_type_checker(st));
+  }
   if (TarvoEnv_has_value(env, DRAVIN_ENV_COMPILE_STRUCT))
     DravinCompileStruct_destroy((DravinCompileStruct_ptr)TarvoEnv_remove_value(env, DRAVIN_ENV_COMPILE_STRUCT));
   TarvoEnv_set_value(env, DRAVIN_ENV_COMPILE_STRUCT, DravinCompileStruct_create());
@@ -29,12 +37,34 @@ void compile_init(TarvoEnv_ptr env)
 
 void compile_quit(TarvoEnv_ptr env)
 {
+  if (TarvoEnv_has_value(env, ENV_SYMB_TABLE)) {
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    if (st != nullptr) CheckerDravin_unregister(SymbTable_get_type_checker(st));
+  }
   if (TarvoEnv_has_value(env, DRAVIN_ENV_COMPILE_STRUCT))
     DravinCompileStruct_destroy((DravinCompileStruct_ptr)TarvoEnv_remove_value(env, DRAVIN_ENV_COMPILE_STRUCT));
   if (TarvoEnv_has_value(env, "DRAVIN_PARSE_TREE")) TarvoEnv_remove_value(env, "DRAVIN_PARSE_TREE");
 }
 
+void set_flag(TarvoEnv_ptr env, const char* name)
+{
+  if (!TarvoEnv_has_flag(env, name)) TarvoEnv_set_flag(env, name, true);
+}
+
+void remove_flag(TarvoEnv_ptr env, const char* name)
+{
+  if (TarvoEnv_has_flag(env, name)) TarvoEnv_remove_flag(env, name);
+}
+
 }  // namespace
+
+void DravinBmc_init(TarvoEnv_ptr env) { set_flag(env, "env_dravin_is_bmc_init"); }
+void DravinBmc_quit(TarvoEnv_ptr env) { remove_flag(env, "env_dravin_is_bmc_init"); }
+void DravinScenario_init(TarvoEnv_ptr env) { set_flag(env, "env_dravin_is_scen_init"); }
+void DravinScenario_quit(TarvoEnv_ptr env) { remove_flag(env, "env_dravin_is_scen_init"); }
+// The front end registers no shell command of its own.
+void DravinCmd_init(TarvoEnv_ptr) {}
+void DravinCmd_quit(TarvoEnv_ptr) {}
 
 void Dravin_init(TarvoEnv_ptr env)
 {
@@ -50,7 +80,11 @@ void Dravin_init(TarvoEnv_ptr env)
     ErrorMgr_tarvo_exit(errors, 1);
   }
   DravinParser_init(env);
+  DravinProp_init(env);
   compile_init(env);
+  DravinBmc_init(env);
+  DravinScenario_init(env);
+  DravinCmd_init(env);
   Hreltl_Init(env);
   Dravin_init_opt(env);
 }
@@ -60,7 +94,11 @@ void Dravin_quit(TarvoEnv_ptr env)
   log(env, 0, "Quitting the Dravin package... \n");
   Dravin_unregister_walkers(env);
   Hreltl_Quit(env);
+  DravinCmd_quit(env);
+  DravinScenario_quit(env);
+  DravinBmc_quit(env);
   compile_quit(env);
+  DravinProp_quit(env);
   DravinParser_quit(env);
 }
 

@@ -20,6 +20,7 @@
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/utils.h"
 
 struct DravinCompiler_TAG {
   TarvoEnv_ptr env;
@@ -194,7 +195,7 @@ void add_section(Builder& b, DravinHrcNode_ptr node, node_ptr s)
     case PRED: error_at(b, node_get_lineno(s), "PRED declarations are not supported!");
     case MIRROR: error_at(b, node_get_lineno(s), "MIRROR declarations are not supported!");
     default:
-      ErrorMgr_internal_error(b.errors, "%s:%d:%s: reached invalid code", __FILE__, __LINE__, "add_section");
+      UTILS_UNREACHABLE();
   }
 }
 
