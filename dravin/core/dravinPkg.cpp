@@ -8,7 +8,9 @@
 #include "dravin/core/prop/DravinProp.h"
 #include "dravin/core/utils/dravinWalkers.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "dravin/core/parser/dravinSymbols.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -30,6 +32,8 @@ void compile_init(TarvoEnv_ptr env)
     auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
     if (st != nullptr) CheckerDravin_register(SymbTable_get_type_checker(st));
   }
+  // der(x) depends on what x depends on.
+  Formula_dependency_add_operand_type(DRAVIN_DER);
   if (TarvoEnv_has_value(env, DRAVIN_ENV_COMPILE_STRUCT))
     DravinCompileStruct_destroy((DravinCompileStruct_ptr)TarvoEnv_remove_value(env, DRAVIN_ENV_COMPILE_STRUCT));
   TarvoEnv_set_value(env, DRAVIN_ENV_COMPILE_STRUCT, DravinCompileStruct_create());

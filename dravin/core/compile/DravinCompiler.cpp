@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "dravin/core/hrc/DravinHrcFlattener.h"
 #include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/utils/dravinNames.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
 #include "dravin/core/parser/dravinSymbols.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -22,12 +27,7 @@
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/utils.h"
 
-struct DravinCompiler_TAG {
-  TarvoEnv_ptr env;
-  node_ptr tree;
-  DravinHrcNode_ptr root;
-  bool discrete;
-};
+#include "dravin/core/compile/DravinCompiler_private.h"
 
 namespace {
 
@@ -135,7 +135,8 @@ void add_vars(Builder& b, DravinHrcNode_ptr node, node_ptr section)
     switch (node_get_type(type)) {
       case BOOLEAN: case SCALAR: case TWODOTS: case UNSIGNED_WORD: case SIGNED_WORD: case INTEGER: case REAL:
       case CONTINUOUS: case ARRAY_TYPE: case WORDARRAY_TYPE: case INTARRAY_TYPE: {
-        node_ptr pair = NodeMgr_cons(b.nodes, name, type);
+        // The entry carries the declaration's line for later reports.
+        node_ptr pair = NodeMgr_new_lined_node(b.nodes, CONS, name, type, node_get_lineno(decl));
         if (kind == VAR) HrcNode_add_state_variable(hrc, pair);
         else if (kind == FROZENVAR) HrcNode_add_frozen_variable(hrc, pair);
         else HrcNode_add_input_variable(hrc, pair);
@@ -180,7 +181,7 @@ void add_section(Builder& b, DravinHrcNode_ptr node, node_ptr s)
     case VAR: case FROZENVAR: case IVAR: add_vars(b, node, s); break;
     case FUN:
       for (node_ptr decl : in_source_order(car(s)))
-        HrcNode_add_frozen_function(hrc, NodeMgr_cons(b.nodes, car(decl), cdr(decl)));
+        HrcNode_add_frozen_function(hrc, NodeMgr_new_lined_node(b.nodes, CONS, car(decl), cdr(decl), node_get_lineno(decl)));
       break;
     case DRAVIN_SYNC: case DRAVIN_WEAK: DravinHrcNode_add_sync_expr(node, s); break;
     case DRAVIN_EVENT:
@@ -223,17 +224,18 @@ void expand(Builder& b, DravinHrcNode_ptr node, node_ptr name, int line)
 
 DravinCompiler_ptr DravinCompiler_create(TarvoEnv_ptr env, bool discrete, node_ptr tree)
 {
-  return new DravinCompiler_TAG{env, tree, nullptr, discrete};
+  return new DravinCompiler_TAG{env, tree, nullptr, discrete, nullptr};
 }
 
 DravinCompiler_ptr DravinCompiler_create_from_hierarchy(TarvoEnv_ptr env, bool discrete, DravinHrcNode_ptr root)
 {
-  return new DravinCompiler_TAG{env, nullptr, root, discrete};
+  return new DravinCompiler_TAG{env, nullptr, root, discrete, nullptr};
 }
 
 void DravinCompiler_destroy(DravinCompiler_ptr self)
 {
   if (self->root != nullptr) DravinHrcNode_destroy_recur(self->root);
+  if (self->flattener != nullptr) DravinHrcFlattener_destroy(self->flattener);
   delete self;
 }
 
@@ -276,3 +278,28 @@ void DravinCompiler_construct_hierarchy(DravinCompiler_ptr self)
 DravinHrcNode_ptr DravinCompiler_get_hrc_node(const DravinCompiler_ptr self) { return self->root; }
 
 bool DravinCompiler_is_discrete(const DravinCompiler_ptr self) { return self->discrete; }
+
+void DravinCompiler_populate_symbol_table(DravinCompiler_ptr self)
+{
+  TarvoEnv_ptr env = self->env;
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  SymbTable_set_default_layers_class_name(st, "Model Class");
+  SymbLayer_ptr model = dravin_utils_get_or_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM, "Model Class");
+  SymbLayer_ptr reserved =
+      dravin_utils_get_or_create_layer(st, "dravin_reserved_symbols_layer", SYMB_LAYER_POS_BOTTOM, "Model Class");
+  if (!self->discrete) {
+    SLIST_FOREACH(HrcNode_get_child_hrc_nodes(HRC_NODE(self->root)), it) {
+      node_ptr process = HrcNode_get_flattened_instance_name(HRC_NODE(Siter_element(it)));
+      SymbLayer_declare_state_var(reserved, dravin_utils_get_time_var(env, process),
+                                  SymbType_create(env, SYMB_TYPE_REAL, nullptr));
+      SymbLayer_declare_input_var(reserved, dravin_utils_get_delta_var(env, process),
+                                  SymbType_create(env, SYMB_TYPE_REAL, nullptr));
+    }
+    node_ptr timed = dravin_utils_get_time_event_value(env);
+    if (!SymbTable_is_symbol_constant(st, timed)) SymbLayer_declare_constant(model, timed);
+  }
+  node_ptr stutter = dravin_utils_get_stutter_event_value(env);
+  if (!SymbTable_is_symbol_constant(st, stutter)) SymbLayer_declare_constant(model, stutter);
+  self->flattener = DravinHrcFlattener_create(env, self->discrete, self->root, st, model);
+  DravinHrcFlattener_populate_symbol_table(self->flattener);
+}

@@ -3,7 +3,8 @@
 // its hierarchy and destroys it (with every descendant) when it goes; callers
 // that keep the hierarchy take a recursive copy first. Errors abort through
 // the error manager to the caller's recovery point.
-//   create -> construct_hierarchy -> get_hrc_node ... -> destroy
+//   create -> construct_hierarchy -> populate_symbol_table -> type_check
+//     ... -> destroy
 #pragma once
 
 struct TarvoEnv_TAG;
@@ -21,4 +22,13 @@ void DravinCompiler_destroy(DravinCompiler_ptr self);
 
 void DravinCompiler_construct_hierarchy(DravinCompiler_ptr self);
 DravinHrcNode_ptr DravinCompiler_get_hrc_node(const DravinCompiler_ptr self);
+// Declares the model's symbols in the environment's symbol table: layers
+// "model" and "dravin_reserved_symbols_layer" (class "Model Class"), in
+// hybrid semantics each process's time (real state) and delta (real input)
+// variables and the time-event constant, the stutter-event constant, then
+// every symbol of the hierarchy.
+void DravinCompiler_populate_symbol_table(DravinCompiler_ptr self);
+// True when the model is well typed; placement, semantics and shape errors
+// abort through the error manager with their message.
+bool DravinCompiler_type_check(DravinCompiler_ptr self);
 bool DravinCompiler_is_discrete(const DravinCompiler_ptr self);
