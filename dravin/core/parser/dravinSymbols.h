@@ -1,9 +1,11 @@
 // Node type codes of the hybrid language: the slice 8000-8014 of the shared
 // node-type numbering. 8000 opens the range and is never built; walkers of
 // the hybrid front end claim all 15 codes.
+//
+// The HRELTL header declares the two codes it shares with the language
+// (DRAVIN_DER and DRAVIN_HRELTLSPEC) with the same values; a file includes
+// one header or the other, not both.
 #pragma once
-
-#include "dravin/core/hreltl/hreltl.h"  // DRAVIN_HRELTLSPEC (8011)
 
 enum DravinNodeType {
   DRAVIN_SYMBOL_FIRST = 8000,
@@ -17,7 +19,7 @@ enum DravinNodeType {
   DRAVIN_DER = 8008,            // der(variable reference)
   DRAVIN_URGENT = 8009,         // urgency condition
   DRAVIN_EXPLICIT_FLOW = 8010,  // explicit flow expression
-  // 8011: DRAVIN_HRELTLSPEC, formula (or CONTEXT) and name or null
+  DRAVIN_HRELTLSPEC = 8011,     // formula (or CONTEXT) and name or null
   DRAVIN_HRELTLWFF = 8012,      // shared CONTEXT(context or null, formula)
   DRAVIN_POWER = 8013,          // base variable ^ exponent number
   DRAVIN_COEF_TIMES = 8014,     // coefficient * DRAVIN_POWER
