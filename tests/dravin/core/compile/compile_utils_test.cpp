@@ -94,6 +94,10 @@ TEST_F(HybridTyping, LinearTermsAndPredicates)
   EXPECT_TRUE(dravin_compile_utils_has_var_of_type(t.env, st, expr_of("x > n"), nullptr, SymbType_is_integer));
   EXPECT_FALSE(dravin_compile_utils_all_vars_of_type(t.env, st, expr_of("x > n"), nullptr, SymbType_is_real));
   EXPECT_TRUE(dravin_compile_utils_all_vars_of_type(t.env, st, expr_of("1 > 0"), nullptr, SymbType_is_real));
+  // Variables under floor, the function terms and der count too.
+  EXPECT_TRUE(dravin_compile_utils_has_var_of_type(t.env, st, expr_of("sin(floor(n)) + pow(y, 2) > pi"), nullptr,
+                                                   SymbType_is_integer));
+  EXPECT_TRUE(dravin_compile_utils_has_var_of_type(t.env, st, expr_of("der(c) > 0"), nullptr, SymbType_is_continuous));
 }
 
 TEST_F(HybridTyping, DerFlowsAndSynchronisations)

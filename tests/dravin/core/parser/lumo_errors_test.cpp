@@ -123,6 +123,16 @@ TEST_F(LumoErrors, BatchModeUnwinds)
                               ": line 2: Parser error\n");
 }
 
+// A NUL byte inside a quoted name would cut the name short when it is
+// interned: the opening quote is refused instead.
+TEST_F(LumoErrors, NulByteInQuotedName)
+{
+  std::string path = write_file("nul.lumo", std::string("MODULE main\nINIT \"a\0b\" = 1", 26));
+  t.take_err();
+  EXPECT_EQ(read_path(path.c_str()), -1);
+  EXPECT_NE(t.take_err().find(path + ": line 2: illegal character : \"\"\""), std::string::npos);
+}
+
 TEST_F(LumoErrors, LaxFunSection)
 {
   const char* text = "MODULE main FUN f : integer -> ; g : integer -> boolean;";
