@@ -1,8 +1,113 @@
-// Start and stop of the hybrid front end: the HRELTL walkers.
+// Start and stop of the hybrid front end.
 #include "dravin/core/dravin.h"
 
+#include "dravin/core/compile/DravinCompileStruct.h"
+#include "dravin/core/compile/type_checking/CheckerDravin.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
+#include "dravin/core/parser/dravinParser.h"
+#include "dravin/core/prop/DravinProp.h"
+#include "dravin/core/utils/dravinWalkers.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "dravin/core/parser/dravinSymbols.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
 
-void Dravin_init(TarvoEnv_ptr env) { Hreltl_Init(env); }
+namespace {
 
-void Dravin_quit(TarvoEnv_ptr env) { Hreltl_Quit(env); }
+void log(TarvoEnv_ptr env, int above, const char* text)
+{
+  Logger_ptr logger = Logger_of(env);
+  if (logger != nullptr && opt_verbose_level_gt(OptsHandler_of(env), above)) Logger_log(logger, "%s", text);
+}
+
+// The compile package: a fresh status word on every start, and the type
+// checker walker of hybrid nodes in the environment's symbol table.
+void compile_init(TarvoEnv_ptr env)
+{
+  if (TarvoEnv_has_value(env, ENV_SYMB_TABLE)) {
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    if (st != nullptr) CheckerDravin_register(SymbTable_get_type_checker(st));
+  }
+  // der(x) depends on what x depends on.
+  Formula_dependency_add_operand_type(DRAVIN_DER);
+  if (TarvoEnv_has_value(env, DRAVIN_ENV_COMPILE_STRUCT))
+    DravinCompileStruct_destroy((DravinCompileStruct_ptr)TarvoEnv_remove_value(env, DRAVIN_ENV_COMPILE_STRUCT));
+  TarvoEnv_set_value(env, DRAVIN_ENV_COMPILE_STRUCT, DravinCompileStruct_create());
+}
+
+void compile_quit(TarvoEnv_ptr env)
+{
+  if (TarvoEnv_has_value(env, ENV_SYMB_TABLE)) {
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    if (st != nullptr) CheckerDravin_unregister(SymbTable_get_type_checker(st));
+  }
+  if (TarvoEnv_has_value(env, DRAVIN_ENV_COMPILE_STRUCT))
+    DravinCompileStruct_destroy((DravinCompileStruct_ptr)TarvoEnv_remove_value(env, DRAVIN_ENV_COMPILE_STRUCT));
+  if (TarvoEnv_has_value(env, "DRAVIN_PARSE_TREE")) TarvoEnv_remove_value(env, "DRAVIN_PARSE_TREE");
+}
+
+void set_flag(TarvoEnv_ptr env, const char* name)
+{
+  if (!TarvoEnv_has_flag(env, name)) TarvoEnv_set_flag(env, name, true);
+}
+
+void remove_flag(TarvoEnv_ptr env, const char* name)
+{
+  if (TarvoEnv_has_flag(env, name)) TarvoEnv_remove_flag(env, name);
+}
+
+}  // namespace
+
+void DravinBmc_init(TarvoEnv_ptr env) { set_flag(env, "env_dravin_is_bmc_init"); }
+void DravinBmc_quit(TarvoEnv_ptr env) { remove_flag(env, "env_dravin_is_bmc_init"); }
+void DravinScenario_init(TarvoEnv_ptr env) { set_flag(env, "env_dravin_is_scen_init"); }
+void DravinScenario_quit(TarvoEnv_ptr env) { remove_flag(env, "env_dravin_is_scen_init"); }
+// The front end registers no shell command of its own.
+void DravinCmd_init(TarvoEnv_ptr) {}
+void DravinCmd_quit(TarvoEnv_ptr) {}
+
+void Dravin_init(TarvoEnv_ptr env)
+{
+  log(env, 0, "Initializing the Dravin package... \n");
+  log(env, 4, "Dravin: Disabling the static order heuristic in the \"hybrid\" environment.\n");
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (OptsHandler_is_option_registered(opts, "bdd_static_order_heuristics"))
+    OptsHandler_set_option_value(opts, "bdd_static_order_heuristics", "none");
+
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  if (!ErrorMgr_protect(errors, [&] { Dravin_register_walkers(env); })) {
+    Dravin_unregister_walkers(env);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  DravinParser_init(env);
+  DravinProp_init(env);
+  compile_init(env);
+  DravinBmc_init(env);
+  DravinScenario_init(env);
+  DravinCmd_init(env);
+  Hreltl_Init(env);
+  Dravin_init_opt(env);
+}
+
+void Dravin_quit(TarvoEnv_ptr env)
+{
+  log(env, 0, "Quitting the Dravin package... \n");
+  Dravin_unregister_walkers(env);
+  Hreltl_Quit(env);
+  DravinCmd_quit(env);
+  DravinScenario_quit(env);
+  DravinBmc_quit(env);
+  compile_quit(env);
+  DravinProp_quit(env);
+  DravinParser_quit(env);
+}
+
+void Dravin_reset(TarvoEnv_ptr env)
+{
+  Dravin_quit(env);
+  Dravin_init(env);
+}

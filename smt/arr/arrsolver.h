@@ -11,6 +11,8 @@
 
 #include "smt/arr/arrmodel.h"
 #include "smt/dpll/allsathook.h"
+// The term hash (hash by id) must be seen before the term maps below.
+#include "smt/terms/term.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/hashtable.h"

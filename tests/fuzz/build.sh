@@ -6,6 +6,8 @@
 #   tests/fuzz/build.sh [build-dir]
 # Harnesses (seed corpus under tests/fuzz/corpus/<corpus>):
 #   parser_fuzz (parser)          model files, formulas, command strings
+#   lumo_fuzz (lumo)              hybrid models (read, written, read back),
+#                                 command strings, expressions
 #   contract_parser_fuzz (contract) contract specifications, formulas,
 #                                 property ids, parameter assignments and files
 #   aiger_fuzz (aiger)            AIGER circuits, then a short engine run
@@ -40,6 +42,7 @@ link() {
 extra=()
 link parser_fuzz "${all[@]}"
 link contract_parser_fuzz "${all[@]}"
+link lumo_fuzz "${all[@]}"
 link aiger_fuzz aigic3 zsat
 link dimacs_fuzz zsat
 link order_fuzz "${all[@]}"

@@ -42,6 +42,10 @@ struct FuzzEnv {
   bool with_parser;
   int runs = 0;
   std::string path;
+  // Packages started on each new environment after the core ones, and
+  // stopped before it goes (null: none).
+  void (*start_more)(TarvoEnv_ptr) = nullptr;
+  void (*stop_more)(TarvoEnv_ptr) = nullptr;
 
   // suffix: the scratch file's ending, e.g. ".smv".
   FuzzEnv(bool parser, const char* name, const char* suffix)
@@ -79,9 +83,11 @@ struct FuzzEnv {
       Parser_Init(env);
       unset_batch(OptsHandler_of(env));
     }
+    if (start_more != nullptr) start_more(env);
   }
 
   void down() {
+    if (stop_more != nullptr) stop_more(env);
     if (with_parser) Parser_Quit(env);
     WffPkg_quit(env);
     WordNumber_quit(env);

@@ -13,6 +13,7 @@ out=${3:-$src/build-fuzz}
 case $name in
   parser_fuzz) seed=parser ;;
   contract_parser_fuzz) seed=contract ;;
+  lumo_fuzz) seed=lumo ;;
   *) seed=${name%_fuzz} ;;
 esac
 work=$out/corpus/$name

@@ -37,6 +37,9 @@ Set_t Formula_GetDependenciesByType(const SymbTable_ptr st, node_ptr formula, no
 Set_t Formulae_GetDependencies(const SymbTable_ptr st, node_ptr f1, node_ptr f2, node_ptr f3);
 Set_t Formulae_GetDependenciesByType(const SymbTable_ptr st, node_ptr f1, node_ptr f2, node_ptr f3,
                                      DependencyFilter filter, bool preserve_time);
+// Declares a node type of an extension language whose dependencies are
+// those of its children (for example a derivative over its variable).
+void Formula_dependency_add_operand_type(int type);
 // The constants (numbers, symbolic constants) a formula mentions, through
 // defines and parameters.
 Set_t Formula_GetConstants(const SymbTable_ptr st, node_ptr formula, node_ptr context);

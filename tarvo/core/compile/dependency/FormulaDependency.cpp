@@ -33,6 +33,20 @@
 
 namespace {
 
+// Node types of extension languages whose dependencies are those of their
+// operands.
+std::unordered_set<int>& operand_types()
+{
+  static std::unordered_set<int> types;
+  return types;
+}
+
+}  // namespace
+
+void Formula_dependency_add_operand_type(int type) { operand_types().insert(type); }
+
+namespace {
+
 const node_ptr kEmpty = (node_ptr)(intptr_t)-11;
 const node_ptr kExpanding = (node_ptr)(intptr_t)-10;
 constexpr int kUntimed = -2;
@@ -236,8 +250,11 @@ struct Deps {
       case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED: case WRESIZE: case WSIZEOF: case CAST_TOINT: case NOT:
       case EX: case AX: case EF: case AF: case EG: case AG: case BOUNDED_SINCE: case BOUNDED_UNTIL: case EBF:
       case EBG: case ABF: case ABG: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT:
-      case OP_HISTORICAL: case OP_ONCE: case UMINUS:
+      case OP_HISTORICAL: case OP_ONCE: case UMINUS: case FLOOR: case SIN_FUN: case COS_FUN: case TAN_FUN:
+      case LN_FUN: case EXP_FUN: case ASIN_FUN: case ACOS_FUN: case ATAN_FUN: case SQRT_FUN:
         push(Item{car(e), it.ctx, it.filter, it.time});
+        return;
+      case PI_CONST:
         return;
       case CONST_ARRAY:
         push(Item{cdr(e), it.ctx, it.filter, it.time});
@@ -246,7 +263,7 @@ struct Deps {
       case LROTATE: case RROTATE: case CONCATENATION: case EXTEND: case WAREAD: case CAST_TO_UNSIGNED_WORD:
       case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case SINCE: case UNTIL: case TRIGGERED:
       case RELEASES: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case UNION: case SETIN:
-      case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE:
+      case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: case POW_FUN:
         push(Item{cdr(e), it.ctx, it.filter, it.time});
         push(Item{car(e), it.ctx, it.filter, it.time});
         return;
@@ -280,7 +297,7 @@ struct Deps {
         return;
       }
       default:
-        if (node_get_type(e) >= 1000 && node_get_type(e) <= 1061) {
+        if ((node_get_type(e) >= 1000 && node_get_type(e) <= 1061) || operand_types().count(node_get_type(e)) != 0) {
           psl(e, it);
           return;
         }
@@ -288,8 +305,9 @@ struct Deps {
     }
   }
 
-  // PSL operators: every operand that is an expression node. Leaves (numbers,
-  // ranges, the infinity bound) bring nothing.
+  // PSL operators and the registered operand types: every operand that is an
+  // expression node. Leaves (numbers, ranges, the infinity bound) bring
+  // nothing.
   void psl(node_ptr e, const Item& it) {
     push(Item{cdr(e), it.ctx, it.filter, it.time});
     push(Item{car(e), it.ctx, it.filter, it.time});

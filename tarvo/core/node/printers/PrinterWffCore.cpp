@@ -432,6 +432,8 @@ int printer_wff_core_print_node(PrinterBase_ptr self, node_ptr n, int c)
       return function(self, n, "sizeof");
     case CAST_TOINT:
       return function(self, n, "toint");
+    case FLOOR:
+      return function(self, n, "floor");
     case COUNT:
       return function(self, n, "count");
     case TYPEOF:

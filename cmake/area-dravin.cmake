@@ -1,0 +1,21 @@
+# Generated sources of the dravin library: the hybrid-language scanner (flex)
+# and grammar (bison). Outputs go to the build tree; the grammar's token
+# header lands in ${CMAKE_BINARY_DIR}/generated, already an include directory.
+find_package(BISON 3.0 REQUIRED)
+find_package(FLEX 2.6 REQUIRED)
+
+set(_dravin_gen ${CMAKE_BINARY_DIR}/generated/dravin/core/parser)
+file(MAKE_DIRECTORY ${_dravin_gen})
+
+BISON_TARGET(dravin_grammar ${CMAKE_SOURCE_DIR}/dravin/core/parser/dravinGrammar.y
+             ${_dravin_gen}/dravinGrammar.cpp
+             DEFINES_FILE ${_dravin_gen}/dravinGrammar.hpp
+             COMPILE_FLAGS "-Wall -Wno-yacc")
+FLEX_TARGET(dravin_scanner ${CMAKE_SOURCE_DIR}/dravin/core/parser/dravinInput.l
+            ${_dravin_gen}/dravinInput.cpp)
+ADD_FLEX_BISON_DEPENDENCY(dravin_scanner dravin_grammar)
+
+target_sources(${name} PRIVATE ${BISON_dravin_grammar_OUTPUTS} ${FLEX_dravin_scanner_OUTPUTS})
+# Generated code: keep the project's warnings on our sources only.
+set_source_files_properties(${BISON_dravin_grammar_OUTPUTS} ${FLEX_dravin_scanner_OUTPUTS}
+                            PROPERTIES COMPILE_OPTIONS "-Wno-unused-function;-Wno-sign-compare;-Wno-unused-parameter;-Wno-register")

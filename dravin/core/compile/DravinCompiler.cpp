@@ -1,0 +1,305 @@
+// Hierarchy construction of the hybrid compiler: every MODULE item of the
+// parse tree enters a module table; "main" becomes the root, and each module
+// instance declared in a VAR section becomes a child node filled from its
+// module's body, recursively. A module that (directly or through others)
+// contains an instance of itself is refused.
+#include "dravin/core/compile/DravinCompiler.h"
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dravin/core/hrc/DravinHrcFlattener.h"
+#include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/utils/dravinNames.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "dravin/core/parser/dravinSymbols.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/utils.h"
+
+#include "dravin/core/compile/DravinCompiler_private.h"
+
+namespace {
+
+struct Builder {
+  TarvoEnv_ptr env;
+  NodeMgr_ptr nodes;
+  ErrorMgr_ptr errors;
+  std::map<node_ptr, node_ptr> modules;  // shared name -> MODULE node
+  std::vector<node_ptr> open;            // modules being expanded
+};
+
+node_ptr normalize(TarvoEnv_ptr env, node_ptr n)
+{
+  auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
+  return MasterNormalizer_normalize_node(norm, n);
+}
+
+std::string printed(TarvoEnv_ptr env, node_ptr n)
+{
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  char* text = sprint_node(printer, n);
+  std::string out = text != nullptr ? text : "";
+  free(text);
+  return out;
+}
+
+std::vector<node_ptr> in_source_order(node_ptr list)
+{
+  std::vector<node_ptr> out;
+  for (node_ptr l = list; l != nullptr; l = cdr(l)) out.push_back(car(l));
+  return std::vector<node_ptr>(out.rbegin(), out.rend());
+}
+
+[[noreturn]] void error_at(Builder& b, int line, const char* msg)
+{
+  tarvo_yylineno = line;
+  ErrorMgr_rpterr(b.errors, "%s", msg);
+}
+
+void expand(Builder& b, DravinHrcNode_ptr node, node_ptr name, int line);
+
+// The assignment chain is left-nested: AND(AND(null, a1), a2) ...
+void add_assigns(Builder& b, HrcNode_ptr hrc, node_ptr chain)
+{
+  std::vector<node_ptr> items;
+  for (node_ptr l = chain; l != nullptr; l = car(l)) {
+    if (node_get_type(l) != AND) {
+      items.push_back(l);
+      break;
+    }
+    if (cdr(l) != nullptr) items.push_back(cdr(l));
+  }
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    node_ptr eq = *it;
+    node_ptr lhs = car(eq);
+    const int kind = node_get_type(lhs);
+    node_ptr var = (kind == SMALLINIT || kind == NEXT) ? car(lhs) : lhs;
+    node_ptr assign = NodeMgr_new_lined_node(b.nodes, ASSIGN, var, cdr(eq), node_get_lineno(eq));
+    if (kind == SMALLINIT) HrcNode_add_init_assign_expr(hrc, assign);
+    else if (kind == NEXT) HrcNode_add_next_assign_expr(hrc, assign);
+    else HrcNode_add_invar_assign_expr(hrc, assign);
+  }
+}
+
+void add_instance(Builder& b, DravinHrcNode_ptr parent, node_ptr name, node_ptr modtype, int line)
+{
+  node_ptr module_name = car(modtype);
+  auto found = b.modules.find(normalize(b.env, module_name));
+  if (found == b.modules.end()) {
+    tarvo_yylineno = line;
+    ErrorMgr_error_undefined(b.errors, module_name);
+  }
+  node_ptr module = found->second;
+  DravinHrcNode_ptr child = DravinHrcNode_create(b.env);
+  HrcNode_ptr c = HRC_NODE(child);
+  HrcNode_set_symbol_table(c, HrcNode_get_symbol_table(HRC_NODE(parent)));
+  HrcNode_set_name(c, car(car(module)));
+  HrcNode_set_lineno(c, node_get_lineno(module));
+  HrcNode_set_instance_name(c, name);
+  HrcNode_set_parent(c, HRC_NODE(parent));
+  HrcNode_add_child_hrc_node(HRC_NODE(parent), c);
+
+  // Formal parameters paired with the actual ones, in declaration order.
+  std::vector<node_ptr> formals = in_source_order(cdr(car(module)));
+  std::vector<node_ptr> actuals = in_source_order(cdr(modtype));
+  if (formals.size() != actuals.size()) {
+    tarvo_yylineno = line;
+    ErrorMgr_rpterr(b.errors, "While creating instance %s: %s", printed(b.env, name).c_str(),
+                    formals.size() > actuals.size() ? "too few actual parameters" : "too many actual parameters");
+  }
+  for (size_t i = 0; i < formals.size(); ++i) {
+    HrcNode_add_formal_parameter(c, NodeMgr_cons(b.nodes, formals[i], nullptr));
+    HrcNode_add_actual_parameter(c, NodeMgr_cons(b.nodes, actuals[i], nullptr));
+  }
+  expand(b, child, module_name, line);
+}
+
+void add_vars(Builder& b, DravinHrcNode_ptr node, node_ptr section)
+{
+  HrcNode_ptr hrc = HRC_NODE(node);
+  const int kind = node_get_type(section);
+  for (node_ptr decl : in_source_order(car(section))) {
+    node_ptr name = car(decl);
+    node_ptr type = cdr(decl);
+    switch (node_get_type(type)) {
+      case BOOLEAN: case SCALAR: case TWODOTS: case UNSIGNED_WORD: case SIGNED_WORD: case INTEGER: case REAL:
+      case CONTINUOUS: case ARRAY_TYPE: case WORDARRAY_TYPE: case INTARRAY_TYPE: {
+        // The entry carries the declaration's line for later reports.
+        node_ptr pair = NodeMgr_new_lined_node(b.nodes, CONS, name, type, node_get_lineno(decl));
+        if (kind == VAR) HrcNode_add_state_variable(hrc, pair);
+        else if (kind == FROZENVAR) HrcNode_add_frozen_variable(hrc, pair);
+        else HrcNode_add_input_variable(hrc, pair);
+        break;
+      }
+      case MODTYPE:
+        if (kind != VAR)
+          ErrorMgr_internal_error(b.errors, "dravin_compiler_add_vars: Instance cannot be declared outside VAR");
+        add_instance(b, node, name, type, node_get_lineno(decl));
+        break;
+      default:
+        // Processes and arrays of instances are not part of hybrid models.
+        ErrorMgr_internal_error(b.errors, "dravin_compiler_add_vars: type = %d", node_get_type(type));
+    }
+  }
+}
+
+void add_section(Builder& b, DravinHrcNode_ptr node, node_ptr s)
+{
+  HrcNode_ptr hrc = HRC_NODE(node);
+  switch (node_get_type(s)) {
+    case TRANS: HrcNode_add_trans_expr(hrc, car(s)); break;
+    case INIT: HrcNode_add_init_expr(hrc, car(s)); break;
+    case INVAR: HrcNode_add_invar_expr(hrc, car(s)); break;
+    case ASSIGN: add_assigns(b, hrc, car(s)); break;
+    case JUSTICE: HrcNode_add_justice_expr(hrc, car(s)); break;
+    case LTLSPEC: HrcNode_add_ltl_property_expr(hrc, s); break;
+    case INVARSPEC: HrcNode_add_invar_property_expr(hrc, s); break;
+    case DEFINE:
+      for (node_ptr def : in_source_order(car(s))) {
+        node_ptr pair = NodeMgr_cons(b.nodes, car(def), cdr(def));
+        if (cdr(def) != nullptr && node_get_type(cdr(def)) == ARRAY_DEF) HrcNode_add_array_define(hrc, pair);
+        else HrcNode_add_define(hrc, pair);
+      }
+      break;
+    case CONSTANTS: {
+      node_ptr ordered = reverse_ns(b.nodes, car(s));
+      HrcNode_add_constants(hrc, ordered);
+      free_list(b.nodes, ordered);
+      break;
+    }
+    case VAR: case FROZENVAR: case IVAR: add_vars(b, node, s); break;
+    case FUN:
+      for (node_ptr decl : in_source_order(car(s)))
+        HrcNode_add_frozen_function(hrc, NodeMgr_new_lined_node(b.nodes, CONS, car(decl), cdr(decl), node_get_lineno(decl)));
+      break;
+    case DRAVIN_SYNC: case DRAVIN_WEAK: DravinHrcNode_add_sync_expr(node, s); break;
+    case DRAVIN_EVENT:
+      if (DravinHrcNode_get_event_var(node) != nullptr)
+        error_at(b, node_get_lineno(s), "Double definition of EVENT variable!");
+      DravinHrcNode_set_event_var(node, s);
+      break;
+    case DRAVIN_FLOW: DravinHrcNode_add_flow_expr(node, car(s)); break;
+    case DRAVIN_URGENT: DravinHrcNode_add_urgent_expr(node, car(s)); break;
+    case DRAVIN_EXPLICIT_FLOW: DravinHrcNode_add_explicit_flow_expr(node, car(s)); break;
+    case DRAVIN_HRELTLSPEC: DravinHrcNode_add_hreltl_property_expr(node, s); break;
+    case PRED: error_at(b, node_get_lineno(s), "PRED declarations are not supported!");
+    case MIRROR: error_at(b, node_get_lineno(s), "MIRROR declarations are not supported!");
+    default:
+      UTILS_UNREACHABLE();
+  }
+}
+
+void expand(Builder& b, DravinHrcNode_ptr node, node_ptr name, int line)
+{
+  node_ptr key = normalize(b.env, name);
+  auto found = b.modules.find(key);
+  if (found == b.modules.end()) {
+    tarvo_yylineno = line;
+    ErrorMgr_error_undefined(b.errors, name);
+  }
+  node_ptr module = found->second;
+  for (node_ptr open : b.open) {
+    if (open == key) {
+      tarvo_yylineno = node_get_lineno(module);
+      ErrorMgr_rpterr(b.errors, "module \"%s\" is recursively defined", printed(b.env, name).c_str());
+    }
+  }
+  b.open.push_back(key);
+  for (node_ptr section : in_source_order(cdr(module))) add_section(b, node, section);
+  b.open.pop_back();
+}
+
+}  // namespace
+
+DravinCompiler_ptr DravinCompiler_create(TarvoEnv_ptr env, bool discrete, node_ptr tree)
+{
+  return new DravinCompiler_TAG{env, tree, nullptr, discrete, nullptr};
+}
+
+DravinCompiler_ptr DravinCompiler_create_from_hierarchy(TarvoEnv_ptr env, bool discrete, DravinHrcNode_ptr root)
+{
+  return new DravinCompiler_TAG{env, nullptr, root, discrete, nullptr};
+}
+
+void DravinCompiler_destroy(DravinCompiler_ptr self)
+{
+  if (self->root != nullptr) DravinHrcNode_destroy_recur(self->root);
+  if (self->flattener != nullptr) DravinHrcFlattener_destroy(self->flattener);
+  delete self;
+}
+
+void DravinCompiler_construct_hierarchy(DravinCompiler_ptr self)
+{
+  if (self->root != nullptr) return;
+  TarvoEnv_ptr env = self->env;
+  Builder b{env, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), ErrorMgr_of(env), {}, {}};
+  for (node_ptr l = self->tree; l != nullptr; l = cdr(l)) {
+    node_ptr item = car(l);
+    if (item == nullptr || node_get_type(item) != MODULE) continue;
+    node_ptr key = normalize(env, car(car(item)));
+    // The list holds the last module first: the second definition met in
+    // source order is the one reported.
+    if (b.modules.count(key) != 0) {
+      tarvo_yylineno = node_get_lineno(b.modules[key]);
+      ErrorMgr_error_redefining(b.errors, car(car(item)));
+    }
+    b.modules[key] = item;
+  }
+  DravinHrcNode_ptr root = DravinHrcNode_create(env);
+  if (TarvoEnv_has_value(env, ENV_SYMB_TABLE))
+    HrcNode_set_symbol_table(HRC_NODE(root), (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  try {
+    node_ptr main_name = NodeMgr_find_node(b.nodes, ATOM, NODE_PTR(UStringMgr_find_string(
+        (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR), "main")), nullptr);
+    auto it = b.modules.find(main_name);
+    if (it != b.modules.end()) {
+      HrcNode_set_name(HRC_NODE(root), car(car(it->second)));
+      HrcNode_set_lineno(HRC_NODE(root), node_get_lineno(it->second));
+    }
+    expand(b, root, main_name, 0);
+  } catch (...) {
+    DravinHrcNode_destroy_recur(root);
+    throw;
+  }
+  self->root = root;
+}
+
+DravinHrcNode_ptr DravinCompiler_get_hrc_node(const DravinCompiler_ptr self) { return self->root; }
+
+bool DravinCompiler_is_discrete(const DravinCompiler_ptr self) { return self->discrete; }
+
+void DravinCompiler_populate_symbol_table(DravinCompiler_ptr self)
+{
+  TarvoEnv_ptr env = self->env;
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  SymbTable_set_default_layers_class_name(st, "Model Class");
+  SymbLayer_ptr model = dravin_utils_get_or_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM, "Model Class");
+  SymbLayer_ptr reserved =
+      dravin_utils_get_or_create_layer(st, "dravin_reserved_symbols_layer", SYMB_LAYER_POS_BOTTOM, "Model Class");
+  if (!self->discrete) {
+    SLIST_FOREACH(HrcNode_get_child_hrc_nodes(HRC_NODE(self->root)), it) {
+      node_ptr process = HrcNode_get_flattened_instance_name(HRC_NODE(Siter_element(it)));
+      SymbLayer_declare_state_var(reserved, dravin_utils_get_time_var(env, process),
+                                  SymbType_create(env, SYMB_TYPE_REAL, nullptr));
+      SymbLayer_declare_input_var(reserved, dravin_utils_get_delta_var(env, process),
+                                  SymbType_create(env, SYMB_TYPE_REAL, nullptr));
+    }
+    node_ptr timed = dravin_utils_get_time_event_value(env);
+    if (!SymbTable_is_symbol_constant(st, timed)) SymbLayer_declare_constant(model, timed);
+  }
+  node_ptr stutter = dravin_utils_get_stutter_event_value(env);
+  if (!SymbTable_is_symbol_constant(st, stutter)) SymbLayer_declare_constant(model, stutter);
+  self->flattener = DravinHrcFlattener_create(env, self->discrete, self->root, st, model);
+  DravinHrcFlattener_populate_symbol_table(self->flattener);
+}

@@ -1,0 +1,249 @@
+// Symbol declaration of the hybrid hierarchy flattener.
+#include "dravin/core/hrc/DravinHrcFlattener.h"
+
+#include <set>
+#include <vector>
+
+#include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/parser/dravinSymbols.h"
+#include "dravin/core/utils/dravinNames.h"
+#include "dravin/core/utils/dravinUtils.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/ResolveSymbol.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+
+struct DravinHrcFlattener_TAG {
+  TarvoEnv_ptr env;
+  DravinHrcNode_ptr root;
+  bool discrete;
+  SymbTable_ptr st;
+  SymbLayer_ptr layer;
+};
+
+namespace {
+
+struct Ctx {
+  TarvoEnv_ptr env;
+  SymbTable_ptr st;
+  SymbLayer_ptr layer;
+  NodeMgr_ptr nodes;
+  ErrorMgr_ptr errors;
+};
+
+node_ptr concat(Ctx& c, node_ptr context, node_ptr name) { return CompileFlatten_concat_contexts(c.env, context, name); }
+
+node_ptr normalize(Ctx& c, node_ptr n)
+{
+  return MasterNormalizer_normalize_node((MasterNormalizer_ptr)TarvoEnv_get_value(c.env, ENV_NODE_NORMALIZER), n);
+}
+
+std::vector<node_ptr> entries(Oiter it)
+{
+  std::vector<node_ptr> out;
+  for (; !Oiter_is_end(it); it = Oiter_next(it)) out.push_back((node_ptr)Oiter_element(it));
+  return out;
+}
+
+std::vector<HrcNode_ptr> children_of(HrcNode_ptr n)
+{
+  std::vector<HrcNode_ptr> out;
+  SLIST_FOREACH(HrcNode_get_child_hrc_nodes(n), it) out.push_back(HRC_NODE(Siter_element(it)));
+  return out;
+}
+
+[[noreturn]] void redefining(Ctx& c, node_ptr name, int line)
+{
+  tarvo_yylineno = line;
+  ErrorMgr_error_redefining(c.errors, name);
+}
+
+// The names no declaration of `node` (read in `context`) may take.
+std::set<node_ptr> reserved_names(Ctx& c, HrcNode_ptr node, node_ptr context, bool is_root_or_proc)
+{
+  std::set<node_ptr> r;
+  node_ptr time = dravin_utils_get_time_symbol(c.env);
+  node_ptr delta = dravin_utils_get_delta_symbol(c.env);
+  node_ptr stutter = dravin_utils_get_stutter_event_value(c.env);
+  if (is_root_or_proc) {
+    r.insert(dravin_utils_get_time_var(c.env, context));
+    r.insert(dravin_utils_get_delta_var(c.env, context));
+  }
+  r.insert(concat(c, context, time));
+  r.insert(concat(c, context, stutter));
+  r.insert(time);
+  r.insert(stutter);
+  r.insert(delta);
+  for (HrcNode_ptr child : children_of(node)) {
+    node_ptr name = HrcNode_get_root(child) == child ? nullptr : HrcNode_get_flattened_instance_name(child);
+    r.insert(concat(c, name, time));
+    r.insert(concat(c, name, stutter));
+    if (HrcNode_is_root(node)) r.insert(concat(c, name, delta));
+  }
+  return r;
+}
+
+void check_reserved(Ctx& c, HrcNode_ptr node, node_ptr context, bool is_root_or_proc)
+{
+  const std::set<node_ptr> r = reserved_names(c, node, context, is_root_or_proc);
+  auto check = [&](node_ptr name, int line) {
+    node_ptr flat = normalize(c, concat(c, context, name));
+    if (r.count(flat) != 0) redefining(c, flat, line);
+  };
+  for (node_ptr f : entries(HrcNode_get_formal_parameters_iter(node))) check(car(f), HrcNode_get_lineno(node));
+  auto vars = [&](Oiter it) {
+    for (node_ptr v : entries(it)) {
+      check(car(v), node_get_lineno(v));
+      node_ptr type = cdr(v);
+      if (type != nullptr && node_get_type(type) == SCALAR)
+        for (node_ptr l = car(type); l != nullptr; l = cdr(l))
+          if (r.count(car(l)) != 0) redefining(c, car(l), node_get_lineno(type));
+    }
+  };
+  vars(HrcNode_get_state_variables_iter(node));
+  vars(HrcNode_get_frozen_variables_iter(node));
+  vars(HrcNode_get_input_variables_iter(node));
+  vars(HrcNode_get_frozen_functions_iter(node));
+  for (node_ptr d : entries(HrcNode_get_defines_iter(node))) check(car(d), node_get_lineno(d));
+  for (node_ptr k : entries(HrcNode_get_constants_iter(node)))
+    if (r.count(k) != 0) redefining(c, k, node_get_lineno(k));
+}
+
+void declare_array_define(Ctx& c, node_ptr name, node_ptr context, node_ptr body)
+{
+  if (!SymbLayer_can_declare_define(c.layer, name)) ErrorMgr_error_redefining(c.errors, name);
+  if (body == nullptr || node_get_type(body) != ARRAY_DEF) {
+    SymbLayer_declare_define(c.layer, name, context, body);
+    return;
+  }
+  SymbLayer_declare_array_define(c.layer, name, context, body);
+  int i = 0;
+  for (node_ptr l = car(body); l != nullptr; l = cdr(l), ++i)
+    declare_array_define(c, NodeMgr_find_node(c.nodes, ARRAY, name, NodeMgr_find_node(c.nodes, NUMBER, NODE_FROM_INT(i), nullptr)),
+                         context, car(l));
+}
+
+void declare_event_var(Ctx& c, node_ptr context, node_ptr event, int line)
+{
+  node_ptr var = dravin_utils_get_event_var(c.env, context);
+  // The declaration keeps its values last written first: the type lists
+  // them in declaration order.
+  node_ptr values = nullptr;
+  for (node_ptr l = car(event); l != nullptr; l = cdr(l)) values = NodeMgr_cons(c.nodes, normalize(c, car(l)), values);
+  node_ptr scalar = NodeMgr_new_lined_node(c.nodes, SCALAR, values, nullptr, line);
+  tarvo_yylineno = line;
+  OptsHandler_ptr opts = OptsHandler_of(c.env);
+  const bool keep = opt_keep_single_value_vars(opts);
+  if (!keep) set_keep_single_value_vars(opts);
+  try {
+    SymbType_ptr type = Compile_InstantiateType(c.st, c.layer, var, scalar, nullptr);
+    Compile_DeclareVariable(c.st, c.layer, var, type, nullptr, 2);
+  } catch (...) {
+    if (!keep) unset_keep_single_value_vars(opts);
+    throw;
+  }
+  if (!keep) unset_keep_single_value_vars(opts);
+}
+
+void declare_node(Ctx& c, DravinHrcNode_ptr dnode, node_ptr context)
+{
+  HrcNode_ptr node = HRC_NODE(dnode);
+  const bool is_root = DravinHrcNode_is_main(dnode);
+  const bool is_proc = DravinHrcNode_is_proc(dnode);
+  check_reserved(c, node, context, is_root || is_proc);
+
+  // Parameters: the formal under the instance, the actual in the parent.
+  std::vector<node_ptr> formals = entries(HrcNode_get_formal_parameters_iter(node));
+  std::vector<node_ptr> actuals = entries(HrcNode_get_actual_parameters_iter(node));
+  node_ptr parent_context = HrcNode_get_parent(node) == nullptr || HrcNode_is_root(HrcNode_get_parent(node))
+                                ? nullptr
+                                : HrcNode_get_flattened_instance_name(HrcNode_get_parent(node));
+  for (size_t i = 0; i < formals.size() && i < actuals.size(); ++i) {
+    node_ptr name = concat(c, context, car(formals[i]));
+    if (!SymbLayer_can_declare_parameter(c.layer, name)) redefining(c, name, HrcNode_get_lineno(node));
+    SymbLayer_declare_parameter(c.layer, name, parent_context, car(actuals[i]));
+  }
+  auto vars = [&](Oiter it, int kind) {
+    for (node_ptr v : entries(it)) {
+      tarvo_yylineno = node_get_lineno(v);
+      SymbType_ptr type = Compile_InstantiateType(c.st, c.layer, car(v), cdr(v), context);
+      Compile_DeclareVariable(c.st, c.layer, car(v), type, context, kind);
+    }
+  };
+  vars(HrcNode_get_state_variables_iter(node), 0);
+  vars(HrcNode_get_frozen_variables_iter(node), 1);
+  vars(HrcNode_get_input_variables_iter(node), 2);
+  for (node_ptr f : entries(HrcNode_get_frozen_functions_iter(node))) {
+    tarvo_yylineno = node_get_lineno(f);
+    SymbType_ptr type = Compile_InstantiateType(c.st, c.layer, car(f), cdr(f), context);
+    Compile_DeclareFunction(c.st, c.layer, car(f), type, context, 1);
+  }
+  for (node_ptr d : entries(HrcNode_get_defines_iter(node))) {
+    node_ptr name = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(c.st, car(d), context));
+    if (!SymbLayer_can_declare_define(c.layer, name)) redefining(c, name, node_get_lineno(d));
+    SymbLayer_declare_define(c.layer, name, context, cdr(d));
+  }
+  for (node_ptr d : entries(HrcNode_get_array_defines_iter(node)))
+    declare_array_define(c, ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(c.st, car(d), context)), context,
+                         cdr(d));
+  for (node_ptr k : entries(HrcNode_get_constants_iter(node))) {
+    node_ptr name = node_get_type(k) == DOT ? ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(c.st, k, nullptr))
+                                            : NodeMgr_find_atom(c.nodes, k);
+    if (SymbLayer_can_declare_constant(c.layer, name) && !SymbTable_is_symbol_declared(c.st, name))
+      SymbLayer_declare_constant(c.layer, name);
+    else if (!SymbTable_is_symbol_constant(c.st, name))
+      ErrorMgr_error_redefining(c.errors, name);
+  }
+
+  node_ptr event = DravinHrcNode_get_event_var(dnode);
+  if (is_proc) {
+    if (event != nullptr) {
+      declare_event_var(c, context, event, node_get_lineno(event));
+    } else {
+      node_ptr made = NodeMgr_new_lined_node(
+          c.nodes, DRAVIN_EVENT, NodeMgr_cons(c.nodes, dravin_utils_get_not_time_event_value(c.env), nullptr), nullptr, 0);
+      declare_event_var(c, context, made, 0);
+      DravinHrcNode_set_event_var(dnode, made);
+    }
+  } else if (event != nullptr) {
+    tarvo_yylineno = node_get_lineno(event);
+    ErrorMgr_rpterr(c.errors, "%s",
+                    is_root ? "Error, found EVENT declarations in the main node."
+                            : "Error, found an EVENT declarations in a MODULE that does not define a process");
+  }
+
+  std::vector<HrcNode_ptr> kids = children_of(node);
+  for (HrcNode_ptr child : kids)
+    declare_node(c, DRAVIN_HRC_NODE(child), concat(c, context, HrcNode_get_instance_name(child)));
+}
+
+}  // namespace
+
+DravinHrcFlattener_ptr DravinHrcFlattener_create(TarvoEnv_ptr env, bool discrete, DravinHrcNode_ptr root,
+                                                 SymbTable_ptr st, SymbLayer_ptr layer)
+{
+  return new DravinHrcFlattener_TAG{env, root, discrete, st, layer};
+}
+
+void DravinHrcFlattener_destroy(DravinHrcFlattener_ptr self) { delete self; }
+
+void DravinHrcFlattener_populate_symbol_table(DravinHrcFlattener_ptr self)
+{
+  Ctx c{self->env, self->st, self->layer, (NodeMgr_ptr)TarvoEnv_get_value(self->env, ENV_NODE_MGR),
+        ErrorMgr_of(self->env)};
+  declare_node(c, self->root, nullptr);
+}
+
+SymbTable_ptr DravinHrcFlattener_get_symbol_table(const DravinHrcFlattener_ptr self) { return self->st; }
+SymbLayer_ptr DravinHrcFlattener_get_symbol_layer(const DravinHrcFlattener_ptr self) { return self->layer; }

@@ -1,0 +1,267 @@
+// Printer, s-expression printer and normaliser of the hybrid node range, and
+// the conjunct iterator. Children are always handed back to the masters, so
+// core and hybrid nodes nest freely.
+#include "dravin/core/utils/dravinWalkers.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "dravin/core/parser/dravinSymbols.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/NodeWalker.h"
+#include "tarvo/core/node/normalizers/NormalizerBase.h"
+#include "tarvo/core/node/printers/PrinterBase.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/utils.h"
+
+namespace {
+
+// The priority at which a printed sub-expression comes out as a primary
+// (infix forms in parentheses), so that the text reads back.
+constexpr int kPrimary = 20;
+
+ErrorMgr_ptr errors_of(void* walker)
+{
+  return ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(walker)));
+}
+
+int dravin_printer_print_node(PrinterBase_ptr self, node_ptr n, int priority)
+{
+  auto S = [self](const char* text) { return printer_base_print_string(self, text); };
+  auto P = [self](node_ptr x, int p) { return printer_base_throw_print_node(self, x, p); };
+  if (n == nullptr) return 1;
+  switch (node_get_type(n)) {
+    case DRAVIN_SYNC:
+      return S("SYNC ") && P(car(car(n)), 0) && S(", ") && P(cdr(car(n)), 0) && S(" ") && P(cdr(n), 0) &&
+             S("; ");
+    case DRAVIN_WEAK:
+      return S("WEAK ") && P(car(car(n)), 0) && S(", ") && P(cdr(car(n)), 0) && S(" ") && P(cdr(n), 0) &&
+             S("; ");
+    case DRAVIN_EVENTS:
+      if (!(S(" EVENTS ") && P(car(car(n)), priority) && S(", ") && P(cdr(car(n)), priority))) return 0;
+      return cdr(n) == nullptr || (S(" ") && P(cdr(n), 0));
+    case DRAVIN_CONDITION: {
+      // A condition is a primary (or a pair of primaries) in the language.
+      node_ptr c = car(n);
+      if (!S(" CONDITION ")) return 0;
+      if (c != nullptr && node_get_type(c) == CONS)
+        return P(car(c), kPrimary) && S(", ") && P(cdr(c), kPrimary);
+      return P(c, kPrimary);
+    }
+    case DRAVIN_CAN_DO: {
+      node_ptr events = car(car(n));
+      node_ptr guards = cdr(car(n));
+      if (!(S("CAN_DO (") && P(car(events), priority) && S(", ") && P(cdr(events), priority) && S(", ") &&
+            P(car(guards), priority) && S(", ") && P(cdr(guards), priority) && S(")")))
+        return 0;
+      return cdr(n) == nullptr || P(cdr(n), 0);
+    }
+    case DRAVIN_EVENT: {
+      node_ptr names = car(n);
+      if (!S("EVENT ")) return 0;
+      if (names == nullptr) return 1;
+      if (cdr(names) == nullptr) return P(car(names), priority);
+      if (!S("(")) return 0;
+      for (node_ptr l = names; l != nullptr; l = cdr(l)) {
+        if (!P(car(l), priority)) return 0;
+        if (cdr(l) != nullptr && !S(", ")) return 0;
+      }
+      return S(")");
+    }
+    case DRAVIN_FLOW: return S("\nFLOW ") && P(car(n), 0);
+    case DRAVIN_DER: return S("der (") && P(car(n), 0) && S(") ");
+    case DRAVIN_URGENT: return S("\nURGENT ") && P(car(n), 0);
+    case DRAVIN_EXPLICIT_FLOW: return S("\nEXPLICIT_FLOW ") && P(car(n), 0);
+    case DRAVIN_POWER: return P(car(n), 0) && S("^") && P(cdr(n), 0);
+    case DRAVIN_COEF_TIMES: return P(car(n), 0) && S("*") && P(cdr(n), 0);
+    default:
+      ErrorMgr_internal_error(errors_of(self), "dravin_printer_print_node: unsupported type = %d",
+                              node_get_type(n));
+  }
+}
+
+int dravin_sexp_printer_print_node(PrinterBase_ptr self, node_ptr n, int)
+{
+  auto S = [self](const char* text) { return printer_base_print_string(self, text); };
+  auto P = [self](node_ptr x) { return printer_base_throw_print_node(self, x, 0); };
+  if (n == nullptr) return S(" Nil ");
+  if (n == (node_ptr)-1) return S("No value");
+  const char* open = nullptr;
+  switch (node_get_type(n)) {
+    case DRAVIN_SYNC: open = "\n(SYNC "; break;
+    case DRAVIN_WEAK: open = "\n(WEAK "; break;
+    case DRAVIN_EVENTS: open = "\n(EVENTS "; break;
+    case DRAVIN_CONDITION: open = "\n(CONDITION "; break;
+    case DRAVIN_CAN_DO: open = "\n(CAN_DO "; break;
+    case DRAVIN_EVENT: open = "\n(EVENT "; break;
+    case DRAVIN_POWER: open = "\n(POWER "; break;
+    case DRAVIN_COEF_TIMES: open = "\n(COEF_TIMES "; break;
+    case DRAVIN_FLOW: return S("\n(FLOW ") && P(car(n)) && S(")");
+    case DRAVIN_DER: return S("\n(DER (") && P(car(n)) && S(")) ");
+    case DRAVIN_URGENT: return S("\n(URGENT ") && P(car(n)) && S(")");
+    default:
+      ErrorMgr_internal_error(errors_of(self), "dravin_sexp_printer_print_node: unsupported type = %d",
+                              node_get_type(n));
+  }
+  return S(open) && P(car(n)) && P(cdr(n)) && S(")");
+}
+
+node_ptr normalizer_dravin_normalize_node(NormalizerBase_ptr self, node_ptr n)
+{
+  node_ptr right = normalizer_base_throw_normalize_node(self, cdr(n));
+  node_ptr left = normalizer_base_throw_normalize_node(self, car(n));
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_NODE_MGR);
+  return NodeMgr_find_node(nodes, node_get_type(n), left, right);
+}
+
+// The function terms of the language (sin ... sqrt, pi: codes 5241-5251),
+// which no core walker prints or normalises.
+constexpr int kFunFirst = SIN_FUN;
+constexpr int kFunCount = PI_CONST - SIN_FUN + 1;
+
+int fun_printer_print_node(PrinterBase_ptr self, node_ptr n, int)
+{
+  auto S = [self](const char* text) { return printer_base_print_string(self, text); };
+  auto P = [self](node_ptr x) { return printer_base_throw_print_node(self, x, 0); };
+  static const char* const names[] = {"sin", "cos", "tan", "ln", "exp", "pow", "asin", "acos", "atan", "sqrt"};
+  const int t = node_get_type(n);
+  if (t == PI_CONST) return S("pi");
+  if (t == POW_FUN) return S("pow(") && P(car(n)) && S(", ") && P(cdr(n)) && S(")");
+  if (t >= SIN_FUN && t <= SQRT_FUN) return S(names[t - SIN_FUN]) && S("(") && P(car(n)) && S(")");
+  ErrorMgr_internal_error(errors_of(self), "dravin_printer_print_node: unsupported type = %d", t);
+}
+
+void printer_finalize(Object_ptr object, void*)
+{
+  printer_base_deinit(PRINTER_BASE(object));
+  free(object);
+}
+
+void normalizer_finalize(Object_ptr object, void*)
+{
+  normalizer_base_deinit(NORMALIZER_BASE(object));
+  free(object);
+}
+
+void register_once(TarvoEnv_ptr env, const char* key, const char* name, NodeWalker_ptr (*make)(TarvoEnv_ptr))
+{
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, key);
+  if (master == nullptr || MasterNodeWalker_get_walker(master, name) != nullptr) return;
+  MasterNodeWalker_register_walker(master, make(env));
+}
+
+void unregister(TarvoEnv_ptr env, const char* key, const char* name)
+{
+  if (!TarvoEnv_has_value(env, key)) return;
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, key);
+  if (master == nullptr) return;
+  NodeWalker_ptr w = MasterNodeWalker_unregister_walker(master, name);
+  if (w != nullptr) NodeWalker_destroy(w);
+}
+
+}  // namespace
+
+PrinterBase_ptr DravinPrinter_create(TarvoEnv_ptr env)
+{
+  auto self = ALLOC(PrinterBase_TAG, 1);
+  printer_base_init(self, env, DRAVIN_PRINTER_NAME, DRAVIN_SYMBOL_FIRST, DRAVIN_SYMBOL_COUNT, false);
+  self->print_node = dravin_printer_print_node;
+  OBJECT(self)->finalize = printer_finalize;
+  return self;
+}
+
+PrinterBase_ptr DravinSexpPrinter_create(TarvoEnv_ptr env)
+{
+  auto self = ALLOC(PrinterBase_TAG, 1);
+  printer_base_init(self, env, DRAVIN_SEXP_PRINTER_NAME, DRAVIN_SYMBOL_FIRST, DRAVIN_SYMBOL_COUNT, true);
+  self->print_node = dravin_sexp_printer_print_node;
+  OBJECT(self)->finalize = printer_finalize;
+  return self;
+}
+
+NormalizerBase_ptr NormalizerDravin_create(TarvoEnv_ptr env)
+{
+  auto self = ALLOC(NormalizerBase_TAG, 1);
+  normalizer_base_init(self, env, DRAVIN_NORMALIZER_NAME, DRAVIN_SYMBOL_FIRST, DRAVIN_SYMBOL_COUNT, false);
+  self->normalize_node = normalizer_dravin_normalize_node;
+  OBJECT(self)->finalize = normalizer_finalize;
+  return self;
+}
+
+PrinterBase_ptr DravinFunPrinter_create(TarvoEnv_ptr env)
+{
+  auto self = ALLOC(PrinterBase_TAG, 1);
+  printer_base_init(self, env, DRAVIN_FUN_PRINTER_NAME, kFunFirst, kFunCount, false);
+  self->print_node = fun_printer_print_node;
+  OBJECT(self)->finalize = printer_finalize;
+  return self;
+}
+
+NormalizerBase_ptr DravinFunNormalizer_create(TarvoEnv_ptr env)
+{
+  auto self = ALLOC(NormalizerBase_TAG, 1);
+  normalizer_base_init(self, env, DRAVIN_FUN_NORMALIZER_NAME, kFunFirst, kFunCount, false);
+  self->normalize_node = normalizer_dravin_normalize_node;
+  OBJECT(self)->finalize = normalizer_finalize;
+  return self;
+}
+
+void Dravin_register_walkers(TarvoEnv_ptr env)
+{
+  register_once(env, ENV_NODE_NORMALIZER, DRAVIN_FUN_NORMALIZER_NAME,
+                [](TarvoEnv_ptr e) { return NODE_WALKER(DravinFunNormalizer_create(e)); });
+  register_once(env, ENV_WFF_PRINTER, DRAVIN_FUN_PRINTER_NAME,
+                [](TarvoEnv_ptr e) { return NODE_WALKER(DravinFunPrinter_create(e)); });
+  register_once(env, ENV_NODE_NORMALIZER, DRAVIN_NORMALIZER_NAME,
+                [](TarvoEnv_ptr e) { return NODE_WALKER(NormalizerDravin_create(e)); });
+  register_once(env, ENV_WFF_PRINTER, DRAVIN_PRINTER_NAME,
+                [](TarvoEnv_ptr e) { return NODE_WALKER(DravinPrinter_create(e)); });
+  register_once(env, ENV_SEXP_PRINTER, DRAVIN_SEXP_PRINTER_NAME,
+                [](TarvoEnv_ptr e) { return NODE_WALKER(DravinSexpPrinter_create(e)); });
+}
+
+void Dravin_unregister_walkers(TarvoEnv_ptr env)
+{
+  unregister(env, ENV_NODE_NORMALIZER, DRAVIN_FUN_NORMALIZER_NAME);
+  unregister(env, ENV_WFF_PRINTER, DRAVIN_FUN_PRINTER_NAME);
+  unregister(env, ENV_NODE_NORMALIZER, DRAVIN_NORMALIZER_NAME);
+  unregister(env, ENV_WFF_PRINTER, DRAVIN_PRINTER_NAME);
+  unregister(env, ENV_SEXP_PRINTER, DRAVIN_SEXP_PRINTER_NAME);
+}
+
+struct DravinExprIter_TAG {
+  std::vector<node_ptr> stack;
+  node_ptr current;
+};
+
+DravinExprIter_ptr DravinExprIter_create(node_ptr expr)
+{
+  auto self = new DravinExprIter_TAG{{}, nullptr};
+  if (expr != nullptr) {
+    self->stack.push_back(expr);
+    DravinExprIter_next(self);
+  }
+  return self;
+}
+
+void DravinExprIter_next(DravinExprIter_ptr self)
+{
+  if (self->stack.empty()) {
+    self->current = nullptr;
+    return;
+  }
+  node_ptr n = self->stack.back();
+  self->stack.pop_back();
+  while (n != nullptr && node_get_type(n) == AND) {
+    self->stack.push_back(cdr(n));
+    n = car(n);
+  }
+  self->current = n;
+}
+
+bool DravinExprIter_is_empty(const DravinExprIter_ptr self) { return self->current == nullptr; }
+
+node_ptr DravinExprIter_get_expr(const DravinExprIter_ptr self) { return self->current; }
+
+void DravinExprIter_destroy(DravinExprIter_ptr self) { delete self; }

@@ -1,0 +1,39 @@
+// Walkers of the hybrid node range (8000-8014): the printer of concrete
+// syntax, the s-expression printer and the normaliser into shared nodes,
+// registered with the environment's masters by the package start-up; and
+// the iterator over the conjuncts of an AND tree.
+#pragma once
+
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+struct node;
+typedef struct node* node_ptr;
+typedef struct PrinterBase_TAG* PrinterBase_ptr;
+typedef struct NormalizerBase_TAG* NormalizerBase_ptr;
+
+#define DRAVIN_PRINTER_NAME "DRAVIN PRINTER"
+#define DRAVIN_SEXP_PRINTER_NAME "DRAVIN_SEXP_PRINTER_NAME"
+#define DRAVIN_NORMALIZER_NAME "DRAVIN NORMALIZER"
+// The function terms (sin ... sqrt, pow, pi), which no core walker handles.
+#define DRAVIN_FUN_PRINTER_NAME "DRAVIN FUNCTION PRINTER"
+#define DRAVIN_FUN_NORMALIZER_NAME "DRAVIN FUNCTION NORMALIZER"
+
+PrinterBase_ptr DravinPrinter_create(TarvoEnv_ptr env);
+PrinterBase_ptr DravinSexpPrinter_create(TarvoEnv_ptr env);
+NormalizerBase_ptr NormalizerDravin_create(TarvoEnv_ptr env);
+PrinterBase_ptr DravinFunPrinter_create(TarvoEnv_ptr env);
+NormalizerBase_ptr DravinFunNormalizer_create(TarvoEnv_ptr env);
+
+// Registers the three walkers with their masters (each name once); a
+// master that refuses one unwinds through the error manager.
+void Dravin_register_walkers(TarvoEnv_ptr env);
+// Unregisters and destroys them by name (absent ones are skipped).
+void Dravin_unregister_walkers(TarvoEnv_ptr env);
+
+// Depth-first over AND nodes, leftmost conjunct first.
+typedef struct DravinExprIter_TAG* DravinExprIter_ptr;
+DravinExprIter_ptr DravinExprIter_create(node_ptr expr);
+void DravinExprIter_next(DravinExprIter_ptr self);
+bool DravinExprIter_is_empty(const DravinExprIter_ptr self);
+node_ptr DravinExprIter_get_expr(const DravinExprIter_ptr self);
+void DravinExprIter_destroy(DravinExprIter_ptr self);

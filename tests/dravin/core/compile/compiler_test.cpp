@@ -1,0 +1,157 @@
+// The hybrid compiler's steps on whole models: hierarchy, symbols and type
+// check. Well-typed models pass; placement, semantics and shape errors
+// abort with their message at the offending line; typing problems make the
+// check false with the type checker's report.
+#include <string>
+#include <vector>
+
+#include "dravin/core/compile/DravinCompiler.h"
+#include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/parser/lumo_fixture.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+
+namespace {
+
+class HybridCompiler : public LumoTest {
+ protected:
+  // "ok", "ill-typed", or the error output of the step that aborted.
+  std::string compile(const std::string& text, bool discrete = false)
+  {
+    st = (SymbTable_ptr)TarvoEnv_get_value(t.env, ENV_SYMB_TABLE);
+    for (const char* name : {"model", "dravin_reserved_symbols_layer"}) {
+      SymbLayer_ptr layer = SymbTable_get_layer(st, name);
+      if (layer != nullptr) SymbTable_remove_layer(st, layer);
+    }
+    if (read_model(text) != 0) return "parse error: " + t.take_err();
+    DravinCompiler_ptr c = DravinCompiler_create(t.env, discrete, tree);
+    bool typed = false;
+    t.take_err();
+    const bool failed = t.fails([&] {
+      DravinCompiler_construct_hierarchy(c);
+      DravinCompiler_populate_symbol_table(c);
+      typed = DravinCompiler_type_check(c);
+    });
+    DravinCompiler_destroy(c);
+    std::string err = t.take_err();
+    if (failed) return err;
+    return typed ? "ok" : "ill-typed" + err;
+  }
+  static std::string at(int line, const char* msg)
+  {
+    return "\nfile F: line " + std::to_string(line) + ": " + msg + "\n";
+  }
+  std::string file_of(std::string s)
+  {
+    for (size_t p; (p = s.find("file F:")) != std::string::npos;) s.replace(p, 7, "file " + dir + "/model.lumo:");
+    return s;
+  }
+  SymbTable_ptr st = nullptr;
+};
+
+const char* const kTank =
+    "MODULE main\n"
+    "VAR t : Tank(2); v : Valve;\n"
+    "SYNC t, v EVENTS open, open;\n"
+    "WEAK t, v CAN_DO (close, close, level > 1, TRUE) CONDITION (level > 0), on;\n"
+    "MODULE Tank(rate)\n"
+    "EVENT open, close;\n"
+    "VAR level : continuous; mode : {filling, draining};\n"
+    "INIT level = 0 & mode = filling\n"
+    "INVAR level <= 10 & (mode = filling -> level >= 0)\n"
+    "FLOW mode = filling -> der(level) = rate\n"
+    "FLOW case mode = draining : der(level) <= -1; TRUE : TRUE; esac\n"
+    "TRANS EVENT = open -> next(mode) = filling\n"
+    "URGENT mode = filling\n"
+    "MODULE Valve\n"
+    "EVENT open, close;\n"
+    "VAR on : boolean;\n"
+    "ASSIGN init(on) := FALSE; next(on) := EVENT = open;\n";
+
+TEST_F(HybridCompiler, WellTypedModelsPass)
+{
+  EXPECT_EQ(compile(kTank), "ok");
+  EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P VAR n : 0..3; TRANS next(n) = n", true), "ok");
+  // The event variable of a process and the per-process time variables.
+  EXPECT_TRUE(SymbTable_is_symbol_var(st, t.find(DOT, t.find(DOT, nullptr, t.atom("p")), t.atom("EVENT"))));
+  EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P VAR x : continuous; FLOW der(x) = 1"), "ok");
+  EXPECT_TRUE(SymbTable_is_symbol_var(st, t.find(DOT, t.find(DOT, nullptr, t.atom("p")), t.atom("time"))));
+}
+
+TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
+{
+  struct Case {
+    const char* text;
+    bool discrete;
+    std::string out;
+  } cases[] = {
+      {"MODULE main\nVAR x : real;\nFLOW der(x) = 1", true, at(3, "Error, found FLOW declarations in the main node.\n")},
+      {"MODULE main\nVAR c : continuous;", false,
+       at(2, "Error, found the declaration of a continuous variable in the main node.\n"
+             "The main node cannot declare continuous variables.\n")},
+      {"MODULE main VAR p : P; q : P;\nMODULE P\nSYNC a, b EVENTS e, e;", false,
+       at(3, "Error, found an SYNC or WEAK declaration in the definition of a process.\n"
+             "A process cannot declare synchronizations.")},
+      {"MODULE main VAR p : P;\nMODULE P VAR c : continuous;", true,
+       at(2, "Error, found the declaration of a continuous variable.\n"
+             "Continuous variables cannot be used when using the discrete semantic.\n")},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous;\nINVAR x != 3", false,
+       at(3, "The invariant condition is not a convex formula.\n")},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous;\nINVAR !(x <= 3)", false,
+       at(3, "The invariant condition is not a convex formula.\n")},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\nINVAR x <= 3 -> b", false,
+       at(3, "The invariant condition is not a convex formula.\n")},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous;\nFLOW der(x) != 1", false,
+       at(3, "Non-convex expression found in DER formula.\n")},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; b : boolean;\nFLOW der(x) = b", false,
+       at(3, "DER expression is not numeric!\n")},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous;\nFLOW x > 0 -> der(x) = 1", false,
+       at(3, "Unexpected continuous variable in the left-hand side of a FLOW formula.\n")},
+      {"MODULE main VAR p : P; q : P;\nSYNC p, q EVENTS go, go\nCONDITION (der(x) = 1), (x = 0);\n"
+       "MODULE P EVENT go; VAR x : continuous;", false,
+       at(3, "Unexpected DER in a next formula!\n")},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; i : boolean;\nFLOW der(x) = 1 | i", false,
+       at(3, "Disjunctive FLOW formulas are not supported.\n")},
+      {"MODULE main VAR p : P;\nMODULE P IVAR i : boolean; VAR b : boolean;\nINIT b = i", false,
+       at(3, "Unexpected input variable in a state formula!\n")},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous;\nURGENT x > 1", false,
+       at(3, "Unexpected continuous variable in a URGENT formula.\n")},
+      {"MODULE main\nEVENT e;", false, at(2, "Error, found EVENT declarations in the main node.")},
+      {"MODULE main VAR p : P;\nMODULE P VAR q : Q;\nMODULE Q\nEVENT e;", false,
+       at(4, "Error, found an EVENT declarations in a MODULE that does not define a process")},
+      {"MODULE main\nVAR time : real;", false, at(2, "multiple declaration of identifier: time")},
+  };
+  for (const Case& c : cases) {
+    std::string out = compile(c.text, c.discrete);
+    EXPECT_NE(out.find(file_of(c.out).substr(0, file_of(c.out).size() - 1)), std::string::npos)
+        << c.text << "\n--- got:\n" << out;
+  }
+  // Passing shapes: a disequality over integers, a guard over discrete
+  // variables, a conjunct after a disequality keeps its polarity.
+  EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P VAR x : continuous; n : integer;\n"
+                    "INVAR n != 3 & (n != 0) & (x >= 0)\nFLOW n > 0 -> der(x) = 1"),
+            "ok");
+  OptsHandler_register_generic_option(OptsHandler_of(t.env), "_dravin_disable_conv_check", "", false);
+  EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P VAR x : continuous;\nINVAR x != 3"), "ok");
+}
+
+TEST_F(HybridCompiler, TypingProblemsAndReservedEvents)
+{
+  std::string out = compile("MODULE main VAR p : P; q : P;\nSYNC p, q EVENTS go, jump;\nMODULE P EVENT go;");
+  EXPECT_EQ(out.substr(0, 9), "ill-typed");
+  EXPECT_NE(out.find("illegal type of SYNC synchronization."), std::string::npos) << out;
+  out = compile("MODULE main VAR p : P;\nMODULE P\nEVENT go, stutter;");
+  EXPECT_EQ(out.substr(0, 9), "ill-typed") << out;
+  EXPECT_NE(out.find(": line 3 : duplicate constants in the enum type of variable 'p.EVENT'"), std::string::npos)
+      << out;
+  // The time-event value is reserved only in hybrid semantics.
+  EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P\nEVENT go, timed;", true), "ok");
+  EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P\nEVENT go, timed;").substr(0, 9), "ill-typed");
+  EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P VAR b : boolean;\nINIT b + 1").substr(0, 9), "ill-typed");
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// The hybrid compiler's hierarchy and the model dumper: a table of models
+// covering every production that reaches a hierarchy is read, compiled into
+// DravinHrcNodes and written; the text read back gives the same hierarchy,
+// and writing that again gives the same text.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dravin/core/compile/DravinCompiler.h"
+#include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/hrc/dumpers/HrcDumperLumo.h"
+#include "dravin/core/parser/lumo_fixture.h"
+#include "tarvo/core/hrc/HrcNode.h"
+
+namespace {
+
+class LumoRoundTrip : public LumoTest {
+ protected:
+  // The hierarchy of a model text; null (and a failure) when it is refused.
+  DravinCompiler_ptr compile(const std::string& text)
+  {
+    if (read_model(text) != 0) return nullptr;
+    DravinCompiler_ptr c = DravinCompiler_create(t.env, false, tree);
+    if (t.fails([&] { DravinCompiler_construct_hierarchy(c); })) {
+      DravinCompiler_destroy(c);
+      return nullptr;
+    }
+    return c;
+  }
+
+  std::string dump(DravinHrcNode_ptr root)
+  {
+    std::string path = dir + "/dump.lumo";
+    FILE* f = fopen(path.c_str(), "w");
+    HrcDumperLumo_ptr d = HrcDumperLumo_create(t.env, f);
+    DravinHrc_DumpModel(root, HRC_DUMPER(d));
+    HrcDumperLumo_destroy(d);  // closes the file
+    f = fopen(path.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    fclose(f);
+    return out;
+  }
+
+  static std::string list(Oiter it)
+  {
+    std::string s = "[";
+    for (; !Oiter_is_end(it); it = Oiter_next(it)) s += show((node_ptr)Oiter_element(it)) + ";";
+    return s + "]";
+  }
+
+  // Everything the hierarchy holds, without lines, children in order.
+  static std::string canonical(HrcNode_ptr n)
+  {
+    auto d = DRAVIN_HRC_NODE(n);
+    std::string s = "{" + show(HrcNode_get_crude_name(n)) + " " + show(HrcNode_get_instance_name(n));
+    s += " formals" + list(HrcNode_get_formal_parameters_iter(n));
+    s += " actuals" + list(HrcNode_get_actual_parameters_iter(n));
+    s += " state" + list(HrcNode_get_state_variables_iter(n));
+    s += " input" + list(HrcNode_get_input_variables_iter(n));
+    s += " frozen" + list(HrcNode_get_frozen_variables_iter(n));
+    s += " fun" + list(HrcNode_get_frozen_functions_iter(n));
+    s += " defines" + list(HrcNode_get_defines_iter(n));
+    s += " arraydefs" + list(HrcNode_get_array_defines_iter(n));
+    s += " constants" + list(HrcNode_get_constants_iter(n));
+    s += " init" + list(HrcNode_get_init_exprs_iter(n));
+    s += " invar" + list(HrcNode_get_invar_exprs_iter(n));
+    s += " trans" + list(HrcNode_get_trans_exprs_iter(n));
+    s += " ainit" + list(HrcNode_get_init_assign_exprs_iter(n));
+    s += " ainvar" + list(HrcNode_get_invar_assign_exprs_iter(n));
+    s += " anext" + list(HrcNode_get_next_assign_exprs_iter(n));
+    s += " justice" + list(HrcNode_get_justice_exprs_iter(n));
+    s += " ltl" + list(HrcNode_get_ltl_properties_iter(n));
+    s += " invarspec" + list(HrcNode_get_invar_properties_iter(n));
+    s += " event " + show(DravinHrcNode_get_event_var(d));
+    s += " sync" + list(DravinHrcNode_get_sync_exprs_iter(d));
+    s += " flow" + list(DravinHrcNode_get_flow_exprs_iter(d));
+    s += " xflow" + list(DravinHrcNode_get_explicit_flow_exprs_iter(d));
+    s += " urgent" + list(DravinHrcNode_get_urgent_exprs_iter(d));
+    s += " hreltl" + list(DravinHrcNode_get_hreltl_properties_iter(d));
+    std::vector<HrcNode_ptr> children;
+    SLIST_FOREACH(HrcNode_get_child_hrc_nodes(n), it) children.push_back(HRC_NODE(Siter_element(it)));
+    for (auto c = children.rbegin(); c != children.rend(); ++c) s += " " + canonical(*c);
+    return s + "}";
+  }
+};
+
+const char* const kModels[] = {
+    // Every section kind of a module, every type.
+    "MODULE main\n"
+    "VAR x : boolean; y : -3..n + 1; w : word[8]; u : unsigned word[4]; s : signed word[4];\n"
+    "  e : {a, 1, -2, TRUE, FALSE, p.q}; r : real; i : integer; c : continuous;\n"
+    "  aw : array word[2] of boolean; ar : array 0..3 of real; ai : array integer of word[2];\n"
+    "  m.1 : boolean; arr[-1] : boolean;\n"
+    "FROZENVAR k : integer;\n"
+    "IVAR iv : real;\n"
+    "FUN f : integer * real -> boolean; g : real -> real;\n"
+    "DEFINE d := der(c) = 1; dd := X x; d3 := time_until(x) <= 2;\n"
+    "MDEFINE md := [[1, 2], [3, 4]]; mv := [x, next(x)];\n"
+    "ASSIGN init(x) := TRUE; next(x) := !x; i := k + 1;\n"
+    "INIT y = 0 INVAR r <= 2.5; TRANS next(y) = y\n"
+    "FLOW der(c) = 2 * r;\n"
+    "EXPLICIT_FLOW next(c) = c + delta\n"
+    "URGENT c >= 3\n"
+    "FAIRNESS x JUSTICE !x;\n"
+    "INVARSPEC y > 0\n"
+    "INVARSPEC NAME n1 := x -> y > 0 IN sub;\n"
+    "LTLSPEC G F x\n"
+    "LTLSPEC NAME n2 := x U (y = 1 S x)\n"
+    "HRELTLSPEC G (time_until(x) <= 3 & time_since(x) > 1)\n"
+    "HRELTLSPEC NAME n3 := der(c) > 0 IN sub\n"
+    "CONSTANTS ca, cb.cc;\n",
+    // Hierarchies, parameters, events and synchronisations.
+    "MODULE main\n"
+    "VAR p : P(1, q.v); q : Q; r : Q;\n"
+    "SYNC p, q EVENTS go, go;\n"
+    "SYNC p, r EVENTS go, go CONDITION (p.x = r.v);\n"
+    "SYNC p.s, q EVENTS e1, e2 CONDITION x, y;\n"
+    "WEAK p, q CAN_DO (go, go, x > 0, TRUE);\n"
+    "WEAK p, r CAN_DO (go, stop, g, h) CONDITION (v + 1), w;\n"
+    "MODULE P(a, EVENT)\n"
+    "EVENT go, stop, idle;\n"
+    "VAR x : continuous; s : Q;\n"
+    "FLOW der(x) = a & (EVENT = go -> der(x) = 0)\n"
+    "MODULE Q\n"
+    "EVENT go;\n"
+    "VAR v : 0..3;\n"
+    "TRANS EVENT = go -> next(v) = (v + 1) mod 4\n",
+    // Every expression form.
+    "MODULE main\n"
+    "VAR a : boolean; b : boolean; n : integer; w : word[4]; v : array 0..2 of integer;\n"
+    "DEFINE\n"
+    "  e1 := a -> b -> a <-> b;\n"
+    "  e2 := a ? n : b ? 1 : 2;\n"
+    "  e3 := a | b xor a xnor b & !a;\n"
+    "  e4 := a U b S a W b V a T b;\n"
+    "  e5 := X Y Z G H F O a & ! G a & STEP;\n"
+    "  e6 := change(n) & fall(a) & rise(b);\n"
+    "  e7 := n = 1 & n != 2 & n < 3 & n > 4 & n <= 5 & n >= 6;\n"
+    "  e8 := n in {1, 2, 3} union 4..5 & n in -3..3;\n"
+    "  e9 := (w << 1 >> 2) = (w :: w)[3:0];\n"
+    "  e10 := n - 1 + n * n / 2 mod 3 = - - n;\n"
+    "  e11 := sin(n) + cos(n) + tan(n) + ln(n) + exp(n) + pow(n, 2) + f(n, a) + m.g(n);\n"
+    "  e12 := 0ub4_1 = 0sd8_3 & F'1/2 < 1.5 & 1e-3 < 2.5E3 & PI > pi;\n"
+    "  e13 := uwconst(8, 1 + 2) = swconst(4, 1) & sizeof(w) = toint(w);\n"
+    "  e14 := self.a & EVENT = GLOBAL_TIME_EVENT & DELTA > 0 & p.EVENT = q.2;\n"
+    "  e15 := v[n] = v[next(n)] & abs(n) = min(n, 1) + max(n, 2);\n"
+    "  e16 := bool(n) & word1(a) = signed(w) & unsigned(w) = w & floor(n) = 1;\n"
+    "  e17 := extend(w, 2) = resize(w, 6) & READ(v, 1) = 0 & WRITE(v, 1, 2) = v;\n"
+    "  e18 := case a : 1; b : 2; TRUE : 3; esac;\n"
+    "  e19 := CONSTARRAY(typeof(v), 0) = v & \"quoted name\".x;\n"
+    "  e20 := !(a & b) & -(n + 1) > 0 & (a -> b) & !!a & -(-n) = n;\n"
+    "  e21 := (a ? b : a) = (b ? a : b) & next(a) & der(v[1]) = 0;\n",
+};
+
+TEST_F(LumoRoundTrip, DumpedModelsReadBackTheSame)
+{
+  int models = 0;
+  for (const char* text : kModels) {
+    SCOPED_TRACE(text);
+    DravinCompiler_ptr first = compile(text);
+    ASSERT_NE(first, nullptr) << t.take_err();
+    const std::string dumped = dump(DravinCompiler_get_hrc_node(first));
+    DravinCompiler_ptr second = compile(dumped);
+    ASSERT_NE(second, nullptr) << dumped << t.take_err();
+    EXPECT_EQ(canonical(HRC_NODE(DravinCompiler_get_hrc_node(first))),
+              canonical(HRC_NODE(DravinCompiler_get_hrc_node(second))))
+        << dumped;
+    EXPECT_EQ(dump(DravinCompiler_get_hrc_node(second)), dumped);
+    DravinCompiler_destroy(first);
+    DravinCompiler_destroy(second);
+    ++models;
+  }
+  EXPECT_EQ(models, 3);
+}
+
+}  // namespace
