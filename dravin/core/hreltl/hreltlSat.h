@@ -1,0 +1,38 @@
+// Satisfiability of HRELTL problems: the conjunction of the formulas of a
+// problem is discretised (event clocks first rewritten into clocks with
+// their meaning) and the discrete LTL question is decided by an engine of
+// the requirements-analysis front: SMT bounded model checking (BMC), or
+// BDD LTL model checking when the discretised problem is finite.
+#pragma once
+
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+typedef struct Hreltl_TAG* Hreltl_ptr;
+typedef struct Olist_TAG* Olist_ptr;
+typedef struct HrcNode_TAG* HrcNode_ptr;
+struct node;
+typedef struct node* node_ptr;
+
+// The verdict goes to Hreltl_set_status (HreltlStatus): 3 satisfiable (the
+// witness is the last registered trace), 4 unsatisfiable, 2 no witness up
+// to "bmc_length", 5 not searched (the conjunction is TRUE and
+// `trivial_check` is false). Algorithms (HreltlSatAlgorithm): BMC,
+// FAIR_BMC and UNDEFINED search fair paths by SMT bounded model checking,
+// BDD decides finite problems; IC3 and KZENO are reported unavailable
+// unless the engine is built. `preferred` is accepted and not used.
+// `at_bound` is accepted for compatibility: the engine tries every length
+// up to the bound. Always returns 0.
+int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bound, bool quiet, int algorithm,
+                                Olist_ptr preferred, bool trivial_check);
+
+// The discrete question of a problem: a new module (owned by the caller,
+// without symbol table) and, in `formula`, the LTL formula over it whose
+// satisfiability is the problem's. The problem is not changed.
+HrcNode_ptr Hreltl_Sat_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr* formula);
+
+// x*y rel o constraints of the discretisation: split on the constants the
+// context compares x or o with, or dropped (TRUE) when there are none.
+node_ptr hreltl_remove_quadratic_constraints(TarvoEnv_ptr env, node_ptr expr, node_ptr context);
+
+// Releases the symbol tables that traces of finished checks point into.
+void Hreltl_Sat_release_tables(TarvoEnv_ptr env);
