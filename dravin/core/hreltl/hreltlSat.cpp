@@ -34,7 +34,9 @@ const char* const kWorkingCopyKey = "ehreltlduringchecksatisfiability";
 
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
 
-void keep_table(TarvoEnv_ptr env, SymbTable_ptr st)
+}  // namespace
+
+void Hreltl_Sat_keep_table(TarvoEnv_ptr env, SymbTable_ptr st)
 {
   auto kept = (Olist_ptr)TarvoEnv_get_value(env, kTablesKey);
   if (kept == nullptr) {
@@ -43,6 +45,8 @@ void keep_table(TarvoEnv_ptr env, SymbTable_ptr st)
   }
   Olist_append(kept, st);
 }
+
+namespace {
 
 // Declares the problem's symbols in its table (made when missing).
 void populate(TarvoEnv_ptr env, HrcNode_ptr problem)
@@ -64,7 +68,7 @@ HrcNode_ptr Hreltl_Sat_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr
   Hreltl_ptr copy = Hreltl_copy(problem);
   SymbTable_ptr st = SymbTable_create(env);
   CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
-  keep_table(env, st);
+  Hreltl_Sat_keep_table(env, st);
   auto hrc = (HrcNode_ptr)copy;
   HrcNode_set_symbol_table(hrc, st);
   HrcNode_ptr module = nullptr;
@@ -125,7 +129,7 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool, bool
   node_ptr formula = nullptr;
   HrcNode_ptr module = Hreltl_Sat_discretize(env, problem, &formula);
   SymbTable_ptr st = SymbTable_create(env);
-  keep_table(env, st);
+  Hreltl_Sat_keep_table(env, st);
   FlatHierarchy_ptr fh = nullptr;
   ReqanProxy_ptr proxy = nullptr;
   Prop_ptr question = nullptr;

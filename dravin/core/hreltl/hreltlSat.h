@@ -34,5 +34,9 @@ HrcNode_ptr Hreltl_Sat_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr
 // context compares x or o with, or dropped (TRUE) when there are none.
 node_ptr hreltl_remove_quadratic_constraints(TarvoEnv_ptr env, node_ptr expr, node_ptr context);
 
+typedef struct SymbTable_TAG* SymbTable_ptr;
+// Keeps a symbol table alive until Hreltl_Sat_release_tables (traces of
+// the checks point into it).
+void Hreltl_Sat_keep_table(TarvoEnv_ptr env, SymbTable_ptr st);
 // Releases the symbol tables that traces of finished checks point into.
 void Hreltl_Sat_release_tables(TarvoEnv_ptr env);

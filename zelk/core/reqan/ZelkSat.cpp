@@ -281,13 +281,20 @@ void ZelkSat_release_kept_tables(TarvoEnv_ptr env)
 int ZelkSat_resolve_algorithm(ZelkSpec_ptr spec, int algorithm)
 {
   if (algorithm != ZELK_ALG_AUTO) return algorithm;
+  const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env_of(spec));
+  if (time == ZELK_TIME_HYBRID) {
+    // The k-zeno engine, the default of hybrid time, is not part of this
+    // version. A specification without continuous variables, derivatives
+    // or event clocks reads as plain LTL: BDDs decide it as in discrete
+    // time; the others are searched by SMT bounded model checking.
+    return ZelkSpec_is_bdd_algo_supported(spec) && !ZelkSpec_does_language_require_parvend(spec) ? ZELK_ALG_BDD
+                                                                                                : ZELK_ALG_BMC;
+  }
   algorithm = ZelkSpec_get_default_algorithm(spec);
   // The SMT IC3 engine, the default of infinite domains in discrete time,
   // is not part of this version: SMT bounded model checking stands in for
   // it, bounded by the option bmc_length.
-  if (algorithm == ZELK_ALG_IC3 && ZelkTimeDomain_get_time_domain(env_of(spec)) == ZELK_TIME_DISCRETE) {
-    algorithm = ZELK_ALG_BMC;
-  }
+  if (algorithm == ZELK_ALG_IC3 && time == ZELK_TIME_DISCRETE) algorithm = ZELK_ALG_BMC;
   return algorithm;
 }
 
@@ -296,16 +303,13 @@ void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
   TarvoEnv_ptr env = env_of(spec);
   algorithm = ZelkSat_resolve_algorithm(spec, algorithm);
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
-  if (time == ZELK_TIME_HYBRID) {
-    // Hybrid time is the default domain: the user learns which domain the
-    // check runs in and how to select the one that is available.
+  if (time == ZELK_TIME_TIMED) not_available(env, "timed");
+  if (time == ZELK_TIME_HYBRID && algorithm == ZELK_ALG_BDD && !ZelkSpec_is_bdd_algo_supported(spec)) {
     StreamMgr_print_error(StreamMgr_of(env),
-                          "Error: the time domain of the specification is hybrid, and checks in hybrid time are not "
-                          "available in this version.\nIssue \"set zelk_discrete_time\" to check it in discrete "
-                          "time.\n");
+                          "Error: BDD engines cannot check continuous variables, derivatives or event clocks "
+                          "in hybrid time\n");
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
-  if (time == ZELK_TIME_TIMED) not_available(env, "timed");
   switch (algorithm) {
     case ZELK_ALG_BDD: return;
     case ZELK_ALG_BMC: return;  // SAT or SMT bounded model checking
@@ -355,12 +359,6 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
   Set_t requirements = nullptr;
   int verdict = -1;
   const bool ok = ErrorMgr_protect(errors, [&] {
-    if (time == ZELK_TIME_HYBRID) {
-      // The hybrid problem would go to the proxy as it is; its analysis is
-      // not part of this version.
-      proxy = ReqanProxy_create(env, hrc, REQAN_PROXY_HYBRID, ZelkReqan_get_language_fragment(spec), false);
-      Reqan_engine_not_available(env, "hybrid");
-    }
     set_dynamic_reorder(opts);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
     ZelkFlatHierarchy_drop_empty_sections(env, fh);
@@ -370,8 +368,16 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
                                                             ZelkImplementation_get_module_instance_name(env, component));
     node_ptr flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, formula), context);
     requirements = Set_MakeSingleton(Prop_create_partial(env, flat, Prop_Ltl));
-    proxy = ReqanProxy_create(env, fh, time == ZELK_TIME_TIMED ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE,
-                              REQAN_LANGUAGE_DEFAULT, false);
+    if (time == ZELK_TIME_HYBRID) {
+      // The hybrid analysis flattens the problem itself, to the same names:
+      // the flat model served to flatten the formula.
+      FlatHierarchy_destroy(fh);
+      fh = nullptr;
+      proxy = ReqanProxy_create(env, hrc, REQAN_PROXY_HYBRID, ZelkReqan_get_language_fragment(spec), false);
+    } else {
+      proxy = ReqanProxy_create(env, fh, time == ZELK_TIME_TIMED ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE,
+                                REQAN_LANGUAGE_DEFAULT, false);
+    }
     // The weakening around the goal first, without traces: when it has no
     // model (or none up to the bound), neither has the formula. Otherwise
     // the whole formula is checked, and its witness is the one kept.

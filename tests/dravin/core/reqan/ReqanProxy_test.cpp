@@ -224,10 +224,16 @@ TEST(ReqanProxy, RequestsThisVersionRefuses) {
        "The timed model cannot be translated into a discrete one.\n"},
       {[&] { ReqanProxy_check_consistency(timed, none, 2, nullptr); },
        "Error: the timed SMT IC3 engine is not available in this version\n"},
-      {[&] { ReqanProxy_set_up(hybrid, REQAN_PROXY_LAYER_SMT); }, "Error: the hybrid engine is not available in this version\n"},
-      {[&] { ReqanProxy_check_assertion(hybrid, none, nullptr, 9, nullptr); },
-       "Error: the hybrid engine is not available in this version\n"},
+      {[&] { ReqanProxy_check_consistency(hybrid, none, 5, nullptr); },
+       "Error: the hybrid SMT IC3 engine is not available in this version\n"},
+      {[&] { ReqanProxy_check_consistency(hybrid, none, 7, nullptr); },
+       "Error: the hybrid SAT BMC engine is not available in this version\n"},
+      {[&] { ReqanProxy_check_consistency(hybrid, none, 6, nullptr); },
+       "Error: the k-zeno engine is not available in this version\n"},
   };
+  // A hybrid proxy installs nothing: its analysis works on proxies of its own.
+  EXPECT_EQ(ReqanProxy_set_up(hybrid, REQAN_PROXY_LAYER_SMT), 0);
+  EXPECT_EQ(e.value(ENV_SYMB_TABLE), user_st);
   for (const auto& [call, message] : refused) {
     EXPECT_TRUE(e.unwinds(call)) << message;
     EXPECT_NE(e.m.take_err().find(message), std::string::npos) << message;
