@@ -8,6 +8,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/rusage.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace trux::ic3 {
@@ -43,59 +44,326 @@ const Property &invariant_property(ModelManager *model, int prop_idx, const char
 }
 } // namespace
 
+namespace {
+// The predicates of a diverging variable, by term id.
+std::vector<const Term_ *> sorted_diverging_preds(ModelManager *model, const Term_ *x)
+{
+    std::vector<const Term_ *> qs;
+    for (const Term_ *q : model->diverging_var_predicates().find(x)->second) qs.push_back(q);
+    std::sort(qs.begin(), qs.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    return qs;
+}
+} // namespace
+
 // --- BMC -----------------------------------------------------------------------------------------
 
-BmcProver::BmcProver(ModelManager *model, OptionsManager *opts) : model_(model), opts_(opts) {}
+BmcProver::BmcProver(ModelManager *model, OptionsManager *opts)
+    : model_(model), opts_(opts), num_statevars_(model->statevars().size()), max_k_(opts->bmc.max_k)
+{
+}
+
 BmcProver::~BmcProver() = default;
+
+void BmcProver::clear()
+{
+    solver_.reset();
+    unroller_.reset();
+    live_mode_ = LIVE_OFF;
+    reached_k_ = -1;
+    prop_ = trans_ = nullptr;
+    assumptions_.clear();
+    live_reached_k_ = -1;
+    solve_time_ = 0;
+    excluded_vars_.clear();
+    have_cex_ = false;
+}
+
+bool BmcProver::use_kzeno() const { return model_->kzeno_time_var() && opts_->live.use_kzeno; }
+
+const Term_ *BmcProver::fresh() { return solver_->new_var(); }
+
+void BmcProver::add_clause(std::initializer_list<const Term_ *> lits)
+{
+    TermManager *tm = model_->term_manager();
+    const Term_ *c = tm->false_term;
+    for (const Term_ *l : lits) c = tm->make_or(c, l);
+    solver_->add(c);
+}
+
+// The variable at step k equal to its untimed copy, the saved loop state.
+const Term_ *BmcProver::timed_eq(const Term_ *v, int k) { return model_->make_eq(v, unroller_->at_time(v, k)); }
+
+void BmcProver::initialize(int index)
+{
+    clear();
+    const Property &p = model_->properties().at(index);
+    if (p.kind != Property::LIVENESS) {
+        initialize(p.formula, LIVE_OFF, ModelManager::KLiveData());
+        return;
+    }
+    LiveMode mode = opts_->bmc.use_kliveness ? LIVE_KLIVE : LIVE_LASSO;
+    ModelManager::KLiveData rec = model_->get_klive_data(index);
+    // A record set up by an earlier run on the same model is reused.
+    if (mode == LIVE_KLIVE && !rec.initialized) {
+        model_->setup_klive(index, use_kzeno(), true);
+        rec = model_->get_klive_data(index);
+    } else if (mode == LIVE_LASSO && use_kzeno() && !rec.initialized) {
+        model_->setup_klive(index, true, true);
+        rec = model_->get_klive_data(index);
+    }
+    initialize(p.formula, mode, rec);
+}
+
+void BmcProver::initialize(const Term_ *formula, LiveMode mode, const ModelManager::KLiveData &klive)
+{
+    clear();
+    TermManager *tm = model_->term_manager();
+    live_mode_ = mode;
+    prop_ = formula;
+    klive_ = klive;
+    live_reached_k_ = mode == LIVE_KLIVE ? 0 : -1;
+    solver_.reset(new IC3TruxSolver(tm));
+    unroller_.reset(new Unroller(model_));
+    const Term_ *init = model_->init();
+    trans_ = model_->trans();
+    loop_time_var_ = nullptr;
+    if (use_kzeno()) {
+        loop_time_var_ =
+            model_->new_state_var(tm->real_type, ".{kz-bmc-loop-time-start}" + std::to_string(prop_->id));
+        init = tm->make_and(init, tm->make_equal(loop_time_var_, tm->make_number(0)));
+    }
+    solver_->add(unroller_->at_time(init, 0));
+    reached_k_ = -1;
+    if (live_mode_ == LIVE_LASSO) init_liveness();
+}
+
+void BmcProver::init_liveness()
+{
+    TermManager *tm = model_->term_manager();
+    loop_vars_.clear();
+    loop_selectors_.clear();
+    if (use_kzeno()) {
+        excluded_vars_.insert(loop_time_var_);
+        excluded_vars_.insert(model_->kzeno_time_var());
+    }
+    for (size_t i = 0; i < model_->properties().size(); ++i) {
+        if (model_->properties()[i].kind != Property::LIVENESS) continue;
+        ModelManager::KLiveData d = model_->get_klive_data(static_cast<int>(i));
+        for (const Term_ *v : {d.counter, d.time_copy, d.bound_copy, d.bound}) {
+            if (v) excluded_vars_.insert(v);
+        }
+    }
+    for (size_t i = 0; i < num_statevars_ && i < model_->statevars().size(); ++i) {
+        const Term_ *v = model_->statevars()[i];
+        if (!excluded_vars_.count(v)) loop_vars_.push_back(v);
+    }
+    const Term_ *l0 = fresh();
+    loop_selectors_.push_back(l0);
+    diverging_vars_.clear();
+    for (const auto &e : model_->diverging_var_predicates()) diverging_vars_.push_back(e.first);
+    std::sort(diverging_vars_.begin(), diverging_vars_.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    auto sorted_preds = [&](const Term_ *x) { return sorted_diverging_preds(model_, x); };
+    for (const Term_ *x : diverging_vars_) {
+        if (x == model_->kzeno_time_var()) {
+            for (const Term_ *q : sorted_preds(x)) add_clause({tm->make_not(l0), unroller_->at_time(q, 0)});
+        } else {
+            const Term_ *d = fresh();
+            diverging_lits_[x] = d;
+            for (const Term_ *q : sorted_preds(x)) {
+                add_clause({tm->make_not(d), tm->make_not(l0), unroller_->at_time(q, 0)});
+            }
+        }
+    }
+    const Term_ *f = fresh();
+    solver_->add(tm->make_not(f));
+    in_loop_ = live_seen_ = f;
+    if (use_kzeno()) sv_seen_ = time_seen_ = f;
+    for (const Term_ *v : loop_vars_) {
+        auto it = diverging_lits_.find(v);
+        if (it != diverging_lits_.end()) add_clause({tm->make_not(l0), timed_eq(v, 0), it->second});
+        else add_clause({tm->make_not(l0), timed_eq(v, 0)});
+    }
+}
+
+void BmcProver::step_liveness()
+{
+    TermManager *tm = model_->term_manager();
+    int n = reached_k_ + 1;
+    const Term_ *L = loop_selectors_.back(), *I = in_loop_, *F = live_seen_;
+    const Term_ *P = unroller_->at_time(tm->make_not(prop_), n);
+    const Term_ *s = fresh(), *A = fresh(), *B = fresh();
+    const Term_ *ns = tm->make_not(s);
+    for (const Term_ *v : loop_vars_) {
+        auto it = diverging_lits_.find(v);
+        if (it != diverging_lits_.end()) add_clause({ns, timed_eq(v, n), it->second});
+        else add_clause({ns, timed_eq(v, n)});
+    }
+    const Term_ *outside = tm->make_and(ns, tm->make_not(A));
+    for (const Term_ *x : diverging_vars_) {
+        for (const Term_ *q : sorted_diverging_preds(model_, x)) {
+            if (x == model_->kzeno_time_var()) {
+                add_clause({outside, unroller_->at_time(q, n)});
+            } else {
+                add_clause({tm->make_not(diverging_lits_[x]), outside, unroller_->at_time(q, n)});
+            }
+        }
+    }
+    // A <-> (I or L).
+    add_clause({tm->make_not(I), A});
+    add_clause({tm->make_not(L), A});
+    add_clause({tm->make_not(A), I, L});
+    // Y <-> (X or (I and C)), the pattern of the "seen" flags.
+    auto seen = [&](const Term_ *Y, const Term_ *X, const Term_ *C) {
+        add_clause({tm->make_not(Y), X, I});
+        add_clause({tm->make_not(Y), X, C});
+        add_clause({tm->make_not(X), Y});
+        add_clause({Y, tm->make_not(I), tm->make_not(C)});
+    };
+    seen(B, F, P);
+    if (use_kzeno()) {
+        const Term_ *T = model_->kzeno_time_var();
+        int k = n - 1;
+        const Term_ *Z2 = fresh(), *G2 = fresh(), *W = fresh();
+        solver_->add(tm->make_iff(W, unroller_->at_time(klive_.save_var ? klive_.save_var : tm->true_term, n)));
+        seen(Z2, sv_seen_, W);
+        add_clause({tm->make_not(L), unroller_->at_time(tm->make_equal(T, loop_time_var_), k)});
+        add_clause({tm->make_not(A),
+                    unroller_->at_time(tm->make_equal(model_->next(loop_time_var_), loop_time_var_), k)});
+        const Term_ *tp = tm->make_not(
+            tm->make_leq(tm->make_plus(T, tm->make_times(tm->make_number(-1), loop_time_var_)), tm->make_number(0)));
+        seen(G2, time_seen_, unroller_->at_time(tp, n));
+        sv_seen_ = Z2;
+        time_seen_ = G2;
+    }
+    loop_selectors_.push_back(s);
+    in_loop_ = A;
+    live_seen_ = B;
+}
+
+const Term_ *BmcProver::extend_k_liveness()
+{
+    TermManager *tm = model_->term_manager();
+    ++live_reached_k_;
+    return tm->make_leq(klive_.counter, tm->make_number(live_reached_k_));
+}
+
+lbool BmcProver::step()
+{
+    TermManager *tm = model_->term_manager();
+    ++reached_k_;
+    int k = reached_k_;
+    assumptions_.clear();
+    const Term_ *v = nullptr;
+    if (live_mode_ == LIVE_LASSO) {
+        assumptions_.push_back(TheoryLit(loop_selectors_.back(), false));
+        assumptions_.push_back(TheoryLit(live_seen_, false));
+        if (use_kzeno()) {
+            assumptions_.push_back(TheoryLit(sv_seen_, false));
+            assumptions_.push_back(TheoryLit(time_seen_, false));
+        }
+    } else {
+        v = fresh();
+        add_clause({tm->make_not(v), tm->make_not(unroller_->at_time(prop_, k))});
+        assumptions_.push_back(TheoryLit(v, false));
+    }
+    double t0 = get_cpu_time_sec();
+    lbool r = solver_->solve(assumptions_);
+    if (r == l_Undef) {
+        solve_time_ += get_cpu_time_sec() - t0;
+        throw Prover::error("BMC: the SMT solver answered unknown", -4);
+    }
+    if (opts_->verbosity >= 3) std::cerr << "BMC: " << k << (r == l_True ? " sat" : "") << "\n";
+    lbool result = l_Undef;
+    if (r == l_True && live_mode_ != LIVE_KLIVE) {
+        have_cex_ = true;
+        solve_time_ += get_cpu_time_sec() - t0;
+        return l_False;
+    }
+    if (r == l_True) prop_ = extend_k_liveness();
+    if (live_mode_ == LIVE_OFF) solver_->add(tm->make_not(v));
+    solver_->add(unroller_->at_time(trans_, k));
+    if (live_mode_ == LIVE_LASSO) step_liveness();
+    // No path of k + 1 transitions: nothing is left to violate.
+    if (solver_->solve({}) == l_False) result = l_True;
+    solve_time_ += get_cpu_time_sec() - t0;
+    return result;
+}
 
 lbool BmcProver::prove(int prop_idx)
 {
-    const Property &p = invariant_property(model_, prop_idx, "BMC engine");
-    TermManager *tm = model_->term_manager();
-    solver_.reset(new IC3TruxSolver(tm));
-    unroller_.reset(new Unroller(model_));
-    solver_->add(unroller_->at_time(model_->init(), 0));
-    have_cex_ = false;
-    for (int k = 0;; ++k) {
-        reached_k_ = k;
-        const Term_ *v = solver_->new_var();
-        solver_->add_labelled(v, unroller_->at_time(tm->make_not(p.formula), k));
-        double t0 = get_cpu_time_sec();
-        lbool r = solver_->solve({TheoryLit(v, false)});
-        solve_time_ += get_cpu_time_sec() - t0;
-        if (r == l_Undef) throw Prover::error("BMC: the SMT solver answered unknown", -4);
-        if (opts_->verbosity >= 3) std::cerr << "BMC: " << k << (r == l_True ? " counterexample" : "") << "\n";
-        if (r == l_True) {
-            have_cex_ = true;
-            return l_False;
-        }
-        solver_->kill(v);
-        solver_->add(unroller_->at_time(model_->trans(), k));
-        // No path of k + 1 transitions: every path has been checked.
-        if (solver_->solve({}) == l_False) return l_True;
-        if (opts_->bmc.max_k > 0 && k + 1 > opts_->bmc.max_k) return l_Undef;
-        if (search_bound_cb_ && !(*search_bound_cb_)(k)) return l_Undef;
+    if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= model_->properties().size()) {
+        throw Prover::error("invalid property index", -2);
     }
+    double t0 = get_cpu_time_sec();
+    lbool r = l_Undef;
+    try {
+        initialize(prop_idx);
+        if (opts_->verbosity >= 5) {
+            static const char *names[] = {"LIVE_OFF", "LIVE_LASSO", "LIVE_KLIVE"};
+            std::cerr << "[BmcProver::prove] live mode = " << names[live_mode_] << "\n"
+                      << "[BmcProver::prove] use_kzeno() = " << (use_kzeno() ? "true" : "false") << "\n";
+        }
+        for (int c = reached_k_;;) {
+            if (max_k_ > 0 && max_k_ <= c) break;
+            r = step();
+            if (r != l_Undef) break;
+            if (search_bound_cb_ && !(*search_bound_cb_)(reached_k_)) break;
+            ++c;
+        }
+    } catch (...) {
+        prove_time_ += get_cpu_time_sec() - t0;
+        throw;
+    }
+    ++max_k_;
+    prove_time_ += get_cpu_time_sec() - t0;
+    return r;
 }
 
 int BmcProver::counterexample(Witness &trace)
 {
+    if (!have_cex_ || !solver_) return -2;
     trace.clear();
-    if (!have_cex_) return -2;
-    // The model of the last check is still there: the label of the bound
-    // was killed only on an unsatisfiable answer.
-    for (int t = 0; t <= reached_k_; ++t) {
-        trace.push_back(model_step_values(model_, *unroller_, *solver_, t, t < reached_k_));
+    TermManager *tm = model_->term_manager();
+    int loop = -1;
+    for (int u = 0; u <= reached_k_; ++u) {
+        if (live_mode_ == LIVE_LASSO && loop < 0 && solver_->model_value(loop_selectors_[u]) == l_True) loop = u;
+        trace.push_back(model_step_values(model_, *unroller_, *solver_, u, u < reached_k_));
     }
-    return -1;
+    if (live_mode_ != LIVE_LASSO) return -1;
+    if (loop < 0) return -2;
+    // The lasso closes: the last state repeats the loop state in the
+    // variables the search compared (the library's monitor variables, such
+    // as the k-zeno save and freeze flags, need not repeat).
+    for (const Term_ *v : loop_vars_) {
+        auto it = diverging_lits_.find(v);
+        if (it != diverging_lits_.end() && solver_->model_value(it->second) == l_True) continue;
+        const Term_ *last = solver_->value(unroller_->at_time(v, reached_k_));
+        if (!last) continue;
+        const Term_ *first = solver_->value(unroller_->at_time(v, loop));
+        if (!first || first != last) return -2;
+    }
+    (void)tm;
+    return loop;
 }
 
 bool BmcProver::invariant(Witness &) { return false; }
 
+void BmcProver::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
+{
+    if (!solver_) return;
+    for (size_t i = 0; i < num_statevars_ && i < model_->statevars().size(); ++i) {
+        const Term_ *v = model_->statevars()[i];
+        auto it = diverging_lits_.find(v);
+        if (it != diverging_lits_.end() && solver_->model_value(it->second) == l_True) out.push_back(v);
+    }
+}
+
 void BmcProver::get_stats(Stats &out) const
 {
-    add_stat(out, "reached_k", static_cast<unsigned long>(reached_k_ < 0 ? 0 : reached_k_));
+    out.emplace_back("reached_k", std::to_string(reached_k_));
     add_stat(out, "solve_time", solve_time_);
+    add_stat(out, "prove_time", prove_time_);
+    if (live_reached_k_ >= 0) add_stat(out, "live_reached_k", static_cast<unsigned long>(live_reached_k_));
 }
 
 // --- k-induction ---------------------------------------------------------------------------------

@@ -7,34 +7,83 @@
 #pragma once
 
 #include "ic3smt/ic3types.h"
+#include "ic3smt/modelmanager.h"
 
 #include <memory>
 #include <vector>
 
 namespace trux::ic3 {
 
-class ModelManager;
 class OptionsManager;
 class IC3TruxSolver;
 class Unroller;
 
+// Bounded model checking. Invariant properties (LIVE_OFF): at bound k, is
+// a state violating the property reachable in exactly k transitions?
+// Liveness properties: LIVE_LASSO searches lassos, paths whose last state
+// equals an earlier one (the loop state) with the property false inside
+// the loop (and, with k-zeno, time advancing inside it); LIVE_KLIVE only
+// measures how far k-liveness gets (the counter bound k rises with every
+// violation found) and never reports a counterexample.
+//
+//   built --initialize--> prepared --step()*--> decided (trace readable)
 class BmcProver : public Prover {
 public:
+    enum LiveMode { LIVE_OFF = 0, LIVE_LASSO = 1, LIVE_KLIVE = 2 };
+
     BmcProver(ModelManager *model, OptionsManager *opts);
     ~BmcProver() override;
+
+    // Prepares a run for property index (the live mode from its kind and
+    // bmc.use_kliveness), or for an explicit formula.
+    void initialize(int index);
+    void initialize(const Term_ *formula, LiveMode mode, const ModelManager::KLiveData &klive);
+    // One more bound: l_False a counterexample of length reached_k, l_True
+    // no path of that length exists any more, l_Undef go on.
+    lbool step();
+    int reached_k() const { return reached_k_; }
+
     lbool prove(int prop_idx) override;
+    // The loop step of a lasso, -1 for a plain trace, -2 for none.
     int counterexample(Witness &trace) override;
     bool invariant(Witness &clauses) override;
+    void get_counterexample_diverging_vars(std::vector<const Term_ *> &out) override;
     void get_stats(Stats &out) const override;
 
 private:
+    void clear();
+    bool use_kzeno() const;
+    void init_liveness();
+    void step_liveness();
+    const Term_ *extend_k_liveness();
+    const Term_ *fresh();
+    // The clause of the given Boolean terms, asserted for good.
+    void add_clause(std::initializer_list<const Term_ *> lits);
+    const Term_ *timed_eq(const Term_ *v, int k);
+
     ModelManager *model_;
     OptionsManager *opts_;
     std::unique_ptr<IC3TruxSolver> solver_;
     std::unique_ptr<Unroller> unroller_;
+    std::vector<TheoryLit> assumptions_;
+    const Term_ *prop_ = nullptr;
+    const Term_ *trans_ = nullptr;
+    LiveMode live_mode_ = LIVE_OFF;
+    size_t num_statevars_;
+    ModelManager::KLiveData klive_;
+    // Lasso search state: each literal is a Boolean term.
+    std::vector<const Term_ *> loop_vars_;
+    hsh::HashSet<const Term_ *> excluded_vars_;
+    std::vector<const Term_ *> loop_selectors_;
+    const Term_ *in_loop_ = nullptr, *live_seen_ = nullptr, *sv_seen_ = nullptr, *time_seen_ = nullptr;
+    const Term_ *loop_time_var_ = nullptr;
+    hsh::HashMap<const Term_ *, const Term_ *> diverging_lits_;
+    std::vector<const Term_ *> diverging_vars_;  // keys of the predicates map, by term id
     int reached_k_ = -1;
+    int max_k_;
+    int live_reached_k_ = -1;
     bool have_cex_ = false;
-    double solve_time_ = 0;
+    double solve_time_ = 0, prove_time_ = 0;
 };
 
 class KInductionProver : public Prover {

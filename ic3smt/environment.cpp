@@ -119,6 +119,15 @@ void Environment::set_kzeno_bound(int prop_idx, const Term_ *bound)
     ts_->add_kzeno_bound(static_cast<uint64_t>(prop_idx), bound);
 }
 
+void Environment::add_diverging_var_predicate(const Term_ *v, const Term_ *p)
+{
+    bool state = false;
+    for (const auto &sv : ts_->statevars) state |= sv.first == v;
+    if (!v || !state) throw Prover::error("invalid diverging var");
+    if (!p || !is_bool(tm_, p)) throw Prover::error("invalid diverging var predicate");
+    ts_->add_diverging_var_predicate(v, p);
+}
+
 size_t Environment::num_state_vars() const
 {
     if (!initialized_) throw Prover::error("prover not initialized");
@@ -151,12 +160,52 @@ int Environment::get_property_kind(int idx) const
     return ts_->properties[idx].kind == Property::INVARIANT ? INVARIANT : LIVENESS;
 }
 
+namespace {
+// Drops from a counterexample every literal on a variable the caller does
+// not know (variables the library made: k-liveness counters, monitors,
+// step copies, named if-then-else terms).
+class VisibleVarsWitnessBuilder : public PropertyWitnessBuilder {
+public:
+    VisibleVarsWitnessBuilder(TermManager *tm, const hsh::HashSet<const Term_ *> &visible) : tm_(tm), visible_(visible) {}
+    bool operator()(ModelManager *, Property &prop, Witness &w, int &) override
+    {
+        if (prop.status != 0) return true;
+        for (Cube &step : w) {
+            Cube kept;
+            for (const TheoryLit &l : step) {
+                bool internal = false;
+                std::vector<const Term_ *> vars;
+                collect(l.atom(), vars);
+                for (const Term_ *v : vars) internal |= !visible_.count(v);
+                if (!internal) kept.push_back(l);
+            }
+            step.swap(kept);
+        }
+        return true;
+    }
+
+private:
+    void collect(const Term_ *t, std::vector<const Term_ *> &out)
+    {
+        if (tm_->is_constant(t->symbol)) {
+            out.push_back(t);
+            return;
+        }
+        for (uint64_t i = 0; i < t->arity(); ++i) collect(t->children[i], out);
+    }
+
+    TermManager *tm_;
+    hsh::HashSet<const Term_ *> visible_;
+};
+} // namespace
+
 void Environment::initialize(int mode)
 {
     if (initialized_) throw Prover::error("already initialized");
     try {
         model_.reset(new ModelManager(tm_));
         model_->init(*ts_);
+        model_->add_witness_builder(new VisibleVarsWitnessBuilder(tm_, ts_->visible_vars), true);
         if (verbosity_ >= 3) std::cerr << "input model statistics:\n" << model_->stats_str() << "\n";
         if (mode < 0 || mode > 6) throw Prover::error("unknown operating mode");
         options_.update_options(model_->features());
@@ -237,6 +286,13 @@ int Environment::witness_loopback() const
 {
     if (loopback_ < 0) throw Prover::error("invalid loopback");
     return loopback_;
+}
+
+std::vector<const Term_ *> Environment::witness_diverging_vars() const
+{
+    std::vector<const Term_ *> out;
+    if (prover_) prover_->get_counterexample_diverging_vars(out);
+    return out;
 }
 
 Stats Environment::stats() const

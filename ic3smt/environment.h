@@ -58,6 +58,9 @@ public:
     // property; kept with the system and written to VMT.
     void set_kzeno_time_var(const Term_ *v);
     void set_kzeno_bound(int prop_idx, const Term_ *bound);
+    // A predicate over a variable whose value may diverge along a lasso
+    // (the variable must be a state variable).
+    void add_diverging_var_predicate(const Term_ *v, const Term_ *p);
 
     size_t num_state_vars() const;
     void get_state_var(int idx, const Term_ **cur, const Term_ **next) const;
@@ -84,6 +87,8 @@ public:
     // Flattened: each step's terms then a null, and one more null.
     std::vector<const Term_ *> flat_witness();
     int witness_loopback() const;
+    // The variables the prover reports as diverging on its counterexample.
+    std::vector<const Term_ *> witness_diverging_vars() const;
     Stats stats() const;
 
     // VMT files; failures as Prover::error with code -1.

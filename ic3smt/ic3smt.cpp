@@ -5,6 +5,7 @@
 // unrolling of the model.
 #include "ic3smt/ic3smt.h"
 
+#include "ic3smt/ic3smtlive.h"
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
@@ -93,7 +94,7 @@ static void set_interpolation(Configuration &c)
     c.preprocessor.toplevel_propagation = false;
 }
 
-struct IC3Smt::Impl {
+struct IC3Smt::Impl : public LiveHost {
     ModelManager *model;
     OptionsManager *opts;
     TermManager *tm;
@@ -132,7 +133,69 @@ struct IC3Smt::Impl {
     unsigned long num_refinements = 0;
     double time_refine = 0;
 
+    // Liveness: the handler, and the formulas it asserted for good outside
+    // the model (replayed with every transition of a counterexample).
+    std::unique_ptr<IC3SmtLiveHandler> live;
+    std::vector<const Term_ *> extra_formulas;
+
     Impl(ModelManager *m, OptionsManager *o) : model(m), opts(o), tm(m->term_manager()) {}
+
+    // --- what the liveness handler asks of the engine ---
+    void set_bad(const Term_ *bad) override
+    {
+        solver->kill(bad_label);
+        bad_label = solver->new_var();
+        solver->add_labelled(bad_label, bad);
+        prop = tm->make_not(bad);
+        prop_atoms.clear();
+        AtomExtractor cb(tm, &prop_atoms);
+        TermVisitor<AtomExtractor> v(&cb);
+        v.visit(prop, true);
+        add_atoms(prop_atoms);
+    }
+    void add_formula(const Term_ *f) override
+    {
+        solver->add(f);
+        extra_formulas.push_back(f);
+    }
+    void add_init_formula(const Term_ *f) override { solver->add_labelled(init_label, f); }
+    void add_trans_formula(const Term_ *f) override { solver->add_labelled(trans_label, f); }
+    void add_atoms(const std::vector<const Term_ *> &atoms) override
+    {
+        if (abstract) {
+            std::vector<const Term_ *> ok;
+            for (const Term_ *a : atoms) {
+                if (model->is_state_predicate(a, false)) ok.push_back(a);
+            }
+            std::sort(ok.begin(), ok.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+            add_predicates(ok);
+            return;
+        }
+        bool added = false;
+        for (const Term_ *a : atoms) {
+            if (a == tm->true_term || a == tm->false_term || !model->is_state_predicate(a, false)) continue;
+            if (std::find(state_atoms.begin(), state_atoms.end(), a) != state_atoms.end()) continue;
+            state_atoms.push_back(a);
+            added = true;
+        }
+        if (added) {
+            std::sort(state_atoms.begin(), state_atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        }
+    }
+    void reset_generalizers() override
+    {
+        // Preimages and interpolants are taken over the model's current
+        // transition relation.
+        if (preimage) preimage.reset(new SmtPreimage(model));
+        if (itp_env) {
+            itp_env.reset(new Environment(itp_config.get(), tm, false));
+            itp_trans_group = itp_env->new_interpolation_group();
+            itp_env->set_interpolation_group(itp_trans_group);
+            itp_env->assert_formula(model->trans());
+            for (const Term_ *f : extra_formulas) itp_env->assert_formula(f);
+        }
+    }
+    int concrete_counterexample(Witness &trace) override { return replay(trace); }
 
     const Term_ *abstract_next(const Term_ *t)
     {
@@ -703,17 +766,34 @@ struct IC3Smt::Impl {
         return false;
     }
 
+    // A real counterexample to the current safety question: for a liveness
+    // property the handler decides whether it stands (l_False) or the
+    // question was weakened or refined (l_True, the search goes on).
+    lbool judge()
+    {
+        if (!live) return l_False;
+        lbool r = (*live)(cex_cubes);
+        if (r == l_Undef) throw Prover::error("live refinement failure", -5);
+        if (r == l_True) cex_cubes.clear();
+        return r;
+    }
+
     lbool run()
     {
         setup();
+        if (live) {
+            live->init(prop_idx);
+            (*live)();
+        }
         // Initial states that violate the property.
-        assumptions.clear();
-        assumptions.push_back(TheoryLit(init_label, false));
-        assumptions.push_back(TheoryLit(bad_label, false));
-        if (solve() == l_True) {
+        for (;;) {
+            assumptions.clear();
+            assumptions.push_back(TheoryLit(init_label, false));
+            assumptions.push_back(TheoryLit(bad_label, false));
+            if (solve() == l_False) break;
             // Init and the property are over predicates: never spurious.
             cex_cubes.push_back(bad_cube());
-            return l_False;
+            if (judge() == l_False) return l_False;
         }
         new_frame();
         for (;;) {
@@ -725,7 +805,7 @@ struct IC3Smt::Impl {
                 Cube bad = bad_cube();
                 split_equalities(bad);
                 if (!block(bad)) {
-                    if (!abstract || check_and_refine()) return l_False;
+                    if ((!abstract || check_and_refine()) && judge() == l_False) return l_False;
                 }
             }
             new_frame();
@@ -742,7 +822,7 @@ struct IC3Smt::Impl {
 
     // Replays the obligation chain on an unrolling and reads the values of
     // the state and input variables at each step; -2 when it fails.
-    int counterexample(Witness &trace)
+    int replay(Witness &trace)
     {
         trace.clear();
         if (cex_cubes.empty()) return -2;
@@ -754,6 +834,9 @@ struct IC3Smt::Impl {
         env.assert_formula(u.at_time(model->init(), 0));
         for (int i = 0; i < n; ++i) {
             if (i > 0) env.assert_formula(u.at_time(model->trans(), i - 1));
+            if (i > 0) {
+                for (const Term_ *f : extra_formulas) env.assert_formula(u.at_time(f, i - 1));
+            }
             env.assert_formula(u.at_time(cube_term(cex_cubes[i], false, false), i));
         }
         env.assert_formula(u.at_time(tm->make_not(prop), n - 1));
@@ -794,7 +877,17 @@ lbool IC3Smt::prove(int prop_idx)
         throw Prover::error("invalid property index", -2);
     }
     const Property &p = s.model->properties()[prop_idx];
-    if (p.kind != Property::INVARIANT) throw Prover::error("IC3: liveness properties are not supported");
+    if (p.kind == Property::LIVENESS) {
+        // The k-liveness counter (and k-zeno monitor) is part of the model
+        // before the solver is made; an earlier proof may have set it up.
+        // (Absorbing monitors count without it, unless k-zeno needs its signal.)
+        bool kzeno = s.model->kzeno_time_var() != nullptr && s.opts->live.use_kzeno;
+        if (s.opts->live.mode == 2 && (s.opts->live.klive_use_counter || kzeno) &&
+            !s.model->get_klive_data(prop_idx).initialized) {
+            s.model->setup_klive(prop_idx, kzeno, s.opts->live.kzeno_increment_frequency < 0);
+        }
+        s.live.reset(new IC3SmtLiveHandler(s.model, s.opts, &s));
+    }
     s.prop_idx = prop_idx;
     s.prop = p.formula;
     double t0 = get_cpu_time_sec();
@@ -809,12 +902,27 @@ lbool IC3Smt::prove(int prop_idx)
     return r;
 }
 
-int IC3Smt::counterexample(Witness &trace) { return impl_->counterexample(trace); }
+int IC3Smt::counterexample(Witness &trace)
+{
+    if (impl_->live) {
+        trace.clear();
+        return impl_->live->get_counterexample_trace(trace);
+    }
+    return impl_->replay(trace);
+}
+
+void IC3Smt::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
+{
+    if (impl_->live) impl_->live->get_counterexample_diverging_vars(out);
+}
 
 bool IC3Smt::invariant(Witness &clauses)
 {
     if (!impl_->have_inv) return false;
     clauses = impl_->inv;
+    // For a liveness property the invariant implies the final safety
+    // question (for k-liveness: the counter bound), stated as one clause.
+    if (impl_->live) clauses.push_back({term_to_lit(impl_->tm, impl_->prop)});
     return true;
 }
 
@@ -841,6 +949,7 @@ void IC3Smt::get_stats(Stats &out) const
     add_stat(out, "generalize_time", s.time_gen);
     add_stat(out, "smt_generalization_time", s.time_itp);
     add_stat(out, "ic3_time", s.time_total);
+    if (s.live) s.live->get_stats(out);
 }
 
 } // namespace trux::ic3

@@ -30,6 +30,7 @@ public:
     lbool prove(int prop_idx) override;
     int counterexample(Witness &trace) override;
     bool invariant(Witness &clauses) override;
+    void get_counterexample_diverging_vars(std::vector<const Term_ *> &out) override;
     void get_stats(Stats &out) const override;
 
     struct Impl;

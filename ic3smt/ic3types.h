@@ -68,6 +68,8 @@ public:
     virtual int counterexample(Witness &trace) = 0;
     // The inductive invariant as clauses; false when there is none.
     virtual bool invariant(Witness &clauses) = 0;
+    // The variables that diverge on the last lasso counterexample.
+    virtual void get_counterexample_diverging_vars(std::vector<const Term_ *> &out) { (void)out; }
     virtual void get_stats(Stats &out) const = 0;
     void set_search_bound_callback(const SearchBoundCallback *cb) { search_bound_cb_ = cb; }
 

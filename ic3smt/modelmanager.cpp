@@ -12,6 +12,15 @@ namespace trux::ic3 {
 
 ModelManager::ModelManager(TermManager *tm) : tm_(tm) {}
 
+ModelManager::~ModelManager()
+{
+    while (witness_builders_) {
+        PropertyWitnessBuilder *b = witness_builders_;
+        witness_builders_ = b->next;
+        delete b;
+    }
+}
+
 namespace {
 class VarCollector : public TermVisitorCallback {
 public:
@@ -132,6 +141,12 @@ void ModelManager::init(const TransitionSystem &ts)
     }
     for (const Term_ *p : ts.predicates) {
         if (p != tm_->true_term && p != tm_->false_term) predicates_.push_back(p);
+    }
+    klive_data_.resize(properties_.size());
+    diverging_var_predicates_ = ts.diverging_var_predicates;
+    if (ts.kzeno_time_var) {
+        set_kzeno_time_var(ts.kzeno_time_var);
+        for (const auto &kb : ts.kzeno_bounds) set_kzeno_bound(static_cast<int>(kb.first), kb.second);
     }
     features_ = 0;
     record_features(init_);
@@ -258,9 +273,196 @@ const Term_ *ModelManager::aux_var(const std::string &prefix, const Term_ *t)
 
 void ModelManager::set_witness(int prop_idx, int status, const Witness &w, int loopback)
 {
+    Witness copy = w;
+    set_witness(prop_idx, status, copy, loopback);
+}
+
+void ModelManager::set_witness(int prop_idx, int status, Witness &w, int &loopback)
+{
     Property &p = properties_.at(prop_idx);
     p.status = status;
+    for (PropertyWitnessBuilder *b = witness_builders_; b; b = b->next) (*b)(this, p, w, loopback);
     p.set_witness(w, loopback);
+}
+
+void ModelManager::add_witness_builder(PropertyWitnessBuilder *b, bool at_front)
+{
+    if (at_front || !witness_builders_) {
+        b->next = witness_builders_;
+        witness_builders_ = b;
+        return;
+    }
+    PropertyWitnessBuilder *last = witness_builders_;
+    while (last->next) last = last->next;
+    b->next = nullptr;
+    last->next = b;
+}
+
+// --- model building after init ----------------------------------------------------------------
+
+const Term_ *ModelManager::aux_var(const std::string &name, const Type *type)
+{
+    if (has_var(name)) throw Exception("aux var clashing with model var");
+    return tm_->make_constant(tm_->make_symbol(name, type));
+}
+
+void ModelManager::add_state_var(const Term_ *cur, const Term_ *next)
+{
+    if (has_var(cur) || has_var(next)) throw Exception("variable already in the model");
+    statevars_.push_back(cur);
+    nextstatevars_.push_back(next);
+    statevar_set_.insert(cur);
+    nextstatevar_set_.insert(next);
+    cur2next_[cur] = next;
+    next2cur_[next] = cur;
+    next_cache_[cur] = next;
+    cur_cache_[next] = cur;
+}
+
+const Term_ *ModelManager::new_state_var(const Type *type, const std::string &name)
+{
+    std::string cand = name;
+    while (has_var(cand)) cand = name + std::to_string(name_counter_++);
+    const Term_ *cur = tm_->make_constant(tm_->make_symbol(cand, type));
+    std::string ncand = name + ".next";
+    while (has_var(ncand)) ncand = name + ".next" + std::to_string(name_counter_++);
+    const Term_ *next = tm_->make_constant(tm_->make_symbol(ncand, type));
+    add_state_var(cur, next);
+    internal_.insert(cur);
+    internal_.insert(next);
+    return cur;
+}
+
+const Term_ *ModelManager::new_state_var(const std::string &name)
+{
+    return new_state_var(tm_->bool_type, ".{" + name + "}");
+}
+
+const Term_ *ModelManager::new_state_var(const std::string &prefix, const Term_ *t)
+{
+    return new_state_var(t->symbol->get_output_type(), prefix + t->symbol->name);
+}
+
+void ModelManager::add_input_var(const Term_ *v)
+{
+    input_set_.insert(v);
+    inputs_.push_back(v);
+}
+
+void ModelManager::add_init_constraint(const Term_ *t)
+{
+    if (reset_var_) {
+        trans_ = tm_->make_and(trans_, tm_->make_or(tm_->make_not(reset_var_), next(t)));
+    } else {
+        init_ = tm_->make_and(init_, t);
+    }
+}
+
+void ModelManager::add_trans_constraint(const Term_ *t)
+{
+    if (reset_var_) t = tm_->make_or(reset_var_, t);
+    trans_ = tm_->make_and(trans_, t);
+}
+
+const Term_ *ModelManager::make_eq(const Term_ *a, const Term_ *b)
+{
+    return a->symbol->get_output_type() == tm_->bool_type ? tm_->make_iff(a, b) : tm_->make_equal(a, b);
+}
+
+// --- k-liveness and k-zeno set-up ---------------------------------------------------------------
+
+void ModelManager::set_kzeno_time_var(const Term_ *v)
+{
+    if (!is_statevar(v)) throw error("time var should be a state variable");
+    kzeno_time_var_ = v;
+}
+
+void ModelManager::set_kzeno_bound(int prop_idx, const Term_ *bound)
+{
+    if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= properties_.size() ||
+        static_cast<size_t>(prop_idx) >= klive_data_.size() || properties_[prop_idx].kind != Property::LIVENESS) {
+        throw error("bad property index");
+    }
+    KLiveData &d = klive_data_[prop_idx];
+    if (d.initialized) throw error("property already initialized, can't set kzeno bound");
+    d.bound = bound;
+}
+
+ModelManager::KLiveData ModelManager::get_klive_data(int prop_idx) const
+{
+    if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= klive_data_.size()) return KLiveData();
+    return klive_data_[prop_idx];
+}
+
+// k-liveness counts the steps at which the signal holds: K starts at 0 and
+// grows by one at each such step, so "K <= k" for every reachable state
+// means the signal holds at most k times on any path. Without k-zeno the
+// signal is the negated property. With k-zeno it is the save variable W,
+// which may be true only where the property is false and the time T has
+// moved past the saved copy C by more than the bound; the copies of T and
+// of the bound's variables are then saved again from the next state.
+void ModelManager::setup_klive(int prop_idx, bool kzeno, bool fixed_bound)
+{
+    if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= klive_data_.size()) {
+        throw error("invalid klive property index");
+    }
+    KLiveData &d = klive_data_[prop_idx];
+    if (kzeno && !d.bound) throw error("no kzeno bound for the property");
+    if (d.initialized) throw error("klive data already initialized for property");
+    const Term_ *formula = properties_[prop_idx].formula;
+    std::string id = std::to_string(formula->id);
+    const Term_ *signal = tm_->make_not(formula);
+    KLiveData rec;
+    if (kzeno) {
+        const Term_ *T = kzeno_time_var_;
+        if (!T) throw error("no kzeno time var");
+        const Term_ *B = d.bound;
+        const Term_ *C = new_state_var(T->symbol->get_output_type(), ".{kz-T}" + id);
+        const Term_ *F = nullptr, *G = nullptr;
+        if (!fixed_bound) {
+            F = new_state_var(tm_->bool_type, ".{kz-T-set}" + id);
+            G = new_state_var(C->symbol->get_output_type(), ".{kz-B}" + id);
+        }
+        std::vector<const Term_ *> bvars;
+        collect_vars(B, bvars);
+        for (const Term_ *v : bvars) {
+            if (!is_statevar(v)) throw error("non-state var found in kzeno bound");
+            if (v->symbol->get_output_type() == tm_->bool_type) throw error("Boolean var found in kzeno bound");
+        }
+        const Term_ *A = tm_->make_equal(T, C);
+        const Term_ *S = tm_->make_equal(C, next(C));
+        std::vector<const Term_ *> copies;
+        for (const Term_ *v : bvars) {
+            const Term_ *cv = new_state_var(v->symbol->get_output_type(), std::string(".{kz-") + v->symbol->name + "}" + id);
+            copies.push_back(cv);
+            A = tm_->make_and(A, tm_->make_equal(v, cv));
+            S = tm_->make_and(S, tm_->make_equal(cv, next(cv)));
+        }
+        if (!bvars.empty()) B = tm_->substitute(B, bvars, copies);
+        if (F) trans_ = tm_->make_and(trans_, tm_->make_or(tm_->make_not(F), S));
+        const Term_ *X = tm_->make_and(
+            signal, tm_->make_not(tm_->make_leq(T, tm_->make_plus(C, G ? G : B))));
+        const Term_ *W = new_state_var("sv");
+        const Term_ *Wn = next(W);
+        init_ = tm_->make_and(init_, tm_->make_not(W));
+        trans_ = tm_->make_and(trans_, tm_->make_and(tm_->make_or(Wn, S),
+                                                     tm_->make_or(tm_->make_not(Wn), tm_->make_and(X, next(A)))));
+        signal = W;
+        rec.time_copy = C;
+        rec.bound_copy = G;
+        rec.bound = B;
+        rec.save_var = W;
+        rec.time_set = F ? F : S;
+    }
+    const Term_ *K = new_state_var(tm_->real_type, ".{kz-K}" + id);
+    const Term_ *Kn = next(K);
+    init_ = tm_->make_and(init_, tm_->make_equal(K, tm_->make_number(0)));
+    trans_ = tm_->make_and(
+        trans_, tm_->make_and(tm_->make_or(tm_->make_not(signal), tm_->make_equal(Kn, tm_->make_plus(K, tm_->make_number(1)))),
+                              tm_->make_or(signal, tm_->make_equal(Kn, K))));
+    rec.counter = K;
+    rec.initialized = true;
+    d = rec;
 }
 
 std::string ModelManager::stats_str() const

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace trux {
+class Type;
+}
+
 namespace trux::ic3 {
 
 // Feature word bits of a model.
@@ -22,6 +26,17 @@ enum ModelFeature : unsigned {
     FEAT_TRANSCENDENTAL = 0x200, FEAT_FP = 0x400
 };
 
+class ModelManager;
+
+// Rewrites a witness found on a preprocessed model into one of the model
+// before the step (the chain of the model manager applies them in order).
+class PropertyWitnessBuilder {
+public:
+    virtual ~PropertyWitnessBuilder() {}
+    virtual bool operator()(ModelManager *model, Property &prop, Witness &w, int &loopback) = 0;
+    PropertyWitnessBuilder *next = nullptr;
+};
+
 class ModelManager {
 public:
     class error : public Exception {
@@ -29,7 +44,23 @@ public:
         explicit error(const std::string &msg) : Exception(msg, true) {}
     };
 
+    // The k-liveness record of a property: the counter K of counted steps,
+    // and for k-zeno the saved time copy, the bound's variable (none with a
+    // fixed bound), the bound term, the save variable W (the counted
+    // signal) and the freeze variable (or, without one, the keep formula).
+    // All none until set_kzeno_bound / setup_klive.
+    struct KLiveData {
+        const Term_ *counter = nullptr;
+        const Term_ *time_copy = nullptr;
+        const Term_ *bound_copy = nullptr;
+        const Term_ *bound = nullptr;
+        const Term_ *save_var = nullptr;
+        const Term_ *time_set = nullptr;
+        bool initialized = false;
+    };
+
     explicit ModelManager(TermManager *tm);
+    ~ModelManager();
     ModelManager(const ModelManager &) = delete;
     ModelManager &operator=(const ModelManager &) = delete;
 
@@ -74,8 +105,57 @@ public:
     // type; "aux var clashing with model var" when a model variable has it.
     const Term_ *aux_var(const std::string &prefix, const Term_ *t);
 
-    // Stores a verdict (1 holds, 0 violated) and its witness.
+    // The constant named name of the given type; "aux var clashing with
+    // model var" when the name is a model variable's.
+    const Term_ *aux_var(const std::string &name, const Type *type);
+
+    // --- building after init ---
+    // A new state pair; "variable already in the model" when either is known.
+    void add_state_var(const Term_ *cur, const Term_ *next);
+    // A fresh state pair of the type, named name (or name + a number when
+    // taken), next-state variable name + ".next" (numbered likewise);
+    // returns the current-state variable. The variable counts as internal.
+    const Term_ *new_state_var(const Type *type, const std::string &name);
+    // A Boolean pair named "." + "{" + name + "}".
+    const Term_ *new_state_var(const std::string &name);
+    // A pair of t's type named prefix + the name of t's symbol.
+    const Term_ *new_state_var(const std::string &prefix, const Term_ *t);
+    void add_input_var(const Term_ *v);
+    // init becomes init and t (with an initial reset: a constraint on the
+    // state after the reset step).
+    void add_init_constraint(const Term_ *t);
+    // trans becomes trans and t (weakened by the reset variable when set).
+    void add_trans_constraint(const Term_ *t);
+    // a iff b for Booleans, a = b otherwise.
+    const Term_ *make_eq(const Term_ *a, const Term_ *b);
+    // The premise by which preprocessing weakened the properties, or null.
+    const Term_ *get_property_premise() const { return valid_premise_ ? valid_premise_ : reset_var_; }
+    const Term_ *reset_var() const { return reset_var_; }
+
+    // --- witness builders ---
+    void add_witness_builder(PropertyWitnessBuilder *b, bool at_front);
+    // Stores a verdict (1 holds, 0 violated) and its witness, rewritten by
+    // the chain of witness builders.
+    void set_witness(int prop_idx, int status, Witness &w, int &loopback);
     void set_witness(int prop_idx, int status, const Witness &w, int loopback);
+
+    // --- liveness ---
+    const Term_ *kzeno_time_var() const { return kzeno_time_var_; }
+    // "time var should be a state variable".
+    void set_kzeno_time_var(const Term_ *v);
+    // "bad property index", "property already initialized, can't set kzeno bound".
+    void set_kzeno_bound(int prop_idx, const Term_ *bound);
+    // Adds the k-liveness counter of property i (and, with kzeno, the
+    // k-zeno monitor) to the model and records it; see modelmanager.cpp.
+    void setup_klive(int prop_idx, bool kzeno, bool fixed_bound);
+    // A copy of the record; an all-none record for an index without one.
+    KLiveData get_klive_data(int prop_idx) const;
+    // Variables that may diverge on a lasso, each with the predicates that
+    // must hold along the loop (in place of repeating its value).
+    const hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> &diverging_var_predicates() const
+    {
+        return diverging_var_predicates_;
+    }
 
     std::string stats_str() const;
 
@@ -98,6 +178,13 @@ private:
     std::vector<Property> properties_;
     bool boolean_model_ = true;
     unsigned features_ = FEAT_BOOL;
+    uint64_t name_counter_ = 1;
+    const Term_ *reset_var_ = nullptr;
+    const Term_ *valid_premise_ = nullptr;
+    const Term_ *kzeno_time_var_ = nullptr;
+    std::vector<KLiveData> klive_data_;
+    hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> diverging_var_predicates_;
+    PropertyWitnessBuilder *witness_builders_ = nullptr;
     std::vector<bool> marks_;
     hsh::HashSet<const Term_ *> internal_;
 };

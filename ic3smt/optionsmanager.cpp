@@ -6,6 +6,7 @@
 #include <cctype>
 #include <istream>
 #include <ostream>
+#include <string>
 
 namespace trux::ic3 {
 
@@ -109,6 +110,7 @@ bool OptionsManager::load(std::istream &in)
 void OptionsManager::update_options(unsigned features)
 {
     (void)features;
+    int old_live_mode = live.mode;
     for (const OptDesc &d : kOptions) {
         auto it = values_.find(std::string(d.section) + "." + d.name);
         const std::string &v = it == values_.end() ? std::string(d.def) : it->second;
@@ -117,6 +119,11 @@ void OptionsManager::update_options(unsigned features)
     if (key == #sec "." #name) assign(sec.name, v);
 #include "ic3smt/ic3options.def"
 #undef IC3_OPTION
+    }
+    if (live.mode < 0 || live.mode > 2) {
+        int bad = live.mode;
+        live.mode = old_live_mode;
+        throw Exception("invalid liveness mode: " + std::to_string(bad));
     }
     if (ic3core.solver != "parvend") throw Exception("unknown solver: " + ic3core.solver);
 }

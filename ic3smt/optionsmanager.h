@@ -27,6 +27,30 @@ struct IC3SmtOptions {
 
 struct BmcOptions {
     int max_k = 0;
+    bool use_kliveness = false;
+    bool incremental = false;
+};
+
+// Liveness: mode 0 none, 1 liveness to safety with abstraction, 2
+// k-liveness (k-zeno when the model has a time variable).
+struct LivenessOptions {
+    int mode = 2;
+    bool l2s_use_ranking = true;
+    bool l2s_use_klive = true;
+    int l2s_max_unroll = 10;
+    int l2s_max_lassos = 20;
+    bool l2s_eager_refine = true;
+    bool l2s_use_bmc = true;
+    bool l2s_refine_ranktemplates = true;
+    bool klive_use_bmc = false;
+    // No option reaches it: with a time variable in the model the engines
+    // ask for the k-zeno monitor only while it is set.
+    bool use_kzeno = true;
+    int klive_min_k = 0;
+    int klive_max_k = 0;
+    int kzeno_increment = -1;
+    int kzeno_increment_frequency = -1;
+    bool klive_use_counter = true;
 };
 
 struct KInductionOptions {};
@@ -41,7 +65,8 @@ public:
     // Lines "section.option = value" (or [section] headers then
     // "option = value"); "#" starts a comment. False on a bad line.
     bool load(std::istream &in);
-    // Copies the set values into the records.
+    // Copies the set values into the records; "invalid liveness mode: N"
+    // (live.mode above 2) ends the refresh with the mode unchanged.
     void update_options(unsigned features);
     std::ostream &print_help(std::ostream &out) const;
 
@@ -49,6 +74,7 @@ public:
     IC3SmtOptions ic3smt;
     BmcOptions bmc;
     KInductionOptions kind;
+    LivenessOptions live;
     // Verbosity of the engines' progress messages (standard error).
     long verbosity = 0;
 

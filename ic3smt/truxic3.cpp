@@ -166,6 +166,31 @@ int trux_ic3_add_predicate(trux_ic3 ic3, trux_term t)
     });
 }
 
+int trux_ic3_set_kzeno_time_var(trux_ic3 ic3, trux_term v)
+{
+    return guard(ic3, -1, [&] {
+        ic3->env.set_kzeno_time_var(T(v));
+        return 0;
+    });
+}
+
+int trux_ic3_set_kzeno_bound(trux_ic3 ic3, int prop_idx, trux_term bound)
+{
+    return guard(ic3, -1, [&] {
+        ic3->env.set_kzeno_bound(prop_idx, T(bound));
+        return 0;
+    });
+}
+
+int trux_ic3_add_diverging_var(trux_ic3 ic3, trux_term v, unsigned n, const trux_term *preds)
+{
+    if (n == 0) return 0;
+    return guard(ic3, -1, [&] {
+        for (unsigned i = 0; i < n; ++i) ic3->env.add_diverging_var_predicate(T(v), T(preds[i]));
+        return 0;
+    });
+}
+
 int trux_ic3_num_state_vars(trux_ic3 ic3)
 {
     return guard(ic3, -1, [&] { return static_cast<int>(ic3->env.num_state_vars()); });
@@ -252,6 +277,18 @@ trux_term *trux_ic3_witness(trux_ic3 ic3)
 int trux_ic3_witness_loopback(trux_ic3 ic3)
 {
     return guard(ic3, -1, [&] { return ic3->env.witness_loopback(); });
+}
+
+trux_term *trux_ic3_witness_diverging_vars(trux_ic3 ic3)
+{
+    return guard(ic3, static_cast<trux_term *>(nullptr), [&] {
+        std::vector<const trux::Term_ *> vars = ic3->env.witness_diverging_vars();
+        trux_term *out = static_cast<trux_term *>(std::malloc((vars.size() + 1) * sizeof(trux_term)));
+        if (!out) throw std::bad_alloc();
+        for (size_t i = 0; i < vars.size(); ++i) out[i] = mk(vars[i]);
+        out[vars.size()] = mk(static_cast<const trux::Term_ *>(nullptr));
+        return out;
+    });
 }
 
 char **trux_ic3_stats(trux_ic3 ic3)

@@ -42,6 +42,13 @@ int trux_ic3_num_properties(trux_ic3 ic3);
 trux_term trux_ic3_get_property(trux_ic3 ic3, int idx);
 int trux_ic3_get_property_kind(trux_ic3 ic3, int idx);
 
+// k-zeno: the time variable (a state variable), the time bound of a
+// liveness property, and predicates over a variable that may diverge
+// (n = 0 adds nothing). 0 on success, -1 on failure.
+int trux_ic3_set_kzeno_time_var(trux_ic3 ic3, trux_term v);
+int trux_ic3_set_kzeno_bound(trux_ic3 ic3, int prop_idx, trux_term bound);
+int trux_ic3_add_diverging_var(trux_ic3 ic3, trux_term v, unsigned n, const trux_term *preds);
+
 int trux_ic3_init(trux_ic3 ic3, int mode);
 int trux_ic3_set_search_bound_callback(trux_ic3 ic3, trux_ic3_search_bound_fn fn, void *user_data);
 // 0 holds, 1 violated, negative: -1 error, -2 bad index, -3 not
@@ -50,6 +57,9 @@ int trux_ic3_prove(trux_ic3 ic3, int prop_idx);
 // Each step's terms then a null, and one more null; free with trux_free.
 trux_term *trux_ic3_witness(trux_ic3 ic3);
 int trux_ic3_witness_loopback(trux_ic3 ic3);
+// The diverging variables of the last counterexample, then a null; free
+// with trux_free.
+trux_term *trux_ic3_witness_diverging_vars(trux_ic3 ic3);
 // name, value, ..., null; every text and the block freed with trux_free.
 char **trux_ic3_stats(trux_ic3 ic3);
 

@@ -21,12 +21,58 @@ const Term_ *witness_clauses_formula(TermManager *tm, const Witness &clauses)
     return inv;
 }
 
+namespace {
+void max_numeral(TermManager *tm, const Term_ *t, QNumber &out)
+{
+    QNumber v;
+    if (tm->is_number(t->symbol, &v)) {
+        if (v > out) out = v;
+        return;
+    }
+    for (uint64_t i = 0; i < t->arity(); ++i) max_numeral(tm, t->children[i], out);
+}
+} // namespace
+
 bool WitnessChecker::check(int prop_idx)
 {
     const Property &p = model_->properties().at(prop_idx);
     Witness empty;
     const Witness &w = p.witness ? *p.witness : empty;
-    return p.status == 1 ? check_safe(prop_idx, w) : check_unsafe(prop_idx, w);
+    if (p.status == 1) return check_safe(prop_idx, w);
+    if (p.kind == Property::LIVENESS) return check_lasso(prop_idx, w, p.loopback);
+    return check_unsafe(prop_idx, w);
+}
+
+// A lasso s_0 .. s_n looping back to s_L: a path of the model whose last
+// state repeats the loop state on every variable of the caller's model
+// (the time of a k-zeno model and diverging variables may move on), with
+// the property false at some step of the loop.
+bool WitnessChecker::check_lasso(int prop_idx, const Witness &trace, int loopback)
+{
+    int n = static_cast<int>(trace.size());
+    if (loopback < 0 || loopback >= n - 1) return false;
+    TermManager *tm = model_->term_manager();
+    Configuration config;
+    Environment env(&config, tm, false);
+    Unroller u(model_);
+    env.assert_formula(u.at_time(model_->init(), 0));
+    for (int i = 1; i < n; ++i) env.assert_formula(u.at_time(model_->trans(), i - 1));
+    for (int i = 0; i < n; ++i) {
+        const Term_ *c = tm->true_term;
+        for (const TheoryLit &l : trace[i]) c = tm->make_and(c, lit_to_term(tm, l));
+        env.assert_formula(u.at_time(c, i));
+    }
+    for (const Term_ *v : model_->statevars()) {
+        if (model_->is_internal(v) || v == model_->kzeno_time_var() || model_->diverging_var_predicates().count(v)) {
+            continue;
+        }
+        env.assert_formula(model_->make_eq(u.at_time(v, loopback), u.at_time(v, n - 1)));
+    }
+    const Term_ *bad = tm->false_term;
+    const Term_ *np = tm->make_not(model_->properties().at(prop_idx).formula);
+    for (int i = loopback; i < n; ++i) bad = tm->make_or(bad, u.at_time(np, i));
+    env.assert_formula(bad);
+    return env.check() == 1;
 }
 
 bool WitnessChecker::check_safe(int prop_idx, const Witness &clauses)
@@ -49,7 +95,24 @@ bool WitnessChecker::check_safe(int prop_idx, const Witness &clauses)
     if (env.check() != 0) return false;
     env.pop_backtrack_point();
     env.assert_formula(i0);
-    env.assert_formula(tm->make_not(u.at_time(model_->properties().at(prop_idx).formula, 0)));
+    const Property &p = model_->properties().at(prop_idx);
+    if (p.kind != Property::LIVENESS) {
+        env.assert_formula(tm->make_not(u.at_time(p.formula, 0)));
+        return env.check() == 0;
+    }
+    // A liveness proof by k-liveness: the invariant bounds the counter of
+    // the steps where the property is false, so no path has infinitely
+    // many of them. The bound is the largest numeral of the invariant.
+    // Without a counter (liveness to safety) the invariant speaks of the
+    // encoding's variables, which the model holds: it is checked for
+    // initiation and consecution only.
+    ModelManager::KLiveData d = model_->get_klive_data(prop_idx);
+    if (!d.initialized || !d.counter) return true;
+    QNumber bound(0);
+    for (const Cube &c : clauses) {
+        for (const TheoryLit &l : c) max_numeral(tm, l.atom(), bound);
+    }
+    env.assert_formula(tm->make_not(u.at_time(tm->make_leq(d.counter, tm->make_number(bound)), 0)));
     return env.check() == 0;
 }
 

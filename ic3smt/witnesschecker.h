@@ -3,7 +3,8 @@
 // in clause form: it must contain the initial states, be closed under the
 // transition relation and imply the property. Otherwise it is a trace of
 // cubes: initial state, transitions between consecutive cubes and a last
-// state that violates the property must be satisfiable together.
+// state that violates the property must be satisfiable together; for a
+// liveness property the trace must close a loop with a violation inside.
 #pragma once
 
 #include "ic3smt/ic3types.h"
@@ -20,6 +21,8 @@ public:
     bool check(int prop_idx);
     bool check_safe(int prop_idx, const Witness &clauses);
     bool check_unsafe(int prop_idx, const Witness &trace);
+    // A liveness counterexample: a lasso looping back to step loopback.
+    bool check_lasso(int prop_idx, const Witness &trace, int loopback);
 
 private:
     ModelManager *model_;

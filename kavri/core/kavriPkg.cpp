@@ -5,6 +5,7 @@
 
 #include "kavri/core/kavriPackages.h"
 #include "kavri/core/ltlmc/ltlmc.h"
+#include "kavri/core/prob/patterns/Patterns.h"
 #include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/time/printers/TimedPrinter.h"
 #include "tarvo/core/automata/automata.h"
@@ -14,6 +15,8 @@ void Kavri_Init(TarvoEnv_ptr env)
   Automata_init(env);
   GR_init(env);
   Invgen_init(env);
+  // The problem databases' package starts the pattern walkers.
+  PatternPkg_init(env);
   ICoiMc_init(env);
   Ic3_init(env);
   Reqan_init(env);
@@ -32,6 +35,7 @@ void Kavri_Quit(TarvoEnv_ptr env)
   Reqan_quit(env);
   Ic3_quit(env);
   ICoiMc_quit(env);
+  PatternPkg_quit(env);
   Invgen_quit(env);
   GR_quit(env);
   Automata_quit(env);

@@ -1,11 +1,12 @@
 // Test-only driver of the SMT IC3 library: reads a VMT file, checks one
-// invariant property and prints "safe", "unsafe", "unknown" or
+// invariant or liveness property and prints "safe", "unsafe", "unknown" or
 // "error: MESSAGE". Options:
 //   -p N             property index (default 0)
 //   -m MODE          operating mode (default 0, IC3)
 //   -o SEC.OPT=VAL   library option (repeatable)
 //   -w               print the witness: the invariant clauses ("clause"
-//                    lines) or the counterexample ("step" lines of x = v)
+//                    lines) or the counterexample ("step" lines of x = v,
+//                    after a "loopback L" line for a lasso)
 //   -c               check the witness with the library's witness checker
 //   -s               print statistics
 //   -v N             verbosity of the engine's progress messages
@@ -140,6 +141,8 @@ int main(int argc, char **argv)
                     std::cout << "clause " << solver->to_smt2_string(cl) << "\n";
                 }
             } else {
+                int lb = env.model().properties().at(prop).loopback;
+                if (lb >= 0) std::cout << "loopback " << lb << "\n";
                 for (size_t i = 0; i < w->size(); ++i) {
                     std::cout << "step " << i;
                     for (const TheoryLit &l : (*w)[i]) std::cout << " " << solver->to_smt2_string(ic3::lit_to_term(tm, l));

@@ -343,9 +343,7 @@ Prop_ptr ask_timed(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, 
 }
 
 // Asks a question of a discrete problem with the engine the algorithm names;
-// `p` is the possibility or the assertion. The SMT and k-zeno engines are
-// not in this version: they leave through the error manager and do not
-// return.
+// `p` is the possibility or the assertion.
 Prop_ptr ask(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int algorithm,
              const PrenvoZenoOpts* kzeno_opts)
 {
@@ -373,9 +371,9 @@ Prop_ptr ask(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int al
   switch (algorithm) {
     case REQAN_PROXY_ALG_DEFAULT:
     case REQAN_PROXY_ALG_SMT_IC3:
-      if (consistency) Reqan_check_consistency_ic3_smt(env, nullptr, formulas, e, nullptr);
-      if (assertion) Reqan_check_assertion_ic3_smt(env, nullptr, formulas, p, e, nullptr);
-      Reqan_check_possibility_ic3_smt(env, nullptr, formulas, p, e, nullptr);
+      if (consistency) return Reqan_check_consistency_ic3_smt(env, nullptr, formulas, e, nullptr);
+      if (assertion) return Reqan_check_assertion_ic3_smt(env, nullptr, formulas, p, e, nullptr);
+      return Reqan_check_possibility_ic3_smt(env, nullptr, formulas, p, e, nullptr);
     case REQAN_PROXY_ALG_SMT_BMC:
     case REQAN_PROXY_ALG_SMT_SBMC: {
       ReqanOptTrux o;
@@ -385,9 +383,9 @@ Prop_ptr ask(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int al
       return Reqan_check_possibility_trux(env, nullptr, formulas, p, o, e);
     }
     case REQAN_PROXY_ALG_KZENO:
-      if (consistency) Reqan_check_consistency_kzeno(env, formulas, e, nullptr, kzeno_opts);
-      if (assertion) Reqan_check_assertion_kzeno(env, formulas, p, e, nullptr, kzeno_opts);
-      Reqan_check_possibility_kzeno(env, formulas, p, e, nullptr, kzeno_opts);
+      if (consistency) return Reqan_check_consistency_kzeno(env, formulas, e, nullptr, kzeno_opts);
+      if (assertion) return Reqan_check_assertion_kzeno(env, formulas, p, e, nullptr, kzeno_opts);
+      return Reqan_check_possibility_kzeno(env, formulas, p, e, nullptr, kzeno_opts);
     case REQAN_PROXY_ALG_SAT_BMC: {
       const int bound = bound_of(env), loop = loop_of(env);
       if (consistency) return Reqan_check_consistency_sbmc(env, formulas, bound, loop, e);

@@ -8,7 +8,10 @@
 
 #include <unordered_map>
 
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/reqan/reqan.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmcConv.h"
 #include "tarvo/core/bmc/bmcTableau.h"
@@ -101,6 +104,78 @@ be_ptr trace_constraint(TarvoEnv_ptr env, BddEnc_ptr bdd_enc, BeEnc_ptr be_enc, 
   return c;
 }
 
+// The same constraint as timed expressions for the SMT encoder: (v <-> value)
+// for booleans, (v = value) otherwise, each at its time. The model's next()
+// stays inside atoms, where the encoder reads it one step later; so that it
+// reads the lasso's values at the last position too, the step after the last
+// (step l + 1 again, with its input) is fixed as well.
+node_ptr trace_constraint_smt(ExprMgr_ptr exprs, SymbTable_ptr st, Trace_ptr trace, int l)
+{
+  node_ptr c = ExprMgr_true(exprs);
+  auto fix = [&](TraceIter step, int f) {
+    TraceSymbolsIter it;
+    node_ptr s;
+    const TraceSectionMask mask = f == 1 ? TRACE_ITER_SF_VARS | TRACE_ITER_I_VARS : TRACE_ITER_S_VARS | TRACE_ITER_I_VARS;
+    TRACE_SYMBOLS_FOREACH(trace, mask, it, s)
+    {
+      if (!SymbTable_is_symbol_var(st, s)) continue;
+      const bool input = SymbTable_is_symbol_input_var(st, s);
+      if (input && f == 1) continue;
+      node_ptr v = Trace_step_get_value(trace, step, s);
+      if (v == nullptr) continue;
+      node_ptr eq = SymbTable_is_symbol_bool_var(st, s) ? ExprMgr_iff(exprs, s, v) : ExprMgr_equal(exprs, s, v, st);
+      c = ExprMgr_and(exprs, c, ExprMgr_attime(exprs, eq, input ? f - 2 : f - 1, nullptr));
+    }
+  };
+  int f = 1;
+  TraceIter step;
+  TraceIter after_loop = TRACE_END_ITER;
+  TRACE_FOREACH(trace, step)
+  {
+    fix(step, f);
+    if (f == l + 2) after_loop = step;
+    ++f;
+  }
+  if (l >= 0 && after_loop != TRACE_END_ITER) fix(after_loop, f);
+  return c;
+}
+
+// The SMT question: the tableau of the property for bound k and loop l over
+// the property's ground machine, with the trace's values fixed, asked inside
+// a backtrack point of a fresh encoder. Satisfiable: the trace satisfies it.
+int check_on_trace_smt(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int k, int l)
+{
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  node_ptr core = Prop_get_expr_core(prop);
+  if (!Trux_Bmc_Utils_is_pure_future(core)) {
+    ErrorMgr_rpterr(errors, "past operators are not supported by the SMT check on a trace\n");
+  }
+  TruxEnc_ptr enc = trux_bmc_new_encoder(bdd_enc);
+  int r = -1;
+  int answer = 0;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
+    node_ptr flat = Prop_get_flattened_expr(prop, st);
+    node_ptr nnf = trux_bmc_make_nnf(env, flat);
+    TruxEnc_reset_assertions(enc);
+    node_ptr tableau = Trux_Bmc_Tableau_GetLtlTableau(enc, fsm, nnf, k, l);
+    node_ptr query = ExprMgr_and(exprs, tableau, trace_constraint_smt(exprs, st, trace, l));
+    TruxEnc_push_backtrack_point(enc);
+    TruxEnc_assert_expr(enc, query);
+    answer = TruxEnc_solve(enc);
+    TruxEnc_pop_backtrack_point(enc);
+    if (answer == 1) r = 0;
+    else if (answer == 0) r = 1;
+  });
+  TruxEnc_destroy(enc);
+  if (!ok) ErrorMgr_rpterr(errors, "the SMT check on trace %d failed\n", Trace_get_id(trace));
+  if (r < 0) ErrorMgr_internal_error(errors, "Unexpected result from Parvend (%d)", answer);
+  return r;
+}
+
 }  // namespace
 
 void Ltlmc_init(TarvoEnv_ptr) {}
@@ -110,12 +185,11 @@ int ltlmc_check_ltlspec_on_trace(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
                                  int cnf_algorithm)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  if (use_smt) Reqan_engine_not_available(env, "SMT");
   auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   auto be_enc = (BeEnc_ptr)TarvoEnv_get_value(env, ENV_BE_ENCODER);
   auto be_fsm = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
-  if (st == nullptr || bdd_enc == nullptr || be_enc == nullptr || be_fsm == nullptr) {
+  if (st == nullptr || bdd_enc == nullptr || (!use_smt && (be_enc == nullptr || be_fsm == nullptr))) {
     ErrorMgr_rpterr(errors, "The encodings of the model are not built.\n");
   }
   if (!SymbTable_is_included(st, Trace_get_symb_table(trace))) {
@@ -130,6 +204,7 @@ int ltlmc_check_ltlspec_on_trace(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
     ErrorMgr_rpterr(errors, "loopback %d is not a loopback of trace %d\n", l, Trace_get_id(trace));
   }
   if (l < 0) l = Bmc_Utils_GetNoLoopback();
+  if (use_smt) return check_on_trace_smt(env, prop, trace, k, l);
 
   Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
   std::unordered_map<node_ptr, node_ptr> memo;

@@ -6,6 +6,9 @@
 // The check runs over the environment's symbol table, boolean and BDD
 // encodings, boolean-expression encoding and BE machine (a caller installs
 // them, for instance through a requirements-analysis proxy set up for SAT).
+// With use_smt the question goes to the SMT solver instead, through an
+// encoder made over the BDD encoding for this check (future-time formulas
+// only: the SMT tableau has no past operators).
 // The property's formula is read as it is (already flattened over that
 // table); next() is read as the LTL next operator, input variables at the
 // step after the one they label.

@@ -75,23 +75,32 @@ Prop_ptr Reqan_check_possibility_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t r
 Prop_ptr Reqan_check_assertion_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements, Prop_ptr assertion,
                                     ReqanOptTrux opts, bool use_empty_fsm);
 
-/* SMT IC3, k-zeno and parameter regions: the engines are not part of this
-   version. Each reports so through the error manager (a message on the
-   error stream and a non-local exit with status 1) and never returns. */
-[[noreturn]] Prop_ptr Reqan_check_consistency_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements,
-                                                      bool use_empty_fsm, Ic3TruxOpts* opts);
-[[noreturn]] Prop_ptr Reqan_check_possibility_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements,
-                                                      Prop_ptr formula, bool use_empty_fsm, Ic3TruxOpts* opts);
-[[noreturn]] Prop_ptr Reqan_check_assertion_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements,
-                                                    Prop_ptr assertion, bool use_empty_fsm, Ic3TruxOpts* opts);
-[[noreturn]] Prop_ptr Reqan_check_consistency_kzeno(TarvoEnv_ptr env, Set_t requirements, bool use_empty_fsm,
-                                                    Olist_ptr bound_out, const PrenvoZenoOpts* opts);
-[[noreturn]] Prop_ptr Reqan_check_possibility_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr formula,
-                                                    bool use_empty_fsm, Olist_ptr bound_out,
-                                                    const PrenvoZenoOpts* opts);
-[[noreturn]] Prop_ptr Reqan_check_assertion_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion,
-                                                  bool use_empty_fsm, Olist_ptr bound_out,
-                                                  const PrenvoZenoOpts* opts);
+/* SMT IC3: LTL through a tableau and the library's liveness engines,
+   invariants by IC3; the verdict is printed (Ic3_print_verification_result).
+   The encoder plays no part (the bridge makes its own); `opts` may be null
+   for the defaults of the property's kind. Compassion constraints are
+   refused. An error of the engine leaves the property Unchecked. */
+Prop_ptr Reqan_check_consistency_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements, bool use_empty_fsm,
+                                         Ic3TruxOpts* opts);
+Prop_ptr Reqan_check_possibility_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements, Prop_ptr formula,
+                                         bool use_empty_fsm, Ic3TruxOpts* opts);
+Prop_ptr Reqan_check_assertion_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t requirements, Prop_ptr assertion,
+                                       bool use_empty_fsm, Ic3TruxOpts* opts);
+
+/* k-zeno: LTL requirements only (an invariant property is an internal
+   error), checked over the paths on which the time variable of `opts`
+   diverges; `opts` null means the defaults. The bound the check used is
+   appended to `bound_out` when that is given. */
+Prop_ptr Reqan_check_consistency_kzeno(TarvoEnv_ptr env, Set_t requirements, bool use_empty_fsm, Olist_ptr bound_out,
+                                       const PrenvoZenoOpts* opts);
+Prop_ptr Reqan_check_possibility_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr formula, bool use_empty_fsm,
+                                       Olist_ptr bound_out, const PrenvoZenoOpts* opts);
+Prop_ptr Reqan_check_assertion_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool use_empty_fsm,
+                                     Olist_ptr bound_out, const PrenvoZenoOpts* opts);
+
+/* Parameter regions: the engine is not part of this version. Each reports
+   so through the error manager (a message on the error stream and a
+   non-local exit with status 1) and never returns. */
 [[noreturn]] node_ptr Reqan_get_param_region_klive(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params,
                                                    bool use_empty_fsm, bool use_smt);
 [[noreturn]] node_ptr Reqan_get_param_region_bmc(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params,

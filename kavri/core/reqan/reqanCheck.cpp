@@ -1,11 +1,14 @@
 // Requirements checks per engine: each builds the question's property,
 // optionally gives it machines of its own without constraints, and runs
-// one engine on it. Engines this version lacks (SMT IC3, k-zeno, parameter
+// one engine on it. Engines this version lacks (k-zeno, parameter
 // synthesis) are refused through the error manager: never a verdict that
 // no engine computed.
 #include <cstring>
 
 #include "kavri/core/reqan/reqan.h"
+#include "kavri/core/ic3/ic3Smt.h"
+#include "kavri/core/prenvo/prenvo.h"
+#include "tarvo/core/utils/Olist.h"
 #include "kavri/core/reqan/reqanInt.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -148,13 +151,86 @@ Prop_ptr run_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, ReqanOptTrux
   return prop;
 }
 
-// The property is built before the engine is refused, so that a type
-// conflict in the requirements is reported first, as it would be with an
-// engine present.
-[[noreturn]] void refuse(TarvoEnv_ptr env, Prop_ptr prop, const char* engine)
+// SMT IC3: LTL through the tableau's liveness signal, invariants directly;
+// the verdict is printed. The bridge makes its own SMT encoder. Without an
+// option record the defaults of the property's kind are used.
+Prop_ptr run_ic3(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Ic3TruxOpts* opts)
 {
-  Prop_destroy(prop);
-  Reqan_engine_not_available(env, engine);
+  prop = typed(env, prop);
+  if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
+  SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
+  if (fsm == nullptr) fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+  // The liveness signal assumes the justice constraints only.
+  if (fsm != nullptr && SexpFsm_get_compassion(fsm) != nullptr) {
+    Prop_destroy(prop);
+    Reqan_engine_not_available(env, "SMT IC3 with compassion");
+  }
+  const PropType type = Prop_get_type(prop);
+  Ic3TruxOpts local;
+  if (opts == nullptr) {
+    if (type == Prop_Ltl) Ic3_truxic3_opts_init_ltl(&local, env);
+    else Ic3_truxic3_opts_init_invar(&local, env);
+    opts = &local;
+  }
+  int res = 1;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    switch (type) {
+      case Prop_Ltl:
+        opts->ltl = true;
+        res = Ic3_smt_check_ltl_property(env, prop, opts, nullptr, nullptr);
+        break;
+      case Prop_Invar:
+        opts->ltl = false;
+        res = Ic3_smt_check_invar_property(env, prop, opts, nullptr, nullptr);
+        break;
+      default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid property type");
+    }
+    Ic3_print_verification_result(env, prop);
+  });
+  // An engine that failed decided nothing: its Unchecked status must not
+  // read as "no counterexample up to a bound" to the callers.
+  if (ok && res != 0) {
+    StreamMgr_print_error(StreamMgr_of(env), "Error: the SMT IC3 engine could not check the property\n");
+  }
+  if (!ok || res != 0) {
+    Prop_destroy(prop);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  return prop;
+}
+
+// k-zeno: LTL only, through the k-zeno check; the bound it used is
+// appended to `bound_out` when given. Without an option record the
+// defaults are used (no time variable: the engine refuses the property).
+Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_ptr bound_out,
+                   const PrenvoZenoOpts* opts)
+{
+  prop = typed(env, prop);
+  if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
+  SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
+  if (fsm == nullptr) fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+  if (fsm != nullptr && SexpFsm_get_compassion(fsm) != nullptr) {
+    Prop_destroy(prop);
+    Reqan_engine_not_available(env, "k-zeno with compassion");
+  }
+  PrenvoZenoOpts local;
+  if (opts == nullptr) PrenvoZenoOpts_init(&local, env);
+  else local = *opts;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    switch (Prop_get_type(prop)) {
+      case Prop_Ltl: break;
+      case Prop_Invar: ErrorMgr_internal_error(ErrorMgr_of(env), "Invar property not supported by kzeno algorithm\n");
+      default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid property type");
+    }
+    node_ptr bound = nullptr;
+    prenvo_check_ltl_property_kzeno(env, prop, &bound, local);
+    if (bound_out != nullptr && bound != nullptr) Olist_append(bound_out, bound);
+  });
+  if (!ok) {
+    Prop_destroy(prop);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  return prop;
 }
 
 [[noreturn]] void refuse_region(TarvoEnv_ptr env, Set_t requirements, bool use_smt, const char* kind)
@@ -165,9 +241,6 @@ Prop_ptr run_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, ReqanOptTrux
   snprintf(what, sizeof what, "parameter synthesis (%s%s)", kind, use_smt ? " over SMT" : "");
   Reqan_engine_not_available(env, what);
 }
-
-const char* const kSmtIc3 = "SMT IC3";
-const char* const kKzeno = "k-zeno";
 
 }  // namespace
 
@@ -235,38 +308,42 @@ Prop_ptr Reqan_check_assertion_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Set_t req
   return run_trux(env, enc, Reqan_get_assertion(env, requirements, assertion), opts, use_empty_fsm);
 }
 
-Prop_ptr Reqan_check_consistency_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, bool, Ic3TruxOpts*)
+/* -------------------------------------------------------------- SMT IC3 */
+
+Prop_ptr Reqan_check_consistency_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, bool use_empty_fsm,
+                                         Ic3TruxOpts* opts)
 {
-  refuse(env, Reqan_get_conjunction(env, requirements), kSmtIc3);
+  return run_ic3(env, Reqan_get_conjunction(env, requirements), use_empty_fsm, opts);
 }
 
-Prop_ptr Reqan_check_possibility_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, Prop_ptr formula, bool,
-                                         Ic3TruxOpts*)
+Prop_ptr Reqan_check_possibility_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, Prop_ptr formula,
+                                         bool use_empty_fsm, Ic3TruxOpts* opts)
 {
-  refuse(env, Reqan_get_possibility(env, requirements, formula), kSmtIc3);
+  return run_ic3(env, Reqan_get_possibility(env, requirements, formula), use_empty_fsm, opts);
 }
 
-Prop_ptr Reqan_check_assertion_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, Prop_ptr assertion, bool,
-                                       Ic3TruxOpts*)
+Prop_ptr Reqan_check_assertion_ic3_smt(TarvoEnv_ptr env, TruxEnc_ptr, Set_t requirements, Prop_ptr assertion,
+                                       bool use_empty_fsm, Ic3TruxOpts* opts)
 {
-  refuse(env, Reqan_get_assertion(env, requirements, assertion), kSmtIc3);
+  return run_ic3(env, Reqan_get_assertion(env, requirements, assertion), use_empty_fsm, opts);
 }
 
-Prop_ptr Reqan_check_consistency_kzeno(TarvoEnv_ptr env, Set_t requirements, bool, Olist_ptr, const PrenvoZenoOpts*)
+Prop_ptr Reqan_check_consistency_kzeno(TarvoEnv_ptr env, Set_t requirements, bool use_empty_fsm, Olist_ptr bound_out,
+                                       const PrenvoZenoOpts* opts)
 {
-  refuse(env, Reqan_get_conjunction(env, requirements), kKzeno);
+  return run_kzeno(env, Reqan_get_conjunction(env, requirements), use_empty_fsm, bound_out, opts);
 }
 
-Prop_ptr Reqan_check_possibility_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr formula, bool, Olist_ptr,
-                                       const PrenvoZenoOpts*)
+Prop_ptr Reqan_check_possibility_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr formula, bool use_empty_fsm,
+                                       Olist_ptr bound_out, const PrenvoZenoOpts* opts)
 {
-  refuse(env, Reqan_get_possibility(env, requirements, formula), kKzeno);
+  return run_kzeno(env, Reqan_get_possibility(env, requirements, formula), use_empty_fsm, bound_out, opts);
 }
 
-Prop_ptr Reqan_check_assertion_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool, Olist_ptr,
-                                     const PrenvoZenoOpts*)
+Prop_ptr Reqan_check_assertion_kzeno(TarvoEnv_ptr env, Set_t requirements, Prop_ptr assertion, bool use_empty_fsm,
+                                     Olist_ptr bound_out, const PrenvoZenoOpts* opts)
 {
-  refuse(env, Reqan_get_assertion(env, requirements, assertion), kKzeno);
+  return run_kzeno(env, Reqan_get_assertion(env, requirements, assertion), use_empty_fsm, bound_out, opts);
 }
 
 node_ptr Reqan_get_param_region_klive(TarvoEnv_ptr env, Set_t requirements, Olist_ptr, bool, bool use_smt)
@@ -382,10 +459,27 @@ int Reqan_common_checks(TarvoEnv_ptr env, int engine, Set_t requirements)
       }
       return 0;
     case REQAN_ENGINE_IC3:
+      if (Compile_check_if_encoding_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return 1;
+      if (type == Prop_Ctl) {
+        StreamMgr_print_error(streams, "CTL properties can be checked only with BDD engine\n");
+        return 1;
+      }
+      if (!Set_IsEmpty(requirements) && type != Prop_Ltl && type != Prop_Invar) {
+        StreamMgr_print_error(streams, "ic3 engine only support invar and ltl properties\n");
+        return 1;
+      }
+      return 0;
     case REQAN_ENGINE_KZENO:
-      // The SMT model is never built in this version.
-      StreamMgr_print_error(streams, "The SMT model cannot be built: the SMT engines are not available in this version.\n");
-      return 1;
+      if (Compile_check_if_encoding_was_built(env, StreamMgr_get_error_stream(streams)) != 0) return 1;
+      if (type == Prop_Ctl) {
+        StreamMgr_print_error(streams, "CTL properties can be checked only with BDD engine\n");
+        return 1;
+      }
+      if (!Set_IsEmpty(requirements) && type != Prop_Ltl) {
+        StreamMgr_print_error(streams, "kzeno engine only support ltl properties\n");
+        return 1;
+      }
+      return 0;
     default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid engine");
   }
 }

@@ -450,7 +450,11 @@ struct Flattener {
       case kRebuild: {
         node_ptr r = pop();
         node_ptr l = pop();
-        node_ptr result = find(node_get_type(e), l, r);
+        // Property patterns are rebuilt as new, unshared nodes, one per
+        // flattening: a pattern instance is an object of its own.
+        const int type = node_get_type(e);
+        node_ptr result = type >= INITIALLY_HOLDS && type <= DELAY_EVENT ? NodeMgr_new_node(nodes, type, l, r)
+                                                                          : find(type, l, r);
         memo.emplace(Key{e, t.ctx, t.mode}, result);
         values.push_back(result);
         return;
@@ -612,7 +616,8 @@ struct Flattener {
         }
         // Codes 7000-7016 are the operators and types of the hybrid
         // temporal logic (derivatives, event clocks): flattened child by child.
-        if (type < 100 || (type > 270 && !(type >= 1000 && type <= 1061) && !(type >= 7000 && type <= 7016))) {
+        if (type < 100 || (type > 270 && !(type >= 1000 && type <= 1061) &&
+                           !(type >= INITIALLY_HOLDS && type <= DELAY_EVENT) && !(type >= 7000 && type <= 7016))) {
           StreamMgr_nprint_error(StreamMgr_of(env), printer(), "flattener_core_flatten: unhandled node %N (of type %d)\n",
                                  e, type);
           ErrorMgr_tarvo_exit(errors, 1);

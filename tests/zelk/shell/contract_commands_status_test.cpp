@@ -61,7 +61,7 @@ TEST(ContractCommandStatus, Diagnosis)
       {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -c Nobody -p \"F req\" 1", 1, "does not belong"},
       {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -p \"F nothing\" 1", 1, "undefined identifier"},
       {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -n 3 -p \"F req\" 1", 1, "usage:"},
-      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -i -p \"F req\" 1", 1, "SMT engine is not available"},
+      {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -i -p \"F req\" 1", 0, "is satisfied on trace \"1\""},
       {{kTime, pipeline, refine}, "zelk_check_ltlspec_on_trace -p \"F req\" 1", 0, "is satisfied on trace \"1\""},
       {{kTime, "go_zelk -i " + spec("refine_bad.jov"), "zelk_check_refinement -a bmc -k 3 -s"},
        "zelk_check_ltlspec_on_trace 1", 1, "is finite and cannot satisfy any LTL formula"},

@@ -56,14 +56,15 @@ constexpr int kAtomCount = 9;
 struct Gen {
   std::mt19937 rng;
   std::vector<Formula> nodes;
-  explicit Gen(unsigned seed) : rng(seed) {}
+  bool future_only = false;  // no Y, Z, O, H, S, T
+  explicit Gen(unsigned seed, bool future = false) : rng(seed), future_only(future) {}
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
   int make(int depth) {
     Formula f{Formula::Atom};
     if (depth == 0 || pick(4) == 0) {
       f.atom = pick(kAtomCount);
     } else {
-      f.op = (Formula::Op)(1 + pick(16));
+      f.op = (Formula::Op)(1 + pick(future_only ? 10 : 16));
       f.l = make(depth - 1);
       if (f.op == Formula::And || f.op == Formula::Or || f.op == Formula::Implies || f.op == Formula::Iff ||
           f.op == Formula::U || f.op == Formula::R || f.op == Formula::S || f.op == Formula::T) {
@@ -275,6 +276,35 @@ TEST(Ltlmc, AgreesWithExplicitLassoEvaluation)
   EXPECT_GT(fails, 100);
 }
 
+// The SMT question on the same kind of lassos (future-time formulas: the
+// SMT tableau has none of the past operators), against the evaluator and
+// against the SAT question.
+TEST(Ltlmc, SmtAgreesWithExplicitLassoEvaluationAndSat)
+{
+  LtlmcEnv e;
+  ASSERT_TRUE(e.m.ok);
+  std::mt19937 rng(20261218);
+  int holds = 0, fails = 0;
+  for (int round = 0; round < 250; ++round) {
+    Gen g(rng(), true);
+    const int root = g.make(1 + round % 4);
+    const std::string text = g.text(root);
+    Lasso w = random_lasso(rng);
+    Trace_ptr t = e.trace(w);
+    Prop_ptr p = Prop_create_from_string(e.m.env, text.c_str(), Prop_Ltl);
+    ASSERT_NE(p, nullptr) << text;
+    Evaluator ev(g, w, g.past_depth(root));
+    const int expected = ev.eval(root)[0] ? 0 : 1;
+    ASSERT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, p, t, w.loop, true), expected)
+        << e.m.take_err() << text << " on a lasso of " << w.steps.size() << " steps, loop " << w.loop;
+    ASSERT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, p, t, w.loop, false), expected) << text;
+    (expected == 0 ? holds : fails)++;
+    Prop_destroy(p);
+  }
+  EXPECT_GT(holds, 40);
+  EXPECT_GT(fails, 40);
+}
+
 TEST(Ltlmc, MessagesAndRefusals)
 {
   LtlmcEnv e;
@@ -290,10 +320,17 @@ TEST(Ltlmc, MessagesAndRefusals)
   const std::string n = "\"" + std::to_string(id) + "\".\n";
   EXPECT_EQ(e.m.take_out(), "The property  G ( F a) is satisfied on trace " + n +
                                 "The property  G a is not satisfied on trace " + n);
-  // The SMT route is not part of this version: no verdict, a message.
-  EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, yes, t, 0, true), -1);
+  // The SMT route gives the same verdicts and messages; past operators are
+  // refused there with a message and no verdict.
+  EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, yes, t, 0, true), 0);
+  EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, no, t, 0, true), 1);
+  EXPECT_EQ(e.m.take_out(), "The property  G ( F a) is satisfied on trace " + n +
+                                "The property  G a is not satisfied on trace " + n);
+  Prop_ptr past = Prop_create_from_string(e.m.env, "G (a -> O b)", Prop_Ltl);
+  EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, past, t, 0, true), -1);
   EXPECT_EQ(e.m.take_out(), "");
-  EXPECT_NE(e.m.take_err().find("the SMT engine is not available"), std::string::npos);
+  EXPECT_NE(e.m.take_err().find("past operators are not supported"), std::string::npos);
+  Prop_destroy(past);
   // A step that is not a loopback of the trace.
   EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, yes, t, 1, false), -1);
   Prop_destroy(yes);

@@ -212,19 +212,12 @@ TEST(Reqan, EnginesOfLaterVersionsAreRefused) {
   ReqanEnv e;
   ASSERT_TRUE(e.m.ok);
   Set_t reqs = set_of({e.prop("G y", Prop_Ltl)});
-  Prop_ptr f = e.prop("F y", Prop_Ltl);
   ReqanOptTrux o;
   ReqanOptTrux_init(&o, e.m.env);
   EXPECT_EQ(o.bound, get_bmc_pb_length(OptsHandler_of(e.m.env)));
   EXPECT_TRUE(o.virtual_unrolling);
   EXPECT_FALSE(o.completeness_check);
   const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-      {"SMT IC3", [&] { Reqan_check_consistency_ic3_smt(e.m.env, nullptr, reqs, false, nullptr); }},
-      {"SMT IC3", [&] { Reqan_check_possibility_ic3_smt(e.m.env, nullptr, reqs, f, false, nullptr); }},
-      {"SMT IC3", [&] { Reqan_check_assertion_ic3_smt(e.m.env, nullptr, reqs, f, false, nullptr); }},
-      {"k-zeno", [&] { Reqan_check_consistency_kzeno(e.m.env, reqs, false, nullptr, nullptr); }},
-      {"k-zeno", [&] { Reqan_check_possibility_kzeno(e.m.env, reqs, f, false, nullptr, nullptr); }},
-      {"k-zeno", [&] { Reqan_check_assertion_kzeno(e.m.env, reqs, f, false, nullptr, nullptr); }},
       {"parameter synthesis (BMC)", [&] { Reqan_get_param_region_bmc(e.m.env, reqs, nullptr, false, false); }},
       {"parameter synthesis (IC3 with k-liveness over SMT)",
        [&] { Reqan_get_param_region_klive(e.m.env, reqs, nullptr, false, true); }},
@@ -235,6 +228,36 @@ TEST(Reqan, EnginesOfLaterVersionsAreRefused) {
     EXPECT_EQ(e.m.take_out(), "");
   }
   Set_ReleaseSet(reqs);
+}
+
+// SMT IC3 on invariant requirements: witnesses replayed on the model, and
+// the verdict line printed by the bridge.
+TEST(Reqan, Ic3Invariants) {
+  ReqanEnv e;
+  ASSERT_TRUE(e.m.ok);
+  Set_t consistent = set_of({e.prop("x = 3", Prop_Invar), e.prop("y", Prop_Invar)});
+  Prop_ptr c = e.keep(Reqan_check_consistency_ic3_smt(e.m.env, nullptr, consistent, false, nullptr));
+  EXPECT_EQ(Prop_get_type(c), Prop_Invar);
+  EXPECT_EQ(Prop_get_status(c), Prop_False);
+  e.expect_model_path(c);
+  Set_t contradictory = set_of({e.prop("x = 3", Prop_Invar), e.prop("!y", Prop_Invar)});
+  Prop_ptr n = e.keep(Reqan_check_consistency_ic3_smt(e.m.env, nullptr, contradictory, false, nullptr));
+  EXPECT_EQ(Prop_get_status(n), Prop_True);
+  const std::string out = e.m.take_out();
+  EXPECT_NE(out.find("-- no proof or counterexample found with bound 2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("-- invariant !(x = 3 & !y)  is true\n"), std::string::npos) << out;
+  // Over the unconstrained machine x = 3 and !y meet.
+  Prop_ptr u = e.keep(Reqan_check_consistency_ic3_smt(e.m.env, nullptr, contradictory, true, nullptr));
+  EXPECT_EQ(Prop_get_status(u), Prop_False);
+  Set_t bounded = set_of({e.prop("x < 3", Prop_Invar)});
+  Prop_ptr holds = e.prop("x != 3", Prop_Invar);
+  EXPECT_EQ(Prop_get_status(e.keep(Reqan_check_assertion_ic3_smt(e.m.env, nullptr, bounded, holds, false, nullptr))),
+            Prop_True);
+  Prop_ptr fails = e.prop("x != 2", Prop_Invar);
+  Prop_ptr cex = e.keep(Reqan_check_assertion_ic3_smt(e.m.env, nullptr, bounded, fails, false, nullptr));
+  EXPECT_EQ(Prop_get_status(cex), Prop_False);
+  e.expect_model_path(cex);
+  for (Set_t s : {consistent, contradictory, bounded}) Set_ReleaseSet(s);
 }
 
 TEST(Reqan, ResultLinesEngineNamesAndCommonChecks) {
@@ -275,8 +298,16 @@ TEST(Reqan, ResultLinesEngineNamesAndCommonChecks) {
   EXPECT_EQ(Reqan_common_checks(e.m.env, 1, ctl), 0);
   EXPECT_EQ(Reqan_common_checks(e.m.env, 2, ctl), 1);
   EXPECT_EQ(e.m.take_err(), "CTL properties can be checked only with BDD engine\n");
-  EXPECT_EQ(Reqan_common_checks(e.m.env, 3, ltl), 1);
-  e.m.take_err();
+  EXPECT_EQ(Reqan_common_checks(e.m.env, 3, ltl), 0);
+  EXPECT_EQ(Reqan_common_checks(e.m.env, 3, ctl), 1);
+  EXPECT_EQ(e.m.take_err(), "CTL properties can be checked only with BDD engine\n");
+  EXPECT_EQ(Reqan_common_checks(e.m.env, 5, ltl), 0);
+  EXPECT_EQ(Reqan_common_checks(e.m.env, 5, ctl), 1);
+  EXPECT_EQ(e.m.take_err(), "CTL properties can be checked only with BDD engine\n");
+  Set_t inv = set_of({e.prop("y", Prop_Invar)});
+  EXPECT_EQ(Reqan_common_checks(e.m.env, 5, inv), 1);
+  EXPECT_EQ(e.m.take_err(), "kzeno engine only support ltl properties\n");
+  Set_ReleaseSet(inv);
   Set_ReleaseSet(ltl);
   Set_ReleaseSet(ctl);
 }

@@ -1,0 +1,228 @@
+// Liveness handler of the SMT IC3 engine: k-liveness with an optional BMC
+// falsifier, and liveness to safety with abstract lassos and refinement.
+#include "ic3smt/ic3smtlive.h"
+
+#include "ic3smt/bmc.h"
+#include "ic3smt/liveness.h"
+#include "ic3smt/optionsmanager.h"
+#include "smt/terms/termmanager.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace trux::ic3 {
+
+IC3SmtLiveHandler::IC3SmtLiveHandler(ModelManager *model, OptionsManager *opts, LiveHost *host)
+    : model_(model), opts_(opts), host_(host), kzeno_mult_(0)
+{
+}
+
+IC3SmtLiveHandler::~IC3SmtLiveHandler() = default;
+
+void IC3SmtLiveHandler::init(int prop_idx)
+{
+    prop_idx_ = prop_idx;
+    mode_ = opts_->live.mode;
+    k_ = 0;
+    last_k_ = 0;
+    live_prop_ = model_->properties().at(prop_idx).formula;
+    encoder_.reset();
+    bmc_.reset();
+    refiner_.reset();
+    if (mode_ == 1) {
+        encoder_.reset(new LiveEncoder(model_, opts_, live_prop_, false));
+    } else if (mode_ == 2 && opts_->live.klive_use_bmc) {
+        // The falsifier searches lassos, whatever the BMC option says.
+        bool saved = opts_->bmc.use_kliveness;
+        opts_->bmc.use_kliveness = false;
+        try {
+            bmc_.reset(new BmcProver(model_, opts_));
+            bmc_->initialize(prop_idx);
+        } catch (...) {
+            opts_->bmc.use_kliveness = saved;
+            throw;
+        }
+        opts_->bmc.use_kliveness = saved;
+    }
+    kzeno_first_ = true;
+    kzeno_count_ = 0;
+    kzeno_guard_ = nullptr;
+    kzeno_mult_ = QNumber(0);
+    klive_data_ = model_->get_klive_data(prop_idx);
+    if (mode_ == 1) refiner_.reset(new LiveRefiner(model_, opts_, encoder_.get(), live_prop_, false));
+}
+
+void IC3SmtLiveHandler::operator()()
+{
+    host_->reset_generalizers();
+    if (mode_ == 1) {
+        TermManager *tm = model_->term_manager();
+        get_predicates(tm, model_->init(), live_preds_, false);
+        get_predicates(tm, live_prop_, live_preds_, false);
+        encode_l2s();
+    } else if (mode_ == 2) {
+        if (model_->kzeno_time_var() && klive_data_.save_var) increment_kzeno();
+        else increment_klive();
+        last_k_ = k_;
+    }
+}
+
+lbool IC3SmtLiveHandler::operator()(const std::vector<Cube> &chain)
+{
+    if (mode_ == 1) {
+        // The chain is a concrete path of the encoded system; the refiner
+        // works on its abstract states: the values of the encoding's
+        // variables, of the tracked predicates and of the Boolean variables.
+        TermManager *tm = model_->term_manager();
+        std::vector<const Term_ *> atoms;
+        for (const Term_ *v : {encoder_->fair_var(), encoder_->ranked_var(), encoder_->saved_var()}) {
+            if (v) atoms.push_back(v);
+        }
+        for (const Term_ *p : live_preds_) atoms.push_back(p);
+        for (const Term_ *v : model_->statevars()) {
+            if (v->symbol->get_output_type() == tm->bool_type) atoms.push_back(v);
+        }
+        std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+        Witness concrete;
+        if (host_->concrete_counterexample(concrete) == -2) return l_Undef;
+        Witness abstract;
+        for (const Cube &step : concrete) {
+            hsh::HashMap<const Term_ *, const Term_ *> values;
+            for (const TheoryLit &l : step) {
+                const Term_ *a = l.atom();
+                if (tm->is_constant(a->symbol)) {
+                    values[a] = l.negated() ? tm->false_term : tm->true_term;
+                } else if (a->arity() == 2 && (a->symbol == tm->iff_symbol || tm->is_equality(a->symbol)) &&
+                           !l.negated() && tm->is_constant(a->children[0]->symbol)) {
+                    values[a->children[0]] = a->children[1];
+                }
+            }
+            Cube c;
+            std::vector<bool> marks;
+            for (const Term_ *a : atoms) {
+                hsh::HashMap<const Term_ *, const Term_ *> m = values;
+                const Term_ *v = tm->substitute(a, m, marks, false);
+                if (v == tm->true_term) c.push_back(TheoryLit(a, false));
+                else if (v == tm->false_term) c.push_back(TheoryLit(a, true));
+            }
+            abstract.push_back(c);
+        }
+        (void)chain;
+        lbool r = refiner_->refine(abstract, live_preds_, rank_relations_);
+        if (r == l_True) {
+            ++num_refinements_;
+            for (const Term_ *p : refiner_->predicates()) live_preds_.insert(p);
+            host_->add_atoms(refiner_->predicates());
+            for (const RankRel &rr : refiner_->rank_rels()) rank_relations_.push_back(rr);
+            encode_l2s();
+        }
+        return r;
+    }
+    if (mode_ == 2) {
+        if (check_cex(static_cast<int>(chain.size()))) return l_False;
+        if (opts_->live.klive_max_k > 0 && k_ >= opts_->live.klive_max_k) {
+            throw Prover::error("exceeded maximum K for K-liveness: " + std::to_string(k_), -4);
+        }
+        (*this)();
+        return l_True;
+    }
+    return l_Undef;
+}
+
+int IC3SmtLiveHandler::get_counterexample_trace(Witness &trace)
+{
+    if (mode_ == 1) return refiner_ ? refiner_->counterexample(trace) : -2;
+    if (mode_ == 2 && bmc_) return bmc_->counterexample(trace);
+    return -2;
+}
+
+void IC3SmtLiveHandler::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
+{
+    if (mode_ == 1 && refiner_) refiner_->get_counterexample_diverging_vars(out);
+    else if (bmc_) bmc_->get_counterexample_diverging_vars(out);
+}
+
+void IC3SmtLiveHandler::get_stats(Stats &out) const
+{
+    if (mode_ == 2) add_stat(out, "klive_k", static_cast<unsigned long>(k_));
+    if (mode_ == 1) add_stat(out, "live_refinements", num_refinements_);
+}
+
+const Term_ *IC3SmtLiveHandler::getnext(const Term_ *t) { return model_->next(t); }
+
+void IC3SmtLiveHandler::add_new_bad(const Term_ *t)
+{
+    if (kzeno_guard_) t = model_->term_manager()->make_and(kzeno_guard_, t);
+    host_->set_bad(t);
+}
+
+void IC3SmtLiveHandler::add_to_trans(const std::vector<const Term_ *> &ts)
+{
+    for (const Term_ *t : ts) host_->add_formula(t);
+}
+
+bool IC3SmtLiveHandler::check_cex(int bound)
+{
+    if (!opts_->live.klive_use_bmc || !bmc_) return false;
+    while (bmc_->reached_k() < bound) {
+        lbool r = bmc_->step();
+        if (r == l_False) return true;
+        if (r == l_True) return false;  // no path is that long
+    }
+    return false;
+}
+
+const Term_ *IC3SmtLiveHandler::increment_klive()
+{
+    if (!opts_->live.klive_use_counter) return increment_monitor();
+    TermManager *tm = model_->term_manager();
+    ++k_;
+    live_prop_ = tm->make_leq(klive_data_.counter, tm->make_number(k_));
+    const Term_ *bad = tm->make_not(live_prop_);
+    add_new_bad(bad);
+    return bad;
+}
+
+// The monitor v starts true and stays true while the live formula holds;
+// after k monitors the bad states are those where the formula has failed
+// k + 1 times.
+const Term_ *IC3SmtLiveHandler::increment_monitor()
+{
+    TermManager *tm = model_->term_manager();
+    ++k_;
+    const Term_ *v = model_->new_state_var("sv");
+    const Term_ *next = tm->make_and(tm->make_or(tm->make_not(live_prop_), v), tm->make_or(live_prop_, tm->false_term));
+    const Term_ *vn = getnext(v);
+    model_->add_init_constraint(tm->make_iff(v, tm->true_term));
+    model_->add_trans_constraint(tm->make_iff(vn, next));
+    host_->add_init_formula(tm->make_iff(v, tm->true_term));
+    host_->add_trans_formula(tm->make_iff(vn, next));
+    host_->add_atoms({v});
+    live_prop_ = tm->make_or(live_prop_, v);
+    add_new_bad(tm->make_not(live_prop_));
+    return v;
+}
+
+void IC3SmtLiveHandler::encode_l2s()
+{
+    TermManager *tm = model_->term_manager();
+    encoder_->encode(live_preds_, rank_relations_);
+    // The encoding joins the model too, so that preimages, interpolants,
+    // counterexample replays and witness checks see the encoded system.
+    model_->add_init_constraint(encoder_->init_formula());
+    model_->add_trans_constraint(encoder_->trans_formula());
+    host_->reset_generalizers();
+    host_->add_init_formula(encoder_->init_formula());
+    host_->add_trans_formula(encoder_->trans_formula());
+    host_->set_bad(tm->make_not(encoder_->prop_formula()));
+    hsh::HashSet<const Term_ *> atoms;
+    get_predicates(tm, encoder_->init_formula(), atoms, true);
+    get_predicates(tm, encoder_->trans_formula(), atoms, true);
+    get_predicates(tm, encoder_->prop_formula(), atoms, true);
+    std::vector<const Term_ *> v;
+    for (const Term_ *a : atoms) v.push_back(a);
+    host_->add_atoms(v);
+}
+
+} // namespace trux::ic3

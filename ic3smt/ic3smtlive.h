@@ -1,0 +1,120 @@
+// Liveness for the SMT IC3 engine. IC3 proves safety; for a liveness
+// property (F G p: p false only finitely often) the handler turns the
+// question into a sequence of safety questions and judges every
+// counterexample that IC3 finds for the current one:
+//   live.mode 2, k-liveness: the bad states are those where the counter K of
+//     steps with p false (k-zeno: with p false and time advanced past the
+//     bound) exceeds k; each counterexample raises k, unless the BMC
+//     falsifier (live.klive_use_bmc) finds a real lasso first;
+//   live.mode 1, liveness to safety: the encoder's abstract lassos go to
+//     the refiner, which confirms them or adds predicates and ranking
+//     relations, after which the problem is encoded again;
+//   live.mode 0: no liveness support (every counterexample is undecided).
+//
+//   init(prop) --operator()()--> bad installed --cex--> operator()(chain)
+//        l_True: weakened / refined, search again; l_False: real lasso,
+//        get_counterexample_trace gives it; l_Undef: the engine gives up.
+#pragma once
+
+#include "ic3smt/ic3types.h"
+#include "ic3smt/modelmanager.h"
+#include "smt/numbers/qnumber.h"
+#include "smt/utils/hashtable.h"
+
+#include <memory>
+#include <vector>
+
+namespace trux::ic3 {
+
+class BmcProver;
+class LiveEncoder;
+class LiveRefiner;
+class OptionsManager;
+struct RankRel;
+
+// What the liveness handler needs of the IC3 engine it serves.
+class LiveHost {
+public:
+    virtual ~LiveHost() {}
+    // Retires the current bad-states formula for good and installs bad.
+    virtual void set_bad(const Term_ *bad) = 0;
+    // Asserts f in the engine's solver for good, under no label.
+    virtual void add_formula(const Term_ *f) = 0;
+    // Asserts f in conjunction with the initial formula / the transition
+    // relation (liveness-to-safety encodings).
+    virtual void add_init_formula(const Term_ *f) = 0;
+    virtual void add_trans_formula(const Term_ *f) = 0;
+    // Atoms that cubes may mention from now on.
+    virtual void add_atoms(const std::vector<const Term_ *> &atoms) = 0;
+    // The transition relation seen by preimages and generalizers changed.
+    virtual void reset_generalizers() = 0;
+    // The last counterexample chain replayed on the concrete model, one
+    // state (values of state and input variables) per step; -2 on failure.
+    virtual int concrete_counterexample(Witness &trace) = 0;
+};
+
+class IC3SmtLiveHandler {
+public:
+    IC3SmtLiveHandler(ModelManager *model, OptionsManager *opts, LiveHost *host);
+    virtual ~IC3SmtLiveHandler();
+
+    // Prepares a proof of liveness property prop_idx (the k-liveness record
+    // must be set up already in mode 2).
+    virtual void init(int prop_idx);
+    // (Re)builds the safety problem for the current mode.
+    virtual void operator()();
+    // Judges the counterexample whose obligation chain gave these cubes
+    // (initial state first): l_False real, l_True weakened or refined,
+    // l_Undef not handled.
+    virtual lbool operator()(const std::vector<Cube> &chain);
+    // The lasso of a real counterexample; its loop-back step, -2 for none.
+    virtual int get_counterexample_trace(Witness &trace);
+    virtual void get_counterexample_diverging_vars(std::vector<const Term_ *> &out);
+    virtual void get_stats(Stats &out) const;
+    virtual const Term_ *getnext(const Term_ *t);
+    // Installs a new bad-states formula (with the k-zeno guard when set).
+    virtual void add_new_bad(const Term_ *t);
+    // Adds transition constraints to the engine's solver for good.
+    virtual void add_to_trans(const std::vector<const Term_ *> &ts);
+
+    int k() const { return k_; }
+
+protected:
+    // One more step of k-liveness; returns the new bad-states formula.
+    const Term_ *increment_klive();
+    // The k-zeno step: may change the time bound, then a k-liveness step.
+    const Term_ *increment_kzeno();
+    // Replays the last counterexample; true when it lets more time pass
+    // than the bound allows (x: time at its end, y: the bound's value).
+    bool check_time_bound_violation(QNumber &x, QNumber &y);
+    void encode_l2s();
+    // Steps the BMC falsifier up to the bound; true on a real lasso.
+    bool check_cex(int bound);
+    // Absorbing-circuit k-liveness step (without the counter).
+    const Term_ *increment_monitor();
+
+    ModelManager *model_;
+    OptionsManager *opts_;
+    LiveHost *host_;
+    int prop_idx_ = -1;
+    int mode_ = 0;
+    int last_k_ = 0;
+    int k_ = 0;
+    const Term_ *live_prop_ = nullptr;
+    std::unique_ptr<BmcProver> bmc_;
+    std::unique_ptr<LiveEncoder> encoder_;
+    ModelManager::KLiveData klive_data_;
+    // k-zeno time-bound refinement state.
+    bool kzeno_first_ = true;
+    QNumber kzeno_mult_;
+    int kzeno_count_ = 0;
+    const Term_ *kzeno_guard_ = nullptr;
+    Witness kzeno_cex_;
+    // Liveness to safety.
+    std::unique_ptr<LiveRefiner> refiner_;
+    std::vector<RankRel> rank_relations_;
+    hsh::HashSet<const Term_ *> live_preds_;
+    unsigned long num_refinements_ = 0;
+};
+
+} // namespace trux::ic3

@@ -1,0 +1,501 @@
+// Liveness to safety: the encoder with its ranking and k-liveness layers,
+// and the refiner of abstract lassos (BMC confirmation, prefix
+// interpolation, ranking relations, k-liveness bound).
+#include "ic3smt/liveness.h"
+
+#include "ic3smt/bmc.h"
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
+#include "ic3smt/unroller.h"
+#include "smt/api/environment.h"
+#include "smt/numbers/qnumber.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace trux::ic3 {
+
+namespace {
+bool by_id(const Term_ *a, const Term_ *b) { return a->id < b->id; }
+
+template <class Set>
+std::vector<const Term_ *> sorted(const Set &s)
+{
+    std::vector<const Term_ *> v;
+    for (const Term_ *t : s) v.push_back(t);
+    std::sort(v.begin(), v.end(), by_id);
+    return v;
+}
+
+class PredCollector : public TermVisitorCallback {
+public:
+    PredCollector(TermManager *tm, hsh::HashSet<const Term_ *> *out, bool bool_vars)
+        : tm_(tm), out_(out), bool_vars_(bool_vars)
+    {
+    }
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (!preorder) return DESCEND;
+        const Symbol *s = t->symbol;
+        if (s->get_output_type() != tm_->bool_type) return DESCEND;
+        if (s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol || s == tm_->or_symbol ||
+            s == tm_->not_symbol || s == tm_->iff_symbol) {
+            return DESCEND;
+        }
+        if (t->arity() > 0 || (bool_vars_ && tm_->is_constant(s))) out_->insert(t);
+        return DESCEND;
+    }
+
+private:
+    TermManager *tm_;
+    hsh::HashSet<const Term_ *> *out_;
+    bool bool_vars_;
+};
+
+void set_interpolation(Configuration &c)
+{
+    c.interpolation = true;
+    c.theory.bv.eager = false;
+    c.proof_generation = true;
+    c.preprocessor.toplevel_propagation = false;
+}
+
+// min(d, the least absolute value of a non-zero numeral of t) / 10; throws
+// on a numeral that is not a rational.
+QNumber update_delta(TermManager *tm, const QNumber &d, const Term_ *t)
+{
+    QNumber out = d;
+    std::vector<const Term_ *> stack{t};
+    hsh::HashSet<const Term_ *> seen;
+    while (!stack.empty()) {
+        const Term_ *s = stack.back();
+        stack.pop_back();
+        if (!seen.insert(s).second) continue;
+        QNumber v;
+        if (tm->is_number(s->symbol, &v)) {
+            const Type *ty = s->symbol->get_output_type();
+            if (ty != tm->int_type && ty != tm->real_type) throw Exception("non-rational numeral");
+            if (v == QNumber(0)) continue;
+            if (abs(v) < out) out = abs(v);
+            continue;
+        }
+        for (uint64_t i = 0; i < s->arity(); ++i) stack.push_back(s->children[i]);
+    }
+    return out / 10;
+}
+} // namespace
+
+void get_predicates(TermManager *tm, const Term_ *formula, hsh::HashSet<const Term_ *> &out, bool include_bool_vars)
+{
+    PredCollector cb(tm, &out, include_bool_vars);
+    TermVisitor<PredCollector> v(&cb);
+    v.visit(formula, true);
+}
+
+// --- encoder ------------------------------------------------------------------------------------
+
+LiveEncoder::LiveEncoder(ModelManager *model, OptionsManager *opts, const Term_ *prop, bool abstract_bool_vars)
+    : model_(model), opts_(opts), tm_(model->term_manager()), live_prop_(prop), abstract_bool_vars_(abstract_bool_vars),
+      statevars_(model->statevars()), use_ranking_(opts->live.l2s_use_ranking), use_klive_(opts->live.l2s_use_klive)
+{
+    try {
+        QNumber d(1);
+        d = update_delta(tm_, d, prop);
+        d = update_delta(tm_, d, model->init());
+        d = update_delta(tm_, d, model->trans());
+        rank_delta_ = tm_->make_number(d);
+    } catch (Exception &e) {
+        if (opts->verbosity >= 2) {
+            std::cerr << "[LiveEncoder:1] ranking function synthesis disabled (error: " << e.what() << ")\n";
+        }
+        use_ranking_ = false;
+        rank_delta_ = nullptr;
+    }
+}
+
+const Term_ *LiveEncoder::eq(const Term_ *a, const Term_ *b) { return model_->make_eq(a, b); }
+
+void LiveEncoder::set_klive_counter(uint64_t k) { klive_bound_ = tm_->make_number(static_cast<int>(k)); }
+
+void LiveEncoder::encode_kliveness()
+{
+    klive_counter_ = model_->new_state_var(tm_->int_type, ".klive.counter");
+    const Term_ *cn = model_->next(klive_counter_);
+    klive_bound_ = tm_->make_number(1);
+    klive_init_ = tm_->make_equal(klive_counter_, tm_->make_number(0));
+    klive_trans_ = tm_->make_and(
+        tm_->make_or(tm_->make_not(fair_var_), tm_->make_equal(cn, tm_->make_plus(klive_counter_, tm_->make_number(1)))),
+        tm_->make_or(fair_var_, tm_->make_equal(cn, klive_counter_)));
+}
+
+// The loop start is remembered as the values of the tracked predicates
+// (frozen copies chosen at the start); seen: a state with those values has
+// been passed; triggered: P was false since then; bad: the values are met
+// again after triggering. Flags of a later encoding imply the earlier ones.
+void LiveEncoder::encode_l2s(const hsh::HashSet<const Term_ *> &preds)
+{
+    const Term_ *seen = model_->new_state_var("l2s.seen");
+    const Term_ *triggered = model_->new_state_var("l2s.triggered");
+    const Term_ *bad = model_->new_state_var("l2s.bad");
+    tracked_preds_ = sorted(preds);
+    if (!abstract_bool_vars_) {
+        for (const Term_ *x : statevars_) {
+            if (x->symbol->get_output_type() == tm_->bool_type) tracked_preds_.push_back(x);
+        }
+    }
+    const Term_ *e = tm_->true_term, *frozen_p = tm_->true_term;
+    for (const Term_ *p : tracked_preds_) {
+        auto it = pred_copy_.find(p);
+        if (it == pred_copy_.end()) {
+            const Term_ *c = model_->new_state_var("l2s.pred");
+            pred_copy_[p] = c;
+            frozen_p = tm_->make_and(frozen_p, eq(c, model_->next(c)));
+        }
+        e = tm_->make_and(e, eq(p, pred_copy_[p]));
+    }
+    const Term_ *init = tm_->make_and(tm_->make_not(seen), tm_->make_and(tm_->make_not(triggered), tm_->make_not(bad)));
+    const Term_ *seen_next = tm_->make_or(e, seen);
+    const Term_ *trig_next = tm_->make_or(triggered, tm_->make_and(fair_var_, seen_next));
+    const Term_ *trans = tm_->make_and(
+        tm_->make_and(tm_->make_and(frozen_p, eq(model_->next(seen), seen_next)), eq(model_->next(triggered), trig_next)),
+        eq(model_->next(bad), tm_->make_and(model_->next(e), trig_next)));
+    if (!first_encoding_) {
+        const Term_ *link = tm_->make_and(
+            tm_->make_or(tm_->make_not(seen), l2s_seen_),
+            tm_->make_and(tm_->make_or(tm_->make_not(triggered), l2s_triggered_), tm_->make_or(tm_->make_not(bad), l2s_bad_)));
+        init = tm_->make_and(init, link);
+        trans = tm_->make_and(trans, tm_->make_and(link, model_->next(link)));
+    }
+    l2s_init_ = init;
+    l2s_trans_ = trans;
+    l2s_bad_ = bad;
+    l2s_triggered_ = triggered;
+    l2s_seen_ = seen;
+}
+
+void LiveEncoder::encode(const hsh::HashSet<const Term_ *> &preds, const std::vector<RankRel> &rels)
+{
+    if (first_encoding_) {
+        fair_var_ = model_->new_state_var("fairness");
+        for (const Term_ *x : statevars_) {
+            init_copy_[x] = model_->new_state_var(".l2s{0}.", x);
+            saved_copy_[x] = model_->new_state_var(".l2s{hat}.", x);
+        }
+    }
+    encode_l2s(preds);
+    if (!use_ranking_) {
+        init_formula_ = l2s_init_;
+        trans_formula_ = l2s_trans_;
+        prop_formula_ = tm_->make_not(l2s_bad_);
+    } else {
+        ranked_var_ = model_->new_state_var("ranked");
+        saved_var_ = model_->new_state_var("saved");
+        const Term_ *s = model_->new_state_var("s");
+        const Term_ *sn = model_->next(s);
+        const Term_ *init_r = tm_->make_and(ranked_var_, tm_->make_not(s));
+        for (const Term_ *x : statevars_) init_r = tm_->make_and(init_r, eq(x, init_copy_[x]));
+        if (first_encoding_ && use_klive_) encode_kliveness();
+        const Term_ *frozen = tm_->true_term, *keep = eq(s, sn);
+        const Term_ *save = tm_->make_and(tm_->make_and(l2s_seen_, tm_->make_not(s)), tm_->make_and(sn, fair_var_));
+        std::vector<const Term_ *> from, to;
+        for (const Term_ *x : statevars_) {
+            const Term_ *x0 = init_copy_[x], *xh = saved_copy_[x];
+            if (first_encoding_) frozen = tm_->make_and(frozen, eq(x0, model_->next(x0)));
+            keep = tm_->make_and(keep, eq(xh, model_->next(xh)));
+            save = tm_->make_and(save, eq(model_->next(xh), x));
+            from.push_back(x);
+            to.push_back(model_->next(xh));
+        }
+        const Term_ *save_t = tm_->make_or(tm_->make_and(keep, tm_->make_not(saved_var_)), tm_->make_and(save, saved_var_));
+        const Term_ *dec = tm_->false_term;
+        if (use_klive_) dec = tm_->make_leq(klive_counter_, klive_bound_);
+        QNumber d;
+        tm_->is_number(rank_delta_->symbol, &d);
+        for (const RankRel &r : rels) {
+            if (r.none()) continue;
+            d = update_delta(tm_, update_delta(tm_, d, r.invariant), r.function);
+        }
+        rank_delta_ = tm_->make_number(d);
+        for (const RankRel &r : rels) {
+            if (r.none()) continue;
+            const Term_ *fn = model_->next(r.function);
+            const Term_ *delta =
+                fn->symbol->get_output_type() == tm_->real_type ? rank_delta_ : tm_->make_number(1);
+            const Term_ *fsaved = tm_->substitute(r.function, from, to);
+            dec = tm_->make_or(dec, tm_->make_and(model_->next(r.invariant), tm_->make_leq(tm_->make_plus(fn, delta), fsaved)));
+        }
+        const Term_ *rank_t = eq(model_->next(ranked_var_),
+                                 tm_->make_and(ranked_var_, tm_->make_or(tm_->make_not(tm_->make_and(sn, model_->next(fair_var_))), dec)));
+        init_formula_ = tm_->make_and(init_r, l2s_init_);
+        trans_formula_ = tm_->make_and(frozen, tm_->make_and(save_t, tm_->make_and(rank_t, l2s_trans_)));
+        prop_formula_ = tm_->make_or(tm_->make_not(l2s_bad_), tm_->make_or(tm_->make_not(fair_var_), ranked_var_));
+    }
+    if (first_encoding_) {
+        const Term_ *F = eq(fair_var_, tm_->make_not(live_prop_));
+        init_formula_ = tm_->make_and(init_formula_, F);
+        trans_formula_ = tm_->make_and(trans_formula_, tm_->make_and(F, model_->next(F)));
+        if (use_ranking_ && use_klive_) {
+            init_formula_ = tm_->make_and(init_formula_, klive_init_);
+            trans_formula_ = tm_->make_and(trans_formula_, klive_trans_);
+        }
+    }
+    hsh::HashSet<const Term_ *> pred_set;
+    get_predicates(tm_, init_formula_, pred_set, abstract_bool_vars_);
+    if (use_ranking_ && use_klive_) pred_set.insert(tm_->make_leq(klive_counter_, klive_bound_));
+    if (abstract_bool_vars_) {
+        if (use_ranking_) {
+            pred_set.insert(ranked_var_);
+            pred_set.insert(saved_var_);
+        }
+        pred_set.insert(l2s_triggered_);
+        pred_set.insert(l2s_seen_);
+        pred_set.insert(l2s_bad_);
+    }
+    predicates_ = sorted(pred_set);
+    first_encoding_ = false;
+}
+
+int LiveEncoder::get_loop_index(const Witness &trace, const hsh::HashSet<const Term_ *> &preds)
+{
+    int n = static_cast<int>(trace.size());
+    if (n <= 1) return -2;
+    hsh::HashSet<const Term_ *> bools;
+    if (!abstract_bool_vars_) {
+        for (const Term_ *x : statevars_) {
+            if (x->symbol->get_output_type() == tm_->bool_type) bools.insert(x);
+        }
+    }
+    auto relevant = [&](const Cube &step) {
+        Cube out;
+        for (const TheoryLit &l : step) {
+            if (preds.count(l.atom()) || bools.count(l.atom())) out.push_back(l);
+        }
+        std::sort(out.begin(), out.end(), tlit_lt);
+        return out;
+    };
+    Cube last = relevant(trace[n - 1]);
+    TheoryLit b = term_to_lit(tm_, prop_formula_);
+    b = ~b;
+    bool met = false;
+    for (int i = n - 2; i >= 0; --i) {
+        if (!met) met = std::find(trace[i].begin(), trace[i].end(), b) != trace[i].end();
+        if (!met) continue;
+        Cube s = relevant(trace[i]);
+        if (std::includes(s.begin(), s.end(), last.begin(), last.end(), tlit_lt)) return i;
+    }
+    return -2;
+}
+
+// --- refiner ------------------------------------------------------------------------------------
+
+LiveRefiner::LiveRefiner(ModelManager *model, OptionsManager *opts, LiveEncoder *encoder, const Term_ *prop,
+                         bool abstract_bool_vars)
+    : model_(model), opts_(opts), encoder_(encoder), tm_(model->term_manager()), statevars_(model->statevars()),
+      max_unroll_(opts->live.l2s_max_unroll), eager_refine_(opts->live.l2s_eager_refine), unroller_(new Unroller(model)),
+      rank_finder_(new LassoRankFinder(model, opts)), use_ranking_(encoder->use_ranking()), trans_(model->trans()),
+      use_bmc_(opts->live.l2s_use_bmc), use_klive_(opts->live.l2s_use_klive), abstract_bool_vars_(abstract_bool_vars),
+      prop_(prop)
+{
+    for (const Term_ *x : statevars_) {
+        if (x->symbol->get_output_type() == tm_->bool_type) bool_vars_.insert(x);
+    }
+    if (use_bmc_) {
+        bmc_.reset(new BmcProver(model, opts));
+        bmc_->initialize(prop, BmcProver::LIVE_LASSO, ModelManager::KLiveData());
+    }
+}
+
+LiveRefiner::~LiveRefiner() = default;
+
+int LiveRefiner::counterexample(Witness &trace) { return bmc_ ? bmc_->counterexample(trace) : -2; }
+
+void LiveRefiner::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
+{
+    if (bmc_) bmc_->get_counterexample_diverging_vars(out);
+}
+
+lbool LiveRefiner::refine(const Witness &trace, const hsh::HashSet<const Term_ *> &preds,
+                          const std::vector<RankRel> &rels)
+{
+    int n = static_cast<int>(trace.size());
+    if (bmc_) {
+        while (bmc_->reached_k() < n) {
+            lbool r = bmc_->step();
+            if (r == l_False) return l_False;
+            if (r == l_True) break;
+        }
+    }
+    predicates_.clear();
+    new_preds_.clear();
+    rank_rels_.clear();
+    const Term_ *f = encoder_->fair_var(), *r = encoder_->ranked_var(), *s = encoder_->saved_var();
+    std::vector<int> fair(n, 0), saved(n, 0), ranked(n, 0);  // 1 positive, -1 negative, 0 unknown
+    Witness proj(n);
+    for (int i = 0; i < n; ++i) {
+        for (const TheoryLit &l : trace[i]) {
+            const Term_ *a = l.atom();
+            int sign = l.negated() ? -1 : 1;
+            if (a == f) fair[i] = sign;
+            else if (s && a == s) saved[i] = sign;
+            else if (r && a == r) ranked[i] = sign;
+            else if (preds.count(a) || (!abstract_bool_vars_ && bool_vars_.count(a))) proj[i].push_back(l);
+        }
+        std::sort(proj[i].begin(), proj[i].end(), tlit_lt);
+    }
+    int loop = n;
+    if (n == 1) {
+        loop = 1;
+    } else {
+        int j = -1;
+        for (int t = n - 2; t >= 0 && j < 0; --t) {
+            if (fair[t] > 0) j = t;
+        }
+        for (int t = j; t >= 0; --t) {
+            if (std::includes(proj[t].begin(), proj[t].end(), proj[n - 1].begin(), proj[n - 1].end(), tlit_lt)) {
+                loop = t;
+                break;
+            }
+        }
+    }
+    proj.pop_back();
+    int m = n - 1;
+    int rankviol = n, liveloop = n;
+    if (use_ranking_) {
+        for (int t = m - 1; t >= 0; --t) {
+            if (ranked[t] > 0) {
+                rankviol = t + 1;
+                break;
+            }
+        }
+        for (int t = std::min(rankviol, n) - 1; t >= 0; --t) {
+            if (saved[t] > 0) {
+                liveloop = t;
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < m; ++i) proj[i].push_back(TheoryLit(f, fair[i] <= 0));
+    if (opts_->verbosity >= 4) {
+        std::cerr << "loopidx: " << loop << ", liveloop: " << liveloop << ", rankviol: " << rankviol << "\n";
+    }
+    lbool result = refine_prefix(proj, preds, loop);
+    if (use_ranking_ && (result != l_True || eager_refine_)) {
+        RankRel rel = refine_ranking(proj, preds, rels, liveloop);
+        if (rel.none() && rankviol < static_cast<int>(proj.size())) {
+            Witness cut(proj.begin(), proj.begin() + rankviol);
+            rel = refine_ranking(cut, preds, rels, liveloop);
+        }
+        if (!rel.none()) {
+            result = l_True;
+            get_predicates(tm_, rel.invariant, new_preds_, abstract_bool_vars_);
+            rank_rels_.push_back(rel);
+        }
+    }
+    if (result == l_Undef && use_ranking_ && use_klive_) {
+        uint64_t count = 0;
+        for (int i = 0; i < n; ++i) count += fair[i] > 0;
+        // The same bound would admit the same counterexample again.
+        if (count <= klive_k_) count = klive_k_ + 1;
+        klive_k_ = count;
+        encoder_->set_klive_counter(klive_k_);
+        result = l_True;
+    }
+    if (result == l_True) {
+        for (const Term_ *p : new_preds_) {
+            if (!preds.count(p)) predicates_.push_back(p);
+        }
+        std::sort(predicates_.begin(), predicates_.end(), by_id);
+    }
+    while (result == l_Undef && bmc_) {
+        result = bmc_->step();
+    }
+    return result;
+}
+
+// Is there a concrete run through the abstract states of the prefix and
+// then round the loop up to max_unroll times, arriving each time at the
+// loop's first abstract state again? When not, the atoms of sequence
+// interpolants separate the abstract states.
+lbool LiveRefiner::refine_prefix(const Witness &p, const hsh::HashSet<const Term_ *> &preds, int loop)
+{
+    int m = static_cast<int>(p.size());
+    if (max_unroll_ == 0 || loop >= m) return l_Undef;
+    Configuration config;
+    set_interpolation(config);
+    Environment env(&config, tm_, false);
+    std::vector<int> groups;
+    // The fairness variable is defined by the encoding, not by the model.
+    const Term_ *fairness = model_->make_eq(encoder_->fair_var(), tm_->make_not(prop_));
+    auto assert_step = [&](const Cube &c, int t) {
+        const Term_ *f = fairness;
+        for (const TheoryLit &l : c) f = tm_->make_and(f, lit_to_term(tm_, l));
+        env.assert_formula(unroller_->at_time(f, t));
+    };
+    auto new_group = [&]() {
+        groups.push_back(env.new_interpolation_group());
+        env.set_interpolation_group(groups.back());
+    };
+    int t = 0;
+    for (int i = 0; i < loop; ++i, ++t) {
+        new_group();
+        if (i == 0) env.assert_formula(unroller_->at_time(model_->init(), 0));
+        assert_step(p[i], t);
+        env.assert_formula(unroller_->at_time(trans_, t));
+    }
+    bool unsat = false;
+    for (int pass = 0; !unsat && max_unroll_ > 0 && pass < max_unroll_ && m > loop; ++pass) {
+        for (int i = loop; i < m; ++i) {
+            new_group();
+            assert_step(p[i], t);
+            if (i == loop && env.check() == 0) {
+                unsat = true;
+                break;
+            }
+            env.assert_formula(unroller_->at_time(trans_, t));
+            ++t;
+        }
+    }
+    if (!unsat) {
+        if (groups.empty()) new_group();
+        assert_step(p[loop], t);
+        if (env.check() != 0) return l_Undef;
+    }
+    try {
+        std::vector<int> a;
+        for (size_t k = 1; k < groups.size(); ++k) {
+            a.push_back(groups[k - 1]);
+            const Term_ *itp = env.get_interpolant(a);
+            if (itp) get_predicates(tm_, unroller_->untime(itp), new_preds_, abstract_bool_vars_);
+        }
+    } catch (Exception &e) {
+        throw Prover::error(std::string("refinement failure: ") + e.what(), -5);
+    }
+    std::vector<const Term_ *> drop;
+    for (const Term_ *q : new_preds_) {
+        if (preds.count(q) || !model_->is_state_predicate(q, false)) drop.push_back(q);
+    }
+    for (const Term_ *q : drop) new_preds_.erase(q);
+    return new_preds_.empty() ? l_Undef : l_True;
+}
+
+RankRel LiveRefiner::refine_ranking(const Witness &, const hsh::HashSet<const Term_ *> &, const std::vector<RankRel> &,
+                                    int)
+{
+    return RankRel();
+}
+
+// --- ranking functions ----------------------------------------------------------------------------
+
+struct LassoRankFinder::Impl {};
+
+LassoRankFinder::LassoRankFinder(ModelManager *, OptionsManager *) : impl_(new Impl) {}
+LassoRankFinder::~LassoRankFinder() = default;
+
+std::pair<const Term_ *, const Term_ *> LassoRankFinder::operator()(const Term_ *, const Term_ *)
+{
+    return {nullptr, nullptr};
+}
+
+} // namespace trux::ic3

@@ -1,0 +1,151 @@
+// Liveness to safety with abstract loop closing, and its refinement.
+//
+// LiveEncoder turns "P holds from some point on, for ever" into a safety
+// problem over the model extended by fresh state variables: a bad state is
+// reached when the run comes back to the values of a set of tracked
+// predicates that it had at a remembered earlier state, after P was false
+// since then. Such an abstract lasso may be spurious; LiveRefiner then
+// confirms it with the BMC lasso search or removes it with new predicates
+// (interpolants of the lasso's prefix and unrolled loop), a ranking
+// relation (a linear ranking function of the loop, by Farkas' lemma) or a
+// larger k-liveness bound, and the engine asks for a new encoding, which
+// keeps everything asserted by the earlier ones.
+#pragma once
+
+#include "ic3smt/ic3types.h"
+#include "smt/utils/hashtable.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace trux::ic3 {
+
+class BmcProver;
+class ModelManager;
+class OptionsManager;
+class Unroller;
+
+// A ranking relation: function decreases (by at least a positive delta, or
+// 1 over the integers) wherever invariant holds. Null fields: none.
+struct RankRel {
+    const Term_ *function = nullptr;
+    const Term_ *invariant = nullptr;
+    bool none() const { return !function || !invariant; }
+};
+
+// Adds the atoms of formula to out: Boolean subterms other than true,
+// false, and, or, not, iff, with arguments (or, with include_bool_vars,
+// Boolean variables).
+void get_predicates(TermManager *tm, const Term_ *formula, hsh::HashSet<const Term_ *> &out, bool include_bool_vars);
+
+class LiveEncoder {
+public:
+    LiveEncoder(ModelManager *model, OptionsManager *opts, const Term_ *prop, bool abstract_bool_vars);
+
+    // The next encoding over preds and every ranking relation so far.
+    void encode(const hsh::HashSet<const Term_ *> &preds, const std::vector<RankRel> &rels);
+    // The k-liveness bound of the ranking layer, from the next encoding on.
+    void set_klive_counter(uint64_t k);
+    // The loop start of an abstract counterexample trace, or -2.
+    int get_loop_index(const Witness &trace, const hsh::HashSet<const Term_ *> &preds);
+
+    const Term_ *init_formula() const { return init_formula_; }
+    const Term_ *trans_formula() const { return trans_formula_; }
+    const Term_ *prop_formula() const { return prop_formula_; }
+    const std::vector<const Term_ *> &predicates() const { return predicates_; }
+    const Term_ *fair_var() const { return fair_var_; }
+    const Term_ *ranked_var() const { return ranked_var_; }
+    const Term_ *saved_var() const { return saved_var_; }
+    bool use_ranking() const { return use_ranking_; }
+    const Term_ *rank_delta() const { return rank_delta_; }
+
+private:
+    void encode_l2s(const hsh::HashSet<const Term_ *> &preds);
+    void encode_kliveness();
+    const Term_ *eq(const Term_ *a, const Term_ *b);
+
+    ModelManager *model_;
+    OptionsManager *opts_;
+    TermManager *tm_;
+    const Term_ *fair_var_ = nullptr;
+    const Term_ *live_prop_;
+    bool abstract_bool_vars_;
+    std::vector<const Term_ *> statevars_;
+    bool first_encoding_ = true;
+    bool use_ranking_;
+    bool use_klive_;
+    hsh::HashMap<const Term_ *, const Term_ *> init_copy_, saved_copy_, pred_copy_;
+    const Term_ *init_formula_ = nullptr, *trans_formula_ = nullptr, *prop_formula_ = nullptr;
+    const Term_ *ranked_var_ = nullptr, *saved_var_ = nullptr;
+    const Term_ *rank_delta_ = nullptr;
+    const Term_ *l2s_init_ = nullptr, *l2s_trans_ = nullptr, *l2s_bad_ = nullptr, *l2s_triggered_ = nullptr,
+                *l2s_seen_ = nullptr;
+    const Term_ *klive_counter_ = nullptr, *klive_bound_ = nullptr, *klive_init_ = nullptr, *klive_trans_ = nullptr;
+    std::vector<const Term_ *> predicates_;
+    std::vector<const Term_ *> tracked_preds_;
+};
+
+// Linear ranking functions of simple lassos by Farkas' lemma: an affine
+// supporting invariant that the stem establishes and the loop preserves,
+// and an affine function that each loop pass decreases by a positive delta
+// and that stays non-negative.
+class LassoRankFinder {
+public:
+    LassoRankFinder(ModelManager *model, OptionsManager *opts);
+    ~LassoRankFinder();
+    // (f, invariant) or (null, null). stem and loop are over current- and
+    // next-state variables (and possibly other constants).
+    std::pair<const Term_ *, const Term_ *> operator()(const Term_ *stem, const Term_ *loop);
+
+    struct Leq;
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+class LiveRefiner {
+public:
+    LiveRefiner(ModelManager *model, OptionsManager *opts, LiveEncoder *encoder, const Term_ *prop,
+                bool abstract_bool_vars);
+    ~LiveRefiner();
+
+    // l_True refined (predicates() and rank_rels() hold what is new),
+    // l_False the property is violated (counterexample() gives the lasso),
+    // l_Undef no refinement found.
+    lbool refine(const Witness &trace, const hsh::HashSet<const Term_ *> &preds, const std::vector<RankRel> &rels);
+    int counterexample(Witness &trace);
+    void get_counterexample_diverging_vars(std::vector<const Term_ *> &out);
+    const std::vector<const Term_ *> &predicates() const { return predicates_; }
+    const std::vector<RankRel> &rank_rels() const { return rank_rels_; }
+
+private:
+    lbool refine_prefix(const Witness &p, const hsh::HashSet<const Term_ *> &preds, int loop);
+    RankRel refine_ranking(const Witness &p, const hsh::HashSet<const Term_ *> &preds,
+                           const std::vector<RankRel> &rels, int liveloop);
+
+    ModelManager *model_;
+    OptionsManager *opts_;
+    LiveEncoder *encoder_;
+    TermManager *tm_;
+    std::vector<const Term_ *> statevars_;
+    hsh::HashSet<const Term_ *> bool_vars_;
+    int max_unroll_;
+    bool eager_refine_;
+    std::unique_ptr<Unroller> unroller_;
+    std::unique_ptr<LassoRankFinder> rank_finder_;
+    bool use_ranking_;
+    std::vector<const Term_ *> predicates_;
+    std::vector<RankRel> rank_rels_;
+    hsh::HashSet<const Term_ *> new_preds_;
+    const Term_ *trans_;
+    bool use_bmc_;
+    std::unique_ptr<BmcProver> bmc_;
+    bool use_klive_;
+    uint64_t klive_k_ = 0;
+    bool abstract_bool_vars_;
+    const Term_ *prop_;
+};
+
+} // namespace trux::ic3

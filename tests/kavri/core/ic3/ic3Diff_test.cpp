@@ -1,0 +1,151 @@
+// Differential check of the SMT IC3 bridge on generated finite models:
+// BDD model checking is the reference; SMT IC3 (with and without implicit
+// abstraction) must give the same verdict whenever it decides, SAT bounded
+// model checking must never contradict it, and every IC3 counterexample is
+// replayed on the model by the SAT trace executor.
+//
+// ZELK_IC3_DIFF_MODELS sets the number of models (default 40, a few seconds);
+// the summary line gives the figures of a run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "../../../tarvo/core/bmc/bmc_env.h"
+#include "kavri/core/ic3/ic3Smt.h"
+#include "tarvo/core/bmc/bmcProp.h"
+#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+
+namespace {
+
+struct Gen {
+  std::mt19937 rng;
+  explicit Gen(unsigned seed) : rng(seed) {}
+  int pick(int n) { return (int)(rng() % (unsigned)n); }
+
+  std::string atom(bool with_input)
+  {
+    switch (pick(with_input ? 6 : 5)) {
+      case 0: return "b" + std::to_string(pick(3));
+      case 1: return "!b" + std::to_string(pick(3));
+      case 2: return "c" + std::to_string(pick(2)) + " = " + std::to_string(pick(4));
+      case 3: return "c" + std::to_string(pick(2)) + " < " + std::to_string(1 + pick(3));
+      case 4: return "c0 = c1";
+      default: return "i";
+    }
+  }
+  std::string expr(int depth, bool with_input)
+  {
+    if (depth == 0 || pick(3) == 0) return atom(with_input);
+    const char* ops[] = {" & ", " | ", " -> "};
+    return "(" + expr(depth - 1, with_input) + ops[pick(3)] + expr(depth - 1, with_input) + ")";
+  }
+  std::string counter_next(int k)
+  {
+    std::string c = "c" + std::to_string(k);
+    std::string other = "c" + std::to_string(1 - k);
+    std::string vals[] = {"(" + c + " = 3 ? 0 : " + c + " + 1)", other, "0", c, "{0, 2}"};
+    return "case " + expr(1, true) + " : " + vals[pick(5)] + "; " + expr(1, true) + " : " + vals[pick(5)] +
+           "; TRUE : " + c + "; esac";
+  }
+  std::string model()
+  {
+    std::string m = "MODULE main\nVAR b0 : boolean; b1 : boolean; b2 : boolean; c0 : 0..3; c1 : 0..3;\n";
+    m += "IVAR i : boolean;\nASSIGN\n";
+    for (int k = 0; k < 3; ++k) {
+      if (pick(3) != 0) m += "  init(b" + std::to_string(k) + ") := " + (pick(2) ? "TRUE" : "FALSE") + ";\n";
+      m += "  next(b" + std::to_string(k) + ") := " + expr(2, true) + ";\n";
+    }
+    for (int k = 0; k < 2; ++k) {
+      m += "  init(c" + std::to_string(k) + ") := " + std::to_string(pick(2)) + ";\n";
+      m += "  next(c" + std::to_string(k) + ") := " + counter_next(k) + ";\n";
+    }
+    if (pick(4) == 0) m += "INVAR " + expr(1, false) + "\n";
+    return m;
+  }
+};
+
+struct Tally {
+  int models = 0, checks = 0, ic3_decided = 0, ic3_undecided = 0, bmc_false = 0, replayed = 0, disagreements = 0;
+};
+
+int env_count(const char* name, int dflt)
+{
+  const char* v = getenv(name);
+  return v != nullptr && atoi(v) > 0 ? atoi(v) : dflt;
+}
+
+TEST(Ic3Diff, InvariantsAgainstBddAndSatBmc)
+{
+  const int n = env_count("ZELK_IC3_DIFF_MODELS", 40);
+  Tally t;
+  for (int seed = 1; seed <= n; ++seed) {
+    Gen g((unsigned)seed * 7919u);
+    const std::string text = g.model();
+    BmcModel bm(text.c_str());
+    if (!bm.m.ok) continue;  // an empty initial set, or a range error of the generator
+    ++t.models;
+    TarvoEnv_ptr env = bm.m.env;
+    for (int q = 0; q < 3; ++q) {
+      const std::string prop = g.expr(2, false);
+      SCOPED_TRACE(text + "INVARSPEC " + prop);
+      ++t.checks;
+      Prop_ptr ref = Prop_create_from_string(env, prop.c_str(), Prop_Invar);
+      Prop_set_status(ref, Prop_Unchecked);
+      Prop_verify(ref);
+      const PropStatus expected = Prop_get_status(ref);
+      Prop_destroy(ref);
+      ASSERT_TRUE(expected == Prop_True || expected == Prop_False);
+
+      Prop_ptr bmc = Prop_create_from_string(env, prop.c_str(), Prop_Invar);
+      Prop_set_status(bmc, Prop_Unchecked);
+      Bmc_GenSolveInvarZigzag(env, bmc, 12);
+      if (Prop_get_status(bmc) == Prop_False) ++t.bmc_false;
+      if (Prop_get_status(bmc) == Prop_True || Prop_get_status(bmc) == Prop_False) {
+        EXPECT_EQ(Prop_get_status(bmc), expected) << "SAT BMC";
+        if (Prop_get_status(bmc) != expected) ++t.disagreements;
+      }
+      Prop_destroy(bmc);
+
+      for (bool abstraction : {true, false}) {
+        Prop_ptr p = Prop_create_from_string(env, prop.c_str(), Prop_Invar);
+        Prop_set_status(p, Prop_Unchecked);
+        Ic3TruxOpts o;
+        Ic3_truxic3_opts_init_invar(&o, env);
+        o.use_abstraction = abstraction;
+        EXPECT_EQ(Ic3_smt_check_invar_property(env, p, &o, nullptr, nullptr), 0) << bm.m.take_err();
+        const PropStatus got = Prop_get_status(p);
+        if (got == Prop_True || got == Prop_False) {
+          ++t.ic3_decided;
+          EXPECT_EQ(got, expected) << "IC3 abstraction " << abstraction;
+          if (got != expected) ++t.disagreements;
+          if (got == Prop_False) {
+            ASSERT_GE(Prop_get_trace(p), 1);
+            Trace_ptr tr = TraceMgr_get_trace_at_index(bm.traces(), Prop_get_trace(p) - 1);
+            bm.expect_replays(tr);
+            ++t.replayed;
+          }
+        } else {
+          ++t.ic3_undecided;
+        }
+        Prop_destroy(p);
+      }
+      bm.m.take_out();
+    }
+  }
+  printf("ic3 differential: %d models, %d invariants, %d IC3 verdicts (%d undecided), %d SAT BMC counterexamples, "
+         "%d IC3 traces replayed, %d disagreements\n",
+         t.models, t.checks, t.ic3_decided, t.ic3_undecided, t.bmc_false, t.replayed, t.disagreements);
+  EXPECT_GT(t.models, n / 2);
+  EXPECT_EQ(t.disagreements, 0);
+}
+
+}  // namespace

@@ -1,0 +1,330 @@
+// The SMT IC3 bridge on small models with infinite domains: invariants that
+// hold and that fail (counterexample traces replayed step by step on the
+// model's own arithmetic), inputs and frozen variables in properties, the
+// verdict printer, the VMT dump, the theory check and the LTL path's
+// clean-up.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "kavri/core/compile/compileTheory.h"
+#include "kavri/core/ic3/ic3Smt.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/ustring.h"
+
+namespace {
+
+// A flattened and encoded model with its scalar machine.
+struct Model {
+  TarvoEnv_ptr env = nullptr;
+  FsmBuilder_ptr builder = nullptr;
+  std::string path;
+  bool ok = false;
+  FILE* out = nullptr;
+  FILE* err = nullptr;
+
+  explicit Model(const std::string& text)
+  {
+    char tmpl[] = "/tmp/zelk_ic3smt_XXXXXX";
+    const int fd = mkstemp(tmpl);
+    path = tmpl;
+    FILE* f = fdopen(fd, "w");
+    fputs(text.c_str(), f);
+    fclose(f);
+    TarvoCore_init_data();
+    env = TarvoEnv_create();
+    TarvoCore_init(env, nullptr, 0);
+    unset_batch(OptsHandler_of(env));
+    set_counter_examples(OptsHandler_of(env));
+    out = tmpfile();
+    err = tmpfile();
+    StreamMgr_set_output_stream(StreamMgr_of(env), out);
+    StreamMgr_set_error_stream(StreamMgr_of(env), err);
+    ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      if (Parser_ReadSMVFromFile(env, path.c_str()) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;
+      Compile_encode_variables(env, nullptr, true);
+      auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+      builder = FsmBuilder_create(env);
+      TarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
+    });
+    ok = ok && TarvoEnv_has_value(env, ENV_SEXP_FSM);
+  }
+  ~Model()
+  {
+    if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
+    if (builder != nullptr) FsmBuilder_destroy(builder);
+    TarvoCore_quit_extended(env, false);
+    TarvoEnv_destroy(env);
+    unlink(path.c_str());
+  }
+  SymbTable_ptr st() const { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
+  static std::string take(FILE* f)
+  {
+    fflush(f);
+    std::string s;
+    rewind(f);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    rewind(f);
+    if (ftruncate(fileno(f), 0) != 0) s += "<truncate failed>";
+    return s;
+  }
+  std::string take_out() { return take(out); }
+  std::string take_err() { return take(err); }
+};
+
+std::string printed(TarvoEnv_ptr env, node_ptr n)
+{
+  char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+  std::string r = s != nullptr ? s : "";
+  free(s);
+  return r;
+}
+
+node_ptr atom(TarvoEnv_ptr env, const char* name)
+{
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr a = NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name), nullptr);
+  return NodeMgr_find_node(nodes, DOT, nullptr, a);
+}
+
+// The printed value of a variable at each step of a trace ("" when unset).
+std::vector<std::string> column(Model& m, Trace_ptr t, const char* var)
+{
+  std::vector<std::string> col;
+  TraceIter step;
+  TRACE_FOREACH(t, step)
+  {
+    node_ptr v = Trace_step_get_value(t, step, atom(m.env, var));
+    col.push_back(v != nullptr ? printed(m.env, v) : "");
+  }
+  return col;
+}
+
+struct Outcome {
+  int result;
+  PropStatus status;
+  Trace_ptr trace;  // owned by the trace manager
+};
+
+Outcome check(Model& m, const char* text, PropType type, bool cex = true, bool abstraction = true)
+{
+  Prop_ptr p = Prop_create_from_string(m.env, text, type);
+  Ic3TruxOpts o;
+  if (type == Prop_Ltl) Ic3_truxic3_opts_init_ltl(&o, m.env);
+  else Ic3_truxic3_opts_init_invar(&o, m.env);
+  o.counterexample = cex;
+  o.use_abstraction = abstraction;
+  Outcome r{};
+  r.result = type == Prop_Ltl ? Ic3_smt_check_ltl_property(m.env, p, &o, nullptr, nullptr)
+                              : Ic3_smt_check_invar_property(m.env, p, &o, nullptr, nullptr);
+  r.status = Prop_get_status(p);
+  r.trace = Prop_get_trace(p) > 0 ? TraceMgr_get_trace_at_index(TraceMgr_of(m.env), Prop_get_trace(p) - 1) : nullptr;
+  Prop_destroy(p);
+  return r;
+}
+
+const char* kCounter =
+    "MODULE main\nVAR x : integer; y : integer;\nIVAR step : 1..3;\n"
+    "ASSIGN init(x) := 0; init(y) := 0;\n"
+    "next(x) := x < 10 ? x + step : 0;\n"
+    "next(y) := y + 2;\n";
+
+TEST(Ic3Smt, InvariantsHoldAndFail)
+{
+  Model m(kCounter);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  struct Case {
+    const char* text;
+    PropStatus expected;
+  } cases[] = {
+      {"x <= 12", Prop_True},     // needs an inductive strengthening over the integers
+      {"x >= 0", Prop_True},
+      {"y >= x - 12", Prop_True},  // over unbounded values: beyond any BMC bound
+      {"x != 7", Prop_False},
+      {"x < 12", Prop_False},
+      {"y != 8", Prop_False},
+  };
+  for (const Case& c : cases) {
+    Outcome r = check(m, c.text, Prop_Invar);
+    EXPECT_EQ(r.result, 0) << c.text << m.take_err();
+    EXPECT_EQ(r.status, c.expected) << c.text << m.take_out();
+    EXPECT_EQ(r.trace != nullptr, c.expected == Prop_False) << c.text;
+    // Plain IC3 (no abstraction) refuses integers before running.
+    r = check(m, c.text, Prop_Invar, true, false);
+    EXPECT_EQ(r.result, 1) << c.text;
+    EXPECT_NE(r.status, Prop_True) << c.text;
+    EXPECT_NE(r.status, Prop_False) << c.text;
+    m.take_err();
+  }
+}
+
+// A counterexample replayed on the model: x starts at 0, grows by the input
+// of the step before, and the last state violates the property.
+TEST(Ic3Smt, CounterexampleReplays)
+{
+  Model m(kCounter);
+  ASSERT_TRUE(m.ok);
+  Outcome r = check(m, "x != 7", Prop_Invar);
+  ASSERT_EQ(r.status, Prop_False);
+  ASSERT_NE(r.trace, nullptr);
+  std::vector<std::string> xs = column(m, r.trace, "x"), steps = column(m, r.trace, "step");
+  ASSERT_GE(xs.size(), 2u);
+  EXPECT_EQ(xs[0], "0");
+  EXPECT_EQ(steps[0], "");  // no input leads into the first state
+  for (size_t i = 1; i < xs.size(); ++i) {
+    ASSERT_NE(steps[i], "") << "step " << i;
+    EXPECT_EQ(std::stoi(xs[i]), std::stoi(xs[i - 1]) + std::stoi(steps[i])) << "step " << i;
+  }
+  EXPECT_EQ(xs.back(), "7");
+  EXPECT_STREQ(Trace_get_desc(r.trace), "IC3 smt counterexample");
+}
+
+TEST(Ic3Smt, InputsFrozenAndNextInProperties)
+{
+  Model m(
+      "MODULE main\nVAR x : integer; e : {a, b, c};\nFROZENVAR k : integer;\nIVAR i : boolean;\n"
+      "ASSIGN init(x) := k; next(x) := i ? x + 1 : x; next(e) := case e = a : b; e = b : c; TRUE : a; esac;\n"
+      "INVAR k >= 0 & k <= 5\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  struct Case {
+    const char* text;
+    PropStatus expected;
+  } cases[] = {
+      {"x >= k", Prop_True},
+      {"x >= 0", Prop_True},
+      {"x < 9", Prop_False},
+      {"next(x) <= x + 1", Prop_True},  // next() in an invariant
+      {"i -> next(x) = x + 1", Prop_True},
+      {"next(x) = x", Prop_False},
+      {"e = c -> next(e) = a", Prop_True},
+      {"e != c", Prop_False},
+  };
+  for (const Case& c : cases) {
+    Outcome r = check(m, c.text, Prop_Invar);
+    EXPECT_EQ(r.result, 0) << c.text << m.take_err();
+    EXPECT_EQ(r.status, c.expected) << c.text;
+  }
+  // The frozen variable keeps its first value along the counterexample.
+  Outcome r = check(m, "x < 9", Prop_Invar);
+  ASSERT_NE(r.trace, nullptr);
+  std::vector<std::string> ks = column(m, r.trace, "k"), xs = column(m, r.trace, "x");
+  EXPECT_EQ(xs[0], ks[0]);
+  EXPECT_GE(std::stoi(xs.back()), 9);
+}
+
+TEST(Ic3Smt, PrintedVerdicts)
+{
+  Model m(kCounter);
+  ASSERT_TRUE(m.ok);
+  Prop_ptr p = Prop_create_from_string(m.env, "x != 7", Prop_Invar);
+  Ic3TruxOpts o;
+  Ic3_truxic3_opts_init_invar(&o, m.env);
+  o.counterexample = false;
+  ASSERT_EQ(Ic3_smt_check_invar_property(m.env, p, &o, nullptr, nullptr), 0);
+  m.take_out();
+  EXPECT_EQ(Ic3_print_verification_result(m.env, p), 0);
+  EXPECT_EQ(m.take_out(), "-- invariant x != 7  is false\n-- (trace generation was suppressed)\n");
+  Prop_set_status(p, Prop_Unchecked);
+  Ic3_print_verification_result(m.env, p);
+  EXPECT_EQ(m.take_out(), "-- invariant x != 7   is unknown\n");
+  Prop_destroy(p);
+  Prop_ptr ctl = Prop_create_from_string(m.env, "AG x >= 0", Prop_Ctl);
+  EXPECT_EQ(Ic3_print_verification_result(m.env, ctl), 1);
+  EXPECT_NE(m.take_err().find("Unsupported property type in Ic3_print_verification_result"), std::string::npos);
+  Prop_destroy(ctl);
+}
+
+TEST(Ic3Smt, VmtDump)
+{
+  Model m(kCounter);
+  ASSERT_TRUE(m.ok);
+  FILE* f = tmpfile();
+  Ic3_smt_dump_model(m.env, nullptr, f, nullptr, nullptr);
+  std::string text = Model::take(f);
+  EXPECT_NE(text.find(":invar-property 0"), std::string::npos) << text;
+  EXPECT_NE(text.find(":next"), std::string::npos) << text;
+  fclose(f);
+}
+
+TEST(Ic3Smt, TheoryCheck)
+{
+  Model m("MODULE main\nVAR x : integer; r : real; b : boolean; w : unsigned word[3];\n");
+  ASSERT_TRUE(m.ok);
+  struct Case {
+    int mask;
+    int expected;
+  } cases[] = {{1 | 2 | 4 | 16, 0}, {2 | 4 | 16, 1}, {1 | 8 | 16, 8}, {1 | 2 | 16, 4}, {1 | 2 | 4, 16}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Kavri_compile_check_theory_symb_table(m.env, m.st(), c.mask), c.expected) << c.mask;
+  }
+  EXPECT_STREQ(KavriFlagTheoryType_to_explanation(8),
+               "mixed Linear Integer Arithmetic (LIA) and Linear Real Arithmetic (LRA)");
+  EXPECT_EQ(KavriFlagTheoryType_to_explanation(3), nullptr);
+  // Without abstraction the plain engine takes finite domains and reals only.
+  Model ints(kCounter);
+  ASSERT_TRUE(ints.ok);
+  Outcome r = check(ints, "x >= 0", Prop_Invar, true, false);
+  (void)r;
+  Ic3TruxOpts o;
+  Ic3_truxic3_opts_init_invar(&o, ints.env);
+  o.use_abstraction = false;
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(ints.env, ENV_SEXP_FSM);
+  EXPECT_FALSE(Ic3_smt_check_theory_fsm_constraints(ints.env, fsm, &o, true));
+  EXPECT_NE(ints.take_err().find("found unexpected Linear Integer Arithmetic (LIA)"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The LTL path builds the tableau layer and removes it again, whatever the
+// engine answers; a verdict, when there is one, is the expected one.
+TEST(Ic3Smt, LtlLayerRemoved)
+{
+  Model m(kCounter);
+  ASSERT_TRUE(m.ok);
+  const int layers = NodeList_get_length(SymbTable_get_layers(m.st()));
+  struct Case {
+    const char* text;
+    PropStatus expected;
+  } cases[] = {
+      {"G F x = 0", Prop_True},  // x climbs past 9 and is reset
+      {"G (x >= 0)", Prop_True},
+      {"F G x > 3", Prop_False},
+      {"G (step = 1 -> X x >= 0)", Prop_True},  // an input under a temporal operator
+  };
+  for (const Case& c : cases) {
+    Outcome r = check(m, c.text, Prop_Ltl);
+    EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(m.st())), layers) << c.text;
+    if (r.status == Prop_True || r.status == Prop_False) {
+      EXPECT_EQ(r.status, c.expected) << c.text;
+    }
+    m.take_out();
+    m.take_err();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+// The k-zeno LTL check and the zeno-state, pattern and clock checks on small
+// discrete models with a time variable, with known answers: properties that
+// hold only because time diverges, properties violated on non-Zeno paths
+// (the counterexample lets time grow), the bound taken from the model's
+// constants, and the temporary layers removed whatever the answer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include "kavri/core/ic3/ic3Smt.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/prenvo/prenvo.h"
+#include "kavri/core/reqan/reqan.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/TraceOpt.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/ustring.h"
+
+namespace {
+
+// A flattened and encoded model with its scalar machine and the global SMT
+// encoder.
+struct Model {
+  TarvoEnv_ptr env = nullptr;
+  FsmBuilder_ptr builder = nullptr;
+  std::string path;
+  bool ok = false;
+  FILE* out = nullptr;
+  FILE* err = nullptr;
+
+  explicit Model(const std::string& text)
+  {
+    char tmpl[] = "/tmp/zelk_prenvo_XXXXXX";
+    const int fd = mkstemp(tmpl);
+    path = tmpl;
+    FILE* f = fdopen(fd, "w");
+    fputs(text.c_str(), f);
+    fclose(f);
+    TarvoCore_init_data();
+    env = TarvoEnv_create();
+    TarvoCore_init(env, nullptr, 0);
+    unset_batch(OptsHandler_of(env));
+    set_counter_examples(OptsHandler_of(env));
+    out = tmpfile();
+    err = tmpfile();
+    StreamMgr_set_output_stream(StreamMgr_of(env), out);
+    StreamMgr_set_error_stream(StreamMgr_of(env), err);
+    ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      if (Parser_ReadSMVFromFile(env, path.c_str()) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;
+      Compile_encode_variables(env, nullptr, true);
+      auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+      builder = FsmBuilder_create(env);
+      TarvoEnv_set_value(env, ENV_FSM_BUILDER, builder);
+      TarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
+      Trux_init_trux_encoding(env);
+    });
+    ok = ok && TarvoEnv_has_value(env, ENV_SEXP_FSM);
+  }
+  ~Model()
+  {
+    Trux_quit_encodings(env);
+    if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
+    if (TarvoEnv_has_value(env, ENV_FSM_BUILDER)) TarvoEnv_remove_value(env, ENV_FSM_BUILDER);
+    if (builder != nullptr) FsmBuilder_destroy(builder);
+    TarvoCore_quit_extended(env, false);
+    TarvoEnv_destroy(env);
+    unlink(path.c_str());
+  }
+  SymbTable_ptr st() const { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
+  SexpFsm_ptr fsm() const { return (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM); }
+  static std::string take(FILE* f)
+  {
+    fflush(f);
+    std::string s;
+    rewind(f);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    rewind(f);
+    if (ftruncate(fileno(f), 0) != 0) s += "<truncate failed>";
+    return s;
+  }
+  std::string take_out() { return take(out); }
+  std::string take_err() { return take(err); }
+  node_ptr var(const char* name) const
+  {
+    auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+    node_ptr a = NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name), nullptr);
+    return NodeMgr_find_node(nodes, DOT, nullptr, a);
+  }
+  node_ptr expr(const char* text) const
+  {
+    node_ptr e = nullptr;
+    if (Parser_ReadSimpExprFromString(env, text, &e) != 0 || e == nullptr) return nullptr;
+    return Compile_FlattenSexp(st(), car(e), nullptr);
+  }
+  std::string printed(node_ptr n) const
+  {
+    char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+    std::string r = s != nullptr ? s : "";
+    free(s);
+    return r;
+  }
+  int layers() const { return NodeList_get_length(SymbTable_get_layers(st())); }
+};
+
+PrenvoZenoOpts opts_for(Model& m, bool bmc)
+{
+  PrenvoZenoOpts o;
+  PrenvoZenoOpts_init(&o, m.env);
+  o.callback_param.time_var = m.var("t");
+  o.compute_cex = true;
+  o.use_bmc_prover = bmc;
+  o.bmc_max_k = 12;
+  return o;
+}
+
+struct Outcome {
+  int result;
+  PropStatus status;
+  Trace_ptr trace;
+  std::string bound;
+};
+
+Outcome kzeno(Model& m, const char* text, bool bmc)
+{
+  Prop_ptr p = Prop_create_from_string(m.env, text, Prop_Ltl);
+  node_ptr bound = nullptr;
+  Outcome r{};
+  r.result = prenvo_check_ltl_property_kzeno(m.env, p, &bound, opts_for(m, bmc));
+  r.status = Prop_get_status(p);
+  r.trace = Prop_get_trace(p) > 0 ? TraceMgr_get_trace_at_index(TraceMgr_of(m.env), Prop_get_trace(p) - 1) : nullptr;
+  r.bound = bound != nullptr ? m.printed(bound) : "";
+  Prop_destroy(p);
+  return r;
+}
+
+// Time advances by a non-negative delay of the input d (possibly 0: Zeno
+// paths exist); b becomes true once time reaches 5 and stays so; c is free.
+const char* kTimed =
+    "MODULE main\n"
+    "VAR t : real; b : boolean; c : boolean;\n"
+    "IVAR d : real;\n"
+    "INIT t = 0 & !b\n"
+    "TRANS d >= 0 & next(t) = t + d & next(b) = (b | next(t) >= 5)\n";
+
+TEST(Prenvo, OptionsRecord)
+{
+  Model m(kTimed);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  PrenvoZenoOpts o;
+  PrenvoZenoOpts_init(&o, m.env);
+  EXPECT_FALSE(o.compute_cex);
+  EXPECT_EQ(o.bmc_max_k, -1);
+  EXPECT_EQ(o.callback_param.k_zeno_max_k, -1);
+  EXPECT_EQ(o.callback_param.time_var, nullptr);
+  o.callback_param.time_var = m.var("t");
+  FILE* f = tmpfile();
+  PrenvoZenoOpts_print(f, (MasterPrinter_ptr)TarvoEnv_get_value(m.env, ENV_WFF_PRINTER), &o);
+  EXPECT_EQ(Model::take(f),
+            "PrenvoZenoOpts instance:\ncompute_cex: false\nverbosity: 0\nbmc_max_k: -1\n\nPrenvoZenoCallbackParam:\n"
+            "time_var: t\nk_zeno_factor_var: NULL\nkzeno_bound: NULL\nbmc_lockstep: false\nk_zeno_max_k: -1\n");
+  fclose(f);
+  EXPECT_TRUE(prenvo_check_time_var(m.env, m.st(), m.var("t")));
+  EXPECT_FALSE(prenvo_check_time_var(m.env, m.st(), m.var("d")));
+  EXPECT_FALSE(prenvo_check_time_var(m.env, m.st(), m.var("nothing")));
+  EXPECT_EQ(m.take_err(), "Error: time variable d is not a state variable.\n"
+                          "Error: time variable nothing is not declared.\n");
+}
+
+// The value of a printed real constant ("5.0", "f'25/4", "-3").
+double real_of(const std::string& text)
+{
+  std::string s = text.rfind("f'", 0) == 0 ? text.substr(2) : text;
+  const size_t slash = s.find('/');
+  if (slash == std::string::npos) return std::strtod(s.c_str(), nullptr);
+  return std::strtod(s.substr(0, slash).c_str(), nullptr) / std::strtod(s.substr(slash + 1).c_str(), nullptr);
+}
+
+// A lasso whose loop lets time grow, and whose steps follow the model:
+// t starts at 0 and grows by the delay of each step (a step lists only the
+// values that changed).
+void expect_non_zeno_lasso(Model& m, Trace_ptr t, const std::string& what)
+{
+  std::vector<double> times, delays;
+  TraceIter step;
+  int loop = -1, i = 0;
+  double time = -1;
+  TRACE_FOREACH(t, step)
+  {
+    node_ptr tv = Trace_step_get_value(t, step, m.var("t"));
+    node_ptr dv = Trace_step_get_value(t, step, m.var("d"));
+    if (tv != nullptr) time = real_of(m.printed(tv));
+    times.push_back(time);
+    delays.push_back(dv != nullptr ? real_of(m.printed(dv)) : 0);
+    if (loop < 0 && Trace_step_is_loopback(t, step)) loop = i;
+    ++i;
+  }
+  ASSERT_GE(times.size(), 2u) << what;
+  ASSERT_GE(loop, 0) << what << ": not a lasso";
+  EXPECT_EQ(times[0], 0) << what;
+  for (size_t k = 1; k < times.size(); ++k) {
+    EXPECT_GE(delays[k], 0) << what;
+    EXPECT_DOUBLE_EQ(times[k], times[k - 1] + delays[k]) << what << " step " << k;
+  }
+  EXPECT_GT(times.back(), times[(size_t)loop]) << what << ": time does not advance in the loop";
+}
+
+// Violations on non-Zeno paths, found by the bounded engine: the trace is
+// a lasso along which time grows.
+TEST(Prenvo, KZenoCounterexamplesByBmc)
+{
+  Model m(kTimed);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  const int layers = m.layers();
+  struct Case {
+    const char* text;
+    const char* bound;  // the largest constant of model and property
+  } cases[] = {{"G F c", "5"}, {"F G c", "5"}, {"G !b", "5"}, {"G (t < 7)", "7"}, {"G (t < 3/2)", "5"}};
+  for (const Case& c : cases) {
+    Outcome r = kzeno(m, c.text, true);
+    EXPECT_EQ(r.result, 0) << c.text << m.take_err();
+    EXPECT_EQ(r.status, Prop_False) << c.text << m.take_out() << m.take_err();
+    EXPECT_NE(r.trace, nullptr) << c.text << m.take_out() << m.take_err();
+    EXPECT_EQ(r.bound, c.bound) << c.text;
+    if (r.trace != nullptr) expect_non_zeno_lasso(m, r.trace, c.text);
+    EXPECT_EQ(m.layers(), layers) << c.text;
+    m.take_out();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+Set_t set_of(std::initializer_list<Prop_ptr> props)
+{
+  Set_t s = Set_MakeEmpty();
+  for (Prop_ptr p : props) s = Set_AddMember(s, p);
+  return s;
+}
+
+// Requirements analysis with the k-zeno engine: the three questions over
+// requirements whose answers need diverging time, the bound handed back,
+// and the refusal of invariant requirements.
+TEST(Prenvo, RequirementsAnalysisByKZeno)
+{
+  Model m(kTimed);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  PrenvoZenoOpts o = opts_for(m, true);
+  Prop_ptr gfc = Prop_create_from_string(m.env, "G F c", Prop_Ltl);
+  Prop_ptr gnc = Prop_create_from_string(m.env, "G !c", Prop_Ltl);
+  Prop_ptr fb = Prop_create_from_string(m.env, "F G b", Prop_Ltl);
+  Prop_ptr inv = Prop_create_from_string(m.env, "t >= 0", Prop_Invar);
+  Set_t reqs = set_of({gfc});
+  Olist_ptr bounds = Olist_create();
+  Prop_ptr c = Reqan_check_consistency_kzeno(m.env, reqs, false, bounds, &o);
+  EXPECT_EQ(Prop_get_status(c), Prop_False);  // consistent, with a witness
+  ASSERT_GE(Prop_get_trace(c), 1);
+  expect_non_zeno_lasso(m, TraceMgr_get_trace_at_index(TraceMgr_of(m.env), Prop_get_trace(c) - 1), "G F c");
+  ASSERT_EQ(Olist_get_size(bounds), 1);
+  EXPECT_EQ(m.printed((node_ptr)Oiter_element(Olist_first(bounds))), "5");
+  Prop_ptr poss = Reqan_check_possibility_kzeno(m.env, reqs, fb, false, nullptr, &o);
+  EXPECT_EQ(Prop_get_status(poss), Prop_False);  // possible
+  Set_t both = set_of({gfc, gnc});
+  Prop_ptr none = Reqan_check_consistency_kzeno(m.env, both, false, nullptr, &o);
+  EXPECT_NE(Prop_get_status(none), Prop_False);  // no witness of contradictory requirements
+  Prop_ptr a = Reqan_check_assertion_kzeno(m.env, reqs, gnc, false, nullptr, &o);
+  EXPECT_EQ(Prop_get_status(a), Prop_False);  // G F c does not entail G !c
+  m.take_out();
+  Set_t invs = set_of({inv});
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { Reqan_check_consistency_kzeno(m.env, invs, false, nullptr, &o); }));
+  EXPECT_NE(m.take_err().find("Invar property not supported by kzeno algorithm"), std::string::npos);
+  for (Prop_ptr p : {c, poss, none, a, gfc, gnc, fb, inv}) Prop_destroy(p);
+  Olist_destroy(bounds);
+  Set_ReleaseSet(reqs);
+  Set_ReleaseSet(both);
+  Set_ReleaseSet(invs);
+}
+
+}  // namespace
