@@ -1,12 +1,15 @@
 #include "dravin/core/hreltl/hreltlSat.h"
 
+#include <string>
 #include <vector>
 
 #include "dravin/core/hreltl/HreltlDiscretizer.h"
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "kavri/core/prenvo/prenvo.h"
 #include "kavri/core/reqan/reqan.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -101,6 +104,22 @@ HrcNode_ptr Hreltl_Sat_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr
   return module;
 }
 
+node_ptr Hreltl_Sat_add_time(TarvoEnv_ptr env, HrcNode_ptr module, bool by_delta)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr time = sym_intern(env, "hreltl_time");
+  for (int i = 1; HrcNode_find_var_all(module, time) != nullptr || HrcNode_find_define(module, time) != nullptr; ++i) {
+    time = sym_intern(env, ("hreltl_time" + std::to_string(i)).c_str());
+  }
+  node_ptr step = by_delta ? sym_intern(env, "delta_time") : ExprMgr_number(x, 1);
+  HrcNode_add_state_variable(module, NodeMgr_cons(nodes, time, NodeMgr_find_node(nodes, REAL, nullptr, nullptr)));
+  HrcNode_add_init_expr(module, NodeMgr_find_node(nodes, EQUAL, time, ExprMgr_number(x, 0)));
+  node_ptr next = NodeMgr_find_node(nodes, NEXT, time, nullptr);
+  HrcNode_add_trans_expr(module, NodeMgr_find_node(nodes, EQUAL, next, NodeMgr_find_node(nodes, PLUS, time, step)));
+  return time;
+}
+
 int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool, bool quiet, int algorithm, Olist_ptr,
                                 bool trivial_check)
 {
@@ -128,6 +147,9 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool, bool
   }
   node_ptr formula = nullptr;
   HrcNode_ptr module = Hreltl_Sat_discretize(env, problem, &formula);
+  const bool plain = Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL ||
+                     Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL_SMT;
+  node_ptr time = proxy_alg == REQAN_PROXY_ALG_KZENO ? Hreltl_Sat_add_time(env, module, !plain) : nullptr;
   SymbTable_ptr st = SymbTable_create(env);
   Hreltl_Sat_keep_table(env, st);
   FlatHierarchy_ptr fh = nullptr;
@@ -146,7 +168,15 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool, bool
     proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
     ReqanProxy_set_up(proxy, layer);
     Set_t single = Set_MakeSingleton(question);
-    Prop_ptr answer = ReqanProxy_check_consistency(proxy, single, proxy_alg, nullptr);
+    PrenvoZenoOpts opts;
+    PrenvoZenoOpts_init(&opts, env);
+    if (time != nullptr) opts.callback_param.time_var = Compile_FlattenSexp(st, time, nullptr);
+    // Bounded search in lockstep with the k-liveness proof: witnesses are
+    // found as well as proofs.
+    opts.callback_param.bmc_lockstep = true;
+    opts.compute_cex = true;
+  opts.compute_cex = true;
+    Prop_ptr answer = ReqanProxy_check_consistency(proxy, single, proxy_alg, time != nullptr ? &opts : nullptr);
     Set_ReleaseSet(single);
     status = Prop_get_status(answer);
     trace = Prop_get_trace(answer);

@@ -18,8 +18,8 @@ typedef struct node* node_ptr;
 // to "bmc_length", 5 not searched (the conjunction is TRUE and
 // `trivial_check` is false). Algorithms (HreltlSatAlgorithm): BMC,
 // FAIR_BMC and UNDEFINED search fair paths by SMT bounded model checking,
-// BDD decides finite problems; IC3 and KZENO are reported unavailable
-// unless the engine is built. `preferred` is accepted and not used.
+// BDD decides finite problems, KZENO counts only the paths on which time
+// diverges (a time variable is added); IC3 is reported unavailable. `preferred` is accepted and not used.
 // `at_bound` is accepted for compatibility: the engine tries every length
 // up to the bound. Always returns 0.
 int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bound, bool quiet, int algorithm,
@@ -29,6 +29,11 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
 // without symbol table) and, in `formula`, the LTL formula over it whose
 // satisfiability is the problem's. The problem is not changed.
 HrcNode_ptr Hreltl_Sat_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr* formula);
+
+// Adds to a module a real state variable counting time from 0: each step
+// lasts delta_time (a discretised problem) or 1. Returns its name, the
+// time variable of the k-zeno check.
+node_ptr Hreltl_Sat_add_time(TarvoEnv_ptr env, HrcNode_ptr module, bool by_delta);
 
 // x*y rel o constraints of the discretisation: split on the constants the
 // context compares x or o with, or dropped (TRUE) when there are none.

@@ -1,10 +1,15 @@
 #include "dravin/core/reqan/DravinReqan.h"
 
+#include <string>
+
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSat.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "kavri/core/prenvo/prenvo.h"
 #include "kavri/core/reqan/reqan.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -90,32 +95,31 @@ struct Engine {
   int algorithm;
 };
 
-Engine engine_of(TarvoEnv_ptr env, int code)
+Engine engine_of(int code)
 {
   switch (code) {
     case DRAVIN_REQAN_SMT_BMC: return {REQAN_PROXY_LAYER_SMT, REQAN_PROXY_ALG_SMT_BMC};
     case DRAVIN_REQAN_SMT_SBMC: return {REQAN_PROXY_LAYER_SMT, REQAN_PROXY_ALG_SMT_SBMC};
     case DRAVIN_REQAN_BDD: return {REQAN_PROXY_LAYER_BDD, REQAN_PROXY_ALG_BDD};
     case DRAVIN_REQAN_DEFAULT:
-    case DRAVIN_REQAN_KZENO: Reqan_engine_not_available(env, "k-zeno");
+    case DRAVIN_REQAN_KZENO: return {REQAN_PROXY_LAYER_SMT, REQAN_PROXY_ALG_KZENO};
     default: UTILS_UNREACHABLE();
   }
 }
 
 // Runs one question on a discrete proxy over `fh` (which the proxy takes)
 // and returns the engine's property.
-Prop_ptr ask_discrete(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Question q, Set_t formulas, Prop_ptr p, Engine e)
+Prop_ptr ask_discrete(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Question q, Set_t formulas, Prop_ptr p, Engine e,
+                      const PrenvoZenoOpts* kzeno = nullptr)
 {
   ReqanProxy_ptr proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
   Prop_ptr result = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     ReqanProxy_set_up(proxy, e.layer);
     switch (q) {
-      case Question::kConsistency: result = ReqanProxy_check_consistency(proxy, formulas, e.algorithm, nullptr); break;
-      case Question::kPossibility:
-        result = ReqanProxy_check_possibility(proxy, formulas, p, e.algorithm, nullptr);
-        break;
-      case Question::kAssertion: result = ReqanProxy_check_assertion(proxy, formulas, p, e.algorithm, nullptr); break;
+      case Question::kConsistency: result = ReqanProxy_check_consistency(proxy, formulas, e.algorithm, kzeno); break;
+      case Question::kPossibility: result = ReqanProxy_check_possibility(proxy, formulas, p, e.algorithm, kzeno); break;
+      case Question::kAssertion: result = ReqanProxy_check_assertion(proxy, formulas, p, e.algorithm, kzeno); break;
     }
   });
   // The answer keeps its status and trace; its machines go with the proxy.
@@ -138,7 +142,7 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   if (code < DRAVIN_REQAN_DEFAULT || code > DRAVIN_REQAN_BDD) UTILS_UNREACHABLE();
   TarvoEnv_ptr env = self->env;
   ExprMgr_ptr x = exprs_of(env);
-  const Engine e = engine_of(env, code);  // refusals before anything is made
+  const Engine e = engine_of(code);  // refusals before anything is made
   SymbTable_ptr st = SymbTable_create(env);
   CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
   Hreltl_Sat_keep_table(env, st);
@@ -153,7 +157,9 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   Hreltl_ptr problem = problem_of(env, st, fh, question);
   HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
   const int fragment = hreltl_decide_fragment(problem);
-  if (fragment == HRELTL_FRAGMENT_LTL || fragment == HRELTL_FRAGMENT_LTL_SMT) {
+  const bool plain_ltl = fragment == HRELTL_FRAGMENT_LTL || fragment == HRELTL_FRAGMENT_LTL_SMT;
+  const bool kzeno = e.algorithm == REQAN_PROXY_ALG_KZENO;
+  if (plain_ltl && !kzeno) {
     // Without continuous variables nor event clocks the formulas are
     // plain LTL over the flat model: the discrete question, as it is.
     Hreltl_destroy(problem);
@@ -167,16 +173,38 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   }
   node_ptr formula = nullptr;
   HrcNode_ptr module = nullptr;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { module = Hreltl_Sat_discretize(env, problem, &formula); });
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (plain_ltl) {
+      module = Hreltl_ltl_hreltl_to_hrc_node(problem);
+      formula = ExprMgr_true(x);
+      for (Oiter it = HrcNode_get_ltl_properties_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
+        formula = ExprMgr_and(x, formula, car((node_ptr)Oiter_element(it)));
+      }
+      HrcNode_replace_ltl_properties(module, Olist_create());
+      HrcNode_set_symbol_table(module, nullptr);
+    } else {
+      module = Hreltl_Sat_discretize(env, problem, &formula);
+    }
+  });
   Hreltl_destroy(problem);
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  // The k-zeno check counts only the paths on which time diverges: time is
+  // the sum of the step lengths (one per step of a plain LTL problem).
+  node_ptr time = kzeno ? Hreltl_Sat_add_time(env, module, !plain_ltl) : nullptr;
   SymbTable_ptr dst = SymbTable_create(env);
   Hreltl_Sat_keep_table(env, dst);
   FlatHierarchy_ptr dfh = HrcToFlatHierarchy(env, dst, module, nullptr);
   HrcNode_destroy(module);
   Prop_ptr sat = Prop_create_partial(env, Compile_FlattenSexp(dst, formula, nullptr), Prop_Ltl);
   Set_t single = Set_MakeSingleton(sat);
-  Prop_ptr answer = ask_discrete(env, dfh, Question::kConsistency, single, nullptr, e);
+  PrenvoZenoOpts opts;
+  PrenvoZenoOpts_init(&opts, env);
+  if (kzeno) opts.callback_param.time_var = Compile_FlattenSexp(dst, time, nullptr);
+  // Bounded search in lockstep with the k-liveness proof: witnesses are
+  // found as well as proofs.
+  opts.callback_param.bmc_lockstep = true;
+  opts.compute_cex = true;
+  Prop_ptr answer = ask_discrete(env, dfh, Question::kConsistency, single, nullptr, e, kzeno ? &opts : nullptr);
   Set_ReleaseSet(single);
   Prop_destroy(sat);
   // Consistency of the question: True (no model) is inconsistency,

@@ -283,12 +283,12 @@ int ZelkSat_resolve_algorithm(ZelkSpec_ptr spec, int algorithm)
   if (algorithm != ZELK_ALG_AUTO) return algorithm;
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env_of(spec));
   if (time == ZELK_TIME_HYBRID) {
-    // The k-zeno engine, the default of hybrid time, is not part of this
-    // version. A specification without continuous variables, derivatives
-    // or event clocks reads as plain LTL: BDDs decide it as in discrete
-    // time; the others are searched by SMT bounded model checking.
-    return ZelkSpec_is_bdd_algo_supported(spec) && !ZelkSpec_does_language_require_parvend(spec) ? ZELK_ALG_BDD
-                                                                                                : ZELK_ALG_BMC;
+    // A specification without continuous variables, derivatives or event
+    // clocks reads as plain LTL: it gets the engine of discrete time (BDD,
+    // or SMT bounded model checking for infinite domains). The others go
+    // to the k-zeno check, the default of hybrid time.
+    if (!ZelkSpec_is_bdd_algo_supported(spec)) return ZELK_ALG_KZENO;
+    return ZelkSpec_does_language_require_parvend(spec) ? ZELK_ALG_BMC : ZELK_ALG_BDD;
   }
   algorithm = ZelkSpec_get_default_algorithm(spec);
   // The SMT IC3 engine, the default of infinite domains in discrete time,
@@ -314,7 +314,9 @@ void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
     case ZELK_ALG_BDD: return;
     case ZELK_ALG_BMC: return;  // SAT or SMT bounded model checking
     case ZELK_ALG_IC3: not_available(env, "IC3");
-    case ZELK_ALG_KZENO: not_available(env, "k-zeno");
+    case ZELK_ALG_KZENO:
+      if (time == ZELK_TIME_HYBRID) return;  // the hybrid analysis adds the time it needs
+      not_available(env, "k-zeno");
     default: UTILS_UNREACHABLE();
   }
 }

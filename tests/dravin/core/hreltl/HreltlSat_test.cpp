@@ -18,6 +18,7 @@ struct SatCase {
   int algorithm;
   bool decide_fragment;  // LTL and LTL SMT problems then stay plain LTL
   int expected;          // HreltlStatus
+  int kzeno = 0;         // status by the k-zeno check; 0: not asked
 };
 
 int check(HreltlEnv& e, const SatCase& c)
@@ -37,41 +38,48 @@ TEST(HreltlSat, TableOfFormulasWithKnownAnswers)
   constexpr int BMC = HRELTL_SAT_BMC, BDD = HRELTL_SAT_BDD;
   const std::vector<SatCase> cases = {
       // Discrete variables only, read as hybrid traces (full discretisation).
-      {"VAR a : boolean; CONSTRAINT F a & F !a", BMC, false, S},
-      {"VAR a : boolean; CONSTRAINT G a & F !a", BMC, false, B},
-      {"VAR a : boolean; CONSTRAINT a & X !a", BMC, false, S},
+      {"VAR a : boolean; CONSTRAINT F a & F !a", BMC, false, S, S},
+      {"VAR a : boolean; CONSTRAINT G a & F !a", BMC, false, B, U},
+      {"VAR a : boolean; CONSTRAINT a & X !a", BMC, false, S, S},
       // X needs a discrete step: only time elapses between a and !a.
-      {"VAR a : boolean; CONSTRAINT a & G (STEP -> next(a) = a) & F !a", BMC, false, B},
+      {"VAR a : boolean; CONSTRAINT a & G (STEP -> next(a) = a) & F !a", BMC, false, B, U},
       // Every step discrete: time cannot progress, no hybrid trace.
-      {"VAR x : integer; CONSTRAINT x = 0 & G (next(x) = x + 1)", BMC, false, B},
+      {"VAR x : integer; CONSTRAINT x = 0 & G (next(x) = x + 1)", BMC, false, B, U},
       // The same problems as plain LTL (fragments LTL and LTL SMT).
       {"VAR a : boolean; CONSTRAINT G a & F !a", BDD, true, U},
       {"VAR a : boolean; CONSTRAINT F a & F !a", BDD, true, S},
       {"VAR a : boolean; b : boolean; CONSTRAINT G (a <-> X b) & a & G !b", BDD, true, U},
-      {"VAR x : integer; CONSTRAINT x = 0 & G (next(x) = (x = 3 ? 0 : x + 1)) & F x = 3", BMC, true, S},
+      {"VAR x : integer; y : real; CONSTRAINT G y = x + 1", BMC, true, S, S},
+      {"VAR x : integer; CONSTRAINT x = 0 & G (next(x) = (x = 3 ? 0 : x + 1)) & F x = 3", BMC, true, S, S},
       // Witnesses are lassos: a counter that grows forever has none.
       {"VAR x : integer; CONSTRAINT x = 0 & G (next(x) = x + 1) & F x = 3", BMC, true, B},
       // Continuous variables.
-      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & F x >= 5", BMC, false, S},
-      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & G (STEP -> next(x) = x) & F x < 0", BMC, false, B},
-      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = -1) & F x < 0", BMC, false, S},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & F x >= 5", BMC, false, S, S},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & G (STEP -> next(x) = x) & F x < 0", BMC, false, B, U},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = -1) & F x < 0", BMC, false, S, S},
       // Without a frame, a discrete step may make x jump.
-      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & F x < 0", BMC, false, S},
-      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 0) & G (STEP -> next(x) = x) & F x > 1", BMC, false, B},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & F x < 0", BMC, false, S, S},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 0) & G (STEP -> next(x) = x) & F x > 1", BMC, false, B, U},
       // Continuity: x cannot pass from below 1 to above 1 without being 1.
-      {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & F x > 2 & G x != 1", BMC, false, B},
-      {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & F x > 2 & G x != 3", BMC, false, S},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & F x > 2 & G x != 1", BMC, false, B, U},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & F x > 2 & G x != 3", BMC, false, S, S},
       // A discrete mode variable switching the rate.
       {"VAR x : continuous; up : boolean; CONSTRAINT x = 0 & up & G (up -> der(x) = 1) & G (!up -> der(x) = -1) "
        "& G (STEP -> next(x) = x) & F (x > 1 & F x < 0)",
-       BMC, false, S},
+       BMC, false, S, S},
       {"VAR x : continuous; up : boolean; CONSTRAINT x = 0 & up & G (up -> der(x) = 1) & G (!up -> der(x) = 1) "
        "& G (STEP -> next(x) = x) & F (x > 1 & F x < 0)",
-       BMC, false, B},
+       BMC, false, B, U},
   };
   for (const SatCase& c : cases) {
     EXPECT_EQ(check(e, c), c.expected) << c.text;
     EXPECT_EQ(e.take_err(), "") << c.text;
+  }
+  // The k-zeno check decides the same problems: proofs where bounded model
+  // checking finds no witness, and the same witnesses.
+  for (const SatCase& c : cases) {
+    if (c.kzeno == 0) continue;
+    EXPECT_EQ(check(e, {c.text, HRELTL_SAT_KZENO, c.decide_fragment, c.kzeno}), c.kzeno) << "k-zeno: " << c.text;
   }
 }
 
@@ -111,7 +119,11 @@ TEST(HreltlSat, DiscretisedLinearFlowReachesWhatTheSolutionReaches)
       {"F (c = 1 & x = 2) & G (x <= 1)", HRELTL_STATUS_BOUND},
   };
   for (const auto& [goal, expected] : goals) {
-    EXPECT_EQ(check(e, {(model + "CONSTRAINT " + goal).c_str(), HRELTL_SAT_BMC, false, expected}), expected) << goal;
+    const std::string text = model + "CONSTRAINT " + goal;
+    EXPECT_EQ(check(e, {text.c_str(), HRELTL_SAT_BMC, false, expected}), expected) << goal;
+    // The k-zeno check proves what is out of reach.
+    const int proved = expected == HRELTL_STATUS_BOUND ? HRELTL_STATUS_UNSAT : expected;
+    EXPECT_EQ(check(e, {text.c_str(), HRELTL_SAT_KZENO, false, proved}), proved) << "k-zeno: " << goal;
   }
 }
 
