@@ -209,8 +209,12 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   Prop_destroy(sat);
   // Consistency of the question: True (no model) is inconsistency,
   // impossibility or entailment alike.
-  PropType type = q == Question::kConsistency ? Prop_get_type((Prop_ptr)Set_GetMember(formulas, Set_GetFirstIter(formulas)))
-                                              : Prop_get_type(p);
+  PropType type = Prop_Ltl;
+  if (q != Question::kConsistency) {
+    type = Prop_get_type(p);
+  } else if (!Set_IsEmpty(formulas)) {
+    type = Prop_get_type((Prop_ptr)Set_GetMember(formulas, Set_GetFirstIter(formulas)));
+  }
   Prop_ptr result = Prop_create_partial(env, q == Question::kAssertion ? ExprMgr_implies(x, conjunction(env, formulas), Prop_get_expr_core(p))
                                                                        : ExprMgr_not(x, question),
                                         type);
