@@ -55,6 +55,8 @@ Hreltl_ptr Hreltl_create(TarvoEnv_ptr env)
 
 void Hreltl_destroy(Hreltl_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
+bool Hreltl_is_problem(const HrcNode_ptr node) { return node != nullptr && OBJECT(node)->finalize == hreltl_finalize; }
+
 Hreltl_ptr Hreltl_copy(const Hreltl_ptr self)
 {
   auto copy = ALLOC(Hreltl_TAG, 1);

@@ -57,6 +57,8 @@ enum HreltlFragment {
 Hreltl_ptr Hreltl_create(TarvoEnv_ptr env);
 void Hreltl_destroy(Hreltl_ptr self);
 Hreltl_ptr Hreltl_copy(const Hreltl_ptr self);
+// Whether a module node is an HRELTL problem.
+bool Hreltl_is_problem(const HrcNode_ptr node);
 // The properties in order (the list belongs to the problem).
 Olist_ptr Hreltl_get_hreltl_properties(const Hreltl_ptr self);
 // Appends the property node; a null node is ignored.

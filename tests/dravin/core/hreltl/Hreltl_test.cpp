@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "dravin/core/hreltl/HrcDumperHreltl.h"
 #include "dravin/core/hreltl/HreltlDiscretizer.h"
+#include "tarvo/core/hrc/dumpers/HrcDumper.h"
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSat.h"
 #include "dravin/core/parser/hreltlParser.h"
@@ -251,6 +253,57 @@ TEST(Hreltl, DiscretisedModule)
     HrcNode_destroy(r);
   }));
   EXPECT_NE(e.take_err().find("not allowed in predicate on derivative"), std::string::npos);
+  Hreltl_destroy(p);
+}
+
+}  // namespace
+
+namespace {
+
+std::string dump(HreltlEnv& e, HrcNode_ptr node)
+{
+  FILE* f = tmpfile();
+  HrcDumper_ptr d = HrcDumperHreltl_create(e.env, f);
+  HreltlHrc_DumpModel(node, d);
+  fflush(f);
+  rewind(f);
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
+  HrcDumper_destroy(d);  // closes the file
+  return text;
+}
+
+// Problems written as HRELTL text read back into the same problem.
+TEST(Hreltl, DumpedProblemsReadBack)
+{
+  HreltlEnv e;
+  Hreltl_ptr empty = Hreltl_create(e.env);
+  EXPECT_EQ(dump(e, (HrcNode_ptr)empty), "");
+  Hreltl_destroy(empty);
+  const char* text =
+      "VAR x : continuous; k : 0..3; IVAR go : boolean; FROZENVAR p : real;\n"
+      "DEFINE d := x > p;\n"
+      "CONSTRAINT G (d -> der(x) <= 2 * p) & F (go & X k = 1)\n"
+      "CONSTRAINT time_until(go) < 3 | STEP\n";
+  Hreltl_ptr p = e.read(text);
+  HrcNode_add_state_variable((HrcNode_ptr)p, NodeMgr_cons(nodes(e), sym_atom(e, "ev"), Hreltl_find_event_type(e.env)));
+  const std::string first = dump(e, (HrcNode_ptr)p);
+  EXPECT_EQ(first.rfind("VAR\n", 0), 0u) << first;
+  EXPECT_NE(first.find("        ev : event;\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("        x : continuous;\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("    CONSTRAINT "), std::string::npos) << first;
+  Hreltl_ptr q = e.read(first);
+  const std::string second = dump(e, (HrcNode_ptr)q);
+  // The event variable reads back as a boolean input; all else is the same.
+  EXPECT_NE(second.find("        ev : boolean;\n"), std::string::npos) << second;
+  std::string expected = first;
+  expected.erase(expected.find("        ev : event;\n"), std::string("        ev : event;\n").size());
+  std::string got = second;
+  got.erase(got.find("        ev : boolean;\n"), std::string("        ev : boolean;\n").size());
+  EXPECT_EQ(got.substr(got.find("FROZENVAR")), expected.substr(expected.find("FROZENVAR")));
+  Hreltl_destroy(q);
   Hreltl_destroy(p);
 }
 
