@@ -32,6 +32,10 @@ void dump_var_type(HrcDumper_ptr self, node_ptr type)
     hrc_dumper_write(self, "event");
   } else if (type != nullptr && node_get_type(type) == CONTINUOUS) {
     hrc_dumper_write(self, "continuous");
+  } else if (type != nullptr && node_get_type(type) == INTEGER) {
+    hrc_dumper_write(self, "integer");
+  } else if (type != nullptr && node_get_type(type) == REAL) {
+    hrc_dumper_write(self, "real");
   } else {
     hrc_dumper_dump_var_type(self, type);
   }

@@ -278,7 +278,9 @@ class Parser {
     }
     if (accept("CONSTRAINT")) {
       if (is_section_start()) return F(HRELTL_CONSTRAINT);
-      return F(HRELTL_CONSTRAINT, formula());
+      node_ptr f = formula();
+      accept(";");  // as the HRELTL dumper ends every constraint
+      return F(HRELTL_CONSTRAINT, f);
     }
     throw SyntaxError{};
   }
