@@ -151,3 +151,27 @@ TEST(HreltlSat, DiscretisedHybridSwitchRespectsTheGuard)
 }
 
 }  // namespace
+
+namespace {
+
+// The two proof obligations the contract layer writes for the tank example
+// in hybrid time, decided by the HRELTL satisfiability check: the first has
+// no model (the refinement of 'nonneg' holds), the second has one (that of
+// 'capped' fails), as the refinement check says.
+TEST(HreltlSat, ProofObligationsOfTheTankExample)
+{
+  HreltlEnv e;
+  e.set_bound(12);
+  const std::string decls = "VAR\n        open : boolean;\n        p.out : continuous;\n\n";
+  const std::string pump =
+      "(((p.out = 0 &  G !(next(p.out) != p.out)) &  G (((open -> der(p.out)  = 1) & ((!open & p.out > 0) -> "
+      "der(p.out)  = -1)) & ((!open & p.out <= 0) -> der(p.out)  = 0)))";
+  const std::string nonneg = decls + "    CONSTRAINT " + pump + " & !( G p.out >= 0));\n";
+  const std::string capped = decls + "    CONSTRAINT " + pump + " & !( G p.out <= 5));\n";
+  EXPECT_EQ(check(e, {nonneg.c_str(), HRELTL_SAT_KZENO, false, 0}), HRELTL_STATUS_UNSAT);
+  EXPECT_EQ(check(e, {capped.c_str(), HRELTL_SAT_KZENO, false, 0}), HRELTL_STATUS_SAT);
+  EXPECT_EQ(check(e, {nonneg.c_str(), HRELTL_SAT_BMC, false, 0}), HRELTL_STATUS_BOUND);
+  EXPECT_EQ(check(e, {capped.c_str(), HRELTL_SAT_BMC, false, 0}), HRELTL_STATUS_SAT);
+}
+
+}  // namespace
