@@ -1,6 +1,7 @@
 #include "dravin/core/reqan/DravinReqan.h"
 
 #include <string>
+#include <vector>
 
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSat.h"
@@ -10,6 +11,9 @@
 #include "kavri/core/reqan/reqan.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -137,6 +141,48 @@ Prop_ptr ask_discrete(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Question q, Set_t 
   return answer;
 }
 
+// The witness of a discretised question over the problem's own symbols,
+// the step lengths and the time: the time points and the predicate atoms
+// of the discretisation are left out.
+void restrict_trace(TarvoEnv_ptr env, int trace, SymbTable_ptr source, node_ptr time, node_ptr delta)
+{
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  Trace_ptr old = TraceMgr_get_trace_at_index(traces, trace - 1);
+  if (old == nullptr) return;
+  NodeList_ptr keep = NodeList_create();
+  NodeList_ptr all = Trace_get_symbols(old);
+  for (ListIter_ptr it = NodeList_get_first_iter(all); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto sym = (node_ptr)NodeList_get_elem_at(all, it);
+    if (SymbTable_is_symbol_declared(source, sym) || sym == time || sym == delta) NodeList_append(keep, sym);
+  }
+  Trace_ptr neu = Trace_create(Trace_get_symb_table(old), Trace_get_desc(old), Trace_get_type(old), keep, false);
+  NodeList_destroy(keep);
+  TraceIter to = Trace_first_iter(neu);
+  std::vector<bool> loops;
+  TraceIter from;
+  bool first = true;
+  TRACE_FOREACH(old, from)
+  {
+    if (!first) to = Trace_append_step(neu);
+    first = false;
+    loops.push_back(Trace_step_is_loopback(old, from));
+    TraceSymbolsIter si;
+    node_ptr sym;
+    TRACE_SYMBOLS_FOREACH(neu, TRACE_ITER_ALL, si, sym)
+    {
+      node_ptr v = Trace_step_get_value(old, from, sym);
+      if (v != nullptr) Trace_step_put_value(neu, to, sym, v);
+    }
+  }
+  Trace_freeze(neu);
+  size_t i = 0;
+  TRACE_FOREACH(neu, to)
+  {
+    Trace_step_copy_loopback(neu, to, loops[i++]);
+  }
+  TraceMgr_replace_trace_at_index(traces, trace - 1, neu);
+}
+
 Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int code)
 {
   if (code < DRAVIN_REQAN_DEFAULT || code > DRAVIN_REQAN_BDD) UTILS_UNREACHABLE();
@@ -220,6 +266,10 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
                                         type);
   Prop_set_status(result, Prop_get_status(answer));
   Prop_set_trace(result, Prop_get_trace(answer));
+  if (Prop_get_status(answer) == Prop_False && Prop_get_trace(answer) >= 1) {
+    restrict_trace(env, Prop_get_trace(answer), st, time != nullptr ? Compile_FlattenSexp(dst, time, nullptr) : nullptr,
+                   plain_ltl ? nullptr : Compile_FlattenSexp(dst, sym_intern(env, "delta_time"), nullptr));
+  }
   Prop_destroy(answer);
   return result;
 }
