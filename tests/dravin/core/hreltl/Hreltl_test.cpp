@@ -4,11 +4,13 @@
 // the discretised module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "dravin/core/hreltl/HrcDumperHreltl.h"
 #include "dravin/core/hreltl/HreltlDiscretizer.h"
+#include "dravin/core/hreltl/hreltlPreltl.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper.h"
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSat.h"
@@ -309,6 +311,37 @@ TEST(Hreltl, DumpedProblemsReadBack)
   got.erase(got.find("        ev : boolean;\n"), std::string("        ev : boolean;\n").size());
   EXPECT_EQ(got.substr(got.find("FROZENVAR")), expected.substr(expected.find("FROZENVAR")));
   Hreltl_destroy(q);
+  Hreltl_destroy(p);
+}
+
+}  // namespace
+
+namespace {
+
+// Step markers and the progress constraint on a module of plain LTL.
+TEST(Hreltl, StepMarkingAndProgress)
+{
+  HreltlEnv e;
+  Hreltl_ptr p = e.read("VAR a : boolean; n : integer; CONSTRAINT G (n < next(n)) & X a & Y a & (n > 0)");
+  HrcNode_ptr m = Hreltl_ltl_hreltl_to_hrc_node(p);
+  node_ptr f = car((node_ptr)Oiter_element(HrcNode_get_ltl_properties_iter(m)));
+  EXPECT_EQ(e.print(hreltl_add_step_to_next_pred(m, f, false)),
+            "((( G (n < next(n) & step) & ( X a & step)) &  Y (step & a)) & n > 0)");
+  hreltl_preltl_add_progress_constraint(m);
+  std::vector<std::string> props;
+  for (Oiter it = HrcNode_get_ltl_properties_iter(m); !Oiter_is_end(it); it = Oiter_next(it)) {
+    props.push_back(e.print(car((node_ptr)Oiter_element(it))));
+  }
+  ASSERT_EQ(props.size(), 4u);
+  EXPECT_EQ(props[1], " G ( F !step)");
+  // n keeps its value while time elapses; a through an input variable
+  // named after the equality.
+  const std::vector<std::string> frames(props.begin() + 2, props.end());
+  EXPECT_NE(std::find(frames.begin(), frames.end(), " G (step | n = next(n))"), frames.end());
+  EXPECT_NE(std::find(frames.begin(), frames.end(), " G (step | a = next(a))"), frames.end());
+  EXPECT_NE(HrcNode_find_var(m, sym_atom(e, "a = next(a)"), IVAR), nullptr);
+  EXPECT_NE(HrcNode_find_var(m, sym_atom(e, "step"), VAR), nullptr);
+  HrcNode_destroy(m);
   Hreltl_destroy(p);
 }
 
