@@ -346,3 +346,24 @@ TEST(Hreltl, StepMarkingAndProgress)
 }
 
 }  // namespace
+
+namespace {
+
+// Products of two variables in relations: split on the constants the
+// context compares a factor or the other side with, or dropped.
+TEST(Hreltl, QuadraticConstraints)
+{
+  HreltlEnv e;
+  auto f = [&](const char* text) {
+    return formula_of(e, std::string("VAR x : real; y : real; d : real; o : real;\nCONSTRAINT ") + text);
+  };
+  node_ptr linear = f("2 * x = y");
+  EXPECT_EQ(hreltl_remove_quadratic_constraints(e.env, linear, linear), linear);
+  node_ptr product = f("x * d = y");
+  EXPECT_EQ(e.print(hreltl_remove_quadratic_constraints(e.env, product, product)), "TRUE");
+  node_ptr context = f("x * d >= o & x < 3");
+  EXPECT_EQ(e.print(hreltl_remove_quadratic_constraints(e.env, f("x * d >= o"), context)),
+            "((!(x < 3) | o < 3 * d) & (!(x = 3) | o <= 3 * d))");
+}
+
+}  // namespace
