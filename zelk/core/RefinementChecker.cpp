@@ -1,3 +1,6 @@
+#include "dravin/core/hreltl/HrcDumperHreltl.h"
+#include "dravin/core/hreltl/hreltl.h"
+#include "tarvo/core/hrc/dumpers/HrcDumper.h"
 #include "zelk/core/RefinementChecker.h"
 
 #include <cstdlib>
@@ -113,14 +116,41 @@ void write_obligation(RefinementChecker_ptr self, node_ptr po, ZelkComponent_ptr
   TarvoEnv_ptr env = env_of(self->spec);
   ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   if (ExprMgr_is_true(exprs, po) || ExprMgr_is_false(exprs, po)) return;
-  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
-    ErrorMgr_rpterr(ErrorMgr_of(env), "Error: writing proof obligations in hybrid time is not supported yet");
-  }
+  const bool hybrid = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID;
+  const char* ext = hybrid ? ".hreltl" : ".smv";
   char* path = nullptr;
   const bool descriptive = self->output != nullptr && self->jov != nullptr && strcmp(self->output, self->jov) == 0;
-  FILE* f = descriptive ? ZelkRefinement_open_file_for_proof_obligation(self->spec, k, ".smv", &path, &d)
+  FILE* f = descriptive ? ZelkRefinement_open_file_for_proof_obligation(self->spec, k, ext, &path, &d)
                         : ZelkRefinement_open_file_with_counter(env, self->output != nullptr ? self->output : "out",
-                                                                &self->file_counter, ".smv", &path);
+                                                                &self->file_counter, ext, &path);
+  if (hybrid) {
+    // The HRELTL problem of the component with the obligation, connections
+    // applied, written as HRELTL text.
+    StreamMgr_ptr streams = StreamMgr_of(env);
+    FILE* detached = StreamMgr_reset_output_stream(streams);
+    Hreltl_ptr problem = nullptr;
+    HrcDumper_ptr dumper = nullptr;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      problem = ZelkSpec_build_hybrid_reltl(self->spec, k, po, true);
+      dumper = HrcDumperHreltl_create(env, f);
+      HreltlHrc_DumpModel((HrcNode_ptr)problem, dumper);
+    });
+    // The dumper closes the file it writes.
+    if (dumper != nullptr) {
+      HrcDumper_destroy(dumper);
+    } else {
+      fclose(f);
+    }
+    if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+    if (problem != nullptr) Hreltl_destroy(problem);
+    if (!ok) {
+      free(path);
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+    StreamMgr_print_error(streams, "Written file %s\n", path);
+    free(path);
+    return;
+  }
   FlatHierarchy_ptr fh = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     fh = ZelkSpec_build_flat_hierarchy(self->spec, k, po);

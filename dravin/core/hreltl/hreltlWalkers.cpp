@@ -8,6 +8,15 @@
 #include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/node/normalizers/NormalizerBase.h"
 #include "tarvo/core/node/printers/PrinterBase.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/compile/type_checking/TypeChecker_private.h"
+#include "tarvo/core/compile/type_checking/checkers/CheckerBase.h"
+#include "tarvo/core/parser/symbols.h"
+#include "dravin/core/hreltl/hreltlSat.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
@@ -60,6 +69,79 @@ void printer_hreltl_finalize(Object_ptr object, void*)
   free(object);
 }
 
+/* ------------------------------------------------------------- checker */
+
+SymbType_ptr checker_hreltl_check_expr(CheckerBase_ptr self, node_ptr expr, node_ptr context)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  TypeChecker_ptr tc = checker_base_get_type_checker(self);
+  node_ptr key = type_checker_memo_key(tc, expr, context);
+  SymbType_ptr known = tc_lookup_expr_type(tc, key);
+  if (known != nullptr) return known;
+  const int k = node_get_type(expr);
+  SymbType_ptr operand = checker_base_throw_check_expr(self, car(expr), k == HRELTL_CONSTRAINT ? nullptr : context);
+  SymbType_ptr type = operand;
+  switch (k) {
+    case HRELTL_DER: break;
+    case HRELTL_CONSTRAINT:
+      if (operand != nullptr && !SymbType_is_error(operand) && !SymbType_is_boolean(operand) &&
+          !SymbType_is_statement(operand)) {
+        const auto kind = SymbType_is_back_comp(operand) ? TC_VIOLATION_TYPE_BACK_COMP : TC_VIOLATION_TYPE_MANDATORY;
+        if (checker_base_manage_violation(self, kind, expr)) type = SymbTablePkg_error_type(env);
+      }
+      break;
+    case HRELTL_TIME_UNTIL:
+    case HRELTL_TIME_SINCE:
+      if (operand != nullptr && SymbType_is_error(operand)) break;
+      type = SymbTablePkg_continuous_type(env);
+      if (operand == nullptr || !SymbType_is_boolean(operand)) {
+        if (checker_base_manage_violation(self, TC_VIOLATION_TYPE_MANDATORY, key)) type = SymbTablePkg_error_type(env);
+      }
+      break;
+    default:
+      ErrorMgr_internal_error(ErrorMgr_of(env), "%s: not supported type", "checker_dravin_hreltl_check_expr");
+  }
+  return tc_set_expression_type(tc, key, type);
+}
+
+bool checker_hreltl_viol_handler(CheckerBase_ptr self, TypeViolationKind kind, node_ptr expr)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  TypeChecker_ptr tc = checker_base_get_type_checker(self);
+  node_ptr context = nullptr;
+  if (node_get_type(expr) == CONTEXT) {
+    context = car(expr);
+    expr = cdr(expr);
+  }
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  bool is_error = true;
+  if (kind == TC_VIOLATION_TYPE_BACK_COMP) kind = opt_backward_comp(opts) ? TC_VIOLATION_TYPE_WARNING : TC_VIOLATION_TYPE_MANDATORY;
+  FILE* err = StreamMgr_get_error_stream(StreamMgr_of(env));
+  if (kind == TC_VIOLATION_TYPE_WARNING) {
+    if (!opt_type_checking_warning_on(opts)) return false;
+    type_checker_print_error_message(tc, expr, false);
+    fputs("potentially incorrect ", err);
+    is_error = false;
+  } else if (kind == TC_VIOLATION_TYPE_MANDATORY) {
+    type_checker_print_error_message(tc, expr, true);
+    fputs("illegal ", err);
+  } else {
+    UTILS_UNREACHABLE();
+  }
+  const int k = node_get_type(expr);
+  const char* op = k == HRELTL_DER ? "der" : k == HRELTL_TIME_UNTIL ? "time_until" : k == HRELTL_TIME_SINCE ? "time_since" : "CONSTRAINT";
+  fprintf(err, "operand type of: %s\" : ", op);
+  checker_base_print_type(self, err, car(expr), context);
+  fputs("\n", err);
+  return is_error;
+}
+
+void checker_hreltl_finalize(Object_ptr object, void*)
+{
+  checker_base_deinit(CHECKER_BASE(object));
+  free(object);
+}
+
 void register_once(TarvoEnv_ptr env, const char* key, const char* name, NodeWalker_ptr (*make)(TarvoEnv_ptr, const char*))
 {
   auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, key);
@@ -101,6 +183,23 @@ PrinterBase_ptr PrinterHreltl_create(TarvoEnv_ptr env, const char* name)
   return self;
 }
 
+CheckerBase_ptr CheckerDravinHreltl_create(TarvoEnv_ptr env)
+{
+  auto self = ALLOC(CheckerBase_TAG, 1);
+  checker_base_init(self, env, HRELTL_CHECKER_NAME, HRELTL_SYMBOL_FIRST, HRELTL_SYMBOL_COUNT);
+  self->check_expr = checker_hreltl_check_expr;
+  self->viol_handler = checker_hreltl_viol_handler;
+  OBJECT(self)->finalize = checker_hreltl_finalize;
+  return self;
+}
+
+void CheckerDravinHreltl_register(TypeChecker_ptr checker)
+{
+  auto master = (MasterNodeWalker_ptr)checker;
+  if (master == nullptr || MasterNodeWalker_get_walker(master, HRELTL_CHECKER_NAME) != nullptr) return;
+  MasterNodeWalker_register_walker(master, NODE_WALKER(CheckerDravinHreltl_create(EnvObject_get_environment(ENV_OBJECT(master)))));
+}
+
 void Hreltl_Init(TarvoEnv_ptr env)
 {
   log(env, "Initializing the Hreltl package... \n");
@@ -110,6 +209,8 @@ void Hreltl_Init(TarvoEnv_ptr env)
                   [](TarvoEnv_ptr e, const char* n) { return NODE_WALKER(NormalizerHreltl_create(e, n)); });
     register_once(env, ENV_WFF_PRINTER, HRELTL_PRINTER_NAME,
                   [](TarvoEnv_ptr e, const char* n) { return NODE_WALKER(PrinterHreltl_create(e, n)); });
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    if (st != nullptr) CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
   });
   if (!ok) {
     Hreltl_Quit(env);
@@ -122,4 +223,11 @@ void Hreltl_Quit(TarvoEnv_ptr env)
   log(env, "Quitting the Hreltl package... \n");
   unregister(env, ENV_NODE_NORMALIZER, HRELTL_NORMALIZER_NAME);
   unregister(env, ENV_WFF_PRINTER, HRELTL_PRINTER_NAME);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  if (st != nullptr) {
+    auto master = (MasterNodeWalker_ptr)SymbTable_get_type_checker(st);
+    NodeWalker_ptr w = MasterNodeWalker_unregister_walker(master, HRELTL_CHECKER_NAME);
+    if (w != nullptr) NodeWalker_destroy(w);
+  }
+  Hreltl_Sat_release_tables(env);
 }

@@ -10,6 +10,15 @@ typedef struct PrinterBase_TAG* PrinterBase_ptr;
 
 #define HRELTL_NORMALIZER_NAME "HRELTL Normalizer"
 #define HRELTL_PRINTER_NAME "HRELTL Printer"
+#define HRELTL_CHECKER_NAME "DRAVIN HRELTL CHECKER"
+
+typedef struct CheckerBase_TAG* CheckerBase_ptr;
+typedef struct TypeChecker_TAG* TypeChecker_ptr;
+// Types der (its operand's type), time_until and time_since (continuous,
+// over a boolean operand) and CONSTRAINT sections.
+CheckerBase_ptr CheckerDravinHreltl_create(TarvoEnv_ptr env);
+// Adds the checker to a symbol table's type checker (once).
+void CheckerDravinHreltl_register(TypeChecker_ptr checker);
 
 NormalizerBase_ptr NormalizerHreltl_create(TarvoEnv_ptr env, const char* name);
 PrinterBase_ptr PrinterHreltl_create(TarvoEnv_ptr env, const char* name);

@@ -5,6 +5,7 @@
 // waits aside meanwhile. Timed and hybrid proxies can be made and printed,
 // but their engines are not part of this version.
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "dravin/core/reqan/DravinReqan.h"
 #include "kavri/core/time/untime/TranslateUntime.h"
 
 #include <cstring>
@@ -49,7 +50,7 @@
 // while set up (the caller's values under the keys it takes over, and the
 // model reader's parse tree).
 struct ReqanProxy_TAG : EnvObject_TAG {
-  void* hybrid_analysis;  // never made in this version
+  DravinReqan_ptr hybrid_analysis;  // hybrid proxies only
   void* language;         // FlatHierarchy (discrete, timed) or HrcNode (hybrid)
   int type;
   int layers;
@@ -175,8 +176,9 @@ void require_discrete(const ReqanProxy_TAG* self)
 void proxy_finalize(Object_ptr object, void*)
 {
   auto self = (ReqanProxy_TAG*)object;
-  // No hybrid analysis is ever made, and a hybrid proxy never gets past
-  // its set-up: nothing of the environment to restore here.
+  // A hybrid proxy installs nothing in the environment: its analysis runs
+  // each check on a discrete proxy of its own.
+  if (self->hybrid_analysis != nullptr) DravinReqan_destroy(self->hybrid_analysis);
   delete self->saved_values;
   env_object_deinit(ENV_OBJECT(self));
   delete self;
@@ -207,6 +209,7 @@ ReqanProxy_ptr ReqanProxy_create(TarvoEnv_ptr env, void* language, int type, int
     HrcNode_replace_trans_exprs(hrc, Olist_create());
     HrcNode_replace_invar_exprs(hrc, Olist_create());
   }
+  if (type == REQAN_PROXY_HYBRID) self->hybrid_analysis = DravinReqan_create(env, (HrcNode_ptr)language, fragment);
   return self;
 }
 
@@ -218,8 +221,7 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int layer)
     UTILS_UNREACHABLE();
   }
   if ((self->built_layers & layer) != 0) return 0;
-  // Refused before anything is installed, so that nothing needs undoing.
-  if (self->type == REQAN_PROXY_HYBRID) no_engine(self);
+  if (self->type == REQAN_PROXY_HYBRID) return 0;
   TarvoEnv_ptr env = env_of(self);
   if (self->type == REQAN_PROXY_TIMED) {
     // Timed problems are decided on their discrete translation, which has
@@ -349,6 +351,22 @@ Prop_ptr ask(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int al
 {
   TarvoEnv_ptr env = env_of(self);
   if (self->type == REQAN_PROXY_TIMED) return ask_timed(self, q, formulas, p, algorithm);
+  if (self->type == REQAN_PROXY_HYBRID) {
+    int code;
+    switch (algorithm) {
+      case REQAN_PROXY_ALG_DEFAULT: code = DRAVIN_REQAN_DEFAULT; break;
+      case REQAN_PROXY_ALG_KZENO: code = DRAVIN_REQAN_KZENO; break;
+      case REQAN_PROXY_ALG_SMT_BMC: code = DRAVIN_REQAN_SMT_BMC; break;
+      case REQAN_PROXY_ALG_SMT_SBMC: code = DRAVIN_REQAN_SMT_SBMC; break;
+      case REQAN_PROXY_ALG_BDD: code = DRAVIN_REQAN_BDD; break;
+      default: Reqan_engine_not_available(env, algorithm == REQAN_PROXY_ALG_SMT_IC3 ? "hybrid SMT IC3" : "hybrid SAT BMC");
+    }
+    switch (q) {
+      case Question::kConsistency: return DravinReqan_check_consistency(self->hybrid_analysis, formulas, code);
+      case Question::kAssertion: return DravinReqan_check_assertion(self->hybrid_analysis, formulas, p, code);
+      default: return DravinReqan_check_possibility(self->hybrid_analysis, formulas, p, code);
+    }
+  }
   require_discrete(self);
   const bool e = self->empty_fsm;
   const bool consistency = q == Question::kConsistency, assertion = q == Question::kAssertion;

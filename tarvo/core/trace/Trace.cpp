@@ -621,6 +621,8 @@ void Trace_step_force_loopback(Trace_ptr self, TraceIter step) {
   step->loopback = true;
 }
 
+void Trace_step_copy_loopback(Trace_ptr, TraceIter step, bool loopback) { step->loopback = loopback; }
+
 bool Trace_has_loopback(const Trace_ptr self) {
   for (TraceIter it = self->first_frame; it != nullptr; it = it->next) {
     if (Trace_step_is_loopback(self, it)) return true;

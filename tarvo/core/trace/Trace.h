@@ -197,6 +197,10 @@ bool Trace_symbols_iter_fetch(TraceSymbolsIter* iter, node_ptr* symb);
 
 bool Trace_step_is_loopback(const Trace_ptr self, TraceIter step);
 void Trace_step_force_loopback(Trace_ptr self, TraceIter step);
+// Sets the mark of a frozen trace's step as another trace had it (no check
+// against the values: a trace restricted to some symbols keeps the loops
+// of the run it was taken from).
+void Trace_step_copy_loopback(Trace_ptr self, TraceIter step, bool loopback);
 bool Trace_has_loopback(const Trace_ptr self);
 unsigned Trace_get_loopback_count(const Trace_ptr self);
 bool Trace_validate_loopback(const Trace_ptr self, unsigned index);

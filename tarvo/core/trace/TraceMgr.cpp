@@ -152,6 +152,14 @@ int TraceMgr_register_trace(TraceMgr_ptr self, Trace_ptr trace) {
   return index;
 }
 
+void TraceMgr_replace_trace_at_index(TraceMgr_ptr self, int index, Trace_ptr trace) {
+  Trace_ptr old = self->traces.at((size_t)index);
+  Trace_unregister(old);
+  Trace_destroy(old);
+  self->traces[(size_t)index] = trace;
+  Trace_register(trace, index + 1);
+}
+
 int TraceMgr_get_size(const TraceMgr_ptr self) { return (int)self->traces.size(); }
 
 Trace_ptr TraceMgr_get_trace_at_index(const TraceMgr_ptr self, int index) {

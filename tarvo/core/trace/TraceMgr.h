@@ -49,6 +49,9 @@ int TracePkg_execute_partial_traces(TarvoEnv_ptr env, TraceMgr_ptr mgr, FILE* ou
 /* --------------------------------------------------------------- traces */
 
 int TraceMgr_register_trace(TraceMgr_ptr self, Trace_ptr trace);
+// Destroys the registered trace at `index` and registers `trace` there
+// under the same number.
+void TraceMgr_replace_trace_at_index(TraceMgr_ptr self, int index, Trace_ptr trace);
 int TraceMgr_get_size(const TraceMgr_ptr self);
 Trace_ptr TraceMgr_get_trace_at_index(const TraceMgr_ptr self, int index);
 void TraceMgr_set_current_trace_number(TraceMgr_ptr self, int number);

@@ -69,9 +69,6 @@ Prop_ptr zelk_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
 {
   TarvoEnv_ptr env = env_of(spec);
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
-  // Hybrid problems are translated by the hybrid requirements analysis,
-  // which this version does not have.
-  if (time == ZELK_TIME_HYBRID) Reqan_engine_not_available(env, "hybrid");
   int layer = 0;
   int proxy_alg = 0;
   switch (algorithm) {

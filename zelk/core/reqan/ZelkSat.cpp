@@ -281,8 +281,16 @@ void ZelkSat_release_kept_tables(TarvoEnv_ptr env)
 int ZelkSat_resolve_algorithm(ZelkSpec_ptr spec, int algorithm)
 {
   if (algorithm != ZELK_ALG_AUTO) return algorithm;
-  // Hybrid time: k-zeno; timed time: SMT IC3; discrete time: BDD, or SMT
-  // IC3 when the specification needs the SMT solver.
+  if (ZelkTimeDomain_get_time_domain(env_of(spec)) == ZELK_TIME_HYBRID) {
+    // A specification without continuous variables, derivatives or event
+    // clocks reads as plain LTL: it gets the engine of discrete time (BDD,
+    // or SMT IC3 for infinite domains). The others go to the k-zeno check,
+    // the default of hybrid time.
+    if (!ZelkSpec_is_bdd_algo_supported(spec)) return ZELK_ALG_KZENO;
+    return ZelkSpec_does_language_require_parvend(spec) ? ZELK_ALG_IC3 : ZELK_ALG_BDD;
+  }
+  // Timed time: SMT IC3; discrete time: BDD, or SMT IC3 when the
+  // specification needs the SMT solver.
   return ZelkSpec_get_default_algorithm(spec);
 }
 
@@ -291,21 +299,18 @@ void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
   TarvoEnv_ptr env = env_of(spec);
   algorithm = ZelkSat_resolve_algorithm(spec, algorithm);
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
-  if (time == ZELK_TIME_HYBRID) {
-    // Hybrid time is the default domain: the user learns which domain the
-    // check runs in and how to select the one that is available.
+  if (time == ZELK_TIME_TIMED) not_available(env, "timed");
+  if (time == ZELK_TIME_HYBRID && algorithm == ZELK_ALG_BDD && !ZelkSpec_is_bdd_algo_supported(spec)) {
     StreamMgr_print_error(StreamMgr_of(env),
-                          "Error: the time domain of the specification is hybrid, and checks in hybrid time are not "
-                          "available in this version.\nIssue \"set zelk_discrete_time\" to check it in discrete "
-                          "time.\n");
+                          "Error: BDD engines cannot check continuous variables, derivatives or event clocks "
+                          "in hybrid time\n");
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
-  if (time == ZELK_TIME_TIMED) not_available(env, "timed");
   switch (algorithm) {
     case ZELK_ALG_BDD: return;
     case ZELK_ALG_BMC: return;  // SAT or SMT bounded model checking
     case ZELK_ALG_IC3: return;  // SMT IC3 (LTL by liveness, invariants by IC3)
-    case ZELK_ALG_KZENO: return;  // discrete time, with the time port
+    case ZELK_ALG_KZENO: return;  // with the time port, or the time the hybrid analysis adds
     default: UTILS_UNREACHABLE();
   }
 }
@@ -350,12 +355,6 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
   Set_t requirements = nullptr;
   int verdict = -1;
   const bool ok = ErrorMgr_protect(errors, [&] {
-    if (time == ZELK_TIME_HYBRID) {
-      // The hybrid problem would go to the proxy as it is; its analysis is
-      // not part of this version.
-      proxy = ReqanProxy_create(env, hrc, REQAN_PROXY_HYBRID, ZelkReqan_get_language_fragment(spec), false);
-      Reqan_engine_not_available(env, "hybrid");
-    }
     set_dynamic_reorder(opts);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
     ZelkFlatHierarchy_drop_empty_sections(env, fh);
@@ -365,8 +364,16 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
                                                             ZelkImplementation_get_module_instance_name(env, component));
     node_ptr flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, formula), context);
     requirements = Set_MakeSingleton(Prop_create_partial(env, flat, Prop_Ltl));
-    proxy = ReqanProxy_create(env, fh, time == ZELK_TIME_TIMED ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE,
-                              REQAN_LANGUAGE_DEFAULT, false);
+    if (time == ZELK_TIME_HYBRID) {
+      // The hybrid analysis flattens the problem itself, to the same names:
+      // the flat model served to flatten the formula.
+      FlatHierarchy_destroy(fh);
+      fh = nullptr;
+      proxy = ReqanProxy_create(env, hrc, REQAN_PROXY_HYBRID, ZelkReqan_get_language_fragment(spec), false);
+    } else {
+      proxy = ReqanProxy_create(env, fh, time == ZELK_TIME_TIMED ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE,
+                                REQAN_LANGUAGE_DEFAULT, false);
+    }
     // The weakening around the goal first, without traces: when it has no
     // model (or none up to the bound), neither has the formula. Otherwise
     // the whole formula is checked, and its witness is the one kept.

@@ -1,6 +1,7 @@
 // Symbol tables of the contract layer and event ports.
 #include "zelk/core/utils/ZelkSymbTable.h"
 
+#include "dravin/core/hreltl/hreltlWalkers.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/ExprMgrAnalyses.h"
 
@@ -34,6 +35,7 @@ SymbTable_ptr ZelkSymbTable_create(TarvoEnv_ptr env)
 {
   SymbTable_ptr table = TimedSymbTable_create(env);
   CheckerZelk_register(SymbTable_get_type_checker(table));
+  CheckerDravinHreltl_register(SymbTable_get_type_checker(table));
   return table;
 }
 

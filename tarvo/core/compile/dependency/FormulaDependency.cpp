@@ -301,6 +301,12 @@ struct Deps {
           psl(e, it);
           return;
         }
+        // The derivative and the two event clocks of the hybrid temporal
+        // logic (codes 7004, 7012, 7013) depend on their operand.
+        if (node_get_type(e) == 7004 || node_get_type(e) == 7012 || node_get_type(e) == 7013) {
+          push(Item{car(e), it.ctx, it.filter, it.time});
+          return;
+        }
         undefined_connective(e, "dependency_core_get_dependencies");
     }
   }

@@ -226,10 +226,23 @@ TEST(ReqanProxy, RequestsThisVersionRefuses) {
        "The timed model cannot be translated into a discrete one.\n"},
       {[&] { ReqanProxy_check_consistency(timed, none, 2, nullptr); },
        "The timed model cannot be translated into a discrete one.\n"},
-      {[&] { ReqanProxy_set_up(hybrid, REQAN_PROXY_LAYER_SMT); }, "Error: the hybrid engine is not available in this version\n"},
-      {[&] { ReqanProxy_check_assertion(hybrid, none, nullptr, 9, nullptr); },
-       "Error: the hybrid engine is not available in this version\n"},
+      {[&] { ReqanProxy_check_consistency(hybrid, none, 5, nullptr); },
+       "Error: the hybrid SMT IC3 engine is not available in this version\n"},
+      {[&] { ReqanProxy_check_consistency(hybrid, none, 7, nullptr); },
+       "Error: the hybrid SAT BMC engine is not available in this version\n"},
   };
+  // A hybrid proxy installs nothing: its analysis works on proxies of its own.
+  EXPECT_EQ(ReqanProxy_set_up(hybrid, REQAN_PROXY_LAYER_SMT), 0);
+  EXPECT_EQ(e.value(ENV_SYMB_TABLE), user_st);
+  // No requirement: consistent, with a witness, by k-zeno and by BDD.
+  for (int alg : {REQAN_PROXY_ALG_KZENO, REQAN_PROXY_ALG_BDD}) {
+    Prop_ptr c = ReqanProxy_check_consistency(hybrid, none, alg, nullptr);
+    EXPECT_EQ(Prop_get_status(c), Prop_False) << alg;
+    EXPECT_GE(Prop_get_trace(c), 1) << alg;
+    Prop_destroy(c);
+    EXPECT_EQ(e.value(ENV_SYMB_TABLE), user_st);
+  }
+  e.m.take_out();
   for (const auto& [call, message] : refused) {
     EXPECT_TRUE(e.unwinds(call)) << message;
     EXPECT_NE(e.m.take_err().find(message), std::string::npos) << message;

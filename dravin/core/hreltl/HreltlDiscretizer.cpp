@@ -1,0 +1,376 @@
+#include "dravin/core/hreltl/HreltlDiscretizer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dravin/core/hreltl/hreltl.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+struct HreltlDiscretizer_TAG {
+  Hreltl_ptr problem;
+  HrcNode_ptr result = nullptr;
+  TarvoEnv_ptr env;
+  NodeMgr_ptr nodes;
+  ExprMgr_ptr exprs;
+  std::vector<std::pair<node_ptr, node_ptr>> frame_vars;  // (name, type), most recent first
+  node_ptr delta;
+  node_ptr zero_step;
+  node_ptr positive_step;
+  node_ptr time_point;
+  std::vector<node_ptr> plain_preds, next_preds, der_preds;
+  std::unordered_map<node_ptr, node_ptr> formula_memo, term_memo;
+};
+
+namespace {
+
+using Self = HreltlDiscretizer_ptr;
+
+node_ptr F(Self s, int k, node_ptr a, node_ptr b = nullptr) { return NodeMgr_find_node(s->nodes, k, a, b); }
+
+std::string printed(Self s, node_ptr n)
+{
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(s->env, ENV_WFF_PRINTER);
+  char* text = sprint_node(printer, n);
+  std::string out = text;
+  free(text);
+  return out;
+}
+
+// The atom of a relation: the printed relation without newlines nor
+// quotes, enclosed in double quotes; equal relations share it.
+node_ptr find_pred(Self s, node_ptr relation)
+{
+  std::string text = printed(s, relation);
+  std::string clean;
+  for (char c : text) {
+    if (c == '\n') {
+      clean += ' ';
+    } else if (c != '"') {
+      clean += c;
+    }
+  }
+  return sym_intern(s->env, ("\"" + clean + "\"").c_str());
+}
+
+bool is_relation(int k) { return k == EQUAL || k == NOTEQUAL || k == LT || k == GT || k == LE || k == GE; }
+
+bool contains_der(node_ptr n)
+{
+  if (n == nullptr) return false;
+  const int k = node_get_type(n);
+  if (k == HRELTL_DER || k == DRAVIN_DER) return true;
+  switch (k) {
+    case CASE: case COLON: case IFTHENELSE: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case PLUS:
+    case MINUS: case TIMES: case DIVIDE:
+      return contains_der(car(n)) || contains_der(cdr(n));
+    default: return false;
+  }
+}
+
+bool result_has_input_bool(Self s, node_ptr name)
+{
+  node_ptr decl = HrcNode_find_var(s->result, name, IVAR);
+  return decl != nullptr && cdr(decl) != nullptr && node_get_type(cdr(decl)) == BOOLEAN;
+}
+
+bool result_has_state_var(Self s, node_ptr name) { return HrcNode_find_var(s->result, name, VAR) != nullptr; }
+
+void vlog(Self s, const char* fmt, node_ptr n)
+{
+  if (!opt_verbose_level_ge(OptsHandler_of(s->env), 3)) return;
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(s->env, ENV_WFF_PRINTER);
+  Logger_nlog(Logger_of(s->env), printer, fmt, n);
+}
+
+node_ptr translate_term(Self s, node_ptr n);
+node_ptr translate_formula(Self s, node_ptr n);
+
+// der(x) <= 2 becomes next(x) - x <= 2 * delta: terms are multiplied by
+// the step length, derivatives become the change over the step.
+node_ptr flow(Self s, node_ptr n)
+{
+  if (n == nullptr) return nullptr;
+  switch (node_get_type(n)) {
+    case FAILURE: case FALSEEXP: case TRUEEXP: return nullptr;
+    case ARRAY: case ATOM: case NUMBER: case DOT: case BIT: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+      return ExprMgr_times(s->exprs, n, s->delta);
+    case HRELTL_DER: case DRAVIN_DER: return F(s, MINUS, F(s, NEXT, car(n)), car(n));
+    default: {
+      node_ptr l = car(n) != nullptr ? flow(s, car(n)) : nullptr;
+      node_ptr r = cdr(n) != nullptr ? flow(s, cdr(n)) : nullptr;
+      if ((car(n) != nullptr && l == nullptr) || (cdr(n) != nullptr && r == nullptr)) {
+        ErrorMgr_rpterr_node(ErrorMgr_of(s->env), n, "not allowed in predicate on derivative\n");
+      }
+      return F(s, node_get_type(n), l, r);
+    }
+  }
+}
+
+node_ptr translate_predicate(Self s, node_ptr p)
+{
+  const bool next = hreltl_is_next_present(s->problem, p);
+  const bool der = contains_der(p);
+  vlog(s, "Input predicate\n%N\n", p);
+  node_ptr q = F(s, node_get_type(p), translate_term(s, car(p)), translate_term(s, cdr(p)));
+  node_ptr zero = s->zero_step;
+  if (der) {
+    node_ptr d = flow(s, q);
+    s->der_preds.push_back(d);
+    node_ptr atom = find_pred(s, d);
+    return next ? ExprMgr_and(s->exprs, zero, atom) : atom;
+  }
+  if (next) {
+    vlog(s, "Adding a next predicate\n%N\n", q);
+    s->next_preds.push_back(q);
+    return ExprMgr_and(s->exprs, zero, find_pred(s, q));
+  }
+  s->plain_preds.push_back(q);
+  return find_pred(s, q);
+}
+
+node_ptr translate_term(Self s, node_ptr n)
+{
+  if (n == nullptr) return nullptr;
+  auto hit = s->term_memo.find(n);
+  if (hit != s->term_memo.end()) return hit->second;
+  node_ptr r;
+  switch (node_get_type(n)) {
+    case COLON: {
+      node_ptr c = translate_term(s, car(n));
+      r = F(s, COLON, c, translate_term(s, cdr(n)));
+      if (c != nullptr && is_relation(node_get_type(c))) s->plain_preds.push_back(c);
+      break;
+    }
+    case IFTHENELSE: case PLUS: case MINUS: case TIMES: case DIVIDE: case CASE:
+      r = F(s, node_get_type(n), translate_term(s, car(n)), translate_term(s, cdr(n)));
+      break;
+    case NEXT: r = F(s, NEXT, translate_term(s, car(n))); break;
+    default: r = n;
+  }
+  s->term_memo[n] = r;
+  return r;
+}
+
+node_ptr translate_formula(Self s, node_ptr n)
+{
+  if (n == nullptr) return nullptr;
+  auto hit = s->formula_memo.find(n);
+  if (hit != s->formula_memo.end()) return hit->second;
+  node_ptr z = s->zero_step;
+  const int k = node_get_type(n);
+  node_ptr r;
+  switch (k) {
+    case VAR: case HRELTL_TIME_UNTIL: case HRELTL_TIME_SINCE: UTILS_UNREACHABLE();
+    case CONS: case COLON: case IFTHENELSE: case IMPLIES: case IFF: case OR: case AND: case SINCE: case UNTIL:
+    case TRIGGERED: case RELEASES: case CONTEXT: case 7007: case 7008: case DRAVIN_HRELTLSPEC: case CASE:
+    case XOR: case XNOR:
+      r = F(s, k, translate_formula(s, car(n)), translate_formula(s, cdr(n)));
+      break;
+    case NOT: case OP_GLOBAL: case OP_FUTURE: case OP_HISTORICAL: case OP_ONCE:
+      r = F(s, k, translate_formula(s, car(n)));
+      break;
+    case OP_NEXT: r = ExprMgr_and(s->exprs, z, F(s, OP_NEXT, translate_formula(s, car(n)))); break;
+    case OP_PREC: r = F(s, OP_PREC, ExprMgr_and(s->exprs, z, translate_formula(s, car(n)))); break;
+    case NEXT: {
+      TypeChecker_ptr tc = SymbTable_get_type_checker(HrcNode_get_symbol_table((HrcNode_ptr)s->problem));
+      SymbType_ptr t = TypeChecker_get_expression_type(tc, car(n), nullptr);
+      if (t != nullptr && SymbType_is_boolean(t)) {
+        r = ExprMgr_and(s->exprs, z, F(s, OP_NEXT, translate_formula(s, car(n))));
+      } else {
+        r = translate_term(s, car(n));
+      }
+      break;
+    }
+    case HRELTL_STEP: r = z; break;
+    case HRELTL_CONSTRAINT: r = F(s, DRAVIN_HRELTLSPEC, translate_formula(s, car(n))); break;
+    case DOT: case ARRAY: case ATOM:
+      r = result_has_input_bool(s, n) ? ExprMgr_and(s->exprs, z, n) : n;
+      break;
+    case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: r = translate_predicate(s, n); break;
+    default: r = n;
+  }
+  s->formula_memo[n] = r;
+  return r;
+}
+
+bool has_continuous_type(Self s, node_ptr e)
+{
+  TypeChecker_ptr tc = SymbTable_get_type_checker(HrcNode_get_symbol_table((HrcNode_ptr)s->problem));
+  SymbType_ptr t = TypeChecker_get_expression_type(tc, e, nullptr);
+  return t != nullptr && SymbType_is_continuous(t);
+}
+
+// next(v) = v, element by element for arrays.
+node_ptr frame(Self s, node_ptr v, node_ptr type)
+{
+  if (type != nullptr && node_get_type(type) == ARRAY_TYPE) {
+    node_ptr range = car(type);
+    const int lo = NODE_TO_INT(car(car(range)));
+    const int hi = NODE_TO_INT(car(cdr(range)));
+    node_ptr result = ExprMgr_true(s->exprs);
+    for (int i = lo; i <= hi; ++i) {
+      node_ptr index = F(s, NUMBER, NODE_FROM_INT(i));
+      result = ExprMgr_and(s->exprs, result, frame(s, F(s, ARRAY, v, index), cdr(type)));
+    }
+    return result;
+  }
+  return F(s, EQUAL, F(s, NEXT, v), v);
+}
+
+HrcNode_ptr full_discretisation(Self s)
+{
+  auto problem = (HrcNode_ptr)s->problem;
+  HrcNode_ptr result = HrcNode_create(s->env);
+  s->result = result;
+  HrcNode_set_name(result, HrcNode_get_name(problem) != nullptr ? HrcNode_get_name(problem) : sym_intern(s->env, "main"));
+  for (Oiter it = HrcNode_get_state_variables_iter(problem); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto decl = (node_ptr)Oiter_element(it);
+    if (HreltlNodeSymbType_contains_continuous(s->env, cdr(decl))) {
+      node_ptr real = HreltlNodeSymbType_continuous2real(s->env, cdr(decl));
+      HrcNode_add_state_variable(result, NodeMgr_cons(s->nodes, car(decl), real));
+    } else {
+      HrcNode_add_state_variable(result, NodeMgr_cons(s->nodes, car(decl), cdr(decl)));
+      s->frame_vars.insert(s->frame_vars.begin(), {car(decl), cdr(decl)});
+    }
+  }
+  for (Oiter it = HrcNode_get_input_variables_iter(problem); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto decl = (node_ptr)Oiter_element(it);
+    node_ptr type = cdr(decl);
+    if (node_get_type(type) != HRELTL_EVENT && HreltlNodeSymbType_contains_continuous(s->env, type)) {
+      type = HreltlNodeSymbType_continuous2real(s->env, type);
+    }
+    HrcNode_add_input_variable(result, NodeMgr_cons(s->nodes, car(decl), type));
+  }
+  for (Oiter it = HrcNode_get_frozen_variables_iter(problem); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto decl = (node_ptr)Oiter_element(it);
+    HrcNode_add_frozen_variable(result, NodeMgr_cons(s->nodes, car(decl), cdr(decl)));
+  }
+  for (Oiter it = HrcNode_get_defines_iter(problem); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto def = (node_ptr)Oiter_element(it);
+    HrcNode_add_define(result, NodeMgr_cons(s->nodes, car(def), translate_formula(s, cdr(def))));
+  }
+  for (Oiter it = Olist_first(Hreltl_get_hreltl_properties(s->problem)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto p = (node_ptr)Oiter_element(it);
+    HrcNode_add_ltl_property_expr(result, F(s, LTLSPEC, translate_formula(s, car(p)), cdr(p)));
+  }
+  // The problem's own constraints hold in every state (INIT in the first):
+  // they are carried over as formulas.
+  for (Oiter it = HrcNode_get_init_exprs_iter(problem); !Oiter_is_end(it); it = Oiter_next(it)) {
+    HrcNode_add_ltl_property_expr(result, F(s, LTLSPEC, translate_formula(s, (node_ptr)Oiter_element(it))));
+  }
+  for (Oiter it = HrcNode_get_invar_exprs_iter(problem); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr g = F(s, OP_GLOBAL, translate_formula(s, (node_ptr)Oiter_element(it)));
+    HrcNode_add_ltl_property_expr(result, F(s, LTLSPEC, g));
+  }
+  node_ptr T = s->time_point;
+  node_ptr Z = s->zero_step;
+  node_ptr D = s->positive_step;
+  HrcNode_add_state_variable(result, NodeMgr_cons(s->nodes, T, F(s, BOOLEAN, nullptr)));
+  for (node_ptr p : s->next_preds) {
+    node_ptr atom = find_pred(s, p);
+    if (result_has_state_var(s, atom)) continue;
+    HrcNode_add_state_variable(result, NodeMgr_cons(s->nodes, atom, F(s, BOOLEAN, nullptr)));
+    node_ptr c = ExprMgr_iff(s->exprs, atom, p);
+    HrcNode_add_trans_expr(result, c);
+    vlog(s, "hreltl_discretizer_translate: Adding TRANS var <-> expr with expr is\n%N\n", p);
+  }
+  for (node_ptr p : s->plain_preds) {
+    node_ptr l = car(p), r = cdr(p);
+    if (!has_continuous_type(s, l) && !has_continuous_type(s, r)) {
+      node_ptr atom = find_pred(s, p);
+      if (HrcNode_find_define(result, atom) == nullptr) HrcNode_add_define(result, NodeMgr_cons(s->nodes, atom, p));
+      continue;
+    }
+    node_ptr E = find_pred(s, F(s, EQUAL, l, r));
+    if (HrcNode_find_define(result, E) != nullptr) continue;
+    node_ptr LT_ = find_pred(s, F(s, LT, l, r)), LE_ = find_pred(s, F(s, LE, l, r));
+    node_ptr GT_ = find_pred(s, F(s, GT, l, r)), GE_ = find_pred(s, F(s, GE, l, r));
+    for (int k : {EQUAL, LT, NOTEQUAL, GE, LE, GT}) {
+      node_ptr rel = F(s, k, l, r);
+      HrcNode_add_define(result, NodeMgr_cons(s->nodes, find_pred(s, rel), rel));
+    }
+    ExprMgr_ptr x = s->exprs;
+    node_ptr nT = ExprMgr_not(x, T);
+    HrcNode_add_trans_expr(result, ExprMgr_implies(x, ExprMgr_and(x, nT, D), ExprMgr_implies(x, E, F(s, NEXT, E))));
+    HrcNode_add_trans_expr(result, ExprMgr_implies(x, ExprMgr_and(x, T, D), ExprMgr_implies(x, F(s, NEXT, E), E)));
+    HrcNode_add_trans_expr(result, ExprMgr_implies(x, D, ExprMgr_and(x, ExprMgr_implies(x, LT_, F(s, NEXT, LE_)),
+                                                                 ExprMgr_implies(x, GT_, F(s, NEXT, GE_)))));
+  }
+  for (node_ptr q : s->der_preds) {
+    node_ptr atom = find_pred(s, q);
+    if (result_has_state_var(s, atom)) continue;
+    HrcNode_add_state_variable(result, NodeMgr_cons(s->nodes, atom, F(s, BOOLEAN, nullptr)));
+    HrcNode_add_trans_expr(result, ExprMgr_implies(s->exprs, D, ExprMgr_iff(s->exprs, atom, q)));
+    vlog(s, "hreltl_discretizer_translate: Adding TRANS delta>0 -> (var <-> expr) with expr is\n%N\n", q);
+  }
+  ExprMgr_ptr x = s->exprs;
+  HrcNode_add_input_variable(result, NodeMgr_cons(s->nodes, s->delta, F(s, REAL, nullptr)));
+  node_ptr zero = F(s, NUMBER, NODE_FROM_INT(0));
+  HrcNode_add_define(result, NodeMgr_cons(s->nodes, Z, F(s, EQUAL, s->delta, zero)));
+  HrcNode_add_define(result, NodeMgr_cons(s->nodes, D, F(s, GT, s->delta, zero)));
+  HrcNode_add_init_expr(result, T);
+  node_ptr nextT = F(s, NEXT, T);
+  node_ptr stay = F(s, AND, T, F(s, AND, Z, nextT));
+  node_ptr leave = F(s, AND, T, F(s, AND, D, F(s, NEXT, F(s, NOT, T))));
+  node_ptr arrive = F(s, AND, F(s, NOT, T), F(s, AND, D, nextT));
+  HrcNode_add_trans_expr(result, F(s, OR, stay, F(s, OR, leave, arrive)));
+  HrcNode_add_justice_expr(result, D);
+  for (auto it = s->frame_vars.begin(); it != s->frame_vars.end(); ++it) {
+    node_ptr c = ExprMgr_implies(x, D, frame(s, it->first, it->second));
+    HrcNode_add_trans_expr(result, c);
+    vlog(s, "Adding TRANS with frame condition\n%N\n", c);
+  }
+  s->result = nullptr;
+  return result;
+}
+
+}  // namespace
+
+HreltlDiscretizer_ptr HreltlDiscretizer_create(Hreltl_ptr problem)
+{
+  auto self = new HreltlDiscretizer_TAG();
+  self->problem = problem;
+  self->env = EnvObject_get_environment(ENV_OBJECT(problem));
+  self->nodes = (NodeMgr_ptr)TarvoEnv_get_value(self->env, ENV_NODE_MGR);
+  self->exprs = (ExprMgr_ptr)TarvoEnv_get_value(self->env, ENV_EXPR_MANAGER);
+  self->delta = sym_intern(self->env, "delta_time");
+  self->time_point = sym_intern(self->env, "time_point");
+  const std::string d = printed(self, self->delta);
+  self->zero_step = sym_intern(self->env, ("\"" + d + "=0\"").c_str());
+  self->positive_step = sym_intern(self->env, ("\"" + d + ">0\"").c_str());
+  return self;
+}
+
+void HreltlDiscretizer_destroy(HreltlDiscretizer_ptr self) { delete self; }
+
+void HreltlDiscretizer_set_delta_time(HreltlDiscretizer_ptr self, node_ptr symbol) { self->delta = symbol; }
+void HreltlDiscretizer_set_time_point(HreltlDiscretizer_ptr self, node_ptr symbol) { self->time_point = symbol; }
+
+HrcNode_ptr HreltlDiscretizer_discretize(HreltlDiscretizer_ptr self)
+{
+  switch (Hreltl_get_language_fragment(self->problem)) {
+    case HRELTL_FRAGMENT_LTL:
+    case HRELTL_FRAGMENT_LTL_SMT: return Hreltl_ltl_hreltl_to_hrc_node(self->problem);
+    case HRELTL_FRAGMENT_TIME_UNTIL:
+    case HRELTL_FRAGMENT_HRELTL:
+    case HRELTL_FRAGMENT_UNDECIDED: return full_discretisation(self);
+    default: UTILS_UNREACHABLE();
+  }
+}

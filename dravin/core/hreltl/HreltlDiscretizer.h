@@ -1,0 +1,24 @@
+// The discretiser of HRELTL problems: a hybrid trace read as a sequence of
+// discrete steps (no time passes) and timed steps (time passes by a
+// positive amount), modelled by a real input "delta_time" (the length of a
+// step) and a boolean "time_point" (whether a state is a point in time or
+// an open interval). Predicates over continuous variables become defines
+// with continuity constraints between steps; predicates on derivatives
+// become linear constraints on the change of a variable over one step.
+#pragma once
+
+typedef struct Hreltl_TAG* Hreltl_ptr;
+typedef struct HrcNode_TAG* HrcNode_ptr;
+typedef struct HreltlDiscretizer_TAG* HreltlDiscretizer_ptr;
+struct node;
+typedef struct node* node_ptr;
+
+// The problem is read, never changed nor owned. Its symbols must be
+// declared in its symbol table (types of operands are asked there).
+HreltlDiscretizer_ptr HreltlDiscretizer_create(Hreltl_ptr problem);
+void HreltlDiscretizer_destroy(HreltlDiscretizer_ptr self);
+void HreltlDiscretizer_set_delta_time(HreltlDiscretizer_ptr self, node_ptr symbol);
+void HreltlDiscretizer_set_time_point(HreltlDiscretizer_ptr self, node_ptr symbol);
+// A new module (owned by the caller, no symbol table) whose LTL properties
+// are satisfiable exactly over the discretised traces of the problem.
+HrcNode_ptr HreltlDiscretizer_discretize(HreltlDiscretizer_ptr self);

@@ -1,0 +1,311 @@
+#include "dravin/core/hreltl/hreltlSat.h"
+
+#include <string>
+#include <vector>
+
+#include "dravin/core/hreltl/HreltlDiscretizer.h"
+#include "dravin/core/hreltl/hreltl.h"
+#include "dravin/core/hreltl/hreltlWalkers.h"
+#include "dravin/core/reqan/ReqanProxy.h"
+#include "kavri/core/prenvo/prenvo.h"
+#include "kavri/core/reqan/reqan.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+const char* const kProblemLayer = "___HE_RELTL_LAYER_PROBLEM__";
+const char* const kTablesKey = "ehreltlsattables";
+const char* const kWorkingCopyKey = "ehreltlduringchecksatisfiability";
+
+ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+
+}  // namespace
+
+void Hreltl_Sat_keep_table(TarvoEnv_ptr env, SymbTable_ptr st)
+{
+  auto kept = (Olist_ptr)TarvoEnv_get_value(env, kTablesKey);
+  if (kept == nullptr) {
+    kept = Olist_create();
+    TarvoEnv_set_value(env, kTablesKey, kept);
+  }
+  Olist_append(kept, st);
+}
+
+namespace {
+
+// Declares the problem's symbols in its table (made when missing).
+void populate(TarvoEnv_ptr env, HrcNode_ptr problem)
+{
+  SymbTable_ptr st = HrcNode_get_symbol_table(problem);
+  SymbLayer_ptr layer = SymbTable_get_layer(st, kProblemLayer);
+  if (layer == nullptr) layer = SymbTable_create_layer(st, kProblemLayer, SYMB_LAYER_POS_DEFAULT);
+  HrcFlattener_ptr f = HrcFlattener_create(env, st, problem, layer);
+  HrcFlattener_allow_symb_table_update(f);
+  HrcFlattener_populate_symbol_table(f);
+  HrcFlattener_destroy(f);
+}
+
+}  // namespace
+
+HrcNode_ptr Hreltl_Sat_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr* formula)
+{
+  ExprMgr_ptr exprs = exprs_of(env);
+  Hreltl_ptr copy = Hreltl_copy(problem);
+  SymbTable_ptr st = SymbTable_create(env);
+  CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
+  Hreltl_Sat_keep_table(env, st);
+  auto hrc = (HrcNode_ptr)copy;
+  HrcNode_set_symbol_table(hrc, st);
+  HrcNode_ptr module = nullptr;
+  HreltlDiscretizer_ptr disc = nullptr;
+  TarvoEnv_set_value(env, kWorkingCopyKey, copy);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    populate(env, hrc);
+    Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nRewriting the time_until operator...\n");
+    hreltl_rewrite_event_clock_operators(copy, true);
+    populate(env, hrc);
+    Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nDiscretizing ...\n");
+    disc = HreltlDiscretizer_create(copy);
+    module = HreltlDiscretizer_discretize(disc);
+    Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nThe hreltl specification has been discretized.\n");
+  });
+  TarvoEnv_remove_value(env, kWorkingCopyKey);
+  if (disc != nullptr) HreltlDiscretizer_destroy(disc);
+  Hreltl_destroy(copy);
+  if (!ok) {
+    if (module != nullptr) HrcNode_destroy(module);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  node_ptr conj = ExprMgr_true(exprs);
+  for (Oiter it = HrcNode_get_ltl_properties_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
+    conj = ExprMgr_and(exprs, conj, car((node_ptr)Oiter_element(it)));
+  }
+  HrcNode_replace_ltl_properties(module, Olist_create());
+  HrcNode_set_symbol_table(module, nullptr);
+  *formula = conj;
+  return module;
+}
+
+node_ptr Hreltl_Sat_add_time(TarvoEnv_ptr env, HrcNode_ptr module, bool by_delta)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr time = sym_intern(env, "hreltl_time");
+  for (int i = 1; HrcNode_find_var_all(module, time) != nullptr || HrcNode_find_define(module, time) != nullptr; ++i) {
+    time = sym_intern(env, ("hreltl_time" + std::to_string(i)).c_str());
+  }
+  node_ptr step = by_delta ? sym_intern(env, "delta_time") : ExprMgr_number(x, 1);
+  HrcNode_add_state_variable(module, NodeMgr_cons(nodes, time, NodeMgr_find_node(nodes, REAL, nullptr, nullptr)));
+  HrcNode_add_init_expr(module, NodeMgr_find_node(nodes, EQUAL, time, ExprMgr_number(x, 0)));
+  node_ptr next = NodeMgr_find_node(nodes, NEXT, time, nullptr);
+  HrcNode_add_trans_expr(module, NodeMgr_find_node(nodes, EQUAL, next, NodeMgr_find_node(nodes, PLUS, time, step)));
+  return time;
+}
+
+int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool, bool quiet, int algorithm, Olist_ptr,
+                                bool trivial_check)
+{
+  ExprMgr_ptr exprs = exprs_of(env);
+  node_ptr conj = nullptr;
+  for (Oiter it = Olist_first(Hreltl_get_hreltl_properties(problem)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    conj = ExprMgr_and_nil(exprs, conj, car((node_ptr)Oiter_element(it)));
+  }
+  if (!trivial_check && (conj == nullptr || conj == ExprMgr_true(exprs))) {
+    Hreltl_set_status(env, HRELTL_STATUS_TRIVIAL);
+    return 0;
+  }
+  if (conj == ExprMgr_false(exprs)) {
+    Hreltl_set_status(env, HRELTL_STATUS_UNSAT);
+    return 0;
+  }
+  int proxy_alg;
+  int layer = REQAN_PROXY_LAYER_SMT;
+  switch (algorithm) {
+    case HRELTL_SAT_BMC: case HRELTL_SAT_FAIR_BMC: case HRELTL_SAT_UNDEFINED: proxy_alg = REQAN_PROXY_ALG_SMT_BMC; break;
+    case HRELTL_SAT_BDD: proxy_alg = REQAN_PROXY_ALG_BDD; layer = REQAN_PROXY_LAYER_BDD; break;
+    case HRELTL_SAT_IC3: proxy_alg = REQAN_PROXY_ALG_SMT_IC3; break;
+    case HRELTL_SAT_KZENO: proxy_alg = REQAN_PROXY_ALG_KZENO; break;
+    default: UTILS_UNREACHABLE();
+  }
+  node_ptr formula = nullptr;
+  HrcNode_ptr module = Hreltl_Sat_discretize(env, problem, &formula);
+  const bool plain = Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL ||
+                     Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL_SMT;
+  node_ptr time = proxy_alg == REQAN_PROXY_ALG_KZENO ? Hreltl_Sat_add_time(env, module, !plain) : nullptr;
+  SymbTable_ptr st = SymbTable_create(env);
+  Hreltl_Sat_keep_table(env, st);
+  FlatHierarchy_ptr fh = nullptr;
+  ReqanProxy_ptr proxy = nullptr;
+  Prop_ptr question = nullptr;
+  PropStatus status = Prop_NoStatus;
+  int trace = -1;
+  // An empty initial set is an answer here (no fair path), not a fault.
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  const bool tag_was_on = ErrorMgr_is_tag_enabled(errors, "fsm_init_empty");
+  ErrorMgr_disable_tag(errors, "fsm_init_empty");
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    fh = HrcToFlatHierarchy(env, st, module, nullptr);
+    node_ptr flat = Compile_FlattenSexp(st, formula, nullptr);
+    question = Prop_create_partial(env, flat, Prop_Ltl);
+    proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+    ReqanProxy_set_up(proxy, layer);
+    Set_t single = Set_MakeSingleton(question);
+    PrenvoZenoOpts opts;
+    PrenvoZenoOpts_init(&opts, env);
+    if (time != nullptr) opts.callback_param.time_var = Compile_FlattenSexp(st, time, nullptr);
+    // Bounded search in lockstep with the k-liveness proof: witnesses are
+    // found as well as proofs.
+    opts.callback_param.bmc_lockstep = true;
+    opts.compute_cex = true;
+  opts.compute_cex = true;
+    Prop_ptr answer = ReqanProxy_check_consistency(proxy, single, proxy_alg, time != nullptr ? &opts : nullptr);
+    Set_ReleaseSet(single);
+    status = Prop_get_status(answer);
+    trace = Prop_get_trace(answer);
+    if (answer != question) Prop_destroy(answer);
+  });
+  if (proxy != nullptr) {
+    ReqanProxy_reset(proxy);
+    ReqanProxy_destroy(proxy);
+  } else if (fh != nullptr) {
+    FlatHierarchy_destroy(fh);
+  }
+  if (question != nullptr) Prop_destroy(question);
+  HrcNode_destroy(module);
+  if (tag_was_on) ErrorMgr_enable_tag(errors, "fsm_init_empty");
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  // The engine answers the negation: no path violates "not formula" is
+  // unsatisfiability, a counterexample is a witness.
+  switch (status) {
+    case Prop_True: Hreltl_set_status(env, HRELTL_STATUS_UNSAT); break;
+    case Prop_False:
+      Hreltl_set_status(env, HRELTL_STATUS_SAT);
+      if (!quiet) {
+        StreamMgr_print_output(StreamMgr_of(env), "-- the model has a fair path (trace %d)\n", trace);
+      }
+      break;
+    case Prop_Unchecked: Hreltl_set_status(env, HRELTL_STATUS_BOUND); break;
+    default: Hreltl_set_status(env, HRELTL_STATUS_UNDECIDED); break;
+  }
+  return 0;
+}
+
+/* ------------------------------------------------ quadratic constraints */
+
+namespace {
+
+bool is_constant(node_ptr n)
+{
+  while (n != nullptr && node_get_type(n) == UMINUS) n = car(n);
+  if (n == nullptr) return false;
+  const int k = node_get_type(n);
+  return k == NUMBER || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP;
+}
+
+bool is_product(node_ptr n)
+{
+  return n != nullptr && node_get_type(n) == TIMES && !is_constant(car(n)) && !is_constant(cdr(n));
+}
+
+bool is_leaf_kind(int k)
+{
+  return k == FAILURE || k == ARRAY || k == FALSEEXP || k == TRUEEXP || k == ATOM || k == NUMBER || k == DOT ||
+         k == BIT || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP;
+}
+
+// Constants compared (by any relation) with `x` somewhere in the context.
+void split_constants(node_ptr ctx, node_ptr x, std::vector<node_ptr>& out)
+{
+  if (ctx == nullptr || is_leaf_kind(node_get_type(ctx))) return;
+  const int k = node_get_type(ctx);
+  if (k == EQUAL || k == NOTEQUAL || k == LT || k == GT || k == LE || k == GE) {
+    node_ptr other = car(ctx) == x ? cdr(ctx) : cdr(ctx) == x ? car(ctx) : nullptr;
+    if (other != nullptr && is_constant(other)) {
+      bool seen = false;
+      for (node_ptr c : out) seen = seen || c == other;
+      if (!seen) out.push_back(other);
+    }
+  }
+  split_constants(car(ctx), x, out);
+  split_constants(cdr(ctx), x, out);
+}
+
+node_ptr rewrite_quadratic(TarvoEnv_ptr env, node_ptr e, node_ptr ctx)
+{
+  if (e == nullptr) return nullptr;
+  const int k = node_get_type(e);
+  if (is_leaf_kind(k)) return e;
+  ExprMgr_ptr x = exprs_of(env);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr prod = nullptr, o = nullptr;
+  int rel = k;
+  if (is_product(car(e)) && (k == EQUAL || k == GT || k == GE) && !is_product(cdr(e))) {
+    prod = car(e);
+    o = cdr(e);
+  } else if (is_product(cdr(e)) && (k == EQUAL || k == LT || k == LE) && !is_product(car(e))) {
+    prod = cdr(e);
+    o = car(e);
+    rel = k == LT ? GT : k == LE ? GE : EQUAL;
+  }
+  if (prod == nullptr) return NodeMgr_find_node(nodes, k, rewrite_quadratic(env, car(e), ctx), rewrite_quadratic(env, cdr(e), ctx));
+  node_ptr fx = car(prod), fy = cdr(prod);
+  std::vector<node_ptr> ks;
+  split_constants(ctx, fx, ks);
+  if (fx != nullptr && node_get_type(fx) == NEXT) split_constants(ctx, car(fx), ks);
+  split_constants(ctx, o, ks);
+  node_ptr result = ExprMgr_true(x);
+  for (node_ptr c : ks) {
+    node_ptr ky = ExprMgr_times(x, c, fy);
+    node_ptr block;
+    node_ptr below = ExprMgr_implies(x, NodeMgr_find_node(nodes, LT, fx, c), NodeMgr_find_node(nodes, LT, o, ky));
+    if (rel == EQUAL) {
+      node_ptr at = ExprMgr_implies(x, NodeMgr_find_node(nodes, EQUAL, fx, c), NodeMgr_find_node(nodes, EQUAL, o, ky));
+      node_ptr above = ExprMgr_implies(x, NodeMgr_find_node(nodes, GT, fx, c), NodeMgr_find_node(nodes, GT, o, ky));
+      block = ExprMgr_and(x, ExprMgr_and(x, below, at), above);
+    } else {
+      node_ptr at = ExprMgr_implies(x, NodeMgr_find_node(nodes, EQUAL, fx, c),
+                                    NodeMgr_find_node(nodes, rel == GT ? LT : LE, o, ky));
+      block = ExprMgr_and(x, below, at);
+    }
+    result = ExprMgr_and(x, block, result);
+  }
+  return result;
+}
+
+}  // namespace
+
+node_ptr hreltl_remove_quadratic_constraints(TarvoEnv_ptr env, node_ptr expr, node_ptr context)
+{
+  auto normalizer = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
+  expr = MasterNormalizer_normalize_node(normalizer, expr);
+  context = MasterNormalizer_normalize_node(normalizer, context);
+  return rewrite_quadratic(env, expr, context);
+}
+
+void Hreltl_Sat_release_tables(TarvoEnv_ptr env)
+{
+  auto kept = (Olist_ptr)TarvoEnv_remove_value(env, kTablesKey);
+  if (kept == nullptr) return;
+  for (Oiter it = Olist_first(kept); !Oiter_is_end(it); it = Oiter_next(it)) {
+    SymbTable_destroy((SymbTable_ptr)Oiter_element(it));
+  }
+  Olist_destroy(kept);
+}

@@ -1,0 +1,47 @@
+// Satisfiability of HRELTL problems: the conjunction of the formulas of a
+// problem is discretised (event clocks first rewritten into clocks with
+// their meaning) and the discrete LTL question is decided by an engine of
+// the requirements-analysis front: SMT bounded model checking (BMC), or
+// BDD LTL model checking when the discretised problem is finite.
+#pragma once
+
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+typedef struct Hreltl_TAG* Hreltl_ptr;
+typedef struct Olist_TAG* Olist_ptr;
+typedef struct HrcNode_TAG* HrcNode_ptr;
+struct node;
+typedef struct node* node_ptr;
+
+// The verdict goes to Hreltl_set_status (HreltlStatus): 3 satisfiable (the
+// witness is the last registered trace), 4 unsatisfiable, 2 no witness up
+// to "bmc_length", 5 not searched (the conjunction is TRUE and
+// `trivial_check` is false). Algorithms (HreltlSatAlgorithm): BMC,
+// FAIR_BMC and UNDEFINED search fair paths by SMT bounded model checking,
+// BDD decides finite problems, KZENO counts only the paths on which time
+// diverges (a time variable is added); IC3 is reported unavailable. `preferred` is accepted and not used.
+// `at_bound` is accepted for compatibility: the engine tries every length
+// up to the bound. Always returns 0.
+int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bound, bool quiet, int algorithm,
+                                Olist_ptr preferred, bool trivial_check);
+
+// The discrete question of a problem: a new module (owned by the caller,
+// without symbol table) and, in `formula`, the LTL formula over it whose
+// satisfiability is the problem's. The problem is not changed.
+HrcNode_ptr Hreltl_Sat_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr* formula);
+
+// Adds to a module a real state variable counting time from 0: each step
+// lasts delta_time (a discretised problem) or 1. Returns its name, the
+// time variable of the k-zeno check.
+node_ptr Hreltl_Sat_add_time(TarvoEnv_ptr env, HrcNode_ptr module, bool by_delta);
+
+// x*y rel o constraints of the discretisation: split on the constants the
+// context compares x or o with, or dropped (TRUE) when there are none.
+node_ptr hreltl_remove_quadratic_constraints(TarvoEnv_ptr env, node_ptr expr, node_ptr context);
+
+typedef struct SymbTable_TAG* SymbTable_ptr;
+// Keeps a symbol table alive until Hreltl_Sat_release_tables (traces of
+// the checks point into it).
+void Hreltl_Sat_keep_table(TarvoEnv_ptr env, SymbTable_ptr st);
+// Releases the symbol tables that traces of finished checks point into.
+void Hreltl_Sat_release_tables(TarvoEnv_ptr env);

@@ -1,0 +1,838 @@
+// A hand-written scanner and recursive-descent parser of HRELTL text.
+// Formula precedence, loosest first: "?:", "->" (right associative),
+// "<->", "|", "&", the binary temporal operators U W S V T, the unary
+// temporal operators X F G O H Y, relations, shifts, "+" "-",
+// "*" "/" "mod", unary "!" and "-".
+#include "dravin/core/parser/hreltlParser.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dravin/core/hreltl/hreltlSymbols.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/WordNumberMgr.h"
+#include "tarvo/core/utils/ustring.h"
+
+node_ptr hreltl_parsed = nullptr;
+
+namespace {
+
+enum class Tok { End, Ident, Number, Real, Frac, Exp, Word, Quoted, Punct, Keyword };
+
+struct Token {
+  Tok kind;
+  std::string text;
+  int line;
+  node_ptr node = nullptr;  // constants
+};
+
+// A syntax error: reported, then the parse fails.
+struct SyntaxError {
+  bool reported = false;  // the message was printed where it was found
+};
+
+const char* const kKeywords[] = {
+    "DEFINE", "VAR", "FROZENVAR", "IVAR", "CONSTRAINT", "array", "of", "boolean", "integer", "Integer", "real",
+    "Real", "continuous", "Continuous", "word", "Word", "event", "signed", "unsigned", "word1", "bool", "READ",
+    "WRITE", "F", "G", "X", "U", "W", "V", "Y", "O", "H", "S", "T", "time_until", "time_since", "next", "der",
+    "init", "abs", "min", "max", "case", "esac", "union", "in", "mod", "TRUE", "FALSE", "STEP", "xor", "xnor"};
+
+// Longest first, so that the first match is the longest.
+const char* const kPunct[] = {"<<<", ">>>", "<->", ":=", "<<", ">>", "!=", "<=", ">=", "..", "->", "::", "(", ")",
+                              "[", "]", "{", "}", "+", "-", "*", "/", "=", "<", ">", ".", "|", "&", "!", ",",
+                              ":", "?", ";"};
+
+class Parser {
+ public:
+  Parser(TarvoEnv_ptr env, const char* text) : env_(env), text_(text)
+  {
+    nodes_ = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  }
+
+  node_ptr parse_file()
+  {
+    scan();
+    pos_ = 0;
+    node_ptr sections = nullptr;
+    while (!at_end()) sections = F(CONS, section(), sections);
+    return sections;
+  }
+
+  const Token& current() const { return toks_[pos_ < toks_.size() ? pos_ : toks_.size() - 1]; }
+
+ private:
+  /* ------------------------------------------------------------ scanner */
+
+  [[noreturn]] void scan_error(const char* fmt, const std::string& what)
+  {
+    tarvo_yylineno = line_;
+    ErrorMgr_rpterr(ErrorMgr_of(env_), fmt, what.c_str());
+  }
+
+  node_ptr leaf_string(int type, const std::string& text)
+  {
+    auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env_, ENV_STRING_MGR);
+    return NodeMgr_find_node(nodes_, type, (node_ptr)UStringMgr_find_string(strings, text.c_str()), nullptr);
+  }
+
+  void push(Tok k, std::string text, node_ptr n = nullptr) { toks_.push_back(Token{k, std::move(text), line_, n}); }
+
+  void scan()
+  {
+    const char* p = text_;
+    bool line_start = true;
+    while (*p != '\0') {
+      const char c = *p;
+      if (c == '\n') {
+        ++line_;
+        line_start = true;
+        ++p;
+        continue;
+      }
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\f') {
+        ++p;
+        continue;
+      }
+      if (line_start && c == '#') {
+        const char* eol = strchr(p, '\n');
+        std::string directive(p, eol != nullptr ? (size_t)(eol - p) : strlen(p));
+        int n;
+        if (directive.size() > 2 && directive[1] == ' ' && isdigit((unsigned char)directive[2]) &&
+            sscanf(directive.c_str(), "# %d", &n) == 1) {
+          line_ = n - 1;
+          p += directive.size();
+          continue;
+        }
+        scan_error("Unexpected preprocessor directive:\n %s\n", directive);
+      }
+      line_start = false;
+      if (c == '-' && p[1] == '-') {
+        while (*p != '\0' && *p != '\n') ++p;
+        continue;
+      }
+      if (c == '/' && p[1] == '-' && p[2] == '-') {
+        const char* end = strstr(p + 3, "--/");
+        const char* stop = end != nullptr ? end + 3 : p + strlen(p);
+        for (const char* q = p; q < stop; ++q) line_ += *q == '\n' ? 1 : 0;
+        if (end == nullptr) {
+          StreamMgr_print_error(StreamMgr_of(env_), "Warning: comment not terminated\n");
+        }
+        p = stop;
+        continue;
+      }
+      if (c == '"') {
+        const char* q = p + 1;
+        while (*q != '\0' && *q != '"') line_ += *q++ == '\n' ? 1 : 0;
+        if (*q != '"') scan_error("illegal character : \"%s\"", "\"");
+        std::string text(p, (size_t)(q - p + 1));
+        push(Tok::Quoted, text, leaf_string(ATOM, text));
+        p = q + 1;
+        continue;
+      }
+      if (isdigit((unsigned char)c)) {
+        p = scan_number(p);
+        continue;
+      }
+      if ((c == 'f' || c == 'F') && p[1] == '\'' && isdigit((unsigned char)p[2])) {
+        const char* q = p + 2;
+        while (isdigit((unsigned char)*q)) ++q;
+        if (*q == '/' && isdigit((unsigned char)q[1])) {
+          ++q;
+          while (isdigit((unsigned char)*q)) ++q;
+          std::string text(p, (size_t)(q - p));
+          text[0] = 'f';
+          push(Tok::Frac, text, leaf_string(NUMBER_FRAC, text));
+          p = q;
+          continue;
+        }
+      }
+      if (isalpha((unsigned char)c) || c == '_') {
+        const char* q = p + 1;
+        while (isalnum((unsigned char)*q) || *q == '_' || *q == '$' || *q == '#' || *q == '-') ++q;
+        std::string word(p, (size_t)(q - p));
+        bool keyword = false;
+        for (const char* k : kKeywords) keyword = keyword || word == k;
+        if (keyword) {
+          push(Tok::Keyword, word);
+        } else {
+          push(Tok::Ident, word, leaf_string(ATOM, word));
+        }
+        p = q;
+        continue;
+      }
+      bool matched = false;
+      for (const char* op : kPunct) {
+        const size_t n = strlen(op);
+        if (strncmp(p, op, n) == 0) {
+          push(Tok::Punct, op);
+          p += n;
+          matched = true;
+          break;
+        }
+      }
+      if (!matched) scan_error("illegal character : \"%s\"", std::string(1, c));
+    }
+    push(Tok::End, "");
+  }
+
+  const char* scan_number(const char* p)
+  {
+    // Word constants: 0[us]?[base][width]_digits.
+    const char* q = p + 1;
+    if (*p == '0') {
+      if (*q == 'u' || *q == 's') ++q;
+      if (strchr("bBoOdDhH", *q) != nullptr && *q != '\0') {
+        const char* r = q + 1;
+        while (isdigit((unsigned char)*r)) ++r;
+        if (*r == '_' && isxdigit((unsigned char)r[1])) {
+          ++r;
+          while (isxdigit((unsigned char)*r) || *r == '_') ++r;
+          std::string text(p, (size_t)(r - p));
+          auto words = (WordNumberMgr_ptr)TarvoEnv_get_value(env_, ENV_WORD_NUMBER_MGR);
+          const char* msg = nullptr;
+          WordNumber_ptr wn = WordNumberMgr_parsed_string_to_word_number(words, text.c_str(), &msg);
+          if (wn == nullptr) scan_error("%s", msg != nullptr ? msg : "");
+          push(Tok::Word, text,
+               NodeMgr_find_node(nodes_, text[1] == 's' ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD, (node_ptr)wn,
+                                 nullptr));
+          return r;
+        }
+      }
+    }
+    q = p;
+    while (isdigit((unsigned char)*q)) ++q;
+    bool fraction = false;
+    const char* r = q;
+    if (*r == '.' && isdigit((unsigned char)r[1])) {
+      ++r;
+      while (isdigit((unsigned char)*r)) ++r;
+      fraction = true;
+    }
+    if ((*r == 'e' || *r == 'E') &&
+        (isdigit((unsigned char)r[1]) || ((r[1] == '+' || r[1] == '-') && isdigit((unsigned char)r[2])))) {
+      r += (r[1] == '+' || r[1] == '-') ? 2 : 1;
+      while (isdigit((unsigned char)*r)) ++r;
+      std::string text(p, (size_t)(r - p));
+      push(Tok::Exp, text, leaf_string(NUMBER_EXP, text));
+      return r;
+    }
+    if (fraction) {
+      std::string text(p, (size_t)(r - p));
+      push(Tok::Real, text, leaf_string(NUMBER_REAL, text));
+      return r;
+    }
+    std::string text(p, (size_t)(q - p));
+    push(Tok::Number, text, NodeMgr_find_node(nodes_, NUMBER, NODE_FROM_INT(atoi(text.c_str())), nullptr));
+    return q;
+  }
+
+  /* ------------------------------------------------------------- parser */
+
+  node_ptr F(int k, node_ptr a = nullptr, node_ptr b = nullptr) { return NodeMgr_find_node(nodes_, k, a, b); }
+  bool at_end() const { return current().kind == Tok::End; }
+  bool is(const char* text) const
+  {
+    const Token& t = current();
+    return (t.kind == Tok::Punct || t.kind == Tok::Keyword) && t.text == text;
+  }
+  bool accept(const char* text)
+  {
+    if (!is(text)) return false;
+    ++pos_;
+    return true;
+  }
+  void expect(const char* text)
+  {
+    if (!accept(text)) throw SyntaxError{};
+  }
+  bool is_section_start() const
+  {
+    return is("VAR") || is("FROZENVAR") || is("IVAR") || is("DEFINE") || is("CONSTRAINT") || at_end();
+  }
+
+  node_ptr section()
+  {
+    if (accept("VAR")) return F(VAR, declarations(false));
+    if (accept("FROZENVAR")) return F(FROZENVAR, declarations(false));
+    if (accept("IVAR")) return F(IVAR, declarations(true));
+    if (accept("DEFINE")) {
+      node_ptr defs = nullptr;
+      while (!is_section_start()) {
+        node_ptr name = identifier();
+        expect(":=");
+        node_ptr body = simple_expr();
+        expect(";");
+        defs = F(CONS, F(EQDEF, name, body), defs);
+      }
+      return F(DEFINE, defs);
+    }
+    if (accept("CONSTRAINT")) {
+      if (is_section_start()) return F(HRELTL_CONSTRAINT);
+      node_ptr f = formula();
+      accept(";");  // as the HRELTL dumper ends every constraint
+      return F(HRELTL_CONSTRAINT, f);
+    }
+    throw SyntaxError{};
+  }
+
+  node_ptr declarations(bool input)
+  {
+    node_ptr decls = nullptr;
+    while (!is_section_start()) {
+      node_ptr name = identifier();
+      expect(":");
+      node_ptr t = type(input);
+      expect(";");
+      decls = F(CONS, F(COLON, name, t), decls);
+    }
+    return decls;
+  }
+
+  node_ptr identifier()
+  {
+    if (current().kind != Tok::Ident && current().kind != Tok::Quoted) throw SyntaxError{};
+    node_ptr id = current().node;
+    ++pos_;
+    for (;;) {
+      if (is(".") && (toks_[pos_ + 1].kind == Tok::Ident || toks_[pos_ + 1].kind == Tok::Number)) {
+        ++pos_;
+        id = F(DOT, id, current().node);
+        ++pos_;
+      } else if (is("[")) {
+        ++pos_;
+        id = F(ARRAY, id, signed_integer());
+        expect("]");
+      } else {
+        return id;
+      }
+    }
+  }
+
+  node_ptr signed_integer()
+  {
+    const bool negative = accept("-");
+    if (!negative) accept("+");
+    if (current().kind != Tok::Number) throw SyntaxError{};
+    const int v = atoi(current().text.c_str());
+    ++pos_;
+    return F(NUMBER, NODE_FROM_INT(negative ? -v : v));
+  }
+
+  node_ptr word_width(int k)
+  {
+    expect("[");
+    node_ptr w = basic();
+    expect("]");
+    return F(k, w);
+  }
+
+  node_ptr type(bool input)
+  {
+    if (accept("boolean")) return F(BOOLEAN);
+    if (accept("integer") || accept("Integer")) return F(INTEGER);
+    if (accept("real") || accept("Real")) return F(REAL);
+    if (!input && (accept("continuous") || accept("Continuous"))) return F(CONTINUOUS);
+    if (!input && accept("event")) return F(HRELTL_EVENT);
+    if (accept("word") || accept("Word")) return word_width(UNSIGNED_WORD);
+    if (accept("unsigned")) {
+      expect("word");
+      return word_width(UNSIGNED_WORD);
+    }
+    if (accept("signed")) {
+      expect("word");
+      return word_width(SIGNED_WORD);
+    }
+    if (accept("{")) {
+      node_ptr values = nullptr;
+      do {
+        if (accept("TRUE")) {
+          values = F(CONS, F(TRUEEXP), values);
+        } else if (accept("FALSE")) {
+          values = F(CONS, F(FALSEEXP), values);
+        } else if (current().kind == Tok::Number || is("-") || is("+")) {
+          values = F(CONS, signed_integer(), values);
+        } else {
+          values = F(CONS, identifier(), values);
+        }
+      } while (accept(","));
+      expect("}");
+      return F(SCALAR, values);
+    }
+    if (accept("array")) {
+      if (accept("word")) {
+        expect("[");
+        node_ptr a = basic();
+        expect("]");
+        expect("of");
+        expect("word");
+        expect("[");
+        node_ptr v = basic();
+        expect("]");
+        return F(WORDARRAY_TYPE, a, v);
+      }
+      node_ptr lo = signed_integer();
+      expect("..");
+      node_ptr hi = signed_integer();
+      expect("of");
+      return F(ARRAY_TYPE, F(TWODOTS, lo, hi), type(input));
+    }
+    node_ptr lo = signed_integer();
+    expect("..");
+    return F(TWODOTS, lo, signed_integer());
+  }
+
+  /* formulas */
+
+  node_ptr formula()
+  {
+    node_ptr c = implication();
+    if (!accept("?")) return c;
+    node_ptr a = formula();
+    expect(":");
+    node_ptr b = disjunction();
+    return F(IFTHENELSE, F(COLON, c, a), b);
+  }
+
+  node_ptr implication()
+  {
+    node_ptr a = equivalence();
+    if (accept("->")) return F(IMPLIES, a, implication());
+    return a;
+  }
+
+  node_ptr equivalence()
+  {
+    node_ptr a = disjunction();
+    while (accept("<->")) a = F(IFF, a, disjunction());
+    return a;
+  }
+
+  node_ptr disjunction()
+  {
+    node_ptr a = conjunction();
+    while (accept("|")) a = F(OR, a, conjunction());
+    return a;
+  }
+
+  node_ptr conjunction()
+  {
+    node_ptr a = binary_temporal();
+    while (accept("&")) a = F(AND, a, binary_temporal());
+    return a;
+  }
+
+  node_ptr binary_temporal()
+  {
+    node_ptr a = unary_temporal();
+    for (;;) {
+      if (accept("U")) {
+        a = F(UNTIL, a, unary_temporal());
+      } else if (accept("S")) {
+        a = F(SINCE, a, unary_temporal());
+      } else if (accept("W")) {
+        node_ptr b = unary_temporal();
+        a = F(OR, F(UNTIL, a, b), F(OP_GLOBAL, a));
+      } else if (accept("V")) {
+        node_ptr b = unary_temporal();
+        a = F(NOT, F(UNTIL, F(NOT, a), F(NOT, b)));
+      } else if (accept("T")) {
+        node_ptr b = unary_temporal();
+        a = F(NOT, F(SINCE, F(NOT, a), F(NOT, b)));
+      } else {
+        return a;
+      }
+    }
+  }
+
+  node_ptr unary_temporal()
+  {
+    struct Op {
+      const char* text;
+      int kind;
+    };
+    static const Op ops[] = {{"X", OP_NEXT}, {"F", OP_FUTURE}, {"G", OP_GLOBAL},
+                             {"O", OP_ONCE}, {"H", OP_HISTORICAL}, {"Y", OP_PREC}};
+    for (const Op& op : ops) {
+      if (accept(op.text)) return F(op.kind, unary_temporal());
+    }
+    return relation();
+  }
+
+  int relop()
+  {
+    struct Op {
+      const char* text;
+      int kind;
+    };
+    static const Op ops[] = {{"=", EQUAL}, {"!=", NOTEQUAL}, {"<=", LE}, {">=", GE}, {"<", LT}, {">", GT}};
+    for (const Op& op : ops) {
+      if (accept(op.text)) return op.kind;
+    }
+    return 0;
+  }
+
+  node_ptr relation()
+  {
+    node_ptr a = shift();
+    for (int k = relop(); k != 0; k = relop()) a = F(k, a, shift());
+    return a;
+  }
+
+  node_ptr shift()
+  {
+    node_ptr a = additive();
+    for (;;) {
+      if (accept("<<")) {
+        a = F(LSHIFT, a, additive());
+      } else if (accept(">>")) {
+        a = F(RSHIFT, a, additive());
+      } else {
+        return a;
+      }
+    }
+  }
+
+  node_ptr additive()
+  {
+    node_ptr a = multiplicative();
+    for (;;) {
+      if (accept("+")) {
+        a = F(PLUS, a, multiplicative());
+      } else if (accept("-")) {
+        a = F(MINUS, a, multiplicative());
+      } else {
+        return a;
+      }
+    }
+  }
+
+  node_ptr multiplicative()
+  {
+    node_ptr a = unary();
+    for (;;) {
+      if (accept("*")) {
+        a = F(TIMES, a, unary());
+      } else if (accept("/")) {
+        a = F(DIVIDE, a, unary());
+      } else if (accept("mod")) {
+        a = F(MOD, a, unary());
+      } else {
+        return a;
+      }
+    }
+  }
+
+  node_ptr unary()
+  {
+    if (accept("!")) return F(NOT, unary());
+    if (accept("-")) return F(UMINUS, unary());
+    return primary();
+  }
+
+  node_ptr primary()
+  {
+    if (accept("(")) {
+      node_ptr f = formula();
+      expect(")");
+      return suffixes(f);
+    }
+    if (accept("STEP")) return F(HRELTL_STEP);
+    if (is("time_until") || is("time_since")) {
+      const int k = accept("time_until") ? HRELTL_TIME_UNTIL : (accept("time_since"), HRELTL_TIME_SINCE);
+      expect("(");
+      node_ptr f = formula();
+      expect(")");
+      const int rel = relop();
+      if (rel == 0) throw SyntaxError{};
+      return F(rel, F(k, f), shift());
+    }
+    if (accept("abs")) {
+      expect("(");
+      node_ptr a = formula();
+      expect(")");
+      return F(IFTHENELSE, F(COLON, F(GE, a, F(NUMBER, NODE_FROM_INT(0))), a), F(UMINUS, a));
+    }
+    if (is("min") || is("max")) {
+      const bool min = accept("min");
+      if (!min) accept("max");
+      expect("(");
+      node_ptr a = formula();
+      expect(",");
+      node_ptr b = formula();
+      expect(")");
+      return F(IFTHENELSE, F(COLON, F(LT, a, b), min ? a : b), min ? b : a);
+    }
+    return basic();
+  }
+
+  // Operands of next, der and the casts: a basic term, possibly in more
+  // parentheses.
+  node_ptr paren_basic()
+  {
+    if (accept("(")) {
+      node_ptr b = paren_basic();
+      expect(")");
+      return b;
+    }
+    return basic();
+  }
+
+  node_ptr basic()
+  {
+    const Token& t = current();
+    node_ptr b = nullptr;
+    switch (t.kind) {
+      case Tok::Number: case Tok::Real: case Tok::Frac: case Tok::Exp: case Tok::Word:
+        b = t.node;
+        ++pos_;
+        break;
+      case Tok::Ident: case Tok::Quoted:
+        b = t.node;
+        ++pos_;
+        break;
+      default: break;
+    }
+    if (b == nullptr) {
+      struct Cast {
+        const char* text;
+        int kind;
+      };
+      static const Cast casts[] = {{"bool", CAST_BOOL},   {"word1", CAST_WORD1},     {"next", NEXT},
+                                   {"der", HRELTL_DER},   {"signed", CAST_SIGNED},   {"unsigned", CAST_UNSIGNED}};
+      for (const Cast& c : casts) {
+        if (accept(c.text)) {
+          expect("(");
+          node_ptr a = paren_basic();
+          expect(")");
+          return suffixes(F(c.kind, a));
+        }
+      }
+      if (accept("TRUE")) return F(TRUEEXP);
+      if (accept("FALSE")) return F(FALSEEXP);
+      if (accept("-")) return F(UMINUS, basic());
+      if (accept("case")) return case_expr();
+      if (accept("READ")) {
+        expect("(");
+        node_ptr a = paren_basic();
+        expect(",");
+        node_ptr i = paren_basic();
+        expect(")");
+        return F(WAREAD, a, i);
+      }
+      if (accept("WRITE")) {
+        expect("(");
+        node_ptr a = paren_basic();
+        expect(",");
+        node_ptr i = paren_basic();
+        expect(",");
+        node_ptr v = paren_basic();
+        expect(")");
+        return F(WAWRITE, a, F(WAWRITE, i, v));
+      }
+      if (is("(")) return paren_basic();
+      throw SyntaxError{};
+    }
+    return suffixes(b);
+  }
+
+  node_ptr suffixes(node_ptr b)
+  {
+    for (;;) {
+      if (is(".") && (toks_[pos_ + 1].kind == Tok::Ident || toks_[pos_ + 1].kind == Tok::Number)) {
+        const int line = current().line;
+        ++pos_;
+        const int k = node_get_type(b);
+        if (k != ATOM && k != DOT && k != ARRAY && k != SELF) lined_error("incorrect DOT expression", line);
+        b = F(DOT, b, current().node);
+        ++pos_;
+      } else if (is("[")) {
+        const int line = current().line;
+        ++pos_;
+        node_ptr i = paren_basic();
+        if (accept(":")) {
+          node_ptr j = paren_basic();
+          expect("]");
+          b = F(BIT_SELECTION, b, F(COLON, i, j));
+          continue;
+        }
+        expect("]");
+        const int k = node_get_type(b);
+        if (k != ATOM && k != DOT && k != ARRAY && k != SELF) lined_error("incorrect ARRAY expression", line);
+        b = F(ARRAY, b, i);
+      } else {
+        return b;
+      }
+    }
+  }
+
+  node_ptr case_expr()
+  {
+    std::vector<std::pair<node_ptr, node_ptr>> alts;
+    while (!accept("esac")) {
+      node_ptr c = simple_expr();
+      expect(":");
+      node_ptr v = paren_basic();
+      expect(";");
+      alts.push_back({c, v});
+    }
+    auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env_, ENV_STRING_MGR);
+    node_ptr result = F(FAILURE, (node_ptr)UStringMgr_find_string(strings, "case conditions are not exhaustive"),
+                        NODE_FROM_INT(current().line));
+    for (size_t i = alts.size(); i-- > 0;) result = F(CASE, F(COLON, alts[i].first, alts[i].second), result);
+    return result;
+  }
+
+  // Define bodies and case conditions: a basic term, optionally compared
+  // with set expressions (arithmetic only on the right).
+  node_ptr simple_expr()
+  {
+    node_ptr a = basic();
+    for (int k = relop(); k != 0; k = relop()) a = F(k, a, set_expr());
+    return a;
+  }
+
+  node_ptr set_expr()
+  {
+    node_ptr a = set_term();
+    for (;;) {
+      if (accept("union")) {
+        a = F(UNION, a, set_term());
+      } else if (accept("in")) {
+        a = F(SETIN, a, set_term());
+      } else {
+        return a;
+      }
+    }
+  }
+
+  node_ptr set_term()
+  {
+    if (accept("{")) {
+      node_ptr u = nullptr;
+      do {
+        node_ptr e = arith();
+        u = u == nullptr ? e : F(UNION, u, e);
+      } while (accept(","));
+      expect("}");
+      return u;
+    }
+    node_ptr a = arith();
+    if (accept("..")) return F(TWODOTS, a, arith());
+    return a;
+  }
+
+  node_ptr arith()
+  {
+    node_ptr a = arith_mul();
+    for (;;) {
+      if (accept("+")) {
+        a = F(PLUS, a, arith_mul());
+      } else if (accept("-")) {
+        a = F(MINUS, a, arith_mul());
+      } else if (accept("<<")) {
+        a = F(LSHIFT, a, arith_mul());
+      } else if (accept(">>")) {
+        a = F(RSHIFT, a, arith_mul());
+      } else if (accept("::")) {
+        a = F(CONCATENATION, a, arith_mul());
+      } else {
+        return a;
+      }
+    }
+  }
+
+  node_ptr arith_mul()
+  {
+    node_ptr a = paren_arith();
+    for (;;) {
+      if (accept("*")) {
+        a = F(TIMES, a, paren_arith());
+      } else if (accept("/")) {
+        a = F(DIVIDE, a, paren_arith());
+      } else if (accept("mod")) {
+        a = F(MOD, a, paren_arith());
+      } else {
+        return a;
+      }
+    }
+  }
+
+  node_ptr paren_arith()
+  {
+    if (accept("(")) {
+      node_ptr a = arith();
+      expect(")");
+      return a;
+    }
+    return basic();
+  }
+
+  [[noreturn]] void lined_error(const char* message, int line)
+  {
+    ErrorMgr_ptr errors = ErrorMgr_of(env_);
+    tarvo_yylineno = line;
+    ErrorMgr_start_parsing_err(errors);
+    StreamMgr_print_error(StreamMgr_of(env_), ": %s\n", message);
+    if (opt_batch(OptsHandler_of(env_))) ErrorMgr_finish_parsing_err(errors);
+    throw SyntaxError{true};
+  }
+
+  TarvoEnv_ptr env_;
+  const char* text_;
+  NodeMgr_ptr nodes_;
+  std::vector<Token> toks_;
+  size_t pos_ = 0;
+  int line_ = 1;
+
+  friend int ::Hreltl_parser_read_from_string(TarvoEnv_ptr, const char*);
+};
+
+}  // namespace
+
+int Hreltl_parser_read_from_string(TarvoEnv_ptr env, const char* text)
+{
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const char* saved = get_input_file(opts);
+  std::string saved_file = saved != nullptr ? saved : "";
+  set_input_file(opts, "<command-line>");
+  hreltl_parsed = nullptr;
+  Parser parser(env, text);
+  int result = 0;
+  auto restore = [&] {
+    if (saved != nullptr) {
+      set_input_file(opts, saved_file.c_str());
+    } else {
+      reset_input_file(opts);
+    }
+  };
+  try {
+    hreltl_parsed = parser.parse_file();
+  } catch (const SyntaxError& e) {
+    const Token& t = parser.current();
+    if (!e.reported) {
+      StreamMgr_ptr streams = StreamMgr_of(env);
+      fflush(nullptr);
+      StreamMgr_print_error(streams, "\n");
+      if (t.line != 0) StreamMgr_print_error(streams, "line %d: ", t.line);
+      StreamMgr_print_error(streams, "at token \"%s\": %s\n", t.text.c_str(), "syntax error");
+      if (opt_batch(opts)) ErrorMgr_finish_parsing_err(ErrorMgr_of(env));
+    }
+    hreltl_parsed = nullptr;
+    result = 1;
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return result;
+}

@@ -1,0 +1,19 @@
+// Reader of HRELTL text: VAR, FROZENVAR, IVAR and DEFINE sections followed
+// by CONSTRAINT sections, each holding one HRELTL formula. The parse tree
+// is a list (CONS) of sections, the last one read first; Hreltl_compile
+// turns it into a problem.
+#pragma once
+
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+struct node;
+typedef struct node* node_ptr;
+
+// The tree of the last successful parse (null after a failure).
+extern node_ptr hreltl_parsed;
+
+// 0 on success, 1 on a syntax error (reported on the error stream as
+// "line N: at token "T": message"). Scanner errors (illegal characters,
+// preprocessor lines, bad word constants) are user errors of the error
+// manager, which unwind to the innermost recovery point.
+int Hreltl_parser_read_from_string(TarvoEnv_ptr env, const char* text);

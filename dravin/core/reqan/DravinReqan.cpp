@@ -1,0 +1,343 @@
+#include "dravin/core/reqan/DravinReqan.h"
+
+#include <string>
+#include <vector>
+
+#include "dravin/core/hreltl/hreltl.h"
+#include "dravin/core/hreltl/hreltlSat.h"
+#include "dravin/core/hreltl/hreltlWalkers.h"
+#include "dravin/core/reqan/ReqanProxy.h"
+#include "kavri/core/prenvo/prenvo.h"
+#include "kavri/core/reqan/reqan.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+struct DravinReqan_TAG {
+  TarvoEnv_ptr env;
+  HrcNode_ptr model;
+  int fragment;
+};
+
+namespace {
+
+enum class Question { kConsistency, kPossibility, kAssertion };
+
+ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
+
+node_ptr conjunction(TarvoEnv_ptr env, Set_t formulas)
+{
+  node_ptr conj = ExprMgr_true(exprs_of(env));
+  for (Set_Iterator_t it = Set_GetFirstIter(formulas); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    conj = ExprMgr_and(exprs_of(env), conj, Prop_get_expr_core((Prop_ptr)Set_GetMember(formulas, it)));
+  }
+  return conj;
+}
+
+// The HRELTL problem of a flat model: its variables, defines and
+// constraints (INIT in the first state, INVAR in every state, TRANS on
+// every step, JUSTICE infinitely often) and one formula.
+Hreltl_ptr problem_of(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formula)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  ExprMgr_ptr x = exprs_of(env);
+  Hreltl_ptr problem = Hreltl_create(env);
+  auto hrc = (HrcNode_ptr)problem;
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(st, it, STT_VAR | STT_DEFINE)
+  {
+    node_ptr sym = SymbTable_iter_get_symbol(st, &it);
+    if (SymbTable_is_symbol_define(st, sym)) {
+      HrcNode_add_define(hrc, NodeMgr_cons(nodes, sym, SymbTable_get_define_flatten_body(st, sym)));
+      continue;
+    }
+    node_ptr decl = NodeMgr_cons(nodes, sym, SymbType_to_node(SymbTable_get_var_type(st, sym), nodes));
+    if (SymbTable_is_symbol_input_var(st, sym)) {
+      HrcNode_add_input_variable(hrc, decl);
+    } else if (SymbTable_is_symbol_frozen_var(st, sym)) {
+      HrcNode_add_frozen_variable(hrc, decl);
+    } else {
+      HrcNode_add_state_variable(hrc, decl);
+    }
+  }
+  node_ptr f = formula;
+  if (node_ptr init = FlatHierarchy_get_init(fh)) f = ExprMgr_and(x, init, f);
+  if (node_ptr invar = FlatHierarchy_get_invar(fh)) f = ExprMgr_and(x, NodeMgr_find_node(nodes, OP_GLOBAL, invar, nullptr), f);
+  if (node_ptr trans = FlatHierarchy_get_trans(fh)) f = ExprMgr_and(x, NodeMgr_find_node(nodes, OP_GLOBAL, trans, nullptr), f);
+  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
+    node_ptr gf = NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, OP_FUTURE, car(l), nullptr), nullptr);
+    f = ExprMgr_and(x, f, gf);
+  }
+  if (FlatHierarchy_get_compassion(fh) != nullptr) {
+    ErrorMgr_rpterr(ErrorMgr_of(env), "Compassion constraints are not supported in hybrid time.\n");
+  }
+  Hreltl_add_hreltl_property_expr(problem, NodeMgr_find_node(nodes, DRAVIN_HRELTLSPEC, f, nullptr));
+  return problem;
+}
+
+struct Engine {
+  int layer;
+  int algorithm;
+};
+
+Engine engine_of(int code)
+{
+  switch (code) {
+    case DRAVIN_REQAN_SMT_BMC: return {REQAN_PROXY_LAYER_SMT, REQAN_PROXY_ALG_SMT_BMC};
+    case DRAVIN_REQAN_SMT_SBMC: return {REQAN_PROXY_LAYER_SMT, REQAN_PROXY_ALG_SMT_SBMC};
+    case DRAVIN_REQAN_BDD: return {REQAN_PROXY_LAYER_BDD, REQAN_PROXY_ALG_BDD};
+    case DRAVIN_REQAN_DEFAULT:
+    case DRAVIN_REQAN_KZENO: return {REQAN_PROXY_LAYER_SMT, REQAN_PROXY_ALG_KZENO};
+    default: UTILS_UNREACHABLE();
+  }
+}
+
+// Runs one question on a discrete proxy over `fh` (which the proxy takes)
+// and returns the engine's property.
+Prop_ptr ask_discrete(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Question q, Set_t formulas, Prop_ptr p, Engine e,
+                      const PrenvoZenoOpts* kzeno = nullptr)
+{
+  ReqanProxy_ptr proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+  Prop_ptr result = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    ReqanProxy_set_up(proxy, e.layer);
+    switch (q) {
+      case Question::kConsistency: result = ReqanProxy_check_consistency(proxy, formulas, e.algorithm, kzeno); break;
+      case Question::kPossibility: result = ReqanProxy_check_possibility(proxy, formulas, p, e.algorithm, kzeno); break;
+      case Question::kAssertion: result = ReqanProxy_check_assertion(proxy, formulas, p, e.algorithm, kzeno); break;
+    }
+  });
+  // The answer keeps its status and trace; its machines go with the proxy.
+  Prop_ptr answer = nullptr;
+  if (result != nullptr) {
+    answer = Prop_create_partial(env, Prop_get_expr_core(result), Prop_get_type(result));
+    Prop_set_status(answer, Prop_get_status(result));
+    Prop_set_trace(answer, Prop_get_trace(result));
+    Prop_destroy(result);
+  }
+  if ((ReqanProxy_get_layers(proxy) & REQAN_PROXY_LAYER_BASE) == 0) FlatHierarchy_destroy(fh);
+  ReqanProxy_reset(proxy);
+  ReqanProxy_destroy(proxy);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  return answer;
+}
+
+// The witness of a discretised question over the problem's own symbols,
+// the step lengths and the time: the time points and the predicate atoms
+// of the discretisation are left out.
+void restrict_trace(TarvoEnv_ptr env, int trace, SymbTable_ptr source, node_ptr time, node_ptr delta)
+{
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  Trace_ptr old = TraceMgr_get_trace_at_index(traces, trace - 1);
+  if (old == nullptr) return;
+  NodeList_ptr keep = NodeList_create();
+  NodeList_ptr all = Trace_get_symbols(old);
+  for (ListIter_ptr it = NodeList_get_first_iter(all); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto sym = (node_ptr)NodeList_get_elem_at(all, it);
+    if (SymbTable_is_symbol_declared(source, sym) || sym == time || sym == delta) NodeList_append(keep, sym);
+  }
+  Trace_ptr neu = Trace_create(Trace_get_symb_table(old), Trace_get_desc(old), Trace_get_type(old), keep, false);
+  NodeList_destroy(keep);
+  TraceIter to = Trace_first_iter(neu);
+  std::vector<bool> loops;
+  TraceIter from;
+  bool first = true;
+  TRACE_FOREACH(old, from)
+  {
+    if (!first) to = Trace_append_step(neu);
+    first = false;
+    loops.push_back(Trace_step_is_loopback(old, from));
+    TraceSymbolsIter si;
+    node_ptr sym;
+    TRACE_SYMBOLS_FOREACH(neu, TRACE_ITER_ALL, si, sym)
+    {
+      node_ptr v = Trace_step_get_value(old, from, sym);
+      if (v != nullptr) Trace_step_put_value(neu, to, sym, v);
+    }
+  }
+  Trace_freeze(neu);
+  size_t i = 0;
+  TRACE_FOREACH(neu, to)
+  {
+    Trace_step_copy_loopback(neu, to, loops[i++]);
+  }
+  TraceMgr_replace_trace_at_index(traces, trace - 1, neu);
+}
+
+Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int code)
+{
+  if (code < DRAVIN_REQAN_DEFAULT || code > DRAVIN_REQAN_BDD) UTILS_UNREACHABLE();
+  TarvoEnv_ptr env = self->env;
+  ExprMgr_ptr x = exprs_of(env);
+  const Engine e = engine_of(code);  // refusals before anything is made
+  SymbTable_ptr st = SymbTable_create(env);
+  CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
+  Hreltl_Sat_keep_table(env, st);
+  HrcNode_ptr empty = self->model == nullptr ? HrcNode_create(env) : nullptr;
+  FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, st, self->model != nullptr ? self->model : empty, nullptr);
+  if (empty != nullptr) HrcNode_destroy(empty);
+
+  // The satisfiability question: its witness is the check's witness.
+  node_ptr question = conjunction(env, formulas);
+  if (q == Question::kPossibility) question = ExprMgr_and(x, question, Prop_get_expr_core(p));
+  if (q == Question::kAssertion) question = ExprMgr_and(x, question, ExprMgr_not(x, Prop_get_expr_core(p)));
+  Hreltl_ptr problem = problem_of(env, st, fh, question);
+  HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
+  const int fragment = hreltl_decide_fragment(problem);
+  const bool plain_ltl = fragment == HRELTL_FRAGMENT_LTL || fragment == HRELTL_FRAGMENT_LTL_SMT;
+  const bool kzeno = e.algorithm == REQAN_PROXY_ALG_KZENO;
+  if (plain_ltl && !kzeno) {
+    // Without continuous variables nor event clocks the formulas are
+    // plain LTL over the flat model: the discrete question, as it is.
+    Hreltl_destroy(problem);
+    return ask_discrete(env, fh, q, formulas, p, e);
+  }
+  FlatHierarchy_destroy(fh);
+  if (e.layer == REQAN_PROXY_LAYER_BDD) {
+    Hreltl_destroy(problem);
+    ErrorMgr_rpterr(ErrorMgr_of(env),
+                    "BDD engines cannot check problems with continuous variables or event clocks in hybrid time.\n");
+  }
+  node_ptr formula = nullptr;
+  HrcNode_ptr module = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (plain_ltl) {
+      module = Hreltl_ltl_hreltl_to_hrc_node(problem);
+      formula = ExprMgr_true(x);
+      for (Oiter it = HrcNode_get_ltl_properties_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
+        formula = ExprMgr_and(x, formula, car((node_ptr)Oiter_element(it)));
+      }
+      HrcNode_replace_ltl_properties(module, Olist_create());
+      HrcNode_set_symbol_table(module, nullptr);
+    } else {
+      module = Hreltl_Sat_discretize(env, problem, &formula);
+    }
+  });
+  Hreltl_destroy(problem);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  // The k-zeno check counts only the paths on which time diverges: time is
+  // the sum of the step lengths (one per step of a plain LTL problem).
+  node_ptr time = kzeno ? Hreltl_Sat_add_time(env, module, !plain_ltl) : nullptr;
+  SymbTable_ptr dst = SymbTable_create(env);
+  Hreltl_Sat_keep_table(env, dst);
+  FlatHierarchy_ptr dfh = HrcToFlatHierarchy(env, dst, module, nullptr);
+  HrcNode_destroy(module);
+  Prop_ptr sat = Prop_create_partial(env, Compile_FlattenSexp(dst, formula, nullptr), Prop_Ltl);
+  Set_t single = Set_MakeSingleton(sat);
+  PrenvoZenoOpts opts;
+  PrenvoZenoOpts_init(&opts, env);
+  if (kzeno) opts.callback_param.time_var = Compile_FlattenSexp(dst, time, nullptr);
+  // Bounded search in lockstep with the k-liveness proof: witnesses are
+  // found as well as proofs.
+  opts.callback_param.bmc_lockstep = true;
+  opts.compute_cex = true;
+  Prop_ptr answer = ask_discrete(env, dfh, Question::kConsistency, single, nullptr, e, kzeno ? &opts : nullptr);
+  Set_ReleaseSet(single);
+  Prop_destroy(sat);
+  // Consistency of the question: True (no model) is inconsistency,
+  // impossibility or entailment alike.
+  PropType type = Prop_Ltl;
+  if (q != Question::kConsistency) {
+    type = Prop_get_type(p);
+  } else if (!Set_IsEmpty(formulas)) {
+    type = Prop_get_type((Prop_ptr)Set_GetMember(formulas, Set_GetFirstIter(formulas)));
+  }
+  Prop_ptr result = Prop_create_partial(env, q == Question::kAssertion ? ExprMgr_implies(x, conjunction(env, formulas), Prop_get_expr_core(p))
+                                                                       : ExprMgr_not(x, question),
+                                        type);
+  Prop_set_status(result, Prop_get_status(answer));
+  Prop_set_trace(result, Prop_get_trace(answer));
+  if (Prop_get_status(answer) == Prop_False && Prop_get_trace(answer) >= 1) {
+    restrict_trace(env, Prop_get_trace(answer), st, time != nullptr ? Compile_FlattenSexp(dst, time, nullptr) : nullptr,
+                   plain_ltl ? nullptr : Compile_FlattenSexp(dst, sym_intern(env, "delta_time"), nullptr));
+  }
+  Prop_destroy(answer);
+  return result;
+}
+
+int show(DravinReqan_ptr self, Prop_ptr prop, const char* unchecked, const char* holds, const char* fails,
+         bool with_trace, const char* trace_word)
+{
+  StreamMgr_ptr streams = StreamMgr_of(self->env);
+  // 5 is the error status a checker may leave.
+  switch ((int)Prop_get_status(prop)) {
+    case Prop_Unchecked: StreamMgr_print_output(streams, "%s", unchecked); break;
+    case Prop_True: StreamMgr_print_output(streams, "%s", holds); break;
+    case Prop_False:
+      StreamMgr_print_output(streams, "%s", fails);
+      if (!with_trace) {
+        StreamMgr_print_output(streams, "\n");
+      } else if (opt_counter_examples(OptsHandler_of(self->env))) {
+        StreamMgr_print_output(streams, " and trace %d is a %s\n", Prop_get_trace(prop), trace_word);
+      } else {
+        StreamMgr_print_output(streams, ".\n");
+      }
+      break;
+    case 5: StreamMgr_print_error(streams, "Dravin ReqAn: an error occurred\n"); return 1;
+    default: ErrorMgr_internal_error(ErrorMgr_of(self->env), "%s: %s\n", "DravinReqan_show_result", "impossible status");
+  }
+  fflush(StreamMgr_get_output_stream(streams));
+  return 0;
+}
+
+}  // namespace
+
+DravinReqan_ptr DravinReqan_create(TarvoEnv_ptr env, HrcNode_ptr model, int fragment)
+{
+  return new DravinReqan_TAG{env, model, fragment};
+}
+
+void DravinReqan_destroy(DravinReqan_ptr self) { delete self; }
+
+Prop_ptr DravinReqan_check_consistency(DravinReqan_ptr self, Set_t formulas, int code)
+{
+  return ask(self, Question::kConsistency, formulas, nullptr, code);
+}
+
+Prop_ptr DravinReqan_check_possibility(DravinReqan_ptr self, Set_t formulas, Prop_ptr possibility, int code)
+{
+  return ask(self, Question::kPossibility, formulas, possibility, code);
+}
+
+Prop_ptr DravinReqan_check_assertion(DravinReqan_ptr self, Set_t formulas, Prop_ptr assertion, int code)
+{
+  return ask(self, Question::kAssertion, formulas, assertion, code);
+}
+
+int DravinReqan_show_consistency_result(DravinReqan_ptr self, Prop_ptr prop)
+{
+  return show(self, prop, "Dravin ReqAn: could not find if requisites are consistent or not\n",
+              "Dravin ReqAn: given requisites are NOT consistent\n", "Dravin ReqAn: given requisites are consistent",
+              false, "");
+}
+
+int DravinReqan_show_possibility_result(DravinReqan_ptr self, Prop_ptr prop)
+{
+  return show(self, prop, "Dravin ReqAn: cannot say if possibility exists\n",
+              "Dravin ReqAn: possibility does not exist\n", "Dravin ReqAn: possibility exists", true, "witness");
+}
+
+int DravinReqan_show_assertion_result(DravinReqan_ptr self, Prop_ptr prop)
+{
+  return show(self, prop, "Dravin ReqAn: cannot say if assertion holds\n", "Dravin ReqAn: assertion holds\n",
+              "Dravin ReqAn: assertion does not hold", true, "ctx");
+}

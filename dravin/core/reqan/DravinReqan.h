@@ -1,0 +1,44 @@
+// Requirements checks over a hybrid problem: a module hierarchy whose
+// requirements are HRELTL formulas. The problem is flattened; one without
+// continuous variables nor event clocks reads its formulas as plain LTL
+// and is checked as a discrete problem; otherwise the formula of the
+// question (the requirements, with the possibility or the negated
+// assertion) is discretised with the problem's declarations, defines and
+// constraints, and its satisfiability is decided on the discretised model.
+// Checks run on a discrete requirements proxy of their own; the verdict and
+// the witness come back in the returned property.
+#pragma once
+
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+typedef struct HrcNode_TAG* HrcNode_ptr;
+typedef struct Prop_TAG* Prop_ptr;
+typedef struct Set_TAG* Set_t;
+typedef struct DravinReqan_TAG* DravinReqan_ptr;
+
+enum DravinReqanCode {
+  DRAVIN_REQAN_DEFAULT = 2,
+  DRAVIN_REQAN_KZENO = 3,
+  DRAVIN_REQAN_SMT_BMC = 4,
+  DRAVIN_REQAN_SMT_SBMC = 5,
+  DRAVIN_REQAN_BDD = 6,
+};
+
+// The model is borrowed; it may be null only for the empty problem.
+DravinReqan_ptr DravinReqan_create(TarvoEnv_ptr env, HrcNode_ptr model, int fragment);
+void DravinReqan_destroy(DravinReqan_ptr self);
+
+// Each returns a new property the caller owns, whose status is True when
+// the requirements are inconsistent, the possibility impossible or the
+// assertion entailed, False with a witness (counterexample) trace
+// otherwise, Unchecked when undecided within "bmc_length". DEFAULT and
+// KZENO need the k-zeno engine, which this version reports as unavailable.
+Prop_ptr DravinReqan_check_consistency(DravinReqan_ptr self, Set_t formulas, int code);
+Prop_ptr DravinReqan_check_possibility(DravinReqan_ptr self, Set_t formulas, Prop_ptr possibility, int code);
+Prop_ptr DravinReqan_check_assertion(DravinReqan_ptr self, Set_t formulas, Prop_ptr assertion, int code);
+
+// Verdict lines on the output stream; 1 when the property has the error
+// status, else 0.
+int DravinReqan_show_consistency_result(DravinReqan_ptr self, Prop_ptr prop);
+int DravinReqan_show_possibility_result(DravinReqan_ptr self, Prop_ptr prop);
+int DravinReqan_show_assertion_result(DravinReqan_ptr self, Prop_ptr prop);

@@ -1,0 +1,177 @@
+// Satisfiability of HRELTL problems through their discretisation: a table
+// of formulas with known answers (with and without continuous variables),
+// and the discretisation of linear flows checked against reachable values
+// computed by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dravin/core/hreltl/hreltl.h"
+#include "dravin/core/hreltl/hreltlSat.h"
+#include "hreltl_env.h"
+
+namespace {
+
+struct SatCase {
+  const char* text;
+  int algorithm;
+  bool decide_fragment;  // LTL and LTL SMT problems then stay plain LTL
+  int expected;          // HreltlStatus
+  int kzeno = 0;         // status by the k-zeno check; 0: not asked
+};
+
+int check(HreltlEnv& e, const SatCase& c)
+{
+  Hreltl_ptr p = e.read(c.text);
+  if (c.decide_fragment) hreltl_decide_fragment(p);
+  hreltl_check_satisfiability(e.env, p, false, true, c.algorithm, nullptr, true);
+  Hreltl_destroy(p);
+  return Hreltl_get_status(e.env);
+}
+
+TEST(HreltlSat, TableOfFormulasWithKnownAnswers)
+{
+  HreltlEnv e;
+  e.set_bound(16);
+  constexpr int S = HRELTL_STATUS_SAT, U = HRELTL_STATUS_UNSAT, B = HRELTL_STATUS_BOUND;
+  constexpr int BMC = HRELTL_SAT_BMC, BDD = HRELTL_SAT_BDD;
+  const std::vector<SatCase> cases = {
+      // Discrete variables only, read as hybrid traces (full discretisation).
+      {"VAR a : boolean; CONSTRAINT F a & F !a", BMC, false, S, S},
+      {"VAR a : boolean; CONSTRAINT G a & F !a", BMC, false, B, U},
+      {"VAR a : boolean; CONSTRAINT a & X !a", BMC, false, S, S},
+      // X needs a discrete step: only time elapses between a and !a.
+      {"VAR a : boolean; CONSTRAINT a & G (STEP -> next(a) = a) & F !a", BMC, false, B, U},
+      // Every step discrete: time cannot progress, no hybrid trace.
+      {"VAR x : integer; CONSTRAINT x = 0 & G (next(x) = x + 1)", BMC, false, B, U},
+      // The same problems as plain LTL (fragments LTL and LTL SMT).
+      {"VAR a : boolean; CONSTRAINT G a & F !a", BDD, true, U},
+      {"VAR a : boolean; CONSTRAINT F a & F !a", BDD, true, S},
+      {"VAR a : boolean; b : boolean; CONSTRAINT G (a <-> X b) & a & G !b", BDD, true, U},
+      {"VAR x : integer; y : real; CONSTRAINT G y = x + 1", BMC, true, S, S},
+      {"VAR x : integer; CONSTRAINT x = 0 & G (next(x) = (x = 3 ? 0 : x + 1)) & F x = 3", BMC, true, S, S},
+      // Witnesses are lassos: a counter that grows forever has none.
+      {"VAR x : integer; CONSTRAINT x = 0 & G (next(x) = x + 1) & F x = 3", BMC, true, B},
+      // Continuous variables.
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & F x >= 5", BMC, false, S, S},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & G (STEP -> next(x) = x) & F x < 0", BMC, false, B, U},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = -1) & F x < 0", BMC, false, S, S},
+      // Without a frame, a discrete step may make x jump.
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & F x < 0", BMC, false, S, S},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 0) & G (STEP -> next(x) = x) & F x > 1", BMC, false, B, U},
+      // Continuity: x cannot pass from below 1 to above 1 without being 1.
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & F x > 2 & G x != 1", BMC, false, B, U},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & F x > 2 & G x != 3", BMC, false, S, S},
+      // A discrete mode variable switching the rate.
+      {"VAR x : continuous; up : boolean; CONSTRAINT x = 0 & up & G (up -> der(x) = 1) & G (!up -> der(x) = -1) "
+       "& G (STEP -> next(x) = x) & F (x > 1 & F x < 0)",
+       BMC, false, S, S},
+      {"VAR x : continuous; up : boolean; CONSTRAINT x = 0 & up & G (up -> der(x) = 1) & G (!up -> der(x) = 1) "
+       "& G (STEP -> next(x) = x) & F (x > 1 & F x < 0)",
+       BMC, false, B, U},
+  };
+  for (const SatCase& c : cases) {
+    EXPECT_EQ(check(e, c), c.expected) << c.text;
+    EXPECT_EQ(e.take_err(), "") << c.text;
+  }
+  // The k-zeno check decides the same problems: proofs where bounded model
+  // checking finds no witness, and the same witnesses.
+  for (const SatCase& c : cases) {
+    if (c.kzeno == 0) continue;
+    EXPECT_EQ(check(e, {c.text, HRELTL_SAT_KZENO, c.decide_fragment, c.kzeno}), c.kzeno) << "k-zeno: " << c.text;
+  }
+}
+
+TEST(HreltlSat, TrivialAndContradictoryConjunctionsAreNotSearched)
+{
+  HreltlEnv e;
+  Hreltl_ptr p = e.read("VAR a : boolean; CONSTRAINT TRUE");
+  hreltl_check_satisfiability(e.env, p, false, true, HRELTL_SAT_BMC, nullptr, false);
+  EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_TRIVIAL);
+  Hreltl_destroy(p);
+  p = e.read("VAR a : boolean; CONSTRAINT FALSE");
+  hreltl_check_satisfiability(e.env, p, false, true, HRELTL_SAT_BMC, nullptr, false);
+  EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_UNSAT);
+  Hreltl_destroy(p);
+}
+
+// x grows at rate 2 and c at rate 1 from 0, discrete steps keep both or
+// reset both to 0: the reachable pairs are exactly x = 2c. A point on the
+// line is reachable, a point off it is not, whatever the steps chosen.
+// (Witnesses are lassos, so the resets let the values come back.)
+TEST(HreltlSat, DiscretisedLinearFlowReachesWhatTheSolutionReaches)
+{
+  HreltlEnv e;
+  e.set_bound(6);
+  const std::string model =
+      "VAR x : continuous; c : continuous;\n"
+      "CONSTRAINT x = 0 & c = 0\n"
+      "CONSTRAINT G (der(x) = 2 & der(c) = 1)\n"
+      "CONSTRAINT G (STEP -> ((next(x) = x & next(c) = c) | (next(x) = 0 & next(c) = 0)))\n";
+  const std::vector<std::pair<const char*, int>> goals = {
+      {"F (c = 1 & x = 2)", HRELTL_STATUS_SAT},
+      {"F (c = 1.5 & x = 3)", HRELTL_STATUS_SAT},
+      {"F (c = 1 & x = 2.5)", HRELTL_STATUS_BOUND},
+      {"F (x > 2 * c)", HRELTL_STATUS_BOUND},
+      {"F (x < 2 * c)", HRELTL_STATUS_BOUND},
+      {"F (c > 10 & x = 2 * c)", HRELTL_STATUS_SAT},
+      {"F (c = 1 & x = 2) & G (x <= 1)", HRELTL_STATUS_BOUND},
+  };
+  for (const auto& [goal, expected] : goals) {
+    const std::string text = model + "CONSTRAINT " + goal;
+    EXPECT_EQ(check(e, {text.c_str(), HRELTL_SAT_BMC, false, expected}), expected) << goal;
+    // The k-zeno check proves what is out of reach.
+    const int proved = expected == HRELTL_STATUS_BOUND ? HRELTL_STATUS_UNSAT : expected;
+    EXPECT_EQ(check(e, {text.c_str(), HRELTL_SAT_KZENO, false, proved}), proved) << "k-zeno: " << goal;
+  }
+}
+
+// Two rates with guards: x rises at rate 1 up to 3, where a discrete step
+// may switch to falling at rate 1 down to -1; at or below 0 a discrete
+// step switches back and resets x to 0. Hand-computed: x never exceeds 3
+// nor goes below -1, and every value in between is reached.
+TEST(HreltlSat, DiscretisedHybridSwitchRespectsTheGuard)
+{
+  HreltlEnv e;
+  e.set_bound(12);
+  const std::string model =
+      "VAR x : continuous; up : boolean;\n"
+      "CONSTRAINT x = 0 & up\n"
+      "CONSTRAINT G (up -> (der(x) = 1 & x <= 3)) & G (!up -> (der(x) = -1 & x >= -1))\n"
+      "CONSTRAINT G (STEP -> ((up & next(up) & next(x) = x) | (up & !next(up) & x = 3 & next(x) = x)\n"
+      "  | (!up & !next(up) & next(x) = x) | (!up & next(up) & x <= 0 & next(x) = 0)))\n";
+  EXPECT_EQ(check(e, {(model + "CONSTRAINT F (!up & x = 3) & F x < 0").c_str(), HRELTL_SAT_BMC, false, 0}),
+            HRELTL_STATUS_SAT);
+  EXPECT_EQ(check(e, {(model + "CONSTRAINT F x > 3").c_str(), HRELTL_SAT_BMC, false, 0}), HRELTL_STATUS_BOUND);
+  EXPECT_EQ(check(e, {(model + "CONSTRAINT F (!up & x > 3)").c_str(), HRELTL_SAT_BMC, false, 0}),
+            HRELTL_STATUS_BOUND);
+  EXPECT_EQ(check(e, {(model + "CONSTRAINT F x < -1").c_str(), HRELTL_SAT_BMC, false, 0}), HRELTL_STATUS_BOUND);
+  EXPECT_EQ(check(e, {(model + "CONSTRAINT F (up & x = 2.5)").c_str(), HRELTL_SAT_BMC, false, 0}), HRELTL_STATUS_SAT);
+}
+
+}  // namespace
+
+namespace {
+
+// The two proof obligations the contract layer writes for the tank example
+// in hybrid time, decided by the HRELTL satisfiability check: the first has
+// no model (the refinement of 'nonneg' holds), the second has one (that of
+// 'capped' fails), as the refinement check says.
+TEST(HreltlSat, ProofObligationsOfTheTankExample)
+{
+  HreltlEnv e;
+  e.set_bound(12);
+  const std::string decls = "VAR\n        open : boolean;\n        p.out : continuous;\n\n";
+  const std::string pump =
+      "(((p.out = 0 &  G !(next(p.out) != p.out)) &  G (((open -> der(p.out)  = 1) & ((!open & p.out > 0) -> "
+      "der(p.out)  = -1)) & ((!open & p.out <= 0) -> der(p.out)  = 0)))";
+  const std::string nonneg = decls + "    CONSTRAINT " + pump + " & !( G p.out >= 0));\n";
+  const std::string capped = decls + "    CONSTRAINT " + pump + " & !( G p.out <= 5));\n";
+  EXPECT_EQ(check(e, {nonneg.c_str(), HRELTL_SAT_KZENO, false, 0}), HRELTL_STATUS_UNSAT);
+  EXPECT_EQ(check(e, {capped.c_str(), HRELTL_SAT_KZENO, false, 0}), HRELTL_STATUS_SAT);
+  EXPECT_EQ(check(e, {nonneg.c_str(), HRELTL_SAT_BMC, false, 0}), HRELTL_STATUS_BOUND);
+  EXPECT_EQ(check(e, {capped.c_str(), HRELTL_SAT_BMC, false, 0}), HRELTL_STATUS_SAT);
+}
+
+}  // namespace

@@ -1,0 +1,369 @@
+// The HRELTL logic without engines: type utilities, the reader and the
+// compilation of HRELTL text, the fragment decision, the rewriting of event
+// clocks, the operator check of expression positions, and the structure of
+// the discretised module.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dravin/core/hreltl/HrcDumperHreltl.h"
+#include "dravin/core/hreltl/HreltlDiscretizer.h"
+#include "dravin/core/hreltl/hreltlPreltl.h"
+#include "tarvo/core/hrc/dumpers/HrcDumper.h"
+#include "dravin/core/hreltl/hreltl.h"
+#include "dravin/core/hreltl/hreltlSat.h"
+#include "dravin/core/parser/hreltlParser.h"
+#include "hreltl_env.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
+
+namespace {
+
+NodeMgr_ptr nodes(HreltlEnv& e) { return (NodeMgr_ptr)TarvoEnv_get_value(e.env, ENV_NODE_MGR); }
+node_ptr sym_atom(HreltlEnv& e, const char* name) { return sym_intern(e.env, name); }
+node_ptr T(HreltlEnv& e, int k, node_ptr a = nullptr, node_ptr b = nullptr) { return NodeMgr_find_node(nodes(e), k, a, b); }
+
+// The formula of the first property of a problem read from text.
+node_ptr formula_of(HreltlEnv& e, const std::string& text)
+{
+  Hreltl_ptr p = e.read(text);
+  Olist_ptr props = Hreltl_get_hreltl_properties(p);
+  node_ptr f = Olist_get_size(props) > 0 ? car((node_ptr)Oiter_element(Olist_first(props))) : nullptr;
+  Hreltl_destroy(p);
+  return f;
+}
+
+TEST(Hreltl, TypeUtilities)
+{
+  HreltlEnv e;
+  node_ptr I = T(e, INTEGER), R = T(e, REAL), C = Hreltl_find_continuous_type(e.env), B = T(e, BOOLEAN);
+  EXPECT_EQ(Hreltl_get_greater_type(e.env, I, C), C);
+  EXPECT_EQ(Hreltl_get_greater_type(e.env, C, I), C);
+  EXPECT_EQ(Hreltl_get_greater_type(e.env, R, I), R);
+  EXPECT_EQ(Hreltl_get_greater_type(e.env, B, I), nullptr);
+  EXPECT_EQ(Hreltl_get_greater_type(e.env, R, R), R);
+  node_ptr mixed = Hreltl_find_int_symbolic_enum_type(e.env), pure = Hreltl_find_pure_symbol_enum_type(e.env);
+  EXPECT_EQ(Hreltl_get_greater_type(e.env, pure, mixed), mixed);
+  node_ptr one = T(e, NUMBER, NODE_FROM_INT(1)), two = T(e, NUMBER, NODE_FROM_INT(2));
+  Hreltl_ptr p = e.read("VAR s : {on, 1}; t : {1, 2}; u : {on, off};");
+  std::vector<node_ptr> types;
+  for (Oiter it = HrcNode_get_state_variables_iter((HrcNode_ptr)p); !Oiter_is_end(it); it = Oiter_next(it)) {
+    types.push_back(cdr((node_ptr)Oiter_element(it)));
+  }
+  Hreltl_destroy(p);
+  ASSERT_EQ(types.size(), 3u);
+  EXPECT_EQ(Hreltl_categorize_scalar_body(e.env, types[0]), pure);   // u (sections are read last first)
+  EXPECT_EQ(Hreltl_categorize_scalar_body(e.env, types[1]), I);      // t
+  EXPECT_EQ(Hreltl_categorize_scalar_body(e.env, types[2]), mixed);  // s
+  node_ptr arr_c = T(e, ARRAY_TYPE, T(e, TWODOTS, one, two), C);
+  node_ptr arr_r = T(e, ARRAY_TYPE, T(e, TWODOTS, one, two), R);
+  EXPECT_EQ(HreltlNodeSymbType_continuous2real(e.env, arr_c), arr_r);
+  EXPECT_EQ(HreltlNodeSymbType_continuous2real(e.env, arr_r), arr_r);
+  EXPECT_TRUE(HreltlNodeSymbType_contains_continuous(e.env, arr_c));
+  EXPECT_FALSE(HreltlNodeSymbType_contains_continuous(e.env, arr_r));
+  EXPECT_TRUE(HreltlNodeSymbType_is_boolean(e.env, T(e, ARRAY_TYPE, T(e, TWODOTS, one, two), B)));
+  EXPECT_EQ(Hreltl_canonize_type(e.env, Hreltl_find_event_type(e.env)), B);
+  // An event clock under next is not seen; under G it is.
+  node_ptr tu = formula_of(e, "VAR a : boolean; x : real; CONSTRAINT time_until(a) < x");
+  EXPECT_TRUE(hreltl_utils_contains_event_clock(T(e, OP_GLOBAL, tu)));
+  EXPECT_FALSE(hreltl_utils_contains_event_clock(T(e, NEXT, tu)));
+}
+
+TEST(Hreltl, ReaderBuildsTheFormulasOfTheGrammar)
+{
+  HreltlEnv e;
+  struct Case {
+    const char* formula;
+    const char* printed;
+  } cases[] = {
+      {"a W b", "((a U b) |  G a)"},
+      {"a V b", "!(!a U !b)"},
+      {"min(x, y) = max(x, y)", " (x < y ? x : y)  =  (x < y ? y : x) "},
+      {"G x > 0 & F a", "( G x > 0 &  F a)"},
+      {"a -> b -> a", "(a -> (b -> a))"},
+      {"der(x) <= 2", "der(x)  <= 2"},
+      {"time_since(a) >= 3", "time_since(a)  >= 3"},
+      {"next((x)) = x + 1", "next(x) = x + 1"},
+      {"STEP -> X a", "(STEP ->  X a)"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("VAR a : boolean; b : boolean; x : continuous; y : real;\nCONSTRAINT ") + c.formula;
+    EXPECT_EQ(e.print(formula_of(e, text)), c.printed) << c.formula;
+  }
+}
+
+TEST(Hreltl, ReaderRejectsMalformedText)
+{
+  HreltlEnv e;
+  const std::vector<std::pair<const char*, const char*>> syntax = {
+      {"VAR x : real; CONSTRAINT 3 < time_until(x > 1)", "syntax error"},
+      {"VAR x : real; CONSTRAINT next(x + 1) = x", "syntax error"},
+      {"VAR x : integer; DEFINE d := x + 1 > 2;", "syntax error"},
+      {"VAR x : real CONSTRAINT x > 0", "syntax error"},
+      {"VAR x : integer; CONSTRAINT 3.a = 1", "incorrect DOT expression"},
+  };
+  for (const auto& [text, message] : syntax) {
+    EXPECT_EQ(Hreltl_parser_read_from_string(e.env, text), 1) << text;
+    EXPECT_NE(e.take_err().find(message), std::string::npos) << text;
+    EXPECT_EQ(hreltl_parsed, nullptr) << text;
+  }
+  // Accepted: a sum on the right of a define's comparison, an identifier
+  // swallowing a minus sign.
+  EXPECT_EQ(Hreltl_parser_read_from_string(e.env, "VAR x : integer; DEFINE d := x > 2 + x;"), 0) << e.take_err();
+  EXPECT_EQ(Hreltl_parser_read_from_string(e.env, "VAR a-b : boolean; CONSTRAINT a-b"), 0) << e.take_err();
+  // Scanner errors are user errors of the error manager.
+  for (const char* text : {"VAR x : real; CONSTRAINT x @ 1", "#define X\nVAR x : real;"}) {
+    EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(e.env), [&] { Hreltl_parser_read_from_string(e.env, text); }) == false)
+        << text;
+    e.take_err();
+  }
+}
+
+TEST(Hreltl, CompilationAndFragments)
+{
+  HreltlEnv e;
+  Hreltl_ptr p = e.read("VAR a : boolean; ev : event; CONSTRAINT a\nCONSTRAINT !a");
+  // Two sections: the second read first; an event variable is a boolean input.
+  Olist_ptr props = Hreltl_get_hreltl_properties(p);
+  ASSERT_EQ(Olist_get_size(props), 2);
+  EXPECT_EQ(e.print(car((node_ptr)Oiter_element(Olist_first(props)))), "!a");
+  node_ptr ev = HrcNode_find_var((HrcNode_ptr)p, sym_atom(e, "ev"), IVAR);
+  ASSERT_NE(ev, nullptr);
+  EXPECT_EQ(node_get_type(cdr(ev)), BOOLEAN);
+  EXPECT_EQ(hreltl_decide_fragment(p), HRELTL_FRAGMENT_LTL);
+  // A copy has its own list.
+  Hreltl_ptr q = Hreltl_copy(p);
+  Hreltl_add_hreltl_property_expr(q, T(e, DRAVIN_HRELTLSPEC, T(e, TRUEEXP)));
+  Hreltl_add_hreltl_property_expr(q, nullptr);
+  EXPECT_EQ(Olist_get_size(Hreltl_get_hreltl_properties(p)), 2);
+  EXPECT_EQ(Olist_get_size(Hreltl_get_hreltl_properties(q)), 3);
+  Hreltl_destroy(q);
+  Hreltl_destroy(p);
+  // An event clock in a define body, used by no formula.
+  Hreltl_ptr d = e.read("VAR a : boolean; x : real; CONSTRAINT TRUE");
+  node_ptr clock = formula_of(e, "VAR a : boolean; x : real; CONSTRAINT time_until(a) < x");
+  HrcNode_add_define((HrcNode_ptr)d, NodeMgr_cons(nodes(e), sym_atom(e, "d"), clock));
+  EXPECT_EQ(hreltl_decide_fragment(d), HRELTL_FRAGMENT_TIME_UNTIL);
+  Hreltl_destroy(d);
+  const std::vector<std::pair<const char*, int>> fragments = {
+      {"VAR x : integer; CONSTRAINT G x > 0", HRELTL_FRAGMENT_LTL_SMT},
+      {"VAR a : boolean; x : real; CONSTRAINT G time_until(a) < x", HRELTL_FRAGMENT_TIME_UNTIL},
+      {"VAR a : boolean; x : continuous; CONSTRAINT time_until(a) < 3", HRELTL_FRAGMENT_HRELTL},
+  };
+  for (const auto& [text, fragment] : fragments) {
+    Hreltl_ptr r = e.read(text);
+    EXPECT_EQ(hreltl_decide_fragment(r), fragment) << text;
+    Hreltl_destroy(r);
+  }
+  EXPECT_STREQ(Hreltl_fragment_to_string(HRELTL_FRAGMENT_TIME_UNTIL), "time until");
+  EXPECT_STREQ(HreltlSatAlgorithm_to_string(HRELTL_SAT_KZENO), "KZENO");
+}
+
+TEST(Hreltl, EventClocksBecomeClocksWithTheirMeaning)
+{
+  HreltlEnv e;
+  Hreltl_ptr p = e.read("VAR a : boolean; CONSTRAINT time_until(a) < 3\nCONSTRAINT time_until(a) > 1");
+  hreltl_rewrite_event_clock_operators(p, true);
+  // One clock for both comparisons, one meaning constraint.
+  Olist_ptr props = Hreltl_get_hreltl_properties(p);
+  EXPECT_EQ(Olist_get_size(props), 3);
+  node_ptr clock = HrcNode_find_var((HrcNode_ptr)p, sym_atom(e, "\"time until (a)\""), VAR);
+  ASSERT_NE(clock, nullptr);
+  EXPECT_EQ(node_get_type(cdr(clock)), CONTINUOUS);
+  EXPECT_EQ(e.print(car((node_ptr)Oiter_element(Olist_first(props)))), "(\"time until (a)\" > 1 & \"time until (a)\" >= 0)");
+  Hreltl_destroy(p);
+  p = e.read("VAR a : boolean; CONSTRAINT time_since(a) < 3");
+  hreltl_rewrite_event_clock_operators(p, false);
+  EXPECT_EQ(Olist_get_size(Hreltl_get_hreltl_properties(p)), 1);
+  Hreltl_destroy(p);
+}
+
+TEST(Hreltl, OperatorsAllowedInAPosition)
+{
+  HreltlEnv e;
+  node_ptr next_eq = formula_of(e, "VAR x : integer; CONSTRAINT next(x) = 3");
+  node_ptr until = formula_of(e, "VAR a : boolean; b : boolean; CONSTRAINT a U b");
+  node_ptr clock = formula_of(e, "VAR a : boolean; x : integer; CONSTRAINT time_until(a & next(x) = 1) < 3");
+  node_ptr der = formula_of(e, "VAR x : continuous; CONSTRAINT der(x) = 1");
+  node_ptr globally = formula_of(e, "VAR a : boolean; CONSTRAINT G a");
+  EXPECT_TRUE(Hreltl_isCorrectExp(e.env, next_eq, 25));
+  EXPECT_FALSE(Hreltl_isCorrectExp(e.env, until, 25));
+  EXPECT_FALSE(Hreltl_isCorrectExp(e.env, next_eq, 28));
+  EXPECT_TRUE(Hreltl_isCorrectExp(e.env, clock, 25));
+  EXPECT_FALSE(Hreltl_isCorrectExp(e.env, clock, 28));
+  EXPECT_FALSE(Hreltl_isCorrectExp(e.env, globally, 223));
+  EXPECT_FALSE(Hreltl_isCorrectExp(e.env, der, 25));
+  EXPECT_TRUE(Hreltl_isCorrectExp(e.env, der, 27));
+  Hreltl_ptr p = e.read("VAR a : boolean; x : integer; IVAR i : integer;");
+  node_ptr conj = formula_of(e, "VAR a : boolean; x : integer; CONSTRAINT a & next(x) = 1");
+  EXPECT_FALSE(hreltl_is_next_present(p, conj));
+  EXPECT_TRUE(hreltl_is_next_present(p, cdr(conj)));  // next(x) = 1
+  EXPECT_TRUE(hreltl_is_next_present(p, T(e, LT, sym_atom(e, "i"), T(e, NUMBER, NODE_FROM_INT(2)))));
+  Hreltl_destroy(p);
+  EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_NONE);
+  EXPECT_FALSE(Hreltl_is_sat(e.env));
+}
+
+// The discretised module of a small problem, piece by piece.
+TEST(Hreltl, DiscretisedModule)
+{
+  HreltlEnv e;
+  node_ptr formula = nullptr;
+  Hreltl_ptr p = e.read(
+      "VAR x : continuous; n : integer; m : array 0..1 of boolean; IVAR go : boolean;\n"
+      "CONSTRAINT G (x > 1 -> der(x) <= 2) & F (x <= 1) & G (go -> X n = 0)");
+  HrcNode_ptr m = Hreltl_Sat_discretize(e.env, p, &formula);
+  auto has = [&](Oiter (*iter)(const HrcNode_ptr), const std::string& printed) {
+    for (Oiter it = iter(m); !Oiter_is_end(it); it = Oiter_next(it)) {
+      if (e.print((node_ptr)Oiter_element(it)) == printed) return true;
+    }
+    return false;
+  };
+  // x is a real now; n and the array keep their value on timed steps.
+  node_ptr x = HrcNode_find_var(m, sym_atom(e, "x"), VAR);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(node_get_type(cdr(x)), REAL);
+  EXPECT_TRUE(has(HrcNode_get_trans_exprs_iter, "(!\"delta_time>0\" | next(n) = n)"));
+  EXPECT_TRUE(has(HrcNode_get_trans_exprs_iter, "(!\"delta_time>0\" | (next(m[0]) = m[0] & next(m[1]) = m[1]))"));
+  // The six defines of the pair (x, 1), once, and the derivative atom.
+  EXPECT_NE(HrcNode_find_define(m, sym_atom(e, "\"x = 1\"")), nullptr);
+  EXPECT_NE(HrcNode_find_define(m, sym_atom(e, "\"x >= 1\"")), nullptr);
+  EXPECT_NE(HrcNode_find_var(m, sym_atom(e, "\"next(x) - x <= 2 * delta_time\""), VAR), nullptr);
+  EXPECT_TRUE(has(HrcNode_get_trans_exprs_iter,
+                  "(!\"delta_time>0\" | (\"next(x) - x <= 2 * delta_time\" <-> next(x) - x <= 2 * delta_time))"));
+  // Continuity of x = 1 across the steps.
+  EXPECT_TRUE(has(HrcNode_get_trans_exprs_iter, "(!(time_point & \"delta_time>0\") | (!next(\"x = 1\") | \"x = 1\"))"));
+  EXPECT_TRUE(has(HrcNode_get_justice_exprs_iter, "\"delta_time>0\""));
+  EXPECT_TRUE(has(HrcNode_get_init_exprs_iter, "time_point"));
+  // A boolean input is true on discrete steps only; X asks a discrete step.
+  EXPECT_NE(e.print(formula).find("(\"delta_time=0\" & go)"), std::string::npos) << e.print(formula);
+  EXPECT_NE(e.print(formula).find("(\"delta_time=0\" &  X"), std::string::npos) << e.print(formula);
+  HrcNode_destroy(m);
+  Hreltl_destroy(p);
+  // A derivative of something that is not a term is a model error.
+  p = e.read("VAR x : continuous; CONSTRAINT der(x) = TRUE");
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(e.env), [&] {
+    HrcNode_ptr r = Hreltl_Sat_discretize(e.env, p, &formula);
+    HrcNode_destroy(r);
+  }));
+  EXPECT_NE(e.take_err().find("not allowed in predicate on derivative"), std::string::npos);
+  Hreltl_destroy(p);
+}
+
+}  // namespace
+
+namespace {
+
+std::string dump(HreltlEnv& e, HrcNode_ptr node)
+{
+  FILE* f = tmpfile();
+  HrcDumper_ptr d = HrcDumperHreltl_create(e.env, f);
+  HreltlHrc_DumpModel(node, d);
+  fflush(f);
+  rewind(f);
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
+  HrcDumper_destroy(d);  // closes the file
+  return text;
+}
+
+// Problems written as HRELTL text read back into the same problem.
+TEST(Hreltl, DumpedProblemsReadBack)
+{
+  HreltlEnv e;
+  Hreltl_ptr empty = Hreltl_create(e.env);
+  EXPECT_EQ(dump(e, (HrcNode_ptr)empty), "");
+  Hreltl_destroy(empty);
+  const char* text =
+      "VAR x : continuous; k : 0..3; IVAR go : boolean; FROZENVAR p : real;\n"
+      "DEFINE d := x > p;\n"
+      "CONSTRAINT G (d -> der(x) <= 2 * p) & F (go & X k = 1)\n"
+      "CONSTRAINT time_until(go) < 3 | STEP\n";
+  Hreltl_ptr p = e.read(text);
+  HrcNode_add_state_variable((HrcNode_ptr)p, NodeMgr_cons(nodes(e), sym_atom(e, "ev"), Hreltl_find_event_type(e.env)));
+  const std::string first = dump(e, (HrcNode_ptr)p);
+  EXPECT_EQ(first.rfind("VAR\n", 0), 0u) << first;
+  EXPECT_NE(first.find("        ev : event;\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("        x : continuous;\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("    CONSTRAINT "), std::string::npos) << first;
+  Hreltl_ptr q = e.read(first);
+  const std::string second = dump(e, (HrcNode_ptr)q);
+  // The event variable reads back as a boolean input; all else is the same.
+  EXPECT_NE(second.find("        ev : boolean;\n"), std::string::npos) << second;
+  // Sections are compiled from the last to the first: each reading reverses
+  // the order of the constraints, a second one restores it.
+  Hreltl_ptr r = e.read(second);
+  const std::string third = dump(e, (HrcNode_ptr)r);
+  Hreltl_destroy(r);
+  std::string expected = first;
+  expected.erase(expected.find("        ev : event;\n"), std::string("        ev : event;\n").size());
+  std::string got = third;
+  got.erase(got.find("        ev : boolean;\n"), std::string("        ev : boolean;\n").size());
+  EXPECT_EQ(got.substr(got.find("FROZENVAR")), expected.substr(expected.find("FROZENVAR")));
+  Hreltl_destroy(q);
+  Hreltl_destroy(p);
+}
+
+}  // namespace
+
+namespace {
+
+// Step markers and the progress constraint on a module of plain LTL.
+TEST(Hreltl, StepMarkingAndProgress)
+{
+  HreltlEnv e;
+  Hreltl_ptr p = e.read("VAR a : boolean; n : integer; CONSTRAINT G (n < next(n)) & X a & Y a & (n > 0)");
+  HrcNode_ptr m = Hreltl_ltl_hreltl_to_hrc_node(p);
+  node_ptr f = car((node_ptr)Oiter_element(HrcNode_get_ltl_properties_iter(m)));
+  EXPECT_EQ(e.print(hreltl_add_step_to_next_pred(m, f, false)),
+            "((( G (n < next(n) & step) & ( X a & step)) &  Y (step & a)) & n > 0)");
+  hreltl_preltl_add_progress_constraint(m);
+  std::vector<std::string> props;
+  for (Oiter it = HrcNode_get_ltl_properties_iter(m); !Oiter_is_end(it); it = Oiter_next(it)) {
+    props.push_back(e.print(car((node_ptr)Oiter_element(it))));
+  }
+  ASSERT_EQ(props.size(), 4u);
+  EXPECT_EQ(props[1], " G ( F !step)");
+  // n keeps its value while time elapses; a through an input variable
+  // named after the equality.
+  const std::vector<std::string> frames(props.begin() + 2, props.end());
+  EXPECT_NE(std::find(frames.begin(), frames.end(), " G (step | n = next(n))"), frames.end());
+  EXPECT_NE(std::find(frames.begin(), frames.end(), " G (step | a = next(a))"), frames.end());
+  EXPECT_NE(HrcNode_find_var(m, sym_atom(e, "a = next(a)"), IVAR), nullptr);
+  EXPECT_NE(HrcNode_find_var(m, sym_atom(e, "step"), VAR), nullptr);
+  HrcNode_destroy(m);
+  Hreltl_destroy(p);
+}
+
+}  // namespace
+
+namespace {
+
+// Products of two variables in relations: split on the constants the
+// context compares a factor or the other side with, or dropped.
+TEST(Hreltl, QuadraticConstraints)
+{
+  HreltlEnv e;
+  auto f = [&](const char* text) {
+    return formula_of(e, std::string("VAR x : real; y : real; d : real; o : real;\nCONSTRAINT ") + text);
+  };
+  node_ptr linear = f("2 * x = y");
+  EXPECT_EQ(hreltl_remove_quadratic_constraints(e.env, linear, linear), linear);
+  node_ptr product = f("x * d = y");
+  EXPECT_EQ(e.print(hreltl_remove_quadratic_constraints(e.env, product, product)), "TRUE");
+  node_ptr context = f("x * d >= o & x < 3");
+  EXPECT_EQ(e.print(hreltl_remove_quadratic_constraints(e.env, f("x * d >= o"), context)),
+            "((!(x < 3) | o < 3 * d) & (!(x = 3) | o <= 3 * d))");
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "hreltl_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "dravin/core/hreltl/hreltl.h"
+#include "dravin/core/hreltl/hreltlWalkers.h"
+#include "dravin/core/parser/hreltlParser.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/StreamMgr.h"
+
+namespace {
+
+std::string drain(FILE*& f)
+{
+  fflush(f);
+  std::string text;
+  rewind(f);
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
+  f = freopen(nullptr, "w+", f);
+  return text;
+}
+
+}  // namespace
+
+HreltlEnv::HreltlEnv()
+{
+  TarvoCore_init_data();
+  env = TarvoEnv_create();
+  TarvoCore_init(env, nullptr, 0);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  unset_batch(opts);
+  set_bdd_static_order_heuristics(opts, 0);
+  out = tmpfile();
+  err = tmpfile();
+  StreamMgr_set_output_stream(StreamMgr_of(env), out);
+  StreamMgr_set_error_stream(StreamMgr_of(env), err);
+  Hreltl_Init(env);
+}
+
+HreltlEnv::~HreltlEnv()
+{
+  Hreltl_Quit(env);
+  TarvoCore_quit_extended(env, false);
+  TarvoEnv_destroy(env);
+}
+
+Hreltl_ptr HreltlEnv::read(const std::string& text)
+{
+  EXPECT_EQ(Hreltl_parser_read_from_string(env, text.c_str()), 0) << take_err();
+  return Hreltl_compile(env, hreltl_parsed);
+}
+
+std::string HreltlEnv::print(node_ptr n) const
+{
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  char* s = sprint_node(printer, n);
+  std::string r = s;
+  free(s);
+  return r;
+}
+
+std::string HreltlEnv::take_out() { return drain(out); }
+std::string HreltlEnv::take_err() { return drain(err); }
+
+void HreltlEnv::set_bound(int k) { OptsHandler_set_int_option_value(OptsHandler_of(env), "bmc_length", k); }
