@@ -368,11 +368,11 @@ void set_next_function(Smv2Aig_ptr self, node_ptr var, node_ptr fun)
 }
 
 // The boolean variables of a layer (state, input and frozen), in order.
-void layer_bool_vars(SymbLayer_ptr layer, std::vector<node_ptr>& out)
+void layer_bool_vars(SymbTable_ptr st, SymbLayer_ptr layer, std::vector<node_ptr>& out)
 {
   SymbLayerIter iter;
   SymbLayer_gen_iter(layer, &iter, STT_VAR);
-  SymbLayer_iter_set_filter(layer, &iter, SymbLayerIterFilterFun_take_bool_vars, nullptr);
+  SymbLayer_iter_set_filter(layer, &iter, SymbLayerIterFilterFun_take_bool_vars, st);
   for (; !SymbLayer_iter_is_end(layer, &iter); SymbLayer_iter_next(layer, &iter)) {
     out.push_back(SymbLayer_iter_get_symbol(layer, &iter));
   }
@@ -391,14 +391,14 @@ std::vector<node_ptr> collect_bool_vars(Smv2Aig_ptr self)
     for (int i = 0; i < array_count(names); ++i) {
       const char* name = array_fetch(const char*, names, i);
       if (name == nullptr || !SymbTable_has_layer(self->st, name)) continue;
-      layer_bool_vars(SymbTable_get_layer(self->st, name), all);
+      layer_bool_vars(self->st, SymbTable_get_layer(self->st, name), all);
       const char* bname = BoolEnc_scalar_layer_to_bool_layer(be, name);
       if (bname != nullptr && BaseEnc_layer_occurs(BASE_ENC(be), bname) && SymbTable_has_layer(self->st, bname)) {
-        layer_bool_vars(SymbTable_get_layer(self->st, bname), all);
+        layer_bool_vars(self->st, SymbTable_get_layer(self->st, bname), all);
       }
     }
   }
-  layer_bool_vars(self->layer, all);
+  layer_bool_vars(self->st, self->layer, all);
   std::vector<node_ptr> unique;
   std::unordered_set<node_ptr> seen;
   for (node_ptr v : all)
@@ -433,7 +433,9 @@ void convert_model(Smv2Aig_ptr self)
   set_next_function(self, self->valid, ExprMgr_true(em));
 
   const std::vector<node_ptr> vars = collect_bool_vars(self);
-  if (OptsHandler_get_bool_option_value(OptsHandler_of(self->env), "smv2aig_new_encoding")) {
+  OptsHandler_ptr opts = OptsHandler_of(self->env);
+  if (OptsHandler_is_option_registered(opts, "smv2aig_new_encoding") &&
+      OptsHandler_get_bool_option_value(opts, "smv2aig_new_encoding")) {
     smv2aig_recognise_assignments(self, &init1, &trans1);
   }
   for (node_ptr v : vars) {

@@ -1,0 +1,17 @@
+// Safety LTL to invariant: an LTL property without eventualities (no F or
+// U in positive position, no G or R in negative position) becomes an
+// invariant over the model composed with a tableau monitor.
+#pragma once
+
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+typedef struct Prop_TAG* Prop_ptr;
+typedef struct BddEnc_TAG* BddEnc_ptr;
+
+// True when the property's core formula contains an eventuality; false for
+// a property without formula.
+bool Ltl2Invar_is_cosafety_prop(TarvoEnv_ptr env, Prop_ptr prop);
+// The invariant of a safety LTL property; this version has no translation
+// that outlives its tableau, so the property itself comes back and callers
+// check it as LTL.
+Prop_ptr Ltl2Invar_safetyltl2invar(TarvoEnv_ptr env, Prop_ptr prop, BddEnc_ptr enc);
