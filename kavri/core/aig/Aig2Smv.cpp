@@ -217,7 +217,8 @@ void process(Aig2Smv_ptr self)
   aiger* a = self->aig;
   ExprMgr_ptr em = exprs(self);
   StreamMgr_ptr out = streams(self);
-  SymbType_ptr boolean = SymbType_create(self->env, SYMB_TYPE_BOOLEAN, nullptr);
+  // Every declaration owns its type.
+  auto boolean = [&] { return SymbType_create(self->env, SYMB_TYPE_BOOLEAN, nullptr); };
   for (unsigned k = 0; k < a->num_inputs; ++k) {
     self->symbols[a->inputs[k].lit / 2] = named_or(self, a->inputs[k].name, "_aiger_i%d__", k);
   }
@@ -228,7 +229,7 @@ void process(Aig2Smv_ptr self)
     self->symbols[a->ands[k].lhs / 2] = named_or(self, aiger_get_symbol(a, a->ands[k].lhs), "___aiger_a%d__", k);
   }
   for (unsigned k = 0; k < a->num_inputs; ++k) {
-    SymbLayer_declare_input_var(self->layer, self->symbols[a->inputs[k].lit / 2], boolean);
+    SymbLayer_declare_input_var(self->layer, self->symbols[a->inputs[k].lit / 2], boolean());
   }
   self->sequential = a->num_latches > 0;
   for (unsigned k = 0; k < a->num_ands; ++k) {
@@ -290,7 +291,7 @@ void process(Aig2Smv_ptr self)
     node_ptr x = self->symbols[l.lit / 2];
     node_ptr n = Aig2Smv_get_symbol(self, l.next);
     node_ptr r = Aig2Smv_get_symbol(self, l.reset);
-    SymbLayer_declare_state_var(self->layer, x, boolean);
+    SymbLayer_declare_state_var(self->layer, x, boolean());
     if (self->recognition) classify_latch(self, lc, x, n, r);
     if (self->functional) {
       if (r != x) {
