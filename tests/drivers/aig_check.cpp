@@ -5,17 +5,20 @@
 // counterexample on the model with the BDD executor.
 //
 // Usage: aig_check [-e bdd|ic3|ic3inv|portfolio] [-k depth] [-new] [-relational]
-//                  [-mvr] [-dump dir] [-noce] model
+//                  [-mvr] [-model] [-dump dir] [-noce] model
 //   -e: the engine (BDD model checking, the AIG IC3 bridge, the bridge's
 //       as-invariant driver, the external portfolio)
 //   -dump: writes one ASCII AIGER file per property into dir instead
 //   -new: option smv2aig_new_encoding; -relational, -mvr: how an AIGER
-//       model is read (relational representation, monitor recognition)
+//       model is read (relational representation, monitor recognition);
+//   -model: an AIGER model is converted back through its model (the
+//       converter that read it is dropped), not copied
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "kavri/core/aig/Aig2Smv.h"
 #include "kavri/core/aig/aig.h"
 #include "kavri/core/ic3/ic3Grendal.h"
 #include "kavri/core/ic3/ic3Portfolio.h"
@@ -46,8 +49,8 @@ namespace {
 int usage()
 {
   fprintf(stderr,
-          "usage: aig_check [-e bdd|ic3|ic3inv|portfolio] [-k depth] [-new] [-relational] [-mvr] [-dump dir] "
-          "[-noce] model\n");
+          "usage: aig_check [-e bdd|ic3|ic3inv|portfolio] [-k depth] [-new] [-relational] [-mvr] [-model] "
+          "[-dump dir] [-noce] model\n");
   return 2;
 }
 
@@ -64,7 +67,7 @@ int main(int argc, char** argv)
   const char* model = nullptr;
   std::string engine = "bdd";
   const char* dump = nullptr;
-  bool new_encoding = false, relational = false, mvr = false, noce = false;
+  bool new_encoding = false, relational = false, mvr = false, noce = false, through_model = false;
   int depth = 0;
   for (int k = 1; k < argc; ++k) {
     std::string a = argv[k];
@@ -74,6 +77,7 @@ int main(int argc, char** argv)
     else if (a == "-new") new_encoding = true;
     else if (a == "-relational") relational = true;
     else if (a == "-mvr") mvr = true;
+    else if (a == "-model") through_model = true;
     else if (a == "-noce") noce = true;
     else if (a[0] != '-' && model == nullptr) model = argv[k];
     else return usage();
@@ -106,6 +110,7 @@ int main(int argc, char** argv)
         return;
       }
       fclose(f);
+      if (through_model) Aig2Smv_destroy((Aig2Smv_ptr)TarvoEnv_remove_value(env, AIG2SMV_ENV_KEY));
     } else {
       if (Parser_ReadSMVFromFile(env, model) != 0 || CompileFlatten_flatten_smv(env, true) != 0) {
         status = 1;

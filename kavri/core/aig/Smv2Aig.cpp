@@ -238,6 +238,38 @@ node_ptr substitute(Smv2Aig_ptr self, node_ptr expr, const std::unordered_map<no
   return rec.go(expr, !under_next);
 }
 
+// Replaces whole nodes (variables or next(variable)) by the expressions of
+// `map`, rebuilding what lies above them.
+node_ptr replace_nodes(Smv2Aig_ptr self, node_ptr expr, const std::unordered_map<node_ptr, node_ptr>& map)
+{
+  std::unordered_map<node_ptr, node_ptr> memo;
+  NodeMgr_ptr nm = nodes(self);
+  struct Rec {
+    const std::unordered_map<node_ptr, node_ptr>& map;
+    std::unordered_map<node_ptr, node_ptr>& memo;
+    NodeMgr_ptr nm;
+    node_ptr go(node_ptr n)
+    {
+      if (n == nullptr) return n;
+      auto m = map.find(n);
+      if (m != map.end()) return m->second;
+      auto f = memo.find(n);
+      if (f != memo.end()) return f->second;
+      node_ptr r = n;
+      const int t = node_get_type(n);
+      if (!(t == NUMBER || t == TRUEEXP || t == FALSEEXP || t == FAILURE || t == ATOM || t == DOT || t == ARRAY ||
+            t == BIT || node_is_leaf(n))) {
+        node_ptr l = go(car(n));
+        node_ptr rr = go(cdr(n));
+        if (l != car(n) || rr != cdr(n)) r = NodeMgr_find_node(nm, t, l, rr);
+      }
+      memo[n] = r;
+      return r;
+    }
+  } rec{map, memo, nm};
+  return rec.go(expr);
+}
+
 unsigned translate(Smv2Aig_ptr self, node_ptr expr, bool next_mode);
 
 // Creates the input or latch of a variable met for the first time.
@@ -406,10 +438,290 @@ std::vector<node_ptr> collect_bool_vars(Smv2Aig_ptr self)
   return unique;
 }
 
+// The conjuncts of a conjunction, left to right.
+void conjuncts(node_ptr e, std::vector<node_ptr>& out)
+{
+  std::vector<node_ptr> stack{e};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (n == nullptr) continue;
+    if (node_get_type(n) == AND) {
+      stack.push_back(cdr(n));
+      stack.push_back(car(n));
+    } else {
+      out.push_back(n);
+    }
+  }
+}
+
+bool is_negation(node_ptr a, node_ptr b)
+{
+  return (node_get_type(a) == NOT && car(a) == b) || (node_get_type(b) == NOT && car(b) == a);
+}
+
+// Complements: one the negation of the other, or (one level deep) an or
+// and an and of complements in either order.
+bool complements(node_ptr a, node_ptr b)
+{
+  if (is_negation(a, b)) return true;
+  if (node_get_type(a) == AND && node_get_type(b) == OR) std::swap(a, b);
+  if (node_get_type(a) != OR || node_get_type(b) != AND) return false;
+  return (is_negation(car(a), car(b)) && is_negation(cdr(a), cdr(b))) ||
+         (is_negation(car(a), cdr(b)) && is_negation(cdr(a), car(b)));
+}
+
+bool is_next_var(Smv2Aig_ptr self, node_ptr n)
+{
+  return node_get_type(n) == NEXT && car(n) != nullptr && is_var_node(self, car(n));
+}
+
+// The assignment a conjunct of TRANS proposes: next(v) and its value.
+bool propose(Smv2Aig_ptr self, node_ptr c, node_ptr* next_v, node_ptr* e)
+{
+  ExprMgr_ptr em = exprs(self);
+  const int t = node_get_type(c);
+  if (is_next_var(self, c)) {
+    *next_v = c;
+    *e = ExprMgr_true(em);
+    return true;
+  }
+  if (t == NOT && is_next_var(self, car(c))) {
+    *next_v = car(c);
+    *e = ExprMgr_false(em);
+    return true;
+  }
+  if (t == IFF || t == XOR || t == XNOR) {
+    node_ptr a = car(c), b = cdr(c);
+    if (!is_next_var(self, a)) std::swap(a, b);
+    if (!is_next_var(self, a)) return false;
+    *next_v = a;
+    *e = t == XOR ? ExprMgr_not(em, b) : b;
+    return true;
+  }
+  // (n and e) or (a and b), a and b the complements of n and e
+  if (t == OR && node_get_type(car(c)) == AND && node_get_type(cdr(c)) == AND) {
+    node_ptr l = car(c), r = cdr(c);
+    for (int k = 0; k < 2; ++k) {
+      node_ptr n = k == 0 ? car(l) : cdr(l), x = k == 0 ? cdr(l) : car(l);
+      if (!is_next_var(self, n)) continue;
+      if ((complements(car(r), n) && complements(cdr(r), x)) || (complements(cdr(r), n) && complements(car(r), x))) {
+        *next_v = n;
+        *e = x;
+        return true;
+      }
+    }
+  }
+  // (n or e) and (a or b), a and b the complements: next(v) = not e
+  if (t == AND && node_get_type(car(c)) == OR && node_get_type(cdr(c)) == OR) {
+    node_ptr l = car(c), r = cdr(c);
+    for (int k = 0; k < 2; ++k) {
+      node_ptr n = k == 0 ? car(l) : cdr(l), x = k == 0 ? cdr(l) : car(l);
+      if (!is_next_var(self, n)) continue;
+      if ((complements(car(r), n) && complements(cdr(r), x)) || (complements(cdr(r), n) && complements(car(r), x))) {
+        *next_v = n;
+        *e = ExprMgr_not(em, x);
+        return true;
+      }
+    }
+  }
+  // not (not (n and e) and (c or d)), c and d being n and e
+  if (t == NOT && node_get_type(car(c)) == AND) {
+    node_ptr l = car(car(c)), r = cdr(car(c));
+    if (node_get_type(l) == NOT && node_get_type(car(l)) == AND && node_get_type(r) == OR) {
+      node_ptr ne = car(l);
+      for (int k = 0; k < 2; ++k) {
+        node_ptr n = k == 0 ? car(ne) : cdr(ne), x = k == 0 ? cdr(ne) : car(ne);
+        if (!is_next_var(self, n)) continue;
+        if ((car(r) == n && cdr(r) == x) || (car(r) == x && cdr(r) == n)) {
+          *next_v = n;
+          *e = x;
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+// The variables read under next in e; false when e has a node kind the
+// support walk does not know.
+bool next_support(Smv2Aig_ptr self, node_ptr e, std::unordered_set<node_ptr>& out)
+{
+  std::vector<std::pair<node_ptr, bool>> stack{{e, false}};
+  std::unordered_set<node_ptr> seen_cur, seen_next;
+  while (!stack.empty()) {
+    auto [n, under] = stack.back();
+    stack.pop_back();
+    if (n == nullptr) continue;
+    if (!(under ? seen_next : seen_cur).insert(n).second) continue;
+    switch (node_get_type(n)) {
+      case TRUEEXP:
+      case FALSEEXP:
+      case FAILURE:
+        break;
+      case NOT:
+        stack.push_back({car(n), under});
+        break;
+      case NEXT:
+        stack.push_back({car(n), true});
+        break;
+      case CASE:
+      case IFTHENELSE:
+        stack.push_back({car(car(n)), under});
+        stack.push_back({cdr(car(n)), under});
+        stack.push_back({cdr(n), under});
+        break;
+      case IMPLIES:
+      case IFF:
+      case OR:
+      case XOR:
+      case XNOR:
+      case AND:
+        stack.push_back({car(n), under});
+        stack.push_back({cdr(n), under});
+        break;
+      case ATOM:
+      case DOT:
+      case ARRAY:
+      case BIT:
+        if (!is_var_node(self, n)) return false;
+        if (under) out.insert(n);
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
 // Recognition of functional assignments next(v) := e in TRANS (option
 // smv2aig_new_encoding): such variables get e as their next function
-// instead of a next input.
-void smv2aig_recognise_assignments(Smv2Aig_ptr, node_ptr*, node_ptr*) {}
+// instead of a next input, so the graph keeps the model's functions.
+void smv2aig_recognise_assignments(Smv2Aig_ptr self, node_ptr* init1, node_ptr* trans1)
+{
+  ExprMgr_ptr em = exprs(self);
+  std::unordered_map<node_ptr, node_ptr> init_value;
+  std::vector<node_ptr> ic;
+  conjuncts(*init1, ic);
+  for (node_ptr c : ic) {
+    if (is_var_node(self, c)) init_value.emplace(c, ExprMgr_true(em));
+    else if (node_get_type(c) == NOT && is_var_node(self, car(c))) init_value.emplace(car(c), ExprMgr_false(em));
+  }
+  struct Entry {
+    node_ptr var;
+    node_ptr init;
+    node_ptr expr;
+    bool cleared;
+  };
+  std::vector<Entry> table;
+  table.reserve(8);
+  std::unordered_map<node_ptr, size_t> entry_of;
+  std::unordered_map<node_ptr, std::unordered_set<node_ptr>> deps;
+  std::vector<node_ptr> tc;
+  conjuncts(*trans1, tc);
+  for (node_ptr& c : tc) {
+    node_ptr nv, e;
+    if (!propose(self, c, &nv, &e)) continue;
+    node_ptr v = car(nv);
+    if (!SymbTable_is_symbol_state_var(self->st, scalar_of(self, v)) ||
+        SymbTable_is_symbol_frozen_var(self->st, scalar_of(self, v))) {
+      continue;
+    }
+    auto iv = init_value.find(v);
+    if (iv == init_value.end() || entry_of.count(v) != 0) continue;
+    std::unordered_set<node_ptr> sup;
+    if (!next_support(self, e, sup) || sup.count(v) != 0) continue;
+    entry_of[v] = table.size();
+    table.push_back({v, iv->second, e, false});
+    deps[v] = sup;
+    c = ExprMgr_true(em);
+  }
+  node_ptr trans = nullptr;
+  for (node_ptr c : tc) trans = ExprMgr_and_nil(em, trans, c);
+  node_ptr init = *init1;
+  // Cycles: drop the variable with the smallest printed name of each.
+  for (size_t k = 0; k < table.size(); ++k) {
+    if (table[k].cleared) continue;
+    while (true) {
+      std::vector<node_ptr> candidates;
+      std::unordered_set<node_ptr> met, done;
+      std::vector<std::pair<node_ptr, bool>> stack{{table[k].var, false}};
+      while (!stack.empty()) {
+        auto [v, post] = stack.back();
+        stack.pop_back();
+        if (post) {
+          done.insert(v);
+          continue;
+        }
+        if (met.count(v) != 0) {
+          if (done.count(v) == 0) candidates.push_back(v);
+          continue;
+        }
+        met.insert(v);
+        stack.push_back({v, true});
+        auto d = deps.find(v);
+        if (d == deps.end() || entry_of.count(v) == 0) continue;
+        for (node_ptr w : d->second)
+          if (entry_of.count(w) != 0) stack.push_back({w, false});
+      }
+      if (candidates.empty()) break;
+      node_ptr drop = candidates[0];
+      std::string best = printed(self->env, drop);
+      for (node_ptr c : candidates) {
+        const std::string p = printed(self->env, c);
+        if (p < best) {
+          best = p;
+          drop = c;
+        }
+      }
+      for (auto& [v, set] : deps) set.erase(drop);
+      const size_t idx = entry_of.at(drop);
+      entry_of.erase(drop);
+      init = ExprMgr_and_nil(em, init, ExprMgr_iff(em, drop, table[idx].init));
+      trans = ExprMgr_and_nil(em, trans, ExprMgr_iff(em, ExprMgr_next(em, drop, self->st), table[idx].expr));
+      table[idx].cleared = true;
+      if (idx == k) break;
+    }
+  }
+  // Order: each variable after the accepted ones whose next values it reads.
+  std::vector<node_ptr> order;
+  std::unordered_set<node_ptr> placed;
+  for (const Entry& en : table) {
+    if (en.cleared) continue;
+    std::vector<std::pair<node_ptr, bool>> stack{{en.var, false}};
+    while (!stack.empty()) {
+      auto [v, post] = stack.back();
+      stack.pop_back();
+      if (post) {
+        if (placed.insert(v).second) order.push_back(v);
+        continue;
+      }
+      if (placed.count(v) != 0) continue;
+      stack.push_back({v, true});
+      for (node_ptr w : deps[v])
+        if (entry_of.count(w) != 0 && placed.count(w) == 0) stack.push_back({w, false});
+    }
+  }
+  std::unordered_map<node_ptr, node_ptr> next_map;  // v -> its expression, for next(v)
+  for (node_ptr v : order) {
+    Entry& en = table[entry_of.at(v)];
+    // next(w) of the accepted variables already placed become their expressions.
+    std::unordered_map<node_ptr, node_ptr> sub;
+    for (node_ptr w : deps[v])
+      if (next_map.count(w) != 0) sub[ExprMgr_next(em, w, self->st)] = next_map.at(w);
+    if (!sub.empty()) en.expr = replace_nodes(self, en.expr, sub);
+    next_map[v] = en.expr;
+    self->assignments[v] = {en.init, en.expr};
+  }
+  std::unordered_map<node_ptr, node_ptr> sub_next, sub_init;
+  for (const auto& [v, e] : next_map) {
+    sub_next[ExprMgr_next(em, v, self->st)] = e;
+    sub_init[v] = self->assignments.at(v).first;
+  }
+  *trans1 = trans == nullptr ? ExprMgr_true(em) : replace_nodes(self, trans, sub_next);
+  *init1 = replace_nodes(self, init, sub_init);
+}
 
 void convert_model(Smv2Aig_ptr self)
 {
