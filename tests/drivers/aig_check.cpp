@@ -5,7 +5,8 @@
 // counterexample on the model with the BDD executor.
 //
 // Usage: aig_check [-e bdd|ic3|ic3inv|portfolio] [-k depth] [-new] [-relational]
-//                  [-mvr] [-model] [-dump dir] [-noce] model
+//                  [-mvr] [-model] [-exe path] [-dump dir] [-noce] model
+//   -exe: the portfolio executable (option "ic3.portfolio_exe")
 //   -e: the engine (BDD model checking, the AIG IC3 bridge, the bridge's
 //       as-invariant driver, the external portfolio)
 //   -dump: writes one ASCII AIGER file per property into dir instead
@@ -20,6 +21,7 @@
 
 #include "kavri/core/aig/Aig2Smv.h"
 #include "kavri/core/aig/aig.h"
+#include "kavri/core/kavriPackages.h"
 #include "kavri/core/ic3/ic3Grendal.h"
 #include "kavri/core/ic3/ic3Portfolio.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -50,7 +52,7 @@ int usage()
 {
   fprintf(stderr,
           "usage: aig_check [-e bdd|ic3|ic3inv|portfolio] [-k depth] [-new] [-relational] [-mvr] [-model] "
-          "[-dump dir] [-noce] model\n");
+          "[-exe path] [-dump dir] [-noce] model\n");
   return 2;
 }
 
@@ -67,6 +69,7 @@ int main(int argc, char** argv)
   const char* model = nullptr;
   std::string engine = "bdd";
   const char* dump = nullptr;
+  const char* exe = nullptr;
   bool new_encoding = false, relational = false, mvr = false, noce = false, through_model = false;
   int depth = 0;
   for (int k = 1; k < argc; ++k) {
@@ -78,6 +81,7 @@ int main(int argc, char** argv)
     else if (a == "-relational") relational = true;
     else if (a == "-mvr") mvr = true;
     else if (a == "-model") through_model = true;
+    else if (a == "-exe" && k + 1 < argc) exe = argv[++k];
     else if (a == "-noce") noce = true;
     else if (a[0] != '-' && model == nullptr) model = argv[k];
     else return usage();
@@ -93,6 +97,8 @@ int main(int argc, char** argv)
   StreamMgr_ptr streams = StreamMgr_of(env);
   unset_batch(opts);
   Aig_init(env);
+  Ic3_init(env);
+  if (exe != nullptr) OptsHandler_set_option_value(opts, "ic3.portfolio_exe", exe);
   set_bdd_static_order_heuristics(opts, 0);
   if (noce) unset_counter_examples(opts);
   else set_counter_examples(opts);
@@ -191,6 +197,7 @@ int main(int argc, char** argv)
   if (TarvoEnv_has_value(env, ENV_BDD_FSM)) BddFsm_destroy((BddFsm_ptr)TarvoEnv_remove_value(env, ENV_BDD_FSM));
   if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
   if (builder != nullptr) FsmBuilder_destroy(builder);
+  Ic3_quit(env);
   Aig_quit(env);
   TarvoCore_quit_extended(env, false);
   TarvoEnv_destroy(env);
