@@ -221,6 +221,9 @@ node_ptr substitute(Smv2Aig_ptr self, node_ptr expr, const std::unordered_map<no
         if (active) {
           auto m = map.find(n);
           if (m != map.end()) r = m->second;
+          // A variable without a next input (a recognised assignment, a
+          // frozen variable) keeps its next: its latch's next function.
+          else if (under_next) r = NodeMgr_find_node(nm, NEXT, n, nullptr);
         }
       } else if (t == NEXT && under_next) {
         r = go(car(n), true);
