@@ -4,7 +4,8 @@
 # functional-assignment encoding on) and checked by the AIG IC3 bridge;
 # every answer must be the manifest's reference answer. Time-outs are
 # counted, not failures. Exit 77 when the data is missing.
-# Usage: run_public.sh AIG_CHECK TIMEOUT FILE...
+# Usage: run_public.sh AIG_CHECK TIMEOUT FILE... (a file written "ic3:FILE"
+# skips the BDD check, for files the BDD engines do not finish)
 set -u
 check=$1 limit=$2; shift 2
 data=/work/shared/bench-data/aiger
@@ -13,10 +14,13 @@ tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 agree=0 wrong=0 timeouts=0
 verdict() { grep -o 'AIGER_ALWAYS_0: [A-Za-z]*' | head -1 | sed 's/.*: //'; }
 for f in "$@"; do
+  bdd=1
+  case $f in ic3:*) bdd=0; f=${f#ic3:} ;; esac
   ref=$(awk -F'\t' -v f="$f" '$1 == f {print $12}' "$data/MANIFEST.tsv")
   case $ref in safe) want=True ;; unsafe) want=False ;; *) continue ;; esac
-  got=$(timeout "$limit" "$check" -noce -e bdd "$data/$f" 2>/dev/null | verdict)
-  if [ -z "$got" ]; then timeouts=$((timeouts + 1)); echo "bdd   timeout  $f";
+  got=$( [ $bdd = 1 ] && timeout "$limit" "$check" -noce -e bdd "$data/$f" 2>/dev/null | verdict)
+  if [ $bdd = 0 ]; then :
+  elif [ -z "$got" ]; then timeouts=$((timeouts + 1)); echo "bdd   timeout  $f";
   elif [ "$got" = "$want" ]; then agree=$((agree + 1)); echo "bdd   agrees   $f ($ref)";
   else wrong=$((wrong + 1)); echo "bdd   WRONG    $f: $got, manifest $ref"; fi
   rm -f "$tmp"/*.aag
