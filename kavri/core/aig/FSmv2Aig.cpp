@@ -173,7 +173,7 @@ void convert(FSmv2Aig_ptr self)
   node_ptr specs = FlatHierarchy_get_invarspec(self->hierarchy);
   if (specs != nullptr) {
     node_ptr p = car(specs);
-    if (p != nullptr && node_get_type(p) == CONS) p = car(p);
+    if (p != nullptr && (node_get_type(p) == CONS || node_get_type(p) == INVARSPEC)) p = car(p);
     self->property = Compile_FlattenSexp(self->st, p, nullptr);
   }
   for (node_ptr v : self->input_vars) {
