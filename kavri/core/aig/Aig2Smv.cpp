@@ -202,6 +202,21 @@ void apply_recognition(Aig2Smv_ptr self, const LatchClass& lc)
     for (node_ptr o : self->outputs) outs.push_back(mvr_substitute(self, Aig2Smv_expand_defines(self, o), map, memo));
     self->outputs.assign(outs.rbegin(), outs.rend());
   }
+  // The bad-state, justice and fairness symbols are left undefined by the
+  // substitutions above: they get their expressions, read with the two
+  // monitor variables true, as defines of the rebuilt model.
+  {
+    std::unordered_map<node_ptr, node_ptr> map, memo;
+    map[i] = ExprMgr_true(em);
+    map[v] = ExprMgr_true(em);
+    std::vector<node_ptr> syms(self->bads.begin(), self->bads.end());
+    syms.insert(syms.end(), self->fairness.begin(), self->fairness.end());
+    for (const auto& list : self->justice) syms.insert(syms.end(), list.begin(), list.end());
+    for (node_ptr sym : syms) {
+      node_ptr body = mvr_substitute(self, Aig2Smv_expand_defines(self, sym), map, memo);
+      SymbLayer_declare_define(self->layer, sym, nullptr, body);
+    }
+  }
   StreamMgr_print_output(out, "[MVR] Cleanup: Removing monitor variables\n");
   SymbLayer_remove_var(self->layer, i);
   SymbLayer_remove_var(self->layer, v);

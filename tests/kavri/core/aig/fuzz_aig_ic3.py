@@ -6,7 +6,9 @@ ASSIGN and TRANS/INIT/INVAR constraints, defines, justice constraints) with
 invariants and LTL properties are checked by the BDD engines and by the AIG
 IC3 bridge (through the SMV-to-AIG converter, with and without the
 functional-assignment encoding); the verdicts must agree and every
-counterexample of the bridge must replay on the model.
+counterexample of the bridge must replay on the model. Each property is
+also written as an AIGER file, read back with the monitor recognition and
+checked with BDDs: the same verdict again.
 
 Usage: fuzz_aig_ic3.py AIG_CHECK ROUNDS SEED [--keep DIR]
 Exit status 0 when every verdict agrees, 1 otherwise.
@@ -161,6 +163,29 @@ def main():
                 if got != v:
                     disagreements += 1
                     print("DISAGREE on %s %s prop %d (%s): bdd %s, ic3 %s" % (path, extra, k, typ, v, got))
+        # Round trip: AIGER files read back as models, checked with BDDs.
+        out_dir = tempfile.mkdtemp(dir=tmp)
+        subprocess.run([exe, "-dump", out_dir, path], capture_output=True, text=True, timeout=120)
+        for k, (typ, v) in bdd.items():
+            kind = "invar" if typ == "Invar" else "ltl"
+            aag = os.path.join(out_dir, "prop_%s_%d.aag" % (kind, k))
+            if not os.path.exists(aag):
+                failures += 1
+                print("MISSING %s for %s" % (aag, path))
+                continue
+            rc, back, bad, out_r = run([exe, "-mvr", "-e", "bdd", aag])
+            got = back.get(0, ("", "missing"))[1]
+            checks += 1
+            if rc != 0 or bad:
+                failures += 1
+                print("ROUND TRIP FAILURE on %s prop %d\n%s" % (path, k, out_r[-1500:]))
+            elif got != v:
+                disagreements += 1
+                print("DISAGREE on %s prop %d round trip: bdd %s, read back %s" % (path, k, v, got))
+            os.remove(aag)
+        for f in os.listdir(out_dir):
+            os.remove(os.path.join(out_dir, f))
+        os.rmdir(out_dir)
         if not keep:
             os.remove(path)
     print("checks %d, disagreements %d, failures %d, bridge traces replayed %d" % (
