@@ -4,11 +4,12 @@
 // property ("-- <index> <type> <name>: <status>") and replaying every
 // counterexample on the model with the BDD executor.
 //
-// Usage: aig_check [-e bdd|ic3|ic3inv|portfolio] [-k depth] [-new] [-relational]
+// Usage: aig_check [-e bdd|ic3|ic3inv|ic3rw|portfolio] [-k depth] [-new] [-relational]
 //                  [-mvr] [-model] [-exe path] [-dump dir] [-noce] model
 //   -exe: the portfolio executable (option "ic3.portfolio_exe")
 //   -e: the engine (BDD model checking, the AIG IC3 bridge, the bridge's
-//       as-invariant driver, the external portfolio)
+//       as-invariant driver with the safety-LTL test or (ic3rw) with the
+//       property rewriter, the external portfolio)
 //   -dump: writes one ASCII AIGER file per property into dir instead
 //   -new: option smv2aig_new_encoding; -relational, -mvr: how an AIGER
 //       model is read (relational representation, monitor recognition);
@@ -51,7 +52,7 @@ namespace {
 int usage()
 {
   fprintf(stderr,
-          "usage: aig_check [-e bdd|ic3|ic3inv|portfolio] [-k depth] [-new] [-relational] [-mvr] [-model] "
+          "usage: aig_check [-e bdd|ic3|ic3inv|ic3rw|portfolio] [-k depth] [-new] [-relational] [-mvr] [-model] "
           "[-exe path] [-dump dir] [-noce] model\n");
   return 2;
 }
@@ -87,7 +88,7 @@ int main(int argc, char** argv)
     else return usage();
   }
   if (model == nullptr) return usage();
-  if (engine != "bdd" && engine != "ic3" && engine != "ic3inv" && engine != "portfolio") return usage();
+  if (engine != "bdd" && engine != "ic3" && engine != "ic3inv" && engine != "ic3rw" && engine != "portfolio") return usage();
 
   TarvoCore_init_data();
   TarvoEnv_ptr env = TarvoEnv_create();
@@ -168,7 +169,7 @@ int main(int argc, char** argv)
       } else {
         Olist_ptr one = Olist_create();
         Olist_append(one, p);
-        Ic3_check_properties_as_invar_lib(env, one, &o, enc, false);
+        Ic3_check_properties_as_invar_lib(env, one, &o, enc, engine == "ic3rw");
         Olist_destroy(one);
       }
       char* name = Prop_get_name_as_string(p);

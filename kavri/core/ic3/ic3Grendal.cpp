@@ -265,6 +265,12 @@ Trace_ptr Ic3_aiger_check_invar_property_lib_extended(TarvoEnv_ptr env, Prop_ptr
 {
   enc = encoding_or_env(env, enc);
   StreamMgr_ptr streams = StreamMgr_of(env);
+  // The graph has a justice property exactly for LTL properties: the
+  // liveness treatment (options, witness with a loop step) follows the
+  // property, whatever record the caller passed.
+  Ic3GrendalOpts own = *opts;
+  own.liveness = Prop_get_type(prop) == Prop_Ltl;
+  opts = &own;
   BoolSexpFsm_ptr fsm = bool_machine(env, prop);
   Smv2Aig_ptr conv = Smv2Aig_create(enc, fsm);
   grendal_t h = nullptr;

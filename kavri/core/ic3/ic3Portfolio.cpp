@@ -192,6 +192,10 @@ int grendal_subprocess_communicate(int in_fd, int out_fd, int err_fd, void* data
 Trace_ptr Ic3_aiger_check_property_portfolio(TarvoEnv_ptr env, Prop_ptr prop, Ic3GrendalOpts* opts, BddEnc_ptr enc)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
+  // As in the library bridge: LTL properties are the liveness checks.
+  Ic3GrendalOpts own = *opts;
+  own.liveness = Prop_get_type(prop) == Prop_Ltl;
+  opts = &own;
   const char* exe = OptsHandler_is_option_registered(OptsHandler_of(env), "ic3.portfolio_exe")
                         ? OptsHandler_get_string_option_value(OptsHandler_of(env), "ic3.portfolio_exe")
                         : nullptr;
