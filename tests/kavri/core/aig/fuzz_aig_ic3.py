@@ -146,8 +146,13 @@ def main():
         rc, bdd, _, out_b = run([exe, "-e", "bdd", path])
         if rc != 0 or not bdd:
             continue  # not a well-formed model for the core (type errors and the like)
-        for extra in ([], ["-new"]):
-            rc, ic3, bad, out_i = run([exe, "-e", "ic3"] + extra + [path])
+        # The bridge on every property (plain and functional encodings), and
+        # the as-invariant drivers (safety-LTL test, property rewriter),
+        # which may leave properties unchecked but must not contradict.
+        for extra in ([], ["-new"], ["ic3inv"], ["ic3rw"]):
+            engine = extra[0] if extra and extra[0].startswith("ic3") else "ic3"
+            flags = [] if engine != "ic3" else extra
+            rc, ic3, bad, out_i = run([exe, "-e", engine] + flags + [path])
             if rc != 0:
                 failures += 1
                 print("FAILURE (exit %d) on %s %s\n%s" % (rc, path, extra, out_i[-2000:]))
@@ -159,6 +164,9 @@ def main():
             for k, (typ, v) in bdd.items():
                 checks += 1
                 got = ic3.get(k, (typ, "missing"))[1]
+                if engine != "ic3" and got == "Unchecked":
+                    checks -= 1
+                    continue
                 stats[(typ, v)] = stats.get((typ, v), 0) + 1
                 if got != v:
                     disagreements += 1
