@@ -392,6 +392,14 @@ int as_invar(TarvoEnv_ptr env, Olist_ptr props, Ic3GrendalOpts* opts, BddEnc_ptr
     } else {
       print_skip(env, p, kEndingC);
     }
+    // An invariant counts finite paths, LTL infinite ones: on a model with
+    // deadlock states a bad prefix need not extend to a violating path. A
+    // violation found as an invariant is therefore decided again as LTL.
+    if (Prop_get_type(p) == Prop_Ltl && Prop_get_status(p) == Prop_False) {
+      Prop_set_status(p, Prop_Unchecked);
+      Prop_set_trace(p, 0);
+      check(env, p, opts, enc);
+    }
   }
   return 0;
 }
