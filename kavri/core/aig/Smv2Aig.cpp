@@ -140,8 +140,14 @@ void collect_support(Smv2Aig_ptr self, node_ptr expr, std::unordered_set<node_pt
   std::vector<node_ptr> stack{expr};
   std::unordered_set<node_ptr> seen;
   std::unordered_set<node_ptr> found;
-  bool fallback = false;
-  while (!stack.empty() && !fallback) {
+  // A node kind the walk does not know: the symbol table's general
+  // dependency computation on that subexpression.
+  auto general = [&](node_ptr n) {
+    Set_t deps = Formula_GetDependencies(self->st, n, nullptr);
+    SET_FOREACH(deps, it) { found.insert(scalar_of(self, (node_ptr)Set_GetMember(deps, it))); }
+    Set_ReleaseSet(deps);
+  };
+  while (!stack.empty()) {
     node_ptr n = stack.back();
     stack.pop_back();
     if (n == nullptr || !seen.insert(n).second) continue;
@@ -175,23 +181,18 @@ void collect_support(Smv2Aig_ptr self, node_ptr expr, std::unordered_set<node_pt
       case BIT:
         if (SymbTable_is_symbol_var(self->st, n)) found.insert(scalar_of(self, n));
         else if (SymbTable_is_symbol_var(self->st, car(n))) found.insert(car(n));
-        else fallback = true;
+        else general(n);
         break;
       case ATOM:
       case DOT:
       case ARRAY:
+        if (n == self->initialized || n == self->valid) break;  // the converter's own latches
         if (SymbTable_is_symbol_var(self->st, n)) found.insert(n);
-        else fallback = true;
+        else general(n);
         break;
       default:
-        fallback = true;
+        general(n);
     }
-  }
-  if (fallback) {
-    Set_t deps = Formula_GetDependencies(self->st, expr, nullptr);
-    SET_FOREACH(deps, it) { out.insert(scalar_of(self, (node_ptr)Set_GetMember(deps, it))); }
-    Set_ReleaseSet(deps);
-    return;
   }
   out.insert(found.begin(), found.end());
 }
@@ -743,6 +744,10 @@ void convert_model(Smv2Aig_ptr self)
   std::unordered_set<node_ptr> deps = self->prop_deps;
   collect_support(self, init1, deps);
   collect_support(self, trans1, deps);
+  // The justice constraints of the property list read variables too: a
+  // variable only they read must stay free (with next FALSE it would stick
+  // at 0 and make fair paths disappear).
+  for (node_ptr p : self->props) collect_support(self, p, deps);
 
   set_next_function(self, self->initialized, ExprMgr_true(em));
   set_next_function(self, self->valid, ExprMgr_true(em));
