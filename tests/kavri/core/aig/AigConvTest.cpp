@@ -140,6 +140,25 @@ TEST(Smv2Aig, EncodingLayout)
   Smv2Aig_destroy(c);
 }
 
+TEST(Smv2Aig, VariablesOnlyJusticeReadsStayFree)
+{
+  AigModel a(
+      "MODULE main\n"
+      "VAR x : boolean; r : boolean;\n"
+      "ASSIGN init(x) := FALSE; next(x) := !x;\n"
+      "JUSTICE r\n"
+      "LTLSPEC F G x\n");
+  ASSERT_TRUE(a.built);
+  Smv2Aig_ptr c = Smv2Aig_create(a.m.enc(), a.bool_fsm());
+  Smv2Aig_set_property(c, a.prop(0));
+  aiger* g = Smv2Aig_get_aiger_manager(c);
+  const aiger_symbol* r = find_named(g->latches, g->num_latches, "r");
+  ASSERT_NE(r, nullptr);
+  EXPECT_NE(r->next, 0u);  // stuck at 0, no path would be fair
+  EXPECT_NE(find_named(g->inputs, g->num_inputs, "__aig_next_r"), nullptr);
+  Smv2Aig_destroy(c);
+}
+
 TEST(Smv2Aig, FunctionalAssignmentsAndTheirCycles)
 {
   AigModel a(
