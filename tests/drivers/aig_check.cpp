@@ -130,8 +130,14 @@ int main(int argc, char** argv)
     builder = FsmBuilder_create(env);
     SexpFsm_ptr sexp = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
     TarvoEnv_set_value(env, ENV_SEXP_FSM, sexp);
-    BddFsm_ptr fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, (TransType)get_partition_method(opts));
-    TarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
+    // The BDD machine only where BDDs are used: the BDD engines, replays.
+    BddFsm_ptr fsm = nullptr;
+    auto bdd_machine = [&] {
+      if (fsm != nullptr) return;
+      fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, (TransType)get_partition_method(opts));
+      TarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
+    };
+    if (engine == "bdd") bdd_machine();
     cmp_struct_set_build_model(cmps);
     if (Compile_create_boolean_model(env) != 0) {
       status = 1;
@@ -179,6 +185,8 @@ int main(int argc, char** argv)
     }
     Olist_destroy(props);
     TraceMgr_ptr traces = TraceMgr_of(env);
+    if (TraceMgr_get_size(traces) == 0) return;
+    bdd_machine();
     BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(fsm, enc);
     FILE* devnull = fopen("/dev/null", "w");
     BaseTraceExecutor_set_output_stream((BaseTraceExecutor_ptr)exec, devnull);
