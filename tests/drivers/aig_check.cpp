@@ -137,7 +137,7 @@ int main(int argc, char** argv)
       fsm = FsmBuilder_create_bdd_fsm(builder, enc, sexp, (TransType)get_partition_method(opts));
       TarvoEnv_set_value(env, ENV_BDD_FSM, fsm);
     };
-    if (engine == "bdd") bdd_machine();
+    if (engine == "bdd" && dump == nullptr) bdd_machine();
     cmp_struct_set_build_model(cmps);
     if (Compile_create_boolean_model(env) != 0) {
       status = 1;
