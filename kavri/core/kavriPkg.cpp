@@ -3,6 +3,7 @@
 // have no entry here and take their place in the order when they arrive.
 #include "kavri/core/kavri.h"
 
+#include "kavri/core/aig/aig.h"
 #include "kavri/core/kavriPackages.h"
 #include "kavri/core/ltlmc/ltlmc.h"
 #include "kavri/core/prenvo/prenvo.h"
@@ -15,6 +16,7 @@
 
 void Kavri_Init(TarvoEnv_ptr env)
 {
+  Aig_init(env);
   Automata_init(env);
   GR_init(env);
   Invgen_init(env);
@@ -48,6 +50,7 @@ void Kavri_Quit(TarvoEnv_ptr env)
   Invgen_quit(env);
   GR_quit(env);
   Automata_quit(env);
+  Aig_quit(env);
 }
 
 void Kavri_Reset(TarvoEnv_ptr env)

@@ -1,0 +1,352 @@
+// The AIG conversions: the layout of the SMV-to-AIG encoding, the literal
+// maps of binary dumps, the functional-assignment recognition, the AIGER
+// reader's naming and property rules, the monitor recognition that undoes
+// the encoding, the functional writer, the safety-LTL test and the
+// portfolio's bound table.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "../../../tarvo/core/mc/model_env.h"
+#include "aigic3/aiger/aiger.h"
+#include "kavri/core/aig/Aig2Smv.h"
+#include "kavri/core/aig/FSmv2Aig.h"
+#include "kavri/core/aig/Smv2Aig.h"
+#include "kavri/core/aig/aig.h"
+#include "kavri/core/ic3/ic3Ltl2Invar.h"
+#include "kavri/core/ic3/ic3Portfolio.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/utils.h"
+
+namespace {
+
+// A model with its boolean machine and the AIG package started.
+struct AigModel {
+  explicit AigModel(const std::string& text) : m(text)
+  {
+    Aig_init(m.env);
+    built = m.ok && ErrorMgr_protect(ErrorMgr_of(m.env), [&] { Compile_create_boolean_model(m.env); });
+  }
+  ~AigModel() { Aig_quit(m.env); }
+  Prop_ptr prop(int i) { return PropDbAccessor_get_prop_at_index(PropDbAccessor_of(m.env), i); }
+  BoolSexpFsm_ptr bool_fsm() { return (BoolSexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_BOOL_FSM); }
+  std::string name(node_ptr n)
+  {
+    char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(m.env, ENV_WFF_PRINTER), n);
+    std::string r = s;
+    FREE(s);
+    return r;
+  }
+  ModelEnv m;
+  bool built = false;
+};
+
+const aiger_symbol* find_named(aiger_symbol* syms, unsigned n, const std::string& name)
+{
+  for (unsigned k = 0; k < n; ++k)
+    if (syms[k].name != nullptr && name == syms[k].name) return &syms[k];
+  return nullptr;
+}
+
+TEST(Smv2Aig, EncodingLayout)
+{
+  AigModel a(
+      "MODULE main\n"
+      "VAR x : boolean; unused : boolean;\n"
+      "FROZENVAR f : boolean;\n"
+      "IVAR i : boolean; j : boolean;\n"
+      "ASSIGN init(x) := FALSE; next(x) := x xor (i & f);\n"
+      "INVARSPEC x | !i\n"
+      "LTLSPEC G F x\n");
+  ASSERT_TRUE(a.built);
+  // The database holds the LTL property first, then the invariant.
+  Smv2Aig_ptr c = Smv2Aig_create(a.m.enc(), a.bool_fsm());
+  Smv2Aig_set_property(c, a.prop(1));
+  aiger* g = Smv2Aig_get_aiger_manager(c);
+  // The initialized latch first, literal 2, next TRUE; the valid latch 4.
+  ASSERT_GE(g->num_latches, 2u);
+  EXPECT_EQ(g->latches[0].lit, 2u);
+  EXPECT_STREQ(g->latches[0].name, "__aig_initialized__");
+  EXPECT_EQ(g->latches[0].next, 1u);
+  const aiger_symbol* valid = find_named(g->latches, g->num_latches, "__aig_model_valid__");
+  ASSERT_NE(valid, nullptr);
+  EXPECT_EQ(valid->lit, 4u);
+  // A frozen variable keeps its value and starts anywhere.
+  const aiger_symbol* f = find_named(g->latches, g->num_latches, "f");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->next, f->lit);
+  EXPECT_EQ(f->reset, f->lit);
+  // A variable nothing reads: next FALSE, no next input.
+  const aiger_symbol* u = find_named(g->latches, g->num_latches, "unused");
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->next, 0u);
+  EXPECT_EQ(find_named(g->inputs, g->num_inputs, "__aig_next_unused"), nullptr);
+  EXPECT_NE(find_named(g->inputs, g->num_inputs, "__aig_next_x"), nullptr);
+  // An input no constraint reads creates no AIGER input.
+  EXPECT_EQ(find_named(g->inputs, g->num_inputs, "j"), nullptr);
+  // The invariant reads an input: a monitor latch, one bad-state property.
+  bool monitor = false;
+  for (unsigned k = 0; k < g->num_latches; ++k)
+    monitor = monitor || std::string(g->latches[k].name).rfind("aig_invar_monitor_var", 0) == 0;
+  EXPECT_TRUE(monitor);
+  EXPECT_EQ(g->num_bad, 1u);
+  EXPECT_EQ(g->num_justice, 0u);
+  EXPECT_TRUE(Smv2Aig_is_variable_aux(c, Smv2Aig_lit_to_var(c, g->latches[g->num_latches - 1].lit, false)) ||
+              !Smv2Aig_is_from_aiger(c));
+  // After a binary dump the literals are re-encoded: the index map names
+  // every input and latch as the structure does.
+  FILE* sink = tmpfile();
+  ASSERT_NE(Smv2Aig_dump(c, sink, true), 0);
+  fclose(sink);
+  ASSERT_TRUE(aiger_is_reencoded(g));
+  for (unsigned k = 0; k < g->num_latches; ++k) {
+    node_ptr v = Smv2Aig_lit_to_var(c, g->latches[k].lit, true);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(a.name(v), g->latches[k].name);
+  }
+  for (unsigned k = 0; k < g->num_inputs; ++k) {
+    node_ptr v = Smv2Aig_lit_to_var(c, g->inputs[k].lit, true);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(a.name(v), g->inputs[k].name);
+  }
+  EXPECT_EQ(Smv2Aig_lit_to_var(c, 2 * (g->maxvar + 5), true), nullptr);
+  EXPECT_NE(a.m.take_out().find("Error: "), std::string::npos);
+  Smv2Aig_destroy(c);
+
+  // An LTL property without fairness: one justice property (TRUE, valid).
+  c = Smv2Aig_create(a.m.enc(), a.bool_fsm());
+  Smv2Aig_set_property(c, a.prop(0));
+  g = Smv2Aig_get_aiger_manager(c);
+  ASSERT_EQ(g->num_justice, 1u);
+  EXPECT_EQ(g->num_bad, 0u);
+  ASSERT_GE(g->justice[0].size, 3u);  // TRUE, valid, the tableau's fairness
+  EXPECT_EQ(g->justice[0].lits[0], 1u);
+  EXPECT_EQ(g->justice[0].lits[1], 4u);
+  Smv2Aig_destroy(c);
+}
+
+TEST(Smv2Aig, VariablesOnlyJusticeReadsStayFree)
+{
+  AigModel a(
+      "MODULE main\n"
+      "VAR x : boolean; r : boolean;\n"
+      "ASSIGN init(x) := FALSE; next(x) := !x;\n"
+      "JUSTICE r\n"
+      "LTLSPEC F G x\n");
+  ASSERT_TRUE(a.built);
+  Smv2Aig_ptr c = Smv2Aig_create(a.m.enc(), a.bool_fsm());
+  Smv2Aig_set_property(c, a.prop(0));
+  aiger* g = Smv2Aig_get_aiger_manager(c);
+  const aiger_symbol* r = find_named(g->latches, g->num_latches, "r");
+  ASSERT_NE(r, nullptr);
+  EXPECT_NE(r->next, 0u);  // stuck at 0, no path would be fair
+  EXPECT_NE(find_named(g->inputs, g->num_inputs, "__aig_next_r"), nullptr);
+  Smv2Aig_destroy(c);
+}
+
+TEST(Smv2Aig, FunctionalAssignmentsAndTheirCycles)
+{
+  AigModel a(
+      "MODULE main\n"
+      "VAR a : boolean; b : boolean; c : boolean;\n"
+      "INIT a & !b & c\n"
+      "TRANS (next(a) <-> next(b)) & (next(b) <-> next(a)) & (next(c) <-> !c)\n"
+      "INVARSPEC a <-> b\n");
+  ASSERT_TRUE(a.built);
+  OptsHandler_set_bool_option_value(OptsHandler_of(a.m.env), "smv2aig_new_encoding", true);
+  Smv2Aig_ptr c = Smv2Aig_create(a.m.enc(), a.bool_fsm());
+  Smv2Aig_set_property(c, a.prop(0));
+  aiger* g = Smv2Aig_get_aiger_manager(c);
+  // a and b read each other's next values: the smaller name, a, goes back
+  // to constraints (a next input), b and c keep their assignments.
+  EXPECT_NE(find_named(g->inputs, g->num_inputs, "__aig_next_a"), nullptr);
+  EXPECT_EQ(find_named(g->inputs, g->num_inputs, "__aig_next_b"), nullptr);
+  EXPECT_EQ(find_named(g->inputs, g->num_inputs, "__aig_next_c"), nullptr);
+  Smv2Aig_destroy(c);
+}
+
+// An environment without a model, into which AIGER text is read.
+struct AigerEnv {
+  AigerEnv()
+  {
+    TarvoCore_init_data();
+    env = TarvoEnv_create();
+    TarvoCore_init(env, nullptr, 0);
+    unset_batch(OptsHandler_of(env));
+    out = tmpfile();
+    err = tmpfile();
+    StreamMgr_set_output_stream(StreamMgr_of(env), out);
+    StreamMgr_set_error_stream(StreamMgr_of(env), err);
+    Aig_init(env);
+  }
+  ~AigerEnv()
+  {
+    Aig_quit(env);
+    TarvoCore_quit_extended(env, false);
+    TarvoEnv_destroy(env);
+  }
+  std::string read(FILE*& f)
+  {
+    fflush(f);
+    rewind(f);
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    return text;
+  }
+  SymbTable_ptr st() { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
+  TarvoEnv_ptr env;
+  FILE* out;
+  FILE* err;
+};
+
+FILE* text_stream(const std::string& text)
+{
+  FILE* f = tmpfile();
+  fputs(text.c_str(), f);
+  rewind(f);
+  return f;
+}
+
+TEST(Aig2Smv, PropertiesFromOutputsBadsAndJustice)
+{
+  struct Case {
+    const char* aag;
+    std::set<std::string> names;  // the properties the model gets
+    const char* message;
+  };
+  const Case cases[] = {
+      // one output: an invariant
+      {"aag 1 1 0 1 0\n2\n3\n", {"AIGER_ALWAYS"}, "We consider it as a bad property."},
+      // two outputs: justice constraints and the LTL property
+      {"aag 2 2 0 2 0\n2\n4\n2\n4\n", {"AIGER_LTL_SPEC"}, "We consider them as justice properties."},
+      // outputs with a fairness constraint: ignored
+      {"aag 1 1 0 1 0 0 0 0 1\n2\n2\n3\n", {}, "We ignore the outputs as properties"},
+      // two bad-state properties, numbered from the last one
+      {"aag 2 2 0 0 0 2\n2\n4\n2\n4\n", {"AIGER_ALWAYS_0", "AIGER_ALWAYS_1"}, nullptr},
+      // a justice property
+      {"aag 1 1 0 0 0 0 0 1\n2\n1\n3\n", {"AIGER_JUSTICE_0"}, nullptr},
+  };
+  for (const Case& k : cases) {
+    AigerEnv m;
+    FILE* f = text_stream(k.aag);
+    ASSERT_EQ(Aig_read_aig(m.env, f, "t.aag", false, false), 0) << k.aag;
+    fclose(f);
+    std::set<std::string> names;
+    PropDbAccessor_ptr db = PropDbAccessor_of(m.env);
+    for (int i = 0; i < ProblemDbAccessor_count_problems(PROBLEM_DB_ACCESSOR(db)); ++i) {
+      char* n = Prop_get_name_as_string(PropDbAccessor_get_prop_at_index(db, i));
+      names.insert(n);
+      free(n);
+    }
+    EXPECT_EQ(names, k.names) << k.aag;
+    const std::string out = m.read(m.out);
+    if (k.message != nullptr) {
+      EXPECT_NE(out.find(k.message), std::string::npos) << out;
+    }
+  }
+}
+
+TEST(Aig2Smv, NamesInitialValuesAndReaderErrors)
+{
+  AigerEnv m;
+  SymbTable_ptr st = m.st();
+  // a named input, an uninitialised latch and one with reset 1
+  FILE* f = text_stream("aag 3 1 2 0 0 1\n2\n4 2 4\n6 7 1\n4\ni0 req\nl1 flag\n");
+  ASSERT_EQ(Aig_read_aig(m.env, f, "t.aag", false, false), 0);
+  fclose(f);
+  node_ptr req = SymbTable_get_symbol_from_str(st, "req");
+  ASSERT_NE(req, nullptr);
+  EXPECT_TRUE(SymbTable_is_symbol_input_var(st, req));
+  node_ptr l0 = SymbTable_get_symbol_from_str(st, "_aiger_l0__");
+  ASSERT_NE(l0, nullptr);
+  auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY);
+  NodeMgr_ptr nm = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  EXPECT_EQ(FlatHierarchy_lookup_assign(fh, NodeMgr_find_node(nm, SMALLINIT, l0, nullptr)), nullptr);
+  EXPECT_NE(FlatHierarchy_lookup_assign(fh, NodeMgr_find_node(nm, NEXT, l0, nullptr)), nullptr);
+  node_ptr flag = SymbTable_get_symbol_from_str(st, "flag");
+  ASSERT_NE(flag, nullptr);
+  EXPECT_NE(FlatHierarchy_lookup_assign(fh, NodeMgr_find_node(nm, SMALLINIT, flag, nullptr)), nullptr);
+
+  AigerEnv bad;
+  FILE* g = text_stream("aag 1 1\n");
+  EXPECT_EQ(Aig_read_aig(bad.env, g, "bad.aag", false, false), 1);
+  fclose(g);
+  EXPECT_NE(bad.read(bad.err).find("ERROR: "), std::string::npos);
+  EXPECT_FALSE(TarvoEnv_has_value(bad.env, AIG2SMV_ENV_KEY));
+}
+
+TEST(FSmv2Aig, ControllableInputsDefinesAndOutput)
+{
+  AigModel a(
+      "MODULE main\n"
+      "VAR s : boolean;\n"
+      "IVAR go : boolean; env : boolean;\n"
+      "DEFINE d := s & env;\n"
+      "ASSIGN next(s) := go | d;\n"
+      "INVARSPEC !s\n");
+  ASSERT_TRUE(a.built);
+  char path[] = "/tmp/fsmv2aig_XXXXXX";
+  close(mkstemp(path));
+  Aig_functional_smv_to_aig(a.m.env, ENV_OBJECT(a.m.enc()), a.bool_fsm(), path, "go,other");
+  aiger* g = aiger_init();
+  ASSERT_EQ(aiger_open_and_read_from_file(g, path), nullptr);
+  unlink(path);
+  EXPECT_NE(find_named(g->inputs, g->num_inputs, "controllable_go"), nullptr);
+  EXPECT_NE(find_named(g->inputs, g->num_inputs, "env"), nullptr);
+  ASSERT_EQ(g->num_latches, 1u);
+  EXPECT_STREQ(g->latches[0].name, "s");
+  EXPECT_EQ(g->latches[0].reset, 0u);
+  ASSERT_EQ(g->num_outputs, 1u);
+  EXPECT_EQ(g->outputs[0].lit, g->latches[0].lit);  // not (not s)
+  bool define_gate = false;
+  for (unsigned k = 0; k < g->num_ands; ++k) define_gate = define_gate || g->ands[k].rhs1 == 1;
+  EXPECT_TRUE(define_gate);
+  aiger_reset(g);
+}
+
+TEST(Ltl2Invar, EventualityByPolarity)
+{
+  ModelEnv m("MODULE main\nVAR p : boolean; q : boolean;\n");
+  const std::pair<const char*, bool> cases[] = {
+      {"G (p -> X q)", false}, {"G F p", true},          {"!(G p)", true},          {"(F p) -> q", false},
+      {"p U q", true},          {"!(p U q)", false},      {"p V q", false},         {"!(p V q)", true},
+      {"(G p) <-> q", true},    {"X X p", false},
+  };
+  for (const auto& [text, cosafety] : cases) {
+    Prop_ptr p = Prop_create_from_string(m.env, text, Prop_Ltl);
+    ASSERT_NE(p, nullptr) << text;
+    EXPECT_EQ(Ltl2Invar_is_cosafety_prop(m.env, p), cosafety) << text;
+    Prop_destroy(p);
+  }
+}
+
+TEST(Portfolio, BoundTable)
+{
+  Ic3ParBoundMap_ptr b = ic3_par_boundmap_create();
+  EXPECT_TRUE(ic3_par_boundmap_update(b, "ic3", 3));
+  EXPECT_FALSE(ic3_par_boundmap_update(b, "ic3", 2));
+  EXPECT_FALSE(ic3_par_boundmap_update(b, "ic3", 3));
+  EXPECT_TRUE(ic3_par_boundmap_update(b, "ic3", 4));
+  EXPECT_TRUE(ic3_par_boundmap_update(b, "bmc", 0));
+  EXPECT_TRUE(ic3_par_boundmap_update(b, "bmc", 0));  // bound 0 every time
+  ic3_par_boundmap_destroy(b);
+}
+
+}  // namespace
