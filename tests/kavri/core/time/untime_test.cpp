@@ -698,8 +698,8 @@ TEST(Untime, TimedRequirements)
   EXPECT_EQ(Prop_get_status(c), Prop_False) << m.take_err() << m.take_out();
   Prop_destroy(c);
   // The assertion x <= 3 of the model's location 0 holds within the bound.
-  Prop_ptr a = TimedReqan_check_assertion(m.env, Set_MakeSingleton(req("l = 0", Prop_Invar)), req("x <= 3", Prop_Invar),
-                                          false, false, true, 6);
+  Set_t location = Set_MakeSingleton(req("l = 0", Prop_Invar));
+  Prop_ptr a = TimedReqan_check_assertion(m.env, location, req("x <= 3", Prop_Invar), false, false, true, 6);
   EXPECT_NE(Prop_get_status(a), Prop_False);
   Prop_destroy(a);
   // LTL requirements need an engine this version does not have.
@@ -707,7 +707,7 @@ TEST(Untime, TimedRequirements)
   EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { TimedReqan_check_consistency(m.env, ltl, false, false, true, 5); }));
   EXPECT_NE(m.take_err().find("timed LTL engine is not available"), std::string::npos);
   for (Prop_ptr p : made) Prop_destroy(p);
-  for (Set_t s : {reqs, never, ltl}) Set_ReleaseSet(s);
+  for (Set_t s : {reqs, never, location, ltl}) Set_ReleaseSet(s);
   m.take_out();
 }
 
