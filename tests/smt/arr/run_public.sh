@@ -24,11 +24,15 @@ while IFS=$'\t' read -r file logic _src _exp _basis _size z3 _z3t _cvc _cvct ref
     script=$tmp/script.smt2
     { echo "(set-option :produce-models true)"; grep -v '^(exit)' "$data/$file" | sed 's/(check-sat)/(check-sat)\n(get-model)/'; } > "$script"
     start=$(date +%s.%N)
-    timeout "$limit" "$smt_run" "$@" "$script" > "$tmp/out" 2>&1
+    status=0
+    timeout "$limit" "$smt_run" "$@" "$script" > "$tmp/out" 2>&1 || status=$?
     end=$(date +%s.%N)
     got=$(head -1 "$tmp/out")
     secs=$(echo "$end - $start" | bc)
     verdict=ok
+    # Killed by the time limit: a verdict printed just before it may lack
+    # its model, so the run counts as a time-out.
+    if [ "$status" = 124 ]; then got=""; fi
     if [ "$got" != sat ] && [ "$got" != unsat ]; then
         verdict=unknown; unknown=$((unknown + 1))
     elif [ "$got" != "$ref" ] || { [ "$z3" != timeout ] && [ "$got" != "$z3" ]; }; then
