@@ -226,6 +226,7 @@ bool Environment::prove(int prop_idx)
         prover_.reset();
         prover_.reset(new_ic3_prover(model_.get(), &options_, mode_));
         if (search_bound_cb_) prover_->set_search_bound_callback(search_bound_cb_);
+        if (param_region_cb_) prover_->set_param_region_callback(param_region_cb_);
         last_result_ = -1;
         last_property_ = -1;
         witness_.clear();

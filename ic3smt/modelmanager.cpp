@@ -109,7 +109,7 @@ void ModelManager::init(const TransitionSystem &ts)
             nextstatevar_set_.insert(n);
             cur2next_[p] = n;
             next2cur_[n] = p;
-            trans_ = tm_->make_and(trans_, tm_->make_equal(n, p));
+            trans_ = tm_->make_and(trans_, make_eq(n, p));
         }
         params_.push_back(p);
     }
