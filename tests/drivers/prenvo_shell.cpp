@@ -4,10 +4,12 @@
 //   _load_model [-n] FILE   reads, flattens and encodes an SMV model, builds
 //                           its expression-level machine and, without -n,
 //                           its SMT model with the "smt" trace executor;
+//   _status COMMAND...      runs a command and prints its return code;
 //   show_traces, execute_traces and the other trace commands.
 // Never installed, never linked into zelk.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -73,8 +75,25 @@ int CommandLoadModel(TarvoEnv_ptr env, int argc, char** argv)
   return status;
 }
 
+// _status COMMAND [ARGS]: runs the command and prints "-- status N" with
+// its return code, then succeeds, so that a script of failing commands
+// goes on and shows what each one returned.
+int CommandStatus(TarvoEnv_ptr env, int argc, char** argv)
+{
+  std::string line;
+  for (int k = 1; k < argc; ++k) {
+    if (k > 1) line += ' ';
+    const bool quote = argv[k][0] == '\0' || strpbrk(argv[k], " \t;#") != nullptr;
+    line += quote ? "\"" + std::string(argv[k]) + "\"" : std::string(argv[k]);
+  }
+  const int code = Cmd_CommandExecute(env, line.c_str());
+  StreamMgr_print_output(StreamMgr_of(env), "-- status %d\n", code);
+  return 0;
+}
+
 void add_commands(TarvoEnv_ptr env)
 {
+  Cmd_CommandAdd(env, "_status", CommandStatus, 0, true);
   PrenvoCmd_init(env);
   traceCmd_init(env);
   Cmd_CommandAdd(env, "_load_model", CommandLoadModel, 0, true);

@@ -18,6 +18,7 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/ltl/ltl.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -148,6 +149,32 @@ node_ptr flatten(TarvoEnv_ptr env, node_ptr expr)
   node_ptr flat = nullptr;
   if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { flat = Compile_FlattenSexp(st, expr, nullptr); })) return nullptr;
   return flat;
+}
+
+enum class Want { Boolean, Number };
+
+// Whether the flattened expression has the type the command needs (a
+// boolean formula, or a number of type integer, real or integer range);
+// otherwise a message naming it (after the type checker's own report of an
+// ill-typed expression) and false. Ill-typed input never reaches the SMT
+// encoder, which would take it for an internal error.
+bool has_type(TarvoEnv_ptr env, node_ptr expr, Want want, const char* what)
+{
+  SymbTable_ptr st = SexpFsm_get_symb_table(machine_of(env));
+  TypeChecker_ptr tc = SymbTable_get_type_checker(st);
+  SymbType_ptr type = nullptr;
+  if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { type = TypeChecker_get_expression_type(tc, expr, nullptr); })) {
+    type = nullptr;
+  }
+  bool ok = type != nullptr && !SymbType_is_error(type);
+  if (ok && want == Want::Boolean) ok = SymbType_is_boolean(type);
+  if (ok && want == Want::Number) ok = SymbType_is_infinite_precision(type) || SymbType_is_pure_int_enum(type);
+  if (!ok) {
+    StreamMgr_nprint_error(streams_of(env), printer_of(env),
+                           want == Want::Boolean ? "%s %N%s is not a boolean formula.\n" : "%s %N%s is not a number.\n",
+                           what, expr, what[strlen(what) - 1] == ',' ? "," : "");
+  }
+  return ok;
 }
 
 // The flattened time variable, or null after a message: it must be a state
@@ -342,7 +369,8 @@ int CommandPrenvoIsStateZeno(TarvoEnv_ptr env, int argc, char** argv)
   }
   if (!model_built(env)) return usage_zeno_state(env);
   node_ptr flat_state = flatten(env, state);
-  node_ptr time_var = flat_state != nullptr ? resolve_time_var(env, time_id) : nullptr;
+  if (flat_state == nullptr || !has_type(env, flat_state, Want::Boolean, "The state")) return 1;
+  node_ptr time_var = resolve_time_var(env, time_id);
   if (time_var == nullptr) return 1;
   opts.callback_param.time_var = time_var;
   PrenvoZenoStateResult* r = nullptr;
@@ -461,10 +489,12 @@ int prenvo_cmd_pattern_get_params(TarvoEnv_ptr env, PatternKind kind, int argc, 
     return usage();
   }
   if (!model_built(env)) return usage();
+  const char* const names[3] = {"The formula for p,", "The formula for q,", "The time bound"};
   for (int i = 0; i < 3; ++i) {
     if (parsed[i] == nullptr) continue;
     parsed[i] = flatten(env, parsed[i]);
     if (parsed[i] == nullptr) return 1;
+    if (!has_type(env, parsed[i], i < 2 ? Want::Boolean : Want::Number, names[i])) return 1;
   }
   node_ptr time_var = resolve_time_var(env, time_id);
   if (time_var == nullptr) return 1;
@@ -594,7 +624,10 @@ int CommandPrenvoCheckDivergence(TarvoEnv_ptr env, int argc, char** argv)
   }
   if (!model_built(env)) return usage_divergence(env);
   node_ptr clock = flatten(env, clock_id);
-  if (clock == nullptr) return 1;
+  if (clock == nullptr || !has_type(env, clock, Want::Number, "The clock") ||
+      !has_type(env, bound, Want::Number, "The bound")) {
+    return 1;
+  }
   PrenvoClockDivergenceResult* r = nullptr;
   if (!ErrorMgr_protect(ErrorMgr_of(env), [&] {
         r = prenvo_check_clock_divergence(env, machine_of(env), clock, bound, synthesise, depth, verbosity);
