@@ -279,7 +279,9 @@ node_ptr DravinAsync2Sync_encode_sync(DravinTranslateBase_ptr self, node_ptr s)
   for (DravinNetworkIter it = DravinNetworkIter_get_first(S, DRAVIN_NET_ITER_NAMED); !DravinNetworkIter_is_end(it);
        DravinNetworkIter_get_next(&it))
     named.push_back(DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(it)));
-  if (opt != nullptr && opt->avoid_stuttering) {
+  // Without named processes nothing can stutter: the disjunction would be
+  // empty (FALSE) and leave the model without a single transition.
+  if (opt != nullptr && opt->avoid_stuttering && !named.empty()) {
     node_ptr some = ExprMgr_false(exprs);
     for (node_ptr p : named) some = ExprMgr_or(exprs, some, ExprMgr_not(exprs, event_eq(dst, P(p), s, stutter)));
     C = ExprMgr_and(exprs, C, some);
