@@ -325,5 +325,19 @@ Olist_ptr DravinAsync2Sync_translate_sync_vec(DravinTranslateBase_ptr self, Olis
     }
     Set_ReleaseSet(mentioned);
   }
+  // The alternatives list the ways some process moves; unless stuttering is
+  // avoided, the step in which every process stutters is one more (without
+  // it a partitioned machine lost the states reached only by waiting). A
+  // network without named processes has that one step only.
+  auto opt = opt_of(self);
+  if (opt == nullptr || !opt->avoid_stuttering || DravinNetwork_get_children_count(S) == 0) {
+    Olist_ptr all_stutter = Olist_create();
+    for (DravinNetworkIter it = DravinNetworkIter_get_first(S, DRAVIN_NET_ITER_NAMED); !DravinNetworkIter_is_end(it);
+         DravinNetworkIter_get_next(&it)) {
+      node_ptr q = E2E_port_node(self->src_env, dst, DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(it)));
+      Olist_append(all_stutter, Pair_create(q, event_eq(dst, q, s, stutter)));
+    }
+    Olist_append(out, all_stutter);
+  }
   return out;
 }

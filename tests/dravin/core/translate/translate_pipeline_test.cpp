@@ -249,12 +249,15 @@ namespace {
 // every transition (an empty disjunction): the violation stays reachable.
 TEST_F(TranslatePipeline, AvoidStutteringWithoutProcessesKeepsTransitions)
 {
-  ASSERT_TRUE(compile("MODULE main VAR x : boolean;\nINIT !x\nTRANS next(x) = !x\nINVARSPEC !x\n"));
-  ASSERT_EQ(DravinTranslate_async2sync(env, false, true), 0);
-  ASSERT_EQ(DravinTranslate_net2mono(env, false), 0);
-  DravinTranslateBase_ptr n2m = DravinTranslate_get_net2mono(env);
-  EXPECT_EQ(verdicts(DravinTranslateBase_get_dst_env(n2m), DravinTranslateBase_get_dst_cmps(n2m)),
-            std::vector<bool>{false});
+  for (bool disjunctive : {false, true}) {
+    reset_model();
+    ASSERT_TRUE(compile("MODULE main VAR x : boolean;\nINIT !x\nTRANS next(x) = !x\nINVARSPEC !x\n"));
+    ASSERT_EQ(DravinTranslate_async2sync(env, false, true), 0);
+    ASSERT_EQ(DravinTranslate_net2mono(env, disjunctive), 0);
+    DravinTranslateBase_ptr n2m = DravinTranslate_get_net2mono(env);
+    EXPECT_EQ(verdicts(DravinTranslateBase_get_dst_env(n2m), DravinTranslateBase_get_dst_cmps(n2m)),
+              std::vector<bool>{false});
+  }
 }
 
 }  // namespace
