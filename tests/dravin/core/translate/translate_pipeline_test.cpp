@@ -261,3 +261,89 @@ TEST_F(TranslatePipeline, AvoidStutteringWithoutProcessesKeepsTransitions)
 }
 
 }  // namespace
+
+#include "dravin/core/translate/DravinMcWrapper.h"
+#include "dravin/core/translate/DravinMcWrapper_private.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/lsList.h"
+
+namespace {
+
+// A wrapper whose engine checks invariants with BDDs on the monolithic
+// destination (or fails, when asked to).
+struct BddInvarWrapper : DravinMcWrapper_TAG {
+  bool fail = false;
+  int calls = 0;
+};
+
+int bdd_call_mc_dst(DravinMcWrapper_ptr base, Prop_ptr dst_prop, void*, int* bound)
+{
+  auto self = (BddInvarWrapper*)base;
+  ++self->calls;
+  if (self->fail) return 1;
+  DravinTranslateBase_ptr tr = DravinMcWrapper_get_translation(base);
+  TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env(tr);
+  cmp_struct_ptr saved = cmps;
+  cmps = DravinTranslateBase_get_dst_cmps(tr);
+  if (!TarvoEnv_has_value(dst, ENV_BDD_FSM)) Compile_build_model(dst, -1);
+  set_counter_examples(OptsHandler_of(dst));
+  Mc_CheckInvar(dst, dst_prop);
+  cmps = saved;
+  *bound = 0;
+  return 0;
+}
+
+BddInvarWrapper* bdd_wrapper(DravinTranslateBase_ptr tr)
+{
+  auto w = new BddInvarWrapper();
+  dravin_mc_wrap_mono_init(w, tr, 2);
+  w->call_mc_dst = bdd_call_mc_dst;
+  return w;
+}
+
+TEST_F(TranslatePipeline, WrapperCopiesVerdictsAndMapsTracesBack)
+{
+  ASSERT_TRUE(compile(kCases[0].model));
+  ASSERT_EQ(DravinTranslate_async2sync(env, false, false), 0);
+  ASSERT_EQ(DravinTranslate_net2mono(env, false), 0);
+  DravinTranslateComp_ptr comp = DravinTranslate_get_src2mono(env);
+  BddInvarWrapper* w = bdd_wrapper((DravinTranslateBase_ptr)comp);
+  EXPECT_TRUE(DravinMcWrapper_is_initialized(w));
+  auto db = (PropDbAccessor_ptr)DravinProp_get_db_accessor(env);
+  Prop_ptr equal = PropDbAccessor_get_prop_at_index(db, 0);   // p.x = q.x: holds
+  Prop_ptr below = PropDbAccessor_get_prop_at_index(db, 1);   // p.x < 3: fails
+  lsList props = lsCreate();
+  lsNewEnd(props, (lsGeneric)equal, nullptr);
+  lsNewEnd(props, (lsGeneric)below, nullptr);
+  EXPECT_EQ(DravinMcWrapper_call_mc_list(w, props), 0);
+  EXPECT_EQ(Prop_get_status(equal), Prop_True);
+  EXPECT_EQ(Prop_get_status(below), Prop_False);
+  // The counterexample speaks of the source variables: p.x reaches 3.
+  ASSERT_GT(Prop_get_trace(below), 0);
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+  Trace_ptr trace = TraceMgr_get_trace_at_index(traces, Prop_get_trace(below) - 1);
+  node_ptr px = CompileFlatten_concat_contexts(env, CompileFlatten_concat_contexts(env, nullptr, sym_intern(env, "p")),
+                                               sym_intern(env, "x"));
+  ASSERT_TRUE(Trace_symbol_in_language(trace, px));
+  EXPECT_EQ(Trace_step_get_value(trace, Trace_last_iter(trace), px), NodeMgr_find_node(
+      (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), NUMBER, NODE_FROM_INT(3), nullptr));
+  // Decided properties are not checked again.
+  const int calls = w->calls;
+  EXPECT_EQ(DravinMcWrapper_call_mc(w, below), 0);
+  EXPECT_EQ(w->calls, calls);
+  // An engine failure stops the list and leaves the property unchecked.
+  Prop_set_status(equal, Prop_Unchecked);
+  Prop_set_status(below, Prop_Unchecked);
+  w->fail = true;
+  EXPECT_EQ(DravinMcWrapper_call_mc_list(w, props), 1);
+  EXPECT_EQ(w->calls, calls + 1);
+  EXPECT_EQ(Prop_get_status(equal), Prop_Unchecked);
+  lsDestroy(props, nullptr);
+  DravinMcWrapMono_destroy(w);
+  DravinTranslateComp_destroy(comp);
+}
+
+}  // namespace
