@@ -1,9 +1,10 @@
 // Differential test of the translation chain: random discrete networks of
-// two or three processes with strong synchronisations are compiled,
+// two or three processes with strong and weak synchronisations are compiled,
 // translated to one monolithic machine and checked with BDDs; an explicit
 // exploration of the asynchronous semantics written here (interleaving, a
-// process stutters when another takes an event it does not share, partners
-// of a synchronisation move together) decides the same invariants.
+// process stutters when another takes an event it does not share, strong
+// partners move together, a weak partner joins when its can-do guard holds
+// and stutters otherwise) decides the same invariants.
 #include <algorithm>
 #include <random>
 #include <set>
@@ -33,8 +34,11 @@ namespace {
 struct Net {
   int n;
   int f[3][2][3];
+  // A weak synchronisation carries can-do guards x_p != gp and x_q != gq.
   struct Sync {
     int p, e, q, g;
+    bool weak;
+    int gp, gq;
   };
   std::vector<Sync> syncs;
   std::vector<std::vector<int>> targets;  // states whose reachability is asked
@@ -56,8 +60,14 @@ std::string model_text(const Net& net)
   std::string s = "MODULE main\nVAR k : 0..3;";
   for (int k = 0; k < net.n; ++k) s += " p" + std::to_string(k) + " : P" + std::to_string(k) + ";";
   s += "\nINIT k = 0\nTRANS next(k) = case k < 3 : k + 1; TRUE : 3; esac\n";
-  for (auto& y : net.syncs)
-    s += "SYNC p" + std::to_string(y.p) + ", p" + std::to_string(y.q) + " EVENTS " + kEv[y.e] + ", " + kEv[y.g] + ";\n";
+  for (auto& y : net.syncs) {
+    const std::string procs = "p" + std::to_string(y.p) + ", p" + std::to_string(y.q);
+    if (y.weak)
+      s += "WEAK " + procs + " CAN_DO (" + kEv[y.e] + ", " + kEv[y.g] + ", x != " + std::to_string(y.gp) +
+           ", x != " + std::to_string(y.gq) + ");\n";
+    else
+      s += "SYNC " + procs + " EVENTS " + kEv[y.e] + ", " + kEv[y.g] + ";\n";
+  }
   for (auto& t : net.targets) {
     s += "INVARSPEC !(k = " + std::to_string(t[net.n]);
     for (int k = 0; k < net.n; ++k) s += " & p" + std::to_string(k) + ".x = " + std::to_string(t[k]);
@@ -100,7 +110,17 @@ std::set<std::vector<int>> reachable(const Net& net)
       std::vector<int> ev(net.n);  // -1 stutter, 0 a, 1 b
       for (int k = 0, r = code; k < net.n; ++k, r /= 3) ev[k] = r % 3 - 1;
       bool ok = true;
-      for (auto& y : net.syncs) ok = ok && ((ev[y.p] == y.e) == (ev[y.q] == y.g));
+      for (auto& y : net.syncs) {
+        const bool a1 = ev[y.p] == y.e, a2 = ev[y.q] == y.g;
+        if (!y.weak) {
+          ok = ok && a1 == a2;
+          continue;
+        }
+        // A partner joins when it can and stutters when it cannot.
+        const bool g1 = s[y.p] != y.gp, g2 = s[y.q] != y.gq;
+        ok = ok && !(a1 && g2 && !a2) && !(a2 && g1 && !a1) && !(a1 && !g2 && ev[y.q] != -1) &&
+             !(a2 && !g1 && ev[y.p] != -1);
+      }
       for (int p = 0; p < net.n && ok; ++p)
         for (int q = 0; q < net.n && ok; ++q)
           if (q != p && ev[q] >= 0 && !shared(q, ev[q], p) && ev[p] != -1) ok = false;
@@ -125,7 +145,8 @@ Net random_net(std::mt19937& rng)
   Components c(net.n);
   const int wanted = (int)(rng() % 3);
   for (int tries = 0; tries < 10 && (int)net.syncs.size() < wanted; ++tries) {
-    Net::Sync y{(int)(rng() % net.n), (int)(rng() % 2), (int)(rng() % net.n), (int)(rng() % 2)};
+    Net::Sync y{(int)(rng() % net.n), (int)(rng() % 2), (int)(rng() % net.n), (int)(rng() % 2), rng() % 2 == 0,
+                (int)(rng() % 3), (int)(rng() % 3)};
     if (y.p == y.q) continue;
     // Keep at most one event of a process in a synchronised group.
     std::set<int> procs;
@@ -153,9 +174,10 @@ class TranslateRandom : public LumoTest {};
 TEST_F(TranslateRandom, MonolithicMachineAgreesWithExplicitAsynchronousSemantics)
 {
   std::mt19937 rng(20261218);
-  int checks = 0, reached = 0;
+  int checks = 0, reached = 0, weak = 0;
   for (int round = 0; round < 150; ++round) {
     Net net = random_net(rng);
+    for (auto& y : net.syncs) weak += y.weak;
     std::set<std::vector<int>> states = reachable(net);
     std::vector<bool> expected;
     for (auto& t : net.targets) {
@@ -194,6 +216,7 @@ TEST_F(TranslateRandom, MonolithicMachineAgreesWithExplicitAsynchronousSemantics
     }
   }
   EXPECT_EQ(checks, 1200);
+  EXPECT_GT(weak, 30);
   // Both verdicts occur.
   EXPECT_GT(reached, 60);
   EXPECT_LT(reached, 540);
