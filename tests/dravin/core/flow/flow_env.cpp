@@ -1,0 +1,78 @@
+#include "flow_env.h"
+
+#include <gtest/gtest.h>
+
+#include "dravin/core/flow/dravinExact.h"
+#include "dravin/core/hreltl/hreltl.h"
+#include "dravin/core/hreltl/hreltlSymbols.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+FlowEnv::~FlowEnv()
+{
+  for (Hreltl_ptr p : problems) Hreltl_destroy(p);
+}
+
+ExprMgr_ptr FlowEnv::exprs() const { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+
+node_ptr FlowEnv::find(int k, node_ptr a, node_ptr b) const
+{
+  return NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), k, a, b);
+}
+
+node_ptr FlowEnv::atom(const char* name) const { return sym_intern(env, name); }
+node_ptr FlowEnv::num(int v) const { return find(NUMBER, NODE_FROM_INT(v)); }
+
+node_ptr FlowEnv::real(const std::string& text) const
+{
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  return find(NUMBER_REAL, (node_ptr)UStringMgr_find_string(strings, text.c_str()));
+}
+
+node_ptr FlowEnv::frac(const std::string& n_over_d) const
+{
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  return find(NUMBER_FRAC, (node_ptr)UStringMgr_find_string(strings, ("f'" + n_over_d).c_str()));
+}
+
+bool FlowEnv::eval(node_ptr e, const std::map<node_ptr, mpq_class>& at, mpq_class& out) const
+{
+  return dravin_utils_eval_expr(
+      env, e,
+      [&](node_ptr leaf, mpq_ptr v) {
+        auto it = at.find(leaf);
+        if (it == at.end()) return false;
+        mpq_set(v, it->second.get_mpq_t());
+        return true;
+      },
+      out.get_mpq_t());
+}
+
+bool FlowEnv::dies(const std::function<void()>& body, const std::string& message)
+{
+  take_err();
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), body);
+  const std::string err = take_err();
+  return !ok && err.find(message) != std::string::npos;
+}
+
+node_ptr FlowEnv::formula(const std::string& decls, const std::string& text)
+{
+  Hreltl_ptr p = read("VAR " + decls + " CONSTRAINT " + text);
+  problems.push_back(p);
+  Olist_ptr props = Hreltl_get_hreltl_properties(p);
+  EXPECT_FALSE(Olist_is_empty(props));
+  node_ptr f = car((node_ptr)Oiter_element(Olist_first(props)));
+  while (f != nullptr && (node_get_type(f) == HRELTL_CONSTRAINT || node_get_type(f) == CONTEXT)) {
+    f = node_get_type(f) == CONTEXT ? cdr(f) : car(f);
+  }
+  return f;
+}
+
+SymbTable_ptr FlowEnv::st() const { return HrcNode_get_symbol_table((HrcNode_ptr)problems.back()); }
