@@ -6,7 +6,11 @@
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSymbols.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "dravin/core/hreltl/hreltlSat.h"
+#include "dravin/core/hreltl/hreltlWalkers.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -27,6 +31,7 @@ node_ptr FlowEnv::find(int k, node_ptr a, node_ptr b) const
 }
 
 node_ptr FlowEnv::atom(const char* name) const { return sym_intern(env, name); }
+node_ptr FlowEnv::var(const char* name) const { return find(DOT, nullptr, atom(name)); }
 node_ptr FlowEnv::num(int v) const { return find(NUMBER, NODE_FROM_INT(v)); }
 
 node_ptr FlowEnv::real(const std::string& text) const
@@ -66,6 +71,17 @@ node_ptr FlowEnv::formula(const std::string& decls, const std::string& text)
 {
   Hreltl_ptr p = read("VAR " + decls + " CONSTRAINT " + text);
   problems.push_back(p);
+  // Declare the problem's symbols in a table of its own, as the
+  // satisfiability check does.
+  SymbTable_ptr table = SymbTable_create(env);
+  CheckerDravinHreltl_register(SymbTable_get_type_checker(table));
+  Hreltl_Sat_keep_table(env, table);
+  HrcNode_set_symbol_table((HrcNode_ptr)p, table);
+  SymbLayer_ptr layer = SymbTable_create_layer(table, "flow_test_layer", SYMB_LAYER_POS_DEFAULT);
+  HrcFlattener_ptr fl = HrcFlattener_create(env, table, (HrcNode_ptr)p, layer);
+  HrcFlattener_allow_symb_table_update(fl);
+  HrcFlattener_populate_symbol_table(fl);
+  HrcFlattener_destroy(fl);
   Olist_ptr props = Hreltl_get_hreltl_properties(p);
   EXPECT_FALSE(Olist_is_empty(props));
   node_ptr f = car((node_ptr)Oiter_element(Olist_first(props)));
@@ -76,3 +92,12 @@ node_ptr FlowEnv::formula(const std::string& decls, const std::string& text)
 }
 
 SymbTable_ptr FlowEnv::st() const { return HrcNode_get_symbol_table((HrcNode_ptr)problems.back()); }
+
+node_ptr FlowEnv::hybrid(node_ptr e) const
+{
+  if (e == nullptr || node_is_leaf(e)) return e;
+  const int k = node_get_type(e);
+  if (k == ATOM) return find(DOT, nullptr, e);
+  if (k == DOT || k == ARRAY) return e;
+  return find(k == HRELTL_DER ? 8008 : k, hybrid(car(e)), hybrid(cdr(e)));
+}

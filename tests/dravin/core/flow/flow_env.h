@@ -20,6 +20,7 @@ struct FlowEnv : HreltlEnv {
   ExprMgr_ptr exprs() const;
   node_ptr find(int k, node_ptr a = nullptr, node_ptr b = nullptr) const;
   node_ptr atom(const char* name) const;
+  node_ptr var(const char* name) const;  // the flattened name DOT(nil, name)
   node_ptr num(int v) const;
   node_ptr real(const std::string& text) const;
   node_ptr frac(const std::string& n_over_d) const;  // "3/4" gives f'3/4
@@ -30,6 +31,10 @@ struct FlowEnv : HreltlEnv {
   // symbol table, returned by st()) lives as long as the fixture.
   node_ptr formula(const std::string& decls, const std::string& text);
   SymbTable_ptr st() const;
+  // The formula with HRELTL derivatives turned into the hybrid language's
+  // and identifiers flattened.
+  node_ptr hybrid(node_ptr e) const;
+  node_ptr hformula(const std::string& decls, const std::string& text) { return hybrid(formula(decls, text)); }
 
   std::vector<Hreltl_ptr> problems;
 };
