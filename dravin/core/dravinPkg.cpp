@@ -2,6 +2,7 @@
 #include "dravin/core/dravin.h"
 
 #include "dravin/core/compile/DravinCompileStruct.h"
+#include "dravin/core/compile/DravinCompiler.h"
 #include "dravin/core/compile/type_checking/CheckerDravin.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "dravin/core/parser/dravinParser.h"
@@ -41,6 +42,7 @@ void compile_init(TarvoEnv_ptr env)
 
 void compile_quit(TarvoEnv_ptr env)
 {
+  DravinCompile_free_model(env);
   if (TarvoEnv_has_value(env, ENV_SYMB_TABLE)) {
     auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
     if (st != nullptr) CheckerDravin_unregister(SymbTable_get_type_checker(st));
