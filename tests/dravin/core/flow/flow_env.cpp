@@ -101,3 +101,40 @@ node_ptr FlowEnv::hybrid(node_ptr e) const
   if (k == DOT || k == ARRAY) return e;
   return find(k == HRELTL_DER ? 8008 : k, hybrid(car(e)), hybrid(cdr(e)));
 }
+
+bool FlowEnv::holds(node_ptr f, const std::map<node_ptr, mpq_class>& at, bool* known) const
+{
+  bool ok = true;
+  std::function<bool(node_ptr)> h = [&](node_ptr g) -> bool {
+    switch (node_get_type(g)) {
+      case TRUEEXP: return true;
+      case FALSEEXP: return false;
+      case AND: return h(car(g)) && h(cdr(g));
+      case OR: return h(car(g)) || h(cdr(g));
+      case NOT: return !h(car(g));
+      case IMPLIES: return !h(car(g)) || h(cdr(g));
+      case IFF: return h(car(g)) == h(cdr(g));
+      case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: {
+        mpq_class a, b;
+        if (!eval(car(g), at, a) || !eval(cdr(g), at, b)) {
+          ok = false;
+          return false;
+        }
+        const int c = cmp(a, b);
+        switch (node_get_type(g)) {
+          case EQUAL: return c == 0;
+          case NOTEQUAL: return c != 0;
+          case LT: return c < 0;
+          case GT: return c > 0;
+          case LE: return c <= 0;
+          default: return c >= 0;
+        }
+      }
+      default: ok = false; return false;
+    }
+  };
+  const bool r = h(f);
+  if (known != nullptr) *known = ok;
+  EXPECT_TRUE(ok || known != nullptr) << print(f);
+  return r;
+}

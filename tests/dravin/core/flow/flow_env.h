@@ -25,6 +25,9 @@ struct FlowEnv : HreltlEnv {
   node_ptr real(const std::string& text) const;
   node_ptr frac(const std::string& n_over_d) const;  // "3/4" gives f'3/4
   bool eval(node_ptr e, const std::map<node_ptr, mpq_class>& at, mpq_class& out) const;
+  // The truth of a formula (connectives over exact relations); false in
+  // `known` when some value is missing.
+  bool holds(node_ptr f, const std::map<node_ptr, mpq_class>& at, bool* known = nullptr) const;
   // True when body stops with an error whose text contains `message`.
   bool dies(const std::function<void()>& body, const std::string& message);
   // The formula of "VAR <decls> CONSTRAINT <formula>"; the problem (and its
