@@ -173,6 +173,23 @@ void DravinDynSys_add_dynamic(DravinDynSys_ptr self, node_ptr pred, bool solutio
   self->rels.push_back(pred);
 }
 
+void DravinDynSys_add_dynamic_or_relation(DravinDynSys_ptr self, node_ptr pred, bool solution)
+{
+  if (node_get_type(pred) == EQUAL) {
+    Pair_ptr p = solution ? dravin_dyn_utils_build_sol(self->x, self->st, pred)
+                          : dravin_dyn_utils_build_ode(self->x, self->st, pred);
+    if (p != nullptr) {
+      node_ptr v = car((node_ptr)Pair_get_first(p));
+      Pair_destroy(p);
+      if (contains(solution ? self->sol_vars : self->ode_vars, v)) {
+        self->rels.push_back(pred);
+        return;
+      }
+    }
+  }
+  DravinDynSys_add_dynamic(self, pred, solution);
+}
+
 bool DravinDynSys_has_var(DravinDynSys_ptr self, node_ptr var) { return Set_IsMember(self->cont_vars, (Set_Element_t)var); }
 node_ptr DravinDynSys_get_invariant(DravinDynSys_ptr self) { return self->invariant; }
 Set_t DravinDynSys_get_cont_vars(DravinDynSys_ptr self) { return self->cont_vars; }

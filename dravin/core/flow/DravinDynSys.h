@@ -31,6 +31,9 @@ void DravinDynSys_destroy(DravinDynSys_ptr self);
 // variable is the internal error "Duplicate assignment to derivative in
 // the same location.\n".
 void DravinDynSys_add_dynamic(DravinDynSys_ptr self, node_ptr predicate, bool solution);
+// As DravinDynSys_add_dynamic, but a second equation for a variable that
+// already has one is kept as a relational constraint.
+void DravinDynSys_add_dynamic_or_relation(DravinDynSys_ptr self, node_ptr predicate, bool solution);
 bool DravinDynSys_has_var(DravinDynSys_ptr self, node_ptr var);
 node_ptr DravinDynSys_get_invariant(DravinDynSys_ptr self);
 Set_t DravinDynSys_get_cont_vars(DravinDynSys_ptr self);
