@@ -126,7 +126,7 @@ struct Splitter {
         }
         return e;
       case TIMES: return ExprMgr_times(x, coef(car(e), in_den), coef(cdr(e), in_den));
-      case DIVIDE: return ExprMgr_divide(x, coef(car(e), in_den), coef(cdr(e), !in_den));
+      case DIVIDE: return dravin_utils_divide(x, coef(car(e), in_den), coef(cdr(e), !in_den));
       case UMINUS: return ExprMgr_unary_minus(x, coef(car(e), in_den));
       default: UTILS_UNREACHABLE();
     }

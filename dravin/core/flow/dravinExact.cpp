@@ -201,7 +201,22 @@ int dravin_utils_compare_node_num_zero(TarvoEnv_ptr env, node_ptr e)
   return sign;
 }
 
-node_ptr dravin_utils_divide(ExprMgr_ptr exprs, node_ptr a, node_ptr b) { return ExprMgr_divide(exprs, a, b); }
+node_ptr dravin_utils_divide(ExprMgr_ptr exprs, node_ptr a, node_ptr b)
+{
+  TarvoEnv_ptr env = env_of(exprs);
+  mpq_t qa, qb;
+  mpq_init(qa);
+  mpq_init(qb);
+  node_ptr r = nullptr;
+  if (dravin_utils_node_to_mpq(env, a, qa) && dravin_utils_node_to_mpq(env, b, qb) && mpq_sgn(qb) != 0) {
+    mpq_div(qa, qa, qb);
+    r = dravin_utils_mpq_to_node(env, qa);
+  }
+  mpq_clear(qa);
+  mpq_clear(qb);
+  // Not through ExprMgr_divide: it folds two integers by integer division.
+  return r != nullptr ? r : NodeMgr_find_node(nodes_of(env), DIVIDE, a, b);
+}
 
 node_ptr dravin_utils_normalize_expr(TarvoEnv_ptr env, node_ptr e)
 {

@@ -35,6 +35,7 @@ char* dravin_utils_int2str(int v);
 // -1, 0 or 1: the sign of an expression whose normal form is a constant;
 // any expression that is not provably zero or negative counts as 1.
 int dravin_utils_compare_node_num_zero(TarvoEnv_ptr env, node_ptr e);
+// a / b as a rational quotient: exact for two constants, else a DIVIDE node.
 node_ptr dravin_utils_divide(ExprMgr_ptr exprs, node_ptr a, node_ptr b);
 
 // The exact normal form of an arithmetic expression (see the file comment).

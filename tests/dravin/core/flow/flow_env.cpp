@@ -51,6 +51,14 @@ bool FlowEnv::eval(node_ptr e, const std::map<node_ptr, mpq_class>& at, mpq_clas
   return dravin_utils_eval_expr(
       env, e,
       [&](node_ptr leaf, mpq_ptr v) {
+        if (node_get_type(leaf) == CASE || node_get_type(leaf) == IFTHENELSE) {
+          bool known = true;
+          const bool c = holds(car(car(leaf)), at, &known);
+          mpq_class r;
+          if (!known || !eval(c ? cdr(car(leaf)) : cdr(leaf), at, r)) return false;
+          mpq_set(v, r.get_mpq_t());
+          return true;
+        }
         auto it = at.find(leaf);
         if (it == at.end()) return false;
         mpq_set(v, it->second.get_mpq_t());
