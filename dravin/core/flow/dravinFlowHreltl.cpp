@@ -47,9 +47,18 @@ struct Flattener {
       ok = false;
       return e;
     }
-    if (node_is_leaf(e)) return e;
-    if (k == HRELTL_DER) return NodeMgr_find_node(nodes, DRAVIN_DER, walk(car(e)), nullptr);
-    return NodeMgr_find_node(nodes, k, walk(car(e)), walk(cdr(e)));
+    switch (k) {
+      case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: return e;
+      case HRELTL_DER: case DRAVIN_DER: return NodeMgr_find_node(nodes, DRAVIN_DER, walk(car(e)), nullptr);
+      case PLUS: case MINUS: case TIMES: case DIVIDE: case EQUAL:
+        return NodeMgr_find_node(nodes, k, walk(car(e)), walk(cdr(e)));
+      case UMINUS: return NodeMgr_find_node(nodes, k, walk(car(e)), nullptr);
+      default:
+        // Only arithmetic reaches the flow algebra, which stops on
+        // anything else.
+        ok = false;
+        return e;
+    }
   }
 };
 
