@@ -3,6 +3,7 @@
 
 #include "dravin/core/compile/DravinCompileStruct.h"
 #include "dravin/core/compile/DravinCompiler.h"
+#include "dravin/core/translate/DravinTranslate.h"
 #include "dravin/core/compile/type_checking/CheckerDravin.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "dravin/core/parser/dravinParser.h"
@@ -88,6 +89,7 @@ void Dravin_init(TarvoEnv_ptr env)
   DravinParser_init(env);
   DravinProp_init(env);
   compile_init(env);
+  DravinTranslate_init(env);
   DravinBmc_init(env);
   DravinScenario_init(env);
   DravinCmd_init(env);
@@ -103,6 +105,7 @@ void Dravin_quit(TarvoEnv_ptr env)
   DravinCmd_quit(env);
   DravinScenario_quit(env);
   DravinBmc_quit(env);
+  DravinTranslate_quit(env);
   compile_quit(env);
   DravinProp_quit(env);
   DravinParser_quit(env);

@@ -15,6 +15,7 @@
 #include "dravin/core/utils/dravinSyncExpr.h"
 #include "dravin/core/utils/dravinUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
@@ -343,10 +344,12 @@ struct Enumerator {
   Olist_ptr result;
   node_ptr stutter;
 
+  // The can-do guard of p (written over p's own variables) on that edge,
+  // flattened in p's context.
   node_ptr guard_of(node_ptr p, node_ptr key, node_ptr q) {
     Edge* e = edge(m, p, key, q);
-    if (e != nullptr && !e->strong && e->guard != nullptr) return e->guard;
-    return nullptr;
+    if (e == nullptr || e->strong || e->guard == nullptr) return nullptr;
+    return Compile_FlattenSexp((SymbTable_ptr)TarvoEnv_get_value(m->env, ENV_SYMB_TABLE), e->guard, p);
   }
 
   node_ptr constraint(node_ptr proc, node_ptr guard, node_ptr event) {

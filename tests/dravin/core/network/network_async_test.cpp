@@ -16,6 +16,7 @@
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/Pair.h"
@@ -259,15 +260,20 @@ TEST_F(Matrix, DuplicateEdgeStops)
 
 TEST_F(Matrix, SyncVectorAlternatives)
 {
+  // The can-do guards are variables of their processes: p1.g1 and p2.g.
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(t.env, ENV_SYMB_TABLE);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "guards", SYMB_LAYER_POS_BOTTOM);
+  for (auto [p, v] : {std::pair<const char*, const char*>{"p1", "g1"}, {"p2", "g"}})
+    SymbLayer_declare_state_var(layer, t.find(DOT, t.atom(p), t.atom(v)), SymbType_create(t.env, SYMB_TYPE_BOOLEAN, nullptr));
   node_ptr g = t.atom("g");
   DravinNetworkMatrix_ptr m = make({weak("p1", "p2", "a", "b", t.atom("g1"), g), sync("p1", "p3", "e", "f")});
   // Two weakly linked participants: three alternatives in a fixed order; a
   // mover needs its own can-do guard, a stutterer must not be able to join.
   Olist_ptr ps = participants({{"p1", "a"}, {"p2", "b"}});
   EXPECT_EQ(vec_text(DravinNetworkMatrix_get_sync_vectors(m, ps)),
-            "p1:p1.EVENT = a, p2:(!g & p2.EVENT = stutter) | "
-            "p2:(g & p2.EVENT = b), p1:(g1 & p1.EVENT = a) | "
-            "p2:p2.EVENT = b, p1:(!g1 & p1.EVENT = stutter)");
+            "p1:p1.EVENT = a, p2:(!p2.g & p2.EVENT = stutter) | "
+            "p2:(p2.g & p2.EVENT = b), p1:(p1.g1 & p1.EVENT = a) | "
+            "p2:p2.EVENT = b, p1:(!p1.g1 & p1.EVENT = stutter)");
   free_participants(ps);
   // A strong pair moves together only.
   ps = participants({{"p1", "e"}, {"p3", "f"}});
