@@ -48,9 +48,7 @@ Prop_ptr check(TarvoEnv_ptr env, Prop_ptr p, bool use_empty_fsm, bool use_bmc, i
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   switch (Prop_get_type(p)) {
     case Prop_Invar: break;
-    case Prop_Ltl:
-      Prop_destroy(p);
-      Reqan_engine_not_available(env, "timed LTL");
+    case Prop_Ltl: break;
     case Prop_Ctl: Prop_destroy(p); ErrorMgr_internal_error(errors, "Ctl property not supported in timed verification");
     default: Prop_destroy(p); ErrorMgr_internal_error(errors, "Invalid property type");
   }
@@ -62,7 +60,10 @@ Prop_ptr check(TarvoEnv_ptr env, Prop_ptr p, bool use_empty_fsm, bool use_bmc, i
     auto model = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
     FlatHierarchy_ptr empty = FlatHierarchy_create(FlatHierarchy_get_symb_table(model));
     TranslateUntime_ptr t = TranslateUntime_create(env, empty);
-    ErrorMgr_protect(errors, [&] { TranslateUntime_check_invar_properties(t, list, bound, use_bmc); });
+    ErrorMgr_protect(errors, [&] {
+      if (Prop_get_type(p) == Prop_Ltl) TranslateUntime_check_ltl_properties(t, list, bound, use_bmc);
+      else TranslateUntime_check_invar_properties(t, list, bound, use_bmc);
+    });
     TranslateUntime_destroy(t);
     FlatHierarchy_destroy(empty);
   } else {
@@ -71,7 +72,8 @@ Prop_ptr check(TarvoEnv_ptr env, Prop_ptr p, bool use_empty_fsm, bool use_bmc, i
       Prop_destroy(p);
       ErrorMgr_rpterr(errors, "The timed model cannot be translated.\n");
     }
-    TimePkg_check_invar_properties(env, list, bound, !use_bmc, use_bmc);
+    if (Prop_get_type(p) == Prop_Ltl) TimePkg_check_ltl_properties(env, list, bound, use_bmc);
+    else TimePkg_check_invar_properties(env, list, bound, !use_bmc, use_bmc);
   }
   NodeList_destroy(list);
   if (Prop_get_status(p) == Prop_False) print_verdict(env, p);

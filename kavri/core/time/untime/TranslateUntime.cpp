@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
+#include "kavri/core/prenvo/prenvo.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/time/dependency/DivergingVars.h"
@@ -35,9 +36,12 @@
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -52,6 +56,8 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
@@ -417,7 +423,12 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
       // The monitor holds minus the time until e (resp. the time since e).
       const std::string text = "\"__time_at_" + printed(env, n) + "__\"";
       node_ptr v = name_node(env, text.c_str());
-      if (w->tr->monitors->insert(text).second) {
+      // Each translated property carries the defining constraint of every
+      // monitor it reads, also when an earlier property made the monitor.
+      w->tr->monitors->insert(text);
+      bool defined = false;
+      for (auto& m : w->time_at) defined = defined || m.first == v;
+      if (!defined) {
         node_ptr iota = w->v_iota, delta = w->v_delta;
         node_ptr na = find(env, NOT, a);
         auto X = [&](node_ptr e) { return find(env, OP_NEXT, e); };
@@ -906,7 +917,12 @@ node_ptr TranslateUntime_trans_expression(TranslateUntime_ptr self, node_ptr exp
   return r;
 }
 
-char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop)
+namespace {
+
+// The translated property as text; `monitors`, when given, receives the
+// names of the time-at monitors it reads (as the discrete model prints
+// them).
+std::string property_text(TranslateUntime_ptr self, Prop_ptr prop, std::vector<std::string>* monitors)
 {
   TarvoEnv_ptr env = env_of(self);
   SymbTable_ptr st = FlatHierarchy_get_symb_table(self->src);
@@ -929,6 +945,7 @@ char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop)
       std::string cat = "TRUE";
       for (auto& [v, c] : w.time_at) {
         self->hidden->insert(printed(env, v));
+        if (monitors != nullptr) monitors->push_back(printed(env, v));
         cat += " & (" + printed(env, c) + ")";
       }
       premise = "G (" + cat + ") & " + premise;
@@ -945,7 +962,14 @@ char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop)
   } else {
     text = printed(env, r);
   }
-  return util_strsav(text.c_str());
+  return text;
+}
+
+}  // namespace
+
+char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop)
+{
+  return util_strsav(property_text(self, prop, nullptr).c_str());
 }
 
 InfiniteTrace_ptr kavri_translate_untime_build_infinite_trace(TranslateUntime_ptr self, Trace_ptr t,
@@ -1339,6 +1363,144 @@ int TranslateUntime_check_invar_properties_ext(TranslateUntime_ptr t, NodeList_p
       Prop_set_trace(p, index + 1);
     }
     Prop_destroy(dp);
+  }
+  return 0;
+}
+
+/* ------------------------------------------------------- LTL properties */
+
+namespace {
+
+const char* const kMonitorLayer = "Untime_monitors";
+const char* const kArtifactsClass = "Artifacts Class";
+
+assoc_retval copy_entry(void* key, void* value, void* arg)
+{
+  insert_assoc((hash_ptr)arg, (node_ptr)key, value != nullptr ? NodeList_copy((NodeList_ptr)value) : NodeList_create());
+  return ASSOC_CONTINUE;
+}
+
+// Entries whose list is empty diverge without a threshold: condition TRUE.
+assoc_retval fill_empty_entry(void* key, void* value, void* arg)
+{
+  auto list = (NodeList_ptr)value;
+  if (list != nullptr && NodeList_get_length(list) == 0) NodeList_append(list, ExprMgr_true((ExprMgr_ptr)arg));
+  (void)key;
+  return ASSOC_CONTINUE;
+}
+
+}  // namespace
+
+int TimePkg_check_ltl_properties(TarvoEnv_ptr env, NodeList_ptr props, int bound, bool use_bmc)
+{
+  if (NodeList_is_empty(props)) return 0;
+  if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME)) return 1;
+  return TranslateUntime_check_ltl_properties((TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME),
+                                              props, bound, use_bmc);
+}
+
+int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr props, int bound, bool use_bmc)
+{
+  TarvoEnv_ptr env = env_of(t);
+  if (NodeList_is_empty(props)) return 0;
+  if (TranslateBase_get_dst_model(t) == nullptr) return 1;
+  TarvoEnv_ptr disc = t->disc;
+  ErrorMgr_ptr errors = ErrorMgr_of(disc);
+  int result = 0;
+  NODE_LIST_FOREACH(props, it)
+  {
+    auto p = (Prop_ptr)NodeList_get_elem_at(props, it);
+    std::vector<std::string> monitors;
+    const std::string text = property_text(t, p, &monitors);
+    InDisc in(t);
+    SymbTable_ptr st = FlatHierarchy_get_symb_table(t->dst);
+    auto bdd = (BddEnc_ptr)TarvoEnv_get_value(disc, ENV_BDD_ENCODER);
+    BoolEnc_ptr benc = bdd != nullptr ? BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd)) : nullptr;
+    TruxEnc_ptr enc = Trux_get_trux_encoding(disc);
+    // The property's monitors live in a layer of their own for one check.
+    SymbLayer_ptr layer = SymbTable_create_layer(st, kMonitorLayer, SYMB_LAYER_POS_BOTTOM);
+    if (!SymbTable_layer_class_exists(st, kArtifactsClass)) SymbTable_create_layer_class(st, kArtifactsClass);
+    SymbTable_layer_add_to_class(st, kMonitorLayer, kArtifactsClass);
+    bool bool_done = false, bdd_done = false, trux_done = false;
+    hash_ptr map = new_assoc();
+    Olist_ptr diverging_out = Olist_create();
+    Prop_ptr dp = nullptr;
+    const bool ok = ErrorMgr_protect(errors, [&] {
+      for (const std::string& m : monitors) {
+        node_ptr v = name_node(disc, m.c_str());
+        if (SymbLayer_can_declare_var(layer, v)) {
+          SymbLayer_declare_state_var(layer, v, SymbType_create(disc, t->domain == 2 ? SYMB_TYPE_INTEGER : SYMB_TYPE_REAL, nullptr));
+        }
+      }
+      if (benc != nullptr) {
+        BaseEnc_commit_layer(BASE_ENC(benc), kMonitorLayer);
+        bool_done = true;
+      }
+      if (bdd != nullptr) {
+        BaseEnc_commit_layer(BASE_ENC(bdd), kMonitorLayer);
+        bdd_done = true;
+      }
+      if (enc != nullptr) {
+        BaseEnc_commit_layer(BASE_ENC(enc), kMonitorLayer);
+        trux_done = true;
+      }
+      dp = Prop_create_from_string(disc, text.c_str(), Prop_Ltl);
+      if (dp == nullptr) ErrorMgr_rpterr(errors, "The translated property cannot be read.\n");
+      Prop_set_status(dp, Prop_Unchecked);
+
+      // The diverging map: the model's, the monitors (which grow with time
+      // like clocks), analysed over the property.
+      assoc_foreach(t->diverging, copy_entry, map);
+      for (const std::string& m : monitors) {
+        node_ptr v = name_node(disc, m.c_str());
+        if (find_assoc(map, v) == nullptr) insert_assoc(map, v, NodeList_create());
+      }
+      DivergingVarsWalker w;
+      diverging_vars_walker_init(&w, disc, st);
+      collect_diverging_vars(&w, map, Prop_get_expr_core(dp));
+      diverging_vars_walker_deinit(&w);
+      assoc_foreach(map, fill_empty_entry, TarvoEnv_get_value(disc, ENV_EXPR_MANAGER));
+      log_diverging_vars_map(disc, map, 4);
+
+      PrenvoZenoOpts opts;
+      PrenvoZenoOpts_init(&opts, disc);
+      opts.compute_cex = true;
+      opts.bmc_max_k = bound;
+      opts.use_bmc_prover = use_bmc;
+      opts.callback_param.k_zeno_max_k = bound;
+      opts.callback_param.bmc_lockstep = true;
+      opts.callback_param.time_var = name_node(disc, "time");
+      result = prenvo_check_ltl_property_kzeno_diverging_vars(disc, dp, nullptr, map, diverging_out, opts);
+      if (OptsHandler_get_int_option_value(OptsHandler_of(disc), "verbose_level") > 4) {
+        Logger_ptr logger = Logger_of(disc);
+        Logger_log(logger, "trace diverging variables:\n");
+        OLIST_FOREACH(diverging_out, oi) Logger_nlog(logger, printer_of(disc), "\t%N\n", (node_ptr)Oiter_element(oi));
+      }
+    });
+    if (ok && result == 0) {
+      Prop_set_status(p, Prop_get_status(dp));
+      if (Prop_get_status(dp) == Prop_False && Prop_get_trace(dp) >= 1) {
+        Trace_ptr dt = TraceMgr_get_trace_at_index(TraceMgr_of(disc), Prop_get_trace(dp) - 1);
+        NodeList_ptr diverging = NodeList_create();
+        OLIST_FOREACH(diverging_out, oi) NodeList_append(diverging, (node_ptr)Oiter_element(oi));
+        InfiniteTrace_ptr inf = kavri_translate_untime_build_infinite_trace(t, dt, diverging);
+        NodeList_destroy(diverging);
+        TimedTrace_ptr tt = kavri_translate_untime_trace(t, TRACE(inf));
+        InfiniteTrace_destroy(inf);
+        const int index = TraceMgr_register_trace(TraceMgr_of(env), TRACE(tt));
+        Prop_set_trace(p, index + 1);
+      }
+    }
+    if (dp != nullptr) Prop_destroy(dp);
+    if (trux_done) BaseEnc_remove_layer(BASE_ENC(enc), kMonitorLayer);
+    if (bdd_done) BaseEnc_remove_layer(BASE_ENC(bdd), kMonitorLayer);
+    if (bool_done) BaseEnc_remove_layer(BASE_ENC(benc), kMonitorLayer);
+    SymbTable_layer_remove_from_class(st, kMonitorLayer, kArtifactsClass);
+    SymbTable_remove_layer(st, layer);
+    Olist_destroy(diverging_out);
+    DivergingVars_free_map(map);
+    if (!ok) return 1;
+    if (result != 0) return result;
   }
   return 0;
 }
