@@ -739,7 +739,14 @@ void untime_translate(TranslateBase_ptr base)
   // The diverging map: clocks and time, analysed over the constraints.
   InDisc in(t);
   NodeList_ptr candidates = NodeList_create();
-  for (const std::string& c : *t->clocks) NodeList_append(candidates, name_node(t->disc, c.c_str()));
+  // The discrete model's own symbols: a hierarchical name is not one atom.
+  SymbTable_ptr dst_st = FlatHierarchy_get_symb_table(t->dst);
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(dst_st, it, STT_VAR)
+  {
+    node_ptr v = SymbTable_iter_get_symbol(dst_st, &it);
+    if (t->clocks->count(printed(t->disc, v)) != 0) NodeList_append(candidates, v);
+  }
   t->diverging = DivergingVars_new_map(candidates);
   NodeList_destroy(candidates);
   DivergingVarsWalker w;
@@ -1006,7 +1013,7 @@ InfiniteTrace_ptr kavri_translate_untime_build_infinite_trace(TranslateUntime_pt
       Trace_step_put_value(TRACE(r), d, sym, val);
     }
   }
-  if (loop_start != nullptr) Trace_step_force_loopback(TRACE(r), loop_start);
+  if (loop_start != nullptr) Trace_step_copy_loopback(TRACE(r), loop_start, true);
   return r;
 }
 
@@ -1048,7 +1055,7 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
   bool entered_by_time = false;
   for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s);) {
     if (Trace_step_is_loopback(t, s)) {
-      Trace_step_force_loopback(TRACE(r), dstep);
+      Trace_step_copy_loopback(TRACE(r), dstep, true);
       if (loop_start == nullptr) loop_start = s;
     }
     TimedTrace_set_time(r, dstep, port(env, Trace_step_get_value(t, s, v_time)));
@@ -1100,7 +1107,7 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
   node_ptr prev_delta = nullptr;
   for (TraceIter s = Trace_first_iter(TRACE(t)); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
     if (s != Trace_first_iter(TRACE(t))) dstep = Trace_append_step(TRACE(d));
-    if (Trace_step_is_loopback(TRACE(t), s)) Trace_step_force_loopback(TRACE(d), dstep);
+    if (Trace_step_is_loopback(TRACE(t), s)) Trace_step_copy_loopback(TRACE(d), dstep, true);
     node_ptr time = TimedTrace_get_time(t, s);
     if (time != nullptr) Trace_step_put_value(TRACE(d), dstep, v_time, port(disc, time));
     if (TimedTrace_get_iota(t, s) != nullptr) Trace_step_put_value(TRACE(d), dstep, v_iota, port(disc, TimedTrace_get_iota(t, s)));
