@@ -28,6 +28,7 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/time/dependency/DivergingVars.h"
 #include "kavri/core/time/infinite_trace/InfiniteTrace.h"
+#include "kavri/core/time/infinite_trace/InfiniteTraceExecutor.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/untime/BaseNodeWalker.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -1099,6 +1100,14 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
   SYMB_TABLE_FOREACH(st, it, STT_VAR) NodeList_append(symbols, SymbTable_iter_get_symbol(st, &it));
   NodeList_ptr diverging = NodeList_create();
   NodeList_append(diverging, name_node(disc, "time"));
+  // The trace's own diverging symbols (clocks growing in the loop), as
+  // symbols of the discrete model.
+  NodeList_ptr src_div = InfiniteTrace_get_diverging_symbs(INFINITE_TRACE(t));
+  NODE_LIST_FOREACH(src_div, dl)
+  {
+    node_ptr v = port(disc, (node_ptr)NodeList_get_elem_at(src_div, dl));
+    if (SymbTable_is_symbol_declared(st, v) && !NodeList_belongs_to(diverging, v)) NodeList_append(diverging, v);
+  }
   InfiniteTrace_ptr d = InfiniteTrace_create(st, Trace_get_desc(TRACE(t)), Trace_get_type(TRACE(t)), symbols,
                                              diverging, true, false);
   NodeList_destroy(diverging);
@@ -1149,15 +1158,27 @@ bool timed_complete_execute(const CompleteTraceExecutor_ptr self, const Trace_pt
   bool ok = false;
   {
     InDisc in(t);
-    TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(t->disc, ENV_BDD_ENCODER));
-    SMTCompleteTraceExecutor_ptr exec =
-        SMTCompleteTraceExecutor_create((SexpFsm_ptr)TarvoEnv_get_value(t->disc, ENV_SEXP_FSM), enc);
-    BaseTraceExecutor_set_verbosity(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_verbosity(self));
-    BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_output_stream(self));
-    BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_error_stream(self));
-    ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), d, n_steps); });
-    SMTCompleteTraceExecutor_destroy(exec);
-    TruxEnc_destroy(enc);
+    auto bdd = (BddEnc_ptr)TarvoEnv_get_value(t->disc, ENV_BDD_ENCODER);
+    auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(t->disc, ENV_SEXP_FSM);
+    auto share_streams = [&](CompleteTraceExecutor_ptr exec) {
+      BaseTraceExecutor_set_verbosity(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_verbosity(self));
+      BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_output_stream(self));
+      BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_error_stream(self));
+    };
+    if (Trace_has_loopback(d)) {
+      // A lasso: the loop is replayed for every number of turns at once.
+      CompleteInfiniteTraceExecutor_ptr exec = CompleteInfiniteTraceExecutor_create(fsm, bdd);
+      share_streams(COMPLETE_TRACE_EXECUTOR(exec));
+      ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), d, n_steps); });
+      CompleteInfiniteTraceExecutor_destroy(exec);
+    } else {
+      TruxEnc_ptr enc = trux_bmc_new_encoder(bdd);
+      SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(fsm, enc);
+      share_streams(COMPLETE_TRACE_EXECUTOR(exec));
+      ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), d, n_steps); });
+      SMTCompleteTraceExecutor_destroy(exec);
+      TruxEnc_destroy(enc);
+    }
   }
   Trace_destroy(d);
   return ok;
@@ -1396,6 +1417,36 @@ assoc_retval fill_empty_entry(void* key, void* value, void* arg)
   return ASSOC_CONTINUE;
 }
 
+struct UnrepeatedArg {
+  Trace_ptr trace;
+  TraceIter loop_start, last;
+  NodeList_ptr diverging;
+};
+
+assoc_retval add_unrepeated(void* key, void*, void* arg)
+{
+  auto* a = static_cast<UnrepeatedArg*>(arg);
+  auto v = (node_ptr)key;
+  if (NodeList_belongs_to(a->diverging, v)) return ASSOC_CONTINUE;
+  if (Trace_step_get_value(a->trace, a->loop_start, v) != Trace_step_get_value(a->trace, a->last, v)) {
+    NodeList_append(a->diverging, v);
+  }
+  return ASSOC_CONTINUE;
+}
+
+void add_unrepeated_clocks(TranslateUntime_ptr t, Trace_ptr trace, NodeList_ptr diverging)
+{
+  if (t->diverging == nullptr || !Trace_has_loopback(trace)) return;
+  UnrepeatedArg a{trace, nullptr, Trace_last_iter(trace), diverging};
+  for (TraceIter s = Trace_first_iter(trace); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    if (Trace_step_is_loopback(trace, s)) {
+      a.loop_start = s;
+      break;
+    }
+  }
+  if (a.loop_start != nullptr) assoc_foreach(t->diverging, add_unrepeated, &a);
+}
+
 }  // namespace
 
 int TimePkg_check_ltl_properties(TarvoEnv_ptr env, NodeList_ptr props, int bound, bool use_bmc)
@@ -1478,7 +1529,7 @@ int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr pro
       opts.callback_param.bmc_lockstep = true;
       opts.callback_param.time_var = name_node(disc, "time");
       result = prenvo_check_ltl_property_kzeno_diverging_vars(disc, dp, nullptr, map, diverging_out, opts);
-      if (OptsHandler_get_int_option_value(OptsHandler_of(disc), "verbose_level") > 4) {
+      if (get_verbose_level(OptsHandler_of(disc)) > 4) {
         Logger_ptr logger = Logger_of(disc);
         Logger_log(logger, "trace diverging variables:\n");
         OLIST_FOREACH(diverging_out, oi) Logger_nlog(logger, printer_of(disc), "\t%N\n", (node_ptr)Oiter_element(oi));
@@ -1490,6 +1541,10 @@ int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr pro
         Trace_ptr dt = TraceMgr_get_trace_at_index(TraceMgr_of(disc), Prop_get_trace(dp) - 1);
         NodeList_ptr diverging = NodeList_create();
         OLIST_FOREACH(diverging_out, oi) NodeList_append(diverging, (node_ptr)Oiter_element(oi));
+        // The engine's lasso need only repeat the abstraction past the
+        // thresholds: every clock whose value at the end differs from the one
+        // at the loop start diverges along the loop.
+        add_unrepeated_clocks(t, dt, diverging);
         InfiniteTrace_ptr inf = kavri_translate_untime_build_infinite_trace(t, dt, diverging);
         NodeList_destroy(diverging);
         TimedTrace_ptr tt = kavri_translate_untime_trace(t, TRACE(inf));

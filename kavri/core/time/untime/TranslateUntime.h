@@ -97,7 +97,8 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
 typedef struct CompleteTraceExecutor_TAG* CompleteTraceExecutor_ptr;
 // Replays timed traces of the environment's timed model on its discrete
 // model with the SMT solver (the environment's translator at the time of
-// the execution). Traces with loops are not supported.
+// the execution); the loop of a lasso is replayed for every number of
+// turns at once.
 CompleteTraceExecutor_ptr TimedCompleteTraceExecutor_create(TarvoEnv_ptr env);
 
 // Simulates the timed model on its discrete model: a run of `steps`

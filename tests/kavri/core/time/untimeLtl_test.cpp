@@ -3,7 +3,8 @@
 // (discrete time, where integer delays are the semantics): only runs on
 // which time diverges count. Properties over locations only (their truth
 // does not change inside an elapse). Every counterexample is a lasso whose
-// loop lets time pass and whose locations violate the property.
+// loop lets time pass, whose locations violate the property, and which the
+// timed executor replays, loop included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -317,7 +318,7 @@ TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration)
   const char* rounds_env = getenv("ZELK_UNTIME_LTL_ROUNDS");
   const int rounds = rounds_env != nullptr ? atoi(rounds_env) : 30;
   std::mt19937 rng(2718);
-  int checks = 0, violated = 0, proved = 0, undecided = 0, lassos = 0, bmc_found = 0;
+  int checks = 0, violated = 0, proved = 0, undecided = 0, lassos = 0, executed = 0, refused = 0, bmc_found = 0;
   for (int round = 0; round < rounds; ++round) {
     Automaton a = random_automaton(rng);
     TimedModel m(smv(a));
@@ -368,6 +369,28 @@ TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration)
           EXPECT_TRUE(loop_delay) << what << " Zeno loop";
           EXPECT_TRUE(q.violated_by(prefix, loop)) << what << " witness does not violate";
           ++lassos;
+          CompleteTraceExecutor_ptr exec = TraceMgr_get_complete_trace_executor(TraceMgr_of(m.env), "timed");
+          ASSERT_NE(exec, nullptr);
+          int steps = -2;
+          std::string rows;
+          for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+            rows += Trace_step_is_loopback(t, s) ? "* " : "  ";
+            for (const char* v : {"l", "x", "y"}) rows += std::string(v) + "=" + m.text(Trace_step_get_value(t, s, m.var(v))) + " ";
+            rows += "time=" + m.text(TimedTrace_get_time(TIMED_TRACE(t), s)) + " delta=" + m.text(TimedTrace_get_delta(TIMED_TRACE(t), s)) + "\n";
+          }
+          EXPECT_TRUE(CompleteTraceExecutor_execute(exec, t, &steps)) << what << m.take_out() << m.take_err() << rows;
+          ++executed;
+          // A location changed in the last step of the loop: refused.
+          TimedTrace_ptr bad = TimedTrace_copy(TIMED_TRACE(t), nullptr, true);
+          TraceIter last = Trace_last_iter(TRACE(bad));
+          node_ptr l = Trace_step_get_value(TRACE(bad), last, m.var("l"));
+          if (l != nullptr) {
+            Trace_step_put_value(TRACE(bad), last, m.var("l"), m.num((node_get_int(l) + 1) % 3));
+            EXPECT_FALSE(CompleteTraceExecutor_execute(exec, TRACE(bad), &steps)) << what << rows;
+            ++refused;
+          }
+          TimedTrace_destroy(bad);
+          m.take_out();
         } else {
           ++undecided;
           if (!use_bmc) ADD_FAILURE() << what << " undecided by IC3";
@@ -379,8 +402,9 @@ TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration)
     m.take_err();
     TimePkg_clear_time(m.env);
   }
-  printf("timed LTL: %d checks, %d violations (%d by BMC), %d proofs, %d undecided (BMC bound), %d lassos checked\n", checks,
-         violated, bmc_found, proved, undecided, lassos);
+  printf("timed LTL: %d checks, %d violations (%d by BMC), %d proofs, %d undecided (BMC bound), %d lassos checked, "
+         "%d replayed by the timed executor (loop for every turn), %d refused when altered\n", checks, violated,
+         bmc_found, proved, undecided, lassos, executed, refused);
   EXPECT_GT(violated, 10);
   EXPECT_GT(proved, 10);
 }
