@@ -109,6 +109,26 @@ int timed_trace_time_domain(TarvoEnv_ptr env)
   return (int)(intptr_t)TarvoEnv_get_value(env, "env_time_domain_type");
 }
 
+node_ptr timed_trace_util_zero(TarvoEnv_ptr env)
+{
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  if (timed_trace_time_domain(env) != 3) return ExprMgr_number(exprs, 0);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  return NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), NUMBER_REAL,
+                           (node_ptr)UStringMgr_find_string(strings, "0.0"), nullptr);
+}
+
+node_ptr timed_trace_util_normalize_time(TarvoEnv_ptr env, node_ptr time)
+{
+  if (time == nullptr || node_get_type(time) != PLUS || cdr(time) == nullptr) return time;
+  const int domain = timed_trace_time_domain(env);
+  if (domain != 2 && domain != 3) return time;
+  node_ptr z = cdr(time);
+  const bool zero = (node_get_type(z) == NUMBER && node_get_int(z) == 0) || timed_trace_util_is_zero(env, domain, z);
+  if (!zero) return time;
+  return NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), PLUS, car(time), timed_trace_util_zero(env));
+}
+
 bool timed_trace_util_is_zero(TarvoEnv_ptr env, int domain, node_ptr e)
 {
   auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);

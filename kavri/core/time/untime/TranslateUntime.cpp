@@ -1059,7 +1059,10 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
       Trace_step_copy_loopback(TRACE(r), dstep, true);
       if (loop_start == nullptr) loop_start = s;
     }
-    TimedTrace_set_time(r, dstep, port(env, Trace_step_get_value(t, s, v_time)));
+    // In a loop the time is a relation over the builtin `time`.
+    TimedTrace_set_time(r, dstep, timed_trace_util_normalize_time(
+                                      env, InfiniteTraceExecutor_replace(env, port(env, Trace_step_get_value(t, s, v_time)),
+                                                                         port(env, v_time), find(env, TIME))));
     TimedTrace_set_iota(r, dstep, port(env, Trace_step_get_value(t, s, v_iota)));
     for (auto& [d, src] : map) {
       node_ptr v = Trace_step_get_value(t, s, d);
@@ -1068,8 +1071,11 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
       Trace_step_put_value(TRACE(r), dstep, src, port(env, v));
     }
     TraceIter next = TraceIter_get_next(s);
+    // The last step of a lasso is the loop start again: it leaves as the
+    // loop start does, into the step after it.
+    TraceIter after_start = loop_start != nullptr ? TraceIter_get_next(loop_start) : nullptr;
     node_ptr delta = next != nullptr ? Trace_step_get_value(t, next, v_delta)
-                                     : (loop_start != nullptr ? Trace_step_get_value(t, loop_start, v_delta) : nullptr);
+                                     : (after_start != nullptr ? Trace_step_get_value(t, after_start, v_delta) : nullptr);
     if (delta != nullptr) TimedTrace_set_delta(r, dstep, port(env, delta));
     if (next == nullptr) break;
     s = next;
@@ -1118,7 +1124,9 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
     if (s != Trace_first_iter(TRACE(t))) dstep = Trace_append_step(TRACE(d));
     if (Trace_step_is_loopback(TRACE(t), s)) Trace_step_copy_loopback(TRACE(d), dstep, true);
     node_ptr time = TimedTrace_get_time(t, s);
-    if (time != nullptr) Trace_step_put_value(TRACE(d), dstep, v_time, port(disc, time));
+    if (time != nullptr) {
+      Trace_step_put_value(TRACE(d), dstep, v_time, InfiniteTraceExecutor_replace(disc, port(disc, time), find(disc, TIME), v_time));
+    }
     if (TimedTrace_get_iota(t, s) != nullptr) Trace_step_put_value(TRACE(d), dstep, v_iota, port(disc, TimedTrace_get_iota(t, s)));
     if (prev_delta != nullptr) {
       Trace_step_put_value(TRACE(d), dstep, v_delta, port(disc, prev_delta));
@@ -1146,6 +1154,8 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
 
 namespace {
 
+bool execute_with(const CompleteTraceExecutor_ptr self, TranslateUntime_ptr t, const Trace_ptr trace, int* n_steps);
+
 bool timed_complete_execute(const CompleteTraceExecutor_ptr self, const Trace_ptr trace, int* n_steps)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
@@ -1153,7 +1163,13 @@ bool timed_complete_execute(const CompleteTraceExecutor_ptr self, const Trace_pt
     StreamMgr_print_error(StreamMgr_of(env), "Error: no timed model to execute the trace on\n");
     return false;
   }
-  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME);
+  return execute_with(self, (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME), trace, n_steps);
+}
+
+// Replays a timed trace of the translator's source model on its discrete
+// model.
+bool execute_with(const CompleteTraceExecutor_ptr self, TranslateUntime_ptr t, const Trace_ptr trace, int* n_steps)
+{
   Trace_ptr d = TranslateUntime_discretize_trace(t, TIMED_TRACE(trace));
   bool ok = false;
   {
@@ -1434,6 +1450,23 @@ assoc_retval add_unrepeated(void* key, void*, void* arg)
   return ASSOC_CONTINUE;
 }
 
+// Whether the timed trace replays on the translator's discrete model (the
+// executor's messages are dropped).
+bool replays(TranslateUntime_ptr t, Trace_ptr trace)
+{
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* sink = open_memstream(&buf, &len);
+  CompleteTraceExecutor_ptr ex = TimedCompleteTraceExecutor_create(env_of(t));
+  BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(ex), sink);
+  BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(ex), sink);
+  const bool ok = execute_with(COMPLETE_TRACE_EXECUTOR(ex), t, trace, nullptr);
+  CompleteTraceExecutor_destroy(ex);
+  fclose(sink);
+  free(buf);
+  return ok;
+}
+
 void add_unrepeated_clocks(TranslateUntime_ptr t, Trace_ptr trace, NodeList_ptr diverging)
 {
   if (t->diverging == nullptr || !Trace_has_loopback(trace)) return;
@@ -1549,6 +1582,12 @@ int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr pro
         NodeList_destroy(diverging);
         TimedTrace_ptr tt = kavri_translate_untime_trace(t, TRACE(inf));
         InfiniteTrace_destroy(inf);
+        // The lasso is replayed on the model before it is shown: its growing
+        // clocks are read as diverging, which the engine's own loop need not
+        // bear out.
+        if (!replays(t, TRACE(tt))) {
+          StreamMgr_print_error(StreamMgr_of(env), "Warning: the timed counterexample does not replay on the model\n");
+        }
         const int index = TraceMgr_register_trace(TraceMgr_of(env), TRACE(tt));
         Prop_set_trace(p, index + 1);
       }

@@ -15,14 +15,20 @@
 #include <random>
 #include <set>
 #include <string>
+#include <regex>
 #include <vector>
+
+#include <unistd.h>
 
 #include "kavri/core/time/infinite_trace/InfiniteTrace.h"
 #include "kavri/core/time/trace/TimedTrace.h"
+#include "kavri/core/time/trace/timedTracePlugins.h"
 #include "kavri/core/time/untime/TranslateUntime.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/TraceOpt.h"
+#include "tarvo/core/trace/loaders/TraceLoader.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "timed_env.h"
@@ -311,6 +317,80 @@ bool oracle_violated(const Graph& g, const Question& q)
   }
 }
 
+// The trace as printed by a plug-in (destroyed here).
+std::string printed(TimedModel& m, TracePlugin_ptr p, Trace_ptr t)
+{
+  TraceOpt_ptr opt = TraceOpt_create_from_env(m.env);
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  TraceOpt_set_output_stream(opt, f);
+  TracePlugin_action(p, t, opt);
+  TraceOpt_destroy(opt);
+  fclose(f);
+  std::string r = buf;
+  free(buf);
+  TracePlugin_destroy(p);
+  return r;
+}
+
+// A printed trace without its number (a trace read back is not registered).
+std::string unnumbered(const std::string& text)
+{
+  static const std::regex state("State: -?[0-9]+\\."), id("<counter-example type=\"0\" id=\"[0-9]+\"");
+  return std::regex_replace(std::regex_replace(text, state, "State: "), id, "<counter-example type=\"0\"");
+}
+
+// Written as XML and read back; null when the loader refuses it.
+Trace_ptr xml_round_trip(TimedModel& m, Trace_ptr t, std::string* xml)
+{
+  *xml = printed(m, TimedTraceXmlDumper_create(false), t);
+  char path[] = "/tmp/zelk_ltl_xml_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return nullptr;
+  const bool written = write(fd, xml->data(), xml->size()) == (ssize_t)xml->size();
+  close(fd);
+  Trace_ptr back = nullptr;
+  if (written) {
+    NodeList_ptr lang = m.language();
+    TraceXmlLoader_ptr loader = TimedTraceXmlLoader_create(path, true, true);
+    back = TraceLoader_load_trace(TRACE_LOADER(loader), m.st(), lang);
+    TraceXmlLoader_destroy(loader);
+    NodeList_destroy(lang);
+  }
+  unlink(path);
+  return back;
+}
+
+// What tells two timed traces apart (empty when nothing does).
+std::string difference(TimedModel& m, Trace_ptr a, Trace_ptr b)
+{
+  std::string r;
+  int n = 1;
+  for (TraceIter x = Trace_first_iter(a), y = Trace_first_iter(b); x != nullptr && y != nullptr;
+       x = TraceIter_get_next(x), y = TraceIter_get_next(y), ++n) {
+    TraceStepIter it;
+    node_ptr s, v;
+    TRACE_STEP_FOREACH(a, x, TRACE_ITER_ALL, it, s, v)
+    {
+      if (Trace_step_get_value(b, y, s) != v) r += "step " + std::to_string(n) + " " + m.text(s) + "\n";
+    }
+    if (Trace_step_is_loopback(a, x) != Trace_step_is_loopback(b, y)) r += "loop at " + std::to_string(n) + "\n";
+    auto ta = TIMED_TRACE(a), tb = TIMED_TRACE(b);
+    auto text = [&](node_ptr v) { return v == nullptr ? std::string("(none)") : m.text(v); };
+    if (TimedTrace_get_time(ta, x) != TimedTrace_get_time(tb, y)) {
+      r += "time at " + std::to_string(n) + ": " + text(TimedTrace_get_time(ta, x)) + " vs " + text(TimedTrace_get_time(tb, y)) + "\n";
+    }
+    if (TimedTrace_get_iota(ta, x) != TimedTrace_get_iota(tb, y)) {
+      r += "iota at " + std::to_string(n) + ": " + text(TimedTrace_get_iota(ta, x)) + " vs " + text(TimedTrace_get_iota(tb, y)) + "\n";
+    }
+    if (TimedTrace_get_delta(ta, x) != TimedTrace_get_delta(tb, y)) {
+      r += "delta at " + std::to_string(n) + ": " + text(TimedTrace_get_delta(ta, x)) + " vs " + text(TimedTrace_get_delta(tb, y)) + "\n";
+    }
+  }
+  return r;
+}
+
 }  // namespace
 
 TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration)
@@ -318,7 +398,7 @@ TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration)
   const char* rounds_env = getenv("ZELK_UNTIME_LTL_ROUNDS");
   const int rounds = rounds_env != nullptr ? atoi(rounds_env) : 30;
   std::mt19937 rng(2718);
-  int checks = 0, violated = 0, proved = 0, undecided = 0, lassos = 0, executed = 0, refused = 0, bmc_found = 0;
+  int checks = 0, violated = 0, proved = 0, undecided = 0, lassos = 0, executed = 0, refused = 0, round_trips = 0, bmc_found = 0;
   for (int round = 0; round < rounds; ++round) {
     Automaton a = random_automaton(rng);
     TimedModel m(smv(a));
@@ -380,6 +460,22 @@ TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration)
           }
           EXPECT_TRUE(CompleteTraceExecutor_execute(exec, t, &steps)) << what << m.take_out() << m.take_err() << rows;
           ++executed;
+          // XML round trip: the same trace, the same text in every timed
+          // printer, and it replays again.
+          std::string xml;
+          Trace_ptr back = xml_round_trip(m, t, &xml);
+          EXPECT_NE(back, nullptr) << xml << m.take_err();
+          if (back != nullptr) {
+            EXPECT_TRUE(Trace_equals(t, back)) << xml << difference(m, t, back);
+            for (auto make : {+[] { return TimedTraceExplainer_create(false); }, +[] { return TimedTraceExplainer_create(true); },
+                              +[] { return TimedTraceCompact_create(); }, +[] { return TimedTraceTable_create(0); },
+                              +[] { return TimedTraceXmlDumper_create(false); }}) {
+              EXPECT_EQ(unnumbered(printed(m, make(), t)), unnumbered(printed(m, make(), back))) << what;
+            }
+            EXPECT_TRUE(CompleteTraceExecutor_execute(exec, back, &steps)) << what << xml << m.take_out();
+            ++round_trips;
+            Trace_destroy(back);
+          }
           // A location changed in the last step of the loop: refused.
           TimedTrace_ptr bad = TimedTrace_copy(TIMED_TRACE(t), nullptr, true);
           TraceIter last = Trace_last_iter(TRACE(bad));
@@ -403,8 +499,8 @@ TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration)
     TimePkg_clear_time(m.env);
   }
   printf("timed LTL: %d checks, %d violations (%d by BMC), %d proofs, %d undecided (BMC bound), %d lassos checked, "
-         "%d replayed by the timed executor (loop for every turn), %d refused when altered\n", checks, violated,
-         bmc_found, proved, undecided, lassos, executed, refused);
+         "%d replayed by the timed executor (loop for every turn), %d refused when altered, %d XML round "
+         "trips\n", checks, violated, bmc_found, proved, undecided, lassos, executed, refused, round_trips);
   EXPECT_GT(violated, 10);
   EXPECT_GT(proved, 10);
 }
