@@ -46,8 +46,9 @@ bool timed_trace_is_complete_vars(Trace_ptr self, NodeList_ptr vars, FILE* repor
 bool timed_trace_util_is_zero(TarvoEnv_ptr env, int domain, node_ptr e);
 // The zero of the environment's time domain as traces hold it.
 node_ptr timed_trace_util_zero(TarvoEnv_ptr env);
-// A loop step's time `time + z` with z a zero of the domain, written with
-// the domain's own zero (every other time as it is).
+// A time (or delta) that is a zero of the domain, or a loop step's time
+// `time + z` with z such a zero, written with the domain's own zero; every
+// other value as it is.
 node_ptr timed_trace_util_normalize_time(TarvoEnv_ptr env, node_ptr time);
 // The time domain of the environment: 1 untimed, 2 discrete, 3 continuous,
 // -1 when unset.

@@ -27,12 +27,6 @@
 
 namespace {
 
-[[noreturn]] void invalid_code(const char* func)
-{
-  fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, func);
-  exit(4);
-}
-
 TarvoEnv_ptr env_of_trace(Trace_ptr t) { return EnvObject_get_environment(ENV_OBJECT(t)); }
 OStream_ptr out_of(const TracePlugin_ptr self) { return TraceOpt_output_stream(self->opt); }
 
@@ -332,24 +326,7 @@ struct TimedTraceXmlLoader_TAG : TraceXmlLoader_TAG {
 };
 typedef TimedTraceXmlLoader_TAG* TimedLoader_ptr;
 
-node_ptr clock_zero(TarvoEnv_ptr env)
-{
-  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  switch (timed_trace_time_domain(env)) {
-    case 2: return ExprMgr_number(exprs, 0);
-    case 3: {
-      node_ptr zero = nullptr;
-      // The real constant 0.0 as the model reader makes it.
-      Parser_ReadSimpExprFromString(env, "0.0", &zero);
-      node_ptr e = car(zero);
-      if (node_get_type(e) == CONTEXT) e = cdr(e);
-      return e;
-    }
-    case 1: printf("untimed time domain error"); invalid_code(__func__);
-    case -1: printf("time domain error"); invalid_code(__func__);
-    default: printf("unknown time domain"); invalid_code(__func__);
-  }
-}
+node_ptr clock_zero(TarvoEnv_ptr env) { return timed_trace_util_zero(env); }
 
 TraceIter step_back(TraceXmlLoader_ptr self, int b)
 {

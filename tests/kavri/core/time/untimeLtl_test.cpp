@@ -49,11 +49,11 @@ struct Automaton {
   int cap = 6;  // above every constant
 };
 
-std::string smv(const Automaton& a)
+std::string smv(const Automaton& a, const char* domain = "discrete")
 {
   static const char* clocks[] = {"x", "y"};
   static const char* ops[] = {" <= ", " >= ", " = "};
-  std::string s = "@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; y : clock; l : 0..2;\n";
+  std::string s = std::string("@TIME_DOMAIN ") + domain + "\nMODULE main\nVAR x : clock; y : clock; l : 0..2;\n";
   s += "INIT l = 0 & x = 0 & y = 0;\n";
   for (int l = 0; l < 3; ++l) {
     if (a.inv[l] >= 0) s += "INVAR l = " + std::to_string(l) + " -> x <= " + std::to_string(a.inv[l]) + ";\n";
@@ -393,23 +393,28 @@ std::string difference(TimedModel& m, Trace_ptr a, Trace_ptr b)
 
 }  // namespace
 
-TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration)
+namespace {
+
+// One campaign of `rounds` generated automata in the time domain given; in
+// continuous time IC3 may leave a violation undecided (counted, not failed).
+void campaign(const char* domain, int rounds, unsigned seed)
 {
+  const bool continuous = std::string(domain) == "continuous";
   const char* rounds_env = getenv("ZELK_UNTIME_LTL_ROUNDS");
-  const int rounds = rounds_env != nullptr ? atoi(rounds_env) : 30;
-  std::mt19937 rng(2718);
+  if (rounds_env != nullptr) rounds = atoi(rounds_env);
+  std::mt19937 rng(seed);
   int checks = 0, violated = 0, proved = 0, undecided = 0, lassos = 0, executed = 0, refused = 0, round_trips = 0, bmc_found = 0;
   for (int round = 0; round < rounds; ++round) {
     Automaton a = random_automaton(rng);
-    TimedModel m(smv(a));
-    ASSERT_TRUE(m.ok) << smv(a) << m.take_err();
-    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << smv(a) << m.take_err();
+    TimedModel m(smv(a, domain));
+    ASSERT_TRUE(m.ok) << smv(a, domain) << m.take_err();
+    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << smv(a, domain) << m.take_err();
     const Graph g = explore(a);
     for (int i = 0; i < 3; ++i) {
       Question q{std::uniform_int_distribution<int>(0, 3)(rng), std::uniform_int_distribution<int>(0, 2)(rng),
                  std::uniform_int_distribution<int>(0, 2)(rng)};
       const bool expected = oracle_violated(g, q);
-      const std::string what = smv(a) + "LTLSPEC " + q.text() + ";";
+      const std::string what = smv(a, domain) + "LTLSPEC " + q.text() + ";";
       for (bool use_bmc : {false, true}) {
         Prop_ptr p = Prop_create_from_string(m.env, q.text().c_str(), Prop_Ltl);
         ASSERT_NE(p, nullptr);
@@ -444,7 +449,7 @@ TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration)
             }
             (in_loop ? loop : prefix).push_back(node_get_int(l));
             node_ptr d = TimedTrace_get_delta(TIMED_TRACE(t), s);
-            if (in_loop && d != nullptr && !timed_trace_util_is_zero(m.env, 2, d)) loop_delay = true;
+            if (in_loop && d != nullptr && !timed_trace_util_is_zero(m.env, continuous ? 3 : 2, d)) loop_delay = true;
           }
           EXPECT_TRUE(loop_delay) << what << " Zeno loop";
           EXPECT_TRUE(q.violated_by(prefix, loop)) << what << " witness does not violate";
@@ -489,7 +494,7 @@ TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration)
           m.take_out();
         } else {
           ++undecided;
-          if (!use_bmc) ADD_FAILURE() << what << " undecided by IC3";
+          if (!use_bmc && !continuous) ADD_FAILURE() << what << " undecided by IC3";
         }
         Prop_destroy(p);
       }
@@ -498,9 +503,18 @@ TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration)
     m.take_err();
     TimePkg_clear_time(m.env);
   }
-  printf("timed LTL: %d checks, %d violations (%d by BMC), %d proofs, %d undecided (BMC bound), %d lassos checked, "
+  printf("timed LTL (%s time): %d checks, %d violations (%d by BMC), %d proofs, %d undecided (BMC bound), %d lassos checked, "
          "%d replayed by the timed executor (loop for every turn), %d refused when altered, %d XML round "
-         "trips\n", checks, violated, bmc_found, proved, undecided, lassos, executed, refused, round_trips);
-  EXPECT_GT(violated, 10);
-  EXPECT_GT(proved, 10);
+         "trips\n", domain, checks, violated, bmc_found, proved, undecided, lassos, executed, refused, round_trips);
+  EXPECT_GT(violated, rounds / 3);
+  EXPECT_GT(proved, rounds / 3);
 }
+
+}  // namespace
+
+TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration) { campaign("discrete", 30, 2718); }
+
+// Closed guards and invariants over integer constants: integer delays reach
+// what real delays reach, and location properties keep their verdicts
+// (digitisation), so the same exploration is the oracle in continuous time.
+TEST(UntimeLtl, ContinuousTimeAgreesOnClosedAutomata) { campaign("continuous", 12, 31415); }
