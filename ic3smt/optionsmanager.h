@@ -55,6 +55,11 @@ struct LivenessOptions {
 
 struct KInductionOptions {};
 
+// Reading constrained Horn clauses: the level of the clause rewriter.
+struct HornClausesOptions {
+    int optimization_level = 2;
+};
+
 class OptionsManager {
 public:
     OptionsManager();
@@ -75,6 +80,7 @@ public:
     BmcOptions bmc;
     KInductionOptions kind;
     LivenessOptions live;
+    HornClausesOptions horn;
     // Verbosity of the engines' progress messages (standard error).
     long verbosity = 0;
 
