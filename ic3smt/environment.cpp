@@ -560,6 +560,8 @@ void Environment::to_horn(std::ostream &out)
             throw Exception("Horn conversion supports only 1 invar property");
         }
         TermManager priv;
+        // The relation takes the Boolean state variables as arguments.
+        priv.bool_args_forbidden = false;
         std::vector<const Term_ *> cur, next;
         std::vector<const Type *> sorts;
         for (const auto &sv : ts_->statevars) {

@@ -251,12 +251,20 @@ void Smt2HornParser::make_horn_clause(const Term_ *t, HornClause &clause)
     }
     clause.body.resize(k);
     arg_vars.clear();
+    std::vector<const Type *> sorts;
     auto fix_args = [&](const Term_ *&app) {
         std::vector<const Term_ *> args(app->children, app->children + app->symbol->arity);
+        sorts.clear();
+        const Type *result = nullptr;
+        mgr_->is_function_type(app->symbol->type, &sorts, &result);
         bool changed = false;
-        for (const Term_ *&a : args) {
+        for (size_t i = 0; i < args.size(); ++i) {
+            const Term_ *&a = args[i];
             if (vars.count(a) && arg_vars.insert(a).second) continue;
-            const Term_ *v = new_variable(a->symbol->get_output_type(), nullptr);
+            // The relation's own argument sort: an integer numeral may
+            // stand where the relation takes a real.
+            const Type *sort = i < sorts.size() ? sorts[i] : a->symbol->get_output_type();
+            const Term_ *v = new_variable(sort, nullptr);
             clause.constraint = mgr_->make_and(clause.constraint, make_equal(v, a));
             a = v;
             changed = true;

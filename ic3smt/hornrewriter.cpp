@@ -113,30 +113,31 @@ bool HornRewriter::operator()(const HornClauses &clauses)
     result.clear();
     HornClauses scratch;
     const HornClauses *current = &clauses;
-    auto apply = [&](bool (HornRewriter::*pass)(const HornClauses &, HornClauses &)) {
+    auto apply = [&](bool (HornRewriter::*pass)(const HornClauses &, HornClauses &), const char *name) {
         bool r = (this->*pass)(*current, scratch);
         std::swap(scratch, result);
         current = &result;
+        if (observer_) observer_(name, result, observer_data_);
         return r;
     };
-    if (options.coi_pass) apply(&HornRewriter::remove_not_in_coi);
+    if (options.coi_pass) apply(&HornRewriter::remove_not_in_coi, "coi");
     if (options.level > 0) {
-        apply(&HornRewriter::inline_locals);
-        apply(&HornRewriter::remove_tautologies);
-        if (options.coi_pass) apply(&HornRewriter::remove_not_in_coi);
+        apply(&HornRewriter::inline_locals, "inline_locals");
+        apply(&HornRewriter::remove_tautologies, "tautologies");
+        if (options.coi_pass) apply(&HornRewriter::remove_not_in_coi, "coi");
         if (options.level > 1) {
-            apply(&HornRewriter::elim_nonrec);
-            apply(&HornRewriter::elim_nonrec);
+            apply(&HornRewriter::elim_nonrec, "elim_nonrec");
+            apply(&HornRewriter::elim_nonrec, "elim_nonrec");
         }
     }
-    if (options.binary_pass) apply(&HornRewriter::make_binary);
+    if (options.binary_pass) apply(&HornRewriter::make_binary, "binary");
     if (options.single_pass) {
-        apply(&HornRewriter::make_single);
+        apply(&HornRewriter::make_single, "single");
         // Also with a single relation: several clauses of one shape must
         // become one for the clauses to read as a transition system.
-        if (options.collapse_pass) apply(&HornRewriter::collapse);
+        if (options.collapse_pass) apply(&HornRewriter::collapse, "collapse");
     }
-    apply(&HornRewriter::remove_tautologies);
+    apply(&HornRewriter::remove_tautologies, "tautologies");
     return true;
 }
 

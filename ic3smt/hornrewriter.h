@@ -79,6 +79,15 @@ public:
     size_t get_max_vars(const HornClauses &clauses);
     std::string debug_dump(const Term_ *t);
 
+    // Called after every pass of the pipeline with the pass's name and its
+    // output (for checking each step on its own); none by default.
+    using PassObserver = void (*)(const char *pass, const HornClauses &out, void *data);
+    void set_observer(PassObserver fn, void *data)
+    {
+        observer_ = fn;
+        observer_data_ = data;
+    }
+
     Logger *logger;
     TermManager *term_manager;
     Options options;
@@ -99,6 +108,8 @@ private:
     Logger &log(int level);
 
     std::vector<bool> marks_;
+    PassObserver observer_ = nullptr;
+    void *observer_data_ = nullptr;
     // Numbering of renamed variables, kept across runs so that a later
     // pass never reuses a name an earlier one gave out.
     uint64_t fresh_counter_ = 0;
