@@ -102,8 +102,24 @@ bool HornRewriter::make_single(const HornClauses &in, HornClauses &out)
     std::vector<const Symbol *> order;
     get_topo_order(in, order, nullptr);
     size_t n = order.size();
+    // A relation outside the order is derived by no clause: it is empty,
+    // and a clause that needs it can never fire.
+    hsh::HashSet<const Symbol *, Symbol_hash> derived;
+    for (const Symbol *r : order) derived.insert(r);
+    auto fires = [&](const HornClause &c) {
+        for (const Term_ *a : c.body) {
+            if (!derived.count(a->symbol)) return false;
+        }
+        return true;
+    };
     if (n == 1) {
-        out = in;
+        for (const HornClause &c : in) {
+            if (fires(c)) out.push_back(c);
+        }
+        if (out.size() != in.size()) {
+            log(3) << "removed " << in.size() - out.size() << " / " << in.size()
+                   << " clauses over underived relations" << endlog;
+        }
         return false;
     }
     std::vector<const Type *> slots;
@@ -134,11 +150,7 @@ bool HornRewriter::make_single(const HornClauses &in, HornClauses &out)
     VarCache loc_cache(tm, "loc"), fill_cache(tm, "y");
     size_t dropped = 0;
     for (const HornClause &c : in) {
-        // A relation that no clause derives is empty: a clause that needs
-        // it can never fire.
-        bool fires = true;
-        for (const Term_ *a : c.body) fires = fires && assignment.count(a->symbol);
-        if (!fires) {
+        if (!fires(c)) {
             ++dropped;
             continue;
         }

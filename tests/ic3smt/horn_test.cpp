@@ -305,6 +305,14 @@ TEST_F(HornSolveTest, VerdictsAndInvariants)
          "(assert (forall ((x Int)) (=> (and (Q x) (= x 5)) (R x))))"
          "(assert (forall ((x Int)) (=> (R x) false)))",
          true},
+        {"query over a relation no clause derives",
+         "(set-logic HORN)(declare-fun I (Int) Bool)(declare-fun J (Int) Bool)"
+         "(assert (I 0))"
+         "(assert (forall ((x Int) (y Int)) (=> (and (I x) (= y (+ x 1))) (I y))))"
+         "(assert (forall ((x Int)) (=> (and (J x) (< x x)) (J x))))"
+         "(assert (forall ((x Int)) (=> (J x) false)))"
+         "(assert (forall ((x Int)) (=> (and (I x) (< x 0)) false)))",
+         true},
         {"initial and bad locals of one name",
          "(set-logic HORN)(declare-fun I (Int) Bool)"
          "(assert (forall ((x Int) (l Int)) (=> (and (<= 0 x) (< x l) (<= l 2)) (I x))))"
