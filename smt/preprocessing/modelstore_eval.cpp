@@ -136,9 +136,11 @@ void ModelStore::add_model_constraint(const Term_ *atom, bool polarity)
     std::vector<const Term_ *> conflict;
     bool nf = false;
     proof::release(model_solver->get_conflict(conflict, nf));
+    // The conflict goes to the log only: the caller reports the error, and
+    // standard output belongs to the solver's answers.
     for (size_t i = 0; i < conflict.size(); ++i) {
         const Term_ *c = (i == 0 && nf) ? manager->make_not(conflict[i]) : conflict[i];
-        std::cout << outterm{manager, c} << std::endl;
+        log(2) << "model conflict: " << c->to_str() << endlog;
     }
     throw error("Invalid model");
 }
