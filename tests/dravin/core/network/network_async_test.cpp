@@ -317,3 +317,20 @@ TEST_F(AsyncNetwork, ConstraintIteratorAndStaleMatrix)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AsyncNetwork, SimplifiedTransitionsAreInlinedAndCached)
+{
+  ASSERT_EQ(build(kPair), "");
+  node_ptr on_a = DravinNetworkDiscAsync_get_simpl_trans(net, proc("p1"), t.atom("a"));
+  EXPECT_EQ(DravinNetworkDiscAsync_get_simpl_trans(net, proc("p1"), t.atom("a")), on_a);
+  // The event value is inlined: under a the counter moves, under c the
+  // transition says nothing about it.
+  EXPECT_NE(text(on_a).find("next(p1.x)"), std::string::npos) << text(on_a);
+  node_ptr on_c = DravinNetworkDiscAsync_get_simpl_trans(net, proc("p1"), t.atom("c"));
+  EXPECT_EQ(text(on_c).find("next(p1.x)"), std::string::npos) << text(on_c);
+  EXPECT_EQ(DravinNetworkDiscAsync_get_local_trans(net, proc("p1")), on_c);
+}
+
+}  // namespace
