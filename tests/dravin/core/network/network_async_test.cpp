@@ -160,6 +160,8 @@ TEST_F(AsyncNetwork, FlatteningErrors)
   std::string err = build("MODULE main VAR p : P;\nMODULE P VAR x : boolean; sub : Sub(x); ASSIGN next(x) := TRUE;\n"
                           "MODULE Sub(v) ASSIGN next(v) := FALSE;\n");
   EXPECT_NE(err.find("Double definition of next assign for p.x"), std::string::npos) << err;
+  err = build("MODULE main VAR p : P;\nMODULE P EVENT a; VAR sub : Sub;\nMODULE Sub EVENT b;\n");
+  EXPECT_NE(err.find("EVENT"), std::string::npos) << err;
 }
 
 // A matrix over hand-made constraints between processes p1, p2, p3.
