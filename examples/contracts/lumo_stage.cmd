@@ -7,6 +7,8 @@ echo "two processes that move together on a synchronisation implement Stage"
 zelk_check_implementation -I stage_pipe.lumo -c Stage -a bdd
 echo "without the synchronisation they interleave: the emitter may run alone"
 zelk_check_implementation -I stage_drift.lumo -c Stage -a bdd
+echo "a process watching the input through a parameter, with defines"
+zelk_check_implementation -I stage_watch.lumo -c Stage -a bdd
 echo "the synchronised pipeline by SAT bounded model checking"
 zelk_check_implementation -I stage_pipe.lumo -c Stage -a bmc -k 8
 quit

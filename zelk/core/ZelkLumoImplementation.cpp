@@ -19,6 +19,7 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -143,8 +144,10 @@ std::string write_smv(TarvoEnv_ptr env, ZelkComponent_ptr component, TarvoEnv_pt
     (void)child;
   }
   FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(fsm);
+  // Defines are expanded: the SMV text declares variables only.
   auto section = [&](const char* key, node_ptr e) {
-    if (e != nullptr && node_get_type(e) != TRUEEXP) out += std::string(key) + "\n  " + text(mono, e) + "\n";
+    if (e == nullptr || node_get_type(e) == TRUEEXP) return;
+    out += std::string(key) + "\n  " + text(mono, Compile_FlattenSexpExpandDefine(st, e, nullptr)) + "\n";
   };
   section("INIT", FlatHierarchy_get_init(fh));
   section("INVAR", FlatHierarchy_get_invar(fh));
@@ -176,6 +179,8 @@ char* ZelkImplementation_lumo_to_smv(TarvoEnv_ptr env, ZelkComponent_ptr compone
   StreamMgr_set_error_stream(StreamMgr_of(model), StreamMgr_get_error_stream(streams));
   cmp_struct_ptr saved = cmps;
   cmps = model_cmps;
+  // Errors of the model name its file.
+  set_input_file(OptsHandler_of(model), file);
   auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(model, DRAVIN_ENV_COMPILE_STRUCT);
   std::string smv;
   if (DravinParseFile(model, status, file) == 0 && DravinCompileModel(model, true) == 0 &&

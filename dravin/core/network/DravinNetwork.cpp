@@ -8,6 +8,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/fsm/sexp/SexpInliner.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/parser/symbols.h"
@@ -218,7 +219,14 @@ node_ptr DravinNetworkProcDisc_get_simpl_trans(DravinNetworkProcDisc_ptr self, n
   auto st = (SymbTable_ptr)TarvoEnv_get_value(self->env, ENV_SYMB_TABLE);
   node_ptr invar = SexpFsm_get_invar(self->fsm);
   node_ptr both = ExprMgr_and(exprs, invar, ExprMgr_next(exprs, invar, st));
-  node_ptr result = ExprMgr_and(exprs, guard, ExprMgr_and(exprs, SexpFsm_get_trans(self->fsm), both));
+  node_ptr conj = ExprMgr_and(exprs, guard, ExprMgr_and(exprs, SexpFsm_get_trans(self->fsm), both));
+  // Inlined: the equalities the guard fixes (an event value, next values)
+  // are substituted into the rest.
+  SexpInliner_ptr inliner = SexpInliner_create(st, 0);
+  InlineRes_ptr inlined = SexpInliner_inline(inliner, conj, nullptr);
+  node_ptr result = InlineRes_get_result(inlined);
+  InlineRes_destroy(inlined);
+  SexpInliner_destroy(inliner);
   self->simpl_trans[guard] = result;
   return result;
 }

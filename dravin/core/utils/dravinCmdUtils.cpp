@@ -212,3 +212,17 @@ Olist_ptr dravin_env_utils_sync_vec_change_env(TarvoEnv_ptr src, TarvoEnv_ptr ds
   }
   return out;
 }
+
+void dravin_env_utils_reset(TarvoEnv_ptr env, const char* env_key, const char* cmps_key)
+{
+  if (TarvoEnv_has_value(env, env_key)) {
+    auto old_env = (TarvoEnv_ptr)TarvoEnv_remove_value(env, env_key);
+    auto old_cmps =
+        TarvoEnv_has_value(env, cmps_key) ? (cmp_struct_ptr)TarvoEnv_remove_value(env, cmps_key) : nullptr;
+    dravin_env_utils_destroy(old_env, old_cmps);
+  }
+  cmp_struct_ptr fresh_cmps = nullptr;
+  TarvoEnv_ptr fresh = dravin_env_utils_create(env, &fresh_cmps);
+  TarvoEnv_set_value(env, env_key, fresh);
+  TarvoEnv_set_value(env, cmps_key, fresh_cmps);
+}

@@ -44,3 +44,6 @@ Prop_ptr dravin_env_utils_copy_prop(TarvoEnv_ptr src, TarvoEnv_ptr dst, Prop_ptr
 // same shape whose nodes are rebuilt in `dst`; the input is untouched.
 typedef struct Olist_TAG* Olist_ptr;
 Olist_ptr dravin_env_utils_sync_vec_change_env(TarvoEnv_ptr src, TarvoEnv_ptr dst, Olist_ptr vector);
+// Replaces the secondary environment stored under `env_key` (its record
+// under `cmps_key`) by a fresh one made from `env`.
+void dravin_env_utils_reset(TarvoEnv_ptr env, const char* env_key, const char* cmps_key);

@@ -160,6 +160,8 @@ TEST_F(AsyncNetwork, FlatteningErrors)
   std::string err = build("MODULE main VAR p : P;\nMODULE P VAR x : boolean; sub : Sub(x); ASSIGN next(x) := TRUE;\n"
                           "MODULE Sub(v) ASSIGN next(v) := FALSE;\n");
   EXPECT_NE(err.find("Double definition of next assign for p.x"), std::string::npos) << err;
+  err = build("MODULE main VAR p : P;\nMODULE P EVENT a; VAR sub : Sub;\nMODULE Sub EVENT b;\n");
+  EXPECT_NE(err.find("EVENT"), std::string::npos) << err;
 }
 
 // A matrix over hand-made constraints between processes p1, p2, p3.
@@ -314,6 +316,23 @@ TEST_F(AsyncNetwork, ConstraintIteratorAndStaleMatrix)
   EXPECT_EQ(strong, (std::vector<node_ptr>{s}));
   EXPECT_EQ(all, (std::vector<node_ptr>{w1, s, w2}));
   DravinNetwork_destroy(n);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AsyncNetwork, SimplifiedTransitionsAreInlinedAndCached)
+{
+  ASSERT_EQ(build(kPair), "");
+  node_ptr on_a = DravinNetworkDiscAsync_get_simpl_trans(net, proc("p1"), t.atom("a"));
+  EXPECT_EQ(DravinNetworkDiscAsync_get_simpl_trans(net, proc("p1"), t.atom("a")), on_a);
+  // The event value is inlined: under a the counter moves, under c the
+  // transition says nothing about it.
+  EXPECT_NE(text(on_a).find("next(p1.x)"), std::string::npos) << text(on_a);
+  node_ptr on_c = DravinNetworkDiscAsync_get_simpl_trans(net, proc("p1"), t.atom("c"));
+  EXPECT_EQ(text(on_c).find("next(p1.x)"), std::string::npos) << text(on_c);
+  EXPECT_EQ(DravinNetworkDiscAsync_get_local_trans(net, proc("p1")), on_c);
 }
 
 }  // namespace

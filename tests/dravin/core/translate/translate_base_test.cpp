@@ -9,6 +9,7 @@
 #include "dravin/core/translate/DravinTranslateComp.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "kavri/core/utils/E2E.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -241,6 +242,24 @@ TEST_F(TranslateBase, SyncVectorsMoveBetweenEnvironments)
   EXPECT_EQ(Olist_get_size(moved_empty), 0);
   Olist_destroy(empty);
   Olist_destroy(moved_empty);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TranslateBase, SecondaryEnvironmentIsReplacedByAFreshOne)
+{
+  cmp_struct_ptr before = cmps;
+  dravin_env_utils_reset(t.env, "test_env", "test_cmps");
+  auto first = (TarvoEnv_ptr)TarvoEnv_get_value(t.env, "test_env");
+  ASSERT_NE(first, nullptr);
+  dravin_env_utils_reset(t.env, "test_env", "test_cmps");
+  auto second = (TarvoEnv_ptr)TarvoEnv_get_value(t.env, "test_env");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(cmps, before);
+  dravin_env_utils_destroy((TarvoEnv_ptr)TarvoEnv_remove_value(t.env, "test_env"),
+                           (cmp_struct_ptr)TarvoEnv_remove_value(t.env, "test_cmps"));
 }
 
 }  // namespace

@@ -11,25 +11,39 @@
 #include "dravin/core/compile/DravinCompiler.h"
 #include "dravin/core/network/DravinNetwork.h"
 #include "dravin/core/network/DravinNetworkAsync.h"
+#include "dravin/core/network/DravinNetworkMatrix.h"
 #include "dravin/core/parser/dravinParser.h"
-#include "dravin/core/prop/DravinProp.h"
-#include "dravin/core/utils/dravinCmdUtils.h"
-#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "dravin/core/parser/lumo_fixture.h"
+#include "dravin/core/prop/DravinProp.h"
 #include "dravin/core/translate/DravinAsync2Sync.h"
+#include "dravin/core/translate/DravinMcWrapper.h"
+#include "dravin/core/translate/DravinMcWrapper_private.h"
+#include "dravin/core/translate/DravinNet2Mono.h"
 #include "dravin/core/translate/DravinTranslate.h"
 #include "dravin/core/translate/DravinTranslateBase.h"
 #include "dravin/core/translate/DravinTranslateComp.h"
+#include "dravin/core/utils/dravinCmdUtils.h"
+#include "kavri/core/utils/E2E.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/mc/mc.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
 #include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Pair.h"
+#include "tarvo/core/utils/lsList.h"
 
 namespace {
 
@@ -262,14 +276,6 @@ TEST_F(TranslatePipeline, AvoidStutteringWithoutProcessesKeepsTransitions)
 
 }  // namespace
 
-#include "dravin/core/translate/DravinMcWrapper.h"
-#include "dravin/core/translate/DravinMcWrapper_private.h"
-#include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/opt/opt.h"
-#include "tarvo/core/trace/Trace.h"
-#include "tarvo/core/trace/TraceMgr.h"
-#include "tarvo/core/utils/lsList.h"
-
 namespace {
 
 // A wrapper whose engine checks invariants with BDDs on the monolithic
@@ -344,6 +350,79 @@ TEST_F(TranslatePipeline, WrapperCopiesVerdictsAndMapsTracesBack)
   lsDestroy(props, nullptr);
   DravinMcWrapMono_destroy(w);
   DravinTranslateComp_destroy(comp);
+}
+
+}  // namespace
+
+namespace {
+
+std::string printed_in(TarvoEnv_ptr env, node_ptr n)
+{
+  char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+  std::string r = s != nullptr ? s : "null";
+  free(s);
+  return r;
+}
+
+TEST_F(TranslatePipeline, CompileModelSteps)
+{
+  // Nothing read yet.
+  EXPECT_EQ(DravinCompileModel(env, true), 1);
+  ASSERT_TRUE(compile("MODULE main VAR x : boolean;\n"));
+  EXPECT_EQ(DravinGetModelType(env), 2);
+  // Only the main process when main declares no instance.
+  EXPECT_EQ(DravinNetwork_get_proc_count(DravinGetModel(env)), 1);
+  EXPECT_TRUE(DravinNetwork_has_main(DravinGetModel(env)));
+  EXPECT_EQ(DravinCompileModel(env, true), 1);
+  EXPECT_EQ(DravinTranslate_get_src2stutter(env) != nullptr, true);
+}
+
+TEST_F(TranslatePipeline, StutteringStepKeepsTheNetworkAsynchronous)
+{
+  ASSERT_TRUE(compile(kCases[0].model));
+  DravinTranslateComp_ptr comp = DravinTranslate_get_src2stutter(env);
+  ASSERT_NE(comp, nullptr);
+  DravinTranslateBase_ptr step = DravinTranslate_get_async2stutter(env);
+  auto net = (DravinNetwork_ptr)DravinTranslateBase_get_dst_model(step);
+  TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env(step);
+  ASSERT_TRUE(DravinNetwork_is_disc_async(net));
+  EXPECT_EQ(DravinNetwork_get_proc_count(net), 3);
+  // The synchronisation came along and the event types gained the stutter value.
+  node_ptr p = E2E_port_node(env, dst, CompileFlatten_concat_contexts(env, nullptr, sym_intern(env, "p")));
+  node_ptr q = E2E_port_node(env, dst, CompileFlatten_concat_contexts(env, nullptr, sym_intern(env, "q")));
+  EXPECT_EQ(printed_in(dst, DravinNetworkAsync_lookup_shared_event(net, p, sym_intern(dst, "inc"), q)), "inc");
+  auto dst_st = (SymbTable_ptr)TarvoEnv_get_value(dst, ENV_SYMB_TABLE);
+  node_ptr ev = CompileFlatten_concat_contexts(dst, p, sym_intern(dst, "EVENT"));
+  ASSERT_TRUE(SymbTable_is_symbol_input_var(dst_st, ev));
+  EXPECT_EQ(printed_in(dst, SymbType_get_enum_type_values(SymbTable_get_var_type(dst_st, ev))).find("stutter"), 0u);
+  DravinTranslateComp_destroy(comp);
+}
+
+TEST_F(TranslatePipeline, MonolithicMachineShapes)
+{
+  ASSERT_TRUE(compile("MODULE main VAR p : P;\nMODULE P EVENT go;\nVAR x : 0..1;\nASSIGN init(x) := 0;\n"
+                      "TRANS EVENT = go -> next(x) = 1\n"));
+  ASSERT_EQ(DravinTranslate_async2sync(env, false, false), 0);
+  DravinTranslateBase_ptr a2s = DravinTranslate_get_async2sync(env);
+  TarvoEnv_ptr sync_env = DravinTranslateBase_get_dst_env(a2s);
+  auto sync_net = (DravinNetwork_ptr)DravinTranslateBase_get_dst_model(a2s);
+  // With partitioning and an empty vector nothing moves.
+  Olist_ptr empty = Olist_create();
+  DravinNet2MonoOpt_ptr opt = DravinNet2MonoOpt_create(true);
+  DravinTranslateBase_ptr none = DravinNet2Mono_create(sync_env, sync_net, opt, empty);
+  DravinTranslateBase_translate(none);
+  auto fsm = (SexpFsm_ptr)DravinTranslateBase_get_dst_model(none);
+  EXPECT_EQ(printed_in(DravinTranslateBase_get_dst_env(none), SexpFsm_get_trans(fsm)), "FALSE");
+  // An init assignment of a process reads as an equality of the initial states.
+  EXPECT_NE(printed_in(DravinTranslateBase_get_dst_env(none), SexpFsm_get_init(fsm)).find("p.x = 0"), std::string::npos);
+  // Every property type is accepted, unlike in the asynchronous step.
+  Prop_ptr ctl = Prop_create_partial(sync_env, sym_intern(sync_env, "TRUE"), Prop_Ctl);
+  EXPECT_NE(DravinTranslateBase_trans_prop(none, ctl), nullptr);
+  EXPECT_FALSE(DravinTranslateBase_is_dst_abstract(none));
+  DravinTranslateBase_destroy(none);
+  Prop_destroy(ctl);
+  DravinNet2MonoOpt_destroy(opt);
+  Olist_destroy(empty);
 }
 
 }  // namespace
