@@ -1,6 +1,7 @@
 #include "dravin/core/utils/dravinSymbolUtils.h"
 
 #include <string>
+#include <vector>
 
 #include "dravin/core/utils/dravinNames.h"
 #include "dravin/core/utils/dravinUtils.h"
@@ -10,6 +11,9 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
@@ -168,5 +172,78 @@ node_ptr dravin_utils_gen_disj_eq_var(TarvoEnv_ptr env, node_ptr e, Set_t values
   ExprMgr_ptr x = exprs_of(env);
   node_ptr r = ExprMgr_false(x);
   SET_FOREACH(values, it) r = ExprMgr_or(x, r, ExprMgr_equal(x, e, (node_ptr)Set_GetMember(values, it), nullptr));
+  return r;
+}
+
+void dravin_utils_commit_all_st_layers(BaseEnc_ptr enc, SymbTable_ptr st, bool only_missing)
+{
+  NodeList_ptr layers = SymbTable_get_layers(st);
+  for (ListIter_ptr it = NodeList_get_first_iter(layers); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    const char* name = SymbLayer_get_name((SymbLayer_ptr)NodeList_get_elem_at(layers, it));
+    if (BoolEnc_is_bool_layer(name)) continue;
+    if (only_missing && BaseEnc_layer_occurs(enc, name)) continue;
+    BaseEnc_commit_layer(enc, name);
+  }
+}
+
+void dravin_utils_remove_all_st_layers(BaseEnc_ptr enc, SymbTable_ptr st, bool only_committed)
+{
+  NodeList_ptr layers = SymbTable_get_layers(st);
+  std::vector<std::string> names;
+  for (ListIter_ptr it = NodeList_get_first_iter(layers); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    names.push_back(SymbLayer_get_name((SymbLayer_ptr)NodeList_get_elem_at(layers, it)));
+  }
+  for (const auto& name : names) {
+    if (only_committed && !BaseEnc_layer_occurs(enc, name.c_str())) continue;
+    BaseEnc_remove_layer(enc, name.c_str());
+  }
+}
+
+SymbType_ptr dravin_utils_create_scalar_type(SymbTable_ptr st, node_ptr type)
+{
+  TarvoEnv_ptr env = env_of(st);
+  SymbLayer_ptr model = SymbTable_get_layer(st, "model");
+  for (node_ptr l = car(type); l != nullptr; l = cdr(l)) {
+    node_ptr v = car(l);
+    if (SymbTable_is_symbol_constant(st, v)) continue;
+    if (model == nullptr || !SymbLayer_can_declare_constant(model, v)) {
+      ErrorMgr_internal_error(ErrorMgr_of(env), "Cannot declare constant value!");
+    }
+    SymbLayer_declare_constant(model, v);
+  }
+  return SymbType_create(env, SYMB_TYPE_ENUM, car(type));
+}
+
+bool dravin_utils_set_has_vars_of_type(SymbTable_ptr st, Set_t symbols, bool (*pred)(const SymbType_ptr))
+{
+  SET_FOREACH(symbols, it) {
+    auto v = (node_ptr)Set_GetMember(symbols, it);
+    if (SymbTable_is_symbol_var(st, v) && pred(SymbTable_get_var_type(st, v))) return true;
+  }
+  return false;
+}
+
+node_ptr dravin_utils_encode_var_eq_set(TarvoEnv_ptr env, Set_t vars, int t1, int t2)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  node_ptr r = ExprMgr_true(x);
+  SET_FOREACH(vars, it) {
+    node_ptr f = dravin_utils_create_fc((node_ptr)Set_GetMember(vars, it), nullptr, false, st);
+    std::vector<node_ptr> stack{f};
+    while (!stack.empty()) {
+      node_ptr c = stack.back();
+      stack.pop_back();
+      if (node_get_type(c) == AND) {
+        stack.push_back(cdr(c));
+        stack.push_back(car(c));
+        continue;
+      }
+      if (node_get_type(c) != EQUAL && node_get_type(c) != IFF) continue;
+      node_ptr v = node_get_type(car(c)) == NEXT ? cdr(c) : car(c);
+      node_ptr a = ExprMgr_attime(x, v, t1, st), b = ExprMgr_attime(x, v, t2, st);
+      r = ExprMgr_and(x, r, node_get_type(c) == IFF ? ExprMgr_iff(x, a, b) : ExprMgr_equal(x, a, b, st));
+    }
+  }
   return r;
 }

@@ -14,6 +14,7 @@ typedef struct SymbType_TAG* SymbType_ptr;
 typedef struct Slist_TAG* Slist_ptr;
 typedef struct Olist_TAG* Olist_ptr;
 typedef struct Set_TAG* Set_t;
+typedef struct BaseEnc_TAG* BaseEnc_ptr;
 
 // context.symbol for the event symbol given; EQUAL(context.symbol, value)
 // built without simplification.
@@ -41,3 +42,17 @@ SymbType_ptr dravin_utils_get_innermost_type(SymbTable_ptr st, node_ptr var);
 void dravin_utils_expand_array(SymbTable_ptr st, node_ptr var, Olist_ptr out);
 // e = v1 | e = v2 | ... over the set (FALSE when empty).
 node_ptr dravin_utils_gen_disj_eq_var(TarvoEnv_ptr env, node_ptr e, Set_t values);
+
+// Commits every non-boolean layer of the table to the encoding (only those
+// it does not hold yet, with the flag); removes the table's layers (only
+// those it holds, with the flag).
+void dravin_utils_commit_all_st_layers(BaseEnc_ptr enc, SymbTable_ptr st, bool only_missing);
+void dravin_utils_remove_all_st_layers(BaseEnc_ptr enc, SymbTable_ptr st, bool only_committed);
+// An enumeration type over the CONS list of values (the left child of the
+// type node); values not yet constants are declared in layer "model".
+SymbType_ptr dravin_utils_create_scalar_type(SymbTable_ptr st, node_ptr type);
+// True when some variable of the set has a type the predicate accepts.
+bool dravin_utils_set_has_vars_of_type(SymbTable_ptr st, Set_t symbols, bool (*pred)(const SymbType_ptr));
+// The conjunction over the variables of the equality of each at time t1
+// and at time t2 (IFF for booleans, element-wise for arrays).
+node_ptr dravin_utils_encode_var_eq_set(TarvoEnv_ptr env, Set_t vars, int t1, int t2);

@@ -12,6 +12,7 @@
 #include "dravin/core/utils/dravinSymbolUtils.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
@@ -123,6 +124,30 @@ TEST(DravinResultUtils, FilesStreamsAndPatterns)
   dravin_stats_start_timer(&t);
   dravin_stats_stop_timer(&t);
   EXPECT_GE(t, 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DravinSymbolUtils, TimedEqualitiesScalarTypesAndTypeTests)
+{
+  FlowEnv e;
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(e.env, ENV_SYMB_TABLE);
+  SymbLayer_ptr model = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_DEFAULT);
+  SymbLayer_declare_state_var(model, e.var("n"), SymbTablePkg_integer_type(e.env));
+  SymbLayer_declare_state_var(model, e.var("b"), SymbTablePkg_boolean_type(e.env));
+  Set_t vars = Set_MakeSingleton((Set_Element_t)e.var("n"));
+  vars = Set_AddMember(vars, (Set_Element_t)e.var("b"));
+  EXPECT_EQ(e.print(dravin_utils_encode_var_eq_set(e.env, vars, 1, 3)), "(@1{n} = @3{n} & (@1{b} <-> @3{b}))");
+  EXPECT_TRUE(dravin_utils_set_has_vars_of_type(st, vars, SymbType_is_boolean));
+  EXPECT_FALSE(dravin_utils_set_has_vars_of_type(st, vars, SymbType_is_real));
+  Set_ReleaseSet(vars);
+  node_ptr values = e.find(CONS, e.atom("lo"), e.find(CONS, e.atom("hi"), nullptr));
+  SymbType_ptr t = dravin_utils_create_scalar_type(st, e.find(SCALAR, values));
+  EXPECT_TRUE(SymbType_is_enum(t));
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st, e.atom("lo")));
+  EXPECT_TRUE(SymbTable_is_symbol_constant(st, e.atom("hi")));
 }
 
 }  // namespace
