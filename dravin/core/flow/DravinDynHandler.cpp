@@ -240,9 +240,42 @@ void DravinDynHandler_build_flow_expr(DravinDynHandler_ptr self)
 
 // Every combination of the guards of guarded flows is a mode: the guards
 // that hold contribute their flows, the unguarded flows belong to every
-// mode. Combinations are not pruned by satisfiability; a combination whose
-// guards cannot hold together is a mode that never applies, and a second
-// equation for one variable there is kept as a relational constraint.
+// mode. A combination is dropped when two of its holding guards give one
+// variable two different constant values (m = 1 and m = 2); other
+// combinations whose guards cannot hold together stay as modes that never
+// apply, and a second equation for one variable there is kept as a
+// relational constraint.
+namespace {
+
+bool is_constant_node(node_ptr n)
+{
+  switch (node_get_type(n)) {
+    case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case TRUEEXP: case FALSEEXP: return true;
+    case ATOM: return true;  // a symbolic constant of an enumeration
+    default: return false;
+  }
+}
+
+// True when the guards, all holding, give some identifier two different
+// constant values.
+bool guards_clash(const std::vector<node_ptr>& holding)
+{
+  std::vector<std::pair<node_ptr, node_ptr>> values;
+  for (node_ptr g : holding) {
+    if (node_get_type(g) != EQUAL) continue;
+    node_ptr v = car(g), c = cdr(g);
+    if (is_constant_node(v) && !is_constant_node(c)) std::swap(v, c);
+    if (!is_constant_node(c) || is_constant_node(v)) continue;
+    for (auto& [w, d] : values) {
+      if (w == v && d != c) return true;
+    }
+    values.push_back({v, c});
+  }
+  return false;
+}
+
+}  // namespace
+
 void DravinDynHandler_enumerate_modes(DravinDynHandler_ptr self)
 {
   clear_modes(self);
@@ -277,6 +310,11 @@ void DravinDynHandler_enumerate_modes(DravinDynHandler_ptr self)
   }
   const uint64_t combos = (uint64_t)1 << guards.size();
   for (uint64_t m = 0; m < combos; ++m) {
+    std::vector<node_ptr> holding;
+    for (size_t i = 0; i < guards.size(); ++i) {
+      if (((m >> i) & 1) != 0) holding.push_back(guards[i]);
+    }
+    if (guards_clash(holding)) continue;
     node_ptr cond = ExprMgr_true(x);
     DravinDynSys_ptr sys = new_sys(self);
     add_body(self, sys, always.first, false);

@@ -13,6 +13,7 @@
 
 #include "dravin/core/flow/dravinExactPoly.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
@@ -395,4 +396,115 @@ node_ptr dravin_utils_push_implications(TarvoEnv_ptr env, node_ptr e)
   node_ptr r = ExprMgr_true(x);
   for (node_ptr ci : parts) r = ExprMgr_and(x, r, ExprMgr_implies(x, premises, ci));
   return r;
+}
+
+node_ptr dravin_utils_expr_attime_context(TarvoEnv_ptr env, node_ptr e, node_ptr context, int depth)
+{
+  if (e == nullptr) return nullptr;
+  NodeMgr_ptr nodes = nodes_of(env);
+  auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
+  const int k = node_get_type(e);
+  switch (k) {
+    case FAILURE: case FALSEEXP: case TRUEEXP: case ATOM: case NUMBER: case BIT: case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case WORDARRAY: case UWCONST:
+    case SWCONST:
+      return e;
+    case DOT:
+      if (MasterNormalizer_normalize_node(norm, car(e)) == MasterNormalizer_normalize_node(norm, context)) {
+        return NodeMgr_find_node(nodes, ATTIME, e, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(depth), nullptr));
+      }
+      return e;
+    case NEXT: {
+      node_ptr r = dravin_utils_expr_attime_context(env, car(e), context, depth + 1);
+      return node_get_type(r) == ATTIME ? r : NodeMgr_find_node(nodes, NEXT, r, nullptr);
+    }
+    case ARRAY: {
+      node_ptr base = dravin_utils_expr_attime_context(env, car(e), context, depth);
+      if (node_get_type(base) == ATTIME) return NodeMgr_find_node(nodes, ATTIME, e, cdr(base));
+      return e;
+    }
+    default:
+      return NodeMgr_find_node(nodes, k, dravin_utils_expr_attime_context(env, car(e), context, depth),
+                               dravin_utils_expr_attime_context(env, cdr(e), context, depth));
+  }
+}
+
+namespace {
+
+// (numerator, denominator) of an arithmetic expression.
+std::pair<node_ptr, node_ptr> den_pair(TarvoEnv_ptr env, node_ptr e)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  node_ptr one = ExprMgr_number(x, 1);
+  const int k = node_get_type(e);
+  switch (k) {
+    case ATTIME: case ARRAY: case FALSEEXP: case TRUEEXP: case ATOM: case NUMBER: case DOT: case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD: case NUMBER_REAL: case NUMBER_EXP: case NFUNCTION:
+      return {e, one};
+    case NUMBER_FRAC: {
+      char *n = nullptr, *d = nullptr;
+      dravin_utils_get_num_den_from_node(env, e, &n, &d);
+      auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+      // Fresh (unshared) nodes, as the denominators of the fraction.
+      node_ptr nn = NodeMgr_new_node(nodes_of(env), NUMBER_REAL, (node_ptr)UStringMgr_find_string(strings, n), nullptr);
+      node_ptr dn = NodeMgr_new_node(nodes_of(env), NUMBER_REAL, (node_ptr)UStringMgr_find_string(strings, d), nullptr);
+      free(n);
+      free(d);
+      return {nn, dn};
+    }
+    case PLUS: case MINUS: case TIMES: case DIVIDE: {
+      auto [a, b] = den_pair(env, car(e));
+      auto [c, d] = den_pair(env, cdr(e));
+      if (k == PLUS) return {ExprMgr_plus(x, ExprMgr_times(x, a, d), ExprMgr_times(x, b, c)), ExprMgr_times(x, b, d)};
+      if (k == MINUS) return {ExprMgr_minus(x, ExprMgr_times(x, a, d), ExprMgr_times(x, b, c)), ExprMgr_times(x, b, d)};
+      if (k == TIMES) return {ExprMgr_times(x, a, c), ExprMgr_times(x, b, d)};
+      return {ExprMgr_times(x, a, d), ExprMgr_times(x, b, c)};
+    }
+    case UMINUS: {
+      auto [a, b] = den_pair(env, car(e));
+      return {a, ExprMgr_unary_minus(x, b)};
+    }
+    default:
+      ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: Unknown node type %d\n", __FILE__, __LINE__, __func__, k);
+  }
+}
+
+}  // namespace
+
+node_ptr dravin_utils_normalize_pred_den(TarvoEnv_ptr env, node_ptr rel, bool var_den)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  if (var_den) {
+    ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: Variable in the denominator are not currently handled!\n",
+                            __FILE__, __LINE__, __func__);
+  }
+  auto [num, den] = den_pair(env, ExprMgr_plus(x, car(rel), ExprMgr_unary_minus(x, cdr(rel))));
+  mpq_t d;
+  mpq_init(d);
+  const bool constant = dravin_utils_node_to_mpq(env, dravin_utils_normalize_expr(env, den), d);
+  const int sign = mpq_sgn(d);
+  mpq_clear(d);
+  if (!constant || sign == 0) {
+    ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: Variable in the denominator!\n", __FILE__, __LINE__, __func__);
+  }
+  if (sign < 0) num = ExprMgr_unary_minus(x, num);
+  return NodeMgr_find_node(nodes_of(env), node_get_type(rel), num, ExprMgr_number(x, 0));
+}
+
+node_ptr dravin_utils_normalize_denominator(TarvoEnv_ptr env, node_ptr f, bool var_den)
+{
+  if (f == nullptr) return nullptr;
+  ExprMgr_ptr x = exprs_of(env);
+  const int k = node_get_type(f);
+  switch (k) {
+    case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: return dravin_utils_normalize_pred_den(env, f, var_den);
+    case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case CONS: case CASE: case IFTHENELSE: case COLON:
+      return ExprMgr_resolve(x, nullptr, k, dravin_utils_normalize_denominator(env, car(f), var_den),
+                             dravin_utils_normalize_denominator(env, cdr(f), var_den));
+    case ATTIME: case NOT: case NEXT:
+      return ExprMgr_resolve(x, nullptr, k, dravin_utils_normalize_denominator(env, car(f), var_den), cdr(f));
+    case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: case UMINUS: case NUMBER_FRAC:
+      ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: Unexpected node type %d\n", __FILE__, __LINE__, __func__, k);
+    default: return f;
+  }
 }

@@ -58,3 +58,13 @@ node_ptr dravin_utils_replace_expr(TarvoEnv_ptr env, node_ptr e, st_table* map);
 node_ptr dravin_utils_retime_expr(TarvoEnv_ptr env, node_ptr e, st_table* time_map);
 // a1 -> (a2 -> ... -> c1 & c2 ...) becomes (a1 & a2 ... -> c1) & (... -> c2).
 node_ptr dravin_utils_push_implications(TarvoEnv_ptr env, node_ptr e);
+
+// Identifiers of one process (DOT nodes whose context is the process)
+// time-stamped as ATTIME(identifier, depth), next(...) one step later.
+node_ptr dravin_utils_expr_attime_context(TarvoEnv_ptr env, node_ptr e, node_ptr context, int depth);
+// lhs op rhs as numerator op 0: lhs - rhs brought over a common constant
+// denominator, the numerator negated when that denominator is negative.
+// A denominator that is not a constant stops with an internal error.
+node_ptr dravin_utils_normalize_pred_den(TarvoEnv_ptr env, node_ptr relation, bool var_den);
+// Every relation of a formula rewritten as above.
+node_ptr dravin_utils_normalize_denominator(TarvoEnv_ptr env, node_ptr formula, bool var_den);

@@ -232,3 +232,33 @@ TEST(DravinPoly, LawsOnRandomPolynomials)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DravinExact, DenominatorsAndTimeStamps)
+{
+  FlowEnv e;
+  node_ptr x = e.atom("x");
+  auto value_at = [&](node_ptr n, int xv) {
+    mpq_class r;
+    EXPECT_TRUE(e.eval(n, {{x, xv}}, r)) << e.print(n);
+    return r;
+  };
+  // x / 2 < 1: numerator x - 2 (times the positive denominator's sign).
+  node_ptr r1 = dravin_utils_normalize_pred_den(e.env, e.find(LT, e.find(DIVIDE, x, e.num(2)), e.num(1)), false);
+  ASSERT_EQ(node_get_type(r1), LT);
+  EXPECT_EQ(value_at(car(r1), 5), 3);
+  // x / (-2) < 1: the numerator x + 2 is negated (the denominator is -2).
+  node_ptr r2 = dravin_utils_normalize_pred_den(
+      e.env, e.find(LT, e.find(DIVIDE, x, e.find(UMINUS, e.num(2))), e.num(1)), false);
+  EXPECT_EQ(value_at(car(r2), 5), -7);
+  EXPECT_TRUE(e.dies([&] { dravin_utils_normalize_pred_den(e.env, e.find(LT, e.find(DIVIDE, e.num(1), x), e.num(1)), false); },
+                     "Variable in the denominator!"));
+  // Identifiers of process p are stamped; next moves one step later.
+  node_ptr p = e.find(DOT, nullptr, e.atom("p")), q = e.find(DOT, nullptr, e.atom("q"));
+  node_ptr px = e.find(DOT, p, x), qx = e.find(DOT, q, x);
+  node_ptr f = e.find(PLUS, px, e.find(PLUS, qx, e.find(NEXT, px)));
+  EXPECT_EQ(e.print(dravin_utils_expr_attime_context(e.env, f, p, 3)), "@3{p.x} + (q.x + @4{p.x})");
+}
+
+}  // namespace

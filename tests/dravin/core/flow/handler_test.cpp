@@ -79,18 +79,18 @@ TEST(DravinDynHandler, Modes)
     EXPECT_EQ(DravinDynSys_get_rel_count(DravinDynHandler_get_dyn_sys(h.h, 1)), 1);
   }
   {
-    // Guarded rates of one variable: each guard combination is a mode; the
-    // one with both guards has both equations (one kept as a relation).
+    // Guarded rates of one variable: each guard combination that can hold
+    // is a mode (m = 1 and m = 2 together cannot).
     Handler h(e, "(m = 1 -> der(x) = x) & (m = 2 -> der(x) = -x) & der(y) = 1", "TRUE");
     DravinDynHandler_build_flow_expr(h.h);
-    ASSERT_EQ(DravinDynHandler_get_mode_count(h.h), 4);
+    ASSERT_EQ(DravinDynHandler_get_mode_count(h.h), 3);
     int with_x = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
       DravinDynSys_ptr s = DravinDynHandler_get_dyn_sys(h.h, i);
       EXPECT_GE(DravinDynSys_get_ode_count(s), 1);  // der(y) = 1 everywhere
       with_x += DravinDynSys_get_ode_count(s) == 2 ? 1 : 0;
     }
-    EXPECT_EQ(with_x, 3);
+    EXPECT_EQ(with_x, 2);
   }
 }
 

@@ -1,0 +1,161 @@
+// The hybrid-to-discrete step in the pipeline: hybrid-language models with
+// flows are discretised, made synchronous and monolithic, and their
+// invariants checked by SMT bounded model checking against reachability
+// worked out by hand from the exact solutions of the flows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dravin/core/compile/DravinCompileStruct.h"
+#include "dravin/core/compile/DravinCompiler.h"
+#include "dravin/core/h2d/DravinHyb2Disc.h"
+#include "dravin/core/network/DravinNetwork.h"
+#include "dravin/core/parser/dravinParser.h"
+#include "dravin/core/parser/lumo_fixture.h"
+#include "dravin/core/prop/DravinProp.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "dravin/core/translate/DravinTranslate.h"
+#include "dravin/core/translate/DravinTranslateBase.h"
+#include "dravin/core/utils/dravinCmdUtils.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/prob/Problem.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+
+namespace {
+
+class Hyb2DiscPipeline : public LumoTest {
+ protected:
+  Hyb2DiscPipeline()
+  {
+    env = dravin_env_utils_create(t.env, &env_cmps);
+    saved_cmps = cmps;
+    cmps = env_cmps;
+  }
+  ~Hyb2DiscPipeline() override
+  {
+    cmps = saved_cmps;
+    dravin_env_utils_destroy(env, env_cmps);
+  }
+
+  bool compile(const std::string& text)
+  {
+    auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+    std::string path = write_file("model.lumo", text);
+    if (DravinParseFile(env, status, path.c_str()) != 0) return false;
+    return DravinCompileModel(env, false) == 0;
+  }
+
+  // Verdicts of the invariants on the monolithic machine by SMT BMC up to
+  // bound k: 'F' falsified, 'U' no counterexample up to k. One timed step
+  // reaches every value of these flows; an Euler step would miss the
+  // curve (y stays 0 while x moves).
+  std::string verdicts(int k)
+  {
+    DravinTranslateBase_ptr n2m = DravinTranslate_get_net2mono(env);
+    TarvoEnv_ptr mono = DravinTranslateBase_get_dst_env(n2m);
+    cmp_struct_ptr saved = cmps;
+    cmps = DravinTranslateBase_get_dst_cmps(n2m);
+    std::string out;
+    auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(mono, ENV_PROP_DB);
+    ProblemDb_ptr pdb = ProblemDbAccessor_get_db(PROBLEM_DB_ACCESSOR(db));
+    for (int i = 0; i < ProblemDb_get_size(pdb); ++i) {
+      auto prop = (Prop_ptr)ProblemDb_get_problem_at(pdb, i);
+      if (Prop_get_type(prop) != Prop_Invar) continue;
+      EXPECT_EQ(Parvend_bmc_check_invar(mono, prop, k, 1, 3), 0);
+      out += Prop_get_status(prop) == Prop_False ? 'F' : 'U';
+    }
+    cmps = saved;
+    return out;
+  }
+
+  TarvoEnv_ptr env = nullptr;
+  cmp_struct_ptr env_cmps = nullptr;
+  cmp_struct_ptr saved_cmps = nullptr;
+};
+
+// x' = 2, y' = x from 0: y = x^2 / 4 at every point of time, discrete
+// steps keep both values.
+const char* kParabola =
+    "MODULE main VAR p : P;\n"
+    "INVARSPEC p.x <= 7\n"
+    "INVARSPEC p.y <= 15\n"
+    "INVARSPEC p.x = 4 -> p.y = 4\n"
+    "INVARSPEC p.x = 6 -> p.y >= 8.9\n"
+    "INVARSPEC p.x >= 0\n"
+    "MODULE P EVENT tick;\n"
+    "VAR x : continuous; y : continuous;\n"
+    "INIT x = 0 & y = 0\n"
+    "FLOW der(x) = 2 & der(y) = x\n"
+    "TRANS next(x) = x & next(y) = y\n";
+
+// A tank between 0 and 10 filled at rate 1 or 2 (a rate bound): the level
+// never leaves [0, 10] (the invariant cuts the flow), and reaches 10.
+const char* kTank =
+    "MODULE main VAR t : Tank;\n"
+    "INVARSPEC t.level <= 10\n"
+    "INVARSPEC t.level < 10\n"
+    "INVARSPEC t.level >= 0\n"
+    "MODULE Tank EVENT drain;\n"
+    "VAR level : continuous;\n"
+    "INIT level = 0\n"
+    "INVAR level <= 10\n"
+    "FLOW der(level) >= 1 & der(level) <= 2\n"
+    "TRANS next(level) = 0\n";
+
+TEST_F(Hyb2DiscPipeline, ExactSolutionsAndRateBounds)
+{
+  struct Case {
+    const char* model;
+    const char* expected;
+  } cases[] = {
+      {kParabola, "FFUUU"},
+      {kTank, "UFU"},
+  };
+  for (const Case& c : cases) {
+    // A fresh front end: no steps, model, symbols or properties left.
+    DravinTranslate_quit(env);
+    DravinCompile_free_model(env);
+    auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+    DravinCompileStruct_set_status(status, 0);
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    for (const char* name : {"model", "dravin_reserved_symbols_layer"}) {
+      SymbLayer_ptr layer = SymbTable_get_layer(st, name);
+      if (layer != nullptr) SymbTable_remove_layer(st, layer);
+    }
+    auto db = (PropDbAccessor_ptr)DravinProp_get_db_accessor(env);
+    ProblemDb_remove_problems(ProblemDbAccessor_get_db(PROBLEM_DB_ACCESSOR(db)), ~(uint64_t)0);
+    ASSERT_TRUE(compile(c.model)) << c.model;
+    ASSERT_EQ(DravinTranslate_hyb2disc(env, false, false), 0);
+    EXPECT_EQ(DravinTranslate_hyb2disc(env, false, false), 1);  // once only
+    EXPECT_FALSE(DravinTranslateBase_is_dst_abstract(DravinTranslate_get_hyb2disc(env)));
+    ASSERT_EQ(DravinTranslate_async2sync(env, false, true), 0);
+    ASSERT_EQ(DravinTranslate_net2mono(env, false), 0);
+    EXPECT_EQ(verdicts(1), c.expected) << c.model;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// With relational abstraction: x' = -x from 1 stays in (0, 1] and comes
+// below 1/2; the destination is abstract.
+TEST_F(Hyb2DiscPipeline, RelationalAbstractionOfDecay)
+{
+  ASSERT_TRUE(compile("MODULE main VAR p : P;\n"
+                      "INVARSPEC p.x > 0\n"
+                      "INVARSPEC p.x <= 1\n"
+                      "INVARSPEC p.x >= 0.5\n"
+                      "MODULE P EVENT tick;\n"
+                      "VAR x : continuous;\nINIT x = 1\nFLOW der(x) = -x\nTRANS next(x) = x\n"));
+  ASSERT_EQ(DravinTranslate_hyb2disc(env, false, true), 0);
+  EXPECT_TRUE(DravinTranslateBase_is_dst_abstract(DravinTranslate_get_hyb2disc(env)));
+  ASSERT_EQ(DravinTranslate_async2sync(env, false, true), 0);
+  ASSERT_EQ(DravinTranslate_net2mono(env, false), 0);
+  EXPECT_EQ(verdicts(2), "UUF");
+}
+
+}  // namespace
