@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -78,6 +79,10 @@ struct TranslateUntime_TAG : TranslateBase_TAG {
   std::set<std::string>* clocks;        // clocks of the discrete model (time too)
   std::set<std::string>* noncontinuous; // noncontinuous variables
   std::set<std::string>* monitors;      // time-at monitor variables made for properties
+  // Types of the monitors that are not of the clocks' type (at-expression
+  // triggers and values): name -> declaration type node of the source
+  // environment.
+  std::map<std::string, node_ptr>* monitor_types;
   node_ptr divergence;          // a conjunction of time > c, or null
   hash_ptr diverging;           // the diverging map of the discrete model, or null
 };
@@ -367,8 +372,11 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
         }
         break;
       case AT_NEXT: case AT_LAST:
-        ErrorMgr_rpterr_node(errors, n, "Error: `%s` is not supported by the untiming of this version\n",
-                             type == AT_NEXT ? "@F~" : "@O~");
+        if (!w->monitors) {
+          ErrorMgr_rpterr_node(errors, n, "Error: `%s` is allowed in LTL properties only\n",
+                               type == AT_NEXT ? "@F~" : "@O~");
+        }
+        break;
       case BOUNDED_UNTIL: case BOUNDED_SINCE:
         ErrorMgr_rpterr_node(errors, n, "Unsupported bounded operator: ");
       case OP_FUTURE: case OP_ONCE: case OP_GLOBAL: case OP_HISTORICAL:
@@ -452,6 +460,53 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
         w->time_at.emplace_back(v, c);
       }
       r = type == TIME_UNTIL ? find(env, UMINUS, v) : v;
+      break;
+    }
+    case AT_NEXT:
+    case AT_LAST: {
+      // e1 @F~ e2 (e1 @O~ e2): the value of e1 at the next (last) time e2
+      // holds. With b = !__iota & tr(e2) and N = X b (Y b), a trigger t <->
+      // (b | N) says that time is now (e2 holds on an interval that starts
+      // or ends here); otherwise the value m of tr(e1) at the next (last)
+      // step where C = tr(e2) | N holds, kept by a monitor:
+      //   @F~: (X C -> m = next(tr(e1))) & (m != next(m) -> X C)
+      //   @O~: (C -> next(m) = tr(e1)) & (m != next(m) -> C)
+      // The translation is t ? tr(e1) : m.
+      const bool future = type == AT_NEXT;
+      node_ptr bb = find(env, AND, find(env, NOT, w->v_iota), b);
+      node_ptr N = find(env, future ? OP_NEXT : OP_PREC, bb);
+      node_ptr C = find(env, OR, b, N);
+      // A monitor of the given type, with its defining constraint once per
+      // property.
+      auto monitor = [&](const std::string& text, node_ptr type_node, node_ptr constraint) {
+        node_ptr v = name_node(env, text.c_str());
+        w->tr->monitors->insert(text);
+        (*w->tr->monitor_types)[text] = type_node;
+        bool defined = false;
+        for (auto& mm : w->time_at) defined = defined || mm.first == v;
+        if (!defined) w->time_at.emplace_back(v, constraint);
+        return v;
+      };
+      const std::string ttext = "\"__at_trigger_" + printed(env, cdr(n)) + "__\"";
+      node_ptr t = name_node(env, ttext.c_str());
+      monitor(ttext, find(env, BOOLEAN), find(env, IFF, t, find(env, OR, bb, N)));
+      SymbType_ptr ty = TypeChecker_get_expression_type(SymbTable_get_type_checker(w->st), car(n), nullptr);
+      if (ty == nullptr || SymbType_is_error(ty)) {
+        ErrorMgr_rpterr_node(errors, n, "Error: the type of `%s` cannot be computed\n", future ? "@F~" : "@O~");
+      }
+      node_ptr type_node = SymbType_is_clock(ty) ? find(env, w->tr->domain == 2 ? INTEGER : REAL)
+                                                 : SymbType_to_node(ty, nodes_of(env));
+      const std::string mtext = "\"__" + printed(env, find(env, type, a, C)) + "__\"";
+      node_ptr m = name_node(env, mtext.c_str());
+      node_ptr nextm = find(env, NEXT, m);
+      node_ptr changes = find(env, NOTEQUAL, m, nextm);
+      node_ptr XC = find(env, OP_NEXT, C);
+      node_ptr def = future ? find(env, AND, find(env, IMPLIES, XC, find(env, EQUAL, m, find(env, NEXT, a))),
+                                   find(env, IMPLIES, changes, XC))
+                            : find(env, AND, find(env, IMPLIES, C, find(env, EQUAL, nextm, a)),
+                                   find(env, IMPLIES, changes, C));
+      monitor(mtext, type_node, def);
+      r = find(env, IFTHENELSE, find(env, COLON, t, a), m);
       break;
     }
     case OP_FUTURE: case OP_ONCE: case OP_GLOBAL: case OP_HISTORICAL: {
@@ -821,6 +876,7 @@ void untime_finalize(Object_ptr o, void*)
   delete t->clocks;
   delete t->noncontinuous;
   delete t->monitors;
+  delete t->monitor_types;
   kavri_translate_base_deinit(t);
   MMfree(t);
 }
@@ -889,6 +945,7 @@ TranslateUntime_ptr TranslateUntime_create(TarvoEnv_ptr env, FlatHierarchy_ptr s
   t->clocks = new std::set<std::string>();
   t->noncontinuous = new std::set<std::string>();
   t->monitors = new std::set<std::string>();
+  t->monitor_types = new std::map<std::string, node_ptr>();
   t->divergence = nullptr;
   t->diverging = nullptr;
   return t;
@@ -1345,9 +1402,15 @@ int TimePkg_write_untimed_model(TarvoEnv_ptr env, FILE* out, bool with_props)
     if (!ok) return 1;
   }
   if (!t->monitors->empty()) {
-    // The monitors of the properties, of the clocks' type.
+    // The monitors of the properties: of the clocks' type, or of the type
+    // of the value they keep.
     text += "VAR\n";
-    for (const std::string& m : *t->monitors) text += "  " + m + " : " + (t->domain == 2 ? "integer" : "real") + ";\n";
+    for (const std::string& m : *t->monitors) {
+      auto typed = t->monitor_types->find(m);
+      const std::string type = typed != t->monitor_types->end() ? printed(env, typed->second)
+                                                                : (t->domain == 2 ? "integer" : "real");
+      text += "  " + m + " : " + type + ";\n";
+    }
   }
   fputs(text.c_str(), out);
   return 0;
@@ -1519,9 +1582,12 @@ int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr pro
     const bool ok = ErrorMgr_protect(errors, [&] {
       for (const std::string& m : monitors) {
         node_ptr v = name_node(disc, m.c_str());
-        if (SymbLayer_can_declare_var(layer, v)) {
-          SymbLayer_declare_state_var(layer, v, SymbType_create(disc, t->domain == 2 ? SYMB_TYPE_INTEGER : SYMB_TYPE_REAL, nullptr));
-        }
+        if (!SymbLayer_can_declare_var(layer, v)) continue;
+        auto typed = t->monitor_types->find(m);
+        SymbType_ptr type = typed != t->monitor_types->end()
+                                ? SymbType_from_node(disc, port(disc, typed->second))
+                                : SymbType_create(disc, t->domain == 2 ? SYMB_TYPE_INTEGER : SYMB_TYPE_REAL, nullptr);
+        SymbLayer_declare_state_var(layer, v, type);
       }
       if (benc != nullptr) {
         BaseEnc_commit_layer(BASE_ENC(benc), kMonitorLayer);
@@ -1543,6 +1609,12 @@ int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr pro
       // like clocks), analysed over the property.
       assoc_foreach(t->diverging, copy_entry, map);
       for (const std::string& m : monitors) {
+        // Only numeric monitors may grow without bound.
+        auto typed = t->monitor_types->find(m);
+        if (typed != t->monitor_types->end() && node_get_type(typed->second) != INTEGER &&
+            node_get_type(typed->second) != REAL) {
+          continue;
+        }
         node_ptr v = name_node(disc, m.c_str());
         if (find_assoc(map, v) == nullptr) insert_assoc(map, v, NodeList_create());
       }

@@ -518,3 +518,77 @@ TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration) { campaign("discrete", 30,
 // what real delays reach, and location properties keep their verdicts
 // (digitisation), so the same exploration is the oracle in continuous time.
 TEST(UntimeLtl, ContinuousTimeAgreesOnClosedAutomata) { campaign("continuous", 12, 31415); }
+
+// At-expressions over locations, against the exploration:
+// G (l = a -> (l @F~ (l != a)) = b), the location reached when l next leaves
+// a, is violated when some reachable a-state has a discrete edge into a
+// location other than a and b followed by a run on which time diverges, or
+// when such a run stays in a for ever (the value is never fixed);
+// G (l = a -> (l @O~ (l != a)) != b), the location l last left for a, is
+// violated when a reachable b-state has a discrete edge into a followed by
+// a divergent run, or when a is the initial location (no value yet).
+TEST(UntimeLtl, AtExpressionsAgreeWithExplicitExploration)
+{
+  std::mt19937 rng(1618);
+  int checks = 0, violated = 0, proved = 0;
+  for (int round = 0; round < 32; ++round) {
+    const bool future = round % 2 == 0;
+    Automaton a = random_automaton(rng);
+    TimedModel m(smv(a));
+    ASSERT_TRUE(m.ok) << m.take_err();
+    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+    const Graph g = explore(a);
+    const int n = (int)g.states.size();
+    const int la = std::uniform_int_distribution<int>(0, 2)(rng);
+    int lb = std::uniform_int_distribution<int>(0, 1)(rng);
+    if (lb >= la) ++lb;
+    std::vector<bool> all(n, true), in_a(n);
+    for (int v = 0; v < n; ++v) in_a[v] = g.states[v][0] == la;
+    const std::vector<bool> nz = non_zeno(g, all), nz_a = non_zeno(g, in_a);
+    bool expected = false;
+    if (future) {
+      for (int v = 0; v < n && !expected; ++v) {
+        if (!in_a[v]) continue;
+        if (nz_a[v]) expected = true;
+        for (auto [w, d] : g.succ[v]) {
+          const int lw = g.states[w][0];
+          if (!d && lw != la && lw != lb && nz[w]) expected = true;
+        }
+      }
+    } else {
+      expected = la == 0 && nz[0];
+      for (int v = 0; v < n && !expected; ++v) {
+        if (g.states[v][0] != lb) continue;
+        for (auto [w, d] : g.succ[v]) {
+          if (!d && in_a[w] && nz[w]) expected = true;
+        }
+      }
+    }
+    const std::string sa = std::to_string(la), sb = std::to_string(lb);
+    const std::string text = future ? "G (l = " + sa + " -> (l @F~ (l != " + sa + ")) = " + sb + ")"
+                                    : "G (l = " + sa + " -> (l @O~ (l != " + sa + ")) != " + sb + ")";
+    const std::string what = smv(a) + "LTLSPEC " + text + ";";
+    Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+    ASSERT_NE(p, nullptr) << m.take_err();
+    Prop_set_status(p, Prop_Unchecked);
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, p);
+    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
+    NodeList_destroy(props);
+    ++checks;
+    if (expected) {
+      EXPECT_EQ(Prop_get_status(p), Prop_False) << what;
+      ++violated;
+    } else {
+      EXPECT_EQ(Prop_get_status(p), Prop_True) << what;
+      ++proved;
+    }
+    EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
+    Prop_destroy(p);
+    m.take_out();
+    TimePkg_clear_time(m.env);
+  }
+  printf("timed at-expressions: %d checks, %d violated, %d proved\n", checks, violated, proved);
+  EXPECT_GT(violated, 4);
+  EXPECT_GT(proved, 4);
+}
