@@ -1266,6 +1266,65 @@ void timed_complete_finalize(Object_ptr object, void*)
 
 }  // namespace
 
+namespace {
+
+struct TimedPartialExecutor : PartialTraceExecutor_TAG {
+  bool restart;
+};
+
+// Completes a timed trace: discretised over its own symbols, completed on
+// the discrete model, and translated back.
+Trace_ptr timed_partial_execute(const PartialTraceExecutor_ptr base, const Trace_ptr trace, NodeList_ptr,
+                                int* n_steps)
+{
+  auto self = (TimedPartialExecutor*)base;
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME) || trace->kind != TRACE_KIND_TIMED) {
+    StreamMgr_print_error(StreamMgr_of(env), "Error: no timed model to execute the trace on\n");
+    return nullptr;
+  }
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME);
+  Trace_ptr d = TranslateUntime_discretize_trace(t, TIMED_TRACE(trace));
+  Trace_ptr completed = nullptr;
+  {
+    InDisc in(t);
+    PartialInfiniteTraceExecutor_ptr exec =
+        PartialInfiniteTraceExecutor_create((SexpFsm_ptr)TarvoEnv_get_value(t->disc, ENV_SEXP_FSM),
+                                            (BddEnc_ptr)TarvoEnv_get_value(t->disc, ENV_BDD_ENCODER), self->restart);
+    BaseTraceExecutor_set_verbosity(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_verbosity(self));
+    BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_output_stream(self));
+    BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_error_stream(self));
+    ErrorMgr_protect(ErrorMgr_of(t->disc), [&] {
+      completed = PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(exec), d, Trace_get_symbols(d), n_steps);
+    });
+    PartialInfiniteTraceExecutor_destroy(exec);
+  }
+  Trace_destroy(d);
+  if (completed == nullptr) return nullptr;
+  TimedTrace_ptr r = kavri_translate_untime_trace(t, completed);
+  Trace_destroy(completed);
+  return TRACE(r);
+}
+
+void timed_partial_finalize(Object_ptr object, void*)
+{
+  auto self = (TimedPartialExecutor*)object;
+  partial_trace_executor_deinit(self);
+  delete self;
+}
+
+}  // namespace
+
+PartialTraceExecutor_ptr TimedPartialTraceExecutor_create(TarvoEnv_ptr env, bool restart)
+{
+  auto self = new TimedPartialExecutor();
+  partial_trace_executor_init(self, env);
+  self->restart = restart;
+  self->execute = timed_partial_execute;
+  self->finalize = timed_partial_finalize;
+  return self;
+}
+
 CompleteTraceExecutor_ptr TimedCompleteTraceExecutor_create(TarvoEnv_ptr env)
 {
   auto self = (CompleteTraceExecutor_ptr)MMalloc(sizeof(CompleteTraceExecutor_TAG));
@@ -1370,6 +1429,12 @@ int TimePkg_setup_time(TarvoEnv_ptr env)
   if (traces != nullptr && TraceMgr_get_complete_trace_executor(traces, "timed") == nullptr) {
     TraceMgr_register_complete_trace_executor(traces, "timed", "Timed SMT complete trace execution",
                                               TimedCompleteTraceExecutor_create(env));
+  }
+  if (traces != nullptr && TraceMgr_get_partial_trace_executor(traces, "timed") == nullptr) {
+    TraceMgr_register_partial_trace_executor(traces, "timed", "Timed SMT partial trace execution (no restart)",
+                                             TimedPartialTraceExecutor_create(env, false));
+    TraceMgr_register_partial_trace_executor(traces, "timed_r", "Timed SMT partial trace execution (restart)",
+                                             TimedPartialTraceExecutor_create(env, true));
   }
   return 0;
 }

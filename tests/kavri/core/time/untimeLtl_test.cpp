@@ -403,7 +403,7 @@ void campaign(const char* domain, int rounds, unsigned seed)
   const char* rounds_env = getenv("ZELK_UNTIME_LTL_ROUNDS");
   if (rounds_env != nullptr) rounds = atoi(rounds_env);
   std::mt19937 rng(seed);
-  int checks = 0, violated = 0, proved = 0, undecided = 0, lassos = 0, executed = 0, refused = 0, round_trips = 0, bmc_found = 0;
+  int checks = 0, violated = 0, proved = 0, undecided = 0, lassos = 0, executed = 0, refused = 0, round_trips = 0, completed = 0, bmc_found = 0;
   for (int round = 0; round < rounds; ++round) {
     Automaton a = random_automaton(rng);
     TimedModel m(smv(a, domain));
@@ -481,6 +481,39 @@ void campaign(const char* domain, int rounds, unsigned seed)
             ++round_trips;
             Trace_destroy(back);
           }
+          // Completion: the locations forgotten after the first step are
+          // found again (a completion that replays, loop included); the whole
+          // trace completes piecewise from every complete state.
+          {
+            TimedTrace_ptr part = TimedTrace_copy(TIMED_TRACE(t), nullptr, true);
+            for (TraceIter s = TraceIter_get_next(Trace_first_iter(TRACE(part))); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+              Trace_step_put_value(TRACE(part), s, m.var("l"), nullptr);
+            }
+            for (const char* name : {"timed", "timed_r"}) {
+              PartialTraceExecutor_ptr pe = TraceMgr_get_partial_trace_executor(TraceMgr_of(m.env), name);
+              ASSERT_NE(pe, nullptr);
+              Trace_ptr given = std::string(name) == "timed" ? TRACE(part) : t;
+              Trace_ptr done = PartialTraceExecutor_execute(pe, given, Trace_get_symbols(given), &steps);
+              EXPECT_NE(done, nullptr) << what << name << m.take_out() << m.take_err() << rows;
+              if (done != nullptr) {
+                EXPECT_TRUE(Trace_has_loopback(done)) << what << name;
+                EXPECT_TRUE(CompleteTraceExecutor_execute(exec, done, &steps)) << what << name << m.take_out() << rows;
+                ++completed;
+                Trace_destroy(done);
+              }
+            }
+            // A first state that is not initial cannot be completed.
+            TraceIter first = Trace_first_iter(TRACE(part));
+            Trace_step_put_value(TRACE(part), first, m.var("l"), m.num(1));
+            PartialTraceExecutor_ptr pe = TraceMgr_get_partial_trace_executor(TraceMgr_of(m.env), "timed");
+            m.take_out();
+            m.take_err();
+            EXPECT_EQ(PartialTraceExecutor_execute(pe, TRACE(part), Trace_get_symbols(TRACE(part)), &steps), nullptr) << what;
+            EXPECT_NE(m.take_out().find("-- Trace could not be completed.\n"), std::string::npos) << what;
+            EXPECT_NE(m.take_err().find("Error: starting state is not initial state\n"), std::string::npos) << what;
+            TimedTrace_destroy(part);
+            m.take_out();
+          }
           // A location changed in the last step of the loop: refused.
           TimedTrace_ptr bad = TimedTrace_copy(TIMED_TRACE(t), nullptr, true);
           TraceIter last = Trace_last_iter(TRACE(bad));
@@ -505,7 +538,8 @@ void campaign(const char* domain, int rounds, unsigned seed)
   }
   printf("timed LTL (%s time): %d checks, %d violations (%d by BMC), %d proofs, %d undecided (BMC bound), %d lassos checked, "
          "%d replayed by the timed executor (loop for every turn), %d refused when altered, %d XML round "
-         "trips\n", domain, checks, violated, bmc_found, proved, undecided, lassos, executed, refused, round_trips);
+         "trips, %d completions replayed\n", domain, checks, violated, bmc_found, proved, undecided, lassos, executed, refused,
+         round_trips, completed);
   EXPECT_GT(violated, rounds / 3);
   EXPECT_GT(proved, rounds / 3);
 }
