@@ -13,4 +13,8 @@ reset
 set zelk_timed
 echo "the same by bounded model checking: 'deadline' holds up to the bound only"
 zelk_check_refinement -i watchdog.jov -a bmc -k 8
+reset
+set zelk_timed
+echo "the watchdog with the event clock time_since(kick) in place of the clock port: 'early' fails again"
+zelk_check_refinement -i watchdog_events.jov
 quit

@@ -984,6 +984,31 @@ node_ptr TranslateUntime_trans_expression(TranslateUntime_ptr self, node_ptr exp
 
 namespace {
 
+// The event-clock operators of the hybrid logic (node codes 7012 and 7013),
+// which contract formulas keep in every time domain, are the time_until and
+// time_since of timed models.
+constexpr int kEventClockUntil = 7012;
+constexpr int kEventClockSince = 7013;
+
+node_ptr event_clocks_as_timed(TarvoEnv_ptr env, node_ptr e, std::unordered_map<node_ptr, node_ptr>& memo)
+{
+  if (e == nullptr) return nullptr;
+  switch (node_get_type(e)) {
+    case ATOM: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case DOT: case ARRAY: case BIT: case TIME:
+      return e;
+    default: break;
+  }
+  auto it = memo.find(e);
+  if (it != memo.end()) return it->second;
+  int type = node_get_type(e);
+  if (type == kEventClockUntil) type = TIME_UNTIL;
+  else if (type == kEventClockSince) type = TIME_SINCE;
+  node_ptr r = find(env, type, event_clocks_as_timed(env, car(e), memo), event_clocks_as_timed(env, cdr(e), memo));
+  memo[e] = r;
+  return r;
+}
+
 // The translated property as text; `monitors`, when given, receives the
 // names of the time-at monitors it reads (as the discrete model prints
 // them).
@@ -993,6 +1018,8 @@ std::string property_text(TranslateUntime_ptr self, Prop_ptr prop, std::vector<s
   SymbTable_ptr st = FlatHierarchy_get_symb_table(self->src);
   // Flattened: contexts may sit anywhere inside a property built from others.
   node_ptr e = Compile_FlattenSexp(st, Prop_get_expr(prop), nullptr);
+  std::unordered_map<node_ptr, node_ptr> memo;
+  e = event_clocks_as_timed(env, e, memo);
   UntimeWalker w;
   walker_init(&w, self);
   w.monitors = Prop_get_type(prop) == Prop_Ltl;
