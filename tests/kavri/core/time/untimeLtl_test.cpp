@@ -97,6 +97,7 @@ Automaton random_automaton(std::mt19937& rng)
 struct Graph {
   std::vector<std::array<int, 3>> states;  // l, x, y
   std::vector<std::vector<std::pair<int, bool>>> succ;  // (target, is a delay)
+  std::vector<std::vector<int>> delay;                  // the delay of each successor (0: discrete)
 };
 
 Graph explore(const Automaton& a)
@@ -113,6 +114,7 @@ Graph explore(const Automaton& a)
     index[s] = i;
     g.states.push_back(s);
     g.succ.emplace_back();
+    g.delay.emplace_back();
     return i;
   };
   add({0, 0, 0});
@@ -128,12 +130,14 @@ Graph explore(const Automaton& a)
       if (!inv_ok(e.to, x)) continue;
       const int t = add({e.to, x, y});
       g.succ[i].push_back({t, false});
+      g.delay[i].push_back(0);
     }
     if (a.urgent_loc == s[0]) continue;
     for (int d = 1; d <= a.cap; ++d) {
       if (!inv_ok(s[0], s[1] + d)) break;  // convex: longer delays fail too
       const int t = add({s[0], s[1] + d, s[2] + d});
       g.succ[i].push_back({t, true});
+      g.delay[i].push_back(d);
     }
   }
   return g;
@@ -625,4 +629,77 @@ TEST(UntimeLtl, AtExpressionsAgreeWithExplicitExploration)
   printf("timed at-expressions: %d checks, %d violated, %d proved\n", checks, violated, proved);
   EXPECT_GT(violated, 4);
   EXPECT_GT(proved, 4);
+}
+
+// Bounded eventually: G (l = a -> F[0,K] l = b) is violated when from a
+// reachable a-state a run avoiding b lets more than K time units pass and
+// goes on with time diverging.
+TEST(UntimeLtl, BoundedEventuallyAgreesWithExplicitExploration)
+{
+  std::mt19937 rng(4242);
+  int checks = 0, violated = 0, proved = 0, undecided = 0;
+  for (int round = 0; round < 24; ++round) {
+    Automaton a = random_automaton(rng);
+    TimedModel m(smv(a));
+    ASSERT_TRUE(m.ok) << m.take_err();
+    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+    const Graph g = explore(a);
+    const int n = (int)g.states.size();
+    const int la = std::uniform_int_distribution<int>(0, 2)(rng);
+    int lb = std::uniform_int_distribution<int>(0, 1)(rng);
+    if (lb >= la) ++lb;
+    const int K = std::uniform_int_distribution<int>(1, 4)(rng);
+    std::vector<bool> all(n, true);
+    const std::vector<bool> nz = non_zeno(g, all);
+    bool expected = false;
+    for (int u = 0; u < n && !expected; ++u) {
+      if (g.states[u][0] != la) continue;
+      // (state, time since u) over states outside b, time up to K.
+      std::set<std::pair<int, int>> seen{{u, 0}};
+      std::vector<std::pair<int, int>> todo{{u, 0}};
+      while (!todo.empty() && !expected) {
+        auto [v, c] = todo.back();
+        todo.pop_back();
+        for (size_t k = 0; k < g.succ[v].size(); ++k) {
+          const int w = g.succ[v][k].first;
+          if (g.states[w][0] == lb) continue;
+          const int c2 = c + g.delay[v][k];
+          if (c2 > K) {
+            if (nz[w]) expected = true;
+            continue;
+          }
+          if (seen.insert({w, c2}).second) todo.push_back({w, c2});
+        }
+      }
+    }
+    const std::string text = "G (l = " + std::to_string(la) + " -> F [0, " + std::to_string(K) + "] l = " +
+                             std::to_string(lb) + ")";
+    const std::string what = smv(a) + "LTLSPEC " + text + ";";
+    Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+    ASSERT_NE(p, nullptr) << m.take_err();
+    Prop_set_status(p, Prop_Unchecked);
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, p);
+    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
+    NodeList_destroy(props);
+    ++checks;
+    const PropStatus status = Prop_get_status(p);
+    if (status == Prop_Unchecked) {
+      ++undecided;
+    } else if (expected) {
+      EXPECT_EQ(status, Prop_False) << what;
+      ++violated;
+    } else {
+      EXPECT_EQ(status, Prop_True) << what;
+      ++proved;
+    }
+    EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
+    Prop_destroy(p);
+    m.take_out();
+    TimePkg_clear_time(m.env);
+  }
+  printf("timed bounded eventually: %d checks, %d violated, %d proved, %d undecided\n", checks, violated, proved,
+         undecided);
+  EXPECT_GT(violated, 3);
+  EXPECT_GT(proved, 3);
 }
