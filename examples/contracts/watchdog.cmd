@@ -17,4 +17,10 @@ reset
 set zelk_timed
 echo "the watchdog with the event clock time_since(kick) in place of the clock port: 'early' fails again"
 zelk_check_refinement -i watchdog_events.jov
+reset
+set zelk_timed
+echo "a timed implementation of the leaf Watchdog (a clock reset by kicks, the alarm up before 5): it implements 'timer'"
+zelk_check_implementation -i watchdog.jov -c Watchdog -I Watchdog.smv
+echo "an implementation that may still be silent when the clock is exactly 5: NOT OK, with its timed trace"
+zelk_check_implementation -c Watchdog -I watchdog_late.smv
 quit
