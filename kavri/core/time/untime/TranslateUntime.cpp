@@ -1712,7 +1712,8 @@ int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr pro
       }
       DivergingVarsWalker w;
       diverging_vars_walker_init(&w, disc, st);
-      collect_diverging_vars(&w, map, Prop_get_expr_core(dp));
+      // Over the flattened formula: the map holds the model's symbols.
+      collect_diverging_vars(&w, map, Compile_FlattenSexp(st, Prop_get_expr_core(dp), nullptr));
       diverging_vars_walker_deinit(&w);
       assoc_foreach(map, fill_empty_entry, TarvoEnv_get_value(disc, ENV_EXPR_MANAGER));
       log_diverging_vars_map(disc, map, 4);

@@ -31,6 +31,7 @@
 #include "tarvo/core/trace/loaders/TraceLoader.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/ustring.h"
 #include "timed_env.h"
 
 namespace {
@@ -702,4 +703,47 @@ TEST(UntimeLtl, BoundedEventuallyAgreesWithExplicitExploration)
          undecided);
   EXPECT_GT(violated, 3);
   EXPECT_GT(proved, 3);
+}
+
+// A clock compared in the property: its thresholds join its divergence
+// conditions, so a lasso on which it grows stays past them; a lasso on
+// which c grew for ever with a false would not satisfy the premise
+// G (c >= 5 -> a). (The contract example's entailment check of the
+// watchdog met such a lasso before the property's names were flattened.)
+TEST(UntimeLtl, ClockThresholdsOfThePropertyBindTheLoop)
+{
+  // In a module instance: the property's names are not the flat ones as read.
+  TimedModel m("@TIME_DOMAIN continuous\nMODULE W\nVAR c : clock; a : boolean;\nINIT c = 0;\n"
+               "TRANS next(c) = 0 | next(c) = c;\nMODULE main\nVAR w : W;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  Prop_ptr p = Prop_create_from_string(m.env, "(G (w.c >= 5 -> w.a)) -> G (w.c > 1 -> w.a)", Prop_Ltl);
+  ASSERT_NE(p, nullptr);
+  NodeList_ptr props = NodeList_create();
+  NodeList_append(props, p);
+  ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 10, false), 0) << m.take_err();
+  NodeList_destroy(props);
+  ASSERT_EQ(Prop_get_status(p), Prop_False);
+  Trace_ptr t = TraceMgr_get_trace_at_index(TraceMgr_of(m.env), Prop_get_trace(p) - 1);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(m.env, ENV_STRING_MGR);
+  auto member = [&](const char* name) {
+    return m.find(DOT, m.var("w"), m.find(ATOM, (node_ptr)UStringMgr_find_string(strings, name)));
+  };
+  const bool c_diverges = NodeList_belongs_to(InfiniteTrace_get_diverging_symbs(INFINITE_TRACE(t)), member("c"));
+  bool in_loop = false, witnessed = false;
+  node_ptr a = nullptr;
+  for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    in_loop = in_loop || Trace_step_is_loopback(t, s);
+    if (Trace_step_get_value(t, s, member("a")) != nullptr) a = Trace_step_get_value(t, s, member("a"));
+    const bool a_true = a != nullptr && node_get_type(a) == TRUEEXP;
+    // A growing clock passes 5 in some turn: a must hold all along the loop.
+    if (c_diverges && in_loop) {
+      EXPECT_TRUE(a_true) << m.take_out();
+    }
+    node_ptr c = Trace_step_get_value(t, s, member("c"));
+    if (!c_diverges && c != nullptr && node_get_type(c) != PLUS && !a_true && m.text(c) != "0.0") witnessed = true;
+  }
+  EXPECT_TRUE(witnessed || c_diverges);
+  EXPECT_EQ(m.take_err(), "");
+  Prop_destroy(p);
 }
