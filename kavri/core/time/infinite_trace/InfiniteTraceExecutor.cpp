@@ -110,6 +110,33 @@ int solve(TruxEnc_ptr enc, node_ptr e)
   return TruxEnc_solve(enc);
 }
 
+// Whether every value of a diverging symbol after the loop start is a
+// relation to the previous step (d, d + e, e + d or d - e): the closed
+// forms of the loop are built from them.
+bool loop_relations_ok(Trace_ptr trace)
+{
+  NodeList_ptr div = InfiniteTrace_get_diverging_symbs(INFINITE_TRACE(trace));
+  TraceIter start = nullptr;
+  for (TraceIter s = Trace_first_iter(trace); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    if (Trace_step_is_loopback(trace, s)) {
+      start = s;
+      break;
+    }
+  }
+  if (start == nullptr) return true;
+  for (TraceIter s = TraceIter_get_next(start); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    NODE_LIST_FOREACH(div, li)
+    {
+      auto d = (node_ptr)NodeList_get_elem_at(div, li);
+      node_ptr r = Trace_step_get_value(trace, s, d);
+      if (r == d) continue;
+      if (r == nullptr || (node_get_type(r) != PLUS && node_get_type(r) != MINUS)) return false;
+      if (car(r) != d && !(node_get_type(r) == PLUS && cdr(r) == d)) return false;
+    }
+  }
+  return true;
+}
+
 // The loop check. The iterator stands on the first loop step with the
 // diverging symbols in closed form over k. Answers true when every turn
 // replays; otherwise `failed_k` and `failed_from` (the source step of the
@@ -247,6 +274,10 @@ bool complete_infinite_execute(const CompleteTraceExecutor_ptr base, const Trace
       return;
     }
     if (!InfiniteTraceIter_is_end(it)) {
+      if (!loop_relations_ok(trace)) {
+        fprintf(out, "-- Trace execution failed!(the loop gives a diverging symbol a value that is no relation).\n");
+        return;
+      }
       if (verbose) Logger_log(logger, "CompleteInfiniteTraceExecutor: trace loop check\n");
       it = InfiniteTraceIter_move_to_symb_loop_iter(it, k);
       TruxEnc_push_backtrack_point(enc);
@@ -441,7 +472,9 @@ Trace_ptr partial_infinite_execute(const PartialTraceExecutor_ptr base, const Tr
       InfiniteTraceSymbLoopIter_next(ci);
     }
     bool ok = true;
-    if (ci->loop_start != nullptr && InfiniteTraceIter_is_first_loop_step(ci)) {
+    if (ci->loop_start != nullptr && InfiniteTraceIter_is_first_loop_step(ci) && !loop_relations_ok(TRACE(result))) {
+      ok = false;
+    } else if (ci->loop_start != nullptr && InfiniteTraceIter_is_first_loop_step(ci)) {
       ci = InfiniteTraceIter_move_to_symb_loop_iter(ci, loop.k);
       long failed_k = -1;
       int failed_from = -1;

@@ -1031,7 +1031,12 @@ std::string property_text(TranslateUntime_ptr self, Prop_ptr prop, std::vector<s
   } else if (Prop_get_type(prop) == Prop_Ltl) {
     node_ptr dall = w.divergence;
     if (self->divergence != nullptr) dall = dall == nullptr ? self->divergence : find(env, AND, dall, self->divergence);
-    std::string premise = "G (__is_timed_trans -> (__iota xor X __iota))";
+    // Continuous time: an elapse leads from a time point into an open
+    // interval or out of one. Discrete time has no instants between two
+    // integers: every state of a run is a time point, and an elapse of d
+    // is one timed transition (alternating with intervals, whose own delta
+    // is at least 1, no elapse of 1 between two points would exist).
+    std::string premise = self->domain == 2 ? "G __iota" : "G (__is_timed_trans -> (__iota xor X __iota))";
     if (!w.time_at.empty()) {
       // The monitors' defining constraints hold at every step.
       std::string cat = "TRUE";
@@ -1143,10 +1148,18 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
       Trace_step_copy_loopback(TRACE(r), dstep, true);
       if (loop_start == nullptr) loop_start = s;
     }
-    // In a loop the time is a relation over the builtin `time`.
-    TimedTrace_set_time(r, dstep, timed_trace_util_normalize_time(
-                                      env, InfiniteTraceExecutor_replace(env, port(env, Trace_step_get_value(t, s, v_time)),
-                                                                         port(env, v_time), find(env, TIME))));
+    // In a loop the time is a relation over the builtin `time`; discrete
+    // transitions keep a concrete time before the loop's first elapse (as
+    // the XML form tells it).
+    node_ptr time = timed_trace_util_normalize_time(
+        env, InfiniteTraceExecutor_replace(env, port(env, Trace_step_get_value(t, s, v_time)), port(env, v_time),
+                                           find(env, TIME)));
+    if (dstep != Trace_first_iter(TRACE(r)) && time != nullptr && node_get_type(time) == PLUS &&
+        cdr(time) == timed_trace_util_zero(env)) {
+      node_ptr before = TimedTrace_get_time(r, TraceIter_get_prev(dstep));
+      if (before != nullptr && node_get_type(before) != PLUS) time = before;
+    }
+    TimedTrace_set_time(r, dstep, time);
     TimedTrace_set_iota(r, dstep, port(env, Trace_step_get_value(t, s, v_iota)));
     for (auto& [d, src] : map) {
       node_ptr v = Trace_step_get_value(t, s, d);
@@ -1204,10 +1217,18 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
   node_ptr v_time = name_node(disc, "time"), v_iota = name_node(disc, "__iota"), v_delta = name_node(disc, "__delta");
   TraceIter dstep = Trace_first_iter(TRACE(d));
   node_ptr prev_delta = nullptr;
+  bool seen_loop_start = false, in_loop_after_start = false;
   for (TraceIter s = Trace_first_iter(TRACE(t)); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
     if (s != Trace_first_iter(TRACE(t))) dstep = Trace_append_step(TRACE(d));
     if (Trace_step_is_loopback(TRACE(t), s)) Trace_step_copy_loopback(TRACE(d), dstep, true);
+    if (Trace_step_is_loopback(TRACE(t), s)) seen_loop_start = true;
+    else if (seen_loop_start) in_loop_after_start = true;
     node_ptr time = TimedTrace_get_time(t, s);
+    if (in_loop_after_start && time != nullptr && node_get_type(time) != PLUS && prev_delta != nullptr &&
+        timed_trace_util_is_zero(env_of(self), self->domain, prev_delta)) {
+      // A discrete step inside the loop keeps the time: time + 0.
+      time = find(env_of(self), PLUS, find(env_of(self), TIME), timed_trace_util_zero(env_of(self)));
+    }
     if (time != nullptr) {
       Trace_step_put_value(TRACE(d), dstep, v_time, InfiniteTraceExecutor_replace(disc, port(disc, time), find(disc, TIME), v_time));
     }
