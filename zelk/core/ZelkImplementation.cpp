@@ -394,8 +394,9 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
-  if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) {
-    StreamMgr_print_error(streams, "Error: implementation checks are available only in discrete time in this version\n");
+  const bool timed = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_TIMED;
+  if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE && !timed) {
+    StreamMgr_print_error(streams, "Error: implementation checks are available only in discrete and timed time in this version\n");
     ErrorMgr_tarvo_exit(errors, 1);
   }
   ZelkSat_check_engine_available(spec, algorithm);
@@ -438,7 +439,7 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     }
     // Infinite domains and functions are for the SMT engines: the automatic
     // choice is then SMT IC3.
-    if (algorithm == ZELK_ALG_AUTO && needs_smt(st)) algorithm = ZELK_ALG_IC3;
+    if (algorithm == ZELK_ALG_AUTO && (timed || needs_smt(st))) algorithm = ZELK_ALG_IC3;
     if (algorithm == ZELK_ALG_AUTO) algorithm = ZELK_ALG_BDD;
     node_ptr context = nullptr;
     if (!opt_zelk_old_smv_format(env)) {
@@ -448,7 +449,9 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     }
     if (bound >= 0) set_bmc_pb_length(opts, bound);
     set_counter_examples(opts);
-    proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+    // A timed implementation is checked on its untimed model (k-zeno for the
+    // contracts' LTL).
+    proxy = ReqanProxy_create(env, fh, timed ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
     dumper = CheckImplementationDumper_create(env, manager);
     CheckImplementationDumper_begin(dumper, ZelkComponent_get_name(component));
     Olist_ptr contracts = ZelkComponent_get_contract_list(component);

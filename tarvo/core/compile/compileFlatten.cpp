@@ -615,8 +615,9 @@ struct Flattener {
           return;
         }
         // Codes 7000-7016 are the operators and types of the hybrid
-        // temporal logic (derivatives, event clocks): flattened child by child.
-        if (type < 100 || (type > 270 && !(type >= 1000 && type <= 1061) &&
+        // temporal logic (derivatives, event clocks), and the at-expressions
+        // of timed models: flattened child by child.
+        if (type < 100 || (type > 270 && type != AT_NEXT && type != AT_LAST && !(type >= 1000 && type <= 1061) &&
                            !(type >= INITIALLY_HOLDS && type <= DELAY_EVENT) && !(type >= 7000 && type <= 7016))) {
           StreamMgr_nprint_error(StreamMgr_of(env), printer(), "flattener_core_flatten: unhandled node %N (of type %d)\n",
                                  e, type);

@@ -493,6 +493,12 @@ bool Trace_step_put_value(Trace_ptr self, TraceIter step, node_ptr symb, node_pt
   TraceSection sec;
   unsigned slot;
   if (!lookup(self, symb, &sec, &slot)) return false;
+  if (value == nullptr) {
+    // Forgets the symbol's value in the step.
+    node_ptr* a = section_array(self, step, sec, true);
+    if (a != nullptr) a[slot] = nullptr;
+    return true;
+  }
   ExprMgr_ptr exprs = exprs_of(env_of(self));
   node_ptr check = (value != nullptr && node_get_type(value) == UNION)
                        ? ExprMgr_setin(exprs, symb, value, self->st)

@@ -38,6 +38,12 @@ struct CompleteInfiniteTraceExecutor_TAG : CompleteTraceExecutor_TAG {
   BddEnc_ptr bdd;
 };
 
+struct PartialInfiniteTraceExecutor_TAG : PartialTraceExecutor_TAG {
+  SexpFsm_ptr fsm;
+  BddEnc_ptr bdd;
+  bool restart;
+};
+
 namespace {
 
 const char* const kLoopLayer = "infinite_trace_loop_idx_layer";
@@ -102,6 +108,33 @@ int solve(TruxEnc_ptr enc, node_ptr e)
 {
   TruxEnc_assert_expr(enc, e);
   return TruxEnc_solve(enc);
+}
+
+// Whether every value of a diverging symbol after the loop start is a
+// relation to the previous step (d, d + e, e + d or d - e): the closed
+// forms of the loop are built from them.
+bool loop_relations_ok(Trace_ptr trace)
+{
+  NodeList_ptr div = InfiniteTrace_get_diverging_symbs(INFINITE_TRACE(trace));
+  TraceIter start = nullptr;
+  for (TraceIter s = Trace_first_iter(trace); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    if (Trace_step_is_loopback(trace, s)) {
+      start = s;
+      break;
+    }
+  }
+  if (start == nullptr) return true;
+  for (TraceIter s = TraceIter_get_next(start); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    NODE_LIST_FOREACH(div, li)
+    {
+      auto d = (node_ptr)NodeList_get_elem_at(div, li);
+      node_ptr r = Trace_step_get_value(trace, s, d);
+      if (r == d) continue;
+      if (r == nullptr || (node_get_type(r) != PLUS && node_get_type(r) != MINUS)) return false;
+      if (car(r) != d && !(node_get_type(r) == PLUS && cdr(r) == d)) return false;
+    }
+  }
+  return true;
 }
 
 // The loop check. The iterator stands on the first loop step with the
@@ -241,6 +274,10 @@ bool complete_infinite_execute(const CompleteTraceExecutor_ptr base, const Trace
       return;
     }
     if (!InfiniteTraceIter_is_end(it)) {
+      if (!loop_relations_ok(trace)) {
+        fprintf(out, "-- Trace execution failed!(the loop gives a diverging symbol a value that is no relation).\n");
+        return;
+      }
       if (verbose) Logger_log(logger, "CompleteInfiniteTraceExecutor: trace loop check\n");
       it = InfiniteTraceIter_move_to_symb_loop_iter(it, k);
       TruxEnc_push_backtrack_point(enc);
@@ -267,6 +304,212 @@ bool complete_infinite_execute(const CompleteTraceExecutor_ptr base, const Trace
   if (n_steps != nullptr) *n_steps = n;
   if (!run) ErrorMgr_rpterr(errors, "The execution of the infinite trace failed.\n");
   return ok;
+}
+
+// The loop index's layer, committed to the boolean and BDD encodings, for
+// the life of the object; the encoder is made after it.
+struct LoopIndex {
+  TarvoEnv_ptr env;
+  BddEnc_ptr bdd;
+  BoolEnc_ptr benc;
+  SymbTable_ptr st;
+  SymbLayer_ptr layer;
+  node_ptr k;
+  LoopIndex(TarvoEnv_ptr e, BddEnc_ptr b) : env(e), bdd(b)
+  {
+    benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd));
+    st = BaseEnc_get_symb_table(BASE_ENC(bdd));
+    auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+    k = NodeMgr_find_node(nodes, DOT, nullptr,
+                          NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, "__loop_idx"), nullptr));
+    layer = SymbTable_create_layer(st, kLoopLayer, SYMB_LAYER_POS_BOTTOM);
+    SymbLayer_declare_frozen_var(layer, k, SymbType_create(env, SYMB_TYPE_INTEGER, nullptr));
+    BaseEnc_commit_layer(BASE_ENC(benc), kLoopLayer);
+    BaseEnc_commit_layer(BASE_ENC(bdd), kLoopLayer);
+  }
+  ~LoopIndex()
+  {
+    BaseEnc_remove_layer(BASE_ENC(bdd), kLoopLayer);
+    BaseEnc_remove_layer(BASE_ENC(benc), kLoopLayer);
+    SymbTable_remove_layer(st, layer);
+  }
+};
+
+node_ptr rigid_values(TarvoEnv_ptr env, Trace_ptr trace, SymbTable_ptr st)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  node_ptr rigid = ExprMgr_true(x);
+  NodeList_ptr values = Trace_rigidfunctions_get_values(trace);
+  NODE_LIST_FOREACH(values, li)
+  {
+    auto eq = (node_ptr)NodeList_get_elem_at(values, li);
+    rigid = ExprMgr_and(x, rigid, ExprMgr_equal(x, car(eq), cdr(eq), st));
+  }
+  NodeList_destroy(values);
+  return rigid;
+}
+
+// The solver's model from time 0 to t as a new trace over `language`,
+// appended to `*completed` (or becoming it).
+void take_piece(TruxEnc_ptr enc, NodeList_ptr language, int t, Trace_ptr* completed)
+{
+  Trace_ptr piece = Trace_create(BaseEnc_get_symb_table(BASE_ENC(enc)), "Complete Partial Infinite Trace",
+                                 TRACE_TYPE_EXECUTION, language, true);
+  Trux_fill_trace_from_trux_model(enc, t, piece);
+  if (*completed == nullptr) *completed = piece;
+  else Trace_concat(*completed, &piece);
+}
+
+Trace_ptr partial_infinite_execute(const PartialTraceExecutor_ptr base, const Trace_ptr trace, NodeList_ptr language,
+                                   int* n_steps)
+{
+  auto self = (PartialInfiniteTraceExecutor_ptr)base;
+  TarvoEnv_ptr env = env_of(self);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  FILE* out = BaseTraceExecutor_get_output_stream(self);
+  FILE* err = BaseTraceExecutor_get_error_stream(self);
+  ExprMgr_ptr x = exprs_of(env);
+  if (trace->kind == 0) {
+    ErrorMgr_internal_error(errors, "%s:%d:%s: not an infinite trace.", __FILE__, __LINE__,
+                            "partial_infinite_trace_executor_execute");
+  }
+  const bool verbose = get_verbose_level(OptsHandler_of(env)) > 4;
+  LoopIndex loop(env, self->bdd);
+  SymbTable_ptr st = loop.st;
+  TruxEnc_ptr enc = trux_bmc_new_encoder(self->bdd);
+  InfiniteTrace_ptr result = nullptr;
+  int steps = 0;
+  const bool run = ErrorMgr_protect(errors, [&] {
+    if (verbose) Logger_log(Logger_of(env), "PartialInfiniteTraceExecutor: trace prefix check\n");
+    TruxEnc_reset_assertions(enc);
+    TruxEnc_assert_expr(enc, rigid_values(env, trace, st));
+    TruxEnc_push_backtrack_point(enc);
+    InfiniteTraceIter* it = InfiniteTrace_first_iter(INFINITE_TRACE(trace));
+    node_ptr first = ExprMgr_and(x, SexpFsm_get_init(self->fsm), ExprMgr_and(x, SexpFsm_get_invar(self->fsm), state_of(it, st)));
+    int answer = solve(enc, TruxBmc_untimed_expr_to_time(x, first, 0));
+    if (answer != 1) {
+      if (answer == 0) fprintf(err, "Error: starting state is not initial state\n");
+      InfiniteTraceIter_destroy(it);
+      return;
+    }
+    node_ptr R = infinite_trace_executor_get_transition_relation(env, self->fsm);
+    int t = 0;
+    Trace_ptr completed = nullptr;
+    TraceIter step = Trace_first_iter(trace);
+    bool failed = false;
+    while (TraceIter_get_next(step) != nullptr) {
+      InfiniteTraceSymbLoopIter_next(it);
+      step = TraceIter_get_next(step);
+      node_ptr tr = ExprMgr_and(x, comb_of(it, st), ExprMgr_and(x, ExprMgr_next(x, state_of(it, st), st), R));
+      if (TruxEnc_get_max_time(enc) < t + 1) TruxEnc_allocates_vars_upto_time(enc, t + 1);
+      answer = solve(enc, TruxBmc_untimed_expr_to_time(x, tr, t));
+      ++steps;
+      if (answer != 1) {
+        failed = true;
+        break;
+      }
+      if (self->restart && partial_trace_executor_is_complete_state(PARTIAL_TRACE_EXECUTOR(self), trace, step)) {
+        // A complete state: the piece up to it is kept, and a new query
+        // starts from it.
+        take_piece(enc, language, t + 1, &completed);
+        TruxEnc_pop_backtrack_point(enc);
+        TruxEnc_push_backtrack_point(enc);
+        TruxEnc_assert_expr(enc, TruxBmc_untimed_expr_to_time(x, state_of(it, st), 0));
+        t = 0;
+      } else {
+        ++t;
+      }
+    }
+    InfiniteTraceIter_destroy(it);
+    if (failed) {
+      if (completed != nullptr) Trace_destroy(completed);
+      return;
+    }
+    if (t != 0 || completed == nullptr) {
+      // The query's model is complete when it is satisfiable as a whole.
+      if (TruxEnc_solve(enc) != 1) {
+        if (completed != nullptr) Trace_destroy(completed);
+        return;
+      }
+      take_piece(enc, language, t, &completed);
+    }
+    // The infinite completion: the completed values, the input's relations
+    // for its diverging symbols in the loop, the input's loop marks.
+    result = InfiniteTrace_create(Trace_get_symb_table(completed), "SMT Infinite completion", TRACE_TYPE_EXECUTION,
+                                  language, InfiniteTrace_get_diverging_symbs(INFINITE_TRACE(trace)), Trace_is_volatile(trace), false);
+    NodeList_ptr rigid = Trace_rigidfunctions_get_values(completed);
+    NODE_LIST_FOREACH(rigid, li)
+    {
+      auto eq = (node_ptr)NodeList_get_elem_at(rigid, li);
+      Trace_rigidfunctions_put_value(TRACE(result), car(eq), cdr(eq));
+    }
+    NodeList_destroy(rigid);
+    NodeList_ptr div = InfiniteTrace_get_diverging_symbs(INFINITE_TRACE(trace));
+    TraceIter in = Trace_first_iter(trace), cs = Trace_first_iter(completed), rs = Trace_first_iter(TRACE(result));
+    bool first_step = true;
+    for (; in != nullptr && cs != nullptr; in = TraceIter_get_next(in), cs = TraceIter_get_next(cs)) {
+      if (!first_step) rs = Trace_append_step(TRACE(result));
+      first_step = false;
+      TraceStepIter si;
+      node_ptr sym, val;
+      TRACE_STEP_FOREACH(completed, cs, TRACE_ITER_ALL, si, sym, val)
+      {
+        if (NodeList_belongs_to(div, sym)) {
+          node_ptr rel = Trace_step_get_value(trace, in, sym);
+          if (rel != nullptr) val = rel;
+        }
+        Trace_step_put_value(TRACE(result), rs, sym, val);
+      }
+      if (Trace_step_is_loopback(trace, in)) Trace_step_copy_loopback(TRACE(result), rs, true);
+    }
+    Trace_destroy(completed);
+    TruxEnc_pop_backtrack_point(enc);
+    // The loop of the completion, for every number of turns.
+    InfiniteTraceIter* ci = InfiniteTrace_first_iter(result);
+    while (!InfiniteTraceIter_is_end(ci) && !InfiniteTraceIter_is_first_loop_step(ci) &&
+           TraceIter_get_next(ci->step) != nullptr) {
+      InfiniteTraceSymbLoopIter_next(ci);
+    }
+    bool ok = true;
+    if (ci->loop_start != nullptr && InfiniteTraceIter_is_first_loop_step(ci) && !loop_relations_ok(TRACE(result))) {
+      ok = false;
+    } else if (ci->loop_start != nullptr && InfiniteTraceIter_is_first_loop_step(ci)) {
+      ci = InfiniteTraceIter_move_to_symb_loop_iter(ci, loop.k);
+      long failed_k = -1;
+      int failed_from = -1;
+      TruxEnc_reset_assertions(enc);
+      TruxEnc_assert_expr(enc, rigid_values(env, TRACE(result), st));
+      TruxEnc_push_backtrack_point(enc);
+      ok = check_trace_loop(env, enc, self->fsm, st, ci, loop.k, 0, &failed_k, &failed_from);
+      TruxEnc_pop_backtrack_point(enc);
+    }
+    InfiniteTraceIter_destroy(ci);
+    if (!ok) {
+      InfiniteTrace_destroy(result);
+      result = nullptr;
+    }
+  });
+  TruxEnc_destroy(enc);
+  if (verbose) Logger_log(Logger_of(env), "PartialInfiniteTraceExecutor: finished trace completion\n");
+  if (n_steps != nullptr) *n_steps = steps;
+  if (!run) {
+    if (result != nullptr) InfiniteTrace_destroy(result);
+    ErrorMgr_rpterr(errors, "The completion of the infinite trace failed.\n");
+  }
+  if (result == nullptr) {
+    fprintf(out, "-- Trace could not be completed.\n");
+    return nullptr;
+  }
+  fprintf(out, "-- Trace was succesfully completed.\n");
+  return TRACE(result);
+}
+
+void partial_infinite_finalize(Object_ptr object, void*)
+{
+  auto self = (PartialInfiniteTraceExecutor_ptr)object;
+  partial_trace_executor_deinit(self);
+  delete self;
 }
 
 void complete_infinite_finalize(Object_ptr object, void*)
@@ -304,6 +547,23 @@ CompleteInfiniteTraceExecutor_ptr CompleteInfiniteTraceExecutor_create(SexpFsm_p
 }
 
 void CompleteInfiniteTraceExecutor_destroy(CompleteInfiniteTraceExecutor_ptr self)
+{
+  Object_destroy(OBJECT(self), nullptr);
+}
+
+PartialInfiniteTraceExecutor_ptr PartialInfiniteTraceExecutor_create(SexpFsm_ptr fsm, BddEnc_ptr bdd, bool restart)
+{
+  auto self = new PartialInfiniteTraceExecutor_TAG();
+  partial_trace_executor_init(self, env_of(bdd));
+  self->fsm = fsm;
+  self->bdd = bdd;
+  self->restart = restart;
+  self->execute = partial_infinite_execute;
+  self->finalize = partial_infinite_finalize;
+  return self;
+}
+
+void PartialInfiniteTraceExecutor_destroy(PartialInfiniteTraceExecutor_ptr self)
 {
   Object_destroy(OBJECT(self), nullptr);
 }

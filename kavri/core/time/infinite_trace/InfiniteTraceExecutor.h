@@ -20,6 +20,16 @@ typedef struct CompleteInfiniteTraceExecutor_TAG* CompleteInfiniteTraceExecutor_
 CompleteInfiniteTraceExecutor_ptr CompleteInfiniteTraceExecutor_create(SexpFsm_ptr fsm, BddEnc_ptr bdd);
 void CompleteInfiniteTraceExecutor_destroy(CompleteInfiniteTraceExecutor_ptr self);
 
+// Completes infinite traces with missing values: the prefix by one SMT
+// query growing step by step (with `restart`, a new query from each step
+// whose state is complete, the pieces joined), then the completion's loop
+// checked for every number of turns as the complete executor does. The
+// completion is a new infinite trace ("SMT Infinite completion") whose
+// diverging symbols keep the input's relations in the loop.
+typedef struct PartialInfiniteTraceExecutor_TAG* PartialInfiniteTraceExecutor_ptr;
+PartialInfiniteTraceExecutor_ptr PartialInfiniteTraceExecutor_create(SexpFsm_ptr fsm, BddEnc_ptr bdd, bool restart);
+void PartialInfiniteTraceExecutor_destroy(PartialInfiniteTraceExecutor_ptr self);
+
 // The transition relation next(INVAR) & INVAR & TRANS of the machine.
 node_ptr infinite_trace_executor_get_transition_relation(TarvoEnv_ptr env, SexpFsm_ptr fsm);
 

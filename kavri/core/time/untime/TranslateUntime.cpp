@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -78,6 +79,10 @@ struct TranslateUntime_TAG : TranslateBase_TAG {
   std::set<std::string>* clocks;        // clocks of the discrete model (time too)
   std::set<std::string>* noncontinuous; // noncontinuous variables
   std::set<std::string>* monitors;      // time-at monitor variables made for properties
+  // Types of the monitors that are not of the clocks' type (at-expression
+  // triggers and values): name -> declaration type node of the source
+  // environment.
+  std::map<std::string, node_ptr>* monitor_types;
   node_ptr divergence;          // a conjunction of time > c, or null
   hash_ptr diverging;           // the diverging map of the discrete model, or null
 };
@@ -367,8 +372,11 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
         }
         break;
       case AT_NEXT: case AT_LAST:
-        ErrorMgr_rpterr_node(errors, n, "Error: `%s` is not supported by the untiming of this version\n",
-                             type == AT_NEXT ? "@F~" : "@O~");
+        if (!w->monitors) {
+          ErrorMgr_rpterr_node(errors, n, "Error: `%s` is allowed in LTL properties only\n",
+                               type == AT_NEXT ? "@F~" : "@O~");
+        }
+        break;
       case BOUNDED_UNTIL: case BOUNDED_SINCE:
         ErrorMgr_rpterr_node(errors, n, "Unsupported bounded operator: ");
       case OP_FUTURE: case OP_ONCE: case OP_GLOBAL: case OP_HISTORICAL:
@@ -452,6 +460,53 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
         w->time_at.emplace_back(v, c);
       }
       r = type == TIME_UNTIL ? find(env, UMINUS, v) : v;
+      break;
+    }
+    case AT_NEXT:
+    case AT_LAST: {
+      // e1 @F~ e2 (e1 @O~ e2): the value of e1 at the next (last) time e2
+      // holds. With b = !__iota & tr(e2) and N = X b (Y b), a trigger t <->
+      // (b | N) says that time is now (e2 holds on an interval that starts
+      // or ends here); otherwise the value m of tr(e1) at the next (last)
+      // step where C = tr(e2) | N holds, kept by a monitor:
+      //   @F~: (X C -> m = next(tr(e1))) & (m != next(m) -> X C)
+      //   @O~: (C -> next(m) = tr(e1)) & (m != next(m) -> C)
+      // The translation is t ? tr(e1) : m.
+      const bool future = type == AT_NEXT;
+      node_ptr bb = find(env, AND, find(env, NOT, w->v_iota), b);
+      node_ptr N = find(env, future ? OP_NEXT : OP_PREC, bb);
+      node_ptr C = find(env, OR, b, N);
+      // A monitor of the given type, with its defining constraint once per
+      // property.
+      auto monitor = [&](const std::string& text, node_ptr type_node, node_ptr constraint) {
+        node_ptr v = name_node(env, text.c_str());
+        w->tr->monitors->insert(text);
+        (*w->tr->monitor_types)[text] = type_node;
+        bool defined = false;
+        for (auto& mm : w->time_at) defined = defined || mm.first == v;
+        if (!defined) w->time_at.emplace_back(v, constraint);
+        return v;
+      };
+      const std::string ttext = "\"__at_trigger_" + printed(env, cdr(n)) + "__\"";
+      node_ptr t = name_node(env, ttext.c_str());
+      monitor(ttext, find(env, BOOLEAN), find(env, IFF, t, find(env, OR, bb, N)));
+      SymbType_ptr ty = TypeChecker_get_expression_type(SymbTable_get_type_checker(w->st), car(n), nullptr);
+      if (ty == nullptr || SymbType_is_error(ty)) {
+        ErrorMgr_rpterr_node(errors, n, "Error: the type of `%s` cannot be computed\n", future ? "@F~" : "@O~");
+      }
+      node_ptr type_node = SymbType_is_clock(ty) ? find(env, w->tr->domain == 2 ? INTEGER : REAL)
+                                                 : SymbType_to_node(ty, nodes_of(env));
+      const std::string mtext = "\"__" + printed(env, find(env, type, a, C)) + "__\"";
+      node_ptr m = name_node(env, mtext.c_str());
+      node_ptr nextm = find(env, NEXT, m);
+      node_ptr changes = find(env, NOTEQUAL, m, nextm);
+      node_ptr XC = find(env, OP_NEXT, C);
+      node_ptr def = future ? find(env, AND, find(env, IMPLIES, XC, find(env, EQUAL, m, find(env, NEXT, a))),
+                                   find(env, IMPLIES, changes, XC))
+                            : find(env, AND, find(env, IMPLIES, C, find(env, EQUAL, nextm, a)),
+                                   find(env, IMPLIES, changes, C));
+      monitor(mtext, type_node, def);
+      r = find(env, IFTHENELSE, find(env, COLON, t, a), m);
       break;
     }
     case OP_FUTURE: case OP_ONCE: case OP_GLOBAL: case OP_HISTORICAL: {
@@ -821,6 +876,7 @@ void untime_finalize(Object_ptr o, void*)
   delete t->clocks;
   delete t->noncontinuous;
   delete t->monitors;
+  delete t->monitor_types;
   kavri_translate_base_deinit(t);
   MMfree(t);
 }
@@ -889,6 +945,7 @@ TranslateUntime_ptr TranslateUntime_create(TarvoEnv_ptr env, FlatHierarchy_ptr s
   t->clocks = new std::set<std::string>();
   t->noncontinuous = new std::set<std::string>();
   t->monitors = new std::set<std::string>();
+  t->monitor_types = new std::map<std::string, node_ptr>();
   t->divergence = nullptr;
   t->diverging = nullptr;
   return t;
@@ -927,6 +984,31 @@ node_ptr TranslateUntime_trans_expression(TranslateUntime_ptr self, node_ptr exp
 
 namespace {
 
+// The event-clock operators of the hybrid logic (node codes 7012 and 7013),
+// which contract formulas keep in every time domain, are the time_until and
+// time_since of timed models.
+constexpr int kEventClockUntil = 7012;
+constexpr int kEventClockSince = 7013;
+
+node_ptr event_clocks_as_timed(TarvoEnv_ptr env, node_ptr e, std::unordered_map<node_ptr, node_ptr>& memo)
+{
+  if (e == nullptr) return nullptr;
+  switch (node_get_type(e)) {
+    case ATOM: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case DOT: case ARRAY: case BIT: case TIME:
+      return e;
+    default: break;
+  }
+  auto it = memo.find(e);
+  if (it != memo.end()) return it->second;
+  int type = node_get_type(e);
+  if (type == kEventClockUntil) type = TIME_UNTIL;
+  else if (type == kEventClockSince) type = TIME_SINCE;
+  node_ptr r = find(env, type, event_clocks_as_timed(env, car(e), memo), event_clocks_as_timed(env, cdr(e), memo));
+  memo[e] = r;
+  return r;
+}
+
 // The translated property as text; `monitors`, when given, receives the
 // names of the time-at monitors it reads (as the discrete model prints
 // them).
@@ -936,6 +1018,8 @@ std::string property_text(TranslateUntime_ptr self, Prop_ptr prop, std::vector<s
   SymbTable_ptr st = FlatHierarchy_get_symb_table(self->src);
   // Flattened: contexts may sit anywhere inside a property built from others.
   node_ptr e = Compile_FlattenSexp(st, Prop_get_expr(prop), nullptr);
+  std::unordered_map<node_ptr, node_ptr> memo;
+  e = event_clocks_as_timed(env, e, memo);
   UntimeWalker w;
   walker_init(&w, self);
   w.monitors = Prop_get_type(prop) == Prop_Ltl;
@@ -947,7 +1031,12 @@ std::string property_text(TranslateUntime_ptr self, Prop_ptr prop, std::vector<s
   } else if (Prop_get_type(prop) == Prop_Ltl) {
     node_ptr dall = w.divergence;
     if (self->divergence != nullptr) dall = dall == nullptr ? self->divergence : find(env, AND, dall, self->divergence);
-    std::string premise = "G (__is_timed_trans -> (__iota xor X __iota))";
+    // Continuous time: an elapse leads from a time point into an open
+    // interval or out of one. Discrete time has no instants between two
+    // integers: every state of a run is a time point, and an elapse of d
+    // is one timed transition (alternating with intervals, whose own delta
+    // is at least 1, no elapse of 1 between two points would exist).
+    std::string premise = self->domain == 2 ? "G __iota" : "G (__is_timed_trans -> (__iota xor X __iota))";
     if (!w.time_at.empty()) {
       // The monitors' defining constraints hold at every step.
       std::string cat = "TRUE";
@@ -1059,10 +1148,18 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
       Trace_step_copy_loopback(TRACE(r), dstep, true);
       if (loop_start == nullptr) loop_start = s;
     }
-    // In a loop the time is a relation over the builtin `time`.
-    TimedTrace_set_time(r, dstep, timed_trace_util_normalize_time(
-                                      env, InfiniteTraceExecutor_replace(env, port(env, Trace_step_get_value(t, s, v_time)),
-                                                                         port(env, v_time), find(env, TIME))));
+    // In a loop the time is a relation over the builtin `time`; discrete
+    // transitions keep a concrete time before the loop's first elapse (as
+    // the XML form tells it).
+    node_ptr time = timed_trace_util_normalize_time(
+        env, InfiniteTraceExecutor_replace(env, port(env, Trace_step_get_value(t, s, v_time)), port(env, v_time),
+                                           find(env, TIME)));
+    if (dstep != Trace_first_iter(TRACE(r)) && time != nullptr && node_get_type(time) == PLUS &&
+        cdr(time) == timed_trace_util_zero(env)) {
+      node_ptr before = TimedTrace_get_time(r, TraceIter_get_prev(dstep));
+      if (before != nullptr && node_get_type(before) != PLUS) time = before;
+    }
+    TimedTrace_set_time(r, dstep, time);
     TimedTrace_set_iota(r, dstep, port(env, Trace_step_get_value(t, s, v_iota)));
     for (auto& [d, src] : map) {
       node_ptr v = Trace_step_get_value(t, s, d);
@@ -1120,10 +1217,18 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
   node_ptr v_time = name_node(disc, "time"), v_iota = name_node(disc, "__iota"), v_delta = name_node(disc, "__delta");
   TraceIter dstep = Trace_first_iter(TRACE(d));
   node_ptr prev_delta = nullptr;
+  bool seen_loop_start = false, in_loop_after_start = false;
   for (TraceIter s = Trace_first_iter(TRACE(t)); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
     if (s != Trace_first_iter(TRACE(t))) dstep = Trace_append_step(TRACE(d));
     if (Trace_step_is_loopback(TRACE(t), s)) Trace_step_copy_loopback(TRACE(d), dstep, true);
+    if (Trace_step_is_loopback(TRACE(t), s)) seen_loop_start = true;
+    else if (seen_loop_start) in_loop_after_start = true;
     node_ptr time = TimedTrace_get_time(t, s);
+    if (in_loop_after_start && time != nullptr && node_get_type(time) != PLUS && prev_delta != nullptr &&
+        timed_trace_util_is_zero(env_of(self), self->domain, prev_delta)) {
+      // A discrete step inside the loop keeps the time: time + 0.
+      time = find(env_of(self), PLUS, find(env_of(self), TIME), timed_trace_util_zero(env_of(self)));
+    }
     if (time != nullptr) {
       Trace_step_put_value(TRACE(d), dstep, v_time, InfiniteTraceExecutor_replace(disc, port(disc, time), find(disc, TIME), v_time));
     }
@@ -1208,6 +1313,65 @@ void timed_complete_finalize(Object_ptr object, void*)
 }
 
 }  // namespace
+
+namespace {
+
+struct TimedPartialExecutor : PartialTraceExecutor_TAG {
+  bool restart;
+};
+
+// Completes a timed trace: discretised over its own symbols, completed on
+// the discrete model, and translated back.
+Trace_ptr timed_partial_execute(const PartialTraceExecutor_ptr base, const Trace_ptr trace, NodeList_ptr,
+                                int* n_steps)
+{
+  auto self = (TimedPartialExecutor*)base;
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME) || trace->kind != TRACE_KIND_TIMED) {
+    StreamMgr_print_error(StreamMgr_of(env), "Error: no timed model to execute the trace on\n");
+    return nullptr;
+  }
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME);
+  Trace_ptr d = TranslateUntime_discretize_trace(t, TIMED_TRACE(trace));
+  Trace_ptr completed = nullptr;
+  {
+    InDisc in(t);
+    PartialInfiniteTraceExecutor_ptr exec =
+        PartialInfiniteTraceExecutor_create((SexpFsm_ptr)TarvoEnv_get_value(t->disc, ENV_SEXP_FSM),
+                                            (BddEnc_ptr)TarvoEnv_get_value(t->disc, ENV_BDD_ENCODER), self->restart);
+    BaseTraceExecutor_set_verbosity(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_verbosity(self));
+    BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_output_stream(self));
+    BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_error_stream(self));
+    ErrorMgr_protect(ErrorMgr_of(t->disc), [&] {
+      completed = PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(exec), d, Trace_get_symbols(d), n_steps);
+    });
+    PartialInfiniteTraceExecutor_destroy(exec);
+  }
+  Trace_destroy(d);
+  if (completed == nullptr) return nullptr;
+  TimedTrace_ptr r = kavri_translate_untime_trace(t, completed);
+  Trace_destroy(completed);
+  return TRACE(r);
+}
+
+void timed_partial_finalize(Object_ptr object, void*)
+{
+  auto self = (TimedPartialExecutor*)object;
+  partial_trace_executor_deinit(self);
+  delete self;
+}
+
+}  // namespace
+
+PartialTraceExecutor_ptr TimedPartialTraceExecutor_create(TarvoEnv_ptr env, bool restart)
+{
+  auto self = new TimedPartialExecutor();
+  partial_trace_executor_init(self, env);
+  self->restart = restart;
+  self->execute = timed_partial_execute;
+  self->finalize = timed_partial_finalize;
+  return self;
+}
 
 CompleteTraceExecutor_ptr TimedCompleteTraceExecutor_create(TarvoEnv_ptr env)
 {
@@ -1314,6 +1478,12 @@ int TimePkg_setup_time(TarvoEnv_ptr env)
     TraceMgr_register_complete_trace_executor(traces, "timed", "Timed SMT complete trace execution",
                                               TimedCompleteTraceExecutor_create(env));
   }
+  if (traces != nullptr && TraceMgr_get_partial_trace_executor(traces, "timed") == nullptr) {
+    TraceMgr_register_partial_trace_executor(traces, "timed", "Timed SMT partial trace execution (no restart)",
+                                             TimedPartialTraceExecutor_create(env, false));
+    TraceMgr_register_partial_trace_executor(traces, "timed_r", "Timed SMT partial trace execution (restart)",
+                                             TimedPartialTraceExecutor_create(env, true));
+  }
   return 0;
 }
 
@@ -1345,9 +1515,15 @@ int TimePkg_write_untimed_model(TarvoEnv_ptr env, FILE* out, bool with_props)
     if (!ok) return 1;
   }
   if (!t->monitors->empty()) {
-    // The monitors of the properties, of the clocks' type.
+    // The monitors of the properties: of the clocks' type, or of the type
+    // of the value they keep.
     text += "VAR\n";
-    for (const std::string& m : *t->monitors) text += "  " + m + " : " + (t->domain == 2 ? "integer" : "real") + ";\n";
+    for (const std::string& m : *t->monitors) {
+      auto typed = t->monitor_types->find(m);
+      const std::string type = typed != t->monitor_types->end() ? printed(env, typed->second)
+                                                                : (t->domain == 2 ? "integer" : "real");
+      text += "  " + m + " : " + type + ";\n";
+    }
   }
   fputs(text.c_str(), out);
   return 0;
@@ -1519,9 +1695,12 @@ int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr pro
     const bool ok = ErrorMgr_protect(errors, [&] {
       for (const std::string& m : monitors) {
         node_ptr v = name_node(disc, m.c_str());
-        if (SymbLayer_can_declare_var(layer, v)) {
-          SymbLayer_declare_state_var(layer, v, SymbType_create(disc, t->domain == 2 ? SYMB_TYPE_INTEGER : SYMB_TYPE_REAL, nullptr));
-        }
+        if (!SymbLayer_can_declare_var(layer, v)) continue;
+        auto typed = t->monitor_types->find(m);
+        SymbType_ptr type = typed != t->monitor_types->end()
+                                ? SymbType_from_node(disc, port(disc, typed->second))
+                                : SymbType_create(disc, t->domain == 2 ? SYMB_TYPE_INTEGER : SYMB_TYPE_REAL, nullptr);
+        SymbLayer_declare_state_var(layer, v, type);
       }
       if (benc != nullptr) {
         BaseEnc_commit_layer(BASE_ENC(benc), kMonitorLayer);
@@ -1543,12 +1722,19 @@ int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr pro
       // like clocks), analysed over the property.
       assoc_foreach(t->diverging, copy_entry, map);
       for (const std::string& m : monitors) {
+        // Only numeric monitors may grow without bound.
+        auto typed = t->monitor_types->find(m);
+        if (typed != t->monitor_types->end() && node_get_type(typed->second) != INTEGER &&
+            node_get_type(typed->second) != REAL) {
+          continue;
+        }
         node_ptr v = name_node(disc, m.c_str());
         if (find_assoc(map, v) == nullptr) insert_assoc(map, v, NodeList_create());
       }
       DivergingVarsWalker w;
       diverging_vars_walker_init(&w, disc, st);
-      collect_diverging_vars(&w, map, Prop_get_expr_core(dp));
+      // Over the flattened formula: the map holds the model's symbols.
+      collect_diverging_vars(&w, map, Compile_FlattenSexp(st, Prop_get_expr_core(dp), nullptr));
       diverging_vars_walker_deinit(&w);
       assoc_foreach(map, fill_empty_entry, TarvoEnv_get_value(disc, ENV_EXPR_MANAGER));
       log_diverging_vars_map(disc, map, 4);

@@ -100,6 +100,11 @@ typedef struct CompleteTraceExecutor_TAG* CompleteTraceExecutor_ptr;
 // the execution); the loop of a lasso is replayed for every number of
 // turns at once.
 CompleteTraceExecutor_ptr TimedCompleteTraceExecutor_create(TarvoEnv_ptr env);
+// Completes timed traces with missing values on the discrete model (loops
+// for every number of turns); with `restart` the completion restarts from
+// every complete state. Registered as "timed" and "timed_r".
+typedef struct PartialTraceExecutor_TAG* PartialTraceExecutor_ptr;
+PartialTraceExecutor_ptr TimedPartialTraceExecutor_create(TarvoEnv_ptr env, bool restart);
 
 // Simulates the timed model on its discrete model: a run of `steps`
 // transitions between time points (discrete transitions and time elapses)

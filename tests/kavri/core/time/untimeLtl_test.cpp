@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "kavri/core/time/dependency/DivergingVars.h"
 #include "kavri/core/time/infinite_trace/InfiniteTrace.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/trace/timedTracePlugins.h"
@@ -31,6 +32,7 @@
 #include "tarvo/core/trace/loaders/TraceLoader.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/ustring.h"
 #include "timed_env.h"
 
 namespace {
@@ -97,6 +99,7 @@ Automaton random_automaton(std::mt19937& rng)
 struct Graph {
   std::vector<std::array<int, 3>> states;  // l, x, y
   std::vector<std::vector<std::pair<int, bool>>> succ;  // (target, is a delay)
+  std::vector<std::vector<int>> delay;                  // the delay of each successor (0: discrete)
 };
 
 Graph explore(const Automaton& a)
@@ -113,6 +116,7 @@ Graph explore(const Automaton& a)
     index[s] = i;
     g.states.push_back(s);
     g.succ.emplace_back();
+    g.delay.emplace_back();
     return i;
   };
   add({0, 0, 0});
@@ -128,12 +132,14 @@ Graph explore(const Automaton& a)
       if (!inv_ok(e.to, x)) continue;
       const int t = add({e.to, x, y});
       g.succ[i].push_back({t, false});
+      g.delay[i].push_back(0);
     }
     if (a.urgent_loc == s[0]) continue;
     for (int d = 1; d <= a.cap; ++d) {
       if (!inv_ok(s[0], s[1] + d)) break;  // convex: longer delays fail too
       const int t = add({s[0], s[1] + d, s[2] + d});
       g.succ[i].push_back({t, true});
+      g.delay[i].push_back(d);
     }
   }
   return g;
@@ -396,14 +402,14 @@ std::string difference(TimedModel& m, Trace_ptr a, Trace_ptr b)
 namespace {
 
 // One campaign of `rounds` generated automata in the time domain given; in
-// continuous time IC3 may leave a violation undecided (counted, not failed).
+// k-liveness may leave a violation undecided (counted: sound, incomplete).
 void campaign(const char* domain, int rounds, unsigned seed)
 {
   const bool continuous = std::string(domain) == "continuous";
   const char* rounds_env = getenv("ZELK_UNTIME_LTL_ROUNDS");
   if (rounds_env != nullptr) rounds = atoi(rounds_env);
   std::mt19937 rng(seed);
-  int checks = 0, violated = 0, proved = 0, undecided = 0, lassos = 0, executed = 0, refused = 0, round_trips = 0, bmc_found = 0;
+  int checks = 0, violated = 0, proved = 0, undecided = 0, lassos = 0, executed = 0, refused = 0, round_trips = 0, completed = 0, ic3_undecided = 0, bmc_found = 0;
   for (int round = 0; round < rounds; ++round) {
     Automaton a = random_automaton(rng);
     TimedModel m(smv(a, domain));
@@ -481,6 +487,39 @@ void campaign(const char* domain, int rounds, unsigned seed)
             ++round_trips;
             Trace_destroy(back);
           }
+          // Completion: the locations forgotten after the first step are
+          // found again (a completion that replays, loop included); the whole
+          // trace completes piecewise from every complete state.
+          {
+            TimedTrace_ptr part = TimedTrace_copy(TIMED_TRACE(t), nullptr, true);
+            for (TraceIter s = TraceIter_get_next(Trace_first_iter(TRACE(part))); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+              Trace_step_put_value(TRACE(part), s, m.var("l"), nullptr);
+            }
+            for (const char* name : {"timed", "timed_r"}) {
+              PartialTraceExecutor_ptr pe = TraceMgr_get_partial_trace_executor(TraceMgr_of(m.env), name);
+              ASSERT_NE(pe, nullptr);
+              Trace_ptr given = std::string(name) == "timed" ? TRACE(part) : t;
+              Trace_ptr done = PartialTraceExecutor_execute(pe, given, Trace_get_symbols(given), &steps);
+              EXPECT_NE(done, nullptr) << what << name << m.take_out() << m.take_err() << rows;
+              if (done != nullptr) {
+                EXPECT_TRUE(Trace_has_loopback(done)) << what << name;
+                EXPECT_TRUE(CompleteTraceExecutor_execute(exec, done, &steps)) << what << name << m.take_out() << rows;
+                ++completed;
+                Trace_destroy(done);
+              }
+            }
+            // A first state that is not initial cannot be completed.
+            TraceIter first = Trace_first_iter(TRACE(part));
+            Trace_step_put_value(TRACE(part), first, m.var("l"), m.num(1));
+            PartialTraceExecutor_ptr pe = TraceMgr_get_partial_trace_executor(TraceMgr_of(m.env), "timed");
+            m.take_out();
+            m.take_err();
+            EXPECT_EQ(PartialTraceExecutor_execute(pe, TRACE(part), Trace_get_symbols(TRACE(part)), &steps), nullptr) << what;
+            EXPECT_NE(m.take_out().find("-- Trace could not be completed.\n"), std::string::npos) << what;
+            EXPECT_NE(m.take_err().find("Error: starting state is not initial state\n"), std::string::npos) << what;
+            TimedTrace_destroy(part);
+            m.take_out();
+          }
           // A location changed in the last step of the loop: refused.
           TimedTrace_ptr bad = TimedTrace_copy(TIMED_TRACE(t), nullptr, true);
           TraceIter last = Trace_last_iter(TRACE(bad));
@@ -494,7 +533,7 @@ void campaign(const char* domain, int rounds, unsigned seed)
           m.take_out();
         } else {
           ++undecided;
-          if (!use_bmc && !continuous) ADD_FAILURE() << what << " undecided by IC3";
+          if (!use_bmc) ++ic3_undecided;
         }
         Prop_destroy(p);
       }
@@ -503,9 +542,10 @@ void campaign(const char* domain, int rounds, unsigned seed)
     m.take_err();
     TimePkg_clear_time(m.env);
   }
-  printf("timed LTL (%s time): %d checks, %d violations (%d by BMC), %d proofs, %d undecided (BMC bound), %d lassos checked, "
+  printf("timed LTL (%s time): %d checks, %d violations (%d by BMC), %d proofs, %d undecided (%d of them by IC3), %d lassos checked, "
          "%d replayed by the timed executor (loop for every turn), %d refused when altered, %d XML round "
-         "trips\n", domain, checks, violated, bmc_found, proved, undecided, lassos, executed, refused, round_trips);
+         "trips, %d completions replayed\n", domain, checks, violated, bmc_found, proved, undecided, ic3_undecided, lassos, executed, refused,
+         round_trips, completed);
   EXPECT_GT(violated, rounds / 3);
   EXPECT_GT(proved, rounds / 3);
 }
@@ -518,3 +558,194 @@ TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration) { campaign("discrete", 30,
 // what real delays reach, and location properties keep their verdicts
 // (digitisation), so the same exploration is the oracle in continuous time.
 TEST(UntimeLtl, ContinuousTimeAgreesOnClosedAutomata) { campaign("continuous", 12, 31415); }
+
+// At-expressions over locations, against the exploration:
+// G (l = a -> (l @F~ (l != a)) = b), the location reached when l next leaves
+// a, is violated when some reachable a-state has a discrete edge into a
+// location other than a and b followed by a run on which time diverges, or
+// when such a run stays in a for ever (the value is never fixed);
+// G (l = a -> (l @O~ (l != a)) != b), the location l last left for a, is
+// violated when a reachable b-state has a discrete edge into a followed by
+// a divergent run, or when a is the initial location (no value yet).
+TEST(UntimeLtl, AtExpressionsAgreeWithExplicitExploration)
+{
+  std::mt19937 rng(1618);
+  int checks = 0, violated = 0, proved = 0;
+  for (int round = 0; round < 32; ++round) {
+    const bool future = round % 2 == 0;
+    Automaton a = random_automaton(rng);
+    TimedModel m(smv(a));
+    ASSERT_TRUE(m.ok) << m.take_err();
+    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+    const Graph g = explore(a);
+    const int n = (int)g.states.size();
+    const int la = std::uniform_int_distribution<int>(0, 2)(rng);
+    int lb = std::uniform_int_distribution<int>(0, 1)(rng);
+    if (lb >= la) ++lb;
+    std::vector<bool> all(n, true), in_a(n);
+    for (int v = 0; v < n; ++v) in_a[v] = g.states[v][0] == la;
+    const std::vector<bool> nz = non_zeno(g, all), nz_a = non_zeno(g, in_a);
+    bool expected = false;
+    if (future) {
+      for (int v = 0; v < n && !expected; ++v) {
+        if (!in_a[v]) continue;
+        if (nz_a[v]) expected = true;
+        for (auto [w, d] : g.succ[v]) {
+          const int lw = g.states[w][0];
+          if (!d && lw != la && lw != lb && nz[w]) expected = true;
+        }
+      }
+    } else {
+      expected = la == 0 && nz[0];
+      for (int v = 0; v < n && !expected; ++v) {
+        if (g.states[v][0] != lb) continue;
+        for (auto [w, d] : g.succ[v]) {
+          if (!d && in_a[w] && nz[w]) expected = true;
+        }
+      }
+    }
+    const std::string sa = std::to_string(la), sb = std::to_string(lb);
+    const std::string text = future ? "G (l = " + sa + " -> (l @F~ (l != " + sa + ")) = " + sb + ")"
+                                    : "G (l = " + sa + " -> (l @O~ (l != " + sa + ")) != " + sb + ")";
+    const std::string what = smv(a) + "LTLSPEC " + text + ";";
+    Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+    ASSERT_NE(p, nullptr) << m.take_err();
+    Prop_set_status(p, Prop_Unchecked);
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, p);
+    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
+    NodeList_destroy(props);
+    ++checks;
+    if (expected) {
+      EXPECT_EQ(Prop_get_status(p), Prop_False) << what;
+      ++violated;
+    } else {
+      EXPECT_EQ(Prop_get_status(p), Prop_True) << what;
+      ++proved;
+    }
+    EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
+    Prop_destroy(p);
+    m.take_out();
+    TimePkg_clear_time(m.env);
+  }
+  printf("timed at-expressions: %d checks, %d violated, %d proved\n", checks, violated, proved);
+  EXPECT_GT(violated, 4);
+  EXPECT_GT(proved, 4);
+}
+
+// Bounded eventually: G (l = a -> F[0,K] l = b) is violated when from a
+// reachable a-state a run avoiding b lets more than K time units pass and
+// goes on with time diverging.
+TEST(UntimeLtl, BoundedEventuallyAgreesWithExplicitExploration)
+{
+  std::mt19937 rng(4242);
+  int checks = 0, violated = 0, proved = 0, undecided = 0;
+  for (int round = 0; round < 24; ++round) {
+    Automaton a = random_automaton(rng);
+    TimedModel m(smv(a));
+    ASSERT_TRUE(m.ok) << m.take_err();
+    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+    const Graph g = explore(a);
+    const int n = (int)g.states.size();
+    const int la = std::uniform_int_distribution<int>(0, 2)(rng);
+    int lb = std::uniform_int_distribution<int>(0, 1)(rng);
+    if (lb >= la) ++lb;
+    const int K = std::uniform_int_distribution<int>(1, 4)(rng);
+    std::vector<bool> all(n, true);
+    const std::vector<bool> nz = non_zeno(g, all);
+    bool expected = false;
+    for (int u = 0; u < n && !expected; ++u) {
+      if (g.states[u][0] != la) continue;
+      // (state, time since u) over states outside b, time up to K.
+      std::set<std::pair<int, int>> seen{{u, 0}};
+      std::vector<std::pair<int, int>> todo{{u, 0}};
+      while (!todo.empty() && !expected) {
+        auto [v, c] = todo.back();
+        todo.pop_back();
+        for (size_t k = 0; k < g.succ[v].size(); ++k) {
+          const int w = g.succ[v][k].first;
+          if (g.states[w][0] == lb) continue;
+          const int c2 = c + g.delay[v][k];
+          if (c2 > K) {
+            if (nz[w]) expected = true;
+            continue;
+          }
+          if (seen.insert({w, c2}).second) todo.push_back({w, c2});
+        }
+      }
+    }
+    const std::string text = "G (l = " + std::to_string(la) + " -> F [0, " + std::to_string(K) + "] l = " +
+                             std::to_string(lb) + ")";
+    const std::string what = smv(a) + "LTLSPEC " + text + ";";
+    Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+    ASSERT_NE(p, nullptr) << m.take_err();
+    Prop_set_status(p, Prop_Unchecked);
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, p);
+    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
+    NodeList_destroy(props);
+    ++checks;
+    const PropStatus status = Prop_get_status(p);
+    if (status == Prop_Unchecked) {
+      ++undecided;
+    } else if (expected) {
+      EXPECT_EQ(status, Prop_False) << what;
+      ++violated;
+    } else {
+      EXPECT_EQ(status, Prop_True) << what;
+      ++proved;
+    }
+    EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
+    Prop_destroy(p);
+    m.take_out();
+    TimePkg_clear_time(m.env);
+  }
+  printf("timed bounded eventually: %d checks, %d violated, %d proved, %d undecided\n", checks, violated, proved,
+         undecided);
+  EXPECT_GT(violated, 3);
+  EXPECT_GT(proved, 3);
+}
+
+// A clock compared in the property: its thresholds join its divergence
+// conditions, so a lasso on which it grows stays past them; a lasso on
+// which c grew for ever with a false would not satisfy the premise
+// G (c >= 5 -> a). (The contract example's entailment check of the
+// watchdog met such a lasso before the property's names were flattened.)
+TEST(UntimeLtl, ClockThresholdsOfThePropertyBindTheLoop)
+{
+  // In a module instance: the property's names are not the flat ones as read.
+  TimedModel m("@TIME_DOMAIN continuous\nMODULE W\nVAR c : clock; a : boolean;\nINIT c = 0;\n"
+               "TRANS next(c) = 0 | next(c) = c;\nMODULE main\nVAR w : W;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  Prop_ptr p = Prop_create_from_string(m.env, "(G (w.c >= 5 -> w.a)) -> G (w.c > 1 -> w.a)", Prop_Ltl);
+  ASSERT_NE(p, nullptr);
+  NodeList_ptr props = NodeList_create();
+  NodeList_append(props, p);
+  ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 10, false), 0) << m.take_err();
+  NodeList_destroy(props);
+  ASSERT_EQ(Prop_get_status(p), Prop_False);
+  Trace_ptr t = TraceMgr_get_trace_at_index(TraceMgr_of(m.env), Prop_get_trace(p) - 1);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(m.env, ENV_STRING_MGR);
+  auto member = [&](const char* name) {
+    return m.find(DOT, m.var("w"), m.find(ATOM, (node_ptr)UStringMgr_find_string(strings, name)));
+  };
+  const bool c_diverges = NodeList_belongs_to(InfiniteTrace_get_diverging_symbs(INFINITE_TRACE(t)), member("c"));
+  bool in_loop = false, witnessed = false;
+  node_ptr a = nullptr;
+  for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    in_loop = in_loop || Trace_step_is_loopback(t, s);
+    if (Trace_step_get_value(t, s, member("a")) != nullptr) a = Trace_step_get_value(t, s, member("a"));
+    const bool a_true = a != nullptr && node_get_type(a) == TRUEEXP;
+    // A growing clock passes 5 in some turn: a must hold all along the loop.
+    if (c_diverges && in_loop) {
+      EXPECT_TRUE(a_true) << m.take_out();
+    }
+    node_ptr c = Trace_step_get_value(t, s, member("c"));
+    if (!c_diverges && c != nullptr && node_get_type(c) != PLUS && !a_true && m.text(c) != "0.0") witnessed = true;
+  }
+  EXPECT_TRUE(witnessed || c_diverges);
+  EXPECT_EQ(m.take_err(), "");
+  Prop_destroy(p);
+}
+

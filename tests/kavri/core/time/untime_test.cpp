@@ -653,10 +653,11 @@ TEST(Untime, UntimedModelWriter)
   free(lt);
   Prop_destroy(lp);
   EXPECT_NE(text.find("INVARSPEC __iota -> (!(l = 1 & time >= 5))"), std::string::npos) << text;
-  // The LTL property gets the premise of faithful runs: alternation of
-  // intervals, stability of the time comparison inside intervals, and time
-  // passing the constant for ever.
-  EXPECT_NE(text.find("LTLSPEC (G (__is_timed_trans -> (__iota xor X __iota))"), std::string::npos) << text;
+  // The LTL property gets the premise of faithful runs: in discrete time
+  // only time points (no instant lies between two integers), stability of
+  // the time comparison inside intervals, and time passing the constant for
+  // ever.
+  EXPECT_NE(text.find("LTLSPEC (G __iota"), std::string::npos) << text;
   EXPECT_NE(text.find("G (!__iota -> (((time <= 10) -> X (time <= 10)) & ((time >= 10) -> Y (time >= 10))))"),
             std::string::npos)
       << text;
