@@ -433,6 +433,10 @@ bool check_completeness(TarvoEnv_ptr env, node_ptr bad, Prop_ptr prop, node_ptr 
   bdd_handle init = BddFsm_get_init(restricted);
   bdd_handle narrowed = bdd_and(dd, init, g);
   BddFsm_set_init(restricted, narrowed);
+  // A new initial set keeps the copied machine's reachable layers, those of
+  // the unrestricted machine: they would report bad states that only the
+  // blocked valuations reach.
+  BddFsm_update_cached_reachable_states(restricted, nullptr, 0, false);
   bdd_free(dd, narrowed);
   bdd_free(dd, init);
   bdd_free(dd, g);

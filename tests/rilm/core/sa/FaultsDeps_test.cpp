@@ -18,6 +18,8 @@
 #include "rilm/core/sa/ft/ftBuild.h"
 #include "rilm/core/sa/saCutsets.h"
 #include "rilm/core/sa/saFaultsDeps.h"
+#include "rilm/core/sa/saFtParam.h"
+#include "rilm/core/sa/saParam.h"
 #include "rilm/core/sa/saOpt.h"
 #include "rilm/core/sa/saProb.h"
 #include "rilm/core/sa/saUtils.h"
@@ -27,6 +29,7 @@
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
@@ -37,6 +40,7 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
@@ -353,6 +357,126 @@ TEST_F(DepsTest, FmeaFailureStatesAgreeWithExplicitSearch)
     ++checked;
   }
   EXPECT_EQ(60, checked);
+}
+
+// The parameter route on the same random models (faults are sticky, so the
+// invariant "bad never holds" with the disabled faults constrained in the
+// last state has the same bad configurations): the region, translated back
+// to faults, is the explicit answer; the cut sets the engine reports one by
+// one are the minimal ones, the same as the BDD route's; the lower bound of
+// the top event's probability once the enumeration ends is the exact sum
+// over the fault assignments covered by a cut set.
+TEST_F(DepsTest, ParameterRegionCutSetsAgreeWithExplicitSearchAndBdd)
+{
+  const double probs[] = {0.125, 0.25, 0.5};
+  for (const bool smt : {false, true}) {
+    SCOPED_TRACE(smt ? "smt" : "sat");
+    int nontrivial = 0;
+    const unsigned last = smt ? 25 : 40;
+    for (unsigned seed = 1; seed <= last; ++seed) {
+      RandomModel model(seed);
+      ModelEnv m(model.smv());
+      ASSERT_TRUE(m.ok) << model.smv();
+      TarvoEnv_ptr env = m.env;
+      Sa_init_opt(env);
+      ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+      auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+      Prop_ptr prop = Prop_create_partial(env, event_atom(env), Prop_Invar);
+      node_ptr faults = ComputeVariableListEnv(env, is_fault, nullptr);
+      // Expected: the minimal reachable fault sets.
+      std::set<unsigned> expected;
+      for (unsigned s = 0; s < (1u << model.k); ++s) {
+        bool minimal = model.reachable(s);
+        for (unsigned t = 0; t < (1u << model.k) && minimal; ++t) {
+          if (t != s && (t & s) == t && model.reachable(t)) minimal = false;
+        }
+        if (minimal) expected.insert(s);
+      }
+      // The plain region.
+      node_ptr region = nullptr;
+      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        region = compute_param_region(env, prop, faults, false, -1, smt, false, false, nullptr);
+      })) << m.take_err();
+      ASSERT_NE(nullptr, region) << "seed " << seed << "\n" << model.smv();
+      EXPECT_EQ(nullptr, SymbTable_get_layer(st, "_sa_param_layer_"));
+      for (unsigned s = 0; s < (1u << model.k); ++s) {
+        ASSERT_EQ(model.reachable(s), eval(env, region, s))
+            << "seed " << seed << " faults " << s << "\n" << model.smv() << "region " << print(env, region);
+      }
+      // The layered enumeration, with the bounds of the probability.
+      std::vector<std::vector<node_ptr>> found;
+      std::vector<unsigned> counts;
+      SaOrderStats stats = {};
+      SaParamCallbackData data{};
+      data.env = env;
+      data.faults = faults;
+      data.prop = prop;
+      data.spec = Prop_get_expr_core(prop);
+      data.prefix = "";
+      data.stream = StreamMgr_get_output_ostream(StreamMgr_of(env));
+      data.stats = stats;
+      data.cut_sets = &found;
+      data.per_cardinality = &counts;
+      data.depth = -1;
+      std::vector<node_ptr> vars;
+      for (node_ptr l = faults; l != nullptr; l = cdr(l)) vars.push_back(car(l));
+      std::vector<double> basic;
+      for (node_ptr v : vars) basic.push_back(probs[std::stoi(print(env, v).substr(1)) - 1]);
+      data.bounds = prob_mgr_create(env, vars, basic);
+      node_ptr layered = nullptr;
+      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        layered = compute_param_region(env, prop, faults, false, -1, smt, false, false, &data);
+      })) << m.take_err();
+      ASSERT_NE(nullptr, layered);
+      if (ExprMgr_is_true(exprs, layered) && found.empty()) param_region_callback({}, &data);
+      std::set<unsigned> got;
+      for (auto& c : found) got.insert(mask_of(env, c));
+      EXPECT_EQ(got.size(), found.size()) << "a cut set reported twice, seed " << seed;
+      EXPECT_EQ(expected, got) << "seed " << seed << "\n" << model.smv();
+      // Smaller cut sets first.
+      for (size_t i = 1; i < found.size(); ++i) EXPECT_LE(found[i - 1].size(), found[i].size()) << "seed " << seed;
+      // The BDD route gives the same cut sets.
+      node_ptr deps = ComputeFaultsDeps_DBDD(env, event_of(env), nullptr, is_fault, false);
+      std::vector<std::vector<node_ptr>> sets;
+      if (!ExprMgr_is_false(exprs, deps)) cut_sets(env, deps, sets);
+      std::set<unsigned> bdd;
+      for (auto& c : sets) bdd.insert(mask_of(env, c));
+      EXPECT_EQ(bdd, got) << "seed " << seed;
+      // Exact probability of "some cut set is contained in the faults".
+      mpq_t total, term;
+      mpq_inits(total, term, nullptr);
+      for (unsigned a = 0; a < (1u << model.k); ++a) {
+        bool covered = false;
+        for (unsigned c : got) covered = covered || (c & a) == c;
+        if (!covered) continue;
+        mpq_set_ui(term, 1, 1);
+        for (int i = 0; i < model.k; ++i) {
+          mpq_t p;
+          mpq_init(p);
+          mpq_set_d(p, probs[i]);
+          if (!((a >> i) & 1)) {
+            mpq_t one;
+            mpq_init(one);
+            mpq_set_ui(one, 1, 1);
+            mpq_sub(p, one, p);
+            mpq_clear(one);
+          }
+          mpq_mul(term, term, p);
+          mpq_clear(p);
+        }
+        mpq_add(total, total, term);
+      }
+      prob_mgr_update_lower_bound(data.bounds);
+      EXPECT_EQ(mpq_get_d(total), sa_param_prob_mgr_lower_bound(data.bounds)) << "seed " << seed;
+      EXPECT_LE(sa_param_prob_mgr_lower_bound(data.bounds), sa_param_prob_mgr_upper_bound(data.bounds));
+      mpq_clears(total, term, nullptr);
+      prob_mgr_destroy(data.bounds);
+      EXPECT_EQ(nullptr, SymbTable_get_layer(st, "_sa_param_layer_"));
+      Prop_destroy(prop);
+      if (expected.size() > 0 && expected != std::set<unsigned>{0}) ++nontrivial;
+    }
+    EXPECT_GT(2 * nontrivial, (int)last);
+  }
 }
 
 TEST_F(DepsTest, TreeProbabilityAgreesWithDirectSum)
