@@ -46,9 +46,11 @@ SymbTable_ptr table_of(TarvoEnv_ptr env)
 
 }  // namespace
 
-SymbLayer_ptr create_param_list(TarvoEnv_ptr env, node_ptr faults, bool two_params, Olist_ptr* params, hash_ptr* map)
+namespace {
+
+SymbLayer_ptr create_param_list_in(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr faults, bool two_params,
+                                   Olist_ptr* params, hash_ptr* map)
 {
-  SymbTable_ptr st = table_of(env);
   ExprMgr_ptr exprs = exprs_of(env);
   SymbLayer_ptr layer = SymbTable_create_layer(st, kParamLayer, SYMB_LAYER_POS_BOTTOM);
   SymbTable_layer_add_to_class(st, kParamLayer, "Model Class");
@@ -68,6 +70,13 @@ SymbLayer_ptr create_param_list(TarvoEnv_ptr env, node_ptr faults, bool two_para
     }
   }
   return layer;
+}
+
+}  // namespace
+
+SymbLayer_ptr create_param_list(TarvoEnv_ptr env, node_ptr faults, bool two_params, Olist_ptr* params, hash_ptr* map)
+{
+  return create_param_list_in(env, table_of(env), faults, two_params, params, map);
 }
 
 Prop_ptr create_tle_property(TarvoEnv_ptr env, Prop_ptr prop, bool wrap, bool two_params, node_ptr faults,
@@ -335,7 +344,9 @@ node_ptr ComputeFaultsDeps_DPARAM(TarvoEnv_ptr env, node_ptr event, int, SaFault
   node_ptr faults = ComputeVariableListExpr(env, event, pred, nullptr);
   Olist_ptr params = nullptr;
   hash_ptr map = nullptr;
-  SymbLayer_ptr layer = create_param_list(env, faults, false, &params, &map);
+  // The parameters belong to the problem the proxy sets up.
+  SymbTable_ptr st = proxy != nullptr ? ReqanProxy_get_symb_table(proxy) : table_of(env);
+  SymbLayer_ptr layer = create_param_list_in(env, st, faults, false, &params, &map);
   const bool smt = algorithm == REQAN_PROXY_ALG_SMT_BMC || algorithm == REQAN_PROXY_ALG_SMT_IC3;
   Prop_ptr tle = nullptr;
   Set_t set = nullptr;
@@ -350,11 +361,14 @@ node_ptr ComputeFaultsDeps_DPARAM(TarvoEnv_ptr env, node_ptr event, int, SaFault
     // The reset dropped the encodings that held the parameter layer; the
     // layer leaves the symbol table too, so that the caller can set the
     // proxy up again over its own model (and call this again).
-    SymbTable_remove_layer(table_of(env), layer);
+    SymbTable_remove_layer(st, layer);
   };
   try {
     ReqanProxy_set_up(proxy, smt ? REQAN_PROXY_LAYER_SMT : REQAN_PROXY_LAYER_SAT);
-    tle = create_tle_property(env, prop, false, false, faults, params);
+    // The faults a parameter disables stay off along the whole path, not
+    // only in the first state: faults that may occur later (fault-model
+    // modes) are disabled too.
+    tle = create_tle_property(env, prop, true, false, faults, params);
     set = Set_MakeSingleton(tle);
     node_ptr region = ReqanProxy_get_param_region(proxy, set, params, algorithm);
     node_ptr r = param_region_to_hvar(env, region, map);
