@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dravin/core/reqan/ReqanProxy.h"
 #include "rilm/core/rilm.h"
 #include "rilm/core/sa/ft/FaultTree.h"
 #include "rilm/core/sa/ft/ftBuild.h"
@@ -33,6 +34,8 @@
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/mc/model_env.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/opt/opt.h"
@@ -95,11 +98,17 @@ struct RandomModel {
     bad = {"((" + a.text + " & " + fi + ") | (" + c.text + " & " + fj + " & " + fl + "))",
            [=](auto& x, auto& f) { return (a.eval(x, f) && f[i]) || (c.eval(x, f) && f[j] && f[l]); }};
   }
-  std::string smv() const
+  // With `inputs`, a fault occurs when its input says so (a deterministic
+  // model for the engines that booleanize without a determinization layer).
+  std::string smv(bool inputs = false) const
   {
     std::string s = "MODULE main\nVAR\n";
     for (int i = 0; i < n; ++i) s += "  x" + std::to_string(i) + " : boolean;\n";
     for (int i = 1; i <= k; ++i) s += "  f" + std::to_string(i) + " : boolean;\n";
+    if (inputs) {
+      s += "IVAR\n";
+      for (int i = 1; i <= k; ++i) s += "  u" + std::to_string(i) + " : boolean;\n";
+    }
     s += "ASSIGN\n";
     for (int i = 0; i < n; ++i) {
       s += "  init(x" + std::to_string(i) + ") := " + (init[i] ? "TRUE" : "FALSE") + ";\n";
@@ -107,7 +116,8 @@ struct RandomModel {
     }
     for (int i = 1; i <= k; ++i) {
       const std::string f = "f" + std::to_string(i);
-      s += "  init(" + f + ") := FALSE;\n  next(" + f + ") := " + f + " ? TRUE : {TRUE, FALSE};\n";
+      const std::string occur = inputs ? f + " | u" + std::to_string(i) : f + " ? TRUE : {TRUE, FALSE}";
+      s += "  init(" + f + ") := FALSE;\n  next(" + f + ") := " + occur + ";\n";
     }
     s += "DEFINE bad := " + bad.text + ";\n";
     return s;
@@ -235,19 +245,47 @@ struct DepsTest : ::testing::Test {
 struct CutSetEngine {
   const char* name;
   unsigned first_seed, last_seed;
-  std::function<node_ptr(ModelEnv&, node_ptr)> run;
+  std::function<node_ptr(ModelEnv&, const RandomModel&, node_ptr)> run;
+  bool inputs = false;  // the model with fault inputs
 };
 
 constexpr int kBound = 40;
 
+// The parameter-region route through a requirements proxy over a flat copy
+// of the model in a table of its own, as the contract layer calls it.
+// The event names the faults itself (they are collected from the formula,
+// not from the defines it uses).
+node_ptr deps_by_proxy(ModelEnv& m, const RandomModel& model, int algorithm)
+{
+  TarvoEnv_ptr env = m.env;
+  SymbTable_ptr st = SymbTable_create(env);
+  auto hrc = (HrcNode_ptr)TarvoEnv_get_value(env, ENV_HRC_HIERARCHY);
+  FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+  ReqanProxy_ptr proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+  Prop_ptr p = Prop_create_from_string(env, ("F " + model.bad.text).c_str(), Prop_Ltl);
+  node_ptr event = Compile_FlattenSexp(st, Prop_get_expr_core(p), nullptr);
+  Prop_destroy(p);
+  node_ptr deps = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    deps = ComputeFaultsDeps_DPARAM(env, event, kBound, is_fault, proxy, algorithm);
+  });
+  ReqanProxy_destroy(proxy);
+  SymbTable_destroy(st);
+  if (!ok) ADD_FAILURE() << m.take_err();
+  return ok ? deps : nullptr;
+}
+
 const CutSetEngine kEngines[] = {
-    {"bdd", 1, 100, [](ModelEnv& m, node_ptr e) { return ComputeFaultsDeps_DBDD(m.env, e, nullptr, is_fault, false); }},
+    {"bdd", 1, 100, [](ModelEnv& m, const RandomModel&, node_ptr e) { return ComputeFaultsDeps_DBDD(m.env, e, nullptr, is_fault, false); }},
     {"sat bmc", 1, 100,
-     [](ModelEnv& m, node_ptr e) {
+     [](ModelEnv& m, const RandomModel&, node_ptr e) {
        if (Compile_create_boolean_model(m.env) != 0 || Bmc_Pkg_bmc_setup(m.env, false) != 0) return (node_ptr) nullptr;
        return ComputeFaultsDeps_DSBMC(m.env, e, kBound, is_fault);
      }},
-    {"smt bmc", 1, 30, [](ModelEnv& m, node_ptr e) { return ComputeFaultsDeps_DBMC(m.env, e, kBound, is_fault, false); }},
+    {"smt bmc", 1, 30, [](ModelEnv& m, const RandomModel&, node_ptr e) { return ComputeFaultsDeps_DBMC(m.env, e, kBound, is_fault, false); }},
+    {"parameters, bounded", 1, 30, [](ModelEnv& m, const RandomModel& r, node_ptr) { return deps_by_proxy(m, r, REQAN_PROXY_ALG_SAT_BMC); }, true},
+    {"parameters, k-liveness", 1, 30,
+     [](ModelEnv& m, const RandomModel& r, node_ptr) { return deps_by_proxy(m, r, REQAN_PROXY_ALG_SAT_KLIVE); }, true},
 };
 
 TEST_F(DepsTest, MinimalCutSetsAgreeWithExplicitSearch)
@@ -261,12 +299,12 @@ TEST_F(DepsTest, MinimalCutSetsAgreeWithExplicitSearch)
     const unsigned last = campaign != nullptr ? (unsigned)atoi(campaign) : engine.last_seed;
     for (unsigned seed = first; seed <= last; ++seed) {
       RandomModel model(seed);
-      ModelEnv m(model.smv());
-      ASSERT_TRUE(m.ok) << model.smv();
+      ModelEnv m(model.smv(engine.inputs));
+      ASSERT_TRUE(m.ok) << model.smv(engine.inputs);
       ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
       node_ptr flat = event_of(m.env);
       node_ptr deps = nullptr;
-      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { deps = engine.run(m, flat); })) << m.take_err();
+      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { deps = engine.run(m, model, flat); })) << m.take_err();
       ASSERT_NE(nullptr, deps);
       ++models;
       const std::string text = print(m.env, deps);
