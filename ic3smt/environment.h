@@ -100,6 +100,8 @@ public:
     void to_horn(std::ostream &out);
 
 private:
+    bool read_horn(const std::string &script);
+
     trux::Environment *solver_;
     TermManager *tm_;
     OptionsManager options_;

@@ -25,6 +25,11 @@ struct IC3SmtOptions {
     bool preimage_use_qelim = true;
 };
 
+// Reading constrained Horn clauses: the level of the clause rewriter.
+struct HornClausesOptions {
+    int optimization_level = 2;
+};
+
 struct BmcOptions {
     int max_k = 0;
     bool use_kliveness = false;
@@ -87,6 +92,7 @@ public:
     IC3CoreOptions ic3core;
     IC3SmtOptions ic3smt;
     BmcOptions bmc;
+    HornClausesOptions horn;
     KInductionOptions kind;
     LivenessOptions live;
     ParamRegionOptions ic3param;
