@@ -218,6 +218,15 @@ node_ptr ZelkSpec_fault_tree_analysis(ZelkSpec_ptr spec, ZelkComponent_ptr compo
       if (!regions) Reqan_engine_not_available(env, "parameter synthesis (IC3 with k-liveness)");
       result = ComputeFaultsDeps_DPARAM(env, flat, bound, ZelkFailuresUtil_is_failure_port, proxy,
                                         REQAN_PROXY_ALG_SAT_KLIVE);
+      // No region: the completeness check proved nothing within its rounds.
+      // The default engine answers by BDDs instead; the one asked for by
+      // name says so (no dependencies would be a wrong tree).
+      if (result == nullptr && algorithm == ZELK_ALG_IC3) {
+        ErrorMgr_rpterr(errors, "the parameter region of the obligation could not be computed.\n");
+      }
+      if (result == nullptr) {
+        result = ComputeFaultsDeps_DBMC_BDD(env, flat, bound, st, ZelkFailuresUtil_is_failure_port, proxy);
+      }
     } else {
       result = ComputeFaultsDeps_DBMC_BDD(env, flat, bound, st, ZelkFailuresUtil_is_failure_port, proxy);
     }

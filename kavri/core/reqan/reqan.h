@@ -108,9 +108,7 @@ node_ptr Reqan_get_param_region_klive(TarvoEnv_ptr env, Set_t requirements, Olis
 node_ptr Reqan_get_param_region_bmc(TarvoEnv_ptr env, Set_t requirements, Olist_ptr params, bool use_empty_fsm,
                                     bool use_smt);
 // Whether the fault-tree computations of other layers may take their cut
-// sets from the two calls above (over the SMT encoding with `use_smt`):
-// false in this version, whose fault-tree routes through parameter
-// synthesis are not built; the calls themselves compute regions.
+// sets from the two calls above (over the SMT encoding with `use_smt`).
 bool Reqan_param_region_is_available(bool use_smt);
 
 /* Timed requirements: the property is built as for discrete requirements

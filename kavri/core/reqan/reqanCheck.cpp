@@ -380,7 +380,7 @@ node_ptr Reqan_get_param_region_bmc(TarvoEnv_ptr env, Set_t requirements, Olist_
 // The fault-tree routes of the safety and contract layers that would take
 // their cut sets from these regions are not part of this version: they
 // keep their own engines while this answers false.
-bool Reqan_param_region_is_available(bool) { return false; }
+bool Reqan_param_region_is_available(bool) { return true; }
 
 /* -------------------------------------------------------------- helpers */
 

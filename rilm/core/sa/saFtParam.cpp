@@ -336,6 +336,22 @@ bool param_layer_callback(int layer, SaParamCallbackData* data)
   return true;
 }
 
+void report_layers_after_enumeration(SaParamCallbackData* data)
+{
+  const int largest = data->per_cardinality->empty() ? 0 : (int)data->per_cardinality->size() - 1;
+  const bool intermediate = data->intermediate;
+  // The finished smaller layers print their counts only; the last one gets
+  // the bounds and the intermediate tree.
+  data->intermediate = false;
+  for (int k = 0; k < largest; ++k) {
+    data->since_bounds = 0;
+    param_layer_callback(k, data);
+  }
+  data->intermediate = intermediate;
+  data->since_bounds = 1;
+  param_layer_callback(largest, data);
+}
+
 /* ------------------------------------------------------------ entry point */
 
 bool ComputeFaultTreeParam(TarvoEnv_ptr env, Prop_ptr prop, node_ptr faults, bool fault_tree, bool order, bool trace,

@@ -70,12 +70,16 @@ void prob_mgr_print_cur_bounds(SaParamProbMgr_ptr mgr, OStream_ptr stream);
 // Adds a cut set (a conjunction of variables) to the found configurations.
 void prob_mgr_add_cut_set(SaParamProbMgr_ptr mgr, const std::vector<node_ptr>& cut_set);
 void prob_mgr_update_lower_bound(SaParamProbMgr_ptr mgr);
+double sa_param_prob_mgr_lower_bound(SaParamProbMgr_ptr mgr);
 double sa_param_prob_mgr_upper_bound(SaParamProbMgr_ptr mgr);
 
 // `literals`: parameter literals (a parameter, possibly under NOT, or a
 // constant). True to continue.
 bool param_region_callback(const std::vector<node_ptr>& literals, SaParamCallbackData* data);
 bool param_layer_callback(int layer, SaParamCallbackData* data);
+// The layers of an enumeration whose engine never reported one: every
+// cardinality up to the largest cut set seen.
+void report_layers_after_enumeration(SaParamCallbackData* data);
 
 // False on success, true when no region was computed.
 bool ComputeFaultTreeParam(TarvoEnv_ptr env, Prop_ptr prop, node_ptr faults, bool fault_tree, bool order, bool trace,

@@ -256,6 +256,9 @@ void OStream_set_stream(OStream_ptr self, FILE* stream) {
   self->stream = stream;
 }
 
+bool OStream_is_at_line_start(const OStream_ptr self) { return self->at_line_start; }
+void OStream_set_at_line_start(OStream_ptr self, bool at_start) { self->at_line_start = at_start; }
+
 FILE* OStream_reset_stream(OStream_ptr self) {
   FILE* f = self->stream;
   self->stream = nullptr;

@@ -33,6 +33,10 @@ int OStream_get_indent_size(const OStream_ptr self);
 void OStream_set_split_newline(OStream_ptr self, bool split);
 void OStream_set_stream(OStream_ptr self, FILE* stream);
 FILE* OStream_reset_stream(OStream_ptr self);
+// Whether the next text starts a line (and gets the indentation). A caller
+// that sends output elsewhere for a while puts the state back afterwards.
+bool OStream_is_at_line_start(const OStream_ptr self);
+void OStream_set_at_line_start(OStream_ptr self, bool at_start);
 
 // Node-aware printf on plain FILEs and buffers ("%N" takes a node pointer).
 int UtilsIO_node_vfprintf(MasterPrinter_ptr printer, FILE* out, const char* fmt, va_list args);

@@ -306,7 +306,7 @@ TEST(FaultTreeCommand, TopEventIsTheExpectedFunctionOfTheLeafFailuresWithEveryEn
     dir.write("spec.jov", c.spec);
     std::vector<std::string> leaves;
     for (const std::string& l : c.leaves) leaves.push_back("System." + l + "-FAILURE_O");
-    for (const char* engine : {"bdd", "bmc -k 4", "auto"}) {
+    for (const char* engine : {"bdd", "bmc -k 4", "auto", "ic3"}) {
       const std::string what = std::string(c.name) + " with -a " + engine;
       const std::string out =
           run_script(dir.path, std::string("set zelk_discrete_time\nzelk_compute_fault_tree -i spec.jov -a ") +
@@ -323,7 +323,7 @@ TEST(FaultTreeCommand, TopEventIsTheExpectedFunctionOfTheLeafFailuresWithEveryEn
       ++checked;
     }
   }
-  EXPECT_EQ(checked, 15);
+  EXPECT_EQ(checked, 20);
 }
 
 // Integer ports: cut sets by SMT bounded model checking. The voters pass on
@@ -446,7 +446,6 @@ TEST(FaultTreeCommand, RefusalsAndWarnings)
     const char* command;
     const char* message;
   } refusals[] = {
-      {"zelk_compute_fault_tree -i spec.jov -a ic3", "engine is not available in this version"},
       {"zelk_compute_fault_tree -i spec.jov -m map.txt", "Mapping file map.txt could not be opened"},
       {"zelk_compute_fault_tree -i spec.jov -x faults.xml", "ERROR: mapfile or xml file not provided."},
       {"zelk_compute_fault_tree -i spec.jov -C missing", "contract \"missing\" is not defined."},

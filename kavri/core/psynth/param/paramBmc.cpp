@@ -33,6 +33,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -396,6 +397,7 @@ bool check_completeness_ic3(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, Sexp
     return false;
   }
   StreamMgr_ptr streams = StreamMgr_of(env);
+  const bool at_start = OStream_is_at_line_start(StreamMgr_get_output_ostream(streams));
   FILE* sink = fopen("/dev/null", "w");
   FILE* out = sink != nullptr ? StreamMgr_reset_output_stream(streams) : nullptr;
   if (sink != nullptr) StreamMgr_set_output_stream(streams, sink);
@@ -407,6 +409,8 @@ bool check_completeness_ic3(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, Sexp
     StreamMgr_reset_output_stream(streams);
     fclose(sink);
     StreamMgr_set_output_stream(streams, out);
+    // The suppressed text does not count as printed on the real stream.
+    OStream_set_at_line_start(StreamMgr_get_output_ostream(streams), at_start);
   }
   const bool proved = Prop_get_status(check) == Prop_True;
   Prop_destroy(check);
@@ -420,11 +424,20 @@ bool check_completeness(TarvoEnv_ptr env, node_ptr bad, Prop_ptr prop, node_ptr 
   ExprMgr_ptr em = em_of(env);
   SexpFsm_ptr sexp = Prop_compute_ground_sexp_fsm(env, prop);
   if (!is_finite_machine(env, sexp) || !TarvoEnv_has_value(env, ENV_BDD_ENCODER)) {
+    // Looking for the BDD machine may have replaced the property's scalar
+    // machine: it is taken again.
     node_ptr good = ExprMgr_and(em, ExprMgr_not(em, bad), constraint != nullptr ? constraint : ExprMgr_true(em));
-    return check_completeness_ic3(env, good, prop, sexp);
+    return check_completeness_ic3(env, good, prop, Prop_compute_ground_sexp_fsm(env, prop));
   }
   BddFsm_ptr bdd_fsm = Prop_compute_ground_bdd_fsm(env, prop);
-  if (bdd_fsm == nullptr) return false;
+  if (bdd_fsm == nullptr) {
+    // No BDD machine was built for this property (a set-up for the
+    // boolean-expression engines only): the check that needs none.
+    // Looking for the BDD machine may have replaced the property's scalar
+    // machine: it is taken again.
+    node_ptr good = ExprMgr_and(em, ExprMgr_not(em, bad), constraint != nullptr ? constraint : ExprMgr_true(em));
+    return check_completeness_ic3(env, good, prop, Prop_compute_ground_sexp_fsm(env, prop));
+  }
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
   node_ptr good = ExprMgr_and(em, ExprMgr_not(em, bad), constraint != nullptr ? constraint : ExprMgr_true(em));
@@ -433,6 +446,10 @@ bool check_completeness(TarvoEnv_ptr env, node_ptr bad, Prop_ptr prop, node_ptr 
   bdd_handle init = BddFsm_get_init(restricted);
   bdd_handle narrowed = bdd_and(dd, init, g);
   BddFsm_set_init(restricted, narrowed);
+  // A new initial set keeps the copied machine's reachable layers, those of
+  // the unrestricted machine: they would report bad states that only the
+  // blocked valuations reach.
+  BddFsm_update_cached_reachable_states(restricted, nullptr, 0, false);
   bdd_free(dd, narrowed);
   bdd_free(dd, init);
   bdd_free(dd, g);
@@ -443,6 +460,7 @@ bool check_completeness(TarvoEnv_ptr env, node_ptr bad, Prop_ptr prop, node_ptr 
   // The check reports its verdict on the output stream: kept out of the
   // computation's own output.
   StreamMgr_ptr streams = StreamMgr_of(env);
+  const bool at_start = OStream_is_at_line_start(StreamMgr_get_output_ostream(streams));
   FILE* sink = fopen("/dev/null", "w");
   FILE* out = sink != nullptr ? StreamMgr_reset_output_stream(streams) : nullptr;
   if (sink != nullptr) StreamMgr_set_output_stream(streams, sink);
@@ -454,6 +472,8 @@ bool check_completeness(TarvoEnv_ptr env, node_ptr bad, Prop_ptr prop, node_ptr 
     StreamMgr_reset_output_stream(streams);
     fclose(sink);
     StreamMgr_set_output_stream(streams, out);
+    // The suppressed text does not count as printed on the real stream.
+    OStream_set_at_line_start(StreamMgr_get_output_ostream(streams), at_start);
   }
   const bool proved = Prop_get_status(check) == Prop_True;
   Prop_destroy(check);

@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "dravin/core/reqan/ReqanProxy.h"
 #include "rilm/core/rilm.h"
 #include "rilm/core/sa/ft/FaultTree.h"
 #include "rilm/core/sa/ft/ftBuild.h"
 #include "rilm/core/sa/saCutsets.h"
 #include "rilm/core/sa/saFaultsDeps.h"
+#include "rilm/core/sa/saFtParam.h"
+#include "rilm/core/sa/saParam.h"
 #include "rilm/core/sa/saOpt.h"
 #include "rilm/core/sa/saProb.h"
 #include "rilm/core/sa/saUtils.h"
@@ -27,9 +30,12 @@
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/mc/model_env.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/opt/opt.h"
@@ -37,6 +43,7 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
@@ -91,11 +98,17 @@ struct RandomModel {
     bad = {"((" + a.text + " & " + fi + ") | (" + c.text + " & " + fj + " & " + fl + "))",
            [=](auto& x, auto& f) { return (a.eval(x, f) && f[i]) || (c.eval(x, f) && f[j] && f[l]); }};
   }
-  std::string smv() const
+  // With `inputs`, a fault occurs when its input says so (a deterministic
+  // model for the engines that booleanize without a determinization layer).
+  std::string smv(bool inputs = false) const
   {
     std::string s = "MODULE main\nVAR\n";
     for (int i = 0; i < n; ++i) s += "  x" + std::to_string(i) + " : boolean;\n";
     for (int i = 1; i <= k; ++i) s += "  f" + std::to_string(i) + " : boolean;\n";
+    if (inputs) {
+      s += "IVAR\n";
+      for (int i = 1; i <= k; ++i) s += "  u" + std::to_string(i) + " : boolean;\n";
+    }
     s += "ASSIGN\n";
     for (int i = 0; i < n; ++i) {
       s += "  init(x" + std::to_string(i) + ") := " + (init[i] ? "TRUE" : "FALSE") + ";\n";
@@ -103,7 +116,8 @@ struct RandomModel {
     }
     for (int i = 1; i <= k; ++i) {
       const std::string f = "f" + std::to_string(i);
-      s += "  init(" + f + ") := FALSE;\n  next(" + f + ") := " + f + " ? TRUE : {TRUE, FALSE};\n";
+      const std::string occur = inputs ? f + " | u" + std::to_string(i) : f + " ? TRUE : {TRUE, FALSE}";
+      s += "  init(" + f + ") := FALSE;\n  next(" + f + ") := " + occur + ";\n";
     }
     s += "DEFINE bad := " + bad.text + ";\n";
     return s;
@@ -231,19 +245,47 @@ struct DepsTest : ::testing::Test {
 struct CutSetEngine {
   const char* name;
   unsigned first_seed, last_seed;
-  std::function<node_ptr(ModelEnv&, node_ptr)> run;
+  std::function<node_ptr(ModelEnv&, const RandomModel&, node_ptr)> run;
+  bool inputs = false;  // the model with fault inputs
 };
 
 constexpr int kBound = 40;
 
+// The parameter-region route through a requirements proxy over a flat copy
+// of the model in a table of its own, as the contract layer calls it.
+// The event names the faults itself (they are collected from the formula,
+// not from the defines it uses).
+node_ptr deps_by_proxy(ModelEnv& m, const RandomModel& model, int algorithm)
+{
+  TarvoEnv_ptr env = m.env;
+  SymbTable_ptr st = SymbTable_create(env);
+  auto hrc = (HrcNode_ptr)TarvoEnv_get_value(env, ENV_HRC_HIERARCHY);
+  FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+  ReqanProxy_ptr proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+  Prop_ptr p = Prop_create_from_string(env, ("F " + model.bad.text).c_str(), Prop_Ltl);
+  node_ptr event = Compile_FlattenSexp(st, Prop_get_expr_core(p), nullptr);
+  Prop_destroy(p);
+  node_ptr deps = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    deps = ComputeFaultsDeps_DPARAM(env, event, kBound, is_fault, proxy, algorithm);
+  });
+  ReqanProxy_destroy(proxy);
+  SymbTable_destroy(st);
+  if (!ok) ADD_FAILURE() << m.take_err();
+  return ok ? deps : nullptr;
+}
+
 const CutSetEngine kEngines[] = {
-    {"bdd", 1, 100, [](ModelEnv& m, node_ptr e) { return ComputeFaultsDeps_DBDD(m.env, e, nullptr, is_fault, false); }},
+    {"bdd", 1, 100, [](ModelEnv& m, const RandomModel&, node_ptr e) { return ComputeFaultsDeps_DBDD(m.env, e, nullptr, is_fault, false); }},
     {"sat bmc", 1, 100,
-     [](ModelEnv& m, node_ptr e) {
+     [](ModelEnv& m, const RandomModel&, node_ptr e) {
        if (Compile_create_boolean_model(m.env) != 0 || Bmc_Pkg_bmc_setup(m.env, false) != 0) return (node_ptr) nullptr;
        return ComputeFaultsDeps_DSBMC(m.env, e, kBound, is_fault);
      }},
-    {"smt bmc", 1, 30, [](ModelEnv& m, node_ptr e) { return ComputeFaultsDeps_DBMC(m.env, e, kBound, is_fault, false); }},
+    {"smt bmc", 1, 30, [](ModelEnv& m, const RandomModel&, node_ptr e) { return ComputeFaultsDeps_DBMC(m.env, e, kBound, is_fault, false); }},
+    {"parameters, bounded", 1, 30, [](ModelEnv& m, const RandomModel& r, node_ptr) { return deps_by_proxy(m, r, REQAN_PROXY_ALG_SAT_BMC); }, true},
+    {"parameters, k-liveness", 1, 30,
+     [](ModelEnv& m, const RandomModel& r, node_ptr) { return deps_by_proxy(m, r, REQAN_PROXY_ALG_SAT_KLIVE); }, true},
 };
 
 TEST_F(DepsTest, MinimalCutSetsAgreeWithExplicitSearch)
@@ -257,12 +299,12 @@ TEST_F(DepsTest, MinimalCutSetsAgreeWithExplicitSearch)
     const unsigned last = campaign != nullptr ? (unsigned)atoi(campaign) : engine.last_seed;
     for (unsigned seed = first; seed <= last; ++seed) {
       RandomModel model(seed);
-      ModelEnv m(model.smv());
-      ASSERT_TRUE(m.ok) << model.smv();
+      ModelEnv m(model.smv(engine.inputs));
+      ASSERT_TRUE(m.ok) << model.smv(engine.inputs);
       ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
       node_ptr flat = event_of(m.env);
       node_ptr deps = nullptr;
-      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { deps = engine.run(m, flat); })) << m.take_err();
+      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { deps = engine.run(m, model, flat); })) << m.take_err();
       ASSERT_NE(nullptr, deps);
       ++models;
       const std::string text = print(m.env, deps);
@@ -353,6 +395,126 @@ TEST_F(DepsTest, FmeaFailureStatesAgreeWithExplicitSearch)
     ++checked;
   }
   EXPECT_EQ(60, checked);
+}
+
+// The parameter route on the same random models (faults are sticky, so the
+// invariant "bad never holds" with the disabled faults constrained in the
+// last state has the same bad configurations): the region, translated back
+// to faults, is the explicit answer; the cut sets the engine reports one by
+// one are the minimal ones, the same as the BDD route's; the lower bound of
+// the top event's probability once the enumeration ends is the exact sum
+// over the fault assignments covered by a cut set.
+TEST_F(DepsTest, ParameterRegionCutSetsAgreeWithExplicitSearchAndBdd)
+{
+  const double probs[] = {0.125, 0.25, 0.5};
+  for (const bool smt : {false, true}) {
+    SCOPED_TRACE(smt ? "smt" : "sat");
+    int nontrivial = 0;
+    const unsigned last = smt ? 25 : 40;
+    for (unsigned seed = 1; seed <= last; ++seed) {
+      RandomModel model(seed);
+      ModelEnv m(model.smv());
+      ASSERT_TRUE(m.ok) << model.smv();
+      TarvoEnv_ptr env = m.env;
+      Sa_init_opt(env);
+      ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+      auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+      Prop_ptr prop = Prop_create_partial(env, event_atom(env), Prop_Invar);
+      node_ptr faults = ComputeVariableListEnv(env, is_fault, nullptr);
+      // Expected: the minimal reachable fault sets.
+      std::set<unsigned> expected;
+      for (unsigned s = 0; s < (1u << model.k); ++s) {
+        bool minimal = model.reachable(s);
+        for (unsigned t = 0; t < (1u << model.k) && minimal; ++t) {
+          if (t != s && (t & s) == t && model.reachable(t)) minimal = false;
+        }
+        if (minimal) expected.insert(s);
+      }
+      // The plain region.
+      node_ptr region = nullptr;
+      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        region = compute_param_region(env, prop, faults, false, -1, smt, false, false, nullptr);
+      })) << m.take_err();
+      ASSERT_NE(nullptr, region) << "seed " << seed << "\n" << model.smv();
+      EXPECT_EQ(nullptr, SymbTable_get_layer(st, "_sa_param_layer_"));
+      for (unsigned s = 0; s < (1u << model.k); ++s) {
+        ASSERT_EQ(model.reachable(s), eval(env, region, s))
+            << "seed " << seed << " faults " << s << "\n" << model.smv() << "region " << print(env, region);
+      }
+      // The layered enumeration, with the bounds of the probability.
+      std::vector<std::vector<node_ptr>> found;
+      std::vector<unsigned> counts;
+      SaOrderStats stats = {};
+      SaParamCallbackData data{};
+      data.env = env;
+      data.faults = faults;
+      data.prop = prop;
+      data.spec = Prop_get_expr_core(prop);
+      data.prefix = "";
+      data.stream = StreamMgr_get_output_ostream(StreamMgr_of(env));
+      data.stats = stats;
+      data.cut_sets = &found;
+      data.per_cardinality = &counts;
+      data.depth = -1;
+      std::vector<node_ptr> vars;
+      for (node_ptr l = faults; l != nullptr; l = cdr(l)) vars.push_back(car(l));
+      std::vector<double> basic;
+      for (node_ptr v : vars) basic.push_back(probs[std::stoi(print(env, v).substr(1)) - 1]);
+      data.bounds = prob_mgr_create(env, vars, basic);
+      node_ptr layered = nullptr;
+      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        layered = compute_param_region(env, prop, faults, false, -1, smt, false, false, &data);
+      })) << m.take_err();
+      ASSERT_NE(nullptr, layered);
+      if (ExprMgr_is_true(exprs, layered) && found.empty()) param_region_callback({}, &data);
+      std::set<unsigned> got;
+      for (auto& c : found) got.insert(mask_of(env, c));
+      EXPECT_EQ(got.size(), found.size()) << "a cut set reported twice, seed " << seed;
+      EXPECT_EQ(expected, got) << "seed " << seed << "\n" << model.smv();
+      // Smaller cut sets first.
+      for (size_t i = 1; i < found.size(); ++i) EXPECT_LE(found[i - 1].size(), found[i].size()) << "seed " << seed;
+      // The BDD route gives the same cut sets.
+      node_ptr deps = ComputeFaultsDeps_DBDD(env, event_of(env), nullptr, is_fault, false);
+      std::vector<std::vector<node_ptr>> sets;
+      if (!ExprMgr_is_false(exprs, deps)) cut_sets(env, deps, sets);
+      std::set<unsigned> bdd;
+      for (auto& c : sets) bdd.insert(mask_of(env, c));
+      EXPECT_EQ(bdd, got) << "seed " << seed;
+      // Exact probability of "some cut set is contained in the faults".
+      mpq_t total, term;
+      mpq_inits(total, term, nullptr);
+      for (unsigned a = 0; a < (1u << model.k); ++a) {
+        bool covered = false;
+        for (unsigned c : got) covered = covered || (c & a) == c;
+        if (!covered) continue;
+        mpq_set_ui(term, 1, 1);
+        for (int i = 0; i < model.k; ++i) {
+          mpq_t p;
+          mpq_init(p);
+          mpq_set_d(p, probs[i]);
+          if (!((a >> i) & 1)) {
+            mpq_t one;
+            mpq_init(one);
+            mpq_set_ui(one, 1, 1);
+            mpq_sub(p, one, p);
+            mpq_clear(one);
+          }
+          mpq_mul(term, term, p);
+          mpq_clear(p);
+        }
+        mpq_add(total, total, term);
+      }
+      prob_mgr_update_lower_bound(data.bounds);
+      EXPECT_EQ(mpq_get_d(total), sa_param_prob_mgr_lower_bound(data.bounds)) << "seed " << seed;
+      EXPECT_LE(sa_param_prob_mgr_lower_bound(data.bounds), sa_param_prob_mgr_upper_bound(data.bounds));
+      mpq_clears(total, term, nullptr);
+      prob_mgr_destroy(data.bounds);
+      EXPECT_EQ(nullptr, SymbTable_get_layer(st, "_sa_param_layer_"));
+      Prop_destroy(prop);
+      if (expected.size() > 0 && expected != std::set<unsigned>{0}) ++nontrivial;
+    }
+    EXPECT_GT(2 * nontrivial, (int)last);
+  }
 }
 
 TEST_F(DepsTest, TreeProbabilityAgreesWithDirectSum)

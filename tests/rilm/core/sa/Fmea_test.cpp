@@ -462,22 +462,86 @@ TEST(FmeaMonitors, FutureAndGuessVariablesAndRefusals)
   }
 }
 
-// The parameter-synthesis engine is not part of this version: the analysis
-// says so and computes nothing.
-TEST(FmeaMonitors, ParameterSynthesisAnalysesReportTheMissingEngine)
+// The fault-tree analysis by parameter synthesis over the history
+// variables: plain and layered forms list the same minimal cut sets,
+// smallest first; the layered form prints the counts per cardinality and
+// the exact probability of the top event; an impossible event has no cut
+// set and an unavoidable one the empty cut set.
+TEST(FmeaMonitors, ParameterSynthesisCutSetsPlainAndLayered)
 {
   TaskEnv t(kModel, kTask);
   ASSERT_TRUE(t.m.ok);
   TarvoEnv_ptr env = t.m.env;
   ASSERT_EQ(CheckModelBuilt(env, 0, false, true, false, false), 0);
+  node_ptr vars = nullptr;
+  bdd_handle minimal = minimal_failure_states(env, parse(env, "hazard"), &vars);
+  auto enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  bdd_free(BddEnc_get_dd_manager(enc), minimal);
+  struct Case {
+    const char* event;
+    bool layered;
+    bool smt;
+  };
+  std::string plain_out;
+  for (const Case& c : {Case{"hazard", false, true}, Case{"hazard", true, true}, Case{"hazard", false, false},
+                        Case{"hazard", true, false}}) {
+    SCOPED_TRACE(std::string(c.layered ? "layered" : "plain") + (c.smt ? " smt" : ""));
+    Prop_ptr prop = Prop_create_partial(env, parse(env, c.event), Prop_Invar);
+    FaultTree_ptr tree = nullptr;
+    t.m.take_out();
+    EXPECT_FALSE(ComputeFaultTreeParam(env, prop, nullptr, true, false, false, c.layered, false, false, -1, nullptr, "",
+                                       c.smt, c.layered, false, false, false, &tree))
+        << t.m.take_err();
+    const std::string out = t.m.take_out();
+    EXPECT_NE(out.find("\n-- minimal cut sets for specification hazard\n\n***************  MINIMAL CUT SETS  "
+                       "*************\n\n"),
+              std::string::npos)
+        << out;
+    const auto sets = rows(out);
+    ASSERT_EQ(sets.size(), 2u) << out;
+    // One history variable alone (f3's), two together (f1's and f2's).
+    const size_t one = out.find("1) -------------------------\n"), two = out.find("2) -------------------------\n");
+    ASSERT_LT(one, two) << out;
+    EXPECT_NE(out.find("f3", one), std::string::npos);
+    EXPECT_LT(out.find("f3", one), two) << out;
+    EXPECT_NE(out.find("f1", two), std::string::npos) << out;
+    EXPECT_NE(out.find("f2", two), std::string::npos) << out;
+    if (c.layered) {
+      EXPECT_NE(out.find("Found 1 minimal cut sets of cardinality 1\n"), std::string::npos) << out;
+      EXPECT_NE(out.find("Found 1 minimal cut sets of cardinality 2\n"), std::string::npos) << out;
+      // P(f3 | f1 & f2) = 0.05 + 0.95 * 0.1 * 0.2 = 0.069.
+      EXPECT_NE(out.find("6.90e-02"), std::string::npos) << out;
+    } else {
+      plain_out = out;
+    }
+    ASSERT_NE(tree, nullptr);
+    ft_free(&tree);
+    Prop_destroy(prop);
+  }
+  // An impossible event and an unavoidable one.
+  for (const bool layered : {false, true}) {
+    Prop_ptr never = Prop_create_partial(env, parse(env, "FALSE"), Prop_Invar);
+    t.m.take_out();
+    EXPECT_FALSE(ComputeFaultTreeParam(env, never, nullptr, false, false, false, false, false, false, -1, nullptr, "",
+                                       false, layered, false, false, false, nullptr));
+    const std::string none = t.m.take_out();
+    // Only the plain form says so; the layered one lists nothing.
+    EXPECT_EQ(none.find("    [no cut set found]\n") != std::string::npos, !layered) << none;
+    EXPECT_EQ(rows(none).size(), 0u) << none;
+    Prop_destroy(never);
+    Prop_ptr always = Prop_create_partial(env, parse(env, "TRUE"), Prop_Invar);
+    EXPECT_FALSE(ComputeFaultTreeParam(env, always, nullptr, false, false, false, false, false, false, -1, nullptr, "",
+                                       false, layered, false, false, false, nullptr));
+    const std::string out = t.m.take_out();
+    EXPECT_EQ(rows(out).size(), 1u) << out;
+    EXPECT_EQ(out.find("[no cut set found]"), std::string::npos) << out;
+    Prop_destroy(always);
+  }
   Prop_ptr prop = Prop_create_partial(env, parse(env, "hazard"), Prop_Invar);
   FaultTree_ptr tree = nullptr;
-  EXPECT_TRUE(ComputeFaultTreeParam(env, prop, nullptr, true, false, false, true, false, false, -1, nullptr, "", false,
-                                    true, false, false, false, &tree));
-  EXPECT_EQ(tree, nullptr);
-  EXPECT_EQ(ComputePrimeImplicantsParam(env, prop, true, false, 0, nullptr, "", false, &tree), 1);
-  EXPECT_NE(t.m.take_err().find("Error: the parameter synthesis engine is not available in this version"),
-            std::string::npos);
+  EXPECT_EQ(ComputePrimeImplicantsParam(env, prop, true, false, 0, nullptr, "", false, &tree), 0) << t.m.take_err();
+  EXPECT_NE(tree, nullptr);
+  if (tree != nullptr) ft_free(&tree);
   Prop_destroy(prop);
 }
 
