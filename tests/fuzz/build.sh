@@ -6,6 +6,7 @@
 #   tests/fuzz/build.sh [build-dir]
 # Harnesses (seed corpus under tests/fuzz/corpus/<corpus>):
 #   parser_fuzz (parser)          model files, formulas, command strings
+#   scenario_fuzz (scenario)      scenario files and strings
 #   lumo_fuzz (lumo)              hybrid models (read, written, read back),
 #                                 command strings, expressions
 #   contract_parser_fuzz (contract) contract specifications, formulas,
@@ -45,6 +46,7 @@ extra=()
 link parser_fuzz "${all[@]}"
 link contract_parser_fuzz "${all[@]}"
 link lumo_fuzz "${all[@]}"
+link scenario_fuzz "${all[@]}"
 link aiger_fuzz aigic3 zsat
 link dimacs_fuzz zsat
 link order_fuzz "${all[@]}"
