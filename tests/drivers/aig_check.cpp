@@ -145,7 +145,12 @@ int main(int argc, char** argv)
     }
     PropDbAccessor_ptr db = PropDbAccessor_of(env);
     const int n = ProblemDbAccessor_count_problems(PROBLEM_DB_ACCESSOR(db));
-    Olist_ptr props = Olist_create();
+    // The list goes also when a check ends in an error.
+    struct Props {
+      Olist_ptr list = Olist_create();
+      ~Props() { Olist_destroy(list); }
+    } owned;
+    Olist_ptr props = owned.list;
     for (int i = 0; i < n; ++i) {
       Prop_ptr p = PropDbAccessor_get_prop_at_index(db, i);
       if (Prop_get_type(p) == Prop_Invar || Prop_get_type(p) == Prop_Ltl) Olist_append(props, p);
@@ -157,7 +162,6 @@ int main(int argc, char** argv)
         free(Oiter_element(it));
       }
       Olist_destroy(files);
-      Olist_destroy(props);
       return;
     }
     for (Oiter it = Olist_first(props); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -183,7 +187,6 @@ int main(int argc, char** argv)
                              name != nullptr ? name : "-", Prop_get_status_as_string(p));
       if (name != nullptr) free(name);
     }
-    Olist_destroy(props);
     TraceMgr_ptr traces = TraceMgr_of(env);
     if (TraceMgr_get_size(traces) == 0) return;
     bdd_machine();

@@ -34,7 +34,13 @@ int main(int argc, char** argv)
     if (strcmp(argv[k], "live") == 0) live = true;
   const char* sc = getenv("PORTFOLIO_SCENARIO");
   const std::string scenario = sc != nullptr ? sc : "";
-  aiger* aig = aiger_init();
+  // Freed on every way out: a leak report at exit would change the exit
+  // status that the protocol cases inject.
+  struct Circuit {
+    aiger* aig = aiger_init();
+    ~Circuit() { aiger_reset(aig); }
+  } circuit;
+  aiger* aig = circuit.aig;
   const char* err = aiger_read_from_file(aig, stdin);
   if (err != nullptr) {
     fprintf(stderr, "e bad AIGER input: %s\n", err);
@@ -52,7 +58,10 @@ int main(int argc, char** argv)
   }
   if (scenario == "cexfail") fprintf(stderr, "e ic3 error computing counterexample trace\n");
   grendal_t h = grendal_new();
-  if (grendal_init(h, aig) != 0) return 2;
+  if (grendal_init(h, aig) != 0) {
+    grendal_delete(h);
+    return 2;
+  }
   grendal_setopt(h, "-a", "ic3");
   if (live) grendal_setopt(h, "-L", "1");
   grendal_set_search_bound_callback(h, on_bound, nullptr);
@@ -77,6 +86,5 @@ int main(int argc, char** argv)
   }
   fflush(stdout);
   grendal_delete(h);
-  aiger_reset(aig);
   return 0;
 }

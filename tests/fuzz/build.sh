@@ -15,6 +15,8 @@
 #   dimacs_fuzz (dimacs)          DIMACS CNF files, then a short solve
 #   order_fuzz (order)            variable-order files
 #   trace_fuzz (trace)            XML traces, then printing and replay
+#   timed_trace_fuzz (timed_trace) infinite and timed XML traces, printing
+#                                 and the written trace read back
 # Run a campaign with tests/fuzz/run.sh.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -50,3 +52,5 @@ link dimacs_fuzz zsat
 link order_fuzz "${all[@]}"
 extra=("$src/tests/tarvo/core/mc/model_env.cpp")
 link trace_fuzz "${all[@]}"
+extra=("$src/tests/kavri/core/time/timed_env.cpp")
+link timed_trace_fuzz "${all[@]}"

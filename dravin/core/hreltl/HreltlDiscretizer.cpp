@@ -378,7 +378,12 @@ HreltlDiscretizer_ptr HreltlDiscretizer_create(Hreltl_ptr problem)
   return self;
 }
 
-void HreltlDiscretizer_destroy(HreltlDiscretizer_ptr self) { delete self; }
+void HreltlDiscretizer_destroy(HreltlDiscretizer_ptr self)
+{
+  // A module still held here is one whose discretisation an error cut short.
+  if (self->result != nullptr) HrcNode_destroy(self->result);
+  delete self;
+}
 
 void HreltlDiscretizer_set_delta_time(HreltlDiscretizer_ptr self, node_ptr symbol) { self->delta = symbol; }
 void HreltlDiscretizer_set_time_point(HreltlDiscretizer_ptr self, node_ptr symbol) { self->time_point = symbol; }

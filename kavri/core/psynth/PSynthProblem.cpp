@@ -60,6 +60,7 @@ void psynth_problem_finalize(Object_ptr object, void*)
 {
   auto self = (PSynthProblem_ptr)object;
   Olist_destroy(self->params);
+  if (self->owns_property && self->property != nullptr) Prop_destroy(self->property);
   problem_deinit(PROBLEM(self));
   MMfree(object);
 }
@@ -193,6 +194,7 @@ PSynthProblem_ptr from_body(TarvoEnv_ptr env, node_ptr context, node_ptr body)
   node_ptr name = CompileFlatten_concat_contexts(env, context, cdr(body));
   PSynthProblem_ptr p =
       PSynthProblem_create(env, name, context, params, quantifier, monotonicity, property, opt_kind, function);
+  p->owns_property = true;
   Olist_destroy(params);
   return p;
 }
@@ -216,6 +218,7 @@ PSynthProblem_ptr PSynthProblem_create(TarvoEnv_ptr env, node_ptr name, node_ptr
   self->opt_function = opt_function;
   self->monotonicity = monotonicity;
   self->region = nullptr;
+  self->owns_property = false;
   return self;
 }
 
@@ -343,7 +346,6 @@ int PSynthProbDbAccessor_parse_and_add(PSynthProbDbAccessor_ptr self, SymbTable_
   if (index == -1) {
     StreamMgr_nprint_error(StreamMgr_of(env), wff_printer(env),
                            "ERROR: synth problems named \"%N\" already added in the database\n", p->name);
-    Prop_destroy(p->property);
     PSynthProblem_destroy(p);
   }
   return index;
@@ -375,7 +377,6 @@ int PSynthCompile_AndUpdateDatabase(TarvoEnv_ptr env)
     node_ptr decl = node_get_type(l) == CONS ? car(l) : l;
     PSynthProblem_ptr p = PSynthCompile_create_from_ast(env, decl);
     if (!PSynthProblem_check_semantics(p, SymbTable_get_type_checker(st))) {
-      Prop_destroy(p->property);
       PSynthProblem_destroy(p);
       return 1;
     }
@@ -383,7 +384,6 @@ int PSynthCompile_AndUpdateDatabase(TarvoEnv_ptr env)
       StreamMgr_nprint_error(StreamMgr_of(env), wff_printer(env),
                              "ERROR: In param synth problem '%N' at line %d: name must be unique\n", p->name,
                              node_get_lineno(decl));
-      Prop_destroy(p->property);
       PSynthProblem_destroy(p);
       return 1;
     }

@@ -27,11 +27,15 @@ struct PSynthProblem_TAG : Problem_TAG {
   node_ptr context;
   Olist_ptr params;  // owned copy of the list; the nodes are shared
   int quantifier;    // 0 universal (VALID), 1 existential (SAT)
-  Prop_ptr property; // not owned
+  Prop_ptr property; // not owned, except by a problem compiled from a declaration
   int opt_kind;      // 0 MIN, 1 MAX, 2 none
   node_ptr opt_function;
   int monotonicity;  // 0 none, 1 positive, 2 negative
   node_ptr region;   // shared expression, null while unsolved
+  // Set by the compilation from a declaration, which makes the property for
+  // the problem alone: the problem (and so the database holding it) then
+  // destroys it.
+  bool owns_property;
 };
 
 PSynthProblem_ptr PSynthProblem_create(TarvoEnv_ptr env, node_ptr name, node_ptr context, Olist_ptr params,

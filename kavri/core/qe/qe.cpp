@@ -444,13 +444,17 @@ node_ptr Qe_quantifier_elimination(TarvoEnv_ptr env, node_ptr formula, QeOptions
 {
   switch (opts.engine) {
     case QE_ENGINE_HYBRID: {
-      Set_t keep = qe_get_free_variables(env, formula);
+      // The engine reports a formula it refuses as an error that unwinds
+      // through here: the set goes on that path too.
+      struct Keep {
+        Set_t set;
+        ~Keep() { Set_ReleaseSet(set); }
+      } keep{qe_get_free_variables(env, formula)};
       node_ptr body = node_get_type(formula) == EXISTS ? cdr(formula) : formula;
       auto enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
-      bdd_handle b = Qe_Hybrid_allsmt(opts.hybrid, env, keep, body);
+      bdd_handle b = Qe_Hybrid_allsmt(opts.hybrid, env, keep.set, body);
       node_ptr r = BddEnc_bdd_to_expr(enc, b);
       bdd_free(BddEnc_get_dd_manager(enc), b);
-      Set_ReleaseSet(keep);
       return r;
     }
     case QE_ENGINE_TRUX:

@@ -93,10 +93,12 @@ struct LineScope {
 void CompileFlatten_hash_module(TarvoEnv_ptr env, node_ptr module) {
   hash_ptr h = module_hash(env);
   // A nested user of the flattener (a requirements proxy inside another)
-  // may have cleared it: the table starts again empty.
+  // may have cleared it: the table starts again empty, and the flattener
+  // counts as set up again so that its next clearing frees the table.
   if (h == nullptr) {
     h = new_assoc();
     TarvoEnv_set_value(env, kModuleHash, h);
+    TarvoEnv_set_flag(env, kInitialized, true);
   }
   node_ptr head = car(module);
   node_ptr name = NodeMgr_find_atom(nodes_of(env), car(head));

@@ -22,6 +22,7 @@
 #include "tarvo/core/trace/loaders/TraceXmlLoader_private.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
@@ -456,6 +457,17 @@ Trace_ptr timed_load(TraceLoader_ptr loader, SymbTable_ptr st, NodeList_ptr symb
   if (t == nullptr) return nullptr;
   TimedTrace_ptr tt = TIMED_TRACE(t);
   TraceIter last = Trace_last_iter(t);
+  // A transition element joins every two steps of a timed trace: a step
+  // left without one has neither time nor delta, so the trace could be
+  // neither checked nor written out again.
+  int k = 1;
+  for (TraceIter s = Trace_first_iter(t); s != last; s = TraceIter_get_next(s), ++k) {
+    if (TimedTrace_get_delta(tt, s) == nullptr) {
+      StreamMgr_print_error(StreamMgr_of(env), "No transition between steps %d and %d of the timed trace\n", k, k + 1);
+      Trace_destroy(t);
+      return nullptr;
+    }
+  }
   TimedTrace_set_time(tt, last, self->current_time);
   auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   if (!Trace_has_loopback(t)) {

@@ -3,6 +3,7 @@
 #include "tarvo/core/parser/ord/listScanner.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 
 #include "tarvo/core/node/node.h"
@@ -87,7 +88,11 @@ ListToken ListScanner::next() {
   if (isdigit((unsigned char)c)) {
     while (pos < text.size() && isdigit((unsigned char)text[pos])) ++pos;
     token_text = text.substr(start, pos - start);
-    number = (int)strtoll(token_text.c_str(), nullptr, 10);
+    // A number beyond the int range names nothing a model can declare: it
+    // is refused as an illegal token rather than wrapped around.
+    const long long value = strtoll(token_text.c_str(), nullptr, 10);
+    if (value > INT_MAX) return ListToken::ILLEGAL;
+    number = (int)value;
     return ListToken::NUMBER;
   }
   return single(ListToken::ILLEGAL);

@@ -12,6 +12,7 @@
 #include "../../../tarvo/core/bmc/bmc_env.h"
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "tarvo/core/bmc/bmc.h"
+#include "dravin/core/hreltl/hreltlSat.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "../../../kavri/core/time/timed_env.h"
@@ -36,6 +37,9 @@ struct ProxyEnv {
   std::vector<SymbTable_ptr> tables;
   ~ProxyEnv() {
     for (SymbTable_ptr st : tables) SymbTable_destroy(st);
+    // The core environment has no hybrid package whose quit would free the
+    // tables that the hybrid checks keep for their traces.
+    Hreltl_Sat_release_tables(m.env);
   }
   // A fresh flat copy of the model over a table of its own: the problem a
   // proxy takes over.

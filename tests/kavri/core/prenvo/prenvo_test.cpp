@@ -77,8 +77,7 @@ struct Model {
       if (Parser_ReadSMVFromFile(env, path.c_str()) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;
       Compile_encode_variables(env, nullptr, true);
       auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
-      builder = FsmBuilder_create(env);
-      TarvoEnv_set_value(env, ENV_FSM_BUILDER, builder);
+      builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
       TarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
       Trux_init_trux_encoding(env);
     });
@@ -88,8 +87,6 @@ struct Model {
   {
     Trux_quit_encodings(env);
     if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
-    if (TarvoEnv_has_value(env, ENV_FSM_BUILDER)) TarvoEnv_remove_value(env, ENV_FSM_BUILDER);
-    if (builder != nullptr) FsmBuilder_destroy(builder);
     TarvoCore_quit_extended(env, false);
     TarvoEnv_destroy(env);
     unlink(path.c_str());

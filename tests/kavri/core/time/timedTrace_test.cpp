@@ -331,6 +331,9 @@ TEST(TimedTrace, XmlLoaderEdgeCases)
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(NodeList_get_length(INFINITE_TRACE(t)->diverging), 1);
   Trace_destroy(t);
+  // Two steps of a timed trace without a transition between them are
+  // refused (the step would have no delta to write out).
+  EXPECT_EQ(load(head + node1 + node2 + tail, true), nullptr);
   // Transitions with id 0 or beyond the next step are invalid.
   EXPECT_EQ(load(head + node1 + "\t<transition id=\"0\" type=\"discrete\"/>\n" + node2 + tail, true), nullptr);
   EXPECT_EQ(load(head + node1 + "\t<transition id=\"5\" type=\"discrete\"/>\n" + node2 + tail, true), nullptr);
