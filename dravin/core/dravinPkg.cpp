@@ -2,6 +2,8 @@
 #include "dravin/core/dravin.h"
 
 #include "dravin/core/compile/DravinCompileStruct.h"
+#include "dravin/core/compile/DravinCompiler.h"
+#include "dravin/core/translate/DravinTranslate.h"
 #include "dravin/core/compile/type_checking/CheckerDravin.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "dravin/core/ltl/DravinKZeno.h"
@@ -42,6 +44,7 @@ void compile_init(TarvoEnv_ptr env)
 
 void compile_quit(TarvoEnv_ptr env)
 {
+  DravinCompile_free_model(env);
   if (TarvoEnv_has_value(env, ENV_SYMB_TABLE)) {
     auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
     if (st != nullptr) CheckerDravin_unregister(SymbTable_get_type_checker(st));
@@ -87,6 +90,7 @@ void Dravin_init(TarvoEnv_ptr env)
   DravinParser_init(env);
   DravinProp_init(env);
   compile_init(env);
+  DravinTranslate_init(env);
   DravinBmc_init(env);
   DravinLtl_init(env);
   DravinScenario_init(env);
@@ -106,6 +110,7 @@ void Dravin_quit(TarvoEnv_ptr env)
   DravinScenario_quit(env);
   DravinLtl_quit(env);
   DravinBmc_quit(env);
+  DravinTranslate_quit(env);
   compile_quit(env);
   DravinProp_quit(env);
   DravinParser_quit(env);

@@ -3,6 +3,8 @@
 // check of the component's contracts on it.
 #include "zelk/core/ZelkImplementation.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -53,6 +55,7 @@ node_ptr ZelkImplementation_get_module_instance_name(TarvoEnv_ptr, ZelkComponent
 {
   return ZelkComponent_get_name(component);
 }
+#include "zelk/core/ZelkLumoImplementation.h"
 
 namespace {
 
@@ -397,7 +400,20 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
   }
   ZelkSat_check_engine_available(spec, algorithm);
 
-  ZelkImplementation_read_model_file(env, file);
+  // A hybrid-language model is first translated into an SMV implementation.
+  struct Translated {
+    char* path = nullptr;
+    ~Translated()
+    {
+      if (path != nullptr) unlink(path);
+      free(path);
+    }
+  } translated;
+  if (ZelkImplementation_is_lumo_file(file)) {
+    translated.path = ZelkImplementation_lumo_to_smv(env, component, file);
+    if (translated.path == nullptr) ErrorMgr_tarvo_exit(errors, 1);
+  }
+  ZelkImplementation_read_model_file(env, translated.path != nullptr ? translated.path : file);
   node_ptr tree = parsed_tree;
   HrcNode_ptr hrc = nullptr;
   SymbTable_ptr st = ZelkSymbTable_create(env);

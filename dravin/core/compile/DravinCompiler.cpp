@@ -12,6 +12,12 @@
 
 #include "dravin/core/hrc/DravinHrcFlattener.h"
 #include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/compile/DravinCompileStruct.h"
+#include "dravin/core/network/DravinNetwork.h"
+#include "dravin/core/prop/DravinProp.h"
+#include "dravin/core/utils/dravinCmdUtils.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "dravin/core/utils/dravinNames.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -302,4 +308,106 @@ void DravinCompiler_populate_symbol_table(DravinCompiler_ptr self)
   if (!SymbTable_is_symbol_constant(st, stutter)) SymbLayer_declare_constant(model, stutter);
   self->flattener = DravinHrcFlattener_create(env, self->discrete, self->root, st, model);
   DravinHrcFlattener_populate_symbol_table(self->flattener);
+}
+
+void DravinCompiler_create_network(DravinCompiler_ptr self)
+{
+  DravinHrcFlattener_build_network(self->flattener);
+}
+
+DravinNetwork_ptr DravinCompiler_get_network(const DravinCompiler_ptr self)
+{
+  return self->flattener != nullptr ? DravinHrcFlattener_get_network(self->flattener) : nullptr;
+}
+
+Olist_ptr DravinCompiler_get_prop_list(const DravinCompiler_ptr self)
+{
+  return DravinHrcFlattener_get_prop_list(self->flattener);
+}
+
+namespace {
+
+// The hybrid property database takes every collected specification.
+void fill_prop_db(DravinCompiler_ptr c)
+{
+  TarvoEnv_ptr env = c->env;
+  auto db = (PropDbAccessor_ptr)DravinProp_get_db_accessor(env);
+  Olist_ptr props = DravinCompiler_get_prop_list(c);
+  for (Oiter it = Olist_first(props); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto entry = (node_ptr)Oiter_element(it);
+    int type;
+    switch (node_get_type(entry)) {
+      case INVARSPEC: type = Prop_Invar; break;
+      case SPEC: type = Prop_Ctl; break;
+      case LTLSPEC: type = Prop_Ltl; break;
+      case PSLSPEC: type = Prop_Psl; break;
+      case COMPUTE: type = Prop_Compute; break;
+      case DRAVIN_HRELTLSPEC: type = Prop_Hreltl; break;
+      default: ErrorMgr_rpterr(ErrorMgr_of(env), "Unsupported property type!");
+    }
+    auto prop = (Prop_ptr)DravinProp_create_partial(env, car(entry), type);
+    if (cdr(entry) != nullptr) {
+      if (PropDbAccessor_get_prop_name_index(db, cdr(entry)) != -1)
+        ErrorMgr_rpterr(ErrorMgr_of(env), "Redeclaring the same property name twice!");
+      Prop_set_name(prop, cdr(entry));
+    }
+    if (PropDbAccessor_add(db, prop) == -1) ErrorMgr_rpterr(ErrorMgr_of(env), "Error creating the property database!");
+  }
+  Olist_destroy(props);
+}
+
+}  // namespace
+
+int DravinCompileModel(TarvoEnv_ptr env, bool discrete)
+{
+  auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+  const uint32_t word = DravinCompileStruct_get_status(status);
+  if ((word & DRAVIN_STATUS_MODEL_READ) == 0) {
+    dravin_cmd_utils_missing_step_error(env, DRAVIN_STATUS_MODEL_READ);
+    return 1;
+  }
+  if ((word & (DRAVIN_STATUS_HYBRID_NETWORK | DRAVIN_STATUS_DISCRETE_ASYNC_NETWORK)) != 0) {
+    StreamMgr_print_error(StreamMgr_of(env), "The network of processes has already been built.\n");
+    return 1;
+  }
+  DravinCompiler_ptr c = DravinCompiler_create(env, discrete, (node_ptr)TarvoEnv_get_value(env, "DRAVIN_PARSE_TREE"));
+  DravinNetwork_ptr network = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    DravinCompiler_construct_hierarchy(c);
+    DravinCompiler_populate_symbol_table(c);
+    if (!DravinCompiler_type_check(c)) ErrorMgr_error_type_system_violation(ErrorMgr_of(env));
+    DravinCompiler_create_network(c);
+    network = DravinCompiler_get_network(c);
+    fill_prop_db(c);
+  });
+  if (!ok) {
+    network = DravinCompiler_get_network(c);
+    if (network != nullptr) DravinNetwork_destroy(network);
+    DravinCompiler_destroy(c);
+    return 1;
+  }
+  TarvoEnv_set_value(env, DRAVIN_ENV_MODEL, network);
+  DravinCompileStruct_set_status(status, word | (discrete ? DRAVIN_STATUS_DISCRETE_ASYNC_NETWORK
+                                                          : DRAVIN_STATUS_HYBRID_NETWORK));
+  TarvoEnv_set_value(env, DRAVIN_ENV_MODEL_TYPE, new int(discrete ? 2 : 1));
+  DravinCompiler_destroy(c);
+  return 0;
+}
+
+DravinNetwork_ptr DravinGetModel(TarvoEnv_ptr env)
+{
+  return TarvoEnv_has_value(env, DRAVIN_ENV_MODEL) ? (DravinNetwork_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_MODEL)
+                                                   : nullptr;
+}
+
+int DravinGetModelType(TarvoEnv_ptr env)
+{
+  return TarvoEnv_has_value(env, DRAVIN_ENV_MODEL_TYPE) ? *(int*)TarvoEnv_get_value(env, DRAVIN_ENV_MODEL_TYPE) : 0;
+}
+
+void DravinCompile_free_model(TarvoEnv_ptr env)
+{
+  if (TarvoEnv_has_value(env, DRAVIN_ENV_MODEL))
+    DravinNetwork_destroy((DravinNetwork_ptr)TarvoEnv_remove_value(env, DRAVIN_ENV_MODEL));
+  if (TarvoEnv_has_value(env, DRAVIN_ENV_MODEL_TYPE)) delete (int*)TarvoEnv_remove_value(env, DRAVIN_ENV_MODEL_TYPE);
 }

@@ -32,3 +32,28 @@ void DravinCompiler_populate_symbol_table(DravinCompiler_ptr self);
 // abort through the error manager with their message.
 bool DravinCompiler_type_check(DravinCompiler_ptr self);
 bool DravinCompiler_is_discrete(const DravinCompiler_ptr self);
+
+// Network step: the flattener flattens the hierarchy into an asynchronous
+// network (discrete or hybrid processes by the semantics). The network
+// outlives the compiler.
+typedef struct DravinNetwork_TAG* DravinNetwork_ptr;
+void DravinCompiler_create_network(DravinCompiler_ptr self);
+DravinNetwork_ptr DravinCompiler_get_network(const DravinCompiler_ptr self);
+// A new list of the property entries the network step collected.
+typedef struct Olist_TAG* Olist_ptr;
+Olist_ptr DravinCompiler_get_prop_list(const DravinCompiler_ptr self);
+
+// Compiles the stored parse tree ("DRAVIN_PARSE_TREE") in the given
+// semantics: hierarchy, symbols, type check, network, property database.
+// On success the network is stored under "env_dravin_model", its kind (1
+// hybrid, 2 discrete) under "env_dravin_model_type", and bit 2 or 4 of the
+// status word is set; 0. Without a read model, after a previous success, or
+// when a step fails: 1 (with a message).
+int DravinCompileModel(TarvoEnv_ptr env, bool discrete);
+DravinNetwork_ptr DravinGetModel(TarvoEnv_ptr env);
+int DravinGetModelType(TarvoEnv_ptr env);
+// Removes and destroys the stored network and its kind.
+void DravinCompile_free_model(TarvoEnv_ptr env);
+
+#define DRAVIN_ENV_MODEL "env_dravin_model"
+#define DRAVIN_ENV_MODEL_TYPE "env_dravin_model_type"

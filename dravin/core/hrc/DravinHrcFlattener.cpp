@@ -24,13 +24,7 @@
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 
-struct DravinHrcFlattener_TAG {
-  TarvoEnv_ptr env;
-  DravinHrcNode_ptr root;
-  bool discrete;
-  SymbTable_ptr st;
-  SymbLayer_ptr layer;
-};
+#include "dravin/core/hrc/DravinHrcFlattener_private.h"
 
 namespace {
 
@@ -233,10 +227,14 @@ void declare_node(Ctx& c, DravinHrcNode_ptr dnode, node_ptr context)
 DravinHrcFlattener_ptr DravinHrcFlattener_create(TarvoEnv_ptr env, bool discrete, DravinHrcNode_ptr root,
                                                  SymbTable_ptr st, SymbLayer_ptr layer)
 {
-  return new DravinHrcFlattener_TAG{env, root, discrete, st, layer};
+  return new DravinHrcFlattener_TAG{env, root, discrete, st, layer, nullptr, nullptr};
 }
 
-void DravinHrcFlattener_destroy(DravinHrcFlattener_ptr self) { delete self; }
+void DravinHrcFlattener_destroy(DravinHrcFlattener_ptr self)
+{
+  if (self->props != nullptr) Olist_destroy(self->props);
+  delete self;
+}
 
 void DravinHrcFlattener_populate_symbol_table(DravinHrcFlattener_ptr self)
 {

@@ -21,3 +21,16 @@ void DravinHrcFlattener_destroy(DravinHrcFlattener_ptr self);
 void DravinHrcFlattener_populate_symbol_table(DravinHrcFlattener_ptr self);
 SymbTable_ptr DravinHrcFlattener_get_symbol_table(const DravinHrcFlattener_ptr self);
 SymbLayer_ptr DravinHrcFlattener_get_symbol_layer(const DravinHrcFlattener_ptr self);
+
+// Flattens the hierarchy into an asynchronous network (discrete or hybrid
+// processes by the semantics): main becomes the nameless main process, each
+// instance declared in main a process, deeper instances merge into their
+// process. Specifications are collected into the property list. The
+// network outlives the flattener.
+typedef struct DravinNetwork_TAG* DravinNetwork_ptr;
+typedef struct Olist_TAG* Olist_ptr;
+void DravinHrcFlattener_build_network(DravinHrcFlattener_ptr self);
+DravinNetwork_ptr DravinHrcFlattener_get_network(const DravinHrcFlattener_ptr self);
+// A new list of the property entries: INVARSPEC, SPEC, LTLSPEC,
+// DRAVIN_HRELTLSPEC, PSLSPEC or COMPUTE nodes of (formula in context, name).
+Olist_ptr DravinHrcFlattener_get_prop_list(const DravinHrcFlattener_ptr self);

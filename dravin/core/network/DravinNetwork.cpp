@@ -8,6 +8,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/fsm/sexp/SexpInliner.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/parser/symbols.h"
@@ -17,34 +18,7 @@
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
-namespace {
-enum class ProcKind { Base, Disc, Hybrid };
-enum class NetKind { Base, Sync, DiscSync };
-}  // namespace
-
-struct DravinNetworkProcess_TAG {
-  TarvoEnv_ptr env;
-  ProcKind kind;
-  node_ptr name;
-  Set_t vars;
-  Set_t used;
-};
-
-struct DravinNetworkProcDisc_TAG : DravinNetworkProcess_TAG {
-  SexpFsm_ptr fsm;
-  std::map<node_ptr, node_ptr> simpl_trans;
-};
-
-struct DravinNetworkProcHybrid_TAG : DravinNetworkProcess_TAG {
-  DravinSymbolicHA_ptr sha;
-};
-
-struct DravinNetwork_TAG {
-  TarvoEnv_ptr env;
-  NetKind kind;
-  Olist_ptr processes;
-  std::map<node_ptr, DravinNetworkProcess_ptr> index;
-};
+#include "dravin/core/network/DravinNetwork_private.h"
 
 namespace {
 
@@ -57,16 +31,14 @@ node_ptr key_of(TarvoEnv_ptr env, node_ptr name)
   return NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, "0_main_node_name")), nullptr);
 }
 
-DravinNetwork_ptr make_network(TarvoEnv_ptr env, NetKind kind)
+DravinNetwork_ptr make_network(TarvoEnv_ptr env, DravinNetKind kind)
 {
   auto self = new DravinNetwork_TAG();
-  self->env = env;
-  self->kind = kind;
-  self->processes = Olist_create();
+  dravin_network_init(self, env, kind);
   return self;
 }
 
-void init_process(DravinNetworkProcess_ptr p, TarvoEnv_ptr env, ProcKind kind, node_ptr name, Set_t vars)
+void init_process(DravinNetworkProcess_ptr p, TarvoEnv_ptr env, DravinProcKind kind, node_ptr name, Set_t vars)
 {
   p->env = env;
   p->kind = kind;
@@ -94,15 +66,35 @@ void advance(DravinNetworkIter* it)
 
 }  // namespace
 
-DravinNetwork_ptr DravinNetwork_create(TarvoEnv_ptr env) { return make_network(env, NetKind::Base); }
-DravinNetwork_ptr DravinNetworkSync_create(TarvoEnv_ptr env) { return make_network(env, NetKind::Sync); }
-DravinNetwork_ptr DravinNetworkDiscSync_create(TarvoEnv_ptr env) { return make_network(env, NetKind::DiscSync); }
+DravinNetwork_ptr DravinNetwork_create(TarvoEnv_ptr env) { return make_network(env, DravinNetKind::Base); }
+DravinNetwork_ptr DravinNetworkSync_create(TarvoEnv_ptr env) { return make_network(env, DravinNetKind::Sync); }
+DravinNetwork_ptr DravinNetworkDiscSync_create(TarvoEnv_ptr env) { return make_network(env, DravinNetKind::DiscSync); }
 
-void DravinNetwork_destroy(DravinNetwork_ptr self)
+void dravin_network_init(DravinNetwork_ptr self, TarvoEnv_ptr env, DravinNetKind kind)
+{
+  self->env = env;
+  self->kind = kind;
+  self->processes = Olist_create();
+}
+
+void dravin_network_deinit(DravinNetwork_ptr self)
 {
   for (Oiter it = Olist_first(self->processes); !Oiter_is_end(it); it = Oiter_next(it))
     DravinNetworkProcess_destroy((DravinNetworkProcess_ptr)Oiter_element(it));
   Olist_destroy(self->processes);
+  self->processes = nullptr;
+  self->index.clear();
+}
+
+void DravinNetwork_destroy(DravinNetwork_ptr self)
+{
+  if (dravin_network_is_async(self->kind)) {
+    dravin_network_async_deinit(self);
+    dravin_network_deinit(self);
+    delete static_cast<DravinNetworkAsync_TAG*>(self);
+    return;
+  }
+  dravin_network_deinit(self);
   delete self;
 }
 
@@ -116,6 +108,7 @@ void DravinNetwork_add_process(DravinNetwork_ptr self, DravinNetworkProcess_ptr 
 {
   self->index[key_of(self->env, process->name)] = process;
   Olist_append(self->processes, process);
+  if (dravin_network_is_async(self->kind)) static_cast<DravinNetworkAsync_TAG*>(self)->matrix_current = false;
 }
 
 int DravinNetwork_get_proc_count(const DravinNetwork_ptr self) { return Olist_get_size(self->processes); }
@@ -132,6 +125,8 @@ int DravinNetwork_get_children_count(const DravinNetwork_ptr self)
 
 bool DravinNetwork_has_shared_behaviors(DravinNetwork_ptr self)
 {
+  if (self->kind == DravinNetKind::DiscAsync || self->kind == DravinNetKind::HybridAsync)
+    return dravin_network_async_has_shared_behaviors(self);
   ErrorMgr_internal_error(ErrorMgr_of(self->env),
                           "DravinNetwork_has_shared_behaviors: Pure virtual method not implemented\n");
 }
@@ -163,14 +158,14 @@ DravinNetworkProcess_ptr DravinNetworkIter_get_proc(DravinNetworkIter iter)
 DravinNetworkProcess_ptr DravinNetworkProcess_create(TarvoEnv_ptr env, node_ptr name, Set_t vars)
 {
   auto self = new DravinNetworkProcess_TAG();
-  init_process(self, env, ProcKind::Base, name, vars);
+  init_process(self, env, DravinProcKind::Base, name, vars);
   return self;
 }
 
 DravinNetworkProcDisc_ptr DravinNetworkProcDisc_create(TarvoEnv_ptr env, node_ptr name, Set_t vars)
 {
   auto self = new DravinNetworkProcDisc_TAG();
-  init_process(self, env, ProcKind::Disc, name, vars);
+  init_process(self, env, DravinProcKind::Disc, name, vars);
   self->fsm = nullptr;
   return self;
 }
@@ -178,7 +173,7 @@ DravinNetworkProcDisc_ptr DravinNetworkProcDisc_create(TarvoEnv_ptr env, node_pt
 DravinNetworkProcHybrid_ptr DravinNetworkProcHybrid_create(TarvoEnv_ptr env, node_ptr name, Set_t vars)
 {
   auto self = new DravinNetworkProcHybrid_TAG();
-  init_process(self, env, ProcKind::Hybrid, name, vars);
+  init_process(self, env, DravinProcKind::Hybrid, name, vars);
   self->sha = DravinSymbolicHA_create(env);
   return self;
 }
@@ -188,19 +183,19 @@ void DravinNetworkProcess_destroy(DravinNetworkProcess_ptr self)
   Set_ReleaseSet(self->vars);
   Set_ReleaseSet(self->used);
   switch (self->kind) {
-    case ProcKind::Disc: {
+    case DravinProcKind::Disc: {
       auto d = static_cast<DravinNetworkProcDisc_ptr>(self);
       if (d->fsm != nullptr) SexpFsm_destroy(d->fsm);
       delete d;
       return;
     }
-    case ProcKind::Hybrid: {
+    case DravinProcKind::Hybrid: {
       auto h = static_cast<DravinNetworkProcHybrid_ptr>(self);
       DravinSymbolicHA_destroy(h->sha);
       delete h;
       return;
     }
-    case ProcKind::Base: delete self; return;
+    case DravinProcKind::Base: delete self; return;
   }
 }
 
@@ -224,7 +219,14 @@ node_ptr DravinNetworkProcDisc_get_simpl_trans(DravinNetworkProcDisc_ptr self, n
   auto st = (SymbTable_ptr)TarvoEnv_get_value(self->env, ENV_SYMB_TABLE);
   node_ptr invar = SexpFsm_get_invar(self->fsm);
   node_ptr both = ExprMgr_and(exprs, invar, ExprMgr_next(exprs, invar, st));
-  node_ptr result = ExprMgr_and(exprs, guard, ExprMgr_and(exprs, SexpFsm_get_trans(self->fsm), both));
+  node_ptr conj = ExprMgr_and(exprs, guard, ExprMgr_and(exprs, SexpFsm_get_trans(self->fsm), both));
+  // Inlined: the equalities the guard fixes (an event value, next values)
+  // are substituted into the rest.
+  SexpInliner_ptr inliner = SexpInliner_create(st, 0);
+  InlineRes_ptr inlined = SexpInliner_inline(inliner, conj, nullptr);
+  node_ptr result = InlineRes_get_result(inlined);
+  InlineRes_destroy(inlined);
+  SexpInliner_destroy(inliner);
   self->simpl_trans[guard] = result;
   return result;
 }

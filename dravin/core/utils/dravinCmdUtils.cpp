@@ -9,6 +9,10 @@
 #include "dravin/core/prop/DravinProp.h"
 #include "kavri/core/addonsCore.h"
 #include "kavri/core/kavri.h"
+#include "kavri/core/utils/E2E.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/compileUtil.h"
@@ -184,4 +188,41 @@ void dravin_error_duplicate_insertion(ErrorMgr_ptr errors, node_ptr p1, node_ptr
 void dravin_error_unknown_sync_type(ErrorMgr_ptr errors, node_ptr sync)
 {
   ErrorMgr_internal_error(errors, "Unknown type of syncronization: %d!\n", node_get_type(sync));
+}
+
+Prop_ptr dravin_env_utils_copy_prop(TarvoEnv_ptr src, TarvoEnv_ptr dst, Prop_ptr prop)
+{
+  Prop_ptr copy = Prop_create_partial(dst, E2E_port_node(src, dst, Prop_get_expr(prop)), Prop_get_type(prop));
+  if (Prop_get_name(prop) != nullptr) Prop_set_name(copy, E2E_port_node(src, dst, Prop_get_name(prop)));
+  return copy;
+}
+
+Olist_ptr dravin_env_utils_sync_vec_change_env(TarvoEnv_ptr src, TarvoEnv_ptr dst, Olist_ptr vector)
+{
+  Olist_ptr out = Olist_create();
+  for (Oiter a = Olist_first(vector); !Oiter_is_end(a); a = Oiter_next(a)) {
+    auto alt = (Olist_ptr)Oiter_element(a);
+    Olist_ptr copy = Olist_create();
+    for (Oiter p = Olist_first(alt); !Oiter_is_end(p); p = Oiter_next(p)) {
+      auto pair = (Pair_ptr)Oiter_element(p);
+      Olist_append(copy, Pair_create(E2E_port_node(src, dst, (node_ptr)Pair_get_first(pair)),
+                                     E2E_port_node(src, dst, (node_ptr)Pair_get_second(pair))));
+    }
+    Olist_append(out, copy);
+  }
+  return out;
+}
+
+void dravin_env_utils_reset(TarvoEnv_ptr env, const char* env_key, const char* cmps_key)
+{
+  if (TarvoEnv_has_value(env, env_key)) {
+    auto old_env = (TarvoEnv_ptr)TarvoEnv_remove_value(env, env_key);
+    auto old_cmps =
+        TarvoEnv_has_value(env, cmps_key) ? (cmp_struct_ptr)TarvoEnv_remove_value(env, cmps_key) : nullptr;
+    dravin_env_utils_destroy(old_env, old_cmps);
+  }
+  cmp_struct_ptr fresh_cmps = nullptr;
+  TarvoEnv_ptr fresh = dravin_env_utils_create(env, &fresh_cmps);
+  TarvoEnv_set_value(env, env_key, fresh);
+  TarvoEnv_set_value(env, cmps_key, fresh_cmps);
 }

@@ -36,3 +36,14 @@ void dravin_env_utils_destroy(TarvoEnv_ptr env, cmp_struct_ptr status);
 // Synchronisation-matrix errors.
 void dravin_error_duplicate_insertion(ErrorMgr_ptr errors, node_ptr p1, node_ptr p2, node_ptr e1, node_ptr e2);
 [[noreturn]] void dravin_error_unknown_sync_type(ErrorMgr_ptr errors, node_ptr sync);
+
+// A property of `dst` of the same type whose formula and name are the
+// source ones rebuilt in `dst` (no name stays no name).
+Prop_ptr dravin_env_utils_copy_prop(TarvoEnv_ptr src, TarvoEnv_ptr dst, Prop_ptr prop);
+// A new synchronisation vector (Olist of Olists of Pairs of nodes) of the
+// same shape whose nodes are rebuilt in `dst`; the input is untouched.
+typedef struct Olist_TAG* Olist_ptr;
+Olist_ptr dravin_env_utils_sync_vec_change_env(TarvoEnv_ptr src, TarvoEnv_ptr dst, Olist_ptr vector);
+// Replaces the secondary environment stored under `env_key` (its record
+// under `cmps_key`) by a fresh one made from `env`.
+void dravin_env_utils_reset(TarvoEnv_ptr env, const char* env_key, const char* cmps_key);

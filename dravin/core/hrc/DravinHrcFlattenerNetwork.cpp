@@ -1,0 +1,336 @@
+// Network building of the hybrid hierarchy flattener: the root becomes the
+// main process, every instance declared in the root a process, and deeper
+// instances are merged into the process they belong to. Discrete semantics
+// give discrete processes with a machine built from INIT, INVAR and TRANS
+// (assignments become constraints); hybrid semantics give processes with a
+// symbolic hybrid automaton.
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dravin/core/DravinSymbolicHA.h"
+#include "dravin/core/hrc/DravinHrcFlattener.h"
+#include "dravin/core/hrc/DravinHrcFlattener_private.h"
+#include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/network/DravinNetwork.h"
+#include "dravin/core/network/DravinNetworkAsync.h"
+#include "dravin/core/parser/dravinSymbols.h"
+#include "dravin/core/utils/dravinNames.h"
+#include "dravin/core/utils/dravinSyncExpr.h"
+#include "dravin/core/utils/dravinUtils.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/hrc/hrcPrefixUtils.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+// What one process accumulates while its nodes are flattened into it.
+struct FlatProc {
+  node_ptr name = nullptr;  // null for the main process
+  std::vector<node_ptr> vars;  // flattened variable names
+  std::vector<node_ptr> init, invar, trans, justice, compassion, flow, xflow, urgent;
+  std::vector<std::pair<node_ptr, node_ptr>> a_init, a_invar, a_next;
+  node_ptr event = nullptr;
+  std::vector<node_ptr> syncs;
+};
+
+struct Walk {
+  DravinHrcFlattener_ptr f;
+  NodeMgr_ptr nodes;
+  ExprMgr_ptr exprs;
+  ErrorMgr_ptr errors;
+
+  // The core flattener does not know the hybrid operators (der and the
+  // like): around them the expression is rebuilt from flattened parts.
+  node_ptr flat(node_ptr e, node_ptr ctx)
+  {
+    if (e == nullptr) return nullptr;
+    if (!has_hybrid_node(e)) return Compile_FlattenSexp(f->st, e, ctx);
+    return NodeMgr_find_node(nodes, node_get_type(e), flat(car(e), ctx), flat(cdr(e), ctx));
+  }
+  static bool is_hybrid_type(int t) { return t > (int)DRAVIN_SYMBOL_FIRST && t < (int)DRAVIN_SYMBOL_FIRST + (int)DRAVIN_SYMBOL_COUNT; }
+  static bool has_hybrid_node(node_ptr e)
+  {
+    if (e == nullptr || node_is_leaf(e) || node_get_type(e) == ATOM) return false;
+    if (is_hybrid_type(node_get_type(e))) return true;
+    return has_hybrid_node(car(e)) || has_hybrid_node(cdr(e));
+  }
+  node_ptr norm(node_ptr e)
+  {
+    return MasterNormalizer_normalize_node((MasterNormalizer_ptr)TarvoEnv_get_value(f->env, ENV_NODE_NORMALIZER), e);
+  }
+
+  static std::vector<node_ptr> entries(Oiter it)
+  {
+    std::vector<node_ptr> out;
+    for (; !Oiter_is_end(it); it = Oiter_next(it)) out.push_back((node_ptr)Oiter_element(it));
+    return out;
+  }
+
+  static bool contains(const std::vector<node_ptr>& v, node_ptr e)
+  {
+    for (node_ptr x : v)
+      if (x == e) return true;
+    return false;
+  }
+
+  void add_unique(std::vector<node_ptr>& v, node_ptr e)
+  {
+    if (!contains(v, e)) v.push_back(e);
+  }
+
+  void add_assign(FlatProc& p, std::vector<std::pair<node_ptr, node_ptr>>& list, const char* kind, node_ptr a,
+                  node_ptr ctx)
+  {
+    node_ptr lhs = norm(flat(car(a), ctx));
+    for (auto& [l, r] : list) {
+      if (l == lhs) {
+        (void)r;
+        tarvo_yylineno = node_get_lineno(a);
+        auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(f->env, ENV_WFF_PRINTER);
+        char* s = sprint_node(printer, lhs);
+        std::string text = s;
+        free(s);
+        ErrorMgr_rpterr(errors, "Double definition of %s assign for %s.\n", kind, text.c_str());
+      }
+    }
+    list.emplace_back(lhs, flat(cdr(a), ctx));
+    (void)p;
+  }
+
+  void add_props(DravinHrcNode_ptr node, node_ptr ctx)
+  {
+    HrcNode_ptr h = HRC_NODE(node);
+    auto add = [&](Oiter it, int kind) {
+      for (node_ptr s : entries(it)) {
+        node_ptr formula = hrc_prefix_utils_contextualize_expr(f->env, car(s), ctx);
+        node_ptr name = cdr(s) != nullptr ? norm(CompileFlatten_concat_contexts(f->env, ctx, cdr(s))) : nullptr;
+        Olist_append(f->props, NodeMgr_new_lined_node(nodes, kind, formula, name, node_get_lineno(s)));
+      }
+    };
+    add(HrcNode_get_invar_properties_iter(h), INVARSPEC);
+    add(HrcNode_get_ctl_properties_iter(h), SPEC);
+    add(HrcNode_get_ltl_properties_iter(h), LTLSPEC);
+    add(DravinHrcNode_get_hreltl_properties_iter(node), DRAVIN_HRELTLSPEC);
+    add(HrcNode_get_psl_properties_iter(h), PSLSPEC);
+    add(HrcNode_get_compute_properties_iter(h), COMPUTE);
+  }
+
+  void flatten_into(FlatProc& p, DravinHrcNode_ptr node, node_ptr ctx)
+  {
+    HrcNode_ptr h = HRC_NODE(node);
+    for (Oiter it : {HrcNode_get_state_variables_iter(h), HrcNode_get_input_variables_iter(h),
+                     HrcNode_get_frozen_variables_iter(h)})
+      for (node_ptr v : entries(it)) p.vars.push_back(norm(flat(car(v), ctx)));
+    for (node_ptr e : entries(HrcNode_get_init_exprs_iter(h))) add_unique(p.init, flat(e, ctx));
+    for (node_ptr e : entries(HrcNode_get_trans_exprs_iter(h))) add_unique(p.trans, flat(e, ctx));
+    for (node_ptr e : entries(HrcNode_get_invar_exprs_iter(h))) add_unique(p.invar, flat(e, ctx));
+    for (node_ptr e : entries(HrcNode_get_compassion_exprs_iter(h))) add_unique(p.compassion, flat(e, ctx));
+    for (node_ptr e : entries(HrcNode_get_justice_exprs_iter(h))) add_unique(p.justice, flat(e, ctx));
+    for (node_ptr e : entries(DravinHrcNode_get_flow_exprs_iter(node))) p.flow.push_back(flat(e, ctx));
+    for (node_ptr e : entries(DravinHrcNode_get_explicit_flow_exprs_iter(node))) p.xflow.push_back(flat(e, ctx));
+    for (node_ptr e : entries(DravinHrcNode_get_urgent_exprs_iter(node))) p.urgent.push_back(flat(e, ctx));
+    for (node_ptr a : entries(HrcNode_get_init_assign_exprs_iter(h))) add_assign(p, p.a_init, "init", a, ctx);
+    for (node_ptr a : entries(HrcNode_get_invar_assign_exprs_iter(h))) add_assign(p, p.a_invar, "invar", a, ctx);
+    for (node_ptr a : entries(HrcNode_get_next_assign_exprs_iter(h))) add_assign(p, p.a_next, "next", a, ctx);
+    node_ptr event = DravinHrcNode_get_event_var(node);
+    if (event != nullptr) {
+      if (p.event != nullptr) ErrorMgr_rpterr(errors, "Double definition of the EVENT symbol!\n");
+      p.event = event;
+    }
+    // Only the root carries synchronisations; their names are top-level.
+    for (node_ptr s : entries(DravinHrcNode_get_sync_exprs_iter(node))) p.syncs.push_back(flat_sync(s, ctx));
+    add_props(node, ctx);
+  }
+
+  // Process names become flat names (as their variables' contexts); a
+  // condition over the enclosing module is flattened, a pair of conditions
+  // over the two processes is kept for the translations to place.
+  node_ptr flat_sync(node_ptr s, node_ptr ctx)
+  {
+    TarvoEnv_ptr env = f->env;
+    node_ptr p1 = CompileFlatten_concat_contexts(env, ctx, dravin_expr_sync_get_p1_name(s));
+    node_ptr p2 = CompileFlatten_concat_contexts(env, ctx, dravin_expr_sync_get_p2_name(s));
+    node_ptr cond = dravin_expr_sync_get_condition(s);
+    if (cond != nullptr && node_get_type(cond) != CONS) cond = flat(cond, ctx);
+    if (node_get_type(s) == DRAVIN_SYNC)
+      return dravin_expr_sync(env, p1, p2, norm(dravin_expr_strong_sync_get_p1_event(s)),
+                              norm(dravin_expr_strong_sync_get_p2_event(s)), cond);
+    node_ptr cd = dravin_expr_weak_sync_get_can_do(s);
+    node_ptr can_do = dravin_expr_can_do_elem(env, norm(dravin_expr_can_do_get_e1(cd)), norm(dravin_expr_can_do_get_e2(cd)),
+                                              dravin_expr_can_do_get_guard1(cd), dravin_expr_can_do_get_guard2(cd));
+    return dravin_expr_weak_sync(env, p1, p2, can_do, cond);
+  }
+
+  static std::vector<HrcNode_ptr> children_in_order(HrcNode_ptr n)
+  {
+    std::vector<HrcNode_ptr> out;
+    SLIST_FOREACH(HrcNode_get_child_hrc_nodes(n), it) out.insert(out.begin(), HRC_NODE(Siter_element(it)));
+    return out;
+  }
+
+  void walk_inside(FlatProc& p, DravinHrcNode_ptr node, node_ptr ctx)
+  {
+    flatten_into(p, node, ctx);
+    for (HrcNode_ptr child : children_in_order(HRC_NODE(node)))
+      walk_inside(p, DRAVIN_HRC_NODE(child), CompileFlatten_concat_contexts(f->env, ctx, HrcNode_get_instance_name(child)));
+  }
+
+  // An assignment constraint: lhs = rhs, or lhs in rhs for a set.
+  node_ptr assign_eq(node_ptr lhs, node_ptr rhs)
+  {
+    SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(f->st), rhs, nullptr);
+    if (t != nullptr && SymbType_is_set(t)) return ExprMgr_setin(exprs, lhs, rhs, f->st);
+    return ExprMgr_equal(exprs, lhs, rhs, f->st);
+  }
+
+  node_ptr conj(const std::vector<node_ptr>& v)
+  {
+    node_ptr r = ExprMgr_true(exprs);
+    for (node_ptr e : v) r = ExprMgr_and(exprs, r, e);
+    return r;
+  }
+
+  // (guard AND c) -> v for every branch c : v of case conjuncts.
+  node_ptr eliminate_cases(node_ptr e, node_ptr guard)
+  {
+    node_ptr result = ExprMgr_true(exprs);
+    std::vector<node_ptr> conjuncts;
+    split_and(e, conjuncts);
+    for (node_ptr c : conjuncts) {
+      if (node_get_type(c) == CASE || node_get_type(c) == IFTHENELSE) {
+        node_ptr branch = car(c);
+        node_ptr cond = car(branch);
+        node_ptr value = cdr(branch);
+        result = ExprMgr_and(exprs, result, ExprMgr_implies(exprs, ExprMgr_and(exprs, guard, cond), value));
+        node_ptr rest = cdr(c);
+        if (rest != nullptr && node_get_type(rest) != FAILURE)
+          result = ExprMgr_and(exprs, result, eliminate_cases(rest, ExprMgr_and(exprs, guard, ExprMgr_not(exprs, cond))));
+      } else {
+        result = ExprMgr_and(exprs, result, c);
+      }
+    }
+    return result;
+  }
+
+  static void split_and(node_ptr e, std::vector<node_ptr>& out)
+  {
+    if (e != nullptr && node_get_type(e) == AND) {
+      split_and(car(e), out);
+      split_and(cdr(e), out);
+    } else if (e != nullptr) {
+      out.push_back(e);
+    }
+  }
+
+  void make_process(FlatProc& p)
+  {
+    TarvoEnv_ptr env = f->env;
+    Set_t vars = Set_MakeEmpty();
+    for (node_ptr v : p.vars) {
+      if (SymbTable_is_symbol_variable_array(f->st, v)) {
+        SymbType_ptr t = SymbTable_get_variable_array_type(f->st, v);
+        for (int i = SymbType_get_array_lower_bound(t); i <= SymbType_get_array_upper_bound(t); ++i)
+          vars = Set_AddMember(vars, (Set_Element_t)norm(NodeMgr_find_node(nodes, ARRAY, v,
+                                                                               NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(i), nullptr))));
+      } else {
+        vars = Set_AddMember(vars, (Set_Element_t)v);
+      }
+    }
+    if (p.event != nullptr) {
+      node_ptr ev = norm(CompileFlatten_concat_contexts(env, p.name, DravinNetworkAsync_get_event_symbol(f->network)));
+      vars = Set_AddMember(vars, (Set_Element_t)ev);
+    }
+    if (f->discrete) {
+      DravinNetworkProcDisc_ptr proc = DravinNetworkProcDisc_create(env, p.name, vars);
+      FlatHierarchy_ptr fh = FlatHierarchy_create(f->st);
+      for (node_ptr e : p.init) FlatHierarchy_add_init(fh, e);
+      for (node_ptr e : p.invar) FlatHierarchy_add_invar(fh, e);
+      for (node_ptr e : p.trans) FlatHierarchy_add_trans(fh, e);
+      node_ptr justice = nullptr;
+      for (node_ptr e : p.justice) justice = NodeMgr_cons(nodes, e, justice);
+      FlatHierarchy_set_justice(fh, justice);
+      node_ptr compassion = nullptr;
+      for (node_ptr e : p.compassion) compassion = NodeMgr_cons(nodes, e, compassion);
+      FlatHierarchy_set_compassion(fh, compassion);
+      for (auto& [l, r] : p.a_init) FlatHierarchy_add_init(fh, assign_eq(l, r));
+      for (auto& [l, r] : p.a_invar) FlatHierarchy_add_invar(fh, assign_eq(l, r));
+      for (auto& [l, r] : p.a_next) FlatHierarchy_add_trans(fh, assign_eq(ExprMgr_next(exprs, l, f->st), r));
+      // The hierarchy's variables: the process's own and every one its
+      // constraints read.
+      Set_t deps = Formulae_GetDependencies(f->st, FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh),
+                                            FlatHierarchy_get_trans(fh));
+      SET_FOREACH(vars, it) FlatHierarchy_add_var(fh, (node_ptr)Set_GetMember(vars, it));
+      SET_FOREACH(deps, it) FlatHierarchy_add_var(fh, (node_ptr)Set_GetMember(deps, it));
+      Set_ReleaseSet(deps);
+      DravinNetworkProcDisc_create_fsm(proc, fh, FlatHierarchy_get_vars(fh));
+      FlatHierarchy_destroy(fh);
+      DravinNetwork_add_process(f->network, DRAVIN_NETWORK_PROCESS(proc));
+    } else {
+      DravinNetworkProcHybrid_ptr proc = DravinNetworkProcHybrid_create(env, p.name, vars);
+      DravinSymbolicHA_ptr ha = DravinNetworkProcHybrid_get_symbolic_ha(proc);
+      for (node_ptr e : p.init) DravinSymbolicHA_add_init_expr(ha, e);
+      for (node_ptr e : p.trans) DravinSymbolicHA_add_trans_expr(ha, e);
+      for (node_ptr e : p.invar) DravinSymbolicHA_add_invar_expr(ha, e);
+      for (node_ptr e : p.compassion) DravinSymbolicHA_add_compassion_expr(ha, e);
+      for (node_ptr e : p.justice) DravinSymbolicHA_add_justice_expr(ha, e);
+      for (node_ptr e : p.flow) DravinSymbolicHA_add_flow_expr(ha, eliminate_cases(e, ExprMgr_true(exprs)));
+      for (node_ptr e : p.xflow) DravinSymbolicHA_add_explicit_flow_expr(ha, eliminate_cases(e, ExprMgr_true(exprs)));
+      for (node_ptr e : p.urgent) DravinSymbolicHA_add_urgent_expr(ha, e);
+      for (auto& [l, r] : p.a_init) DravinSymbolicHA_add_init_assign(ha, l, r);
+      for (auto& [l, r] : p.a_invar) DravinSymbolicHA_add_invar_assign(ha, l, r);
+      for (auto& [l, r] : p.a_next) DravinSymbolicHA_add_next_assign(ha, l, r);
+      DravinNetwork_add_process(f->network, DRAVIN_NETWORK_PROCESS(proc));
+    }
+    Set_ReleaseSet(vars);
+    for (node_ptr s : p.syncs) DravinNetworkAsync_add_sync(f->network, s, false);
+  }
+};
+
+}  // namespace
+
+void DravinHrcFlattener_build_network(DravinHrcFlattener_ptr self)
+{
+  node_ptr event_symbol = dravin_utils_get_event_symbol(self->env);
+  self->network = self->discrete ? DravinNetworkDiscAsync_create(self->env, event_symbol)
+                                 : DravinNetworkHybridAsync_create(self->env, event_symbol);
+  if (self->props != nullptr) Olist_destroy(self->props);
+  self->props = Olist_create();
+  Walk w{self, (NodeMgr_ptr)TarvoEnv_get_value(self->env, ENV_NODE_MGR),
+         (ExprMgr_ptr)TarvoEnv_get_value(self->env, ENV_EXPR_MANAGER), ErrorMgr_of(self->env)};
+  FlatProc current;
+  w.flatten_into(current, self->root, nullptr);
+  for (HrcNode_ptr child : Walk::children_in_order(HRC_NODE(self->root))) {
+    node_ptr name = CompileFlatten_concat_contexts(self->env, nullptr, HrcNode_get_instance_name(child));
+    w.make_process(current);
+    current = FlatProc();
+    current.name = name;
+    w.walk_inside(current, DRAVIN_HRC_NODE(child), name);
+  }
+  w.make_process(current);
+  DravinNetworkAsync_update_matrix(self->network);
+}
+
+DravinNetwork_ptr DravinHrcFlattener_get_network(const DravinHrcFlattener_ptr self) { return self->network; }
+
+Olist_ptr DravinHrcFlattener_get_prop_list(const DravinHrcFlattener_ptr self)
+{
+  return self->props != nullptr ? Olist_copy(self->props) : Olist_create();
+}

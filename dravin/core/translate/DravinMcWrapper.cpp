@@ -1,0 +1,203 @@
+// Model-checking wrappers over a translation.
+#include "dravin/core/translate/DravinMcWrapper.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "dravin/core/translate/DravinMcWrapper_private.h"
+#include "dravin/core/translate/DravinTranslateBase.h"
+#include "kavri/core/utils/E2E.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/lsList.h"
+
+namespace {
+
+TraceMgr_ptr traces_of(TarvoEnv_ptr env)
+{
+  return TarvoEnv_has_value(env, ENV_TRACE_MGR) ? (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR) : nullptr;
+}
+
+[[noreturn]] int base_call_mc_dst(DravinMcWrapper_ptr self, Prop_ptr, void*, int*)
+{
+  ErrorMgr_internal_error(ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(self))),
+                          "DravinMcWrapper_call_mc_dst: Pure virtual method not implemented\n");
+}
+
+// The trace of `dst` rebuilt over the source symbols the map knows, in the
+// source environment; null when no symbol maps back.
+Trace_ptr map_trace_back(DravinTranslateBase_ptr translation, Trace_ptr trace)
+{
+  TarvoEnv_ptr src = DravinTranslateBase_get_src_env(translation);
+  TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env(translation);
+  DravinTranslateMap_ptr map = DravinTranslateBase_get_map(translation);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(src, ENV_SYMB_TABLE);
+  NodeList_ptr symbols = NodeList_create();
+  TraceSymbolsIter sit;
+  node_ptr sym;
+  TRACE_SYMBOLS_FOREACH(trace, TRACE_ITER_SF_VARS | TRACE_ITER_I_VARS, sit, sym)
+  {
+    node_ptr s = DravinTranslateMap_get_src_symbol(map, sym);
+    if (s != nullptr && SymbTable_is_symbol_var(st, s) && !NodeList_belongs_to(symbols, s)) NodeList_append(symbols, s);
+  }
+  if (NodeList_get_length(symbols) == 0) {
+    NodeList_destroy(symbols);
+    return nullptr;
+  }
+  Trace_ptr out = Trace_create(st, Trace_get_desc(trace), Trace_get_type(trace), symbols, false);
+  NodeList_destroy(symbols);
+  TraceIter step;
+  bool first = true;
+  TRACE_FOREACH(trace, step)
+  {
+    TraceIter dst_step = first ? Trace_first_iter(out) : Trace_append_step(out);
+    first = false;
+    TraceStepIter it;
+    node_ptr value;
+    TRACE_STEP_FOREACH(trace, step, TRACE_ITER_SF_VARS | TRACE_ITER_I_VARS, it, sym, value)
+    {
+      node_ptr s = DravinTranslateMap_get_src_symbol(map, sym);
+      if (s != nullptr && Trace_symbol_in_language(out, s))
+        Trace_step_put_value(out, dst_step, s, E2E_port_node(dst, src, value));
+    }
+    if (Trace_step_is_loopback(trace, step)) Trace_step_force_loopback(out, dst_step);
+  }
+  return out;
+}
+
+void print_result(TarvoEnv_ptr env, Prop_ptr prop, int bound)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  char* text = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), Prop_get_expr(prop));
+  switch (Prop_get_status(prop)) {
+    case Prop_True: StreamMgr_print_output(streams, "-- specification %s is true\n", text); break;
+    case Prop_False: StreamMgr_print_output(streams, "-- specification %s is false\n", text); break;
+    default:
+      StreamMgr_print_output(streams, "-- no counterexample found for specification %s up to bound %d\n", text, bound);
+      break;
+  }
+  free(text);
+}
+
+int base_call_mc(DravinMcWrapper_ptr self, Prop_ptr prop)
+{
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  DravinTranslateBase_ptr tr = self->translation;
+  Prop_ptr dst_prop = DravinTranslateBase_trans_prop(tr, prop);
+  TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env(tr);
+  StreamMgr_ptr streams = StreamMgr_of(dst);
+  FILE* detached = StreamMgr_reset_output_stream(streams);
+  TraceMgr_ptr traces = traces_of(dst);
+  const int plugin = traces != nullptr ? TraceMgr_get_default_plugin(traces) : 0;
+  if (traces != nullptr && TarvoEnv_has_value(dst, "etraceemptyindex"))
+    TraceMgr_set_default_plugin(traces, (int)(intptr_t)TarvoEnv_get_value(dst, "etraceemptyindex") - 1);
+  int bound = 0;
+  int failed = 1;
+  try {
+    failed = self->call_mc_dst(self, dst_prop, DravinTranslateBase_get_dst_model(tr), &bound);
+  } catch (...) {
+    if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+    if (traces != nullptr) TraceMgr_set_default_plugin(traces, plugin);
+    throw;
+  }
+  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  if (traces != nullptr) TraceMgr_set_default_plugin(traces, plugin);
+  if (failed != 0) return 1;
+  dravin_mc_wrapper_copy_result(tr, prop, dst_prop);
+  print_result(DravinTranslateBase_get_src_env(tr), prop, bound);
+  return 0;
+}
+
+int base_call_mc_list(DravinMcWrapper_ptr self, lsList props)
+{
+  lsGen gen = lsStart(props);
+  lsGeneric data;
+  int result = 0;
+  while (result == 0 && lsNext(gen, &data, nullptr) == lsStatusOk) result = self->call_mc(self, (Prop_ptr)data);
+  lsFinish(gen);
+  return result;
+}
+
+void wrapper_finalize(Object_ptr o, void*)
+{
+  auto self = (DravinMcWrapper_ptr)o;
+  dravin_mc_wrapper_deinit(self);
+  delete self;
+}
+
+}  // namespace
+
+void dravin_mc_wrapper_copy_result(DravinTranslateBase_ptr translation, Prop_ptr src, Prop_ptr dst)
+{
+  PropStatus status = Prop_get_status(dst);
+  if (status == Prop_False && DravinTranslateBase_is_dst_abstract(translation)) status = Prop_Unchecked;
+  Prop_set_status(src, status);
+  TarvoEnv_ptr dst_env = DravinTranslateBase_get_dst_env(translation);
+  TraceMgr_ptr dst_traces = traces_of(dst_env);
+  TraceMgr_ptr src_traces = traces_of(DravinTranslateBase_get_src_env(translation));
+  if (Prop_get_trace(dst) <= 0 || dst_traces == nullptr || src_traces == nullptr) return;
+  Trace_ptr trace = TraceMgr_get_trace_at_index(dst_traces, Prop_get_trace(dst) - 1);
+  Trace_ptr mapped = trace != nullptr ? map_trace_back(translation, trace) : nullptr;
+  if (mapped == nullptr) return;
+  Prop_set_trace(src, TraceMgr_register_trace(src_traces, mapped) + 1);
+}
+
+void dravin_mc_wrapper_init(DravinMcWrapper_ptr self, DravinTranslateBase_ptr translation, int model_type)
+{
+  env_object_init(self, DravinTranslateBase_get_src_env(translation));
+  self->initialized = false;
+  self->translation = translation;
+  self->model_type = model_type;
+  self->call_mc_list = base_call_mc_list;
+  self->call_mc = base_call_mc;
+  self->call_mc_dst = base_call_mc_dst;
+  self->finalize = wrapper_finalize;
+}
+
+void dravin_mc_wrapper_deinit(DravinMcWrapper_ptr self)
+{
+  self->translation = nullptr;
+  env_object_deinit(self);
+}
+
+void dravin_mc_wrap_mono_init(DravinMcWrapper_ptr self, DravinTranslateBase_ptr translation, int model_type)
+{
+  dravin_mc_wrapper_init(self, translation, model_type);
+  TarvoEnv_ptr dst = DravinTranslateBase_get_dst_env(translation);
+  if (dst == nullptr || !TarvoEnv_has_value(dst, "+<_trux_enc")) {
+    StreamMgr_print_error(StreamMgr_of(DravinTranslateBase_get_src_env(translation)),
+                          "Internal parvend encoder was not built!\n");
+    return;
+  }
+  self->initialized = true;
+}
+
+DravinMcWrapper_ptr DravinMcWrapper_create(DravinTranslateBase_ptr translation, int model_type)
+{
+  auto self = new DravinMcWrapper_TAG();
+  dravin_mc_wrapper_init(self, translation, model_type);
+  return self;
+}
+
+DravinMcWrapper_ptr DravinMcWrapMono_create(DravinTranslateBase_ptr translation, int model_type)
+{
+  auto self = new DravinMcWrapper_TAG();
+  dravin_mc_wrap_mono_init(self, translation, model_type);
+  return self;
+}
+
+void DravinMcWrapper_destroy(DravinMcWrapper_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+void DravinMcWrapMono_destroy(DravinMcWrapper_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+bool DravinMcWrapper_is_initialized(const DravinMcWrapper_ptr self) { return self->initialized; }
+int DravinMcWrapper_get_model_type(const DravinMcWrapper_ptr self) { return self->model_type; }
+DravinTranslateBase_ptr DravinMcWrapper_get_translation(const DravinMcWrapper_ptr self) { return self->translation; }
+int DravinMcWrapper_call_mc(DravinMcWrapper_ptr self, Prop_ptr prop) { return self->call_mc(self, prop); }
+int DravinMcWrapper_call_mc_list(DravinMcWrapper_ptr self, lsList props) { return self->call_mc_list(self, props); }

@@ -1,0 +1,210 @@
+// Porting expressions, types and symbol tables between environments.
+#include "kavri/core/utils/E2E.h"
+
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/NFunction.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/WordNumber.h"
+#include "tarvo/core/utils/WordNumberMgr.h"
+#include "tarvo/core/utils/ustring.h"
+
+namespace {
+
+struct Porter {
+  TarvoEnv_ptr src;
+  TarvoEnv_ptr dst;
+  NodeMgr_ptr nodes;
+  UStringMgr_ptr strings;
+  std::unordered_map<node_ptr, node_ptr> memo;
+
+  Porter(TarvoEnv_ptr s, TarvoEnv_ptr d)
+      : src(s), dst(d), nodes((NodeMgr_ptr)TarvoEnv_get_value(d, ENV_NODE_MGR)),
+        strings((UStringMgr_ptr)TarvoEnv_get_value(d, ENV_STRING_MGR)) {}
+
+  node_ptr string(node_ptr s) {
+    if (s == nullptr) return nullptr;
+    return NODE_PTR(UStringMgr_find_string(strings, UStringMgr_get_string_text((string_ptr)s)));
+  }
+
+  node_ptr word(node_ptr w) {
+    auto mgr = (WordNumberMgr_ptr)TarvoEnv_get_value(dst, ENV_WORD_NUMBER_MGR);
+    auto num = (WordNumber_ptr)w;
+    const int width = WordNumber_get_width(num);
+    if (width > 64) ErrorMgr_internal_error(ErrorMgr_of(dst), "E2E_port_node: word constant wider than 64 bits\n");
+    return NODE_PTR(WordNumberMgr_integer_to_word_number(mgr, WordNumber_get_unsigned_value(num), width));
+  }
+
+  node_ptr port(node_ptr n) {
+    if (n == nullptr || n == NODE_NO_VALUE) return n;
+    auto found = memo.find(n);
+    if (found != memo.end()) return found->second;
+    node_ptr left = car(n);
+    node_ptr right = cdr(n);
+    node_ptr result;
+    switch (node_get_type(n)) {
+      case ATOM:
+        result = NodeMgr_find_node(nodes, ATOM, string(left), port(right));
+        break;
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+        result = NodeMgr_find_node(nodes, node_get_type(n), string(left), right);
+        break;
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+        result = NodeMgr_find_node(nodes, node_get_type(n), word(left), right);
+        break;
+      case NUMBER:
+      case TRUEEXP:
+      case FALSEEXP:
+      case TIME:
+        result = NodeMgr_find_node(nodes, node_get_type(n), left, right);
+        break;
+      case BIT:
+        result = NodeMgr_find_node(nodes, BIT, port(left), right);
+        break;
+      case FAILURE: {
+        // FAILURE(COLON(message, kind), line)
+        node_ptr colon = left != nullptr ? NodeMgr_find_node(nodes, COLON, string(car(left)), cdr(left)) : nullptr;
+        result = NodeMgr_find_node(nodes, FAILURE, colon, right);
+        break;
+      }
+      default:
+        result = NodeMgr_find_node(nodes, node_get_type(n), port(left), port(right));
+        break;
+    }
+    memo.emplace(n, result);
+    return result;
+  }
+};
+
+SymbType_ptr port_type(Porter& p, SymbType_ptr type) {
+  switch (SymbType_get_tag(type)) {
+    case SYMB_TYPE_ARRAY:
+      return SymbType_create_array(port_type(p, SymbType_get_array_subtype(type)), SymbType_get_array_lower_bound(type),
+                                   SymbType_get_array_upper_bound(type));
+    case SYMB_TYPE_NFUNCTION: {
+      NFunction_ptr f = SymbType_get_nfunction_type(type);
+      NodeList_ptr src_args = NFunction_get_args(f);
+      std::vector<SymbType_ptr> args;
+      NODE_LIST_FOREACH(src_args, it) {
+        args.push_back(port_type(p, (SymbType_ptr)NodeList_get_elem_at(src_args, it)));
+      }
+      SymbType_ptr ret = port_type(p, NFunction_get_return_type(f));
+      return SymbType_create_nfunction(p.dst, NFunction_create_uninterpreted((int)args.size(), args.data(), ret));
+    }
+    case SYMB_TYPE_ENUM:
+      return SymbType_create(p.dst, SYMB_TYPE_ENUM, p.port(SymbType_get_enum_type_values(type)));
+    default:
+      return SymbType_create(p.dst, SymbType_get_tag(type), p.port(type->body));
+  }
+}
+
+TarvoEnv_ptr env_of(SymbTable_ptr st) { return EnvObject_get_environment(ENV_OBJECT(st)); }
+
+void declare_constant(SymbLayer_ptr layer, SymbTable_ptr dst_st, node_ptr name) {
+  if (!SymbTable_is_symbol_declared(dst_st, name) && SymbLayer_can_declare_constant(layer, name))
+    SymbLayer_declare_constant(layer, name);
+}
+
+void declare_symbol(Porter& p, SymbTable_ptr src_st, SymbTable_ptr dst_st, SymbLayer_ptr layer, node_ptr sym) {
+  node_ptr name = p.port(sym);
+  if (SymbTable_is_symbol_constant(src_st, sym)) {
+    declare_constant(layer, dst_st, name);
+    return;
+  }
+  if (SymbTable_is_symbol_declared(dst_st, name)) return;
+  if (SymbTable_is_symbol_var(src_st, sym)) {
+    SymbType_ptr type = SymbTable_get_var_type(src_st, sym);
+    if (SymbType_is_enum(type)) {
+      for (node_ptr l = SymbType_get_enum_type_values(type); l != nullptr; l = cdr(l)) {
+        node_ptr v = p.port(car(l));
+        if (node_get_type(v) != NUMBER) declare_constant(layer, dst_st, v);
+      }
+    }
+    SymbType_ptr copy = port_type(p, type);
+    if (SymbTable_is_symbol_state_var(src_st, sym)) SymbLayer_declare_state_var(layer, name, copy);
+    else if (SymbTable_is_symbol_frozen_var(src_st, sym)) SymbLayer_declare_frozen_var(layer, name, copy);
+    else SymbLayer_declare_input_var(layer, name, copy);
+    if (SymbTable_is_var_non_continuous(src_st, sym)) SymbTable_mark_var_as_non_continuous(dst_st, name);
+  } else if (SymbTable_is_symbol_variable_array(src_st, sym)) {
+    SymbLayer_declare_variable_array(layer, name, port_type(p, SymbTable_get_variable_array_type(src_st, sym)));
+  } else if (SymbTable_is_symbol_array_define(src_st, sym)) {
+    SymbLayer_declare_array_define(layer, name, p.port(SymbTable_get_array_define_context(src_st, sym)),
+                                   p.port(SymbTable_get_array_define_body(src_st, sym)));
+  } else if (SymbTable_is_symbol_define(src_st, sym)) {
+    SymbLayer_declare_define(layer, name, p.port(SymbTable_get_define_context(src_st, sym)),
+                             p.port(SymbTable_get_define_body(src_st, sym)));
+  } else if (SymbTable_is_symbol_parameter(src_st, sym)) {
+    SymbLayer_declare_parameter(layer, name, p.port(SymbTable_get_actual_parameter_context(src_st, sym)),
+                                p.port(SymbTable_get_actual_parameter(src_st, sym)));
+  } else if (SymbTable_is_symbol_function(src_st, sym)) {
+    SymbLayer_declare_function(layer, name, p.port(SymbTable_get_function_context(src_st, sym)),
+                               port_type(p, SymbTable_get_function_type(src_st, sym)));
+  }
+}
+
+}  // namespace
+
+node_ptr E2E_port_node(TarvoEnv_ptr src, TarvoEnv_ptr dst, node_ptr expr) {
+  if (expr == nullptr) return nullptr;
+  Porter p(src, dst);
+  return p.port(expr);
+}
+
+Set_t E2E_port_node_set(TarvoEnv_ptr src, TarvoEnv_ptr dst, Set_t set) {
+  Porter p(src, dst);
+  Set_t out = Set_MakeEmpty();
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+    out = Set_AddMember(out, (Set_Element_t)p.port((node_ptr)Set_GetMember(set, it)));
+  return out;
+}
+
+SymbType_ptr E2E_port_type(TarvoEnv_ptr src, TarvoEnv_ptr dst, SymbType_ptr type) {
+  Porter p(src, dst);
+  return port_type(p, type);
+}
+
+void E2E_declare_from_symbol(SymbTable_ptr src_st, SymbTable_ptr dst_st, SymbLayer_ptr layer, node_ptr symbol) {
+  Porter p(env_of(src_st), env_of(dst_st));
+  declare_symbol(p, src_st, dst_st, layer, symbol);
+}
+
+void E2E_copy_table(SymbTable_ptr src_st, SymbTable_ptr dst_st, Set_t skip_layers, Set_t skip_symbols) {
+  Porter p(env_of(src_st), env_of(dst_st));
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env_of(src_st), ENV_STRING_MGR);
+  NodeList_ptr layers = SymbTable_get_layers(src_st);
+  NODE_LIST_FOREACH(layers, it) {
+    auto src_layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, it);
+    const char* name = SymbLayer_get_name(src_layer);
+    if (strcmp(name, "____PI___LAYER___") == 0) continue;
+    if (skip_layers != nullptr &&
+        Set_IsMember(skip_layers, (Set_Element_t)UStringMgr_find_string(strings, name)))
+      continue;
+    SymbLayer_ptr layer = SymbTable_get_layer(dst_st, name);
+    if (layer == nullptr) {
+      layer = SymbTable_create_layer(dst_st, name, SymbLayer_get_insert_policy(src_layer));
+      const char* class_name = SymbTable_get_class_of_layer(src_st, name);
+      if (class_name != nullptr) SymbTable_layer_add_to_class(dst_st, name, class_name);
+    }
+    SymbLayerIter iter;
+    for (SymbLayer_gen_iter(src_layer, &iter, STT_ALL); !SymbLayer_iter_is_end(src_layer, &iter);
+         SymbLayer_iter_next(src_layer, &iter)) {
+      node_ptr sym = SymbLayer_iter_get_symbol(src_layer, &iter);
+      if (skip_symbols != nullptr && Set_IsMember(skip_symbols, (Set_Element_t)sym)) continue;
+      declare_symbol(p, src_st, dst_st, layer, sym);
+    }
+  }
+}

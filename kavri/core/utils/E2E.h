@@ -1,0 +1,33 @@
+// Moving model pieces between two environments: every environment has its
+// own node, string and word-number managers, so an expression of one is
+// rebuilt leaf by leaf in the other (interned strings re-interned, word
+// constants re-created) and a symbol table is copied layer by layer with
+// its types rebuilt likewise. Nothing here changes the source environment.
+#pragma once
+
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+struct node;
+typedef struct node* node_ptr;
+typedef struct Set_TAG* Set_t;
+typedef struct SymbTable_TAG* SymbTable_ptr;
+typedef struct SymbLayer_TAG* SymbLayer_ptr;
+typedef struct SymbType_TAG* SymbType_ptr;
+
+// The same expression as a shared node of `dst` (null stays null). Private
+// source nodes come back shared.
+node_ptr E2E_port_node(TarvoEnv_ptr src, TarvoEnv_ptr dst, node_ptr expr);
+// A new set holding the ported members.
+Set_t E2E_port_node_set(TarvoEnv_ptr src, TarvoEnv_ptr dst, Set_t set);
+// A new type of `dst` equal to a type of `src`.
+SymbType_ptr E2E_port_type(TarvoEnv_ptr src, TarvoEnv_ptr dst, SymbType_ptr type);
+
+// Copies every layer of `src_st` (but those named in `skip_layers`, and the
+// layer "____PI___LAYER___") into `dst_st`, creating missing layers with the
+// same insertion policy and class, and declares there every symbol not in
+// `skip_symbols` (either set may be null). Symbols already declared in the
+// destination are left as they are.
+void E2E_copy_table(SymbTable_ptr src_st, SymbTable_ptr dst_st, Set_t skip_layers, Set_t skip_symbols);
+// Declares in `layer` of `dst_st` the ported copy of one symbol of `src_st`
+// (variable, define, parameter, constant, array, function).
+void E2E_declare_from_symbol(SymbTable_ptr src_st, SymbTable_ptr dst_st, SymbLayer_ptr layer, node_ptr symbol);
