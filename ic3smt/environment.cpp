@@ -4,11 +4,15 @@
 #include "ic3smt/environment.h"
 
 #include "ic3smt/horn.h"
+#include "ic3smt/hornmanager.h"
+#include "ic3smt/hornparser.h"
 #include "ic3smt/witnesschecker.h"
 #include "smt/api/environment.h"
 #include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/signature.h"
+#include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/logger.h"
 #include "smt/utils/rusage.h"
 
 #include <algorithm>
@@ -226,6 +230,7 @@ bool Environment::prove(int prop_idx)
         prover_.reset();
         prover_.reset(new_ic3_prover(model_.get(), &options_, mode_));
         if (search_bound_cb_) prover_->set_search_bound_callback(search_bound_cb_);
+        if (param_region_cb_) prover_->set_param_region_callback(param_region_cb_);
         last_result_ = -1;
         last_property_ = -1;
         witness_.clear();
@@ -425,6 +430,49 @@ void Environment::to_vmt(std::ostream &out)
     }
 }
 
+// A script that sets the logic HORN becomes the transition system the Horn
+// clause manager builds from its clauses (annotations are not read). False,
+// with nothing changed, for any other script; the annotation reader then
+// reads it (and reports its own errors).
+bool Environment::read_horn(const std::string &script)
+{
+    TermManager priv;
+    StdTermSimplifier simplifier(&priv);
+    priv.simplifier = &simplifier;
+    priv.simplification_enabled = true;
+    priv.bool_args_forbidden = false;
+    struct Unhook {
+        TermManager *tm;
+        ~Unhook() { tm->simplifier = nullptr; }
+    } unhook{&priv};
+    Smt2HornParser parser(&priv);
+    std::istringstream sin(script);
+    try {
+        parser.parse(sin);
+    } catch (Exception &) {
+        if (parser.horn_mode) throw;
+        return false;
+    }
+    if (!parser.horn_mode) return false;
+    Logger logger;
+    logger.set_stream(&std::cerr);
+    logger.enable_all_sections(true);
+    logger.set_verbosity(verbosity_ <= 0 ? 0 : static_cast<int>(std::min<long>(verbosity_, 3)) + 2);
+    ModelManager mm(tm_);
+    HornManager hm(&logger, &mm, &options_);
+    hm.init(&priv, parser.clauses, parser.param_map);
+    ts_.reset(new TransitionSystem(tm_));
+    for (size_t i = 0; i < mm.statevars().size(); ++i) add_state_var(mm.statevars()[i], mm.nextstatevars()[i]);
+    set_init(mm.init());
+    set_trans(mm.trans());
+    for (const Property &p : mm.properties()) {
+        add_property(p.formula, p.kind == Property::LIVENESS ? LIVENESS : INVARIANT);
+    }
+    for (const Term_ *p : mm.params()) add_param(p);
+    for (const Term_ *p : mm.predicates()) add_predicate(p);
+    return true;
+}
+
 void Environment::from_vmt(std::istream &in)
 {
     try {
@@ -434,9 +482,7 @@ void Environment::from_vmt(std::istream &in)
         std::vector<const Term_ *> terms;
         std::vector<std::pair<std::string, std::string>> ann;
         std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (script.find("(set-logic HORN)") != std::string::npos) {
-            throw Exception("constrained Horn clause input is not supported");
-        }
+        if (read_horn(script)) return;
         std::istringstream sin(script);
         reader.from_smt2_script(sin, terms, ann);
         TermManager *rtm = reader.get_term_manager();
@@ -515,6 +561,8 @@ void Environment::to_horn(std::ostream &out)
             throw Exception("Horn conversion supports only 1 invar property");
         }
         TermManager priv;
+        // The relation takes the Boolean state variables as arguments.
+        priv.bool_args_forbidden = false;
         std::vector<const Term_ *> cur, next;
         std::vector<const Type *> sorts;
         for (const auto &sv : ts_->statevars) {

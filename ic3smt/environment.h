@@ -80,6 +80,7 @@ public:
     // with code -2 (bad index), -3 (not initialised), -4 (undecided).
     bool prove(int prop_idx);
     void set_search_bound_callback(const Prover::SearchBoundCallback *cb) { search_bound_cb_ = cb; }
+    void set_param_region_callback(const Prover::ParamRegionCallback *cb) { param_region_cb_ = cb; }
 
     // The witness of the last proof (invariant clauses or trace), checked
     // by the witness checker when ic3core.debug_check_witness is set.
@@ -99,6 +100,8 @@ public:
     void to_horn(std::ostream &out);
 
 private:
+    bool read_horn(const std::string &script);
+
     trux::Environment *solver_;
     TermManager *tm_;
     OptionsManager options_;
@@ -106,6 +109,7 @@ private:
     std::unique_ptr<ModelManager> model_;
     std::unique_ptr<Prover> prover_;
     const Prover::SearchBoundCallback *search_bound_cb_ = nullptr;
+    const Prover::ParamRegionCallback *param_region_cb_ = nullptr;
     long verbosity_ = 0;
     bool initialized_ = false;
     int mode_ = -1;

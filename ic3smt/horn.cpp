@@ -11,6 +11,32 @@
 
 namespace trux::ic3 {
 
+bool symbol_term_lt(const Term_ *a, const Term_ *b)
+{
+    if (a->symbol->id != b->symbol->id) return a->symbol->id < b->symbol->id;
+    return a->id < b->id;
+}
+
+size_t Symbol_hash::operator()(const Symbol *s) const
+{
+    return static_cast<size_t>(s->id);
+}
+
+const Term_ *VarCache::mkvar(const Type *sort)
+{
+    auto it = next_index.find(sort);
+    if (it != next_index.end()) {
+        std::vector<const Term_ *> &p = pool[sort];
+        if (it->second < p.size()) return p[it->second++];
+    }
+    std::string name = "." + prefix + "{" + std::to_string(counter++) + "}";
+    const Term_ *v = manager->make_constant(manager->make_symbol(name, sort));
+    std::vector<const Term_ *> &p = pool[sort];
+    p.push_back(v);
+    next_index[sort] = p.size();
+    return v;
+}
+
 std::string HornClause::to_str(bool include_constraint) const
 {
     std::string s;

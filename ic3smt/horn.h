@@ -1,7 +1,10 @@
-// Constrained Horn clauses and their output: the safety problem of a
-// transition system as three clauses over one invariant relation, written
-// as an SMT-LIB 2 script in Horn logic.
+// Constrained Horn clauses, the maker of numbered fresh variables used by
+// the Horn front end, and the output of clauses as an SMT-LIB 2 script in
+// Horn logic (the safety problem of a transition system as three clauses
+// over one invariant relation).
 #pragma once
+
+#include "smt/utils/hashtable.h"
 
 #include <iosfwd>
 #include <string>
@@ -9,7 +12,9 @@
 
 namespace trux {
 class TermManager;
+class Type;
 struct Term_;
+struct Symbol;
 } // namespace trux
 
 namespace trux::ic3 {
@@ -22,6 +27,32 @@ struct HornClause {
     std::vector<const Term_ *> body;
 
     std::string to_str(bool include_constraint = true) const;
+};
+
+// Orders relation applications: by the relation symbol's id, then by the
+// term's id.
+bool symbol_term_lt(const Term_ *a, const Term_ *b);
+
+// Hashes a symbol by its id, so that sets of relations iterate in an order
+// that does not depend on addresses.
+struct Symbol_hash {
+    size_t operator()(const Symbol *s) const;
+};
+
+// Maker of numbered fresh variables "." + prefix + "{" + n + "}" with one
+// counter for all sorts. The variables made for a sort form a pool that
+// mkvar hands out again in order while the cursor of that sort is behind
+// the pool's end (nobody rewinds it here: each cache hands out fresh ones).
+class VarCache {
+public:
+    VarCache(TermManager *tm, const std::string &prefix) : manager(tm), prefix(prefix) {}
+    const Term_ *mkvar(const Type *sort);
+
+    TermManager *manager;
+    std::string prefix;
+    int counter = 1;
+    hsh::HashMap<const Type *, std::vector<const Term_ *>> pool;
+    hsh::HashMap<const Type *, size_t> next_index;
 };
 
 class HornPrinter {

@@ -2,6 +2,9 @@
 #include "ic3smt/bmc.h"
 #include "ic3smt/environment.h"
 #include "ic3smt/ic3smt.h"
+#include "ic3smt/ic3smtparam.h"
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
 
 namespace trux::ic3 {
 
@@ -17,7 +20,11 @@ Prover *new_ic3_prover(ModelManager *model, OptionsManager *opts, int mode)
     case Mode::IA:
         return new IC3Smt(model, opts, true);
     case Mode::PARAM:
+        return new IC3SmtParam(model, opts, false);
     case Mode::PARAM_ABS:
+        // Abstraction over Boolean parameters; a purely Boolean model is
+        // better served by the concrete engine.
+        return new IC3SmtParam(model, opts, !model->is_boolean_model());
     case Mode::CTIGAR:
         throw Prover::error("operating mode " + std::to_string(mode) + " is not available");
     }

@@ -138,6 +138,12 @@ struct IC3Smt::Impl : public LiveHost {
     std::unique_ptr<IC3SmtLiveHandler> live;
     std::vector<const Term_ *> extra_formulas;
 
+    // Parameter synthesis: the filter of real counterexamples and the
+    // formulas it asserted for good (over current-state variables).
+    IC3Smt *self = nullptr;
+    IC3Smt::CexFilter *cex_filter = nullptr;
+    std::vector<const Term_ *> permanent;
+
     Impl(ModelManager *m, OptionsManager *o) : model(m), opts(o), tm(m->term_manager()) {}
 
     // --- what the liveness handler asks of the engine ---
@@ -210,7 +216,53 @@ struct IC3Smt::Impl : public LiveHost {
             itp_env->set_interpolation_group(itp_trans_group);
             itp_env->assert_formula(model->trans());
             for (const Term_ *f : extra_formulas) itp_env->assert_formula(f);
+            for (const Term_ *f : permanent) itp_env->assert_formula(f);
         }
+    }
+
+    // Before the run starts the formula waits in permanent; setup asserts it.
+    void add_permanent(const Term_ *f)
+    {
+        if (f == tm->true_term) return;
+        permanent.push_back(f);
+        if (solver) apply_permanent(f);
+    }
+
+    void apply_permanent(const Term_ *f)
+    {
+        std::vector<const Term_ *> atoms;
+        {
+            AtomExtractor cb(tm, &atoms);
+            TermVisitor<AtomExtractor> v(&cb);
+            v.visit(f, false);
+        }
+        std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+        add_atoms(atoms);
+        solver->add(for_solver(f));
+        // The interpolating generaliser answers under the same constraints
+        // (asserted in the group of the transition relation).
+        if (itp_env) {
+            itp_env->set_interpolation_group(itp_trans_group);
+            itp_env->assert_formula(f);
+        }
+    }
+
+    bool initial_states_left()
+    {
+        assumptions.clear();
+        assumptions.push_back(TheoryLit(init_label, false));
+        return solve() == l_True;
+    }
+
+    // The counterexample in cex_cubes stands, unless the filter excluded it
+    // (then cex_cubes is emptied).
+    bool stands()
+    {
+        if (!cex_filter) return true;
+        if ((*cex_filter)(*self, cex_cubes)) return true;
+        cex_cubes.clear();
+        return false;
     }
     int concrete_counterexample(Witness &trace) override { return replay(trace); }
 
@@ -337,7 +389,10 @@ struct IC3Smt::Impl : public LiveHost {
             TermVisitor<AtomExtractor> v(&cb);
             v.visit(prop, true);
         }
-        if (abstract) return;
+        if (abstract) {
+            for (const Term_ *f : permanent) apply_permanent(f);
+            return;
+        }
         if (opts->ic3smt.preimage_use_qelim && !model->is_boolean_model()) preimage.reset(new SmtPreimage(model));
         if (opts->ic3smt.cubegen_use_itp && !model->is_boolean_model()) {
             itp_config.reset(new Configuration());
@@ -347,6 +402,7 @@ struct IC3Smt::Impl : public LiveHost {
             itp_env->set_interpolation_group(itp_trans_group);
             itp_env->assert_formula(model->trans());
         }
+        for (const Term_ *f : permanent) apply_permanent(f);
     }
 
     // The cube of the last model over the state atoms; when an atom of the
@@ -810,6 +866,7 @@ struct IC3Smt::Impl : public LiveHost {
             if (solve() == l_False) break;
             // Init and the property are over predicates: never spurious.
             cex_cubes.push_back(bad_cube());
+            if (!stands()) continue;
             if (judge() == l_False) return l_False;
         }
         new_frame();
@@ -822,7 +879,7 @@ struct IC3Smt::Impl : public LiveHost {
                 Cube bad = bad_cube();
                 split_equalities(bad);
                 if (!block(bad)) {
-                    if ((!abstract || check_and_refine()) && judge() == l_False) return l_False;
+                    if ((!abstract || check_and_refine()) && stands() && judge() == l_False) return l_False;
                 }
             }
             new_frame();
@@ -883,7 +940,14 @@ IC3Smt::IC3Smt(ModelManager *model, OptionsManager *opts, bool abstract) : impl_
 {
     impl_->bound_cb = &search_bound_cb_;
     impl_->abstract = abstract;
+    impl_->self = this;
 }
+
+void IC3Smt::set_cex_filter(CexFilter *filter) { impl_->cex_filter = filter; }
+void IC3Smt::add_permanent(const Term_ *f) { impl_->add_permanent(f); }
+bool IC3Smt::initial_states_left() { return impl_->initial_states_left(); }
+int IC3Smt::num_frames() const { return static_cast<int>(impl_->frames.size()); }
+bool IC3Smt::is_abstract() const { return impl_->abstract; }
 
 IC3Smt::~IC3Smt() = default;
 

@@ -33,6 +33,25 @@ public:
     void get_counterexample_diverging_vars(std::vector<const Term_ *> &out) override;
     void get_stats(Stats &out) const override;
 
+    // Decides about each real counterexample of a run (parameter
+    // synthesis): true lets it stand; false means the filter excluded it
+    // by permanent formulas (add_permanent) and the search goes on. A
+    // filter that answers false must exclude at least the states of the
+    // trace's first step, so that the same counterexample cannot return.
+    class CexFilter {
+    public:
+        virtual ~CexFilter() {}
+        virtual bool operator()(IC3Smt &engine, const Witness &trace) = 0;
+    };
+    void set_cex_filter(CexFilter *filter);
+    // A formula over current-state variables asserted for good: it holds in
+    // every query of every frame and in the generalisers' solvers.
+    void add_permanent(const Term_ *f);
+    // Whether some initial state satisfies the permanent formulas.
+    bool initial_states_left();
+    int num_frames() const;
+    bool is_abstract() const;
+
     struct Impl;
 
 private:

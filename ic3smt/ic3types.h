@@ -62,6 +62,20 @@ public:
         virtual bool operator()(int bound) const = 0;
     };
 
+    // The caller's view of parameter synthesis: each bad parameter region
+    // as it is excluded (false stops the run), and each finished layer of
+    // a layered run (false stops it; the base answers true).
+    class ParamRegionCallback {
+    public:
+        virtual ~ParamRegionCallback() {}
+        virtual bool operator()(const Term_ *bad_region) const = 0;
+        virtual bool operator()(int layer) const
+        {
+            (void)layer;
+            return true;
+        }
+    };
+
     virtual ~Prover() {}
     virtual lbool prove(int prop_idx) = 0;
     // A trace of states; returns the loop-back step (-1 none, -2 no trace).
@@ -72,6 +86,12 @@ public:
     virtual void get_counterexample_diverging_vars(std::vector<const Term_ *> &out) { (void)out; }
     virtual void get_stats(Stats &out) const = 0;
     void set_search_bound_callback(const SearchBoundCallback *cb) { search_bound_cb_ = cb; }
+    // False for a prover without parameter synthesis.
+    virtual bool set_param_region_callback(const ParamRegionCallback *cb)
+    {
+        (void)cb;
+        return false;
+    }
 
 protected:
     const SearchBoundCallback *search_bound_cb_ = nullptr;

@@ -5,7 +5,11 @@
 #include "smt/terms/signature.h"
 #include "smt/terms/termmanager.h"
 
+#include "smt/printer/smtlibtermprinter.h"
+
 #include <algorithm>
+#include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace trux::ic3 {
@@ -36,34 +40,64 @@ private:
     std::vector<const Term_ *> *out_;
 };
 
-class FeatureCollector : public TermVisitorCallback {
+// The feature bits of each term: its sort before the arguments, the
+// non-linear operators after them.
+class FeatureClassifier : public TermVisitorCallback {
 public:
-    FeatureCollector(TermManager *tm, unsigned *f) : tm_(tm), f_(f) {}
+    FeatureClassifier(ModelManager *m, TermManager *tm) : model_(m), tm_(tm) {}
     int visit(const Term_ *t, bool preorder) override
     {
-        if (!preorder) return DESCEND;
-        const Type *ty = t->symbol->get_output_type();
-        if (ty == tm_->int_type) *f_ |= FEAT_ARITH | FEAT_INT;
-        else if (ty == tm_->real_type) *f_ |= FEAT_ARITH | FEAT_REAL;
-        else if (tm_->is_bv_type(ty)) *f_ |= FEAT_BV;
-        else if (tm_->is_fp_type(ty)) *f_ |= FEAT_FP;
-        if (tm_->is_uninterpreted_function(t->symbol)) *f_ |= FEAT_UF;
-        if (tm_->is_array_read(t->symbol) || tm_->is_array_write(t->symbol)) *f_ |= FEAT_ARRAY;
-        SymbolTag::tag tag = tm_->get_tag(t->symbol);
-        if (tag == SymbolTag::TIMES && !tm_->is_number(t->children[0]->symbol) &&
-            !tm_->is_number(t->children[1]->symbol)) {
-            *f_ |= FEAT_NONLINEAR;
+        const Symbol *s = t->symbol;
+        SymbolTag::tag tag = tm_->get_tag(s);
+        if (preorder) {
+            const Type *y = s->get_output_type();
+            if (tm_->is_bv_type(y)) {
+                features |= FEAT_BV;
+            } else if (y->components.size() == 3 && tm_->get_array_type(y->get_component(1), y->get_component(2)) == y) {
+                features |= FEAT_ARRAY;
+            } else if (y == tm_->int_type) {
+                if ((tag == SymbolTag::UNKNOWN && !tm_->is_number(s)) || tag == SymbolTag::FLOOR ||
+                    tag == SymbolTag::INT_MOD_CONGR || tag == SymbolTag::INT_FROM_UBV || tag == SymbolTag::INT_FROM_SBV) {
+                    features |= FEAT_ARITH | FEAT_INT;
+                }
+            } else if (y == tm_->real_type) {
+                features |= FEAT_ARITH | FEAT_REAL;
+            } else if (tm_->is_fp_type(y)) {
+                features |= FEAT_FP;
+            } else if (tm_->is_enum_type(y)) {
+                features |= FEAT_UF;
+            }
+            if (model_->is_transcendental(s)) features |= FEAT_TRANSCENDENTAL | FEAT_UF;
+            if (tm_->is_uninterpreted_function(s)) features |= FEAT_UF;
+            return DESCEND;
         }
-        if (tag == SymbolTag::EXP || tag == SymbolTag::SIN || tag == SymbolTag::LOG || tag == SymbolTag::POW ||
-            tag == SymbolTag::ASIN || tag == SymbolTag::PI) {
-            *f_ |= FEAT_TRANSCENDENTAL;
+        if (tag == SymbolTag::TIMES) {
+            int factors = 0;
+            for (uint64_t i = 0; i < s->arity && factors < 2; ++i) {
+                if (!tm_->is_number(t->children[i]->symbol)) ++factors;
+            }
+            if (factors >= 2) features |= FEAT_NONLINEAR;
+        } else if (tag == SymbolTag::DIVIDE) {
+            features |= FEAT_NONLINEAR;
         }
         return DESCEND;
     }
+    unsigned features = 0;
 
 private:
+    ModelManager *model_;
     TermManager *tm_;
-    unsigned *f_;
+};
+
+// Counts the distinct subterms of a term.
+class NodeCounter : public TermVisitorCallback {
+public:
+    int visit(const Term_ *, bool preorder) override
+    {
+        if (preorder) ++count;
+        return DESCEND;
+    }
+    size_t count = 0;
 };
 } // namespace
 
@@ -76,9 +110,57 @@ void ModelManager::collect_vars(const Term_ *t, std::vector<const Term_ *> &out)
 
 void ModelManager::record_features(const Term_ *t)
 {
-    FeatureCollector cb(tm_, &features_);
-    TermVisitor<FeatureCollector> v(&cb, &marks_);
+    features_ |= extract_features(t);
+}
+
+unsigned ModelManager::extract_features(const Term_ *t)
+{
+    FeatureClassifier cb(this, tm_);
+    TermVisitor<FeatureClassifier> v(&cb, &marks_);
     v.visit(t, true);
+    return cb.features;
+}
+
+const Symbol *ModelManager::get_sin_symbol() const
+{
+    return tm_->sin_symbol;
+}
+
+const Symbol *ModelManager::get_exp_symbol() const
+{
+    return tm_->exp_symbol;
+}
+
+const Symbol *ModelManager::get_ln_symbol() const
+{
+    return tm_->log_symbol;
+}
+
+const Symbol *ModelManager::get_pi_symbol() const
+{
+    return tm_->pi_symbol;
+}
+
+const Symbol *ModelManager::get_tan_symbol()
+{
+    return tm_->make_symbol("tan", tm_->get_function_type({tm_->real_type}, tm_->real_type));
+}
+
+const Symbol *ModelManager::get_cos_symbol()
+{
+    return tm_->make_symbol("cos", tm_->get_function_type({tm_->real_type}, tm_->real_type));
+}
+
+bool ModelManager::is_transcendental(const Symbol *s)
+{
+    SymbolTag::tag tag = tm_->get_tag(s);
+    if (tag == SymbolTag::PI || tag == SymbolTag::EXP || tag == SymbolTag::SIN || tag == SymbolTag::LOG) return true;
+    if (tm_->is_uninterpreted_function(s)) {
+        return s == get_sin_symbol() || s == get_cos_symbol() || s == get_tan_symbol() || s == get_exp_symbol() ||
+               s == get_ln_symbol();
+    }
+    if (tm_->is_variable(s)) return s == get_pi_symbol();
+    return false;
 }
 
 void ModelManager::init(const TransitionSystem &ts)
@@ -109,7 +191,7 @@ void ModelManager::init(const TransitionSystem &ts)
             nextstatevar_set_.insert(n);
             cur2next_[p] = n;
             next2cur_[n] = p;
-            trans_ = tm_->make_and(trans_, tm_->make_equal(n, p));
+            trans_ = tm_->make_and(trans_, make_eq(n, p));
         }
         params_.push_back(p);
     }
@@ -441,14 +523,6 @@ private:
     const Term_ *reset_;
 };
 
-unsigned formula_features(TermManager *tm, const Term_ *t)
-{
-    unsigned f = 0;
-    FeatureCollector cb(tm, &f);
-    TermVisitor<FeatureCollector> v(&cb);
-    v.visit(t, true);
-    return f;
-}
 } // namespace
 
 void ModelManager::make_simple_property(int prop_idx)
@@ -476,7 +550,7 @@ void ModelManager::make_simple_property(int prop_idx)
 
 void ModelManager::add_initial_reset()
 {
-    unsigned f = formula_features(tm_, init_);
+    unsigned f = extract_features(init_);
     if (reset_var_ || f == 0 || f == FEAT_BOOL) return;
     std::string name = tm_->make_unique_symbol(".reset", tm_->bool_type)->name;
     const Term_ *R = new_state_var(tm_->bool_type, name);
@@ -628,9 +702,51 @@ void ModelManager::setup_klive(int prop_idx, bool kzeno, bool fixed_bound)
 std::string ModelManager::stats_str() const
 {
     std::ostringstream s;
-    s << "state vars: " << statevars_.size() << ", inputs: " << inputs_.size()
-      << ", properties: " << properties_.size() << ", features: 0x" << std::hex << features_;
+    s << "statevars = " << statevars_.size() << "\ninputs = " << inputs_.size() << "\ntheories = ";
+    if (boolean_model_) {
+        s << "bool";
+    } else {
+        static const struct {
+            unsigned bit;
+            const char *name;
+        } theories[] = {{FEAT_UF, "uf "},  {FEAT_ARITH, "la "},     {FEAT_BV, "bv "},           {FEAT_FP, "fp "},
+                        {FEAT_ARRAY, "arr "}, {FEAT_NONLINEAR, "na "}, {FEAT_TRANSCENDENTAL, "tran "}};
+        for (const auto &t : theories) {
+            if (features_ & t.bit) s << t.name;
+        }
+    }
+    NodeCounter cb;
+    if (trans_) {
+        TermVisitor<NodeCounter> v(&cb);
+        v.visit(trans_, true);
+    }
+    s << "\ntrans size = " << cb.count;
     return s.str();
+}
+
+bool ModelManager::dump_smt2(const std::string &path)
+{
+    std::ofstream file;
+    std::ostream *out = &std::cout;
+    if (path != "-") {
+        file.open(path, std::ios::out | std::ios::trunc);
+        if (!file) return false;
+        out = &file;
+    }
+    SmtLib2TermPrinter::Annotations ann;
+    std::vector<const Term_ *> terms;
+    auto add = [&](const Term_ *t, const std::string &key, const std::string &value) {
+        if (ann.find(t) == ann.end()) terms.push_back(t);
+        ann[t].emplace_back(key, value);
+    };
+    SmtLib2TermPrinter printer(tm_, nullptr, "", "", true, &ann);
+    add(init_, "init", "true");
+    add(trans_, "trans", "true");
+    if (!properties_.empty()) add(properties_[0].formula, "invar-property", "0");
+    for (const Term_ *x : statevars_) add(x, "next", printer.to_smtlib(next_var(x)->symbol));
+    printer.print_terms(*out, terms);
+    out->flush();
+    return true;
 }
 
 } // namespace trux::ic3

@@ -173,7 +173,25 @@ public:
         return diverging_var_predicates_;
     }
 
+    // --- features, statistics, dump ---
+    // The feature bits the classifier finds in t (never FEAT_BOOL or
+    // FEAT_FUNCTIONAL); 0 for a purely Boolean term.
+    unsigned extract_features(const Term_ *t);
+    // sin, cos, tan, exp, log and pi, interpreted or as the uninterpreted
+    // "cos"/"tan" of this manager.
+    bool is_transcendental(const Symbol *s);
+    const Symbol *get_sin_symbol() const;
+    const Symbol *get_exp_symbol() const;
+    const Symbol *get_ln_symbol() const;
+    const Symbol *get_pi_symbol() const;
+    // Uninterpreted real-to-real functions, declared on first use.
+    const Symbol *get_tan_symbol();
+    const Symbol *get_cos_symbol();
+    // Lines "statevars = N", "inputs = N", "theories = ...", "trans size = N".
     std::string stats_str() const;
+    // The model as an annotated SMT-LIB 2 script (VMT annotations) on the
+    // file, or the standard output for "-"; false when it cannot be opened.
+    bool dump_smt2(const std::string &path);
 
 private:
     // Collects the uninterpreted constants of t.

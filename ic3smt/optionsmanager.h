@@ -25,6 +25,11 @@ struct IC3SmtOptions {
     bool preimage_use_qelim = true;
 };
 
+// Reading constrained Horn clauses: the level of the clause rewriter.
+struct HornClausesOptions {
+    int optimization_level = 2;
+};
+
 struct BmcOptions {
     int max_k = 0;
     bool use_kliveness = false;
@@ -55,6 +60,20 @@ struct LivenessOptions {
 
 struct KInductionOptions {};
 
+// Parameter synthesis: trace blocking, region minimisation, monotonic
+// (Boolean, true favourable) parameters with an optional bound on the
+// number of false ones (negative: none) and layering by that number.
+struct ParamRegionOptions {
+    bool param_blk_ptrace = true;
+    bool param_blk_preg_qflush = false;
+    int param_blktrace_maxlen = 0;
+    int param_blktrace_maxpiv = 0;
+    bool param_minreg = true;
+    bool param_monotonic = false;
+    bool param_monotonic_layering = false;
+    int param_monotonic_atmost = -1;
+};
+
 class OptionsManager {
 public:
     OptionsManager();
@@ -73,8 +92,10 @@ public:
     IC3CoreOptions ic3core;
     IC3SmtOptions ic3smt;
     BmcOptions bmc;
+    HornClausesOptions horn;
     KInductionOptions kind;
     LivenessOptions live;
+    ParamRegionOptions ic3param;
     // Verbosity of the engines' progress messages (standard error).
     long verbosity = 0;
 

@@ -21,6 +21,23 @@ private:
     void *data_;
 };
 
+class CParamRegionCallback : public trux::ic3::Prover::ParamRegionCallback {
+public:
+    CParamRegionCallback(trux_ic3_param_region_fn r, trux_ic3_param_layer_fn l, void *d) : region_(r), layer_(l), data_(d)
+    {
+    }
+    bool operator()(const trux::Term_ *bad) const override
+    {
+        return !region_ || region_(trux::api::mk(bad), data_) != 0;
+    }
+    bool operator()(int layer) const override { return !layer_ || layer_(layer, data_) != 0; }
+
+private:
+    trux_ic3_param_region_fn region_;
+    trux_ic3_param_layer_fn layer_;
+    void *data_;
+};
+
 char *dup_text(const std::string &s)
 {
     char *p = static_cast<char *>(std::malloc(s.size() + 1));
@@ -36,6 +53,7 @@ struct trux_ic3_handle {
     trux::ic3::Environment env;
     std::string last_error;
     std::unique_ptr<CSearchBoundCallback> search_bound_adapter;
+    std::unique_ptr<CParamRegionCallback> param_region_adapter;
 };
 
 namespace {
@@ -245,6 +263,16 @@ int trux_ic3_set_search_bound_callback(trux_ic3 ic3, trux_ic3_search_bound_fn fn
     return guard(ic3, -1, [&] {
         ic3->search_bound_adapter.reset(fn ? new CSearchBoundCallback(fn, user_data) : nullptr);
         ic3->env.set_search_bound_callback(ic3->search_bound_adapter.get());
+        return 0;
+    });
+}
+
+int trux_ic3_set_param_region_callbacks(trux_ic3 ic3, trux_ic3_param_region_fn region, trux_ic3_param_layer_fn layer,
+                                        void *user_data)
+{
+    return guard(ic3, -1, [&] {
+        ic3->param_region_adapter.reset(region || layer ? new CParamRegionCallback(region, layer, user_data) : nullptr);
+        ic3->env.set_param_region_callback(ic3->param_region_adapter.get());
         return 0;
     });
 }

@@ -11,6 +11,10 @@
 //   -s               print statistics
 //   -v N             verbosity of the engine's progress messages
 //   -H               print the system as constrained Horn clauses and stop
+//   -R DIR           FILE is a Horn clause script: write it, and the clauses
+//                    after each pass of the Horn rewriter, as Horn scripts
+//                    DIR/00-input.smt2, DIR/01-PASS.smt2, ... and stop
+//                    (each must be satisfiable exactly when the input is)
 //   -d DIR           write the invariant's proof obligations as SMT-LIB 2
 //                    scripts DIR/init.smt2, DIR/cons.smt2, DIR/prop.smt2
 //                    (each unsatisfiable when the invariant is right;
@@ -18,12 +22,16 @@
 // Exit status 0 unless the command line is wrong (2) or the file cannot be
 // read (1).
 #include "ic3smt/environment.h"
+#include "ic3smt/hornparser.h"
+#include "ic3smt/hornrewriter.h"
 #include "ic3smt/truxic3.h"
 #include "ic3smt/unroller.h"
 #include "ic3smt/witnesschecker.h"
 #include "smt/api/environment.h"
 #include "smt/api/parvendinternal.h"
+#include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/logger.h"
 
 #include <cstdio>
 #include <cstring>
@@ -43,13 +51,61 @@ void write_script(ic3::Environment &env, trux::Environment &solver, const std::s
     solver.to_smt2_script(out, f, "", false);
     out << "(check-sat)\n";
 }
+struct PassDump {
+    std::string dir;
+    TermManager *tm;
+    int count = 0;
+};
+
+void dump_pass(const char *pass, const ic3::HornClauses &clauses, void *data)
+{
+    PassDump *d = static_cast<PassDump *>(data);
+    char name[16];
+    std::snprintf(name, sizeof name, "%02d-", d->count++);
+    std::ofstream out(d->dir + "/" + name + pass + ".smt2");
+    ic3::HornPrinter(d->tm).print(out, clauses);
+}
+
+// Rewrites the clauses of a Horn script at the given level, writing the
+// input and the output of every pass.
+int rewrite_passes(const char *file, const std::string &dir, int level)
+{
+    std::ifstream in(file);
+    if (!in) {
+        std::cerr << "ic3smt_run: cannot read " << file << "\n";
+        return 1;
+    }
+    TermManager tm;
+    StdTermSimplifier simplifier(&tm);
+    tm.simplifier = &simplifier;
+    tm.simplification_enabled = true;
+    tm.bool_args_forbidden = false;
+    try {
+        ic3::Smt2HornParser parser(&tm);
+        parser.parse(in);
+        PassDump d{dir, &tm};
+        dump_pass("input", parser.clauses, &d);
+        Logger logger;
+        ic3::HornRewriter::Options o;
+        o.binary_pass = o.collapse_pass = o.single_pass = o.coi_pass = true;
+        o.level = level;
+        ic3::HornRewriter rw(&logger, &tm, o, parser.param_map);
+        rw.set_observer(dump_pass, &d);
+        rw(parser.clauses);
+        std::cout << "passes " << d.count - 1 << std::endl;
+    } catch (Exception &e) {
+        std::cout << "error: " << e.what() << std::endl;
+    }
+    tm.simplifier = nullptr;
+    return 0;
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
     int prop = 0, mode = 0, verbosity = 0;
     bool print_witness = false, check = false, stats = false;
-    std::string dump_dir;
+    std::string dump_dir, pass_dir;
     bool horn = false;
     std::vector<std::pair<std::string, std::string>> opts;
     const char *file = nullptr;
@@ -63,6 +119,7 @@ int main(int argc, char **argv)
         else if (a == "-v" && i + 1 < argc) verbosity = std::atoi(argv[++i]);
         else if (a == "-d" && i + 1 < argc) dump_dir = argv[++i];
         else if (a == "-H") horn = true;
+        else if (a == "-R" && i + 1 < argc) pass_dir = argv[++i];
         else if (a == "-o" && i + 1 < argc) {
             std::string kv = argv[++i];
             size_t eq = kv.find('=');
@@ -78,8 +135,15 @@ int main(int argc, char **argv)
         }
     }
     if (!file) {
-        std::cerr << "usage: ic3smt_run [-p N] [-m MODE] [-o SEC.OPT=VAL]... [-w] [-c] [-s] [-v N] [-H] [-d DIR] FILE.vmt\n";
+        std::cerr << "usage: ic3smt_run [-p N] [-m MODE] [-o SEC.OPT=VAL]... [-w] [-c] [-s] [-v N] [-H] [-R DIR] [-d DIR] FILE.vmt\n";
         return 2;
+    }
+    if (!pass_dir.empty()) {
+        int level = 2;
+        for (const auto &o : opts) {
+            if (o.first == "horn.optimization_level") level = std::atoi(o.second.c_str());
+        }
+        return rewrite_passes(file, pass_dir, level);
     }
     FILE *f = std::fopen(file, "r");
     if (!f) {

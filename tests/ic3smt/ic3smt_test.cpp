@@ -205,8 +205,8 @@ TEST_F(IC3SmtTest, FunctionApiErrors)
     }
     trux_free(st);
     EXPECT_GE(n, 2);
-    // Modes this library does not offer.
-    for (int mode : {2, 3, 5}) {
+    // The mode this library does not offer.
+    for (int mode : {5}) {
         trux_ic3 h2 = trux_create_ic3(senv);
         ASSERT_EQ(trux_ic3_from_vmtlib(h2, text.c_str()), 0);
         ASSERT_EQ(trux_ic3_init(h2, mode), 0);

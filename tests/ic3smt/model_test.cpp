@@ -7,6 +7,8 @@
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <random>
 
 namespace trux::ic3::testing {
@@ -122,6 +124,67 @@ TEST_F(ModelManagerTest, RefusesBadModels)
             EXPECT_TRUE(m.is_input_predicate(parse("(<= x i)")));
         }
     }
+}
+
+TEST_F(ModelManagerTest, FeatureWordStatisticsAndDump)
+{
+    ModelManager m(tm);
+    ivar("x"), ivar("y"), rvar("r");
+    const Symbol *f = tm->make_symbol("f", tm->get_function_type({tm->int_type}, tm->int_type));
+    const Term_ *fx = tm->make_uninterpreted_function(f, {ivar("x")});
+    const Term_ *cos_r = tm->make_uninterpreted_function(m.get_cos_symbol(), {rvar("r")});
+    struct Case {
+        const Term_ *t;
+        unsigned features;
+    } cases[] = {
+        {bvar("b"), 0},
+        {parse("(* x 3)"), 0x042},
+        {parse("(* x y)"), 0x142},
+        {parse("5"), 0},
+        {parse("2.5"), 0x082},
+        {fx, 0x046},
+        {cos_r, 0x286},
+        {tm->make_equal(tm->make_array_read(var("a", tm->get_array_type(tm->int_type, tm->int_type)), ivar("x")),
+                        ivar("y")),
+         0x052},
+    };
+    for (const Case &c : cases) EXPECT_EQ(m.extract_features(c.t), c.features) << c.t->to_str();
+    EXPECT_EQ(m.get_cos_symbol(), m.get_cos_symbol());
+    EXPECT_TRUE(m.is_transcendental(m.get_tan_symbol()));
+    EXPECT_FALSE(m.is_transcendental(f));
+
+    // A Boolean model, then one over integers with a function.
+    TransitionSystem bs(tm);
+    bs.add_state_var(bvar("b"), bvar("b.next"));
+    bs.set_init(bvar("b"));
+    bs.set_trans(tm->make_iff(bvar("b.next"), tm->make_not(bvar("b"))));
+    bs.add_property(bvar("b"), 0);
+    ModelManager bm(tm);
+    bm.init(bs);
+    EXPECT_EQ(bm.features(), FEAT_BOOL);
+    EXPECT_EQ(bm.stats_str(), "statevars = 1\ninputs = 0\ntheories = bool\ntrans size = 4");
+    TransitionSystem ts(tm);
+    ts.add_state_var(ivar("x"), ivar("x.next"));
+    ts.set_init(parse("(= x 0)"));
+    ts.set_trans(tm->make_equal(ivar("x.next"), fx));
+    ts.add_property(parse("(<= x 3)"), 0);
+    ModelManager im(tm);
+    im.init(ts);
+    EXPECT_NE(im.stats_str().find("theories = uf la \n"), std::string::npos) << im.stats_str();
+
+    // The dump reads back as the same system.
+    EXPECT_FALSE(im.dump_smt2("/nonexistent-dir/model.smt2"));
+    std::string path = ::testing::TempDir() + "ic3smt_dump.smt2";
+    ASSERT_TRUE(im.dump_smt2(path));
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(path.c_str());
+    load(text.str());
+    ASSERT_EQ(env->transition_system().statevars.size(), 1u);
+    ASSERT_EQ(env->num_properties(), 1u);
+    EXPECT_EQ(env->get_property(0), parse("(<= x 3)"));
+    EXPECT_EQ(env->get_init(), parse("(= x 0)"));
 }
 
 class WitnessCheckerTest : public Ic3Fixture {
@@ -270,8 +333,7 @@ TEST_F(VmtTest, Errors)
          "(define-fun .u () Int (! (+ x 1) :kzeno-time-var))", "model can contain at most one time var"},
         {"(declare-fun x () Int)\n(define-fun .t () Int (! x :kzeno-time-var))", "invalid kzeno time var"},
         {"(declare-fun x () Int)\n(define-fun .b () Int (! x :kzeno-bound 0))", "invalid kzeno bound"},
-        {"(set-logic HORN)\n(declare-fun inv (Int) Bool)\n(assert (forall ((x Int)) (=> (= x 0) (inv x))))",
-         "constrained Horn clause input is not supported"},
+        {"(set-logic HORN)\n(declare-fun x () Int)", "non-Boolean function declared: x"},
     };
     for (const Case &c : cases) {
         try {

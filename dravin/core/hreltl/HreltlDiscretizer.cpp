@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dravin/core/flow/dravinFlowHreltl.h"
 #include "dravin/core/hreltl/hreltl.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
@@ -35,6 +36,8 @@ struct HreltlDiscretizer_TAG {
   node_ptr positive_step;
   node_ptr time_point;
   std::vector<node_ptr> plain_preds, next_preds, der_preds;
+  // Linear ODEs: (atom, relational abstraction of a step of the flow).
+  std::vector<std::pair<node_ptr, node_ptr>> der_abstractions;
   std::unordered_map<node_ptr, node_ptr> formula_memo, term_memo;
 };
 
@@ -131,6 +134,16 @@ node_ptr translate_predicate(Self s, node_ptr p)
   node_ptr q = F(s, node_get_type(p), translate_term(s, car(p)), translate_term(s, cdr(p)));
   node_ptr zero = s->zero_step;
   if (der) {
+    // der(x) = a x + b: the plain translation would be an Euler step; the
+    // relational abstraction of the exact solution keeps every real step.
+    SymbTable_ptr st = HrcNode_get_symbol_table((HrcNode_ptr)s->problem);
+    node_ptr abs = next ? nullptr : dravin_flow_hreltl_abstract_der(s->env, st, q, s->delta);
+    if (abs != nullptr) {
+      node_ptr atom = find_pred(s, q);
+      s->der_abstractions.push_back({atom, abs});
+      vlog(s, "Abstracting the linear flow of\n%N\n", q);
+      return atom;
+    }
     node_ptr d = flow(s, q);
     s->der_preds.push_back(d);
     node_ptr atom = find_pred(s, d);
@@ -319,6 +332,13 @@ HrcNode_ptr full_discretisation(Self s)
     HrcNode_add_state_variable(result, NodeMgr_cons(s->nodes, atom, F(s, BOOLEAN, nullptr)));
     HrcNode_add_trans_expr(result, ExprMgr_implies(s->exprs, D, ExprMgr_iff(s->exprs, atom, q)));
     vlog(s, "hreltl_discretizer_translate: Adding TRANS delta>0 -> (var <-> expr) with expr is\n%N\n", q);
+  }
+  // An abstracted predicate only constrains the steps on which it holds:
+  // the abstraction over-approximates the flow, so its negation would not.
+  for (auto& [atom, abs] : s->der_abstractions) {
+    if (result_has_state_var(s, atom)) continue;
+    HrcNode_add_state_variable(result, NodeMgr_cons(s->nodes, atom, F(s, BOOLEAN, nullptr)));
+    HrcNode_add_trans_expr(result, ExprMgr_implies(s->exprs, D, ExprMgr_implies(s->exprs, atom, abs)));
   }
   ExprMgr_ptr x = s->exprs;
   HrcNode_add_input_variable(result, NodeMgr_cons(s->nodes, s->delta, F(s, REAL, nullptr)));

@@ -53,7 +53,8 @@ struct ReqanProxy_TAG : EnvObject_TAG {
   DravinReqan_ptr hybrid_analysis;  // hybrid proxies only
   void* language;         // FlatHierarchy (discrete, timed) or HrcNode (hybrid)
   int type;
-  int layers;
+  int layers;             // the base bit stays once set: the proxy then owns a flat problem
+  bool installed;         // the base set-up is in the environment (until the next reset)
   SymbTable_ptr saved_st;
   int fragment;
   bool empty_fsm;
@@ -146,6 +147,7 @@ void base_set_up(ReqanProxy_TAG* self)
   parsed_tree = nullptr;
   CompileFlatten_init_flattener(env);
   self->layers |= REQAN_PROXY_LAYER_BASE;
+  self->installed = true;
 }
 
 void encodings_set_up(ReqanProxy_TAG* self)
@@ -179,6 +181,10 @@ void proxy_finalize(Object_ptr object, void*)
   // A hybrid proxy installs nothing in the environment: its analysis runs
   // each check on a discrete proxy of its own.
   if (self->hybrid_analysis != nullptr) DravinReqan_destroy(self->hybrid_analysis);
+  // A flat problem that was set up once belongs to the proxy.
+  if (self->type != REQAN_PROXY_HYBRID && (self->layers & REQAN_PROXY_LAYER_BASE) != 0 && self->language != nullptr) {
+    FlatHierarchy_destroy((FlatHierarchy_ptr)self->language);
+  }
   delete self->saved_values;
   env_object_deinit(ENV_OBJECT(self));
   delete self;
@@ -197,6 +203,7 @@ ReqanProxy_ptr ReqanProxy_create(TarvoEnv_ptr env, void* language, int type, int
   self->language = language;
   self->type = type;
   self->layers = REQAN_PROXY_LAYER_CREATED;
+  self->installed = false;
   self->saved_st = nullptr;
   self->fragment = fragment;
   self->empty_fsm = empty_fsm;
@@ -233,7 +240,7 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int layer)
     if (domain != 2 && domain != 3) {
       ErrorMgr_rpterr(ErrorMgr_of(env), "The timed model cannot be translated into a discrete one.\n");
     }
-    if ((self->layers & REQAN_PROXY_LAYER_BASE) == 0) base_set_up(self);
+    if (!self->installed) base_set_up(self);
     if (TimePkg_setup_time(env) != 0) {
       ReqanProxy_reset(self);
       ErrorMgr_rpterr(ErrorMgr_of(env), "The timed model cannot be translated into a discrete one.\n");
@@ -242,7 +249,7 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int layer)
     self->built_layers |= layer;
     return 0;
   }
-  if ((self->layers & REQAN_PROXY_LAYER_BASE) == 0) base_set_up(self);
+  if (!self->installed) base_set_up(self);
   encodings_set_up(self);
   auto fh = (FlatHierarchy_ptr)self->language;
   SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
@@ -281,7 +288,7 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int layer)
 
 int ReqanProxy_reset(ReqanProxy_ptr self)
 {
-  if (self->type == REQAN_PROXY_HYBRID || (self->layers & REQAN_PROXY_LAYER_BASE) == 0) return 0;
+  if (self->type == REQAN_PROXY_HYBRID || !self->installed) return 0;
   TarvoEnv_ptr env = env_of(self);
   if (self->type == REQAN_PROXY_TIMED) TimePkg_clear_time(env);
   destroy_machines(env);
@@ -294,8 +301,9 @@ int ReqanProxy_reset(ReqanProxy_ptr self)
   }
   if (auto bdd = (BddEnc_ptr)TarvoEnv_remove_value(env, ENV_BDD_ENCODER)) BddEnc_destroy(bdd);
   if (auto benc = (BoolEnc_ptr)TarvoEnv_remove_value(env, ENV_BOOL_ENCODER)) BoolEnc_destroy(benc);
-  FlatHierarchy_destroy((FlatHierarchy_ptr)TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY));
-  self->language = nullptr;
+  // The flat problem stays with the proxy (destroyed with it), so that a
+  // later set-up can install it again.
+  TarvoEnv_remove_value(env, ENV_FLAT_HIERARCHY);
   TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
   CompileFlatten_quit_flattener(env);
   parsed_tree = self->saved_parse_tree;
@@ -314,6 +322,10 @@ int ReqanProxy_reset(ReqanProxy_ptr self)
     Dd_quit(env);
     Dd_init(env);
   }
+  // Nothing is set up any more: the next set-up starts from the base.
+  self->installed = false;
+  self->layers &= REQAN_PROXY_LAYER_CREATED | REQAN_PROXY_LAYER_BASE;
+  self->built_layers = 0;
   return 0;
 }
 

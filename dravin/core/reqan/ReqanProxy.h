@@ -81,7 +81,9 @@ void ReqanProxy_destroy(ReqanProxy_ptr self);
 // report that their engine is not available; a timed proxy sets up the SMT
 // layer only, over the discrete translation of its model.
 int ReqanProxy_set_up(ReqanProxy_ptr self, int layer);
-// Undoes the set-up; returns 0. Called once, after the checks.
+// Undoes the set-up of the environment; returns 0. The proxy can be set up
+// again afterwards (a second reset does nothing). A flat problem that was
+// set up once (layer flag 2) belongs to the proxy and is destroyed with it.
 int ReqanProxy_reset(ReqanProxy_ptr self);
 
 // Each returns the property given to the engine (the caller's): True means

@@ -10,6 +10,7 @@
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "kavri/core/psynth/param/paramBmc.h"
+#include "kavri/core/psynth/param/paramIc3.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -122,12 +123,16 @@ node_ptr Param_compute_region(TarvoEnv_ptr env, Prop_ptr property, Olist_ptr par
 {
   const int bound = get_bmc_pb_length(OptsHandler_of(env));
   switch (config.engine) {
-    // The region engines of the IC3 libraries are not part of this
-    // version: the BMC procedure with its completeness check computes the
-    // same region.
+    // The AIG library has no parameter engine: the BMC procedure with its
+    // completeness check computes the same region.
     case 0:
     case 3: return param_compute_region_bmc_klive_ltl(env, property, params, bound, false, config);
     case 1:
+      // Invariants over boolean, integer and real parameters go to the
+      // parameter engine of the SMT IC3 library; the rest to BMC.
+      if (Prop_get_type(property) == Prop_Invar && !classify(env, params).any_enum)
+        return param_ic3_smt_compute_region(env, property, params, config);
+      return param_compute_region_bmc_klive_ltl(env, property, params, bound, true, config);
     case 5: return param_compute_region_bmc_klive_ltl(env, property, params, bound, true, config);
     case 2: return param_compute_region_bmc_ltl(env, property, params, bound, false, config);
     case 4: return param_compute_region_bmc_ltl(env, property, params, bound, true, config);
@@ -224,6 +229,9 @@ int PSynth_resolve_problem_w_callbacks(PSynthProblem_ptr problem, const PSynthOp
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     if (!kinds.any_other) {
       region = Param_compute_region(env, target, problem->params, cfg);
+    } else if (Prop_get_type(target) == Prop_Invar && (cfg.engine == 0 || cfg.engine == 1) && !kinds.any_enum) {
+      // Integer and real parameters: only the SMT IC3 engine handles them.
+      region = param_ic3_smt_compute_region(env, target, problem->params, cfg);
     } else {
       log_at(env, 1, "Parameter Synthesis: Problem named %s\n", name);
       log_at(env, 1,

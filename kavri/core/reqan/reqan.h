@@ -117,8 +117,10 @@ bool Reqan_param_region_is_available(bool use_smt);
    and checked on the discrete model of the environment's timed model (or,
    with `use_empty_fsm`, of an unconstrained one); invariants by SMT bounded
    model checking up to `bound` (`use_bmc`), otherwise by SMT IC3 with at
-   most `bound` frames; LTL is not available in this version. A False verdict is printed with its timed counterexample. Each
-   returns the new property, owned by the caller. */
+   most `bound` frames; LTL by the k-zeno check (only runs on which time
+   diverges count), SMT IC3 with k-liveness or, with `use_bmc`, bounded
+   model checking. A False verdict is printed with its timed
+   counterexample. Each returns the new property, owned by the caller. */
 Prop_ptr TimedReqan_check_consistency(TarvoEnv_ptr env, Set_t requirements, bool use_empty_fsm, bool abstraction,
                                       bool use_bmc, int bound);
 Prop_ptr TimedReqan_check_possibility(TarvoEnv_ptr env, Set_t requirements, Prop_ptr formula, bool use_empty_fsm,

@@ -21,6 +21,7 @@ void print_verdict(TarvoEnv_ptr env, Prop_ptr p)
   StreamMgr_ptr streams = StreamMgr_of(env);
   OStream_ptr out = StreamMgr_get_output_ostream(streams);
   FILE* f = StreamMgr_get_output_stream(streams);
+  if (f == nullptr) return;  // the caller detached the output
   fputs("-- ", f);
   Prop_print(p, out, (PropPrintFormat)get_prop_print_method(OptsHandler_of(env)));
   switch (Prop_get_status(p)) {
@@ -48,32 +49,44 @@ Prop_ptr check(TarvoEnv_ptr env, Prop_ptr p, bool use_empty_fsm, bool use_bmc, i
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   switch (Prop_get_type(p)) {
     case Prop_Invar: break;
-    case Prop_Ltl:
-      Prop_destroy(p);
-      Reqan_engine_not_available(env, "timed LTL");
+    case Prop_Ltl: break;
     case Prop_Ctl: Prop_destroy(p); ErrorMgr_internal_error(errors, "Ctl property not supported in timed verification");
     default: Prop_destroy(p); ErrorMgr_internal_error(errors, "Invalid property type");
   }
   NodeList_ptr list = NodeList_create();
   NodeList_append(list, p);
   Prop_set_status(p, Prop_Unchecked);
+  bool failed = false;
   if (use_empty_fsm) {
     // The same variables, no constraint.
     auto model = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
     FlatHierarchy_ptr empty = FlatHierarchy_create(FlatHierarchy_get_symb_table(model));
     TranslateUntime_ptr t = TranslateUntime_create(env, empty);
-    ErrorMgr_protect(errors, [&] { TranslateUntime_check_invar_properties(t, list, bound, use_bmc); });
+    int result = 1;
+    ErrorMgr_protect(errors, [&] {
+      if (Prop_get_type(p) == Prop_Ltl) result = TranslateUntime_check_ltl_properties(t, list, bound, use_bmc);
+      else result = TranslateUntime_check_invar_properties(t, list, bound, use_bmc);
+    });
     TranslateUntime_destroy(t);
     FlatHierarchy_destroy(empty);
+    failed = result != 0;
   } else {
     if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME) && TimePkg_setup_time(env) != 0) {
       NodeList_destroy(list);
       Prop_destroy(p);
       ErrorMgr_rpterr(errors, "The timed model cannot be translated.\n");
     }
-    TimePkg_check_invar_properties(env, list, bound, !use_bmc, use_bmc);
+    const int result = Prop_get_type(p) == Prop_Ltl ? TimePkg_check_ltl_properties(env, list, bound, use_bmc)
+                                                    : TimePkg_check_invar_properties(env, list, bound, !use_bmc, use_bmc);
+    failed = result != 0;
   }
   NodeList_destroy(list);
+  if (failed) {
+    // A check that did not run has no verdict: never read as "no witness
+    // up to the bound".
+    Prop_destroy(p);
+    ErrorMgr_rpterr(errors, "The timed check of the property failed.\n");
+  }
   if (Prop_get_status(p) == Prop_False) print_verdict(env, p);
   return p;
 }

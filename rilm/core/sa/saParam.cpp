@@ -169,7 +169,7 @@ node_ptr ComputeFaultsDeps_DPARAM(TarvoEnv_ptr env, node_ptr event, int, SaFault
   node_ptr faults = ComputeVariableListExpr(env, event, pred, nullptr);
   Olist_ptr params = nullptr;
   hash_ptr map = nullptr;
-  create_param_list(env, faults, false, &params, &map);
+  SymbLayer_ptr layer = create_param_list(env, faults, false, &params, &map);
   const bool smt = algorithm == REQAN_PROXY_ALG_SMT_BMC || algorithm == REQAN_PROXY_ALG_SMT_IC3;
   Prop_ptr tle = nullptr;
   Set_t set = nullptr;
@@ -181,6 +181,10 @@ node_ptr ComputeFaultsDeps_DPARAM(TarvoEnv_ptr env, node_ptr event, int, SaFault
     free_assoc(map);
     Prop_destroy(prop);
     if (proxy != nullptr) ReqanProxy_reset(proxy);
+    // The reset dropped the encodings that held the parameter layer; the
+    // layer leaves the symbol table too, so that the caller can set the
+    // proxy up again over its own model (and call this again).
+    SymbTable_remove_layer(table_of(env), layer);
   };
   try {
     ReqanProxy_set_up(proxy, smt ? REQAN_PROXY_LAYER_SMT : REQAN_PROXY_LAYER_SAT);

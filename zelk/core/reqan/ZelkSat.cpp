@@ -224,12 +224,6 @@ class GoalWeakening {
   size_t units_ = 0;
 };
 
-[[noreturn]] void not_available(TarvoEnv_ptr env, const char* engine)
-{
-  StreamMgr_print_error(StreamMgr_of(env), "Error: the %s engine is not available in this version\n", engine);
-  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-}
-
 }  // namespace
 
 ZelkSatCheckSettings::ZelkSatCheckSettings(TarvoEnv_ptr env)
@@ -299,7 +293,6 @@ void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
   TarvoEnv_ptr env = env_of(spec);
   algorithm = ZelkSat_resolve_algorithm(spec, algorithm);
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
-  if (time == ZELK_TIME_TIMED) not_available(env, "timed");
   if (time == ZELK_TIME_HYBRID && algorithm == ZELK_ALG_BDD && !ZelkSpec_is_bdd_algo_supported(spec)) {
     StreamMgr_print_error(StreamMgr_of(env),
                           "Error: BDD engines cannot check continuous variables, derivatives or event clocks "

@@ -528,10 +528,16 @@ struct Translator {
         }
         return trux_make_divide(s, L(true), R(true));
       }
-      case MOD:
+      case MOD: {
         if (is_word(car(n))) return is_signed(car(n)) ? trux_make_bv_srem(s, L(true), R(true)) : trux_make_bv_urem(s, L(true), R(true));
-        StreamMgr_print_error(StreamMgr_of(env), "The \"mod\" operator is only supported among words within the SMT engine\n");
-        ErrorMgr_rpterr(ErrorMgr_of(env), "Division by non word expression: %s\n", printed(env, n).c_str());
+        SymbType_ptr lt = type(car(n)), rt = type(cdr(n));
+        if (lt != nullptr && rt != nullptr && (SymbType_is_integer(lt) || SymbType_is_pure_int_enum(lt)) &&
+            (SymbType_is_integer(rt) || SymbType_is_pure_int_enum(rt))) {
+          return int_remainder(L(true), R(true));
+        }
+        StreamMgr_print_error(StreamMgr_of(env), "The \"mod\" operator is only supported among words and integers within the SMT engine\n");
+        ErrorMgr_rpterr(ErrorMgr_of(env), "Division by non integer expression: %s\n", printed(env, n).c_str());
+      }
       case UMINUS:
         if (is_word(car(n))) return trux_make_bv_neg(s, L(true));
         return trux_make_times(s, trux_make_int_number(s, -1), L(true));
@@ -624,7 +630,8 @@ struct Translator {
   // Integer division truncated toward zero: q with |q * b| <= |a| and the
   // sign of q that of a / b, as a term over a fresh-free encoding through
   // the real quotient and floor.
-  trux_term int_divide(trux_term a, trux_term b)
+  // The quotient rounded toward zero (ANSI C).
+  trux_term trunc_divide(trux_term a, trux_term b)
   {
     trux_term q = trux_make_divide(s, a, b);
     trux_term fl = trux_make_floor(s, q);
@@ -633,6 +640,39 @@ struct Translator {
     // For a negative non-integral quotient, truncation is floor + 1.
     trux_term up = trux_make_plus(s, fl, trux_make_int_number(s, 1));
     return trux_make_term_ite(s, trux_make_and(s, neg, trux_make_not(s, is_int)), up, fl);
+  }
+
+  // Integer division and remainder as the model language defines them
+  // (and the BDD engine evaluates them): the quotient q rounds toward zero
+  // and the remainder is a - b * q, whose sign is the dividend's; with the
+  // option "use_ansi_c_div_op" off, a negative remainder r becomes r + b
+  // and the quotient q - 1. Division by zero is the solver's: a fixed but
+  // unknown quotient, and a remainder equal to the dividend.
+  void int_divmod(trux_term a, trux_term b, trux_term* q_out, trux_term* r_out)
+  {
+    trux_term q = trunc_divide(a, b);
+    trux_term r = trux_make_plus(s, a, trux_make_times(s, trux_make_int_number(s, -1), trux_make_times(s, b, q)));
+    if (!opt_use_ansi_c_div_op(OptsHandler_of(env))) {
+      trux_term neg = trux_make_not(s, trux_make_leq(s, trux_make_int_number(s, 0), r));
+      q = trux_make_term_ite(s, neg, trux_make_plus(s, q, trux_make_int_number(s, -1)), q);
+      r = trux_make_term_ite(s, neg, trux_make_plus(s, r, b), r);
+    }
+    *q_out = q;
+    *r_out = r;
+  }
+
+  trux_term int_divide(trux_term a, trux_term b)
+  {
+    trux_term q, r;
+    int_divmod(a, b, &q, &r);
+    return q;
+  }
+
+  trux_term int_remainder(trux_term a, trux_term b)
+  {
+    trux_term q, r;
+    int_divmod(a, b, &q, &r);
+    return r;
   }
 };
 

@@ -11,6 +11,8 @@
 //   destroy: solver, determinisation layers and tables released
 #pragma once
 
+#include <cstdio>
+
 #include "smt/api/parvend.h"
 
 struct TarvoEnv_TAG;
@@ -94,3 +96,13 @@ node_ptr TruxEnc_get_loop_condition(TruxEnc_ptr enc, int i);
 void Trux_init_trux_encoding(TarvoEnv_ptr env);
 TruxEnc_ptr Trux_get_trux_encoding(TarvoEnv_ptr env);
 void Trux_quit_encodings(TarvoEnv_ptr env);
+
+/* The SMT model of the environment is "built" once the global encoder
+   exists and the flag "env_trux_is_built" is set; destroying the global
+   encoder clears the flag. */
+// Makes the global encoder when there is none and sets the flag; 0.
+int Parvend_compile_encode_variables(TarvoEnv_ptr env);
+// 0 when the SMT model was built; else, when `err` is given, the hint
+// "SMT model not built. Use the 'go_trux' command.\n" on it, and 1.
+int Parvend_check_if_model_was_built(TarvoEnv_ptr env, FILE* err);
+void parvend_reset_model_built(TarvoEnv_ptr env);

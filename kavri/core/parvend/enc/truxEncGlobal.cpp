@@ -22,6 +22,31 @@ TruxEnc_ptr Trux_get_trux_encoding(TarvoEnv_ptr env)
 
 void Trux_quit_encodings(TarvoEnv_ptr env)
 {
+  parvend_reset_model_built(env);
   if (!TarvoEnv_has_value(env, ENV_TRUX_ENCODER)) return;
   TruxEnc_destroy((TruxEnc_ptr)TarvoEnv_remove_value(env, ENV_TRUX_ENCODER));
+}
+
+namespace {
+const char* const kBuiltFlag = "env_trux_is_built";
+}  // namespace
+
+int Parvend_compile_encode_variables(TarvoEnv_ptr env)
+{
+  if (TarvoEnv_get_flag(env, kBuiltFlag)) return 0;
+  if (!TarvoEnv_has_value(env, ENV_TRUX_ENCODER)) Trux_init_trux_encoding(env);
+  TarvoEnv_set_flag(env, kBuiltFlag, true);
+  return 0;
+}
+
+int Parvend_check_if_model_was_built(TarvoEnv_ptr env, FILE* err)
+{
+  if (TarvoEnv_get_flag(env, kBuiltFlag)) return 0;
+  if (err != nullptr) fprintf(err, "SMT model not built. Use the 'go_trux' command.\n");
+  return 1;
+}
+
+void parvend_reset_model_built(TarvoEnv_ptr env)
+{
+  if (TarvoEnv_has_flag(env, kBuiltFlag)) TarvoEnv_remove_flag(env, kBuiltFlag);
 }

@@ -98,7 +98,7 @@ void infinite_trace_copy_into(const Trace_ptr from, Trace_ptr to, TraceIter unti
   dst = Trace_first_iter(to);
   for (TraceIter src = Trace_first_iter(from); !TraceIter_is_end(src) && !TraceIter_is_end(dst);
        src = TraceIter_get_next(src), dst = TraceIter_get_next(dst)) {
-    if (Trace_step_is_loopback(from, src)) Trace_step_force_loopback(to, dst);
+    if (Trace_step_is_loopback(from, src)) Trace_step_copy_loopback(to, dst, true);
     if (src == until) break;
   }
 }

@@ -8,6 +8,8 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -107,6 +109,37 @@ int timed_trace_time_domain(TarvoEnv_ptr env)
 {
   if (!TarvoEnv_has_value(env, "env_time_domain_type")) return -1;
   return (int)(intptr_t)TarvoEnv_get_value(env, "env_time_domain_type");
+}
+
+node_ptr timed_trace_util_zero(TarvoEnv_ptr env)
+{
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  if (timed_trace_time_domain(env) != 3) return ExprMgr_number(exprs, 0);
+  // The real constant 0.0 as the model reader makes it.
+  node_ptr zero = nullptr;
+  if (Parser_ReadSimpExprFromString(env, "0.0", &zero) != 0 || zero == nullptr) return nullptr;
+  node_ptr e = car(zero);
+  if (node_get_type(e) == CONTEXT) e = cdr(e);
+  // Shared, as every value a trace holds.
+  return MasterNormalizer_normalize_node((MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER), e);
+}
+
+namespace {
+
+bool is_any_zero(TarvoEnv_ptr env, int domain, node_ptr z)
+{
+  return z != nullptr && ((node_get_type(z) == NUMBER && node_get_int(z) == 0) || timed_trace_util_is_zero(env, domain, z));
+}
+
+}  // namespace
+
+node_ptr timed_trace_util_normalize_time(TarvoEnv_ptr env, node_ptr time)
+{
+  const int domain = timed_trace_time_domain(env);
+  if (time == nullptr || (domain != 2 && domain != 3)) return time;
+  if (is_any_zero(env, domain, time)) return timed_trace_util_zero(env);
+  if (node_get_type(time) != PLUS || !is_any_zero(env, domain, cdr(time))) return time;
+  return NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), PLUS, car(time), timed_trace_util_zero(env));
 }
 
 bool timed_trace_util_is_zero(TarvoEnv_ptr env, int domain, node_ptr e)

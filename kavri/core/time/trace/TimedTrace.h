@@ -44,6 +44,12 @@ bool timed_trace_is_complete_vars(Trace_ptr self, NodeList_ptr vars, FILE* repor
 // Whether e is the zero of the time domain (2 discrete: the number 0;
 // 3 continuous: "0.0" or a fraction with numerator 0).
 bool timed_trace_util_is_zero(TarvoEnv_ptr env, int domain, node_ptr e);
+// The zero of the environment's time domain as traces hold it.
+node_ptr timed_trace_util_zero(TarvoEnv_ptr env);
+// A time (or delta) that is a zero of the domain, or a loop step's time
+// `time + z` with z such a zero, written with the domain's own zero; every
+// other value as it is.
+node_ptr timed_trace_util_normalize_time(TarvoEnv_ptr env, node_ptr time);
 // The time domain of the environment: 1 untimed, 2 discrete, 3 continuous,
 // -1 when unset.
 int timed_trace_time_domain(TarvoEnv_ptr env);

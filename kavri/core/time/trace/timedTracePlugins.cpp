@@ -27,12 +27,6 @@
 
 namespace {
 
-[[noreturn]] void invalid_code(const char* func)
-{
-  fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, func);
-  exit(4);
-}
-
 TarvoEnv_ptr env_of_trace(Trace_ptr t) { return EnvObject_get_environment(ENV_OBJECT(t)); }
 OStream_ptr out_of(const TracePlugin_ptr self) { return TraceOpt_output_stream(self->opt); }
 
@@ -176,10 +170,25 @@ void timed_explainer_transition(const TracePlugin_ptr self, unsigned i)
   for (auto& [s, v] : values) TracePlugin_print_assignment(self, s, v);
 }
 
+// Whether a loop step's time relation adds nothing to the previous time.
+bool is_relation(node_ptr t)
+{
+  return t != nullptr && node_get_type(t) == PLUS && car(t) != nullptr && node_get_type(car(t)) == TIME;
+}
+
+// Whether a loop step's time relation adds nothing to the previous time.
+bool is_unchanged_relation(TarvoEnv_ptr env, node_ptr t)
+{
+  return is_relation(t) && cdr(timed_trace_util_normalize_time(env, t)) == timed_trace_util_zero(env);
+}
+
 void print_times(const TracePlugin_ptr self, const Transition& tr, const char* open, const char* close)
 {
   OStream_ptr out = out_of(self);
-  if (tr.t1 == tr.t2) {
+  // In a loop a time is a relation to the previous one: the transition is
+  // discrete exactly when its target adds nothing.
+  const bool discrete = is_relation(tr.t2) ? is_unchanged_relation(env_of_trace(self->trace), tr.t2) : tr.t1 == tr.t2;
+  if (discrete) {
     OStream_printf(out, "%s", close[0] == ']' && close[1] == '\n' ? "[D]\n" : "[D] ");
     return;
   }
@@ -317,24 +326,7 @@ struct TimedTraceXmlLoader_TAG : TraceXmlLoader_TAG {
 };
 typedef TimedTraceXmlLoader_TAG* TimedLoader_ptr;
 
-node_ptr clock_zero(TarvoEnv_ptr env)
-{
-  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  switch (timed_trace_time_domain(env)) {
-    case 2: return ExprMgr_number(exprs, 0);
-    case 3: {
-      node_ptr zero = nullptr;
-      // The real constant 0.0 as the model reader makes it.
-      Parser_ReadSimpExprFromString(env, "0.0", &zero);
-      node_ptr e = car(zero);
-      if (node_get_type(e) == CONTEXT) e = cdr(e);
-      return e;
-    }
-    case 1: printf("untimed time domain error"); invalid_code(__func__);
-    case -1: printf("time domain error"); invalid_code(__func__);
-    default: printf("unknown time domain"); invalid_code(__func__);
-  }
-}
+node_ptr clock_zero(TarvoEnv_ptr env) { return timed_trace_util_zero(env); }
 
 TraceIter step_back(TraceXmlLoader_ptr self, int b)
 {
@@ -354,6 +346,7 @@ bool timed_tag_begin(TraceXmlLoader_ptr loader, const char* tag, const char** at
   if (strcmp(tag, "transition") == 0) {
     node_ptr t = self->current_time;
     node_ptr d = clock_zero(env);
+    bool discrete = false;
     self->transition_id = -1;
     self->interval = 0;
     for (size_t k = 0; attrs != nullptr && attrs[k] != nullptr; k += 2) {
@@ -364,6 +357,7 @@ bool timed_tag_begin(TraceXmlLoader_ptr loader, const char* tag, const char** at
       } else if (strncmp(name, "type", 4) == 0) {
         // A discrete transition takes no time: the current time stays.
         if (strncmp(value, "discrete", 8) != 0 && strncmp(value, "timed", 5) != 0) return false;
+        discrete = strncmp(value, "discrete", 8) == 0;
       } else if (strncmp(name, "interval", 8) == 0) {
         if (strcmp(value, "source") == 0) self->interval = 1;
         else if (strcmp(value, "target") == 0) self->interval = 2;
@@ -389,6 +383,12 @@ bool timed_tag_begin(TraceXmlLoader_ptr loader, const char* tag, const char** at
     }
     TraceIter s = step_back(self, self->transition_id);
     if (s == nullptr) return false;
+    // A discrete transition inside a loop: the target's time relation adds
+    // nothing to the source's.
+    if (discrete && is_relation(t)) {
+      self->current_time = timed_trace_util_normalize_time(
+          env, NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), PLUS, car(t), timed_trace_util_zero(env)));
+    }
     TimedTrace_ptr tt = TIMED_TRACE(self->trace);
     TimedTrace_set_time(tt, s, t);
     TimedTrace_set_delta(tt, s, d);

@@ -23,10 +23,12 @@
 #include <vector>
 
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
+#include "kavri/core/prenvo/prenvo.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/time/dependency/DivergingVars.h"
 #include "kavri/core/time/infinite_trace/InfiniteTrace.h"
+#include "kavri/core/time/infinite_trace/InfiniteTraceExecutor.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/untime/BaseNodeWalker.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -35,9 +37,12 @@
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -52,6 +57,8 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
@@ -417,7 +424,12 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
       // The monitor holds minus the time until e (resp. the time since e).
       const std::string text = "\"__time_at_" + printed(env, n) + "__\"";
       node_ptr v = name_node(env, text.c_str());
-      if (w->tr->monitors->insert(text).second) {
+      // Each translated property carries the defining constraint of every
+      // monitor it reads, also when an earlier property made the monitor.
+      w->tr->monitors->insert(text);
+      bool defined = false;
+      for (auto& m : w->time_at) defined = defined || m.first == v;
+      if (!defined) {
         node_ptr iota = w->v_iota, delta = w->v_delta;
         node_ptr na = find(env, NOT, a);
         auto X = [&](node_ptr e) { return find(env, OP_NEXT, e); };
@@ -728,7 +740,14 @@ void untime_translate(TranslateBase_ptr base)
   // The diverging map: clocks and time, analysed over the constraints.
   InDisc in(t);
   NodeList_ptr candidates = NodeList_create();
-  for (const std::string& c : *t->clocks) NodeList_append(candidates, name_node(t->disc, c.c_str()));
+  // The discrete model's own symbols: a hierarchical name is not one atom.
+  SymbTable_ptr dst_st = FlatHierarchy_get_symb_table(t->dst);
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(dst_st, it, STT_VAR)
+  {
+    node_ptr v = SymbTable_iter_get_symbol(dst_st, &it);
+    if (t->clocks->count(printed(t->disc, v)) != 0) NodeList_append(candidates, v);
+  }
   t->diverging = DivergingVars_new_map(candidates);
   NodeList_destroy(candidates);
   DivergingVarsWalker w;
@@ -906,7 +925,12 @@ node_ptr TranslateUntime_trans_expression(TranslateUntime_ptr self, node_ptr exp
   return r;
 }
 
-char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop)
+namespace {
+
+// The translated property as text; `monitors`, when given, receives the
+// names of the time-at monitors it reads (as the discrete model prints
+// them).
+std::string property_text(TranslateUntime_ptr self, Prop_ptr prop, std::vector<std::string>* monitors)
 {
   TarvoEnv_ptr env = env_of(self);
   SymbTable_ptr st = FlatHierarchy_get_symb_table(self->src);
@@ -929,6 +953,7 @@ char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop)
       std::string cat = "TRUE";
       for (auto& [v, c] : w.time_at) {
         self->hidden->insert(printed(env, v));
+        if (monitors != nullptr) monitors->push_back(printed(env, v));
         cat += " & (" + printed(env, c) + ")";
       }
       premise = "G (" + cat + ") & " + premise;
@@ -945,7 +970,14 @@ char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop)
   } else {
     text = printed(env, r);
   }
-  return util_strsav(text.c_str());
+  return text;
+}
+
+}  // namespace
+
+char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop)
+{
+  return util_strsav(property_text(self, prop, nullptr).c_str());
 }
 
 InfiniteTrace_ptr kavri_translate_untime_build_infinite_trace(TranslateUntime_ptr self, Trace_ptr t,
@@ -982,7 +1014,7 @@ InfiniteTrace_ptr kavri_translate_untime_build_infinite_trace(TranslateUntime_pt
       Trace_step_put_value(TRACE(r), d, sym, val);
     }
   }
-  if (loop_start != nullptr) Trace_step_force_loopback(TRACE(r), loop_start);
+  if (loop_start != nullptr) Trace_step_copy_loopback(TRACE(r), loop_start, true);
   return r;
 }
 
@@ -1024,10 +1056,13 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
   bool entered_by_time = false;
   for (TraceIter s = Trace_first_iter(t); !TraceIter_is_end(s);) {
     if (Trace_step_is_loopback(t, s)) {
-      Trace_step_force_loopback(TRACE(r), dstep);
+      Trace_step_copy_loopback(TRACE(r), dstep, true);
       if (loop_start == nullptr) loop_start = s;
     }
-    TimedTrace_set_time(r, dstep, port(env, Trace_step_get_value(t, s, v_time)));
+    // In a loop the time is a relation over the builtin `time`.
+    TimedTrace_set_time(r, dstep, timed_trace_util_normalize_time(
+                                      env, InfiniteTraceExecutor_replace(env, port(env, Trace_step_get_value(t, s, v_time)),
+                                                                         port(env, v_time), find(env, TIME))));
     TimedTrace_set_iota(r, dstep, port(env, Trace_step_get_value(t, s, v_iota)));
     for (auto& [d, src] : map) {
       node_ptr v = Trace_step_get_value(t, s, d);
@@ -1036,9 +1071,12 @@ TimedTrace_ptr kavri_translate_untime_trace(TranslateUntime_ptr self, Trace_ptr 
       Trace_step_put_value(TRACE(r), dstep, src, port(env, v));
     }
     TraceIter next = TraceIter_get_next(s);
+    // The last step of a lasso is the loop start again: it leaves as the
+    // loop start does, into the step after it.
+    TraceIter after_start = loop_start != nullptr ? TraceIter_get_next(loop_start) : nullptr;
     node_ptr delta = next != nullptr ? Trace_step_get_value(t, next, v_delta)
-                                     : (loop_start != nullptr ? Trace_step_get_value(t, loop_start, v_delta) : nullptr);
-    if (delta != nullptr) TimedTrace_set_delta(r, dstep, port(env, delta));
+                                     : (after_start != nullptr ? Trace_step_get_value(t, after_start, v_delta) : nullptr);
+    if (delta != nullptr) TimedTrace_set_delta(r, dstep, timed_trace_util_normalize_time(env, port(env, delta)));
     if (next == nullptr) break;
     s = next;
     dstep = Trace_append_step(TRACE(r));
@@ -1068,6 +1106,14 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
   SYMB_TABLE_FOREACH(st, it, STT_VAR) NodeList_append(symbols, SymbTable_iter_get_symbol(st, &it));
   NodeList_ptr diverging = NodeList_create();
   NodeList_append(diverging, name_node(disc, "time"));
+  // The trace's own diverging symbols (clocks growing in the loop), as
+  // symbols of the discrete model.
+  NodeList_ptr src_div = InfiniteTrace_get_diverging_symbs(INFINITE_TRACE(t));
+  NODE_LIST_FOREACH(src_div, dl)
+  {
+    node_ptr v = port(disc, (node_ptr)NodeList_get_elem_at(src_div, dl));
+    if (SymbTable_is_symbol_declared(st, v) && !NodeList_belongs_to(diverging, v)) NodeList_append(diverging, v);
+  }
   InfiniteTrace_ptr d = InfiniteTrace_create(st, Trace_get_desc(TRACE(t)), Trace_get_type(TRACE(t)), symbols,
                                              diverging, true, false);
   NodeList_destroy(diverging);
@@ -1076,9 +1122,11 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
   node_ptr prev_delta = nullptr;
   for (TraceIter s = Trace_first_iter(TRACE(t)); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
     if (s != Trace_first_iter(TRACE(t))) dstep = Trace_append_step(TRACE(d));
-    if (Trace_step_is_loopback(TRACE(t), s)) Trace_step_force_loopback(TRACE(d), dstep);
+    if (Trace_step_is_loopback(TRACE(t), s)) Trace_step_copy_loopback(TRACE(d), dstep, true);
     node_ptr time = TimedTrace_get_time(t, s);
-    if (time != nullptr) Trace_step_put_value(TRACE(d), dstep, v_time, port(disc, time));
+    if (time != nullptr) {
+      Trace_step_put_value(TRACE(d), dstep, v_time, InfiniteTraceExecutor_replace(disc, port(disc, time), find(disc, TIME), v_time));
+    }
     if (TimedTrace_get_iota(t, s) != nullptr) Trace_step_put_value(TRACE(d), dstep, v_iota, port(disc, TimedTrace_get_iota(t, s)));
     if (prev_delta != nullptr) {
       Trace_step_put_value(TRACE(d), dstep, v_delta, port(disc, prev_delta));
@@ -1106,6 +1154,8 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
 
 namespace {
 
+bool execute_with(const CompleteTraceExecutor_ptr self, TranslateUntime_ptr t, const Trace_ptr trace, int* n_steps);
+
 bool timed_complete_execute(const CompleteTraceExecutor_ptr self, const Trace_ptr trace, int* n_steps)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
@@ -1113,20 +1163,38 @@ bool timed_complete_execute(const CompleteTraceExecutor_ptr self, const Trace_pt
     StreamMgr_print_error(StreamMgr_of(env), "Error: no timed model to execute the trace on\n");
     return false;
   }
-  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME);
+  return execute_with(self, (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME), trace, n_steps);
+}
+
+// Replays a timed trace of the translator's source model on its discrete
+// model.
+bool execute_with(const CompleteTraceExecutor_ptr self, TranslateUntime_ptr t, const Trace_ptr trace, int* n_steps)
+{
   Trace_ptr d = TranslateUntime_discretize_trace(t, TIMED_TRACE(trace));
   bool ok = false;
   {
     InDisc in(t);
-    TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(t->disc, ENV_BDD_ENCODER));
-    SMTCompleteTraceExecutor_ptr exec =
-        SMTCompleteTraceExecutor_create((SexpFsm_ptr)TarvoEnv_get_value(t->disc, ENV_SEXP_FSM), enc);
-    BaseTraceExecutor_set_verbosity(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_verbosity(self));
-    BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_output_stream(self));
-    BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_error_stream(self));
-    ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), d, n_steps); });
-    SMTCompleteTraceExecutor_destroy(exec);
-    TruxEnc_destroy(enc);
+    auto bdd = (BddEnc_ptr)TarvoEnv_get_value(t->disc, ENV_BDD_ENCODER);
+    auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(t->disc, ENV_SEXP_FSM);
+    auto share_streams = [&](CompleteTraceExecutor_ptr exec) {
+      BaseTraceExecutor_set_verbosity(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_verbosity(self));
+      BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_output_stream(self));
+      BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(exec), BaseTraceExecutor_get_error_stream(self));
+    };
+    if (Trace_has_loopback(d)) {
+      // A lasso: the loop is replayed for every number of turns at once.
+      CompleteInfiniteTraceExecutor_ptr exec = CompleteInfiniteTraceExecutor_create(fsm, bdd);
+      share_streams(COMPLETE_TRACE_EXECUTOR(exec));
+      ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), d, n_steps); });
+      CompleteInfiniteTraceExecutor_destroy(exec);
+    } else {
+      TruxEnc_ptr enc = trux_bmc_new_encoder(bdd);
+      SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(fsm, enc);
+      share_streams(COMPLETE_TRACE_EXECUTOR(exec));
+      ErrorMgr_protect(ErrorMgr_of(t->disc), [&] { ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), d, n_steps); });
+      SMTCompleteTraceExecutor_destroy(exec);
+      TruxEnc_destroy(enc);
+    }
   }
   Trace_destroy(d);
   return ok;
@@ -1339,6 +1407,201 @@ int TranslateUntime_check_invar_properties_ext(TranslateUntime_ptr t, NodeList_p
       Prop_set_trace(p, index + 1);
     }
     Prop_destroy(dp);
+  }
+  return 0;
+}
+
+/* ------------------------------------------------------- LTL properties */
+
+namespace {
+
+const char* const kMonitorLayer = "Untime_monitors";
+const char* const kArtifactsClass = "Artifacts Class";
+
+assoc_retval copy_entry(void* key, void* value, void* arg)
+{
+  insert_assoc((hash_ptr)arg, (node_ptr)key, value != nullptr ? NodeList_copy((NodeList_ptr)value) : NodeList_create());
+  return ASSOC_CONTINUE;
+}
+
+// Entries whose list is empty diverge without a threshold: condition TRUE.
+assoc_retval fill_empty_entry(void* key, void* value, void* arg)
+{
+  auto list = (NodeList_ptr)value;
+  if (list != nullptr && NodeList_get_length(list) == 0) NodeList_append(list, ExprMgr_true((ExprMgr_ptr)arg));
+  (void)key;
+  return ASSOC_CONTINUE;
+}
+
+struct UnrepeatedArg {
+  Trace_ptr trace;
+  TraceIter loop_start, last;
+  NodeList_ptr diverging;
+};
+
+assoc_retval add_unrepeated(void* key, void*, void* arg)
+{
+  auto* a = static_cast<UnrepeatedArg*>(arg);
+  auto v = (node_ptr)key;
+  if (NodeList_belongs_to(a->diverging, v)) return ASSOC_CONTINUE;
+  if (Trace_step_get_value(a->trace, a->loop_start, v) != Trace_step_get_value(a->trace, a->last, v)) {
+    NodeList_append(a->diverging, v);
+  }
+  return ASSOC_CONTINUE;
+}
+
+// Whether the timed trace replays on the translator's discrete model (the
+// executor's messages are dropped).
+bool replays(TranslateUntime_ptr t, Trace_ptr trace)
+{
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* sink = open_memstream(&buf, &len);
+  CompleteTraceExecutor_ptr ex = TimedCompleteTraceExecutor_create(env_of(t));
+  BaseTraceExecutor_set_output_stream(BASE_TRACE_EXECUTOR(ex), sink);
+  BaseTraceExecutor_set_error_stream(BASE_TRACE_EXECUTOR(ex), sink);
+  const bool ok = execute_with(COMPLETE_TRACE_EXECUTOR(ex), t, trace, nullptr);
+  CompleteTraceExecutor_destroy(ex);
+  fclose(sink);
+  free(buf);
+  return ok;
+}
+
+void add_unrepeated_clocks(TranslateUntime_ptr t, Trace_ptr trace, NodeList_ptr diverging)
+{
+  if (t->diverging == nullptr || !Trace_has_loopback(trace)) return;
+  UnrepeatedArg a{trace, nullptr, Trace_last_iter(trace), diverging};
+  for (TraceIter s = Trace_first_iter(trace); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    if (Trace_step_is_loopback(trace, s)) {
+      a.loop_start = s;
+      break;
+    }
+  }
+  if (a.loop_start != nullptr) assoc_foreach(t->diverging, add_unrepeated, &a);
+}
+
+}  // namespace
+
+int TimePkg_check_ltl_properties(TarvoEnv_ptr env, NodeList_ptr props, int bound, bool use_bmc)
+{
+  if (NodeList_is_empty(props)) return 0;
+  if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME)) return 1;
+  return TranslateUntime_check_ltl_properties((TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME),
+                                              props, bound, use_bmc);
+}
+
+int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr props, int bound, bool use_bmc)
+{
+  TarvoEnv_ptr env = env_of(t);
+  if (NodeList_is_empty(props)) return 0;
+  if (TranslateBase_get_dst_model(t) == nullptr) return 1;
+  TarvoEnv_ptr disc = t->disc;
+  ErrorMgr_ptr errors = ErrorMgr_of(disc);
+  int result = 0;
+  NODE_LIST_FOREACH(props, it)
+  {
+    auto p = (Prop_ptr)NodeList_get_elem_at(props, it);
+    std::vector<std::string> monitors;
+    const std::string text = property_text(t, p, &monitors);
+    InDisc in(t);
+    SymbTable_ptr st = FlatHierarchy_get_symb_table(t->dst);
+    auto bdd = (BddEnc_ptr)TarvoEnv_get_value(disc, ENV_BDD_ENCODER);
+    BoolEnc_ptr benc = bdd != nullptr ? BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd)) : nullptr;
+    TruxEnc_ptr enc = Trux_get_trux_encoding(disc);
+    // The property's monitors live in a layer of their own for one check.
+    SymbLayer_ptr layer = SymbTable_create_layer(st, kMonitorLayer, SYMB_LAYER_POS_BOTTOM);
+    if (!SymbTable_layer_class_exists(st, kArtifactsClass)) SymbTable_create_layer_class(st, kArtifactsClass);
+    SymbTable_layer_add_to_class(st, kMonitorLayer, kArtifactsClass);
+    bool bool_done = false, bdd_done = false, trux_done = false;
+    hash_ptr map = new_assoc();
+    Olist_ptr diverging_out = Olist_create();
+    Prop_ptr dp = nullptr;
+    const bool ok = ErrorMgr_protect(errors, [&] {
+      for (const std::string& m : monitors) {
+        node_ptr v = name_node(disc, m.c_str());
+        if (SymbLayer_can_declare_var(layer, v)) {
+          SymbLayer_declare_state_var(layer, v, SymbType_create(disc, t->domain == 2 ? SYMB_TYPE_INTEGER : SYMB_TYPE_REAL, nullptr));
+        }
+      }
+      if (benc != nullptr) {
+        BaseEnc_commit_layer(BASE_ENC(benc), kMonitorLayer);
+        bool_done = true;
+      }
+      if (bdd != nullptr) {
+        BaseEnc_commit_layer(BASE_ENC(bdd), kMonitorLayer);
+        bdd_done = true;
+      }
+      if (enc != nullptr) {
+        BaseEnc_commit_layer(BASE_ENC(enc), kMonitorLayer);
+        trux_done = true;
+      }
+      dp = Prop_create_from_string(disc, text.c_str(), Prop_Ltl);
+      if (dp == nullptr) ErrorMgr_rpterr(errors, "The translated property cannot be read.\n");
+      Prop_set_status(dp, Prop_Unchecked);
+
+      // The diverging map: the model's, the monitors (which grow with time
+      // like clocks), analysed over the property.
+      assoc_foreach(t->diverging, copy_entry, map);
+      for (const std::string& m : monitors) {
+        node_ptr v = name_node(disc, m.c_str());
+        if (find_assoc(map, v) == nullptr) insert_assoc(map, v, NodeList_create());
+      }
+      DivergingVarsWalker w;
+      diverging_vars_walker_init(&w, disc, st);
+      collect_diverging_vars(&w, map, Prop_get_expr_core(dp));
+      diverging_vars_walker_deinit(&w);
+      assoc_foreach(map, fill_empty_entry, TarvoEnv_get_value(disc, ENV_EXPR_MANAGER));
+      log_diverging_vars_map(disc, map, 4);
+
+      PrenvoZenoOpts opts;
+      PrenvoZenoOpts_init(&opts, disc);
+      opts.compute_cex = true;
+      opts.bmc_max_k = bound;
+      opts.use_bmc_prover = use_bmc;
+      opts.callback_param.k_zeno_max_k = bound;
+      opts.callback_param.bmc_lockstep = true;
+      opts.callback_param.time_var = name_node(disc, "time");
+      result = prenvo_check_ltl_property_kzeno_diverging_vars(disc, dp, nullptr, map, diverging_out, opts);
+      if (get_verbose_level(OptsHandler_of(disc)) > 4) {
+        Logger_ptr logger = Logger_of(disc);
+        Logger_log(logger, "trace diverging variables:\n");
+        OLIST_FOREACH(diverging_out, oi) Logger_nlog(logger, printer_of(disc), "\t%N\n", (node_ptr)Oiter_element(oi));
+      }
+    });
+    if (ok && result == 0) {
+      Prop_set_status(p, Prop_get_status(dp));
+      if (Prop_get_status(dp) == Prop_False && Prop_get_trace(dp) >= 1) {
+        Trace_ptr dt = TraceMgr_get_trace_at_index(TraceMgr_of(disc), Prop_get_trace(dp) - 1);
+        NodeList_ptr diverging = NodeList_create();
+        OLIST_FOREACH(diverging_out, oi) NodeList_append(diverging, (node_ptr)Oiter_element(oi));
+        // The engine's lasso need only repeat the abstraction past the
+        // thresholds: every clock whose value at the end differs from the one
+        // at the loop start diverges along the loop.
+        add_unrepeated_clocks(t, dt, diverging);
+        InfiniteTrace_ptr inf = kavri_translate_untime_build_infinite_trace(t, dt, diverging);
+        NodeList_destroy(diverging);
+        TimedTrace_ptr tt = kavri_translate_untime_trace(t, TRACE(inf));
+        InfiniteTrace_destroy(inf);
+        // The lasso is replayed on the model before it is shown: its growing
+        // clocks are read as diverging, which the engine's own loop need not
+        // bear out.
+        if (!replays(t, TRACE(tt))) {
+          StreamMgr_print_error(StreamMgr_of(env), "Warning: the timed counterexample does not replay on the model\n");
+        }
+        const int index = TraceMgr_register_trace(TraceMgr_of(env), TRACE(tt));
+        Prop_set_trace(p, index + 1);
+      }
+    }
+    if (dp != nullptr) Prop_destroy(dp);
+    if (trux_done) BaseEnc_remove_layer(BASE_ENC(enc), kMonitorLayer);
+    if (bdd_done) BaseEnc_remove_layer(BASE_ENC(bdd), kMonitorLayer);
+    if (bool_done) BaseEnc_remove_layer(BASE_ENC(benc), kMonitorLayer);
+    SymbTable_layer_remove_from_class(st, kMonitorLayer, kArtifactsClass);
+    SymbTable_remove_layer(st, layer);
+    Olist_destroy(diverging_out);
+    DivergingVars_free_map(map);
+    if (!ok) return 1;
+    if (result != 0) return result;
   }
   return 0;
 }

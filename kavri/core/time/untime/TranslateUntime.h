@@ -97,7 +97,8 @@ Trace_ptr TranslateUntime_discretize_trace(TranslateUntime_ptr self, TimedTrace_
 typedef struct CompleteTraceExecutor_TAG* CompleteTraceExecutor_ptr;
 // Replays timed traces of the environment's timed model on its discrete
 // model with the SMT solver (the environment's translator at the time of
-// the execution). Traces with loops are not supported.
+// the execution); the loop of a lasso is replayed for every number of
+// turns at once.
 CompleteTraceExecutor_ptr TimedCompleteTraceExecutor_create(TarvoEnv_ptr env);
 
 // Simulates the timed model on its discrete model: a run of `steps`
@@ -138,3 +139,13 @@ int TimePkg_check_invar_properties(TarvoEnv_ptr env, NodeList_ptr props, int bou
 int TranslateUntime_check_invar_properties(TranslateUntime_ptr self, NodeList_ptr props, int bound, bool use_bmc);
 int TranslateUntime_check_invar_properties_ext(TranslateUntime_ptr self, NodeList_ptr props, int bound,
                                                bool abstraction, bool use_bmc);
+// Checks LTL properties of the timed model on the discrete model by the
+// k-zeno check (only paths on which time diverges count): SMT IC3 with
+// k-liveness up to `bound`, or bounded model checking up to `bound` with
+// `use_bmc`. Each property's time-at monitors are declared for its own
+// check only. Verdicts and counterexamples (timed traces, with a loop for
+// a lasso, registered in the environment's trace manager) go to the source
+// properties; a property the engine leaves undecided stays Unchecked. 0
+// when every check ran.
+int TimePkg_check_ltl_properties(TarvoEnv_ptr env, NodeList_ptr props, int bound, bool use_bmc);
+int TranslateUntime_check_ltl_properties(TranslateUntime_ptr self, NodeList_ptr props, int bound, bool use_bmc);

@@ -129,6 +129,44 @@ TEST(ReqanProxy, SetUpChecksAndRestoresTheCallersModel) {
   EXPECT_TRUE(BddFsm_is_deadlock_free((BddFsm_ptr)user_bdd_fsm));
 }
 
+// A reset undoes the environment's set-up but leaves the proxy usable: the
+// fault-tree route asks for a parameter region on the SAT layer, resets,
+// and then runs its BDD loop on the same proxy (this set-up used to read
+// the problem the reset had destroyed). A second reset does nothing; the
+// problem goes with the proxy.
+TEST(ReqanProxy, SetUpAgainAfterReset) {
+  ProxyEnv e;
+  ASSERT_TRUE(e.m.ok);
+  void* user_st = e.value(ENV_SYMB_TABLE);
+  FlatHierarchy_ptr fh = e.problem();
+  ReqanProxy_ptr proxy = ReqanProxy_create(e.m.env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+  Prop_ptr never3 = e.ltl("G x < 3");
+  Set_t reqs = Set_MakeSingleton(never3);
+  const int layers[] = {REQAN_PROXY_LAYER_SAT, REQAN_PROXY_LAYER_BDD, REQAN_PROXY_LAYER_SAT};
+  const int algs[] = {REQAN_PROXY_ALG_SAT_BMC, REQAN_PROXY_ALG_BDD, REQAN_PROXY_ALG_SAT_BMC};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_FALSE(e.unwinds([&] { EXPECT_EQ(ReqanProxy_set_up(proxy, layers[i]), 0); })) << i << e.m.take_err();
+    EXPECT_EQ(e.value(ENV_FLAT_HIERARCHY), fh) << i;
+    EXPECT_EQ(ReqanProxy_get_language(proxy), fh) << i;
+    Prop_ptr r = nullptr;
+    ASSERT_FALSE(e.unwinds([&] { r = ReqanProxy_check_consistency(proxy, reqs, algs[i], nullptr); })) << i;
+    // x reaches 3 on every path: inconsistent (the bounded check finds no
+    // consistent lasso and leaves it undecided).
+    if (algs[i] == REQAN_PROXY_ALG_BDD) {
+      EXPECT_EQ(Prop_get_status(r), Prop_True);
+    }
+    if (r != never3) Prop_destroy(r);
+    EXPECT_EQ(ReqanProxy_reset(proxy), 0);
+    EXPECT_EQ(ReqanProxy_get_layers(proxy), 1 | 2) << i;
+    EXPECT_EQ(e.value(ENV_SYMB_TABLE), user_st) << i;
+  }
+  EXPECT_EQ(ReqanProxy_reset(proxy), 0);
+  ReqanProxy_destroy(proxy);
+  Prop_destroy(never3);
+  Set_ReleaseSet(reqs);
+  e.m.take_out();
+}
+
 // The SAT layer, and the unconstrained machine: G x < 3 contradicts the
 // model but not the bare variables.
 TEST(ReqanProxy, EnginesAndTheUnconstrainedMachine) {
@@ -334,7 +372,9 @@ TEST(ReqanProxy, SmtLayerBesideTheCallersModel) {
   }
   EXPECT_EQ(ReqanProxy_get_layers(proxy), 1 | 2 | 4 | 8 | 16);
   EXPECT_EQ(ReqanProxy_reset(proxy), 0);
-  EXPECT_EQ(ReqanProxy_get_language(proxy), nullptr);
+  // The problem stays with the proxy (it owns it now) until its end.
+  EXPECT_EQ(ReqanProxy_get_language(proxy), fh);
+  EXPECT_EQ(ReqanProxy_get_layers(proxy), 1 | 2);
   ReqanProxy_destroy(proxy);
   EXPECT_EQ(e.value(ENV_SYMB_TABLE), user_st);
   EXPECT_TRUE(BddFsm_is_deadlock_free(e.m.fsm()));

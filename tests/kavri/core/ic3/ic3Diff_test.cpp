@@ -161,6 +161,122 @@ TEST(Ic3Diff, InvariantsAgainstBddAndSatBmc)
   EXPECT_EQ(t.disagreements, 0);
 }
 
+// Integer division and remainder over signed ranges: two counters whose
+// updates divide and take remainders by positive and negative constants,
+// and invariants over such terms. The
+// BDD engine evaluates the operators itself; IC3 goes through the SMT
+// encoder's integer division, and must agree; SAT BMC must never
+// contradict; every IC3 counterexample is replayed.
+struct DivGen {
+  std::mt19937 rng;
+  explicit DivGen(unsigned seed) : rng(seed) {}
+  int pick(int n) { return (int)(rng() % (unsigned)n); }
+  std::string c() { return "c" + std::to_string(pick(2)); }
+  std::string k(int lo, int hi) { return std::to_string(lo + pick(hi - lo + 1)); }
+  // A term over c0, c1 in -4..4 whose value stays in -4..4.
+  std::string term()
+  {
+    switch (pick(7)) {
+      case 0: return "(" + c() + " * 2 + " + c() + ") mod 5";
+      case 1: return "(c0 + c1) / " + k(2, 3);
+      case 2: return c() + " mod " + k(2, 5);
+      case 3: return c() + " / " + k(1, 3);
+      case 4: return "-" + c() + " mod " + k(2, 4);
+      case 5: return "(" + c() + " - 3) / " + k(-3, -2);
+      default: return c();
+    }
+  }
+  std::string atom()
+  {
+    switch (pick(5)) {
+      case 0: return term() + " = " + k(-3, 3);
+      case 1: return term() + " < " + k(-2, 2);
+      case 2: return c() + " mod " + k(2, 4) + " != " + k(-1, 1);
+      case 3: return "(" + c() + " / " + k(2, 3) + ") * " + k(2, 3) + " != " + c();
+      default: return "b";
+    }
+  }
+  std::string expr(int depth)
+  {
+    if (depth == 0 || pick(3) == 0) return atom();
+    const char* ops[] = {" & ", " | ", " -> "};
+    return "(" + expr(depth - 1) + ops[pick(3)] + expr(depth - 1) + ")";
+  }
+  std::string model()
+  {
+    std::string m = "MODULE main\nVAR c0 : -4..4; c1 : -4..4; b : boolean;\nIVAR i : boolean;\nASSIGN\n";
+    m += "  init(c0) := " + k(-4, 4) + ";\n  init(c1) := " + k(-4, 4) + ";\n";
+    for (int v = 0; v < 2; ++v) {
+      m += "  next(c" + std::to_string(v) + ") := case i : " + term() + "; " + atom() + " : " + term() +
+           "; TRUE : c" + std::to_string(v) + "; esac;\n";
+    }
+    m += "  next(b) := " + expr(1) + ";\n";
+    return m;
+  }
+};
+
+TEST(Ic3Diff, IntegerDivisionAgainstBdd)
+{
+  const int n = env_count("ZELK_IC3_DIFF_DIV_MODELS", 20);
+  Tally t;
+  for (int seed = 1; seed <= n; ++seed) {
+    DivGen g((unsigned)seed * 104729u);
+    const std::string text = g.model();
+    BmcModel bm(text.c_str());
+    ASSERT_TRUE(bm.m.ok) << text << bm.m.take_err();
+    ++t.models;
+    TarvoEnv_ptr env = bm.m.env;
+    for (int q = 0; q < 4; ++q) {
+      const std::string prop = g.expr(2);
+      SCOPED_TRACE(text + "INVARSPEC " + prop);
+      ++t.checks;
+      Prop_ptr ref = Prop_create_from_string(env, prop.c_str(), Prop_Invar);
+      Prop_set_status(ref, Prop_Unchecked);
+      Prop_verify(ref);
+      const PropStatus expected = Prop_get_status(ref);
+      Prop_destroy(ref);
+      ASSERT_TRUE(expected == Prop_True || expected == Prop_False);
+
+      Prop_ptr bmc = Prop_create_from_string(env, prop.c_str(), Prop_Invar);
+      Prop_set_status(bmc, Prop_Unchecked);
+      Bmc_GenSolveInvarZigzag(env, bmc, 12);
+      if (Prop_get_status(bmc) == Prop_False) ++t.bmc_false;
+      if (Prop_get_status(bmc) == Prop_True || Prop_get_status(bmc) == Prop_False) {
+        EXPECT_EQ(Prop_get_status(bmc), expected) << "SAT BMC";
+        if (Prop_get_status(bmc) != expected) ++t.disagreements;
+      }
+      Prop_destroy(bmc);
+
+      Prop_ptr p = Prop_create_from_string(env, prop.c_str(), Prop_Invar);
+      Prop_set_status(p, Prop_Unchecked);
+      Ic3TruxOpts o;
+      Ic3_truxic3_opts_init_invar(&o, env);
+      EXPECT_EQ(Ic3_smt_check_invar_property(env, p, &o, nullptr, nullptr), 0) << bm.m.take_err();
+      const PropStatus got = Prop_get_status(p);
+      if (got == Prop_True || got == Prop_False) {
+        ++t.ic3_decided;
+        EXPECT_EQ(got, expected) << "IC3";
+        if (got != expected) ++t.disagreements;
+        if (got == Prop_False) {
+          ASSERT_GE(Prop_get_trace(p), 1);
+          bm.expect_replays(TraceMgr_get_trace_at_index(bm.traces(), Prop_get_trace(p) - 1));
+          ++t.replayed;
+        }
+      } else {
+        ++t.ic3_undecided;
+      }
+      Prop_destroy(p);
+      bm.m.take_out();
+    }
+  }
+  printf("division differential: %d models, %d invariants, %d IC3 verdicts (%d undecided), %d SAT BMC "
+         "counterexamples, %d IC3 traces replayed, %d disagreements\n",
+         t.models, t.checks, t.ic3_decided, t.ic3_undecided, t.bmc_false, t.replayed, t.disagreements);
+  EXPECT_EQ(t.disagreements, 0);
+  EXPECT_GT(t.ic3_decided, t.checks / 2);
+  EXPECT_GT(t.bmc_false, 0);
+}
+
 // LTL: the tableau's liveness signal decided by the library's k-liveness
 // (with its BMC falsifier) against the BDD tableau check; SBMC may only
 // find counterexamples the BDD check confirms.

@@ -29,6 +29,7 @@
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/symbols.h"
@@ -38,6 +39,8 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/enc/operators.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/ustring.h"
 
 namespace {
@@ -189,6 +192,61 @@ TEST(TruxEnc, TranslationAndModelValues)
     TruxEnc_pop_backtrack_point(enc);
   }
   EXPECT_EQ(TruxEnc_get_backtrack_count(enc), 0u);
+  TruxEnc_destroy(enc);
+}
+
+// Integer division and remainder through the solver against the model
+// language's evaluator (the one the BDD engine uses) on every pair of small
+// operands (a model with the expected values must exist, and none with
+// others), with the ANSI C operator (the default: the quotient rounds toward
+// zero) and with the older one (a negative remainder moves up by the
+// divisor), over unbounded integers and over integer ranges.
+TEST(TruxEnc, IntegerDivisionAndRemainderAsTheEvaluator)
+{
+  InfModel m("MODULE main\nVAR x : integer; y : integer; a : -9..9; b : -4..4;\n");
+  ASSERT_TRUE(m.ok);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  auto num = [&](int v) { return ExprMgr_number((ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER), v); };
+  int checks = 0;
+  for (bool ansi : {true, false}) {
+    OptsHandler_set_bool_option_value(OptsHandler_of(m.env), "use_ansi_c_div_op", ansi);
+    for (int A = -7; A <= 7; ++A) {
+      for (int B = -3; B <= 3; ++B) {
+        if (B == 0) continue;
+        const std::string q = printed(m.env, node_divide(num(A), num(B), m.env));
+        const std::string r = printed(m.env, node_mod(num(A), num(B), m.env));
+        for (const char* vars : {"xy", "ab"}) {
+          const std::string X(1, vars[0]), Y(1, vars[1]);
+          const std::string bind = X + " = " + std::to_string(A) + " & " + Y + " = " + std::to_string(B);
+          const std::pair<std::string, int> cases[] = {
+              {bind + " & " + X + " mod " + Y + " = " + r + " & " + X + " / " + Y + " = " + q, 1},
+              {bind + " & " + X + " mod " + Y + " != " + r, 0},
+              {bind + " & " + X + " / " + Y + " != " + q, 0},
+              {bind + " & (" + X + " / " + Y + ") * " + Y + " + " + X + " mod " + Y + " != " + X, 0}};
+          for (const auto& [text, sat] : cases) {
+            node_ptr e = Compile_compile_nextwff_from_string(m.env, m.st(), text.c_str());
+            ASSERT_NE(e, nullptr) << text;
+            TruxEnc_push_backtrack_point(enc);
+            EXPECT_EQ(TruxEnc_assert_expr(enc, e), 0) << text;
+            EXPECT_EQ(TruxEnc_solve(enc), sat) << text << (ansi ? " (ANSI)" : " (old operator)");
+            TruxEnc_pop_backtrack_point(enc);
+            ++checks;
+          }
+        }
+      }
+    }
+  }
+  OptsHandler_set_bool_option_value(OptsHandler_of(m.env), "use_ansi_c_div_op", true);
+  // Symbolic operands: the remainder by a positive constant stays below it.
+  for (const char* text : {"x mod 5 >= 5", "x mod 5 <= -5", "a mod 4 > 3", "x >= 0 & x mod 3 < 0"}) {
+    node_ptr e = Compile_compile_nextwff_from_string(m.env, m.st(), text);
+    ASSERT_NE(e, nullptr) << text;
+    TruxEnc_push_backtrack_point(enc);
+    EXPECT_EQ(TruxEnc_assert_expr(enc, e), 0) << text;
+    EXPECT_EQ(TruxEnc_solve(enc), 0) << text;
+    TruxEnc_pop_backtrack_point(enc);
+  }
+  EXPECT_EQ(checks, 2 * 15 * 6 * 2 * 4);
   TruxEnc_destroy(enc);
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "kavri/core/ic3/ic3Smt.h"
+#include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/bmc/bmcUtils.h"
@@ -25,6 +26,7 @@
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
@@ -129,6 +131,26 @@ struct Model {
     return r;
   }
   int layers() const { return NodeList_get_length(SymbTable_get_layers(st())); }
+  // The layers but the SMT encoder's determinisation layers, which it makes
+  // once per encoder on first need and keeps.
+  int layers_but_encoder() const
+  {
+    int n = 0;
+    NodeList_ptr l = SymbTable_get_layers(st());
+    for (ListIter_ptr it = NodeList_get_first_iter(l); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      n += std::string(SymbLayer_get_name((SymbLayer_ptr)NodeList_get_elem_at(l, it))).rfind("TRUX_determ_", 0) != 0;
+    }
+    return n;
+  }
+  std::string layer_names() const
+  {
+    std::string r;
+    NodeList_ptr l = SymbTable_get_layers(st());
+    for (ListIter_ptr it = NodeList_get_first_iter(l); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      r += std::string(SymbLayer_get_name((SymbLayer_ptr)NodeList_get_elem_at(l, it))) + " ";
+    }
+    return r;
+  }
 };
 
 PrenvoZenoOpts opts_for(Model& m, bool bmc)
@@ -428,6 +450,310 @@ TEST(Prenvo, AgreesWithBmcWhenTimeAlwaysAdvances)
          undecided);
   EXPECT_GT(proved, 5);
   EXPECT_GT(refuted, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The timed automaton of the end-to-end cases: idle lets time pass, busy
+// resets the clock c on entry and may not let it pass 5 within a step, and
+// trap (entered from busy) stops time for ever: a Zeno state. Without
+// trap, every finite path extends to one along which time diverges.
+const char* kAutomaton =
+    "MODULE main\n"
+    "VAR t : real; c : real; mode : {idle, busy, trap}; n : integer;\n"
+    "IVAR delta : real;\n"
+    "INIT t = 0 & c = 0 & mode = idle & n = 0\n"
+    "TRANS delta >= 0 & next(t) = t + delta\n"
+    "TRANS mode = busy -> c + delta <= 5\n"
+    "TRANS next(c) = (next(mode) = busy & mode != busy ? 0 : (mode = busy ? c + delta : 0))\n"
+    "TRANS mode = trap -> (next(mode) = trap & delta = 0)\n"
+    "TRANS mode = idle -> next(mode) != trap\n"
+    "TRANS next(n) = (mode = idle & next(mode) = busy ? n + 1 : n)\n";
+
+std::string without_trap()
+{
+  std::string s = kAutomaton;
+  s.replace(s.find("{idle, busy, trap}"), 18, "{idle, busy}");
+  s = s.substr(0, s.find("TRANS mode = trap")) + s.substr(s.find("TRANS next(n)"));
+  return s;
+}
+
+// A counterexample must be an execution of the model: its steps are
+// replayed by the SMT trace executor (loop marks dropped), and a lasso's
+// loop must come back to its first state in every variable but t, with
+// t grown, so that the loop repeats for ever with time diverging (the
+// automaton reads time differences only).
+void expect_replays(Model& m, Trace_ptr t, const std::string& what)
+{
+  ASSERT_NE(t, nullptr) << what;
+  Trace_ptr copy = Trace_copy(t, TRACE_END_ITER, false);
+  int loop = -1, i = 0;
+  TraceIter step;
+  TRACE_FOREACH(copy, step)
+  {
+    if (loop < 0 && Trace_step_is_loopback(copy, step)) loop = i;
+    Trace_step_copy_loopback(copy, step, false);
+    ++i;
+  }
+  SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(m.fsm(), Trux_get_trux_encoding(m.env));
+  FILE* sink = fopen("/dev/null", "w");
+  BaseTraceExecutor_set_output_stream((BaseTraceExecutor_ptr)exec, sink);
+  int steps = -1;
+  EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), copy, &steps)) << what;
+  EXPECT_EQ(steps, i - 1) << what;
+  SMTCompleteTraceExecutor_destroy(exec);
+  fclose(sink);
+  Trace_destroy(copy);
+  if (loop < 0) return;
+  // A step may leave out values that did not change: take the last one given.
+  auto value = [&](unsigned index, const char* v) {
+    for (unsigned k = index + 1; k >= 1; --k) {
+      node_ptr x = Trace_step_get_value(t, Trace_ith_iter(t, k), m.var(v));
+      if (x != nullptr) return m.printed(x);
+    }
+    return std::string("<none>");
+  };
+  const unsigned last = Trace_get_length(t);
+  for (const char* v : {"c", "mode", "n"}) {
+    EXPECT_EQ(value((unsigned)loop, v), value(last, v)) << what << ": the loop does not come back in " << v;
+  }
+  EXPECT_GT(real_of(value(last, "t")), real_of(value((unsigned)loop, "t")))
+      << what << ": time does not advance in the loop";
+}
+
+Trace_ptr trace_at(Model& m, int index)
+{
+  return index >= 0 ? TraceMgr_get_trace_at_index(TraceMgr_of(m.env), index) : nullptr;
+}
+
+bool has_symbol_with_prefix(Model& m, const std::string& prefix)
+{
+  SymbTableIter it;
+  for (SymbTable_gen_iter(m.st(), &it, STT_ALL); !SymbTable_iter_is_end(m.st(), &it);
+       SymbTable_iter_next(m.st(), &it)) {
+    if (m.printed(SymbTable_iter_get_symbol(m.st(), &it)).rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+PrenvoZenoOpts check_opts(Model& m)
+{
+  PrenvoZenoOpts o;
+  PrenvoZenoOpts_init(&o, m.env);
+  o.callback_param.time_var = m.var("t");
+  return o;
+}
+
+// Zeno states of the automaton: unreachable, Zeno, non-Zeno (with a lasso
+// through the state that lets time diverge), and an undecided
+// reachability check under a small depth. Reachability traces are
+// executions ending in the state.
+TEST(PrenvoChecks, ZenoStates)
+{
+  Model m(kAutomaton);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  const int layers = m.layers_but_encoder();
+  struct Case {
+    const char* state;
+    int depth;
+    int status;
+  } cases[] = {{"c > 5", -1, PRENVO_STATE_UNREACHABLE},
+               {"mode = trap", -1, PRENVO_STATE_ZENO},
+               {"mode = trap & c = 2", -1, PRENVO_STATE_ZENO},
+               {"mode = busy", -1, PRENVO_STATE_NON_ZENO},
+               {"mode = idle & c > 3", -1, PRENVO_STATE_NON_ZENO},
+               {"mode = busy & n = 50", 3, PRENVO_STATE_REACH_UNKNOWN}};
+  for (const Case& c : cases) {
+    PrenvoZenoOpts o = check_opts(m);
+    o.bmc_max_k = c.depth;
+    PrenvoZenoStateResult* r = prenvo_check_zeno_state(m.env, m.fsm(), m.expr(c.state), o);
+    ASSERT_NE(r, nullptr) << c.state << m.take_err();
+    EXPECT_EQ(r->status, c.status) << c.state;
+    if (c.status == PRENVO_STATE_UNREACHABLE || c.status == PRENVO_STATE_REACH_UNKNOWN) {
+      EXPECT_EQ(r->trace_index, -1) << c.state;
+    } else {
+      expect_replays(m, trace_at(m, r->trace_index), c.state);
+    }
+    if (c.status == PRENVO_STATE_ZENO) {
+      // The reachability trace ends in the state.
+      Trace_ptr t = trace_at(m, r->trace_index);
+      EXPECT_EQ(m.printed(Trace_step_get_value(t, Trace_last_iter(t), m.var("mode"))), "trap") << c.state;
+    }
+    EXPECT_EQ(m.layers_but_encoder(), layers) << c.state << m.layer_names();
+    free(r);
+    m.take_out();
+  }
+  // Ill-formed states and time variables are refused (with a message at
+  // verbosity 2).
+  PrenvoZenoOpts o = check_opts(m);
+  EXPECT_EQ(prenvo_check_zeno_state(m.env, m.fsm(), m.expr("c + mode"), o), nullptr);
+  o.callback_param.time_var = m.var("delta");
+  EXPECT_EQ(prenvo_check_zeno_state(m.env, m.fsm(), m.expr("mode = busy"), o), nullptr);
+  EXPECT_EQ(m.take_err().find("Failure"), std::string::npos);
+}
+
+// The pattern formulas written out over an explicit clock pc that the
+// machine leaves free, as the pattern checks build them.
+std::string pattern_text(const std::string& kind, const std::string& p, const std::string& q, const std::string& T)
+{
+  const std::string E = "(next(pc) - pc = next(t) - t)";
+  if (kind == "existence") return "(pc = 0) -> !((" + E + " & !(" + p + ")) U (pc > " + T + "))";
+  if (kind == "universality") return "(pc = 0) -> !(" + E + " U ((pc <= " + T + ") & !(" + p + ")))";
+  if (kind == "absence") return "(pc = 0) -> !(" + E + " U ((pc <= " + T + ") & (" + p + ")))";
+  if (kind == "precedence") {
+    return "!F ((0 = pc) & (" + p + ") & ((Y " + E + " & !(" + q + ")) S (pc < -(" + T + "))))";
+  }
+  return "!F ((pc = 0) & (" + p + ") & ((" + E + " & !(" + q + ")) U (pc > " + T + ")))";
+}
+
+PrenvoPatternResult* run_pattern(Model& m, const std::string& kind, node_ptr p, node_ptr q, node_ptr T,
+                                 PrenvoZenoOpts o)
+{
+  if (kind == "existence") return prenvoPatterns_check_existence(m.env, m.fsm(), p, T, o);
+  if (kind == "universality") return prenvoPatterns_check_universality(m.env, m.fsm(), p, T, o);
+  if (kind == "absence") return prenvoPatterns_check_absence(m.env, m.fsm(), p, T, o);
+  if (kind == "precedence") return prenvoPatterns_check_precedence(m.env, m.fsm(), p, q, T, o);
+  return prenvoPatterns_check_response_global(m.env, m.fsm(), p, q, T, o);
+}
+
+struct PatternCase {
+  const char* kind;
+  const char* p;
+  const char* q;
+  const char* T;
+  int status;  // on the automaton without trap
+};
+
+const PatternCase kPatterns[] = {
+    {"universality", "c <= 5", "", "10", Prop_True},
+    {"universality", "mode = idle", "", "10", Prop_False},
+    {"universality", "mode = idle", "", "0", Prop_False},  // busy at once, no time passing
+    {"absence", "c > 5", "", "10", Prop_True},
+    {"absence", "mode = busy", "", "3", Prop_False},
+    {"existence", "mode = idle", "", "6", Prop_True},
+    {"existence", "mode = busy", "", "6", Prop_False},
+    {"existence", "n >= 1", "", "1", Prop_False},
+    {"response", "mode = busy", "mode = idle", "6", Prop_True},
+    {"response", "mode = busy", "mode = idle", "5", Prop_True},
+    {"response", "mode = busy", "mode = idle", "4", Prop_False},
+    {"response", "mode = idle", "mode = busy", "6", Prop_False},
+    {"precedence", "mode = busy", "mode = idle", "6", Prop_False},
+    {"precedence", "mode = busy", "mode = busy", "0", Prop_True},
+};
+
+// The five patterns on the automaton without trap: the verdicts above,
+// each counterexample replayed, the pattern's layer and clock gone after
+// every check, and every verdict against SMT bounded model checking of the
+// same formula over a model with the pattern clock as a free variable (a
+// violation of these patterns is a finite prefix, and every finite prefix
+// of this automaton extends to a path along which time diverges: a
+// violation within the bound must be found by both).
+TEST(PrenvoChecks, PatternsAgreeWithBmc)
+{
+  const std::string plain = without_trap();
+  Model m(plain);
+  std::string clocked = plain;
+  clocked.insert(clocked.find("IVAR"), "VAR pc : real;\n");
+  Model b(clocked);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_TRUE(b.ok) << b.take_err();
+  const int layers = m.layers_but_encoder();
+  int refuted = 0, proved = 0;
+  for (const PatternCase& c : kPatterns) {
+    const std::string what = std::string(c.kind) + " p=" + c.p + " q=" + c.q + " T=" + c.T;
+    PrenvoZenoOpts o = check_opts(m);
+    o.callback_param.k_zeno_max_k = 8;
+    PrenvoPatternResult* r =
+        run_pattern(m, c.kind, m.expr(c.p), *c.q != '\0' ? m.expr(c.q) : nullptr, m.expr(c.T), o);
+    ASSERT_NE(r, nullptr) << what << m.take_err();
+    EXPECT_EQ(r->status, c.status) << what << m.take_out();
+    if (r->status == Prop_False) expect_replays(m, trace_at(m, r->trace_index), what);
+    EXPECT_EQ(m.layers_but_encoder(), layers) << what;
+    EXPECT_FALSE(has_symbol_with_prefix(m, "prenvo_pattern_")) << what;
+    m.take_out();
+    // SMT bounded model checking has no past operators: the precedence
+    // cases rest on their expected verdicts and replayed traces.
+    if (std::string(c.kind) == "precedence") {
+      free(r);
+      continue;
+    }
+
+    Prop_ptr p = Prop_create_from_string(b.env, pattern_text(c.kind, c.p, c.q, c.T).c_str(), Prop_Ltl);
+    ASSERT_NE(p, nullptr) << what << b.take_err();
+    Prop_set_status(p, Prop_Unchecked);
+    ASSERT_EQ(Parvend_bmc_check_ltl(b.env, p, 6, Bmc_Utils_GetNoLoopback()), 0) << what << b.take_err() << b.take_out();
+    const PropStatus bmc = Prop_get_status(p);
+    Prop_destroy(p);
+    b.take_out();
+    b.take_err();
+    if (r->status == Prop_True) {
+      EXPECT_NE(bmc, Prop_False) << what;
+      ++proved;
+    } else if (r->status == Prop_False) {
+      EXPECT_EQ(bmc, Prop_False) << what;
+      ++refuted;
+    }
+    free(r);
+  }
+  EXPECT_GT(proved, 4);
+  EXPECT_GT(refuted, 4);
+}
+
+// Over the automaton with trap, trap is reached within 10 time units, but
+// only along Zeno paths: the universality of "not trap" holds on every path
+// along which time diverges, while bounded model checking over all paths
+// finds the violation.
+TEST(PrenvoChecks, PatternsCountOnlyNonZenoPaths)
+{
+  Model m(kAutomaton);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  PrenvoZenoOpts o = check_opts(m);
+  PrenvoPatternResult* r =
+      prenvoPatterns_check_universality(m.env, m.fsm(), m.expr("mode != trap"), m.expr("10"), o);
+  ASSERT_NE(r, nullptr) << m.take_err();
+  EXPECT_EQ(r->status, Prop_True);
+  free(r);
+  std::string clocked = kAutomaton;
+  clocked.insert(clocked.find("IVAR"), "VAR pc : real;\n");
+  Model b(clocked);
+  ASSERT_TRUE(b.ok) << b.take_err();
+  Prop_ptr p = Prop_create_from_string(b.env, pattern_text("universality", "mode != trap", "", "10").c_str(), Prop_Ltl);
+  Prop_set_status(p, Prop_Unchecked);
+  ASSERT_EQ(Parvend_bmc_check_ltl(b.env, p, 6, Bmc_Utils_GetNoLoopback()), 0);
+  EXPECT_EQ(Prop_get_status(p), Prop_False);
+  Prop_destroy(p);
+}
+
+// A clock bounded by the automaton, one that passes a smaller bound (the
+// counterexample replays and ends above the bound), an undecided search
+// under a small depth, and the refused synthesis.
+TEST(PrenvoChecks, ClockDivergence)
+{
+  Model m(kAutomaton);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  PrenvoClockDivergenceResult* r = prenvo_check_clock_divergence(m.env, m.fsm(), m.var("c"), m.expr("5"), false, -1, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->decided);
+  EXPECT_TRUE(r->bounded);
+  EXPECT_EQ(m.printed(r->bound), "5");
+  free(r);
+  r = prenvo_check_clock_divergence(m.env, m.fsm(), m.var("c"), m.expr("9/2"), false, -1, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->decided);
+  EXPECT_FALSE(r->bounded);
+  Trace_ptr t = trace_at(m, r->trace_index);
+  expect_replays(m, t, "c <= 9/2");
+  EXPECT_GT(real_of(m.printed(Trace_step_get_value(t, Trace_last_iter(t), m.var("c")))), 4.5);
+  free(r);
+  r = prenvo_check_clock_divergence(m.env, m.fsm(), m.var("n"), m.expr("40"), false, 3, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_FALSE(r->decided);
+  free(r);
+  m.take_out();
+  EXPECT_EQ(prenvo_check_clock_divergence(m.env, m.fsm(), m.var("c"), nullptr, true, -1, 0), nullptr);
+  EXPECT_EQ(m.take_out(), "Synthesis is not implemented yet.");
 }
 
 }  // namespace

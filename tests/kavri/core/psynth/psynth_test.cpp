@@ -179,7 +179,7 @@ TEST(PSynth, HandComputedRegionsEveryEngine)
       {"F x = 3", Prop_Ltl, "0101"},          // good exactly when p
       {"G F x = 0", Prop_Ltl, "1010"},        // x comes back to 0 only without p
   };
-  for (int engine : {2, 3, 4, 5}) {
+  for (int engine : {1, 2, 3, 4, 5}) {
     for (const Case& c : cases) {
       Synth s(kClimb);
       ASSERT_TRUE(s.m.ok);
@@ -244,7 +244,7 @@ bool on_layer(int layer, void* data)
 
 TEST(PSynth, MonotoneLayersFindMinimalFailureSets)
 {
-  for (int engine : {3, 5}) {
+  for (int engine : {1, 3, 5}) {
     Synth s(kVote);
     ASSERT_TRUE(s.m.ok);
     PSynthProblem_ptr p = s.problem({"a", "b", "c"}, s.prop("!bad", Prop_Invar), 0, 2);
@@ -263,7 +263,9 @@ TEST(PSynth, MonotoneLayersFindMinimalFailureSets)
     ASSERT_EQ(col.sets.size(), 3u) << engine;
     for (const std::string& set : col.sets) EXPECT_EQ(std::count(set.begin(), set.end(), '!'), 2) << set;
     ASSERT_FALSE(col.layers.empty());
-    EXPECT_EQ(col.layers.front(), 1);
+    // The IC3 engine starts from layer 0 (no failed component) when no
+    // bound is given.
+    EXPECT_EQ(col.layers.front(), engine == 1 ? 0 : 1);
   }
 }
 
@@ -315,7 +317,7 @@ TEST(PSynth, RandomModelsAgreeWithBruteForce)
     std::string f = ltl ? (pick(2) ? "G F " + expr() : "F G " + expr()) : expr();
     // Four states: every counterexample, lasso included, fits in bound 6,
     // so the engines without completeness check are exact too.
-    for (int engine : {2, 3, 4, 5}) {
+    for (int engine : {1, 2, 3, 4, 5}) {
       Synth s(model);
       ASSERT_TRUE(s.m.ok) << model;
       Prop_ptr prop = s.prop(f, ltl ? Prop_Ltl : Prop_Invar);
@@ -498,7 +500,7 @@ TEST(PSynth, RealModelByEverySmtEngine)
   const char* model =
       "MODULE main\nFROZENVAR p : boolean; q : boolean;\nVAR x : real;\nINIT x = 0\n"
       "TRANS next(x) = x + (p ? 1 : 0) + (q ? f'1/2 : 0)\n";
-  for (int engine : {4, 5}) {
+  for (int engine : {1, 4, 5}) {
     for (const char* prop : {"x < 3", "x >= 0", "x > 0"}) {
       InfSynth s(model);
       ASSERT_TRUE(s.ok);

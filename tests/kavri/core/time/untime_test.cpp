@@ -702,12 +702,24 @@ TEST(Untime, TimedRequirements)
   Prop_ptr a = TimedReqan_check_assertion(m.env, location, req("x <= 3", Prop_Invar), false, false, true, 6);
   EXPECT_NE(Prop_get_status(a), Prop_False);
   Prop_destroy(a);
-  // LTL requirements need an engine this version does not have.
+  // LTL requirements by the k-zeno check: a run on which time diverges
+  // reaches l = 1 (the witness is a lasso), none reaches l = 2 (proved by
+  // SMT IC3 with k-liveness).
   Set_t ltl = Set_MakeSingleton(req("F l = 1", Prop_Ltl));
-  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { TimedReqan_check_consistency(m.env, ltl, false, false, true, 5); }));
-  EXPECT_NE(m.take_err().find("timed LTL engine is not available"), std::string::npos);
+  c = TimedReqan_check_consistency(m.env, ltl, false, true, false, 10);
+  EXPECT_EQ(Prop_get_status(c), Prop_False) << m.take_err();
+  ASSERT_GE(Prop_get_trace(c), 1);
+  Trace_ptr lasso = TraceMgr_get_trace_at_index(TraceMgr_of(m.env), Prop_get_trace(c) - 1);
+  EXPECT_EQ(lasso->kind, TRACE_KIND_TIMED);
+  EXPECT_TRUE(Trace_has_loopback(lasso));
+  Prop_destroy(c);
+  m.take_out();
+  Set_t ltl_never = Set_MakeSingleton(req("F l = 2", Prop_Ltl));
+  c = TimedReqan_check_consistency(m.env, ltl_never, false, true, false, 10);
+  EXPECT_EQ(Prop_get_status(c), Prop_True) << m.take_err();
+  Prop_destroy(c);
   for (Prop_ptr p : made) Prop_destroy(p);
-  for (Set_t s : {reqs, never, location, ltl}) Set_ReleaseSet(s);
+  for (Set_t s : {reqs, never, location, ltl, ltl_never}) Set_ReleaseSet(s);
   m.take_out();
 }
 

@@ -1,0 +1,11 @@
+; As half.smt2, but the claim k < n fails at the end.
+(set-logic HORN)
+(declare-fun loop (Int Int Int Bool) Bool)
+(declare-fun done (Int Int) Bool)
+(assert (forall ((n Int)) (=> (>= n 0) (loop 0 0 n true))))
+(assert (forall ((i Int) (k Int) (n Int) (e Bool) (i1 Int) (k1 Int))
+  (=> (and (loop i k n e) (< i (* 2 n)) (= i1 (+ i 1)) (= k1 (ite e (+ k 1) k)))
+      (loop i1 k1 n (not e)))))
+(assert (forall ((i Int) (k Int) (n Int) (e Bool)) (=> (and (loop i k n e) (>= i (* 2 n))) (done k n))))
+(assert (forall ((k Int) (n Int)) (=> (and (done k n) (>= k n) (> n 2)) false)))
+(check-sat)

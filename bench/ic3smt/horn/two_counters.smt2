@@ -1,0 +1,10 @@
+; x and y start equal and step together; x is reset to y at random.
+(set-logic HORN)
+(declare-fun inv (Int Int) Bool)
+(assert (forall ((x Int) (y Int)) (=> (and (= x 0) (= y 0)) (inv x y))))
+(assert (forall ((x Int) (y Int) (x1 Int) (y1 Int))
+  (=> (and (inv x y) (= x1 (+ x 1)) (= y1 (+ y 1))) (inv x1 y1))))
+(assert (forall ((x Int) (y Int) (x1 Int))
+  (=> (and (inv x y) (= x1 y)) (inv x1 y))))
+(assert (forall ((x Int) (y Int)) (=> (and (inv x y) (not (= x y))) false)))
+(check-sat)

@@ -1,0 +1,398 @@
+#include "dravin/core/flow/dravinExact.h"
+
+#include <gmp.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dravin/core/flow/dravinExactPoly.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+TarvoEnv_ptr env_of(ExprMgr_ptr exprs) { return EnvObject_get_environment(ENV_OBJECT(exprs)); }
+NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
+ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+
+node_ptr frac_node(TarvoEnv_ptr env, const std::string& num, const std::string& den)
+{
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  std::string text = "f'" + num + "/" + den;
+  return NodeMgr_find_node(nodes_of(env), NUMBER_FRAC, (node_ptr)UStringMgr_find_string(strings, text.c_str()), nullptr);
+}
+
+const char* text_of(node_ptr n) { return UStringMgr_get_string_text((string_ptr)car(n)); }
+
+// Exact value of a decimal text such as 2.50, 1e-07 or -3.
+bool decimal_to_mpq(const char* text, mpq_t out)
+{
+  std::string mant;
+  long exp10 = 0;
+  bool neg = false, dot = false, digits = false;
+  const char* p = text;
+  if (*p == '-' || *p == '+') neg = *p++ == '-';
+  for (; *p != '\0' && *p != 'e' && *p != 'E'; ++p) {
+    if (*p == '.') {
+      if (dot) return false;
+      dot = true;
+    } else if (*p >= '0' && *p <= '9') {
+      mant += *p;
+      digits = true;
+      if (dot) --exp10;
+    } else {
+      return false;
+    }
+  }
+  if (!digits) return false;
+  if (*p == 'e' || *p == 'E') {
+    char* end = nullptr;
+    exp10 += strtol(p + 1, &end, 10);
+    if (end == p + 1 || *end != '\0') return false;
+  }
+  mpz_t m, pow;
+  mpz_init_set_str(m, mant.c_str(), 10);
+  mpz_init(pow);
+  mpz_ui_pow_ui(pow, 10, (unsigned long)std::labs(exp10));
+  mpq_set_z(out, m);
+  if (exp10 >= 0) {
+    mpz_mul(mpq_numref(out), mpq_numref(out), pow);
+  } else {
+    mpz_set(mpq_denref(out), pow);
+    mpq_canonicalize(out);
+  }
+  if (neg) mpq_neg(out, out);
+  mpz_clear(m);
+  mpz_clear(pow);
+  return true;
+}
+
+}  // namespace
+
+node_ptr dravin_utils_num_frac(ExprMgr_ptr exprs, const char* num, const char* den)
+{
+  TarvoEnv_ptr env = env_of(exprs);
+  if (num[0] == '0') return frac_node(env, "0", "1");
+  const bool nneg = num[0] == '-', dneg = den[0] == '-';
+  node_ptr f = frac_node(env, num + (nneg ? 1 : 0), den + (dneg ? 1 : 0));
+  return nneg != dneg ? ExprMgr_unary_minus(exprs, f) : f;
+}
+
+void dravin_utils_get_num_den_from_node(TarvoEnv_ptr env, node_ptr n, char** num, char** den)
+{
+  switch (node_get_type(n)) {
+    case NUMBER:
+    case NUMBER_REAL: {
+      std::string text;
+      if (node_get_type(n) == NUMBER) {
+        text = std::to_string(node_get_int(n));
+      } else {
+        text = text_of(n);
+      }
+      std::string digits;
+      int k = 0;
+      bool frac = false, started = false;
+      for (char c : text) {
+        if (c == '.') {
+          frac = true;
+          continue;
+        }
+        if (c != '0') started = true;
+        if (started) digits += c;
+        if (frac) ++k;
+      }
+      if (digits.empty() || digits == "-") {
+        *num = util_strsav("0");
+        *den = util_strsav("1");
+        return;
+      }
+      *num = util_strsav(digits.c_str());
+      *den = util_strsav(("1" + std::string(k, '0')).c_str());
+      return;
+    }
+    case UMINUS: {
+      char *a = nullptr, *b = nullptr;
+      dravin_utils_get_num_den_from_node(env, car(n), &a, &b);
+      *num = util_strsav(a[0] == '-' ? a + 1 : ("-" + std::string(a)).c_str());
+      *den = b;
+      free(a);
+      return;
+    }
+    case NUMBER_FRAC: {
+      std::string text = text_of(n);
+      const size_t slash = text.find('/');
+      *num = util_strsav(text.substr(2, slash - 2).c_str());
+      *den = util_strsav(text.substr(slash + 1).c_str());
+      return;
+    }
+    default: UTILS_UNREACHABLE();
+  }
+}
+
+node_ptr dravin_utils_num_frac_from_node(ExprMgr_ptr exprs, node_ptr n)
+{
+  TarvoEnv_ptr env = env_of(exprs);
+  if (node_get_type(n) == NUMBER_EXP) {
+    mpq_t q;
+    mpq_init(q);
+    decimal_to_mpq(text_of(n), q);
+    node_ptr r = dravin_utils_mpq_to_node(env, q);
+    mpq_clear(q);
+    return r;
+  }
+  char *num = nullptr, *den = nullptr;
+  dravin_utils_get_num_den_from_node(env, n, &num, &den);
+  node_ptr r = dravin_utils_num_frac(exprs, num, den);
+  free(num);
+  free(den);
+  return r;
+}
+
+double dravin_utils_node_to_double(TarvoEnv_ptr env, node_ptr n)
+{
+  mpq_t q;
+  mpq_init(q);
+  double r = 0.0;
+  if (dravin_utils_node_to_mpq(env, dravin_utils_normalize_expr(env, n), q)) r = mpq_get_d(q);
+  mpq_clear(q);
+  return r;
+}
+
+node_ptr dravin_utils_double_to_node(TarvoEnv_ptr env, double v)
+{
+  if (v > -1e-10 && v < 1e-10) return frac_node(env, "0", "1");
+  char buf[40];
+  snprintf(buf, sizeof(buf), "%g", std::fabs(v));
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  node_ptr r = NodeMgr_find_node(nodes_of(env), NUMBER_REAL, (node_ptr)UStringMgr_find_string(strings, buf), nullptr);
+  return v < 0 ? ExprMgr_unary_minus(exprs_of(env), r) : r;
+}
+
+char* dravin_utils_int2str(int v)
+{
+  const int len = snprintf(nullptr, 0, "%d", v);
+  auto s = (char*)malloc((size_t)len + 1);
+  snprintf(s, (size_t)len + 1, "%d", v);
+  return s;
+}
+
+int dravin_utils_compare_node_num_zero(TarvoEnv_ptr env, node_ptr e)
+{
+  DravinExactPoly p(env);
+  if (!p.read(e)) return 1;
+  mpq_t c;
+  mpq_init(c);
+  int sign = 1;
+  if (p.is_constant(c)) sign = mpq_sgn(c);
+  mpq_clear(c);
+  return sign;
+}
+
+node_ptr dravin_utils_divide(ExprMgr_ptr exprs, node_ptr a, node_ptr b)
+{
+  TarvoEnv_ptr env = env_of(exprs);
+  mpq_t qa, qb;
+  mpq_init(qa);
+  mpq_init(qb);
+  node_ptr r = nullptr;
+  if (dravin_utils_node_to_mpq(env, a, qa) && dravin_utils_node_to_mpq(env, b, qb) && mpq_sgn(qb) != 0) {
+    mpq_div(qa, qa, qb);
+    r = dravin_utils_mpq_to_node(env, qa);
+  }
+  mpq_clear(qa);
+  mpq_clear(qb);
+  // Not through ExprMgr_divide: it folds two integers by integer division.
+  return r != nullptr ? r : NodeMgr_find_node(nodes_of(env), DIVIDE, a, b);
+}
+
+node_ptr dravin_utils_normalize_expr(TarvoEnv_ptr env, node_ptr e)
+{
+  DravinExactPoly p(env);
+  if (!p.read(e)) return e;
+  return p.to_node();
+}
+
+bool dravin_utils_node_to_mpq(TarvoEnv_ptr env, node_ptr n, mpq_ptr out)
+{
+  (void)env;
+  if (n == nullptr) return false;
+  switch (node_get_type(n)) {
+    case NUMBER: mpq_set_si(out, node_get_int(n), 1); return true;
+    case NUMBER_FRAC: {
+      std::string text = text_of(n);
+      const size_t slash = text.find('/');
+      if (text.size() < 4 || slash == std::string::npos) return false;
+      mpz_set_str(mpq_numref(out), text.substr(2, slash - 2).c_str(), 10);
+      mpz_set_str(mpq_denref(out), text.substr(slash + 1).c_str(), 10);
+      if (mpz_sgn(mpq_denref(out)) == 0) return false;
+      mpq_canonicalize(out);
+      return true;
+    }
+    case NUMBER_REAL:
+    case NUMBER_EXP: return decimal_to_mpq(text_of(n), out);
+    case UMINUS:
+      if (!dravin_utils_node_to_mpq(env, car(n), out)) return false;
+      mpq_neg(out, out);
+      return true;
+    default: return false;
+  }
+}
+
+node_ptr dravin_utils_mpq_to_node(TarvoEnv_ptr env, mpq_srcptr q)
+{
+  mpq_t a;
+  mpq_init(a);
+  mpq_abs(a, q);
+  node_ptr r;
+  if (mpz_cmp_ui(mpq_denref(a), 1) == 0 && mpz_fits_sint_p(mpq_numref(a))) {
+    r = NodeMgr_find_node(nodes_of(env), NUMBER, NODE_FROM_INT((int)mpz_get_si(mpq_numref(a))), nullptr);
+  } else {
+    char* n = mpz_get_str(nullptr, 10, mpq_numref(a));
+    char* d = mpz_get_str(nullptr, 10, mpq_denref(a));
+    r = frac_node(env, n, d);
+    free(n);
+    free(d);
+  }
+  mpq_clear(a);
+  if (mpq_sgn(q) < 0) r = NodeMgr_find_node(nodes_of(env), UMINUS, r, nullptr);
+  return r;
+}
+
+bool dravin_utils_eval_expr(TarvoEnv_ptr env, node_ptr e, const std::function<bool(node_ptr, mpq_ptr)>& value,
+                            mpq_ptr out)
+{
+  if (e == nullptr) return false;
+  if (dravin_utils_node_to_mpq(env, e, out)) return true;
+  const int k = node_get_type(e);
+  switch (k) {
+    case PLUS: case MINUS: case TIMES: case DIVIDE: {
+      mpq_t b;
+      mpq_init(b);
+      bool ok = dravin_utils_eval_expr(env, car(e), value, out) && dravin_utils_eval_expr(env, cdr(e), value, b);
+      if (ok) {
+        if (k == PLUS) mpq_add(out, out, b);
+        if (k == MINUS) mpq_sub(out, out, b);
+        if (k == TIMES) mpq_mul(out, out, b);
+        if (k == DIVIDE) {
+          if (mpq_sgn(b) == 0) {
+            ok = false;
+          } else {
+            mpq_div(out, out, b);
+          }
+        }
+      }
+      mpq_clear(b);
+      return ok;
+    }
+    case UMINUS:
+      if (!dravin_utils_eval_expr(env, car(e), value, out)) return false;
+      mpq_neg(out, out);
+      return true;
+    default: return value(e, out);
+  }
+}
+
+namespace {
+
+bool is_replace_leaf(int k, bool attime_is_leaf)
+{
+  switch (k) {
+    case ATTIME: return attime_is_leaf;
+    case FAILURE: case ARRAY: case FALSEEXP: case TRUEEXP: case ATOM: case NUMBER: case DOT: case BIT:
+    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+    case WORDARRAY: case UWCONST: case SWCONST:
+      return true;
+    default: return false;
+  }
+}
+
+node_ptr replace_rec(NodeMgr_ptr nodes, node_ptr e, st_table* map, std::unordered_map<node_ptr, node_ptr>& memo)
+{
+  if (e == nullptr) return nullptr;
+  auto hit = memo.find(e);
+  if (hit != memo.end()) return hit->second;
+  node_ptr r;
+  if (is_replace_leaf(node_get_type(e), true)) {
+    auto image = (node_ptr)find_assoc(map, e);
+    r = image != nullptr ? image : e;
+  } else {
+    r = NodeMgr_find_node(nodes, node_get_type(e), replace_rec(nodes, car(e), map, memo),
+                          replace_rec(nodes, cdr(e), map, memo));
+  }
+  memo[e] = r;
+  return r;
+}
+
+node_ptr retime_rec(TarvoEnv_ptr env, node_ptr e, st_table* map, std::unordered_map<node_ptr, node_ptr>& memo)
+{
+  if (e == nullptr) return nullptr;
+  auto hit = memo.find(e);
+  if (hit != memo.end()) return hit->second;
+  node_ptr r = e;
+  const int k = node_get_type(e);
+  if (k == ATTIME) {
+    const int t = node_get_int(cdr(e));
+    auto m = (node_ptr)find_assoc(map, NODE_FROM_INT(t + 1));
+    if (m != nullptr) r = ExprMgr_attime(exprs_of(env), car(e), NODE_TO_INT(m) - 1, nullptr);
+  } else if (!is_replace_leaf(k, false)) {
+    r = NodeMgr_find_node(nodes_of(env), k, retime_rec(env, car(e), map, memo), retime_rec(env, cdr(e), map, memo));
+  }
+  memo[e] = r;
+  return r;
+}
+
+void conjuncts(node_ptr e, std::vector<node_ptr>& out)
+{
+  if (e != nullptr && node_get_type(e) == AND) {
+    conjuncts(car(e), out);
+    conjuncts(cdr(e), out);
+  } else {
+    out.push_back(e);
+  }
+}
+
+}  // namespace
+
+node_ptr dravin_utils_replace_expr(TarvoEnv_ptr env, node_ptr e, st_table* map)
+{
+  if (e == nullptr || map == nullptr || st_count(map) == 0) return e;
+  std::unordered_map<node_ptr, node_ptr> memo;
+  return replace_rec(nodes_of(env), e, map, memo);
+}
+
+node_ptr dravin_utils_retime_expr(TarvoEnv_ptr env, node_ptr e, st_table* time_map)
+{
+  if (e == nullptr || time_map == nullptr) return e;
+  std::unordered_map<node_ptr, node_ptr> memo;
+  return retime_rec(env, e, time_map, memo);
+}
+
+node_ptr dravin_utils_push_implications(TarvoEnv_ptr env, node_ptr e)
+{
+  if (e == nullptr || node_get_type(e) != IMPLIES) return e;
+  ExprMgr_ptr x = exprs_of(env);
+  node_ptr premises = ExprMgr_true(x);
+  node_ptr c = e;
+  while (node_get_type(c) == IMPLIES) {
+    premises = ExprMgr_and(x, premises, car(c));
+    c = cdr(c);
+  }
+  std::vector<node_ptr> parts;
+  conjuncts(c, parts);
+  node_ptr r = ExprMgr_true(x);
+  for (node_ptr ci : parts) r = ExprMgr_and(x, r, ExprMgr_implies(x, premises, ci));
+  return r;
+}

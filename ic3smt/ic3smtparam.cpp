@@ -1,0 +1,324 @@
+// Parameter-synthesis provers: the cardinality term, the counterexample
+// filter that blocks bad parameter regions, and the plain and layered
+// runs of IC3 (concrete or with implicit abstraction) with that filter.
+#include "ic3smt/ic3smtparam.h"
+
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
+#include "ic3smt/paramregion.h"
+#include "smt/api/environment.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/rusage.h"
+
+#include <iostream>
+
+namespace trux::ic3 {
+
+// --- cardinality ------------------------------------------------------
+
+const Term_ *CardManager::make_atmost(unsigned int k) const
+{
+    TermManager *tm = model->term_manager();
+    const size_t n = terms->size();
+    if (k == 0) {
+        const Term_ *r = tm->true_term;
+        for (const Term_ *t : *terms) r = tm->make_and(r, negate ? t : tm->make_not(t));
+        return r;
+    }
+    if (k >= n) return tm->true_term;
+    std::vector<const Term_ *> lits, sorted;
+    for (const Term_ *t : *terms) lits.push_back(negate ? tm->make_not(t) : t);
+    make_sorting(tm, lits, sorted);
+    return tm->make_not(sorted[k]);
+}
+
+void CardManager::make_sorting(TermManager *tm, const std::vector<const Term_ *> &input,
+                               std::vector<const Term_ *> &output)
+{
+    const size_t n = input.size();
+    if (n == 1) {
+        output = input;
+        return;
+    }
+    if (n == 2) {
+        output = {tm->make_or(input[0], input[1]), tm->make_and(input[0], input[1])};
+        return;
+    }
+    std::vector<const Term_ *> first(input.begin(), input.begin() + n / 2), second(input.begin() + n / 2, input.end());
+    std::vector<const Term_ *> a, b;
+    make_sorting(tm, first, a);
+    make_sorting(tm, second, b);
+    make_merge(tm, &a, &b, &output);
+}
+
+// Batcher's odd-even merge for any two sizes: the even-indexed and the
+// odd-indexed entries are merged separately, then one row of comparators
+// joins them; the parity cases stand in for filler entries.
+void CardManager::make_merge(TermManager *tm, const std::vector<const Term_ *> *a, const std::vector<const Term_ *> *b,
+                             std::vector<const Term_ *> *output)
+{
+    size_t n = a->size(), m = b->size();
+    if (n == 1 && m == 1) {
+        *output = {tm->make_or((*a)[0], (*b)[0]), tm->make_and((*a)[0], (*b)[0])};
+        return;
+    }
+    if (n == 0) {
+        *output = *b;
+        return;
+    }
+    if (m == 0) {
+        *output = *a;
+        return;
+    }
+    if (n % 2 == 1 && m % 2 == 0) {
+        std::swap(a, b);
+        std::swap(n, m);
+    }
+    std::vector<const Term_ *> ae, be, ao, bo, v, w;
+    for (size_t i = 0; i < n; ++i) (i % 2 == 0 ? ae : ao).push_back((*a)[i]);
+    for (size_t i = 0; i < m; ++i) (i % 2 == 0 ? be : bo).push_back((*b)[i]);
+    make_merge(tm, &ae, &be, &v);
+    make_merge(tm, &ao, &bo, &w);
+    std::vector<const Term_ *> out{v[0]};
+    const bool both_even = n % 2 == 0 && m % 2 == 0, both_odd = n % 2 == 1 && m % 2 == 1;
+    const size_t c = both_odd ? v.size() - 1 : v.size();
+    for (size_t i = 1; i < c; ++i) {
+        out.push_back(tm->make_or(w[i - 1], v[i]));
+        out.push_back(tm->make_and(w[i - 1], v[i]));
+    }
+    if (both_even) out.push_back(w.back());
+    if (both_odd) out.push_back(v.back());
+    *output = out;
+}
+
+// --- bad region blocking ----------------------------------------------
+
+ParamCexHandler::ParamCexHandler(ModelManager *model, OptionsManager *opts) : model_(model), opts_(opts) {}
+
+ParamCexHandler::~ParamCexHandler() = default;
+
+void ParamCexHandler::init(const Term_ *property)
+{
+    extractor_.reset(new ParamRegionExtractor(model_, opts_));
+    extractor_->initialize(property, model_->params());
+}
+
+void ParamCexHandler::do_add_region(IC3Smt &engine, const Term_ *c)
+{
+    if (c == model_->term_manager()->true_term) return;
+    engine.add_permanent(c);
+}
+
+void ParamCexHandler::add_pending_blocked_regions(IC3Smt &engine)
+{
+    for (const Term_ *c : pending_regions) {
+        extractor_->restrict_region(c);
+        do_add_region(engine, c);
+    }
+}
+
+bool ParamCexHandler::operator()(IC3Smt &engine, const Witness &trace)
+{
+    TermManager *tm = model_->term_manager();
+    double t0 = get_cpu_time_sec();
+    ++num_regions;
+    // With abstraction only the whole trace is known to be real.
+    const Term_ *c = extractor_->extract_region(trace, !engine.is_abstract());
+    if (!c) {
+        region_time += get_cpu_time_sec() - t0;
+        throw Exception("parameter synthesis: a counterexample outside the parameter region. This should not happen");
+    }
+    if (c == tm->false_term) {
+        region_time += get_cpu_time_sec() - t0;
+        return true;
+    }
+    if (region_callback && !(*region_callback)(tm->make_not(c))) {
+        region_time += get_cpu_time_sec() - t0;
+        throw interrupted();
+    }
+    if (opts_->verbosity >= 3) std::cerr << "blocked bad region: " << c->to_str() << "\n";
+    do_add_region(engine, c);
+    pending_regions.push_back(c);
+    bool left = engine.initial_states_left();
+    region_time += get_cpu_time_sec() - t0;
+    if (!left) return true;
+    // The whole trace may hold further valuations with the same
+    // counterexample; looked for once the regions outnumber the frames.
+    if (opts_->ic3param.param_blk_ptrace && !engine.is_abstract() &&
+        static_cast<unsigned>(engine.num_frames() - 1) < num_regions) {
+        double t1 = get_cpu_time_sec();
+        ++num_traces;
+        const Term_ *d = extractor_->extract_region(trace, false);
+        if (d && d != tm->false_term) {
+            if (region_callback && !(*region_callback)(tm->make_not(d))) {
+                trace_time += get_cpu_time_sec() - t1;
+                throw interrupted();
+            }
+            do_add_region(engine, d);
+            pending_regions.push_back(d);
+        }
+        trace_time += get_cpu_time_sec() - t1;
+        if (d == tm->false_term || !engine.initial_states_left()) return true;
+    }
+    return false;
+}
+
+const Term_ *ParamCexHandler::get_param_region() const
+{
+    if (final_region) return final_region;
+    return extractor_ ? extractor_->get_region() : nullptr;
+}
+
+// --- provers ----------------------------------------------------------
+
+IC3SmtParam::IC3SmtParam(ModelManager *model, OptionsManager *opts, bool abstract, lbool layering, int atmost)
+    : model_(model), opts_(opts), abstract_(abstract), handler_(model, opts)
+{
+    if (layering == l_Undef) {
+        layered_ = opts->ic3param.param_monotonic_layering && opts->ic3param.param_monotonic;
+        atmost_ = opts->ic3param.param_monotonic_atmost;
+    } else {
+        layered_ = layering == l_True;
+        atmost_ = atmost;
+    }
+}
+
+IC3SmtParam::~IC3SmtParam() = default;
+
+bool IC3SmtParam::set_param_region_callback(const ParamRegionCallback *cb)
+{
+    handler_.region_callback = cb;
+    return true;
+}
+
+lbool IC3SmtParam::prove(int prop_idx)
+{
+    if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= model_->properties().size()) {
+        throw Prover::error("invalid property index", -2);
+    }
+    if (model_->properties()[prop_idx].kind != Property::INVARIANT) {
+        throw Prover::error("parameter synthesis needs an invariant property");
+    }
+    if (abstract_) {
+        for (const Term_ *p : model_->params()) {
+            if (p->symbol->get_output_type() != model_->term_manager()->bool_type) {
+                throw Exception("Only Boolean parameters allowed with implicit abstraction");
+            }
+        }
+    }
+    if (layered_) return prove_layered(prop_idx);
+    TermManager *tm = model_->term_manager();
+    Property &prop = model_->properties()[prop_idx];
+    const Term_ *original = prop.formula;
+    // With a bound k the property need only hold while at most k
+    // parameters are false.
+    if (opts_->ic3param.param_monotonic && atmost_ >= 0) {
+        CardManager card{model_, &model_->params(), true};
+        prop.formula = tm->make_or(tm->make_not(card.make_atmost(static_cast<unsigned>(atmost_))), original);
+    }
+    core_.reset(new IC3Smt(model_, opts_, abstract_));
+    core_->set_search_bound_callback(search_bound_cb_);
+    core_->set_cex_filter(&handler_);
+    lbool r;
+    try {
+        handler_.init(prop.formula);
+        handler_.add_pending_blocked_regions(*core_);
+        r = core_->prove(prop_idx);
+    } catch (...) {
+        prop.formula = original;
+        throw;
+    }
+    prop.formula = original;
+    return r;
+}
+
+// Layer k asks the question for at most k false parameters, starting from
+// the exclusions of the layers before; after each proof, when the layer's
+// invariant with the exclusions already implies the full property, the
+// region is complete.
+lbool IC3SmtParam::prove_layered(int prop_idx)
+{
+    TermManager *tm = model_->term_manager();
+    const Term_ *property = model_->properties()[prop_idx].formula;
+    std::vector<const Term_ *> blocked;
+    int k = atmost_ > 0 ? 1 : 0;
+    for (;;) {
+        IC3SmtParam layer(model_, opts_, abstract_, l_False, k);
+        layer.set_param_region_callback(handler_.region_callback);
+        layer.set_blocked(blocked);
+        lbool r;
+        try {
+            r = layer.prove(prop_idx);
+        } catch (ParamCexHandler::interrupted &) {
+            update_stats(layer);
+            return l_Undef;
+        }
+        update_stats(layer);
+        if (r != l_True) return r;
+        blocked = layer.blocked();
+        if (handler_.region_callback && !(*handler_.region_callback)(k)) return l_Undef;
+        if (k == atmost_) break;
+        Witness inv;
+        bool complete = false;
+        if (layer.core_->invariant(inv)) {
+            Configuration config;
+            trux::Environment env(&config, tm, false);
+            for (const Cube &clause : inv) {
+                const Term_ *f = tm->false_term;
+                for (const TheoryLit &l : clause) f = tm->make_or(f, lit_to_term(tm, l));
+                env.assert_formula(f);
+            }
+            for (const Term_ *c : blocked) env.assert_formula(c);
+            env.assert_formula(tm->make_not(property));
+            int s = env.check();
+            if (s != 0 && s != 1) throw Prover::error("parameter synthesis: the layer check was not decided", -4);
+            complete = s == 0;
+        }
+        if (complete) break;
+        ++k;
+    }
+    const Term_ *region = tm->true_term;
+    for (const Term_ *c : blocked) region = tm->make_and(region, c);
+    handler_.pending_regions = blocked;
+    handler_.final_region = region;
+    return l_True;
+}
+
+int IC3SmtParam::counterexample(Witness &trace)
+{
+    if (layered_ || !core_) return -2;
+    return core_->counterexample(trace);
+}
+
+bool IC3SmtParam::invariant(Witness &clauses)
+{
+    const Term_ *region = handler_.get_param_region();
+    clauses.clear();
+    if (!region) return false;
+    clauses.push_back({term_to_lit(model_->term_manager(), region)});
+    return true;
+}
+
+void IC3SmtParam::update_stats(const IC3SmtParam &other)
+{
+    ++layers_;
+    handler_.num_regions += other.handler_.num_regions;
+    handler_.num_traces += other.handler_.num_traces;
+    handler_.region_time += other.handler_.region_time;
+    handler_.trace_time += other.handler_.trace_time;
+    handler_.minimization_time += other.handler_.minimization_time;
+}
+
+void IC3SmtParam::get_stats(Stats &out) const
+{
+    if (core_) core_->get_stats(out);
+    if (layered_) add_stat(out, "num_layers", layers_);
+    add_stat(out, "num_bad_param_regions", static_cast<unsigned long>(handler_.num_regions));
+    add_stat(out, "num_bad_param_traces", static_cast<unsigned long>(handler_.num_traces));
+    add_stat(out, "block_param_region_time", handler_.region_time);
+    add_stat(out, "block_param_trace_time", handler_.trace_time);
+    add_stat(out, "param_region_minimization_time", handler_.minimization_time);
+}
+
+} // namespace trux::ic3

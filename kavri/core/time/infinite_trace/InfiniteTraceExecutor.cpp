@@ -1,0 +1,309 @@
+// The complete executor of infinite traces. The prefix is checked as the
+// SMT complete executor does (each transition alone, under a backtrack
+// point). The loop is checked symbolically: with the negated transition
+// relation asserted, each loop transition at turn k (and the closing one,
+// from the last step of turn k into the first loop step of turn k + 1) is
+// satisfiable exactly when some turn breaks it.
+#include "kavri/core/time/infinite_trace/InfiniteTraceExecutor.h"
+
+#include <gmp.h>
+
+#include <cstdio>
+#include <unordered_map>
+
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/time/infinite_trace/InfiniteTraceIter.h"
+#include "smt/api/parvend.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+struct CompleteInfiniteTraceExecutor_TAG : CompleteTraceExecutor_TAG {
+  SexpFsm_ptr fsm;
+  BddEnc_ptr bdd;
+};
+
+namespace {
+
+const char* const kLoopLayer = "infinite_trace_loop_idx_layer";
+
+TarvoEnv_ptr env_of(const void* self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
+ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+
+node_ptr replace(NodeMgr_ptr nodes, node_ptr e, node_ptr from, node_ptr to,
+                 std::unordered_map<node_ptr, node_ptr>& memo)
+{
+  if (e == from) return to;
+  if (e == nullptr) return nullptr;
+  switch (node_get_type(e)) {
+    case ATOM: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case DOT: case ARRAY: case BIT:
+      return e;  // leaves and names
+    default: break;
+  }
+  auto it = memo.find(e);
+  if (it != memo.end()) return it->second;
+  node_ptr r = NodeMgr_find_node(nodes, node_get_type(e), replace(nodes, car(e), from, to, memo),
+                                 replace(nodes, cdr(e), from, to, memo));
+  memo[e] = r;
+  return r;
+}
+
+// The conjunction of symbol = value over the symbols of the iterator's step
+// that `take` accepts (unassigned symbols are left free).
+template <typename Take>
+node_ptr step_formula(InfiniteTraceIter* it, SymbTable_ptr st, Take take)
+{
+  Trace_ptr t = TRACE(it->trace);
+  ExprMgr_ptr x = exprs_of(env_of(t));
+  node_ptr r = ExprMgr_true(x);
+  NodeList_ptr symbols = Trace_get_symbols(t);
+  NODE_LIST_FOREACH(symbols, li)
+  {
+    auto s = (node_ptr)NodeList_get_elem_at(symbols, li);
+    if (!take(st, s)) continue;
+    node_ptr v = InfiniteTraceIter_get_val(it, s);
+    if (v == nullptr) continue;
+    r = ExprMgr_and(x, r, ExprMgr_equal(x, s, v, st));
+  }
+  return r;
+}
+
+bool is_state(SymbTable_ptr st, node_ptr s)
+{
+  return SymbTable_is_symbol_state_var(st, s) || SymbTable_is_symbol_frozen_var(st, s);
+}
+bool is_input(SymbTable_ptr st, node_ptr s) { return SymbTable_is_symbol_input_var(st, s); }
+bool is_define(SymbTable_ptr st, node_ptr s) { return SymbTable_is_symbol_define(st, s); }
+
+node_ptr state_of(InfiniteTraceIter* it, SymbTable_ptr st) { return step_formula(it, st, is_state); }
+node_ptr comb_of(InfiniteTraceIter* it, SymbTable_ptr st)
+{
+  ExprMgr_ptr x = exprs_of(env_of(it->trace));
+  return ExprMgr_and(x, step_formula(it, st, is_input), step_formula(it, st, is_define));
+}
+
+int solve(TruxEnc_ptr enc, node_ptr e)
+{
+  TruxEnc_assert_expr(enc, e);
+  return TruxEnc_solve(enc);
+}
+
+// The loop check. The iterator stands on the first loop step with the
+// diverging symbols in closed form over k. Answers true when every turn
+// replays; otherwise `failed_k` and `failed_from` (the source step of the
+// broken transition, counted from `base`) describe the failure.
+bool check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr fsm, SymbTable_ptr st, InfiniteTraceIter* it,
+                      node_ptr k, int base, long* failed_k, int* failed_from)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  TruxEnc_assert_expr(enc, ExprMgr_ge(x, k, ExprMgr_number(x, 0), st));
+  TruxEnc_assert_expr(enc, ExprMgr_not(x, infinite_trace_executor_get_transition_relation(env, fsm)));
+  TruxEnc_push_backtrack_point(enc);
+  node_ptr first = state_of(it, st);
+  node_ptr comb = comb_of(it, st);
+  node_ptr prev = first;
+  int answer = 0;
+  int from = base;
+  InfiniteTraceSymbLoopIter_next(it);
+  while (!InfiniteTraceIter_is_end(it)) {
+    node_ptr cur = state_of(it, st);
+    answer = solve(enc, ExprMgr_and(x, prev, ExprMgr_and(x, comb_of(it, st), ExprMgr_next(x, cur, st))));
+    TruxEnc_pop_backtrack_point(enc);
+    TruxEnc_push_backtrack_point(enc);
+    InfiniteTraceSymbLoopIter_next(it);
+    if (answer != 0) break;
+    prev = cur;
+    ++from;
+  }
+  if (answer == 0) {
+    // The closing transition into the first loop step of the next turn.
+    std::unordered_map<node_ptr, node_ptr> memo;
+    node_ptr k1 = ExprMgr_plus(x, k, ExprMgr_number(x, 1));
+    node_ptr into = replace(nodes, ExprMgr_and(x, comb, ExprMgr_next(x, first, st)), k, k1, memo);
+    answer = solve(enc, ExprMgr_and(x, prev, into));
+  }
+  if (answer == 1) {
+    *failed_from = from;
+    *failed_k = -1;
+    trux_env s = TruxEnc_get_environment(enc);
+    trux_term v = trux_get_model_value(s, TruxEnc_term_from_timed_var(enc, k, 0));
+    mpq_t q;
+    mpq_init(q);
+    if (!TRUX_ERROR_TERM(v) && trux_term_to_number(s, v, q) == 0) *failed_k = mpz_get_si(mpq_numref(q));
+    mpq_clear(q);
+  }
+  TruxEnc_pop_backtrack_point(enc);
+  return answer == 0;
+}
+
+bool complete_infinite_execute(const CompleteTraceExecutor_ptr base, const Trace_ptr trace, int* n_steps)
+{
+  auto self = (CompleteInfiniteTraceExecutor_ptr)base;
+  TarvoEnv_ptr env = env_of(self);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  if (!Trace_is_complete(trace, Trace_get_sf_vars(trace), false) ||
+      !Trace_is_complete(trace, Trace_get_i_vars(trace), false)) {
+    ErrorMgr_internal_error(errors, "%s:%d:%s: This executor does not support partial traces.", __FILE__, __LINE__,
+                            "complete_infinite_trace_executor_execute");
+  }
+  if (trace->kind == 0) {
+    ErrorMgr_internal_error(errors, "%s:%d:%s: not an infinite trace.", __FILE__, __LINE__,
+                            "complete_infinite_trace_executor_execute");
+  }
+  FILE* out = BaseTraceExecutor_get_output_stream(self);
+  ExprMgr_ptr x = exprs_of(env);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(self->bdd));
+  BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(self->bdd));
+  Logger_ptr logger = Logger_of(env);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  const bool verbose = get_verbose_level(opts) > 4;
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr k = NodeMgr_find_node(nodes, DOT, nullptr,
+                                 NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, "__loop_idx"), nullptr));
+
+  // The loop index lives in a layer of its own during the execution; the
+  // encoder is made after it is committed.
+  SymbLayer_ptr layer = SymbTable_create_layer(st, kLoopLayer, SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_frozen_var(layer, k, SymbType_create(env, SYMB_TYPE_INTEGER, nullptr));
+  BaseEnc_commit_layer(BASE_ENC(benc), kLoopLayer);
+  BaseEnc_commit_layer(BASE_ENC(self->bdd), kLoopLayer);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(self->bdd);
+
+  InfiniteTraceIter* it = InfiniteTrace_first_iter(INFINITE_TRACE(trace));
+  int n = 0;
+  bool ok = false;
+  long failed_k = -1;
+  int failed_from = -1;
+  bool loop_failed = false;
+  const bool run = ErrorMgr_protect(errors, [&] {
+    if (verbose) {
+      Logger_log(logger, "CompleteInfiniteTraceExecutor: trace prefix check\n");
+      Logger_log(logger, "CompleteInfiniteTraceExecutor trace diverging variables:\n");
+      NodeList_ptr div = InfiniteTrace_get_diverging_symbs(INFINITE_TRACE(trace));
+      NODE_LIST_FOREACH(div, li)
+      {
+        Logger_nlog(logger, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "\t%N\n",
+                    (node_ptr)NodeList_get_elem_at(div, li));
+      }
+    }
+    TruxEnc_reset_assertions(enc);
+    node_ptr rigid = ExprMgr_true(x);
+    NodeList_ptr values = Trace_rigidfunctions_get_values(trace);
+    NODE_LIST_FOREACH(values, li)
+    {
+      auto eq = (node_ptr)NodeList_get_elem_at(values, li);
+      rigid = ExprMgr_and(x, rigid, ExprMgr_equal(x, car(eq), cdr(eq), st));
+    }
+    NodeList_destroy(values);
+    TruxEnc_assert_expr(enc, rigid);
+    TruxEnc_push_backtrack_point(enc);
+    node_ptr s = state_of(it, st);
+    int answer = solve(enc, ExprMgr_and(x, SexpFsm_get_init(self->fsm), ExprMgr_and(x, SexpFsm_get_invar(self->fsm), s)));
+    TruxEnc_pop_backtrack_point(enc);
+    TruxEnc_push_backtrack_point(enc);
+    TruxEnc_assert_expr(enc, infinite_trace_executor_get_transition_relation(env, self->fsm));
+    TruxEnc_push_backtrack_point(enc);
+    while (answer == 1) {
+      if (InfiniteTraceIter_is_end(it) || InfiniteTraceIter_is_first_loop_step(it)) break;
+      ++n;
+      InfiniteTraceIter_next(it);
+      if (InfiniteTraceIter_is_end(it)) break;
+      node_ptr cur = state_of(it, st);
+      answer = solve(enc, ExprMgr_and(x, s, ExprMgr_and(x, comb_of(it, st), ExprMgr_next(x, cur, st))));
+      TruxEnc_pop_backtrack_point(enc);
+      TruxEnc_push_backtrack_point(enc);
+      s = cur;
+    }
+    TruxEnc_pop_backtrack_point(enc);
+    TruxEnc_pop_backtrack_point(enc);
+    if (answer != 1) {
+      // the last transition tried failed
+      if (answer == 0 && n > 0) --n;
+      fprintf(out, "-- Trace execution failed!(%d steps performed).\n", n);
+      return;
+    }
+    if (!InfiniteTraceIter_is_end(it)) {
+      if (verbose) Logger_log(logger, "CompleteInfiniteTraceExecutor: trace loop check\n");
+      it = InfiniteTraceIter_move_to_symb_loop_iter(it, k);
+      TruxEnc_push_backtrack_point(enc);
+      const bool loop_ok = check_trace_loop(env, enc, self->fsm, st, it, k, n, &failed_k, &failed_from);
+      TruxEnc_pop_backtrack_point(enc);
+      if (!loop_ok) {
+        loop_failed = true;
+        fprintf(out, "-- Trace execution failed!loop iteration %ld failed, transition from %d to %d.\n", failed_k,
+                failed_from, failed_from + 1);
+        return;
+      }
+      n = (int)Trace_get_length(trace);
+    }
+    fprintf(out, "-- Trace execution completed succesfully(%d steps performed).\n", n);
+    ok = true;
+  });
+  (void)loop_failed;
+  if (verbose) Logger_log(logger, "CompleteInfiniteTraceExecutor: finished trace execution\n");
+  InfiniteTraceIter_destroy(it);
+  TruxEnc_destroy(enc);
+  BaseEnc_remove_layer(BASE_ENC(self->bdd), kLoopLayer);
+  BaseEnc_remove_layer(BASE_ENC(benc), kLoopLayer);
+  SymbTable_remove_layer(st, layer);
+  if (n_steps != nullptr) *n_steps = n;
+  if (!run) ErrorMgr_rpterr(errors, "The execution of the infinite trace failed.\n");
+  return ok;
+}
+
+void complete_infinite_finalize(Object_ptr object, void*)
+{
+  auto self = (CompleteInfiniteTraceExecutor_ptr)object;
+  complete_trace_executor_deinit(self);
+  delete self;
+}
+
+}  // namespace
+
+node_ptr infinite_trace_executor_get_transition_relation(TarvoEnv_ptr env, SexpFsm_ptr fsm)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  node_ptr invar = SexpFsm_get_invar(fsm);
+  node_ptr r = ExprMgr_and_nil(x, invar, SexpFsm_get_trans(fsm));
+  return ExprMgr_and_nil(x, invar != nullptr ? ExprMgr_next(x, invar, nullptr) : nullptr, r);
+}
+
+node_ptr InfiniteTraceExecutor_replace(TarvoEnv_ptr env, node_ptr expr, node_ptr from, node_ptr to)
+{
+  std::unordered_map<node_ptr, node_ptr> memo;
+  return replace((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), expr, from, to, memo);
+}
+
+CompleteInfiniteTraceExecutor_ptr CompleteInfiniteTraceExecutor_create(SexpFsm_ptr fsm, BddEnc_ptr bdd)
+{
+  auto self = new CompleteInfiniteTraceExecutor_TAG();
+  complete_trace_executor_init(self, env_of(bdd));
+  self->fsm = fsm;
+  self->bdd = bdd;
+  self->execute = complete_infinite_execute;
+  self->finalize = complete_infinite_finalize;
+  return self;
+}
+
+void CompleteInfiniteTraceExecutor_destroy(CompleteInfiniteTraceExecutor_ptr self)
+{
+  Object_destroy(OBJECT(self), nullptr);
+}

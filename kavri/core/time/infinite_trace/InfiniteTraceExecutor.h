@@ -1,0 +1,27 @@
+// Executors of infinite traces: a lasso is replayed on a model with the SMT
+// solver, its prefix step by step and its loop once for every number of
+// turns at once. Over the loop the diverging symbols take their closed
+// forms over a fresh integer loop index k (the value at turn k), and the
+// check asks whether some k >= 0 makes a step of the loop no transition of
+// the model; the loop replays when no such k exists.
+#pragma once
+
+#include "tarvo/core/trace/exec/TraceExecutor.h"
+
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
+typedef struct TruxEnc_TAG* TruxEnc_ptr;
+typedef struct BddEnc_TAG* BddEnc_ptr;
+typedef struct CompleteInfiniteTraceExecutor_TAG* CompleteInfiniteTraceExecutor_ptr;
+
+// Replays complete infinite traces (every state, frozen and input variable
+// assigned in every step) on the machine. The encoder is made over `bdd`'s
+// committed layers for each execution, after the loop index's layer is
+// committed. Nothing is owned.
+CompleteInfiniteTraceExecutor_ptr CompleteInfiniteTraceExecutor_create(SexpFsm_ptr fsm, BddEnc_ptr bdd);
+void CompleteInfiniteTraceExecutor_destroy(CompleteInfiniteTraceExecutor_ptr self);
+
+// The transition relation next(INVAR) & INVAR & TRANS of the machine.
+node_ptr infinite_trace_executor_get_transition_relation(TarvoEnv_ptr env, SexpFsm_ptr fsm);
+
+// `expr` with every occurrence of `from` replaced by `to` (shared nodes).
+node_ptr InfiniteTraceExecutor_replace(TarvoEnv_ptr env, node_ptr expr, node_ptr from, node_ptr to);

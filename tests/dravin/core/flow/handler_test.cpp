@@ -1,0 +1,97 @@
+// Classification of flows into dynamics kinds and their cut into modes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "dravin/core/flow/DravinDynHandler.h"
+#include "dravin/core/flow/DravinDynSys.h"
+#include "flow_env.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/Set.h"
+
+namespace {
+
+const char* kDecls = "x : continuous; y : continuous; p : real; m : integer; delta : real;";
+
+struct Handler {
+  FlowEnv& e;
+  DravinDynHandler_ptr h;
+  Handler(FlowEnv& env, const std::string& flow, const std::string& expl) : e(env)
+  {
+    node_ptr f = e.hformula(kDecls, flow);
+    node_ptr x = e.hformula(kDecls, expl);
+    Set_t vars = Set_MakeSingleton((Set_Element_t)e.var("x"));
+    vars = Set_AddMember(vars, (Set_Element_t)e.var("y"));
+    h = DravinDynHandler_create(e.env, e.st(), f, x, e.find(TRUEEXP), vars, e.var("delta"));
+    Set_ReleaseSet(vars);
+  }
+  ~Handler() { DravinDynHandler_destroy(h); }
+  std::string kinds()
+  {
+    std::string s;
+    Set_t k = DravinDynHandler_get_dynamics(h);
+    std::vector<int> codes;
+    SET_FOREACH(k, it) codes.push_back((int)(intptr_t)Set_GetMember(k, it));
+    std::sort(codes.begin(), codes.end());
+    for (int c : codes) s += std::to_string(c);
+    return s;
+  }
+};
+
+TEST(DravinDynHandler, Kinds)
+{
+  FlowEnv e;
+  struct Case {
+    const char* flow;
+    const char* expl;
+    const char* kinds;
+    bool lha;
+    bool accurate;
+  } cases[] = {
+      {"TRUE", "TRUE", "1", true, true},
+      {"der(x) = 2 & der(y) <= 3", "TRUE", "1", true, true},
+      {"der(x) = -x", "TRUE", "13", false, false},
+      {"der(x) = p", "TRUE", "14", false, true},
+      {"der(x) = x * x", "TRUE", "19", false, true},
+      {"der(x) <= y", "TRUE", "19", false, true},
+      {"TRUE", "next(x) = x + 2 * delta", "12", true, true},
+      {"TRUE", "next(x) = x * delta", "17", false, true},
+  };
+  for (const Case& c : cases) {
+    Handler h(e, c.flow, c.expl);
+    EXPECT_EQ(h.kinds(), c.kinds) << c.flow << " / " << c.expl;
+    EXPECT_EQ(DravinDynHandler_is_dynamic_lha(h.h), c.lha) << c.flow;
+    EXPECT_EQ(DravinDynHandler_is_dynamic_accurate(h.h), c.accurate) << c.flow;
+  }
+}
+
+TEST(DravinDynHandler, Modes)
+{
+  FlowEnv e;
+  {
+    Handler h(e, "der(x) = 2 & der(y) <= 3", "TRUE");
+    DravinDynHandler_build_flow_expr(h.h);
+    ASSERT_EQ(DravinDynHandler_get_mode_count(h.h), 2);
+    EXPECT_EQ(node_get_type(DravinDynHandler_get_disc_expr(h.h, 0)), TRUEEXP);
+    EXPECT_EQ(DravinDynSys_get_ode_count(DravinDynHandler_get_dyn_sys(h.h, 0)), 1);
+    EXPECT_EQ(DravinDynSys_get_rel_count(DravinDynHandler_get_dyn_sys(h.h, 1)), 1);
+  }
+  {
+    // Guarded rates of one variable: each guard combination is a mode; the
+    // one with both guards has both equations (one kept as a relation).
+    Handler h(e, "(m = 1 -> der(x) = x) & (m = 2 -> der(x) = -x) & der(y) = 1", "TRUE");
+    DravinDynHandler_build_flow_expr(h.h);
+    ASSERT_EQ(DravinDynHandler_get_mode_count(h.h), 4);
+    int with_x = 0;
+    for (int i = 0; i < 4; ++i) {
+      DravinDynSys_ptr s = DravinDynHandler_get_dyn_sys(h.h, i);
+      EXPECT_GE(DravinDynSys_get_ode_count(s), 1);  // der(y) = 1 everywhere
+      with_x += DravinDynSys_get_ode_count(s) == 2 ? 1 : 0;
+    }
+    EXPECT_EQ(with_x, 3);
+  }
+}
+
+}  // namespace

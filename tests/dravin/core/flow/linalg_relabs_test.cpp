@@ -1,0 +1,311 @@
+// Exact linear algebra against direct rational computation, and the
+// relational abstraction of linear flows checked sound on sampled steps of
+// the exact flow (computed with 256-bit floats by the matrix exponential).
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "dravin/core/flow/DravinDynSys.h"
+#include "dravin/core/flow/DravinRelAbs.h"
+#include "dravin/core/flow/dravinExact.h"
+#include "dravin/core/flow/dravinLinAlg.h"
+#include "flow_env.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Pair.h"
+#include "tarvo/core/utils/Set.h"
+
+namespace {
+
+node_ptr q(FlowEnv& e, const mpq_class& v) { return dravin_utils_mpq_to_node(e.env, v.get_mpq_t()); }
+
+mpq_class val(FlowEnv& e, node_ptr n)
+{
+  mpq_class r;
+  EXPECT_TRUE(e.eval(n, {}, r)) << e.print(n);
+  return r;
+}
+
+Pair_ptr** real_matrix(FlowEnv& e, const std::vector<std::vector<int>>& m)
+{
+  const int n = (int)m.size();
+  Pair_ptr** M = dravin_lin_alg_alloc_comp_matrix(n, (int)m[0].size());
+  for (int i = 0; i < n; ++i)
+    for (size_t j = 0; j < m[0].size(); ++j) M[i][j] = Pair_create(e.num(m[i][j]), e.num(0));
+  return M;
+}
+
+TEST(DravinLinAlg, ComplexArithmeticEchelonAndKernel)
+{
+  FlowEnv e;
+  Pair_ptr p = Pair_create(e.num(1), e.num(2)), r = Pair_create(e.num(3), e.num(4));
+  dravin_lin_alg_complex_prod(e.env, p, r);
+  EXPECT_EQ(val(e, (node_ptr)Pair_get_first(p)), -5);
+  EXPECT_EQ(val(e, (node_ptr)Pair_get_second(p)), 10);
+  Pair_destroy(p);
+  Pair_destroy(r);
+  Pair_ptr** M = real_matrix(e, {{0, 1}, {2, 0}});
+  dravin_lin_alg_row_echelon_form(e.env, M, 2, 2, 2);
+  EXPECT_EQ(val(e, (node_ptr)Pair_get_first(M[0][0])), 1);
+  EXPECT_EQ(val(e, (node_ptr)Pair_get_first(M[0][1])), 0);
+  EXPECT_EQ(val(e, (node_ptr)Pair_get_first(M[1][1])), 1);
+  dravin_lin_alg_free_comp_matrix(M, 2, 2);
+  M = real_matrix(e, {{1, 1}, {1, 1}});
+  Olist_ptr k = dravin_lin_alg_kernel(e.env, M, 2);
+  ASSERT_EQ(Olist_get_size(k), 1);
+  auto v = (Pair_ptr*)Oiter_element(Olist_first(k));
+  EXPECT_EQ(val(e, (node_ptr)Pair_get_first(v[0])), -val(e, (node_ptr)Pair_get_first(v[1])));
+  EXPECT_NE(val(e, (node_ptr)Pair_get_first(v[0])), 0);
+  for (int i = 0; i < 2; ++i) Pair_destroy(v[i]);
+  delete[] v;
+  Olist_destroy(k);
+  dravin_lin_alg_free_comp_matrix(M, 2, 2);
+  M = real_matrix(e, {{1, 0}, {0, 1}});
+  k = dravin_lin_alg_kernel(e.env, M, 2);
+  EXPECT_EQ(Olist_get_size(k), 0);
+  Olist_destroy(k);
+  dravin_lin_alg_free_comp_matrix(M, 2, 2);
+  EXPECT_EQ(e.print(dravin_lin_alg_dot_product(e.env, nullptr, nullptr, 0)), "f'0/1");
+  // Eigenvectors of diag(2, 3) for 2: multiples of (1, 0).
+  node_ptr r0[2] = {e.num(2), e.num(0)}, r1[2] = {e.num(0), e.num(3)};
+  node_ptr* A[2] = {r0, r1};
+  Pair_ptr two = Pair_create(e.num(2), e.num(0));
+  Olist_ptr vs = dravin_lin_alg_compute_eigenvectors(e.env, A, two, 2, false);
+  ASSERT_EQ(Olist_get_size(vs), 1);
+  auto ev = (Pair_ptr)Oiter_element(Olist_first(vs));
+  EXPECT_EQ(val(e, ((node_ptr*)Pair_get_first(ev))[1]), 0);
+  EXPECT_NE(val(e, ((node_ptr*)Pair_get_first(ev))[0]), 0);
+  delete[](node_ptr*) Pair_get_first(ev);
+  delete[](node_ptr*) Pair_get_second(ev);
+  Pair_destroy(ev);
+  Olist_destroy(vs);
+  Pair_destroy(two);
+  FILE* out = tmpfile();
+  node_ptr abc[3] = {e.atom("a"), e.atom("b"), e.atom("c")};
+  dravin_lin_alg_print_vector(e.env, out, "V", abc, 3);
+  rewind(out);
+  char buf[64] = {0};
+  fread(buf, 1, sizeof(buf) - 1, out);
+  fclose(out);
+  EXPECT_STREQ(buf, "V\na , b , c \n");
+}
+
+// Random singular matrices: every kernel vector is mapped to zero, and
+// the kernel has dimension n - rank.
+TEST(DravinLinAlg, RandomKernels)
+{
+  FlowEnv e;
+  std::mt19937 rng(3);
+  int checks = 0;
+  for (int round = 0; round < 30; ++round) {
+    const int n = 2 + (int)(rng() % 3);
+    const int rank = (int)(rng() % n);
+    // M = L R with L n x rank, R rank x n: rank at most `rank`.
+    std::vector<std::vector<mpq_class>> L(n, std::vector<mpq_class>(rank)), R(rank, std::vector<mpq_class>(n)),
+        M(n, std::vector<mpq_class>(n));
+    for (auto& row : L)
+      for (auto& v : row) v = (int)(rng() % 7) - 3;
+    for (auto& row : R)
+      for (auto& v : row) v = (int)(rng() % 7) - 3;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        for (int l = 0; l < rank; ++l) M[i][j] += L[i][l] * R[l][j];
+    // Rank of M by elimination.
+    auto W = M;
+    int rk = 0;
+    for (int c = 0; c < n && rk < n; ++c) {
+      int p = rk;
+      while (p < n && W[p][c] == 0) ++p;
+      if (p == n) continue;
+      std::swap(W[p], W[rk]);
+      for (int i = rk + 1; i < n; ++i) {
+        mpq_class f = W[i][c] / W[rk][c];
+        for (int j = 0; j < n; ++j) W[i][j] -= f * W[rk][j];
+      }
+      ++rk;
+    }
+    Pair_ptr** C = dravin_lin_alg_alloc_comp_matrix(n, n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) C[i][j] = Pair_create(q(e, M[i][j]), e.num(0));
+    Olist_ptr k = dravin_lin_alg_kernel(e.env, C, n);
+    EXPECT_EQ(Olist_get_size(k), n - rk);
+    for (Oiter it = Olist_first(k); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto v = (Pair_ptr*)Oiter_element(it);
+      for (int i = 0; i < n; ++i) {
+        mpq_class s = 0;
+        for (int j = 0; j < n; ++j) s += M[i][j] * val(e, (node_ptr)Pair_get_first(v[j]));
+        EXPECT_EQ(s, 0);
+        ++checks;
+      }
+      for (int i = 0; i < n; ++i) Pair_destroy(v[i]);
+      delete[] v;
+    }
+    Olist_destroy(k);
+    dravin_lin_alg_free_comp_matrix(C, n, n);
+  }
+  EXPECT_GT(checks, 20);
+}
+
+// Random A = P D P^-1 with integer eigenvalues: the eigen system finds
+// them, and each pair satisfies u A = lambda u exactly.
+TEST(DravinLinAlg, RandomEigenSystems)
+{
+  FlowEnv e;
+  std::mt19937 rng(9);
+  int pairs = 0;
+  for (int round = 0; round < 25; ++round) {
+    const int n = 2 + (int)(rng() % 2);
+    // P unit upper triangular times a permutation-free lower part: invertible.
+    std::vector<std::vector<mpq_class>> P(n, std::vector<mpq_class>(n)), Pi(n, std::vector<mpq_class>(n)),
+        A(n, std::vector<mpq_class>(n));
+    for (int i = 0; i < n; ++i) {
+      P[i][i] = 1;
+      for (int j = i + 1; j < n; ++j) P[i][j] = (int)(rng() % 5) - 2;
+    }
+    // Inverse of a unit upper triangular matrix by back substitution.
+    for (int c = 0; c < n; ++c) {
+      for (int i = n - 1; i >= 0; --i) {
+        mpq_class s = i == c ? 1 : 0;
+        for (int j = i + 1; j < n; ++j) s -= P[i][j] * Pi[j][c];
+        Pi[i][c] = s;
+      }
+    }
+    std::vector<int> d(n);
+    for (int& v : d) v = (int)(rng() % 7) - 3;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        for (int l = 0; l < n; ++l) A[i][j] += P[i][l] * d[l] * Pi[l][j];
+    std::vector<std::vector<node_ptr>> rows(n, std::vector<node_ptr>(n));
+    std::vector<node_ptr*> Ap(n);
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) rows[i][j] = q(e, A[i][j]);
+      Ap[i] = rows[i].data();
+    }
+    DravinEigenSystem_ptr es = DravinEigenSystem_create(e.env, Ap.data(), n, true);
+    ASSERT_NE(es, nullptr);
+    int dim = 0;
+    DravinEigenpairIter_ptr it = DravinEigenSystem_get_first(es);
+    for (; !DravinEigenpair_is_end(it); DravinEigenpair_next(it)) {
+      Pair_ptr value, vector;
+      DravinEigenpair_elements(it, &value, &vector);
+      mpq_class lambda = val(e, (node_ptr)Pair_get_first(value));
+      EXPECT_NE(std::find(d.begin(), d.end(), lambda.get_num().get_si()), d.end());
+      auto u = (node_ptr*)Pair_get_first(vector);
+      for (int j = 0; j < n; ++j) {
+        mpq_class s = 0;
+        for (int i = 0; i < n; ++i) s += val(e, u[i]) * A[i][j];
+        EXPECT_EQ(s, lambda * val(e, u[j]));
+      }
+      EXPECT_EQ(DravinEigenSystem_get_type(es, value, vector), lambda == 0 ? 0 : 1);
+      ++dim;
+      ++pairs;
+    }
+    EXPECT_EQ(dim, n);  // diagonalisable: a full basis of eigenvectors
+    DravinEigenpair_destroy(it);
+    DravinEigenSystem_destroy(es);
+  }
+  EXPECT_GT(pairs, 50);
+  // Rotation: complex eigenvalues, no exact system.
+  node_ptr r0[2] = {e.num(0), e.num(-1)}, r1[2] = {e.num(1), e.num(0)};
+  node_ptr* R[2] = {r0, r1};
+  EXPECT_EQ(DravinEigenSystem_create(e.env, R, 2, true), nullptr);
+}
+
+// exp(M d) y for the augmented matrix M = [[A, b], [0, 0]], by its Taylor
+// series in 256-bit floats, returned as exact rationals of those floats.
+std::vector<mpq_class> flow(const std::vector<std::vector<mpq_class>>& A, const std::vector<mpq_class>& b,
+                            const std::vector<mpq_class>& x0, const mpq_class& d)
+{
+  const size_t n = x0.size();
+  std::vector<mpf_class> y(n + 1, mpf_class(0, 256)), term(n + 1, mpf_class(0, 256));
+  for (size_t i = 0; i < n; ++i) term[i] = mpf_class(x0[i], 256);
+  term[n] = 1;
+  y = term;
+  for (int j = 1; j < 200; ++j) {
+    std::vector<mpf_class> next(n + 1, mpf_class(0, 256));
+    for (size_t i = 0; i < n; ++i) {
+      mpf_class s(0, 256);
+      for (size_t l = 0; l < n; ++l) s += mpf_class(A[i][l], 256) * term[l];
+      s += mpf_class(b[i], 256) * term[n];
+      next[i] = s * mpf_class(d, 256) / j;
+    }
+    term = next;
+    for (size_t i = 0; i <= n; ++i) y[i] += term[i];
+  }
+  std::vector<mpq_class> r;
+  for (size_t i = 0; i < n; ++i) r.push_back(mpq_class(y[i]));
+  return r;
+}
+
+struct Flow {
+  const char* preds;
+  std::vector<std::vector<mpq_class>> A;
+  std::vector<mpq_class> b;
+};
+
+TEST(DravinRelAbs, SoundOnSampledSteps)
+{
+  FlowEnv e;
+  const char* decls = "x : continuous; y : continuous; z : continuous; delta : real;";
+  const char* names[3] = {"x", "y", "z"};
+  Flow flows[] = {
+      {"der(x) = -x", {{-1}}, {0}},
+      {"der(x) = -x + 2", {{-1}}, {2}},
+      {"der(x) = 2 * x - 1", {{2}}, {-1}},
+      {"der(x) = -x + y & der(y) = -2 * y + 1", {{-1, 1}, {0, -2}}, {0, 1}},
+      {"der(x) = x + z & der(y) = 3 * y & der(z) = 3", {{1, 0, 1}, {0, 3, 0}, {0, 0, 0}}, {0, 0, 3}},
+  };
+  std::mt19937 rng(17);
+  int checks = 0, excluded = 0;
+  for (const Flow& f : flows) {
+    const size_t n = f.b.size();
+    for (int scale : {0, 3}) {
+      node_ptr preds = e.hformula(decls, f.preds);
+      Set_t vars = Set_MakeEmpty();
+      for (size_t i = 0; i < n; ++i) vars = Set_AddMember(vars, (Set_Element_t)e.var(names[i]));
+      DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.st(), e.find(TRUEEXP), vars, e.var("delta"));
+      Set_ReleaseSet(vars);
+      std::vector<node_ptr> parts;
+      std::function<void(node_ptr)> split = [&](node_ptr p) {
+        if (node_get_type(p) == AND) {
+          split(car(p));
+          split(cdr(p));
+        } else {
+          DravinDynSys_add_dynamic(sys, p, false);
+        }
+      };
+      split(preds);
+      ASSERT_TRUE(DravinDynSys_is_lhs_with_const(sys)) << f.preds;
+      DravinTranslateFlowBase_ptr ra = DravinRelAbs_create(e.env, e.env, e.st(), e.var("delta"), scale, scale, 0, true);
+      node_ptr abs = DravinTranslateFlowBase_discretize_sys(ra, sys);
+      DravinTranslateFlowBase_destroy(ra);
+      DravinDynSys_destroy(sys);
+      for (int sample = 0; sample < 40; ++sample) {
+        std::vector<mpq_class> x0(n);
+        for (auto& v : x0) {
+          v = mpq_class((int)(rng() % 41) - 20, 8);
+          v.canonicalize();
+        }
+        mpq_class d((int)(rng() % 17), 8);
+        d.canonicalize();
+        std::vector<mpq_class> x1 = flow(f.A, f.b, x0, d);
+        std::map<node_ptr, mpq_class> at = {{e.var("delta"), d}};
+        for (size_t i = 0; i < n; ++i) {
+          at[e.var(names[i])] = x0[i];
+          at[e.find(NEXT, e.var(names[i]))] = x1[i];
+        }
+        EXPECT_TRUE(e.holds(abs, at)) << f.preds << " from " << x0[0] << " in " << d;
+        ++checks;
+        // A far-off end value is excluded when time passes.
+        at[e.find(NEXT, e.var(names[0]))] = x1[0] + 100;
+        if (d > 0 && !e.holds(abs, at)) ++excluded;
+      }
+    }
+  }
+  EXPECT_EQ(checks, 400);
+  EXPECT_GT(excluded, 250);
+}
+
+}  // namespace

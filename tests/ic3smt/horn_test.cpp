@@ -1,0 +1,374 @@
+// Constrained Horn clauses: the Horn-mode reader, the rewriter's passes and
+// the encoding of clauses as a transition system that IC3 decides.
+#include "ic3smt/hornmanager.h"
+#include "ic3smt/hornparser.h"
+#include "ic3smt/hornrewriter.h"
+#include "ic3smt/witnesschecker.h"
+#include "smt/terms/stdtermsimplifier.h"
+#include "smt/utils/logger.h"
+#include "tests/ic3smt/ic3smt_fixture.h"
+
+namespace trux::ic3::testing {
+namespace {
+
+// A term manager set up as the Horn reader wants it.
+class HornTest : public ::testing::Test {
+protected:
+    HornTest() : simplifier(&tm)
+    {
+        tm.simplifier = &simplifier;
+        tm.simplification_enabled = true;
+        tm.bool_args_forbidden = false;
+    }
+    ~HornTest() override { tm.simplifier = nullptr; }
+
+    // Parses a script; the parser stays alive for inspection.
+    Smt2HornParser &read(const std::string &text)
+    {
+        parser.reset(new Smt2HornParser(&tm));
+        std::istringstream in(text);
+        parser->parse(in);
+        return *parser;
+    }
+    std::string read_error(const std::string &text)
+    {
+        try {
+            read(text);
+        } catch (Exception &e) {
+            return e.what();
+        }
+        return "";
+    }
+    const Term_ *var(const std::string &name, const Type *t) { return tm.make_constant(tm.make_symbol(name, t)); }
+    // The clause's constraint is equivalent to the formula.
+    bool equivalent(const Term_ *a, const Term_ *b)
+    {
+        HornRewriter rw(&logger, &tm, HornRewriter::Options(), TermMap_());
+        return rw.is_unsat(&tm, tm.make_not(tm.make_iff(a, b)));
+    }
+
+    TermManager tm;
+    StdTermSimplifier simplifier;
+    Logger logger;
+    std::unique_ptr<Smt2HornParser> parser;
+};
+
+const char *kDecl = "(set-logic HORN)(declare-fun inv (Int) Bool)";
+
+TEST_F(HornTest, ReaderNormalisesClauses)
+{
+    Smt2HornParser &p = read(std::string(kDecl) +
+                             "(assert (forall ((x Int)) (=> (and (inv x) (< x 10)) (inv (+ x 1)))))"
+                             "(assert (not (exists ((x Int)) (and (inv x) (> x 5)))))");
+    ASSERT_TRUE(p.horn_mode);
+    ASSERT_EQ(p.clauses.size(), 2u);
+    const Term_ *x = var("x", tm.int_type);
+    const HornClause &step = p.clauses[0];
+    ASSERT_EQ(step.body.size(), 1u);
+    EXPECT_EQ(step.body[0]->children[0], x);
+    ASSERT_NE(step.head, nullptr);
+    const Term_ *h = step.head->children[0];
+    EXPECT_EQ(std::string(h->symbol->name), ".x{1}");
+    EXPECT_TRUE(equivalent(step.constraint,
+                           tm.make_and(tm.make_not(tm.make_leq(tm.make_number(10), x)),
+                                       tm.make_equal(h, tm.make_plus(x, tm.make_number(1))))));
+    const HornClause &query = p.clauses[1];
+    EXPECT_EQ(query.head, nullptr);
+    ASSERT_EQ(query.body.size(), 1u);
+    EXPECT_EQ(query.body[0]->children[0], x);
+    EXPECT_TRUE(equivalent(query.constraint, tm.make_not(tm.make_leq(x, tm.make_number(5)))));
+}
+
+TEST_F(HornTest, ReaderReplacesRepeatedAndNonVariableArguments)
+{
+    Smt2HornParser &p = read(
+        "(set-logic HORN)(declare-fun r (Int Int) Bool)(declare-fun s (Bool Real) Bool)"
+        "(assert (forall ((x Int)) (=> (r x x) (r 0 x))))"
+        "(assert (forall ((b Bool)) (=> (s b 1.5) (s (not b) 2))))");
+    ASSERT_EQ(p.clauses.size(), 2u);
+    const HornClause &c = p.clauses[0];
+    const Term_ *x = var("x", tm.int_type);
+    // The body keeps its first x; the second x and the numeral become
+    // fresh variables tied by the constraint (the head's x repeats the
+    // body's as well).
+    ASSERT_EQ(c.body.size(), 1u);
+    EXPECT_EQ(c.body[0]->children[0], x);
+    const Term_ *b1 = c.body[0]->children[1], *h0 = c.head->children[0], *h1 = c.head->children[1];
+    EXPECT_NE(b1, x);
+    EXPECT_NE(h1, x);
+    EXPECT_TRUE(equivalent(c.constraint, tm.make_and(tm.make_equal(b1, x),
+                                                     tm.make_and(tm.make_equal(h0, tm.make_number(0)),
+                                                                 tm.make_equal(h1, x)))));
+    // A Boolean argument is tied by IFF; an integer numeral where the
+    // relation takes a real gets a real variable.
+    const HornClause &d = p.clauses[1];
+    const Term_ *hb = d.head->children[0], *hr = d.head->children[1];
+    EXPECT_EQ(hr->symbol->get_output_type(), tm.real_type);
+    EXPECT_TRUE(equivalent(d.constraint,
+                           tm.make_and(tm.make_iff(hb, tm.make_not(var("b", tm.bool_type))),
+                                       tm.make_and(tm.make_equal(hr, tm.make_number(2)),
+                                                   tm.make_equal(d.body[0]->children[1],
+                                                                 tm.make_number(QNumber::from_str("3/2")))))));
+}
+
+TEST_F(HornTest, ReaderModes)
+{
+    // No HORN logic (or another spelling): plain SMT-LIB 2, no clauses.
+    for (const char *logic : {"", "(set-logic horn)", "(set-logic QF_LIA)"}) {
+        Smt2HornParser &p = read(std::string(logic) + "(declare-fun x () Int)(assert (> x 0))");
+        EXPECT_FALSE(p.horn_mode) << logic;
+        EXPECT_TRUE(p.clauses.empty()) << logic;
+    }
+    Smt2HornParser &p = read("(set-logic HORN)(declare-fun p () Bool)(assert (=> p false))");
+    ASSERT_EQ(p.clauses.size(), 1u);
+    EXPECT_EQ(p.clauses[0].body.size(), 1u);
+}
+
+TEST_F(HornTest, ReaderErrors)
+{
+    struct Case {
+        const char *script;
+        const char *message;
+    } cases[] = {
+        {"(declare-fun x () Int)", "non-Boolean function declared: x"},
+        {"(declare-fun q (Int) Bool)(assert (forall ((x Int)) (=> (inv x) (or (inv x) (q x)))))",
+         "make_horn_clause: clause is not horn (line: 1)"},
+        {"(assert (forall ((x Int)) (=> (and (inv x) (forall ((y Int)) (> y x))) false)))",
+         "quantifiers found in the constraint part of a clause"},
+        {"(assert (forall ((x Int)) (=> (and (inv x) (exists ((y Int)) (> y x))) false)))",
+         "quantifiers found in the constraint part of a clause"},
+        {"(assert (forall ((x Int)) (=> (= (inv x) (> x 0)) false)))",
+         "make_horn_clause: relation application inside the constraint part of a clause (line: 1)"},
+        {"(assert 5)", "make_horn_clause: term is not of Bool type (line: 1)"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(read_error(std::string(kDecl) + c.script), c.message) << c.script;
+}
+
+TEST_F(HornTest, VarCacheNumbersAcrossSorts)
+{
+    VarCache cache(&tm, "xiv");
+    EXPECT_EQ(std::string(cache.mkvar(tm.int_type)->symbol->name), ".xiv{1}");
+    EXPECT_EQ(std::string(cache.mkvar(tm.real_type)->symbol->name), ".xiv{2}");
+    EXPECT_EQ(std::string(cache.mkvar(tm.int_type)->symbol->name), ".xiv{3}");
+}
+
+TEST_F(HornTest, PipelineEdges)
+{
+    Logger logger;
+    HornRewriter::Options none;
+    EXPECT_EQ(none.level, 0);
+    EXPECT_FALSE(none.binary_pass || none.collapse_pass || none.single_pass || none.coi_pass);
+    HornRewriter rw(&logger, &tm, none, TermMap_());
+    EXPECT_TRUE(rw(HornClauses()));
+    EXPECT_TRUE(rw.result.empty());
+    EXPECT_EQ(rw.get_max_vars(HornClauses()), 0u);
+    // With every switch off only clauses with a false constraint go.
+    Smt2HornParser &p = read(std::string(kDecl) + "(assert (forall ((x Int)) (=> (and (> x 1) (< x 0)) false)))"
+                                                  "(assert (forall ((x Int)) (=> false (inv x))))"
+                                                  "(assert (forall ((x Int)) (=> (inv x) false)))");
+    ASSERT_EQ(p.clauses.size(), 3u);
+    rw(p.clauses);
+    EXPECT_EQ(rw.result.size(), 2u);
+    // At level 1 the unsatisfiable body-less query goes too.
+    HornRewriter::Options one;
+    one.level = 1;
+    HornRewriter rw1(&logger, &tm, one, TermMap_());
+    rw1(p.clauses);
+    EXPECT_EQ(rw1.result.size(), 1u);
+    HornClauses out;
+    EXPECT_FALSE(rw.rename_arguments(p.clauses, out));
+    EXPECT_EQ(out.size(), 3u);
+}
+
+TEST_F(HornTest, ConeAndOrder)
+{
+    Smt2HornParser &p = read(
+        "(set-logic HORN)(declare-fun a (Int) Bool)(declare-fun b (Int) Bool)(declare-fun c (Int) Bool)"
+        "(assert (forall ((x Int)) (=> (a x) (b x))))"   // taken in the second pass
+        "(assert (forall ((x Int)) (=> (= x 0) (c x))))" // never relevant
+        "(assert (forall ((x Int)) (=> (= x 0) (a x))))"
+        "(assert (forall ((x Int)) (=> (b x) (a x))))"
+        "(assert (forall ((x Int)) (=> (a x) false)))");
+    HornRewriter rw(&logger, &tm, HornRewriter::Options(), TermMap_());
+    HornClauses out;
+    EXPECT_TRUE(rw.remove_not_in_coi(p.clauses, out));
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0].head, nullptr);
+    EXPECT_EQ(std::string(out[1].head->symbol->name), "a");
+    EXPECT_EQ(std::string(out[3].head->symbol->name), "b");
+    std::vector<const Symbol *> order;
+    SymbolSet_ back;
+    rw.get_topo_order(out, order, &back);
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(back.size(), 1u);
+    // No query: nothing is in the cone; queries alone have no order.
+    HornClauses facts(p.clauses.begin() + 1, p.clauses.begin() + 3), none;
+    EXPECT_TRUE(rw.remove_not_in_coi(facts, none));
+    EXPECT_TRUE(none.empty());
+    order.clear();
+    rw.get_topo_order(HornClauses(p.clauses.end() - 1, p.clauses.end()), order, nullptr);
+    EXPECT_TRUE(order.empty());
+}
+
+TEST_F(HornTest, BinaryAndSingleForms)
+{
+    Smt2HornParser &p = read(
+        "(set-logic HORN)(declare-fun P (Int Real) Bool)(declare-fun Q (Real Int) Bool)(declare-fun R () Bool)"
+        "(assert (forall ((x Int) (y Real)) (=> (and (P x y) (Q y x) R) false)))"
+        "(assert (forall ((x Int) (y Real)) (=> (and (> x 0) (> y 0.0)) (P x y))))"
+        "(assert (forall ((x Int) (y Real)) (=> (P x y) (Q y x))))"
+        "(assert R)");
+    HornRewriter rw(&logger, &tm, HornRewriter::Options(), TermMap_());
+    HornClauses bin;
+    EXPECT_TRUE(rw.make_binary(p.clauses, bin));
+    ASSERT_EQ(bin.size(), 5u);
+    EXPECT_EQ(bin[0].body.size(), 2u);
+    const HornClause &def = bin.back();
+    EXPECT_EQ(def.body.size(), 2u);
+    EXPECT_EQ(def.constraint, tm.true_term);
+    EXPECT_EQ(def.head->symbol, bin[0].body[1]->symbol);
+    HornClauses same;
+    EXPECT_FALSE(rw.make_binary(bin, same));
+    HornClauses single;
+    EXPECT_TRUE(rw.make_single(bin, single));
+    // Four relations: slots Int, Real, Int (P, Q and the binary relation
+    // share them greedily) and two location bits.
+    const Symbol *rel = single[1].head->symbol;
+    EXPECT_EQ(std::string(rel->name), ".{rel}");
+    for (const HornClause &c : single) {
+        for (const Term_ *b : c.body) EXPECT_EQ(b->symbol, rel);
+    }
+    EXPECT_GE(rel->arity, 5u);
+    const Term_ *b0 = var("b0", tm.bool_type), *b1 = var("b1", tm.bool_type);
+    EXPECT_TRUE(equivalent(rw.make_loc_val({b0, b1}, 2), tm.make_and(tm.make_not(b0), b1)));
+}
+
+TEST_F(HornTest, CollapseFactorsCommonConjuncts)
+{
+    Smt2HornParser &p = read(std::string(kDecl) +
+                             "(assert (forall ((x Int) (y Int)) (=> (and (inv x) (> x 0) (= y (+ x 1))) (inv y))))"
+                             "(assert (forall ((u Int) (v Int)) (=> (and (inv u) (> u 0) (= v (+ u 2))) (inv v))))"
+                             "(assert (forall ((x Int)) (=> (inv x) false)))");
+    HornRewriter::Options o;
+    o.level = 1;
+    HornRewriter rw(&logger, &tm, o, TermMap_());
+    HornClauses out;
+    EXPECT_TRUE(rw.collapse(p.clauses, out));
+    ASSERT_EQ(out.size(), 2u);
+    const Term_ *x = out[0].body[0]->children[0], *y = out[0].head->children[0];
+    const Term_ *one = tm.make_number(1), *two = tm.make_number(2);
+    EXPECT_TRUE(equivalent(out[0].constraint,
+                           tm.make_and(tm.make_not(tm.make_leq(x, tm.make_number(0))),
+                                       tm.make_or(tm.make_equal(y, tm.make_plus(x, one)),
+                                                  tm.make_equal(y, tm.make_plus(x, two))))));
+    HornClauses again;
+    EXPECT_FALSE(rw.collapse(out, again));
+}
+
+// Horn scripts decided through the library; the expected answers agree
+// with z3. The last three fail when the passes let variables of one clause
+// capture same-named variables of another.
+class HornSolveTest : public Ic3Fixture {};
+
+TEST_F(HornSolveTest, VerdictsAndInvariants)
+{
+    struct Case {
+        const char *name;
+        const char *script;
+        bool safe;
+    } cases[] = {
+        {"loop", "(set-logic HORN)(declare-fun inv (Int) Bool)"
+                 "(assert (forall ((x Int)) (=> (= x 0) (inv x))))"
+                 "(assert (forall ((x Int) (y Int)) (=> (and (inv x) (< x 10) (= y (+ x 1))) (inv y))))"
+                 "(assert (forall ((x Int)) (=> (and (inv x) (> x 10)) false)))",
+         true},
+        {"loop reaching 10", "(set-logic HORN)(declare-fun inv (Int) Bool)"
+                             "(assert (forall ((x Int)) (=> (= x 0) (inv x))))"
+                             "(assert (forall ((x Int) (y Int)) (=> (and (inv x) (< x 10) (= y (+ x 1))) (inv y))))"
+                             "(assert (forall ((x Int)) (=> (and (inv x) (> x 9)) false)))",
+         false},
+        {"two relations", "(set-logic HORN)(declare-fun p (Int Int) Bool)(declare-fun q (Int) Bool)"
+                          "(assert (forall ((x Int) (y Int)) (=> (and (= x 0) (= y 5)) (p x y))))"
+                          "(assert (forall ((x Int) (y Int) (z Int)) (=> (and (p x y) (< x y) (= z (+ x 1))) (p z y))))"
+                          "(assert (forall ((x Int) (y Int)) (=> (and (p x y) (>= x y)) (q x))))"
+                          "(assert (forall ((x Int) (z Int)) (=> (and (q x) (= z (* 2 x))) (q z))))"
+                          "(assert (forall ((x Int)) (=> (and (q x) (< x 5)) false)))",
+         true},
+        {"no query", "(set-logic HORN)(declare-fun inv (Int) Bool)(assert (forall ((x Int)) (inv x)))", true},
+        {"combinational", "(set-logic HORN)(declare-fun inv (Int) Bool)"
+                          "(assert (forall ((x Int)) (=> (and (> x 1) (< x 3)) false)))",
+         false},
+        {"resolution keeps a shared parameter name",
+         "(set-logic HORN)(declare-fun P (Int) Bool)(declare-fun Q (Int) Bool)(declare-fun R (Int) Bool)"
+         "(assert (forall ((x Int)) (=> (= x 0) (P x))))"
+         "(assert (forall ((x Int) (y Int)) (=> (and (P y) (= x (+ y 1))) (Q x))))"
+         "(assert (forall ((x Int)) (=> (and (Q x) (= x 5)) (R x))))"
+         "(assert (forall ((x Int)) (=> (R x) false)))",
+         true},
+        {"query over a relation no clause derives",
+         "(set-logic HORN)(declare-fun I (Int) Bool)(declare-fun J (Int) Bool)"
+         "(assert (I 0))"
+         "(assert (forall ((x Int) (y Int)) (=> (and (I x) (= y (+ x 1))) (I y))))"
+         "(assert (forall ((x Int)) (=> (and (J x) (< x x)) (J x))))"
+         "(assert (forall ((x Int)) (=> (J x) false)))"
+         "(assert (forall ((x Int)) (=> (and (I x) (< x 0)) false)))",
+         true},
+        {"initial and bad locals of one name",
+         "(set-logic HORN)(declare-fun I (Int) Bool)"
+         "(assert (forall ((x Int) (l Int)) (=> (and (<= 0 x) (< x l) (<= l 2)) (I x))))"
+         "(assert (forall ((x Int) (y Int)) (=> (and (I x) (> x 5) (= y x)) (I y))))"
+         "(assert (forall ((x Int) (l Int)) (=> (and (I x) (>= x l) (>= l 1)) false)))",
+         false},
+        {"merged local named like a target argument",
+         "(set-logic HORN)(declare-fun I (Int) Bool)"
+         "(assert (forall ((x Int)) (=> (= x 0) (I x))))"
+         "(assert (forall ((x Int) (y Int)) (=> (and (I x) (< x 0) (= y (+ x 1))) (I y))))"
+         "(assert (forall ((z Int) (y Int) (w Int)) (=> (and (I z) (< z y) (< y w) (< w 10)) (I w))))"
+         "(assert (forall ((x Int)) (=> (and (I x) (= x 5)) false)))",
+         false},
+    };
+    for (const Case &c : cases) {
+        load(c.script);
+        ASSERT_EQ(env->num_properties(), 1u) << c.name;
+        env->initialize(0);
+        EXPECT_EQ(env->prove(0), c.safe) << c.name;
+        if (c.safe) {
+            env->witness();
+            WitnessChecker checker(&env->model());
+            EXPECT_TRUE(checker.check(0)) << c.name;
+        }
+    }
+}
+
+TEST_F(HornSolveTest, ScriptWithoutHornLogicGivesTheEmptySystem)
+{
+    Logger logger;
+    ModelManager model(tm);
+    HornManager hm(&logger, &model, &env->options());
+    std::istringstream in("(declare-fun x () Int)(assert (> x 0))");
+    hm.parse(in);
+    EXPECT_TRUE(model.statevars().empty());
+    EXPECT_EQ(model.init(), tm->true_term);
+    EXPECT_EQ(model.trans(), tm->true_term);
+    ASSERT_EQ(model.properties().size(), 1u);
+    EXPECT_EQ(model.properties()[0].formula, tm->true_term);
+}
+
+TEST_F(HornSolveTest, NonLinearLeftoverIsRefused)
+{
+    // Two applications of a recursive relation in one body survive every
+    // pass: no transition system reads them.
+    const char *script = "(set-logic HORN)(declare-fun f (Int) Bool)"
+                         "(assert (f 0))"
+                         "(assert (forall ((x Int) (y Int) (z Int)) (=> (and (f x) (f y) (= z (+ x y 1))) (f z))))"
+                         "(assert (forall ((x Int)) (=> (and (f x) (< x 0)) false)))";
+    try {
+        load(script);
+        FAIL() << "no error";
+    } catch (Prover::error &e) {
+        EXPECT_STREQ(e.what(), "non-unary clause found");
+    }
+}
+
+} // namespace
+} // namespace trux::ic3::testing

@@ -1,0 +1,274 @@
+// Parameter synthesis of the SMT IC3 library: the cardinality network
+// against its truth table, and regions of small parametric systems
+// against brute force (each valuation's instance proved by plain IC3),
+// with and without abstraction, layered and monotonic; regions over real
+// parameters against hand-computed ones.
+#include "ic3smt/ic3smtparam.h"
+#include "ic3smt/truxic3.h"
+#include "smt/api/environment.h"
+#include "tests/ic3smt/ic3smt_fixture.h"
+
+#include <random>
+
+namespace trux::ic3::testing {
+namespace {
+
+class ParamTest : public Ic3Fixture {
+protected:
+    // Whether f holds under the Boolean assignment of the variables.
+    bool eval(const Term_ *f, const std::vector<const Term_ *> &vars, unsigned bits)
+    {
+        Configuration c;
+        trux::Environment e(&c, tm, false);
+        e.assert_formula(f);
+        for (size_t i = 0; i < vars.size(); ++i) e.assert_formula((bits >> i) & 1 ? vars[i] : tm->make_not(vars[i]));
+        return e.check() == 1;
+    }
+    bool equivalent(const Term_ *a, const Term_ *b)
+    {
+        Configuration c;
+        trux::Environment e(&c, tm, false);
+        e.assert_formula(tm->make_not(tm->make_iff(a, b)));
+        return e.check() == 0;
+    }
+
+    struct System {
+        std::vector<std::pair<const Term_ *, const Term_ *>> vars;
+        const Term_ *init, *trans, *prop;
+        std::vector<const Term_ *> params;
+    };
+    void load(const System &s, const Term_ *extra_init, bool with_params)
+    {
+        env.reset(new ic3::Environment(&solver));
+        for (const auto &v : s.vars) env->add_state_var(v.first, v.second);
+        env->set_init(extra_init ? tm->make_and(s.init, extra_init) : s.init);
+        env->set_trans(s.trans);
+        env->add_property(s.prop, ic3::Environment::INVARIANT);
+        if (with_params) {
+            for (const Term_ *p : s.params) env->add_param(p);
+        }
+    }
+    // The region of the system by the given mode, options as name/value.
+    const Term_ *region(const System &s, int mode, const std::vector<std::pair<std::string, std::string>> &opts,
+                        bool *holds = nullptr)
+    {
+        load(s, nullptr, true);
+        for (const auto &o : opts) env->set_option(o.first, o.second);
+        env->initialize(mode);
+        bool r = env->prove(0);
+        if (holds) *holds = r;
+        if (!r) return tm->false_term;
+        const Witness &w = env->witness();
+        EXPECT_EQ(w.size(), 1u);
+        EXPECT_EQ(w[0].size(), 1u);
+        return lit_to_term(tm, w[0][0]);
+    }
+    // Brute force: each valuation's instance proved by plain IC3 (the
+    // parameters kept constant by the transition relation).
+    std::string oracle(const System &s)
+    {
+        std::string out;
+        const Term_ *keep = tm->true_term;
+        for (const Term_ *p : s.params) keep = tm->make_and(keep, tm->make_iff(p, var(p->to_str() + ".n", tm->bool_type)));
+        System inst = s;
+        inst.trans = tm->make_and(s.trans, keep);
+        for (const Term_ *p : s.params) inst.vars.emplace_back(p, var(p->to_str() + ".n", tm->bool_type));
+        for (unsigned v = 0; v < (1u << s.params.size()); ++v) {
+            const Term_ *a = tm->true_term;
+            for (size_t i = 0; i < s.params.size(); ++i)
+                a = tm->make_and(a, (v >> i) & 1 ? s.params[i] : tm->make_not(s.params[i]));
+            load(inst, a, false);
+            env->initialize(0);
+            out += env->prove(0) ? "1" : "0";
+        }
+        return out;
+    }
+    std::string table(const Term_ *region, const std::vector<const Term_ *> &params)
+    {
+        std::string out;
+        for (unsigned v = 0; v < (1u << params.size()); ++v) out += eval(region, params, v) ? "1" : "0";
+        return out;
+    }
+};
+
+TEST_F(ParamTest, SortingNetworkAndAtMost)
+{
+    std::vector<const Term_ *> vars;
+    for (int i = 0; i < 9; ++i) vars.push_back(bvar("c" + std::to_string(i)));
+    ModelManager mm(tm);
+    for (size_t n = 1; n <= 9; ++n) {
+        std::vector<const Term_ *> in(vars.begin(), vars.begin() + n), out;
+        CardManager::make_sorting(tm, in, out);
+        ASSERT_EQ(out.size(), n);
+        // Every assignment for n up to 6, a sample beyond.
+        for (unsigned bits = 0; bits < (1u << n); bits += n <= 6 ? 1 : 37) {
+            int ones = __builtin_popcount(bits);
+            for (size_t j = 0; j < n; ++j) EXPECT_EQ(eval(out[j], in, bits), static_cast<int>(j) < ones) << n << " " << j;
+        }
+        for (bool negate : {false, true}) {
+            CardManager card{&mm, &in, negate};
+            for (unsigned k = 0; k <= n; ++k) {
+                const Term_ *a = card.make_atmost(k);
+                for (unsigned bits = 0; bits < (1u << n); bits += n <= 5 ? 1 : 29) {
+                    int count = negate ? static_cast<int>(n) - __builtin_popcount(bits) : __builtin_popcount(bits);
+                    EXPECT_EQ(eval(a, in, bits), count <= static_cast<int>(k)) << n << " " << k << " " << negate;
+                }
+            }
+        }
+    }
+    std::vector<const Term_ *> none;
+    CardManager empty{&mm, &none, false};
+    EXPECT_EQ(empty.make_atmost(0), tm->true_term);
+    EXPECT_EQ(empty.make_atmost(3), tm->true_term);
+    std::vector<const Term_ *> abc(vars.begin(), vars.begin() + 3);
+    CardManager three{&mm, &abc, true};
+    EXPECT_EQ(three.make_atmost(3), tm->true_term);
+    EXPECT_TRUE(equivalent(three.make_atmost(0), tm->make_and(abc[0], tm->make_and(abc[1], abc[2]))));
+}
+
+// Random systems: three Boolean parameters, two Boolean state variables
+// and a counter 0..3; each region (plain, abstract, with and without
+// trace blocking) must equal the brute-force table.
+TEST_F(ParamTest, RandomSystemsAgreeWithBruteForce)
+{
+    std::mt19937 rng(2718);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const Term_ *p[] = {bvar("p0"), bvar("p1"), bvar("p2")};
+    const Term_ *a = bvar("a"), *b = bvar("b"), *x = ivar("x");
+    const Term_ *an = bvar("a.n"), *bn = bvar("b.n"), *xn = ivar("x.n");
+    auto lit = [&]() -> const Term_ * {
+        const Term_ *atoms[] = {p[0], p[1], p[2], a, b, parse("(<= x 1)"), parse("(= x 3)")};
+        const Term_ *t = atoms[pick(7)];
+        return pick(2) ? tm->make_not(t) : t;
+    };
+    auto expr = [&]() {
+        const Term_ *e = lit();
+        for (int i = pick(3); i > 0; --i) e = pick(2) ? tm->make_and(e, lit()) : tm->make_or(e, lit());
+        return e;
+    };
+    int checks = 0;
+    for (int round = 0; round < 30; ++round) {
+        System s;
+        s.vars = {{a, an}, {b, bn}, {x, xn}};
+        s.params = {p[0], p[1], p[2]};
+        s.init = tm->make_and(tm->make_iff(a, expr()), tm->make_and(tm->make_not(b), parse("(= x 0)")));
+        const Term_ *up = tm->make_and(expr(), parse("(< x 3)")), *down = tm->make_and(expr(), parse("(> x 0)"));
+        const Term_ *xnext = tm->make_term_ite(up, parse("(+ x 1)"), tm->make_term_ite(down, parse("(- x 1)"), x));
+        s.trans = tm->make_and(tm->make_and(tm->make_iff(an, expr()), tm->make_iff(bn, expr())), tm->make_equal(xn, xnext));
+        s.prop = expr();
+        const std::string expected = oracle(s);
+        for (int mode : {2, 3}) {
+            for (const char *ptrace : {"false", "true"}) {
+                const Term_ *r = region(s, mode, {{"ic3param.param_blk_ptrace", ptrace}});
+                EXPECT_EQ(table(r, s.params), expected) << "round " << round << " mode " << mode << " " << r->to_str();
+                ++checks;
+            }
+        }
+    }
+    RecordProperty("oracle_checks", checks);
+}
+
+// Three components (true: working); the bad state is reached once two
+// have failed: monotonic, good exactly when at most one failed.
+TEST_F(ParamTest, MonotonicLayersAndBound)
+{
+    const Term_ *c[] = {bvar("m0"), bvar("m1"), bvar("m2")};
+    const Term_ *bad = bvar("bad"), *badn = bvar("bad.n");
+    System s;
+    s.vars = {{bad, badn}};
+    s.params = {c[0], c[1], c[2]};
+    s.init = tm->make_not(bad);
+    const Term_ *two = tm->false_term;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = i + 1; j < 3; ++j) two = tm->make_or(two, tm->make_and(tm->make_not(c[i]), tm->make_not(c[j])));
+    }
+    s.trans = tm->make_iff(badn, tm->make_or(bad, two));
+    s.prop = tm->make_not(bad);
+    const std::string expected = oracle(s);
+    EXPECT_EQ(expected, "00010111");
+    struct Regions : Prover::ParamRegionCallback {
+        std::vector<const Term_ *> regions;
+        std::vector<int> layers;
+        bool operator()(const Term_ *r) const override
+        {
+            const_cast<Regions *>(this)->regions.push_back(r);
+            return true;
+        }
+        bool operator()(int k) const override
+        {
+            const_cast<Regions *>(this)->layers.push_back(k);
+            return true;
+        }
+    };
+    for (int mode : {2, 3}) {
+        for (const char *layering : {"false", "true"}) {
+            Regions cb;
+            load(s, nullptr, true);
+            env->set_option("ic3param.param_monotonic", "true");
+            env->set_option("ic3param.param_monotonic_layering", layering);
+            env->set_param_region_callback(&cb);
+            env->initialize(mode);
+            ASSERT_TRUE(env->prove(0));
+            const Term_ *r = lit_to_term(tm, env->witness()[0][0]);
+            EXPECT_EQ(table(r, s.params), expected) << mode << layering;
+            // Every reported bad region holds bad valuations only.
+            for (const Term_ *b : cb.regions) {
+                const std::string t = table(b, s.params);
+                for (size_t i = 0; i < t.size(); ++i) EXPECT_FALSE(t[i] == '1' && expected[i] == '1') << b->to_str();
+            }
+            if (std::string(layering) == "true") {
+                ASSERT_FALSE(cb.layers.empty());
+                EXPECT_EQ(cb.layers.front(), 0);
+                EXPECT_EQ(cb.regions.size(), 3u);
+            }
+        }
+    }
+    // At most one false parameter: valuations with more are not asked.
+    load(s, nullptr, true);
+    env->set_option("ic3param.param_monotonic", "true");
+    env->set_option("ic3param.param_monotonic_atmost", "0");
+    env->initialize(2);
+    ASSERT_TRUE(env->prove(0));
+    EXPECT_EQ(table(lit_to_term(tm, env->witness()[0][0]), s.params), "11111111");
+    EXPECT_EQ(env->get_property(0), s.prop);
+}
+
+TEST_F(ParamTest, RealParametersAndEdgeCases)
+{
+    const Term_ *x = rvar("rx"), *xn = rvar("rx.n"), *p = rvar("rp");
+    // x counts up to 10 and stays: x <= p holds exactly when p >= 10.
+    System s;
+    s.vars = {{x, xn}};
+    s.params = {p};
+    s.init = parse("(= rx 0.0)");
+    s.trans = parse("(= rx.n (ite (< rx 10.0) (+ rx 1.0) rx))");
+    s.prop = parse("(<= rx rp)");
+    EXPECT_TRUE(equivalent(region(s, 2, {}), parse("(<= 10.0 rp)")));
+    // Initial values between 0 and p, x constant: x <= 5 holds exactly
+    // when p <= 5 (no initial state at all when p < 0).
+    s.init = parse("(and (<= 0.0 rx) (<= rx rp))");
+    s.trans = parse("(= rx.n rx)");
+    s.prop = parse("(<= rx 5.0)");
+    EXPECT_TRUE(equivalent(region(s, 2, {}), parse("(<= rp 5.0)")));
+    // Never good; abstraction refuses real parameters.
+    s.prop = parse("(< rx 0.0)");
+    bool holds = true;
+    region(s, 2, {}, &holds);
+    EXPECT_FALSE(holds);
+    load(s, nullptr, true);
+    env->initialize(3);
+    EXPECT_THROW(env->prove(0), Prover::error);
+    // No parameters: the first counterexample is final.
+    s.params.clear();
+    s.init = parse("(= rx 1.0)");
+    region(s, 2, {}, &holds);
+    EXPECT_FALSE(holds);
+    // Always good: the region is true.
+    s.params = {p};
+    s.init = parse("(and (<= 0.0 rx) (<= rx rp))");
+    s.prop = parse("(<= 0.0 rx)");
+    EXPECT_EQ(region(s, 2, {}), tm->true_term);
+}
+
+} // namespace
+} // namespace trux::ic3::testing
