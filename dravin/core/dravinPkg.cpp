@@ -6,6 +6,7 @@
 #include "dravin/core/translate/DravinTranslate.h"
 #include "dravin/core/compile/type_checking/CheckerDravin.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
+#include "dravin/core/ltl/DravinKZeno.h"
 #include "dravin/core/parser/dravinParser.h"
 #include "dravin/core/prop/DravinProp.h"
 #include "dravin/core/utils/dravinWalkers.h"
@@ -91,9 +92,11 @@ void Dravin_init(TarvoEnv_ptr env)
   compile_init(env);
   DravinTranslate_init(env);
   DravinBmc_init(env);
+  DravinLtl_init(env);
   DravinScenario_init(env);
   DravinCmd_init(env);
   Hreltl_Init(env);
+  Mv_init(env);
   Dravin_init_opt(env);
 }
 
@@ -101,9 +104,11 @@ void Dravin_quit(TarvoEnv_ptr env)
 {
   log(env, 0, "Quitting the Dravin package... \n");
   Dravin_unregister_walkers(env);
+  Mv_quit(env);
   Hreltl_Quit(env);
   DravinCmd_quit(env);
   DravinScenario_quit(env);
+  DravinLtl_quit(env);
   DravinBmc_quit(env);
   DravinTranslate_quit(env);
   compile_quit(env);

@@ -31,7 +31,7 @@ cmake -S "$src" -B "$out" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER
   -DZELK_BUILD_TESTS=OFF -DZELK_BUILD_BENCH=OFF >/dev/null
 # The core's libraries call each other in every direction: the readers of
 # the core and of the contract layer link with all of them.
-all=(zelkcore rilm dravin kavri aigic3 tarvo bdd zsat smt)
+all=(zelkcore rilm dravin kavri ic3smt aigic3 tarvo bdd zsat smt)
 ninja -C "$out" -j"${JOBS:-3}" "${all[@]}"
 libs() { local a; printf -- '-Wl,--start-group'; for a in "$@"; do printf ' %s/lib%s.a' "$out" "$a"; done; printf ' -Wl,--end-group'; }
 link() {

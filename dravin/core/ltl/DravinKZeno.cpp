@@ -1,0 +1,210 @@
+// k-zeno checker: the factor variable, the bound formula and the set-up
+// hook handed to the SMT IC3 bridge.
+#include "dravin/core/ltl/DravinKZeno.h"
+
+#include <string>
+
+#include "dravin/core/utils/dravinNames.h"
+#include "kavri/core/ic3/ic3Smt.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+struct DravinKZeno_TAG : EnvObject_TAG {
+  TruxEnc_ptr enc;      // not owned
+  node_ptr time_var;    // not owned
+  SymbLayer_ptr layer;  // "kzeno_layer"
+  node_ptr factor;
+  Olist_ptr bounds;     // owned list of shared expressions
+};
+
+namespace {
+
+const char* const kLayer = "kzeno_layer";
+const char* const kLayerClass = "Artifacts Class";
+
+// What the set-up hook needs.
+struct KZenoCallbackRecord {
+  node_ptr time_var;
+  node_ptr factor;
+  node_ptr bound_formula;
+  int kzeno_max_k;
+};
+
+ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+BaseEnc_ptr bdd_of(TruxEnc_ptr enc) { return BASE_ENC(TruxEnc_get_bdd_enc(enc)); }
+BaseEnc_ptr bool_of(TruxEnc_ptr enc)
+{
+  return BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(TruxEnc_get_bdd_enc(enc))));
+}
+
+// The prefix alone, then the prefix followed by 1, 2, ...: the first name
+// the table does not declare.
+node_ptr fresh_name(TarvoEnv_ptr env, SymbTable_ptr st, const char* prefix)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  for (int i = 0;; ++i) {
+    std::string name = i == 0 ? prefix : std::string(prefix) + std::to_string(i);
+    node_ptr atom = NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name.c_str()), nullptr);
+    node_ptr sym = NodeMgr_find_node(nodes, DOT, nullptr, atom);
+    if (!SymbTable_is_symbol_declared(st, sym)) return sym;
+  }
+}
+
+void kzeno_finalize(Object_ptr object, void*)
+{
+  auto self = (DravinKZeno_ptr)object;
+  const char* name = SymbLayer_get_name(self->layer);
+  for (BaseEnc_ptr enc : {BASE_ENC(self->enc), bdd_of(self->enc), bool_of(self->enc)})
+    if (BaseEnc_layer_occurs(enc, name)) BaseEnc_remove_layer(enc, name);
+  SymbTable_remove_layer(BaseEnc_get_symb_table(BASE_ENC(self->enc)), self->layer);
+  Olist_destroy(self->bounds);
+  env_object_deinit(ENV_OBJECT(self));
+  delete self;
+}
+
+// Time variable, then the property's time bound and the bound formula in
+// the initial and transition formulas, then the k-liveness limit. The first
+// refusal of the library is returned at once.
+int kzeno_setup(trux_ic3* ic3, TruxEnc_ptr enc, int prop_index, void* data)
+{
+  auto rec = (KZenoCallbackRecord*)data;
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
+  ExprMgr_ptr x = exprs_of(env);
+  trux_env s = TruxEnc_get_environment(enc);
+  const int res = trux_ic3_set_kzeno_time_var(*ic3, TruxEnc_term_from_timed_var(enc, rec->time_var, 0));
+  if (res == 0) {
+    if (trux_ic3_set_kzeno_bound(*ic3, prop_index, TruxEnc_term_from_timed_var(enc, rec->factor, 0)) != 0)
+      return -1;
+    trux_term b0 = TruxEnc_expr_to_term(enc, ExprMgr_attime(x, rec->bound_formula, 0, nullptr));
+    trux_term b1 = TruxEnc_expr_to_term(enc, ExprMgr_attime(x, rec->bound_formula, 1, nullptr));
+    if (trux_ic3_set_init(*ic3, trux_make_and(s, trux_ic3_get_init(*ic3), b0)) != 0) return -1;
+    if (trux_ic3_set_trans(*ic3, trux_make_and(s, trux_ic3_get_trans(*ic3), trux_make_and(s, b0, b1))) != 0)
+      return -1;
+  }
+  if (rec->kzeno_max_k >= 0) {
+    if (trux_ic3_setopt(*ic3, "live.klive_max_k", std::to_string(rec->kzeno_max_k).c_str()) != 0) return -1;
+  }
+  return res;
+}
+
+}  // namespace
+
+DravinKZeno_ptr DravinKZeno_create(TruxEnc_ptr enc, node_ptr time_var, Olist_ptr bounds)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
+  auto self = new DravinKZeno_TAG();
+  env_object_init(ENV_OBJECT(self), env);
+  OBJECT(self)->finalize = kzeno_finalize;
+  self->enc = enc;
+  self->time_var = time_var;
+  self->bounds = Olist_copy(bounds);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  self->layer = dravin_utils_get_or_create_layer(st, kLayer, SYMB_LAYER_POS_BOTTOM, kLayerClass);
+  self->factor = fresh_name(env, st, "factor");
+  SymbLayer_declare_state_var(self->layer, self->factor, SymbType_create(env, SYMB_TYPE_REAL, nullptr));
+  const char* name = SymbLayer_get_name(self->layer);
+  for (BaseEnc_ptr e : {bool_of(enc), bdd_of(enc), BASE_ENC(enc)})
+    if (!BaseEnc_layer_occurs(e, name)) BaseEnc_commit_layer(e, name);
+  return self;
+}
+
+void DravinKZeno_destroy(DravinKZeno_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+
+node_ptr DravinKZeno_get_factor(const DravinKZeno_ptr self) { return self->factor; }
+
+node_ptr DravinKZeno_get_bound_formula(const DravinKZeno_ptr self)
+{
+  ExprMgr_ptr x = exprs_of(EnvObject_get_environment(ENV_OBJECT(self)));
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_NODE_MGR);
+  const int k = Olist_get_size(self->bounds);
+  if (k == 0) return NodeMgr_find_node(nodes, EQUAL, ExprMgr_number(x, 1), self->factor);
+  if (k == 1) return NodeMgr_find_node(nodes, EQUAL, (node_ptr)Oiter_element(Olist_first(self->bounds)), self->factor);
+  node_ptr result = ExprMgr_true(x);
+  OLIST_FOREACH(self->bounds, i)
+  {
+    auto bi = (node_ptr)Oiter_element(i);
+    node_ptr largest = ExprMgr_true(x);
+    OLIST_FOREACH(self->bounds, j)
+    {
+      if (j == i) continue;
+      largest = ExprMgr_and(x, largest, NodeMgr_find_node(nodes, GE, bi, (node_ptr)Oiter_element(j)));
+    }
+    result = ExprMgr_and(x, result, ExprMgr_implies(x, largest, NodeMgr_find_node(nodes, EQUAL, bi, self->factor)));
+  }
+  return result;
+}
+
+int DravinKZeno_verify(DravinKZeno_ptr self, Prop_ptr prop, bool compute_cex, bool klive_use_bmc, int max_frames,
+                       int kzeno_max_k, int verbosity, bool engine_mode)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  Ic3TruxOpts opts;
+  Ic3_truxic3_opts_init_ltl(&opts, env);
+  opts.counterexample = compute_cex;
+  opts.klive_use_bmc = klive_use_bmc;
+  opts.max_frames = max_frames;
+  opts.verbosity = verbosity;
+  opts.use_abstraction = engine_mode;
+  KZenoCallbackRecord rec{self->time_var, self->factor, DravinKZeno_get_bound_formula(self), kzeno_max_k};
+  if (verbosity >= 6 && Prop_get_scalar_sexp_fsm(prop) != nullptr) {
+    SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
+    StreamMgr_ptr streams = StreamMgr_of(env);
+    auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+    StreamMgr_nprint_error(streams, printer, "INIT\n%N\nINVAR\n%N\nTRANS\n%N\n", SexpFsm_get_init(fsm),
+                           SexpFsm_get_invar(fsm), SexpFsm_get_trans(fsm));
+  }
+  return Ic3_smt_check_ltl_property(env, prop, &opts, kzeno_setup, &rec);
+}
+
+int DravinKZeno_write_vmt(DravinKZeno_ptr self, Prop_ptr prop, FILE* out)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  KZenoCallbackRecord rec{self->time_var, self->factor, DravinKZeno_get_bound_formula(self), 0};
+  Ic3_smt_dump_model(env, prop, out, kzeno_setup, &rec);
+  return 0;
+}
+
+void DravinLtl_init(TarvoEnv_ptr env)
+{
+  if (!TarvoEnv_has_flag(env, "env_dravin_is_ltl_init")) TarvoEnv_set_flag(env, "env_dravin_is_ltl_init", true);
+}
+
+void DravinLtl_quit(TarvoEnv_ptr env)
+{
+  if (TarvoEnv_has_flag(env, "env_dravin_is_ltl_init")) TarvoEnv_remove_flag(env, "env_dravin_is_ltl_init");
+}
+
+namespace {
+void mv_log(TarvoEnv_ptr env, const char* text)
+{
+  Logger_ptr logger = Logger_of(env);
+  if (logger != nullptr && opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(logger, "%s", text);
+}
+}  // namespace
+
+void Mv_init(TarvoEnv_ptr env) { mv_log(env, "Initializing the Mv package... \n"); }
+void Mv_quit(TarvoEnv_ptr env) { mv_log(env, "Quitting the Mv package... \n"); }
+void Mv_reset(TarvoEnv_ptr env)
+{
+  Mv_quit(env);
+  Mv_init(env);
+}

@@ -1,0 +1,227 @@
+// The k-zeno checker on small timed models: the factor fixed to the largest
+// candidate, verdicts on models whose time diverges (the same as the plain
+// SMT IC3 LTL check) and on a model that can only stop time (no non-zeno
+// run: every property holds), the layer's life cycle, the VMT output, and
+// the LTL and Mv packages.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "dravin/core/ltl/DravinKZeno.h"
+#include "kavri/core/ic3/ic3Smt.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+struct Model {
+  TarvoEnv_ptr env = nullptr;
+  FsmBuilder_ptr builder = nullptr;
+  std::string path;
+  bool ok = false;
+  FILE* out = nullptr;
+  FILE* err = nullptr;
+
+  explicit Model(const std::string& text)
+  {
+    char tmpl[] = "/tmp/zelk_kzeno_XXXXXX";
+    const int fd = mkstemp(tmpl);
+    path = tmpl;
+    FILE* f = fdopen(fd, "w");
+    fputs(text.c_str(), f);
+    fclose(f);
+    TarvoCore_init_data();
+    env = TarvoEnv_create();
+    TarvoCore_init(env, nullptr, 0);
+    unset_batch(OptsHandler_of(env));
+    set_counter_examples(OptsHandler_of(env));
+    out = tmpfile();
+    err = tmpfile();
+    StreamMgr_set_output_stream(StreamMgr_of(env), out);
+    StreamMgr_set_error_stream(StreamMgr_of(env), err);
+    ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      if (Parser_ReadSMVFromFile(env, path.c_str()) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;
+      Compile_encode_variables(env, nullptr, true);
+      auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+      builder = FsmBuilder_create(env);
+      TarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
+      Trux_init_trux_encoding(env);
+    });
+    ok = ok && TarvoEnv_has_value(env, ENV_SEXP_FSM);
+  }
+  ~Model()
+  {
+    Trux_quit_encodings(env);
+    if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
+    if (builder != nullptr) FsmBuilder_destroy(builder);
+    TarvoCore_quit_extended(env, false);
+    TarvoEnv_destroy(env);
+    unlink(path.c_str());
+  }
+  std::string take_err()
+  {
+    fflush(err);
+    std::string text;
+    rewind(err);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, err)) > 0) text.append(buf, n);
+    err = freopen(nullptr, "w+", err);
+    return text;
+  }
+  SymbTable_ptr st() const { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
+  node_ptr var(const char* name) const { return SymbTable_get_symbol_from_str(st(), name); }
+  ExprMgr_ptr exprs() const { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+  std::string print(node_ptr n) const
+  {
+    char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+    std::string r = s;
+    free(s);
+    return r;
+  }
+  // An LTL property over the model's machine, from model-language text.
+  Prop_ptr ltl(const std::string& text) { return Prop_create_from_string(env, text.c_str(), Prop_Ltl); }
+};
+
+const char* kClock =
+    "MODULE main\nVAR t : real; x : boolean;\nINIT t = 0 & !x\n"
+    "TRANS next(t) = t + 1 & next(x) = !x\n";
+
+PropStatus kzeno_status(Model& m, const char* formula, Olist_ptr bounds)
+{
+  DravinKZeno_ptr k = DravinKZeno_create(Trux_get_trux_encoding(m.env), m.var("t"), bounds);
+  Prop_ptr p = m.ltl(formula);
+  EXPECT_EQ(DravinKZeno_verify(k, p, true, true, 100, 20, 0, false), 0) << formula << m.take_err();
+  PropStatus s = Prop_get_status(p);
+  Prop_destroy(p);
+  DravinKZeno_destroy(k);
+  return s;
+}
+
+PropStatus plain_status(Model& m, const char* formula)
+{
+  Prop_ptr p = m.ltl(formula);
+  Ic3TruxOpts opts;
+  Ic3_truxic3_opts_init_ltl(&opts, m.env);
+  EXPECT_EQ(Ic3_smt_check_ltl_property(m.env, p, &opts, nullptr, nullptr), 0) << formula;
+  PropStatus s = Prop_get_status(p);
+  Prop_destroy(p);
+  return s;
+}
+
+TEST(DravinKZeno, BoundFormulaFixesTheLargestCandidate)
+{
+  Model m(kClock);
+  ASSERT_TRUE(m.ok);
+  ExprMgr_ptr x = m.exprs();
+  Olist_ptr none = Olist_create();
+  DravinKZeno_ptr k = DravinKZeno_create(Trux_get_trux_encoding(m.env), m.var("t"), none);
+  EXPECT_EQ(m.print(DravinKZeno_get_factor(k)), "factor");
+  EXPECT_EQ(m.print(DravinKZeno_get_bound_formula(k)), "1 = factor");
+  EXPECT_TRUE(SymbTable_is_symbol_declared(m.st(), DravinKZeno_get_factor(k)));
+  DravinKZeno_destroy(k);
+  EXPECT_FALSE(SymbTable_is_symbol_declared(m.st(), SymbTable_get_symbol_from_str(m.st(), "factor")));
+  EXPECT_EQ(SymbTable_get_layer(m.st(), "kzeno_layer"), nullptr);
+
+  Olist_ptr two = Olist_create();
+  Olist_append(two, ExprMgr_number(x, 2));
+  Olist_append(two, ExprMgr_number(x, 5));
+  k = DravinKZeno_create(Trux_get_trux_encoding(m.env), m.var("t"), two);
+  Olist_destroy(two);  // the checker keeps a copy
+  EXPECT_EQ(m.print(DravinKZeno_get_bound_formula(k)), "((!(2 >= 5) | 2 = factor) & (!(5 >= 2) | 5 = factor))");
+  DravinKZeno_destroy(k);
+
+  // The factor is 5 in every state of a run whose time diverges.
+  two = Olist_create();
+  Olist_append(two, ExprMgr_number(x, 2));
+  Olist_append(two, ExprMgr_number(x, 5));
+  EXPECT_EQ(kzeno_status(m, "G factor = 5", two), Prop_True);
+  EXPECT_EQ(kzeno_status(m, "G factor != 2", two), Prop_True);
+  Olist_destroy(two);
+  EXPECT_EQ(kzeno_status(m, "G factor = 1", none), Prop_True);
+  Olist_destroy(none);
+}
+
+// On a clock that always advances the k-zeno check answers as plain IC3.
+TEST(DravinKZeno, SameVerdictsAsPlainIc3WhenTimeDiverges)
+{
+  Model m(kClock);
+  ASSERT_TRUE(m.ok);
+  Olist_ptr none = Olist_create();
+  // Only properties that hold: over a clock that grows forever no lasso
+  // refutes a property, so neither engine decides a false one. (The SMT IC3
+  // engine does not come back within minutes on G F !x, X X X x or
+  // G t >= 0 over this clock, with or without the k-zeno set-up.)
+  const char* formulas[] = {"G F x"};
+  int checks = 0;
+  for (const char* f : formulas) {
+    EXPECT_EQ(kzeno_status(m, f, none), Prop_True) << f;
+    EXPECT_EQ(plain_status(m, f), Prop_True) << f;
+    ++checks;
+  }
+  EXPECT_EQ(checks, 1);
+  Olist_destroy(none);
+}
+
+// Time never passes: no run is non-zeno, so every property holds, while
+// plain IC3 finds the counterexample.
+TEST(DravinKZeno, ZenoRunsAreNoCounterexamples)
+{
+  Model m("MODULE main\nVAR t : real; x : boolean;\nINIT t = 0 & !x\nTRANS next(t) = t & next(x) = x\n");
+  ASSERT_TRUE(m.ok);
+  Olist_ptr none = Olist_create();
+  EXPECT_EQ(plain_status(m, "F x"), Prop_False);
+  EXPECT_EQ(kzeno_status(m, "F x", none), Prop_True);
+  Olist_destroy(none);
+}
+
+TEST(DravinKZeno, VmtOutputAndPackages)
+{
+  Model m(kClock);
+  ASSERT_TRUE(m.ok);
+  Olist_ptr none = Olist_create();
+  DravinKZeno_ptr k = DravinKZeno_create(Trux_get_trux_encoding(m.env), m.var("t"), none);
+  Prop_ptr p = m.ltl("G F x");
+  FILE* f = tmpfile();
+  EXPECT_EQ(DravinKZeno_write_vmt(k, p, f), 0);
+  rewind(f);
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  fclose(f);
+  EXPECT_NE(text.find("factor"), std::string::npos) << text;
+  Prop_destroy(p);
+  DravinKZeno_destroy(k);
+  Olist_destroy(none);
+
+  DravinLtl_init(m.env);
+  DravinLtl_init(m.env);
+  EXPECT_TRUE(TarvoEnv_has_flag(m.env, "env_dravin_is_ltl_init"));
+  DravinLtl_quit(m.env);
+  EXPECT_FALSE(TarvoEnv_has_flag(m.env, "env_dravin_is_ltl_init"));
+  DravinLtl_quit(m.env);  // quitting twice does nothing
+  EXPECT_FALSE(TarvoEnv_has_flag(m.env, "env_dravin_is_ltl_init"));
+}
+
+}  // namespace
