@@ -86,7 +86,15 @@ TEST(QeTimers, LapsAddUpAndSnapshotsKeepTheirLaps)
   Qe_utils_reset_mtimer(m.env, "t");
   Qe_utils_start_mtimer(m.env, "t");
   Qe_utils_reset_mtimer(m.env, "t");
-  EXPECT_EQ(capture([&](FILE* f) { Qe_utils_print_mtimer(m.env, "t", f); }), "MTIMER t # tot # 0 ms\n");
+  // The timer still runs after the second reset: the total is the CPU time
+  // since then (a millisecond may tick while the output is captured), and
+  // no lap is left.
+  long after_reset = -1;
+  const std::string reset_text = capture([&](FILE* f) { Qe_utils_print_mtimer(m.env, "t", f); });
+  ASSERT_EQ(sscanf(reset_text.c_str(), "MTIMER t # tot # %ld ms\n", &after_reset), 1) << reset_text;
+  EXPECT_GE(after_reset, 0);
+  EXPECT_LE(after_reset, 20);
+  EXPECT_EQ(reset_text.find("lap"), std::string::npos) << reset_text;
   Qe_utils_quit_mtimer_snapshot(m.env, "snaps");
   Qe_utils_quit_mtimer(m.env, "t");
   EXPECT_FALSE(TarvoEnv_has_value(m.env, "t"));
