@@ -14,8 +14,11 @@
 #include <utility>
 #include <vector>
 
+// The full term type: containers keyed by term pointers need the hash
+// specialisation that comes with it before they are first instantiated.
+#include "smt/terms/term.h"
+
 namespace trux {
-struct Term_;
 class TermManager;
 } // namespace trux
 
