@@ -395,6 +395,14 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
   StreamMgr_ptr streams = StreamMgr_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
   const bool timed = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_TIMED;
+  // Hybrid time stays refused, hybrid-language models included: the
+  // hybrid-to-discrete translation of a model takes timed steps from point
+  // to point (delta >= 0, curved flows sampled at their ends), while the
+  // contracts' discretisation alternates points and open intervals and
+  // reads a continuous predicate on an interval state as its value over
+  // the whole interval (and der() as the mean slope). The two agree only
+  // for straight-line flows, and the contract side has no place for the
+  // model's transition relation: joining them would give wrong verdicts.
   if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE && !timed) {
     StreamMgr_print_error(streams, "Error: implementation checks are available only in discrete and timed time in this version\n");
     ErrorMgr_tarvo_exit(errors, 1);
