@@ -4,6 +4,8 @@
 // the minimal cut sets are the minimal satisfiable assignments.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,7 +13,17 @@
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSat.h"
 #include "dravin/core/hreltl/hreltl_env.h"
+#include "dravin/core/reqan/ReqanProxy.h"
 #include "rilm/core/sa/saFaultsDeps.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/mc/model_env.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
 
@@ -124,6 +136,80 @@ TEST(HybridFaultsDeps, MinimalCutSetsAgreeWithExplicitSearch)
     EXPECT_EQ(search, c.expected) << c.text;
     EXPECT_EQ(by_engine(e, c.text), search) << c.text;
     e.take_err();
+  }
+}
+
+// Discrete problems and the same question as a model: the hybrid engine
+// agrees with the discrete one (time elapsing changes no discrete variable).
+TEST(HybridFaultsDeps, DiscreteProblemsAgreeWithDiscreteEngine)
+{
+  struct Pair {
+    const char* hybrid;
+    const char* model;
+  };
+  const std::vector<Pair> pairs = {
+      {"FROZENVAR f1 : boolean; f2 : boolean; f3 : boolean; CONSTRAINT F ((f1 & f2) | f3)",
+       "MODULE main\nFROZENVAR f1 : boolean; f2 : boolean; f3 : boolean;\nDEFINE bad := (f1 & f2) | f3;\n"},
+      {"FROZENVAR f1 : boolean; f2 : boolean; CONSTRAINT F (f1 & !f1)",
+       "MODULE main\nFROZENVAR f1 : boolean; f2 : boolean;\nDEFINE bad := f1 & !f1;\n"},
+      {"FROZENVAR f1 : boolean; f2 : boolean; f3 : boolean; VAR a : boolean; b : boolean; "
+       "CONSTRAINT !a & !b & G (STEP -> ((next(a) <-> (a | f1)) & (next(b) <-> (b | (a & f2) | (f3 & f2))))) & F b",
+       "MODULE main\nFROZENVAR f1 : boolean; f2 : boolean; f3 : boolean;\nVAR a : boolean; b : boolean;\n"
+       "ASSIGN init(a) := FALSE; init(b) := FALSE; next(a) := a | f1; next(b) := b | (a & f2) | (f3 & f2);\n"
+       "DEFINE bad := b;\n"},
+  };
+  for (const Pair& c : pairs) {
+    CutSets hybrid;
+    {
+      // One environment at a time.
+      HreltlEnv e;
+      e.set_bound(8);
+      hybrid = by_engine(e, c.hybrid);
+    }
+    ModelEnv m(c.model);
+    ASSERT_TRUE(m.ok) << c.model;
+    TarvoEnv_ptr env = m.env;
+    SymbTable_ptr st = SymbTable_create(env);
+    FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, st, (HrcNode_ptr)TarvoEnv_get_value(env, ENV_HRC_HIERARCHY), nullptr);
+    ReqanProxy_ptr proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+    Prop_ptr p = Prop_create_from_string(env, "F bad", Prop_Ltl);
+    node_ptr event = Compile_FlattenSexp((SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE),
+                                         Prop_get_expr_core(p), nullptr);
+    Prop_destroy(p);
+    node_ptr deps = nullptr;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      deps = ComputeFaultsDeps_DBMC_BDD(env, event, 20, st, is_fault, proxy);
+    });
+    // The proxy's layers leave the encodings before its table goes.
+    ReqanProxy_reset(proxy);
+    ReqanProxy_destroy(proxy);
+    SymbTable_destroy(st);
+    ASSERT_TRUE(ok) << m.take_err();
+    CutSets discrete;
+    std::function<void(node_ptr)> read = [&](node_ptr n) {
+      if (node_get_type(n) == OR) {
+        read(car(n));
+        read(cdr(n));
+        return;
+      }
+      if (node_get_type(n) == FALSEEXP) return;
+      std::set<std::string> cut;
+      std::function<void(node_ptr)> lits = [&](node_ptr l) {
+        if (node_get_type(l) == AND) {
+          lits(car(l));
+          lits(cdr(l));
+        } else if (node_get_type(l) != TRUEEXP) {
+          char* name = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                                   node_get_type(l) == EQUAL ? cdr(l) : l);
+          cut.insert(name);
+          free(name);
+        }
+      };
+      lits(n);
+      discrete.insert(cut);
+    };
+    read(deps);
+    EXPECT_EQ(hybrid, discrete) << c.model;
   }
 }
 
