@@ -5,7 +5,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dravin/core/hreltl/hreltl.h"
+#include "dravin/core/hreltl/hreltlSat.h"
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/utils/Olist.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/reqan/reqan.h"
@@ -549,9 +553,64 @@ node_ptr ComputeFaultsDeps_DBMC(TarvoEnv_ptr env, node_ptr event, int bound, SaF
   });
 }
 
-node_ptr ComputeFaultsDeps_HBMC(TarvoEnv_ptr env, void*, SaFaultPredicate)
+node_ptr ComputeFaultsDeps_HBMC(TarvoEnv_ptr env, void* hreltl_problem, SaFaultPredicate pred)
 {
-  Reqan_engine_not_available(env, "hybrid");
+  auto problem = (Hreltl_ptr)hreltl_problem;
+  ExprMgr_ptr exprs = exprs_of(env);
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  node_ptr formulas = ExprMgr_true(exprs);
+  Olist_ptr properties = Hreltl_get_hreltl_properties(problem);
+  for (Oiter it = Olist_first(properties); !Oiter_is_end(it); it = Oiter_next(it)) {
+    formulas = ExprMgr_and(exprs, formulas, car((node_ptr)Oiter_element(it)));
+  }
+  NodeList_ptr faults = get_failure_variables(env, formulas, nullptr, pred);
+  Olist_ptr preferred = Olist_create();
+  NODE_LIST_FOREACH(faults, it) Olist_append(preferred, NodeList_get_elem_at(faults, it));
+  NodeList_destroy(faults);
+  // The cut sets found, each as its faults in the order read.
+  std::vector<std::vector<node_ptr>> found;
+  node_ptr blocked = nullptr;
+  bool empty_cut = false;
+  while (true) {
+    // Every path explained by the last cut set is excluded from now on.
+    if (blocked != nullptr) HrcNode_add_invar_expr((HrcNode_ptr)problem, ExprMgr_not(exprs, blocked));
+    const int before = TraceMgr_get_size(traces);
+    hreltl_check_satisfiability(env, problem, false, true, HRELTL_SAT_BMC, preferred, true);
+    if (Hreltl_get_status(env) != HRELTL_STATUS_SAT) break;
+    if (TraceMgr_get_size(traces) == before) {
+      Olist_destroy(preferred);
+      ErrorMgr_rpterr(ErrorMgr_of(env), "counterexamples are needed to compute cut sets");
+    }
+    Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
+    node_ptr step = Wff2Nnf(env, TraceUtils_fetch_as_sexp(trace, Trace_last_iter(trace), TRACE_ITER_SF_VARS));
+    std::vector<node_ptr> cut;
+    std::unordered_set<node_ptr> seen;
+    collect_step_faults(env, step, pred, cut, seen);
+    if (cut.empty()) {
+      empty_cut = true;
+      break;
+    }
+    found.push_back(cut);
+    blocked = cut_set_of(env, cut, false);
+  }
+  Olist_destroy(preferred);
+  if (empty_cut) return ExprMgr_true(exprs);
+  // The problem's variables need not be in the BDD encoding: the cut sets
+  // are minimised by inclusion on their explicit fault sets.
+  node_ptr result = ExprMgr_false(exprs);
+  for (size_t i = 0; i < found.size(); ++i) {
+    const std::unordered_set<node_ptr> si(found[i].begin(), found[i].end());
+    bool minimal = true;
+    for (size_t j = 0; j < found.size() && minimal; ++j) {
+      if (i == j) continue;
+      bool subset = true;
+      for (node_ptr x : found[j]) subset = subset && si.count(x) != 0;
+      // A strictly smaller set, or an equal one met earlier, covers it.
+      if (subset && (found[j].size() < si.size() || j < i)) minimal = false;
+    }
+    if (minimal) result = ExprMgr_or(exprs, result, cut_set_of(env, found[i], false));
+  }
+  return result;
 }
 
 node_ptr ComputeFaultsDeps_DBMC_BDD(TarvoEnv_ptr env, node_ptr event, int bound, SymbTable_ptr st,

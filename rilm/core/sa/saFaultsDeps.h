@@ -39,8 +39,10 @@ node_ptr ComputeFaultsDeps_DSBMC(TarvoEnv_ptr env, node_ptr event, int bound, Sa
 // constraints (the event then carries the model).
 node_ptr ComputeFaultsDeps_DBMC(TarvoEnv_ptr env, node_ptr event, int bound, SaFaultPredicate pred,
                                 bool build_empty_fsm);
-// Hybrid form: its engine is not part of this version; reported through
-// the error manager.
+// Hybrid form: the minimal cut sets of an HRELTL problem (an Hreltl_ptr)
+// whose formulas are the event, found by bounded model checking of its
+// hybrid traces; each cut set found is added to the problem as an
+// invariant forbidding it.
 node_ptr ComputeFaultsDeps_HBMC(TarvoEnv_ptr env, void* hreltl_problem, SaFaultPredicate pred);
 
 // Identifiers of the expression accepted by the predicate (every identifier
