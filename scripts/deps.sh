@@ -6,7 +6,7 @@ pkgs=(g++ cmake ninja-build ccache lld pkg-config
       libgmp-dev libxml2-dev libedit-dev zlib1g-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       bison flex m4 cpp gzip
-      libbdd-dev picosat cadical z3)
+      libbdd-dev picosat cadical z3 cvc5)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
