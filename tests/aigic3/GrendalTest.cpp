@@ -230,9 +230,9 @@ TEST(Grendal, OptionsAndErrors) {
     EXPECT_EQ(grendal_init(a.h, r.r), -1);
     EXPECT_EQ(grendal_prove(a.h, 2), -1);
     // An algorithm name without an engine in this build fails the proof.
-    grendal_setopt(a.h, "-a", "itps");
+    grendal_setopt(a.h, "-a", "paramic3");
     EXPECT_EQ(grendal_prove(a.h, 0), -1);
-    EXPECT_STREQ(grendal_last_error_message(a.h), "no engine available for algorithm `itps'");
+    EXPECT_STREQ(grendal_last_error_message(a.h), "no engine available for algorithm `paramic3'");
     EXPECT_EQ(grendal_witness(a.h), nullptr);
 
     int ic1[] = {5, 0, 0};
