@@ -138,9 +138,9 @@ private:
 
 struct Registry {
     Registry() {
-        // The scripted engine stands in for "rarity", which this library
-        // does not build; the handles below select it.
-        Prover::set_factory("rarity", [](const std::string&, const Options&, Model* m, uint64_t) -> Prover* {
+        // The scripted engine takes the name of "parambmc", which this
+        // library does not build; the handles below select it.
+        Prover::set_factory("parambmc", [](const std::string&, const Options&, Model* m, uint64_t) -> Prover* {
             return new ScriptedEngine(m);
         });
         Prover::set_factory("bmc", [](const std::string&, const Options& o, Model* m, uint64_t p) -> Prover* {
@@ -179,7 +179,7 @@ void counter(aiger* r) {
 
 struct Handle {
     grendal_t h = grendal_new();
-    Handle() { grendal_setopt(h, "-a", "rarity"); }
+    Handle() { grendal_setopt(h, "-a", "parambmc"); }
     ~Handle() { grendal_delete(h); }
 };
 
