@@ -39,12 +39,20 @@ void RaritySim::eval_gates() {
     }
 }
 
+// Latches with a constant initial value take it, the others 0. A latch
+// whose initial value is a function (of inputs, as in a temporally
+// decomposed model) takes that function under these values and all-zero
+// inputs, so that every run starts in an initial state.
 void RaritySim::init() {
     AigManager& A = model->aigmgr();
     std::vector<Value> L, I(model->inputs().size(), Value(W, 0));
-    for (Aig l : model->statevars())
-        L.push_back(Value(W, model->init_value(l) == A.aig_true() ? ~0u : 0u));
-    init(L, I, false);
+    bool functions = false;
+    for (Aig l : model->statevars()) {
+        Aig iv = model->init_value(l);
+        L.push_back(Value(W, iv == A.aig_true() ? ~0u : 0u));
+        if (!A.is_const(iv) && AigManager::node(iv) != l) functions = true;
+    }
+    init(L, I, functions);
 }
 
 void RaritySim::init(const std::vector<Value>& L, const std::vector<Value>& I, bool use_init) {

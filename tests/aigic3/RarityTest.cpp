@@ -30,6 +30,10 @@ TEST(Rarity, AgreesWithExplicitReachability) {
         {{{"-rarity-round-num", "4"}, {"-rarity-frame-num", "8"}}},
         {{{"-rarity-round-num", "6"}, {"-rarity-frame-num", "3"}, {"-rarity-restarts", "1"}, {"-seed", "7"}}},
         {{{"-rarity-round-num", "3"}, {"-rarity-frame-num", "5"}, {"-simpl", "3"}}},
+        // Temporal decomposition: initial values become functions of the
+        // prefix inputs.
+        {{{"-rarity-round-num", "3"}, {"-rarity-frame-num", "5"}, {"-simpl", "1"}, {"-simpl-td-min", "2"},
+          {"-simpl-td-factor", "101"}}},
     };
     int count = getenv("IC3_STRESS") ? 3000 : 300;
     unsigned seed = 900;
