@@ -1,9 +1,14 @@
 // Rarity simulation: the bit-parallel simulator, the search and its engine.
 #include "aigic3/rarity.h"
 
+#include <unordered_map>
+
 #include <algorithm>
 #include <iostream>
 #include <limits>
+
+#include "aigic3/itpmc.h"
+#include "aigic3/patterns.h"
 
 namespace grendal {
 
@@ -381,7 +386,85 @@ bool RaritySimulation::debug_best_is_reachable(const std::vector<Value>& latches
 // Engine
 
 RaritySimulationProver::RaritySimulationProver(Options opts, Model* m, uint64_t prop)
-    : options(std::move(opts)), model(m), prop_index(prop) {}
+    : options(std::move(opts)), model(m), prop_index(prop), given(m) {
+    relenc = options.rarity_relenc_opt;
+}
+
+void RaritySimulationProver::try_relenc_optimization() {
+    TimeKeeper t(relenc_time);
+    PatternRel2Fn pat(options, *model);
+    performed = false;
+    if (!pat.init_flag || !pat.valid_flag) return;
+    Model nm;
+    AigManager& O = model->aigmgr();
+    AigManager& N = nm.aigmgr();
+    AigMap copy;
+    copy[O.aig_true()] = N.aig_true();
+    auto tr = [&](Aig a) -> Aig {
+        auto it = copy.find(AigManager::node(a));
+        return it == copy.end() ? 0 : it->second ^ (a & 1);
+    };
+    for (Aig x : model->inputs()) {
+        Aig v = N.aig_var(AigManager::var_index(x));
+        nm.add_aiger_input(v);
+        copy[x] = v;
+    }
+    for (Aig l : model->statevars()) copy[l] = N.aig_var(AigManager::var_index(l));
+    nm.next_var_index = model->next_var_index;
+    nm.aiger_maxvar = model->aiger_maxvar;
+    std::vector<Aig> ands(O.begin(), O.end());
+    std::sort(ands.begin(), ands.end(), aig_lt);
+    for (Aig n : ands) {
+        Aig x = tr(AigManager::left(n)), y = tr(AigManager::right(n));
+        if (x && y) copy[n] = N.aig_and(x, y);
+    }
+    Aig c = AigManager::node(pat.valid_latch);
+    Aig V = tr(model->next_value(c));
+    nm.add_aiger_latch(tr(c), tr(model->init_value(c)), V);
+    for (Aig l : model->statevars()) {
+        if (l == c) continue;
+        Aig nv = model->next_value(l);
+        Aig f = tr(nv);
+        if (pat.l2i.count(AigManager::node(nv))) f = N.aig_and(V, f);
+        nm.add_aiger_latch(tr(l), tr(model->init_value(l)), f);
+    }
+    for (const Property& p : model->properties()) nm.add_aiger_property(tr(p.aig), p.prop_kind);
+    nm.set_aiger_constraint(tr(model->constraint()));
+    nm.transfer_to(own_model);
+    model = &own_model;
+    performed = true;
+}
+
+// The recoding changes the model's behaviour, so a trace of the recoded
+// model counts only when the given model, run on its inputs from its
+// initial latch values, violates the property; the trace is cut after the
+// first violating step.
+bool RaritySimulationProver::confirm_on_given_model() {
+    std::vector<std::vector<Aig>> t;
+    if (search->get_counterexample_trace(&t) != -1) return false;
+    std::unordered_map<int32_t, Aig> known;
+    for (Aig v : given->statevars()) known[AigManager::var_index(v)] = v;
+    for (Aig v : given->inputs()) known[AigManager::var_index(v)] = v;
+    trace.clear();
+    for (const auto& step : t) {
+        trace.emplace_back();
+        for (Aig x : step) {
+            auto it = known.find(AigManager::var_index(x));
+            if (it != known.end()) trace.back().push_back(it->second ^ (x & 1));
+        }
+        std::sort(trace.back().begin(), trace.back().end(), aig_lt);
+    }
+    // An extra step with all inputs false: the trace is cut before it
+    // exactly when an earlier step violates the property.
+    trace.emplace_back();
+    size_t n = trace.size();
+    trim_cex_at_bad(given, prop_index, trace);
+    if (trace.size() == n) {
+        trace.clear();
+        return false;
+    }
+    return true;
+}
 
 RaritySimulationProver::~RaritySimulationProver() { delete search; }
 
@@ -392,19 +475,23 @@ bool RaritySimulationProver::model_has_constraints() const {
 int RaritySimulationProver::prove() {
     TimeKeeper t(prove_time);
     if (model_has_constraints()) return 2;
-    // The relational-encoding recoding would run here when enabled; no
-    // option enables it in this library.
-    (void)relenc;
+    if (relenc) try_relenc_optimization();
     delete search;
     search = new RaritySimulation(options, model);
     if (model->properties()[prop_index].prop_kind == Property::LIVENESS) return 2;
     search->property_index = (int)prop_index;
     search->simulate();
+    if (search->found && performed && !confirm_on_given_model()) return 2;
     return search->found ? 0 : 2;
 }
 
 int RaritySimulationProver::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
     if (!search) return -2;
+    if (performed) {
+        if (trace.empty()) return -2;
+        if (out != &trace) *out = trace;
+        return -1;
+    }
     return search->get_counterexample_trace(out);
 }
 

@@ -120,15 +120,24 @@ public:
     bool get_final_invariant(std::vector<std::vector<Aig>>*) override { return false; }
 
     bool model_has_constraints() const;
+    // Recodes a model that comes from a relational encoding: latches that
+    // store an input take it only in steps where the valid latch's next
+    // value is true. Replaces the model by the recoded one when the
+    // pattern is found.
+    void try_relenc_optimization();
 
 private:
+    bool confirm_on_given_model();
+
     Options options;
     Model* model;
     Model own_model;
     uint64_t prop_index;
     RaritySimulation* search = nullptr;
-    bool relenc = false;  // the relational-encoding recoding is not built
+    bool relenc;  // "-rarity-relenc-opt"
     bool performed = false;
+    Model* given;  // the model of the constructor
+    std::vector<std::vector<Aig>> trace;  // a recoded model's trace, over the given model
     double prove_time = 0, relenc_time = 0;
 };
 

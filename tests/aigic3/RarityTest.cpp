@@ -9,6 +9,7 @@
 #include "aigic3/ic3helpers.h"
 #include "aigic3/model.h"
 #include "aigic3/opts.h"
+#include "aigic3/patterns.h"
 #include "aigic3/rarity.h"
 #include "ic3_oracle.h"
 
@@ -34,6 +35,7 @@ TEST(Rarity, AgreesWithExplicitReachability) {
         // prefix inputs.
         {{{"-rarity-round-num", "3"}, {"-rarity-frame-num", "5"}, {"-simpl", "1"}, {"-simpl-td-min", "2"},
           {"-simpl-td-factor", "101"}}},
+        {{{"-rarity-round-num", "3"}, {"-rarity-frame-num", "5"}, {"-rarity-relenc-opt", "1"}}},
     };
     int count = getenv("IC3_STRESS") ? 3000 : 300;
     unsigned seed = 900;
@@ -222,6 +224,93 @@ TEST(Rarity, GeneratorAndInputPatterns) {
     EXPECT_EQ(first, grendal::random_draw(s));
     EXPECT_EQ(first, (uint32_t)(((42ULL * 25214903917ULL + 11) & 0xFFFDFFFFFFFFFFFFULL) >> 16));
     for (int i = 0; i < 1000; ++i) EXPECT_EQ(g.next(), grendal::random_draw(s));
+}
+
+}  // namespace
+
+namespace {
+
+// A relational encoding's shape: latch 4 (init) turns true after the first
+// step, latch 8 stores input 2, latch 6 (valid) has the next-state function
+// (init and s) or (not init and not s), and the property reads valid as
+// its first operand.
+void relational(aiger* r, bool second_property) {
+    aiger_add_input(r, 2, nullptr);
+    aiger_add_latch(r, 4, 1, nullptr);
+    aiger_add_latch(r, 6, 15, nullptr);
+    aiger_add_latch(r, 8, 2, nullptr);
+    aiger_add_and(r, 10, 4, 8);
+    aiger_add_and(r, 12, 5, 9);
+    aiger_add_and(r, 14, 11, 13);
+    aiger_add_and(r, 16, 6, 8);
+    aiger_add_bad(r, 16, nullptr);
+    if (second_property) aiger_add_bad(r, 8, nullptr);
+}
+
+TEST(Rarity, RelationalPatternDetection) {
+    {
+        Fixture f;
+        relational(f.r.r, false);
+        f.load();
+        grendal::PatternRel2Fn p(f.o, f.m);
+        EXPECT_TRUE(p.init_flag);
+        EXPECT_EQ(p.init_latch, f.m.statevars()[0]);
+        EXPECT_FALSE(p.del_init_flag);
+        ASSERT_TRUE(p.valid_flag);
+        EXPECT_EQ(p.valid_latch, f.m.statevars()[1]);
+        ASSERT_EQ(p.l2i.size(), 1u);
+        EXPECT_EQ(p.l2i.begin()->first, f.m.inputs()[0]);
+        EXPECT_EQ(p.l2i.begin()->second, f.m.statevars()[2]);
+    }
+    {  // two properties: no property index, no valid latch
+        Fixture f;
+        relational(f.r.r, true);
+        f.load();
+        grendal::PatternRel2Fn p(f.o, f.m);
+        EXPECT_EQ(p.prop_index, -1);
+        EXPECT_TRUE(p.init_flag);
+        EXPECT_FALSE(p.valid_flag);
+    }
+    {  // no init latch: nothing else is reported; a negated input still pairs
+        Fixture f;
+        aiger_add_input(f.r.r, 2, nullptr);
+        aiger_add_latch(f.r.r, 4, 3, nullptr);
+        aiger_add_latch(f.r.r, 6, 4, nullptr);
+        aiger_add_and(f.r.r, 8, 4, 6);
+        aiger_add_bad(f.r.r, 8, nullptr);
+        f.load();
+        grendal::PatternRel2Fn p(f.o, f.m);
+        EXPECT_FALSE(p.init_flag);
+        EXPECT_FALSE(p.del_init_flag);
+        EXPECT_FALSE(p.valid_flag);
+        EXPECT_EQ(p.l2i.size(), 1u);
+    }
+}
+
+// With "-rarity-relenc-opt" the recoded model is searched; its trace is
+// taken only when it violates the property on the given model.
+TEST(Rarity, RecodedSearchTracesReplayOnTheGivenModel) {
+    Rec r;
+    relational(r.r, false);
+    ASSERT_TRUE(reachable_bad(r.r));
+    Handle h;
+    ASSERT_EQ(grendal_init(h.h, r.r), 0);
+    grendal_setopt(h.h, "-a", "rarity");
+    grendal_setopt(h.h, "-rarity-relenc-opt", "1");
+    grendal_setopt(h.h, "-rarity-round-num", "3");
+    int res = grendal_prove(h.h, 0);
+    ASSERT_EQ(res, 1);
+    char** st = grendal_stats(h.h);
+    ASSERT_NE(st, nullptr);
+    EXPECT_STREQ(st[0], "performed_relenc_optimization");
+    EXPECT_STREQ(st[1], "1");
+    for (size_t i = 0; st[i]; ++i) grendal_free(st[i]);
+    grendal_free(st);
+    int* w = grendal_witness(h.h);
+    ASSERT_NE(w, nullptr);
+    std::string why;
+    EXPECT_TRUE(replay(r.r, w, &why)) << why;
+    grendal_free(w);
 }
 
 }  // namespace
