@@ -36,6 +36,8 @@ TEST(SeqSimpl, KeepsVerdictsOnRandomCircuits) {
         {{"-simpl", "1"}, {"-simpl-td-min", "3"}, {"-simpl-td-factor", "101"}, {"-ic3-unroll", "0"}},
         {{"-simpl", "1"}, {"-simpl-td", "3"}, {"-simpl-td-factor", "101"}, {"-a", "itps"}},
         {{"-simpl", "1"}, {"-simpl-td-min", "2"}, {"-simpl-td-factor", "101"}, {"-a", "itp"}},
+        {{"-simpl", "1"}, {"-simpl-td-min", "2"}, {"-simpl-td-factor", "101"}, {"-a", "dar"}},
+        {{"-simpl", "3"}, {"-simpl-td", "3"}, {"-simpl-td-factor", "101"}, {"-a", "ind"}, {"-maxdepth", "200"}},
     };
     int count = getenv("IC3_STRESS") ? 1500 : 150;
     unsigned seed = 300;
@@ -77,6 +79,9 @@ TEST(SeqSimpl, KeepsVerdictsOnRandomCircuits) {
                 }
             }
         }
+        std::string name;
+        for (auto& [k, v] : st) name += std::string(k) + " " + v + " ";
+        printf("%s: %d safe, %d unsafe\n", name.c_str(), safe, unsafe);
         EXPECT_GT(unsafe, count / 10);
         EXPECT_GT(safe, count / 10);
         (void)simplified;
