@@ -125,6 +125,12 @@ bool ProverState::compute_witness() {
         return true;
     }
     if (result == 0 || result == 2) {
+        // An invariant of a temporally decomposed model holds only from the
+        // decomposition depth on, not in the input model's first steps.
+        if (simplifier && simplifier->get_td_applied()) {
+            witness_taken = false;
+            return false;
+        }
         if (!prover->get_final_invariant(&witness)) {
             witness_taken = false;
             return false;
@@ -355,6 +361,10 @@ bool retrieve_invariant(grendal_t h, bool certificate) {
     }
     if (h->witness_taken) return true;
     if (certificate) h->witness.clear();
+    if (h->simplifier && h->simplifier->get_td_applied()) {
+        h->last_error = "error computing witness";
+        return false;
+    }
     try {
         if (!h->prover || !h->prover->get_final_invariant(&h->witness)) {
             h->last_error = "error computing witness";

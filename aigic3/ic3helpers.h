@@ -73,6 +73,18 @@ inline uint32_t random_draw(uint64_t& state) {
     state = (state * 0x5DEECE66DULL + 11) & ((1ULL << 48) - 1);
     return (uint32_t)(state >> 16);
 }
+// The same generator as an object: the state keeps the bits above 47
+// (only bit 49 is cleared), which never reach the drawn bits 16..47, so the
+// draws equal those of random_draw from the same seed.
+class Random {
+public:
+    explicit Random(uint64_t seed) : state(seed) {}
+    uint32_t next() {
+        state = (state * 25214903917ULL + 11) & 0xFFFDFFFFFFFFFFFFULL;
+        return (uint32_t)(state >> 16);
+    }
+    uint64_t state;
+};
 template <class T>
 void random_shuffle(std::vector<T>& v, uint64_t& state) {
     size_t n = v.size();

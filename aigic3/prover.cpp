@@ -16,6 +16,8 @@ void register_ic3_engine();
 void register_bmc_engines();
 void register_itp_engines();
 void register_dar_engine();
+void register_itps_engine();
+void register_rarity_engine();
 void register_avy_engine();
 void register_l2s_engine();
 
@@ -31,6 +33,8 @@ std::map<std::string, Prover::Factory>& factories() {
         register_bmc_engines();
         register_itp_engines();
         register_dar_engine();
+        register_itps_engine();
+        register_rarity_engine();
         register_avy_engine();
         register_l2s_engine();
     }

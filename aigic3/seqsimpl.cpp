@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "aigic3/bmc.h"
 #include "aigic3/cnf.h"
 #include "aigic3/ic3helpers.h"
 #include "aigic3/model.h"
@@ -406,8 +407,7 @@ Model* SeqSimpl::simplify() {
     Model tmp;
     int cycle_start = -1;
     simplified = do_model_simplification(*model, tmp, &cycle_start);
-    // Temporal decomposition is not applied: no depth.
-    td_depth = 0;
+    td_depth = compute_td_depth(cycle_start);
     if (simplified) {
         tmp.transfer_to(*simplified_model);
     } else {
@@ -423,7 +423,143 @@ Model* SeqSimpl::simplify() {
     return simplified_model;
 }
 
-Model* SeqSimpl::td() { return simplify(); }
+int SeqSimpl::compute_td_depth(int c) const {
+    int d = td_min;
+    if (td_max > 0 && c >= 0) {
+        int m = std::min(td_max, c);
+        d = td_min == 0 ? m : std::max(td_min, m);
+    }
+    return d <= 0 ? -1 : d;
+}
+
+bool SeqSimpl::check_td_factor(const Model& before, const Model& after) const {
+    size_t b = before.statevars().size();
+    if (b == 0) return false;
+    return (double)opts.simpl_td_factor > (double)after.statevars().size() / (double)b * 100.0;
+}
+
+Model* SeqSimpl::td() {
+    if (td_depth <= 0) return simplified_model;
+    Model saved;
+    AigMap empty;
+    copy_with_subst(*simplified_model, saved, empty, nullptr, nullptr);
+    do_temporal_decomposition(*simplified_model, td_depth);
+    // Only the ternary pass runs again (no cycle start asked for).
+    Model m2;
+    do_model_simplification(*simplified_model, m2, nullptr);
+    if (check_td_factor(*simplified_model, m2)) {
+        td_applied = true;
+        if (verbosity)
+            std::cout << "tdecomp: (" << simplified_model->statevars().size() << ", "
+                      << simplified_model->inputs().size() << ") -> (" << m2.statevars().size() << ", "
+                      << m2.inputs().size() << ")" << std::endl;
+        m2.transfer_to(*simplified_model);
+    } else {
+        if (verbosity) std::cout << "tdecomp: no improvement found, reverting original model" << std::endl;
+        td_depth = 0;
+        saved.transfer_to(*simplified_model);
+    }
+    return simplified_model;
+}
+
+// Step 0 is fixed first: a latch is its constant initial value or a fresh
+// variable, an input a fresh variable; at step k > 0 a latch is its
+// next-state function at step k - 1 and an input a fresh variable. The
+// fresh variables become the prefix inputs of the decomposed model.
+bool SeqSimpl::do_temporal_decomposition(Model& m, int depth) {
+    int N = td_min;
+    if (td_max > 0 && depth >= 0) {
+        int x = std::min(td_max, depth);
+        N = td_min == 0 ? x : std::max(td_min, x);
+    }
+    if (N <= 0) return false;
+    if (verbosity) std::cout << "tdecomp: unrolling " << N << " cycles" << std::endl;
+    AigManager& A = m.aigmgr();
+    const int32_t V = m.next_var_index;
+    struct Key {
+        Aig node;
+        int step;
+        bool operator==(const Key& o) const { return node == o.node && step == o.step; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const { return (size_t)(k.node * 31 + (uint64_t)k.step); }
+    };
+    std::unordered_map<Key, Aig, KeyHash> cache;
+    for (Aig l : m.statevars()) {
+        Aig iv = m.init_value(l);
+        cache[{l, 0}] = (iv == A.aig_true() || iv == A.aig_false()) ? iv : m.new_var();
+    }
+    for (Aig x : m.inputs()) cache[{x, 0}] = m.new_var();
+    std::vector<Key> stack;
+    auto unroll = [&](Aig e, int k) -> Aig {
+        stack.assign(1, Key{AigManager::node(e), k});
+        while (!stack.empty()) {
+            Key key = stack.back();
+            if (cache.count(key)) {
+                stack.pop_back();
+                continue;
+            }
+            Aig d = key.node;
+            if (A.is_const(d)) {
+                cache[key] = A.aig_true();
+                stack.pop_back();
+            } else if (m.is_inputvar(d)) {
+                cache[key] = m.new_var();
+                stack.pop_back();
+            } else if (m.is_statevar(d)) {
+                Aig nv = m.next_value(d);
+                auto it = cache.find(Key{AigManager::node(nv), key.step - 1});
+                if (it == cache.end()) {
+                    stack.push_back(Key{AigManager::node(nv), key.step - 1});
+                } else {
+                    cache[key] = it->second ^ (nv & 1);
+                    stack.pop_back();
+                }
+            } else if (AigManager::is_and(d)) {
+                Aig l = AigManager::left(d), r = AigManager::right(d);
+                auto il = cache.find(Key{AigManager::node(l), key.step});
+                auto ir = cache.find(Key{AigManager::node(r), key.step});
+                if (il != cache.end() && ir != cache.end()) {
+                    Aig x = A.aig_and(il->second ^ (l & 1), ir->second ^ (r & 1));
+                    cache[key] = x;
+                    stack.pop_back();
+                } else {
+                    if (il == cache.end()) stack.push_back(Key{AigManager::node(l), key.step});
+                    if (ir == cache.end()) stack.push_back(Key{AigManager::node(r), key.step});
+                }
+            } else {
+                // Another variable (none occurs in the functions unrolled
+                // here): left free.
+                cache[key] = m.new_var();
+                stack.pop_back();
+            }
+        }
+        return cache[Key{AigManager::node(e), k}] ^ (e & 1);
+    };
+    std::vector<Aig> inits;
+    for (Aig l : m.statevars()) inits.push_back(unroll(l, N));
+    Aig c = m.constraint();
+    Aig cons = c;
+    for (int k = 0; k <= N; ++k) cons = A.aig_and(cons, unroll(c, k));
+    std::vector<Property> props;
+    const bool check_prefix = opts.td_bmc_check;
+    if (!check_prefix) {
+        for (const Property& p : m.properties()) {
+            Aig a = p.aig;
+            for (int k = 0; k <= N; ++k) a = A.aig_and(a, unroll(p.aig, k));
+            props.push_back(p);
+            props.back().aig = a;
+        }
+    }
+    for (int32_t v = V; v < m.next_var_index; ++v) m.add_aiger_input(A.aig_var(v));
+    m.set_aiger_constraint(cons);
+    Model fresh;
+    AigMap empty;
+    copy_with_subst(m, fresh, empty, &inits, check_prefix ? nullptr : &props);
+    fresh.transfer_to(m);
+    td_depth = N;
+    return true;
+}
 
 bool SeqSimpl::do_model_simplification(Model& in, Model& out, int* cycle_start) {
     int mode = opts.simpl;
@@ -745,9 +881,49 @@ bool SeqSimpl::do_simpl_vaneijk(Model& in, Model& out) {
     return true;
 }
 
-void SeqSimpl::get_trace(size_t, const std::vector<std::vector<Aig>>& trace, int loop,
+namespace {
+// Bounded model checking of exactly one bound, for the skipped prefix of a
+// decomposed model's counterexample.
+class SeqSimplBMC : public BMC {
+public:
+    SeqSimplBMC(const Options& o, Model* m, int depth) : BMC(o, m, 0) { min_bound = max_bound = depth; }
+    ~SeqSimplBMC() override {}
+};
+}  // namespace
+
+void SeqSimpl::get_trace(size_t, const std::vector<std::vector<Aig>>& trace_in, int loop_in,
                          std::vector<std::vector<Aig>>& out, int& out_loop) {
     out.clear();
+    // The first td_depth steps skipped by temporal decomposition: a path of
+    // the input model from its initial states to the trace's first state.
+    std::vector<std::vector<Aig>> trace;
+    AigManager& A = model->aigmgr();
+    std::unordered_map<int32_t, Aig> known;  // variable number -> latch or input of the input model
+    for (Aig v : model->statevars()) known[AigManager::var_index(v)] = v;
+    for (Aig v : model->inputs()) known[AigManager::var_index(v)] = v;
+    if (td_applied && !trace_in.empty()) {
+        if (verbosity) std::cout << "tdecomp: completing cex trace with " << td_depth << " initial steps" << std::endl;
+        Options bo;
+        SeqSimplBMC bmc(bo, model, td_depth);
+        Aig target = A.aig_true();
+        for (Aig x : trace_in[0]) {
+            auto it = known.find(AigManager::var_index(x));
+            if (it != known.end() && model->is_statevar(it->second)) target = A.aig_and(target, it->second ^ (x & 1));
+        }
+        if (bmc.do_prove(target, false) == 0) {
+            bmc.get_counterexample_trace(&trace);
+            if (!trace.empty()) trace.pop_back();
+        }
+    }
+    const int prefix = (int)trace.size();
+    for (const auto& step : trace_in) {
+        trace.emplace_back();
+        for (Aig x : step) {
+            auto it = known.find(AigManager::var_index(x));
+            if (it != known.end()) trace.back().push_back(it->second ^ (x & 1));
+        }
+    }
+    const int loop = loop_in < 0 ? loop_in : loop_in + prefix;
     out_loop = loop;
     if (loop < 0 || (size_t)loop >= trace.size()) {
         simulate_trace(*model, trace, out);

@@ -6,7 +6,9 @@
 // simplified model names the input model's inputs and latches, and the
 // simplifier completes it by simulating the input model. What was assumed
 // is recorded as invariants over the input model's latches, for the
-// certificate checker. Temporal decomposition is not built: no depth.
+// certificate checker. Temporal decomposition makes the states reachable in
+// exactly N steps the initial states; counterexamples of a decomposed model
+// get their first N steps back from a bounded search on the input model.
 #pragma once
 
 #include <map>
@@ -79,10 +81,15 @@ public:
 
     Model* simplify();
     int get_td_depth() const { return td_depth; }
+    bool get_td_applied() const { return td_applied; }
     Model* td();
     void get_trace(size_t prop, const std::vector<std::vector<Aig>>& trace, int loop,
                    std::vector<std::vector<Aig>>& out, int& out_loop);
     Aig get_simpl_invariant(bool inductive) const;
+
+    int compute_td_depth(int cycle_start) const;
+    bool do_temporal_decomposition(Model& m, int depth);
+    bool check_td_factor(const Model& before, const Model& after) const;
 
 private:
     bool do_model_simplification(Model& in, Model& out, int* cycle_start);
@@ -101,6 +108,7 @@ private:
     bool simplified = false;
     bool latches_substituted = false;
     int td_depth = -1;
+    bool td_applied = false;
     Aig simpl_invariant = 0, simpl_invariant_reached = 0;
 };
 

@@ -138,9 +138,9 @@ private:
 
 struct Registry {
     Registry() {
-        // The scripted engine stands in for "rarity", which this library
-        // does not build; the handles below select it.
-        Prover::set_factory("rarity", [](const std::string&, const Options&, Model* m, uint64_t) -> Prover* {
+        // The scripted engine takes the name of "parambmc", which this
+        // library does not build; the handles below select it.
+        Prover::set_factory("parambmc", [](const std::string&, const Options&, Model* m, uint64_t) -> Prover* {
             return new ScriptedEngine(m);
         });
         Prover::set_factory("bmc", [](const std::string&, const Options& o, Model* m, uint64_t p) -> Prover* {
@@ -179,7 +179,7 @@ void counter(aiger* r) {
 
 struct Handle {
     grendal_t h = grendal_new();
-    Handle() { grendal_setopt(h, "-a", "rarity"); }
+    Handle() { grendal_setopt(h, "-a", "parambmc"); }
     ~Handle() { grendal_delete(h); }
 };
 
@@ -230,9 +230,9 @@ TEST(Grendal, OptionsAndErrors) {
     EXPECT_EQ(grendal_init(a.h, r.r), -1);
     EXPECT_EQ(grendal_prove(a.h, 2), -1);
     // An algorithm name without an engine in this build fails the proof.
-    grendal_setopt(a.h, "-a", "itps");
+    grendal_setopt(a.h, "-a", "paramic3");
     EXPECT_EQ(grendal_prove(a.h, 0), -1);
-    EXPECT_STREQ(grendal_last_error_message(a.h), "no engine available for algorithm `itps'");
+    EXPECT_STREQ(grendal_last_error_message(a.h), "no engine available for algorithm `paramic3'");
     EXPECT_EQ(grendal_witness(a.h), nullptr);
 
     int ic1[] = {5, 0, 0};

@@ -3,17 +3,80 @@
 // AIGER record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <unordered_map>
 
 #include "aigic3/itp.h"
+#include "aigic3/itpseq.h"
 #include "aigic3/model.h"
+#include "aigic3/opts.h"
+#include "aigic3/ic3helpers.h"
 #include "aigic3/satsolver.h"
 #include "ic3_oracle.h"
 
 using namespace ic3_test;
 
 namespace {
+
+// Value of a literal of the library's AIG store under values of AIG
+// variable indices (AIGER variables).
+bool eval_store(grendal::Aig a, const std::vector<int>& var_val, std::unordered_map<grendal::Aig, bool>& memo) {
+    using grendal::AigManager;
+    grendal::Aig n = AigManager::node(a);
+    auto it = memo.find(n);
+    bool v;
+    if (it != memo.end()) v = it->second;
+    else if (AigManager::id(n) == 1) v = memo[n] = true;  // the constant node comes first
+    else if (AigManager::is_var(n)) v = memo[n] = var_val.at((size_t)AigManager::var_index(n)) != 0;
+    else v = memo[n] = eval_store(AigManager::left(n), var_val, memo) && eval_store(AigManager::right(n), var_val, memo);
+    return v ^ AigManager::is_neg(a);
+}
+
+// Certifies the invariant of an interpolation-sequence proof on the explicit
+// state space: with S the states for which some input satisfies it, every
+// step allowed by the constraints from a state of S avoids the bad literal
+// and ends in S. (The initial states are in S by construction, under any
+// input the constraints allow.)
+bool certify_itps(aiger* r, const std::vector<std::pair<const char*, const char*>>& opts, std::string& why) {
+    grendal::Options o;
+    for (auto& [k, v] : opts) o.set(k, v);
+    o.set("-maxdepth", "100");
+    grendal::Model m(&o);
+    if (!m.init_from_aiger(r)) return why = "model", false;
+    grendal::ItpSeq e(o, &m, 0);
+    if (e.prove() != 1) return why = "verdict of the direct run", false;
+    grendal::Aig inv = e.fixpoint_invariant();
+    if (!inv) return why = "no invariant", false;
+    unsigned ni = r->num_inputs, nl = r->num_latches;
+    std::vector<int> val, vars;
+    std::vector<char> in_s(1u << nl, 0);
+    auto load = [&](unsigned s, unsigned in) {
+        bool c = load_state(r, s, in, val);
+        vars.assign(r->maxvar + 1, 0);
+        for (unsigned i = 0; i < ni; ++i) vars[r->inputs[i].lit / 2] = (in >> i) & 1;
+        for (unsigned i = 0; i < nl; ++i) vars[r->latches[i].lit / 2] = (s >> i) & 1;
+        return c;
+    };
+    for (unsigned s = 0; s < (1u << nl); ++s)
+        for (unsigned in = 0; in < (1u << ni) && !in_s[s]; ++in) {
+            load(s, in);
+            std::unordered_map<grendal::Aig, bool> memo;
+            in_s[s] = eval_store(inv, vars, memo);
+        }
+    for (unsigned s = 0; s < (1u << nl); ++s) {
+        if (!in_s[s]) continue;
+        for (unsigned in = 0; in < (1u << ni); ++in) {
+            if (!load(s, in)) continue;
+            if (eval_lit(r, r->bad[0].lit, val)) return why = "a state of the invariant is bad", false;
+            unsigned t = 0;
+            for (unsigned i = 0; i < nl; ++i) t |= (unsigned)eval_lit(r, r->latches[i].next, val) << i;
+            if (!in_s[t]) return why = "the invariant is not closed under the transitions", false;
+        }
+    }
+    return true;
+}
 
 struct EngineCase {
     std::vector<std::pair<const char*, const char*>> opts;
@@ -57,6 +120,10 @@ int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool compl
         } else {
             ++safe;
             // Engines that give an invariant must give a valid one.
+            if (strcmp(ec.opts[0].second, "itps") == 0) {
+                std::string why;
+                EXPECT_TRUE(certify_itps(r.r, ec.opts, why)) << "circuit " << n << " seed " << seed << ": " << why;
+            }
             if (strcmp(ec.opts[0].second, "avy") == 0) {
                 int valid = grendal_check_witness(h.h);
                 EXPECT_EQ(valid, 1) << "circuit " << n;
@@ -64,6 +131,7 @@ int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool compl
             }
         }
     }
+    printf("%s seed %u: %d safe, %d unsafe, %d undecided\n", ec.opts[0].second, seed, safe, unsafe, undecided);
     EXPECT_GT(unsafe, count / 10);
     EXPECT_GT(safe, count / 10);
     if (complete) EXPECT_EQ(undecided, 0) << ec.opts[0].second << " seed " << seed;
@@ -72,7 +140,7 @@ int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool compl
 }
 
 TEST(ItpEngines, AgreeWithExplicitReachability) {
-    const char* algos[] = {"itp", "dar", "avy"};
+    const char* algos[] = {"itp", "dar", "avy", "itps"};
     int count = getenv("IC3_STRESS") ? 2000 : 200;
     unsigned seed = 11;
     for (const char* a : algos) {
@@ -93,12 +161,14 @@ TEST(ItpEngines, NeedAProofProducingBackEnd) {
     aiger_add_input(r.r, 2, nullptr);
     aiger_add_latch(r.r, 4, 2, nullptr);
     aiger_add_bad(r.r, 4, nullptr);
-    Handle h;
-    ASSERT_EQ(grendal_init(h.h, r.r), 0);
-    grendal_setopt(h.h, "-a", "itp");
-    grendal_setopt(h.h, "-s", "zsat-core");
-    EXPECT_EQ(grendal_prove(h.h, 0), -1);
-    EXPECT_STREQ(grendal_last_error_message(h.h), "no proof generation available for solver zsat-core");
+    for (const char* a : {"itp", "itps"}) {
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        grendal_setopt(h.h, "-a", a);
+        grendal_setopt(h.h, "-s", "zsat-core");
+        EXPECT_EQ(grendal_prove(h.h, 0), -1);
+        EXPECT_STREQ(grendal_last_error_message(h.h), "no proof generation available for solver zsat-core");
+    }
 }
 
 }  // namespace
@@ -123,6 +193,107 @@ TEST(ItpEngines, AvyKeepsConstraintLiteralsInBadCubes) {
     grendal_setopt(h.h, "-a", "avy");
     EXPECT_EQ(grendal_prove(h.h, 0), 0);
     EXPECT_EQ(grendal_check_witness(h.h), 1);
+}
+
+}  // namespace
+
+namespace {
+
+struct Bounds : grendal::Prover::SearchBoundCallback {
+    mutable std::vector<int> told;
+    int operator()(int b) const override {
+        told.push_back(b);
+        return 0;
+    }
+};
+
+// Interpolation sequences on three small circuits: a bad initial state, a
+// counter that is never decided within the bound, and a counter that
+// reaches its bad value after three steps.
+TEST(ItpEngines, ItpsBoundsTracesAndStatistics) {
+    // Latch x (init 0) toggles: x' = !x, so x is bad at step 1 exactly.
+    // Latch y (init 1) is bad at step 0.
+    {
+        Rec r;
+        aiger_add_latch(r.r, 2, 2, nullptr);
+        aiger_add_reset(r.r, 2, 1);
+        aiger_add_bad(r.r, 2, nullptr);
+        grendal::Options o;
+        o.set("-verb", "1");
+        grendal::Model m(&o);
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        grendal::ItpSeq e(o, &m, 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(e.prove(), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        std::vector<std::vector<grendal::Aig>> t;
+        EXPECT_EQ(e.get_counterexample_trace(&t), -1);
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_EQ(t[0], std::vector<grendal::Aig>{m.statevars()[0]});
+        grendal::Stats st = e.get_stats();
+        ASSERT_EQ(st.size(), 10u);
+        EXPECT_EQ(st[0], (std::pair<std::string, std::string>{"reached_depth", "0"}));
+        EXPECT_EQ(st[9].first, "memory_used_mb");
+    }
+    // A 3-bit counter incremented by an input, bad at 7 (seven steps away):
+    // -maxdepth 3 stops undecided after bounds 1, 2 and 3; without a bound
+    // the trace has eight steps and replays.
+    for (int maxdepth : {3, 0}) {
+        Rec r;
+        aiger_add_input(r.r, 2, nullptr);
+        // c0' = c0 ^ en, c1' = c1 ^ (c0 & en), c2' = c2 ^ (c0 & c1 & en)
+        auto x_or = [&](unsigned lhs, unsigned a, unsigned b) {
+            aiger_add_and(r.r, lhs + 2, a, b ^ 1);
+            aiger_add_and(r.r, lhs + 4, a ^ 1, b);
+            aiger_add_and(r.r, lhs, (lhs + 2) ^ 1, (lhs + 4) ^ 1);  // xnor
+        };
+        aiger_add_latch(r.r, 4, 15, nullptr);
+        aiger_add_latch(r.r, 6, 21, nullptr);
+        aiger_add_latch(r.r, 8, 29, nullptr);
+        x_or(10, 4, 2);
+        aiger_add_and(r.r, 16, 4, 2);
+        x_or(18, 6, 16);
+        aiger_add_and(r.r, 24, 16, 6);
+        x_or(26, 8, 24);
+        aiger_add_and(r.r, 32, 4, 6);
+        aiger_add_and(r.r, 34, 32, 8);
+        r.r->latches[0].next = 11;
+        r.r->latches[1].next = 19;
+        r.r->latches[2].next = 27;
+        aiger_add_bad(r.r, 34, nullptr);
+        ASSERT_EQ(aiger_check(r.r), nullptr);
+        ASSERT_TRUE(reachable_bad(r.r));
+        grendal::Options o;
+        o.set("-maxdepth", std::to_string(maxdepth));
+        grendal::Model m(&o);
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        grendal::ItpSeq e(o, &m, 0);
+        Bounds cb;
+        EXPECT_TRUE(e.set_search_bound_callback(&cb));
+        std::vector<std::vector<grendal::Aig>> t, inv;
+        if (maxdepth == 3) {
+            EXPECT_EQ(e.prove(), 2);
+            EXPECT_EQ(cb.told, (std::vector<int>{1, 2, 3}));
+            EXPECT_EQ(e.get_counterexample_trace(&t), -2);
+            continue;
+        }
+        EXPECT_EQ(e.prove(), 0);
+        EXPECT_EQ(cb.told, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(e.get_counterexample_trace(&t), -1);
+        ASSERT_EQ(t.size(), 8u);
+        for (const auto& step : t) EXPECT_TRUE(std::is_sorted(step.begin(), step.end(), grendal::aig_lt));
+        EXPECT_FALSE(e.get_final_invariant(&inv));
+        // Through the function interface the same trace replays.
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, r.r), 0);
+        grendal_setopt(h.h, "-a", "itps");
+        EXPECT_EQ(grendal_prove(h.h, 0), 1);
+        int* w = grendal_witness(h.h);
+        ASSERT_NE(w, nullptr);
+        std::string why;
+        EXPECT_TRUE(replay(r.r, w, &why)) << why;
+        grendal_free(w);
+    }
 }
 
 }  // namespace

@@ -28,6 +28,16 @@ TEST(SeqSimpl, KeepsVerdictsOnRandomCircuits) {
         {{"-simpl", "2"}, {"-simpl-ve-sat", "2"}, {"-simpl-ve-sat-max-calls", "1"}, {"-ic3-unroll", "0"}},
         {{"-simpl", "3"}, {"-a", "itp"}},
         {{"-simpl", "3"}, {"-a", "avy"}},
+        // Temporal decomposition: the depth from the ternary cycle start,
+        // or a fixed one; kept only when the ternary pass then removes a
+        // latch ("-simpl-td-factor" 101: also when it removes none).
+        {{"-simpl", "1"}, {"-simpl-td", "4"}, {"-ic3-unroll", "0"}},
+        {{"-simpl", "3"}, {"-simpl-td-min", "2"}},
+        {{"-simpl", "1"}, {"-simpl-td-min", "3"}, {"-simpl-td-factor", "101"}, {"-ic3-unroll", "0"}},
+        {{"-simpl", "1"}, {"-simpl-td", "3"}, {"-simpl-td-factor", "101"}, {"-a", "itps"}},
+        {{"-simpl", "1"}, {"-simpl-td-min", "2"}, {"-simpl-td-factor", "101"}, {"-a", "itp"}},
+        {{"-simpl", "1"}, {"-simpl-td-min", "2"}, {"-simpl-td-factor", "101"}, {"-a", "dar"}},
+        {{"-simpl", "3"}, {"-simpl-td", "3"}, {"-simpl-td-factor", "101"}, {"-a", "ind"}, {"-maxdepth", "200"}},
     };
     int count = getenv("IC3_STRESS") ? 1500 : 150;
     unsigned seed = 300;
@@ -69,6 +79,9 @@ TEST(SeqSimpl, KeepsVerdictsOnRandomCircuits) {
                 }
             }
         }
+        std::string name;
+        for (auto& [k, v] : st) name += std::string(k) + " " + v + " ";
+        printf("%s: %d safe, %d unsafe\n", name.c_str(), safe, unsafe);
         EXPECT_GT(unsafe, count / 10);
         EXPECT_GT(safe, count / 10);
         (void)simplified;
@@ -134,6 +147,52 @@ TEST(SeqSimpl, TernaryConstantsEquivalencesAndMerging) {
     EXPECT_EQ(seqs[1], seqs[2]);
     EXPECT_FALSE(seqs[1].empty());
     EXPECT_TRUE(seqs[3].empty());  // d is X after one step (input X)
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SeqSimpl, TemporalDecompositionDepthAndFactor) {
+    struct Case {
+        int td, td_min, cycle_start, depth;
+    } cases[] = {{5, 0, 3, 3}, {5, 4, 3, 4}, {5, 0, 0, -1}, {0, 2, 7, 2}, {3, 0, -1, -1}, {3, 2, -1, 2}};
+    grendal::Model m;
+    for (const Case& c : cases) {
+        grendal::Options o;
+        o.simpl_td = c.td;
+        o.simpl_td_min = c.td_min;
+        grendal::SeqSimpl s(o, &m);
+        EXPECT_EQ(s.compute_td_depth(c.cycle_start), c.depth) << c.td << " " << c.td_min << " " << c.cycle_start;
+    }
+    // Two latches before, two after: reverted at factor 100, kept at 101; a
+    // model without latches is always reverted.
+    Rec r;
+    aiger_add_input(r.r, 2, nullptr);
+    aiger_add_latch(r.r, 4, 2, nullptr);
+    aiger_add_latch(r.r, 6, 4, nullptr);
+    aiger_add_bad(r.r, 6, nullptr);
+    grendal::Model two, none;
+    ASSERT_TRUE(two.init_from_aiger(r.r));
+    for (int factor : {100, 101}) {
+        grendal::Options o;
+        o.simpl_td_factor = factor;
+        grendal::SeqSimpl s(o, &two);
+        EXPECT_EQ(s.check_td_factor(two, two), factor == 101);
+        EXPECT_FALSE(s.check_td_factor(none, none));
+    }
+    // Decomposing by 2 steps: the shift register's latches start at the
+    // input values of the two prefix steps, which become inputs.
+    grendal::Options o;
+    o.simpl_td_min = 2;
+    grendal::SeqSimpl s(o, &two);
+    grendal::Model d;
+    two.copy_to(d);
+    EXPECT_TRUE(s.do_temporal_decomposition(d, 2));
+    EXPECT_EQ(s.get_td_depth(), 2);
+    EXPECT_EQ(d.statevars().size(), 2u);
+    EXPECT_EQ(d.inputs().size(), 1u + 2u);  // the input at prefix steps 0 and 1
+    for (grendal::Aig l : d.statevars()) EXPECT_TRUE(d.is_inputvar(grendal::AigManager::node(d.init_value(l))));
 }
 
 }  // namespace

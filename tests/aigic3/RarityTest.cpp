@@ -1,0 +1,316 @@
+// The rarity simulation engine: it never claims a property holds; every
+// counterexample it finds on random circuits replays on the AIGER record,
+// and its rounds, restarts and traces follow the search's rules.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "aigic3/ic3helpers.h"
+#include "aigic3/model.h"
+#include "aigic3/opts.h"
+#include "aigic3/patterns.h"
+#include "aigic3/rarity.h"
+#include "ic3_oracle.h"
+
+using namespace ic3_test;
+
+namespace {
+
+std::string stat(const grendal::Stats& s, const std::string& name) {
+    for (const auto& [k, v] : s)
+        if (k == name) return v;
+    return "?";
+}
+
+TEST(Rarity, AgreesWithExplicitReachability) {
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> opts;
+    };
+    const Case cases[] = {
+        {{{"-rarity-round-num", "4"}, {"-rarity-frame-num", "8"}}},
+        {{{"-rarity-round-num", "6"}, {"-rarity-frame-num", "3"}, {"-rarity-restarts", "1"}, {"-seed", "7"}}},
+        {{{"-rarity-round-num", "3"}, {"-rarity-frame-num", "5"}, {"-simpl", "3"}}},
+        // Temporal decomposition: initial values become functions of the
+        // prefix inputs.
+        {{{"-rarity-round-num", "3"}, {"-rarity-frame-num", "5"}, {"-simpl", "1"}, {"-simpl-td-min", "2"},
+          {"-simpl-td-factor", "101"}}},
+        {{{"-rarity-round-num", "3"}, {"-rarity-frame-num", "5"}, {"-rarity-relenc-opt", "1"}}},
+    };
+    int count = getenv("IC3_STRESS") ? 3000 : 300;
+    unsigned seed = 900;
+    for (const Case& c : cases) {
+        std::mt19937 rng(seed++);
+        int unsafe = 0, found = 0, constrained = 0;
+        for (int n = 0; n < count; ++n) {
+            Rec r;
+            bool big = getenv("IC3_STRESS") != nullptr;
+            unsigned ni = rng() % 3, nl = 1 + rng() % (big ? 9 : 5), na = rng() % (big ? 30 : 12);
+            random_circuit(r.r, rng, ni, nl, na, rng() % 3 == 0);
+            bool bad = reachable_bad(r.r);
+            unsafe += bad;
+            Handle h;
+            ASSERT_EQ(grendal_init(h.h, r.r), 0);
+            grendal_setopt(h.h, "-a", "rarity");
+            for (auto& [k, v] : c.opts) ASSERT_EQ(grendal_setopt(h.h, k, v), 0) << k;
+            int res = grendal_prove(h.h, 0);
+            ASSERT_NE(res, 0) << "rarity claimed safety, circuit " << n;
+            ASSERT_NE(res, -1) << grendal_last_error_message(h.h);
+            // A model with a constraint is left open (a random constraint
+            // may be the constant true, which the model drops).
+            if (res == 2) {
+                constrained += r.r->num_constraints > 0;
+                continue;
+            }
+            EXPECT_TRUE(bad) << "circuit " << n;
+            ++found;
+            int* w = grendal_witness(h.h);
+            ASSERT_NE(w, nullptr);
+            std::string why;
+            EXPECT_TRUE(replay(r.r, w, &why)) << "circuit " << n << " seed " << seed - 1 << ": " << why;
+            grendal_free(w);
+        }
+        printf("rarity seed %u: %d unsafe (explicit), %d counterexamples found and replayed, %d with constraints left open\n",
+               seed - 1, unsafe, found, constrained);
+        // Most unsafe circuits without constraints fail within a few steps.
+        EXPECT_GT(found, unsafe / 3);
+    }
+}
+
+// A model with one input, one latch set by the input, and a property over
+// both; built into a model directly.
+struct Fixture {
+    grendal::Options o;
+    grendal::Model m{&o};
+    Rec r;
+    void load() { ASSERT_TRUE(m.init_from_aiger(r.r)); }
+};
+
+TEST(Rarity, RoundsRestartsAndTraces) {
+    // Constraint: undecided, no search, no statistics, no trace.
+    {
+        Fixture f;
+        aiger_add_input(f.r.r, 2, nullptr);
+        aiger_add_latch(f.r.r, 4, 2, nullptr);
+        aiger_add_bad(f.r.r, 4, nullptr);
+        aiger_add_constraint(f.r.r, 3, nullptr);
+        f.load();
+        grendal::RaritySimulationProver e(f.o, &f.m, 0);
+        EXPECT_EQ(e.prove(), 2);
+        EXPECT_TRUE(e.get_stats().empty());
+        std::vector<std::vector<grendal::Aig>> t;
+        EXPECT_EQ(e.get_counterexample_trace(&t), -2);
+    }
+    // Only the all-ones input vector violates the property from the initial
+    // state: instance 3 finds it in the first step, round 0, iteration 0.
+    for (bool latch_prop : {false, true}) {
+        Fixture f;
+        aiger_add_input(f.r.r, 2, nullptr);
+        aiger_add_input(f.r.r, 4, nullptr);
+        aiger_add_and(f.r.r, 8, 2, 4);
+        aiger_add_latch(f.r.r, 6, 8, nullptr);
+        // As a gate: bad = in0 & in1 & !l, read before the step; as a latch:
+        // bad = l, read after it.
+        aiger_add_and(f.r.r, 10, 8, 7);
+        aiger_add_bad(f.r.r, latch_prop ? 6 : 10, nullptr);
+        f.o.set("-verb", "1");
+        f.load();
+        grendal::RaritySimulationProver e(f.o, &f.m, 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(e.prove(), 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Counterexample found at round <0> iteration [0] depth 1\n"), std::string::npos) << out;
+        std::vector<std::vector<grendal::Aig>> t;
+        EXPECT_EQ(e.get_counterexample_trace(&t), -1);
+        grendal::Aig i0 = f.m.inputs()[0], i1 = f.m.inputs()[1], l = f.m.statevars()[0];
+        using grendal::AigManager;
+        std::vector<std::vector<grendal::Aig>> want{{AigManager::aig_not(l), i0, i1}};
+        if (latch_prop) want.push_back({l});
+        EXPECT_EQ(t, want);
+        ASSERT_EQ(e.get_stats().size(), 12u);
+        EXPECT_EQ(stat(e.get_stats(), "reached_depth"), "1");
+    }
+    // A latch that is never set: the round limit and the restarts decide
+    // how long the search runs; it ends undecided.
+    struct Limits {
+        const char *rounds, *restarts, *frames;
+        const char *depth, *round, *restart_num;
+        int messages;
+    } limits[] = {
+        {"3", "0", "4", "12", "2", "0", 3},
+        {"5", "2", "2", "2", "1", "2", 7},  // rounds 0-2, 0-2 and 0 of the third cycle
+        {"2", "0", "0", "0", "1", "0", 2},
+    };
+    for (const Limits& lim : limits) {
+        Fixture f;
+        aiger_add_input(f.r.r, 2, nullptr);
+        aiger_add_latch(f.r.r, 4, 4, nullptr);
+        aiger_add_and(f.r.r, 6, 4, 2);
+        aiger_add_bad(f.r.r, 6, nullptr);
+        f.o.set("-verb", "1");
+        f.o.set("-rarity-round-num", lim.rounds);
+        f.o.set("-rarity-restarts", lim.restarts);
+        f.o.set("-rarity-frame-num", lim.frames);
+        f.load();
+        grendal::RaritySimulationProver e(f.o, &f.m, 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(e.prove(), 2);
+        std::string out = testing::internal::GetCapturedStdout();
+        int msgs = 0;
+        for (size_t p = 0; (p = out.find("Rarity simulation round <", p)) != std::string::npos; ++p) ++msgs;
+        EXPECT_EQ(msgs, lim.messages) << out;
+        grendal::Stats s = e.get_stats();
+        const char* names[] = {"performed_relenc_optimization", "relenc_optimization_time", "reached_depth",
+                               "reached_round", "restart_num", "simulate_time", "update_scores_time",
+                               "compute_counterexample_time", "check_for_counterexample_time",
+                               "reached_number_of_restarts", "prove_time", "memory_used_mb"};
+        ASSERT_EQ(s.size(), 12u);
+        for (size_t i = 0; i < 12; ++i) EXPECT_EQ(s[i].first, names[i]);
+        EXPECT_EQ(stat(s, "reached_depth"), lim.depth);
+        EXPECT_EQ(stat(s, "reached_round"), lim.round);
+        EXPECT_EQ(stat(s, "restart_num"), lim.restart_num);
+        std::vector<std::vector<grendal::Aig>> inv;
+        EXPECT_FALSE(e.get_final_invariant(&inv));
+    }
+}
+
+// A bad value needs a rare state: an 8-bit shift register must be filled
+// with ones (one in 256 runs of eight random steps hit it), across rounds
+// of three steps and with restarts; the trace reproduces the violation.
+TEST(Rarity, DeepCounterexampleAfterRestartsReplays) {
+    Rec r;
+    aiger_add_input(r.r, 2, nullptr);
+    unsigned prev = 2;
+    for (unsigned i = 0; i < 8; ++i) {
+        aiger_add_latch(r.r, 4 + 2 * i, prev, nullptr);
+        prev = 4 + 2 * i;
+    }
+    unsigned acc = 4;
+    for (unsigned i = 1; i < 8; ++i) {
+        unsigned lhs = 20 + 2 * i;
+        aiger_add_and(r.r, lhs, acc, 4 + 2 * i);
+        acc = lhs;
+    }
+    aiger_add_bad(r.r, acc, nullptr);
+    ASSERT_TRUE(reachable_bad(r.r));
+    Handle h;
+    ASSERT_EQ(grendal_init(h.h, r.r), 0);
+    grendal_setopt(h.h, "-a", "rarity");
+    grendal_setopt(h.h, "-rarity-frame-num", "3");
+    grendal_setopt(h.h, "-rarity-restarts", "4");
+    grendal_setopt(h.h, "-rarity-round-num", "40");
+    ASSERT_EQ(grendal_prove(h.h, 0), 1);
+    char** st = grendal_stats(h.h);
+    ASSERT_NE(st, nullptr);
+    for (size_t i = 0; st[i]; i += 2) {
+        if (!strcmp(st[i], "restart_num")) {
+            EXPECT_STRNE(st[i + 1], "0");  // found after restarts
+        }
+        grendal_free(st[i]);
+        grendal_free(st[i + 1]);
+    }
+    grendal_free(st);
+    int* w = grendal_witness(h.h);
+    ASSERT_NE(w, nullptr);
+    std::string why;
+    EXPECT_TRUE(replay(r.r, w, &why)) << why;
+    grendal_free(w);
+}
+
+TEST(Rarity, GeneratorAndInputPatterns) {
+    grendal::Random g(42);
+    uint64_t s = 42;
+    uint32_t first = g.next();
+    EXPECT_EQ(first, grendal::random_draw(s));
+    EXPECT_EQ(first, (uint32_t)(((42ULL * 25214903917ULL + 11) & 0xFFFDFFFFFFFFFFFFULL) >> 16));
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(g.next(), grendal::random_draw(s));
+}
+
+}  // namespace
+
+namespace {
+
+// A relational encoding's shape: latch 4 (init) turns true after the first
+// step, latch 8 stores input 2, latch 6 (valid) has the next-state function
+// (init and s) or (not init and not s), and the property reads valid as
+// its first operand.
+void relational(aiger* r, bool second_property) {
+    aiger_add_input(r, 2, nullptr);
+    aiger_add_latch(r, 4, 1, nullptr);
+    aiger_add_latch(r, 6, 15, nullptr);
+    aiger_add_latch(r, 8, 2, nullptr);
+    aiger_add_and(r, 10, 4, 8);
+    aiger_add_and(r, 12, 5, 9);
+    aiger_add_and(r, 14, 11, 13);
+    aiger_add_and(r, 16, 6, 8);
+    aiger_add_bad(r, 16, nullptr);
+    if (second_property) aiger_add_bad(r, 8, nullptr);
+}
+
+TEST(Rarity, RelationalPatternDetection) {
+    {
+        Fixture f;
+        relational(f.r.r, false);
+        f.load();
+        grendal::PatternRel2Fn p(f.o, f.m);
+        EXPECT_TRUE(p.init_flag);
+        EXPECT_EQ(p.init_latch, f.m.statevars()[0]);
+        EXPECT_FALSE(p.del_init_flag);
+        ASSERT_TRUE(p.valid_flag);
+        EXPECT_EQ(p.valid_latch, f.m.statevars()[1]);
+        ASSERT_EQ(p.l2i.size(), 1u);
+        EXPECT_EQ(p.l2i.begin()->first, f.m.inputs()[0]);
+        EXPECT_EQ(p.l2i.begin()->second, f.m.statevars()[2]);
+    }
+    {  // two properties: no property index, no valid latch
+        Fixture f;
+        relational(f.r.r, true);
+        f.load();
+        grendal::PatternRel2Fn p(f.o, f.m);
+        EXPECT_EQ(p.prop_index, -1);
+        EXPECT_TRUE(p.init_flag);
+        EXPECT_FALSE(p.valid_flag);
+    }
+    {  // no init latch: nothing else is reported; a negated input still pairs
+        Fixture f;
+        aiger_add_input(f.r.r, 2, nullptr);
+        aiger_add_latch(f.r.r, 4, 3, nullptr);
+        aiger_add_latch(f.r.r, 6, 4, nullptr);
+        aiger_add_and(f.r.r, 8, 4, 6);
+        aiger_add_bad(f.r.r, 8, nullptr);
+        f.load();
+        grendal::PatternRel2Fn p(f.o, f.m);
+        EXPECT_FALSE(p.init_flag);
+        EXPECT_FALSE(p.del_init_flag);
+        EXPECT_FALSE(p.valid_flag);
+        EXPECT_EQ(p.l2i.size(), 1u);
+    }
+}
+
+// With "-rarity-relenc-opt" the recoded model is searched; its trace is
+// taken only when it violates the property on the given model.
+TEST(Rarity, RecodedSearchTracesReplayOnTheGivenModel) {
+    Rec r;
+    relational(r.r, false);
+    ASSERT_TRUE(reachable_bad(r.r));
+    Handle h;
+    ASSERT_EQ(grendal_init(h.h, r.r), 0);
+    grendal_setopt(h.h, "-a", "rarity");
+    grendal_setopt(h.h, "-rarity-relenc-opt", "1");
+    grendal_setopt(h.h, "-rarity-round-num", "3");
+    int res = grendal_prove(h.h, 0);
+    ASSERT_EQ(res, 1);
+    char** st = grendal_stats(h.h);
+    ASSERT_NE(st, nullptr);
+    EXPECT_STREQ(st[0], "performed_relenc_optimization");
+    EXPECT_STREQ(st[1], "1");
+    for (size_t i = 0; st[i]; ++i) grendal_free(st[i]);
+    grendal_free(st);
+    int* w = grendal_witness(h.h);
+    ASSERT_NE(w, nullptr);
+    std::string why;
+    EXPECT_TRUE(replay(r.r, w, &why)) << why;
+    grendal_free(w);
+}
+
+}  // namespace
