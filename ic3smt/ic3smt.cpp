@@ -465,7 +465,7 @@ struct IC3Smt::Impl : public LiveHost {
     // Checks the abstract counterexample in cex_cubes on the concrete
     // unrolling; when it is spurious, adds the atoms of sequence
     // interpolants as predicates and empties cex_cubes. True when real.
-    bool check_and_refine()
+    bool check_and_refine(bool itp_must_add = true)
     {
         double t0 = get_cpu_time_sec();
         ++num_refinements;
@@ -516,7 +516,14 @@ struct IC3Smt::Impl : public LiveHost {
         }
         std::sort(fresh.begin(), fresh.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
-        if (fresh.empty()) throw Prover::error("refinement failure (no new predicate found)", -5);
+        if (fresh.empty()) {
+            if (!itp_must_add) {
+                cex_cubes.clear();
+                time_refine += get_cpu_time_sec() - t0;
+                return false;
+            }
+            throw Prover::error("refinement failure (no new predicate found)", -5);
+        }
         if (opts->verbosity >= 3) std::cerr << "IC3-IA: refinement " << num_refinements << ", " << fresh.size() << " new predicates\n";
         if (ctigar) cti_init->add_predicates(fresh);
         else add_predicates(fresh);
@@ -976,14 +983,25 @@ struct IC3Smt::Impl : public LiveHost {
                 std::cerr << "[block:1] level " << po->level << " cube " << cube_str(po->cube) << "\n";
             }
             if (po->level == 0) {
-                if (ctigar) {
+                for (const ProofObligation *p = po; p; p = p->next) cex_cubes.push_back(p->cube);
+                if (ctigar && po->caf_count > 0) {
+                    // A chain with failures may still be real: the
+                    // concrete check is cheaper than a refinement.
+                    Witness w;
+                    if (replay(w) != -2) return false;
                     // With new predicates the search starts again (the
                     // queue is dropped); a refinement that found nothing
-                    // new leaves the chain to the concrete check.
+                    // new leaves the chain to the sequence interpolants.
                     int before = cti_init->num_predicates;
-                    if (refine_abstraction(po) && cti_init->num_predicates > before) return true;
+                    if (refine_abstraction(po) && cti_init->num_predicates > before) {
+                        // The atoms of sequence interpolants of the
+                        // abstract chain join them: refinement at single
+                        // concrete states alone may go on for ever (a
+                        // separating half-space for each new point).
+                        if (check_and_refine(false)) return false;
+                        return true;
+                    }
                 }
-                for (const ProofObligation *p = po; p; p = p->next) cex_cubes.push_back(p->cube);
                 return false;
             }
             if (is_blocked(po->cube, po->level)) {
