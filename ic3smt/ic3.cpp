@@ -1,5 +1,6 @@
 // Prover factory: the engine of each operating mode.
 #include "ic3smt/bmc.h"
+#include "ic3smt/ctigar.h"
 #include "ic3smt/environment.h"
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/ic3smtparam.h"
@@ -26,7 +27,7 @@ Prover *new_ic3_prover(ModelManager *model, OptionsManager *opts, int mode)
         // better served by the concrete engine.
         return new IC3SmtParam(model, opts, !model->is_boolean_model());
     case Mode::CTIGAR:
-        throw Prover::error("operating mode " + std::to_string(mode) + " is not available");
+        return new CTIGAR(model, opts);
     }
     throw Prover::error("unknown operating mode");
 }

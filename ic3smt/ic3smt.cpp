@@ -5,6 +5,7 @@
 // unrolling of the model.
 #include "ic3smt/ic3smt.h"
 
+#include "ic3smt/ctigar.h"
 #include "ic3smt/ic3smtlive.h"
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
@@ -37,6 +38,11 @@ struct ProofObligation {
     int level;
     const ProofObligation *next;
     unsigned long stamp;
+    // CTIGAR: the concrete cube behind an abstract cube that could not be
+    // lifted (empty when there is none), and the consecution abstraction
+    // failures met on the chain from the bad cube down to here.
+    Cube concrete = {};
+    int caf_count = 0;
 };
 
 // Lowest level first; among equal levels the newest.
@@ -132,6 +138,15 @@ struct IC3Smt::Impl : public LiveHost {
     std::vector<bool> subst_marks;
     unsigned long num_refinements = 0;
     double time_refine = 0;
+
+    // CTIGAR: cubes are valuations of the predicate set over the concrete
+    // transition relation; see ctigar.h.
+    bool ctigar = false;
+    std::unique_ptr<CTIGARInitializer> cti_init;
+    std::unique_ptr<CTIGARModelGeneralizer> cti_gen;
+    std::unique_ptr<CTIGARCexHandler> cti_cex;
+    const Term_ *prop_label = nullptr;
+    unsigned long num_cafs = 0;
 
     // Liveness: the handler, and the formulas it asserted for good outside
     // the model (replayed with every transition of a counterexample).
@@ -321,6 +336,7 @@ struct IC3Smt::Impl : public LiveHost {
         for (const TheoryLit &l : c) {
             TheoryLit a = l;
             if (prime) a = term_to_lit(tm, model->next(lit_to_term(tm, l)));
+            if (ctigar) a = solver->assumable(a);
             if (primed) primed->push_back(a);
             if (a.atom() == tm->true_term) a = TheoryLit(tm->false_term, !a.negated());
             assumptions.push_back(a);
@@ -349,6 +365,12 @@ struct IC3Smt::Impl : public LiveHost {
         solver->add_labelled(bad_label, tm->make_not(prop));
         frame_labels.assign(1, init_label);
         frames.assign(1, {});
+        if (ctigar) {
+            prop_label = solver->new_var();
+            solver->add_labelled(prop_label, prop);
+            cti_gen->init(prop);
+            return;
+        }
         std::vector<const Term_ *> atoms;
         {
             AtomExtractor cb(tm, &atoms);
@@ -443,7 +465,7 @@ struct IC3Smt::Impl : public LiveHost {
     // Checks the abstract counterexample in cex_cubes on the concrete
     // unrolling; when it is spurious, adds the atoms of sequence
     // interpolants as predicates and empties cex_cubes. True when real.
-    bool check_and_refine()
+    bool check_and_refine(bool itp_must_add = true)
     {
         double t0 = get_cpu_time_sec();
         ++num_refinements;
@@ -489,13 +511,22 @@ struct IC3Smt::Impl : public LiveHost {
         }
         std::vector<const Term_ *> fresh;
         for (const Term_ *p : found) {
-            if (!predicate_set.count(p) && model->is_state_predicate(p, false)) fresh.push_back(p);
+            bool known = ctigar ? cti_init->contains(p) : predicate_set.count(p) != 0;
+            if (!known && model->is_state_predicate(p, false)) fresh.push_back(p);
         }
         std::sort(fresh.begin(), fresh.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
-        if (fresh.empty()) throw Prover::error("refinement failure (no new predicate found)", -5);
+        if (fresh.empty()) {
+            if (!itp_must_add) {
+                cex_cubes.clear();
+                time_refine += get_cpu_time_sec() - t0;
+                return false;
+            }
+            throw Prover::error("refinement failure (no new predicate found)", -5);
+        }
         if (opts->verbosity >= 3) std::cerr << "IC3-IA: refinement " << num_refinements << ", " << fresh.size() << " new predicates\n";
-        add_predicates(fresh);
+        if (ctigar) cti_init->add_predicates(fresh);
+        else add_predicates(fresh);
         cex_cubes.clear();
         time_refine += get_cpu_time_sec() - t0;
         return false;
@@ -540,7 +571,7 @@ struct IC3Smt::Impl : public LiveHost {
     // generalisation can keep one of them (a half-space instead of a plane).
     void split_equalities(Cube &c)
     {
-        if (abstract) return;
+        if (abstract || ctigar) return;
         Cube out;
         for (const TheoryLit &l : c) {
             const Term_ *a = l.atom();
@@ -757,6 +788,190 @@ struct IC3Smt::Impl : public LiveHost {
         return &obligations.back();
     }
 
+    // The obligation again one level higher, with its concrete cube and
+    // failure count (a bad cube's obligation has neither).
+    void requeue(ProofObligationQueue &queue, const ProofObligation *po, int level)
+    {
+        ProofObligation *n = make_obligation(po->cube, level, po->next);
+        if (po->next) {
+            n->concrete = po->concrete;
+            n->caf_count = po->caf_count;
+        }
+        queue.push(n);
+    }
+
+    // c is blocked relative to F_{k-1} (k the obligation's level), core the
+    // literals the refutation used: the generalised cube goes as high as it
+    // is inductive, and the obligation is queued again above it.
+    void block_at(ProofObligationQueue &queue, ProofObligation *po, const Cube &c, const Cube &core)
+    {
+        queue.pop();
+        Cube g = generalize(c, core, po->level - 1);
+        int level = po->level;
+        Cube gcore;
+        while (level < top() && consecution(g, level, &gcore)) ++level;
+        add_blocked(g, level);
+        ++num_blocked;
+        if (opts->verbosity >= 5) std::cerr << "[block:2] blocked at " << level << ":" << cube_str(g) << "\n";
+        if (level < top() && !opts->ic3core.short_cex) requeue(queue, po, level + 1);
+    }
+
+    // --- CTIGAR ---
+
+    // The full state and inputs of the last model, one value literal per
+    // variable (a variable without a value is left out).
+    void full_state(Cube &state, Cube &inputs, Cube *next = nullptr)
+    {
+        auto add = [&](const Term_ *v, Cube &out) {
+            const Term_ *val = solver->value(v);
+            if (!val) return;
+            const Term_ *eq = v->symbol->get_output_type() == tm->bool_type ? tm->make_iff(v, val)
+                                                                              : tm->make_equal(v, val);
+            TheoryLit l = term_to_lit(tm, eq);
+            if (l.atom() != tm->true_term && l.atom() != tm->false_term) out.push_back(l);
+        };
+        for (const Term_ *v : model->statevars()) add(v, state);
+        for (const Term_ *v : model->inputs()) add(v, inputs);
+        if (next) {
+            for (const Term_ *v : model->nextstatevars()) add(v, *next);
+            std::sort(next->begin(), next->end(), tlit_lt);
+        }
+        std::sort(state.begin(), state.end(), tlit_lt);
+        std::sort(inputs.begin(), inputs.end(), tlit_lt);
+    }
+
+    // The abstract cube of a bad state. Should the predicates fail to
+    // decide the property on it, the lifted state's literals join it, so
+    // that every state of a bad cube violates the property.
+    Cube ctigar_bad_cube()
+    {
+        Cube state, inputs, out, conc;
+        full_state(state, inputs);
+        (*cti_gen)(state, inputs, nullptr, out, conc);
+        assumptions.clear();
+        assumptions.push_back(TheoryLit(prop_label, false));
+        add_cube_assumptions(out, false, nullptr);
+        if (solve() == l_True) {
+            out.insert(out.end(), state.begin(), state.end());
+            sort_cube(out);
+        }
+        return out;
+    }
+
+    // The formulas of F_{k-1} for the refinement of an obligation at k.
+    std::vector<const Term_ *> frame_formulas(int k)
+    {
+        std::vector<const Term_ *> out;
+        if (k <= 1) {
+            out.push_back(model->init());
+            return out;
+        }
+        for (int j = k - 1; j <= top(); ++j) {
+            for (const FrameCube &fc : frames[j]) {
+                if (fc.active) out.push_back(cube_term(fc.lits, true, false));
+            }
+        }
+        return out;
+    }
+
+    // Refines the abstract cube of po in place by the interpolant of its
+    // concrete cube (blocked at po's level). The refined cube holds the
+    // concrete cube, so it is blocked as well when the interpolant is
+    // found; it is checked anyway, and core receives the refutation's
+    // literals. False when there is no blocked refined cube.
+    bool refine_cube(const ProofObligation *po, Cube &out, Cube &core)
+    {
+        std::vector<const Term_ *> conj, atoms;
+        cti_cex->refine_step(po->concrete, frame_formulas(po->level), conj, &atoms);
+        out = po->cube;
+        for (const Term_ *c : conj) {
+            if (model->is_state_predicate(c, false)) out.push_back(term_to_lit(tm, c));
+        }
+        sort_cube(out);
+        std::vector<const Term_ *> preds;
+        for (const Term_ *t : conj) {
+            if (model->is_state_predicate(t, false)) preds.push_back(t);
+        }
+        for (const Term_ *t : atoms) {
+            if (model->is_state_predicate(t, false)) preds.push_back(t);
+        }
+        cti_init->add_predicates(preds);
+        if (conj.empty()) return false;
+        return consecution(out, po->level - 1, &core);
+    }
+
+    // The abstract cube of po has a predecessor (the last model). Its
+    // concrete cube, if any, is tested: when it is blocked the abstraction
+    // was too coarse there (a consecution abstraction failure), which is
+    // counted down the chain and, past the threshold, answered by refining
+    // the cube in place. Otherwise the predecessor (of the concrete cube
+    // when it has one) is lifted and queued one level lower.
+    void ctigar_cti(ProofObligationQueue &queue, ProofObligation *po)
+    {
+        Cube pred, inputs, succ;
+        full_state(pred, inputs, &succ);
+        int count = po->caf_count;
+        if (!po->concrete.empty()) {
+            Cube conc = po->concrete;
+            sort_cube(conc);
+            if (!consecution(conc, po->level - 1, nullptr)) {
+                pred.clear();
+                inputs.clear();
+                succ.clear();
+                full_state(pred, inputs, &succ);
+            } else {
+                ++num_cafs;
+                int t = opts->ctigar.refine_caf_threshold;
+                Cube refined, core;
+                if (t != 0 && count + 1 > t && refine_cube(po, refined, core)) {
+                    block_at(queue, po, refined, core);
+                    return;
+                }
+                ++count;
+            }
+        }
+        Cube out, conc;
+        (*cti_gen)(pred, inputs, &succ, out, conc);
+        int level = po->level - 1;
+        if (level > 0 && intersects_init(out)) level = 0;
+        ProofObligation *n = make_obligation(out, level, po);
+        n->concrete.swap(conc);
+        n->caf_count = count;
+        queue.push(n);
+    }
+
+    // An abstract counterexample reached the initial states: each drop of
+    // the failure count along the chain, from the initial end, is refined
+    // by the interpolant of its concrete cube (at most
+    // ctigar.refine_max_steps of them, 0 no bound, negative none).
+    bool refine_abstraction(const ProofObligation *p)
+    {
+        int a = p->caf_count;
+        if (a <= 0) return false;
+        int m = opts->ctigar.refine_max_steps;
+        if (m < 0) return false;
+        int i = 0;
+        bool result = false;
+        for (const ProofObligation *q = p->next; q && a > 0 && !(m > 0 && i >= m); q = q->next) {
+            if (q->caf_count >= a || q->concrete.empty()) continue;
+            std::vector<const Term_ *> v;
+            cti_cex->refine_step(q->concrete, frame_formulas(q->level), v, &v);
+            std::vector<const Term_ *> ok;
+            for (const Term_ *t : v) {
+                if (model->is_state_predicate(t, false)) ok.push_back(t);
+            }
+            cti_init->add_predicates(ok);
+            a = q->caf_count;
+            ++i;
+            result = true;
+        }
+        if (result && opts->verbosity >= 3) {
+            std::cerr << "CTIGAR: refinement " << cti_cex->num_refinements << ", " << cti_init->num_predicates
+                      << " predicates\n";
+        }
+        return result;
+    }
+
     // Blocks the bad cube at the top frame; false with a counterexample.
     bool block(const Cube &bad)
     {
@@ -769,28 +984,37 @@ struct IC3Smt::Impl : public LiveHost {
             }
             if (po->level == 0) {
                 for (const ProofObligation *p = po; p; p = p->next) cex_cubes.push_back(p->cube);
+                if (ctigar && po->caf_count > 0) {
+                    // A chain with failures may still be real: the
+                    // concrete check is cheaper than a refinement.
+                    Witness w;
+                    if (replay(w) != -2) return false;
+                    // With new predicates the search starts again (the
+                    // queue is dropped); a refinement that found nothing
+                    // new leaves the chain to the sequence interpolants.
+                    int before = cti_init->num_predicates;
+                    if (refine_abstraction(po) && cti_init->num_predicates > before) {
+                        // The atoms of sequence interpolants of the
+                        // abstract chain join them: refinement at single
+                        // concrete states alone may go on for ever (a
+                        // separating half-space for each new point).
+                        if (check_and_refine(false)) return false;
+                        return true;
+                    }
+                }
                 return false;
             }
             if (is_blocked(po->cube, po->level)) {
                 queue.pop();
-                if (po->level < top() && !opts->ic3core.short_cex) {
-                    queue.push(make_obligation(po->cube, po->level + 1, po->next));
-                }
+                if (po->level < top() && !opts->ic3core.short_cex) requeue(queue, po, po->level + 1);
                 continue;
             }
             Cube core;
             if (consecution(po->cube, po->level - 1, &core)) {
-                queue.pop();
-                Cube g = generalize(po->cube, core, po->level - 1);
-                int level = po->level;
-                Cube gcore;
-                while (level < top() && consecution(g, level, &gcore)) ++level;
-                add_blocked(g, level);
-                ++num_blocked;
-                if (opts->verbosity >= 5) std::cerr << "[block:2] blocked at " << level << ":" << cube_str(g) << "\n";
-                if (level < top() && !opts->ic3core.short_cex) {
-                    queue.push(make_obligation(po->cube, level + 1, po->next));
-                }
+                block_at(queue, po, po->cube, core);
+            } else if (ctigar) {
+                ++num_ctis;
+                ctigar_cti(queue, po);
             } else {
                 ++num_ctis;
                 Cube p;
@@ -865,7 +1089,13 @@ struct IC3Smt::Impl : public LiveHost {
             assumptions.push_back(TheoryLit(bad_label, false));
             if (solve() == l_False) break;
             // Init and the property are over predicates: never spurious.
-            cex_cubes.push_back(bad_cube());
+            if (ctigar) {
+                Cube state, inputs;
+                full_state(state, inputs);
+                cex_cubes.push_back(state);
+            } else {
+                cex_cubes.push_back(bad_cube());
+            }
             if (!stands()) continue;
             if (judge() == l_False) return l_False;
         }
@@ -876,9 +1106,19 @@ struct IC3Smt::Impl : public LiveHost {
                 frame_assumptions(top());
                 assumptions.push_back(TheoryLit(bad_label, false));
                 if (solve() == l_False) break;
-                Cube bad = bad_cube();
+                Cube bad = ctigar ? ctigar_bad_cube() : bad_cube();
                 split_equalities(bad);
                 if (!block(bad)) {
+                    if (ctigar) {
+                        // Only a chain that the concrete model realises is
+                        // a counterexample. One that is not (its lifted
+                        // cubes hold states without the chain's step, as
+                        // in a relational model) is refined by the atoms
+                        // of sequence interpolants, as with implicit
+                        // abstraction.
+                        if (check_and_refine()) return l_False;
+                        continue;
+                    }
                     if ((!abstract || check_and_refine()) && stands() && judge() == l_False) return l_False;
                 }
             }
@@ -943,6 +1183,15 @@ IC3Smt::IC3Smt(ModelManager *model, OptionsManager *opts, bool abstract) : impl_
     impl_->self = this;
 }
 
+CTIGAR::CTIGAR(ModelManager *model, OptionsManager *opts) : IC3Smt(model, opts)
+{
+    Impl &s = *impl_;
+    s.ctigar = true;
+    s.cti_init.reset(new CTIGARInitializer(model, opts));
+    s.cti_gen.reset(new CTIGARModelGeneralizer(model, opts, s.cti_init.get()));
+    s.cti_cex.reset(new CTIGARCexHandler(model, opts));
+}
+
 void IC3Smt::set_cex_filter(CexFilter *filter) { impl_->cex_filter = filter; }
 void IC3Smt::add_permanent(const Term_ *f) { impl_->add_permanent(f); }
 bool IC3Smt::initial_states_left() { return impl_->initial_states_left(); }
@@ -957,6 +1206,9 @@ lbool IC3Smt::prove(int prop_idx)
     if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= s.model->properties().size()) {
         throw Prover::error("invalid property index", -2);
     }
+    // CTIGAR refuses liveness and makes the model functional (which
+    // rewrites the property) before anything else.
+    if (s.ctigar) s.cti_init->init(prop_idx);
     const Property &p = s.model->properties()[prop_idx];
     if (p.kind == Property::LIVENESS) {
         // The k-liveness counter (and k-zeno monitor) is part of the model
@@ -1024,6 +1276,15 @@ void IC3Smt::get_stats(Stats &out) const
         add_stat(out, "num_predicates", static_cast<unsigned long>(s.predicates.size()));
         add_stat(out, "num_refinements", s.num_refinements);
         add_stat(out, "refinement_time", s.time_refine);
+    }
+    if (s.ctigar) {
+        add_stat(out, "num_predicates", static_cast<unsigned long>(s.cti_init->num_predicates));
+        add_stat(out, "num_refinements", static_cast<unsigned long>(s.cti_cex->num_refinements));
+        add_stat(out, "refinement_time", s.cti_cex->refinement_time);
+        add_stat(out, "num_lifting_abstraction_successes", static_cast<unsigned long>(s.cti_gen->num_lift_successes));
+        add_stat(out, "num_lifting_abstraction_failures", static_cast<unsigned long>(s.cti_gen->num_lift_failures));
+        add_stat(out, "num_consecution_abstraction_failures", s.num_cafs);
+        add_stat(out, "generalize_model_time", s.cti_gen->time);
     }
     add_stat(out, "num_solve_calls", s.solver ? s.solver->num_solve_calls() : 0ul);
     add_stat(out, "solve_time", s.time_solve);

@@ -54,7 +54,7 @@ public:
 
     struct Impl;
 
-private:
+protected:
     std::unique_ptr<Impl> impl_;
 };
 

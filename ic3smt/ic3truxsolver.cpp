@@ -40,6 +40,21 @@ void IC3TruxSolver::add_labelled(const Term_ *label, const Term_ *f)
     env_->assert_formula(tm_->make_or(tm_->make_not(label), f));
 }
 
+TheoryLit IC3TruxSolver::assumable(const TheoryLit &l)
+{
+    const Term_ *a = l.atom();
+    SymbolTag::tag tag = tm_->get_tag(a->symbol);
+    bool compound = tag == SymbolTag::AND || tag == SymbolTag::OR || tag == SymbolTag::IFF || tag == SymbolTag::NOT ||
+                    (tag == SymbolTag::ITE && a->symbol->get_output_type() == tm_->bool_type);
+    if (!compound) return l;
+    auto it = names_.find(a);
+    if (it != names_.end()) return TheoryLit(it->second, l.negated());
+    const Term_ *n = new_var();
+    names_[a] = n;
+    add(tm_->make_iff(n, a));
+    return TheoryLit(n, l.negated());
+}
+
 void IC3TruxSolver::kill(const Term_ *label)
 {
     // Applied at the next check, so that the model of the last check stays

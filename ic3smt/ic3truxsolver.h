@@ -32,6 +32,11 @@ public:
     // Asserts f for good; or as "label implies f".
     void add(const Term_ *f);
     void add_labelled(const Term_ *label, const Term_ *f);
+    // A literal the solver accepts as an assumption: a literal whose atom is
+    // a compound formula (a connective) is replaced by the literal of a
+    // fresh name asserted equivalent to the formula for good (one name per
+    // formula for the solver's life).
+    TheoryLit assumable(const TheoryLit &l);
     // Switches a label off for good (from the next check or assertion on).
     void kill(const Term_ *label);
 
@@ -61,6 +66,7 @@ private:
     std::vector<const Term_ *> pending_kills_;
     int dead_since_reset_ = 0;
     hsh::HashSet<TheoryLit> core_;
+    hsh::HashMap<const Term_ *, const Term_ *> names_;
     unsigned long num_solves_ = 0, num_resets_ = 0, label_counter_ = 0;
 };
 

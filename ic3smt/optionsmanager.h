@@ -25,6 +25,19 @@ struct IC3SmtOptions {
     bool preimage_use_qelim = true;
 };
 
+// CTIGAR: in-place refinement after this many consecution abstraction
+// failures on a chain (0 never), interpolant atoms as extra predicates,
+// unsat-core lifting of predecessors, the number of initial predicates (0
+// or negative: all), refinement steps per abstract counterexample (0
+// unbounded, negative: none).
+struct CTIGAROptions {
+    int refine_caf_threshold = 3;
+    bool refine_add_extra_preds = true;
+    bool use_lifting = true;
+    int max_init_preds = 0;
+    int refine_max_steps = 1;
+};
+
 // Reading constrained Horn clauses: the level of the clause rewriter.
 struct HornClausesOptions {
     int optimization_level = 2;
@@ -91,6 +104,7 @@ public:
 
     IC3CoreOptions ic3core;
     IC3SmtOptions ic3smt;
+    CTIGAROptions ctigar;
     BmcOptions bmc;
     HornClausesOptions horn;
     KInductionOptions kind;

@@ -84,11 +84,11 @@ TEST_F(IC3SmtTest, KnownAnswers)
         {"euf congruence", sys(uf, "(= x y)", "(and (= x.n (f x)) (= y.n (f y)))", "(= x y)"), true, 0},
         {"euf apart", sys(uf, "(= x (f y))", "(and (= x.n (f x)) (= y.n (f y)))", "(= x y)"), false, 0},
     };
-    // IC3, IC3 with implicit predicate abstraction, BMC and k-induction
-    // (bounded at 20: they may leave a safe system undecided, and BMC and
-    // k-induction give no invariant).
+    // IC3, IC3 with implicit predicate abstraction, CTIGAR, BMC and
+    // k-induction (bounded at 20: they may leave a safe system undecided,
+    // and BMC and k-induction give no invariant).
     for (const Row &row : rows) {
-        for (int mode : {0, 1, 4, 6}) {
+        for (int mode : {0, 1, 5, 4, 6}) {
             SCOPED_TRACE(std::string(row.name) + ", mode " + std::to_string(mode));
             load(row.vmt);
             env->set_option("ic3core.debug_check_witness", "true");
@@ -205,12 +205,20 @@ TEST_F(IC3SmtTest, FunctionApiErrors)
     }
     trux_free(st);
     EXPECT_GE(n, 2);
-    // The mode this library does not offer.
-    for (int mode : {5}) {
+    // CTIGAR through the same interface: the same verdict and trace length.
+    {
         trux_ic3 h2 = trux_create_ic3(senv);
         ASSERT_EQ(trux_ic3_from_vmtlib(h2, text.c_str()), 0);
-        ASSERT_EQ(trux_ic3_init(h2, mode), 0);
-        EXPECT_EQ(trux_ic3_prove(h2, 0), -1);
+        ASSERT_EQ(trux_ic3_init(h2, 5), 0);
+        EXPECT_EQ(trux_ic3_prove(h2, 0), 1);
+        trux_term *w2 = trux_ic3_witness(h2);
+        ASSERT_NE(w2, nullptr);
+        int steps2 = 0;
+        for (size_t i = 0; !(w2[i].object == nullptr && (i == 0 || w2[i - 1].object == nullptr)); ++i) {
+            if (!w2[i].object) ++steps2;
+        }
+        trux_free(w2);
+        EXPECT_EQ(steps2, 5);
         trux_destroy_ic3(h2);
     }
     trux_destroy_ic3(h);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Random small infinite-state systems checked by the SMT IC3 library.
 
-    random_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-k] [-b BOUND] [-m MODE] [-z] [-o SEC.OPT=VAL]...
+    random_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-k] [-b BOUND] [-m MODE[,MODE]...] [-z] [-o SEC.OPT=VAL]...
 
 Each seed gives one system over 2-4 integer or real variables: initial
 values (small ranges for integers), a transition relation made of guarded
@@ -18,9 +18,10 @@ its own, independently of the search:
 A disagreement (a safe verdict on a system with a violation, an unsafe one
 without a valid trace, a failed certificate, an error) makes the exit
 status 1. Undecided runs (time-outs) are counted. -k keeps the files of
-disagreeing seeds in the working directory. -m picks the engine whose
-verdicts are certified (0 IC3, the default; 1 IC3 with implicit predicate
-abstraction). -z also gives the system, written by the library as
+disagreeing seeds in the working directory. -m picks the engines whose
+verdicts are certified, a comma-separated list of operating modes (0 IC3,
+the default; 1 IC3 with implicit predicate abstraction; 5 CTIGAR): each
+runs on every system, and their decided verdicts must agree. -z also gives the system, written by the library as
 constrained Horn clauses, to z3's Horn engine: where z3 answers, the
 verdicts must agree. With -b, the library's BMC
 and k-induction engines also run on every system up to that bound: their
@@ -384,9 +385,58 @@ def z3_unsat(path):
     return out == 'unsat'
 
 
+ENGINES = {'0': 'IC3', '1': 'IC3 with implicit abstraction', '5': 'CTIGAR'}
+
+
+def run_engine(run, path, sysd, truth, depth, opts, timeout, tmp, tally, mode):
+    """One engine on one system: its verdict, and None or the problem."""
+    for name in ('init', 'cons', 'prop'):
+        p = os.path.join(tmp, name + '.smt2')
+        if os.path.exists(p):
+            os.remove(p)
+    try:
+        res = subprocess.run([run, '-w', '-c', '-d', tmp] + opts + [path], capture_output=True,
+                             text=True, timeout=timeout)
+        lines = res.stdout.splitlines()
+    except subprocess.TimeoutExpired:
+        lines = ['unknown']
+    verdict = lines[0] if lines else 'error: no output'
+    t = tally['engines'].setdefault(mode, dict(safe=0, unsafe=0, unknown=0))
+    problem = None
+    if verdict == 'safe':
+        t['safe'] += 1
+        if truth == 'unsafe':
+            problem = 'safe, but a violation exists at depth %d' % depth
+        elif 'witness check: ok' not in lines:
+            problem = 'witness checker rejects the invariant'
+        else:
+            for name in ('init', 'cons', 'prop'):
+                tally['z3_checks'] += 1
+                if not z3_unsat(os.path.join(tmp, name + '.smt2')):
+                    problem = 'z3 refutes the %s obligation' % name
+                    break
+    elif verdict == 'unsafe':
+        t['unsafe'] += 1
+        try:
+            why = replay(sysd, parse_trace(lines))
+        except (ValueError, IndexError) as e:
+            why = 'unreadable trace: %s' % e
+        if why:
+            problem = 'bad counterexample: ' + why
+        elif truth == 'safe':
+            problem = 'unsafe, but the reachable states are all safe'
+        elif 'witness check: ok' not in lines:
+            problem = 'witness checker rejects the trace'
+    elif verdict == 'unknown':
+        t['unknown'] += 1
+    else:
+        problem = verdict
+    return verdict, problem
+
+
 def main():
     args = sys.argv[1:]
-    timeout, keep, opts, bound, horn = 20.0, False, [], 0, False
+    timeout, keep, opts, bound, horn, modes = 20.0, False, [], 0, False, ['0']
     pos = []
     i = 0
     while i < len(args):
@@ -395,7 +445,7 @@ def main():
         elif args[i] == '-z':
             horn = True; i += 1
         elif args[i] == '-m':
-            opts += ['-m', args[i + 1]]; i += 2
+            modes = args[i + 1].split(','); i += 2
         elif args[i] == '-b':
             bound = int(args[i + 1]); i += 2
         elif args[i] == '-k':
@@ -412,7 +462,7 @@ def main():
         return 77
     run, first, count = pos[0], int(pos[1]), int(pos[2])
     tally = dict(safe=0, unsafe=0, unknown=0, oracle_safe=0, oracle_unsafe=0, oracle_unknown=0, z3_checks=0,
-                 bounded_runs=0, bounded_cex=0, kind_safe=0, horn_agree=0)
+                 bounded_runs=0, bounded_cex=0, kind_safe=0, horn_agree=0, engines={})
     bad = []
     tmp = tempfile.mkdtemp(prefix='ic3smt_rand_')
     try:
@@ -423,46 +473,19 @@ def main():
             path = os.path.join(tmp, 's%d.vmt' % seed)
             with open(path, 'w') as f:
                 f.write(to_vmt(sysd))
-            for name in ('init', 'cons', 'prop'):
-                p = os.path.join(tmp, name + '.smt2')
-                if os.path.exists(p):
-                    os.remove(p)
-            try:
-                res = subprocess.run([run, '-w', '-c', '-d', tmp] + opts + [path], capture_output=True,
-                                     text=True, timeout=timeout)
-                lines = res.stdout.splitlines()
-            except subprocess.TimeoutExpired:
-                lines = ['unknown']
-            verdict = lines[0] if lines else 'error: no output'
-            problem = None
-            if verdict == 'safe':
-                tally['safe'] += 1
-                if truth == 'unsafe':
-                    problem = 'safe, but a violation exists at depth %d' % depth
-                elif 'witness check: ok' not in lines:
-                    problem = 'witness checker rejects the invariant'
-                else:
-                    for name in ('init', 'cons', 'prop'):
-                        tally['z3_checks'] += 1
-                        if not z3_unsat(os.path.join(tmp, name + '.smt2')):
-                            problem = 'z3 refutes the %s obligation' % name
-                            break
-            elif verdict == 'unsafe':
-                tally['unsafe'] += 1
-                try:
-                    why = replay(sysd, parse_trace(lines))
-                except (ValueError, IndexError) as e:
-                    why = 'unreadable trace: %s' % e
+            verdict, problem = None, None
+            for mode in modes:
+                v, why = run_engine(run, path, sysd, truth, depth, ['-m', mode] + opts, timeout, tmp, tally, mode)
                 if why:
-                    problem = 'bad counterexample: ' + why
-                elif truth == 'safe':
-                    problem = 'unsafe, but the reachable states are all safe'
-                elif 'witness check: ok' not in lines:
-                    problem = 'witness checker rejects the trace'
-            elif verdict == 'unknown':
-                tally['unknown'] += 1
-            else:
-                problem = verdict
+                    problem = '%s: %s' % (ENGINES.get(mode, 'mode ' + mode), why)
+                    break
+                if v in ('safe', 'unsafe'):
+                    if verdict and v != verdict:
+                        problem = '%s answers %s, another engine %s' % (ENGINES.get(mode, 'mode ' + mode), v, verdict)
+                        break
+                    verdict = v
+            verdict = verdict or 'unknown'
+            tally[verdict] += 1
             if horn and not problem and verdict in ('safe', 'unsafe'):
                 hp = os.path.join(tmp, 'horn.smt2')
                 with open(hp, 'w') as f:
@@ -485,10 +508,14 @@ def main():
                     shutil.copy(path, 'ic3smt_seed%d.vmt' % seed)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
-    print('checked %d systems (oracle: %d unsafe, %d safe, %d open): %d safe certified (%d z3 checks), '
-          '%d unsafe replayed, %d undecided, %d disagreements'
+    for mode in modes:
+        t = tally['engines'].get(mode, dict(safe=0, unsafe=0, unknown=0))
+        print('%s: %d safe certified, %d unsafe replayed, %d undecided'
+              % (ENGINES.get(mode, 'mode ' + mode), t['safe'], t['unsafe'], t['unknown']))
+    print('checked %d systems (oracle: %d unsafe, %d safe, %d open): %d safe, %d unsafe (%d z3 checks), '
+          '%d undecided by every engine, %d disagreements'
           % (count, tally['oracle_unsafe'], tally['oracle_safe'], tally['oracle_unknown'], tally['safe'],
-             tally['z3_checks'], tally['unsafe'], tally['unknown'], len(bad)))
+             tally['unsafe'], tally['z3_checks'], tally['unknown'], len(bad)))
     if horn:
         print('z3 on the Horn clauses agrees on %d verdicts' % tally['horn_agree'])
     if bound:

@@ -1,0 +1,285 @@
+// CTIGAR modules: the predicate set, predecessor lifting to abstract cubes,
+// and the interpolating refinement step (the IC3 loop that drives them is
+// in ic3smt.cpp). Every module keeps its own solver contexts over the
+// model's term manager, apart from the engine's main solver.
+#include "ic3smt/ctigar.h"
+
+#include "ic3smt/ic3truxsolver.h"
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
+#include "smt/api/environment.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/rusage.h"
+
+#include <algorithm>
+
+namespace trux::ic3 {
+
+namespace {
+const Term_ *strip_not(TermManager *tm, const Term_ *t)
+{
+    while (t->symbol == tm->not_symbol) t = t->children[0];
+    return t;
+}
+
+// The theory atoms and Boolean variables below a formula.
+class PredExtractor : public TermVisitorCallback {
+public:
+    PredExtractor(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (!preorder) return DESCEND;
+        const Symbol *s = t->symbol;
+        if (s->get_output_type() != tm_->bool_type) return DESCEND;
+        if (s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol || s == tm_->or_symbol ||
+            s == tm_->not_symbol || s == tm_->iff_symbol || tm_->is_quantifier(s)) {
+            return DESCEND;
+        }
+        if (tm_->get_tag(s) == SymbolTag::ITE) return DESCEND;
+        out_->push_back(t);
+        return DESCEND;
+    }
+
+private:
+    TermManager *tm_;
+    std::vector<const Term_ *> *out_;
+};
+
+void atoms_of(TermManager *tm, const Term_ *f, std::vector<const Term_ *> &out)
+{
+    PredExtractor cb(tm, &out);
+    TermVisitor<PredExtractor> v(&cb);
+    v.visit(f, false);
+}
+
+bool term_lt(const Term_ *a, const Term_ *b) { return a->id < b->id; }
+
+// Adds the CPU time of a scope to a counter, also when an exception leaves it.
+struct TimeScope {
+    double &acc;
+    double t0;
+    explicit TimeScope(double &a) : acc(a), t0(get_cpu_time_sec()) {}
+    ~TimeScope() { acc += get_cpu_time_sec() - t0; }
+};
+} // namespace
+
+// --- predicate set -------------------------------------------------------------------------------
+
+CTIGARInitializer::CTIGARInitializer(ModelManager *model, OptionsManager *opts) : model_(model), opts_(opts) {}
+
+bool CTIGARInitializer::insert(const Term_ *t)
+{
+    TermManager *tm = model_->term_manager();
+    t = strip_not(tm, t);
+    if (t == tm->true_term || t == tm->false_term) return false;
+    if (!preds_.insert(t).second) return false;
+    list_.push_back(t);
+    ++num_predicates;
+    return true;
+}
+
+void CTIGARInitializer::init(int prop_idx)
+{
+    const Property &p = model_->properties().at(prop_idx);
+    if (p.kind == Property::LIVENESS) throw Prover::error("liveness not yet supported by CTIGAR", -1);
+    // The model is kept as it is: the functional form would rewrite the
+    // library's model in place, and the witness, read back over the user's
+    // variables, could then no longer be checked against it. Lifting copes
+    // with a relational model (see CTIGARModelGeneralizer).
+    const Property &fp = p;
+    TermManager *tm = model_->term_manager();
+    insert(model_->init());
+    insert(fp.formula);
+    if (opts_->ctigar.refine_add_extra_preds) {
+        std::vector<const Term_ *> extra;
+        atoms_of(tm, model_->init(), extra);
+        atoms_of(tm, fp.formula, extra);
+        for (const Term_ *v : model_->statevars()) {
+            if (v->symbol->get_output_type() == tm->bool_type) extra.push_back(v);
+        }
+        for (const Term_ *q : model_->predicates()) extra.push_back(q);
+        std::vector<const Term_ *> ok;
+        for (const Term_ *q : extra) {
+            if (model_->is_state_predicate(q, false)) ok.push_back(q);
+        }
+        std::sort(ok.begin(), ok.end(), term_lt);
+        ok.erase(std::unique(ok.begin(), ok.end()), ok.end());
+        size_t n = ok.size();
+        int m = opts_->ctigar.max_init_preds;
+        if (m > 0 && static_cast<size_t>(m) < n) n = static_cast<size_t>(m);
+        for (size_t i = 0; i < n; ++i) insert(ok[i]);
+    }
+}
+
+void CTIGARInitializer::add_predicates(const std::vector<const Term_ *> &terms)
+{
+    for (const Term_ *t : terms) insert(t);
+}
+
+// --- lifting ---------------------------------------------------------------------------------------
+
+CTIGARModelGeneralizer::CTIGARModelGeneralizer(ModelManager *model, OptionsManager *opts,
+                                               const CTIGARInitializer *initializer)
+    : model_(model), opts_(opts), initializer_(initializer)
+{
+}
+
+CTIGARModelGeneralizer::~CTIGARModelGeneralizer() = default;
+
+void CTIGARModelGeneralizer::init(const Term_ *prop)
+{
+    prop_ = prop;
+    solver_.reset();
+}
+
+void CTIGARModelGeneralizer::reset_solver()
+{
+    solver_uses_ = 0;
+    solver_.reset(new IC3TruxSolver(model_->term_manager()));
+    const Term_ *t = solver_->new_var();
+    const Term_ *p = solver_->new_var();
+    trans_label_ = TheoryLit(t, false);
+    prop_label_ = TheoryLit(p, false);
+    solver_->add_labelled(t, model_->term_manager()->make_not(model_->trans()));
+    solver_->add_labelled(p, prop_);
+}
+
+void CTIGARModelGeneralizer::core_of(const Cube &lits, size_t first, Cube &out)
+{
+    out.clear();
+    for (size_t i = 0; i < lits.size(); ++i) {
+        if (solver_->in_core(assumptions_[first + i])) out.push_back(lits[i]);
+    }
+}
+
+void CTIGARModelGeneralizer::operator()(const Cube &cube, const Cube &inputs, const Cube *succ, Cube &out,
+                                        Cube &concrete)
+{
+    TimeScope ts(time);
+    concrete.clear();
+    if (!solver_) {
+        reset_solver();
+    } else if (solver_uses_++ > 10) {
+        reset_solver();
+    }
+    assumptions_.clear();
+    if (succ) {
+        assumptions_.push_back(trans_label_);
+        for (const TheoryLit &l : *succ) assumptions_.push_back(solver_->assumable(l));
+    } else {
+        assumptions_.push_back(prop_label_);
+    }
+    for (const TheoryLit &l : inputs) assumptions_.push_back(solver_->assumable(l));
+    size_t first = assumptions_.size();
+    for (const TheoryLit &l : cube) assumptions_.push_back(solver_->assumable(l));
+    Cube lifted;
+    // Unsatisfiable when the full state and inputs make the transition to
+    // the successor (or violate the property), unless a variable had no
+    // value: the state is then kept whole.
+    if (opts_->ctigar.use_lifting && solver_->solve(assumptions_) == l_False) {
+        core_of(cube, first, lifted);
+    } else {
+        lifted = cube;
+    }
+    if (!succ) {
+        extract_abstract_cube(lifted, out);
+        return;
+    }
+    Cube abs;
+    extract_abstract_cube(lifted, abs);
+    assumptions_.resize(first);
+    for (const TheoryLit &l : abs) assumptions_.push_back(solver_->assumable(l));
+    lbool r = solver_->solve(assumptions_);
+    if (r == l_False) {
+        core_of(abs, first, out);
+        ++num_lift_successes;
+    } else {
+        out = abs;
+        concrete = lifted;
+        ++num_lift_failures;
+    }
+}
+
+void CTIGARModelGeneralizer::extract_abstract_cube(const Cube &cube, Cube &out)
+{
+    TermManager *tm = model_->term_manager();
+    subst_.clear();
+    for (const TheoryLit &l : cube) {
+        const Term_ *t = lit_to_term(tm, l);
+        if (t->arity() == 2 && tm->is_equality(t->symbol)) {
+            const Term_ *a = t->children[0], *b = t->children[1];
+            if (model_->is_statevar(a)) subst_[a] = b;
+            else subst_[b] = a;
+        } else if (t->symbol == tm->not_symbol) {
+            subst_[t->children[0]] = tm->false_term;
+        } else {
+            subst_[t] = tm->true_term;
+        }
+    }
+    out.clear();
+    for (const Term_ *p : initializer_->predicates()) {
+        const Term_ *v = tm->substitute(p, subst_, marks_, false);
+        if (v == tm->true_term) out.push_back(TheoryLit(p, false));
+        else if (v == tm->false_term) out.push_back(TheoryLit(p, true));
+    }
+    std::sort(out.begin(), out.end(), tlit_lt);
+}
+
+// --- refinement step ---------------------------------------------------------------------------------
+
+bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const Term_ *> &frame,
+                                   std::vector<const Term_ *> &conjuncts, std::vector<const Term_ *> *atoms)
+{
+    ++num_refinements;
+    TimeScope ts(refinement_time);
+    TermManager *tm = model_->term_manager();
+    Configuration config;
+    config.interpolation = true;
+    config.theory.bv.eager = false;
+    config.proof_generation = true;
+    config.preprocessor.toplevel_propagation = false;
+    Environment env(&config, tm, false);
+    int tg = env.new_interpolation_group();
+    env.set_interpolation_group(tg);
+    env.assert_formula(model_->trans());
+    int fg = env.new_interpolation_group();
+    env.set_interpolation_group(fg);
+    for (const Term_ *f : frame) env.assert_formula(f);
+    const Term_ *c = tm->true_term, *cn = tm->true_term;
+    for (const TheoryLit &l : concrete) {
+        const Term_ *t = lit_to_term(tm, l);
+        c = tm->make_and(c, t);
+        cn = tm->make_and(cn, model_->next(t));
+    }
+    env.assert_formula(tm->make_not(c));
+    int xg = env.new_interpolation_group();
+    env.set_interpolation_group(xg);
+    env.assert_formula(cn);
+    if (env.check() != 0) return false;
+    const Term_ *itp = env.get_interpolant({xg});
+    if (!itp) return false;
+    std::vector<const Term_ *> stack{itp};
+    while (!stack.empty()) {
+        const Term_ *t = stack.back();
+        stack.pop_back();
+        if (t->symbol == tm->and_symbol) {
+            for (uint64_t i = t->arity(); i-- > 0;) stack.push_back(t->children[i]);
+            continue;
+        }
+        if (t == tm->true_term) continue;
+        conjuncts.push_back(model_->cur(t));
+    }
+    if (atoms && opts_->ctigar.refine_add_extra_preds) {
+        std::vector<const Term_ *> found;
+        atoms_of(tm, itp, found);
+        std::sort(found.begin(), found.end(), term_lt);
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        for (const Term_ *a : found) atoms->push_back(model_->cur(a));
+        if (atoms != &conjuncts) std::sort(atoms->begin(), atoms->end(), term_lt);
+    }
+    std::sort(conjuncts.begin(), conjuncts.end(), term_lt);
+    return true;
+}
+
+} // namespace trux::ic3

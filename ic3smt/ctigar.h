@@ -1,0 +1,131 @@
+// CTIGAR: IC3 with counterexample-to-induction-guided abstraction
+// refinement. The IC3 engine (ic3smt.cpp) works on abstract cubes, each the
+// valuation of a growing set of state predicates in one concrete state;
+// concrete cubes travel with the abstract obligations whose predecessor
+// could not be lifted, and a concrete cube that is blocked while its
+// abstract cube is not (a consecution abstraction failure) is the signal to
+// refine, by an interpolant that separates it from the frame's successors.
+// The modules below are the engine's: the predicate set, the lifting of
+// predecessors to abstract cubes, and the interpolating refinement step.
+#pragma once
+
+#include "ic3smt/ic3smt.h"
+#include "smt/utils/hashtable.h"
+
+#include <memory>
+#include <vector>
+
+namespace trux::ic3 {
+
+class IC3TruxSolver;
+
+// The predicate set: atoms (terms with their leading negations removed),
+// compound formulas allowed; it never shrinks over the prover's life.
+class CTIGARInitializer {
+public:
+    CTIGARInitializer(ModelManager *model, OptionsManager *opts);
+
+    // Before each proof: liveness is refused ("liveness not yet supported by
+    // CTIGAR", code -1), and the atoms of the initial
+    // formula and of the property join the set, with the initial predicates
+    // of the abstraction (the atoms of both, the Boolean state variables and
+    // the model's own predicates) when ctigar.refine_add_extra_preds is set,
+    // at most ctigar.max_init_preds of them when that is positive.
+    void init(int prop_idx);
+    void add_predicates(const std::vector<const Term_ *> &terms);
+    // In insertion order, which carries no meaning.
+    const std::vector<const Term_ *> &predicates() const { return list_; }
+    bool contains(const Term_ *t) const { return preds_.count(t) != 0; }
+
+    int num_predicates = 0;
+
+private:
+    bool insert(const Term_ *t);
+
+    ModelManager *model_;
+    OptionsManager *opts_;
+    hsh::HashSet<const Term_ *> preds_;
+    std::vector<const Term_ *> list_;
+};
+
+// Turns a full concrete predecessor (one value literal per state and input
+// variable) into the cube of the next proof obligation: an unsat core lifts
+// the state to the literals that suffice to make the transition to the
+// successor state s (or to violate the property), the lifted state is
+// mapped to its abstract cube, and the abstract cube is lifted in turn.
+// Lifting against the negated transition relation with s fixed keeps the
+// model relational: every state of a lifted cube has the step to s, which
+// lies in the next obligation's cube, so a chain of lifted cubes from the
+// initial states is a real path (lifting against "every successor lies in
+// the next cube" would need a functional model, where a successor always
+// exists). The lifting solver holds the negated transition relation and
+// the property under two labels and serves twelve calls before it is made
+// anew.
+class CTIGARModelGeneralizer {
+public:
+    CTIGARModelGeneralizer(ModelManager *model, OptionsManager *opts, const CTIGARInitializer *initializer);
+    ~CTIGARModelGeneralizer();
+
+    // A new proof of the property prop (a state formula): the solver is
+    // made anew on the next call.
+    void init(const Term_ *prop);
+    // succ: the value literals of the successor state in next-state form,
+    // null when the predecessor is a bad state. out receives the abstract cube; concrete the lifted
+    // concrete cube when the abstract cube does not force the successor,
+    // and nothing otherwise.
+    void operator()(const Cube &cube, const Cube &inputs, const Cube *succ, Cube &out, Cube &concrete);
+    // The predicates that the value literals of the cube decide, as
+    // literals in cube order.
+    void extract_abstract_cube(const Cube &cube, Cube &out);
+
+    unsigned num_lift_failures = 0, num_lift_successes = 0;
+    double time = 0;
+
+private:
+    void reset_solver();
+    // Unsat core of the assumptions: the literals of lits whose assumption
+    // took part, in their order.
+    void core_of(const Cube &lits, size_t first, Cube &out);
+
+    ModelManager *model_;
+    OptionsManager *opts_;
+    const CTIGARInitializer *initializer_;
+    const Term_ *prop_ = nullptr;
+    std::unique_ptr<IC3TruxSolver> solver_;
+    TheoryLit trans_label_, prop_label_;
+    std::vector<TheoryLit> assumptions_;
+    int solver_uses_ = 0;
+    hsh::HashMap<const Term_ *, const Term_ *> subst_;
+    std::vector<bool> marks_;
+};
+
+// The refinement step: given a concrete cube c blocked relative to the
+// frame formulas while its abstract cube is not, an interpolant I of c'
+// against (frame and not c and T), split into its conjuncts, and optionally
+// its atoms, all over current-state variables.
+class CTIGARCexHandler {
+public:
+    CTIGARCexHandler(ModelManager *model, OptionsManager *opts) : model_(model), opts_(opts) {}
+
+    // frame: the formulas of the frame (the initial formula, or the negated
+    // active frame cubes of levels k-1 and above). conjuncts and atoms are
+    // appended to (atoms may be null, or the conjunct vector itself); false
+    // when the query was not unsatisfiable and nothing was appended.
+    bool refine_step(const Cube &concrete, const std::vector<const Term_ *> &frame,
+                     std::vector<const Term_ *> &conjuncts, std::vector<const Term_ *> *atoms);
+
+    unsigned num_refinements = 0;
+    double refinement_time = 0;
+
+private:
+    ModelManager *model_;
+    OptionsManager *opts_;
+};
+
+// The prover of operating mode 5.
+class CTIGAR : public IC3Smt {
+public:
+    CTIGAR(ModelManager *model, OptionsManager *opts);
+};
+
+} // namespace trux::ic3
