@@ -190,7 +190,13 @@ void collect_symbols(TraceExecutor_ptr self)
     if (SymbType_is_array(t) || SymbType_is_wordarray(t) || SymbType_is_intarray(t)) continue;
     self->symbols.push_back({d, printed(self, d), "DEFINE_SYMBOL", kind_of(t), true});
   }
-  SYMB_TABLE_FOREACH(self->st, iter, STT_CONSTANT) add_constant(self, constants, seen, SymbTable_iter_get_symbol(self->st, &iter));
+  // The table's constants also hold the numbers of enumerations; only the
+  // symbolic ones are enumeration values.
+  SYMB_TABLE_FOREACH(self->st, iter, STT_CONSTANT)
+  {
+    node_ptr c = SymbTable_iter_get_symbol(self->st, &iter);
+    if (node_get_type(c) != NUMBER) add_constant(self, constants, seen, c);
+  }
   for (const Symbol& s : self->symbols) add_type(self, s.type);
   if (!constants.empty()) {
     self->has_big_enum = true;
