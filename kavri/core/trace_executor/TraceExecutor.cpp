@@ -461,7 +461,14 @@ struct Translator {
         if (cdr(e) == nullptr) return "(-" + tr(car(e), in_next) + ")";
         return bin(e, in_next, "-");
       case TIMES: return bin(e, in_next, "*");
-      case DIVIDE: return bin(e, in_next, "/");
+      case DIVIDE: {
+        // A division of real type divides exactly, also of integer operands.
+        SymbType_ptr ty = type(e);
+        if (ty != nullptr && (SymbType_is_real(ty) || SymbType_is_continuous(ty))) {
+          return "((double)" + tr(car(e), in_next) + " / " + tr(cdr(e), in_next) + ")";
+        }
+        return bin(e, in_next, "/");
+      }
       case MOD: return bin(e, in_next, "%");
       case LSHIFT: return bin(e, in_next, "<<");
       case RSHIFT: return bin(e, in_next, ">>");
@@ -609,8 +616,7 @@ void write_assign_var_value(TraceExecutor_ptr self)
         break;
       case K_SWORD:
       case K_UWORD:
-        emit(self, "(*res).%s = WordNumberMgr_parsed_string_to_word_number(words, buff, NULL);\n", kMember[k]);
-        emit(self, "if ((*res).%s == (WordNumber_ptr)NULL) bad_value(var, buff);\n", kMember[k]);
+        emit(self, "(*res).%s = parse_word(var, buff);\n", kMember[k]);
         break;
       case K_ENUM: {
         Trie_ptr values = Trie_create();

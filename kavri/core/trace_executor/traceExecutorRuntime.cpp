@@ -108,6 +108,7 @@ void check_completeness(boolean last_state);
 boolean get_bit(WordNumber_ptr* value, int n);
 boolean get_bit(int* value, int n);
 void bad_value(long var, const char* text);
+WordNumber_ptr parse_word(long var, const char* text);
 
 #endif /* __KAVRI_CORE_TRACE_EXECUTOR_RUNTIME_MAIN_H__ */
 
@@ -232,6 +233,37 @@ void bad_value(long var, const char* text)
 {
   printf(" -- Invalid value '%s' for the symbol '%s' in state %ld. --\n", text, getVarName(var), cycle + 2);
   exit(1);
+}
+
+/* A word constant as the trace prints it: an optional minus, "0", an
+   optional "s" or "u", a base letter, an optional width, "_" and digits.
+   The text is checked before the word-number parser sees it. */
+WordNumber_ptr parse_word(long var, const char* text)
+{
+  const char* p = text;
+  boolean negative = false;
+  if (*p == '-') {
+    negative = true;
+    ++p;
+  }
+  const char* start = p;
+  if (*p != '0') bad_value(var, text);
+  ++p;
+  if (*p == 's' || *p == 'u' || *p == 'S' || *p == 'U') ++p;
+  if (strchr("bBoOdDhH", *p) == NULL || *p == 0) bad_value(var, text);
+  ++p;
+  while (*p >= '0' && *p <= '9') ++p;
+  if (*p != '_') bad_value(var, text);
+  ++p;
+  if (*p == 0) bad_value(var, text);
+  for (; *p != 0; ++p) {
+    if (!((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f') || (*p >= 'A' && *p <= 'F') || *p == '_')) bad_value(var, text);
+  }
+  const char* error = (const char*)NULL;
+  WordNumber_ptr w = WordNumberMgr_parsed_string_to_word_number(words, start, &error);
+  if (w == (WordNumber_ptr)NULL) bad_value(var, text);
+  if (negative) w = WordNumberMgr_unary_minus(words, w);
+  return w;
 }
 
 void print_error(Status status)

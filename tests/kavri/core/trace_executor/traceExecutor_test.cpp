@@ -226,6 +226,33 @@ TEST(TraceChecker, ValueTypes)
   }
 }
 
+TEST(TraceChecker, WordsAndReals)
+{
+  if (!checkers_available()) GTEST_SKIP() << "no expat";
+  TimedModel m("MODULE main\nVAR w : unsigned word[4]; v : signed word[4]; r : real;\n"
+               "DEFINE hi := w[3:2]; neg := v < 0sd4_0;\n"
+               "INIT w = 0ud4_14 & v = -0sd4_2 & r = 0\n"
+               "TRANS next(w) = w + 0ud4_3 & next(v) = v + 0sd4_1 & next(r) = r + 0.5\n"
+               "INVAR r >= 0\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  GeneratedChecker c(m, false);
+  ASSERT_TRUE(c.ok) << c.error << c.source;
+  // 14 + 3 wraps to 1; -2 + 1 = -1; reals also as fractions.
+  CheckerRun r = c.run(trace_xml({{{"w", "0ud4_14"}, {"v", "-0sd4_2"}, {"r", "0"}, {"neg", "TRUE"}, {"hi", "0ud2_3"}},
+                                  {{"w", "0ud4_1"}, {"v", "-0sd4_1"}, {"r", "1/2"}, {"neg", "TRUE"}, {"hi", "0ud2_0"}},
+                                  {{"w", "0ud4_4"}, {"v", "0sd4_0"}, {"r", "1.0"}, {"neg", "FALSE"}, {"hi", "0ud2_1"}}}));
+  EXPECT_EQ(r.status, 0) << r.out;
+  r = c.run(trace_xml({{{"w", "0ud4_14"}, {"v", "-0sd4_2"}, {"r", "0"}}, {{"w", "0ud4_2"}, {"v", "-0sd4_1"}, {"r", "1/2"}}}));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("unmatching TRANS"), std::string::npos) << r.out;
+  r = c.run(trace_xml({{{"w", "0ud4_14"}, {"v", "-0sd4_2"}, {"r", "0"}}, {{"w", "0ud4_1"}, {"v", "-0sd4_1"}, {"r", "2/3"}}}));
+  EXPECT_EQ(r.status, 1) << r.out;
+  r = c.run(trace_xml({{{"w", "14"}}}));
+  EXPECT_NE(r.out.find("Invalid value '14' for the symbol 'w'"), std::string::npos) << r.out;
+  r = c.run(trace_xml({{{"r", "1/x"}}}));
+  EXPECT_NE(r.out.find("Invalid value '1/x' for the symbol 'r'"), std::string::npos) << r.out;
+}
+
 TEST(TraceChecker, GeneratorErrors)
 {
   TimedModel m("MODULE main\nFROZENVAR p : 0..3;\nVAR x : 0..3;\nTRANS next(x) = p\n");
