@@ -467,9 +467,18 @@ struct Translator {
         if (ty != nullptr && (SymbType_is_real(ty) || SymbType_is_continuous(ty))) {
           return "((double)" + tr(car(e), in_next) + " / " + tr(cdr(e), in_next) + ")";
         }
+        if (!opt_use_ansi_c_div_op(OptsHandler_of(self->env))) {
+          return "old_div(" + tr(car(e), in_next) + ", " + tr(cdr(e), in_next) + ")";
+        }
         return bin(e, in_next, "/");
       }
-      case MOD: return bin(e, in_next, "%");
+      case MOD:
+        // Without the ANSI C operators a negative remainder is moved up by
+        // the divisor (and the quotient down by one), as the model reads it.
+        if (!opt_use_ansi_c_div_op(OptsHandler_of(self->env))) {
+          return "old_mod(" + tr(car(e), in_next) + ", " + tr(cdr(e), in_next) + ")";
+        }
+        return bin(e, in_next, "%");
       case LSHIFT: return bin(e, in_next, "<<");
       case RSHIFT: return bin(e, in_next, ">>");
       default: break;

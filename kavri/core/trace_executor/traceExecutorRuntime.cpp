@@ -109,6 +109,8 @@ boolean get_bit(WordNumber_ptr* value, int n);
 boolean get_bit(int* value, int n);
 void bad_value(long var, const char* text);
 WordNumber_ptr parse_word(long var, const char* text);
+long old_div(long a, long b);
+long old_mod(long a, long b);
 
 #endif /* __KAVRI_CORE_TRACE_EXECUTOR_RUNTIME_MAIN_H__ */
 
@@ -203,6 +205,18 @@ SetValue castToTypes(int, long value) { SetValue v = {0, value, 0.0, (WordNumber
 SetValue castToTypes(int, long long value) { SetValue v = {0, value, 0.0, (WordNumber_ptr)NULL}; return v; }
 SetValue castToTypes(int, double value) { SetValue v = {1, 0, value, (WordNumber_ptr)NULL}; return v; }
 SetValue castToTypes(int, WordNumber_ptr value) { SetValue v = {2, 0, 0.0, value}; return v; }
+
+long old_div(long a, long b)
+{
+  if (b == 0) failure_assert();
+  return a / b - (a % b < 0 ? 1 : 0);
+}
+
+long old_mod(long a, long b)
+{
+  if (b == 0) failure_assert();
+  return a % b + (a % b < 0 ? b : 0);
+}
 
 boolean get_bit(WordNumber_ptr* value, int n) { return WordNumber_get_bit(*value, n); }
 boolean get_bit(int* value, int n) { return ((*value) >> n) & 1; }

@@ -10,6 +10,8 @@
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/opt/OptsHandler.h"
 
 namespace {
 
@@ -251,6 +253,23 @@ TEST(TraceChecker, WordsAndReals)
   EXPECT_NE(r.out.find("Invalid value '14' for the symbol 'w'"), std::string::npos) << r.out;
   r = c.run(trace_xml({{{"r", "1/x"}}}));
   EXPECT_NE(r.out.find("Invalid value '1/x' for the symbol 'r'"), std::string::npos) << r.out;
+}
+
+TEST(TraceChecker, DivisionFollowsTheModelOption)
+{
+  if (!checkers_available()) GTEST_SKIP() << "no expat";
+  // -7 / 2 and -7 mod 2: -3 and -1 with the ANSI C operators, -4 and 1
+  // without.
+  const char* text = "MODULE main\nVAR a : -8..8; q : -8..8; r : -8..8;\nINVAR q = a / 2 & r = a mod 2\n";
+  for (bool ansi : {true, false}) {
+    TimedModel m(text);
+    ASSERT_TRUE(m.ok) << m.take_err();
+    if (!ansi) unset_use_ansi_c_div_op(OptsHandler_of(m.env));
+    GeneratedChecker c(m, false);
+    ASSERT_TRUE(c.ok) << c.error;
+    EXPECT_EQ(c.run(trace_xml({{{"a", "-7"}, {"q", ansi ? "-3" : "-4"}, {"r", ansi ? "-1" : "1"}}})).status, 0) << ansi;
+    EXPECT_EQ(c.run(trace_xml({{{"a", "-7"}, {"q", ansi ? "-4" : "-3"}, {"r", ansi ? "1" : "-1"}}})).status, 1) << ansi;
+  }
 }
 
 TEST(TraceChecker, GeneratorErrors)
