@@ -47,7 +47,12 @@ bool checkers_available()
 #endif
 }
 
-GeneratedChecker::GeneratedChecker(TimedModel& m, bool completeness)
+GeneratedChecker::GeneratedChecker(TimedModel& m, bool completeness) : GeneratedChecker(m.env, completeness)
+{
+  if (!ok) error += m.take_err();
+}
+
+GeneratedChecker::GeneratedChecker(TarvoEnv_ptr env, bool completeness)
 {
 #ifdef ZELK_CHECKER_CXX
   char tmpl[] = "/tmp/zelk_checker_XXXXXX";
@@ -57,12 +62,12 @@ GeneratedChecker::GeneratedChecker(TimedModel& m, bool completeness)
   }
   dir = tmpl;
   const std::string src = dir + "/checker.cpp", exe = dir + "/checker";
-  FlatHierarchy_ptr h = (FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY);
+  FlatHierarchy_ptr h = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
   SexpFsm_ptr fsm = SexpFsm_create(h, FlatHierarchy_get_vars(h));
-  const bool generated = ErrorMgr_protect(ErrorMgr_of(m.env), [&] { Trace_executor_dump_c(m.env, fsm, src.c_str(), completeness); });
+  const bool generated = ErrorMgr_protect(ErrorMgr_of(env), [&] { Trace_executor_dump_c(env, fsm, src.c_str(), completeness); });
   SexpFsm_destroy(fsm);
   if (!generated) {
-    error = "generation failed: " + m.take_err();
+    error = "generation failed: ";
     return;
   }
   source = slurp(src);
@@ -76,7 +81,7 @@ GeneratedChecker::GeneratedChecker(TimedModel& m, bool completeness)
   }
   ok = true;
 #else
-  (void)m;
+  (void)env;
   (void)completeness;
   error = "no checker build settings";
 #endif

@@ -13,6 +13,8 @@ struct CheckerRun {
 struct GeneratedChecker {
   // Generates, compiles; `ok` false with the reason in `error`.
   GeneratedChecker(TimedModel& m, bool completeness);
+  // The checker of the flat model of `env`.
+  GeneratedChecker(TarvoEnv_ptr env, bool completeness);
   ~GeneratedChecker();
   GeneratedChecker(const GeneratedChecker&) = delete;
   GeneratedChecker& operator=(const GeneratedChecker&) = delete;
