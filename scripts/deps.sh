@@ -3,7 +3,7 @@
 # (run as root, or with sudo available). Installs only what is missing.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build ccache lld pkg-config
-      libgmp-dev libxml2-dev libedit-dev zlib1g-dev
+      libgmp-dev libxml2-dev libedit-dev zlib1g-dev libexpat1-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       bison flex m4 cpp gzip
       libbdd-dev picosat cadical z3 cvc5)

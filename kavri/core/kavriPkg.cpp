@@ -12,6 +12,7 @@
 #include "kavri/core/qe/qe.h"
 #include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/time/printers/TimedPrinter.h"
+#include "kavri/core/trace_executor/TraceExecutor.h"
 #include "tarvo/core/automata/automata.h"
 
 void Kavri_Init(TarvoEnv_ptr env)
@@ -31,12 +32,14 @@ void Kavri_Init(TarvoEnv_ptr env)
   Prenvo_init(env);
   Ltlmc_init(env);
   Param_init(env);
+  Trace_Executor_init(env);
   TimePkg_init(env);
 }
 
 void Kavri_Quit(TarvoEnv_ptr env)
 {
   TimePkg_quit(env);
+  Trace_Executor_quit(env);
   Param_quit(env);
   Ltlmc_quit(env);
   Prenvo_quit(env);

@@ -44,7 +44,7 @@ TEST(KavriPkg, LogLinesByVerboseLevel) {
   fflush(Logger_get_stream(Logger_of(m.env)));
   const std::string level1 = testing::internal::GetCapturedStderr();
   EXPECT_EQ(level1.find("core addons"), std::string::npos);
-  for (const char* pkg : {"Veltrum", "GR", "Invgen", "Sym2ex"}) {
+  for (const char* pkg : {"Veltrum", "GR", "Invgen", "Sym2ex", "Trace_Executor"}) {
     EXPECT_NE(level1.find(std::string("Initializing the ") + pkg + " package... \n"), std::string::npos) << pkg;
   }
   set_verbose_level(opts, 3);

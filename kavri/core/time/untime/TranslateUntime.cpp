@@ -13,6 +13,7 @@
 #include "kavri/core/time/untime/TranslateUntime.h"
 #include "kavri/core/ic3/ic3Smt.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -1529,12 +1530,70 @@ int TimePkg_write_untimed_model(TarvoEnv_ptr env, FILE* out, bool with_props)
   return 0;
 }
 
+namespace {
+
+// Properties that carry their own machine are checked on a translator of
+// their machine's flat hierarchy, one group per hierarchy (in the order
+// first met); the others on the environment's translator, first.
+int check_grouped(TarvoEnv_ptr env, NodeList_ptr props, bool ltl, int bound, bool abstraction, bool use_bmc)
+{
+  auto check = [&](TranslateUntime_ptr t, NodeList_ptr group) {
+    return ltl ? TranslateUntime_check_ltl_properties(t, group, bound, use_bmc)
+               : TranslateUntime_check_invar_properties_ext(t, group, bound, abstraction, use_bmc);
+  };
+  NodeList_ptr plain = NodeList_create();
+  std::vector<std::pair<FlatHierarchy_ptr, NodeList_ptr>> groups;
+  NODE_LIST_FOREACH(props, it)
+  {
+    auto p = (Prop_ptr)NodeList_get_elem_at(props, it);
+    SexpFsm_ptr own = Prop_get_scalar_sexp_fsm(p);
+    FlatHierarchy_ptr h = own != nullptr ? SexpFsm_get_hierarchy(own) : nullptr;
+    if (h == nullptr) {
+      NodeList_append(plain, p);
+      continue;
+    }
+    auto g = std::find_if(groups.begin(), groups.end(), [&](auto& e) { return e.first == h; });
+    if (g == groups.end()) {
+      groups.emplace_back(h, NodeList_create());
+      g = groups.end() - 1;
+    }
+    NodeList_append(g->second, p);
+  }
+  int result = 0;
+  if (!NodeList_is_empty(plain)) result = check((TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME), plain);
+  for (size_t i = 0; result == 0 && i < groups.size(); ++i) {
+    TranslateUntime_ptr t = TranslateUntime_create(env, groups[i].first);
+    FlatHierarchy_ptr dst = nullptr;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { dst = TranslateBase_get_dst_model(t); });
+    if (!ok || dst == nullptr) {
+      result = 1;
+    } else {
+      // A translation error of a property unwinds to the caller after the
+      // translator is gone.
+      struct Owner {
+        TranslateUntime_ptr t;
+        ~Owner() { TranslateUntime_destroy(t); }
+      } owner{t};
+      t = nullptr;
+      result = check(owner.t, groups[i].second);
+    }
+    if (t != nullptr) TranslateUntime_destroy(t);
+  }
+  NodeList_destroy(plain);
+  for (auto& g : groups) NodeList_destroy(g.second);
+  // The environment's translator and its timed executors are the current
+  // ones again.
+  if (!groups.empty()) TimePkg_setup_time(env);
+  return result;
+}
+
+}  // namespace
+
 int TimePkg_check_invar_properties(TarvoEnv_ptr env, NodeList_ptr props, int bound, bool abstraction, bool use_bmc)
 {
   if (NodeList_is_empty(props)) return 0;
   if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME)) return 1;
-  return TranslateUntime_check_invar_properties_ext(
-      (TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME), props, bound, abstraction, use_bmc);
+  return check_grouped(env, props, false, bound, abstraction, use_bmc);
 }
 
 int TranslateUntime_check_invar_properties(TranslateUntime_ptr t, NodeList_ptr props, int bound, bool use_bmc)
@@ -1662,8 +1721,7 @@ int TimePkg_check_ltl_properties(TarvoEnv_ptr env, NodeList_ptr props, int bound
 {
   if (NodeList_is_empty(props)) return 0;
   if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME)) return 1;
-  return TranslateUntime_check_ltl_properties((TranslateUntime_ptr)TarvoEnv_get_value(env, ENV_TRANSLATE_UNTIME),
-                                              props, bound, use_bmc);
+  return check_grouped(env, props, true, bound, true, use_bmc);
 }
 
 int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr props, int bound, bool use_bmc)

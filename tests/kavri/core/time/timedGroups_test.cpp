@@ -1,0 +1,64 @@
+// Timed properties that carry their own machine are checked on a translator
+// of that machine's flat hierarchy; the others on the environment's.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kavri/core/time/untime/TranslateUntime.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/TraceExecutor.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/parser/symbols.h"
+#include "timed_env.h"
+
+TEST(TimedGroups, PropertiesWithTheirOwnMachine)
+{
+  // l = 2 is reached after a delay; the own machine forbids it.
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2;\nINIT l = 0 & x = 0;\n"
+               "TRANS (l = 0 & x >= 2 & next(l) = 2 & next(x) = 0) | (next(l) = l & next(x) = x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  auto before = TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  FlatHierarchy_ptr h = FlatHierarchy_copy((FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY));
+  node_ptr not2 = m.find(NOT, m.find(EQUAL, m.var("l"), m.num(2)));
+  FlatHierarchy_set_invar(h, FlatHierarchy_get_invar(h) == nullptr ? not2 : m.find(AND, FlatHierarchy_get_invar(h), not2));
+  SexpFsm_ptr own = SexpFsm_create(h, FlatHierarchy_get_vars(h));
+  for (bool ltl : {true, false}) {
+    Prop_ptr plain = Prop_create_from_string(m.env, ltl ? "G !(l = 2)" : "!(l = 2)", ltl ? Prop_Ltl : Prop_Invar);
+    Prop_ptr mine = Prop_create_from_string(m.env, ltl ? "G !(l = 2)" : "!(l = 2)", ltl ? Prop_Ltl : Prop_Invar);
+    Prop_ptr mine2 = Prop_create_from_string(m.env, ltl ? "G (l = 0)" : "l = 0", ltl ? Prop_Ltl : Prop_Invar);
+    Prop_set_scalar_sexp_fsm(mine, own);
+    Prop_set_scalar_sexp_fsm(mine2, own);
+    NodeList_ptr props = NodeList_create();
+    for (Prop_ptr p : {mine, plain, mine2}) {
+      Prop_set_status(p, Prop_Unchecked);
+      NodeList_append(props, p);
+    }
+    const int r = ltl ? TimePkg_check_ltl_properties(m.env, props, 10, false) : TimePkg_check_invar_properties(m.env, props, 10, true, false);
+    ASSERT_EQ(r, 0) << m.take_err();
+    EXPECT_EQ(Prop_get_status(plain), Prop_False) << ltl;
+    EXPECT_EQ(Prop_get_status(mine), Prop_True) << ltl;
+    EXPECT_EQ(Prop_get_status(mine2), Prop_True) << ltl;
+    // The counterexample of the plain property is a timed trace that still
+    // replays on the environment's (new) translator.
+    ASSERT_GE(Prop_get_trace(plain), 1);
+    Trace_ptr t = TraceMgr_get_trace_at_index(TraceMgr_of(m.env), Prop_get_trace(plain) - 1);
+    int steps = 0;
+    EXPECT_TRUE(CompleteTraceExecutor_execute(TraceMgr_get_complete_trace_executor(TraceMgr_of(m.env), "timed"), t, &steps))
+        << m.take_out();
+    EXPECT_TRUE(TarvoEnv_has_value(m.env, ENV_TRANSLATE_UNTIME));
+    EXPECT_NE(TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME), before) << "set up again after the groups";
+    before = TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+    NodeList_destroy(props);
+    Prop_set_scalar_sexp_fsm(mine, nullptr);
+    Prop_set_scalar_sexp_fsm(mine2, nullptr);
+    for (Prop_ptr p : {mine, plain, mine2}) Prop_destroy(p);
+  }
+  SexpFsm_destroy(own);
+  FlatHierarchy_destroy(h);
+  TimePkg_clear_time(m.env);
+}
