@@ -149,6 +149,16 @@ TEST_F(InvReduceTest, Failures)
     Witness none;
     EXPECT_TRUE(reduce(1, none));
     EXPECT_TRUE(none.empty());
+    // A liveness property: nothing to reduce against.
+    std::string live = counters("(<= x 10)");
+    live.replace(live.find(":invar-property"), 15, ":live-property");
+    load(live);
+    env->initialize(0);
+    ASSERT_EQ(env->model().properties().at(0).kind, Property::LIVENESS);
+    w = clauses({"(>= x 0)", "(<= x 10)"});
+    Witness orig = w;
+    EXPECT_FALSE(reduce(2, w));
+    EXPECT_EQ(w, orig);
 }
 
 TEST_F(InvReduceTest, WitnessQueryReduces)
