@@ -6,6 +6,7 @@
 #include "ic3smt/horn.h"
 #include "ic3smt/hornmanager.h"
 #include "ic3smt/hornparser.h"
+#include "ic3smt/invreduce.h"
 #include "ic3smt/witnesschecker.h"
 #include "smt/api/environment.h"
 #include "smt/printer/smtlibtermprinter.h"
@@ -259,6 +260,12 @@ const Witness &Environment::witness()
     try {
         if (last_result_ == 1) {
             if (!prover_->invariant(witness_)) throw Prover::error("error retrieving witness");
+            reduced_from_ = -1;
+            if (options_.ic3core.reduce_inv != 0 && get_property_kind(last_property_) == INVARIANT) {
+                reduced_from_ = static_cast<long>(witness_.size());
+                InvariantReducer reducer(model_.get(), &options_);
+                if (!reducer.reduce(last_property_, witness_)) throw Prover::error("error in reducing invariant");
+            }
         } else {
             loopback_ = prover_->counterexample(witness_);
             if (loopback_ == -2) throw Prover::error("error computing counterexample trace");
@@ -307,6 +314,10 @@ Stats Environment::stats() const
     prover_->get_stats(s);
     add_stat(s, "total_time", prove_time_);
     add_stat(s, "mem_used_mb", 0ul);
+    if (reduced_from_ >= 0) {
+        add_stat(s, "inv_clauses_before_reduction", static_cast<unsigned long>(reduced_from_));
+        add_stat(s, "inv_clauses_after_reduction", static_cast<unsigned long>(witness_.size()));
+    }
     return s;
 }
 

@@ -17,6 +17,9 @@ struct IC3CoreOptions {
     int indgen_down_maxfail = 3;
     int indgen_maxiter = 0;
     bool debug_check_witness = false;
+    // 0 none; 1 shrink proofs' invariants with trimmed cores, 2 and above
+    // with minimal unsatisfiable subsets.
+    int reduce_inv = 0;
 };
 
 struct IC3SmtOptions {

@@ -395,7 +395,7 @@ def run_engine(run, path, sysd, truth, depth, opts, timeout, tmp, tally, mode):
         if os.path.exists(p):
             os.remove(p)
     try:
-        res = subprocess.run([run, '-w', '-c', '-d', tmp] + opts + [path], capture_output=True,
+        res = subprocess.run([run, '-w', '-c', '-s', '-d', tmp] + opts + [path], capture_output=True,
                              text=True, timeout=timeout)
         lines = res.stdout.splitlines()
     except subprocess.TimeoutExpired:
@@ -415,6 +415,17 @@ def run_engine(run, path, sysd, truth, depth, opts, timeout, tmp, tally, mode):
                 if not z3_unsat(os.path.join(tmp, name + '.smt2')):
                     problem = 'z3 refutes the %s obligation' % name
                     break
+        # A reduced invariant (ic3core.reduce_inv) is certified above like
+        # any other and must not have grown.
+        st = dict(l.split()[1:3] for l in lines if l.startswith('stat ') and len(l.split()) >= 3)
+        if not problem and 'inv_clauses_before_reduction' in st:
+            before = int(st['inv_clauses_before_reduction'])
+            after = int(st['inv_clauses_after_reduction'])
+            tally['reduced'] += 1
+            tally['clauses_before'] += before
+            tally['clauses_after'] += after
+            if after > before:
+                problem = 'reduced invariant has %d clauses, the original %d' % (after, before)
     elif verdict == 'unsafe':
         t['unsafe'] += 1
         try:
@@ -462,7 +473,8 @@ def main():
         return 77
     run, first, count = pos[0], int(pos[1]), int(pos[2])
     tally = dict(safe=0, unsafe=0, unknown=0, oracle_safe=0, oracle_unsafe=0, oracle_unknown=0, z3_checks=0,
-                 bounded_runs=0, bounded_cex=0, kind_safe=0, horn_agree=0, engines={})
+                 bounded_runs=0, bounded_cex=0, kind_safe=0, horn_agree=0, engines={},
+                 reduced=0, clauses_before=0, clauses_after=0)
     bad = []
     tmp = tempfile.mkdtemp(prefix='ic3smt_rand_')
     try:
@@ -518,6 +530,9 @@ def main():
              tally['unsafe'], tally['z3_checks'], tally['unknown'], len(bad)))
     if horn:
         print('z3 on the Horn clauses agrees on %d verdicts' % tally['horn_agree'])
+    if tally['reduced']:
+        print('reduced invariants: %d, clauses %d before, %d after'
+              % (tally['reduced'], tally['clauses_before'], tally['clauses_after']))
     if bound:
         print('bounded engines: %d runs, %d shortest counterexamples replayed, %d k-induction proofs'
               % (tally['bounded_runs'], tally['bounded_cex'], tally['kind_safe']))
