@@ -6,6 +6,12 @@
 // and the B side has none). The total is recomputed alongside and must be
 // a contradiction, so a proof read the wrong way is refused, never turned
 // into a wrong interpolant.
+// Integer proofs add their own rules: tightened constraints (cuts) keep the
+// A part exactly up to a floor over common terms; equality-elimination
+// conflicts give congruences over the common variables; branch-and-bound
+// lemmas and equality splits are interpolated as valid clauses; internal
+// branch-and-bound trees combine their leaves' interpolants like resolution
+// on the split literals.
 #pragma once
 
 #include "smt/proof/proof.h"
@@ -21,6 +27,12 @@ struct Term_;
 namespace itp {
 class TheoryAtomClassifier;
 }
+
+namespace laz {
+class LaZEqSubProof;
+class LaZInternalBBProof;
+class LaZTighteningProof;
+} // namespace laz
 
 namespace la {
 
@@ -40,7 +52,15 @@ public:
     // a node of another kind or a constraint without a literal.
     ExternalProof *get_external_proof(ProofManager *pm, proof::Proof *root);
 
+    struct Ctx;
+    struct NodeSums;
+
 private:
+    const Term_ *do_get_interpolant(Ctx &ctx, proof::Proof *root);
+    const Term_ *eqsub_interpolant(Ctx &ctx, laz::LaZEqSubProof *p);
+    const Term_ *bb_interpolant(Ctx &ctx, laz::LaZInternalBBProof *root);
+    void tightening_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res);
+
     TermManager *mgr;
     LinearTermMapper *mapper;
 };
