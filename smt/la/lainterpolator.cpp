@@ -8,6 +8,8 @@
 #include "smt/la/termmapper.h"
 #include "smt/proof/proofmanager.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
+#include "smt/theory/theorysolver.h"
 
 #include <map>
 #include <memory>
@@ -93,6 +95,7 @@ struct Interpolator::NodeSums {
 struct Interpolator::Ctx {
     TermManager *mgr;
     LinearTermMapper *mapper;
+    const hsh::HashMap<int, TheoryEq *> *theory_eqs;
     Classifier *c;
     std::vector<const Term_ *> fake_terms; // fake variable -2 - i
     std::unordered_map<int, TheoryLit> bb_lits;
@@ -117,7 +120,13 @@ struct Interpolator::Ctx {
             auto it = bb_lits.find(k);
             if (it != bb_lits.end()) return it->second;
         }
-        return mapper->constraint_to_lit(k);
+        TheoryLit l = k >= 0 ? mapper->constraint_to_lit(k) : TheoryLit(nullptr, false);
+        if (!l.atom() && k >= 0 && theory_eqs) {
+            auto it = theory_eqs->find(k);
+            if (it != theory_eqs->end())
+                l = TheoryLit(make_interface_equality(mgr, it->second->lhs, it->second->rhs), false);
+        }
+        return l;
     }
     LinearTerm linear_term(int k)
     {
@@ -128,7 +137,9 @@ struct Interpolator::Ctx {
                 return mapper->make_linear(it->second.atom(), it->second.negated());
             }
         }
-        return mapper->linear_term(k);
+        TheoryLit l = to_lit(k);
+        if (!l.atom()) throw error("unknown constraint in the ItpMapper");
+        return mapper->make_linear(l.atom(), l.negated());
     }
     const Term_ *var_term(int v) const
     {
@@ -352,7 +363,7 @@ void Interpolator::tightening_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSu
 
 const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *root)
 {
-    Ctx ctx{mgr, mapper, c, {}, {}, false};
+    Ctx ctx{mgr, mapper, theory_eqs, c, {}, {}, false};
     if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(root)) return bb_interpolant(ctx, bb);
     return do_get_interpolant(ctx, root);
 }

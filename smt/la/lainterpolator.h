@@ -16,12 +16,14 @@
 
 #include "smt/proof/proof.h"
 #include "smt/utils/exception.h"
+#include "smt/utils/hashtable.h"
 
 namespace trux {
 
 class ExternalProof;
 class ProofManager;
 class TermManager;
+class TheoryEq;
 struct Term_;
 
 namespace itp {
@@ -45,7 +47,12 @@ public:
         explicit error(const std::string &msg) : Exception(msg, false) {}
     };
 
-    Interpolator(TermManager *mgr, LinearTermMapper *mapper) : mgr(mgr), mapper(mapper) {}
+    // theory_eqs: the interface equalities asserted as constraints, which
+    // have no literal in the mapper.
+    Interpolator(TermManager *mgr, LinearTermMapper *mapper, const hsh::HashMap<int, TheoryEq *> *theory_eqs = nullptr)
+        : mgr(mgr), mapper(mapper), theory_eqs(theory_eqs)
+    {
+    }
     const Term_ *get_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p);
     // The exported form of a rational proof ("la-hyp", "la-hyp-eq",
     // "la-comb", "la-neq", "la-spliteq", "la-unit" nodes); null when it holds
@@ -63,6 +70,7 @@ private:
 
     TermManager *mgr;
     LinearTermMapper *mapper;
+    const hsh::HashMap<int, TheoryEq *> *theory_eqs;
 };
 
 } // namespace la

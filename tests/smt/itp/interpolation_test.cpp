@@ -155,7 +155,10 @@ Problem make_problem(TermManager &m, std::mt19937 &rng, int theory, bool relaxed
 // queues the two interpolant checks for z3 and checks the symbols of I.
 struct ItpRun {
     testing::Z3Batch z3;
-    int unsat = 0, errors = 0, integral = 0;
+    int unsat = 0, errors = 0, integral = 0, mixed = 0;
+    // Count refusals on atoms mixing A-local and B-local symbols (a cut the
+    // integer solver made over both sides) instead of failing on them.
+    bool allow_mixed = false;
     std::vector<int> per_theory = std::vector<int>(10, 0);
     std::vector<std::unique_ptr<Environment>> envs;
 
@@ -202,6 +205,10 @@ struct ItpRun {
         try {
             I = env.get_interpolant({ga});
         } catch (const Exception &e) {
+            if (allow_mixed && std::string(e.what()).rfind("AB-mixed", 0) == 0) {
+                ++mixed;
+                return;
+            }
             ADD_FAILURE() << what << ": " << e.what();
             ++errors;
             return;
@@ -245,13 +252,15 @@ TEST(Interpolation, IntegerRefutationsGiveCraigInterpolants)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     ItpRun r;
+    r.allow_mixed = true;
     for (int theory = 8; theory < 10; ++theory)
         for (int alg = 0; alg < 3; ++alg)
-            for (unsigned seed = 1; seed <= 120; ++seed) r.run(theory, alg, seed, true);
+            for (unsigned seed = 1; seed <= 400; ++seed) r.run(theory, alg, seed, true);
     r.check_answers();
     std::printf("integer interpolation: %d unsatisfiable problems (%d with a satisfiable rational relaxation), "
-                "%zu checks\n",
-                r.unsat, r.integral, r.z3.size());
+                "%zu checks, %d refused on mixed atoms\n",
+                r.unsat, r.integral, r.z3.size(), r.mixed);
+    EXPECT_LE(r.mixed * 100, r.unsat);
     EXPECT_GE(r.per_theory[8], 60);
     EXPECT_GE(r.per_theory[9], 60);
     EXPECT_GE(r.integral, 30);
