@@ -100,6 +100,11 @@ struct Interpolator::Ctx {
     std::vector<const Term_ *> fake_terms; // fake variable -2 - i
     std::unordered_map<int, TheoryLit> bb_lits;
     bool in_bb = false;
+    bool use_floor = true;
+    // Tightening variables of the current walk: bound R_t and definition
+    // E_t; and the B parts of tightening steps that guard the interpolant.
+    std::map<int, std::pair<QNumber, Sum>> tight_defs;
+    std::vector<Sum> side_conditions;
 
     Status status_of(const Term_ *atom) const
     {
@@ -147,10 +152,16 @@ struct Interpolator::Ctx {
         size_t i = static_cast<size_t>(-v - 2);
         return v <= -2 && i < fake_terms.size() ? fake_terms[i] : nullptr;
     }
+    // A fresh fake variable without a term (a tightening variable).
+    int tight_var()
+    {
+        fake_terms.push_back(nullptr);
+        return -1 - static_cast<int>(fake_terms.size());
+    }
     int fake_var(const Term_ *t)
     {
         for (size_t i = 0; i < fake_terms.size(); ++i)
-            if (fake_terms[i] == t) return -2 - static_cast<int>(i);
+            if (t && fake_terms[i] == t) return -2 - static_cast<int>(i);
         fake_terms.push_back(t);
         return -1 - static_cast<int>(fake_terms.size());
     }
@@ -239,6 +250,209 @@ const Term_ *mod_eq_term(Interpolator::Ctx &ctx, const Sum &e)
     QNumber q, m;
     r.divmod(g, q, m);
     return mgr->make_int_modular_congruence(g, T, mgr->make_number(m));
+}
+
+
+// A tightened constraint without floors: the step's A part gets a fresh
+// tightening variable t, A' = (A - t) / d, where t stands for the remainder
+// the rounding took off (0 <= t <= R_t); the variables are eliminated when
+// the interpolant is built, by enumerating their values.
+void tightening_sums_tvar(Interpolator::Ctx &ctx, laz::LaZTighteningProof *tp, Interpolator::NodeSums &res)
+{
+    using error = Interpolator::error;
+    if (tp->constraints.empty()) throw error("unknown constraint in LaHyp");
+    int cn = tp->constraints.back();
+    TheoryLit lit = ctx.to_lit(cn);
+    if (!lit.atom()) throw error("unknown constraint in LaHyp");
+    LinearTerm ltn = ctx.linear_term(cn);
+    Sum S = summand(ltn, 0), A, B;
+    bool all_A, all_B;
+    Status sn = ctx.status_of(lit.atom());
+    if (Classifier::is_B_colorable(sn)) {
+        B = S;
+        all_A = false;
+        all_B = true;
+    } else if (Classifier::is_A_colorable(sn)) {
+        A = S;
+        all_A = true;
+        all_B = false;
+    } else {
+        throw error("AB-mixed term in LaHyp");
+    }
+    for (size_t i = 0; i + 1 < tp->constraints.size(); ++i) {
+        const QNumber &lam = tp->eq_coeffs.at(i);
+        int side = 0;
+        if (ltn.cmp == LinearTerm::LE) side = lam.sign() < 0 ? 1 : lam.sign() > 0 ? -1 : 0;
+        if (ltn.cmp == LinearTerm::GE) side = lam.sign() < 0 ? -1 : lam.sign() > 0 ? 1 : 0;
+        int ci = tp->constraints[i];
+        TheoryLit li = ctx.to_lit(ci);
+        if (!li.atom()) throw error("unknown constraint in LaHyp");
+        Sum R = summand(ctx.linear_term(ci), side);
+        QNumber al = abs(lam);
+        S.add(R, al);
+        Status st = ctx.status_of(li.atom());
+        if (Classifier::is_B_colorable(st)) {
+            B.add(R, al);
+            all_A = false;
+        } else if (Classifier::is_A_colorable(st)) {
+            A.add(R, al);
+            all_B = false;
+        } else {
+            throw error("AB-mixed term in LaHyp");
+        }
+    }
+    if (!S.eps.is_zero() || S.coeffs.empty() || !lcm_of_dens(S, false).equals(QNumber(1L)))
+        throw error("unsupported tightening step in LaZTighteningProof");
+    const QNumber &d = tp->coeff;
+    auto tighten = [&](Sum e) {
+        if (d.is_zero()) return e;
+        QNumber K = e.k;
+        e.k = QNumber(0L);
+        e.scale(QNumber(1L) / d);
+        if (!lcm_of_dens(e, false).equals(QNumber(1L)))
+            throw error("unsupported tightening step in LaZTighteningProof");
+        e.k = (K / d).floor();
+        return e;
+    };
+    res.total = tighten(S);
+    if (all_B) return;
+    if (all_A) {
+        res.a = res.total;
+        return;
+    }
+    bool common = true;
+    for (const auto &e : S.coeffs) common = common && ctx.var_is_common(e.first);
+    for (const auto &e : B.coeffs) common = common && ctx.var_is_common(e.first);
+    if (common) {
+        res.a = res.total;
+        ctx.side_conditions.push_back(B);
+        return;
+    }
+    if (d.is_zero()) {
+        res.a = A;
+        return;
+    }
+    QNumber K = S.k;
+    int t = ctx.tight_var();
+    ctx.tight_defs[t] = std::make_pair(abs(d * (K / d).floor() - K), A);
+    A.add_var(t, QNumber(-1L));
+    A.scale(QNumber(1L) / d);
+    res.a = A;
+}
+
+// A definition E_t after scaling to integer coefficients: its common part,
+// the modulus that its A-local part leaves free, gcd of all coefficients,
+// minus its constant, and the scale.
+struct ModEqPattern {
+    const Term_ *sum;
+    bool congruence;
+    QNumber modulus;
+    QNumber gcd_all;
+    QNumber offset;
+    QNumber scale;
+};
+
+// The interpolant of a total whose A part holds tightening variables: the
+// disjunction, over every combination of their values, of the congruences
+// saying each definition can reach its value and the inequality left.
+const Term_ *eliminate_tight_vars(Interpolator::Ctx &ctx, const Sum &s)
+{
+    TermManager *mgr = ctx.mgr;
+    struct Entry {
+        int var;
+        QNumber coeff, value, bound;
+    };
+    std::vector<Entry> vals;
+    Sum rest;
+    rest.k = s.k;
+    rest.eps = s.eps;
+    for (const auto &e : s.coeffs) {
+        auto it = ctx.tight_defs.find(e.first);
+        if (it != ctx.tight_defs.end())
+            vals.push_back({e.first, e.second, QNumber(0L), it->second.first});
+        else
+            rest.coeffs[e.first] = e.second;
+    }
+    if (!rest.eps.is_zero()) throw Interpolator::error("unsupported tightening step in LaZTighteningProof");
+    bool simp = mgr->simplification_enabled;
+    mgr->simplification_enabled = false;
+    struct Restore {
+        TermManager *m;
+        bool v;
+        ~Restore() { m->simplification_enabled = v; }
+    } restore{mgr, simp};
+    // The inequality pattern: rest scaled to integer coefficients of gcd 1.
+    QNumber L = lcm_of_dens(rest, false), G(0L);
+    for (const auto &e : rest.coeffs) G = gcd(G, e.second * L);
+    QNumber M = G.is_zero() ? QNumber(1L) : L / G;
+    rest.scale(M);
+    const Term_ *psum = sum_term(ctx, rest, true);
+    std::vector<ModEqPattern> pats;
+    for (const Entry &v : vals) {
+        Sum e = ctx.tight_defs[v.var].second;
+        QNumber l = lcm_of_dens(e, false);
+        if (!l.equals(QNumber(1L))) e.scale(l);
+        ModEqPattern p{nullptr, false, QNumber(0L), QNumber(0L), QNumber(0L) - e.k, l};
+        Sum common;
+        for (const auto &vc : e.coeffs) {
+            p.gcd_all = gcd(p.gcd_all, vc.second);
+            if (ctx.var_is_common(vc.first))
+                common.coeffs[vc.first] = vc.second;
+            else
+                p.modulus = gcd(p.modulus, vc.second);
+        }
+        p.sum = common.coeffs.empty() ? nullptr : sum_term(ctx, common, false);
+        p.congruence = !p.modulus.is_zero();
+        pats.push_back(p);
+    }
+    const Term_ *I = nullptr;
+    for (;;) {
+        const Term_ *C = nullptr;
+        QNumber S(0L);
+        bool dropped = false;
+        for (size_t j = 0; j < vals.size() && !dropped; ++j) {
+            S += vals[j].coeff * vals[j].value;
+            if (!vals[j].value.less(vals[j].bound)) continue;
+            const ModEqPattern &p = pats[j];
+            QNumber Y = vals[j].value * p.scale + p.offset;
+            bool divides = p.gcd_all.is_zero() ? Y.is_zero() : (Y / p.gcd_all).is_integer();
+            if (!divides) {
+                dropped = true;
+                break;
+            }
+            if (!p.sum) {
+                bool holds = p.congruence ? (Y / p.modulus).is_integer() : Y.is_zero();
+                if (!holds) dropped = true;
+                continue;
+            }
+            const Term_ *atom = p.congruence ? mgr->make_int_modular_congruence(p.modulus, p.sum, mgr->make_number(Y))
+                                             : mgr->make_equal(p.sum, mgr->make_number(Y));
+            C = C ? mgr->make_and(C, atom) : atom;
+        }
+        if (!dropped) {
+            QNumber N = QNumber(0L) - S * M;
+            const Term_ *leq;
+            if (rest.coeffs.empty())
+                leq = N.less(rest.k) || N.equals(rest.k) ? mgr->true_term : mgr->false_term;
+            else
+                leq = mgr->make_leq(mgr->make_number(N), psum);
+            const Term_ *sub = C ? mgr->make_and(C, leq) : leq;
+            I = I ? mgr->make_or(I, sub) : sub;
+        }
+        // Mixed-radix counter, last entry fastest; each value runs 0..R_t.
+        size_t j = vals.size();
+        bool more = false;
+        while (j-- > 0) {
+            if (vals[j].value.less(vals[j].bound)) {
+                vals[j].value += QNumber(1L);
+                more = true;
+                break;
+            }
+            vals[j].value = QNumber(0L);
+        }
+        if (!more) break;
+    }
+    return I ? I : mgr->false_term;
 }
 
 } // namespace
@@ -363,7 +577,7 @@ void Interpolator::tightening_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSu
 
 const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *root)
 {
-    Ctx ctx{mgr, mapper, theory_eqs, c, {}, {}, false};
+    Ctx ctx{mgr, mapper, theory_eqs, c, {}, {}, false, use_floor, {}, {}};
     if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(root)) return bb_interpolant(ctx, bb);
     return do_get_interpolant(ctx, root);
 }
@@ -435,6 +649,11 @@ const Term_ *Interpolator::bb_interpolant(Ctx &ctx, laz::LaZInternalBBProof *roo
     return cache[root];
 }
 
+namespace {
+const Term_ *sum_atom(Interpolator::Ctx &ctx, const Sum &s);
+const Term_ *sum_interpolant(Interpolator::Ctx &ctx, const Sum &s);
+} // namespace
+
 const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
 {
     if (auto *e = dynamic_cast<LaEqSplitLemma *>(root))
@@ -457,6 +676,8 @@ const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
         if (Classifier::is_A_colorable(s)) return mgr->make_or(t1, t2);
         throw error("AB-mixed neq in a LaNeq rule");
     }
+    ctx.tight_defs.clear();
+    ctx.side_conditions.clear();
     std::unordered_map<proof::Proof *, std::unique_ptr<NodeSums>> done;
     std::vector<proof::Proof *> stack{root};
     while (!stack.empty()) {
@@ -517,7 +738,10 @@ const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
             if (ctx.side_of(l.atom(), "LaCombImp")) res->a.add(neg, QNumber(1L));
         } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(p)) {
             stack.pop_back();
-            tightening_sums(ctx, tp, *res);
+            if (ctx.use_floor)
+                tightening_sums(ctx, tp, *res);
+            else
+                tightening_sums_tvar(ctx, tp, *res);
         } else {
             throw error("unsupported proof rule in linear arithmetic interpolation");
         }
@@ -525,7 +749,24 @@ const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
     }
     const NodeSums &r = *done[root];
     if (!r.total.contradiction()) throw error("linear arithmetic proof is not a refutation");
-    const Sum &s = r.a;
+    const Term_ *I = sum_interpolant(ctx, r.a);
+    // The B parts kept whole by tightening steps guard the result.
+    if (!ctx.side_conditions.empty()) {
+        const Term_ *g = mgr->true_term;
+        for (const Sum &b : ctx.side_conditions) g = mgr->make_and(g, sum_atom(ctx, b));
+        I = mgr->make_or(mgr->make_not(g), I);
+    }
+    ctx.tight_defs.clear();
+    ctx.side_conditions.clear();
+    return I;
+}
+
+namespace {
+
+// s >= 0 (strict with a negative epsilon part) as a formula.
+const Term_ *sum_atom(Interpolator::Ctx &ctx, const Sum &s)
+{
+    TermManager *mgr = ctx.mgr;
     if (s.coeffs.empty()) {
         bool false_ = s.k.sign() < 0 || (s.k.is_zero() && s.eps.sign() < 0);
         return false_ ? mgr->false_term : mgr->true_term;
@@ -535,6 +776,15 @@ const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
     if (s.eps.sign() < 0) return mgr->make_not(mgr->make_leq(sum, zero));
     return mgr->make_leq(zero, sum);
 }
+
+const Term_ *sum_interpolant(Interpolator::Ctx &ctx, const Sum &s)
+{
+    for (const auto &e : s.coeffs)
+        if (ctx.tight_defs.count(e.first)) return eliminate_tight_vars(ctx, s);
+    return sum_atom(ctx, s);
+}
+
+} // namespace
 
 ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *root)
 {

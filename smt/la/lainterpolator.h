@@ -49,8 +49,12 @@ public:
 
     // theory_eqs: the interface equalities asserted as constraints, which
     // have no literal in the mapper.
-    Interpolator(TermManager *mgr, LinearTermMapper *mapper, const hsh::HashMap<int, TheoryEq *> *theory_eqs = nullptr)
-        : mgr(mgr), mapper(mapper), theory_eqs(theory_eqs)
+    // use_floor: tightened constraints keep floor terms over common
+    // variables; without it they get tightening variables, eliminated by
+    // enumerating their values into congruences.
+    Interpolator(TermManager *mgr, LinearTermMapper *mapper, const hsh::HashMap<int, TheoryEq *> *theory_eqs = nullptr,
+                 bool use_floor = true)
+        : mgr(mgr), mapper(mapper), theory_eqs(theory_eqs), use_floor(use_floor)
     {
     }
     const Term_ *get_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p);
@@ -71,6 +75,7 @@ private:
     TermManager *mgr;
     LinearTermMapper *mapper;
     const hsh::HashMap<int, TheoryEq *> *theory_eqs;
+    bool use_floor;
 };
 
 } // namespace la

@@ -173,6 +173,9 @@ struct ItpRun {
             cfg.theory.la.laz_equality_elimination = seed % 3 == 0;
             cfg.theory.la.laz_internal_branch_and_bound = seed % 5 != 1;
             cfg.theory.la.laz_cuts_from_proofs_mode = static_cast<int>(seed / 3 % 4);
+            // Tightened constraints with floor terms or with eliminated
+            // tightening variables.
+            cfg.theory.la.interpolation_laz_use_floor = seed / 2 % 2 == 0;
         }
         envs.emplace_back(new Environment(&cfg, false));
         Environment &env = *envs.back();
