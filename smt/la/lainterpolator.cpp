@@ -462,6 +462,8 @@ const Term_ *eliminate_tight_vars(Interpolator::Ctx &ctx, const Sum &s)
 // modulo the gcd of the A-local coefficients.
 const Term_ *Interpolator::eqsub_interpolant(Ctx &ctx, laz::LaZEqSubProof *p)
 {
+    // A proof without one multiplier per equality proves nothing.
+    if (p->coeffs.size() != p->constraints.size()) throw error("missing multipliers in LaZEqSubProof");
     QNumber L(1L);
     bool all_A = true, any_A = false;
     Sum E;

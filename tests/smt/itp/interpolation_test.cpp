@@ -269,6 +269,101 @@ TEST(Interpolation, IntegerRefutationsGiveCraigInterpolants)
     EXPECT_GE(r.integral, 30);
 }
 
+// Integer problems whose interpolants need congruences or rounding: the
+// only shared symbol is s; a and b are local. Each row is checked with z3
+// under floor and floorless interpolation and several integer settings.
+TEST(Interpolation, IntegerDivisibilityAndRoundingProblems)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    using Build = std::function<void(TermManager &, const Term_ *, const Term_ *, const Term_ *, std::vector<const Term_ *> &,
+                                     std::vector<const Term_ *> &)>;
+    auto lin = [](TermManager &m, int c1, const Term_ *x, int c2, const Term_ *y) {
+        return m.make_plus(m.make_times(m.make_number(c1), x), m.make_times(m.make_number(c2), y));
+    };
+    struct Row {
+        const char *name;
+        Build build;
+    };
+    std::vector<Row> rows = {
+        // s even against s odd.
+        {"parity",
+         [&](TermManager &m, const Term_ *s, const Term_ *a, const Term_ *b, auto &A, auto &B) {
+             A.push_back(m.make_equal(s, m.make_times(m.make_number(2), a)));
+             B.push_back(m.make_equal(s, m.make_plus(m.make_times(m.make_number(2), b), m.make_number(1))));
+         }},
+        // s = 3a + 1 against s = 6b: s mod 3.
+        {"mod 3",
+         [&](TermManager &m, const Term_ *s, const Term_ *a, const Term_ *b, auto &A, auto &B) {
+             A.push_back(m.make_equal(s, m.make_plus(m.make_times(m.make_number(3), a), m.make_number(1))));
+             B.push_back(m.make_equal(s, m.make_times(m.make_number(6), b)));
+         }},
+        // 1 <= 3a - 3s <= 2 has no integer point: A alone is refuted.
+        {"cut",
+         [&](TermManager &m, const Term_ *s, const Term_ *a, const Term_ *b, auto &A, auto &B) {
+             A.push_back(m.make_leq(m.make_number(1), lin(m, 3, a, -3, s)));
+             A.push_back(m.make_leq(lin(m, 3, a, -3, s), m.make_number(2)));
+             B.push_back(m.make_leq(m.make_number(0), lin(m, 1, s, 1, b)));
+             B.push_back(m.make_leq(lin(m, 1, s, 1, b), m.make_number(5)));
+         }},
+        // s = 6a against s = 3b + 1 within bounds.
+        {"two moduli",
+         [&](TermManager &m, const Term_ *s, const Term_ *a, const Term_ *b, auto &A, auto &B) {
+             A.push_back(m.make_equal(s, m.make_times(m.make_number(6), a)));
+             B.push_back(m.make_equal(s, m.make_plus(m.make_times(m.make_number(3), b), m.make_number(1))));
+             B.push_back(m.make_leq(m.make_number(-7), s));
+             B.push_back(m.make_leq(s, m.make_number(7)));
+         }},
+    };
+    testing::Z3Batch z3;
+    int solved = 0;
+    std::vector<std::unique_ptr<Environment>> envs;
+    for (const Row &row : rows) {
+        for (int variant = 0; variant < 12; ++variant) {
+            Configuration cfg;
+            set_itp(cfg, variant % 3);
+            cfg.theory.la.interpolation_laz_use_floor = variant / 3 % 2 == 0;
+            cfg.theory.la.laz_equality_elimination = variant / 6 == 0;
+            envs.emplace_back(new Environment(&cfg, false));
+            Environment &env = *envs.back();
+            TermManager &m = *env.get_term_manager();
+            auto mk = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.int_type)); };
+            const Term_ *s = mk("s"), *a = mk("a"), *b = mk("b");
+            std::vector<const Term_ *> A, B;
+            row.build(m, s, a, b, A, B);
+            // Bounds keep branch and bound finite without equality elimination.
+            for (auto [side, v] : {std::pair{&A, a}, std::pair{&A, s}, std::pair{&B, b}}) {
+                side->push_back(m.make_leq(m.make_number(-20), v));
+                side->push_back(m.make_leq(v, m.make_number(20)));
+            }
+            int ga = env.new_interpolation_group(), gb = env.new_interpolation_group();
+            env.set_interpolation_group(ga);
+            for (const Term_ *f : A) env.assert_formula(f);
+            env.set_interpolation_group(gb);
+            for (const Term_ *f : B) env.assert_formula(f);
+            std::string what = std::string(row.name) + " variant " + std::to_string(variant);
+            ASSERT_EQ(env.check(), 0) << what;
+            const Term_ *I = nullptr;
+            try {
+                I = env.get_interpolant({ga});
+            } catch (const Exception &e) {
+                ADD_FAILURE() << what << ": " << e.what();
+                continue;
+            }
+            const Term_ *Af = m.true_term, *Bf = m.true_term;
+            for (const Term_ *f : A) Af = m.make_and(Af, f);
+            for (const Term_ *f : B) Bf = m.make_and(Bf, f);
+            z3.add_check(m, m.make_and(Af, m.make_not(I)), what + ": A and not I");
+            z3.add_check(m, m.make_and(I, Bf), what + ": I and B");
+            std::set<const Symbol *> si;
+            symbols_of(m, I, si);
+            for (const Symbol *sym : si) EXPECT_EQ(sym, s->symbol) << what << ": " << I->to_str();
+            ++solved;
+        }
+    }
+    EXPECT_EQ(z3.run(), std::vector<std::string>{});
+    EXPECT_EQ(solved, static_cast<int>(rows.size()) * 12);
+}
+
 // A theory lemma whose atom occurs in both A and B: the weak labelling
 // system (`MCMILLAN_PRIME`) colours it A, so the lemma's own interpolant must take it on the
 // A side (taken on the B side it gives true, which B does not refute).
