@@ -3,7 +3,9 @@
 // the three propositional systems; for every unsatisfiable A and B the
 // interpolant I is checked with z3 (A and not I unsatisfiable, I and B
 // unsatisfiable) and its uninterpreted symbols must occur in both A and
-// B. Plus the environment's group operations and their errors.
+// B. Integer problems that need cuts, branch and bound and equality
+// elimination get interpolants by the integer rules. Plus the environment's
+// group operations and their errors.
 #include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -269,10 +271,10 @@ TEST(Interpolation, IntegerRefutationsGiveCraigInterpolants)
     EXPECT_GE(r.integral, 30);
 }
 
-// Integer problems whose interpolants need congruences or rounding: the
+// Integer problems whose interpolants need congruences: the
 // only shared symbol is s; a and b are local. Each row is checked with z3
 // under floor and floorless interpolation and several integer settings.
-TEST(Interpolation, IntegerDivisibilityAndRoundingProblems)
+TEST(Interpolation, IntegerDivisibilityProblems)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     using Build = std::function<void(TermManager &, const Term_ *, const Term_ *, const Term_ *, std::vector<const Term_ *> &,
