@@ -280,7 +280,7 @@ void tightening_sums_tvar(Interpolator::Ctx &ctx, laz::LaZTighteningProof *tp, I
         throw error("AB-mixed term in LaHyp");
     }
     for (size_t i = 0; i + 1 < tp->constraints.size(); ++i) {
-        const QNumber &lam = tp->eq_coeffs.at(i);
+        const QNumber &lam = tp->coeffs.at(i);
         int side = 0;
         if (ltn.cmp == LinearTerm::LE) side = lam.sign() < 0 ? 1 : lam.sign() > 0 ? -1 : 0;
         if (ltn.cmp == LinearTerm::GE) side = lam.sign() < 0 ? -1 : lam.sign() > 0 ? 1 : 0;
@@ -303,7 +303,7 @@ void tightening_sums_tvar(Interpolator::Ctx &ctx, laz::LaZTighteningProof *tp, I
     }
     if (!S.eps.is_zero() || S.coeffs.empty() || !lcm_of_dens(S, false).equals(QNumber(1L)))
         throw error("unsupported tightening step in LaZTighteningProof");
-    const QNumber &d = tp->coeff;
+    const QNumber &d = tp->divisor;
     auto tighten = [&](Sum e) {
         if (d.is_zero()) return e;
         QNumber K = e.k;
@@ -509,7 +509,7 @@ void Interpolator::tightening_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSu
     else if (!Classifier::is_B_colorable(sn))
         throw error("AB-mixed term in LaHyp");
     for (size_t i = 0; i + 1 < tp->constraints.size(); ++i) {
-        const QNumber &lam = tp->eq_coeffs.at(i);
+        const QNumber &lam = tp->coeffs.at(i);
         int side = 0;
         if (ltn.cmp == LinearTerm::LE) side = lam.sign() < 0 ? 1 : lam.sign() > 0 ? -1 : 0;
         if (ltn.cmp == LinearTerm::GE) side = lam.sign() < 0 ? -1 : lam.sign() > 0 ? 1 : 0;
@@ -529,7 +529,7 @@ void Interpolator::tightening_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSu
     if (!S.eps.is_zero() || !A.eps.is_zero() || S.coeffs.empty() || !lcm_of_dens(S, false).equals(QNumber(1L)))
         throw error("unsupported tightening step in LaZTighteningProof");
     res.total = S;
-    const QNumber &d = tp->coeff;
+    const QNumber &d = tp->divisor;
     if (!d.is_zero()) {
         res.total.k = QNumber(0L);
         res.total.scale(QNumber(1L) / d);
@@ -626,17 +626,17 @@ const Term_ *Interpolator::bb_interpolant(Ctx &ctx, laz::LaZInternalBBProof *roo
             cache[d] = do_get_interpolant(ctx, d);
             continue;
         }
-        if (!n->first_proof || !n->second_proof) throw error("incomplete LaZInternalBBProof");
-        auto i1 = cache.find(n->first_proof), i2 = cache.find(n->second_proof);
+        if (!n->proof1 || !n->proof2) throw error("incomplete LaZInternalBBProof");
+        auto i1 = cache.find(n->proof1), i2 = cache.find(n->proof2);
         if (i1 == cache.end() || i2 == cache.end()) {
-            if (i2 == cache.end()) stack.push_back(n->second_proof);
-            if (i1 == cache.end()) stack.push_back(n->first_proof);
-            map_lit(n->first_constr, n->first_term);
-            map_lit(n->second_constr, n->second_term);
+            if (i2 == cache.end()) stack.push_back(n->proof2);
+            if (i1 == cache.end()) stack.push_back(n->proof1);
+            map_lit(n->constraint1, n->term1);
+            map_lit(n->constraint2, n->term2);
             continue;
         }
         stack.pop_back();
-        const Term_ *a1 = ctx.to_lit(n->first_constr).atom(), *a2 = ctx.to_lit(n->second_constr).atom();
+        const Term_ *a1 = ctx.to_lit(n->constraint1).atom(), *a2 = ctx.to_lit(n->constraint2).atom();
         if (!a1 || !a2) throw error("impossible to classify BB constraint in LaZInternalBBProof");
         Status s1 = ctx.bb_status(a1), s2 = ctx.bb_status(a2);
         bool and_ = false;
@@ -663,8 +663,8 @@ const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
                                  "LaEqSplitLemma");
     if (auto *q = dynamic_cast<laz::LaZEqSubProof *>(root)) return eqsub_interpolant(ctx, q);
     if (auto *l = dynamic_cast<laz::LaZBBLemma *>(root)) {
-        std::vector<TheoryLit> lits{l->first, l->second};
-        if (l->third.atom()) lits.push_back(l->third);
+        std::vector<TheoryLit> lits{l->lit1, l->lit2};
+        if (l->lit3.atom()) lits.push_back(l->lit3);
         return lemma_interpolant(ctx, lits, "LaZBBLemma");
     }
     // A root disequality split: the two branches are refuted separately.
