@@ -4,9 +4,12 @@
 
 #include "smt/itp/atomclassifier.h"
 #include "smt/la/laproof.h"
+#include "smt/laz/lazproof.h"
 #include "smt/la/termmapper.h"
 #include "smt/proof/proofmanager.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
+#include "smt/theory/theorysolver.h"
 
 #include <map>
 #include <memory>
@@ -18,7 +21,11 @@ namespace la {
 
 namespace {
 
+using Status = itp::TheoryAtomClassifier::status;
+using Classifier = itp::TheoryAtomClassifier;
+
 // sum_x a_x * x + k + eps * epsilon >= 0; a negative eps makes it strict.
+// Variables below -1 are fake variables standing for floor terms.
 struct Sum {
     std::map<int, QNumber> coeffs;
     QNumber k;
@@ -34,58 +41,647 @@ struct Sum {
         k += c * o.k;
         eps += c * o.eps;
     }
+    void add_var(int x, const QNumber &c)
+    {
+        if (c.is_zero()) return;
+        QNumber &q = coeffs[x];
+        q += c;
+        if (q.is_zero()) coeffs.erase(x);
+    }
+    void scale(const QNumber &c)
+    {
+        for (auto &e : coeffs) e.second *= c;
+        k *= c;
+        eps *= c;
+    }
     bool contradiction() const { return coeffs.empty() && (k.sign() < 0 || (k.is_zero() && eps.sign() < 0)); }
 };
 
-struct NodeSums {
-    Sum a, total;
-};
+// The summand of a constraint read as E >= 0; orientation for = and != by
+// side (-1: the <= half or the < branch).
+Sum summand(const LinearTerm &lt, int side)
+{
+    Sum s;
+    LinearTerm::op op = lt.cmp;
+    bool less = op == LinearTerm::LT || op == LinearTerm::LE ||
+                ((op == LinearTerm::EQ || op == LinearTerm::NE) && side == -1);
+    bool strict = op == LinearTerm::LT || op == LinearTerm::NE || op == LinearTerm::GT;
+    for (const auto &vc : lt.eq) {
+        if (vc.coeff.is_zero()) continue;
+        s.coeffs[vc.var] = less ? QNumber(0L) - vc.coeff : vc.coeff;
+    }
+    s.k = less ? lt.constant : QNumber(0L) - lt.constant;
+    if (strict) s.eps = QNumber(-1L);
+    return s;
+}
+
+QNumber lcm_of_dens(const Sum &s, bool with_const)
+{
+    QNumber l(1L);
+    for (const auto &e : s.coeffs) l = lcm(l, e.second.get_den());
+    if (with_const) l = lcm(l, s.k.get_den());
+    return l;
+}
 
 } // namespace
 
+struct Interpolator::NodeSums {
+    Sum a, total;
+};
+
+// State of one interpolant computation: the classifier, the fake variables
+// made for floor terms, and the branch constraints of an internal
+// branch-and-bound proof, which the term mapper does not know.
+struct Interpolator::Ctx {
+    TermManager *mgr;
+    LinearTermMapper *mapper;
+    const hsh::HashMap<int, TheoryEq *> *theory_eqs;
+    Classifier *c;
+    std::vector<const Term_ *> fake_terms; // fake variable -2 - i
+    std::unordered_map<int, TheoryLit> bb_lits;
+    bool in_bb = false;
+    bool use_floor = true;
+    // Tightening variables of the current walk: bound R_t and definition
+    // E_t; and the B parts of tightening steps that guard the interpolant.
+    std::map<int, std::pair<QNumber, Sum>> tight_defs;
+    std::vector<Sum> side_conditions;
+
+    Status status_of(const Term_ *atom) const
+    {
+        Status s = c->classify_atom(atom);
+        return s == Classifier::UNKNOWN ? c->classify(atom, false) : s;
+    }
+    // True for the A side; common atoms count as B.
+    bool side_of(const Term_ *atom, const char *what) const
+    {
+        Status s = status_of(atom);
+        if (Classifier::is_B_colorable(s)) return false;
+        if (Classifier::is_A_colorable(s)) return true;
+        throw error(std::string("AB-mixed term in ") + what);
+    }
+    TheoryLit to_lit(int k) const
+    {
+        if (in_bb) {
+            auto it = bb_lits.find(k);
+            if (it != bb_lits.end()) return it->second;
+        }
+        TheoryLit l = k >= 0 ? mapper->constraint_to_lit(k) : TheoryLit(nullptr, false);
+        if (!l.atom() && k >= 0 && theory_eqs) {
+            auto it = theory_eqs->find(k);
+            if (it != theory_eqs->end())
+                l = TheoryLit(make_interface_equality(mgr, it->second->lhs, it->second->rhs), false);
+        }
+        return l;
+    }
+    LinearTerm linear_term(int k)
+    {
+        if (in_bb) {
+            auto it = bb_lits.find(k);
+            if (it != bb_lits.end()) {
+                if (!it->second.atom()) throw error("unknown constraint in the ItpMapper");
+                return mapper->make_linear(it->second.atom(), it->second.negated());
+            }
+        }
+        TheoryLit l = to_lit(k);
+        if (!l.atom()) throw error("unknown constraint in the ItpMapper");
+        return mapper->make_linear(l.atom(), l.negated());
+    }
+    const Term_ *var_term(int v) const
+    {
+        if (v >= 0) return mapper->term(v);
+        size_t i = static_cast<size_t>(-v - 2);
+        return v <= -2 && i < fake_terms.size() ? fake_terms[i] : nullptr;
+    }
+    // A fresh fake variable without a term (a tightening variable).
+    int tight_var()
+    {
+        fake_terms.push_back(nullptr);
+        return -1 - static_cast<int>(fake_terms.size());
+    }
+    int fake_var(const Term_ *t)
+    {
+        for (size_t i = 0; i < fake_terms.size(); ++i)
+            if (t && fake_terms[i] == t) return -2 - static_cast<int>(i);
+        fake_terms.push_back(t);
+        return -1 - static_cast<int>(fake_terms.size());
+    }
+    Status bb_status(const Term_ *atom) const
+    {
+        Status s = c->classify_atom(atom);
+        if (s != Classifier::UNKNOWN) return s;
+        s = c->classify(atom, false);
+        if (s == Classifier::UNKNOWN) throw error("impossible to classify BB constraint in LaZInternalBBProof");
+        return s;
+    }
+    // Whether a variable's term is over symbols B may use (common symbols).
+    bool var_is_common(int v) const
+    {
+        const Term_ *t = var_term(v);
+        if (!t) throw error("unknown variable in LA(Z) Equation");
+        return Classifier::is_B_colorable(c->classify(t, false));
+    }
+};
+
+namespace {
+
+// sum_x a_x * x + k over the terms of the variables (k omitted when 0);
+// null for an empty sum.
+const Term_ *sum_term(Interpolator::Ctx &ctx, const Sum &s, bool with_const)
+{
+    TermManager *mgr = ctx.mgr;
+    const Term_ *sum = nullptr;
+    for (const auto &e : s.coeffs) {
+        const Term_ *x = ctx.var_term(e.first);
+        if (!x) throw Interpolator::error("unknown variable in linear arithmetic interpolation");
+        const Term_ *t = mgr->make_times(mgr->make_number(e.second), x);
+        sum = sum ? mgr->make_plus(sum, t) : t;
+    }
+    if (with_const && !s.k.is_zero()) {
+        const Term_ *k = mgr->make_number(s.k);
+        sum = sum ? mgr->make_plus(sum, k) : k;
+    }
+    return sum;
+}
+
+// A lemma is a valid clause: its literals coloured A (common ones
+// included) and the others split its negation into an A part and a B part.
+const Term_ *lemma_interpolant(Interpolator::Ctx &ctx, const std::vector<TheoryLit> &lits, const char *what)
+{
+    TermManager *mgr = ctx.mgr;
+    std::vector<TheoryLit> a_lits, b_lits;
+    for (TheoryLit l : lits) {
+        Status s = ctx.status_of(l.atom());
+        if (Classifier::is_A_colorable(s))
+            a_lits.push_back(l);
+        else if (Classifier::is_B_colorable(s))
+            b_lits.push_back(l);
+        else
+            throw Interpolator::error(std::string("AB-mixed term in ") + what);
+    }
+    auto term_of = [&](TheoryLit l) { return l.negated() ? mgr->make_not(l.atom()) : l.atom(); };
+    if (a_lits.empty()) return mgr->true_term;
+    if (b_lits.empty()) return mgr->false_term;
+    if (a_lits.size() == 1) return mgr->make_not(term_of(a_lits[0]));
+    return term_of(b_lits[0]);
+}
+
+// E = 0 over the integers, projected onto the common variables: the
+// A-local part sum c*x takes exactly the multiples of g = gcd(c), so the
+// common part T must satisfy T = -K (no A-local variable) or T == -K (mod g).
+const Term_ *mod_eq_term(Interpolator::Ctx &ctx, const Sum &e)
+{
+    TermManager *mgr = ctx.mgr;
+    QNumber g(0L);
+    Sum common;
+    for (const auto &vc : e.coeffs) {
+        if (ctx.var_is_common(vc.first))
+            common.coeffs[vc.first] = vc.second;
+        else
+            g = gcd(g, vc.second);
+    }
+    const QNumber &K = e.k;
+    if (common.coeffs.empty()) {
+        bool holds = g.is_zero() ? K.is_zero() : (K.is_zero() || (K / g).is_integer());
+        return holds ? mgr->true_term : mgr->false_term;
+    }
+    const Term_ *T = sum_term(ctx, common, false);
+    QNumber r = QNumber(0L) - K;
+    if (g.is_zero()) return mgr->make_equal(T, mgr->make_number(r));
+    QNumber q, m;
+    r.divmod(g, q, m);
+    return mgr->make_int_modular_congruence(g, T, mgr->make_number(m));
+}
+
+
+// A tightened constraint without floors: the step's A part gets a fresh
+// tightening variable t, A' = (A - t) / d, where t stands for the remainder
+// the rounding took off (0 <= t <= R_t); the variables are eliminated when
+// the interpolant is built, by enumerating their values.
+void tightening_sums_tvar(Interpolator::Ctx &ctx, laz::LaZTighteningProof *tp, Interpolator::NodeSums &res)
+{
+    using error = Interpolator::error;
+    if (tp->constraints.empty()) throw error("unknown constraint in LaHyp");
+    int cn = tp->constraints.back();
+    TheoryLit lit = ctx.to_lit(cn);
+    if (!lit.atom()) throw error("unknown constraint in LaHyp");
+    LinearTerm ltn = ctx.linear_term(cn);
+    Sum S = summand(ltn, 0), A, B;
+    bool all_A, all_B;
+    Status sn = ctx.status_of(lit.atom());
+    if (Classifier::is_B_colorable(sn)) {
+        B = S;
+        all_A = false;
+        all_B = true;
+    } else if (Classifier::is_A_colorable(sn)) {
+        A = S;
+        all_A = true;
+        all_B = false;
+    } else {
+        throw error("AB-mixed term in LaHyp");
+    }
+    for (size_t i = 0; i + 1 < tp->constraints.size(); ++i) {
+        const QNumber &lam = tp->coeffs.at(i);
+        int side = 0;
+        if (ltn.cmp == LinearTerm::LE) side = lam.sign() < 0 ? 1 : lam.sign() > 0 ? -1 : 0;
+        if (ltn.cmp == LinearTerm::GE) side = lam.sign() < 0 ? -1 : lam.sign() > 0 ? 1 : 0;
+        int ci = tp->constraints[i];
+        TheoryLit li = ctx.to_lit(ci);
+        if (!li.atom()) throw error("unknown constraint in LaHyp");
+        Sum R = summand(ctx.linear_term(ci), side);
+        QNumber al = abs(lam);
+        S.add(R, al);
+        Status st = ctx.status_of(li.atom());
+        if (Classifier::is_B_colorable(st)) {
+            B.add(R, al);
+            all_A = false;
+        } else if (Classifier::is_A_colorable(st)) {
+            A.add(R, al);
+            all_B = false;
+        } else {
+            throw error("AB-mixed term in LaHyp");
+        }
+    }
+    if (!S.eps.is_zero() || S.coeffs.empty() || !lcm_of_dens(S, false).equals(QNumber(1L)))
+        throw error("unsupported tightening step in LaZTighteningProof");
+    const QNumber &d = tp->divisor;
+    auto tighten = [&](Sum e) {
+        if (d.is_zero()) return e;
+        QNumber K = e.k;
+        e.k = QNumber(0L);
+        e.scale(QNumber(1L) / d);
+        if (!lcm_of_dens(e, false).equals(QNumber(1L)))
+            throw error("unsupported tightening step in LaZTighteningProof");
+        e.k = (K / d).floor();
+        return e;
+    };
+    res.total = tighten(S);
+    if (all_B) return;
+    if (all_A) {
+        res.a = res.total;
+        return;
+    }
+    bool common = true;
+    for (const auto &e : S.coeffs) common = common && ctx.var_is_common(e.first);
+    for (const auto &e : B.coeffs) common = common && ctx.var_is_common(e.first);
+    if (common) {
+        res.a = res.total;
+        ctx.side_conditions.push_back(B);
+        return;
+    }
+    if (d.is_zero()) {
+        res.a = A;
+        return;
+    }
+    QNumber K = S.k;
+    int t = ctx.tight_var();
+    ctx.tight_defs[t] = std::make_pair(abs(d * (K / d).floor() - K), A);
+    A.add_var(t, QNumber(-1L));
+    A.scale(QNumber(1L) / d);
+    res.a = A;
+}
+
+// A definition E_t after scaling to integer coefficients: its common part,
+// the modulus that its A-local part leaves free, gcd of all coefficients,
+// minus its constant, and the scale.
+struct ModEqPattern {
+    const Term_ *sum;
+    bool congruence;
+    QNumber modulus;
+    QNumber gcd_all;
+    QNumber offset;
+    QNumber scale;
+};
+
+// The interpolant of a total whose A part holds tightening variables: the
+// disjunction, over every combination of their values, of the congruences
+// saying each definition can reach its value and the inequality left.
+const Term_ *eliminate_tight_vars(Interpolator::Ctx &ctx, const Sum &s)
+{
+    TermManager *mgr = ctx.mgr;
+    struct Entry {
+        int var;
+        QNumber coeff, value, bound;
+    };
+    std::vector<Entry> vals;
+    Sum rest;
+    rest.k = s.k;
+    rest.eps = s.eps;
+    for (const auto &e : s.coeffs) {
+        auto it = ctx.tight_defs.find(e.first);
+        if (it != ctx.tight_defs.end())
+            vals.push_back({e.first, e.second, QNumber(0L), it->second.first});
+        else
+            rest.coeffs[e.first] = e.second;
+    }
+    if (!rest.eps.is_zero()) throw Interpolator::error("unsupported tightening step in LaZTighteningProof");
+    bool simp = mgr->simplification_enabled;
+    mgr->simplification_enabled = false;
+    struct Restore {
+        TermManager *m;
+        bool v;
+        ~Restore() { m->simplification_enabled = v; }
+    } restore{mgr, simp};
+    // The inequality pattern: rest scaled to integer coefficients of gcd 1.
+    QNumber L = lcm_of_dens(rest, false), G(0L);
+    for (const auto &e : rest.coeffs) G = gcd(G, e.second * L);
+    QNumber M = G.is_zero() ? QNumber(1L) : L / G;
+    rest.scale(M);
+    const Term_ *psum = sum_term(ctx, rest, true);
+    std::vector<ModEqPattern> pats;
+    for (const Entry &v : vals) {
+        Sum e = ctx.tight_defs[v.var].second;
+        QNumber l = lcm_of_dens(e, false);
+        if (!l.equals(QNumber(1L))) e.scale(l);
+        ModEqPattern p{nullptr, false, QNumber(0L), QNumber(0L), QNumber(0L) - e.k, l};
+        Sum common;
+        for (const auto &vc : e.coeffs) {
+            p.gcd_all = gcd(p.gcd_all, vc.second);
+            if (ctx.var_is_common(vc.first))
+                common.coeffs[vc.first] = vc.second;
+            else
+                p.modulus = gcd(p.modulus, vc.second);
+        }
+        p.sum = common.coeffs.empty() ? nullptr : sum_term(ctx, common, false);
+        p.congruence = !p.modulus.is_zero();
+        pats.push_back(p);
+    }
+    const Term_ *I = nullptr;
+    for (;;) {
+        const Term_ *C = nullptr;
+        QNumber S(0L);
+        bool dropped = false;
+        for (size_t j = 0; j < vals.size() && !dropped; ++j) {
+            S += vals[j].coeff * vals[j].value;
+            if (!vals[j].value.less(vals[j].bound)) continue;
+            const ModEqPattern &p = pats[j];
+            QNumber Y = vals[j].value * p.scale + p.offset;
+            bool divides = p.gcd_all.is_zero() ? Y.is_zero() : (Y / p.gcd_all).is_integer();
+            if (!divides) {
+                dropped = true;
+                break;
+            }
+            if (!p.sum) {
+                bool holds = p.congruence ? (Y / p.modulus).is_integer() : Y.is_zero();
+                if (!holds) dropped = true;
+                continue;
+            }
+            const Term_ *atom = p.congruence ? mgr->make_int_modular_congruence(p.modulus, p.sum, mgr->make_number(Y))
+                                             : mgr->make_equal(p.sum, mgr->make_number(Y));
+            C = C ? mgr->make_and(C, atom) : atom;
+        }
+        if (!dropped) {
+            QNumber N = QNumber(0L) - S * M;
+            const Term_ *leq;
+            if (rest.coeffs.empty())
+                leq = N.less(rest.k) || N.equals(rest.k) ? mgr->true_term : mgr->false_term;
+            else
+                leq = mgr->make_leq(mgr->make_number(N), psum);
+            const Term_ *sub = C ? mgr->make_and(C, leq) : leq;
+            I = I ? mgr->make_or(I, sub) : sub;
+        }
+        // Mixed-radix counter, last entry fastest; each value runs 0..R_t.
+        size_t j = vals.size();
+        bool more = false;
+        while (j-- > 0) {
+            if (vals[j].value.less(vals[j].bound)) {
+                vals[j].value += QNumber(1L);
+                more = true;
+                break;
+            }
+            vals[j].value = QNumber(0L);
+        }
+        if (!more) break;
+    }
+    return I ? I : mgr->false_term;
+}
+
+} // namespace
+
+// Equalities without integer solution: the A-side part of their
+// combination must vanish, which the common variables can only allow
+// modulo the gcd of the A-local coefficients.
+const Term_ *Interpolator::eqsub_interpolant(Ctx &ctx, laz::LaZEqSubProof *p)
+{
+    // A proof without one multiplier per equality proves nothing.
+    if (p->coeffs.size() != p->constraints.size()) throw error("missing multipliers in LaZEqSubProof");
+    QNumber L(1L);
+    bool all_A = true, any_A = false;
+    Sum E;
+    for (size_t i = 0; i < p->constraints.size(); ++i) {
+        const QNumber &lam = p->coeffs[i];
+        L = lcm(L, lam.get_den());
+        TheoryLit lit = ctx.to_lit(p->constraints[i]);
+        if (!lit.atom()) throw error("unknown constraint in LaZEqSubProof");
+        Status s = ctx.status_of(lit.atom());
+        if (Classifier::is_A_colorable(s)) {
+            Sum R = summand(ctx.linear_term(p->constraints[i]), lam.sign() < 0 ? -1 : 1);
+            E.add(R, abs(lam));
+            any_A = true;
+        } else {
+            all_A = false;
+        }
+    }
+    if (!any_A) return mgr->true_term;
+    if (all_A) return mgr->false_term;
+    if (!L.is_zero() && !lcm_of_dens(E, true).equals(QNumber(1L))) E.scale(L);
+    if (!lcm_of_dens(E, true).equals(QNumber(1L))) throw error("non-integral equality combination in LaZEqSubProof");
+    return mod_eq_term(ctx, E);
+}
+
+// A tightened constraint: equalities added to a constraint with the given
+// multipliers, the sum divided by the divisor and its constant rounded
+// down. Its A-side part, divided by the gcd G of the total's coefficients,
+// keeps the A-local and the integral common terms; the common terms whose
+// divided coefficients are fractional go under one floor, which stands in
+// the summand as a fake variable: A/G >= 0 implies that rounded form >= 0
+// over the integers.
+void Interpolator::tightening_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res)
+{
+    if (tp->constraints.empty()) throw error("unknown constraint in LaZTighteningProof");
+    int cn = tp->constraints.back();
+    TheoryLit lit = ctx.to_lit(cn);
+    if (!lit.atom()) throw error("unknown constraint in LaZTighteningProof");
+    LinearTerm ltn = ctx.linear_term(cn);
+    Sum S = summand(ltn, 0), A;
+    Status sn = ctx.status_of(lit.atom());
+    if (Classifier::is_A_colorable(sn))
+        A = S;
+    else if (!Classifier::is_B_colorable(sn))
+        throw error("AB-mixed term in LaHyp");
+    for (size_t i = 0; i + 1 < tp->constraints.size(); ++i) {
+        const QNumber &lam = tp->coeffs.at(i);
+        int side = 0;
+        if (ltn.cmp == LinearTerm::LE) side = lam.sign() < 0 ? 1 : lam.sign() > 0 ? -1 : 0;
+        if (ltn.cmp == LinearTerm::GE) side = lam.sign() < 0 ? -1 : lam.sign() > 0 ? 1 : 0;
+        int ci = tp->constraints[i];
+        TheoryLit li = ctx.to_lit(ci);
+        if (!li.atom()) throw error("unknown constraint in LaZTighteningProof");
+        Sum R = summand(ctx.linear_term(ci), side);
+        QNumber al = abs(lam);
+        S.add(R, al);
+        Status st = ctx.status_of(li.atom());
+        if (Classifier::is_A_colorable(st))
+            A.add(R, al);
+        else if (!Classifier::is_B_colorable(st))
+            throw error("AB-mixed term in LaHyp");
+    }
+    // Integer steps are non-strict over integral coefficients.
+    if (!S.eps.is_zero() || !A.eps.is_zero() || S.coeffs.empty() || !lcm_of_dens(S, false).equals(QNumber(1L)))
+        throw error("unsupported tightening step in LaZTighteningProof");
+    res.total = S;
+    const QNumber &d = tp->divisor;
+    if (!d.is_zero()) {
+        res.total.k = QNumber(0L);
+        res.total.scale(QNumber(1L) / d);
+        if (!lcm_of_dens(res.total, false).equals(QNumber(1L)))
+            throw error("unsupported tightening step in LaZTighteningProof");
+        res.total.k = (S.k / d).floor();
+    }
+    QNumber G(0L);
+    for (const auto &e : S.coeffs) G = gcd(G, e.second);
+    Sum F;
+    std::vector<std::pair<QNumber, const Term_ *>> frac;
+    QNumber L(1L);
+    for (const auto &e : A.coeffs) {
+        QNumber c = e.second / G;
+        if (!c.is_integer() && ctx.var_is_common(e.first)) {
+            frac.emplace_back(c, ctx.var_term(e.first));
+            L = lcm(L, c.get_den());
+        } else {
+            if (!c.is_integer()) throw error("unsupported tightening step in LaZTighteningProof");
+            F.add_var(e.first, c);
+        }
+    }
+    QNumber k = A.k / G;
+    if (frac.empty()) {
+        F.k = k.floor();
+    } else {
+        if (k.is_integer()) {
+            F.k = k;
+        } else {
+            frac.emplace_back(k, nullptr);
+            L = lcm(L, k.get_den());
+        }
+        bool simp = mgr->simplification_enabled;
+        mgr->simplification_enabled = false;
+        const Term_ *T = nullptr;
+        for (const auto &f : frac) {
+            const Term_ *n = mgr->make_number(f.first * L);
+            const Term_ *t = f.second ? mgr->make_times(n, f.second) : n;
+            T = T ? mgr->make_plus(T, t) : t;
+        }
+        const Term_ *fl = mgr->make_floor(mgr->make_times(mgr->make_number(QNumber(1L) / L), T));
+        mgr->simplification_enabled = simp;
+        F.add_var(ctx.fake_var(fl), QNumber(1L));
+    }
+    res.a = F;
+}
+
 const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *root)
 {
-    using Status = itp::TheoryAtomClassifier::status;
-    auto status_of = [&](const Term_ *atom) {
-        Status s = c->classify_atom(atom);
-        return s == itp::TheoryAtomClassifier::UNKNOWN ? c->classify(atom, false) : s;
-    };
-    // The summand of a literal read as E >= 0; orientation for = and !=
-    // by side (-1: the <= half or the < branch).
-    auto summand = [&](const LinearTerm &lt, int side) {
-        Sum s;
-        LinearTerm::op op = lt.cmp;
-        bool less = op == LinearTerm::LT || op == LinearTerm::LE ||
-                    ((op == LinearTerm::EQ || op == LinearTerm::NE) && side == -1);
-        bool strict = op == LinearTerm::LT || op == LinearTerm::NE || op == LinearTerm::GT;
-        for (const auto &vc : lt.eq) {
-            if (vc.coeff.is_zero()) continue;
-            s.coeffs[vc.var] = less ? QNumber(0L) - vc.coeff : vc.coeff;
-        }
-        s.k = less ? lt.constant : QNumber(0L) - lt.constant;
-        if (strict) s.eps = QNumber(-1L);
-        return s;
-    };
-    auto side_of = [&](const Term_ *atom, const char *what) {
-        Status s = status_of(atom);
-        if (itp::TheoryAtomClassifier::is_B_colorable(s)) return false;
-        if (itp::TheoryAtomClassifier::is_A_colorable(s)) return true;
-        throw error(std::string("AB-mixed term in ") + what);
-    };
+    Ctx ctx{mgr, mapper, theory_eqs, c, {}, {}, false, use_floor, {}, {}};
+    if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(root)) return bb_interpolant(ctx, bb);
+    return do_get_interpolant(ctx, root);
+}
 
-    std::unordered_map<proof::Proof *, std::unique_ptr<NodeSums>> done;
+// Internal branch and bound: a tree of splits on constraints of the
+// integer solver whose leaves are ordinary proofs. A split on a constraint
+// coloured B is a resolution on a B literal (conjunction of the branch
+// interpolants), one on an A-local constraint a resolution on an A literal
+// (disjunction).
+const Term_ *Interpolator::bb_interpolant(Ctx &ctx, laz::LaZInternalBBProof *root)
+{
+    ctx.in_bb = true;
+    std::unordered_map<proof::Proof *, const Term_ *> cache;
+    auto map_lit = [&](int k, const LinearTerm &lt) {
+        bool simp = mgr->simplification_enabled;
+        mgr->simplification_enabled = false;
+        const Term_ *t = mgr->make_number(0);
+        bool known = true;
+        for (const auto &vc : lt.eq) {
+            const Term_ *x = mapper->term(vc.var);
+            if (!x) {
+                known = false;
+                break;
+            }
+            t = mgr->make_plus(t, mgr->make_times(mgr->make_number(vc.coeff), x));
+        }
+        const Term_ *kt = mgr->make_number(lt.constant);
+        const Term_ *atom = nullptr;
+        if (known && lt.cmp == LinearTerm::LE) atom = mgr->make_leq(t, kt);
+        if (known && lt.cmp == LinearTerm::GE) atom = mgr->make_leq(kt, t);
+        mgr->simplification_enabled = simp;
+        ctx.bb_lits[k] = TheoryLit(atom, false);
+    };
     std::vector<proof::Proof *> stack{root};
+    while (!stack.empty()) {
+        proof::Proof *d = stack.back();
+        if (cache.count(d)) {
+            stack.pop_back();
+            continue;
+        }
+        auto *n = dynamic_cast<laz::LaZInternalBBProof *>(d);
+        if (!n) {
+            stack.pop_back();
+            cache[d] = do_get_interpolant(ctx, d);
+            continue;
+        }
+        if (!n->proof1 || !n->proof2) throw error("incomplete LaZInternalBBProof");
+        auto i1 = cache.find(n->proof1), i2 = cache.find(n->proof2);
+        if (i1 == cache.end() || i2 == cache.end()) {
+            if (i2 == cache.end()) stack.push_back(n->proof2);
+            if (i1 == cache.end()) stack.push_back(n->proof1);
+            map_lit(n->constraint1, n->term1);
+            map_lit(n->constraint2, n->term2);
+            continue;
+        }
+        stack.pop_back();
+        const Term_ *a1 = ctx.to_lit(n->constraint1).atom(), *a2 = ctx.to_lit(n->constraint2).atom();
+        if (!a1 || !a2) throw error("impossible to classify BB constraint in LaZInternalBBProof");
+        Status s1 = ctx.bb_status(a1), s2 = ctx.bb_status(a2);
+        bool and_ = false;
+        if (Classifier::is_B_colorable(s1) && Classifier::is_B_colorable(s2))
+            and_ = true;
+        else if (!(Classifier::is_A_colorable(s1) && Classifier::is_A_colorable(s2)))
+            throw error("incompatible BB constraints in LaZInternalBBProof");
+        cache[d] = and_ ? mgr->make_and(i1->second, i2->second) : mgr->make_or(i1->second, i2->second);
+    }
+    ctx.in_bb = false;
+    ctx.bb_lits.clear();
+    return cache[root];
+}
+
+namespace {
+const Term_ *sum_atom(Interpolator::Ctx &ctx, const Sum &s);
+const Term_ *sum_interpolant(Interpolator::Ctx &ctx, const Sum &s);
+} // namespace
+
+const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
+{
+    if (auto *e = dynamic_cast<LaEqSplitLemma *>(root))
+        return lemma_interpolant(ctx, {TheoryLit(e->eq, false), TheoryLit(e->le1, true), TheoryLit(e->le2, true)},
+                                 "LaEqSplitLemma");
+    if (auto *q = dynamic_cast<laz::LaZEqSubProof *>(root)) return eqsub_interpolant(ctx, q);
+    if (auto *l = dynamic_cast<laz::LaZBBLemma *>(root)) {
+        std::vector<TheoryLit> lits{l->lit1, l->lit2};
+        if (l->lit3.atom()) lits.push_back(l->lit3);
+        return lemma_interpolant(ctx, lits, "LaZBBLemma");
+    }
     // A root disequality split: the two branches are refuted separately.
     if (auto *n = dynamic_cast<LaNeq *>(root)) {
-        TheoryLit l = mapper->constraint_to_lit(n->constraint);
+        TheoryLit l = ctx.to_lit(n->constraint);
         if (!l.atom()) throw error("unmapped neq in a LaNeq rule");
-        const Term_ *t1 = get_interpolant(c, n->below);
-        const Term_ *t2 = get_interpolant(c, n->above);
-        Status s = status_of(l.atom());
-        if (itp::TheoryAtomClassifier::is_B_colorable(s)) return mgr->make_and(t1, t2);
-        if (itp::TheoryAtomClassifier::is_A_colorable(s)) return mgr->make_or(t1, t2);
+        const Term_ *t1 = do_get_interpolant(ctx, n->below);
+        const Term_ *t2 = do_get_interpolant(ctx, n->above);
+        Status s = ctx.status_of(l.atom());
+        if (Classifier::is_B_colorable(s)) return mgr->make_and(t1, t2);
+        if (Classifier::is_A_colorable(s)) return mgr->make_or(t1, t2);
         throw error("AB-mixed neq in a LaNeq rule");
     }
+    ctx.tight_defs.clear();
+    ctx.side_conditions.clear();
+    std::unordered_map<proof::Proof *, std::unique_ptr<NodeSums>> done;
+    std::vector<proof::Proof *> stack{root};
     while (!stack.empty()) {
         proof::Proof *p = stack.back();
         if (done.count(p)) {
@@ -95,11 +691,11 @@ const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, proof::
         auto res = std::make_unique<NodeSums>();
         if (auto *h = dynamic_cast<LaHyp *>(p)) {
             stack.pop_back();
-            if (h->constraint > 0) {
-                TheoryLit l = mapper->constraint_to_lit(h->constraint);
+            if (h->constraint > 0 || (ctx.in_bb && ctx.bb_lits.count(h->constraint))) {
+                TheoryLit l = ctx.to_lit(h->constraint);
                 if (!l.atom()) throw error("unknown constraint in LaHyp");
-                res->total = summand(mapper->linear_term(h->constraint), h->side);
-                if (side_of(l.atom(), "LaHyp")) res->a = res->total;
+                res->total = summand(ctx.linear_term(h->constraint), h->side);
+                if (ctx.side_of(l.atom(), "LaHyp")) res->a = res->total;
             }
         } else if (auto *cb = dynamic_cast<LaComb *>(p)) {
             bool ready = true;
@@ -125,11 +721,11 @@ const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, proof::
                 continue;
             }
             stack.pop_back();
-            TheoryLit l = mapper->constraint_to_lit(ci->constraint);
+            TheoryLit l = ctx.to_lit(ci->constraint);
             if (!l.atom()) throw error("unknown constraint in LaCombImp");
             // The implied constraint enters negated; an implied equality
             // is refuted on the side that completes the contradiction.
-            LinearTerm lt = mapper->linear_term(ci->constraint);
+            LinearTerm lt = ctx.linear_term(ci->constraint);
             lt.cmp = LinearTerm::invert_op(lt.cmp);
             const NodeSums &sub = *done[ci->sub];
             Sum neg = summand(lt, 0);
@@ -141,7 +737,13 @@ const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, proof::
             res->total = sub.total;
             res->total.add(neg, QNumber(1L));
             res->a = sub.a;
-            if (side_of(l.atom(), "LaCombImp")) res->a.add(neg, QNumber(1L));
+            if (ctx.side_of(l.atom(), "LaCombImp")) res->a.add(neg, QNumber(1L));
+        } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(p)) {
+            stack.pop_back();
+            if (ctx.use_floor)
+                tightening_sums(ctx, tp, *res);
+            else
+                tightening_sums_tvar(ctx, tp, *res);
         } else {
             throw error("unsupported proof rule in linear arithmetic interpolation");
         }
@@ -149,23 +751,42 @@ const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, proof::
     }
     const NodeSums &r = *done[root];
     if (!r.total.contradiction()) throw error("linear arithmetic proof is not a refutation");
-    const Sum &s = r.a;
+    const Term_ *I = sum_interpolant(ctx, r.a);
+    // The B parts kept whole by tightening steps guard the result.
+    if (!ctx.side_conditions.empty()) {
+        const Term_ *g = mgr->true_term;
+        for (const Sum &b : ctx.side_conditions) g = mgr->make_and(g, sum_atom(ctx, b));
+        I = mgr->make_or(mgr->make_not(g), I);
+    }
+    ctx.tight_defs.clear();
+    ctx.side_conditions.clear();
+    return I;
+}
+
+namespace {
+
+// s >= 0 (strict with a negative epsilon part) as a formula.
+const Term_ *sum_atom(Interpolator::Ctx &ctx, const Sum &s)
+{
+    TermManager *mgr = ctx.mgr;
     if (s.coeffs.empty()) {
         bool false_ = s.k.sign() < 0 || (s.k.is_zero() && s.eps.sign() < 0);
         return false_ ? mgr->false_term : mgr->true_term;
     }
-    const Term_ *sum = nullptr;
-    for (const auto &e : s.coeffs) {
-        const Term_ *x = mapper->term(e.first);
-        if (!x) throw error("unknown variable in linear arithmetic interpolation");
-        const Term_ *t = mgr->make_times(mgr->make_number(e.second), x);
-        sum = sum ? mgr->make_plus(sum, t) : t;
-    }
-    if (!s.k.is_zero()) sum = mgr->make_plus(sum, mgr->make_number(s.k));
+    const Term_ *sum = sum_term(ctx, s, true);
     const Term_ *zero = mgr->make_number(0);
     if (s.eps.sign() < 0) return mgr->make_not(mgr->make_leq(sum, zero));
     return mgr->make_leq(zero, sum);
 }
+
+const Term_ *sum_interpolant(Interpolator::Ctx &ctx, const Sum &s)
+{
+    for (const auto &e : s.coeffs)
+        if (ctx.tight_defs.count(e.first)) return eliminate_tight_vars(ctx, s);
+    return sum_atom(ctx, s);
+}
+
+} // namespace
 
 ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *root)
 {

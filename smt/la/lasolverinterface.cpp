@@ -376,7 +376,7 @@ ExternalProof *LaSolverInterface::get_external_proof(ProofManager *pm, proof::Pr
 
 const Term_ *LaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p)
 {
-    la::Interpolator interpolator(term_manager, &mapper_);
+    la::Interpolator interpolator(term_manager, &mapper_, &teq_of_constr_, config_->interpolation_laz_use_floor);
     return interpolator.get_interpolant(c, p);
 }
 

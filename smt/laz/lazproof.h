@@ -17,8 +17,9 @@ namespace laz {
 // A branch-and-bound clause of two or three literals.
 class LaZBBLemma : public proof::Proof {
 public:
-    LaZBBLemma(TheoryLit a, TheoryLit b, TheoryLit c) : first(a), second(b), third(c) {}
-    TheoryLit first, second, third;
+    // lit3 is the undefined literal for a two-literal clause.
+    LaZBBLemma(TheoryLit a, TheoryLit b, TheoryLit c) : lit1(a), lit2(b), lit3(c) {}
+    TheoryLit lit1, lit2, lit3;
 };
 
 // An integer conflict over the listed constraints.
@@ -42,21 +43,21 @@ class LaZInternalBBProof : public proof::Proof {
 public:
     LaZInternalBBProof(proof::Proof *a, proof::Proof *b, int c1, int c2, const la::LinearTerm &t1,
                        const la::LinearTerm &t2)
-        : first_proof(proof::share(a)), second_proof(proof::share(b)), first_constr(c1), second_constr(c2),
-          first_term(t1), second_term(t2)
+        : proof1(proof::share(a)), proof2(proof::share(b)), constraint1(c1), constraint2(c2),
+          term1(t1), term2(t2)
     {
     }
     ~LaZInternalBBProof() override
     {
-        proof::release(first_proof);
-        proof::release(second_proof);
+        proof::release(proof1);
+        proof::release(proof2);
     }
-    proof::Proof *first_proof;
-    proof::Proof *second_proof;
-    int first_constr;
-    int second_constr;
-    la::LinearTerm first_term;
-    la::LinearTerm second_term;
+    proof::Proof *proof1;
+    proof::Proof *proof2;
+    int constraint1;
+    int constraint2;
+    la::LinearTerm term1;
+    la::LinearTerm term2;
 };
 
 // A hypothesis on a tightened constraint: the substituted equalities with
@@ -64,9 +65,9 @@ public:
 class LaZTighteningProof : public la::LaProof {
 public:
     std::vector<int> constraints;
-    std::vector<QNumber> eq_coeffs;
-    QNumber coeff;
-    int fresh_var = 0;
+    std::vector<QNumber> coeffs; // one per equality, of any sign
+    QNumber divisor;             // 0: no division
+    int tight_var = 0;           // fresh variable index of this step
 };
 
 } // namespace laz

@@ -293,9 +293,9 @@ proof::Proof *Solver::get_tightening_proof(proof::Proof *root)
             if (tr != tightening_reasons_.end() && tc != tightening_coeffs_.end()) {
                 auto *t = new LaZTighteningProof();
                 t->constraints = tr->second;
-                t->eq_coeffs = tc->second.second;
-                t->coeff = tc->second.first;
-                t->fresh_var = term_mapper_->next_var_++;
+                t->coeffs = tc->second.second;
+                t->divisor = tc->second.first;
+                t->tight_var = term_mapper_->next_var_++;
                 proof_memo_[n] = t;
             } else {
                 proof_memo_[n] = proof::share(n);

@@ -3,7 +3,9 @@
 // the three propositional systems; for every unsatisfiable A and B the
 // interpolant I is checked with z3 (A and not I unsatisfiable, I and B
 // unsatisfiable) and its uninterpreted symbols must occur in both A and
-// B. Plus the environment's group operations and their errors.
+// B. Integer problems that need cuts, branch and bound and equality
+// elimination get interpolants by the integer rules. Plus the environment's
+// group operations and their errors.
 #include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -13,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <cstdio>
 #include <random>
 #include <set>
 
@@ -46,7 +49,9 @@ void symbols_of(const TermManager &m, const Term_ *t, std::set<const Symbol *> &
 // Random atoms over a pool of constants of one side: theory 0 Boolean,
 // 1 EUF, 2 LRA, 3 LIA, 4 EUF over the reals mixed with LRA, 5 bit-vectors
 // of width 4, 6 EUF over the integers mixed with LIA, 7 the same with a function
-// shared by A and B.
+// shared by A and B, 8 LIA with coefficients 2 to 4 and equalities (parity,
+// divisibility and rounding: refutations by cuts, branch and bound and
+// equality elimination), 9 the same mixed with EUF.
 struct Side {
     TermManager &m;
     std::mt19937 &rng;
@@ -73,6 +78,15 @@ struct Side {
             if (pick(2)) x = m.make_bv_add(x, pick(2) ? term() : m.make_bv_number(pick(16), 4));
             return pick(2) ? m.make_equal(x, term()) : m.make_bv_ule(x, term());
         }
+        case 8:
+        case 9: {
+            auto coeff = [&] { return (pick(3) + 2) * (pick(2) ? 1 : -1); };
+            const Term_ *lhs = m.make_times(m.make_number(coeff()), theory == 9 ? term() : var());
+            lhs = m.make_plus(lhs, m.make_times(m.make_number(coeff()), var()));
+            const Term_ *k = m.make_number(pick(9) - 4);
+            if (pick(2)) return m.make_equal(lhs, k);
+            return pick(2) ? m.make_leq(lhs, k) : m.make_leq(k, lhs);
+        }
         case 7:
         case 6:
         case 4:
@@ -97,9 +111,12 @@ struct Problem {
     std::vector<const Term_ *> a, b;
 };
 
-Problem make_problem(TermManager &m, std::mt19937 &rng, int theory)
+// With relaxed set, integer theories get the real type instead: the same
+// random choices give the problem's rational relaxation.
+Problem make_problem(TermManager &m, std::mt19937 &rng, int theory, bool relaxed = false)
 {
-    const Type *t = theory == 0 ? m.bool_type
+    const Type *t = relaxed && (theory == 3 || theory >= 6) ? m.real_type
+                    : theory == 0 ? m.bool_type
                     : theory == 1 ? m.get_simple_type("U")
                     : theory == 3 ? m.int_type
                     : theory == 5 ? m.get_bv_type(4)
@@ -108,7 +125,7 @@ Problem make_problem(TermManager &m, std::mt19937 &rng, int theory)
     auto mk = [&](const std::string &n) { return m.make_constant(m.make_symbol(n, t)); };
     std::vector<const Term_ *> shared{mk("s0"), mk("s1")}, al{mk("a0"), mk("a1")}, bl{mk("b0"), mk("b1")};
     const Symbol *fa = nullptr, *fb = nullptr;
-    if (theory == 1 || theory == 4 || theory == 6) {
+    if (theory == 1 || theory == 4 || theory == 6 || theory == 9) {
         fa = m.make_symbol("fa", m.get_function_type({t}, t));
         fb = m.make_symbol("fb", m.get_function_type({t}, t));
     }
@@ -118,69 +135,235 @@ Problem make_problem(TermManager &m, std::mt19937 &rng, int theory)
     bv.insert(bv.end(), bl.begin(), bl.end());
     Side sa{m, rng, theory, av, fa}, sb{m, rng, theory, bv, fb};
     Problem p;
-    int n = theory == 0 ? 7 : 5;
-    for (int i = 0; i < n; ++i) p.a.push_back(sa.formula());
-    for (int i = 0; i < n; ++i) p.b.push_back(sb.formula());
+    int n = theory == 0 ? 7 : theory >= 8 ? 6 : 5;
+    for (int i = 0; i < n; ++i) p.a.push_back(theory >= 8 && i < 4 ? sa.atom() : sa.formula());
+    for (int i = 0; i < n; ++i) p.b.push_back(theory >= 8 && i < 4 ? sb.atom() : sb.formula());
+    if (theory >= 8) {
+        // Bounded variables keep branch and bound finite.
+        auto bound = [&](std::vector<const Term_ *> &side, const std::vector<const Term_ *> &vs) {
+            for (const Term_ *v : vs) {
+                side.push_back(m.make_leq(m.make_number(-6), v));
+                side.push_back(m.make_leq(v, m.make_number(6)));
+            }
+        };
+        bound(p.a, al);
+        bound(p.a, shared);
+        bound(p.b, bl);
+    }
     return p;
 }
+
+// Solves one random partitioned problem and, when it is unsatisfiable,
+// queues the two interpolant checks for z3 and checks the symbols of I.
+struct ItpRun {
+    testing::Z3Batch z3;
+    int unsat = 0, errors = 0, integral = 0, mixed = 0;
+    // Count refusals on atoms mixing A-local and B-local symbols (a cut the
+    // integer solver made over both sides) instead of failing on them.
+    bool allow_mixed = false;
+    std::vector<int> per_theory = std::vector<int>(10, 0);
+    std::vector<std::unique_ptr<Environment>> envs;
+
+    void run(int theory, int alg, unsigned seed, bool vary_integer = false)
+    {
+        Configuration cfg;
+        set_itp(cfg, alg);
+        cfg.dpll.proof_simplification = seed % 2 == 0;
+        if (vary_integer) {
+            // Equality elimination, internal branch and bound and cuts
+            // switched off in turn: each makes its own kind of proof.
+            cfg.theory.la.laz_equality_elimination = seed % 3 == 0;
+            cfg.theory.la.laz_internal_branch_and_bound = seed % 5 != 1;
+            cfg.theory.la.laz_cuts_from_proofs_mode = static_cast<int>(seed / 3 % 4);
+            // Tightened constraints with floor terms or with eliminated
+            // tightening variables.
+            cfg.theory.la.interpolation_laz_use_floor = seed / 2 % 2 == 0;
+        }
+        envs.emplace_back(new Environment(&cfg, false));
+        Environment &env = *envs.back();
+        TermManager &m = *env.get_term_manager();
+        std::mt19937 rng(seed * 1000 + static_cast<unsigned>(theory));
+        Problem p = make_problem(m, rng, theory);
+        int ga = env.new_interpolation_group(), gb = env.new_interpolation_group();
+        // B first: the order of assertion must not matter.
+        env.set_interpolation_group(gb);
+        for (const Term_ *f : p.b) env.assert_formula(f);
+        env.set_interpolation_group(ga);
+        for (const Term_ *f : p.a) env.assert_formula(f);
+        if (env.check() != 0) return;
+        ++unsat;
+        ++per_theory[theory];
+        if (vary_integer) {
+            // The same random choices over the reals: a satisfiable
+            // relaxation means the refutation needed integer reasoning.
+            Configuration plain;
+            Environment rel(&plain, false);
+            std::mt19937 rng2(seed * 1000 + static_cast<unsigned>(theory));
+            Problem q = make_problem(*rel.get_term_manager(), rng2, theory, true);
+            for (const Term_ *f : q.a) rel.assert_formula(f);
+            for (const Term_ *f : q.b) rel.assert_formula(f);
+            if (rel.check() == 1) ++integral;
+        }
+        std::string what =
+            "theory " + std::to_string(theory) + " alg " + std::to_string(alg) + " seed " + std::to_string(seed);
+        const Term_ *I = nullptr;
+        try {
+            I = env.get_interpolant({ga});
+        } catch (const Exception &e) {
+            if (allow_mixed && std::string(e.what()).rfind("AB-mixed", 0) == 0) {
+                ++mixed;
+                return;
+            }
+            ADD_FAILURE() << what << ": " << e.what();
+            ++errors;
+            return;
+        }
+        const Term_ *A = m.true_term, *B = m.true_term;
+        for (const Term_ *f : p.a) A = m.make_and(A, f);
+        for (const Term_ *f : p.b) B = m.make_and(B, f);
+        z3.add_check(m, m.make_and(A, m.make_not(I)), what + ": A and not I");
+        z3.add_check(m, m.make_and(I, B), what + ": I and B");
+        std::set<const Symbol *> sa, sb, si;
+        symbols_of(m, A, sa);
+        symbols_of(m, B, sb);
+        symbols_of(m, I, si);
+        for (const Symbol *s : si)
+            EXPECT_TRUE(sa.count(s) && sb.count(s)) << what << ": symbol " << s->name << " not shared";
+    }
+    void check_answers()
+    {
+        std::vector<std::string> answers = z3.run_answers();
+        ASSERT_EQ(answers.size(), z3.size());
+        for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+        EXPECT_EQ(errors, 0);
+    }
+};
 
 TEST(Interpolation, RandomPartitionedProblemsGiveCraigInterpolants)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    ItpRun r;
+    for (int theory = 0; theory < 8; ++theory)
+        for (int alg = 0; alg < 3; ++alg)
+            for (unsigned seed = 1; seed <= 30; ++seed) r.run(theory, alg, seed);
+    r.check_answers();
+    EXPECT_GT(r.unsat, 150);
+    for (int th = 0; th < 8; ++th) EXPECT_GE(r.per_theory[th], 15) << "theory " << th;
+}
+
+// Integer problems whose refutations need integer reasoning (cuts, branch
+// and bound, equality elimination), alone and with EUF.
+TEST(Interpolation, IntegerRefutationsGiveCraigInterpolants)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    ItpRun r;
+    r.allow_mixed = true;
+    for (int theory = 8; theory < 10; ++theory)
+        for (int alg = 0; alg < 3; ++alg)
+            for (unsigned seed = 1; seed <= 400; ++seed) r.run(theory, alg, seed, true);
+    r.check_answers();
+    std::printf("integer interpolation: %d unsatisfiable problems (%d with a satisfiable rational relaxation), "
+                "%zu checks, %d refused on mixed atoms\n",
+                r.unsat, r.integral, r.z3.size(), r.mixed);
+    EXPECT_LE(r.mixed * 100, r.unsat);
+    EXPECT_GE(r.per_theory[8], 60);
+    EXPECT_GE(r.per_theory[9], 60);
+    EXPECT_GE(r.integral, 30);
+}
+
+// Integer problems whose interpolants need congruences: the
+// only shared symbol is s; a and b are local. Each row is checked with z3
+// under floor and floorless interpolation and several integer settings.
+TEST(Interpolation, IntegerDivisibilityProblems)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    using Build = std::function<void(TermManager &, const Term_ *, const Term_ *, const Term_ *, std::vector<const Term_ *> &,
+                                     std::vector<const Term_ *> &)>;
+    auto lin = [](TermManager &m, int c1, const Term_ *x, int c2, const Term_ *y) {
+        return m.make_plus(m.make_times(m.make_number(c1), x), m.make_times(m.make_number(c2), y));
+    };
+    struct Row {
+        const char *name;
+        Build build;
+    };
+    std::vector<Row> rows = {
+        // s even against s odd.
+        {"parity",
+         [&](TermManager &m, const Term_ *s, const Term_ *a, const Term_ *b, auto &A, auto &B) {
+             A.push_back(m.make_equal(s, m.make_times(m.make_number(2), a)));
+             B.push_back(m.make_equal(s, m.make_plus(m.make_times(m.make_number(2), b), m.make_number(1))));
+         }},
+        // s = 3a + 1 against s = 6b: s mod 3.
+        {"mod 3",
+         [&](TermManager &m, const Term_ *s, const Term_ *a, const Term_ *b, auto &A, auto &B) {
+             A.push_back(m.make_equal(s, m.make_plus(m.make_times(m.make_number(3), a), m.make_number(1))));
+             B.push_back(m.make_equal(s, m.make_times(m.make_number(6), b)));
+         }},
+        // 1 <= 3a - 3s <= 2 has no integer point: A alone is refuted.
+        {"cut",
+         [&](TermManager &m, const Term_ *s, const Term_ *a, const Term_ *b, auto &A, auto &B) {
+             A.push_back(m.make_leq(m.make_number(1), lin(m, 3, a, -3, s)));
+             A.push_back(m.make_leq(lin(m, 3, a, -3, s), m.make_number(2)));
+             B.push_back(m.make_leq(m.make_number(0), lin(m, 1, s, 1, b)));
+             B.push_back(m.make_leq(lin(m, 1, s, 1, b), m.make_number(5)));
+         }},
+        // s = 6a against s = 3b + 1 within bounds.
+        {"two moduli",
+         [&](TermManager &m, const Term_ *s, const Term_ *a, const Term_ *b, auto &A, auto &B) {
+             A.push_back(m.make_equal(s, m.make_times(m.make_number(6), a)));
+             B.push_back(m.make_equal(s, m.make_plus(m.make_times(m.make_number(3), b), m.make_number(1))));
+             B.push_back(m.make_leq(m.make_number(-7), s));
+             B.push_back(m.make_leq(s, m.make_number(7)));
+         }},
+    };
     testing::Z3Batch z3;
-    int unsat = 0, errors = 0;
-    std::vector<int> per_theory(8, 0);
+    int solved = 0;
     std::vector<std::unique_ptr<Environment>> envs;
-    for (int theory = 0; theory < 8; ++theory) {
-        for (int alg = 0; alg < 3; ++alg) {
-            for (unsigned seed = 1; seed <= 30; ++seed) {
-                Configuration cfg;
-                set_itp(cfg, alg);
-                cfg.dpll.proof_simplification = seed % 2 == 0;
-                envs.emplace_back(new Environment(&cfg, false));
-                Environment &env = *envs.back();
-                TermManager &m = *env.get_term_manager();
-                std::mt19937 rng(seed * 1000 + static_cast<unsigned>(theory));
-                Problem p = make_problem(m, rng, theory);
-                int ga = env.new_interpolation_group(), gb = env.new_interpolation_group();
-                // B first: the order of assertion must not matter.
-                env.set_interpolation_group(gb);
-                for (const Term_ *f : p.b) env.assert_formula(f);
-                env.set_interpolation_group(ga);
-                for (const Term_ *f : p.a) env.assert_formula(f);
-                if (env.check() != 0) continue;
-                ++unsat;
-                ++per_theory[theory];
-                std::string what = "theory " + std::to_string(theory) + " alg " + std::to_string(alg) + " seed " +
-                                   std::to_string(seed);
-                const Term_ *I = nullptr;
-                try {
-                    I = env.get_interpolant({ga});
-                } catch (const Exception &e) {
-                    ADD_FAILURE() << what << ": " << e.what();
-                    ++errors;
-                    continue;
-                }
-                const Term_ *A = m.true_term, *B = m.true_term;
-                for (const Term_ *f : p.a) A = m.make_and(A, f);
-                for (const Term_ *f : p.b) B = m.make_and(B, f);
-                z3.add_check(m, m.make_and(A, m.make_not(I)), what + ": A and not I");
-                z3.add_check(m, m.make_and(I, B), what + ": I and B");
-                std::set<const Symbol *> sa, sb, si;
-                symbols_of(m, A, sa);
-                symbols_of(m, B, sb);
-                symbols_of(m, I, si);
-                for (const Symbol *s : si)
-                    EXPECT_TRUE(sa.count(s) && sb.count(s)) << what << ": symbol " << s->name << " not shared";
+    for (const Row &row : rows) {
+        for (int variant = 0; variant < 12; ++variant) {
+            Configuration cfg;
+            set_itp(cfg, variant % 3);
+            cfg.theory.la.interpolation_laz_use_floor = variant / 3 % 2 == 0;
+            cfg.theory.la.laz_equality_elimination = variant / 6 == 0;
+            envs.emplace_back(new Environment(&cfg, false));
+            Environment &env = *envs.back();
+            TermManager &m = *env.get_term_manager();
+            auto mk = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.int_type)); };
+            const Term_ *s = mk("s"), *a = mk("a"), *b = mk("b");
+            std::vector<const Term_ *> A, B;
+            row.build(m, s, a, b, A, B);
+            // Bounds keep branch and bound finite without equality elimination.
+            for (auto [side, v] : {std::pair{&A, a}, std::pair{&A, s}, std::pair{&B, b}}) {
+                side->push_back(m.make_leq(m.make_number(-20), v));
+                side->push_back(m.make_leq(v, m.make_number(20)));
             }
+            int ga = env.new_interpolation_group(), gb = env.new_interpolation_group();
+            env.set_interpolation_group(ga);
+            for (const Term_ *f : A) env.assert_formula(f);
+            env.set_interpolation_group(gb);
+            for (const Term_ *f : B) env.assert_formula(f);
+            std::string what = std::string(row.name) + " variant " + std::to_string(variant);
+            ASSERT_EQ(env.check(), 0) << what;
+            const Term_ *I = nullptr;
+            try {
+                I = env.get_interpolant({ga});
+            } catch (const Exception &e) {
+                ADD_FAILURE() << what << ": " << e.what();
+                continue;
+            }
+            const Term_ *Af = m.true_term, *Bf = m.true_term;
+            for (const Term_ *f : A) Af = m.make_and(Af, f);
+            for (const Term_ *f : B) Bf = m.make_and(Bf, f);
+            z3.add_check(m, m.make_and(Af, m.make_not(I)), what + ": A and not I");
+            z3.add_check(m, m.make_and(I, Bf), what + ": I and B");
+            std::set<const Symbol *> si;
+            symbols_of(m, I, si);
+            for (const Symbol *sym : si) EXPECT_EQ(sym, s->symbol) << what << ": " << I->to_str();
+            ++solved;
         }
     }
-    std::vector<std::string> answers = z3.run_answers();
-    ASSERT_EQ(answers.size(), z3.size());
-    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
-    EXPECT_GT(unsat, 150);
-    for (int th = 0; th < 8; ++th) EXPECT_GE(per_theory[th], 15) << "theory " << th;
-    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(z3.run(), std::vector<std::string>{});
+    EXPECT_EQ(solved, static_cast<int>(rows.size()) * 12);
 }
 
 // A theory lemma whose atom occurs in both A and B: the weak labelling
