@@ -478,6 +478,105 @@ TEST_F(EnvFixture, InterpolationNeedsAGroupBeforeAsserting)
     EXPECT_EQ(fs.size(), 1u);
 }
 
+// Atoms with floor, to_int, div, mod and term if-then-else that only
+// assumptions hold: the operators' definitions hold whatever the atom's
+// value, with and without top-level propagation, across backtrack points
+// (also shallow ones). Every answer is checked against z3 on the same
+// problem with the assumptions asserted.
+TEST_F(EnvFixture, AssumedAtomsKeepTheDefinitionsOfTheirOperators)
+{
+    // A step: "push", "pop", "assert F" or "check L..." with literals
+    // "+A" / "-A" separated by " ; ", then the expected answer.
+    struct Step {
+        const char *op;
+        int expected = -1;
+    };
+    const std::vector<std::vector<Step>> cases = {
+        {{"check +(<= 1 (to_int x)) ; +(<= x 0.5)", 0}, {"check +(<= 1 (to_int x)) ; +(<= x 1.5)", 1}},
+        {{"check -(<= (to_int x) 0) ; +(<= x 0.5)", 0}, {"check -(<= (to_int x) 0) ; +(<= x 1.0)", 1}},
+        {{"check -(<= (div y 3) 1) ; +(<= y 5)", 0}, {"check -(<= (div y 3) 1) ; +(<= y 6)", 1},
+         {"check +(<= (div y (- 3)) (- 2)) ; +(<= y 5)", 0}},
+        {{"check -(<= (mod y 4) 3)", 0}, {"check -(<= 0 (mod y 4))", 0},
+         {"check -(<= (mod y 4) 2) ; +(= y 11)", 1}, {"check -(<= (mod y 4) 2) ; +(= y 10)", 0}},
+        {{"check +p ; -(<= (div y (ite p 2 3)) 1) ; +(<= y 3)", 0},
+         {"check -p ; -(<= (div y (ite p 2 3)) 1) ; +(<= y 5)", 0},
+         {"check -p ; -(<= (div y (ite p 2 3)) 1) ; +(<= y 6)", 1}},
+        {{"check +p ; -(<= (ite p x 1.0) 0) ; +(<= x 0)", 0}},
+        // Definitions made inside a level: the atom is defined again when
+        // it is met after the level is gone.
+        {{"push"}, {"check -(<= (to_int x) 0) ; +(<= x 0.5)", 0}, {"pop"},
+         {"check -(<= (to_int x) 0) ; +(<= x 0.5)", 0}, {"push"}, {"assert (<= (mod y 3) 0)"},
+         {"check +(= y 4)", 0}, {"pop"}, {"check -(<= (mod y 3) 0) ; +(= y 3)", 0}},
+        {{"assert (or q (<= (to_int x) 0))"}, {"push"}, {"check -q ; +(<= 1 x)", 0},
+         {"check -(<= (to_int x) 0) ; +(<= x 0.5)", 0}, {"pop"},
+         {"check -(<= (to_int x) 0) ; +(<= x 0.5)", 0}, {"check +(<= (to_int x) 0) ; +(<= 1 x)", 0}},
+    };
+    const std::string decls = "(declare-fun x () Real)(declare-fun y () Int)(declare-fun p () Bool)"
+                              "(declare-fun q () Bool)\n";
+    auto split = [](const std::string &text) {
+        std::vector<std::string> parts;
+        size_t from = 0;
+        for (size_t at; (at = text.find(" ; ", from)) != std::string::npos; from = at + 3)
+            parts.push_back(text.substr(from, at - from));
+        parts.push_back(text.substr(from));
+        return parts;
+    };
+    std::string script;
+    std::vector<int> ours;
+    std::vector<std::string> labels;
+    for (bool toplevel : {true, false}) {
+        for (bool shallow : {false, true}) {
+            for (size_t c = 0; c < cases.size(); ++c) {
+                cfg = Configuration();
+                cfg.preprocessor.toplevel_propagation = toplevel;
+                cfg.shallow_incrementality = shallow;
+                make();
+                m->make_constant(m->make_symbol("x", m->real_type));
+                m->make_constant(m->make_symbol("y", m->int_type));
+                script += decls;
+                for (const Step &st : cases[c]) {
+                    std::string op = st.op;
+                    if (op == "push" || op == "pop") {
+                        op == "push" ? env->push_backtrack_point() : env->pop_backtrack_point();
+                        script += "(" + op + " 1)\n";
+                        continue;
+                    }
+                    if (op.rfind("assert ", 0) == 0) {
+                        env->assert_formula(env->from_smt2(op.substr(7)));
+                        script += "(assert " + op.substr(7) + ")\n";
+                        continue;
+                    }
+                    std::vector<Environment::Literal> assume;
+                    script += "(push 1)\n";
+                    for (const std::string &l : split(op.substr(6))) {
+                        assume.push_back(Environment::Literal{env->from_smt2(l.substr(1)), l[0] == '-'});
+                        script += (l[0] == '-' ? "(assert (not " + l.substr(1) + "))\n" : "(assert " + l.substr(1) + ")\n");
+                    }
+                    script += "(check-sat)\n(pop 1)\n";
+                    int r = env->check_with_assumptions(assume);
+                    std::string label = std::string(toplevel ? "propagation" : "no propagation") +
+                                        (shallow ? ", shallow" : "") + ", case " + std::to_string(c) + ": " + op;
+                    EXPECT_EQ(r, st.expected) << label;
+                    ours.push_back(r);
+                    labels.push_back(label);
+                }
+                script += "(reset)\n";
+            }
+        }
+    }
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    std::string path = ::testing::TempDir() + "assumed_definitions_z3.smt2";
+    std::ofstream(path) << script;
+    FILE *z3 = popen(("z3 -smt2 " + path).c_str(), "r");
+    ASSERT_NE(z3, nullptr);
+    std::vector<std::string> answers;
+    char buf[256];
+    while (fgets(buf, sizeof buf, z3)) answers.push_back(std::string(buf).substr(0, std::string(buf).find('\n')));
+    pclose(z3);
+    ASSERT_EQ(answers.size(), ours.size());
+    for (size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(answers[i], ours[i] == 1 ? "sat" : "unsat") << labels[i];
+}
+
 TEST_F(EnvFixture, SubstitutionSimplificationAndScripts)
 {
     make();
