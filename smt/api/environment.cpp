@@ -788,7 +788,6 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     }
     do_assert_stack();
     std::vector<dpll::Lit> lits;
-    std::vector<const Term_ *> side;
     for (const Literal &a : assumptions) {
         const Term_ *t = a.term;
         bool neg = a.negated;
@@ -807,24 +806,12 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
         }
         int v = toplevel_propagator_ ? assumption_restore_substituted(t) : dpll_->proxy_for_term(t);
         if (v < 0) {
-            if (dpll_->make_proxy(t, &v)) {
-                const Term_ *enc = (*constraint_encoder_)(t);
-                if (enc != t) {
-                    side.push_back(term_manager_->make_iff(t, enc));
-                }
-            }
+            v = define_atom(t);
         }
         lits.push_back(static_cast<dpll::Lit>(2 * v + (neg ? 1 : 0)));
         dpll_->set_frozen(v, true);
     }
     reset_model();
-    if (!side.empty()) {
-        const Term_ *c = side[0];
-        for (size_t i = 1; i < side.size(); ++i) {
-            c = term_manager_->make_and(c, side[i]);
-        }
-        do_assert_formula(c, false);
-    }
     last_result_ = -1;
     unsat_assumptions_.clear();
     if (trivial_unsat_level_ >= 0) {
@@ -916,8 +903,37 @@ int Environment::assumption_restore_substituted(const Term_ *atom)
             }
         }
     }
+    return dpll_->proxy_for_term(atom);
+}
+
+// The definitions of floor, division, congruences, term if-then-else and
+// the other encoded operators hold whatever the atom's value: they are
+// asserted on their own, not as consequences of the atom (an atom assumed
+// false would leave them open). They go straight to the clause generator:
+// outside any shallow label, since the proxy outlives a shallow level, and
+// past top-level propagation, which must not substitute into formulas
+// whose atoms already have proxies. Fresh constants an encoder introduces
+// are named after the encoded term, so defining a term again is harmless.
+int Environment::define_atom(const Term_ *atom)
+{
     int v = -1;
-    dpll_->make_proxy(atom, &v);
+    if (!dpll_->make_proxy(atom, &v)) {
+        return v;
+    }
+    TermManager &m = *term_manager_;
+    ConstraintEncoder::TermList defs;
+    const Term_ *enc = constraint_encoder_->encode(atom, &defs);
+    if (enc != atom) {
+        defs.push_back(m.make_iff(atom, enc));
+    }
+    for (const Term_ *d : defs) {
+        if (d == m.true_term) {
+            continue;
+        }
+        reset_model();
+        polarity_checker_->add_formula(d);
+        (*cnf_generator_)(d);
+    }
     return v;
 }
 
@@ -1106,7 +1122,7 @@ int Environment::allsat(AllSatModelFoundHook *hook, const std::vector<const Term
         if (v < 0) {
             logger_("ENV") << loglevel(1) << "WARNING: unknown allsat important symbol: " << t->to_shallow_str()
                            << ", assuming it is unconstrained" << endlog;
-            dpll_->make_proxy(t, &v);
+            v = define_atom(t);
         }
         vars.push_back(v);
     }

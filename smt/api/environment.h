@@ -233,8 +233,12 @@ protected:
     void make_model_store(const std::vector<Literal> *assumptions);
     void do_assert_stack();
     // Ties an assumption's subterms to the values top-level propagation
-    // substituted for them; the engine variable of the atom.
+    // substituted for them; the engine variable of the atom, or -1 when it
+    // has none yet.
     int assumption_restore_substituted(const Term_ *atom);
+    // The proxy of an atom met outside the asserted formulas; a new proxy
+    // comes with the definitions of the operators in the atom.
+    int define_atom(const Term_ *atom);
     void do_assert_formula(const Term_ *formula, bool encode);
     void do_push_backtrack_point();
     void do_pop_backtrack_point();

@@ -183,9 +183,15 @@ const Term_ *ConstraintEncoder::operator()(const Term_ *t)
 const Term_ *ConstraintEncoder::encode(const Term_ *t, TermList *out)
 {
     const Term_ *f = ite_encoder->simplify(t);
+    results.clear();
     constraints.clear();
     abstracted.clear();
     visitor.visit(f, true);
+    if (!results.empty()) {
+        subst_map_.clear();
+        for (auto &kv : results) subst_map_[kv.first] = kv.second;
+        f = mgr->substitute(f, subst_map_, subst_marks_, false);
+    }
     size_t n = out->size();
     out->insert(out->end(), constraints.begin(), constraints.end());
     constraints.clear();

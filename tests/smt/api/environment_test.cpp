@@ -478,6 +478,203 @@ TEST_F(EnvFixture, InterpolationNeedsAGroupBeforeAsserting)
     EXPECT_EQ(fs.size(), 1u);
 }
 
+// Atoms with floor, to_int, div, mod and term if-then-else that only
+// assumptions hold: the operators' definitions hold whatever the atom's
+// value, with and without top-level propagation, across backtrack points
+// (also shallow ones). Every answer is checked against z3 on the same
+// problem with the assumptions asserted.
+TEST_F(EnvFixture, AssumedAtomsKeepTheDefinitionsOfTheirOperators)
+{
+    // A step: "push", "pop", "assert F" or "check L..." with literals
+    // "+A" / "-A" separated by " ; ", then the expected answer.
+    struct Step {
+        const char *op;
+        int expected = -1;
+    };
+    const std::vector<std::vector<Step>> cases = {
+        {{"check +(<= 1 (to_int x)) ; +(<= x 0.5)", 0}, {"check +(<= 1 (to_int x)) ; +(<= x 1.5)", 1}},
+        {{"check -(<= (to_int x) 0) ; +(<= x 0.5)", 0}, {"check -(<= (to_int x) 0) ; +(<= x 1.0)", 1}},
+        {{"check -(<= (div y 3) 1) ; +(<= y 5)", 0}, {"check -(<= (div y 3) 1) ; +(<= y 6)", 1},
+         {"check +(<= (div y (- 3)) (- 2)) ; +(<= y 5)", 0}},
+        {{"check -(<= (mod y 4) 3)", 0}, {"check -(<= 0 (mod y 4))", 0},
+         {"check -(<= (mod y 4) 2) ; +(= y 11)", 1}, {"check -(<= (mod y 4) 2) ; +(= y 10)", 0}},
+        {{"check +p ; -(<= (div y (ite p 2 3)) 1) ; +(<= y 3)", 0},
+         {"check -p ; -(<= (div y (ite p 2 3)) 1) ; +(<= y 5)", 0},
+         {"check -p ; -(<= (div y (ite p 2 3)) 1) ; +(<= y 6)", 1}},
+        {{"check +p ; -(<= (ite p x 1.0) 0) ; +(<= x 0)", 0}},
+        // Definitions made inside a level: the atom is defined again when
+        // it is met after the level is gone.
+        {{"push"}, {"check -(<= (to_int x) 0) ; +(<= x 0.5)", 0}, {"pop"},
+         {"check -(<= (to_int x) 0) ; +(<= x 0.5)", 0}, {"push"}, {"assert (<= (mod y 3) 0)"},
+         {"check +(= y 4)", 0}, {"pop"}, {"check -(<= (mod y 3) 0) ; +(= y 3)", 0}},
+        {{"assert (or q (<= (to_int x) 0))"}, {"push"}, {"check -q ; +(<= 1 x)", 0},
+         {"check -(<= (to_int x) 0) ; +(<= x 0.5)", 0}, {"pop"},
+         {"check -(<= (to_int x) 0) ; +(<= x 0.5)", 0}, {"check +(<= (to_int x) 0) ; +(<= 1 x)", 0}},
+    };
+    const std::string decls = "(declare-fun x () Real)(declare-fun y () Int)(declare-fun p () Bool)"
+                              "(declare-fun q () Bool)\n";
+    auto split = [](const std::string &text) {
+        std::vector<std::string> parts;
+        size_t from = 0;
+        for (size_t at; (at = text.find(" ; ", from)) != std::string::npos; from = at + 3)
+            parts.push_back(text.substr(from, at - from));
+        parts.push_back(text.substr(from));
+        return parts;
+    };
+    std::string script;
+    std::vector<int> ours;
+    std::vector<std::string> labels;
+    for (bool toplevel : {true, false}) {
+        for (bool shallow : {false, true}) {
+            for (size_t c = 0; c < cases.size(); ++c) {
+                cfg = Configuration();
+                cfg.preprocessor.toplevel_propagation = toplevel;
+                cfg.shallow_incrementality = shallow;
+                make();
+                m->make_constant(m->make_symbol("x", m->real_type));
+                m->make_constant(m->make_symbol("y", m->int_type));
+                script += decls;
+                for (const Step &st : cases[c]) {
+                    std::string op = st.op;
+                    if (op == "push" || op == "pop") {
+                        op == "push" ? env->push_backtrack_point() : env->pop_backtrack_point();
+                        script += "(" + op + " 1)\n";
+                        continue;
+                    }
+                    if (op.rfind("assert ", 0) == 0) {
+                        env->assert_formula(env->from_smt2(op.substr(7)));
+                        script += "(assert " + op.substr(7) + ")\n";
+                        continue;
+                    }
+                    std::vector<Environment::Literal> assume;
+                    script += "(push 1)\n";
+                    for (const std::string &l : split(op.substr(6))) {
+                        assume.push_back(Environment::Literal{env->from_smt2(l.substr(1)), l[0] == '-'});
+                        script += (l[0] == '-' ? "(assert (not " + l.substr(1) + "))\n" : "(assert " + l.substr(1) + ")\n");
+                    }
+                    script += "(check-sat)\n(pop 1)\n";
+                    int r = env->check_with_assumptions(assume);
+                    std::string label = std::string(toplevel ? "propagation" : "no propagation") +
+                                        (shallow ? ", shallow" : "") + ", case " + std::to_string(c) + ": " + op;
+                    EXPECT_EQ(r, st.expected) << label;
+                    ours.push_back(r);
+                    labels.push_back(label);
+                }
+                script += "(reset)\n";
+            }
+        }
+    }
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    std::string path = ::testing::TempDir() + "assumed_definitions_z3.smt2";
+    std::ofstream(path) << script;
+    FILE *z3 = popen(("z3 -smt2 " + path).c_str(), "r");
+    ASSERT_NE(z3, nullptr);
+    std::vector<std::string> answers;
+    char buf[256];
+    while (fgets(buf, sizeof buf, z3)) answers.push_back(std::string(buf).substr(0, std::string(buf).find('\n')));
+    pclose(z3);
+    ASSERT_EQ(answers.size(), ours.size());
+    for (size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(answers[i], ours[i] == 1 ? "sat" : "unsat") << labels[i];
+}
+
+// Random problems over floor, to_int, div, mod and term if-then-else, in
+// assertions and assumptions, with backtrack points, under four settings:
+// every answer agrees with z3 on the same problem written as SMT-LIB.
+TEST_F(EnvFixture, RandomArithmeticOperatorsInAssumptionsAgreeWithZ3)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    std::mt19937 rng(20261219);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto num = [](int v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v); };
+    auto atom = [&]() -> std::string {
+        const std::string k = num(pick(-3, 3));
+        const std::string d = num(std::vector<int>{2, 3, -2, 4}[pick(0, 3)]);
+        switch (pick(0, 7)) {
+        case 0: return "(<= (to_int (+ x " + std::vector<std::string>{"0.5", "(- 1.5)", "2.5", "(- 0.5)"}[pick(0, 3)] + ")) " + k + ")";
+        case 1: return "(<= (div y " + d + ") " + k + ")";
+        case 2: return "(= (mod y " + d + ") " + num(pick(0, 2)) + ")";
+        case 3: return "(<= (mod (+ y z) " + d + ") " + num(pick(0, 2)) + ")";
+        case 4: return "(<= (ite p y (div z " + d + ")) " + k + ")";
+        case 5: return "(<= x (to_real " + k + "))";
+        case 6: return "(<= y " + k + ")";
+        default: return "(= z " + k + ")";
+        }
+    };
+    std::string script;
+    std::vector<int> ours;
+    std::vector<std::string> labels;
+    for (int setting = 0; setting < 4; ++setting) {
+        for (int round = 0; round < 15; ++round) {
+            cfg = Configuration();
+            cfg.preprocessor.toplevel_propagation = setting % 2 == 0;
+            cfg.shallow_incrementality = setting >= 2;
+            make();
+            m->make_constant(m->make_symbol("x", m->real_type));
+            m->make_constant(m->make_symbol("y", m->int_type));
+            m->make_constant(m->make_symbol("z", m->int_type));
+            script += "(declare-fun x () Real)(declare-fun y () Int)(declare-fun z () Int)(declare-fun p () Bool)\n";
+            std::vector<std::string> pool;
+            for (int i = 0; i < 6; ++i) pool.push_back(atom());
+            int depth = 0;
+            std::string trace;
+            for (int step = 0; step < 6; ++step) {
+                int op = pick(0, 4);
+                if (op == 0) {
+                    env->push_backtrack_point();
+                    script += "(push 1)\n";
+                    trace += "push\n";
+                    ++depth;
+                } else if (op == 1 && depth > 0) {
+                    env->pop_backtrack_point();
+                    script += "(pop 1)\n";
+                    trace += "pop\n";
+                    --depth;
+                }
+                if (pick(0, 1)) {
+                    const std::string &a = pool[pick(0, 5)], &b = pick(0, 1) ? atom() : pool[pick(0, 5)];
+                    std::string f = pick(0, 1) ? "(or " + a + " (not " + b + "))" : "(or (not " + a + ") " + b + ")";
+                    env->assert_formula(env->from_smt2(f));
+                    script += "(assert " + f + ")\n";
+                    trace += "assert " + f + "\n";
+                }
+                std::vector<Environment::Literal> assume;
+                script += "(push 1)\n";
+                trace += "check";
+                for (int k = pick(1, 3); k-- > 0;) {
+                    const std::string a = pick(0, 2) ? pool[pick(0, 5)] : atom();
+                    bool neg = pick(0, 1);
+                    assume.push_back(Environment::Literal{env->from_smt2(a), neg});
+                    script += neg ? "(assert (not " + a + "))\n" : "(assert " + a + ")\n";
+                    trace += std::string(neg ? " -" : " +") + a;
+                }
+                script += "(check-sat)\n(pop 1)\n";
+                int r = env->check_with_assumptions(assume);
+                trace += " -> " + std::to_string(r) + "\n";
+                ours.push_back(r);
+                labels.push_back("setting " + std::to_string(setting) + " round " + std::to_string(round) + "\n" + trace);
+            }
+            script += "(reset)\n";
+        }
+    }
+    std::string path = ::testing::TempDir() + "assumed_operators_z3.smt2";
+    std::ofstream(path) << script;
+    FILE *z3 = popen(("z3 -smt2 " + path).c_str(), "r");
+    ASSERT_NE(z3, nullptr);
+    std::vector<std::string> answers;
+    char buf[256];
+    while (fgets(buf, sizeof buf, z3)) answers.push_back(std::string(buf).substr(0, std::string(buf).find('\n')));
+    pclose(z3);
+    ASSERT_EQ(answers.size(), ours.size());
+    int sat = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_EQ(answers[i], ours[i] == 1 ? "sat" : ours[i] == 0 ? "unsat" : "unknown") << labels[i];
+        sat += ours[i] == 1;
+    }
+    EXPECT_EQ(ours.size(), 360u);
+    EXPECT_GT(sat, 60);
+    EXPECT_GT(static_cast<int>(ours.size()) - sat, 60);
+}
+
 TEST_F(EnvFixture, SubstitutionSimplificationAndScripts)
 {
     make();
