@@ -10,6 +10,9 @@
 // combined alternating series bracket pi.
 #include "smt/na/powerseries.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace trux {
 namespace na {
 
@@ -189,10 +192,13 @@ void PowerSeriesApproximator::machin_pi_compute(unsigned n)
         lower = S;
         upper = S + T;
     }
+    // Each expansion once; the m-th convergent is entry m - 1 (the last
+    // entry is the number itself).
+    std::vector<QNumber> cl = rat_approx.convergents(lower, 1 << 20), cu = rat_approx.convergents(upper, 1 << 20);
     QNumber l, u;
-    for (unsigned m = 1;; ++m) {
-        l = rat_approx.approx_dir(lower, m, 0);
-        u = rat_approx.approx_dir(upper, m, 0);
+    for (size_t m = 0;; ++m) {
+        l = cl[std::min(m, cl.size() - 1)];
+        u = cu[std::min(m, cu.size() - 1)];
         if (l <= lower && u >= upper && u - l <= eps)
             break;
     }

@@ -366,7 +366,8 @@ NtaSolver::Bounds NtaSolver::get_cur_bounds(const Term_ *t, unsigned p)
 void NtaSolver::increase_precision(bool all)
 {
     for (auto &e : terms) {
-        if (all || e.second.needs_precision) {
+        // Enclosures to 60 digits are the finest the refinement asks for.
+        if ((all || e.second.needs_precision) && e.second.precision < 60) {
             ++e.second.precision;
             e.second.needs_precision = false;
             if (owner->logger_verbosity() >= 4)
@@ -513,6 +514,11 @@ size_t NtaSolver::get_lemmas(bool basic, const Term_ *t, TermInfo &info, const B
         return get_basic_lemmas(t);
     QNumber v, x;
     if (!value(t, v) || !value(t->children[0], x))
+        return 0;
+    // A refinement that keeps chasing an irrational point makes the model
+    // values grow without end; past this size the term is given up (the
+    // check then answers unknown rather than running on).
+    if (x.get_num().num_bits() + x.get_den().num_bits() > 2048 || v.get_num().num_bits() + v.get_den().num_bits() > 2048)
         return 0;
     bool convex = is_exp(t) || x.sign() < 0;
     bool concave = !is_exp(t) && x.sign() > 0;

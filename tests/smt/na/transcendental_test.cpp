@@ -42,6 +42,10 @@ const Case cases[] = {
     {"(assert (and (> (exp x) 7.3) (< x 2.0)))", 1},
     {"(assert (and (< (exp x) 0.1) (> x (- 3.0))))", 1},
     {"(assert (= (exp x) 1.0))", 2},
+    // Irrational points: the refinement gives up instead of running on.
+    {"(assert (= (exp x) 2.0))", 2},
+    {"(assert (= (sin x) 0.5))", 2},
+    {"(assert (and (= y (* 2.0 pi)) (> (sin y) 0.1)))", 2},
     // sin bounded by 1, odd around 0, sin x < x for x > 0.
     {"(assert (> (sin x) 1.0))", 0},
     {"(assert (< (sin x) (- 1.0)))", 0},
