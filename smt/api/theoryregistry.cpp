@@ -199,12 +199,11 @@ namespace {
 
 bool transcendentals = false;
 
+// Exponential, sine and pi are decided by the non-linear solver; the
+// other transcendental operators are refused.
 bool is_transcendental(const TermManager &mgr, const Term_ *t)
 {
     switch (mgr.get_tag(t->symbol)) {
-    case SymbolTag::PI:
-    case SymbolTag::EXP:
-    case SymbolTag::SIN:
     case SymbolTag::LOG:
     case SymbolTag::POW:
     case SymbolTag::ASIN:

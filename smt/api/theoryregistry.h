@@ -60,8 +60,9 @@ TheoryKind theory_of_term(const TermManager &mgr, const Term_ *t);
 // otherwise the message that refuses it. Unknown logic names are refused.
 std::string check_logic(const std::string &logic);
 
-// Exponential, sine, pi, logarithm, power and arc sine belong to the
-// non-linear theory but are refused until their solver is switched on.
+// Logarithm, power and arc sine belong to the non-linear theory but are
+// refused until their solver is switched on (exponential, sine and pi are
+// decided by the non-linear solver).
 void set_transcendentals_available(bool on);
 bool transcendentals_available();
 

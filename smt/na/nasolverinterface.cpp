@@ -27,9 +27,11 @@ bool na::LinearModelEvaluator::get_model(const Term_ *t, QNumber &out)
 }
 
 NaSolverInterface::NaSolverInterface(Configuration::Theory::Na *c, TermManager *mgr, LaSolverInterface *l)
-    : TheorySolver(mgr), config(c), la(l), model_evaluator(new na::LinearModelEvaluator(mgr, l))
+    : TheorySolver(mgr), config(c), la(l), model_evaluator(new na::LinearModelEvaluator(mgr, l)), nta(c, mgr, l, this)
 {
 }
+
+int NaSolverInterface::logger_verbosity() const { return logger ? logger->verbosity() : 0; }
 
 NaSolverInterface::~NaSolverInterface()
 {
@@ -54,6 +56,7 @@ bool NaSolverInterface::is_num(const Term_ *t, QNumber *q) const { return term_m
 
 TheorySolver::TellResult NaSolverInterface::tell_atom(const Term_ *atom)
 {
+    nta.tell_atom(atom);
     if (update_relevant(atom, true) && logger->verbosity() >= 4)
         log(4, "NA") << "NA - tell_atom: nonlinear multiplications found: [" << atom->id << "] " << atom->to_str()
                      << endlog;
@@ -63,7 +66,11 @@ TheorySolver::TellResult NaSolverInterface::tell_atom(const Term_ *atom)
     return r;
 }
 
-void NaSolverInterface::retract_atom(const Term_ *atom) { update_relevant(atom, false); }
+void NaSolverInterface::retract_atom(const Term_ *atom)
+{
+    update_relevant(atom, false);
+    nta.retract_atom(atom);
+}
 
 // Post-order walk of the atom's DAG, each distinct subterm once.
 bool NaSolverInterface::update_relevant(const Term_ *atom, bool adding)
@@ -294,7 +301,8 @@ bool NaSolverInterface::check(bool approx)
 {
     if (approx || !abstract_model_built)
         return true;
-    if (term_info.empty())
+    const bool trans = nta.needed();
+    if (term_info.empty() && !trans)
         return true;
     if (la->has_lemmas()) {
         log(2, "NA") << "NA - linear lemmas pending, skipping non-linear check" << endlog;
@@ -318,8 +326,37 @@ bool NaSolverInterface::check(bool approx)
         }
     }
     bool no_conflict = conflicts.empty();
+    if (no_conflict && trans) {
+        // The products agree with the model; the transcendental terms
+        // decide: lemmas, a confirmed model, or unknown.
+        lemmas.clear();
+        na::NtaSolver::Result r = nta.check(true, trail, eqs, lemmas);
+        lemma_count += lemmas.size();
+        if (r == na::NtaSolver::Result::UNKNOWN)
+            throw error("unknown (no new lemma discovered)");
+        return true;
+    }
     if (no_conflict) {
         log(2, "NA") << "NA - no conflict found!" << endlog;
+        return true;
+    }
+    if (trans) {
+        // The linearised satisfiability check knows nothing of exp, sin
+        // and pi, so it cannot confirm a model here: refine only.
+        lemmas.clear();
+        if (!add_lemmas(0)) {
+            value_cache.clear();
+            abstract_value_cache.clear();
+            if (!add_lemmas(1))
+                add_lemmas(2);
+        }
+        if (config->nta_eager) {
+            size_t before = lemmas.size();
+            nta.check(false, trail, eqs, lemmas);
+            lemma_count += lemmas.size() - before;
+        }
+        if (lemmas.empty())
+            throw error("unknown (no new lemma discovered)");
         return true;
     }
     bool initial = add_lemmas(0);
@@ -460,6 +497,8 @@ TheorySolver::LemmaResult NaSolverInterface::get_lemma(std::vector<TheoryLit> &o
 
 const Term_ *NaSolverInterface::get_model_value(const Term_ *t)
 {
+    if (nta.needed())
+        return nullptr;
     if (!satenv_model || !satenv)
         return nullptr;
     try {
@@ -471,10 +510,14 @@ const Term_ *NaSolverInterface::get_model_value(const Term_ *t)
 
 std::vector<std::pair<std::string, std::string>> NaSolverInterface::get_stats() const
 {
-    return {{"num_nonlinear_multiplications", std::to_string(term_info.size())},
-            {"num_axiom_checks", std::to_string(axiom_check_count)},
-            {"num_lemmas", std::to_string(lemma_count)},
-            {"num_sat_checks", std::to_string(sat_check_count)}};
+    std::vector<std::pair<std::string, std::string>> r = {
+        {"num_nonlinear_multiplications", std::to_string(term_info.size())},
+        {"num_axiom_checks", std::to_string(axiom_check_count)},
+        {"num_lemmas", std::to_string(lemma_count)},
+        {"num_sat_checks", std::to_string(sat_check_count)}};
+    for (auto &p : nta.get_stats())
+        r.push_back(std::move(p));
+    return r;
 }
 
 } // namespace trux

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "smt/na/rationalapproximator.h"
+#include "smt/na/transcendental.h"
 #include "smt/numbers/qnumber.h"
 #include "smt/terms/term.h"
 #include "smt/theory/theorysolver.h"
@@ -90,6 +91,8 @@ public:
     bool get_value(const Term_ *t, QNumber &out, bool exact);
     bool is_conflict(const Term_ *t);
     bool check_sat();
+    int logger_verbosity() const;
+    na::NtaSolver &get_nta() { return nta; }
 
     // Read access for tests.
     const hsh::HashMap<const Term_ *, TermInfo> &get_term_info() const { return term_info; }
@@ -160,6 +163,7 @@ private:
     uint64_t axiom_check_count = 0;
     uint64_t sat_check_count = 0;
     uint64_t lemma_count = 0;
+    na::NtaSolver nta;
 };
 
 } // namespace trux

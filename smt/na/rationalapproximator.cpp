@@ -2,6 +2,8 @@
 // p_k = a_k p_{k-1} + p_{k-2}, q_k = a_k q_{k-1} + q_{k-2}.
 #include "smt/na/rationalapproximator.h"
 
+#include <algorithm>
+
 namespace trux {
 namespace na {
 
@@ -30,6 +32,26 @@ QNumber RationalApproximator::approx(const QNumber &x, int order) const
 {
     std::vector<QNumber> c = convergents(x, order);
     return c.back();
+}
+
+QNumber RationalApproximator::approx_dir(const QNumber &x, unsigned n, int dir) const
+{
+    if (x.is_integer())
+        return x;
+    int order = n == 0 ? 0 : static_cast<int>(n) - 1;
+    std::vector<QNumber> c = convergents(x, order + 64);
+    size_t i = std::min(static_cast<size_t>(order), c.size() - 1);
+    if (dir > 0)
+        while (i < c.size() && c[i] < x)
+            ++i;
+    else if (dir < 0)
+        while (i < c.size() && c[i] > x)
+            ++i;
+    // The last convergent is x itself, so the loops stop; a longer
+    // expansion than the precomputed prefix falls back to x.
+    if (i >= c.size())
+        return x;
+    return c[i];
 }
 
 } // namespace na

@@ -20,6 +20,10 @@ public:
     // The convergent of the given order (x itself when the expansion is
     // shorter).
     QNumber approx(const QNumber &x, int order) const;
+    // The convergent with n partial quotients (n >= 1; x itself when the
+    // expansion is shorter); with dir > 0 the count is raised until the
+    // result is not below x, with dir < 0 until it is not above x.
+    QNumber approx_dir(const QNumber &x, unsigned n, int dir) const;
 };
 
 } // namespace na

@@ -288,9 +288,9 @@ TEST(SmtLib2Runner, DeclarationsArePoppedWithTheirLevel)
 // answering, until it is popped.
 TEST(SmtLib2Runner, UnsupportedFormulaBlocksLaterChecks)
 {
-    std::string out = run("(declare-fun x () Real)\n(declare-fun p () Bool)\n(push 1)\n(assert (< (exp x) 3.0))\n"
+    std::string out = run("(declare-fun x () Real)\n(declare-fun p () Bool)\n(push 1)\n(assert (< (log x) 3.0))\n"
                           "(check-sat)\n(assert p)\n(check-sat)\n(pop 1)\n(check-sat)\n");
-    std::string refuse = "(error \"unsupported operator exp: transcendental functions are not supported yet\")\n";
+    std::string refuse = "(error \"unsupported operator log: transcendental functions are not supported yet\")\n";
     EXPECT_EQ(out, refuse + refuse + "sat\n");
 }
 

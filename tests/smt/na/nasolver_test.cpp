@@ -3,7 +3,8 @@
 // model store, which evaluates products exactly), the same with the EUF
 // solver off (the final non-linear check must still run), the answer
 // unknown when the refinement is stopped, the counting registration of
-// products, and the refusal of transcendental functions.
+// products, and the refusal of the transcendental functions other than
+// exp, sin and pi.
 #include "smt/api/environment.h"
 #include "smt/api/theoryregistry.h"
 #include "smt/la/lasolverinterface.h"
@@ -177,12 +178,13 @@ TEST(NaSolver, ContinuedFractionConvergents)
     EXPECT_EQ(r.convergents(q(5, 1), 3).size(), 1u);
 }
 
-TEST(NaSolver, TranscendentalFunctionsRefused)
+TEST(NaSolver, OtherTranscendentalFunctionsRefused)
 {
     TermManager m;
     const Term_ *x = m.make_constant(m.make_symbol("x", m.real_type));
-    std::string why = check_formula(m, m.make_leq(m.make_exp(x), m.make_number(1)));
+    std::string why = check_formula(m, m.make_leq(m.make_log(x), m.make_number(1)));
     EXPECT_NE(why.find("transcendental functions are not supported yet"), std::string::npos) << why;
+    EXPECT_EQ(check_formula(m, m.make_leq(m.make_exp(x), m.make_sin(m.make_pi()))), "");
     EXPECT_EQ(check_logic("QF_NRA"), "");
     EXPECT_EQ(check_logic("QF_NIA"), "");
 }

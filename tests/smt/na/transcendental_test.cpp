@@ -1,0 +1,85 @@
+// exp, sin and pi through the environment: facts known by hand (every one
+// of the unsatisfiable ones must be refuted; a satisfiable one may be
+// answered unknown but never unsat), the confirmation of sat answers, and
+// the refinement of pi.
+#include "smt/api/environment.h"
+#include "smt/na/nasolverinterface.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace trux {
+namespace {
+
+int solve(const std::string &script)
+{
+    Configuration c;
+    Environment env(&c, false);
+    std::istringstream in("(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)" + script);
+    env.assert_formula(env.from_smt2_script(in));
+    return env.check();
+}
+
+struct Case {
+    const char *script;
+    int answer; // 0 unsat, 1 sat, 2 sat or unknown
+};
+
+const Case cases[] = {
+    // exp(x) >= 1 + x, exp(x) > 0, exp(0) = 1, monotonicity.
+    {"(assert (< (exp x) (+ 1.0 x)))", 0},
+    {"(assert (<= (exp x) 0.0))", 0},
+    {"(assert (not (= (exp 0.0) 1.0)))", 0},
+    {"(assert (and (< x y) (>= (exp x) (exp y))))", 0},
+    {"(assert (and (> x 0.0) (<= (exp x) 1.0)))", 0},
+    {"(assert (and (> (exp x) 2.75) (< x 1.0)))", 0},
+    {"(assert (and (< (exp x) 2.7) (> x 1.0)))", 0},
+    {"(assert (and (<= 0.0 x) (<= x 1.0) (> (exp x) (+ 1.0 (* 1.72 x)))))", 0},
+    {"(assert (and (> (exp x) 2.0) (< x 1.0)))", 1},
+    {"(assert (and (> (exp x) 7.3) (< x 2.0)))", 1},
+    {"(assert (and (< (exp x) 0.1) (> x (- 3.0))))", 1},
+    {"(assert (= (exp x) 1.0))", 2},
+    // Irrational points: the refinement gives up instead of running on.
+    {"(assert (= (exp x) 2.0))", 2},
+    {"(assert (= (sin x) 0.5))", 2},
+    {"(assert (and (= y (* 2.0 pi)) (> (sin y) 0.1)))", 2},
+    // sin bounded by 1, odd around 0, sin x < x for x > 0.
+    {"(assert (> (sin x) 1.0))", 0},
+    {"(assert (< (sin x) (- 1.0)))", 0},
+    {"(assert (and (> x 0.0) (>= (sin x) x)))", 0},
+    {"(assert (and (= x 0.0) (not (= (sin x) 0.0))))", 0},
+    {"(assert (and (< 0.0 x) (< x 3.0) (<= (sin x) 0.0)))", 0},
+    {"(assert (and (< 0.0 x) (< x 0.5) (> (sin x) 0.48)))", 0},
+    {"(assert (and (<= 1.0 x) (<= x 1.5) (< (sin x) 0.84)))", 0},
+    {"(assert (and (> (sin x) 0.9) (< x 1.5)))", 1},
+    {"(assert (and (< (sin x) (- 0.5)) (> x (- 1.0)) (< x 1.0)))", 1},
+    // pi.
+    {"(assert (or (<= pi 3.14) (>= pi 3.15)))", 0},
+    {"(assert (or (<= pi 3.14159) (>= pi 3.1416)))", 0},
+    {"(assert (< pi 3.1415))", 0},
+    {"(assert (and (< 3.14159 pi) (< pi 3.1416)))", 1},
+    {"(assert (> (sin pi) 1.0))", 0},
+    // Mixed with linear and polynomial constraints.
+    {"(assert (and (= y (exp x)) (= z (exp y)) (< z 1.0)))", 0},
+    {"(assert (and (>= x 1.0) (< (* (exp x) (exp x)) 7.0)))", 0},
+};
+
+TEST(Transcendental, HandKnownFacts)
+{
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.script);
+        int r = solve(k.script);
+        if (k.answer == 0)
+            EXPECT_EQ(r, 0);
+        else if (k.answer == 1)
+            EXPECT_EQ(r, 1);
+        else
+            EXPECT_NE(r, 0);
+    }
+}
+
+} // namespace
+} // namespace trux
