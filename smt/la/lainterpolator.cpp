@@ -279,8 +279,11 @@ void tightening_sums_tvar(Interpolator::Ctx &ctx, laz::LaZTighteningProof *tp, I
     } else {
         throw error("AB-mixed term in LaHyp");
     }
+    // Partner bounds of an eliminated equality join the reasons without a
+    // multiplier of their own: such a step cannot be summed here.
+    if (tp->coeffs.size() + 1 < tp->constraints.size()) throw error("missing multipliers in LaZTighteningProof");
     for (size_t i = 0; i + 1 < tp->constraints.size(); ++i) {
-        const QNumber &lam = tp->coeffs.at(i);
+        const QNumber &lam = tp->coeffs[i];
         int side = 0;
         if (ltn.cmp == LinearTerm::LE) side = lam.sign() < 0 ? 1 : lam.sign() > 0 ? -1 : 0;
         if (ltn.cmp == LinearTerm::GE) side = lam.sign() < 0 ? -1 : lam.sign() > 0 ? 1 : 0;
@@ -508,8 +511,11 @@ void Interpolator::tightening_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSu
         A = S;
     else if (!Classifier::is_B_colorable(sn))
         throw error("AB-mixed term in LaHyp");
+    // Partner bounds of an eliminated equality join the reasons without a
+    // multiplier of their own: such a step cannot be summed here.
+    if (tp->coeffs.size() + 1 < tp->constraints.size()) throw error("missing multipliers in LaZTighteningProof");
     for (size_t i = 0; i + 1 < tp->constraints.size(); ++i) {
-        const QNumber &lam = tp->coeffs.at(i);
+        const QNumber &lam = tp->coeffs[i];
         int side = 0;
         if (ltn.cmp == LinearTerm::LE) side = lam.sign() < 0 ? 1 : lam.sign() > 0 ? -1 : 0;
         if (ltn.cmp == LinearTerm::GE) side = lam.sign() < 0 ? -1 : lam.sign() > 0 ? 1 : 0;
