@@ -129,7 +129,8 @@ void base_set_up(ReqanProxy_TAG* self)
   self->saved_st = TarvoEnv_has_value(env, ENV_SYMB_TABLE) ? (SymbTable_ptr)TarvoEnv_remove_value(env, ENV_SYMB_TABLE)
                                                            : nullptr;
   // The caller's model, if one is built, waits aside with its machines.
-  self->saved_values = new std::vector<std::pair<const char*, void*>>();
+  // The list is made at the first set-up and emptied by each reset.
+  if (self->saved_values == nullptr) self->saved_values = new std::vector<std::pair<const char*, void*>>();
   for (const char* key : kTakenKeys) {
     if (TarvoEnv_has_value(env, key)) self->saved_values->emplace_back(key, TarvoEnv_remove_value(env, key));
   }

@@ -129,75 +129,83 @@ DravinScenarioMSCHelper_ptr DravinScenarioMSCHelper_create(DravinNetwork_ptr net
   Olist_ptr group = Olist_create();
   std::unordered_set<DravinMessageSequence_ptr> in_group;
   int c = 0;
-  while (f < n) {
-    std::unordered_map<int, node_ptr> tried;
-    std::vector<int> participants;
-    bool happened = false;
-    do {
-      if (has_next(procs[c])) {
-        node_ptr e = DravinMessageSequence_get_event_i(procs[c].ms, procs[c].pos);
-        auto t = tried.find(c);
-        if (t != tried.end() && t->second == e)
-          ErrorMgr_internal_error(ErrorMgr_of(env), "Inconsistent MS structure\n");
-        tried[c] = e;
-        std::vector<int> partners;
-        bool can_move = true;
-        for (int q : procs[c].neighbours) {
-          node_ptr s = DravinNetworkAsync_lookup_shared_event(network, procs[c].name, e, procs[q].name);
-          if (has_next(procs[q])) {
-            if (s == nullptr) continue;
-            node_ptr g = DravinMessageSequence_get_event_i(procs[q].ms, procs[q].pos);
-            if (g == nullptr) inconsistent(env, procs[c], e, procs[q], s);
-            if (MasterNormalizer_normalize_node(norm, s) != MasterNormalizer_normalize_node(norm, g)) {
-              can_move = false;
-              break;
+  // An inconsistent chart unwinds from the search: what was built so far
+  // goes with the helper.
+  try {
+    while (f < n) {
+      std::unordered_map<int, node_ptr> tried;
+      std::vector<int> participants;
+      bool happened = false;
+      do {
+        if (has_next(procs[c])) {
+          node_ptr e = DravinMessageSequence_get_event_i(procs[c].ms, procs[c].pos);
+          auto t = tried.find(c);
+          if (t != tried.end() && t->second == e)
+            ErrorMgr_internal_error(ErrorMgr_of(env), "Inconsistent MS structure\n");
+          tried[c] = e;
+          std::vector<int> partners;
+          bool can_move = true;
+          for (int q : procs[c].neighbours) {
+            node_ptr s = DravinNetworkAsync_lookup_shared_event(network, procs[c].name, e, procs[q].name);
+            if (has_next(procs[q])) {
+              if (s == nullptr) continue;
+              node_ptr g = DravinMessageSequence_get_event_i(procs[q].ms, procs[q].pos);
+              if (g == nullptr) inconsistent(env, procs[c], e, procs[q], s);
+              if (MasterNormalizer_normalize_node(norm, s) != MasterNormalizer_normalize_node(norm, g)) {
+                can_move = false;
+                break;
+              }
+              partners.push_back(q);
+            } else if (s != nullptr) {
+              inconsistent(env, procs[c], e, procs[q], s);
             }
-            partners.push_back(q);
-          } else if (s != nullptr) {
-            inconsistent(env, procs[c], e, procs[q], s);
+          }
+          if (can_move) {
+            participants = partners;
+            participants.push_back(c);
+            happened = true;
           }
         }
-        if (can_move) {
-          participants = partners;
-          participants.push_back(c);
-          happened = true;
+        if (happened) {
+          // The step happens before the candidate moves on.
+          Olist_ptr step = Olist_create();
+          for (int x : participants) {
+            Olist_append(step, tuple(procs[x].ms, procs[x].pos));
+            ++procs[x].pos;
+            if (!has_next(procs[x])) ++f;
+          }
+          // Grouping.
+          std::vector<DravinMessageSequence_ptr> seqs;
+          bool clash = false;
+          OLIST_FOREACH(step, it)
+          {
+            auto t = (DravinScenarioMSTuple_ptr)Oiter_element(it);
+            Olist_append(self->ordered, t);
+            seqs.push_back(t->ms);
+            if (in_group.count(t->ms) != 0) clash = true;
+          }
+          if (clash) {
+            Olist_append(self->groups, group);
+            group = Olist_create();
+            in_group.clear();
+          }
+          in_group.insert(seqs.begin(), seqs.end());
+          Olist_append(group, step);
         }
-      }
-      if (happened) {
-        // The step happens before the candidate moves on.
-        Olist_ptr step = Olist_create();
-        for (int x : participants) {
-          Olist_append(step, tuple(procs[x].ms, procs[x].pos));
-          ++procs[x].pos;
-          if (!has_next(procs[x])) ++f;
-        }
-        // Grouping.
-        std::vector<DravinMessageSequence_ptr> seqs;
-        bool clash = false;
-        OLIST_FOREACH(step, it)
-        {
-          auto t = (DravinScenarioMSTuple_ptr)Oiter_element(it);
-          Olist_append(self->ordered, t);
-          seqs.push_back(t->ms);
-          if (in_group.count(t->ms) != 0) clash = true;
-        }
-        if (clash) {
-          Olist_append(self->groups, group);
-          group = Olist_create();
-          in_group.clear();
-        }
-        in_group.insert(seqs.begin(), seqs.end());
-        Olist_append(group, step);
-      }
-      // The candidate passes to the next process that still has events.
-      int next = 0;
-      for (int i = c + 1; i < n; ++i)
-        if (has_next(procs[i])) {
-          next = i;
-          break;
-        }
-      c = next;
-    } while (!happened && f < n);
+        // The candidate passes to the next process that still has events.
+        int next = 0;
+        for (int i = c + 1; i < n; ++i)
+          if (has_next(procs[i])) {
+            next = i;
+            break;
+          }
+        c = next;
+      } while (!happened && f < n);
+    }
+  } catch (...) {
+    Olist_append(self->groups, group);
+    DravinScenarioMSCHelper_destroy(self);
+    throw;
   }
   // 4. The last group of steps, unless empty.
   if (!Olist_is_empty(group)) Olist_append(self->groups, group);

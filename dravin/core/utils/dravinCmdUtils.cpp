@@ -9,6 +9,7 @@
 #include "dravin/core/prop/DravinProp.h"
 #include "kavri/core/addonsCore.h"
 #include "kavri/core/kavri.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/Olist.h"
@@ -158,6 +159,9 @@ void dravin_env_utils_destroy(TarvoEnv_ptr env, cmp_struct_ptr status)
 {
   cmp_struct_ptr saved = cmps;
   cmps = status;
+  // The SMT encoder a translation step set up in this environment goes
+  // with it, while the BDD encoding it is built over still lives.
+  Trux_quit_encodings(env);
   TarvoCore_quit_extended(env, true);
   TarvoEnv_destroy(env);
   cmps = saved;

@@ -385,11 +385,15 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
         }
         node_ptr w = SymbTable_get_fresh_symbol_name(st, "CHOICE_W_");
         SymbLayer_declare_frozen_var(choice_layer, w, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+        // The layer is taken out of every encoding before it is committed
+        // again, the encodings built over the boolean one first: removing it
+        // from the boolean encoding frees its bit layer, which the BDD
+        // encoding still lists until its own removal.
         const char* name = SymbLayer_get_name(choice_layer);
-        for (BaseEnc_ptr e : encodings) {
-          if (BaseEnc_layer_occurs(e, name)) BaseEnc_remove_layer(e, name);
-          BaseEnc_commit_layer(e, name);
+        for (int i = 2; i >= 0; --i) {
+          if (BaseEnc_layer_occurs(encodings[i], name)) BaseEnc_remove_layer(encodings[i], name);
         }
+        for (BaseEnc_ptr e : encodings) BaseEnc_commit_layer(e, name);
         learned.push_back(Learned{I, w});
         for (int l = 1; l <= n; ++l) {
           const int from = a == 0 ? l - 1 : (l - 1) * D;

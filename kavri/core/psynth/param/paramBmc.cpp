@@ -438,6 +438,9 @@ bool check_completeness(TarvoEnv_ptr env, node_ptr bad, Prop_ptr prop, node_ptr 
     node_ptr good = ExprMgr_and(em, ExprMgr_not(em, bad), constraint != nullptr ? constraint : ExprMgr_true(em));
     return check_completeness_ic3(env, good, prop, Prop_compute_ground_sexp_fsm(env, prop));
   }
+  // Building the BDD machine may have replaced (and freed) the property's
+  // scalar machine: the one it holds now goes with the BDD machine.
+  sexp = Prop_get_scalar_sexp_fsm(prop);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
   node_ptr good = ExprMgr_and(em, ExprMgr_not(em, bad), constraint != nullptr ? constraint : ExprMgr_true(em));

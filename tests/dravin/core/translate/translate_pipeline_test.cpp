@@ -302,11 +302,20 @@ int bdd_call_mc_dst(DravinMcWrapper_ptr base, Prop_ptr dst_prop, void*, int* bou
   return 0;
 }
 
+// The wrapper is deleted as the type it was made with.
+void bdd_wrapper_finalize(Object_ptr o, void*)
+{
+  auto self = (BddInvarWrapper*)o;
+  dravin_mc_wrapper_deinit(self);
+  delete self;
+}
+
 BddInvarWrapper* bdd_wrapper(DravinTranslateBase_ptr tr)
 {
   auto w = new BddInvarWrapper();
   dravin_mc_wrap_mono_init(w, tr, 2);
   w->call_mc_dst = bdd_call_mc_dst;
+  w->finalize = bdd_wrapper_finalize;
   return w;
 }
 
@@ -374,7 +383,9 @@ TEST_F(TranslatePipeline, CompileModelSteps)
   EXPECT_EQ(DravinNetwork_get_proc_count(DravinGetModel(env)), 1);
   EXPECT_TRUE(DravinNetwork_has_main(DravinGetModel(env)));
   EXPECT_EQ(DravinCompileModel(env, true), 1);
-  EXPECT_EQ(DravinTranslate_get_src2stutter(env) != nullptr, true);
+  DravinTranslateComp_ptr comp = DravinTranslate_get_src2stutter(env);
+  EXPECT_NE(comp, nullptr);
+  if (comp != nullptr) DravinTranslateComp_destroy(comp);
 }
 
 TEST_F(TranslatePipeline, StutteringStepKeepsTheNetworkAsynchronous)

@@ -148,6 +148,7 @@ TEST(DravinSymbolUtils, TimedEqualitiesScalarTypesAndTypeTests)
   EXPECT_TRUE(SymbType_is_enum(t));
   EXPECT_TRUE(SymbTable_is_symbol_constant(st, e.atom("lo")));
   EXPECT_TRUE(SymbTable_is_symbol_constant(st, e.atom("hi")));
+  SymbType_destroy(t);
 }
 
 }  // namespace
