@@ -290,6 +290,9 @@ void tightening_sums_tvar(Interpolator::Ctx &ctx, laz::LaZTighteningProof *tp, I
         int ci = tp->constraints[i];
         TheoryLit li = ctx.to_lit(ci);
         if (!li.atom()) throw error("unknown constraint in LaHyp");
+        // The unused bound of an equality made of two bounds leaves the
+        // step's colouring alone.
+        if (lam.is_zero()) continue;
         Sum R = summand(ctx.linear_term(ci), side);
         QNumber al = abs(lam);
         S.add(R, al);
