@@ -161,16 +161,15 @@ void Solver::add_partners(std::vector<int> &ids)
 }
 
 // The constraints and multipliers of a proof summing the equalities ids
-// with the multipliers mults. An equality that
-// stands for two bounds E >= 0 and E <= 0 is replaced by the bound whose
-// summand (read as S >= 0, S = r * E) has the sign of the multiplier m,
-// with multiplier |m / r| (m negated when negate: the sum takes the
-// equalities negated, as for a <= constraint being tightened; the
-// multipliers of plain equalities are kept as they are, their orientation
-// is the reader's), then the other bound with multiplier 0; pairs,
-// if given, gets for each entry the index of its other bound or -1. False
-// when a pair cannot be matched to the equality: the caller keeps the
-// plain reasons.
+// with the multipliers mults. An equality E = 0 that stands for two bounds
+// is replaced by the bound whose summand (read as S >= 0, S = r * E) has
+// the sign of its multiplier m, with multiplier |m / r|, then the other
+// bound with multiplier 0. With negate the sum takes the equalities
+// negated (a <= constraint being tightened): m is negated for the pairs,
+// while plain equalities keep their multipliers, whose orientation the
+// reader applies. pairs, if given, gets for each entry the index of its
+// other bound or -1. False when a pair does not match its equality: the
+// caller keeps the plain reasons.
 bool Solver::summable_partners(const std::vector<int> &ids, const std::vector<QNumber> &mults, bool negate,
                                std::vector<int> &out_ids, std::vector<QNumber> &out_mults, std::vector<int> *pairs)
 {
