@@ -30,12 +30,20 @@ public:
 };
 
 // Integer equalities whose combination with these multipliers has integer
-// coefficients whose gcd does not divide its constant.
+// coefficients whose gcd does not divide its constant. An equality that
+// stands for two bounds is listed as the bound whose summand (read as
+// E >= 0) is the multiplied equality, then the other bound with multiplier
+// 0; pairs gives for each entry the index of its other bound, -1 for an
+// ordinary equality (empty: no such pair).
 class LaZEqSubProof : public proof::Proof {
 public:
-    LaZEqSubProof(const std::vector<int> &c, const std::vector<QNumber> &k) : constraints(c), coeffs(k) {}
+    LaZEqSubProof(const std::vector<int> &c, const std::vector<QNumber> &k, const std::vector<int> &p = {})
+        : constraints(c), coeffs(k), pairs(p)
+    {
+    }
     std::vector<int> constraints;
     std::vector<QNumber> coeffs;
+    std::vector<int> pairs;
 };
 
 // Two branch constraints that split the integers, each refuted by its proof.
@@ -61,7 +69,9 @@ public:
 };
 
 // A hypothesis on a tightened constraint: the substituted equalities with
-// their multipliers, then the constraint that was tightened.
+// their multipliers, then the constraint that was tightened. An equality
+// that stands for two bounds is listed as the bound the sum uses, with a
+// positive multiplier, then the other bound with multiplier 0.
 class LaZTighteningProof : public la::LaProof {
 public:
     std::vector<int> constraints;

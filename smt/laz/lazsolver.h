@@ -217,7 +217,16 @@ private:
     hsh::HashMap<int, proof::Proof *> bb_proofs_;
     uint64_t rng_state_;
     hsh::HashSet<Equation, EquationHashEq, EquationHashEq> seen_cut_eqs_;
-    hsh::HashMap<int, std::pair<QNumber, std::vector<QNumber>>> tightening_coeffs_;
+    // The proof of a tightened constraint: the divisor, the constraints
+    // summed (the tightened one last) and the multipliers of the others.
+    struct TighteningSum {
+        QNumber divisor;
+        std::vector<int> constraints;
+        std::vector<QNumber> coeffs;
+    };
+    hsh::HashMap<int, TighteningSum> tightening_coeffs_;
+    // The same for the last tightening of each asserted constraint.
+    hsh::HashMap<int, TighteningSum> sum_of_source_;
     hsh::HashMap<proof::Proof *, proof::Proof *> proof_memo_;
     // Tightened constraints by content (left side and constant), one table
     // for <= and one for >=.
@@ -232,6 +241,8 @@ private:
     };
     void mixed_integer_equalities(std::vector<MixedInput> &in, std::vector<std::pair<Equation, std::vector<int>>> &out);
     void add_partners(std::vector<int> &ids);
+    bool summable_partners(const std::vector<int> &ids, const std::vector<QNumber> &mults, bool negate,
+                           std::vector<int> &out_ids, std::vector<QNumber> &out_mults, std::vector<int> *pairs);
     // The reasons of the last tightening of each asserted constraint.
     hsh::HashMap<int, std::vector<int>> reasons_of_source_;
 };

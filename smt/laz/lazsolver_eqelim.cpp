@@ -160,6 +160,73 @@ void Solver::add_partners(std::vector<int> &ids)
     }
 }
 
+// The constraints and multipliers of a proof summing the equalities ids
+// with the multipliers mults. An equality E = 0 that stands for two bounds
+// is replaced by the bound whose summand (read as S >= 0, S = r * E) has
+// the sign of its multiplier m, with multiplier |m / r|, then the other
+// bound with multiplier 0. With negate the sum takes the equalities
+// negated (a <= constraint being tightened): m is negated for the pairs,
+// while plain equalities keep their multipliers, whose orientation the
+// reader applies. pairs, if given, gets for each entry the index of its
+// other bound or -1. False when a pair does not match its equality: the
+// caller keeps the plain reasons.
+bool Solver::summable_partners(const std::vector<int> &ids, const std::vector<QNumber> &mults, bool negate,
+                               std::vector<int> &out_ids, std::vector<QNumber> &out_mults, std::vector<int> *pairs)
+{
+    out_ids.clear();
+    out_mults.clear();
+    if (pairs) pairs->clear();
+    if (mults.size() != ids.size()) return false;
+    bool any_pair = false;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        auto it = eq_partner_.find(ids[i]);
+        if (it == eq_partner_.end()) {
+            out_ids.push_back(ids[i]);
+            out_mults.push_back(mults[i]);
+            if (pairs) pairs->push_back(-1);
+            continue;
+        }
+        if (it->second.size() != 1) return false;
+        QNumber m = negate ? QNumber(0L) - mults[i] : mults[i];
+        const Equation *E = get_equation(ids[i]);
+        if (!E || E->empty()) return false;
+        int bounds[2] = {ids[i], it->second[0]};
+        QNumber ratio[2];
+        for (int j = 0; j < 2; ++j) {
+            const la::LinearTerm &lt = get_linear_term(bounds[j]);
+            bool less = lt.cmp == la::LinearTerm::LE || lt.cmp == la::LinearTerm::LT;
+            if (!less && lt.cmp != la::LinearTerm::GE && lt.cmp != la::LinearTerm::GT) return false;
+            if (lt.eq.size() != E->size()) return false;
+            const QNumber &c0 = lt.eq.get_coefficient(E->begin()->var);
+            if (c0.is_zero()) return false;
+            QNumber r = c0 / E->begin()->coeff;
+            if (less) r.self_neg();
+            for (const la::Equation::VarCoeff &vc : *E) {
+                QNumber c = lt.eq.get_coefficient(vc.var);
+                if (less) c.self_neg();
+                if (!c.equals(r * vc.coeff)) return false;
+            }
+            QNumber k = less ? lt.constant : QNumber(0L) - lt.constant;
+            if (!k.equals(r * E->get_const())) return false;
+            ratio[j] = r;
+        }
+        if (ratio[0].sign() == ratio[1].sign()) return false;
+        int used = m.sign() == ratio[0].sign() ? 0 : 1;
+        size_t at = out_ids.size();
+        out_ids.push_back(bounds[used]);
+        out_mults.push_back(abs(m / ratio[used]));
+        out_ids.push_back(bounds[1 - used]);
+        out_mults.push_back(QNumber(0L));
+        if (pairs) {
+            pairs->push_back(static_cast<int>(at + 1));
+            pairs->push_back(static_cast<int>(at));
+        }
+        any_pair = true;
+    }
+    if (pairs && !any_pair) pairs->clear();
+    return true;
+}
+
 bool Solver::check_equalities()
 {
     if (integral_state_ != 0 || !config_->laz_equality_elimination) return true;
@@ -260,11 +327,19 @@ bool Solver::check_equalities()
         conflict_.clear();
         conflict_coeffs_.clear();
         dio_.get_unsat_proof(&conflict_, proof_generation_ ? &conflict_coeffs_ : nullptr);
-        add_partners(conflict_);
         if (proof_generation_) {
+            std::vector<int> ids, pairs;
+            std::vector<QNumber> mults;
             proof::release(conflict_proof_);
-            conflict_proof_ = new LaZEqSubProof(conflict_, conflict_coeffs_);
+            bool summable = summable_partners(conflict_, conflict_coeffs_, false, ids, mults, &pairs);
+            add_partners(conflict_);
+            // Otherwise the partners stay without multipliers, which the
+            // interpolator refuses.
+            conflict_proof_ = summable ? new LaZEqSubProof(ids, mults, pairs)
+                                       : new LaZEqSubProof(conflict_, conflict_coeffs_);
             conflict_proof_set_ = true;
+        } else {
+            add_partners(conflict_);
         }
         ++num_eq_conflicts_;
     }
@@ -312,6 +387,19 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
                 tightening_cache_.erase(c);
                 continue;
             }
+            TighteningSum sum;
+            if (proof_generation_) {
+                bool negate = lt.cmp == la::LinearTerm::LE || lt.cmp == la::LinearTerm::LT;
+                if (!summable_partners(ids, mults, negate, sum.constraints, sum.coeffs, nullptr)) {
+                    // Left without multipliers for the partners: refused
+                    // by the interpolator.
+                    sum.constraints = ids;
+                    add_partners(sum.constraints);
+                    sum.coeffs = mults;
+                }
+                sum.constraints.push_back(c);
+                sum.divisor = g;
+            }
             add_partners(ids);
             ids.push_back(c);
             if (log_on(4)) log(4) << "substitution: " << eq->to_str() << " --> " << out.to_str() << endlog;
@@ -351,7 +439,10 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
             }
             linear_terms_[n] = nt;
             tightening_reasons_[n] = ids;
-            if (proof_generation_) tightening_coeffs_[n] = std::make_pair(g, mults);
+            if (proof_generation_) {
+                tightening_coeffs_[n] = sum;
+                sum_of_source_[c] = std::move(sum);
+            }
             if (!nt.is_true() && std::find(P.begin(), P.end(), n) == P.end()) {
                 constr_mapper_->tell_constraint(la_, n, nt, true, nullptr);
                 la_->constraint(n).flags |= la::RangeConstraint::FLAG_NEVER_DEDUCIBLE;
@@ -371,6 +462,8 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
                 break;
             }
             if (src != reasons_of_source_.end()) tightening_reasons_[n] = src->second;
+            auto ssrc = sum_of_source_.find(c);
+            if (ssrc != sum_of_source_.end()) tightening_coeffs_[n] = ssrc->second;
             const la::LinearTerm &nt = get_linear_term(n);
             if (!nt.is_true() && std::find(P.begin(), P.end(), n) == P.end()) {
                 constr_mapper_->tell_constraint(la_, n, nt, true, nullptr);

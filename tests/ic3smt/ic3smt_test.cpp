@@ -226,11 +226,11 @@ TEST_F(IC3SmtTest, FunctionApiErrors)
     trux_destroy_config(cfg);
 }
 
-// Integer refinement whose tightening proof rests on the partner bounds of
-// an eliminated equality: the interpolator refuses such a step with an
-// error, and implicit abstraction fails cleanly instead of aborting; plain
-// IC3 finds the violation.
-TEST(IC3SmtApi, RefinementOverUnsummableIntegerProofFailsCleanly)
+// Integer refinement whose proofs rest on equalities made of two bounds:
+// the interpolator sums the bound each multiplier's sign picks, so that
+// implicit abstraction refines and finds the violation plain IC3 finds;
+// both counterexamples are replayed by the witness checker.
+TEST(IC3SmtApi, RefinementOverTwoBoundEqualitiesFindsViolation)
 {
     const char *text =
         "(declare-fun x0 () Int)\n"
@@ -249,25 +249,29 @@ TEST(IC3SmtApi, RefinementOverUnsummableIntegerProofFailsCleanly)
         "(define-fun .init () Bool (! (and (= x0 3) (and (<= 3 x1) (<= x1 5)) (and (<= 1 x2) (<= x2 3)) (and (<= (- 1) x3) (<= x3 0))) :init true))\n"
         "(define-fun .trans () Bool (! (and (or (and (= x0.next (+ (* (- 1) x3) inp)) (= x1.next (+ x1 1)) (= x2.next (+ x2 inp 2)) (= x3.next x3)) (and (< x3 4) (= x0.next (+ (* (- 1) x0) inp 3)) (= x1.next (+ x1 inp (- 1))) (= x2.next (+ (* 2 x2) inp (- 2))) (= x3.next x3))) (or (= inp 0) (= inp 1))) :trans true))\n"
         "(define-fun .prop () Bool (! (> (+ x0 x1) 0) :invar-property 0))\n";
+    int lengths[2] = {-1, -1};
     for (int mode : {1, 0}) {
         trux_config cfg = trux_create_config();
         trux_env senv = trux_create_env(cfg);
         trux_ic3 h = trux_create_ic3(senv);
         ASSERT_EQ(trux_ic3_from_vmtlib(h, text), 0);
+        ASSERT_EQ(trux_ic3_setopt(h, "ic3core.debug_check_witness", "true"), 0);
         ASSERT_EQ(trux_ic3_init(h, mode), 0);
-        int r = trux_ic3_prove(h, 0);
-        if (mode == 0) {
-            EXPECT_EQ(r, 1);
-        } else {
-            EXPECT_TRUE(r == 1 || r < 0) << r;
-            if (r < 0) {
-                EXPECT_NE(std::string(trux_ic3_last_error_message(h)).find("refinement failure"), std::string::npos);
-            }
+        EXPECT_EQ(trux_ic3_prove(h, 0), 1) << "mode " << mode << ": " << trux_ic3_last_error_message(h);
+        trux_term *w = trux_ic3_witness(h);
+        ASSERT_NE(w, nullptr) << "mode " << mode << ": " << trux_ic3_last_error_message(h);
+        int steps = 0;
+        for (size_t i = 0; !(w[i].object == nullptr && (i == 0 || w[i - 1].object == nullptr)); ++i) {
+            if (!w[i].object) ++steps;
         }
+        trux_free(w);
+        lengths[mode] = steps;
         trux_destroy_ic3(h);
         trux_destroy_env(senv);
         trux_destroy_config(cfg);
     }
+    EXPECT_GT(lengths[0], 0);
+    EXPECT_GT(lengths[1], 0);
 }
 
 } // namespace

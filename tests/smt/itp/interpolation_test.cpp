@@ -307,6 +307,27 @@ TEST(Interpolation, IntegerDivisibilityProblems)
              B.push_back(m.make_leq(m.make_number(0), lin(m, 1, s, 1, b)));
              B.push_back(m.make_leq(lin(m, 1, s, 1, b), m.make_number(5)));
          }},
+        // Parity with each equality written as two bounds: the equality
+        // elimination joins them into one equation.
+        {"parity by bounds",
+         [&](TermManager &m, const Term_ *s, const Term_ *a, const Term_ *b, auto &A, auto &B) {
+             const Term_ *ta = m.make_times(m.make_number(2), a);
+             const Term_ *tb = m.make_plus(m.make_times(m.make_number(2), b), m.make_number(1));
+             A.push_back(m.make_leq(s, ta));
+             A.push_back(m.make_leq(ta, s));
+             B.push_back(m.make_leq(tb, s));
+             B.push_back(m.make_leq(s, tb));
+         }},
+        // s = 3a + 1 against s = 6b, both as pairs of bounds.
+        {"mod 3 by bounds",
+         [&](TermManager &m, const Term_ *s, const Term_ *a, const Term_ *b, auto &A, auto &B) {
+             const Term_ *ta = m.make_plus(m.make_times(m.make_number(3), a), m.make_number(1));
+             const Term_ *tb = m.make_times(m.make_number(6), b);
+             A.push_back(m.make_leq(ta, s));
+             A.push_back(m.make_leq(s, ta));
+             B.push_back(m.make_leq(s, tb));
+             B.push_back(m.make_leq(tb, s));
+         }},
         // s = 6a against s = 3b + 1 within bounds.
         {"two moduli",
          [&](TermManager &m, const Term_ *s, const Term_ *a, const Term_ *b, auto &A, auto &B) {
