@@ -199,8 +199,13 @@ node_ptr ZelkSpec_fault_tree_analysis(ZelkSpec_ptr spec, ZelkComponent_ptr compo
     const int bound = get_bmc_pb_length(opts);
     node_ptr flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, obligation), nullptr);
     const bool regions = Reqan_param_region_is_available(smt);
-    if (smt && algorithm != ZELK_ALG_BMC) Reqan_engine_not_available(env, "SMT parameter synthesis");
-    if (algorithm == ZELK_ALG_BMC && smt) {
+    if (smt && algorithm != ZELK_ALG_BMC) {
+      // Ports of integer and real types with an unbounded engine: the cut
+      // sets are the parameter region computed by SMT IC3 with k-liveness.
+      result = ComputeFaultsDeps_DPARAM(env, flat, bound, ZelkFailuresUtil_is_failure_port, proxy,
+                                        REQAN_PROXY_ALG_SMT_IC3);
+      if (result == nullptr) ErrorMgr_rpterr(errors, "the parameter region of the obligation could not be computed.\n");
+    } else if (algorithm == ZELK_ALG_BMC && smt) {
       // Bounded cut sets by SMT bounded model checking: ports of integer
       // and real types.
       ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SMT);

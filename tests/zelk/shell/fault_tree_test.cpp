@@ -404,12 +404,14 @@ TEST(FaultTreeCommand, IntegerPortsBySmtBoundedModelChecking)
     ASSERT_NE(out.find("FT+ generated: System.detect-FAILURE_O"), std::string::npos) << c.name << out;
     EXPECT_EQ(xsd_errors(dir.path + "/tree.xml", kSchema), "") << c.name;
     expect_tree_function(dir.path + "/tree.xml", leaves, c.top, c.name);
+    // The unbounded route (parameter regions by SMT IC3 with k-liveness;
+    // bdd falls back to it for integer ports) gives the same tree.
     for (const char* engine : {"auto", "bdd"}) {
-      const std::string refused = run_script(
-          dir.path, std::string("set zelk_discrete_time\nzelk_compute_fault_tree -i spec.jov -a ") + engine + "\nquit\n");
-      EXPECT_NE(refused.find("the SMT parameter synthesis engine is not available"), std::string::npos)
-          << engine << refused;
-      EXPECT_EQ(refused.find("FT+ generated"), std::string::npos) << engine << refused;
+      const std::string out2 = run_script(dir.path, std::string("set zelk_discrete_time\nzelk_compute_fault_tree -i "
+                                                                "spec.jov -a ") +
+                                                        engine + " -f xml -o tree_" + engine + ".xml\nquit\n");
+      ASSERT_NE(out2.find("FT+ generated: System.detect-FAILURE_O"), std::string::npos) << engine << out2;
+      expect_tree_function(dir.path + "/tree_" + engine + ".xml", leaves, c.top, std::string(c.name) + " " + engine);
     }
   }
 }
