@@ -111,10 +111,15 @@ node_ptr flow(Self s, node_ptr n)
 {
   if (n == nullptr) return nullptr;
   switch (node_get_type(n)) {
-    case FAILURE: case FALSEEXP: case TRUEEXP: return nullptr;
+    // The failure branch closing an incomplete case stays as it is.
+    case FAILURE: return n;
+    case FALSEEXP: case TRUEEXP: return nullptr;
     case ARRAY: case ATOM: case NUMBER: case DOT: case BIT: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
       return ExprMgr_times(s->exprs, n, s->delta);
     case HRELTL_DER: case DRAVIN_DER: return F(s, MINUS, F(s, NEXT, car(n)), car(n));
+    // A conditional rate: the condition is read as it stands, only the
+    // values it chooses between are rates.
+    case COLON: return F(s, COLON, car(n), flow(s, cdr(n)));
     default: {
       node_ptr l = car(n) != nullptr ? flow(s, car(n)) : nullptr;
       node_ptr r = cdr(n) != nullptr ? flow(s, cdr(n)) : nullptr;

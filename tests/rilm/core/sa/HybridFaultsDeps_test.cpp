@@ -82,8 +82,12 @@ CutSets by_search(HreltlEnv& e, const std::string& text, int k)
       if ((m >> i) & 1) s.insert(f);
     }
     Hreltl_ptr p = e.read(text + fixed);
-    hreltl_check_satisfiability(e.env, p, false, true, HRELTL_SAT_BMC, nullptr, true);
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(e.env), [&] {
+      hreltl_check_satisfiability(e.env, p, false, true, HRELTL_SAT_BMC, nullptr, true);
+    });
     Hreltl_destroy(p);
+    EXPECT_TRUE(ok) << text << fixed << "\n" << e.take_err();
+    if (!ok) return {};
     if (Hreltl_get_status(e.env) == HRELTL_STATUS_SAT) sat.push_back(s);
   }
   CutSets out;
@@ -130,6 +134,14 @@ TEST(HybridFaultsDeps, MinimalCutSetsAgreeWithExplicitSearch)
        "& G (!f2 -> der(y) = -1) & G (STEP -> (next(x) = 0 & next(y) = 0)) & F (x > 2 & y >= 0) "
        "& G (f3 -> x < 1)",
        3, {{"f1", "f2"}}},
+      // A rate given by a conditional on a fault.
+      {"FROZENVAR f1 : boolean; f2 : boolean; VAR x : continuous; "
+       "CONSTRAINT x = 0 & G (der(x) = (f1 ? 1 : 0)) & G (STEP -> next(x) = 0) & F x > 2",
+       2, {{"f1"}}},
+      {"FROZENVAR f1 : boolean; f2 : boolean; VAR x : continuous; "
+       "CONSTRAINT x = 0 & G (der(x) = ((f1 & f2) ? 2 : (f1 ? -1 : 0))) & G (STEP -> next(x) = 0) "
+       "& F x > 3",
+       2, {{"f1", "f2"}}},
   };
   for (const HybridCase& c : cases) {
     const CutSets search = by_search(e, c.text, c.faults);
