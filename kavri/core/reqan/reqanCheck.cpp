@@ -377,9 +377,9 @@ node_ptr Reqan_get_param_region_bmc(TarvoEnv_ptr env, Set_t requirements, Olist_
   return param_region(env, requirements, params, use_empty_fsm, use_smt ? 4 : 2);
 }
 
-// The fault-tree routes of the safety and contract layers that would take
-// their cut sets from these regions are not part of this version: they
-// keep their own engines while this answers false.
+// Parameter regions are computed for the SAT and SMT layers alike; the
+// fault-tree routes of the safety and contract layers take their cut sets
+// from them.
 bool Reqan_param_region_is_available(bool) { return true; }
 
 /* -------------------------------------------------------------- helpers */
