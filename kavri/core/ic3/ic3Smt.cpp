@@ -6,12 +6,16 @@
 // layer of monitor or tableau variables made for a check is removed again.
 #include "kavri/core/ic3/ic3Smt.h"
 
+#include <cctype>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "kavri/core/compile/compileTheory.h"
+#include "kavri/core/ic3/ic3Portfolio.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -42,6 +46,7 @@
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/rewriters/WffRewriter.h"
 #include "tarvo/core/wff/wffFormulas.h"
@@ -608,26 +613,281 @@ int Ic3_smt_check_ltl_property_diverging_vars(TarvoEnv_ptr env, Prop_ptr prop, I
 
 /* ---------------------------------------------------------------- drivers */
 
+/* -------------------------------------------------------------- portfolio */
+
 namespace {
 
-// The external portfolio is not part of this version: asked for, it is
-// refused rather than silently replaced by the library.
-bool portfolio_refused(TarvoEnv_ptr env, const Ic3TruxOpts* opts)
+// One exchange with the external portfolio: the model sent, the verdict
+// and counterexample read back.
+struct TruxIc3Exchange {
+  TarvoEnv_ptr env = nullptr;
+  Prop_ptr prop = nullptr;      // the property asked about
+  TruxEnc_ptr enc = nullptr;    // made by the callback, kept for the trace
+  Prop_ptr checked = nullptr;   // the live or rewritten property
+  Prop_ptr live = nullptr;      // owned when the property is LTL
+  SymbLayer_ptr layer = nullptr;
+  TruxPropRewriter* rw = nullptr;
+  Ic3ParBoundMap_ptr bounds = nullptr;
+  std::string engine;
+  int result = -1;
+  std::vector<trux_term> witness;  // each step's terms, a null, and one more null
+  bool have_witness = false;
+};
+
+// The transition system of the property, written as VMT on the child's
+// input: an LTL property as the live property of its tableau, an
+// invariant after the monitor rewriting. False when it cannot be built.
+bool write_portfolio_model(TruxIc3Exchange* x, FILE* in)
 {
-  if (!opts->portfolio) return false;
-  StreamMgr_print_error(StreamMgr_of(env), "Error: the IC3 portfolio is not available in this version\n");
-  return true;
+  TarvoEnv_ptr env = x->env;
+  bool written = false;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    SexpFsm_ptr ground = Prop_compute_ground_sexp_fsm(env, x->prop);
+    x->enc = Ic3_smt_create_mencoder_extended(env, nullptr);
+    SystemFormulas f;
+    int kind = 1;
+    if (Prop_get_type(x->prop) == Prop_Ltl) {
+      FlatHierarchy_ptr h = nullptr;
+      Ic3_smt_ltl2livesignal(x->enc, x->prop, &h, &x->layer);
+      x->live = livesignal2prop(x->enc, ground, h);
+      FlatHierarchy_destroy(h);
+      x->checked = x->live;
+      f = ic3_smt_get_prop_fsm(x->enc, Prop_get_scalar_sexp_fsm(x->live), Prop_get_expr(x->live));
+      kind = 2;
+    } else if (Prop_get_type(x->prop) == Prop_Invar) {
+      x->rw = new TruxPropRewriter(env, x->prop, PROP_REWRITE_INPUT_NEXT, x->enc);
+      x->checked = x->rw->rewrite();
+      f = ic3_smt_get_prop_fsm(x->enc, machine_of(env, x->checked),
+                               Prop_get_flattened_expr(x->checked, table_of(env, x->checked)));
+    } else {
+      ErrorMgr_internal_error(ErrorMgr_of(env), "Ic3_smt_check_property_portfolio: invalid property type");
+    }
+    int index = -1;
+    trux_ic3 ic3 = ic3_smt_setup_solver(env, x->enc, f, kind, &index);
+    if (ic3 == nullptr) return;
+    written = trux_ic3_to_vmtlib_file(ic3, in) == 0;
+    trux_destroy_ic3(ic3);
+  });
+  return ok && written;
+}
+
+// Reads the progress lines up to the winner's, then the result and the
+// counterexample: 1 success, 0 the error stream ended without a result,
+// -1 failure.
+int trux_ic3_dialogue(FILE* out, FILE* err, TruxIc3Exchange* x)
+{
+  StreamMgr_ptr streams = StreamMgr_of(x->env);
+  char* line = nullptr;
+  size_t size = 0;
+  int status = 0;
+  bool solved = false;
+  while (!solved) {
+    const int first = fgetc(err);
+    if (first == EOF) {
+      status = 0;
+      break;
+    }
+    if (!ic3_par_getline(err, &line, &size)) {
+      status = -1;
+      break;
+    }
+    if (first == 'u') {
+      char* end = nullptr;
+      const long bound = strtol(line, &end, 10);
+      if (end == line) {
+        status = -1;
+        break;
+      }
+      while (*end == ' ' || *end == '\t') ++end;
+      if (*end == '\0') {
+        status = -1;
+        break;
+      }
+      if (ic3_par_boundmap_update(x->bounds, end, (int)bound)) {
+        StreamMgr_print_output(streams, "-- engine %s reached bound %d\n", end, (int)bound);
+        StreamMgr_flush_streams(streams);
+      }
+    } else if (first == 'e') {
+      if (line[0] == '\0' || line[1] == '\0') {
+        status = -1;
+        break;
+      }
+      const std::string rest = line + 1;
+      const size_t blank = rest.find(' ');
+      const std::string name = rest.substr(0, blank);
+      const std::string message = blank == std::string::npos ? "" : rest.substr(blank + 1);
+      if (message == kNoTrace) {
+        StreamMgr_print_output(streams, "-- engine %s could not compute a counterexample trace\n", name.c_str());
+        continue;
+      }
+      StreamMgr_print_output(streams, "-- engine %s internal error: %s\n", name.c_str(), message.c_str());
+      status = -1;
+      break;
+    } else if (first == '.') {
+      if (line[0] == '\0' || line[1] == '\0') {
+        status = -1;
+        break;
+      }
+      x->engine = std::string(line + 1).substr(0, 80);
+      StreamMgr_print_output(streams, "-- solution found by engine %s\n", x->engine.c_str());
+      StreamMgr_flush_streams(streams);
+      solved = true;
+    } else {
+      status = -1;
+      break;
+    }
+  }
+  if (!solved) {
+    free(line);
+    return status;
+  }
+  // The result code on a line of its own.
+  status = 1;
+  if (!ic3_par_getline(out, &line, &size)) {
+    status = -1;
+  } else {
+    char* end = nullptr;
+    const long code = strtol(line, &end, 10);
+    while (*end == ' ' || *end == '\t' || *end == '\r') ++end;
+    if (end == line || *end != '\0') status = -1;
+    else x->result = (int)code;
+  }
+  // The counterexample of a violation: one term per line, ";" ends a step,
+  // two in a row end it. A stream that ends before its first line leaves
+  // the verdict without a trace; one that ends inside it is a failure.
+  if (status == 1 && x->result == 1) {
+    trux_env solver = TruxEnc_get_environment(x->enc);
+    std::vector<trux_term> w;
+    bool first_line = true;
+    while (true) {
+      if (!ic3_par_getline(out, &line, &size)) {
+        if (!first_line) status = -1;
+        break;
+      }
+      first_line = false;
+      if (line[0] == ';') {
+        w.push_back(trux_term{nullptr});
+        if (w.size() >= 2 && TRUX_ERROR_TERM(w[w.size() - 2])) {
+          x->witness = w;
+          x->have_witness = true;
+          break;
+        }
+        continue;
+      }
+      trux_term t = trux_from_string(solver, line);
+      if (TRUX_ERROR_TERM(t)) {
+        status = -1;
+        break;
+      }
+      w.push_back(t);
+    }
+  }
+  free(line);
+  return status;
+}
+
+}  // namespace
+
+int trux_ic3_subprocess_communicate(int in_fd, int out_fd, int err_fd, void* data)
+{
+  auto x = (TruxIc3Exchange*)data;
+  FILE* in = trux_open_fd(in_fd, "w");
+  FILE* out = trux_open_fd(out_fd, "r");
+  FILE* err = trux_open_fd(err_fd, "r");
+  int res = -1;
+  if (in != nullptr && out != nullptr && err != nullptr) {
+    // A child that stops reading must not end this process.
+    void (*old)(int) = signal(SIGPIPE, SIG_IGN);
+    try {
+      const bool sent = write_portfolio_model(x, in);
+      fflush(in);
+      fclose(in);
+      in = nullptr;
+      res = sent ? trux_ic3_dialogue(out, err, x) : -1;
+    } catch (...) {
+      res = -1;
+    }
+    signal(SIGPIPE, old);
+  }
+  if (in != nullptr) fclose(in);
+  if (out != nullptr) fclose(out);
+  if (err != nullptr) fclose(err);
+  return res;
+}
+
+int Ic3_smt_check_property_portfolio(TarvoEnv_ptr env, Prop_ptr prop, Ic3TruxOpts* opts)
+{
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  OptsHandler_ptr handler = OptsHandler_of(env);
+  const char* exe = OptsHandler_is_option_registered(handler, "ic3.portfolio_exe")
+                        ? OptsHandler_get_string_option_value(handler, "ic3.portfolio_exe")
+                        : nullptr;
+  if (exe == nullptr || exe[0] == '\0') ErrorMgr_rpterr(errors, "trux_ic3 portfolio executable not set\n");
+  if (!Utils_exe_file_exists(exe)) ErrorMgr_rpterr(errors, "trux_ic3 portfolio executable '%s' not found\n", exe);
+  TruxIc3Exchange x;
+  x.env = env;
+  x.prop = prop;
+  x.bounds = ic3_par_boundmap_create();
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    std::vector<char*> argv{const_cast<char*>(exe), const_cast<char*>("--smt"), const_cast<char*>("-c"),
+                            const_cast<char*>(Prop_get_type(prop) == Prop_Ltl ? "live" : "single"), nullptr};
+    const int res = trux_subprocess_popen(exe, argv.data(), trux_ic3_subprocess_communicate, &x, 7, nullptr);
+    if (res != 1) ErrorMgr_rpterr(errors, "error %d while executing trux_ic3\n", res);
+    if (x.checked == nullptr) return;
+    if (x.result == 1) {
+      Prop_set_status(x.checked, Prop_False);
+      if (opts->counterexample && x.have_witness) {
+        Trace_ptr trace = ic3_smt_create_trace(x.witness.data(), x.enc, -1, exprs_of(env));
+        std::string desc = x.engine;
+        for (char& c : desc) c = (char)toupper((unsigned char)c);
+        desc += " counterexample";
+        Trace_set_desc(trace, desc.c_str());
+        TraceMgr_register_trace(TraceMgr_of(env), trace);
+        Prop_set_trace(x.checked, Trace_get_id(trace));
+      }
+    } else if (x.result == 0) {
+      Prop_set_status(x.checked, Prop_True);
+    }
+  });
+  // Clean up: the tableau layer, the rewriter (which hands status and
+  // trace back) or the live property's verdict copied to the given one.
+  ic3_par_boundmap_destroy(x.bounds);
+  if (x.live != nullptr) {
+    if (Prop_get_status(x.live) != Prop_NoStatus && Prop_get_status(x.live) != Prop_Unchecked) {
+      Prop_set_status(prop, Prop_get_status(x.live));
+      if (Prop_get_trace(x.live) > 0) Prop_set_trace(prop, Prop_get_trace(x.live));
+    }
+    Prop_destroy(x.live);
+  }
+  if (x.layer != nullptr) ic3_smt_remove_ltl_layer(x.enc, table_of(env, prop), x.layer);
+  if (x.rw != nullptr) {
+    x.rw->update();
+    delete x.rw;
+  }
+  if (x.enc != nullptr) TruxEnc_destroy(x.enc);
+  if (!ok) ErrorMgr_rpterr(errors, nullptr);
+  return 0;
+}
+
+namespace {
+
+// The list drivers' check of one property: the external portfolio when
+// the record asks for it, else the library.
+int check_one(TarvoEnv_ptr env, Prop_ptr p, Ic3TruxOpts* opts, bool ltl)
+{
+  if (opts->portfolio) return Ic3_smt_check_property_portfolio(env, p, opts);
+  return ltl ? Ic3_smt_check_ltl_property(env, p, opts, nullptr, nullptr)
+             : Ic3_smt_check_invar_property(env, p, opts, nullptr, nullptr);
 }
 
 }  // namespace
 
 int Ic3_smt_check_invar_properties(TarvoEnv_ptr env, Olist_ptr props, Ic3TruxOpts* opts)
 {
-  if (portfolio_refused(env, opts)) return 1;
   for (Oiter it = Olist_first(props); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto p = (Prop_ptr)Oiter_element(it);
     if (Prop_get_status(p) != Prop_Unchecked) continue;
-    const int r = Ic3_smt_check_invar_property(env, p, opts, nullptr, nullptr);
+    const int r = check_one(env, p, opts, false);
     if (r != 0) return r;
   }
   return 0;
@@ -635,11 +895,10 @@ int Ic3_smt_check_invar_properties(TarvoEnv_ptr env, Olist_ptr props, Ic3TruxOpt
 
 int Ic3_smt_check_ltl_properties(TarvoEnv_ptr env, Olist_ptr props, Ic3TruxOpts* opts)
 {
-  if (portfolio_refused(env, opts)) return 1;
   for (Oiter it = Olist_first(props); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto p = (Prop_ptr)Oiter_element(it);
     if (Prop_get_status(p) != Prop_Unchecked) continue;
-    const int r = Ic3_smt_check_ltl_property(env, p, opts, nullptr, nullptr);
+    const int r = check_one(env, p, opts, true);
     if (r != 0) return r;
   }
   return 0;
@@ -647,7 +906,6 @@ int Ic3_smt_check_ltl_properties(TarvoEnv_ptr env, Olist_ptr props, Ic3TruxOpts*
 
 int Ic3_smt_check_properties_as_invar(TarvoEnv_ptr env, Olist_ptr props, Ic3TruxOpts* opts)
 {
-  if (portfolio_refused(env, opts)) return 1;
   StreamMgr_ptr streams = StreamMgr_of(env);
   auto skip = [&](Prop_ptr p, const char* ending) {
     StreamMgr_print_error(streams, "The property \"");
@@ -659,7 +917,7 @@ int Ic3_smt_check_properties_as_invar(TarvoEnv_ptr env, Olist_ptr props, Ic3Trux
     if (Prop_get_status(p) != Prop_Unchecked) continue;
     int r = 0;
     if (Prop_get_type(p) == Prop_Invar) {
-      r = Ic3_smt_check_invar_property(env, p, opts, nullptr, nullptr);
+      r = check_one(env, p, opts, false);
     } else if (Prop_get_type(p) == Prop_Ltl) {
       Prop_compute_ground_sexp_fsm(env, p);
       TruxEnc_ptr enc = Ic3_smt_create_mencoder_extended(env, nullptr);
@@ -667,7 +925,7 @@ int Ic3_smt_check_properties_as_invar(TarvoEnv_ptr env, Olist_ptr props, Ic3Trux
         TruxPropRewriter rw(env, p, PROP_REWRITE_LTL_2_INVAR, enc);
         Prop_ptr inv = rw.rewrite();
         if (Prop_get_type(inv) == Prop_Invar) {
-          r = Ic3_smt_check_invar_property(env, inv, opts, nullptr, nullptr);
+          r = check_one(env, inv, opts, false);
         } else {
           skip(p, "\" cannot be converted into INVARSPEC. Skipping it.\n");
         }

@@ -68,6 +68,15 @@ int Ic3_smt_check_ltl_property_diverging_vars(TarvoEnv_ptr env, Prop_ptr prop, I
                                               Ic3SmtSetupHook setup, void* setup_data, Olist_ptr diverging);
 
 // Each Unchecked property of the list; the first nonzero result, else 0.
+// The property handed to the external portfolio named by the option
+// "ic3.portfolio_exe" ("--smt -c live" for LTL, "--smt -c single"
+// otherwise; the transition system as VMT on the child's input). Returns
+// 0; the verdict and trace are in the property.
+int Ic3_smt_check_property_portfolio(TarvoEnv_ptr env, Prop_ptr prop, Ic3TruxOpts* opts);
+// The exchange with the running child: 1 success, 0 its error stream ended
+// without a result, -1 failure.
+int trux_ic3_subprocess_communicate(int in_fd, int out_fd, int err_fd, void* exchange);
+
 int Ic3_smt_check_invar_properties(TarvoEnv_ptr env, Olist_ptr props, Ic3TruxOpts* opts);
 int Ic3_smt_check_ltl_properties(TarvoEnv_ptr env, Olist_ptr props, Ic3TruxOpts* opts);
 // Invariants, and LTL properties of invariant shape rewritten into

@@ -370,8 +370,7 @@ TEST(Ic3Smt, LtlVerdictsAndLassos)
 namespace {
 
 // The list drivers: Unchecked properties only; LTL of invariant shape
-// checked as an invariant, other LTL skipped with the message; the
-// portfolio refused.
+// checked as an invariant, other LTL skipped with the message.
 TEST(Ic3Smt, ListDrivers)
 {
   Model m(kCounter);
@@ -394,11 +393,131 @@ TEST(Ic3Smt, ListDrivers)
   const std::string err = m.take_err();
   EXPECT_NE(err.find("The property \""), std::string::npos) << err;
   EXPECT_NE(err.find("\" cannot be converted into INVARSPEC. Skipping it.\n"), std::string::npos) << err;
-  o.portfolio = true;
-  EXPECT_EQ(Ic3_smt_check_invar_properties(m.env, props, &o), 1);
-  EXPECT_EQ(m.take_err(), "Error: the IC3 portfolio is not available in this version\n");
   for (Prop_ptr p : {inv, g, f, done}) Prop_destroy(p);
   Olist_destroy(props);
+}
+
+// The external portfolio (the test executable over the library): the
+// library's verdicts, counterexamples that replay, and each protocol case
+// ending as the protocol says.
+TEST(Ic3Smt, Portfolio)
+{
+  Model m(kCounter);
+  ASSERT_TRUE(m.ok);
+  OptsHandler_ptr handler = OptsHandler_of(m.env);
+  if (!OptsHandler_is_option_registered(handler, "ic3.portfolio_exe")) {
+    OptsHandler_register_generic_option(handler, "ic3.portfolio_exe", "", true);
+  }
+  struct Run {
+    int result;
+    PropStatus status;
+    Trace_ptr trace;
+    std::string out, err;
+  };
+  // LTL violations need lassos: a model without the ever-growing y.
+  Model lasso(
+      "MODULE main\nVAR x : integer; y : integer;\nIVAR step : 1..3;\n"
+      "ASSIGN init(x) := 0; init(y) := 0; next(x) := x < 10 ? x + step : 0; next(y) := x < 10 ? y + 2 : 0;\n");
+  ASSERT_TRUE(lasso.ok);
+  if (!OptsHandler_is_option_registered(OptsHandler_of(lasso.env), "ic3.portfolio_exe")) {
+    OptsHandler_register_generic_option(OptsHandler_of(lasso.env), "ic3.portfolio_exe", TRUX_IC3_PORTFOLIO_EXE, true);
+  }
+  OptsHandler_set_option_value(OptsHandler_of(lasso.env), "ic3.portfolio_exe", TRUX_IC3_PORTFOLIO_EXE);
+  auto run_on = [&](Model& m, const char* text, PropType type, const char* scenario) {
+    if (scenario != nullptr) setenv("PORTFOLIO_SCENARIO", scenario, 1);
+    else unsetenv("PORTFOLIO_SCENARIO");
+    Prop_ptr p = Prop_create_from_string(m.env, text, type);
+    Prop_set_status(p, Prop_Unchecked);
+    Olist_ptr props = Olist_create();
+    Olist_append(props, p);
+    Ic3TruxOpts o;
+    if (type == Prop_Ltl) Ic3_truxic3_opts_init_ltl(&o, m.env);
+    else Ic3_truxic3_opts_init_invar(&o, m.env);
+    o.portfolio = true;
+    Run r{1, Prop_NoStatus, nullptr, "", ""};
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+      r.result = type == Prop_Ltl ? Ic3_smt_check_ltl_properties(m.env, props, &o)
+                                  : Ic3_smt_check_invar_properties(m.env, props, &o);
+    });
+    if (!ok) r.result = -1;
+    r.status = Prop_get_status(p);
+    r.trace = Prop_get_trace(p) > 0 ? TraceMgr_get_trace_at_index(TraceMgr_of(m.env), Prop_get_trace(p) - 1) : nullptr;
+    Prop_destroy(p);
+    Olist_destroy(props);
+    r.out = m.take_out();
+    r.err = m.take_err();
+    unsetenv("PORTFOLIO_SCENARIO");
+    return r;
+  };
+  auto run = [&](const char* text, PropType type, const char* scenario) { return run_on(m, text, type, scenario); };
+  Run r = run("x <= 12", Prop_Invar, nullptr);
+  EXPECT_NE(r.err.find("trux_ic3 portfolio executable not set\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.result, -1);
+  OptsHandler_set_option_value(handler, "ic3.portfolio_exe", "/nonexistent/portfolio");
+  r = run("x <= 12", Prop_Invar, nullptr);
+  EXPECT_NE(r.err.find("trux_ic3 portfolio executable '/nonexistent/portfolio' not found\n"), std::string::npos) << r.err;
+  OptsHandler_set_option_value(handler, "ic3.portfolio_exe", TRUX_IC3_PORTFOLIO_EXE);
+
+  // Verdicts as the library gives them; traces replay on the model.
+  struct Case {
+    Model* model;
+    const char* text;
+    PropType type;
+  } cases[] = {{&m, "x <= 12", Prop_Invar},       {&m, "x != 7", Prop_Invar},
+               {&m, "y != 8", Prop_Invar},        {&m, "next(x) <= x + 3", Prop_Invar},
+               {&lasso, "G F x = 0", Prop_Ltl},   {&lasso, "F G x > 3", Prop_Ltl},
+               {&lasso, "G (y != 6)", Prop_Ltl}, {&lasso, "G (x <= 12)", Prop_Ltl}};
+  for (const Case& c : cases) {
+    const PropStatus lib = check(*c.model, c.text, c.type).status;
+    c.model->take_out();
+    r = run_on(*c.model, c.text, c.type, nullptr);
+    EXPECT_EQ(r.result, 0) << c.text << r.err;
+    EXPECT_EQ(r.status, lib) << c.text << r.out << r.err;
+    EXPECT_NE(r.out.find("-- solution found by engine ic3\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.trace != nullptr, lib == Prop_False) << c.text;
+    if (r.trace == nullptr) continue;
+    EXPECT_STREQ(Trace_get_desc(r.trace), "IC3 counterexample");
+    Model& mm = *c.model;
+    std::vector<std::string> xs = column(mm, r.trace, "x"), ys = column(mm, r.trace, "y"),
+                             steps = column(mm, r.trace, "step");
+    ASSERT_GE(xs.size(), 1u) << c.text;
+    EXPECT_EQ(xs[0], "0");
+    EXPECT_EQ(ys[0], "0");
+    for (size_t i = 1; i < xs.size(); ++i) {
+      ASSERT_NE(steps[i], "") << c.text << " step " << i;
+      const int prev = std::stoi(xs[i - 1]);
+      EXPECT_EQ(std::stoi(xs[i]), prev < 10 ? prev + std::stoi(steps[i]) : 0) << c.text << " step " << i;
+      const int y = std::stoi(ys[i - 1]);
+      EXPECT_EQ(std::stoi(ys[i]), c.model == &m || prev < 10 ? y + 2 : 0) << c.text << " step " << i;
+    }
+    if (c.type == Prop_Invar && std::string(c.text) == "x != 7") {
+      EXPECT_EQ(xs.back(), "7");
+    }
+  }
+  // Stale bound reports are printed once.
+  r = run("x != 7", Prop_Invar, nullptr);
+  EXPECT_EQ(r.out.find("reached bound 0\n-- engine ic3 reached bound 0"), std::string::npos);
+
+  // The protocol cases.
+  r = run("x != 7", Prop_Invar, "exit1");
+  EXPECT_EQ(r.result, 0) << r.err;
+  EXPECT_EQ(r.status, Prop_Unchecked);
+  r = run("x != 7", Prop_Invar, "crash");
+  EXPECT_NE(r.err.find("error 3 while executing trux_ic3"), std::string::npos) << r.err;
+  for (const char* sc : {"error", "junk", "badterm", "cut"}) {
+    r = run("x != 7", Prop_Invar, sc);
+    EXPECT_NE(r.err.find("error -1 while executing trux_ic3"), std::string::npos) << sc << r.err;
+    EXPECT_EQ(r.trace, nullptr) << sc;
+  }
+  r = run("x != 7", Prop_Invar, "error");
+  EXPECT_NE(r.out.find("-- engine ic3 internal error: out of memory\n"), std::string::npos) << r.out;
+  r = run("x != 7", Prop_Invar, "nocex");
+  EXPECT_EQ(r.status, Prop_False);
+  EXPECT_EQ(r.trace, nullptr);
+  r = run("x != 7", Prop_Invar, "cexfail");
+  EXPECT_NE(r.out.find("-- engine ic3 could not compute a counterexample trace\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, Prop_False);
+  EXPECT_NE(r.trace, nullptr);
 }
 
 }  // namespace
