@@ -1624,7 +1624,8 @@ int TranslateUntime_check_invar_properties_ext(TranslateUntime_ptr t, NodeList_p
         Ic3_truxic3_opts_init_invar(&opts, t->disc);
         opts.max_frames = bound;
         opts.use_abstraction = abstraction;
-        result = Ic3_smt_check_invar_property(t->disc, dp, &opts, nullptr, nullptr);
+        result = opts.portfolio ? Ic3_smt_check_property_portfolio(t->disc, dp, &opts)
+                                : Ic3_smt_check_invar_property(t->disc, dp, &opts, nullptr, nullptr);
         if (result != 0 && !abstraction) {
           StreamMgr_print_error(StreamMgr_of(env), "Try with abstraction enabled `-a 1`\n");
         }
