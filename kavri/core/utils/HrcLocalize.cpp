@@ -1,0 +1,667 @@
+// Localisation of a module hierarchy (see HrcLocalize.h).
+//
+// Symbols are handled by their flattened names, resolved with the source
+// symbol table (that of the top node), which the source model was
+// flattened into. Each round walks the source tree top-down: a node copies
+// the formulas that mention a symbol of the working set and declares the
+// symbols of its own that were asked for; what the copied formulas use
+// becomes the next working set (defines always; variables when the
+// localisation is transitive, else they are declared only). Rounds end
+// when nothing new is asked for.
+#include "kavri/core/utils/HrcLocalize.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileWrite.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/hrcPrefixUtils.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/parser/ord/ParserOrd.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/array.h"
+
+namespace {
+
+NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
+TarvoEnv_ptr env_of(HrcNode_ptr n) { return EnvObject_get_environment(ENV_OBJECT(n)); }
+
+std::string printed(TarvoEnv_ptr env, node_ptr n)
+{
+  char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+  std::string r = s != nullptr ? s : "";
+  free(s);
+  return r;
+}
+
+std::vector<node_ptr> entries(Oiter it)
+{
+  std::vector<node_ptr> out;
+  for (; !Oiter_is_end(it); it = Oiter_next(it)) out.push_back((node_ptr)Oiter_element(it));
+  return out;
+}
+
+std::vector<HrcNode_ptr> children_oldest_first(HrcNode_ptr n)
+{
+  std::vector<HrcNode_ptr> out;
+  Slist_ptr kids = HrcNode_get_child_hrc_nodes(n);
+  for (Siter it = Slist_first(kids); !Siter_is_end(it); it = Siter_next(it)) out.push_back((HrcNode_ptr)Siter_element(it));
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+using Names = std::set<node_ptr>;
+
+// The formula lists of a node that are copied when they mention a
+// wanted symbol, with their add operations.
+struct FormulaList {
+  Oiter (*get)(const HrcNode_ptr);
+  void (*add)(HrcNode_ptr, node_ptr);
+  enum Shape { kExpr, kPair, kSpec } shape;
+  bool owned;  // the list frees its entries' top cells
+};
+
+const FormulaList kConstraints[] = {
+    {HrcNode_get_init_exprs_iter, HrcNode_add_init_expr, FormulaList::kExpr, false},
+    {HrcNode_get_invar_exprs_iter, HrcNode_add_invar_expr, FormulaList::kExpr, false},
+    {HrcNode_get_trans_exprs_iter, HrcNode_add_trans_expr, FormulaList::kExpr, false},
+    {HrcNode_get_justice_exprs_iter, HrcNode_add_justice_expr, FormulaList::kExpr, false},
+    {HrcNode_get_compassion_exprs_iter, HrcNode_add_compassion_expr, FormulaList::kPair, true},
+    {HrcNode_get_ctl_properties_iter, HrcNode_add_ctl_property_expr, FormulaList::kSpec, false},
+    {HrcNode_get_ltl_properties_iter, HrcNode_add_ltl_property_expr, FormulaList::kSpec, false},
+    {HrcNode_get_psl_properties_iter, HrcNode_add_psl_property_expr, FormulaList::kSpec, false},
+    {HrcNode_get_invar_properties_iter, HrcNode_add_invar_property_expr, FormulaList::kSpec, false},
+    {HrcNode_get_compute_properties_iter, HrcNode_add_compute_property_expr, FormulaList::kSpec, false},
+};
+
+struct AssignList {
+  Oiter (*get)(const HrcNode_ptr);
+  void (*add)(HrcNode_ptr, node_ptr);
+  int kind;
+};
+
+const AssignList kAssigns[] = {
+    {HrcNode_get_init_assign_exprs_iter, HrcNode_add_init_assign_expr, SMALLINIT},
+    {HrcNode_get_invar_assign_exprs_iter, HrcNode_add_invar_assign_expr, INVAR},
+    {HrcNode_get_next_assign_exprs_iter, HrcNode_add_next_assign_expr, NEXT},
+};
+
+class Localizer {
+ public:
+  Localizer(HrcNode_ptr top, bool transitive)
+      : top_(top), env_(env_of(top)), st_(HrcNode_get_symbol_table(top)), transitive_(transitive)
+  {
+  }
+
+  HrcNode_ptr run(Set_t names)
+  {
+    Names wanted;
+    for (Set_Iterator_t it = Set_GetFirstIter(names); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      add_name(normal((node_ptr)Set_GetMember(names, it)), wanted);
+    }
+    Names seen;
+    while (!wanted.empty() || !declare_only_.empty()) {
+      for (node_ptr s : wanted) seen.insert(s);
+      added_.clear();
+      round(top_, nullptr, wanted);
+      wanted.clear();
+      for (node_ptr s : added_)
+        if (!seen.count(s)) wanted.insert(s);
+      // Declare-only symbols are declared within the round that names them.
+      declare_only_.clear();
+      for (node_ptr s : pending_declare_)
+        if (!declared_any_.count(s)) declare_only_.insert(s);
+      pending_declare_.clear();
+      if (!wanted.empty() || !declare_only_.empty()) {
+        // One more round declares them; stop when it makes no progress.
+        if (wanted.empty() && declare_only_ == last_declare_only_) break;
+        last_declare_only_ = declare_only_;
+      }
+    }
+    HrcNode_ptr root = localized_for(nullptr, top_);
+    connect(top_, root);
+    // The source table's constants that are names.
+    NodeMgr_ptr nodes = nodes_of(env_);
+    node_ptr constants = nullptr;
+    SymbTableIter it;
+    SYMB_TABLE_FOREACH(st_, it, STT_CONSTANT)
+    {
+      node_ptr c = SymbTable_iter_get_symbol(st_, &it);
+      if (node_get_type(c) == ATOM || node_get_type(c) == DOT) constants = NodeMgr_cons(nodes, c, constants);
+    }
+    if (constants != nullptr) HrcNode_add_constants(root, constants);
+    return root;
+  }
+
+ private:
+  HrcNode_ptr top_;
+  TarvoEnv_ptr env_;
+  SymbTable_ptr st_;
+  bool transitive_;
+  std::map<node_ptr, HrcNode_ptr> localized_;  // flattened instance name -> new node
+  std::map<node_ptr, Names> uses_;             // memo: symbols a define's body uses
+  Names added_, declare_only_, pending_declare_, declared_any_, last_declare_only_;
+  std::map<HrcNode_ptr, Names> declared_;      // per new node: flattened names declared
+  std::map<HrcNode_ptr, std::set<node_ptr>> copied_;  // per new node: entries copied
+
+  node_ptr normal(node_ptr n)
+  {
+    auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env_, ENV_NODE_NORMALIZER);
+    return MasterNormalizer_normalize_node(norm, n);
+  }
+
+  node_ptr flat_name(node_ptr context, node_ptr name) { return normal(CompileFlatten_concat_contexts(env_, context, name)); }
+
+  // The array behind an element name (possibly nested), or the name.
+  static node_ptr array_base(node_ptr n)
+  {
+    while (n != nullptr && node_get_type(n) == ARRAY) n = car(n);
+    return n;
+  }
+
+  // A name of the initial set: instances stand for all they declare, array
+  // elements for their arrays.
+  void add_name(node_ptr n, Names& out)
+  {
+    if (n == nullptr) return;
+    if (node_get_type(n) == ARRAY && !SymbTable_is_symbol_declared(st_, n)) n = array_base(n);
+    if (node_get_type(n) == ARRAY) {
+      node_ptr base = array_base(n);
+      if (SymbTable_is_symbol_variable_array(st_, base) || SymbTable_is_symbol_array_define(st_, base)) n = base;
+    }
+    HrcNode_ptr inst = find_instance(top_, nullptr, n);
+    if (inst != nullptr) {
+      collect_all(inst, n, out);
+      return;
+    }
+    out.insert(n);
+  }
+
+  HrcNode_ptr find_instance(HrcNode_ptr node, node_ptr flat, node_ptr name)
+  {
+    for (HrcNode_ptr c : children_oldest_first(node)) {
+      node_ptr f = flat_name(flat, HrcNode_get_instance_name(c));
+      if (f == name) return c;
+      HrcNode_ptr r = find_instance(c, f, name);
+      if (r != nullptr) return r;
+    }
+    return nullptr;
+  }
+
+  void collect_all(HrcNode_ptr node, node_ptr flat, Names& out)
+  {
+    for (node_ptr e : own_entries(node)) out.insert(flat_name(flat, car(e)));
+    for (node_ptr e : entries(HrcNode_get_formal_parameters_iter(node))) out.insert(flat_name(flat, car(e)));
+    for (HrcNode_ptr c : children_oldest_first(node)) collect_all(c, flat_name(flat, HrcNode_get_instance_name(c)), out);
+  }
+
+  static std::vector<node_ptr> own_entries(HrcNode_ptr node)
+  {
+    std::vector<node_ptr> out;
+    for (Oiter (*get)(const HrcNode_ptr) :
+         {HrcNode_get_state_variables_iter, HrcNode_get_input_variables_iter, HrcNode_get_frozen_variables_iter,
+          HrcNode_get_defines_iter, HrcNode_get_array_defines_iter}) {
+      for (node_ptr e : entries(get(node))) out.push_back(e);
+    }
+    return out;
+  }
+
+  // The symbols a flattened expression uses: variables, defines (with what
+  // their bodies use), array defines and variable arrays.
+  void symbols_of(node_ptr n, Names& out)
+  {
+    if (n == nullptr) return;
+    const int t = node_get_type(n);
+    if (t == ATOM || t == DOT || t == ARRAY || t == BIT) {
+      node_ptr s = normal(n);
+      if (SymbTable_is_symbol_declared(st_, s) && !SymbTable_is_symbol_constant(st_, s)) {
+        add_symbol(s, out);
+        if (t == ARRAY) symbols_of(cdr(n), out);
+        return;
+      }
+      if (t == ATOM) return;
+      if (t == BIT) {
+        symbols_of(car(n), out);
+        return;
+      }
+    }
+    if (t == CONTEXT) {
+      symbols_of(Compile_FlattenSexp(st_, cdr(n), car(n)), out);
+      return;
+    }
+    if (node_is_leaf(n)) return;
+    symbols_of(car(n), out);
+    symbols_of(cdr(n), out);
+  }
+
+  void add_symbol(node_ptr s, Names& out)
+  {
+    if (!out.insert(s).second) return;
+    if (node_get_type(s) == ARRAY) {
+      node_ptr base = array_base(s);
+      if (SymbTable_is_symbol_variable_array(st_, base) || SymbTable_is_symbol_array_define(st_, base)) out.insert(base);
+    }
+    if (SymbTable_is_symbol_define(st_, s)) {
+      for (node_ptr u : body_uses(s, SymbTable_get_define_body(st_, s), SymbTable_get_define_context(st_, s))) {
+        out.insert(u);
+      }
+    } else if (SymbTable_is_symbol_array_define(st_, s)) {
+      for (node_ptr u : body_uses(s, SymbTable_get_array_define_body(st_, s), SymbTable_get_array_define_context(st_, s))) {
+        out.insert(u);
+      }
+    } else if (SymbTable_is_symbol_parameter(st_, s)) {
+      Names u;
+      symbols_of(Compile_FlattenSexp(st_, SymbTable_get_actual_parameter(st_, s),
+                                     SymbTable_get_actual_parameter_context(st_, s)),
+                 u);
+      out.insert(u.begin(), u.end());
+    }
+  }
+
+  const Names& body_uses(node_ptr define, node_ptr body, node_ptr context)
+  {
+    auto f = uses_.find(define);
+    if (f != uses_.end()) return f->second;
+    uses_[define];  // guards against a define reaching itself
+    Names u;
+    // Array define bodies are lists of expressions: walked as they are.
+    symbols_of(Compile_FlattenSexp(st_, body, context), u);
+    u.erase(define);
+    return uses_[define] = u;
+  }
+
+  // Whether one of the used symbols is the symbol or lies above it.
+  static bool mentions(const Names& used, node_ptr s)
+  {
+    if (used.count(s)) return true;
+    for (node_ptr u : used)
+      if (hrc_prefix_utils_is_subprefix(u, s)) return true;
+    return false;
+  }
+
+  HrcNode_ptr localized_for(node_ptr flat, HrcNode_ptr source)
+  {
+    auto f = localized_.find(flat);
+    if (f != localized_.end()) return f->second;
+    HrcNode_ptr n = HrcNode_create(env_);
+    HrcNode_set_name(n, hrc_prefix_utils_assign_module_name(source, flat));
+    HrcNode_set_instance_name(n, HrcNode_get_instance_name(source));
+    HrcNode_set_symbol_table(n, HrcNode_get_symbol_table(source));
+    HrcNode_set_lineno(n, HrcNode_get_lineno(source));
+    std::vector<node_ptr> constants = entries(HrcNode_get_constants_iter(source));
+    NodeMgr_ptr nodes = nodes_of(env_);
+    node_ptr list = nullptr;
+    for (auto it = constants.rbegin(); it != constants.rend(); ++it) list = NodeMgr_cons(nodes, *it, list);
+    if (list != nullptr) HrcNode_add_constants(n, list);
+    localized_[flat] = n;
+    return n;
+  }
+
+  void take_uses(const Names& used)
+  {
+    for (node_ptr u : used) {
+      if (SymbTable_is_symbol_define(st_, u) || SymbTable_is_symbol_array_define(st_, u) || transitive_) {
+        added_.insert(u);
+      } else {
+        pending_declare_.insert(u);
+      }
+    }
+  }
+
+  node_ptr copy_entry(node_ptr e) { return NodeMgr_new_node(nodes_of(env_), node_get_type(e), car(e), cdr(e)); }
+
+  // One round over a source node and its children.
+  void round(HrcNode_ptr source, node_ptr flat, const Names& wanted)
+  {
+    // The formal parameters of the node with the flattened names they get.
+    std::vector<node_ptr> formals = entries(HrcNode_get_formal_parameters_iter(source));
+    std::vector<node_ptr> actuals = entries(HrcNode_get_actual_parameters_iter(source));
+    Names own;
+    for (node_ptr e : own_entries(source)) own.insert(flat_name(flat, car(e)));
+    Names own_formals;
+    for (node_ptr e : formals) own_formals.insert(flat_name(flat, car(e)));
+
+    // The wanted symbols this node deals with.
+    Names mine;
+    for (node_ptr s : wanted)
+      if (own.count(s) || own_formals.count(s) || (flat != nullptr && hrc_prefix_utils_is_subprefix(flat, s)) ||
+          (flat == nullptr && under_no_instance(s))) {
+        mine.insert(s);
+      }
+    Names asked_here;  // declare-only symbols of this node
+    for (node_ptr s : declare_only_)
+      if (own.count(s) || own_formals.count(s)) asked_here.insert(s);
+    for (node_ptr s : mine)
+      if (own.count(s) || own_formals.count(s)) asked_here.insert(s);
+
+    HrcNode_ptr loc = nullptr;
+    auto local = [&]() {
+      if (loc == nullptr) loc = localized_for(flat, source);
+      return loc;
+    };
+
+    if (!mine.empty()) {
+      // Assignments to a wanted variable.
+      for (const AssignList& a : kAssigns) {
+        for (node_ptr e : entries(a.get(source))) {
+          node_ptr lhs = flat_name(flat, car(e));
+          if (!mentions(Names{lhs, array_base(lhs)}, nullptr) && !mine.count(lhs) && !mine.count(array_base(lhs))) {
+            continue;
+          }
+          HrcNode_ptr n = local();
+          if (copied_[n].count(e) || !HrcNode_can_declare_assign(n, car(e), a.kind)) continue;
+          copied_[n].insert(e);
+          a.add(n, copy_entry(e));
+          formals_in(cdr(e), flat, own_formals, asked_here);
+          Names used;
+          add_symbol(lhs, used);
+          symbols_of(Compile_FlattenSexp(st_, cdr(e), flat), used);
+          take_uses(used);
+          mark_declared(lhs, asked_here, own, own_formals);
+        }
+      }
+      // Constraints, fairness and properties that mention a wanted symbol.
+      for (const FormulaList& l : kConstraints) {
+        for (node_ptr e : entries(l.get(source))) {
+          Names used;
+          if (l.shape == FormulaList::kExpr) symbols_of(Compile_FlattenSexp(st_, e, flat), used);
+          else if (l.shape == FormulaList::kPair) {
+            symbols_of(Compile_FlattenSexp(st_, car(e), flat), used);
+            symbols_of(Compile_FlattenSexp(st_, cdr(e), flat), used);
+          } else {
+            symbols_of(Compile_FlattenSexp(st_, cdr(e), flat), used);
+          }
+          bool hit = false;
+          for (node_ptr s : mine) hit = hit || mentions(used, s);
+          if (!hit) continue;
+          HrcNode_ptr n = local();
+          if (copied_[n].count(e)) continue;
+          copied_[n].insert(e);
+          l.add(n, l.owned ? copy_entry(e) : e);
+          formals_in(e, flat, own_formals, asked_here);
+          take_uses(used);
+          for (node_ptr u : used) mark_declared(u, asked_here, own, own_formals);
+        }
+      }
+    }
+
+    // Declarations: the node's own symbols that were asked for, in the
+    // source order.
+    if (!asked_here.empty()) {
+      HrcNode_ptr n = local();
+      Names& done = declared_[n];
+      struct Decl {
+        Oiter (*get)(const HrcNode_ptr);
+        void (*add)(HrcNode_ptr, node_ptr);
+        bool define;
+      } decls[] = {{HrcNode_get_state_variables_iter, HrcNode_add_state_variable, false},
+                   {HrcNode_get_input_variables_iter, HrcNode_add_input_variable, false},
+                   {HrcNode_get_frozen_variables_iter, HrcNode_add_frozen_variable, false},
+                   {HrcNode_get_defines_iter, HrcNode_add_define, true},
+                   {HrcNode_get_array_defines_iter, HrcNode_add_array_define, true}};
+      for (const Decl& d : decls) {
+        for (node_ptr e : entries(d.get(source))) {
+          node_ptr name = flat_name(flat, car(e));
+          if (!asked_here.count(name) || done.count(name)) continue;
+          done.insert(name);
+          declared_any_.insert(name);
+          d.add(n, copy_entry(e));
+          if (d.define) {
+            formals_in(cdr(e), flat, own_formals, asked_here);
+            Names used;
+            add_symbol(name, used);
+            used.erase(name);
+            take_uses(used);
+          }
+        }
+      }
+      // Formal parameters, with their actual parameters; what the actuals
+      // use is asked of the parent.
+      for (size_t i = 0; i < formals.size(); ++i) {
+        node_ptr name = flat_name(flat, car(formals[i]));
+        if (!asked_here.count(name) || done.count(name)) continue;
+        done.insert(name);
+        declared_any_.insert(name);
+        HrcNode_add_formal_parameter(n, copy_entry(formals[i]));
+        if (i < actuals.size()) HrcNode_add_actual_parameter(n, copy_entry(actuals[i]));
+        Names used;
+        add_symbol(name, used);
+        used.erase(name);
+        take_uses(used);
+      }
+    }
+
+    // The children, each with the same wanted symbols.
+    std::vector<HrcNode_ptr> kids = children_oldest_first(source);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      round(*it, flat_name(flat, HrcNode_get_instance_name(*it)), wanted);
+    }
+  }
+
+  // The formal parameters of the node that an expression of it names
+  // (flattening replaces them by their actual parameters).
+  void formals_in(node_ptr e, node_ptr flat, const Names& own_formals, Names& asked_here)
+  {
+    if (e == nullptr || own_formals.empty()) return;
+    const int t = node_get_type(e);
+    if (t == ATOM) {
+      node_ptr f = flat_name(flat, e);
+      if (own_formals.count(f)) asked_here.insert(f);
+      return;
+    }
+    if (t == DOT && car(e) == nullptr) {
+      formals_in(cdr(e), flat, own_formals, asked_here);
+      return;
+    }
+    if (t == DOT || t == ARRAY) {
+      formals_in(car(e), flat, own_formals, asked_here);
+      if (t == ARRAY) formals_in(cdr(e), flat, own_formals, asked_here);
+      return;
+    }
+    if (node_is_leaf(e) || t == BIT) return;
+    formals_in(car(e), flat, own_formals, asked_here);
+    formals_in(cdr(e), flat, own_formals, asked_here);
+  }
+
+  // A used symbol of this node gets declared here in this round.
+  void mark_declared(node_ptr u, Names& asked_here, const Names& own, const Names& own_formals)
+  {
+    if (own.count(u) || own_formals.count(u)) asked_here.insert(u);
+  }
+
+  // Top-level symbols: those whose name has no instance prefix.
+  bool under_no_instance(node_ptr s)
+  {
+    for (HrcNode_ptr c : children_oldest_first(top_)) {
+      if (hrc_prefix_utils_is_subprefix(flat_name(nullptr, HrcNode_get_instance_name(c)), s)) return false;
+    }
+    return true;
+  }
+
+  // Links the new nodes as their sources are linked.
+  void connect(HrcNode_ptr source, HrcNode_ptr target)
+  {
+    for (HrcNode_ptr c : children_oldest_first(source)) {
+      node_ptr flat = flat_name(HrcNode_get_flattened_instance_name(source), HrcNode_get_instance_name(c));
+      auto f = localized_.find(flat);
+      HrcNode_ptr child = f != localized_.end() ? f->second : nullptr;
+      if (child == nullptr && below_has_localized(c, flat)) child = localized_for(flat, c);
+      if (child == nullptr) continue;
+      HrcNode_link_nodes(target, child);
+      connect(c, child);
+    }
+  }
+
+  bool below_has_localized(HrcNode_ptr source, node_ptr flat)
+  {
+    for (HrcNode_ptr c : children_oldest_first(source)) {
+      node_ptr f = flat_name(flat, HrcNode_get_instance_name(c));
+      if (localized_.count(f) || below_has_localized(c, f)) return true;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+HrcNode_ptr hrc_localize_localize_hierarchy(HrcNode_ptr top, Set_t names, bool transitive)
+{
+  Localizer l(top, transitive);
+  return l.run(names);
+}
+
+HrcNode_ptr Hrc_localize_hierarchy_with_vars_file(TarvoEnv_ptr env, HrcNode_ptr top, FILE* in, bool transitive)
+{
+  ParserOrd_ptr parser = ParserOrd_create(env);
+  ParserOrd_parse_from_file(parser, in != nullptr ? in : stdin);
+  NodeList_ptr vars = ParserOrd_get_vars_list(parser);
+  Set_t names = Set_MakeEmpty();
+  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    names = Set_AddMember(names, (Set_Element_t)NodeList_get_elem_at(vars, it));
+  }
+  HrcNode_ptr result = hrc_localize_localize_hierarchy(top, names, transitive);
+  Set_ReleaseSet(names);
+  ParserOrd_destroy(parser);
+  return result;
+}
+
+int Hrc_Localize_test_hrc_localization(TarvoEnv_ptr env, int mode, const char* path)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  if (!TarvoEnv_has_value(env, ENV_HRC_HIERARCHY)) {
+    StreamMgr_print_error(streams, "No hierarchy is built.\n");
+    return 1;
+  }
+  auto hrc = (HrcNode_ptr)TarvoEnv_get_value(env, ENV_HRC_HIERARCHY);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  // A hierarchy flattened into a fresh table and built into a machine.
+  auto build = [&](HrcNode_ptr h) {
+    SymbTable_ptr st = SymbTable_create(env);
+    FlatHierarchy_ptr fh = nullptr;
+    FsmBuilder_ptr builder = nullptr;
+    SexpFsm_ptr fsm = nullptr;
+    const bool ok = ErrorMgr_protect(errors, [&] {
+      fh = HrcToFlatHierarchy(env, st, h, nullptr);
+      builder = FsmBuilder_create(env);
+      fsm = FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh));
+    });
+    if (fsm != nullptr) SexpFsm_destroy(fsm);
+    if (builder != nullptr) FsmBuilder_destroy(builder);
+    if (fh != nullptr) FlatHierarchy_destroy(fh);
+    SymbTable_destroy(st);
+    return ok;
+  };
+  if (mode == 0) {
+    StreamMgr_print_error(streams, "Step 1 (FH creation): ");
+    {
+      SymbTable_ptr st = SymbTable_create(env);
+      FlatHierarchy_ptr fh = nullptr;
+      const bool ok = ErrorMgr_protect(errors, [&] { fh = HrcToFlatHierarchy(env, st, hrc, nullptr); });
+      if (fh != nullptr) FlatHierarchy_destroy(fh);
+      SymbTable_destroy(st);
+      if (!ok) return 1;
+    }
+    StreamMgr_print_error(streams, "OK\n");
+    StreamMgr_print_error(streams, "Step 2 (SEXPFSM creation): ");
+    if (!build(hrc)) return 1;
+    StreamMgr_print_error(streams, "OK\n");
+    StreamMgr_print_error(streams, "Step 3 (ST population): ");
+    {
+      SymbTable_ptr st = SymbTable_create(env);
+      SymbLayer_ptr layer = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM);
+      FlatHierarchy_ptr fh = nullptr;
+      const bool ok = ErrorMgr_protect(errors, [&] { fh = HrcToFlatHierarchy(env, st, hrc, layer); });
+      if (fh != nullptr) FlatHierarchy_destroy(fh);
+      SymbTable_destroy(st);
+      if (!ok) return 1;
+    }
+    StreamMgr_print_error(streams, "OK\n");
+    StreamMgr_print_error(streams, "Step 4 (FH dumping): ");
+    {
+      SymbTable_ptr st = SymbTable_create(env);
+      SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+      FlatHierarchy_ptr fh = nullptr;
+      FILE* out = path != nullptr ? fopen(path, "w") : StreamMgr_get_error_stream(streams);
+      bool ok = out != nullptr;
+      if (ok) {
+        ok = ErrorMgr_protect(errors, [&] {
+          fh = HrcToFlatHierarchy(env, st, hrc, layer);
+          array_t* layers = array_alloc(const char*, 1);
+          array_insert_last(const char*, layers, SymbLayer_get_name(layer));
+          Compile_WriteFlattenModel(env, out, st, layers, "MODULE main", fh, true);
+          array_free(layers);
+        });
+      }
+      if (path != nullptr && out != nullptr) fclose(out);
+      if (fh != nullptr) FlatHierarchy_destroy(fh);
+      SymbTable_destroy(st);
+      if (!ok) return 1;
+    }
+    StreamMgr_print_error(streams, "OK\n");
+    return 0;
+  }
+  // Mode 1: every non-empty subset of the model's variables.
+  StreamMgr_print_error(streams, "Localization on powerset:\n");
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  SymbLayer_ptr model = SymbTable_get_layer(st, "model");
+  std::vector<node_ptr> vars;
+  if (model != nullptr) {
+    SymbLayerIter it;
+    for (SymbLayer_gen_iter(model, &it, STT_VAR); !SymbLayer_iter_is_end(model, &it); SymbLayer_iter_next(model, &it)) {
+      vars.push_back(SymbLayer_iter_get_symbol(model, &it));
+    }
+  }
+  const size_t n = vars.size();
+  // Subsets size by size, each once (indices in increasing order).
+  std::vector<size_t> pick;
+  std::function<bool(size_t, size_t)> subsets = [&](size_t start, size_t left) {
+    if (left == 0) {
+      Set_t names = Set_MakeEmpty();
+      std::string text = "{";
+      for (size_t k = 0; k < pick.size(); ++k) {
+        names = Set_AddMember(names, (Set_Element_t)vars[pick[k]]);
+        text += (k ? ", " : "") + printed(env, vars[pick[k]]);
+      }
+      text += "}";
+      StreamMgr_print_error(streams, "Testing localizer on subset %s: ", text.c_str());
+      HrcNode_ptr loc = hrc_localize_localize_hierarchy(hrc, names, true);
+      Set_ReleaseSet(names);
+      const bool ok = build(loc);
+      HrcNode_destroy_recur(loc);
+      if (!ok) return false;
+      StreamMgr_print_error(streams, "OK\n");
+      return true;
+    }
+    for (size_t i = start; i + left <= n; ++i) {
+      pick.push_back(i);
+      const bool ok = subsets(i + 1, left - 1);
+      pick.pop_back();
+      if (!ok) return false;
+    }
+    return true;
+  };
+  for (size_t size = 1; size <= n; ++size) {
+    if (!subsets(0, size)) return 1;
+  }
+  StreamMgr_print_error(streams, "OK\n");
+  return 0;
+}

@@ -1,0 +1,159 @@
+// Localisation of a module hierarchy: which declarations and formulas a
+// localised hierarchy keeps for a set of variables, with and without the
+// transitive closure, and the test driver over every subset of a model's
+// variables.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "kavri/core/utils/HrcLocalize.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tests/tarvo/core/mc/model_env.h"
+
+namespace {
+
+const char* kModel =
+    "MODULE counter(en)\n"
+    "VAR c : 0..3;\n"
+    "ASSIGN init(c) := 0; next(c) := en ? (c + 1) mod 4 : c;\n"
+    "DEFINE top := c = 3;\n"
+    "MODULE main\n"
+    "VAR a : boolean; b : boolean; d : boolean; m1 : counter(a);\n"
+    "ASSIGN init(a) := FALSE; next(a) := !a | b; next(b) := d;\n"
+    "DEFINE both := a & b;\n"
+    "INVAR d -> !b\n"
+    "INVARSPEC m1.c < 4\n";
+
+std::string printed(TarvoEnv_ptr env, node_ptr n)
+{
+  char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+  std::string r = s != nullptr ? s : "";
+  free(s);
+  return r;
+}
+
+node_ptr name(TarvoEnv_ptr env, const std::string& text)
+{
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr ctx = nullptr;
+  size_t start = 0;
+  while (true) {
+    const size_t dot = text.find('.', start);
+    node_ptr a = NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, text.substr(start, dot - start).c_str()),
+                                   nullptr);
+    ctx = NodeMgr_find_node(nodes, DOT, ctx, a);
+    if (dot == std::string::npos) return ctx;
+    start = dot + 1;
+  }
+}
+
+// What a localised hierarchy declares and assigns, once flattened.
+struct Flat {
+  std::set<std::string> vars, defines, nexts, invars;
+};
+
+Flat localise(ModelEnv& m, const std::set<std::string>& names, bool transitive)
+{
+  auto hrc = (HrcNode_ptr)TarvoEnv_get_value(m.env, ENV_HRC_HIERARCHY);
+  Set_t set = Set_MakeEmpty();
+  for (const std::string& n : names) set = Set_AddMember(set, (Set_Element_t)name(m.env, n));
+  HrcNode_ptr loc = hrc_localize_localize_hierarchy(hrc, set, transitive);
+  Set_ReleaseSet(set);
+  Flat out;
+  SymbTable_ptr st = SymbTable_create(m.env);
+  FlatHierarchy_ptr fh = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] { fh = HrcToFlatHierarchy(m.env, st, loc, nullptr); });
+  EXPECT_TRUE(ok) << m.take_err();
+  if (ok) {
+    SymbTableIter it;
+    SYMB_TABLE_FOREACH(st, it, STT_VAR) { out.vars.insert(printed(m.env, SymbTable_iter_get_symbol(st, &it))); }
+    SYMB_TABLE_FOREACH(st, it, STT_DEFINE) { out.defines.insert(printed(m.env, SymbTable_iter_get_symbol(st, &it))); }
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+    for (const std::string& v : out.vars) {
+      if (FlatHierarchy_lookup_assign(fh, NodeMgr_find_node(nodes, NEXT, name(m.env, v), nullptr)) != nullptr) {
+        out.nexts.insert(v);
+      }
+    }
+    node_ptr inv = FlatHierarchy_get_invar(fh);
+    if (inv != nullptr && printed(m.env, inv) != "TRUE") out.invars.insert(printed(m.env, inv));
+  }
+  if (fh != nullptr) FlatHierarchy_destroy(fh);
+  SymbTable_destroy(st);
+  HrcNode_destroy_recur(loc);
+  return out;
+}
+
+using Names = std::set<std::string>;
+
+TEST(HrcLocalize, KeepsWhatTheVariablesNeed)
+{
+  ModelEnv m(kModel);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  // Nothing asked: nothing declared.
+  Flat none = localise(m, {}, false);
+  EXPECT_EQ(none.vars, Names{});
+  // One variable without the closure: the variables its formulas read are
+  // declared, their own formulas are not copied.
+  Flat c = localise(m, {"m1.c"}, false);
+  EXPECT_EQ(c.vars, (Names{"m1.c", "a"}));
+  EXPECT_EQ(c.nexts, Names{"m1.c"});
+  EXPECT_EQ(c.invars, Names{});
+  // With the closure every variable reached gets its formulas in turn.
+  Flat ct = localise(m, {"m1.c"}, true);
+  EXPECT_EQ(ct.vars, (Names{"m1.c", "a", "b", "d"}));
+  EXPECT_EQ(ct.nexts, (Names{"m1.c", "a", "b"}));
+  EXPECT_EQ(ct.invars, Names{"(d -> !b)"});
+  // A constraint comes with a variable it mentions.
+  Flat d = localise(m, {"d"}, false);
+  EXPECT_EQ(d.vars, (Names{"d", "b"}));
+  EXPECT_EQ(d.invars, Names{"(d -> !b)"});
+  EXPECT_EQ(d.nexts, Names{});
+  // An instance name stands for everything it declares.
+  Flat inst = localise(m, {"m1"}, false);
+  EXPECT_EQ(inst.vars, (Names{"m1.c", "a"}));
+  EXPECT_TRUE(inst.defines.count("m1.top")) << *inst.defines.begin();
+  // A define brings what its body reads.
+  Flat both = localise(m, {"both"}, false);
+  EXPECT_TRUE(both.defines.count("both"));
+  EXPECT_EQ(both.vars, (Names{"a", "b"}));
+}
+
+TEST(HrcLocalize, TestDriverOnEverySubset)
+{
+  ModelEnv m(kModel);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  EXPECT_EQ(Hrc_Localize_test_hrc_localization(m.env, 0, nullptr), 0);
+  std::string err = m.take_err();
+  for (const char* step : {"Step 1 (FH creation): OK\n", "Step 2 (SEXPFSM creation): OK\n",
+                           "Step 3 (ST population): OK\n", "Step 4 (FH dumping): "}) {
+    EXPECT_NE(err.find(step), std::string::npos) << step << err;
+  }
+  EXPECT_NE(err.find("m1.c"), std::string::npos) << err;
+  EXPECT_EQ(Hrc_Localize_test_hrc_localization(m.env, 1, nullptr), 0);
+  err = m.take_err();
+  // Four variables: fifteen subsets, each once.
+  size_t count = 0;
+  std::set<std::string> subsets;
+  for (size_t p = err.find("Testing localizer on subset "); p != std::string::npos;
+       p = err.find("Testing localizer on subset ", p + 1)) {
+    ++count;
+    subsets.insert(err.substr(p, err.find(':', p) - p));
+  }
+  EXPECT_EQ(count, 15u) << err;
+  EXPECT_EQ(subsets.size(), 15u);
+  EXPECT_EQ(err.substr(err.size() - 3), "OK\n");
+  EXPECT_EQ(err.rfind("Localization on powerset:\n", 0), 0u);
+}
+
+}  // namespace
