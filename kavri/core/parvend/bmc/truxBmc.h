@@ -54,6 +54,17 @@ bool Trux_Bmc_Utils_is_pure_future(node_ptr formula);
 // fairness included. For all loopbacks the loop conditions are left in
 // the environment under ENV_TRUX_BMC_LTL_TABLEAU_LOOPS.
 node_ptr Trux_Bmc_Tableau_GetLtlTableau(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr nnf, int k, int l);
+// The past-time tableau of an NNF formula (past operators allowed) at time
+// 0 for bound k and loop l (a step, or the no-loopback code), and its
+// conjunction over every time of the path with loop 0. The tableau above
+// uses it for formulas with past operators and, with the option
+// bmc_force_pltl_tableau, for all.
+node_ptr TruxBmc_TableauPLTL_GetTableau(TruxEnc_ptr enc, node_ptr formula, int k, int l);
+node_ptr TruxBmc_TableauPLTL_GetAllTimeTableau(TruxEnc_ptr enc, node_ptr formula, int k);
+// The same with one memo over several loops (`*memo` starts null and is
+// released with trux_bmc_pltl_tableau_memo_free).
+node_ptr trux_bmc_pltl_tableau_for_loops(TruxEnc_ptr enc, node_ptr formula, int k, int l, void** memo);
+void trux_bmc_pltl_tableau_memo_free(void* memo);
 // The condition "state k equals state l" over the machine's state variables.
 node_ptr Trux_Bmc_Tableau_GetLoopCondition(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k, int l);
 

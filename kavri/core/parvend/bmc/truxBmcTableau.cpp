@@ -9,6 +9,7 @@
 
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileCone.h"
@@ -17,6 +18,7 @@
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
@@ -230,11 +232,28 @@ node_ptr Trux_Bmc_Tableau_GetLoopCondition(TruxEnc_ptr enc, SexpFsm_ptr fsm, int
 node_ptr Trux_Bmc_Tableau_GetLtlTableau(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr nnf, int k, int l)
 {
   ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(env_of(enc), ENV_EXPR_MANAGER);
+  // Formulas with past operators (all with bmc_force_pltl_tableau) take the
+  // past-time tableau, one memo for every loop.
+  const bool past = !Trux_Bmc_Utils_is_pure_future(nnf) || opt_bmc_force_pltl_tableau(OptsHandler_of(env_of(enc)));
+  void* memo = nullptr;
+  struct MemoFree {
+    void*& m;
+    ~MemoFree() { trux_bmc_pltl_tableau_memo_free(m); }
+  } memo_free{memo};
   auto loop_free = [&]() {
+    node_ptr fair = TruxBmc_Model_GetFairness(enc, fsm, k, Bmc_Utils_GetNoLoopback());
+    if (past) {
+      if (ExprMgr_is_false(x, fair)) return fair;
+      return trux_bmc_pltl_tableau_for_loops(enc, nnf, k, Bmc_Utils_GetNoLoopback(), &memo);
+    }
     Tableau t{enc, x, k, -1, {}, {}, {}};
-    return ExprMgr_and(x, t.at(nnf, 0), TruxBmc_Model_GetFairness(enc, fsm, k, Bmc_Utils_GetNoLoopback()));
+    return ExprMgr_and(x, t.at(nnf, 0), fair);
   };
   auto lasso = [&](int loop, node_ptr condition) {
+    if (past) {
+      return ExprMgr_and(x, condition, ExprMgr_and(x, TruxBmc_Model_GetFairness(enc, fsm, k, loop),
+                                                   trux_bmc_pltl_tableau_for_loops(enc, nnf, k, loop, &memo)));
+    }
     Tableau t{enc, x, k, loop, {}, {}, {}};
     return ExprMgr_and(x, condition, ExprMgr_and(x, t.at(nnf, 0), TruxBmc_Model_GetFairness(enc, fsm, k, loop)));
   };

@@ -44,6 +44,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/wffFormulas.h"
 
 namespace {
 
@@ -486,6 +487,35 @@ std::vector<System> systems()
   return out;
 }
 
+
+// The shortest bound at which the LTL tableau (all loopbacks) of the
+// negated property has a model together with the initialised path, -1
+// within max_k; the counterexample's trace goes to `trace`.
+int tableau_shortest(InfModel& m, const std::string& text, int max_k, Trace_ptr* trace)
+{
+  Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+  SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(m.env, p);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr nnf = trux_bmc_make_nnf(m.env, Wff_make_not(nodes, Prop_get_flattened_expr(p, m.st())));
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  int found = -1;
+  TruxEnc_assert_expr(enc, TruxBmc_Model_GetInit0(enc, fsm));
+  for (int i = 0; i <= max_k && found < 0; ++i) {
+    if (i > 0) TruxEnc_assert_expr(enc, TruxBmc_Model_GetUnrolling(enc, fsm, i - 1, i));
+    TruxEnc_push_backtrack_point(enc);
+    TruxEnc_assert_expr(enc, Trux_Bmc_Tableau_GetLtlTableau(enc, fsm, nnf, i, Bmc_Utils_GetAllLoopbacks()));
+    if (TruxEnc_solve(enc) == 1) {
+      found = i;
+      const int index = Trux_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_CNTEXAMPLE, "tableau", i);
+      *trace = index >= 0 ? TraceMgr_get_trace_at_index(m.traces(), index) : nullptr;
+    }
+    TruxEnc_pop_backtrack_point(enc);
+  }
+  TruxEnc_destroy(enc);
+  Prop_destroy(p);
+  return found;
+}
+
 /* ------------------------------------------------------------- records */
 
 TEST(TruxSbmcRecords, TimeIndexesNamesAndTranslationVariables)
@@ -689,7 +719,7 @@ TEST(TruxSbmc, AgreesWithSatSbmcAndBddsOnGeneratedBooleanModels)
 
 TEST(TruxSbmc, AgreesWithExplicitLassoSearchOnInfiniteStateModels)
 {
-  int checks = 0, falsified = 0, future_checks = 0;
+  int checks = 0, falsified = 0, future_checks = 0, tableau_checks = 0;
   const int max_k = 5;
   unsigned seed = 11;
   for (const System& sys : systems()) {
@@ -724,6 +754,18 @@ TEST(TruxSbmc, AgreesWithExplicitLassoSearchOnInfiniteStateModels)
         EXPECT_TRUE(holds(nnf(mk(Ltl::Not, f)), sys.atoms, path)) << sys.name << ": " << text << " loop " << path.loop;
       }
       Prop_destroy(p);
+      // The past-time tableau (forced for pure-future formulas) finds the
+      // same bound, with a witness trace.
+      if (!has_past(f)) set_bmc_force_pltl_tableau(OptsHandler_of(m.env));
+      Trace_ptr tt = nullptr;
+      const int tb = tableau_shortest(m, text, max_k, &tt);
+      unset_bmc_force_pltl_tableau(OptsHandler_of(m.env));
+      EXPECT_EQ(tb, expected) << sys.name << " (past-time tableau): " << text;
+      if (tb >= 0 && tt != nullptr) {
+        const Path path = path_of(m.env, tt, sys);
+        EXPECT_TRUE(holds(nnf(mk(Ltl::Not, f)), sys.atoms, path)) << sys.name << " (past-time tableau): " << text;
+      }
+      ++tableau_checks;
       if (!has_past(f)) {
         // The SMT LTL engine gives the same shortest counterexample.
         Prop_ptr q = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
@@ -739,7 +781,8 @@ TEST(TruxSbmc, AgreesWithExplicitLassoSearchOnInfiniteStateModels)
       m.take(m.err);
     }
   }
-  printf("infinite-state SBMC checks: %d, %d falsified, %d also by LTL BMC\n", checks, falsified, future_checks);
+  printf("infinite-state SBMC checks: %d, %d falsified, %d also by LTL BMC, %d by the past-time tableau\n", checks,
+         falsified, future_checks, tableau_checks);
   EXPECT_GT(falsified, 40);
 }
 
