@@ -35,7 +35,12 @@ struct trux_sbmc_info_map_TAG {
   std::unordered_map<node_ptr, trux_sbmc_node_info*> info;
   std::vector<node_ptr> order;
   std::unordered_map<node_ptr, bool> reads_input;
+  // Atoms that read the next state: they get translation variables, are
+  // read at path steps only, and are guarded at the last step like inputs.
+  std::unordered_set<node_ptr> next_atoms;
 };
+
+bool trux_sbmc_info_map_reads_next(trux_sbmc_info_map_ptr map) { return !map->next_atoms.empty(); }
 
 namespace {
 
@@ -67,13 +72,24 @@ bool is_temporal_op(int t)
   }
 }
 
-// Whether an atom holds a temporal operator or a next (both would be
-// misread at the loop and end indexes): either is refused.
+// Whether an atom holds a temporal operator (refused), and whether it
+// reads the next state.
+bool atom_reads_next(node_ptr n, std::unordered_set<node_ptr>& seen)
+{
+  if (n == nullptr || !seen.insert(n).second) return false;
+  if (node_get_type(n) == NEXT) return true;
+  switch (node_get_type(n)) {
+    case ATOM: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
+    case NUMBER_EXP: case TRUEEXP: case FALSEEXP: return false;
+    default: return atom_reads_next(car(n), seen) || atom_reads_next(cdr(n), seen);
+  }
+}
+
 bool atom_is_plain(node_ptr n, std::unordered_set<node_ptr>& seen)
 {
   if (n == nullptr || !seen.insert(n).second) return true;
   const int t = node_get_type(n);
-  if (is_temporal_op(t) || t == NEXT) return false;
+  if (is_temporal_op(t)) return false;
   switch (t) {
     case ATOM: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
     case NUMBER_EXP: case TRUEEXP: case FALSEEXP: return true;
@@ -120,7 +136,9 @@ bool trux_sbmc_atom_reads_input(TruxEnc_ptr enc, trux_sbmc_info_map_ptr map, nod
   if (it != map->reads_input.end()) return it->second;
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   bool input = false;
-  if (SymbTable_is_symbol_input_var(st, atom)) {
+  if (map->next_atoms.count(atom) != 0) {
+    input = true;
+  } else if (SymbTable_is_symbol_input_var(st, atom)) {
     input = true;
   } else {
     Set_t deps = Formula_GetDependencies(st, atom, nullptr);
@@ -237,18 +255,22 @@ trux_sbmc_info_map_ptr trux_sbmc_init_LTL_info(TarvoEnv_ptr env, SymbLayer_ptr l
       }
     }
     if (pushed) continue;
+    bool next_atom = false;
     if (trux_sbmc_is_atom(n)) {
       std::unordered_set<node_ptr> seen;
       if (!atom_is_plain(n, seen)) {
         delete map;
         ErrorMgr_rpterr(errors, "The SMT simple bounded model checker cannot handle this LTL atom: it holds a temporal "
-                                "operator or next()\n");
+                                "operator\n");
       }
+      seen.clear();
+      next_atom = atom_reads_next(n, seen);
+      if (next_atom) map->next_atoms.insert(n);
     }
     auto pd = [&](node_ptr c) { return map->info.at(c)->past_depth; };
     trux_sbmc_node_info* r = trux_sbmc_alloc_node_info();
     uint32_t p = 0;
-    bool vars = force_translation;
+    bool vars = force_translation || next_atom;
     switch (t) {
       case NOT: p = pd(left); break;
       case AND: case OR: case IMPLIES: case IFF: case XOR: case XNOR: p = std::max(pd(left), pd(right)); break;
