@@ -834,4 +834,44 @@ TEST(TruxSbmc, VerdictLinesAndLoops)
   EXPECT_EQ(SymbTable_get_layer(m.st(), "LTL translation vars"), nullptr);
 }
 
+// Atoms over the next state: on a lasso the state after the last step is
+// the loop's, and a loop-free path ends without one.
+TEST(TruxSbmc, AtomsOverTheNextState)
+{
+  InfModel m("MODULE main\nVAR x : 0..1; y : integer;\nASSIGN init(x) := 0; next(x) := 1 - x; init(y) := 0;\n"
+             "next(y) := case y < 2 : y + 1; TRUE : y; esac;\n");
+  ASSERT_TRUE(m.ok);
+  struct Case {
+    const char* text;
+    PropStatus status;
+    int length;
+  } cases[] = {
+      {"G (x = 0 -> next(x) = 1)", Prop_Unchecked, -1},
+      {"G (next(x) != x)", Prop_Unchecked, -1},
+      {"G (next(y) = y + 1 | y = 2)", Prop_Unchecked, -1},
+      {"G (next(x) = x)", Prop_False, 1},
+      {"G !(next(y) = y & x = 0)", Prop_False, 3},  // step 2 (x = 0, y = 2) and its successor
+      {"G (next(y) > y)", Prop_False, 3},
+  };
+  for (const Case& c : cases) {
+    Prop_ptr p = Prop_create_from_string(m.env, c.text, Prop_Ltl);
+    Prop_set_status(p, Prop_Unchecked);
+    ASSERT_EQ(Parvend_sbmc_check_zigzag_inc(m.env, p, 6, 1, 0), 0) << c.text << m.take(m.err);
+    const Verdict v = verdict_of(m.traces(), p);
+    EXPECT_EQ(v.status, c.status) << c.text;
+    EXPECT_EQ(v.length, c.length) << c.text;
+    if (v.status == Prop_False) {
+      TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+      SMTCompleteTraceExecutor_ptr exec =
+          SMTCompleteTraceExecutor_create((SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM), enc);
+      EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), trace_of(m.traces(), p), nullptr))
+          << c.text;
+      SMTCompleteTraceExecutor_destroy(exec);
+      TruxEnc_destroy(enc);
+    }
+    Prop_destroy(p);
+    m.take(m.out);
+  }
+}
+
 }  // namespace
