@@ -98,6 +98,25 @@ bool atom_is_plain(node_ptr n, std::unordered_set<node_ptr>& seen)
   }
 }
 
+// An empty operand stands for TRUE (an empty conjunction): it is made
+// explicit, so that every operand of a connective or operator is a formula.
+node_ptr fill_empty_operands(ExprMgr_ptr x, NodeMgr_ptr nodes, node_ptr f, std::unordered_map<node_ptr, node_ptr>& memo)
+{
+  if (f == nullptr) return ExprMgr_true(x);
+  const int t = node_get_type(f);
+  if (!is_unary(t) && !is_binary(t)) return f;
+  auto it = memo.find(f);
+  if (it != memo.end()) return it->second;
+  node_ptr a = fill_empty_operands(x, nodes, car(f), memo);
+  node_ptr b = is_binary(t) ? fill_empty_operands(x, nodes, cdr(f), memo) : nullptr;
+  node_ptr r;
+  if (t == AND) r = ExprMgr_and(x, a, b);
+  else if (t == OR) r = ExprMgr_or(x, a, b);
+  else r = a == car(f) && b == cdr(f) ? f : NodeMgr_find_node(nodes, t, a, b);
+  memo[f] = r;
+  return r;
+}
+
 struct Walk {
   std::vector<node_ptr> stack;
   std::unordered_set<node_ptr> finished;
@@ -170,7 +189,9 @@ node_ptr trux_sbmc_make_boolean_formula(TarvoEnv_ptr env, Prop_ptr prop)
     ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d: Compassion not handled", __FILE__, __LINE__);
   }
   free_list(nodes, kept);
-  return trux_bmc_make_nnf(env, f);
+  std::unordered_map<node_ptr, node_ptr> memo;
+  return fill_empty_operands((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER), nodes, trux_bmc_make_nnf(env, f),
+                             memo);
 }
 
 Set_t trux_sbmc_find_formula_vars(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula)
