@@ -44,13 +44,12 @@ bool is_temporal_op(int t)
   }
 }
 
-bool is_leaf(node_ptr n)
+bool is_leaf(node_ptr n) { return node_is_leaf(n) || node_get_type(n) == ATOM; }
+// Nodes without subformulas (names and bits of variables included).
+bool no_subformulas(node_ptr n)
 {
-  switch (node_get_type(n)) {
-    case TRUEEXP: case FALSEEXP: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC:
-    case NUMBER_REAL: case NUMBER_EXP: case ATOM: return true;
-    default: return false;
-  }
+  const int t = node_get_type(n);
+  return is_leaf(n) || t == DOT || t == ARRAY || t == BIT;
 }
 
 // The points of a range: `count` times from `first`, adding `step`, and
@@ -81,7 +80,7 @@ struct PltlTableau {
 
   int tau(node_ptr f)
   {
-    if (f == nullptr || is_leaf(f) || node_get_type(f) == DOT || node_get_type(f) == ARRAY) return 0;
+    if (f == nullptr || no_subformulas(f)) return 0;
     auto it = depth.find(f);
     if (it != depth.end()) return it->second;
     int d = std::max(tau(car(f)), cdr(f) != nullptr ? tau(cdr(f)) : 0);
@@ -92,7 +91,7 @@ struct PltlTableau {
 
   bool has_temporal(node_ptr f)
   {
-    if (f == nullptr || is_leaf(f)) return false;
+    if (f == nullptr || no_subformulas(f)) return false;
     auto it = temporal.find(f);
     if (it != temporal.end()) return it->second;
     const bool r = is_temporal_op(node_get_type(f)) || has_temporal(car(f)) || has_temporal(cdr(f));

@@ -719,7 +719,7 @@ TEST(TruxSbmc, AgreesWithSatSbmcAndBddsOnGeneratedBooleanModels)
 
 TEST(TruxSbmc, AgreesWithExplicitLassoSearchOnInfiniteStateModels)
 {
-  int checks = 0, falsified = 0, future_checks = 0, tableau_checks = 0;
+  int checks = 0, falsified = 0, future_checks = 0, tableau_checks = 0, proved = 0;
   const int max_k = 5;
   unsigned seed = 11;
   for (const System& sys : systems()) {
@@ -754,6 +754,20 @@ TEST(TruxSbmc, AgreesWithExplicitLassoSearchOnInfiniteStateModels)
         EXPECT_TRUE(holds(nnf(mk(Ltl::Not, f)), sys.atoms, path)) << sys.name << ": " << text << " loop " << path.loop;
       }
       Prop_destroy(p);
+      // With the completeness check: the same counterexamples, and a proof
+      // only where the search finds none.
+      Prop_ptr pc = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+      Prop_set_status(pc, Prop_Unchecked);
+      ASSERT_EQ(Parvend_sbmc_check_zigzag_inc(m.env, pc, max_k, 1, 1), 0) << text << m.take(m.err);
+      const Verdict vc = verdict_of(m.traces(), pc);
+      if (vc.status == Prop_True) {
+        ++proved;
+        EXPECT_LT(shortest_witness(sys, nnf(mk(Ltl::Not, f)), 8), 0) << sys.name << " (completeness): " << text;
+      } else {
+        EXPECT_EQ(vc.status, v.status) << sys.name << " (completeness): " << text;
+        EXPECT_EQ(vc.length, v.length) << sys.name << " (completeness): " << text;
+      }
+      Prop_destroy(pc);
       // The past-time tableau (forced for pure-future formulas) finds the
       // same bound, with a witness trace.
       if (!has_past(f)) set_bmc_force_pltl_tableau(OptsHandler_of(m.env));
@@ -781,8 +795,9 @@ TEST(TruxSbmc, AgreesWithExplicitLassoSearchOnInfiniteStateModels)
       m.take(m.err);
     }
   }
-  printf("infinite-state SBMC checks: %d, %d falsified, %d also by LTL BMC, %d by the past-time tableau\n", checks,
-         falsified, future_checks, tableau_checks);
+  printf("infinite-state SBMC checks: %d, %d falsified, %d proved by the completeness check, %d also by LTL BMC, %d by "
+         "the past-time tableau\n",
+         checks, falsified, proved, future_checks, tableau_checks);
   EXPECT_GT(falsified, 40);
 }
 

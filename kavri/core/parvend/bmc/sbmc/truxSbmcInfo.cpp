@@ -76,8 +76,9 @@ bool is_temporal_op(int t)
 // reads the next state.
 bool atom_reads_next(node_ptr n, std::unordered_set<node_ptr>& seen)
 {
-  if (n == nullptr || !seen.insert(n).second) return false;
+  if (n == nullptr || node_is_leaf(n) || !seen.insert(n).second) return false;
   if (node_get_type(n) == NEXT) return true;
+  if (node_get_type(n) == BIT) return atom_reads_next(car(n), seen);
   switch (node_get_type(n)) {
     case ATOM: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
     case NUMBER_EXP: case TRUEEXP: case FALSEEXP: return false;
@@ -87,9 +88,10 @@ bool atom_reads_next(node_ptr n, std::unordered_set<node_ptr>& seen)
 
 bool atom_is_plain(node_ptr n, std::unordered_set<node_ptr>& seen)
 {
-  if (n == nullptr || !seen.insert(n).second) return true;
+  if (n == nullptr || node_is_leaf(n) || !seen.insert(n).second) return true;
   const int t = node_get_type(n);
   if (is_temporal_op(t)) return false;
+  if (t == BIT) return atom_is_plain(car(n), seen);
   switch (t) {
     case ATOM: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL:
     case NUMBER_EXP: case TRUEEXP: case FALSEEXP: return true;
