@@ -491,13 +491,15 @@ std::vector<System> systems()
 // The shortest bound at which the LTL tableau (all loopbacks) of the
 // negated property has a model together with the initialised path, -1
 // within max_k; the counterexample's trace goes to `trace`.
-int tableau_shortest(InfModel& m, const std::string& text, int max_k, Trace_ptr* trace)
+int tableau_shortest(TarvoEnv_ptr env, const std::string& text, int max_k, Trace_ptr* trace)
 {
-  Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
-  SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(m.env, p);
-  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
-  node_ptr nnf = trux_bmc_make_nnf(m.env, Wff_make_not(nodes, Prop_get_flattened_expr(p, m.st())));
-  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+  Prop_ptr p = Prop_create_from_string(env, text.c_str(), Prop_Ltl);
+  SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, p);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr nnf = trux_bmc_make_nnf(env, Wff_make_not(nodes, Prop_get_flattened_expr(p, st)));
+  TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER));
   int found = -1;
   TruxEnc_assert_expr(enc, TruxBmc_Model_GetInit0(enc, fsm));
   for (int i = 0; i <= max_k && found < 0; ++i) {
@@ -507,7 +509,7 @@ int tableau_shortest(InfModel& m, const std::string& text, int max_k, Trace_ptr*
     if (TruxEnc_solve(enc) == 1) {
       found = i;
       const int index = Trux_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_CNTEXAMPLE, "tableau", i);
-      *trace = index >= 0 ? TraceMgr_get_trace_at_index(m.traces(), index) : nullptr;
+      *trace = index >= 0 ? TraceMgr_get_trace_at_index(traces, index) : nullptr;
     }
     TruxEnc_pop_backtrack_point(enc);
   }
@@ -640,7 +642,7 @@ TEST(TruxSbmcRecords, PastDepthsAndLoopConstraints)
 
 TEST(TruxSbmc, AgreesWithSatSbmcAndBddsOnGeneratedBooleanModels)
 {
-  int checks = 0, compared = 0, falsified = 0, proved = 0, with_past = 0;
+  int checks = 0, compared = 0, falsified = 0, proved = 0, with_past = 0, tableau_compared = 0;
   const std::vector<std::string> atoms = {"a", "b", "c", "i", "a xor c"};
   for (unsigned seed = 1; seed <= 50; ++seed) {
     std::mt19937 rng(seed);
@@ -692,6 +694,20 @@ TEST(TruxSbmc, AgreesWithSatSbmcAndBddsOnGeneratedBooleanModels)
           SMTCompleteTraceExecutor_destroy(exec);
           TruxEnc_destroy(enc);
         }
+        if (!completeness && text.find("(i)") == std::string::npos) {
+          // The SMT LTL tableau (the past-time one for past operators) and
+          // SAT BMC find the same shortest counterexample.
+          Prop_ptr p4 = Prop_create_from_string(sat.m.env, text.c_str(), Prop_Ltl);
+          Prop_set_status(p4, Prop_Unchecked);
+          Bmc_GenSolveLtl(sat.m.env, p4, k, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr);
+          const Verdict c = verdict_of(sat.traces(), p4);
+          Trace_ptr tt = nullptr;
+          const int tb = tableau_shortest(sat.m.env, text, k, &tt);
+          EXPECT_EQ(tb, c.length) << model << text << " (LTL tableau against SAT BMC)";
+          if (tt != nullptr) sat.expect_replays(tt);
+          ++tableau_compared;
+          Prop_destroy(p4);
+        }
         if (completeness && b.status != Prop_Unchecked) {
           // A decided verdict is the BDD checker's.
           Prop_ptr p3 = Prop_create_from_string(sat.m.env, text.c_str(), Prop_Ltl);
@@ -709,8 +725,9 @@ TEST(TruxSbmc, AgreesWithSatSbmcAndBddsOnGeneratedBooleanModels)
       }
     }
   }
-  printf("boolean SBMC checks: %d (%d with past operators x2), %d compared with SAT, %d falsified, %d proved\n",
-         checks, with_past, compared, falsified, proved);
+  printf("boolean SBMC checks: %d (%d with past operators x2), %d compared with SAT, %d falsified, %d proved; %d LTL "
+         "tableau checks against SAT BMC\n",
+         checks, with_past, compared, falsified, proved, tableau_compared);
   EXPECT_GT(falsified, 50);
   EXPECT_GT(proved, 10);
 }
@@ -772,7 +789,7 @@ TEST(TruxSbmc, AgreesWithExplicitLassoSearchOnInfiniteStateModels)
       // same bound, with a witness trace.
       if (!has_past(f)) set_bmc_force_pltl_tableau(OptsHandler_of(m.env));
       Trace_ptr tt = nullptr;
-      const int tb = tableau_shortest(m, text, max_k, &tt);
+      const int tb = tableau_shortest(m.env, text, max_k, &tt);
       unset_bmc_force_pltl_tableau(OptsHandler_of(m.env));
       EXPECT_EQ(tb, expected) << sys.name << " (past-time tableau): " << text;
       if (tb >= 0 && tt != nullptr) {
