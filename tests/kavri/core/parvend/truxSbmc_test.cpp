@@ -795,6 +795,13 @@ TEST(TruxSbmc, AgreesWithExplicitLassoSearchOnInfiniteStateModels)
       if (tb >= 0 && tt != nullptr) {
         const Path path = path_of(m.env, tt, sys);
         EXPECT_TRUE(holds(nnf(mk(Ltl::Not, f)), sys.atoms, path)) << sys.name << " (past-time tableau): " << text;
+        TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+        SMTCompleteTraceExecutor_ptr exec =
+            SMTCompleteTraceExecutor_create((SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM), enc);
+        EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), tt, nullptr))
+            << sys.name << " (past-time tableau): " << text;
+        SMTCompleteTraceExecutor_destroy(exec);
+        TruxEnc_destroy(enc);
       }
       ++tableau_checks;
       if (!has_past(f)) {
@@ -901,6 +908,41 @@ TEST(TruxSbmc, AtomsOverTheNextState)
       SMTCompleteTraceExecutor_destroy(exec);
       TruxEnc_destroy(enc);
     }
+    Prop_destroy(p);
+    m.take(m.out);
+  }
+}
+
+// Loop-free paths of the LTL tableaux: a R b needs a release inside the
+// path, and the last state has no input to read (from x < 3 only a
+// non-zero input is allowed, so !(i = 0) holds at the start of every path).
+TEST(TruxSbmc, LoopFreePathsOfTheLtlTableaux)
+{
+  InfModel m(
+      "MODULE main\nVAR x : integer;\nIVAR i : 0..2;\nINIT x = 0\n"
+      "TRANS (x < 3 -> i != 0) & next(x) = case x >= 3 : 0; TRUE : x + i; esac\n");
+  ASSERT_TRUE(m.ok);
+  struct Case {
+    const char* text;
+    bool force_past;
+    int shortest;
+  } cases[] = {
+      {"(x = 0) U (x >= 1)", true, -1},   // its negation (x != 0) R (x < 1) has no release
+      {"(x = 0) U (x >= 1)", false, -1},
+      {"!(i = 0)", false, -1},
+      {"!(i = 0)", true, -1},
+      {"G (x = 0 | Y (x = 0))", false, 2},  // past operators take the past-time tableau
+      {"G (x < 3)", false, 2},
+  };
+  for (const Case& c : cases) {
+    if (c.force_past) set_bmc_force_pltl_tableau(OptsHandler_of(m.env));
+    Trace_ptr t = nullptr;
+    EXPECT_EQ(tableau_shortest(m.env, c.text, 4, &t), c.shortest) << c.text << (c.force_past ? " (past-time)" : "");
+    unset_bmc_force_pltl_tableau(OptsHandler_of(m.env));
+    Prop_ptr p = Prop_create_from_string(m.env, c.text, Prop_Ltl);
+    Prop_set_status(p, Prop_Unchecked);
+    ASSERT_EQ(Parvend_sbmc_check_zigzag_inc(m.env, p, 4, 1, 0), 0) << c.text;
+    EXPECT_EQ(verdict_of(m.traces(), p).length, c.shortest) << c.text << " (simple-path engine)";
     Prop_destroy(p);
     m.take(m.out);
   }
