@@ -550,6 +550,20 @@ TEST(TruxSbmcRecords, TimeIndexesNamesAndTranslationVariables)
   NodeList_destroy(pd0);
   NodeList_destroy(pdx);
   SymbTable_remove_layer(m.st(), layer);
+  // The stand-alone loop variable: adding it again re-creates its layer with
+  // the next unique id.
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  trux_sbmc_add_loop_variable(fsm, enc);
+  const std::string first = printed(m.env, trux_sbmc_loop_var_name_get());
+  trux_sbmc_add_loop_variable(fsm, enc);
+  EXPECT_EQ(first, "5_#TRUX_SBMC_LTL_l");
+  EXPECT_EQ(printed(m.env, trux_sbmc_loop_var_name_get()), "6_#TRUX_SBMC_LTL_l");
+  EXPECT_FALSE(TRUX_ERROR_TERM(TruxEnc_term_from_timed_var(enc, trux_sbmc_loop_var_name_get(), 1)));
+  trux_sbmc_remove_loop_variable(fsm, enc);
+  EXPECT_EQ(trux_sbmc_loop_var_name_get(), nullptr);
+  EXPECT_EQ(SymbTable_get_layer(m.st(), "TRUX SBMC LOOP var"), nullptr);
+  TruxEnc_destroy(enc);
   // The last counter that fits the 16-byte name buffer; the next ends the
   // process with status 5.
   EXPECT_EXIT(
