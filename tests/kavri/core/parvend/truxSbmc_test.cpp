@@ -396,6 +396,7 @@ double value_of(TarvoEnv_ptr env, node_ptr v)
   }
   if (text == "TRUE") return 1;
   if (text == "FALSE") return 0;
+  if (text.rfind("0ud", 0) == 0 || text.rfind("0sd", 0) == 0) return atof(text.c_str() + text.find('_') + 1);
   return atof(text.c_str()[0] == '-' && text[1] == ' ' ? ("-" + text.substr(2)).c_str() : text.c_str());
 }
 
@@ -465,6 +466,22 @@ std::vector<System> systems()
                   {"r >= 1", false, [](auto& s, double, bool) { return s[0] >= 1; }},
                   {"b", false, [](auto& s, double, bool) { return s[1] == 1; }},
                   {"r < 0.5", false, [](auto& s, double, bool) { return s[0] < 0.5; }},
+                  {"i = 1", true, [](auto&, double i, bool) { return i == 1; }}}});
+  out.push_back({"word counter and a latch",
+                 "MODULE main\nVAR w : unsigned word[3]; b : boolean;\nIVAR i : 0..1;\n"
+                 "ASSIGN init(w) := 0ud3_5; init(b) := FALSE;\n"
+                 "next(w) := case i = 1 : w + 0ud3_2; TRUE : w; esac;\nnext(b) := b | w = 0ud3_1;\n",
+                 {"w", "b"},
+                 {{5, 0}},
+                 {0, 1},
+                 [](const std::vector<double>& s, double i, std::vector<double>& n) {
+                   n = {i == 1 ? (double)(((int)s[0] + 2) % 8) : s[0], s[1] == 1 || s[0] == 1 ? 1.0 : 0.0};
+                   return true;
+                 },
+                 {{"w = 0ud3_1", false, [](auto& s, double, bool) { return s[0] == 1; }},
+                  {"w > 0ud3_4", false, [](auto& s, double, bool) { return s[0] > 4; }},
+                  {"b", false, [](auto& s, double, bool) { return s[1] == 1; }},
+                  {"w = 0ud3_3", false, [](auto& s, double, bool) { return s[0] == 3; }},
                   {"i = 1", true, [](auto&, double i, bool) { return i == 1; }}}});
   // A partial transition relation: inputs are constrained, and the last
   // state of a loop-free path has no input to read.
