@@ -10,6 +10,7 @@
 #include "tarvo/core/utils/Olist.h"
 #include "kavri/core/reqan/reqanInt.h"
 #include "kavri/core/psynth/psynth.h"
+#include "kavri/core/parvend/bmc/sbmc/truxSbmcIncr.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/bmc/bmc.h"
@@ -117,8 +118,9 @@ Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use
   return prop;
 }
 
-// SMT bounded model checking: LTL over bounds 0..bound with the loopback
-// of the options, invariants by the zig-zag algorithm. The encoder is the
+// SMT bounded model checking: LTL by the incremental simple-path engine
+// (past operators allowed; virtual unrolling and the completeness check
+// from the options), invariants by the zig-zag algorithm. The encoder is the
 // caller's, or one made here over the environment's BDD encoding.
 Prop_ptr run_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, ReqanOptTrux opts, bool use_empty_fsm)
 {
@@ -138,7 +140,10 @@ Prop_ptr run_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, ReqanOptTrux
   TruxEnc_ptr own = enc == nullptr ? trux_bmc_new_encoder(bdd_enc) : nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     switch (Prop_get_type(prop)) {
-      case Prop_Ltl: TruxBmc_GenSolveLtl(env, own != nullptr ? own : enc, prop, opts.bound, opts.loop, true, true); break;
+      case Prop_Ltl:
+        Trux_Sbmc_zigzag_incr(env, own != nullptr ? own : enc, prop, opts.bound, opts.virtual_unrolling,
+                              opts.completeness_check);
+        break;
       case Prop_Invar: TruxBmc_SolveInvar_ZigZag(env, prop, own != nullptr ? own : enc, opts.bound); break;
       default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid property type");
     }

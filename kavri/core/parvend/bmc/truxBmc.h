@@ -54,8 +54,32 @@ bool Trux_Bmc_Utils_is_pure_future(node_ptr formula);
 // fairness included. For all loopbacks the loop conditions are left in
 // the environment under ENV_TRUX_BMC_LTL_TABLEAU_LOOPS.
 node_ptr Trux_Bmc_Tableau_GetLtlTableau(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr nnf, int k, int l);
+// The past-time tableau of an NNF formula (past operators allowed) at time
+// 0 for bound k and loop l (a step, or the no-loopback code), and its
+// conjunction over every time of the path with loop 0. The tableau above
+// uses it for formulas with past operators and, with the option
+// bmc_force_pltl_tableau, for all.
+node_ptr TruxBmc_TableauPLTL_GetTableau(TruxEnc_ptr enc, node_ptr formula, int k, int l);
+node_ptr TruxBmc_TableauPLTL_GetAllTimeTableau(TruxEnc_ptr enc, node_ptr formula, int k);
+// The same with one memo over several loops (`*memo` starts null and is
+// released with trux_bmc_pltl_tableau_memo_free).
+node_ptr trux_bmc_pltl_tableau_for_loops(TruxEnc_ptr enc, node_ptr formula, int k, int l, void** memo);
+void trux_bmc_pltl_tableau_memo_free(void* memo);
 // The condition "state k equals state l" over the machine's state variables.
 node_ptr Trux_Bmc_Tableau_GetLoopCondition(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k, int l);
+
+/* SERE problems: paths of exactly k states from an initial state matched
+   by a SERE (PSL node) and ending in the final condition. */
+// The lengths the SERE can match, TWODOTS(min, max) with max -1 for
+// unbounded; null (with a message) for a form it cannot measure.
+node_ptr trux_bmc_gen_seresat_range_compute(TarvoEnv_ptr env, node_ptr sere);
+// Holds when the SERE matches the steps start .. end-1 of a bound-k path;
+// null for a form the encoding does not handle.
+node_ptr Trux_Bmc_Gen_SereSat(TarvoEnv_ptr env, node_ptr sere, int k, int start, int end);
+node_ptr Trux_Bmc_Gen_SereProblem(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr sere, node_ptr final_condition, int k);
+// Witnesses of lengths 0 .. k: True with a trace at the first; 1 when the
+// SERE cannot be encoded.
+int TruxBmc_GenSolveSere(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, bool must_solve);
 
 /* Models to traces: states 0 .. k; inputs of time t go to step t + 1. */
 Trace_ptr Trux_create_trace_from_trux_model(TruxEnc_ptr enc, NodeList_ptr symbols, int type, const char* desc, int k);
@@ -83,6 +107,8 @@ int TruxBmc_GenSolveFP(TarvoEnv_ptr env, TruxEnc_ptr enc, int k, bool must_solve
 /* Entries: make an encoder, run the engine under a recovery point, destroy
    the encoder. 0 when the check ran, 1 when refused or ended by an error. */
 int Parvend_bmc_check_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int loopback);
+int Parvend_bmc_check_sere(TarvoEnv_ptr env, Prop_ptr prop, int k);
+int Parvend_bmc_check_sere_props(TarvoEnv_ptr env, NodeList_ptr props, int k);
 // Algorithms: 1 classic induction, 2 Een-Sorensson, 3 incremental
 // falsification, 5 zig-zag; any other code ends the program (status 4).
 int Parvend_bmc_check_invar(TarvoEnv_ptr env, Prop_ptr prop, int k, int step, unsigned algorithm);

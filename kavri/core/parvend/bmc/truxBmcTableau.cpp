@@ -9,16 +9,20 @@
 
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Set.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
@@ -84,9 +88,35 @@ struct Tableau {
     return r;
   }
 
+  // Whether a formula reads an input variable.
+  std::unordered_map<node_ptr, bool> input_memo;
+  bool reads_input(node_ptr f)
+  {
+    auto it = input_memo.find(f);
+    if (it != input_memo.end()) return it->second;
+    SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+    Set_t deps = Formula_GetDependencies(st, f, nullptr);
+    bool r = false;
+    SET_FOREACH(deps, d) r = r || SymbTable_is_symbol_input_var(st, (node_ptr)Set_GetMember(deps, d));
+    Set_ReleaseSet(deps);
+    input_memo[f] = r;
+    return r;
+  }
+  // The last state of a loop-free path has no input: an atom that reads
+  // one is false there, in both polarities.
+  node_ptr last_state_prop(node_ptr f)
+  {
+    if (!reads_input(f)) return ExprMgr_attime(x, f, k, nullptr);
+    switch (node_get_type(f)) {
+      case AND: return And(last_state_prop(car(f)), last_state_prop(cdr(f)));
+      case OR: return Or(last_state_prop(car(f)), last_state_prop(cdr(f)));
+      default: return F();
+    }
+  }
+
   node_ptr at(node_ptr f, int i)
   {
-    if (!temporal(f)) return ExprMgr_attime(x, f, i, nullptr);
+    if (!temporal(f)) return l < 0 && i == k ? last_state_prop(f) : ExprMgr_attime(x, f, i, nullptr);
     auto key = std::make_pair(f, i);
     auto it = memo.find(key);
     if (it != memo.end()) return it->second;
@@ -104,7 +134,7 @@ struct Tableau {
       case AND: return And(at(g, i), at(h, i));
       case OR: return Or(at(g, i), at(h, i));
       case NOT:
-        if (!temporal(g)) return ExprMgr_not(x, ExprMgr_attime(x, g, i, nullptr));
+        if (!temporal(g)) return l < 0 && i == k && reads_input(g) ? F() : ExprMgr_not(x, ExprMgr_attime(x, g, i, nullptr));
         break;
       case CONTEXT: return at(h, i);
       case OP_NEXT:
@@ -202,12 +232,29 @@ node_ptr Trux_Bmc_Tableau_GetLoopCondition(TruxEnc_ptr enc, SexpFsm_ptr fsm, int
 node_ptr Trux_Bmc_Tableau_GetLtlTableau(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr nnf, int k, int l)
 {
   ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(env_of(enc), ENV_EXPR_MANAGER);
+  // Formulas with past operators (all with bmc_force_pltl_tableau) take the
+  // past-time tableau, one memo for every loop.
+  const bool past = !Trux_Bmc_Utils_is_pure_future(nnf) || opt_bmc_force_pltl_tableau(OptsHandler_of(env_of(enc)));
+  void* memo = nullptr;
+  struct MemoFree {
+    void*& m;
+    ~MemoFree() { trux_bmc_pltl_tableau_memo_free(m); }
+  } memo_free{memo};
   auto loop_free = [&]() {
-    Tableau t{enc, x, k, -1, {}, {}};
-    return ExprMgr_and(x, t.at(nnf, 0), TruxBmc_Model_GetFairness(enc, fsm, k, Bmc_Utils_GetNoLoopback()));
+    node_ptr fair = TruxBmc_Model_GetFairness(enc, fsm, k, Bmc_Utils_GetNoLoopback());
+    if (past) {
+      if (ExprMgr_is_false(x, fair)) return fair;
+      return trux_bmc_pltl_tableau_for_loops(enc, nnf, k, Bmc_Utils_GetNoLoopback(), &memo);
+    }
+    Tableau t{enc, x, k, -1, {}, {}, {}};
+    return ExprMgr_and(x, t.at(nnf, 0), fair);
   };
   auto lasso = [&](int loop, node_ptr condition) {
-    Tableau t{enc, x, k, loop, {}, {}};
+    if (past) {
+      return ExprMgr_and(x, condition, ExprMgr_and(x, TruxBmc_Model_GetFairness(enc, fsm, k, loop),
+                                                   trux_bmc_pltl_tableau_for_loops(enc, nnf, k, loop, &memo)));
+    }
+    Tableau t{enc, x, k, loop, {}, {}, {}};
     return ExprMgr_and(x, condition, ExprMgr_and(x, t.at(nnf, 0), TruxBmc_Model_GetFairness(enc, fsm, k, loop)));
   };
   if (Bmc_Utils_IsNoLoopback(l)) return loop_free();

@@ -1,0 +1,234 @@
+// The past-time LTL tableau of SMT BMC: the bounded semantics of an NNF
+// formula with past operators over a loop-free path of k transitions or a
+// lasso whose state k equals state l. Times are absolute positions of the
+// infinite lasso path; atoms are read at their position folded into the
+// loop, and a forward range of a formula of past depth m is walked over the
+// lasso unrolled m more times (K = k + p*m, L = l + p*m, p = k - l), after
+// which the formula's values repeat with the loop (bounded model checking
+// of past LTL with virtual unrolling). Results are memoised per (formula,
+// time, bound, loop) for one tableau.
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/bmc/bmcUtils.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+constexpr int INF = 2147483646;
+
+bool is_past_op(int t)
+{
+  return t == SINCE || t == TRIGGERED || t == OP_PREC || t == OP_NOTPRECNOT || t == OP_HISTORICAL || t == OP_ONCE;
+}
+
+bool is_temporal_op(int t)
+{
+  switch (t) {
+    case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case UNTIL: case RELEASES: case OP_PREC: case OP_NOTPRECNOT:
+    case OP_HISTORICAL: case OP_ONCE: case SINCE: case TRIGGERED: case BOUNDED_UNTIL: case BOUNDED_SINCE: case EX:
+    case AX: case EF: case AF: case EG: case AG: case EU: case AU: case EBF: case ABF: case EBG: case ABG: return true;
+    default: return false;
+  }
+}
+
+bool is_leaf(node_ptr n) { return node_is_leaf(n) || node_get_type(n) == ATOM; }
+// Nodes without subformulas (names and bits of variables included).
+bool no_subformulas(node_ptr n)
+{
+  const int t = node_get_type(n);
+  return is_leaf(n) || t == DOT || t == ARRAY || t == BIT;
+}
+
+// The points of a range: `count` times from `first`, adding `step`, and
+// going on at `wrap_to` after `last` (a lasso's back edge).
+struct Domain {
+  int first, step, count, last, wrap_to;
+  int next(int u) const { return u == last ? wrap_to : u + step; }
+};
+
+struct PltlTableau {
+  TruxEnc_ptr enc;
+  TarvoEnv_ptr env;
+  ExprMgr_ptr x;
+  SymbTable_ptr st;
+  std::map<std::tuple<node_ptr, int, int, int>, node_ptr> memo;
+  std::unordered_map<node_ptr, int> depth;
+  std::unordered_map<node_ptr, bool> temporal, input;
+
+  explicit PltlTableau(TruxEnc_ptr e)
+      : enc(e),
+        env(EnvObject_get_environment(ENV_OBJECT(e))),
+        x((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER)),
+        st(BaseEnc_get_symb_table(BASE_ENC(e)))
+  {
+  }
+
+  static bool loop_free(int l) { return Bmc_Utils_IsNoLoopback(l) || l < 0; }
+
+  int tau(node_ptr f)
+  {
+    if (f == nullptr || no_subformulas(f)) return 0;
+    auto it = depth.find(f);
+    if (it != depth.end()) return it->second;
+    int d = std::max(tau(car(f)), cdr(f) != nullptr ? tau(cdr(f)) : 0);
+    if (is_past_op(node_get_type(f))) ++d;
+    depth[f] = d;
+    return d;
+  }
+
+  bool has_temporal(node_ptr f)
+  {
+    if (f == nullptr || no_subformulas(f)) return false;
+    auto it = temporal.find(f);
+    if (it != temporal.end()) return it->second;
+    const bool r = is_temporal_op(node_get_type(f)) || has_temporal(car(f)) || has_temporal(cdr(f));
+    temporal[f] = r;
+    return r;
+  }
+
+  bool reads_input(node_ptr f)
+  {
+    auto it = input.find(f);
+    if (it != input.end()) return it->second;
+    Set_t deps = Formula_GetDependencies(st, f, nullptr);
+    bool r = false;
+    SET_FOREACH(deps, d) r = r || SymbTable_is_symbol_input_var(st, (node_ptr)Set_GetMember(deps, d));
+    Set_ReleaseSet(deps);
+    input[f] = r;
+    return r;
+  }
+
+  Domain project(node_ptr f, int start, int end, int k, int l, bool inclusive, int direction)
+  {
+    const int never = Bmc_Utils_GetNoLoopback();
+    if (loop_free(l) || direction < 0) {
+      int count;
+      if (loop_free(l)) count = end == INF ? k - start : std::abs(end - start);
+      else count = start - end;
+      count += inclusive ? 1 : 0;
+      return Domain{start, direction, count, never, never};
+    }
+    const int m = tau(f), p = k - l;
+    if (end != INF) {
+      while (end < start) end += p;
+    }
+    const int K = k + p * m, L = l + p * m;
+    const int first = start < K ? start : L + ((start - L) % p);
+    const long d = (long)end - start;
+    int count;
+    if (start < L) count = inclusive ? std::min(end, K - 1) - start + 1 : std::min(K, end) - start;
+    else count = (int)(inclusive ? std::min(d + 1, (long)p) : std::min(d, (long)p));
+    return Domain{first, 1, count, K - 1, L};
+  }
+
+  node_ptr evaluate_on(node_ptr f, node_ptr g, int start, int end, int k, int l, bool conjunctive, int direction)
+  {
+    node_ptr main = g != nullptr ? g : f;
+    const Domain D = project(main, start, end, k, l, true, direction);
+    if (D.count <= 0) return conjunctive ? ExprMgr_true(x) : ExprMgr_false(x);
+    node_ptr r = conjunctive ? ExprMgr_true(x) : ExprMgr_false(x);
+    int u = D.first;
+    for (int n = 0; n < D.count; ++n, u = D.next(u)) {
+      node_ptr X = at(main, u, k, l);
+      if (g != nullptr) {
+        // The left operand over the points from start up to u, u excluded.
+        const Domain B = project(f, start, u, k, l, false, direction);
+        node_ptr side = conjunctive ? ExprMgr_false(x) : ExprMgr_true(x);
+        int v = B.first;
+        for (int j = 0; j < B.count; ++j, v = B.next(v)) {
+          side = conjunctive ? ExprMgr_or(x, side, at(f, v, k, l)) : ExprMgr_and(x, side, at(f, v, k, l));
+        }
+        X = conjunctive ? ExprMgr_or(x, X, side) : ExprMgr_and(x, X, side);
+      }
+      r = conjunctive ? ExprMgr_and(x, r, X) : ExprMgr_or(x, r, X);
+      if (conjunctive ? ExprMgr_is_false(x, r) : ExprMgr_is_true(x, r)) break;
+    }
+    return r;
+  }
+
+  node_ptr at(node_ptr f, int t, int k, int l)
+  {
+    const int type = node_get_type(f);
+    const bool no_loop = loop_free(l);
+    if (t < 0 || (no_loop && (type == OP_GLOBAL || t > k))) return ExprMgr_false(x);
+    auto key = std::make_tuple(f, t, k, no_loop ? -1 : l);
+    auto it = memo.find(key);
+    if (it != memo.end()) return it->second;
+    const int e = !no_loop && t >= k ? l + (t - l) % (k - l) : t;
+    const bool atom = !has_temporal(f);
+    if (e == k && no_loop && atom && type != AND && type != OR && reads_input(f)) {
+      // No input at the last state of a loop-free path.
+      return ExprMgr_false(x);
+    }
+    if (is_leaf(f)) return f;
+    if (type == ARRAY) return ExprMgr_attime(x, f, e, nullptr);
+    node_ptr r;
+    switch (type) {
+      case IMPLIES: ErrorMgr_internal_error(ErrorMgr_of(env), "'Implies' should had been nnf-ed away!\n");
+      case AND: r = ExprMgr_and(x, at(car(f), t, k, l), at(cdr(f), t, k, l)); break;
+      case OR: r = ExprMgr_or(x, at(car(f), t, k, l), at(cdr(f), t, k, l)); break;
+      case IFF: r = ExprMgr_iff(x, at(car(f), t, k, l), at(cdr(f), t, k, l)); break;
+      case NOT: r = ExprMgr_not(x, at(car(f), t, k, l)); break;
+      case OP_NEXT: r = evaluate_on(car(f), nullptr, t + 1, t + 1, k, l, true, 1); break;
+      case OP_PREC: r = evaluate_on(car(f), nullptr, t - 1, t - 1, k, l, true, 1); break;
+      case OP_NOTPRECNOT:
+        r = t == 0 ? ExprMgr_true(x) : evaluate_on(car(f), nullptr, t - 1, t - 1, k, l, true, 1);
+        break;
+      case OP_GLOBAL: r = evaluate_on(car(f), nullptr, t, INF, k, l, true, 1); break;
+      case RELEASES:
+        r = evaluate_on(car(f), cdr(f), t, INF, k, l, true, 1);
+        // A loop-free path does not show b for ever: a must release it
+        // within the path (else a path on which b only held so far would
+        // witness a R b).
+        if (no_loop) r = ExprMgr_and(x, r, evaluate_on(car(f), nullptr, t, INF, k, l, false, 1));
+        break;
+      case OP_FUTURE: r = evaluate_on(car(f), nullptr, t, INF, k, l, false, 1); break;
+      case UNTIL: r = evaluate_on(car(f), cdr(f), t, INF, k, l, false, 1); break;
+      case OP_HISTORICAL: r = evaluate_on(car(f), nullptr, t, 0, k, l, true, -1); break;
+      case TRIGGERED: r = evaluate_on(car(f), cdr(f), t, 0, k, l, true, -1); break;
+      case OP_ONCE: r = evaluate_on(car(f), nullptr, t, 0, k, l, false, -1); break;
+      case SINCE: r = evaluate_on(car(f), cdr(f), t, 0, k, l, false, -1); break;
+      default:
+        if (!atom) ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected operator, node type %d", type);
+        r = ExprMgr_attime(x, f, e, nullptr);
+        break;
+    }
+    memo[key] = r;
+    return r;
+  }
+};
+
+}  // namespace
+
+node_ptr TruxBmc_TableauPLTL_GetTableau(TruxEnc_ptr enc, node_ptr formula, int k, int l)
+{
+  PltlTableau t(enc);
+  return t.at(formula, 0, k, l);
+}
+
+node_ptr TruxBmc_TableauPLTL_GetAllTimeTableau(TruxEnc_ptr enc, node_ptr formula, int k)
+{
+  PltlTableau t(enc);
+  return t.evaluate_on(formula, nullptr, 0, INF, k, 0, true, 1);
+}
+
+node_ptr trux_bmc_pltl_tableau_for_loops(TruxEnc_ptr enc, node_ptr formula, int k, int l, void** memo)
+{
+  if (*memo == nullptr) *memo = new PltlTableau(enc);
+  return static_cast<PltlTableau*>(*memo)->at(formula, 0, k, l);
+}
+
+void trux_bmc_pltl_tableau_memo_free(void* memo) { delete static_cast<PltlTableau*>(memo); }
