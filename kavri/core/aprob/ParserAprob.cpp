@@ -22,6 +22,21 @@ const char* aprob_scanner_text(void);
 namespace {
 
 node_ptr* g_slot = nullptr;
+// The scanner buffer of the running parse; a parse that ended through the
+// error manager's exit path leaves it here and the next parse frees it.
+void* g_buffer = nullptr;
+
+void replace_buffer(void* b)
+{
+  if (g_buffer != nullptr) aprob_scanner_delete(g_buffer);
+  g_buffer = b;
+}
+
+void drop_buffer()
+{
+  if (g_buffer != nullptr) aprob_scanner_delete(g_buffer);
+  g_buffer = nullptr;
+}
 
 }  // namespace
 
@@ -82,11 +97,12 @@ int ParserAprob_parse_from_file(TarvoEnv_ptr env, node_ptr* slot, FILE* stream)
   FILE* in = stream != nullptr ? stream : StreamMgr_get_input_stream(streams);
   void* buffer = aprob_scanner_create_buffer(in);
   aprob_scanner_switch(buffer);
+  replace_buffer(buffer);
   aprob_scanner_restart(in);
   int result = 1;
   const bool ok = ErrorMgr_protect(errors, [&] { result = parser_aprob_parse(); });
   if (!ok) ErrorMgr_rpterr(errors, "Parser error");
-  aprob_scanner_delete(buffer);
+  drop_buffer();
   parser_aprob_reset_global_parser(env);
   return result;
 }
@@ -97,7 +113,8 @@ void ParserAProb_parse_from_string(TarvoEnv_ptr env, node_ptr* slot, const char*
   parser_aprob_set_global_parser(slot);
   void* buffer = aprob_scanner_string_buffer(text);
   aprob_scanner_switch(buffer);
+  replace_buffer(buffer);
   parser_aprob_parse();
-  aprob_scanner_delete(buffer);
+  drop_buffer();
   parser_aprob_reset_global_parser(env);
 }
