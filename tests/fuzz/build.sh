@@ -14,6 +14,7 @@
 #   aiger_fuzz (aiger)            AIGER circuits, then a short engine run
 #   dimacs_fuzz (dimacs)          DIMACS CNF files, then a short solve
 #   order_fuzz (order)            variable-order files
+#   aprob_fuzz (aprob)            abstraction-problem files and strings
 #   trace_fuzz (trace)            XML traces, then printing and replay
 #   timed_trace_fuzz (timed_trace) infinite and timed XML traces, printing
 #                                 and the written trace read back
@@ -50,6 +51,7 @@ link scenario_fuzz "${all[@]}"
 link aiger_fuzz aigic3 zsat
 link dimacs_fuzz zsat
 link order_fuzz "${all[@]}"
+link aprob_fuzz "${all[@]}"
 extra=("$src/tests/tarvo/core/mc/model_env.cpp")
 link trace_fuzz "${all[@]}"
 extra=("$src/tests/kavri/core/time/timed_env.cpp")

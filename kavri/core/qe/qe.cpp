@@ -7,12 +7,15 @@
 #include <cstring>
 #include <vector>
 
+#include "kavri/core/aprob/ParserAprob.h"
 #include "kavri/core/qe/hybrid/qeHybrid.h"
 #include "kavri/core/qe/qeAprobWalkers.h"
 #include "kavri/core/qe/structural/structural.h"
 #include "kavri/core/qe/trux/qeTrux.h"
 #include "kavri/core/qe/utils/qeTimers.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -20,6 +23,8 @@
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/enc/enc.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/opt/OptsHandler.h"
@@ -618,3 +623,121 @@ void qe_output_allsmt(TarvoEnv_ptr env, Set_t keep, node_ptr formula)
 }
 
 void Qe_Trux_print_benchmark(TarvoEnv_ptr env, FILE* out) { Qe_utils_print_mtimer(env, QE_TRUX_MTIMER_CUBES, out); }
+
+/* -------------------------------------------------- reading a problem */
+
+namespace {
+
+bool has_exists(node_ptr n)
+{
+  if (n == nullptr || node_is_leaf(n) || node_get_type(n) == ATOM) return false;
+  if (node_get_type(n) == EXISTS) return true;
+  return has_exists(car(n)) || has_exists(cdr(n));
+}
+
+// The problem's formula flattened with defines expanded; the quantified
+// variables of EXISTS nodes become flattened names (next-state copies
+// keep their NEXT).
+node_ptr flatten_problem(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr n)
+{
+  if (n == nullptr) return nullptr;
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  if (!has_exists(n)) return Compile_FlattenSexpExpandDefine(st, n, nullptr);
+  if (node_get_type(n) == EXISTS) {
+    std::vector<node_ptr> vars;
+    for (node_ptr l = car(n); l != nullptr; l = cdr(l)) {
+      node_ptr v = car(l);
+      if (node_get_type(v) == NEXT) {
+        vars.push_back(NodeMgr_find_node(nodes, NEXT, CompileFlatten_concat_contexts(env, nullptr, car(v)), nullptr));
+      } else {
+        vars.push_back(CompileFlatten_concat_contexts(env, nullptr, v));
+      }
+    }
+    node_ptr list = nullptr;
+    for (auto it = vars.rbegin(); it != vars.rend(); ++it) list = NodeMgr_find_node(nodes, CONS, *it, list);
+    return NodeMgr_find_node(nodes, EXISTS, list, flatten_problem(env, st, cdr(n)));
+  }
+  return NodeMgr_find_node(nodes, node_get_type(n), flatten_problem(env, st, car(n)), flatten_problem(env, st, cdr(n)));
+}
+
+}  // namespace
+
+node_ptr Qe_go(TarvoEnv_ptr env, const char* file, QeOptions opts)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  // 1. The file.
+  node_ptr problem = nullptr;
+  FILE* in = file != nullptr ? fopen(file, "r") : nullptr;
+  int parsed = 1;
+  if (in != nullptr) {
+    const bool ok = ErrorMgr_protect(errors, [&] { parsed = ParserAprob_parse_from_file(env, &problem, in); });
+    fclose(in);
+    if (!ok) parsed = 1;
+  }
+  if (parsed != 0 || problem == nullptr) {
+    StreamMgr_print_error(streams, "Cannot parse file.\n");
+    return nullptr;
+  }
+  // 2. The declarations, into "qe_layer".
+  SymbTable_ptr st = st_of(env);
+  SymbLayer_ptr layer = SymbTable_get_layer(st, QE_LAYER_NAME);
+  if (layer == nullptr) {
+    layer = SymbTable_create_layer(st, QE_LAYER_NAME, SYMB_LAYER_POS_BOTTOM);
+    SymbTable_layer_add_to_class(st, QE_LAYER_NAME, QE_LAYER_CLASS);
+  }
+  for (node_ptr sections = aprob_get_vars(problem); sections != nullptr; sections = cdr(sections)) {
+    for (node_ptr decls = car(car(sections)); decls != nullptr; decls = cdr(decls)) {
+      node_ptr decl = car(decls);
+      node_ptr name = CompileFlatten_concat_contexts(env, nullptr, car(decl));
+      if (SymbTable_is_symbol_declared(st, name)) continue;
+      SymbType_ptr type = Compile_InstantiateType(st, layer, name, cdr(decl), nullptr);
+      Compile_DeclareVariable(st, layer, name, type, nullptr, 0);
+    }
+  }
+  // 3. Predicates and mirrors have no meaning here.
+  if (aprob_get_preds(problem) != nullptr) {
+    StreamMgr_print_error(streams, "Cannot declare predicates.\n");
+    return nullptr;
+  }
+  if (aprob_get_mirrors(problem) != nullptr) {
+    StreamMgr_print_error(streams, "Cannot declare mirrors.\n");
+    return nullptr;
+  }
+  // 4. The formula.
+  node_ptr formula = nullptr;
+  bool well_formed = ErrorMgr_protect(errors, [&] {
+    formula = flatten_problem(env, st, aprob_get_problem(problem));
+    auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
+    formula = MasterNormalizer_normalize_node(norm, formula);
+  });
+  if (well_formed && formula != nullptr) {
+    well_formed = TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(st), formula, nullptr);
+  }
+  if (!well_formed || formula == nullptr) {
+    StreamMgr_print_error(streams, "Invalid formula.\n");
+    return nullptr;
+  }
+  // 5. The engines: no encoding when none of them decides by BDDs.
+  if (opts.engine != QE_ENGINE_HYBRID && opts.structural.core_engine != QE_CORE_HYBRID) {
+    return Qe_quantifier_elimination(env, formula, opts);
+  }
+  OptsHandler_ptr handler = OptsHandler_of(env);
+  // Encodings that exist already (a model is loaded) stay; those made here
+  // are destroyed again.
+  const bool made = !TarvoEnv_has_value(env, ENV_BDD_ENCODER);
+  if (made) {
+    OptsHandler_set_option_value(handler, "bdd_static_order_heuristics", "none");
+    Enc_init_bool_encoding(env);
+    Enc_init_bdd_encoding(env, get_input_order_file(handler));
+  }
+  auto bdd = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  BaseEnc_ptr boolean = BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd)));
+  if (!BaseEnc_layer_occurs(boolean, QE_LAYER_NAME)) BaseEnc_commit_layer(boolean, QE_LAYER_NAME);
+  if (!BaseEnc_layer_occurs(BASE_ENC(bdd), QE_LAYER_NAME)) BaseEnc_commit_layer(BASE_ENC(bdd), QE_LAYER_NAME);
+  node_ptr result = nullptr;
+  const bool ok = ErrorMgr_protect(errors, [&] { result = Qe_quantifier_elimination(env, formula, opts); });
+  if (made) Enc_quit_encodings(env);
+  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+  return result;
+}

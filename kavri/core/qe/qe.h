@@ -109,6 +109,11 @@ array_t* qe_get_layer_names(TarvoEnv_ptr env);
 void qe_commit_language(TarvoEnv_ptr env, BaseEnc_ptr enc);
 
 /* Abstract-problem files. */
+// Reads an abstract-problem file (variables and one formula) and
+// eliminates its quantifiers; null, after a message on the error stream,
+// when the file does not parse, declares predicates or mirrors, or its
+// formula is not well formed.
+node_ptr Qe_go(TarvoEnv_ptr env, const char* file, QeOptions opts);
 void qe_output_qformula(TarvoEnv_ptr env, node_ptr formula);
 void qe_output_allsmt(TarvoEnv_ptr env, Set_t keep, node_ptr formula);
 node_ptr qe_allsmt_to_qformula(TarvoEnv_ptr env, Set_t keep, node_ptr formula);
