@@ -17,6 +17,9 @@
 
 namespace {
 
+// Chains shorter than this keep the shape they were written in.
+constexpr size_t kBalancedChainOperands = 256;
+
 void zelk_contract_finalize(Object_ptr object, void*)
 {
   auto self = ZELK_CONTRACT(object);
@@ -101,6 +104,11 @@ void zelk_contract_normalize(ZelkContract_ptr self)
   self->id = ZelkNode_normalize(env, self->id);
   self->assumption = ZelkNode_normalize(env, self->assumption);
   self->guarantee = ZelkNode_normalize(env, self->guarantee);
+  // Very long conjunctions and disjunctions become balanced trees, so that
+  // no engine's recursive walk is as deep as the number of operands.
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  self->assumption = ZelkNode_balance_long_chains(nodes, self->assumption, kBalancedChainOperands);
+  self->guarantee = ZelkNode_balance_long_chains(nodes, self->guarantee, kBalancedChainOperands);
 }
 
 ZelkContract_ptr ZelkContract_create(TarvoEnv_ptr env)

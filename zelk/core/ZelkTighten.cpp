@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <libxml/xmlwriter.h>
+
+#include "zelk/core/utils/ZelkWarning.h"
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileContexts.h"
@@ -43,6 +46,7 @@ struct TightenContractRefinemDumper_TAG {
   ZelkSpec_ptr spec;
   ZelkOutputMgr_ptr output;
   int number;  // of the next parent result
+  std::string spec_prefix;  // tightened specifications go to <prefix><number>.jov
 };
 
 namespace {
@@ -66,7 +70,12 @@ std::string printed(TarvoEnv_ptr env, node_ptr n)
 
 TightenContractRefinemDumper_ptr TightenContractRefinemDumper_create(ZelkSpec_ptr spec, ZelkOutputMgr_ptr output)
 {
-  return new TightenContractRefinemDumper_TAG{spec, output, 1};
+  return new TightenContractRefinemDumper_TAG{spec, output, 1, std::string()};
+}
+
+void TightenContractRefinemDumper_set_spec_prefix(TightenContractRefinemDumper_ptr self, const char* prefix)
+{
+  self->spec_prefix = prefix != nullptr ? prefix : "";
 }
 
 void TightenContractRefinemDumper_destroy(TightenContractRefinemDumper_ptr self) { delete self; }
@@ -371,6 +380,45 @@ std::vector<ZelkContract_ptr> contracts_sharing(TarvoEnv_ptr env, ZelkComponent_
 
 }  // namespace
 
+namespace {
+
+// The specification with the tightened contracts in place of the originals
+// (top-down: the parent's assumption and the sub-contracts' guarantees;
+// bottom-up: the parent's guarantee and the sub-contracts' assumptions),
+// written to "<prefix><number>.jov" so that the refinement can be checked
+// on it again.
+void write_tightened_spec(ZelkSpec_ptr spec, const std::string& prefix, int number, bool top_down,
+                          const std::vector<std::tuple<ZelkComponent_ptr, node_ptr, node_ptr>>& tightened)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  const std::string file = prefix + std::to_string(number) + ".jov";
+  ZelkSpec_ptr copy = ZelkSpec_copy(spec);
+  for (size_t i = 0; i < tightened.size(); ++i) {
+    auto [component, id, formula] = tightened[i];
+    ZelkComponent_ptr c = ZelkSpec_get_component(copy, ZelkComponent_get_name(component));
+    ZelkContract_ptr k = c != nullptr ? ZelkComponent_get_contract(c, id) : nullptr;
+    if (k == nullptr) continue;
+    // The parent comes first; it is tightened on the other side from its
+    // sub-contracts.
+    const bool assumption = i == 0 ? top_down : !top_down;
+    if (assumption) ZelkContract_set_assumption(k, formula);
+    else ZelkContract_set_guarantee(k, formula);
+  }
+  FILE* out = fopen(file.c_str(), "w");
+  if (out == nullptr) {
+    ZelkSpec_destroy(copy);
+    Zelk_warning_or_error_message(env, false, "Error: could not write in file %s\n", file.c_str());
+  }
+  ZelkSpec_print(copy, out);
+  const bool closed = fclose(out) == 0;
+  ZelkSpec_destroy(copy);
+  if (!closed) Zelk_warning_or_error_message(env, false, "Error: could not write in file %s\n", file.c_str());
+  StreamMgr_print_output(StreamMgr_of(env), "The tightened specification %d was written to '%s'\n", number,
+                         file.c_str());
+}
+
+}  // namespace
+
 int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_ptr contract,
                                                 ZelkComponent_ptr component, int approach, bool share,
                                                 TightenContractRefinemDumper_ptr dumper)
@@ -539,8 +587,13 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
       };
       node_ptr pf = ZelkParamUtil_remove_parameters(
           env, top_down ? ZelkContract_get_assumption(parent) : ZelkContract_get_guarantee(parent), chosen, params);
-      TightenContractRefinemDumper_print_tighten_contract(dumper, ZelkContract_get_id(contract), nullptr, finish(pf),
+      const int number = dumper->number;
+      node_ptr parent_formula = finish(pf);
+      TightenContractRefinemDumper_print_tighten_contract(dumper, ZelkContract_get_id(contract), nullptr, parent_formula,
                                                          false, top_down);
+      // The tightened contracts in place: (component, contract, formula).
+      std::vector<std::tuple<ZelkComponent_ptr, node_ptr, node_ptr>> tightened{
+          {component, ZelkContract_get_id(contract), parent_formula}};
       std::vector<std::string> printed_keys;
       for (SubEntry& e : entries_list) {
         node_ptr f;
@@ -563,9 +616,12 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
         if (done) continue;
         printed_keys.push_back(k);
         f = f == nullptr ? ExprMgr_true(exprs) : remove_prefix_comp_vars(nodes, f);
-        TightenContractRefinemDumper_print_tighten_contract(dumper, e.name, tname, finish(f), true, !top_down);
+        node_ptr sub_formula = finish(f);
+        TightenContractRefinemDumper_print_tighten_contract(dumper, e.name, tname, sub_formula, true, !top_down);
+        tightened.emplace_back(e.type, e.name, sub_formula);
       }
       TightenContractRefinemDumper_end_tighten_contracts(dumper);
+      if (!dumper->spec_prefix.empty()) write_tightened_spec(spec, dumper->spec_prefix, number, top_down, tightened);
       Olist_destroy(chosen);
     }
   });

@@ -26,6 +26,9 @@ enum { ZELK_TIGHTEN_TOP_DOWN = 0, ZELK_TIGHTEN_BOTTOM_UP = 1 };
 typedef struct TightenContractRefinemDumper_TAG* TightenContractRefinemDumper_ptr;
 TightenContractRefinemDumper_ptr TightenContractRefinemDumper_create(ZelkSpec_ptr spec, ZelkOutputMgr_ptr output);
 void TightenContractRefinemDumper_destroy(TightenContractRefinemDumper_ptr self);
+// With a prefix, each result is also written as a whole specification with
+// the tightened contracts in place, to "<prefix><result number>.jov".
+void TightenContractRefinemDumper_set_spec_prefix(TightenContractRefinemDumper_ptr self, const char* prefix);
 void TightenContractRefinemDumper_begin(TightenContractRefinemDumper_ptr self);
 void TightenContractRefinemDumper_end(TightenContractRefinemDumper_ptr self);
 void TightenContractRefinemDumper_print_input_contract(TightenContractRefinemDumper_ptr self, node_ptr contract,

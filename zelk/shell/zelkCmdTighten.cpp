@@ -96,6 +96,10 @@ int zelk_cmd_zelk_tighten_contract_refinement(TarvoEnv_ptr env, int argc, char**
     ZelkOutputMgr_set_output_filename(output, ZelkCmdOpts_get_string(opts, 'o'));
     ZelkOutputMgr_begin(output);
     dumper = TightenContractRefinemDumper_create(spec, output);
+    // The report's file name is the prefix of the tightened specifications
+    // (the generated scripts check "<report>1.jov").
+    const char* report = ZelkCmdOpts_get_string(opts, 'o');
+    if (report != nullptr && strcmp(report, "-") != 0) TightenContractRefinemDumper_set_spec_prefix(dumper, report);
     TightenContractRefinemDumper_begin(dumper);
     status = ZelkTightenContractRefinem_tighten_contract(spec, contract, component, approach,
                                                          ZelkCmdOpts_get_flag(opts, 's'), dumper);

@@ -1,8 +1,13 @@
 // Learned assignments of the inlining: one entry per variable (expression,
 // flattened expression, dependencies), an order of first assignment, and the
-// substitution array made by flattening.
+// substitution made by flattening. The substitution holds the assigned
+// variables only: every other variable stands for itself, so flattening costs
+// the assignments, not the number of variables the manager has made (it runs
+// once per inlined formula, and incremental BMC makes variables all along).
 #include "kavri/core/rbc/ConjSet.h"
 
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kavri/core/rbc/rbcInt.h"
@@ -43,8 +48,8 @@ struct ConjSet_TAG {
   Rbc_Manager_t* mgr;
   hash_ptr assignments;   // variable handle -> ConjSetEntry*
   NodeList_ptr order;     // variables in the order of their first assignment
-  RbcNode* subst;         // per variable index, from ConjSet_flattenize
-  int substLen;
+  // variable index -> flattened expression, from ConjSet_flattenize
+  std::unordered_map<int, RbcNode>* subst;
 };
 
 namespace {
@@ -74,18 +79,13 @@ ConjSet_ptr ConjSet_create(Rbc_Manager_t* rbcm) {
   self->assignments = new_assoc();
   self->order = NodeList_create();
   self->subst = nullptr;
-  self->substLen = 0;
   return self;
 }
 
 ConjSet_ptr ConjSet_copy(const ConjSet_ptr self) {
   ConjSet_ptr copy = ConjSet_create(self->mgr);
   ConjSet_inherit_from(copy, self);
-  if (self->subst != nullptr) {
-    copy->subst = ALLOC(RbcNode, self->substLen);
-    for (int i = 0; i < self->substLen; ++i) copy->subst[i] = self->subst[i];
-    copy->substLen = self->substLen;
-  }
+  if (self->subst != nullptr) copy->subst = new std::unordered_map<int, RbcNode>(*self->subst);
   return copy;
 }
 
@@ -93,7 +93,7 @@ void ConjSet_destroy(ConjSet_ptr self) {
   clear_assoc_and_free_entries(self->assignments, free_entry);
   free_assoc(self->assignments);
   NodeList_destroy(self->order);
-  if (self->subst != nullptr) MMfree(self->subst);
+  delete self->subst;
   MMfree(self);
 }
 
@@ -116,13 +116,11 @@ void ConjSet_inherit_from(ConjSet_ptr self, ConjSet_ptr other) {
 // still itself in the substitution array.
 void ConjSet_flattenize(ConjSet_ptr self) {
   Rbc_Manager_t* mgr = self->mgr;
-  const int n = Rbc_ManagerCapacity(mgr);
-  if (self->subst != nullptr) MMfree(self->subst);
-  self->subst = ALLOC(RbcNode, n > 0 ? n : 1);
-  self->substLen = n;
-  for (int i = 0; i < n; ++i) self->subst[i] = Rbc_GetIthVar(mgr, i);
+  delete self->subst;
+  self->subst = new std::unordered_map<int, RbcNode>();
+  std::unordered_map<int, RbcNode>& subst = *self->subst;
 
-  std::vector<bool> visited((size_t)n, false);
+  std::unordered_set<int> visited;
   struct Frame {
     RbcNode var;
     ConjSetEntry* entry;
@@ -131,16 +129,15 @@ void ConjSet_flattenize(ConjSet_ptr self) {
   std::vector<Frame> stack;
 
   auto finish = [&](RbcNode var, ConjSetEntry* e) {
-    RbcNode flat = Slist_is_empty(e->deps) ? e->expr : Rbc_SubstRbc(mgr, e->expr, self->subst);
+    RbcNode flat = Slist_is_empty(e->deps) ? e->expr : Rbc_SubstRbcSparse(mgr, e->expr, subst);
     e->flat = flat;
-    self->subst[rbc_var_index(var)] = flat;
+    subst[rbc_var_index(var)] = flat;
   };
   // Enters var: flattens it at once when it has no dependencies, otherwise
   // stacks it until its dependencies are done.
   auto enter = [&](RbcNode var) {
     const int idx = rbc_var_index(var);
-    if (visited[(size_t)idx]) return;
-    visited[(size_t)idx] = true;
+    if (!visited.insert(idx).second) return;
     ConjSetEntry* e = (ConjSetEntry*)find_assoc(self->assignments, var);
     if (e == nullptr) return;
     if (Slist_is_empty(e->deps)) {
@@ -170,7 +167,7 @@ void ConjSet_flattenize(ConjSet_ptr self) {
 
 RbcNode ConjSet_substitute(ConjSet_ptr self, RbcNode f) {
   if (self->subst == nullptr) ConjSet_flattenize(self);
-  return Rbc_SubstRbc(self->mgr, f, self->subst);
+  return Rbc_SubstRbcSparse(self->mgr, f, *self->subst);
 }
 
 RbcNode ConjSet_conjoin(ConjSet_ptr self, RbcNode f) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdio>
+#include <unordered_map>
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
@@ -117,6 +118,8 @@ RbcNode Rbc_LogicalShift(Rbc_Manager_t* rbcManager, RbcNode f, int shift, const 
                          const int* phy2log);
 // Variable i becomes the formula subst[i].
 RbcNode Rbc_SubstRbc(Rbc_Manager_t* rbcManager, RbcNode f, RbcNode* subst);
+// Variable i becomes the formula subst maps it to, or stays itself.
+RbcNode Rbc_SubstRbcSparse(Rbc_Manager_t* rbcManager, RbcNode f, const std::unordered_map<int, RbcNode>& subst);
 // Variable i becomes the formula subst[phy2log[i]].
 RbcNode Rbc_LogicalSubstRbc(Rbc_Manager_t* rbcManager, RbcNode f, RbcNode* subst,
                             int* phy2log);

@@ -87,6 +87,14 @@ RbcNode Rbc_SubstRbc(Rbc_Manager_t* mgr, RbcNode f, RbcNode* subst) {
   return rewrite(mgr, f, "SubstRbcLast", [&](int i) { return subst[i]; });
 }
 
+RbcNode Rbc_SubstRbcSparse(Rbc_Manager_t* mgr, RbcNode f, const std::unordered_map<int, RbcNode>& subst) {
+  if (Rbc_IsConstant(mgr, f)) return f;
+  return rewrite(mgr, f, "SubstRbcLast", [&](int i) {
+    auto it = subst.find(i);
+    return it != subst.end() ? it->second : Rbc_GetIthVar(mgr, i);
+  });
+}
+
 RbcNode Rbc_LogicalSubstRbc(Rbc_Manager_t* mgr, RbcNode f, RbcNode* subst, int* phy2log) {
   return rewrite(mgr, f, "LogicalSubstRbcLast", [&](int i) { return subst[phy2log[i]]; });
 }

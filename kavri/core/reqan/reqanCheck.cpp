@@ -111,7 +111,17 @@ Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use
     Reqan_engine_not_available(env, "SAT bounded model checking with compassion");
   }
   switch (Prop_get_type(prop)) {
-    case Prop_Ltl: Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, 0, nullptr); break;
+    case Prop_Ltl:
+      // Every loopback at every bound is what the incremental encoding
+      // decides with one solver kept across bounds; solving each bound
+      // afresh costs the sum of all of them. A single loopback needs the
+      // bound-by-bound encoding.
+      if (Bmc_Utils_IsAllLoopbacks(loop)) {
+        Sbmc_zigzag_incr(env, prop, bound, false, false);
+      } else {
+        Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, 0, nullptr);
+      }
+      break;
     case Prop_Invar: Bmc_GenSolveInvarZigzag(env, prop, bound); break;
     default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid property type");
   }

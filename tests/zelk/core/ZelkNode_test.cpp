@@ -1,4 +1,5 @@
 // Expression utilities of the contract layer.
+#include <algorithm>
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"
@@ -135,6 +136,44 @@ TEST_F(ZelkNodeTest, LongConjunctionsDoNotExhaustTheStack)
   Olist_ptr l = ZelkNode_split_formula_conjucts(t.env, f);
   EXPECT_EQ(Olist_get_size(l), 200001);
   Olist_destroy(l);
+}
+
+// Long chains of one connective become balanced trees over the same
+// operands in the same order; short chains and mixed connectives keep their
+// shape.
+TEST_F(ZelkNodeTest, LongChainsAreBalancedInOrder)
+{
+  const int n = 100000;
+  node_ptr f = t.num(0);
+  for (int i = 1; i < n; ++i) f = op(OR, f, t.num(i));
+  node_ptr g = ZelkNode_balance_long_chains(t.nodes(), op(OP_GLOBAL, op(NOT, f), nullptr), 256);
+  ASSERT_EQ(node_get_type(g), OP_GLOBAL);
+  ASSERT_EQ(node_get_type(car(g)), NOT);
+  // Depth and operand order, without recursion.
+  std::vector<std::pair<node_ptr, int>> stack{{car(car(g)), 0}};
+  std::vector<int> leaves;
+  int depth = 0;
+  while (!stack.empty()) {
+    auto [e, d] = stack.back();
+    stack.pop_back();
+    depth = std::max(depth, d);
+    if (node_get_type(e) == OR) {
+      stack.push_back({cdr(e), d + 1});
+      stack.push_back({car(e), d + 1});
+    } else {
+      leaves.push_back(node_get_int(e));
+    }
+  }
+  EXPECT_LE(depth, 17);
+  ASSERT_EQ((int)leaves.size(), n);
+  for (int i = 0; i < n; ++i) ASSERT_EQ(leaves[(size_t)i], i);
+  // Short chains, and a long chain of conjunctions of two operands each
+  // (no chain of one connective is long), are kept.
+  node_ptr s = op(AND, op(AND, a(), b()), c());
+  EXPECT_EQ(ZelkNode_balance_long_chains(t.nodes(), s, 256), s);
+  node_ptr mixed = a();
+  for (int i = 0; i < 1000; ++i) mixed = i % 2 == 0 ? op(AND, mixed, b()) : op(OR, mixed, c());
+  EXPECT_EQ(ZelkNode_balance_long_chains(t.nodes(), mixed, 256), mixed);
 }
 
 // Appending a list: an empty first list gives the second one (it crashed),

@@ -107,7 +107,7 @@ TEST(ContractCommandStatus, Instantiation)
        1, "violate its parameter assumption 'n != 2'"},
       {{kTime, "go_zelk -i " + spec("pipeline.jov")}, "zelk_instantiate_parametric_arch -i " + array, 1,
        "has already been read"},
-      {{kTime}, "zelk_instantiate_automatically_arch -i " + spec("param.jov"), 1, "SMT engine is not available"},
+      {{kTime}, "zelk_instantiate_automatically_arch -i " + spec("param.jov"), 1, "has infinite assignments"},
       {{kTime}, "zelk_instantiate_automatically_arch -i " + spec("param_assume.jov") + " -p \"n = 2\"", 1,
        "cannot find any assignment"},
   });
@@ -182,7 +182,7 @@ TEST(ContractCommandStatus, ParametricRefinement)
       {{kTime}, check + " -c Inv -C bit", 1, "the specified parametrized contract 'bit' is not refined"},
       {{kTime}, check + " -b -1", 1, "must be greater than 0"},
       {{kTime}, check + " -k x", 1, "cannot be set to \"x\""},
-      {{kTime}, "zelk_check_param_refinement -a bmc -i " + spec("param.jov"), 1, "the SMT engine is not available"},
+      {{kTime}, "zelk_check_param_refinement -a bmc -i " + spec("param.jov"), 1, "has infinite assignments"},
       {{kTime}, "zelk_check_param_refinement -i " + spec("pipeline.jov"), 0, "component 'System' is not parametrized"},
   });
 }

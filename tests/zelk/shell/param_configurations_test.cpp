@@ -15,11 +15,17 @@
 
 namespace {
 
-std::string spec(const std::string& system_assumption, const std::string& stage_assumption)
+// With `integer`, both parameters are integers whose ranges are part of
+// their assumptions: the SMT solver then finds their values.
+std::string spec(std::string system_assumption, std::string stage_assumption, bool integer)
 {
+  if (integer) {
+    system_assumption = "n >= 1 & n <= 3" + (system_assumption.empty() ? "" : " & (" + system_assumption + ")");
+    stage_assumption = "k >= 0 & k <= 3" + (stage_assumption.empty() ? "" : " & (" + stage_assumption + ")");
+  }
   return "COMPONENT System system\n"
          " INTERFACE\n"
-         "  PARAMETER n : 1..3;\n" +
+         "  PARAMETER n : " + std::string(integer ? "integer" : "1..3") + ";\n" +
          (system_assumption.empty() ? "" : "  PARAMETER ASSUMPTIONS " + system_assumption + ";\n") +
          "  INPUT PORT req : boolean;\n"
          " REFINEMENT\n"
@@ -27,7 +33,7 @@ std::string spec(const std::string& system_assumption, const std::string& stage_
          "  CONNECTION s[i].i := req for 0 <= i < n;\n"
          "COMPONENT Stage\n"
          " INTERFACE\n"
-         "  PARAMETER k : 0..3;\n" +
+         "  PARAMETER k : " + std::string(integer ? "integer" : "0..3") + ";\n" +
          (stage_assumption.empty() ? "" : "  PARAMETER ASSUMPTIONS " + stage_assumption + ";\n") +
          "  INPUT PORT i : boolean;\n"
          "  OUTPUT PORT w : array(k) of boolean;\n"
@@ -58,8 +64,8 @@ TEST(ParamConfigurations, AgreeWithBruteForce)
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   const std::string dir = ::testing::TempDir() + "params_" + std::to_string(getpid());
   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
-  for (const Case& c : cases) {
-    std::ofstream(dir + "/spec.jov") << spec(c.sys, c.stage);
+  for (const Case& c : cases) for (bool integer : {false, true}) {
+    std::ofstream(dir + "/spec.jov") << spec(c.sys, c.stage, integer);
     std::set<std::string> expected;
     for (int n = 1; n <= 3; ++n) {
       if (!c.n_ok(n)) continue;
@@ -107,7 +113,7 @@ TEST(ParamConfigurations, AgreeWithBruteForce)
       std::remove(csv.c_str());
       std::remove((dir + "/instantiated_" + std::to_string(i) + ".jov").c_str());
     }
-    EXPECT_EQ(found, expected) << c.sys << " / " << c.stage;
+    EXPECT_EQ(found, expected) << c.sys << " / " << c.stage << (integer ? " (integer parameters)" : "");
   }
   ASSERT_EQ(chdir(cwd), 0);
 }

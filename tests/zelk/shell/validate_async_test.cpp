@@ -215,7 +215,7 @@ TEST(ValidateAsync, LassoCheckAgreesWithTheWitnessesOfTheEngines)
   ZelkSpec_ptr spec = ZelkCmdState_get_zelk(state);
   auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(tool.env, ENV_EXPR_MANAGER);
   TraceMgr_ptr traces = TraceMgr_of(tool.env);
-  int checked = 0;
+  int checked = 0, lassos = 0, finite = 0;
   for (int algorithm : {ZELK_ALG_BDD, ZELK_ALG_BMC}) {
     Olist_ptr components = ZelkSpec_get_component_list(spec);
     for (Oiter ci = Olist_first(components); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
@@ -226,13 +226,23 @@ TEST(ValidateAsync, LassoCheckAgreesWithTheWitnessesOfTheEngines)
         for (node_ptr f : {g, ExprMgr_not(exprs, g)}) {
           if (ZelkSat_check_satisfiability(spec, c, f, algorithm, ZELK_SAT_INTERFACE_PROBLEM) != 3) continue;
           Trace_ptr t = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
+          // Bounded model checking may answer with a finite path (every
+          // continuation satisfies the formula): there is no lasso to
+          // evaluate then.
+          if (algorithm == ZELK_ALG_BMC && Trace_get_first_loopback_from(t, nullptr) < 0) {
+            ++finite;
+            continue;
+          }
           EXPECT_EQ(ZelkAsyncValidator_check_on_trace(spec, c, t, f), 0);
           EXPECT_EQ(ZelkAsyncValidator_check_on_trace(spec, c, t, ExprMgr_not(exprs, f)), 1);
           if (algorithm == ZELK_ALG_BDD) ++checked;
+          else ++lassos;
         }
       }
     }
   }
   tool.take(tool.out);
   EXPECT_EQ(checked, 4);  // both guarantees and both negations have models
+  EXPECT_EQ(lassos + finite, 4);
+  EXPECT_GT(lassos, 0);
 }

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <gmp.h>
+#include <map>
 #include <string>
 
 #include "kavri/core/reqan/reqan.h"
+#include "smt/api/parvend.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -46,8 +49,209 @@ node_ptr as_list(TarvoEnv_ptr env, const ZelkAssignment& a, node_ptr tail)
   return list;
 }
 
-// The values a parameter of the component can take (in declaration order).
-std::vector<node_ptr> domain(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr param, node_ptr full)
+// Parameter assumptions as SMT terms: boolean and integer parameters
+// become solver variables (an integer range bounded by its range), the
+// parameters already given a value their value. What the translation does
+// not know (real parameters, enumeration constants, division) is refused:
+// the search then stops with an error rather than missing a value.
+struct SmtParams {
+  TarvoEnv_ptr env = nullptr;
+  ZelkComponent_ptr component = nullptr;
+  hash_ptr given = nullptr;  // parameter name -> value, from the instantiation so far
+  trux_env solver{};
+  std::map<node_ptr, trux_term> vars;  // parameter name (atom) -> variable
+  std::vector<trux_term> domains;      // range bounds of the variables
+  node_ptr refused = nullptr;          // the first expression not translated
+
+  // The parameter a name denotes, as an atom, or none.
+  node_ptr param_atom(node_ptr e)
+  {
+    node_ptr a = node_get_type(e) == DOT && car(e) == nullptr ? cdr(e) : e;
+    if (node_get_type(a) != ATOM) return nullptr;
+    return ZelkComponent_get_symbol_type(component, a, nullptr) != nullptr ? a : nullptr;
+  }
+
+  trux_term var(node_ptr atom)
+  {
+    auto it = vars.find(atom);
+    if (it != vars.end()) return it->second;
+    SymbType_ptr t = ZelkComponent_get_symbol_type(component, atom, nullptr);
+    char* name = Zelk_sprint(env, atom);
+    std::string n = std::string("param ") + (name != nullptr ? name : "?");
+    free(name);
+    trux_term v{};
+    if (SymbType_is_boolean(t)) {
+      v = trux_make_constant(solver, trux_declare_function(solver, n.c_str(), trux_get_bool_type(solver)));
+    } else if (SymbType_is_integer(t)) {
+      v = trux_make_constant(solver, trux_declare_function(solver, n.c_str(), trux_get_integer_type(solver)));
+    } else if (SymbType_is_enum(t)) {
+      // Only integer ranges: the values are numbers.
+      v = trux_make_constant(solver, trux_declare_function(solver, n.c_str(), trux_get_integer_type(solver)));
+      trux_term in = trux_make_false(solver);
+      for (node_ptr l = SymbType_get_enum_type_values(t); l != nullptr; l = cdr(l)) {
+        if (node_get_type(car(l)) != NUMBER) {
+          refused = atom;
+          return trux_term{};
+        }
+        in = trux_make_or(solver, in, trux_make_equal(solver, v, trux_make_int_number(solver, node_get_int(car(l)))));
+      }
+      domains.push_back(in);
+    } else {
+      refused = atom;
+      return trux_term{};
+    }
+    vars.emplace(atom, v);
+    return v;
+  }
+
+  trux_term value(node_ptr v)
+  {
+    switch (node_get_type(v)) {
+    case TRUEEXP: return trux_make_true(solver);
+    case FALSEEXP: return trux_make_false(solver);
+    case NUMBER: return trux_make_int_number(solver, node_get_int(v));
+    default: refused = v; return trux_term{};
+    }
+  }
+
+  trux_term term(node_ptr e)
+  {
+    if (e == nullptr || refused != nullptr) return trux_term{};
+    switch (node_get_type(e)) {
+    case TRUEEXP: case FALSEEXP: case NUMBER: return value(e);
+    case ATOM: case DOT: {
+      node_ptr a = param_atom(e);
+      if (a == nullptr) break;
+      auto v = (node_ptr)find_assoc(given, a);
+      return v != nullptr ? value(v) : var(a);
+    }
+    case NOT: {
+      trux_term a = term(car(e));
+      return TRUX_ERROR_TERM(a) ? a : trux_make_not(solver, a);
+    }
+    case UMINUS: {
+      trux_term a = term(car(e));
+      return TRUX_ERROR_TERM(a) ? a : trux_make_times(solver, trux_make_int_number(solver, -1), a);
+    }
+    case AND: case OR: case IMPLIES: case IFF: case XOR: case XNOR: case EQUAL: case NOTEQUAL: case LT: case LE:
+    case GT: case GE: case PLUS: case MINUS: case TIMES: {
+      trux_term a = term(car(e));
+      trux_term b = term(cdr(e));
+      if (TRUX_ERROR_TERM(a) || TRUX_ERROR_TERM(b)) return trux_term{};
+      switch (node_get_type(e)) {
+      case AND: return trux_make_and(solver, a, b);
+      case OR: return trux_make_or(solver, a, b);
+      case IMPLIES: return trux_make_or(solver, trux_make_not(solver, a), b);
+      case IFF: case XNOR: return trux_make_iff(solver, a, b);
+      case XOR: return trux_make_not(solver, trux_make_iff(solver, a, b));
+      case EQUAL: return trux_make_equal(solver, a, b);
+      case NOTEQUAL: return trux_make_not(solver, trux_make_equal(solver, a, b));
+      case LE: return trux_make_leq(solver, a, b);
+      case GE: return trux_make_leq(solver, b, a);
+      case LT: return trux_make_not(solver, trux_make_leq(solver, b, a));
+      case GT: return trux_make_not(solver, trux_make_leq(solver, a, b));
+      case PLUS: return trux_make_plus(solver, a, b);
+      case MINUS: return trux_make_plus(solver, a, trux_make_times(solver, trux_make_int_number(solver, -1), b));
+      default: return trux_make_times(solver, a, b);
+      }
+    }
+    default: break;
+    }
+    refused = e;
+    return trux_term{};
+  }
+};
+
+// The values of an integer parameter for which the component's parameter
+// assumptions (under the values given so far) have a solution, found by
+// the SMT solver: each model's value is kept and excluded until no model is
+// left or `bound` values are found (a warning then). The complete
+// assignments are checked against the assumptions again, so the values only
+// need to include every right one.
+std::vector<node_ptr> smt_domain(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr param, node_ptr full, int bound)
+{
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  MasterPrinter_ptr printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  SmtParams t;
+  t.env = env;
+  t.component = c;
+  t.given = new_assoc();
+  for (auto& [k, v] : entries(ZelkComponent_get_arch_parameter_assoc(c))) {
+    insert_assoc(t.given, ZelkNode_normalize(env, Zelk_get_atom_from_symbol((node_ptr)k)), v);
+  }
+  node_ptr assumption = ExprMgr_true(exprs);
+  for (Oiter a = Olist_first(ZelkComponent_get_parameter_assumptions(c)); !Oiter_is_end(a); a = Oiter_next(a)) {
+    assumption = ExprMgr_and(exprs, assumption, ZelkNode_normalize(env, (node_ptr)Oiter_element(a)));
+  }
+  trux_config config = trux_create_config();
+  trux_set_option(config, "model_generation", "true");
+  t.solver = trux_create_env(config);
+  std::vector<node_ptr> out;
+  std::string error;
+  trux_term f = t.term(assumption);
+  node_ptr atom = ZelkNode_normalize(env, param);
+  // A parameter that no assumption reads is free: infinitely many values.
+  const bool free_param = t.refused == nullptr && t.vars.find(atom) == t.vars.end();
+  trux_term p = t.refused == nullptr && !free_param ? t.var(atom) : trux_term{};
+  if (t.refused != nullptr) {
+    StreamMgr_nprint_error(streams, printer,
+                           "Error: the parameter assumptions of '%N' cannot be evaluated by the SMT solver at "
+                           "'%N'.\n",
+                           full, t.refused);
+  } else if (free_param) {
+    StreamMgr_nprint_error(streams, printer,
+                           "Error: trying to get finite numbers of assignments from expression: '%N', but '%N' has "
+                           "infinite assignments.\nPlease add proper bounds for infinite precision architectural "
+                           "parameters.\n",
+                           assumption, full);
+    t.refused = atom;
+  } else {
+    trux_assert_formula(t.solver, f);
+    for (trux_term d : t.domains) trux_assert_formula(t.solver, d);
+    mpq_t q;
+    mpq_init(q);
+    for (;;) {
+      const trux_result r = trux_solve(t.solver);
+      if (r == TRUX_UNSAT) break;
+      if (r != TRUX_SAT) {
+        StreamMgr_nprint_error(streams, printer,
+                               "Error: the SMT solver cannot decide the parameter assumptions of '%N'.\n", full);
+        t.refused = atom;
+        break;
+      }
+      if ((int)out.size() >= bound) {
+        Zelk_warning_or_error_message(env, true,
+                                      "Warning: assignments bound for component type reached.\n%d assignments have "
+                                      "been considered.\n",
+                                      (int)out.size());
+        break;
+      }
+      trux_term v = trux_get_model_value(t.solver, p);
+      if (TRUX_ERROR_TERM(v) || trux_term_to_number(t.solver, v, q) != 0 || mpz_cmp_ui(mpq_denref(q), 1) != 0 ||
+          !mpz_fits_sint_p(mpq_numref(q))) {
+        StreamMgr_nprint_error(streams, printer, "Error: the value of '%N' found by the SMT solver is not an int.\n",
+                               full);
+        t.refused = atom;
+        break;
+      }
+      const int n = (int)mpz_get_si(mpq_numref(q));
+      out.push_back(ExprMgr_number(exprs, n));
+      trux_assert_formula(t.solver, trux_make_not(t.solver, trux_make_equal(t.solver, p, trux_make_int_number(t.solver, n))));
+    }
+    mpq_clear(q);
+  }
+  trux_destroy_env(t.solver);
+  trux_destroy_config(config);
+  free_assoc(t.given);
+  if (t.refused != nullptr) Zelk_warning_or_error_message(env, false, "");
+  std::sort(out.begin(), out.end(), [](node_ptr a, node_ptr b) { return node_get_int(a) < node_get_int(b); });
+  return out;
+}
+
+// The values a parameter of the component can take (in declaration order;
+// integer parameters in increasing order).
+std::vector<node_ptr> domain(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr param, node_ptr full, int bound)
 {
   std::vector<node_ptr> out;
   SymbType_ptr t = c != nullptr ? ZelkComponent_get_symbol_type(c, param, nullptr) : nullptr;
@@ -56,14 +260,16 @@ std::vector<node_ptr> domain(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr par
     out = {ExprMgr_false(exprs), ExprMgr_true(exprs)};
   } else if (t != nullptr && SymbType_is_enum(t)) {
     for (node_ptr v = SymbType_get_enum_type_values(t); v != nullptr; v = cdr(v)) out.push_back(car(v));
+  } else if (t != nullptr && SymbType_is_integer(t)) {
+    out = smt_domain(env, c, param, full, bound);
   } else {
     // The reason comes first, and is not a warning that could be silenced;
     // the engine's own refusal then ends the search.
     StreamMgr_nprint_error(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
                            "Error: the values of parameter '%N' satisfying the parameter assumptions are "
-                           "found by the SMT solver when its type is infinite.\n",
+                           "found by the SMT solver for integer parameters only.\n",
                            full);
-    Reqan_engine_not_available(env, "SMT");
+    Zelk_warning_or_error_message(env, false, "");
   }
   return out;
 }
@@ -143,7 +349,7 @@ std::vector<ZelkAssignment> ZelkAssignments_collect(ZelkSpec_ptr spec, node_ptr 
       for (node_ptr name : ZelkInstantiator_get_required_params(inst)) {
         node_ptr path = node_get_type(name) == DOT ? car(name) : nullptr;
         node_ptr param = node_get_type(name) == DOT ? cdr(name) : name;
-        open.emplace_back(name, domain(env, component_at(copy, path), param, name));
+        open.emplace_back(name, domain(env, component_at(copy, path), param, name, bound));
       }
     });
     ZelkInstantiator_destroy(inst);

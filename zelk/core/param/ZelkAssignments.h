@@ -7,9 +7,10 @@
 // values found so far tells which instances exist and which of their
 // parameters still need a value; those take every value of their (finite)
 // types, and the assumptions of every instance decide which complete
-// assignments are configurations. Parameters of integer or real type have
-// infinitely many values: enumerating them needs the SMT solver, which this
-// version does not have, and is refused with a message.
+// assignments are configurations. Integer parameters take the values for
+// which the SMT solver finds their component's parameter assumptions
+// satisfiable (a parameter no assumption reads has infinitely many and is
+// refused); real parameters are refused with a message.
 #pragma once
 
 #include <vector>

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -451,6 +452,104 @@ node_ptr ZelkNode_find_atom_rec(NodeMgr_ptr nodes, node_ptr expr)
   if (is_leaf_or_atom(expr)) return NodeMgr_find_atom(nodes, expr);
   return NodeMgr_find_node(nodes, node_get_type(expr), ZelkNode_find_atom_rec(nodes, car(expr)),
                            ZelkNode_find_atom_rec(nodes, cdr(expr)));
+}
+
+namespace {
+
+// Connectives whose operands are formulas the balancing looks into.
+bool is_connective(int t)
+{
+  switch (t) {
+  case AND: case OR: case NOT: case IMPLIES: case IFF: case XOR: case XNOR: case UNTIL: case SINCE: case RELEASES:
+  case TRIGGERED: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL:
+  case OP_ONCE:
+    return true;
+  default: return false;
+  }
+}
+
+// The operands of the chain of `type` rooted at `e`, left to right.
+void chain_operands(node_ptr e, int type, std::vector<node_ptr>& out)
+{
+  std::vector<node_ptr> stack{e};
+  while (!stack.empty()) {
+    node_ptr n = stack.back();
+    stack.pop_back();
+    if (n != nullptr && node_get_type(n) == type) {
+      stack.push_back(cdr(n));
+      stack.push_back(car(n));
+    } else {
+      out.push_back(n);
+    }
+  }
+}
+
+node_ptr balanced(NodeMgr_ptr nodes, int type, const std::vector<node_ptr>& ops, size_t lo, size_t hi)
+{
+  if (hi - lo == 1) return ops[lo];
+  const size_t mid = lo + (hi - lo) / 2;
+  return NodeMgr_find_node(nodes, type, balanced(nodes, type, ops, lo, mid), balanced(nodes, type, ops, mid, hi));
+}
+
+}  // namespace
+
+node_ptr ZelkNode_balance_long_chains(NodeMgr_ptr nodes, node_ptr expr, size_t min_operands)
+{
+  if (min_operands < 2) min_operands = 2;
+  std::unordered_map<node_ptr, node_ptr> done;
+  // Each frame is a node whose operands (chain operands for a long chain,
+  // car and cdr otherwise) are pushed once, then rebuilt from their results.
+  struct Frame {
+    node_ptr n;
+    bool expanded;
+    std::vector<node_ptr> ops;  // long chains only
+  };
+  std::vector<Frame> stack;
+  stack.push_back({expr, false, {}});
+  auto result = [&](node_ptr n) {
+    if (n == nullptr) return n;
+    auto it = done.find(n);
+    return it != done.end() ? it->second : n;
+  };
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    node_ptr n = f.n;
+    if (n == nullptr || done.count(n) != 0 || !is_connective(node_get_type(n))) {
+      stack.pop_back();
+      continue;
+    }
+    const int t = node_get_type(n);
+    if (!f.expanded) {
+      f.expanded = true;
+      if (t == AND || t == OR) {
+        std::vector<node_ptr> ops;
+        chain_operands(n, t, ops);
+        if (ops.size() >= min_operands) f.ops = std::move(ops);
+      }
+      if (!f.ops.empty()) {
+        std::vector<node_ptr> todo = f.ops;
+        for (node_ptr o : todo) stack.push_back({o, false, {}});
+      } else {
+        node_ptr l = car(n), r = cdr(n);
+        stack.push_back({l, false, {}});
+        stack.push_back({r, false, {}});
+      }
+      continue;
+    }
+    node_ptr out;
+    if (!f.ops.empty()) {
+      std::vector<node_ptr> ops;
+      ops.reserve(f.ops.size());
+      for (node_ptr o : f.ops) ops.push_back(result(o));
+      out = balanced(nodes, t, ops, 0, ops.size());
+    } else {
+      node_ptr l = result(car(n)), r = result(cdr(n));
+      out = l == car(n) && r == cdr(n) ? n : NodeMgr_find_node(nodes, t, l, r);
+    }
+    done.emplace(n, out);
+    stack.pop_back();
+  }
+  return result(expr);
 }
 
 node_ptr ZelkNode_normalize_keeping_node_lineno(TarvoEnv_ptr env, node_ptr expr)

@@ -55,6 +55,13 @@ Olist_ptr ZelkNode_split_formula_conjucts(TarvoEnv_ptr env, node_ptr formula);
 node_ptr ZelkNode_find_atom_rec(NodeMgr_ptr nodes, node_ptr expr);
 node_ptr ZelkNode_normalize_keeping_node_lineno(TarvoEnv_ptr env, node_ptr expr);
 node_ptr ZelkNode_normalize(TarvoEnv_ptr env, node_ptr expr);
+// The formula with every chain of at least `min_operands` operands of one
+// associative connective (conjunction, disjunction) rebuilt as a balanced
+// tree over the same operands in the same order: the engines walk formulas
+// recursively, and a chain of a hundred thousand operands is that deep.
+// Shorter chains, and everything under operators other than the boolean and
+// temporal connectives, are kept as they are.
+node_ptr ZelkNode_balance_long_chains(NodeMgr_ptr nodes, node_ptr expr, size_t min_operands);
 
 /* Iterative formulas */
 bool ZelkNode_is_iterative_formula(node_ptr node);

@@ -87,7 +87,7 @@ struct Incr {
   std::unordered_map<node_ptr, Info> info;
   std::vector<node_ptr> pd0, pdx, aux, sys;
   std::vector<node_ptr> trans_vars, formula_state, formula_input;
-  node_ptr l_var = nullptr, le_var = nullptr, sp_var = nullptr, ls_var = nullptr;
+  node_ptr l_var = nullptr, le_var = nullptr, sp_var = nullptr, ls_var = nullptr, il_var = nullptr;
   std::vector<be_ptr> inloop;
   be_ptr LE = nullptr;
   unsigned counter = 0;
@@ -359,32 +359,32 @@ struct Incr {
     return r;
   }
 
-  // The constraint of step i (none for step 0); defines IL(i).
+  // InLoop_i is a variable of its own, defined as InLoop_{i-1} | l_i: as a
+  // nested disjunction every constraint reading it would convert the whole
+  // chain back to l_1 again, a conversion growing with the bound.
   be_ptr build_inloop(int i) {
     if ((int)inloop.size() <= i) inloop.resize((size_t)i + 1, nullptr);
+    if (inloop[(size_t)i] != nullptr) return nullptr;
+    inloop[(size_t)i] = at(il_var, step_time(i));
     if (i == 0) {
-      if (inloop[0] == nullptr) {
-        inloop[0] = F();
-        if (vb(2)) {
-          Logger_log(logger, "Constructed InLoop_%d := FALSE", 0);
-          log_constraint(inloop[0]);
-        }
+      be_ptr d = iff(inloop[0], F());
+      if (vb(2)) {
+        Logger_log(logger, "Constructed InLoop_%d := FALSE", 0);
+        log_constraint(d);
       }
-      return nullptr;
+      return d;
     }
     be_ptr c = imp(inloop.at((size_t)i - 1), not_(l(i)));
     if (vb(2)) {
       Logger_log(logger, "Created the constraint (InLoop_%d => !l_%d)", i - 1, i);
       log_constraint(c);
     }
-    if (inloop[(size_t)i] == nullptr) {
-      inloop[(size_t)i] = or_(inloop[(size_t)i - 1], l(i));
-      if (vb(2)) {
-        Logger_log(logger, "Constructed InLoop_%d := InLoop_%d | l_%d", i, i - 1, i);
-        log_constraint(inloop[(size_t)i]);
-      }
+    be_ptr d = iff(inloop[(size_t)i], or_(inloop[(size_t)i - 1], l(i)));
+    if (vb(2)) {
+      Logger_log(logger, "Constructed InLoop_%d := InLoop_%d | l_%d", i, i - 1, i);
+      log_constraint(d);
     }
-    return c;
+    return and_(c, d);
   }
 
   std::vector<be_ptr> simple_paths(int k) {
@@ -663,6 +663,7 @@ struct Incr {
     le_var = sbmc_add_new_state_variable(env, layer, "#LTL_LoopExists");
     sp_var = sbmc_add_new_state_variable(env, layer, "#LTL_ass_SimplePath");
     ls_var = sbmc_add_new_state_variable(env, layer, "#LTL_LastState");
+    il_var = sbmc_add_new_state_variable(env, layer, "#LTL_InLoop");
     init_ltl_info();
     BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc))), kLayer);
     BaseEnc_commit_layer(BASE_ENC(enc), kLayer);
