@@ -1,9 +1,12 @@
 // The Boolean IC3 prover: which models reach it, its verdicts and witnesses
-// under its options, liveness limits, and clauses handed to a later run.
+// under its options, liveness limits, and clauses handed to a later run;
+// and the minimisation of refinement predicates.
 #include "ic3smt/ic3sat.h"
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "ic3smt/predrefminimizer.h"
+#include "ic3smt/unroller.h"
 #include "ic3smt_fixture.h"
 
 #include <memory>
@@ -217,6 +220,100 @@ TEST_F(IC3SatTest, LearntClausesSeedALaterRun)
     Witness trace;
     EXPECT_EQ(fourth.counterexample(trace), -1);
     EXPECT_EQ(trace.size(), 6u);
+}
+
+} // namespace trux::ic3::testing
+
+// --- refinement predicate minimisation ---
+
+namespace trux::ic3::testing {
+
+namespace {
+
+// x counts up from 0; the abstraction redirects x' to a copy, which only
+// registered or candidate predicates link back to x'.
+class PredMinTest : public Ic3Fixture {
+protected:
+    void SetUp() override
+    {
+        load("(declare-fun x () Int)(declare-fun xn () Int)(define-fun .x () Int (! x :next xn))"
+             "(define-fun .i () Bool (! (= x 0) :init true))"
+             "(define-fun .t () Bool (! (= xn (+ x 1)) :trans true))"
+             "(define-fun .p () Bool (! (<= x 3) :invar-property 0))");
+        env->initialize(0);
+        model = &env->model();
+        const Term_ *xn = model->nextstatevars()[0];
+        copies[xn] = model->aux_var(".abs.", xn);
+        unroller.reset(new Unroller(model));
+        min.reset(new PredRefMinimizer(
+            model, &opts,
+            [this](const Term_ *t) {
+                hsh::HashMap<const Term_ *, const Term_ *> m = copies;
+                return tm->substitute(t, m, marks, false);
+            },
+            unroller.get()));
+    }
+    Cube cube(const char *text) { return {term_to_lit(tm, parse(text))}; }
+
+    ModelManager *model = nullptr;
+    OptionsManager opts;
+    hsh::HashMap<const Term_ *, const Term_ *> copies;
+    std::vector<bool> marks;
+    std::unique_ptr<Unroller> unroller;
+    std::unique_ptr<PredRefMinimizer> min;
+};
+
+} // namespace
+
+TEST_F(PredMinTest, KeepsTheCandidatesTheCoreNeeds)
+{
+    // From x = 0 the copy is 1, so x <= -5 cannot hold next once its link
+    // is on; x <= 100 plays no part.
+    Witness trace = {cube("(= x 0)"), cube("(<= x (- 5))")};
+    const Term_ *low = parse("(<= x (- 5))"), *high = parse("(<= x 100)");
+    struct Case {
+        std::vector<const Term_ *> cands;
+        bool blocks;
+        std::vector<const Term_ *> kept;
+    } cases[] = {
+        {{low, high}, true, {low}},
+        {{high, low}, true, {low}},
+        {{high}, false, {high}},
+        {{}, false, {}},
+    };
+    for (const Case &c : cases) {
+        for (int round = 0; round < 2; ++round) {  // the same answer twice
+            std::vector<const Term_ *> cands = c.cands;
+            EXPECT_EQ((*min)(trace, model->trans(), tm->true_term, cands), c.blocks);
+            EXPECT_EQ(cands, c.kept);
+        }
+    }
+    // A registered predicate's link alone blocks it: nothing is removed.
+    std::vector<const Term_ *> cands = {low, high};
+    EXPECT_TRUE((*min)(trace, model->trans(), min->link_of(low), cands));
+    EXPECT_EQ(cands.size(), 2u);
+    // A trace of one consistent cube is never blocked.
+    cands = {low};
+    EXPECT_FALSE((*min)({cube("(= x 0)")}, model->trans(), tm->true_term, cands));
+    // Labels are the same terms on every call.
+    EXPECT_EQ(min->create_assumption_label(1), min->create_assumption_label(1));
+}
+
+TEST_F(PredMinTest, ZeroLimitsMakeNoCheck)
+{
+    Witness trace = {cube("(= x 0)"), cube("(<= x 100)")};
+    for (const char *o : {"vexil.refine_minimize_preds_maxiter", "vexil.refine_minimize_preds_maxfail"}) {
+        OptionsManager fresh;
+        opts = fresh;
+        std::string sec(o);
+        opts.set_option("vexil", sec.substr(6), "0");
+        opts.update_options(0);
+        unsigned long checks = min->num_checks;
+        std::vector<const Term_ *> cands = {parse("(<= x 100)")};
+        EXPECT_TRUE((*min)(trace, model->trans(), tm->true_term, cands));
+        EXPECT_EQ(min->num_checks, checks);
+        EXPECT_EQ(cands.size(), 1u);
+    }
 }
 
 } // namespace trux::ic3::testing
