@@ -4,12 +4,12 @@
     bool_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-k] [-e ENGINE]...
 
 Each seed gives one system of two kinds:
-  gates - 3 to 7 Boolean state variables, 0 to 2 Boolean inputs, each
+  gates - 3 to 9 Boolean state variables, 0 to 2 Boolean inputs, each
           next state a random gate expression, or (relational systems)
           left free and restricted by a random clause over the current
           and next states (such systems may have states without
           successors);
-  words - two words of 2 or 3 bits and a flag, updated by guarded
+  words - two words of 2 to 4 bits and a flag, updated by guarded
           commands (x + y, x + 1, copy, hold) chosen by an input,
           bit-blasted into ripple-carry gate expressions.
 Every system carries three invariant properties and two liveness
@@ -96,9 +96,9 @@ def rnd_expr(r, names, depth):
 
 
 def rnd_cube_prop(r, names):
-    """not (a cube of 1-3 literals): often violated, often not."""
+    """not (a cube of 2-5 literals): often violated, often not."""
     lits = []
-    for v in r.sample(names, min(len(names), r.randint(2, 4))):
+    for v in r.sample(names, min(len(names), r.randint(2, 5))):
         lits.append(('v', v) if r.random() < 0.5 else ('not', ('v', v)))
     c = lits[0]
     for l in lits[1:]:
@@ -107,7 +107,7 @@ def rnd_cube_prop(r, names):
 
 
 def gen_gates(r):
-    n = r.randint(3, 7)
+    n = r.randint(3, 9)
     names = ['s%d' % i for i in range(n)]
     inputs = ['i%d' % i for i in range(r.randint(0, 2))]
     init = {v: r.choice([True, False, True, False, None]) for v in names}
@@ -136,7 +136,7 @@ def add_bits(a, b, cin):
 
 
 def gen_words(r):
-    w = r.randint(2, 3)
+    w = r.randint(2, 4)
     xs = ['x%d' % i for i in range(w)]
     ys = ['y%d' % i for i in range(w)]
     names = xs + ys + ['f']
