@@ -18,9 +18,10 @@ explicit search of the reachable states: an invariant is violated when a
 reachable state falsifies it; F G p is violated when a reachable state with
 p false lies on a cycle (a fair lasso). Engines (-e, repeatable; default
 all):
-  sat, sat_ctg, sat_short, sat_m1, sat_m5 - the Boolean prover (modes 0, 1
-      and 5 of a Boolean model; generalisation with counterexamples to
-      generalisation; short counterexamples);
+  sat, sat_ctg, sat_short, sat_reduce, sat_m1, sat_m5 - the Boolean prover
+      (modes 0, 1 and 5 of a Boolean model; generalisation with
+      counterexamples to generalisation; short counterexamples; invariants
+      reduced by minimal unsatisfiable subsets);
   smt, ia, ctigar - IC3 modulo theories, implicit abstraction and CTIGAR
       on the same system with one idle integer variable added (so that the
       model is no longer Boolean), invariants only;
@@ -402,6 +403,7 @@ ENGINES = {
     'sat': (['-m', '0'], False, 'inv'),
     'sat_ctg': (['-m', '0', '-o', 'ic3core.use_ctg=true'], False, 'inv'),
     'sat_short': (['-m', '0', '-o', 'ic3core.short_cex=true'], False, 'inv'),
+    'sat_reduce': (['-m', '0', '-o', 'ic3core.reduce_inv=2'], False, 'inv'),
     'sat_m1': (['-m', '1'], False, 'inv'),
     'sat_m5': (['-m', '5'], False, 'inv'),
     'smt': (['-m', '0'], True, 'inv'),

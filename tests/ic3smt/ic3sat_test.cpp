@@ -220,6 +220,17 @@ TEST_F(IC3SatTest, LearntClausesSeedALaterRun)
     Witness trace;
     EXPECT_EQ(fourth.counterexample(trace), -1);
     EXPECT_EQ(trace.size(), 6u);
+
+    // The environment hands the clauses from one proof to the next.
+    start(kMod6, {});
+    ASSERT_TRUE(env->prove(0));
+    ASSERT_TRUE(env->prove(0));
+    env->witness();
+    for (const auto &s : env->stats()) {
+        if (s.first == "num_proof_obligations") {
+            EXPECT_EQ(s.second, "0");
+        }
+    }
 }
 
 } // namespace trux::ic3::testing
