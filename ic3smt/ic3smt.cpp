@@ -557,7 +557,7 @@ struct IC3Smt::Impl : public LiveHost {
         size_t before = fresh.size();
         bool ok;
         try {
-            ok = (*minimizer)(cex_cubes, trans, link, fresh, model->init(), tm->make_not(prop));
+            ok = (*minimizer)(cex_cubes, trans, link, fresh);
         } catch (Prover::error &) {
             throw;
         } catch (Exception &e) {

@@ -48,7 +48,7 @@ bool PredRefMinimizer::operator()(const Witness &trace, const Term_ *trans, cons
 }
 
 bool PredRefMinimizer::operator()(const Witness &trace, const Term_ *trans, const Term_ *link,
-                                  std::vector<const Term_ *> &cands, const Term_ *init, const Term_ *bad)
+                                  std::vector<const Term_ *> &cands)
 {
     TermManager *tm = model_->term_manager();
     Unroller &u = *unroller_;
@@ -63,8 +63,6 @@ bool PredRefMinimizer::operator()(const Witness &trace, const Term_ *trans, cons
             env_->assert_formula(u.at_time(link, i));
         }
     }
-    if (n > 0 && init) env_->assert_formula(u.at_time(init, 0));
-    if (n > 0 && bad) env_->assert_formula(u.at_time(bad, n - 1));
     std::vector<const Term_ *> labels;
     for (size_t k = 0; k < cands.size(); ++k) {
         const Term_ *label = create_assumption_label(static_cast<int>(k));

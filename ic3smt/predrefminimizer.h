@@ -39,11 +39,8 @@ public:
     // False: the trace stays feasible with every candidate. True: the
     // (possibly fewer) candidates block it, or no check was made. trans is
     // the concrete transition relation; link the conjunction of the links
-    // of the registered predicates. init and bad, when given, are asserted
-    // at the first and the last step as well (the path the candidates were
-    // found on starts in an initial state and ends in a bad one).
-    bool operator()(const Witness &trace, const Term_ *trans, const Term_ *link, std::vector<const Term_ *> &cands,
-                    const Term_ *init = nullptr, const Term_ *bad = nullptr);
+    // of the registered predicates.
+    bool operator()(const Witness &trace, const Term_ *trans, const Term_ *link, std::vector<const Term_ *> &cands);
     bool operator()(const Witness &trace, const Term_ *trans, const hsh::HashSet<const Term_ *> &preds,
                     std::vector<const Term_ *> &cands);
 
