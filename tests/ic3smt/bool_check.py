@@ -11,7 +11,10 @@ Each seed gives one system of two kinds:
           successors);
   words - two words of 2 to 4 bits and a flag, updated by guarded
           commands (x + y, x + 1, copy, hold) chosen by an input,
-          bit-blasted into ripple-carry gate expressions.
+          bit-blasted into ripple-carry gate expressions;
+  ring  - a token ring of 4 to 8 places with a fault that duplicates the
+          token under a guard (sometimes unreachable): mutual exclusion
+          needs an invariant of many clauses.
 Every system carries three invariant properties and two liveness
 properties (F G p: p false only finitely often). The answers come from an
 explicit search of the reachable states: an invariant is violated when a
@@ -178,6 +181,24 @@ def gen_words(r):
     return sysd
 
 
+def gen_ring(r):
+    """A token ring: one token moves one place on input i0; a faulty
+    command (input i1) duplicates it, but only when its guard holds."""
+    n = r.randint(4, 8)
+    names = ['t%d' % i for i in range(n)]
+    T = [('v', v) for v in names]
+    init = {v: k == 0 for k, v in enumerate(names)}
+    a, b = r.sample(range(n), 2)
+    # The guard of the fault: never (two tokens at once), or one place.
+    guard = r.choice([('and', T[a], T[b]), T[a], ('c', False)])
+    fault = ('and', ('v', 'i1'), guard)
+    nxt = {}
+    for k, v in enumerate(names):
+        moved = ('ite', ('v', 'i0'), T[(k - 1) % n], T[k])
+        nxt[v] = ('ite', fault, ('or', T[k], T[(k - 1) % n]), moved)
+    return dict(kind='ring', names=names, inputs=['i0', 'i1'], init=init, next=nxt, free=[], cons=[])
+
+
 def word_eq_const(bits, c):
     e = ('c', True)
     for k, b in enumerate(bits):
@@ -196,7 +217,18 @@ def word_le(a, b):
 def gen_props(r, sysd):
     names = sysd['names']
     invs, lives = [], []
-    if sysd['kind'] == 'words':
+    if sysd['kind'] == 'ring':
+        T = [('v', v) for v in names]
+        j, k = r.sample(range(len(names)), 2)
+        invs.append(('not', ('and', T[j], T[k])))
+        any_token = T[0]
+        for t in T[1:]:
+            any_token = ('or', any_token, t)
+        invs.append(any_token)
+        invs.append(rnd_cube_prop(r, names))
+        lives.append(('not', T[j]))
+        lives.append(('or', ('not', T[j]), ('not', T[k])))
+    elif sysd['kind'] == 'words':
         X = [('v', v) for v in sysd['xs']]
         Y = [('v', v) for v in sysd['ys']]
         w = sysd['w']
@@ -493,7 +525,8 @@ def main():
     try:
         for seed in range(first, first + count):
             r = random.Random(seed)
-            sysd = gen_words(r) if r.random() < 0.4 else gen_gates(r)
+            c = r.random()
+            sysd = gen_words(r) if c < 0.35 else gen_ring(r) if c < 0.55 else gen_gates(r)
             invs, lives = gen_props(r, sysd)
             truth = truths(sysd, invs, lives)
             for v in truth:
