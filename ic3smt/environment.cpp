@@ -228,10 +228,13 @@ bool Environment::prove(int prop_idx)
     }
     if (!initialized_) throw Prover::error("solver not initialized", -3);
     try {
+        // What the previous prover learnt about the model seeds the next.
+        std::unique_ptr<Prover::LearntInfo> learnt(prover_ ? prover_->get_learnt_info() : nullptr);
         prover_.reset();
         prover_.reset(new_ic3_prover(model_.get(), &options_, mode_));
         if (search_bound_cb_) prover_->set_search_bound_callback(search_bound_cb_);
         if (param_region_cb_) prover_->set_param_region_callback(param_region_cb_);
+        if (learnt) prover_->set_learnt_info(learnt.get());
         last_result_ = -1;
         last_property_ = -1;
         witness_.clear();

@@ -2,6 +2,7 @@
 #include "ic3smt/bmc.h"
 #include "ic3smt/ctigar.h"
 #include "ic3smt/environment.h"
+#include "ic3smt/ic3sat.h"
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/ic3smtparam.h"
 #include "ic3smt/modelmanager.h"
@@ -11,6 +12,10 @@ namespace trux::ic3 {
 
 Prover *new_ic3_prover(ModelManager *model, OptionsManager *opts, int mode)
 {
+    // A model without theory content goes to the Boolean engine in every
+    // IC3 mode (abstraction and CTIGAR have nothing to abstract there).
+    bool bool_only = model->is_boolean_model() && (model->features() & ~(FEAT_BOOL | FEAT_FUNCTIONAL)) == 0;
+    if (bool_only && (mode == 0 || mode == 1 || mode == 5)) return new IC3Sat(model, opts);
     switch (static_cast<Mode>(mode)) {
     case Mode::IC3:
         return new IC3Smt(model, opts);

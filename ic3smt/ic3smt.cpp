@@ -10,6 +10,7 @@
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "ic3smt/predrefminimizer.h"
 #include "ic3smt/smtpreimage.h"
 #include "ic3smt/unroller.h"
 #include "smt/api/environment.h"
@@ -138,6 +139,10 @@ struct IC3Smt::Impl : public LiveHost {
     std::vector<bool> subst_marks;
     unsigned long num_refinements = 0;
     double time_refine = 0;
+    // Shrinks the predicates of each refinement to those that block the
+    // spurious trace (vexil.refine_minimize_preds).
+    std::unique_ptr<Unroller> min_unroller;
+    std::unique_ptr<PredRefMinimizer> minimizer;
 
     // CTIGAR: cubes are valuations of the predicate set over the concrete
     // transition relation; see ctigar.h.
@@ -516,6 +521,7 @@ struct IC3Smt::Impl : public LiveHost {
         }
         std::sort(fresh.begin(), fresh.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
+        if (!ctigar && !fresh.empty() && opts->vexil.refine_minimize_preds) minimize_predicates(fresh);
         if (fresh.empty()) {
             if (!itp_must_add) {
                 cex_cubes.clear();
@@ -530,6 +536,37 @@ struct IC3Smt::Impl : public LiveHost {
         cex_cubes.clear();
         time_refine += get_cpu_time_sec() - t0;
         return false;
+    }
+
+    // Keeps the new predicates that an unsat core of the abstract trace
+    // needs; the trace must become infeasible with them.
+    void minimize_predicates(std::vector<const Term_ *> &fresh)
+    {
+        if (!minimizer) {
+            min_unroller.reset(new Unroller(model));
+            minimizer.reset(new PredRefMinimizer(
+                model, opts, [this](const Term_ *t) { return abstract_next(t); }, min_unroller.get()));
+        }
+        const Term_ *link = tm->true_term;
+        for (const Term_ *p : predicates) {
+            const Term_ *n = model->next(p);
+            link = tm->make_and(link, tm->make_iff(n, abstract_next(n)));
+        }
+        const Term_ *trans = model->trans();
+        for (const Term_ *f : extra_formulas) trans = tm->make_and(trans, f);
+        size_t before = fresh.size();
+        bool ok;
+        try {
+            ok = (*minimizer)(cex_cubes, trans, link, fresh);
+        } catch (Prover::error &) {
+            throw;
+        } catch (Exception &e) {
+            throw Prover::error(std::string("refinement failure: ") + e.what(), -5);
+        }
+        if (!ok) throw Prover::error("refinement failure (predicates do not block the cex)", -5);
+        if (opts->verbosity >= 4 && fresh.size() < before) {
+            std::cerr << "IC3-IA: minimization kept " << fresh.size() << " of " << before << " predicates\n";
+        }
     }
 
     // The point of the state variables in the last model: Boolean variables
@@ -1276,6 +1313,9 @@ void IC3Smt::get_stats(Stats &out) const
         add_stat(out, "num_predicates", static_cast<unsigned long>(s.predicates.size()));
         add_stat(out, "num_refinements", s.num_refinements);
         add_stat(out, "refinement_time", s.time_refine);
+        add_stat(out, "num_minimization_checks", s.minimizer ? s.minimizer->num_checks : 0ul);
+        add_stat(out, "num_minimization_candidates", s.minimizer ? s.minimizer->num_candidates : 0ul);
+        add_stat(out, "num_minimized_predicates", s.minimizer ? s.minimizer->num_removed : 0ul);
     }
     if (s.ctigar) {
         add_stat(out, "num_predicates", static_cast<unsigned long>(s.cti_init->num_predicates));

@@ -79,6 +79,14 @@ public:
         }
     };
 
+    // What a run learnt that a later prover on the same model may start
+    // from (the caller owns what get_learnt_info returns).
+    class LearntInfo {
+    public:
+        virtual ~LearntInfo() {}
+        virtual LearntInfo *clone() const = 0;
+    };
+
     virtual ~Prover() {}
     virtual lbool prove(int prop_idx) = 0;
     // A trace of states; returns the loop-back step (-1 none, -2 no trace).
@@ -95,6 +103,11 @@ public:
         (void)cb;
         return false;
     }
+
+    // Null for a prover that learns nothing reusable; the base ignores
+    // what it is given.
+    virtual LearntInfo *get_learnt_info() { return nullptr; }
+    virtual void set_learnt_info(const LearntInfo *info) { (void)info; }
 
 protected:
     const SearchBoundCallback *search_bound_cb_ = nullptr;

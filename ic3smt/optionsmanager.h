@@ -17,6 +17,10 @@ struct IC3CoreOptions {
     int indgen_down_maxfail = 3;
     int indgen_maxiter = 0;
     bool debug_check_witness = false;
+    bool use_ctg = false;
+    // Limits of model generalisation by unsat cores (negative: none).
+    int genmodel_maxiter = 32;
+    int genmodel_maxfail = 2;
     // 0 none; 1 shrink proofs' invariants with trimmed cores, 2 and above
     // with minimal unsatisfiable subsets.
     int reduce_inv = 0;
@@ -26,6 +30,14 @@ struct IC3SmtOptions {
     bool cube_semsub = true;
     bool cubegen_use_itp = true;
     bool preimage_use_qelim = true;
+};
+
+// Implicit abstraction: shrinking the predicates of each refinement to
+// those an unsat core needs, with its limits (0: no shrinking check).
+struct VexilOptions {
+    bool refine_minimize_preds = true;
+    int refine_minimize_preds_maxiter = 1;
+    int refine_minimize_preds_maxfail = 1;
 };
 
 // CTIGAR: in-place refinement after this many consecution abstraction
@@ -107,6 +119,7 @@ public:
 
     IC3CoreOptions ic3core;
     IC3SmtOptions ic3smt;
+    VexilOptions vexil;
     CTIGAROptions ctigar;
     BmcOptions bmc;
     HornClausesOptions horn;

@@ -320,13 +320,15 @@ TEST_F(IC3LivenessTest, KLivenessVerdicts)
         std::initializer_list<std::pair<const char *, const char *>> options;
         bool holds;
         int loopback;
+        size_t steps;
     } cases[] = {
-        {counter, {}, true, -1},
-        {counter, {{"live.klive_use_counter", "false"}}, true, -1},
-        {counter, {{"live.mode", "1"}}, true, -1},
-        {alternating, {{"live.klive_use_bmc", "true"}}, false, 1},
-        {alternating, {{"live.klive_use_bmc", "true"}, {"live.klive_use_counter", "false"}}, false, 1},
-        {alternating, {{"live.mode", "1"}}, false, 1},
+        {counter, {}, true, -1, 0},
+        {counter, {{"live.klive_use_counter", "false"}}, true, -1, 0},
+        {counter, {{"live.mode", "1"}}, true, -1, 0},
+        {alternating, {{"live.klive_use_bmc", "true"}}, false, 1, 4},
+        {alternating, {{"live.klive_use_bmc", "true"}, {"live.klive_use_counter", "false"}}, false, 1, 4},
+        // Liveness to safety on a Boolean model: the shortest lasso.
+        {alternating, {{"live.mode", "1"}}, false, 0, 3},
     };
     for (const Case &c : cases) {
         start(c.vmt, c.options);
@@ -335,7 +337,7 @@ TEST_F(IC3LivenessTest, KLivenessVerdicts)
         const Witness &w = env->witness();
         if (c.holds) continue;
         EXPECT_EQ(env->witness_loopback(), c.loopback);
-        ASSERT_EQ(w.size(), 4u);
+        ASSERT_EQ(w.size(), c.steps);
         // The library's own variables are not shown.
         for (const Cube &step : w) EXPECT_EQ(step.size(), 1u);
         // A second proof on the same model reuses its liveness variables.

@@ -402,6 +402,14 @@ def run_engine(run, path, sysd, truth, depth, opts, timeout, tmp, tally, mode):
         lines = ['unknown']
     verdict = lines[0] if lines else 'error: no output'
     t = tally['engines'].setdefault(mode, dict(safe=0, unsafe=0, unknown=0))
+    # Abstraction figures: predicates in use, refinements, and predicates
+    # that refinement minimisation removed.
+    for l in lines:
+        f = l.split()
+        if len(f) == 3 and f[0] == 'stat' and f[1] in ('num_predicates', 'num_refinements', 'num_minimized_predicates',
+                                                          'num_minimization_candidates'):
+            tally.setdefault(f[1], 0)
+            tally[f[1]] += int(f[2])
     problem = None
     if verdict == 'safe':
         t['safe'] += 1
@@ -533,6 +541,10 @@ def main():
     if tally['reduced']:
         print('reduced invariants: %d, clauses %d before, %d after'
               % (tally['reduced'], tally['clauses_before'], tally['clauses_after']))
+    if 'num_predicates' in tally:
+        print('abstraction: %d predicates in use at the end, %d refinements; minimisation removed %d of %d '
+              'new predicates' % (tally['num_predicates'], tally.get('num_refinements', 0),
+                                  tally.get('num_minimized_predicates', 0), tally.get('num_minimization_candidates', 0)))
     if bound:
         print('bounded engines: %d runs, %d shortest counterexamples replayed, %d k-induction proofs'
               % (tally['bounded_runs'], tally['bounded_cex'], tally['kind_safe']))

@@ -1,0 +1,330 @@
+// The Boolean IC3 prover: which models reach it, its verdicts and witnesses
+// under its options, liveness limits, and clauses handed to a later run;
+// and the minimisation of refinement predicates.
+#include "ic3smt/ic3sat.h"
+#include "ic3smt/ic3smt.h"
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
+#include "ic3smt/predrefminimizer.h"
+#include "ic3smt/unroller.h"
+#include "ic3smt_fixture.h"
+
+#include <memory>
+
+namespace trux::ic3::testing {
+
+namespace {
+
+// A 3-bit counter 0, 1, ..., 5, 0, ...: 6 and 7 are unreachable (property
+// 0 needs a strengthening: 6 leads to 7), 5 is reached after five steps
+// (property 1 fails), and property 2 fails in the initial state.
+const char *kMod6 = "(declare-fun b0 () Bool)(declare-fun b0n () Bool)"
+                    "(declare-fun b1 () Bool)(declare-fun b1n () Bool)"
+                    "(declare-fun b2 () Bool)(declare-fun b2n () Bool)"
+                    "(define-fun .s0 () Bool (! b0 :next b0n))"
+                    "(define-fun .s1 () Bool (! b1 :next b1n))"
+                    "(define-fun .s2 () Bool (! b2 :next b2n))"
+                    "(define-fun c5 () Bool (and b2 (not b1) b0))"
+                    "(define-fun .i () Bool (! (and (not b0) (not b1) (not b2)) :init true))"
+                    "(define-fun .t () Bool (! (and (= b0n (not b0)) (= b1n (and (xor b1 b0) (not c5)))"
+                    "  (= b2n (and (xor b2 (and b1 b0)) (not c5)))) :trans true))"
+                    "(define-fun .p0 () Bool (! (not (and b2 b1)) :invar-property 0))"
+                    "(define-fun .p1 () Bool (! (not (and b2 b0)) :invar-property 1))"
+                    "(define-fun .p2 () Bool (! b0 :invar-property 2))";
+
+// p alternates: F G p fails (every other state), F G (p or q) holds (q
+// stays true from the second state on).
+const char *kAlternating = "(declare-fun p () Bool)(declare-fun pn () Bool)"
+                           "(declare-fun q () Bool)(declare-fun qn () Bool)"
+                           "(define-fun .s0 () Bool (! p :next pn))"
+                           "(define-fun .s1 () Bool (! q :next qn))"
+                           "(define-fun .i () Bool (! (and p (not q)) :init true))"
+                           "(define-fun .t () Bool (! (and (= pn (not p)) qn) :trans true))"
+                           "(define-fun .l0 () Bool (! p :live-property 0))"
+                           "(define-fun .l1 () Bool (! (or p q) :live-property 1))";
+
+class IC3SatTest : public Ic3Fixture {
+protected:
+    void start(const char *vmt, std::initializer_list<std::pair<const char *, const char *>> options)
+    {
+        load(vmt);
+        env->set_option("ic3core.debug_check_witness", "true");
+        for (const auto &o : options) env->set_option(o.first, o.second);
+        env->initialize(0);
+    }
+    bool boolean_prover()
+    {
+        for (const auto &s : env->stats()) {
+            if (s.first == "num_try_blocking") return true;
+        }
+        return false;
+    }
+    // The code of the error the proof ends with (0: none).
+    int failing_prove(int prop, std::string *msg)
+    {
+        try {
+            env->prove(prop);
+        } catch (Prover::error &e) {
+            *msg = e.what();
+            return e.code();
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST_F(IC3SatTest, FactoryChoosesTheBooleanProverForBooleanModels)
+{
+    load(kMod6);
+    env->initialize(0);
+    OptionsManager opts;
+    for (int mode : {0, 1, 5}) {
+        std::unique_ptr<Prover> p(new_ic3_prover(&env->model(), &opts, mode));
+        EXPECT_NE(dynamic_cast<IC3Sat *>(p.get()), nullptr) << "mode " << mode;
+    }
+    std::unique_ptr<Prover> bmc(new_ic3_prover(&env->model(), &opts, 4));
+    EXPECT_EQ(dynamic_cast<IC3Sat *>(bmc.get()), nullptr);
+    // An integer variable, even an idle one, makes it a theory model.
+    load(std::string(kMod6) + "(declare-fun z () Int)(declare-fun zn () Int)(define-fun .z () Int (! z :next zn))");
+    env->initialize(0);
+    std::unique_ptr<Prover> smt(new_ic3_prover(&env->model(), &opts, 0));
+    EXPECT_EQ(dynamic_cast<IC3Sat *>(smt.get()), nullptr);
+    EXPECT_NE(dynamic_cast<IC3Smt *>(smt.get()), nullptr);
+}
+
+// Every setting proves the unreachable states, refutes the reachable one
+// with a trace of six states, and refutes the initial state with one
+// state; the environment checks every witness.
+TEST_F(IC3SatTest, VerdictsAndWitnessesUnderOptions)
+{
+    std::vector<std::vector<std::pair<const char *, const char *>>> settings = {
+        {},
+        {{"ic3core.use_ctg", "true"}},
+        {{"ic3core.short_cex", "true"}},
+        {{"ic3core.use_relind", "false"}},
+        {{"ic3core.genmodel_maxfail", "0"}},
+        {{"ic3core.genmodel_maxiter", "1"}},
+        {{"ic3core.indgen_maxiter", "1"}},
+    };
+    for (const auto &s : settings) {
+        load(kMod6);
+        env->set_option("ic3core.debug_check_witness", "true");
+        for (const auto &o : s) env->set_option(o.first, o.second);
+        env->initialize(0);
+        SCOPED_TRACE(s.empty() ? "defaults" : s[0].first);
+        ASSERT_TRUE(env->prove(0));
+        EXPECT_TRUE(boolean_prover());
+        EXPECT_FALSE(env->witness().empty());
+        ASSERT_FALSE(env->prove(1));
+        const Witness &w = env->witness();
+        ASSERT_EQ(w.size(), 6u);
+        EXPECT_EQ(w.back().size(), 3u);  // full states
+        ASSERT_FALSE(env->prove(2));
+        EXPECT_EQ(env->witness().size(), 1u);
+    }
+}
+
+TEST_F(IC3SatTest, FrameLimit)
+{
+    start(kMod6, {{"ic3core.max_frames", "1"}});
+    std::string msg;
+    EXPECT_EQ(failing_prove(0, &msg), -4);
+    start(kMod6, {{"ic3core.max_frames", "10"}});
+    EXPECT_TRUE(env->prove(0));
+}
+
+TEST_F(IC3SatTest, LivenessModesAndLimits)
+{
+    struct Case {
+        std::vector<std::pair<const char *, const char *>> options;
+        int prop;
+        int code;  // 0: a verdict, else the error code
+        bool holds;
+        const char *message;
+    } cases[] = {
+        {{{"live.klive_use_bmc", "true"}}, 0, 0, false, ""},
+        {{{"live.klive_use_bmc", "true"}}, 1, 0, true, ""},
+        {{{"live.mode", "1"}}, 0, 0, false, ""},
+        {{{"live.mode", "1"}}, 1, 0, true, ""},
+        // Without the falsifier no counterexample stands: the bound ends it.
+        {{{"live.klive_max_k", "3"}}, 0, -4, false, "exceeded maximum K for K-liveness: 3"},
+        // Without liveness support the property is read as an invariant;
+        // a counterexample cannot be judged.
+        {{{"live.mode", "0"}}, 0, -5, false, "live refinement failure"},
+    };
+    for (const Case &c : cases) {
+        load(kAlternating);
+        env->set_option("ic3core.debug_check_witness", "true");
+        for (const auto &o : c.options) env->set_option(o.first, o.second);
+        env->initialize(0);
+        SCOPED_TRACE(c.options[0].first);
+        if (c.code != 0) {
+            std::string msg;
+            EXPECT_EQ(failing_prove(c.prop, &msg), c.code);
+            EXPECT_EQ(msg, c.message);
+            continue;
+        }
+        ASSERT_EQ(env->prove(c.prop), c.holds);
+        EXPECT_TRUE(boolean_prover());
+        const Witness &w = env->witness();
+        if (c.holds) continue;
+        int lb = env->witness_loopback();
+        ASSERT_GE(lb, 0);
+        ASSERT_LT(static_cast<size_t>(lb) + 1, w.size());
+        // The library's monitors and encoding variables are not shown.
+        for (const Cube &step : w) EXPECT_EQ(step.size(), 2u);
+    }
+}
+
+TEST_F(IC3SatTest, LearntClausesSeedALaterRun)
+{
+    load(kMod6);
+    env->initialize(0);
+    OptionsManager opts;
+    IC3Sat first(&env->model(), &opts);
+    ASSERT_EQ(first.prove(0), l_True);
+    Witness inv;
+    ASSERT_TRUE(first.invariant(inv));
+    std::unique_ptr<Prover::LearntInfo> info(first.get_learnt_info());
+    auto *li = dynamic_cast<IC3SatLearntInfo *>(info.get());
+    ASSERT_NE(li, nullptr);
+    EXPECT_EQ(li->clauses, inv);
+    std::unique_ptr<IC3SatLearntInfo> copy(li->clone());
+    copy->clauses.clear();
+    EXPECT_EQ(li->clauses, inv);
+
+    // Started from the invariant, the next run blocks nothing.
+    IC3Sat second(&env->model(), &opts);
+    second.set_learnt_info(li);
+    ASSERT_EQ(second.prove(0), l_True);
+    Stats st;
+    second.get_stats(st);
+    for (const auto &s : st) {
+        if (s.first == "num_proof_obligations") {
+            EXPECT_EQ(s.second, "0");
+        }
+    }
+
+    // After a counterexample: the clauses of the last frame, each one
+    // holding in every state reached within that many steps.
+    IC3Sat third(&env->model(), &opts);
+    ASSERT_EQ(third.prove(1), l_False);
+    EXPECT_FALSE(third.invariant(inv));
+    std::unique_ptr<Prover::LearntInfo> last(third.get_learnt_info());
+    auto *ll = dynamic_cast<IC3SatLearntInfo *>(last.get());
+    ASSERT_NE(ll, nullptr);
+    IC3Sat fourth(&env->model(), &opts);
+    fourth.set_learnt_info(ll);
+    EXPECT_EQ(fourth.prove(1), l_False);
+    Witness trace;
+    EXPECT_EQ(fourth.counterexample(trace), -1);
+    EXPECT_EQ(trace.size(), 6u);
+
+    // The environment hands the clauses from one proof to the next.
+    start(kMod6, {});
+    ASSERT_TRUE(env->prove(0));
+    ASSERT_TRUE(env->prove(0));
+    env->witness();
+    for (const auto &s : env->stats()) {
+        if (s.first == "num_proof_obligations") {
+            EXPECT_EQ(s.second, "0");
+        }
+    }
+}
+
+} // namespace trux::ic3::testing
+
+// --- refinement predicate minimisation ---
+
+namespace trux::ic3::testing {
+
+namespace {
+
+// x counts up from 0; the abstraction redirects x' to a copy, which only
+// registered or candidate predicates link back to x'.
+class PredMinTest : public Ic3Fixture {
+protected:
+    void SetUp() override
+    {
+        load("(declare-fun x () Int)(declare-fun xn () Int)(define-fun .x () Int (! x :next xn))"
+             "(define-fun .i () Bool (! (= x 0) :init true))"
+             "(define-fun .t () Bool (! (= xn (+ x 1)) :trans true))"
+             "(define-fun .p () Bool (! (<= x 3) :invar-property 0))");
+        env->initialize(0);
+        model = &env->model();
+        const Term_ *xn = model->nextstatevars()[0];
+        copies[xn] = model->aux_var(".abs.", xn);
+        unroller.reset(new Unroller(model));
+        min.reset(new PredRefMinimizer(
+            model, &opts,
+            [this](const Term_ *t) {
+                hsh::HashMap<const Term_ *, const Term_ *> m = copies;
+                return tm->substitute(t, m, marks, false);
+            },
+            unroller.get()));
+    }
+    Cube cube(const char *text) { return {term_to_lit(tm, parse(text))}; }
+
+    ModelManager *model = nullptr;
+    OptionsManager opts;
+    hsh::HashMap<const Term_ *, const Term_ *> copies;
+    std::vector<bool> marks;
+    std::unique_ptr<Unroller> unroller;
+    std::unique_ptr<PredRefMinimizer> min;
+};
+
+} // namespace
+
+TEST_F(PredMinTest, KeepsTheCandidatesTheCoreNeeds)
+{
+    // From x = 0 the copy is 1, so x <= -5 cannot hold next once its link
+    // is on; x <= 100 plays no part.
+    Witness trace = {cube("(= x 0)"), cube("(<= x (- 5))")};
+    const Term_ *low = parse("(<= x (- 5))"), *high = parse("(<= x 100)");
+    struct Case {
+        std::vector<const Term_ *> cands;
+        bool blocks;
+        std::vector<const Term_ *> kept;
+    } cases[] = {
+        {{low, high}, true, {low}},
+        {{high, low}, true, {low}},
+        {{high}, false, {high}},
+        {{}, false, {}},
+    };
+    for (const Case &c : cases) {
+        for (int round = 0; round < 2; ++round) {  // the same answer twice
+            std::vector<const Term_ *> cands = c.cands;
+            EXPECT_EQ((*min)(trace, model->trans(), tm->true_term, cands), c.blocks);
+            EXPECT_EQ(cands, c.kept);
+        }
+    }
+    // A registered predicate's link alone blocks it: nothing is removed.
+    std::vector<const Term_ *> cands = {low, high};
+    EXPECT_TRUE((*min)(trace, model->trans(), min->link_of(low), cands));
+    EXPECT_EQ(cands.size(), 2u);
+    // A trace of one consistent cube is never blocked.
+    cands = {low};
+    EXPECT_FALSE((*min)({cube("(= x 0)")}, model->trans(), tm->true_term, cands));
+    // Labels are the same terms on every call.
+    EXPECT_EQ(min->create_assumption_label(1), min->create_assumption_label(1));
+}
+
+TEST_F(PredMinTest, ZeroLimitsMakeNoCheck)
+{
+    Witness trace = {cube("(= x 0)"), cube("(<= x 100)")};
+    for (const char *o : {"vexil.refine_minimize_preds_maxiter", "vexil.refine_minimize_preds_maxfail"}) {
+        OptionsManager fresh;
+        opts = fresh;
+        std::string sec(o);
+        opts.set_option("vexil", sec.substr(6), "0");
+        opts.update_options(0);
+        unsigned long checks = min->num_checks;
+        std::vector<const Term_ *> cands = {parse("(<= x 100)")};
+        EXPECT_TRUE((*min)(trace, model->trans(), tm->true_term, cands));
+        EXPECT_EQ(min->num_checks, checks);
+        EXPECT_EQ(cands.size(), 1u);
+    }
+}
+
+} // namespace trux::ic3::testing
