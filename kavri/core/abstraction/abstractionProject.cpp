@@ -106,7 +106,7 @@ BddFsm_ptr abstraction_project_sexpfsm(TarvoEnv_ptr cenv, TarvoEnv_ptr aenv, BiM
   }
   auto or_true = [em](node_ptr e) { return e == nullptr ? ExprMgr_true(em) : e; };
   node_ptr invar = or_true(flat_norm(cenv, SexpFsm_get_invar(fsm)));
-  node_ptr init_f = ExprMgr_and(em, ExprMgr_and(em, or_true(flat_norm(cenv, SexpFsm_get_init(fsm))), invar), cur);
+  node_ptr init_f = ExprMgr_and(em, ExprMgr_and(em, or_true(flat_norm(cenv, abstraction_remove_smallinit(cenv, SexpFsm_get_init(fsm)))), invar), cur);
   node_ptr trans_f = ExprMgr_and(em, or_true(flat_norm(cenv, SexpFsm_get_trans(fsm))), invar);
   trans_f = ExprMgr_and(em, trans_f, cur);
   trans_f = ExprMgr_and(em, trans_f, ExprMgr_next(em, invar, cst));

@@ -266,7 +266,7 @@ BddFsm_ptr Abstraction_Trux_overapprox_bddfsm_from_sexpfsm(QeTruxOptions opts, T
   init_ctx(c, concrete_env, abstract_env, predicates, mirrors);
   ExprMgr_ptr em = em_of(concrete_env);
   auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(concrete_env, ENV_NODE_NORMALIZER);
-  node_ptr ninit = flat_norm(concrete_env, init);
+  node_ptr ninit = flat_norm(concrete_env, abstraction_remove_smallinit(concrete_env, init));
   node_ptr ninput = flat_norm(concrete_env, input);
   node_ptr ntrans = flat_norm(concrete_env, trans);
   node_ptr ninvar = flat_norm(concrete_env, invar);
