@@ -1,0 +1,215 @@
+// Abstraction refinement against the concrete BDD engine on generated
+// finite models: the verdicts agree, and every concrete counterexample
+// replays on the concrete model and ends in a state that violates the
+// invariant.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "../../../tarvo/core/mc/model_env.h"
+#include "kavri/core/abstraction/AbstractionMgr.h"
+#include "kavri/core/cegar/cegar.h"
+#include "kavri/core/qe/qe.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/Problem.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/BDDTraceExecutor.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+struct CegarEnv {
+  ModelEnv m;
+  bool started = false;
+  explicit CegarEnv(const std::string& text) : m(text)
+  {
+    if (!m.ok) return;
+    Qe_init(m.env);
+    Cegar_init(m.env);
+    Abstraction_init(m.env);
+    set_counter_examples(OptsHandler_of(m.env));
+    started = true;
+  }
+  ~CegarEnv()
+  {
+    if (started) {
+      Abstraction_quit(m.env);
+      Cegar_quit(m.env);
+      Qe_quit(m.env);
+    }
+  }
+  AbstractionMgr_ptr mgr() const { return (AbstractionMgr_ptr)TarvoEnv_get_value(m.env, ABSTRACTION_MGR_KEY); }
+  PropDbAccessor_ptr props() const { return (PropDbAccessor_ptr)TarvoEnv_get_value(m.env, ENV_PROP_DB); }
+};
+
+std::string random_model(std::mt19937& rng, int invariants)
+{
+  const char* conds[] = {"b", "!b", "x < y", "x = 2", "y > 0", "x = y", "i", "!i & x > 1"};
+  const char* vals[] = {"x", "y", "(x + 1) mod 4", "(y + 1) mod 4", "0", "3", "{0, 1}", "{x, y}", "(x + y) mod 4"};
+  const char* props[] = {"x < 3", "x != y", "!(x = 3 & y = 3)", "b -> x < 2", "y < 3 | b", "x + y < 6",
+                         "x = 0 -> y != 2", "!(b & x = y)", "x <= y | y = 0", "y != 1"};
+  auto pick = [&](auto& arr) { return std::string(arr[rng() % (sizeof(arr) / sizeof(arr[0]))]); };
+  auto next_of = [&]() {
+    return "case " + pick(conds) + " : " + pick(vals) + "; " + pick(conds) + " : " + pick(vals) + "; TRUE : " +
+           pick(vals) + "; esac";
+  };
+  std::string m = "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nIVAR i : boolean;\nASSIGN\n";
+  m += "init(x) := " + std::string(rng() % 2 ? "0" : "{0, 2}") + ";\n";
+  m += "init(y) := " + std::string(rng() % 2 ? "1" : "{0, 3}") + ";\n";
+  m += "next(x) := " + next_of() + ";\n";
+  m += "next(y) := " + next_of() + ";\n";
+  m += "next(b) := " + (rng() % 3 == 0 ? std::string("{TRUE, FALSE}") : pick(conds)) + ";\n";
+  for (int k = 0; k < invariants; ++k) m += "INVARSPEC " + pick(props) + ";\n";
+  return m;
+}
+
+// The concrete BDD verdict of a copy of the property.
+PropStatus bdd_verdict(CegarEnv& c, Prop_ptr p)
+{
+  SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+  const int i = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_Invar);
+  Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), i);
+  Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
+  Prop_set_bdd_fsm(q, c.m.fsm());
+  Prop_verify(q);
+  return Prop_get_status(q);
+}
+
+// The trace replays on the concrete machine and its last state violates
+// the invariant.
+void check_trace(CegarEnv& c, Prop_ptr p, const std::string& where)
+{
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_TRACE_MGR);
+  ASSERT_GT(Prop_get_trace(p), 0) << where;
+  Trace_ptr trace = TraceMgr_get_trace_at_index(traces, Prop_get_trace(p) - 1);
+  ASSERT_NE(trace, nullptr) << where;
+  BddEnc_ptr enc = c.m.enc();
+  BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(c.m.fsm(), enc);
+  int steps = -1;
+  EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, trace, &steps)) << where;
+  BDDCompleteTraceExecutor_destroy(exec);
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_EXPR_MANAGER);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+  node_ptr last = ExprMgr_true(em);
+  TraceStepIter it;
+  Trace_step_iter(&it, trace, Trace_last_iter(trace), TRACE_ITER_SF_VARS);
+  node_ptr symb;
+  node_ptr value;
+  while (Trace_step_iter_fetch(&it, &symb, &value)) last = ExprMgr_and(em, last, ExprMgr_equal(em, symb, value, st));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  bdd_handle s = BddEnc_expr_to_bdd(enc, last, nullptr);
+  bdd_handle prop = BddEnc_expr_to_bdd(enc, Prop_get_expr_core(p), nullptr);
+  bdd_handle both = bdd_and(dd, s, prop);
+  EXPECT_TRUE(bdd_is_false(dd, both)) << "last state satisfies the invariant " << where;
+  bdd_free(dd, both);
+  bdd_free(dd, prop);
+  bdd_free(dd, s);
+}
+
+struct Figures {
+  int checks = 0;
+  int agree = 0;
+  int undecided = 0;
+  int replayed = 0;
+};
+
+void campaign(int refinement, int engine, int input_mask, int models, int per_model, Figures& f)
+{
+  for (int seed = 1; seed <= models; ++seed) {
+    std::mt19937 rng(seed * 7919 + refinement);
+    const std::string text = random_model(rng, per_model);
+    CegarEnv c(text);
+    ASSERT_TRUE(c.m.ok) << text;
+    AbstractionMgr_set_input_mask(c.mgr(), input_mask);
+    CegarOpts opts = Cegar_get_default(c.m.env);
+    opts.abstraction.engine = engine;
+    opts.abstraction.smt.engine = QE_TRUX_ALLSMT;
+    opts.refinement = refinement;
+    const int n = ProblemDbAccessor_count_problems((ProblemDbAccessor_ptr)c.props());
+    for (int i = 0; i < n; ++i) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+      const PropStatus expected = bdd_verdict(c, p);
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      const std::string where = "seed " + std::to_string(seed) + " property " + std::to_string(i) + "\n" + text;
+      ++f.checks;
+      const PropStatus got = Prop_get_status(p);
+      if (got == Prop_Unchecked) {
+        ++f.undecided;
+        continue;
+      }
+      EXPECT_EQ(got, expected) << where;
+      if (got == expected) ++f.agree;
+      if (got == Prop_False) {
+        check_trace(c, p, where);
+        ++f.replayed;
+      }
+    }
+  }
+}
+
+TEST(Cegar, InvariantsAgreeWithTheBddEngine)
+{
+  const int models = getenv("ZELK_CEGAR_MODELS") != nullptr ? atoi(getenv("ZELK_CEGAR_MODELS")) : 10;
+  struct Run {
+    int refinement;
+    int engine;
+    int mask;
+    const char* name;
+  };
+  const Run runs[] = {{CEGAR_REFINEMENT_ITP, ABSTRACTION_ENGINE_TRUX, 2, "itp/allsmt"},
+                      {CEGAR_REFINEMENT_ITP, ABSTRACTION_ENGINE_BDD, 1, "itp/bdd"},
+                      {CEGAR_REFINEMENT_UC, ABSTRACTION_ENGINE_BDD, 1, "uc/bdd"},
+                      {CEGAR_REFINEMENT_WP, ABSTRACTION_ENGINE_BDD, 1, "wp/bdd"}};
+  for (const Run& r : runs) {
+    Figures f;
+    campaign(r.refinement, r.engine, r.mask, models, 4, f);
+    printf("cegar %s: %d checks, %d agree, %d undecided, %d counterexamples replayed\n", r.name, f.checks, f.agree,
+           f.undecided, f.replayed);
+    if (r.refinement == CEGAR_REFINEMENT_ITP) {
+      EXPECT_EQ(f.undecided, 0) << r.name;
+    }
+  }
+}
+
+// Weakest preconditions through `next(x) := case i : {0, 1}; ...` give
+// predicates over the input and over a set of values; as state predicates
+// they made the abstraction lose paths and prove this false invariant.
+TEST(Cegar, RefinementKeepsStatePredicatesOnly)
+{
+  CegarEnv c("MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nIVAR i : boolean;\nASSIGN\n"
+             "init(x) := 0;\ninit(y) := 1;\n"
+             "next(x) := case i : {0, 1}; i : 3; TRUE : (x + y) mod 4; esac;\n"
+             "next(y) := case i : 3; b : (x + 1) mod 4; TRUE : 3; esac;\n"
+             "next(b) := x = y;\nINVARSPEC x = 0 -> y != 2;\n");
+  ASSERT_TRUE(c.m.ok);
+  CegarOpts opts = Cegar_get_default(c.m.env);
+  opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+  opts.refinement = CEGAR_REFINEMENT_WP;
+  AbstractionMgr_set_input_mask(c.mgr(), 1);
+  Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), 0);
+  ASSERT_EQ(bdd_verdict(c, p), Prop_False);
+  ASSERT_EQ(Cegar_loop(c.mgr(), 0, 30, opts), 0);
+  EXPECT_NE(Prop_get_status(p), Prop_True);
+  // Interpolants decide it, with a counterexample that replays.
+  opts.refinement = CEGAR_REFINEMENT_ITP;
+  Prop_set_status(p, Prop_Unchecked);
+  ASSERT_EQ(Cegar_loop(c.mgr(), 0, 30, opts), 0);
+  ASSERT_EQ(Prop_get_status(p), Prop_False);
+  check_trace(c, p, "fixture");
+}
+
+}  // namespace
