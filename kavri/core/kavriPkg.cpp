@@ -3,7 +3,9 @@
 // have no entry here and take their place in the order when they arrive.
 #include "kavri/core/kavri.h"
 
+#include "kavri/core/abstraction/abstraction.h"
 #include "kavri/core/aig/aig.h"
+#include "kavri/core/cegar/cegar.h"
 #include "kavri/core/kavriPackages.h"
 #include "kavri/core/ltlmc/ltlmc.h"
 #include "kavri/core/prenvo/prenvo.h"
@@ -27,6 +29,9 @@ void Kavri_Init(TarvoEnv_ptr env)
   Ic3_init(env);
   Qe_init(env);
   Reqan_init(env);
+  Cegar_init(env);
+  AbsBmc_init(env);
+  Abstraction_init(env);
   SugarTarvo_Init(env);
   Sym2ex_init(env);
   Prenvo_init(env);
@@ -45,6 +50,9 @@ void Kavri_Quit(TarvoEnv_ptr env)
   Prenvo_quit(env);
   Sym2ex_quit(env);
   SugarTarvo_Quit(env);
+  Abstraction_quit(env);
+  AbsBmc_quit(env);
+  Cegar_quit(env);
   Reqan_quit(env);
   Qe_quit(env);
   Ic3_quit(env);

@@ -119,6 +119,9 @@ NodeList_ptr abstraction_get_vars_of_bddenc(BddEnc_ptr enc);
 Set_t abstraction_get_vars_of_expr(TarvoEnv_ptr env, node_ptr expr);
 node_ptr abstraction_make_next(TarvoEnv_ptr env, node_ptr expr);
 node_ptr abstraction_remove_smallinit(TarvoEnv_ptr env, node_ptr expr);
+// Assignments as formulas (next(v) := e as set membership or equality),
+// init() markers removed.
+node_ptr abstraction_expr_to_wff(TarvoEnv_ptr env, node_ptr expr);
 // A BDD of `src`'s BDD encoding as a BDD of `dst`'s, through its expression.
 bdd_handle abstraction_port_bdd(TarvoEnv_ptr src, TarvoEnv_ptr dst, bdd_handle f);
 

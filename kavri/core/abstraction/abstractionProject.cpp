@@ -13,12 +13,17 @@
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compile.h"
+#include "tarvo/core/compile/compileBEval.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/bdd/FairnessList.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
@@ -44,6 +49,7 @@ BddEnc_ptr bdd_of(TarvoEnv_ptr env) { return (BddEnc_ptr)TarvoEnv_get_value(env,
 node_ptr flat_norm(TarvoEnv_ptr env, node_ptr e)
 {
   if (e == nullptr) return nullptr;
+  e = abstraction_expr_to_wff(env, e);
   auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
   return MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(st_of(env), e, nullptr));
 }
@@ -82,8 +88,15 @@ BddFsm_ptr abstraction_project_sexpfsm(TarvoEnv_ptr cenv, TarvoEnv_ptr aenv, BiM
     }
   };
   array_t* model = SymbTable_get_class_layer_names(cst, ABSTRACTION_MODEL_CLASS);
-  for (int i = 0; model != nullptr && i < model->num; ++i) offer(array_fetch(const char*, model, i));
-  offer(kLayer);
+  auto benc = (BoolEnc_ptr)TarvoEnv_get_value(cenv, ENV_BOOL_ENCODER);
+  std::vector<const char*> names;
+  for (int i = 0; model != nullptr && i < model->num; ++i) names.push_back(array_fetch(const char*, model, i));
+  names.push_back(kLayer);
+  for (const char* name : names) {
+    offer(name);
+    const char* bool_layer = BoolEnc_scalar_layer_to_bool_layer(benc, name);
+    if (SymbTable_has_layer(cst, bool_layer)) offer(bool_layer);
+  }
 
   Set_t keep = Set_MakeEmpty();
   Set_t keep_trans = Set_MakeEmpty();
@@ -114,6 +127,14 @@ BddFsm_ptr abstraction_project_sexpfsm(TarvoEnv_ptr cenv, TarvoEnv_ptr aenv, BiM
   trans_f = ExprMgr_and(em, trans_f, or_true(flat_norm(cenv, SexpFsm_get_input(fsm))));
   trans_f = ExprMgr_move_next_to_leaves(em, cst, trans_f);
 
+  // Finite-domain formulas go to the engines over bits: their value sets
+  // (non-deterministic choices) are then plain Boolean structure.
+  hash_ptr memo = new_assoc();
+  if (Compile_is_expr_booleanizable(cst, trans_f, false, memo) && Compile_is_expr_booleanizable(cst, init_f, false, memo)) {
+    trans_f = Compile_detexpr2bexpr(cenc, trans_f);
+    init_f = Compile_detexpr2bexpr(cenc, init_f);
+  }
+  free_assoc(memo);
   DDMgr_ptr cdd = BddEnc_get_dd_manager(cenc);
   bdd_handle ctrans = project(cenv, keep_trans, trans_f, user_data);
   bdd_handle cinit = project(cenv, keep, init_f, user_data);

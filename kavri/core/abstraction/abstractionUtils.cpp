@@ -9,6 +9,9 @@
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -111,6 +114,35 @@ node_ptr remove_smallinit_rec(TarvoEnv_ptr env, node_ptr e)
   if (is_number_leaf(type)) return e;
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
   return NodeMgr_find_node(nodes, type, remove_smallinit_rec(env, car(e)), remove_smallinit_rec(env, cdr(e)));
+}
+
+// Assignments as formulas: next(v) := e is next(v) in e when e is a set of
+// values, next(v) = e otherwise; init() markers go.
+node_ptr expr_to_wff_rec(TarvoEnv_ptr env, node_ptr e, hash_ptr memo)
+{
+  if (e == nullptr) return nullptr;
+  switch (node_get_type(e)) {
+    case ATOM: case DOT: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case FAILURE: case ARRAY:
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
+      return e;
+    default: break;
+  }
+  auto cached = (node_ptr)find_assoc(memo, e);
+  if (cached != nullptr) return cached;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr r;
+  if (node_get_type(e) == SMALLINIT) {
+    r = expr_to_wff_rec(env, car(e), memo);
+  } else if (node_get_type(e) == EQDEF) {
+    TypeChecker_ptr tc = SymbTable_get_type_checker((SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE));
+    SymbType_ptr t = TypeChecker_get_expression_type(tc, cdr(e), nullptr);
+    const int op = t != nullptr && SymbType_is_set(t) ? SETIN : EQUAL;
+    r = NodeMgr_find_node(nodes, op, expr_to_wff_rec(env, car(e), memo), expr_to_wff_rec(env, cdr(e), memo));
+  } else {
+    r = NodeMgr_find_node(nodes, node_get_type(e), expr_to_wff_rec(env, car(e), memo), expr_to_wff_rec(env, cdr(e), memo));
+  }
+  insert_assoc(memo, e, r);
+  return r;
 }
 
 }  // namespace
@@ -223,4 +255,12 @@ bdd_handle abstraction_port_bdd(TarvoEnv_ptr src, TarvoEnv_ptr dst, bdd_handle f
   auto denc = (BddEnc_ptr)TarvoEnv_get_value(dst, ENV_BDD_ENCODER);
   node_ptr e = BddEnc_bdd_to_expr(senc, f);
   return BddEnc_expr_to_bdd(denc, E2E_port_node(src, dst, e), nullptr);
+}
+
+node_ptr abstraction_expr_to_wff(TarvoEnv_ptr env, node_ptr expr)
+{
+  hash_ptr memo = new_assoc();
+  node_ptr r = expr_to_wff_rec(env, expr, memo);
+  free_assoc(memo);
+  return r;
 }

@@ -14,6 +14,8 @@
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compile.h"
+#include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -132,6 +134,7 @@ node_ptr flat_norm(TarvoEnv_ptr env, node_ptr e)
 {
   if (e == nullptr) return nullptr;
   auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
+  e = abstraction_expr_to_wff(env, e);
   return MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(st_of(env), e, nullptr));
 }
 
@@ -198,6 +201,13 @@ Set_t vars_to_eliminate(SmtAbsContext& c, node_ptr f, Set_t keep)
 
 node_ptr eliminate(SmtAbsContext& c, node_ptr f, Set_t keep, QeTruxOptions opts)
 {
+  // A finite-domain formula is eliminated over its bits: the Boolean
+  // expansion then needs no arithmetic to be read back.
+  hash_ptr memo = new_assoc();
+  if (Compile_is_expr_booleanizable(st_of(c.concrete_env), f, false, memo)) {
+    f = Compile_detexpr2bexpr(bdd_of(c.concrete_env), f);
+  }
+  free_assoc(memo);
   Set_t elim = vars_to_eliminate(c, f, keep);
   node_ptr r = Qe_Trux_untimed_exist_elim(c.enc, f, elim, opts);
   Set_ReleaseSet(elim);

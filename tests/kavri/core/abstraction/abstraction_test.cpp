@@ -201,7 +201,12 @@ void check_back_ends(const std::vector<Cfg>& cfgs, int models)
     for (const Cfg& c : cfgs) results.push_back(make(a, c.mask, opts_for(a.m.env, c.engine, c.smt)));
     for (size_t k = 1; k < results.size(); ++k) {
       EXPECT_EQ(results[k].init, results[0].init) << cfgs[k].name << " seed " << seed << "\n" << text;
-      EXPECT_EQ(results[k].trans, results[0].trans) << cfgs[k].name << " seed " << seed << "\n" << text;
+      {
+        auto add0 = (DDMgr_ptr)TarvoEnv_get_value(AbstractionMgr_get_abstract_environment(mgr), ENV_DD_MGR);
+        EXPECT_EQ(results[k].trans, results[0].trans)
+            << cfgs[k].name << " seed " << seed << " contains the exact relation: "
+            << bdd_leq(add0, results[0].trans, results[k].trans) << "\n" << text;
+      }
       ++compared;
     }
 
@@ -274,20 +279,12 @@ int model_count(int fallback)
 
 TEST(Abstraction, BackEndsAgreeAndOverApproximate)
 {
-  check_back_ends({{1, ABSTRACTION_ENGINE_BDD, QE_TRUX_FM, "bdd"}, {2, ABSTRACTION_ENGINE_TRUX, QE_TRUX_ALLSMT, "allsmt"}},
-                  model_count(40));
-}
-
-// Known faults: the hybrid projection gives other transition relations on
-// some models, the elimination path cannot read some solver terms back,
-// and the structural elimination fails on these models.
-TEST(Abstraction, DISABLED_EliminationBackEndsAgree)
-{
   check_back_ends({{1, ABSTRACTION_ENGINE_BDD, QE_TRUX_FM, "bdd"},
-                   {2, ABSTRACTION_ENGINE_HYBRID, QE_TRUX_FM, "hybrid"},
+                   {2, ABSTRACTION_ENGINE_TRUX, QE_TRUX_ALLSMT, "allsmt"},
                    {2, ABSTRACTION_ENGINE_TRUX, QE_TRUX_FM, "fm"},
+                   {2, ABSTRACTION_ENGINE_HYBRID, QE_TRUX_FM, "hybrid"},
                    {2, ABSTRACTION_ENGINE_STRUCTURAL, QE_TRUX_FM, "structural"}},
-                  model_count(12));
+                  model_count(40));
 }
 
 }  // namespace
