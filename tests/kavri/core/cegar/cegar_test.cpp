@@ -212,4 +212,59 @@ TEST(Cegar, RefinementKeepsStatePredicatesOnly)
   check_trace(c, p, "fixture");
 }
 
+TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
+{
+  const char* props[] = {"G F b", "G (x = 0 -> F y = 1)", "F G !b", "G (b -> X x < 2)", "G F (x = y)"};
+  int checks = 0;
+  int agree = 0;
+  int undecided = 0;
+  int replayed = 0;
+  for (int seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed);
+    std::string text = random_model(rng, 0);
+    for (const char* p : props) text += std::string("LTLSPEC ") + p + ";\n";
+    // Half of the models have fairness: a loop that breaks it is no counterexample.
+    if (seed % 2 == 0) text += "JUSTICE x = 0;\n";
+    if (seed % 3 == 0) text += "COMPASSION (b, y = 1);\n";
+    CegarEnv c(text);
+    ASSERT_TRUE(c.m.ok) << text;
+    CegarOpts opts = Cegar_get_default(c.m.env);
+    opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+    AbstractionMgr_set_input_mask(c.mgr(), 1);
+    for (int i = 0; i < 5; ++i) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+      SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+      const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_Ltl);
+      Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
+      Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
+      Prop_set_bdd_fsm(q, c.m.fsm());
+      Prop_verify(q);
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      ++checks;
+      if (Prop_get_status(p) == Prop_Unchecked) {
+        ++undecided;
+        continue;
+      }
+      EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << i << " seed " << seed << "\n" << text;
+      if (Prop_get_status(p) == Prop_get_status(q)) ++agree;
+      if (Prop_get_status(p) != Prop_False) continue;
+      // The lasso replays on the concrete machine.
+      auto traces = (TraceMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_TRACE_MGR);
+      Trace_ptr trace = TraceMgr_get_trace_at_index(traces, Prop_get_trace(p) - 1);
+      ASSERT_NE(trace, nullptr);
+      BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(c.m.fsm(), c.m.enc());
+      int steps = -1;
+      EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, trace, &steps)) << i << " seed " << seed;
+      BDDCompleteTraceExecutor_destroy(exec);
+      bool loop = false;
+      for (TraceIter s = Trace_first_iter(trace); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+        loop = loop || Trace_step_is_loopback(trace, s);
+      }
+      EXPECT_TRUE(loop) << i << " seed " << seed;
+      ++replayed;
+    }
+  }
+  printf("cegar ltl: %d checks, %d agree, %d undecided, %d lassos replayed\n", checks, agree, undecided, replayed);
+}
+
 }  // namespace
