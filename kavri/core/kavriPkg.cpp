@@ -6,6 +6,7 @@
 #include "kavri/core/abstraction/abstraction.h"
 #include "kavri/core/aig/aig.h"
 #include "kavri/core/cegar/cegar.h"
+#include "kavri/core/ctp/ctp.h"
 #include "kavri/core/kavriPackages.h"
 #include "kavri/core/ltlmc/ltlmc.h"
 #include "kavri/core/prenvo/prenvo.h"
@@ -34,6 +35,7 @@ void Kavri_Init(TarvoEnv_ptr env)
   Abstraction_init(env);
   SugarTarvo_Init(env);
   Sym2ex_init(env);
+  Ctp_init(env);
   Prenvo_init(env);
   Ltlmc_init(env);
   Param_init(env);
@@ -48,6 +50,7 @@ void Kavri_Quit(TarvoEnv_ptr env)
   Param_quit(env);
   Ltlmc_quit(env);
   Prenvo_quit(env);
+  Ctp_quit(env);
   Sym2ex_quit(env);
   SugarTarvo_Quit(env);
   Abstraction_quit(env);
