@@ -6,6 +6,7 @@
 #include "kavri/core/abstraction/abstraction.h"
 #include "kavri/core/aig/aig.h"
 #include "kavri/core/cegar/cegar.h"
+#include "kavri/core/cores/cores.h"
 #include "kavri/core/ctp/ctp.h"
 #include "kavri/core/kavriPackages.h"
 #include "kavri/core/ltlmc/ltlmc.h"
@@ -31,6 +32,7 @@ void Kavri_Init(TarvoEnv_ptr env)
   Qe_init(env);
   Reqan_init(env);
   Cegar_init(env);
+  Cores_Init(env);
   AbsBmc_init(env);
   Abstraction_init(env);
   SugarTarvo_Init(env);
@@ -55,6 +57,7 @@ void Kavri_Quit(TarvoEnv_ptr env)
   SugarTarvo_Quit(env);
   Abstraction_quit(env);
   AbsBmc_quit(env);
+  Cores_Quit(env);
   Cegar_quit(env);
   Reqan_quit(env);
   Qe_quit(env);
