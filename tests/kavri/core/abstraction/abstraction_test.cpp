@@ -287,4 +287,75 @@ TEST(Abstraction, BackEndsAgreeAndOverApproximate)
                   model_count(40));
 }
 
+TEST(AbstractionMake, OutputMasksAndExpressionCache)
+{
+  AbsEnv a("MODULE main\nVAR x : 0..5; b : boolean;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 6; next(b) := x = 2;\n");
+  ASSERT_TRUE(a.m.ok);
+  AbstractionMgr_ptr mgr = a.mgr();
+  TarvoEnv_ptr aenv = AbstractionMgr_get_abstract_environment(mgr);
+  AbstractionMgr_add_predicate(mgr, a.expr("x < 3"));
+  AbstractionMgr_add_mirror(mgr, a.expr("b"));
+  AbstractionOpts o = opts_for(a.m.env, ABSTRACTION_ENGINE_BDD, QE_TRUX_FM);
+  AbstractionMgr_set_input_mask(mgr, 1);
+  const struct {
+    int mask;
+    bool bdd, sexp, boolsexp, hierarchy;
+  } cases[] = {{1, true, false, false, false}, {4, false, false, true, true}, {7, true, true, true, true}};
+  for (auto& c : cases) {
+    AbstractionMgr_set_output_mask(mgr, c.mask);
+    AbstractionMgr_make(mgr, o);
+    EXPECT_TRUE(AbstractionMgr_has_been_made(mgr));
+    EXPECT_EQ(TarvoEnv_has_value(aenv, ENV_BDD_FSM), c.bdd) << c.mask;
+    EXPECT_EQ(TarvoEnv_has_value(aenv, ENV_SEXP_FSM), c.sexp) << c.mask;
+    EXPECT_EQ(TarvoEnv_has_value(aenv, ENV_BOOL_FSM), c.boolsexp) << c.mask;
+    EXPECT_EQ(TarvoEnv_has_value(aenv, ENV_FLAT_HIERARCHY), c.hierarchy) << c.mask;
+    AbstractionMgr_unmake(mgr);
+    EXPECT_FALSE(TarvoEnv_has_value(aenv, ENV_BDD_FSM) || TarvoEnv_has_value(aenv, ENV_SEXP_FSM) ||
+                 TarvoEnv_has_value(aenv, ENV_BOOL_FSM) || TarvoEnv_has_value(aenv, ENV_FLAT_HIERARCHY));
+  }
+  // Expression abstraction, cached until the precision grows; every engine
+  // that abstracts expressions gives the same set.
+  node_ptr e = a.expr("x = 1 & b");
+  node_ptr r1 = AbstractionMgr_get_abstract_expression(mgr, e, o);
+  EXPECT_EQ(AbstractionMgr_get_abstract_expression(mgr, e, opts_for(a.m.env, ABSTRACTION_ENGINE_TRUX, QE_TRUX_ALLSMT)), r1);
+  auto aenc = (BddEnc_ptr)TarvoEnv_get_value(aenv, ENV_BDD_ENCODER);
+  DDMgr_ptr add = BddEnc_get_dd_manager(aenc);
+  bdd_handle b1 = BddEnc_expr_to_bdd(aenc, r1, nullptr);
+  for (auto [engine, smt] : {std::pair{ABSTRACTION_ENGINE_TRUX, QE_TRUX_ALLSMT}, std::pair{ABSTRACTION_ENGINE_TRUX, QE_TRUX_FM},
+                             std::pair{ABSTRACTION_ENGINE_HYBRID, QE_TRUX_FM}}) {
+    node_ptr r = Abstraction_overapprox_expr_from_expr(a.m.env, aenv, abstractionmgr_get_predicate_map(mgr),
+                                                       abstractionmgr_get_mirrors(mgr), e, opts_for(a.m.env, engine, smt));
+    bdd_handle b = BddEnc_expr_to_bdd(aenc, r, nullptr);
+    EXPECT_EQ(b, b1) << engine << " " << smt;
+    bdd_free(add, b);
+  }
+  bdd_free(add, b1);
+  AbstractionMgr_add_predicate(mgr, a.expr("x = 1"));
+  node_ptr r2 = AbstractionMgr_get_abstract_expression(mgr, e, o);
+  EXPECT_NE(r2, r1);
+
+  // A copy has the same precision in a new abstract environment.
+  AbstractionMgr_ptr copy = abstractionmgr_copy(mgr);
+  EXPECT_EQ(NodeList_get_length(abstractionmgr_get_predicates(copy)), 2);
+  EXPECT_EQ(NodeList_get_length(abstractionmgr_get_mirrors(copy)), 1);
+  EXPECT_NE(AbstractionMgr_get_abstract_environment(copy), aenv);
+  AbstractionMgr_destroy(copy);
+
+  // With neither predicates nor mirrors an expression is true or false by
+  // satisfiability alone.
+  AbsEnv z("MODULE main\nVAR x : 0..5;\n");
+  ASSERT_TRUE(z.m.ok);
+  TarvoEnv_ptr zenv = AbstractionMgr_get_abstract_environment(z.mgr());
+  const struct {
+    const char* expr;
+    int type;
+  } sat[] = {{"x = 3", TRUEEXP}, {"x = 3 & x = 4", FALSEEXP}};
+  for (auto& k : sat) {
+    node_ptr r = Abstraction_Trux_expr_from_expr(QeTruxOptions{QE_TRUX_ALLSMT, false, false, false}, z.m.env, zenv,
+                                                 abstractionmgr_get_predicate_map(z.mgr()),
+                                                 abstractionmgr_get_mirrors(z.mgr()), z.expr(k.expr));
+    EXPECT_EQ(node_get_type(r), k.type) << k.expr;
+  }
+}
+
 }  // namespace

@@ -11,7 +11,23 @@
 #include "../../../tarvo/core/mc/model_env.h"
 #include "kavri/core/abstraction/AbstractionMgr.h"
 #include "kavri/core/cegar/cegar.h"
+#include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/qe/qe.h"
+#include "kavri/core/utils/E2E.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/assoc.h"
+#include <unistd.h>
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/dd/dd.h"
@@ -172,6 +188,8 @@ TEST(Cegar, InvariantsAgreeWithTheBddEngine)
   };
   const Run runs[] = {{CEGAR_REFINEMENT_ITP, ABSTRACTION_ENGINE_TRUX, 2, "itp/allsmt"},
                       {CEGAR_REFINEMENT_ITP, ABSTRACTION_ENGINE_BDD, 1, "itp/bdd"},
+                      {CEGAR_REFINEMENT_ITP, ABSTRACTION_ENGINE_HYBRID, 2, "itp/hybrid"},
+                      {CEGAR_REFINEMENT_ITP, ABSTRACTION_ENGINE_STRUCTURAL, 2, "itp/structural"},
                       {CEGAR_REFINEMENT_UC, ABSTRACTION_ENGINE_BDD, 1, "uc/bdd"},
                       {CEGAR_REFINEMENT_WP, ABSTRACTION_ENGINE_BDD, 1, "wp/bdd"}};
   for (const Run& r : runs) {
@@ -265,6 +283,122 @@ TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
     }
   }
   printf("cegar ltl: %d checks, %d agree, %d undecided, %d lassos replayed\n", checks, agree, undecided, replayed);
+}
+
+TEST(CegarExpr, AbstractionConcretisationAndPredicates)
+{
+  CegarEnv c("MODULE main\nVAR x : 0..7; b : boolean; c : boolean;\n"
+             "LTLSPEC G (x < 5 -> b);\nINVARSPEC case c : b; esac;\n");
+  ASSERT_TRUE(c.m.ok);
+  TarvoEnv_ptr env = c.m.env;
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  CegarLoopCtx ctx;
+  ctx.mgr = c.mgr();
+  ctx.concrete_env = env;
+  ctx.abstract_env = AbstractionMgr_get_abstract_environment(c.mgr());
+  ctx.normaliser = MasterCompilePredicateNormaliser_create(st);
+  Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), 0);
+  auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
+  auto flat = [&](node_ptr e) { return MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(st, e, nullptr)); };
+  node_ptr core = flat(Prop_get_expr_core(p));
+  node_ptr a = abstract_property(&ctx, core);
+  EXPECT_EQ(NodeList_get_length(abstractionmgr_get_predicates(c.mgr())), 1);
+  EXPECT_EQ(NodeList_get_length(abstractionmgr_get_mirrors(c.mgr())), 1);
+  EXPECT_EQ(node_get_type(a), OP_GLOBAL);
+  EXPECT_EQ(node_get_type(car(a)), IMPLIES);
+  node_ptr pred = (node_ptr)NodeList_get_elem_at(abstractionmgr_get_predicates(c.mgr()),
+                                                 NodeList_get_first_iter(abstractionmgr_get_predicates(c.mgr())));
+  EXPECT_EQ(car(car(a)), AbstractionMgr_get_abstract_variable(c.mgr(), pred));
+  // Again: nothing new.
+  EXPECT_EQ(abstract_property(&ctx, core), a);
+  EXPECT_EQ(NodeList_get_length(abstractionmgr_get_predicates(c.mgr())), 1);
+  // Back to the concrete side.
+  hash_ptr memo = new_assoc();
+  node_ptr back = cegar_concretization(c.mgr(), memo, a);
+  EXPECT_EQ(cegar_concretization(c.mgr(), memo, cdr(car(a))), cdr(car(core)));
+  EXPECT_EQ(car(car(back)), pred);
+  free_assoc(memo);
+
+  // Predicates in post-order, repetitions kept; Boolean formulas give their variables.
+  NodeList_ptr list = NodeList_create();
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  cegar_extract_predicates(st, ExprMgr_and(em, car(car(core)), cdr(car(core))), list);
+  ASSERT_EQ(NodeList_get_length(list), 2);
+  EXPECT_EQ(NodeList_get_elem_at(list, NodeList_get_first_iter(list)), car(car(core)));
+  NodeList_destroy(list);
+
+  // A case without default is abstracted as its value, with a message.
+  c.m.take_err();
+  node_ptr inv = flat(Prop_get_expr_core(PropDbAccessor_get_prop_at_index(c.props(), 1)));
+  node_ptr ai = abstract_property(&ctx, inv);
+  EXPECT_NE(c.m.take_err().find("CASE has no explicit default condition\n"), std::string::npos);
+  EXPECT_EQ(ai, E2E_port_node(env, ctx.abstract_env, cdr(car(core))));
+  MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
+}
+
+// An infinite-state model: the BDD engines cannot check it, the
+// abstraction with the SMT back end and interpolants can.
+TEST(Cegar, IntegerCounters)
+{
+  const char* text =
+      "MODULE main\nVAR x : integer; y : integer; b : boolean;\n"
+      "ASSIGN init(x) := 0; init(y) := 0; next(x) := x + 1; next(y) := case b : y + 2; TRUE : y; esac;\n"
+      "INVARSPEC x >= 0;\nINVARSPEC y != 3;\nINVARSPEC x < 4;\nINVARSPEC y < 5 | b;\n";
+  char path[] = "/tmp/zelk_cegar_int_XXXXXX";
+  const int fd = mkstemp(path);
+  FILE* f = fdopen(fd, "w");
+  fputs(text, f);
+  fclose(f);
+  TarvoCore_init_data();
+  TarvoEnv_ptr env = TarvoEnv_create();
+  TarvoCore_init(env, nullptr, 0);
+  unset_batch(OptsHandler_of(env));
+  FILE* out = tmpfile();
+  StreamMgr_set_output_stream(StreamMgr_of(env), out);
+  StreamMgr_set_error_stream(StreamMgr_of(env), tmpfile());
+  FsmBuilder_ptr builder = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (Parser_ReadSMVFromFile(env, path) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;
+    Compile_encode_variables(env, nullptr, false);
+    auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+    builder = FsmBuilder_create(env);
+    TarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
+  });
+  unlink(path);
+  ASSERT_TRUE(ok);
+  Qe_init(env);
+  Cegar_init(env);
+  Abstraction_init(env);
+  set_counter_examples(OptsHandler_of(env));
+  auto mgr = (AbstractionMgr_ptr)TarvoEnv_get_value(env, ABSTRACTION_MGR_KEY);
+  CegarOpts opts = Cegar_get_default(env);
+  opts.abstraction.smt.engine = QE_TRUX_ALLSMT;
+  auto props = (PropDbAccessor_ptr)TarvoEnv_get_value(env, ENV_PROP_DB);
+  const PropStatus expected[] = {Prop_True, Prop_True, Prop_False, Prop_False};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(Cegar_loop(mgr, i, 20, opts), 0);
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(props, i);
+    EXPECT_EQ(Prop_get_status(p), expected[i]) << i;
+    if (Prop_get_status(p) != Prop_False) continue;
+    // The counterexample replays on the SMT encoding of the model.
+    auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+    Trace_ptr t = TraceMgr_get_trace_at_index(traces, Prop_get_trace(p) - 1);
+    ASSERT_NE(t, nullptr);
+    TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER));
+    SMTCompleteTraceExecutor_ptr exec =
+        SMTCompleteTraceExecutor_create((SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM), enc);
+    int steps = -1;
+    EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, t, &steps)) << i;
+    SMTCompleteTraceExecutor_destroy(exec);
+    TruxEnc_destroy(enc);
+  }
+  Abstraction_quit(env);
+  Cegar_quit(env);
+  Qe_quit(env);
+  if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
+  if (builder != nullptr) FsmBuilder_destroy(builder);
+  TarvoCore_quit_extended(env, false);
+  TarvoEnv_destroy(env);
 }
 
 }  // namespace
