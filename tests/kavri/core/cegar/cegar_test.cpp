@@ -22,6 +22,7 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/NodeList.h"
@@ -283,6 +284,47 @@ TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
     }
   }
   printf("cegar ltl: %d checks, %d agree, %d undecided, %d lassos replayed\n", checks, agree, undecided, replayed);
+}
+
+TEST(Cegar, IterationBoundAndOptions)
+{
+  CegarEnv c("MODULE main\nVAR x : 0..7;\nASSIGN init(x) := 0; next(x) := case x < 6 : x + 1; TRUE : x; esac;\n"
+             "INVARSPEC x != 7;\nINVARSPEC x < 6;\n");
+  ASSERT_TRUE(c.m.ok);
+  CegarOpts d = Cegar_get_default(c.m.env);
+  EXPECT_EQ(d.refinement, CEGAR_REFINEMENT_ITP);
+  EXPECT_EQ(d.abstraction.engine, ABSTRACTION_ENGINE_TRUX);
+  OptsHandler_ptr opts = OptsHandler_of(c.m.env);
+  ASSERT_TRUE(OptsHandler_set_enum_option_value(opts, CEGAR_REFINEMENT_OPT, "uc"));
+  EXPECT_EQ(Cegar_get_opts(opts).refinement, CEGAR_REFINEMENT_UC);
+  EXPECT_FALSE(OptsHandler_set_enum_option_value(opts, CEGAR_REFINEMENT_OPT, "other"));
+  CegarOpts o = Cegar_get_default(c.m.env);
+  o.abstraction.smt.engine = QE_TRUX_ALLSMT;
+  TarvoEnv_ptr aenv = AbstractionMgr_get_abstract_environment(c.mgr());
+  auto atraces = (TraceMgr_ptr)TarvoEnv_get_value(aenv, ENV_TRACE_MGR);
+  // With no precision the first abstraction is too coarse for x != 7; a
+  // bound of 0 runs one abstract check only.
+  for (int bound : {0, 1}) {
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), 0);
+    Prop_set_status(p, Prop_Unchecked);
+    const int before = TraceMgr_get_size(atraces);
+    ASSERT_EQ(Cegar_loop(c.mgr(), 0, bound, o), 0);
+    EXPECT_EQ(TraceMgr_get_size(atraces) - before, Prop_get_status(p) == Prop_True ? 0 : 1) << bound;
+  }
+  Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), 0);
+  Prop_set_status(p, Prop_Unchecked);
+  ASSERT_EQ(Cegar_loop(c.mgr(), 0, 20, o), 0);
+  EXPECT_EQ(Prop_get_status(p), Prop_True);
+  // The precision stays with the manager: a second run is true at once.
+  const int before = TraceMgr_get_size(atraces);
+  Prop_set_status(p, Prop_Unchecked);
+  ASSERT_EQ(Cegar_loop(c.mgr(), 0, 20, o), 0);
+  EXPECT_EQ(Prop_get_status(p), Prop_True);
+  EXPECT_EQ(TraceMgr_get_size(atraces), before);
+  Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), 1);
+  ASSERT_EQ(Cegar_loop(c.mgr(), 1, 20, o), 0);
+  EXPECT_EQ(Prop_get_status(q), Prop_False);
+  check_trace(c, q, "x < 6");
 }
 
 TEST(CegarExpr, AbstractionConcretisationAndPredicates)
