@@ -238,9 +238,10 @@ void AbstractionMgr_add_mirror(AbstractionMgr_ptr self, node_ptr var)
   const bool is_bit = node_get_type(var) == BIT;
   node_ptr scalar = is_bit ? car(var) : var;
   node_ptr ported = E2E_port_node(cenv, aenv, scalar);
-  SymbType_ptr ctype = is_bit ? SymbTable_get_var_type(cst, scalar) : SymbTablePkg_boolean_type(cenv);
-  SymbType_ptr atype = E2E_port_type(cenv, aenv, ctype);
   if (SymbLayer_can_declare_var(self->current_layer, ported)) {
+    // The layer owns the type it is given.
+    SymbType_ptr ctype = is_bit ? SymbTable_get_var_type(cst, scalar) : SymbTablePkg_boolean_type(cenv);
+    SymbType_ptr atype = E2E_port_type(cenv, aenv, ctype);
     if (SymbTable_is_symbol_frozen_var(cst, scalar)) {
       SymbLayer_declare_frozen_var(self->current_layer, ported, atype);
     } else if (SymbTable_is_symbol_state_var(cst, scalar)) {

@@ -155,7 +155,8 @@ BddFsm_ptr Abstraction_Bdd_bddfsm_from_bddfsm(uint64_t, TarvoEnv_ptr concrete_en
   bdd_handle ainit = project(a, init_list);
   ClusterList_destroy(init_list);
 
-  ClusterList_ptr trans_list = ClusterList_copy(BddTrans_get_clusterlist(BddFsm_get_trans(fsm)));
+  // The transition hands out a copy of its clusters.
+  ClusterList_ptr trans_list = BddTrans_get_clusterlist(BddFsm_get_trans(fsm));
   append_bdd(a.dd, trans_list, invar);
   bdd_handle next_invar = BddEnc_state_var_to_next_state_var(a.cenc, invar);
   append_bdd(a.dd, trans_list, next_invar);

@@ -318,6 +318,7 @@ node_ptr Abstraction_Trux_expr_from_expr(QeTruxOptions opts, TarvoEnv_ptr concre
     int32_t* interval = ExprMgr_get_time_interval(em, st_of(concrete_env), expr);
     const int earliest = interval != nullptr ? interval[0] : 0;
     const int latest = interval != nullptr ? interval[1] : 0;
+    MMfree(interval);
     init_ctx(c, concrete_env, abstract_env, predicates, mirrors);
     if (expr != nullptr) TruxEnc_assert_expr(c.enc, expr);
     assert_predicates(c);
