@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -104,7 +105,9 @@ TEST(CoresTree, PolarityRenderingAndStatistics)
   Cores_Cnode_destroy_tree(g);
   Cnode_ptr w = c.tree("p <-> q", true, false);
   EXPECT_EQ(str(w), "((p -> q) & (q -> p))");
-  EXPECT_EQ(c.print(property_utils_build_sexpr(c.tree("p & X (q U !r)"))), c.print(c.ltl("p & X (q U !r)")));
+  Cnode_ptr back = c.tree("p & X (q U !r)");
+  EXPECT_EQ(c.print(property_utils_build_sexpr(back)), c.print(c.ltl("p & X (q U !r)")));
+  Cores_Cnode_destroy_tree(back);
   Cores_Cnode_destroy_tree(w);
 }
 
@@ -125,6 +128,15 @@ TEST(CoresTree, ConstantFolding)
     Cnode_ptr r = Cnode_Opt_simplify_formula(c.m.env, t, map, true, &changed);
     Cnode_ptr root = Cnode_get_parent(r) == nullptr ? r : t;
     EXPECT_EQ(str(root), k.out) << k.in;
+    // The folded subtrees are detached: the map's keys, disjoint with tracking.
+    std::vector<Cnode_ptr> detached;
+    assoc_foreach(map, [](void* key, void*, void* arg) {
+      ((std::vector<Cnode_ptr>*)arg)->push_back((Cnode_ptr)key);
+      return (assoc_retval)ASSOC_CONTINUE;
+    }, &detached);
+    for (Cnode_ptr d : detached) Cores_Cnode_destroy_tree(d);
+    if (root != t && std::find(detached.begin(), detached.end(), t) == detached.end()) Cores_Cnode_destroy_tree(t);
+    Cores_Cnode_destroy_tree(root);
     free_assoc(map);
   }
 }
