@@ -12,6 +12,14 @@
 #include "kavri/core/abstraction/AbstractionMgr.h"
 #include "kavri/core/abstraction/abstraction.h"
 #include "kavri/core/qe/qe.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include <unistd.h>
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -356,6 +364,116 @@ TEST(AbstractionMake, OutputMasksAndExpressionCache)
                                                  abstractionmgr_get_mirrors(z.mgr()), z.expr(k.expr));
     EXPECT_EQ(node_get_type(r), k.type) << k.expr;
   }
+}
+
+// A model with integer or real variables (no BDD machine): the back ends
+// that handle infinite domains give the same abstraction.
+struct InfiniteEnv {
+  TarvoEnv_ptr env = nullptr;
+  FsmBuilder_ptr builder = nullptr;
+  bool ok = false;
+  explicit InfiniteEnv(const std::string& text)
+  {
+    char path[] = "/tmp/zelk_abs_inf_XXXXXX";
+    const int fd = mkstemp(path);
+    FILE* f = fdopen(fd, "w");
+    fputs(text.c_str(), f);
+    fclose(f);
+    TarvoCore_init_data();
+    env = TarvoEnv_create();
+    TarvoCore_init(env, nullptr, 0);
+    unset_batch(OptsHandler_of(env));
+    StreamMgr_set_output_stream(StreamMgr_of(env), tmpfile());
+    StreamMgr_set_error_stream(StreamMgr_of(env), tmpfile());
+    ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      if (Parser_ReadSMVFromFile(env, path) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;
+      Compile_encode_variables(env, nullptr, false);
+      auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+      builder = FsmBuilder_create(env);
+      TarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
+    });
+    unlink(path);
+    if (!ok) return;
+    Qe_init(env);
+    Abstraction_init(env);
+  }
+  ~InfiniteEnv()
+  {
+    if (ok) {
+      Abstraction_quit(env);
+      Qe_quit(env);
+    }
+    if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
+    if (builder != nullptr) FsmBuilder_destroy(builder);
+    TarvoCore_quit_extended(env, false);
+    TarvoEnv_destroy(env);
+  }
+  node_ptr expr(const std::string& text) const
+  {
+    node_ptr parsed = nullptr;
+    if (Parser_ReadSimpExprFromString(env, text.c_str(), &parsed) != 0 || parsed == nullptr) return nullptr;
+    if (node_get_type(parsed) == SIMPWFF) parsed = car(parsed);
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
+    return MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(st, parsed, nullptr));
+  }
+};
+
+TEST(Abstraction, InfiniteDomainBackEndsAgree)
+{
+  const char* types[] = {"integer", "real"};
+  const char* preds[] = {"x < y", "x >= 0", "y = x + 1", "x + y > 3", "y <= 2"};
+  int compared = 0;
+  const int models = model_count(16);
+  for (int seed = 1; seed <= models; ++seed) {
+    std::mt19937 rng(seed);
+    const char* type = types[seed % 2];
+    std::string text = std::string("MODULE main\nVAR x : ") + type + "; y : " + type + "; b : boolean;\n" +
+                       "INIT x = 0 & y " + (rng() % 2 ? ">= 1" : "= 2") + ";\n" +
+                       "TRANS next(x) = x + " + (rng() % 2 ? "1" : "y") + " & (b -> next(y) = y - 1) & (!b -> next(y) = y + x);\n";
+    if (rng() % 2) text += "INVAR y > -3;\n";
+    InfiniteEnv a(text);
+    ASSERT_TRUE(a.ok) << text;
+    auto mgr = (AbstractionMgr_ptr)TarvoEnv_get_value(a.env, ABSTRACTION_MGR_KEY);
+    const int n = 1 + rng() % 3;
+    for (int k = 0; k < n; ++k) {
+      node_ptr p = a.expr(preds[rng() % 5]);
+      if (!AbstractionMgr_has_predicate(mgr, p)) AbstractionMgr_add_predicate(mgr, p);
+    }
+    if (rng() % 2) AbstractionMgr_add_mirror(mgr, a.expr("b"));
+    std::vector<std::pair<int, QeTruxEngine>> engines = {{ABSTRACTION_ENGINE_TRUX, QE_TRUX_ALLSMT},
+                                                         {ABSTRACTION_ENGINE_HYBRID, QE_TRUX_FM},
+                                                         {ABSTRACTION_ENGINE_STRUCTURAL, QE_TRUX_FM}};
+    // Fourier-Motzkin eliminates real variables only.
+    if (std::string(type) == "real") engines.push_back({ABSTRACTION_ENGINE_TRUX, QE_TRUX_FM});
+    TarvoEnv_ptr aenv = AbstractionMgr_get_abstract_environment(mgr);
+    auto dd = (DDMgr_ptr)TarvoEnv_get_value(aenv, ENV_DD_MGR);
+    bdd_handle init0 = nullptr;
+    bdd_handle trans0 = nullptr;
+    for (auto [engine, smt] : engines) {
+      AbstractionOpts o = Abstraction_get_default(a.env);
+      o.engine = engine;
+      o.smt.engine = smt;
+      AbstractionMgr_make(mgr, o);
+      auto fsm = (BddFsm_ptr)TarvoEnv_get_value(aenv, ENV_BDD_FSM);
+      bdd_handle init = BddFsm_get_init(fsm);
+      bdd_handle trans = BddFsm_get_monolithic_trans_bdd(fsm);
+      AbstractionMgr_unmake(mgr);
+      if (init0 == nullptr) {
+        init0 = init;
+        trans0 = trans;
+        continue;
+      }
+      EXPECT_EQ(init, init0) << engine << "/" << smt << " seed " << seed << "\n" << text;
+      EXPECT_EQ(trans, trans0) << engine << "/" << smt << " seed " << seed << "\n" << text;
+      ++compared;
+      bdd_free(dd, init);
+      bdd_free(dd, trans);
+    }
+    bdd_free(dd, init0);
+    bdd_free(dd, trans0);
+  }
+  printf("abstraction, infinite domains: %d back-end comparisons\n", compared);
 }
 
 }  // namespace
