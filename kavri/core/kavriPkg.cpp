@@ -3,7 +3,11 @@
 // have no entry here and take their place in the order when they arrive.
 #include "kavri/core/kavri.h"
 
+#include "kavri/core/abstraction/abstraction.h"
 #include "kavri/core/aig/aig.h"
+#include "kavri/core/cegar/cegar.h"
+#include "kavri/core/cores/cores.h"
+#include "kavri/core/ctp/ctp.h"
 #include "kavri/core/kavriPackages.h"
 #include "kavri/core/ltlmc/ltlmc.h"
 #include "kavri/core/prenvo/prenvo.h"
@@ -27,8 +31,13 @@ void Kavri_Init(TarvoEnv_ptr env)
   Ic3_init(env);
   Qe_init(env);
   Reqan_init(env);
+  Cegar_init(env);
+  Cores_Init(env);
+  AbsBmc_init(env);
+  Abstraction_init(env);
   SugarTarvo_Init(env);
   Sym2ex_init(env);
+  Ctp_init(env);
   Prenvo_init(env);
   Ltlmc_init(env);
   Param_init(env);
@@ -43,8 +52,13 @@ void Kavri_Quit(TarvoEnv_ptr env)
   Param_quit(env);
   Ltlmc_quit(env);
   Prenvo_quit(env);
+  Ctp_quit(env);
   Sym2ex_quit(env);
   SugarTarvo_Quit(env);
+  Abstraction_quit(env);
+  AbsBmc_quit(env);
+  Cores_Quit(env);
+  Cegar_quit(env);
   Reqan_quit(env);
   Qe_quit(env);
   Ic3_quit(env);

@@ -1,0 +1,219 @@
+// The abstraction-refinement package and loop: abstract the property,
+// check it on the abstract machines with the BDD engines, and either
+// confirm the abstract counterexample on the concrete model or refine the
+// precision and abstract again.
+#include <cstdlib>
+
+#include "kavri/core/abstraction/AbstractionMgr.h"
+#include "kavri/core/cegar/cegar.h"
+#include "kavri/core/cegar/reftrux/Reftrux.h"
+#include "kavri/core/compile/compileTheory.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/utils.h"
+
+namespace {
+
+const Opts_EnumRec kRefinements[] = {{"itp", CEGAR_REFINEMENT_ITP}, {"wp", CEGAR_REFINEMENT_WP},
+                                     {"uc", CEGAR_REFINEMENT_UC}};
+
+OptsHandler_ptr opts_of(TarvoEnv_ptr env) { return (OptsHandler_ptr)TarvoEnv_get_value(env, ENV_OPTS_HANDLER); }
+SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
+
+void log_line(TarvoEnv_ptr env, const char* text)
+{
+  Logger_vlog((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), opts_of(env), 1, "%s", text);
+}
+
+void cegar_init_opts(OptsHandler_ptr opts)
+{
+  OptsHandler_register_enum_option(opts, CEGAR_REFINEMENT_OPT, "itp", kRefinements, 3, true);
+}
+
+void cegar_quit_opts(OptsHandler_ptr opts) { OptsHandler_unregister_option(opts, CEGAR_REFINEMENT_OPT); }
+
+void make_abstract_problem(CegarLoopCtx* ctx, node_ptr abstract_expr)
+{
+  TarvoEnv_ptr aenv = ctx->abstract_env;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(aenv, ENV_NODE_MGR);
+  auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(aenv, ENV_FLAT_HIERARCHY);
+  node_ptr spec = NodeMgr_find_node(nodes, CONTEXT, nullptr, abstract_expr);
+  switch (Prop_get_type(ctx->concrete_prop)) {
+    case Prop_Ltl: FlatHierarchy_set_ltlspec(fh, spec); break;
+    case Prop_Invar: FlatHierarchy_set_invarspec(fh, spec); break;
+    case Prop_Ctl: FlatHierarchy_set_spec(fh, spec); break;
+    default: UTILS_UNREACHABLE();
+  }
+  Prop_set_scalar_sexp_fsm(ctx->abstract_prop, (SexpFsm_ptr)TarvoEnv_get_value(aenv, ENV_SEXP_FSM));
+  Prop_set_bool_sexp_fsm(ctx->abstract_prop, (BoolSexpFsm_ptr)TarvoEnv_get_value(aenv, ENV_BOOL_FSM));
+  Prop_set_bdd_fsm(ctx->abstract_prop, (BddFsm_ptr)TarvoEnv_get_value(aenv, ENV_BDD_FSM));
+}
+
+void clear_abstract_problem(CegarLoopCtx* ctx)
+{
+  Prop_set_scalar_sexp_fsm(ctx->abstract_prop, nullptr);
+  Prop_set_bool_sexp_fsm(ctx->abstract_prop, nullptr);
+  Prop_set_bdd_fsm(ctx->abstract_prop, nullptr);
+  Prop_set_status(ctx->abstract_prop, Prop_Unchecked);
+}
+
+bool is_concrete_var(SymbTable_ptr st, node_ptr e)
+{
+  switch (node_get_type(e)) {
+    case ATOM: case DOT: case ARRAY: case BIT: return SymbTable_is_symbol_var(st, e);
+    default: return false;
+  }
+}
+
+// Whether `e` is a deterministic function of the current state. A
+// predicate over inputs, next values or non-deterministic choices has no
+// value in a state: with a state variable standing for it, the abstraction
+// would lose concrete paths (and could prove a false property).
+bool is_state_predicate(SymbTable_ptr st, node_ptr e)
+{
+  if (e == nullptr) return true;
+  switch (node_get_type(e)) {
+    case NEXT: case UNION: case TWODOTS: case FAILURE: case SETIN: case ATTIME: return false;
+    case ATOM: case DOT: case ARRAY: return !SymbTable_is_symbol_input_var(st, e);
+    case BIT: return !SymbTable_is_symbol_input_var(st, car(e));
+    case NUMBER: case TRUEEXP: case FALSEEXP: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+    case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
+      return true;
+    default: return is_state_predicate(st, car(e)) && is_state_predicate(st, cdr(e));
+  }
+}
+
+}  // namespace
+
+void Cegar_init(TarvoEnv_ptr env)
+{
+  log_line(env, "Initializing the Cegar package...\n");
+  cegar_init_opts(opts_of(env));
+}
+
+void Cegar_quit(TarvoEnv_ptr env)
+{
+  log_line(env, "Quitting the Cegar package...\n");
+  cegar_quit_opts(opts_of(env));
+}
+
+CegarOpts Cegar_get_default(TarvoEnv_ptr env)
+{
+  CegarOpts o;
+  o.abstraction = Abstraction_get_default(env);
+  o.refinement = CEGAR_REFINEMENT_ITP;
+  return o;
+}
+
+CegarOpts Cegar_get_opts(OptsHandler_ptr opts)
+{
+  CegarOpts o;
+  o.abstraction = Abstraction_get_opts(opts);
+  o.refinement = OptsHandler_get_enum_option_value(opts, CEGAR_REFINEMENT_OPT);
+  return o;
+}
+
+int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, CegarOpts opts)
+{
+  CegarLoopCtx ctx;
+  ctx.mgr = mgr;
+  ctx.concrete_env = AbstractionMgr_get_concrete_environment(mgr);
+  ctx.abstract_env = AbstractionMgr_get_abstract_environment(mgr);
+  TarvoEnv_ptr cenv = ctx.concrete_env;
+  TarvoEnv_ptr aenv = ctx.abstract_env;
+  SymbTable_ptr cst = st_of(cenv);
+  if (opts.refinement == CEGAR_REFINEMENT_ITP) {
+    auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(cenv, ENV_SEXP_FSM);
+    if (Kavri_compile_check_theory_fsm_constraints_report(cenv, fsm, 25) != 0) return 1;
+  }
+  ctx.normaliser = MasterCompilePredicateNormaliser_create(cst);
+  auto cprops = (PropDbAccessor_ptr)TarvoEnv_get_value(cenv, ENV_PROP_DB);
+  ctx.concrete_prop = PropDbAccessor_get_prop_at_index(cprops, prop_index);
+  auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(cenv, ENV_NODE_NORMALIZER);
+  node_ptr core = MasterNormalizer_normalize_node(
+      norm, Compile_FlattenSexpExpandDefine(cst, Prop_get_expr_core(ctx.concrete_prop), nullptr));
+  node_ptr abstract_expr = abstract_property(&ctx, core);
+  auto aprops = (PropDbAccessor_ptr)TarvoEnv_get_value(aenv, ENV_PROP_DB);
+  const int aindex =
+      PropDbAccessor_prop_create_and_add(aprops, st_of(aenv), abstract_expr, Prop_get_type(ctx.concrete_prop));
+  ctx.abstract_prop = PropDbAccessor_get_prop_at_index(aprops, aindex);
+  if (opts.refinement < CEGAR_REFINEMENT_ITP || opts.refinement > CEGAR_REFINEMENT_UC) {
+    fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, "config_reftrux");
+    exit(4);
+  }
+  ReftruxCfg cfg;
+  Reftrux_cfg_init(&cfg);
+  cfg.method = opts.refinement;
+  Reftrux_ptr refiner = Reftrux_create(&cfg, mgr, prop_index);
+  OptsHandler_ptr aopts = opts_of(aenv);
+  for (int iteration = 1;; ++iteration) {
+    AbstractionMgr_make(mgr, opts.abstraction);
+    make_abstract_problem(&ctx, abstract_expr);
+    const bool was_on = opt_counter_examples(aopts);
+    set_counter_examples(aopts);
+    Prop_verify(ctx.abstract_prop);
+    if (!was_on) unset_counter_examples(aopts);
+    if (Prop_get_status(ctx.abstract_prop) == Prop_True) {
+      Prop_set_status(ctx.concrete_prop, Prop_True);
+      clear_abstract_problem(&ctx);
+      AbstractionMgr_unmake(mgr);
+      break;
+    }
+    Reftrux_make(refiner, Prop_get_trace(ctx.abstract_prop) - 1);
+    clear_abstract_problem(&ctx);
+    AbstractionMgr_unmake(mgr);
+    if (Reftrux_genuine(refiner)) {
+      Prop_set_status(ctx.concrete_prop, Prop_False);
+      Reftrux_unmake(refiner);
+      break;
+    }
+    if (iteration >= max_iterations) {
+      Reftrux_unmake(refiner);
+      break;
+    }
+    NodeList_ptr found = Reftrux_refinement(refiner);
+    Reftrux_unmake(refiner);
+    bool grown = false;
+    for (ListIter_ptr it = NodeList_get_first_iter(found); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      auto e = (node_ptr)NodeList_get_elem_at(found, it);
+      if (e == nullptr || node_get_type(e) == TRUEEXP || node_get_type(e) == FALSEEXP) continue;
+      if (is_concrete_var(cst, e)) {
+        if (!AbstractionMgr_has_mirror(mgr, e)) {
+          AbstractionMgr_add_mirror(mgr, e);
+          grown = true;
+        }
+        continue;
+      }
+      node_ptr p = MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(cst, e, nullptr));
+      p = MasterCompilePredicateNormaliser_normalise_expr(ctx.normaliser, p, true);
+      if (!is_state_predicate(cst, p)) continue;
+      if (!AbstractionMgr_has_predicate(mgr, p)) {
+        AbstractionMgr_add_predicate(mgr, p);
+        grown = true;
+      }
+    }
+    NodeList_destroy(found);
+    if (!grown) break;
+  }
+  Reftrux_destroy(refiner);
+  if (Prop_get_status(ctx.concrete_prop) == Prop_False && opt_counter_examples(opts_of(cenv))) {
+    Prop_set_trace(ctx.concrete_prop, TraceMgr_get_size((TraceMgr_ptr)TarvoEnv_get_value(cenv, ENV_TRACE_MGR)));
+  }
+  MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
+  return 0;
+}

@@ -1,0 +1,594 @@
+// The SMT refiner: encodes an abstract counterexample on the concrete model
+// step by step, decides whether it is genuine, and derives new predicates
+// from interpolants, weakest preconditions or an unsat core.
+#include "kavri/core/cegar/reftrux/Reftrux.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "kavri/core/abstraction/AbstractionMgr.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/qe/trux/qeTrux.h"
+#include "kavri/core/utils/E2E.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/BiMap.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/ExprMgrAnalyses.h"
+
+struct Reftrux_TAG {
+  int method;
+  AbstractionMgr_ptr abstraction_mgr;
+  TarvoEnv_ptr concrete_env;
+  TarvoEnv_ptr abstract_env;
+  Prop_ptr property;
+  TruxEnc_ptr encoder;
+  MasterCompilePredicateNormaliser_ptr normaliser;
+  Trace_ptr trace;
+  int solve_result;
+  int length;
+  hash_ptr concretizations;
+  std::vector<int> itp_groups;
+  int itp_group_count;
+  int wp_step;
+  NodeList_ptr wp_queue;
+  hash_ptr wp_cache;
+  int fairness_result;
+  BiMap_ptr fairness_vars;
+  SymbLayer_ptr fairness_layer;
+  int loopback;  // first loop-back step of the trace, -1 when none
+};
+
+namespace {
+
+const char* const kFairnessLayer = "__reftrux_cslay__";
+
+SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
+ExprMgr_ptr em_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+BddEnc_ptr bdd_of(TarvoEnv_ptr env) { return (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER); }
+SexpFsm_ptr fsm_of(Reftrux_ptr self) { return (SexpFsm_ptr)TarvoEnv_get_value(self->concrete_env, ENV_SEXP_FSM); }
+MasterNormalizer_ptr norm_of(TarvoEnv_ptr env)
+{
+  return (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
+}
+
+[[noreturn]] void stop(const char* fun)
+{
+  fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, fun);
+  exit(4);
+}
+
+void min_time(node_ptr e, int* lo)
+{
+  if (e == nullptr) return;
+  switch (node_get_type(e)) {
+    case ATTIME: {
+      const int t = node_get_int(cdr(e));
+      if (*lo < 0 || t < *lo) *lo = t;
+      return;
+    }
+    case ATOM: case DOT: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case ARRAY: case NUMBER_FRAC:
+      return;
+    default:
+      min_time(car(e), lo);
+      min_time(cdr(e), lo);
+  }
+}
+
+node_ptr untime_rec(TarvoEnv_ptr env, node_ptr e, int base)
+{
+  if (e == nullptr) return nullptr;
+  switch (node_get_type(e)) {
+    case ATTIME: {
+      const int t = node_get_int(cdr(e));
+      node_ptr inner = car(e);
+      if (t == base) return inner;
+      return ExprMgr_next(em_of(env), inner, st_of(env));
+    }
+    case ATOM: case DOT: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case ARRAY: case NUMBER_FRAC:
+      return e;
+    default:
+      return NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), node_get_type(e),
+                               untime_rec(env, car(e), base), untime_rec(env, cdr(e), base));
+  }
+}
+
+// The untimed form of a timed expression (its earliest step as the
+// current state, the next step as next).
+node_ptr untimed(TarvoEnv_ptr env, node_ptr e)
+{
+  int lo = -1;
+  min_time(e, &lo);
+  return untime_rec(env, e, lo < 0 ? 0 : lo);
+}
+
+// The steps an expression speaks of.
+void time_span(node_ptr e, int* lo, int* hi)
+{
+  if (e == nullptr) return;
+  if (node_get_type(e) == ATTIME) {
+    const int t = node_get_int(cdr(e));
+    if (*lo < 0 || t < *lo) *lo = t;
+    if (t > *hi) *hi = t;
+    return;
+  }
+  switch (node_get_type(e)) {
+    case ATOM: case DOT: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case ARRAY: case NUMBER_FRAC:
+      return;
+    default:
+      time_span(car(e), lo, hi);
+      time_span(cdr(e), lo, hi);
+  }
+}
+
+// Whether every variable of `e` belongs to the model (not to a layer the
+// encoder made for itself, such as determinisation variables).
+bool over_model_vars(Reftrux_ptr self, node_ptr e)
+{
+  TarvoEnv_ptr env = self->concrete_env;
+  SymbTable_ptr st = st_of(env);
+  auto benc = (BoolEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER);
+  Set_t vars = abstraction_get_vars_of_expr(env, e);
+  bool ok = true;
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); ok && !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto v = (node_ptr)Set_GetMember(vars, it);
+    while (node_get_type(v) == NEXT) v = car(v);
+    if (node_get_type(v) == BIT) v = BoolEnc_get_scalar_var_from_bit(benc, v);
+    SymbLayer_ptr layer = SymbTable_is_symbol_var(st, v) ? SymbTable_variable_get_layer(st, v) : nullptr;
+    ok = layer != nullptr && SymbTable_is_layer_in_class(st, SymbLayer_get_name(layer), ABSTRACTION_MODEL_CLASS);
+  }
+  Set_ReleaseSet(vars);
+  return ok;
+}
+
+node_ptr term_to_timed(Reftrux_ptr self, trux_term t)
+{
+  node_ptr r = nullptr;
+  ErrorMgr_protect(ErrorMgr_of(self->concrete_env), [&] { r = qe_trux_term_to_expr(self->encoder, t, true); });
+  return r;
+}
+
+void assert_at(Reftrux_ptr self, node_ptr e, int time)
+{
+  TruxEnc_assert_expr(self->encoder, ExprMgr_attime(em_of(self->concrete_env), e, time, st_of(self->concrete_env)));
+}
+
+bool is_boolean_var(SymbTable_ptr st, node_ptr v)
+{
+  return SymbTable_is_symbol_var(st, v) && SymbType_is_boolean(SymbTable_get_var_type(st, v));
+}
+
+}  // namespace
+
+void Reftrux_cfg_init(ReftruxCfg* cfg) { cfg->method = CEGAR_REFINEMENT_ITP; }
+
+Reftrux_ptr Reftrux_create(const ReftruxCfg* cfg, AbstractionMgr_ptr mgr, int prop_index)
+{
+  auto self = new Reftrux_TAG();
+  self->method = cfg->method;
+  self->abstraction_mgr = mgr;
+  self->concrete_env = AbstractionMgr_get_concrete_environment(mgr);
+  self->abstract_env = AbstractionMgr_get_abstract_environment(mgr);
+  auto props = (PropDbAccessor_ptr)TarvoEnv_get_value(self->concrete_env, ENV_PROP_DB);
+  self->property = PropDbAccessor_get_prop_at_index(props, prop_index);
+  self->encoder = nullptr;
+  self->normaliser = MasterCompilePredicateNormaliser_create(st_of(self->concrete_env));
+  self->trace = nullptr;
+  self->solve_result = -1;
+  self->length = 0;
+  self->concretizations = new_assoc();
+  self->itp_group_count = -1;
+  self->wp_step = 0;
+  self->wp_queue = nullptr;
+  self->wp_cache = nullptr;
+  self->fairness_result = -1;
+  self->fairness_vars = BiMap_create();
+  self->fairness_layer = nullptr;
+  self->loopback = -1;
+  return self;
+}
+
+void Reftrux_destroy(Reftrux_ptr self)
+{
+  BiMap_destroy(self->fairness_vars);
+  free_assoc(self->concretizations);
+  MasterCompilePredicateNormaliser_destroy(self->normaliser);
+  delete self;
+}
+
+void make_a2c_step(Reftrux_ptr self, Trace_ptr trace, void* step_ptr, int k)
+{
+  auto step = (TraceIter)step_ptr;
+  TarvoEnv_ptr cenv = self->concrete_env;
+  TarvoEnv_ptr aenv = self->abstract_env;
+  SymbTable_ptr ast = st_of(aenv);
+  SymbTable_ptr cst = st_of(cenv);
+  ExprMgr_ptr em = em_of(cenv);
+  auto aenc = bdd_of(aenv);
+  DDMgr_ptr add = BddEnc_get_dd_manager(aenc);
+  BiMap_ptr mirrors = abstractionmgr_get_mirror_map(self->abstraction_mgr);
+  NodeList_ptr mirror_list = BiMap_domain(mirrors);
+  auto constrain = [&](node_ptr c, int time) {
+    if (time >= 0) assert_at(self, c, time);
+  };
+  auto visit = [&](TraceSectionMask mask, int time) {
+    TraceStepIter it;
+    Trace_step_iter(&it, trace, step, mask);
+    node_ptr symb;
+    node_ptr value;
+    while (Trace_step_iter_fetch(&it, &symb, &value)) {
+      if (!is_boolean_var(ast, symb)) {
+        // A scalar declared for mirrored bits: the bits that are mirrors
+        // are constrained by the value, the others are free.
+        node_ptr cvar = E2E_port_node(aenv, cenv, symb);
+        std::vector<std::pair<node_ptr, node_ptr>> bits;  // concrete bit, abstract bit
+        for (ListIter_ptr m = NodeList_get_first_iter(mirror_list); !ListIter_is_end(m); m = ListIter_get_next(m)) {
+          auto mv = (node_ptr)NodeList_get_elem_at(mirror_list, m);
+          if (node_get_type(mv) == BIT && car(mv) == cvar) bits.emplace_back(mv, (node_ptr)BiMap_get(mirrors, mv));
+        }
+        if (BiMap_domain_contains(mirrors, cvar)) {
+          constrain(ExprMgr_equal(em, cvar, E2E_port_node(aenv, cenv, value), cst), time);
+          continue;
+        }
+        bdd_handle val = BddEnc_expr_to_bdd(aenc, ExprMgr_equal(em_of(aenv), symb, value, ast), nullptr);
+        for (auto& [cb, ab] : bits) {
+          bdd_handle b = BddEnc_expr_to_bdd(aenc, ab, nullptr);
+          const bool on = bdd_leq(add, val, b) != 0;
+          bdd_free(add, b);
+          constrain(on ? cb : ExprMgr_not(em, cb), time);
+        }
+        bdd_free(add, val);
+        continue;
+      }
+      node_ptr c = cegar_concretization(self->abstraction_mgr, self->concretizations, symb);
+      if (c == nullptr) continue;
+      constrain(node_get_type(value) == TRUEEXP ? c : ExprMgr_not(em, c), time);
+    }
+  };
+  visit(TRACE_ITER_SF_VARS, k);
+  // The inputs of a step are those of the transition into it.
+  visit(TRACE_ITER_I_VARS, k - 1);
+}
+
+void Reftrux_make(Reftrux_ptr self, int trace_index)
+{
+  static const char* const itp_opts[] = {"model_generation", "true", "interpolation", "true",
+                                         "theory.eq_propagation", "false", "theory.bv.eager", "false",
+                                         "theory.euf.dyn_ack", "0", nullptr, nullptr};
+  static const char* const wp_opts[] = {"model_generation", "true", nullptr, nullptr};
+  static const char* const uc_opts[] = {"model_generation", "true", "unsat_core_generation", "1", nullptr, nullptr};
+  TarvoEnv_ptr cenv = self->concrete_env;
+  BddEnc_ptr cenc = bdd_of(cenv);
+  switch (self->method) {
+    case CEGAR_REFINEMENT_ITP: self->encoder = TruxEnc_create_ext(cenc, true, true, itp_opts); break;
+    case CEGAR_REFINEMENT_WP:
+      self->encoder = TruxEnc_create_ext(cenc, false, true, wp_opts);
+      self->wp_cache = new_assoc();
+      self->wp_queue = NodeList_create();
+      self->wp_step = 0;
+      break;
+    case CEGAR_REFINEMENT_UC: self->encoder = TruxEnc_create_ext(cenc, false, true, uc_opts); break;
+    default: stop("Reftrux_make");
+  }
+  abstraction_commit_layer_class(st_of(cenv), ABSTRACTION_MODEL_CLASS, BASE_ENC(self->encoder));
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(self->abstract_env, ENV_TRACE_MGR);
+  self->trace = TraceMgr_get_trace_at_index(traces, trace_index);
+  self->length = (int)Trace_get_length(self->trace);
+  self->loopback = -1;
+  SexpFsm_ptr fsm = fsm_of(self);
+  trux_env solver = TruxEnc_get_environment(self->encoder);
+  if (self->method == CEGAR_REFINEMENT_ITP) {
+    self->itp_groups.assign(self->length + 2, 0);
+    self->itp_group_count = 0;
+  }
+  int k = 0;
+  for (TraceIter step = Trace_first_iter(self->trace); !TraceIter_is_end(step); step = TraceIter_get_next(step), ++k) {
+    if (self->loopback < 0 && Trace_step_is_loopback(self->trace, step)) self->loopback = k;
+    if (self->method == CEGAR_REFINEMENT_ITP) {
+      const int g = trux_create_itp_group(solver);
+      self->itp_groups[self->itp_group_count++] = g;
+      trux_set_itp_group(solver, g);
+    }
+    make_a2c_step(self, self->trace, step, k);
+    if (k == 0) {
+      TruxEnc_assert_expr(self->encoder, TruxBmc_Model_GetInit0(self->encoder, fsm));
+      TruxEnc_assert_expr(self->encoder, TruxBmc_Model_GetInvarAtTime(self->encoder, fsm, 0));
+    } else {
+      TruxEnc_assert_expr(self->encoder, TruxBmc_Model_GetTransAtTime(self->encoder, fsm, k - 1));
+      TruxEnc_assert_expr(self->encoder, TruxBmc_Model_GetInvarAtTime(self->encoder, fsm, k));
+    }
+  }
+  if (Prop_get_type(self->property) != Prop_Invar && self->loopback >= 0) {
+    if (self->method == CEGAR_REFINEMENT_ITP) {
+      const int g = trux_create_itp_group(solver);
+      self->itp_groups[self->itp_group_count++] = g;
+      trux_set_itp_group(solver, self->itp_groups[self->loopback]);
+    }
+    // The lasso closes: the state after the last step is the loop-back one.
+    node_ptr loop = Trux_Bmc_Tableau_GetLoopCondition(self->encoder, fsm, self->length, self->loopback);
+    TruxEnc_assert_expr(self->encoder, loop);
+    std::vector<node_ptr> conds(self->length + 1, nullptr);
+    conds[self->loopback] = loop;
+    TruxEnc_set_loop_conditions(self->encoder, conds.data(), (int)conds.size());
+  }
+}
+
+bool Reftrux_genuine(Reftrux_ptr self)
+{
+  TarvoEnv_ptr cenv = self->concrete_env;
+  self->solve_result = TruxEnc_solve(self->encoder);
+  if (self->solve_result != 1) return false;
+  if (Prop_get_type(self->property) != Prop_Invar) {
+    SexpFsm_ptr fsm = fsm_of(self);
+    SymbTable_ptr cst = st_of(cenv);
+    ExprMgr_ptr em = em_of(cenv);
+    const int l = self->loopback;
+    const int n = self->length + 1;
+    if (l < 0) return false;  // an infinite counterexample needs its loop
+    self->fairness_layer = SymbTable_create_layer(cst, kFairnessLayer, SYMB_LAYER_POS_DEFAULT);
+    std::vector<node_ptr> constraints;
+    for (node_ptr j = SexpFsm_get_justice(fsm); j != nullptr; j = cdr(j)) constraints.push_back(car(j));
+    const size_t justice = constraints.size();
+    for (node_ptr c = SexpFsm_get_compassion(fsm); c != nullptr; c = cdr(c)) constraints.push_back(car(c));
+    for (node_ptr c : constraints) {
+      node_ptr v = abstraction_make_fresh_indexed_symbol(cst, "__reftrux_cs_", (int)BiMap_size(self->fairness_vars));
+      SymbLayer_declare_state_var(self->fairness_layer, v, SymbTablePkg_boolean_type(cenv));
+      BiMap_put(self->fairness_vars, v, c);
+    }
+    BaseEnc_commit_layer(BASE_ENC(TarvoEnv_get_value(cenv, ENV_BOOL_ENCODER)), kFairnessLayer);
+    BaseEnc_commit_layer(BASE_ENC(bdd_of(cenv)), kFairnessLayer);
+    BaseEnc_commit_layer(BASE_ENC(self->encoder), kFairnessLayer);
+    auto somewhere = [&](node_ptr s) {
+      node_ptr r = ExprMgr_false(em);
+      for (int t = l; t < n; ++t) r = ExprMgr_or(em, r, ExprMgr_attime(em, s, t, cst));
+      return r;
+    };
+    std::vector<trux_term> assumptions;
+    NodeList_ptr vars = BiMap_domain(self->fairness_vars);
+    size_t idx = 0;
+    for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it), ++idx) {
+      auto v = (node_ptr)NodeList_get_elem_at(vars, it);
+      auto c = (node_ptr)BiMap_get(self->fairness_vars, v);
+      node_ptr body = idx < justice ? somewhere(c) : ExprMgr_implies(em, somewhere(car(c)), somewhere(cdr(c)));
+      node_ptr tv = ExprMgr_attime(em, v, 0, cst);
+      TruxEnc_assert_expr(self->encoder, ExprMgr_implies(em, tv, body));
+      assumptions.push_back(TruxEnc_expr_to_term(self->encoder, tv));
+    }
+    if (assumptions.empty()) {
+      self->fairness_result = self->solve_result;
+    } else {
+      self->fairness_result = TruxEnc_solve_with_assumptions(self->encoder, assumptions.data(), assumptions.size());
+    }
+    if (self->fairness_result != 1) return false;
+  }
+  if (opt_counter_examples((OptsHandler_ptr)TarvoEnv_get_value(cenv, ENV_OPTS_HANDLER))) {
+    Trux_Bmc_Utils_extract_register_trace(fsm_of(self), self->encoder, TRACE_TYPE_CNTEXAMPLE,
+                                          "REFTRUX counterexample", self->length);
+  }
+  return true;
+}
+
+namespace {
+
+void collect_timed(Reftrux_ptr self, node_ptr timed, NodeList_ptr out)
+{
+  if (timed == nullptr) return;
+  NodeList_ptr found = NodeList_create();
+  cegar_extract_predicates(st_of(self->concrete_env), timed, found);
+  for (ListIter_ptr it = NodeList_get_first_iter(found); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto p = (node_ptr)NodeList_get_elem_at(found, it);
+    if (over_model_vars(self, p)) NodeList_append(out, p);
+  }
+  NodeList_destroy(found);
+}
+
+// A one-step weakest precondition through next(v) := rhs assignments.
+node_ptr wp_rec(Reftrux_ptr self, node_ptr e)
+{
+  if (e == nullptr) return nullptr;
+  auto cached = (node_ptr)find_assoc(self->wp_cache, e);
+  if (cached != nullptr) return cached;
+  TarvoEnv_ptr cenv = self->concrete_env;
+  SymbTable_ptr cst = st_of(cenv);
+  node_ptr r = nullptr;
+  switch (node_get_type(e)) {
+    case ATOM:
+    case ARRAY:
+    case DOT: {
+      if (!SymbTable_is_symbol_var(cst, e)) return e;
+      node_ptr t = SexpFsm_get_var_trans(fsm_of(self), e);
+      if (t != nullptr && node_get_type(t) == AND && cdr(t) == nullptr) t = car(t);
+      if (t != nullptr && node_get_type(t) == EQDEF) r = MasterNormalizer_normalize_node(norm_of(cenv), cdr(t));
+      if (r == nullptr) return nullptr;
+      break;
+    }
+    case FALSEEXP: case TRUEEXP: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+      return e;
+    case BIT:
+      return nullptr;
+    case CASE:
+    case IFTHENELSE: {
+      node_ptr c = wp_rec(self, car(car(e)));
+      node_ptr v = wp_rec(self, cdr(car(e)));
+      node_ptr rest = node_get_type(cdr(e)) == FAILURE ? cdr(e) : wp_rec(self, cdr(e));
+      if (c == nullptr || v == nullptr || rest == nullptr) return nullptr;
+      auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(cenv, ENV_NODE_MGR);
+      r = MasterNormalizer_normalize_node(
+          norm_of(cenv), NodeMgr_find_node(nodes, node_get_type(e), NodeMgr_find_node(nodes, COLON, c, v), rest));
+      break;
+    }
+    default: {
+      node_ptr a = car(e) != nullptr ? wp_rec(self, car(e)) : nullptr;
+      node_ptr b = cdr(e) != nullptr ? wp_rec(self, cdr(e)) : nullptr;
+      if ((car(e) != nullptr && a == nullptr) || (cdr(e) != nullptr && b == nullptr)) return nullptr;
+      auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(cenv, ENV_NODE_MGR);
+      r = MasterNormalizer_normalize_node(norm_of(cenv), NodeMgr_find_node(nodes, node_get_type(e), a, b));
+    }
+  }
+  insert_assoc(self->wp_cache, e, r);
+  return r;
+}
+
+}  // namespace
+
+node_ptr weakest_precondition(Reftrux_ptr self, node_ptr e) { return wp_rec(self, e); }
+
+void extract_assign_cases_recur(Reftrux_ptr self, node_ptr g, node_ptr x, NodeList_ptr guards, NodeList_ptr values)
+{
+  ExprMgr_ptr em = em_of(self->concrete_env);
+  switch (node_get_type(x)) {
+    case EQDEF:
+      NodeList_append(values, x);
+      if (g != nullptr) NodeList_append(guards, g);
+      return;
+    case CASE: {
+      node_ptr c = car(car(x));
+      extract_assign_cases_recur(self, g == nullptr ? c : ExprMgr_and(em, g, c), cdr(car(x)), guards, values);
+      if (node_get_type(cdr(x)) != FAILURE) extract_assign_cases_recur(self, g, cdr(x), guards, values);
+      return;
+    }
+    default: stop("extract_assign_cases_recur");
+  }
+}
+
+NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
+{
+  TarvoEnv_ptr cenv = self->concrete_env;
+  SymbTable_ptr cst = st_of(cenv);
+  trux_env solver = TruxEnc_get_environment(self->encoder);
+  NodeList_ptr result = NodeList_create();
+  if (self->solve_result != 0) {
+    // The path exists; a fairness assumption failed.
+    size_t n = 0;
+    trux_term* failed = trux_get_unsat_assumptions(solver, &n);
+    for (size_t i = 0; i < n; ++i) {
+      node_ptr var = nullptr;
+      int step = -1;
+      TruxEnc_timed_var_from_term(self->encoder, failed[i], &var, &step);
+      if (var == nullptr || !BiMap_domain_contains(self->fairness_vars, var)) continue;
+      auto c = (node_ptr)BiMap_get(self->fairness_vars, var);
+      if (node_get_type(c) == CONS) {
+        NodeList_append(result, car(c));
+        NodeList_append(result, cdr(c));
+      } else {
+        NodeList_append(result, c);
+      }
+    }
+    if (failed != nullptr) trux_free(failed);
+    return result;
+  }
+  switch (self->method) {
+    case CEGAR_REFINEMENT_ITP: {
+      NodeList_ptr timed = NodeList_create();
+      for (int i = 1; i <= self->itp_group_count; ++i) {
+        trux_term itp = trux_get_interpolant(solver, self->itp_groups.data(), (size_t)i);
+        if (TRUX_ERROR_TERM(itp)) continue;
+        collect_timed(self, term_to_timed(self, itp), timed);
+      }
+      for (ListIter_ptr it = NodeList_get_first_iter(timed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+        NodeList_append(result, untimed(cenv, (node_ptr)NodeList_get_elem_at(timed, it)));
+      }
+      NodeList_destroy(timed);
+      break;
+    }
+    case CEGAR_REFINEMENT_WP: {
+      if (self->wp_step == 0) {
+        node_ptr core = Compile_FlattenSexpExpandDefine(cst, Prop_get_expr_core(self->property), nullptr);
+        core = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, core, true);
+        cegar_extract_predicates(cst, core, self->wp_queue);
+      }
+      while (self->wp_step <= self->length) {
+        NodeList_ptr next = NodeList_create();
+        for (ListIter_ptr it = NodeList_get_first_iter(self->wp_queue); !ListIter_is_end(it);
+             it = ListIter_get_next(it)) {
+          auto q = (node_ptr)NodeList_get_elem_at(self->wp_queue, it);
+          node_ptr w = weakest_precondition(self, q);
+          if (w == nullptr) continue;
+          NodeList_append(next, w);
+          if (w != q) cegar_extract_predicates(cst, w, result);
+        }
+        NodeList_destroy(self->wp_queue);
+        self->wp_queue = next;
+        self->wp_step++;
+      }
+      break;
+    }
+    case CEGAR_REFINEMENT_UC: {
+      size_t n = 0;
+      trux_term* core = trux_get_unsat_core(solver, &n);
+      NodeList_ptr timed = NodeList_create();
+      for (size_t i = 0; i < n; ++i) collect_timed(self, term_to_timed(self, core[i]), timed);
+      if (core != nullptr) trux_free(core);
+      for (ListIter_ptr it = NodeList_get_first_iter(timed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+        auto p = (node_ptr)NodeList_get_elem_at(timed, it);
+        int lo = -1;
+        int hi = -1;
+        time_span(p, &lo, &hi);
+        if (lo != hi) continue;
+        NodeList_append(result, MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, untimed(cenv, p), true));
+      }
+      NodeList_destroy(timed);
+      break;
+    }
+    default: stop("Reftrux_refinement");
+  }
+  return result;
+}
+
+void Reftrux_unmake(Reftrux_ptr self)
+{
+  TarvoEnv_ptr cenv = self->concrete_env;
+  if (self->fairness_layer != nullptr) {
+    BaseEnc_remove_layer(BASE_ENC(self->encoder), kFairnessLayer);
+    BaseEnc_remove_layer(BASE_ENC(bdd_of(cenv)), kFairnessLayer);
+    BaseEnc_remove_layer(BASE_ENC(TarvoEnv_get_value(cenv, ENV_BOOL_ENCODER)), kFairnessLayer);
+    SymbTable_remove_layer(st_of(cenv), self->fairness_layer);
+    self->fairness_layer = nullptr;
+    BiMap_clear(self->fairness_vars);
+    self->fairness_result = -1;
+  }
+  switch (self->method) {
+    case CEGAR_REFINEMENT_ITP:
+      self->itp_groups.clear();
+      self->itp_group_count = -1;
+      break;
+    case CEGAR_REFINEMENT_WP:
+      free_assoc(self->wp_cache);
+      self->wp_cache = nullptr;
+      NodeList_destroy(self->wp_queue);
+      self->wp_queue = nullptr;
+      break;
+    case CEGAR_REFINEMENT_UC: break;
+    default: stop("Reftrux_unmake");
+  }
+  self->solve_result = -1;
+  self->trace = nullptr;
+  TruxEnc_destroy(self->encoder);
+  self->encoder = nullptr;
+}

@@ -1,0 +1,479 @@
+// Predicate abstraction: the manager's layers and maps, and on generated
+// finite models every back end's abstract machine against the others and
+// against the concrete reachable states enumerated one by one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../../../tarvo/core/mc/model_env.h"
+#include "kavri/core/abstraction/AbstractionMgr.h"
+#include "kavri/core/abstraction/abstraction.h"
+#include "kavri/core/qe/qe.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include <unistd.h>
+#include "kavri/core/utils/E2E.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/BiMap.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/NodeList.h"
+
+namespace {
+
+// A model with the quantifier-elimination and abstraction packages started.
+struct AbsEnv {
+  ModelEnv m;
+  bool started = false;
+  explicit AbsEnv(const std::string& text) : m(text)
+  {
+    if (!m.ok) return;
+    Qe_init(m.env);
+    Abstraction_init(m.env);
+    started = true;
+  }
+  ~AbsEnv()
+  {
+    if (started) {
+      Abstraction_quit(m.env);
+      Qe_quit(m.env);
+    }
+  }
+  AbstractionMgr_ptr mgr() const { return (AbstractionMgr_ptr)TarvoEnv_get_value(m.env, ABSTRACTION_MGR_KEY); }
+  SymbTable_ptr st() const { return (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE); }
+  node_ptr expr(const std::string& text) const
+  {
+    node_ptr parsed = nullptr;
+    if (Parser_ReadSimpExprFromString(m.env, text.c_str(), &parsed) != 0 || parsed == nullptr) return nullptr;
+    if (node_get_type(parsed) == SIMPWFF) parsed = car(parsed);
+    auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(m.env, ENV_NODE_NORMALIZER);
+    return MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(st(), parsed, nullptr));
+  }
+};
+
+struct Abstract {
+  bdd_handle init = nullptr;
+  bdd_handle trans = nullptr;
+  bdd_handle reach = nullptr;
+};
+
+AbstractionOpts opts_for(TarvoEnv_ptr env, int engine, QeTruxEngine smt)
+{
+  AbstractionOpts o = Abstraction_get_default(env);
+  o.engine = engine;
+  o.smt.engine = smt;
+  return o;
+}
+
+// Makes the abstraction with one engine and keeps its BDDs.
+Abstract make(AbsEnv& a, int input_mask, AbstractionOpts o)
+{
+  AbstractionMgr_ptr mgr = a.mgr();
+  AbstractionMgr_set_input_mask(mgr, input_mask);
+  AbstractionMgr_make(mgr, o);
+  TarvoEnv_ptr aenv = AbstractionMgr_get_abstract_environment(mgr);
+  auto fsm = (BddFsm_ptr)TarvoEnv_get_value(aenv, ENV_BDD_FSM);
+  Abstract r;
+  r.init = BddFsm_get_init(fsm);
+  r.trans = BddFsm_get_monolithic_trans_bdd(fsm);
+  r.reach = BddFsm_get_reachable_states(fsm);
+  AbstractionMgr_unmake(mgr);
+  return r;
+}
+
+void release(AbsEnv& a, Abstract& r)
+{
+  TarvoEnv_ptr aenv = AbstractionMgr_get_abstract_environment(a.mgr());
+  auto dd = (DDMgr_ptr)TarvoEnv_get_value(aenv, ENV_DD_MGR);
+  bdd_free(dd, r.init);
+  bdd_free(dd, r.trans);
+  bdd_free(dd, r.reach);
+}
+
+TEST(AbstractionMgr, LayersMapsAndMasks)
+{
+  AbsEnv a("MODULE main\nVAR x : 0..5; e : {p, q, r, s, t}; b : boolean;\nASSIGN init(x) := 0;\n");
+  ASSERT_TRUE(a.m.ok);
+  AbstractionMgr_ptr mgr = a.mgr();
+  EXPECT_EQ(AbstractionMgr_get_input_mask(mgr), 2);
+  EXPECT_EQ(AbstractionMgr_get_output_mask(mgr), 7);
+  EXPECT_FALSE(AbstractionMgr_has_been_made(mgr));
+  TarvoEnv_ptr aenv = AbstractionMgr_get_abstract_environment(mgr);
+  auto ast = (SymbTable_ptr)TarvoEnv_get_value(aenv, ENV_SYMB_TABLE);
+  EXPECT_TRUE(SymbTable_has_layer(ast, "model00"));
+  EXPECT_TRUE(SymbTable_is_layer_in_class(ast, "model00", "Model Class"));
+
+  node_ptr p = a.expr("x < 3");
+  AbstractionMgr_add_predicate(mgr, p);
+  EXPECT_TRUE(AbstractionMgr_has_predicate(mgr, p));
+  node_ptr av = AbstractionMgr_get_abstract_variable(mgr, p);
+  ASSERT_NE(av, nullptr);
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(ast, av));
+  EXPECT_EQ(AbstractionMgr_get_predicate(mgr, av), p);
+
+  // Two bits of one scalar: one abstract declaration, two pairs.
+  auto benc = (BoolEnc_ptr)TarvoEnv_get_value(a.m.env, ENV_BOOL_ENCODER);
+  (void)benc;
+  node_ptr e = a.expr("e");
+  NodeList_ptr bits = BoolEnc_get_var_bits((BoolEnc_ptr)TarvoEnv_get_value(a.m.env, ENV_BOOL_ENCODER), e);
+  ASSERT_GE(NodeList_get_length(bits), 2);
+  auto b0 = (node_ptr)NodeList_get_elem_at(bits, NodeList_get_first_iter(bits));
+  auto b1 = (node_ptr)NodeList_get_elem_at(bits, ListIter_get_next(NodeList_get_first_iter(bits)));
+  AbstractionMgr_add_mirror(mgr, b0);
+  AbstractionMgr_add_mirror(mgr, b1);
+  NodeList_destroy(bits);
+  EXPECT_EQ(NodeList_get_length(abstractionmgr_get_mirrors(mgr)), 2);
+  EXPECT_TRUE(AbstractionMgr_has_mirror(mgr, b0));
+  EXPECT_TRUE(AbstractionMgr_has_mirror(mgr, AbstractionMgr_get_abstract_variable(mgr, b0)));
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(ast, E2E_port_node(a.m.env, aenv, e)));
+
+  Abstract r1 = make(a, 1, opts_for(a.m.env, ABSTRACTION_ENGINE_BDD, QE_TRUX_FM));
+  Abstract r2 = make(a, 1, opts_for(a.m.env, ABSTRACTION_ENGINE_BDD, QE_TRUX_FM));
+  EXPECT_TRUE(SymbTable_has_layer(ast, "model01"));
+  EXPECT_TRUE(SymbTable_has_layer(ast, "model02"));
+  EXPECT_EQ(AbstractionMgr_get_layer_count(mgr), 3u);
+  EXPECT_EQ(r1.init, r2.init);
+  EXPECT_EQ(r1.trans, r2.trans);
+  release(a, r1);
+  release(a, r2);
+}
+
+
+// A random finite model over x, y : 0..3 and b : boolean, with an input.
+std::string random_model(std::mt19937& rng)
+{
+  const char* conds[] = {"b", "!b", "x < y", "x = 2", "y > 0", "x = y", "i", "!i & x > 1"};
+  const char* vals[] = {"x", "y", "(x + 1) mod 4", "(y + 1) mod 4", "0", "3", "{0, 1}", "{x, y}", "(x + y) mod 4"};
+  auto pick = [&](auto& arr) { return std::string(arr[rng() % (sizeof(arr) / sizeof(arr[0]))]); };
+  auto next_of = [&]() {
+    return "case " + pick(conds) + " : " + pick(vals) + "; " + pick(conds) + " : " + pick(vals) + "; TRUE : " +
+           pick(vals) + "; esac";
+  };
+  std::string m = "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nIVAR i : boolean;\nASSIGN\n";
+  m += "init(x) := " + std::string(rng() % 2 ? "0" : "{0, 2}") + ";\n";
+  m += "init(y) := " + std::string(rng() % 2 ? "1" : "{0, 3}") + ";\n";
+  m += "next(x) := " + next_of() + ";\n";
+  m += "next(y) := " + next_of() + ";\n";
+  m += "next(b) := " + (rng() % 3 == 0 ? std::string("{TRUE, FALSE}") : pick(conds)) + ";\n";
+  if (rng() % 3 == 0) m += "INVAR x != 3 | y != 3;\n";
+  return m;
+}
+
+struct Cfg {
+  int mask;
+  int engine;
+  QeTruxEngine smt;
+  const char* name;
+};
+
+void check_back_ends(const std::vector<Cfg>& cfgs, int models)
+{
+  const char* preds[] = {"x < 2", "x = y", "y = 0", "x > y", "x + y = 3", "b & x = 1", "y != 2"};
+  int compared = 0;
+  int states = 0;
+  for (int seed = 1; seed <= models; ++seed) {
+    std::mt19937 rng(seed);
+    const std::string text = random_model(rng);
+    AbsEnv a(text);
+    ASSERT_TRUE(a.m.ok) << text;
+    AbstractionMgr_ptr mgr = a.mgr();
+    const int npreds = 1 + rng() % 3;
+    for (int k = 0; k < npreds; ++k) {
+      node_ptr p = a.expr(preds[rng() % 7]);
+      if (!AbstractionMgr_has_predicate(mgr, p)) AbstractionMgr_add_predicate(mgr, p);
+    }
+    if (rng() % 2) AbstractionMgr_add_mirror(mgr, a.expr("b"));
+    if (rng() % 3 == 0) {
+      NodeList_ptr bits = BoolEnc_get_var_bits((BoolEnc_ptr)TarvoEnv_get_value(a.m.env, ENV_BOOL_ENCODER), a.expr("y"));
+      AbstractionMgr_add_mirror(mgr, (node_ptr)NodeList_get_elem_at(bits, NodeList_get_first_iter(bits)));
+      NodeList_destroy(bits);
+    }
+    std::vector<Abstract> results;
+    for (const Cfg& c : cfgs) results.push_back(make(a, c.mask, opts_for(a.m.env, c.engine, c.smt)));
+    for (size_t k = 1; k < results.size(); ++k) {
+      EXPECT_EQ(results[k].init, results[0].init) << cfgs[k].name << " seed " << seed << "\n" << text;
+      {
+        auto add0 = (DDMgr_ptr)TarvoEnv_get_value(AbstractionMgr_get_abstract_environment(mgr), ENV_DD_MGR);
+        EXPECT_EQ(results[k].trans, results[0].trans)
+            << cfgs[k].name << " seed " << seed << " contains the exact relation: "
+            << bdd_leq(add0, results[0].trans, results[k].trans) << "\n" << text;
+      }
+      ++compared;
+    }
+
+    // Every concrete reachable state's abstraction is abstract-reachable.
+    TarvoEnv_ptr aenv = AbstractionMgr_get_abstract_environment(mgr);
+    auto cenc = a.m.enc();
+    auto aenc = (BddEnc_ptr)TarvoEnv_get_value(aenv, ENV_BDD_ENCODER);
+    DDMgr_ptr cdd = BddEnc_get_dd_manager(cenc);
+    DDMgr_ptr add = BddEnc_get_dd_manager(aenc);
+    bdd_handle creach = BddFsm_get_reachable_states(a.m.fsm());
+    BiMap_ptr pmap = abstractionmgr_get_predicate_map(mgr);
+    BiMap_ptr mmap = abstractionmgr_get_mirror_map(mgr);
+    NodeList_ptr plist = BiMap_domain(pmap);
+    NodeList_ptr mlist = BiMap_domain(mmap);
+    for (int x = 0; x < 4; ++x) {
+      for (int y = 0; y < 4; ++y) {
+        for (int b = 0; b < 2; ++b) {
+          const std::string st = "x = " + std::to_string(x) + " & y = " + std::to_string(y) + (b ? " & b" : " & !b");
+          bdd_handle s = BddEnc_expr_to_bdd(cenc, a.expr(st), nullptr);
+          bdd_handle sr = bdd_and(cdd, s, creach);
+          const bool reachable = !bdd_is_false(cdd, sr);
+          bdd_free(cdd, sr);
+          if (!reachable) {
+            bdd_free(cdd, s);
+            continue;
+          }
+          ++states;
+          bdd_handle abs = bdd_true(add);
+          auto constrain = [&](node_ptr concrete, node_ptr abstract_var) {
+            bdd_handle c = BddEnc_expr_to_bdd(cenc, concrete, nullptr);
+            bdd_handle cs = bdd_and(cdd, c, s);
+            const bool holds = !bdd_is_false(cdd, cs);
+            bdd_free(cdd, c);
+            bdd_free(cdd, cs);
+            bdd_handle v = BddEnc_expr_to_bdd(aenc, abstract_var, nullptr);
+            if (!holds) {
+              bdd_handle nv = bdd_not(add, v);
+              bdd_free(add, v);
+              v = nv;
+            }
+            bdd_and_accumulate(add, &abs, v);
+            bdd_free(add, v);
+          };
+          for (ListIter_ptr it = NodeList_get_first_iter(plist); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+            auto p = (node_ptr)NodeList_get_elem_at(plist, it);
+            constrain(p, (node_ptr)BiMap_get(pmap, p));
+          }
+          for (ListIter_ptr it = NodeList_get_first_iter(mlist); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+            auto mv = (node_ptr)NodeList_get_elem_at(mlist, it);
+            constrain(mv, (node_ptr)BiMap_get(mmap, mv));
+          }
+          bdd_handle hit = bdd_and(add, abs, results[0].reach);
+          EXPECT_FALSE(bdd_is_false(add, hit)) << st << " seed " << seed << "\n" << text;
+          bdd_free(add, hit);
+          bdd_free(add, abs);
+          bdd_free(cdd, s);
+        }
+      }
+    }
+    bdd_free(cdd, creach);
+    for (Abstract& r : results) release(a, r);
+  }
+  printf("abstraction: %d models, %d back-end comparisons, %d reachable states checked\n", models, compared, states);
+}
+
+int model_count(int fallback)
+{
+  return getenv("ZELK_ABS_MODELS") != nullptr ? atoi(getenv("ZELK_ABS_MODELS")) : fallback;
+}
+
+TEST(Abstraction, BackEndsAgreeAndOverApproximate)
+{
+  check_back_ends({{1, ABSTRACTION_ENGINE_BDD, QE_TRUX_FM, "bdd"},
+                   {2, ABSTRACTION_ENGINE_TRUX, QE_TRUX_ALLSMT, "allsmt"},
+                   {2, ABSTRACTION_ENGINE_TRUX, QE_TRUX_FM, "fm"},
+                   {2, ABSTRACTION_ENGINE_HYBRID, QE_TRUX_FM, "hybrid"},
+                   {2, ABSTRACTION_ENGINE_STRUCTURAL, QE_TRUX_FM, "structural"}},
+                  model_count(40));
+}
+
+TEST(AbstractionMake, OutputMasksAndExpressionCache)
+{
+  AbsEnv a("MODULE main\nVAR x : 0..5; b : boolean;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 6; next(b) := x = 2;\n");
+  ASSERT_TRUE(a.m.ok);
+  AbstractionMgr_ptr mgr = a.mgr();
+  TarvoEnv_ptr aenv = AbstractionMgr_get_abstract_environment(mgr);
+  AbstractionMgr_add_predicate(mgr, a.expr("x < 3"));
+  AbstractionMgr_add_mirror(mgr, a.expr("b"));
+  AbstractionOpts o = opts_for(a.m.env, ABSTRACTION_ENGINE_BDD, QE_TRUX_FM);
+  AbstractionMgr_set_input_mask(mgr, 1);
+  const struct {
+    int mask;
+    bool bdd, sexp, boolsexp, hierarchy;
+  } cases[] = {{1, true, false, false, false}, {4, false, false, true, true}, {7, true, true, true, true}};
+  for (auto& c : cases) {
+    AbstractionMgr_set_output_mask(mgr, c.mask);
+    AbstractionMgr_make(mgr, o);
+    EXPECT_TRUE(AbstractionMgr_has_been_made(mgr));
+    EXPECT_EQ(TarvoEnv_has_value(aenv, ENV_BDD_FSM), c.bdd) << c.mask;
+    EXPECT_EQ(TarvoEnv_has_value(aenv, ENV_SEXP_FSM), c.sexp) << c.mask;
+    EXPECT_EQ(TarvoEnv_has_value(aenv, ENV_BOOL_FSM), c.boolsexp) << c.mask;
+    EXPECT_EQ(TarvoEnv_has_value(aenv, ENV_FLAT_HIERARCHY), c.hierarchy) << c.mask;
+    AbstractionMgr_unmake(mgr);
+    EXPECT_FALSE(TarvoEnv_has_value(aenv, ENV_BDD_FSM) || TarvoEnv_has_value(aenv, ENV_SEXP_FSM) ||
+                 TarvoEnv_has_value(aenv, ENV_BOOL_FSM) || TarvoEnv_has_value(aenv, ENV_FLAT_HIERARCHY));
+  }
+  // Expression abstraction, cached until the precision grows; every engine
+  // that abstracts expressions gives the same set.
+  node_ptr e = a.expr("x = 1 & b");
+  node_ptr r1 = AbstractionMgr_get_abstract_expression(mgr, e, o);
+  EXPECT_EQ(AbstractionMgr_get_abstract_expression(mgr, e, opts_for(a.m.env, ABSTRACTION_ENGINE_TRUX, QE_TRUX_ALLSMT)), r1);
+  auto aenc = (BddEnc_ptr)TarvoEnv_get_value(aenv, ENV_BDD_ENCODER);
+  DDMgr_ptr add = BddEnc_get_dd_manager(aenc);
+  bdd_handle b1 = BddEnc_expr_to_bdd(aenc, r1, nullptr);
+  for (auto [engine, smt] : {std::pair{ABSTRACTION_ENGINE_TRUX, QE_TRUX_ALLSMT}, std::pair{ABSTRACTION_ENGINE_TRUX, QE_TRUX_FM},
+                             std::pair{ABSTRACTION_ENGINE_HYBRID, QE_TRUX_FM}}) {
+    node_ptr r = Abstraction_overapprox_expr_from_expr(a.m.env, aenv, abstractionmgr_get_predicate_map(mgr),
+                                                       abstractionmgr_get_mirrors(mgr), e, opts_for(a.m.env, engine, smt));
+    bdd_handle b = BddEnc_expr_to_bdd(aenc, r, nullptr);
+    EXPECT_EQ(b, b1) << engine << " " << smt;
+    bdd_free(add, b);
+  }
+  bdd_free(add, b1);
+  AbstractionMgr_add_predicate(mgr, a.expr("x = 1"));
+  node_ptr r2 = AbstractionMgr_get_abstract_expression(mgr, e, o);
+  EXPECT_NE(r2, r1);
+
+  // A copy has the same precision in a new abstract environment.
+  AbstractionMgr_ptr copy = abstractionmgr_copy(mgr);
+  EXPECT_EQ(NodeList_get_length(abstractionmgr_get_predicates(copy)), 2);
+  EXPECT_EQ(NodeList_get_length(abstractionmgr_get_mirrors(copy)), 1);
+  EXPECT_NE(AbstractionMgr_get_abstract_environment(copy), aenv);
+  AbstractionMgr_destroy(copy);
+
+  // With neither predicates nor mirrors an expression is true or false by
+  // satisfiability alone.
+  AbsEnv z("MODULE main\nVAR x : 0..5;\n");
+  ASSERT_TRUE(z.m.ok);
+  TarvoEnv_ptr zenv = AbstractionMgr_get_abstract_environment(z.mgr());
+  const struct {
+    const char* expr;
+    int type;
+  } sat[] = {{"x = 3", TRUEEXP}, {"x = 3 & x = 4", FALSEEXP}};
+  for (auto& k : sat) {
+    node_ptr r = Abstraction_Trux_expr_from_expr(QeTruxOptions{QE_TRUX_ALLSMT, false, false, false}, z.m.env, zenv,
+                                                 abstractionmgr_get_predicate_map(z.mgr()),
+                                                 abstractionmgr_get_mirrors(z.mgr()), z.expr(k.expr));
+    EXPECT_EQ(node_get_type(r), k.type) << k.expr;
+  }
+}
+
+// A model with integer or real variables (no BDD machine): the back ends
+// that handle infinite domains give the same abstraction.
+struct InfiniteEnv {
+  TarvoEnv_ptr env = nullptr;
+  FsmBuilder_ptr builder = nullptr;
+  bool ok = false;
+  explicit InfiniteEnv(const std::string& text)
+  {
+    char path[] = "/tmp/zelk_abs_inf_XXXXXX";
+    const int fd = mkstemp(path);
+    FILE* f = fdopen(fd, "w");
+    fputs(text.c_str(), f);
+    fclose(f);
+    TarvoCore_init_data();
+    env = TarvoEnv_create();
+    TarvoCore_init(env, nullptr, 0);
+    unset_batch(OptsHandler_of(env));
+    StreamMgr_set_output_stream(StreamMgr_of(env), tmpfile());
+    StreamMgr_set_error_stream(StreamMgr_of(env), tmpfile());
+    ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      if (Parser_ReadSMVFromFile(env, path) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;
+      Compile_encode_variables(env, nullptr, false);
+      auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+      builder = FsmBuilder_create(env);
+      TarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
+    });
+    unlink(path);
+    if (!ok) return;
+    Qe_init(env);
+    Abstraction_init(env);
+  }
+  ~InfiniteEnv()
+  {
+    if (ok) {
+      Abstraction_quit(env);
+      Qe_quit(env);
+    }
+    if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
+    if (builder != nullptr) FsmBuilder_destroy(builder);
+    TarvoCore_quit_extended(env, false);
+    TarvoEnv_destroy(env);
+  }
+  node_ptr expr(const std::string& text) const
+  {
+    node_ptr parsed = nullptr;
+    if (Parser_ReadSimpExprFromString(env, text.c_str(), &parsed) != 0 || parsed == nullptr) return nullptr;
+    if (node_get_type(parsed) == SIMPWFF) parsed = car(parsed);
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
+    return MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(st, parsed, nullptr));
+  }
+};
+
+TEST(Abstraction, InfiniteDomainBackEndsAgree)
+{
+  const char* types[] = {"integer", "real"};
+  const char* preds[] = {"x < y", "x >= 0", "y = x + 1", "x + y > 3", "y <= 2"};
+  int compared = 0;
+  const int models = model_count(16);
+  for (int seed = 1; seed <= models; ++seed) {
+    std::mt19937 rng(seed);
+    const char* type = types[seed % 2];
+    std::string text = std::string("MODULE main\nVAR x : ") + type + "; y : " + type + "; b : boolean;\n" +
+                       "INIT x = 0 & y " + (rng() % 2 ? ">= 1" : "= 2") + ";\n" +
+                       "TRANS next(x) = x + " + (rng() % 2 ? "1" : "y") + " & (b -> next(y) = y - 1) & (!b -> next(y) = y + x);\n";
+    if (rng() % 2) text += "INVAR y > -3;\n";
+    InfiniteEnv a(text);
+    ASSERT_TRUE(a.ok) << text;
+    auto mgr = (AbstractionMgr_ptr)TarvoEnv_get_value(a.env, ABSTRACTION_MGR_KEY);
+    const int n = 1 + rng() % 3;
+    for (int k = 0; k < n; ++k) {
+      node_ptr p = a.expr(preds[rng() % 5]);
+      if (!AbstractionMgr_has_predicate(mgr, p)) AbstractionMgr_add_predicate(mgr, p);
+    }
+    if (rng() % 2) AbstractionMgr_add_mirror(mgr, a.expr("b"));
+    std::vector<std::pair<int, QeTruxEngine>> engines = {{ABSTRACTION_ENGINE_TRUX, QE_TRUX_ALLSMT},
+                                                         {ABSTRACTION_ENGINE_HYBRID, QE_TRUX_FM},
+                                                         {ABSTRACTION_ENGINE_STRUCTURAL, QE_TRUX_FM}};
+    // Fourier-Motzkin eliminates real variables only.
+    if (std::string(type) == "real") engines.push_back({ABSTRACTION_ENGINE_TRUX, QE_TRUX_FM});
+    TarvoEnv_ptr aenv = AbstractionMgr_get_abstract_environment(mgr);
+    auto dd = (DDMgr_ptr)TarvoEnv_get_value(aenv, ENV_DD_MGR);
+    bdd_handle init0 = nullptr;
+    bdd_handle trans0 = nullptr;
+    for (auto [engine, smt] : engines) {
+      AbstractionOpts o = Abstraction_get_default(a.env);
+      o.engine = engine;
+      o.smt.engine = smt;
+      AbstractionMgr_make(mgr, o);
+      auto fsm = (BddFsm_ptr)TarvoEnv_get_value(aenv, ENV_BDD_FSM);
+      bdd_handle init = BddFsm_get_init(fsm);
+      bdd_handle trans = BddFsm_get_monolithic_trans_bdd(fsm);
+      AbstractionMgr_unmake(mgr);
+      if (init0 == nullptr) {
+        init0 = init;
+        trans0 = trans;
+        continue;
+      }
+      EXPECT_EQ(init, init0) << engine << "/" << smt << " seed " << seed << "\n" << text;
+      EXPECT_EQ(trans, trans0) << engine << "/" << smt << " seed " << seed << "\n" << text;
+      ++compared;
+      bdd_free(dd, init);
+      bdd_free(dd, trans);
+    }
+    bdd_free(dd, init0);
+    bdd_free(dd, trans0);
+  }
+  printf("abstraction, infinite domains: %d back-end comparisons\n", compared);
+}
+
+}  // namespace

@@ -1,0 +1,446 @@
+// Abstraction refinement against the concrete BDD engine on generated
+// finite models: the verdicts agree, and every concrete counterexample
+// replays on the concrete model and ends in a state that violates the
+// invariant.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "../../../tarvo/core/mc/model_env.h"
+#include "kavri/core/abstraction/AbstractionMgr.h"
+#include "kavri/core/cegar/cegar.h"
+#include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/qe/qe.h"
+#include "kavri/core/utils/E2E.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/assoc.h"
+#include <unistd.h>
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/Problem.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/exec/BDDTraceExecutor.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+struct CegarEnv {
+  ModelEnv m;
+  bool started = false;
+  explicit CegarEnv(const std::string& text) : m(text)
+  {
+    if (!m.ok) return;
+    Qe_init(m.env);
+    Cegar_init(m.env);
+    Abstraction_init(m.env);
+    set_counter_examples(OptsHandler_of(m.env));
+    started = true;
+  }
+  ~CegarEnv()
+  {
+    if (started) {
+      Abstraction_quit(m.env);
+      Cegar_quit(m.env);
+      Qe_quit(m.env);
+    }
+  }
+  AbstractionMgr_ptr mgr() const { return (AbstractionMgr_ptr)TarvoEnv_get_value(m.env, ABSTRACTION_MGR_KEY); }
+  PropDbAccessor_ptr props() const { return (PropDbAccessor_ptr)TarvoEnv_get_value(m.env, ENV_PROP_DB); }
+};
+
+std::string random_model(std::mt19937& rng, int invariants)
+{
+  const char* conds[] = {"b", "!b", "x < y", "x = 2", "y > 0", "x = y", "i", "!i & x > 1"};
+  const char* vals[] = {"x", "y", "(x + 1) mod 4", "(y + 1) mod 4", "0", "3", "{0, 1}", "{x, y}", "(x + y) mod 4"};
+  const char* props[] = {"x < 3", "x != y", "!(x = 3 & y = 3)", "b -> x < 2", "y < 3 | b", "x + y < 6",
+                         "x = 0 -> y != 2", "!(b & x = y)", "x <= y | y = 0", "y != 1"};
+  auto pick = [&](auto& arr) { return std::string(arr[rng() % (sizeof(arr) / sizeof(arr[0]))]); };
+  auto next_of = [&]() {
+    return "case " + pick(conds) + " : " + pick(vals) + "; " + pick(conds) + " : " + pick(vals) + "; TRUE : " +
+           pick(vals) + "; esac";
+  };
+  std::string m = "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nIVAR i : boolean;\nASSIGN\n";
+  m += "init(x) := " + std::string(rng() % 2 ? "0" : "{0, 2}") + ";\n";
+  m += "init(y) := " + std::string(rng() % 2 ? "1" : "{0, 3}") + ";\n";
+  m += "next(x) := " + next_of() + ";\n";
+  m += "next(y) := " + next_of() + ";\n";
+  m += "next(b) := " + (rng() % 3 == 0 ? std::string("{TRUE, FALSE}") : pick(conds)) + ";\n";
+  for (int k = 0; k < invariants; ++k) m += "INVARSPEC " + pick(props) + ";\n";
+  return m;
+}
+
+// The concrete BDD verdict of a copy of the property.
+PropStatus bdd_verdict(CegarEnv& c, Prop_ptr p)
+{
+  SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+  const int i = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_Invar);
+  Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), i);
+  Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
+  Prop_set_bdd_fsm(q, c.m.fsm());
+  Prop_verify(q);
+  return Prop_get_status(q);
+}
+
+// The trace replays on the concrete machine and its last state violates
+// the invariant.
+void check_trace(CegarEnv& c, Prop_ptr p, const std::string& where)
+{
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_TRACE_MGR);
+  ASSERT_GT(Prop_get_trace(p), 0) << where;
+  Trace_ptr trace = TraceMgr_get_trace_at_index(traces, Prop_get_trace(p) - 1);
+  ASSERT_NE(trace, nullptr) << where;
+  BddEnc_ptr enc = c.m.enc();
+  BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(c.m.fsm(), enc);
+  int steps = -1;
+  EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, trace, &steps)) << where;
+  BDDCompleteTraceExecutor_destroy(exec);
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_EXPR_MANAGER);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+  node_ptr last = ExprMgr_true(em);
+  TraceStepIter it;
+  Trace_step_iter(&it, trace, Trace_last_iter(trace), TRACE_ITER_SF_VARS);
+  node_ptr symb;
+  node_ptr value;
+  while (Trace_step_iter_fetch(&it, &symb, &value)) last = ExprMgr_and(em, last, ExprMgr_equal(em, symb, value, st));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  bdd_handle s = BddEnc_expr_to_bdd(enc, last, nullptr);
+  bdd_handle prop = BddEnc_expr_to_bdd(enc, Prop_get_expr_core(p), nullptr);
+  bdd_handle both = bdd_and(dd, s, prop);
+  EXPECT_TRUE(bdd_is_false(dd, both)) << "last state satisfies the invariant " << where;
+  bdd_free(dd, both);
+  bdd_free(dd, prop);
+  bdd_free(dd, s);
+}
+
+struct Figures {
+  int checks = 0;
+  int agree = 0;
+  int undecided = 0;
+  int replayed = 0;
+};
+
+void campaign(int refinement, int engine, int input_mask, int models, int per_model, Figures& f)
+{
+  for (int seed = 1; seed <= models; ++seed) {
+    std::mt19937 rng(seed * 7919 + refinement);
+    const std::string text = random_model(rng, per_model);
+    CegarEnv c(text);
+    ASSERT_TRUE(c.m.ok) << text;
+    AbstractionMgr_set_input_mask(c.mgr(), input_mask);
+    CegarOpts opts = Cegar_get_default(c.m.env);
+    opts.abstraction.engine = engine;
+    opts.abstraction.smt.engine = QE_TRUX_ALLSMT;
+    opts.refinement = refinement;
+    const int n = ProblemDbAccessor_count_problems((ProblemDbAccessor_ptr)c.props());
+    for (int i = 0; i < n; ++i) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+      const PropStatus expected = bdd_verdict(c, p);
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      const std::string where = "seed " + std::to_string(seed) + " property " + std::to_string(i) + "\n" + text;
+      ++f.checks;
+      const PropStatus got = Prop_get_status(p);
+      if (got == Prop_Unchecked) {
+        ++f.undecided;
+        continue;
+      }
+      EXPECT_EQ(got, expected) << where;
+      if (got == expected) ++f.agree;
+      if (got == Prop_False) {
+        check_trace(c, p, where);
+        ++f.replayed;
+      }
+    }
+  }
+}
+
+TEST(Cegar, InvariantsAgreeWithTheBddEngine)
+{
+  const int models = getenv("ZELK_CEGAR_MODELS") != nullptr ? atoi(getenv("ZELK_CEGAR_MODELS")) : 10;
+  struct Run {
+    int refinement;
+    int engine;
+    int mask;
+    const char* name;
+  };
+  const Run runs[] = {{CEGAR_REFINEMENT_ITP, ABSTRACTION_ENGINE_TRUX, 2, "itp/allsmt"},
+                      {CEGAR_REFINEMENT_ITP, ABSTRACTION_ENGINE_BDD, 1, "itp/bdd"},
+                      {CEGAR_REFINEMENT_ITP, ABSTRACTION_ENGINE_HYBRID, 2, "itp/hybrid"},
+                      {CEGAR_REFINEMENT_ITP, ABSTRACTION_ENGINE_STRUCTURAL, 2, "itp/structural"},
+                      {CEGAR_REFINEMENT_UC, ABSTRACTION_ENGINE_BDD, 1, "uc/bdd"},
+                      {CEGAR_REFINEMENT_WP, ABSTRACTION_ENGINE_BDD, 1, "wp/bdd"}};
+  for (const Run& r : runs) {
+    Figures f;
+    campaign(r.refinement, r.engine, r.mask, models, 4, f);
+    printf("cegar %s: %d checks, %d agree, %d undecided, %d counterexamples replayed\n", r.name, f.checks, f.agree,
+           f.undecided, f.replayed);
+    if (r.refinement == CEGAR_REFINEMENT_ITP) {
+      EXPECT_EQ(f.undecided, 0) << r.name;
+    }
+  }
+}
+
+// Weakest preconditions through `next(x) := case i : {0, 1}; ...` give
+// predicates over the input and over a set of values; as state predicates
+// they made the abstraction lose paths and prove this false invariant.
+TEST(Cegar, RefinementKeepsStatePredicatesOnly)
+{
+  CegarEnv c("MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nIVAR i : boolean;\nASSIGN\n"
+             "init(x) := 0;\ninit(y) := 1;\n"
+             "next(x) := case i : {0, 1}; i : 3; TRUE : (x + y) mod 4; esac;\n"
+             "next(y) := case i : 3; b : (x + 1) mod 4; TRUE : 3; esac;\n"
+             "next(b) := x = y;\nINVARSPEC x = 0 -> y != 2;\n");
+  ASSERT_TRUE(c.m.ok);
+  CegarOpts opts = Cegar_get_default(c.m.env);
+  opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+  opts.refinement = CEGAR_REFINEMENT_WP;
+  AbstractionMgr_set_input_mask(c.mgr(), 1);
+  Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), 0);
+  ASSERT_EQ(bdd_verdict(c, p), Prop_False);
+  ASSERT_EQ(Cegar_loop(c.mgr(), 0, 30, opts), 0);
+  EXPECT_NE(Prop_get_status(p), Prop_True);
+  // Interpolants decide it, with a counterexample that replays.
+  opts.refinement = CEGAR_REFINEMENT_ITP;
+  Prop_set_status(p, Prop_Unchecked);
+  ASSERT_EQ(Cegar_loop(c.mgr(), 0, 30, opts), 0);
+  ASSERT_EQ(Prop_get_status(p), Prop_False);
+  check_trace(c, p, "fixture");
+}
+
+TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
+{
+  const char* props[] = {"G F b", "G (x = 0 -> F y = 1)", "F G !b", "G (b -> X x < 2)", "G F (x = y)"};
+  int checks = 0;
+  int agree = 0;
+  int undecided = 0;
+  int replayed = 0;
+  for (int seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed);
+    std::string text = random_model(rng, 0);
+    for (const char* p : props) text += std::string("LTLSPEC ") + p + ";\n";
+    // Half of the models have fairness: a loop that breaks it is no counterexample.
+    if (seed % 2 == 0) text += "JUSTICE x = 0;\n";
+    if (seed % 3 == 0) text += "COMPASSION (b, y = 1);\n";
+    CegarEnv c(text);
+    ASSERT_TRUE(c.m.ok) << text;
+    CegarOpts opts = Cegar_get_default(c.m.env);
+    opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+    AbstractionMgr_set_input_mask(c.mgr(), 1);
+    for (int i = 0; i < 5; ++i) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+      SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+      const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_Ltl);
+      Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
+      Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
+      Prop_set_bdd_fsm(q, c.m.fsm());
+      Prop_verify(q);
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      ++checks;
+      if (Prop_get_status(p) == Prop_Unchecked) {
+        ++undecided;
+        continue;
+      }
+      EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << i << " seed " << seed << "\n" << text;
+      if (Prop_get_status(p) == Prop_get_status(q)) ++agree;
+      if (Prop_get_status(p) != Prop_False) continue;
+      // The lasso replays on the concrete machine.
+      auto traces = (TraceMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_TRACE_MGR);
+      Trace_ptr trace = TraceMgr_get_trace_at_index(traces, Prop_get_trace(p) - 1);
+      ASSERT_NE(trace, nullptr);
+      BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(c.m.fsm(), c.m.enc());
+      int steps = -1;
+      EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, trace, &steps)) << i << " seed " << seed;
+      BDDCompleteTraceExecutor_destroy(exec);
+      bool loop = false;
+      for (TraceIter s = Trace_first_iter(trace); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+        loop = loop || Trace_step_is_loopback(trace, s);
+      }
+      EXPECT_TRUE(loop) << i << " seed " << seed;
+      ++replayed;
+    }
+  }
+  printf("cegar ltl: %d checks, %d agree, %d undecided, %d lassos replayed\n", checks, agree, undecided, replayed);
+}
+
+TEST(Cegar, IterationBoundAndOptions)
+{
+  CegarEnv c("MODULE main\nVAR x : 0..7;\nASSIGN init(x) := 0; next(x) := case x < 6 : x + 1; TRUE : x; esac;\n"
+             "INVARSPEC x != 7;\nINVARSPEC x < 6;\n");
+  ASSERT_TRUE(c.m.ok);
+  CegarOpts d = Cegar_get_default(c.m.env);
+  EXPECT_EQ(d.refinement, CEGAR_REFINEMENT_ITP);
+  EXPECT_EQ(d.abstraction.engine, ABSTRACTION_ENGINE_TRUX);
+  OptsHandler_ptr opts = OptsHandler_of(c.m.env);
+  ASSERT_TRUE(OptsHandler_set_enum_option_value(opts, CEGAR_REFINEMENT_OPT, "uc"));
+  EXPECT_EQ(Cegar_get_opts(opts).refinement, CEGAR_REFINEMENT_UC);
+  EXPECT_FALSE(OptsHandler_set_enum_option_value(opts, CEGAR_REFINEMENT_OPT, "other"));
+  CegarOpts o = Cegar_get_default(c.m.env);
+  o.abstraction.smt.engine = QE_TRUX_ALLSMT;
+  TarvoEnv_ptr aenv = AbstractionMgr_get_abstract_environment(c.mgr());
+  auto atraces = (TraceMgr_ptr)TarvoEnv_get_value(aenv, ENV_TRACE_MGR);
+  // With no precision the first abstraction is too coarse for x != 7; a
+  // bound of 0 runs one abstract check only.
+  for (int bound : {0, 1}) {
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), 0);
+    Prop_set_status(p, Prop_Unchecked);
+    const int before = TraceMgr_get_size(atraces);
+    ASSERT_EQ(Cegar_loop(c.mgr(), 0, bound, o), 0);
+    EXPECT_EQ(TraceMgr_get_size(atraces) - before, Prop_get_status(p) == Prop_True ? 0 : 1) << bound;
+  }
+  Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), 0);
+  Prop_set_status(p, Prop_Unchecked);
+  ASSERT_EQ(Cegar_loop(c.mgr(), 0, 20, o), 0);
+  EXPECT_EQ(Prop_get_status(p), Prop_True);
+  // The precision stays with the manager: a second run is true at once.
+  const int before = TraceMgr_get_size(atraces);
+  Prop_set_status(p, Prop_Unchecked);
+  ASSERT_EQ(Cegar_loop(c.mgr(), 0, 20, o), 0);
+  EXPECT_EQ(Prop_get_status(p), Prop_True);
+  EXPECT_EQ(TraceMgr_get_size(atraces), before);
+  Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), 1);
+  ASSERT_EQ(Cegar_loop(c.mgr(), 1, 20, o), 0);
+  EXPECT_EQ(Prop_get_status(q), Prop_False);
+  check_trace(c, q, "x < 6");
+}
+
+TEST(CegarExpr, AbstractionConcretisationAndPredicates)
+{
+  CegarEnv c("MODULE main\nVAR x : 0..7; b : boolean; c : boolean;\n"
+             "LTLSPEC G (x < 5 -> b);\nINVARSPEC case c : b; esac;\n");
+  ASSERT_TRUE(c.m.ok);
+  TarvoEnv_ptr env = c.m.env;
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  CegarLoopCtx ctx;
+  ctx.mgr = c.mgr();
+  ctx.concrete_env = env;
+  ctx.abstract_env = AbstractionMgr_get_abstract_environment(c.mgr());
+  ctx.normaliser = MasterCompilePredicateNormaliser_create(st);
+  Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), 0);
+  auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
+  auto flat = [&](node_ptr e) { return MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(st, e, nullptr)); };
+  node_ptr core = flat(Prop_get_expr_core(p));
+  node_ptr a = abstract_property(&ctx, core);
+  EXPECT_EQ(NodeList_get_length(abstractionmgr_get_predicates(c.mgr())), 1);
+  EXPECT_EQ(NodeList_get_length(abstractionmgr_get_mirrors(c.mgr())), 1);
+  EXPECT_EQ(node_get_type(a), OP_GLOBAL);
+  EXPECT_EQ(node_get_type(car(a)), IMPLIES);
+  node_ptr pred = (node_ptr)NodeList_get_elem_at(abstractionmgr_get_predicates(c.mgr()),
+                                                 NodeList_get_first_iter(abstractionmgr_get_predicates(c.mgr())));
+  EXPECT_EQ(car(car(a)), AbstractionMgr_get_abstract_variable(c.mgr(), pred));
+  // Again: nothing new.
+  EXPECT_EQ(abstract_property(&ctx, core), a);
+  EXPECT_EQ(NodeList_get_length(abstractionmgr_get_predicates(c.mgr())), 1);
+  // Back to the concrete side.
+  hash_ptr memo = new_assoc();
+  node_ptr back = cegar_concretization(c.mgr(), memo, a);
+  EXPECT_EQ(cegar_concretization(c.mgr(), memo, cdr(car(a))), cdr(car(core)));
+  EXPECT_EQ(car(car(back)), pred);
+  free_assoc(memo);
+
+  // Predicates in post-order, repetitions kept; Boolean formulas give their variables.
+  NodeList_ptr list = NodeList_create();
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  cegar_extract_predicates(st, ExprMgr_and(em, car(car(core)), cdr(car(core))), list);
+  ASSERT_EQ(NodeList_get_length(list), 2);
+  EXPECT_EQ(NodeList_get_elem_at(list, NodeList_get_first_iter(list)), car(car(core)));
+  NodeList_destroy(list);
+
+  // A case without default is abstracted as its value, with a message.
+  c.m.take_err();
+  node_ptr inv = flat(Prop_get_expr_core(PropDbAccessor_get_prop_at_index(c.props(), 1)));
+  node_ptr ai = abstract_property(&ctx, inv);
+  EXPECT_NE(c.m.take_err().find("CASE has no explicit default condition\n"), std::string::npos);
+  EXPECT_EQ(ai, E2E_port_node(env, ctx.abstract_env, cdr(car(core))));
+  MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
+}
+
+// An infinite-state model: the BDD engines cannot check it, the
+// abstraction with the SMT back end and interpolants can.
+TEST(Cegar, IntegerCounters)
+{
+  const char* text =
+      "MODULE main\nVAR x : integer; y : integer; b : boolean;\n"
+      "ASSIGN init(x) := 0; init(y) := 0; next(x) := x + 1; next(y) := case b : y + 2; TRUE : y; esac;\n"
+      "INVARSPEC x >= 0;\nINVARSPEC y != 3;\nINVARSPEC x < 4;\nINVARSPEC y < 5 | b;\n";
+  char path[] = "/tmp/zelk_cegar_int_XXXXXX";
+  const int fd = mkstemp(path);
+  FILE* f = fdopen(fd, "w");
+  fputs(text, f);
+  fclose(f);
+  TarvoCore_init_data();
+  TarvoEnv_ptr env = TarvoEnv_create();
+  TarvoCore_init(env, nullptr, 0);
+  unset_batch(OptsHandler_of(env));
+  FILE* out = tmpfile();
+  StreamMgr_set_output_stream(StreamMgr_of(env), out);
+  StreamMgr_set_error_stream(StreamMgr_of(env), tmpfile());
+  FsmBuilder_ptr builder = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (Parser_ReadSMVFromFile(env, path) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;
+    Compile_encode_variables(env, nullptr, false);
+    auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
+    builder = FsmBuilder_create(env);
+    TarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
+  });
+  unlink(path);
+  ASSERT_TRUE(ok);
+  Qe_init(env);
+  Cegar_init(env);
+  Abstraction_init(env);
+  set_counter_examples(OptsHandler_of(env));
+  auto mgr = (AbstractionMgr_ptr)TarvoEnv_get_value(env, ABSTRACTION_MGR_KEY);
+  CegarOpts opts = Cegar_get_default(env);
+  opts.abstraction.smt.engine = QE_TRUX_ALLSMT;
+  auto props = (PropDbAccessor_ptr)TarvoEnv_get_value(env, ENV_PROP_DB);
+  const PropStatus expected[] = {Prop_True, Prop_True, Prop_False, Prop_False};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(Cegar_loop(mgr, i, 20, opts), 0);
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(props, i);
+    EXPECT_EQ(Prop_get_status(p), expected[i]) << i;
+    if (Prop_get_status(p) != Prop_False) continue;
+    // The counterexample replays on the SMT encoding of the model.
+    auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+    Trace_ptr t = TraceMgr_get_trace_at_index(traces, Prop_get_trace(p) - 1);
+    ASSERT_NE(t, nullptr);
+    TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER));
+    SMTCompleteTraceExecutor_ptr exec =
+        SMTCompleteTraceExecutor_create((SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM), enc);
+    int steps = -1;
+    EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, t, &steps)) << i;
+    SMTCompleteTraceExecutor_destroy(exec);
+    TruxEnc_destroy(enc);
+  }
+  Abstraction_quit(env);
+  Cegar_quit(env);
+  Qe_quit(env);
+  if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
+  if (builder != nullptr) FsmBuilder_destroy(builder);
+  TarvoCore_quit_extended(env, false);
+  TarvoEnv_destroy(env);
+}
+
+}  // namespace

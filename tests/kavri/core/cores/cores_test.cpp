@@ -1,0 +1,306 @@
+// LTL core extraction: core trees, the working list's policies, and the
+// extractor's weakening and strengthening, whose results are re-checked
+// with the BDD LTL engine.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../../tarvo/core/mc/model_env.h"
+#include "kavri/core/cores/cores.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+struct CoresEnv {
+  ModelEnv m;
+  explicit CoresEnv(const std::string& text) : m(text) {}
+  node_ptr ltl(const std::string& text) const
+  {
+    Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+    if (p == nullptr) return nullptr;
+    node_ptr e = Prop_get_expr(p);
+    if (node_get_type(e) == CONTEXT) e = cdr(e);
+    Prop_destroy(p);
+    return e;
+  }
+  Cnode_ptr tree(const std::string& text, bool iff = false, bool implies = false, PolarityMap_ptr pm = nullptr) const
+  {
+    return property_utils_build_cformula(m.env, ltl(text), pm, iff, implies);
+  }
+  std::string print(node_ptr e) const
+  {
+    char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(m.env, ENV_WFF_PRINTER), e);
+    std::string r = s;
+    free(s);
+    return r;
+  }
+  Prop_ptr prop(const std::string& text) const { return Prop_create_partial(m.env, ltl(text), Prop_Ltl); }
+};
+
+std::string str(Cnode_ptr n)
+{
+  char* s = Cnode_sprint(n);
+  std::string r = s;
+  free(s);
+  return r;
+}
+
+const char* const kVars = "MODULE main\nVAR p : boolean; q : boolean; r : boolean;\n";
+
+TEST(CoresTree, PolarityRenderingAndStatistics)
+{
+  CoresEnv c(kVars);
+  ASSERT_TRUE(c.m.ok);
+  Cnode_ptr a = c.tree("p");
+  EXPECT_EQ(str(a), "p");
+  EXPECT_EQ(Cnode_get_size(a), 1);
+  EXPECT_EQ(Cnode_get_polarity(a), CNODE_POLARITY_POSITIVE);
+  Cdata_ptr d = Cores_Cnode_get_tree_data(a);
+  EXPECT_EQ(Cnode_Cdata_get_literals(d), 1);
+  EXPECT_EQ(Cnode_Cdata_get_leafs(d), 1);
+  EXPECT_EQ(Cnode_Cdata_get_min_depth(d), 1);
+  EXPECT_EQ(Cnode_Cdata_get_max_depth(d), 1);
+  EXPECT_EQ(Cnode_Cdata_get_operator_count(d, XOR), 0);
+  free(d);
+  Cores_Cnode_destroy_tree(a);
+
+  Cnode_ptr t = c.tree("!(p -> q)");
+  Cnode_ptr imp = Cnode_get_left(t);
+  EXPECT_EQ(Cnode_get_negations(Cnode_get_left(imp)), 2);
+  EXPECT_EQ(Cnode_get_polarity(Cnode_get_left(imp)), CNODE_POLARITY_POSITIVE);
+  EXPECT_EQ(Cnode_get_negations(Cnode_get_right(imp)), 1);
+  EXPECT_EQ(Cnode_get_polarity(Cnode_get_right(imp)), CNODE_POLARITY_NEGATIVE);
+  Cores_Cnode_destroy_tree(t);
+
+  // Below an equivalence (not rewritten) everything has both polarities.
+  PolarityMap_ptr pm = PolarityMap_create();
+  Cnode_ptr e = c.tree("p <-> !q", false, false, pm);
+  EXPECT_EQ(Cnode_get_polarity(Cnode_get_left(Cnode_get_right(e))), CNODE_POLARITY_BOTH);
+  PolaritySets* s = PolarityMap_get_polarity_sets(pm, Cnode_get_left(e));
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(PolarityMap_get_positive_set(s), nullptr);
+  EXPECT_NE(PolarityMap_get_negative_set(s), nullptr);
+  PolarityMap_remove(pm, Cnode_get_left(e));
+  EXPECT_EQ(PolarityMap_get_polarity_sets(pm, Cnode_get_left(e)), nullptr);
+  PolarityMap_destroy(pm);
+  Cores_Cnode_destroy_tree(e);
+
+  Cnode_ptr g = c.tree("G (p -> q)", false, true);
+  EXPECT_EQ(str(g), "(G ((! p) | q))");
+  Cores_Cnode_destroy_tree(g);
+  Cnode_ptr w = c.tree("p <-> q", true, false);
+  EXPECT_EQ(str(w), "((p -> q) & (q -> p))");
+  Cnode_ptr back = c.tree("p & X (q U !r)");
+  EXPECT_EQ(c.print(property_utils_build_sexpr(back)), c.print(c.ltl("p & X (q U !r)")));
+  Cores_Cnode_destroy_tree(back);
+  Cores_Cnode_destroy_tree(w);
+}
+
+TEST(CoresTree, ConstantFolding)
+{
+  CoresEnv c(kVars);
+  ASSERT_TRUE(c.m.ok);
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"p & FALSE", "FALSE"}, {"p & TRUE", "(p & TRUE)"}, {"FALSE | FALSE", "(FALSE | FALSE)"},
+               {"p U TRUE", "TRUE"},   {"X FALSE", "FALSE"},       {"!TRUE", "FALSE"},
+               {"q | (p & FALSE)", "(q | FALSE)"}};
+  for (auto& k : cases) {
+    Cnode_ptr t = c.tree(k.in);
+    bool changed = false;
+    hash_ptr map = new_assoc();
+    Cnode_ptr r = Cnode_Opt_simplify_formula(c.m.env, t, map, true, &changed);
+    Cnode_ptr root = Cnode_get_parent(r) == nullptr ? r : t;
+    EXPECT_EQ(str(root), k.out) << k.in;
+    // The folded subtrees are detached: the map's keys, disjoint with tracking.
+    std::vector<Cnode_ptr> detached;
+    assoc_foreach(map, [](void* key, void*, void* arg) {
+      ((std::vector<Cnode_ptr>*)arg)->push_back((Cnode_ptr)key);
+      return (assoc_retval)ASSOC_CONTINUE;
+    }, &detached);
+    for (Cnode_ptr d : detached) Cores_Cnode_destroy_tree(d);
+    if (root != t && std::find(detached.begin(), detached.end(), t) == detached.end()) Cores_Cnode_destroy_tree(t);
+    Cores_Cnode_destroy_tree(root);
+    free_assoc(map);
+  }
+}
+
+TEST(CoresWorkingList, Policies)
+{
+  CoresEnv c(kVars);
+  ASSERT_TRUE(c.m.ok);
+  Cnode_ptr n5 = Cnode_create(c.m.env), n1 = Cnode_create(c.m.env), n3 = Cnode_create(c.m.env);
+  Cnode_ptr m3 = Cnode_create(c.m.env);
+  Cnode_set_size(n5, 5);
+  Cnode_set_size(n1, 1);
+  Cnode_set_size(n3, 3);
+  Cnode_set_size(m3, 3);
+  for (int policy : {CORES_PICK_SMALLEST, CORES_PICK_LARGEST, CORES_PICK_STACK, CORES_PICK_QUEUE}) {
+    WorkingList_ptr w = WorkingList_create(policy);
+    EXPECT_FALSE(WorkingList_remove(w, n5));
+    for (Cnode_ptr n : {n5, n1, n3, m3}) WorkingList_add(w, n);
+    EXPECT_EQ(WorkingList_get_size(w), 4);
+    std::vector<Cnode_ptr> got;
+    while (!WorkingList_is_empty(w)) got.push_back(WorkingList_choose(w));
+    std::vector<Cnode_ptr> want;
+    switch (policy) {
+      case CORES_PICK_SMALLEST: want = {n1, n3, m3, n5}; break;
+      case CORES_PICK_LARGEST: want = {n5, n3, m3, n1}; break;
+      case CORES_PICK_STACK: want = {m3, n3, n1, n5}; break;
+      default: want = {n5, n1, n3, m3};
+    }
+    EXPECT_EQ(got, want) << policy;
+    WorkingList_destroy(w);
+  }
+  // A replacement of another size moves to its own bucket.
+  WorkingList_ptr w = WorkingList_create(CORES_PICK_SMALLEST);
+  WorkingList_add(w, n5);
+  WorkingList_add(w, n3);
+  EXPECT_FALSE(WorkingList_replace(w, n5, n1));
+  EXPECT_EQ(WorkingList_choose(w), n1);
+  EXPECT_TRUE(WorkingList_replace(w, n3, m3));
+  EXPECT_EQ(WorkingList_choose(w), m3);
+  WorkingList_destroy(w);
+  for (Cnode_ptr n : {n5, n1, n3, m3}) Cnode_destroy(n);
+}
+
+int verdict(CoresEnv& c, node_ptr f, bool mc)
+{
+  return mc ? cores_ltl_utils_mc_check(c.m.env, f, nullptr) : cores_ltl_utils_sat_check(c.m.env, f, nullptr);
+}
+
+TEST(CoresExtractor, WeakensAnUnsatisfiableFormula)
+{
+  CoresEnv c(kVars);
+  ASSERT_TRUE(c.m.ok);
+  Prop_ptr p = c.prop("G p & G !p & G q");
+  Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(c.m.env);
+  Cores_CoreExtractor_set_pick_policy(x, CORES_PICK_QUEUE);
+  EXPECT_EQ(Cores_CoreExtractor_extract_core(x, p), CORES_RESULT_UNSAT);
+  char* m = Cores_CoreExtractor_get_marked_formula(x);
+  EXPECT_STREQ(m, "(((G p) & (G (! p))) & [(G q)])");
+  free(m);
+  EXPECT_EQ(verdict(c, Cores_CoreExtractor_get_extracted_formula(x), false), CORES_RESULT_UNSAT);
+  Cores_CoreExtractor_destroy(x);
+  Prop_destroy(p);
+}
+
+TEST(CoresExtractor, SkipsAndRefusals)
+{
+  CoresEnv c(kVars);
+  ASSERT_TRUE(c.m.ok);
+  Prop_ptr sat = c.prop("F p & G q");
+  Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(c.m.env);
+  Cores_CoreExtractor_set_pick_policy(x, CORES_PICK_STACK);
+  c.m.take_err();
+  EXPECT_EQ(Cores_CoreExtractor_extract_core(x, sat), 1);
+  Cores_CoreExtractor_reset(x);
+  Prop_ptr atom = c.prop("p");
+  Cores_CoreExtractor_set_options(x, CORES_OPT_NO_INITIAL_CHECK);
+  EXPECT_EQ(Cores_CoreExtractor_extract_core(x, atom), 1);
+  Cores_CoreExtractor_destroy(x);
+  Prop_destroy(sat);
+  Prop_destroy(atom);
+
+  CoresEnv d("MODULE main\nVAR p : boolean;\nDEFINE dp := !p;\n");
+  ASSERT_TRUE(d.m.ok);
+  Prop_ptr q = d.prop("G p & F !p");
+  Cores_CoreExtractor_ptr y = Cores_CoreExtractor_create(d.m.env);
+  Cores_CoreExtractor_set_pick_policy(y, CORES_PICK_QUEUE);
+  EXPECT_EQ(Cores_CoreExtractor_extract_core(y, q), CORES_RESULT_ERROR);
+  Cores_CoreExtractor_set_options(y, CORES_OPT_MODEL_CHECK | CORES_OPT_AUTO_ALGORITHM);
+  EXPECT_NE(Cores_CoreExtractor_extract_core(y, q), CORES_RESULT_ERROR);
+  Cores_CoreExtractor_destroy(y);
+  Prop_destroy(q);
+}
+
+// Random formulas: the extracted formula keeps the verdict, and weakening
+// gives a formula the input entails, strengthening one that entails the
+// input (both checked by the engine).
+TEST(CoresExtractor, ExtractedFormulasKeepTheVerdict)
+{
+  CoresEnv c(kVars);
+  ASSERT_TRUE(c.m.ok);
+  const char* atoms[] = {"p", "q", "r", "!p", "!q"};
+  const char* un[] = {"G ", "F ", "X ", "!"};
+  const char* bin[] = {" & ", " | ", " U ", " -> ", " <-> "};
+  int runs = 0;
+  for (int seed = 1; seed <= 30; ++seed) {
+    srand(seed);
+    std::function<std::string(int)> gen = [&](int depth) -> std::string {
+      if (depth == 0 || rand() % 4 == 0) return atoms[rand() % 5];
+      if (rand() % 3 == 0) return std::string(un[rand() % 4]) + "(" + gen(depth - 1) + ")";
+      return "(" + gen(depth - 1) + bin[rand() % 5] + gen(depth - 1) + ")";
+    };
+    const std::string f = gen(3) + " & " + gen(2);
+    for (unsigned opts : {0u, (unsigned)(CORES_OPT_PURE_LITERALS | CORES_OPT_SIMPLIFY), (unsigned)CORES_OPT_CONSTRAINED_ADD}) {
+      Prop_ptr p = c.prop(f);
+      ASSERT_NE(p, nullptr) << f;
+      Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(c.m.env);
+      Cores_CoreExtractor_set_pick_policy(x, 1 + seed % 4);
+      Cores_CoreExtractor_set_rewrite_policy(x, 1 + seed % 4);
+      Cores_CoreExtractor_set_options(x, opts | CORES_OPT_AUTO_ALGORITHM);
+      const int before = verdict(c, c.ltl(f), false);
+      const int r = Cores_CoreExtractor_extract_core(x, p);
+      node_ptr out = Cores_CoreExtractor_get_extracted_formula(x);
+      EXPECT_EQ(r, before) << f;
+      EXPECT_EQ(verdict(c, out, false), before) << f;
+      // Weakened: f -> out is valid; strengthened: out -> f is valid. Pure
+      // literals are replaced to keep satisfiability only (they weaken), so
+      // a strengthening with them has no entailment to check.
+      if (before == CORES_RESULT_SAT && (opts & CORES_OPT_PURE_LITERALS) != 0) {
+        Cores_CoreExtractor_destroy(x);
+        Prop_destroy(p);
+        ++runs;
+        continue;
+      }
+      auto em = (ExprMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_EXPR_MANAGER);
+      node_ptr entail = before == CORES_RESULT_UNSAT ? ExprMgr_implies(em, c.ltl(f), out) : ExprMgr_implies(em, out, c.ltl(f));
+      EXPECT_EQ(verdict(c, ExprMgr_not(em, entail), false), CORES_RESULT_UNSAT) << f << " options " << opts;
+      Cores_CoreExtractor_destroy(x);
+      Prop_destroy(p);
+      ++runs;
+    }
+  }
+  printf("cores: %d extractions checked\n", runs);
+}
+
+// Validity in a model: the pure-literal replacement would turn the false
+// G p into the valid G TRUE without a check.
+TEST(CoresExtractor, ModelCheckingKeepsTheVerdict)
+{
+  CoresEnv c("MODULE main\nVAR p : boolean; q : boolean;\nASSIGN init(p) := TRUE; next(p) := !p;\n");
+  ASSERT_TRUE(c.m.ok);
+  const char* formulas[] = {"q", "G q", "G p & F q", "G p", "F p & G (p -> X !p)", "(G F p) & (q U p)", "X X p | G q"};
+  for (const char* f : formulas) {
+    for (unsigned opts : {0u, (unsigned)CORES_OPT_PURE_LITERALS}) {
+      Prop_ptr p = c.prop(f);
+      Cores_CoreExtractor_ptr x = Cores_CoreExtractor_create(c.m.env);
+      Cores_CoreExtractor_set_pick_policy(x, CORES_PICK_QUEUE);
+      Cores_CoreExtractor_set_options(x, opts | CORES_OPT_MODEL_CHECK | CORES_OPT_AUTO_ALGORITHM);
+      const int before = verdict(c, c.ltl(f), true);
+      EXPECT_EQ(Cores_CoreExtractor_extract_core(x, p), before) << f;
+      EXPECT_EQ(verdict(c, Cores_CoreExtractor_get_extracted_formula(x), true), before) << f << " options " << opts;
+      Cores_CoreExtractor_destroy(x);
+      Prop_destroy(p);
+    }
+  }
+}
+
+}  // namespace

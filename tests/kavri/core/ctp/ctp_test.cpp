@@ -1,0 +1,152 @@
+// Trace property sets: which traces falsify which invariants, by SAT and
+// by SMT checks, against a direct evaluation of each invariant on each
+// state of the trace.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../../../tarvo/core/mc/model_env.h"
+#include "kavri/core/ctp/ctp.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/prob/Problem.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+
+namespace {
+
+// Three counterexample traces (of the first three invariants) and six
+// invariants, the last two of them true.
+const char* const kModel =
+    "MODULE main\nVAR x : 0..7; b : boolean;\nASSIGN init(x) := 0; next(x) := (x + 1) mod 8;\n"
+    "init(b) := FALSE; next(b) := !b;\n"
+    "INVARSPEC x < 3;\nINVARSPEC x < 5;\nINVARSPEC !(b & x = 3);\nINVARSPEC x != 2;\n"
+    "INVARSPEC x < 8;\nINVARSPEC b -> x != 0;\n";
+
+struct CtpEnv {
+  ModelEnv m;
+  std::vector<Prop_ptr> props;
+  std::vector<Trace_ptr> traces;
+  explicit CtpEnv(const char* text) : m(text)
+  {
+    if (!m.ok) return;
+    set_counter_examples(OptsHandler_of(m.env));
+    auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(m.env, ENV_PROP_DB);
+    const int n = ProblemDbAccessor_count_problems((ProblemDbAccessor_ptr)db);
+    for (int i = 0; i < n; ++i) props.push_back(PropDbAccessor_get_prop_at_index(db, i));
+    // Witnesses of the first three invariants.
+    for (int i = 0; i < 3; ++i) {
+      Prop_set_scalar_sexp_fsm(props[i], (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM));
+      Prop_set_bdd_fsm(props[i], m.fsm());
+      Prop_verify(props[i]);
+      auto mgr = (TraceMgr_ptr)TarvoEnv_get_value(m.env, ENV_TRACE_MGR);
+      traces.push_back(TraceMgr_get_trace_at_index(mgr, Prop_get_trace(props[i]) - 1));
+    }
+    // The last one is known true.
+    Prop_set_status(props[5], Prop_True);
+  }
+  ~CtpEnv()
+  {
+    if (m.ok) Ctp_quit(m.env);
+  }
+  Olist_ptr prop_list(int from, int to)
+  {
+    Olist_ptr l = Olist_create();
+    for (int i = from; i < to; ++i) Olist_append(l, props[i]);
+    return l;
+  }
+  Olist_ptr trace_list()
+  {
+    Olist_ptr l = Olist_create();
+    for (Trace_ptr t : traces) Olist_append(l, t);
+    return l;
+  }
+};
+
+// The states the traces visit: x counts 0, 1, 2, ... with b alternating,
+// so a trace of length k falsifies exactly the invariants some of its
+// states break.
+std::string expected_by_property(CtpEnv& c)
+{
+  std::string r;
+  for (Prop_ptr p : c.props) {
+    for (Trace_ptr t : c.traces) {
+      const int len = (int)Trace_get_length(t);
+      bool falsified = false;
+      for (int x = 0; x <= len; ++x) {
+        const bool b = x % 2 == 1;
+        const int i = Prop_get_index(p);
+        const bool holds = i == 0 ? x < 3 : i == 1 ? x < 5 : i == 2 ? !(b && x == 3) : i == 3 ? x != 2 : true;
+        falsified = falsified || !holds;
+      }
+      if (falsified && Prop_get_index(p) != 5) {
+        r += "Property " + std::to_string(Prop_get_index(p)) + " is falsified by Trace " +
+             std::to_string(Trace_get_id(t)) + "\n";
+      }
+    }
+  }
+  return r;
+}
+
+TEST(Ctp, FalsifyingPairsBySatAndSmt)
+{
+  for (bool smt : {false, true}) {
+    CtpEnv c(kModel);
+    ASSERT_TRUE(c.m.ok);
+    ASSERT_EQ(c.props.size(), 6u);
+    const std::string expected = expected_by_property(c);
+    c.m.take_out();
+    c.m.take_err();
+    Olist_ptr props = c.prop_list(0, 6);
+    Olist_ptr traces = c.trace_list();
+    Ctp_run(c.m.env, StreamMgr_of(c.m.env), props, traces, smt, CTP_OUTPUT_BY_PROPERTY);
+    EXPECT_EQ(c.m.take_err(), "-- Note that Trace Property Set considers only INVARSPEC properties\n");
+    EXPECT_EQ(c.m.take_out(), expected) << (smt ? "smt" : "sat");
+    // The unchecked invariant x != 2 became false with its first falsifying trace.
+    EXPECT_EQ(Prop_get_status(c.props[3]), Prop_False);
+    EXPECT_EQ(Prop_get_status(c.props[4]), Prop_Unchecked);
+    // A second run with nothing new reports the same.
+    Ctp_run(c.m.env, StreamMgr_of(c.m.env), props, traces, smt, CTP_OUTPUT_BY_PROPERTY);
+    EXPECT_EQ(c.m.take_out(), "No new Properties or Traces, so skipping computation\n" + expected);
+    Olist_destroy(props);
+    Olist_destroy(traces);
+  }
+}
+
+TEST(Ctp, ReportsByTraceAndXml)
+{
+  CtpEnv c(kModel);
+  ASSERT_TRUE(c.m.ok);
+  Olist_ptr none = c.prop_list(4, 6);  // true and known-true invariants
+  Olist_ptr traces = c.trace_list();
+  c.m.take_out();
+  ctp_worker(c.m.env, StreamMgr_of(c.m.env), none, traces, true, CTP_OUTPUT_XML);
+  EXPECT_EQ(c.m.take_out(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<trace-property-set>\n</trace-property-set>");
+  Olist_ptr first = c.prop_list(0, 1);
+  ctp_worker(c.m.env, StreamMgr_of(c.m.env), first, traces, true, CTP_OUTPUT_BY_TRACE);
+  const std::string by_trace = c.m.take_out();
+  // Every witness reaches x = 3, which breaks property 0 (x < 3).
+  for (Trace_ptr t : c.traces) {
+    EXPECT_NE(by_trace.find("Trace " + std::to_string(Trace_get_id(t)) + " falsifies Property 0\n"),
+              std::string::npos)
+        << by_trace;
+  }
+  ctp_worker(c.m.env, StreamMgr_of(c.m.env), first, traces, true, CTP_OUTPUT_XML);
+  const std::string xml = c.m.take_out();
+  EXPECT_NE(xml.find("\t<node result=\"TRUE\">\n\t\t<propertyid>0</propertyid>\n\t\t<traceid>"), std::string::npos)
+      << xml;
+  EXPECT_EQ(xml.find("<propertyname>"), std::string::npos);
+  Olist_destroy(none);
+  Olist_destroy(first);
+  Olist_destroy(traces);
+}
+
+}  // namespace
