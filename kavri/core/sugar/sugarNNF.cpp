@@ -1,6 +1,7 @@
 // Negation normal form of PSL properties (see sugarNNF.h).
 #include "kavri/core/sugar/sugarNNF.h"
 
+#include "kavri/core/sugar/sugarSere.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -22,37 +23,12 @@ struct Nnf {
     if (nullable(c)) return psl_node_make_true(nodes);
     return mk(PSL_SUFFIX_DIAMOND, mk(COLON, c, psl_node_make_true(nodes)), strong());
   }
-  // Whether the SERE matches the empty word.
-  static bool nullable(PslNode_ptr e)
-  {
-    if (e == nullptr || !is_sere(e)) return false;
-    PslNode_ptr l = psl_node_get_left(e), r = psl_node_get_right(e);
-    switch (psl_node_get_op(e)) {
-      case PSL_SEREBRACKETS: return nullable(l);
-      case PSL_SERECONCAT: return nullable(l) && nullable(r);
-      case PSL_SEREFUSION: return false;
-      case PSL_SERECOMPOUND: {
-        const bool a = nullable(psl_node_get_left(l)), b = nullable(psl_node_get_right(l));
-        return psl_node_get_op(l) == OR ? a || b : a && b;
-      }
-      case PSL_SEREREPEATED: {
-        const int kind = psl_node_get_op(l);
-        int lo;
-        if (r == nullptr) lo = kind == PSL_STAR ? 0 : 1;
-        else if (psl_node_get_op(r) == PSL_RANGE) lo = psl_node_number_get_value(psl_node_range_get_low(r));
-        else lo = psl_node_is_number(r) ? psl_node_number_get_value(r) : 1;
-        if (kind == PSL_PLUS) lo = 1;
-        if (lo == 0) return true;
-        return (kind == PSL_STAR || kind == PSL_PLUS) && nullable(psl_node_get_left(l));
-      }
-      default: return false;
-    }
-  }
   static bool is_sere(PslNode_ptr e)
   {
     const int op = e != nullptr ? psl_node_get_op(e) : 0;
     return op >= PSL_SEREBRACKETS && op <= PSL_SEREREPEATED;
   }
+  static bool nullable(PslNode_ptr e) { return is_sere(e) && psl_sere_contain_empty(e); }
   PslNode_ptr consequence(PslNode_ptr c) { return is_sere(c) ? exists(c) : c; }
 
   [[noreturn]] void unsupported(int op)

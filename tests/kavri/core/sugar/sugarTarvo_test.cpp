@@ -4,6 +4,7 @@
 // words the SERE matches. Random formulas over three atoms are checked
 // against a direct evaluator of PSL on every lasso word of length 1 to 4.
 #include "kavri/core/sugar/sugarNNF.h"
+#include "kavri/core/sugar/sugarSere.h"
 #include "kavri/core/sugar/sugarTarvo.h"
 
 #include <gtest/gtest.h>
@@ -535,6 +536,43 @@ TEST_F(SugarTarvo, NegationNormalFormKeepsTheWords)
   RecordProperty("judged", std::to_string(judged));
   RecordProperty("refused", std::to_string(refused));
   RecordProperty("checks", std::to_string(checks));
+}
+
+// The SERE utilities against the matcher: the emptiness test is the empty
+// match, a fixed length is the length of every match, and expanding counted
+// stars keeps every match, on random SEREs and every short lasso word.
+TEST_F(SugarTarvo, SereUtilitiesAgreeWithTheMatcher)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  int fixed = 0;
+  for (int round = 0; round < 300; ++round) {
+    node_ptr r = sere_gen(1 + round % 3);
+    register_atoms(r);
+    const bool empty = psl_sere_contain_empty(r);
+    int length = -2;
+    if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] { length = psl_sere_compute_length(t.env, r); })) length = -2;
+    fixed += length >= 0;
+    node_ptr x = psl_node_sere_remove_star_count(nodes, r);
+    bool failed = false;
+    for_each_lasso([&](const Lasso& L) {
+      if (failed) return;
+      const Lengths m = sere(r, L, 0);
+      if ((m & 1) != (empty ? 1u : 0u)) {
+        ADD_FAILURE() << text(r) << ": empty " << empty;
+        failed = true;
+      }
+      if (length >= 0 && (m & ~(1ull << length)) != 0) {
+        ADD_FAILURE() << text(r) << ": length " << length;
+        failed = true;
+      }
+      if (sere(x, L, 0) != m) {
+        ADD_FAILURE() << text(r) << " expanded " << text(x);
+        failed = true;
+      }
+    });
+    if (failed) break;
+  }
+  RecordProperty("fixed_lengths", std::to_string(fixed));
 }
 
 }  // namespace
