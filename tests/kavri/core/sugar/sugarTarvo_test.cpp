@@ -3,11 +3,14 @@
 // negation exactly the others; SERE automata accept exactly the finite
 // words the SERE matches. Random formulas over three atoms are checked
 // against a direct evaluator of PSL on every lasso word of length 1 to 4.
+#include "kavri/core/sugar/sugarNNF.h"
+#include "kavri/core/sugar/sugarSere.h"
 #include "kavri/core/sugar/sugarTarvo.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "sugar_eval.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/pkg_test_env.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/parser/psl/pslNode.h"
 #include "tarvo/core/parser/symbols.h"
 
@@ -289,6 +293,16 @@ class SugarTarvo : public ::testing::Test {
         }
         return true;
       }
+      case PSL_SUFFIX_DIAMOND: {  // some match whose last letter starts the consequence
+        node_ptr premise = car(car(e)), consequence = cdr(car(e));
+        const Lengths m = sere(premise, L, i);
+        for (unsigned k = 1; k <= K; ++k) {
+          if (!(m >> k & 1)) continue;
+          const unsigned j = L.pos(i, k - 1);
+          if (psl_node_is_sere(consequence) ? holds_sere(consequence, j) : P(consequence, j)) return true;
+        }
+        return false;
+      }
       default: ADD_FAILURE() << "no meaning: " << text(e); return false;
     }
   }
@@ -471,6 +485,94 @@ TEST_F(SugarTarvo, SereAutomataAcceptExactlyTheMatchedWords)
     Sugar_AutomatonFree(s);
     if (failed) break;
   }
+}
+
+// The negation normal form keeps the words of a property: random
+// properties and their negations, on every short lasso word. Negations of
+// operators without a dual here are refused (counted, not judged).
+TEST_F(SugarTarvo, NegationNormalFormKeepsTheWords)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  int judged = 0, refused = 0;
+  long checks = 0;
+  for (int round = 0; round < 400; ++round) {
+    node_ptr p = gen(1 + round % 3);
+    if (round % 2) p = mk(NOT, p);
+    register_atoms(p);
+    node_ptr n = nullptr;
+    if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] { n = PslNNF(nodes, p); })) {
+      ++refused;
+      continue;
+    }
+    ++judged;
+    // No negation above a temporal or suffix operator is left.
+    std::function<void(node_ptr)> check = [&](node_ptr e) {
+      if (e == nullptr || node_get_type(e) == NUMBER || node_get_type(e) == ATOM) return;
+      if (node_get_type(e) == NOT && car(e) != nullptr) {
+        const int op = node_get_type(car(e));
+        EXPECT_TRUE(op == ATOM || op == DOT || op == TRUEEXP || op == FALSEEXP || op == EQUAL || op == NOTEQUAL ||
+                    op == ARRAY || op == BIT)
+            << text(p) << " -> " << text(n);
+        return;
+      }
+      check(car(e));
+      check(cdr(e));
+    };
+    check(n);
+    bool failed = false;
+    for_each_lasso([&](const Lasso& L) {
+      if (failed) return;
+      ++checks;
+      if (psl(p, L, 0) != psl(n, L, 0)) {
+        std::string word;
+        for (unsigned x : L.w) word += std::to_string(x) + " ";
+        ADD_FAILURE() << text(p) << "\n  nnf " << text(n) << "\n  word " << word << "loop " << L.loop;
+        failed = true;
+      }
+    });
+    if (failed) break;
+  }
+  EXPECT_GT(judged, 300);
+  RecordProperty("judged", std::to_string(judged));
+  RecordProperty("refused", std::to_string(refused));
+  RecordProperty("checks", std::to_string(checks));
+}
+
+// The SERE utilities against the matcher: the emptiness test is the empty
+// match, a fixed length is the length of every match, and expanding counted
+// stars keeps every match, on random SEREs and every short lasso word.
+TEST_F(SugarTarvo, SereUtilitiesAgreeWithTheMatcher)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  int fixed = 0;
+  for (int round = 0; round < 300; ++round) {
+    node_ptr r = sere_gen(1 + round % 3);
+    register_atoms(r);
+    const bool empty = psl_sere_contain_empty(r);
+    int length = -2;
+    if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] { length = psl_sere_compute_length(t.env, r); })) length = -2;
+    fixed += length >= 0;
+    node_ptr x = psl_node_sere_remove_star_count(nodes, r);
+    bool failed = false;
+    for_each_lasso([&](const Lasso& L) {
+      if (failed) return;
+      const Lengths m = sere(r, L, 0);
+      if ((m & 1) != (empty ? 1u : 0u)) {
+        ADD_FAILURE() << text(r) << ": empty " << empty;
+        failed = true;
+      }
+      if (length >= 0 && (m & ~(1ull << length)) != 0) {
+        ADD_FAILURE() << text(r) << ": length " << length;
+        failed = true;
+      }
+      if (sere(x, L, 0) != m) {
+        ADD_FAILURE() << text(r) << " expanded " << text(x);
+        failed = true;
+      }
+    });
+    if (failed) break;
+  }
+  RecordProperty("fixed_lengths", std::to_string(fixed));
 }
 
 }  // namespace
