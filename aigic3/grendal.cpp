@@ -11,6 +11,7 @@
 
 #include "aigic3/grendal_state.h"
 #include "aigic3/ic3.h"
+#include "aigic3/invreduce.h"
 #include "aigic3/proof.h"
 #include "aigic3/satsolver.h"
 #include "aigic3/seqsimpl.h"
@@ -43,6 +44,7 @@ bool CParamRegionCallback::operator()(int layer) {
 ProverState::ProverState() : model(&options), work_model(nullptr) {}
 
 ProverState::~ProverState() {
+    delete reducer;
     delete checker;
     delete bound_callback;
     delete region_callback;
@@ -135,8 +137,13 @@ bool ProverState::compute_witness() {
             witness_taken = false;
             return false;
         }
-        // Invariant reduction ("-reduce-inv") is not built yet: the
-        // engine's invariant is returned as it is, which stays valid.
+        if (result == 0 && options.reduce_inv &&
+            model.properties()[(size_t)property_index].prop_kind == Property::INVARIANT) {
+            delete reducer;
+            reducer = new InvariantReducer(options, &model, nullptr);
+            witness_taken = reducer->reduce(property_index, witness);
+            return witness_taken;
+        }
         witness_taken = true;
         return true;
     }
@@ -314,6 +321,10 @@ char** grendal_stats(grendal_t h) {
         return nullptr;
     }
     grendal::Stats s = h->prover->get_stats();
+    if (h->reducer) {
+        grendal::Stats c = h->reducer->get_stats();
+        s.insert(s.end(), c.begin(), c.end());
+    }
     if (h->checker) {
         grendal::Stats c = h->checker->get_stats();
         s.insert(s.end(), c.begin(), c.end());
@@ -373,6 +384,14 @@ bool retrieve_invariant(grendal_t h, bool certificate) {
     } catch (const std::exception& e) {
         h->last_error = e.what();
         return false;
+    }
+    if (certificate && h->options.reduce_inv &&
+        h->model.properties()[(size_t)h->property_index].prop_kind == grendal::Property::INVARIANT) {
+        grendal::InvariantReducer red(h->options, &h->model, nullptr);
+        if (!red.reduce(h->property_index, h->witness)) {
+            h->last_error = "error in invariant reduction";
+            return false;
+        }
     }
     h->witness_taken = true;
     return true;

@@ -16,6 +16,7 @@ namespace grendal {
 
 class SeqSimpl;
 class ProofChecker;
+class InvariantReducer;
 
 class CSearchBoundCallback : public Prover::SearchBoundCallback {
 public:
@@ -62,7 +63,7 @@ public:
     std::vector<std::vector<Aig>> initial_clauses;
     std::string last_error;
     ProofChecker* checker = nullptr;
-    void* reducer = nullptr;  // invariant reduction, not built yet
+    InvariantReducer* reducer = nullptr;  // of the last witness computation
     std::vector<std::vector<Aig>> witness;
     int witness_loop = -2;
     bool witness_taken = false;
