@@ -21,6 +21,8 @@ TEST(L2S, AgreesWithFairCycleSearch) {
         {{"-a", "l2s-avy"}, {"-l2s-kind", "2"}},
         {{"-a", "l2s-ic3"}, {"-simpl", "3"}},
         {{"-a", "l2s-itps"}, {"-l2s-kind", "1"}},
+        {{"-a", "l2s-aic3"}},
+        {{"-a", "l2s-aic3"}, {"-aic3-ref-bmc", "0"}, {"-l2s-kind", "2"}},
     };
     int count = getenv("IC3_STRESS") ? 800 : 100;
     unsigned seed = 700;
