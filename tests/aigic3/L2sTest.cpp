@@ -73,3 +73,60 @@ TEST(L2S, AgreesWithFairCycleSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+// Liveness by repeated reachability against the fair-cycle search, with
+// the pruning efforts, shoal enlargement and resets: the same answer on
+// every circuit, every lasso replayed on the record.
+TEST(RLive, AgreesWithFairCycleSearch) {
+    const std::vector<std::vector<std::pair<const char*, const char*>>> settings = {
+        {{"-a", "rlive"}},
+        {{"-a", "rlive"}, {"-rlive-prune-dead", "0"}},
+        {{"-a", "rlive"}, {"-rlive-prune-dead", "2"}, {"-rlive-enlarge-shoals", "0"}},
+        {{"-a", "rlive"}, {"-rlive-prune-dead", "3"}, {"-rlive-reset", "1"}},
+        {{"-a", "rlive"}, {"-rlive-reset", "2"}, {"-cnf-algo", "1"}, {"-ic3-single-trans-solver", "0"}},
+    };
+    int count = getenv("IC3_STRESS") ? 800 : 120;
+    unsigned seed = 900;
+    for (const auto& st : settings) {
+        std::mt19937 rng(seed++);
+        int fair = 0, lassos = 0;
+        for (int n = 0; n < count; ++n) {
+            Rec r;
+            unsigned ni = rng() % 3, nl = 1 + rng() % 4, na = rng() % 10;
+            random_circuit(r.r, rng, ni, nl, na, rng() % 4 == 0);
+            unsigned top = ni + nl + na;
+            unsigned lit = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+            r.r->num_bad = 0;
+            aiger_add_justice(r.r, 1, &lit, nullptr);
+            bool has_fair_cycle = fair_cycle(r.r);
+            fair += has_fair_cycle;
+            Handle h;
+            ASSERT_EQ(grendal_init(h.h, r.r), 0);
+            for (auto& [k, v] : st) ASSERT_EQ(grendal_setopt(h.h, k, v), 0) << k;
+            int res = grendal_prove(h.h, 0);
+            if (res != (has_fair_cycle ? 1 : 0) && getenv("IC3_DUMP")) aiger_open_and_write_to_file(r.r, getenv("IC3_DUMP"));
+            ASSERT_EQ(res, has_fair_cycle ? 1 : 0) << "circuit " << n << " setting " << seed - 1;
+            if (res == 1) {
+                ++lassos;
+                int* w = grendal_witness(h.h);
+                ASSERT_NE(w, nullptr);
+                ASSERT_GE(w[0], 0);
+                std::vector<std::vector<unsigned>> steps(1);
+                for (size_t i = 1; !(w[i] == 0 && steps.back().empty()); ++i) {
+                    if (w[i] == 0) steps.emplace_back();
+                    else steps.back().push_back((unsigned)w[i]);
+                }
+                steps.pop_back();
+                std::string why;
+                EXPECT_TRUE(replay_lasso(r.r, steps, w[0], &why)) << "circuit " << n << " setting " << seed - 1 << ": " << why;
+                grendal_free(w);
+            }
+        }
+        EXPECT_GT(lassos, count / 10);
+        EXPECT_GT(count - fair, count / 10);
+    }
+}
+
+}  // namespace
