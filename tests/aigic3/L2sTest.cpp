@@ -92,6 +92,7 @@ TEST(RLive, AgreesWithFairCycleSearch) {
     for (const auto& st : settings) {
         std::mt19937 rng(seed++);
         int fair = 0, lassos = 0;
+        long prune_calls = 0, prune_blocked = 0, prune_shoals = 0;
         for (int n = 0; n < count; ++n) {
             Rec r;
             unsigned ni = rng() % 3, nl = 1 + rng() % 4, na = rng() % 10;
@@ -108,6 +109,16 @@ TEST(RLive, AgreesWithFairCycleSearch) {
             int res = grendal_prove(h.h, 0);
             if (res != (has_fair_cycle ? 1 : 0) && getenv("IC3_DUMP")) aiger_open_and_write_to_file(r.r, getenv("IC3_DUMP"));
             ASSERT_EQ(res, has_fair_cycle ? 1 : 0) << "circuit " << n << " setting " << seed - 1;
+            char** stats = grendal_stats(h.h);
+            for (char** p = stats; *p; p += 2) {
+                std::string k = p[0];
+                if (k == "num_dead_pruning_calls") prune_calls += atol(p[1]);
+                if (k == "num_dead_pruning_blocked") prune_blocked += atol(p[1]);
+                if (k == "num_dead_pruning_shoals") prune_shoals += atol(p[1]);
+                grendal_free(p[0]);
+                grendal_free(p[1]);
+            }
+            grendal_free(stats);
             if (res == 1) {
                 ++lassos;
                 int* w = grendal_witness(h.h);
@@ -126,6 +137,100 @@ TEST(RLive, AgreesWithFairCycleSearch) {
         }
         EXPECT_GT(lassos, count / 10);
         EXPECT_GT(count - fair, count / 10);
+        // Pruning is exercised by every effort but 0; from effort 2 on a
+        // dead state gets a shoal of its own.
+        std::string effort = "1";
+        for (auto& [k, v] : st)
+            if (std::string(k) == "-rlive-prune-dead") effort = v;
+        if (effort == "0") {
+            EXPECT_EQ(prune_calls, 0);
+        } else {
+            EXPECT_GT(prune_calls, 0);
+            EXPECT_GT(prune_blocked, 0);
+        }
+        if (effort >= "2") {
+            EXPECT_GE(prune_shoals, prune_blocked);
+        }
+    }
+}
+
+}  // namespace
+
+#include "aigic3/model.h"
+#include "aigic3/opts.h"
+#include "aigic3/rlive.h"
+
+namespace {
+
+using namespace grendal;
+
+// One latch x with x' = i (a free input) and one latch y stuck at 0; the
+// property literal is given per case.
+struct Small {
+    Options o;
+    Model m{&o};
+    Aig x = 0, y = 0, i = 0;
+    explicit Small(bool x_keeps) {
+        AigManager& A = m.aigmgr();
+        m.next_var_index = 1;
+        x = m.new_var();
+        y = m.new_var();
+        i = m.new_var();
+        m.add_aiger_input(i);
+        m.add_aiger_latch(x, A.aig_false(), x_keeps ? x : i);
+        m.add_aiger_latch(y, A.aig_false(), y);
+    }
+    int prove(Aig p, Property::kind k, std::vector<std::vector<Aig>>* cex = nullptr, int* loop = nullptr) {
+        m.add_aiger_property(p, k);
+        RLive e(o, &m, m.properties().size() - 1);
+        int r = e.prove();
+        std::vector<std::vector<Aig>> t;
+        int l = e.get_counterexample_trace(&t);
+        if (cex) *cex = t;
+        if (loop) *loop = l;
+        if (r != 0) {
+            EXPECT_EQ(l, -2);
+            EXPECT_TRUE(t.empty());
+        }
+        return r;
+    }
+};
+
+TEST(RLive, PropertyKindsInputsAndLassoShapes) {
+    {
+        // Not a liveness property: undecided at once.
+        Small s(false);
+        EXPECT_EQ(s.prove(AigManager::aig_not(s.x), Property::INVARIANT), 2);
+    }
+    {
+        // "eventually always not i" reads an input: one latch more, and the
+        // literal is restored. Violated (i may be true forever).
+        Small s(false);
+        size_t n = s.m.statevars().size();
+        std::vector<std::vector<Aig>> cex;
+        int loop = -3;
+        EXPECT_EQ(s.prove(AigManager::aig_not(s.i), Property::LIVENESS, &cex, &loop), 0);
+        EXPECT_EQ(s.m.statevars().size(), n + 1);
+        EXPECT_EQ(s.m.properties().back().aig, AigManager::aig_not(s.i));
+        ASSERT_GE(loop, 0);
+        ASSERT_LT((size_t)loop, cex.size());
+    }
+    {
+        // "eventually always not y": y never rises, the first check fails.
+        Small s(false);
+        EXPECT_EQ(s.prove(AigManager::aig_not(s.y), Property::LIVENESS), 1);
+    }
+    {
+        // x keeps its value and starts false: "eventually always x" fails
+        // with a lasso on the initial state; the loop is its own successor.
+        Small s(true);
+        std::vector<std::vector<Aig>> cex;
+        int loop = -3;
+        EXPECT_EQ(s.prove(s.x, Property::LIVENESS, &cex, &loop), 0);
+        ASSERT_EQ(cex.size(), 1u);
+        EXPECT_EQ(loop, 0);
+        // Every step lists all latches, then all inputs.
+        EXPECT_EQ(cex[0].size(), s.m.statevars().size() + s.m.inputs().size());
     }
 }
 
