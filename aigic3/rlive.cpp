@@ -75,7 +75,10 @@ RLive::RLive(Options o, Model* m, uint64_t p)
 
 RLive::~RLive() {
     dead_conv.reset();
+    bounded_conv.reset();
     dead_solver.reset();
+    bounded_solver.reset();
+    unroller.reset();
 }
 
 bool RLive::set_search_bound_callback(const SearchBoundCallback* cb) {
@@ -175,7 +178,57 @@ void RLive::do_reset(RLiveData& D, bool first) {
     }
     dead_solver->add_clause(dead_conv->clausify(model->trans_relation()));
     if (!first) add_dead_exclusion(D.shoals);
+    const int N = options.rlive_prove_bounded;
+    if (N > 0) {
+        bounded_conv.reset();
+        bounded_solver.reset(solver_factory->new_satsolver(false));
+        bounded_solver->set_random_seed(options.seed);
+        if (!unroller) unroller.reset(new ModelUnroll(model, true));
+        bounded_conv.reset(
+            new CnfConv(&unroller->dest(), bounded_solver.get(), options.cnf_algo, false, false));
+        for (int i = 0; i <= N; ++i) {
+            bounded_solver->add_clause(bounded_conv->clausify(unroller->unroll(model->constraint(), i)));
+            for (Aig x : model->statevars())
+                bounded_solver->set_frozen(var_of(bounded_conv->clausify(unroller->unroll(x, i))), true);
+            for (Aig x : model->inputs())
+                bounded_solver->set_frozen(var_of(bounded_conv->clausify(unroller->unroll(x, i))), true);
+        }
+        if (!first) add_bounded_exclusion(D.shoals);
+    }
     shoals_at_reset = num_shoals;
+}
+
+void RLive::add_bounded_exclusion(Aig g) {
+    if (!bounded_solver) return;
+    for (int i = 0; i <= options.rlive_prove_bounded + 1; ++i)
+        bounded_solver->add_clause(-bounded_conv->clausify(unroller->unroll(g, i)));
+}
+
+bool RLive::prove_bounded(RLiveData& D, Trace& out) {
+    TimeKeeper tk(prove_bounded_time);
+    std::vector<SatLit> A;
+    for (Aig c : D.cube) A.push_back(bounded_conv->lookup(unroller->unroll(c, 0)));
+    Aig p = model->properties()[prop_index].aig;
+    for (int i = 1; i <= options.rlive_prove_bounded; ++i) {
+        A.push_back(bounded_conv->clausify(AigManager::aig_not(unroller->unroll(p, i))));
+        bool sat = bounded_solver->solve(A);
+        A.pop_back();
+        if (!sat) continue;
+        ++num_prove_bounded;
+        out.clear();
+        auto val = [&](Aig x, int j) {
+            SatLit l = bounded_conv->lookup(unroller->unroll(x, j));
+            return l != satLit_Undef && bounded_solver->get_model_value(l) == satValue_False ? AigManager::aig_not(x) : x;
+        };
+        for (int j = 1; j <= i; ++j) {
+            out.emplace_back();
+            for (Aig x : model->statevars()) out.back().push_back(val(x, j));
+            if (j < i)
+                for (Aig x : model->inputs()) out.back().push_back(val(x, j));
+        }
+        return true;
+    }
+    return false;
 }
 
 void RLive::add_dead_exclusion(Aig g) {
@@ -237,6 +290,7 @@ int RLive::do_prove() {
             for (Aig g : L) {
                 if (verbosity > 2) std::cout << "rlive - shoal: " << model->aigmgr().aig2str(g) << std::endl;
                 D.shoals = OR(D.shoals, g);
+                add_bounded_exclusion(g);
                 ++num_shoals;
                 ++num_dead_pruning_shoals;
             }
@@ -267,6 +321,7 @@ int RLive::do_prove() {
             if (verbosity > 2) std::cout << "rlive - shoal: " << model->aigmgr().aig2str(g) << std::endl;
             add_dead_exclusion(g);
             D.shoals = OR(D.shoals, g);
+            add_bounded_exclusion(g);
             ++num_shoals;
             stack.pop_back();
             progress("_");
@@ -328,6 +383,7 @@ bool RLive::simulate(const Trace& in, const std::vector<Aig>* start, Trace& out)
 int RLive::prove_aux(double& timer, RLiveData& D, Trace& out, Trace* inv, const PrintCB* cb) {
     TimeKeeper tk(timer);
     out.clear();
+    if (!D.cube.empty() && bounded_solver && prove_bounded(D, out)) return 0;
     Model M;
     model->copy_to(M);
     AigManager& A = M.aigmgr();

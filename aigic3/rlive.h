@@ -24,6 +24,7 @@
 #include "aigic3/opts.h"
 #include "aigic3/prover.h"
 #include "aigic3/satsolver.h"
+#include "aigic3/unroll.h"
 
 namespace grendal {
 
@@ -62,6 +63,10 @@ private:
     Aig get_shoal(Trace& inv, RLiveData& D);
     void do_reset(RLiveData& D, bool first);
     void add_dead_exclusion(Aig g);
+    void add_bounded_exclusion(Aig g);
+    // Successor search by a bounded unrolling from D.cube; true with the
+    // trace of the first accepting state found.
+    bool prove_bounded(RLiveData& D, Trace& out);
     bool simulate(const Trace& in, const std::vector<Aig>* start, Trace& out);
     void widen(std::vector<Aig>& C, std::vector<SatLit>& X, int effort);
     void remove_inputs(std::vector<Aig>& step);
@@ -81,6 +86,9 @@ private:
     AigMap next_subst;
     std::unique_ptr<SatSolver> dead_solver;
     std::unique_ptr<CnfConv> dead_conv;
+    std::unique_ptr<ModelUnroll> unroller;  // with its own store
+    std::unique_ptr<SatSolver> bounded_solver;
+    std::unique_ptr<CnfConv> bounded_conv;
 
     int num_initial_prove_checks = 0, num_sequence_prove_checks = 0, num_shoals = 0, num_dead_pruning_calls = 0,
         num_dead_pruning_shoals = 0, num_dead_pruning_blocked = 0, max_sequence_length = 0,

@@ -86,13 +86,15 @@ TEST(RLive, AgreesWithFairCycleSearch) {
         {{"-a", "rlive"}, {"-rlive-prune-dead", "2"}, {"-rlive-enlarge-shoals", "0"}},
         {{"-a", "rlive"}, {"-rlive-prune-dead", "3"}, {"-rlive-reset", "1"}},
         {{"-a", "rlive"}, {"-rlive-reset", "2"}, {"-cnf-algo", "1"}, {"-ic3-single-trans-solver", "0"}},
+        {{"-a", "rlive"}, {"-rlive-prove-bounded", "1"}},
+        {{"-a", "rlive"}, {"-rlive-prove-bounded", "3"}, {"-rlive-reset", "1"}, {"-rlive-prune-dead", "2"}},
     };
     int count = getenv("IC3_STRESS") ? 800 : 120;
     unsigned seed = 900;
     for (const auto& st : settings) {
         std::mt19937 rng(seed++);
         int fair = 0, lassos = 0;
-        long prune_calls = 0, prune_blocked = 0, prune_shoals = 0;
+        long prune_calls = 0, prune_blocked = 0, prune_shoals = 0, bounded = 0;
         for (int n = 0; n < count; ++n) {
             Rec r;
             unsigned ni = rng() % 3, nl = 1 + rng() % 4, na = rng() % 10;
@@ -115,6 +117,7 @@ TEST(RLive, AgreesWithFairCycleSearch) {
                 if (k == "num_dead_pruning_calls") prune_calls += atol(p[1]);
                 if (k == "num_dead_pruning_blocked") prune_blocked += atol(p[1]);
                 if (k == "num_dead_pruning_shoals") prune_shoals += atol(p[1]);
+                if (k == "num_prove_bounded") bounded += atol(p[1]);
                 grendal_free(p[0]);
                 grendal_free(p[1]);
             }
@@ -140,8 +143,16 @@ TEST(RLive, AgreesWithFairCycleSearch) {
         // Pruning is exercised by every effort but 0; from effort 2 on a
         // dead state gets a shoal of its own.
         std::string effort = "1";
-        for (auto& [k, v] : st)
+        bool with_bounded = false;
+        for (auto& [k, v] : st) {
             if (std::string(k) == "-rlive-prune-dead") effort = v;
+            if (std::string(k) == "-rlive-prove-bounded") with_bounded = true;
+        }
+        if (with_bounded) {
+            EXPECT_GT(bounded, 0);
+        } else {
+            EXPECT_EQ(bounded, 0);
+        }
         if (effort == "0") {
             EXPECT_EQ(prune_calls, 0);
         } else {
