@@ -12,6 +12,7 @@
 #include "aigic3/grendal_state.h"
 #include "aigic3/ic3.h"
 #include "aigic3/invreduce.h"
+#include "aigic3/liveextract.h"
 #include "aigic3/proof.h"
 #include "aigic3/satsolver.h"
 #include "aigic3/seqsimpl.h"
@@ -49,15 +50,17 @@ ProverState::~ProverState() {
     delete bound_callback;
     delete region_callback;
     delete prover;
+    delete live_extractor;
     delete simplifier;
 }
 
 void ProverState::prove(int index) {
     delete prover;
     prover = nullptr;
+    delete live_extractor;
+    live_extractor = nullptr;
     delete simplifier;
     simplifier = nullptr;
-    live_extractor = nullptr;
     result = -1;
     property_index = index;
     witness.clear();
@@ -96,8 +99,10 @@ void ProverState::prove(int index) {
     } else {
         model.copy_to(work_model);
     }
-    // Stabilising-constraint extraction ("-simpl-live-extract") only
-    // strengthens liveness proofs; until it is built, runs go without it.
+    if (kind == Property::LIVENESS && options.simpl_live_extract > 0) {
+        live_extractor = new LiveConstraintExtractor(options, &work_model);
+        (*live_extractor)((uint64_t)index);
+    }
 
     prover = Prover::get(options.algorithm, options, &work_model, (uint64_t)index);
     if (!prover) throw Prover::error("no engine available for algorithm `" + options.algorithm + "'");
@@ -447,6 +452,9 @@ int grendal_do_check_dump_witness(grendal_t h, const char* file_name) {
     if (P.prop_kind != grendal::Property::INVARIANT) {
         auto* ic3 = dynamic_cast<grendal::IC3*>(h->prover);
         if (!ic3 || !P.fairness) return fail(h, "liveness witness checking is available only for k-liveness");
+        // The certificate is one of the strengthened property.
+        if (h->live_extractor && h->live_extractor->changed())
+            return fail(h, "liveness witness checking is not available with stabilizing constraints");
         h->checker = new grendal::KLiveProofChecker(*ic3->get_klive_counter(), h->live_extractor, h->simplifier);
     } else {
         h->checker = new grendal::InvarProofChecker(h->simplifier);

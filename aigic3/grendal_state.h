@@ -17,6 +17,7 @@ namespace grendal {
 class SeqSimpl;
 class ProofChecker;
 class InvariantReducer;
+class LiveConstraintExtractor;
 
 class CSearchBoundCallback : public Prover::SearchBoundCallback {
 public:
@@ -59,7 +60,7 @@ public:
     CSearchBoundCallback* bound_callback = nullptr;
     CParamRegionCallback* region_callback = nullptr;
     SeqSimpl* simplifier = nullptr;
-    void* live_extractor = nullptr;  // stabilising-constraint extraction, not built yet
+    LiveConstraintExtractor* live_extractor = nullptr;  // of the last prove
     std::vector<std::vector<Aig>> initial_clauses;
     std::string last_error;
     ProofChecker* checker = nullptr;

@@ -246,3 +246,121 @@ TEST(RLive, PropertyKindsInputsAndLassoShapes) {
 }
 
 }  // namespace
+
+#include "aigic3/liveextract.h"
+
+namespace {
+
+// Liveness engines behind stabilising-constraint extraction, with every
+// encoding and effort, against the fair-cycle search; lassos replayed.
+TEST(LiveExtract, VerdictsKeptUnderEveryEncoding) {
+    const char* engines[] = {"ic3", "l2s-ic3", "rlive"};
+    int count = getenv("IC3_STRESS") ? 400 : 60;
+    unsigned seed = 1300;
+    int strengthened = 0;
+    for (const char* eng : engines)
+        for (const char* enc : {"0", "1", "2"})
+            for (const char* effort : {"1", "2", "3"}) {
+                std::mt19937 rng(seed++);
+                for (int n = 0; n < count; ++n) {
+                    Rec r;
+                    unsigned ni = rng() % 3, nl = 1 + rng() % 4, na = rng() % 10;
+                    random_circuit(r.r, rng, ni, nl, na, rng() % 4 == 0);
+                    unsigned top = ni + nl + na;
+                    unsigned lits[2];
+                    for (unsigned& l : lits) l = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+                    r.r->num_bad = 0;
+                    unsigned k = std::string(eng) == "rlive" ? 1 : 1 + rng() % 2;
+                    aiger_add_justice(r.r, k, lits, nullptr);
+                    bool has_fair_cycle = fair_cycle(r.r);
+                    Handle h;
+                    ASSERT_EQ(grendal_init(h.h, r.r), 0);
+                    ASSERT_EQ(grendal_setopt(h.h, "-a", eng), 0);
+                    ASSERT_EQ(grendal_setopt(h.h, "-simpl-live-extract", effort), 0);
+                    ASSERT_EQ(grendal_setopt(h.h, "-live-extract-encoding", enc), 0);
+                    ASSERT_EQ(grendal_setopt(h.h, "-ic3-klive-max", "8"), 0);
+                    int res = grendal_prove(h.h, 0);
+                    if (res == 2) continue;  // k-liveness bound
+                    if (res != (has_fair_cycle ? 1 : 0) && getenv("IC3_DUMP"))
+                        aiger_open_and_write_to_file(r.r, getenv("IC3_DUMP"));
+                    ASSERT_EQ(res, has_fair_cycle ? 1 : 0) << eng << " enc " << enc << " effort " << effort << " circuit " << n;
+                    if (res == 1) {
+                        int* w = grendal_witness(h.h);
+                        ASSERT_NE(w, nullptr);
+                        std::vector<std::vector<unsigned>> steps(1);
+                        for (size_t i = 1; !(w[i] == 0 && steps.back().empty()); ++i) {
+                            if (w[i] == 0) steps.emplace_back();
+                            else steps.back().push_back((unsigned)w[i]);
+                        }
+                        steps.pop_back();
+                        std::string why;
+                        if (k == 1) {
+                            EXPECT_TRUE(replay_lasso(r.r, steps, w[0], &why)) << eng << " circuit " << n << ": " << why;
+                        }
+                        grendal_free(w);
+                    } else if (std::string(eng) == "ic3") {
+                        // A proof of the strengthened property is not
+                        // certified as one of the given property.
+                        int c = grendal_check_witness(h.h);
+                        if (c == -1) ++strengthened;
+                    }
+                }
+            }
+    EXPECT_GT(strengthened, 0);
+}
+
+TEST(LiveExtract, SetOnceLatchBecomesAFixedFact) {
+    using namespace grendal;
+    for (int enc = 0; enc < 3; ++enc) {
+        // Latch s is set by input i and never reset. The property "eventually
+        // always not (s and i)" has the target s and i, false whenever s is:
+        // s is monotonic, and then fixed with the value true.
+        Options o;
+        o.simpl_live_extract = 1;
+        o.live_extract_encoding = enc;
+        Model m(&o);
+        m.next_var_index = 1;
+        AigManager& A = m.aigmgr();
+        Aig s = m.new_var(), i = m.new_var();
+        m.add_aiger_input(i);
+        m.add_aiger_latch(s, A.aig_false(), AigManager::aig_not(A.aig_and(AigManager::aig_not(s), AigManager::aig_not(i))));
+        Aig t = A.aig_and(s, i);
+        m.add_aiger_property(AigManager::aig_not(t), Property::LIVENESS);
+        m.properties()[0].set_fairness({{t, 0}});
+        LiveConstraintExtractor x(o, &m);
+        size_t latches = m.statevars().size(), inputs = m.inputs().size();
+        x(0);
+        const auto& tr = x.get_trail();
+        ASSERT_EQ(tr.size(), 2u);
+        EXPECT_EQ(tr[0].lit, s);
+        EXPECT_EQ(tr[0].fixed, 0);
+        EXPECT_EQ(tr[1].lit, s);
+        EXPECT_EQ(tr[1].fixed, 1);
+        EXPECT_EQ(tr[1].target, t);
+        EXPECT_TRUE(x.changed());
+        // Encoding 0 adds the guess input and two monitor latches.
+        EXPECT_EQ(m.statevars().size(), latches + (enc == 0 ? 2 : 0));
+        EXPECT_EQ(m.inputs().size(), inputs + (enc == 0 ? 1 : 0));
+        if (enc == 1) {
+            EXPECT_EQ(m.properties()[0].aig, AigManager::aig_not(A.aig_and(t, s)));
+        }
+    }
+    {
+        // Without latches nothing is found and the property stays.
+        Options o;
+        o.simpl_live_extract = 1;
+        Model m(&o);
+        m.next_var_index = 1;
+        Aig i = m.new_var();
+        m.add_aiger_input(i);
+        m.add_aiger_property(i, Property::LIVENESS);
+        m.properties()[0].set_fairness({{AigManager::aig_not(i), 0}});
+        LiveConstraintExtractor x(o, &m);
+        x(0);
+        EXPECT_TRUE(x.get_trail().empty());
+        EXPECT_FALSE(x.changed());
+        EXPECT_EQ(m.properties()[0].aig, i);
+    }
+}
+
+}  // namespace
