@@ -11,6 +11,8 @@
 
 #include "aigic3/grendal_state.h"
 #include "aigic3/ic3.h"
+#include "aigic3/invreduce.h"
+#include "aigic3/liveextract.h"
 #include "aigic3/proof.h"
 #include "aigic3/satsolver.h"
 #include "aigic3/seqsimpl.h"
@@ -43,19 +45,22 @@ bool CParamRegionCallback::operator()(int layer) {
 ProverState::ProverState() : model(&options), work_model(nullptr) {}
 
 ProverState::~ProverState() {
+    delete reducer;
     delete checker;
     delete bound_callback;
     delete region_callback;
     delete prover;
+    delete live_extractor;
     delete simplifier;
 }
 
 void ProverState::prove(int index) {
     delete prover;
     prover = nullptr;
+    delete live_extractor;
+    live_extractor = nullptr;
     delete simplifier;
     simplifier = nullptr;
-    live_extractor = nullptr;
     result = -1;
     property_index = index;
     witness.clear();
@@ -94,8 +99,10 @@ void ProverState::prove(int index) {
     } else {
         model.copy_to(work_model);
     }
-    // Stabilising-constraint extraction ("-simpl-live-extract") only
-    // strengthens liveness proofs; until it is built, runs go without it.
+    if (kind == Property::LIVENESS && options.simpl_live_extract > 0) {
+        live_extractor = new LiveConstraintExtractor(options, &work_model);
+        (*live_extractor)((uint64_t)index);
+    }
 
     prover = Prover::get(options.algorithm, options, &work_model, (uint64_t)index);
     if (!prover) throw Prover::error("no engine available for algorithm `" + options.algorithm + "'");
@@ -135,8 +142,13 @@ bool ProverState::compute_witness() {
             witness_taken = false;
             return false;
         }
-        // Invariant reduction ("-reduce-inv") is not built yet: the
-        // engine's invariant is returned as it is, which stays valid.
+        if (result == 0 && options.reduce_inv &&
+            model.properties()[(size_t)property_index].prop_kind == Property::INVARIANT) {
+            delete reducer;
+            reducer = new InvariantReducer(options, &model, nullptr);
+            witness_taken = reducer->reduce(property_index, witness);
+            return witness_taken;
+        }
         witness_taken = true;
         return true;
     }
@@ -314,6 +326,10 @@ char** grendal_stats(grendal_t h) {
         return nullptr;
     }
     grendal::Stats s = h->prover->get_stats();
+    if (h->reducer) {
+        grendal::Stats c = h->reducer->get_stats();
+        s.insert(s.end(), c.begin(), c.end());
+    }
     if (h->checker) {
         grendal::Stats c = h->checker->get_stats();
         s.insert(s.end(), c.begin(), c.end());
@@ -374,6 +390,14 @@ bool retrieve_invariant(grendal_t h, bool certificate) {
         h->last_error = e.what();
         return false;
     }
+    if (certificate && h->options.reduce_inv &&
+        h->model.properties()[(size_t)h->property_index].prop_kind == grendal::Property::INVARIANT) {
+        grendal::InvariantReducer red(h->options, &h->model, nullptr);
+        if (!red.reduce(h->property_index, h->witness)) {
+            h->last_error = "error in invariant reduction";
+            return false;
+        }
+    }
     h->witness_taken = true;
     return true;
 }
@@ -428,6 +452,9 @@ int grendal_do_check_dump_witness(grendal_t h, const char* file_name) {
     if (P.prop_kind != grendal::Property::INVARIANT) {
         auto* ic3 = dynamic_cast<grendal::IC3*>(h->prover);
         if (!ic3 || !P.fairness) return fail(h, "liveness witness checking is available only for k-liveness");
+        // The certificate is one of the strengthened property.
+        if (h->live_extractor && h->live_extractor->changed())
+            return fail(h, "liveness witness checking is not available with stabilizing constraints");
         h->checker = new grendal::KLiveProofChecker(*ic3->get_klive_counter(), h->live_extractor, h->simplifier);
     } else {
         h->checker = new grendal::InvarProofChecker(h->simplifier);

@@ -16,6 +16,8 @@ namespace grendal {
 
 class SeqSimpl;
 class ProofChecker;
+class InvariantReducer;
+class LiveConstraintExtractor;
 
 class CSearchBoundCallback : public Prover::SearchBoundCallback {
 public:
@@ -58,11 +60,11 @@ public:
     CSearchBoundCallback* bound_callback = nullptr;
     CParamRegionCallback* region_callback = nullptr;
     SeqSimpl* simplifier = nullptr;
-    void* live_extractor = nullptr;  // stabilising-constraint extraction, not built yet
+    LiveConstraintExtractor* live_extractor = nullptr;  // of the last prove
     std::vector<std::vector<Aig>> initial_clauses;
     std::string last_error;
     ProofChecker* checker = nullptr;
-    void* reducer = nullptr;  // invariant reduction, not built yet
+    InvariantReducer* reducer = nullptr;  // of the last witness computation
     std::vector<std::vector<Aig>> witness;
     int witness_loop = -2;
     bool witness_taken = false;

@@ -32,6 +32,15 @@ class BMC;
 class Model;
 class CnfConv;
 
+// The record that repeated reachability shares with the IC3 instances it
+// drives and with the invariant reducer; they only read it.
+struct RLiveData {
+    const Options* options = nullptr;
+    AigManager* manager = nullptr;
+    std::vector<Aig> cube;  // state the current check starts from; empty: the initial states
+    Aig shoals = 0;         // disjunction of the shoals found so far
+};
+
 struct IC3Solver {
     SatSolver* sat_solver = nullptr;  // owned
     CnfConv* cnf = nullptr;           // owned

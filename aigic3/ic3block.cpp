@@ -389,6 +389,9 @@ bool IC3::rec_block_cube(const Cube& bad, int level) {
             }
         }
         if (is_cex(q)) break;
+        // A derived engine may drop the whole queue (a refined
+        // abstraction): the blocking ends as if it had succeeded.
+        if (q.empty()) return true;
         ProofObligation* o = q.top();
         if (!first && is_blocked(*o->cube, o->level)) {
             if (verbosity > 2)

@@ -13,6 +13,8 @@ std::vector<std::string> Prover::getnames() {
 }
 
 void register_ic3_engine();
+void register_aic3_engine();
+void register_rlive_engine();
 void register_bmc_engines();
 void register_itp_engines();
 void register_dar_engine();
@@ -30,6 +32,8 @@ std::map<std::string, Prover::Factory>& factories() {
     if (!builtins) {
         builtins = true;
         register_ic3_engine();
+        register_aic3_engine();
+        register_rlive_engine();
         register_bmc_engines();
         register_itp_engines();
         register_dar_engine();

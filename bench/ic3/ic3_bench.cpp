@@ -1,7 +1,8 @@
 // Usage: ic3_bench [seconds] [--manifest FILE] [file.aig ...] [-- option value ...]
-// Expected answers come from the manifest (by default the benchmark data
-// directory's MANIFEST.tsv; its column "reference_answer"); without files,
-// every instance of the manifest is run, from the manifest's directory.
+// Expected answers come from the manifest (its column "reference_answer"):
+// the one given with --manifest, else the MANIFEST.tsv next to each file
+// given, else the benchmark data directory's. Without files, every instance
+// of the manifest is run, from the manifest's directory.
 // Each instance runs in a child process under a CPU time limit (default
 // 20 s) with IC3 through the function interface (another engine with
 // "-- -a itp" and the like). "-- -abc pdr" or "-- -abc int" runs
@@ -10,8 +11,9 @@
 // answer, verdict (safe, unsafe, unknown, timeout or error), CPU seconds,
 // the witness check (a counterexample replayed on the AIGER record by
 // simulation, or the invariant certificate checked) and whether the verdict
-// agrees with the expected answer. A child that dies by a signal other than
-// the CPU limit's is an error, not a timeout.
+// agrees with the expected answer. A child is a timeout only when it used up
+// its CPU time; any other abnormal end (a crash, an abort, an out-of-memory
+// kill) is an error.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,7 +159,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> files, opts;
     std::unordered_map<std::string, std::string> expected;
     bool in_opts = false;
-    std::string manifest = "/work/shared/bench-data/aiger/MANIFEST.tsv";
+    std::string manifest;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--") in_opts = true;
@@ -167,24 +169,41 @@ int main(int argc, char** argv) {
     std::string abc;
     for (size_t i = 0; i + 1 < opts.size(); i += 2)
         if (opts[i] == "-abc") abc = opts[i + 1];
-    const std::string dir = manifest.find('/') == std::string::npos ? "" : manifest.substr(0, manifest.rfind('/') + 1);
-    std::ifstream man(manifest);
-    if (!man) {
-        std::fprintf(stderr, "cannot read manifest %s\n", manifest.c_str());
-        return 1;
-    }
-    std::string line;
-    std::getline(man, line);
     bool all = files.empty();
-    while (std::getline(man, line)) {
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string x;
-        while (std::getline(ss, x, '\t')) f.push_back(x);
-        if (f.size() < 12) continue;
-        expected[f[0]] = f[11];
-        expected[dir + f[0]] = f[11];
-        if (all) files.push_back(dir + f[0]);
+    std::unordered_map<std::string, bool> read_manifests;
+    // Reads one manifest; false when it cannot be read.
+    auto load = [&](const std::string& path, bool run_all) {
+        if (read_manifests.count(path)) return read_manifests[path];
+        std::ifstream man(path);
+        read_manifests[path] = (bool)man;
+        if (!man) return false;
+        const std::string dir = path.find('/') == std::string::npos ? "" : path.substr(0, path.rfind('/') + 1);
+        std::string line;
+        std::getline(man, line);
+        while (std::getline(man, line)) {
+            std::vector<std::string> f;
+            std::stringstream ss(line);
+            std::string x;
+            while (std::getline(ss, x, '\t')) f.push_back(x);
+            if (f.size() < 12) continue;
+            expected[dir + f[0]] = f[11];
+            if (!expected.count(f[0])) expected[f[0]] = f[11];
+            if (run_all) files.push_back(dir + f[0]);
+        }
+        return true;
+    };
+    if (!manifest.empty() || all) {
+        if (manifest.empty()) manifest = "/work/shared/bench-data/aiger/MANIFEST.tsv";
+        if (!load(manifest, all)) {
+            std::fprintf(stderr, "cannot read manifest %s\n", manifest.c_str());
+            return 1;
+        }
+    } else {
+        for (const auto& file : files) {
+            std::string d = file.find('/') == std::string::npos ? "" : file.substr(0, file.rfind('/') + 1);
+            load(d + "MANIFEST.tsv", false);
+        }
+        load("/work/shared/bench-data/aiger/MANIFEST.tsv", false);
     }
     std::printf("file,expected,verdict,cpu_s,witness,agrees\n");
     std::fflush(stdout);
@@ -212,9 +231,15 @@ int main(int argc, char** argv) {
         while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
         close(fds[0]);
         int st = 0;
-        waitpid(pid, &st, 0);
+        struct rusage ru;
+        wait4(pid, &st, 0, &ru);
         ++total;
-        bool limit_hit = WIFSIGNALED(st) && (WTERMSIG(st) == SIGXCPU || WTERMSIG(st) == SIGKILL);
+        // The CPU limit ends a child with SIGXCPU (SIGKILL at the hard
+        // limit); a SIGKILL before the limit is the out-of-memory killer's.
+        double used = (double)ru.ru_utime.tv_sec + ru.ru_utime.tv_usec * 1e-6 + (double)ru.ru_stime.tv_sec +
+                      ru.ru_stime.tv_usec * 1e-6;
+        bool limit_hit = WIFSIGNALED(st) &&
+                         (WTERMSIG(st) == SIGXCPU || (WTERMSIG(st) == SIGKILL && used >= limit - 0.05));
         if (out.find(',') == std::string::npos && limit_hit) {
             std::printf("%s,%s,timeout,%d,-,-\n", name.c_str(), exp.c_str(), limit);
         } else if (out.find(',') == std::string::npos || !WIFEXITED(st)) {

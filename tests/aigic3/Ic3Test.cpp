@@ -351,6 +351,23 @@ TEST(Ic3Random, AgreesWithExplicitReachability) {
     for (const Setting& st : settings) run_random(st, count, seed++);
 }
 
+// IC3 with localisation abstraction, with both refinements and the
+// refinement options, on the same random circuits.
+TEST(Ic3Random, AbstractionAgreesWithExplicitReachability) {
+    const Setting settings[] = {
+        {{{"-a", "aic3"}}},
+        {{{"-a", "aic3"}, {"-ic3-unroll", "0"}}},
+        {{{"-a", "aic3"}, {"-aic3-ref-bmc-maxiter", "0"}, {"-ic3-single-trans-solver", "0"}}},
+        {{{"-a", "aic3"}, {"-aic3-ref-bmc-maxiter", "3"}, {"-ic3-unroll", "1"}, {"-cnf-algo", "1"}}},
+        {{{"-a", "aic3"}, {"-aic3-ref-bmc", "0"}}},
+        {{{"-a", "aic3"}, {"-aic3-ref-bmc", "0"}, {"-ic3-unroll", "0"}, {"-ic3-single-trans-solver", "0"}}},
+        {{{"-a", "aic3"}, {"-aic3-ref-bmc", "0"}, {"-ic3-indgen-mic", "1"}, {"-reduce-inv", "1"}}},
+    };
+    unsigned seed = 101;
+    int count = getenv("IC3_STRESS") ? 1500 : 150;
+    for (const Setting& st : settings) run_random(st, count, seed++);
+}
+
 // Liveness by k-liveness: a proof ("holds") is only given when no reachable
 // fair cycle exists, and its certificate passes the k-liveness checker. A
 // violation is only reported by the lasso search, when a fair cycle exists.
@@ -371,8 +388,8 @@ TEST(Ic3KLiveness, CounterBitsReachTheGeneralisationSolver) {
     EXPECT_EQ(grendal_prove(h.h, 0), fair ? 1 : 0);
 }
 
-TEST(Ic3Random, KLivenessProofsAreSound) {
-    std::mt19937 rng(99);
+void run_klive(const char* algo, const char* ref_bmc, unsigned seed) {
+    std::mt19937 rng(seed);
     int proved = 0, fair = 0, certified = 0, lassos = 0;
     for (int n = 0; n < 300; ++n) {
         Rec r;
@@ -389,6 +406,9 @@ TEST(Ic3Random, KLivenessProofsAreSound) {
         Handle h;
         ASSERT_EQ(grendal_init(h.h, r.r), 0);
         grendal_setopt(h.h, "-ic3-klive-max", "6");
+        ASSERT_EQ(grendal_setopt(h.h, "-a", algo), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-aic3-ref-bmc", ref_bmc), 0);
+        if (getenv("IC3_DUMP_ALL")) aiger_open_and_write_to_file(r.r, getenv("IC3_DUMP_ALL"));
         int res = grendal_prove(h.h, 0);
         if (res == 1) {
             ++lassos;
@@ -428,6 +448,82 @@ TEST(Ic3Random, KLivenessProofsAreSound) {
     EXPECT_GT(certified, 15);
     EXPECT_GT(fair, 30);
     EXPECT_GT(lassos, 20);
+}
+
+TEST(Ic3Random, KLivenessProofsAreSound) {
+    run_klive("ic3", "1", 99);
+    // The same with localisation abstraction, where the counter latches
+    // join the model during the run.
+    run_klive("aic3", "1", 98);
+    run_klive("aic3", "0", 97);
+}
+
+}  // namespace
+
+namespace {
+
+int prove_text(const char* text, const std::vector<std::pair<const char*, const char*>>& opts,
+               std::vector<std::pair<std::string, std::string>>* stats = nullptr) {
+    Rec r;
+    EXPECT_EQ(aiger_read_generic(r.r, &text, [](void* st) {
+        const char** p = (const char**)st;
+        return **p ? (int)(unsigned char)*(*p)++ : EOF;
+    }), nullptr);
+    Handle h;
+    EXPECT_EQ(grendal_init(h.h, r.r), 0);
+    for (auto& [k, v] : opts) EXPECT_EQ(grendal_setopt(h.h, k, v), 0) << k;
+    int res = grendal_prove(h.h, 0);
+    if (stats) {
+        char** st = grendal_stats(h.h);
+        for (char** p = st; *p; p += 2) {
+            stats->push_back({p[0], p[1]});
+            grendal_free(p[0]);
+            grendal_free(p[1]);
+        }
+        grendal_free(st);
+    }
+    if (res == 1) {
+        int* w = grendal_witness(h.h);
+        std::string why;
+        EXPECT_TRUE(w && ic3_test::replay(r.r, w, &why)) << why;
+        grendal_free(w);
+    } else if (res == 0) {
+        EXPECT_EQ(grendal_check_witness(h.h), 1);
+    }
+    return res;
+}
+
+// Latch a starts at 1 and falls, latch b copies a: b (bad) holds after one
+// step. The first abstract chain starts in the empty cube; the concrete inner
+// run then meets the initial state above level 0, which is the
+// counterexample (blocking it would exclude an initial state and give a
+// wrong "holds").
+TEST(Aic3, InnerRunCounterexampleFromAnInitialCubeAboveLevelZero) {
+    const char* text = "aag 3 0 2 0 1 1\n2 0 1\n4 2\n4\n6 4 5\n";
+    for (const char* bmc : {"0", "1"})
+        for (const char* single : {"0", "1"})
+            for (const char* unroll : {"0", "2"})
+                EXPECT_EQ(prove_text(text, {{"-a", "aic3"}, {"-aic3-ref-bmc", bmc},
+                                            {"-ic3-single-trans-solver", single}, {"-ic3-unroll", unroll}}),
+                          1)
+                    << bmc << single << unroll;
+}
+
+TEST(Aic3, StatisticsAndAPropertyWithoutAbstractCounterexample) {
+    // The bad output is constant false: no concrete check at all.
+    const char* text = "aag 2 1 1 0 0 1\n2\n4 2\n0\n";
+    std::vector<std::pair<std::string, std::string>> a, i;
+    EXPECT_EQ(prove_text(text, {{"-a", "aic3"}}, &a), 0);
+    EXPECT_EQ(prove_text(text, {{"-a", "ic3"}}, &i), 0);
+    ASSERT_EQ(a.size(), i.size() + 5);
+    EXPECT_EQ(a[a.size() - 2].first, "prove_time");
+    EXPECT_EQ(a.back().first, "memory_used_mb");
+    const char* names[] = {"num_refinements", "refinement_time", "min_refinement_vars", "max_refinement_vars",
+                           "avg_refinement_vars"};
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(a[a.size() - 7 + (size_t)k].first, names[k]);
+    EXPECT_EQ(a[a.size() - 7].second, "0");
+    EXPECT_EQ(a[a.size() - 6].second.find('.') != std::string::npos, true);
+    EXPECT_EQ(a[a.size() - 4].second, "0");
 }
 
 }  // namespace

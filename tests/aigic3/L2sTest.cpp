@@ -21,6 +21,8 @@ TEST(L2S, AgreesWithFairCycleSearch) {
         {{"-a", "l2s-avy"}, {"-l2s-kind", "2"}},
         {{"-a", "l2s-ic3"}, {"-simpl", "3"}},
         {{"-a", "l2s-itps"}, {"-l2s-kind", "1"}},
+        {{"-a", "l2s-aic3"}},
+        {{"-a", "l2s-aic3"}, {"-aic3-ref-bmc", "0"}, {"-l2s-kind", "2"}},
     };
     int count = getenv("IC3_STRESS") ? 800 : 100;
     unsigned seed = 700;
@@ -67,6 +69,297 @@ TEST(L2S, AgreesWithFairCycleSearch) {
         if (std::string(st[0].second) != "l2s-avy") {
             EXPECT_EQ(undecided, 0) << st[0].second;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Liveness by repeated reachability against the fair-cycle search, with
+// the pruning efforts, shoal enlargement and resets: the same answer on
+// every circuit, every lasso replayed on the record.
+TEST(RLive, AgreesWithFairCycleSearch) {
+    const std::vector<std::vector<std::pair<const char*, const char*>>> settings = {
+        {{"-a", "rlive"}},
+        {{"-a", "rlive"}, {"-rlive-prune-dead", "0"}},
+        {{"-a", "rlive"}, {"-rlive-prune-dead", "2"}, {"-rlive-enlarge-shoals", "0"}},
+        {{"-a", "rlive"}, {"-rlive-prune-dead", "3"}, {"-rlive-reset", "1"}},
+        {{"-a", "rlive"}, {"-rlive-reset", "2"}, {"-cnf-algo", "1"}, {"-ic3-single-trans-solver", "0"}},
+        {{"-a", "rlive"}, {"-rlive-prove-bounded", "1"}},
+        {{"-a", "rlive"}, {"-rlive-prove-bounded", "3"}, {"-rlive-reset", "1"}, {"-rlive-prune-dead", "2"}},
+    };
+    int count = getenv("IC3_STRESS") ? 800 : 120;
+    unsigned seed = 900;
+    for (const auto& st : settings) {
+        std::mt19937 rng(seed++);
+        int fair = 0, lassos = 0;
+        long prune_calls = 0, prune_blocked = 0, prune_shoals = 0, bounded = 0;
+        for (int n = 0; n < count; ++n) {
+            Rec r;
+            unsigned ni = rng() % 3, nl = 1 + rng() % 4, na = rng() % 10;
+            random_circuit(r.r, rng, ni, nl, na, rng() % 4 == 0);
+            unsigned top = ni + nl + na;
+            unsigned lit = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+            r.r->num_bad = 0;
+            aiger_add_justice(r.r, 1, &lit, nullptr);
+            bool has_fair_cycle = fair_cycle(r.r);
+            fair += has_fair_cycle;
+            Handle h;
+            ASSERT_EQ(grendal_init(h.h, r.r), 0);
+            for (auto& [k, v] : st) ASSERT_EQ(grendal_setopt(h.h, k, v), 0) << k;
+            int res = grendal_prove(h.h, 0);
+            if (res != (has_fair_cycle ? 1 : 0) && getenv("IC3_DUMP")) aiger_open_and_write_to_file(r.r, getenv("IC3_DUMP"));
+            ASSERT_EQ(res, has_fair_cycle ? 1 : 0) << "circuit " << n << " setting " << seed - 1;
+            char** stats = grendal_stats(h.h);
+            for (char** p = stats; *p; p += 2) {
+                std::string k = p[0];
+                if (k == "num_dead_pruning_calls") prune_calls += atol(p[1]);
+                if (k == "num_dead_pruning_blocked") prune_blocked += atol(p[1]);
+                if (k == "num_dead_pruning_shoals") prune_shoals += atol(p[1]);
+                if (k == "num_prove_bounded") bounded += atol(p[1]);
+                grendal_free(p[0]);
+                grendal_free(p[1]);
+            }
+            grendal_free(stats);
+            if (res == 1) {
+                ++lassos;
+                int* w = grendal_witness(h.h);
+                ASSERT_NE(w, nullptr);
+                ASSERT_GE(w[0], 0);
+                std::vector<std::vector<unsigned>> steps(1);
+                for (size_t i = 1; !(w[i] == 0 && steps.back().empty()); ++i) {
+                    if (w[i] == 0) steps.emplace_back();
+                    else steps.back().push_back((unsigned)w[i]);
+                }
+                steps.pop_back();
+                std::string why;
+                EXPECT_TRUE(replay_lasso(r.r, steps, w[0], &why)) << "circuit " << n << " setting " << seed - 1 << ": " << why;
+                grendal_free(w);
+            }
+        }
+        EXPECT_GT(lassos, count / 10);
+        EXPECT_GT(count - fair, count / 10);
+        // Pruning is exercised by every effort but 0; from effort 2 on a
+        // dead state gets a shoal of its own.
+        std::string effort = "1";
+        bool with_bounded = false;
+        for (auto& [k, v] : st) {
+            if (std::string(k) == "-rlive-prune-dead") effort = v;
+            if (std::string(k) == "-rlive-prove-bounded") with_bounded = true;
+        }
+        if (with_bounded) {
+            EXPECT_GT(bounded, 0);
+        } else {
+            EXPECT_EQ(bounded, 0);
+        }
+        if (effort == "0") {
+            EXPECT_EQ(prune_calls, 0);
+        } else {
+            EXPECT_GT(prune_calls, 0);
+            EXPECT_GT(prune_blocked, 0);
+        }
+        if (effort >= "2") {
+            EXPECT_GE(prune_shoals, prune_blocked);
+        }
+    }
+}
+
+}  // namespace
+
+#include "aigic3/model.h"
+#include "aigic3/opts.h"
+#include "aigic3/rlive.h"
+
+namespace {
+
+using namespace grendal;
+
+// One latch x with x' = i (a free input) and one latch y stuck at 0; the
+// property literal is given per case.
+struct Small {
+    Options o;
+    Model m{&o};
+    Aig x = 0, y = 0, i = 0;
+    explicit Small(bool x_keeps) {
+        AigManager& A = m.aigmgr();
+        m.next_var_index = 1;
+        x = m.new_var();
+        y = m.new_var();
+        i = m.new_var();
+        m.add_aiger_input(i);
+        m.add_aiger_latch(x, A.aig_false(), x_keeps ? x : i);
+        m.add_aiger_latch(y, A.aig_false(), y);
+    }
+    int prove(Aig p, Property::kind k, std::vector<std::vector<Aig>>* cex = nullptr, int* loop = nullptr) {
+        m.add_aiger_property(p, k);
+        RLive e(o, &m, m.properties().size() - 1);
+        int r = e.prove();
+        std::vector<std::vector<Aig>> t;
+        int l = e.get_counterexample_trace(&t);
+        if (cex) *cex = t;
+        if (loop) *loop = l;
+        if (r != 0) {
+            EXPECT_EQ(l, -2);
+            EXPECT_TRUE(t.empty());
+        }
+        return r;
+    }
+};
+
+TEST(RLive, PropertyKindsInputsAndLassoShapes) {
+    {
+        // Not a liveness property: undecided at once.
+        Small s(false);
+        EXPECT_EQ(s.prove(AigManager::aig_not(s.x), Property::INVARIANT), 2);
+    }
+    {
+        // "eventually always not i" reads an input: one latch more, and the
+        // literal is restored. Violated (i may be true forever).
+        Small s(false);
+        size_t n = s.m.statevars().size();
+        std::vector<std::vector<Aig>> cex;
+        int loop = -3;
+        EXPECT_EQ(s.prove(AigManager::aig_not(s.i), Property::LIVENESS, &cex, &loop), 0);
+        EXPECT_EQ(s.m.statevars().size(), n + 1);
+        EXPECT_EQ(s.m.properties().back().aig, AigManager::aig_not(s.i));
+        ASSERT_GE(loop, 0);
+        ASSERT_LT((size_t)loop, cex.size());
+    }
+    {
+        // "eventually always not y": y never rises, the first check fails.
+        Small s(false);
+        EXPECT_EQ(s.prove(AigManager::aig_not(s.y), Property::LIVENESS), 1);
+    }
+    {
+        // x keeps its value and starts false: "eventually always x" fails
+        // with a lasso on the initial state; the loop is its own successor.
+        Small s(true);
+        std::vector<std::vector<Aig>> cex;
+        int loop = -3;
+        EXPECT_EQ(s.prove(s.x, Property::LIVENESS, &cex, &loop), 0);
+        ASSERT_EQ(cex.size(), 1u);
+        EXPECT_EQ(loop, 0);
+        // Every step lists all latches, then all inputs.
+        EXPECT_EQ(cex[0].size(), s.m.statevars().size() + s.m.inputs().size());
+    }
+}
+
+}  // namespace
+
+#include "aigic3/liveextract.h"
+
+namespace {
+
+// Liveness engines behind stabilising-constraint extraction, with every
+// encoding and effort, against the fair-cycle search; lassos replayed.
+TEST(LiveExtract, VerdictsKeptUnderEveryEncoding) {
+    const char* engines[] = {"ic3", "l2s-ic3", "rlive"};
+    int count = getenv("IC3_STRESS") ? 400 : 60;
+    unsigned seed = 1300;
+    int strengthened = 0;
+    for (const char* eng : engines)
+        for (const char* enc : {"0", "1", "2"})
+            for (const char* effort : {"1", "2", "3"}) {
+                std::mt19937 rng(seed++);
+                for (int n = 0; n < count; ++n) {
+                    Rec r;
+                    unsigned ni = rng() % 3, nl = 1 + rng() % 4, na = rng() % 10;
+                    random_circuit(r.r, rng, ni, nl, na, rng() % 4 == 0);
+                    unsigned top = ni + nl + na;
+                    unsigned lits[2];
+                    for (unsigned& l : lits) l = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+                    r.r->num_bad = 0;
+                    unsigned k = std::string(eng) == "rlive" ? 1 : 1 + rng() % 2;
+                    aiger_add_justice(r.r, k, lits, nullptr);
+                    bool has_fair_cycle = fair_cycle(r.r);
+                    Handle h;
+                    ASSERT_EQ(grendal_init(h.h, r.r), 0);
+                    ASSERT_EQ(grendal_setopt(h.h, "-a", eng), 0);
+                    ASSERT_EQ(grendal_setopt(h.h, "-simpl-live-extract", effort), 0);
+                    ASSERT_EQ(grendal_setopt(h.h, "-live-extract-encoding", enc), 0);
+                    ASSERT_EQ(grendal_setopt(h.h, "-ic3-klive-max", "8"), 0);
+                    int res = grendal_prove(h.h, 0);
+                    if (res == 2) continue;  // k-liveness bound
+                    if (res != (has_fair_cycle ? 1 : 0) && getenv("IC3_DUMP"))
+                        aiger_open_and_write_to_file(r.r, getenv("IC3_DUMP"));
+                    ASSERT_EQ(res, has_fair_cycle ? 1 : 0) << eng << " enc " << enc << " effort " << effort << " circuit " << n;
+                    if (res == 1) {
+                        int* w = grendal_witness(h.h);
+                        ASSERT_NE(w, nullptr);
+                        std::vector<std::vector<unsigned>> steps(1);
+                        for (size_t i = 1; !(w[i] == 0 && steps.back().empty()); ++i) {
+                            if (w[i] == 0) steps.emplace_back();
+                            else steps.back().push_back((unsigned)w[i]);
+                        }
+                        steps.pop_back();
+                        std::string why;
+                        if (k == 1) {
+                            EXPECT_TRUE(replay_lasso(r.r, steps, w[0], &why)) << eng << " circuit " << n << ": " << why;
+                        }
+                        grendal_free(w);
+                    } else if (std::string(eng) == "ic3") {
+                        // A proof of the strengthened property is not
+                        // certified as one of the given property.
+                        int c = grendal_check_witness(h.h);
+                        if (c == -1) ++strengthened;
+                    }
+                }
+            }
+    EXPECT_GT(strengthened, 0);
+}
+
+TEST(LiveExtract, SetOnceLatchBecomesAFixedFact) {
+    using namespace grendal;
+    for (int enc = 0; enc < 3; ++enc) {
+        // Latch s is set by input i and never reset. The property "eventually
+        // always not (s and i)" has the target s and i, false whenever s is:
+        // s is monotonic, and then fixed with the value true.
+        Options o;
+        o.simpl_live_extract = 1;
+        o.live_extract_encoding = enc;
+        Model m(&o);
+        m.next_var_index = 1;
+        AigManager& A = m.aigmgr();
+        Aig s = m.new_var(), i = m.new_var();
+        m.add_aiger_input(i);
+        m.add_aiger_latch(s, A.aig_false(), AigManager::aig_not(A.aig_and(AigManager::aig_not(s), AigManager::aig_not(i))));
+        Aig t = A.aig_and(s, i);
+        m.add_aiger_property(AigManager::aig_not(t), Property::LIVENESS);
+        m.properties()[0].set_fairness({{t, 0}});
+        LiveConstraintExtractor x(o, &m);
+        size_t latches = m.statevars().size(), inputs = m.inputs().size();
+        x(0);
+        const auto& tr = x.get_trail();
+        ASSERT_EQ(tr.size(), 2u);
+        EXPECT_EQ(tr[0].lit, s);
+        EXPECT_EQ(tr[0].fixed, 0);
+        EXPECT_EQ(tr[1].lit, s);
+        EXPECT_EQ(tr[1].fixed, 1);
+        EXPECT_EQ(tr[1].target, t);
+        EXPECT_TRUE(x.changed());
+        // Encoding 0 adds the guess input and two monitor latches.
+        EXPECT_EQ(m.statevars().size(), latches + (enc == 0 ? 2 : 0));
+        EXPECT_EQ(m.inputs().size(), inputs + (enc == 0 ? 1 : 0));
+        if (enc == 1) {
+            EXPECT_EQ(m.properties()[0].aig, AigManager::aig_not(A.aig_and(t, s)));
+        }
+    }
+    {
+        // Without latches nothing is found and the property stays.
+        Options o;
+        o.simpl_live_extract = 1;
+        Model m(&o);
+        m.next_var_index = 1;
+        Aig i = m.new_var();
+        m.add_aiger_input(i);
+        m.add_aiger_property(i, Property::LIVENESS);
+        m.properties()[0].set_fairness({{AigManager::aig_not(i), 0}});
+        LiveConstraintExtractor x(o, &m);
+        x(0);
+        EXPECT_TRUE(x.get_trail().empty());
+        EXPECT_FALSE(x.changed());
+        EXPECT_EQ(m.properties()[0].aig, i);
     }
 }
 

@@ -1,0 +1,606 @@
+#include "aigic3/rlive.h"
+
+#include <algorithm>
+#include <iostream>
+#include <unordered_map>
+
+#include "aigic3/invreduce.h"
+#include "aigic3/model.h"
+
+namespace grendal {
+
+namespace {
+
+inline int var_of(SatLit l) { return l < 0 ? -l : l; }
+
+// Values of AIG literals of one store under values of its variables (by
+// variable index; absent variables are false).
+class Evaluator {
+public:
+    explicit Evaluator(const std::unordered_map<int32_t, bool>& v) : vars(v) {}
+    bool operator()(Aig a) {
+        std::vector<Aig>& st = stack;
+        st.clear();
+        st.push_back(AigManager::node(a));
+        while (!st.empty()) {
+            Aig n = st.back();
+            if (memo.count(n)) {
+                st.pop_back();
+                continue;
+            }
+            if (AigManager::is_var(n)) {
+                auto it = vars.find(AigManager::var_index(n));
+                memo[n] = AigManager::var_index(n) == 0 ? true : it != vars.end() && it->second;
+                st.pop_back();
+                continue;
+            }
+            Aig l = AigManager::node(AigManager::left(n)), r = AigManager::node(AigManager::right(n));
+            bool ready = true;
+            if (!memo.count(l)) st.push_back(l), ready = false;
+            if (!memo.count(r)) st.push_back(r), ready = false;
+            if (!ready) continue;
+            memo[n] = (memo[l] ^ AigManager::is_neg(AigManager::left(n))) &&
+                      (memo[r] ^ AigManager::is_neg(AigManager::right(n)));
+            st.pop_back();
+        }
+        return memo[AigManager::node(a)] ^ AigManager::is_neg(a);
+    }
+
+private:
+    const std::unordered_map<int32_t, bool>& vars;
+    std::unordered_map<Aig, bool> memo;
+    std::vector<Aig> stack;
+};
+
+}  // namespace
+
+int RLive::PrintCB::operator()(int bound) const {
+    if (verbosity == 1) {
+        std::cout << "." << std::flush;
+    }
+    if (next && bound > last) {
+        last = bound;
+        return (*next)(bound);
+    }
+    return 0;
+}
+
+RLive::RLive(Options o, Model* m, uint64_t p)
+    : options(std::move(o)), model(m), prop_index(p), verbosity(options.verb), inner_options(options),
+      rng((uint64_t)options.seed) {
+    inner_options.verb = std::max(0, verbosity - 1);
+    inner_options.ic3_unroll = 0;
+    solver_factory = SatSolverFactory::get(options.solver);
+}
+
+RLive::~RLive() {
+    dead_conv.reset();
+    bounded_conv.reset();
+    dead_solver.reset();
+    bounded_solver.reset();
+    unroller.reset();
+}
+
+bool RLive::set_search_bound_callback(const SearchBoundCallback* cb) {
+    search_bound_callback = cb;
+    return true;
+}
+
+int RLive::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
+    *out = cex;
+    return cex_loop;
+}
+
+Stats RLive::get_stats() {
+    Stats s;
+    add_stat(s, "num_initial_prove_checks", num_initial_prove_checks);
+    add_stat(s, "num_sequence_prove_checks", num_sequence_prove_checks);
+    add_stat(s, "num_shoals", num_shoals);
+    add_stat(s, "num_dead_pruning_calls", num_dead_pruning_calls);
+    add_stat(s, "num_dead_pruning_shoals", num_dead_pruning_shoals);
+    add_stat(s, "num_dead_pruning_blocked", num_dead_pruning_blocked);
+    add_stat(s, "max_sequence_length", max_sequence_length);
+    add_stat(s, "num_shoal_enlargements", num_shoal_enlargements);
+    add_stat(s, "num_prove_bounded", num_prove_bounded);
+    add_stat(s, "num_resets", num_resets);
+    add_stat(s, "initial_prove_time", initial_prove_time);
+    add_stat(s, "sequence_prove_time", sequence_prove_time);
+    add_stat(s, "dead_pruning_time", dead_pruning_time);
+    add_stat(s, "shoal_enlargement_time", shoal_enlargement_time);
+    add_stat(s, "prove_bounded_time", prove_bounded_time);
+    add_stat(s, "reset_time", reset_time);
+    add_stat(s, "prove_time", prove_time);
+    add_stat(s, "memory_used_mb", (uint64_t)(get_mem_used_bytes() >> 20));
+    return s;
+}
+
+Aig RLive::OR(Aig a, Aig b) {
+    AigManager& A = model->aigmgr();
+    return AigManager::aig_not(A.aig_and(AigManager::aig_not(a), AigManager::aig_not(b)));
+}
+
+void RLive::remove_inputs(std::vector<Aig>& step) {
+    step.erase(std::remove_if(step.begin(), step.end(),
+                              [&](Aig l) { return !model->is_statevar(AigManager::node(l)); }),
+               step.end());
+}
+
+int RLive::prove() {
+    Property& P = model->properties()[prop_index];
+    if (P.prop_kind != Property::LIVENESS) {
+        if (verbosity) std::cout << "RLive supports only liveness properties" << std::endl;
+        return 2;
+    }
+    if (!solver_factory) throw Prover::error("unknown solver `" + options.solver + "'");
+    if (verbosity) std::cout << "proving via rlive" << std::endl;
+    Aig p = P.aig;
+    // Does p read an input?
+    bool reads_input = false;
+    {
+        std::vector<Aig> st{AigManager::node(p)};
+        std::unordered_map<Aig, bool> seen;
+        while (!st.empty() && !reads_input) {
+            Aig n = st.back();
+            st.pop_back();
+            if (seen[n]) continue;
+            seen[n] = true;
+            if (model->is_inputvar(n)) reads_input = true;
+            else if (AigManager::is_and(n)) {
+                st.push_back(AigManager::node(AigManager::left(n)));
+                st.push_back(AigManager::node(AigManager::right(n)));
+            }
+        }
+    }
+    if (reads_input) {
+        // A latch that holds the value p had one step earlier: every state
+        // of the search is then decided by latches alone.
+        Aig L = model->new_var();
+        model->add_aiger_latch(L, model->aigmgr().aig_true(), p);
+        model->properties()[prop_index].aig = L;
+    }
+    int r = do_prove();
+    model->properties()[prop_index].aig = p;
+    return r;
+}
+
+void RLive::do_reset(RLiveData& D, bool first) {
+    TimeKeeper tk(reset_time);
+    if (!first) ++num_resets;
+    dead_conv.reset();
+    dead_solver.reset(solver_factory->new_satsolver(false));
+    dead_solver->set_random_seed(options.seed);
+    dead_conv.reset(new CnfConv(model->aig_manager_ptr(), dead_solver.get(), options.cnf_algo, false, false));
+    next_subst.clear();
+    for (Aig l : model->statevars()) {
+        next_subst[l] = model->next(l);
+        dead_solver->set_frozen(var_of(dead_conv->clausify(l)), true);
+        dead_solver->set_frozen(var_of(dead_conv->clausify(model->next(l))), true);
+    }
+    dead_solver->add_clause(dead_conv->clausify(model->trans_relation()));
+    if (!first) add_dead_exclusion(D.shoals);
+    const int N = options.rlive_prove_bounded;
+    if (N > 0) {
+        bounded_conv.reset();
+        bounded_solver.reset(solver_factory->new_satsolver(false));
+        bounded_solver->set_random_seed(options.seed);
+        if (!unroller) unroller.reset(new ModelUnroll(model, true));
+        bounded_conv.reset(
+            new CnfConv(&unroller->dest(), bounded_solver.get(), options.cnf_algo, false, false));
+        for (int i = 0; i <= N; ++i) {
+            bounded_solver->add_clause(bounded_conv->clausify(unroller->unroll(model->constraint(), i)));
+            for (Aig x : model->statevars())
+                bounded_solver->set_frozen(var_of(bounded_conv->clausify(unroller->unroll(x, i))), true);
+            for (Aig x : model->inputs())
+                bounded_solver->set_frozen(var_of(bounded_conv->clausify(unroller->unroll(x, i))), true);
+        }
+        if (!first) add_bounded_exclusion(D.shoals);
+    }
+    shoals_at_reset = num_shoals;
+}
+
+void RLive::add_bounded_exclusion(Aig g) {
+    if (!bounded_solver) return;
+    for (int i = 0; i <= options.rlive_prove_bounded + 1; ++i)
+        bounded_solver->add_clause(-bounded_conv->clausify(unroller->unroll(g, i)));
+}
+
+bool RLive::prove_bounded(RLiveData& D, Trace& out) {
+    TimeKeeper tk(prove_bounded_time);
+    std::vector<SatLit> A;
+    for (Aig c : D.cube) A.push_back(bounded_conv->lookup(unroller->unroll(c, 0)));
+    Aig p = model->properties()[prop_index].aig;
+    for (int i = 1; i <= options.rlive_prove_bounded; ++i) {
+        A.push_back(bounded_conv->clausify(AigManager::aig_not(unroller->unroll(p, i))));
+        bool sat = bounded_solver->solve(A);
+        A.pop_back();
+        if (!sat) continue;
+        ++num_prove_bounded;
+        out.clear();
+        auto val = [&](Aig x, int j) {
+            SatLit l = bounded_conv->lookup(unroller->unroll(x, j));
+            return l != satLit_Undef && bounded_solver->get_model_value(l) == satValue_False ? AigManager::aig_not(x) : x;
+        };
+        for (int j = 1; j <= i; ++j) {
+            out.emplace_back();
+            for (Aig x : model->statevars()) out.back().push_back(val(x, j));
+            if (j < i)
+                for (Aig x : model->inputs()) out.back().push_back(val(x, j));
+        }
+        return true;
+    }
+    return false;
+}
+
+void RLive::add_dead_exclusion(Aig g) {
+    dead_solver->add_clause(dead_conv->clausify(AigManager::aig_not(model->aigmgr().apply_subst(g, next_subst))));
+}
+
+int RLive::do_prove() {
+    TimeKeeper tk(prove_time);
+    cex_loop = -2;
+    cex.clear();
+    RLiveData D;
+    D.options = &options;
+    D.manager = model->aig_manager_ptr();
+    D.shoals = model->aigmgr().aig_false();
+    do_reset(D, true);
+    PrintCB P1, P2;
+    P1.next = search_bound_callback;
+    P1.verbosity = P2.verbosity = verbosity;
+    auto progress = [&](const char* c) {
+        if (verbosity == 1) std::cout << c << std::flush;
+    };
+    const int R = options.rlive_reset;
+    std::vector<Trace> stack;
+    for (;;) {
+        D.cube.clear();
+        progress("^");
+        stack.clear();
+        stack.emplace_back();
+        int r = prove_aux(initial_prove_time, D, stack.back(), nullptr, &P1);
+        ++num_initial_prove_checks;
+        if (r != 0) {
+            progress("\n");
+            return r;
+        }
+        max_sequence_length = std::max(max_sequence_length, (int)stack.size());
+        remove_inputs(stack.back().back());
+        bool first = true;
+        while (!stack.empty()) {
+            if (R > 0 && num_shoals - shoals_at_reset >= R) {
+                do_reset(D, false);
+                stack.clear();
+                break;
+            }
+            std::vector<Aig> s = stack.back().back();
+            if (verbosity > 1) {
+                std::cout << "rlive - reached: " << aiglist2str(s);
+                if (!first) std::cout << " [" << stack.size() << "]";
+                std::cout << std::endl;
+            }
+            for (size_t k = stack.size() - 1; k-- > 0;) {
+                if (stack[k].back() == s) {
+                    build_cex(k, stack);
+                    progress("\n");
+                    return 0;
+                }
+            }
+            std::vector<Aig> L;
+            bool dead = prune_dead(s, L);
+            for (Aig g : L) {
+                if (verbosity > 2) std::cout << "rlive - shoal: " << model->aigmgr().aig2str(g) << std::endl;
+                D.shoals = OR(D.shoals, g);
+                add_bounded_exclusion(g);
+                ++num_shoals;
+                ++num_dead_pruning_shoals;
+            }
+            if (dead) {
+                progress("*");
+                stack.pop_back();
+                first = false;
+                continue;
+            }
+            progress(L.empty() ? "-" : "+");
+            ++num_sequence_prove_checks;
+            D.cube = s;
+            stack.emplace_back();
+            Trace inv;
+            r = prove_aux(sequence_prove_time, D, stack.back(), &inv, &P2);
+            if (r == 2) {
+                progress("\n");
+                return 2;
+            }
+            first = false;
+            if (r == 0) {
+                remove_inputs(stack.back().back());
+                max_sequence_length = std::max(max_sequence_length, (int)stack.size());
+                continue;
+            }
+            Aig g = get_shoal(inv, D);
+            stack.pop_back();
+            if (verbosity > 2) std::cout << "rlive - shoal: " << model->aigmgr().aig2str(g) << std::endl;
+            add_dead_exclusion(g);
+            D.shoals = OR(D.shoals, g);
+            add_bounded_exclusion(g);
+            ++num_shoals;
+            stack.pop_back();
+            progress("_");
+        }
+        progress("\n");
+    }
+}
+
+// Recomputes a trace on the model from its first state (or from start, the
+// state before it) and its inputs, listing every latch in model order and
+// then every input. False when the trace does not fit the model.
+bool RLive::simulate(const Trace& in, const std::vector<Aig>* start, Trace& out) {
+    out.clear();
+    const auto& sv = model->statevars();
+    const auto& ins = model->inputs();
+    AigManager& A = model->aigmgr();
+    if (in.empty()) return false;
+    std::unordered_map<int32_t, bool> vals, given;
+    auto read = [&](const std::vector<Aig>& step) {
+        given.clear();
+        for (Aig l : step) given[AigManager::var_index(l)] = !AigManager::is_neg(l);
+    };
+    if (start) {
+        for (Aig l : *start) vals[AigManager::var_index(l)] = !AigManager::is_neg(l);
+    } else {
+        read(in[0]);
+        for (Aig l : sv) {
+            int32_t i = AigManager::var_index(l);
+            Aig iv = model->init_value(l);
+            if (given.count(i)) vals[i] = given[i];
+            else if (iv == A.aig_true() || iv == A.aig_false()) vals[i] = iv == A.aig_true();
+            else if (AigManager::node(iv) == AigManager::node(l)) vals[i] = false;  // uninitialised
+            else return false;
+        }
+    }
+    for (size_t k = 0; k < in.size(); ++k) {
+        read(in[k]);
+        for (Aig x : ins) {
+            int32_t i = AigManager::var_index(x);
+            vals[i] = given.count(i) && given[i];
+        }
+        Evaluator ev(vals);
+        if (!start && k == 0)
+            for (Aig l : sv)
+                if (!ev(model->init_formula(l))) return false;
+        if (!ev(model->constraint())) return false;
+        if (!start || k > 0) {
+            out.emplace_back();
+            for (Aig l : sv) out.back().push_back(vals[AigManager::var_index(l)] ? l : AigManager::aig_not(l));
+            for (Aig x : ins) out.back().push_back(vals[AigManager::var_index(x)] ? x : AigManager::aig_not(x));
+        }
+        std::vector<bool> next;
+        for (Aig l : sv) next.push_back(ev(model->next_value(l)));
+        for (size_t j = 0; j < sv.size(); ++j) vals[AigManager::var_index(sv[j])] = next[j];
+    }
+    return true;
+}
+
+int RLive::prove_aux(double& timer, RLiveData& D, Trace& out, Trace* inv, const PrintCB* cb) {
+    TimeKeeper tk(timer);
+    out.clear();
+    if (!D.cube.empty() && bounded_solver && prove_bounded(D, out)) return 0;
+    Model M;
+    model->copy_to(M);
+    AigManager& A = M.aigmgr();
+    AigMap imp;
+    auto I = [&](Aig a) { return A.import(a, &model->aigmgr(), &imp); };
+    auto NOT = AigManager::aig_not;
+    Aig S = I(D.shoals);
+    AigMap nx;
+    for (Aig l : M.statevars()) nx[l] = M.next_value(l);
+    Aig Sn = A.apply_subst(S, nx);
+    // Transitions into the shoals are removed; a bad state lies outside
+    // them and has a successor outside them.
+    Aig C = A.aig_and(M.constraint(), A.aig_and(NOT(S), NOT(Sn)));
+    Aig p = I(model->properties()[prop_index].aig);
+    Aig started = 0;
+    if (!D.cube.empty()) {
+        std::unordered_map<int32_t, bool> v;
+        for (Aig l : D.cube) v[AigManager::var_index(l)] = !AigManager::is_neg(l);
+        std::vector<Aig> latches = M.statevars();
+        for (Aig l : latches) {
+            auto it = v.find(AigManager::var_index(l));
+            if (it == v.end()) return 2;
+            M.add_aiger_latch(l, it->second ? A.aig_true() : A.aig_false(), M.next_value(l));
+        }
+        // Only states after at least one step count.
+        started = M.new_var();
+        M.add_aiger_latch(started, A.aig_false(), A.aig_true());
+        p = NOT(A.aig_and(started, NOT(p)));
+    }
+    M.set_aiger_constraint(C);
+    Property& P = M.properties()[prop_index];
+    P.aig = p;
+    P.prop_kind = Property::INVARIANT;
+    IC3 e(inner_options, &M, prop_index);
+    if (cb) e.set_search_bound_callback(cb);
+    int r = e.prove();
+    AigManager& O = model->aigmgr();
+    auto back = [&](Aig l, Aig& res) {
+        Aig v = O.aig_var(AigManager::var_index(l));
+        if (!model->is_statevar(v) && !model->is_inputvar(v)) return false;
+        res = v ^ (l & 1);
+        return true;
+    };
+    if (r == 0) {
+        Trace t;
+        if (e.get_counterexample_trace(&t) == -2) return 2;
+        Trace mapped;
+        for (const auto& step : t) {
+            mapped.emplace_back();
+            for (Aig l : step) {
+                Aig x;
+                if (back(l, x)) mapped.back().push_back(x);
+            }
+        }
+        if (!simulate(mapped, D.cube.empty() ? nullptr : &D.cube, out) || out.empty()) return 2;
+        // The last state must be accepting and outside the shoals, with a
+        // successor outside them (the inputs of the step found it).
+        std::unordered_map<int32_t, bool> vals;
+        for (Aig l : out.back()) vals[AigManager::var_index(l)] = !AigManager::is_neg(l);
+        Evaluator ev(vals);
+        if (ev(model->properties()[prop_index].aig)) return 2;
+        for (const auto& st : out) {
+            std::unordered_map<int32_t, bool> sv;
+            for (Aig l : st) sv[AigManager::var_index(l)] = !AigManager::is_neg(l);
+            Evaluator es(sv);
+            if (es(D.shoals)) return 2;
+        }
+        return 0;
+    }
+    if (r == 1 && inv) {
+        Trace clauses;
+        if (!e.get_final_invariant(&clauses)) return 2;
+        inv->clear();
+        for (const auto& c : clauses) {
+            std::vector<Aig> d;
+            bool sat = false;
+            for (Aig l : c) {
+                if (AigManager::node(l) == AigManager::node(started)) {
+                    if (!AigManager::is_neg(l)) sat = true;
+                    continue;
+                }
+                Aig x;
+                if (!back(l, x)) return 2;
+                d.push_back(x);
+            }
+            if (!sat) inv->push_back(d);
+        }
+        return 1;
+    }
+    return r == 1 ? 1 : 2;
+}
+
+Aig RLive::get_shoal(Trace& inv, RLiveData& D) {
+    if (options.rlive_enlarge_shoals) {
+        TimeKeeper tk(shoal_enlargement_time);
+        Options o(options);
+        o.verb = std::max(0, o.verb - 1);
+        InvariantReducer red(o, model, &D);
+        if (red.reduce((int)prop_index, inv)) ++num_shoal_enlargements;
+    }
+    AigManager& A = model->aigmgr();
+    Aig g = A.aig_true();
+    for (const auto& c : inv) {
+        Aig d = A.aig_false();
+        for (Aig l : c) d = OR(d, l);
+        g = A.aig_and(g, d);
+    }
+    return g;
+}
+
+// ---------------------------------------------------------------------------
+// Dead-state pruning
+
+void RLive::widen(std::vector<Aig>& C, std::vector<SatLit>& X, int effort) {
+    SatLitSet core;
+    for (;;) {
+        core.clear();
+        dead_solver->get_unsat_core(core);
+        std::vector<Aig> keptC;
+        std::vector<SatLit> keptX;
+        for (size_t j = 0; j < C.size(); ++j)
+            if (core.count(-X[j])) {
+                keptC.push_back(C[j]);
+                keptX.push_back(X[j]);
+            }
+        bool removed = keptC.size() < C.size();
+        C.swap(keptC);
+        X.swap(keptX);
+        if (!removed || effort <= 2) return;
+        random_shuffle(C, rng);
+        X.clear();
+        for (Aig c : C) X.push_back(dead_conv->lookup(c));
+        dead_solver->solve(X);
+    }
+}
+
+bool RLive::prune_dead(const std::vector<Aig>& s, std::vector<Aig>& L) {
+    int E = options.rlive_prune_dead;
+    if (E == 0) return false;
+    if (E < 0) E = 1;
+    TimeKeeper tk(dead_pruning_time);
+    L.clear();
+    AigManager& A = model->aigmgr();
+    auto make_shoal = [&](std::vector<Aig>& C) {
+        std::sort(C.begin(), C.end(), aig_lt);
+        Aig g = A.aig_true();
+        for (Aig c : C) g = A.aig_and(g, c);
+        L.push_back(g);
+        if (verbosity > 2) std::cout << "rlive - dead pruning shoal: " << A.aig2str(g) << std::endl;
+        add_dead_exclusion(g);
+    };
+    std::vector<SatLit> As;
+    for (Aig l : s) As.push_back(dead_conv->clausify(l));
+    for (;;) {
+        ++num_dead_pruning_calls;
+        if (!dead_solver->solve(As)) {
+            ++num_dead_pruning_blocked;
+            if (E <= 1) return true;
+            std::vector<Aig> C(s);
+            std::vector<SatLit> X(As);
+            widen(C, X, E);
+            make_shoal(C);
+            return true;
+        }
+        std::vector<SatLit> B;
+        std::vector<Aig> C;
+        for (Aig l : model->statevars()) {
+            bool pos = dead_solver->get_model_value(dead_conv->lookup(model->next(l))) != satValue_False;
+            B.push_back(pos ? dead_conv->lookup(l) : -dead_conv->lookup(l));
+            C.push_back(pos ? l : AigManager::aig_not(l));
+        }
+        if (dead_solver->solve(B)) return false;
+        widen(C, B, E);
+        make_shoal(C);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Lasso
+
+void RLive::build_cex(size_t k, const std::vector<Trace>& stack) {
+    cex.clear();
+    size_t loop = 0;
+    for (size_t i = 0; i <= k; ++i) loop += stack[i].size();
+    cex_loop = (int)loop - 1;
+    std::unique_ptr<SatSolver> S(solver_factory->new_satsolver(false));
+    CnfConv conv(model->aig_manager_ptr(), S.get(), options.cnf_algo, false, false);
+    S->add_clause(conv.clausify(model->trans_relation()));
+    for (Aig x : model->statevars()) S->set_frozen(var_of(conv.clausify(x)), true);
+    for (Aig x : model->inputs()) S->set_frozen(var_of(conv.clausify(x)), true);
+    std::vector<SatLit> as;
+    for (size_t i = 1; i < stack.size(); ++i) {
+        const Trace& prev = stack[i - 1];
+        cex.insert(cex.end(), prev.begin(), prev.end() - 1);
+        as.clear();
+        for (Aig l : prev.back()) as.push_back(conv.clausify(l));
+        for (Aig m : stack[i].front()) {
+            Aig v = AigManager::node(m);
+            if (!model->is_statevar(v)) continue;
+            SatLit n = conv.clausify(model->next(v));
+            S->set_frozen(var_of(n), true);
+            as.push_back(AigManager::is_neg(m) ? -n : n);
+        }
+        S->solve(as);
+        std::vector<Aig> step(prev.back());
+        for (Aig x : model->inputs())
+            step.push_back(S->get_model_value(conv.lookup(x)) == satValue_False ? AigManager::aig_not(x) : x);
+        cex.push_back(step);
+    }
+    cex.insert(cex.end(), stack.back().begin(), stack.back().end());
+    cex.pop_back();
+}
+
+namespace {
+Prover* make_rlive(const std::string&, const Options& o, Model* m, uint64_t p) { return new RLive(o, m, p); }
+}  // namespace
+
+void register_rlive_engine() { Prover::set_factory("rlive", make_rlive); }
+
+}  // namespace grendal
