@@ -4,6 +4,7 @@
 
 #include "smt/api/multistream.h"
 #include "smt/api/theoryregistry.h"
+#include "smt/api/trace/capitracer.h"
 #include "smt/api/trace/smtlib2apitracer.h"
 #include "smt/dpll/allsathook.h"
 #include "smt/dpll/dpllsolver.h"
@@ -181,6 +182,8 @@ void Environment::setup_tracer()
     if (mode == 1 || mode == 3) {
         tracer_ = new SmtLib2ApiTracer(&config_, term_manager_, trace_stream_, mode == 1,
                                        config_.debug.api_call_trace_dump_config);
+    } else if (mode == 2) {
+        tracer_ = new CApiTracer(&config_, term_manager_, *trace_stream_, config_.debug.api_call_trace_dump_config);
     }
 }
 

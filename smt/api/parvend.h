@@ -221,6 +221,12 @@ trux_term trux_make_fp_nan(trux_env env, size_t exp_width, size_t mant_width);
 trux_term trux_make_array_const(trux_env env, trux_type array_type, trux_term value);
 trux_term trux_make_constant(trux_env env, trux_decl d);
 trux_term trux_make_uf(trux_env env, trux_decl d, trux_term *args);
+// Names under which C call traces build terms: the bit-vector sum,
+// difference and product, and the application of a declared function.
+trux_term trux_make_bv_add(trux_env env, trux_term a, trux_term b);
+trux_term trux_make_bv_sub(trux_env env, trux_term a, trux_term b);
+trux_term trux_make_bv_mul(trux_env env, trux_term a, trux_term b);
+trux_term trux_make_function(trux_env env, trux_decl d, trux_term *args);
 trux_term trux_make_term(trux_env env, trux_decl d, trux_term *args);
 trux_term trux_make_copy_from(trux_env env, trux_term t, trux_env src);
 trux_term trux_make_variable(trux_env env, const char *name, trux_type type);
@@ -467,4 +473,13 @@ int trux_get_fd(FILE *f);
 int trux_close_fd(int fd);
 int trux_subprocess_popen(const char *path, char **argv, trux_subprocess_callback func, void *user_data,
                           int flags, char **envp);
+}
+
+// The application of a declaration to arguments given one by one (C call
+// traces write symbols without a constructor of their own this way).
+template <class... Rest>
+inline trux_term trux_make_function(trux_env env, trux_decl d, trux_term a, Rest... rest)
+{
+    trux_term args[] = {a, rest...};
+    return trux_make_term(env, d, args);
 }
