@@ -11,6 +11,7 @@
 #include "smt/opt/lemliftengine.h"
 #include "smt/opt/ofpbsengine.h"
 #include "smt/opt/optsearch.h"
+#include "smt/opt/optcapitracer.h"
 #include "smt/opt/optsmtlib2apitracer.h"
 #include "smt/opt/paretoengine.h"
 #include "smt/opt/pbmanager.h"
@@ -78,6 +79,8 @@ void OptEnvironment::init_api_tracer()
     if (mode == 1 || mode == 3) {
         tracer_ = new OptSmtLib2ApiTracer(&config_, term_manager_, trace_stream_, mode == 1,
                                           config_.debug.api_call_trace_dump_config);
+    } else if (mode == 2) {
+        tracer_ = new OptCApiTracer(&config_, term_manager_, *trace_stream_, config_.debug.api_call_trace_dump_config);
     }
 }
 
@@ -440,7 +443,9 @@ void OptEnvironment::load_objective_model(int index)
 
 void OptEnvironment::load_objective_model(OptSearch *s, bool force)
 {
-    if (tracer_) tracer_->trace_load_objective_model(s);
+    // The engines load models of their own during a check: only the
+    // caller's loads are recorded.
+    if (tracer_ && !optimizing) tracer_->trace_load_objective_model(s);
     if (!force && !s->search_was_sat()) throw error("load-objective-model: objective has no solution.");
     set_model_store(nullptr);
     if (!s->search_was_sat()) return;

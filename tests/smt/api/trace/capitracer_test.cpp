@@ -9,6 +9,7 @@
 #include "smt/api/trace/capitracer.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/api/trace/buildtrace.h"
 
 #include <gtest/gtest.h>
 
@@ -30,27 +31,6 @@ std::string read_file(const std::string &path)
 }
 
 #ifdef ZELK_TRACE_CXX
-// Compiles and runs a traced program; its output, or "" when either fails.
-std::string build_and_run(const std::string &source, std::string *log)
-{
-    std::string exe = source + ".bin";
-    std::string cmd = std::string(ZELK_TRACE_CXX) + " -x c++ -I" + ZELK_TRACE_INCLUDES + " " + source +
-                      " -x none " + ZELK_TRACE_LIBS + " " + ZELK_TRACE_SYS + " -o " + exe + " 2>&1";
-    FILE *p = popen(cmd.c_str(), "r");
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p)) *log += buf;
-    if (!p || pclose(p) != 0) return "";
-    std::string run = exe + " 2>&1";
-    p = popen(run.c_str(), "r");
-    std::string out;
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    if (!p || pclose(p) != 0) {
-        *log += "run failed:\n" + out;
-        return "";
-    }
-    return out;
-}
-
 const char *answer(trux_result r)
 {
     return r == TRUX_SAT ? "sat" : r == TRUX_UNSAT ? "unsat" : "unknown";
@@ -186,13 +166,9 @@ TEST(CApiTracer, TracedSessionsReplayWithTheSameAnswers)
         std::string path = ::testing::TempDir() + "ctrace_" + std::to_string(seed) + ".c";
         std::string expected = run_session(seed, kind, path);
         std::string log;
-        std::string got = build_and_run(path, &log);
+        std::string got = testing::build_and_run_trace(path, &log);
         ASSERT_FALSE(got.empty()) << log << read_file(path);
-        std::istringstream lines(got);
-        std::string line, answers;
-        while (std::getline(lines, line))
-            if (line == "sat" || line == "unsat" || line == "unknown") answers += line + "\n";
-        EXPECT_EQ(answers, expected) << "seed " << seed << "\n" << read_file(path);
+        EXPECT_EQ(testing::answers_of(got), expected) << "seed " << seed << "\n" << read_file(path);
         checks += static_cast<int>(std::count(expected.begin(), expected.end(), '\n'));
     }
     EXPECT_GT(checks, 30);
