@@ -101,11 +101,12 @@ void OptEnvironment::construct_engines()
     maxres_engine = new MaxResEngine(this);
     lemlift_engine = new LemLiftEngine(this);
     obvbs_engine = new OBVBSEngine(this);
+    obvwa_engine = new OBVWAEngine(this);
     ofpbs_engine = new OFPBSEngine(this);
     ofpbls_engine = new OFPBLSEngine(this);
     pb_manager = new PBManager(this);
     notify_targets = {box_engine,   uni_lex_engine, ite_lex_engine, pareto_gia_engine,
-                      pareto_lex_engine, maxres_engine, lemlift_engine, obvbs_engine, ofpbs_engine, ofpbls_engine, pb_manager};
+                      pareto_lex_engine, maxres_engine, lemlift_engine, obvbs_engine, obvwa_engine, ofpbs_engine, ofpbls_engine, pb_manager};
 }
 
 void OptEnvironment::protect_term(const Term_ *t)
@@ -124,6 +125,7 @@ OptEnvironment::~OptEnvironment()
     delete maxres_engine;
     delete lemlift_engine;
     delete obvbs_engine;
+    delete obvwa_engine;
     delete ofpbs_engine;
     delete ofpbls_engine;
     delete pb_manager;
@@ -168,6 +170,7 @@ void OptEnvironment::do_reset()
     maxres_engine->reset();
     lemlift_engine->reset();
     obvbs_engine->reset();
+    obvwa_engine->reset();
     ofpbs_engine->reset();
     ofpbls_engine->reset();
 }
@@ -289,6 +292,7 @@ int OptEnvironment::do_lemlift_optimize(iterator it) { return lemlift_engine->ch
 void OptEnvironment::set_maxsat_interface(dpll::MaxSatInterface *m) { lemlift_engine->set_maxsat_interface(m); }
 
 int OptEnvironment::do_obvbs_optimize(iterator it) { return obvbs_engine->check(it); }
+int OptEnvironment::do_obvwa_optimize(iterator it) { return obvwa_engine->check(it); }
 
 int OptEnvironment::do_ofpbs_optimize(iterator it) { return ofpbs_engine->check(it); }
 
