@@ -8,6 +8,7 @@
 #include "smt/api/trace/smtlib2apitracer.h"
 #include "smt/dpll/allsathook.h"
 #include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/externaldpllenginehook.h"
 #include "smt/dpll/tseitincnfgenerator.h"
 #include "smt/itp/atomclassifier.h"
 #include "smt/itp/interpolator.h"
@@ -212,7 +213,13 @@ void Environment::init()
     engine_depth_ = 0;
     shallow_labels_.clear();
     next_label_id_ = 1;
-    dpll_ = new DpllSolver(&config_.dpll, term_manager_);
+    if (external_dpll_) {
+        auto *hook = new ExternalDpllEngineHook(&config_.dpll, term_manager_);
+        hook->set_dpll_engine_interface(external_dpll_);
+        dpll_ = hook;
+    } else {
+        dpll_ = new DpllSolver(&config_.dpll, term_manager_);
+    }
     theory_manager_ = new TheoryManager(&config_.theory, term_manager_, dpll_);
     dpll_->set_theory_manager(theory_manager_);
     theory_manager_->set_logger(&logger_);
@@ -318,8 +325,24 @@ void Environment::do_reset()
         constraint_encoder_->reset(rewrite_stack_);
     }
     destroy_pipeline();
+    // The next pipeline numbers its variables from the start again: the
+    // external engine forgets what it was given.
+    if (external_dpll_) {
+        external_dpll_->reset_interface();
+    }
     assertion_stack_.clear();
     num_markers_ = 0;
+}
+
+void Environment::set_external_solver(dpll::ExternalDpllInterface *e)
+{
+    if (!assertion_stack_.empty()) {
+        throw error("can't set external solver, assertion stack is not empty");
+    }
+    reset_model();
+    do_reset();
+    external_dpll_ = e;
+    init();
 }
 
 // A store that model handles still hold is completed and detached from the
