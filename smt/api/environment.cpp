@@ -489,6 +489,11 @@ void Environment::pop_backtrack_point()
     if (num_backtrack_points() == 0) {
         throw error("no backtrack points to pop");
     }
+    // After a failed check the engine is rebuilt from the assertion stack
+    // first: its own backtrack points may not match the stack's.
+    if (interrupted_) {
+        reset_after_interrupted();
+    }
     while (assertion_stack_.size() > num_asserted_) {
         const Term_ *t = assertion_stack_.back();
         assertion_stack_.pop_back();
@@ -751,6 +756,19 @@ void Environment::do_assert_formula(const Term_ *formula, bool encode)
 
 // --- checks ---------------------------------------------------------------------
 
+// Hands the recorded assertions to the pipeline; a failure on the way (a
+// theory refusing an atom, say) leaves the engine with part of them, so it
+// is rebuilt before its next use.
+void Environment::assert_stack_or_mark_broken()
+{
+    try {
+        do_assert_stack();
+    } catch (...) {
+        interrupted_ = true;
+        throw;
+    }
+}
+
 int Environment::check()
 {
     if (tracer_) {
@@ -764,7 +782,7 @@ int Environment::check()
     }
     reset_model();
     unsat_assumptions_.clear();
-    do_assert_stack();
+    assert_stack_or_mark_broken();
     last_result_ = -1;
     if (trivial_unsat_level_ >= 0) {
         last_result_ = 0;
@@ -786,6 +804,10 @@ int Environment::check()
         // unknown, and the engine is rebuilt before the next check.
         interrupted_ = true;
         return -1;
+    } catch (...) {
+        // A failure inside the search leaves the engine anywhere in it.
+        interrupted_ = true;
+        throw;
     }
     if (sat) {
         last_result_ = 1;
@@ -812,7 +834,7 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     if (interrupted_) {
         reset_after_interrupted();
     }
-    do_assert_stack();
+    assert_stack_or_mark_broken();
     std::vector<dpll::Lit> lits;
     for (const Literal &a : assumptions) {
         const Term_ *t = a.term;
@@ -858,6 +880,9 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     } catch (NaSolverInterface::error &) {
         interrupted_ = true;
         return -1;
+    } catch (...) {
+        interrupted_ = true;
+        throw;
     }
     if (sat) {
         last_result_ = 1;

@@ -234,6 +234,7 @@ public:
 protected:
     void construct(const Configuration *config);
     void setup_tracer();
+    void assert_stack_or_mark_broken();
     bool solve_engine(const std::vector<int32_t> &lits);
     // After a satisfiable check: a new model store when models are asked
     // for; the assumptions of the check, if any, are part of its model.

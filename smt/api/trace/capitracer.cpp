@@ -331,7 +331,12 @@ std::string CApiTracer::do_get_str(const Symbol *s)
 {
     QNumber v;
     unsigned long width = 0, a = 0, b = 0;
+    size_t e = 0, m = 0;
     if (term_manager->is_number(s, &v)) {
+        if (term_manager->is_fp_type(s->get_output_type(), &e, &m)) {
+            return "trux_make_fp_bits_number(env, \"" + number_text(v) + "\", " + std::to_string(e) + ", " +
+                   std::to_string(m) + ")";
+        }
         if (term_manager->is_bv_type(s->get_output_type(), &width)) {
             return "trux_make_bv_number(env, \"" + number_text(v) + "\", " + std::to_string(width) + ", 10)";
         }
@@ -339,6 +344,8 @@ std::string CApiTracer::do_get_str(const Symbol *s)
     }
     SymbolTag::tag tag = term_manager->get_tag(s);
     if (const char *call = plain_call(tag)) return call;
+    std::string extended = extended_call(s, tag);
+    if (!extended.empty()) return extended;
     switch (tag) {
     case SymbolTag::INT_MOD_CONGR:
         term_manager->is_int_modular_congruence(s, &v);
@@ -367,6 +374,77 @@ std::string CApiTracer::do_get_str(const Symbol *s)
     if (!declared_symbols.count(s)) pending_decls.emplace_back(s, declaration(s));
     if (s->arity == 0) return "trux_make_constant(env, d" + std::to_string(s->id) + ")";
     return "trux_make_function(env, d" + std::to_string(s->id);
+}
+
+// Floating-point, conversion, transcendental and quantifier symbols: the
+// constructor of the operation, so that the program builds the interpreted
+// term rather than a function of the same name. "" for any other symbol.
+std::string CApiTracer::extended_call(const Symbol *s, SymbolTag::tag tag)
+{
+    TermManager *tm = term_manager;
+    if (tm->is_fprounding_even(s)) return "trux_make_fp_roundingmode_nearest_even(env)";
+    if (tm->is_fprounding_zero(s)) return "trux_make_fp_roundingmode_zero(env)";
+    if (tm->is_fprounding_plus_inf(s)) return "trux_make_fp_roundingmode_plus_inf(env)";
+    if (tm->is_fprounding_minus_inf(s)) return "trux_make_fp_roundingmode_minus_inf(env)";
+    size_t e = 0, m = 0, w = 0, se = 0, sm = 0;
+    unsigned long uw = 0;
+    auto sz = [](size_t x) { return std::to_string(x); };
+    switch (tag) {
+    case SymbolTag::FP_EQ: return "trux_make_fp_equal(env";
+    case SymbolTag::FP_LT: return "trux_make_fp_lt(env";
+    case SymbolTag::FP_LE: return "trux_make_fp_leq(env";
+    case SymbolTag::FP_NEG: return "trux_make_fp_neg(env";
+    case SymbolTag::FP_ADD: return "trux_make_fp_plus(env";
+    case SymbolTag::FP_SUB: return "trux_make_fp_minus(env";
+    case SymbolTag::FP_MUL: return "trux_make_fp_times(env";
+    case SymbolTag::FP_DIV: return "trux_make_fp_div(env";
+    case SymbolTag::FP_SQRT: return "trux_make_fp_sqrt(env";
+    case SymbolTag::FP_ABS: return "trux_make_fp_abs(env";
+    case SymbolTag::FP_MIN: return "trux_make_fp_min(env";
+    case SymbolTag::FP_MAX: return "trux_make_fp_max(env";
+    case SymbolTag::FP_ROUND_TO_INT: return "trux_make_fp_round_to_int(env";
+    case SymbolTag::FP_CAST:
+        if (!tm->is_fp_cast(s, &se, &sm, &e, &m)) break;
+        return "trux_make_fp_cast(env, " + sz(e) + ", " + sz(m);
+    case SymbolTag::FP_FROM_SBV:
+        if (!tm->is_fp_from_sbv(s, &w, &e, &m)) break;
+        return "trux_make_fp_from_sbv(env, " + sz(e) + ", " + sz(m);
+    case SymbolTag::FP_FROM_UBV:
+        if (!tm->is_fp_from_ubv(s, &w, &e, &m)) break;
+        return "trux_make_fp_from_ubv(env, " + sz(e) + ", " + sz(m);
+    case SymbolTag::FP_TO_SBV:
+        if (!tm->is_fp_to_sbv(s, &e, &m, &w)) break;
+        return "trux_make_fp_to_sbv(env, " + sz(w);
+    case SymbolTag::FP_TO_UBV:
+        if (!tm->is_fp_to_ubv(s, &e, &m, &w)) break;
+        return "trux_make_fp_to_ubv(env, " + sz(w);
+    case SymbolTag::FP_AS_IEEEBV: return "trux_make_fp_as_ieeebv(env";
+    case SymbolTag::FP_FROM_IEEEBV:
+        if (!tm->is_fp_from_ieeebv(s, &e, &m)) break;
+        return "trux_make_fp_from_ieeebv(env, " + sz(e) + ", " + sz(m);
+    case SymbolTag::FP_ISNAN: return "trux_make_fp_isnan(env";
+    case SymbolTag::FP_ISINF: return "trux_make_fp_isinf(env";
+    case SymbolTag::FP_ISZERO: return "trux_make_fp_iszero(env";
+    case SymbolTag::FP_ISSUBNORMAL: return "trux_make_fp_issubnormal(env";
+    case SymbolTag::FP_ISNORMAL: return "trux_make_fp_isnormal(env";
+    case SymbolTag::FP_ISNEG: return "trux_make_fp_isneg(env";
+    case SymbolTag::FP_ISPOS: return "trux_make_fp_ispos(env";
+    case SymbolTag::INT_FROM_UBV: return "trux_make_int_from_ubv(env";
+    case SymbolTag::INT_FROM_SBV: return "trux_make_int_from_sbv(env";
+    case SymbolTag::INT_TO_BV:
+        if (!tm->is_int_to_bv(s, &uw)) break;
+        return "trux_make_int_to_bv(env, " + std::to_string(uw);
+    case SymbolTag::PI: return "trux_make_pi(env)";
+    case SymbolTag::EXP: return "trux_make_exp(env";
+    case SymbolTag::SIN: return "trux_make_sin(env";
+    case SymbolTag::LOG: return "trux_make_log(env";
+    case SymbolTag::POW: return "trux_make_pow(env";
+    case SymbolTag::ASIN: return "trux_make_asin(env";
+    case SymbolTag::FORALL: return "trux_make_forall(env";
+    case SymbolTag::EXISTS: return "trux_make_exists(env";
+    default: break;
+    }
+    return "";
 }
 
 void CApiTracer::do_print_formula(const Term_ *root)

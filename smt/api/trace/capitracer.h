@@ -8,6 +8,7 @@
 #pragma once
 
 #include "smt/api/trace/apitracer.h"
+#include "smt/terms/term.h"
 #include "smt/utils/hashtable.h"
 
 #include <ostream>
@@ -77,6 +78,7 @@ private:
                         const std::pair<const Term_ *, std::string> &b) const;
     };
     std::string declaration(const Symbol *s);
+    std::string extended_call(const Symbol *s, SymbolTag::tag tag);
     static std::string term_var(const Term_ *t);
 
     std::vector<const Term_ *> dfs_stack;

@@ -37,7 +37,8 @@ const char *answer(trux_result r)
 }
 
 // Kinds of session: 0 models and all-SAT, 1 unsat cores and assumptions,
-// 2 interpolation groups and interpolants.
+// 2 interpolation groups and interpolants, 3 floating-point formulas with
+// models.
 std::string run_session(unsigned seed, int kind, const std::string &path)
 {
     std::string answers;
@@ -70,7 +71,23 @@ std::string run_session(unsigned seed, int kind, const std::string &path)
         bvs.push_back(constant(W));
     }
     auto any = [&](std::vector<trux_term> &v) { return v[pick(static_cast<int>(v.size()))]; };
+    std::vector<trux_term> fps;
+    trux_term rne = trux_make_fp_roundingmode_nearest_even(env), rtz = trux_make_fp_roundingmode_zero(env);
+    if (kind == 3) {
+        for (int i = 0; i < 3; ++i) fps.push_back(constant(trux_get_fp_type(env, 3, 5)));
+    }
+    auto fp_atom = [&]() -> trux_term {
+        trux_term x = any(fps), y = any(fps);
+        switch (pick(4)) {
+        case 0: return trux_make_fp_lt(env, trux_make_fp_plus(env, pick(2) ? rne : rtz, x, y),
+                                       trux_make_fp_rat_number(env, std::to_string(pick(7) - 3).c_str(), 3, 5, rne));
+        case 1: return trux_make_fp_isnan(env, trux_make_fp_div(env, rne, x, y));
+        case 2: return trux_make_fp_leq(env, x, trux_make_fp_neg(env, trux_make_fp_abs(env, y)));
+        default: return trux_make_fp_equal(env, trux_make_fp_times(env, rtz, x, y), trux_make_fp_bits_number(env, "60", 3, 5));
+        }
+    };
     auto atom = [&]() -> trux_term {
+        if (kind == 3 && pick(3)) return fp_atom();
         switch (pick(4)) {
         case 0: return any(bools);
         case 1: {
@@ -136,7 +153,7 @@ std::string run_session(unsigned seed, int kind, const std::string &path)
         } else {
             trux_result r = trux_solve(env);
             answers += answer(r) + std::string("\n");
-            if (r == TRUX_SAT && kind == 0) {
+            if (r == TRUX_SAT && (kind == 0 || kind == 3)) {
                 trux_get_model_value(env, any(ints));
                 trux_get_model_value(env, any(bvs));
                 trux_model_iterator it = trux_create_model_iterator(env);
@@ -161,8 +178,8 @@ std::string run_session(unsigned seed, int kind, const std::string &path)
 TEST(CApiTracer, TracedSessionsReplayWithTheSameAnswers)
 {
     int checks = 0;
-    for (unsigned seed = 1; seed <= 6; ++seed) {
-        int kind = static_cast<int>(seed % 3);
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        int kind = static_cast<int>(seed % 4);
         std::string path = ::testing::TempDir() + "ctrace_" + std::to_string(seed) + ".c";
         std::string expected = run_session(seed, kind, path);
         std::string log;
