@@ -4,9 +4,11 @@
 
 #include "smt/api/multistream.h"
 #include "smt/api/theoryregistry.h"
+#include "smt/api/trace/capitracer.h"
 #include "smt/api/trace/smtlib2apitracer.h"
 #include "smt/dpll/allsathook.h"
 #include "smt/dpll/dpllsolver.h"
+#include "smt/dpll/externaldpllenginehook.h"
 #include "smt/dpll/tseitincnfgenerator.h"
 #include "smt/itp/atomclassifier.h"
 #include "smt/itp/interpolator.h"
@@ -181,6 +183,8 @@ void Environment::setup_tracer()
     if (mode == 1 || mode == 3) {
         tracer_ = new SmtLib2ApiTracer(&config_, term_manager_, trace_stream_, mode == 1,
                                        config_.debug.api_call_trace_dump_config);
+    } else if (mode == 2) {
+        tracer_ = new CApiTracer(&config_, term_manager_, *trace_stream_, config_.debug.api_call_trace_dump_config);
     }
 }
 
@@ -209,7 +213,13 @@ void Environment::init()
     engine_depth_ = 0;
     shallow_labels_.clear();
     next_label_id_ = 1;
-    dpll_ = new DpllSolver(&config_.dpll, term_manager_);
+    if (external_dpll_) {
+        auto *hook = new ExternalDpllEngineHook(&config_.dpll, term_manager_);
+        hook->set_dpll_engine_interface(external_dpll_);
+        dpll_ = hook;
+    } else {
+        dpll_ = new DpllSolver(&config_.dpll, term_manager_);
+    }
     theory_manager_ = new TheoryManager(&config_.theory, term_manager_, dpll_);
     dpll_->set_theory_manager(theory_manager_);
     theory_manager_->set_logger(&logger_);
@@ -315,8 +325,24 @@ void Environment::do_reset()
         constraint_encoder_->reset(rewrite_stack_);
     }
     destroy_pipeline();
+    // The next pipeline numbers its variables from the start again: the
+    // external engine forgets what it was given.
+    if (external_dpll_) {
+        external_dpll_->reset_interface();
+    }
     assertion_stack_.clear();
     num_markers_ = 0;
+}
+
+void Environment::set_external_solver(dpll::ExternalDpllInterface *e)
+{
+    if (!assertion_stack_.empty()) {
+        throw error("can't set external solver, assertion stack is not empty");
+    }
+    reset_model();
+    do_reset();
+    external_dpll_ = e;
+    init();
 }
 
 // A store that model handles still hold is completed and detached from the
@@ -462,6 +488,11 @@ void Environment::pop_backtrack_point()
     }
     if (num_backtrack_points() == 0) {
         throw error("no backtrack points to pop");
+    }
+    // After a failed check the engine is rebuilt from the assertion stack
+    // first: its own backtrack points may not match the stack's.
+    if (interrupted_) {
+        reset_after_interrupted();
     }
     while (assertion_stack_.size() > num_asserted_) {
         const Term_ *t = assertion_stack_.back();
@@ -725,6 +756,19 @@ void Environment::do_assert_formula(const Term_ *formula, bool encode)
 
 // --- checks ---------------------------------------------------------------------
 
+// Hands the recorded assertions to the pipeline; a failure on the way (a
+// theory refusing an atom, say) leaves the engine with part of them, so it
+// is rebuilt before its next use.
+void Environment::assert_stack_or_mark_broken()
+{
+    try {
+        do_assert_stack();
+    } catch (...) {
+        interrupted_ = true;
+        throw;
+    }
+}
+
 int Environment::check()
 {
     if (tracer_) {
@@ -738,7 +782,7 @@ int Environment::check()
     }
     reset_model();
     unsat_assumptions_.clear();
-    do_assert_stack();
+    assert_stack_or_mark_broken();
     last_result_ = -1;
     if (trivial_unsat_level_ >= 0) {
         last_result_ = 0;
@@ -760,6 +804,10 @@ int Environment::check()
         // unknown, and the engine is rebuilt before the next check.
         interrupted_ = true;
         return -1;
+    } catch (...) {
+        // A failure inside the search leaves the engine anywhere in it.
+        interrupted_ = true;
+        throw;
     }
     if (sat) {
         last_result_ = 1;
@@ -786,7 +834,7 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     if (interrupted_) {
         reset_after_interrupted();
     }
-    do_assert_stack();
+    assert_stack_or_mark_broken();
     std::vector<dpll::Lit> lits;
     for (const Literal &a : assumptions) {
         const Term_ *t = a.term;
@@ -832,6 +880,9 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     } catch (NaSolverInterface::error &) {
         interrupted_ = true;
         return -1;
+    } catch (...) {
+        interrupted_ = true;
+        throw;
     }
     if (sat) {
         last_result_ = 1;

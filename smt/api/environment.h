@@ -49,6 +49,9 @@ namespace itp {
 class AtomClassifier;
 }
 class BooleanUnsatCoreExtractor;
+namespace dpll {
+class ExternalDpllInterface;
+}
 class ToplevelPropagator;
 class Type;
 struct Symbol;
@@ -122,6 +125,10 @@ public:
     void get_unsat_core(std::vector<const Term_ *> &out);
     // Installs (or, with null, removes) a caller's extractor; not owned.
     void set_external_core_extractor(BooleanUnsatCoreExtractor *e);
+    // Runs the propositional search in an external SAT engine from now on
+    // (not owned); only on an empty assertion stack. The pipeline is rebuilt
+    // around it.
+    void set_external_solver(dpll::ExternalDpllInterface *e);
     // A new exporter of the engine's proof of the last unsatisfiable check
     // (null when there is none), owned by the caller.
     ProofManager *new_proof_manager();
@@ -227,6 +234,7 @@ public:
 protected:
     void construct(const Configuration *config);
     void setup_tracer();
+    void assert_stack_or_mark_broken();
     bool solve_engine(const std::vector<int32_t> &lits);
     // After a satisfiable check: a new model store when models are asked
     // for; the assumptions of the check, if any, are part of its model.
@@ -260,6 +268,7 @@ protected:
     bool owns_term_manager_ = false;
     StdTermSimplifier *term_simplifier_ = nullptr;
     DpllSolver *dpll_ = nullptr;
+    dpll::ExternalDpllInterface *external_dpll_ = nullptr;
     TheoryManager *theory_manager_ = nullptr;
     int trivial_unsat_level_ = -1;
     const TerminationTest *termination_test_ = nullptr;

@@ -89,6 +89,47 @@ int trux_reset_env(trux_env env);
 // null callback removes the test.
 int trux_set_termination_test(trux_env env, trux_termination_test func, void *user_data);
 
+// External SAT engine. The solver drives the engine through a table of ten
+// functions, each given the table itself first (so that the table can sit
+// at the start of a larger record of the caller's); literals and variables
+// use DIMACS numbering (the solver's variable v is the engine's v + 1).
+// Statuses are 0 for success. solve answers 1 satisfiable, 0 unsatisfiable
+// (with the failed assumptions, 0-terminated, through the conflict
+// pointer) or -1 undecided; model_value answers 1 true, 0 false, anything
+// else unassigned. During solve the engine reports back to the solver with
+// the trux_dpll_callback_ functions on the handle it was given by
+// set_callback.
+struct trux_dpll_callback {
+    void *object;
+};
+typedef struct trux_ext_dpll_interface trux_ext_dpll_interface;
+struct trux_ext_dpll_interface {
+    int (*new_var)(trux_ext_dpll_interface *self, bool decision, bool frozen);
+    int (*set_decision_var)(trux_ext_dpll_interface *self, int var, bool decision);
+    int (*set_frozen)(trux_ext_dpll_interface *self, int var, bool frozen);
+    int (*add_clause)(trux_ext_dpll_interface *self, int *clause, bool flag, bool in_callback);
+    int (*solve)(trux_ext_dpll_interface *self, int *assumptions, int **conflict);
+    int (*model_value)(trux_ext_dpll_interface *self, int var);
+    int (*enqueue_assignment)(trux_ext_dpll_interface *self, int lit);
+    int (*remove_clauses_containing)(trux_ext_dpll_interface *self, int var);
+    int (*reset)(trux_ext_dpll_interface *self);
+    int (*set_callback)(trux_ext_dpll_interface *self, trux_dpll_callback callback);
+};
+// Only on an environment without assertions; the table must outlive it.
+int trux_set_external_dpll_engine(trux_env env, trux_ext_dpll_interface *engine);
+// The engine's reports: 0 on success, -1 on failure. The two checks give
+// status 0 (theory conflict: the clause is in *clause), 1 (consistent,
+// nothing added) or -1 (clauses or implications were added: propagate and
+// check again); ask_theory_reason gives the reason clause of a literal the
+// theory implied. Each array ends with 0 and stays valid until the next of
+// these three calls on the handle.
+int trux_dpll_callback_notify_assignment(trux_dpll_callback cb, int lit);
+int trux_dpll_callback_notify_new_level(trux_dpll_callback cb);
+int trux_dpll_callback_notify_backtrack(trux_dpll_callback cb, int level);
+int trux_dpll_callback_ask_theory_reason(trux_dpll_callback cb, int lit, int **reason);
+int trux_dpll_callback_no_conflict_after_bcp(trux_dpll_callback cb, int *status, int **clause);
+int trux_dpll_callback_model_found(trux_dpll_callback cb, int *status, int **clause);
+
 // --- types ---------------------------------------------------------------------------------
 trux_type trux_get_bool_type(trux_env env);
 trux_type trux_get_rational_type(trux_env env);
@@ -221,6 +262,12 @@ trux_term trux_make_fp_nan(trux_env env, size_t exp_width, size_t mant_width);
 trux_term trux_make_array_const(trux_env env, trux_type array_type, trux_term value);
 trux_term trux_make_constant(trux_env env, trux_decl d);
 trux_term trux_make_uf(trux_env env, trux_decl d, trux_term *args);
+// Names under which C call traces build terms: the bit-vector sum,
+// difference and product, and the application of a declared function.
+trux_term trux_make_bv_add(trux_env env, trux_term a, trux_term b);
+trux_term trux_make_bv_sub(trux_env env, trux_term a, trux_term b);
+trux_term trux_make_bv_mul(trux_env env, trux_term a, trux_term b);
+trux_term trux_make_function(trux_env env, trux_decl d, trux_term *args);
 trux_term trux_make_term(trux_env env, trux_decl d, trux_term *args);
 trux_term trux_make_copy_from(trux_env env, trux_term t, trux_env src);
 trux_term trux_make_variable(trux_env env, const char *name, trux_type type);
@@ -467,4 +514,13 @@ int trux_get_fd(FILE *f);
 int trux_close_fd(int fd);
 int trux_subprocess_popen(const char *path, char **argv, trux_subprocess_callback func, void *user_data,
                           int flags, char **envp);
+}
+
+// The application of a declaration to arguments given one by one (C call
+// traces write symbols without a constructor of their own this way).
+template <class... Rest>
+inline trux_term trux_make_function(trux_env env, trux_decl d, trux_term a, Rest... rest)
+{
+    trux_term args[] = {a, rest...};
+    return trux_make_term(env, d, args);
 }

@@ -5,6 +5,7 @@
 
 #include "smt/api/environment.h"
 #include "smt/api/parvend.h"
+#include "smt/dpll/externaldpllenginehook.h"
 #include "smt/preprocessing/modelstore.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -19,9 +20,13 @@
 namespace trux {
 namespace api {
 
+// The configuration setter owned by an API configuration.
+class CConfigurationSetter : public ConfigurationSetter {
+};
+
 struct ApiConfig {
     Configuration config;
-    ConfigurationSetter setter;
+    CConfigurationSetter setter;
 };
 
 // The caller's termination callback as a termination test.
@@ -37,10 +42,42 @@ public:
     }
 };
 
+// The caller's engine table as the solver's external SAT engine. The
+// callback handle (the solver's event sink and a buffer for the clauses
+// handed back to the engine) is what the engine's trux_dpll_callback
+// designates.
+class CExternalDpllInterface : public dpll::ExternalDpllInterface {
+public:
+    struct CallbackHandle {
+        dpll::DpllCallbackEvents *sink = nullptr;
+        std::vector<int> buffer;
+    };
+
+    bool add_clause(std::vector<int> &clause, bool flag, bool in_callback) override;
+    bool solve(std::vector<int> &assumptions, std::vector<int> &answer) override;
+    int model_value(int var) override;
+    void set_decision_var(int var, bool decision) override;
+    void set_frozen(int var, bool frozen) override;
+    int new_var(bool a, bool b) override;
+    void enqueue_assignment(int lit) override;
+    void remove_clauses_containing(int var) override;
+    void reset_interface() override;
+    void set_callback_sink(dpll::DpllCallbackEvents *events) override;
+
+    CallbackHandle callback;
+    trux_dpll_callback handle{nullptr};
+    trux_ext_dpll_interface *table = nullptr;
+};
+
 struct ApiEnv {
     Environment *env = nullptr;
     std::string last_error;
     CTerminationTest termination;
+    CExternalDpllInterface external_dpll;
+    // Called before each push (true) and pop (false) of a backtrack point
+    // through the API, for environments that keep scoped state of their
+    // own beside the assertion stack (the objectives of an optimising one).
+    void (*scope_hook)(Environment *env, bool push) = nullptr;
     // Marks of term visits, lent to one traversal at a time (two bits per
     // term id, all clear between traversals).
     std::vector<bool> marks;

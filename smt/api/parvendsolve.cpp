@@ -109,6 +109,7 @@ extern "C" {
 int trux_push_backtrack_point(trux_env env)
 {
     return guard(env, -1, [&] {
+        if (api_of(env)->scope_hook) api_of(env)->scope_hook(env_of(env), true);
         env_of(env)->push_backtrack_point();
         return 0;
     });
@@ -117,6 +118,7 @@ int trux_push_backtrack_point(trux_env env)
 int trux_pop_backtrack_point(trux_env env)
 {
     return guard(env, -1, [&] {
+        if (api_of(env)->scope_hook) api_of(env)->scope_hook(env_of(env), false);
         env_of(env)->pop_backtrack_point();
         return 0;
     });

@@ -113,6 +113,10 @@ TRUX_BINARY(bv_ashr, make_bv_ashr)
 TRUX_BINARY(bv_plus, make_bv_add)
 TRUX_BINARY(bv_minus, make_bv_sub)
 TRUX_BINARY(bv_times, make_bv_mul)
+// The names under which the C call traces build these terms.
+TRUX_BINARY(bv_add, make_bv_add)
+TRUX_BINARY(bv_sub, make_bv_sub)
+TRUX_BINARY(bv_mul, make_bv_mul)
 TRUX_BINARY(bv_udiv, make_bv_udiv)
 TRUX_BINARY(bv_urem, make_bv_urem)
 TRUX_BINARY(bv_sdiv, make_bv_sdiv)
@@ -200,6 +204,11 @@ trux_term trux_make_uf(trux_env env, trux_decl d, trux_term *args)
         for (size_t i = 0; i < checked_decl(d)->arity; ++i) a.push_back(checked_term(args[i]));
         return mk(mgr_of(env)->make_uninterpreted_function(D(d), a));
     });
+}
+
+trux_term trux_make_function(trux_env env, trux_decl d, trux_term *args)
+{
+    return trux_make_uf(env, d, args);
 }
 
 trux_term trux_make_term(trux_env env, trux_decl d, trux_term *args)

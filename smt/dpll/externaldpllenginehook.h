@@ -66,6 +66,9 @@ public:
     Clause *add_clause_inplace(std::vector<Lit> &lits, bool theory_lemma = false, bool flag = true) override;
     bool solve() override;
     bool solve(const std::vector<Lit> &assumps) override;
+    // The engine keeps its own trail: leave_trail changes nothing.
+    bool solve(bool) override { return solve(); }
+    bool solve(const std::vector<Lit> &assumps, bool) override { return solve(assumps); }
     void build_model() override;
     bool enqueue_theory_implications() override;
     lbool add_theory_lemmas() override;

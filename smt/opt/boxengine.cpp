@@ -52,6 +52,8 @@ int BoxEngine::do_box_search(iterator first, iterator last)
             r = env->do_lemlift_optimize(it);
         } else if (env->get_obvbs_engine()->should_handle(it)) {
             r = env->do_obvbs_optimize(it);
+        } else if (env->get_obvwa_engine()->should_handle(it)) {
+            r = env->do_obvwa_optimize(it);
         } else if (env->get_ofpbs_engine()->should_handle(it)) {
             r = env->do_ofpbs_optimize(it);
         } else if (env->get_ofpbls_engine()->should_handle(it)) {

@@ -10,6 +10,7 @@
 #include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -160,6 +161,181 @@ public:
 
 const size_t max_constraints = 20000;
 
+// Primal simplex with the smallest-index rule over a dense tableau:
+// maximise obj . x subject to rows . x <= rhs (rhs >= 0, so the origin is
+// a feasible vertex), the first nfree variables free, the others
+// non-negative. A free variable is the difference of two non-negative ones.
+struct Simplex {
+    enum Status { optimal, unbounded, too_big } status = too_big;
+    QNumber value;
+    std::vector<QNumber> x; // the free variables at the optimum
+
+    void run(size_t nfree, size_t nnonneg, const std::vector<std::vector<QNumber>> &rows,
+             const std::vector<QNumber> &rhs, const std::vector<QNumber> &obj)
+    {
+        const size_t m = rows.size();
+        const size_t nv = 2 * nfree + nnonneg;
+        const size_t n = nv + m; // columns: y+, y-, the non-negative ones, slacks
+        if (m * (n + 1) > 4000000) return;
+        auto column_of = [&](const std::vector<QNumber> &r, size_t j) -> QNumber {
+            if (j < nfree) return r[j];
+            if (j < 2 * nfree) return r[j - nfree].neg();
+            return r[j - nfree];
+        };
+        std::vector<std::vector<QNumber>> t(m, std::vector<QNumber>(n + 1));
+        std::vector<size_t> basis(m);
+        for (size_t i = 0; i < m; ++i) {
+            for (size_t j = 0; j < nv; ++j) t[i][j] = column_of(rows[i], j);
+            t[i][nv + i] = QNumber(1);
+            t[i][n] = rhs[i];
+            basis[i] = nv + i;
+        }
+        std::vector<QNumber> z(n + 1);
+        for (size_t j = 0; j < nv; ++j) z[j] = column_of(obj, j);
+        for (;;) {
+            size_t e = n;
+            for (size_t j = 0; j < n && e == n; ++j) {
+                if (z[j].sign() > 0) e = j;
+            }
+            if (e == n) break;
+            size_t r = m;
+            QNumber best;
+            for (size_t i = 0; i < m; ++i) {
+                if (t[i][e].sign() <= 0) continue;
+                QNumber ratio = t[i][n] / t[i][e];
+                if (r == m || ratio < best || (ratio == best && basis[i] < basis[r])) {
+                    r = i;
+                    best = ratio;
+                }
+            }
+            if (r == m) {
+                status = unbounded;
+                return;
+            }
+            QNumber piv = t[r][e];
+            for (QNumber &v : t[r]) v = v / piv;
+            for (size_t i = 0; i < m; ++i) {
+                if (i == r || t[i][e].is_zero()) continue;
+                QNumber f = t[i][e];
+                for (size_t j = 0; j <= n; ++j) {
+                    if (!t[r][j].is_zero()) t[i][j] -= f * t[r][j];
+                }
+            }
+            QNumber f = z[e];
+            for (size_t j = 0; j <= n; ++j) {
+                if (!t[r][j].is_zero()) z[j] -= f * t[r][j];
+            }
+            basis[r] = e;
+        }
+        status = optimal;
+        value = z[n].neg();
+        std::vector<QNumber> all(nv);
+        for (size_t i = 0; i < m; ++i) {
+            if (basis[i] < nv) all[basis[i]] = t[i][n];
+        }
+        x.assign(nfree, QNumber(0));
+        for (size_t j = 0; j < nfree; ++j) x[j] = all[j] - all[nfree + j];
+    }
+};
+
+// The region's optimum by linear programming, for regions too large for
+// elimination: the model point is feasible, so the problem is shifted to
+// start there. A second problem tells whether the optimum is attained with
+// every strict constraint strict (else it is only approached).
+LaRegionOptimum simplex_optimum(Environment *env, Builder &b, const Term_ *cost, bool maximise)
+{
+    LaRegionOptimum res;
+    TermManager *mgr = env->get_term_manager();
+    Lin c;
+    if (!b.linearize(cost, c, QNumber(maximise ? 1 : -1))) return res;
+    std::vector<uint64_t> ids;
+    std::map<uint64_t, size_t> index;
+    for (const auto &v : b.vars) {
+        index[v.first] = ids.size();
+        ids.push_back(v.first);
+    }
+    const size_t n = ids.size();
+    std::vector<QNumber> x0(n);
+    for (size_t j = 0; j < n; ++j) {
+        const Term_ *v = env->get_model_value(b.vars[ids[j]]);
+        if (!v || !mgr->is_number(v->symbol, &x0[j])) return res;
+    }
+    // Rows a . y <= r with y = x - x0; strict rows remembered.
+    std::vector<std::vector<QNumber>> rows;
+    std::vector<QNumber> rhs;
+    std::vector<bool> strict;
+    auto add_row = [&](const Lin &l, bool st) {
+        std::vector<QNumber> a(n);
+        QNumber at = l.k;
+        for (const auto &e : l.c) {
+            a[index[e.first]] = e.second;
+            at += e.second * x0[index[e.first]];
+        }
+        rows.push_back(a);
+        rhs.push_back(at.neg());
+        strict.push_back(st);
+    };
+    for (const Ineq &q : b.ineqs) add_row(q.l, q.strict);
+    for (const Lin &e : b.eqs) {
+        if (e.c.count(0)) continue; // the objective's own definition
+        add_row(e, false);
+        Lin n2;
+        n2.add(e, QNumber(-1));
+        add_row(n2, false);
+    }
+    for (const QNumber &r : rhs) {
+        if (r.sign() < 0) return res; // the model point is outside: give up
+    }
+    std::vector<QNumber> obj(n);
+    QNumber at0 = c.k;
+    for (const auto &e : c.c) {
+        obj[index[e.first]] = e.second;
+        at0 += e.second * x0[index[e.first]];
+    }
+    Simplex lp;
+    lp.run(n, 0, rows, rhs, obj);
+    res.all_real = b.all_real;
+    if (lp.status == Simplex::too_big) return res;
+    if (lp.status == Simplex::unbounded) {
+        res.kind = LaRegionOptimum::unbounded;
+        return res;
+    }
+    QNumber best = at0 + lp.value;
+    bool attained = true;
+    if (std::find(strict.begin(), strict.end(), true) != strict.end()) {
+        // From the optimal vertex: maximise t with a . z + t <= r' on strict
+        // rows, a . z <= r' on the others, obj . z >= 0 and t <= 1.
+        std::vector<std::vector<QNumber>> rows2;
+        std::vector<QNumber> rhs2;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            QNumber r2 = rhs[i];
+            for (size_t j = 0; j < n; ++j) r2 -= rows[i][j] * lp.x[j];
+            std::vector<QNumber> a = rows[i];
+            a.push_back(strict[i] ? QNumber(1) : QNumber(0));
+            rows2.push_back(a);
+            rhs2.push_back(r2.sign() < 0 ? QNumber(0) : r2);
+        }
+        std::vector<QNumber> no_worse(n + 1);
+        for (size_t j = 0; j < n; ++j) no_worse[j] = obj[j].neg();
+        rows2.push_back(no_worse);
+        rhs2.push_back(QNumber(0));
+        std::vector<QNumber> cap(n + 1);
+        cap[n] = QNumber(1);
+        rows2.push_back(cap);
+        rhs2.push_back(QNumber(1));
+        std::vector<QNumber> goal(n + 1);
+        goal[n] = QNumber(1);
+        Simplex lp2;
+        lp2.run(n, 1, rows2, rhs2, goal);
+        if (lp2.status != Simplex::optimal) return LaRegionOptimum{LaRegionOptimum::none, {}, b.all_real};
+        attained = lp2.value.sign() > 0;
+    }
+    res.kind = LaRegionOptimum::value;
+    QNumber v = maximise ? best : best.neg();
+    res.optimum = la::DNumber(v, attained ? 0 : (maximise ? -1 : 1));
+    return res;
+}
+
 } // namespace
 
 LaRegionOptimum la_region_optimum(Environment *env, const Term_ *cost, bool maximise)
@@ -230,7 +406,7 @@ LaRegionOptimum la_region_optimum(Environment *env, const Term_ *cost, bool maxi
                 neg.push_back(q);
             }
         }
-        if (rest.size() + pos.size() * neg.size() > max_constraints) return res;
+        if (rest.size() + pos.size() * neg.size() > max_constraints) return simplex_optimum(env, b, cost, maximise);
         for (const Ineq &p : pos) {
             for (const Ineq &n : neg) {
                 Ineq c;

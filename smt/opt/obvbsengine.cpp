@@ -153,5 +153,98 @@ int OBVBSEngine::do_obvbs_search(iterator it)
     return 1;
 }
 
+bool OBVWAEngine::should_handle(iterator it)
+{
+    const Term_ *t = (*it)->get_objective()->term;
+    return mgr->is_bv_type(t->symbol->get_output_type()) && env->get_config().theory.bv.opt_engine == 1;
+}
+
+const Term_ *OBVWAEngine::get_model_value(const Term_ *t)
+{
+    ModelStore *m = env->build_model_store(false);
+    const Term_ *v = m->get_value(t);
+    m->unref();
+    return v;
+}
+
+int OBVWAEngine::check(iterator first, iterator)
+{
+    int depth = env->num_backtrack_points();
+    Configuration &cfg = env->get_mutable_config();
+    int strategy = cfg.optimization.dpll.search_strategy;
+    bool phases = cfg.theory.bv.opt_attractor_phases;
+    bool branching = cfg.theory.bv.opt_attractor_branching;
+    auto restore = [&]() {
+        cfg.optimization.dpll.search_strategy = strategy;
+        cfg.theory.bv.opt_attractor_phases = phases;
+        cfg.theory.bv.opt_attractor_branching = branching;
+    };
+    try {
+        env->push_backtrack_point();
+        cfg.optimization.dpll.search_strategy = 0;
+        cfg.theory.bv.opt_attractor_phases = true;
+        cfg.theory.bv.opt_attractor_branching = true;
+        int r = do_obvwa_search(first);
+        restore();
+        env->pop_backtrack_point();
+        return r;
+    } catch (...) {
+        restore();
+        while (env->num_backtrack_points() > depth) env->pop_backtrack_point();
+        throw;
+    }
+}
+
+int OBVWAEngine::do_obvwa_search(iterator it)
+{
+    OptSearch *s = *it;
+    const BvObjective *o = static_cast<const BvObjective *>(s->get_objective());
+    env->clear_preferred_for_branching();
+    // Attractors on the cost bits, preferred for branching with the ideal
+    // bit as phase: the solver's models lean towards the optimum.
+    const Term_ *one = mgr->make_bv_number(1, 1);
+    const Term_ *phi = mgr->true_term;
+    QNumber rest = o->ideal;
+    std::vector<std::pair<const Term_ *, bool>> attractors;
+    for (uint64_t k = 0; k < o->width; ++k) {
+        QNumber half = (rest / QNumber(2)).floor();
+        bool bit = !(rest - half * QNumber(2)).is_zero();
+        rest = half;
+        const Term_ *a = mgr->make_constant(mgr->make_unique_symbol(".obvwa_attr_" + std::to_string(k), mgr->bool_type));
+        const Term_ *b = mgr->make_equal(mgr->make_bv_extract(k, k, o->cost_term), one);
+        phi = mgr->make_and(phi, mgr->make_and(mgr->make_or(mgr->make_not(a), b), mgr->make_or(a, mgr->make_not(b))));
+        attractors.emplace_back(a, bit);
+    }
+    env->assert_formula(phi);
+    for (auto a = attractors.rbegin(); a != attractors.rend(); ++a) {
+        env->add_preferred_for_branching(a->first, a->second ? 0 : 1);
+    }
+    s->search_start();
+    // Linear steps, each under "strictly better than the last value": the
+    // first sat step is the hinted improvement, the unsat step that ends
+    // the loop proves the last value optimal.
+    while (s->search_should_continue()) {
+        s->search_propose_next_step();
+        s->search_step_start(OptSearch::linear);
+        int base = env->num_backtrack_points();
+        env->push_backtrack_point();
+        env->assert_formula(s->search_get_linear_step_term(false));
+        int r = env->do_check();
+        if (r == 1) {
+            s->candidate_optimum_store(get_model_value(o->cost_term));
+            s->search_step_sat(false);
+        }
+        while (env->num_backtrack_points() > base) env->pop_backtrack_point();
+        if (r == -1) return -1;
+        if (r == 0) {
+            bool found = s->search_was_sat();
+            s->search_step_unsat();
+            if (!found) return 0;
+        }
+    }
+    env->clear_preferred_for_branching();
+    return s->search_was_sat() ? 1 : 0;
+}
+
 } // namespace opt
 } // namespace trux

@@ -4,6 +4,13 @@
 // the bit's value in the ideal pattern, and keeps the model's value when
 // there is no such model. One unrestricted check and at most one check per
 // bit; every sat answer improves the objective.
+//
+// The improvement engine: linear steps of the objective's search, each
+// asking for a model strictly better than the last one, with the bits of
+// the cost term attracted to their values in the ideal pattern through
+// phase and branching hints, so that the first step already lands near the
+// optimum. The steps go on until the solver finds no better model: an
+// optimum reported by this engine is proven.
 #pragma once
 
 #include "smt/opt/engine.h"
@@ -42,6 +49,22 @@ private:
     bool do_store_solution(OptSearch *s, const Term_ *t);
 
     ModelStore *saved_model = nullptr;
+};
+
+class OBVWAEngine : public Engine {
+public:
+    explicit OBVWAEngine(OptEnvironment *env) : Engine(env) {}
+    void reset() override {}
+    bool should_handle(iterator it) override;
+    // 1 when the search has a result, 0 when the problem has no solution,
+    // -1 when the answer is unknown.
+    int check(iterator first, iterator last) override;
+    using Engine::check;
+
+    int do_obvwa_search(iterator it);
+
+private:
+    const Term_ *get_model_value(const Term_ *t);
 };
 
 } // namespace opt

@@ -11,6 +11,7 @@
 #include "smt/opt/lemliftengine.h"
 #include "smt/opt/ofpbsengine.h"
 #include "smt/opt/optsearch.h"
+#include "smt/opt/optcapitracer.h"
 #include "smt/opt/optsmtlib2apitracer.h"
 #include "smt/opt/paretoengine.h"
 #include "smt/opt/pbmanager.h"
@@ -78,6 +79,8 @@ void OptEnvironment::init_api_tracer()
     if (mode == 1 || mode == 3) {
         tracer_ = new OptSmtLib2ApiTracer(&config_, term_manager_, trace_stream_, mode == 1,
                                           config_.debug.api_call_trace_dump_config);
+    } else if (mode == 2) {
+        tracer_ = new OptCApiTracer(&config_, term_manager_, *trace_stream_, config_.debug.api_call_trace_dump_config);
     }
 }
 
@@ -98,11 +101,12 @@ void OptEnvironment::construct_engines()
     maxres_engine = new MaxResEngine(this);
     lemlift_engine = new LemLiftEngine(this);
     obvbs_engine = new OBVBSEngine(this);
+    obvwa_engine = new OBVWAEngine(this);
     ofpbs_engine = new OFPBSEngine(this);
     ofpbls_engine = new OFPBLSEngine(this);
     pb_manager = new PBManager(this);
     notify_targets = {box_engine,   uni_lex_engine, ite_lex_engine, pareto_gia_engine,
-                      pareto_lex_engine, maxres_engine, lemlift_engine, obvbs_engine, ofpbs_engine, ofpbls_engine, pb_manager};
+                      pareto_lex_engine, maxres_engine, lemlift_engine, obvbs_engine, obvwa_engine, ofpbs_engine, ofpbls_engine, pb_manager};
 }
 
 void OptEnvironment::protect_term(const Term_ *t)
@@ -121,6 +125,7 @@ OptEnvironment::~OptEnvironment()
     delete maxres_engine;
     delete lemlift_engine;
     delete obvbs_engine;
+    delete obvwa_engine;
     delete ofpbs_engine;
     delete ofpbls_engine;
     delete pb_manager;
@@ -165,6 +170,7 @@ void OptEnvironment::do_reset()
     maxres_engine->reset();
     lemlift_engine->reset();
     obvbs_engine->reset();
+    obvwa_engine->reset();
     ofpbs_engine->reset();
     ofpbls_engine->reset();
 }
@@ -286,6 +292,7 @@ int OptEnvironment::do_lemlift_optimize(iterator it) { return lemlift_engine->ch
 void OptEnvironment::set_maxsat_interface(dpll::MaxSatInterface *m) { lemlift_engine->set_maxsat_interface(m); }
 
 int OptEnvironment::do_obvbs_optimize(iterator it) { return obvbs_engine->check(it); }
+int OptEnvironment::do_obvwa_optimize(iterator it) { return obvwa_engine->check(it); }
 
 int OptEnvironment::do_ofpbs_optimize(iterator it) { return ofpbs_engine->check(it); }
 
@@ -440,7 +447,9 @@ void OptEnvironment::load_objective_model(int index)
 
 void OptEnvironment::load_objective_model(OptSearch *s, bool force)
 {
-    if (tracer_) tracer_->trace_load_objective_model(s);
+    // The engines load models of their own during a check: only the
+    // caller's loads are recorded.
+    if (tracer_ && !optimizing) tracer_->trace_load_objective_model(s);
     if (!force && !s->search_was_sat()) throw error("load-objective-model: objective has no solution.");
     set_model_store(nullptr);
     if (!s->search_was_sat()) return;

@@ -40,6 +40,7 @@ class ParetoGiaEngine;
 class ParetoLexEngine;
 class MaxResEngine;
 class OBVBSEngine;
+class OBVWAEngine;
 class LemLiftEngine;
 class OFPBSEngine;
 class OFPBLSEngine;
@@ -96,6 +97,7 @@ public:
     int do_maxres_optimize(iterator it);
     int do_lemlift_optimize(iterator it);
     int do_obvbs_optimize(iterator it);
+    int do_obvwa_optimize(iterator it);
     int do_ofpbs_optimize(iterator it);
     int do_ofpbls_optimize(iterator it);
 
@@ -103,6 +105,9 @@ public:
     PBManager *get_pb_manager() const { return pb_manager; }
     MaxResEngine *get_maxres_engine() const { return maxres_engine; }
     OBVBSEngine *get_obvbs_engine() const { return obvbs_engine; }
+    OBVWAEngine *get_obvwa_engine() const { return obvwa_engine; }
+    // The engines' own settings for the time of their check.
+    Configuration &get_mutable_config() { return config_; }
     LemLiftEngine *get_lemlift_engine() const { return lemlift_engine; }
     OFPBSEngine *get_ofpbs_engine() const { return ofpbs_engine; }
     OFPBLSEngine *get_ofpbls_engine() const { return ofpbls_engine; }
@@ -137,6 +142,7 @@ private:
     MaxResEngine *maxres_engine = nullptr;
     LemLiftEngine *lemlift_engine = nullptr;
     OBVBSEngine *obvbs_engine = nullptr;
+    OBVWAEngine *obvwa_engine = nullptr;
     OFPBSEngine *ofpbs_engine = nullptr;
     OFPBLSEngine *ofpbls_engine = nullptr;
     PBManager *pb_manager = nullptr;

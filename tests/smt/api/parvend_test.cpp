@@ -263,3 +263,39 @@ TEST_F(Api, SolvingSession)
 }
 
 } // namespace
+
+// A check that fails while the assertions are handed to the engine (here
+// a floating-point to bit-vector conversion, which the lazy bit-vector
+// solver does not support) leaves the engine with part of them: the next
+// check fails the same way instead of answering sat on the part, and a pop
+// after it does not crash; once the failing formula is popped the session
+// goes on.
+TEST_F(Api, FailedCheckThenPop)
+{
+    trux_destroy_env(env);
+    trux_set_option(cfg, "theory.bv.eager", "false");
+    env = trux_create_env(cfg);
+    trux_type F = trux_get_fp_type(env, 3, 5), W = trux_get_bv_type(env, 8);
+    trux_term x = trux_make_constant(env, trux_declare_function(env, "x", F));
+    trux_term w = trux_make_constant(env, trux_declare_function(env, "w", W));
+    trux_term rne = trux_make_fp_roundingmode_nearest_even(env);
+    trux_term y = trux_make_constant(env, trux_declare_function(env, "y", F));
+    trux_term z = trux_make_constant(env, trux_declare_function(env, "z", F));
+    trux_term rtz = trux_make_fp_roundingmode_zero(env);
+    trux_term below = trux_make_fp_lt(env, trux_make_fp_plus(env, rtz, y, y), trux_make_fp_bits_number(env, "128", 3, 5));
+    trux_term conv = trux_make_or(env,
+                                  trux_make_and(env, trux_make_not(env, trux_make_bv_ult(env, trux_make_fp_to_ubv(env, 8, rne, x), w)),
+                                                trux_make_not(env, below)),
+                                  trux_make_fp_leq(env, y, trux_make_fp_neg(env, trux_make_fp_abs(env, z))));
+    ASSERT_EQ(trux_assert_formula(env, trux_make_fp_isnan(env, x)), 0);
+    ASSERT_EQ(trux_solve(env), TRUX_SAT);
+    ASSERT_EQ(trux_push_backtrack_point(env), 0);
+    ASSERT_EQ(trux_assert_formula(env, conv), 0);
+    ASSERT_EQ(trux_push_backtrack_point(env), 0);
+    ASSERT_EQ(trux_solve(env), TRUX_UNKNOWN);
+    EXPECT_EQ(trux_solve(env), TRUX_UNKNOWN);
+    EXPECT_EQ(trux_pop_backtrack_point(env), 0);
+    EXPECT_EQ(trux_pop_backtrack_point(env), 0);
+    ASSERT_EQ(trux_assert_formula(env, trux_make_not(env, trux_make_fp_isnan(env, x))), 0);
+    EXPECT_EQ(trux_solve(env), TRUX_UNSAT);
+}

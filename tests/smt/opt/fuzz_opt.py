@@ -5,7 +5,8 @@ must agree. Each reported optimum is also checked with z3: the model's
 objective value equals it (attained optima), and "strictly better than the
 optimum" is unsatisfiable.
 
-    fuzz_opt.py SMT_RUN ROUNDS SEED [lra|lia|bv|maxsmt|pareto|lex|fp|all] [SMT_RUN OPTIONS...]
+    fuzz_opt.py SMT_RUN ROUNDS SEED [lra|lia|lp|bv|maxsmt|pareto|lex|fp|all] [SMT_RUN OPTIONS...]
+The lp kind is a real linear program of 14 to 20 variables (not in all).
 Extra options go to smt_run (for example -O maxsmt_engine=1 -o
 unsat_core_generation=1, -O bv_opt_engine=0, -O search_strategy=2).
 The pareto kind enumerates the front of two integer objectives with one
@@ -97,6 +98,23 @@ def gen_arith(rng, ints):
     objs = []
     for _ in range(rng.randint(1, 3)):
         objs.append((rng.choice(['minimize', 'maximize']), gen_lin(rng, vs, ints)))
+    return lines, objs
+
+def gen_lp(rng):
+    """A real linear program of 14 to 20 variables, some bounds and
+    constraints strict, a few equations: regions too large for elimination."""
+    num = lambda k: ('%d.0' % k) if k >= 0 else '(- %d.0)' % -k
+    n, m = rng.randint(14, 20), rng.randint(16, 30)
+    lines = ['(declare-fun y%d () Real)' % i for i in range(n)]
+    for i in range(n):
+        if rng.random() < 0.8: lines.append('(assert (<= (- %d.0) y%d))' % (rng.randint(1, 10), i))
+        if rng.random() < 0.8: lines.append('(assert (%s y%d %d.0))' % (rng.choice(['<=', '<']), i, rng.randint(1, 10)))
+    for j in range(m):
+        op = rng.choice(['<=', '<=', '<', '>=']) if j % 7 or rng.random() < 0.7 else '='
+        lines.append('(assert (%s (+ %s) %s))' % (op, ' '.join('(* %s y%d)' % (num(rng.randint(-6, 6)), i)
+                                                             for i in rng.sample(range(n), 6)), num(rng.randint(-5, 20))))
+    objs = [(rng.choice(['maximize', 'minimize']),
+             '(+ %s)' % ' '.join('(* %s y%d)' % (num(rng.randint(-5, 9)), i) for i in rng.sample(range(n), rng.randint(2, n))))]
     return lines, objs
 
 def gen_bv(rng):
@@ -356,7 +374,11 @@ def main():
             checks += c
             disagreements += d
             continue
-        if kind in ('lra', 'lia'):
+        if kind == 'lp':
+            lines, objs = gen_lp(rng)
+            ocmds = ['(%s %s)' % o for o in objs]
+            terms = [(o[0], o[1], None) for o in objs]
+        elif kind in ('lra', 'lia'):
             lines, objs = gen_arith(rng, kind == 'lia')
             ocmds = ['(%s %s)' % o for o in objs]
             terms = [(o[0], o[1], None) for o in objs]

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -172,6 +173,52 @@ TEST(OptScripts, TraceReplaysTheSession)
         }
     }
     std::remove(path.c_str());
+}
+
+// Bit-vector optima by the generic search, the improvement engine and the
+// bit-wise engine on random problems over two 5-bit constants, against the
+// optimum found by enumerating all pairs. The improvement engine once took
+// its first improvement for the optimum, and answered sat for an
+// unsatisfiable problem.
+TEST(OptScripts, BitVectorEnginesFindTheOptimum)
+{
+    std::mt19937 rng(5);
+    int solved = 0, unsat = 0;
+    for (int round = 0; round < 40; ++round) {
+        unsigned a = rng() % 32, b = rng() % 32, c = rng() % 32, k = rng() % 32;
+        bool maximize = rng() % 2, with_sum = rng() % 2;
+        auto bv = [](unsigned v) { return "(_ bv" + std::to_string(v) + " 5)"; };
+        std::string cost = with_sum ? "(bvadd x (bvmul y " + bv(k) + "))" : "(bvxor x y)";
+        std::string script = "(declare-fun x () (_ BitVec 5))(declare-fun y () (_ BitVec 5))"
+                             "(assert (bvule x " + bv(a) + "))(assert (bvuge (bvadd x y) " + bv(b) +
+                             "))(assert (distinct y " + bv(c) + "))" + (round % 5 == 0 ? "(assert (bvugt x " + bv(a) + "))" : "") +
+                             "(" + (maximize ? "maximize " : "minimize ") +
+                             cost + ")(check-sat)(get-objectives)";
+        long best = -1;
+        for (unsigned x = 0; x < 32; ++x) {
+            for (unsigned y = 0; y < 32; ++y) {
+                if (x > a || ((x + y) & 31) < b || y == c || round % 5 == 0) continue;
+                long v = with_sum ? (x + y * k) & 31 : x ^ y;
+                if (best < 0 || (maximize ? v > best : v < best)) best = v;
+            }
+        }
+        std::string expected = best < 0 ? "unsat unsat" : "sat " + bv(static_cast<unsigned>(best));
+        for (int engine : {0, 1, 2}) {
+            Configuration config;
+            config.theory.bv.opt_engine = engine;
+            // The answer and the objective's value (the listing writes the
+            // objective's term as the solver normalised it).
+            std::string out = run(script, config);
+            size_t end = out.rfind(")\n)\n");
+            size_t start = out.rfind(best < 0 ? " unsat" : " (_ bv", end);
+            std::string got = out.substr(0, out.find('\n')) +
+                              (end == std::string::npos || start == std::string::npos ? out : out.substr(start, end - start));
+            EXPECT_EQ(got, expected) << "engine " << engine << "\n" << script << "\n" << out;
+        }
+        ++(best < 0 ? unsat : solved);
+    }
+    EXPECT_GT(unsat, 0);
+    EXPECT_GT(solved, 20);
 }
 
 // Each point of the front is Pareto-optimal and no point repeats.
