@@ -1,5 +1,7 @@
 #include "smt/fp/fpicdomain.h"
 
+#include "smt/fp/fpicproof.h"
+
 #include "smt/terms/termmanager.h"
 
 #include <ostream>
@@ -143,7 +145,7 @@ FpBoundsConstraint *FpIntervalDomain::get_constraint(const std::vector<const FpB
     return c;
 }
 
-void FpIntervalDomain::remove_redundant(std::vector<const FpBoundElement *> &elems, FpIntervalProofManager *) const
+void FpIntervalDomain::remove_redundant(std::vector<const FpBoundElement *> &elems, FpIntervalProofManager *pm) const
 {
     struct Best {
         const FpBoundElement *lo = nullptr, *hi = nullptr;
@@ -164,7 +166,10 @@ void FpIntervalDomain::remove_redundant(std::vector<const FpBoundElement *> &ele
     for (const FpBoundElement *e : elems) {
         const Best &b = best[e->term()];
         const FpBoundElement *keep = e->is_lower() ? b.lo : b.hi;
-        if (packed_eq(keep->value, e->value)) elems[k++] = e;
+        if (packed_eq(keep->value, e->value))
+            elems[k++] = e;
+        else if (pm)
+            pm->notify_redundant(e, keep);
     }
     elems.resize(k);
 }

@@ -126,5 +126,20 @@ private:
     std::vector<FpBoundElement *> free_;
 };
 
+// The element trail of a search and the intervals it defines.
+class FpBoundsTrail {
+public:
+    explicit FpBoundsTrail(FpIntervalDomain *d) : domain(d), mgr(d->mgr) {}
+    FpValueInterval &get_interval(const Term_ *t);
+
+    FpIntervalDomain *domain;
+    TermManager *mgr;
+    FpValueElement intervals;
+    std::vector<size_t> marks;
+    std::vector<const Term_ *> changed;
+    std::vector<const FpBoundElement *> elements;
+    const Term_ *conflict_term = nullptr;
+};
+
 } // namespace fp
 } // namespace trux
