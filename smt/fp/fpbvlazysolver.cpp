@@ -24,6 +24,7 @@ FpBvLazySolver::FpBvLazySolver(Configuration::Theory::Fp *c, TermManager *m)
 
 FpBvLazySolver::~FpBvLazySolver()
 {
+    delete interpolator;
     proof::release(conflict_proof);
     if (conflict_eq) conflict_eq->destroy();
     for (TheoryEq *e : equalities) e->destroy();
@@ -316,6 +317,19 @@ void FpBvLazySolver::get_conflict(std::vector<TheoryLit> &out)
         }
         out.push_back(c);
     }
+}
+
+const Term_ *FpBvLazySolver::get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p)
+{
+    if (!interpolator) {
+        int m = config->interpolation_mode;
+        auto a = static_cast<itp::Interpolator::Algorithm>(m <= 1 ? 0 : m <= 3 ? 1 : m <= 5 ? 2 : 0);
+        interpolator = new FpLazyBvInterpolator(term_manager, (m & 1) == 0, a);
+    }
+    interpolator->set_termination_test(termination_test);
+    FpBvProof *fp = dynamic_cast<FpBvProof *>(p);
+    if (!fp) throw TheorySolver::error("not a floating-point conflict proof");
+    return interpolator->get_interpolant(c, fp);
 }
 
 proof::Proof *FpBvLazySolver::get_conflict_proof()

@@ -222,7 +222,9 @@ void FpIntervalAbductionManager::abduce(FpIntervalChoiceHeuristic &heuristic, Fp
     saved_intervals.clear();
     auto save = [&](const Term_ *t) {
         auto it = trail.intervals.find(t);
-        if (it == trail.intervals.end() || !it->second.initialized() || term_format(tm, t).exp_width == 0) return;
+        if (it == trail.intervals.end() || !it->second.initialized() || term_format(tm, t).exp_width == 0 ||
+            tm->is_number(t->symbol))
+            return;
         // Only the current bounds matter, not the history of the stacks.
         FpValueInterval &i = saved_intervals[t];
         i.init(tm, t);
