@@ -92,6 +92,8 @@ private:
     std::vector<size_t> trail_marks;
     std::vector<size_t> eq_marks;
     std::vector<TheoryLit> inner_conflict;
+    // The FP atom of each inner literal assumed by the last check.
+    hsh::HashMap<uintptr_t, const Term_ *> assumed_encodings;
     TheoryEq *conflict_eq = nullptr;
     hsh::HashMap<const Term_ *, TheoryEq *> eq_literals;
     std::vector<TheoryEq *> equalities;

@@ -243,16 +243,6 @@ void interpolate_one(int fp_mode, int itp_mode, unsigned seed, testing::Z3Batch 
     } catch (TerminationTest::terminated &) {
         return;
     }
-    if (fp_mode == 0) {
-        // See the disabled one-sided test: the lazy engine is only asked
-        // about problems where neither side is unsatisfiable alone.
-        for (const std::vector<const Term_ *> *side : {&fa, &fb}) {
-            Configuration c1;
-            Environment e1(&c1, &m, false);
-            for (const Term_ *f : *side) e1.assert_formula(f);
-            if (e1.check() == 0) return;
-        }
-    }
     ++tally.unsat;
     std::string what = "fp mode " + std::to_string(fp_mode) + " itp mode " + std::to_string(itp_mode) + " seed " +
                        std::to_string(seed);
@@ -315,10 +305,10 @@ TEST(FpInterpolation, RandomPartitionedProblemsGiveCraigInterpolants)
 } // namespace trux
 namespace trux {
 namespace {
-// A refuted by itself, B satisfiable: the interpolant must be false. The
-// lazy engine answers true here (its conflict on A reaches interpolation
-// without its literals); kept disabled until that is fixed.
-TEST(FpInterpolation, DISABLED_OneSidedConflictWithTheLazyEngine)
+// A refuted by itself, B satisfiable: the interpolant must be false. Both
+// sides hold an atom whose encoding is the constant false; the lazy
+// engine's conflict must name the A atom that was assumed, not the other.
+TEST(FpInterpolation, OneSidedConflictAmongAtomsOfOneEncoding)
 {
     for (int mode : {2, 0}) {
         Configuration cfg;
