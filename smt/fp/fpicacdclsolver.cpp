@@ -10,6 +10,7 @@
 #include "smt/utils/terminationtest.h"
 
 #include <algorithm>
+#include <iostream>
 
 namespace trux {
 namespace fp {
@@ -55,6 +56,17 @@ FpValueInterval &FpBoundsTrail::get_interval(const Term_ *t)
     FpValueInterval &i = intervals[t];
     if (!i.initialized()) i.init(mgr, t);
     return i;
+}
+
+void FpBoundsTrail::debug_dump(bool leaves_only) const
+{
+    std::cout << "BEGIN VALUE DOMAIN\n";
+    std::vector<const Term_ *> terms;
+    for (auto &kv : intervals)
+        if (!leaves_only || is_leaf_symbol(mgr, kv.first)) terms.push_back(kv.first);
+    std::sort(terms.begin(), terms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    for (const Term_ *t : terms) std::cout << " " << t->to_shallow_str() << " := " << intervals.find(t)->second << std::endl;
+    std::cout << "END VALUE DOMAIN" << std::endl;
 }
 
 bool FpIntervalDeductionManager::deduce(FpBoundsTrail &trail, const FpConstraint *c,

@@ -81,6 +81,32 @@ void FpValueInterval::init(TermManager *mgr, const Term_ *t)
     }
 }
 
+std::ostream &operator<<(std::ostream &out, const FpValueInterval &i)
+{
+    if (!i.initialized()) return out << "[EMPTY]";
+    return out << "[" << i.lower.back().to_str() << ":" << i.upper.back().to_str() << "]" << i.info.size();
+}
+
+std::string FpValueInterval::to_str() const
+{
+    std::ostringstream s;
+    s << *this;
+    return s.str();
+}
+
+std::ostream &operator<<(std::ostream &out, const FpValueElement &e)
+{
+    for (auto &kv : e) out << kv.first->to_shallow_str() << "{" << kv.first->id << "} := " << kv.second << "\n";
+    return out;
+}
+
+std::string to_str(const FpValueElement &e)
+{
+    std::ostringstream s;
+    s << e;
+    return s.str();
+}
+
 bool FpValueInterval::singleton() const { return initialized() && packed_eq(upper.back(), lower.back()); }
 
 lbool FpValueInterval::get_nan() const
