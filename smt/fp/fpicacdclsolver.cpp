@@ -190,6 +190,20 @@ void FpAcdclSearch::add_literal(TheoryLit l)
         if (is_interval_variable(mgr, t) && variable_set.insert(t).second) variables.push_back(t);
 }
 
+void FpAcdclSearch::set_decision_order(const std::vector<const Term_ *> &order, size_t split)
+{
+    std::vector<const Term_ *> first, second;
+    hsh::HashSet<const Term_ *> placed;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (variable_set.count(order[i]) && placed.insert(order[i]).second)
+            (i < split ? first : second).push_back(order[i]);
+    for (const Term_ *t : variables)
+        if (placed.insert(t).second) second.push_back(t);
+    first_tier = first.size();
+    variables = first;
+    variables.insert(variables.end(), second.begin(), second.end());
+}
+
 void FpAcdclSearch::enqueue(const FpBoundElement *e, const FpConstraint *reason)
 {
     trail.marks.push_back(trail.changed.size());
@@ -290,8 +304,11 @@ uint32_t FpAcdclSearch::draw()
 const FpBoundElement *FpAcdclSearch::decide()
 {
     std::vector<const Term_ *> cands;
-    for (const Term_ *t : variables)
-        if (!trail.get_interval(t).singleton()) cands.push_back(t);
+    for (size_t k = 0; k < first_tier; ++k)
+        if (!trail.get_interval(variables[k]).singleton()) cands.push_back(variables[k]);
+    if (cands.empty())
+        for (size_t k = first_tier; k < variables.size(); ++k)
+            if (!trail.get_interval(variables[k]).singleton()) cands.push_back(variables[k]);
     if (cands.empty()) return domain.top();
     for (const Term_ *t : cands) {
         FpValueInterval &i = trail.get_interval(t);
@@ -698,7 +715,7 @@ bool FpAcdclSearch::search()
 
 // ------------------------------------------------------------ theory solver
 
-FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp *c, TermManager *m) : TheorySolver(m), config(c) {}
+FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp *c, TermManager *m) : TheorySolver(m), config(c), dec_dep(m) {}
 
 FpAcdclSolver::~FpAcdclSolver()
 {
@@ -736,6 +753,7 @@ TheorySolver::TellResult FpAcdclSolver::tell_atom(const Term_ *atom)
     if (log_on(4)) log(4, "FP") << "FP - " << "tell_atom: " << atom->to_shallow_str() << endlog;
     if (!should_handle(term_manager, atom)) return r;
     note_rounding_terms(atom);
+    dec_dep.tell_atom(atom);
     r.own = r.wants_values = true;
     return r;
 }
@@ -856,6 +874,10 @@ bool FpAcdclSolver::check(bool approx)
     for (auto &kv : modes) s.set_rounding_value(kv.first, kv.second.first);
     for (TheoryLit l : lits) s.add_literal(l);
     for (const Term_ *q : eq_atoms) s.add_literal(TheoryLit(q, false));
+    dec_dep.active_lits.clear();
+    for (TheoryLit l : lits) dec_dep.active_lits.insert(l.word());
+    dec_dep.compute_order();
+    s.set_decision_order(dec_dep.decision_order, dec_dep.order_split);
     bool sat;
     try {
         sat = s.search();

@@ -14,6 +14,7 @@
 
 #include "smt/fp/fpbvcombination.h"
 #include "smt/fp/fpicdeduction.h"
+#include "smt/fp/fpicdepmanager.h"
 #include "smt/fp/fpicdomain.h"
 #include "smt/fp/fpicheuristics.h"
 #include "smt/fp/fpicproof.h"
@@ -85,6 +86,9 @@ public:
 
     void set_rounding_value(const Term_ *r, IEEEFloat::rounding_mode m);
     void add_literal(TheoryLit l);
+    // Decisions take the variables in this order, those before split
+    // first; variables outside the order come last.
+    void set_decision_order(const std::vector<const Term_ *> &order, size_t split);
     // true: consistent, values() holds a solution; false: unsatisfiable.
     bool search();
     const hsh::HashMap<const Term_ *, IEEEFloat> &values() const { return values_; }
@@ -133,6 +137,7 @@ private:
     hsh::HashMap<const FpConstraint *, InternalProof *> proofs;
     InternalProof *unsat_proof = nullptr;
     std::vector<const Term_ *> variables;
+    size_t first_tier = 0;
     hsh::HashSet<const Term_ *> variable_set;
     std::vector<TheoryLit> literals;
     hsh::HashMap<const Term_ *, IEEEFloat::rounding_mode> rounding;
@@ -204,6 +209,7 @@ private:
     hsh::HashMap<const Term_ *, IEEEFloat::rounding_mode> model_rounding;
     proof::Proof *conflict_proof = nullptr;
     FpIntervalInterpolator *interpolator = nullptr;
+    FpDecDepManager dec_dep;
     FpAcdclSearch::Stats totals;
     FpIntervalAbductionManager::stats abduction_totals;
     uint64_t num_checks = 0;

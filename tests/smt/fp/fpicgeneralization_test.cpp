@@ -2,10 +2,13 @@
 // search frames built from the trail, the explanations of learnt-clause
 // propagations with and without generalisation, and the text forms.
 #include "smt/fp/fpicdeduction.h"
+#include "smt/fp/fpicdepmanager.h"
 #include "smt/fp/fpicheuristics.h"
 #include "smt/terms/termmanager.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace trux {
 namespace fp {
@@ -146,6 +149,45 @@ TEST(FpIntervalText, IntervalsAndValueElements)
     e[s.x] = i;
     EXPECT_EQ(to_str(e), s.x->to_shallow_str() + "{" + std::to_string(s.x->id) + "} := " + i.to_str() + "\n");
     EXPECT_EQ(to_str(FpValueElement()), "");
+}
+
+} // namespace
+} // namespace fp
+} // namespace trux
+
+namespace trux {
+namespace fp {
+namespace {
+
+TEST(FpDecisionOrder, DefinedVariablesComeAfterTheVariablesTheyDependOn)
+{
+    TermManager m;
+    auto var = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.get_fp_type(3, 5))); };
+    const Term_ *x = var("x"), *y = var("y"), *z = var("z"), *w = var("w"), *u = var("u");
+    const Term_ *rne = m.make_fprounding_even();
+    const Term_ *def_x = m.make_equal(x, m.make_fp_add(rne, y, z));
+    const Term_ *def_w = m.make_fp_equal(m.make_fp_mul(rne, x, x), w);
+    const Term_ *self_u = m.make_equal(u, m.make_fp_add(rne, u, y));
+    const Term_ *r = m.make_constant(m.make_symbol("r", m.get_fprounding_type()));
+    FpDecDepManager d(&m);
+    for (const Term_ *a : {def_x, def_w, self_u, m.make_equal(r, rne), m.make_fp_lt(y, z)}) d.tell_atom(a);
+    d.active_lits.insert(TheoryLit(def_x, false).word());
+    d.active_lits.insert(TheoryLit(def_w, false).word());
+    d.compute_order();
+    auto pos = [&](const Term_ *t) {
+        return std::find(d.decision_order.begin(), d.decision_order.end(), t) - d.decision_order.begin();
+    };
+    ASSERT_EQ(d.decision_order.size(), 5u) << "the rounding-mode equality adds no decision term";
+    EXPECT_EQ(d.order_split, 2u);
+    EXPECT_LT(pos(y), 2);
+    EXPECT_LT(pos(z), 2);
+    EXPECT_LT(pos(x), pos(w)) << "w is defined from x";
+    EXPECT_GE(pos(u), 2) << "a self-referring definition still counts as defined";
+    EXPECT_TRUE(d.depends_on(x, y));
+    EXPECT_FALSE(d.depends_on(u, y));
+    d.active_lits.clear();
+    d.active_lits.insert(TheoryLit(def_x, true).word());
+    EXPECT_FALSE(d.depends_on(x, y)) << "a definition asserted false defines nothing";
 }
 
 } // namespace
