@@ -810,6 +810,11 @@ TheorySolver::LemmaResult FpAcdclSolver::get_lemma(std::vector<TheoryLit> &out)
     return res;
 }
 
+proof::Proof *FpAcdclSolver::get_lemma_proof(void *handle)
+{
+    return new FpRoundingLemma(static_cast<const Term_ *>(handle));
+}
+
 void FpAcdclSolver::retract_lemma(void *handle)
 {
     const Term_ *r = static_cast<const Term_ *>(handle);
@@ -869,6 +874,10 @@ bool FpAcdclSolver::check(bool approx)
         eq_atoms.push_back(q);
     }
     bool proofs = config->parent->parent->proof_generation;
+    // Intervals narrow a cycle of comparisons one representable value at a
+    // time; the cycle itself is the conflict. (Without an interval proof,
+    // so only when no proof is asked for.)
+    if (!proofs && order_cycle(lits, conflict)) return false;
     FpAcdclSearch s(term_manager, termination_test, logger, config->acdcl_conflict_generalization,
                     config->acdcl_single_generalization_limit, config->acdcl_generalization_fair, proofs);
     for (auto &kv : modes) s.set_rounding_value(kv.first, kv.second.first);
@@ -957,6 +966,54 @@ bool FpAcdclSolver::check(bool approx)
                 delete st.second;
             }
         }
+    }
+    return false;
+}
+
+// Positive fp.lt, fp.leq and fp.eq literals order their arguments (none of
+// which is then NaN): a cycle through a strict edge cannot hold.
+bool FpAcdclSolver::order_cycle(const std::vector<TheoryLit> &lits, std::vector<TheoryLit> &out)
+{
+    struct Edge {
+        const Term_ *to;
+        TheoryLit lit;
+    };
+    hsh::HashMap<const Term_ *, std::vector<Edge>> succ;
+    std::vector<std::pair<const Term_ *, Edge>> strict;
+    for (TheoryLit l : lits) {
+        if (l.negated()) continue;
+        const Term_ *a = l.atom();
+        SymbolTag::tag tag = term_manager->get_tag(a->symbol);
+        if (a->arity() != 2 || (tag != SymbolTag::FP_LT && tag != SymbolTag::FP_LE && tag != SymbolTag::FP_EQ)) continue;
+        const Term_ *x = a->children[0], *y = a->children[1];
+        succ[x].push_back({y, l});
+        if (tag == SymbolTag::FP_EQ) succ[y].push_back({x, l});
+        if (tag == SymbolTag::FP_LT) strict.push_back({x, {y, l}});
+    }
+    for (auto &st : strict) {
+        // A path from the strict edge's head back to its tail.
+        const Term_ *from = st.second.to, *to = st.first;
+        hsh::HashMap<const Term_ *, std::pair<const Term_ *, TheoryLit>> parent;
+        std::vector<const Term_ *> queue{from};
+        parent[from] = {nullptr, TheoryLit()};
+        for (size_t k = 0; k < queue.size() && !parent.count(to); ++k) {
+            auto it = succ.find(queue[k]);
+            if (it == succ.end()) continue;
+            for (const Edge &e : it->second)
+                if (!parent.count(e.to)) {
+                    parent[e.to] = {queue[k], e.lit};
+                    queue.push_back(e.to);
+                }
+        }
+        if (from != to && !parent.count(to)) continue;
+        out.clear();
+        out.push_back(st.second.lit);
+        for (const Term_ *t = to; t != from;) {
+            auto &p = parent[t];
+            out.push_back(p.second);
+            t = p.first;
+        }
+        return true;
     }
     return false;
 }

@@ -173,6 +173,7 @@ public:
     const Term_ *get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p) override;
     bool has_lemmas() override;
     LemmaResult get_lemma(std::vector<TheoryLit> &out) override;
+    proof::Proof *get_lemma_proof(void *handle) override;
     void retract_lemma(void *handle) override;
     // The model is the one of the last consistent check.
     void build_model() override {}
@@ -192,6 +193,7 @@ public:
 private:
     void note_rounding_terms(const Term_ *atom);
     void add_totals(const FpAcdclSearch &s);
+    bool order_cycle(const std::vector<TheoryLit> &lits, std::vector<TheoryLit> &out);
     bool log_on(int level) const;
 
     Configuration::Theory::Fp *config;

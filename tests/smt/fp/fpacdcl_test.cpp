@@ -50,6 +50,15 @@ TEST(FpAcdcl, ScriptsAnswerLikeBitBlasting)
          "unsat\n"},
         {"(assert (= (fp.sqrt RNE x) ((_ to_fp 8 24) RNE 3.0)))\n(check-sat)\n(get-value (x))\n",
          "sat\n((x (fp #b0 #b10000010 #b00100000000000000000000)))\n"},
+        // Interval narrowing alone would step through every value here.
+        {"(assert (fp.lt x y))\n(assert (fp.lt y x))\n(check-sat)\n", "unsat\n"},
+        {"(declare-fun z () (_ FloatingPoint 8 24))\n(assert (fp.lt x y))\n(assert (fp.leq y z))\n"
+         "(assert (fp.eq z x))\n(check-sat)\n",
+         "unsat\n"},
+        {"(assert (fp.leq x y))\n(assert (fp.leq y x))\n(assert (not (= x y)))\n(check-sat)\n", "sat\n"},
+        // Only the two signed zeros are fp.eq without being identical.
+        {"(assert (fp.eq x y))\n(assert (not (= x y)))\n(check-sat)\n(get-value ((fp.isZero x)))\n",
+         "sat\n(((fp.isZero x) true))\n"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(run_script(head + c.first, 2), c.second) << c.first;

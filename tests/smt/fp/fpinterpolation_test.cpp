@@ -45,10 +45,12 @@ struct Gen {
     TermManager &m;
     std::mt19937 &rng;
     std::vector<const Term_ *> vars;
+    const Term_ *rm_var = nullptr;
 
     const Term_ *rm()
     {
-        switch (rng() % 4) {
+        switch (rng() % (rm_var ? 5 : 4)) {
+        case 4: return rm_var;
         case 0: return m.make_fprounding_even();
         case 1: return m.make_fprounding_zero();
         case 2: return m.make_fprounding_plus_inf();
@@ -226,6 +228,11 @@ void interpolate_one(int fp_mode, int itp_mode, unsigned seed, testing::Z3Batch 
     std::mt19937 rng(seed * 31 + static_cast<unsigned>(fp_mode * 7 + itp_mode));
     const Term_ *s = fp_var(m, "s"), *t = fp_var(m, "t");
     Gen ga{m, rng, {s, t, fp_var(m, "a")}}, gb{m, rng, {s, t, fp_var(m, "b")}};
+    if (getenv("TRUX_FPITP_RM")) {
+        // A rounding-mode variable of its own on each side, and a shared one.
+        ga.rm_var = m.make_constant(m.make_symbol(seed % 2 ? "ra" : "rs", m.get_fprounding_type()));
+        gb.rm_var = m.make_constant(m.make_symbol(seed % 2 ? "rb" : "rs", m.get_fprounding_type()));
+    }
     std::vector<const Term_ *> fa, fb;
     for (int k = 0; k < 3; ++k) {
         fa.push_back(rng() % 3 ? ga.lit() : m.make_or(ga.lit(), ga.lit()));
