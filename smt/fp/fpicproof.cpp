@@ -133,7 +133,8 @@ FpIntervalProofManager::FpIntervalProofManager(TermManager *t, FpIntervalDomain 
 
 FpIntervalProofManager::~FpIntervalProofManager()
 {
-    for (auto &e : chain) (void)e;  // references passed to the pending proof
+    // A chain left by an analysis that did not finish still owns its premises.
+    for (auto &e : chain) proof::release(e.second);
     for (auto &kv : marking_steps)
         for (auto &s : kv.second) proof::release(s.second);
     proof::release(unsat_proof);
