@@ -218,8 +218,8 @@ TEST(FpAcdcl, RandomFormulasAgreeWithBitBlastingAndZ3)
     int rounds = r ? std::atoi(r) : 60;
     Tally t = differential(rounds, s ? static_cast<unsigned>(std::atoi(s)) : 4242, 2.0);
     std::cout << "interval engine: " << t.agree << " answered, " << t.unknown << " unknown at the time limit\n";
-    // The search has no conflict generalisation yet: some formulas run out
-    // of time, but most are answered.
+    // Interval search is incomplete in practice: some formulas run out of
+    // time, but most are answered.
     EXPECT_GT(t.agree, rounds / 2) << t.unknown << " unknown";
 }
 
