@@ -24,6 +24,7 @@ FpBvLazySolver::FpBvLazySolver(Configuration::Theory::Fp *c, TermManager *m)
 
 FpBvLazySolver::~FpBvLazySolver()
 {
+    delete interpolator;
     proof::release(conflict_proof);
     if (conflict_eq) conflict_eq->destroy();
     for (TheoryEq *e : equalities) e->destroy();
@@ -253,6 +254,15 @@ bool FpBvLazySolver::check(bool approx)
     ++num_checks;
     tell_pending();
     bv_solver->new_decision_level();
+    // Distinct FP atoms can share an encoding (constants above all): an
+    // inner conflict literal names the assumed atom it came from.
+    assumed_encodings.clear();
+    for (TheoryLit l : trail) {
+        const Term_ *e = encoder.get_cached(l.atom());
+        if (!e) continue;
+        uintptr_t k = TheoryLit(e, l.negated()).word();
+        if (!assumed_encodings.count(k)) assumed_encodings[k] = l.atom();
+    }
     for (TheoryLit l : trail) {
         if (!do_assume(l)) {
             auto it = l.negated() ? eq_literals.end() : eq_literals.find(l.atom());
@@ -290,13 +300,14 @@ void FpBvLazySolver::get_conflict(std::vector<TheoryLit> &out)
     proof::TheoryCombinationChain *chain = nullptr;
     std::vector<TheoryLit> scratch;
     for (TheoryLit m : inner_conflict) {
+        auto as = assumed_encodings.find(m.word());
         auto it = atom_map.find(m.atom());
-        if (it == atom_map.end()) {
+        if (as == assumed_encodings.end() && it == atom_map.end()) {
             out.push_back(m);
             if (fpp) fpp->lits.push_back(m);
             continue;
         }
-        TheoryLit c(it->second.first, m.negated());
+        TheoryLit c(as != assumed_encodings.end() ? as->second : it->second.first, m.negated());
         if (fpp) fpp->lits.push_back(c);
         auto eqit = c.negated() ? eq_literals.end() : eq_literals.find(c.atom());
         if (eqit != eq_literals.end()) {
@@ -316,6 +327,19 @@ void FpBvLazySolver::get_conflict(std::vector<TheoryLit> &out)
         }
         out.push_back(c);
     }
+}
+
+const Term_ *FpBvLazySolver::get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p)
+{
+    if (!interpolator) {
+        int m = config->interpolation_mode;
+        auto a = static_cast<itp::Interpolator::Algorithm>(m <= 1 ? 0 : m <= 3 ? 1 : m <= 5 ? 2 : 0);
+        interpolator = new FpLazyBvInterpolator(term_manager, (m & 1) == 0, a);
+    }
+    interpolator->set_termination_test(termination_test);
+    FpBvProof *fp = dynamic_cast<FpBvProof *>(p);
+    if (!fp) throw TheorySolver::error("not a floating-point conflict proof");
+    return interpolator->get_interpolant(c, fp);
 }
 
 proof::Proof *FpBvLazySolver::get_conflict_proof()

@@ -10,6 +10,7 @@
 #include "smt/bv/bvlazyinterface.h"
 #include "smt/fp/fpbvcombination.h"
 #include "smt/fp/fpbvencoder.h"
+#include "smt/fp/fpbvlazyinterpolator.h"
 #include "smt/proof/proof.h"
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
@@ -52,6 +53,7 @@ public:
     void notify_interface_term(const Term_ *t) override;
     void retract_interface_term(const Term_ *) override {}
     std::vector<std::pair<std::string, std::string>> get_stats() const override;
+    const Term_ *get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p) override;
     std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TheoryAtomClassifier *, proof::Proof *,
                                                                 itp::EqItpMap &) override;
     ExternalProof *get_external_proof(ProofManager *pm, proof::Proof *p) override;
@@ -90,6 +92,8 @@ private:
     std::vector<size_t> trail_marks;
     std::vector<size_t> eq_marks;
     std::vector<TheoryLit> inner_conflict;
+    // The FP atom of each inner literal assumed by the last check.
+    hsh::HashMap<uintptr_t, const Term_ *> assumed_encodings;
     TheoryEq *conflict_eq = nullptr;
     hsh::HashMap<const Term_ *, TheoryEq *> eq_literals;
     std::vector<TheoryEq *> equalities;
@@ -97,6 +101,7 @@ private:
     const Term_ *alien_mark = nullptr;
     const Term_ *last_told = nullptr;
     proof::Proof *conflict_proof = nullptr;
+    FpLazyBvInterpolator *interpolator = nullptr;
     std::vector<const Term_ *> side;
     uint64_t num_checks = 0;
 };

@@ -1,10 +1,16 @@
 #include "smt/fp/fpicacdclsolver.h"
 
+#include "smt/dpll/dpllproof.h"
+#include "smt/fp/fpicinterpolator.h"
 #include "smt/fp/fpsolverhelpers.h"
+#include "smt/theory/theoryeqpropagator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/terminationtest.h"
+
+#include <algorithm>
+#include <iostream>
 
 namespace trux {
 namespace fp {
@@ -52,6 +58,17 @@ FpValueInterval &FpBoundsTrail::get_interval(const Term_ *t)
     return i;
 }
 
+void FpBoundsTrail::debug_dump(bool leaves_only) const
+{
+    std::cout << "BEGIN VALUE DOMAIN\n";
+    std::vector<const Term_ *> terms;
+    for (auto &kv : intervals)
+        if (!leaves_only || is_leaf_symbol(mgr, kv.first)) terms.push_back(kv.first);
+    std::sort(terms.begin(), terms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    for (const Term_ *t : terms) std::cout << " " << t->to_shallow_str() << " := " << intervals.find(t)->second << std::endl;
+    std::cout << "END VALUE DOMAIN" << std::endl;
+}
+
 bool FpIntervalDeductionManager::deduce(FpBoundsTrail &trail, const FpConstraint *c,
                                         std::vector<const FpBoundElement *> &out)
 {
@@ -60,24 +77,68 @@ bool FpIntervalDeductionManager::deduce(FpBoundsTrail &trail, const FpConstraint
     if (!icp.check_sat(trail.intervals, *c, kDeductionRounds, false)) return false;
     for (auto &kv : icp.get_changes()) {
         const Term_ *t = kv.first;
+        if (mgr->is_number(t->symbol)) continue;
         const FpValueInterval &n = kv.second;
         FpValueInterval &o = trail.get_interval(t);
-        if (packed_lt(o.lo(), n.lo())) out.push_back(domain->new_element(t, true, n.lo()));
-        if (packed_lt(n.hi(), o.hi())) out.push_back(domain->new_element(t, false, n.hi()));
+        // Only tightenings become elements; a narrowed interval that
+        // misses the current one is a conflict of the constraint.
+        bool lo = packed_lt(o.lo(), n.lo()), hi = packed_lt(n.hi(), o.hi());
+        if (packed_lt(hi ? n.hi() : o.hi(), lo ? n.lo() : o.lo())) {
+            for (const FpBoundElement *e : out) domain->release_element(e);
+            out.clear();
+            return false;
+        }
+        if (lo) out.push_back(domain->new_element(t, true, n.lo()));
+        if (hi) out.push_back(domain->new_element(t, false, n.hi()));
     }
     return true;
 }
 
+void FpIntervalConstraintDepManager::register_constraint(const FpConstraint *c)
+{
+    if (const FpBoundsConstraint *b = dynamic_cast<const FpBoundsConstraint *>(c)) {
+        for (const FpBoundElement &e : *b) deps[e.term()].push_back(c);
+        return;
+    }
+    const Term_ *atom = static_cast<const FpTLitConstraint *>(c)->lit.atom();
+    hsh::HashSet<const Term_ *> seen;
+    std::vector<const Term_ *> stack{atom};
+    while (!stack.empty()) {
+        const Term_ *t = stack.back();
+        stack.pop_back();
+        if (!seen.insert(t).second) continue;
+        deps[t].push_back(c);
+        if (t != atom && is_terminal(mgr, t)) continue;
+        for (uint64_t i = 0; i < t->arity(); ++i) stack.push_back(t->children[i]);
+    }
+}
+
 // ------------------------------------------------------------ search
 
-FpAcdclSearch::FpAcdclSearch(TermManager *m, const TerminationTest *s)
-    : mgr(m), stop(s), domain(m), trail(&domain), deduction(&domain, m)
+FpAcdclSearch::InternalProof::~InternalProof()
 {
+    for (InternalProof *p : premises) proof::release(p);
+}
+
+FpAcdclSearch::FpAcdclSearch(TermManager *m, const TerminationTest *s, Logger *logger, int generalization,
+                             int generalization_limit, bool fair, bool proofs)
+    : mgr(m), stop(s), domain(m), trail(&domain), deduction(&domain, m), cdeps(m), choice(domain, trail),
+      abduction(logger, domain, generalization == 2 || generalization == 3 ? 1 : 0, false, generalization != 3,
+                generalization_limit, !fair)
+{
+    decisions_only = generalization == 0;
+    abduction.set_stats(abduction_stats);
+    abduction.set_termination_test(s);
+    if (proofs) proof_mgr = new FpIntervalProofManager(m, &domain);
 }
 
 FpAcdclSearch::~FpAcdclSearch()
 {
+    clear_marking();
     while (!trail.elements.empty()) pop_trail();
+    proof::release(unsat_proof);
+    for (auto &kv : proofs) proof::release(kv.second);
+    delete proof_mgr;
     for (size_t i = constraints.size(); i-- > 0;) delete constraints[i];
 }
 
@@ -85,6 +146,7 @@ void FpAcdclSearch::set_rounding_value(const Term_ *r, IEEEFloat::rounding_mode 
 {
     rounding[r] = m;
     deduction.icp.set_rounding_value(r, m);
+    abduction.set_rounding_value(r, m);
 }
 
 void FpAcdclSearch::collect_terms(const Term_ *atom, std::vector<const Term_ *> &terms)
@@ -101,14 +163,18 @@ void FpAcdclSearch::collect_terms(const Term_ *atom, std::vector<const Term_ *> 
     }
 }
 
-void FpAcdclSearch::add_constraint(FpConstraint *c)
+void FpAcdclSearch::add_constraint(FpConstraint *c, InternalProof *p)
 {
     constraints.push_back(c);
-    if (const FpBoundsConstraint *b = dynamic_cast<const FpBoundsConstraint *>(c)) {
-        hsh::HashSet<const Term_ *> seen;
-        for (const FpBoundElement &e : *b)
-            if (seen.insert(e.term()).second) deps[e.term()].push_back(c);
+    auto it = proofs.find(c);
+    if (it != proofs.end()) {
+        proof::release(it->second);
+        it->second = p;
+    } else {
+        proofs[c] = p;
     }
+    cdeps.register_constraint(c);
+    if (proof_mgr) proof_mgr->set_proof(*c);
 }
 
 void FpAcdclSearch::add_literal(TheoryLit l)
@@ -117,14 +183,25 @@ void FpAcdclSearch::add_literal(TheoryLit l)
     deduction.icp.init_propagation(l);
     literals.push_back(l);
     FpTLitConstraint *c = new FpTLitConstraint(l);
-    add_constraint(c);
+    add_constraint(c, new InternalProof(c));
     std::vector<const Term_ *> terms;
     collect_terms(l.atom(), terms);
-    constraint_terms[c] = terms;
-    for (const Term_ *t : terms) {
-        deps[t].push_back(c);
+    for (const Term_ *t : terms)
         if (is_interval_variable(mgr, t) && variable_set.insert(t).second) variables.push_back(t);
-    }
+}
+
+void FpAcdclSearch::set_decision_order(const std::vector<const Term_ *> &order, size_t split)
+{
+    std::vector<const Term_ *> first, second;
+    hsh::HashSet<const Term_ *> placed;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (variable_set.count(order[i]) && placed.insert(order[i]).second)
+            (i < split ? first : second).push_back(order[i]);
+    for (const Term_ *t : variables)
+        if (placed.insert(t).second) second.push_back(t);
+    first_tier = first.size();
+    variables = first;
+    variables.insert(variables.end(), second.begin(), second.end());
 }
 
 void FpAcdclSearch::enqueue(const FpBoundElement *e, const FpConstraint *reason)
@@ -133,19 +210,25 @@ void FpAcdclSearch::enqueue(const FpBoundElement *e, const FpConstraint *reason)
     trail.elements.push_back(e);
     const Term_ *t = e->term();
     FpValueInterval &i = trail.get_interval(t);
+    bool tightened = false;
     if (e->is_lower()) {
         if (packed_lt(i.lo(), e->value)) {
             i.info.push_back(FpValueInterval::INFO_LOWER);
             i.lower.push_back(e->value);
             trail.changed.push_back(t);
+            tightened = true;
         }
     } else if (packed_lt(e->value, i.hi())) {
         i.info.push_back(FpValueInterval::INFO_UPPER);
         i.upper.push_back(e->value);
         trail.changed.push_back(t);
+        tightened = true;
     }
     if (i.empty()) trail.conflict_term = t;
     reasons.push_back(reason);
+    if (tightened) positions[e->word_].push_back(trail.elements.size() - 1);
+    element_keys.push_back(tightened ? e->word_ : 0);
+    if (level_starts.empty()) choice.root_trail_size = trail.elements.size();
 }
 
 void FpAcdclSearch::pop_trail()
@@ -164,7 +247,10 @@ void FpAcdclSearch::pop_trail()
         i.info.pop_back();
     }
     trail.conflict_term = nullptr;
-    domain.release_element(trail.elements.back());
+    const FpBoundElement *e = trail.elements.back();
+    if (element_keys.back()) positions[element_keys.back()].pop_back();
+    element_keys.pop_back();
+    domain.release_element(e);
     trail.elements.pop_back();
 }
 
@@ -192,30 +278,17 @@ bool FpAcdclSearch::propagate(const FpConstraint *c)
     return true;
 }
 
-// The arithmetic midpoint of two non-NaN values of one format, rounded
-// down (+0 between the two infinities); the packed midpoint when it falls
-// on an end.
-IEEEFloat FpAcdclSearch::pick_mid(const IEEEFloat &lo, const IEEEFloat &hi)
+namespace {
+// A split point strictly inside [lo, hi]: the arithmetic midpoint, or the
+// packed one when that falls on an end.
+IEEEFloat pick_mid(const IEEEFloat &lo, const IEEEFloat &hi)
 {
-    IEEEFloat a(hi), b(lo);
-    const IEEEFloat::format &f = lo.get_format();
-    IEEEFloat zero(f, IEEEFloat::ROUND_NEAREST_EVEN);
-    zero.self_zero(false);
-    if (a.is_inf() && b.is_inf()) return zero;
-    if (a.is_inf()) a = IEEEFloat::max_value(f);
-    a.set_rounding_mode(IEEEFloat::ROUND_MINUS_INF);
-    if (b.is_inf()) {
-        b = IEEEFloat::max_value(f);
-        b.self_neg();
-    }
-    a -= b;
-    if (a.is_inf()) return zero;
-    a /= IEEEFloat::from_number(QNumber(2L), f, IEEEFloat::ROUND_NEAREST_EVEN);
-    a += b;
+    IEEEFloat a = utils::pick_mid_avg(lo, hi);
     if (packed_lt(lo, a) && packed_lt(a, hi)) return a;
     QNumber kl = packed_key(lo), kh = packed_key(hi);
-    return from_key(((kl + kh) / QNumber(2L)).floor(), f);
+    return from_key(((kl + kh) / QNumber(2L)).floor(), lo.get_format());
 }
+} // namespace
 
 uint32_t FpAcdclSearch::draw()
 {
@@ -231,11 +304,12 @@ uint32_t FpAcdclSearch::draw()
 const FpBoundElement *FpAcdclSearch::decide()
 {
     std::vector<const Term_ *> cands;
-    for (const Term_ *t : variables)
-        if (!trail.get_interval(t).singleton()) cands.push_back(t);
+    for (size_t k = 0; k < first_tier; ++k)
+        if (!trail.get_interval(variables[k]).singleton()) cands.push_back(variables[k]);
+    if (cands.empty())
+        for (size_t k = first_tier; k < variables.size(); ++k)
+            if (!trail.get_interval(variables[k]).singleton()) cands.push_back(variables[k]);
     if (cands.empty()) return domain.top();
-    // A special value is tried first (the decision pins the term to it);
-    // the learnt constraint of a failure excludes it.
     for (const Term_ *t : cands) {
         FpValueInterval &i = trail.get_interval(t);
         if (i.get_nan() != l_False) return domain.new_element(t, false, i.lo());
@@ -248,9 +322,15 @@ const FpBoundElement *FpAcdclSearch::decide()
     for (const Term_ *t : cands) {
         FpValueInterval &i = trail.get_interval(t);
         if (i.lo().get_sign() != i.hi().get_sign()) {
+            // The side at random: a wrong guess costs a whole half of the
+            // range, and after a restart the other half gets its chance
+            // (fp.eq x y with x and y not identical has only the two
+            // signed zeros as solutions).
             IEEEFloat z(i.lo().get_format(), IEEEFloat::ROUND_NEAREST_EVEN);
             z.self_zero(false);
-            return domain.new_element(t, true, z);
+            if (draw() & 1u) return domain.new_element(t, true, z);
+            z.set_sign(true);
+            return domain.new_element(t, false, z);
         }
     }
     size_t k = draw() % static_cast<uint32_t>(cands.size());
@@ -330,130 +410,239 @@ bool FpAcdclSearch::verify()
 
 // ------------------------------------------------------------ conflict analysis
 
-// A bound that every value of its term's initial interval satisfies.
-bool FpAcdclSearch::trivially_true(const FpBoundElement &e)
+void FpAcdclSearch::clear_marking()
 {
-    FpValueInterval init;
-    init.init(mgr, e.term());
-    if (e.is_lower()) return packed_le(e.value, init.lo());
-    return packed_le(init.hi(), e.value);
+    for (auto &kv : marking) domain.release_element(kv.second);
+    marking.clear();
 }
 
-// Bounds, holding on the current trail, that together with c entail e (or
-// make c fail, for the domain's bottom): the negations of the other
-// elements of a learnt constraint, or the current bounds of every term of
-// a literal.
-void FpAcdclSearch::explain(const FpConstraint *c, const FpBoundElement *e, std::vector<FpBoundElement> &out)
+FpAcdclSearch::InternalProof *FpAcdclSearch::proof_of(const FpConstraint *c)
 {
-    if (const FpBoundsConstraint *b = dynamic_cast<const FpBoundsConstraint *>(c)) {
-        for (const FpBoundElement &x : *b) {
-            if (e != domain.bottom() && domain.leq(&x, e)) continue;
-            IEEEFloat v(x.value);
-            v.packed_next(!x.is_lower());
-            out.emplace_back(x.term(), !x.is_lower(), v);
-        }
-        return;
-    }
-    for (const Term_ *t : constraint_terms[c]) {
-        FpValueInterval &i = trail.get_interval(t);
-        out.emplace_back(t, true, i.lo());
-        out.emplace_back(t, false, i.hi());
-    }
+    auto it = proofs.find(c);
+    if (it == proofs.end()) throw FpIcp::error("conflict analysis: a constraint without a proof");
+    it->second->incref();
+    return it->second;
 }
 
-void FpAcdclSearch::update_marking(const std::vector<FpBoundElement> &elems, size_t &n_current, size_t &bt_level)
+void FpAcdclSearch::generalize(size_t pos, const FpBoundElement *e, const FpConstraint *reason, bool final,
+                               std::vector<const FpBoundElement *> &out)
 {
-    for (const FpBoundElement &e : elems) {
-        if (trivially_true(e)) continue;
+    abduction.abduce(choice, trail, pos, e, *reason, final, out);
+}
+
+void FpAcdclSearch::update_marking(const std::vector<const FpBoundElement *> &elems, int &n_current,
+                                   size_t &bt_level)
+{
+    for (const FpBoundElement *e : elems) {
+        // The lowest element that entails e is the first tightening of
+        // e's side of its term that reaches e's value: the tightenings of
+        // one side are monotone, so a binary search finds it.
         size_t p = trail.elements.size();
-        for (size_t k = 0; k < trail.elements.size(); ++k)
-            if (domain.leq(trail.elements[k], &e)) {
-                p = k;
-                break;
+        auto pos = positions.find(e->word_);
+        if (pos != positions.end()) {
+            const std::vector<size_t> &ps = pos->second;
+            size_t lo = 0, hi = ps.size();
+            while (lo < hi) {
+                size_t mid = (lo + hi) / 2;
+                if (domain.leq(trail.elements[ps[mid]], e))
+                    hi = mid;
+                else
+                    lo = mid + 1;
             }
-        if (p == trail.elements.size()) throw FpIcp::error("conflict analysis: a bound without a trail element");
+            if (lo < ps.size()) p = ps[lo];
+        }
         size_t level = 0;
+        if (p == trail.elements.size()) {
+            // Only bounds of the initial intervals hold without an element.
+            FpValueInterval init;
+            init.init(mgr, e->term());
+            bool trivial = e->is_lower() ? packed_le(e->value, init.lo()) : packed_le(init.hi(), e->value);
+            if (!trivial) throw FpIcp::error("conflict analysis: a bound without a trail element");
+            continue;
+        }
         while (level < level_starts.size() && level_starts[level] <= p) ++level;
-        if (level == 0) continue;  // implied by the input constraints
-        if (marks[p]) {
-            if (domain.leq(&e, marks[p])) {
-                domain.release_element(marks[p]);
-                marks[p] = domain.new_element(e.term(), e.is_lower(), e.value);
+        auto m = marking.find(p);
+        if (m != marking.end()) {
+            if (domain.leq(e, m->second)) {
+                if (proof_mgr) proof_mgr->add_marking_proof(p, e, m->second);
+                domain.release_element(m->second);
+                m->second = domain.new_element(e->term(), e->is_lower(), e->value);
+            } else if (proof_mgr) {
+                proof_mgr->add_marking_proof(p, m->second, e);
             }
             continue;
         }
-        marks[p] = domain.new_element(e.term(), e.is_lower(), e.value);
         if (level >= level_starts.size())
             ++n_current;
-        else if (level > bt_level)
+        else if (bt_level < level)
             bt_level = level;
+        marking[p] = domain.new_element(e->term(), e->is_lower(), e->value);
     }
 }
 
-bool FpAcdclSearch::analyze(std::vector<const FpBoundElement *> &learnt, size_t &level)
+namespace {
+void release_all(FpIntervalDomain &d, std::vector<const FpBoundElement *> &v)
 {
-    marks.assign(trail.elements.size(), nullptr);
-    size_t n_current = 0, bt_level = 0;
-    std::vector<FpBoundElement> expl;
-    if (trail.conflict_term) {
-        FpValueInterval &i = trail.get_interval(trail.conflict_term);
-        expl.emplace_back(trail.conflict_term, true, i.lo());
-        expl.emplace_back(trail.conflict_term, false, i.hi());
-    } else {
-        explain(conflict, domain.bottom(), expl);
+    for (const FpBoundElement *e : v) d.release_element(e);
+    v.clear();
+}
+} // namespace
+
+long FpAcdclSearch::analyze(std::vector<const FpBoundElement *> &out, InternalProof *&proof)
+{
+    if (decisions_only) {
+        proof = nullptr;
+        for (size_t l = level_starts.size(); l-- > 0;) {
+            const FpBoundElement *d = trail.elements[level_starts[l]];
+            out.push_back(domain.new_element(d->term(), d->is_lower(), d->value));
+        }
+        return out.size() == 1 ? 0 : static_cast<long>(level_starts.size()) - 1;
     }
-    update_marking(expl, n_current, bt_level);
-    auto clear_marks = [&]() {
-        for (const FpBoundElement *m : marks) domain.release_element(m);
-        marks.clear();
-    };
+    if (proof_mgr) proof_mgr->begin_proof();
+    clear_marking();
+    int n_current = 0;
+    size_t bt_level = 0;
+    release_all(domain, explanation);
+    generalize(trail.elements.size() - 1, domain.bottom(), conflict, false, explanation);
+    update_marking(explanation, n_current, bt_level);
     if (n_current == 0) {
-        clear_marks();
-        return false;
+        clear_marking();
+        backtrack(bt_level);
+        bt_level = 0;
+        update_marking(explanation, n_current, bt_level);
     }
-    size_t p = trail.elements.size();
-    const FpBoundElement *uip = nullptr;
-    while (p-- > 0) {
-        if (!marks[p]) {
+    InternalProof *root = new InternalProof(nullptr);
+    proof = root;
+    root->premises.push_back(proof_of(conflict));
+    if (proof_mgr)
+        proof_mgr->add_res_proof(trail.elements.size(), domain.bottom(), domain.bottom(), *conflict, explanation);
+    release_all(domain, explanation);
+    for (size_t p = trail.elements.size(); n_current > 0 && p-- > 0;) {
+        if (stop && (p & 255) == 0) (*stop)();
+        auto mk = marking.find(p);
+        if (mk == marking.end()) {
             pop_trail();
             continue;
         }
-        if (n_current == 1) {
-            uip = marks[p];
-            marks[p] = nullptr;
-            break;
-        }
+        if (n_current == 1) break;
         --n_current;
+        const FpBoundElement *m = mk->second;
+        marking.erase(mk);
         const FpConstraint *r = reasons[p];
-        const FpBoundElement *m = marks[p];
-        marks[p] = nullptr;
-        if (!r) {
-            domain.release_element(m);
-            clear_marks();
-            return false;
-        }
+        if (!r) throw FpIcp::error("conflict analysis: a decision above the implication point");
+        const FpBoundElement *orig = trail.elements[p];
+        trail.elements[p] = domain.bottom();
         pop_trail();
-        expl.clear();
-        explain(r, m, expl);
+        generalize(p - 1, m, r, false, explanation);
+        update_marking(explanation, n_current, bt_level);
+        root->premises.push_back(proof_of(r));
+        if (proof_mgr) proof_mgr->add_res_proof(p, orig, m, *r, explanation);
+        domain.release_element(orig);
         domain.release_element(m);
-        update_marking(expl, n_current, bt_level);
+        release_all(domain, explanation);
     }
-    if (!uip) {
-        clear_marks();
-        return false;
+    std::vector<std::pair<size_t, const FpBoundElement *>> marked;
+    for (auto &kv : marking) marked.emplace_back(kv.first, kv.second);
+    std::sort(marked.begin(), marked.end(), [](const auto &a, const auto &b) {
+        if (a.first != b.first) return a.first > b.first;
+        return a.second < b.second;
+    });
+    for (auto &pm : marked) out.push_back(domain.new_element(pm.second->term(), pm.second->is_lower(), pm.second->value));
+    if (level_starts.empty()) {
+        // The conflict holds at level 0: resolve the remaining marks down
+        // to the input constraints.
+        for (auto &pm : marked) {
+            size_t p = pm.first;
+            const FpBoundElement *orig = trail.elements[p];
+            const FpConstraint *r = reasons[p];
+            trail.elements[p] = domain.bottom();
+            while (trail.elements.size() > p) pop_trail();
+            if (!r) throw FpIcp::error("conflict analysis: a decision at level 0");
+            generalize(p == 0 ? 0 : p - 1, pm.second, r, true, explanation);
+            update_marking(explanation, n_current, bt_level);
+            root->premises.push_back(proof_of(r));
+            if (proof_mgr) proof_mgr->add_res_proof(p, orig, pm.second, *r, explanation);
+            domain.release_element(orig);
+            release_all(domain, explanation);
+        }
     }
-    auto negate = [&](const FpBoundElement *e) {
-        IEEEFloat v(e->value);
-        v.packed_next(!e->is_lower());
-        return domain.new_element(e->term(), !e->is_lower(), v);
-    };
-    learnt.push_back(negate(uip));
-    domain.release_element(uip);
-    for (size_t k = marks.size(); k-- > 0;)
-        if (marks[k]) learnt.push_back(negate(marks[k]));
-    clear_marks();
-    level = bt_level;
-    return true;
+    if (proof_mgr) proof_mgr->end_proof();
+    clear_marking();
+    if (level_starts.empty()) {
+        if (proof_mgr) proof_mgr->set_unsat_proof();
+        return -1;
+    }
+    return out.size() == 1 ? 0 : static_cast<long>(bt_level);
+}
+
+FpAcdclSearch::InternalProof *FpAcdclSearch::build_unsat_proof()
+{
+    if (decisions_only) return nullptr;
+    if (proof_mgr) proof_mgr->begin_proof();
+    clear_marking();
+    release_all(domain, explanation);
+    int n = 0;
+    size_t bt = 0;
+    generalize(trail.elements.empty() ? 0 : trail.elements.size() - 1, domain.bottom(), conflict, true, explanation);
+    update_marking(explanation, n, bt);
+    InternalProof *root = new InternalProof(nullptr);
+    root->premises.push_back(proof_of(conflict));
+    if (proof_mgr)
+        proof_mgr->add_res_proof(trail.elements.size(), domain.bottom(), domain.bottom(), *conflict, explanation);
+    release_all(domain, explanation);
+    for (size_t p = trail.elements.size(); p-- > 0;) {
+        if (stop && (p & 255) == 0) (*stop)();
+        auto mk = marking.find(p);
+        if (mk == marking.end()) {
+            pop_trail();
+            continue;
+        }
+        const FpBoundElement *m = mk->second;
+        const FpConstraint *r = reasons[p];
+        if (!r) throw FpIcp::error("conflict analysis: a decision at level 0");
+        const FpBoundElement *orig = trail.elements[p];
+        trail.elements[p] = domain.bottom();
+        pop_trail();
+        if (p > 0) {
+            generalize(p - 1, m, r, true, explanation);
+            update_marking(explanation, n, bt);
+        } else {
+            generalize(0, m, r, true, explanation);
+            update_marking(explanation, n, bt);
+        }
+        root->premises.push_back(proof_of(r));
+        if (proof_mgr) proof_mgr->add_res_proof(p, orig, m, *r, explanation);
+        domain.release_element(orig);
+        release_all(domain, explanation);
+    }
+    clear_marking();
+    if (proof_mgr) {
+        proof_mgr->end_proof();
+        proof_mgr->set_unsat_proof();
+    }
+    return root;
+}
+
+void FpAcdclSearch::used_literals(std::vector<TheoryLit> &out) const
+{
+    out.clear();
+    if (!unsat_proof) {
+        for (const FpConstraint *c : constraints)
+            if (const FpTLitConstraint *t = dynamic_cast<const FpTLitConstraint *>(c)) out.push_back(t->lit);
+        return;
+    }
+    hsh::HashSet<const InternalProof *> seen;
+    std::vector<const InternalProof *> stack{unsat_proof};
+    while (!stack.empty()) {
+        const InternalProof *p = stack.back();
+        stack.pop_back();
+        if (!seen.insert(p).second) continue;
+        if (p->leaf) {
+            if (const FpTLitConstraint *t = dynamic_cast<const FpTLitConstraint *>(p->leaf)) out.push_back(t->lit);
+            continue;
+        }
+        for (const InternalProof *q : p->premises) stack.push_back(q);
+    }
 }
 
 bool FpAcdclSearch::search()
@@ -469,11 +658,10 @@ bool FpAcdclSearch::search()
                     continue;
                 }
                 const FpBoundElement *e = trail.elements[qhead++];
-                auto d = deps.find(e->term());
-                if (d == deps.end()) continue;
-                std::vector<const FpConstraint *> cs = d->second;
-                for (const FpConstraint *c : cs)
-                    if (!propagate(c)) break;
+                const std::vector<const FpConstraint *> *d = cdeps.find(e->term());
+                if (!d) continue;
+                for (size_t k = 0; k < d->size(); ++k)
+                    if (!propagate((*d)[k])) break;
                 if (!conflict) continue;
             } else {
                 const FpBoundElement *e = decide();
@@ -489,27 +677,29 @@ bool FpAcdclSearch::search()
             }
         }
         ++stats.conflicts;
-        if (level_starts.empty()) return false;
-        std::vector<const FpBoundElement *> learnt;
-        size_t level = 0;
-        if (decisions_only || !analyze(learnt, level)) {
-            // Not all of the decisions hold; the last decision's negation
-            // asserts after the backjump.
-            for (const FpBoundElement *e : learnt) domain.release_element(e);
-            learnt.clear();
-            for (size_t l = level_starts.size(); l-- > 0;) {
-                const FpBoundElement *d = trail.elements[level_starts[l]];
-                IEEEFloat v(d->value);
-                v.packed_next(!d->is_lower());
-                learnt.push_back(domain.new_element(d->term(), !d->is_lower(), v));
-            }
-            level = learnt.size() == 1 ? 0 : level_starts.size() - 1;
+        if (level_starts.empty()) {
+            unsat_proof = build_unsat_proof();
+            return false;
         }
+        std::vector<const FpBoundElement *> learnt;
+        InternalProof *proof = nullptr;
+        long level = analyze(learnt, proof);
+        if (level < 0) {
+            release_all(domain, learnt);
+            unsat_proof = proof;
+            return false;
+        }
+        for (const FpBoundElement *&e : learnt) {
+            FpBoundElement n = negate_bound(*e);
+            domain.release_element(e);
+            e = domain.new_element(n.term(), n.is_lower(), n.value);
+        }
+        domain.remove_redundant(learnt, proof_mgr);
         FpBoundsConstraint *c = domain.get_constraint(learnt);
-        for (const FpBoundElement *e : learnt) domain.release_element(e);
-        add_constraint(c);
+        release_all(domain, learnt);
+        add_constraint(c, proof);
         ++stats.learnts;
-        backtrack(level);
+        backtrack(static_cast<size_t>(level));
         conflict = nullptr;
         const FpBoundElement &a = (*c)[0];
         enqueue(domain.new_element(a.term(), a.is_lower(), a.value), c);
@@ -525,10 +715,12 @@ bool FpAcdclSearch::search()
 
 // ------------------------------------------------------------ theory solver
 
-FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp *c, TermManager *m) : TheorySolver(m), config(c) {}
+FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp *c, TermManager *m) : TheorySolver(m), config(c), dec_dep(m) {}
 
 FpAcdclSolver::~FpAcdclSolver()
 {
+    proof::release(conflict_proof);
+    delete interpolator;
     for (TheoryEq *e : equalities) e->destroy();
 }
 
@@ -561,6 +753,7 @@ TheorySolver::TellResult FpAcdclSolver::tell_atom(const Term_ *atom)
     if (log_on(4)) log(4, "FP") << "FP - " << "tell_atom: " << atom->to_shallow_str() << endlog;
     if (!should_handle(term_manager, atom)) return r;
     note_rounding_terms(atom);
+    dec_dep.tell_atom(atom);
     r.own = r.wants_values = true;
     return r;
 }
@@ -617,6 +810,11 @@ TheorySolver::LemmaResult FpAcdclSolver::get_lemma(std::vector<TheoryLit> &out)
     return res;
 }
 
+proof::Proof *FpAcdclSolver::get_lemma_proof(void *handle)
+{
+    return new FpRoundingLemma(static_cast<const Term_ *>(handle));
+}
+
 void FpAcdclSolver::retract_lemma(void *handle)
 {
     const Term_ *r = static_cast<const Term_ *>(handle);
@@ -630,6 +828,8 @@ bool FpAcdclSolver::check(bool approx)
     if (approx) return true;
     ++num_checks;
     conflict.clear();
+    proof::release(conflict_proof);
+    conflict_proof = nullptr;
     // Rounding modes fixed by equalities with a constant mode.
     hsh::HashMap<const Term_ *, std::pair<IEEEFloat::rounding_mode, TheoryLit>> modes;
     std::vector<TheoryLit> lits;
@@ -673,32 +873,180 @@ bool FpAcdclSolver::check(bool approx)
         if (q == term_manager->false_term) throw FpIcp::error("contradictory interface equality");
         eq_atoms.push_back(q);
     }
-    FpAcdclSearch s(term_manager, termination_test);
-    s.decisions_only = config->acdcl_conflict_generalization == 0;
+    bool proofs = config->parent->parent->proof_generation;
+    // Intervals narrow a cycle of comparisons one representable value at a
+    // time; the cycle itself is the conflict. (Without an interval proof,
+    // so only when no proof is asked for.)
+    if (!proofs && order_cycle(lits, conflict)) return false;
+    FpAcdclSearch s(term_manager, termination_test, logger, config->acdcl_conflict_generalization,
+                    config->acdcl_single_generalization_limit, config->acdcl_generalization_fair, proofs);
     for (auto &kv : modes) s.set_rounding_value(kv.first, kv.second.first);
     for (TheoryLit l : lits) s.add_literal(l);
     for (const Term_ *q : eq_atoms) s.add_literal(TheoryLit(q, false));
-    bool sat = s.search();
-    totals.decisions += s.stats.decisions;
-    totals.conflicts += s.stats.conflicts;
-    totals.propagations += s.stats.propagations;
-    totals.learnts += s.stats.learnts;
-    totals.restarts += s.stats.restarts;
+    dec_dep.active_lits.clear();
+    for (TheoryLit l : lits) dec_dep.active_lits.insert(l.word());
+    dec_dep.compute_order();
+    s.set_decision_order(dec_dep.decision_order, dec_dep.order_split);
+    bool sat;
+    try {
+        sat = s.search();
+    } catch (...) {
+        add_totals(s);
+        throw;
+    }
+    add_totals(s);
     if (sat) {
         model = s.values();
         model_rounding.clear();
         for (auto &kv : modes) model_rounding[kv.first] = kv.second.first;
         return true;
     }
-    // The conflict: every FP literal and every interface equality of the
-    // check (the search keeps no finer account of what it used).
-    conflict = trail;
-    std::vector<TheoryLit> scratch;
+    // The conflict: the literals the refutation used, the explanations of
+    // the interface equalities among them, and the rounding-mode
+    // equalities that fixed the modes of their rounding terms.
+    std::vector<TheoryLit> used;
+    s.used_literals(used);
+    hsh::HashMap<const Term_ *, TheoryEq *> eq_of;
     for (TheoryEq *e : equalities) {
-        scratch.clear();
-        if (e->explain(scratch, nullptr)) conflict.insert(conflict.end(), scratch.begin(), scratch.end());
+        const Term_ *q = make_interface_equality(term_manager, e->lhs, e->rhs);
+        if (!eq_of.count(q)) eq_of[q] = e;
+    }
+    std::vector<TheoryLit> rounding_lits;
+    hsh::HashSet<const Term_ *> rounding_seen;
+    std::vector<std::pair<TheoryEq *, dpll::proof::TheoryProof *>> chain;
+    std::vector<TheoryLit> scratch;
+    for (TheoryLit l : used) {
+        auto e = l.negated() ? eq_of.end() : eq_of.find(l.atom());
+        if (e != eq_of.end()) {
+            scratch.clear();
+            dpll::proof::TheoryProof *p = nullptr;
+            if (e->second->explain(scratch, proofs ? &p : nullptr)) {
+                conflict.insert(conflict.end(), scratch.begin(), scratch.end());
+                if (proofs) chain.emplace_back(e->second->new_copy(), p);
+                continue;
+            }
+        }
+        conflict.push_back(l);
+        std::vector<const Term_ *> stack{l.atom()};
+        hsh::HashSet<const Term_ *> seen;
+        while (!stack.empty()) {
+            const Term_ *t = stack.back();
+            stack.pop_back();
+            if (!seen.insert(t).second) continue;
+            if (is_rounding(term_manager, t)) {
+                auto m = modes.find(t);
+                if (m != modes.end() && rounding_seen.insert(t).second) rounding_lits.push_back(m->second.second);
+                continue;
+            }
+            for (uint64_t i = 0; i < t->arity(); ++i) stack.push_back(t->children[i]);
+        }
+    }
+    conflict.insert(conflict.end(), rounding_lits.begin(), rounding_lits.end());
+    proof::release(conflict_proof);
+    conflict_proof = nullptr;
+    if (proofs) {
+        FpIntervalProof *u = s.unsat_interval_proof();
+        if (u) {
+            u->incref();
+            if (!rounding_lits.empty()) {
+                std::vector<const Term_ *> eqs;
+                for (TheoryLit r : rounding_lits) eqs.push_back(r.atom());
+                u = new FpIntervalSymbolicRounding(u, eqs);
+            }
+            if (chain.empty()) {
+                conflict_proof = u;
+            } else {
+                auto *k = new proof::TheoryCombinationChain(new dpll::proof::TheoryProof(this, u));
+                for (auto &st : chain) k->add_to_chain(st.first, st.second);
+                conflict_proof = k;
+            }
+        } else {
+            for (auto &st : chain) {
+                st.first->destroy();
+                delete st.second;
+            }
+        }
     }
     return false;
+}
+
+// Positive fp.lt, fp.leq and fp.eq literals order their arguments (none of
+// which is then NaN): a cycle through a strict edge cannot hold.
+bool FpAcdclSolver::order_cycle(const std::vector<TheoryLit> &lits, std::vector<TheoryLit> &out)
+{
+    struct Edge {
+        const Term_ *to;
+        TheoryLit lit;
+    };
+    hsh::HashMap<const Term_ *, std::vector<Edge>> succ;
+    std::vector<std::pair<const Term_ *, Edge>> strict;
+    for (TheoryLit l : lits) {
+        if (l.negated()) continue;
+        const Term_ *a = l.atom();
+        SymbolTag::tag tag = term_manager->get_tag(a->symbol);
+        if (a->arity() != 2 || (tag != SymbolTag::FP_LT && tag != SymbolTag::FP_LE && tag != SymbolTag::FP_EQ)) continue;
+        const Term_ *x = a->children[0], *y = a->children[1];
+        succ[x].push_back({y, l});
+        if (tag == SymbolTag::FP_EQ) succ[y].push_back({x, l});
+        if (tag == SymbolTag::FP_LT) strict.push_back({x, {y, l}});
+    }
+    for (auto &st : strict) {
+        // A path from the strict edge's head back to its tail.
+        const Term_ *from = st.second.to, *to = st.first;
+        hsh::HashMap<const Term_ *, std::pair<const Term_ *, TheoryLit>> parent;
+        std::vector<const Term_ *> queue{from};
+        parent[from] = {nullptr, TheoryLit()};
+        for (size_t k = 0; k < queue.size() && !parent.count(to); ++k) {
+            auto it = succ.find(queue[k]);
+            if (it == succ.end()) continue;
+            for (const Edge &e : it->second)
+                if (!parent.count(e.to)) {
+                    parent[e.to] = {queue[k], e.lit};
+                    queue.push_back(e.to);
+                }
+        }
+        if (from != to && !parent.count(to)) continue;
+        out.clear();
+        out.push_back(st.second.lit);
+        for (const Term_ *t = to; t != from;) {
+            auto &p = parent[t];
+            out.push_back(p.second);
+            t = p.first;
+        }
+        return true;
+    }
+    return false;
+}
+
+void FpAcdclSolver::add_totals(const FpAcdclSearch &s)
+{
+    totals.decisions += s.stats.decisions;
+    totals.conflicts += s.stats.conflicts;
+    totals.propagations += s.stats.propagations;
+    totals.learnts += s.stats.learnts;
+    totals.restarts += s.stats.restarts;
+    abduction_totals.calls += s.abduction_stats.calls;
+    abduction_totals.search_attempts += s.abduction_stats.search_attempts;
+    abduction_totals.search_generalizations += s.abduction_stats.search_generalizations;
+    abduction_totals.syntactic_generalizations += s.abduction_stats.syntactic_generalizations;
+    abduction_totals.time += s.abduction_stats.time;
+}
+
+proof::Proof *FpAcdclSolver::get_conflict_proof()
+{
+    proof::Proof *p = conflict_proof;
+    conflict_proof = nullptr;
+    return p;
+}
+
+const Term_ *FpAcdclSolver::get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p)
+{
+    if (!interpolator) {
+        int v = config->interpolation_mode;
+        auto a = static_cast<itp::Interpolator::Algorithm>(v <= 1 ? 0 : v <= 3 ? 1 : v <= 5 ? 2 : 0);
+        interpolator = new FpIntervalInterpolator(term_manager, v % 2 == 0, a);
+    }
+    return interpolator->get_interpolant(c, dynamic_cast<FpIntervalProof *>(p));
 }
 
 void FpAcdclSolver::get_conflict(std::vector<TheoryLit> &out) { out = conflict; }
@@ -735,7 +1083,12 @@ std::vector<std::pair<std::string, std::string>> FpAcdclSolver::get_stats() cons
             {"acdcl propagations", std::to_string(totals.propagations)},
             {"acdcl learnts", std::to_string(totals.learnts)},
             {"acdcl restarts", std::to_string(totals.restarts)},
-            {"acdcl checks", std::to_string(num_checks)}};
+            {"acdcl checks", std::to_string(num_checks)},
+            {"conflict generalization calls", std::to_string(abduction_totals.calls)},
+            {"conflict search generalization attempts", std::to_string(abduction_totals.search_attempts)},
+            {"conflict search generalizations", std::to_string(abduction_totals.search_generalizations)},
+            {"conflict syntactic generalizations", std::to_string(abduction_totals.syntactic_generalizations)},
+            {"conflict generalization time", std::to_string(abduction_totals.time)}};
 }
 
 } // namespace fp

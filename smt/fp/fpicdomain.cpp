@@ -1,5 +1,7 @@
 #include "smt/fp/fpicdomain.h"
 
+#include "smt/fp/fpicproof.h"
+
 #include "smt/terms/termmanager.h"
 
 #include <ostream>
@@ -79,6 +81,32 @@ void FpValueInterval::init(TermManager *mgr, const Term_ *t)
     }
 }
 
+std::ostream &operator<<(std::ostream &out, const FpValueInterval &i)
+{
+    if (!i.initialized()) return out << "[EMPTY]";
+    return out << "[" << i.lower.back().to_str() << ":" << i.upper.back().to_str() << "]" << i.info.size();
+}
+
+std::string FpValueInterval::to_str() const
+{
+    std::ostringstream s;
+    s << *this;
+    return s.str();
+}
+
+std::ostream &operator<<(std::ostream &out, const FpValueElement &e)
+{
+    for (auto &kv : e) out << kv.first->to_shallow_str() << "{" << kv.first->id << "} := " << kv.second << "\n";
+    return out;
+}
+
+std::string to_str(const FpValueElement &e)
+{
+    std::ostringstream s;
+    s << e;
+    return s.str();
+}
+
 bool FpValueInterval::singleton() const { return initialized() && packed_eq(upper.back(), lower.back()); }
 
 lbool FpValueInterval::get_nan() const
@@ -143,7 +171,7 @@ FpBoundsConstraint *FpIntervalDomain::get_constraint(const std::vector<const FpB
     return c;
 }
 
-void FpIntervalDomain::remove_redundant(std::vector<const FpBoundElement *> &elems, FpIntervalProofManager *) const
+void FpIntervalDomain::remove_redundant(std::vector<const FpBoundElement *> &elems, FpIntervalProofManager *pm) const
 {
     struct Best {
         const FpBoundElement *lo = nullptr, *hi = nullptr;
@@ -164,7 +192,10 @@ void FpIntervalDomain::remove_redundant(std::vector<const FpBoundElement *> &ele
     for (const FpBoundElement *e : elems) {
         const Best &b = best[e->term()];
         const FpBoundElement *keep = e->is_lower() ? b.lo : b.hi;
-        if (packed_eq(keep->value, e->value)) elems[k++] = e;
+        if (packed_eq(keep->value, e->value))
+            elems[k++] = e;
+        else if (pm)
+            pm->notify_redundant(e, keep);
     }
     elems.resize(k);
 }

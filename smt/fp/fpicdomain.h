@@ -87,6 +87,8 @@ public:
     const IEEEFloat &hi() const { return upper.back(); }
     // Whether v lies within the current bounds.
     bool contains(const IEEEFloat &v) const { return packed_le(lower.back(), v) && packed_le(v, upper.back()); }
+    // "[lo:hi]" followed by the number of changes, or "[EMPTY]".
+    std::string to_str() const;
 
     std::vector<IEEEFloat> lower;
     std::vector<IEEEFloat> upper;
@@ -94,6 +96,11 @@ public:
 };
 
 typedef hsh::HashMap<const Term_ *, FpValueInterval> FpValueElement;
+
+std::ostream &operator<<(std::ostream &out, const FpValueInterval &i);
+// One line per term: its shallow text, its id and its interval.
+std::ostream &operator<<(std::ostream &out, const FpValueElement &e);
+std::string to_str(const FpValueElement &e);
 
 // The format of an FP-sorted term ((0, 0) for any other sort).
 IEEEFloat::format term_format(TermManager *mgr, const Term_ *t);
@@ -124,6 +131,24 @@ private:
     static const size_t kChunk = 1024;
     std::vector<FpBoundElement *> chunks_;
     std::vector<FpBoundElement *> free_;
+};
+
+// The element trail of a search and the intervals it defines.
+class FpBoundsTrail {
+public:
+    explicit FpBoundsTrail(FpIntervalDomain *d) : domain(d), mgr(d->mgr) {}
+    FpValueInterval &get_interval(const Term_ *t);
+    // Writes the current intervals (of the leaves only, when asked),
+    // sorted by term id, to standard output.
+    void debug_dump(bool leaves_only) const;
+
+    FpIntervalDomain *domain;
+    TermManager *mgr;
+    FpValueElement intervals;
+    std::vector<size_t> marks;
+    std::vector<const Term_ *> changed;
+    std::vector<const FpBoundElement *> elements;
+    const Term_ *conflict_term = nullptr;
 };
 
 } // namespace fp

@@ -223,6 +223,12 @@ void FpIcp::set_nan(const Term_ *t, bool nan)
     FpValueInterval &i = get_domain(t);
     IEEEFloat::format f = i.lower.back().get_format();
     if (nan) {
+        // NaN lies below every other value: an interval without it has
+        // no NaN left to keep.
+        if (!i.lower.back().is_nan()) {
+            set_empty(t);
+            return;
+        }
         IEEEFloat v(f, IEEEFloat::ROUND_NEAREST_EVEN);
         v.self_nan();
         i.lower.back() = v;

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -50,6 +51,15 @@ TEST(FpAcdcl, ScriptsAnswerLikeBitBlasting)
          "unsat\n"},
         {"(assert (= (fp.sqrt RNE x) ((_ to_fp 8 24) RNE 3.0)))\n(check-sat)\n(get-value (x))\n",
          "sat\n((x (fp #b0 #b10000010 #b00100000000000000000000)))\n"},
+        // Interval narrowing alone would step through every value here.
+        {"(assert (fp.lt x y))\n(assert (fp.lt y x))\n(check-sat)\n", "unsat\n"},
+        {"(declare-fun z () (_ FloatingPoint 8 24))\n(assert (fp.lt x y))\n(assert (fp.leq y z))\n"
+         "(assert (fp.eq z x))\n(check-sat)\n",
+         "unsat\n"},
+        {"(assert (fp.leq x y))\n(assert (fp.leq y x))\n(assert (not (= x y)))\n(check-sat)\n", "sat\n"},
+        // Only the two signed zeros are fp.eq without being identical.
+        {"(assert (fp.eq x y))\n(assert (not (= x y)))\n(check-sat)\n(get-value ((fp.isZero x)))\n",
+         "sat\n(((fp.isZero x) true))\n"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(run_script(head + c.first, 2), c.second) << c.first;
@@ -209,9 +219,50 @@ TEST(FpAcdcl, RandomFormulasAgreeWithBitBlastingAndZ3)
     int rounds = r ? std::atoi(r) : 60;
     Tally t = differential(rounds, s ? static_cast<unsigned>(std::atoi(s)) : 4242, 2.0);
     std::cout << "interval engine: " << t.agree << " answered, " << t.unknown << " unknown at the time limit\n";
-    // The search has no conflict generalisation yet: some formulas run out
-    // of time, but most are answered.
+    // Interval search is incomplete in practice: some formulas run out of
+    // time, but most are answered.
     EXPECT_GT(t.agree, rounds / 2) << t.unknown << " unknown";
+}
+
+
+// The public floating-point files (with bit-vectors and reals too) through
+// the script runner with the interval engine: every answer is the
+// manifest's reference, and every model makes each assertion true.
+TEST(FpAcdcl, PublicFilesAnswerAsTheReferenceWithCheckedModels)
+{
+    const std::string root = "/work/shared/bench-data/smtlib/";
+    std::ifstream manifest(root + "MANIFEST.tsv");
+    if (!manifest) GTEST_SKIP() << "bench data not installed";
+    std::string line;
+    std::getline(manifest, line);
+    int files = 0, answered = 0;
+    while (std::getline(manifest, line)) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        std::string x;
+        while (std::getline(ss, x, '\t')) f.push_back(x);
+        if (f.size() < 11 || f[1].find("FP") == std::string::npos) continue;
+        ++files;
+        Configuration cfg;
+        cfg.theory.fp.mode = 2;
+        std::ifstream in(root + f[0]);
+        std::ostringstream out;
+        SmtLib2Runner r(out, 10, &cfg);
+        r.run_script(in);
+        std::string got = out.str();
+        if (!got.empty() && got.back() == '\n') got.pop_back();
+        if (got == "unknown") continue;
+        ++answered;
+        EXPECT_EQ(got, f[10]) << f[0];
+        if (got != "sat") continue;
+        std::vector<const Term_ *> fs;
+        Environment &env = r.environment();
+        env.get_asserted_formulas(fs);
+        for (const Term_ *a : fs)
+            EXPECT_EQ(env.get_model_value(a), env.get_term_manager()->true_term) << f[0] << ": assertion false";
+    }
+    std::cout << files << " files, " << answered << " answered by the interval engine\n";
+    EXPECT_GE(answered, files - 3);
 }
 
 } // namespace

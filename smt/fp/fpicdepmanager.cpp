@@ -1,0 +1,117 @@
+#include "smt/fp/fpicdepmanager.h"
+
+#include "smt/fp/fpicdeduction.h"
+#include "smt/terms/termmanager.h"
+
+#include <algorithm>
+
+namespace trux {
+namespace fp {
+
+bool FpDecDepManager::is_leaf_fp(const Term_ *t) const
+{
+    return is_leaf_symbol(tm, t) && tm->is_fp_type(t->symbol->get_output_type());
+}
+
+// The FP leaves below t (a leaf's arguments are not walked).
+void FpDecDepManager::collect(const Term_ *t, hsh::HashSet<const Term_ *> &out) const
+{
+    hsh::HashSet<const Term_ *> seen;
+    std::vector<const Term_ *> stack{t};
+    while (!stack.empty()) {
+        const Term_ *s = stack.back();
+        stack.pop_back();
+        if (!seen.insert(s).second) continue;
+        if (is_leaf_fp(s)) {
+            out.insert(s);
+            continue;
+        }
+        for (uint64_t i = 0; i < s->arity(); ++i) stack.push_back(s->children[i]);
+    }
+}
+
+void FpDecDepManager::tell_atom(const Term_ *atom)
+{
+    auto note = [&](const Term_ *t) {
+        if (decision_terms.insert(t).second) decision_terms_order.push_back(t);
+    };
+    SymbolTag::tag tag = tm->get_tag(atom->symbol);
+    bool candidate = (tag == SymbolTag::EQ && atom->arity() == 2 &&
+                      atom->children[0]->symbol->get_output_type() != tm->get_fprounding_type()) ||
+                     tag == SymbolTag::FP_EQ;
+    if (candidate) {
+        const Term_ *l = atom->children[0], *r = atom->children[1];
+        bool L = is_leaf_symbol(tm, l), R = is_leaf_symbol(tm, r);
+        if (L != R) {
+            const Term_ *v = L ? l : r, *e = L ? r : l;
+            uintptr_t key = TheoryLit(atom, false).word();
+            auto &inner = definitions[v];
+            hsh::HashSet<const Term_ *> &deps = inner[key];
+            collect(e, deps);
+            note(v);
+            std::vector<const Term_ *> sorted;
+            for (const Term_ *d : deps) sorted.push_back(d);
+            std::sort(sorted.begin(), sorted.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+            for (const Term_ *d : sorted) note(d);
+            if (deps.count(v)) inner.erase(key);
+            return;
+        }
+    }
+    hsh::HashSet<const Term_ *> leaves;
+    collect(atom, leaves);
+    std::vector<const Term_ *> sorted;
+    for (const Term_ *d : leaves) sorted.push_back(d);
+    std::sort(sorted.begin(), sorted.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    for (const Term_ *d : sorted) note(d);
+}
+
+bool FpDecDepManager::depends_on(const Term_ *a, const Term_ *b) const
+{
+    auto it = definitions.find(a);
+    if (it == definitions.end()) return false;
+    for (auto &kv : it->second)
+        if (active_lits.count(kv.first) && kv.second.count(b)) return true;
+    return false;
+}
+
+void FpDecDepManager::get_dependencies(const Term_ *t, hsh::HashSet<const Term_ *> &out) const
+{
+    out.clear();
+    auto it = definitions.find(t);
+    if (it == definitions.end()) return;
+    for (auto &kv : it->second)
+        if (active_lits.count(kv.first))
+            for (const Term_ *d : kv.second) out.insert(d);
+}
+
+bool FpDecDepManager::Order_lt::operator()(const Term_ *a, const Term_ *b) const
+{
+    bool dab = mgr->depends_on(a, b), dba = mgr->depends_on(b, a);
+    if (dab == dba) return a->id < b->id;
+    return dba;
+}
+
+void FpDecDepManager::compute_order()
+{
+    decision_order.assign(decision_terms_order.begin(), decision_terms_order.end());
+    auto undefined_end = std::stable_partition(decision_order.begin(), decision_order.end(),
+                                               [&](const Term_ *t) { return !definitions.count(t); });
+    order_split = static_cast<size_t>(undefined_end - decision_order.begin());
+    // The comparison need not be a strict weak order when dependencies
+    // disagree with term ids; insertion sort stays well defined for it.
+    Order_lt lt{this};
+    auto isort = [&](std::vector<const Term_ *>::iterator b, std::vector<const Term_ *>::iterator e) {
+        if (e - b > 200) {
+            // Many variables: by id only, to keep the check cheap.
+            std::sort(b, e, [](const Term_ *x, const Term_ *y) { return x->id < y->id; });
+            return;
+        }
+        for (auto i = b; i != e; ++i)
+            for (auto j = i; j != b && lt(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+    };
+    isort(decision_order.begin(), undefined_end);
+    isort(undefined_end, decision_order.end());
+}
+
+} // namespace fp
+} // namespace trux

@@ -1,0 +1,277 @@
+#include "smt/fp/fpicinterpolator.h"
+
+#include "smt/euf/eqsubstinterpolator.h"
+#include "smt/itp/atomclassifier.h"
+#include "smt/terms/termmanager.h"
+
+namespace trux {
+namespace fp {
+
+namespace {
+const int A = 0, B = 1, AB = 2;
+}
+
+FpIntervalInterpolator::FpIntervalInterpolator(TermManager *m, bool eq, itp::Interpolator::Algorithm a)
+    : mgr(m), eq_inlining(eq), algorithm(a)
+{
+}
+
+int FpIntervalInterpolator::effective(int stored, bool for_node) const
+{
+    if (stored != AB) return stored;
+    switch (static_cast<int>(algorithm)) {
+    case 0: return B;
+    case 1: return for_node ? B : AB;
+    case 2: return A;
+    default: return AB;
+    }
+}
+
+int FpIntervalInterpolator::color(TheoryLit l) const
+{
+    auto it = lit_colors.find(l.atom());
+    if (it == lit_colors.end()) throw error("uncolored lit");
+    return effective(it->second, false);
+}
+
+int FpIntervalInterpolator::color(const FpBoundLit &b) const
+{
+    if (b.is_theory_lit()) return color(b.to_lit(mgr));
+    auto it = bound_colors.find({b.term, b.word & ~uintptr_t(1)});
+    if (it == bound_colors.end()) throw error("uncolored bound");
+    return effective(it->second, false);
+}
+
+int FpIntervalInterpolator::color(const FpIntervalProof *n) const
+{
+    auto it = proof_colors.find(n);
+    if (it == proof_colors.end()) throw error("uncolored proof");
+    return effective(it->second, true);
+}
+
+const Term_ *FpIntervalInterpolator::lit_term(TheoryLit l) const
+{
+    return l.negated() ? mgr->make_not(l.atom()) : l.atom();
+}
+
+const Term_ *FpIntervalInterpolator::find_in_cache(const FpIntervalProof *p) const
+{
+    auto it = itp_cache.find(p);
+    return it == itp_cache.end() ? nullptr : it->second;
+}
+
+const Term_ *FpIntervalInterpolator::get_interpolant(itp::TheoryAtomClassifier *c, FpIntervalProof *proof)
+{
+    itp_cache.clear();
+    to_process.clear();
+    lit_colors.clear();
+    bound_colors.clear();
+    proof_colors.clear();
+    classifier = c;
+    if (!proof) return do_get_interpolant(nullptr);
+    if (auto *r = dynamic_cast<FpRoundingLemma *>(proof)) {
+        int s = classifier->classify(r->var, false);
+        if (s == A) return mgr->false_term;
+        if (s == B || s == AB) return mgr->true_term;
+        throw error("uncolorable rounding variable");
+    }
+    if (auto *s = dynamic_cast<FpIntervalSymbolicRounding *>(proof)) {
+        const Term_ *i = do_get_interpolant(s->inner);
+        std::vector<const Term_ *> from, to;
+        for (const Term_ *eq : s->eqs) {
+            const Term_ *x = eq->children[0], *y = eq->children[1];
+            const Symbol *sx = x->symbol;
+            if (mgr->is_fprounding_even(sx) || mgr->is_fprounding_zero(sx) || mgr->is_fprounding_plus_inf(sx) ||
+                mgr->is_fprounding_minus_inf(sx))
+                std::swap(x, y);
+            from.push_back(x);
+            to.push_back(y);
+        }
+        return mgr->substitute(i, from, to);
+    }
+    return do_get_interpolant(proof);
+}
+
+const Term_ *FpIntervalInterpolator::do_get_interpolant(FpIntervalProof *proof)
+{
+    if (eq_inlining && proof) {
+        const Term_ *r = get_eq_interpolant(proof);
+        if (r) return r;
+    }
+    if (proof) assign_colors(proof);
+    to_process.push_back(proof);
+    for (;;) {
+        if (to_process.empty()) return find_in_cache(proof);
+        FpIntervalProof *n = to_process.back();
+        if (n && find_in_cache(n)) {
+            to_process.pop_back();
+            continue;
+        }
+        if (auto *h = dynamic_cast<FpIntervalHyp *>(n))
+            handle_hyp(h);
+        else if (auto *l = dynamic_cast<FpIntervalLemma *>(n))
+            handle_lemma(l);
+        else if (auto *r = dynamic_cast<FpIntervalRes *>(n))
+            handle_res(r);
+        else
+            throw error("unknown proof step");
+    }
+}
+
+// Only the hypotheses matter here: the conflict's literals split into A
+// and B (shared ones count as B).
+const Term_ *FpIntervalInterpolator::get_eq_interpolant(FpIntervalProof *proof)
+{
+    itp::EqSubstInterpolator eq(mgr, classifier);
+    std::vector<TheoryLit> alits, blits;
+    hsh::HashSet<const FpIntervalProof *> seen;
+    to_process.push_back(proof);
+    while (!to_process.empty()) {
+        FpIntervalProof *n = to_process.back();
+        to_process.pop_back();
+        if (!seen.insert(n).second) continue;
+        if (auto *h = dynamic_cast<FpIntervalHyp *>(n)) {
+            int s = classifier->classify_atom(h->lit.atom());
+            if (s == A) {
+                alits.push_back(h->lit);
+            } else if (s == B || s == AB) {
+                blits.push_back(h->lit);
+            } else {
+                throw error("bad status hyp");
+            }
+        } else if (auto *r = dynamic_cast<FpIntervalRes *>(n)) {
+            to_process.push_back(r->first);
+            for (auto &st : r->steps) to_process.push_back(st.second);
+        }
+    }
+    return eq.get_interpolant(alits, blits);
+}
+
+void FpIntervalInterpolator::assign_colors(FpIntervalProof *proof)
+{
+    hsh::HashSet<const FpIntervalProof *> seen;
+    to_process.push_back(proof);
+    while (!to_process.empty()) {
+        FpIntervalProof *n = to_process.back();
+        to_process.pop_back();
+        if (!seen.insert(n).second) continue;
+        if (auto *h = dynamic_cast<FpIntervalHyp *>(n)) {
+            const Term_ *a = h->lit.atom();
+            int v = classifier->classify_atom(a);
+            if (v > AB) throw error("unclassifiable hyp");
+            proof_colors[n] = v;
+            int w = classifier->classify(a, false);
+            if (w == B || w == A) {
+                if (v != w) throw error("mismatch between hyp and lit color");
+                lit_colors[a] = w;
+            } else if (w == AB) {
+                lit_colors[a] = AB;
+            } else {
+                throw error("uncolorable atom in hyp");
+            }
+        } else if (auto *m = dynamic_cast<FpIntervalLemma *>(n)) {
+            if (m->lits.empty()) {
+                proof_colors[n] = A;
+                continue;
+            }
+            const FpBoundLit &b0 = m->lits[0];
+            const Term_ *a = b0.to_lit(mgr).atom();
+            int l;
+            size_t start;
+            if (b0.is_theory_lit()) {
+                l = classifier->classify_atom(a);
+                start = 1;
+            } else {
+                l = classifier->classify(a, false);
+                start = 0;
+            }
+            if (l > AB) throw error("uncolorable atom in lemma");
+            proof_colors[n] = l;
+            for (size_t i = start; i < m->lits.size(); ++i) {
+                const FpBoundLit &b = m->lits[i];
+                if (b.is_theory_lit()) throw error("uncolorable bound in lemma");
+                int c = classifier->classify(b.term, false);
+                std::pair<const Term_ *, uintptr_t> key{b.term, b.word & ~uintptr_t(1)};
+                if (c == B) {
+                    if (l == A) throw error("mixed lemma");
+                    bound_colors[key] = B;
+                } else if (c == AB) {
+                    bound_colors[key] = AB;
+                } else if (c == A) {
+                    if (l == B) throw error("mixed lemma");
+                    bound_colors[key] = A;
+                } else {
+                    throw error("uncolorable bound in lemma");
+                }
+            }
+        } else if (auto *r = dynamic_cast<FpIntervalRes *>(n)) {
+            to_process.push_back(r->first);
+            for (auto &st : r->steps) to_process.push_back(st.second);
+        }
+    }
+}
+
+void FpIntervalInterpolator::handle_hyp(FpIntervalHyp *h)
+{
+    to_process.pop_back();
+    int nc = color(h);
+    int lc = color(h->lit);
+    const Term_ *r;
+    if (nc == A)
+        r = lc == A ? mgr->false_term : lit_term(h->lit);
+    else if (nc == B)
+        r = lc == B ? mgr->true_term : mgr->make_not(lit_term(h->lit));
+    else
+        throw error("bad color for hyp");
+    store_in_cache(h, r);
+}
+
+void FpIntervalInterpolator::handle_lemma(FpIntervalLemma *m)
+{
+    to_process.pop_back();
+    int nc = color(m);
+    if (nc != A && nc != B) throw error("bad color for lemma");
+    const Term_ *acc = mgr->false_term;
+    for (const FpBoundLit &b : m->lits) {
+        int c = color(b);
+        if (c != A && c != B && c != AB) throw error("bad status for literal in lemma");
+        bool take = nc == A ? (c == B || c == AB) : (c == A || c == AB);
+        if (take) acc = mgr->make_or(acc, lit_term(b.to_lit(mgr)));
+    }
+    store_in_cache(m, nc == A ? acc : mgr->make_not(acc));
+}
+
+void FpIntervalInterpolator::handle_res(FpIntervalRes *r)
+{
+    bool pushed = false;
+    if (!find_in_cache(r->first)) {
+        to_process.push_back(r->first);
+        pushed = true;
+    }
+    for (auto &st : r->steps)
+        if (!find_in_cache(st.second)) {
+            to_process.push_back(st.second);
+            pushed = true;
+        }
+    if (pushed) return;
+    to_process.pop_back();
+    const Term_ *i = find_in_cache(r->first);
+    for (auto &st : r->steps) {
+        const Term_ *ik = find_in_cache(st.second);
+        int c = color(st.first);
+        if (c == A) {
+            i = mgr->make_or(i, ik);
+        } else if (c == B) {
+            i = mgr->make_and(i, ik);
+        } else if (c == AB) {
+            const Term_ *q = lit_term((~st.first).to_lit(mgr));
+            i = mgr->make_and(mgr->make_or(q, i), mgr->make_or(mgr->make_not(q), ik));
+        } else {
+            throw error("bad status for pivot");
+        }
+    }
+    store_in_cache(r, i);
+}
+
+} // namespace fp
+} // namespace trux

@@ -1,0 +1,195 @@
+// Pieces of conflict analysis in the interval floating-point search: the
+// search frames built from the trail, the explanations of learnt-clause
+// propagations with and without generalisation, and the text forms.
+#include "smt/fp/fpicdeduction.h"
+#include "smt/fp/fpicdepmanager.h"
+#include "smt/fp/fpicheuristics.h"
+#include "smt/terms/termmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace trux {
+namespace fp {
+namespace {
+
+struct Fixture {
+    TermManager m;
+    IEEEFloat::format f{3, 5};
+    FpIntervalDomain domain{&m};
+    FpBoundsTrail trail{&domain};
+    const Term_ *x = m.make_constant(m.make_symbol("x", m.get_fp_type(3, 5)));
+    const Term_ *y = m.make_constant(m.make_symbol("y", m.get_fp_type(3, 5)));
+
+    IEEEFloat num(long v) { return IEEEFloat::from_number(QNumber(v), f, IEEEFloat::ROUND_NEAREST_EVEN); }
+    // Appends a bound to the trail and narrows its term's interval.
+    void push(const Term_ *t, bool lower, long v)
+    {
+        const FpBoundElement *e = domain.new_element(t, lower, num(v));
+        trail.elements.push_back(e);
+        FpValueInterval &i = trail.get_interval(t);
+        i.info.push_back(lower ? FpValueInterval::INFO_LOWER : FpValueInterval::INFO_UPPER);
+        (lower ? i.lower : i.upper).push_back(num(v));
+    }
+};
+
+TEST(FpSearchFrames, LimitsComeFromEarlierBoundsDownToTheRootLevel)
+{
+    Fixture s;
+    s.push(s.x, true, 1);  // root level
+    s.push(s.x, true, 2);
+    s.push(s.x, false, 6);
+    s.push(s.x, true, 3);
+    s.push(s.y, true, 4);
+    FpIntervalChoiceHeuristic h(s.domain, s.trail);
+    FpValueElement conflict;
+    conflict[s.x] = s.trail.get_interval(s.x);
+    h.root_trail_size = 1;
+    std::vector<FpIntervalSearchFrame> &frames = h.get_search_candidates(conflict);
+    ASSERT_EQ(frames.size(), 2u) << "a lower and an upper frame on x; y is not in the conflict";
+    const FpIntervalSearchFrame *lo = frames[0].bound.is_lower() ? &frames[0] : &frames[1];
+    const FpIntervalSearchFrame *hi = lo == &frames[0] ? &frames[1] : &frames[0];
+    EXPECT_TRUE(packed_eq(lo->bound.value, s.num(3)));
+    // (-1, root value), (pos of x>=2 + 1, root value), (pos of x>=3 + 1, 2)
+    ASSERT_EQ(lo->limits.size(), 3u);
+    EXPECT_EQ(lo->limits[0].first, -1);
+    EXPECT_TRUE(packed_eq(lo->limits[0].second, s.num(1)));
+    EXPECT_EQ(lo->limits[1].first, 2);
+    EXPECT_TRUE(packed_eq(lo->limits[1].second, s.num(1)));
+    EXPECT_EQ(lo->limits[2].first, 4);
+    EXPECT_TRUE(packed_eq(lo->limits[2].second, s.num(2)));
+    EXPECT_FALSE(lo->max_limit_inf());
+    // No root-level upper bound: the upper frame may be dropped.
+    ASSERT_EQ(hi->limits.size(), 2u);
+    EXPECT_TRUE(hi->max_limit_inf());
+    EXPECT_TRUE(hi->limits[0].second.is_inf() && !hi->limits[0].second.get_sign());
+
+    h.root_trail_size = 0;
+    std::vector<FpIntervalSearchFrame> &all = h.get_search_candidates(conflict);
+    for (const FpIntervalSearchFrame &fr : all) {
+        EXPECT_TRUE(fr.max_limit_inf());
+        if (fr.bound.is_lower()) {
+            EXPECT_TRUE(fr.limits.front().second.is_nan());
+        }
+    }
+    EXPECT_TRUE(h.get_search_candidates(FpValueElement()).empty());
+    while (!s.trail.elements.empty()) {
+        s.domain.release_element(s.trail.elements.back());
+        s.trail.elements.pop_back();
+    }
+}
+
+// The learnt clause (x <= 1) or (y >= 2) propagated y >= 2 while x >= 5
+// holds: the explanation needs only x above 1.
+TEST(FpAbduction, LearntClauseExplanations)
+{
+    for (int level : {0, 1}) {
+        Fixture s;
+        s.push(s.x, true, 5);
+        FpBoundsConstraint clause;
+        clause.emplace_back(s.x, false, s.num(1));
+        clause.emplace_back(s.y, true, s.num(2));
+        FpIntervalChoiceHeuristic h(s.domain, s.trail);
+        FpIntervalAbductionManager abd(nullptr, s.domain, level, false, true, 0, false);
+        FpIntervalAbductionManager::stats st;
+        abd.set_stats(st);
+        const FpBoundElement *b = s.domain.new_element(s.y, true, s.num(2));
+        std::vector<const FpBoundElement *> out;
+        abd.abduce(h, s.trail, 0, b, clause, false, out);
+        IEEEFloat above1 = s.num(1);
+        above1.packed_next(true);
+        ASSERT_EQ(out.size(), 1u) << "level " << level;
+        EXPECT_EQ(out[0]->term(), s.x);
+        EXPECT_TRUE(out[0]->is_lower());
+        EXPECT_TRUE(packed_eq(out[0]->value, above1)) << out[0]->to_str();
+        EXPECT_EQ(st.syntactic_generalizations, level == 1 ? 1u : 0u);
+        EXPECT_EQ(st.calls, 1u);
+        for (const FpBoundElement *e : out) s.domain.release_element(e);
+        s.domain.release_element(b);
+        s.domain.release_element(s.trail.elements.back());
+    }
+}
+
+TEST(FpAbduction, TheoryLiteralExplanationIsRemovedWhereTheConflictDoesNotNeedIt)
+{
+    // x < y with x >= 3 and y <= 2 on the trail, plus a bound on x from
+    // above that plays no part: generalisation keeps y <= 2 and x >= 3 only.
+    Fixture s;
+    s.push(s.x, false, 6);
+    s.push(s.x, true, 3);
+    s.push(s.y, false, 2);
+    FpTLitConstraint lt(TheoryLit(s.m.make_fp_lt(s.x, s.y), false));
+    FpIntervalChoiceHeuristic h(s.domain, s.trail);
+    FpIntervalAbductionManager abd(nullptr, s.domain, 1, false, true, 0, false);
+    std::vector<const FpBoundElement *> out;
+    abd.abduce(h, s.trail, 2, s.domain.bottom(), lt, false, out);
+    for (const FpBoundElement *e : out)
+        EXPECT_FALSE(e->term() == s.x && !e->is_lower()) << "kept " << e->to_str();
+    EXPECT_EQ(out.size(), 2u);
+    for (const FpBoundElement *e : out) s.domain.release_element(e);
+    while (!s.trail.elements.empty()) {
+        s.domain.release_element(s.trail.elements.back());
+        s.trail.elements.pop_back();
+    }
+}
+
+TEST(FpIntervalText, IntervalsAndValueElements)
+{
+    Fixture s;
+    FpValueInterval i;
+    EXPECT_EQ(i.to_str(), "[EMPTY]");
+    i.init(&s.m, s.x);
+    std::string whole = i.to_str();
+    EXPECT_EQ(whole.back(), '1');
+    i.info.push_back(FpValueInterval::INFO_LOWER);
+    i.lower.push_back(s.num(1));
+    EXPECT_EQ(i.to_str(), "[" + s.num(1).to_str() + ":" + i.upper.back().to_str() + "]2");
+    FpValueElement e;
+    e[s.x] = i;
+    EXPECT_EQ(to_str(e), s.x->to_shallow_str() + "{" + std::to_string(s.x->id) + "} := " + i.to_str() + "\n");
+    EXPECT_EQ(to_str(FpValueElement()), "");
+}
+
+} // namespace
+} // namespace fp
+} // namespace trux
+
+namespace trux {
+namespace fp {
+namespace {
+
+TEST(FpDecisionOrder, DefinedVariablesComeAfterTheVariablesTheyDependOn)
+{
+    TermManager m;
+    auto var = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.get_fp_type(3, 5))); };
+    const Term_ *x = var("x"), *y = var("y"), *z = var("z"), *w = var("w"), *u = var("u");
+    const Term_ *rne = m.make_fprounding_even();
+    const Term_ *def_x = m.make_equal(x, m.make_fp_add(rne, y, z));
+    const Term_ *def_w = m.make_fp_equal(m.make_fp_mul(rne, x, x), w);
+    const Term_ *self_u = m.make_equal(u, m.make_fp_add(rne, u, y));
+    const Term_ *r = m.make_constant(m.make_symbol("r", m.get_fprounding_type()));
+    FpDecDepManager d(&m);
+    for (const Term_ *a : {def_x, def_w, self_u, m.make_equal(r, rne), m.make_fp_lt(y, z)}) d.tell_atom(a);
+    d.active_lits.insert(TheoryLit(def_x, false).word());
+    d.active_lits.insert(TheoryLit(def_w, false).word());
+    d.compute_order();
+    auto pos = [&](const Term_ *t) {
+        return std::find(d.decision_order.begin(), d.decision_order.end(), t) - d.decision_order.begin();
+    };
+    ASSERT_EQ(d.decision_order.size(), 5u) << "the rounding-mode equality adds no decision term";
+    EXPECT_EQ(d.order_split, 2u);
+    EXPECT_LT(pos(y), 2);
+    EXPECT_LT(pos(z), 2);
+    EXPECT_LT(pos(x), pos(w)) << "w is defined from x";
+    EXPECT_GE(pos(u), 2) << "a self-referring definition still counts as defined";
+    EXPECT_TRUE(d.depends_on(x, y));
+    EXPECT_FALSE(d.depends_on(u, y));
+    d.active_lits.clear();
+    d.active_lits.insert(TheoryLit(def_x, true).word());
+    EXPECT_FALSE(d.depends_on(x, y)) << "a definition asserted false defines nothing";
+}
+
+} // namespace
+} // namespace fp
+} // namespace trux

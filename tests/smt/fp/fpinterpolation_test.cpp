@@ -1,0 +1,350 @@
+// Refutations of the interval floating-point engine and the interpolants
+// made from them: every recorded proof resolves to the empty clause, its
+// theory lemmas hold in IEEE arithmetic (z3), and on random partitioned
+// problems the interpolants of both the interval engine and the lazy
+// bit-blasting engine (which re-solves its conflicts with the interval
+// engine) are implied by A, refute B and use only shared symbols (z3).
+#include "smt/api/environment.h"
+#include "smt/fp/fpicacdclsolver.h"
+#include "smt/fp/fpicinterpolator.h"
+#include "smt/fp/fpicproof.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/terminationtest.h"
+#include "tests/smt/termsimplifications/termoracle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+
+namespace trux {
+namespace {
+
+class Deadline : public TerminationTest {
+public:
+    explicit Deadline(double s)
+        : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(s * 1000)))
+    {
+    }
+    void operator()() const override
+    {
+        if (std::chrono::steady_clock::now() > end_) throw terminated("time limit");
+    }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+
+struct Gen {
+    TermManager &m;
+    std::mt19937 &rng;
+    std::vector<const Term_ *> vars;
+    const Term_ *rm_var = nullptr;
+
+    const Term_ *rm()
+    {
+        switch (rng() % (rm_var ? 5 : 4)) {
+        case 4: return rm_var;
+        case 0: return m.make_fprounding_even();
+        case 1: return m.make_fprounding_zero();
+        case 2: return m.make_fprounding_plus_inf();
+        default: return m.make_fprounding_minus_inf();
+        }
+    }
+    const Term_ *term(int depth)
+    {
+        if (depth == 0 || rng() % 3 == 0) {
+            if (rng() % 4 == 0) return m.make_fp_bits_number(QNumber(static_cast<long>(rng() % 256)), 3, 5);
+            return vars[rng() % vars.size()];
+        }
+        switch (rng() % 6) {
+        case 0: return m.make_fp_add(rm(), term(depth - 1), term(depth - 1));
+        case 1: return m.make_fp_sub(rm(), term(depth - 1), term(depth - 1));
+        case 2: return m.make_fp_mul(rm(), term(depth - 1), term(depth - 1));
+        case 3: return m.make_fp_div(rm(), term(depth - 1), term(depth - 1));
+        case 4: return m.make_fp_neg(term(depth - 1));
+        default: return m.make_fp_abs(term(depth - 1));
+        }
+    }
+    const Term_ *atom()
+    {
+        const Term_ *a = term(1), *b = term(1);
+        switch (rng() % 7) {
+        case 0: return m.make_fp_lt(a, b);
+        case 1: return m.make_fp_le(a, b);
+        case 2: return m.make_fp_equal(a, b);
+        case 3: return m.make_equal(a, b);
+        case 4: return m.make_fp_isnan(a);
+        case 5: return m.make_fp_iszero(a);
+        default: return m.make_fp_isneg(a);
+        }
+    }
+    const Term_ *lit()
+    {
+        const Term_ *a = atom();
+        return rng() % 3 == 0 ? m.make_not(a) : a;
+    }
+};
+
+const Term_ *fp_var(TermManager &m, const std::string &n)
+{
+    return m.make_constant(m.make_symbol(n, m.get_fp_type(3, 5)));
+}
+
+void symbols_of(const TermManager &m, const Term_ *t, std::set<const Symbol *> &out)
+{
+    std::vector<const Term_ *> st{t};
+    std::set<const Term_ *> seen;
+    while (!st.empty()) {
+        const Term_ *u = st.back();
+        st.pop_back();
+        if (!seen.insert(u).second) continue;
+        if (!m.is_interpreted(u->symbol)) out.insert(u->symbol);
+        for (uint64_t i = 0; i < u->symbol->arity; ++i) st.push_back(u->children[i]);
+    }
+}
+
+// Conjunctions of random literals, refuted by the interval engine alone:
+// the proof checks as a resolution refutation of its hypotheses, the
+// hypotheses are among the assumed literals, and z3 finds every theory
+// lemma valid.
+TEST(FpIntervalProofs, RefutationsResolveToTheEmptyClauseWithValidLemmas)
+{
+    Configuration base;
+    Environment env(&base, false);
+    TermManager &m = *env.get_term_manager();
+    testing::Z3Batch z3;
+    int refuted = 0;
+    size_t lemmas = 0;
+    std::set<const Term_ *> asked;
+    for (unsigned seed = 1; seed <= 70; ++seed) {
+        std::mt19937 rng(seed);
+        Gen g{m, rng, {fp_var(m, "x"), fp_var(m, "y"), fp_var(m, "z")}};
+        Configuration cfg;
+        cfg.proof_generation = true;
+        cfg.theory.fp.acdcl_conflict_generalization = 1 + static_cast<int>(seed % 3);
+        fp::FpAcdclSolver s(&cfg.theory.fp, &m);
+        Deadline deadline(2.0);
+        s.set_termination_test(&deadline);
+        std::vector<TheoryLit> lits;
+        for (int k = 0; k < 4; ++k) {
+            const Term_ *l = g.lit();
+            TheoryLit t = m.get_tag(l->symbol) == SymbolTag::NOT ? TheoryLit(l->children[0], true) : TheoryLit(l, false);
+            if (t.atom() == m.true_term || t.atom() == m.false_term) continue;
+            s.tell_atom(t.atom());
+            s.assume(t);
+            lits.push_back(t);
+        }
+        try {
+            if (s.check(false)) continue;
+        } catch (TerminationTest::terminated &) {
+            continue;
+        }
+        ++refuted;
+        proof::Proof *p = s.get_conflict_proof();
+        ASSERT_NE(p, nullptr) << "seed " << seed;
+        auto *ip = dynamic_cast<fp::FpIntervalProof *>(p);
+        ASSERT_NE(ip, nullptr) << "seed " << seed;
+        fp::FpIntervalProofManager pm(&m, nullptr);
+        EXPECT_TRUE(pm.debug_check_unsat_proof(ip, nullptr)) << "seed " << seed;
+        std::vector<fp::FpIntervalProof *> stack{ip};
+        std::set<fp::FpIntervalProof *> seen;
+        while (!stack.empty()) {
+            fp::FpIntervalProof *n = stack.back();
+            stack.pop_back();
+            if (!seen.insert(n).second) continue;
+            if (auto *h = dynamic_cast<fp::FpIntervalHyp *>(n)) {
+                EXPECT_NE(std::find(lits.begin(), lits.end(), h->lit), lits.end()) << "seed " << seed;
+            } else if (auto *l = dynamic_cast<fp::FpIntervalLemma *>(n)) {
+                const Term_ *c = m.false_term;
+                for (const fp::FpBoundLit &b : l->lits) {
+                    TheoryLit t = b.to_lit(&m);
+                    c = m.make_or(c, t.negated() ? m.make_not(t.atom()) : t.atom());
+                }
+                if (testing::Z3Batch::available() && asked.insert(c).second)
+                    z3.add_check(m, m.make_not(c), "lemma of seed " + std::to_string(seed));
+                ++lemmas;
+            } else if (auto *r = dynamic_cast<fp::FpIntervalRes *>(n)) {
+                stack.push_back(r->first);
+                for (auto &st : r->steps) stack.push_back(st.second);
+            }
+        }
+        proof::release(p);
+    }
+    EXPECT_GT(refuted, 12);
+    if (testing::Z3Batch::available()) {
+        std::vector<std::string> answers = z3.run_answers();
+        for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "lemma " << i << " not valid";
+    }
+    std::cout << refuted << " refutations, " << lemmas << " lemmas, " << asked.size() << " distinct, checked\n";
+}
+
+TEST(FpIntervalProofs, BoundLiteralsAsTerms)
+{
+    TermManager m;
+    const Term_ *x = fp_var(m, "x");
+    auto lit_at = [&](long bits, bool neg) {
+        const Term_ *c = m.make_fp_bits_number(QNumber(bits), 3, 5);
+        return fp::FpBoundLit(x, reinterpret_cast<uintptr_t>(c) | (neg ? 1u : 0u)).to_lit(&m);
+    };
+    const Term_ *pz = m.make_fp_bits_number(QNumber(0L), 3, 5), *nz = m.make_fp_bits_number(QNumber(256L), 3, 5);
+    // The canonical NaN (sign 1, all-ones exponent, significand 1).
+    EXPECT_EQ(lit_at(256 + 224 + 1, false).atom(), m.true_term);
+    EXPECT_TRUE(lit_at(256 + 224 + 1, true).negated());
+    EXPECT_EQ(lit_at(256, false).atom(), m.make_fp_le(pz, x));
+    EXPECT_EQ(lit_at(0, false).atom(), m.make_and(m.make_fp_le(pz, x), m.make_not(m.make_equal(x, nz))));
+    EXPECT_EQ(lit_at(5, false).atom(), m.make_fp_le(m.make_fp_bits_number(QNumber(5L), 3, 5), x));
+    EXPECT_EQ(fp::boundlit_Undef.to_str(), "tlit_Undef");
+}
+
+struct Tally {
+    int unsat = 0, checked = 0, refused = 0;
+};
+
+// One random partitioned problem: A over {s, t, a}, B over {s, t, b}.
+void interpolate_one(int fp_mode, int itp_mode, unsigned seed, testing::Z3Batch &z3, Tally &tally,
+                     std::vector<std::unique_ptr<Environment>> &envs, std::vector<std::string> &labels)
+{
+    Configuration cfg;
+    cfg.interpolation = true;
+    cfg.proof_generation = true;
+    cfg.model_generation = false;
+    cfg.preprocessor.toplevel_propagation = false;
+    cfg.theory.fp.mode = fp_mode;
+    // The theory's algorithm is the one of the propositional level, which
+    // decides how shared atoms count.
+    cfg.theory.fp.interpolation_mode = itp_mode;
+    cfg.dpll.interpolation_mode = itp_mode / 2;
+    if (fp_mode == 0) cfg.theory.fp.bv_combination_enabled = false;
+    envs.emplace_back(new Environment(&cfg, false));
+    Environment &env = *envs.back();
+    TermManager &m = *env.get_term_manager();
+    std::mt19937 rng(seed * 31 + static_cast<unsigned>(fp_mode * 7 + itp_mode));
+    const Term_ *s = fp_var(m, "s"), *t = fp_var(m, "t");
+    Gen ga{m, rng, {s, t, fp_var(m, "a")}}, gb{m, rng, {s, t, fp_var(m, "b")}};
+    if (getenv("TRUX_FPITP_RM")) {
+        // A rounding-mode variable of its own on each side, and a shared one.
+        ga.rm_var = m.make_constant(m.make_symbol(seed % 2 ? "ra" : "rs", m.get_fprounding_type()));
+        gb.rm_var = m.make_constant(m.make_symbol(seed % 2 ? "rb" : "rs", m.get_fprounding_type()));
+    }
+    std::vector<const Term_ *> fa, fb;
+    for (int k = 0; k < 3; ++k) {
+        fa.push_back(rng() % 3 ? ga.lit() : m.make_or(ga.lit(), ga.lit()));
+        fb.push_back(rng() % 3 ? gb.lit() : m.make_or(gb.lit(), gb.lit()));
+    }
+    int a = env.new_interpolation_group(), b = env.new_interpolation_group();
+    env.set_interpolation_group(a);
+    for (const Term_ *f : fa) env.assert_formula(f);
+    env.set_interpolation_group(b);
+    for (const Term_ *f : fb) env.assert_formula(f);
+    Deadline deadline(3.0);
+    env.set_termination_test(&deadline);
+    try {
+        if (env.check() != 0) return;
+    } catch (TerminationTest::terminated &) {
+        return;
+    }
+    ++tally.unsat;
+    std::string what = "fp mode " + std::to_string(fp_mode) + " itp mode " + std::to_string(itp_mode) + " seed " +
+                       std::to_string(seed);
+    const Term_ *I = nullptr;
+    try {
+        I = env.get_interpolant({a});
+    } catch (TerminationTest::terminated &) {
+        ++tally.refused;
+        std::cout << what << ": interpolation out of time\n";
+        return;
+    } catch (const Exception &e) {
+        ++tally.refused;
+        std::cout << what << ": refused: " << e.what() << "\n";
+        return;
+    }
+    ++tally.checked;
+    const Term_ *A = m.true_term, *B = m.true_term;
+    for (const Term_ *f : fa) A = m.make_and(A, f);
+    for (const Term_ *f : fb) B = m.make_and(B, f);
+    std::set<const Symbol *> syma, symb, symi;
+    symbols_of(m, A, syma);
+    symbols_of(m, B, symb);
+    symbols_of(m, I, symi);
+    for (const Symbol *sy : symi)
+        EXPECT_TRUE(syma.count(sy) && symb.count(sy)) << what << ": symbol " << sy->name << " not shared";
+    if (testing::Z3Batch::available()) {
+        std::ostringstream text;
+        text << "\n A: " << outterm{&m, A} << "\n B: " << outterm{&m, B} << "\n I: " << outterm{&m, I};
+        z3.add_check(m, m.make_and(A, m.make_not(I)), what + ": A implies I");
+        labels.push_back(what + ": A implies I" + text.str());
+        z3.add_check(m, m.make_and(I, B), what + ": I refutes B");
+        labels.push_back(what + ": I refutes B" + text.str());
+    }
+}
+
+// TRUX_FPITP_SEEDS makes a longer campaign.
+TEST(FpInterpolation, RandomPartitionedProblemsGiveCraigInterpolants)
+{
+    const char *e = std::getenv("TRUX_FPITP_SEEDS");
+    unsigned seeds = e ? static_cast<unsigned>(std::atoi(e)) : 25;
+    testing::Z3Batch z3;
+    std::vector<std::unique_ptr<Environment>> envs;
+    Tally tally;
+    std::vector<std::string> labels;
+    for (int fp_mode : {2, 0})
+        for (int itp_mode = 0; itp_mode < 6; ++itp_mode)
+            for (unsigned seed = 1; seed <= seeds; ++seed)
+                interpolate_one(fp_mode, itp_mode, seed, z3, tally, envs, labels);
+    if (testing::Z3Batch::available()) {
+        std::vector<std::string> answers = z3.run_answers();
+        for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << labels[i];
+    }
+    std::cout << tally.unsat << " unsat, " << tally.checked << " interpolants checked, " << tally.refused
+              << " refused\n";
+    EXPECT_GT(tally.checked, 60);
+    EXPECT_GT(tally.checked, 5 * tally.refused);
+}
+
+} // namespace
+} // namespace trux
+namespace trux {
+namespace {
+// A refuted by itself, B satisfiable: the interpolant must be false. Both
+// sides hold an atom whose encoding is the constant false; the lazy
+// engine's conflict must name the A atom that was assumed, not the other.
+TEST(FpInterpolation, OneSidedConflictAmongAtomsOfOneEncoding)
+{
+    for (int mode : {2, 0}) {
+        Configuration cfg;
+        cfg.interpolation = true;
+        cfg.proof_generation = true;
+        cfg.model_generation = false;
+        cfg.preprocessor.toplevel_propagation = false;
+        cfg.theory.fp.mode = mode;
+        cfg.theory.fp.bv_combination_enabled = false;
+        cfg.theory.fp.interpolation_mode = 5;
+        cfg.dpll.interpolation_mode = 2;
+        Environment env(&cfg, false);
+        TermManager &m = *env.get_term_manager();
+        const Term_ *s = fp_var(m, "s"), *t = fp_var(m, "t"), *a = fp_var(m, "a"), *b = fp_var(m, "b");
+        const Term_ *nan = m.make_fp_bits_number(QNumber(481L), 3, 5);
+        auto c = [&](long v) { return m.make_fp_bits_number(QNumber(v), 3, 5); };
+        int ga = env.new_interpolation_group(), gb = env.new_interpolation_group();
+        env.set_interpolation_group(ga);
+        env.assert_formula(m.make_fp_isneg(m.make_fp_abs(a)));
+        env.assert_formula(m.make_not(m.make_fp_isnan(m.make_fp_abs(s))));
+        env.set_interpolation_group(gb);
+        env.assert_formula(m.make_or(m.make_fp_isneg(m.make_fp_add(m.make_fprounding_plus_inf(), b, b)),
+                                     m.make_fp_isnan(m.make_fp_div(m.make_fprounding_even(), t, s))));
+        env.assert_formula(m.make_not(m.make_fp_equal(m.make_fp_mul(m.make_fprounding_even(), s, c(0x82)),
+                                                      m.make_fp_sub(m.make_fprounding_minus_inf(), c(0x87), t))));
+        env.assert_formula(m.make_or(m.make_fp_isneg(m.make_fp_add(m.make_fprounding_even(), t, nan)), m.make_fp_iszero(t)));
+        EXPECT_EQ(env.check(), 0);
+        EXPECT_EQ(env.get_interpolant({ga}), m.false_term) << "fp mode " << mode;
+    }
+}
+}
+}
