@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -144,12 +145,29 @@ std::string z3_on_invariant(const Model& m, node_ptr init_untimed, node_ptr q, n
   return trux_test::z3_answer(smt);
 }
 
+// The SMT IC3 verdict (with its implicit abstraction), Unchecked when it
+// gives none.
+PropStatus ic3_verdict(const System& sys, const char* text)
+{
+  Model m(sys.smv);
+  Prop_ptr p = invariant(m, text);
+  Ic3TruxOpts o;
+  Ic3_truxic3_opts_init_invar(&o, m.env);
+  o.counterexample = false;
+  o.use_abstraction = true;
+  const int r = Ic3_smt_check_invar_property(m.env, p, &o, nullptr, nullptr);
+  const PropStatus status = r == 0 ? Prop_get_status(p) : Prop_Unchecked;
+  Prop_destroy(p);
+  return status;
+}
+
 TEST(TruxBmcItp, AgreesWithExplicitSearchAndProofsCheckByZ3)
 {
-  int checks = 0, proofs = 0, refuted = 0, rechecked = 0;
+  int checks = 0, proofs = 0, refuted = 0, rechecked = 0, ic3_compared = 0;
   for (const System& sys : systems()) {
     for (const auto& [text, holds] : sys.props) {
       const int expected = shortest_violation(sys, holds, 14);
+      const PropStatus ic3 = ic3_verdict(sys, text);
       for (unsigned algorithm : {6u, 7u}) {
         Model m(sys.smv);
         ASSERT_TRUE(m.ok) << sys.name;
@@ -166,6 +184,10 @@ TEST(TruxBmcItp, AgreesWithExplicitSearchAndProofsCheckByZ3)
           EXPECT_NE(status, Prop_True) << sys.name << ": " << text;
         } else {
           EXPECT_NE(status, Prop_False) << sys.name << ": " << text << "\n" << out;
+        }
+        if (ic3 != Prop_Unchecked && status != Prop_Unchecked) {
+          EXPECT_EQ(status, ic3) << sys.name << ": " << text << " algorithm " << algorithm << " against SMT IC3";
+          ++ic3_compared;
         }
         if (status == Prop_True) {
           ++proofs;
@@ -206,8 +228,9 @@ TEST(TruxBmcItp, AgreesWithExplicitSearchAndProofsCheckByZ3)
   EXPECT_EQ(checks, 26);
   EXPECT_GT(proofs, 8);
   EXPECT_GT(refuted, 6);
-  printf("[interpolation] %d checks, %d proofs (%d invariants re-checked by z3), %d counterexamples\n", checks, proofs,
-         rechecked, refuted);
+  printf("[interpolation] %d checks, %d proofs (%d invariants re-checked by z3), %d counterexamples, %d verdicts compared "
+         "with SMT IC3\n",
+         checks, proofs, rechecked, refuted, ic3_compared);
 }
 
 }  // namespace
