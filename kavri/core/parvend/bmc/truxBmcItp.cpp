@@ -145,26 +145,27 @@ struct Frame {
   }
 };
 
-// The term with the encoder's constants of steps `from` and `from + 1`
-// replaced by those of steps `to` and `to + 1` (other constants, frozen
-// variables among them, are kept).
+// Interpolants from resolution proofs repeat their atoms under deep
+// boolean structure; a simplification through and-inverter graphs keeps
+// them (and the accumulated sequence) small. The original is kept when the
+// simplifier fails.
+trux_term compact(trux_env s, trux_term t)
+{
+  trux_term r = trux_aig_simplify(s, t);
+  return TRUX_ERROR_TERM(r) ? t : r;
+}
+
+// The term moved from step `from` (and `from + 1`) to step `to` (and
+// `to + 1`): back to a timed expression, the time removed relative to
+// `from`, and translated again at `to`. Expressions are shared nodes and
+// both translations are memoised, so the term keeps its sharing.
 trux_term move_term(TruxEnc_ptr enc, trux_term t, int from, int to)
 {
   if (from == to) return t;
-  TruxEnc_allocates_vars_upto_time(enc, (from > to ? from : to) + 1);
-  std::vector<trux_term> olds, news;
-  NodeList_ptr vars = TruxEnc_get_vars(enc);
-  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-    auto v = (node_ptr)NodeList_get_elem_at(vars, it);
-    for (int d = 0; d <= 1; ++d) {
-      trux_term a = TruxEnc_term_from_timed_var(enc, v, from + d), b = TruxEnc_term_from_timed_var(enc, v, to + d);
-      if (TRUX_ERROR_TERM(a) || TRUX_ERROR_TERM(b) || trux_term_equals(a, b)) continue;
-      olds.push_back(a);
-      news.push_back(b);
-    }
-  }
-  if (olds.empty()) return t;
-  return trux_apply_substitution(TruxEnc_get_environment(enc), t, olds.size(), olds.data(), news.data());
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  node_ptr e = TruxEnc_expr_to_untimed_expr_explicit_time(enc, TruxEnc_term_to_timed_expr(enc, t), from);
+  return TruxEnc_expr_to_term(enc, to == 0 ? e : ExprMgr_attime(x, e, to, nullptr));
 }
 
 void report_cex_sequence(Frame& f, TruxEnc_ptr enc, int n)
@@ -252,13 +253,13 @@ bool update_interpolants(Frame& f, const std::vector<node_ptr>& A, std::vector<t
       trux_term itp = trux_get_interpolant(c.env, groups.data(), i + 1);
       if (TRUX_ERROR_TERM(itp)) f.unknown(c.env, true);
       if (f.verbose_ge(3)) Logger_log(f.log(), "Ik(%d) = %s\n", (int)i + 1, term_text(itp).c_str());
-      itps.push_back(itp);
+      itps.push_back(compact(s, itp));
     }
   }
   if (f.verbose_ge(3)) Logger_log(f.log(), "updating interpolants:\n");
   for (size_t i = 0; i < itps.size(); ++i) {
     if (i >= I.size()) I.push_back(trux_make_true(s));
-    I[i] = trux_make_and(s, I[i], itps[i]);
+    I[i] = compact(s, trux_make_and(s, I[i], itps[i]));
     if (f.verbose_ge(3)) Logger_log(f.log(), "I(%d) = %s\n", (int)i + 1, term_text(I[i]).c_str());
   }
   if (I.size() < 2) return false;
@@ -409,7 +410,7 @@ int trux_bmc_solve_interpolants_finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, nod
         failed = true;
         return;
       }
-      trux_term J0 = move_term(itp, J, 1, 0);
+      trux_term J0 = move_term(itp, compact(c, J), 1, 0);
       if (opt_verbose_level_ge(opts, 4)) Logger_log(Logger_of(env), "ITP = %s\n", term_text(J).c_str());
       TruxEnc_reset_assertions(itp);
       group(c, true);
@@ -424,7 +425,7 @@ int trux_bmc_solve_interpolants_finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, nod
         result = 2;
         return;
       }
-      R = trux_make_or(c, R, J0);
+      R = compact(c, trux_make_or(c, R, J0));
       grown = true;
       if (opt_verbose_level_ge(opts, 4)) Logger_log(Logger_of(env), "R = %s\n", term_text(R).c_str());
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,87 @@ TEST(TruxBmcItp, AgreesWithExplicitSearchAndProofsCheckByZ3)
   EXPECT_GT(refuted, 6);
   printf("[interpolation] %d checks, %d proofs (%d invariants re-checked by z3), %d counterexamples, %d verdicts compared "
          "with SMT IC3\n",
+         checks, proofs, rechecked, refuted, ic3_compared);
+}
+
+// Generated models: two integer accumulators with guarded updates and a
+// random linear invariant; verdicts of both interpolation algorithms
+// against the explicit search (violations up to the bound, none found to
+// depth 14 for proofs) and SMT IC3, every trace replayed, every invariant
+// of a reached-states proof re-checked by z3.
+TEST(TruxBmcItp, GeneratedAccumulatorsAgree)
+{
+  std::mt19937 rng(11);
+  auto pick = [&](int lo, int hi) { return lo + (int)(rng() % (unsigned)(hi - lo + 1)); };
+  int checks = 0, proofs = 0, refuted = 0, rechecked = 0, ic3_compared = 0;
+  for (int n = 0; n < 24; ++n) {
+    const int a = pick(1, 2), b = pick(0, 1), c = pick(1, 2), lim = pick(3, 8), y0 = pick(0, 4);
+    const int px = pick(-1, 1), py = pick(-1, 1) == 0 ? 1 : pick(-1, 1), bound = pick(4, 12);
+    char smv[512];
+    snprintf(smv, sizeof smv,
+             "MODULE main\nVAR x : integer; y : integer;\nIVAR i : 0..2;\nASSIGN init(x) := 0; init(y) := %d;\n"
+             "next(x) := case x < %d : x + %d * i; TRUE : x - %d; esac;\n"
+             "next(y) := case i = 0 : y + %d; TRUE : y; esac;\n",
+             y0, lim, a, c, b);
+    char prop[128];
+    snprintf(prop, sizeof prop, "%d * x + %d * y <= %d", px, py, bound);
+    System sys{"generated", smv, {{0, (double)y0}}, {0, 1, 2},
+               [=](const std::vector<double>& s, double i, std::vector<double>& nx) {
+                 nx = {s[0] < lim ? s[0] + a * i : s[0] - c, i == 0 ? s[1] + b : s[1]};
+                 return true;
+               },
+               {}};
+    auto holds = [=](const std::vector<double>& s) { return px * s[0] + py * s[1] <= bound; };
+    const int expected = shortest_violation(sys, holds, 14);
+    const PropStatus ic3 = ic3_verdict(sys, prop);
+    for (unsigned algorithm : {6u, 7u}) {
+      Model m(smv);
+      ASSERT_TRUE(m.ok) << smv;
+      Prop_ptr p = invariant(m, prop);
+      // Bound 4: beyond it the accumulated interpolants of some of these
+      // models grow too large for the solver's clause conversion.
+      ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 4, 1, algorithm), 0) << smv << prop << m.take_err();
+      const PropStatus status = Prop_get_status(p);
+      ++checks;
+      const bool reachable = expected >= 0 && expected <= 4, unreached = expected < 0 || expected > 5;
+      EXPECT_TRUE(!reachable || status == Prop_False) << smv << prop << " algorithm " << algorithm;
+      EXPECT_TRUE(!unreached || status != Prop_False) << smv << prop << " algorithm " << algorithm;
+      EXPECT_TRUE(expected < 0 || status != Prop_True) << smv << prop << " algorithm " << algorithm;
+      if (ic3 != Prop_Unchecked && status != Prop_Unchecked) {
+        EXPECT_EQ(status, ic3) << smv << prop << " algorithm " << algorithm;
+        ++ic3_compared;
+      }
+      if (status == Prop_False) {
+        ++refuted;
+        Trace_ptr t = TraceMgr_get_trace_at_index(m.traces(), Prop_get_trace(p) - 1);
+        EXPECT_EQ((int)Trace_get_length(t), expected) << smv << prop;
+        TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+        SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(m.fsm(), enc);
+        int steps = -2;
+        EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, &steps)) << smv << prop;
+        SMTCompleteTraceExecutor_destroy(exec);
+        TruxEnc_destroy(enc);
+      }
+      Prop_destroy(p);
+      if (status != Prop_True) continue;
+      ++proofs;
+      if (algorithm != 7) continue;
+      Prop_ptr q = invariant(m, prop);
+      TruxEnc_ptr enc = trux_bmc_new_encoder_ext(m.bdd(), true, nullptr);
+      node_ptr found = nullptr;
+      ASSERT_EQ(TruxBmc_SolveInvar_interpolants_proof(m.env, enc, q, 4, &found, true), 0);
+      TruxEnc_destroy(enc);
+      ASSERT_NE(found, nullptr);
+      node_ptr pf = Compile_FlattenSexp(m.st(), Prop_get_expr_core(q), nullptr);
+      EXPECT_EQ(z3_on_invariant(m, SexpFsm_get_init(m.fsm()), found, pf), "unsat") << smv << prop << m.print(found);
+      ++rechecked;
+      Prop_destroy(q);
+    }
+  }
+  EXPECT_GT(proofs, 5);
+  EXPECT_GT(refuted, 5);
+  printf("[interpolation, generated] %d checks, %d proofs (%d invariants re-checked by z3), %d counterexamples, %d "
+         "verdicts compared with SMT IC3\n",
          checks, proofs, rechecked, refuted, ic3_compared);
 }
 
