@@ -6,7 +6,6 @@
 #include "kavri/core/aig/aig.h"
 #include "kavri/core/kavriPackages.h"
 #include "kavri/core/ltlmc/ltlmc.h"
-#include "kavri/core/parvend/parvend.h"
 #include "kavri/core/prenvo/prenvo.h"
 #include "kavri/core/prob/patterns/Patterns.h"
 #include "kavri/core/psynth/PSynthProblem.h"
@@ -35,12 +34,10 @@ void Kavri_Init(TarvoEnv_ptr env)
   Param_init(env);
   Trace_Executor_init(env);
   TimePkg_init(env);
-  Parvend_init(env);
 }
 
 void Kavri_Quit(TarvoEnv_ptr env)
 {
-  Parvend_quit(env);
   TimePkg_quit(env);
   Trace_Executor_quit(env);
   Param_quit(env);
