@@ -132,7 +132,12 @@ int Parvend_go(TarvoEnv_ptr env, bool force)
     auto fsm = TarvoEnv_has_value(env, ENV_SEXP_FSM) ? (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM) : nullptr;
     if (fsm != nullptr && !TarvoEnv_has_value(env, kExecutorsFlag)) {
       SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(fsm, Trux_get_trux_encoding(env));
+      TruxEnc_ptr enc = Trux_get_trux_encoding(env);
       TraceMgr_register_complete_trace_executor(mgr, "smt", "SMT complete trace execution", COMPLETE_TRACE_EXECUTOR(exec));
+      TraceMgr_register_partial_trace_executor(mgr, "smt", "SMT partial trace execution (no restart)",
+                                               PARTIAL_TRACE_EXECUTOR(SMTPartialTraceExecutor_create(fsm, enc, false)));
+      TraceMgr_register_partial_trace_executor(mgr, "smt_r", "SMT partial trace execution (restart)",
+                                               PARTIAL_TRACE_EXECUTOR(SMTPartialTraceExecutor_create(fsm, enc, true)));
       TarvoEnv_set_value(env, kExecutorsFlag, exec);
     }
   } else if (opt_verbose_level_gt(opts, 0)) {

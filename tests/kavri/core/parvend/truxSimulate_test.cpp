@@ -123,3 +123,70 @@ TEST(TruxSimulate, ShiftToNextMovesStateVariablesOnly)
 }
 
 }  // namespace
+
+namespace {
+
+// Partial traces: a simulated trace with its inputs and the middle states
+// of x removed is completed, in both modes, to a trace that replays and
+// keeps every recorded value; an impossible recorded value fails.
+TEST(TruxPartialExecutor, CompletesTracesThatReplay)
+{
+  Sim sim(kCounter);
+  ASSERT_TRUE(sim.m.ok);
+  ASSERT_EQ(Parvend_simulate_pick_state(sim.m.env, sim.m.traces(), nullptr, "TRUE", 0, false, false), 0);
+  ASSERT_EQ(Parvend_simulate(sim.m.env, nullptr, nullptr, 0, 6, true, false, false, false, false), 0);
+  Trace_ptr full = sim.trace();
+  const unsigned n = Trace_get_length(full);
+  ASSERT_EQ(n, 6u);
+  for (bool impossible : {false, true}) {
+    Trace_ptr partial = Trace_create(sim.m.st(), "partial", TRACE_TYPE_SIMULATION, Trace_get_symbols(full), false);
+    TraceIter it = Trace_first_iter(partial);
+    for (unsigned t = 0; t <= n; ++t) {
+      if (t > 0) it = Trace_append_step(partial);
+      TraceIter src = Trace_ith_iter(full, t + 1);
+      if (t % 3 == 0) Trace_step_put_value(partial, it, sim.m.atom("x"), Trace_step_get_value(full, src, sim.m.atom("x")));
+      Trace_step_put_value(partial, it, sim.m.atom("s"), Trace_step_get_value(full, src, sim.m.atom("s")));
+    }
+    if (impossible) {
+      auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(sim.m.env, ENV_NODE_MGR);
+      // x grows by at most 2 a step: 100 three steps later cannot be reached.
+      Trace_step_put_value(partial, Trace_ith_iter(partial, 4), sim.m.atom("x"),
+                           NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(100), nullptr));
+    }
+    for (bool restart : {false, true}) {
+      TruxEnc_ptr enc = trux_bmc_new_encoder(sim.m.bdd());
+      SMTPartialTraceExecutor_ptr exec = SMTPartialTraceExecutor_create(sim.m.fsm(), enc, restart);
+      int steps = -2;
+      Trace_ptr done = PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(exec), partial, Trace_get_symbols(full), &steps);
+      const std::string out = sim.m.take_out();
+      if (impossible) {
+        EXPECT_EQ(done, nullptr) << restart;
+        EXPECT_EQ(steps, 2) << restart;
+      } else {
+        ASSERT_NE(done, nullptr) << restart << out;
+        EXPECT_EQ(steps, 6);
+        EXPECT_EQ(Trace_get_length(done), n);
+        for (unsigned t = 0; t <= n; ++t) {
+          TraceIter a = Trace_ith_iter(done, t + 1), b = Trace_ith_iter(partial, t + 1);
+          for (const char* v : {"x", "s"}) {
+            node_ptr want = Trace_step_get_value(partial, b, sim.m.atom(v));
+            if (want != nullptr) {
+              EXPECT_EQ(Trace_step_get_value(done, a, sim.m.atom(v)), want) << v << "@" << t;
+            }
+          }
+        }
+        SMTCompleteTraceExecutor_ptr check = SMTCompleteTraceExecutor_create(sim.m.fsm(), enc);
+        int replayed = -2;
+        EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(check), done, &replayed)) << restart;
+        EXPECT_EQ(replayed, 6);
+        SMTCompleteTraceExecutor_destroy(check);
+        Trace_destroy(done);
+      }
+      SMTPartialTraceExecutor_destroy(exec);
+      TruxEnc_destroy(enc);
+    }
+    Trace_destroy(partial);
+  }
+}
+
+}  // namespace
