@@ -10,6 +10,7 @@
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/parvend/sim/truxSimulate.h"
+#include "kavri/core/parvend/transc/TranscendentalPrinter.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileBuild.h"
@@ -98,6 +99,7 @@ void Parvend_init(TarvoEnv_ptr env)
   if (!OptsHandler_is_option_registered(opts, kConstArrayExpand)) {
     OptsHandler_register_bool_option(opts, kConstArrayExpand, false, true);
   }
+  TranscendentalPrinterPkg_init(env);
 }
 
 void Parvend_quit(TarvoEnv_ptr env)
@@ -115,6 +117,7 @@ void Parvend_quit(TarvoEnv_ptr env)
   }
   Trux_quit_encodings(env);
   if (OptsHandler_is_option_registered(opts, kConstArrayExpand)) OptsHandler_unregister_option(opts, kConstArrayExpand);
+  TranscendentalPrinterPkg_quit(env);
 }
 
 int Parvend_go(TarvoEnv_ptr env, bool force)

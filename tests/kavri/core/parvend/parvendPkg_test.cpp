@@ -72,3 +72,34 @@ TEST(ParvendPkg, NormalizeExpression)
 }
 
 }  // namespace
+
+namespace {
+
+// The transcendental functions print in both forms once the package runs,
+// also when they come back from solver terms.
+TEST(ParvendPkg, TranscendentalNodesPrint)
+{
+  Model m("MODULE main\nVAR r : real;\n");
+  ASSERT_TRUE(m.ok);
+  Parvend_init(m.env);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr r = m.atom("r");
+  node_ptr pi = NodeMgr_find_node(nodes, PI_CONST, nullptr, nullptr);
+  node_ptr e = NodeMgr_find_node(nodes, PLUS, NodeMgr_find_node(nodes, SIN_FUN, r, nullptr),
+                                 NodeMgr_find_node(nodes, POW_FUN, r, pi));
+  EXPECT_EQ(m.print(e), "sin(r) + pow(r,PI)");
+  auto sexp = (MasterPrinter_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_PRINTER);
+  char* text = sprint_node(sexp, NodeMgr_find_node(nodes, SQRT_FUN, pi, nullptr));
+  EXPECT_STREQ(text, "\n(SQRT_FUN \nPI_CONST)");
+  free(text);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  trux_env s = TruxEnc_get_environment(enc);
+  trux_term t = trux_make_exp(s, trux_make_plus(s, TruxEnc_term_from_timed_var(enc, r, 0), trux_make_pi(s)));
+  const std::string back = m.print(TruxEnc_term_to_timed_expr(enc, t));
+  EXPECT_NE(back.find("exp("), std::string::npos) << back;
+  EXPECT_NE(back.find("PI"), std::string::npos) << back;
+  TruxEnc_destroy(enc);
+  Parvend_quit(m.env);
+}
+
+}  // namespace
