@@ -12,3 +12,11 @@ typedef struct SMTCompleteTraceExecutor_TAG* SMTCompleteTraceExecutor_ptr;
 // Neither the machine nor the encoder is owned.
 SMTCompleteTraceExecutor_ptr SMTCompleteTraceExecutor_create(SexpFsm_ptr fsm, TruxEnc_ptr enc);
 void SMTCompleteTraceExecutor_destroy(SMTCompleteTraceExecutor_ptr self);
+
+// Completion of traces with missing values: the path through the recorded
+// values is solved as one unrolling (or, with `restart`, as segments that
+// start again from each complete state), and a new complete trace over the
+// given language is built from the model.
+typedef struct SMTPartialTraceExecutor_TAG* SMTPartialTraceExecutor_ptr;
+SMTPartialTraceExecutor_ptr SMTPartialTraceExecutor_create(SexpFsm_ptr fsm, TruxEnc_ptr enc, bool restart);
+void SMTPartialTraceExecutor_destroy(SMTPartialTraceExecutor_ptr self);

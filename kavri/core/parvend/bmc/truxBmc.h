@@ -5,6 +5,8 @@
 // so the path grows by one transition per bound without rebuilding.
 #pragma once
 
+#include <cstddef>
+
 #include "smt/api/parvend.h"
 
 struct TarvoEnv_TAG;
@@ -22,6 +24,32 @@ typedef struct TruxEnc_TAG* TruxEnc_ptr;
 // Key of the loop conditions of the last all-loopbacks LTL tableau: a
 // std::vector<node_ptr> whose entry i is "state k equals state i".
 #define ENV_TRUX_BMC_LTL_TABLEAU_LOOPS "env_trux_bmc_ltl_tableau_loops"
+
+/* Package state: keys of the shared tables made by trux_bmc_init. */
+#define ENV_TRUX_BMC_INIT "env_trux_bmc_init"
+#define ENV_TRUX_BMC_TABLEAU_MEMO "env_trux_bmc_tableau_memoization"
+#define ENV_TRUX_BMC_PLTL_TABLEAU_MEMO "env_trux_bmc_pltl_tableau_memoization"
+#define ENV_TRUX_BMC_SERESAT_RANGE_MEMO "env_trux_bmc_seresat_range_memoization"
+// Once per environment; later calls keep the first tables.
+void trux_bmc_init(TarvoEnv_ptr env);
+void trux_bmc_quit(TarvoEnv_ptr env);
+void Bmc_Addon_init(TarvoEnv_ptr env);
+void Bmc_Addon_quit(TarvoEnv_ptr env);
+
+/* Dumps of generated problems. */
+enum { TRUX_BMC_DUMP_NONE = 0, TRUX_BMC_DUMP_SMTLIB1 = 1, TRUX_BMC_DUMP_SMTLIB2 = 2 };
+// Null gives no format; "smtlib1" and "smtlib2" in any case; any other
+// text is an internal error.
+int trux_bmc_string_to_dump_format(TarvoEnv_ptr env, const char* text);
+const char* trux_bmc_dump_format_to_string(TarvoEnv_ptr env, int format);
+// The template with @@ (a literal @), @F (input file), @f (its base name),
+// @k (bound), @l (loopback) and @n (property index, "undef" for -1)
+// expanded, then the suffix and "." extension when given.
+void trux_bmc_dump_expand_filename(TarvoEnv_ptr env, int k, int l, int prop_index, const char* fname_template,
+                                   const char* suffix, const char* extension, char* dest, size_t capacity);
+// 0, or the error number of a failed write (after a warning on the output
+// stream); nothing is written when the solver gives no text.
+int trux_bmc_dump_to_file(TruxEnc_ptr enc, node_ptr expr, const char* path, int format);
 
 /* Encoders: frozen-variable optimisation on; every layer committed to the
    boolean encoding, other than the boolean layers, committed to it. */
@@ -104,11 +132,30 @@ int TruxBmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_p
 // Fair paths of the environment's scalar machine, lengths 0 .. k.
 int TruxBmc_GenSolveFP(TarvoEnv_ptr env, TruxEnc_ptr enc, int k, bool must_solve);
 
+/* Interpolation. The sequence algorithm accumulates the interpolants of
+   the unrolled path per step and stops when a later element lies in the
+   union of the earlier ones. The reachability algorithm widens the reached
+   states by the interpolant of one transition against a path of k further
+   steps to a violation; the proof variant stores an inductive
+   over-approximation of the image of the reached states (untimed) in
+   *invariant_out, and needs an encoder made with interpolation on. Both
+   return 1 when the model has uninterpreted functions or arrays. */
+int TruxBmc_SolveInvar_interpolation_sequence(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k);
+int TruxBmc_SolveInvar_interpolants_proof(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, node_ptr* invariant_out,
+                                          bool check_base);
+int TruxBmc_SolveInvar_interpolants(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k);
+// One run at bound k: 2 proved (*invariant_out set when given), 1
+// counterexample (*trace_out a new unregistered trace of k + 1 steps, or
+// of k steps from the base check), 0 inconclusive.
+int trux_bmc_solve_interpolants_finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k, Trace_ptr* trace_out,
+                                           node_ptr* invariant_out, bool check_base);
+
 /* Entries: make an encoder, run the engine under a recovery point, destroy
    the encoder. 0 when the check ran, 1 when refused or ended by an error. */
 int Parvend_bmc_check_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int loopback);
 int Parvend_bmc_check_sere(TarvoEnv_ptr env, Prop_ptr prop, int k);
 int Parvend_bmc_check_sere_props(TarvoEnv_ptr env, NodeList_ptr props, int k);
 // Algorithms: 1 classic induction, 2 Een-Sorensson, 3 incremental
-// falsification, 5 zig-zag; any other code ends the program (status 4).
+// falsification, 5 zig-zag, 6 interpolation sequence, 7 interpolants of
+// reached states; any other code ends the program (status 4).
 int Parvend_bmc_check_invar(TarvoEnv_ptr env, Prop_ptr prop, int k, int step, unsigned algorithm);

@@ -406,17 +406,20 @@ int Parvend_bmc_check_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int loopback)
 
 int Parvend_bmc_check_invar(TarvoEnv_ptr env, Prop_ptr prop, int k, int step, unsigned algorithm)
 {
-  if (algorithm != 1 && algorithm != 2 && algorithm != 3 && algorithm != 5) {
+  if (algorithm < 1 || algorithm > 7 || algorithm == 4) {
     fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
     exit(4);
   }
-  TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  auto bdd = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  TruxEnc_ptr enc = algorithm == 7 ? trux_bmc_new_encoder_ext(bdd, true, nullptr) : trux_bmc_new_encoder(bdd);
   int result = 1;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     switch (algorithm) {
       case 1: result = TruxBmc_GenSolveInvar(env, enc, prop, true); break;
       case 2: result = TruxBmc_GenSolveInvar_EenSorensson(env, enc, prop, k, true, false); break;
       case 3: result = TruxBmc_SolveInvar_falsification_incremental(env, enc, prop, k, step); break;
+      case 6: result = TruxBmc_SolveInvar_interpolation_sequence(env, enc, prop, k); break;
+      case 7: result = TruxBmc_SolveInvar_interpolants(env, enc, prop, k); break;
       default: result = TruxBmc_SolveInvar_ZigZag(env, prop, enc, k); break;
     }
   });

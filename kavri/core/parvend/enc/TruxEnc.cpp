@@ -70,6 +70,8 @@ struct TruxEnc_TAG : BoolEncClient_TAG {
   std::unordered_map<std::pair<node_ptr, int>, trux_term, KeyHash>* expr2term;
   bool frozen_var_optimization;
   std::vector<node_ptr>* loop_conditions;
+  // (term id, signed flag, untimed flag) -> expression of the back translation
+  std::unordered_map<uint64_t, node_ptr>* term2expr;
 };
 
 namespace {
@@ -211,6 +213,7 @@ void trux_enc_finalize(Object_ptr object, void*)
   delete e->var_set;
   delete e->expr2term;
   delete e->loop_conditions;
+  delete e->term2expr;
   NodeList_destroy(e->vars);
   trux_destroy_env(e->env);
   trux_destroy_config(e->config);
@@ -717,6 +720,7 @@ TruxEnc_ptr TruxEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool froz
   e->expr2term = new std::unordered_map<std::pair<node_ptr, int>, trux_term, KeyHash>();
   e->frozen_var_optimization = frozen_var_optimization;
   e->loop_conditions = new std::vector<node_ptr>();
+  e->term2expr = new std::unordered_map<uint64_t, node_ptr>();
   e->commit_layer = commit_layer_virtual;
   e->remove_layer = remove_layer_virtual;
   e->finalize = trux_enc_finalize;
@@ -736,6 +740,7 @@ bool TruxEnc_get_native_word_support(TruxEnc_ptr enc) { return enc->native_word_
 void TruxEnc_set_native_word_support(TruxEnc_ptr enc, bool on) { enc->native_word_support = on; }
 bool TruxEnc_get_frozen_var_optimization(TruxEnc_ptr enc) { return enc->frozen_var_optimization; }
 NodeList_ptr TruxEnc_get_vars(TruxEnc_ptr enc) { return enc->vars; }
+void* trux_enc_term2expr_memo(TruxEnc_ptr enc) { return enc->term2expr; }
 
 /* --------------------------------------------------------------- layers */
 

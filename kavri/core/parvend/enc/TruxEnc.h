@@ -66,6 +66,41 @@ node_ptr TruxEnc_get_expr_with_mask(TruxEnc_ptr enc, node_ptr expr);
 // A model language value of the given type for a solver value term.
 node_ptr TruxEnc_value_to_expr(TruxEnc_ptr enc, trux_term value, SymbType_ptr type);
 
+// The expression without time annotations, relative to its own time or
+// to the explicit current step t (variables at t current, at t + 1 next).
+node_ptr TruxEnc_expr_to_untimed_expr(TruxEnc_ptr enc, node_ptr expr);
+node_ptr TruxEnc_expr_to_untimed_expr_explicit_time(TruxEnc_ptr enc, node_ptr expr, int t);
+
+/* Back translation of solver terms. Constants of the encoder come back as
+   ATTIME(variable, step) (timed), or as the variable at step 0 and NEXT of
+   it at step 1 (untimed optimised; other steps are an internal error).
+   Bit-vector values come back as unsigned words, or signed ones with the
+   signed flag. Results are memoised for the encoder's life. */
+node_ptr TruxEnc_term_to_timed_expr(TruxEnc_ptr enc, trux_term term);
+node_ptr TruxEnc_term_to_timed_expr_with_sign(TruxEnc_ptr enc, trux_term term, bool is_signed);
+node_ptr TruxEnc_term_to_untimed_expr(TruxEnc_ptr enc, trux_term term);
+node_ptr TruxEnc_term_to_untimed_expr_optimized(TruxEnc_ptr enc, trux_term term);
+node_ptr TruxEnc_term_to_untimed_expr_with_sign_optimized(TruxEnc_ptr enc, trux_term term, bool is_signed);
+// The value of an expression in the solver's current model; the error term
+// (with the solver's last error on the error stream) when there is none.
+trux_term TruxEnc_expr_get_value(TruxEnc_ptr enc, node_ptr expr);
+trux_term TruxEnc_expr_get_value_at_time(TruxEnc_ptr enc, node_ptr expr, int t);
+// TRUE or FALSE for the value of a predicate at step t; null otherwise.
+node_ptr Trux_model_extract_predicate_value(TruxEnc_ptr enc, node_ptr expr, int t);
+// The solver's theory lemmas as timed expressions, last lemma first (a CONS
+// list), or null when there are none.
+node_ptr TruxEnc_get_theory_lemmas(TruxEnc_ptr enc);
+// The model's function declared for an application term; null otherwise
+// (this encoder declares no functions).
+const char* TruxEnc_function_term_to_function_name(TruxEnc_ptr enc, trux_term term);
+// The expression after a round trip through the solver's term simplifier.
+node_ptr TruxEnc_normalize_expr(TruxEnc_ptr enc, node_ptr expr);
+// One formula read from an SMT-LIB file (version 2, or 1 when smtlib2 is
+// false), translated back untimed.
+node_ptr TruxEnc_read_smt_formula(TruxEnc_ptr enc, FILE* file, bool smtlib2);
+// The memo of the back translation (internal to the encoder's files).
+void* trux_enc_term2expr_memo(TruxEnc_ptr enc);
+
 /* Assertion stack. */
 int TruxEnc_assert_expr(TruxEnc_ptr enc, node_ptr expr);
 void TruxEnc_push_backtrack_point(TruxEnc_ptr enc);

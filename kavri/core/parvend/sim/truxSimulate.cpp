@@ -1,0 +1,331 @@
+// SMT simulation. The current simulation trace is extended by solving the
+// transition relation from its last state: step by step (one solve per
+// step, the new last state asserted in a fresh backtrack point) or all at
+// once along an unrolled path (look-ahead). The legal-value masks of the
+// finite variables encoded by bits take part in every step, so that a
+// simulated state always decodes to legal values.
+#include "kavri/core/parvend/sim/truxSimulate.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+// The package state: the trace being extended (registered, not owned).
+Trace_ptr g_curr_trace = nullptr;
+
+TarvoEnv_ptr env_of(TruxEnc_ptr e) { return EnvObject_get_environment(ENV_OBJECT(e)); }
+ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+SymbTable_ptr st_of(TruxEnc_ptr e) { return BaseEnc_get_symb_table(BASE_ENC(e)); }
+
+void assert_or_fail(TruxEnc_ptr enc, node_ptr e)
+{
+  if (TruxEnc_assert_expr(enc, e) != 0) {
+    ErrorMgr_rpterr(ErrorMgr_of(env_of(enc)), "The SMT solver refused an assertion: %s\n",
+                    trux_last_error_message(TruxEnc_get_environment(enc)));
+  }
+}
+
+// The frozen and state variables of one step of a trace, as a conjunction
+// of equalities over the current state.
+node_ptr state_of(TruxEnc_ptr enc, Trace_ptr trace, TraceIter step)
+{
+  TarvoEnv_ptr env = env_of(enc);
+  ExprMgr_ptr x = exprs_of(env);
+  SymbTable_ptr st = st_of(enc);
+  node_ptr res = ExprMgr_true(x);
+  NodeList_ptr vars = Trace_get_sf_vars(trace);
+  for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto v = (node_ptr)NodeList_get_elem_at(vars, it);
+    node_ptr value = Trace_step_get_value(trace, step, v);
+    if (value != nullptr) res = ExprMgr_and(x, res, ExprMgr_equal(x, v, value, st));
+  }
+  return res;
+}
+
+node_ptr constraint_of(TruxEnc_ptr enc, node_ptr c, bool over_current)
+{
+  if (c == nullptr) return ExprMgr_true(exprs_of(env_of(enc)));
+  node_ptr flat = Compile_FlattenSexpExpandDefine(st_of(enc), c, nullptr);
+  return over_current ? trux_simulate_shift_state_to_next(enc, flat) : flat;
+}
+
+// The transition relation with the masks of both states.
+node_ptr masked_trans(TruxEnc_ptr enc, SexpFsm_ptr fsm)
+{
+  ExprMgr_ptr x = exprs_of(env_of(enc));
+  node_ptr m = ExprMgr_and(x, trux_bmc_model_generate_bitmasks_invar(enc, fsm), trux_bmc_model_generate_bitmasks_trans(enc, fsm));
+  return ExprMgr_and(x, trux_simulate_get_transition_relation(fsm), m);
+}
+
+void append(Trace_ptr trace, TruxEnc_ptr enc, int k)
+{
+  Trace_ptr piece = Trux_create_trace_from_trux_model(enc, Trace_get_symbols(trace), TRACE_TYPE_SIMULATION, "", k);
+  Trace_concat(trace, &piece);
+}
+
+void print_sat(TarvoEnv_ptr env) { StreamMgr_print_error(StreamMgr_of(env), "Simulation is SAT (can be extended)\n"); }
+void print_unsat(TarvoEnv_ptr env, int step)
+{
+  StreamMgr_print_error(StreamMgr_of(env), "Simulation is UNSAT (deadlock found at step %d)\n", step);
+}
+
+bool refuse_property(TruxEnc_ptr enc, Prop_ptr prop)
+{
+  if (prop == nullptr) return false;
+  StreamMgr_print_error(StreamMgr_of(env_of(enc)), "Simulation under an LTL or PSL constraint is not available\n");
+  return true;
+}
+
+}  // namespace
+
+node_ptr trux_simulate_shift_state_to_next(TruxEnc_ptr enc, node_ptr e)
+{
+  if (e == nullptr) return nullptr;
+  TarvoEnv_ptr env = env_of(enc);
+  SymbTable_ptr st = st_of(enc);
+  ExprMgr_ptr x = exprs_of(env);
+  switch (node_get_type(e)) {
+    case FAILURE:
+    case ARRAY:
+    case FALSEEXP:
+    case TRUEEXP:
+    case NUMBER:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case WORDARRAY:
+    case UWCONST:
+    case SWCONST: return e;
+    case ATOM:
+    case DOT:
+    case BIT: return SymbTable_is_symbol_state_var(st, e) ? ExprMgr_next(x, e, st) : e;
+    case ATTIME: ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: invalid ATTIME node", __FILE__, __LINE__, __func__);
+    case NEXT: ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: invalid NEXT node", __FILE__, __LINE__, __func__);
+    default: break;
+  }
+  node_ptr l = trux_simulate_shift_state_to_next(enc, car(e));
+  node_ptr r = trux_simulate_shift_state_to_next(enc, cdr(e));
+  return ExprMgr_resolve(x, st, node_get_type(e), l, r);
+}
+
+node_ptr trux_simulate_get_transition_relation(SexpFsm_ptr fsm)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(fsm));
+  ExprMgr_ptr x = exprs_of(env);
+  SymbTable_ptr st = SexpFsm_get_symb_table(fsm);
+  node_ptr invar = SexpFsm_get_invar(fsm), trans = SexpFsm_get_trans(fsm);
+  if (invar == nullptr) invar = ExprMgr_true(x);
+  if (trans == nullptr) trans = ExprMgr_true(x);
+  return ExprMgr_and(x, ExprMgr_and(x, invar, trans), ExprMgr_next(x, invar, st));
+}
+
+int trux_pick_state_from_constr(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, int, bool)
+{
+  TarvoEnv_ptr env = env_of(enc);
+  ExprMgr_ptr x = exprs_of(env);
+  g_curr_trace = nullptr;
+  TruxEnc_reset_assertions(enc);
+  node_ptr c = constraint != nullptr ? Compile_FlattenSexpExpandDefine(st_of(enc), constraint, nullptr) : ExprMgr_true(x);
+  assert_or_fail(enc, ExprMgr_and(x, TruxBmc_Model_GetInit0(enc, fsm), ExprMgr_attime(x, c, 0, nullptr)));
+  if (TruxEnc_solve(enc) != 1) return -1;
+  const int index = Trux_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_SIMULATION, "TRUX Simulation", 0);
+  if (index < 0) return -1;
+  auto mgr = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+  TraceMgr_set_current_trace_number(mgr, index);
+  g_curr_trace = TraceMgr_get_trace_at_index(mgr, index);
+  return index;
+}
+
+void trux_simulate(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool over_current, Prop_ptr prop, int steps, int,
+                   bool)
+{
+  TarvoEnv_ptr env = env_of(enc);
+  if (refuse_property(enc, prop) || g_curr_trace == nullptr) return;
+  node_ptr c = constraint_of(enc, constraint, over_current);
+  TruxEnc_reset_assertions(enc);
+  assert_or_fail(enc, c);
+  assert_or_fail(enc, masked_trans(enc, fsm));
+  TruxEnc_push_backtrack_point(enc);
+  assert_or_fail(enc, state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace)));
+  for (int i = 1; i <= steps; ++i) {
+    if (TruxEnc_solve(enc) != 1) {
+      print_unsat(env, i);
+      TruxEnc_reset_assertions(enc);
+      return;
+    }
+    if (opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(Logger_of(env), "-- Simulated step %d of %d\n", i, steps);
+    append(g_curr_trace, enc, 1);
+    TruxEnc_pop_backtrack_point(enc);
+    TruxEnc_push_backtrack_point(enc);
+    assert_or_fail(enc, state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace)));
+  }
+  TruxEnc_reset_assertions(enc);
+  print_sat(env);
+}
+
+void trux_simulate_look_ahead(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool over_current, Prop_ptr prop,
+                              int steps)
+{
+  TarvoEnv_ptr env = env_of(enc);
+  ExprMgr_ptr x = exprs_of(env);
+  if (refuse_property(enc, prop) || g_curr_trace == nullptr) return;
+  node_ptr c = ExprMgr_and(x, constraint_of(enc, constraint, over_current), masked_trans(enc, fsm));
+  TruxEnc_reset_assertions(enc);
+  assert_or_fail(enc, ExprMgr_attime(x, state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace)), 0, nullptr));
+  if (steps <= 0) {
+    print_sat(env);
+    return;
+  }
+  for (int t = 0;;) {
+    assert_or_fail(enc, ExprMgr_attime(x, c, t, nullptr));
+    if (TruxEnc_solve(enc) != 1) {
+      if (t > 0) {
+        TruxEnc_pop_backtrack_point(enc);
+        TruxEnc_solve(enc);
+        append(g_curr_trace, enc, t);
+        TruxEnc_reset_assertions(enc);
+      }
+      print_unsat(env, t);
+      return;
+    }
+    TruxEnc_push_backtrack_point(enc);
+    ++t;
+    if (opt_verbose_level_gt(OptsHandler_of(env), 0)) {
+      StreamMgr_print_output(StreamMgr_of(env), "-- Simulated step %d of %d\n", t, steps);
+    }
+    if (t == steps) {
+      TruxEnc_pop_backtrack_point(enc);
+      TruxEnc_solve(enc);
+      append(g_curr_trace, enc, steps);
+      TruxEnc_reset_assertions(enc);
+      print_sat(env);
+      return;
+    }
+  }
+}
+
+int* trux_simulate_check_feasible_constraints(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraints, node_ptr state)
+{
+  TarvoEnv_ptr env = env_of(enc);
+  ExprMgr_ptr x = exprs_of(env);
+  std::vector<int> flags;
+  TruxEnc_reset_assertions(enc);
+  node_ptr from = state != nullptr ? state : SexpFsm_get_init(fsm);
+  assert_or_fail(enc, ExprMgr_attime(x, ExprMgr_and(x, from, masked_trans(enc, fsm)), 0, nullptr));
+  for (node_ptr l = constraints; l != nullptr; l = cdr(l)) {
+    TruxEnc_push_backtrack_point(enc);
+    assert_or_fail(enc, ExprMgr_attime(x, Compile_FlattenSexpExpandDefine(st_of(enc), car(l), nullptr), 0, nullptr));
+    flags.push_back(TruxEnc_solve(enc) == 1 ? 1 : 0);
+    TruxEnc_pop_backtrack_point(enc);
+  }
+  auto out = new int[flags.size() + 1];
+  for (size_t i = 0; i < flags.size(); ++i) out[i] = flags[i];
+  return out;
+}
+
+void trux_simulate_init(TarvoEnv_ptr) { g_curr_trace = nullptr; }
+void trux_simulate_quit(TarvoEnv_ptr) { g_curr_trace = nullptr; }
+void trux_simulate_set_curr_sim_trace(Trace_ptr trace) { g_curr_trace = trace; }
+Trace_ptr trux_simulate_get_curr_sim_trace(void) { return g_curr_trace; }
+
+int Parvend_simulate_pick_state(TarvoEnv_ptr env, TraceMgr_ptr traces, const char* label, const char* constraint, int mode,
+                                bool show_all, bool print)
+{
+  TruxEnc_ptr enc = Trux_get_trux_encoding(env);
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+  if (label != nullptr) {
+    StreamMgr_print_error(StreamMgr_of(env), "Picking a state from a trace label is not available\n");
+    return 1;
+  }
+  node_ptr c = nullptr;
+  const bool is_true = constraint == nullptr || std::string(constraint) == "TRUE";
+  if (!is_true) {
+    c = Compile_compile_simpwff_from_string(env, st_of(enc), constraint);
+    if (c == nullptr) return 1;
+  }
+  const int index = trux_pick_state_from_constr(fsm, enc, c, mode, show_all);
+  if (index < 0) {
+    StreamMgr_print_error(StreamMgr_of(env), is_true ? "No trace: initial state is inconsistent\n"
+                                                      : "No trace: constraint and initial state are inconsistent\n");
+    return 1;
+  }
+  if (print && TraceMgr_execute_plugin(traces, nullptr, -1, index) == -1) return 1;
+  return 0;
+}
+
+int Parvend_simulate(TarvoEnv_ptr env, const char* ltl, const char* constraint, int mode, int steps, bool no_formula,
+                     bool look_ahead, bool over_current, bool show_all, bool print)
+{
+  TruxEnc_ptr enc = Trux_get_trux_encoding(env);
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+  node_ptr c = nullptr;
+  if (constraint != nullptr) {
+    c = over_current ? Compile_compile_simpwff_from_string(env, st_of(enc), constraint)
+                     : Compile_compile_nextwff_from_string(env, st_of(enc), constraint);
+    if (c == nullptr) {
+      StreamMgr_print_error(StreamMgr_of(env), "Parsing error: expected a simple expression.\n");
+      return 1;
+    }
+  }
+  if (!no_formula && ltl != nullptr && std::string(ltl) != "TRUE") {
+    StreamMgr_print_error(StreamMgr_of(env), "Simulation under an LTL or PSL constraint is not available\n");
+    return 1;
+  }
+  if (look_ahead) trux_simulate_look_ahead(fsm, enc, c, over_current, nullptr, steps);
+  else trux_simulate(fsm, enc, c, over_current, nullptr, steps, mode, show_all);
+  if (print && g_curr_trace != nullptr) {
+    auto mgr = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+    TraceMgr_execute_plugin(mgr, nullptr, -1, TraceMgr_get_current_trace_number(mgr));
+  }
+  return 0;
+}
+
+int Parvend_simulate_check_feasable_constraints(TarvoEnv_ptr env, node_ptr constraints, StreamMgr_ptr streams, bool verbose)
+{
+  TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER));
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+  node_ptr state = g_curr_trace != nullptr ? state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace)) : nullptr;
+  int* flags = trux_simulate_check_feasible_constraints(fsm, enc, constraints, state);
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  StreamMgr_print_output(streams, "\n");
+  int i = 0;
+  if (verbose) StreamMgr_print_output(streams, "#num\ttruth\tconstraint\n");
+  for (node_ptr l = constraints; l != nullptr; l = cdr(l), ++i) {
+    if (verbose) {
+      char* text = sprint_node(printer, car(l));
+      StreamMgr_print_output(streams, "%d\t%d\t%s\n", i, flags[i], text != nullptr ? text : "");
+      free(text);
+    } else {
+      StreamMgr_print_output(streams, "%d", flags[i]);
+    }
+  }
+  StreamMgr_print_output(streams, "\n");
+  delete[] flags;
+  TruxEnc_destroy(enc);
+  return 0;
+}

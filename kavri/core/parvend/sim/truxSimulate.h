@@ -1,0 +1,55 @@
+// Simulation over the SMT solver: an initial state picked under a
+// constraint, a simulation trace extended step by step or several steps at
+// once (look-ahead), and the feasibility of constraints from a state. The
+// entries work on the environment's scalar machine and global SMT encoder.
+#pragma once
+
+#include <cstdio>
+
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+struct node;
+typedef struct node* node_ptr;
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
+typedef struct Trace_TAG* Trace_ptr;
+typedef struct TraceMgr_TAG* TraceMgr_ptr;
+typedef struct TruxEnc_TAG* TruxEnc_ptr;
+typedef struct StreamMgr_TAG* StreamMgr_ptr;
+typedef struct Prop_TAG* Prop_ptr;
+
+// The state variables of e moved to the next state (inputs, frozen
+// variables and constants stay); ATTIME and NEXT are internal errors.
+node_ptr trux_simulate_shift_state_to_next(TruxEnc_ptr enc, node_ptr e);
+// INVAR & TRANS & next(INVAR), each missing part TRUE.
+node_ptr trux_simulate_get_transition_relation(SexpFsm_ptr fsm);
+
+// A one-state trace satisfying INIT, INVAR and the constraint, registered
+// and made current; its index, or -1 when there is none. Mode 2 (the
+// user's choice among candidates) is not available: the solver's state is
+// taken.
+int trux_pick_state_from_constr(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, int mode, bool show_all);
+// Extends the current simulation trace by `steps` steps under the
+// constraint (over current and next, or over the current state alone when
+// `over_current`, then read in the next state). A property restricting the
+// path is not supported (the call prints so and does nothing).
+void trux_simulate(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool over_current, Prop_ptr prop, int steps,
+                   int mode, bool show_all);
+void trux_simulate_look_ahead(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool over_current, Prop_ptr prop,
+                              int steps);
+// One 0/1 flag per constraint (a CONS list of expressions): whether it can
+// hold at step 0 from the state (or INIT when null). A new array of
+// length n, freed with delete[].
+int* trux_simulate_check_feasible_constraints(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraints, node_ptr state);
+
+void trux_simulate_init(TarvoEnv_ptr env);
+void trux_simulate_quit(TarvoEnv_ptr env);
+void trux_simulate_set_curr_sim_trace(Trace_ptr trace);
+Trace_ptr trux_simulate_get_curr_sim_trace(void);
+
+// Entries: 0, or 1 on a failure (the reason on the error stream).
+int Parvend_simulate_pick_state(TarvoEnv_ptr env, TraceMgr_ptr traces, const char* label, const char* constraint, int mode,
+                                bool show_all, bool print);
+int Parvend_simulate(TarvoEnv_ptr env, const char* ltl, const char* constraint, int mode, int steps, bool no_formula,
+                     bool look_ahead, bool over_current, bool show_all, bool print);
+int Parvend_simulate_check_feasable_constraints(TarvoEnv_ptr env, node_ptr constraints, StreamMgr_ptr streams,
+                                                bool verbose);

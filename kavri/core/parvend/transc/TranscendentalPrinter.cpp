@@ -1,0 +1,86 @@
+// Printers of the transcendental node types; operands go back through the
+// master printer.
+#include "kavri/core/parvend/transc/TranscendentalPrinter.h"
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/NodeWalker.h"
+#include "tarvo/core/node/printers/PrinterBase.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/utils.h"
+
+namespace {
+
+const char* const kWffNames[] = {"sin", "cos", "tan", "ln", "exp", "pow", "asin", "acos", "atan", "sqrt"};
+const char* const kSexpNames[] = {"SIN_FUN", "COS_FUN", "TAN_FUN", "LN_FUN", "EXP_FUN", "POW_FUN",
+                                  "ASIN_FUN", "ACOS_FUN", "ATAN_FUN", "SQRT_FUN"};
+
+int S(PrinterBase_ptr self, const char* text) { return printer_base_print_string(self, text); }
+int P(PrinterBase_ptr self, node_ptr n) { return printer_base_throw_print_node(self, n, 0); }
+
+int print_wff(PrinterBase_ptr self, node_ptr n, int)
+{
+  const int t = node_get_type(n);
+  if (t == PI_CONST) return S(self, "PI");
+  if (t < SIN_FUN || t > SQRT_FUN) return 0;
+  const char* name = kWffNames[t - SIN_FUN];
+  if (t == POW_FUN) return S(self, "pow(") && P(self, car(n)) && S(self, ",") && P(self, cdr(n)) && S(self, ")");
+  return S(self, name) && S(self, "(") && P(self, car(n)) && S(self, ")");
+}
+
+int print_sexp(PrinterBase_ptr self, node_ptr n, int)
+{
+  const int t = node_get_type(n);
+  if (t == PI_CONST) return S(self, "\nPI_CONST");
+  if (t < SIN_FUN || t > SQRT_FUN) return 0;
+  if (!(S(self, "\n(") && S(self, kSexpNames[t - SIN_FUN]) && S(self, " ") && P(self, car(n)))) return 0;
+  if (t == POW_FUN && !(S(self, ",") && P(self, cdr(n)))) return 0;
+  return S(self, ")");
+}
+
+PrinterBase_ptr make(TarvoEnv_ptr env, const char* name, PrinterBase_print_node_fn fn)
+{
+  PrinterBase_ptr self = ALLOC(PrinterBase_TAG, 1);
+  printer_base_init(self, env, name, TRANSCENDENTAL_FIRST, TRANSCENDENTAL_COUNT, false);
+  self->print_node = fn;
+  return self;
+}
+
+struct Slot {
+  const char* key;
+  const char* name;
+  bool sexp;
+};
+const Slot kSlots[] = {{ENV_WFF_PRINTER, "Transcendental Printer", false},
+                       {ENV_IWFF_PRINTER, "Transcendental IPrinter", false},
+                       {ENV_SEXP_PRINTER, "Transcendental Sexp Printer", true}};
+
+}  // namespace
+
+PrinterBase_ptr TranscendentalPrinter_create(TarvoEnv_ptr env, const char* name) { return make(env, name, print_wff); }
+void TranscendentalPrinter_destroy(PrinterBase_ptr self) { NodeWalker_destroy(NODE_WALKER(self)); }
+PrinterBase_ptr TranscendentalPrinterSexp_create(TarvoEnv_ptr env, const char* name) { return make(env, name, print_sexp); }
+void TranscendentalPrinterSexp_destroy(PrinterBase_ptr self) { NodeWalker_destroy(NODE_WALKER(self)); }
+
+void TranscendentalPrinterPkg_init(TarvoEnv_ptr env)
+{
+  for (const Slot& s : kSlots) {
+    if (!TarvoEnv_has_value(env, s.key)) continue;
+    auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, s.key);
+    if (MasterNodeWalker_get_walker(master, s.name) != nullptr) continue;
+    PrinterBase_ptr p = s.sexp ? TranscendentalPrinterSexp_create(env, s.name) : TranscendentalPrinter_create(env, s.name);
+    // Another language may print this range already (its walker then stays).
+    if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { MasterNodeWalker_register_walker(master, NODE_WALKER(p)); })) {
+      NodeWalker_destroy(NODE_WALKER(p));
+    }
+  }
+}
+
+void TranscendentalPrinterPkg_quit(TarvoEnv_ptr env)
+{
+  for (const Slot& s : kSlots) {
+    if (!TarvoEnv_has_value(env, s.key)) continue;
+    NodeWalker_ptr w = MasterNodeWalker_unregister_walker((MasterNodeWalker_ptr)TarvoEnv_get_value(env, s.key), s.name);
+    if (w != nullptr) NodeWalker_destroy(w);
+  }
+}

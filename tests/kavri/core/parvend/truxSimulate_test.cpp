@@ -1,0 +1,192 @@
+// SMT simulation: picked and extended traces replay through the SMT trace
+// executor and follow the constraints; deadlocks stop the extension where
+// the transition relation ends.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/parvend/sim/truxSimulate.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "trux_model.h"
+
+namespace {
+
+using trux_test::Model;
+
+struct Sim {
+  Model m;
+  explicit Sim(const char* text) : m(text)
+  {
+    if (m.ok) Trux_init_trux_encoding(m.env);
+    trux_simulate_init(m.env);
+  }
+  ~Sim()
+  {
+    trux_simulate_quit(m.env);
+    if (m.ok) Trux_quit_encodings(m.env);
+  }
+  Trace_ptr trace() const { return trux_simulate_get_curr_sim_trace(); }
+  int value(const char* var, unsigned step) const
+  {
+    return atoi(m.print(Trace_step_get_value(trace(), Trace_ith_iter(trace(), step + 1), m.atom(var))).c_str());
+  }
+  // Replays the current trace on the model; its number of steps, or -1.
+  int replay() const
+  {
+    TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+    SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(m.fsm(), enc);
+    int steps = -2;
+    const bool ok = CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), trace(), &steps);
+    SMTCompleteTraceExecutor_destroy(exec);
+    TruxEnc_destroy(enc);
+    return ok ? steps : -1;
+  }
+};
+
+const char* const kCounter =
+    "MODULE main\nVAR x : integer; s : 0..5; r : real;\nIVAR i : 0..2;\n"
+    "ASSIGN init(x) := 0; next(x) := x + i; init(s) := 0; next(s) := case s < 5 : s + 1; TRUE : 0; esac;\n"
+    "init(r) := 0; next(r) := r / 2 + i;\n";
+
+TEST(TruxSimulate, StepwiseAndLookAheadTracesReplay)
+{
+  Sim sim(kCounter);
+  ASSERT_TRUE(sim.m.ok);
+  ASSERT_EQ(Parvend_simulate_pick_state(sim.m.env, sim.m.traces(), nullptr, "TRUE", 0, false, false), 0);
+  ASSERT_NE(sim.trace(), nullptr);
+  EXPECT_EQ(Trace_get_length(sim.trace()), 0u);
+  // Every input 2: x doubles the step number; s counts modulo 6.
+  ASSERT_EQ(Parvend_simulate(sim.m.env, nullptr, "i = 2", 0, 7, true, false, false, false, false), 0);
+  EXPECT_NE(sim.m.take_err().find("Simulation is SAT (can be extended)"), std::string::npos);
+  ASSERT_EQ(Trace_get_length(sim.trace()), 7u);
+  for (unsigned t = 0; t <= 7; ++t) {
+    EXPECT_EQ(sim.value("x", t), 2 * (int)t);
+    EXPECT_EQ(sim.value("s", t), (int)t % 6);
+  }
+  EXPECT_EQ(sim.replay(), 7);
+  // Look-ahead, with a constraint over the current state read in the next.
+  ASSERT_EQ(Parvend_simulate(sim.m.env, nullptr, "x < 17", 0, 4, true, true, true, false, false), 0);
+  ASSERT_EQ(Trace_get_length(sim.trace()), 11u);
+  for (unsigned t = 8; t <= 11; ++t) EXPECT_LT(sim.value("x", t), 17);
+  EXPECT_EQ(sim.replay(), 11);
+  // A constraint that cannot hold: a deadlock at the first step, the trace
+  // unchanged.
+  ASSERT_EQ(Parvend_simulate(sim.m.env, nullptr, "x < 0", 0, 3, true, false, true, false, false), 0);
+  EXPECT_NE(sim.m.take_err().find("Simulation is UNSAT (deadlock found at step 1)"), std::string::npos);
+  EXPECT_EQ(Trace_get_length(sim.trace()), 11u);
+  // Feasibility from the last state.
+  node_ptr cs = nullptr;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(sim.m.env, ENV_NODE_MGR);
+  for (const char* c : {"next(x) = x + 3", "next(x) = x + 2", "s = 5"}) {
+    cs = NodeMgr_cons(nodes, Compile_compile_nextwff_from_string(sim.m.env, sim.m.st(), c), cs);
+  }
+  sim.m.take_out();
+  ASSERT_EQ(Parvend_simulate_check_feasable_constraints(sim.m.env, cs, StreamMgr_of(sim.m.env), false), 0);
+  const int s_last = sim.value("s", 11);
+  EXPECT_EQ(sim.m.take_out(), std::string("\n") + (s_last == 5 ? "1" : "0") + "10\n");
+}
+
+TEST(TruxSimulate, DeadlocksStopTheExtension)
+{
+  Sim sim("MODULE main\nVAR x : integer;\nINIT x = 0\nTRANS x < 3 & next(x) = x + 1\n");
+  ASSERT_TRUE(sim.m.ok);
+  ASSERT_EQ(Parvend_simulate_pick_state(sim.m.env, sim.m.traces(), nullptr, "x = 1", 0, false, false), 1);
+  EXPECT_NE(sim.m.take_err().find("No trace: constraint and initial state are inconsistent"), std::string::npos);
+  ASSERT_EQ(Parvend_simulate_pick_state(sim.m.env, sim.m.traces(), nullptr, "TRUE", 0, false, false), 0);
+  ASSERT_EQ(Parvend_simulate(sim.m.env, nullptr, nullptr, 0, 5, true, false, false, false, false), 0);
+  EXPECT_NE(sim.m.take_err().find("Simulation is UNSAT (deadlock found at step 4)"), std::string::npos);
+  EXPECT_EQ(Trace_get_length(sim.trace()), 3u);
+  EXPECT_EQ(sim.replay(), 3);
+  ASSERT_EQ(Parvend_simulate_pick_state(sim.m.env, sim.m.traces(), nullptr, "TRUE", 0, false, false), 0);
+  ASSERT_EQ(Parvend_simulate(sim.m.env, nullptr, nullptr, 0, 5, true, true, false, false, false), 0);
+  EXPECT_NE(sim.m.take_err().find("Simulation is UNSAT (deadlock found at step 3)"), std::string::npos);
+  EXPECT_EQ(Trace_get_length(sim.trace()), 3u);
+  EXPECT_EQ(sim.replay(), 3);
+}
+
+TEST(TruxSimulate, ShiftToNextMovesStateVariablesOnly)
+{
+  Sim sim(kCounter);
+  ASSERT_TRUE(sim.m.ok);
+  TruxEnc_ptr enc = Trux_get_trux_encoding(sim.m.env);
+  node_ptr e = Compile_FlattenSexp(sim.m.st(), Compile_compile_simpwff_from_string(sim.m.env, sim.m.st(), "x = 1 & i = 2"),
+                                   nullptr);
+  EXPECT_EQ(sim.m.print(trux_simulate_shift_state_to_next(enc, e)), "(next(x) = 1 & i = 2)");
+  node_ptr n =
+      Compile_FlattenSexp(sim.m.st(), Compile_compile_nextwff_from_string(sim.m.env, sim.m.st(), "next(x) = 1"), nullptr);
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(sim.m.env), [&] { trux_simulate_shift_state_to_next(enc, n); }));
+}
+
+}  // namespace
+
+namespace {
+
+// Partial traces: a simulated trace with its inputs and the middle states
+// of x removed is completed, in both modes, to a trace that replays and
+// keeps every recorded value; an impossible recorded value fails.
+TEST(TruxPartialExecutor, CompletesTracesThatReplay)
+{
+  Sim sim(kCounter);
+  ASSERT_TRUE(sim.m.ok);
+  ASSERT_EQ(Parvend_simulate_pick_state(sim.m.env, sim.m.traces(), nullptr, "TRUE", 0, false, false), 0);
+  ASSERT_EQ(Parvend_simulate(sim.m.env, nullptr, nullptr, 0, 6, true, false, false, false, false), 0);
+  Trace_ptr full = sim.trace();
+  const unsigned n = Trace_get_length(full);
+  ASSERT_EQ(n, 6u);
+  for (bool impossible : {false, true}) {
+    Trace_ptr partial = Trace_create(sim.m.st(), "partial", TRACE_TYPE_SIMULATION, Trace_get_symbols(full), false);
+    TraceIter it = Trace_first_iter(partial);
+    for (unsigned t = 0; t <= n; ++t) {
+      if (t > 0) it = Trace_append_step(partial);
+      TraceIter src = Trace_ith_iter(full, t + 1);
+      if (t % 3 == 0) Trace_step_put_value(partial, it, sim.m.atom("x"), Trace_step_get_value(full, src, sim.m.atom("x")));
+      Trace_step_put_value(partial, it, sim.m.atom("s"), Trace_step_get_value(full, src, sim.m.atom("s")));
+    }
+    if (impossible) {
+      auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(sim.m.env, ENV_NODE_MGR);
+      // x grows by at most 2 a step: 100 three steps later cannot be reached.
+      Trace_step_put_value(partial, Trace_ith_iter(partial, 4), sim.m.atom("x"),
+                           NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(100), nullptr));
+    }
+    for (bool restart : {false, true}) {
+      TruxEnc_ptr enc = trux_bmc_new_encoder(sim.m.bdd());
+      SMTPartialTraceExecutor_ptr exec = SMTPartialTraceExecutor_create(sim.m.fsm(), enc, restart);
+      int steps = -2;
+      Trace_ptr done = PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(exec), partial, Trace_get_symbols(full), &steps);
+      const std::string out = sim.m.take_out();
+      if (impossible) {
+        EXPECT_EQ(done, nullptr) << restart;
+        EXPECT_EQ(steps, 2) << restart;
+      } else {
+        ASSERT_NE(done, nullptr) << restart << out;
+        EXPECT_EQ(steps, 6);
+        EXPECT_EQ(Trace_get_length(done), n);
+        for (unsigned t = 0; t <= n; ++t) {
+          TraceIter a = Trace_ith_iter(done, t + 1), b = Trace_ith_iter(partial, t + 1);
+          for (const char* v : {"x", "s"}) {
+            node_ptr want = Trace_step_get_value(partial, b, sim.m.atom(v));
+            if (want != nullptr) {
+              EXPECT_EQ(Trace_step_get_value(done, a, sim.m.atom(v)), want) << v << "@" << t;
+            }
+          }
+        }
+        SMTCompleteTraceExecutor_ptr check = SMTCompleteTraceExecutor_create(sim.m.fsm(), enc);
+        int replayed = -2;
+        EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(check), done, &replayed)) << restart;
+        EXPECT_EQ(replayed, 6);
+        SMTCompleteTraceExecutor_destroy(check);
+        Trace_destroy(done);
+      }
+      SMTPartialTraceExecutor_destroy(exec);
+      TruxEnc_destroy(enc);
+    }
+    Trace_destroy(partial);
+  }
+}
+
+}  // namespace
