@@ -667,12 +667,24 @@ ZelkSpec_ptr with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkCompone
   return ok ? out : nullptr;
 }
 
-// name = value for each parameter of a configuration.
+// Whether a configuration's parameter is a variable of the component's
+// refinement problem: the component's own parameters and those of its
+// direct sub-components. Deeper ones cannot change the problem's
+// behaviour: configurations that differ only in them are decided together.
+bool in_problem(TarvoEnv_ptr env, node_ptr name)
+{
+  const std::string t = text(env, norm(env, name));
+  const size_t dot = t.find('.');
+  return dot == std::string::npos || t.find('.', dot + 1) == std::string::npos;
+}
+
+// name = value for each parameter of a configuration in the problem.
 node_ptr config_cube(TarvoEnv_ptr env, const ZelkAssignment& a)
 {
   NodeMgr_ptr nodes = nodes_of(env);
   node_ptr conj = NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr);
   for (const auto& [n, v] : a) {
+    if (!in_problem(env, n)) continue;
     node_ptr eq = NodeMgr_find_node(nodes, EQUAL, norm(env, n), norm(env, v));
     conj = node_get_type(conj) == TRUEEXP ? eq : NodeMgr_find_node(nodes, AND, conj, eq);
   }
@@ -711,18 +723,15 @@ std::map<std::string, std::string> frozen_values(TarvoEnv_ptr env, Trace_ptr tra
 // refinement problem of component C shows C's own parameter p as "C.p" (or
 // "p" in the old model format), and parameter p of sub-component s, a formal
 // parameter of its instance, as "C._s.p". A parameter the problem does not
-// show (one of a deeper level) does not agree.
+// show does not agree; parameters of a deeper level are not in the problem.
 bool agrees(TarvoEnv_ptr env, const std::string& component, const std::map<std::string, std::string>& values,
             const ZelkAssignment& a)
 {
   for (const auto& [n, v] : a) {
+    if (!in_problem(env, n)) continue;
     const std::string name = text(env, norm(env, n));
     std::vector<std::string> shown{component + "." + name, name};
-    const size_t dot = name.find('.');
-    if (dot != std::string::npos) {
-      if (name.find('.', dot + 1) != std::string::npos) return false;
-      shown = {component + "._" + name};
-    }
+    if (name.find('.') != std::string::npos) shown = {component + "._" + name};
     const std::string value = text(env, norm(env, v));
     bool found = false;
     for (const std::string& s : shown) {
@@ -740,7 +749,8 @@ bool agrees(TarvoEnv_ptr env, const std::string& component, const std::map<std::
 // The outcome, per configuration, of the obligation whose violation
 // condition is `po`: the configurations still open are asked together; a
 // violation's trace tells the configuration it belongs to, which is taken
-// out before asking again. A trace that agrees with no open configuration
+// out (with those that differ from it only in parameters the problem does
+// not have) before asking again. A trace that agrees with no open configuration
 // (a parameter the problem does not show) sends the open ones to one check
 // each.
 std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec, ZelkComponent_ptr k,
@@ -771,13 +781,19 @@ std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSp
     TraceMgr_ptr traces = TraceMgr_of(env);
     Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
     const std::map<std::string, std::string> values = frozen_values(env, trace);
-    auto hit = std::find_if(open.begin(), open.end(), [&](size_t i) { return agrees(env, shown_name, values, configs[i]); });
-    if (hit == open.end()) {
+    std::vector<size_t> still;
+    for (size_t i : open) {
+      if (agrees(env, shown_name, values, configs[i])) {
+        out[i] = Outcome::Fails;
+      } else {
+        still.push_back(i);
+      }
+    }
+    if (still.size() == open.size()) {
       for (size_t i : open) settle(i, ask(config_cube(env, configs[i])));
       return out;
     }
-    out[*hit] = Outcome::Fails;
-    open.erase(hit);
+    open.swap(still);
   }
   return out;
 }
