@@ -294,7 +294,11 @@ struct ValueCase {
   std::string n_assumption = "n >= 0 & n <= 3";
 };
 
-std::string value_spec(const ValueCase& c, const std::map<std::string, int>* values)
+// With `port`, the first stage also has an output port array sized by k,
+// which no formula reads: the parametric check then instantiates every
+// configuration instead of checking with frozen parameters, with the same
+// results.
+std::string value_spec(const ValueCase& c, const std::map<std::string, int>* values, bool port = false)
 {
   auto param = [&](const std::string& decl) { return values == nullptr ? decl : std::string(); };
   std::string sys = "COMPONENT System system\n INTERFACE\n" +
@@ -306,7 +310,8 @@ std::string value_spec(const ValueCase& c, const std::map<std::string, int>* val
                     "  CONTRACT c REFINEDBY s.g, t.g;\n";
   std::string head = "COMPONENT Head\n INTERFACE\n" +
                      param("  PARAMETER k : integer;\n  PARAMETER ASSUMPTIONS k >= 0 & k <= 2;\n") +
-                     "  INPUT PORT i : integer;\n  OUTPUT PORT o : integer;\n"
+                     "  INPUT PORT i : integer;\n  OUTPUT PORT o : integer;\n" +
+                     (port ? "  OUTPUT PORT w : array(k + 1) of boolean;\n" : "") +
                      "  CONTRACT g\n   assume : " + c.s_assume + ";\n   guarantee : " + c.s_guarantee + ";\n";
   std::string tail = "COMPONENT Tail\n INTERFACE\n  PARAMETER m : 0..1;\n"
                      "  INPUT PORT i : integer;\n  OUTPUT PORT o : integer;\n"
@@ -329,17 +334,24 @@ int compare_value_case(const std::string& dir, const ValueCase& c, int skip, con
                        int* holding = nullptr)
 {
   std::ofstream(dir + "/spec.jov") << value_spec(c, nullptr);
-  std::vector<Check> param;
-  {
+  auto parametric = [&] {
     Tool tool;
     EXPECT_EQ(tool.run("set zelk_discrete_time"), 0);
     EXPECT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov " + engine + " -f xml_no_text -o " + dir +
                        "/param.xml"),
               0)
         << tool.take(tool.err);
-    param = parse_results(read(dir + "/param.xml"));
-  }
+    return parse_results(read(dir + "/param.xml"));
+  };
+  const std::vector<Check> param = parametric();
   EXPECT_EQ(param.size(), 3u) << value_spec(c, nullptr);
+  // The same regions configuration by configuration.
+  std::ofstream(dir + "/spec.jov") << value_spec(c, nullptr, true);
+  const std::vector<Check> by_config = parametric();
+  EXPECT_EQ(by_config.size(), param.size());
+  for (size_t i = 0; i < param.size() && i < by_config.size(); ++i) {
+    EXPECT_EQ(by_config[i].attrs, param[i].attrs) << value_spec(c, nullptr) << param[i].kind << " " << param[i].name;
+  }
   if (param.size() != 3u) return 0;
   int compared = 0;
   for (int n = 0; n <= 3; ++n) {

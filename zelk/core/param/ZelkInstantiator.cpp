@@ -647,14 +647,27 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     }
     ZelkComponent_add_instantiated_param_contract(d, id);
   });
+  // Plain contracts: iterated formulas are expanded, and the parameters
+  // they read get their values (the instance no longer declares them).
+  auto reads_values = [&](node_ptr f) {
+    Set_t syms = Set_MakeEmpty();
+    ZelkNode_get_symbols_in_expr(f, &syms);
+    bool found = false;
+    for (Set_Iterator_t it = Set_GetFirstIter(syms); !Set_IsEndIter(it) && !found; it = Set_GetNextIter(it)) {
+      found = ZelkComponent_get_arch_parameter_value(d, (node_ptr)Set_GetMember(syms, it)) != nullptr;
+    }
+    Set_ReleaseSet(syms);
+    return found;
+  };
+  auto instantiate = [&](node_ptr f) {
+    if (f == nullptr) return f;
+    if (reads_values(f)) return rw.rewrite(f, none, true);
+    return ZelkNode_contains_iteratives_nodes(f) ? rewrite_formula(rw, f, none) : f;
+  };
   each(ZelkComponent_get_contract_list(d), [&](void* e) {
     auto k = (ZelkContract_ptr)e;
-    if (ZelkNode_contains_iteratives_nodes(ZelkContract_get_assumption(k))) {
-      ZelkContract_set_assumption(k, rewrite_formula(rw, ZelkContract_get_assumption(k), none));
-    }
-    if (ZelkNode_contains_iteratives_nodes(ZelkContract_get_guarantee(k))) {
-      ZelkContract_set_guarantee(k, rewrite_formula(rw, ZelkContract_get_guarantee(k), none));
-    }
+    ZelkContract_set_assumption(k, instantiate(ZelkContract_get_assumption(k)));
+    ZelkContract_set_guarantee(k, instantiate(ZelkContract_get_guarantee(k)));
   });
 
   // Refinements: parametric headers over their bound, items expanded.
