@@ -421,7 +421,8 @@ TEST(ParamRefinement, ValueParametersAgreeWithEveryConfiguration)
   system(("rm -rf " + dir).c_str());
 }
 
-// Random pipelines of linear contracts over the three parameters.
+// Random pipelines of linear contracts over the three parameters, some
+// about the next step.
 TEST(ParamRefinement, ValueParametersRandomCampaign)
 {
   const std::string dir = ::testing::TempDir() + "param_random_" + std::to_string(getpid());
@@ -446,7 +447,8 @@ TEST(ParamRefinement, ValueParametersRandomCampaign)
   };
   auto step = [&](const std::string& out, const std::string& in, const std::string& p) {
     const char* ops[] = {">=", "<=", "="};
-    return "always (" + out + " " + ops[pick(0, 2)] + " " + in + " + " + term(p) + ")";
+    const std::string lhs = pick(0, 2) == 0 ? "next(" + out + ")" : out;
+    return "always (" + lhs + " " + ops[pick(0, 2)] + " " + in + " + " + term(p) + ")";
   };
   int compared = 0;
   int holding = 0;
