@@ -292,6 +292,7 @@ struct ValueCase {
   std::string s_assume, s_guarantee;
   std::string t_assume, t_guarantee;
   std::string n_assumption = "n >= 0 & n <= 3";
+  std::string y_source = "t.o";  // the system's output connection
 };
 
 // With `port`, the first stage also has an output port array sized by k,
@@ -306,7 +307,7 @@ std::string value_spec(const ValueCase& c, const std::map<std::string, int>* val
                     "  INPUT PORT x : integer;\n  OUTPUT PORT y : integer;\n"
                     "  CONTRACT c\n   assume : " + c.sys_assume + ";\n   guarantee : " + c.sys_guarantee + ";\n"
                     " REFINEMENT\n  SUB s : Head;\n  SUB t : Tail;\n"
-                    "  CONNECTION s.i := x;\n  CONNECTION t.i := s.o;\n  CONNECTION y := t.o;\n"
+                    "  CONNECTION s.i := x;\n  CONNECTION t.i := s.o;\n  CONNECTION y := " + c.y_source + ";\n"
                     "  CONTRACT c REFINEDBY s.g, t.g;\n";
   std::string head = "COMPONENT Head\n INTERFACE\n" +
                      param("  PARAMETER k : integer;\n  PARAMETER ASSUMPTIONS k >= 0 & k <= 2;\n") +
@@ -413,11 +414,15 @@ TEST(ParamRefinement, ValueParametersAgreeWithEveryConfiguration)
   for (const std::string engine : {"-a bmc -k 4", ""}) {
     for (const ValueCase& c : cases) compared += compare_value_case(dir, c, -1, engine);
   }
+  // A connection that reads a parameter.
+  ValueCase conn = cases[1];
+  conn.y_source = "t.o + n - 1";
+  compared += compare_value_case(dir, conn, -1, "-a bmc -k 4");
   // A value the assumption leaves out is in neither region.
   ValueCase gap = cases[1];
   gap.n_assumption = "n >= 0 & n <= 3 & n != 2";
   compared += compare_value_case(dir, gap, 2, "-a bmc -k 4");
-  EXPECT_EQ(compared, 2 * 4 * 12 * 3 + 9 * 3);
+  EXPECT_EQ(compared, 2 * 4 * 12 * 3 + 12 * 3 + 9 * 3);
   system(("rm -rf " + dir).c_str());
 }
 
