@@ -41,7 +41,8 @@ int zelk_cmd_zelk_tighten_contract_refinement(TarvoEnv_ptr env, int argc, char**
       return;
     }
     if (r != 0) ErrorMgr_tarvo_exit(errors, 1);
-    ZelkCmdOpts_precondition_output_fileformat(opts);
+    // -o also names the tightened specifications (<file><n>.jov), so it is
+    // meaningful for text output too: no warning about it.
     ZelkCmdOpts_precondition_fileformat(opts);
     ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
     switch (ZelkTimeDomain_get_time_domain(env)) {
@@ -93,7 +94,9 @@ int zelk_cmd_zelk_tighten_contract_refinement(TarvoEnv_ptr env, int argc, char**
       ErrorMgr_tarvo_exit(errors, 1);
     }
     output = ZelkOutputMgr_create(env, ZelkCmdOpts_get_int(opts, 'f'));
-    ZelkOutputMgr_set_output_filename(output, ZelkCmdOpts_get_string(opts, 'o'));
+    // The text report is written to the error stream; only an XML report
+    // goes to the file -o names (a text run would leave it empty).
+    if (ZelkOutputMgr_has_xml(output)) ZelkOutputMgr_set_output_filename(output, ZelkCmdOpts_get_string(opts, 'o'));
     ZelkOutputMgr_begin(output);
     dumper = TightenContractRefinemDumper_create(spec, output);
     // The report's file name is the prefix of the tightened specifications

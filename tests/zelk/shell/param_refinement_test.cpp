@@ -71,7 +71,7 @@ std::vector<Check> parse_results(const std::string& xml)
     std::map<std::string, std::string> a;
     const std::string body = (*it)[2];
     for (auto at = std::sregex_iterator(body.begin(), body.end(), attr); at != std::sregex_iterator(); ++at) {
-      a[(*at)[1]] = (*at)[2];
+      a[(*at)[1]] = std::regex_replace(std::regex_replace((*at)[2].str(), std::regex("&lt;"), "<"), std::regex("&amp;"), "&");
     }
     const std::string t = (*it)[1];
     if (t == "Contract") {
@@ -276,6 +276,202 @@ TEST(ParamRefinement, AgreesOnEveryConfigurationWithStageParameters)
   EXPECT_GT(mixed, 0);
   EXPECT_LT(mixed, (int)(2 * configs.size()));
   ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
+}
+
+
+// Parameters that only formulas read: a pipeline x -> s -> t -> y whose
+// contracts mention the system's parameter n, the first stage's k and the
+// second stage's m. n and k have assumptions and are architecture
+// parameters: each stage type has one instance, so a configuration's plain
+// specification is the text with n and k replaced by their values. m has
+// none: it stays a parameter of the models, the obligations must hold for
+// each of its values, in the parametric check as in the plain one.
+struct ValueCase {
+  std::string sys_assume, sys_guarantee;
+  std::string s_assume, s_guarantee;
+  std::string t_assume, t_guarantee;
+  std::string n_assumption = "n >= 0 & n <= 3";
+  std::string y_source = "t.o";  // the system's output connection
+};
+
+// With `port`, the first stage also has an output port array sized by k,
+// which no formula reads: the parametric check then instantiates every
+// configuration instead of checking with frozen parameters, with the same
+// results.
+std::string value_spec(const ValueCase& c, const std::map<std::string, int>* values, bool port = false)
+{
+  auto param = [&](const std::string& decl) { return values == nullptr ? decl : std::string(); };
+  std::string sys = "COMPONENT System system\n INTERFACE\n" +
+                    param("  PARAMETER n : integer;\n  PARAMETER ASSUMPTIONS " + c.n_assumption + ";\n") +
+                    "  INPUT PORT x : integer;\n  OUTPUT PORT y : integer;\n"
+                    "  CONTRACT c\n   assume : " + c.sys_assume + ";\n   guarantee : " + c.sys_guarantee + ";\n"
+                    " REFINEMENT\n  SUB s : Head;\n  SUB t : Tail;\n"
+                    "  CONNECTION s.i := x;\n  CONNECTION t.i := s.o;\n  CONNECTION y := " + c.y_source + ";\n"
+                    "  CONTRACT c REFINEDBY s.g, t.g;\n";
+  std::string head = "COMPONENT Head\n INTERFACE\n" +
+                     param("  PARAMETER k : integer;\n  PARAMETER ASSUMPTIONS k >= 0 & k <= 2;\n") +
+                     "  INPUT PORT i : integer;\n  OUTPUT PORT o : integer;\n" +
+                     (port ? "  OUTPUT PORT w : array(k + 1) of boolean;\n" : "") +
+                     "  CONTRACT g\n   assume : " + c.s_assume + ";\n   guarantee : " + c.s_guarantee + ";\n";
+  std::string tail = "COMPONENT Tail\n INTERFACE\n  PARAMETER m : 0..1;\n"
+                     "  INPUT PORT i : integer;\n  OUTPUT PORT o : integer;\n"
+                     "  CONTRACT g\n   assume : " + c.t_assume + ";\n   guarantee : " + c.t_guarantee + ";\n";
+  if (values != nullptr) {
+    auto put = [](std::string text, const std::string& name, int v) {
+      return std::regex_replace(text, std::regex("\\b" + name + "\\b"), "(" + std::to_string(v) + ")");
+    };
+    sys = put(sys, "n", values->at("n"));
+    head = put(head, "k", values->at("s.k"));
+  }
+  return sys + "\n" + head + "\n" + tail;
+}
+
+// The parametric check of a value-parameter specification against the
+// plain check of every configuration (the admissible values are those of
+// the assumptions: n in 0..3 except `skip`, k in 0..2).
+// Returns the number of (obligation, configuration) pairs compared.
+int compare_value_case(const std::string& dir, const ValueCase& c, int skip, const std::string& engine,
+                       int* holding = nullptr)
+{
+  std::ofstream(dir + "/spec.jov") << value_spec(c, nullptr);
+  auto parametric = [&] {
+    Tool tool;
+    EXPECT_EQ(tool.run("set zelk_discrete_time"), 0);
+    EXPECT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov " + engine + " -f xml_no_text -o " + dir +
+                       "/param.xml"),
+              0)
+        << tool.take(tool.err);
+    return parse_results(read(dir + "/param.xml"));
+  };
+  const std::vector<Check> param = parametric();
+  EXPECT_EQ(param.size(), 3u) << value_spec(c, nullptr);
+  // The same regions configuration by configuration.
+  std::ofstream(dir + "/spec.jov") << value_spec(c, nullptr, true);
+  const std::vector<Check> by_config = parametric();
+  EXPECT_EQ(by_config.size(), param.size());
+  for (size_t i = 0; i < param.size() && i < by_config.size(); ++i) {
+    EXPECT_EQ(by_config[i].attrs, param[i].attrs) << value_spec(c, nullptr) << param[i].kind << " " << param[i].name;
+  }
+  if (param.size() != 3u) return 0;
+  int compared = 0;
+  for (int n = 0; n <= 3; ++n) {
+    if (n == skip) continue;
+    for (int k = 0; k <= 2; ++k) {
+      {
+        const std::map<std::string, int> values{{"n", n}, {"s.k", k}};
+        std::ofstream(dir + "/plain.jov") << value_spec(c, &values);
+        Tool tool;
+        EXPECT_EQ(tool.run("set zelk_discrete_time"), 0);
+        EXPECT_EQ(tool.run("go_zelk -i " + dir + "/plain.jov"), 0) << tool.take(tool.err);
+        EXPECT_EQ(tool.run("zelk_check_refinement " + engine + " -f xml_no_text -o " + dir + "/plain.xml"), 0)
+            << tool.take(tool.err);
+        const std::vector<Check> plain = parse_results(read(dir + "/plain.xml"));
+        const std::map<std::string, std::string> shown{{"n", std::to_string(n)}, {"s.k", std::to_string(k)}};
+        for (const Check& p : param) {
+          const Check* q = nullptr;
+          for (const Check& r : plain) {
+            if (r.kind == p.kind && r.name == p.name) q = &r;
+          }
+          EXPECT_NE(q, nullptr) << p.kind << " " << p.name;
+          if (q == nullptr) continue;
+          const bool ok = q->attrs.at("value") == "OK" || q->attrs.at("value") == "BOUND_OK";
+          if (holding != nullptr && ok) ++*holding;
+          const std::string valid = p.attrs.count("Valid") != 0 ? p.attrs.at("Valid") : p.attrs.at("BoundValid");
+          EXPECT_EQ(holds(valid, shown), ok) << value_spec(c, nullptr) << p.kind << " " << p.name << " n=" << n
+                                             << " k=" << k << " valid: " << valid;
+          EXPECT_EQ(holds(p.attrs.at("Invalid"), shown), !ok)
+              << value_spec(c, nullptr) << p.kind << " " << p.name << " n=" << n << " k=" << k
+              << " invalid: " << p.attrs.at("Invalid");
+          ++compared;
+        }
+      }
+    }
+  }
+  return compared;
+}
+
+TEST(ParamRefinement, ValueParametersAgreeWithEveryConfiguration)
+{
+  const std::string dir = ::testing::TempDir() + "param_values_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  const ValueCase cases[] = {
+      // Holds everywhere: one check per obligation.
+      {"always (x >= 0)", "always (y >= x)", "always (i >= 0)", "always (o >= i + k)", "always (i >= 0)",
+       "always (o >= i + m)"},
+      // The implementation depends on all three parameters, the first
+      // stage's environment on k, the second's on k and m.
+      {"always (x >= 0)", "always (y >= x + n - 2)", "always (i >= k - 1)", "always (o >= i + k)",
+       "always (i >= m)", "always (o >= i + m)"},
+      // Fails everywhere.
+      {"always (x >= 0)", "always (y < x)", "TRUE", "always (o >= i)", "TRUE", "always (o >= i)"},
+      // Temporal: a later step, and an assumption the stages need from the
+      // system's n.
+      {"always (x >= n)", "always (next(y) >= x) or (n = 3)", "always (i >= 1)", "always (next(o) >= i + k - 1)",
+       "TRUE", "always (o >= i - m)"},
+  };
+  int compared = 0;
+  for (const std::string engine : {"-a bmc -k 4", ""}) {
+    for (const ValueCase& c : cases) compared += compare_value_case(dir, c, -1, engine);
+  }
+  // A connection that reads a parameter.
+  ValueCase conn = cases[1];
+  conn.y_source = "t.o + n - 1";
+  compared += compare_value_case(dir, conn, -1, "-a bmc -k 4");
+  // A value the assumption leaves out is in neither region.
+  ValueCase gap = cases[1];
+  gap.n_assumption = "n >= 0 & n <= 3 & n != 2";
+  compared += compare_value_case(dir, gap, 2, "-a bmc -k 4");
+  EXPECT_EQ(compared, 2 * 4 * 12 * 3 + 12 * 3 + 9 * 3);
+  system(("rm -rf " + dir).c_str());
+}
+
+// Random pipelines of linear contracts over the three parameters, some
+// about the next step.
+TEST(ParamRefinement, ValueParametersRandomCampaign)
+{
+  const std::string dir = ::testing::TempDir() + "param_random_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  unsigned seed = 20261219;
+  auto pick = [&](int lo, int hi) {
+    seed = seed * 1103515245u + 12345u;
+    return lo + (int)((seed >> 16) % (unsigned)(hi - lo + 1));
+  };
+  auto term = [&](const std::string& p) {
+    const int a = pick(-1, 1);
+    const int b = pick(-2, 2);
+    std::string out = std::to_string(b);
+    if (a != 0) out = (a > 0 ? p : "-" + p) + " + " + out;
+    return "(" + out + ")";
+  };
+  auto bound = [&](const std::string& v, const std::string& p, bool always) {
+    const char* ops[] = {">=", "<=", ">"};
+    std::string f = v + " " + ops[pick(0, 2)] + " " + term(p);
+    if (pick(0, 3) == 0) return std::string("TRUE");
+    return always ? "always (" + f + ")" : f;
+  };
+  auto step = [&](const std::string& out, const std::string& in, const std::string& p) {
+    const char* ops[] = {">=", "<=", "="};
+    const std::string lhs = pick(0, 2) == 0 ? "next(" + out + ")" : out;
+    return "always (" + lhs + " " + ops[pick(0, 2)] + " " + in + " + " + term(p) + ")";
+  };
+  int compared = 0;
+  int holding = 0;
+  const int specs = 16;
+  for (int i = 0; i < specs; ++i) {
+    ValueCase c;
+    c.sys_assume = bound("x", "n", true);
+    c.sys_guarantee = step("y", "x", "n");
+    c.s_assume = bound("i", "k", true);
+    c.s_guarantee = step("o", "i", "k");
+    c.t_assume = bound("i", "m", true);
+    c.t_guarantee = step("o", "i", "m");
+    compared += compare_value_case(dir, c, -1, "-a bmc -k 3", &holding);
+  }
+  EXPECT_EQ(compared, specs * 12 * 3);
+  // Both verdicts are frequent.
+  EXPECT_GT(holding, compared / 5) << holding;
+  EXPECT_LT(holding, compared - compared / 5) << holding;
   system(("rm -rf " + dir).c_str());
 }
 

@@ -1,5 +1,7 @@
-// Refinement checks of parametric architectures, one configuration at a
-// time, with parameter regions as results.
+// Refinement checks of parametric architectures, with parameter regions as
+// results: one parametric obligation per refinement item when the
+// parameters are only read by formulas, one configuration at a time
+// otherwise.
 #include "zelk/core/param/ParamRefinementChecker.h"
 
 #include <algorithm>
@@ -18,6 +20,8 @@
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
@@ -607,6 +611,255 @@ void check_instance_contract(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec,
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
+/* ------------------------------------------- one parametric obligation */
+
+// Whether the parameters of `c` and of the component types below it are
+// only read by formulas (contracts, assumptions, defines): no array of
+// sub-components, parametric port, connection, contract family or
+// REFINEDBY clause depends on them. Such a component is checked with one
+// obligation per refinement, the parameters being frozen variables of its
+// refinement problem.
+bool parameters_only_in_formulas(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, bool* any)
+{
+  *any = false;
+  TarvoEnv_ptr env = self->env;
+  std::set<node_ptr> seen;
+  std::vector<ZelkComponent_ptr> work{c};
+  while (!work.empty()) {
+    ZelkComponent_ptr k = work.back();
+    work.pop_back();
+    if (!seen.insert(norm(env, ZelkComponent_get_name(k))).second) continue;
+    if (k->parameter_decls != nullptr && !Olist_is_empty(k->parameter_decls)) *any = true;
+    if (!Olist_is_empty(ZelkComponent_get_param_sub_list(k)) || !Olist_is_empty(ZelkComponent_get_param_ports(k)) ||
+        !Olist_is_empty(ZelkComponent_get_param_connections(k)) ||
+        !Olist_is_empty(ZelkComponent_get_param_contracts(k)) ||
+        !entries(ZelkComponent_get_param_refine_assoc(k)).empty()) {
+      return false;
+    }
+    for (node_ptr t : sub_types(env, k)) {
+      ZelkComponent_ptr sub = ZelkSpec_get_component(self->spec, t);
+      if (sub != nullptr) work.push_back(sub);
+    }
+  }
+  return true;
+}
+
+// The specification rooted at `c` compiled with its parameters left
+// without values: they stay declared, and the refinement problems make
+// them frozen variables. Null after an error (printed).
+ZelkSpec_ptr with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
+{
+  TarvoEnv_ptr env = self->env;
+  ZelkSpec_ptr copy = rooted_copy(self, c);
+  ZelkSpec_ptr out = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    quietly(env, [&] {
+      ZelkInstantiator_ptr inst = ZelkInstantiator_create(copy, nullptr);
+      ZelkInstantiator_instantiate(inst);
+      ZelkInstantiator_set_zelk_spec(inst, nullptr);
+      ZelkInstantiator_destroy(inst);
+      out = ZelkCompile_complete_compilation(copy);
+      copy = nullptr;
+    });
+  });
+  if (!ok && copy != nullptr) ZelkSpec_destroy(copy);
+  if (out != nullptr) ZelkSpec_normalize(out);
+  return ok ? out : nullptr;
+}
+
+// Whether a configuration's parameter is a variable of the component's
+// refinement problem: the component's own parameters and those of its
+// direct sub-components. Deeper ones cannot change the problem's
+// behaviour: configurations that differ only in them are decided together.
+bool in_problem(TarvoEnv_ptr env, node_ptr name)
+{
+  const std::string t = text(env, norm(env, name));
+  const size_t dot = t.find('.');
+  return dot == std::string::npos || t.find('.', dot + 1) == std::string::npos;
+}
+
+// name = value for each parameter of a configuration in the problem.
+node_ptr config_cube(TarvoEnv_ptr env, const ZelkAssignment& a)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr conj = NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr);
+  for (const auto& [n, v] : a) {
+    if (!in_problem(env, n)) continue;
+    node_ptr eq = NodeMgr_find_node(nodes, EQUAL, norm(env, n), norm(env, v));
+    conj = node_get_type(conj) == TRUEEXP ? eq : NodeMgr_find_node(nodes, AND, conj, eq);
+  }
+  return conj;
+}
+
+node_ptr configs_region(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, const std::vector<size_t>& which)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr out = nullptr;
+  for (size_t i : which) {
+    node_ptr cube = config_cube(env, configs[i]);
+    if (node_get_type(cube) == TRUEEXP) return cube;
+    out = out == nullptr ? cube : NodeMgr_find_node(nodes, OR, out, cube);
+  }
+  return out != nullptr ? out : NodeMgr_find_node(nodes, FALSEEXP, nullptr, nullptr);
+}
+
+// The parameter values a counterexample fixes: its frozen variables in the
+// first state, by printed name.
+std::map<std::string, std::string> frozen_values(TarvoEnv_ptr env, Trace_ptr trace)
+{
+  std::map<std::string, std::string> out;
+  if (trace == nullptr || Trace_is_empty(trace)) return out;
+  TraceStepIter it;
+  node_ptr sym = nullptr;
+  node_ptr val = nullptr;
+  TRACE_STEP_FOREACH(trace, Trace_first_iter(trace), TRACE_ITER_F_VARS, it, sym, val)
+  {
+    out[text(env, sym)] = text(env, val);
+  }
+  return out;
+}
+
+// Whether the values of a trace are those of a configuration. The
+// refinement problem of component C shows C's own parameter p as "C.p" (or
+// "p" in the old model format), and parameter p of sub-component s, a formal
+// parameter of its instance, as "C._s.p". A parameter the problem does not
+// show does not agree; parameters of a deeper level are not in the problem.
+bool agrees(TarvoEnv_ptr env, const std::string& component, const std::map<std::string, std::string>& values,
+            const ZelkAssignment& a)
+{
+  for (const auto& [n, v] : a) {
+    if (!in_problem(env, n)) continue;
+    const std::string name = text(env, norm(env, n));
+    std::vector<std::string> shown{component + "." + name, name};
+    if (name.find('.') != std::string::npos) shown = {component + "._" + name};
+    const std::string value = text(env, norm(env, v));
+    bool found = false;
+    for (const std::string& s : shown) {
+      auto it = values.find(s);
+      if (it == values.end()) continue;
+      if (it->second != value) return false;
+      found = true;
+      break;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+// The outcome, per configuration, of the obligation whose violation
+// condition is `po`: the configurations still open are asked together; a
+// violation's trace tells the configuration it belongs to, which is taken
+// out (with those that differ from it only in parameters the problem does
+// not have) before asking again. A trace that agrees with no open configuration
+// (a parameter the problem does not show) sends the open ones to one check
+// each.
+std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec, ZelkComponent_ptr k,
+                                         node_ptr po, const std::vector<ZelkAssignment>& configs)
+{
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  std::vector<Outcome> out(configs.size(), Outcome::Unknown);
+  std::vector<size_t> open;
+  for (size_t i = 0; i < configs.size(); ++i) open.push_back(i);
+  const std::string shown_name = text(env, ZelkComponent_get_name(k));
+  auto ask = [&](node_ptr region) {
+    node_ptr f = NodeMgr_find_node(nodes, AND, po, region);
+    return ZelkSat_check_satisfiability(spec, k, f, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
+  };
+  auto settle = [&](size_t i, int r) {
+    if (r == 4) out[i] = Outcome::Holds;
+    else if (r == 2) out[i] = Outcome::HoldsWithinBound;
+    else if (r == 3) out[i] = Outcome::Fails;
+    else out[i] = Outcome::Unknown;
+  };
+  while (!open.empty()) {
+    const int r = ask(configs_region(env, configs, open));
+    if (r != 3) {
+      for (size_t i : open) settle(i, r);
+      return out;
+    }
+    TraceMgr_ptr traces = TraceMgr_of(env);
+    Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
+    const std::map<std::string, std::string> values = frozen_values(env, trace);
+    std::vector<size_t> still;
+    for (size_t i : open) {
+      if (agrees(env, shown_name, values, configs[i])) {
+        out[i] = Outcome::Fails;
+      } else {
+        still.push_back(i);
+      }
+    }
+    if (still.size() == open.size()) {
+      for (size_t i : open) settle(i, ask(config_cube(env, configs[i])));
+      return out;
+    }
+    open.swap(still);
+  }
+  return out;
+}
+
+// The outcomes of every obligation of the clauses, per configuration, by
+// the parametric obligations of the component; false when the component
+// cannot be compiled with frozen parameters.
+bool check_with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent_ptr c,
+                                  const std::vector<Clause>& clauses, std::vector<ZelkAssignment>* configs,
+                                  std::vector<std::vector<std::vector<Outcome>>>* outcomes)
+{
+  TarvoEnv_ptr env = self->env;
+  ZelkSpec_ptr rooted = rooted_copy(self, c);
+  const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    *configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound);
+  });
+  ZelkSpec_destroy(rooted);
+  if (!got) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  if (configs->empty()) {
+    Zelk_warning_or_error_message(
+        env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
+        ZelkComponent_get_name(c));
+  }
+  ZelkSpec_ptr spec = with_frozen_parameters(self, c);
+  if (spec == nullptr) return false;
+  if (configs->size() == 1 && (*configs)[0].empty()) {
+    Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
+  }
+  ZelkComponent_ptr k = ZelkSpec_get_component(spec, ZelkComponent_get_name(c));
+  outcomes->assign(clauses.size(), {});
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* detached = StreamMgr_reset_output_stream(streams);
+  const int saved_bound = get_bmc_pb_length(OptsHandler_of(env));
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { quietly(env, [&] {
+    if (self->bound >= 0) set_bmc_pb_length(OptsHandler_of(env), self->bound);
+    for (size_t n = 0; n < clauses.size(); ++n) {
+      const Clause& clause = clauses[n];
+      (*outcomes)[n].assign(clause.items.size() + 1, std::vector<Outcome>(configs->size(), Outcome::Holds));
+      ZelkContract_ptr contract = ZelkComponent_get_contract(k, clause.contract);
+      if (contract == nullptr || !ZelkComponent_is_contract_refined(k, contract)) continue;
+      Olist_ptr subs = ZelkRefinement_get_subcontracts_contextualized(spec, k, contract);
+      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        node_ptr po = ZelkRefinement_build_PO_implementation(spec, k, contract, nullptr, subs);
+        (*outcomes)[n][0] = check_parametric_po(self, spec, k, po, *configs);
+        for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
+          auto sub = (ZelkContract_ptr)Oiter_element(it);
+          node_ptr psi = ZelkRefinement_build_PO_environment(spec, k, contract, sub, nullptr, subs);
+          node_ptr id = norm(env, ZelkContract_get_id(sub));
+          for (size_t j = 0; j < clause.items.size(); ++j) {
+            if (norm(env, clause.items[j]) == id) (*outcomes)[n][j + 1] = check_parametric_po(self, spec, k, psi, *configs);
+          }
+        }
+      });
+      ZelkRefinement_destroy_subcontracts(subs);
+      if (!done) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+  }); });
+  set_bmc_pb_length(OptsHandler_of(env), saved_bound);
+  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  // The traces point into the problem's symbol tables, which the checks
+  // keep; the specification itself is not needed any more.
+  ZelkSpec_destroy(spec);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  return true;
+}
+
 /* -------------------------------------------------------------- regions */
 
 using Cube = std::vector<std::pair<node_ptr, node_ptr>>;
@@ -716,6 +969,10 @@ ParamCrrSingleResult summarise(TarvoEnv_ptr env, const std::vector<ZelkAssignmen
 
 /* --------------------------------------------------------------- walks */
 
+void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const std::vector<Clause>& clauses,
+                     const std::vector<ZelkAssignment>& configs,
+                     const std::vector<std::vector<std::vector<Outcome>>>& outcomes);
+
 // Checks the clauses of one component (all of them, or those of one
 // contract) and prints them.
 void check_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, node_ptr only)
@@ -735,13 +992,19 @@ void check_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, node_
     out.footer();
     return;
   }
-  std::vector<Instance> instances = instances_of(self, c, clauses);
   std::vector<ZelkAssignment> configs;
-  for (const Instance& i : instances) configs.push_back(i.values);
-  StreamMgr_ptr streams = StreamMgr_of(env);
   // Per clause: the implementation outcome and one per item, per
   // configuration.
   std::vector<std::vector<std::vector<Outcome>>> outcomes(clauses.size());
+  bool parametric = false;
+  if (!self->built && parameters_only_in_formulas(self, c, &parametric) && parametric &&
+      check_with_frozen_parameters(self, c, clauses, &configs, &outcomes)) {
+    store_and_print(self, c, clauses, configs, outcomes);
+    return;
+  }
+  std::vector<Instance> instances = instances_of(self, c, clauses);
+  for (const Instance& i : instances) configs.push_back(i.values);
+  StreamMgr_ptr streams = StreamMgr_of(env);
   for (size_t k = 0; k < clauses.size(); ++k) {
     outcomes[k].assign(clauses[k].items.size() + 1, std::vector<Outcome>(instances.size(), Outcome::Holds));
   }
@@ -777,7 +1040,17 @@ void check_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, node_
   if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
   destroy_instances(instances);
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  store_and_print(self, c, clauses, configs, outcomes);
+}
 
+// Stores and prints the regions of every obligation of the clauses from
+// their outcomes per configuration, and closes the component.
+void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const std::vector<Clause>& clauses,
+                     const std::vector<ZelkAssignment>& configs,
+                     const std::vector<std::vector<std::vector<Outcome>>>& outcomes)
+{
+  TarvoEnv_ptr env = self->env;
+  Printer out{self};
   node_ptr cname = norm(env, ZelkComponent_get_name(c));
   // Clauses of one contract are printed and stored together.
   for (size_t n = 0; n < clauses.size(); ++n) {

@@ -7,15 +7,25 @@
 //
 // A component's configurations are the assignments of its own parameters
 // and of its sub-instances' that satisfy every parameter assumption, found
-// as for automatic instantiation (finite types only: a parameter of an
-// infinite type needs the SMT solver, which this version does not have, and
-// is refused). For each configuration the component is instantiated, and
-// its plain obligations are checked with the BDD engine or SAT bounded model
-// checking; an obligation of the parametric component holds for the
-// configuration when every obligation it became holds. The regions are
-// exact on the admissible configurations: each is a disjunction of
-// conjunctions of parameter values, from which the values that do not
-// matter have been dropped.
+// as for automatic instantiation (integer parameters get the values the SMT
+// solver finds for their assumptions).
+//
+// Two routes decide the obligations on the configurations:
+// - when the parameters are only read by formulas (no array of
+//   sub-components, parametric port, connection, contract family or
+//   REFINEDBY clause depends on them), each obligation is one check of the
+//   component's refinement problem with the parameters as frozen variables,
+//   restricted to the configurations still open: a violation's trace fixes
+//   the parameters in its first state, that configuration fails and is
+//   taken out, and the check is asked again until no violation is left;
+// - otherwise the component is instantiated for each configuration, and an
+//   obligation of the parametric component holds for the configuration when
+//   every plain obligation it became holds.
+// The regions are exact on the admissible configurations: each is a
+// disjunction of conjunctions of parameter values, from which the values
+// that do not matter have been dropped. A parameter without assumptions
+// that no structure depends on is no architecture parameter: it stays a
+// frozen variable, and the obligations must hold for each of its values.
 #pragma once
 
 #include <map>

@@ -647,15 +647,47 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     }
     ZelkComponent_add_instantiated_param_contract(d, id);
   });
+  // Plain contracts: iterated formulas are expanded, and the parameters
+  // they read get their values (the instance no longer declares them); so
+  // do plain connections.
+  auto reads_values = [&](node_ptr f) {
+    Set_t syms = Set_MakeEmpty();
+    ZelkNode_get_symbols_in_expr(f, &syms);
+    bool found = false;
+    for (Set_Iterator_t it = Set_GetFirstIter(syms); !Set_IsEndIter(it) && !found; it = Set_GetNextIter(it)) {
+      found = ZelkComponent_get_arch_parameter_value(d, (node_ptr)Set_GetMember(syms, it)) != nullptr;
+    }
+    Set_ReleaseSet(syms);
+    return found;
+  };
+  auto instantiate = [&](node_ptr f) {
+    if (f == nullptr) return f;
+    if (reads_values(f)) return rw.rewrite(f, none, true);
+    return ZelkNode_contains_iteratives_nodes(f) ? rewrite_formula(rw, f, none) : f;
+  };
   each(ZelkComponent_get_contract_list(d), [&](void* e) {
     auto k = (ZelkContract_ptr)e;
-    if (ZelkNode_contains_iteratives_nodes(ZelkContract_get_assumption(k))) {
-      ZelkContract_set_assumption(k, rewrite_formula(rw, ZelkContract_get_assumption(k), none));
-    }
-    if (ZelkNode_contains_iteratives_nodes(ZelkContract_get_guarantee(k))) {
-      ZelkContract_set_guarantee(k, rewrite_formula(rw, ZelkContract_get_guarantee(k), none));
-    }
+    ZelkContract_set_assumption(k, instantiate(ZelkContract_get_assumption(k)));
+    ZelkContract_set_guarantee(k, instantiate(ZelkContract_get_guarantee(k)));
   });
+  // Plain connections whose right side reads parameters, except those that
+  // give a sub-instance's architecture parameter its value (taken as such
+  // when the sub-instance is instantiated).
+  std::vector<node_ptr> valued;
+  each(ZelkComponent_get_connection_list(d), [&](void* e) {
+    auto conn = (node_ptr)e;
+    node_ptr left = car(conn);
+    if (left != nullptr && node_get_type(left) == DOT && car(left) != nullptr) {
+      node_ptr t = sub_type_name(d, ZelkNode_normalize(env, car(left)));
+      if (t != nullptr && is_arch_param_of(self, t, cdr(left))) return;
+    }
+    if (cdr(conn) != nullptr && reads_values(cdr(conn))) valued.push_back(conn);
+  });
+  for (node_ptr conn : valued) {
+    ZelkComponent_remove_connection(d, conn);
+    ZelkComponent_add_connection(d, NodeMgr_new_lined_node(nodes, ZELK_CONNECTION, car(conn),
+                                                           rw.rewrite(cdr(conn), none, true), node_get_lineno(conn)));
+  }
 
   // Refinements: parametric headers over their bound, items expanded.
   for (auto& [key, v] : entries(ZelkComponent_get_param_refine_assoc(d))) {
