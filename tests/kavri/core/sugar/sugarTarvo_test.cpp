@@ -5,6 +5,7 @@
 // against a direct evaluator of PSL on every lasso word of length 1 to 4.
 #include "kavri/core/sugar/sugarNNF.h"
 #include "kavri/core/sugar/sugarSere.h"
+#include "kavri/core/sugar/sugarSereRewrite.h"
 #include "kavri/core/sugar/sugarTarvo.h"
 
 #include <gtest/gtest.h>
@@ -573,6 +574,59 @@ TEST_F(SugarTarvo, SereUtilitiesAgreeWithTheMatcher)
     if (failed) break;
   }
   RecordProperty("fixed_lengths", std::to_string(fixed));
+}
+
+// The SERE rewriting keeps every match: random SEREs against the matcher
+// on every short lasso word (all match lengths from position 0).
+TEST_F(SugarTarvo, SereRewritingKeepsTheMatches)
+{
+  node_ptr a = br(t.atom("a")), b = br(t.atom("b")), c = br(t.atom("c")), T = br(mk(TRUEEXP));
+  auto cat = [&](node_ptr x, node_ptr y) { return mk(PSL_SERECONCAT, x, y); };
+  auto fuse = [&](node_ptr x, node_ptr y) { return mk(PSL_SEREFUSION, x, y); };
+  auto rep = [&](int kind, node_ptr x, node_ptr n = nullptr) { return mk(PSL_SEREREPEATED, mk(kind, x), n); };
+  auto both = [&](int op, node_ptr x, node_ptr y) { return br(mk(PSL_SERECOMPOUND, mk(op, x, y))); };
+  // SEREs on which a plain reading of the rules would add or lose words:
+  // a one-letter SERE against a SERE that may match the empty word or
+  // cannot, goto and non-consecutive counts, regrouped chains whose middle
+  // part matches the empty word, fusions after a Boolean star, a zero
+  // count, and a repeated SERE of no fixed length.
+  const std::vector<node_ptr> fixed = {
+      both(AND, a, cat(rep(PSL_STAR, b), rep(PSL_STAR, c))),
+      both(AND, a, rep(PSL_PLUS, b)),
+      both(PSL_2AMPERSAND, rep(PSL_STAR, a), rep(PSL_PLUS, cat(b, c))),
+      both(PSL_2AMPERSAND, a, rep(PSL_STARMINUSGT, t.atom("b"), t.num(2))),
+      both(PSL_2AMPERSAND, a, rep(PSL_STAREQ, t.atom("b"), t.num(2))),
+      both(PSL_2AMPERSAND, fuse(cat(a, rep(PSL_STAR, c)), b), cat(a, rep(PSL_STAR, T))),
+      both(PSL_2AMPERSAND, fuse(rep(PSL_STAR, a), b), fuse(c, b)),
+      both(AND, fuse(a, rep(PSL_STAR, c)), fuse(T, b)),
+      both(PSL_2AMPERSAND, rep(PSL_STAR, a, t.num(0)), rep(PSL_STAR, b)),
+      both(PSL_2AMPERSAND, rep(PSL_STAR, rep(PSL_PLUS, a)), rep(PSL_STAR, cat(b, c))),
+      both(OR, fuse(cat(a, rep(PSL_STAR, b)), c), cat(a, c)),
+  };
+  int intersection_free = 0;
+  for (int round = 0; round < 400 + (int)fixed.size(); ++round) {
+    node_ptr r = round < (int)fixed.size() ? fixed[round] : sere_gen(1 + round % 3);
+    register_atoms(r);
+    node_ptr x = PSL_rewrite_sere(t.env, r);
+    std::function<bool(node_ptr)> has_and = [&](node_ptr e) {
+      if (e == nullptr || node_get_type(e) == NUMBER || node_get_type(e) == ATOM) return false;
+      if (node_get_type(e) == PSL_SERECOMPOUND && node_get_type(car(e)) != OR) return true;
+      return has_and(car(e)) || has_and(cdr(e));
+    };
+    intersection_free += !has_and(x);
+    bool failed = false;
+    for_each_lasso([&](const Lasso& L) {
+      if (failed) return;
+      if (sere(x, L, 0) != sere(r, L, 0)) {
+        std::string word;
+        for (unsigned v : L.w) word += std::to_string(v) + " ";
+        ADD_FAILURE() << text(r) << "\n  rewritten " << text(x) << "\n  word " << word << "loop " << L.loop;
+        failed = true;
+      }
+    });
+    if (failed) break;
+  }
+  RecordProperty("intersection_free", std::to_string(intersection_free));
 }
 
 }  // namespace
