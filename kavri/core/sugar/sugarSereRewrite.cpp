@@ -80,7 +80,8 @@ struct Rewriter {
   // op being the operator next to e: regrouping a chain of concatenations
   // and fusions moves a part from one operator to the other, which keeps
   // the words only when that part cannot match the empty word.
-  bool split_ok(PslNode_ptr x, PslNode_ptr el, int dir)
+  bool split_ok(PslNode_ptr x, PslNode_ptr el, int dir) { return psl_sere_split_is_sound(nodes, x, el, dir); }
+  bool split_ok_(PslNode_ptr x, PslNode_ptr el, int dir)
   {
     const int op1 = PSL_sere_rewrite_1_get_op(x, el, dir);
     if (op1 <= 0) return false;
@@ -299,6 +300,12 @@ struct Rewriter {
 };
 
 }  // namespace
+
+bool psl_sere_split_is_sound(NodeMgr_ptr nodes, PslNode_ptr x, PslNode_ptr el, int dir)
+{
+  Rewriter w{nullptr, nodes};
+  return w.split_ok_(x, el, dir);
+}
 
 PslNode_ptr PSL_sere_rewrite_1(TarvoEnv_ptr env, PslNode_ptr sere, char* changed)
 {

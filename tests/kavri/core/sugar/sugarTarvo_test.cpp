@@ -6,6 +6,7 @@
 #include "kavri/core/sugar/sugarNNF.h"
 #include "kavri/core/sugar/sugarSere.h"
 #include "kavri/core/sugar/sugarSereRewrite.h"
+#include "kavri/core/sugar/sugarSuffix.h"
 #include "kavri/core/sugar/sugarTarvo.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,7 @@ class SugarTarvo : public ::testing::Test {
  protected:
   PkgTestEnv t;
   std::map<std::string, node_ptr> atoms;  // printed propositional text -> node
+  std::map<node_ptr, unsigned> extra;     // other atoms: bit i when true at position i
 
   node_ptr mk(int op, node_ptr l = nullptr, node_ptr r = nullptr) { return t.find(op, l, r); }
   std::string text(node_ptr e)
@@ -77,6 +79,8 @@ class SugarTarvo : public ::testing::Test {
       case TRUEEXP: return true;
       case FALSEEXP: return false;
       case ATOM: {
+        auto x = extra.find(e);
+        if (x != extra.end()) return (x->second >> i & 1) != 0;
         const unsigned bit = e == t.atom("a") ? 1 : e == t.atom("b") ? 2 : 4;
         return (L.w[i] & bit) != 0;
       }
@@ -627,6 +631,66 @@ TEST_F(SugarTarvo, SereRewritingKeepsTheMatches)
     if (failed) break;
   }
   RecordProperty("intersection_free", std::to_string(intersection_free));
+}
+
+// "|=>" as "|->" over a non-empty match of the premise followed by one
+// letter.
+node_ptr overlapping(PkgTestEnv& t, node_ptr e)
+{
+  if (e == nullptr || node_get_type(e) == NUMBER || node_get_type(e) == ATOM) return e;
+  node_ptr l = overlapping(t, car(e)), r = overlapping(t, cdr(e));
+  if (node_get_type(e) == PSL_SUFFIX_NONOVERLAP) {
+    node_ptr T = t.find(PSL_SEREBRACKETS, t.find(TRUEEXP));
+    node_ptr p = t.find(PSL_SERECONCAT, t.find(PSL_SEREFUSION, car(l), T), T);
+    return t.find(PSL_SUFFIX_OVERLAP, t.find(COLON, p, cdr(l)), r);
+  }
+  return t.find(node_get_type(e), l, r);
+}
+
+// Unfolding the suffix operators of the negation normal form keeps the
+// words of random properties and of their negations.
+TEST_F(SugarTarvo, SuffixOperatorRewritingKeepsTheWords)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  int judged = 0, left = 0;
+  for (int round = 0; round < 400; ++round) {
+    node_ptr p = gen(1 + round % 3);
+    if (round % 2) p = mk(NOT, p);
+    register_atoms(p);
+    node_ptr s = nullptr;
+    node_ptr n = nullptr;
+    if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] { n = PslNNF(nodes, overlapping(t, p)); })) continue;
+    if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
+          s = n;
+          char changed = 1;
+          for (int k = 0; changed && k < 100; ++k) s = PSL_suffix_operators_rewrite_1(t.env, s, &changed);
+          EXPECT_FALSE(changed) << text(p);
+        })) {
+      ADD_FAILURE() << "refused " << text(n);
+      continue;
+    }
+    ++judged;
+    std::function<bool(node_ptr)> has_suffix = [&](node_ptr e) {
+      if (e == nullptr || node_get_type(e) == NUMBER || node_get_type(e) == ATOM) return false;
+      if (node_get_type(e) == PSL_SUFFIX_OVERLAP || node_get_type(e) == PSL_SUFFIX_DIAMOND) return true;
+      return has_suffix(car(e)) || has_suffix(cdr(e));
+    };
+    left += has_suffix(s);
+    bool failed = false;
+    for_each_lasso([&](const Lasso& L) {
+      if (failed) return;
+      if (psl(p, L, 0) != psl(s, L, 0)) {
+        std::string word;
+        for (unsigned v : L.w) word += std::to_string(v) + " ";
+        ADD_FAILURE() << text(p) << "\n  rewritten " << text(s) << "\n  word " << word << "loop " << L.loop;
+        failed = true;
+      }
+    });
+    if (failed) break;
+  }
+  EXPECT_GT(judged, 300);
+  RecordProperty("judged", std::to_string(judged));
+  RecordProperty("suffix_left", std::to_string(left));
 }
 
 }  // namespace
