@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -691,6 +692,76 @@ TEST_F(SugarTarvo, SuffixOperatorRewritingKeepsTheWords)
   EXPECT_GT(judged, 300);
   RecordProperty("judged", std::to_string(judged));
   RecordProperty("suffix_left", std::to_string(left));
+}
+
+// Splitting separated suffix formulas with fresh variables keeps the words
+// up to the variables: the formula holds on a lasso word exactly when some
+// values of the variables at its positions make the split form hold (a
+// variable stands for a property of the suffix from a position, so values
+// per position suffice). Words of length 1 to 3.
+TEST_F(SugarTarvo, SeparatedFormSplittingKeepsTheWords)
+{
+  node_ptr ta = t.atom("a"), tb = t.atom("b"), tc = t.atom("c");
+  int judged = 0, skipped = 0;
+  for (int round = 0; round < 300; ++round) {
+    const int a = round % 2 ? PSL_SUFFIX_DIAMOND : PSL_SUFFIX_OVERLAP;
+    node_ptr r = PSL_rewrite_sere(t.env, sere_gen(1 + round % 2));
+    node_ptr q = mk(PSL_ALWAYS, mk(IMPLIES, boolean_gen(), mk(a, mk(COLON, r, boolean_gen()), mk(NOT))));
+    register_atoms(q);
+    lsList vars = lsCreate();
+    node_ptr s = q;
+    char changed = 1;
+    for (int k = 0; changed && k < 50; ++k) s = PSL_sonf_rewrite_1(t.env, s, vars, &changed);
+    EXPECT_FALSE(changed) << text(q);
+    lsDestroy(vars, nullptr);
+    std::vector<node_ptr> fresh;
+    std::function<void(node_ptr)> collect = [&](node_ptr e) {
+      if (e == nullptr || node_get_type(e) == NUMBER) return;
+      if (node_get_type(e) == ATOM) {
+        if (e != ta && e != tb && e != tc && std::find(fresh.begin(), fresh.end(), e) == fresh.end())
+          fresh.push_back(e);
+        return;
+      }
+      collect(car(e));
+      collect(cdr(e));
+    };
+    collect(s);
+    if (fresh.size() > 3) {
+      ++skipped;
+      continue;
+    }
+    ++judged;
+    bool failed = false;
+    Lasso L;
+    for (unsigned len = 1; len <= 3 && !failed; ++len)
+      for (unsigned code = 0; code < (1u << (3 * len)) && !failed; ++code) {
+        L.w.assign(len, 0);
+        for (unsigned k = 0; k < len; ++k) L.w[k] = (code >> (3 * k)) & 7;
+        for (L.loop = 0; L.loop < len && !failed; ++L.loop) {
+          extra.clear();
+          new_word();
+          const bool want = psl(q, L, 0);
+          bool got = false;
+          const unsigned bits = len * (unsigned)fresh.size();
+          for (unsigned v = 0; v < (1u << bits) && !got; ++v) {
+            for (size_t k = 0; k < fresh.size(); ++k) extra[fresh[k]] = (v >> (k * len)) & ((1u << len) - 1);
+            new_word();
+            got = psl(s, L, 0);
+          }
+          if (got != want) {
+            std::string word;
+            for (unsigned x : L.w) word += std::to_string(x) + " ";
+            ADD_FAILURE() << text(q) << "\n  split " << text(s) << "\n  word " << word << "loop " << L.loop;
+            failed = true;
+          }
+        }
+      }
+    extra.clear();
+    if (failed) break;
+  }
+  EXPECT_GT(judged, 200);
+  RecordProperty("judged", std::to_string(judged));
+  RecordProperty("skipped", std::to_string(skipped));
 }
 
 }  // namespace
