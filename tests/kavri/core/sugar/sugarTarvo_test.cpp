@@ -6,6 +6,7 @@
 #include "kavri/core/sugar/sugarNNF.h"
 #include "kavri/core/sugar/sugarSere.h"
 #include "kavri/core/sugar/sugarSereRewrite.h"
+#include "kavri/core/sugar/sugarNormalize.h"
 #include "kavri/core/sugar/sugarSuffix.h"
 #include "kavri/core/sugar/sugarTarvo.h"
 
@@ -247,7 +248,7 @@ class SugarTarvo : public ::testing::Test {
       case OR: return P(car(e), i) || P(cdr(e), i);
       case IMPLIES: return !P(car(e), i) || P(cdr(e), i);
       case IFF: return P(car(e), i) == P(cdr(e), i);
-      case PSL_X: case PSL_X_STRONG: case PSL_NEXT: case PSL_NEXT_STRONG: {
+      case PSL_X: case PSL_X_STRONG: case PSL_NEXT: case PSL_NEXT_STRONG: case OP_NEXT: {
         const int k = cdr(e) == nullptr ? 1 : node_get_int(car(cdr(e)));
         return P(car(e), L.pos(i, k < 0 ? 0 : k));
       }
@@ -270,13 +271,14 @@ class SugarTarvo : public ::testing::Test {
         }
         return true;
       }
-      case PSL_UNTIL_STRONG: case PSL_UNTIL: case PSL_UNTIL_STRONG_INCL: case PSL_UNTIL_INCL: case PSL_W: {
+      case PSL_UNTIL_STRONG: case PSL_UNTIL: case PSL_UNTIL_STRONG_INCL: case PSL_UNTIL_INCL: case PSL_W:
+      case UNTIL: {
         const bool incl = op == PSL_UNTIL_STRONG_INCL || op == PSL_UNTIL_INCL;
         for (unsigned j : L.path(i)) {
           if (P(cdr(e), j) && (!incl || P(car(e), j))) return true;
           if (!P(car(e), j)) return false;
         }
-        return op != PSL_UNTIL_STRONG && op != PSL_UNTIL_STRONG_INCL;
+        return op != PSL_UNTIL_STRONG && op != PSL_UNTIL_STRONG_INCL && op != UNTIL;
       }
       case PSL_BEFORE_STRONG: case PSL_BEFORE: case PSL_BEFORE_STRONG_INCL: case PSL_BEFORE_INCL: {
         const bool incl = op == PSL_BEFORE_STRONG_INCL || op == PSL_BEFORE_INCL;
@@ -397,6 +399,58 @@ class SugarTarvo : public ::testing::Test {
       }
       default: return boolean_gen();
     }
+  }
+
+  // Whether `split`, over `fresh` variables besides the atoms, holds on
+  // exactly the lasso words of length 1 to 3 where q holds, for some values
+  // of the variables at the word's positions. Reports the first word that
+  // differs.
+  bool same_up_to_variables(node_ptr q, node_ptr split, const std::vector<node_ptr>& fresh)
+  {
+    Lasso L;
+    for (unsigned len = 1; len <= 3; ++len)
+      for (unsigned code = 0; code < (1u << (3 * len)); ++code) {
+        L.w.assign(len, 0);
+        for (unsigned k = 0; k < len; ++k) L.w[k] = (code >> (3 * k)) & 7;
+        for (L.loop = 0; L.loop < len; ++L.loop) {
+          extra.clear();
+          new_word();
+          const bool want = psl(q, L, 0);
+          bool got = false;
+          const unsigned bits = len * (unsigned)fresh.size();
+          for (unsigned v = 0; v < (1u << bits) && !got; ++v) {
+            for (size_t k = 0; k < fresh.size(); ++k) extra[fresh[k]] = (v >> (k * len)) & ((1u << len) - 1);
+            new_word();
+            got = psl(split, L, 0);
+          }
+          if (got != want) {
+            std::string word;
+            for (unsigned x : L.w) word += std::to_string(x) + " ";
+            ADD_FAILURE() << text(q) << "\n  split " << text(split) << "\n  word " << word << "loop " << L.loop;
+            extra.clear();
+            return false;
+          }
+        }
+      }
+    extra.clear();
+    return true;
+  }
+  // The atoms of e other than a, b and c.
+  std::vector<node_ptr> fresh_atoms(node_ptr e)
+  {
+    std::vector<node_ptr> out;
+    std::function<void(node_ptr)> collect = [&](node_ptr x) {
+      if (x == nullptr || node_get_type(x) == NUMBER) return;
+      if (node_get_type(x) == ATOM) {
+        if (x != t.atom("a") && x != t.atom("b") && x != t.atom("c") && std::find(out.begin(), out.end(), x) == out.end())
+          out.push_back(x);
+        return;
+      }
+      collect(car(x));
+      collect(cdr(x));
+    };
+    collect(e);
+    return out;
   }
 
   template <class F>
@@ -701,7 +755,6 @@ TEST_F(SugarTarvo, SuffixOperatorRewritingKeepsTheWords)
 // per position suffice). Words of length 1 to 3.
 TEST_F(SugarTarvo, SeparatedFormSplittingKeepsTheWords)
 {
-  node_ptr ta = t.atom("a"), tb = t.atom("b"), tc = t.atom("c");
   int judged = 0, skipped = 0;
   for (int round = 0; round < 300; ++round) {
     const int a = round % 2 ? PSL_SUFFIX_DIAMOND : PSL_SUFFIX_OVERLAP;
@@ -714,50 +767,51 @@ TEST_F(SugarTarvo, SeparatedFormSplittingKeepsTheWords)
     for (int k = 0; changed && k < 50; ++k) s = PSL_sonf_rewrite_1(t.env, s, vars, &changed);
     EXPECT_FALSE(changed) << text(q);
     lsDestroy(vars, nullptr);
-    std::vector<node_ptr> fresh;
-    std::function<void(node_ptr)> collect = [&](node_ptr e) {
-      if (e == nullptr || node_get_type(e) == NUMBER) return;
-      if (node_get_type(e) == ATOM) {
-        if (e != ta && e != tb && e != tc && std::find(fresh.begin(), fresh.end(), e) == fresh.end())
-          fresh.push_back(e);
-        return;
-      }
-      collect(car(e));
-      collect(cdr(e));
-    };
-    collect(s);
+    const std::vector<node_ptr> fresh = fresh_atoms(s);
     if (fresh.size() > 3) {
       ++skipped;
       continue;
     }
     ++judged;
-    bool failed = false;
-    Lasso L;
-    for (unsigned len = 1; len <= 3 && !failed; ++len)
-      for (unsigned code = 0; code < (1u << (3 * len)) && !failed; ++code) {
-        L.w.assign(len, 0);
-        for (unsigned k = 0; k < len; ++k) L.w[k] = (code >> (3 * k)) & 7;
-        for (L.loop = 0; L.loop < len && !failed; ++L.loop) {
-          extra.clear();
-          new_word();
-          const bool want = psl(q, L, 0);
-          bool got = false;
-          const unsigned bits = len * (unsigned)fresh.size();
-          for (unsigned v = 0; v < (1u << bits) && !got; ++v) {
-            for (size_t k = 0; k < fresh.size(); ++k) extra[fresh[k]] = (v >> (k * len)) & ((1u << len) - 1);
-            new_word();
-            got = psl(s, L, 0);
-          }
-          if (got != want) {
-            std::string word;
-            for (unsigned x : L.w) word += std::to_string(x) + " ";
-            ADD_FAILURE() << text(q) << "\n  split " << text(s) << "\n  word " << word << "loop " << L.loop;
-            failed = true;
-          }
-        }
-      }
-    extra.clear();
-    if (failed) break;
+    if (!same_up_to_variables(q, s, fresh)) break;
+  }
+  EXPECT_GT(judged, 200);
+  RecordProperty("judged", std::to_string(judged));
+  RecordProperty("skipped", std::to_string(skipped));
+}
+
+// The separation into LTL and suffix formulas keeps the words up to its
+// variables, after the negation normal form and the suffix rewriting.
+TEST_F(SugarTarvo, SeparationBySuffixVariablesKeepsTheWords)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  int judged = 0, skipped = 0;
+  for (int round = 0; round < 300; ++round) {
+    node_ptr p = gen(1 + round % 3);
+    if (round % 2) p = mk(NOT, p);
+    register_atoms(p);
+    node_ptr s = nullptr;
+    if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] { s = PslNNF(nodes, overlapping(t, p)); })) continue;
+    char changed = 1;
+    for (int k = 0; changed && k < 100; ++k) s = PSL_suffix_operators_rewrite_1(t.env, s, &changed);
+    NormalizedPsl_ptr n = PslNormalize_fmcad(t.env, s);
+    node_ptr all = normalized_psl_get_ltl(n);
+    for (lsList l : {normalized_psl_get_ltls(n), normalized_psl_get_psl(n)}) {
+      lsGeneric x;
+      lsGen g = lsStart(l);
+      while (lsNext(g, &x, nullptr) == lsStatusOk) all = mk(AND, all, (node_ptr)x);
+      lsFinish(g);
+    }
+    const int symbols = lsLength(normalized_psl_get_new_symbols(n));
+    normalized_psl_destroy(n);
+    const std::vector<node_ptr> fresh = fresh_atoms(all);
+    EXPECT_LE((int)fresh.size(), symbols);
+    if (fresh.size() > 3) {
+      ++skipped;
+      continue;
+    }
+    ++judged;
+    if (!same_up_to_variables(p, all, fresh)) break;
   }
   EXPECT_GT(judged, 200);
   RecordProperty("judged", std::to_string(judged));
