@@ -2,11 +2,12 @@
 // under intersections, a one-letter SERE against a concatenation, shared
 // first letters of alternatives, stars of fixed-length SEREs, a second
 // rewriting of the same SERE found in the table; suffix operators over a
-// concatenation and a zero count; the records of the separation.
+// concatenation and a zero count; the records of the separation; G floated over conjuncts.
 #include <gtest/gtest.h>
 
 #include "kavri/core/sugar/sugarNormalize.h"
 #include "kavri/core/sugar/sugarSereRewrite.h"
+#include "kavri/core/sugar/sugarSeparated.h"
 #include "kavri/core/sugar/sugarSuffix.h"
 #include "tarvo/core/node/pkg_test_env.h"
 #include "tarvo/core/parser/symbols.h"
@@ -116,6 +117,30 @@ TEST_F(SugarRewrite, SeparationRecords)
   lsLastItem(normalized_psl_get_new_symbols(n), &again, nullptr);
   EXPECT_EQ(again, V);
   normalized_psl_destroy(n);
+}
+
+TEST_F(SugarRewrite, GloballyConjuncts)
+{
+  NodeMgr_ptr n = nodes();
+  auto core = [&](int op, node_ptr l, node_ptr r = nullptr) { return NodeMgr_find_node(n, op, l, r); };
+  node_ptr A = t.atom("a"), B = t.atom("b"), P = t.atom("p");
+  auto G = [&](node_ptr x) { return core(OP_GLOBAL, x); };
+  EXPECT_EQ(ltl_pop_globally(n, core(AND, G(A), G(B))), G(core(AND, A, B)));
+  EXPECT_EQ(ltl_pop_globally(n, G(core(AND, G(A), B))), G(core(AND, A, B)));
+  EXPECT_EQ(ltl_pop_globally(n, G(G(core(AND, G(A), G(B))))), G(core(AND, A, B)));
+  EXPECT_EQ(ltl_pop_globally_date07(n, core(AND, A, G(B))), core(AND, A, G(B)));
+  EXPECT_EQ(ltl_pop_globally(n, core(CONTEXT, P, core(AND, G(A), G(B)))), core(CONTEXT, P, G(core(AND, A, B))));
+  lsList in = lsCreate();
+  for (node_ptr f : {G(A), P, G(B)}) lsNewEnd(in, (lsGeneric)f, nullptr);
+  lsList out = ltl_process_properties(n, in);
+  ASSERT_EQ(lsLength(out), 2);
+  lsGeneric first, last;
+  lsFirstItem(out, &first, nullptr);
+  lsLastItem(out, &last, nullptr);
+  EXPECT_EQ((node_ptr)first, P);
+  EXPECT_EQ((node_ptr)last, G(core(AND, B, A)));
+  lsDestroy(in, nullptr);
+  lsDestroy(out, nullptr);
 }
 
 }  // namespace
