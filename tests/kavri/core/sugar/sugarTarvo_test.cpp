@@ -5,10 +5,14 @@
 // against a direct evaluator of PSL on every lasso word of length 1 to 4.
 #include "kavri/core/sugar/sugarNNF.h"
 #include "kavri/core/sugar/sugarSere.h"
+#include "kavri/core/sugar/sugarSereRewrite.h"
+#include "kavri/core/sugar/sugarNormalize.h"
+#include "kavri/core/sugar/sugarSuffix.h"
 #include "kavri/core/sugar/sugarTarvo.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -50,6 +54,7 @@ class SugarTarvo : public ::testing::Test {
  protected:
   PkgTestEnv t;
   std::map<std::string, node_ptr> atoms;  // printed propositional text -> node
+  std::map<node_ptr, unsigned> extra;     // other atoms: bit i when true at position i
 
   node_ptr mk(int op, node_ptr l = nullptr, node_ptr r = nullptr) { return t.find(op, l, r); }
   std::string text(node_ptr e)
@@ -76,6 +81,8 @@ class SugarTarvo : public ::testing::Test {
       case TRUEEXP: return true;
       case FALSEEXP: return false;
       case ATOM: {
+        auto x = extra.find(e);
+        if (x != extra.end()) return (x->second >> i & 1) != 0;
         const unsigned bit = e == t.atom("a") ? 1 : e == t.atom("b") ? 2 : 4;
         return (L.w[i] & bit) != 0;
       }
@@ -241,7 +248,7 @@ class SugarTarvo : public ::testing::Test {
       case OR: return P(car(e), i) || P(cdr(e), i);
       case IMPLIES: return !P(car(e), i) || P(cdr(e), i);
       case IFF: return P(car(e), i) == P(cdr(e), i);
-      case PSL_X: case PSL_X_STRONG: case PSL_NEXT: case PSL_NEXT_STRONG: {
+      case PSL_X: case PSL_X_STRONG: case PSL_NEXT: case PSL_NEXT_STRONG: case OP_NEXT: {
         const int k = cdr(e) == nullptr ? 1 : node_get_int(car(cdr(e)));
         return P(car(e), L.pos(i, k < 0 ? 0 : k));
       }
@@ -264,13 +271,14 @@ class SugarTarvo : public ::testing::Test {
         }
         return true;
       }
-      case PSL_UNTIL_STRONG: case PSL_UNTIL: case PSL_UNTIL_STRONG_INCL: case PSL_UNTIL_INCL: case PSL_W: {
+      case PSL_UNTIL_STRONG: case PSL_UNTIL: case PSL_UNTIL_STRONG_INCL: case PSL_UNTIL_INCL: case PSL_W:
+      case UNTIL: {
         const bool incl = op == PSL_UNTIL_STRONG_INCL || op == PSL_UNTIL_INCL;
         for (unsigned j : L.path(i)) {
           if (P(cdr(e), j) && (!incl || P(car(e), j))) return true;
           if (!P(car(e), j)) return false;
         }
-        return op != PSL_UNTIL_STRONG && op != PSL_UNTIL_STRONG_INCL;
+        return op != PSL_UNTIL_STRONG && op != PSL_UNTIL_STRONG_INCL && op != UNTIL;
       }
       case PSL_BEFORE_STRONG: case PSL_BEFORE: case PSL_BEFORE_STRONG_INCL: case PSL_BEFORE_INCL: {
         const bool incl = op == PSL_BEFORE_STRONG_INCL || op == PSL_BEFORE_INCL;
@@ -391,6 +399,58 @@ class SugarTarvo : public ::testing::Test {
       }
       default: return boolean_gen();
     }
+  }
+
+  // Whether `split`, over `fresh` variables besides the atoms, holds on
+  // exactly the lasso words of length 1 to 3 where q holds, for some values
+  // of the variables at the word's positions. Reports the first word that
+  // differs.
+  bool same_up_to_variables(node_ptr q, node_ptr split, const std::vector<node_ptr>& fresh)
+  {
+    Lasso L;
+    for (unsigned len = 1; len <= 3; ++len)
+      for (unsigned code = 0; code < (1u << (3 * len)); ++code) {
+        L.w.assign(len, 0);
+        for (unsigned k = 0; k < len; ++k) L.w[k] = (code >> (3 * k)) & 7;
+        for (L.loop = 0; L.loop < len; ++L.loop) {
+          extra.clear();
+          new_word();
+          const bool want = psl(q, L, 0);
+          bool got = false;
+          const unsigned bits = len * (unsigned)fresh.size();
+          for (unsigned v = 0; v < (1u << bits) && !got; ++v) {
+            for (size_t k = 0; k < fresh.size(); ++k) extra[fresh[k]] = (v >> (k * len)) & ((1u << len) - 1);
+            new_word();
+            got = psl(split, L, 0);
+          }
+          if (got != want) {
+            std::string word;
+            for (unsigned x : L.w) word += std::to_string(x) + " ";
+            ADD_FAILURE() << text(q) << "\n  split " << text(split) << "\n  word " << word << "loop " << L.loop;
+            extra.clear();
+            return false;
+          }
+        }
+      }
+    extra.clear();
+    return true;
+  }
+  // The atoms of e other than a, b and c.
+  std::vector<node_ptr> fresh_atoms(node_ptr e)
+  {
+    std::vector<node_ptr> out;
+    std::function<void(node_ptr)> collect = [&](node_ptr x) {
+      if (x == nullptr || node_get_type(x) == NUMBER) return;
+      if (node_get_type(x) == ATOM) {
+        if (x != t.atom("a") && x != t.atom("b") && x != t.atom("c") && std::find(out.begin(), out.end(), x) == out.end())
+          out.push_back(x);
+        return;
+      }
+      collect(car(x));
+      collect(cdr(x));
+    };
+    collect(e);
+    return out;
   }
 
   template <class F>
@@ -573,6 +633,189 @@ TEST_F(SugarTarvo, SereUtilitiesAgreeWithTheMatcher)
     if (failed) break;
   }
   RecordProperty("fixed_lengths", std::to_string(fixed));
+}
+
+// The SERE rewriting keeps every match: random SEREs against the matcher
+// on every short lasso word (all match lengths from position 0).
+TEST_F(SugarTarvo, SereRewritingKeepsTheMatches)
+{
+  node_ptr a = br(t.atom("a")), b = br(t.atom("b")), c = br(t.atom("c")), T = br(mk(TRUEEXP));
+  auto cat = [&](node_ptr x, node_ptr y) { return mk(PSL_SERECONCAT, x, y); };
+  auto fuse = [&](node_ptr x, node_ptr y) { return mk(PSL_SEREFUSION, x, y); };
+  auto rep = [&](int kind, node_ptr x, node_ptr n = nullptr) { return mk(PSL_SEREREPEATED, mk(kind, x), n); };
+  auto both = [&](int op, node_ptr x, node_ptr y) { return br(mk(PSL_SERECOMPOUND, mk(op, x, y))); };
+  // SEREs on which a plain reading of the rules would add or lose words:
+  // a one-letter SERE against a SERE that may match the empty word or
+  // cannot, goto and non-consecutive counts, regrouped chains whose middle
+  // part matches the empty word, fusions after a Boolean star, a zero
+  // count, and a repeated SERE of no fixed length.
+  const std::vector<node_ptr> fixed = {
+      both(AND, a, cat(rep(PSL_STAR, b), rep(PSL_STAR, c))),
+      both(AND, a, rep(PSL_PLUS, b)),
+      both(PSL_2AMPERSAND, rep(PSL_STAR, a), rep(PSL_PLUS, cat(b, c))),
+      both(PSL_2AMPERSAND, a, rep(PSL_STARMINUSGT, t.atom("b"), t.num(2))),
+      both(PSL_2AMPERSAND, a, rep(PSL_STAREQ, t.atom("b"), t.num(2))),
+      both(PSL_2AMPERSAND, fuse(cat(a, rep(PSL_STAR, c)), b), cat(a, rep(PSL_STAR, T))),
+      both(PSL_2AMPERSAND, fuse(rep(PSL_STAR, a), b), fuse(c, b)),
+      both(AND, fuse(a, rep(PSL_STAR, c)), fuse(T, b)),
+      both(PSL_2AMPERSAND, rep(PSL_STAR, a, t.num(0)), rep(PSL_STAR, b)),
+      both(PSL_2AMPERSAND, rep(PSL_STAR, rep(PSL_PLUS, a)), rep(PSL_STAR, cat(b, c))),
+      both(OR, fuse(cat(a, rep(PSL_STAR, b)), c), cat(a, c)),
+  };
+  int intersection_free = 0;
+  for (int round = 0; round < 400 + (int)fixed.size(); ++round) {
+    node_ptr r = round < (int)fixed.size() ? fixed[round] : sere_gen(1 + round % 3);
+    register_atoms(r);
+    node_ptr x = PSL_rewrite_sere(t.env, r);
+    std::function<bool(node_ptr)> has_and = [&](node_ptr e) {
+      if (e == nullptr || node_get_type(e) == NUMBER || node_get_type(e) == ATOM) return false;
+      if (node_get_type(e) == PSL_SERECOMPOUND && node_get_type(car(e)) != OR) return true;
+      return has_and(car(e)) || has_and(cdr(e));
+    };
+    intersection_free += !has_and(x);
+    bool failed = false;
+    for_each_lasso([&](const Lasso& L) {
+      if (failed) return;
+      if (sere(x, L, 0) != sere(r, L, 0)) {
+        std::string word;
+        for (unsigned v : L.w) word += std::to_string(v) + " ";
+        ADD_FAILURE() << text(r) << "\n  rewritten " << text(x) << "\n  word " << word << "loop " << L.loop;
+        failed = true;
+      }
+    });
+    if (failed) break;
+  }
+  RecordProperty("intersection_free", std::to_string(intersection_free));
+}
+
+// "|=>" as "|->" over a non-empty match of the premise followed by one
+// letter.
+node_ptr overlapping(PkgTestEnv& t, node_ptr e)
+{
+  if (e == nullptr || node_get_type(e) == NUMBER || node_get_type(e) == ATOM) return e;
+  node_ptr l = overlapping(t, car(e)), r = overlapping(t, cdr(e));
+  if (node_get_type(e) == PSL_SUFFIX_NONOVERLAP) {
+    node_ptr T = t.find(PSL_SEREBRACKETS, t.find(TRUEEXP));
+    node_ptr p = t.find(PSL_SERECONCAT, t.find(PSL_SEREFUSION, car(l), T), T);
+    return t.find(PSL_SUFFIX_OVERLAP, t.find(COLON, p, cdr(l)), r);
+  }
+  return t.find(node_get_type(e), l, r);
+}
+
+// Unfolding the suffix operators of the negation normal form keeps the
+// words of random properties and of their negations.
+TEST_F(SugarTarvo, SuffixOperatorRewritingKeepsTheWords)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  int judged = 0, left = 0;
+  for (int round = 0; round < 400; ++round) {
+    node_ptr p = gen(1 + round % 3);
+    if (round % 2) p = mk(NOT, p);
+    register_atoms(p);
+    node_ptr s = nullptr;
+    node_ptr n = nullptr;
+    if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] { n = PslNNF(nodes, overlapping(t, p)); })) continue;
+    if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
+          s = n;
+          char changed = 1;
+          for (int k = 0; changed && k < 100; ++k) s = PSL_suffix_operators_rewrite_1(t.env, s, &changed);
+          EXPECT_FALSE(changed) << text(p);
+        })) {
+      ADD_FAILURE() << "refused " << text(n);
+      continue;
+    }
+    ++judged;
+    std::function<bool(node_ptr)> has_suffix = [&](node_ptr e) {
+      if (e == nullptr || node_get_type(e) == NUMBER || node_get_type(e) == ATOM) return false;
+      if (node_get_type(e) == PSL_SUFFIX_OVERLAP || node_get_type(e) == PSL_SUFFIX_DIAMOND) return true;
+      return has_suffix(car(e)) || has_suffix(cdr(e));
+    };
+    left += has_suffix(s);
+    bool failed = false;
+    for_each_lasso([&](const Lasso& L) {
+      if (failed) return;
+      if (psl(p, L, 0) != psl(s, L, 0)) {
+        std::string word;
+        for (unsigned v : L.w) word += std::to_string(v) + " ";
+        ADD_FAILURE() << text(p) << "\n  rewritten " << text(s) << "\n  word " << word << "loop " << L.loop;
+        failed = true;
+      }
+    });
+    if (failed) break;
+  }
+  EXPECT_GT(judged, 300);
+  RecordProperty("judged", std::to_string(judged));
+  RecordProperty("suffix_left", std::to_string(left));
+}
+
+// Splitting separated suffix formulas with fresh variables keeps the words
+// up to the variables: the formula holds on a lasso word exactly when some
+// values of the variables at its positions make the split form hold (a
+// variable stands for a property of the suffix from a position, so values
+// per position suffice). Words of length 1 to 3.
+TEST_F(SugarTarvo, SeparatedFormSplittingKeepsTheWords)
+{
+  int judged = 0, skipped = 0;
+  for (int round = 0; round < 300; ++round) {
+    const int a = round % 2 ? PSL_SUFFIX_DIAMOND : PSL_SUFFIX_OVERLAP;
+    node_ptr r = PSL_rewrite_sere(t.env, sere_gen(1 + round % 2));
+    node_ptr q = mk(PSL_ALWAYS, mk(IMPLIES, boolean_gen(), mk(a, mk(COLON, r, boolean_gen()), mk(NOT))));
+    register_atoms(q);
+    lsList vars = lsCreate();
+    node_ptr s = q;
+    char changed = 1;
+    for (int k = 0; changed && k < 50; ++k) s = PSL_sonf_rewrite_1(t.env, s, vars, &changed);
+    EXPECT_FALSE(changed) << text(q);
+    lsDestroy(vars, nullptr);
+    const std::vector<node_ptr> fresh = fresh_atoms(s);
+    if (fresh.size() > 3) {
+      ++skipped;
+      continue;
+    }
+    ++judged;
+    if (!same_up_to_variables(q, s, fresh)) break;
+  }
+  EXPECT_GT(judged, 200);
+  RecordProperty("judged", std::to_string(judged));
+  RecordProperty("skipped", std::to_string(skipped));
+}
+
+// The separation into LTL and suffix formulas keeps the words up to its
+// variables, after the negation normal form and the suffix rewriting.
+TEST_F(SugarTarvo, SeparationBySuffixVariablesKeepsTheWords)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  int judged = 0, skipped = 0;
+  for (int round = 0; round < 300; ++round) {
+    node_ptr p = gen(1 + round % 3);
+    if (round % 2) p = mk(NOT, p);
+    register_atoms(p);
+    node_ptr s = nullptr;
+    if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] { s = PslNNF(nodes, overlapping(t, p)); })) continue;
+    char changed = 1;
+    for (int k = 0; changed && k < 100; ++k) s = PSL_suffix_operators_rewrite_1(t.env, s, &changed);
+    NormalizedPsl_ptr n = PslNormalize_fmcad(t.env, s);
+    node_ptr all = normalized_psl_get_ltl(n);
+    for (lsList l : {normalized_psl_get_ltls(n), normalized_psl_get_psl(n)}) {
+      lsGeneric x;
+      lsGen g = lsStart(l);
+      while (lsNext(g, &x, nullptr) == lsStatusOk) all = mk(AND, all, (node_ptr)x);
+      lsFinish(g);
+    }
+    const int symbols = lsLength(normalized_psl_get_new_symbols(n));
+    normalized_psl_destroy(n);
+    const std::vector<node_ptr> fresh = fresh_atoms(all);
+    EXPECT_LE((int)fresh.size(), symbols);
+    if (fresh.size() > 3) {
+      ++skipped;
+      continue;
+    }
+    ++judged;
+    if (!same_up_to_variables(p, all, fresh)) break;
+  }
+  EXPECT_GT(judged, 200);
+  RecordProperty("judged", std::to_string(judged));
+  RecordProperty("skipped", std::to_string(skipped));
 }
 
 }  // namespace
