@@ -1,0 +1,188 @@
+// HRELTL properties of hybrid networks checked through the translation
+// chain and the model-checking wrappers, against the HRELTL satisfiability
+// check of the same model written as HRELTL constraints: a property fails
+// exactly when the constraints and its negation are satisfiable.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dravin/core/compile/DravinCompileStruct.h"
+#include "dravin/core/compile/DravinCompiler.h"
+#include "dravin/core/h2d/DravinHyb2Disc.h"
+#include "dravin/core/hreltl/DravinHreltlWrap.h"
+#include "dravin/core/hreltl/hreltl.h"
+#include "dravin/core/hreltl/hreltlSat.h"
+#include "dravin/core/ltl/DravinLtlBounds.h"
+#include "dravin/core/ltl/DravinLtlWrap.h"
+#include "dravin/core/parser/dravinParser.h"
+#include "dravin/core/parser/hreltlParser.h"
+#include "dravin/core/parser/lumo_fixture.h"
+#include "dravin/core/prop/DravinProp.h"
+#include "dravin/core/translate/DravinMcWrapper.h"
+#include "dravin/core/translate/DravinTranslate.h"
+#include "dravin/core/translate/DravinTranslateBase.h"
+#include "dravin/core/translate/DravinTranslateComp.h"
+#include "dravin/core/utils/dravinCmdUtils.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/prob/Problem.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/Olist.h"
+
+namespace {
+
+class HreltlWrapTest : public LumoTest {
+ protected:
+  HreltlWrapTest()
+  {
+    env = dravin_env_utils_create(t.env, &env_cmps);
+    saved_cmps = cmps;
+    cmps = env_cmps;
+  }
+  ~HreltlWrapTest() override
+  {
+    cmps = saved_cmps;
+    dravin_env_utils_destroy(env, env_cmps);
+  }
+
+  void reset()
+  {
+    DravinTranslate_quit(env);
+    DravinCompile_free_model(env);
+    auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+    DravinCompileStruct_set_status(status, 0);
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    for (const char* name : {"model", "dravin_reserved_symbols_layer"}) {
+      SymbLayer_ptr layer = SymbTable_get_layer(st, name);
+      if (layer != nullptr) SymbTable_remove_layer(st, layer);
+    }
+    auto db = (PropDbAccessor_ptr)DravinProp_get_db_accessor(env);
+    ProblemDb_remove_problems(ProblemDbAccessor_get_db(PROBLEM_DB_ACCESSOR(db)), ~(uint64_t)0);
+  }
+
+  // Compiles the model and runs the chain hybrid -> discrete -> synchronous
+  // -> monolithic; the composite, or null.
+  DravinTranslateComp_ptr chain(const std::string& model, bool add_time_var = false)
+  {
+    reset();
+    auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+    std::string path = write_file("model.lumo", model);
+    if (DravinParseFile(env, status, path.c_str()) != 0) return nullptr;
+    if (DravinCompileModel(env, false) != 0) return nullptr;
+    if (DravinTranslate_hyb2disc(env, add_time_var, false) != 0) return nullptr;
+    if (DravinTranslate_async2sync(env, false, true) != 0) return nullptr;
+    if (DravinTranslate_net2mono(env, false) != 0) return nullptr;
+    return DravinTranslate_get_src2mono(env);
+  }
+
+  // The formula of "VAR decls CONSTRAINT text" read in the environment.
+  node_ptr formula(const std::string& decls, const std::string& text)
+  {
+    std::string all = "VAR " + decls + " CONSTRAINT " + text;
+    EXPECT_EQ(Hreltl_parser_read_from_string(env, all.c_str()), 0) << all;
+    Hreltl_ptr p = Hreltl_compile(env, hreltl_parsed);
+    node_ptr f = car((node_ptr)Oiter_element(Olist_first(Hreltl_get_hreltl_properties(p))));
+    Hreltl_destroy(p);
+    return f;
+  }
+
+  // The satisfiability check's answer: 'S' satisfiable, 'B' no witness up
+  // to the bound, 'U' unsatisfiable.
+  char sat(const std::string& decls, const std::string& text)
+  {
+    std::string all = "VAR " + decls + " CONSTRAINT " + text;
+    EXPECT_EQ(Hreltl_parser_read_from_string(env, all.c_str()), 0) << all;
+    Hreltl_ptr p = Hreltl_compile(env, hreltl_parsed);
+    hreltl_check_satisfiability(env, p, false, true, HRELTL_SAT_BMC, nullptr, true);
+    Hreltl_destroy(p);
+    switch (Hreltl_get_status(env)) {
+      case HRELTL_STATUS_SAT: return 'S';
+      case HRELTL_STATUS_UNSAT: return 'U';
+      default: return 'B';
+    }
+  }
+
+  TarvoEnv_ptr env = nullptr;
+  cmp_struct_ptr env_cmps = nullptr;
+  cmp_struct_ptr saved_cmps = nullptr;
+};
+
+// A tank filled at a rate between 1 and 2 up to 10, drained to 0.
+const char* kTank =
+    "MODULE main VAR t : Tank;\n"
+    "MODULE Tank EVENT drain;\n"
+    "VAR level : continuous;\n"
+    "INIT level = 0\n"
+    "INVAR level <= 10\n"
+    "FLOW der(level) >= 1 & der(level) <= 2\n"
+    "TRANS next(level) = 0\n";
+const char* kTankDecls = "t.level : continuous;";
+const char* kTankHreltl =
+    "t.level = 0 & G (t.level <= 10) & G (der(t.level) >= 1 & der(t.level) <= 2) & G (STEP -> next(t.level) = 0)";
+
+// A thermostat between 18 and 22 heating and cooling at rate 1.
+const char* kThermo =
+    "MODULE main VAR h : Heater;\n"
+    "MODULE Heater EVENT switch;\n"
+    "VAR temp : continuous; on : boolean;\n"
+    "INIT temp = 20 & on\n"
+    "INVAR (on -> temp <= 22) & (!on -> temp >= 18)\n"
+    "FLOW (on -> der(temp) = 1) & (!on -> der(temp) = -1)\n"
+    "TRANS next(on) = !on & next(temp) = temp\n";
+const char* kThermoDecls = "h.temp : continuous; h.on : boolean;";
+const char* kThermoHreltl =
+    "h.temp = 20 & h.on & G (h.on -> h.temp <= 22) & G (!h.on -> h.temp >= 18) & G (h.on -> der(h.temp) = 1) & "
+    "G (!h.on -> der(h.temp) = -1) & G (STEP -> next(h.on) = !h.on & next(h.temp) = h.temp)";
+
+struct Case {
+  const char* model;
+  const char* decls;
+  const char* constraints;
+  const char* property;
+  bool holds;
+};
+
+const Case kCases[] = {
+    {kTank, kTankDecls, kTankHreltl, "G t.level <= 10", true},
+    {kTank, kTankDecls, kTankHreltl, "G t.level < 10", false},
+    {kTank, kTankDecls, kTankHreltl, "G t.level >= 0", true},
+    {kTank, kTankDecls, kTankHreltl, "F t.level >= 5", false},
+    {kThermo, kThermoDecls, kThermoHreltl, "G (h.temp >= 18 & h.temp <= 22)", true},
+    {kThermo, kThermoDecls, kThermoHreltl, "G h.temp <= 21", false},
+    {kThermo, kThermoDecls, kThermoHreltl, "G h.temp > 17", true},
+    {kThermo, kThermoDecls, kThermoHreltl, "G (h.on | h.temp < 22)", false},
+};
+
+TEST_F(HreltlWrapTest, BmcVerdictsAgreeWithSatisfiability)
+{
+  OptsHandler_set_int_option_value(OptsHandler_of(env), "bmc_length", 10);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.property);
+    const char oracle = sat(c.decls, std::string(c.constraints) + " & !(" + c.property + ")");
+    EXPECT_EQ(oracle, c.holds ? 'B' : 'S');
+    for (int engine : {DRAVIN_HRELTL_WRAP_BMC, DRAVIN_HRELTL_WRAP_SBMC}) {
+      DravinTranslateComp_ptr comp = chain(c.model);
+      ASSERT_NE(comp, nullptr);
+      Prop_ptr prop = Prop_create_partial(env, formula(c.decls, c.property), Prop_Ltl);
+      auto opts = new DravinHreltlWrapAlgOpts{0, 10, 10};
+      DravinMcWrapper_ptr w = DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, engine, opts);
+      ASSERT_TRUE(DravinMcWrapper_is_initialized(w));
+      EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+      EXPECT_EQ(Prop_get_status(prop), c.holds ? Prop_Unchecked : Prop_False);
+      DravinHreltlWrap_destroy(w);
+      Prop_destroy(prop);
+      DravinTranslateComp_destroy(comp);
+    }
+  }
+}
+
+}  // namespace
