@@ -4,6 +4,7 @@
 
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSat.h"
+#include "dravin/core/hreltl/hreltlSymbols.h"
 #include "dravin/core/network/DravinNetwork.h"
 #include "dravin/core/network/DravinNetworkAsync.h"
 #include "dravin/core/translate/DravinTranslateBase.h"
@@ -37,7 +38,26 @@ constexpr const char* kProblemLayer = "___HE_RELTL_LAYER_PROBLEM__";
 struct Hreltl2Ltl : DravinTranslateBase_TAG {
   DravinTranslateBase_ptr composite;
   bool translated;
+  bool reads_derivatives;
 };
+
+// The discretised derivative of a formula is free on discrete steps, where
+// the network has no flow to tie it to: a counterexample may rest on it.
+bool reads_derivatives(node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    const int k = node_get_type(n);
+    if (k == HRELTL_DER || k == DRAVIN_DER) return true;
+    if (k == ATOM || k == NUMBER || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP) continue;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
 
 SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
@@ -118,6 +138,7 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
 
   // The discretisation of the violations: the negated formula.
   node_ptr negated = ExprMgr_not(sx, Prop_get_flattened_expr(prop, st_of(src)));
+  self->reads_derivatives = reads_derivatives(negated);
   Hreltl_ptr problem = problem_of(self, negated);
   node_ptr formula = nullptr;
   HrcNode_ptr module = nullptr;
@@ -209,7 +230,8 @@ void h2l_translate(DravinTranslateBase_ptr) {}
 
 bool h2l_is_dst_abstract(DravinTranslateBase_ptr base)
 {
-  return DravinTranslateBase_is_dst_abstract(((Hreltl2Ltl*)base)->composite);
+  auto self = (Hreltl2Ltl*)base;
+  return self->reads_derivatives || DravinTranslateBase_is_dst_abstract(self->composite);
 }
 
 void h2l_finalize(Object_ptr o, void*)
@@ -228,6 +250,7 @@ DravinTranslateBase_ptr DravinHreltl2Ltl_create(DravinTranslateBase_ptr composit
   auto self = new Hreltl2Ltl();
   self->composite = composite;
   self->translated = false;
+  self->reads_derivatives = false;
   dravin_translate_base_init(self, DravinTranslateBase_get_src_env(composite),
                              DravinTranslateBase_get_src_model(composite), nullptr, true);
   self->translate = h2l_translate;
@@ -246,8 +269,10 @@ DravinTranslateBase_ptr DravinHreltl2Ltl_create(DravinTranslateBase_ptr composit
   dravin_translate_base_set_dst_model(self, model, destroy_fsm);
 
   // The map: source to monolithic (the composite's) then monolithic to here.
+  DravinTranslateMap_ptr own = DravinTranslateBase_get_map(composite);
+  DravinTranslateCompMap_update((DravinTranslateCompMap_ptr)own);
   Olist_ptr maps = Olist_create();
-  Olist_append(maps, DravinTranslateBase_get_map(composite));
+  Olist_append(maps, own);
   Olist_append(maps, copy_map);
   DravinTranslateCompMap_ptr chain = DravinTranslateCompMap_create(maps);
   Olist_destroy(maps);

@@ -4,6 +4,7 @@
 // exactly when the constraints and its negation are satisfiable.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
@@ -40,11 +42,19 @@
 
 namespace {
 
+// One state of a mapped trace: the values of the process's variables (as
+// numbers, booleans as 0/1) and the event of the step that led to it.
+struct State {
+  std::map<std::string, double> v;
+  std::string event;
+};
+
 class HreltlWrapTest : public LumoTest {
  protected:
   HreltlWrapTest()
   {
     env = dravin_env_utils_create(t.env, &env_cmps);
+    set_counter_examples(OptsHandler_of(env));
     saved_cmps = cmps;
     cmps = env_cmps;
   }
@@ -111,6 +121,48 @@ class HreltlWrapTest : public LumoTest {
     }
   }
 
+  // The states of a trace of the environment, values read as numbers.
+  std::vector<State> states(int trace)
+  {
+    auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+    Trace_ptr tr = TraceMgr_get_trace_at_index(traces, trace - 1);
+    std::vector<State> out;
+    if (tr == nullptr) return out;
+    TraceIter step;
+    TRACE_FOREACH(tr, step)
+    {
+      State st;
+      TraceSymbolsIter si;
+      node_ptr sym;
+      TRACE_SYMBOLS_FOREACH(tr, TRACE_ITER_ALL, si, sym)
+      {
+        node_ptr v = Trace_step_get_value(tr, step, sym);
+        if (v == nullptr) continue;
+        const std::string name = in_env(sym), text = in_env(v);
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".EVENT") == 0) {
+          st.event = text;
+        } else if (text == "TRUE" || text == "FALSE") {
+          st.v[name] = text == "TRUE";
+        } else if (text.rfind("f'", 0) == 0) {
+          const size_t slash = text.find('/');
+          st.v[name] = std::stod(text.substr(2, slash - 2)) / std::stod(text.substr(slash + 1));
+        } else {
+          st.v[name] = std::stod(text);
+        }
+      }
+      out.push_back(st);
+    }
+    return out;
+  }
+
+  std::string in_env(node_ptr n)
+  {
+    char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+    std::string out = s;
+    free(s);
+    return out;
+  }
+
   TarvoEnv_ptr env = nullptr;
   cmp_struct_ptr env_cmps = nullptr;
   cmp_struct_ptr saved_cmps = nullptr;
@@ -143,28 +195,75 @@ const char* kThermoHreltl =
     "h.temp = 20 & h.on & G (h.on -> h.temp <= 22) & G (!h.on -> h.temp >= 18) & G (h.on -> der(h.temp) = 1) & "
     "G (!h.on -> der(h.temp) = -1) & G (STEP -> next(h.on) = !h.on & next(h.temp) = h.temp)";
 
+
+// Replays a run: the initial state, every state within the invariant,
+// every step a discrete step of the model or a timed step whose change has
+// the flow's sign.
+using Replay = bool (*)(const std::vector<State>& run);
+
+bool tank_run(const std::vector<State>& run)
+{
+  if (run.empty() || run[0].v.at("t.level") != 0) return false;
+  for (size_t i = 0; i < run.size(); ++i) {
+    const double l = run[i].v.at("t.level");
+    if (l < 0 || l > 10) return false;
+    if (i == 0) continue;
+    const double before = run[i - 1].v.at("t.level");
+    if (run[i].event == "drain" && l != 0) return false;
+    if (run[i].event == "timed" && l < before) return false;
+  }
+  return true;
+}
+
+bool thermo_run(const std::vector<State>& run)
+{
+  if (run.empty() || run[0].v.at("h.temp") != 20 || run[0].v.at("h.on") != 1) return false;
+  for (size_t i = 0; i < run.size(); ++i) {
+    const double t = run[i].v.at("h.temp");
+    const bool on = run[i].v.at("h.on") != 0;
+    if (on ? t > 22 : t < 18) return false;
+    if (i == 0) continue;
+    const State& b = run[i - 1];
+    if (run[i].event == "switch" && (t != b.v.at("h.temp") || on == (b.v.at("h.on") != 0))) return false;
+    if (run[i].event == "timed" && (on != (b.v.at("h.on") != 0) || (on ? t < b.v.at("h.temp") : t > b.v.at("h.temp"))))
+      return false;
+  }
+  return true;
+}
+
 struct Case {
   const char* model;
   const char* decls;
   const char* constraints;
   const char* property;
   bool holds;
+  Replay replay;
+  // A state that shows the violation: one exists for G, every state is
+  // one for F.
+  bool (*bad)(const State& s);
+  bool globally;
 };
 
 const Case kCases[] = {
-    {kTank, kTankDecls, kTankHreltl, "G t.level <= 10", true},
-    {kTank, kTankDecls, kTankHreltl, "G t.level < 10", false},
-    {kTank, kTankDecls, kTankHreltl, "G t.level >= 0", true},
-    {kTank, kTankDecls, kTankHreltl, "F t.level >= 5", false},
-    {kThermo, kThermoDecls, kThermoHreltl, "G (h.temp >= 18 & h.temp <= 22)", true},
-    {kThermo, kThermoDecls, kThermoHreltl, "G h.temp <= 21", false},
-    {kThermo, kThermoDecls, kThermoHreltl, "G h.temp > 17", true},
-    {kThermo, kThermoDecls, kThermoHreltl, "G (h.on | h.temp < 22)", false},
+    {kTank, kTankDecls, kTankHreltl, "G t.level <= 10", true, tank_run, nullptr, true},
+    {kTank, kTankDecls, kTankHreltl, "G t.level < 10", false, tank_run,
+     [](const State& s) { return s.v.at("t.level") >= 10; }, true},
+    {kTank, kTankDecls, kTankHreltl, "G t.level >= 0", true, tank_run, nullptr, true},
+    {kTank, kTankDecls, kTankHreltl, "F t.level >= 5", false, tank_run,
+     [](const State& s) { return s.v.at("t.level") < 5; }, false},
+    {kTank, kTankDecls, kTankHreltl, "G (t.level = 10 -> X t.level = 0)", true, tank_run, nullptr, true},
+    {kThermo, kThermoDecls, kThermoHreltl, "G (h.temp >= 18 & h.temp <= 22)", true, thermo_run, nullptr, true},
+    {kThermo, kThermoDecls, kThermoHreltl, "G h.temp <= 21", false, thermo_run,
+     [](const State& s) { return s.v.at("h.temp") > 21; }, true},
+    {kThermo, kThermoDecls, kThermoHreltl, "G h.temp > 17", true, thermo_run, nullptr, true},
+    {kThermo, kThermoDecls, kThermoHreltl, "G (h.on | h.temp < 22)", false, thermo_run,
+     [](const State& s) { return s.v.at("h.on") == 0 && s.v.at("h.temp") >= 22; }, true},
 };
 
 TEST_F(HreltlWrapTest, BmcVerdictsAgreeWithSatisfiability)
 {
   OptsHandler_set_int_option_value(OptsHandler_of(env), "bmc_length", 10);
+  int replayed = 0;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.property);
     const char oracle = sat(c.decls, std::string(c.constraints) + " & !(" + c.property + ")");
@@ -178,11 +277,72 @@ TEST_F(HreltlWrapTest, BmcVerdictsAgreeWithSatisfiability)
       ASSERT_TRUE(DravinMcWrapper_is_initialized(w));
       EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
       EXPECT_EQ(Prop_get_status(prop), c.holds ? Prop_Unchecked : Prop_False);
+      if (!c.holds && Prop_get_status(prop) == Prop_False) {
+        // The counterexample speaks of the network's variables and is a
+        // run of the network that violates the property.
+        std::vector<State> run = states(Prop_get_trace(prop));
+        EXPECT_TRUE(c.replay(run));
+        bool shown = !c.globally;
+        for (const State& st : run) shown = c.globally ? shown || c.bad(st) : shown && c.bad(st);
+        EXPECT_TRUE(shown);
+        ++replayed;
+      }
       DravinHreltlWrap_destroy(w);
       Prop_destroy(prop);
       DravinTranslateComp_destroy(comp);
     }
   }
+  EXPECT_EQ(replayed, 8);
+}
+
+}  // namespace
+
+namespace {
+
+// A derivative in a property is free on the discretised discrete steps
+// (the network has no flow there): a counterexample found through it is
+// not a verdict. Without this, "G der(t.level) <= 2" came back false on
+// the tank, whose flow keeps the rate within [1, 2].
+TEST_F(HreltlWrapTest, DerivativeCounterexamplesAreNotVerdicts)
+{
+  OptsHandler_set_int_option_value(OptsHandler_of(env), "bmc_length", 6);
+  for (const char* property : {"G der(t.level) <= 2", "G der(t.level) <= 1"}) {
+    SCOPED_TRACE(property);
+    DravinTranslateComp_ptr comp = chain(kTank);
+    ASSERT_NE(comp, nullptr);
+    Prop_ptr prop = Prop_create_partial(env, formula(kTankDecls, property), Prop_Ltl);
+    DravinMcWrapper_ptr w =
+        DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, DRAVIN_HRELTL_WRAP_BMC, new DravinHreltlWrapAlgOpts{0, 6, 6});
+    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+    EXPECT_EQ(Prop_get_status(prop), Prop_Unchecked);
+    DravinHreltlWrap_destroy(w);
+    Prop_destroy(prop);
+    DravinTranslateComp_destroy(comp);
+  }
+}
+
+// A decided property is left alone; a wrapper made without options has
+// them zeroed.
+TEST_F(HreltlWrapTest, DecidedPropertiesAndDefaultOptions)
+{
+  DravinTranslateComp_ptr comp = chain(kTank);
+  ASSERT_NE(comp, nullptr);
+  DravinMcWrapper_ptr plain = DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, DRAVIN_HRELTL_WRAP_BMC, nullptr);
+  const DravinHreltlWrapAlgOpts* o = DravinHreltlWrap_get_opts(plain);
+  EXPECT_EQ(o->candidate_mode + o->bound + o->limit, 0);
+  DravinHreltlWrap_destroy(plain);
+
+  Prop_ptr prop = Prop_create_partial(env, formula(kTankDecls, "G t.level < 10"), Prop_Ltl);
+  DravinMcWrapper_ptr w =
+      DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, DRAVIN_HRELTL_WRAP_BMC, new DravinHreltlWrapAlgOpts{0, 4, 4});
+  EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+  ASSERT_EQ(Prop_get_status(prop), Prop_False);
+  const int trace = Prop_get_trace(prop);
+  EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+  EXPECT_EQ(Prop_get_trace(prop), trace);
+  DravinHreltlWrap_destroy(w);
+  Prop_destroy(prop);
+  DravinTranslateComp_destroy(comp);
 }
 
 }  // namespace
