@@ -4,6 +4,7 @@
 // exactly when the constraints and its negation are satisfiable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/StreamMgr.h"
 
 namespace {
 
@@ -340,6 +342,74 @@ TEST_F(HreltlWrapTest, DecidedPropertiesAndDefaultOptions)
   const int trace = Prop_get_trace(prop);
   EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
   EXPECT_EQ(Prop_get_trace(prop), trace);
+  DravinHreltlWrap_destroy(w);
+  Prop_destroy(prop);
+  DravinTranslateComp_destroy(comp);
+}
+
+}  // namespace
+
+namespace {
+
+// Each engine refuses the translations it cannot serve, says why, and the
+// check does not reach it.
+TEST_F(HreltlWrapTest, EnginesRefuseTranslationsTheyCannotServe)
+{
+  struct Refusal {
+    bool add_time_var;
+    int engine;
+    const char* message;
+  } refusals[] = {
+      {true, DRAVIN_HRELTL_WRAP_BMC, "This algorithm only works without the additional time variable!\n"},
+      {true, DRAVIN_HRELTL_WRAP_SBMC, "This algorithm only works without the additional time variable!\n"},
+      {false, DRAVIN_HRELTL_WRAP_KZENO,
+       "KZeno check cannot be applied without a time variable!\n(do NOT use the option \"-n\" in "
+       "dravin_untime_network).\n"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.message);
+    DravinTranslateComp_ptr comp = chain(kTank, r.add_time_var);
+    ASSERT_NE(comp, nullptr);
+    Prop_ptr prop = Prop_create_partial(env, formula(kTankDecls, "G t.level < 10"), Prop_Ltl);
+    StreamMgr_ptr streams = StreamMgr_of(env);
+    FILE* err = tmpfile();
+    StreamMgr_set_error_stream(streams, err);
+    DravinMcWrapper_ptr w =
+        DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, r.engine, new DravinHreltlWrapAlgOpts{0, 4, 4});
+    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 1);
+    StreamMgr_reset_error_stream(streams);
+    EXPECT_EQ(Prop_get_status(prop), Prop_Unchecked);
+    std::string text(4096, '\0');
+    rewind(err);
+    text.resize(fread(text.data(), 1, text.size(), err));
+    fclose(err);
+    // The message, once, after the encoder's warnings.
+    const std::string m = r.message;
+    EXPECT_EQ(text.find(m), text.size() - std::min(text.size(), m.size())) << text;
+    DravinHreltlWrap_destroy(w);
+    Prop_destroy(prop);
+    DravinTranslateComp_destroy(comp);
+  }
+}
+
+// The k-zeno check over a network with the time variable: a reachable
+// violation is found with a counterexample that replays.
+TEST_F(HreltlWrapTest, KZenoFindsViolations)
+{
+  DravinTranslateComp_ptr comp = chain(kTank, true);
+  ASSERT_NE(comp, nullptr);
+  Prop_ptr prop = Prop_create_partial(env, formula(kTankDecls, "G t.level < 10"), Prop_Ltl);
+  DravinMcWrapper_ptr w =
+      DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, DRAVIN_HRELTL_WRAP_KZENO, new DravinHreltlWrapAlgOpts{0, 10, 10});
+  EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+  EXPECT_EQ(Prop_get_status(prop), Prop_False);
+  if (Prop_get_status(prop) == Prop_False) {
+    std::vector<State> run = states(Prop_get_trace(prop));
+    EXPECT_TRUE(tank_run(run));
+    bool shown = false;
+    for (const State& s : run) shown = shown || s.v.at("t.level") >= 10;
+    EXPECT_TRUE(shown);
+  }
   DravinHreltlWrap_destroy(w);
   Prop_destroy(prop);
   DravinTranslateComp_destroy(comp);
