@@ -109,12 +109,12 @@ class HreltlWrapTest : public LumoTest {
 
   // The satisfiability check's answer: 'S' satisfiable, 'B' no witness up
   // to the bound, 'U' unsatisfiable.
-  char sat(const std::string& decls, const std::string& text)
+  char sat(const std::string& decls, const std::string& text, int algorithm = HRELTL_SAT_BMC)
   {
     std::string all = "VAR " + decls + " CONSTRAINT " + text;
     EXPECT_EQ(Hreltl_parser_read_from_string(env, all.c_str()), 0) << all;
     Hreltl_ptr p = Hreltl_compile(env, hreltl_parsed);
-    hreltl_check_satisfiability(env, p, false, true, HRELTL_SAT_BMC, nullptr, true);
+    hreltl_check_satisfiability(env, p, false, true, algorithm, nullptr, true);
     Hreltl_destroy(p);
     switch (Hreltl_get_status(env)) {
       case HRELTL_STATUS_SAT: return 'S';
@@ -392,27 +392,37 @@ TEST_F(HreltlWrapTest, EnginesRefuseTranslationsTheyCannotServe)
   }
 }
 
-// The k-zeno check over a network with the time variable: a reachable
-// violation is found with a counterexample that replays.
-TEST_F(HreltlWrapTest, KZenoFindsViolations)
+// The k-zeno check over a network with the time variable decides both
+// ways; the satisfiability check by k-zeno on the constraints agrees, and
+// every counterexample replays.
+TEST_F(HreltlWrapTest, KZenoVerdictsAgreeWithSatisfiability)
 {
-  DravinTranslateComp_ptr comp = chain(kTank, true);
-  ASSERT_NE(comp, nullptr);
-  Prop_ptr prop = Prop_create_partial(env, formula(kTankDecls, "G t.level < 10"), Prop_Ltl);
-  DravinMcWrapper_ptr w =
-      DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, DRAVIN_HRELTL_WRAP_KZENO, new DravinHreltlWrapAlgOpts{0, 10, 10});
-  EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
-  EXPECT_EQ(Prop_get_status(prop), Prop_False);
-  if (Prop_get_status(prop) == Prop_False) {
-    std::vector<State> run = states(Prop_get_trace(prop));
-    EXPECT_TRUE(tank_run(run));
-    bool shown = false;
-    for (const State& s : run) shown = shown || s.v.at("t.level") >= 10;
-    EXPECT_TRUE(shown);
+  OptsHandler_set_int_option_value(OptsHandler_of(env), "bmc_length", 10);
+  int replayed = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.property);
+    const char oracle = sat(c.decls, std::string(c.constraints) + " & !(" + c.property + ")", HRELTL_SAT_KZENO);
+    EXPECT_EQ(oracle, c.holds ? 'U' : 'S');
+    DravinTranslateComp_ptr comp = chain(c.model, true);
+    ASSERT_NE(comp, nullptr);
+    Prop_ptr prop = Prop_create_partial(env, formula(c.decls, c.property), Prop_Ltl);
+    DravinMcWrapper_ptr w = DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, DRAVIN_HRELTL_WRAP_KZENO,
+                                                    new DravinHreltlWrapAlgOpts{0, 10, 10});
+    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+    EXPECT_EQ(Prop_get_status(prop), c.holds ? Prop_True : Prop_False);
+    if (!c.holds && Prop_get_status(prop) == Prop_False) {
+      std::vector<State> run = states(Prop_get_trace(prop));
+      EXPECT_TRUE(c.replay(run));
+      bool shown = !c.globally;
+      for (const State& st : run) shown = c.globally ? shown || c.bad(st) : shown && c.bad(st);
+      EXPECT_TRUE(shown);
+      ++replayed;
+    }
+    DravinHreltlWrap_destroy(w);
+    Prop_destroy(prop);
+    DravinTranslateComp_destroy(comp);
   }
-  DravinHreltlWrap_destroy(w);
-  Prop_destroy(prop);
-  DravinTranslateComp_destroy(comp);
+  EXPECT_EQ(replayed, 4);
 }
 
 }  // namespace
