@@ -426,3 +426,35 @@ TEST_F(HreltlWrapTest, KZenoVerdictsAgreeWithSatisfiability)
 }
 
 }  // namespace
+
+namespace {
+
+// Factor candidates: mode 0 is the number 1 alone; the weak bound lists
+// the frozen variables and non-integer constants of invariants and
+// transitions, then the largest integer (flows and INIT do not count).
+TEST_F(HreltlWrapTest, FactorCandidates)
+{
+  DravinTranslateComp_ptr comp = chain(
+      "MODULE main VAR t : Proc;\n"
+      "MODULE Proc EVENT go;\n"
+      "VAR x : continuous;\nFROZENVAR p : real;\n"
+      "INIT x = 0 & p = 20\n"
+      "INVAR x <= 7 & x >= p - 3\n"
+      "FLOW der(x) = 5\n"
+      "TRANS next(x) = 2.5\n");
+  ASSERT_NE(comp, nullptr);
+  DravinLtlBounds_ptr b = DravinLtlBounds_create(DravinTranslate_get_hyb2disc(env));
+  auto texts = [&](Olist_ptr l) {
+    std::string out;
+    for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) out += in_env((node_ptr)Oiter_element(it)) + ";";
+    Olist_destroy(l);
+    return out;
+  };
+  EXPECT_EQ(texts(DravinLtlBounds_compute_bound(b, 0)), "1;");
+  EXPECT_EQ(texts(DravinLtlBounds_compute_weak_bound(b)), "t.p;2.5;7;");
+  EXPECT_EQ(texts(DravinLtlBounds_compute_bound(b, 1)), "t.p;2.5;7;1;");
+  DravinLtlBounds_destroy(b);
+  DravinTranslateComp_destroy(comp);
+}
+
+}  // namespace
