@@ -42,6 +42,7 @@
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
@@ -310,7 +311,11 @@ int DravinScenario_check_feasibility_monitor(TarvoEnv_ptr env, bool centralised_
   node_ptr G = flat(c, nullptr, "_sync_state_");
   node_ptr items = dravin_scenario_pkg_parse_scenario(D, scenario);
   if (items == nullptr) return -1;
-  DravinExtendedMSC_ptr chart = dravin_scenario_compile(items, (EnvObject_ptr)N, true);
+  EnvObject_ptr owner = EnvObject_create(D);
+  DravinExtendedMSC_ptr chart = nullptr;
+  const bool compiled = ErrorMgr_protect(ErrorMgr_of(D), [&] { chart = dravin_scenario_compile(items, owner, true); });
+  EnvObject_destroy(owner);
+  if (!compiled) ErrorMgr_tarvo_exit(ErrorMgr_of(D), 1);
   Prop_ptr P = dravin_scenario_monitor_compile(D, N, chart, G, centralised_monitor);
 
   DravinAsync2SyncOpt_ptr a2s_opt = DravinAsync2SyncOpt_create(step_semantics, avoid_stuttering);

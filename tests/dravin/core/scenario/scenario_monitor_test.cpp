@@ -182,4 +182,41 @@ TEST_F(ScenarioMonitor, FeasibilityCheckNeedsLocalTime)
       << text;
 }
 
+// End to end under local time: a scenario file read over the discretised
+// network, the monitors added, the network made synchronous and monolithic,
+// and the invariant checked (the verdict printed by the engine).
+TEST_F(ScenarioMonitor, FeasibilityUnderLocalTime)
+{
+  auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+  std::string path = write_file("pair.lumo",
+                                "MODULE main VAR p : P; q : Q;\nSYNC p, q EVENTS a, b;\n"
+                                "MODULE P EVENT a, c;\nVAR x : continuous;\nINIT x = 0\nFLOW der(x) = 1\n"
+                                "TRANS (EVENT = a -> next(x) = 0) & (EVENT = c -> next(x) = x)\n"
+                                "MODULE Q EVENT b, d;\nVAR y : continuous;\nINIT y = 0\nFLOW der(y) = 1\n"
+                                "TRANS next(y) = y\n");
+  ASSERT_EQ(DravinParseFile(env, status, path.c_str()), 0);
+  ASSERT_EQ(DravinCompileModel(env, false), 0);
+  DravinHyb2DiscOpt_ptr opt = DravinHyb2DiscOpt_create(2, false, false, false, false, false, 0, 0, 0, true);
+  DravinTranslateBase_ptr h2d = DravinHyb2Disc_create(env, DravinGetModel(env), opt);
+  DravinHyb2DiscOpt_destroy(opt);
+  DravinTranslateBase_translate(h2d);
+  TarvoEnv_set_value(env, DRAVIN_ENV_TRANSLATE_HYB2DISC, h2d);
+  DravinCompileStruct_set_status(status, DravinCompileStruct_get_status(status) | DRAVIN_STATUS_DISCRETE_ASYNC_NETWORK);
+  std::string scen = write_file("s.scen",
+                                "MS NAME s { INVAR TRUE; {EVENT := a; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; "
+                                "INVAR TRUE; {EVENT := c; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; INVAR TRUE } IN p;"
+                                "MS NAME r { INVAR TRUE; {EVENT := b; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; "
+                                "INVAR TRUE } IN q;"
+                                "MSC NAME m { s && r };"
+                                "ESMC NAME e { TRUE; m; TRUE }");
+  testing::internal::CaptureStdout();
+  const int rc = DravinScenario_check_feasibility_monitor(env, true, true, false, scen.c_str(), nullptr);
+  const std::string text = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(rc, 0);
+  // The counterexample runs through the chart: a with b, then c.
+  EXPECT_NE(text.find("is false"), std::string::npos) << text;
+  const size_t a = text.find("p.EVENT = a"), c = text.find("p.EVENT = c");
+  EXPECT_TRUE(a != std::string::npos && c != std::string::npos && a < c) << text;
+}
+
 }  // namespace
