@@ -12,6 +12,8 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/prob/prop/Prop.h"
@@ -33,6 +35,13 @@ void remove_layer_named(TarvoEnv_ptr env, const char* name)
   if (layer != nullptr) hreltl_remove_layer(env, layer);
 }
 
+// Only a translation that made the problem layer has one to commit.
+void commit_layer_named(TarvoEnv_ptr env, const char* name)
+{
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  if (SymbTable_get_layer(st, name) != nullptr) hreltl_commit_layer_named(env, name);
+}
+
 int wrap_call_mc(DravinMcWrapper_ptr base, Prop_ptr prop)
 {
   auto self = (HreltlWrap*)base;
@@ -44,8 +53,17 @@ int wrap_call_mc(DravinMcWrapper_ptr base, Prop_ptr prop)
     DravinTranslateBase_ptr tr = self->translation;
     Prop_ptr dst_prop = DravinTranslateBase_trans_prop(tr, prop);
     dst = DravinTranslateBase_get_dst_env(tr);
-    hreltl_commit_layer_named(dst, kProblemLayer);
-    Prop_set_scalar_sexp_fsm(dst_prop, (SexpFsm_ptr)DravinTranslateBase_get_dst_model(tr));
+    commit_layer_named(dst, kProblemLayer);
+    // The BDD machine of the destination model, built over the current
+    // encoding (the property keeps a copy).
+    auto model = (SexpFsm_ptr)DravinTranslateBase_get_dst_model(tr);
+    auto builder = (FsmBuilder_ptr)TarvoEnv_get_value(dst, ENV_FSM_BUILDER);
+    auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(dst, ENV_BDD_ENCODER);
+    BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(builder, bdd_enc, model,
+                                               (TransType)get_partition_method(OptsHandler_of(dst)));
+    Prop_set_scalar_sexp_fsm(dst_prop, model);
+    Prop_set_bdd_fsm(dst_prop, bdd);
+    BddFsm_destroy(bdd);
     inner = DravinLtlBddWrap_create_from_hreltl(tr, self->model_type);
   } else {
     const int candidates = self->opts->candidate_mode, bound = self->opts->bound, limit = self->opts->limit;
@@ -57,7 +75,7 @@ int wrap_call_mc(DravinMcWrapper_ptr base, Prop_ptr prop)
       DravinHreltl2Ltl_destroy(step);
       return 1;
     }
-    hreltl_commit_layer_named(dst, kProblemLayer);
+    commit_layer_named(dst, kProblemLayer);
     switch (self->engine) {
       case DRAVIN_HRELTL_WRAP_BMC: inner = DravinLtlBmcWrap_create_from_hreltl(step, self->model_type, bound, 1); break;
       case DRAVIN_HRELTL_WRAP_SBMC: inner = DravinLtlBmcWrap_create_from_hreltl(step, self->model_type, bound, 2); break;

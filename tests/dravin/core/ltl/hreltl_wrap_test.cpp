@@ -458,3 +458,60 @@ TEST_F(HreltlWrapTest, FactorCandidates)
 }
 
 }  // namespace
+
+namespace {
+
+// BDD LTL checking of a discrete network through the wrapper: verdicts
+// both ways, and the counterexample maps back to the processes.
+TEST_F(HreltlWrapTest, BddVerdictsOnADiscreteNetwork)
+{
+  reset();
+  auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+  std::string path = write_file("pair.lumo",
+                                "MODULE main VAR p : P; q : P;\n"
+                                "SYNC p, q EVENTS inc, inc;\n"
+                                "LTLSPEC G p.x = q.x\n"
+                                "LTLSPEC G p.x < 3\n"
+                                "LTLSPEC G F p.x = 0\n"
+                                "MODULE P EVENT inc, other;\n"
+                                "VAR x : 0..3;\nINIT x = 0\n"
+                                "TRANS (EVENT = inc -> next(x) = (x + 1) mod 4) & (EVENT = other -> next(x) = x)\n");
+  ASSERT_EQ(DravinParseFile(env, status, path.c_str()), 0);
+  ASSERT_EQ(DravinCompileModel(env, true), 0);
+  ASSERT_EQ(DravinTranslate_async2sync(env, false, true), 0);
+  ASSERT_EQ(DravinTranslate_net2mono(env, false), 0);
+  DravinTranslateComp_ptr comp = DravinTranslate_get_src2mono(env);
+  ASSERT_NE(comp, nullptr);
+  DravinMcWrapper_ptr w = DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 2, DRAVIN_HRELTL_WRAP_BDD, nullptr);
+  auto db = (PropDbAccessor_ptr)DravinProp_get_db_accessor(env);
+  // Equal counters; a reachable 3; p may stay away from 0 (q's other).
+  const PropStatus expected[] = {Prop_True, Prop_False, Prop_False};
+  for (int i = 0; i < 3; ++i) {
+    Prop_ptr prop = PropDbAccessor_get_prop_at_index(db, i);
+    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+    EXPECT_EQ(Prop_get_status(prop), expected[i]) << i;
+  }
+  Prop_ptr below = PropDbAccessor_get_prop_at_index(db, 1);
+  ASSERT_GT(Prop_get_trace(below), 0);
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+  Trace_ptr trace = TraceMgr_get_trace_at_index(traces, Prop_get_trace(below) - 1);
+  bool reached = false;
+  TraceIter step;
+  TRACE_FOREACH(trace, step)
+  {
+    for (const char* name : {"p.x", "q.x"}) {
+      node_ptr sym = nullptr;
+      TraceSymbolsIter si;
+      node_ptr s;
+      TRACE_SYMBOLS_FOREACH(trace, TRACE_ITER_ALL, si, s) if (in_env(s) == name) sym = s;
+      ASSERT_NE(sym, nullptr) << name;
+      node_ptr v = Trace_step_get_value(trace, step, sym);
+      if (v != nullptr && in_env(v) == "3") reached = true;
+    }
+  }
+  EXPECT_TRUE(reached);
+  DravinHreltlWrap_destroy(w);
+  DravinTranslateComp_destroy(comp);
+}
+
+}  // namespace
