@@ -457,6 +457,31 @@ TEST_F(HreltlWrapTest, FactorCandidates)
   DravinTranslateComp_destroy(comp);
 }
 
+// The model bound: the time after which a linear predicate over a
+// continuous variable is crossed in a mode; predicates on discrete
+// variables (k <= 2, next(k) = k) give none.
+TEST_F(HreltlWrapTest, ModelBoundsAreCrossingTimes)
+{
+  DravinTranslateComp_ptr comp = chain(
+      "MODULE main VAR t : Proc;\n"
+      "MODULE Proc EVENT go;\n"
+      "VAR x : continuous; fast : boolean; k : 0..3;\n"
+      "INIT x = 0\n"
+      "INVAR x <= 10 & k <= 2\n"
+      "FLOW der(x) = 2\n"
+      "TRANS next(x) = x & next(k) = k\n");
+  ASSERT_NE(comp, nullptr);
+  DravinLtlBounds_ptr b = DravinLtlBounds_create(DravinTranslate_get_hyb2disc(env));
+  std::string out;
+  Olist_ptr l = DravinLtlBounds_compute_bound_model(b);
+  for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) out += in_env((node_ptr)Oiter_element(it)) + ";";
+  Olist_destroy(l);
+  // The rate comes from the flow analysis as the exact quotient 2 / 1.
+  EXPECT_EQ(out, "(10 - t.x) / (2 / f'1/1);");
+  DravinLtlBounds_destroy(b);
+  DravinTranslateComp_destroy(comp);
+}
+
 }  // namespace
 
 namespace {
