@@ -459,7 +459,8 @@ TEST_F(HreltlWrapTest, FactorCandidates)
 
 // The model bound: the time after which a linear predicate over a
 // continuous variable is crossed in a mode; predicates on discrete
-// variables (k <= 2, next(k) = k) give none.
+// variables (k <= 2, next(k) = k) give none. The rate of a mode's
+// equality used to end the program as an impossible case.
 TEST_F(HreltlWrapTest, ModelBoundsAreCrossingTimes)
 {
   DravinTranslateComp_ptr comp = chain(
@@ -468,7 +469,7 @@ TEST_F(HreltlWrapTest, ModelBoundsAreCrossingTimes)
       "VAR x : continuous; fast : boolean; k : 0..3;\n"
       "INIT x = 0\n"
       "INVAR x <= 10 & k <= 2\n"
-      "FLOW der(x) = 2\n"
+      "FLOW (fast -> der(x) = 2) & (!fast -> der(x) = 2)\n"
       "TRANS next(x) = x & next(k) = k\n");
   ASSERT_NE(comp, nullptr);
   DravinLtlBounds_ptr b = DravinLtlBounds_create(DravinTranslate_get_hyb2disc(env));
@@ -476,8 +477,10 @@ TEST_F(HreltlWrapTest, ModelBoundsAreCrossingTimes)
   Olist_ptr l = DravinLtlBounds_compute_bound_model(b);
   for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) out += in_env((node_ptr)Oiter_element(it)) + ";";
   Olist_destroy(l);
-  // The rate comes from the flow analysis as the exact quotient 2 / 1.
-  EXPECT_EQ(out, "(10 - t.x) / (2 / f'1/1);");
+  // Both modes cross x <= 10 after (10 - x) / 2; the rates come from the
+  // flow analysis as the exact quotient 2 / 1 and as the number 2, so the
+  // two equal bounds are two nodes.
+  EXPECT_EQ(out, "(10 - t.x) / (2 / f'1/1);(10 - t.x) / 2;");
   DravinLtlBounds_destroy(b);
   DravinTranslateComp_destroy(comp);
 }
