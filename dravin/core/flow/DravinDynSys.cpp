@@ -417,6 +417,8 @@ node_ptr DravinDynSys_get_rate(DravinDynSys_ptr self, node_ptr var, bool upper)
     }
     switch (node_get_type(r)) {
       case LT: case GT: break;
+      // An equality a mode keeps among its relations bounds both ways.
+      case EQUAL: result = rest; break;
       case LE:
         if (dir) {
           result = result == nullptr ? rest

@@ -67,6 +67,12 @@ void populate(TarvoEnv_ptr env, HrcNode_ptr problem)
 
 HrcNode_ptr Hreltl_Sat_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr* formula)
 {
+  return Hreltl_Sat_discretize_over(env, problem, nullptr, nullptr, formula);
+}
+
+HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
+                                       node_ptr* formula)
+{
   ExprMgr_ptr exprs = exprs_of(env);
   Hreltl_ptr copy = Hreltl_copy(problem);
   SymbTable_ptr st = SymbTable_create(env);
@@ -84,6 +90,8 @@ HrcNode_ptr Hreltl_Sat_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr
     populate(env, hrc);
     Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nDiscretizing ...\n");
     disc = HreltlDiscretizer_create(copy);
+    if (delta != nullptr) HreltlDiscretizer_set_delta_time(disc, delta);
+    if (time_point != nullptr) HreltlDiscretizer_set_time_point(disc, time_point);
     module = HreltlDiscretizer_discretize(disc);
     Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nThe hreltl specification has been discretized.\n");
   });

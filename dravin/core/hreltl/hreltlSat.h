@@ -29,6 +29,10 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
 // without symbol table) and, in `formula`, the LTL formula over it whose
 // satisfiability is the problem's. The problem is not changed.
 HrcNode_ptr Hreltl_Sat_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr* formula);
+// The same with the step-length input and the time-point variable named by
+// the caller (null keeps "delta_time" or "time_point").
+HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
+                                       node_ptr* formula);
 
 // Adds to a module a real state variable counting time from 0: each step
 // lasts delta_time (a discretised problem) or 1. Returns its name, the

@@ -1,0 +1,292 @@
+#include "dravin/core/hreltl/DravinHreltl2Ltl.h"
+
+#include <vector>
+
+#include "dravin/core/hreltl/hreltl.h"
+#include "dravin/core/hreltl/hreltlSat.h"
+#include "dravin/core/hreltl/hreltlSymbols.h"
+#include "dravin/core/network/DravinNetwork.h"
+#include "dravin/core/network/DravinNetworkAsync.h"
+#include "dravin/core/translate/DravinTranslateBase.h"
+#include "dravin/core/translate/DravinTranslateBase_private.h"
+#include "dravin/core/translate/DravinTranslateComp.h"
+#include "dravin/core/translate/dravinTranslateUtils.h"
+#include "dravin/core/utils/dravinNames.h"
+#include "kavri/core/utils/E2E.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+constexpr const char* kProblemLayer = "___HE_RELTL_LAYER_PROBLEM__";
+
+struct Hreltl2Ltl : DravinTranslateBase_TAG {
+  DravinTranslateBase_ptr composite;
+  bool translated;
+  bool reads_derivatives;
+};
+
+// The discretised derivative of a formula is free on discrete steps, where
+// the network has no flow to tie it to: a counterexample may rest on it.
+bool reads_derivatives(node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    const int k = node_get_type(n);
+    if (k == HRELTL_DER || k == DRAVIN_DER) return true;
+    if (k == ATOM || k == NUMBER || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP) continue;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
+
+SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
+ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
+
+void destroy_fsm(void* model) { SexpFsm_destroy((SexpFsm_ptr)model); }
+
+DravinNetwork_ptr source_network(DravinTranslateBase_ptr self)
+{
+  return (DravinNetwork_ptr)DravinTranslateBase_get_src_model(self);
+}
+
+// The problem over the source model's symbols (the processes' time
+// variables left out) whose single property is `formula`.
+Hreltl_ptr problem_of(DravinTranslateBase_ptr self, node_ptr formula)
+{
+  TarvoEnv_ptr env = self->src_env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  SymbTable_ptr st = st_of(env);
+  Set_t time_vars = Set_MakeEmpty();
+  for (DravinNetworkIter it = DravinNetworkIter_get_first(source_network(self), DRAVIN_NET_ITER_NAMED);
+       !DravinNetworkIter_is_end(it); DravinNetworkIter_get_next(&it)) {
+    node_ptr name = DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(it));
+    time_vars = Set_AddMember(time_vars, dravin_utils_get_time_var(env, name));
+  }
+  Hreltl_ptr problem = Hreltl_create(env);
+  auto hrc = (HrcNode_ptr)problem;
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(st, it, STT_VAR | STT_DEFINE)
+  {
+    node_ptr sym = SymbTable_iter_get_symbol(st, &it);
+    if (Set_IsMember(time_vars, sym)) continue;
+    if (SymbTable_is_symbol_define(st, sym)) {
+      HrcNode_add_define(hrc, NodeMgr_cons(nodes, sym, SymbTable_get_define_flatten_body(st, sym)));
+      continue;
+    }
+    node_ptr decl = NodeMgr_cons(nodes, sym, SymbType_to_node(SymbTable_get_var_type(st, sym), nodes));
+    if (SymbTable_is_symbol_input_var(st, sym)) {
+      HrcNode_add_input_variable(hrc, decl);
+    } else if (SymbTable_is_symbol_frozen_var(st, sym)) {
+      HrcNode_add_frozen_variable(hrc, decl);
+    } else {
+      HrcNode_add_state_variable(hrc, decl);
+    }
+  }
+  Set_ReleaseSet(time_vars);
+  Hreltl_add_hreltl_property_expr(problem, NodeMgr_find_node(nodes, DRAVIN_HRELTLSPEC, formula, nullptr));
+  hreltl_decide_fragment(problem);
+  return problem;
+}
+
+// A flat hierarchy of the destination table with the given sections.
+SexpFsm_ptr machine_of(TarvoEnv_ptr env, node_ptr init, node_ptr trans, node_ptr justice, Set_t vars)
+{
+  FlatHierarchy_ptr fh = FlatHierarchy_create(st_of(env));
+  if (init != nullptr) FlatHierarchy_set_init(fh, init);
+  if (trans != nullptr) FlatHierarchy_set_trans(fh, trans);
+  if (justice != nullptr) FlatHierarchy_set_justice(fh, justice);
+  dravin_translate_utils_declare_hierarchy_vars(env, fh, vars);
+  dravin_translate_utils_calc_var_cons(fh);
+  SexpFsm_ptr fsm = SexpFsm_create(fh, FlatHierarchy_get_vars(fh));
+  FlatHierarchy_destroy(fh);
+  return fsm;
+}
+
+Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
+{
+  auto self = (Hreltl2Ltl*)base;
+  if (Prop_ptr known = DravinTranslateMap_get_dst_prop(self->map, prop)) return known;
+  TarvoEnv_ptr src = self->src_env, dst = self->dst_env;
+  if (self->translated) {
+    ErrorMgr_internal_error(ErrorMgr_of(src), "A single instance of DravinHreltl2Ltl cannot be used to translate more "
+                                              "than one hreltl property!");
+  }
+  ExprMgr_ptr sx = exprs_of(src), dx = exprs_of(dst);
+  NodeMgr_ptr dn = nodes_of(dst);
+  SymbTable_ptr dst_st = st_of(dst);
+
+  // The discretisation of the violations: the negated formula.
+  node_ptr negated = ExprMgr_not(sx, Prop_get_flattened_expr(prop, st_of(src)));
+  self->reads_derivatives = reads_derivatives(negated);
+  Hreltl_ptr problem = problem_of(self, negated);
+  node_ptr formula = nullptr;
+  HrcNode_ptr module = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(src), [&] { module = Hreltl_Sat_discretize(src, problem, &formula); });
+  Hreltl_destroy(problem);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(src), 1);
+  SymbTable_ptr tmp = SymbTable_create(src);
+  Hreltl_Sat_keep_table(src, tmp);
+  FlatHierarchy_ptr fh = HrcToFlatHierarchy(src, tmp, module, nullptr);
+  HrcNode_destroy(module);
+  formula = Compile_FlattenSexp(tmp, formula, nullptr);
+
+  // Symbols of the discretisation that the model does not know are
+  // declared in a layer of their own; known ones are renamed through the
+  // map (the step length and the time point are the discretisation's).
+  SymbLayer_ptr layer = SymbTable_get_layer(dst_st, kProblemLayer);
+  if (layer == nullptr) {
+    layer = SymbTable_create_layer(dst_st, kProblemLayer, SYMB_LAYER_POS_BOTTOM);
+    if (!SymbTable_layer_class_exists(dst_st, "Model Class")) SymbTable_create_layer_class(dst_st, "Model Class");
+    SymbTable_layer_add_to_class(dst_st, kProblemLayer, "Model Class");
+  }
+  auto move = [&](node_ptr e) { return DravinTranslateMap_trans_expr(self->map, src, dst, e); };
+  Set_t fresh = Set_MakeEmpty();
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(tmp, it, STT_VAR | STT_DEFINE)
+  {
+    node_ptr sym = SymbTable_iter_get_symbol(tmp, &it);
+    if (DravinTranslateMap_get_dst_symbol(self->map, sym) != nullptr) continue;
+    node_ptr d = E2E_port_node(src, dst, sym);
+    if (SymbTable_is_symbol_declared(dst_st, d)) continue;
+    if (SymbTable_is_symbol_define(tmp, sym)) {
+      SymbLayer_declare_define(layer, d, nullptr, move(SymbTable_get_define_flatten_body(tmp, sym)));
+    } else {
+      E2E_declare_from_symbol(tmp, dst_st, layer, sym);
+      fresh = Set_AddMember(fresh, d);
+    }
+  }
+  node_ptr justice = nullptr;
+  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
+    justice = NodeMgr_cons(dn, move(car(l)), justice);
+  }
+  node_ptr init = move(FlatHierarchy_get_init(fh));
+  node_ptr invar = move(FlatHierarchy_get_invar(fh));
+  node_ptr trans = move(FlatHierarchy_get_trans(fh));
+  if (invar != nullptr) {
+    init = init != nullptr ? ExprMgr_and(dx, init, invar) : invar;
+    node_ptr both = ExprMgr_and(dx, invar, ExprMgr_next(dx, invar, dst_st));
+    trans = trans != nullptr ? ExprMgr_and(dx, trans, both) : both;
+  }
+  node_ptr ltl = move(formula);
+  FlatHierarchy_destroy(fh);
+
+  // The step length of the formula is the network's.
+  node_ptr step = E2E_port_node(src, dst, sym_intern(src, "delta_time"));
+  node_ptr delta = dravin_utils_get_delta_var(dst, nullptr);
+  if (SymbTable_is_symbol_declared(dst_st, delta)) {
+    node_ptr same = NodeMgr_find_node(dn, EQUAL, step, delta);
+    trans = trans != nullptr ? ExprMgr_and(dx, trans, same) : same;
+  }
+  auto model = (SexpFsm_ptr)self->dst_model;
+  SexpFsm_ptr formula_fsm = machine_of(dst, init, trans, justice, fresh);
+  SexpFsm_apply_synchronous_product(model, formula_fsm);
+  SexpFsm_destroy(formula_fsm);
+
+  // Time points: discrete steps only between two time points.
+  DravinNetworkIter first = DravinNetworkIter_get_first(source_network(self), DRAVIN_NET_ITER_NAMED);
+  if (!DravinNetworkIter_is_end(first)) {
+    node_ptr ev = DravinNetworkAsync_get_proc_event_var(source_network(self), DravinNetworkIter_get_proc(first));
+    node_ptr O = E2E_port_node(src, dst, NodeMgr_find_node(nodes_of(src), EQUAL, ev, dravin_utils_get_time_event_value(src)));
+    O = move(O);
+    node_ptr T = E2E_port_node(src, dst, sym_intern(src, "time_point"));
+    node_ptr nT = ExprMgr_next(dx, T, dst_st);
+    node_ptr t1 = ExprMgr_iff(dx, ExprMgr_not(dx, O), ExprMgr_and(dx, T, nT));
+    node_ptr t2 = ExprMgr_implies(dx, ExprMgr_not(dx, O), nT);
+    SexpFsm_ptr points = machine_of(dst, T, ExprMgr_and(dx, t1, t2), nullptr, nullptr);
+    SexpFsm_apply_synchronous_product(model, points);
+    SexpFsm_destroy(points);
+  }
+  Set_ReleaseSet(fresh);
+  TarvoEnv_set_or_replace_value(dst, ENV_SEXP_FSM, model);
+
+  Prop_ptr result = Prop_create_partial(dst, ExprMgr_not(dx, ltl), Prop_Ltl);
+  DravinTranslateMap_add_prop_bijection(self->map, prop, result);
+  self->translated = true;
+  return result;
+}
+
+void h2l_translate(DravinTranslateBase_ptr) {}
+
+bool h2l_is_dst_abstract(DravinTranslateBase_ptr base)
+{
+  auto self = (Hreltl2Ltl*)base;
+  return self->reads_derivatives || DravinTranslateBase_is_dst_abstract(self->composite);
+}
+
+void h2l_finalize(Object_ptr o, void*)
+{
+  auto self = (Hreltl2Ltl*)o;
+  if (self->dst_env != nullptr && TarvoEnv_has_value(self->dst_env, ENV_SEXP_FSM))
+    TarvoEnv_remove_value(self->dst_env, ENV_SEXP_FSM);
+  dravin_translate_base_deinit(self);
+  delete self;
+}
+
+}  // namespace
+
+DravinTranslateBase_ptr DravinHreltl2Ltl_create(DravinTranslateBase_ptr composite)
+{
+  auto self = new Hreltl2Ltl();
+  self->composite = composite;
+  self->translated = false;
+  self->reads_derivatives = false;
+  dravin_translate_base_init(self, DravinTranslateBase_get_src_env(composite),
+                             DravinTranslateBase_get_src_model(composite), nullptr, true);
+  self->translate = h2l_translate;
+  self->trans_prop = h2l_trans_prop;
+  self->is_dst_abstract = h2l_is_dst_abstract;
+  self->finalize = h2l_finalize;
+
+  TarvoEnv_ptr mono = DravinTranslateBase_get_dst_env(composite);
+  DravinTranslateMap_ptr copy_map = DravinTranslateMap_create();
+  Set_t none = Set_MakeEmpty();
+  dravin_translate_utils_copy_symbols(mono, self->dst_env, copy_map, none);
+  Set_ReleaseSet(none);
+  auto fsm = (SexpFsm_ptr)DravinTranslateBase_get_dst_model(composite);
+  SexpFsm_ptr model = dravin_translate_utils_copy_fsm(mono, self->dst_env, fsm, nullptr, SexpFsm_get_vars(fsm), nullptr,
+                                                      ExprMgr_true(exprs_of(self->dst_env)));
+  dravin_translate_base_set_dst_model(self, model, destroy_fsm);
+
+  // The map: source to monolithic (the composite's) then monolithic to here.
+  DravinTranslateMap_ptr own = DravinTranslateBase_get_map(composite);
+  DravinTranslateCompMap_update((DravinTranslateCompMap_ptr)own);
+  Olist_ptr maps = Olist_create();
+  Olist_append(maps, own);
+  Olist_append(maps, copy_map);
+  DravinTranslateCompMap_ptr chain = DravinTranslateCompMap_create(maps);
+  Olist_destroy(maps);
+  DravinTranslateCompMap_update(chain);
+  DravinTranslateMap_destroy(self->map);
+  self->map = DravinTranslateMap_copy_assoc((DravinTranslateMap_ptr)chain);
+  DravinTranslateCompMap_destroy(chain);
+  DravinTranslateMap_destroy(copy_map);
+  return self;
+}
+
+DravinTranslateBase_ptr DravinHreltl2Ltl_get_trans_comp(DravinTranslateBase_ptr self)
+{
+  return ((Hreltl2Ltl*)self)->composite;
+}
+
+void DravinHreltl2Ltl_destroy(DravinTranslateBase_ptr self) { DravinTranslateBase_destroy(self); }

@@ -1,0 +1,545 @@
+// HRELTL properties of hybrid networks checked through the translation
+// chain and the model-checking wrappers, against the HRELTL satisfiability
+// check of the same model written as HRELTL constraints: a property fails
+// exactly when the constraints and its negation are satisfiable.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dravin/core/compile/DravinCompileStruct.h"
+#include "dravin/core/compile/DravinCompiler.h"
+#include "dravin/core/h2d/DravinHyb2Disc.h"
+#include "dravin/core/hreltl/DravinHreltlWrap.h"
+#include "dravin/core/hreltl/hreltl.h"
+#include "dravin/core/hreltl/hreltlSat.h"
+#include "dravin/core/ltl/DravinLtlBounds.h"
+#include "dravin/core/ltl/DravinLtlWrap.h"
+#include "dravin/core/parser/dravinParser.h"
+#include "dravin/core/parser/hreltlParser.h"
+#include "dravin/core/parser/lumo_fixture.h"
+#include "dravin/core/prop/DravinProp.h"
+#include "dravin/core/translate/DravinMcWrapper.h"
+#include "dravin/core/translate/DravinTranslate.h"
+#include "dravin/core/translate/DravinTranslateBase.h"
+#include "dravin/core/translate/DravinTranslateComp.h"
+#include "dravin/core/utils/dravinCmdUtils.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/prob/Problem.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+
+namespace {
+
+// One state of a mapped trace: the values of the process's variables (as
+// numbers, booleans as 0/1) and the event of the step that led to it.
+struct State {
+  std::map<std::string, double> v;
+  std::string event;
+};
+
+class HreltlWrapTest : public LumoTest {
+ protected:
+  HreltlWrapTest()
+  {
+    env = dravin_env_utils_create(t.env, &env_cmps);
+    set_counter_examples(OptsHandler_of(env));
+    saved_cmps = cmps;
+    cmps = env_cmps;
+  }
+  ~HreltlWrapTest() override
+  {
+    cmps = saved_cmps;
+    dravin_env_utils_destroy(env, env_cmps);
+  }
+
+  void reset()
+  {
+    DravinTranslate_quit(env);
+    DravinCompile_free_model(env);
+    auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+    DravinCompileStruct_set_status(status, 0);
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    for (const char* name : {"model", "dravin_reserved_symbols_layer"}) {
+      SymbLayer_ptr layer = SymbTable_get_layer(st, name);
+      if (layer != nullptr) SymbTable_remove_layer(st, layer);
+    }
+    auto db = (PropDbAccessor_ptr)DravinProp_get_db_accessor(env);
+    ProblemDb_remove_problems(ProblemDbAccessor_get_db(PROBLEM_DB_ACCESSOR(db)), ~(uint64_t)0);
+  }
+
+  // Compiles the model and runs the chain hybrid -> discrete -> synchronous
+  // -> monolithic; the composite, or null.
+  DravinTranslateComp_ptr chain(const std::string& model, bool add_time_var = false)
+  {
+    reset();
+    auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+    std::string path = write_file("model.lumo", model);
+    if (DravinParseFile(env, status, path.c_str()) != 0) return nullptr;
+    if (DravinCompileModel(env, false) != 0) return nullptr;
+    if (DravinTranslate_hyb2disc(env, add_time_var, false) != 0) return nullptr;
+    if (DravinTranslate_async2sync(env, false, true) != 0) return nullptr;
+    if (DravinTranslate_net2mono(env, false) != 0) return nullptr;
+    return DravinTranslate_get_src2mono(env);
+  }
+
+  // The formula of "VAR decls CONSTRAINT text" read in the environment.
+  node_ptr formula(const std::string& decls, const std::string& text)
+  {
+    std::string all = "VAR " + decls + " CONSTRAINT " + text;
+    EXPECT_EQ(Hreltl_parser_read_from_string(env, all.c_str()), 0) << all;
+    Hreltl_ptr p = Hreltl_compile(env, hreltl_parsed);
+    node_ptr f = car((node_ptr)Oiter_element(Olist_first(Hreltl_get_hreltl_properties(p))));
+    Hreltl_destroy(p);
+    return f;
+  }
+
+  // The satisfiability check's answer: 'S' satisfiable, 'B' no witness up
+  // to the bound, 'U' unsatisfiable.
+  char sat(const std::string& decls, const std::string& text, int algorithm = HRELTL_SAT_BMC)
+  {
+    std::string all = "VAR " + decls + " CONSTRAINT " + text;
+    EXPECT_EQ(Hreltl_parser_read_from_string(env, all.c_str()), 0) << all;
+    Hreltl_ptr p = Hreltl_compile(env, hreltl_parsed);
+    hreltl_check_satisfiability(env, p, false, true, algorithm, nullptr, true);
+    Hreltl_destroy(p);
+    switch (Hreltl_get_status(env)) {
+      case HRELTL_STATUS_SAT: return 'S';
+      case HRELTL_STATUS_UNSAT: return 'U';
+      default: return 'B';
+    }
+  }
+
+  // The states of a trace of the environment, values read as numbers.
+  std::vector<State> states(int trace)
+  {
+    auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+    Trace_ptr tr = TraceMgr_get_trace_at_index(traces, trace - 1);
+    std::vector<State> out;
+    if (tr == nullptr) return out;
+    TraceIter step;
+    TRACE_FOREACH(tr, step)
+    {
+      State st;
+      TraceSymbolsIter si;
+      node_ptr sym;
+      TRACE_SYMBOLS_FOREACH(tr, TRACE_ITER_ALL, si, sym)
+      {
+        node_ptr v = Trace_step_get_value(tr, step, sym);
+        if (v == nullptr) continue;
+        const std::string name = in_env(sym), text = in_env(v);
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".EVENT") == 0) {
+          st.event = text;
+        } else if (text == "TRUE" || text == "FALSE") {
+          st.v[name] = text == "TRUE";
+        } else if (text.rfind("f'", 0) == 0) {
+          const size_t slash = text.find('/');
+          st.v[name] = std::stod(text.substr(2, slash - 2)) / std::stod(text.substr(slash + 1));
+        } else {
+          st.v[name] = std::stod(text);
+        }
+      }
+      out.push_back(st);
+    }
+    return out;
+  }
+
+  std::string in_env(node_ptr n)
+  {
+    char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+    std::string out = s;
+    free(s);
+    return out;
+  }
+
+  TarvoEnv_ptr env = nullptr;
+  cmp_struct_ptr env_cmps = nullptr;
+  cmp_struct_ptr saved_cmps = nullptr;
+};
+
+// A tank filled at a rate between 1 and 2 up to 10, drained to 0.
+const char* kTank =
+    "MODULE main VAR t : Tank;\n"
+    "MODULE Tank EVENT drain;\n"
+    "VAR level : continuous;\n"
+    "INIT level = 0\n"
+    "INVAR level <= 10\n"
+    "FLOW der(level) >= 1 & der(level) <= 2\n"
+    "TRANS next(level) = 0\n";
+const char* kTankDecls = "t.level : continuous;";
+const char* kTankHreltl =
+    "t.level = 0 & G (t.level <= 10) & G (der(t.level) >= 1 & der(t.level) <= 2) & G (STEP -> next(t.level) = 0)";
+
+// A thermostat between 18 and 22 heating and cooling at rate 1.
+const char* kThermo =
+    "MODULE main VAR h : Heater;\n"
+    "MODULE Heater EVENT switch;\n"
+    "VAR temp : continuous; on : boolean;\n"
+    "INIT temp = 20 & on\n"
+    "INVAR (on -> temp <= 22) & (!on -> temp >= 18)\n"
+    "FLOW (on -> der(temp) = 1) & (!on -> der(temp) = -1)\n"
+    "TRANS next(on) = !on & next(temp) = temp\n";
+const char* kThermoDecls = "h.temp : continuous; h.on : boolean;";
+const char* kThermoHreltl =
+    "h.temp = 20 & h.on & G (h.on -> h.temp <= 22) & G (!h.on -> h.temp >= 18) & G (h.on -> der(h.temp) = 1) & "
+    "G (!h.on -> der(h.temp) = -1) & G (STEP -> next(h.on) = !h.on & next(h.temp) = h.temp)";
+
+
+// Replays a run: the initial state, every state within the invariant,
+// every step a discrete step of the model or a timed step whose change has
+// the flow's sign.
+using Replay = bool (*)(const std::vector<State>& run);
+
+bool tank_run(const std::vector<State>& run)
+{
+  if (run.empty() || run[0].v.at("t.level") != 0) return false;
+  for (size_t i = 0; i < run.size(); ++i) {
+    const double l = run[i].v.at("t.level");
+    if (l < 0 || l > 10) return false;
+    if (i == 0) continue;
+    const double before = run[i - 1].v.at("t.level");
+    if (run[i].event == "drain" && l != 0) return false;
+    if (run[i].event == "timed" && l < before) return false;
+  }
+  return true;
+}
+
+bool thermo_run(const std::vector<State>& run)
+{
+  if (run.empty() || run[0].v.at("h.temp") != 20 || run[0].v.at("h.on") != 1) return false;
+  for (size_t i = 0; i < run.size(); ++i) {
+    const double t = run[i].v.at("h.temp");
+    const bool on = run[i].v.at("h.on") != 0;
+    if (on ? t > 22 : t < 18) return false;
+    if (i == 0) continue;
+    const State& b = run[i - 1];
+    if (run[i].event == "switch" && (t != b.v.at("h.temp") || on == (b.v.at("h.on") != 0))) return false;
+    if (run[i].event == "timed" && (on != (b.v.at("h.on") != 0) || (on ? t < b.v.at("h.temp") : t > b.v.at("h.temp"))))
+      return false;
+  }
+  return true;
+}
+
+struct Case {
+  const char* model;
+  const char* decls;
+  const char* constraints;
+  const char* property;
+  bool holds;
+  Replay replay;
+  // A state that shows the violation: one exists for G, every state is
+  // one for F.
+  bool (*bad)(const State& s);
+  bool globally;
+};
+
+const Case kCases[] = {
+    {kTank, kTankDecls, kTankHreltl, "G t.level <= 10", true, tank_run, nullptr, true},
+    {kTank, kTankDecls, kTankHreltl, "G t.level < 10", false, tank_run,
+     [](const State& s) { return s.v.at("t.level") >= 10; }, true},
+    {kTank, kTankDecls, kTankHreltl, "G t.level >= 0", true, tank_run, nullptr, true},
+    {kTank, kTankDecls, kTankHreltl, "F t.level >= 5", false, tank_run,
+     [](const State& s) { return s.v.at("t.level") < 5; }, false},
+    {kTank, kTankDecls, kTankHreltl, "G (t.level = 10 -> X t.level = 0)", true, tank_run, nullptr, true},
+    {kThermo, kThermoDecls, kThermoHreltl, "G (h.temp >= 18 & h.temp <= 22)", true, thermo_run, nullptr, true},
+    {kThermo, kThermoDecls, kThermoHreltl, "G h.temp <= 21", false, thermo_run,
+     [](const State& s) { return s.v.at("h.temp") > 21; }, true},
+    {kThermo, kThermoDecls, kThermoHreltl, "G h.temp > 17", true, thermo_run, nullptr, true},
+    {kThermo, kThermoDecls, kThermoHreltl, "G (h.on | h.temp < 22)", false, thermo_run,
+     [](const State& s) { return s.v.at("h.on") == 0 && s.v.at("h.temp") >= 22; }, true},
+};
+
+TEST_F(HreltlWrapTest, BmcVerdictsAgreeWithSatisfiability)
+{
+  OptsHandler_set_int_option_value(OptsHandler_of(env), "bmc_length", 10);
+  int replayed = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.property);
+    const char oracle = sat(c.decls, std::string(c.constraints) + " & !(" + c.property + ")");
+    EXPECT_EQ(oracle, c.holds ? 'B' : 'S');
+    for (int engine : {DRAVIN_HRELTL_WRAP_BMC, DRAVIN_HRELTL_WRAP_SBMC}) {
+      DravinTranslateComp_ptr comp = chain(c.model);
+      ASSERT_NE(comp, nullptr);
+      Prop_ptr prop = Prop_create_partial(env, formula(c.decls, c.property), Prop_Ltl);
+      auto opts = new DravinHreltlWrapAlgOpts{0, 10, 10};
+      DravinMcWrapper_ptr w = DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, engine, opts);
+      ASSERT_TRUE(DravinMcWrapper_is_initialized(w));
+      EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+      EXPECT_EQ(Prop_get_status(prop), c.holds ? Prop_Unchecked : Prop_False);
+      if (!c.holds && Prop_get_status(prop) == Prop_False) {
+        // The counterexample speaks of the network's variables and is a
+        // run of the network that violates the property.
+        std::vector<State> run = states(Prop_get_trace(prop));
+        EXPECT_TRUE(c.replay(run));
+        bool shown = !c.globally;
+        for (const State& st : run) shown = c.globally ? shown || c.bad(st) : shown && c.bad(st);
+        EXPECT_TRUE(shown);
+        ++replayed;
+      }
+      DravinHreltlWrap_destroy(w);
+      Prop_destroy(prop);
+      DravinTranslateComp_destroy(comp);
+    }
+  }
+  EXPECT_EQ(replayed, 8);
+}
+
+}  // namespace
+
+namespace {
+
+// A derivative in a property is free on the discretised discrete steps
+// (the network has no flow there): a counterexample found through it is
+// not a verdict. Without this, "G der(t.level) <= 2" came back false on
+// the tank, whose flow keeps the rate within [1, 2].
+TEST_F(HreltlWrapTest, DerivativeCounterexamplesAreNotVerdicts)
+{
+  OptsHandler_set_int_option_value(OptsHandler_of(env), "bmc_length", 6);
+  for (const char* property : {"G der(t.level) <= 2", "G der(t.level) <= 1"}) {
+    SCOPED_TRACE(property);
+    DravinTranslateComp_ptr comp = chain(kTank);
+    ASSERT_NE(comp, nullptr);
+    Prop_ptr prop = Prop_create_partial(env, formula(kTankDecls, property), Prop_Ltl);
+    DravinMcWrapper_ptr w =
+        DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, DRAVIN_HRELTL_WRAP_BMC, new DravinHreltlWrapAlgOpts{0, 6, 6});
+    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+    EXPECT_EQ(Prop_get_status(prop), Prop_Unchecked);
+    DravinHreltlWrap_destroy(w);
+    Prop_destroy(prop);
+    DravinTranslateComp_destroy(comp);
+  }
+}
+
+// A decided property is left alone; a wrapper made without options has
+// them zeroed.
+TEST_F(HreltlWrapTest, DecidedPropertiesAndDefaultOptions)
+{
+  DravinTranslateComp_ptr comp = chain(kTank);
+  ASSERT_NE(comp, nullptr);
+  DravinMcWrapper_ptr plain = DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, DRAVIN_HRELTL_WRAP_BMC, nullptr);
+  const DravinHreltlWrapAlgOpts* o = DravinHreltlWrap_get_opts(plain);
+  EXPECT_EQ(o->candidate_mode + o->bound + o->limit, 0);
+  DravinHreltlWrap_destroy(plain);
+
+  Prop_ptr prop = Prop_create_partial(env, formula(kTankDecls, "G t.level < 10"), Prop_Ltl);
+  DravinMcWrapper_ptr w =
+      DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, DRAVIN_HRELTL_WRAP_BMC, new DravinHreltlWrapAlgOpts{0, 4, 4});
+  EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+  ASSERT_EQ(Prop_get_status(prop), Prop_False);
+  const int trace = Prop_get_trace(prop);
+  EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+  EXPECT_EQ(Prop_get_trace(prop), trace);
+  DravinHreltlWrap_destroy(w);
+  Prop_destroy(prop);
+  DravinTranslateComp_destroy(comp);
+}
+
+}  // namespace
+
+namespace {
+
+// Each engine refuses the translations it cannot serve, says why, and the
+// check does not reach it.
+TEST_F(HreltlWrapTest, EnginesRefuseTranslationsTheyCannotServe)
+{
+  struct Refusal {
+    bool add_time_var;
+    int engine;
+    const char* message;
+  } refusals[] = {
+      {true, DRAVIN_HRELTL_WRAP_BMC, "This algorithm only works without the additional time variable!\n"},
+      {true, DRAVIN_HRELTL_WRAP_SBMC, "This algorithm only works without the additional time variable!\n"},
+      {false, DRAVIN_HRELTL_WRAP_KZENO,
+       "KZeno check cannot be applied without a time variable!\n(do NOT use the option \"-n\" in "
+       "dravin_untime_network).\n"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.message);
+    DravinTranslateComp_ptr comp = chain(kTank, r.add_time_var);
+    ASSERT_NE(comp, nullptr);
+    Prop_ptr prop = Prop_create_partial(env, formula(kTankDecls, "G t.level < 10"), Prop_Ltl);
+    StreamMgr_ptr streams = StreamMgr_of(env);
+    FILE* err = tmpfile();
+    StreamMgr_set_error_stream(streams, err);
+    DravinMcWrapper_ptr w =
+        DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, r.engine, new DravinHreltlWrapAlgOpts{0, 4, 4});
+    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 1);
+    StreamMgr_reset_error_stream(streams);
+    EXPECT_EQ(Prop_get_status(prop), Prop_Unchecked);
+    std::string text(4096, '\0');
+    rewind(err);
+    text.resize(fread(text.data(), 1, text.size(), err));
+    fclose(err);
+    // The message, once, after the encoder's warnings.
+    const std::string m = r.message;
+    EXPECT_EQ(text.find(m), text.size() - std::min(text.size(), m.size())) << text;
+    DravinHreltlWrap_destroy(w);
+    Prop_destroy(prop);
+    DravinTranslateComp_destroy(comp);
+  }
+}
+
+// The k-zeno check over a network with the time variable decides both
+// ways; the satisfiability check by k-zeno on the constraints agrees, and
+// every counterexample replays.
+TEST_F(HreltlWrapTest, KZenoVerdictsAgreeWithSatisfiability)
+{
+  OptsHandler_set_int_option_value(OptsHandler_of(env), "bmc_length", 10);
+  int replayed = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.property);
+    const char oracle = sat(c.decls, std::string(c.constraints) + " & !(" + c.property + ")", HRELTL_SAT_KZENO);
+    EXPECT_EQ(oracle, c.holds ? 'U' : 'S');
+    DravinTranslateComp_ptr comp = chain(c.model, true);
+    ASSERT_NE(comp, nullptr);
+    Prop_ptr prop = Prop_create_partial(env, formula(c.decls, c.property), Prop_Ltl);
+    DravinMcWrapper_ptr w = DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, DRAVIN_HRELTL_WRAP_KZENO,
+                                                    new DravinHreltlWrapAlgOpts{0, 10, 10});
+    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+    EXPECT_EQ(Prop_get_status(prop), c.holds ? Prop_True : Prop_False);
+    if (!c.holds && Prop_get_status(prop) == Prop_False) {
+      std::vector<State> run = states(Prop_get_trace(prop));
+      EXPECT_TRUE(c.replay(run));
+      bool shown = !c.globally;
+      for (const State& st : run) shown = c.globally ? shown || c.bad(st) : shown && c.bad(st);
+      EXPECT_TRUE(shown);
+      ++replayed;
+    }
+    DravinHreltlWrap_destroy(w);
+    Prop_destroy(prop);
+    DravinTranslateComp_destroy(comp);
+  }
+  EXPECT_EQ(replayed, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Factor candidates: mode 0 is the number 1 alone; the weak bound lists
+// the frozen variables and non-integer constants of invariants and
+// transitions, then the largest integer (flows and INIT do not count).
+TEST_F(HreltlWrapTest, FactorCandidates)
+{
+  DravinTranslateComp_ptr comp = chain(
+      "MODULE main VAR t : Proc;\n"
+      "MODULE Proc EVENT go;\n"
+      "VAR x : continuous;\nFROZENVAR p : real;\n"
+      "INIT x = 0 & p = 20\n"
+      "INVAR x <= 7 & x >= p - 3\n"
+      "FLOW der(x) = 5\n"
+      "TRANS next(x) = 2.5\n");
+  ASSERT_NE(comp, nullptr);
+  DravinLtlBounds_ptr b = DravinLtlBounds_create(DravinTranslate_get_hyb2disc(env));
+  auto texts = [&](Olist_ptr l) {
+    std::string out;
+    for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) out += in_env((node_ptr)Oiter_element(it)) + ";";
+    Olist_destroy(l);
+    return out;
+  };
+  EXPECT_EQ(texts(DravinLtlBounds_compute_bound(b, 0)), "1;");
+  EXPECT_EQ(texts(DravinLtlBounds_compute_weak_bound(b)), "t.p;2.5;7;");
+  EXPECT_EQ(texts(DravinLtlBounds_compute_bound(b, 1)), "t.p;2.5;7;1;");
+  DravinLtlBounds_destroy(b);
+  DravinTranslateComp_destroy(comp);
+}
+
+// The model bound: the time after which a linear predicate over a
+// continuous variable is crossed in a mode; predicates on discrete
+// variables (k <= 2, next(k) = k) give none. The rate of a mode's
+// equality used to end the program as an impossible case.
+TEST_F(HreltlWrapTest, ModelBoundsAreCrossingTimes)
+{
+  DravinTranslateComp_ptr comp = chain(
+      "MODULE main VAR t : Proc;\n"
+      "MODULE Proc EVENT go;\n"
+      "VAR x : continuous; fast : boolean; k : 0..3;\n"
+      "INIT x = 0\n"
+      "INVAR x <= 10 & k <= 2\n"
+      "FLOW (fast -> der(x) = 2) & (!fast -> der(x) = 2)\n"
+      "TRANS next(x) = x & next(k) = k\n");
+  ASSERT_NE(comp, nullptr);
+  DravinLtlBounds_ptr b = DravinLtlBounds_create(DravinTranslate_get_hyb2disc(env));
+  std::string out;
+  Olist_ptr l = DravinLtlBounds_compute_bound_model(b);
+  for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) out += in_env((node_ptr)Oiter_element(it)) + ";";
+  Olist_destroy(l);
+  // Both modes cross x <= 10 after (10 - x) / 2; the rates come from the
+  // flow analysis as the exact quotient 2 / 1 and as the number 2, so the
+  // two equal bounds are two nodes.
+  EXPECT_EQ(out, "(10 - t.x) / (2 / f'1/1);(10 - t.x) / 2;");
+  DravinLtlBounds_destroy(b);
+  DravinTranslateComp_destroy(comp);
+}
+
+}  // namespace
+
+namespace {
+
+// BDD LTL checking of a discrete network through the wrapper: verdicts
+// both ways, and the counterexample maps back to the processes.
+TEST_F(HreltlWrapTest, BddVerdictsOnADiscreteNetwork)
+{
+  reset();
+  auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+  std::string path = write_file("pair.lumo",
+                                "MODULE main VAR p : P; q : P;\n"
+                                "SYNC p, q EVENTS inc, inc;\n"
+                                "LTLSPEC G p.x = q.x\n"
+                                "LTLSPEC G p.x < 3\n"
+                                "LTLSPEC G F p.x = 0\n"
+                                "MODULE P EVENT inc, other;\n"
+                                "VAR x : 0..3;\nINIT x = 0\n"
+                                "TRANS (EVENT = inc -> next(x) = (x + 1) mod 4) & (EVENT = other -> next(x) = x)\n");
+  ASSERT_EQ(DravinParseFile(env, status, path.c_str()), 0);
+  ASSERT_EQ(DravinCompileModel(env, true), 0);
+  ASSERT_EQ(DravinTranslate_async2sync(env, false, true), 0);
+  ASSERT_EQ(DravinTranslate_net2mono(env, false), 0);
+  DravinTranslateComp_ptr comp = DravinTranslate_get_src2mono(env);
+  ASSERT_NE(comp, nullptr);
+  DravinMcWrapper_ptr w = DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 2, DRAVIN_HRELTL_WRAP_BDD, nullptr);
+  auto db = (PropDbAccessor_ptr)DravinProp_get_db_accessor(env);
+  // Equal counters; a reachable 3; p may stay away from 0 (q's other).
+  const PropStatus expected[] = {Prop_True, Prop_False, Prop_False};
+  for (int i = 0; i < 3; ++i) {
+    Prop_ptr prop = PropDbAccessor_get_prop_at_index(db, i);
+    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+    EXPECT_EQ(Prop_get_status(prop), expected[i]) << i;
+  }
+  Prop_ptr below = PropDbAccessor_get_prop_at_index(db, 1);
+  ASSERT_GT(Prop_get_trace(below), 0);
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+  Trace_ptr trace = TraceMgr_get_trace_at_index(traces, Prop_get_trace(below) - 1);
+  bool reached = false;
+  TraceIter step;
+  TRACE_FOREACH(trace, step)
+  {
+    for (const char* name : {"p.x", "q.x"}) {
+      node_ptr sym = nullptr;
+      TraceSymbolsIter si;
+      node_ptr s;
+      TRACE_SYMBOLS_FOREACH(trace, TRACE_ITER_ALL, si, s) if (in_env(s) == name) sym = s;
+      ASSERT_NE(sym, nullptr) << name;
+      node_ptr v = Trace_step_get_value(trace, step, sym);
+      if (v != nullptr && in_env(v) == "3") reached = true;
+    }
+  }
+  EXPECT_TRUE(reached);
+  DravinHreltlWrap_destroy(w);
+  DravinTranslateComp_destroy(comp);
+}
+
+}  // namespace

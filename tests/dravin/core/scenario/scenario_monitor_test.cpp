@@ -1,0 +1,222 @@
+// Scenario monitors over a network: the invariant "the monitors never all
+// reach their final state" fails exactly when the network can run through
+// the chart, and the counterexample is such a run. Checked with both
+// monitor constructions on charts with known answers.
+#include <string>
+#include <vector>
+
+#include "../parser/lumo_fixture.h"
+#include "dravin/core/compile/DravinCompileStruct.h"
+#include "dravin/core/compile/DravinCompiler.h"
+#include "dravin/core/h2d/DravinHyb2Disc.h"
+#include "dravin/core/network/DravinNetwork.h"
+#include "dravin/core/parser/dravinParser.h"
+#include "dravin/core/prop/DravinProp.h"
+#include "dravin/core/scenario/DravinMSC.h"
+#include "dravin/core/scenario/DravinScenarioMonitor.h"
+#include "dravin/core/translate/DravinMcWrapper_private.h"
+#include "dravin/core/translate/DravinTranslate.h"
+#include "dravin/core/translate/DravinTranslateBase.h"
+#include "dravin/core/translate/DravinTranslateComp.h"
+#include "dravin/core/utils/dravinCmdUtils.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+// p takes a (together with q's b), and c only after a.
+const char* kModel =
+    "MODULE main VAR p : P; q : Q;\n"
+    "SYNC p, q EVENTS a, b;\n"
+    "MODULE P EVENT a, c;\n"
+    "VAR x : 0..2;\nINIT x = 0\n"
+    "TRANS (EVENT = a -> next(x) = 1) & (EVENT = c -> x = 1 & next(x) = 2)\n"
+    "MODULE Q EVENT b, d;\n"
+    "VAR y : boolean;\nINIT !y\n"
+    "TRANS (EVENT = b -> next(y)) & (EVENT = d -> next(y) = y)\n";
+
+class ScenarioMonitor : public LumoTest {
+ protected:
+  ScenarioMonitor()
+  {
+    env = dravin_env_utils_create(t.env, &env_cmps);
+    set_counter_examples(OptsHandler_of(env));
+    saved_cmps = cmps;
+    cmps = env_cmps;
+  }
+  ~ScenarioMonitor() override
+  {
+    cmps = saved_cmps;
+    dravin_env_utils_destroy(env, env_cmps);
+  }
+
+  node_ptr atom(const char* s) { return sym_intern(env, s); }
+
+  // A chart of one sequence per (process, events) entry.
+  DravinExtendedMSC_ptr chart(const std::vector<std::pair<const char*, std::vector<const char*>>>& seqs)
+  {
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+    DravinMSC_ptr msc = DravinMSC_create(nodes, atom("m"));
+    for (const auto& [proc, events] : seqs) {
+      std::string name = std::string(proc) + "_ms";
+      DravinMessageSequence_ptr ms = DravinMessageSequence_create(env, atom(name.c_str()), atom(proc));
+      node_ptr T = ExprMgr_true((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+      for (const char* e : events) DravinMessageSequence_append_event(ms, T, atom(e), T, T);
+      DravinMessageSequence_append_last_invariant(ms, T);
+      DravinMSC_add_ms(msc, ms, DravinMessageSequence_get_context(ms));
+    }
+    DravinExtendedMSC_ptr ext = DravinExtendedMSC_create(atom("x"));
+    DravinExtendedMSC_append_msc(ext, ExprMgr_true((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER)), msc);
+    return ext;
+  }
+
+  // Compiles the model, adds the monitors, translates and checks the
+  // invariant: 'F' with the events of p along the counterexample in
+  // `events`, 'U' when none up to the bound.
+  char feasible(DravinExtendedMSC_ptr ext, bool centralised, std::string* events)
+  {
+    DravinTranslate_quit(env);
+    DravinCompile_free_model(env);
+    auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+    DravinCompileStruct_set_status(status, 0);
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    for (const char* name : {"model", "dravin_reserved_symbols_layer"}) {
+      SymbLayer_ptr layer = SymbTable_get_layer(st, name);
+      if (layer != nullptr) SymbTable_remove_layer(st, layer);
+    }
+    std::string path = write_file("model.lumo", kModel);
+    EXPECT_EQ(DravinParseFile(env, status, path.c_str()), 0);
+    EXPECT_EQ(DravinCompileModel(env, true), 0);
+    DravinNetwork_ptr net = dravin_translate_get_async_disc_net(env);
+    node_ptr T = ExprMgr_true((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+    Prop_ptr P = dravin_scenario_monitor_compile(env, net, ext, T, centralised);
+    DravinExtendedMSC_destroy(ext);
+    EXPECT_EQ(DravinTranslate_async2sync(env, false, true), 0);
+    EXPECT_EQ(DravinTranslate_net2mono(env, false), 0);
+    DravinTranslateComp_ptr comp = DravinTranslate_get_src2mono(env);
+    auto tr = (DravinTranslateBase_ptr)comp;
+    Prop_ptr P2 = DravinTranslateBase_trans_prop(tr, P);
+    TarvoEnv_ptr mono = DravinTranslateBase_get_dst_env(tr);
+    cmp_struct_ptr saved = cmps;
+    cmps = DravinTranslateBase_get_dst_cmps(DravinTranslate_get_net2mono(env));
+    Prop_set_scalar_sexp_fsm(P2, (SexpFsm_ptr)DravinTranslateBase_get_dst_model(tr));
+    EXPECT_EQ(Parvend_bmc_check_invar(mono, P2, 8, 1, 3), 0);
+    cmps = saved;
+    dravin_mc_wrapper_copy_result(tr, P, P2);
+    char verdict = Prop_get_status(P) == Prop_False ? 'F' : 'U';
+    if (verdict == 'F' && events != nullptr) {
+      auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+      Trace_ptr trace = TraceMgr_get_trace_at_index(traces, Prop_get_trace(P) - 1);
+      node_ptr ev = CompileFlatten_concat_contexts(env, CompileFlatten_concat_contexts(env, nullptr, atom("p")), atom("EVENT"));
+      TraceIter step;
+      TRACE_FOREACH(trace, step)
+      {
+        node_ptr v = Trace_symbol_in_language(trace, ev) ? Trace_step_get_value(trace, step, ev) : nullptr;
+        if (v == nullptr) continue;
+        char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), v);
+        if (std::string(s) == "a" || std::string(s) == "c") *events += s;
+        free(s);
+      }
+    }
+    Prop_destroy(P);
+    DravinTranslateComp_destroy(comp);
+    return verdict;
+  }
+
+  TarvoEnv_ptr env = nullptr;
+  cmp_struct_ptr env_cmps = nullptr;
+  cmp_struct_ptr saved_cmps = nullptr;
+};
+
+TEST_F(ScenarioMonitor, FeasibleChartsAreRunThrough)
+{
+  for (bool centralised : {true, false}) {
+    SCOPED_TRACE(centralised ? "centralised" : "per process");
+    std::string events;
+    EXPECT_EQ(feasible(chart({{"p", {"a", "c"}}, {"q", {"b"}}}), centralised, &events), 'F');
+    // The run takes p's events in the chart's order.
+    EXPECT_EQ(events.substr(0, 2), "ac");
+    // c cannot come before a. A per-process monitor synchronised with p
+    // on shared events only took p's local c on its own and found this
+    // chart feasible.
+    EXPECT_EQ(feasible(chart({{"p", {"c", "a"}}, {"q", {"b"}}}), centralised, nullptr), 'U');
+  }
+}
+
+// The check needs the discretised network made under local time: under
+// global time it says so and reads no scenario.
+TEST_F(ScenarioMonitor, FeasibilityCheckNeedsLocalTime)
+{
+  auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+  std::string path = write_file("tank.lumo",
+                                "MODULE main VAR t : Tank;\nMODULE Tank EVENT drain;\nVAR level : continuous;\n"
+                                "INIT level = 0\nFLOW der(level) = 1\nTRANS next(level) = 0\n");
+  ASSERT_EQ(DravinParseFile(env, status, path.c_str()), 0);
+  ASSERT_EQ(DravinCompileModel(env, false), 0);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* err = tmpfile();
+  StreamMgr_set_error_stream(streams, err);
+  const int before = DravinScenario_check_feasibility_monitor(env, true, true, false, "/nonexistent.scen", nullptr);
+  ASSERT_EQ(DravinTranslate_hyb2disc(env, false, false), 0);
+  const int global = DravinScenario_check_feasibility_monitor(env, true, true, false, "/nonexistent.scen", nullptr);
+  StreamMgr_reset_error_stream(streams);
+  std::string text(4096, '\0');
+  rewind(err);
+  text.resize(fread(text.data(), 1, text.size(), err));
+  fclose(err);
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(global, 1);
+  EXPECT_NE(text.find("The monitor construction works only when using local time semantic!\n"), std::string::npos)
+      << text;
+}
+
+// End to end under local time: a scenario file read over the discretised
+// network, the monitors added, the network made synchronous and monolithic,
+// and the invariant checked (the verdict printed by the engine).
+TEST_F(ScenarioMonitor, FeasibilityUnderLocalTime)
+{
+  auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+  std::string path = write_file("pair.lumo",
+                                "MODULE main VAR p : P; q : Q;\nSYNC p, q EVENTS a, b;\n"
+                                "MODULE P EVENT a, c;\nVAR x : continuous;\nINIT x = 0\nFLOW der(x) = 1\n"
+                                "TRANS (EVENT = a -> next(x) = 0) & (EVENT = c -> next(x) = x)\n"
+                                "MODULE Q EVENT b, d;\nVAR y : continuous;\nINIT y = 0\nFLOW der(y) = 1\n"
+                                "TRANS next(y) = y\n");
+  ASSERT_EQ(DravinParseFile(env, status, path.c_str()), 0);
+  ASSERT_EQ(DravinCompileModel(env, false), 0);
+  DravinHyb2DiscOpt_ptr opt = DravinHyb2DiscOpt_create(2, false, false, false, false, false, 0, 0, 0, true);
+  DravinTranslateBase_ptr h2d = DravinHyb2Disc_create(env, DravinGetModel(env), opt);
+  DravinHyb2DiscOpt_destroy(opt);
+  DravinTranslateBase_translate(h2d);
+  TarvoEnv_set_value(env, DRAVIN_ENV_TRANSLATE_HYB2DISC, h2d);
+  DravinCompileStruct_set_status(status, DravinCompileStruct_get_status(status) | DRAVIN_STATUS_DISCRETE_ASYNC_NETWORK);
+  std::string scen = write_file("s.scen",
+                                "MS NAME s { INVAR TRUE; {EVENT := a; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; "
+                                "INVAR TRUE; {EVENT := c; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; INVAR TRUE } IN p;"
+                                "MS NAME r { INVAR TRUE; {EVENT := b; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; "
+                                "INVAR TRUE } IN q;"
+                                "MSC NAME m { s && r };"
+                                "ESMC NAME e { TRUE; m; TRUE }");
+  testing::internal::CaptureStdout();
+  const int rc = DravinScenario_check_feasibility_monitor(env, true, true, false, scen.c_str(), nullptr);
+  const std::string text = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(rc, 0);
+  // The counterexample runs through the chart: a with b, then c.
+  EXPECT_NE(text.find("is false"), std::string::npos) << text;
+  const size_t a = text.find("p.EVENT = a"), c = text.find("p.EVENT = c");
+  EXPECT_TRUE(a != std::string::npos && c != std::string::npos && a < c) << text;
+}
+
+}  // namespace
