@@ -63,6 +63,73 @@ bool ic3_par_getline(FILE* stream, char** buffer, size_t* size)
   return true;
 }
 
+int ic3_par_read_progress(FILE* err, TarvoEnv_ptr env, Ic3ParBoundMap_ptr bounds, std::string* engine, bool smt)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  char* line = nullptr;
+  size_t size = 0;
+  int status = 0;
+  while (true) {
+    const int first = fgetc(err);
+    if (first == EOF) {
+      status = 0;
+      break;
+    }
+    if (!ic3_par_getline(err, &line, &size)) {
+      status = -1;
+      break;
+    }
+    if (first == 'u') {
+      char* end = nullptr;
+      const long bound = strtol(line, &end, 10);
+      if (end == line) {
+        status = -1;
+        break;
+      }
+      while (*end == ' ' || *end == '\t') ++end;
+      if (*end == '\0') {
+        status = -1;
+        break;
+      }
+      if (ic3_par_boundmap_update(bounds, end, (int)bound)) {
+        StreamMgr_print_output(streams, "-- engine %s reached bound %d\n", end, (int)bound);
+        StreamMgr_flush_streams(streams);
+      }
+    } else if (first == 'e' && smt) {
+      if (line[0] == '\0' || line[1] == '\0') {
+        status = -1;
+        break;
+      }
+      const std::string rest = line + 1;
+      const size_t blank = rest.find(' ');
+      const std::string name = rest.substr(0, blank);
+      const std::string message = blank == std::string::npos ? "" : rest.substr(blank + 1);
+      if (message == "error computing counterexample trace") {
+        StreamMgr_print_output(streams, "-- engine %s could not compute a counterexample trace\n", name.c_str());
+        continue;
+      }
+      StreamMgr_print_output(streams, "-- engine %s internal error: %s\n", name.c_str(), message.c_str());
+      status = -1;
+      break;
+    } else if (first == '.') {
+      if (line[0] == '\0' || line[1] == '\0') {
+        status = -1;
+        break;
+      }
+      *engine = std::string(line + 1).substr(0, 80);
+      StreamMgr_print_output(streams, "-- solution found by engine %s\n", engine->c_str());
+      StreamMgr_flush_streams(streams);
+      status = 1;
+      break;
+    } else {
+      status = -1;
+      break;
+    }
+  }
+  free(line);
+  return status;
+}
+
 struct GrendalExchange {
   TarvoEnv_ptr env;
   Smv2Aig_ptr conv;
@@ -94,53 +161,9 @@ bool read_literal(FILE* in, int* lit)
 
 int communicate(FILE* out, FILE* err, GrendalExchange* x)
 {
-  StreamMgr_ptr streams = StreamMgr_of(x->env);
-  char* line = nullptr;
-  size_t size = 0;
-  bool solved = false;
-  int status = 0;
-  while (!solved) {
-    const int first = fgetc(err);
-    if (first == EOF) {
-      status = 0;
-      break;
-    }
-    if (!ic3_par_getline(err, &line, &size)) {
-      status = -1;
-      break;
-    }
-    if (first == 'u') {
-      char* end = nullptr;
-      const long bound = strtol(line, &end, 10);
-      if (end == line) {
-        status = -1;
-        break;
-      }
-      while (*end == ' ' || *end == '\t') ++end;
-      if (*end == '\0') {
-        status = -1;
-        break;
-      }
-      if (ic3_par_boundmap_update(x->bounds, end, (int)bound)) {
-        StreamMgr_print_output(streams, "-- engine %s reached bound %d\n", end, (int)bound);
-        StreamMgr_flush_streams(streams);
-      }
-    } else if (first == '.') {
-      if (line[0] == '\0' || line[1] == '\0') {
-        status = -1;
-        break;
-      }
-      x->engine = std::string(line + 1).substr(0, 80);
-      StreamMgr_print_output(streams, "-- solution found by engine %s\n", x->engine.c_str());
-      StreamMgr_flush_streams(streams);
-      solved = true;
-    } else {
-      status = -1;
-      break;
-    }
-  }
-  free(line);
-  if (!solved) return status;
+  const int status = ic3_par_read_progress(err, x->env, x->bounds, &x->engine, false);
+  if (status != 1) return status;
+
   int code;
   if (!read_literal(out, &code)) return -1;
   x->result = code;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
@@ -28,6 +29,14 @@ Ic3ParBoundMap_ptr ic3_par_boundmap_create(void);
 // Records the bound; true when the report is to be printed.
 bool ic3_par_boundmap_update(Ic3ParBoundMap_ptr map, const char* engine, int bound);
 void ic3_par_boundmap_destroy(Ic3ParBoundMap_ptr map);
+
+// Reads the child's progress lines from its error stream up to the
+// winner's: bound reports ("u BOUND ENGINE", printed when new or higher),
+// with `smt` also engine messages ("e ENGINE MESSAGE": a missing trace is
+// reported and reading goes on, anything else fails), and the winner
+// (". ENGINE", kept in `engine`). 1 when a winner was named, 0 when the
+// stream ended first, -1 on a malformed or unknown line.
+int ic3_par_read_progress(FILE* err, TarvoEnv_ptr env, Ic3ParBoundMap_ptr bounds, std::string* engine, bool smt);
 
 // The exchange with a running child (descriptors of its standard input,
 // output and error): 1 success, 0 the error stream ended without a result,

@@ -676,71 +676,10 @@ bool write_portfolio_model(TruxIc3Exchange* x, FILE* in)
 // -1 failure.
 int trux_ic3_dialogue(FILE* out, FILE* err, TruxIc3Exchange* x)
 {
-  StreamMgr_ptr streams = StreamMgr_of(x->env);
+  int status = ic3_par_read_progress(err, x->env, x->bounds, &x->engine, true);
+  if (status != 1) return status;
   char* line = nullptr;
   size_t size = 0;
-  int status = 0;
-  bool solved = false;
-  while (!solved) {
-    const int first = fgetc(err);
-    if (first == EOF) {
-      status = 0;
-      break;
-    }
-    if (!ic3_par_getline(err, &line, &size)) {
-      status = -1;
-      break;
-    }
-    if (first == 'u') {
-      char* end = nullptr;
-      const long bound = strtol(line, &end, 10);
-      if (end == line) {
-        status = -1;
-        break;
-      }
-      while (*end == ' ' || *end == '\t') ++end;
-      if (*end == '\0') {
-        status = -1;
-        break;
-      }
-      if (ic3_par_boundmap_update(x->bounds, end, (int)bound)) {
-        StreamMgr_print_output(streams, "-- engine %s reached bound %d\n", end, (int)bound);
-        StreamMgr_flush_streams(streams);
-      }
-    } else if (first == 'e') {
-      if (line[0] == '\0' || line[1] == '\0') {
-        status = -1;
-        break;
-      }
-      const std::string rest = line + 1;
-      const size_t blank = rest.find(' ');
-      const std::string name = rest.substr(0, blank);
-      const std::string message = blank == std::string::npos ? "" : rest.substr(blank + 1);
-      if (message == kNoTrace) {
-        StreamMgr_print_output(streams, "-- engine %s could not compute a counterexample trace\n", name.c_str());
-        continue;
-      }
-      StreamMgr_print_output(streams, "-- engine %s internal error: %s\n", name.c_str(), message.c_str());
-      status = -1;
-      break;
-    } else if (first == '.') {
-      if (line[0] == '\0' || line[1] == '\0') {
-        status = -1;
-        break;
-      }
-      x->engine = std::string(line + 1).substr(0, 80);
-      StreamMgr_print_output(streams, "-- solution found by engine %s\n", x->engine.c_str());
-      StreamMgr_flush_streams(streams);
-      solved = true;
-    } else {
-      status = -1;
-      break;
-    }
-  }
-  if (!solved) {
-    free(line);
-    return status;
-  }
   // The result code on a line of its own.
   status = 1;
   if (!ic3_par_getline(out, &line, &size)) {
