@@ -33,65 +33,16 @@
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
+#include "trux_model.h"
+
 namespace {
 
-struct InfModel {
-  TarvoEnv_ptr env = nullptr;
-  FsmBuilder_ptr builder = nullptr;
-  std::string path;
-  bool ok = false;
-  FILE* out = nullptr;
-  FILE* err = nullptr;
-
-  explicit InfModel(const std::string& text)
-  {
-    char tmpl[] = "/tmp/zelk_sere_XXXXXX";
-    const int fd = mkstemp(tmpl);
-    path = tmpl;
-    FILE* f = fdopen(fd, "w");
-    fputs(text.c_str(), f);
-    fclose(f);
-    TarvoCore_init_data();
-    env = TarvoEnv_create();
-    TarvoCore_init(env, nullptr, 0);
-    unset_batch(OptsHandler_of(env));
-    set_counter_examples(OptsHandler_of(env));
-    out = tmpfile();
-    err = tmpfile();
-    StreamMgr_set_output_stream(StreamMgr_of(env), out);
-    StreamMgr_set_error_stream(StreamMgr_of(env), err);
-    ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      if (Parser_ReadSMVFromFile(env, path.c_str()) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;
-      Compile_encode_variables(env, nullptr, true);
-      auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
-      builder = FsmBuilder_create(env);
-      TarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
-    });
-    ok = ok && TarvoEnv_has_value(env, ENV_SEXP_FSM);
-  }
-  ~InfModel()
-  {
-    if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
-    if (builder != nullptr) FsmBuilder_destroy(builder);
-    TarvoCore_quit_extended(env, false);
-    TarvoEnv_destroy(env);
-    unlink(path.c_str());
-  }
-  BddEnc_ptr bdd() const { return (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER); }
-  SexpFsm_ptr fsm() const { return (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM); }
-  SymbTable_ptr st() const { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
+// A model with infinite domains, flattened and encoded, with its scalar
+// machine only.
+struct InfModel : trux_test::Model {
+  using trux_test::Model::Model;
+  std::string take(FILE* f) { return drain(f); }
   NodeMgr_ptr nodes() const { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
-  std::string take(FILE* f)
-  {
-    fflush(f);
-    rewind(f);
-    std::string text;
-    char buf[512];
-    while (fgets(buf, sizeof buf, f) != nullptr) text += buf;
-    rewind(f);
-    if (ftruncate(fileno(f), 0) != 0) text += "(not truncated)";
-    return text;
-  }
 };
 
 // A SERE as a tree for the direct matcher and as PSL nodes.
