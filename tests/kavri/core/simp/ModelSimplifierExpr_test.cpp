@@ -1,0 +1,214 @@
+// The model simplifier on generated finite models: the simplified model,
+// written as text and read back, gives every invariant and LTL property the
+// verdict the original model gives (both checked with BDDs), and the
+// learning phase keeps the facts it is meant to keep.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../../../tarvo/core/mc/model_env.h"
+#include "kavri/core/simp/fsm/ModelSimplifierExpr.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/ltl/ltl.h"
+#include "tarvo/core/mc/mc.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/ustring.h"
+
+namespace {
+
+struct Gen {
+  std::mt19937 rng;
+  explicit Gen(unsigned seed) : rng(seed) {}
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+  bool coin() { return pick(2) == 0; }
+
+  std::string atom(bool inputs)
+  {
+    switch (pick(inputs ? 9 : 7)) {
+      case 0: return "a";
+      case 1: return "e";
+      case 2: return "b = " + std::to_string(pick(4));
+      case 3: return "c = " + std::string(pick(2) ? "p" : "q");
+      case 4: return "d < " + std::to_string(1 + pick(3));
+      case 5: return "w > 0ud3_" + std::to_string(pick(7));
+      case 6: return "k = " + std::to_string(pick(3));
+      case 7: return "i";
+      default: return "j = " + std::to_string(pick(4));
+    }
+  }
+  std::string boolean(int depth, bool inputs)
+  {
+    if (depth == 0 || pick(3) == 0) return atom(inputs);
+    switch (pick(3)) {
+      case 0: return "(" + boolean(depth - 1, inputs) + " & " + boolean(depth - 1, inputs) + ")";
+      case 1: return "(" + boolean(depth - 1, inputs) + " | " + boolean(depth - 1, inputs) + ")";
+      default: return "!(" + boolean(depth - 1, inputs) + ")";
+    }
+  }
+  std::string intexpr(bool inputs)
+  {
+    switch (pick(inputs ? 5 : 4)) {
+      case 0: return std::to_string(pick(4));
+      case 1: return "(b + " + std::to_string(1 + pick(3)) + ") mod 4";
+      case 2: return "(d + b) mod 4";
+      case 3: return "k";
+      default: return "j";
+    }
+  }
+
+  // Variables a, e : boolean; b, d : 0..3; c : {p, q, r}; w : word[3];
+  // frozen k; inputs i, j. Each section is drawn from templates that give
+  // the simplifier something to learn: invariant assignments and
+  // constraints, INIT facts over frozen variables, INIT and TRANS
+  // equivalences, input equivalences.
+  std::string model()
+  {
+    std::string m = "MODULE main\nVAR a : boolean; e : boolean; b : 0..3; d : 0..3; c : {p, q, r}; w : unsigned word[3];\n";
+    m += "FROZENVAR k : 0..2;\nIVAR i : boolean; j : 0..3;\n";
+    m += "DEFINE s := (b + d) mod 4; t := a & e;\n";
+    m += "ASSIGN\n";
+    const char* init_a[] = {"{TRUE, FALSE}", "e", "k = 1", "b = 2", "TRUE", "!e"};
+    m += "  init(a) := " + std::string(init_a[pick(6)]) + ";\n";
+    m += "  next(a) := " + boolean(2, true) + ";\n";
+    if (coin()) m += "  init(b) := " + std::to_string(pick(4)) + ";\n";
+    m += "  next(b) := case " + boolean(1, true) + " : " + intexpr(true) + "; TRUE : b; esac;\n";
+    switch (pick(3)) {
+      case 0: m += "  d := (b + 1) mod 4;\n"; break;
+      case 1: m += "  next(d) := " + intexpr(false) + ";\n"; break;
+      default: break;
+    }
+    m += "  init(c) := p;\n  next(c) := case " + boolean(1, false) + " : {q, r}; c = q : r; TRUE : c; esac;\n";
+    m += "  init(w) := 0ud3_0;\n  next(w) := case " + boolean(1, true) + " : w + 0ud3_1; TRUE : 0ud3_0; esac;\n";
+    switch (pick(4)) {
+      case 0: m += "INVAR e = (b = 2)\n"; break;
+      case 1: m += "INVAR d = 3 -> e\n"; break;
+      case 2: m += "TRANS next(e) = !e\n"; break;
+      default: m += "TRANS next(e) = (" + boolean(1, true) + ")\n"; break;
+    }
+    switch (pick(3)) {
+      case 0: m += "INIT k = " + std::to_string(pick(3)) + " & e = a\n"; break;
+      case 1: m += "INIT e = a\n"; break;
+      default: break;
+    }
+    if (coin()) m += "TRANS j = b\n";
+    if (coin()) m += "INVAR " + boolean(1, false) + " | b != 1\n";
+    if (pick(3) == 0) m += "JUSTICE " + atom(false) + "\n";
+    return m;
+  }
+
+  std::string invariant() { return boolean(2, false); }
+  std::string ltl()
+  {
+    const std::string p = boolean(1, false), q = boolean(1, false);
+    switch (pick(6)) {
+      case 0: return "G " + p;
+      case 1: return "F " + p;
+      case 2: return "G F " + p;
+      case 3: return "F G " + p;
+      case 4: return "(" + p + ") U (" + q + ")";
+      default: return "G (" + p + " -> X " + q + ")";
+    }
+  }
+};
+
+std::string file_text(FILE* f)
+{
+  fflush(f);
+  rewind(f);
+  std::string s;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  return s;
+}
+
+SexpFsm_ptr sexp_of(ModelEnv& m) { return (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM); }
+
+// The simplified model as text, with the number of removed variables.
+std::string simplify(ModelEnv& m, int* removed)
+{
+  std::string text;
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    ModelSimplifierExpr_ptr s = ModelSimplifierExpr_create(sexp_of(m));
+    ModelSimplifierExpr_prepare(s);
+    ModelSimplifierExpr_simplify_model(s);
+    FILE* f = tmpfile();
+    ModelSimplifierExpr_write_simplified_model(s, f);
+    text = file_text(f);
+    fclose(f);
+    int n = 0;
+    st_generator* gen;
+    void *k, *v;
+    st_foreach_item(ModelSimplifierExpr_get_invariants(s), gen, &k, &v)++ n;
+    if (removed != nullptr) *removed = n;
+    ModelSimplifierExpr_destroy(s);
+  })) << m.take_err();
+  return text;
+}
+
+int status(ModelEnv& m, const std::string& text, PropType type)
+{
+  int result = -1;
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), type);
+    if (p == nullptr) return;
+    if (type == Prop_Invar) Mc_CheckInvarSilently(m.env, p, nullptr);
+    else Ltl_CheckLtlSpec(m.env, p);
+    result = Prop_get_status(p);
+    Prop_destroy(p);
+  })) << text << m.take_err();
+  return result;
+}
+
+TEST(ModelSimplifierExpr, SimplifiedModelsKeepEveryVerdict)
+{
+  Gen g(4321);
+  int models = 0, props = 0, removed_total = 0, disagreements = 0, falsified = 0;
+  for (int round = 0; round < 30; ++round) {
+    const std::string text = g.model();
+    ModelEnv orig(text);
+    ASSERT_TRUE(orig.ok) << text << orig.take_err();
+    set_counter_examples(OptsHandler_of(orig.env));
+    unset_counter_examples(OptsHandler_of(orig.env));
+    int removed = 0;
+    const std::string simplified = simplify(orig, &removed);
+    removed_total += removed;
+    ModelEnv simp(simplified);
+    ASSERT_TRUE(simp.ok) << text << "\n----\n" << simplified << simp.take_err();
+    unset_counter_examples(OptsHandler_of(simp.env));
+    ++models;
+    for (int k = 0; k < 12; ++k) {
+      const bool invar = k < 6;
+      const std::string p = invar ? g.invariant() : g.ltl();
+      const PropType type = invar ? Prop_Invar : Prop_Ltl;
+      const int a = status(orig, p, type);
+      const int b = status(simp, p, type);
+      ASSERT_TRUE(a == Prop_True || a == Prop_False) << p;
+      ++props;
+      if (a == Prop_False) ++falsified;
+      if (a != b) {
+        ++disagreements;
+        ADD_FAILURE() << "property " << p << " original " << a << " simplified " << b << "\n"
+                      << text << "\n----\n" << simplified;
+      }
+    }
+  }
+  EXPECT_EQ(disagreements, 0);
+  EXPECT_GT(removed_total, models / 2);  // the templates give facts to learn
+  EXPECT_GT(falsified, props / 10);
+  EXPECT_LT(falsified, props - props / 10);
+  printf("models %d, properties %d, removed variables %d, falsified %d, disagreements %d\n", models, props,
+         removed_total, falsified, disagreements);
+}
+
+}  // namespace
