@@ -83,8 +83,9 @@ void record_learned(ModelSimplifierExpr_ptr self, node_ptr key, node_ptr fact)
 }
 
 // Learns the invariants and equivalences of `expr` as facts of every state;
-// with `vars`, only facts over those variables.
-void learn_invar_on_vars(ModelSimplifierExpr_ptr self, node_ptr expr, Set_t vars)
+// when `restricted`, only facts over the variables of `vars` (an empty set
+// is a null pointer).
+void learn_invar_on_vars(ModelSimplifierExpr_ptr self, node_ptr expr, bool restricted, Set_t vars)
 {
   TarvoEnv_ptr env = env_of(self);
   node_ptr n = normalize(env, expr);
@@ -94,8 +95,13 @@ void learn_invar_on_vars(ModelSimplifierExpr_ptr self, node_ptr expr, Set_t vars
   Set_t equivalences = InlineRes_get_equivalences(res);
 
   auto admitted = [&](node_ptr f) {
-    if (vars == nullptr) return true;
-    Set_t deps = Formula_GetDependencies(self->source_symb_table, f, nullptr);
+    if (!restricted) return true;
+    // Both sides: the dependencies of an assignment node leave out its
+    // left side.
+    Set_t deps = Formula_GetDependencies(self->source_symb_table, car(f), nullptr);
+    Set_t rhs = Formula_GetDependencies(self->source_symb_table, cdr(f), nullptr);
+    deps = Set_Union(deps, rhs);
+    Set_ReleaseSet(rhs);
     bool ok = true;
     SET_FOREACH(deps, it)
     {
@@ -668,9 +674,9 @@ void ModelSimplifierExpr_prepare(ModelSimplifierExpr_ptr self)
   Set_t frozen = Set_MakeEmpty();
   SymbTableIter iter;
   SYMB_TABLE_FOREACH(st, iter, STT_FROZEN_VAR) frozen = Set_AddMember(frozen, SymbTable_iter_get_symbol(st, &iter));
-  learn_invar_on_vars(self, SexpFsm_get_init(self->source_fsm), frozen);
+  learn_invar_on_vars(self, SexpFsm_get_init(self->source_fsm), true, frozen);
   Set_ReleaseSet(frozen);
-  learn_invar_on_vars(self, SexpFsm_get_invar(self->source_fsm), nullptr);
+  learn_invar_on_vars(self, SexpFsm_get_invar(self->source_fsm), false, nullptr);
   learn_from(self, SexpFsm_get_init(self->source_fsm), INIT);
   learn_from(self, SexpFsm_get_trans(self->source_fsm), TRANS);
   self->prepared = true;
@@ -686,7 +692,7 @@ void ModelSimplifierExpr_prepare_with_invarspec(ModelSimplifierExpr_ptr self)
     for (int i = first; first >= 0 && i <= last; ++i) {
       Prop_ptr p = PropDbAccessor_get_prop_at_index(db, i);
       if (p != nullptr && Prop_get_type(p) == Prop_Invar && Prop_get_status(p) == Prop_True)
-        learn_invar_on_vars(self, Prop_get_expr_core(p), nullptr);
+        learn_invar_on_vars(self, Prop_get_expr_core(p), false, nullptr);
     }
   }
   ModelSimplifierExpr_prepare(self);
@@ -695,7 +701,7 @@ void ModelSimplifierExpr_prepare_with_invarspec(ModelSimplifierExpr_ptr self)
 void ModelSimplifierExpr_add_assumption(ModelSimplifierExpr_ptr self, node_ptr expr)
 {
   node_ptr flat = Compile_FlattenSexp(self->source_symb_table, expr, nullptr);
-  learn_invar_on_vars(self, normalize(env_of(self), flat), nullptr);
+  learn_invar_on_vars(self, normalize(env_of(self), flat), false, nullptr);
 }
 
 void ModelSimplifierExpr_add_property(ModelSimplifierExpr_ptr self, Prop_ptr prop)

@@ -74,8 +74,12 @@ struct Gen {
   std::string model()
   {
     std::string m = "MODULE main\nVAR a : boolean; e : boolean; b : 0..3; d : 0..3; c : {p, q, r}; w : unsigned word[3];\n";
-    m += "FROZENVAR k : 0..2;\nIVAR i : boolean; j : 0..3;\n";
+    // Without frozen variables no initial fact holds in every state.
+    const bool frozen = coin();
+    m += frozen ? "FROZENVAR k : 0..2;\n" : "";
+    m += "IVAR i : boolean; j : 0..3;\n";
     m += "DEFINE s := (b + d) mod 4; t := a & e;\n";
+    m += frozen ? "" : "DEFINE k := 1;\n";
     m += "ASSIGN\n";
     const char* init_a[] = {"{TRUE, FALSE}", "e", "k = 1", "b = 2", "TRUE", "!e"};
     m += "  init(a) := " + std::string(init_a[pick(6)]) + ";\n";
@@ -174,7 +178,7 @@ TEST(ModelSimplifierExpr, SimplifiedModelsKeepEveryVerdict)
 {
   Gen g(4321);
   int models = 0, props = 0, removed_total = 0, disagreements = 0, falsified = 0;
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < 40; ++round) {
     const std::string text = g.model();
     ModelEnv orig(text);
     ASSERT_TRUE(orig.ok) << text << orig.take_err();
