@@ -4,7 +4,9 @@
 // learning phase keeps the facts it is meant to keep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -213,6 +215,116 @@ TEST(ModelSimplifierExpr, SimplifiedModelsKeepEveryVerdict)
   EXPECT_LT(falsified, props - props / 10);
   printf("models %d, properties %d, removed variables %d, falsified %d, disagreements %d\n", models, props,
          removed_total, falsified, disagreements);
+}
+
+}  // namespace
+
+namespace {
+
+struct Simplified {
+  std::string learned;  // names of the removed variables, sorted, space separated
+  std::string text;     // the simplified model
+  std::string out;      // the output stream
+  std::string err;      // the error stream
+};
+
+Simplified run(const std::string& model, void (*setup)(ModelSimplifierExpr_ptr) = nullptr, int verbosity = 0)
+{
+  Simplified r;
+  ModelEnv m(model);
+  EXPECT_TRUE(m.ok) << model << m.take_err();
+  if (!m.ok) return r;
+  set_verbose_level(OptsHandler_of(m.env), verbosity);
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    ModelSimplifierExpr_ptr s = ModelSimplifierExpr_create(sexp_of(m));
+    EXPECT_EQ(ModelSimplifierExpr_get_invariants(s) != nullptr, true);
+    if (setup != nullptr) setup(s);
+    ModelSimplifierExpr_prepare(s);
+    ModelSimplifierExpr_simplify_model(s);
+    FILE* f = tmpfile();
+    ModelSimplifierExpr_write_simplified_model(s, f);
+    r.text = file_text(f);
+    fclose(f);
+    std::vector<std::string> names;
+    st_generator* gen;
+    void *k, *v;
+    auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(m.env, ENV_WFF_PRINTER);
+    st_foreach_item(ModelSimplifierExpr_get_invariants(s), gen, &k, &v)
+    {
+      char* t = sprint_node(printer, (node_ptr)k);
+      names.push_back(t);
+      free(t);
+    }
+    std::sort(names.begin(), names.end());
+    for (auto& n : names) r.learned += (r.learned.empty() ? "" : " ") + n;
+    ModelSimplifierExpr_destroy(s);
+  })) << m.take_err();
+  set_verbose_level(OptsHandler_of(m.env), 0);
+  r.out = m.take_out();
+  r.err = m.take_err();
+  return r;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Which variables each kind of fact removes.
+TEST(ModelSimplifierExpr, LearnsTheFactsOfEachSection)
+{
+  struct Case {
+    const char* what;
+    const char* model;
+    const char* learned;
+  };
+  const Case cases[] = {
+      // f = TRUE over a frozen variable holds forever; x = 3 only initially.
+      {"frozen INIT fact", "MODULE main\nFROZENVAR f : boolean;\nVAR x : 0..7;\nINIT f = TRUE & x = 3\nTRANS next(x) = x\n", "f"},
+      // an INVAR fact wins over the INIT equivalence on the same variable.
+      {"INVAR constraint", "MODULE main\nVAR x : 0..8; y : 0..7;\nINVAR x = y + 1\nINIT x = 2\n", "x"},
+      {"invariant assignment", "MODULE main\nVAR x : 0..8; y : 0..7;\nASSIGN x := y + 1;\n", "x"},
+      // an input equal to a state variable in every transition.
+      {"input equivalence", "MODULE main\nIVAR i : 0..3;\nVAR x : 0..3;\nTRANS i = x\nASSIGN next(x) := (i + 1) mod 4;\n", "i"},
+      {"nothing to learn", "MODULE main\nVAR x : boolean;\nASSIGN next(x) := !x;\n", ""},
+  };
+  for (const Case& c : cases) {
+    Simplified r = run(c.model);
+    EXPECT_EQ(r.learned, c.learned) << c.what << "\n" << r.text;
+  }
+}
+
+TEST(ModelSimplifierExpr, SimplifiedModelText)
+{
+  // x fixed at 5 but stepped by one: the model stays inconsistent.
+  Simplified r = run("MODULE main\nVAR x : 0..7;\nINVAR x = 5\nASSIGN next(x) := (x + 1) mod 8;\n");
+  EXPECT_TRUE(has(r.text, "x := 5;")) << r.text;
+  EXPECT_FALSE(has(r.text, "next(x)")) << r.text;
+  EXPECT_TRUE(has(r.text, "TRANS\n FALSE")) << r.text;
+
+  // The frozen variable's next value is the variable itself.
+  r = run("MODULE main\nFROZENVAR k : 0..3;\nVAR x : 0..3;\nTRANS next(x) = next(k)\n");
+  EXPECT_FALSE(has(r.text, "next(k)")) << r.text;
+
+  // DEFINEs disabled: neither the model's nor the removed variables'.
+  r = run("MODULE main\nVAR x : 0..8; y : 0..7;\nDEFINE z := y + 2;\nASSIGN x := y + 1;\n",
+          [](ModelSimplifierExpr_ptr s) { ModelSimplifierExpr_disable_defines(s); });
+  EXPECT_FALSE(has(r.text, "DEFINE\n")) << r.text;
+  EXPECT_FALSE(has(r.text, "x :")) << r.text;
+
+  // PSL specifications are dropped with a warning.
+  r = run("MODULE main\nVAR x : boolean;\nPSLSPEC always x;\nLTLSPEC G x\n");
+  EXPECT_TRUE(has(r.err, "WARNING: PSLSPECs are not supported by the ModelSimplifier\n")) << r.err;
+  EXPECT_TRUE(has(r.err, "WARNING: PSLSPECs will not be available in the simplified model\n")) << r.err;
+  EXPECT_FALSE(has(r.text, "PSLSPEC")) << r.text;
+  EXPECT_TRUE(has(r.text, "LTLSPEC")) << r.text;
+
+  // An invariant over next values gets a monitor variable.
+  r = run("MODULE main\nVAR x : 0..3;\nASSIGN next(x) := (x + 1) mod 4;\nINVARSPEC next(x) > x\n",
+          [](ModelSimplifierExpr_ptr s) { ModelSimplifierExpr_enable_property_rewriting(s); });
+  EXPECT_TRUE(has(r.text, "invar_monitor_var")) << r.text;
+  EXPECT_TRUE(has(r.text, "INVARSPEC")) << r.text;
+
+  // With nothing learned, the verbose log says so.
+  r = run("MODULE main\nVAR x : boolean;\nASSIGN next(x) := !x;\n", nullptr, 3);
+  EXPECT_TRUE(has(r.out, "[ModelSimplifierExpr] Learned invariants: no learned invariants\n")) << r.out;
 }
 
 }  // namespace
