@@ -3,7 +3,9 @@
 
 #include <vector>
 
+#include "tarvo/core/bmc/bmcProp.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/pne/pne.h"
@@ -307,4 +309,16 @@ Set_t Simp_RangeRed_detect_and_check_counter_invariants(TarvoEnv_ptr env, FlatHi
   }
   Set_ReleaseSet(guesses);
   return result;
+}
+
+bool Simp_RangeRed_detect_cnt_check_invar(void*, FlatHierarchy_ptr, void*, void* b, void*, node_ptr guess)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT((SymbTable_ptr)b));
+  // Without the model's bit-level machine nothing can be proved.
+  if (!TarvoEnv_has_value(env, ENV_BE_FSM)) return false;
+  Prop_ptr prop = Prop_create_partial(env, guess, Prop_Invar);
+  Bmc_GenSolveInvarDual(env, prop, 3, 1);
+  const bool holds = Prop_get_status(prop) == Prop_True;
+  Prop_destroy(prop);
+  return holds;
 }

@@ -39,3 +39,7 @@ Set_t Simp_RangeRed_detect_counter_invariants(TarvoEnv_ptr env, FlatHierarchy_pt
 typedef bool (*SimpCounterChecker)(void* a, FlatHierarchy_ptr hierarchy, void* d, void* b, void* c, node_ptr guess);
 Set_t Simp_RangeRed_detect_and_check_counter_invariants(TarvoEnv_ptr env, FlatHierarchy_ptr hierarchy, void* a, void* b,
                                                         void* c, void* d, SimpCounterChecker checker);
+// Proves `guess` by SAT-based bounded model checking (dual algorithm,
+// bound 3, forward closure) on the environment's model; `b` is the symbol
+// table, which carries the environment.
+bool Simp_RangeRed_detect_cnt_check_invar(void* a, FlatHierarchy_ptr hierarchy, void* d, void* b, void* c, node_ptr guess);

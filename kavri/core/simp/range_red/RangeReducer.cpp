@@ -351,7 +351,10 @@ void RangeRed_build_language(RangeRed_ptr self)
   self->var_ranges = self->detect_normal_ranges ? Simp_RangeRed_extract_var_ranges(env, self->source_fsm, (int)self->fixpoint)
                                                 : new_assoc();
   if (self->detect_counters) {
-    Set_t guesses = Simp_RangeRed_detect_counter_invariants(env, self->source_hierarchy);
+    // Only proved bounds narrow the ranges: a wrong guess would cut off
+    // reachable values and change verdicts.
+    Set_t guesses = Simp_RangeRed_detect_and_check_counter_invariants(
+        env, self->source_hierarchy, nullptr, src, nullptr, nullptr, Simp_RangeRed_detect_cnt_check_invar);
     if (!Set_IsEmpty(guesses)) {
       // The guesses are v <= M: pairs (v, M) for the domain builder.
       NodeMgr_ptr nm = nodes_of(env);
