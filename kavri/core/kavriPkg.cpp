@@ -10,6 +10,7 @@
 #include "kavri/core/prob/patterns/Patterns.h"
 #include "kavri/core/psynth/PSynthProblem.h"
 #include "kavri/core/qe/qe.h"
+#include "kavri/core/simp/simp.h"
 #include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/time/printers/TimedPrinter.h"
 #include "kavri/core/trace_executor/TraceExecutor.h"
@@ -27,6 +28,7 @@ void Kavri_Init(TarvoEnv_ptr env)
   Ic3_init(env);
   Qe_init(env);
   Reqan_init(env);
+  Simp_init(env);
   SugarTarvo_Init(env);
   Sym2ex_init(env);
   Prenvo_init(env);
@@ -45,6 +47,7 @@ void Kavri_Quit(TarvoEnv_ptr env)
   Prenvo_quit(env);
   Sym2ex_quit(env);
   SugarTarvo_Quit(env);
+  Simp_quit(env);
   Reqan_quit(env);
   Qe_quit(env);
   Ic3_quit(env);

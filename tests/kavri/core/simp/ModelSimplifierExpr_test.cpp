@@ -13,6 +13,8 @@
 
 #include "../../../tarvo/core/mc/model_env.h"
 #include "kavri/core/simp/fsm/ModelSimplifierExpr.h"
+#include "kavri/core/simp/simp.h"
+#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/ltl/ltl.h"
@@ -325,6 +327,59 @@ TEST(ModelSimplifierExpr, SimplifiedModelText)
   // With nothing learned, the verbose log says so.
   r = run("MODULE main\nVAR x : boolean;\nASSIGN next(x) := !x;\n", nullptr, 3);
   EXPECT_TRUE(has(r.out, "[ModelSimplifierExpr] Learned invariants: no learned invariants\n")) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// LTL checks after the simplification steps: model simplification (1),
+// range reduction (0), both, or none. Each check runs in an environment of
+// its own (see the report of this change: a check on a new machine can
+// disturb later checks of the environment's own machine).
+TEST(SimpCheckLtlspec, StepsKeepEveryVerdict)
+{
+  Gen g(2718);
+  int props = 0, disagreements = 0;
+  const std::vector<std::vector<intptr_t>> step_lists = {{}, {1}, {0}, {1, 0}};
+  for (int round = 0; round < 10; ++round) {
+    const std::string text = g.model();
+    ModelEnv m(text);
+    ASSERT_TRUE(m.ok) << text << m.take_err();
+    unset_counter_examples(OptsHandler_of(m.env));
+    for (int k = 0; k < 4; ++k) {
+      const std::string f = g.ltl();
+      const int expected = status(m, f, Prop_Ltl);
+      for (const auto& list : step_lists) {
+        ModelEnv own(text);
+        ASSERT_TRUE(own.ok);
+        unset_counter_examples(OptsHandler_of(own.env));
+        Olist_ptr steps = Olist_create();
+        for (intptr_t s : list) Olist_append(steps, (void*)s);
+        int got = -1;
+        ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(own.env), [&] {
+          Prop_ptr p = Prop_create_from_string(own.env, f.c_str(), Prop_Ltl);
+          ASSERT_NE(p, nullptr);
+          Simp_check_ltlspec(own.env, p, steps);
+          got = Prop_get_status(p);
+          // No property keeps a machine that the driver released.
+          if (!list.empty()) {
+            EXPECT_EQ(Prop_get_bdd_fsm(p), nullptr);
+            EXPECT_EQ(Prop_get_scalar_sexp_fsm(p), nullptr);
+          }
+          Prop_destroy(p);
+        })) << own.take_err();
+        Olist_destroy(steps);
+        ++props;
+        if (got != expected) {
+          ++disagreements;
+          ADD_FAILURE() << f << " steps " << list.size() << " expected " << expected << " got " << got << "\n" << text;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(disagreements, 0);
+  printf("checks %d, disagreements %d\n", props, disagreements);
 }
 
 }  // namespace
