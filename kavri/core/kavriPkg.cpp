@@ -14,6 +14,7 @@
 #include "kavri/core/prob/patterns/Patterns.h"
 #include "kavri/core/psynth/PSynthProblem.h"
 #include "kavri/core/qe/qe.h"
+#include "kavri/core/simp/simp.h"
 #include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/time/printers/TimedPrinter.h"
 #include "kavri/core/trace_executor/TraceExecutor.h"
@@ -35,6 +36,7 @@ void Kavri_Init(TarvoEnv_ptr env)
   Cores_Init(env);
   AbsBmc_init(env);
   Abstraction_init(env);
+  Simp_init(env);
   SugarTarvo_Init(env);
   Sym2ex_init(env);
   Ctp_init(env);
@@ -55,6 +57,7 @@ void Kavri_Quit(TarvoEnv_ptr env)
   Ctp_quit(env);
   Sym2ex_quit(env);
   SugarTarvo_Quit(env);
+  Simp_quit(env);
   Abstraction_quit(env);
   AbsBmc_quit(env);
   Cores_Quit(env);

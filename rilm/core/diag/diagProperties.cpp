@@ -9,6 +9,8 @@
 
 #include "rilm/core/diag/diag.h"
 #include "rilm/core/diag/diagUtils.h"
+#include "kavri/core/simp/fsm/ModelSimplifierExpr.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -468,10 +470,33 @@ bool trace_has_loopback(TarvoEnv_ptr env, Trace_ptr trace, bool observations)
 
 int Diag_simplifyTwinPlant(TarvoEnv_ptr env)
 {
-  // Simplifying the expression-level machine needs the model simplifier,
-  // which this version does not have: the machine is left as it is.
-  StreamMgr_print_error(StreamMgr_of(env), "Error: the model simplifier is not available in this version\n");
-  return 1;
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  if (verbose_gt(env, 0)) StreamMgr_print_error(streams, "Simplifying main FSM ... \n");
+  auto old_fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+  SexpFsm_ptr fsm = ModelSimplifierExpr_SimplifyModel(old_fsm);
+  if (verbose_gt(env, 2)) {
+    // The parts are compared by identity: shared nodes are equal exactly
+    // when the simplifier left them alone.
+    StreamMgr_print_error(streams, "simplified items:\n");
+    bool any = false;
+    auto report = [&](bool changed, const char* text) {
+      if (!changed) return;
+      StreamMgr_print_error(streams, "%s", text);
+      any = true;
+    };
+    report(SexpFsm_get_init(fsm) != SexpFsm_get_init(old_fsm), "  init changed\n");
+    report(SexpFsm_get_invar(fsm) != SexpFsm_get_invar(old_fsm), "  invar changed\n");
+    report(SexpFsm_get_trans(fsm) != SexpFsm_get_trans(old_fsm), "  trans changed\n");
+    report(SexpFsm_get_justice(fsm) != SexpFsm_get_justice(old_fsm), "  justice changed\n");
+    report(SexpFsm_get_compassion(fsm) != SexpFsm_get_compassion(old_fsm), "  compassion changed\n");
+    report(Set_GiveCardinality(SexpFsm_get_vars(fsm)) != Set_GiveCardinality(SexpFsm_get_vars(old_fsm)),
+           "  number of variables changed\n");
+    if (!any) StreamMgr_print_error(streams, "  [none]\n");
+  }
+  TarvoEnv_set_or_replace_value(env, ENV_SEXP_FSM, fsm);
+  SexpFsm_destroy(old_fsm);
+  if (verbose_gt(env, 0)) StreamMgr_print_error(streams, "Simplifying main FSM ... done.\n");
+  return 0;
 }
 
 int get_cons_list_length(node_ptr list)

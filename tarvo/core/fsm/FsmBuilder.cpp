@@ -104,8 +104,13 @@ void log_cached(FsmBuilder_ptr self, const char* kind) {
 
 HierKey* lookup_hier(FsmBuilder_ptr self, std::vector<HierKey>& cache, FlatHierarchy_ptr h, Set_t vars) {
   node_ptr id = hierarchy_id(self, h);
+  // Equal sections over another symbol table (a simplified or reduced
+  // model declares the same names anew) are another machine.
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(h);
   for (HierKey& k : cache) {
-    if (hierarchy_id(self, k.hierarchy) == id && Set_Equals(k.vars, vars)) return &k;
+    if (FlatHierarchy_get_symb_table(k.hierarchy) == st && hierarchy_id(self, k.hierarchy) == id &&
+        Set_Equals(k.vars, vars))
+      return &k;
   }
   return nullptr;
 }
@@ -369,9 +374,11 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr m,
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
 
   node_ptr id = sexp_fsm_id(self, m);
+  // A machine of another encoding (of another symbol table with the same
+  // names) is not this one, even with equal sections.
   for (BddKey& k : *self->bdd_fsm_cache) {
-    if (sexp_fsm_id(self, k.sexp) == id && Set_Equals(k.vars, vars) && k.type == type && k.s == s && k.i == i &&
-        k.n == n) {
+    if (BddFsm_get_bdd_encoding(k.value) == enc && sexp_fsm_id(self, k.sexp) == id && Set_Equals(k.vars, vars) &&
+        k.type == type && k.s == s && k.i == i && k.n == n) {
       log_cached(self, "bdd");
       return BddFsm_copy(k.value);
     }

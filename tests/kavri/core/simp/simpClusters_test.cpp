@@ -1,0 +1,123 @@
+// Predicate records, variable clusters and the counter bounds guessed from
+// them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../../../tarvo/core/mc/model_env.h"
+#include "kavri/core/simp/simpClusters.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+FlatHierarchy_ptr hierarchy_of(ModelEnv& m) { return (FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY); }
+
+std::string text_of(ModelEnv& m, node_ptr n)
+{
+  char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(m.env, ENV_WFF_PRINTER), n);
+  std::string r = s;
+  free(s);
+  return r;
+}
+
+// Sorted names of a set of variables, space separated.
+std::string names(ModelEnv& m, Set_t vars)
+{
+  std::vector<std::string> v;
+  SET_FOREACH(vars, it) v.push_back(text_of(m, (node_ptr)Set_GetMember(vars, it)));
+  std::sort(v.begin(), v.end());
+  std::string r;
+  for (auto& s : v) r += (r.empty() ? "" : " ") + s;
+  return r;
+}
+
+TEST(SimpClusters, PredicateRecordsAreShared)
+{
+  ModelEnv m("MODULE main\nVAR x : 0..7;\n");
+  ASSERT_TRUE(m.ok);
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  auto nm = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr x = NodeMgr_find_node(nm, DOT, nullptr, NodeMgr_find_atom(nm, NodeMgr_find_node(nm, ATOM, (node_ptr)UStringMgr_find_string((UStringMgr_ptr)TarvoEnv_get_value(m.env, ENV_STRING_MGR), "x"), nullptr)));
+  node_ptr e = ExprMgr_gt(em, x, ExprMgr_number(em, 3));
+  node_ptr p = pred_create(m.env, nullptr, e, 2);
+  EXPECT_EQ(p, pred_create(m.env, nullptr, e, 2));
+  EXPECT_EQ(text_of(m, pred_get_name(p)), "x > 3");
+  EXPECT_EQ(pred_get_expr(p), e);
+  EXPECT_EQ(pred_get_time(p), 2);
+  EXPECT_TRUE(expr_contains_next(NodeMgr_find_node(nm, AND, e, ExprMgr_next(em, x, nullptr))));
+  EXPECT_FALSE(expr_contains_next(e));
+  EXPECT_FALSE(expr_contains_init(e));
+}
+
+TEST(SimpClusters, ClustersOfPredicates)
+{
+  struct Case {
+    const char* model;
+    std::vector<std::string> clusters;
+  };
+  const Case cases[] = {
+      {"MODULE main\nVAR x : 0..3; y : 0..3; z : 0..3; u : 0..3;\nINVAR x < y & y = z & u > 0\n", {"u", "x y z"}},
+      {"MODULE main\nVAR x : 0..3; y : 0..3; z : 0..3; u : 0..3;\nINVAR u > 0 & y = z & x < y\n", {"u", "x y z"}},
+      {"MODULE main\nVAR x : boolean;\n", {}},
+  };
+  for (const Case& c : cases) {
+    ModelEnv m(c.model);
+    ASSERT_TRUE(m.ok) << c.model;
+    Set_t clusters = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { clusters = Simp_Abs_compute_clusters(hierarchy_of(m)); }));
+    std::vector<std::string> got;
+    SET_FOREACH(clusters, it) got.push_back(names(m, (Set_t)Set_GetMember(clusters, it)));
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.clusters) << c.model;
+    SET_FOREACH(clusters, it) Set_ReleaseSet((Set_t)Set_GetMember(clusters, it));
+    Set_ReleaseSet(clusters);
+  }
+}
+
+TEST(SimpClusters, CounterGuesses)
+{
+  struct Case {
+    const char* what;
+    const char* model;
+    const char* guess;  // empty: none
+  };
+  const Case cases[] = {
+      {"counter", "MODULE main\nVAR c : unsigned word[8];\nASSIGN init(c) := 0ud8_0;\n"
+                  "next(c) := case c < 0ud8_9 : c + 0ud8_1; TRUE : 0ud8_0; esac;\n", "c <= 0ud8_9"},
+      {"no initial value", "MODULE main\nVAR c : unsigned word[8];\nASSIGN\n"
+                           "next(c) := case c < 0ud8_9 : c + 0ud8_1; TRUE : 0ud8_0; esac;\n", ""},
+      {"signed", "MODULE main\nVAR c : signed word[8];\nASSIGN init(c) := 0sd8_0;\n"
+                 "next(c) := case c < 0sd8_9 : c + 0sd8_1; TRUE : 0sd8_0; esac;\n", ""},
+      {"two variables", "MODULE main\nVAR c : unsigned word[8]; d : unsigned word[8];\nASSIGN init(c) := 0ud8_0;\n"
+                        "next(c) := case c < d : c + 0ud8_1; TRUE : 0ud8_0; esac;\n", ""},
+  };
+  for (const Case& c : cases) {
+    ModelEnv m(c.model);
+    ASSERT_TRUE(m.ok) << c.model;
+    Set_t guesses = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+      guesses = Simp_RangeRed_detect_counter_invariants(m.env, hierarchy_of(m));
+    }));
+    std::string got;
+    SET_FOREACH(guesses, it) got += text_of(m, (node_ptr)Set_GetMember(guesses, it));
+    EXPECT_EQ(got, c.guess) << c.what;
+    Set_ReleaseSet(guesses);
+    Set_t checked = Simp_RangeRed_detect_and_check_counter_invariants(m.env, hierarchy_of(m), nullptr, nullptr, nullptr,
+                                                                      nullptr, nullptr);
+    EXPECT_TRUE(Set_IsEmpty(checked)) << c.what;
+    Set_ReleaseSet(checked);
+  }
+}
+
+}  // namespace
