@@ -4,6 +4,7 @@
 // words the SERE matches. Random formulas over three atoms are checked
 // against a direct evaluator of PSL on every lasso word of length 1 to 4.
 #include "kavri/core/sugar/sugarNNF.h"
+#include "kavri/core/sugar/sugarPrint.h"
 #include "kavri/core/sugar/sugarSere.h"
 #include "kavri/core/sugar/sugarTarvo.h"
 
@@ -54,7 +55,7 @@ class SugarTarvo : public ::testing::Test {
   node_ptr mk(int op, node_ptr l = nullptr, node_ptr r = nullptr) { return t.find(op, l, r); }
   std::string text(node_ptr e)
   {
-    char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER), e);
+    char* s = psl_node_sprint_expr(t.env, e);
     std::string r = s;
     free(s);
     return r;
