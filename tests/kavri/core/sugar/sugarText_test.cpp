@@ -1,0 +1,150 @@
+// Automaton texts and the module forms of the symbolic encodings on small
+// hand-built automata.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "kavri/core/sugar/sugarSMV.h"
+#include "kavri/core/sugar/sugarText.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/pkg_test_env.h"
+#include "tarvo/core/parser/symbols.h"
+
+namespace {
+
+// q0 -a & !b-> {q1, q2}, q1 -TRUE-> q1, q2 without arcs; initial {0} and
+// {0, 2}; q1 accepting.
+Sugar_Automaton_ptr sample()
+{
+  Sugar_Automaton_ptr a = Sugar_AutomatonCreate();
+  SugarAutomatonNode* q0 = SugarAutomatonNewNode(a);
+  SugarAutomatonNode* q1 = SugarAutomatonNewNode(a);
+  SugarAutomatonNode* q2 = SugarAutomatonNewNode(a);
+  SugarLabel l{SugarLiteral_create(SugarAutomatonInternSymbol(a, "a"), 0),
+               SugarLiteral_create(SugarAutomatonInternSymbol(a, "b"), 1)};
+  SugarAutomatonNewEdge(a, q0, {q1, q2}, l, 1);
+  SugarAutomatonNewEdge(a, q1, {q1}, SugarLabel{SugarLiteral_create(nullptr, 0)}, 1);
+  a->initial_sets = {{q0}, {q0, q2}};
+  a->accepting = {q1};
+  return a;
+}
+
+template <class F>
+std::string capture(F f)
+{
+  char* buf = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&buf, &size);
+  f(out);
+  fclose(out);
+  std::string r = buf;
+  free(buf);
+  return r;
+}
+
+TEST(SugarText, ListingsOfASmallAutomaton)
+{
+  PkgTestEnv t;
+  Sugar_Automaton_ptr a = sample();
+  EXPECT_EQ(capture([&](FILE* f) { Sugar_AutomatonTarvoPrint(f, a); }),
+            "\n -> q0\n -> q0  &  q2\nq0 -> q1,q2\t\t Label \"a & !b\"\nq1 -> q1\t\t Label \"TRUE\"\n"
+            "AcceptStates  q1\n");
+  EXPECT_EQ(capture([&](FILE* f) { Sugar_AutomatonTarvoPrintWABA(t.env, f, a); }),
+            "\naba {\n  state $s0 {\n   $s1 & $s2 & a & ~b\n  };\n  state $s1 accepting {\n   $s1\n  };\n"
+            "  state $s2 {\n   $s2\n  };\n  initial {\n     $s0,\n     $s0 & $s2\n  };\n}\n");
+  const std::string first = capture([&](FILE* f) { Sugar_AutomatonAlaskaPrint(t.env, f, a); });
+  const std::string second = capture([&](FILE* f) { Sugar_AutomatonAlaskaPrint(t.env, f, a); });
+  EXPECT_EQ(first,
+            "\n(\n\tautomaton_type = \"sABW\",\n\tlocations = range(0,3),\n\tpropositions = [\"b\", \"a\"],\n"
+            "\tinitial_contraint = \"((0) | (0 & 2))\",\n\taccepting_locations = [1],\n"
+            "\ttransition_function = {\n\t   0 : \"(1 & 2 & a & ~b)\",\n\t   1 : \"(1 & true)\"\n\t}\n)\n");
+  EXPECT_NE(second.find("locations = range(3,6)"), std::string::npos) << second;
+  EXPECT_NE(second.find("3 : \"(4 & 5"), std::string::npos) << second;
+  EXPECT_EQ(capture([&](FILE* f) {
+              Sugar_AutomatonTarvoPrint(f, nullptr);
+              Sugar_AutomatonAlaskaPrint(t.env, f, nullptr);
+              Sugar_AutomatonTarvoPrintWABA(t.env, f, nullptr);
+            }),
+            "");
+  Sugar_Automaton_ptr empty = Sugar_AutomatonCreate();
+  EXPECT_NE(capture([&](FILE* f) { Sugar_AutomatonAlaskaPrint(t.env, f, empty); }).find("\ttransition_function = {\n\t}\n"),
+            std::string::npos);
+  Sugar_AutomatonFree(empty);
+  Sugar_AutomatonFree(a);
+}
+
+TEST(SugarText, LREncodingOfASmallAutomaton)
+{
+  PkgTestEnv t;
+  MasterPrinter_ptr wff = (MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER);
+  Sugar_Automaton_ptr a = sample();
+  Sugar_Automaton_SMV_ptr r1 = Sugar_AutomatonGetSMV(t.env, nullptr, a, 1);
+  Sugar_Automaton_SMV_ptr r2 = Sugar_AutomatonGetSMV(t.env, nullptr, a, 0);
+  const std::string m1 = capture([&](FILE* f) { Sugar_Automaton_SMVPrintModule(f, wff, r1, 1, 1); });
+  const std::string m2 = capture([&](FILE* f) { Sugar_Automaton_SMVPrintModule(f, wff, r2, 0, 0); });
+  // Names of two calls are disjoint; the location without arcs is closed.
+  const std::string n1 = m1.substr(m1.find("qL_") + 3, m1.find('_', m1.find("qL_") + 3) - m1.find("qL_") - 3);
+  const std::string n2 = m2.substr(m2.find("qL_") + 3, m2.find('_', m2.find("qL_") + 3) - m2.find("qL_") - 3);
+  EXPECT_EQ(std::stoi(n2), std::stoi(n1) + 1);
+  EXPECT_NE(m1.find("VAR qR_" + n1 + "_2 : boolean;"), std::string::npos) << m1;
+  EXPECT_EQ(m1.find("VAR qR_" + n1 + "_1 "), std::string::npos) << m1;
+  EXPECT_NE(m1.find("!qL_" + n1 + "_2"), std::string::npos) << m1;
+  EXPECT_NE(m1.find("!qR_" + n1 + "_2"), std::string::npos) << m1;
+  EXPECT_NE(m1.find("LTLSPEC ! G F (__Rempty__" + n1 + ") \n\n"), std::string::npos) << m1;
+  EXPECT_NE(m1.find("MODULE main \n\n--variables for symbols: \n"), std::string::npos);
+  EXPECT_NE(m2.find("FAIRNESS __Rempty__" + n2 + " \n\nLTLSPEC F FALSE"), std::string::npos) << m2;
+
+  // Module trees are numbered per call.
+  node_ptr mod1 = Sugar_Automaton_SMVGetLTLModule(t.env, r1, 0);
+  node_ptr mod2 = Sugar_Automaton_SMVGetLTLModule(t.env, r1, 1);
+  char* s1 = sprint_node(wff, car(car(mod1)));
+  char* s2 = sprint_node(wff, car(car(mod2)));
+  EXPECT_EQ(std::stoi(s2 + 14), std::stoi(s1 + 14) + 1);
+  EXPECT_EQ(std::string(s1).substr(0, 14), "norm_psl_spec_");
+  free(s1);
+  free(s2);
+  int last1 = 0, last2 = 0;
+  for (node_ptr l = cdr(mod1); l != nullptr; l = cdr(l)) last1 = node_get_type(car(l));
+  for (node_ptr l = cdr(mod2); l != nullptr; l = cdr(l)) last2 = node_get_type(car(l));
+  EXPECT_EQ(last1, JUSTICE);
+  EXPECT_EQ(last2, INIT);
+
+  // Without an R-empty variable the module ends after INIT; an empty
+  // acceptance list prints FALSE.
+  Sugar_Automaton_SMV_ptr bare = Sugar_Automaton_SMVCreate(t.env);
+  bare->I = t.atom("x");
+  bare->TLR = t.atom("y");
+  bare->T = t.atom("y");
+  const std::string mb = capture([&](FILE* f) { Sugar_Automaton_SMVPrintModule(f, wff, bare, 1, 0); });
+  EXPECT_EQ(mb.substr(mb.size() - 8), "INIT x\n\n") << mb;
+  const std::string bu = capture([&](FILE* f) { Sugar_Automaton_SMVPrintModuleBuchi(f, wff, bare, 0); });
+  EXPECT_EQ(bu.substr(bu.size() - 20), "FAIRNESS ( FALSE )\n\n") << bu;
+  Sugar_Automaton_SMVFree(t.env, bare);
+  Sugar_Automaton_SMVFree(t.env, r1);
+  Sugar_Automaton_SMVFree(t.env, r2);
+
+  // Every location accepting: no R variable; none accepting: a warning.
+  a->accepting = {};
+  for (SugarAutomatonNode* n : a->nodes) a->accepting.push_back(n);
+  t.take_out();
+  Sugar_Automaton_SMV_ptr all = Sugar_AutomatonGetSMV(t.env, nullptr, a, 1);
+  EXPECT_EQ(all->R, nullptr);
+  EXPECT_EQ(node_get_type(all->Rempty), TRUEEXP);
+  EXPECT_NE(t.take_out().find("-- Set R is empty!!!!\n"), std::string::npos);
+  a->accepting.clear();
+  Sugar_Automaton_SMV_ptr none = Sugar_AutomatonGetSMV(t.env, nullptr, a, 1);
+  EXPECT_EQ(none->F, nullptr);
+  EXPECT_NE(t.take_out().find("-- The set of accepting states is empty!!!!!\n"), std::string::npos);
+  Sugar_Automaton_SMVFree(t.env, all);
+  Sugar_Automaton_SMVFree(t.env, none);
+  Sugar_AutomatonFree(a);
+
+  SugarLiteral pa{"a", 0}, na{"a", 1};
+  EXPECT_NE(compareLabels(SugarLabel{&pa}, SugarLabel{&na}), 0);
+  EXPECT_EQ(compareLabels(SugarLabel{&pa}, SugarLabel{&pa}), 0);
+}
+
+}  // namespace
