@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "kavri/core/sugar/sugarSFTS.h"
 #include "kavri/core/sugar/sugarSMV.h"
 #include "kavri/core/sugar/sugarText.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -145,6 +147,74 @@ TEST(SugarText, LREncodingOfASmallAutomaton)
   SugarLiteral pa{"a", 0}, na{"a", 1};
   EXPECT_NE(compareLabels(SugarLabel{&pa}, SugarLabel{&na}), 0);
   EXPECT_EQ(compareLabels(SugarLabel{&pa}, SugarLabel{&pa}), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SugarText, FairTransitionSystemText)
+{
+  // Mode 2: one accepting and one non-accepting location, no weak class.
+  Sugar_Automaton_ptr a = sample();
+  SugarAutomatonNode* q0 = a->nodes.front();
+  SugarAutomatonNode* q2 = a->nodes.back();
+  a->initial_sets = {{q0, q2}, {q0}, {q0}};
+  const std::string m2 = capture([&](FILE* f) { CreateSFTSSMVFile(a, 7, 2, 1, 0, 0, f); });
+  EXPECT_NE(m2.find("--Total:3\n--Q_WN:0\n--Q_WA:0\n--Q_SN:2\n--Q_SA:1\n"), std::string::npos) << m2;
+  EXPECT_NE(m2.find("DEFINE __Rempty__7 := ((!qR_7_0) & !qR_7_2);"), std::string::npos) << m2;
+  EXPECT_NE(m2.find("TRANS(qL_7_2 -> (FALSE))\n"), std::string::npos) << m2;
+  EXPECT_NE(m2.find("TRANS(qL_7_0 -> ((a & !b & next(qL_7_1) & next(qL_7_2))))\n"), std::string::npos) << m2;
+  EXPECT_NE(m2.find("TRANS(!__Rempty__7 -> (qR_7_0 -> ((a & !b & next(qL_7_1) & next(qR_7_2)))))\n"),
+            std::string::npos)
+      << m2;
+  // Supersets and repeats of initial sets are gone.
+  ASSERT_EQ(a->initial_sets.size(), 1u);
+  EXPECT_NE(m2.find("INIT ((qL_7_0 & (!qL_7_1) & (!qL_7_2)));\n"), std::string::npos) << m2;
+  EXPECT_NE(m2.find("FAIRNESS __Rempty__7;\n"), std::string::npos);
+
+  // Every location accepting: R-empty is TRUE and the R sections are empty.
+  a->accepting = {};
+  for (SugarAutomatonNode* n : a->nodes) a->accepting.push_back(n);
+  const std::string acc = capture([&](FILE* f) { CreateSFTSSMVFile(a, 8, 2, 2, 1, 0, f); });
+  EXPECT_NE(acc.find("\nDEFINE __Rempty__8 := TRUE;\n\n"), std::string::npos) << acc;
+  EXPECT_NE(acc.find("\n--T_I\n\n--T_F\n\n--T_N\n\n"), std::string::npos) << acc;
+  EXPECT_NE(acc.find("INIT ((qL_8_0));\n"), std::string::npos) << acc;
+  EXPECT_NE(acc.find("LTLSPEC\n  !(\n   (G F __Rempty__8)\n   );\n"), std::string::npos) << acc;
+  Sugar_AutomatonFree(a);
+
+  char* v = SugarCreateSTFSStateVariableString(1, 4, 3, 1);
+  EXPECT_STREQ(v, "next(qR_3_4)");
+  free(v);
+}
+
+TEST(SugarText, FairTransitionSystemWeakLocationsInMode5)
+{
+  // k non-accepting self-loop locations before an accepting sink: mode 5
+  // writes them as strong below 14 and with split counters from 14.
+  for (int k : {13, 14}) {
+    Sugar_Automaton_ptr a = Sugar_AutomatonCreate();
+    std::vector<SugarAutomatonNode*> q;
+    for (int i = 0; i <= k; ++i) q.push_back(SugarAutomatonNewNode(a));
+    for (int i = 0; i < k; ++i) {
+      SugarAutomatonNewEdge(a, q[i], {q[i]}, SugarLabel{SugarLiteral_create(nullptr, 0)}, 1);
+      SugarAutomatonNewEdge(a, q[i], {q[i + 1]}, SugarLabel{SugarLiteral_create(nullptr, 0)}, 1);
+    }
+    SugarAutomatonNewEdge(a, q[k], {q[k]}, SugarLabel{SugarLiteral_create(nullptr, 0)}, 1);
+    a->initial_sets = {{q[0]}};
+    a->accepting = {q[k]};
+    const std::string m = capture([&](FILE* f) { CreateSFTSSMVFile(a, 1, 5, 1, 0, 0, f); });
+    if (k == 13) {
+      EXPECT_NE(m.find("--Q_WN:0\n"), std::string::npos) << m;
+      EXPECT_EQ(m.find("counter_"), std::string::npos);
+    } else {
+      EXPECT_NE(m.find("--Q_WN:14\n"), std::string::npos) << m;
+      EXPECT_NE(m.find("VAR counter_1_0 : boolean;\n"), std::string::npos);
+      EXPECT_NE(m.find("TRUE & (!counter_1_0) & next(qL_1_0)"), std::string::npos) << m;
+      EXPECT_NE(m.find("FAIRNESS (counter_1_13);\n"), std::string::npos);
+    }
+    Sugar_AutomatonFree(a);
+  }
 }
 
 }  // namespace
