@@ -117,8 +117,10 @@ Sugar_Automaton_SMV_ptr encode(TarvoEnv_ptr env, SymbTable_ptr st, Sugar_Automat
     r->Rempty_symbol = sym_intern(env, buf);
   }
 
-  // Locations that are a component of their own through a self-loop do not
-  // need an R variable in the optimised encoding.
+  // Locations that are a component of their own through a self-loop are
+  // reported as candidates for a counter. Their R variables are still
+  // declared: the transition relation names them, and leaving them out
+  // would lose the obligation that forbids staying on the self-loop.
   std::vector<SugarAutomatonNode*> no_r;
   if (opt) {
     Sugar_SCC_Classes* c = SugarAutomatonFindSCCs(a);
@@ -134,22 +136,15 @@ Sugar_Automaton_SMV_ptr encode(TarvoEnv_ptr env, SymbTable_ptr st, Sugar_Automat
     }
     r->counter_symbol = sym_intern(env, ("__counter__" + std::to_string(n)).c_str());
   }
-  auto skip_r = [&](const SugarAutomatonNode* q) {
-    for (SugarAutomatonNode* x : no_r)
-      if (x == q) return true;
-    return false;
-  };
 
   bool any_nonacc = false;
   for (SugarAutomatonNode* q : a->nodes) {
     if (!lsElementOf(a->accepting, q)) {
       any_nonacc = true;
-      if (!skip_r(q)) {
-        node_ptr v = var(env, pr, q->id);
-        r->R = NodeMgr_cons(k.m, v, r->R);
-        r->LR = NodeMgr_cons(k.m, v, r->LR);
-        r->Rempty = k.and_(r->Rempty, k.not_(v));
-      }
+      node_ptr v = var(env, pr, q->id);
+      r->R = NodeMgr_cons(k.m, v, r->R);
+      r->LR = NodeMgr_cons(k.m, v, r->LR);
+      r->Rempty = k.and_(r->Rempty, k.not_(v));
     }
     node_ptr v = var(env, pl, q->id);
     r->L = NodeMgr_cons(k.m, v, r->L);

@@ -676,14 +676,15 @@ class SugarModules : public SugarTarvo {
 TEST_F(SugarModules, LRModulesAcceptTheWordsOfTheProperty)
 {
   MasterPrinter_ptr wff = (MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER);
-  for (int guard = 0; guard < 2; ++guard)
+  for (int variant = 0; variant < 3; ++variant)
     check(
         [&](FILE* f, Sugar_Automaton_ptr g) {
-          Sugar_Automaton_SMV_ptr r = Sugar_AutomatonGetSMV(t.env, nullptr, g, guard);
+          Sugar_Automaton_SMV_ptr r = variant < 2 ? Sugar_AutomatonGetSMV(t.env, nullptr, g, variant)
+                                                  : Sugar_AutomatonGetSMV_opt(t.env, nullptr, g, 1);
           Sugar_Automaton_SMVPrintModule(f, wff, r, 0, 0);
           Sugar_Automaton_SMVFree(t.env, r);
         },
-        18);
+        12);
 }
 
 TEST_F(SugarModules, FairTransitionSystemsAcceptTheWordsOfTheProperty)
