@@ -20,6 +20,7 @@ namespace {
 
 unsigned automata_counter = 0;
 unsigned module_counter = 0;
+unsigned choice_counter = 0;
 
 NodeMgr_ptr nm(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
 StreamMgr_ptr streams(TarvoEnv_ptr env) { return (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER); }
@@ -365,6 +366,64 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMV_opt(TarvoEnv_ptr env, SymbTable_pt
                                                   int guard)
 {
   return encode(env, st, a, guard, true);
+}
+
+Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVD(TarvoEnv_ptr env, Sugar_Automaton_ptr a)
+{
+  if (a == nullptr) return nullptr;
+  const Mk k{nm(env)};
+  Sugar_Automaton_SMV_ptr r = Sugar_Automaton_SMVCreate(env);
+  auto L = [&](const SugarAutomatonNode* q) { return build_statevariable(env, q->id, "qL"); };
+  for (SugarAutomatonNode* q : a->nodes) r->L = NodeMgr_cons(k.m, L(q), r->L);
+  for (SugarAutomatonNode* q : a->accepting) r->F = k.and_(L(q), r->F);
+  for (SugarAutomatonNode* q : a->nodes)
+    if (lsElementOf(a->accepting, q)) r->Rempty = k.and_(r->Rempty, k.not_(L(q)));
+  for (const SugarLocSet& s : a->initial_sets) {
+    node_ptr c = nullptr;
+    for (SugarAutomatonNode* l : s) c = k.and_(c, L(l));
+    if (c != nullptr) r->I = k.or_(r->I, c);
+  }
+  for (SugarAutomatonNode* q : a->nodes) {
+    // Groups of equal labels: labels newest first, arcs of a group newest first.
+    std::vector<std::vector<SugarAutomatonEdge*>> groups;
+    for (SugarAutomatonEdge* e : q->out_edges) {
+      auto g = groups.begin();
+      for (; g != groups.end(); ++g)
+        if (g->front()->label.size() == e->label.size() && compareLabels(g->front()->label, e->label) == 0) break;
+      if (g == groups.end())
+        groups.insert(groups.begin(), {e});
+      else
+        g->insert(g->begin(), e);
+    }
+    auto to = [&](const SugarAutomatonEdge* e) {
+      node_ptr c = nullptr;
+      for (SugarAutomatonNode* d : e->destinations) c = k.and_(c, L(d));
+      return c != nullptr ? k.next(c) : k.t();
+    };
+    auto lab = [&](const SugarAutomatonEdge* e) {
+      node_ptr g = get_formula_from_label(env, e->label);
+      return g != nullptr ? g : k.t();
+    };
+    node_ptr succ = k.fl();
+    const int arcs = (int)q->out_edges.size();
+    if (arcs < 2) {
+      for (SugarAutomatonEdge* e : q->out_edges) succ = k.f(OR, succ, k.and_(lab(e), to(e)));
+    } else {
+      node_ptr c = sym_intern(env, ("_psldet_psl_" + std::to_string(choice_counter++)).c_str());
+      r->R = NodeMgr_cons(k.m, NodeMgr_find_node(k.m, VAR, c, NodeMgr_find_node(k.m, NUMBER, NODE_FROM_INT(arcs), nullptr)),
+                          r->R);
+      int m = arcs;
+      for (const auto& g : groups)
+        for (SugarAutomatonEdge* e : g) {
+          node_ptr pick = k.f(EQUAL, c, NodeMgr_find_node(k.m, NUMBER, NODE_FROM_INT(m--), nullptr));
+          succ = k.f(OR, succ, k.f(AND, k.f(AND, lab(g.front()), pick), to(e)));
+        }
+    }
+    node_ptr step = k.imp(L(q), succ);
+    r->TLR = r->TLR == nullptr ? step : k.f(AND, r->TLR, step);
+    if (lsElementOf(a->accepting, q)) r->T = r->T == nullptr ? step : k.f(AND, r->T, step);
+  }
+  return r;
 }
 
 node_ptr build_statevariable(TarvoEnv_ptr env, int id, const char* prefix)

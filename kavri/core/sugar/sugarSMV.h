@@ -64,6 +64,11 @@ Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMV(TarvoEnv_ptr env, SymbTable_ptr st
                                               int guard);
 Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMV_opt(TarvoEnv_ptr env, SymbTable_ptr st, Sugar_Automaton_ptr a,
                                                   int guard);
+// Choice between the arcs out of a location by a fresh integer variable
+// "_psldet_psl_<i>" (declared in `R` as VAR of the variable and the number
+// of arcs); location variables are "qL<id>", in the declarations and in the
+// next-state conjunctions alike.
+Sugar_Automaton_SMV_ptr Sugar_AutomatonGetSMVD(TarvoEnv_ptr env, Sugar_Automaton_ptr a);
 
 node_ptr build_statevariable(TarvoEnv_ptr env, int id, const char* prefix);
 node_ptr listofstates_makeAND(TarvoEnv_ptr env, const std::list<SugarAutomatonNode*>& locs, const char* name,

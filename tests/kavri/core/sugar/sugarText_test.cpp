@@ -144,6 +144,31 @@ TEST(SugarText, LREncodingOfASmallAutomaton)
   Sugar_Automaton_SMVFree(t.env, none);
   Sugar_AutomatonFree(a);
 
+  // Deterministic-choice encoding: two equal labels out of one location
+  // share a choice variable numbered down from the number of arcs.
+  Sugar_Automaton_ptr d = Sugar_AutomatonCreate();
+  SugarAutomatonNode* d0 = SugarAutomatonNewNode(d);
+  SugarAutomatonNode* d1 = SugarAutomatonNewNode(d);
+  const char* x = SugarAutomatonInternSymbol(d, "x");
+  SugarAutomatonNewEdge(d, d0, {d0}, SugarLabel{SugarLiteral_create(x, 0)}, 1);
+  SugarAutomatonNewEdge(d, d0, {d1}, SugarLabel{SugarLiteral_create(x, 0)}, 1);
+  d->initial_sets = {{d0}};
+  d->accepting = {d1};
+  Sugar_Automaton_SMV_ptr rd = Sugar_AutomatonGetSMVD(t.env, d);
+  char* tlr = sprint_node(wff, rd->TLR);
+  const std::string tt = tlr;
+  free(tlr);
+  const std::string c = tt.substr(tt.find("_psldet_psl_"), tt.find(' ', tt.find("_psldet_psl_")) - tt.find("_psldet_psl_"));
+  EXPECT_NE(tt.find("(x & " + c + " = 2) & next(qL1)"), std::string::npos) << tt;
+  EXPECT_NE(tt.find("(x & " + c + " = 1) & next(qL0)"), std::string::npos) << tt;
+  EXPECT_NE(tt.find("qL1 -> FALSE"), std::string::npos) << tt;
+  ASSERT_NE(rd->R, nullptr);
+  EXPECT_EQ(node_get_type(car(rd->R)), VAR);
+  EXPECT_EQ(node_get_int(cdr(car(rd->R))), 2);
+  EXPECT_EQ(rd->Rempty_symbol, nullptr);
+  Sugar_Automaton_SMVFree(t.env, rd);
+  Sugar_AutomatonFree(d);
+
   SugarLiteral pa{"a", 0}, na{"a", 1};
   EXPECT_NE(compareLabels(SugarLabel{&pa}, SugarLabel{&na}), 0);
   EXPECT_EQ(compareLabels(SugarLabel{&pa}, SugarLabel{&pa}), 0);
