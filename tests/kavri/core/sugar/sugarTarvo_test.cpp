@@ -6,6 +6,7 @@
 #include "kavri/core/sugar/sugarNNF.h"
 #include "kavri/core/sugar/sugarPrint.h"
 #include "kavri/core/sugar/sugarSFTS.h"
+#include "kavri/core/sugar/sugarSONF.h"
 #include "kavri/core/sugar/sugarSMV.h"
 #include "kavri/core/sugar/sugarSere.h"
 #include "kavri/core/sugar/sugarTarvo.h"
@@ -676,12 +677,17 @@ class SugarModules : public SugarTarvo {
 TEST_F(SugarModules, LRModulesAcceptTheWordsOfTheProperty)
 {
   MasterPrinter_ptr wff = (MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER);
-  for (int variant = 0; variant < 3; ++variant)
+  // Variants: the two guard modes, the optimised encoding, and the module
+  // tree written section by section.
+  for (int variant = 0; variant < 4; ++variant)
     check(
         [&](FILE* f, Sugar_Automaton_ptr g) {
-          Sugar_Automaton_SMV_ptr r = variant < 2 ? Sugar_AutomatonGetSMV(t.env, nullptr, g, variant)
-                                                  : Sugar_AutomatonGetSMV_opt(t.env, nullptr, g, 1);
-          Sugar_Automaton_SMVPrintModule(f, wff, r, 0, 0);
+          Sugar_Automaton_SMV_ptr r = variant == 2 ? Sugar_AutomatonGetSMV_opt(t.env, nullptr, g, 1)
+                                                   : Sugar_AutomatonGetSMV(t.env, nullptr, g, variant & 1);
+          if (variant < 3)
+            Sugar_Automaton_SMVPrintModule(f, wff, r, 0, 0);
+          else
+            psl_SONF_print_module(f, wff, Sugar_Automaton_SMVGetLTLModule(t.env, r, 0), 0);
           Sugar_Automaton_SMVFree(t.env, r);
         },
         12);

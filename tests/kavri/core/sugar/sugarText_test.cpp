@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kavri/core/sugar/sugarSFTS.h"
+#include "kavri/core/sugar/sugarSONF.h"
 #include "kavri/core/sugar/sugarSMV.h"
 #include "kavri/core/sugar/sugarText.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -240,6 +241,47 @@ TEST(SugarText, FairTransitionSystemWeakLocationsInMode5)
     }
     Sugar_AutomatonFree(a);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SugarText, SeparatedFormPieces)
+{
+  PkgTestEnv t;
+  MasterPrinter_ptr wff = (MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER);
+  // Identifiers of a property, its context included, numbers left out.
+  node_ptr e = t.find(CONTEXT, t.atom("m"),
+                      t.find(AND, t.atom("x"), t.find(EQUAL, t.atom("y"), t.num(3))));
+  Set_t ids = psl_SONFextract_atoms(t.env, e);
+  EXPECT_EQ(Set_GiveCardinality(ids), 3);
+  Set_ReleaseSet(ids);
+
+  // Tableau modules are numbered from 0 and their names listed in order.
+  node_ptr names = nullptr;
+  node_ptr m0 = Psl_SONFBuildLTLModule_fmcad_old(t.env, t.find(OP_GLOBAL, t.atom("x")), &names);
+  node_ptr m1 = Psl_SONFBuildLTLModule_fmcad_old(t.env, t.find(OP_FUTURE, t.atom("x")), &names);
+  ASSERT_NE(m0, nullptr);
+  ASSERT_NE(m1, nullptr);
+  char* n0 = sprint_node(wff, car(names));
+  char* n1 = sprint_node(wff, car(cdr(names)));
+  EXPECT_STREQ(n0, "ltl_spec_0");
+  EXPECT_STREQ(n1, "ltl_spec_1");
+  free(n0);
+  free(n1);
+  const std::string text = capture([&](FILE* f) { psl_SONF_print_module(f, wff, m1, 1); });
+  EXPECT_EQ(text.rfind("MODULE ", 0), 0u) << text;
+
+  // Empty sections print nothing; variables are written as Boolean.
+  NodeMgr_ptr nm = t.nodes();
+  node_ptr decl = NodeMgr_cons(nm, NodeMgr_new_node(nm, COLON, t.atom("v"), t.num(4)), nullptr);
+  node_ptr body = NodeMgr_cons(nm, NodeMgr_new_node(nm, DEFINE, nullptr, nullptr),
+                               NodeMgr_cons(nm, NodeMgr_new_node(nm, VAR, decl, nullptr),
+                                            NodeMgr_cons(nm, NodeMgr_new_node(nm, JUSTICE, t.atom("v"), nullptr), nullptr)));
+  node_ptr mod = NodeMgr_new_node(nm, MODULE, NodeMgr_new_node(nm, MODTYPE, t.atom("mm"), nullptr), body);
+  EXPECT_EQ(capture([&](FILE* f) { psl_SONF_print_module(f, wff, mod, 1); }),
+            "MODULE mm\nVAR\n   v : boolean;\nJUSTICE\n   v\n");
 }
 
 }  // namespace
