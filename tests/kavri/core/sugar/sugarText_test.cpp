@@ -10,10 +10,12 @@
 #include "kavri/core/sugar/sugarSFTS.h"
 #include "kavri/core/sugar/sugarSONF.h"
 #include "kavri/core/sugar/sugarSMV.h"
+#include "kavri/core/sugar/sugarTarvo.h"
 #include "kavri/core/sugar/sugarText.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/pkg_test_env.h"
+#include "tarvo/core/parser/psl/psl_symbols.h"
 #include "tarvo/core/parser/symbols.h"
 
 namespace {
@@ -282,6 +284,32 @@ TEST(SugarText, SeparatedFormPieces)
   node_ptr mod = NodeMgr_new_node(nm, MODULE, NodeMgr_new_node(nm, MODTYPE, t.atom("mm"), nullptr), body);
   EXPECT_EQ(capture([&](FILE* f) { psl_SONF_print_module(f, wff, mod, 1); }),
             "MODULE mm\nVAR\n   v : boolean;\nJUSTICE\n   v\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SugarText, PropertyDrivers)
+{
+  PkgTestEnv t;
+  node_ptr p = t.find(PSL_ALWAYS, t.find(PSL_SUFFIX_NONOVERLAP, t.find(COLON, t.find(PSL_SEREBRACKETS, t.atom("a")),
+                                                                          t.find(PSL_EVENTUALLY_STRONG, t.atom("b")))));
+  Sugar_Automaton_ptr g = Sugar_TarvoAutomatonGenerate(t.env, p);
+  SugarAutomatonFlush(g);
+  const std::string flushed = capture([&](FILE* f) { Sugar_AutomatonTarvoPrint(f, g); });
+  Sugar_Automaton_ptr x = Sugar_AutomatonExpand(g);
+  const std::string expanded = capture([&](FILE* f) { Sugar_AutomatonTarvoPrint(f, x); });
+  Sugar_AutomatonFree(x);
+  Sugar_AutomatonFree(g);
+  EXPECT_EQ(capture([&](FILE* f) { PSLToAut(t.env, f, p, 0, 0); }), flushed);
+  EXPECT_EQ(capture([&](FILE* f) { PSLToAut(t.env, f, p, 1, 0); }), expanded);
+  EXPECT_EQ(capture([&](FILE* f) { PSLToAut(t.env, f, p, 0, 1); }),
+            capture([&](FILE* f) { PSLToAut(t.env, f, p, 1, 1); }));
+  t.take_out();
+  const std::string aba = capture([&](FILE* f) { PSLToWABA(t.env, f, p); });
+  EXPECT_EQ(aba.rfind("\naba {\n", 0), 0u) << aba;
+  EXPECT_NE(t.take_out().find("AcceptStates  "), std::string::npos);
 }
 
 }  // namespace
