@@ -14,6 +14,7 @@
 #include "kavri/core/sugar/sugarText.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/mc/model_env.h"
 #include "tarvo/core/node/pkg_test_env.h"
 #include "tarvo/core/parser/psl/psl_symbols.h"
 #include "tarvo/core/parser/symbols.h"
@@ -310,6 +311,34 @@ TEST(SugarText, PropertyDrivers)
   const std::string aba = capture([&](FILE* f) { PSLToWABA(t.env, f, p); });
   EXPECT_EQ(aba.rfind("\naba {\n", 0), 0u) << aba;
   EXPECT_NE(t.take_out().find("AcceptStates  "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Stand-alone models, with their own declarations of the atoms, read back
+// by the model reader.
+TEST(SugarText, StandAloneModelsReadBack)
+{
+  PkgTestEnv t;
+  MasterPrinter_ptr wff = (MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER);
+  node_ptr p = t.find(PSL_ALWAYS, t.find(PSL_SUFFIX_NONOVERLAP, t.find(COLON, t.find(PSL_SEREBRACKETS, t.atom("a")),
+                                                                          t.find(PSL_EVENTUALLY_STRONG, t.atom("b")))));
+  Sugar_Automaton_ptr g = Sugar_TarvoAutomatonGenerate(t.env, p);
+  Sugar_Automaton_SMV_ptr r = Sugar_AutomatonGetSMV(t.env, nullptr, g, 1);
+  for (int ltlspec = 0; ltlspec < 2; ++ltlspec) {
+    const std::string lr = capture([&](FILE* f) { Sugar_Automaton_SMVPrintModule(f, wff, r, ltlspec, 1); });
+    ModelEnv m(lr);
+    EXPECT_TRUE(m.ok) << lr << m.take_err();
+  }
+  Sugar_Automaton_SMVFree(t.env, r);
+  for (int mode = 1; mode <= 5; ++mode) {
+    const std::string sfts = capture([&](FILE* f) { CreateSFTSSMVFile(g, 1, mode, 1, mode % 2, 1, f); });
+    ModelEnv m(sfts);
+    EXPECT_TRUE(m.ok) << sfts << m.take_err();
+  }
+  Sugar_AutomatonFree(g);
 }
 
 }  // namespace
