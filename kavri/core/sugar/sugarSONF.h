@@ -1,4 +1,4 @@
-// Pieces of the separated-automata normal form printer: module sections,
+// Building blocks of the separated-automata normal form printer: module sections,
 // the identifiers of a property and LTL tableau modules.
 #ifndef KAVRI_CORE_SUGAR_SUGARSONF_H
 #define KAVRI_CORE_SUGAR_SUGARSONF_H

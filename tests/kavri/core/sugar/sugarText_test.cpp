@@ -250,7 +250,7 @@ TEST(SugarText, FairTransitionSystemWeakLocationsInMode5)
 
 namespace {
 
-TEST(SugarText, SeparatedFormPieces)
+TEST(SugarText, SeparatedFormBuildingBlocks)
 {
   PkgTestEnv t;
   MasterPrinter_ptr wff = (MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER);
