@@ -5,6 +5,8 @@
 // result is flushed and pruned unless the operator returns it directly.
 #include "kavri/core/sugar/sugarTarvo.h"
 
+#include "kavri/core/sugar/sugarPrint.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -24,7 +26,7 @@ StreamMgr_ptr streams(TarvoEnv_ptr env) { return (StreamMgr_ptr)TarvoEnv_get_val
 
 std::string text_of(TarvoEnv_ptr env, node_ptr e)
 {
-  char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), e);
+  char* s = psl_node_sprint_expr(env, e);
   std::string r = s != nullptr ? s : "";
   free(s);
   return r;

@@ -4,6 +4,10 @@
 // words the SERE matches. Random formulas over three atoms are checked
 // against a direct evaluator of PSL on every lasso word of length 1 to 4.
 #include "kavri/core/sugar/sugarNNF.h"
+#include "kavri/core/sugar/sugarPrint.h"
+#include "kavri/core/sugar/sugarSFTS.h"
+#include "kavri/core/sugar/sugarSONF.h"
+#include "kavri/core/sugar/sugarSMV.h"
 #include "kavri/core/sugar/sugarSere.h"
 #include "kavri/core/sugar/sugarSereRewrite.h"
 #include "kavri/core/sugar/sugarNormalize.h"
@@ -20,7 +24,12 @@
 #include <vector>
 
 #include "sugar_eval.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/mc/model_env.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/node/pkg_test_env.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/parser/psl/pslNode.h"
@@ -59,7 +68,7 @@ class SugarTarvo : public ::testing::Test {
   node_ptr mk(int op, node_ptr l = nullptr, node_ptr r = nullptr) { return t.find(op, l, r); }
   std::string text(node_ptr e)
   {
-    char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER), e);
+    char* s = psl_node_sprint_expr(t.env, e);
     std::string r = s;
     free(s);
     return r;
@@ -816,6 +825,123 @@ TEST_F(SugarTarvo, SeparationBySuffixVariablesKeepsTheWords)
   EXPECT_GT(judged, 200);
   RecordProperty("judged", std::to_string(judged));
   RecordProperty("skipped", std::to_string(skipped));
+}
+
+// A module written for a property's automaton, read back as a model beside
+// a generator of sample lasso words (a frozen word index, a position and
+// the atoms defined from both), has a fair initial state for a word
+// exactly when the property holds on it.
+class SugarModules : public SugarTarvo {
+ protected:
+  using Writer = std::function<void(FILE*, Sugar_Automaton_ptr)>;
+  long checks = 0, holds = 0;
+  void check(const Writer& write, int rounds)
+  {
+    for (int round = 0; round < rounds && !HasFailure(); ++round) {
+      node_ptr p = gen(1 + round % 3);
+      register_atoms(p);
+      Sugar_Automaton_ptr g = Sugar_TarvoAutomatonGenerate(t.env, p);
+      std::vector<Lasso> words;
+      for (int k = 0; k < 30; ++k) {
+        Lasso L;
+        const unsigned len = 1 + (unsigned)pick(4);
+        for (unsigned i = 0; i < len; ++i) L.w.push_back((unsigned)pick(8));
+        L.loop = (unsigned)pick(len);
+        words.push_back(L);
+      }
+      std::string model = "MODULE main\nVAR widx : 0.." + std::to_string(words.size() - 1) +
+                          ";\nVAR pos : 0..3;\nASSIGN init(pos) := 0;\nnext(widx) := widx;\nnext(pos) := case\n";
+      for (size_t w = 0; w < words.size(); ++w)
+        for (unsigned i = 0; i < words[w].n(); ++i)
+          model += "  widx = " + std::to_string(w) + " & pos = " + std::to_string(i) + " : " +
+                   std::to_string(words[w].succ(i)) + ";\n";
+      model += "  TRUE : 0;\nesac;\n";
+      const char* names[] = {"a", "b", "c"};
+      for (unsigned bit = 0; bit < 3; ++bit) {
+        model += std::string("DEFINE ") + names[bit] + " := FALSE";
+        for (size_t w = 0; w < words.size(); ++w)
+          for (unsigned i = 0; i < words[w].n(); ++i)
+            if (words[w].w[i] >> bit & 1)
+              model += " | (widx = " + std::to_string(w) + " & pos = " + std::to_string(i) + ")";
+        model += ";\n";
+      }
+      char* buf = nullptr;
+      size_t size = 0;
+      FILE* f = open_memstream(&buf, &size);
+      write(f, g);
+      fclose(f);
+      model += buf;
+      free(buf);
+
+      ModelEnv m(model);
+      ASSERT_TRUE(m.ok) << model << m.take_err();
+      BddEnc_ptr enc = m.enc();
+      DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+      bdd_handle fair = BddFsm_get_fair_states(m.fsm());
+      bdd_handle init = BddFsm_get_init(m.fsm());
+      bdd_handle start = bdd_and(dd, fair, init);
+      for (size_t w = 0; w < words.size(); ++w) {
+        node_ptr tree = nullptr;
+        ASSERT_EQ(Parser_ReadSimpExprFromString(m.env, ("widx = " + std::to_string(w)).c_str(), &tree), 0);
+        node_ptr e = car(tree);
+        if (node_get_type(e) == CONTEXT) e = cdr(e);
+        bdd_handle sel = BddEnc_expr_to_bdd(enc, e, nullptr);
+        bdd_handle here = bdd_and(dd, start, sel);
+        const bool got = !bdd_is_false(dd, here);
+        bdd_free(dd, here);
+        bdd_free(dd, sel);
+        new_word();
+        const bool want = psl(p, words[w], 0);
+        ++checks;
+        holds += want;
+        if (got != want) {
+          std::string word;
+          for (unsigned x : words[w].w) word += std::to_string(x) + " ";
+          ADD_FAILURE() << text(p) << "\n  word " << word << "loop " << words[w].loop << ": holds " << want
+                        << ", module " << got << "\n" << model;
+          break;
+        }
+      }
+      bdd_free(dd, start);
+      bdd_free(dd, init);
+      bdd_free(dd, fair);
+      Sugar_AutomatonFree(g);
+    }
+  }
+  void TearDown() override
+  {
+    // Both verdicts are exercised.
+    EXPECT_GT(holds, checks / 10);
+    EXPECT_LT(holds, checks - checks / 10);
+    RecordProperty("checks", std::to_string(checks));
+  }
+};
+
+TEST_F(SugarModules, LRModulesAcceptTheWordsOfTheProperty)
+{
+  MasterPrinter_ptr wff = (MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER);
+  // Variants: the two guard modes, the optimised encoding, and the module
+  // tree written section by section.
+  for (int variant = 0; variant < 4; ++variant)
+    check(
+        [&](FILE* f, Sugar_Automaton_ptr g) {
+          Sugar_Automaton_SMV_ptr r = variant == 2 ? Sugar_AutomatonGetSMV_opt(t.env, nullptr, g, 1)
+                                                   : Sugar_AutomatonGetSMV(t.env, nullptr, g, variant & 1);
+          if (variant < 3)
+            Sugar_Automaton_SMVPrintModule(f, wff, r, 0, 0);
+          else
+            psl_SONF_print_module(f, wff, Sugar_Automaton_SMVGetLTLModule(t.env, r, 0), 0);
+          Sugar_Automaton_SMVFree(t.env, r);
+        },
+        12);
+}
+
+TEST_F(SugarModules, FairTransitionSystemsAcceptTheWordsOfTheProperty)
+{
+  int n = 0;
+  for (int mode = 1; mode <= 5; ++mode)
+    for (int init = 1; init <= 2; ++init)
+      check([&](FILE* f, Sugar_Automaton_ptr g) { CreateSFTSSMVFile(g, ++n, mode, init, 0, 0, f); }, 4);
 }
 
 }  // namespace
