@@ -1,7 +1,7 @@
 // Craig interpolants from refutations of the interval floating-point
 // search, by a labelled interpolation system: every hypothesis, lemma and
 // bound literal is coloured A, B or shared by the atom classifier; the
-// algorithm (McMillan's, the symmetric one, or inverse McMillan's) fixes
+// algorithm (the A-biased system, the symmetric one, or the B-biased one) fixes
 // how shared items count, and partial interpolants are combined bottom-up
 // over the proof DAG. With equality inlining, substitution of equalities
 // over the hypotheses is tried first.
