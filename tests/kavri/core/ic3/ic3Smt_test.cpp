@@ -33,66 +33,14 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 
+#include "tests/kavri/core/parvend/trux_model.h"
+
 namespace {
 
 // A flattened and encoded model with its scalar machine.
-struct Model {
-  TarvoEnv_ptr env = nullptr;
-  FsmBuilder_ptr builder = nullptr;
-  std::string path;
-  bool ok = false;
-  FILE* out = nullptr;
-  FILE* err = nullptr;
-
-  explicit Model(const std::string& text)
-  {
-    char tmpl[] = "/tmp/zelk_ic3smt_XXXXXX";
-    const int fd = mkstemp(tmpl);
-    path = tmpl;
-    FILE* f = fdopen(fd, "w");
-    fputs(text.c_str(), f);
-    fclose(f);
-    TarvoCore_init_data();
-    env = TarvoEnv_create();
-    TarvoCore_init(env, nullptr, 0);
-    unset_batch(OptsHandler_of(env));
-    set_counter_examples(OptsHandler_of(env));
-    out = tmpfile();
-    err = tmpfile();
-    StreamMgr_set_output_stream(StreamMgr_of(env), out);
-    StreamMgr_set_error_stream(StreamMgr_of(env), err);
-    ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      if (Parser_ReadSMVFromFile(env, path.c_str()) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;
-      Compile_encode_variables(env, nullptr, true);
-      auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
-      builder = FsmBuilder_create(env);
-      TarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
-    });
-    ok = ok && TarvoEnv_has_value(env, ENV_SEXP_FSM);
-  }
-  ~Model()
-  {
-    if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
-    if (builder != nullptr) FsmBuilder_destroy(builder);
-    TarvoCore_quit_extended(env, false);
-    TarvoEnv_destroy(env);
-    unlink(path.c_str());
-  }
-  SymbTable_ptr st() const { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
-  static std::string take(FILE* f)
-  {
-    fflush(f);
-    std::string s;
-    rewind(f);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    rewind(f);
-    if (ftruncate(fileno(f), 0) != 0) s += "<truncate failed>";
-    return s;
-  }
-  std::string take_out() { return take(out); }
-  std::string take_err() { return take(err); }
+struct Model : trux_test::Model {
+  using trux_test::Model::Model;
+  static std::string take(FILE* f) { return drain(f); }
 };
 
 std::string printed(TarvoEnv_ptr env, node_ptr n)

@@ -43,55 +43,14 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/ustring.h"
 
+#include "trux_model.h"
+
 namespace {
 
 // A model with infinite domains: flattened and encoded, with its scalar
 // machine only (there are no decision diagrams for integers and reals).
-struct InfModel {
-  TarvoEnv_ptr env = nullptr;
-  FsmBuilder_ptr builder = nullptr;
-  std::string path;
-  bool ok = false;
-  FILE* out = nullptr;
-  FILE* err = nullptr;
-
-  explicit InfModel(const std::string& text)
-  {
-    char tmpl[] = "/tmp/zelk_trux_XXXXXX";
-    const int fd = mkstemp(tmpl);
-    path = tmpl;
-    FILE* f = fdopen(fd, "w");
-    fputs(text.c_str(), f);
-    fclose(f);
-    TarvoCore_init_data();
-    env = TarvoEnv_create();
-    TarvoCore_init(env, nullptr, 0);
-    unset_batch(OptsHandler_of(env));
-    set_counter_examples(OptsHandler_of(env));
-    out = tmpfile();
-    err = tmpfile();
-    StreamMgr_set_output_stream(StreamMgr_of(env), out);
-    StreamMgr_set_error_stream(StreamMgr_of(env), err);
-    ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      if (Parser_ReadSMVFromFile(env, path.c_str()) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;
-      Compile_encode_variables(env, nullptr, true);
-      auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
-      builder = FsmBuilder_create(env);
-      TarvoEnv_set_value(env, ENV_SEXP_FSM, FsmBuilder_create_scalar_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh)));
-    });
-    ok = ok && TarvoEnv_has_value(env, ENV_SEXP_FSM);
-  }
-  ~InfModel()
-  {
-    if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(env, ENV_SEXP_FSM));
-    if (builder != nullptr) FsmBuilder_destroy(builder);
-    TarvoCore_quit_extended(env, false);
-    TarvoEnv_destroy(env);
-    unlink(path.c_str());
-  }
-  BddEnc_ptr bdd() const { return (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER); }
-  TraceMgr_ptr traces() const { return (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR); }
-  SymbTable_ptr st() const { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
+struct InfModel : trux_test::Model {
+  using trux_test::Model::Model;
 };
 
 std::string printed(TarvoEnv_ptr env, node_ptr n)
