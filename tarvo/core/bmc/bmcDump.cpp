@@ -113,41 +113,9 @@ void Bmc_Dump_WriteProblem(const BeEnc_ptr be_enc, const Be_Cnf_ptr cnf, Prop_pt
   if (dump_type == BMC_DUMP_NONE) return;
   TarvoEnv_ptr env = env_of(be_enc);
   OptsHandler_ptr opts = OptsHandler_of(env);
-  const char* input = get_input_file(opts);
-  if (input == nullptr) input = "";
-  char stripped[1024];
-  Utils_StripPathNoExtension(input, stripped);
-  char loop_text[16];
-  Bmc_Utils_ConvertLoopFromInteger(loop, loop_text, (int)sizeof(loop_text));
   const int index = prop != nullptr ? Prop_get_index(prop) : -1;
-  // "@@" is parked on byte 0x01 first so that the other macros never see it.
-  const char parked[2] = {1, 0};
-  SubstString macros[7];
-  auto text = [](const char* sym, const char* value) {
-    SubstString s{};
-    s.symbol = sym;
-    s.type = SubstValueType::sv_string;
-    s.value.string = value;
-    s.format = "%s";
-    return s;
-  };
-  auto number = [](const char* sym, int value) {
-    SubstString s{};
-    s.symbol = sym;
-    s.type = SubstValueType::sv_integer;
-    s.value.integer = value;
-    s.format = "%d";
-    return s;
-  };
-  macros[0] = text("@@", parked);
-  macros[1] = text("@F", input);
-  macros[2] = text("@f", stripped);
-  macros[3] = number("@k", k);
-  macros[4] = text("@l", loop_text);
-  macros[5] = index == -1 ? text("@n", "undef") : number("@n", index);
-  macros[6] = text(parked, "@");
   char name[4096];
-  if (!Bmc_Utils_ExpandMacrosInFilename(dump_fname_template, macros, 7, name, 4086)) name[0] = '\0';
+  Bmc_Utils_ExpandDumpFilename(get_input_file(opts), dump_fname_template, k, loop, index, name, 4086);
   static const char* const ext[] = {"", ".dimacs", ".davinci", ".gdl"};
   if (dump_type < BMC_DUMP_NONE || dump_type > BMC_DUMP_GDL) {
     ErrorMgr_internal_error(ErrorMgr_of(env), "Bmc_DumpProblem: Unexpected value in dump_type");

@@ -108,3 +108,43 @@ bool Bmc_Utils_ExpandMacrosInFilename(const char* filename_to_be_expanded,
   memcpy(filename_expanded, work.data(), len + 1);
   return true;
 }
+
+bool Bmc_Utils_ExpandDumpFilename(const char* input_file, const char* fname_template, int k, int loop,
+                                  int prop_index, char* dest, size_t capacity) {
+  const char* input = input_file != nullptr ? input_file : "";
+  std::vector<char> stripped(strlen(input) + 1);
+  Utils_StripPathNoExtension(input, stripped.data());
+  char loop_text[16];
+  Bmc_Utils_ConvertLoopFromInteger(loop, loop_text, (int)sizeof(loop_text));
+  // "@@" is parked on byte 0x01 first so that the other macros never see it.
+  const char parked[2] = {1, 0};
+  auto text = [](const char* sym, const char* value) {
+    SubstString s{};
+    s.symbol = sym;
+    s.type = SubstValueType::sv_string;
+    s.value.string = value;
+    s.format = "%s";
+    return s;
+  };
+  auto number = [](const char* sym, int value) {
+    SubstString s{};
+    s.symbol = sym;
+    s.type = SubstValueType::sv_integer;
+    s.value.integer = value;
+    s.format = "%d";
+    return s;
+  };
+  const SubstString macros[7] = {text("@@", parked),
+                                 text("@F", input),
+                                 text("@f", stripped.data()),
+                                 number("@k", k),
+                                 text("@l", loop_text),
+                                 prop_index == -1 ? text("@n", "undef") : number("@n", prop_index),
+                                 text(parked, "@")};
+  if (capacity == 0) return false;
+  if (!Bmc_Utils_ExpandMacrosInFilename(fname_template, macros, 7, dest, capacity)) {
+    dest[0] = '\0';
+    return false;
+  }
+  return true;
+}

@@ -45,6 +45,12 @@ int Bmc_Utils_GetSuccTime(int time, int k, int l);
 bool Bmc_Utils_ExpandMacrosInFilename(const char* filename_to_be_expanded,
                                       const SubstString* table, int table_len,
                                       char* filename_expanded, size_t buf_len);
+// The name of a problem dump: the template with "@F" (the input file),
+// "@f" (its name without path and extension), "@k" (the bound), "@l" (the
+// loopback), "@n" (the property index, "undef" when -1) and "@@" (a single
+// "@") expanded. False, leaving dest empty, when it does not fit.
+bool Bmc_Utils_ExpandDumpFilename(const char* input_file, const char* fname_template, int k, int loop,
+                                  int prop_index, char* dest, size_t capacity);
 
 /* ------------------------------------------ services over the encodings */
 

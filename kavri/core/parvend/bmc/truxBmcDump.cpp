@@ -43,39 +43,8 @@ const char* trux_bmc_dump_format_to_string(TarvoEnv_ptr env, int format)
 void trux_bmc_dump_expand_filename(TarvoEnv_ptr env, int k, int l, int prop_index, const char* fname_template,
                                    const char* suffix, const char* extension, char* dest, size_t capacity)
 {
-  const char* input = get_input_file(OptsHandler_of(env));
-  if (input == nullptr) input = "";
-  std::vector<char> stripped(strlen(input) + 1);
-  Utils_StripPathNoExtension(input, stripped.data());
-  char loop_text[16];
-  Bmc_Utils_ConvertLoopFromInteger(l, loop_text, (int)sizeof loop_text);
-  // "@@" is parked on byte 0x01 first so that no later pattern consumes it.
-  const char parked[2] = {1, 0};
-  auto text = [](const char* sym, const char* value) {
-    SubstString s{};
-    s.symbol = sym;
-    s.type = SubstValueType::sv_string;
-    s.value.string = value;
-    s.format = "%s";
-    return s;
-  };
-  auto number = [](const char* sym, int value) {
-    SubstString s{};
-    s.symbol = sym;
-    s.type = SubstValueType::sv_integer;
-    s.value.integer = value;
-    s.format = "%d";
-    return s;
-  };
-  const SubstString macros[7] = {text("@@", parked),
-                                 text("@F", input),
-                                 text("@f", stripped.data()),
-                                 number("@k", k),
-                                 text("@l", loop_text),
-                                 prop_index == -1 ? text("@n", "undef") : number("@n", prop_index),
-                                 text(parked, "@")};
   if (capacity == 0) return;
-  if (!Bmc_Utils_ExpandMacrosInFilename(fname_template, macros, 7, dest, capacity)) dest[0] = '\0';
+  Bmc_Utils_ExpandDumpFilename(get_input_file(OptsHandler_of(env)), fname_template, k, l, prop_index, dest, capacity);
   if (suffix != nullptr) strncat(dest, suffix, capacity - strlen(dest) - 1);
   if (extension != nullptr) {
     strncat(dest, ".", capacity - strlen(dest) - 1);
