@@ -1,6 +1,7 @@
 #include "smt/fp/fpicacdclsolver.h"
 
 #include "smt/dpll/dpllproof.h"
+#include "smt/euf/eufsolver.h"
 #include "smt/fp/fpicinterpolator.h"
 #include "smt/fp/fpsolverhelpers.h"
 #include "smt/theory/theoryeqpropagator.h"
@@ -720,8 +721,29 @@ FpAcdclSolver::FpAcdclSolver(Configuration::Theory::Fp *c, TermManager *m) : The
 FpAcdclSolver::~FpAcdclSolver()
 {
     proof::release(conflict_proof);
+    delete rounding_solver;
     delete interpolator;
     for (TheoryEq *e : equalities) e->destroy();
+}
+
+// The equality sub-solver of rounding modes, made on first use with the
+// six distinctness facts of the four constants below every checkpoint;
+// each check then adds its rounding equalities above one checkpoint.
+void FpAcdclSolver::init_rounding_solver()
+{
+    if (!rounding_solver) {
+        rounding_solver = new euf::Solver(*term_manager);
+        rounding_solver->proofs_enabled = config->parent->parent->proof_generation;
+        const Term_ *modes[4] = {term_manager->make_fprounding_even(), term_manager->make_fprounding_zero(),
+                                 term_manager->make_fprounding_plus_inf(), term_manager->make_fprounding_minus_inf()};
+        for (int i = 0; i < 4; ++i)
+            for (int j = i + 1; j < 4; ++j) {
+                const Term_ *q = make_interface_equality(term_manager, modes[i], modes[j]);
+                rounding_solver->tell_atom(q);
+                rounding_solver->push_constraint(q, false);
+            }
+    }
+    rounding_solver->push_checkpoint();
 }
 
 bool FpAcdclSolver::log_on(int level) const { return logger->verbosity() >= level && logger->section_enabled("FP"); }
@@ -806,7 +828,9 @@ TheorySolver::LemmaResult FpAcdclSolver::get_lemma(std::vector<TheoryLit> &out)
     for (const Term_ *m : modes) out.emplace_back(term_manager->make_equal(r, m), false);
     LemmaResult res;
     res.handle = const_cast<Term_ *>(r);
-    res.flags = LemmaResult::LEMMA_PERMANENT;
+    // Its atoms are new: they get interpolation colours from their symbols,
+    // and they are problem variables (the model reads the mode off them).
+    res.flags = LemmaResult::LEMMA_PERMANENT | LemmaResult::LEMMA_CLASSIFY_ATOMS | LemmaResult::LEMMA_PROBLEM_VARS;
     return res;
 }
 
@@ -830,41 +854,49 @@ bool FpAcdclSolver::check(bool approx)
     conflict.clear();
     proof::release(conflict_proof);
     conflict_proof = nullptr;
-    // Rounding modes fixed by equalities with a constant mode.
+    // Rounding-mode equalities go to the equality sub-solver, which knows
+    // that the four modes differ; a positive one between a symbolic
+    // rounding and a constant fixes that rounding's mode for the search
+    // (the last such literal wins).
     hsh::HashMap<const Term_ *, std::pair<IEEEFloat::rounding_mode, TheoryLit>> modes;
     std::vector<TheoryLit> lits;
     FpIcp probe(term_manager);
+    bool rounding_checkpoint = false;
     for (TheoryLit l : trail) {
         const Term_ *a = l.atom();
         if (term_manager->get_tag(a->symbol) == SymbolTag::EQ && is_rounding(term_manager, a->children[0])) {
+            if (!rounding_checkpoint) {
+                init_rounding_solver();
+                rounding_checkpoint = true;
+            }
+            if (!rounding_solver->has_node(a)) rounding_solver->tell_atom(a);
+            rounding_solver->push_constraint(a, !l.negated());
             const Term_ *x = a->children[0], *y = a->children[1];
             if (is_concrete_rounding(term_manager, x)) std::swap(x, y);
-            if (!is_concrete_rounding(term_manager, y) || is_concrete_rounding(term_manager, x))
-                throw FpIcp::error("the interval floating-point engine does not reason about " + a->to_shallow_str());
-            if (l.negated()) continue;
-            IEEEFloat::rounding_mode m = probe.get_rounding(y, true);
-            auto it = modes.find(x);
-            if (it != modes.end() && it->second.first != m) {
-                conflict = {it->second.second, l};
-                return false;
-            }
-            modes[x] = {m, l};
+            if (!l.negated() && is_concrete_rounding(term_manager, y) && !is_concrete_rounding(term_manager, x))
+                modes[x] = {probe.get_rounding(y, true), l};
             continue;
         }
         lits.push_back(l);
     }
-    // A negated equality with the chosen mode contradicts it.
-    for (TheoryLit l : trail) {
-        const Term_ *a = l.atom();
-        if (!l.negated() || term_manager->get_tag(a->symbol) != SymbolTag::EQ || !is_rounding(term_manager, a->children[0]))
-            continue;
-        const Term_ *x = a->children[0], *y = a->children[1];
-        if (is_concrete_rounding(term_manager, x)) std::swap(x, y);
-        auto it = modes.find(x);
-        if (it != modes.end() && it->second.first == probe.get_rounding(y, true)) {
-            conflict = {it->second.second, l};
-            return false;
+    if (rounding_checkpoint) {
+        const bool consistent = rounding_solver->check();
+        if (!consistent) {
+            std::vector<const Term_ *> atoms;
+            bool negated_first = false;
+            euf::EqProof *p = rounding_solver->get_conflict(atoms, negated_first);
+            for (size_t i = 0; i < atoms.size(); ++i) {
+                const Term_ *a = atoms[i];
+                // The distinctness facts are no literals of the search.
+                if (is_concrete_rounding(term_manager, a->children[0]) &&
+                    is_concrete_rounding(term_manager, a->children[1]))
+                    continue;
+                conflict.push_back(TheoryLit(a, i == 0 && negated_first));
+            }
+            if (p) conflict_proof = new FpRoundingEqProof(rounding_solver, p);
         }
+        rounding_solver->backtrack(1);
+        if (!consistent) return false;
     }
     std::vector<const Term_ *> eq_atoms;
     for (TheoryEq *e : equalities) {
@@ -875,9 +907,20 @@ bool FpAcdclSolver::check(bool approx)
     }
     bool proofs = config->parent->parent->proof_generation;
     // Intervals narrow a cycle of comparisons one representable value at a
-    // time; the cycle itself is the conflict. (Without an interval proof,
-    // so only when no proof is asked for.)
-    if (!proofs && order_cycle(lits, conflict)) return false;
+    // time; the cycle itself is the conflict. Its proof is the theory lemma
+    // that the cycle's literals do not hold together, resolved with each of
+    // them.
+    std::vector<const Term_ *> sources;
+    if (order_cycle(lits, conflict, sources)) {
+        if (proofs) {
+            auto *lemma = new FpIntervalLemma();
+            for (TheoryLit l : conflict) lemma->lits.push_back(~FpBoundLit(l));
+            auto *res = new FpOrderCycle(lemma, sources);
+            for (TheoryLit l : conflict) res->steps.emplace_back(FpBoundLit(l), new FpIntervalHyp(l));
+            conflict_proof = res;
+        }
+        return false;
+    }
     FpAcdclSearch s(term_manager, termination_test, logger, config->acdcl_conflict_generalization,
                     config->acdcl_single_generalization_limit, config->acdcl_generalization_fair, proofs);
     for (auto &kv : modes) s.set_rounding_value(kv.first, kv.second.first);
@@ -972,7 +1015,8 @@ bool FpAcdclSolver::check(bool approx)
 
 // Positive fp.lt, fp.leq and fp.eq literals order their arguments (none of
 // which is then NaN): a cycle through a strict edge cannot hold.
-bool FpAcdclSolver::order_cycle(const std::vector<TheoryLit> &lits, std::vector<TheoryLit> &out)
+bool FpAcdclSolver::order_cycle(const std::vector<TheoryLit> &lits, std::vector<TheoryLit> &out,
+                                std::vector<const Term_ *> &sources)
 {
     struct Edge {
         const Term_ *to;
@@ -1006,12 +1050,21 @@ bool FpAcdclSolver::order_cycle(const std::vector<TheoryLit> &lits, std::vector<
                 }
         }
         if (from != to && !parent.count(to)) continue;
+        // The cycle in its order: the strict edge x -> y, then the path
+        // from y back to x; sources[i] is where edge i starts.
         out.clear();
-        out.push_back(st.second.lit);
+        sources.clear();
+        std::vector<std::pair<const Term_ *, TheoryLit>> back;
         for (const Term_ *t = to; t != from;) {
             auto &p = parent[t];
-            out.push_back(p.second);
+            back.push_back({p.first, p.second});
             t = p.first;
+        }
+        out.push_back(st.second.lit);
+        sources.push_back(st.first);
+        for (size_t k = back.size(); k-- > 0;) {
+            out.push_back(back[k].second);
+            sources.push_back(back[k].first);
         }
         return true;
     }

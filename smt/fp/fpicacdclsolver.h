@@ -26,6 +26,10 @@
 #include <vector>
 
 namespace trux {
+namespace euf {
+class Solver;
+}
+
 namespace fp {
 
 class FpIntervalInterpolator;
@@ -192,8 +196,10 @@ public:
 
 private:
     void note_rounding_terms(const Term_ *atom);
+    void init_rounding_solver();
     void add_totals(const FpAcdclSearch &s);
-    bool order_cycle(const std::vector<TheoryLit> &lits, std::vector<TheoryLit> &out);
+    bool order_cycle(const std::vector<TheoryLit> &lits, std::vector<TheoryLit> &out,
+                     std::vector<const Term_ *> &sources);
     bool log_on(int level) const;
 
     Configuration::Theory::Fp *config;
@@ -210,6 +216,7 @@ private:
     hsh::HashMap<const Term_ *, IEEEFloat> model;
     hsh::HashMap<const Term_ *, IEEEFloat::rounding_mode> model_rounding;
     proof::Proof *conflict_proof = nullptr;
+    euf::Solver *rounding_solver = nullptr;
     FpIntervalInterpolator *interpolator = nullptr;
     FpDecDepManager dec_dep;
     FpAcdclSearch::Stats totals;

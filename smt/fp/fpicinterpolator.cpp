@@ -1,8 +1,15 @@
 #include "smt/fp/fpicinterpolator.h"
 
+#include "smt/api/trace/smtlib2apitracer.h"
 #include "smt/euf/eqsubstinterpolator.h"
+#include "smt/euf/eufinterpolator.h"
 #include "smt/itp/atomclassifier.h"
+#include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
+#include "smt/utils/configuration.h"
+
+#include <fstream>
 
 namespace trux {
 namespace fp {
@@ -70,9 +77,15 @@ const Term_ *FpIntervalInterpolator::get_interpolant(itp::TheoryAtomClassifier *
     classifier = c;
     if (!proof) return do_get_interpolant(nullptr);
     if (auto *r = dynamic_cast<FpRoundingLemma *>(proof)) {
+        // The lemma says the variable takes one of the four modes. Over a
+        // variable of one side its negation is all on that side; over a
+        // shared one it splits between the sides by the colours of its
+        // literals, which the lemma's clause knows, not this proof: the
+        // caller's clause-level interpolant is asked for instead.
         int s = classifier->classify(r->var, false);
         if (s == A) return mgr->false_term;
-        if (s == B || s == AB) return mgr->true_term;
+        if (s == B) return mgr->true_term;
+        if (s == AB) throw error("split lemma over a shared rounding variable");
         throw error("uncolorable rounding variable");
     }
     if (auto *s = dynamic_cast<FpIntervalSymbolicRounding *>(proof)) {
@@ -88,6 +101,22 @@ const Term_ *FpIntervalInterpolator::get_interpolant(itp::TheoryAtomClassifier *
             to.push_back(y);
         }
         return mgr->substitute(i, from, to);
+    }
+    if (auto *cyc = dynamic_cast<FpOrderCycle *>(proof)) return cycle_interpolant(cyc);
+    if (auto *r = dynamic_cast<FpRoundingEqProof *>(proof)) {
+        // The distinctness of the four modes is known to both sides.
+        if (rounding_eqs.empty()) {
+            const Term_ *modes[4] = {mgr->make_fprounding_even(), mgr->make_fprounding_zero(),
+                                     mgr->make_fprounding_plus_inf(), mgr->make_fprounding_minus_inf()};
+            for (int i = 0; i < 4; ++i)
+                for (int j = i + 1; j < 4; ++j) rounding_eqs.push_back(make_interface_equality(mgr, modes[i], modes[j]));
+        }
+        for (const Term_ *q : rounding_eqs) {
+            classifier->add_A_atom(q);
+            classifier->add_B_atom(q);
+        }
+        euf::Interpolator itp(mgr, r->solver);
+        return itp.get_interpolant(classifier, r->proof);
     }
     return do_get_interpolant(proof);
 }
@@ -271,6 +300,120 @@ void FpIntervalInterpolator::handle_res(FpIntervalRes *r)
         }
     }
     store_in_cache(r, i);
+}
+
+
+// A cycle of orderings through a strict one. Each maximal run of A's
+// literals along the cycle, from u to v, gives u <= v (u < v when the run
+// holds a strict one): A implies their conjunction, and with B's literals
+// they close the cycle again. The ends of a run are where B's literals
+// meet it, so they are shared. A literal of both sides counts as B's.
+const Term_ *FpIntervalInterpolator::cycle_interpolant(FpOrderCycle *cyc)
+{
+    const size_t n = cyc->steps.size();
+    if (n == 0 || cyc->sources.size() != n) throw error("malformed ordering cycle");
+    std::vector<char> in_a(n), strict(n);
+    size_t a_count = 0;
+    for (size_t i = 0; i < n; ++i) {
+        auto *h = dynamic_cast<FpIntervalHyp *>(cyc->steps[i].second);
+        if (!h) throw error("malformed ordering cycle");
+        int s = classifier->classify_atom(h->lit.atom());
+        if (s != A && s != B && s != AB) throw error("uncolorable literal in ordering cycle");
+        s = effective(s, false);
+        in_a[i] = s == A;
+        a_count += in_a[i];
+        strict[i] = mgr->get_tag(h->lit.atom()->symbol) == SymbolTag::FP_LT;
+    }
+    if (a_count == n) return mgr->false_term;
+    if (a_count == 0) return mgr->true_term;
+    // Start right after a literal of B, so that no run wraps around.
+    size_t start = 0;
+    while (in_a[start]) ++start;
+    const Term_ *itp = mgr->true_term;
+    for (size_t k = 1; k <= n; ++k) {
+        const size_t i = (start + k) % n;
+        if (!in_a[i] || in_a[(i + n - 1) % n]) continue;
+        bool lt = false;
+        size_t j = i;
+        for (;; j = (j + 1) % n) {
+            lt = lt || strict[j];
+            if (!in_a[(j + 1) % n]) break;
+        }
+        const Term_ *u = cyc->sources[i], *v = cyc->sources[(j + 1) % n];
+        itp = mgr->make_and(itp, lt ? mgr->make_fp_lt(u, v) : mgr->make_fp_le(u, v));
+    }
+    return itp;
+}
+
+// The hypotheses of a proof, each node once.
+static void proof_hypotheses(FpIntervalProof *proof, std::vector<FpIntervalHyp *> &out)
+{
+    hsh::HashSet<const FpIntervalProof *> seen;
+    std::vector<FpIntervalProof *> stack{proof};
+    while (!stack.empty()) {
+        FpIntervalProof *n = stack.back();
+        stack.pop_back();
+        if (!n || !seen.insert(n).second) continue;
+        if (auto *h = dynamic_cast<FpIntervalHyp *>(n)) {
+            out.push_back(h);
+        } else if (auto *r = dynamic_cast<FpIntervalRes *>(n)) {
+            stack.push_back(r->first);
+            for (auto &st : r->steps) stack.push_back(st.second);
+        }
+    }
+}
+
+void FpIntervalInterpolator::debug_dump_interpolation_query(FpIntervalProof *proof, const std::string &file)
+{
+    std::vector<FpIntervalHyp *> hyps;
+    proof_hypotheses(proof, hyps);
+    std::vector<const Term_ *> a, b;
+    for (FpIntervalHyp *h : hyps) {
+        int s = classifier->classify_atom(h->lit.atom());
+        if (s != A && s != B && s != AB) throw error("bad status hyp");
+        if (s == A || s == AB) a.push_back(lit_term(h->lit));
+        if (s == B || s == AB) b.push_back(lit_term(h->lit));
+    }
+    std::ofstream out(file);
+    if (!out) return;
+    Configuration config;
+    SmtLib2ApiTracer tracer(&config, mgr, &out, true, false);
+    tracer.trace_set_interpolation_group(1);
+    for (const Term_ *t : a) tracer.trace_assert_formula(t);
+    tracer.trace_set_interpolation_group(2);
+    for (const Term_ *t : b) tracer.trace_assert_formula(t);
+    tracer.trace_check();
+    tracer.trace_get_interpolant({1});
+}
+
+void FpIntervalInterpolator::debug_dump_interpolation_check(FpIntervalProof *proof, const Term_ *itp)
+{
+    static int counter = 0;
+    to_process.clear();
+    itp_cache.clear();
+    std::vector<FpIntervalHyp *> hyps;
+    proof_hypotheses(proof, hyps);
+    const Term_ *a = mgr->true_term, *b = mgr->true_term;
+    for (FpIntervalHyp *h : hyps) {
+        int c = color(h);
+        if (c == A)
+            a = mgr->make_and(a, lit_term(h->lit));
+        else if (c == B)
+            b = mgr->make_and(b, lit_term(h->lit));
+        else
+            throw error("bad status hyp");
+    }
+    const int n = ++counter;
+    Configuration config;
+    auto write = [&](const std::string &name, const Term_ *f) {
+        std::ofstream out(name + std::to_string(n) + ".smt2");
+        if (!out) return;
+        SmtLib2TermPrinter printer(mgr, &config.printer, "", "", false, nullptr);
+        printer.print_formula(out, f);
+        out << "(check-sat)\n";
+    };
+    write("a_impl_itp_", mgr->make_and(a, mgr->make_not(itp)));
+    write("b_and__itp_", mgr->make_and(b, itp));
 }
 
 } // namespace fp

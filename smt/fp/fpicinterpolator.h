@@ -7,6 +7,7 @@
 // over the hypotheses is tried first.
 #pragma once
 
+#include "smt/euf/eufproof.h"
 #include "smt/fp/fpicproof.h"
 #include "smt/itp/interpolator.h"
 #include "smt/utils/exception.h"
@@ -20,12 +21,26 @@
 namespace trux {
 
 class TermManager;
+namespace euf {
+class Solver;
+}
 
 namespace itp {
 class TheoryAtomClassifier;
 }
 
 namespace fp {
+
+// A conflict among rounding-mode equalities, refuted by the equality
+// sub-solver: its congruence proof (one reference held) and the solver
+// that made it.
+class FpRoundingEqProof : public FpIntervalProof {
+public:
+    FpRoundingEqProof(euf::Solver *s, euf::EqProof *p) : solver(s), proof(p) {}
+    ~FpRoundingEqProof() override { trux::proof::release(proof); }
+    euf::Solver *solver;
+    euf::EqProof *proof;
+};
 
 // The split lemma of a rounding-mode variable: it takes one of the modes.
 class FpRoundingLemma : public FpIntervalProof {
@@ -45,7 +60,18 @@ public:
 
     const Term_ *get_interpolant(itp::TheoryAtomClassifier *classifier, FpIntervalProof *proof);
 
+    // Debugging aids, not called by the solver: the interpolation query of
+    // the proof's hypotheses as an SMT-LIB 2 script in the call tracer's
+    // form, and the two problems that must be unsatisfiable when `itp` is
+    // an interpolant of them ("a_impl_itp_<n>.smt2", "b_and__itp_<n>.smt2"
+    // in the working directory). Both need the classifier of the last
+    // interpolation.
+    void debug_dump_interpolation_query(FpIntervalProof *proof, const std::string &file);
+    void debug_dump_interpolation_check(FpIntervalProof *proof, const Term_ *itp);
+
 private:
+    const Term_ *cycle_interpolant(FpOrderCycle *cyc);
+
     struct PairHash {
         size_t operator()(const std::pair<const Term_ *, uintptr_t> &p) const
         {
@@ -72,6 +98,8 @@ private:
     itp::Interpolator::Algorithm algorithm;
     itp::TheoryAtomClassifier *classifier = nullptr;
     hsh::HashMap<const FpIntervalProof *, const Term_ *> itp_cache;
+    // The six distinctness facts of the rounding-mode constants.
+    std::vector<const Term_ *> rounding_eqs;
     std::vector<FpIntervalProof *> to_process;
     hsh::HashMap<const Term_ *, int> lit_colors;
     std::unordered_map<std::pair<const Term_ *, uintptr_t>, int, PairHash> bound_colors;

@@ -36,7 +36,11 @@ void FpIcp::add_term_projections(const Term_ *root)
         if (!seen.insert(t).second) continue;
         if (t != root && is_terminal(mgr, t)) {
             const Type *ty = t->symbol->get_output_type();
-            if (t->arity() != 0 && (mgr->is_fp_type(ty) || ty == mgr->fprounding_type))
+            // An if-then-else is tied to its branches by the equalities its
+            // encoding asserts, so it is a variable like any other (of
+            // rounding sort, a symbolic rounding).
+            if (t->arity() != 0 && (mgr->is_fp_type(ty) || ty == mgr->fprounding_type) &&
+                mgr->get_tag(t->symbol) != SymbolTag::ITE)
                 throw error("the interval floating-point engine does not reason about " + t->to_shallow_str());
             continue;
         }

@@ -1,8 +1,11 @@
 #include "smt/fp/fpicproof.h"
 
+#include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -315,6 +318,38 @@ void FpIntervalProofManager::debug_dump_proof(FpIntervalProof *p)
 void FpIntervalProofManager::debug_dump_proof(FpIntervalProof *p, std::ostream &out, int indent)
 {
     p->debug_dump_rec(out, indent, false);
+}
+
+void FpIntervalProofManager::debug_dump_lemmas(FpIntervalProof *p)
+{
+    std::vector<FpIntervalLemma *> lemmas;
+    hsh::HashSet<const FpIntervalProof *> seen;
+    std::vector<FpIntervalProof *> stack{p};
+    while (!stack.empty()) {
+        FpIntervalProof *n = stack.back();
+        stack.pop_back();
+        if (!n || !seen.insert(n).second) continue;
+        if (auto *l = dynamic_cast<FpIntervalLemma *>(n)) {
+            lemmas.push_back(l);
+        } else if (auto *r = dynamic_cast<FpIntervalRes *>(n)) {
+            stack.push_back(r->first);
+            for (auto &st : r->steps) stack.push_back(st.second);
+        }
+    }
+    Configuration config;
+    for (size_t i = 0; i < lemmas.size(); ++i) {
+        const Term_ *clause = tm->false_term;
+        for (const FpBoundLit &b : lemmas[i]->lits) {
+            TheoryLit l = b.to_lit(tm);
+            clause = tm->make_or(clause, l.negated() ? tm->make_not(l.atom()) : l.atom());
+        }
+        std::ofstream out("iclemma_" + std::to_string(i) + ".smt2");
+        if (!out) continue;
+        out << ";; lemma: " << static_cast<const void *>(lemmas[i]) << "\n";
+        SmtLib2TermPrinter printer(tm, &config.printer, "", "", false, nullptr);
+        printer.print_formula(out, tm->make_not(clause));
+        out << "(check-sat)\n";
+    }
 }
 
 void FpIntervalProofManager::debug_sort_for_check(std::vector<FpBoundLit> &lits)

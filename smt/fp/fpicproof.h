@@ -85,6 +85,16 @@ public:
     std::vector<std::pair<FpBoundLit, FpIntervalProof *>> steps;
 };
 
+// The refutation of a cycle of orderings through a strict one: the lemma
+// that its literals do not hold together, resolved with each of them in
+// cycle order. Edge i leaves sources[i] (the other argument of its atom
+// is where it arrives).
+class FpOrderCycle : public FpIntervalRes {
+public:
+    FpOrderCycle(FpIntervalProof *lemma, std::vector<const Term_ *> s) : FpIntervalRes(lemma), sources(std::move(s)) {}
+    std::vector<const Term_ *> sources;
+};
+
 // A refutation that holds once rounding-mode variables take the constant
 // modes they are equated with: `eqs` holds those equalities.
 class FpIntervalSymbolicRounding : public FpIntervalProof {
@@ -129,6 +139,10 @@ public:
 
     void debug_dump_proof(FpIntervalProof *p);
     void debug_dump_proof(FpIntervalProof *p, std::ostream &out, int indent);
+    // Writes the negation of each distinct theory lemma of the proof as a
+    // benchmark "iclemma_<i>.smt2" in the working directory: a valid
+    // lemma gives an unsatisfiable one.
+    void debug_dump_lemmas(FpIntervalProof *p);
     // Recomputes the clause of every node; the root must prove the
     // expected clause (the empty one when expected is null).
     bool debug_check_unsat_proof(FpIntervalProof *p, const std::vector<FpBoundLit> *expected);

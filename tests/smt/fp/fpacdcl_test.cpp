@@ -57,6 +57,14 @@ TEST(FpAcdcl, ScriptsAnswerLikeBitBlasting)
          "(assert (fp.eq z x))\n(check-sat)\n",
          "unsat\n"},
         {"(assert (fp.leq x y))\n(assert (fp.leq y x))\n(assert (not (= x y)))\n(check-sat)\n", "sat\n"},
+        // An if-then-else over floats is a variable tied to its branches.
+        {"(declare-fun c () Bool)\n(assert (fp.lt x ((_ to_fp 8 24) RNE 1.0)))\n"
+         "(assert (fp.gt y ((_ to_fp 8 24) RNE 2.0)))\n(assert (fp.eq (ite c x y) (fp.add RNE x ((_ to_fp 8 24) RNE 1.0))))\n"
+         "(assert (fp.gt x ((_ to_fp 8 24) RNE (- 10.0))))\n(check-sat)\n",
+         "unsat\n"},
+        {"(declare-fun c () Bool)\n(assert (fp.lt x ((_ to_fp 8 24) RNE 1.0)))\n"
+         "(assert (fp.eq (ite c x y) (fp.add RNE x ((_ to_fp 8 24) RNE 1.0))))\n(check-sat)\n(get-value (c))\n",
+         "sat\n((c false))\n"},
         // Only the two signed zeros are fp.eq without being identical.
         {"(assert (fp.eq x y))\n(assert (not (= x y)))\n(check-sat)\n(get-value ((fp.isZero x)))\n",
          "sat\n(((fp.isZero x) true))\n"},
@@ -101,7 +109,8 @@ const Term_ *fp_term(TermManager &m, std::mt19937 &rng, const std::vector<const 
         return vars[rng() % vars.size()];
     }
     auto sub = [&]() { return fp_term(m, rng, vars, rmv, depth - 1); };
-    switch (rng() % 9) {
+    switch (rng() % 10) {
+    case 9: return m.make_term_ite(m.make_fp_lt(sub(), sub()), sub(), sub());
     case 0: return m.make_fp_add(rounding(m, rng, rmv), sub(), sub());
     case 1: return m.make_fp_sub(rounding(m, rng, rmv), sub(), sub());
     case 2: return m.make_fp_mul(rounding(m, rng, rmv), sub(), sub());

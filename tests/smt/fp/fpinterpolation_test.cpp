@@ -23,6 +23,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace trux {
 namespace {
 
@@ -153,6 +155,30 @@ TEST(FpIntervalProofs, RefutationsResolveToTheEmptyClauseWithValidLemmas)
         ASSERT_NE(ip, nullptr) << "seed " << seed;
         fp::FpIntervalProofManager pm(&m, nullptr);
         EXPECT_TRUE(pm.debug_check_unsat_proof(ip, nullptr)) << "seed " << seed;
+        if (refuted == 1 && testing::Z3Batch::available()) {
+            // The lemma dump of one refutation: one unsatisfiable benchmark
+            // per distinct lemma.
+            char dir[] = "/tmp/fplemmasXXXXXX";
+            ASSERT_NE(mkdtemp(dir), nullptr);
+            char *here = getcwd(nullptr, 0);
+            ASSERT_EQ(chdir(dir), 0);
+            pm.debug_dump_lemmas(ip);
+            int files = 0;
+            for (;; ++files) {
+                const std::string f = "iclemma_" + std::to_string(files) + ".smt2";
+                if (access(f.c_str(), R_OK) != 0) break;
+                FILE *z = popen(("z3 -T:20 " + f).c_str(), "r");
+                char buf[64] = {0};
+                ASSERT_NE(fgets(buf, sizeof buf, z), nullptr);
+                pclose(z);
+                EXPECT_EQ(std::string(buf), "unsat\n") << f;
+                std::remove(f.c_str());
+            }
+            EXPECT_GT(files, 0);
+            EXPECT_EQ(chdir(here), 0);
+            free(here);
+            rmdir(dir);
+        }
         std::vector<fp::FpIntervalProof *> stack{ip};
         std::set<fp::FpIntervalProof *> seen;
         while (!stack.empty()) {
@@ -306,6 +332,131 @@ TEST(FpInterpolation, RandomPartitionedProblemsGiveCraigInterpolants)
               << " refused\n";
     EXPECT_GT(tally.checked, 60);
     EXPECT_GT(tally.checked, 5 * tally.refused);
+}
+
+// Conflicts found without interval narrowing, interpolated in every mode:
+// among rounding-mode equalities (the four modes differ; an equality
+// between two rounding variables), refuted by congruence; and cycles of
+// orderings through a strict one.
+TEST(FpInterpolation, RoundingEqualityConflictsAndOrderingCycles)
+{
+    testing::Z3Batch z3;
+    std::vector<std::unique_ptr<Environment>> envs;
+    std::vector<std::string> labels;
+    int checked = 0;
+    for (int itp_mode = 0; itp_mode < 6; ++itp_mode)
+        for (int row = 0; row < 8; ++row) {
+            Configuration cfg;
+            cfg.interpolation = true;
+            cfg.proof_generation = true;
+            cfg.model_generation = false;
+            cfg.preprocessor.toplevel_propagation = false;
+            cfg.theory.fp.mode = 2;
+            cfg.theory.fp.interpolation_mode = itp_mode;
+            cfg.dpll.interpolation_mode = itp_mode / 2;
+            envs.emplace_back(new Environment(&cfg, false));
+            Environment &env = *envs.back();
+            TermManager &m = *env.get_term_manager();
+            auto rv = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.get_fprounding_type())); };
+            const Term_ *rs = rv("rs"), *ra = rv("ra"), *rb = rv("rb");
+            const Term_ *x = fp_var(m, "x");
+            std::vector<const Term_ *> fa, fb;
+            switch (row) {
+            case 0: // the modes differ
+                fa = {m.make_equal(rs, m.make_fprounding_even())};
+                fb = {m.make_equal(rs, m.make_fprounding_zero())};
+                break;
+            case 1: // through a variable of A's own
+                fa = {m.make_equal(ra, rs), m.make_equal(ra, m.make_fprounding_plus_inf())};
+                fb = {m.make_equal(rs, rb), m.make_not(m.make_equal(rb, m.make_fprounding_plus_inf()))};
+                break;
+            case 2: // the mode is fixed by B, read by an operation of A
+                // x above 8 and finite: x + x overflows, which rounding
+                // toward zero never gives.
+                fa = {m.make_equal(rs, ra), m.make_fp_isinf(m.make_fp_add(ra, x, x)), m.make_not(m.make_fp_isinf(x)),
+                      m.make_fp_lt(m.make_fp_bits_number(QNumber(0x60L), 3, 5), x)};
+                fb = {m.make_equal(rs, m.make_fprounding_zero())};
+                break;
+            case 4: {
+                const Term_ *y = fp_var(m, "y");
+                fa = {m.make_fp_lt(x, y)};
+                fb = {m.make_fp_le(y, x)};
+                break;
+            }
+            case 5: {
+                const Term_ *y = fp_var(m, "y"), *a = fp_var(m, "a"), *b = fp_var(m, "b");
+                fa = {m.make_fp_lt(x, a), m.make_fp_le(a, y)};
+                fb = {m.make_fp_equal(y, b), m.make_fp_le(b, x)};
+                break;
+            }
+            case 6: {
+                // Two runs of A's orderings, split by B's.
+                const Term_ *y = fp_var(m, "y"), *a = fp_var(m, "a"), *b = fp_var(m, "b");
+                fa = {m.make_fp_le(a, y), m.make_fp_le(b, x)};
+                fb = {m.make_fp_lt(x, a), m.make_fp_le(y, b)};
+                break;
+            }
+            case 7: { // A's cycle alone
+                const Term_ *y = fp_var(m, "y");
+                fa = {m.make_fp_lt(x, y), m.make_fp_lt(y, x)};
+                fb = {m.make_not(m.make_fp_isinf(x))};
+                break;
+            }
+            case 3: // every mode excluded on one side or the other
+                fa = {m.make_not(m.make_equal(rs, m.make_fprounding_even())),
+                      m.make_not(m.make_equal(rs, m.make_fprounding_zero()))};
+                fb = {m.make_not(m.make_equal(rs, m.make_fprounding_plus_inf())),
+                      m.make_not(m.make_equal(rs, m.make_fprounding_minus_inf()))};
+                break;
+            }
+            int a = env.new_interpolation_group(), b = env.new_interpolation_group();
+            env.set_interpolation_group(a);
+            for (const Term_ *f : fa) env.assert_formula(f);
+            env.set_interpolation_group(b);
+            for (const Term_ *f : fb) env.assert_formula(f);
+            const std::string what = "itp mode " + std::to_string(itp_mode) + " row " + std::to_string(row);
+            ASSERT_EQ(env.check(), 0) << what;
+            const Term_ *I = nullptr;
+            try {
+                I = env.get_interpolant({a});
+            } catch (const Exception &e) {
+                ADD_FAILURE() << what << ": " << e.what();
+                continue;
+            }
+            ++checked;
+            const Term_ *A = m.true_term, *B = m.true_term;
+            for (const Term_ *f : fa) A = m.make_and(A, f);
+            for (const Term_ *f : fb) B = m.make_and(B, f);
+            std::set<const Symbol *> syma, symb, symi;
+            symbols_of(m, A, syma);
+            symbols_of(m, B, symb);
+            symbols_of(m, I, symi);
+            for (const Symbol *sy : symi)
+                EXPECT_TRUE(syma.count(sy) && symb.count(sy)) << what << ": symbol " << sy->name << " not shared";
+            if (row == 3) {
+                // This one rests on there being four modes: z3 knows a fifth,
+                // so the bit-blasting engine checks it.
+                for (const Term_ *f : {m.make_and(A, m.make_not(I)), m.make_and(I, B)}) {
+                    Configuration cb;
+                    cb.theory.fp.mode = 1;
+                    Environment eb(&cb, false);
+                    eb.assert_formula(eb.get_term_manager()->copy_term(&m, f));
+                    EXPECT_EQ(eb.check(), 0) << what << ": " << outterm{&m, f};
+                }
+            } else if (testing::Z3Batch::available()) {
+                std::ostringstream text;
+                text << "\n I: " << outterm{&m, I};
+                z3.add_check(m, m.make_and(A, m.make_not(I)), what + ": A implies I");
+                labels.push_back(what + ": A implies I" + text.str());
+                z3.add_check(m, m.make_and(I, B), what + ": I refutes B");
+                labels.push_back(what + ": I refutes B" + text.str());
+            }
+        }
+    if (testing::Z3Batch::available()) {
+        std::vector<std::string> answers = z3.run_answers();
+        for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << labels[i];
+    }
+    EXPECT_EQ(checked, 48);
 }
 
 } // namespace
