@@ -108,6 +108,42 @@ Prop_ptr psl(ModelEnv& m, const std::string& text)
   return p;
 }
 
+// The entry point logs the verdict at verbosity 0: under the default
+// (universal) quantifier a property that can fail is "satisfiable".
+TEST(BaPslPkg, EntryPointLogsTheVerdict)
+{
+  BmcModel b(kModel);
+  ASSERT_TRUE(b.m.ok);
+  unset_counter_examples(OptsHandler_of(b.m.env));
+  LogCapture log(b.m.env);
+  const struct {
+    const char* property;
+    bool use_bdd;
+    bool universal;
+    bool no_abstraction;
+    const char* verdict;
+  } cases[] = {
+      {"always (!b)", false, true, false, "The formula is satisfiable.\n\n\n"},
+      {"always (x < 4)", true, true, false, "The formula is unsatisfiable.\n\n\n"},
+      {"always (x < 4)", true, true, true, "The formula is unsatisfiable.\n\n\n"},
+      {"eventually! (x = 3)", false, false, false, "The formula is satisfiable.\n\n\n"},
+      {"b & !b", false, false, false, "The formula is unsatisfiable.\n\n\n"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(b.m.env), [&] {
+      Prop_ptr p = psl(b.m, c.property);
+      BaPslCheckPslSpecBaOpts o;
+      BaPslCheckPslSpecBaOpts_init(&o);
+      o.use_bdd = c.use_bdd;
+      o.universal = c.universal;
+      o.no_abstraction = c.no_abstraction;
+      EXPECT_EQ(BaPsl_check_pslspec_ba(b.m.env, p, &o), 0);
+      Prop_destroy(p);
+    })) << b.m.take_err();
+    EXPECT_EQ(log.take(), c.verdict) << c.property;
+  }
+}
+
 TEST(BaPslBa, AbstractionAndImplicants)
 {
   ModelEnv m(kModel);
