@@ -24,6 +24,7 @@
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/utils.h"
@@ -55,6 +56,7 @@ struct ElFwdOptions {
   BddELFwdSavedOptions_ptr saved = nullptr;
   void set(TarvoEnv_ptr e)
   {
+    if (!TarvoEnv_has_value(e, ENV_FLAT_HIERARCHY)) return;
     auto h = (FlatHierarchy_ptr)TarvoEnv_get_value(e, ENV_FLAT_HIERARCHY);
     if (FlatHierarchy_get_compassion(h) != nullptr) return;
     if (get_oreg_justice_emptiness_bdd_algorithm(OptsHandler_of(e)) != BDD_OREG_JUSTICE_EMPTINESS_BDD_ALGORITHM_EL_FWD) {
@@ -84,6 +86,18 @@ int primes_count(DDMgr_ptr dd, bdd_handle f, bdd_handle low)
   for (int i = 0; i < n; ++i) bdd_free(dd, array_fetch(bdd_handle, primes, i));
   array_free(primes);
   return n;
+}
+
+// Releases what the search holds and ends the check through the error
+// manager: the bounded search failed, so there is no verdict.
+[[noreturn]] void search_failed(BaPsl_Ba_ptr self, bdd_handle a, bdd_handle e, bdd_handle model_cube, array_t* layers)
+{
+  DDMgr_ptr dd = self->dd_manager;
+  for (bdd_handle f : {a, e, model_cube}) {
+    if (f != nullptr) bdd_free(dd, f);
+  }
+  array_free(layers);
+  ErrorMgr_rpterr(ErrorMgr_of(env_of(self)), "The bounded search for a fair path failed: the formula has no verdict.\n");
 }
 
 }  // namespace
@@ -145,9 +159,9 @@ int BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool feedback, bool date07, 
       node_ptr pairs = bapsl_ba_convert_pi_bdd_to_listpairs(self, layers, e);
       ess = bapsl_ba_convert_pi_listpairs_to_pslnode(self, pairs, false);
       bdd_handle s = nullptr;
-      if (fair_states(self, use_bdd, ess, &s, pairs, false, date07, separated, l_flag, autlib, INT_MAX) != 0) {
-        UTILS_UNREACHABLE();
-      }
+      const int r = fair_states(self, use_bdd, ess, &s, pairs, false, date07, separated, l_flag, autlib, INT_MAX);
+      if (r == 2) search_failed(self, a, e, model_cube, layers);
+      if (r != 0) UTILS_UNREACHABLE();
       if (!bdd_is_false(dd, s)) {
         BaPsl_Log(env, 2, "%s", "The essentials are satisfiable.\n\n\n");
         bdd_handle support = bdd_support(dd, e);
@@ -230,6 +244,15 @@ int BaPsl_Ba_check(BaPsl_Ba_ptr self, bool use_bdd, bool feedback, bool date07, 
           const int r = fair_states(self, use_bdd, f, &s, pairs, feedback, date07, separated, l_flag, autlib, bound);
           StreamMgr_flush_streams(streams);
           bdd_handle not_p = bdd_not(dd, p);
+          if (r == 2) {
+            // A failed search decides nothing and would fail again in every
+            // round: the check ends with an error instead of looping.
+            bdd_free(dd, not_p);
+            bdd_free(dd, p);
+            bdd_free(dd, cur);
+            bdd_free(dd, all);
+            search_failed(self, a, nullptr, model_cube, layers);
+          }
           if (r != 0) {
             if (verbose_ge(self, 2)) {
               BaPsl_Log(env, 2, "The prime implicant %d is undecided in round %d with maximum k=%d.\n\n\n", i, round,

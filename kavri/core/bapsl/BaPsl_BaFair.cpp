@@ -127,7 +127,10 @@ int bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr self, node_ptr f, bdd_handl
   BaPsl_Ba_activate_search_timeout(self);
   int result = 0;
   *s = nullptr;
-  if (!assume) {
+  if (Prop_get_be_fsm(prop) == nullptr) {
+    // No machine for bounded model checking: the search cannot run.
+    result = 2;
+  } else if (!assume) {
     if (Sbmc_zigzag_incr(env, prop, k, false, true) != 0) {
       result = 2;
     } else if (Prop_get_status(prop) == Prop_True) {

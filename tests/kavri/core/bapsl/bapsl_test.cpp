@@ -337,6 +337,27 @@ TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
   printf("checks %d, satisfiable %d, disagreements %d\n", checks, satisfiable, disagreements);
 }
 
+// Without the machines of bounded model checking the SAT method cannot
+// search: the check ends with an error instead of retrying in every round.
+TEST(BaPslBa, FailedBoundedSearchEndsTheCheck)
+{
+  ModelEnv m(kModel);
+  ASSERT_TRUE(m.ok);
+  bool finished = false;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    Prop_ptr p = psl(m, "eventually! (x = 3)");
+    BaPsl_Ba_ptr ba = BaPsl_Ba_create(m.env);
+    BaPsl_Ba_set_psl_prop(ba, p);
+    BaPsl_Ba_set_path_quantifier(ba, 0);
+    BaPsl_Ba_generate_ba(ba);
+    BaPsl_Ba_check(ba, false, false, false, true, false, false);
+    finished = true;
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(finished);
+  EXPECT_NE(m.take_err().find("The bounded search for a fair path failed"), std::string::npos);
+}
+
 // Unsatisfiable formulas that the SAT routes decide (the completeness check
 // terminates at small bounds), next to satisfiable ones in the same runs.
 TEST(BaPslBa, SatRoutesProveUnsatisfiableFormulas)
