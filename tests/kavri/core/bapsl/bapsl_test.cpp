@@ -108,6 +108,38 @@ Prop_ptr psl(ModelEnv& m, const std::string& text)
   return p;
 }
 
+// At verbosity 3 the search reports its rounds, implicants and counts, and
+// every line carries a time stamp; the verdict counts the implicants.
+TEST(BaPslPkg, VerboseSearchLog)
+{
+  BmcModel b(kModel);
+  ASSERT_TRUE(b.m.ok);
+  unset_counter_examples(OptsHandler_of(b.m.env));
+  LogCapture log(b.m.env);
+  for (bool use_bdd : {true, false}) {
+    set_verbose_level(OptsHandler_of(b.m.env), 3);
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(b.m.env), [&] {
+      Prop_ptr p = psl(b.m, "(eventually! (x = 3)) | ((always (!a)) & b)");
+      BaPslCheckPslSpecBaOpts o;
+      BaPslCheckPslSpecBaOpts_init(&o);
+      o.universal = false;
+      o.use_bdd = use_bdd;
+      BaPsl_check_pslspec_ba(b.m.env, p, &o);
+      Prop_destroy(p);
+    })) << b.m.take_err();
+    set_verbose_level(OptsHandler_of(b.m.env), 0);
+    const std::string text = log.take();
+    for (const char* part : {"entering public function BaPsl_Ba_check\n", "The Boolean abstraction is covered by 2 prime implicant(s).",
+                             "Entering round 1 with maximum k=11.", "is satisfiable in round 1",
+                             "The formula is satisfiable after looking at 1 out of originally 2 prime implicants.",
+                             "exiting private function bapsl_ba_finalize\n"}) {
+      EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text.substr(0, 3000);
+    }
+    const std::string err = b.m.take_err();
+    EXPECT_NE(err.find("corresponding to concrete prime implicant:"), std::string::npos) << err;
+  }
+}
+
 // The entry point logs the verdict at verbosity 0: under the default
 // (universal) quantifier a property that can fail is "satisfiable".
 TEST(BaPslPkg, EntryPointLogsTheVerdict)
