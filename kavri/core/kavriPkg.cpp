@@ -5,6 +5,7 @@
 
 #include "kavri/core/abstraction/abstraction.h"
 #include "kavri/core/aig/aig.h"
+#include "kavri/core/bapsl/bapsl.h"
 #include "kavri/core/cegar/cegar.h"
 #include "kavri/core/cores/cores.h"
 #include "kavri/core/ctp/ctp.h"
@@ -32,6 +33,7 @@ void Kavri_Init(TarvoEnv_ptr env)
   Ic3_init(env);
   Qe_init(env);
   Reqan_init(env);
+  BaPsl_Init(env);
   Cegar_init(env);
   Cores_Init(env);
   AbsBmc_init(env);
@@ -62,6 +64,7 @@ void Kavri_Quit(TarvoEnv_ptr env)
   AbsBmc_quit(env);
   Cores_Quit(env);
   Cegar_quit(env);
+  BaPsl_Quit(env);
   Reqan_quit(env);
   Qe_quit(env);
   Ic3_quit(env);

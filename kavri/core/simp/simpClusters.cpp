@@ -60,7 +60,9 @@ node_ptr remove_assign(ExprMgr_ptr em, node_ptr e)
   return e;
 }
 
-Set_t extract_predicates(SymbTable_ptr st, FlatHierarchy_ptr fh)
+}  // namespace
+
+Set_t simp_extract_predicates(SymbTable_ptr st, FlatHierarchy_ptr fh)
 {
   TarvoEnv_ptr env = env_of(st);
   NodeMgr_ptr nm = nodes_of(env);
@@ -96,7 +98,6 @@ Set_t extract_predicates(SymbTable_ptr st, FlatHierarchy_ptr fh)
 
 bool is_uword_const(node_ptr e) { return e != nullptr && node_get_type(e) == NUMBER_UNSIGNED_WORD; }
 
-}  // namespace
 
 node_ptr pred_create(TarvoEnv_ptr env, node_ptr name, node_ptr expr, int time)
 {
@@ -144,7 +145,7 @@ Set_t Simp_Abs_get_clusters_and_predicates(TarvoEnv_ptr env, FlatHierarchy_ptr h
 Set_t Simp_Abs_compute_clusters(FlatHierarchy_ptr hierarchy)
 {
   SymbTable_ptr st = FlatHierarchy_get_symb_table(hierarchy);
-  Set_t preds = extract_predicates(st, hierarchy);
+  Set_t preds = simp_extract_predicates(st, hierarchy);
   hash_ptr owner = new_assoc();
   Set_t clusters = Set_MakeEmpty();
   // The clusters are kept in a list of their own as well: merging replaces

@@ -125,9 +125,23 @@ std::vector<std::pair<int, int>> runs_of(const std::vector<int>& levels) {
   return runs;
 }
 
+// The deepest level that a variable of this encoding holds now. Reordering
+// (automatic, a reshuffle, the placement of tableau variables, or the
+// commits of another encoding over the same handler) moves variables, so
+// the levels of past blocks say nothing about where they are now.
+int deepest_own_level(BddEnc_ptr self) {
+  int deepest = self->max_block_level;
+  for (const auto& [name, index] : self->name_to_index) {
+    if (index != 0) deepest = std::max(deepest, dd_get_level_at_index(self->dd, index));
+  }
+  return deepest;
+}
+
 // The level where a new block of `size` levels (in steps of `chunk`) goes:
-// the best-fitting run of consecutive free levels, or above every block.
-int start_level(BddEnc_ptr self, int size, int chunk) {
+// the best-fitting run of consecutive free levels, or below every variable
+// of the encoding at its current level (`deepest` is that level): a block
+// placed among them would share a group, or the very variables, with them.
+int start_level(BddEnc_ptr self, int size, int chunk, int deepest) {
   std::vector<int> candidates;
   for (const Gap& g : self->gaps) {
     std::vector<int> levels;
@@ -151,7 +165,7 @@ int start_level(BddEnc_ptr self, int size, int chunk) {
       best_len = len;
     }
   }
-  if (best < 0) return self->max_block_level + 1;
+  if (best < 0) return deepest + 1;
   if (verbose(self) > 4) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(self->environment, ENV_LOGGER),
                "BddEnc: removing gaps for reusing of %lu variables from level %d, index %d\n", (unsigned long)size,
@@ -442,6 +456,7 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
       current_scalar = nullptr;
     }
   }
+  int deepest = groups.empty() ? 0 : deepest_own_level(self);
   for (const auto& g : groups) {
     // A group of mixed kinds is split so that each block has one chunk.
     std::vector<std::vector<node_ptr>> parts;
@@ -455,7 +470,7 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
       const int size = chunk * (int)part.size();
       if (size <= 0) continue;
       suspend(self);
-      const int start = start_level(self, size, chunk);
+      const int start = start_level(self, size, chunk, deepest);
       int obtained = 0;
       GroupReservation* r = VarsHandler_reserve_group(self->vars_handler, start, size, chunk, true, &obtained);
       self->layer_blocks[layer].push_back(r);
@@ -466,6 +481,7 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
                    "shared", (unsigned long)size, start, obtained, (unsigned long)(obtained + size - 1));
       }
       self->max_block_level = std::max(self->max_block_level, obtained + size - 1);
+      deepest = std::max(deepest, obtained + size - 1);
       create_group_vars(self, part, obtained);
       resume(self);
     }

@@ -334,9 +334,8 @@ TEST(ModelSimplifierExpr, SimplifiedModelText)
 namespace {
 
 // LTL checks after the simplification steps: model simplification (1),
-// range reduction (0), both, or none. Each check runs in an environment of
-// its own (see the report of this change: a check on a new machine can
-// disturb later checks of the environment's own machine).
+// range reduction (0), both, or none, each in an environment of its own
+// (checks in a row in one environment are the next test's business).
 TEST(SimpCheckLtlspec, StepsKeepEveryVerdict)
 {
   Gen g(2718);
@@ -380,6 +379,68 @@ TEST(SimpCheckLtlspec, StepsKeepEveryVerdict)
   }
   EXPECT_EQ(disagreements, 0);
   printf("checks %d, disagreements %d\n", props, disagreements);
+}
+
+}  // namespace
+
+namespace {
+
+// The status `Simp_check_ltlspec` gives `formula` after the steps.
+int simp_status(ModelEnv& m, const std::string& formula, const std::vector<intptr_t>& list)
+{
+  Olist_ptr steps = Olist_create();
+  for (intptr_t s : list) Olist_append(steps, (void*)s);
+  int got = -1;
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    Prop_ptr p = Prop_create_from_string(m.env, formula.c_str(), Prop_Ltl);
+    if (p == nullptr) return;
+    Simp_check_ltlspec(m.env, p, steps);
+    got = Prop_get_status(p);
+    Prop_destroy(p);
+  })) << formula << m.take_err();
+  Olist_destroy(steps);
+  return got;
+}
+
+// Checks on new machines (with their own encodings over the environment's
+// BDD variables) and ordinary LTL and invariant checks, interleaved in one
+// environment, give the verdicts each check gives in a fresh environment:
+// the blocks that later tableaux get must not land on variables that the
+// other encoding's commits and reorderings moved.
+TEST(SimpCheckLtlspec, ChecksInOneEnvironmentKeepTheirVerdicts)
+{
+  Gen g(9041);
+  int checks = 0, disagreements = 0;
+  const std::vector<std::vector<intptr_t>> step_lists = {{1}, {0}, {1, 0}, {}};
+  for (int round = 0; round < 12; ++round) {
+    const std::string text = g.model();
+    ModelEnv shared(text);
+    ASSERT_TRUE(shared.ok) << text << shared.take_err();
+    unset_counter_examples(OptsHandler_of(shared.env));
+    for (int k = 0; k < 8; ++k) {
+      // Every other check goes through the simplification driver.
+      const int kind = k % 2 == 0 ? 0 : g.pick(2) + 1;
+      const std::string f = kind == 2 ? g.invariant() : g.ltl();
+      const auto& list = step_lists[(size_t)g.pick(3)];
+      int got = -1, expected = -1;
+      {
+        ModelEnv fresh(text);
+        ASSERT_TRUE(fresh.ok);
+        unset_counter_examples(OptsHandler_of(fresh.env));
+        expected = kind == 2 ? status(fresh, f, Prop_Invar) : status(fresh, f, Prop_Ltl);
+      }
+      if (kind == 0) got = simp_status(shared, f, list);
+      else got = status(shared, f, kind == 2 ? Prop_Invar : Prop_Ltl);
+      ++checks;
+      if (got != expected) {
+        ++disagreements;
+        ADD_FAILURE() << "check " << k << " (" << (kind == 0 ? "simplified" : kind == 1 ? "ltl" : "invar") << ") " << f
+                      << " expected " << expected << " got " << got << "\n" << text;
+      }
+    }
+  }
+  EXPECT_EQ(disagreements, 0);
+  printf("checks %d, disagreements %d\n", checks, disagreements);
 }
 
 }  // namespace

@@ -1,0 +1,421 @@
+// The Boolean-abstraction PSL check: the package log and options, the
+// checker's abstraction and implicant conversions, and the satisfiability
+// answers of every route (BDD and SAT fair-path methods, with and without
+// feedback, and without abstraction) against the LTL tableau check of the
+// formula converted to LTL, on generated models and formulas.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../../../tarvo/core/bmc/bmc_env.h"
+#include "kavri/core/bapsl/BaPsl_Ba.h"
+#include "kavri/core/bapsl/bapsl.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/ltl/ltl.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/assoc.h"
+
+namespace {
+
+const char* kModel =
+    "MODULE main\nVAR a : boolean; b : boolean; x : 0..3; y : 0..3;\n"
+    "ASSIGN init(x) := 0; next(x) := case a : (x + 1) mod 4; TRUE : x; esac;\n"
+    "  init(b) := FALSE; next(b) := !b | a;\n";
+
+std::string text_of(TarvoEnv_ptr env, node_ptr n)
+{
+  char* t = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+  std::string s = t;
+  free(t);
+  return s;
+}
+
+// The environment's log written into a file that the test reads.
+struct LogCapture {
+  TarvoEnv_ptr env;
+  FILE* file;
+  Logger_ptr saved;
+  explicit LogCapture(TarvoEnv_ptr e) : env(e), file(tmpfile())
+  {
+    saved = (Logger_ptr)TarvoEnv_remove_value(env, ENV_LOGGER);
+    TarvoEnv_set_value(env, ENV_LOGGER, Logger_create(file));
+  }
+  ~LogCapture()
+  {
+    Logger_destroy((Logger_ptr)TarvoEnv_remove_value(env, ENV_LOGGER));
+    TarvoEnv_set_value(env, ENV_LOGGER, saved);
+  }
+  std::string take()
+  {
+    fflush(file);
+    rewind(file);
+    std::string s;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, file)) > 0) s.append(buf, n);
+    rewind(file);
+    if (ftruncate(fileno(file), 0) != 0) s += "<truncate failed>";
+    return s;
+  }
+};
+
+TEST(BaPslPkg, LogAndOptions)
+{
+  ModelEnv m(kModel);
+  ASSERT_TRUE(m.ok);
+  OptsHandler_ptr opts = OptsHandler_of(m.env);
+  LogCapture log(m.env);
+  BaPsl_Init(m.env);
+  EXPECT_TRUE(TarvoEnv_get_flag(m.env, "ba_psl_initialized"));
+  EXPECT_EQ(log.take(), "");
+  set_verbose_level(opts, 1);
+  BaPsl_Reset(m.env);
+  EXPECT_EQ(log.take(), "Quitting the BaPsl package... \nInitializing the BaPsl package... \n");
+  // At 1 no time stamp and no trace lines; a long message is cut.
+  BaPsl_Log(m.env, 1, "%s", std::string(1500, 'z').c_str());
+  BaPsl_Log(m.env, 2, "%s", "hidden");
+  BaPsl_Log_entryexit(m.env, "f", 0, 1);
+  EXPECT_EQ(log.take(), std::string(1001, 'z'));
+  set_verbose_level(opts, 3);
+  BaPsl_Log_entryexit(m.env, "f", 1, 0);
+  const std::string line = log.take();
+  // "YYYY-MM-DD HH:MM:SS " then the trace line.
+  ASSERT_EQ(line.size(), 20u + std::string("exiting public function f\n").size()) << line;
+  EXPECT_EQ(line.substr(20), "exiting public function f\n");
+  EXPECT_EQ(line[4], '-');
+  set_verbose_level(opts, 0);
+
+  BaPslCheckPslSpecBaOpts o;
+  BaPslCheckPslSpecBaOpts_init(&o);
+  EXPECT_TRUE(o.universal);
+  EXPECT_FALSE(o.no_abstraction || o.use_bdd || o.feedback || o.date07 || o.l_flag || o.autlib || o.monolithic);
+  EXPECT_EQ(o.construction_timeout + o.search_timeout, 0u);
+}
+
+Prop_ptr psl(ModelEnv& m, const std::string& text)
+{
+  Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Psl);
+  EXPECT_NE(p, nullptr) << text << m.take_err();
+  return p;
+}
+
+// At verbosity 3 the search reports its rounds, implicants and counts, and
+// every line carries a time stamp; the verdict counts the implicants.
+TEST(BaPslPkg, VerboseSearchLog)
+{
+  BmcModel b(kModel);
+  ASSERT_TRUE(b.m.ok);
+  unset_counter_examples(OptsHandler_of(b.m.env));
+  LogCapture log(b.m.env);
+  for (bool use_bdd : {true, false}) {
+    set_verbose_level(OptsHandler_of(b.m.env), 3);
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(b.m.env), [&] {
+      Prop_ptr p = psl(b.m, "(eventually! (x = 3)) | ((always (!a)) & b)");
+      BaPslCheckPslSpecBaOpts o;
+      BaPslCheckPslSpecBaOpts_init(&o);
+      o.universal = false;
+      o.use_bdd = use_bdd;
+      BaPsl_check_pslspec_ba(b.m.env, p, &o);
+      Prop_destroy(p);
+    })) << b.m.take_err();
+    set_verbose_level(OptsHandler_of(b.m.env), 0);
+    const std::string text = log.take();
+    for (const char* part : {"entering public function BaPsl_Ba_check\n", "The Boolean abstraction is covered by 2 prime implicant(s).",
+                             "Entering round 1 with maximum k=11.", "is satisfiable in round 1",
+                             "The formula is satisfiable after looking at 1 out of originally 2 prime implicants.",
+                             "exiting private function bapsl_ba_finalize\n"}) {
+      EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text.substr(0, 3000);
+    }
+    const std::string err = b.m.take_err();
+    EXPECT_NE(err.find("corresponding to concrete prime implicant:"), std::string::npos) << err;
+  }
+}
+
+// The entry point logs the verdict at verbosity 0: under the default
+// (universal) quantifier a property that can fail is "satisfiable".
+TEST(BaPslPkg, EntryPointLogsTheVerdict)
+{
+  BmcModel b(kModel);
+  ASSERT_TRUE(b.m.ok);
+  unset_counter_examples(OptsHandler_of(b.m.env));
+  LogCapture log(b.m.env);
+  const struct {
+    const char* property;
+    bool use_bdd;
+    bool universal;
+    bool no_abstraction;
+    const char* verdict;
+  } cases[] = {
+      {"always (!b)", false, true, false, "The formula is satisfiable.\n\n\n"},
+      {"always (x < 4)", true, true, false, "The formula is unsatisfiable.\n\n\n"},
+      {"always (x < 4)", true, true, true, "The formula is unsatisfiable.\n\n\n"},
+      {"eventually! (x = 3)", false, false, false, "The formula is satisfiable.\n\n\n"},
+      {"b & !b", false, false, false, "The formula is unsatisfiable.\n\n\n"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(b.m.env), [&] {
+      Prop_ptr p = psl(b.m, c.property);
+      BaPslCheckPslSpecBaOpts o;
+      BaPslCheckPslSpecBaOpts_init(&o);
+      o.use_bdd = c.use_bdd;
+      o.universal = c.universal;
+      o.no_abstraction = c.no_abstraction;
+      EXPECT_EQ(BaPsl_check_pslspec_ba(b.m.env, p, &o), 0);
+      Prop_destroy(p);
+    })) << b.m.take_err();
+    EXPECT_EQ(log.take(), c.verdict) << c.property;
+  }
+}
+
+TEST(BaPslBa, AbstractionAndImplicants)
+{
+  ModelEnv m(kModel);
+  ASSERT_TRUE(m.ok);
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    Prop_ptr p = psl(m, "x = 1 & (eventually! (y > 2)) & (1 < 2) & !(x = 1)");
+    BaPsl_Ba_ptr ba = BaPsl_Ba_create(m.env);
+    BaPsl_Ba_set_psl_prop(ba, p);
+    BaPsl_Ba_set_path_quantifier(ba, 0);
+    BaPsl_Ba_set_path_quantifier(ba, 0);  // no change
+    BaPsl_Ba_generate_ba(ba);
+    // The left operand first; the constant comparison stays; x = 1 twice
+    // gets one atom.
+    EXPECT_EQ(text_of(m.env, cdr(BaPsl_Ba_get_ba_formula(ba))),
+              "(((__BAPSL_BA__SAT00000 & __BAPSL_BA__THEORY00001) & 1 < 2) & !__BAPSL_BA__SAT00000)");
+    EXPECT_EQ(Olist_get_size(BaPsl_Ba_get_ba_sat_atoms(ba)), 1);
+    EXPECT_EQ(Olist_get_size(BaPsl_Ba_get_ba_theory_atoms(ba)), 1);
+    auto sat = (node_ptr)Oiter_element(Olist_first(BaPsl_Ba_get_ba_sat_atoms(ba)));
+    auto theory = (node_ptr)Oiter_element(Olist_first(BaPsl_Ba_get_ba_theory_atoms(ba)));
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+    node_ptr one = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(1), nullptr);
+    node_ptr zero = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(0), nullptr);
+    // sat true, theory false, in list order.
+    node_ptr pairs = NodeMgr_cons(nodes, NodeMgr_find_node(nodes, COLON, sat, one),
+                                  NodeMgr_cons(nodes, NodeMgr_find_node(nodes, COLON, theory, zero), nullptr));
+    EXPECT_EQ(text_of(m.env, cdr(bapsl_ba_convert_pi_listpairs_to_pslnode(ba, pairs, false))),
+              "(!eventually! ((y > 2)) & x = 1)");
+    EXPECT_EQ(text_of(m.env, cdr(bapsl_ba_convert_pi_listpairs_to_pslnode(ba, pairs, true))),
+              "((!__BAPSL_BA__THEORY00001 -> !eventually! ((y > 2))) & (__BAPSL_BA__SAT00000 -> x = 1))");
+    EXPECT_EQ(text_of(m.env, cdr(bapsl_ba_convert_pi_listpairs_to_pslnode(ba, nullptr, false))), "TRUE");
+    // The abstraction is unsatisfiable: no implicant, no fair-path check.
+    EXPECT_EQ(BaPsl_Ba_check(ba, true, false, false, true, false, false), 0);
+    BaPsl_Ba_destroy(ba);
+    Prop_destroy(p);
+  })) << m.take_err();
+}
+
+TEST(BaPslBa, TimeoutsAndNodeCount)
+{
+  ModelEnv m(kModel);
+  ASSERT_TRUE(m.ok);
+  BaPsl_Ba_ptr ba = BaPsl_Ba_create(m.env);
+  BaPsl_Ba_set_timeouts(ba, 1, 100);
+  EXPECT_EQ(ba->construction_timeout, 2u);
+  EXPECT_EQ(ba->search_timeout, 101u);
+  BaPsl_Ba_set_search_timeout(ba, 0);
+  EXPECT_EQ(ba->search_timeout, 0u);
+  BaPsl_Ba_destroy(ba);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr x = NodeMgr_find_node(nodes, ATOM, (node_ptr)"x", nullptr);
+  node_ptr sum = NodeMgr_find_node(nodes, PLUS, x, x);
+  node_ptr f = NodeMgr_find_node(nodes, AND, sum, sum);
+  EXPECT_EQ(bapsl_node_count(m.env, f, 0), 3);
+  EXPECT_EQ(bapsl_node_count(m.env, f, 1), 5);  // the second sum counts 1
+  EXPECT_EQ(bapsl_node_count(m.env, f, 2), 7);  // each shared node in full
+}
+
+struct Gen {
+  std::mt19937 rng;
+  explicit Gen(unsigned seed) : rng(seed) {}
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+  std::string atom()
+  {
+    switch (pick(5)) {
+      case 0: return "a";
+      case 1: return "b";
+      case 2: return "x = " + std::to_string(pick(4));
+      case 3: return "y < " + std::to_string(1 + pick(3));
+      default: return "!a";
+    }
+  }
+  std::string formula(int depth)
+  {
+    if (depth == 0 || pick(4) == 0) return atom();
+    const std::string f = formula(depth - 1);
+    switch (pick(10)) {
+      case 0: return "always (" + f + ")";
+      case 1: return "eventually! (" + f + ")";
+      case 2: return "next (" + f + ")";
+      case 3: return "!(" + f + ")";
+      case 4: return "(" + f + ") until! (" + formula(depth - 1) + ")";
+      case 5: return "(" + f + ") until (" + formula(depth - 1) + ")";
+      case 6: return "(" + f + ") -> (" + formula(depth - 1) + ")";
+      case 7: return "(" + f + ") | (" + formula(depth - 1) + ")";
+      default: return "(" + f + ") & (" + formula(depth - 1) + ")";
+    }
+  }
+  std::string model()
+  {
+    std::string m = "MODULE main\nVAR a : boolean; b : boolean; x : 0..3; y : 0..3;\nASSIGN\n";
+    const char* xs[] = {"case a : (x + 1) mod 4; TRUE : x; esac", "(x + 1) mod 4", "case b : 0; TRUE : x; esac"};
+    const char* bs[] = {"!b | a", "a", "!b"};
+    m += "  init(x) := 0; next(x) := " + std::string(xs[pick(3)]) + ";\n";
+    m += "  init(b) := FALSE; next(b) := " + std::string(bs[pick(3)]) + ";\n";
+    if (pick(2) == 0) m += "  next(y) := case x = 3 : 0; TRUE : (y + 1) mod 4; esac;\n";
+    if (pick(3) == 0) m += "JUSTICE a\n";
+    if (pick(3) == 0) m += "INVAR !(a & b)\n";
+    return m;
+  }
+};
+
+// Whether some fair path of the model satisfies f: by the LTL check of
+// NOT f (false exactly when such a path exists).
+int oracle(ModelEnv& m, const std::string& f)
+{
+  int result = -1;
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    Prop_ptr p = psl(m, "!(" + f + ")");
+    Ltl_CheckLtlSpec(m.env, p);
+    result = Prop_get_status(p) == Prop_False ? 1 : Prop_get_status(p) == Prop_True ? 0 : -1;
+    Prop_destroy(p);
+  })) << f << m.take_err();
+  return result;
+}
+
+struct Route {
+  const char* name;
+  bool abstraction;
+  bool use_bdd;
+  bool feedback;
+};
+
+int run_route(ModelEnv& m, const std::string& f, int quantifier, const Route& r)
+{
+  int result = -1;
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    Prop_ptr p = psl(m, f);
+    BaPsl_Ba_ptr ba = BaPsl_Ba_create(m.env);
+    BaPsl_Ba_set_psl_prop(ba, p);
+    BaPsl_Ba_set_path_quantifier(ba, quantifier);
+    if (r.abstraction) {
+      BaPsl_Ba_generate_ba(ba);
+      result = BaPsl_Ba_check(ba, r.use_bdd, r.feedback, false, true, false, false);
+    } else {
+      result = BaPsl_Ba_check_noba(ba, r.use_bdd, false, true, false, false);
+    }
+    BaPsl_Ba_destroy(ba);
+    Prop_destroy(p);
+  })) << f << m.take_err();
+  m.take_out();
+  m.take_err();
+  return result;
+}
+
+// Every route answers as the LTL check does, in both path quantifiers (the
+// universal one asks whether the property can fail), and checks in a row
+// share one environment.
+TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
+{
+  Gen g(1357);
+  const Route routes[] = {
+      {"bdd", true, true, false},        {"bdd feedback", true, true, true}, {"sat", true, false, false},
+      {"sat feedback", true, false, true}, {"bdd noba", false, true, false}, {"sat noba", false, false, false},
+  };
+  int checks = 0, satisfiable = 0, disagreements = 0;
+  for (int round = 0; round < 8; ++round) {
+    const std::string text = g.model();
+    BmcModel b(text.c_str());
+    ASSERT_TRUE(b.m.ok) << text;
+    unset_counter_examples(OptsHandler_of(b.m.env));
+    for (int k = 0; k < 6; ++k) {
+      const std::string f = g.formula(3);
+      const int exists = oracle(b.m, f);
+      const int fails = oracle(b.m, "!(" + f + ")");
+      ASSERT_GE(exists, 0) << f;
+      ASSERT_GE(fails, 0) << f;
+      for (const Route& r : routes) {
+        for (int quantifier : {0, 1}) {
+          const int expected = quantifier == 0 ? exists : fails;
+          // The bounded SAT search proves the absence of a fair path only by
+          // its completeness check, which on liveness formulas can need
+          // bounds far beyond what a test can wait for: the SAT routes are
+          // asked for the satisfiable cases here, and for unsatisfiable ones
+          // in the fixed table below.
+          if (!r.use_bdd && expected == 0) continue;
+          const int got = run_route(b.m, f, quantifier, r);
+          ++checks;
+          satisfiable += expected;
+          if (got != expected) {
+            ++disagreements;
+            ADD_FAILURE() << r.name << " quantifier " << quantifier << " " << f << " expected " << expected
+                          << " got " << got << "\n" << text;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(disagreements, 0);
+  EXPECT_GT(satisfiable, checks / 10);
+  EXPECT_LT(satisfiable, checks - checks / 10);
+  printf("checks %d, satisfiable %d, disagreements %d\n", checks, satisfiable, disagreements);
+}
+
+// Without the machines of bounded model checking the SAT method cannot
+// search: the check ends with an error instead of retrying in every round.
+TEST(BaPslBa, FailedBoundedSearchEndsTheCheck)
+{
+  ModelEnv m(kModel);
+  ASSERT_TRUE(m.ok);
+  bool finished = false;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    Prop_ptr p = psl(m, "eventually! (x = 3)");
+    BaPsl_Ba_ptr ba = BaPsl_Ba_create(m.env);
+    BaPsl_Ba_set_psl_prop(ba, p);
+    BaPsl_Ba_set_path_quantifier(ba, 0);
+    BaPsl_Ba_generate_ba(ba);
+    BaPsl_Ba_check(ba, false, false, false, true, false, false);
+    finished = true;
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(finished);
+  EXPECT_NE(m.take_err().find("The bounded search for a fair path failed"), std::string::npos);
+}
+
+// Unsatisfiable formulas that the SAT routes decide (the completeness check
+// terminates at small bounds), next to satisfiable ones in the same runs.
+TEST(BaPslBa, SatRoutesProveUnsatisfiableFormulas)
+{
+  const struct {
+    const char* formula;
+    int quantifier;
+    int expected;
+  } cases[] = {
+      {"(next (b)) & (always (!b))", 0, 0},
+      {"always (x < 2) & (eventually! (x = 3))", 0, 0},
+      {"b", 0, 0},              // b starts FALSE
+      {"!b", 1, 0},  // the property cannot fail
+      {"(!b) & (next (next (x = 1)))", 0, 1},
+      {"always (!a)", 0, 1},
+  };
+  const Route routes[] = {{"sat", true, false, false}, {"sat feedback", true, false, true}, {"sat noba", false, false, false}};
+  BmcModel b(kModel);
+  ASSERT_TRUE(b.m.ok);
+  unset_counter_examples(OptsHandler_of(b.m.env));
+  for (const auto& c : cases) {
+    ASSERT_EQ(oracle(b.m, c.quantifier == 0 ? std::string(c.formula) : "!(" + std::string(c.formula) + ")"), c.expected)
+        << c.formula;
+    for (const Route& r : routes) EXPECT_EQ(run_route(b.m, c.formula, c.quantifier, r), c.expected) << r.name << " " << c.formula;
+  }
+}
+
+}  // namespace
+
