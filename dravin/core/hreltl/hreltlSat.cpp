@@ -183,7 +183,6 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool, bool
     // found as well as proofs.
     opts.callback_param.bmc_lockstep = true;
     opts.compute_cex = true;
-  opts.compute_cex = true;
     Prop_ptr answer = ReqanProxy_check_consistency(proxy, single, proxy_alg, time != nullptr ? &opts : nullptr);
     Set_ReleaseSet(single);
     status = Prop_get_status(answer);

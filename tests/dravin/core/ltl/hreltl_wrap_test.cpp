@@ -12,6 +12,7 @@
 #include "dravin/core/compile/DravinCompileStruct.h"
 #include "dravin/core/compile/DravinCompiler.h"
 #include "dravin/core/h2d/DravinHyb2Disc.h"
+#include "dravin/core/hreltl/DravinHreltl2Ltl.h"
 #include "dravin/core/hreltl/DravinHreltlWrap.h"
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSat.h"
@@ -31,6 +32,7 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
@@ -301,25 +303,53 @@ TEST_F(HreltlWrapTest, BmcVerdictsAgreeWithSatisfiability)
 
 namespace {
 
-// A derivative in a property is free on the discretised discrete steps
-// (the network has no flow there): a counterexample found through it is
-// not a verdict. Without this, "G der(t.level) <= 2" came back false on
-// the tank, whose flow keeps the rate within [1, 2].
-TEST_F(HreltlWrapTest, DerivativeCounterexamplesAreNotVerdicts)
+// Properties on derivatives. At a discrete step of the network the
+// derivative a property reads is the one of the current mode's flow, as on
+// timed steps: "G der(t.level) <= 2" holds on the tank, whose flow keeps the
+// rate within [1, 2] (it used to come back false through a free value
+// there), and "G (h.on -> der(h.temp) > 0)" on the thermostat. Violations
+// are genuine counterexamples, decided both by bounded model checking and
+// by the k-zeno check, and agree with the satisfiability check of the model
+// written as constraints.
+TEST_F(HreltlWrapTest, DerivativePropertiesAreDecided)
 {
   OptsHandler_set_int_option_value(OptsHandler_of(env), "bmc_length", 6);
-  for (const char* property : {"G der(t.level) <= 2", "G der(t.level) <= 1"}) {
-    SCOPED_TRACE(property);
-    DravinTranslateComp_ptr comp = chain(kTank);
-    ASSERT_NE(comp, nullptr);
-    Prop_ptr prop = Prop_create_partial(env, formula(kTankDecls, property), Prop_Ltl);
-    DravinMcWrapper_ptr w =
-        DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, DRAVIN_HRELTL_WRAP_BMC, new DravinHreltlWrapAlgOpts{0, 6, 6});
-    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
-    EXPECT_EQ(Prop_get_status(prop), Prop_Unchecked);
-    DravinHreltlWrap_destroy(w);
-    Prop_destroy(prop);
-    DravinTranslateComp_destroy(comp);
+  struct DerCase {
+    const char* model;
+    const char* decls;
+    const char* constraints;
+    const char* property;
+    bool holds;
+  } cases[] = {
+      {kTank, kTankDecls, kTankHreltl, "G der(t.level) <= 2", true},
+      {kTank, kTankDecls, kTankHreltl, "G der(t.level) >= 1", true},
+      {kTank, kTankDecls, kTankHreltl, "G der(t.level) <= 1", false},
+      {kTank, kTankDecls, kTankHreltl, "G (t.level > 0 -> der(t.level) < 2)", false},
+      {kThermo, kThermoDecls, kThermoHreltl, "G (h.on -> der(h.temp) > 0)", true},
+      {kThermo, kThermoDecls, kThermoHreltl, "G (!h.on -> der(h.temp) = -1)", true},
+      {kThermo, kThermoDecls, kThermoHreltl, "G (h.on -> der(h.temp) >= 2)", false},
+      {kThermo, kThermoDecls, kThermoHreltl, "G der(h.temp) > 0", false},
+  };
+  for (const DerCase& c : cases) {
+    SCOPED_TRACE(c.property);
+    const std::string negation = std::string(c.constraints) + " & !(" + c.property + ")";
+    EXPECT_EQ(sat(c.decls, negation), c.holds ? 'B' : 'S');
+    EXPECT_EQ(sat(c.decls, negation, HRELTL_SAT_KZENO), c.holds ? 'U' : 'S');
+    for (int engine : {DRAVIN_HRELTL_WRAP_BMC, DRAVIN_HRELTL_WRAP_KZENO}) {
+      const bool kzeno = engine == DRAVIN_HRELTL_WRAP_KZENO;
+      DravinTranslateComp_ptr comp = chain(c.model, kzeno);
+      ASSERT_NE(comp, nullptr);
+      Prop_ptr prop = Prop_create_partial(env, formula(c.decls, c.property), Prop_Ltl);
+      DravinMcWrapper_ptr w =
+          DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, engine, new DravinHreltlWrapAlgOpts{0, 6, 6});
+      EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+      const PropStatus holds = kzeno ? Prop_True : Prop_Unchecked;
+      EXPECT_EQ(Prop_get_status(prop), c.holds ? holds : Prop_False) << (kzeno ? "k-zeno" : "BMC");
+      if (!c.holds) EXPECT_GT(Prop_get_trace(prop), 0);
+      DravinHreltlWrap_destroy(w);
+      Prop_destroy(prop);
+      DravinTranslateComp_destroy(comp);
+    }
   }
 }
 
@@ -539,6 +569,101 @@ TEST_F(HreltlWrapTest, BddVerdictsOnADiscreteNetwork)
   }
   EXPECT_TRUE(reached);
   DravinHreltlWrap_destroy(w);
+  DravinTranslateComp_destroy(comp);
+}
+
+}  // namespace
+
+namespace {
+
+// HRELTL properties of a problem without continuous variables, checked by
+// BDD LTL model checking through the HRELTL-to-LTL step that reads them as
+// plain LTL (time elapses between discrete steps, variables keep their
+// values while it does; infinite-precision variables by predicate
+// abstraction). Verdicts agree with the k-zeno satisfiability check of the
+// negation, and a translated property is translated once.
+TEST_F(HreltlWrapTest, PropertiesWithoutContinuousVariablesByBdd)
+{
+  struct NcCase {
+    const char* decls;
+    const char* property;
+    bool holds;
+  } cases[] = {
+      {"a : boolean; n : 0..3;", "TRUE", true},
+      {"a : boolean; n : 0..3;", "G a", false},
+      {"a : boolean; n : 0..3;", "a -> G a", false},
+      // Only discrete steps change a: with none changing it, a stays.
+      {"a : boolean; n : 0..3;", "(a & G (STEP -> next(a) = a)) -> G a", true},
+      {"a : boolean; n : 0..3;", "F G a | G F !a", true},
+      {"a : boolean; n : 0..3;", "G (n < 3) | F n = 3", true},
+      // X speaks of a discrete step, which need not come.
+      {"a : boolean; n : 0..3;", "a -> X a", false},
+      {"x : real;", "G (x > 0 -> x > -1)", true},
+      {"x : real;", "G x > 0", false},
+  };
+  for (const NcCase& c : cases) {
+    SCOPED_TRACE(c.property);
+    EXPECT_EQ(sat(c.decls, std::string("!(") + c.property + ")", HRELTL_SAT_KZENO), c.holds ? 'U' : 'S');
+    reset();
+    std::string text = std::string("VAR ") + c.decls + " CONSTRAINT TRUE";
+    ASSERT_EQ(Hreltl_parser_read_from_string(env, text.c_str()), 0);
+    Hreltl_ptr problem = Hreltl_compile(env, hreltl_parsed);
+    DravinTranslateBase_ptr step = DravinHreltlNoContinuous2Ltl_create(env, (HrcNode_ptr)problem);
+    EXPECT_FALSE(DravinTranslateBase_is_dst_abstract(step));
+    Prop_ptr prop = Prop_create_partial(env, formula(c.decls, c.property), Prop_Ltl);
+    Prop_ptr dst = DravinTranslateBase_trans_prop(step, prop);
+    ASSERT_NE(dst, nullptr);
+    EXPECT_EQ(DravinTranslateBase_trans_prop(step, prop), dst);
+    ASSERT_EQ(DravinTranslate_go_trux(DravinTranslateBase_get_dst_env(step), DravinTranslateBase_get_dst_cmps(step),
+                                      (SexpFsm_ptr)DravinTranslateBase_get_dst_model(step)),
+              0);
+    DravinMcWrapper_ptr w = DravinHreltlWrap_create(step, 2, DRAVIN_HRELTL_WRAP_BDD, nullptr);
+    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+    EXPECT_EQ(Prop_get_status(prop), c.holds ? Prop_True : Prop_False);
+    DravinHreltlWrap_destroy(w);
+    Prop_destroy(prop);
+    DravinHreltlNoContinuous2Ltl_destroy(step);
+    Hreltl_destroy(problem);
+  }
+}
+
+// The k-zeno problem of a property written as VMT: the monolithic model,
+// the property and the factor of the time divergence; a wrapper whose
+// preconditions failed writes nothing.
+TEST_F(HreltlWrapTest, KZenoProblemAsVmt)
+{
+  DravinTranslateComp_ptr comp = chain(kTank, true);
+  ASSERT_NE(comp, nullptr);
+  Prop_ptr prop = Prop_create_partial(env, formula(kTankDecls, "G t.level <= 10"), Prop_Ltl);
+  DravinMcWrapper_ptr w = DravinKZenoWrap_create((DravinTranslateBase_ptr)comp, 1, 0, true, true, 4, 4, 0, true);
+  ASSERT_TRUE(DravinMcWrapper_is_initialized(w));
+  FILE* f = tmpfile();
+  EXPECT_EQ(DravinKZenoWrap_write_vmt(w, prop, f), 0);
+  rewind(f);
+  std::string text(1 << 16, '\0');
+  text.resize(fread(text.data(), 1, text.size(), f));
+  fclose(f);
+  EXPECT_NE(text.find(":live-property"), std::string::npos) << text;
+  EXPECT_NE(text.find("factor"), std::string::npos) << text;
+  EXPECT_NE(text.find("t.level"), std::string::npos) << text;
+  DravinKZenoWrap_destroy(w);
+
+  // Without the time variable the wrapper refuses, and writes nothing.
+  DravinTranslateComp_destroy(comp);
+  comp = chain(kTank, false);
+  ASSERT_NE(comp, nullptr);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* err = tmpfile();
+  StreamMgr_set_error_stream(streams, err);
+  w = DravinKZenoWrap_create((DravinTranslateBase_ptr)comp, 1, 0, true, true, 4, 4, 0, true);
+  StreamMgr_reset_error_stream(streams);
+  fclose(err);
+  f = tmpfile();
+  EXPECT_EQ(DravinKZenoWrap_write_vmt(w, prop, f), 1);
+  EXPECT_EQ(ftell(f), 0);
+  fclose(f);
+  DravinKZenoWrap_destroy(w);
+  Prop_destroy(prop);
   DravinTranslateComp_destroy(comp);
 }
 
