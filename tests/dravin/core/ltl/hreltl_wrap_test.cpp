@@ -27,6 +27,17 @@
 #include "dravin/core/translate/DravinTranslateBase.h"
 #include "dravin/core/translate/DravinTranslateComp.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
+#include "dravin/core/network/DravinNetwork.h"
+#include "dravin/core/network/DravinNetworkAsync.h"
+#include "tarvo/core/utils/Set.h"
+#include "dravin/core/utils/dravinTraceUtils.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/enc.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
@@ -665,6 +676,115 @@ TEST_F(HreltlWrapTest, KZenoProblemAsVmt)
   DravinKZenoWrap_destroy(w);
   Prop_destroy(prop);
   DravinTranslateComp_destroy(comp);
+}
+
+}  // namespace
+
+namespace {
+
+// The global trace of a discrete asynchronous network from traces of its
+// processes: a local event moves its process alone, a shared event moves
+// both partners in one step when both show it, a process whose trace ended
+// stutters, and a process whose partner's trace ended waits: the trace
+// stops once no process can move.
+TEST_F(HreltlWrapTest, GlobalTraceOfProcessTraces)
+{
+  reset();
+  auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+  std::string path = write_file("pair.lumo",
+                                "MODULE main VAR p : P; q : P;\n"
+                                "SYNC p, q EVENTS inc, inc;\n"
+                                "MODULE P EVENT inc, other;\n"
+                                "VAR x : 0..3;\nINIT x = 0\n"
+                                "TRANS (EVENT = inc -> next(x) = (x + 1) mod 4) & (EVENT = other -> next(x) = x)\n");
+  ASSERT_EQ(DravinParseFile(env, status, path.c_str()), 0);
+  ASSERT_EQ(DravinCompileModel(env, true), 0);
+  auto net = (DravinNetwork_ptr)DravinGetModel(env);
+  Enc_init_bool_encoding(env);
+  Enc_init_bdd_encoding(env, nullptr);
+  for (const char* key : {ENV_BOOL_ENCODER, ENV_BDD_ENCODER}) BaseEnc_commit_layer((BaseEnc_ptr)TarvoEnv_get_value(env, key), "model");
+  Trux_init_trux_encoding(env);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  // The symbols by their printed names.
+  std::map<std::string, node_ptr> by_name;
+  SymbTableIter si;
+  SYMB_TABLE_FOREACH(st, si, STT_VAR) by_name[in_env(SymbTable_iter_get_symbol(st, &si))] = SymbTable_iter_get_symbol(st, &si);
+  ASSERT_TRUE(by_name.count("p.x") && by_name.count("q.x") && by_name.count("p.EVENT") && by_name.count("q.EVENT"));
+  node_ptr inc = nullptr, other = nullptr;
+  SymbType_ptr ev_type = SymbTable_get_var_type(st, by_name["p.EVENT"]);
+  for (node_ptr l = SymbType_get_enum_type_values(ev_type); l != nullptr; l = cdr(l)) {
+    if (in_env(car(l)) == "inc") inc = car(l);
+    if (in_env(car(l)) == "other") other = car(l);
+  }
+  ASSERT_NE(inc, nullptr);
+  ASSERT_NE(other, nullptr);
+  auto process_trace = [&](const char* proc, std::vector<std::pair<int, node_ptr>> steps) {
+    node_ptr xv = by_name[std::string(proc) + ".x"], ev = by_name[std::string(proc) + ".EVENT"];
+    NodeList_ptr lang = NodeList_create();
+    NodeList_append(lang, xv);
+    NodeList_append(lang, ev);
+    Trace_ptr t = Trace_create(st, proc, TRACE_TYPE_CNTEXAMPLE, lang, false);
+    NodeList_destroy(lang);
+    TraceIter pos = Trace_first_iter(t);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      if (i > 0) pos = Trace_append_step(t);
+      Trace_step_put_value(t, pos, xv, ExprMgr_number(x, steps[i].first));
+      Trace_step_put_value(t, pos, ev, steps[i].second);
+    }
+    return TraceMgr_register_trace(traces, t) + 1;
+  };
+  {
+    Set_t local = DravinNetworkAsync_get_local_alphabet(net, DravinNetworkIter_get_proc(DravinNetworkIter_get_first(net, 1)));
+    EXPECT_FALSE(Set_IsMember(local, (Set_Element_t)inc));
+    EXPECT_TRUE(Set_IsMember(local, (Set_Element_t)other));
+    Set_ReleaseSet(local);
+  }
+  hash_ptr map = new_assoc();
+  insert_assoc(map, DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(DravinNetworkIter_get_first(net, 1))),
+               (node_ptr)(intptr_t)process_trace("p", {{0, other}, {0, inc}, {1, inc}}));
+  DravinNetworkIter second = DravinNetworkIter_get_first(net, 1);
+  DravinNetworkIter_get_next(&second);
+  insert_assoc(map, DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(second)),
+               (node_ptr)(intptr_t)process_trace("q", {{0, inc}, {1, inc}}));
+  const int index = dravin_trace_utils_construct_global_trace(Trux_get_trux_encoding(env), net, map);
+  free_assoc(map);
+  ASSERT_GE(index, 0);
+  Trace_ptr global = TraceMgr_get_trace_at_index(traces, index);
+  std::vector<std::string> rows;
+  TraceIter step;
+  TRACE_FOREACH(global, step)
+  {
+    std::string row;
+    for (const char* n : {"p.x", "p.EVENT", "q.x", "q.EVENT"}) {
+      node_ptr v = Trace_step_get_value(global, step, by_name[n]);
+      row += (v != nullptr ? in_env(v) : std::string("-")) + " ";
+    }
+    rows.push_back(row);
+  }
+  // Both start; p takes inc with q; then q has ended and p waits for it.
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "0 other 0 inc ");
+  EXPECT_EQ(rows[1], "0 inc 1 inc ");
+  EXPECT_LE(rows.size(), 3u);
+  if (rows.size() == 3) {
+    EXPECT_EQ(rows[2].substr(0, 2), "- ") << rows[2];
+  }
+
+  // An unregistered trace prints with the default plug-in.
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* out = tmpfile();
+  StreamMgr_set_output_stream(streams, out);
+  Trace_ptr copy = dravin_trace_utils_map(env, env, global, nullptr, false);
+  EXPECT_EQ(dravin_trace_utils_print_unregistered_trace(env, copy, nullptr, -1), 0);
+  StreamMgr_reset_output_stream(streams);
+  std::string text(1 << 14, '\0');
+  rewind(out);
+  text.resize(fread(text.data(), 1, text.size(), out));
+  fclose(out);
+  EXPECT_NE(text.find("q.x = 1"), std::string::npos) << text;
+  Trace_destroy(copy);
 }
 
 }  // namespace
