@@ -1,0 +1,143 @@
+// Encoder stacks and solver queries of the hybrid front end: a private stack
+// answers like the solver should and gives back its assertions and unsat
+// cores as expressions; SMT problems are written as SMT-LIB; properties go
+// into hierarchies in database order, and ill-typed HRELTL formulas are not
+// added to a database.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "dravin/core/utils/dravinEncUtils.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/mc/model_env.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+const char* kModel = "MODULE main\nVAR x : 0..7; b : boolean;\n";
+
+struct Fixture {
+  ModelEnv m{kModel};
+  SymbTable_ptr st() const { return (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE); }
+  ExprMgr_ptr x() const { return (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER); }
+  NodeMgr_ptr nodes() const { return (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR); }
+  node_ptr sym(const char* s) const
+  {
+    return NodeMgr_find_node(nodes(), DOT, nullptr, cdr(SymbTable_get_symbol_from_str(st(), s)));
+  }
+  std::string print(node_ptr n) const
+  {
+    char* t = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(m.env, ENV_WFF_PRINTER), n);
+    std::string s = t;
+    free(t);
+    return s;
+  }
+};
+
+TEST(DravinEncUtils, PrivateStackAnswersAndReportsItsAssertions)
+{
+  Fixture f;
+  ASSERT_TRUE(f.m.ok);
+  ExprMgr_ptr x = f.x();
+  TruxEnc_ptr enc = dravin_utils_create_all_enc(f.st(), true, false, false, nullptr);
+  ASSERT_NE(enc, nullptr);
+  node_ptr low = ExprMgr_attime(x, NodeMgr_find_node(f.nodes(), LT, f.sym("x"), ExprMgr_number(x, 3)), 0, nullptr);
+  node_ptr high = ExprMgr_attime(x, NodeMgr_find_node(f.nodes(), GT, f.sym("x"), ExprMgr_number(x, 5)), 0, nullptr);
+  TruxEnc_assert_expr(enc, low);
+  EXPECT_EQ(TruxEnc_solve(enc), 1);
+  TruxEnc_assert_expr(enc, high);
+  EXPECT_EQ(TruxEnc_solve(enc), 0);
+  const std::string asserted = f.print(dravin_utils_get_asserted_formulas(enc));
+  EXPECT_NE(asserted.find("x"), std::string::npos) << asserted;
+  EXPECT_NE(f.print(dravin_utils_get_asserted_expr(enc)), "TRUE");
+  // The core of two contradicting bounds is not TRUE.
+  EXPECT_NE(f.print(dravin_utils_get_unsat_core(enc)), "TRUE");
+
+  // Written as SMT-LIB 2; an unwritable path gives none.
+  char name[] = "/tmp/dravin_enc_XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  char* copy = dravin_utils_dump_smt_problem(enc, ExprMgr_and(x, low, high), name, false, "; head\n", "; foot\n");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(copy, name);
+  free(copy);
+  FILE* in = fopen(name, "r");
+  std::string text(1 << 14, '\0');
+  text.resize(fread(text.data(), 1, text.size(), in));
+  fclose(in);
+  remove(name);
+  EXPECT_EQ(text.rfind("; head\n", 0), 0u) << text;
+  EXPECT_NE(text.find("assert"), std::string::npos) << text;
+  EXPECT_NE(text.find("; foot\n"), std::string::npos) << text;
+  EXPECT_EQ(dravin_utils_dump_smt_problem(enc, low, "/nonexistent/dir/x.smt2", false, nullptr, nullptr), nullptr);
+
+  dravin_utils_reset_menc(enc);
+  EXPECT_EQ(TruxEnc_solve(enc), 1);
+  dravin_utils_destroy_all_enc(enc);
+}
+
+TEST(DravinEncUtils, GlobalEncodingsHoldTheModelLayerAndLetItGo)
+{
+  Fixture f;
+  ASSERT_TRUE(f.m.ok);
+  dravin_utils_init_encodings(f.m.env);
+  for (const char* key : {ENV_BOOL_ENCODER, ENV_BDD_ENCODER, ENV_TRUX_ENCODER}) {
+    ASSERT_TRUE(TarvoEnv_has_value(f.m.env, key)) << key;
+    EXPECT_TRUE(BaseEnc_layer_occurs((BaseEnc_ptr)TarvoEnv_get_value(f.m.env, key), "model")) << key;
+  }
+  dravin_utils_deinit_encodings(f.m.env);
+  for (const char* key : {ENV_BOOL_ENCODER, ENV_BDD_ENCODER, ENV_TRUX_ENCODER}) {
+    EXPECT_FALSE(BaseEnc_layer_occurs((BaseEnc_ptr)TarvoEnv_get_value(f.m.env, key), "model")) << key;
+  }
+  dravin_utils_deinit_encodings(f.m.env);  // nothing left to remove
+}
+
+TEST(DravinEncUtils, PropertiesIntoHierarchiesAndDatabases)
+{
+  Fixture f;
+  ASSERT_TRUE(f.m.ok);
+  auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(f.m.env, ENV_PROP_DB);
+  ASSERT_NE(db, nullptr);
+  node_ptr b = f.sym("b");
+  node_ptr nb = ExprMgr_not(f.x(), b);
+  node_ptr gb = NodeMgr_find_node(f.nodes(), OP_GLOBAL, b, nullptr);
+  const int p1 = dravin_utils_prop_db_create_and_add(f.m.env, db, f.st(), gb, Prop_Ltl);
+  const int p2 = dravin_utils_prop_db_create_and_add(f.m.env, db, f.st(), b, Prop_Invar);
+  const int p3 = dravin_utils_prop_db_create_and_add(f.m.env, db, f.st(), nb, Prop_Ltl);
+  ASSERT_GE(p1, 0);
+  ASSERT_GE(p2, 0);
+  ASSERT_GE(p3, 0);
+  FlatHierarchy_ptr fh = FlatHierarchy_create(f.st());
+  dravin_utils_copy_prop_to_hierarchy(f.m.env, db, fh);
+  node_ptr ltl = FlatHierarchy_get_ltlspec(fh);
+  ASSERT_NE(ltl, nullptr);
+  ASSERT_NE(cdr(ltl), nullptr);
+  EXPECT_EQ(car(car(ltl)), gb);
+  EXPECT_EQ(car(car(cdr(ltl))), nb);
+  EXPECT_EQ(cdr(cdr(ltl)), nullptr);
+  ASSERT_NE(FlatHierarchy_get_invarspec(fh), nullptr);
+  EXPECT_EQ(car(car(FlatHierarchy_get_invarspec(fh))), b);
+  FlatHierarchy_destroy(fh);
+
+  // A formula without type is checked: b + 1 is no formula.
+  f.m.take_err();
+  node_ptr bad = NodeMgr_find_node(f.nodes(), PLUS, b, ExprMgr_number(f.x(), 1));
+  EXPECT_EQ(dravin_utils_prop_db_create_and_add(f.m.env, db, f.st(), bad, Prop_NoType), -1);
+  const std::string err = f.m.take_err();
+  EXPECT_NE(err.find("ERROR: Property \""), std::string::npos) << err;
+  EXPECT_NE(err.find("is not correct or not well typed."), std::string::npos) << err;
+  EXPECT_GE(dravin_utils_prop_db_create_and_add(f.m.env, db, f.st(), gb, Prop_NoType), 0);
+}
+
+}  // namespace
