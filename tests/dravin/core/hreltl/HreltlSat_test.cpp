@@ -10,6 +10,15 @@
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSat.h"
 #include "hreltl_env.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/mc/model_env.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 
 namespace {
@@ -218,6 +227,33 @@ TEST(HreltlSat, NonLinearPredicatesOnDerivativesAreRefused)
     EXPECT_FALSE(ok);
     EXPECT_NE(e.take_err().find("not allowed in predicate on derivative"), std::string::npos);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The product of a machine with the tableau of an LTL formula: the
+// tableau's variables join the machine's, its fairness comes along, and
+// the given machine is left as it was.
+TEST(HreltlSat, ProductWithTheTableauOfAFormula)
+{
+  ModelEnv m("MODULE main\nVAR b : boolean;\nASSIGN init(b) := FALSE;\n");
+  ASSERT_TRUE(m.ok);
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr b = NodeMgr_find_node(nodes, DOT, nullptr, cdr(SymbTable_get_symbol_from_str(st, "b")));
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "tableau_layer", SYMB_LAYER_POS_BOTTOM);
+  HrcNode_ptr module = HrcNode_create(m.env);
+  const int before = NodeList_get_length(SexpFsm_get_vars_list(fsm));
+  SexpFsm_ptr product =
+      Hreltl_Sat_build_product_sexp_fsm(module, fsm, layer, NodeMgr_find_node(nodes, OP_FUTURE, b, nullptr));
+  EXPECT_GT(NodeList_get_length(SexpFsm_get_vars_list(product)), before);
+  EXPECT_EQ(NodeList_get_length(SexpFsm_get_vars_list(fsm)), before);
+  EXPECT_NE(SexpFsm_get_justice(product), nullptr);
+  SexpFsm_destroy(product);
+  HrcNode_destroy(module);
 }
 
 }  // namespace

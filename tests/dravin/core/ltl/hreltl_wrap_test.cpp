@@ -16,6 +16,7 @@
 #include "dravin/core/hreltl/DravinHreltlWrap.h"
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSat.h"
+#include "dravin/core/ltl/DravinKZeno.h"
 #include "dravin/core/ltl/DravinLtlBounds.h"
 #include "dravin/core/ltl/DravinLtlWrap.h"
 #include "dravin/core/parser/dravinParser.h"
@@ -785,6 +786,55 @@ TEST_F(HreltlWrapTest, GlobalTraceOfProcessTraces)
   fclose(out);
   EXPECT_NE(text.find("q.x = 1"), std::string::npos) << text;
   Trace_destroy(copy);
+}
+
+}  // namespace
+
+namespace {
+
+// The factor candidates of the translated model printed one per line (an
+// invariant's bound, 1, then a crossing time of the level), and
+// HRELTL property strings parsed into the property database: a formula is
+// added, a syntax error and an ill-typed formula are reported and not.
+TEST_F(HreltlWrapTest, BoundsListAndPropertyStrings)
+{
+  DravinTranslateComp_ptr comp = chain(kTank);
+  ASSERT_NE(comp, nullptr);
+  FILE* out = tmpfile();
+  EXPECT_EQ(DravinLtl_get_bounds(env, out), 0);
+  std::string text(4096, '\0');
+  rewind(out);
+  text.resize(fread(text.data(), 1, text.size(), out));
+  fclose(out);
+  EXPECT_EQ(text.rfind("List of bounds found for the models:\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\n10\n"), std::string::npos) << text;
+  // The weak bounds, 1, then the crossing times of the model's predicates.
+  const size_t one = text.find("\n1\n");
+  ASSERT_NE(one, std::string::npos) << text;
+  EXPECT_LT(text.find("\n10\n"), one);
+  EXPECT_NE(text.find("t.level", one), std::string::npos) << text;
+  DravinTranslateComp_destroy(comp);
+
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* err = tmpfile();
+  StreamMgr_set_error_stream(streams, err);
+  const int good = Hreltl_parse_prop_str_opt(env, "G (der(t.level) <= 2 & t.level <= 10)");
+  const int syntax = Hreltl_parse_prop_str_opt(env, "G (t.level <=");
+  const int typed = Hreltl_parse_prop_str_opt(env, "G (t.level + 1)");
+  StreamMgr_reset_error_stream(streams);
+  std::string errors(4096, '\0');
+  rewind(err);
+  errors.resize(fread(errors.data(), 1, errors.size(), err));
+  fclose(err);
+  EXPECT_GE(good, 0);
+  EXPECT_EQ(syntax, -1);
+  EXPECT_EQ(typed, -1);
+  EXPECT_NE(errors.find("Parsing error: expected an \"HRELTLSPEC\" expression.\n"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("is not correct or not well typed.\n"), std::string::npos) << errors;
+  auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(env, ENV_PROP_DB);
+  Prop_ptr p = PropDbAccessor_get_prop_at_index(db, good);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Prop_get_type(p), Prop_NoType);
 }
 
 }  // namespace
