@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "dravin/core/utils/DravinPrinterRAHD.h"
 #include "dravin/core/utils/dravinSymbolUtils.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/compat/truxCompat.h"
@@ -22,7 +24,11 @@
 #include "tarvo/core/enc/enc.h"
 #include "tarvo/core/enc/utils/OrdGroups.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/NodeWalker.h"
+#include "tarvo/core/utils/Set.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
@@ -268,4 +274,94 @@ void dravin_stats_print_proc(TarvoEnv_ptr env, const char* label, int id, node_p
   StreamMgr_print_error(streams, "PROCESS %s NAME: ", label);
   StreamMgr_nprint_error(streams, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "%N", name);
   StreamMgr_print_error(streams, "\n");
+}
+
+/* --------------------------------------------------------------- RAHD */
+
+namespace {
+
+node_ptr rahd_rewrite(TarvoEnv_ptr env, node_ptr e)
+{
+  if (e == nullptr) return nullptr;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  auto one = [&] { return ExprMgr_number(x, 1); };
+  const int k = node_get_type(e);
+  switch (k) {
+    case ATTIME:
+      if (car(e) != nullptr && node_get_type(car(e)) == BIT) return NodeMgr_find_node(nodes, EQUAL, e, one());
+      return NodeMgr_find_node(nodes, ATTIME, rahd_rewrite(env, car(e)), cdr(e));
+    case FAILURE: case ARRAY: return nullptr;
+    case FALSEEXP: case TRUEEXP: case ATOM: case NUMBER: case DOT: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+      return e;
+    case BIT: return NodeMgr_find_node(nodes, EQUAL, e, one());
+    case NOT: {
+      node_ptr a = car(e);
+      const int ka = a != nullptr ? node_get_type(a) : 0;
+      switch (ka) {
+        case BIT: return NodeMgr_find_node(nodes, EQUAL, a, ExprMgr_number(x, 0));
+        case DOT: case ATOM: return ExprMgr_iff(x, a, ExprMgr_number(x, 0));
+        case EQUAL: return NodeMgr_find_node(nodes, NOTEQUAL, rahd_rewrite(env, car(a)), rahd_rewrite(env, cdr(a)));
+        case NOTEQUAL: return NodeMgr_find_node(nodes, EQUAL, rahd_rewrite(env, car(a)), rahd_rewrite(env, cdr(a)));
+        case LT: return NodeMgr_find_node(nodes, GE, rahd_rewrite(env, car(a)), rahd_rewrite(env, cdr(a)));
+        case GT: return NodeMgr_find_node(nodes, LE, rahd_rewrite(env, car(a)), rahd_rewrite(env, cdr(a)));
+        case LE: return NodeMgr_find_node(nodes, GT, rahd_rewrite(env, car(a)), rahd_rewrite(env, cdr(a)));
+        case GE: return NodeMgr_find_node(nodes, LT, rahd_rewrite(env, car(a)), rahd_rewrite(env, cdr(a)));
+        default:
+          ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
+      }
+    }
+    default: return NodeMgr_find_node(nodes, k, rahd_rewrite(env, car(e)), rahd_rewrite(env, cdr(e)));
+  }
+}
+
+// RAHD knows plain names only: a flat name DOT(nil, a) is a, a deeper one
+// the atom of its printed text without the dots.
+node_ptr rahd_names(TarvoEnv_ptr env, node_ptr e)
+{
+  if (e == nullptr) return nullptr;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  const int k = node_get_type(e);
+  if (k == DOT) {
+    if (car(e) == nullptr && cdr(e) != nullptr && node_get_type(cdr(e)) == ATOM) return cdr(e);
+    char* text = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), e);
+    std::string name;
+    for (const char* c = text; *c != '\0'; ++c) {
+      if (*c != '.') name += *c;
+    }
+    free(text);
+    return sym_intern(env, name.c_str());
+  }
+  switch (k) {
+    case ATOM: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case TRUEEXP: case FALSEEXP:
+    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+      return e;
+    default: return NodeMgr_find_node(nodes, k, rahd_names(env, car(e)), rahd_names(env, cdr(e)));
+  }
+}
+
+}  // namespace
+
+node_ptr dravin_utils_expr_to_rahd(TarvoEnv_ptr env, node_ptr expr) { return rahd_rewrite(env, expr); }
+
+void dravin_utils_dump_rahd(TarvoEnv_ptr env, node_ptr expr, FILE* expr_file, FILE* vars_file)
+{
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  MasterPrinter_ptr printer = MasterPrinter_create(env);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    MasterNodeWalker_register_walker(MASTER_NODE_WALKER(printer), NODE_WALKER(DravinPrinterRAHD_create(env, "RAHD Printer")));
+  });
+  if (!ok) {
+    MasterNodeWalker_destroy(MASTER_NODE_WALKER(printer));
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  Set_t vars = Formula_GetDependencies(st, expr, nullptr);
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    print_node(printer, vars_file, rahd_names(env, (node_ptr)Set_GetMember(vars, it)));
+    fputc(' ', vars_file);
+  }
+  Set_ReleaseSet(vars);
+  print_node(printer, expr_file, rahd_names(env, dravin_utils_expr_to_rahd(env, expr)));
+  MasterNodeWalker_destroy(MASTER_NODE_WALKER(printer));
 }

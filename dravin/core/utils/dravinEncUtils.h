@@ -63,5 +63,12 @@ void dravin_utils_copy_prop_to_hierarchy(TarvoEnv_ptr env, PropDbAccessor_ptr db
 // not added. Its index, or -1.
 int dravin_utils_prop_db_create_and_add(TarvoEnv_ptr env, PropDbAccessor_ptr db, SymbTable_ptr st, node_ptr expr,
                                         int type);
+// The expression for the RAHD printer: bits compared with 1 (0 under a
+// negation), a negated name compared with 0, negated relations turned into
+// their opposites; arrays and failures dropped.
+node_ptr dravin_utils_expr_to_rahd(TarvoEnv_ptr env, node_ptr expr);
+// The variables of the expression (blank-separated) and the rewritten
+// expression, both in RAHD syntax.
+void dravin_utils_dump_rahd(TarvoEnv_ptr env, node_ptr expr, FILE* expr_file, FILE* vars_file);
 // Error stream: the process's id and name.
 void dravin_stats_print_proc(TarvoEnv_ptr env, const char* label, int id, node_ptr name);

@@ -141,3 +141,44 @@ TEST(DravinEncUtils, PropertiesIntoHierarchiesAndDatabases)
 }
 
 }  // namespace
+
+namespace {
+
+// Expressions for the RAHD decision procedure: negated relations become
+// their opposites, a negated name a comparison with 0, arrays vanish; the
+// dump writes the variables and the rewritten expression.
+TEST(DravinEncUtils, RahdRewritingAndDump)
+{
+  Fixture f;
+  ASSERT_TRUE(f.m.ok);
+  NodeMgr_ptr n = f.nodes();
+  ExprMgr_ptr x = f.x();
+  node_ptr v = f.sym("x");
+  node_ptr three = ExprMgr_number(x, 3);
+  const std::pair<int, int> opposite[] = {{LT, GE}, {GT, LE}, {LE, GT}, {GE, LT}, {EQUAL, NOTEQUAL}, {NOTEQUAL, EQUAL}};
+  for (auto [from, to] : opposite) {
+    node_ptr r = dravin_utils_expr_to_rahd(f.m.env, NodeMgr_find_node(n, NOT, NodeMgr_find_node(n, from, v, three), nullptr));
+    EXPECT_EQ(r, NodeMgr_find_node(n, to, v, three)) << from;
+  }
+  node_ptr b = f.sym("b");
+  EXPECT_EQ(dravin_utils_expr_to_rahd(f.m.env, NodeMgr_find_node(n, NOT, b, nullptr)),
+            ExprMgr_iff(x, b, ExprMgr_number(x, 0)));
+  EXPECT_EQ(dravin_utils_expr_to_rahd(f.m.env, NodeMgr_find_node(n, ARRAY, v, three)), nullptr);
+
+  FILE* e = tmpfile();
+  FILE* vars = tmpfile();
+  node_ptr both = NodeMgr_find_node(n, AND, NodeMgr_find_node(n, NOT, NodeMgr_find_node(n, LT, v, three), nullptr),
+                                    NodeMgr_find_node(n, LE, v, ExprMgr_number(x, 5)));
+  dravin_utils_dump_rahd(f.m.env, both, e, vars);
+  auto read = [](FILE* file) {
+    std::string s(1024, '\0');
+    rewind(file);
+    s.resize(fread(s.data(), 1, s.size(), file));
+    fclose(file);
+    return s;
+  };
+  EXPECT_EQ(read(vars), "x ");
+  EXPECT_EQ(read(e), "(x >= 3 /\\ x <= 5)");
+}
+
+}  // namespace
