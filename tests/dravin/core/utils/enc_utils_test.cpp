@@ -10,6 +10,10 @@
 #include <string>
 
 #include "dravin/core/utils/dravinEncUtils.h"
+#include "dravin/core/utils/dravinSymbolUtils.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Pair.h"
+#include "tarvo/core/utils/Set.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -179,6 +183,54 @@ TEST(DravinEncUtils, RahdRewritingAndDump)
   };
   EXPECT_EQ(read(vars), "x ");
   EXPECT_EQ(read(e), "(x >= 3 /\\ x <= 5)");
+}
+
+}  // namespace
+
+namespace {
+
+// Variables of a hierarchy: those its constraints read plus the extra
+// ones; a copy shares the constraints; a type check of a wrapped formula;
+// synchronisation vectors copied deep.
+TEST(DravinSymbolUtils, HierarchiesTypeChecksAndVectors)
+{
+  Fixture f;
+  ASSERT_TRUE(f.m.ok);
+  NodeMgr_ptr n = f.nodes();
+  node_ptr v = f.sym("x"), b = f.sym("b");
+  FlatHierarchy_ptr fh = FlatHierarchy_create(f.st());
+  node_ptr trans = NodeMgr_find_node(n, EQUAL, NodeMgr_find_node(n, NEXT, v, nullptr), v);
+  FlatHierarchy_set_trans(fh, trans);
+  Set_t extra = Set_MakeSingleton((Set_Element_t)b);
+  dravin_utils_declare_hierarchy_vars(f.m.env, fh, extra);
+  Set_ReleaseSet(extra);
+  Set_t vars = FlatHierarchy_get_vars(fh);
+  EXPECT_TRUE(Set_IsMember(vars, (Set_Element_t)v));
+  EXPECT_TRUE(Set_IsMember(vars, (Set_Element_t)b));
+  FlatHierarchy_ptr copy = dravin_utils_copy_hierarchy(fh);
+  EXPECT_EQ(FlatHierarchy_get_trans(copy), trans);
+  FlatHierarchy_destroy(copy);
+  FlatHierarchy_destroy(fh);
+
+  EXPECT_TRUE(dravin_utils_type_check(f.st(), b, nullptr, INVARSPEC));
+  EXPECT_FALSE(dravin_utils_type_check(f.st(), NodeMgr_find_node(n, PLUS, v, ExprMgr_number(f.x(), 1)), nullptr, INVARSPEC));
+
+  Olist_ptr vector = Olist_create();
+  Olist_ptr alt = Olist_create();
+  Olist_append(alt, Pair_create(v, b));
+  Olist_append(vector, alt);
+  Olist_ptr dup = dravin_utils_copy_sync_vector(vector);
+  ASSERT_EQ(Olist_get_size(dup), 1);
+  auto dup_alt = (Olist_ptr)Oiter_element(Olist_first(dup));
+  EXPECT_NE(dup_alt, alt);
+  auto pair = (Pair_ptr)Oiter_element(Olist_first(dup_alt));
+  EXPECT_NE(pair, (Pair_ptr)Oiter_element(Olist_first(alt)));
+  EXPECT_EQ(Pair_get_first(pair), v);
+  EXPECT_EQ(Pair_get_second(pair), b);
+  dravin_utils_destroy_sync_vector(vector);
+  dravin_utils_destroy_sync_vector(dup);
+  dravin_utils_destroy_sync_vector(nullptr);
+  EXPECT_EQ(dravin_utils_copy_sync_vector(nullptr), nullptr);
 }
 
 }  // namespace
