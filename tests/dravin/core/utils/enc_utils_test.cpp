@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "dravin/core/flow/dravinExact.h"
 #include "dravin/core/utils/dravinEncUtils.h"
+#include "tarvo/core/utils/assoc.h"
 #include "dravin/core/utils/dravinSymbolUtils.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Pair.h"
@@ -231,6 +233,42 @@ TEST(DravinSymbolUtils, HierarchiesTypeChecksAndVectors)
   dravin_utils_destroy_sync_vector(dup);
   dravin_utils_destroy_sync_vector(nullptr);
   EXPECT_EQ(dravin_utils_copy_sync_vector(nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Domain simplification: an equality with a value outside the variable's
+// admissible set is FALSE (booleans read 0 as FALSE), others stay; the
+// inliner replaces a variable fixed by an equality.
+TEST(DravinExact, DomainsAndInlining)
+{
+  Fixture f;
+  ASSERT_TRUE(f.m.ok);
+  NodeMgr_ptr n = f.nodes();
+  ExprMgr_ptr x = f.x();
+  node_ptr v = f.sym("x"), b = f.sym("b");
+  hash_ptr domains = new_assoc();
+  Set_t xs = Set_AddMember(Set_MakeSingleton((Set_Element_t)ExprMgr_number(x, 1)), (Set_Element_t)ExprMgr_number(x, 2));
+  Set_t bs = Set_MakeSingleton((Set_Element_t)ExprMgr_true(x));
+  insert_assoc(domains, v, (node_ptr)xs);
+  insert_assoc(domains, b, (node_ptr)bs);
+  node_ptr three = NodeMgr_find_node(n, EQUAL, v, ExprMgr_number(x, 3));
+  node_ptr one = NodeMgr_find_node(n, EQUAL, ExprMgr_number(x, 1), v);
+  EXPECT_EQ(dravin_utils_simplify_formula(f.st(), domains, three), ExprMgr_false(x));
+  EXPECT_EQ(dravin_utils_simplify_formula(f.st(), domains, one), one);
+  EXPECT_EQ(dravin_utils_simplify_formula(f.st(), domains, NodeMgr_find_node(n, OR, three, one)), one);
+  EXPECT_EQ(dravin_utils_simplify_formula(f.st(), domains, NodeMgr_find_node(n, EQUAL, b, ExprMgr_number(x, 0))),
+            ExprMgr_false(x));
+  Set_ReleaseSet(xs);
+  Set_ReleaseSet(bs);
+  free_assoc(domains);
+
+  node_ptr fixed = ExprMgr_and(x, NodeMgr_find_node(n, EQUAL, v, ExprMgr_number(x, 2)),
+                               NodeMgr_find_node(n, LT, v, ExprMgr_number(x, 3)));
+  const std::string inlined = f.print(dravin_utils_inline_expr(f.st(), fixed));
+  EXPECT_EQ(inlined.find("<"), std::string::npos) << inlined;
 }
 
 }  // namespace
