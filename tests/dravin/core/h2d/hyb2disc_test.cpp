@@ -15,6 +15,7 @@
 #include "dravin/core/parser/lumo_fixture.h"
 #include "dravin/core/prop/DravinProp.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "dravin/core/translate/DravinAsync2Sync.h"
 #include "dravin/core/translate/DravinTranslate.h"
 #include "dravin/core/translate/DravinTranslateBase.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
@@ -196,6 +197,12 @@ TEST_F(Hyb2DiscPipeline, DiscretiseWithOptions)
   EXPECT_EQ(DravinHyb2DiscOpt_get_rel_abs_l(opt) * 100 + DravinHyb2DiscOpt_get_rel_abs_m(opt) * 10 +
                 DravinHyb2DiscOpt_get_rel_abs_n(opt),
             123);
+  DravinAsync2SyncOpt_ptr a2s = DravinAsync2SyncOpt_create(false, true);
+  DravinAsync2SyncOpt_set_step_semantics(a2s, true);
+  DravinAsync2SyncOpt_set_avoid_stuttering(a2s, false);
+  EXPECT_TRUE(DravinAsync2SyncOpt_is_step_semantics(a2s));
+  EXPECT_FALSE(DravinAsync2SyncOpt_is_avoid_stuttering(a2s));
+  DravinAsync2SyncOpt_destroy(a2s);
   // A second run is refused and keeps the stored step.
   DravinTranslateBase_ptr first = DravinTranslate_get_hyb2disc(env);
   EXPECT_EQ(DravinTranslate_discretize(env, 1, false, false, true, false, false, 0, 0, 0, true), 1);

@@ -145,6 +145,9 @@ TEST(Hreltl, CompilationAndFragments)
   Hreltl_add_hreltl_property_expr(q, nullptr);
   EXPECT_EQ(Olist_get_size(Hreltl_get_hreltl_properties(p)), 2);
   EXPECT_EQ(Olist_get_size(Hreltl_get_hreltl_properties(q)), 3);
+  int walked = 0;
+  for (Oiter it = Hreltl_get_hreltl_properties_iter(q); !Oiter_is_end(it); it = Oiter_next(it)) ++walked;
+  EXPECT_EQ(walked, 3);
   Hreltl_destroy(q);
   Hreltl_destroy(p);
   // An event clock in a define body, used by no formula.
