@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "dravin/core/hreltl/hreltlWalkers.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/NodeWalker.h"
 #include "dravin/core/hreltl/HrcDumperHreltl.h"
 #include "dravin/core/hreltl/HreltlDiscretizer.h"
 #include "dravin/core/hreltl/hreltlPreltl.h"
@@ -367,6 +370,31 @@ TEST(Hreltl, QuadraticConstraints)
   node_ptr context = f("x * d >= o & x < 3");
   EXPECT_EQ(e.print(hreltl_remove_quadratic_constraints(e.env, f("x * d >= o"), context)),
             "((!(x < 3) | o < 3 * d) & (!(x = 3) | o <= 3 * d))");
+}
+
+}  // namespace
+
+namespace {
+
+// The s-expression form of the HRELTL codes through the environment's
+// s-expression printer.
+TEST(Hreltl, SexpPrinter)
+{
+  HreltlEnv e;
+  auto sexp = (MasterPrinter_ptr)TarvoEnv_get_value(e.env, ENV_SEXP_PRINTER);
+  ASSERT_NE(sexp, nullptr);
+  ASSERT_NE(MasterNodeWalker_get_walker(MASTER_NODE_WALKER(sexp), HRELTL_SEXP_PRINTER_NAME), nullptr);
+  auto text = [&](node_ptr n) {
+    char* s = sprint_node(sexp, n);
+    std::string r = s != nullptr ? s : "FAIL";
+    free(s);
+    return r;
+  };
+  EXPECT_EQ(text(T(e, HRELTL_STEP)), "(HRELTL_STEP)");
+  EXPECT_EQ(text(T(e, HRELTL_TIME_UNTIL, nullptr)), "\n(HRELTL_TIME_UNTIL  Nil )");
+  const std::string der = text(T(e, HRELTL_DER, sym_atom(e, "x")));
+  EXPECT_EQ(der.rfind("\n(HRELTL_DER (", 0), 0u) << der;
+  EXPECT_EQ(der.substr(der.size() - 3), ")) ") << der;
 }
 
 }  // namespace
