@@ -365,3 +365,17 @@ void dravin_utils_dump_rahd(TarvoEnv_ptr env, node_ptr expr, FILE* expr_file, FI
   print_node(printer, expr_file, rahd_names(env, dravin_utils_expr_to_rahd(env, expr)));
   MasterNodeWalker_destroy(MASTER_NODE_WALKER(printer));
 }
+
+void dravin_utils_print_sexpfsm_with_properties(TarvoEnv_ptr env, SymbTable_ptr st, array_t* layers, SexpFsm_ptr fsm,
+                                                FILE* out, PropDbAccessor_ptr db)
+{
+  FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(fsm);
+  FlatHierarchy_ptr with_props = nullptr;
+  if (db != nullptr) {
+    with_props = FlatHierarchy_copy(fh);
+    dravin_utils_copy_prop_to_hierarchy(env, db, with_props);
+    fh = with_props;
+  }
+  Compile_WriteFlattenModel(env, out, st, layers, "MODULE main", fh, true);
+  if (with_props != nullptr) FlatHierarchy_destroy(with_props);
+}

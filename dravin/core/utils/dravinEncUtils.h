@@ -55,6 +55,11 @@ char* dravin_utils_dump_smt_problem(TruxEnc_ptr enc, node_ptr expr, const char* 
 
 // The machine as a flat model over every layer of its symbol table.
 void dravin_utils_print_sexpfsm(SexpFsm_ptr fsm, FILE* out);
+// The machine as "MODULE main" over the layers (not as a DAG), with the
+// database's properties when a database is given.
+struct array_t;
+void dravin_utils_print_sexpfsm_with_properties(TarvoEnv_ptr env, SymbTable_ptr st, array_t* layers, SexpFsm_ptr fsm,
+                                                FILE* out, PropDbAccessor_ptr db);
 // The database's properties put in front of the hierarchy's LTL, invariant
 // and CTL lists, in database order.
 void dravin_utils_copy_prop_to_hierarchy(TarvoEnv_ptr env, PropDbAccessor_ptr db, FlatHierarchy_ptr fh);

@@ -21,6 +21,8 @@
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/utils/array.h"
 #include "tarvo/core/mc/model_env.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
@@ -269,6 +271,47 @@ TEST(DravinExact, DomainsAndInlining)
                                NodeMgr_find_node(n, LT, v, ExprMgr_number(x, 3)));
   const std::string inlined = f.print(dravin_utils_inline_expr(f.st(), fixed));
   EXPECT_EQ(inlined.find("<"), std::string::npos) << inlined;
+}
+
+}  // namespace
+
+namespace {
+
+// Machines written as flat models, with the database's properties when one
+// is given.
+TEST(DravinEncUtils, MachinesWrittenAsModels)
+{
+  Fixture f;
+  ASSERT_TRUE(f.m.ok);
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(f.m.env, ENV_SEXP_FSM);
+  ASSERT_NE(fsm, nullptr);
+  auto read = [](FILE* file) {
+    std::string s(1 << 14, '\0');
+    rewind(file);
+    s.resize(fread(s.data(), 1, s.size(), file));
+    fclose(file);
+    return s;
+  };
+  FILE* out = tmpfile();
+  dravin_utils_print_sexpfsm(fsm, out);
+  const std::string plain = read(out);
+  EXPECT_NE(plain.find("MODULE main"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("b : boolean;"), std::string::npos) << plain;
+
+  auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(f.m.env, ENV_PROP_DB);
+  ASSERT_GE(dravin_utils_prop_db_create_and_add(f.m.env, db, f.st(), f.sym("b"), Prop_Invar), 0);
+  array_t* layers = array_alloc(const char*, 1);
+  array_insert_last(const char*, layers, "model");
+  out = tmpfile();
+  dravin_utils_print_sexpfsm_with_properties(f.m.env, f.st(), layers, fsm, out, db);
+  const std::string with = read(out);
+  EXPECT_NE(with.find("INVARSPEC"), std::string::npos) << with;
+  out = tmpfile();
+  dravin_utils_print_sexpfsm_with_properties(f.m.env, f.st(), layers, fsm, out, nullptr);
+  const std::string without = read(out);
+  EXPECT_EQ(without.find("INVARSPEC"), std::string::npos) << without;
+  EXPECT_NE(without.find("MODULE main"), std::string::npos) << without;
+  array_free(layers);
 }
 
 }  // namespace
