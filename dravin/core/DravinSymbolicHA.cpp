@@ -147,3 +147,14 @@ void DravinSymbolicHA_set_dynamics(DravinSymbolicHA_ptr self, Set_t dynamics)
   self->dynamics = Set_Copy(dynamics);
 }
 Set_t DravinSymbolicHA_get_dynamics(const DravinSymbolicHA_ptr self) { return self->dynamics; }
+
+// Positions in the predicate, mirror and property lists, in list order.
+Oiter DravinSymbolicHAPredIter_get_next(Oiter it) { return Oiter_next(it); }
+bool DravinSymbolicHAPredIter_is_end(Oiter it) { return Oiter_is_end(it); }
+node_ptr DravinSymbolicHAPredIter_get_elem(Oiter it) { return (node_ptr)Oiter_element(it); }
+Oiter DravinSymbolicHAMirrorsIter_get_next(Oiter it) { return Oiter_next(it); }
+bool DravinSymbolicHAMirrorsIter_is_end(Oiter it) { return Oiter_is_end(it); }
+node_ptr DravinSymbolicHAMirrorsIter_get_elem(Oiter it) { return (node_ptr)Oiter_element(it); }
+Oiter DravinSymbolicHAPropIter_get_next(Oiter it) { return Oiter_next(it); }
+bool DravinSymbolicHAPropIter_is_end(Oiter it) { return Oiter_is_end(it); }
+node_ptr DravinSymbolicHAPropIter_elem(Oiter it) { return (node_ptr)Oiter_element(it); }

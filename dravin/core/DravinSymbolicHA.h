@@ -53,6 +53,15 @@ Oiter DravinSymbolicHAPredIter_get_first(const DravinSymbolicHA_ptr self);
 Oiter DravinSymbolicHAMirrorsIter_get_first(const DravinSymbolicHA_ptr self);
 // Properties of kind 1, 2, 4, 8 or 16 (lists nothing fills yet).
 Oiter DravinSymbolicHAPropIter_get_first(const DravinSymbolicHA_ptr self, int kind);
+Oiter DravinSymbolicHAPredIter_get_next(Oiter it);
+bool DravinSymbolicHAPredIter_is_end(Oiter it);
+node_ptr DravinSymbolicHAPredIter_get_elem(Oiter it);
+Oiter DravinSymbolicHAMirrorsIter_get_next(Oiter it);
+bool DravinSymbolicHAMirrorsIter_is_end(Oiter it);
+node_ptr DravinSymbolicHAMirrorsIter_get_elem(Oiter it);
+Oiter DravinSymbolicHAPropIter_get_next(Oiter it);
+bool DravinSymbolicHAPropIter_is_end(Oiter it);
+node_ptr DravinSymbolicHAPropIter_elem(Oiter it);
 
 // Stores a copy of the set; the old one is released.
 void DravinSymbolicHA_set_dynamics(DravinSymbolicHA_ptr self, Set_t dynamics);

@@ -298,8 +298,17 @@ int check_validation_comp_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
     ZelkFlatHierarchy_drop_empty_sections(env, fh);
     F = translate(spec, component, st, F0, &A,
                   ZelkValidationProp_get_validation_type(vprop) == ZELK_VALIDATION_POSSIBILITY);
-    proxy = ReqanProxy_create(env, fh, time == ZELK_TIME_TIMED ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE,
-                              REQAN_LANGUAGE_DEFAULT, false);
+    if (time == ZELK_TIME_HYBRID) {
+      // The hybrid analysis reads the problem itself (contracts with
+      // continuous ports, derivatives and event clocks), to the names the
+      // flat model gave the formulas.
+      FlatHierarchy_destroy(fh);
+      fh = nullptr;
+      proxy = ReqanProxy_create(env, hrc, REQAN_PROXY_HYBRID, ZelkReqan_get_language_fragment(spec), false);
+    } else {
+      proxy = ReqanProxy_create(env, fh, time == ZELK_TIME_TIMED ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE,
+                                REQAN_LANGUAGE_DEFAULT, false);
+    }
     CheckValidationPropDumper_print_property(dumper, ZelkValidationProp_get_prop_id(vprop), vprop);
     // Engines run with the output stream detached: only the dumper prints.
     detached = StreamMgr_reset_output_stream(streams);

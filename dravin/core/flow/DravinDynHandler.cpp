@@ -335,3 +335,18 @@ void DravinDynHandler_enumerate_modes(DravinDynHandler_ptr self)
 int DravinDynHandler_get_mode_count(DravinDynHandler_ptr self) { return (int)self->modes.size(); }
 node_ptr DravinDynHandler_get_disc_expr(DravinDynHandler_ptr self, int mode) { return self->modes[mode].first; }
 DravinDynSys_ptr DravinDynHandler_get_dyn_sys(DravinDynHandler_ptr self, int mode) { return self->modes[mode].second; }
+
+DravinDynHandlerIter DravinDynHandlerIter_get_first(DravinDynHandler_ptr self) { return {self, 0}; }
+bool DravinDynHandlerIter_is_end(DravinDynHandlerIter it)
+{
+  return it.pos >= DravinDynHandler_get_mode_count(it.handler);
+}
+DravinDynHandlerIter DravinDynHandlerIter_get_next(DravinDynHandlerIter it) { return {it.handler, it.pos + 1}; }
+node_ptr DravinDynHandlerIter_get_disc_expr(DravinDynHandlerIter it)
+{
+  return DravinDynHandler_get_disc_expr(it.handler, it.pos);
+}
+DravinDynSys_ptr DravinDynHandlerIter_get_dyn_sys(DravinDynHandlerIter it)
+{
+  return DravinDynHandler_get_dyn_sys(it.handler, it.pos);
+}

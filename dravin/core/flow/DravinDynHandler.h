@@ -48,3 +48,14 @@ DravinDynSys_ptr DravinDynHandler_get_dyn_sys(DravinDynHandler_ptr self, int mod
 // exact.
 Set_t dravin_dyn_utils_guess_expr_dynamics(TarvoEnv_ptr env, ExprMgr_ptr exprs, SymbTable_ptr st, node_ptr expr,
                                            bool solution, bool* accurate);
+
+// The modes in list order: a value pair (handler, position).
+struct DravinDynHandlerIter {
+  DravinDynHandler_ptr handler;
+  int pos;
+};
+DravinDynHandlerIter DravinDynHandlerIter_get_first(DravinDynHandler_ptr self);
+bool DravinDynHandlerIter_is_end(DravinDynHandlerIter it);
+DravinDynHandlerIter DravinDynHandlerIter_get_next(DravinDynHandlerIter it);
+node_ptr DravinDynHandlerIter_get_disc_expr(DravinDynHandlerIter it);
+DravinDynSys_ptr DravinDynHandlerIter_get_dyn_sys(DravinDynHandlerIter it);

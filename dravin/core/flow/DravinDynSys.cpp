@@ -512,3 +512,20 @@ node_ptr DravinDynSys_get_sol_var(DravinDynSys_ptr self, int i) { return self->s
 node_ptr DravinDynSys_get_sol(DravinDynSys_ptr self, int i) { return self->sols[self->sol_vars[i]]; }
 int DravinDynSys_get_rel_count(DravinDynSys_ptr self) { return (int)self->rels.size(); }
 node_ptr DravinDynSys_get_rel(DravinDynSys_ptr self, int i) { return self->rels[i]; }
+
+DravinDynSysODEIter DravinDynSysODEIter_get_first(DravinDynSys_ptr self) { return {self, 0}; }
+bool DravinDynSysODEIter_is_end(DravinDynSysODEIter it) { return it.pos >= DravinDynSys_get_ode_count(it.sys); }
+DravinDynSysODEIter DravinDynSysODEIter_get_next(DravinDynSysODEIter it) { return {it.sys, it.pos + 1}; }
+node_ptr DravinDynSysODEIter_get_var(DravinDynSysODEIter it) { return DravinDynSys_get_ode_var(it.sys, it.pos); }
+node_ptr DravinDynSysODEIter_get_ode(DravinDynSysODEIter it) { return DravinDynSys_get_ode(it.sys, it.pos); }
+void DravinDynSysODEIter_clear(DravinDynSysODEIter* it) { it->pos = DravinDynSys_get_ode_count(it->sys); }
+DravinDynSysSolIter DravinDynSysSolIter_get_first(DravinDynSys_ptr self) { return {self, 0}; }
+bool DravinDynSysSolIter_is_end(DravinDynSysSolIter it) { return it.pos >= DravinDynSys_get_sol_count(it.sys); }
+DravinDynSysSolIter DravinDynSysSolIter_get_next(DravinDynSysSolIter it) { return {it.sys, it.pos + 1}; }
+node_ptr DravinDynSysSolIter_get_var(DravinDynSysSolIter it) { return DravinDynSys_get_sol_var(it.sys, it.pos); }
+node_ptr DravinDynSysSolIter_get_sol(DravinDynSysSolIter it) { return DravinDynSys_get_sol(it.sys, it.pos); }
+void DravinDynSysSolIter_clear(DravinDynSysSolIter* it) { it->pos = DravinDynSys_get_sol_count(it->sys); }
+DravinDynSysRelIter DravinDynSysRelIter_get_first(DravinDynSys_ptr self) { return {self, 0}; }
+bool DravinDynSysRelIter_is_end(DravinDynSysRelIter it) { return it.pos >= DravinDynSys_get_rel_count(it.sys); }
+DravinDynSysRelIter DravinDynSysRelIter_get_next(DravinDynSysRelIter it) { return {it.sys, it.pos + 1}; }
+node_ptr DravinDynSysRelIter_get_rel(DravinDynSysRelIter it) { return DravinDynSys_get_rel(it.sys, it.pos); }

@@ -64,3 +64,30 @@ node_ptr DravinDynSys_get_sol_var(DravinDynSys_ptr self, int i);
 node_ptr DravinDynSys_get_sol(DravinDynSys_ptr self, int i);
 int DravinDynSys_get_rel_count(DravinDynSys_ptr self);
 node_ptr DravinDynSys_get_rel(DravinDynSys_ptr self, int i);
+
+// Iterators over the same: a value pair (system, position). Clearing one
+// left before its end releases nothing (it holds no resources) and is kept
+// for callers that stop early.
+struct DravinDynSysIter {
+  DravinDynSys_ptr sys;
+  int pos;
+};
+typedef DravinDynSysIter DravinDynSysODEIter;
+typedef DravinDynSysIter DravinDynSysSolIter;
+typedef DravinDynSysIter DravinDynSysRelIter;
+DravinDynSysODEIter DravinDynSysODEIter_get_first(DravinDynSys_ptr self);
+bool DravinDynSysODEIter_is_end(DravinDynSysODEIter it);
+DravinDynSysODEIter DravinDynSysODEIter_get_next(DravinDynSysODEIter it);
+node_ptr DravinDynSysODEIter_get_var(DravinDynSysODEIter it);
+node_ptr DravinDynSysODEIter_get_ode(DravinDynSysODEIter it);
+void DravinDynSysODEIter_clear(DravinDynSysODEIter* it);
+DravinDynSysSolIter DravinDynSysSolIter_get_first(DravinDynSys_ptr self);
+bool DravinDynSysSolIter_is_end(DravinDynSysSolIter it);
+DravinDynSysSolIter DravinDynSysSolIter_get_next(DravinDynSysSolIter it);
+node_ptr DravinDynSysSolIter_get_var(DravinDynSysSolIter it);
+node_ptr DravinDynSysSolIter_get_sol(DravinDynSysSolIter it);
+void DravinDynSysSolIter_clear(DravinDynSysSolIter* it);
+DravinDynSysRelIter DravinDynSysRelIter_get_first(DravinDynSys_ptr self);
+bool DravinDynSysRelIter_is_end(DravinDynSysRelIter it);
+DravinDynSysRelIter DravinDynSysRelIter_get_next(DravinDynSysRelIter it);
+node_ptr DravinDynSysRelIter_get_rel(DravinDynSysRelIter it);

@@ -13,6 +13,10 @@
 
 #include "dravin/core/flow/dravinExactPoly.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/fsm/sexp/SexpInliner.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
@@ -507,4 +511,87 @@ node_ptr dravin_utils_normalize_denominator(TarvoEnv_ptr env, node_ptr f, bool v
       ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: Unexpected node type %d\n", __FILE__, __LINE__, __func__, k);
     default: return f;
   }
+}
+
+/* ------------------------------------------- inlining and domains */
+
+node_ptr dravin_utils_inline_expr(SymbTable_ptr st, node_ptr expr)
+{
+  SexpInliner_ptr inliner = SexpInliner_create(st, 0);
+  InlineRes_ptr res = SexpInliner_inline(inliner, expr, nullptr);
+  node_ptr result = InlineRes_get_result_unique(res);
+  InlineRes_destroy(res);
+  SexpInliner_destroy(inliner);
+  return result;
+}
+
+void dravin_utils_add_cont_var_hash(TarvoEnv_ptr env, st_table* table, node_ptr list)
+{
+  auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
+  for (node_ptr l = list; l != nullptr; l = cdr(l)) {
+    node_ptr e = norm != nullptr ? MasterNormalizer_normalize_node(norm, car(l)) : car(l);
+    insert_assoc(table, e, NODE_FROM_INT(1));
+  }
+}
+
+namespace {
+
+bool is_constant_node(SymbTable_ptr st, node_ptr n)
+{
+  if (n == nullptr) return false;
+  switch (node_get_type(n)) {
+    case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP:
+      return true;
+    case ATOM: case DOT: return SymbTable_is_symbol_constant(st, n);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+node_ptr dravin_utils_simplify_formula(SymbTable_ptr st, st_table* domains, node_ptr e)
+{
+  if (e == nullptr) return nullptr;
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  const int k = node_get_type(e);
+  switch (k) {
+    case ATOM: case DOT: case ARRAY: case BIT: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE:
+      return e;
+    case EBU: case ABU: case EBF: case EBG: case ABF: case ABG:
+      return NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), k,
+                               dravin_utils_simplify_formula(st, domains, car(e)), cdr(e));
+    case EQUAL: {
+      node_ptr l = car(e), r = cdr(e);
+      node_ptr id = nullptr, c = nullptr;
+      // When both sides qualify, the right one is the identifier.
+      if (r != nullptr && node_get_type(r) == DOT && is_constant_node(st, l)) {
+        id = r;
+        c = l;
+      } else if (l != nullptr && node_get_type(l) == DOT && is_constant_node(st, r)) {
+        id = l;
+        c = r;
+      }
+      if (id != nullptr && SymbTable_is_symbol_var(st, id)) {
+        auto values = (Set_t)find_assoc(domains, id);
+        if (values != nullptr) {
+          node_ptr value = c;
+          if (SymbType_is_boolean(SymbTable_get_var_type(st, id))) {
+            const bool zero = node_get_type(c) == NUMBER && node_get_int(c) == 0;
+            value = zero || node_get_type(c) == FALSEEXP ? ExprMgr_false(x) : ExprMgr_true(x);
+          } else if (auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER)) {
+            value = MasterNormalizer_normalize_node(norm, c);
+          }
+          if (!Set_IsMember(values, (Set_Element_t)value)) return ExprMgr_false(x);
+        }
+        return e;
+      }
+      break;
+    }
+    default: break;
+  }
+  return ExprMgr_resolve(x, st, k, dravin_utils_simplify_formula(st, domains, car(e)),
+                         dravin_utils_simplify_formula(st, domains, cdr(e)));
 }

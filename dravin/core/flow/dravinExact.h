@@ -8,6 +8,8 @@
 // as polynomials; constants in the results are exact, never doubles.
 #pragma once
 
+typedef struct SymbTable_TAG* SymbTable_ptr;
+
 #include <gmp.h>
 
 #include <functional>
@@ -68,3 +70,13 @@ node_ptr dravin_utils_expr_attime_context(TarvoEnv_ptr env, node_ptr e, node_ptr
 node_ptr dravin_utils_normalize_pred_den(TarvoEnv_ptr env, node_ptr relation, bool var_den);
 // Every relation of a formula rewritten as above.
 node_ptr dravin_utils_normalize_denominator(TarvoEnv_ptr env, node_ptr formula, bool var_den);
+
+// The expression inlined by a fresh inliner (no fixpoint iterations).
+node_ptr dravin_utils_inline_expr(SymbTable_ptr st, node_ptr expr);
+// Inserts every element of the CONS list, normalised, with value 1.
+void dravin_utils_add_cont_var_hash(TarvoEnv_ptr env, st_table* table, node_ptr list);
+// The formula with every equality between a variable that has an entry in
+// `domains` (variable -> Set of admissible values) and a constant outside
+// that set replaced by FALSE; everything else rebuilt through the
+// simplifying constructors.
+node_ptr dravin_utils_simplify_formula(SymbTable_ptr st, st_table* domains, node_ptr e);

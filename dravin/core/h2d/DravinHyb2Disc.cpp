@@ -615,7 +615,9 @@ DravinTranslateBase_ptr DravinHyb2Disc_create(TarvoEnv_ptr src_env, DravinNetwor
 void DravinHyb2Disc_destroy(DravinTranslateBase_ptr self) { DravinTranslateBase_destroy(self); }
 DravinNetwork_ptr DravinHyb2Disc_get_src_net(DravinTranslateBase_ptr self) { return (DravinNetwork_ptr)self->src_model; }
 
-int DravinTranslate_hyb2disc(TarvoEnv_ptr env, bool add_time_var, bool use_rel_abs)
+int DravinTranslate_discretize(TarvoEnv_ptr env, int untime_mode, bool avoid_cons_timed, bool add_time_var,
+                               bool merge_time_vars, bool invar_add_lemmas, bool use_rel_abs, int rel_abs_l,
+                               int rel_abs_m, int rel_abs_n, bool rel_abs_num_sound)
 {
   auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
   const uint32_t word = DravinCompileStruct_get_status(status);
@@ -627,7 +629,15 @@ int DravinTranslate_hyb2disc(TarvoEnv_ptr env, bool add_time_var, bool use_rel_a
     dravin_cmd_utils_already_performed_step_error(env, DRAVIN_STATUS_DISCRETE_ASYNC_NETWORK);
     return 1;
   }
-  DravinHyb2DiscOpt_ptr opt = DravinHyb2DiscOpt_create(1, false, add_time_var, true, false, use_rel_abs, 0, 0, 0, true);
+  // Local time lets every process keep a clock of its own: processes that
+  // share variables or events would have to agree on time.
+  if (untime_mode == 2 && DravinNetwork_has_shared_behaviors(DravinGetModel(env))) {
+    StreamMgr_print_error(StreamMgr_of(env), "Cannot use local-time semantic when the model contains shared constraints!\n");
+    return 1;
+  }
+  DravinHyb2DiscOpt_ptr opt = DravinHyb2DiscOpt_create(untime_mode, avoid_cons_timed, add_time_var, merge_time_vars,
+                                                       invar_add_lemmas, use_rel_abs, rel_abs_l, rel_abs_m, rel_abs_n,
+                                                       rel_abs_num_sound);
   DravinTranslateBase_ptr step = DravinHyb2Disc_create(env, DravinGetModel(env), opt);
   DravinHyb2DiscOpt_destroy(opt);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
@@ -644,4 +654,9 @@ int DravinTranslate_hyb2disc(TarvoEnv_ptr env, bool add_time_var, bool use_rel_a
   TarvoEnv_set_value(env, DRAVIN_ENV_TRANSLATE_HYB2DISC, step);
   DravinCompileStruct_set_status(status, word | DRAVIN_STATUS_DISCRETE_ASYNC_NETWORK);
   return 0;
+}
+
+int DravinTranslate_hyb2disc(TarvoEnv_ptr env, bool add_time_var, bool use_rel_abs)
+{
+  return DravinTranslate_discretize(env, 1, false, add_time_var, true, false, use_rel_abs, 0, 0, 0, true);
 }

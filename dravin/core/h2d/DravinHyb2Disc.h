@@ -43,6 +43,14 @@ void DravinHyb2Disc_destroy(DravinTranslateBase_ptr self);
 DravinNetwork_ptr DravinHyb2Disc_get_src_net(DravinTranslateBase_ptr self);
 
 // The pipeline stage over the hybrid network the compiler stored: creates,
-// runs and stores the step (under DRAVIN_ENV_TRANSLATE_HYB2DISC) and moves
-// the properties; 0 on success, 1 after an error (the step is dropped).
+// runs and stores the step (under DRAVIN_ENV_TRANSLATE_HYB2DISC) with the
+// options given and moves the properties; 0 on success, 1 after an error
+// (the step is dropped), when the stage is missing its hybrid network or
+// was already run, and for local time (untime mode 2) over processes that
+// share variables or events.
+int DravinTranslate_discretize(TarvoEnv_ptr env, int untime_mode, bool avoid_cons_timed, bool add_time_var,
+                               bool merge_time_vars, bool invar_add_lemmas, bool use_rel_abs, int rel_abs_l,
+                               int rel_abs_m, int rel_abs_n, bool rel_abs_num_sound);
+// The stage with global time, merged time variables and the usual
+// relational-abstraction settings.
 int DravinTranslate_hyb2disc(TarvoEnv_ptr env, bool add_time_var, bool use_rel_abs);

@@ -3,8 +3,11 @@
 #include <vector>
 
 #include "dravin/core/hreltl/hreltl.h"
+#include "dravin/core/hreltl/hreltlPreltl.h"
 #include "dravin/core/hreltl/hreltlSat.h"
+#include "dravin/core/hreltl/hreltlSmtToBool.h"
 #include "dravin/core/hreltl/hreltlSymbols.h"
+#include "dravin/core/DravinSymbolicHA.h"
 #include "dravin/core/network/DravinNetwork.h"
 #include "dravin/core/network/DravinNetworkAsync.h"
 #include "dravin/core/translate/DravinTranslateBase.h"
@@ -12,6 +15,7 @@
 #include "dravin/core/translate/DravinTranslateComp.h"
 #include "dravin/core/translate/dravinTranslateUtils.h"
 #include "dravin/core/utils/dravinNames.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -20,6 +24,9 @@
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/enc/enc.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
@@ -38,11 +45,8 @@ constexpr const char* kProblemLayer = "___HE_RELTL_LAYER_PROBLEM__";
 struct Hreltl2Ltl : DravinTranslateBase_TAG {
   DravinTranslateBase_ptr composite;
   bool translated;
-  bool reads_derivatives;
 };
 
-// The discretised derivative of a formula is free on discrete steps, where
-// the network has no flow to tie it to: a counterexample may rest on it.
 bool reads_derivatives(node_ptr e)
 {
   std::vector<node_ptr> todo{e};
@@ -59,6 +63,19 @@ bool reads_derivatives(node_ptr e)
   return false;
 }
 
+// The expression with the hybrid language's derivatives written as HRELTL
+// ones.
+node_ptr as_hreltl(NodeMgr_ptr nodes, node_ptr e)
+{
+  if (e == nullptr) return nullptr;
+  const int k = node_get_type(e);
+  if (k == ATOM || k == NUMBER || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP || k == DOT || k == ARRAY ||
+      k == TRUEEXP || k == FALSEEXP)
+    return e;
+  if (k == DRAVIN_DER) return NodeMgr_find_node(nodes, HRELTL_DER, car(e), nullptr);
+  return NodeMgr_find_node(nodes, k, as_hreltl(nodes, car(e)), as_hreltl(nodes, cdr(e)));
+}
+
 SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
 NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
@@ -70,26 +87,19 @@ DravinNetwork_ptr source_network(DravinTranslateBase_ptr self)
   return (DravinNetwork_ptr)DravinTranslateBase_get_src_model(self);
 }
 
-// The problem over the source model's symbols (the processes' time
-// variables left out) whose single property is `formula`.
-Hreltl_ptr problem_of(DravinTranslateBase_ptr self, node_ptr formula)
+// The problem over the symbols of the environment's table (but `skip`)
+// without property.
+Hreltl_ptr problem_over(TarvoEnv_ptr env, Set_t skip)
 {
-  TarvoEnv_ptr env = self->src_env;
   NodeMgr_ptr nodes = nodes_of(env);
   SymbTable_ptr st = st_of(env);
-  Set_t time_vars = Set_MakeEmpty();
-  for (DravinNetworkIter it = DravinNetworkIter_get_first(source_network(self), DRAVIN_NET_ITER_NAMED);
-       !DravinNetworkIter_is_end(it); DravinNetworkIter_get_next(&it)) {
-    node_ptr name = DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(it));
-    time_vars = Set_AddMember(time_vars, dravin_utils_get_time_var(env, name));
-  }
   Hreltl_ptr problem = Hreltl_create(env);
   auto hrc = (HrcNode_ptr)problem;
   SymbTableIter it;
   SYMB_TABLE_FOREACH(st, it, STT_VAR | STT_DEFINE)
   {
     node_ptr sym = SymbTable_iter_get_symbol(st, &it);
-    if (Set_IsMember(time_vars, sym)) continue;
+    if (Set_IsMember(skip, sym)) continue;
     if (SymbTable_is_symbol_define(st, sym)) {
       HrcNode_add_define(hrc, NodeMgr_cons(nodes, sym, SymbTable_get_define_flatten_body(st, sym)));
       continue;
@@ -103,7 +113,41 @@ Hreltl_ptr problem_of(DravinTranslateBase_ptr self, node_ptr formula)
       HrcNode_add_state_variable(hrc, decl);
     }
   }
+  return problem;
+}
+
+// The problem over the source model's symbols (the processes' time
+// variables left out) whose single property is `formula`.
+Hreltl_ptr problem_of(DravinTranslateBase_ptr self, node_ptr formula)
+{
+  TarvoEnv_ptr env = self->src_env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  Set_t time_vars = Set_MakeEmpty();
+  for (DravinNetworkIter it = DravinNetworkIter_get_first(source_network(self), DRAVIN_NET_ITER_NAMED);
+       !DravinNetworkIter_is_end(it); DravinNetworkIter_get_next(&it)) {
+    node_ptr name = DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(it));
+    time_vars = Set_AddMember(time_vars, dravin_utils_get_time_var(env, name));
+  }
+  Hreltl_ptr problem = problem_over(env, time_vars);
   Set_ReleaseSet(time_vars);
+  // At a discrete step of the network a derivative the formula reads is
+  // that of the flow of the process's current mode: without this, it
+  // would be any value there.
+  if (reads_derivatives(formula)) {
+    auto x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+    node_ptr step = NodeMgr_find_node(nodes, HRELTL_STEP, nullptr, nullptr);
+    DravinNetwork_ptr net = source_network(self);
+    for (DravinNetworkIter pi = DravinNetworkIter_get_first(net, DRAVIN_NET_ITER_NAMED); !DravinNetworkIter_is_end(pi);
+         DravinNetworkIter_get_next(&pi)) {
+      if (!DravinNetwork_is_hybrid_async(net)) break;
+      auto proc = (DravinNetworkProcHybrid_ptr)DravinNetworkIter_get_proc(pi);
+      DravinSymbolicHA_ptr ha = DravinNetworkProcHybrid_get_symbolic_ha(proc);
+      node_ptr flow = ha != nullptr ? DravinSymbolicHA_get_flow_expr(ha) : nullptr;
+      if (flow == nullptr || node_get_type(flow) == TRUEEXP) continue;
+      node_ptr at_steps = NodeMgr_find_node(nodes, OP_GLOBAL, ExprMgr_implies(x, step, as_hreltl(nodes, flow)), nullptr);
+      formula = ExprMgr_and(x, formula, at_steps);
+    }
+  }
   Hreltl_add_hreltl_property_expr(problem, NodeMgr_find_node(nodes, DRAVIN_HRELTLSPEC, formula, nullptr));
   hreltl_decide_fragment(problem);
   return problem;
@@ -138,7 +182,6 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
 
   // The discretisation of the violations: the negated formula.
   node_ptr negated = ExprMgr_not(sx, Prop_get_flattened_expr(prop, st_of(src)));
-  self->reads_derivatives = reads_derivatives(negated);
   Hreltl_ptr problem = problem_of(self, negated);
   node_ptr formula = nullptr;
   HrcNode_ptr module = nullptr;
@@ -230,8 +273,17 @@ void h2l_translate(DravinTranslateBase_ptr) {}
 
 bool h2l_is_dst_abstract(DravinTranslateBase_ptr base)
 {
-  auto self = (Hreltl2Ltl*)base;
-  return self->reads_derivatives || DravinTranslateBase_is_dst_abstract(self->composite);
+  return DravinTranslateBase_is_dst_abstract(((Hreltl2Ltl*)base)->composite);
+}
+
+// The step's destination model is its own; the environment only shows it.
+void h2l_finalize_plain(Object_ptr o, void*)
+{
+  auto self = (DravinTranslateBase_ptr)o;
+  if (self->dst_env != nullptr && TarvoEnv_has_value(self->dst_env, ENV_SEXP_FSM))
+    TarvoEnv_remove_value(self->dst_env, ENV_SEXP_FSM);
+  dravin_translate_base_deinit(self);
+  delete self;
 }
 
 void h2l_finalize(Object_ptr o, void*)
@@ -243,6 +295,167 @@ void h2l_finalize(Object_ptr o, void*)
   delete self;
 }
 
+/* ------------------------------------------- no continuous variables */
+
+// Encodings the predicate abstraction needs, made for its duration when
+// the environment has none.
+struct TempEncodings {
+  TarvoEnv_ptr env;
+  bool made_bool = false, made_bdd = false, made_trux = false;
+  explicit TempEncodings(TarvoEnv_ptr e) : env(e)
+  {
+    if (!TarvoEnv_has_value(env, ENV_BOOL_ENCODER)) {
+      Enc_init_bool_encoding(env);
+      made_bool = true;
+    }
+    if (!TarvoEnv_has_value(env, ENV_BDD_ENCODER)) {
+      Enc_init_bdd_encoding(env, nullptr);
+      made_bdd = true;
+    }
+    if (!TarvoEnv_has_value(env, "+<_trux_enc")) {
+      Trux_init_trux_encoding(env);
+      made_trux = true;
+    }
+  }
+  ~TempEncodings()
+  {
+    if (made_trux) Trux_quit_encodings(env);
+    if (made_bdd) {
+      if (auto bdd = (BddEnc_ptr)TarvoEnv_remove_value(env, ENV_BDD_ENCODER)) BddEnc_destroy(bdd);
+    }
+    if (made_bool) {
+      if (auto benc = (BoolEnc_ptr)TarvoEnv_remove_value(env, ENV_BOOL_ENCODER)) BoolEnc_destroy(benc);
+    }
+  }
+};
+
+// The discretised module of the violations of `formula` read as plain
+// LTL: step markers and the progress constraint, or the predicate
+// abstraction of a formula over infinite-precision variables. Its LTL
+// properties are the formula and the constraints the reading adds.
+HrcNode_ptr no_continuous_module(TarvoEnv_ptr env, node_ptr formula)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  Set_t none = Set_MakeEmpty();
+  Hreltl_ptr problem = problem_over(env, none);
+  Set_ReleaseSet(none);
+  Hreltl_add_hreltl_property_expr(problem, NodeMgr_find_node(nodes, DRAVIN_HRELTLSPEC, formula, nullptr));
+  const int fragment = hreltl_decide_fragment(problem);
+  node_ptr ltl = nullptr;
+  HrcNode_ptr module = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    module = Hreltl_Sat_discretize(env, problem, &ltl);
+    HrcNode_add_ltl_property_expr(module, NodeMgr_find_node(nodes, LTLSPEC, ltl, nullptr));
+    if (fragment == HRELTL_FRAGMENT_LTL_SMT) {
+      TempEncodings encodings(env);
+      HrcNode_ptr abstracted = Hreltl_Sat_translate_ltl_smt_to_bool_ltl(module);
+      module = abstracted;
+    } else {
+      hreltl_preltl_add_progress_constraint(module);
+    }
+  });
+  Hreltl_destroy(problem);
+  if (!ok) {
+    if (module != nullptr) HrcNode_destroy(module);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  HrcNode_set_symbol_table(module, nullptr);
+  return module;
+}
+
+// A section of a flat hierarchy is a conjunction whose empty parts are
+// null; the BDD machine wants none of them.
+node_ptr without_empty_parts(ExprMgr_ptr x, node_ptr e)
+{
+  if (e == nullptr || node_get_type(e) != AND) return e;
+  node_ptr l = without_empty_parts(x, car(e));
+  node_ptr r = without_empty_parts(x, cdr(e));
+  if (l == nullptr) return r;
+  if (r == nullptr) return l;
+  return ExprMgr_and(x, l, r);
+}
+
+Prop_ptr nc_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)
+{
+  if (Prop_ptr known = DravinTranslateMap_get_dst_prop(self->map, prop)) return known;
+  TarvoEnv_ptr src = self->src_env, dst = self->dst_env;
+  ExprMgr_ptr sx = exprs_of(src), dx = exprs_of(dst);
+  NodeMgr_ptr dn = nodes_of(dst);
+  SymbTable_ptr dst_st = st_of(dst);
+
+  node_ptr negated = ExprMgr_not(sx, Prop_get_flattened_expr(prop, st_of(src)));
+  HrcNode_ptr module = no_continuous_module(src, negated);
+  node_ptr formula = ExprMgr_true(sx);
+  for (Oiter it = HrcNode_get_ltl_properties_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
+    formula = ExprMgr_and(sx, formula, car((node_ptr)Oiter_element(it)));
+  }
+  HrcNode_replace_ltl_properties(module, Olist_create());
+  SymbTable_ptr tmp = SymbTable_create(src);
+  Hreltl_Sat_keep_table(src, tmp);
+  FlatHierarchy_ptr fh = HrcToFlatHierarchy(src, tmp, module, nullptr);
+  HrcNode_destroy(module);
+  formula = Compile_FlattenSexp(tmp, formula, nullptr);
+
+  // The module's own symbols (step markers, frame and predicate variables)
+  // are declared in a layer of their own; the model's go through the map.
+  SymbLayer_ptr layer = SymbTable_get_layer(dst_st, kProblemLayer);
+  if (layer == nullptr) {
+    layer = SymbTable_create_layer(dst_st, kProblemLayer, SYMB_LAYER_POS_BOTTOM);
+    if (!SymbTable_layer_class_exists(dst_st, "Model Class")) SymbTable_create_layer_class(dst_st, "Model Class");
+    SymbTable_layer_add_to_class(dst_st, kProblemLayer, "Model Class");
+  }
+  auto move = [&](node_ptr e) { return DravinTranslateMap_trans_expr(self->map, src, dst, e); };
+  Set_t vars = Set_MakeEmpty();
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(tmp, it, STT_VAR | STT_DEFINE)
+  {
+    node_ptr sym = SymbTable_iter_get_symbol(tmp, &it);
+    node_ptr mapped = DravinTranslateMap_get_dst_symbol(self->map, sym);
+    if (mapped != nullptr) {
+      if (SymbTable_is_symbol_var(tmp, sym)) vars = Set_AddMember(vars, mapped);
+      continue;
+    }
+    node_ptr d = E2E_port_node(src, dst, sym);
+    if (!SymbTable_is_symbol_declared(dst_st, d)) {
+      if (SymbTable_is_symbol_define(tmp, sym)) {
+        SymbLayer_declare_define(layer, d, nullptr, move(SymbTable_get_define_flatten_body(tmp, sym)));
+      } else {
+        E2E_declare_from_symbol(tmp, dst_st, layer, sym);
+      }
+    }
+    if (SymbTable_is_symbol_var(tmp, sym)) vars = Set_AddMember(vars, d);
+  }
+  node_ptr justice = nullptr;
+  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
+    justice = NodeMgr_cons(dn, move(car(l)), justice);
+  }
+  node_ptr init = without_empty_parts(dx, move(FlatHierarchy_get_init(fh)));
+  node_ptr invar = without_empty_parts(dx, move(FlatHierarchy_get_invar(fh)));
+  node_ptr trans = without_empty_parts(dx, move(FlatHierarchy_get_trans(fh)));
+  if (invar != nullptr) {
+    init = init != nullptr ? ExprMgr_and(dx, init, invar) : invar;
+    node_ptr both = ExprMgr_and(dx, invar, ExprMgr_next(dx, invar, dst_st));
+    trans = trans != nullptr ? ExprMgr_and(dx, trans, both) : both;
+  }
+  node_ptr ltl = move(formula);
+  FlatHierarchy_destroy(fh);
+
+  // A different property replaces the destination model.
+  if (TarvoEnv_has_value(dst, ENV_SEXP_FSM)) TarvoEnv_remove_value(dst, ENV_SEXP_FSM);
+  if (self->dst_model != nullptr && self->dst_model_destroy != nullptr) self->dst_model_destroy(self->dst_model);
+  SexpFsm_ptr model = machine_of(dst, init, trans, justice, vars);
+  Set_ReleaseSet(vars);
+  dravin_translate_base_set_dst_model(self, model, destroy_fsm);
+  TarvoEnv_set_or_replace_value(dst, ENV_SEXP_FSM, model);
+
+  Prop_ptr result = Prop_create_partial(dst, ExprMgr_not(dx, ltl), Prop_Ltl);
+  DravinTranslateMap_add_prop_bijection(self->map, prop, result);
+  return result;
+}
+
+bool nc_is_dst_abstract(DravinTranslateBase_ptr) { return false; }
+
+
 }  // namespace
 
 DravinTranslateBase_ptr DravinHreltl2Ltl_create(DravinTranslateBase_ptr composite)
@@ -250,7 +463,6 @@ DravinTranslateBase_ptr DravinHreltl2Ltl_create(DravinTranslateBase_ptr composit
   auto self = new Hreltl2Ltl();
   self->composite = composite;
   self->translated = false;
-  self->reads_derivatives = false;
   dravin_translate_base_init(self, DravinTranslateBase_get_src_env(composite),
                              DravinTranslateBase_get_src_model(composite), nullptr, true);
   self->translate = h2l_translate;
@@ -290,3 +502,28 @@ DravinTranslateBase_ptr DravinHreltl2Ltl_get_trans_comp(DravinTranslateBase_ptr 
 }
 
 void DravinHreltl2Ltl_destroy(DravinTranslateBase_ptr self) { DravinTranslateBase_destroy(self); }
+
+DravinTranslateBase_ptr DravinHreltlNoContinuous2Ltl_create(TarvoEnv_ptr env, HrcNode_ptr node)
+{
+  auto self = new DravinTranslateBase_TAG();
+  dravin_translate_base_init(self, env, node, nullptr, true);
+  self->translate = h2l_translate;
+  self->trans_prop = nc_trans_prop;
+  self->is_dst_abstract = nc_is_dst_abstract;
+  self->finalize = h2l_finalize_plain;
+  // The node's symbols, in the model layer, then copied to the destination.
+  SymbTable_ptr st = st_of(env);
+  if (!SymbTable_layer_class_exists(st, "Model Class")) SymbTable_create_layer_class(st, "Model Class");
+  SymbTable_set_default_layers_class_name(st, "Model Class");
+  SymbLayer_ptr layer = dravin_utils_get_or_create_layer(st, "model", 3, "Model Class");
+  HrcFlattener_ptr f = HrcFlattener_create(env, st, node, layer);
+  HrcFlattener_allow_symb_table_update(f);
+  HrcFlattener_populate_symbol_table(f);
+  HrcFlattener_destroy(f);
+  Set_t none = Set_MakeEmpty();
+  dravin_translate_utils_copy_symbols(env, self->dst_env, self->map, none);
+  Set_ReleaseSet(none);
+  return self;
+}
+
+void DravinHreltlNoContinuous2Ltl_destroy(DravinTranslateBase_ptr self) { DravinTranslateBase_destroy(self); }

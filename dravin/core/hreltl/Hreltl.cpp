@@ -68,6 +68,7 @@ Hreltl_ptr Hreltl_copy(const Hreltl_ptr self)
 }
 
 Olist_ptr Hreltl_get_hreltl_properties(const Hreltl_ptr self) { return self->properties; }
+Oiter Hreltl_get_hreltl_properties_iter(const Hreltl_ptr self) { return Olist_first(self->properties); }
 
 void Hreltl_add_hreltl_property_expr(Hreltl_ptr self, node_ptr property)
 {

@@ -35,9 +35,19 @@ struct HreltlDiscretizer_TAG {
   node_ptr zero_step;
   node_ptr positive_step;
   node_ptr time_point;
-  std::vector<node_ptr> plain_preds, next_preds, der_preds;
-  // Linear ODEs: (atom, relational abstraction of a step of the flow).
-  std::vector<std::pair<node_ptr, node_ptr>> der_abstractions;
+  std::vector<node_ptr> plain_preds, next_preds;
+  // A predicate on derivatives: its atom is tied to `timed` on timed steps
+  // and to `discrete` on discrete steps.
+  struct DerPred {
+    node_ptr atom;
+    node_ptr timed;     // the change over the step, or the abstraction of a linear flow
+    bool abstraction;   // `timed` over-approximates the flow: only atom -> timed
+    node_ptr discrete;  // the predicate over the free derivative values
+  };
+  std::vector<DerPred> der_preds;
+  // At a discrete step no flow fixes the derivative of a variable: it reads
+  // one free real value, the same for every predicate of the step.
+  std::vector<std::pair<node_ptr, node_ptr>> der_values;  // (variable, free value)
   std::unordered_map<node_ptr, node_ptr> formula_memo, term_memo;
 };
 
@@ -81,7 +91,7 @@ bool contains_der(node_ptr n)
   if (k == HRELTL_DER || k == DRAVIN_DER) return true;
   switch (k) {
     case CASE: case COLON: case IFTHENELSE: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case PLUS:
-    case MINUS: case TIMES: case DIVIDE:
+    case MINUS: case TIMES: case DIVIDE: case UMINUS:
       return contains_der(car(n)) || contains_der(cdr(n));
     default: return false;
   }
@@ -105,30 +115,70 @@ void vlog(Self s, const char* fmt, node_ptr n)
 node_ptr translate_term(Self s, node_ptr n);
 node_ptr translate_formula(Self s, node_ptr n);
 
-// der(x) <= 2 becomes next(x) - x <= 2 * delta: terms are multiplied by
-// the step length, derivatives become the change over the step.
+// The free value standing for der(x) at discrete steps.
+node_ptr der_value(Self s, node_ptr x)
+{
+  for (auto& [v, d] : s->der_values) {
+    if (v == x) return d;
+  }
+  // Two spellings of one variable print alike and share the value.
+  node_ptr d = find_pred(s, F(s, HRELTL_DER, x));
+  for (auto& [v, known] : s->der_values) {
+    if (known == d) return d;
+  }
+  s->der_values.push_back({x, d});
+  return d;
+}
+
+// The predicate with every derivative replaced by its free value.
+node_ptr at_discrete_step(Self s, node_ptr n)
+{
+  if (n == nullptr) return nullptr;
+  const int k = node_get_type(n);
+  if (k == HRELTL_DER || k == DRAVIN_DER) return der_value(s, car(n));
+  if (!contains_der(n)) return n;
+  return F(s, k, at_discrete_step(s, car(n)), at_discrete_step(s, cdr(n)));
+}
+
+void no_rate(Self s, node_ptr n) { ErrorMgr_rpterr_node(ErrorMgr_of(s->env), n, "not allowed in predicate on derivative\n"); }
+
+// A rate over one timed step, as a change: der(x) becomes next(x) - x and
+// every additive term without a derivative is multiplied by the step
+// length, so der(x) <= 2 becomes next(x) - x <= 2 * delta and
+// 2 * der(x) = y becomes 2 * (next(x) - x) = y * delta. A factor or
+// denominator without derivative is a coefficient and stays as it is; a
+// product of derivatives, or a derivative in a denominator, has no linear
+// reading over the step and is refused.
 node_ptr flow(Self s, node_ptr n)
 {
   if (n == nullptr) return nullptr;
-  switch (node_get_type(n)) {
+  const int k = node_get_type(n);
+  switch (k) {
     // The failure branch closing an incomplete case stays as it is.
     case FAILURE: return n;
-    case FALSEEXP: case TRUEEXP: return nullptr;
-    case ARRAY: case ATOM: case NUMBER: case DOT: case BIT: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
-      return ExprMgr_times(s->exprs, n, s->delta);
+    case FALSEEXP: case TRUEEXP: no_rate(s, n); return nullptr;
     case HRELTL_DER: case DRAVIN_DER: return F(s, MINUS, F(s, NEXT, car(n)), car(n));
     // A conditional rate: the condition is read as it stands, only the
     // values it chooses between are rates.
     case COLON: return F(s, COLON, car(n), flow(s, cdr(n)));
-    default: {
-      node_ptr l = car(n) != nullptr ? flow(s, car(n)) : nullptr;
-      node_ptr r = cdr(n) != nullptr ? flow(s, cdr(n)) : nullptr;
-      if ((car(n) != nullptr && l == nullptr) || (cdr(n) != nullptr && r == nullptr)) {
-        ErrorMgr_rpterr_node(ErrorMgr_of(s->env), n, "not allowed in predicate on derivative\n");
-      }
-      return F(s, node_get_type(n), l, r);
-    }
+    default: break;
   }
+  if (!contains_der(n)) return ExprMgr_times(s->exprs, n, s->delta);
+  switch (k) {
+    case PLUS: case MINUS: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE:
+      return F(s, k, flow(s, car(n)), flow(s, cdr(n)));
+    case UMINUS: return F(s, k, flow(s, car(n)));
+    case TIMES:
+      if (contains_der(car(n)) && contains_der(cdr(n))) break;
+      return contains_der(car(n)) ? F(s, k, flow(s, car(n)), cdr(n)) : F(s, k, car(n), flow(s, cdr(n)));
+    case DIVIDE:
+      if (contains_der(cdr(n))) break;
+      return F(s, k, flow(s, car(n)), cdr(n));
+    case CASE: case IFTHENELSE: return F(s, k, flow(s, car(n)), flow(s, cdr(n)));
+    default: break;
+  }
+  no_rate(s, n);
+  return nullptr;
 }
 
 node_ptr translate_predicate(Self s, node_ptr p)
@@ -139,19 +189,20 @@ node_ptr translate_predicate(Self s, node_ptr p)
   node_ptr q = F(s, node_get_type(p), translate_term(s, car(p)), translate_term(s, cdr(p)));
   node_ptr zero = s->zero_step;
   if (der) {
+    node_ptr discrete = at_discrete_step(s, q);
     // der(x) = a x + b: the plain translation would be an Euler step; the
     // relational abstraction of the exact solution keeps every real step.
     SymbTable_ptr st = HrcNode_get_symbol_table((HrcNode_ptr)s->problem);
     node_ptr abs = next ? nullptr : dravin_flow_hreltl_abstract_der(s->env, st, q, s->delta);
     if (abs != nullptr) {
       node_ptr atom = find_pred(s, q);
-      s->der_abstractions.push_back({atom, abs});
+      s->der_preds.push_back({atom, abs, true, discrete});
       vlog(s, "Abstracting the linear flow of\n%N\n", q);
       return atom;
     }
     node_ptr d = flow(s, q);
-    s->der_preds.push_back(d);
     node_ptr atom = find_pred(s, d);
+    s->der_preds.push_back({atom, d, false, discrete});
     return next ? ExprMgr_and(s->exprs, zero, atom) : atom;
   }
   if (next) {
@@ -331,19 +382,22 @@ HrcNode_ptr full_discretisation(Self s)
     HrcNode_add_trans_expr(result, ExprMgr_implies(x, D, ExprMgr_and(x, ExprMgr_implies(x, LT_, F(s, NEXT, LE_)),
                                                                  ExprMgr_implies(x, GT_, F(s, NEXT, GE_)))));
   }
-  for (node_ptr q : s->der_preds) {
-    node_ptr atom = find_pred(s, q);
-    if (result_has_state_var(s, atom)) continue;
-    HrcNode_add_state_variable(result, NodeMgr_cons(s->nodes, atom, F(s, BOOLEAN, nullptr)));
-    HrcNode_add_trans_expr(result, ExprMgr_implies(s->exprs, D, ExprMgr_iff(s->exprs, atom, q)));
-    vlog(s, "hreltl_discretizer_translate: Adding TRANS delta>0 -> (var <-> expr) with expr is\n%N\n", q);
+  // Predicates on derivatives. On a timed step the atom follows the change
+  // over the step (an abstracted linear flow only constrains the steps on
+  // which it holds: the abstraction over-approximates the flow, so its
+  // negation would not); on a discrete step it reads the free derivative
+  // values, so that the predicates of one step agree with one another.
+  for (const auto& d : s->der_preds) {
+    if (result_has_state_var(s, d.atom)) continue;
+    ExprMgr_ptr x = s->exprs;
+    HrcNode_add_state_variable(result, NodeMgr_cons(s->nodes, d.atom, F(s, BOOLEAN, nullptr)));
+    node_ptr timed = d.abstraction ? ExprMgr_implies(x, d.atom, d.timed) : ExprMgr_iff(x, d.atom, d.timed);
+    HrcNode_add_trans_expr(result, ExprMgr_implies(x, D, timed));
+    if (!d.abstraction) vlog(s, "hreltl_discretizer_translate: Adding TRANS delta>0 -> (var <-> expr) with expr is\n%N\n", d.timed);
+    HrcNode_add_trans_expr(result, ExprMgr_implies(x, Z, ExprMgr_iff(x, d.atom, d.discrete)));
   }
-  // An abstracted predicate only constrains the steps on which it holds:
-  // the abstraction over-approximates the flow, so its negation would not.
-  for (auto& [atom, abs] : s->der_abstractions) {
-    if (result_has_state_var(s, atom)) continue;
-    HrcNode_add_state_variable(result, NodeMgr_cons(s->nodes, atom, F(s, BOOLEAN, nullptr)));
-    HrcNode_add_trans_expr(result, ExprMgr_implies(s->exprs, D, ExprMgr_implies(s->exprs, atom, abs)));
+  for (auto& [v, value] : s->der_values) {
+    HrcNode_add_input_variable(result, NodeMgr_cons(s->nodes, value, F(s, REAL, nullptr)));
   }
   ExprMgr_ptr x = s->exprs;
   HrcNode_add_input_variable(result, NodeMgr_cons(s->nodes, s->delta, F(s, REAL, nullptr)));

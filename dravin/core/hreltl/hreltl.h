@@ -11,6 +11,8 @@ typedef struct node* node_ptr;
 typedef struct NodeMgr_TAG* NodeMgr_ptr;
 typedef struct SymbLayer_TAG* SymbLayer_ptr;
 typedef struct Set_TAG* Set_t;
+struct Ocell;
+typedef Ocell** Oiter;
 
 // The HRELTL property node of the hybrid language: left child the formula,
 // right child the property name or nothing.
@@ -61,6 +63,8 @@ Hreltl_ptr Hreltl_copy(const Hreltl_ptr self);
 bool Hreltl_is_problem(const HrcNode_ptr node);
 // The properties in order (the list belongs to the problem).
 Olist_ptr Hreltl_get_hreltl_properties(const Hreltl_ptr self);
+// The position of the first property, in the order they were added.
+Oiter Hreltl_get_hreltl_properties_iter(const Hreltl_ptr self);
 // Appends the property node; a null node is ignored.
 void Hreltl_add_hreltl_property_expr(Hreltl_ptr self, node_ptr property);
 // Installs a new property list, which the problem then owns.

@@ -147,3 +147,47 @@ bool hreltl_utils_can_rewrite_next_to_X(HrcNode_ptr module, node_ptr expr)
   }
   return true;
 }
+
+HrcNode_ptr hreltl_get_smtltl_subset(HrcNode_ptr module, bool without_trans)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(module));
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  HrcNode_ptr result = HrcNode_create(env);
+  HrcNode_set_symbol_table(result, HrcNode_get_symbol_table(module));
+  HrcNode_set_name(result, HrcNode_get_name(module));
+  for (Oiter it = HrcNode_get_ltl_properties_iter(module); !Oiter_is_end(it); it = Oiter_next(it))
+    HrcNode_add_ltl_property_expr(result, (node_ptr)Oiter_element(it));
+  if (!without_trans) {
+    for (Oiter it = HrcNode_get_trans_exprs_iter(module); !Oiter_is_end(it); it = Oiter_next(it))
+      HrcNode_add_trans_expr(result, (node_ptr)Oiter_element(it));
+  }
+  // Constraints whose next values are all of boolean expressions (they can
+  // be read as X).
+  for (Oiter it = HrcNode_get_init_exprs_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto e = (node_ptr)Oiter_element(it);
+    if (hreltl_utils_can_rewrite_next_to_X(module, e)) HrcNode_add_init_expr(result, e);
+  }
+  for (Oiter it = HrcNode_get_invar_exprs_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto e = (node_ptr)Oiter_element(it);
+    if (hreltl_utils_can_rewrite_next_to_X(module, e)) HrcNode_add_invar_expr(result, e);
+  }
+  for (Oiter it = HrcNode_get_justice_exprs_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto e = (node_ptr)Oiter_element(it);
+    if (hreltl_utils_can_rewrite_next_to_X(module, e)) HrcNode_add_justice_expr(result, e);
+  }
+  // Declarations own their cells: the new module gets copies.
+  auto cell = [&](Oiter it) {
+    auto d = (node_ptr)Oiter_element(it);
+    return NodeMgr_cons(nodes, car(d), cdr(d));
+  };
+  for (Oiter it = HrcNode_get_state_variables_iter(module); !Oiter_is_end(it); it = Oiter_next(it))
+    HrcNode_add_state_variable(result, cell(it));
+  for (Oiter it = HrcNode_get_input_variables_iter(module); !Oiter_is_end(it); it = Oiter_next(it))
+    HrcNode_add_input_variable(result, cell(it));
+  for (Oiter it = HrcNode_get_frozen_variables_iter(module); !Oiter_is_end(it); it = Oiter_next(it))
+    HrcNode_add_frozen_variable(result, cell(it));
+  for (Oiter it = HrcNode_get_defines_iter(module); !Oiter_is_end(it); it = Oiter_next(it))
+    HrcNode_add_define(result, cell(it));
+  HrcNode_destroy(module);
+  return result;
+}

@@ -22,3 +22,8 @@ HrcNode_ptr hreltl_preltl_add_progress_constraint(HrcNode_ptr module);
 // Whether every next value in the expression is of a boolean expression
 // (defines are looked through).
 bool hreltl_utils_can_rewrite_next_to_X(HrcNode_ptr module, node_ptr expr);
+// A new module over the given one's symbol table with its LTL properties,
+// its TRANS expressions (unless `without_trans`), the INIT, INVAR and
+// JUSTICE expressions whose next values are all boolean, and all its
+// variables and defines; the given module is destroyed.
+HrcNode_ptr hreltl_get_smtltl_subset(HrcNode_ptr module, bool without_trans);

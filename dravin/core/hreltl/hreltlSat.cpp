@@ -11,6 +11,10 @@
 #include "kavri/core/reqan/reqan.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/ltl/ltl.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -183,7 +187,6 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool, bool
     // found as well as proofs.
     opts.callback_param.bmc_lockstep = true;
     opts.compute_cex = true;
-  opts.compute_cex = true;
     Prop_ptr answer = ReqanProxy_check_consistency(proxy, single, proxy_alg, time != nullptr ? &opts : nullptr);
     Set_ReleaseSet(single);
     status = Prop_get_status(answer);
@@ -316,4 +319,33 @@ void Hreltl_Sat_release_tables(TarvoEnv_ptr env)
     SymbTable_destroy((SymbTable_ptr)Oiter_element(it));
   }
   Olist_destroy(kept);
+}
+
+/* ---------------------------------------------- products and traces */
+
+SexpFsm_ptr Hreltl_Sat_build_product_sexp_fsm(HrcNode_ptr module, SexpFsm_ptr fsm, SymbLayer_ptr layer, node_ptr ltl)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(module));
+  SymbTable_ptr st = HrcNode_get_symbol_table(module) != nullptr ? HrcNode_get_symbol_table(module)
+                                                                 : SexpFsm_get_symb_table(fsm);
+  FlatHierarchy_ptr h = FlatHierarchy_create(st);
+  Ltl_spec_to_hierarchy(env, ltl, nullptr, ltl2smv, layer, h);
+  Set_t vars = Set_MakeEmpty();
+  SymbLayerIter it;
+  for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
+    vars = Set_AddMember(vars, (Set_Element_t)SymbLayer_iter_get_symbol(layer, &it));
+  }
+  SexpFsm_ptr tableau = SexpFsm_create(h, vars);
+  Set_ReleaseSet(vars);
+  FlatHierarchy_destroy(h);
+  SexpFsm_ptr product = SexpFsm_copy(fsm);
+  SexpFsm_apply_synchronous_product(product, tableau);
+  SexpFsm_destroy(tableau);
+  return product;
+}
+
+void Hreltl_Sat_print_trace(TarvoEnv_ptr env, int trace, bool quiet)
+{
+  if (!quiet) StreamMgr_print_output(StreamMgr_of(env), "-- as demonstrated by the following execution sequence\n");
+  TraceMgr_execute_plugin(TraceMgr_of(env), nullptr, -1, trace);
 }

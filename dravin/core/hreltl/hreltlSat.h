@@ -49,3 +49,14 @@ typedef struct SymbTable_TAG* SymbTable_ptr;
 void Hreltl_Sat_keep_table(TarvoEnv_ptr env, SymbTable_ptr st);
 // Releases the symbol tables that traces of finished checks point into.
 void Hreltl_Sat_release_tables(TarvoEnv_ptr env);
+
+// A new machine: the given one composed with the tableau of the LTL formula
+// (its variables declared in `layer`, over the module's symbol table, or the
+// machine's when the module has none). The fair paths of the product are
+// the machine's paths that satisfy the formula.
+typedef struct SexpFsm_TAG* SexpFsm_ptr;
+typedef struct SymbLayer_TAG* SymbLayer_ptr;
+SexpFsm_ptr Hreltl_Sat_build_product_sexp_fsm(HrcNode_ptr module, SexpFsm_ptr fsm, SymbLayer_ptr layer, node_ptr ltl);
+// Prints the trace at the 0-based index (-1: the last) with the default
+// plug-in, after a header unless quiet.
+void Hreltl_Sat_print_trace(TarvoEnv_ptr env, int trace, bool quiet);

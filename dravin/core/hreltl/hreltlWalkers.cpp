@@ -69,6 +69,31 @@ void printer_hreltl_finalize(Object_ptr object, void*)
   free(object);
 }
 
+/* ------------------------------------------------- s-expression printer */
+
+int dravin_hreltl_sexp_printer_print_node(PrinterBase_ptr self, node_ptr node, int)
+{
+  auto S = [self](const char* text) { return printer_base_print_string(self, text); };
+  auto P = [self](node_ptr n) { return printer_base_throw_print_node(self, n, 0); };
+  if (node == nullptr) return S(" Nil ");
+  if (node == NODE_NO_VALUE) return S("No value");
+  switch (node_get_type(node)) {
+    case HRELTL_EVENT: return S("(HRELTL_EVENT)");
+    case HRELTL_STEP: return S("(HRELTL_STEP)");
+    case HRELTL_EVOL: return S("(HRELTL_EVOL)");
+    case HRELTL_DER: return S("\n(HRELTL_DER (") && P(car(node)) && S(")) ");
+    case HRELTL_CONSTRAINT: return S("\n(HRELTL_CONSTRAINT ") && P(car(node)) && S(")");
+    case HRELTL_TIME_UNTIL: return S("\n(HRELTL_TIME_UNTIL ") && P(car(node)) && S(")");
+    case HRELTL_TIME_SINCE: return S("\n(HRELTL_TIME_SINCE ") && P(car(node)) && S(")");
+    case HRELTL_CONSTANT: return S("(HRELTL_CONSTANT)");
+    case HRELTL_INT_SYMBOLIC_ENUM_TYPE: return S("(HRELTL_INT_SYMBOLIC_ENUM_TYPE)");
+    case HRELTL_PURE_SYMBOL_ENUM_TYPE: return S("(HRELTL_PURE_SYMBOL_ENUM_TYPE)");
+    default:
+      ErrorMgr_internal_error(ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(self))),
+                              "dravin_hreltl_sexp_printer_print_node: unsupported type = %d", node_get_type(node));
+  }
+}
+
 /* ------------------------------------------------------------- checker */
 
 SymbType_ptr checker_hreltl_check_expr(CheckerBase_ptr self, node_ptr expr, node_ptr context)
@@ -183,6 +208,15 @@ PrinterBase_ptr PrinterHreltl_create(TarvoEnv_ptr env, const char* name)
   return self;
 }
 
+PrinterBase_ptr DravinHreltlSexpPrinter_create(TarvoEnv_ptr env)
+{
+  auto self = ALLOC(PrinterBase_TAG, 1);
+  printer_base_init(self, env, HRELTL_SEXP_PRINTER_NAME, HRELTL_SYMBOL_FIRST, HRELTL_SYMBOL_COUNT, true);
+  self->print_node = dravin_hreltl_sexp_printer_print_node;
+  OBJECT(self)->finalize = printer_hreltl_finalize;
+  return self;
+}
+
 CheckerBase_ptr CheckerDravinHreltl_create(TarvoEnv_ptr env)
 {
   auto self = ALLOC(CheckerBase_TAG, 1);
@@ -209,6 +243,10 @@ void Hreltl_Init(TarvoEnv_ptr env)
                   [](TarvoEnv_ptr e, const char* n) { return NODE_WALKER(NormalizerHreltl_create(e, n)); });
     register_once(env, ENV_WFF_PRINTER, HRELTL_PRINTER_NAME,
                   [](TarvoEnv_ptr e, const char* n) { return NODE_WALKER(PrinterHreltl_create(e, n)); });
+    if (TarvoEnv_has_value(env, ENV_SEXP_PRINTER)) {
+      register_once(env, ENV_SEXP_PRINTER, HRELTL_SEXP_PRINTER_NAME,
+                    [](TarvoEnv_ptr e, const char*) { return NODE_WALKER(DravinHreltlSexpPrinter_create(e)); });
+    }
     auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
     if (st != nullptr) CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
   });
@@ -223,6 +261,7 @@ void Hreltl_Quit(TarvoEnv_ptr env)
   log(env, "Quitting the Hreltl package... \n");
   unregister(env, ENV_NODE_NORMALIZER, HRELTL_NORMALIZER_NAME);
   unregister(env, ENV_WFF_PRINTER, HRELTL_PRINTER_NAME);
+  if (TarvoEnv_has_value(env, ENV_SEXP_PRINTER)) unregister(env, ENV_SEXP_PRINTER, HRELTL_SEXP_PRINTER_NAME);
   auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   if (st != nullptr) {
     auto master = (MasterNodeWalker_ptr)SymbTable_get_type_checker(st);

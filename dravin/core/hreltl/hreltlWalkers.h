@@ -11,6 +11,7 @@ typedef struct PrinterBase_TAG* PrinterBase_ptr;
 #define HRELTL_NORMALIZER_NAME "HRELTL Normalizer"
 #define HRELTL_PRINTER_NAME "HRELTL Printer"
 #define HRELTL_CHECKER_NAME "DRAVIN HRELTL CHECKER"
+#define HRELTL_SEXP_PRINTER_NAME "DRAVIN_HRELTL_SEXP_PRINTER_NAME"
 
 typedef struct CheckerBase_TAG* CheckerBase_ptr;
 typedef struct TypeChecker_TAG* TypeChecker_ptr;
@@ -22,8 +23,12 @@ void CheckerDravinHreltl_register(TypeChecker_ptr checker);
 
 NormalizerBase_ptr NormalizerHreltl_create(TarvoEnv_ptr env, const char* name);
 PrinterBase_ptr PrinterHreltl_create(TarvoEnv_ptr env, const char* name);
+// The HRELTL codes as s-expressions, for the environment's s-expression
+// printer ("(HRELTL_DER (x)) " and so on; " Nil " for an absent child).
+PrinterBase_ptr DravinHreltlSexpPrinter_create(TarvoEnv_ptr env);
 
-// Registers the normaliser and the printer (once per master).
+// Registers the normaliser, the printer and, when the environment has an
+// s-expression printer, the s-expression printer (once per master).
 void Hreltl_Init(TarvoEnv_ptr env);
 // Unregisters and destroys them.
 void Hreltl_Quit(TarvoEnv_ptr env);

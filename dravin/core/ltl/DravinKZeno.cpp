@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "dravin/core/ltl/DravinLtlBounds.h"
+#include "dravin/core/translate/DravinTranslate.h"
 #include "dravin/core/utils/dravinNames.h"
 #include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -207,4 +209,19 @@ void Mv_reset(TarvoEnv_ptr env)
 {
   Mv_quit(env);
   Mv_init(env);
+}
+
+int DravinLtl_get_bounds(TarvoEnv_ptr env, FILE* out)
+{
+  DravinLtlBounds_ptr bounds = DravinLtlBounds_create(DravinTranslate_get_hyb2disc(env));
+  Olist_ptr list = DravinLtlBounds_compute_bound(bounds, 2);
+  DravinLtlBounds_destroy(bounds);
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  fprintf(out, "List of bounds found for the models:\n");
+  for (Oiter it = Olist_first(list); !Oiter_is_end(it); it = Oiter_next(it)) {
+    print_node(printer, out, (node_ptr)Oiter_element(it));
+    fprintf(out, "\n");
+  }
+  Olist_destroy(list);
+  return 0;
 }

@@ -42,6 +42,9 @@ int DravinKZeno_write_vmt(DravinKZeno_ptr self, Prop_ptr prop, FILE* out);
 
 void DravinLtl_init(TarvoEnv_ptr env);
 void DravinLtl_quit(TarvoEnv_ptr env);
+// Prints the factor candidates (weak bounds, model bounds, 1) of the
+// environment's hybrid-to-discrete translation, one per line; 0.
+int DravinLtl_get_bounds(TarvoEnv_ptr env, FILE* out);
 
 void Mv_init(TarvoEnv_ptr env);
 void Mv_quit(TarvoEnv_ptr env);

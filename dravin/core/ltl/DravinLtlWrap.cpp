@@ -301,3 +301,15 @@ DravinMcWrapper_ptr DravinKZenoWrap_create_from_hreltl(DravinTranslateBase_ptr t
 }
 
 void DravinKZenoWrap_destroy(DravinMcWrapper_ptr self) { DravinMcWrapper_destroy(self); }
+
+int DravinKZenoWrap_write_vmt(DravinMcWrapper_ptr self, Prop_ptr prop, FILE* out)
+{
+  auto w = (KZenoWrap*)self;
+  // A wrapper whose preconditions failed has no k-zeno set-up to write.
+  if (!w->initialized || w->checker == nullptr) return 1;
+  DravinTranslateBase_ptr tr = w->translation;
+  Prop_ptr dst = DravinTranslateBase_trans_prop(tr, prop);
+  if (dst == nullptr) return 1;
+  Prop_set_scalar_sexp_fsm(dst, (SexpFsm_ptr)DravinTranslateBase_get_dst_model(tr));
+  return DravinKZeno_write_vmt(w->checker, dst, out);
+}

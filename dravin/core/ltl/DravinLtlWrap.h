@@ -8,8 +8,11 @@
 // step and read the hybrid chain from its composite.
 #pragma once
 
+#include <cstdio>
+
 typedef struct DravinTranslateBase_TAG* DravinTranslateBase_ptr;
 typedef struct DravinMcWrapper_TAG* DravinMcWrapper_ptr;
+typedef struct Prop_TAG* Prop_ptr;
 
 DravinMcWrapper_ptr DravinLtlBddWrap_create_from_hreltl(DravinTranslateBase_ptr translation, int model_type);
 void DravinLtlBddWrap_destroy(DravinMcWrapper_ptr self);
@@ -30,3 +33,8 @@ DravinMcWrapper_ptr DravinKZenoWrap_create_from_hreltl(DravinTranslateBase_ptr t
                                                        int candidate_mode, bool compute_cex, bool second, int bound,
                                                        int klive_limit, int fifth, bool third);
 void DravinKZenoWrap_destroy(DravinMcWrapper_ptr self);
+// Translates the property through the wrapper's translation and writes its
+// k-zeno problem (the destination model, the property and the time
+// divergence the check asks for) as a VMT model; 1 when the wrapper is not
+// initialised or the property does not translate, else the writer's answer.
+int DravinKZenoWrap_write_vmt(DravinMcWrapper_ptr self, Prop_ptr prop, FILE* out);

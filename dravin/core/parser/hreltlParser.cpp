@@ -13,11 +13,15 @@
 #include <vector>
 
 #include "dravin/core/hreltl/hreltlSymbols.h"
+#include "dravin/core/parser/dravinParser.h"
+#include "dravin/core/utils/dravinEncUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
@@ -835,4 +839,16 @@ int Hreltl_parser_read_from_string(TarvoEnv_ptr env, const char* text)
   }
   restore();
   return result;
+}
+
+int Hreltl_parse_prop_str_opt(TarvoEnv_ptr env, const char* text)
+{
+  node_ptr tree = nullptr;
+  if (DravinParser_ReadCmdFromString(env, text, "HRELTLWFF ", ";", &tree) != 0 || tree == nullptr) {
+    StreamMgr_print_error(StreamMgr_of(env), "Parsing error: expected an \"HRELTLSPEC\" expression.\n");
+    return -1;
+  }
+  auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(env, ENV_PROP_DB);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  return dravin_utils_prop_db_create_and_add(env, db, st, car(tree), Prop_NoType);
 }

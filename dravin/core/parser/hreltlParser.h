@@ -17,3 +17,7 @@ extern node_ptr hreltl_parsed;
 // preprocessor lines, bad word constants) are user errors of the error
 // manager, which unwind to the innermost recovery point.
 int Hreltl_parser_read_from_string(TarvoEnv_ptr env, const char* text);
+// Parses an HRELTL formula with the hybrid language's command parser and
+// adds it, type-checked, to the environment's property database as a
+// property without type; its index, or -1 after a message.
+int Hreltl_parse_prop_str_opt(TarvoEnv_ptr env, const char* text);

@@ -210,6 +210,10 @@ DravinAsync2SyncOpt_ptr DravinAsync2SyncOpt_create(bool step_semantics, bool avo
 void DravinAsync2SyncOpt_destroy(DravinAsync2SyncOpt_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 bool DravinAsync2SyncOpt_get_step_semantics(const DravinAsync2SyncOpt_ptr self) { return self->step_semantics; }
 bool DravinAsync2SyncOpt_get_avoid_stuttering(const DravinAsync2SyncOpt_ptr self) { return self->avoid_stuttering; }
+bool DravinAsync2SyncOpt_is_step_semantics(const DravinAsync2SyncOpt_ptr self) { return self->step_semantics; }
+bool DravinAsync2SyncOpt_is_avoid_stuttering(const DravinAsync2SyncOpt_ptr self) { return self->avoid_stuttering; }
+void DravinAsync2SyncOpt_set_step_semantics(DravinAsync2SyncOpt_ptr self, bool v) { self->step_semantics = v; }
+void DravinAsync2SyncOpt_set_avoid_stuttering(DravinAsync2SyncOpt_ptr self, bool v) { self->avoid_stuttering = v; }
 
 DravinTranslateBase_ptr DravinAsync2Sync_create(TarvoEnv_ptr src_env, DravinNetwork_ptr network,
                                                 DravinAsync2SyncOpt_ptr opt)

@@ -19,6 +19,10 @@ DravinAsync2SyncOpt_ptr DravinAsync2SyncOpt_create(bool step_semantics, bool avo
 void DravinAsync2SyncOpt_destroy(DravinAsync2SyncOpt_ptr self);
 bool DravinAsync2SyncOpt_get_step_semantics(const DravinAsync2SyncOpt_ptr self);
 bool DravinAsync2SyncOpt_get_avoid_stuttering(const DravinAsync2SyncOpt_ptr self);
+bool DravinAsync2SyncOpt_is_step_semantics(const DravinAsync2SyncOpt_ptr self);
+bool DravinAsync2SyncOpt_is_avoid_stuttering(const DravinAsync2SyncOpt_ptr self);
+void DravinAsync2SyncOpt_set_step_semantics(DravinAsync2SyncOpt_ptr self, bool v);
+void DravinAsync2SyncOpt_set_avoid_stuttering(DravinAsync2SyncOpt_ptr self, bool v);
 
 // `network`: a discrete asynchronous network of `src_env` (borrowed).
 DravinTranslateBase_ptr DravinAsync2Sync_create(TarvoEnv_ptr src_env, DravinNetwork_ptr network,

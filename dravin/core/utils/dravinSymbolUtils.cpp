@@ -1,4 +1,12 @@
 #include "dravin/core/utils/dravinSymbolUtils.h"
+#include "tarvo/core/compile/symb_table/SymbCache.h"
+#include "dravin/core/network/DravinNetworkMatrix.h"
+#include "dravin/core/utils/dravinWalkers.h"
+#include "tarvo/core/utils/Pair.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
 
 #include <string>
 #include <vector>
@@ -247,3 +255,86 @@ node_ptr dravin_utils_encode_var_eq_set(TarvoEnv_ptr env, Set_t vars, int t1, in
   }
   return r;
 }
+
+/* ------------------------------------- hierarchies, functions, vectors */
+
+void dravin_utils_copy_functions(SymbTable_ptr st, SymbLayer_ptr layer)
+{
+  std::vector<node_ptr> functions;
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(st, it, STT_FUNCTION) functions.push_back(SymbTable_iter_get_symbol(st, &it));
+  for (node_ptr f : functions) {
+    SymbLayer_declare_function(layer, f, SymbTable_get_function_context(st, f),
+                               SymbType_copy(SymbTable_get_function_type(st, f)));
+  }
+}
+
+void dravin_utils_declare_hierarchy_vars(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Set_t extra)
+{
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  Set_t vars = Set_MakeEmpty();
+  for (node_ptr e : {FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh), FlatHierarchy_get_trans(fh)}) {
+    if (e == nullptr) continue;
+    Set_t deps = Formula_GetDependenciesByType(st, e, nullptr, VFT_CNIF, false);
+    vars = Set_Union(vars, deps);
+    Set_ReleaseSet(deps);
+  }
+  // The assigned variables of the first assignment entry, next(...) and
+  // init(...) taken off.
+  node_ptr assign = FlatHierarchy_get_assign(fh);
+  if (assign != nullptr && car(assign) != nullptr) {
+    node_ptr body = node_get_type(car(assign)) == CONS ? cdr(car(assign)) : car(assign);
+    DravinExprIter_ptr conj = DravinExprIter_create(body);
+    for (; !DravinExprIter_is_empty(conj); DravinExprIter_next(conj)) {
+      node_ptr a = DravinExprIter_get_expr(conj);
+      if (a == nullptr || (node_get_type(a) != EQDEF && node_get_type(a) != EQUAL)) continue;
+      node_ptr lhs = car(a);
+      if (lhs != nullptr && (node_get_type(lhs) == NEXT || node_get_type(lhs) == SMALLINIT)) lhs = car(lhs);
+      if (lhs != nullptr) vars = Set_AddMember(vars, (Set_Element_t)lhs);
+    }
+    DravinExprIter_destroy(conj);
+  }
+  if (extra != nullptr) vars = Set_Union(vars, extra);
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    FlatHierarchy_add_var(fh, (node_ptr)Set_GetMember(vars, it));
+  }
+  Set_ReleaseSet(vars);
+}
+
+FlatHierarchy_ptr dravin_utils_copy_hierarchy(FlatHierarchy_ptr fh)
+{
+  FlatHierarchy_ptr copy = FlatHierarchy_create(FlatHierarchy_get_symb_table(fh));
+  if (node_ptr e = FlatHierarchy_get_init(fh)) FlatHierarchy_set_init(copy, e);
+  if (node_ptr e = FlatHierarchy_get_invar(fh)) FlatHierarchy_set_invar(copy, e);
+  if (node_ptr e = FlatHierarchy_get_trans(fh)) FlatHierarchy_set_trans(copy, e);
+  if (node_ptr e = FlatHierarchy_get_input(fh)) FlatHierarchy_set_input(copy, e);
+  if (node_ptr e = FlatHierarchy_get_assign(fh)) FlatHierarchy_set_assign(copy, e);
+  return copy;
+}
+
+bool dravin_utils_type_check(SymbTable_ptr st, node_ptr expr, node_ptr context, int type)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr flat = Compile_FlattenSexp(st, expr, context);
+  node_ptr spec = NodeMgr_find_node(nodes, type, flat, nullptr);
+  return TypeChecker_is_specification_wellformed(SymbTable_get_type_checker(st), spec);
+}
+
+Olist_ptr dravin_utils_copy_sync_vector(Olist_ptr vector)
+{
+  if (vector == nullptr) return nullptr;
+  Olist_ptr copy = Olist_create();
+  for (Oiter a = Olist_first(vector); !Oiter_is_end(a); a = Oiter_next(a)) {
+    auto alt = (Olist_ptr)Oiter_element(a);
+    Olist_ptr alt_copy = Olist_create();
+    for (Oiter p = Olist_first(alt); !Oiter_is_end(p); p = Oiter_next(p)) {
+      auto pair = (Pair_ptr)Oiter_element(p);
+      Olist_append(alt_copy, Pair_create(Pair_get_first(pair), Pair_get_second(pair)));
+    }
+    Olist_append(copy, alt_copy);
+  }
+  return copy;
+}
+
+void dravin_utils_destroy_sync_vector(Olist_ptr vector) { DravinSyncVector_destroy(vector); }

@@ -4,6 +4,8 @@
 // functions over the symbol table; nothing here keeps state.
 #pragma once
 
+typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 struct node;
@@ -56,3 +58,20 @@ bool dravin_utils_set_has_vars_of_type(SymbTable_ptr st, Set_t symbols, bool (*p
 // The conjunction over the variables of the equality of each at time t1
 // and at time t2 (IFF for booleans, element-wise for arrays).
 node_ptr dravin_utils_encode_var_eq_set(TarvoEnv_ptr env, Set_t vars, int t1, int t2);
+
+// Declares in the layer every function of the table (type copied, same
+// context).
+void dravin_utils_copy_functions(SymbTable_ptr st, SymbLayer_ptr layer);
+// Adds to the hierarchy every variable its INIT, INVAR and TRANS read, the
+// variables its first assignment entry assigns, and the extra ones.
+void dravin_utils_declare_hierarchy_vars(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Set_t extra);
+// A new hierarchy over the same table sharing INIT, INVAR, TRANS, input
+// and assignment expressions.
+FlatHierarchy_ptr dravin_utils_copy_hierarchy(FlatHierarchy_ptr fh);
+// Whether the expression, flattened in the context and wrapped in a node
+// of the type, is a well-formed specification.
+bool dravin_utils_type_check(SymbTable_ptr st, node_ptr expr, node_ptr context, int type);
+// Deep copy of a synchronisation vector (new lists and pairs, same nodes),
+// and its destruction (a null vector is ignored).
+Olist_ptr dravin_utils_copy_sync_vector(Olist_ptr vector);
+void dravin_utils_destroy_sync_vector(Olist_ptr vector);

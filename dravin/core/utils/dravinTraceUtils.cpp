@@ -2,11 +2,18 @@
 // maps, verdict copies and step copies.
 #include "dravin/core/utils/dravinTraceUtils.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "dravin/core/compile/dravinCompileUtils.h"
+#include "dravin/core/network/DravinNetwork.h"
+#include "dravin/core/network/DravinNetworkAsync.h"
 #include "dravin/core/translate/DravinTranslateBase.h"
 #include "dravin/core/utils/dravinNames.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbCache.h"
@@ -18,6 +25,14 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/TraceOpt.h"
+#include "tarvo/core/trace/plugins/TracePlugin.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/NodeList.h"
 
 namespace {
@@ -154,4 +169,188 @@ void dravin_trace_utils_copy_trace(TarvoEnv_ptr env, Trace_ptr src, Trace_ptr ds
     *dst_pos = TraceIter_get_next(*dst_pos);
   }
   copy_rigid(env, env, src, dst);
+}
+
+/* ------------------------------------------ traces of the SMT encoder */
+
+namespace {
+
+BaseEnc_ptr base_of(TruxEnc_ptr enc) { return BASE_ENC(TruxEnc_get_bdd_enc(enc)); }
+TarvoEnv_ptr env_of(TruxEnc_ptr enc) { return EnvObject_get_environment(ENV_OBJECT(TruxEnc_get_bdd_enc(enc))); }
+
+}  // namespace
+
+void dravin_trace_utils_print_trace_from_layers(TruxEnc_ptr enc, int length, array_t* layers)
+{
+  TarvoEnv_ptr env = env_of(enc);
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+  SymbTable_ptr st = BaseEnc_get_symb_table(base_of(enc));
+  std::vector<std::string> names;
+  for (int i = 0; layers != nullptr && i < array_count(layers); ++i) names.emplace_back(array_fetch(const char*, layers, i));
+  for (const std::string& n : names) {
+    if (!TraceMgr_is_layer_registered(traces, n.c_str())) TraceMgr_register_layer(traces, n.c_str());
+  }
+  NodeList_ptr vars = SymbTable_get_layers_sf_i_vars(st, layers);
+  const int k = std::min(length, TruxEnc_get_max_time(enc));
+  Trace_ptr trace = Trux_create_trace_from_trux_model(enc, vars, TRACE_TYPE_CNTEXAMPLE, "TRUX BMC Counterexample", k);
+  NodeList_destroy(vars);
+  TraceMgr_register_trace(traces, trace);
+  StreamMgr_print_output(StreamMgr_of(env), "-- as demonstrated by the following execution sequence\n");
+  TraceMgr_execute_plugin(traces, nullptr, -1, -1);
+  for (const std::string& n : names) {
+    if (TraceMgr_is_layer_registered(traces, n.c_str())) TraceMgr_unregister_layer(traces, n.c_str());
+  }
+}
+
+void dravin_trace_utils_print_trace(TruxEnc_ptr enc, int length)
+{
+  // The encoder's own array of names may change while layers register:
+  // the printer works on a copy.
+  array_t* layers = array_dup(BaseEnc_get_committed_layer_names(base_of(enc)));
+  dravin_trace_utils_print_trace_from_layers(enc, length, layers);
+  array_free(layers);
+}
+
+Trace_ptr dravin_trace_utils_extract_trace(void*, TruxEnc_ptr enc, SymbTable_ptr st, const char* description)
+{
+  NodeList_ptr symbols = SymbTable_get_layers_sf_i_symbols(st, BaseEnc_get_committed_layer_names(base_of(enc)));
+  Trace_ptr trace = Trace_create(st, description, TRACE_TYPE_CNTEXAMPLE, symbols, false);
+  NodeList_destroy(symbols);
+  return Trux_fill_trace_from_trux_model(enc, TruxEnc_get_max_time(enc), trace);
+}
+
+int dravin_trace_utils_print_unregistered_trace(TarvoEnv_ptr env, Trace_ptr trace, TraceOpt_ptr opts, int plugin)
+{
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+  if (plugin < 0) plugin = TraceMgr_get_default_plugin(traces);
+  TraceOpt_ptr own = opts == nullptr ? TraceOpt_create_from_env(env) : nullptr;
+  const int result = TracePlugin_action(TraceMgr_get_plugin_at_index(traces, plugin), trace, own != nullptr ? own : opts);
+  if (own != nullptr) TraceOpt_destroy(own);
+  return result;
+}
+
+/* ------------------------------------------------------- global trace */
+
+namespace {
+
+struct ProcTrace {
+  DravinNetworkProcess_ptr proc;
+  node_ptr name;
+  node_ptr event_var;
+  Trace_ptr trace;
+  TraceIter pos;
+  Set_t local;
+  bool moved;
+};
+
+bool at_end(const ProcTrace& p) { return p.pos == TRACE_END_ITER; }
+
+}  // namespace
+
+int dravin_trace_utils_construct_global_trace(TruxEnc_ptr enc, DravinNetwork_ptr network, hash_ptr name2trace)
+{
+  TarvoEnv_ptr env = env_of(enc);
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+  SymbTable_ptr st = BaseEnc_get_symb_table(base_of(enc));
+  std::vector<ProcTrace> procs;
+  for (DravinNetworkIter it = DravinNetworkIter_get_first(network, DRAVIN_NET_ITER_NAMED); !DravinNetworkIter_is_end(it);
+       DravinNetworkIter_get_next(&it)) {
+    ProcTrace p{};
+    p.proc = DravinNetworkIter_get_proc(it);
+    p.name = DravinNetworkProcess_get_name(p.proc);
+    p.event_var = DravinNetworkAsync_get_proc_event_var(network, p.proc);
+    const auto index = (int)(intptr_t)find_assoc(name2trace, p.name);
+    p.trace = index >= 1 ? TraceMgr_get_trace_at_index(traces, index - 1) : nullptr;
+    p.pos = p.trace != nullptr ? Trace_first_iter(p.trace) : TRACE_END_ITER;
+    p.local = DravinNetworkAsync_get_local_alphabet(network, p.proc);
+    procs.push_back(p);
+  }
+  NodeList_ptr symbols = SymbTable_get_layers_sf_i_symbols(st, BaseEnc_get_committed_layer_names(base_of(enc)));
+  Trace_ptr global = Trace_create(st, "SCENARIO FEASIBILITY Counterexample", TRACE_TYPE_CNTEXAMPLE, symbols, false);
+  TraceIter gpos = Trace_first_iter(global);
+  bool advanced = false;
+  node_ptr stutter = dravin_utils_get_stutter_event_value(env);
+
+  auto copy_step = [&](ProcTrace& p) {
+    TraceIter dst = gpos;
+    TraceSymbolsIter si;
+    node_ptr sym;
+    TRACE_SYMBOLS_FOREACH(global, TRACE_ITER_ALL, si, sym)
+    {
+      if (!Trace_symbol_in_language(p.trace, sym)) continue;
+      node_ptr v = Trace_step_get_value(p.trace, p.pos, sym);
+      if (v != nullptr) Trace_step_put_value(global, dst, sym, v);
+    }
+    p.pos = TraceIter_get_next(p.pos);
+    p.moved = true;
+    advanced = true;
+  };
+  auto stutter_in = [&](ProcTrace& p) {
+    if (p.event_var != nullptr && Trace_symbol_in_language(global, p.event_var))
+      Trace_step_put_value(global, gpos, p.event_var, stutter);
+    p.moved = true;
+  };
+
+  if (!procs.empty()) {
+    for (ProcTrace& p : procs) {
+      if (p.trace != nullptr) copy_rigid(env, env, p.trace, global);
+    }
+    for (ProcTrace& p : procs) {
+      if (!at_end(p)) copy_step(p);
+    }
+    // A pass in which no process can move ends the trace: a process whose
+    // partner's trace has ended would otherwise wait for ever.
+    bool more = true;
+    while (more) {
+      gpos = Trace_append_step(global);
+      for (ProcTrace& p : procs) p.moved = false;
+      more = false;
+      advanced = false;
+      for (size_t i = 0; i < procs.size(); ++i) {
+        ProcTrace& p = procs[i];
+        if (p.moved) continue;
+        if (at_end(p)) {
+          stutter_in(p);
+        } else {
+          node_ptr e = Trace_step_get_value(p.trace, p.pos, p.event_var);
+          if (e != nullptr && Set_IsMember(p.local, e)) {
+            copy_step(p);
+          } else {
+            // A shared event: every partner must show its matching event
+            // now and not have moved in this step.
+            std::vector<size_t> group;
+            bool ready = e != nullptr;
+            Set_t neighbours = ready ? DravinNetworkAsync_get_neighbor_processes_name(network, p.name) : nullptr;
+            for (Set_Iterator_t n = neighbours != nullptr ? Set_GetFirstIter(neighbours) : nullptr;
+                 ready && neighbours != nullptr && !Set_IsEndIter(n); n = Set_GetNextIter(n)) {
+              auto q_name = (node_ptr)Set_GetMember(neighbours, n);
+              node_ptr partner = DravinNetworkAsync_lookup_shared_event(network, p.name, e, q_name);
+              if (partner == nullptr) continue;
+              size_t j = 0;
+              while (j < procs.size() && procs[j].name != q_name) ++j;
+              if (j == procs.size() || procs[j].moved || at_end(procs[j]) ||
+                  Trace_step_get_value(procs[j].trace, procs[j].pos, procs[j].event_var) != partner) {
+                ready = false;
+              } else {
+                group.push_back(j);
+              }
+            }
+            if (neighbours != nullptr) Set_ReleaseSet(neighbours);
+            if (ready) {
+              copy_step(p);
+              for (size_t j : group) copy_step(procs[j]);
+            } else {
+              stutter_in(p);
+            }
+          }
+        }
+        if (!at_end(p)) more = true;
+      }
+      if (!advanced) more = false;
+    }
+  }
+  NodeList_destroy(symbols);
+  for (ProcTrace& p : procs) Set_ReleaseSet(p.local);
+  if (Trace_is_registered(global)) return Trace_get_id(global);
+  return TraceMgr_register_trace(traces, global);
 }

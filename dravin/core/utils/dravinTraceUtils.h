@@ -14,6 +14,12 @@ typedef struct TraceVarFrame_TAG* TraceVarFrame_ptr;
 typedef struct NodeList_TAG* NodeList_ptr;
 typedef struct Prop_TAG* Prop_ptr;
 typedef struct DravinTranslateMap_TAG* DravinTranslateMap_ptr;
+typedef struct TruxEnc_TAG* TruxEnc_ptr;
+typedef struct DravinNetwork_TAG* DravinNetwork_ptr;
+typedef struct TraceOpt_TAG* TraceOpt_ptr;
+struct array_t;
+struct st_table;
+typedef st_table* hash_ptr;
 
 // False for a define whose body uses der(), true for every other symbol
 // (a symbol-table iteration filter).
@@ -37,3 +43,26 @@ void dravin_trace_utils_env_copy_trace(TarvoEnv_ptr receiver, TarvoEnv_ptr check
 // positions, then the rigid-function values the destination declares.
 void dravin_trace_utils_copy_trace(TarvoEnv_ptr env, Trace_ptr src, Trace_ptr dst, TraceVarFrame_ptr* src_pos,
                                    TraceVarFrame_ptr* dst_pos, int count, NodeList_ptr symbols);
+
+// Traces held in the SMT encoder's current model. The model over the state,
+// frozen and input variables of the named layers (registered with the trace
+// manager while it prints), at most up to the encoder's largest time step,
+// registered and printed with the default plug-in.
+void dravin_trace_utils_print_trace_from_layers(TruxEnc_ptr enc, int length, array_t* layers);
+// The same over the encoder's committed layers.
+void dravin_trace_utils_print_trace(TruxEnc_ptr enc, int length);
+// A new, unregistered trace over the symbols (defines included) of the
+// encoder's committed layers, filled from its model up to its largest time
+// step. The first argument is not read.
+Trace_ptr dravin_trace_utils_extract_trace(void* unused, TruxEnc_ptr enc, SymbTable_ptr st, const char* description);
+// Prints a trace that need not be registered, with the plug-in at the index
+// (the default one when negative) and the options given or, when none,
+// options from the environment; the plug-in's result.
+int dravin_trace_utils_print_unregistered_trace(TarvoEnv_ptr env, Trace_ptr trace, TraceOpt_ptr opts, int plugin);
+// One interleaved trace of a discrete asynchronous network from the traces
+// of its named processes (name -> 1-based trace index): each global step
+// moves every process whose next step is on a local event, together with
+// the partners of a shared event when all show it, and stutters the
+// others; a process whose trace has ended stutters. Registered; its
+// 0-based index.
+int dravin_trace_utils_construct_global_trace(TruxEnc_ptr enc, DravinNetwork_ptr network, hash_ptr name2trace);

@@ -77,6 +77,28 @@ TEST(DravinDynHandler, Modes)
     EXPECT_EQ(node_get_type(DravinDynHandler_get_disc_expr(h.h, 0)), TRUEEXP);
     EXPECT_EQ(DravinDynSys_get_ode_count(DravinDynHandler_get_dyn_sys(h.h, 0)), 1);
     EXPECT_EQ(DravinDynSys_get_rel_count(DravinDynHandler_get_dyn_sys(h.h, 1)), 1);
+    // The iterators walk the same modes, equations and relations.
+    int modes = 0, odes = 0, rels = 0;
+    for (DravinDynHandlerIter m = DravinDynHandlerIter_get_first(h.h); !DravinDynHandlerIter_is_end(m);
+         m = DravinDynHandlerIter_get_next(m), ++modes) {
+      EXPECT_EQ(DravinDynHandlerIter_get_dyn_sys(m), DravinDynHandler_get_dyn_sys(h.h, modes));
+      EXPECT_EQ(DravinDynHandlerIter_get_disc_expr(m), DravinDynHandler_get_disc_expr(h.h, modes));
+      DravinDynSys_ptr sys = DravinDynHandlerIter_get_dyn_sys(m);
+      for (DravinDynSysODEIter o = DravinDynSysODEIter_get_first(sys); !DravinDynSysODEIter_is_end(o);
+           o = DravinDynSysODEIter_get_next(o), ++odes) {
+        EXPECT_EQ(DravinDynSysODEIter_get_var(o), e.var("x"));
+        EXPECT_EQ(DravinDynSysODEIter_get_ode(o), DravinDynSys_get_ode(sys, odes));
+      }
+      for (DravinDynSysRelIter r = DravinDynSysRelIter_get_first(sys); !DravinDynSysRelIter_is_end(r);
+           r = DravinDynSysRelIter_get_next(r), ++rels)
+        EXPECT_NE(DravinDynSysRelIter_get_rel(r), nullptr);
+      DravinDynSysSolIter sol = DravinDynSysSolIter_get_first(sys);
+      EXPECT_TRUE(DravinDynSysSolIter_is_end(sol));
+      DravinDynSysSolIter_clear(&sol);
+    }
+    EXPECT_EQ(modes, 2);
+    EXPECT_EQ(odes, 1);
+    EXPECT_EQ(rels, 1);
   }
   {
     // Guarded rates of one variable: each guard combination that can hold

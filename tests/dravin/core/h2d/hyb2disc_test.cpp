@@ -15,6 +15,7 @@
 #include "dravin/core/parser/lumo_fixture.h"
 #include "dravin/core/prop/DravinProp.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "dravin/core/translate/DravinAsync2Sync.h"
 #include "dravin/core/translate/DravinTranslate.h"
 #include "dravin/core/translate/DravinTranslateBase.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
@@ -23,6 +24,7 @@
 #include "tarvo/core/prob/Problem.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
+#include "tarvo/core/utils/StreamMgr.h"
 
 namespace {
 
@@ -156,6 +158,55 @@ TEST_F(Hyb2DiscPipeline, RelationalAbstractionOfDecay)
   ASSERT_EQ(DravinTranslate_async2sync(env, false, true), 0);
   ASSERT_EQ(DravinTranslate_net2mono(env, false), 0);
   EXPECT_EQ(verdicts(2), "UUF");
+}
+
+}  // namespace
+
+namespace {
+
+// The stage with every option given: the stored step keeps them; local
+// time over a process that reads another's variable is refused before any step is
+// made, and the stage can then run with global time.
+TEST_F(Hyb2DiscPipeline, DiscretiseWithOptions)
+{
+  ASSERT_TRUE(compile("MODULE main VAR p : P; q : Q(p.x);\n"
+                      "MODULE P EVENT tick;\n"
+                      "VAR x : continuous;\nINIT x = 0\nFLOW der(x) = 1\nTRANS next(x) = 0\n"
+                      "MODULE Q(v) EVENT go;\n"
+                      "VAR y : continuous;\nINIT y = 0\nFLOW der(y) = 1\nTRANS next(y) = v\n"));
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* err = tmpfile();
+  StreamMgr_set_error_stream(streams, err);
+  EXPECT_EQ(DravinTranslate_discretize(env, 2, false, true, true, false, false, 0, 0, 0, true), 1);
+  StreamMgr_reset_error_stream(streams);
+  std::string text(1024, '\0');
+  rewind(err);
+  text.resize(fread(text.data(), 1, text.size(), err));
+  fclose(err);
+  EXPECT_NE(text.find("Cannot use local-time semantic when the model contains shared constraints!"), std::string::npos)
+      << text;
+  EXPECT_FALSE(DravinTranslate_has_hyb2disc(env));
+
+  ASSERT_EQ(DravinTranslate_discretize(env, 1, true, true, false, true, false, 1, 2, 3, false), 0);
+  auto opt = (DravinHyb2DiscOpt_ptr)DravinTranslateBase_get_opt(DravinTranslate_get_hyb2disc(env));
+  EXPECT_EQ(DravinHyb2DiscOpt_get_untime_mode(opt), 1);
+  EXPECT_TRUE(DravinHyb2DiscOpt_is_avoid_cons_timed(opt));
+  EXPECT_TRUE(DravinHyb2DiscOpt_is_add_time_var(opt));
+  EXPECT_FALSE(DravinHyb2DiscOpt_is_merge_time_vars(opt));
+  EXPECT_TRUE(DravinHyb2DiscOpt_is_invar_add_lemmas(opt));
+  EXPECT_EQ(DravinHyb2DiscOpt_get_rel_abs_l(opt) * 100 + DravinHyb2DiscOpt_get_rel_abs_m(opt) * 10 +
+                DravinHyb2DiscOpt_get_rel_abs_n(opt),
+            123);
+  DravinAsync2SyncOpt_ptr a2s = DravinAsync2SyncOpt_create(false, true);
+  DravinAsync2SyncOpt_set_step_semantics(a2s, true);
+  DravinAsync2SyncOpt_set_avoid_stuttering(a2s, false);
+  EXPECT_TRUE(DravinAsync2SyncOpt_is_step_semantics(a2s));
+  EXPECT_FALSE(DravinAsync2SyncOpt_is_avoid_stuttering(a2s));
+  DravinAsync2SyncOpt_destroy(a2s);
+  // A second run is refused and keeps the stored step.
+  DravinTranslateBase_ptr first = DravinTranslate_get_hyb2disc(env);
+  EXPECT_EQ(DravinTranslate_discretize(env, 1, false, false, true, false, false, 0, 0, 0, true), 1);
+  EXPECT_EQ(DravinTranslate_get_hyb2disc(env), first);
 }
 
 }  // namespace

@@ -10,6 +10,16 @@
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSat.h"
 #include "hreltl_env.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/mc/model_env.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 
 namespace {
 
@@ -70,6 +80,28 @@ TEST(HreltlSat, TableOfFormulasWithKnownAnswers)
       {"VAR x : continuous; up : boolean; CONSTRAINT x = 0 & up & G (up -> der(x) = 1) & G (!up -> der(x) = 1) "
        "& G (STEP -> next(x) = x) & F (x > 1 & F x < 0)",
        BMC, false, B, U},
+      // Derivatives have one value per step, discrete steps included: the
+      // predicates of a step agree with one another.
+      {"VAR x : continuous; on : boolean; CONSTRAINT G (on -> der(x) = 1) & F (on & !(der(x) > 0))", BMC, false, B, U},
+      {"VAR x : continuous; on : boolean; CONSTRAINT G (on -> der(x) = 1) & G (!on -> der(x) = -1) & F on & F !on "
+       "& G (on -> der(x) > 0)",
+       BMC, false, S, S},
+      {"VAR x : continuous; CONSTRAINT F (der(x) > 0 & der(x) < 0)", BMC, false, B, U},
+      {"VAR x : continuous; CONSTRAINT G der(x) = 1 & F der(x) != 1", BMC, false, B, U},
+      {"VAR x : continuous; CONSTRAINT G der(x) = 1 & F (- der(x) > 0)", BMC, false, B, U},
+      {"VAR x : continuous; CONSTRAINT F der(x) > 0 & F der(x) < 0", BMC, false, S, S},
+      // At a discrete step nothing but the formula fixes the derivative.
+      {"VAR x : continuous; CONSTRAINT G (!STEP -> der(x) = 1) & F der(x) < 0", BMC, false, S, S},
+      {"VAR x : continuous; y : continuous; CONSTRAINT G der(x) = 1 & F (der(y) = 2 & der(x) + der(y) != 3)", BMC, false, B,
+       U},
+      // A coefficient multiplies the change over the step, not the step.
+      {"VAR x : continuous; CONSTRAINT G (2 * der(x) = 4) & F der(x) < 2", BMC, false, B, U},
+      {"VAR x : continuous; CONSTRAINT G (der(x) / 2 = 1) & F der(x) < 2", BMC, false, B, U},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & G (der(x) = 0.5 * 2) & F x < 0", BMC, false, B,
+       U},
+      // A linear flow, abstracted on timed steps, read exactly at discrete ones.
+      {"VAR x : continuous; CONSTRAINT G der(x) = -x & F (x = 1 & der(x) = 1)", BMC, false, B, U},
+      {"VAR x : continuous; CONSTRAINT G der(x) = -x & F (x = 1 & der(x) = -1)", BMC, false, S, S},
   };
   for (const SatCase& c : cases) {
     EXPECT_EQ(check(e, c), c.expected) << c.text;
@@ -172,6 +204,56 @@ TEST(HreltlSat, ProofObligationsOfTheTankExample)
   EXPECT_EQ(check(e, {capped.c_str(), HRELTL_SAT_KZENO, false, 0}), HRELTL_STATUS_SAT);
   EXPECT_EQ(check(e, {nonneg.c_str(), HRELTL_SAT_BMC, false, 0}), HRELTL_STATUS_BOUND);
   EXPECT_EQ(check(e, {capped.c_str(), HRELTL_SAT_BMC, false, 0}), HRELTL_STATUS_SAT);
+}
+
+}  // namespace
+
+namespace {
+
+// A product of derivatives, or a derivative in a denominator, has no
+// reading as a change over one step: the check stops with a model error
+// and no verdict.
+TEST(HreltlSat, NonLinearPredicatesOnDerivativesAreRefused)
+{
+  HreltlEnv e;
+  for (const char* text : {"VAR x : continuous; CONSTRAINT F der(x) * der(x) = 1",
+                           "VAR x : continuous; CONSTRAINT F 1 / der(x) = 1"}) {
+    SCOPED_TRACE(text);
+    Hreltl_ptr p = e.read(text);
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(e.env), [&] {
+      hreltl_check_satisfiability(e.env, p, false, true, HRELTL_SAT_BMC, nullptr, true);
+    });
+    Hreltl_destroy(p);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(e.take_err().find("not allowed in predicate on derivative"), std::string::npos);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The product of a machine with the tableau of an LTL formula: the
+// tableau's variables join the machine's, its fairness comes along, and
+// the given machine is left as it was.
+TEST(HreltlSat, ProductWithTheTableauOfAFormula)
+{
+  ModelEnv m("MODULE main\nVAR b : boolean;\nASSIGN init(b) := FALSE;\n");
+  ASSERT_TRUE(m.ok);
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr b = NodeMgr_find_node(nodes, DOT, nullptr, cdr(SymbTable_get_symbol_from_str(st, "b")));
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "tableau_layer", SYMB_LAYER_POS_BOTTOM);
+  HrcNode_ptr module = HrcNode_create(m.env);
+  const int before = NodeList_get_length(SexpFsm_get_vars_list(fsm));
+  SexpFsm_ptr product =
+      Hreltl_Sat_build_product_sexp_fsm(module, fsm, layer, NodeMgr_find_node(nodes, OP_FUTURE, b, nullptr));
+  EXPECT_GT(NodeList_get_length(SexpFsm_get_vars_list(product)), before);
+  EXPECT_EQ(NodeList_get_length(SexpFsm_get_vars_list(fsm)), before);
+  EXPECT_NE(SexpFsm_get_justice(product), nullptr);
+  SexpFsm_destroy(product);
+  HrcNode_destroy(module);
 }
 
 }  // namespace

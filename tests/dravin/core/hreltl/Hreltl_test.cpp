@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "dravin/core/hreltl/hreltlWalkers.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/NodeWalker.h"
 #include "dravin/core/hreltl/HrcDumperHreltl.h"
 #include "dravin/core/hreltl/HreltlDiscretizer.h"
 #include "dravin/core/hreltl/hreltlPreltl.h"
@@ -145,6 +151,9 @@ TEST(Hreltl, CompilationAndFragments)
   Hreltl_add_hreltl_property_expr(q, nullptr);
   EXPECT_EQ(Olist_get_size(Hreltl_get_hreltl_properties(p)), 2);
   EXPECT_EQ(Olist_get_size(Hreltl_get_hreltl_properties(q)), 3);
+  int walked = 0;
+  for (Oiter it = Hreltl_get_hreltl_properties_iter(q); !Oiter_is_end(it); it = Oiter_next(it)) ++walked;
+  EXPECT_EQ(walked, 3);
   Hreltl_destroy(q);
   Hreltl_destroy(p);
   // An event clock in a define body, used by no formula.
@@ -364,6 +373,77 @@ TEST(Hreltl, QuadraticConstraints)
   node_ptr context = f("x * d >= o & x < 3");
   EXPECT_EQ(e.print(hreltl_remove_quadratic_constraints(e.env, f("x * d >= o"), context)),
             "((!(x < 3) | o < 3 * d) & (!(x = 3) | o <= 3 * d))");
+}
+
+}  // namespace
+
+namespace {
+
+// The s-expression form of the HRELTL codes through the environment's
+// s-expression printer.
+TEST(Hreltl, SexpPrinter)
+{
+  HreltlEnv e;
+  auto sexp = (MasterPrinter_ptr)TarvoEnv_get_value(e.env, ENV_SEXP_PRINTER);
+  ASSERT_NE(sexp, nullptr);
+  ASSERT_NE(MasterNodeWalker_get_walker(MASTER_NODE_WALKER(sexp), HRELTL_SEXP_PRINTER_NAME), nullptr);
+  auto text = [&](node_ptr n) {
+    char* s = sprint_node(sexp, n);
+    std::string r = s != nullptr ? s : "FAIL";
+    free(s);
+    return r;
+  };
+  EXPECT_EQ(text(T(e, HRELTL_STEP)), "(HRELTL_STEP)");
+  EXPECT_EQ(text(T(e, HRELTL_TIME_UNTIL, nullptr)), "\n(HRELTL_TIME_UNTIL  Nil )");
+  const std::string der = text(T(e, HRELTL_DER, sym_atom(e, "x")));
+  EXPECT_EQ(der.rfind("\n(HRELTL_DER (", 0), 0u) << der;
+  EXPECT_EQ(der.substr(der.size() - 3), ")) ") << der;
+}
+
+}  // namespace
+
+namespace {
+
+// The SMT-LTL subset of a module: INIT, INVAR and JUSTICE constraints only
+// when every next value in them is boolean, TRANS unless left out.
+TEST(Hreltl, SmtLtlSubset)
+{
+  HreltlEnv e;
+  for (bool without_trans : {false, true}) {
+    Hreltl_ptr p = e.read("VAR a : boolean; n : integer; CONSTRAINT G (n >= 0)");
+    HrcNode_ptr m = Hreltl_ltl_hreltl_to_hrc_node(p);
+    // The module's names declared in a table of its own, for the types.
+    SymbTable_ptr st = SymbTable_create(e.env);
+    SymbLayer_ptr layer = SymbTable_create_layer(st, "subset_layer", SYMB_LAYER_POS_BOTTOM);
+    HrcFlattener_ptr fl = HrcFlattener_create(e.env, st, m, layer);
+    HrcFlattener_allow_symb_table_update(fl);
+    HrcFlattener_populate_symbol_table(fl);
+    HrcFlattener_destroy(fl);
+    HrcNode_set_symbol_table(m, st);
+    node_ptr n = T(e, DOT, nullptr, sym_atom(e, "n")), a = T(e, DOT, nullptr, sym_atom(e, "a"));
+    HrcNode_add_init_expr(m, T(e, EQUAL, n, T(e, NUMBER, NODE_FROM_INT(0))));
+    HrcNode_add_invar_expr(m, T(e, EQUAL, T(e, NEXT, n), n));
+    HrcNode_add_invar_expr(m, T(e, NEXT, a));
+    HrcNode_add_trans_expr(m, T(e, GT, T(e, NEXT, n), n));
+    HrcNode_add_justice_expr(m, a);
+    HrcNode_ptr s = hreltl_get_smtltl_subset(m, without_trans);
+    auto count = [](Oiter it) {
+      int k = 0;
+      for (; !Oiter_is_end(it); it = Oiter_next(it)) ++k;
+      return k;
+    };
+    EXPECT_EQ(count(HrcNode_get_ltl_properties_iter(s)), 1);
+    EXPECT_EQ(count(HrcNode_get_init_exprs_iter(s)), 1);
+    EXPECT_EQ(count(HrcNode_get_invar_exprs_iter(s)), 1);
+    EXPECT_EQ((node_ptr)Oiter_element(HrcNode_get_invar_exprs_iter(s)), T(e, NEXT, a));
+    EXPECT_EQ(count(HrcNode_get_trans_exprs_iter(s)), without_trans ? 0 : 1);
+    EXPECT_EQ(count(HrcNode_get_justice_exprs_iter(s)), 1);
+    EXPECT_EQ(count(HrcNode_get_state_variables_iter(s)), 2);
+    HrcNode_set_symbol_table(s, nullptr);
+    HrcNode_destroy(s);
+    SymbTable_destroy(st);
+    Hreltl_destroy(p);
+  }
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 #include "dravin/core/compile/DravinCompileStruct.h"
 #include "dravin/core/compile/DravinCompiler.h"
 #include "dravin/core/h2d/DravinHyb2Disc.h"
+#include "dravin/core/hreltl/DravinHreltl2Ltl.h"
 #include "dravin/core/hreltl/DravinHreltlWrap.h"
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSat.h"
+#include "dravin/core/ltl/DravinKZeno.h"
 #include "dravin/core/ltl/DravinLtlBounds.h"
 #include "dravin/core/ltl/DravinLtlWrap.h"
 #include "dravin/core/parser/dravinParser.h"
@@ -26,11 +28,23 @@
 #include "dravin/core/translate/DravinTranslateBase.h"
 #include "dravin/core/translate/DravinTranslateComp.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
+#include "dravin/core/network/DravinNetwork.h"
+#include "dravin/core/network/DravinNetworkAsync.h"
+#include "tarvo/core/utils/Set.h"
+#include "dravin/core/utils/dravinTraceUtils.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/enc.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
@@ -301,25 +315,53 @@ TEST_F(HreltlWrapTest, BmcVerdictsAgreeWithSatisfiability)
 
 namespace {
 
-// A derivative in a property is free on the discretised discrete steps
-// (the network has no flow there): a counterexample found through it is
-// not a verdict. Without this, "G der(t.level) <= 2" came back false on
-// the tank, whose flow keeps the rate within [1, 2].
-TEST_F(HreltlWrapTest, DerivativeCounterexamplesAreNotVerdicts)
+// Properties on derivatives. At a discrete step of the network the
+// derivative a property reads is the one of the current mode's flow, as on
+// timed steps: "G der(t.level) <= 2" holds on the tank, whose flow keeps the
+// rate within [1, 2] (it used to come back false through a free value
+// there), and "G (h.on -> der(h.temp) > 0)" on the thermostat. Violations
+// are genuine counterexamples, decided both by bounded model checking and
+// by the k-zeno check, and agree with the satisfiability check of the model
+// written as constraints.
+TEST_F(HreltlWrapTest, DerivativePropertiesAreDecided)
 {
   OptsHandler_set_int_option_value(OptsHandler_of(env), "bmc_length", 6);
-  for (const char* property : {"G der(t.level) <= 2", "G der(t.level) <= 1"}) {
-    SCOPED_TRACE(property);
-    DravinTranslateComp_ptr comp = chain(kTank);
-    ASSERT_NE(comp, nullptr);
-    Prop_ptr prop = Prop_create_partial(env, formula(kTankDecls, property), Prop_Ltl);
-    DravinMcWrapper_ptr w =
-        DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, DRAVIN_HRELTL_WRAP_BMC, new DravinHreltlWrapAlgOpts{0, 6, 6});
-    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
-    EXPECT_EQ(Prop_get_status(prop), Prop_Unchecked);
-    DravinHreltlWrap_destroy(w);
-    Prop_destroy(prop);
-    DravinTranslateComp_destroy(comp);
+  struct DerCase {
+    const char* model;
+    const char* decls;
+    const char* constraints;
+    const char* property;
+    bool holds;
+  } cases[] = {
+      {kTank, kTankDecls, kTankHreltl, "G der(t.level) <= 2", true},
+      {kTank, kTankDecls, kTankHreltl, "G der(t.level) >= 1", true},
+      {kTank, kTankDecls, kTankHreltl, "G der(t.level) <= 1", false},
+      {kTank, kTankDecls, kTankHreltl, "G (t.level > 0 -> der(t.level) < 2)", false},
+      {kThermo, kThermoDecls, kThermoHreltl, "G (h.on -> der(h.temp) > 0)", true},
+      {kThermo, kThermoDecls, kThermoHreltl, "G (!h.on -> der(h.temp) = -1)", true},
+      {kThermo, kThermoDecls, kThermoHreltl, "G (h.on -> der(h.temp) >= 2)", false},
+      {kThermo, kThermoDecls, kThermoHreltl, "G der(h.temp) > 0", false},
+  };
+  for (const DerCase& c : cases) {
+    SCOPED_TRACE(c.property);
+    const std::string negation = std::string(c.constraints) + " & !(" + c.property + ")";
+    EXPECT_EQ(sat(c.decls, negation), c.holds ? 'B' : 'S');
+    EXPECT_EQ(sat(c.decls, negation, HRELTL_SAT_KZENO), c.holds ? 'U' : 'S');
+    for (int engine : {DRAVIN_HRELTL_WRAP_BMC, DRAVIN_HRELTL_WRAP_KZENO}) {
+      const bool kzeno = engine == DRAVIN_HRELTL_WRAP_KZENO;
+      DravinTranslateComp_ptr comp = chain(c.model, kzeno);
+      ASSERT_NE(comp, nullptr);
+      Prop_ptr prop = Prop_create_partial(env, formula(c.decls, c.property), Prop_Ltl);
+      DravinMcWrapper_ptr w =
+          DravinHreltlWrap_create((DravinTranslateBase_ptr)comp, 1, engine, new DravinHreltlWrapAlgOpts{0, 6, 6});
+      EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+      const PropStatus holds = kzeno ? Prop_True : Prop_Unchecked;
+      EXPECT_EQ(Prop_get_status(prop), c.holds ? holds : Prop_False) << (kzeno ? "k-zeno" : "BMC");
+      if (!c.holds) EXPECT_GT(Prop_get_trace(prop), 0);
+      DravinHreltlWrap_destroy(w);
+      Prop_destroy(prop);
+      DravinTranslateComp_destroy(comp);
+    }
   }
 }
 
@@ -540,6 +582,259 @@ TEST_F(HreltlWrapTest, BddVerdictsOnADiscreteNetwork)
   EXPECT_TRUE(reached);
   DravinHreltlWrap_destroy(w);
   DravinTranslateComp_destroy(comp);
+}
+
+}  // namespace
+
+namespace {
+
+// HRELTL properties of a problem without continuous variables, checked by
+// BDD LTL model checking through the HRELTL-to-LTL step that reads them as
+// plain LTL (time elapses between discrete steps, variables keep their
+// values while it does; infinite-precision variables by predicate
+// abstraction). Verdicts agree with the k-zeno satisfiability check of the
+// negation, and a translated property is translated once.
+TEST_F(HreltlWrapTest, PropertiesWithoutContinuousVariablesByBdd)
+{
+  struct NcCase {
+    const char* decls;
+    const char* property;
+    bool holds;
+  } cases[] = {
+      {"a : boolean; n : 0..3;", "TRUE", true},
+      {"a : boolean; n : 0..3;", "G a", false},
+      {"a : boolean; n : 0..3;", "a -> G a", false},
+      // Only discrete steps change a: with none changing it, a stays.
+      {"a : boolean; n : 0..3;", "(a & G (STEP -> next(a) = a)) -> G a", true},
+      {"a : boolean; n : 0..3;", "F G a | G F !a", true},
+      {"a : boolean; n : 0..3;", "G (n < 3) | F n = 3", true},
+      // X speaks of a discrete step, which need not come.
+      {"a : boolean; n : 0..3;", "a -> X a", false},
+      {"x : real;", "G (x > 0 -> x > -1)", true},
+      {"x : real;", "G x > 0", false},
+  };
+  for (const NcCase& c : cases) {
+    SCOPED_TRACE(c.property);
+    EXPECT_EQ(sat(c.decls, std::string("!(") + c.property + ")", HRELTL_SAT_KZENO), c.holds ? 'U' : 'S');
+    reset();
+    std::string text = std::string("VAR ") + c.decls + " CONSTRAINT TRUE";
+    ASSERT_EQ(Hreltl_parser_read_from_string(env, text.c_str()), 0);
+    Hreltl_ptr problem = Hreltl_compile(env, hreltl_parsed);
+    DravinTranslateBase_ptr step = DravinHreltlNoContinuous2Ltl_create(env, (HrcNode_ptr)problem);
+    EXPECT_FALSE(DravinTranslateBase_is_dst_abstract(step));
+    Prop_ptr prop = Prop_create_partial(env, formula(c.decls, c.property), Prop_Ltl);
+    Prop_ptr dst = DravinTranslateBase_trans_prop(step, prop);
+    ASSERT_NE(dst, nullptr);
+    EXPECT_EQ(DravinTranslateBase_trans_prop(step, prop), dst);
+    ASSERT_EQ(DravinTranslate_go_trux(DravinTranslateBase_get_dst_env(step), DravinTranslateBase_get_dst_cmps(step),
+                                      (SexpFsm_ptr)DravinTranslateBase_get_dst_model(step)),
+              0);
+    DravinMcWrapper_ptr w = DravinHreltlWrap_create(step, 2, DRAVIN_HRELTL_WRAP_BDD, nullptr);
+    EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
+    EXPECT_EQ(Prop_get_status(prop), c.holds ? Prop_True : Prop_False);
+    DravinHreltlWrap_destroy(w);
+    Prop_destroy(prop);
+    DravinHreltlNoContinuous2Ltl_destroy(step);
+    Hreltl_destroy(problem);
+  }
+}
+
+// The k-zeno problem of a property written as VMT: the monolithic model,
+// the property and the factor of the time divergence; a wrapper whose
+// preconditions failed writes nothing.
+TEST_F(HreltlWrapTest, KZenoProblemAsVmt)
+{
+  DravinTranslateComp_ptr comp = chain(kTank, true);
+  ASSERT_NE(comp, nullptr);
+  Prop_ptr prop = Prop_create_partial(env, formula(kTankDecls, "G t.level <= 10"), Prop_Ltl);
+  DravinMcWrapper_ptr w = DravinKZenoWrap_create((DravinTranslateBase_ptr)comp, 1, 0, true, true, 4, 4, 0, true);
+  ASSERT_TRUE(DravinMcWrapper_is_initialized(w));
+  FILE* f = tmpfile();
+  EXPECT_EQ(DravinKZenoWrap_write_vmt(w, prop, f), 0);
+  rewind(f);
+  std::string text(1 << 16, '\0');
+  text.resize(fread(text.data(), 1, text.size(), f));
+  fclose(f);
+  EXPECT_NE(text.find(":live-property"), std::string::npos) << text;
+  EXPECT_NE(text.find("factor"), std::string::npos) << text;
+  EXPECT_NE(text.find("t.level"), std::string::npos) << text;
+  DravinKZenoWrap_destroy(w);
+
+  // Without the time variable the wrapper refuses, and writes nothing.
+  DravinTranslateComp_destroy(comp);
+  comp = chain(kTank, false);
+  ASSERT_NE(comp, nullptr);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* err = tmpfile();
+  StreamMgr_set_error_stream(streams, err);
+  w = DravinKZenoWrap_create((DravinTranslateBase_ptr)comp, 1, 0, true, true, 4, 4, 0, true);
+  StreamMgr_reset_error_stream(streams);
+  fclose(err);
+  f = tmpfile();
+  EXPECT_EQ(DravinKZenoWrap_write_vmt(w, prop, f), 1);
+  EXPECT_EQ(ftell(f), 0);
+  fclose(f);
+  DravinKZenoWrap_destroy(w);
+  Prop_destroy(prop);
+  DravinTranslateComp_destroy(comp);
+}
+
+}  // namespace
+
+namespace {
+
+// The global trace of a discrete asynchronous network from traces of its
+// processes: a local event moves its process alone, a shared event moves
+// both partners in one step when both show it, a process whose trace ended
+// stutters, and a process whose partner's trace ended waits: the trace
+// stops once no process can move.
+TEST_F(HreltlWrapTest, GlobalTraceOfProcessTraces)
+{
+  reset();
+  auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+  std::string path = write_file("pair.lumo",
+                                "MODULE main VAR p : P; q : P;\n"
+                                "SYNC p, q EVENTS inc, inc;\n"
+                                "MODULE P EVENT inc, other;\n"
+                                "VAR x : 0..3;\nINIT x = 0\n"
+                                "TRANS (EVENT = inc -> next(x) = (x + 1) mod 4) & (EVENT = other -> next(x) = x)\n");
+  ASSERT_EQ(DravinParseFile(env, status, path.c_str()), 0);
+  ASSERT_EQ(DravinCompileModel(env, true), 0);
+  auto net = (DravinNetwork_ptr)DravinGetModel(env);
+  Enc_init_bool_encoding(env);
+  Enc_init_bdd_encoding(env, nullptr);
+  for (const char* key : {ENV_BOOL_ENCODER, ENV_BDD_ENCODER}) BaseEnc_commit_layer((BaseEnc_ptr)TarvoEnv_get_value(env, key), "model");
+  Trux_init_trux_encoding(env);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto traces = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  // The symbols by their printed names.
+  std::map<std::string, node_ptr> by_name;
+  SymbTableIter si;
+  SYMB_TABLE_FOREACH(st, si, STT_VAR) by_name[in_env(SymbTable_iter_get_symbol(st, &si))] = SymbTable_iter_get_symbol(st, &si);
+  ASSERT_TRUE(by_name.count("p.x") && by_name.count("q.x") && by_name.count("p.EVENT") && by_name.count("q.EVENT"));
+  node_ptr inc = nullptr, other = nullptr;
+  SymbType_ptr ev_type = SymbTable_get_var_type(st, by_name["p.EVENT"]);
+  for (node_ptr l = SymbType_get_enum_type_values(ev_type); l != nullptr; l = cdr(l)) {
+    if (in_env(car(l)) == "inc") inc = car(l);
+    if (in_env(car(l)) == "other") other = car(l);
+  }
+  ASSERT_NE(inc, nullptr);
+  ASSERT_NE(other, nullptr);
+  auto process_trace = [&](const char* proc, std::vector<std::pair<int, node_ptr>> steps) {
+    node_ptr xv = by_name[std::string(proc) + ".x"], ev = by_name[std::string(proc) + ".EVENT"];
+    NodeList_ptr lang = NodeList_create();
+    NodeList_append(lang, xv);
+    NodeList_append(lang, ev);
+    Trace_ptr t = Trace_create(st, proc, TRACE_TYPE_CNTEXAMPLE, lang, false);
+    NodeList_destroy(lang);
+    TraceIter pos = Trace_first_iter(t);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      if (i > 0) pos = Trace_append_step(t);
+      Trace_step_put_value(t, pos, xv, ExprMgr_number(x, steps[i].first));
+      Trace_step_put_value(t, pos, ev, steps[i].second);
+    }
+    return TraceMgr_register_trace(traces, t) + 1;
+  };
+  {
+    Set_t local = DravinNetworkAsync_get_local_alphabet(net, DravinNetworkIter_get_proc(DravinNetworkIter_get_first(net, 1)));
+    EXPECT_FALSE(Set_IsMember(local, (Set_Element_t)inc));
+    EXPECT_TRUE(Set_IsMember(local, (Set_Element_t)other));
+    Set_ReleaseSet(local);
+  }
+  hash_ptr map = new_assoc();
+  insert_assoc(map, DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(DravinNetworkIter_get_first(net, 1))),
+               (node_ptr)(intptr_t)process_trace("p", {{0, other}, {0, inc}, {1, inc}}));
+  DravinNetworkIter second = DravinNetworkIter_get_first(net, 1);
+  DravinNetworkIter_get_next(&second);
+  insert_assoc(map, DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(second)),
+               (node_ptr)(intptr_t)process_trace("q", {{0, inc}, {1, inc}}));
+  const int index = dravin_trace_utils_construct_global_trace(Trux_get_trux_encoding(env), net, map);
+  free_assoc(map);
+  ASSERT_GE(index, 0);
+  Trace_ptr global = TraceMgr_get_trace_at_index(traces, index);
+  std::vector<std::string> rows;
+  TraceIter step;
+  TRACE_FOREACH(global, step)
+  {
+    std::string row;
+    for (const char* n : {"p.x", "p.EVENT", "q.x", "q.EVENT"}) {
+      node_ptr v = Trace_step_get_value(global, step, by_name[n]);
+      row += (v != nullptr ? in_env(v) : std::string("-")) + " ";
+    }
+    rows.push_back(row);
+  }
+  // Both start; p takes inc with q; then q has ended and p waits for it.
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "0 other 0 inc ");
+  EXPECT_EQ(rows[1], "0 inc 1 inc ");
+  EXPECT_LE(rows.size(), 3u);
+  if (rows.size() == 3) {
+    EXPECT_EQ(rows[2].substr(0, 2), "- ") << rows[2];
+  }
+
+  // An unregistered trace prints with the default plug-in.
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* out = tmpfile();
+  StreamMgr_set_output_stream(streams, out);
+  Trace_ptr copy = dravin_trace_utils_map(env, env, global, nullptr, false);
+  EXPECT_EQ(dravin_trace_utils_print_unregistered_trace(env, copy, nullptr, -1), 0);
+  StreamMgr_reset_output_stream(streams);
+  std::string text(1 << 14, '\0');
+  rewind(out);
+  text.resize(fread(text.data(), 1, text.size(), out));
+  fclose(out);
+  EXPECT_NE(text.find("q.x = 1"), std::string::npos) << text;
+  Trace_destroy(copy);
+}
+
+}  // namespace
+
+namespace {
+
+// The factor candidates of the translated model printed one per line (an
+// invariant's bound, 1, then a crossing time of the level), and
+// HRELTL property strings parsed into the property database: a formula is
+// added, a syntax error and an ill-typed formula are reported and not.
+TEST_F(HreltlWrapTest, BoundsListAndPropertyStrings)
+{
+  DravinTranslateComp_ptr comp = chain(kTank);
+  ASSERT_NE(comp, nullptr);
+  FILE* out = tmpfile();
+  EXPECT_EQ(DravinLtl_get_bounds(env, out), 0);
+  std::string text(4096, '\0');
+  rewind(out);
+  text.resize(fread(text.data(), 1, text.size(), out));
+  fclose(out);
+  EXPECT_EQ(text.rfind("List of bounds found for the models:\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\n10\n"), std::string::npos) << text;
+  // The weak bounds, 1, then the crossing times of the model's predicates.
+  const size_t one = text.find("\n1\n");
+  ASSERT_NE(one, std::string::npos) << text;
+  EXPECT_LT(text.find("\n10\n"), one);
+  EXPECT_NE(text.find("t.level", one), std::string::npos) << text;
+  DravinTranslateComp_destroy(comp);
+
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* err = tmpfile();
+  StreamMgr_set_error_stream(streams, err);
+  const int good = Hreltl_parse_prop_str_opt(env, "G (der(t.level) <= 2 & t.level <= 10)");
+  const int syntax = Hreltl_parse_prop_str_opt(env, "G (t.level <=");
+  const int typed = Hreltl_parse_prop_str_opt(env, "G (t.level + 1)");
+  StreamMgr_reset_error_stream(streams);
+  std::string errors(4096, '\0');
+  rewind(err);
+  errors.resize(fread(errors.data(), 1, errors.size(), err));
+  fclose(err);
+  EXPECT_GE(good, 0);
+  EXPECT_EQ(syntax, -1);
+  EXPECT_EQ(typed, -1);
+  EXPECT_NE(errors.find("Parsing error: expected an \"HRELTLSPEC\" expression.\n"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("is not correct or not well typed.\n"), std::string::npos) << errors;
+  auto db = (PropDbAccessor_ptr)TarvoEnv_get_value(env, ENV_PROP_DB);
+  Prop_ptr p = PropDbAccessor_get_prop_at_index(db, good);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Prop_get_type(p), Prop_NoType);
 }
 
 }  // namespace

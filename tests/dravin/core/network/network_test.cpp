@@ -89,6 +89,20 @@ TEST_F(DravinNetworkTest, HybridProcessAndAutomaton)
   EXPECT_EQ(Pair_get_first(DravinSymbolicHAAssignIter_elem(it)), k);
   EXPECT_TRUE(DravinSymbolicHAAssignIter_is_end(DravinSymbolicHAAssignIter_get_next(it)));
   EXPECT_TRUE(DravinSymbolicHAAssignIter_is_end(DravinSymbolicHAAssignIter_get_first(sha, DRAVIN_SHA_INIT_ASSIGN)));
+  // Predicates and mirrors come back in the order they were added.
+  DravinSymbolicHA_add_pred(sha, a);
+  DravinSymbolicHA_add_pred(sha, k);
+  DravinSymbolicHA_add_mirror(sha, x);
+  std::vector<node_ptr> preds, mirrors;
+  for (Oiter i = DravinSymbolicHAPredIter_get_first(sha); !DravinSymbolicHAPredIter_is_end(i);
+       i = DravinSymbolicHAPredIter_get_next(i))
+    preds.push_back(DravinSymbolicHAPredIter_get_elem(i));
+  for (Oiter i = DravinSymbolicHAMirrorsIter_get_first(sha); !DravinSymbolicHAMirrorsIter_is_end(i);
+       i = DravinSymbolicHAMirrorsIter_get_next(i))
+    mirrors.push_back(DravinSymbolicHAMirrorsIter_get_elem(i));
+  EXPECT_EQ(preds, (std::vector<node_ptr>{a, k}));
+  EXPECT_EQ(mirrors, (std::vector<node_ptr>{x}));
+  EXPECT_TRUE(DravinSymbolicHAPropIter_is_end(DravinSymbolicHAPropIter_get_first(sha, 4)));
   DravinNetworkProcess_destroy(DRAVIN_NETWORK_PROCESS(p));
 }
 
