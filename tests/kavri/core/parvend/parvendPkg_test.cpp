@@ -3,10 +3,15 @@
 
 #include <string>
 
+#include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/parvend/parvend.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "trux_model.h"
 
 namespace {
@@ -99,6 +104,78 @@ TEST(ParvendPkg, TranscendentalNodesPrint)
   EXPECT_NE(back.find("exp("), std::string::npos) << back;
   EXPECT_NE(back.find("PI"), std::string::npos) << back;
   TruxEnc_destroy(enc);
+  Parvend_quit(m.env);
+}
+
+}  // namespace
+
+namespace {
+
+// With the package up, a model over the transcendental functions type
+// checks, flattens and goes through SMT BMC: pow of integers is an integer
+// and its counterexample replays; operand-type errors name the function.
+TEST(ParvendPkg, TranscendentalModelsTypeCheckAndUnroll)
+{
+  Model base("MODULE main\nVAR r : real; x : integer; b : boolean;\n");
+  ASSERT_TRUE(base.ok);
+  Parvend_init(base.env);
+  SymbTable_ptr st = base.st();
+  ASSERT_NE(SymbTable_get_layer(st, "____PI___LAYER___"), nullptr);
+  TypeChecker_ptr tc = SymbTable_get_type_checker(st);
+  struct Case {
+    const char* text;
+    const char* type;  // null: a type error
+  } cases[] = {
+      {"sin(x)", "real"},       {"pow(x, 2)", "integer"}, {"pow(r, 2)", "real"}, {"PI", "real"},
+      {"sqrt(r) + PI", "real"}, {"pow(x, r)", nullptr},   {"asin(b)", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    node_ptr e = nullptr;
+    const bool parsed = ErrorMgr_protect(ErrorMgr_of(base.env), [&] { e = Compile_compile_nextwff_from_string(base.env, st, c.text); });
+    const std::string err = base.take_err();
+    if (c.type == nullptr) {
+      EXPECT_TRUE(!parsed || e == nullptr) << "accepted";
+      EXPECT_NE(err.find("illegal operand types of"), std::string::npos) << err;
+      continue;
+    }
+    ASSERT_TRUE(parsed && e != nullptr) << err;
+    SymbType_ptr t = TypeChecker_get_expression_type(tc, e, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(std::string(c.type), SymbType_is_integer(t) ? "integer" : SymbType_is_real(t) ? "real" : "other");
+  }
+  Parvend_quit(base.env);
+  EXPECT_EQ(SymbTable_get_layer(st, "____PI___LAYER___"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// SMT BMC over a model with pow: the shortest violation of pow(x, 2) != 9
+// has three steps and replays on the model; pow(x, 2) >= 0 has none.
+TEST(ParvendPkg, TranscendentalModelThroughSmtBmc)
+{
+  Model m("MODULE main\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := x + 1;\n", Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  Prop_ptr bad = Prop_create_from_string(m.env, "pow(x, 2) != 9", Prop_Invar);
+  Prop_ptr good = Prop_create_from_string(m.env, "pow(x, 2) >= 0", Prop_Invar);
+  ASSERT_TRUE(bad != nullptr && good != nullptr) << m.take_err();
+  for (Prop_ptr p : {bad, good}) {
+    Prop_set_status(p, Prop_Unchecked);
+    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 5, 1, 3), 0) << m.take_err();
+  }
+  ASSERT_EQ(Prop_get_status(bad), Prop_False) << m.take_out();
+  EXPECT_EQ(Prop_get_status(good), Prop_Unchecked);
+  Trace_ptr t = TraceMgr_get_trace_at_index(m.traces(), Prop_get_trace(bad) - 1);
+  EXPECT_EQ(Trace_get_length(t), 3u);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(m.fsm(), enc);
+  EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, nullptr));
+  SMTCompleteTraceExecutor_destroy(exec);
+  TruxEnc_destroy(enc);
+  Prop_destroy(bad);
+  Prop_destroy(good);
   Parvend_quit(m.env);
 }
 

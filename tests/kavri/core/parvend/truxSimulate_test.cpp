@@ -190,3 +190,107 @@ TEST(TruxPartialExecutor, CompletesTracesThatReplay)
 }
 
 }  // namespace
+
+namespace {
+
+// Feeds the lines to the simulation as the user's answers.
+struct Answers {
+  TarvoEnv_ptr env;
+  FILE* in = tmpfile();
+  FILE* old;
+  Answers(TarvoEnv_ptr e, const char* lines) : env(e), old(StreamMgr_get_input_stream(StreamMgr_of(e)))
+  {
+    fputs(lines, in);
+    rewind(in);
+    StreamMgr_set_input_stream(StreamMgr_of(env), in);
+  }
+  ~Answers()
+  {
+    StreamMgr_set_input_stream(StreamMgr_of(env), old);
+    fclose(in);
+  }
+};
+
+// Interactive choice: the candidates differ in their state; bad answers are
+// asked again; the chosen candidate becomes the trace. With one candidate
+// only Return is awaited.
+TEST(TruxSimulate, InteractiveChoiceAmongCandidates)
+{
+  Sim sim("MODULE main\nVAR x : 0..9;\nINIT x <= 2\nTRANS next(x) = x + 1 | next(x) = x + 2\n");
+  ASSERT_TRUE(sim.m.ok);
+  OptsHandler_set_int_option_value(OptsHandler_of(sim.m.env), "shown_states", 5);
+  {
+    Answers a(sim.m.env, "7\nno\n1\n");
+    ASSERT_EQ(Parvend_simulate_pick_state(sim.m.env, sim.m.traces(), nullptr, "TRUE", 2, true, false), 0);
+  }
+  std::string out = sim.m.take_out();
+  EXPECT_NE(out.find("***************  AVAILABLE STATES  *************"), std::string::npos) << out;
+  EXPECT_NE(out.find("2) -------------------------"), std::string::npos) << "three initial states";
+  EXPECT_EQ(out.find("3) -------------------------"), std::string::npos);
+  EXPECT_NE(out.find("Choose a state from the above (0-2): Choose a state from the above (0-2): Choose"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Chosen state is: 1"), std::string::npos);
+  const int first = sim.value("x", 0);
+  // Candidate 1 of the listing is the initial state of the trace.
+  const std::string listed = "1) -------------------------\n   x = " + std::to_string(first) + "\n";
+  EXPECT_NE(out.find(listed), std::string::npos) << out;
+  {
+    Answers a(sim.m.env, "1\n");
+    ASSERT_EQ(Parvend_simulate(sim.m.env, nullptr, nullptr, 2, 1, true, false, false, true, false), 0);
+  }
+  out = sim.m.take_out();
+  ASSERT_EQ(Trace_get_length(sim.trace()), 1u);
+  EXPECT_NE(out.find("Chosen state is: 1"), std::string::npos) << out;
+  EXPECT_TRUE(sim.value("x", 1) == first + 1 || sim.value("x", 1) == first + 2);
+  EXPECT_EQ(sim.replay(), 1);
+  OptsHandler_set_int_option_value(OptsHandler_of(sim.m.env), "shown_states", 1);
+  {
+    Answers a(sim.m.env, "\n");
+    ASSERT_EQ(Parvend_simulate(sim.m.env, nullptr, nullptr, 2, 1, true, false, false, true, false), 0);
+  }
+  out = sim.m.take_out();
+  EXPECT_NE(out.find("There's only one available state. Press Return to Proceed."), std::string::npos) << out;
+  EXPECT_EQ(Trace_get_length(sim.trace()), 2u);
+  EXPECT_EQ(sim.replay(), 2);
+}
+
+// Trace generation: every generated path has the asked length, replays, and
+// differs from the paths before it in every variable at every step; the
+// count stops where no more such path exists.
+TEST(TruxSimulate, GeneratedTracesReplayAndDiffer)
+{
+  Sim sim("MODULE main\nVAR x : integer;\nIVAR i : 0..1;\nASSIGN init(x) := 0; next(x) := x + i;\n");
+  ASSERT_TRUE(sim.m.ok);
+  const int before = TraceMgr_get_size(sim.m.traces());
+  ASSERT_EQ(Parvend_generate_traces(sim.m.env, nullptr, nullptr, 3, true, false, false), 0);
+  EXPECT_NE(sim.m.take_err().find("Simulation is SAT (can be extended)"), std::string::npos);
+  const int made = TraceMgr_get_size(sim.m.traces()) - before;
+  // x at step 0 is always 0: a second path cannot change it, so only one.
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(Trace_get_length(sim.trace()), 3u);
+  EXPECT_EQ(sim.replay(), 3);
+  // With a free start and three inputs there are as many paths as asked
+  // (an input of two values would allow only two: inputs are blocked too).
+  Sim free("MODULE main\nVAR x : integer;\nIVAR i : 0..2;\nASSIGN next(x) := x + i;\n");
+  ASSERT_TRUE(free.m.ok);
+  ASSERT_EQ(Parvend_generate_traces(free.m.env, nullptr, nullptr, 3, true, false, false), 0);
+  ASSERT_EQ(TraceMgr_get_size(free.m.traces()), 3);
+  for (int a = 0; a < 3; ++a) {
+    Trace_ptr ta = TraceMgr_get_trace_at_index(free.m.traces(), a);
+    trux_simulate_set_curr_sim_trace(ta);
+    EXPECT_EQ(free.replay(), 3) << a;
+    for (int b = 0; b < a; ++b) {
+      Trace_ptr tb = TraceMgr_get_trace_at_index(free.m.traces(), b);
+      for (unsigned t = 0; t <= 3; ++t) {
+        EXPECT_NE(Trace_step_get_value(ta, Trace_ith_iter(ta, t + 1), free.m.atom("x")),
+                  Trace_step_get_value(tb, Trace_ith_iter(tb, t + 1), free.m.atom("x")))
+            << a << " vs " << b << " at " << t;
+      }
+    }
+  }
+  ASSERT_EQ(Parvend_generate_traces(free.m.env, nullptr, "x < 0 & x > 0", 2, true, true, false), 0);
+  EXPECT_NE(free.m.take_err().find("Simulation is UNSAT (deadlock found at step 0)"), std::string::npos);
+}
+
+}  // namespace
