@@ -7,7 +7,11 @@
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/parvend/parvend.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/Set.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/prob/prop/Prop.h"
@@ -176,6 +180,44 @@ TEST(ParvendPkg, TranscendentalModelThroughSmtBmc)
   TruxEnc_destroy(enc);
   Prop_destroy(bad);
   Prop_destroy(good);
+  Parvend_quit(m.env);
+}
+
+}  // namespace
+
+namespace {
+
+// Predicates over the transcendental functions: a function has no finite
+// set of values, so a comparison over it is no predicate the extractor can
+// enumerate (and the walk does not stop on it); pi is a constant of unknown
+// value. Normalising keeps the functions and shares their nodes. Neither
+// walker leaves a source line behind.
+TEST(ParvendPkg, TranscendentalPredicates)
+{
+  Model m("MODULE main\nVAR r : real; x : integer; s : 0..3;\n", Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  node_ptr e = Compile_FlattenSexp(
+      m.st(), Compile_compile_nextwff_from_string(m.env, m.st(), "sin(r) < 1 & pow(x, 2) = x & s = 2"), nullptr);
+  ASSERT_NE(e, nullptr) << m.take_err();
+  const int line = tarvo_yylineno;
+  MasterCompilePredicateExtractor_ptr ex = MasterCompilePredicateExtractor_create(m.st(), false);
+  MasterCompilePredicateExtractor_compute_preds(ex, e);  // walks through the functions
+  node_ptr sin_r = car(car(car(e)));
+  ASSERT_EQ(node_get_type(sin_r), SIN_FUN) << m.print(e);
+  Set_t v = MasterCompilePredicateExtractor_compute_preds(ex, sin_r);
+  EXPECT_TRUE(v == PREDICATES_OVERAPPROX || (v != PREDICATES_TRUE && v != PREDICATES_FALSE && v != PREDICATES_ARBITRARY &&
+                                             Set_IsEmpty(v)));
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(ex, NodeMgr_find_node(nodes, PI_CONST, nullptr, nullptr)),
+            PREDICATES_ARBITRARY);
+  MasterCompilePredicateExtractor_destroy(ex);
+  MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(m.st());
+  node_ptr n1 = MasterCompilePredicateNormaliser_normalise_expr(pn, e, false);
+  node_ptr n2 = MasterCompilePredicateNormaliser_normalise_expr(pn, e, false);
+  EXPECT_EQ(n1, n2);
+  EXPECT_EQ(m.print(n1), m.print(e));
+  MasterCompilePredicateNormaliser_destroy(pn);
+  EXPECT_EQ(tarvo_yylineno, line);
   Parvend_quit(m.env);
 }
 
