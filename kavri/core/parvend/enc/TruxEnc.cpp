@@ -427,8 +427,8 @@ struct Translator {
       case FALSEEXP: return trux_make_false(s);
       case TRUEEXP: return trux_make_true(s);
       case NUMBER: return trux_make_int_number(s, node_get_int(n));
-      case NUMBER_REAL:
-      case NUMBER_EXP: return trux_make_number(s, UStringMgr_get_string_text((string_ptr)car(n)));
+      case NUMBER_REAL: return trux_make_number(s, UStringMgr_get_string_text((string_ptr)car(n)));
+      case NUMBER_EXP: return trux_term_make_exp_number(env, s, n);
       case NUMBER_FRAC: return trux_make_number(s, UStringMgr_get_string_text((string_ptr)car(n)) + 2);
       case NUMBER_UNSIGNED_WORD:
       case NUMBER_SIGNED_WORD: {
@@ -787,6 +787,13 @@ TruxEnc_ptr TruxEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool froz
   e->config = trux_create_config();
   trux_set_option(e->config, "theory.bv.enabled", "true");
   trux_set_option(e->config, "model_generation", "true");
+  // A tracing file name set through the compatibility layer traces the API
+  // calls of this one encoder.
+  if (trux_get_tracing_filename() != nullptr) {
+    trux_set_option(e->config, "debug.api_call_trace", "1");
+    trux_set_option(e->config, "debug.api_call_trace_filename", trux_get_tracing_filename());
+    trux_set_tracing_filename(nullptr);
+  }
   trux_set_option(e->config, "theory.la.pure_equality_filtering", "true");
   if (interpolation) {
     trux_set_option(e->config, "interpolation", "true");
