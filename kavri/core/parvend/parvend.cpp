@@ -102,12 +102,14 @@ void Parvend_init(TarvoEnv_ptr env)
   }
   // The core flattens the transcendental nodes and computes their
   // dependencies itself; the printers, the type checker, the normalizer and
-  // the predicate normaliser and extractor take walkers of their own.
+  // the predicate normaliser and extractor and the formula rewriter take
+  // walkers of their own.
   TranscendentalPrinterPkg_init(env);
   TranscendentalCheckerPkg_init(env);
   TranscendentalNormalizerPkg_init(env);
   TranscendentalPredicateNormaliserPkg_init(env);
   TranscendentalPredicateExtractorPkg_init(env);
+  TranscendentalWffRewriterPkg_init(env);
 }
 
 void Parvend_quit(TarvoEnv_ptr env)
@@ -115,6 +117,7 @@ void Parvend_quit(TarvoEnv_ptr env)
   if (!TarvoEnv_get_flag(env, PARVEND_INITIALIZED)) return;
   OptsHandler_ptr opts = OptsHandler_of(env);
   if (opt_verbose_level_gt(opts, 0)) Logger_log(Logger_of(env), "Quitting the Parvend package...\n");
+  TranscendentalWffRewriterPkg_quit(env);
   TranscendentalPredicateExtractorPkg_quit(env);
   TranscendentalPredicateNormaliserPkg_quit(env);
   trux_enc_reset_det_layers_counter(env);

@@ -9,6 +9,8 @@
 
 #include "kavri/core/parvend/transc/TranscendentalPrinter.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/pne/pneInt.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -22,6 +24,8 @@
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/rewriters/WffRewriter.h"
+#include "tarvo/core/wff/wffFormulas.h"
 
 namespace {
 
@@ -165,6 +169,73 @@ Set_t throw_compute(EBase self, PredicateExtractorSupport* s, node_ptr x, node_p
   return w->compute_preds(w, s, x, k);
 }
 
+/* ---------------------------------------------------------- rewriter */
+
+int transcendental_wff_rewriter_rewrite_formula(WffRewriterBase_ptr self, int method, SymbLayer_ptr layer,
+                                                FlatHierarchy_ptr outfh, node_ptr* expr, int spec_type, NodeList_ptr new_vars)
+{
+  node_ptr e = *expr;
+  if (e == nullptr) return WFF_REWRITER_CODE_PLAIN;
+  TarvoEnv_ptr env = env_of(self);
+  auto master = (MasterWffRewriter_ptr)NODE_WALKER(self)->master;
+  auto rewrite = [&](node_ptr* x) {
+    if (*x == nullptr) return (int)WFF_REWRITER_CODE_PLAIN;
+    return master_wff_rewriter_rewrite_formula(master, method, layer, outfh, x, spec_type, new_vars);
+  };
+  const int t = node_get_type(e);
+  if (is_unary(t)) {
+    node_ptr op = car(e);
+    const int code = rewrite(&op);
+    *expr = NodeMgr_find_node(nodes_of(self), t, op, nullptr);
+    return code;
+  }
+  if (t == POW_FUN) {
+    node_ptr b = car(e), x = cdr(e);
+    const int cb = rewrite(&b), cx = rewrite(&x);
+    int code;
+    if ((cb & WFF_REWRITER_CODE_INPUT_NEXT) != 0 && cx == WFF_REWRITER_CODE_TEMPORAL) {
+      b = wff_rewriter_make_monitor(env, method, outfh, b, spec_type, new_vars);
+      code = WFF_REWRITER_CODE_TEMPORAL;
+    } else if ((cx & WFF_REWRITER_CODE_INPUT_NEXT) != 0 && cb == WFF_REWRITER_CODE_TEMPORAL) {
+      x = wff_rewriter_make_monitor(env, method, outfh, x, spec_type, new_vars);
+      code = WFF_REWRITER_CODE_TEMPORAL;
+    } else if (cb == cx) {
+      code = cb;
+    } else if (cb == WFF_REWRITER_CODE_TEMPORAL || cx == WFF_REWRITER_CODE_TEMPORAL) {
+      code = WFF_REWRITER_CODE_TEMPORAL;
+    } else {
+      code = (cb | cx) & WFF_REWRITER_CODE_INPUT_NEXT;
+    }
+    *expr = NodeMgr_find_node(nodes_of(self), POW_FUN, b, x);
+    return code;
+  }
+  if (t == PI_CONST) return WFF_REWRITER_CODE_PLAIN;
+  StreamMgr_print_error(StreamMgr_of(env), "Error: %s:%d:%s: unexpected operator of type %d\n", __FILE__, __LINE__,
+                        "transcendental_wff_rewriter_rewrite_formula", t);
+  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+bool transcendental_wff_rewriter_is_rewriting_needed(WffRewriterBase_ptr self, SymbTable_ptr st, int kind, node_ptr expr,
+                                                     node_ptr context)
+{
+  if (kind == WFF_REWRITER_REWRITE_INPUT_NEXT) {
+    node_ptr flat = Compile_FlattenSexpExpandDefine(st, expr, context);
+    Set_t deps = Formula_GetDependenciesByType(st, flat, nullptr, VFT_NEXT | VFT_INPUT, true);
+    const bool needed = !Set_IsEmpty(deps);
+    Set_ReleaseSet(deps);
+    return needed;
+  }
+  if (kind == WFF_REWRITER_LTL_2_INVAR) return true;
+  StreamMgr_print_error(StreamMgr_of(env_of(self)), "Unrecognized rewriting of expected input property");
+  invalid_code("transcendental_wff_rewriter_is_rewriting_needed");
+}
+
+void rewriter_finalize(Object_ptr object, void*)
+{
+  wff_rewriter_base_deinit((WffRewriterBase_ptr)object);
+  free(object);
+}
+
 void walker_finalize(Object_ptr object, void*)
 {
   node_walker_deinit(NODE_WALKER(object));
@@ -228,3 +299,21 @@ void TranscendentalPredicateExtractorPkg_quit(TarvoEnv_ptr env)
   }
   PnePkg_unregister_predicate_extractor_walker(env, kExtractorName);
 }
+
+WffRewriterBase_ptr TranscendentalWffRewriter_create(TarvoEnv_ptr env)
+{
+  auto self = ALLOC(WffRewriterBase_TAG, 1);
+  wff_rewriter_base_init(self, env, "Wff rewriter transcendental", TRANSCENDENTAL_FIRST, TRANSCENDENTAL_COUNT, true);
+  self->finalize = rewriter_finalize;
+  self->rewrite_formula = transcendental_wff_rewriter_rewrite_formula;
+  self->is_rewriting_needed = transcendental_wff_rewriter_is_rewriting_needed;
+  return self;
+}
+
+void TranscendentalWffRewriterPkg_init(TarvoEnv_ptr env)
+{
+  WffPkg_unregister_rewriter(env, TranscendentalWffRewriter_create);
+  WffPkg_register_rewriter(env, TranscendentalWffRewriter_create);
+}
+
+void TranscendentalWffRewriterPkg_quit(TarvoEnv_ptr env) { WffPkg_unregister_rewriter(env, TranscendentalWffRewriter_create); }

@@ -17,3 +17,13 @@ void TranscendentalPredicateNormaliserPkg_init(TarvoEnv_ptr env);
 void TranscendentalPredicateNormaliserPkg_quit(TarvoEnv_ptr env);
 void TranscendentalPredicateExtractorPkg_init(TarvoEnv_ptr env);
 void TranscendentalPredicateExtractorPkg_quit(TarvoEnv_ptr env);
+
+// The formula rewriter of the transcendental functions: operands are
+// rewritten through the master; a power whose one side is temporal and
+// whose other mentions inputs or next values gets that other side replaced
+// by a monitor variable. "Wff rewriter transcendental" in the formula
+// package's list of rewriters.
+typedef struct WffRewriterBase_TAG* WffRewriterBase_ptr;
+WffRewriterBase_ptr TranscendentalWffRewriter_create(TarvoEnv_ptr env);
+void TranscendentalWffRewriterPkg_init(TarvoEnv_ptr env);
+void TranscendentalWffRewriterPkg_quit(TarvoEnv_ptr env);

@@ -12,6 +12,7 @@
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/wff/rewriters/WffRewriter.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/prob/prop/Prop.h"
@@ -218,6 +219,31 @@ TEST(ParvendPkg, TranscendentalPredicates)
   EXPECT_EQ(m.print(n1), m.print(e));
   MasterCompilePredicateNormaliser_destroy(pn);
   EXPECT_EQ(tarvo_yylineno, line);
+  Parvend_quit(m.env);
+}
+
+}  // namespace
+
+namespace {
+
+// The formula rewriter reaches through the functions: sin(i) over an input
+// needs rewriting, sin(x) over a state variable does not.
+TEST(ParvendPkg, TranscendentalRewritingNeed)
+{
+  Model m("MODULE main\nVAR x : real;\nIVAR i : real;\n", Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  MasterWffRewriter_ptr rw = MasterWffRewriter_create(m.env);
+  struct Case {
+    const char* text;
+    bool needed;
+  } cases[] = {{"sin(i) < 1", true}, {"sin(x) < 1", false}, {"pow(x, 2) > PI", false}, {"pow(i, 2) > 0", true}};
+  for (const Case& c : cases) {
+    node_ptr e = Compile_compile_simpwff_from_string(m.env, m.st(), c.text);
+    ASSERT_NE(e, nullptr) << c.text << m.take_err();
+    EXPECT_EQ(MasterWffRewriter_is_rewriting_needed(rw, m.st(), WFF_REWRITER_REWRITE_INPUT_NEXT, e, nullptr), c.needed)
+        << c.text;
+  }
+  MasterWffRewriter_destroy(rw);
   Parvend_quit(m.env);
 }
 
