@@ -15,6 +15,12 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/ltl/ltl.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -31,11 +37,17 @@
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/wffFormulas.h"
 
 namespace {
 
-// The package state: the trace being extended (registered, not owned).
+// The package state: the trace being extended (registered, not owned), the
+// monitor machine of the current LTL constraint (owned) and the layer of
+// its variables.
 Trace_ptr g_curr_trace = nullptr;
+SexpFsm_ptr g_monitor = nullptr;
+SymbLayer_ptr g_sim_layer = nullptr;
+int g_layer_counter = 1;
 
 TarvoEnv_ptr env_of(TruxEnc_ptr e) { return EnvObject_get_environment(ENV_OBJECT(e)); }
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
@@ -93,12 +105,61 @@ void print_unsat(TarvoEnv_ptr env, int step)
   StreamMgr_print_error(StreamMgr_of(env), "Simulation is UNSAT (deadlock found at step %d)\n", step);
 }
 
-bool refuse_property(TruxEnc_ptr enc, Prop_ptr prop)
+// The encodings a simulation layer is committed to, in commit order.
+std::vector<BaseEnc_ptr> encodings_of(TruxEnc_ptr enc)
 {
-  if (prop == nullptr) return false;
-  StreamMgr_print_error(StreamMgr_of(env_of(enc)), "Simulation under an LTL or PSL constraint is not available\n");
+  BddEnc_ptr bdd = TruxEnc_get_bdd_enc(enc);
+  return {BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd))), BASE_ENC(bdd), BASE_ENC(enc)};
+}
+
+// A property restricts the path through the tableau of X(formula) (the
+// constraint holds from the next state on), built in a new layer. SERE
+// properties are refused.
+bool setup_monitor(TruxEnc_ptr enc, Prop_ptr prop)
+{
+  if (prop == nullptr) return true;
+  TarvoEnv_ptr env = env_of(enc);
+  node_ptr core = Prop_get_expr_core(prop);
+  if (core != nullptr && node_get_type(core) == CONTEXT) core = cdr(core);
+  if (core != nullptr && node_get_type(core) == TRUEEXP) return true;
+  if (Prop_get_type(prop) != Prop_Ltl) {
+    StreamMgr_print_error(StreamMgr_of(env), "Simulation under a PSL or SERE constraint is not available\n");
+    return false;
+  }
+  trux_simulate_quit_sim_layer(enc);
+  SymbTable_ptr st = st_of(enc);
+  char name[32];
+  snprintf(name, sizeof name, "TruxSimLayer_%d", g_layer_counter++);
+  g_sim_layer = SymbTable_create_layer(st, name, SYMB_LAYER_POS_BOTTOM);
+  node_ptr formula = Wff_make_opnext((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR),
+                                     Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), nullptr));
+  FlatHierarchy_ptr h = FlatHierarchy_create(st);
+  Ltl_spec_to_hierarchy(env, formula, nullptr, ltl2smv, g_sim_layer, h);
+  Set_t vars = Set_MakeEmpty();
+  SymbLayerIter it;
+  for (SymbLayer_gen_iter(g_sim_layer, &it, STT_VAR); !SymbLayer_iter_is_end(g_sim_layer, &it);
+       SymbLayer_iter_next(g_sim_layer, &it)) {
+    vars = Set_AddMember(vars, (Set_Element_t)SymbLayer_iter_get_symbol(g_sim_layer, &it));
+  }
+  if (g_monitor != nullptr) SexpFsm_destroy(g_monitor);
+  g_monitor = SexpFsm_create(h, vars);
+  Set_ReleaseSet(vars);
+  FlatHierarchy_destroy(h);
+  for (BaseEnc_ptr e : encodings_of(enc)) BaseEnc_commit_layer(e, name);
   return true;
 }
+
+node_ptr or_true(ExprMgr_ptr x, node_ptr e) { return e != nullptr ? e : ExprMgr_true(x); }
+
+// The monitor's INVAR and TRANS with next(INVAR), TRUE without a monitor.
+node_ptr monitor_trans(ExprMgr_ptr x)
+{
+  if (g_monitor == nullptr) return ExprMgr_true(x);
+  node_ptr invar = or_true(x, SexpFsm_get_invar(g_monitor));
+  return ExprMgr_and(x, ExprMgr_and(x, invar, or_true(x, SexpFsm_get_trans(g_monitor))), ExprMgr_next(x, invar, nullptr));
+}
+
+node_ptr monitor_init(ExprMgr_ptr x) { return g_monitor != nullptr ? or_true(x, SexpFsm_get_init(g_monitor)) : ExprMgr_true(x); }
 
 std::string printed(TarvoEnv_ptr env, node_ptr n)
 {
@@ -287,13 +348,16 @@ void trux_simulate(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool o
                    int mode, bool show_all)
 {
   TarvoEnv_ptr env = env_of(enc);
-  if (refuse_property(enc, prop) || g_curr_trace == nullptr) return;
+  ExprMgr_ptr x = exprs_of(env);
+  if (g_curr_trace == nullptr || !setup_monitor(enc, prop)) return;
   node_ptr c = constraint_of(enc, constraint, over_current);
   TruxEnc_reset_assertions(enc);
   assert_or_fail(enc, c);
-  assert_or_fail(enc, masked_trans(enc, fsm));
+  // The monitor's constraints take part too: without them a property
+  // would not restrict the step.
+  assert_or_fail(enc, ExprMgr_and(x, masked_trans(enc, fsm), monitor_trans(x)));
   TruxEnc_push_backtrack_point(enc);
-  assert_or_fail(enc, state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace)));
+  assert_or_fail(enc, ExprMgr_and(x, monitor_init(x), state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace))));
   for (int i = 1; i <= steps; ++i) {
     if (TruxEnc_solve(enc) != 1) {
       print_unsat(env, i);
@@ -309,7 +373,7 @@ void trux_simulate(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool o
     }
     TruxEnc_pop_backtrack_point(enc);
     TruxEnc_push_backtrack_point(enc);
-    assert_or_fail(enc, state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace)));
+    assert_or_fail(enc, ExprMgr_and(x, monitor_init(x), state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace))));
   }
   TruxEnc_reset_assertions(enc);
   print_sat(env);
@@ -320,10 +384,12 @@ void trux_simulate_look_ahead(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constra
 {
   TarvoEnv_ptr env = env_of(enc);
   ExprMgr_ptr x = exprs_of(env);
-  if (refuse_property(enc, prop) || g_curr_trace == nullptr) return;
-  node_ptr c = ExprMgr_and(x, constraint_of(enc, constraint, over_current), masked_trans(enc, fsm));
+  if (g_curr_trace == nullptr || !setup_monitor(enc, prop)) return;
+  node_ptr c = ExprMgr_and(x, ExprMgr_and(x, constraint_of(enc, constraint, over_current), masked_trans(enc, fsm)),
+                           monitor_trans(x));
   TruxEnc_reset_assertions(enc);
-  assert_or_fail(enc, ExprMgr_attime(x, state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace)), 0, nullptr));
+  assert_or_fail(enc, ExprMgr_attime(x, ExprMgr_and(x, monitor_init(x), state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace))),
+                                     0, nullptr));
   if (steps <= 0) {
     print_sat(env);
     return;
@@ -375,8 +441,33 @@ int* trux_simulate_check_feasible_constraints(SexpFsm_ptr fsm, TruxEnc_ptr enc, 
   return out;
 }
 
-void trux_simulate_init(TarvoEnv_ptr) { g_curr_trace = nullptr; }
-void trux_simulate_quit(TarvoEnv_ptr) { g_curr_trace = nullptr; }
+void trux_simulate_init(TarvoEnv_ptr)
+{
+  g_curr_trace = nullptr;
+  g_monitor = nullptr;
+  g_sim_layer = nullptr;
+}
+
+void trux_simulate_quit_sim_layer(TruxEnc_ptr enc)
+{
+  if (g_sim_layer == nullptr) return;
+  const char* name = SymbLayer_get_name(g_sim_layer);
+  std::vector<BaseEnc_ptr> encs = encodings_of(enc);
+  for (auto it = encs.rbegin(); it != encs.rend(); ++it) {
+    if (BaseEnc_layer_occurs(*it, name)) BaseEnc_remove_layer(*it, name);
+  }
+  SymbTable_remove_layer(st_of(enc), g_sim_layer);
+  g_sim_layer = nullptr;
+}
+
+void trux_simulate_quit(TarvoEnv_ptr env)
+{
+  g_curr_trace = nullptr;
+  if (g_monitor != nullptr) SexpFsm_destroy(g_monitor);
+  g_monitor = nullptr;
+  if (Trux_get_trux_encoding(env) != nullptr) trux_simulate_quit_sim_layer(Trux_get_trux_encoding(env));
+  g_sim_layer = nullptr;
+}
 void trux_simulate_set_curr_sim_trace(Trace_ptr trace) { g_curr_trace = trace; }
 Trace_ptr trux_simulate_get_curr_sim_trace(void) { return g_curr_trace; }
 
@@ -419,12 +510,14 @@ int Parvend_simulate(TarvoEnv_ptr env, const char* ltl, const char* constraint, 
       return 1;
     }
   }
+  Prop_ptr prop = nullptr;
   if (!no_formula && ltl != nullptr && std::string(ltl) != "TRUE") {
-    StreamMgr_print_error(StreamMgr_of(env), "Simulation under an LTL or PSL constraint is not available\n");
-    return 1;
+    prop = Prop_create_from_string(env, ltl, Prop_Ltl);
+    if (prop == nullptr) return 1;
   }
-  if (look_ahead) trux_simulate_look_ahead(fsm, enc, c, over_current, nullptr, steps);
-  else trux_simulate(fsm, enc, c, over_current, nullptr, steps, mode, show_all);
+  if (look_ahead) trux_simulate_look_ahead(fsm, enc, c, over_current, prop, steps);
+  else trux_simulate(fsm, enc, c, over_current, prop, steps, mode, show_all);
+  if (prop != nullptr) Prop_destroy(prop);
   if (print && g_curr_trace != nullptr) {
     auto mgr = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
     TraceMgr_execute_plugin(mgr, nullptr, -1, TraceMgr_get_current_trace_number(mgr));

@@ -33,8 +33,10 @@ node_ptr trux_simulate_get_transition_relation(SexpFsm_ptr fsm);
 int trux_pick_state_from_constr(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, int mode, bool show_all);
 // Extends the current simulation trace by `steps` steps under the
 // constraint (over current and next, or over the current state alone when
-// `over_current`, then read in the next state). A property restricting the
-// path is not supported (the call prints so and does nothing).
+// `over_current`, then read in the next state). An LTL property restricts
+// the path from the next state on through the tableau of X(property) in a
+// new layer (PSL and SERE properties are refused); its monitor stays for
+// later look-ahead simulations until the next property or the quit.
 void trux_simulate(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool over_current, Prop_ptr prop, int steps,
                    int mode, bool show_all);
 void trux_simulate_look_ahead(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool over_current, Prop_ptr prop,
@@ -59,6 +61,9 @@ void trux_simulate_print_state(Trace_ptr trace, TraceIter step, int index, bool 
 Trace_ptr trux_simulate_interactive_step(SexpFsm_ptr fsm, TruxEnc_ptr enc, bool from_next, bool show_all);
 
 void trux_simulate_init(TarvoEnv_ptr env);
+// Removes the simulation layer from the encoder, its BDD and boolean
+// encodings and the symbol table.
+void trux_simulate_quit_sim_layer(TruxEnc_ptr enc);
 void trux_simulate_quit(TarvoEnv_ptr env);
 void trux_simulate_set_curr_sim_trace(Trace_ptr trace);
 Trace_ptr trux_simulate_get_curr_sim_trace(void);

@@ -10,6 +10,9 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/parvend/sim/truxSimulate.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "trux_model.h"
@@ -291,6 +294,58 @@ TEST(TruxSimulate, GeneratedTracesReplayAndDiffer)
   }
   ASSERT_EQ(Parvend_generate_traces(free.m.env, nullptr, "x < 0 & x > 0", 2, true, true, false), 0);
   EXPECT_NE(free.m.take_err().find("Simulation is UNSAT (deadlock found at step 0)"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// An LTL constraint restricts the simulated path from the next state on:
+// with G (x != 2) the counter that may step by 1 or 2 never visits 2, step
+// by step and with look-ahead; the monitor's layer goes at the quit. A
+// constraint that cannot hold deadlocks at once.
+TEST(TruxSimulate, LtlConstraintRestrictsThePath)
+{
+  Sim sim("MODULE main\nVAR x : integer;\nIVAR i : 1..2;\nASSIGN init(x) := 0; next(x) := x + i;\n");
+  ASSERT_TRUE(sim.m.ok);
+  auto monitor_layers = [&] {
+    std::string names;
+    NodeList_ptr all = SymbTable_get_layers(sim.m.st());
+    NODE_LIST_FOREACH(all, it)
+    {
+      const std::string n = SymbLayer_get_name((SymbLayer_ptr)NodeList_get_elem_at(all, it));
+      // (the boolean encoding keeps the bits of a layer in a "_bool" one)
+      if (n.rfind("TruxSimLayer_", 0) == 0 && n.find("_bool") == std::string::npos) names += n + " ";
+    }
+    return names;
+  };
+  ASSERT_EQ(Parvend_simulate_pick_state(sim.m.env, sim.m.traces(), nullptr, "TRUE", 0, false, false), 0);
+  // Both successors of 0 excluded: a deadlock at once, in both modes.
+  for (bool look_ahead : {false, true}) {
+    ASSERT_EQ(Parvend_simulate(sim.m.env, "G (x != 1 & x != 2)", nullptr, 0, 3, false, look_ahead, false, false, false), 0);
+    EXPECT_NE(sim.m.take_err().find(look_ahead ? "deadlock found at step 0" : "deadlock found at step 1"), std::string::npos)
+        << look_ahead;
+    EXPECT_EQ(Trace_get_length(sim.trace()), 0u);
+  }
+  ASSERT_EQ(Parvend_simulate(sim.m.env, "G (x != 2 & x != 5)", nullptr, 0, 4, false, false, false, false, false), 0);
+  EXPECT_NE(sim.m.take_err().find("Simulation is SAT (can be extended)"), std::string::npos);
+  ASSERT_EQ(Trace_get_length(sim.trace()), 4u);
+  ASSERT_EQ(Parvend_simulate(sim.m.env, "G x != 8", nullptr, 0, 3, false, true, false, false, false), 0);
+  ASSERT_EQ(Trace_get_length(sim.trace()), 7u);
+  for (unsigned t = 0; t <= 7; ++t) {
+    EXPECT_NE(sim.value("x", t), 2) << t;
+    if (t <= 4) {
+      EXPECT_NE(sim.value("x", t), 5) << t;
+    }
+    EXPECT_NE(sim.value("x", t), 8) << t;
+  }
+  EXPECT_EQ(sim.replay(), 7);
+  const std::string kept = monitor_layers();
+  EXPECT_TRUE(kept.find(' ') == kept.size() - 1) << "one monitor layer at a time: " << kept;
+  ASSERT_EQ(Parvend_simulate(sim.m.env, "FALSE", nullptr, 0, 2, false, false, false, false, false), 0);
+  EXPECT_NE(sim.m.take_err().find("Simulation is UNSAT (deadlock found at step 1)"), std::string::npos);
+  trux_simulate_quit(sim.m.env);
+  EXPECT_EQ(monitor_layers(), "");
 }
 
 }  // namespace
