@@ -8,6 +8,8 @@
 //   every bound is unsatisfiable; bounds grow until the time limit.
 //   The same unrolling of each bound is dumped as SMT-LIB 2 and given to z3
 //   (when installed) with the same limit.
+// Every run stops at the limit: the SAT solvers and the SMT solver poll a
+// deadline, and a run stopped by it reports the verdict "timeout".
 // Usage: smtbmc_bench [seconds per run, default 60] [max bound, default 200]
 #include <chrono>
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/sat/sat.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
@@ -123,6 +126,23 @@ Prop_ptr make_prop(TarvoEnv_ptr env, const std::string& text)
   return p;
 }
 
+// A wall-clock deadline for the solvers' termination tests.
+struct Deadline {
+  BenchClock::time_point end;
+  static int passed(void* self) { return BenchClock::now() >= ((Deadline*)self)->end ? 1 : 0; }
+};
+
+// Runs one engine under the deadline; false when the deadline (or any
+// error) stopped it.
+template <typename F>
+bool run_bounded(TarvoEnv_ptr env, Deadline& d, F&& f)
+{
+  Sat_set_termination_test(env, Deadline::passed, &d);
+  const bool done = ErrorMgr_protect(ErrorMgr_of(env), f);
+  Sat_set_termination_test(env, nullptr, nullptr);
+  return done && !Deadline::passed(&d);
+}
+
 const char* verdict(Prop_ptr p)
 {
   return Prop_get_status(p) == Prop_False ? "false" : Prop_get_status(p) == Prop_True ? "true" : "unknown";
@@ -171,14 +191,18 @@ int main(int argc, char** argv)
       if (!m.ok) return 1;
       Prop_ptr a = make_prop(m.env, bits_property(n)), b = make_prop(m.env, bits_property(n));
       auto t0 = BenchClock::now();
-      Bmc_GenSolveInvarFalsification(m.env, a, k, 1);
+      Deadline d{t0 + std::chrono::seconds(limit)};
+      const bool sat_done = run_bounded(m.env, d, [&] { Bmc_GenSolveInvarFalsification(m.env, a, k, 1); });
       const double sat = bench_since(t0);
       t0 = BenchClock::now();
+      d.end = t0 + std::chrono::seconds(limit);
       TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(m.env, ENV_BDD_ENCODER));
-      TruxBmc_SolveInvar_falsification_incremental(m.env, enc, b, k, 1);
+      trux_set_termination_test(TruxEnc_get_environment(enc), Deadline::passed, &d);
+      const bool smt_done = run_bounded(m.env, d, [&] { TruxBmc_SolveInvar_falsification_incremental(m.env, enc, b, k, 1); });
       TruxEnc_destroy(enc);
       const double smt = bench_since(t0);
-      printf("bits,%d,%d,sat-bmc,%s,%.3f\nbits,%d,%d,smt-bmc,%s,%.3f\n", n, k, verdict(a), sat, n, k, verdict(b), smt);
+      printf("bits,%d,%d,sat-bmc,%s,%.3f\nbits,%d,%d,smt-bmc,%s,%.3f\n", n, k, sat_done ? verdict(a) : "timeout", sat, n,
+             k, smt_done ? verdict(b) : "timeout", smt);
       fflush(stdout);
       if (sat > limit || smt > limit) break;
     }
@@ -189,11 +213,13 @@ int main(int argc, char** argv)
       if (!m.ok) return 1;
       Prop_ptr b = make_prop(m.env, ints_property(n));
       auto t0 = BenchClock::now();
+      Deadline d{t0 + std::chrono::seconds(limit)};
       TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(m.env, ENV_BDD_ENCODER));
-      TruxBmc_SolveInvar_falsification_incremental(m.env, enc, b, k, 1);
+      trux_set_termination_test(TruxEnc_get_environment(enc), Deadline::passed, &d);
+      const bool smt_done = run_bounded(m.env, d, [&] { TruxBmc_SolveInvar_falsification_incremental(m.env, enc, b, k, 1); });
       TruxEnc_destroy(enc);
       const double smt = bench_since(t0);
-      printf("ints,%d,%d,smt-bmc,%s,%.3f\n", n, k, verdict(b), smt);
+      printf("ints,%d,%d,smt-bmc,%s,%.3f\n", n, k, smt_done ? verdict(b) : "timeout", smt);
       if (have_z3) {
         double z3secs = 0;
         const std::string answer = run_z3(m, ints_property(n), k, limit, &z3secs);

@@ -59,7 +59,14 @@ void Solver::cancelUntil(int level) {
 }
 
 bool Solver::budgetsSpent() const {
-    return interrupt_requested || (conflict_budget >= 0 && conflicts >= (uint64_t)conflict_budget) ||
+    if (termination_test != nullptr && !termination_fired) {
+        if (termination_countdown == 0) {
+            termination_countdown = kTerminationPollPeriod;
+            if (termination_test(termination_data) != 0) termination_fired = true;
+        }
+        --termination_countdown;
+    }
+    return interrupt_requested || termination_fired || (conflict_budget >= 0 && conflicts >= (uint64_t)conflict_budget) ||
            (propagation_budget >= 0 && propagations >= (uint64_t)propagation_budget);
 }
 
@@ -168,6 +175,8 @@ lbool Solver::solve_() {
     model.clear();
     conflict.clear();
     if (!ok) return l_False;
+    termination_countdown = 0;
+    termination_fired = false;
 
     solve_calls++;
     learnt_limit = (int)num_clauses * learnt_limit_factor;

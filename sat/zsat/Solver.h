@@ -82,6 +82,14 @@ public:
     void interrupt() { interrupt_requested = true; }
     void clearInterrupt() { interrupt_requested = false; }
     void budgetOff() { conflict_budget = propagation_budget = -1; }
+    // A caller's test, polled every `kTerminationPollPeriod` budget checks
+    // of a search (so a cheap clock read is fine); a non-zero answer stops
+    // the solve with l_Undef. Null disables it. It stays set across solves.
+    void setTerminationTest(int (*test)(void*), void* data) {
+        termination_test = test;
+        termination_data = data;
+    }
+    bool terminated() const { return termination_fired; }
 
     double progressEstimate() const;
     // Restart base of restart number x: y to the power of the Luby sequence.
@@ -129,6 +137,13 @@ public:
     int64_t propagation_budget = -1;
     volatile bool interrupt_requested = false;
     bool ok = true;
+
+    static constexpr unsigned kTerminationPollPeriod = 64;
+    int (*termination_test)(void*) = nullptr;
+    void* termination_data = nullptr;
+    // Polling state of the termination test; reset by every solve.
+    mutable unsigned termination_countdown = 0;
+    mutable bool termination_fired = false;
 
 protected:
     struct VarInfo {

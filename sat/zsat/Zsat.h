@@ -2,7 +2,9 @@
 // abstraction. A handle stands for one simplifying solver. Variables are
 // numbered from 1; a literal is +k or -k for variable k (0 is no literal).
 // Every variable made here is frozen, so simplification never eliminates it;
-// solves run with simplification on and no budget.
+// solves run with simplification on and no budget. A solve answers 1
+// (satisfiable), 0 (unsatisfiable) or -1 when it was stopped (an interrupt
+// or the termination test) before an answer.
 #pragma once
 
 using Zsat_ptr = void*;
@@ -16,6 +18,9 @@ int Zsat_Add_Clause(Zsat_ptr s, int* clause_lits, int num_lits);
 int Zsat_Solve(Zsat_ptr s);
 int Zsat_Solve_Assume(Zsat_ptr s, int nof_assumed_lits, int* assumed_lits);
 int Zsat_simplifyDB(Zsat_ptr s);
+// A test polled during every later solve; a non-zero answer stops the solve
+// with -1. Null removes it.
+void Zsat_Set_Termination_Test(Zsat_ptr s, int (*test)(void*), void* data);
 int Zsat_Get_Value(Zsat_ptr s, int var_num);
 int Zsat_Get_Nof_Conflict_Lits(Zsat_ptr s);
 void Zsat_Get_Conflict_Lits(Zsat_ptr s, int* conflict_lits);

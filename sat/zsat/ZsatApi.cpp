@@ -44,11 +44,19 @@ int Zsat_Add_Clause(Zsat_ptr s, int* clause_lits, int num_lits) {
     return S(s)->okay() ? 1 : 0;
 }
 
+// 1 satisfiable, 0 unsatisfiable, -1 when an interrupt or the termination
+// test stopped the search (never read as unsatisfiable).
+static int result_code(Zsat::lbool r) {
+    if (r == Zsat::l_True) return 1;
+    if (r == Zsat::l_False) return 0;
+    return -1;
+}
+
 int Zsat_Solve(Zsat_ptr s) {
     SimpSolver* solver = S(s);
     solver->budgetOff();
     solver->assumptions.clear();
-    return solver->solve_(true, false) == Zsat::l_True ? 1 : 0;
+    return result_code(solver->solve_(true, false));
 }
 
 int Zsat_Solve_Assume(Zsat_ptr s, int nof_assumed_lits, int* assumed_lits) {
@@ -59,8 +67,10 @@ int Zsat_Solve_Assume(Zsat_ptr s, int nof_assumed_lits, int* assumed_lits) {
     solver->assumptions.clear();
     for (int i = 0; i < nof_assumed_lits; i++) solver->assumptions.push(toSolverLit(assumed_lits[i]));
     solver->budgetOff();
-    return solver->solve_(true, false) == Zsat::l_True ? 1 : 0;
+    return result_code(solver->solve_(true, false));
 }
+
+void Zsat_Set_Termination_Test(Zsat_ptr s, int (*test)(void*), void* data) { S(s)->setTerminationTest(test, data); }
 
 int Zsat_simplifyDB(Zsat_ptr s) { return S(s)->simplify() ? 1 : 0; }
 

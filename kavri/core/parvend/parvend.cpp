@@ -10,7 +10,9 @@
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/parvend/sim/truxSimulate.h"
+#include "kavri/core/parvend/transc/TranscendentalPne.h"
 #include "kavri/core/parvend/transc/TranscendentalPrinter.h"
+#include "kavri/core/parvend/transc/TranscendentalWalkers.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileBuild.h"
@@ -38,7 +40,6 @@ const char* const kDumpFormat = "trux_dump_format";
 const char* const kOptionsDone = "__trux_options_initialized__";
 const char* const kFracAsFloat = "trux_dump_frac_as_float";
 const char* const kConstArrayExpand = "trux_constant_array_expand_type";
-const char* const kExecutorsFlag = "env_trux_executors";
 
 const Opts_EnumRec kDumpFormats[] = {{"smtlib1", 1}, {"smtlib2", 2}};
 
@@ -99,7 +100,16 @@ void Parvend_init(TarvoEnv_ptr env)
   if (!OptsHandler_is_option_registered(opts, kConstArrayExpand)) {
     OptsHandler_register_bool_option(opts, kConstArrayExpand, false, true);
   }
+  // The core flattens the transcendental nodes and computes their
+  // dependencies itself; the printers, the type checker, the normalizer and
+  // the predicate normaliser and extractor and the formula rewriter take
+  // walkers of their own.
   TranscendentalPrinterPkg_init(env);
+  TranscendentalCheckerPkg_init(env);
+  TranscendentalNormalizerPkg_init(env);
+  TranscendentalPredicateNormaliserPkg_init(env);
+  TranscendentalPredicateExtractorPkg_init(env);
+  TranscendentalWffRewriterPkg_init(env);
 }
 
 void Parvend_quit(TarvoEnv_ptr env)
@@ -107,17 +117,17 @@ void Parvend_quit(TarvoEnv_ptr env)
   if (!TarvoEnv_get_flag(env, PARVEND_INITIALIZED)) return;
   OptsHandler_ptr opts = OptsHandler_of(env);
   if (opt_verbose_level_gt(opts, 0)) Logger_log(Logger_of(env), "Quitting the Parvend package...\n");
+  TranscendentalWffRewriterPkg_quit(env);
+  TranscendentalPredicateExtractorPkg_quit(env);
+  TranscendentalPredicateNormaliserPkg_quit(env);
   trux_enc_reset_det_layers_counter(env);
   TarvoEnv_remove_flag(env, PARVEND_INITIALIZED);
   parvend_reset_model_built(env);
-  if (TarvoEnv_has_value(env, kExecutorsFlag)) {
-    // The trace manager keeps the executors; only the flag that says they
-    // were registered for this encoder goes.
-    TarvoEnv_remove_value(env, kExecutorsFlag);
-  }
   Trux_quit_encodings(env);
   if (OptsHandler_is_option_registered(opts, kConstArrayExpand)) OptsHandler_unregister_option(opts, kConstArrayExpand);
   TranscendentalPrinterPkg_quit(env);
+  TranscendentalCheckerPkg_quit(env);
+  TranscendentalNormalizerPkg_quit(env);
 }
 
 int Parvend_go(TarvoEnv_ptr env, bool force)
@@ -130,19 +140,10 @@ int Parvend_go(TarvoEnv_ptr env, bool force)
     return 1;
   }
   if (Parvend_check_if_model_was_built(env, nullptr) != 0) Parvend_compile_encode_variables(env);
+  Parvend_install_trux_evaluator(env, Trux_get_trux_encoding(env));
   if (!opt_cone_of_influence(opts) || force) {
-    auto mgr = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
     auto fsm = TarvoEnv_has_value(env, ENV_SEXP_FSM) ? (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM) : nullptr;
-    if (fsm != nullptr && !TarvoEnv_has_value(env, kExecutorsFlag)) {
-      SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(fsm, Trux_get_trux_encoding(env));
-      TruxEnc_ptr enc = Trux_get_trux_encoding(env);
-      TraceMgr_register_complete_trace_executor(mgr, "smt", "SMT complete trace execution", COMPLETE_TRACE_EXECUTOR(exec));
-      TraceMgr_register_partial_trace_executor(mgr, "smt", "SMT partial trace execution (no restart)",
-                                               PARTIAL_TRACE_EXECUTOR(SMTPartialTraceExecutor_create(fsm, enc, false)));
-      TraceMgr_register_partial_trace_executor(mgr, "smt_r", "SMT partial trace execution (restart)",
-                                               PARTIAL_TRACE_EXECUTOR(SMTPartialTraceExecutor_create(fsm, enc, true)));
-      TarvoEnv_set_value(env, kExecutorsFlag, exec);
-    }
+    if (fsm != nullptr) Parvend_install_smt_trace_executors(env, fsm, Trux_get_trux_encoding(env));
   } else if (opt_verbose_level_gt(opts, 0)) {
     Logger_log(Logger_of(env), "Construction of TRUX model is delayed due to use of COI\n");
   }

@@ -616,9 +616,11 @@ struct Flattener {
         }
         // Codes 7000-7016 are the operators and types of the hybrid
         // temporal logic (derivatives, event clocks), and the at-expressions
-        // of timed models: flattened child by child.
+        // of timed models, and the transcendental functions and pi (codes
+        // 5241-5251): flattened child by child.
         if (type < 100 || (type > 270 && type != AT_NEXT && type != AT_LAST && !(type >= 1000 && type <= 1061) &&
-                           !(type >= INITIALLY_HOLDS && type <= DELAY_EVENT) && !(type >= 7000 && type <= 7016))) {
+                           !(type >= INITIALLY_HOLDS && type <= DELAY_EVENT) && !(type >= 7000 && type <= 7016) &&
+                           !(type >= SIN_FUN && type <= PI_CONST))) {
           StreamMgr_nprint_error(StreamMgr_of(env), printer(), "flattener_core_flatten: unhandled node %N (of type %d)\n",
                                  e, type);
           ErrorMgr_tarvo_exit(errors, 1);

@@ -78,6 +78,7 @@ void sat_solver_init(SatSolver_ptr self, TarvoEnv_ptr env, const char* name) {
     self->set_random_mode = stub_set_random_mode;
     self->set_polarity_mode = stub_set_polarity_mode;
     self->get_polarity_mode = stub_get_polarity_mode;
+    self->set_termination_test = nullptr;
     self->curr_itp_group = stub_curr_itp_group;
     self->new_itp_group = stub_new_itp_group;
     self->extract_interpolant = stub_extract_interpolant;
@@ -205,4 +206,8 @@ SatSolverItpGroup SatSolver_new_itp_group(const SatSolver_ptr self) {
 void* SatSolver_extract_interpolant(const SatSolver_ptr self, int nof_ga_groups, SatSolverItpGroup* ga_groups,
                                     void* manager) {
     return self->extract_interpolant(self, nof_ga_groups, ga_groups, manager);
+}
+
+void SatSolver_set_termination_test(SatSolver_ptr self, SatTerminationTest test, void* data) {
+    if (self->set_termination_test != nullptr) self->set_termination_test(self, test, data);
 }

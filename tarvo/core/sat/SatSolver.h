@@ -57,6 +57,12 @@ int SatSolver_get_polarity_mode(const SatSolver_ptr self);
 const char* SatSolver_get_name(const SatSolver_ptr self);
 long SatSolver_get_last_solving_time(const SatSolver_ptr self);
 
+// A test polled while the solver searches (cheap to call, for example a
+// clock read); a non-zero answer stops the solve with SAT_RESULT_TIMEOUT.
+// Null removes it.
+typedef int (*SatTerminationTest)(void* data);
+void SatSolver_set_termination_test(SatSolver_ptr self, SatTerminationTest test, void* data);
+
 SatSolverItpGroup SatSolver_curr_itp_group(const SatSolver_ptr self);
 SatSolverItpGroup SatSolver_new_itp_group(const SatSolver_ptr self);
 void* SatSolver_extract_interpolant(const SatSolver_ptr self, int nof_ga_groups, SatSolverItpGroup* ga_groups,

@@ -28,6 +28,7 @@ struct SatSolver_TAG : EnvObject_TAG {
     void (*set_random_mode)(SatSolver_ptr self, double seed);
     void (*set_polarity_mode)(SatSolver_ptr self, int mode);
     int (*get_polarity_mode)(const SatSolver_ptr self);
+    void (*set_termination_test)(SatSolver_ptr self, SatTerminationTest test, void* data);  // may be null
     SatSolverItpGroup (*curr_itp_group)(const SatSolver_ptr self);
     SatSolverItpGroup (*new_itp_group)(const SatSolver_ptr self);
     void* (*extract_interpolant)(const SatSolver_ptr self, int nof_ga_groups, SatSolverItpGroup* ga_groups,

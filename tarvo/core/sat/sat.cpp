@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/sat/SatSolver_private.h"
 #include "tarvo/core/sat/solvers/SatZsat.h"
 #include "tarvo/core/utils/utils.h"
@@ -28,6 +29,22 @@ char* Sat_GetAvailableSolversString(void) {
     return util_strsav(names.c_str());
 }
 
+namespace {
+
+const char* const kTerminationKey = "sat_termination_test";
+
+struct TerminationRecord {
+    SatTerminationTest test;
+    void* data;
+};
+
+}  // namespace
+
+void Sat_set_termination_test(const TarvoEnv_ptr env, SatTerminationTest test, void* data) {
+    if (TarvoEnv_has_value(env, kTerminationKey)) delete (TerminationRecord*)TarvoEnv_remove_value(env, kTerminationKey);
+    if (test != nullptr) TarvoEnv_set_value(env, kTerminationKey, new TerminationRecord{test, data});
+}
+
 static SatZsat_ptr create(const TarvoEnv_ptr env, const char* satSolver, bool incremental, bool proof) {
     bool verbose = sat_solver_verbose(env, 0);
     const char* shown = satSolver != nullptr ? satSolver : "";
@@ -41,6 +58,10 @@ static SatZsat_ptr create(const TarvoEnv_ptr env, const char* satSolver, bool in
         return nullptr;
     }
     SatZsat_ptr solver = SatZsat_create(env, name, proof);
+    if (TarvoEnv_has_value(env, kTerminationKey)) {
+        auto t = (TerminationRecord*)TarvoEnv_get_value(env, kTerminationKey);
+        SatSolver_set_termination_test(SAT_SOLVER(solver), t->test, t->data);
+    }
     if (verbose) {
         if (incremental) sat_solver_log(env, "Created an incremental SAT solver instance '%s'\n", shown);
         else sat_solver_log(env, "Created an SAT solver instance '%s'\n", shown);

@@ -14,6 +14,12 @@ SatSolver_ptr Sat_CreateNonIncProofSolver(const TarvoEnv_ptr env, const char* sa
 SatIncSolver_ptr Sat_CreateIncSolver(const TarvoEnv_ptr env, const char* satSolver);
 SatIncSolver_ptr Sat_CreateIncProofSolver(const TarvoEnv_ptr env, const char* satSolver);
 
+// A termination test that every solver made by this factory from now on
+// takes (SatSolver_set_termination_test): a caller that bounds the time of
+// a whole run (a BMC run, say) sets it once for the environment. The data
+// must outlive the solvers; null removes the test.
+void Sat_set_termination_test(const TarvoEnv_ptr env, SatTerminationTest test, void* data);
+
 // The canonical name (a constant text) or NULL.
 const char* Sat_NormalizeSatSolverName(const char* solverName);
 void Sat_PrintAvailableSolvers(FILE* file);

@@ -119,6 +119,15 @@ BaseTraceExecutor_ptr find_executor(TraceMgr_ptr self, const std::unordered_map<
   return it == m.end() ? nullptr : it->second.executor;
 }
 
+bool unregister_executor(TraceMgr_ptr self, std::unordered_map<string_ptr, ExecutorEntry>& m, const char* name,
+                         BaseTraceExecutor_ptr executor) {
+  auto it = m.find(UStringMgr_find_string(strings_of(self), name));
+  if (it == m.end() || (executor != nullptr && it->second.executor != executor)) return false;
+  BaseTraceExecutor_destroy(it->second.executor);
+  m.erase(it);
+  return true;
+}
+
 int plugin_key_index(TarvoEnv_ptr env, const char* key) {
   if (!TarvoEnv_has_value(env, key)) return -2;
   return (int)(intptr_t)TarvoEnv_get_value(env, key) - 1;
@@ -365,6 +374,15 @@ void TraceMgr_register_complete_trace_executor(TraceMgr_ptr self, const char* na
 void TraceMgr_register_partial_trace_executor(TraceMgr_ptr self, const char* name, const char* desc,
                                               PartialTraceExecutor_ptr executor) {
   register_executor(self, self->partial_execs, "partial", name, desc, executor);
+}
+
+bool TraceMgr_unregister_complete_trace_executor(TraceMgr_ptr self, const char* name,
+                                                 CompleteTraceExecutor_ptr executor) {
+  return unregister_executor(self, self->complete_execs, name, BASE_TRACE_EXECUTOR(executor));
+}
+
+bool TraceMgr_unregister_partial_trace_executor(TraceMgr_ptr self, const char* name, PartialTraceExecutor_ptr executor) {
+  return unregister_executor(self, self->partial_execs, name, BASE_TRACE_EXECUTOR(executor));
 }
 
 CompleteTraceExecutor_ptr TraceMgr_get_complete_trace_executor(const TraceMgr_ptr self, const char* name) {

@@ -93,6 +93,13 @@ void TraceMgr_register_complete_trace_executor(TraceMgr_ptr self, const char* na
                                                CompleteTraceExecutor_ptr executor);
 void TraceMgr_register_partial_trace_executor(TraceMgr_ptr self, const char* name, const char* desc,
                                               PartialTraceExecutor_ptr executor);
+// Destroys and forgets the executor registered under `name`; with a given
+// executor only when that one is registered there. True when removed. An
+// executor that works through an object about to be destroyed (an encoder,
+// a machine) is removed this way first.
+bool TraceMgr_unregister_complete_trace_executor(TraceMgr_ptr self, const char* name,
+                                                 CompleteTraceExecutor_ptr executor);
+bool TraceMgr_unregister_partial_trace_executor(TraceMgr_ptr self, const char* name, PartialTraceExecutor_ptr executor);
 CompleteTraceExecutor_ptr TraceMgr_get_complete_trace_executor(const TraceMgr_ptr self, const char* name);
 PartialTraceExecutor_ptr TraceMgr_get_partial_trace_executor(const TraceMgr_ptr self, const char* name);
 const char* TraceMgr_get_complete_trace_executor_desc(const TraceMgr_ptr self, const char* name);

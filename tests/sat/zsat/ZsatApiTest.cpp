@@ -160,3 +160,43 @@ TEST(ZsatApi, IncrementalSolvesAgreeWithBruteForce) {
         }
     }
 }
+
+namespace {
+// Pigeonhole: n + 1 pigeons in n holes, unsatisfiable and hard enough that
+// the search polls its termination test many times.
+void pigeonhole(Zsat_ptr s, int n) {
+    auto v = [n](int p, int h) { return p * n + h + 1; };
+    for (int i = 0; i < (n + 1) * n; ++i) Zsat_New_Variable(s);
+    for (int p = 0; p <= n; ++p) {
+        std::vector<int> c;
+        for (int h = 0; h < n; ++h) c.push_back(v(p, h));
+        addClause(s, c);
+    }
+    for (int h = 0; h < n; ++h)
+        for (int p = 0; p <= n; ++p)
+            for (int q = p + 1; q <= n; ++q) addClause(s, {-v(p, h), -v(q, h)});
+}
+int countingStop(void* data) { return ++*(int*)data >= 3 ? 1 : 0; }
+}  // namespace
+
+// A stopped search answers -1, never 0: a caller must not read a time-out
+// as unsatisfiable. Removing the test lets the next solve finish.
+TEST(ZsatApi, TerminationTestStopsTheSearch) {
+    Handle h;
+    pigeonhole(h.s, 9);
+    int polls = 0;
+    Zsat_Set_Termination_Test(h.s, countingStop, &polls);
+    EXPECT_EQ(Zsat_Solve(h.s), -1);
+    EXPECT_EQ(polls, 3);
+    int assumed[] = {1};
+    polls = 0;
+    EXPECT_EQ(Zsat_Solve_Assume(h.s, 1, assumed), -1);
+
+    Handle easy;
+    pigeonhole(easy.s, 4);
+    int never = -1000000;
+    Zsat_Set_Termination_Test(easy.s, countingStop, &never);
+    EXPECT_EQ(Zsat_Solve(easy.s), 0) << "a test that does not fire leaves the answer alone";
+    Zsat_Set_Termination_Test(easy.s, nullptr, nullptr);
+    EXPECT_EQ(Zsat_Solve(easy.s), 0);
+}

@@ -41,11 +41,13 @@ Trace_ptr smt_partial_trace_executor_execute(const PartialTraceExecutor_ptr base
   auto holds = [&](node_ptr e) { return TruxEnc_assert_expr(enc, e) == 0 && TruxEnc_solve(enc) == 1; };
   TraceIter step = Trace_first_iter(trace);
   node_ptr s0 = TraceUtils_fetch_as_sexp(trace, step, TRACE_ITER_SF_SYMBOLS);
+  // The values of the rigid functions hold at every step of every segment.
+  node_ptr rigid = Trace_get_initial_functions_formula(env, trace);
   TruxEnc_reset_assertions(enc);
   int count = 0;
   Trace_ptr result = nullptr;
   bool failed = false;
-  if (!holds(ExprMgr_and(x, at(s0, 0), TruxBmc_Model_GetInit0(enc, fsm)))) {
+  if (!holds(ExprMgr_and(x, rigid, ExprMgr_and(x, at(s0, 0), TruxBmc_Model_GetInit0(enc, fsm))))) {
     fprintf(err, "Error: starting state is not initial state\n");
     count = -1;
     failed = true;
@@ -66,7 +68,8 @@ Trace_ptr smt_partial_trace_executor_execute(const PartialTraceExecutor_ptr base
         fprintf(out, "-- executing step %d ... ", count + 1);
         fflush(out);
       }
-      if (!holds(at(ExprMgr_and(x, ExprMgr_and(x, i, ExprMgr_next(x, n, nullptr)), ExprMgr_and(x, T, d)), t))) {
+      if (!holds(at(ExprMgr_and(x, rigid, ExprMgr_and(x, ExprMgr_and(x, i, ExprMgr_next(x, n, nullptr)), ExprMgr_and(x, T, d))),
+                    t))) {
         if (verbosity > 0) fprintf(out, "failed!\n");
         failed = true;
         break;
@@ -78,7 +81,7 @@ Trace_ptr smt_partial_trace_executor_execute(const PartialTraceExecutor_ptr base
         if (verbosity > 0) fprintf(out, "-- complete state found, performing restart.\n");
         take_segment(t, TRACE_TYPE_UNSPECIFIED, "");
         TruxEnc_reset_assertions(enc);
-        TruxEnc_assert_expr(enc, at(n, 0));
+        TruxEnc_assert_expr(enc, at(ExprMgr_and(x, rigid, n), 0));
         t = 0;
       }
     }

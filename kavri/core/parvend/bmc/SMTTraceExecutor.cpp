@@ -41,8 +41,11 @@ bool smt_complete_trace_executor_execute(const CompleteTraceExecutor_ptr base, c
   node_ptr invar = SexpFsm_get_invar(fsm);
   TraceIter step = Trace_first_iter(trace);
   node_ptr state = TraceUtils_fetch_as_sexp(trace, step, TRACE_ITER_SF_SYMBOLS);
+  // The values of the rigid functions hold at every step.
+  node_ptr rigid = Trace_get_initial_functions_formula(env, trace);
   TruxEnc_reset_assertions(enc);
-  const bool initial = solve_with(enc, ExprMgr_and(x, state, ExprMgr_and(x, SexpFsm_get_init(fsm), invar)));
+  const bool initial =
+      solve_with(enc, ExprMgr_and(x, rigid, ExprMgr_and(x, state, ExprMgr_and(x, SexpFsm_get_init(fsm), invar))));
   int count = 0;
   bool ok = false;
   if (!initial) {
@@ -50,7 +53,8 @@ bool smt_complete_trace_executor_execute(const CompleteTraceExecutor_ptr base, c
     count = -1;
   } else {
     TruxEnc_reset_assertions(enc);
-    TruxEnc_assert_expr(enc, ExprMgr_and(x, invar, ExprMgr_and(x, SexpFsm_get_trans(fsm), ExprMgr_next(x, invar, nullptr))));
+    TruxEnc_assert_expr(enc, ExprMgr_and(x, rigid, ExprMgr_and(x, invar, ExprMgr_and(x, SexpFsm_get_trans(fsm),
+                                                                                    ExprMgr_next(x, invar, nullptr)))));
     for (step = TraceIter_get_next(step); !TraceIter_is_end(step); step = TraceIter_get_next(step)) {
       node_ptr i = TraceUtils_fetch_as_sexp(trace, step, TRACE_ITER_I_SYMBOLS);
       node_ptr d = TraceUtils_fetch_as_sexp(trace, step, TRACE_ITER_COMBINATORIAL);

@@ -20,3 +20,17 @@ void SMTCompleteTraceExecutor_destroy(SMTCompleteTraceExecutor_ptr self);
 typedef struct SMTPartialTraceExecutor_TAG* SMTPartialTraceExecutor_ptr;
 SMTPartialTraceExecutor_ptr SMTPartialTraceExecutor_create(SexpFsm_ptr fsm, TruxEnc_ptr enc, bool restart);
 void SMTPartialTraceExecutor_destroy(SMTPartialTraceExecutor_ptr self);
+
+// The SMT trace services of an environment: the evaluator and the three
+// executors ("smt" complete, "smt" and "smt_r" partial) that the trace
+// manager keeps for the global SMT encoder. They work through the encoder,
+// so they are taken out of the trace manager before the encoder goes
+// (`Trux_quit_encodings` does it first). Installing again is harmless: what
+// the current trace manager already holds from here is kept.
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+void Parvend_install_trux_evaluator(TarvoEnv_ptr env, TruxEnc_ptr enc);
+void Parvend_install_smt_trace_executors(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc);
+// Removes from the trace manager every service installed above that it
+// still holds (the base evaluator comes back in place of ours).
+void Parvend_remove_smt_trace_services(TarvoEnv_ptr env);
+bool Parvend_has_smt_trace_executors(TarvoEnv_ptr env);

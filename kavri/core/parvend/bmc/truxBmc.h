@@ -112,6 +112,10 @@ int TruxBmc_GenSolveSere(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k
 /* Models to traces: states 0 .. k; inputs of time t go to step t + 1. */
 Trace_ptr Trux_create_trace_from_trux_model(TruxEnc_ptr enc, NodeList_ptr symbols, int type, const char* desc, int k);
 Trace_ptr Trux_fill_trace_from_trux_model(TruxEnc_ptr enc, int k, Trace_ptr trace);
+// The same; with `block`, every value stored is then excluded by its own
+// assertion (not (variable at its step = value)), so that the next solve
+// changes every reported variable at every step.
+Trace_ptr Trux_fill_trace_from_trux_model_extended(TruxEnc_ptr enc, int k, Trace_ptr trace, bool block);
 node_ptr Trux_get_timed_var_value(TruxEnc_ptr enc, node_ptr var, int t);
 // Trace of the current model registered in the environment's trace
 // manager, its loop marked from the loop conditions; its index or -1.

@@ -76,6 +76,11 @@ node_ptr Trux_get_timed_var_value(TruxEnc_ptr enc, node_ptr var, int t)
 
 Trace_ptr Trux_fill_trace_from_trux_model(TruxEnc_ptr enc, int k, Trace_ptr trace)
 {
+  return Trux_fill_trace_from_trux_model_extended(enc, k, trace, false);
+}
+
+Trace_ptr Trux_fill_trace_from_trux_model_extended(TruxEnc_ptr enc, int k, Trace_ptr trace, bool block)
+{
   TarvoEnv_ptr env = env_of(enc);
   if (k < 0) {
     ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: Negative counter-example length not allowed (%d)", __FILE__,
@@ -87,6 +92,8 @@ Trace_ptr Trux_fill_trace_from_trux_model(TruxEnc_ptr enc, int k, Trace_ptr trac
   std::vector<TraceIter> steps{Trace_first_iter(trace)};
   for (int t = 1; t <= k; ++t) steps.push_back(Trace_append_step(trace));
   NodeList_ptr symbols = Trace_get_symbols(trace);
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  std::vector<node_ptr> blocked;
   for (int t = 0; t <= k; ++t) {
     for (ListIter_ptr it = NodeList_get_first_iter(symbols); !ListIter_is_end(it); it = ListIter_get_next(it)) {
       auto var = (node_ptr)NodeList_get_elem_at(symbols, it);
@@ -95,9 +102,27 @@ Trace_ptr Trux_fill_trace_from_trux_model(TruxEnc_ptr enc, int k, Trace_ptr trac
       if (step > k) continue;
       if (SymbTable_is_symbol_frozen_var(st, var) && t > 0) continue;
       node_ptr value = Trux_get_timed_var_value(enc, var, t);
-      if (value != nullptr) Trace_step_put_value(trace, steps[(size_t)step], var, value);
+      if (value == nullptr) continue;
+      Trace_step_put_value(trace, steps[(size_t)step], var, value);
+      if (block) blocked.push_back(ExprMgr_not(x, ExprMgr_attime(x, ExprMgr_equal(x, var, value, st), step, nullptr)));
     }
   }
+  // The values of the model's functions the solver assigned: rigid over the
+  // whole trace.
+  if (SymbTable_get_functions_num(st) > 0) {
+    trux_env s = TruxEnc_get_environment(enc);
+    trux_model_iterator it = trux_create_model_iterator(s);
+    trux_term term, value;
+    while (!TRUX_ERROR_MODEL_ITERATOR(it) && trux_model_iterator_has_next(it) &&
+           trux_model_iterator_next(it, &term, &value) == 0) {
+      if (!trux_term_is_uf(s, term)) continue;
+      if (TruxEnc_function_of_decl(enc, trux_term_get_decl(term)) == nullptr) continue;
+      Trace_rigidfunctions_put_value(trace, TruxEnc_term_to_untimed_expr(enc, term), TruxEnc_term_to_untimed_expr(enc, value));
+    }
+    if (!TRUX_ERROR_MODEL_ITERATOR(it)) trux_destroy_model_iterator(it);
+  }
+  // Read first, block after: the assertions drop the model.
+  for (node_ptr b : blocked) TruxEnc_assert_expr(enc, b);
   return trace;
 }
 

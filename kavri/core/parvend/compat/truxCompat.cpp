@@ -5,6 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/WordNumberMgr.h"
+
 namespace {
 
 const char* g_trace_filename = nullptr;
@@ -193,6 +198,31 @@ char* trux_term_pretty_repr(trux_env env, trux_term t)
   char* r = (char*)malloc(out.size() + 1);
   memcpy(r, out.c_str(), out.size() + 1);
   return r;
+}
+
+trux_term trux_term_make_exp_number(TarvoEnv_TAG* tenv, trux_env env, node* number)
+{
+  char* printed = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(tenv, ENV_WFF_PRINTER), number);
+  std::string text = printed != nullptr ? printed : "";
+  free(printed);
+  size_t e = text.find('e');
+  if (e == std::string::npos) e = text.find('E');
+  if (e == std::string::npos) return trux_make_number(env, text.c_str());
+  trux_term mantissa = trux_make_number(env, text.substr(0, e).c_str());
+  const int p = atoi(text.c_str() + e + 1);
+  const std::string zeros((size_t)(p >= 0 ? p : -p), '0');
+  const std::string power = p >= 0 ? "1" + zeros : "1/1" + zeros;
+  return trux_make_times(env, mantissa, trux_make_number(env, power.c_str()));
+}
+
+WordNumber_ptr trux_term_repr_bv(TarvoEnv_TAG* tenv, const char* text)
+{
+  if (text == nullptr) return nullptr;
+  const char* bar = strchr(text, '_');
+  if (bar == nullptr || bar == text || bar[1] == '\0') return nullptr;
+  const std::string word = "0d" + std::string(bar + 1) + "_" + std::string(text, (size_t)(bar - text));
+  auto words = (WordNumberMgr_ptr)TarvoEnv_get_value(tenv, ENV_WORD_NUMBER_MGR);
+  return WordNumberMgr_parsed_string_to_word_number(words, word.c_str(), nullptr);
 }
 
 void trux_set_tracing_filename(const char* name) { g_trace_filename = name; }

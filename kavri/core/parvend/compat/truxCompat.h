@@ -52,6 +52,16 @@ trux_type trux_enum_to_type(trux_env env, int code);
 // Readable infix text of boolean and arithmetic terms (freed with free).
 char* trux_term_pretty_repr(trux_env env, trux_term t);
 
+// The number of a model-language constant in exponent notation (NUMBER_EXP):
+// the mantissa times the exact power of ten.
+struct TarvoEnv_TAG;
+struct node;
+trux_term trux_term_make_exp_number(TarvoEnv_TAG* tenv, trux_env env, node* number);
+// The unsigned word constant of a bit-vector value as the solver prints it
+// ("value_width"), or null when the text is no such value.
+typedef struct WordNumber_TAG* WordNumber_ptr;
+WordNumber_ptr trux_term_repr_bv(TarvoEnv_TAG* tenv, const char* text);
+
 void trux_set_tracing_filename(const char* name);
 const char* trux_get_tracing_filename(void);
 

@@ -14,6 +14,8 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileBEval.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "kavri/core/parvend/compat/truxCompat.h"
+#include "tarvo/core/compile/symb_table/NFunction.h"
 #include "tarvo/core/compile/symb_table/ResolveSymbol.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -72,6 +74,10 @@ struct TruxEnc_TAG : BoolEncClient_TAG {
   std::vector<node_ptr>* loop_conditions;
   // (term id, signed flag, untimed flag) -> expression of the back translation
   std::unordered_map<uint64_t, node_ptr>* term2expr;
+  // Uninterpreted functions of the committed layers: name -> declaration,
+  // and declaration id -> name for the back translation.
+  std::unordered_map<node_ptr, trux_decl>* function_decls;
+  std::unordered_map<size_t, node_ptr>* decl_functions;
 };
 
 namespace {
@@ -178,6 +184,42 @@ void add_vars(TruxEnc_ptr e, NodeList_ptr encodable)
   }
 }
 
+// Declares an uninterpreted function of the model: its return type and
+// argument types mapped as for variables, except that a boolean argument
+// is passed as a number (a word of width 2 when the function's main type is
+// a word, an integer otherwise), as the translation of applications does.
+trux_decl declare_function(TruxEnc_ptr e, node_ptr name)
+{
+  auto found = e->function_decls->find(name);
+  if (found != e->function_decls->end()) return found->second;
+  TarvoEnv_ptr env = env_of(e);
+  NFunction_ptr f = SymbTable_get_function(st_of(e), name);
+  if (!NFunction_is_uninterpreted(f)) {
+    StreamMgr_print_error(StreamMgr_of(env), "Interpreted functions not supported yet\n");
+  }
+  trux_type ret = type_of_symb(e, NFunction_get_return_type(f), false);
+  SymbType_ptr main = NFunction_get_main_type(f);
+  const bool word_main = main != nullptr && SymbType_is_word(main);
+  std::vector<trux_type> args;
+  NodeList_ptr types = NFunction_get_args(f);
+  for (ListIter_ptr it = NodeList_get_first_iter(types); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto t = (SymbType_ptr)NodeList_get_elem_at(types, it);
+    if (SymbType_is_boolean(t)) args.push_back(word_main ? trux_get_bv_type(e->env, 2) : trux_get_integer_type(e->env));
+    else args.push_back(type_of_symb(e, t, false));
+  }
+  const std::string text = printed(env, name);
+  if (verbose(e, 5)) Logger_log(Logger_of(env), "TruxEnc: declaring NFunction '%s'\n", text.c_str());
+  trux_decl d = trux_declare_uif(e->env, text.c_str(), ret, args.size(), args.data());
+  if (TRUX_ERROR_DECL(d)) {
+    StreamMgr_print_error(StreamMgr_of(env), "TruxEnc: cannot declare function '%s': %s\n", text.c_str(),
+                          trux_last_error_message(e->env));
+    internal(e, "Aborting.");
+  }
+  (*e->function_decls)[name] = d;
+  (*e->decl_functions)[trux_decl_id(d)] = name;
+  return d;
+}
+
 NodeList_ptr layer_vars(SymbLayer_ptr layer)
 {
   NodeList_ptr names = NodeList_create();
@@ -214,6 +256,8 @@ void trux_enc_finalize(Object_ptr object, void*)
   delete e->expr2term;
   delete e->loop_conditions;
   delete e->term2expr;
+  delete e->function_decls;
+  delete e->decl_functions;
   NodeList_destroy(e->vars);
   trux_destroy_env(e->env);
   trux_destroy_config(e->config);
@@ -344,14 +388,47 @@ struct Translator {
     internal(e, "' Unknown leaf");
   }
 
+  // f(a1, ..., an) of an uninterpreted function: the arguments at the
+  // current time code, in numeric context; a boolean argument as 1 or 0 (a
+  // word of width 2 when the function's main type is a word).
+  trux_term application(node_ptr n, int time)
+  {
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, car(n), nullptr);
+    if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, env);
+    node_ptr name = ResolveSymbol_get_resolved_name(rs);
+    NFunction_ptr f = SymbTable_is_symbol_function(st, name) ? SymbTable_get_function(st, name) : nullptr;
+    if (f == nullptr) {
+      ErrorMgr_rpterr(ErrorMgr_of(env), "'%s' is not a declared function\n", printed(env, name).c_str());
+    }
+    if (!NFunction_is_uninterpreted(f)) ErrorMgr_rpterr(ErrorMgr_of(env), "Interpreted functions not supported yet\n");
+    trux_decl d = declare_function(e, name);
+    SymbType_ptr main = NFunction_get_main_type(f);
+    const bool word_main = main != nullptr && SymbType_is_word(main);
+    std::vector<trux_term> args;
+    for (node_ptr l = cdr(n); l != nullptr; l = cdr(l)) {
+      node_ptr a = car(l);
+      if (is_bool(a)) {
+        trux_term c = rec(a, time, false);
+        args.push_back(word_main ? trux_make_term_ite(s, c, trux_make_bv_int_number(s, 1, 2), trux_make_bv_int_number(s, 0, 2))
+                                 : trux_make_term_ite(s, c, trux_make_int_number(s, 1), trux_make_int_number(s, 0)));
+      } else {
+        args.push_back(rec(a, time, true));
+      }
+    }
+    if (args.size() != trux_decl_get_arity(d)) {
+      ErrorMgr_rpterr(ErrorMgr_of(env), "Wrong number of arguments for function '%s'\n", printed(env, name).c_str());
+    }
+    return trux_make_uif(s, d, args.data());
+  }
+
   trux_term number(node_ptr n)
   {
     switch (node_get_type(n)) {
       case FALSEEXP: return trux_make_false(s);
       case TRUEEXP: return trux_make_true(s);
       case NUMBER: return trux_make_int_number(s, node_get_int(n));
-      case NUMBER_REAL:
-      case NUMBER_EXP: return trux_make_number(s, UStringMgr_get_string_text((string_ptr)car(n)));
+      case NUMBER_REAL: return trux_make_number(s, UStringMgr_get_string_text((string_ptr)car(n)));
+      case NUMBER_EXP: return trux_term_make_exp_number(env, s, n);
       case NUMBER_FRAC: return trux_make_number(s, UStringMgr_get_string_text((string_ptr)car(n)) + 2);
       case NUMBER_UNSIGNED_WORD:
       case NUMBER_SIGNED_WORD: {
@@ -436,6 +513,18 @@ struct Translator {
         return rec(car(n), nt, num);
       }
       case CONTEXT: return rec(cdr(n), time, num);
+      case NFUNCTION: return application(n, time);
+      case SIN_FUN: return trux_make_sin(s, L(num));
+      case COS_FUN: return trux_make_cos(s, L(num));
+      case TAN_FUN: return trux_make_tan(s, L(num));
+      case LN_FUN: return trux_make_log(s, L(num));
+      case EXP_FUN: return trux_make_exp(s, L(num));
+      case POW_FUN: return trux_make_pow(s, L(num), R(num));
+      case ASIN_FUN: return trux_make_asin(s, L(num));
+      case ACOS_FUN: return trux_make_acos(s, L(num));
+      case ATAN_FUN: return trux_make_atan(s, L(num));
+      case SQRT_FUN: return trux_make_sqrt(s, L(num));
+      case PI_CONST: return trux_make_pi(s);
       case ATOM:
       case DOT:
       case ARRAY:
@@ -698,6 +787,13 @@ TruxEnc_ptr TruxEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool froz
   e->config = trux_create_config();
   trux_set_option(e->config, "theory.bv.enabled", "true");
   trux_set_option(e->config, "model_generation", "true");
+  // A tracing file name set through the compatibility layer traces the API
+  // calls of this one encoder.
+  if (trux_get_tracing_filename() != nullptr) {
+    trux_set_option(e->config, "debug.api_call_trace", "1");
+    trux_set_option(e->config, "debug.api_call_trace_filename", trux_get_tracing_filename());
+    trux_set_tracing_filename(nullptr);
+  }
   trux_set_option(e->config, "theory.la.pure_equality_filtering", "true");
   if (interpolation) {
     trux_set_option(e->config, "interpolation", "true");
@@ -721,6 +817,8 @@ TruxEnc_ptr TruxEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool froz
   e->frozen_var_optimization = frozen_var_optimization;
   e->loop_conditions = new std::vector<node_ptr>();
   e->term2expr = new std::unordered_map<uint64_t, node_ptr>();
+  e->function_decls = new std::unordered_map<node_ptr, trux_decl>();
+  e->decl_functions = new std::unordered_map<size_t, node_ptr>();
   e->commit_layer = commit_layer_virtual;
   e->remove_layer = remove_layer_virtual;
   e->finalize = trux_enc_finalize;
@@ -742,6 +840,22 @@ bool TruxEnc_get_frozen_var_optimization(TruxEnc_ptr enc) { return enc->frozen_v
 NodeList_ptr TruxEnc_get_vars(TruxEnc_ptr enc) { return enc->vars; }
 void* trux_enc_term2expr_memo(TruxEnc_ptr enc) { return enc->term2expr; }
 
+node_ptr TruxEnc_function_of_decl(TruxEnc_ptr enc, trux_decl d)
+{
+  if (TRUX_ERROR_DECL(d)) return nullptr;
+  auto it = enc->decl_functions->find(trux_decl_id(d));
+  return it == enc->decl_functions->end() ? nullptr : it->second;
+}
+
+const char* TruxEnc_function_term_to_function_name(TruxEnc_ptr enc, trux_term term)
+{
+  if (TRUX_ERROR_TERM(term) || !trux_term_is_uf(enc->env, term)) return nullptr;
+  node_ptr name = TruxEnc_function_of_decl(enc, trux_term_get_decl(term));
+  if (name == nullptr) return nullptr;
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env_of(enc), ENV_STRING_MGR);
+  return UStringMgr_get_string_text(UStringMgr_find_string(strings, printed(env_of(enc), name).c_str()));
+}
+
 /* --------------------------------------------------------------- layers */
 
 void trux_enc_commit_layer(TruxEnc_ptr e, const char* layer_name)
@@ -758,8 +872,7 @@ void trux_enc_commit_layer(TruxEnc_ptr e, const char* layer_name)
   SymbLayerIter iter;
   for (SymbLayer_gen_iter(layer, &iter, STT_FUNCTION); !SymbLayer_iter_is_end(layer, &iter);
        SymbLayer_iter_next(layer, &iter)) {
-    StreamMgr_print_error(StreamMgr_of(env_of(e)), "Uninterpreted functions are not supported by this encoder\n");
-    break;
+    declare_function(e, SymbLayer_iter_get_symbol(layer, &iter));
   }
 }
 

@@ -90,9 +90,12 @@ node_ptr Trux_model_extract_predicate_value(TruxEnc_ptr enc, node_ptr expr, int 
 // The solver's theory lemmas as timed expressions, last lemma first (a CONS
 // list), or null when there are none.
 node_ptr TruxEnc_get_theory_lemmas(TruxEnc_ptr enc);
-// The model's function declared for an application term; null otherwise
-// (this encoder declares no functions).
+// The printed name of the model's function of an application term (text
+// kept by the string manager); null for any other term.
 const char* TruxEnc_function_term_to_function_name(TruxEnc_ptr enc, trux_term term);
+// The model's function name (as resolved in the symbol table) of one of the
+// encoder's function declarations; null for any other declaration.
+node_ptr TruxEnc_function_of_decl(TruxEnc_ptr enc, trux_decl d);
 // The expression after a round trip through the solver's term simplifier.
 node_ptr TruxEnc_normalize_expr(TruxEnc_ptr enc, node_ptr expr);
 // One formula read from an SMT-LIB file (version 2, or 1 when smtlib2 is

@@ -11,6 +11,7 @@
 
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/NFunction.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
@@ -22,6 +23,7 @@
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/WordNumber.h"
 #include "tarvo/core/utils/WordNumberMgr.h"
@@ -184,6 +186,33 @@ struct Back {
     return result;
   }
 
+  // An application of one of the model's functions: f(args), with the
+  // numbers that stand for boolean arguments turned back into TRUE / FALSE.
+  node_ptr application(trux_term t, bool sign)
+  {
+    node_ptr name = TruxEnc_function_of_decl(e, trux_term_get_decl(t));
+    if (name == nullptr) unsupported(t, "trux_enc_term_to_expr_recur");
+    NFunction_ptr f = SymbTable_get_function(st, name);
+    NodeList_ptr types = NFunction_get_args(f);
+    std::vector<node_ptr> args;
+    ListIter_ptr ti = NodeList_get_first_iter(types);
+    for (size_t i = 0; i < trux_term_arity(t); ++i) {
+      node_ptr a = rec(trux_term_get_arg(t, i), sign);
+      auto at = ListIter_is_end(ti) ? nullptr : (SymbType_ptr)NodeList_get_elem_at(types, ti);
+      if (!ListIter_is_end(ti)) ti = ListIter_get_next(ti);
+      if (at != nullptr && SymbType_is_boolean(at)) {
+        if (node_get_type(a) == NUMBER) a = node_get_int(a) != 0 ? ExprMgr_true(x) : ExprMgr_false(x);
+        else if (node_get_type(a) == NUMBER_UNSIGNED_WORD || node_get_type(a) == NUMBER_SIGNED_WORD) {
+          a = WordNumber_get_unsigned_value((WordNumber_ptr)car(a)) != 0 ? ExprMgr_true(x) : ExprMgr_false(x);
+        }
+      }
+      args.push_back(a);
+    }
+    node_ptr list = nullptr;
+    for (auto it = args.rbegin(); it != args.rend(); ++it) list = find(CONS, *it, list);
+    return ExprMgr_function(x, name, list);
+  }
+
   node_ptr timed_var(trux_term t)
   {
     node_ptr v;
@@ -259,7 +288,7 @@ struct Back {
     if (trux_term_is_asin(s, t)) return find(ASIN_FUN, L(), nullptr);
     if (trux_term_is_pow(s, t)) return find(POW_FUN, L(), R());
     if (trux_term_is_pi(s, t)) return find(PI_CONST, nullptr, nullptr);
-    if (trux_term_is_uf(s, t)) unsupported(t, "trux_enc_term_to_expr_recur");  // the encoder declares no functions
+    if (trux_term_is_uf(s, t)) return application(t, sign);
     if (trux_term_is_equal(s, t)) return fixed(a, b), ExprMgr_equal(x, a, b, st);
     if (trux_term_is_bv_ult(s, t) || trux_term_is_bv_slt(s, t)) {
       const bool sg = trux_term_is_bv_slt(s, t) != 0;
@@ -406,7 +435,6 @@ node_ptr TruxEnc_get_theory_lemmas(TruxEnc_ptr enc)
   return list;
 }
 
-const char* TruxEnc_function_term_to_function_name(TruxEnc_ptr, trux_term) { return nullptr; }
 
 node_ptr TruxEnc_normalize_expr(TruxEnc_ptr enc, node_ptr expr)
 {

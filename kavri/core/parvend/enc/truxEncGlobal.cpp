@@ -1,5 +1,6 @@
 // The environment's global SMT encoder, shared by the commands and
 // analyses that work on the loaded flat model.
+#include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -23,6 +24,9 @@ TruxEnc_ptr Trux_get_trux_encoding(TarvoEnv_ptr env)
 void Trux_quit_encodings(TarvoEnv_ptr env)
 {
   parvend_reset_model_built(env);
+  // The trace manager's SMT evaluator and executors work through the
+  // encoder: they go first.
+  Parvend_remove_smt_trace_services(env);
   if (!TarvoEnv_has_value(env, ENV_TRUX_ENCODER)) return;
   TruxEnc_destroy((TruxEnc_ptr)TarvoEnv_remove_value(env, ENV_TRUX_ENCODER));
 }

@@ -7,6 +7,7 @@
 #include "kavri/core/parvend/sim/truxSimulate.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/ltl/ltl.h"
+#include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -30,11 +37,17 @@
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/wffFormulas.h"
 
 namespace {
 
-// The package state: the trace being extended (registered, not owned).
+// The package state: the trace being extended (registered, not owned), the
+// monitor machine of the current LTL constraint (owned) and the layer of
+// its variables.
 Trace_ptr g_curr_trace = nullptr;
+SexpFsm_ptr g_monitor = nullptr;
+SymbLayer_ptr g_sim_layer = nullptr;
+int g_layer_counter = 1;
 
 TarvoEnv_ptr env_of(TruxEnc_ptr e) { return EnvObject_get_environment(ENV_OBJECT(e)); }
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
@@ -92,14 +105,183 @@ void print_unsat(TarvoEnv_ptr env, int step)
   StreamMgr_print_error(StreamMgr_of(env), "Simulation is UNSAT (deadlock found at step %d)\n", step);
 }
 
-bool refuse_property(TruxEnc_ptr enc, Prop_ptr prop)
+// The encodings a simulation layer is committed to, in commit order.
+std::vector<BaseEnc_ptr> encodings_of(TruxEnc_ptr enc)
 {
-  if (prop == nullptr) return false;
-  StreamMgr_print_error(StreamMgr_of(env_of(enc)), "Simulation under an LTL or PSL constraint is not available\n");
+  BddEnc_ptr bdd = TruxEnc_get_bdd_enc(enc);
+  return {BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd))), BASE_ENC(bdd), BASE_ENC(enc)};
+}
+
+// A property restricts the path through the tableau of X(formula) (the
+// constraint holds from the next state on), built in a new layer. SERE
+// properties are refused.
+bool setup_monitor(TruxEnc_ptr enc, Prop_ptr prop)
+{
+  if (prop == nullptr) return true;
+  TarvoEnv_ptr env = env_of(enc);
+  node_ptr core = Prop_get_expr_core(prop);
+  if (core != nullptr && node_get_type(core) == CONTEXT) core = cdr(core);
+  if (core != nullptr && node_get_type(core) == TRUEEXP) return true;
+  if (Prop_get_type(prop) != Prop_Ltl) {
+    StreamMgr_print_error(StreamMgr_of(env), "Simulation under a PSL or SERE constraint is not available\n");
+    return false;
+  }
+  trux_simulate_quit_sim_layer(enc);
+  SymbTable_ptr st = st_of(enc);
+  char name[32];
+  snprintf(name, sizeof name, "TruxSimLayer_%d", g_layer_counter++);
+  g_sim_layer = SymbTable_create_layer(st, name, SYMB_LAYER_POS_BOTTOM);
+  node_ptr formula = Wff_make_opnext((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR),
+                                     Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), nullptr));
+  FlatHierarchy_ptr h = FlatHierarchy_create(st);
+  Ltl_spec_to_hierarchy(env, formula, nullptr, ltl2smv, g_sim_layer, h);
+  Set_t vars = Set_MakeEmpty();
+  SymbLayerIter it;
+  for (SymbLayer_gen_iter(g_sim_layer, &it, STT_VAR); !SymbLayer_iter_is_end(g_sim_layer, &it);
+       SymbLayer_iter_next(g_sim_layer, &it)) {
+    vars = Set_AddMember(vars, (Set_Element_t)SymbLayer_iter_get_symbol(g_sim_layer, &it));
+  }
+  if (g_monitor != nullptr) SexpFsm_destroy(g_monitor);
+  g_monitor = SexpFsm_create(h, vars);
+  Set_ReleaseSet(vars);
+  FlatHierarchy_destroy(h);
+  for (BaseEnc_ptr e : encodings_of(enc)) BaseEnc_commit_layer(e, name);
   return true;
 }
 
+node_ptr or_true(ExprMgr_ptr x, node_ptr e) { return e != nullptr ? e : ExprMgr_true(x); }
+
+// The monitor's INVAR and TRANS with next(INVAR), TRUE without a monitor.
+node_ptr monitor_trans(ExprMgr_ptr x)
+{
+  if (g_monitor == nullptr) return ExprMgr_true(x);
+  node_ptr invar = or_true(x, SexpFsm_get_invar(g_monitor));
+  return ExprMgr_and(x, ExprMgr_and(x, invar, or_true(x, SexpFsm_get_trans(g_monitor))), ExprMgr_next(x, invar, nullptr));
+}
+
+node_ptr monitor_init(ExprMgr_ptr x) { return g_monitor != nullptr ? or_true(x, SexpFsm_get_init(g_monitor)) : ExprMgr_true(x); }
+
+std::string printed(TarvoEnv_ptr env, node_ptr n)
+{
+  char* t = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+  std::string r = t != nullptr ? t : "";
+  free(t);
+  return r;
+}
+
+// Reads one answer line (at most 7 characters are kept); false at the end
+// of the input.
+bool read_answer(FILE* in, std::string& line)
+{
+  char buf[8];
+  line.clear();
+  bool any = false;
+  for (;;) {
+    if (fgets(buf, sizeof buf, in) == nullptr) return any;
+    any = true;
+    const size_t n = strlen(buf);
+    if (line.size() < 7) line += std::string(buf, n).substr(0, 7 - line.size());
+    if (n > 0 && buf[n - 1] == '\n') return true;
+  }
+}
+
 }  // namespace
+
+void trux_simulate_trace_step_print(Trace_ptr trace, TraceIter step, TraceSectionMask category, SimulateValues* shown)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(Trace_get_symb_table(trace)));
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  TraceStepIter it;
+  node_ptr sym, val;
+  TRACE_STEP_FOREACH(trace, step, category, it, sym, val)
+  {
+    if (shown != nullptr) {
+      auto found = shown->find(sym);
+      if (found != shown->end() && found->second == val) continue;
+      (*shown)[sym] = val;
+    }
+    StreamMgr_print_output(streams, "   %s = %s\n", printed(env, sym).c_str(), printed(env, val).c_str());
+  }
+}
+
+void trux_simulate_print_state(Trace_ptr trace, TraceIter step, int index, bool with_inputs, SimulateValues* shown)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(Trace_get_symb_table(trace)));
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  StreamMgr_print_output(streams, "\n================= State =================\n");
+  StreamMgr_print_output(streams, "%d) -------------------------\n", index);
+  trux_simulate_trace_step_print(trace, step, TRACE_ITER_SF_VARS, shown);
+  if (with_inputs && NodeList_get_length(Trace_get_i_vars(trace)) > 0) {
+    StreamMgr_print_output(streams, "\nThis state is reachable through:\n");
+    trux_simulate_trace_step_print(trace, step, TRACE_ITER_I_VARS, shown);
+  }
+  StreamMgr_print_output(streams, "\n");
+}
+
+// The candidates are the model's state and up to `shown_states` - 1 more,
+// each found after excluding the earlier ones (their frozen and state
+// values at step `from_next`). An input that ends before a valid answer
+// takes the first candidate.
+Trace_ptr trux_simulate_interactive_step(SexpFsm_ptr fsm, TruxEnc_ptr enc, bool from_next, bool show_all)
+{
+  TarvoEnv_ptr env = env_of(enc);
+  ExprMgr_ptr x = exprs_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  const int wanted = opt_shown_states_level(OptsHandler_of(env));
+  const int f = from_next ? 1 : 0;
+  NodeList_ptr symbols = SexpFsm_get_symbols_list(fsm);
+  std::vector<Trace_ptr> candidates{Trux_create_trace_from_trux_model(enc, symbols, TRACE_TYPE_SIMULATION, "TRUX Simulation", f)};
+  TruxEnc_push_backtrack_point(enc);
+  while ((int)candidates.size() < wanted) {
+    Trace_ptr last = candidates.back();
+    node_ptr state = state_of(enc, last, from_next ? Trace_last_iter(last) : Trace_first_iter(last));
+    assert_or_fail(enc, ExprMgr_attime(x, ExprMgr_not(x, state), f, nullptr));
+    const int r = TruxEnc_solve(enc);
+    if (r == 0) break;
+    if (r != 1) {
+      StreamMgr_print_error(streams, "Invalid TRUX result");
+      fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
+      exit(4);
+    }
+    candidates.push_back(Trux_create_trace_from_trux_model(enc, symbols, TRACE_TYPE_SIMULATION, "TRUX Simulation", f));
+  }
+  StreamMgr_print_output(streams, "\n***************  AVAILABLE STATES  *************\n");
+  SimulateValues shown;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    Trace_ptr c = candidates[i];
+    trux_simulate_print_state(c, from_next ? Trace_last_iter(c) : Trace_first_iter(c), (int)i, from_next,
+                              show_all ? nullptr : &shown);
+  }
+  FILE* in = StreamMgr_get_input_stream(streams);
+  FILE* out = StreamMgr_get_output_stream(streams);
+  int choice = 0;
+  std::string line;
+  if (candidates.size() > 1) {
+    const int top = (int)candidates.size() - 1;
+    StreamMgr_print_output(streams, "\nChoose a state from the above (0-%d): ", top);
+    for (;;) {
+      fflush(out);
+      if (!read_answer(in, line)) break;
+      char* end = nullptr;
+      const long v = strtol(line.c_str(), &end, 10);
+      if (end != line.c_str() && v >= 0 && v <= top) {
+        choice = (int)v;
+        break;
+      }
+      StreamMgr_print_output(streams, "Choose a state from the above (0-%d): ", top);
+    }
+  } else {
+    StreamMgr_print_output(streams, "\nThere's only one available state. Press Return to Proceed.");
+    fflush(out);
+    read_answer(in, line);
+  }
+  StreamMgr_print_output(streams, "\nChosen state is: %d\n", choice);
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if ((int)i != choice) Trace_destroy(candidates[i]);
+  }
+  TruxEnc_pop_backtrack_point(enc);
+  return candidates[(size_t)choice];
+}
 
 node_ptr trux_simulate_shift_state_to_next(TruxEnc_ptr enc, node_ptr e)
 {
@@ -144,7 +326,7 @@ node_ptr trux_simulate_get_transition_relation(SexpFsm_ptr fsm)
   return ExprMgr_and(x, ExprMgr_and(x, invar, trans), ExprMgr_next(x, invar, st));
 }
 
-int trux_pick_state_from_constr(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, int, bool)
+int trux_pick_state_from_constr(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, int mode, bool show_all)
 {
   TarvoEnv_ptr env = env_of(enc);
   ExprMgr_ptr x = exprs_of(env);
@@ -153,36 +335,45 @@ int trux_pick_state_from_constr(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr const
   node_ptr c = constraint != nullptr ? Compile_FlattenSexpExpandDefine(st_of(enc), constraint, nullptr) : ExprMgr_true(x);
   assert_or_fail(enc, ExprMgr_and(x, TruxBmc_Model_GetInit0(enc, fsm), ExprMgr_attime(x, c, 0, nullptr)));
   if (TruxEnc_solve(enc) != 1) return -1;
-  const int index = Trux_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_SIMULATION, "TRUX Simulation", 0);
-  if (index < 0) return -1;
   auto mgr = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+  const int index = mode == 2 ? TraceMgr_register_trace(mgr, trux_simulate_interactive_step(fsm, enc, false, show_all))
+                              : Trux_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_SIMULATION, "TRUX Simulation", 0);
+  if (index < 0) return -1;
   TraceMgr_set_current_trace_number(mgr, index);
   g_curr_trace = TraceMgr_get_trace_at_index(mgr, index);
   return index;
 }
 
-void trux_simulate(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool over_current, Prop_ptr prop, int steps, int,
-                   bool)
+void trux_simulate(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool over_current, Prop_ptr prop, int steps,
+                   int mode, bool show_all)
 {
   TarvoEnv_ptr env = env_of(enc);
-  if (refuse_property(enc, prop) || g_curr_trace == nullptr) return;
+  ExprMgr_ptr x = exprs_of(env);
+  if (g_curr_trace == nullptr || !setup_monitor(enc, prop)) return;
   node_ptr c = constraint_of(enc, constraint, over_current);
   TruxEnc_reset_assertions(enc);
   assert_or_fail(enc, c);
-  assert_or_fail(enc, masked_trans(enc, fsm));
+  // The monitor's constraints take part too: without them a property
+  // would not restrict the step.
+  assert_or_fail(enc, ExprMgr_and(x, masked_trans(enc, fsm), monitor_trans(x)));
   TruxEnc_push_backtrack_point(enc);
-  assert_or_fail(enc, state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace)));
+  assert_or_fail(enc, ExprMgr_and(x, monitor_init(x), state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace))));
   for (int i = 1; i <= steps; ++i) {
     if (TruxEnc_solve(enc) != 1) {
       print_unsat(env, i);
       TruxEnc_reset_assertions(enc);
       return;
     }
-    if (opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(Logger_of(env), "-- Simulated step %d of %d\n", i, steps);
-    append(g_curr_trace, enc, 1);
+    if (mode == 2) {
+      Trace_ptr piece = trux_simulate_interactive_step(fsm, enc, true, show_all);
+      Trace_concat(g_curr_trace, &piece);
+    } else {
+      if (opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(Logger_of(env), "-- Simulated step %d of %d\n", i, steps);
+      append(g_curr_trace, enc, 1);
+    }
     TruxEnc_pop_backtrack_point(enc);
     TruxEnc_push_backtrack_point(enc);
-    assert_or_fail(enc, state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace)));
+    assert_or_fail(enc, ExprMgr_and(x, monitor_init(x), state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace))));
   }
   TruxEnc_reset_assertions(enc);
   print_sat(env);
@@ -193,10 +384,12 @@ void trux_simulate_look_ahead(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constra
 {
   TarvoEnv_ptr env = env_of(enc);
   ExprMgr_ptr x = exprs_of(env);
-  if (refuse_property(enc, prop) || g_curr_trace == nullptr) return;
-  node_ptr c = ExprMgr_and(x, constraint_of(enc, constraint, over_current), masked_trans(enc, fsm));
+  if (g_curr_trace == nullptr || !setup_monitor(enc, prop)) return;
+  node_ptr c = ExprMgr_and(x, ExprMgr_and(x, constraint_of(enc, constraint, over_current), masked_trans(enc, fsm)),
+                           monitor_trans(x));
   TruxEnc_reset_assertions(enc);
-  assert_or_fail(enc, ExprMgr_attime(x, state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace)), 0, nullptr));
+  assert_or_fail(enc, ExprMgr_attime(x, ExprMgr_and(x, monitor_init(x), state_of(enc, g_curr_trace, Trace_last_iter(g_curr_trace))),
+                                     0, nullptr));
   if (steps <= 0) {
     print_sat(env);
     return;
@@ -248,8 +441,33 @@ int* trux_simulate_check_feasible_constraints(SexpFsm_ptr fsm, TruxEnc_ptr enc, 
   return out;
 }
 
-void trux_simulate_init(TarvoEnv_ptr) { g_curr_trace = nullptr; }
-void trux_simulate_quit(TarvoEnv_ptr) { g_curr_trace = nullptr; }
+void trux_simulate_init(TarvoEnv_ptr)
+{
+  g_curr_trace = nullptr;
+  g_monitor = nullptr;
+  g_sim_layer = nullptr;
+}
+
+void trux_simulate_quit_sim_layer(TruxEnc_ptr enc)
+{
+  if (g_sim_layer == nullptr) return;
+  const char* name = SymbLayer_get_name(g_sim_layer);
+  std::vector<BaseEnc_ptr> encs = encodings_of(enc);
+  for (auto it = encs.rbegin(); it != encs.rend(); ++it) {
+    if (BaseEnc_layer_occurs(*it, name)) BaseEnc_remove_layer(*it, name);
+  }
+  SymbTable_remove_layer(st_of(enc), g_sim_layer);
+  g_sim_layer = nullptr;
+}
+
+void trux_simulate_quit(TarvoEnv_ptr env)
+{
+  g_curr_trace = nullptr;
+  if (g_monitor != nullptr) SexpFsm_destroy(g_monitor);
+  g_monitor = nullptr;
+  if (Trux_get_trux_encoding(env) != nullptr) trux_simulate_quit_sim_layer(Trux_get_trux_encoding(env));
+  g_sim_layer = nullptr;
+}
 void trux_simulate_set_curr_sim_trace(Trace_ptr trace) { g_curr_trace = trace; }
 Trace_ptr trux_simulate_get_curr_sim_trace(void) { return g_curr_trace; }
 
@@ -292,12 +510,14 @@ int Parvend_simulate(TarvoEnv_ptr env, const char* ltl, const char* constraint, 
       return 1;
     }
   }
+  Prop_ptr prop = nullptr;
   if (!no_formula && ltl != nullptr && std::string(ltl) != "TRUE") {
-    StreamMgr_print_error(StreamMgr_of(env), "Simulation under an LTL or PSL constraint is not available\n");
-    return 1;
+    prop = Prop_create_from_string(env, ltl, Prop_Ltl);
+    if (prop == nullptr) return 1;
   }
-  if (look_ahead) trux_simulate_look_ahead(fsm, enc, c, over_current, nullptr, steps);
-  else trux_simulate(fsm, enc, c, over_current, nullptr, steps, mode, show_all);
+  if (look_ahead) trux_simulate_look_ahead(fsm, enc, c, over_current, prop, steps);
+  else trux_simulate(fsm, enc, c, over_current, prop, steps, mode, show_all);
+  if (prop != nullptr) Prop_destroy(prop);
   if (print && g_curr_trace != nullptr) {
     auto mgr = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
     TraceMgr_execute_plugin(mgr, nullptr, -1, TraceMgr_get_current_trace_number(mgr));
@@ -327,5 +547,73 @@ int Parvend_simulate_check_feasable_constraints(TarvoEnv_ptr env, node_ptr const
   StreamMgr_print_output(streams, "\n");
   delete[] flags;
   TruxEnc_destroy(enc);
+  return 0;
+}
+
+int Parvend_generate_traces(TarvoEnv_ptr env, const char* ltl, const char* constraint, int count, bool no_formula,
+                            bool over_current, bool print)
+{
+  TruxEnc_ptr enc = Trux_get_trux_encoding(env);
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+  ExprMgr_ptr x = exprs_of(env);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  node_ptr c = nullptr;
+  if (constraint != nullptr) {
+    c = over_current ? Compile_compile_simpwff_from_string(env, st_of(enc), constraint)
+                     : Compile_compile_nextwff_from_string(env, st_of(enc), constraint);
+    if (c == nullptr) {
+      StreamMgr_print_error(streams, "Parsing error: expected a simple expression.\n");
+      return 1;
+    }
+  }
+  if (!no_formula && ltl != nullptr && std::string(ltl) != "TRUE") {
+    StreamMgr_print_error(streams, "Simulation under an LTL or PSL constraint is not available\n");
+    return 1;
+  }
+  node_ptr step_constraint = ExprMgr_and(x, constraint_of(enc, c, over_current), masked_trans(enc, fsm));
+  TruxEnc_reset_assertions(enc);
+  assert_or_fail(enc, TruxBmc_Model_GetInit0(enc, fsm));
+  if (count <= 0) {
+    print_sat(env);
+    return 0;
+  }
+  // The paths of `count` steps (or up to the first deadlock).
+  int depth = 0;
+  bool deadlock = false;
+  for (;;) {
+    assert_or_fail(enc, ExprMgr_attime(x, step_constraint, depth, nullptr));
+    if (TruxEnc_solve(enc) != 1) {
+      deadlock = true;
+      break;
+    }
+    TruxEnc_push_backtrack_point(enc);
+    ++depth;
+    if (opt_verbose_level_gt(opts, 0)) StreamMgr_print_output(streams, "-- Simulated step %d of %d\n", depth, count);
+    if (depth == count) break;
+  }
+  if (deadlock && depth == 0) {
+    TruxEnc_reset_assertions(enc);
+    print_unsat(env, 0);
+    return 0;
+  }
+  TruxEnc_pop_backtrack_point(enc);
+  auto mgr = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+  for (int found = 0; found < count; ++found) {
+    if (TruxEnc_solve(enc) != 1) {
+      if (opt_verbose_level_gt(opts, 0)) StreamMgr_print_output(streams, "-- Only found %d (of %d) traces!\n", found, count);
+      break;
+    }
+    if (opt_verbose_level_gt(opts, 0)) StreamMgr_print_output(streams, "-- Generating trace %d (of %d)\n", found + 1, count);
+    Trace_ptr t = Trace_create(st_of(enc), "", TRACE_TYPE_UNSPECIFIED, SexpFsm_get_symbols_list(fsm), false);
+    Trux_fill_trace_from_trux_model_extended(enc, depth, t, true);
+    const int index = TraceMgr_register_trace(mgr, t);
+    TraceMgr_set_current_trace_number(mgr, index);
+    g_curr_trace = t;
+  }
+  TruxEnc_reset_assertions(enc);
+  if (deadlock) print_unsat(env, depth);
+  else print_sat(env);
+  if (print && g_curr_trace != nullptr) TraceMgr_execute_plugin(mgr, nullptr, -1, TraceMgr_get_current_trace_number(mgr));
   return 0;
 }

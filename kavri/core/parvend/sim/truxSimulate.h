@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdio>
+#include <unordered_map>
+
+#include "tarvo/core/trace/Trace.h"
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
@@ -24,14 +27,16 @@ node_ptr trux_simulate_shift_state_to_next(TruxEnc_ptr enc, node_ptr e);
 node_ptr trux_simulate_get_transition_relation(SexpFsm_ptr fsm);
 
 // A one-state trace satisfying INIT, INVAR and the constraint, registered
-// and made current; its index, or -1 when there is none. Mode 2 (the
-// user's choice among candidates) is not available: the solver's state is
-// taken.
+// and made current; its index, or -1 when there is none. In mode 2 the
+// user chooses among candidate states (trux_simulate_interactive_step);
+// otherwise the solver's state is taken.
 int trux_pick_state_from_constr(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, int mode, bool show_all);
 // Extends the current simulation trace by `steps` steps under the
 // constraint (over current and next, or over the current state alone when
-// `over_current`, then read in the next state). A property restricting the
-// path is not supported (the call prints so and does nothing).
+// `over_current`, then read in the next state). An LTL property restricts
+// the path from the next state on through the tableau of X(property) in a
+// new layer (PSL and SERE properties are refused); its monitor stays for
+// later look-ahead simulations until the next property or the quit.
 void trux_simulate(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool over_current, Prop_ptr prop, int steps,
                    int mode, bool show_all);
 void trux_simulate_look_ahead(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool over_current, Prop_ptr prop,
@@ -41,7 +46,24 @@ void trux_simulate_look_ahead(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constra
 // length n, freed with delete[].
 int* trux_simulate_check_feasible_constraints(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraints, node_ptr state);
 
+// The values printed so far, per symbol: a state printed with it shows only
+// what differs from the states before it.
+using SimulateValues = std::unordered_map<node_ptr, node_ptr>;
+// "   symbol = value" lines of the step's symbols of one category.
+void trux_simulate_trace_step_print(Trace_ptr trace, TraceIter step, TraceSectionMask category, SimulateValues* shown);
+// The state banner, its index, its frozen and state values and, with
+// `with_inputs`, the inputs that lead into it.
+void trux_simulate_print_state(Trace_ptr trace, TraceIter step, int index, bool with_inputs, SimulateValues* shown);
+// After a satisfiable solve: up to `shown_states` candidate states (at step
+// 1 of a one-step trace with `from_next`, else one-state traces), listed on
+// the output stream; the user's choice is read from the input stream and
+// returned (a new trace); the others are destroyed.
+Trace_ptr trux_simulate_interactive_step(SexpFsm_ptr fsm, TruxEnc_ptr enc, bool from_next, bool show_all);
+
 void trux_simulate_init(TarvoEnv_ptr env);
+// Removes the simulation layer from the encoder, its BDD and boolean
+// encodings and the symbol table.
+void trux_simulate_quit_sim_layer(TruxEnc_ptr enc);
 void trux_simulate_quit(TarvoEnv_ptr env);
 void trux_simulate_set_curr_sim_trace(Trace_ptr trace);
 Trace_ptr trux_simulate_get_curr_sim_trace(void);
@@ -51,5 +73,11 @@ int Parvend_simulate_pick_state(TarvoEnv_ptr env, TraceMgr_ptr traces, const cha
                                 bool show_all, bool print);
 int Parvend_simulate(TarvoEnv_ptr env, const char* ltl, const char* constraint, int mode, int steps, bool no_formula,
                      bool look_ahead, bool over_current, bool show_all, bool print);
+// Up to `count` different paths of `count` steps (or up to the first
+// deadlock) from an initial state under the constraint, each registered
+// and made current in turn; every new path changes every variable at every
+// step against the one before it. 0, or 1 on a failure.
+int Parvend_generate_traces(TarvoEnv_ptr env, const char* ltl, const char* constraint, int count, bool no_formula,
+                            bool over_current, bool print);
 int Parvend_simulate_check_feasable_constraints(TarvoEnv_ptr env, node_ptr constraints, StreamMgr_ptr streams,
                                                 bool verbose);

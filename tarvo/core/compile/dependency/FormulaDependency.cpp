@@ -256,6 +256,11 @@ struct Deps {
         return;
       case PI_CONST:
         return;
+      case NFUNCTION:
+        // An application depends on its arguments (the function itself is
+        // rigid).
+        push(Item{cdr(e), it.ctx, it.filter, it.time});
+        return;
       case CONST_ARRAY:
         push(Item{cdr(e), it.ctx, it.filter, it.time});
         return;

@@ -28,6 +28,32 @@ struct PredicateNormaliserBase_TAG : NodeWalker_TAG {
 
 NodeWalker_ptr PredicateNormaliserCore_create(TarvoEnv_ptr env, const char* name);
 
+// The extractor's shared state: the predicates and clusters found, the memo
+// of computed results (key: CONTEXT(context, expression); an empty result
+// is stored as a mark of its own), the word constants sets and the limit.
+#define PNE_MEMO_EMPTY_SET ((void*)(intptr_t)5)
+struct PredicateExtractorSupport {
+  Set_t all_preds;
+  Set_t unclustered;
+  Set_t clusters;
+  hash_ptr var_to_cluster;
+  hash_ptr cluster_to_preds;
+  hash_ptr memo;
+  Set_t word0, word1, word01;
+  TypeChecker_ptr checker;
+  SymbTable_ptr st;
+  bool use_limit;
+};
+
+typedef struct PredicateExtractorBase_TAG* PredicateExtractorBase_ptr;
+struct PredicateExtractorBase_TAG : NodeWalker_TAG {
+  Set_t (*compute_preds)(PredicateExtractorBase_ptr self, PredicateExtractorSupport* s, node_ptr expr, node_ptr ctx);
+};
+
+struct MasterCompilePredicateExtractor_TAG : MasterNodeWalker_TAG {
+  PredicateExtractorSupport* support;
+};
+
 // What the normaliser and the extractor walkers share.
 // Boolean, and boolean or a set of booleans (a null type is neither).
 bool pne_is_bool(SymbType_ptr t);

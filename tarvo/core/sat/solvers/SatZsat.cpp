@@ -45,6 +45,17 @@ static void dropConflict(const SatZsat_ptr self) {
 
 /* ------------------------------------------------------------ SatSolver */
 
+// A stopped search (-1) is a time-out, never an unsatisfiable answer.
+static SatResultCode result_code(int r) {
+    if (r == 1) return SAT_RESULT_SATISFIABLE;
+    if (r == 0) return SAT_RESULT_UNSATISFIABLE;
+    return SAT_RESULT_TIMEOUT;
+}
+
+static void sat_zsat_set_termination_test(SatSolver_ptr solver, SatTerminationTest test, void* data) {
+    Zsat_Set_Termination_Test(SAT_ZSAT(solver)->zsatSolver, test, data);
+}
+
 static void sat_zsat_add(const SatSolver_ptr solver, const Be_Cnf_ptr cnfProb, SatClauseGroup group) {
     SatZsat_ptr self = SAT_ZSAT(solver);
     bool permanent = group == permanentGroup(self);
@@ -106,7 +117,7 @@ static SatResultCode sat_zsat_solve_all_groups_assume(const SatSolver_ptr solver
         lits[i++] = cnf2zsat(self, PTR_TO_INT(Siter_element(it)));
     int r = Zsat_Solve_Assume(self->zsatSolver, n, lits);
     MMfree(lits);
-    return r == 1 ? SAT_RESULT_SATISFIABLE : SAT_RESULT_UNSATISFIABLE;
+    return result_code(r);
 }
 
 // The model lists, from the highest solver variable down, one CNF literal per
@@ -211,7 +222,7 @@ static SatResultCode sat_zsat_solve_groups(const SatIncSolver_ptr solver, const 
     }
     int r = Zsat_Solve_Assume(self->zsatSolver, n, assumptions);
     MMfree(assumptions);
-    return r == 1 ? SAT_RESULT_SATISFIABLE : SAT_RESULT_UNSATISFIABLE;
+    return result_code(r);
 }
 
 static SatResultCode sat_zsat_solve_without_groups(const SatIncSolver_ptr solver, const Olist_ptr groups) {
@@ -247,6 +258,7 @@ void sat_zsat_init(SatZsat_ptr self, TarvoEnv_ptr env, const char* name) {
     self->set_random_mode = sat_zsat_set_random_mode;
     self->set_polarity_mode = sat_zsat_set_polarity_mode;
     self->get_polarity_mode = sat_zsat_get_polarity_mode;
+    self->set_termination_test = sat_zsat_set_termination_test;
 
     self->create_group = sat_zsat_create_group;
     self->destroy_group = sat_zsat_destroy_group;

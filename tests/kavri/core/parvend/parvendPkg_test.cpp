@@ -3,10 +3,20 @@
 
 #include <string>
 
+#include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/parvend/parvend.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/wff/rewriters/WffRewriter.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "trux_model.h"
 
 namespace {
@@ -99,6 +109,141 @@ TEST(ParvendPkg, TranscendentalNodesPrint)
   EXPECT_NE(back.find("exp("), std::string::npos) << back;
   EXPECT_NE(back.find("PI"), std::string::npos) << back;
   TruxEnc_destroy(enc);
+  Parvend_quit(m.env);
+}
+
+}  // namespace
+
+namespace {
+
+// With the package up, a model over the transcendental functions type
+// checks, flattens and goes through SMT BMC: pow of integers is an integer
+// and its counterexample replays; operand-type errors name the function.
+TEST(ParvendPkg, TranscendentalModelsTypeCheckAndUnroll)
+{
+  Model base("MODULE main\nVAR r : real; x : integer; b : boolean;\n");
+  ASSERT_TRUE(base.ok);
+  Parvend_init(base.env);
+  SymbTable_ptr st = base.st();
+  ASSERT_NE(SymbTable_get_layer(st, "____PI___LAYER___"), nullptr);
+  TypeChecker_ptr tc = SymbTable_get_type_checker(st);
+  struct Case {
+    const char* text;
+    const char* type;  // null: a type error
+  } cases[] = {
+      {"sin(x)", "real"},       {"pow(x, 2)", "integer"}, {"pow(r, 2)", "real"}, {"PI", "real"},
+      {"sqrt(r) + PI", "real"}, {"pow(x, r)", nullptr},   {"asin(b)", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    node_ptr e = nullptr;
+    const bool parsed = ErrorMgr_protect(ErrorMgr_of(base.env), [&] { e = Compile_compile_nextwff_from_string(base.env, st, c.text); });
+    const std::string err = base.take_err();
+    if (c.type == nullptr) {
+      EXPECT_TRUE(!parsed || e == nullptr) << "accepted";
+      EXPECT_NE(err.find("illegal operand types of"), std::string::npos) << err;
+      continue;
+    }
+    ASSERT_TRUE(parsed && e != nullptr) << err;
+    SymbType_ptr t = TypeChecker_get_expression_type(tc, e, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(std::string(c.type), SymbType_is_integer(t) ? "integer" : SymbType_is_real(t) ? "real" : "other");
+  }
+  Parvend_quit(base.env);
+  EXPECT_EQ(SymbTable_get_layer(st, "____PI___LAYER___"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// SMT BMC over a model with pow: the shortest violation of pow(x, 2) != 9
+// has three steps and replays on the model; pow(x, 2) >= 0 has none.
+TEST(ParvendPkg, TranscendentalModelThroughSmtBmc)
+{
+  Model m("MODULE main\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := x + 1;\n", Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  Prop_ptr bad = Prop_create_from_string(m.env, "pow(x, 2) != 9", Prop_Invar);
+  Prop_ptr good = Prop_create_from_string(m.env, "pow(x, 2) >= 0", Prop_Invar);
+  ASSERT_TRUE(bad != nullptr && good != nullptr) << m.take_err();
+  for (Prop_ptr p : {bad, good}) {
+    Prop_set_status(p, Prop_Unchecked);
+    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 5, 1, 3), 0) << m.take_err();
+  }
+  ASSERT_EQ(Prop_get_status(bad), Prop_False) << m.take_out();
+  EXPECT_EQ(Prop_get_status(good), Prop_Unchecked);
+  Trace_ptr t = TraceMgr_get_trace_at_index(m.traces(), Prop_get_trace(bad) - 1);
+  EXPECT_EQ(Trace_get_length(t), 3u);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(m.fsm(), enc);
+  EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, nullptr));
+  SMTCompleteTraceExecutor_destroy(exec);
+  TruxEnc_destroy(enc);
+  Prop_destroy(bad);
+  Prop_destroy(good);
+  Parvend_quit(m.env);
+}
+
+}  // namespace
+
+namespace {
+
+// Predicates over the transcendental functions: a function has no finite
+// set of values, so a comparison over it is no predicate the extractor can
+// enumerate (and the walk does not stop on it); pi is a constant of unknown
+// value. Normalising keeps the functions and shares their nodes. Neither
+// walker leaves a source line behind.
+TEST(ParvendPkg, TranscendentalPredicates)
+{
+  Model m("MODULE main\nVAR r : real; x : integer; s : 0..3;\n", Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  node_ptr e = Compile_FlattenSexp(
+      m.st(), Compile_compile_nextwff_from_string(m.env, m.st(), "sin(r) < 1 & pow(x, 2) = x & s = 2"), nullptr);
+  ASSERT_NE(e, nullptr) << m.take_err();
+  const int line = tarvo_yylineno;
+  MasterCompilePredicateExtractor_ptr ex = MasterCompilePredicateExtractor_create(m.st(), false);
+  MasterCompilePredicateExtractor_compute_preds(ex, e);  // walks through the functions
+  node_ptr sin_r = car(car(car(e)));
+  ASSERT_EQ(node_get_type(sin_r), SIN_FUN) << m.print(e);
+  Set_t v = MasterCompilePredicateExtractor_compute_preds(ex, sin_r);
+  EXPECT_TRUE(v == PREDICATES_OVERAPPROX || (v != PREDICATES_TRUE && v != PREDICATES_FALSE && v != PREDICATES_ARBITRARY &&
+                                             Set_IsEmpty(v)));
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  EXPECT_EQ(MasterCompilePredicateExtractor_compute_preds(ex, NodeMgr_find_node(nodes, PI_CONST, nullptr, nullptr)),
+            PREDICATES_ARBITRARY);
+  MasterCompilePredicateExtractor_destroy(ex);
+  MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(m.st());
+  node_ptr n1 = MasterCompilePredicateNormaliser_normalise_expr(pn, e, false);
+  node_ptr n2 = MasterCompilePredicateNormaliser_normalise_expr(pn, e, false);
+  EXPECT_EQ(n1, n2);
+  EXPECT_EQ(m.print(n1), m.print(e));
+  MasterCompilePredicateNormaliser_destroy(pn);
+  EXPECT_EQ(tarvo_yylineno, line);
+  Parvend_quit(m.env);
+}
+
+}  // namespace
+
+namespace {
+
+// The formula rewriter reaches through the functions: sin(i) over an input
+// needs rewriting, sin(x) over a state variable does not.
+TEST(ParvendPkg, TranscendentalRewritingNeed)
+{
+  Model m("MODULE main\nVAR x : real;\nIVAR i : real;\n", Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  MasterWffRewriter_ptr rw = MasterWffRewriter_create(m.env);
+  struct Case {
+    const char* text;
+    bool needed;
+  } cases[] = {{"sin(i) < 1", true}, {"sin(x) < 1", false}, {"pow(x, 2) > PI", false}, {"pow(i, 2) > 0", true}};
+  for (const Case& c : cases) {
+    node_ptr e = Compile_compile_simpwff_from_string(m.env, m.st(), c.text);
+    ASSERT_NE(e, nullptr) << c.text << m.take_err();
+    EXPECT_EQ(MasterWffRewriter_is_rewriting_needed(rw, m.st(), WFF_REWRITER_REWRITE_INPUT_NEXT, e, nullptr), c.needed)
+        << c.text;
+  }
+  MasterWffRewriter_destroy(rw);
   Parvend_quit(m.env);
 }
 

@@ -12,6 +12,7 @@
 #include "kavri/core/parvend/enc/TCCTruxEnc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/utils/WordNumber.h"
 #include "trux_model.h"
 
 namespace {
@@ -94,6 +95,33 @@ TEST(TruxCompat, WordComparisonsComeBackAsPrimitivesAndTccWordsAreBits)
   // No constant of its own for the word: it is encoded by its bits.
   EXPECT_TRUE(TRUX_ERROR_TERM(TruxEnc_term_from_timed_var(tcc, m.atom("w"), 0)));
   TCCTruxEnc_destroy(tcc);
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers in exponent notation are exact: 1.5e2 is 150 and 2.5E-1 is 1/4;
+// solver bit-vector values read back as unsigned words.
+TEST(TruxCompat, ExponentNumbersAndWordValues)
+{
+  Model m("MODULE main\nVAR r : real;\n");
+  ASSERT_TRUE(m.ok);
+  Solver s;
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(m.env, ENV_STRING_MGR);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  struct Case {
+    const char *text, *value;
+  } cases[] = {{"1.5e2", "150"}, {"2.5E-1", "1/4"}, {"3e0", "3"}, {"7.25e-3", "29/4000"}};
+  for (const Case& c : cases) {
+    node_ptr n = NodeMgr_find_node(nodes, NUMBER_EXP, (node_ptr)UStringMgr_find_string(strings, c.text), nullptr);
+    EXPECT_TRUE(s.always(trux_term_make_exp_number(m.env, s.env, n), c.value)) << c.text;
+  }
+  WordNumber_ptr w = trux_term_repr_bv(m.env, "5_8");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(WordNumber_get_width(w), 8);
+  EXPECT_EQ(WordNumber_get_unsigned_value(w), 5u);
+  EXPECT_EQ(trux_term_repr_bv(m.env, "58"), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/parvend/sim/truxSimulate.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "trux_model.h"
@@ -187,6 +190,162 @@ TEST(TruxPartialExecutor, CompletesTracesThatReplay)
     }
     Trace_destroy(partial);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Feeds the lines to the simulation as the user's answers.
+struct Answers {
+  TarvoEnv_ptr env;
+  FILE* in = tmpfile();
+  FILE* old;
+  Answers(TarvoEnv_ptr e, const char* lines) : env(e), old(StreamMgr_get_input_stream(StreamMgr_of(e)))
+  {
+    fputs(lines, in);
+    rewind(in);
+    StreamMgr_set_input_stream(StreamMgr_of(env), in);
+  }
+  ~Answers()
+  {
+    StreamMgr_set_input_stream(StreamMgr_of(env), old);
+    fclose(in);
+  }
+};
+
+// Interactive choice: the candidates differ in their state; bad answers are
+// asked again; the chosen candidate becomes the trace. With one candidate
+// only Return is awaited.
+TEST(TruxSimulate, InteractiveChoiceAmongCandidates)
+{
+  Sim sim("MODULE main\nVAR x : 0..9;\nINIT x <= 2\nTRANS next(x) = x + 1 | next(x) = x + 2\n");
+  ASSERT_TRUE(sim.m.ok);
+  OptsHandler_set_int_option_value(OptsHandler_of(sim.m.env), "shown_states", 5);
+  {
+    Answers a(sim.m.env, "7\nno\n1\n");
+    ASSERT_EQ(Parvend_simulate_pick_state(sim.m.env, sim.m.traces(), nullptr, "TRUE", 2, true, false), 0);
+  }
+  std::string out = sim.m.take_out();
+  EXPECT_NE(out.find("***************  AVAILABLE STATES  *************"), std::string::npos) << out;
+  EXPECT_NE(out.find("2) -------------------------"), std::string::npos) << "three initial states";
+  EXPECT_EQ(out.find("3) -------------------------"), std::string::npos);
+  EXPECT_NE(out.find("Choose a state from the above (0-2): Choose a state from the above (0-2): Choose"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Chosen state is: 1"), std::string::npos);
+  const int first = sim.value("x", 0);
+  // Candidate 1 of the listing is the initial state of the trace.
+  const std::string listed = "1) -------------------------\n   x = " + std::to_string(first) + "\n";
+  EXPECT_NE(out.find(listed), std::string::npos) << out;
+  {
+    Answers a(sim.m.env, "1\n");
+    ASSERT_EQ(Parvend_simulate(sim.m.env, nullptr, nullptr, 2, 1, true, false, false, true, false), 0);
+  }
+  out = sim.m.take_out();
+  ASSERT_EQ(Trace_get_length(sim.trace()), 1u);
+  EXPECT_NE(out.find("Chosen state is: 1"), std::string::npos) << out;
+  EXPECT_TRUE(sim.value("x", 1) == first + 1 || sim.value("x", 1) == first + 2);
+  EXPECT_EQ(sim.replay(), 1);
+  OptsHandler_set_int_option_value(OptsHandler_of(sim.m.env), "shown_states", 1);
+  {
+    Answers a(sim.m.env, "\n");
+    ASSERT_EQ(Parvend_simulate(sim.m.env, nullptr, nullptr, 2, 1, true, false, false, true, false), 0);
+  }
+  out = sim.m.take_out();
+  EXPECT_NE(out.find("There's only one available state. Press Return to Proceed."), std::string::npos) << out;
+  EXPECT_EQ(Trace_get_length(sim.trace()), 2u);
+  EXPECT_EQ(sim.replay(), 2);
+}
+
+// Trace generation: every generated path has the asked length, replays, and
+// differs from the paths before it in every variable at every step; the
+// count stops where no more such path exists.
+TEST(TruxSimulate, GeneratedTracesReplayAndDiffer)
+{
+  Sim sim("MODULE main\nVAR x : integer;\nIVAR i : 0..1;\nASSIGN init(x) := 0; next(x) := x + i;\n");
+  ASSERT_TRUE(sim.m.ok);
+  const int before = TraceMgr_get_size(sim.m.traces());
+  ASSERT_EQ(Parvend_generate_traces(sim.m.env, nullptr, nullptr, 3, true, false, false), 0);
+  EXPECT_NE(sim.m.take_err().find("Simulation is SAT (can be extended)"), std::string::npos);
+  const int made = TraceMgr_get_size(sim.m.traces()) - before;
+  // x at step 0 is always 0: a second path cannot change it, so only one.
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(Trace_get_length(sim.trace()), 3u);
+  EXPECT_EQ(sim.replay(), 3);
+  // With a free start and three inputs there are as many paths as asked
+  // (an input of two values would allow only two: inputs are blocked too).
+  Sim free("MODULE main\nVAR x : integer;\nIVAR i : 0..2;\nASSIGN next(x) := x + i;\n");
+  ASSERT_TRUE(free.m.ok);
+  ASSERT_EQ(Parvend_generate_traces(free.m.env, nullptr, nullptr, 3, true, false, false), 0);
+  ASSERT_EQ(TraceMgr_get_size(free.m.traces()), 3);
+  for (int a = 0; a < 3; ++a) {
+    Trace_ptr ta = TraceMgr_get_trace_at_index(free.m.traces(), a);
+    trux_simulate_set_curr_sim_trace(ta);
+    EXPECT_EQ(free.replay(), 3) << a;
+    for (int b = 0; b < a; ++b) {
+      Trace_ptr tb = TraceMgr_get_trace_at_index(free.m.traces(), b);
+      for (unsigned t = 0; t <= 3; ++t) {
+        EXPECT_NE(Trace_step_get_value(ta, Trace_ith_iter(ta, t + 1), free.m.atom("x")),
+                  Trace_step_get_value(tb, Trace_ith_iter(tb, t + 1), free.m.atom("x")))
+            << a << " vs " << b << " at " << t;
+      }
+    }
+  }
+  ASSERT_EQ(Parvend_generate_traces(free.m.env, nullptr, "x < 0 & x > 0", 2, true, true, false), 0);
+  EXPECT_NE(free.m.take_err().find("Simulation is UNSAT (deadlock found at step 0)"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// An LTL constraint restricts the simulated path from the next state on:
+// with G (x != 2) the counter that may step by 1 or 2 never visits 2, step
+// by step and with look-ahead; the monitor's layer goes at the quit. A
+// constraint that cannot hold deadlocks at once.
+TEST(TruxSimulate, LtlConstraintRestrictsThePath)
+{
+  Sim sim("MODULE main\nVAR x : integer;\nIVAR i : 1..2;\nASSIGN init(x) := 0; next(x) := x + i;\n");
+  ASSERT_TRUE(sim.m.ok);
+  auto monitor_layers = [&] {
+    std::string names;
+    NodeList_ptr all = SymbTable_get_layers(sim.m.st());
+    NODE_LIST_FOREACH(all, it)
+    {
+      const std::string n = SymbLayer_get_name((SymbLayer_ptr)NodeList_get_elem_at(all, it));
+      // (the boolean encoding keeps the bits of a layer in a "_bool" one)
+      if (n.rfind("TruxSimLayer_", 0) == 0 && n.find("_bool") == std::string::npos) names += n + " ";
+    }
+    return names;
+  };
+  ASSERT_EQ(Parvend_simulate_pick_state(sim.m.env, sim.m.traces(), nullptr, "TRUE", 0, false, false), 0);
+  // Both successors of 0 excluded: a deadlock at once, in both modes.
+  for (bool look_ahead : {false, true}) {
+    ASSERT_EQ(Parvend_simulate(sim.m.env, "G (x != 1 & x != 2)", nullptr, 0, 3, false, look_ahead, false, false, false), 0);
+    EXPECT_NE(sim.m.take_err().find(look_ahead ? "deadlock found at step 0" : "deadlock found at step 1"), std::string::npos)
+        << look_ahead;
+    EXPECT_EQ(Trace_get_length(sim.trace()), 0u);
+  }
+  ASSERT_EQ(Parvend_simulate(sim.m.env, "G (x != 2 & x != 5)", nullptr, 0, 4, false, false, false, false, false), 0);
+  EXPECT_NE(sim.m.take_err().find("Simulation is SAT (can be extended)"), std::string::npos);
+  ASSERT_EQ(Trace_get_length(sim.trace()), 4u);
+  ASSERT_EQ(Parvend_simulate(sim.m.env, "G x != 8", nullptr, 0, 3, false, true, false, false, false), 0);
+  ASSERT_EQ(Trace_get_length(sim.trace()), 7u);
+  for (unsigned t = 0; t <= 7; ++t) {
+    EXPECT_NE(sim.value("x", t), 2) << t;
+    if (t <= 4) {
+      EXPECT_NE(sim.value("x", t), 5) << t;
+    }
+    EXPECT_NE(sim.value("x", t), 8) << t;
+  }
+  EXPECT_EQ(sim.replay(), 7);
+  const std::string kept = monitor_layers();
+  EXPECT_TRUE(kept.find(' ') == kept.size() - 1) << "one monitor layer at a time: " << kept;
+  ASSERT_EQ(Parvend_simulate(sim.m.env, "FALSE", nullptr, 0, 2, false, false, false, false, false), 0);
+  EXPECT_NE(sim.m.take_err().find("Simulation is UNSAT (deadlock found at step 1)"), std::string::npos);
+  trux_simulate_quit(sim.m.env);
+  EXPECT_EQ(monitor_layers(), "");
 }
 
 }  // namespace

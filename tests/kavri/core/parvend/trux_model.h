@@ -37,7 +37,9 @@ struct Model {
   FILE* out = nullptr;
   FILE* err = nullptr;
 
-  explicit Model(const std::string& text)
+  // `before_read` runs on the fresh environment before the model is read
+  // (a package whose walkers the model needs, say).
+  explicit Model(const std::string& text, void (*before_read)(TarvoEnv_ptr) = nullptr)
   {
     char tmpl[] = "/tmp/zelk_truxm_XXXXXX";
     const int fd = mkstemp(tmpl);
@@ -54,6 +56,7 @@ struct Model {
     err = tmpfile();
     StreamMgr_set_output_stream(StreamMgr_of(env), out);
     StreamMgr_set_error_stream(StreamMgr_of(env), err);
+    if (before_read != nullptr) before_read(env);
     ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       if (Parser_ReadSMVFromFile(env, path.c_str()) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;
       Compile_encode_variables(env, nullptr, true);

@@ -21,6 +21,7 @@
 #include "tarvo/core/bmc/bmcDump.h"
 #include "tarvo/core/bmc/bmcProp.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
@@ -715,5 +716,33 @@ TEST(BmcUniqueness, RewrittenPropertiesKeepTheirVerdicts) {
       EXPECT_EQ(Prop_get_status(b.prop(2)), Prop_True) << b.m.take_out();
       EXPECT_EQ(Prop_get_status(b.prop(3)), Prop_False) << b.m.take_out();
     }
+  }
+}
+
+namespace {
+int stopAtOnce(void*) { return 1; }
+}  // namespace
+
+// A BMC run under a termination test that fires stops with the solver's
+// resource report instead of going on or giving a verdict: the SAT solvers
+// of every bound take the test.
+TEST(BmcProp, TerminationTestStopsTheRun) {
+  const std::vector<std::pair<const char*, Check>> runs = {
+      {"falsification", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarFalsification(e, p, 10, 1); }},
+      {"een-sorensson", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvar_EenSorensson(e, p, 10, 0, nullptr, false); }},
+      {"zigzag", [](TarvoEnv_ptr e, Prop_ptr p) { return Bmc_GenSolveInvarZigzag(e, p, 10); }},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.first);
+    BmcEnv b;
+    ASSERT_TRUE(b.m.ok) << b.m.take_err();
+    b.m.take_out();
+    Sat_set_termination_test(b.m.env, stopAtOnce, nullptr);
+    const bool finished = ErrorMgr_protect(ErrorMgr_of(b.m.env), [&] { run.second(b.m.env, b.prop(kInvFalse)); });
+    Sat_set_termination_test(b.m.env, nullptr, nullptr);
+    EXPECT_FALSE(finished);
+    EXPECT_NE(b.m.take_err().find("ran out of resources"), std::string::npos);
+    EXPECT_EQ(Prop_get_status(b.prop(kInvFalse)), Prop_Unchecked);
+    EXPECT_EQ(b.m.take_out().find("is false"), std::string::npos);
   }
 }

@@ -310,3 +310,48 @@ TEST(BeCnf, DuplicateLiteralsAndStatistics) {
     Be_Cnf_Delete(cnf);
     Be_Cnf_Delete(empty);
 }
+
+namespace {
+int alwaysStop(void* calls) { return ++*(int*)calls > 0 ? 1 : 0; }
+}  // namespace
+
+// A termination test set on the factory reaches every solver made after it
+// (non-incremental and incremental); a stopped solve is a time-out, not an
+// unsatisfiable answer, and solvers made after the test is removed finish.
+TEST(SatFactory, TerminationTestReachesNewSolvers) {
+    Env e;
+    // Pigeonhole 8 into 7: it needs decisions, so the first poll comes first.
+    std::vector<std::vector<int>> php;
+    const int n = 7;
+    auto v = [](int p, int h) { return p * n + h + 1; };
+    for (int p = 0; p <= n; ++p) {
+        php.emplace_back();
+        for (int h = 0; h < n; ++h) php.back().push_back(v(p, h));
+    }
+    for (int h = 0; h < n; ++h)
+        for (int p = 0; p <= n; ++p)
+            for (int q = p + 1; q <= n; ++q) php.push_back({-v(p, h), -v(q, h)});
+    Be_Cnf_ptr cnf = makeCnf(php, 1);
+    int calls = 0;
+    Sat_set_termination_test(e.env, alwaysStop, &calls);
+    SatSolver_ptr plain = Sat_CreateNonIncSolver(e.env, "zsat");
+    SatIncSolver_ptr inc = Sat_CreateIncSolver(e.env, "zsat");
+    Sat_set_termination_test(e.env, nullptr, nullptr);
+    SatSolver_ptr later = Sat_CreateNonIncSolver(e.env, "zsat");
+    for (SatSolver_ptr s : {plain, SAT_SOLVER(inc), later}) SatSolver_add(s, cnf, SatSolver_get_permanent_group(s));
+    EXPECT_EQ(SatSolver_solve_all_groups(plain), SAT_RESULT_TIMEOUT);
+    SatClauseGroup g = SatIncSolver_create_group(inc);
+    Olist_ptr groups = Olist_create();
+    Olist_append(groups, I2P(SatSolver_get_permanent_group(SAT_SOLVER(inc))));
+    Olist_append(groups, I2P(g));
+    EXPECT_EQ(SatIncSolver_solve_groups(inc, groups), SAT_RESULT_TIMEOUT);
+    EXPECT_GT(calls, 0);
+    calls = 0;
+    EXPECT_EQ(SatSolver_solve_all_groups(later), SAT_RESULT_UNSATISFIABLE);
+    EXPECT_EQ(calls, 0);
+    Olist_destroy(groups);
+    SatSolver_destroy(plain);
+    SatIncSolver_destroy(inc);
+    SatSolver_destroy(later);
+    Be_Cnf_Delete(cnf);
+}

@@ -1,0 +1,33 @@
+// Type checking and normalisation of the transcendental functions and the
+// constant pi (node types 5241 to 5251): a checker walker in the symbol
+// table's type checker (with pi declared as a constant of its own layer)
+// and a normalizer walker that shares the nodes. Both take their range from
+// TranscendentalPrinter.h and hand operands back to their master.
+#pragma once
+
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+typedef struct CheckerBase_TAG* CheckerBase_ptr;
+typedef struct NormalizerBase_TAG* NormalizerBase_ptr;
+
+// The layer that holds pi as a constant while the checker package is up.
+#define TRANSCENDENTAL_PI_LAYER "____PI___LAYER___"
+
+// Unary functions of integers or reals are real; pow of two integers is an
+// integer, of a real base and an integer exponent real, anything else (a
+// real exponent among them) an operand-type error; pi is real.
+CheckerBase_ptr TranscendentalChecker_create(TarvoEnv_ptr env);
+void TranscendentalChecker_destroy(CheckerBase_ptr self);
+NormalizerBase_ptr TranscendentalNormalizer_create(TarvoEnv_ptr env, const char* name);
+void TranscendentalNormalizer_destroy(NormalizerBase_ptr self);
+
+// The checker package: the pi layer (in the layer class "Artifacts Class")
+// and "Transcendental Checker" in the environment's type checker. Quit
+// takes the layer out of the BDD and boolean encodings where committed,
+// out of the class and the symbol table, and removes the checker.
+void TranscendentalCheckerPkg_init(TarvoEnv_ptr env);
+void TranscendentalCheckerPkg_quit(TarvoEnv_ptr env);
+// "Trascendental Normalizer" in the node normalizer (kept out when another
+// language's walker already covers the range).
+void TranscendentalNormalizerPkg_init(TarvoEnv_ptr env);
+void TranscendentalNormalizerPkg_quit(TarvoEnv_ptr env);
