@@ -18,10 +18,15 @@ namespace itp {
 
 class TheoryAtomClassifier;
 
+// a_half and b_half are the halves of a split inequality (a <= c and
+// c <= b, or the other way round); null for an equality, whose halves are
+// the interface equalities a = c and b = c.
 struct EqItpInfo {
     const Term_ *a_term;
     const Term_ *b_term;
     const Term_ *c_term;
+    const Term_ *a_half = nullptr;
+    const Term_ *b_half = nullptr;
 };
 
 class EqItpMap {
