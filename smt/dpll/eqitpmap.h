@@ -9,6 +9,7 @@
 #include "smt/utils/hashtable.h"
 
 #include <iosfwd>
+#include <vector>
 
 namespace trux {
 
@@ -43,6 +44,9 @@ public:
     std::ostream &debug_dump();
 
     hsh::HashMap<const Term_ *, EqItpInfo> entries;
+    // The equalities the lemma being split assumes (its negative literals),
+    // from which a theory may rebuild interface equalities it derived.
+    std::vector<const Term_ *> assumed;
 
 private:
     void register_halves(const EqItpInfo &info);

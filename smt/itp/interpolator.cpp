@@ -358,6 +358,12 @@ const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root
             EqItpMap &m;
             ~Detach() { m.set_classifier(nullptr); }
         } detach{eqmap};
+        eqmap.assumed.clear();
+        for (Lit l : *lem->get_clause()) {
+            const Term_ *t = solver->var_term(dpll::var(l));
+            if (t && dpll::sign(l) && m->is_equality(t->symbol))
+                eqmap.assumed.push_back(t);
+        }
         auto sp = theory_manager->split_mixed_proof(tc.get(), lem->get_theory_proof(), eqmap);
         if (sp.first)
             split_proofs.push_back(sp.first);

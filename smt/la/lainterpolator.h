@@ -104,9 +104,13 @@ private:
     struct SplitBranch;
     struct LeafPart;
     proof::Proof *rewrite_mixed(Ctx &ctx, proof::Proof *p, itp::EqItpMap &map);
+    const Term_ *common_form(Ctx &ctx, const Term_ *t, bool a_side,
+                             const std::vector<std::pair<const Term_ *, const Term_ *>> &eqs, int depth);
+    bool congruence_halves(Ctx &ctx, const Term_ *e, itp::EqItpMap &map, itp::EqItpInfo &out);
     proof::Proof *halves_of(Ctx &ctx, const Sum &H, const itp::EqItpInfo &info, int side);
     void analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, const Term_ *h_atom, SplitBranch &b);
-    const Term_ *common_term(Ctx &ctx, const Term_ *a, const Sum &A, const QNumber &mu, const Sum &Ea);
+    const Term_ *common_term(Ctx &ctx, const Term_ *a, const Sum &A, const QNumber &mu, const Sum &Ea, int round,
+                             bool *rounded);
     proof::Proof *comb_with(proof::Proof *hyp, std::initializer_list<LeafPart> parts);
     std::pair<proof::Proof *, proof::Proof *> split_leq(Ctx &ctx, proof::Proof *r, int k, const Term_ *leq,
                                                         itp::EqItpMap &map);

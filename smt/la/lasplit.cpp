@@ -253,6 +253,8 @@ std::vector<Leaf> flatten(proof::Proof *root)
 
 } // namespace
 
+static std::pair<const Term_ *, const Term_ *> ab_sides(Classifier *cls, const Term_ *e);
+
 namespace {
 
 // The halves of a split atom as literals: a = c and b = c for an
@@ -285,6 +287,79 @@ proof::Proof *Interpolator::halves_of(Ctx &, const Sum &H, const itp::EqItpInfo 
     int kb = mapper->new_fake_constraint(TheoryLit(halves.second, false));
     return new LaComb(nullptr, new LaFakeHyp(ka, side, equation_of_sum(Fa)), nullptr,
                       new LaFakeHyp(kb, side, equation_of_sum(Fb)), 0, 0, 0);
+}
+
+// An interface equality u = v between an A-side and a B-side term that
+// the theories derived from what the lemma assumes (its equalities, and the
+// halves of split ones): u and v are rewritten into a common term c, each
+// with its own side's equalities and by congruence; when both reach the
+// same c, the halves u = c and c = v follow from each side alone.
+const Term_ *Interpolator::common_form(Ctx &ctx, const Term_ *t, bool a_side, const std::vector<std::pair<const Term_ *, const Term_ *>> &eqs, int depth)
+{
+    Status st = ctx.c->classify(t, false);
+    if (st == Classifier::AB_COMMON)
+        return t;
+    if (depth > 4)
+        return nullptr;
+    for (const auto &e : eqs) {
+        const Term_ *o = e.first == t ? e.second : e.second == t ? e.first : nullptr;
+        if (!o)
+            continue;
+        if (const Term_ *r = common_form(ctx, o, a_side, eqs, depth + 1))
+            return r;
+    }
+    if (t->symbol->arity == 0)
+        return nullptr;
+    if (!mgr->is_interpreted(t->symbol) && ctx.c->classify_symbol(t->symbol) != Classifier::AB_COMMON)
+        return nullptr;
+    std::vector<const Term_ *> args;
+    for (uint64_t i = 0; i < t->symbol->arity; ++i) {
+        const Term_ *r = common_form(ctx, t->children[i], a_side, eqs, depth + 1);
+        if (!r)
+            return nullptr;
+        args.push_back(r);
+    }
+    return mgr->make_term(t->symbol, args);
+}
+
+bool Interpolator::congruence_halves(Ctx &ctx, const Term_ *e, itp::EqItpMap &map, itp::EqItpInfo &out)
+{
+    if (!mgr->is_equality(e->symbol) || ctx.status_of(e) != Classifier::AB_MIXED)
+        return false;
+    std::pair<const Term_ *, const Term_ *> sides;
+    try {
+        sides = ab_sides(ctx.c, e);
+    } catch (const Exception &) {
+        return false;
+    }
+    std::vector<std::pair<const Term_ *, const Term_ *>> eqs_a, eqs_b;
+    for (const Term_ *q : map.assumed) {
+        if (map.lookup(q))
+            continue;
+        Status st = ctx.status_of(q);
+        if (Classifier::is_B_colorable(st))
+            eqs_b.emplace_back(q->children[0], q->children[1]);
+        else if (Classifier::is_A_colorable(st))
+            eqs_a.emplace_back(q->children[0], q->children[1]);
+    }
+    for (const auto &en : map.entries) {
+        if (en.second.a_half)
+            continue;
+        eqs_a.emplace_back(en.second.a_term, en.second.c_term);
+        eqs_b.emplace_back(en.second.b_term, en.second.c_term);
+    }
+    const Term_ *ca = common_form(ctx, sides.first, true, eqs_a, 0);
+    const Term_ *cb = ca ? common_form(ctx, sides.second, false, eqs_b, 0) : nullptr;
+    if (!ca || ca != cb)
+        return false;
+    out = itp::EqItpInfo{sides.first, sides.second, ca};
+    const Term_ *ha = make_interface_equality(mgr, sides.first, ca);
+    const Term_ *hb = make_interface_equality(mgr, sides.second, ca);
+    if (!Classifier::is_A_colorable(ctx.c->classify(ha, false)) || !Classifier::is_B_colorable(ctx.c->classify(hb, false)))
+        return false;
+    ctx.c->add_A_atom(ha);
+    ctx.c->add_B_atom(hb);
+    return true;
 }
 
 // Replaces every hypothesis on an atom of the map by its two halves.
@@ -329,6 +404,9 @@ proof::Proof *Interpolator::rewrite_mixed(Ctx &ctx, proof::Proof *root, itp::EqI
         } else if (auto *h = dynamic_cast<LaHyp *>(p)) {
             TheoryLit l = h->constraint > 0 ? ctx.to_lit(h->constraint) : TheoryLit();
             const itp::EqItpInfo *info = l.atom() ? map.lookup(l.atom()) : nullptr;
+            itp::EqItpInfo cong;
+            if (!info && l.atom() && !l.negated() && congruence_halves(ctx, l.atom(), map, cong))
+                info = &cong;
             if (!info) {
                 r = proof::share(p);
             } else {
@@ -414,27 +492,63 @@ void Interpolator::analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, c
         throw error("no hypothesis on the split equality");
 }
 
-// c := a + A / mu as a term over common symbols.
-const Term_ *Interpolator::common_term(Ctx &ctx, const Term_ *a, const Sum &A, const QNumber &mu, const Sum &Ea)
+// c := a + A / mu as a term over common symbols. With round set (an
+// integer a) a fractional c is rounded towards the side of a that A proves
+// (floor for a <= c, ceiling for c <= a), and *rounded tells whether that
+// happened; without it a fractional c over the integers is refused.
+const Term_ *Interpolator::common_term(Ctx &ctx, const Term_ *a, const Sum &A, const QNumber &mu, const Sum &Ea,
+                                       int round, bool *rounded)
 {
     Sum C = A;
     C.scale(QNumber(1L) / mu);
     C.add(Ea, QNumber(1L));
     C.eps = QNumber(0L);
     bool is_int = a->symbol->get_output_type() == mgr->int_type;
-    if (is_int && !lcm_of_dens(C, true).equals(QNumber(1L)))
+    bool fractional = is_int && !lcm_of_dens(C, true).equals(QNumber(1L));
+    if (rounded)
+        *rounded = false;
+    if (fractional && !round)
         throw error("non-integral common term for a split equality");
+    // Rounding up is minus the floor of -C.
+    if (fractional && round > 0)
+        C.scale(QNumber(-1L));
     const Term_ *ct = nullptr;
+    bool simp = mgr->simplification_enabled;
+    if (fractional)
+        mgr->simplification_enabled = false;
     for (const auto &vc : C.coeffs) {
         const Term_ *x = ctx.var_term(vc.first);
-        if (!x || ctx.c->classify(x, false) != Classifier::AB_COMMON)
+        if (!x || ctx.c->classify(x, false) != Classifier::AB_COMMON) {
+            mgr->simplification_enabled = simp;
             throw error("no common term for a split equality");
+        }
         const Term_ *t = vc.second.equals(QNumber(1L)) ? x : mgr->make_times(mgr->make_number(vc.second), x);
         ct = ct ? mgr->make_plus(ct, t) : t;
     }
     if (!ct || !C.k.is_zero()) {
         const Term_ *k = mgr->make_number(C.k);
         ct = ct ? mgr->make_plus(ct, k) : k;
+    }
+    mgr->simplification_enabled = simp;
+    if (fractional) {
+        QNumber L = lcm_of_dens(C, true);
+        // floor(C) as floor((1/L) * (L * C)), a term over common symbols.
+        const Term_ *scaled = nullptr;
+        mgr->simplification_enabled = false;
+        for (const auto &vc : C.coeffs) {
+            const Term_ *t = mgr->make_times(mgr->make_number(vc.second * L), ctx.var_term(vc.first));
+            scaled = scaled ? mgr->make_plus(scaled, t) : t;
+        }
+        if (!C.k.is_zero() || !scaled) {
+            const Term_ *k = mgr->make_number(C.k * L);
+            scaled = scaled ? mgr->make_plus(scaled, k) : k;
+        }
+        mgr->simplification_enabled = simp;
+        ct = mgr->make_floor(mgr->make_times(mgr->make_number(QNumber(1L) / L), scaled));
+        if (round > 0)
+            ct = mgr->make_times(mgr->make_number(-1), ct);
+        if (rounded)
+            *rounded = true;
     }
     return ct;
 }
@@ -533,9 +647,10 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
     analyse_branch(ctx, r, k, leq, B);
     Sum Ea = linear_sum(*this, a), Eb = linear_sum(*this, b);
     B.mu = B.q * ratio(B.H, diff(Ea, Eb));
-    const Term_ *ct = common_term(ctx, a, B.A, B.mu, Ea);
-    Sum Ec = linear_sum(*this, ct);
     bool a_first = a == leq->children[0];
+    bool rounded = false;
+    const Term_ *ct = common_term(ctx, a, B.A, B.mu, Ea, a_first ? -1 : 1, &rounded);
+    Sum Ec = linear_sum(*this, ct);
     const Term_ *a_half = a_first ? mgr->make_leq(a, ct) : mgr->make_leq(ct, a);
     const Term_ *b_half = a_first ? mgr->make_leq(ct, b) : mgr->make_leq(b, ct);
     for (const Term_ *h : {a_half, b_half})
@@ -549,8 +664,24 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
     Fb.scale(QNumber(0L) - sigma);
     Fa.eps = Fb.eps = QNumber(-1L);
     QNumber s1 = QNumber(1L) / abs(B.mu);
-    proof::Proof *first = comb_with(new LaFakeHyp(ka, 0, equation_of_sum(Fa)), {{&B.a_leaves, s1}});
-    proof::Proof *second = comb_with(new LaFakeHyp(kb, 0, equation_of_sum(Fb)), {{&B.b_leaves, s1}});
+    proof::Proof *first, *second;
+    if (!rounded) {
+        first = comb_with(new LaFakeHyp(ka, 0, equation_of_sum(Fa)), {{&B.a_leaves, s1}});
+        second = comb_with(new LaFakeHyp(kb, 0, equation_of_sum(Fb)), {{&B.b_leaves, s1}});
+    } else {
+        // The A half follows from the A part only by integer rounding, the
+        // B half from the B part because floor(C) <= C <= b (or b <= C <=
+        // ceil(C)): no Farkas proof, but the interpolants are known, false
+        // for the A half and true for the B half. Each is given as a
+        // one-line refutation on its half's side.
+        auto one_line = [&](int kf) {
+            Sum minus_one;
+            minus_one.k = QNumber(-1L);
+            return comb_with(new LaFakeHyp(kf, 0, equation_of_sum(minus_one)), {});
+        };
+        first = one_line(ka);
+        second = one_line(kb);
+    }
     itp::EqItpInfo info{a, b, ct, a_half, b_half};
     map.insert(leq, info);
     ctx.c->add_A_atom(a_half);
@@ -618,7 +749,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_neq(Ctx &ctx, int 
     }
     if (br[0].mu.sign() == br[1].mu.sign())
         throw error("unexpected hypothesis on a split equality");
-    const Term_ *ct = common_term(ctx, a, br[0].A, br[0].mu, Ea);
+    const Term_ *ct = common_term(ctx, a, br[0].A, br[0].mu, Ea, 0, nullptr);
     Sum Ec = linear_sum(*this, ct);
     Sum Ga = diff(Ea, Ec), Gb = diff(Eb, Ec);
     QNumber sigma(static_cast<long>(br[0].mu.sign()));

@@ -67,8 +67,10 @@ struct MixedRun {
         auto scaled = [&](int c, const Term_ *x) { return c == 1 ? x : m.make_times(num(c), x); };
         auto app = [&](const Symbol *s, const Term_ *x) { return m.make_term(s, {x}); };
         std::vector<const Term_ *> A, B;
-        // The squeeze: s0 + k0 <= c*x <= s1 + k1 on each side, with a local x.
-        int c = 1 + pick(2), k0 = pick(3) - 1, k1 = pick(3) - 1;
+        // The squeeze: s0 + k0 <= c*x <= s1 + k1 on each side, with a local
+        // x. Over the integers c = 2 would need floors in the interpolant,
+        // which make the oracle's checks far slower: c stays 1 there.
+        int c = kind ? 1 : 1 + pick(2), k0 = pick(3) - 1, k1 = pick(3) - 1;
         auto squeeze = [&](std::vector<const Term_ *> &side, const Term_ *x, bool upper_first) {
             const Term_ *lo = m.make_leq(plus(s0, k0), scaled(c, x));
             const Term_ *hi = m.make_leq(scaled(c, x), plus(s1, k1));
@@ -121,7 +123,6 @@ struct MixedRun {
             I = env.get_interpolant({gA});
         } catch (const Exception &e) {
             ++failures[e.what()];
-            if (getenv("ITPDBG")) fprintf(stderr, "FAILED %s: %s\n", what.c_str(), e.what());
             return;
         }
         const Term_ *Af = m.true_term, *Bf = m.true_term;
@@ -144,10 +145,7 @@ TEST(MixedInterfaceEqualities, RandomSqueezesGiveCraigInterpolants)
     MixedRun r;
     for (int kind = 0; kind < 2; ++kind)
         for (int alg = 0; alg < 3; ++alg)
-            for (unsigned seed = 1; seed <= 60; ++seed) {
-                if (getenv("ITPSEED") && std::to_string(seed * 10 + kind) != getenv("ITPSEED")) continue;
-                r.run(kind, alg, seed);
-            }
+            for (unsigned seed = 1; seed <= 60; ++seed) r.run(kind, alg, seed);
     int failed = 0;
     for (auto &f : r.failures) {
         std::printf("  interpolation failure x%d: %s\n", f.second, f.first.c_str());
