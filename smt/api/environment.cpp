@@ -11,6 +11,8 @@
 #include "smt/dpll/externaldpllenginehook.h"
 #include "smt/dpll/tseitincnfgenerator.h"
 #include "smt/itp/atomclassifier.h"
+#include "smt/dpll/dpllproof.h"
+#include "smt/itp/ielocalproofbuilder.h"
 #include "smt/itp/interpolator.h"
 #include "smt/na/nasolverinterface.h"
 #include "smt/parser/smtlib2parser.h"
@@ -1332,8 +1334,21 @@ const Term_ *Environment::get_interpolant(const std::vector<int> &groups)
                : mode == 2 ? itp::Interpolator::MCMILLAN_PRIME
                            : itp::Interpolator::MCMILLAN;
     classifier_->shared_atoms_on_A = alg == itp::Interpolator::MCMILLAN_PRIME;
+    // Resolutions on mixed interface equalities are first moved next to
+    // the theory lemmas they join, so that each such region can be
+    // interpolated as one combined lemma.
+    proof::Proof *q = proof::share(p);
+    if (auto *chain = dynamic_cast<dpll::proof::BooleanResolutionChain *>(p)) {
+        itp::IeLocalProofBuilder builder(classifier_);
+        proof::release(q);
+        q = builder.make_ie_local(chain);
+    }
+    struct Release {
+        proof::Proof *p;
+        ~Release() { proof::release(p); }
+    } release_q{q};
     itp::Interpolator interpolator(dpll_, theory_manager_, classifier_);
-    const Term_ *res = interpolator.get_interpolant(p, alg);
+    const Term_ *res = interpolator.get_interpolant(q, alg);
     TermAigSimplifier simplifier(term_manager_);
     return simplifier(res);
 }

@@ -9,6 +9,7 @@
 #include "smt/utils/hashtable.h"
 
 #include <iosfwd>
+#include <vector>
 
 namespace trux {
 
@@ -18,10 +19,15 @@ namespace itp {
 
 class TheoryAtomClassifier;
 
+// a_half and b_half are the halves of a split inequality (a <= c and
+// c <= b, or the other way round); null for an equality, whose halves are
+// the interface equalities a = c and b = c.
 struct EqItpInfo {
     const Term_ *a_term;
     const Term_ *b_term;
     const Term_ *c_term;
+    const Term_ *a_half = nullptr;
+    const Term_ *b_half = nullptr;
 };
 
 class EqItpMap {
@@ -38,6 +44,9 @@ public:
     std::ostream &debug_dump();
 
     hsh::HashMap<const Term_ *, EqItpInfo> entries;
+    // The equalities the lemma being split assumes (its negative literals),
+    // from which a theory may rebuild interface equalities it derived.
+    std::vector<const Term_ *> assumed;
 
 private:
     void register_halves(const EqItpInfo &info);

@@ -280,6 +280,14 @@ void Interpolator::release_split_proofs()
     split_proofs.clear();
 }
 
+// An ie-local sub-proof: theory lemmas resolved on mixed interface
+// equalities only. A lemma that proves a mixed equality a = b is split by
+// its theory around a common term c into a lemma for a = c (an A-local
+// atom) and one for b = c (B-local); the lemmas that assume a = b are
+// rewritten to assume both halves. Resolving a rewritten clause with the
+// two halves, on an A-local and then on a B-local pivot, gives
+// (I ∨ I_ac) ∧ I_bc. A node whose clause still holds a split equality
+// positively keeps the two interpolants of its two variants.
 const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root)
 {
     struct Guard {
@@ -287,78 +295,158 @@ const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root
         ~Guard() { self->release_split_proofs(); }
     } guard{this};
     TermManager *m = solver->get_term_manager();
-    hsh::HashMap<proof::Proof *, std::pair<const Term_ *, const Term_ *>> pairs;
+    auto mixed_term = [&](Lit l) -> const Term_ * {
+        const Term_ *t = solver->var_term(dpll::var(l));
+        return t && classifier->term_is_mixed(t) ? t : nullptr;
+    };
+    // The lemmas of the sub-proof.
+    std::vector<TheoryLemma *> lemmas;
+    {
+        hsh::HashSet<proof::Proof *> seen;
+        std::vector<proof::Proof *> stack{root};
+        while (!stack.empty()) {
+            proof::Proof *p = stack.back();
+            stack.pop_back();
+            if (!seen.insert(p).second)
+                continue;
+            if (auto *lem = dynamic_cast<TheoryLemma *>(p)) {
+                lemmas.push_back(lem);
+            } else if (auto *ch = dynamic_cast<BooleanResolutionChain *>(p)) {
+                stack.push_back(ch->get_start());
+                for (const auto &s : ch->get_steps()) {
+                    if (!mixed_term(s.first))
+                        throw error("can't build ie-local interpolant");
+                    stack.push_back(s.second);
+                }
+            } else {
+                throw error("Unexpected proof node in a ie-local subproof");
+            }
+        }
+    }
+    struct Part {
+        const Term_ *i1 = nullptr; // the interpolant (of the a = c variant)
+        const Term_ *i2 = nullptr; // of the b = c variant, when split
+        const Term_ *eq = nullptr; // the split equality the clause holds
+    };
+    hsh::HashMap<proof::Proof *, Part> parts;
     EqItpMap eqmap(m);
+    // Lemmas in an order that splits an equality before the lemmas that
+    // assume it are rewritten.
+    std::vector<bool> done(lemmas.size(), false);
+    for (size_t left = lemmas.size(); left > 0; --left) {
+        size_t pick = lemmas.size();
+        for (size_t i = 0; i < lemmas.size() && pick == lemmas.size(); ++i) {
+            if (done[i])
+                continue;
+            bool ready = true;
+            for (Lit l : *lemmas[i]->get_clause()) {
+                const Term_ *t = dpll::sign(l) ? mixed_term(l) : nullptr;
+                if (t && !eqmap.lookup(t))
+                    ready = false;
+            }
+            if (ready)
+                pick = i;
+        }
+        if (pick == lemmas.size())
+            throw error("can't build ie-local interpolant");
+        done[pick] = true;
+        TheoryLemma *lem = lemmas[pick];
+        auto tc = std::make_unique<TheoryAtomClassifier>(classifier);
+        tc->add_clause(*lem->get_clause(), true);
+        eqmap.set_classifier(tc.get());
+        struct Detach {
+            EqItpMap &m;
+            ~Detach() { m.set_classifier(nullptr); }
+        } detach{eqmap};
+        eqmap.assumed.clear();
+        for (Lit l : *lem->get_clause()) {
+            const Term_ *t = solver->var_term(dpll::var(l));
+            if (t && dpll::sign(l) && m->is_equality(t->symbol))
+                eqmap.assumed.push_back(t);
+        }
+        auto sp = theory_manager->split_mixed_proof(tc.get(), lem->get_theory_proof(), eqmap);
+        if (sp.first)
+            split_proofs.push_back(sp.first);
+        if (sp.second)
+            split_proofs.push_back(sp.second);
+        if (!sp.first)
+            throw error("can't build ie-local interpolant");
+        Part pt;
+        pt.i1 = theory_manager->get_theory_interpolant(tc.get(), sp.first);
+        if (sp.second) {
+            pt.i2 = theory_manager->get_theory_interpolant(tc.get(), sp.second);
+            for (Lit l : *lem->get_clause()) {
+                const Term_ *t = dpll::sign(l) ? nullptr : mixed_term(l);
+                if (t && eqmap.lookup(t))
+                    pt.eq = t;
+            }
+            if (!pt.eq)
+                throw error("can't build ie-local interpolant");
+        }
+        parts[lem] = pt;
+    }
     std::vector<proof::Proof *> stack{root};
     while (!stack.empty()) {
         proof::Proof *p = stack.back();
-        if (pairs.find(p) != pairs.end()) {
+        if (parts.find(p) != parts.end()) {
             stack.pop_back();
             continue;
         }
-        if (auto *lem = dynamic_cast<TheoryLemma *>(p)) {
-            stack.pop_back();
-            auto tc = std::make_unique<TheoryAtomClassifier>(classifier);
-            tc->add_clause(*lem->get_clause(), true);
-            eqmap.set_classifier(tc.get());
-            struct Detach {
-                EqItpMap &m;
-                ~Detach() { m.set_classifier(nullptr); }
-            } detach{eqmap};
-            auto parts = theory_manager->split_mixed_proof(tc.get(), lem->get_theory_proof(), eqmap);
-            if (parts.first)
-                split_proofs.push_back(parts.first);
-            if (parts.second)
-                split_proofs.push_back(parts.second);
-            if (!parts.first)
-                throw error("can't build ie-local interpolant");
-            const Term_ *i1 = theory_manager->get_theory_interpolant(tc.get(), parts.first);
-            const Term_ *i2 = parts.second ? theory_manager->get_theory_interpolant(tc.get(), parts.second) : nullptr;
-            pairs[p] = {i1, i2};
-        } else if (auto *ch = dynamic_cast<BooleanResolutionChain *>(p)) {
-            bool ready = true;
-            if (pairs.find(ch->get_start()) == pairs.end()) {
-                stack.push_back(ch->get_start());
+        auto *ch = static_cast<BooleanResolutionChain *>(p);
+        bool ready = true;
+        if (parts.find(ch->get_start()) == parts.end()) {
+            stack.push_back(ch->get_start());
+            ready = false;
+        }
+        for (const auto &s : ch->get_steps()) {
+            if (parts.find(s.second) == parts.end()) {
+                stack.push_back(s.second);
                 ready = false;
             }
-            for (const auto &s : ch->get_steps()) {
-                const Term_ *t = solver->var_term(dpll::var(s.first));
-                if (!t || !classifier->term_is_mixed(t) || dpll::sign(s.first))
-                    throw error("can't build ie-local interpolant");
-                if (pairs.find(s.second) == pairs.end()) {
-                    stack.push_back(s.second);
-                    ready = false;
-                }
-            }
-            if (!ready)
-                continue;
-            stack.pop_back();
-            const Term_ *I = pairs[ch->get_start()].first;
-            for (const auto &s : ch->get_steps()) {
-                auto jp = pairs[s.second];
-                const Term_ *t = solver->var_term(dpll::var(s.first));
-                const Term_ *J = jp.first;
-                if (const EqItpInfo *info = eqmap.lookup(t)) {
-                    // A split equality: the step's lemma was split in two,
-                    // and the pivot stands for its B half.
-                    if (!jp.second)
-                        throw error("can't build ie-local interpolant");
-                    J = m->make_or(jp.first, jp.second);
-                    t = make_interface_equality(m, info->b_term, info->c_term);
-                }
-                if (classifier->term_is_B_pure(t))
-                    I = m->make_and(I, J);
-                else if (classifier->term_is_A_pure(t))
-                    I = m->make_or(I, J);
-                else
-                    throw error("cur_eq unknown to the classifier");
-            }
-            pairs[p] = {I, nullptr};
-        } else {
-            throw error("Unexpected proof node in a ie-local subproof");
         }
+        if (!ready)
+            continue;
+        stack.pop_back();
+        Part cur = parts[ch->get_start()];
+        for (const auto &s : ch->get_steps()) {
+            Part q = parts[s.second];
+            const Term_ *t = solver->var_term(dpll::var(s.first));
+            if (eqmap.lookup(t)) {
+                // The step's proof holds the pivot literal: a positive
+                // pivot is proved there, a negative one in the chain so far.
+                const Part &pos = dpll::sign(s.first) ? cur : q;
+                const Part &neg = dpll::sign(s.first) ? q : cur;
+                if (!pos.i2 || pos.eq != t || (neg.i2 && neg.eq == t))
+                    throw error("can't build ie-local interpolant");
+                Part r;
+                r.i1 = m->make_and(m->make_or(neg.i1, pos.i1), pos.i2);
+                if (neg.i2) {
+                    r.i2 = m->make_and(m->make_or(neg.i2, pos.i1), pos.i2);
+                    r.eq = neg.eq;
+                }
+                cur = r;
+                continue;
+            }
+            bool b_side = classifier->term_is_B_pure(t);
+            if (!b_side && !classifier->term_is_A_pure(t))
+                throw error("cur_eq unknown to the classifier");
+            if (cur.i2 && q.i2)
+                throw error("can't build ie-local interpolant");
+            auto op = [&](const Term_ *x, const Term_ *y) { return b_side ? m->make_and(x, y) : m->make_or(x, y); };
+            Part r;
+            r.i1 = op(cur.i1, q.i1);
+            if (cur.i2 || q.i2) {
+                r.i2 = cur.i2 ? op(cur.i2, q.i1) : op(cur.i1, q.i2);
+                r.eq = cur.i2 ? cur.eq : q.eq;
+            }
+            cur = r;
+        }
+        parts[p] = cur;
     }
-    return pairs[root].first;
+    const Part &res = parts[root];
+    if (res.i2)
+        throw error("can't build ie-local interpolant");
+    return res.i1;
 }
 
 } // namespace itp

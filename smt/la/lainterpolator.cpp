@@ -2,6 +2,8 @@
 // computed bottom-up over the proof DAG.
 #include "smt/la/lainterpolator.h"
 
+#include "smt/la/lainterpolator_internal.h"
+
 #include "smt/itp/atomclassifier.h"
 #include "smt/la/laproof.h"
 #include "smt/laz/lazproof.h"
@@ -18,169 +20,6 @@
 
 namespace trux {
 namespace la {
-
-namespace {
-
-using Status = itp::TheoryAtomClassifier::status;
-using Classifier = itp::TheoryAtomClassifier;
-
-// sum_x a_x * x + k + eps * epsilon >= 0; a negative eps makes it strict.
-// Variables below -1 are fake variables standing for floor terms.
-struct Sum {
-    std::map<int, QNumber> coeffs;
-    QNumber k;
-    QNumber eps;
-
-    void add(const Sum &o, const QNumber &c)
-    {
-        for (const auto &e : o.coeffs) {
-            QNumber &q = coeffs[e.first];
-            q += c * e.second;
-            if (q.is_zero()) coeffs.erase(e.first);
-        }
-        k += c * o.k;
-        eps += c * o.eps;
-    }
-    void add_var(int x, const QNumber &c)
-    {
-        if (c.is_zero()) return;
-        QNumber &q = coeffs[x];
-        q += c;
-        if (q.is_zero()) coeffs.erase(x);
-    }
-    void scale(const QNumber &c)
-    {
-        for (auto &e : coeffs) e.second *= c;
-        k *= c;
-        eps *= c;
-    }
-    bool contradiction() const { return coeffs.empty() && (k.sign() < 0 || (k.is_zero() && eps.sign() < 0)); }
-};
-
-// The summand of a constraint read as E >= 0; orientation for = and != by
-// side (-1: the <= half or the < branch).
-Sum summand(const LinearTerm &lt, int side)
-{
-    Sum s;
-    LinearTerm::op op = lt.cmp;
-    bool less = op == LinearTerm::LT || op == LinearTerm::LE ||
-                ((op == LinearTerm::EQ || op == LinearTerm::NE) && side == -1);
-    bool strict = op == LinearTerm::LT || op == LinearTerm::NE || op == LinearTerm::GT;
-    for (const auto &vc : lt.eq) {
-        if (vc.coeff.is_zero()) continue;
-        s.coeffs[vc.var] = less ? QNumber(0L) - vc.coeff : vc.coeff;
-    }
-    s.k = less ? lt.constant : QNumber(0L) - lt.constant;
-    if (strict) s.eps = QNumber(-1L);
-    return s;
-}
-
-QNumber lcm_of_dens(const Sum &s, bool with_const)
-{
-    QNumber l(1L);
-    for (const auto &e : s.coeffs) l = lcm(l, e.second.get_den());
-    if (with_const) l = lcm(l, s.k.get_den());
-    return l;
-}
-
-} // namespace
-
-struct Interpolator::NodeSums {
-    Sum a, total;
-};
-
-// State of one interpolant computation: the classifier, the fake variables
-// made for floor terms, and the branch constraints of an internal
-// branch-and-bound proof, which the term mapper does not know.
-struct Interpolator::Ctx {
-    TermManager *mgr;
-    LinearTermMapper *mapper;
-    const hsh::HashMap<int, TheoryEq *> *theory_eqs;
-    Classifier *c;
-    std::vector<const Term_ *> fake_terms; // fake variable -2 - i
-    std::unordered_map<int, TheoryLit> bb_lits;
-    bool in_bb = false;
-    bool use_floor = true;
-    // Tightening variables of the current walk: bound R_t and definition
-    // E_t; and the B parts of tightening steps that guard the interpolant.
-    std::map<int, std::pair<QNumber, Sum>> tight_defs;
-    std::vector<Sum> side_conditions;
-
-    Status status_of(const Term_ *atom) const
-    {
-        Status s = c->classify_atom(atom);
-        return s == Classifier::UNKNOWN ? c->classify(atom, false) : s;
-    }
-    // True for the A side; common atoms count as B.
-    bool side_of(const Term_ *atom, const char *what) const
-    {
-        Status s = status_of(atom);
-        if (Classifier::is_B_colorable(s)) return false;
-        if (Classifier::is_A_colorable(s)) return true;
-        throw error(std::string("AB-mixed term in ") + what);
-    }
-    TheoryLit to_lit(int k) const
-    {
-        if (in_bb) {
-            auto it = bb_lits.find(k);
-            if (it != bb_lits.end()) return it->second;
-        }
-        TheoryLit l = k >= 0 ? mapper->constraint_to_lit(k) : TheoryLit(nullptr, false);
-        if (!l.atom() && k >= 0 && theory_eqs) {
-            auto it = theory_eqs->find(k);
-            if (it != theory_eqs->end())
-                l = TheoryLit(make_interface_equality(mgr, it->second->lhs, it->second->rhs), false);
-        }
-        return l;
-    }
-    LinearTerm linear_term(int k)
-    {
-        if (in_bb) {
-            auto it = bb_lits.find(k);
-            if (it != bb_lits.end()) {
-                if (!it->second.atom()) throw error("unknown constraint in the ItpMapper");
-                return mapper->make_linear(it->second.atom(), it->second.negated());
-            }
-        }
-        TheoryLit l = to_lit(k);
-        if (!l.atom()) throw error("unknown constraint in the ItpMapper");
-        return mapper->make_linear(l.atom(), l.negated());
-    }
-    const Term_ *var_term(int v) const
-    {
-        if (v >= 0) return mapper->term(v);
-        size_t i = static_cast<size_t>(-v - 2);
-        return v <= -2 && i < fake_terms.size() ? fake_terms[i] : nullptr;
-    }
-    // A fresh fake variable without a term (a tightening variable).
-    int tight_var()
-    {
-        fake_terms.push_back(nullptr);
-        return -1 - static_cast<int>(fake_terms.size());
-    }
-    int fake_var(const Term_ *t)
-    {
-        for (size_t i = 0; i < fake_terms.size(); ++i)
-            if (t && fake_terms[i] == t) return -2 - static_cast<int>(i);
-        fake_terms.push_back(t);
-        return -1 - static_cast<int>(fake_terms.size());
-    }
-    Status bb_status(const Term_ *atom) const
-    {
-        Status s = c->classify_atom(atom);
-        if (s != Classifier::UNKNOWN) return s;
-        s = c->classify(atom, false);
-        if (s == Classifier::UNKNOWN) throw error("impossible to classify BB constraint in LaZInternalBBProof");
-        return s;
-    }
-    // Whether a variable's term is over symbols B may use (common symbols).
-    bool var_is_common(int v) const
-    {
-        const Term_ *t = var_term(v);
-        if (!t) throw error("unknown variable in LA(Z) Equation");
-        return Classifier::is_B_colorable(c->classify(t, false));
-    }
-};
 
 namespace {
 
@@ -605,7 +444,7 @@ void Interpolator::tightening_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSu
 
 const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *root)
 {
-    Ctx ctx{mgr, mapper, theory_eqs, c, {}, {}, false, use_floor, {}, {}};
+    Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
     if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(root)) return bb_interpolant(ctx, bb);
     return do_get_interpolant(ctx, root);
 }
@@ -625,7 +464,7 @@ const Term_ *Interpolator::bb_interpolant(Ctx &ctx, laz::LaZInternalBBProof *roo
         const Term_ *t = mgr->make_number(0);
         bool known = true;
         for (const auto &vc : lt.eq) {
-            const Term_ *x = mapper->term(vc.var);
+            const Term_ *x = mapper->to_term(vc.var);
             if (!x) {
                 known = false;
                 break;
@@ -764,6 +603,12 @@ const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
             res->total.add(neg, QNumber(1L));
             res->a = sub.a;
             if (ctx.side_of(l.atom(), "LaCombImp")) res->a.add(neg, QNumber(1L));
+        } else if (auto *fh = dynamic_cast<LaFakeHyp *>(p)) {
+            stack.pop_back();
+            TheoryLit l = ctx.to_lit(fh->constraint);
+            if (!l.atom()) throw error("unknown constraint in LaFakeHyp");
+            res->total = sum_of_equation(*fh->rhs);
+            if (ctx.side_of(l.atom(), "LaFakeHyp")) res->a = res->total;
         } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(p)) {
             stack.pop_back();
             if (ctx.use_floor)
@@ -828,7 +673,7 @@ ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *
         std::vector<ExternalProof *> ch;
         if (auto *h = dynamic_cast<LaHyp *>(d)) {
             stack.pop_back();
-            TheoryLit l = mapper->constraint_to_lit(h->constraint);
+            TheoryLit l = mapper->to_lit(h->constraint);
             if (!l.atom())
                 return nullptr;
             if (h->side == 0) {
@@ -862,7 +707,7 @@ ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *
                 continue;
             }
             stack.pop_back();
-            TheoryLit l = mapper->constraint_to_lit(ci->constraint);
+            TheoryLit l = mapper->to_lit(ci->constraint);
             if (!l.atom())
                 return nullptr;
             ExternalProof *h = pm->new_ExternalProof("la-hyp", {pm->get_term_proof(lit_term(~l))});
@@ -877,7 +722,7 @@ ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *
                 continue;
             }
             stack.pop_back();
-            TheoryLit l = mapper->constraint_to_lit(n->constraint);
+            TheoryLit l = mapper->to_lit(n->constraint);
             if (!l.atom())
                 return nullptr;
             pm->store_in_cache(d, pm->new_ExternalProof("la-neq", {pm->get_term_proof(lit_term(l)), e1, e2}));

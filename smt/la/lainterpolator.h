@@ -18,17 +18,24 @@
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
 
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
 namespace trux {
 
 class ExternalProof;
+class QNumber;
 class ProofManager;
 class TermManager;
 class TheoryEq;
 struct Term_;
 
 namespace itp {
+class EqItpMap;
+struct EqItpInfo;
 class TheoryAtomClassifier;
-}
+} // namespace itp
 
 namespace laz {
 class LaZEqSubProof;
@@ -38,7 +45,11 @@ class LaZTighteningProof;
 
 namespace la {
 
-class LinearTermMapper;
+class Equation;
+class LaEqSplitLemma;
+class LaItpMapper;
+struct Sum;
+class LinearTerm;
 
 class Interpolator {
 public:
@@ -47,17 +58,35 @@ public:
         explicit error(const std::string &msg) : Exception(msg, false) {}
     };
 
-    // theory_eqs: the interface equalities asserted as constraints, which
-    // have no literal in the mapper.
     // use_floor: tightened constraints keep floor terms over common
     // variables; without it they get tightening variables, eliminated by
     // enumerating their values into congruences.
-    Interpolator(TermManager *mgr, LinearTermMapper *mapper, const hsh::HashMap<int, TheoryEq *> *theory_eqs = nullptr,
-                 bool use_floor = true)
-        : mgr(mgr), mapper(mapper), theory_eqs(theory_eqs), use_floor(use_floor)
+    Interpolator(TermManager *mgr, LaItpMapper *mapper, bool use_floor = true)
+        : mgr(mgr), mapper(mapper), use_floor(use_floor)
     {
     }
+    ~Interpolator();
+    Interpolator(const Interpolator &) = delete;
+    Interpolator &operator=(const Interpolator &) = delete;
     const Term_ *get_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p);
+
+    // Splitting around mixed interface equalities (see lasplit.cpp). A
+    // disequality root on an AB-mixed equality a = b is split into a proof
+    // of a = c (first) and one of b = c (second) for a common term c, which
+    // is recorded in the map; hypotheses on equalities the map already
+    // holds are replaced by their halves a = c and c = b. Without a split
+    // second is null. Both results carry one reference for the caller.
+    std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TheoryAtomClassifier *c, proof::Proof *p,
+                                                                itp::EqItpMap &map);
+
+    // Linear expressions of terms, and sums of them in place.
+    void do_make_linear_expr(const Term_ *t, Equation &e);
+    // Adds the forms of t1 to e1 and of t2 to e2; whether lt is (t2 - t1) op 0.
+    bool make_linear_exprs(const Term_ *t1, const Term_ *t2, const LinearTerm &lt, Equation &e1, Equation &e2);
+    static void add_to_linear(LinearTerm &l, const Equation &e, bool subtract);
+    static void sub_equation(Equation &e1, const Equation &e2);
+    static void add_equation(Equation &e1, const QNumber &q, const Equation &e2);
+    static bool linear_equal(const LinearTerm &l1, const LinearTerm &l2);
     // The exported form of a rational proof ("la-hyp", "la-hyp-eq",
     // "la-comb", "la-neq", "la-spliteq", "la-unit" nodes); null when it holds
     // a node of another kind or a constraint without a literal.
@@ -72,10 +101,29 @@ private:
     const Term_ *bb_interpolant(Ctx &ctx, laz::LaZInternalBBProof *root);
     void tightening_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res);
 
+    struct SplitBranch;
+    struct LeafPart;
+    proof::Proof *rewrite_mixed(Ctx &ctx, proof::Proof *p, itp::EqItpMap &map);
+    const Term_ *common_form(Ctx &ctx, const Term_ *t, bool a_side,
+                             const std::vector<std::pair<const Term_ *, const Term_ *>> &eqs, int depth);
+    bool congruence_halves(Ctx &ctx, const Term_ *e, itp::EqItpMap &map, itp::EqItpInfo &out);
+    proof::Proof *halves_of(Ctx &ctx, const Sum &H, const itp::EqItpInfo &info, int side);
+    void analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, const Term_ *h_atom, SplitBranch &b);
+    const Term_ *common_term(Ctx &ctx, const Term_ *a, const Sum &A, const QNumber &mu, const Sum &Ea, int round,
+                             bool *rounded);
+    proof::Proof *comb_with(proof::Proof *hyp, std::initializer_list<LeafPart> parts);
+    std::pair<proof::Proof *, proof::Proof *> split_leq(Ctx &ctx, proof::Proof *r, int k, const Term_ *leq,
+                                                        itp::EqItpMap &map);
+    std::pair<proof::Proof *, proof::Proof *> split_eq_lemma(Ctx &ctx, LaEqSplitLemma *sp, itp::EqItpMap &map);
+    std::pair<proof::Proof *, proof::Proof *> split_neq(Ctx &ctx, int k, const Term_ *e, proof::Proof *below,
+                                                        proof::Proof *above, itp::EqItpMap &map);
+    proof::Proof *zero_proof();
+
     TermManager *mgr;
-    LinearTermMapper *mapper;
-    const hsh::HashMap<int, TheoryEq *> *theory_eqs;
+    LaItpMapper *mapper;
     bool use_floor;
+    proof::Proof *zero_proof_ = nullptr;
+    std::vector<const Term_ *> collect_stack;
 };
 
 } // namespace la

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "smt/dpll/allsathook.h"
+#include "smt/la/laequation.h"
 #include "smt/numbers/qnumber.h"
 #include "smt/proof/proof.h"
 
@@ -74,6 +75,18 @@ public:
     int constraint;
     proof::Proof *below;
     proof::Proof *above;
+};
+
+// A hypothesis on a fake constraint: a new interface equality a = c made
+// by splitting a proof around a common term c; rhs is its summand (rhs >= 0,
+// the epsilon variable -1 marking a strict side), owned.
+class LaFakeHyp : public LaProof {
+public:
+    LaFakeHyp(int c, int s, Equation *r) : constraint(c), eq_side(s), rhs(r) {}
+    ~LaFakeHyp() override { delete rhs; }
+    int constraint;
+    int eq_side;
+    Equation *rhs;
 };
 
 // A literal that is true (or false) by arithmetic alone.

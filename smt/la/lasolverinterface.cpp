@@ -368,16 +368,29 @@ void LaSolverInterface::retract_atom(const Term_ *A)
     if (!split_candidates_.empty() && split_candidates_.back() == A) split_candidates_.pop_back();
 }
 
+la::Interpolator *LaSolverInterface::interpolator()
+{
+    if (!interpolator_) {
+        itp_mapper_.reset(new la::LaItpMapper(term_manager, &mapper_, teq_of_constr_));
+        interpolator_.reset(new la::Interpolator(term_manager, itp_mapper_.get(), config_->interpolation_laz_use_floor));
+    }
+    return interpolator_.get();
+}
+
 ExternalProof *LaSolverInterface::get_external_proof(ProofManager *pm, proof::Proof *p)
 {
-    la::Interpolator interpolator(term_manager, &mapper_);
-    return interpolator.get_external_proof(pm, p);
+    return interpolator()->get_external_proof(pm, p);
 }
 
 const Term_ *LaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p)
 {
-    la::Interpolator interpolator(term_manager, &mapper_, &teq_of_constr_, config_->interpolation_laz_use_floor);
-    return interpolator.get_interpolant(c, p);
+    return interpolator()->get_interpolant(c, p);
+}
+
+std::pair<proof::Proof *, proof::Proof *> LaSolverInterface::split_mixed_proof(itp::TheoryAtomClassifier *c,
+                                                                               proof::Proof *p, itp::EqItpMap &m)
+{
+    return interpolator()->split_mixed_proof(c, p, m);
 }
 
 } // namespace trux

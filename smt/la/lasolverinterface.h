@@ -13,6 +13,8 @@
 #pragma once
 
 #include "smt/la/constraintmapper.h"
+#include "smt/la/lainterpolator.h"
+#include "smt/la/laitpmapper.h"
 #include "smt/la/lasolver.h"
 #include "smt/la/termmapper.h"
 #include "smt/laz/lazsolver.h"
@@ -21,6 +23,7 @@
 #include "smt/utils/hashtable.h"
 
 #include <deque>
+#include <memory>
 #include <iosfwd>
 #include <string>
 #include <utility>
@@ -88,6 +91,8 @@ public:
     proof::Proof *get_lemma_proof(void *) override;
     const Term_ *get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p) override;
     ExternalProof *get_external_proof(ProofManager *pm, proof::Proof *p) override;
+    std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TheoryAtomClassifier *c, proof::Proof *p,
+                                                                itp::EqItpMap &m) override;
     void retract_lemma(void *handle) override;
     void build_model() override;
     const Term_ *get_model_value(const Term_ *t) override;
@@ -182,6 +187,12 @@ private:
     // Per registered interface equality: bit 0 active, constraint above.
     hsh::HashMap<const TheoryEq *, uint64_t, TeqHash, TeqEq> teq_info_;
     hsh::HashMap<int, TheoryEq *> teq_of_constr_;
+    // Made on the first interpolation, splitting or export request and
+    // kept: fake constraints and variables must stay valid across the
+    // lemmas of one interpolant.
+    la::Interpolator *interpolator();
+    std::unique_ptr<la::LaItpMapper> itp_mapper_;
+    std::unique_ptr<la::Interpolator> interpolator_;
     hsh::HashSet<int> atom_teq_constrs_;
     TheoryEq *conflict_teq_ = nullptr;
     bool has_alien_atoms_ = false;

@@ -1,0 +1,159 @@
+// Internal state of the linear-arithmetic interpolator, shared by its
+// Farkas walk (lainterpolator.cpp) and its splitting of proofs around
+// mixed interface equalities (lasplit.cpp). Not a public header.
+#pragma once
+
+#include "smt/itp/atomclassifier.h"
+#include "smt/la/laitpmapper.h"
+#include "smt/la/lainterpolator.h"
+#include "smt/la/termmapper.h"
+#include "smt/terms/termmanager.h"
+
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+namespace trux {
+namespace la {
+
+using Status = itp::TheoryAtomClassifier::status;
+using Classifier = itp::TheoryAtomClassifier;
+
+// sum_x a_x * x + k + eps * epsilon >= 0; a negative eps makes it strict.
+// Variables below -1 are fake variables of the interpolation mapper.
+struct Sum {
+    std::map<int, QNumber> coeffs;
+    QNumber k;
+    QNumber eps;
+
+    void add(const Sum &o, const QNumber &c)
+    {
+        for (const auto &e : o.coeffs) {
+            QNumber &q = coeffs[e.first];
+            q += c * e.second;
+            if (q.is_zero()) coeffs.erase(e.first);
+        }
+        k += c * o.k;
+        eps += c * o.eps;
+    }
+    void add_var(int x, const QNumber &c)
+    {
+        if (c.is_zero()) return;
+        QNumber &q = coeffs[x];
+        q += c;
+        if (q.is_zero()) coeffs.erase(x);
+    }
+    void scale(const QNumber &c)
+    {
+        for (auto &e : coeffs) e.second *= c;
+        k *= c;
+        eps *= c;
+    }
+    bool contradiction() const { return coeffs.empty() && (k.sign() < 0 || (k.is_zero() && eps.sign() < 0)); }
+};
+
+// The summand of a constraint read as E >= 0; orientation for = and != by
+// side (-1: the <= half or the < branch).
+inline Sum summand(const LinearTerm &lt, int side)
+{
+    Sum s;
+    LinearTerm::op op = lt.cmp;
+    bool less = op == LinearTerm::LT || op == LinearTerm::LE ||
+                ((op == LinearTerm::EQ || op == LinearTerm::NE) && side == -1);
+    bool strict = op == LinearTerm::LT || op == LinearTerm::NE || op == LinearTerm::GT;
+    for (const auto &vc : lt.eq) {
+        if (vc.coeff.is_zero()) continue;
+        s.coeffs[vc.var] = less ? QNumber(0L) - vc.coeff : vc.coeff;
+    }
+    s.k = less ? lt.constant : QNumber(0L) - lt.constant;
+    if (strict) s.eps = QNumber(-1L);
+    return s;
+}
+
+// Summand <-> equation with the epsilon variable -1 as an entry.
+Sum sum_of_equation(const Equation &e);
+Equation *equation_of_sum(const Sum &s);
+
+inline QNumber lcm_of_dens(const Sum &s, bool with_const)
+{
+    QNumber l(1L);
+    for (const auto &e : s.coeffs) l = lcm(l, e.second.get_den());
+    if (with_const) l = lcm(l, s.k.get_den());
+    return l;
+}
+
+struct Interpolator::NodeSums {
+    Sum a, total;
+};
+
+// State of one interpolant computation: the classifier, and the branch
+// constraints of an internal branch-and-bound proof, which the term mapper
+// does not know. Fake variables (floor terms, tightening variables) come
+// from the interpolation mapper.
+struct Interpolator::Ctx {
+    TermManager *mgr;
+    LaItpMapper *mapper;
+    Classifier *c;
+    std::unordered_map<int, TheoryLit> bb_lits;
+    bool in_bb = false;
+    bool use_floor = true;
+    // Tightening variables of the current walk: bound R_t and definition
+    // E_t; and the B parts of tightening steps that guard the interpolant.
+    std::map<int, std::pair<QNumber, Sum>> tight_defs;
+    std::vector<Sum> side_conditions;
+
+    Status status_of(const Term_ *atom) const
+    {
+        Status s = c->classify_atom(atom);
+        return s == Classifier::UNKNOWN ? c->classify(atom, false) : s;
+    }
+    // True for the A side; common atoms count as B.
+    bool side_of(const Term_ *atom, const char *what) const
+    {
+        Status s = status_of(atom);
+        if (Classifier::is_B_colorable(s)) return false;
+        if (Classifier::is_A_colorable(s)) return true;
+        throw error(std::string("AB-mixed term in ") + what);
+    }
+    TheoryLit to_lit(int k) const
+    {
+        if (in_bb) {
+            auto it = bb_lits.find(k);
+            if (it != bb_lits.end()) return it->second;
+        }
+        return mapper->to_lit(k);
+    }
+    LinearTerm linear_term(int k)
+    {
+        if (in_bb) {
+            auto it = bb_lits.find(k);
+            if (it != bb_lits.end()) {
+                if (!it->second.atom()) throw error("unknown constraint in the ItpMapper");
+                return mapper->make_linear(it->second);
+            }
+        }
+        return mapper->linear_term(k);
+    }
+    const Term_ *var_term(int v) const { return v == -1 ? nullptr : mapper->to_term(v); }
+    // A fresh fake variable without a term (a tightening variable).
+    int tight_var() { return mapper->new_termless_variable(); }
+    int fake_var(const Term_ *t) { return mapper->get_fake_variable(t); }
+    Status bb_status(const Term_ *atom) const
+    {
+        Status s = c->classify_atom(atom);
+        if (s != Classifier::UNKNOWN) return s;
+        s = c->classify(atom, false);
+        if (s == Classifier::UNKNOWN) throw error("impossible to classify BB constraint in LaZInternalBBProof");
+        return s;
+    }
+    // Whether a variable's term is over symbols B may use (common symbols).
+    bool var_is_common(int v) const
+    {
+        const Term_ *t = var_term(v);
+        if (!t) throw error("unknown variable in LA(Z) Equation");
+        return Classifier::is_B_colorable(c->classify(t, false));
+    }
+};
+
+} // namespace la
+} // namespace trux

@@ -1,0 +1,787 @@
+// Splitting linear-arithmetic proofs around mixed interface equalities.
+//
+// A disequality conflict a != b with a A-local and b B-local proves
+// Gamma -> a = b. Read as flat Farkas sums, its two branches are
+//   branch 1: A_1 + B_1 + q_1 * H_1,   branch 2: A_2 + B_2 + q_2 * H_2,
+// each a contradiction, where H_i = rho_i * (a - b) - eps is the strict side
+// of the disequality used in branch i and A_i, B_i are the sums of its A-
+// and B-side hypotheses. With mu_i = q_i * rho_i the A-local variables of A_1
+// cancel against mu_1 * a, so c := a + A_1 / mu_1 (without its strictness)
+// is a linear term over common variables, and
+//   a = c:  (a on the far side of c) + A_1 / |mu_1|                 and
+//           (a on the near side)     + (A_2 + B_2) / |mu_2| + B_1 / |mu_1|
+//   b = c:  (b on the far side)      + B_1 / |mu_1|                 and
+//           (b on the near side)     + (A_2 + B_2) / |mu_2| + A_1 / |mu_1|
+// are again Farkas refutations (of Gamma and a != c, of Gamma and b != c).
+// The interpolator recomputes and checks every total, so a proof of an
+// unexpected shape is refused rather than turned into a wrong interpolant.
+// Later lemmas that assume a = b get the halves a = c and c = b instead.
+#include "smt/dpll/eqitpmap.h"
+#include "smt/la/lainterpolator_internal.h"
+#include "smt/la/laproof.h"
+#include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
+
+#include <typeinfo>
+
+namespace trux {
+namespace la {
+
+Sum sum_of_equation(const Equation &e)
+{
+    Sum s;
+    for (const auto &vc : e) {
+        if (vc.var == -1)
+            s.eps += vc.coeff;
+        else
+            s.add_var(vc.var, vc.coeff);
+    }
+    s.k = e.get_const();
+    return s;
+}
+
+Equation *equation_of_sum(const Sum &s)
+{
+    auto *e = new Equation();
+    e->add_var(s.eps, -1);
+    for (const auto &vc : s.coeffs)
+        e->add_var(vc.second, vc.first);
+    e->add_const(s.k);
+    return e;
+}
+
+Interpolator::~Interpolator()
+{
+    proof::release(zero_proof_);
+}
+
+proof::Proof *Interpolator::zero_proof()
+{
+    if (!zero_proof_)
+        zero_proof_ = new LaHyp(0, 0);
+    return zero_proof_;
+}
+
+// ---- linear expressions ---------------------------------------------------
+
+void Interpolator::do_make_linear_expr(const Term_ *t, Equation &e)
+{
+    std::vector<QNumber> mults{QNumber(1L)};
+    collect_stack.clear();
+    collect_stack.push_back(t);
+    QNumber acc(0L);
+    while (!collect_stack.empty()) {
+        const Term_ *u = collect_stack.back();
+        collect_stack.pop_back();
+        QNumber m = mults.back();
+        mults.pop_back();
+        if (int x = mapper->to_variable(u, false)) {
+            e.add_var(m, x);
+            continue;
+        }
+        QNumber k;
+        SymbolTag::tag tag = mgr->get_tag(u->symbol);
+        if (tag == SymbolTag::PLUS) {
+            for (int i = 0; i < 2; ++i) {
+                collect_stack.push_back(u->children[i]);
+                mults.push_back(m);
+            }
+        } else if (tag == SymbolTag::TIMES) {
+            if (mgr->is_number(u->children[0]->symbol, &k)) {
+                collect_stack.push_back(u->children[1]);
+                mults.push_back(m * k);
+            } else if (mgr->is_number(u->children[1]->symbol, &k)) {
+                collect_stack.push_back(u->children[0]);
+                mults.push_back(m * k);
+            }
+            // A product of two non-numerals is outside linear arithmetic.
+        } else if (mgr->is_number(u->symbol, &k)) {
+            acc += m * k;
+        } else {
+            // A term the solver never saw stands as a fake variable.
+            int x = mapper->to_variable(u, true);
+            e.add_var(m, x ? x : mapper->get_fake_variable(u));
+        }
+    }
+    if (!acc.is_zero())
+        e.add_const(acc);
+}
+
+void Interpolator::add_to_linear(LinearTerm &l, const Equation &e, bool subtract)
+{
+    for (const auto &vc : e) {
+        QNumber a = subtract ? QNumber(0L) - vc.coeff : vc.coeff;
+        l.eq.add_var(a, vc.var);
+    }
+    if (e.has_const()) {
+        if (subtract)
+            l.constant += e.get_const();
+        else
+            l.constant -= e.get_const();
+    }
+}
+
+void Interpolator::sub_equation(Equation &e1, const Equation &e2)
+{
+    add_equation(e1, QNumber(-1L), e2);
+}
+
+void Interpolator::add_equation(Equation &e1, const QNumber &q, const Equation &e2)
+{
+    for (const auto &vc : e2)
+        e1.add_var(q * vc.coeff, vc.var);
+    if (e2.has_const())
+        e1.add_const(q * e2.get_const());
+}
+
+bool Interpolator::linear_equal(const LinearTerm &l1, const LinearTerm &l2)
+{
+    if (l1.eq.size() != l2.eq.size() || l1.cmp != l2.cmp || !l1.constant.equals(l2.constant))
+        return false;
+    for (const auto &vc : l1.eq)
+        if (!l2.eq.get_coefficient(vc.var).equals(vc.coeff))
+            return false;
+    return true;
+}
+
+bool Interpolator::make_linear_exprs(const Term_ *t1, const Term_ *t2, const LinearTerm &lt, Equation &e1,
+                                     Equation &e2)
+{
+    do_make_linear_expr(t1, e1);
+    do_make_linear_expr(t2, e2);
+    LinearTerm l;
+    l.cmp = lt.cmp;
+    l.constant = QNumber(0L);
+    add_to_linear(l, e1, true);
+    add_to_linear(l, e2, false);
+    return linear_equal(l, lt);
+}
+
+// ---- splitting ---------------------------------------------------------------
+
+namespace {
+
+using error = Interpolator::error;
+
+Sum linear_sum(Interpolator &itp, const Term_ *t)
+{
+    Equation e;
+    itp.do_make_linear_expr(t, e);
+    return sum_of_equation(e);
+}
+
+// rho with H = rho * D + kappa over the variables (D has variables).
+QNumber ratio(const Sum &H, const Sum &D)
+{
+    if (D.coeffs.empty() || H.coeffs.size() != D.coeffs.size())
+        throw error("unexpected hypothesis on a split equality");
+    const auto &first = *D.coeffs.begin();
+    auto it = H.coeffs.find(first.first);
+    if (it == H.coeffs.end())
+        throw error("unexpected hypothesis on a split equality");
+    QNumber rho = it->second / first.second;
+    for (const auto &vc : D.coeffs) {
+        auto h = H.coeffs.find(vc.first);
+        if (h == H.coeffs.end() || !h->second.equals(rho * vc.second))
+            throw error("unexpected hypothesis on a split equality");
+    }
+    return rho;
+}
+
+Sum diff(const Sum &x, const Sum &y)
+{
+    Sum r = x;
+    r.add(y, QNumber(-1L));
+    return r;
+}
+
+// The leaves of a Farkas proof with their total multipliers: the proof DAG
+// is walked parents before children, so every node's multiplier is final
+// when it is passed on.
+struct Leaf {
+    proof::Proof *node;
+    QNumber lambda;
+};
+
+std::vector<Leaf> flatten(proof::Proof *root)
+{
+    std::vector<proof::Proof *> order, stack{root};
+    hsh::HashSet<proof::Proof *> seen;
+    // Post-order by an explicit stack: a node is emitted once its children are.
+    hsh::HashSet<proof::Proof *> expanded;
+    while (!stack.empty()) {
+        proof::Proof *p = stack.back();
+        if (seen.count(p)) {
+            stack.pop_back();
+            continue;
+        }
+        auto *cb = dynamic_cast<LaComb *>(p);
+        if (cb && !expanded.count(p)) {
+            expanded.insert(p);
+            for (proof::Proof *q : {cb->proof1, cb->proof2})
+                if (!seen.count(q))
+                    stack.push_back(q);
+            continue;
+        }
+        stack.pop_back();
+        seen.insert(p);
+        if (!cb && !dynamic_cast<LaHyp *>(p) && !dynamic_cast<LaFakeHyp *>(p)) {
+            if (dynamic_cast<LaCombImp *>(p))
+                throw error("can't split a LaCombImp");
+            throw Exception(std::string("Unexpected proof rule to split: ") + typeid(proof::Proof *).name(), false);
+        }
+        order.push_back(p);
+    }
+    std::unordered_map<proof::Proof *, QNumber> mult;
+    mult[root] = QNumber(1L);
+    std::vector<Leaf> leaves;
+    for (size_t i = order.size(); i-- > 0;) {
+        proof::Proof *p = order[i];
+        auto it = mult.find(p);
+        if (it == mult.end() || it->second.is_zero())
+            continue;
+        QNumber m = it->second;
+        if (auto *cb = dynamic_cast<LaComb *>(p)) {
+            mult[cb->proof1] += cb->coeff1 ? m * *cb->coeff1 : m;
+            mult[cb->proof2] += cb->coeff2 ? m * *cb->coeff2 : m;
+        } else {
+            leaves.push_back(Leaf{p, m});
+        }
+    }
+    return leaves;
+}
+
+} // namespace
+
+static std::pair<const Term_ *, const Term_ *> ab_sides(Classifier *cls, const Term_ *e);
+
+namespace {
+
+// The halves of a split atom as literals: a = c and b = c for an
+// equality, the recorded inequalities otherwise.
+std::pair<const Term_ *, const Term_ *> half_atoms(TermManager *mgr, const itp::EqItpInfo &info)
+{
+    if (info.a_half)
+        return {info.a_half, info.b_half};
+    return {make_interface_equality(mgr, info.a_term, info.c_term), make_interface_equality(mgr, info.b_term, info.c_term)};
+}
+
+} // namespace
+
+// A hypothesis H >= 0 on a split atom becomes the sum of its halves:
+// rho * (a - c) over the A half and rho * (c - b) over the B half, with
+// H = rho * (a - b) + kappa.
+proof::Proof *Interpolator::halves_of(Ctx &, const Sum &H, const itp::EqItpInfo &info, int side)
+{
+    Sum Ea = linear_sum(*this, info.a_term), Eb = linear_sum(*this, info.b_term);
+    Sum Ec = linear_sum(*this, info.c_term);
+    Sum D = diff(Ea, Eb);
+    QNumber rho = ratio(H, D);
+    Sum Fa = diff(Ea, Ec), Fb = diff(Ec, Eb);
+    Fa.scale(rho);
+    Fb.scale(rho);
+    Fb.k += H.k - rho * D.k;
+    Fb.eps += H.eps;
+    auto halves = half_atoms(mgr, info);
+    int ka = mapper->new_fake_constraint(TheoryLit(halves.first, false));
+    int kb = mapper->new_fake_constraint(TheoryLit(halves.second, false));
+    return new LaComb(nullptr, new LaFakeHyp(ka, side, equation_of_sum(Fa)), nullptr,
+                      new LaFakeHyp(kb, side, equation_of_sum(Fb)), 0, 0, 0);
+}
+
+// An interface equality u = v between an A-side and a B-side term that
+// the theories derived from what the lemma assumes (its equalities, and the
+// halves of split ones): u and v are rewritten into a common term c, each
+// with its own side's equalities and by congruence; when both reach the
+// same c, the halves u = c and c = v follow from each side alone.
+const Term_ *Interpolator::common_form(Ctx &ctx, const Term_ *t, bool a_side, const std::vector<std::pair<const Term_ *, const Term_ *>> &eqs, int depth)
+{
+    Status st = ctx.c->classify(t, false);
+    if (st == Classifier::AB_COMMON)
+        return t;
+    if (depth > 4)
+        return nullptr;
+    for (const auto &e : eqs) {
+        const Term_ *o = e.first == t ? e.second : e.second == t ? e.first : nullptr;
+        if (!o)
+            continue;
+        if (const Term_ *r = common_form(ctx, o, a_side, eqs, depth + 1))
+            return r;
+    }
+    if (t->symbol->arity == 0)
+        return nullptr;
+    if (!mgr->is_interpreted(t->symbol) && ctx.c->classify_symbol(t->symbol) != Classifier::AB_COMMON)
+        return nullptr;
+    std::vector<const Term_ *> args;
+    for (uint64_t i = 0; i < t->symbol->arity; ++i) {
+        const Term_ *r = common_form(ctx, t->children[i], a_side, eqs, depth + 1);
+        if (!r)
+            return nullptr;
+        args.push_back(r);
+    }
+    return mgr->make_term(t->symbol, args);
+}
+
+bool Interpolator::congruence_halves(Ctx &ctx, const Term_ *e, itp::EqItpMap &map, itp::EqItpInfo &out)
+{
+    if (!mgr->is_equality(e->symbol) || ctx.status_of(e) != Classifier::AB_MIXED)
+        return false;
+    std::pair<const Term_ *, const Term_ *> sides;
+    try {
+        sides = ab_sides(ctx.c, e);
+    } catch (const Exception &) {
+        return false;
+    }
+    std::vector<std::pair<const Term_ *, const Term_ *>> eqs_a, eqs_b;
+    for (const Term_ *q : map.assumed) {
+        if (map.lookup(q))
+            continue;
+        Status st = ctx.status_of(q);
+        if (Classifier::is_B_colorable(st))
+            eqs_b.emplace_back(q->children[0], q->children[1]);
+        else if (Classifier::is_A_colorable(st))
+            eqs_a.emplace_back(q->children[0], q->children[1]);
+    }
+    for (const auto &en : map.entries) {
+        if (en.second.a_half)
+            continue;
+        eqs_a.emplace_back(en.second.a_term, en.second.c_term);
+        eqs_b.emplace_back(en.second.b_term, en.second.c_term);
+    }
+    const Term_ *ca = common_form(ctx, sides.first, true, eqs_a, 0);
+    const Term_ *cb = ca ? common_form(ctx, sides.second, false, eqs_b, 0) : nullptr;
+    if (!ca || ca != cb)
+        return false;
+    out = itp::EqItpInfo{sides.first, sides.second, ca};
+    const Term_ *ha = make_interface_equality(mgr, sides.first, ca);
+    const Term_ *hb = make_interface_equality(mgr, sides.second, ca);
+    if (!Classifier::is_A_colorable(ctx.c->classify(ha, false)) || !Classifier::is_B_colorable(ctx.c->classify(hb, false)))
+        return false;
+    ctx.c->add_A_atom(ha);
+    ctx.c->add_B_atom(hb);
+    return true;
+}
+
+// Replaces every hypothesis on an atom of the map by its two halves.
+proof::Proof *Interpolator::rewrite_mixed(Ctx &ctx, proof::Proof *root, itp::EqItpMap &map)
+{
+    if (map.entries.empty())
+        return proof::share(root);
+    std::unordered_map<proof::Proof *, proof::Proof *> done;
+    std::vector<proof::Proof *> stack{root};
+    while (!stack.empty()) {
+        proof::Proof *p = stack.back();
+        if (done.count(p)) {
+            stack.pop_back();
+            continue;
+        }
+        proof::Proof *r = nullptr;
+        if (auto *cb = dynamic_cast<LaComb *>(p)) {
+            bool ready = true;
+            for (proof::Proof *q : {cb->proof2, cb->proof1})
+                if (!done.count(q)) {
+                    stack.push_back(q);
+                    ready = false;
+                }
+            if (!ready)
+                continue;
+            proof::Proof *n1 = done[cb->proof1], *n2 = done[cb->proof2];
+            if (n1 == cb->proof1 && n2 == cb->proof2)
+                r = proof::share(p);
+            else
+                r = new LaComb(cb->coeff1 ? new QNumber(*cb->coeff1) : nullptr, proof::share(n1),
+                               cb->coeff2 ? new QNumber(*cb->coeff2) : nullptr, proof::share(n2), 0, 0, 0);
+        } else if (auto *ci = dynamic_cast<LaCombImp *>(p)) {
+            if (!done.count(ci->sub)) {
+                stack.push_back(ci->sub);
+                continue;
+            }
+            TheoryLit l = ctx.to_lit(ci->constraint);
+            if (l.atom() && map.lookup(l.atom()))
+                throw error("constraint implied by LaCombImp is in the EqItpMap");
+            proof::Proof *s = done[ci->sub];
+            r = s == ci->sub ? proof::share(p) : new LaCombImp(ci->constraint, ci->tag, proof::share(s));
+        } else if (auto *h = dynamic_cast<LaHyp *>(p)) {
+            TheoryLit l = h->constraint > 0 ? ctx.to_lit(h->constraint) : TheoryLit();
+            const itp::EqItpInfo *info = l.atom() ? map.lookup(l.atom()) : nullptr;
+            itp::EqItpInfo cong;
+            if (!info && l.atom() && !l.negated() && congruence_halves(ctx, l.atom(), map, cong))
+                info = &cong;
+            if (!info) {
+                r = proof::share(p);
+            } else {
+                if (l.negated())
+                    throw error("can't handle negated AB-mixed equality");
+                r = halves_of(ctx, summand(ctx.linear_term(h->constraint), h->side), *info, h->side);
+            }
+        } else {
+            r = proof::share(p);
+        }
+        stack.pop_back();
+        done[p] = r;
+    }
+    proof::Proof *res = proof::share(done[root]);
+    for (auto &e : done)
+        proof::release(e.second);
+    return res;
+}
+
+struct Interpolator::LeafPart {
+    const std::vector<Leaf> *leaves;
+    QNumber scale;
+};
+
+// The leaves of one refutation, split into hypotheses on the atom being
+// split (h), A-side and B-side ones.
+struct Interpolator::SplitBranch {
+    std::vector<Leaf> a_leaves, b_leaves;
+    Sum A, B, H;
+    QNumber q, mu;
+    int side = 0;
+};
+
+void Interpolator::analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, const Term_ *h_atom, SplitBranch &B)
+{
+    bool have_side = false;
+    for (const Leaf &lf : flatten(p)) {
+        TheoryLit hl;
+        Sum S;
+        int side = 0;
+        bool is_h = false;
+        if (auto *h = dynamic_cast<LaHyp *>(lf.node)) {
+            if (h->constraint <= 0)
+                continue;
+            hl = ctx.to_lit(h->constraint);
+            if (!hl.atom())
+                throw error("unknown constraint in LaHyp");
+            S = summand(ctx.linear_term(h->constraint), h->side);
+            side = h->side;
+            is_h = h->constraint == h_constraint || hl.atom() == h_atom;
+            if (is_h && !hl.negated() && h->constraint != h_constraint)
+                throw error("can't handle negated AB-mixed equality");
+        } else {
+            auto *f = static_cast<LaFakeHyp *>(lf.node);
+            hl = ctx.to_lit(f->constraint);
+            if (!hl.atom())
+                throw error("unknown constraint in LaFakeHyp");
+            S = sum_of_equation(*f->rhs);
+            side = f->eq_side;
+            is_h = f->constraint == h_constraint;
+        }
+        if (is_h) {
+            if (have_side && side != B.side)
+                throw error("both sides of a disequality in one branch");
+            B.side = side;
+            B.H = S;
+            have_side = true;
+            B.q += lf.lambda;
+            continue;
+        }
+        Status st = ctx.status_of(hl.atom());
+        if (Classifier::is_B_colorable(st)) {
+            B.B.add(S, lf.lambda);
+            B.b_leaves.push_back(lf);
+        } else if (Classifier::is_A_colorable(st)) {
+            B.A.add(S, lf.lambda);
+            B.a_leaves.push_back(lf);
+        } else {
+            throw error("AB-mixed term not found in eq_itp map");
+        }
+    }
+    if (!have_side || B.q.sign() <= 0)
+        throw error("no hypothesis on the split equality");
+}
+
+// c := a + A / mu as a term over common symbols. With round set (an
+// integer a) a fractional c is rounded towards the side of a that A proves
+// (floor for a <= c, ceiling for c <= a), and *rounded tells whether that
+// happened; without it a fractional c over the integers is refused.
+const Term_ *Interpolator::common_term(Ctx &ctx, const Term_ *a, const Sum &A, const QNumber &mu, const Sum &Ea,
+                                       int round, bool *rounded)
+{
+    Sum C = A;
+    C.scale(QNumber(1L) / mu);
+    C.add(Ea, QNumber(1L));
+    C.eps = QNumber(0L);
+    bool is_int = a->symbol->get_output_type() == mgr->int_type;
+    bool fractional = is_int && !lcm_of_dens(C, true).equals(QNumber(1L));
+    if (rounded)
+        *rounded = false;
+    if (fractional && !round)
+        throw error("non-integral common term for a split equality");
+    // Rounding up is minus the floor of -C.
+    if (fractional && round > 0)
+        C.scale(QNumber(-1L));
+    const Term_ *ct = nullptr;
+    bool simp = mgr->simplification_enabled;
+    if (fractional)
+        mgr->simplification_enabled = false;
+    for (const auto &vc : C.coeffs) {
+        const Term_ *x = ctx.var_term(vc.first);
+        if (!x || ctx.c->classify(x, false) != Classifier::AB_COMMON) {
+            mgr->simplification_enabled = simp;
+            throw error("no common term for a split equality");
+        }
+        const Term_ *t = vc.second.equals(QNumber(1L)) ? x : mgr->make_times(mgr->make_number(vc.second), x);
+        ct = ct ? mgr->make_plus(ct, t) : t;
+    }
+    if (!ct || !C.k.is_zero()) {
+        const Term_ *k = mgr->make_number(C.k);
+        ct = ct ? mgr->make_plus(ct, k) : k;
+    }
+    mgr->simplification_enabled = simp;
+    if (fractional) {
+        QNumber L = lcm_of_dens(C, true);
+        // floor(C) as floor((1/L) * (L * C)), a term over common symbols.
+        const Term_ *scaled = nullptr;
+        mgr->simplification_enabled = false;
+        for (const auto &vc : C.coeffs) {
+            const Term_ *t = mgr->make_times(mgr->make_number(vc.second * L), ctx.var_term(vc.first));
+            scaled = scaled ? mgr->make_plus(scaled, t) : t;
+        }
+        if (!C.k.is_zero() || !scaled) {
+            const Term_ *k = mgr->make_number(C.k * L);
+            scaled = scaled ? mgr->make_plus(scaled, k) : k;
+        }
+        mgr->simplification_enabled = simp;
+        ct = mgr->make_floor(mgr->make_times(mgr->make_number(QNumber(1L) / L), scaled));
+        if (round > 0)
+            ct = mgr->make_times(mgr->make_number(-1), ct);
+        if (rounded)
+            *rounded = true;
+    }
+    return ct;
+}
+
+// The sides of a mixed atom: the A-colourable one first.
+static std::pair<const Term_ *, const Term_ *> ab_sides(Classifier *cls, const Term_ *e)
+{
+    const Term_ *a = e->children[0], *b = e->children[1];
+    if (!Classifier::is_B_colorable(cls->classify(b, false)))
+        std::swap(a, b);
+    if (!Classifier::is_B_colorable(cls->classify(b, false)) || !Classifier::is_A_colorable(cls->classify(a, false)))
+        throw Interpolator::error("AB-mixed term not found in eq_itp map");
+    return {a, b};
+}
+
+proof::Proof *Interpolator::comb_with(proof::Proof *hyp, std::initializer_list<LeafPart> parts)
+{
+    proof::Proof *acc = proof::share(zero_proof());
+    for (const LeafPart &pt : parts)
+        for (const Leaf &lf : *pt.leaves)
+            acc = new LaComb(new QNumber(lf.lambda * pt.scale), proof::share(lf.node), nullptr, acc, 0, 0, 0);
+    return new LaComb(nullptr, hyp, nullptr, acc, 0, 0, 0);
+}
+
+std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::TheoryAtomClassifier *c,
+                                                                          proof::Proof *p, itp::EqItpMap &map)
+{
+    Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
+    if (auto *sp = dynamic_cast<LaEqSplitLemma *>(p))
+        return split_eq_lemma(ctx, sp, map);
+    auto *neq = dynamic_cast<LaNeq *>(p);
+    if (!neq) {
+        proof::Proof *r = rewrite_mixed(ctx, p, map);
+        // A refutation that uses the negation of a mixed inequality proves
+        // that inequality: split it.
+        const Term_ *leq = nullptr;
+        int k = 0;
+        for (const Leaf &lf : flatten(r)) {
+            auto *h = dynamic_cast<LaHyp *>(lf.node);
+            if (!h || h->constraint <= 0)
+                continue;
+            TheoryLit l = ctx.to_lit(h->constraint);
+            if (l.atom() && l.negated() && mgr->get_tag(l.atom()->symbol) == SymbolTag::LEQ &&
+                ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
+                if (leq && leq != l.atom()) {
+                    proof::release(r);
+                    throw error("two mixed inequalities in one conflict");
+                }
+                leq = l.atom();
+                k = h->constraint;
+            }
+        }
+        if (!leq)
+            return {r, nullptr};
+        struct Release {
+            proof::Proof *p;
+            ~Release() { proof::release(p); }
+        } release_r{r};
+        return split_leq(ctx, r, k, leq, map);
+    }
+    TheoryLit l = ctx.to_lit(neq->constraint);
+    if (!l.atom())
+        throw error("unmapped neq in a LaNeq rule");
+    const Term_ *e = l.atom();
+    Status s = ctx.status_of(e);
+    if (s == Classifier::UNKNOWN)
+        throw error("atom unknown to the classifier");
+    if (s == Classifier::AB_MIXED) {
+        if (!mgr->is_equality(e->symbol))
+            throw error("Only AB-mixed equalities can be split");
+        return split_neq(ctx, neq->constraint, e, neq->below, neq->above, map);
+    }
+    if (c->classify_atom(e) == Classifier::UNKNOWN) {
+        if (Classifier::is_B_colorable(s))
+            c->add_B_atom(e);
+        else
+            c->add_A_atom(e);
+    }
+    proof::Proof *b1 = rewrite_mixed(ctx, neq->below, map);
+    proof::Proof *b2 = rewrite_mixed(ctx, neq->above, map);
+    proof::Proof *r = new LaNeq(neq->constraint, b1, b2);
+    proof::release(b1);
+    proof::release(b2);
+    return {r, nullptr};
+}
+
+// Gamma and not (t0 <= t1) refuted: A proves a <= c (or c <= a) and B the
+// other half, for the common c taken from the A part.
+std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proof::Proof *r, int k, const Term_ *leq,
+                                                                  itp::EqItpMap &map)
+{
+    if (map.lookup(leq))
+        throw error("AB-mixed inequality proved twice");
+    auto [a, b] = ab_sides(ctx.c, leq);
+    SplitBranch B;
+    analyse_branch(ctx, r, k, leq, B);
+    Sum Ea = linear_sum(*this, a), Eb = linear_sum(*this, b);
+    B.mu = B.q * ratio(B.H, diff(Ea, Eb));
+    bool a_first = a == leq->children[0];
+    bool rounded = false;
+    const Term_ *ct = common_term(ctx, a, B.A, B.mu, Ea, a_first ? -1 : 1, &rounded);
+    Sum Ec = linear_sum(*this, ct);
+    const Term_ *a_half = a_first ? mgr->make_leq(a, ct) : mgr->make_leq(ct, a);
+    const Term_ *b_half = a_first ? mgr->make_leq(ct, b) : mgr->make_leq(b, ct);
+    for (const Term_ *h : {a_half, b_half})
+        if (h == mgr->true_term || h == mgr->false_term)
+            throw error("trivial halves of a split inequality");
+    int ka = mapper->new_fake_constraint(TheoryLit(a_half, true));
+    int kb = mapper->new_fake_constraint(TheoryLit(b_half, true));
+    QNumber sigma(static_cast<long>(B.mu.sign()));
+    Sum Fa = diff(Ea, Ec), Fb = diff(Eb, Ec);
+    Fa.scale(sigma);
+    Fb.scale(QNumber(0L) - sigma);
+    Fa.eps = Fb.eps = QNumber(-1L);
+    QNumber s1 = QNumber(1L) / abs(B.mu);
+    proof::Proof *first, *second;
+    if (!rounded) {
+        first = comb_with(new LaFakeHyp(ka, 0, equation_of_sum(Fa)), {{&B.a_leaves, s1}});
+        second = comb_with(new LaFakeHyp(kb, 0, equation_of_sum(Fb)), {{&B.b_leaves, s1}});
+    } else {
+        // The A half follows from the A part only by integer rounding, the
+        // B half from the B part because floor(C) <= C <= b (or b <= C <=
+        // ceil(C)): no Farkas proof, but the interpolants are known, false
+        // for the A half and true for the B half. Each is given as a
+        // one-line refutation on its half's side.
+        auto one_line = [&](int kf) {
+            Sum minus_one;
+            minus_one.k = QNumber(-1L);
+            return comb_with(new LaFakeHyp(kf, 0, equation_of_sum(minus_one)), {});
+        };
+        first = one_line(ka);
+        second = one_line(kb);
+    }
+    itp::EqItpInfo info{a, b, ct, a_half, b_half};
+    map.insert(leq, info);
+    ctx.c->add_A_atom(a_half);
+    ctx.c->add_B_atom(b_half);
+    return {first, second};
+}
+
+// The equality split (t1 = t2) or not (t1 <= t2) or not (t2 <= t1) over
+// mixed atoms whose inequalities were split already: read as the
+// disequality conflict of t1 != t2 with both inequalities assumed, and
+// split as such.
+std::pair<proof::Proof *, proof::Proof *> Interpolator::split_eq_lemma(Ctx &ctx, LaEqSplitLemma *sp, itp::EqItpMap &map)
+{
+    const Term_ *e = sp->eq;
+    if (ctx.status_of(e) != Classifier::AB_MIXED)
+        return {proof::share(sp), nullptr};
+    const itp::EqItpInfo *i1 = map.lookup(sp->le1), *i2 = map.lookup(sp->le2);
+    if (!i1 || !i2)
+        throw error("AB-mixed term not found in eq_itp map");
+    const Term_ *t1 = sp->le1->children[0], *t2 = sp->le1->children[1];
+    Sum E1 = linear_sum(*this, t1), E2 = linear_sum(*this, t2);
+    int k = mapper->new_fake_constraint(TheoryLit(e, true));
+    // t1 < t2 against t2 <= t1, and t1 > t2 against t1 <= t2.
+    Sum lt = diff(E2, E1), gt = diff(E1, E2);
+    lt.eps = gt.eps = QNumber(-1L);
+    proof::Proof *below = new LaComb(nullptr, new LaFakeHyp(k, -1, equation_of_sum(lt)), nullptr,
+                                     halves_of(ctx, diff(E1, E2), *i2, 0), 0, 0, 0);
+    proof::Proof *above = new LaComb(nullptr, new LaFakeHyp(k, 1, equation_of_sum(gt)), nullptr,
+                                     halves_of(ctx, diff(E2, E1), *i1, 0), 0, 0, 0);
+    struct Release {
+        proof::Proof *a, *b;
+        ~Release()
+        {
+            proof::release(a);
+            proof::release(b);
+        }
+    } release{below, above};
+    return split_neq(ctx, k, e, below, above, map);
+}
+
+std::pair<proof::Proof *, proof::Proof *> Interpolator::split_neq(Ctx &ctx, int k, const Term_ *e, proof::Proof *below,
+                                                                  proof::Proof *above, itp::EqItpMap &map)
+{
+    Classifier *cls = ctx.c;
+    if (map.lookup(e))
+        throw error("AB-mixed equality proved twice");
+    auto [a, b] = ab_sides(cls, e);
+    SplitBranch br[2];
+    proof::Proof *rewritten[2] = {nullptr, nullptr};
+    struct Release {
+        proof::Proof **p;
+        ~Release()
+        {
+            proof::release(p[0]);
+            proof::release(p[1]);
+        }
+    } release_branches{rewritten};
+    Sum Ea = linear_sum(*this, a), Eb = linear_sum(*this, b);
+    Sum D = diff(Ea, Eb);
+    proof::Proof *subs[2] = {below, above};
+    for (int i = 0; i < 2; ++i) {
+        rewritten[i] = rewrite_mixed(ctx, subs[i], map);
+        analyse_branch(ctx, rewritten[i], k, e, br[i]);
+        br[i].mu = br[i].q * ratio(br[i].H, D);
+    }
+    if (br[0].mu.sign() == br[1].mu.sign())
+        throw error("unexpected hypothesis on a split equality");
+    const Term_ *ct = common_term(ctx, a, br[0].A, br[0].mu, Ea, 0, nullptr);
+    Sum Ec = linear_sum(*this, ct);
+    Sum Ga = diff(Ea, Ec), Gb = diff(Eb, Ec);
+    QNumber sigma(static_cast<long>(br[0].mu.sign()));
+    const Term_ *eq_a = make_interface_equality(mgr, a, ct), *eq_b = make_interface_equality(mgr, b, ct);
+    if (eq_a == mgr->true_term || eq_b == mgr->true_term || eq_a == mgr->false_term || eq_b == mgr->false_term)
+        throw error("trivial halves of a split equality");
+    int ka = mapper->new_fake_constraint(TheoryLit(eq_a, true));
+    int kb = mapper->new_fake_constraint(TheoryLit(eq_b, true));
+
+    auto fake = [&](int kf, const Sum &G, const QNumber &sg) {
+        Sum F = G;
+        F.scale(sg);
+        F.eps = QNumber(-1L);
+        return new LaFakeHyp(kf, sg.sign() > 0 ? 1 : -1, equation_of_sum(F));
+    };
+    QNumber s1 = QNumber(1L) / abs(br[0].mu), s2 = QNumber(1L) / abs(br[1].mu);
+    QNumber msigma = QNumber(0L) - sigma;
+    proof::Proof *x1 = comb_with(fake(ka, Ga, sigma), {{&br[0].a_leaves, s1}});
+    proof::Proof *x2 =
+        comb_with(fake(ka, Ga, msigma), {{&br[1].a_leaves, s2}, {&br[1].b_leaves, s2}, {&br[0].b_leaves, s1}});
+    proof::Proof *y1 = comb_with(fake(kb, Gb, msigma), {{&br[0].b_leaves, s1}});
+    proof::Proof *y2 =
+        comb_with(fake(kb, Gb, sigma), {{&br[1].a_leaves, s2}, {&br[1].b_leaves, s2}, {&br[0].a_leaves, s1}});
+    proof::Proof *first = new LaNeq(ka, x1, x2);
+    proof::Proof *second = new LaNeq(kb, y1, y2);
+    for (proof::Proof *q : {x1, x2, y1, y2})
+        proof::release(q);
+    map.insert(e, itp::EqItpInfo{a, b, ct});
+    cls->add_A_atom(eq_a);
+    cls->add_B_atom(eq_b);
+    return {first, second};
+}
+
+} // namespace la
+} // namespace trux
