@@ -121,10 +121,12 @@ void print_automata(TarvoEnv_ptr env, const Out& o, lsList records, int fairness
   o.s("      RF : boolean;\n");
   o.s("    ASSIGN\n");
   o.s("      init(RF) := __Rempty__i;\n");
+  // FALSE and TRUE, not 0 and 1: the model reader types the case as
+  // Boolean only so.
   o.s("    next(RF) := case\n");
-  o.s("      RFAll     : 0;\n");
-  o.s("    __Rempty__i : 1;\n");
-  o.s("    1           : RF;\n");
+  o.s("      RFAll     : FALSE;\n");
+  o.s("    __Rempty__i : TRUE;\n");
+  o.s("    TRUE        : RF;\n");
   o.s("    esac;\n");
 }
 

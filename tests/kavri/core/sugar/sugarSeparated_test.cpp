@@ -46,7 +46,7 @@ class SugarSeparated : public psl_oracle::PslModules {
   {
     auto st = (SymbTable_ptr)TarvoEnv_get_value(t.env, ENV_SYMB_TABLE);
     SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
-    for (const char* n : {"a", "b", "c"}) SymbLayer_declare_state_var(layer, t.atom(n), SymbTablePkg_boolean_type(t.env));
+    for (const char* n : {"a", "b", "c"}) SymbLayer_declare_state_var(layer, mk(DOT, nullptr, t.atom(n)), SymbTablePkg_boolean_type(t.env));
     enc = BoolEnc_create(st);
     TarvoEnv_set_value(t.env, ENV_BOOL_ENCODER, enc);
     wff = (MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER);
@@ -73,13 +73,29 @@ class SugarSeparated : public psl_oracle::PslModules {
   {
     psl_SONF_print_module(f, wff, Sugar_Automaton_SMVGetLTLModule(t.env, r, 0), 0);
   }
-  // A random property the printers take: no "|=>", and a negation normal
-  // form exists.
-  node_ptr property(int round)
+  // Whether the automata library takes every SERE of e: it has no
+  // counted repetitions, gotos or non-consecutive repetitions.
+  static bool library_sere(node_ptr e)
+  {
+    if (e == nullptr || node_get_type(e) == NUMBER || node_get_type(e) == ATOM) return true;
+    if (node_get_type(e) == PSL_SEREREPEATED) {
+      const int k = node_get_type(car(e));
+      if (cdr(e) != nullptr || k == PSL_STAREQ || k == PSL_STARMINUSGT) return false;
+    }
+    return library_sere(car(e)) && library_sere(cdr(e));
+  }
+  // A random property the printers take: no "|=>", and negation normal
+  // forms of it and of its negation exist.
+  node_ptr property(int round, bool library = false)
   {
     for (;;) {
       node_ptr p = overlapping(t, gen(1 + round % 3));
-      if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(t.nodes(), p); })) continue;
+      if (library && !library_sere(p)) continue;
+      if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
+            PslNNF(t.nodes(), p);
+            PslNNF(t.nodes(), mk(NOT, p));
+          }))
+        continue;
       return p;
     }
   }
@@ -92,6 +108,7 @@ TEST_F(SugarSeparated, RecordsAdmitExactlyTheWordsOfTheFormula)
   for (int variant = 0; variant < 3; ++variant)
     for (int round = 0; round < 24 && !HasFailure(); ++round) {
       node_ptr x = separated(1 + round % 2, round % 2 == 0);
+      while (variant == 1 && !library_sere(x)) x = separated(1 + round % 2, round % 2 == 0);
       Sugar_Automaton_SMV_ptr r = record(x, variant == 2 ? 1 : 0, variant == 1);
       ASSERT_NE(r, nullptr);
       check_text(x, [&](FILE* f) { write_record(f, r); }, false);
@@ -151,8 +168,9 @@ TEST_F(SugarSeparated, Powerset)
   EXPECT_EQ(Set_GiveCardinality((Set_t)Set_GetMember(p, it)), 1);
   Set_t two = Set_AddMember(Set_MakeSingleton(t.atom("a")), t.atom("b"));
   Set_t q = make_powerset(two);
-  // {}, then the subsets without b ({}, {a}), without a ({}, {b}), and {a, b}.
-  EXPECT_EQ(Set_GiveCardinality(q), 6);
+  // {}, then the subsets without b ({}, {a}), without a ({}, {b}), and
+  // {a, b}; the empty sets are one and the same member.
+  EXPECT_EQ(Set_GiveCardinality(q), 4);
 }
 
 // The separated-automata normal form: the negated LTLSPEC and the modules,
@@ -181,7 +199,7 @@ TEST_F(SugarSeparated, Date07FormAdmitsExactlyTheWordsOfTheProperty)
   // construction and from the automata library.
   for (int variant = 0; variant < 3; ++variant)
     for (int round = 0; round < 16 && !HasFailure(); ++round) {
-      node_ptr p = property(round);
+      node_ptr p = property(round, variant == 2);
       const int negate = variant == 1;
       check_text(negate ? mk(NOT, p) : p,
                  [&](FILE* f) {
