@@ -105,9 +105,21 @@ TEST_F(SugarSeparated, RecordsAdmitExactlyTheWordsOfTheFormula)
 {
   // Premise automata of the tableau construction (mode 0), of the automata
   // library (mode 0, add-on), and the tableau of the whole formula (mode 1).
+  // First premises whose automata start in several locations (every match
+  // must be followed, from each of them).
+  node_ptr a = mk(PSL_SEREBRACKETS, t.atom("a")), b = mk(PSL_SEREBRACKETS, t.atom("b"));
+  auto either = [&](node_ptr x, node_ptr y) { return mk(PSL_SEREBRACKETS, mk(PSL_SERECOMPOUND, mk(OR, x, y))); };
+  auto sep = [&](int op, node_ptr r, node_ptr f) {
+    return mk(PSL_ALWAYS, mk(IMPLIES, t.atom("c"), mk(op, mk(COLON, r, f), mk(NOT))));
+  };
+  const std::vector<node_ptr> fixed = {
+      sep(PSL_SUFFIX_OVERLAP, either(a, b), mk(FALSEEXP)),
+      sep(PSL_SUFFIX_OVERLAP, either(mk(PSL_SERECONCAT, a, b), mk(PSL_SEREREPEATED, mk(PSL_PLUS, b))), t.atom("a")),
+      sep(PSL_SUFFIX_DIAMOND, either(a, mk(PSL_SERECONCAT, b, a)), t.atom("c")),
+  };
   for (int variant = 0; variant < 3; ++variant)
-    for (int round = 0; round < 24 && !HasFailure(); ++round) {
-      node_ptr x = separated(1 + round % 2, round % 2 == 0);
+    for (int round = 0; round < 40 + (int)fixed.size() && !HasFailure(); ++round) {
+      node_ptr x = round < (int)fixed.size() ? fixed[round] : separated(1 + round % 2, round % 2 == 0);
       while (variant == 1 && !library_sere(x)) x = separated(1 + round % 2, round % 2 == 0);
       Sugar_Automaton_SMV_ptr r = record(x, variant == 2 ? 1 : 0, variant == 1);
       ASSERT_NE(r, nullptr);
@@ -182,7 +194,7 @@ TEST_F(SugarSeparated, NormalFormAdmitsExactlyTheWordsOfTheProperty)
     int negate, fairness, tableau;
   };
   for (const Variant v : {Variant{0, 1, 0}, Variant{1, 1, 0}, Variant{0, 0, 1}})
-    for (int round = 0; round < 16 && !HasFailure(); ++round) {
+    for (int round = 0; round < 40 && !HasFailure(); ++round) {
       node_ptr p = property(round);
       check_text(v.negate ? mk(NOT, p) : p,
                  [&](FILE* f) {
@@ -198,7 +210,7 @@ TEST_F(SugarSeparated, Date07FormAdmitsExactlyTheWordsOfTheProperty)
   // The property and its negation, the premise automata from the tableau
   // construction and from the automata library.
   for (int variant = 0; variant < 3; ++variant)
-    for (int round = 0; round < 16 && !HasFailure(); ++round) {
+    for (int round = 0; round < 40 && !HasFailure(); ++round) {
       node_ptr p = property(round, variant == 2);
       const int negate = variant == 1;
       check_text(negate ? mk(NOT, p) : p,
