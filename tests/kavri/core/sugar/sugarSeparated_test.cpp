@@ -258,6 +258,13 @@ TEST_F(SugarSeparated, FixedTexts)
   EXPECT_NE(out.find("\n\n-- OBSERVERS FOR PSL FAIRNESSES\n\nDEFINE RFAll := TRUE ;\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("JUSTICE RFAll"), std::string::npos) << out;
 
+  // With the tableau flag the LTL part is a module and the specification
+  // asks nothing.
+  psl_print_SONF(t.env, mk(AND, t.atom("a"), mk(OP_FUTURE, t.atom("b"))), 0, 0, 0, 0, 1, 1);
+  out = t.take_out();
+  EXPECT_NE(out.find("\n-- MODULE for LTL structure\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nLTLSPEC F FALSE\n"), std::string::npos) << out;
+
   // A property that becomes TRUE leaves nothing to check.
   EXPECT_EQ(psl_print_SONF_DATE(enc, mk(OR, t.atom("a"), mk(NOT, t.atom("a"))), 0, 1, 1, 0), 0);
   out = t.take_out();
