@@ -17,6 +17,7 @@
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/MasterLogicRecognizer.h"
 
 namespace {
 
@@ -597,4 +598,69 @@ node_ptr LTL_rewrite_SB00_EH00_aux(SymbTable_ptr st, node_ptr f, bool* changed)
   }
   sb00_eh00_memoize(env, n, n);
   return n;
+}
+
+namespace {
+
+int logic_class(NodeMgr_ptr m, node_ptr f)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(m));
+  auto r = (MasterLogicRecognizer_ptr)TarvoEnv_get_value(env, ENV_MASTER_LOGIC_RECOGNIZER);
+  return (int)MasterLogicRecognizer_recognize(r, f, nullptr);
+}
+
+void conjoin(NodeMgr_ptr m, node_ptr* acc, node_ptr f)
+{
+  bool scratch = false;
+  *acc = *acc == nullptr ? f : LTL_make_and(m, f, *acc, &scratch, true);
+}
+
+}  // namespace
+
+void Prop_extract_invar_trans(NodeMgr_ptr m, node_ptr f, node_ptr* invar, node_ptr* trans)
+{
+  while (f != nullptr && node_get_type(f) == AND) {
+    Prop_extract_invar_trans(m, car(f), invar, trans);
+    f = cdr(f);
+  }
+  if (f == nullptr) return;
+  const int c = logic_class(m, f);
+  if (c == EXP_SIMPLE) {
+    conjoin(m, invar, f);
+  } else if (c == EXP_NEXT) {
+    conjoin(m, trans, LTL_rename_X_to_next(m, f));
+  } else {
+    TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(m));
+    fprintf(StreamMgr_get_error_stream((StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
+            "-- %s: unexpected type of expression\n", "Prop_extract_invar_trans");
+    UTILS_UNREACHABLE();
+  }
+}
+
+void LTL_extract_invar_trans(NodeMgr_ptr m, node_ptr f, node_ptr* rest, node_ptr* init, node_ptr* invar,
+                             node_ptr* trans)
+{
+  if (f == nullptr) return;
+  if (logic_class(m, f) == EXP_SIMPLE) {
+    conjoin(m, init, f);
+    return;
+  }
+  if (LTL_is_Globally(f)) {
+    node_ptr g = LTL_Globally_get_phi(f);
+    const int c = logic_class(m, g);
+    if (c == EXP_SIMPLE) conjoin(m, invar, g);
+    else if (c == EXP_NEXT) Prop_extract_invar_trans(m, g, invar, trans);
+    else conjoin(m, rest, f);
+    return;
+  }
+  if (node_get_type(f) == AND) {
+    node_ptr ra = nullptr, rb = nullptr;
+    LTL_extract_invar_trans(m, car(f), &ra, init, invar, trans);
+    LTL_extract_invar_trans(m, cdr(f), &rb, init, invar, trans);
+    bool scratch = false;
+    if (ra != nullptr && rb != nullptr) *rest = LTL_make_and(m, ra, rb, &scratch, true);
+    else *rest = ra != nullptr ? ra : rb;
+    return;
+  }
+  *rest = f;
 }

@@ -33,6 +33,15 @@ node_ptr LTL_and_equal_simplify_aux(SymbTable_ptr st, node_ptr f, node_ptr eq, b
 node_ptr LTL_and_equal_simplify(SymbTable_ptr st, node_ptr f, bool* changed);
 node_ptr LTL_simplify_and_equal(SymbTable_ptr st, node_ptr f);
 
+// Invariant extraction: a state formula becomes an invariant, a next-state
+// formula a transition constraint (X renamed to next). An LTL conjunction
+// is split into initial constraints, G of state formulas (invariants), G of
+// next-state formulas (transitions) and the rest. The in/out arguments are
+// conjoined to, the new part first.
+void Prop_extract_invar_trans(NodeMgr_ptr mgr, node_ptr f, node_ptr* invar, node_ptr* trans);
+void LTL_extract_invar_trans(NodeMgr_ptr mgr, node_ptr f, node_ptr* rest, node_ptr* init, node_ptr* invar,
+                             node_ptr* trans);
+
 node_ptr LTL_rewrite_SB00_EH00(SymbTable_ptr st, node_ptr f);
 node_ptr LTL_rewrite_SB00_EH00_aux(SymbTable_ptr st, node_ptr f, bool* changed);
 void sb00_eh00_memoize_init(TarvoEnv_ptr env);

@@ -1,6 +1,8 @@
 // Memoisation tables of the PSL package and the package's start and stop.
 #include "kavri/core/sugar/sugarMemo.h"
 
+#include "kavri/core/sugar/sugarSeparated.h"
+
 #include <unordered_map>
 
 #include "kavri/core/sugar/sugarLTLRewrite.h"
@@ -69,6 +71,7 @@ void SugarTarvo_Quit(TarvoEnv_ptr env)
   sos_automata_memoize_quit(env);
   sugar_automata_memoize_quit(env);
   sugar_automata_addon_memoize_quit(env);
+  sugar_automata_addon_encoding_quit(env);
   replace_var_normalize_memoize_quit(env);
   sonf_replace_var_normalize_memoize_quit(env);
   sugar_memoize_quit(env, SUGAR_IMPLICATION_TABLE);

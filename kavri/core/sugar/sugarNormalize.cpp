@@ -9,7 +9,11 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/parser/psl/pslConv.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
 
 namespace {
 
@@ -143,3 +147,15 @@ NormalizedPsl_ptr PslNormalize_fmcad(TarvoEnv_ptr env, PslNode_ptr property)
   rec->ltl = n.to_core(n.run(property));
   return rec;
 }
+
+node_ptr psl_conv_new_node(NodeMgr_ptr nodes, int direction, int op, node_ptr left, node_ptr right)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(nodes));
+  if (direction == CONV_PSL_TO_CORE) return NodeMgr_find_node(nodes, psl_conv_op(env, direction, op), left, right);
+  if (direction == CONV_PSL_TO_PSL) return psl_new_node(nodes, (PslOp)psl_conv_op(env, direction, op), left, right);
+  fprintf(StreamMgr_get_error_stream((StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER)),
+          "psl_conv_new_node: undefined type %d\n", direction);
+  UTILS_UNREACHABLE();
+}
+
+void PslNode_print(FILE* f, MasterPrinter_ptr printer, PslNode_ptr e) { print_node(printer, f, e); }

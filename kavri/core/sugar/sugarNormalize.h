@@ -5,8 +5,12 @@
 // the variables stand in positive places only.
 #pragma once
 
+#include <cstdio>
+
 #include "tarvo/core/parser/psl/pslNode.h"
 #include "tarvo/core/utils/lsList.h"
+
+typedef struct MasterPrinter_TAG* MasterPrinter_ptr;
 
 struct NormalizedPsl {
   node_ptr ltl = nullptr;  // the property in core LTL, suffix formulas replaced
@@ -34,6 +38,12 @@ void normalized_psl_add_new_symbol(NormalizedPsl_ptr self, node_ptr v);
 NormalizedPsl_ptr PslNormalize_fmcad(TarvoEnv_ptr env, PslNode_ptr property);
 // A fresh variable "_PN_<n>" (an atom).
 node_ptr PslNormalize_fmcad_make_new_variable(TarvoEnv_ptr env);
+
+// A node of the PSL operator converted in `direction`: a core node
+// (CONV_PSL_TO_CORE) or a PSL node (CONV_PSL_TO_PSL); any other direction
+// is an internal error.
+node_ptr psl_conv_new_node(NodeMgr_ptr nodes, int direction, int op, node_ptr left, node_ptr right);
+void PslNode_print(FILE* f, MasterPrinter_ptr printer, PslNode_ptr e);
 
 bool psl_node_is_suffix_expression(PslNode_ptr e);
 PslNode_ptr psl_node_suffix_expression_get_premise(PslNode_ptr e);

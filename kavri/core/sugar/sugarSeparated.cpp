@@ -1,6 +1,9 @@
-// LTL conjunct utilities (see sugarSeparated.h).
+// Automata of separated suffix formulas and the LTL conjunct utilities (see
+// sugarSeparated.h).
 #include "kavri/core/sugar/sugarSeparated.h"
 
+#include "kavri/core/sugar/sugarMemo.h"
+#include "kavri/core/sugar/sugarTarvo.h"
 #include "tarvo/core/parser/symbols.h"
 
 namespace {

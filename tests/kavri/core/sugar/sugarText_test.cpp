@@ -261,7 +261,8 @@ TEST(SugarText, SeparatedFormBuildingBlocks)
   EXPECT_EQ(Set_GiveCardinality(ids), 3);
   Set_ReleaseSet(ids);
 
-  // Tableau modules are numbered from 0 and their names listed in order.
+  // Tableau modules are numbered from 0 in a process and their names listed
+  // in order (other tests of this binary may have taken numbers before).
   node_ptr names = nullptr;
   node_ptr m0 = Psl_SONFBuildLTLModule_fmcad_old(t.env, t.find(OP_GLOBAL, t.atom("x")), &names);
   node_ptr m1 = Psl_SONFBuildLTLModule_fmcad_old(t.env, t.find(OP_FUTURE, t.atom("x")), &names);
@@ -269,8 +270,11 @@ TEST(SugarText, SeparatedFormBuildingBlocks)
   ASSERT_NE(m1, nullptr);
   char* n0 = sprint_node(wff, car(names));
   char* n1 = sprint_node(wff, car(cdr(names)));
-  EXPECT_STREQ(n0, "ltl_spec_0");
-  EXPECT_STREQ(n1, "ltl_spec_1");
+  ASSERT_EQ(std::string(n0).rfind("ltl_spec_", 0), 0u) << n0;
+  const int k = std::stoi(n0 + 9);
+  EXPECT_EQ(std::string(n0), "ltl_spec_" + std::to_string(k));
+  EXPECT_EQ(std::string(n1), "ltl_spec_" + std::to_string(k + 1));
+  if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) EXPECT_EQ(k, 0);
   free(n0);
   free(n1);
   const std::string text = capture([&](FILE* f) { psl_SONF_print_module(f, wff, m1, 1); });

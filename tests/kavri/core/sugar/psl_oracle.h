@@ -1,0 +1,569 @@
+// A direct evaluator of PSL on lasso words, for tests: SERE matches as the
+// set of their lengths from a position (up to K letters), properties from
+// the meaning of each operator; random PSL formulas and SEREs over the
+// atoms a, b and c; and a walk over every lasso word of length 1 to 4.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tarvo/core/node/pkg_test_env.h"
+#include "tarvo/core/parser/psl/pslNode.h"
+#include "tarvo/core/parser/symbols.h"
+#include "kavri/core/sugar/sugarPrint.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/ltl/ltl.h"
+#include "tarvo/core/mc/model_env.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/prob/prop/PropDb.h"
+
+namespace psl_oracle {
+
+constexpr unsigned K = 40;  // longest SERE match considered (see below)
+using Lengths = uint64_t;   // bit k: a match of length k
+
+struct Lasso {
+  std::vector<unsigned> w;
+  unsigned loop = 0;
+  unsigned n() const { return (unsigned)w.size(); }
+  unsigned succ(unsigned i) const { return i + 1 < n() ? i + 1 : loop; }
+  unsigned pos(unsigned i, unsigned k) const
+  {
+    for (; k > 0; --k) i = succ(i);
+    return i;
+  }
+  // Enough positions from i to meet every reachable one and go round once.
+  std::vector<unsigned> path(unsigned i) const
+  {
+    std::vector<unsigned> p;
+    for (unsigned k = 0; k < 2 * n() + 1; ++k, i = succ(i)) p.push_back(i);
+    return p;
+  }
+};
+
+class PslOracle : public ::testing::Test {
+ protected:
+  PkgTestEnv t;
+  std::map<std::string, node_ptr> atoms;  // printed propositional text -> node
+  std::map<node_ptr, unsigned> extra;     // other atoms: bit i when true at position i
+
+  node_ptr mk(int op, node_ptr l = nullptr, node_ptr r = nullptr) { return t.find(op, l, r); }
+  std::string text(node_ptr e)
+  {
+    char* s = psl_node_sprint_expr(t.env, e);
+    std::string r = s;
+    free(s);
+    return r;
+  }
+  void register_atoms(node_ptr e)
+  {
+    if (e == nullptr || node_get_type(e) == NUMBER) return;
+    if (!psl_node_is_sere(e) && PslNode_is_propositional(e)) atoms[text(e)] = e;
+    if (node_get_type(e) == ATOM) return;
+    register_atoms(car(e));
+    register_atoms(cdr(e));
+  }
+
+  /* ------------------------------------------------ the direct evaluator */
+
+  bool boolean(node_ptr e, const Lasso& L, unsigned i)
+  {
+    switch (node_get_type(e)) {
+      case TRUEEXP: return true;
+      case FALSEEXP: return false;
+      case ATOM: {
+        auto x = extra.find(e);
+        if (x != extra.end()) return (x->second >> i & 1) != 0;
+        const unsigned bit = e == t.atom("a") ? 1 : e == t.atom("b") ? 2 : 4;
+        return (L.w[i] & bit) != 0;
+      }
+      case NOT: return !boolean(car(e), L, i);
+      case AND: return boolean(car(e), L, i) && boolean(cdr(e), L, i);
+      case OR: return boolean(car(e), L, i) || boolean(cdr(e), L, i);
+      case IMPLIES: return !boolean(car(e), L, i) || boolean(cdr(e), L, i);
+      case IFF: return boolean(car(e), L, i) == boolean(cdr(e), L, i);
+      case PSL_SEREBRACKETS: return boolean(car(e), L, i);
+      default: ADD_FAILURE() << "not Boolean: " << text(e); return false;
+    }
+  }
+
+  // Lengths of the tight matches of a SERE from position i, up to K. On a
+  // lasso word a longer match can be pumped down (in the product of a
+  // matcher's states and the word's positions) to one of at most K letters
+  // ending at the same position, so ends and existence are exact.
+  std::map<std::pair<node_ptr, unsigned>, Lengths> sere_memo;
+  std::map<std::pair<node_ptr, unsigned>, bool> psl_memo;
+  void new_word()
+  {
+    sere_memo.clear();
+    psl_memo.clear();
+  }
+  Lengths sere(node_ptr e, const Lasso& L, unsigned i)
+  {
+    auto key = std::make_pair(e, i);
+    auto it = sere_memo.find(key);
+    if (it != sere_memo.end()) return it->second;
+    const Lengths v = sere_eval(e, L, i);
+    sere_memo[key] = v;
+    return v;
+  }
+  Lengths sere_eval(node_ptr e, const Lasso& L, unsigned i)
+  {
+    const Lengths all = (K >= 63) ? ~0ull : ((1ull << (K + 1)) - 1);
+    auto then = [&](Lengths m, node_ptr s, bool fuse) {
+      Lengths r = 0;
+      for (unsigned k = 0; k <= K; ++k) {
+        if (!(m >> k & 1)) continue;
+        if (fuse) {
+          if (k == 0) continue;
+          Lengths x = sere(s, L, L.pos(i, k - 1)) & ~1ull;
+          r |= (x << (k - 1)) & all;
+        } else {
+          r |= (sere(s, L, L.pos(i, k)) << k) & all;
+        }
+      }
+      return r;
+    };
+    const int op = node_get_type(e);
+    if (!psl_node_is_sere(e)) return boolean(e, L, i) ? 2 : 0;
+    switch (op) {
+      case PSL_SEREBRACKETS: return sere(car(e), L, i);
+      case PSL_SERECONCAT: return then(sere(car(e), L, i), cdr(e), false);
+      case PSL_SEREFUSION: return then(sere(car(e), L, i), cdr(e), true);
+      case PSL_SERECOMPOUND: {
+        node_ptr c = car(e);
+        const Lengths x = sere(car(c), L, i), y = sere(cdr(c), L, i);
+        if (node_get_type(c) == OR) return x | y;
+        if (node_get_type(c) == PSL_2AMPERSAND) return x & y;
+        // Non-length-matching: one matches, the other matches a prefix.
+        auto upto = [](Lengths m) {
+          Lengths r = 0, seen = 0;
+          for (unsigned k = 0; k <= K; ++k) {
+            seen |= m >> k & 1;
+            r |= seen << k;
+          }
+          return r;
+        };
+        return (x & upto(y)) | (y & upto(x));
+      }
+      case PSL_SEREREPEATED: {
+        node_ptr inner = car(e);
+        node_ptr count = cdr(e);
+        const int kind = node_get_type(inner);
+        unsigned lo = 0, hi = K;
+        bool unbounded = true;
+        if (count != nullptr) {
+          if (node_get_type(count) == PSL_RANGE) {
+            lo = node_get_int(car(count));
+            if (!psl_node_is_infinite(cdr(count))) {
+              hi = node_get_int(cdr(count));
+              unbounded = false;
+            }
+          } else {
+            lo = hi = node_get_int(count);
+            unbounded = false;
+          }
+        }
+        if (kind == PSL_PLUS) lo = 1;
+        if (count == nullptr && kind != PSL_STAR && kind != PSL_PLUS) {
+          lo = hi = 1;  // b[->] is b[->1]
+          unbounded = false;
+        }
+        // One step of the repetition from every end reached so far.
+        node_ptr body = car(inner);
+        auto step = [&](Lengths m) {
+          Lengths r = 0;
+          for (unsigned k = 0; k <= K; ++k)
+            if (m >> k & 1) {
+              const unsigned p = L.pos(i, k);
+              Lengths x;
+              if (kind == PSL_STAR || kind == PSL_PLUS) {
+                x = body == nullptr ? 2 : sere(body, L, p);
+              } else {
+                // goto: !b[*]; b
+                x = 0;
+                for (unsigned j = 0; j < K; ++j) {
+                  const bool b = boolean(body, L, L.pos(p, j));
+                  if (b) {
+                    x = 1ull << (j + 1);
+                    break;
+                  }
+                }
+              }
+              r |= (x << k) & all;
+            }
+          return r;
+        };
+        Lengths cur = 1, res = 0;
+        for (unsigned c = 0; c <= (unbounded ? K : hi); ++c) {
+          if (c >= lo) res |= cur;
+          cur = step(cur);
+          if (cur == 0) break;
+        }
+        if (kind == PSL_STAREQ) {
+          // Then any number of letters without b.
+          Lengths r = 0;
+          for (unsigned k = 0; k <= K; ++k)
+            if (res >> k & 1)
+              for (unsigned j = 0; k + j <= K; ++j) {
+                r |= 1ull << (k + j);
+                if (boolean(body, L, L.pos(i, k + j))) break;
+              }
+          res = r;
+        }
+        return res;
+      }
+      default: ADD_FAILURE() << "no SERE meaning: " << text(e); return 0;
+    }
+  }
+
+  bool psl(node_ptr e, const Lasso& L, unsigned i)
+  {
+    auto key = std::make_pair(e, i);
+    auto it = psl_memo.find(key);
+    if (it != psl_memo.end()) return it->second;
+    const bool v = psl_eval(e, L, i);
+    psl_memo[key] = v;
+    return v;
+  }
+  bool psl_eval(node_ptr e, const Lasso& L, unsigned i)
+  {
+    const int op = node_get_type(e);
+    if (!psl_node_is_sere(e) && PslNode_is_propositional(e)) return boolean(e, L, i);
+    auto P = [&](node_ptr f, unsigned j) { return psl(f, L, j); };
+    // A SERE operand of always / eventually / never: some match starts here.
+    auto holds_sere = [&](node_ptr r, unsigned j) { return sere(r, L, j) != 0; };
+    switch (op) {
+      case NOT: return !P(car(e), i);
+      case AND: return P(car(e), i) && P(cdr(e), i);
+      case OR: return P(car(e), i) || P(cdr(e), i);
+      case IMPLIES: return !P(car(e), i) || P(cdr(e), i);
+      case IFF: return P(car(e), i) == P(cdr(e), i);
+      case PSL_X: case PSL_X_STRONG: case PSL_NEXT: case PSL_NEXT_STRONG: case OP_NEXT: {
+        const int k = cdr(e) == nullptr ? 1 : node_get_int(car(cdr(e)));
+        return P(car(e), L.pos(i, k < 0 ? 0 : k));
+      }
+      case OP_FUTURE: case PSL_EVENTUALLY_STRONG:
+        for (unsigned j : L.path(i))
+          if (psl_node_is_sere(car(e)) ? holds_sere(car(e), j) : P(car(e), j)) return true;
+        return false;
+      case OP_GLOBAL: case PSL_ALWAYS:
+        for (unsigned j : L.path(i))
+          if (!(psl_node_is_sere(car(e)) ? holds_sere(car(e), j) : P(car(e), j))) return false;
+        return true;
+      case PSL_NEVER:
+        for (unsigned j : L.path(i))
+          if (psl_node_is_sere(car(e)) ? holds_sere(car(e), j) : P(car(e), j)) return false;
+        return true;
+      case RELEASES: {  // b until (a & b), or b forever
+        for (unsigned j : L.path(i)) {
+          if (!P(cdr(e), j)) return false;
+          if (P(car(e), j)) return true;
+        }
+        return true;
+      }
+      case PSL_UNTIL_STRONG: case PSL_UNTIL: case PSL_UNTIL_STRONG_INCL: case PSL_UNTIL_INCL: case PSL_W:
+      case UNTIL: {
+        const bool incl = op == PSL_UNTIL_STRONG_INCL || op == PSL_UNTIL_INCL;
+        for (unsigned j : L.path(i)) {
+          if (P(cdr(e), j) && (!incl || P(car(e), j))) return true;
+          if (!P(car(e), j)) return false;
+        }
+        return op != PSL_UNTIL_STRONG && op != PSL_UNTIL_STRONG_INCL && op != UNTIL;
+      }
+      case PSL_BEFORE_STRONG: case PSL_BEFORE: case PSL_BEFORE_STRONG_INCL: case PSL_BEFORE_INCL: {
+        const bool incl = op == PSL_BEFORE_STRONG_INCL || op == PSL_BEFORE_INCL;
+        const bool strong = op == PSL_BEFORE_STRONG || op == PSL_BEFORE_STRONG_INCL;
+        for (unsigned j : L.path(i)) {
+          const bool a = P(car(e), j), b = P(cdr(e), j);
+          if (a && (!b || incl)) return true;
+          if (b) return false;
+        }
+        return !strong;
+      }
+      case PSL_SUFFIX_OVERLAP: case PSL_SUFFIX_NONOVERLAP: {
+        node_ptr premise = car(car(e)), consequence = cdr(car(e));
+        const Lengths m = sere(premise, L, i);
+        for (unsigned k = 1; k <= K; ++k) {
+          if (!(m >> k & 1)) continue;
+          const unsigned j = L.pos(i, op == PSL_SUFFIX_OVERLAP ? k - 1 : k);
+          const bool ok = psl_node_is_sere(consequence) ? holds_sere(consequence, j) : P(consequence, j);
+          if (!ok) return false;
+        }
+        return true;
+      }
+      case PSL_SUFFIX_DIAMOND: {  // some match whose last letter starts the consequence
+        node_ptr premise = car(car(e)), consequence = cdr(car(e));
+        const Lengths m = sere(premise, L, i);
+        for (unsigned k = 1; k <= K; ++k) {
+          if (!(m >> k & 1)) continue;
+          const unsigned j = L.pos(i, k - 1);
+          if (psl_node_is_sere(consequence) ? holds_sere(consequence, j) : P(consequence, j)) return true;
+        }
+        return false;
+      }
+      default: ADD_FAILURE() << "no meaning: " << text(e); return false;
+    }
+  }
+
+  /* ------------------------------------------------------ random formulas */
+
+  unsigned seed = 5;
+  unsigned pick(unsigned k)
+  {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % k;
+  }
+  node_ptr boolean_gen()
+  {
+    node_ptr v[] = {t.atom("a"), t.atom("b"), t.atom("c")};
+    switch (pick(6)) {
+      case 0: return mk(NOT, v[pick(3)]);
+      case 1: return mk(AND, v[pick(3)], v[pick(3)]);
+      default: return v[pick(3)];
+    }
+  }
+  node_ptr br(node_ptr e) { return mk(PSL_SEREBRACKETS, e); }
+  node_ptr range(int lo, int hi) { return mk(PSL_RANGE, t.num(lo), hi < 0 ? mk(PSL_INF) : t.num(hi)); }
+  node_ptr count_gen()
+  {
+    switch (pick(4)) {
+      case 0: return nullptr;
+      case 1: return t.num((int)pick(3));
+      case 2: {
+        const int lo = (int)pick(2);
+        return range(lo, lo + (int)pick(3));
+      }
+      default: return range((int)pick(2), -1);
+    }
+  }
+  node_ptr sere_gen(int depth)
+  {
+    if (depth == 0 || pick(4) == 0) return br(boolean_gen());
+    auto sub = [&] { return sere_gen(depth - 1); };
+    switch (pick(7)) {
+      case 0: return mk(PSL_SERECONCAT, sub(), sub());
+      case 1: return mk(PSL_SEREFUSION, sub(), sub());
+      case 2: {
+        const int ops[] = {OR, AND, PSL_2AMPERSAND};
+        return br(mk(PSL_SERECOMPOUND, mk(ops[pick(3)], sub(), sub())));
+      }
+      case 3: return mk(PSL_SEREREPEATED, mk(PSL_STAR, pick(4) ? sub() : nullptr), count_gen());
+      case 4: return mk(PSL_SEREREPEATED, mk(PSL_PLUS, sub()));
+      case 5: {
+        const bool eq = pick(2);
+        node_ptr c = count_gen();
+        if (eq && c == nullptr) c = t.num(1);
+        return mk(PSL_SEREREPEATED, mk(eq ? PSL_STAREQ : PSL_STARMINUSGT, boolean_gen()), c);
+      }
+      default: return br(boolean_gen());
+    }
+  }
+  node_ptr gen(int depth)
+  {
+    if (depth == 0) return boolean_gen();
+    auto sub = [&] { return gen(depth - 1); };
+    auto count = [&]() -> node_ptr { return pick(2) ? nullptr : mk(COLON, t.num((int)pick(3))); };
+    switch (pick(15)) {
+      case 0: return mk(AND, sub(), sub());
+      case 1: return mk(OR, sub(), sub());
+      case 2: return mk(NOT, sub());
+      case 3: return mk(pick(2) ? IMPLIES : IFF, sub(), sub());
+      case 4: {
+        const int ops[] = {PSL_X, PSL_X_STRONG, PSL_NEXT, PSL_NEXT_STRONG};
+        return mk(ops[pick(4)], sub(), count());
+      }
+      case 5: return mk(pick(2) ? (int)OP_FUTURE : (int)PSL_EVENTUALLY_STRONG, sub());
+      case 6: return mk(pick(3) == 0 ? (int)PSL_NEVER : pick(2) ? (int)OP_GLOBAL : (int)PSL_ALWAYS, sub());
+      case 7: return mk(PSL_UNTIL_STRONG + (int)pick(4), sub(), sub());
+      case 8: return mk(PSL_BEFORE_STRONG + (int)pick(4), sub(), sub());
+      case 9: return mk(pick(2) ? (int)PSL_W : (int)RELEASES, sub(), sub());
+      case 10: {
+        const int ops[] = {OP_GLOBAL, PSL_NEVER, PSL_EVENTUALLY_STRONG};
+        return mk(ops[pick(3)], sere_gen(2));
+      }
+      case 11:
+      case 12: {
+        node_ptr consequence = pick(3) == 0 ? sere_gen(1) : sub();
+        return mk(pick(2) ? PSL_SUFFIX_OVERLAP : PSL_SUFFIX_NONOVERLAP, mk(COLON, sere_gen(2), consequence),
+                  mk(NOT));
+      }
+      default: return boolean_gen();
+    }
+  }
+
+  // Whether `split`, over `fresh` variables besides the atoms, holds on
+  // exactly the lasso words of length 1 to 3 where q holds, for some values
+  // of the variables at the word's positions. Reports the first word that
+  // differs.
+  bool same_up_to_variables(node_ptr q, node_ptr split, const std::vector<node_ptr>& fresh)
+  {
+    Lasso L;
+    for (unsigned len = 1; len <= 3; ++len)
+      for (unsigned code = 0; code < (1u << (3 * len)); ++code) {
+        L.w.assign(len, 0);
+        for (unsigned k = 0; k < len; ++k) L.w[k] = (code >> (3 * k)) & 7;
+        for (L.loop = 0; L.loop < len; ++L.loop) {
+          extra.clear();
+          new_word();
+          const bool want = psl(q, L, 0);
+          bool got = false;
+          const unsigned bits = len * (unsigned)fresh.size();
+          for (unsigned v = 0; v < (1u << bits) && !got; ++v) {
+            for (size_t k = 0; k < fresh.size(); ++k) extra[fresh[k]] = (v >> (k * len)) & ((1u << len) - 1);
+            new_word();
+            got = psl(split, L, 0);
+          }
+          if (got != want) {
+            std::string word;
+            for (unsigned x : L.w) word += std::to_string(x) + " ";
+            ADD_FAILURE() << text(q) << "\n  split " << text(split) << "\n  word " << word << "loop " << L.loop;
+            extra.clear();
+            return false;
+          }
+        }
+      }
+    extra.clear();
+    return true;
+  }
+  // The atoms of e other than a, b and c.
+  std::vector<node_ptr> fresh_atoms(node_ptr e)
+  {
+    std::vector<node_ptr> out;
+    std::function<void(node_ptr)> collect = [&](node_ptr x) {
+      if (x == nullptr || node_get_type(x) == NUMBER) return;
+      if (node_get_type(x) == ATOM) {
+        if (x != t.atom("a") && x != t.atom("b") && x != t.atom("c") && std::find(out.begin(), out.end(), x) == out.end())
+          out.push_back(x);
+        return;
+      }
+      collect(car(x));
+      collect(cdr(x));
+    };
+    collect(e);
+    return out;
+  }
+
+  template <class F>
+  void for_each_lasso(F f)
+  {
+    Lasso L;
+    for (unsigned len = 1; len <= 4; ++len)
+      for (unsigned code = 0; code < (1u << (3 * len)); ++code) {
+        L.w.assign(len, 0);
+        for (unsigned k = 0; k < len; ++k) L.w[k] = (code >> (3 * k)) & 7;
+        for (L.loop = 0; L.loop < len; ++L.loop) {
+          new_word();
+          f(L);
+        }
+      }
+  }
+};
+
+// Model text written for a property, read back as a model beside a
+// generator of sample lasso words (a frozen word index, a position and the
+// atoms a, b, c defined from both): for each word, some fair path from an
+// initial state of that word (with `ltl`: one that violates the model's
+// first LTLSPEC) exists exactly when the property holds on the word.
+class PslModules : public PslOracle {
+ protected:
+  long checks = 0, holds = 0;
+  using TextWriter = std::function<void(FILE*)>;
+  void check_text(node_ptr p, const TextWriter& write, bool ltl)
+  {
+    std::vector<Lasso> words;
+    for (int k = 0; k < 30; ++k) {
+      Lasso L;
+      const unsigned len = 1 + (unsigned)pick(4);
+      for (unsigned i = 0; i < len; ++i) L.w.push_back((unsigned)pick(8));
+      L.loop = (unsigned)pick(len);
+      words.push_back(L);
+    }
+    std::string model = "MODULE main\nVAR widx : 0.." + std::to_string(words.size() - 1) +
+                        ";\nVAR pos : 0..3;\nASSIGN init(pos) := 0;\nnext(widx) := widx;\nnext(pos) := case\n";
+    for (size_t w = 0; w < words.size(); ++w)
+      for (unsigned i = 0; i < words[w].n(); ++i)
+        model += "  widx = " + std::to_string(w) + " & pos = " + std::to_string(i) + " : " +
+                 std::to_string(words[w].succ(i)) + ";\n";
+    model += "  TRUE : 0;\nesac;\n";
+    const char* names[] = {"a", "b", "c"};
+    for (unsigned bit = 0; bit < 3; ++bit) {
+      model += std::string("DEFINE ") + names[bit] + " := FALSE";
+      for (size_t w = 0; w < words.size(); ++w)
+        for (unsigned i = 0; i < words[w].n(); ++i)
+          if (words[w].w[i] >> bit & 1)
+            model += " | (widx = " + std::to_string(w) + " & pos = " + std::to_string(i) + ")";
+      model += ";\n";
+    }
+    char* buf = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&buf, &size);
+    write(f);
+    fclose(f);
+    model += buf;
+    free(buf);
+
+    ModelEnv m(model);
+    ASSERT_TRUE(m.ok) << model << m.take_err();
+    BddEnc_ptr enc = m.enc();
+    DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+    bdd_handle start = nullptr;
+    Ltl_StructCheckLtlSpec_ptr c = nullptr;
+    if (ltl) {
+      PropDbAccessor_ptr db = PropDbAccessor_of(m.env);
+      c = Ltl_StructCheckLtlSpec_create(m.env, PropDbAccessor_get_prop_at_index(db, 0));
+      Ltl_StructCheckLtlSpec_build(c, false);
+      Ltl_StructCheckLtlSpec_check(c);
+      start = Ltl_StructCheckLtlSpec_get_clean_s0(c);
+    } else {
+      bdd_handle fair = BddFsm_get_fair_states(m.fsm());
+      bdd_handle init = BddFsm_get_init(m.fsm());
+      start = bdd_and(dd, fair, init);
+      bdd_free(dd, init);
+      bdd_free(dd, fair);
+    }
+    for (size_t w = 0; w < words.size(); ++w) {
+      node_ptr tree = nullptr;
+      ASSERT_EQ(Parser_ReadSimpExprFromString(m.env, ("widx = " + std::to_string(w)).c_str(), &tree), 0);
+      node_ptr e = car(tree);
+      if (node_get_type(e) == CONTEXT) e = cdr(e);
+      bdd_handle sel = BddEnc_expr_to_bdd(enc, e, nullptr);
+      bdd_handle here = bdd_and(dd, start, sel);
+      const bool got = !bdd_is_false(dd, here);
+      bdd_free(dd, here);
+      bdd_free(dd, sel);
+      new_word();
+      const bool want = psl(p, words[w], 0);
+      ++checks;
+      holds += want;
+      if (got != want) {
+        std::string word;
+        for (unsigned x : words[w].w) word += std::to_string(x) + " ";
+        ADD_FAILURE() << text(p) << "\n  word " << word << "loop " << words[w].loop << ": holds " << want
+                      << ", module " << got << "\n" << model;
+        break;
+      }
+    }
+    bdd_free(dd, start);
+    if (c != nullptr) Ltl_StructCheckLtlSpec_destroy(c);
+  }
+  void TearDown() override
+  {
+    // Both verdicts are exercised.
+    if (checks == 0) return;
+    EXPECT_GT(holds, checks / 10);
+    EXPECT_LT(holds, checks - checks / 10);
+    RecordProperty("checks", std::to_string(checks));
+  }
+};
+
+}  // namespace psl_oracle
