@@ -29,24 +29,6 @@
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
-struct PredicateExtractorSupport {
-  Set_t all_preds;
-  Set_t unclustered;
-  Set_t clusters;
-  hash_ptr var_to_cluster;
-  hash_ptr cluster_to_preds;
-  hash_ptr memo;
-  Set_t word0, word1, word01;
-  TypeChecker_ptr checker;
-  SymbTable_ptr st;
-  bool use_limit;
-};
-
-typedef struct PredicateExtractorBase_TAG* PredicateExtractorBase_ptr;
-struct PredicateExtractorBase_TAG : NodeWalker_TAG {
-  Set_t (*compute_preds)(PredicateExtractorBase_ptr self, PredicateExtractorSupport* s, node_ptr expr, node_ptr ctx);
-};
-
 struct MasterCompilePredicateExtractor_TAG : MasterNodeWalker_TAG {
   PredicateExtractorSupport* support;
 };
@@ -57,7 +39,7 @@ using Base = PredicateExtractorBase_ptr;
 using Support = PredicateExtractorSupport;
 constexpr double kLimit = 600000.0;
 // The empty set is the null pointer: in the memo it is stored as this mark.
-void* const kEmptySet = (void*)(intptr_t)5;
+void* const kEmptySet = PNE_EXTRACTOR_MEMO_EMPTY;
 
 bool is_code(Set_t s) { return (uintptr_t)s >= 1 && (uintptr_t)s <= 4; }
 TarvoEnv_ptr env_of(Support* s) { return EnvObject_get_environment(ENV_OBJECT(s->st)); }
@@ -448,6 +430,11 @@ void cluster(Support* s) {
 }
 
 }  // namespace
+
+Set_t predicate_extractor_core_compute_preds(PredicateExtractorBase_ptr self, PredicateExtractorSupport* s,
+                                             node_ptr expr, node_ptr context) {
+  return core_compute(self, s, expr, context);
+}
 
 NodeWalker_ptr PredicateExtractorCore_create(TarvoEnv_ptr env, const char* name) {
   Base self = ALLOC(PredicateExtractorBase_TAG, 1);

@@ -2,7 +2,10 @@
 // that extend the core walkers.
 #pragma once
 
+#include <cstdint>
+
 #include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/utils/assoc.h"
 
 typedef struct Slist_TAG* Slist_ptr;
 typedef struct TypeChecker_TAG* TypeChecker_ptr;
@@ -27,6 +30,12 @@ struct PredicateNormaliserBase_TAG : NodeWalker_TAG {
 };
 
 NodeWalker_ptr PredicateNormaliserCore_create(TarvoEnv_ptr env, const char* name);
+// The core operations, for walkers that extend the core ones: children are
+// handed to the walker's own (overridden) operation when it handles them.
+node_ptr predicate_normaliser_core_normalise_expr(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport* s,
+                                                 node_ptr expr, node_ptr context, bool expand);
+void predicate_normaliser_core_get_predicates_only(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport* s,
+                                                   Set_t* preds, node_ptr expr);
 
 // What the normaliser and the extractor walkers share.
 // Boolean, and boolean or a set of booleans (a null type is neither).
@@ -41,7 +50,32 @@ NodeWalker_ptr pne_find_walker(MasterNodeWalker_ptr master, node_ptr expr, const
 void pne_master_init(MasterNodeWalker_ptr master, TarvoEnv_ptr env, bool extractors);
 // Finalize of the core walkers (they own nothing beyond the walker).
 void pne_core_walker_finalize(Object_ptr object, void* arg);
+// The extractor memo maps CONTEXT(context, expression) to the result; the
+// empty set (a null Set_t) is stored as this mark.
+#define PNE_EXTRACTOR_MEMO_EMPTY ((void*)(intptr_t)5)
+
+// The state of one predicate extractor, shared by its walkers.
+struct PredicateExtractorSupport {
+  Set_t all_preds;
+  Set_t unclustered;
+  Set_t clusters;
+  hash_ptr var_to_cluster;
+  hash_ptr cluster_to_preds;
+  hash_ptr memo;
+  Set_t word0, word1, word01;
+  TypeChecker_ptr checker;
+  SymbTable_ptr st;
+  bool use_limit;
+};
+
+typedef struct PredicateExtractorBase_TAG* PredicateExtractorBase_ptr;
+struct PredicateExtractorBase_TAG : NodeWalker_TAG {
+  Set_t (*compute_preds)(PredicateExtractorBase_ptr self, PredicateExtractorSupport* s, node_ptr expr, node_ptr ctx);
+};
+
 NodeWalker_ptr PredicateExtractorCore_create(TarvoEnv_ptr env, const char* name);
+Set_t predicate_extractor_core_compute_preds(PredicateExtractorBase_ptr self, PredicateExtractorSupport* s,
+                                             node_ptr expr, node_ptr context);
 
 #include <functional>
 #include <vector>
