@@ -14,7 +14,8 @@
 #include "kavri/core/ltlmc/ltlmc.h"
 #include "kavri/core/node/printers/KavriPrinters.h"
 #include "kavri/core/prenvo/prenvo.h"
-#include "kavri/core/prob/patterns/Patterns.h"
+#include "kavri/core/kltl/Kltl.h"
+#include "kavri/core/prob/kavriProbPkg.h"
 #include "kavri/core/psynth/PSynthProblem.h"
 #include "kavri/core/qe/qe.h"
 #include "kavri/core/simp/simp.h"
@@ -31,8 +32,7 @@ void Kavri_Init(TarvoEnv_ptr env)
   GR_init(env);
   KavriHrc_init(env);
   Invgen_init(env);
-  // The problem databases' package starts the pattern walkers.
-  PatternPkg_init(env);
+  KavriProbPkg_init(env);
   ICoiMc_init(env);
   Ic3_init(env);
   Qe_init(env);
@@ -47,6 +47,7 @@ void Kavri_Init(TarvoEnv_ptr env)
   Ctp_init(env);
   Prenvo_init(env);
   Ltlmc_init(env);
+  Kltl_init(env);
   Param_init(env);
   Trace_Executor_init(env);
   KavriNodePkg_init(env);
@@ -59,6 +60,7 @@ void Kavri_Quit(TarvoEnv_ptr env)
   KavriNodePkg_quit(env);
   Trace_Executor_quit(env);
   Param_quit(env);
+  Kltl_quit(env);
   Ltlmc_quit(env);
   Prenvo_quit(env);
   Ctp_quit(env);
@@ -73,7 +75,7 @@ void Kavri_Quit(TarvoEnv_ptr env)
   Qe_quit(env);
   Ic3_quit(env);
   ICoiMc_quit(env);
-  PatternPkg_quit(env);
+  KavriProbPkg_quit(env);
   Invgen_quit(env);
   KavriHrc_quit(env);
   GR_quit(env);
