@@ -76,8 +76,10 @@ void xml_element(HrcDumper_ptr self, const char* name, node_ptr n)
 void anonymizer_dump_node(HrcDumper_ptr self, node_ptr node)
 {
   auto a = (KavriHrcDumperAnonymizer_ptr)self;
-  node_ptr mapped = NodeAnonymizerBase_map_expr(a->anonymizer, node);
-  print_node(self->printer, self->fout, mapped);
+  // Written through the indentation handling, as every other piece.
+  char* text = hrc_dumper_sprint_node(self, NodeAnonymizerBase_map_expr(a->anonymizer, node));
+  W(self, text);
+  free(text);
 }
 
 void anonymizer_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* info)
