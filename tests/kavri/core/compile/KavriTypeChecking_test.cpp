@@ -112,3 +112,21 @@ TEST_F(KavriTc, FindsSubExpressionsOfAType)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KavriTc, CopiedTableKeepsTheExtendedWalkers)
+{
+  SymbTable_ptr copy = SymbTable_copy(st, nullptr);
+  TypeChecker_ptr ctc = SymbTable_get_type_checker(copy);
+  node_ptr e = parse("floor(r) + f(i, r)");
+  t.take_err();
+  EXPECT_EQ(show(TypeChecker_get_expression_type(ctc, e, nullptr)), "integer");
+  EXPECT_EQ(text(TypeChecker_find_type_in_expr(ctc, e, nullptr, SymbTablePkg_real_type(t.env))), "r");
+  SymbTable_destroy(copy);
+  // The source table's finder still answers after the copy is gone.
+  EXPECT_EQ(text(TypeChecker_find_type_in_expr(tc, e, nullptr, SymbTablePkg_real_type(t.env))), "r");
+  EXPECT_EQ(t.take_err(), "");
+}
+
+}  // namespace
