@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "kavri/core/kltl/Kltl.h"
 #include "kavri/core/node/printers/KavriPrinters.h"
+#include "kavri/core/prob/patterns/Patterns.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileHrcBuild.h"
 #include "tarvo/core/hrc/HrcNode.h"
@@ -28,7 +30,9 @@ const char* const kModel =
     "    s : sub(i);\n"
     "FUN f : integer * real -> integer;\n"
     "    g : real -> real;\n"
-    "INVAR f(i, r) = i\n";
+    "INVAR f(i, r) = i\n"
+    "KLTLPROBLEM know := { RECALL 2; AGENT ag := i; SPEC G K[ag] i = 0; }\n"
+    "DEFINE_PROPERTY pat := INITIALLY_HOLDS(i > 0, 1, 5)\n";
 
 struct KavriDump : ParserTest {
   HrcNode_ptr h = nullptr;
@@ -37,6 +41,8 @@ struct KavriDump : ParserTest {
     Hrc_init(t.env);
     KavriNodePkg_init(t.env);
     KavriHrc_init(t.env);
+    Kltl_init(t.env);
+    PatternPkg_init(t.env);
     EXPECT_EQ(read_model(kModel), 0) << t.take_err();
     EXPECT_FALSE(t.fails([&] { h = Compile_hrc_from_parse_tree(t.env, t.nodes(), t.atom("main"), parsed_tree); }))
         << t.take_err();
@@ -44,6 +50,8 @@ struct KavriDump : ParserTest {
   ~KavriDump() override
   {
     if (h != nullptr) HrcNode_destroy_recur(h);
+    PatternPkg_quit(t.env);
+    Kltl_quit(t.env);
     KavriNodePkg_quit(t.env);
     Hrc_quit(t.env);
   }
@@ -82,6 +90,8 @@ TEST_F(KavriDump, SmvFunctionsTypesPredicatesAndMirrors)
   EXPECT_TRUE(has(smv, "i : integer;\n")) << smv;
   EXPECT_TRUE(has(smv, "r : real;\n")) << smv;
   EXPECT_FALSE(has(smv, "MIRROR")) << smv;
+  EXPECT_TRUE(has(smv, "KLTLPROBLEM know := { RECALL 2; AGENT ag := i;  SPEC  G K[ag]i = 0; };\n\n")) << smv;
+  EXPECT_TRUE(has(smv, "DEFINE_PROPERTY pat := INITIALLY_HOLDS (i > 0 ,")) << smv;
   // Predicates and mirrors come from the flattener; add some by hand.
   HrcNode_add_predicate(h, t.find(PRED, t.find(EQDEF, nullptr, t.find(GT, id("i"), t.num(0))), t.num(0)));
   HrcNode_add_predicate(h, t.find(PRED, t.find(EQDEF, id("p"), t.find(LT, id("r"), id("i"))), t.num(2)));
