@@ -8,11 +8,15 @@
 #include "kavri/core/bapsl/bapsl.h"
 #include "kavri/core/cegar/cegar.h"
 #include "kavri/core/cores/cores.h"
+#include "kavri/core/compile/KavriSymbTable.h"
 #include "kavri/core/ctp/ctp.h"
+#include "kavri/core/hrc/dumpers/KavriHrcDumpers.h"
 #include "kavri/core/kavriPackages.h"
 #include "kavri/core/ltlmc/ltlmc.h"
+#include "kavri/core/node/printers/KavriPrinters.h"
 #include "kavri/core/prenvo/prenvo.h"
-#include "kavri/core/prob/patterns/Patterns.h"
+#include "kavri/core/kltl/Kltl.h"
+#include "kavri/core/prob/kavriProbPkg.h"
 #include "kavri/core/psynth/PSynthProblem.h"
 #include "kavri/core/qe/qe.h"
 #include "kavri/core/simp/simp.h"
@@ -23,12 +27,13 @@
 
 void Kavri_Init(TarvoEnv_ptr env)
 {
+  KavriCompilePkg_init(env);
   Aig_init(env);
   Automata_init(env);
   GR_init(env);
+  KavriHrc_init(env);
   Invgen_init(env);
-  // The problem databases' package starts the pattern walkers.
-  PatternPkg_init(env);
+  KavriProbPkg_init(env);
   ICoiMc_init(env);
   Ic3_init(env);
   Qe_init(env);
@@ -44,16 +49,20 @@ void Kavri_Init(TarvoEnv_ptr env)
   Ctp_init(env);
   Prenvo_init(env);
   Ltlmc_init(env);
+  Kltl_init(env);
   Param_init(env);
   Trace_Executor_init(env);
+  KavriNodePkg_init(env);
   TimePkg_init(env);
 }
 
 void Kavri_Quit(TarvoEnv_ptr env)
 {
   TimePkg_quit(env);
+  KavriNodePkg_quit(env);
   Trace_Executor_quit(env);
   Param_quit(env);
+  Kltl_quit(env);
   Ltlmc_quit(env);
   Prenvo_quit(env);
   Ctp_quit(env);
@@ -69,11 +78,13 @@ void Kavri_Quit(TarvoEnv_ptr env)
   Qe_quit(env);
   Ic3_quit(env);
   ICoiMc_quit(env);
-  PatternPkg_quit(env);
+  KavriProbPkg_quit(env);
   Invgen_quit(env);
+  KavriHrc_quit(env);
   GR_quit(env);
   Automata_quit(env);
   Aig_quit(env);
+  KavriCompilePkg_quit(env);
 }
 
 void Kavri_Reset(TarvoEnv_ptr env)

@@ -1,13 +1,13 @@
-// Symbol tables of timed models: core tables (which know clock and
-// continuous types) whose type checker has the timed expression checker.
+// Symbol tables of timed models: extended tables whose type checker has
+// the timed expression checker.
 #include "kavri/core/time/timed.h"
 
 #include "kavri/core/time/walker/TimedChecker.h"
-#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "kavri/core/compile/KavriSymbTable.h"
 
 SymbTable_ptr TimedSymbTable_create(TarvoEnv_ptr env)
 {
-  SymbTable_ptr st = SymbTable_create(env);
+  SymbTable_ptr st = KavriSymbTable_create(env);
   TimedCheckerPkg_register_walkers(SymbTable_get_type_checker(st));
   return st;
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "kavri/core/compile/KavriSymbTable.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileContexts.h"
@@ -555,7 +556,7 @@ int Hrc_Localize_test_hrc_localization(TarvoEnv_ptr env, int mode, const char* p
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   // A hierarchy flattened into a fresh table and built into a machine.
   auto build = [&](HrcNode_ptr h) {
-    SymbTable_ptr st = SymbTable_create(env);
+    SymbTable_ptr st = KavriSymbTable_create(env);
     FlatHierarchy_ptr fh = nullptr;
     FsmBuilder_ptr builder = nullptr;
     SexpFsm_ptr fsm = nullptr;
@@ -573,7 +574,7 @@ int Hrc_Localize_test_hrc_localization(TarvoEnv_ptr env, int mode, const char* p
   if (mode == 0) {
     StreamMgr_print_error(streams, "Step 1 (FH creation): ");
     {
-      SymbTable_ptr st = SymbTable_create(env);
+      SymbTable_ptr st = KavriSymbTable_create(env);
       FlatHierarchy_ptr fh = nullptr;
       const bool ok = ErrorMgr_protect(errors, [&] { fh = HrcToFlatHierarchy(env, st, hrc, nullptr); });
       if (fh != nullptr) FlatHierarchy_destroy(fh);
@@ -586,7 +587,7 @@ int Hrc_Localize_test_hrc_localization(TarvoEnv_ptr env, int mode, const char* p
     StreamMgr_print_error(streams, "OK\n");
     StreamMgr_print_error(streams, "Step 3 (ST population): ");
     {
-      SymbTable_ptr st = SymbTable_create(env);
+      SymbTable_ptr st = KavriSymbTable_create(env);
       SymbLayer_ptr layer = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM);
       FlatHierarchy_ptr fh = nullptr;
       const bool ok = ErrorMgr_protect(errors, [&] { fh = HrcToFlatHierarchy(env, st, hrc, layer); });
@@ -597,7 +598,7 @@ int Hrc_Localize_test_hrc_localization(TarvoEnv_ptr env, int mode, const char* p
     StreamMgr_print_error(streams, "OK\n");
     StreamMgr_print_error(streams, "Step 4 (FH dumping): ");
     {
-      SymbTable_ptr st = SymbTable_create(env);
+      SymbTable_ptr st = KavriSymbTable_create(env);
       SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
       FlatHierarchy_ptr fh = nullptr;
       FILE* out = path != nullptr ? fopen(path, "w") : StreamMgr_get_error_stream(streams);

@@ -35,6 +35,30 @@
 
 namespace {
 
+std::unordered_map<int, CompileFlattenExtensionFn>& extensions()
+{
+  static std::unordered_map<int, CompileFlattenExtensionFn> table;
+  return table;
+}
+
+CompileFlattenExtensionFn extension_of(int type)
+{
+  auto& table = extensions();
+  if (table.empty()) return nullptr;
+  auto it = table.find(type);
+  return it != table.end() ? it->second : nullptr;
+}
+
+}  // namespace
+
+void CompileFlatten_set_extension(int node_type, CompileFlattenExtensionFn fn)
+{
+  if (fn == nullptr) extensions().erase(node_type);
+  else extensions()[node_type] = fn;
+}
+
+namespace {
+
 const node_ptr kBeingFlattened = (node_ptr)(intptr_t)-11;
 
 TarvoEnv_ptr env_of(SymbTable_ptr st) { return EnvObject_get_environment(ENV_OBJECT(st)); }
@@ -572,6 +596,23 @@ struct Flattener {
         values.push_back(find(PRED, find(EQDEF, name, flat), extra));
         return;
       }
+      case KLTL_PROB: {
+        // KLTL_PROB(EQDEF(name, body)), possibly in CONTEXT(module, ...):
+        // KLTL_PROB(CONTEXT(module, EQDEF(qualified name, flattened body))).
+        node_ptr body = car(e);
+        node_ptr ctx = t.ctx;
+        if (body != nullptr && node_get_type(body) == CONTEXT) {
+          ctx = CompileFlatten_concat_contexts(env, t.ctx, car(body));
+          body = cdr(body);
+        }
+        // The name is qualified by the module context (a shared node).
+        node_ptr name = body != nullptr && node_get_type(body) == EQDEF ? car(body) : nullptr;
+        if (name != nullptr) name = CompileFlatten_concat_contexts(env, ctx, name);
+        node_ptr problem = body != nullptr && node_get_type(body) == EQDEF ? cdr(body) : body;
+        values.push_back(find(KLTL_PROB, find(CONTEXT, ctx, find(EQDEF, name, Flattener(st).run(problem, ctx, t.mode))),
+                              nullptr));
+        return;
+      }
       case PSYNTH_PROB: {
         node_ptr body = car(e);
         node_ptr ctx = t.ctx;
@@ -612,6 +653,10 @@ struct Flattener {
       default:
         if (type == ITYPE) {
           values.push_back(find(ITYPE, car(e), cdr(e)));
+          return;
+        }
+        if (CompileFlattenExtensionFn ext = extension_of(type)) {
+          values.push_back(ext(st, e, t.ctx));
           return;
         }
         // Codes 7000-7016 are the operators and types of the hybrid

@@ -27,6 +27,12 @@ void FlatteningPkg_quit(TarvoEnv_ptr env);
 node_ptr Compile_FlattenSexp(const SymbTable_ptr st, node_ptr sexp, node_ptr context);
 // The same with every define replaced by its flattened, expanded body.
 node_ptr Compile_FlattenSexpExpandDefine(const SymbTable_ptr st, node_ptr sexp, node_ptr context);
+// Node types of extension languages flattened by a function of their own
+// (called with the flattener's table, the node and its context; children
+// are flattened with Compile_FlattenSexp). Registering a type again
+// replaces its function; NULL removes it.
+typedef node_ptr (*CompileFlattenExtensionFn)(SymbTable_ptr st, node_ptr expr, node_ptr context);
+void CompileFlatten_set_extension(int node_type, CompileFlattenExtensionFn fn);
 // The flattened body of a define (expanded when `expand`), the flattened
 // actual of a parameter, the name itself for other symbols.
 node_ptr Flatten_GetDefinition(const SymbTable_ptr st, node_ptr name, bool expand);

@@ -8,6 +8,7 @@
 #include "kavri/core/addonsCore.h"
 #include "kavri/core/kavri.h"
 #include "kavri/core/kavriPackages.h"
+#include "kavri/core/prob/kavriProbPkg.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Logger.h"
@@ -27,7 +28,13 @@ TEST(KavriPkg, OptionsLiveAsLongAsTheirPackage) {
   Kavri_Reset(m.env);  // no option registered twice, none lost
   EXPECT_TRUE(OptsHandler_is_option_registered(opts, "ic3.portfolio_exe"));
   EXPECT_EQ(OptsHandler_get_int_option_value(opts, "write_xmi_max_word_width"), 9);
+  EXPECT_TRUE(TarvoEnv_has_value(m.env, "_KltlProblem_DBA"));
+  EXPECT_TRUE(TarvoEnv_has_value(m.env, "_PSynthProblem_DBA"));
+  EXPECT_EQ(KavriProbPkg_populate_databases(m.env), 0);  // a model without problems
+  EXPECT_TRUE(KavriProbPkg_has_populated_databases(m.env));
   Kavri_Quit(m.env);
+  EXPECT_FALSE(KavriProbPkg_has_populated_databases(m.env));
+  EXPECT_FALSE(TarvoEnv_has_value(m.env, "_KltlProblem_DBA"));
   EXPECT_FALSE(OptsHandler_is_option_registered(opts, "ic3.portfolio_exe"));
   EXPECT_TRUE(OptsHandler_is_option_registered(opts, "write_xmi_max_word_width"));
   EXPECT_EQ(m.take_err(), "");

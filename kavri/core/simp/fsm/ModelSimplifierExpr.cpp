@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "kavri/core/compile/KavriSymbTable.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileCone.h"
@@ -782,7 +783,7 @@ void ModelSimplifierExpr_simplify_model(ModelSimplifierExpr_ptr self)
   FlatHierarchy_ptr sh = self->source_hierarchy;
 
   if (verbose(env, 1)) say(env, "Building new language");
-  SymbTable_ptr nst = SymbTable_create(env);
+  SymbTable_ptr nst = KavriSymbTable_create(env);
   SymbLayer_ptr layer = SymbTable_create_layer(nst, kModelLayer, SYMB_LAYER_POS_DEFAULT);
   SymbTable_create_layer_class(nst, kModelClass);
   SymbTable_layer_add_to_class(nst, kModelLayer, kModelClass);

@@ -10,6 +10,7 @@
 #include "kavri/core/simp/range_red/rangeRed.h"
 #include "kavri/core/simp/range_red/rangeRedInt.h"
 #include "kavri/core/simp/simpClusters.h"
+#include "kavri/core/compile/KavriSymbTable.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileWrite.h"
@@ -379,7 +380,7 @@ void RangeRed_build_language(RangeRed_ptr self)
     Set_ReleaseSet(guesses);
   }
 
-  SymbTable_ptr nst = SymbTable_create(env);
+  SymbTable_ptr nst = KavriSymbTable_create(env);
   SymbLayer_ptr layer = SymbTable_create_layer(nst, kModelLayer, SYMB_LAYER_POS_DEFAULT);
   SymbTable_create_layer_class(nst, kModelClass);
   SymbTable_layer_add_to_class(nst, kModelLayer, kModelClass);

@@ -6,13 +6,14 @@
 #include "kavri/core/time/untime/TranslateUntime.h"
 #include "kavri/core/time/walker/TimedChecker.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/node/printers/PrinterWffCore.h"
+#include "kavri/core/node/printers/KavriPrinters.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {
 
 const char* const kCoreName = "Core Wff Printer";
+const char* const kKavriName = "Kavri Printer Wff";
 const char* const kTimedName = "Timed Wff Printer";
 
 int S(PrinterBase_ptr self, const char* text) { return printer_base_print_string(self, text); }
@@ -20,7 +21,7 @@ int P(PrinterBase_ptr self, node_ptr n) { return printer_base_throw_print_node(s
 
 int timed_print_node(PrinterBase_ptr self, node_ptr n, int priority)
 {
-  if (n == nullptr) return printer_wff_core_print_node(self, n, priority);
+  if (n == nullptr) return kavri_printer_wff_print_node(self, n, priority);
   switch (node_get_type(n)) {
     case TIME: return S(self, "time");
     case CLOCK: return S(self, "clock");
@@ -30,7 +31,7 @@ int timed_print_node(PrinterBase_ptr self, node_ptr n, int priority)
     case OP_TIMED_PREC: return S(self, "( Y~ ") && P(self, car(n)) && S(self, ")");
     case AT_NEXT: return S(self, "(") && P(self, car(n)) && S(self, " @F~ ") && P(self, cdr(n)) && S(self, ")");
     case AT_LAST: return S(self, "(") && P(self, car(n)) && S(self, " @O~ ") && P(self, cdr(n)) && S(self, ")");
-    default: return printer_wff_core_print_node(self, n, priority);
+    default: return kavri_printer_wff_print_node(self, n, priority);
   }
 }
 
@@ -40,11 +41,14 @@ void TimedPrinterPkg_init(TarvoEnv_ptr env)
 {
   auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
   if (master == nullptr || MasterNodeWalker_get_walker(master, kTimedName) != nullptr) return;
-  NodeWalker_ptr core = MasterNodeWalker_unregister_walker(master, kCoreName);
-  if (core == nullptr) return;
-  NodeWalker_destroy(core);
-  auto self = ALLOC(PrinterWffCore_TAG, 1);
-  printer_wff_core_init(self, env, kTimedName, TARVO_CORE_SYMBOL_FIRST, AT_LAST + 1 - TARVO_CORE_SYMBOL_FIRST);
+  // The timed printer takes the place of the extended printer (or of the
+  // core one where the extended printers are not installed).
+  NodeWalker_ptr base = MasterNodeWalker_unregister_walker(master, kKavriName);
+  if (base == nullptr) base = MasterNodeWalker_unregister_walker(master, kCoreName);
+  if (base == nullptr) return;
+  NodeWalker_destroy(base);
+  auto self = ALLOC(KavriPrinterWff_TAG, 1);
+  kavri_printer_wff_init(self, env, kTimedName, TARVO_CORE_SYMBOL_FIRST, AT_LAST + 1 - TARVO_CORE_SYMBOL_FIRST);
   self->print_node = timed_print_node;
   MasterNodeWalker_register_walker(master, NODE_WALKER(self));
 }
@@ -56,7 +60,13 @@ void TimedPrinterPkg_quit(TarvoEnv_ptr env)
   NodeWalker_ptr timed = MasterNodeWalker_unregister_walker(master, kTimedName);
   if (timed == nullptr) return;
   NodeWalker_destroy(timed);
-  MasterNodeWalker_register_walker(master, NODE_WALKER(PrinterWffCore_create(env, kCoreName)));
+  // Put back what the timed printer replaced: the extended printer while
+  // the other extended printers are installed, else the core one.
+  auto iwff = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_IWFF_PRINTER);
+  const bool extended = iwff != nullptr && MasterNodeWalker_get_walker(iwff, "Kavri Printer IWff") != nullptr;
+  NodeWalker_ptr back = extended ? NODE_WALKER(KavriPrinterWff_create(env, kKavriName))
+                                 : NODE_WALKER(PrinterWffCore_create(env, kCoreName));
+  MasterNodeWalker_register_walker(master, back);
 }
 
 void TimePkg_init(TarvoEnv_ptr env)

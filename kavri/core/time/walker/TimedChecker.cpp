@@ -5,13 +5,14 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
-#include "tarvo/core/compile/type_checking/checkers/CheckerCore.h"
+#include "kavri/core/compile/KavriTypeChecking.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {
 
 const char* const kCoreName = "Core SMV Type Checker";
+const char* const kKavriName = "Kavri expr SMV Type Checker";
 const char* const kTimedName = "Timed expr SMV Type Checker";
 
 SymbType_ptr timed_check_expr(CheckerBase_ptr self, node_ptr expr, node_ptr context)
@@ -22,7 +23,7 @@ SymbType_ptr timed_check_expr(CheckerBase_ptr self, node_ptr expr, node_ptr cont
     tc_set_expression_type(tc, type_checker_memo_key(tc, expr, context), t);
     return t;
   }
-  return checker_core_check_expr(self, expr, context);
+  return kavri_checker_expr_check_expr(self, expr, context);
 }
 
 }  // namespace
@@ -31,12 +32,15 @@ void TimedCheckerPkg_register_walkers(TypeChecker_ptr checker)
 {
   auto master = (MasterNodeWalker_ptr)checker;
   if (MasterNodeWalker_get_walker(master, kTimedName) != nullptr) return;
-  NodeWalker_ptr core = MasterNodeWalker_unregister_walker(master, kCoreName);
-  if (core == nullptr) return;
-  NodeWalker_destroy(core);
+  // The timed checker takes the place of the extended one (or of the core
+  // one in a table that never got the extended walkers).
+  NodeWalker_ptr base = MasterNodeWalker_unregister_walker(master, kKavriName);
+  if (base == nullptr) base = MasterNodeWalker_unregister_walker(master, kCoreName);
+  if (base == nullptr) return;
+  NodeWalker_destroy(base);
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(checker));
-  CheckerCore_ptr self = ALLOC(CheckerCore_TAG, 1);
-  checker_core_init(self, env, kTimedName, TARVO_EXPR_SYMBOL_FIRST, TARVO_EXPR_SYMBOL_LAST - TARVO_EXPR_SYMBOL_FIRST);
+  KavriCheckerExpr_ptr self = ALLOC(KavriCheckerExpr_TAG, 1);
+  kavri_checker_expr_init(self, env, kTimedName, 133, 142);
   self->check_expr = timed_check_expr;
   MasterNodeWalker_register_walker(master, NODE_WALKER(self));
 }

@@ -428,6 +428,11 @@ void cluster(Support* s) {
 
 }  // namespace
 
+Set_t predicate_extractor_core_compute_preds(PredicateExtractorBase_ptr self, PredicateExtractorSupport* s,
+                                             node_ptr expr, node_ptr context) {
+  return core_compute(self, s, expr, context);
+}
+
 NodeWalker_ptr PredicateExtractorCore_create(TarvoEnv_ptr env, const char* name) {
   Base self = ALLOC(PredicateExtractorBase_TAG, 1);
   node_walker_init(NODE_WALKER(self), env, name, 100, 171, true);

@@ -431,6 +431,16 @@ void throw_get_predicates(Base self, Support* s, Set_t* preds, node_ptr x) {
 
 }  // namespace
 
+node_ptr predicate_normaliser_core_normalise_expr(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport* s,
+                                                 node_ptr expr, node_ptr context, bool expand) {
+  return core_normalise(self, s, expr, context, expand);
+}
+
+void predicate_normaliser_core_get_predicates_only(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport* s,
+                                                   Set_t* preds, node_ptr expr) {
+  core_get_predicates(self, s, preds, expr);
+}
+
 NodeWalker_ptr PredicateNormaliserCore_create(TarvoEnv_ptr env, const char* name) {
   Base self = ALLOC(PredicateNormaliserBase_TAG, 1);
   node_walker_init(NODE_WALKER(self), env, name, 100, 171, true);

@@ -2,7 +2,10 @@
 // that extend the core walkers.
 #pragma once
 
+#include <cstdint>
+
 #include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/utils/assoc.h"
 
 typedef struct Slist_TAG* Slist_ptr;
 typedef struct TypeChecker_TAG* TypeChecker_ptr;
@@ -27,6 +30,12 @@ struct PredicateNormaliserBase_TAG : NodeWalker_TAG {
 };
 
 NodeWalker_ptr PredicateNormaliserCore_create(TarvoEnv_ptr env, const char* name);
+// The core operations, for walkers that extend the core ones: children are
+// handed to the walker's own (overridden) operation when it handles them.
+node_ptr predicate_normaliser_core_normalise_expr(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport* s,
+                                                 node_ptr expr, node_ptr context, bool expand);
+void predicate_normaliser_core_get_predicates_only(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport* s,
+                                                   Set_t* preds, node_ptr expr);
 
 // The extractor's shared state: the predicates and clusters found, the memo
 // of computed results (key: CONTEXT(context, expression); an empty result
@@ -67,7 +76,10 @@ NodeWalker_ptr pne_find_walker(MasterNodeWalker_ptr master, node_ptr expr, const
 void pne_master_init(MasterNodeWalker_ptr master, TarvoEnv_ptr env, bool extractors);
 // Finalize of the core walkers (they own nothing beyond the walker).
 void pne_core_walker_finalize(Object_ptr object, void* arg);
+
 NodeWalker_ptr PredicateExtractorCore_create(TarvoEnv_ptr env, const char* name);
+Set_t predicate_extractor_core_compute_preds(PredicateExtractorBase_ptr self, PredicateExtractorSupport* s,
+                                             node_ptr expr, node_ptr context);
 
 #include <functional>
 #include <vector>

@@ -18,12 +18,14 @@ ErrorMgr_ptr errors_of(HrcDumper_ptr self) {
   return ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(self)));
 }
 
-void smv_dump_comment(HrcDumper_ptr self, const char* text) {
+}  // namespace
+
+void hrc_dumper_smv_dump_comment(HrcDumper_ptr self, const char* text) {
   hrc_dumper_write(self, "-- ");
   hrc_dumper_write(self, text);
 }
 
-void smv_dump_header(HrcDumper_ptr self, const char* text) {
+void hrc_dumper_smv_dump_header(HrcDumper_ptr self, const char* text) {
   const std::string rule(self->columns, '=');
   hrc_dumper_nl(self);
   hrc_dumper_write(self, "-- ");
@@ -42,7 +44,9 @@ void smv_dump_header(HrcDumper_ptr self, const char* text) {
   }
 }
 
-void smv_dump_annotations(HrcDumper_ptr) {}
+void hrc_dumper_smv_dump_annotations(HrcDumper_ptr) {}
+
+namespace {
 
 void module_name(HrcDumper_ptr self, node_ptr name, bool suffix) {
   self->dump_node(self, name);
@@ -60,9 +64,9 @@ HrcDumperSmv_ptr HrcDumperSmv_create(TarvoEnv_ptr env, FILE* fout) {
 void hrc_dumper_smv_init(HrcDumperSmv_ptr self, TarvoEnv_ptr env, FILE* fout) {
   hrc_dumper_init(HRC_DUMPER(self), env, fout);
   self->dump_snippet = hrc_dumper_smv_dump_snippet;
-  self->dump_comment = smv_dump_comment;
-  self->dump_header = smv_dump_header;
-  self->dump_annotations = smv_dump_annotations;
+  self->dump_comment = hrc_dumper_smv_dump_comment;
+  self->dump_header = hrc_dumper_smv_dump_header;
+  self->dump_annotations = hrc_dumper_smv_dump_annotations;
 }
 
 void hrc_dumper_smv_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* info) {

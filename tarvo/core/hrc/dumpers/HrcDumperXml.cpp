@@ -59,12 +59,16 @@ void text_element(HrcDumper_ptr self, const char* name, const char* text) {
   close_tag(self, name);
 }
 
-void xml_dump_comment(HrcDumper_ptr self, const char* text) {
+}  // namespace
+
+void hrc_dumper_xml_dump_comment(HrcDumper_ptr self, const char* text) {
   hrc_dumper_write(self, "<!-- ");
   hrc_dumper_write(self, text);
   hrc_dumper_write(self, " -->");
   if (self->use_indentation) hrc_dumper_nl(self);
 }
+
+namespace {
 
 // A list element written only when the list is not empty.
 void list_element(HrcDumper_ptr self, const HrcDumperInfo* info, const char* name) {
@@ -86,7 +90,7 @@ HrcDumperXml_ptr HrcDumperXml_create(TarvoEnv_ptr env, FILE* fout) {
 void hrc_dumper_xml_init(HrcDumperXml_ptr self, TarvoEnv_ptr env, FILE* fout) {
   hrc_dumper_init(HRC_DUMPER(self), env, fout);
   self->dump_snippet = hrc_dumper_xml_dump_snippet;
-  self->dump_comment = xml_dump_comment;
+  self->dump_comment = hrc_dumper_xml_dump_comment;
 }
 
 void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* info) {

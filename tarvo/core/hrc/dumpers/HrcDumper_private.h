@@ -43,6 +43,10 @@ void hrc_dumper_dump_annotations(HrcDumper_ptr self);
 
 void hrc_dumper_smv_init(HrcDumperSmv_ptr self, TarvoEnv_ptr env, FILE* fout);
 void hrc_dumper_smv_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* info);
+void hrc_dumper_smv_dump_comment(HrcDumper_ptr self, const char* text);
+void hrc_dumper_smv_dump_header(HrcDumper_ptr self, const char* text);
+void hrc_dumper_smv_dump_annotations(HrcDumper_ptr self);
+void hrc_dumper_xml_dump_comment(HrcDumper_ptr self, const char* text);
 void hrc_dumper_xml_init(HrcDumperXml_ptr self, TarvoEnv_ptr env, FILE* fout);
 void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* info);
 void hrc_dumper_debug_init(HrcDumperDebug_ptr self, TarvoEnv_ptr env, FILE* fout);

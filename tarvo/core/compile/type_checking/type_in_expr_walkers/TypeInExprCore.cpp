@@ -24,6 +24,7 @@ enum class Shape {
   identifier,  // the node, typed by its symbol
   context,     // its right child in the context of its left child
   write,       // WRITE(array, WRITE(index, value)): node, array, index, value
+  foreign,     // a type of an extension language: the finder's own operation
 };
 
 Shape shape_of(int type)
@@ -53,7 +54,7 @@ Shape shape_of(int type)
     case CONTEXT:
       return Shape::context;
     default:
-      UTILS_UNREACHABLE();
+      return Shape::foreign;
   }
 }
 
@@ -77,7 +78,12 @@ struct Frame {
   int stage;  // the number of children already searched
 };
 
-node_ptr type_in_expr_core_find(TypeInExprBase_ptr base, node_ptr expr, node_ptr context, SymbType_ptr type)
+}  // namespace
+
+bool type_in_expr_core_knows_type(int node_type) { return shape_of(node_type) != Shape::foreign; }
+
+node_ptr type_in_expr_core_find_type_in_expr(TypeInExprBase_ptr base, node_ptr expr, node_ptr context,
+                                             SymbType_ptr type)
 {
   TypeInExprCore_ptr self = TYPE_IN_EXPR_CORE(base);
   TypeChecker_ptr checker = self->owning_checker;
@@ -106,7 +112,14 @@ node_ptr type_in_expr_core_find(TypeInExprBase_ptr base, node_ptr expr, node_ptr
       answer = type_in_expr_core_is_marker(self, hit) ? nullptr : hit;
       return;
     }
-    stack.push_back(Frame{e, ctx, key, shape_of(node_get_type(e)), 0});
+    const Shape shape = shape_of(node_get_type(e));
+    if (shape == Shape::foreign) {
+      // A subclass covering more node types searches those itself.
+      if (self->find_type_in_expr == type_in_expr_core_find_type_in_expr) UTILS_UNREACHABLE();
+      answer = self->find_type_in_expr(self, e, ctx, type);
+      return;
+    }
+    stack.push_back(Frame{e, ctx, key, shape, 0});
   };
 
   start(expr, context);
@@ -154,6 +167,8 @@ node_ptr type_in_expr_core_find(TypeInExprBase_ptr base, node_ptr expr, node_ptr
           if (stage < 2) next = stage == 0 ? car(f.expr) : cdr(f.expr);
           else done = true;
           break;
+        case Shape::foreign:
+          UTILS_UNREACHABLE();
         case Shape::context:
           if (stage == 0) {
             next = cdr(f.expr);
@@ -174,6 +189,8 @@ node_ptr type_in_expr_core_find(TypeInExprBase_ptr base, node_ptr expr, node_ptr
   }
   return answer;
 }
+
+namespace {
 
 Object_ptr type_in_expr_core_copy(const Object_ptr object)
 {
@@ -202,7 +219,7 @@ void type_in_expr_core_init(TypeInExprCore_ptr self, TypeChecker_ptr checker, co
   type_in_expr_base_init(TYPE_IN_EXPR_BASE(self), checker, name, low, num, true);
   self->finalize = type_in_expr_core_finalize;
   self->copy = type_in_expr_core_copy;
-  self->find_type_in_expr = type_in_expr_core_find;
+  self->find_type_in_expr = type_in_expr_core_find_type_in_expr;
   self->memo = OAHash_create(OAHash_pointer_eq_fun, OAHash_pointer_hash_fun, nullptr, nullptr);
   self->memo_type = nullptr;
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(self)), ENV_NODE_MGR);

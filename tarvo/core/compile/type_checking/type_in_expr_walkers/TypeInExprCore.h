@@ -27,3 +27,10 @@ void type_in_expr_core_init(TypeInExprCore_ptr self, TypeChecker_ptr checker, co
                             size_t num);
 void type_in_expr_core_deinit(TypeInExprCore_ptr self);
 bool type_in_expr_core_is_marker(const TypeInExprCore_ptr self, node_ptr node);
+// The core search, for subclasses that handle more node types: a node of a
+// type the core does not know is handed to the finder's own (overridden)
+// find operation.
+// Whether the core search knows how to walk nodes of that type.
+bool type_in_expr_core_knows_type(int node_type);
+node_ptr type_in_expr_core_find_type_in_expr(TypeInExprBase_ptr self, node_ptr expr, node_ptr context,
+                                             SymbType_ptr type);

@@ -1,0 +1,121 @@
+// Extended dependency, predicate extraction, predicate normalisation,
+// flattening and node normalisation of function applications, floor, real
+// constants and at-expressions.
+#include "kavri/core/compile/KavriWalkers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kavri_tc_fixture.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/parser/symbols.h"
+
+namespace {
+
+struct KavriWalk : KavriTc {
+  KavriWalk()
+  {
+    PnePkg_init(t.env);
+    KavriDependencyPkg_init(t.env);
+    KavriPredicateExtractorPkg_init(t.env);
+    KavriPredicateNormaliserPkg_init(t.env);
+    KavriNormalizerPkg_init(t.env);
+  }
+  ~KavriWalk() override
+  {
+    KavriNormalizerPkg_quit(t.env);
+    KavriPredicateNormaliserPkg_quit(t.env);
+    KavriPredicateExtractorPkg_quit(t.env);
+    PnePkg_quit(t.env);
+  }
+  // The elements of a set, printed and sorted ("<marker n>" for a marker).
+  std::vector<std::string> show_set(Set_t s)
+  {
+    if ((uintptr_t)s >= 1 && (uintptr_t)s <= 4) return {"<marker " + std::to_string((uintptr_t)s) + ">"};
+    std::vector<std::string> out;
+    SET_FOREACH(s, it) out.push_back(text((node_ptr)Set_GetMember(s, it)));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  using Strings = std::vector<std::string>;
+};
+
+TEST_F(KavriWalk, Dependencies)
+{
+  struct Row {
+    const char* expr;
+    std::vector<std::string> deps;
+  } rows[] = {
+      {"f(i, r) = j", {"i", "j", "r"}},
+      {"floor(r + fz) > 0", {"fz", "r"}},
+      {"(i @F~ b) = 1", {"b", "i"}},
+      {"(d @O~ in1)", {"i", "in1"}},  // through the define
+      {"1.5 < 2.5", {}},
+  };
+  for (const Row& row : rows) {
+    node_ptr e = parse(row.expr, "LTLWFF");
+    for (int round = 0; round < 2; ++round) {  // the second from the memo
+      Set_t deps = Formula_GetDependencies(st, e, nullptr);
+      EXPECT_EQ(show_set(deps), row.deps) << row.expr;
+      Set_ReleaseSet(deps);
+    }
+  }
+  EXPECT_EQ(t.take_err(), "");
+}
+
+TEST_F(KavriWalk, PredicateExtraction)
+{
+  MasterCompilePredicateExtractor_ptr ex = MasterCompilePredicateExtractor_create(st, false);
+  // An integer at-expression: the values of its operand and itself.
+  EXPECT_EQ(show_set(MasterCompilePredicateExtractor_compute_preds(ex, parse("(i @F~ b)", "LTLWFF"))),
+            (Strings{"(i @F~ b)", "i"}));
+  // A boolean one whose operand has no predicate: any boolean.
+  EXPECT_EQ(show_set(MasterCompilePredicateExtractor_compute_preds(ex, parse("(b @O~ b2)", "LTLWFF"))), Strings{"<marker 3>"});
+  MasterCompilePredicateExtractor_compute_preds(ex, parse("(i @F~ b) = 3", "LTLWFF"));
+  EXPECT_EQ(show_set(MasterCompilePredicateExtractor_get_all_preds(ex)), (Strings{"(i @F~ b) = 3", "i = 3"}));
+  MasterCompilePredicateExtractor_destroy(ex);
+  EXPECT_EQ(t.take_err(), "");
+}
+
+TEST_F(KavriWalk, NormalisedAtExpressionsAreShared)
+{
+  MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(st);
+  node_ptr at = parse("(i + 1 @F~ b) = j", "LTLWFF");
+  node_ptr n1 = MasterCompilePredicateNormaliser_normalise_expr(pn, at, false);
+  node_ptr n2 = MasterCompilePredicateNormaliser_normalise_expr(pn, at, false);
+  EXPECT_EQ(n1, n2);
+  EXPECT_EQ(text(n1), "(i + 1 @F~ b) = j");
+  Set_t preds = Set_MakeEmpty();
+  MasterCompilePredicateNormaliser_get_predicates_only(pn, &preds, n1);
+  EXPECT_EQ(show_set(preds), Strings{"(i + 1 @F~ b) = j"});
+  Set_ReleaseSet(preds);
+  MasterCompilePredicateNormaliser_destroy(pn);
+
+  // The node normalizer: a fresh at-expression becomes the shared one.
+  auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(t.env, ENV_NODE_NORMALIZER);
+  node_ptr fresh = NodeMgr_new_node(t.nodes(), AT_LAST, v("i"), NodeMgr_new_node(t.nodes(), NOT, v("b"), nullptr));
+  node_ptr shared = MasterNormalizer_normalize_node(norm, fresh);
+  EXPECT_EQ(shared, op(AT_LAST, v("i"), op(NOT, v("b"))));
+  EXPECT_EQ(MasterNormalizer_normalize_node(norm, fresh), shared);
+  EXPECT_EQ(t.take_err(), "");
+}
+
+TEST_F(KavriWalk, FlatteningInAContext)
+{
+  // An at-expression read inside an instance: both operands in its context.
+  node_ptr ctx = top("m");
+  SymbLayer_declare_state_var(layer, t.find(DOT, ctx, t.atom("x")), SymbType_create(t.env, SYMB_TYPE_INTEGER, nullptr));
+  SymbLayer_declare_state_var(layer, t.find(DOT, ctx, t.atom("y")), SymbType_create(t.env, SYMB_TYPE_BOOLEAN, nullptr));
+  node_ptr e = lined(AT_NEXT, t.atom("x"), t.atom("y"), 7);
+  node_ptr flat = nullptr;
+  EXPECT_FALSE(t.fails([&] { flat = Compile_FlattenSexp(st, e, ctx); })) << t.take_err();
+  EXPECT_EQ(flat, op(AT_NEXT, t.find(DOT, ctx, t.atom("x")), t.find(DOT, ctx, t.atom("y"))));
+  EXPECT_EQ(text(Compile_FlattenSexp(st, parse("(f(i, r) @O~ b)", "LTLWFF"), nullptr)), "(f(i, r) @O~ b)");
+}
+
+}  // namespace
