@@ -52,6 +52,9 @@ struct Synth {
   explicit Synth(const std::string& model) : m(model)
   {
     if (m.ok) Param_init(m.env);
+    // The AIG engines (engines 0 and 3 on invariants) read the boolean
+    // machine.
+    if (m.ok) m.ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] { Compile_create_boolean_model(m.env); });
   }
   ~Synth()
   {
@@ -179,7 +182,7 @@ TEST(PSynth, HandComputedRegionsEveryEngine)
       {"F x = 3", Prop_Ltl, "0101"},          // good exactly when p
       {"G F x = 0", Prop_Ltl, "1010"},        // x comes back to 0 only without p
   };
-  for (int engine : {1, 2, 3, 4, 5}) {
+  for (int engine : {0, 1, 2, 3, 4, 5}) {
     for (const Case& c : cases) {
       Synth s(kClimb);
       ASSERT_TRUE(s.m.ok);
@@ -244,7 +247,7 @@ bool on_layer(int layer, void* data)
 
 TEST(PSynth, MonotoneLayersFindMinimalFailureSets)
 {
-  for (int engine : {1, 3, 5}) {
+  for (int engine : {0, 1, 3, 5}) {
     Synth s(kVote);
     ASSERT_TRUE(s.m.ok);
     PSynthProblem_ptr p = s.problem({"a", "b", "c"}, s.prop("!bad", Prop_Invar), 0, 2);
@@ -262,8 +265,11 @@ TEST(PSynth, MonotoneLayersFindMinimalFailureSets)
     // The minimal failure sets are the three pairs, found in layer 2.
     ASSERT_EQ(col.sets.size(), 3u) << engine;
     for (const std::string& set : col.sets) EXPECT_EQ(std::count(set.begin(), set.end(), '!'), 2) << set;
+    // The BMC phase of the AIG engine behind engine 3 finds every pair
+    // within the bound, and the IC3 check after it reports no layers.
+    if (engine == 3) continue;
     ASSERT_FALSE(col.layers.empty());
-    // The IC3 engine starts from layer 0 (no failed component) when no
+    // The SMT IC3 engine starts from layer 0 (no failed component) when no
     // bound is given.
     EXPECT_EQ(col.layers.front(), engine == 1 ? 0 : 1);
   }
@@ -290,9 +296,11 @@ TEST(PSynth, RegionCallbackStopsTheComputation)
 }
 
 // Random finite models: three frozen parameters, two state variables with
-// random next-state functions; engines 3 and 5 (BMC with the completeness
-// check, from a short bound) and 2 and 4 (bound past the longest
-// counterexample) must match the brute-force oracle on every valuation.
+// random next-state functions; engines 0 and 1 (IC3 on AIGs and on SMT
+// transition systems for invariants), 3 and 5 (BMC with the completeness
+// check from a short bound, or for invariants the AIG engine that runs BMC
+// then IC3) and 2 and 4 (bound past the longest counterexample) must match
+// the brute-force oracle on every valuation.
 TEST(PSynth, RandomModelsAgreeWithBruteForce)
 {
   std::mt19937 rng(4242);
@@ -317,7 +325,7 @@ TEST(PSynth, RandomModelsAgreeWithBruteForce)
     std::string f = ltl ? (pick(2) ? "G F " + expr() : "F G " + expr()) : expr();
     // Four states: every counterexample, lasso included, fits in bound 6,
     // so the engines without completeness check are exact too.
-    for (int engine : {1, 2, 3, 4, 5}) {
+    for (int engine : {0, 1, 2, 3, 4, 5}) {
       Synth s(model);
       ASSERT_TRUE(s.m.ok) << model;
       Prop_ptr prop = s.prop(f, ltl ? Prop_Ltl : Prop_Invar);
