@@ -202,6 +202,13 @@ TEST(PSynth, ExistentialAndAlreadySolved)
   EXPECT_EQ(s.solve(p, 3), "1010");
   PSynthProblem_ptr e = s.problem({"p", "q"}, s.prop("F x = 2", Prop_Ltl), 1);
   EXPECT_EQ(s.solve(e, 5), "0101");
+  // An invariant through the AIG engines, existentially: the complement of
+  // the region of its negation, so the valuations that reach a state where
+  // it holds: x < 2 at once (every valuation), x = 3 exactly when p.
+  for (int engine : {0, 3}) {
+    EXPECT_EQ(s.solve(s.problem({"p", "q"}, s.prop("x < 2", Prop_Invar), 1), engine), "1111") << engine;
+    EXPECT_EQ(s.solve(s.problem({"p", "q"}, s.prop("x = 3", Prop_Invar), 1), engine), "0101") << engine;
+  }
   node_ptr region = PSynthProblem_get_region(e);
   PSynthOptions o;
   PSynth_init_options(&o);
