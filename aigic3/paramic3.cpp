@@ -394,7 +394,12 @@ Stats ParamIC3::get_stats() {
     return s;
 }
 
+// A liveness property is left undecided: IC3 reduces it to a bound on a
+// k-liveness counter, and a run that exceeds the bound is no violation, so
+// blocking its parameters would give a wrong region. "l2s-paramic3" is the
+// engine for liveness.
 int ParamIC3::prove() {
+    if (prop_kind() != Property::INVARIANT) return 2;
     if (monotonic() && options.paramic3_monotonic_layering != 0) return prove_layering();
     return IC3::prove();
 }

@@ -564,6 +564,19 @@ TEST(ParamSynthesis, LivenessRegionsAgreeWithFairCycles) {
         if (HasFailure()) return;
     }
     EXPECT_GT(partial, 0);
+    // The plain engine leaves a liveness property undecided: blocking runs
+    // that only exceed a k-liveness bound would give wrong regions.
+    {
+        ParamCircuit c;
+        make_circuit(c, rng, false, false);
+        unsigned lit = c.rec.r->bad[0].lit;
+        c.rec.r->num_bad = 0;
+        aiger_add_justice(c.rec.r, 1, &lit, nullptr);
+        Loaded l(c.rec.r);
+        l.opts.paramic3_params_list = c.params_list();
+        grendal::ParamIC3 e(l.opts, &l.model, 0);
+        EXPECT_EQ(e.prove(), 2);
+    }
     // A safety property is not for this engine.
     Rec r;
     small_circuit(r.r);
