@@ -590,3 +590,108 @@ TEST(ParamSynthesis, LivenessRegionsAgreeWithFairCycles) {
 }
 
 }  // namespace
+
+namespace {
+
+grendal::Stats::value_type stat(const grendal::Stats& s, const std::string& name) {
+    for (auto& e : s)
+        if (e.first == name) return e;
+    return {"", ""};
+}
+
+// The circuit of cutset_circuit with the bad states two steps away.
+void delayed_cutset_circuit(aiger* r) {
+    for (unsigned v = 1; v <= 3; ++v) {
+        aiger_add_latch(r, 2 * v, 2 * v, nullptr);
+        aiger_add_reset(r, 2 * v, 2 * v);
+    }
+    aiger_add_latch(r, 8, 1, nullptr);
+    aiger_add_reset(r, 8, 0);
+    aiger_add_latch(r, 10, 8, nullptr);
+    aiger_add_reset(r, 10, 0);
+    aiger_add_and(r, 12, 5, 7);
+    aiger_add_and(r, 14, 2, 13);
+    aiger_add_and(r, 16, 10, 15);
+    aiger_add_bad(r, 16, nullptr);
+}
+
+TEST(ParamSynthesis, PhasesLayersAndRepeatedRuns) {
+    // The BMC phase finds nothing within bound 1: IC3 fails on the open
+    // valuations and the IC3 phase blocks the five bad ones.
+    {
+        Rec r;
+        delayed_cutset_circuit(r.r);
+        Loaded l(r.r);
+        l.opts.paramic3_params_list = "1 2 3";
+        l.opts.parambmc_maxdepth = 1;
+        l.opts.bmc_incr_unroll = false;
+        grendal::ParamBMCIC3 e(l.opts, &l.model, 0);
+        EXPECT_EQ(e.prove(), 1);
+        auto s = e.get_stats();
+        EXPECT_EQ(stat(s, "bmc_num_bad_regions").second, "0");
+        EXPECT_EQ(stat(s, "ic3_num_bad_regions").second, "5");
+        size_t first_ic3 = 0;
+        while (first_ic3 < s.size() && s[first_ic3].first.rfind("bmc_", 0) == 0) ++first_ic3;
+        for (size_t i = first_ic3; i < s.size(); ++i) EXPECT_EQ(s[i].first.rfind("ic3_", 0), 0u) << s[i].first;
+        std::vector<std::vector<grendal::Aig>> inv;
+        EXPECT_TRUE(e.get_final_invariant(&inv));
+        EXPECT_EQ(inv.size(), 5u);
+    }
+    // Layering mode of the BMC engine: with at most one false parameter only
+    // the cutset {a} is found; without a limit {b, c} as well.
+    for (int atmost : {1, -1}) {
+        Rec r;
+        cutset_circuit(r.r);
+        Loaded l(r.r);
+        l.opts.paramic3_params_list = "1 2 3";
+        l.opts.paramic3_monotonic = true;
+        l.opts.paramic3_monotonic_layering = 1;
+        l.opts.paramic3_monotonic_atmost = atmost;
+        l.opts.parambmc_maxdepth = 2;
+        l.opts.bmc_incr_unroll = false;
+        grendal::ParamBMC e(l.opts, &l.model, 0, true);
+        EXPECT_EQ(e.prove(), 2);
+        std::vector<std::vector<grendal::Aig>> inv;
+        EXPECT_TRUE(e.get_final_invariant(&inv));
+        EXPECT_EQ(inv.size(), atmost == 1 ? 1u : 2u) << atmost;
+        EXPECT_EQ(stat(e.get_stats(), "regions_cardinalities").second, atmost == 1 ? "1:1" : "1:1 2:1");
+    }
+    // A violation with every parameter true: no valuation is good, and the
+    // combined engine says so (its BMC phase in layering mode stops with 2).
+    {
+        Rec r;
+        cutset_circuit(r.r);
+        r.r->bad[0].lit = 8;
+        Loaded l(r.r);
+        l.opts.paramic3_params_list = "1 2 3";
+        l.opts.paramic3_monotonic = true;
+        l.opts.paramic3_monotonic_layering = 1;
+        l.opts.parambmc_maxdepth = 2;
+        l.opts.bmc_incr_unroll = false;
+        grendal::ParamBMCIC3 e(l.opts, &l.model, 0);
+        EXPECT_EQ(e.prove(), 0);
+    }
+    // Liveness to safety: kind 3 is undecided; a second run starts again
+    // from no region.
+    {
+        Rec r;
+        cutset_circuit(r.r);
+        unsigned lit = r.r->bad[0].lit;
+        r.r->num_bad = 0;
+        aiger_add_justice(r.r, 1, &lit, nullptr);
+        Loaded l(r.r);
+        l.opts.paramic3_params_list = "1 2 3";
+        l.opts.l2s_kind = 3;
+        grendal::ParamIC3L2S bad_kind(l.opts, &l.model, 0);
+        EXPECT_EQ(bad_kind.prove(), 2);
+        l.opts.l2s_kind = 0;
+        grendal::ParamIC3L2S e(l.opts, &l.model, 0);
+        EXPECT_EQ(e.prove(), 1);
+        std::string first = stat(e.get_stats(), "num_bad_regions").second;
+        EXPECT_NE(first, "0");
+        EXPECT_EQ(e.prove(), 1);
+        EXPECT_EQ(stat(e.get_stats(), "num_bad_regions").second, first);
+    }
+}
+
+}  // namespace
