@@ -695,3 +695,33 @@ TEST(ParamSynthesis, PhasesLayersAndRepeatedRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParamSynthesis, ProgressLines) {
+    Rec r;
+    delayed_cutset_circuit(r.r);
+    Loaded l(r.r);
+    l.opts.paramic3_params_list = "1 2 3";
+    l.opts.verb = 1;
+    l.opts.paramic3_monotonic = true;
+    {
+        grendal::ParamIC3 e(l.opts, &l.model, 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(e.prove(), 1);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind("   0 : 0 [0]\n", 0), 0u) << out;
+        // Frame lines end with the region count and the region sizes.
+        EXPECT_NE(out.find(" [2<1,2>]\n"), std::string::npos) << out;
+    }
+    {
+        l.opts.parambmc_maxdepth = 3;
+        grendal::ParamBMC e(l.opts, &l.model, 0, false);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(e.prove(), 2);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, "checking bound 0 [0]\nchecking bound 1 [0]\nchecking bound 2 [0]\nchecking bound 3 [2]\n");
+    }
+}
+
+}  // namespace
