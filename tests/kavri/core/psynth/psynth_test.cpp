@@ -344,6 +344,41 @@ TEST(PSynth, RandomModelsAgreeWithBruteForce)
   RecordProperty("oracle_checks", checks);
 }
 
+// Random monotone problems (a failure, a parameter false, never helps):
+// the layered searches of the AIG engines and of the SMT IC3 engine give
+// the brute-force region.
+TEST(PSynth, RandomMonotoneInvariantsAgreeWithBruteForce)
+{
+  std::mt19937 rng(777);
+  auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+  const char* fails[] = {"!a", "!b", "!c"};
+  const char* state[] = {"x", "y", "!x", "!y"};
+  auto expr = [&] {
+    std::string e = std::string(state[pick(4)]) + " & " + fails[pick(3)];
+    for (int i = pick(3); i > 0; --i) e = "(" + e + (pick(2) ? " & " : " | ") + fails[pick(3)] + ")";
+    return e;
+  };
+  int split = 0;
+  for (int i = 0; i < 30; ++i) {
+    std::string model = "MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean;\n"
+                        "VAR x : boolean; y : boolean; bad : boolean;\n"
+                        "ASSIGN init(x) := FALSE; init(y) := FALSE; init(bad) := FALSE;\n"
+                        "  next(x) := " + std::string(pick(2) ? "!x" : "x | y") + "; next(y) := " +
+                        (pick(2) ? "x" : "!y") + ";\n  next(bad) := bad | " + expr() + " | " + expr() + ";\n";
+    std::string expected;
+    for (int engine : {0, 1, 3}) {
+      Synth s(model);
+      ASSERT_TRUE(s.m.ok) << model;
+      Prop_ptr prop = s.prop("!bad", Prop_Invar);
+      PSynthProblem_ptr p = s.problem({"a", "b", "c"}, prop, 0, 2);
+      if (expected.empty()) expected = s.oracle(prop, p);
+      EXPECT_EQ(s.solve(p, engine, 2), expected) << "engine " << engine << "\n" << model;
+    }
+    split += expected.find('0') != std::string::npos && expected.find('1') != std::string::npos;
+  }
+  EXPECT_GT(split, 8);
+}
+
 TEST(PSynth, SortingNetworkCountsAndCardinality)
 {
   Synth s("MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean; d : boolean; e : boolean; f : boolean; "
