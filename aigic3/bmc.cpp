@@ -89,7 +89,10 @@ int BMC::do_prove(Aig target, bool liveness) {
 int BMC::do_prove_step(Aig target, int k, bool liveness) {
     if (status != 2) return status;
     bool preprocessing = options.sat_preproc && options.bmc_incr_unroll;
-    if (k == 0) {
+    // Bound 0 may be checked again (parameter synthesis blocks a region
+    // and asks the same bound): the initial states are encoded once.
+    if (k == 0 && !init_encoded) {
+        init_encoded = true;
         Timed t(clausify_time);
         SatLit g = unroll->get_init();
         solver->add_clause(g);

@@ -74,6 +74,7 @@ protected:
     SatLit in_loop = satLit_Undef;
     SatLit accepting_seen = satLit_Undef;
     int reached_depth = 0;
+    bool init_encoded = false;
     double prove_time = 0, clausify_time = 0, preprocess_time = 0;
 };
 

@@ -22,6 +22,9 @@ void register_itps_engine();
 void register_rarity_engine();
 void register_avy_engine();
 void register_l2s_engine();
+void register_paramic3_engines();
+void register_parambmc_engines();
+void register_parambmcic3_engine();
 
 namespace {
 // The table is filled with the library's own engines on first use, before
@@ -41,6 +44,9 @@ std::map<std::string, Prover::Factory>& factories() {
         register_rarity_engine();
         register_avy_engine();
         register_l2s_engine();
+        register_paramic3_engines();
+        register_parambmc_engines();
+        register_parambmcic3_engine();
     }
     return table;
 }

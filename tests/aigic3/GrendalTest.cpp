@@ -10,11 +10,17 @@
 #include "aigic3/grendal.h"
 #include "aigic3/model.h"
 #include "aigic3/opts.h"
+#include "aigic3/parambmc.h"
+#include "aigic3/paramic3.h"
 #include "aigic3/prover.h"
 #include "aigic3/satsolver.h"
 #include "aigic3/unroll.h"
 
 using namespace grendal;
+
+namespace grendal {
+void register_bmc_engines();
+}
 
 namespace {
 
@@ -136,10 +142,12 @@ private:
     std::vector<std::vector<Aig>> trace;
 };
 
-struct Registry {
-    Registry() {
-        // The scripted engine takes the name of "parambmc", which this
-        // library does not build; the handles below select it.
+// The scripted engine takes the name of "parambmc" and a small BMC the
+// name of "bmc" while a test of this suite runs; the library's own engines
+// come back afterwards, for the other suites of the binary.
+class Grendal : public ::testing::Test {
+protected:
+    void SetUp() override {
         Prover::set_factory("parambmc", [](const std::string&, const Options&, Model* m, uint64_t) -> Prover* {
             return new ScriptedEngine(m);
         });
@@ -147,7 +155,12 @@ struct Registry {
             return new MiniBmc(o, m, p);
         });
     }
-} registry;
+    void TearDown() override {
+        register_bmc_engines();
+        register_parambmc_engines();
+        register_paramic3_engines();
+    }
+};
 
 struct Rec {
     aiger* r = aiger_init();
@@ -193,7 +206,7 @@ std::vector<int> to_vec(const int* w) {
     return v;
 }
 
-TEST(Grendal, OptionsAndErrors) {
+TEST_F(Grendal, OptionsAndErrors) {
     Handle a;
     ASSERT_EQ(grendal_setopt(a.h, "-k", "5"), 0);
     EXPECT_STREQ(grendal_getopt(a.h, "-maxdepth"), "5");
@@ -229,7 +242,8 @@ TEST(Grendal, OptionsAndErrors) {
     ASSERT_EQ(grendal_init(a.h, r.r), 0);
     EXPECT_EQ(grendal_init(a.h, r.r), -1);
     EXPECT_EQ(grendal_prove(a.h, 2), -1);
-    // An algorithm name without an engine in this build fails the proof.
+    // An algorithm name without an engine fails the proof.
+    Prover::set_factory("paramic3", nullptr);
     grendal_setopt(a.h, "-a", "paramic3");
     EXPECT_EQ(grendal_prove(a.h, 0), -1);
     EXPECT_STREQ(grendal_last_error_message(a.h), "no engine available for algorithm `paramic3'");
@@ -268,7 +282,7 @@ TEST(Grendal, OptionsAndErrors) {
 
 // End to end: the counterexample of a real bounded search, completed over
 // the loaded model, replays on the circuit by simulation.
-TEST(Grendal, CounterexampleReplays) {
+TEST_F(Grendal, CounterexampleReplays) {
     for (const char* algo_solver : {"zsat", "zsat-core"}) {
         Handle a;
         Rec r;
@@ -319,7 +333,7 @@ TEST(Grendal, CounterexampleReplays) {
     }
 }
 
-TEST(Grendal, WitnessLayouts) {
+TEST_F(Grendal, WitnessLayouts) {
     Handle a;
     Rec r;
     counter(r.r);
@@ -371,7 +385,7 @@ int region_cb(const int* cube, void*) {
     return 1;
 }
 
-TEST(Grendal, CallbacksAndInitialClauses) {
+TEST_F(Grendal, CallbacksAndInitialClauses) {
     Handle a;
     Rec r;
     counter(r.r);
@@ -412,7 +426,7 @@ TEST(Grendal, CallbacksAndInitialClauses) {
     grendal_free(st);
 }
 
-TEST(Grendal, CertificatesAndExport) {
+TEST_F(Grendal, CertificatesAndExport) {
     Handle a;
     Rec r;
     counter(r.r);

@@ -119,14 +119,29 @@ void Param_init_config(ParamConfig* c)
   *c = ParamConfig{0, true, 0, false, -1, false, false, nullptr, nullptr, nullptr};
 }
 
+// The parameter engines of the AIG library take invariants over boolean
+// parameters (an enumeration has no single latch to name) of a model whose
+// boolean machine was built (the AIG is made from it).
+bool aig_route(TarvoEnv_ptr env, Prop_ptr property, Olist_ptr params)
+{
+  return Prop_get_type(property) == Prop_Invar && classify(env, params).all_boolean &&
+         (Prop_get_bool_sexp_fsm(property) != nullptr || TarvoEnv_has_value(env, ENV_BOOL_FSM));
+}
+
 node_ptr Param_compute_region(TarvoEnv_ptr env, Prop_ptr property, Olist_ptr params, ParamConfig config)
 {
   const int bound = get_bmc_pb_length(OptsHandler_of(env));
   switch (config.engine) {
-    // The AIG library has no parameter engine: the BMC procedure with its
-    // completeness check computes the same region.
+    // The rest goes to the BMC procedure with its completeness check: for
+    // properties other than invariants a violation of the k-liveness
+    // counter that IC3 would block is no violation of the property.
     case 0:
-    case 3: return param_compute_region_bmc_klive_ltl(env, property, params, bound, false, config);
+      if (aig_route(env, property, params)) return param_ic3_compute_region(env, property, params, config);
+      return param_compute_region_bmc_klive_ltl(env, property, params, bound, false, config);
+    case 3:
+      if (!config.check_each_layer && aig_route(env, property, params))
+        return param_bmc_ic3_compute_region(env, property, params, config);
+      return param_compute_region_bmc_klive_ltl(env, property, params, bound, false, config);
     case 1:
       // Invariants over boolean, integer and real parameters go to the
       // parameter engine of the SMT IC3 library; the rest to BMC.

@@ -52,6 +52,9 @@ struct Synth {
   explicit Synth(const std::string& model) : m(model)
   {
     if (m.ok) Param_init(m.env);
+    // The AIG engines (engines 0 and 3 on invariants) read the boolean
+    // machine.
+    if (m.ok) m.ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] { Compile_create_boolean_model(m.env); });
   }
   ~Synth()
   {
@@ -179,7 +182,7 @@ TEST(PSynth, HandComputedRegionsEveryEngine)
       {"F x = 3", Prop_Ltl, "0101"},          // good exactly when p
       {"G F x = 0", Prop_Ltl, "1010"},        // x comes back to 0 only without p
   };
-  for (int engine : {1, 2, 3, 4, 5}) {
+  for (int engine : {0, 1, 2, 3, 4, 5}) {
     for (const Case& c : cases) {
       Synth s(kClimb);
       ASSERT_TRUE(s.m.ok);
@@ -199,6 +202,13 @@ TEST(PSynth, ExistentialAndAlreadySolved)
   EXPECT_EQ(s.solve(p, 3), "1010");
   PSynthProblem_ptr e = s.problem({"p", "q"}, s.prop("F x = 2", Prop_Ltl), 1);
   EXPECT_EQ(s.solve(e, 5), "0101");
+  // An invariant through the AIG engines, existentially: the complement of
+  // the region of its negation, so the valuations that reach a state where
+  // it holds: x < 2 at once (every valuation), x = 3 exactly when p.
+  for (int engine : {0, 3}) {
+    EXPECT_EQ(s.solve(s.problem({"p", "q"}, s.prop("x < 2", Prop_Invar), 1), engine), "1111") << engine;
+    EXPECT_EQ(s.solve(s.problem({"p", "q"}, s.prop("x = 3", Prop_Invar), 1), engine), "0101") << engine;
+  }
   node_ptr region = PSynthProblem_get_region(e);
   PSynthOptions o;
   PSynth_init_options(&o);
@@ -244,7 +254,7 @@ bool on_layer(int layer, void* data)
 
 TEST(PSynth, MonotoneLayersFindMinimalFailureSets)
 {
-  for (int engine : {1, 3, 5}) {
+  for (int engine : {0, 1, 3, 5}) {
     Synth s(kVote);
     ASSERT_TRUE(s.m.ok);
     PSynthProblem_ptr p = s.problem({"a", "b", "c"}, s.prop("!bad", Prop_Invar), 0, 2);
@@ -262,8 +272,11 @@ TEST(PSynth, MonotoneLayersFindMinimalFailureSets)
     // The minimal failure sets are the three pairs, found in layer 2.
     ASSERT_EQ(col.sets.size(), 3u) << engine;
     for (const std::string& set : col.sets) EXPECT_EQ(std::count(set.begin(), set.end(), '!'), 2) << set;
+    // The BMC phase of the AIG engine behind engine 3 finds every pair
+    // within the bound, and the IC3 check after it reports no layers.
+    if (engine == 3) continue;
     ASSERT_FALSE(col.layers.empty());
-    // The IC3 engine starts from layer 0 (no failed component) when no
+    // The SMT IC3 engine starts from layer 0 (no failed component) when no
     // bound is given.
     EXPECT_EQ(col.layers.front(), engine == 1 ? 0 : 1);
   }
@@ -290,9 +303,11 @@ TEST(PSynth, RegionCallbackStopsTheComputation)
 }
 
 // Random finite models: three frozen parameters, two state variables with
-// random next-state functions; engines 3 and 5 (BMC with the completeness
-// check, from a short bound) and 2 and 4 (bound past the longest
-// counterexample) must match the brute-force oracle on every valuation.
+// random next-state functions; engines 0 and 1 (IC3 on AIGs and on SMT
+// transition systems for invariants), 3 and 5 (BMC with the completeness
+// check from a short bound, or for invariants the AIG engine that runs BMC
+// then IC3) and 2 and 4 (bound past the longest counterexample) must match
+// the brute-force oracle on every valuation.
 TEST(PSynth, RandomModelsAgreeWithBruteForce)
 {
   std::mt19937 rng(4242);
@@ -317,7 +332,7 @@ TEST(PSynth, RandomModelsAgreeWithBruteForce)
     std::string f = ltl ? (pick(2) ? "G F " + expr() : "F G " + expr()) : expr();
     // Four states: every counterexample, lasso included, fits in bound 6,
     // so the engines without completeness check are exact too.
-    for (int engine : {1, 2, 3, 4, 5}) {
+    for (int engine : {0, 1, 2, 3, 4, 5}) {
       Synth s(model);
       ASSERT_TRUE(s.m.ok) << model;
       Prop_ptr prop = s.prop(f, ltl ? Prop_Ltl : Prop_Invar);
@@ -327,6 +342,41 @@ TEST(PSynth, RandomModelsAgreeWithBruteForce)
     }
   }
   RecordProperty("oracle_checks", checks);
+}
+
+// Random monotone problems (a failure, a parameter false, never helps):
+// the layered searches of the AIG engines and of the SMT IC3 engine give
+// the brute-force region.
+TEST(PSynth, RandomMonotoneInvariantsAgreeWithBruteForce)
+{
+  std::mt19937 rng(777);
+  auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+  const char* fails[] = {"!a", "!b", "!c"};
+  const char* state[] = {"x", "y", "!x", "!y"};
+  auto expr = [&] {
+    std::string e = std::string(state[pick(4)]) + " & " + fails[pick(3)];
+    for (int i = pick(3); i > 0; --i) e = "(" + e + (pick(2) ? " & " : " | ") + fails[pick(3)] + ")";
+    return e;
+  };
+  int split = 0;
+  for (int i = 0; i < 30; ++i) {
+    std::string model = "MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean;\n"
+                        "VAR x : boolean; y : boolean; bad : boolean;\n"
+                        "ASSIGN init(x) := FALSE; init(y) := FALSE; init(bad) := FALSE;\n"
+                        "  next(x) := " + std::string(pick(2) ? "!x" : "x | y") + "; next(y) := " +
+                        (pick(2) ? "x" : "!y") + ";\n  next(bad) := bad | " + expr() + " | " + expr() + ";\n";
+    std::string expected;
+    for (int engine : {0, 1, 3}) {
+      Synth s(model);
+      ASSERT_TRUE(s.m.ok) << model;
+      Prop_ptr prop = s.prop("!bad", Prop_Invar);
+      PSynthProblem_ptr p = s.problem({"a", "b", "c"}, prop, 0, 2);
+      if (expected.empty()) expected = s.oracle(prop, p);
+      EXPECT_EQ(s.solve(p, engine, 2), expected) << "engine " << engine << "\n" << model;
+    }
+    split += expected.find('0') != std::string::npos && expected.find('1') != std::string::npos;
+  }
+  EXPECT_GT(split, 8);
 }
 
 TEST(PSynth, SortingNetworkCountsAndCardinality)
