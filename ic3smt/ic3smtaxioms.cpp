@@ -1,0 +1,185 @@
+// IC3 with implicit abstraction and incremental linearization (operating
+// mode 1 on models with non-linear arithmetic). Each round runs IC3 with
+// implicit predicate abstraction on the linearized model with the lemmas
+// learnt so far; an abstract counterexample goes to the linearization
+// refiner, whose lemmas strengthen the model for the next round, until the
+// counterexample is real or the property is proved. Lemmas are valid for
+// real multiplication, so the linearized model always over-approximates
+// the concrete one and a proof carries over.
+#include "ic3smt/ic3smt.h"
+#include "ic3smt/linearization.h"
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
+#include "ic3smt/transitionsystem.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/rusage.h"
+
+#include <iostream>
+
+namespace trux::ic3 {
+
+IC3SmtAbsAxioms::IC3SmtAbsAxioms(ModelManager *model, OptionsManager *opts) : model_(model), opts_(opts) {}
+
+IC3SmtAbsAxioms::~IC3SmtAbsAxioms()
+{
+    refiner_.reset();
+    abs_model_.reset();
+    abstractor_.reset();
+}
+
+lbool IC3SmtAbsAxioms::prove(int prop_idx)
+{
+    if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= model_->properties().size()) {
+        throw Prover::error("invalid property index", -2);
+    }
+    has_invariant_ = has_trace_ = false;
+    fallback_.reset();
+    if (model_->properties()[prop_idx].kind != Property::INVARIANT) {
+        fallback_.reset(new IC3Smt(model_, opts_, true));
+        if (search_bound_cb_) fallback_->set_search_bound_callback(search_bound_cb_);
+        return fallback_->prove(prop_idx);
+    }
+    TermManager *tm = model_->term_manager();
+    const Term_ *prop = model_->properties()[prop_idx].formula;
+    abstractor_.reset(new LinearizationAbstractor(opts_, model_));
+    abstractor_->init(prop);
+    abstractor_->print_ts_stats();
+    abs_model_.reset(new ModelManager(tm));
+    abs_model_->init(*abstractor_->abstract_system());
+    refiner_.reset(new LinearizationRefiner(abstractor_.get(), abs_model_.get(), opts_));
+    refiner_->init();
+    refiner_->prop_index = prop_idx;
+    {
+        // The initial states first: lemmas that exclude spurious bad
+        // initial states.
+        double t0 = get_cpu_time_sec();
+        refiner_->refine_initial(abstractor_->abstract(tm->make_not(prop)));
+        refine_time_ += get_cpu_time_sec() - t0;
+    }
+    for (;;) {
+        // A fresh IC3 run on the linearized model with the lemmas so far.
+        TransitionSystem ts(abs_model_.get());
+        ModelManager round(tm);
+        round.init(ts);
+        // Implicit abstraction first (without predicate minimisation, whose
+        // blocking check is not reliable on predicates over abstract
+        // products); when its predicate refinement fails, plain IC3 on the
+        // same round.
+        std::unique_ptr<IC3Smt> ic3(new IC3Smt(&round, opts_, true));
+        if (search_bound_cb_) ic3->set_search_bound_callback(search_bound_cb_);
+        ++ic3_runs_;
+        lbool r;
+        bool saved_minimize = opts_->vexil.refine_minimize_preds;
+        opts_->vexil.refine_minimize_preds = false;
+        try {
+            r = ic3->prove(prop_idx);
+            opts_->vexil.refine_minimize_preds = saved_minimize;
+        } catch (Prover::error &e) {
+            opts_->vexil.refine_minimize_preds = saved_minimize;
+            if (e.code() != -5) throw;
+            ++ic3_fallbacks_;
+            ic3.reset(new IC3Smt(&round, opts_, false));
+            if (search_bound_cb_) ic3->set_search_bound_callback(search_bound_cb_);
+            r = ic3->prove(prop_idx);
+        } catch (...) {
+            opts_->vexil.refine_minimize_preds = saved_minimize;
+            throw;
+        }
+        if (r == l_Undef) return l_Undef;
+        if (r == l_True) {
+            Witness abs_inv;
+            if (!ic3->invariant(abs_inv)) return l_Undef;
+            invariant_.clear();
+            // Products back, integer product variables replaced by the
+            // product they stand for (they equal it in every reachable
+            // state of the linearized model).
+            hsh::HashMap<const Term_ *, const Term_ *> subst_map;
+            for (const Term_ *v : abs_model_->statevars()) {
+                if (const Term_ *d = abstractor_->int_product_def(v)) subst_map[v] = abstractor_->conc(d);
+            }
+            for (const Cube &c : abs_inv) {
+                Cube out;
+                for (const TheoryLit &l : c) {
+                    const Term_ *t = abstractor_->conc(lit_to_term(tm, l));
+                    for (int i = 0; i < 8 && !subst_map.empty(); ++i) {
+                        TermManager::TermMap m(subst_map);
+                        std::vector<bool> marks;
+                        const Term_ *u = tm->substitute(t, m, marks, false);
+                        if (u == t) break;
+                        t = u;
+                    }
+                    out.push_back(term_to_lit(tm, t));
+                }
+                invariant_.push_back(out);
+            }
+            has_invariant_ = true;
+            return l_True;
+        }
+        Witness abs_trace;
+        if (ic3->counterexample(abs_trace) < -1 || abs_trace.empty()) return l_Undef;
+        double t0 = get_cpu_time_sec();
+        bool spurious = refiner_->refine(abs_trace);
+        refine_time_ += get_cpu_time_sec() - t0;
+        if (spurious) {
+            if (opts_->verbosity >= 4) {
+                for (const Term_ *l : refiner_->init_lemmas) std::cerr << "adding init lemma: " << l->to_str() << "\n";
+                for (const Term_ *l : refiner_->trans_lemmas) std::cerr << "adding trans lemma: " << l->to_str() << "\n";
+            }
+            if (refiner_->init_lemmas.empty() && refiner_->trans_lemmas.empty()) {
+                // Nothing learnt: the same counterexample would come back.
+                return l_Undef;
+            }
+            continue;
+        }
+        if (refiner_->undecided()) return l_Undef;
+        Witness cex;
+        if (refiner_->get_counterexample_trace(cex) < -1) return l_Undef;
+        // Only the concrete model's variables: the integer product
+        // variables of the linearization have no place there.
+        trace_.clear();
+        for (const Cube &c : cex) {
+            Cube out;
+            for (const TheoryLit &l : c) {
+                const Term_ *a = lit_to_term(tm, l);
+                const Term_ *atom = a;
+                while (atom->symbol == tm->not_symbol) atom = atom->children[0];
+                const Term_ *v = atom->arity() == 2 ? atom->children[0] : atom;
+                if (model_->has_var(v)) out.push_back(l);
+            }
+            trace_.push_back(out);
+        }
+        has_trace_ = true;
+        return l_False;
+    }
+}
+
+int IC3SmtAbsAxioms::counterexample(Witness &trace)
+{
+    if (fallback_) return fallback_->counterexample(trace);
+    if (!has_trace_) return -2;
+    trace = trace_;
+    return -1;
+}
+
+bool IC3SmtAbsAxioms::invariant(Witness &clauses)
+{
+    if (fallback_) return fallback_->invariant(clauses);
+    if (!has_invariant_) return false;
+    clauses = invariant_;
+    return true;
+}
+
+void IC3SmtAbsAxioms::get_stats(Stats &out) const
+{
+    if (fallback_) {
+        fallback_->get_stats(out);
+        return;
+    }
+    add_stat(out, "num_ic3_runs", ic3_runs_);
+    add_stat(out, "num_ic3_fallbacks", ic3_fallbacks_);
+    add_stat(out, "num_linearization_refinements", refiner_ ? refiner_->num_refinements : 0ul);
+    add_stat(out, "num_linearization_lemmas", refiner_ ? refiner_->num_lemmas_added : 0ul);
+    add_stat(out, "linearization_refinement_time", refine_time_);
+}
+
+} // namespace trux::ic3
