@@ -1,6 +1,7 @@
 // Incremental linearization in IC3 with implicit abstraction: the lemma
-// templates are valid for real multiplication (each instance refuted
-// negated by the solver's own non-linear arithmetic), the abstraction's
+// templates are valid for real multiplication (each instance evaluated
+// exactly, the abstract products read as real ones, on a grid of points
+// that includes the template's own points and their neighbours), the abstraction's
 // rewriting of products, and the engine's verdicts on small non-linear
 // systems with known answers (every witness checked by the witness checker
 // on the concrete model).
@@ -10,6 +11,7 @@
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/transitionsystem.h"
 #include "ic3smt/witnesschecker.h"
+#include "smt/utils/hashtable.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 namespace trux::ic3::testing {
@@ -19,14 +21,65 @@ class LinearizationTest : public Ic3Fixture {
 protected:
     LinearizationTest() : mm(tm), nra(&opts, &mm) {}
 
-    // Whether the lemma, with the abstract products read as real products,
-    // holds everywhere.
-    bool valid(const Term_ *lemma)
+    // Exact value of an arithmetic term (num) or a formula (truth), the
+    // variables read from env and the abstract products as real products.
+    struct Val {
+        QNumber num;
+        bool truth = false;
+    };
+    Val eval(const Term_ *t, const hsh::HashMap<const Term_ *, QNumber> &env)
     {
-        Configuration c;
-        trux::Environment e(&c, tm, false);
-        e.assert_formula(tm->make_not(nra.conc(lemma)));
-        return e.check() == 0;
+        Val r;
+        QNumber q;
+        const Symbol *s = t->symbol;
+        auto arg = [&](int i) { return eval(t->children[i], env); };
+        if (tm->is_number(s, &q)) {
+            r.num = q;
+        } else if (env.count(t)) {
+            r.num = env.find(t)->second;
+        } else if (s == tm->true_symbol || s == tm->false_symbol) {
+            r.truth = s == tm->true_symbol;
+        } else if (s == tm->not_symbol) {
+            r.truth = !arg(0).truth;
+        } else if (s == tm->and_symbol) {
+            r.truth = arg(0).truth && arg(1).truth;
+        } else if (s == tm->or_symbol) {
+            r.truth = arg(0).truth || arg(1).truth;
+        } else if (s == tm->iff_symbol) {
+            r.truth = arg(0).truth == arg(1).truth;
+        } else if (s == tm->leq_rat_symbol || s == tm->leq_int_symbol) {
+            r.truth = arg(0).num <= arg(1).num;
+        } else if (tm->is_equality(s)) {
+            r.truth = arg(0).num == arg(1).num;
+        } else if (s == tm->plus_rat_symbol || s == tm->plus_int_symbol) {
+            r.num = arg(0).num + arg(1).num;
+        } else if (s == tm->times_rat_symbol || s == tm->times_int_symbol || s == nra.fmul_symbol) {
+            r.num = arg(0).num * arg(1).num;
+        } else if (tm->is_term_ite(s)) {
+            r = arg(0).truth ? arg(1) : arg(2);
+        } else {
+            ADD_FAILURE() << "unexpected symbol in " << t->to_str();
+        }
+        return r;
+    }
+    // The lemma holds at every point of the grid over the variables.
+    bool valid(const Term_ *lemma, const std::vector<const Term_ *> &vars)
+    {
+        static const long nums[][2] = {{-3, 1}, {-1, 1}, {-1, 2}, {0, 1}, {1, 5}, {1, 2}, {1, 1},
+                                       {2, 1},  {3, 1},  {4, 1},  {5, 1}};
+        const size_t n = sizeof(nums) / sizeof(nums[0]);
+        size_t total = 1;
+        for (size_t i = 0; i < vars.size(); ++i) total *= n;
+        for (size_t c = 0; c < total; ++c) {
+            hsh::HashMap<const Term_ *, QNumber> env;
+            size_t k = c;
+            for (const Term_ *v : vars) {
+                env[v] = QNumber(nums[k % n][0], nums[k % n][1]);
+                k /= n;
+            }
+            if (!eval(lemma, env).truth) return false;
+        }
+        return true;
     }
     const Term_ *fmul(const Term_ *a, const Term_ *b) { return tm->make_uninterpreted_function(nra.fmul_symbol, {a, b}); }
 
@@ -61,7 +114,7 @@ TEST_F(LinearizationTest, MultTemplatesAreValid)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.lemmas.size(), row.count);
-        for (const Term_ *l : row.lemmas) EXPECT_TRUE(valid(l)) << l->to_str();
+        for (const Term_ *l : row.lemmas) EXPECT_TRUE(valid(l, {x, y, z})) << l->to_str();
     }
     // A switch off drops its group.
     ax.use_sign = ax.use_proportionality = false;
@@ -90,23 +143,34 @@ TEST_F(LinearizationTest, ProductsBecomeApplications)
     EXPECT_EQ(nra.int_products[0].second->symbol, nra.fmul_symbol);
     EXPECT_EQ(nra.conc(v), v);
     // Divisions keep their order and survive concretization.
-    const Term_ *d = nra.abstract(tm->make_divide(x, tm->make_number(2)));
+    const Term_ *d = nra.abstract(tm->make_divide(x, y));
     EXPECT_EQ(d->symbol, nra.fdiv_symbol);
     EXPECT_EQ(d->children[0], x);
     EXPECT_EQ(nra.conc(d), d);
     EXPECT_EQ(nra.get_div_axioms(tm->make_leq(x, y)), tm->true_term);
 }
 
-// Declarations of x, y of the sort, with next-state copies, and the system.
-std::string nl_sys(const char *sort, const char *init, const char *trans, const char *prop)
+// A system over X and Y of the sort, with next-state copies; X and Y in
+// the formulas become names of their own for each system (the systems share
+// the fixture's term manager).
+std::string nl_sys(const std::string &name, const char *sort, const char *init, const char *trans, const char *prop)
 {
     std::string s;
-    for (const char *v : {"x", "y"}) {
+    for (const char *v : {"X", "Y"}) {
         s += std::string("(declare-fun ") + v + " () " + sort + ")\n(declare-fun " + v + ".n () " + sort + ")\n";
         s += std::string("(define-fun .") + v + " () " + sort + " (! " + v + " :next " + v + ".n))\n";
     }
-    return s + "(define-fun .i () Bool (! " + init + " :init true))\n(define-fun .t () Bool (! " + trans +
-           " :trans true))\n(define-fun .p () Bool (! " + prop + " :invar-property 0))\n";
+    s += std::string("(define-fun .i () Bool (! ") + init + " :init true))\n(define-fun .t () Bool (! " + trans +
+         " :trans true))\n(define-fun .p () Bool (! " + prop + " :invar-property 0))\n";
+    std::string out;
+    for (char c : s) {
+        if (c == 'X' || c == 'Y') {
+            out += name + static_cast<char>(c - 'A' + 'a');
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 TEST_F(LinearizationTest, EngineKnownAnswers)
@@ -117,19 +181,23 @@ TEST_F(LinearizationTest, EngineKnownAnswers)
         bool safe;
         int length;  // states of the shortest counterexample
     } rows[] = {
-        {"square stays positive", nl_sys("Int", "(and (= x 2) (= y 0))", "(and (= x.n (* x x)) (= y.n y))", "(>= x 2)"),
-         true, 0},
-        {"square grows", nl_sys("Int", "(and (= x 2) (= y 0))", "(and (= x.n (* x x)) (= y.n y))", "(< x 100)"), false,
-         4},
-        {"factorial", nl_sys("Int", "(and (= x 1) (= y 1))", "(and (= x.n (* x y)) (= y.n (+ y 1)))", "(< x 20)"),
+        {"square stays positive",
+         nl_sys("a", "Int", "(and (= X 2) (= Y 0))", "(and (= X.n (* X X)) (= Y.n Y))", "(>= X 2)"), true, 0},
+        {"square grows", nl_sys("b", "Int", "(and (= X 2) (= Y 0))", "(and (= X.n (* X X)) (= Y.n Y))", "(< X 100)"),
+         false, 4},
+        {"factorial", nl_sys("c", "Int", "(and (= X 1) (= Y 1))", "(and (= X.n (* X Y)) (= Y.n (+ Y 1)))", "(< X 20)"),
          false, 5},
-        {"zero absorbs", nl_sys("Int", "(and (= x 0) (<= 0 y) (<= y 3))", "(and (= x.n (* x y)) (= y.n (+ y 1)))",
-                                "(= x 0)"),
+        {"zero absorbs",
+         nl_sys("d", "Int", "(and (= X 0) (<= 0 Y) (<= Y 3))", "(and (= X.n (* X Y)) (= Y.n (+ Y 1)))", "(= X 0)"),
          true, 0},
         {"real square shrinks",
-         nl_sys("Real", "(and (= x 0.5) (= y 0.0))", "(and (= x.n (* x x)) (= y.n y))", "(<= x 0.5)"), true, 0},
+         nl_sys("e", "Real", "(and (= X 0.5) (= Y 0.0))", "(and (= X.n (* X X)) (= Y.n Y))", "(<= X 0.5)"), true, 0},
         {"real product drifts",
-         nl_sys("Real", "(and (= x 1.0) (= y 1.5))", "(and (= x.n (* x y)) (= y.n y))", "(< x 3.0)"), false, 4},
+         nl_sys("f", "Real", "(and (= X 1.0) (= Y 1.5))", "(and (= X.n (* X Y)) (= Y.n Y))", "(< X 3.0)"), false, 4},
+        {"real product bounded",
+         nl_sys("g", "Real", "(and (= X 1.0) (<= 0.0 Y) (<= Y 0.5))", "(and (= X.n (* X Y)) (= Y.n Y))",
+                "(<= X 1.0)"),
+         true, 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
