@@ -1,8 +1,8 @@
 // IC3 with implicit abstraction and incremental linearization (operating
-// mode 1 on models with non-linear arithmetic). Each round runs IC3 with
-// implicit predicate abstraction on the linearized model with the lemmas
-// learnt so far; an abstract counterexample goes to the linearization
-// refiner, whose lemmas strengthen the model for the next round, until the
+// mode 1 on models with non-linear arithmetic). IC3 with implicit predicate
+// abstraction runs on the linearized model; each counterexample it finds
+// there goes to the linearization refiner, whose lemmas strengthen the
+// running IC3 (model, solver and predicates; the frames are kept) until a
 // counterexample is real or the property is proved. Lemmas are valid for
 // real multiplication, so the linearized model always over-approximates
 // the concrete one and a proof carries over.
@@ -17,6 +17,66 @@
 #include <iostream>
 
 namespace trux::ic3 {
+
+namespace {
+// The counterexample filter of the IC3 run: every counterexample of the
+// linearized model goes to the linearization refiner; when it is spurious
+// the new lemmas strengthen the running IC3 (its frames stay valid) and the
+// search goes on.
+class LinearizationCexFilter : public IC3Smt::CexFilter {
+public:
+    enum Outcome { NONE, REAL, UNDECIDED, STALE };
+
+    LinearizationCexFilter(LinearizationRefiner *r, OptionsManager *o, double *t, unsigned long *n)
+        : refiner(r), opts(o), time(t), count(n)
+    {
+        for (const Term_ *l : r->init_lemmas_in_model_list()) given_init.insert(l);
+        for (const Term_ *l : r->trans_lemmas_in_model_list()) given_trans.insert(l);
+    }
+
+    bool operator()(IC3Smt &engine, const Witness &trace) override
+    {
+        double t0 = get_cpu_time_sec();
+        ++*count;
+        bool spurious = refiner->refine(trace);
+        *time += get_cpu_time_sec() - t0;
+        if (!spurious) {
+            outcome = refiner->undecided() ? UNDECIDED : REAL;
+            return true;
+        }
+        unsigned added = 0;
+        for (const Term_ *l : refiner->init_lemmas) {
+            if (!given_init.insert(l).second) continue;
+            if (opts->verbosity >= 4) std::cerr << "adding init lemma: " << l->to_str() << "\n";
+            engine.add_init_constraint(l);
+            ++added;
+        }
+        for (const Term_ *l : refiner->trans_lemmas) {
+            if (!given_trans.insert(l).second) continue;
+            if (opts->verbosity >= 4) std::cerr << "adding trans lemma: " << l->to_str() << "\n";
+            engine.add_trans_constraint(l);
+            ++added;
+        }
+        if (opts->verbosity >= 3) {
+            std::cerr << "...... [+" << refiner->init_lemmas.size() << "|+" << refiner->trans_lemmas.size() << "]\n";
+        }
+        if (added == 0) {
+            // Nothing new: the same counterexample would come back.
+            outcome = STALE;
+            return true;
+        }
+        outcome = NONE;
+        return false;
+    }
+
+    LinearizationRefiner *refiner;
+    OptionsManager *opts;
+    double *time;
+    unsigned long *count;
+    hsh::HashSet<const Term_ *> given_init, given_trans;
+    Outcome outcome = NONE;
+};
+} // namespace
 
 IC3SmtAbsAxioms::IC3SmtAbsAxioms(ModelManager *model, OptionsManager *opts) : model_(model), opts_(opts) {}
 
@@ -56,8 +116,9 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
         refiner_->refine_initial(abstractor_->abstract(tm->make_not(prop)));
         refine_time_ += get_cpu_time_sec() - t0;
     }
-    for (;;) {
-        // A fresh IC3 run on the linearized model with the lemmas so far.
+    {
+        // One IC3 run on the linearized model; the filter strengthens it
+        // with the lemmas of each refinement.
         TransitionSystem ts(abs_model_.get());
         ModelManager round(tm);
         round.init(ts);
@@ -65,8 +126,10 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
         // blocking check is not reliable on predicates over abstract
         // products); when its predicate refinement fails, plain IC3 on the
         // same round.
+        LinearizationCexFilter filter(refiner_.get(), opts_, &refine_time_, &cex_refinements_);
         std::unique_ptr<IC3Smt> ic3(new IC3Smt(&round, opts_, true));
         if (search_bound_cb_) ic3->set_search_bound_callback(search_bound_cb_);
+        ic3->set_cex_filter(&filter);
         ++ic3_runs_;
         lbool r;
         bool saved_minimize = opts_->vexil.refine_minimize_preds;
@@ -80,6 +143,7 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
             ++ic3_fallbacks_;
             ic3.reset(new IC3Smt(&round, opts_, false));
             if (search_bound_cb_) ic3->set_search_bound_callback(search_bound_cb_);
+            ic3->set_cex_filter(&filter);
             r = ic3->prove(prop_idx);
         } catch (...) {
             opts_->vexil.refine_minimize_preds = saved_minimize;
@@ -115,23 +179,8 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
             has_invariant_ = true;
             return l_True;
         }
-        Witness abs_trace;
-        if (ic3->counterexample(abs_trace) < -1 || abs_trace.empty()) return l_Undef;
-        double t0 = get_cpu_time_sec();
-        bool spurious = refiner_->refine(abs_trace);
-        refine_time_ += get_cpu_time_sec() - t0;
-        if (spurious) {
-            if (opts_->verbosity >= 4) {
-                for (const Term_ *l : refiner_->init_lemmas) std::cerr << "adding init lemma: " << l->to_str() << "\n";
-                for (const Term_ *l : refiner_->trans_lemmas) std::cerr << "adding trans lemma: " << l->to_str() << "\n";
-            }
-            if (refiner_->init_lemmas.empty() && refiner_->trans_lemmas.empty()) {
-                // Nothing learnt: the same counterexample would come back.
-                return l_Undef;
-            }
-            continue;
-        }
-        if (refiner_->undecided()) return l_Undef;
+        // A counterexample stands only when the refiner found it real.
+        if (filter.outcome != LinearizationCexFilter::REAL) return l_Undef;
         Witness cex;
         if (refiner_->get_counterexample_trace(cex) < -1) return l_Undef;
         // Only the concrete model's variables: the integer product
@@ -177,6 +226,7 @@ void IC3SmtAbsAxioms::get_stats(Stats &out) const
     }
     add_stat(out, "num_ic3_runs", ic3_runs_);
     add_stat(out, "num_ic3_fallbacks", ic3_fallbacks_);
+    add_stat(out, "num_cex_refinements", cex_refinements_);
     add_stat(out, "num_linearization_refinements", refiner_ ? refiner_->num_refinements : 0ul);
     add_stat(out, "num_linearization_lemmas", refiner_ ? refiner_->num_lemmas_added : 0ul);
     add_stat(out, "linearization_refinement_time", refine_time_);

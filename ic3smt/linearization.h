@@ -169,6 +169,9 @@ public:
     int get_counterexample_trace(Witness &out) const;
     void print_stats() const;
     bool undecided() const { return undecided_; }
+    // The lemmas added to the abstract model since init, in order.
+    const std::vector<const Term_ *> &init_lemmas_in_model_list() const { return init_lemmas_in_model_order; }
+    const std::vector<const Term_ *> &trans_lemmas_in_model_list() const { return trans_lemmas_in_model_order; }
 
     // --- services for the sub-refiners ---
     void add_lemma(const std::vector<const Term_ *> &lemmas, unsigned long t);
@@ -258,6 +261,7 @@ private:
     bool has_invariant_ = false;
     bool has_trace_ = false;
     unsigned long ic3_runs_ = 0;
+    unsigned long cex_refinements_ = 0;
     unsigned long ic3_fallbacks_ = 0;
     double refine_time_ = 0;
 };
