@@ -215,3 +215,40 @@ TEST_F(LinearizationTest, EngineKnownAnswers)
 
 } // namespace
 } // namespace trux::ic3::testing
+
+namespace trux::ic3::testing {
+namespace {
+
+TEST(LinearizationOptions, RangesAndRecords)
+{
+    OptionsManager o;
+    struct Bad {
+        const char *key, *value;
+    } bad[] = {{"refine_mode", "2"},
+               {"refine_rational_approx", "-1"},
+               {"refine_trig_initial_precision", "0"},
+               {"refine_exp_initial_precision", "0"},
+               {"refine_tangent", "yes"}};
+    for (const Bad &b : bad) {
+        try {
+            o.set_option("linearization", b.key, b.value);
+            ADD_FAILURE() << b.key << " accepted " << b.value;
+        } catch (Exception &e) {
+            EXPECT_EQ(std::string(e.what()), std::string("invalid value for linearization.") + b.key + ": " + b.value);
+        }
+    }
+    o.set_option("linearization", "refine_mode", "1");
+    o.set_option("linearization", "refine_add_initial_axioms", "0");
+    o.set_option("linearization", "refine_rational_approx", "3");
+    o.update_options(0);
+    EXPECT_EQ(o.linearization.refine_mode, 1);
+    EXPECT_EQ(o.linearization.refine_add_initial_axioms, 0);
+    EXPECT_EQ(o.linearization.refine_rational_approx, 3);
+    std::ostringstream help;
+    o.print_help(help);
+    EXPECT_NE(help.str().find("\nLinearization options (section [linearization]):\nlinearization.refine_mode"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace trux::ic3::testing
