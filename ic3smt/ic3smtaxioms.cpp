@@ -154,9 +154,9 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
             Witness abs_inv;
             if (!ic3->invariant(abs_inv)) return l_Undef;
             invariant_.clear();
-            // Products back, integer product variables replaced by the
-            // product they stand for (they equal it in every reachable
-            // state of the linearized model).
+            // Products and divisions back, integer product variables
+            // replaced by the product they stand for (they equal it in
+            // every reachable state of the linearized model).
             hsh::HashMap<const Term_ *, const Term_ *> subst_map;
             for (const Term_ *v : abs_model_->statevars()) {
                 if (const Term_ *d = abstractor_->int_product_def(v)) subst_map[v] = abstractor_->conc(d);
@@ -165,8 +165,13 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
                 Cube out;
                 for (const TheoryLit &l : c) {
                     const Term_ *t = abstractor_->conc(lit_to_term(tm, l));
-                    for (int i = 0; i < 8 && !subst_map.empty(); ++i) {
+                    // Divisions back too (nested ones over the rounds).
+                    for (int i = 0; i < 8; ++i) {
                         TermManager::TermMap m(subst_map);
+                        for (const Term_ *d : get_fterms(tm, t, abstractor_->fdiv_symbol())) {
+                            m[d] = tm->make_divide(d->children[0], d->children[1]);
+                        }
+                        if (m.empty()) break;
                         std::vector<bool> marks;
                         const Term_ *u = tm->substitute(t, m, marks, false);
                         if (u == t) break;
