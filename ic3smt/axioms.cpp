@@ -41,6 +41,18 @@ const Term_ *FunctionAxioms::slope_line_formula(const Term_ *arg, const QNumber 
     return manager->make_plus(manager->make_times(make_num(m), arg), make_num(q));
 }
 
+const Term_ *FunctionAxioms::make_tangent(const Term_ *app, const QNumber &x0, const QNumber &y0, const QNumber &m)
+{
+    return slope_line_formula(app->children[0], m, y0 - m * x0);
+}
+
+const Term_ *FunctionAxioms::make_secant(const Term_ *app, const QNumber &x1, const QNumber &y1, const QNumber &x2,
+                                         const QNumber &y2)
+{
+    QNumber m = (y2 - y1) / (x2 - x1);
+    return slope_line_formula(app->children[0], m, y1 - m * x1);
+}
+
 // --- multiplication ----------------------------------------------------------------------------
 
 namespace {
@@ -209,6 +221,187 @@ std::vector<const Term_ *> MultAxioms::make_monotone_lemma(const Term_ *t1, cons
     monotone_group(t1, t2, x1, x2, y1, y2, out);
     monotone_group(t1, t2, x1, y2, y1, x2, out);
     return out;
+}
+
+// --- exponential -------------------------------------------------------------------------------
+
+const Term_ *secant_range(FunctionAxioms &ax, const Term_ *x, const QNumber &x1, const QNumber &x2)
+{
+    TermManager *tm = ax.manager;
+    QNumber zero(0L);
+    const QNumber &lo = x1 < x2 ? x1 : x2, &hi = x1 < x2 ? x2 : x1;
+    const Term_ *l = lo == zero ? ax.make_gt(x, ax.make_num(lo)) : ax.make_geq(x, ax.make_num(lo));
+    const Term_ *h = hi == zero ? ax.make_lt(x, ax.make_num(hi)) : ax.make_leq(x, ax.make_num(hi));
+    return tm->make_and(l, h);
+}
+
+std::vector<const Term_ *> ExpAxioms::make_initial_axioms(const Term_ *t)
+{
+    TermManager *tm = manager;
+    const Term_ *x = t->children[0];
+    const Term_ *zero = make_num(QNumber(0L)), *one = make_num(QNumber(1L));
+    std::vector<const Term_ *> out;
+    if (use_lower_bound) out.push_back(make_gt(t, zero));
+    if (use_zero) {
+        out.push_back(make_eq(fun_app(zero), one));
+        out.push_back(make_eq(make_eq(x, zero), make_eq(t, one)));
+        out.push_back(make_eq(make_lt(x, zero), make_lt(t, one)));
+        out.push_back(make_eq(tm->make_not(make_eq(x, zero)), make_gt(t, tm->make_plus(x, one))));
+    }
+    return out;
+}
+
+std::vector<const Term_ *> ExpAxioms::make_tangent_lemma(const Term_ *t, const QNumber &x0, const Bounds &value,
+                                                         const Bounds &slope)
+{
+    const Term_ *l = make_tangent(t, x0, value.first, slope.first);
+    QNumber intercept = value.first - slope.first * x0;
+    if (intercept == QNumber(1L)) return {make_geq(t, l)};
+    return {make_gt(t, l)};
+}
+
+std::vector<const Term_ *> ExpAxioms::make_secant_lemma(const Term_ *t, const QNumber &x1, const Bounds &b1,
+                                                        const QNumber &x2, const Bounds &b2)
+{
+    const Term_ *r = secant_range(*this, t->children[0], x1, x2);
+    return {make_impl(r, make_lt(t, make_secant(t, x1, b1.second, x2, b2.second)))};
+}
+
+std::vector<const Term_ *> ExpAxioms::make_monotone_lemma(const Term_ *t1, const Term_ *t2)
+{
+    return {make_eq(make_lt(t1->children[0], t2->children[0]), make_lt(t1, t2))};
+}
+
+// --- pi ------------------------------------------------------------------------------------------
+
+std::vector<const Term_ *> PiAxioms::make_initial_axioms(const Term_ *p)
+{
+    return {make_lt(p, make_num(QNumber(355L, 113L))), make_gt(p, make_num(QNumber(333L, 106L)))};
+}
+
+std::vector<const Term_ *> PiAxioms::make_bounds(const Term_ *p, const Bounds &b)
+{
+    return {manager->make_and(make_gt(p, make_num(b.first)), make_lt(p, make_num(b.second)))};
+}
+
+// --- sine ----------------------------------------------------------------------------------------
+
+const Term_ *SinAxioms::pi() { return manager->make_constant(pi_symbol); }
+
+const Term_ *SinAxioms::pi_times(const QNumber &q) { return manager->make_times(pi(), make_num(q)); }
+
+std::vector<const Term_ *> SinAxioms::make_initial_axioms(const Term_ *t)
+{
+    std::vector<const Term_ *> out;
+    if (use_bound) {
+        out.push_back(make_leq(t, make_num(QNumber(1L))));
+        out.push_back(make_geq(t, make_num(QNumber(-1L))));
+    }
+    if (use_zero) out.push_back(make_eq(fun_app(make_num(QNumber(0L))), make_num(QNumber(0L))));
+    return out;
+}
+
+std::vector<const Term_ *> SinAxioms::make_shift_initial_axioms(const Term_ *t)
+{
+    TermManager *tm = manager;
+    const Term_ *s = t->children[0];
+    const Term_ *zero = make_num(QNumber(0L));
+    const Term_ *mpi = neg(tm, pi());
+    std::vector<const Term_ *> out;
+    if (use_symmetry) out.push_back(make_eq(t, neg(tm, fun_app(neg(tm, s)))));
+    if (use_phase) {
+        out.push_back(make_eq(make_gt(s, zero), make_gt(t, zero)));
+        out.push_back(make_eq(tm->make_and(make_gt(s, mpi), make_lt(s, zero)), make_lt(t, zero)));
+    }
+    if (use_zero) {
+        out.push_back(make_eq(make_gt(s, zero), make_lt(t, s)));
+        out.push_back(make_eq(make_lt(s, zero), make_gt(t, s)));
+    }
+    if (use_pi) {
+        out.push_back(make_lt(t, tm->make_plus(neg(tm, s), pi())));
+        out.push_back(make_eq(make_gt(s, mpi), make_gt(t, tm->make_plus(neg(tm, s), mpi))));
+    }
+    if (use_significant_values) {
+        const Term_ *one = make_num(QNumber(1L)), *mone = make_num(QNumber(-1L));
+        out.push_back(make_eq(make_eq(t, zero), tm->make_or(make_eq(s, zero), make_eq(s, mpi))));
+        out.push_back(make_eq(make_eq(t, one), make_eq(s, pi_times(QNumber(1L, 2L)))));
+        out.push_back(make_eq(make_eq(t, mone), make_eq(s, neg(tm, pi_times(QNumber(1L, 2L))))));
+        out.push_back(make_eq(make_eq(t, make_num(QNumber(1L, 2L))),
+                              tm->make_or(make_eq(s, pi_times(QNumber(1L, 6L))), make_eq(s, pi_times(QNumber(5L, 6L))))));
+        out.push_back(make_eq(make_eq(t, make_num(QNumber(-1L, 2L))), tm->make_or(make_eq(s, pi_times(QNumber(-1L, 6L))),
+                                                                                  make_eq(s, pi_times(QNumber(-5L, 6L))))));
+    }
+    return out;
+}
+
+std::vector<const Term_ *> SinAxioms::make_tangent_lemma(const Term_ *t, const QNumber &x0, const Bounds &value,
+                                                         const Bounds &slope)
+{
+    const Term_ *x = t->children[0];
+    QNumber zero(0L);
+    const QNumber &m = slope.second;
+    if (x0 == zero) {
+        const Term_ *z = make_num(zero);
+        return {make_eq(fun_app(z), z), make_eq(make_gt(x, z), make_lt(t, x)), make_eq(make_lt(x, z), make_gt(t, x))};
+    }
+    if (zero < x0) {
+        const Term_ *l = make_tangent(t, x0, value.second, m);
+        if (m < zero) return {make_lt(t, l)};
+        return {make_impl(make_gt(x, make_num(zero)), make_lt(t, l))};
+    }
+    const Term_ *l = make_tangent(t, x0, value.first, m);
+    if (m < zero) return {make_gt(t, l)};
+    return {make_impl(make_lt(x, make_num(zero)), make_gt(t, l))};
+}
+
+std::vector<const Term_ *> SinAxioms::make_secant_lemma(const Term_ *t, const QNumber &x1, const Bounds &b1,
+                                                        const QNumber &x2, const Bounds &b2)
+{
+    QNumber zero(0L);
+    const Term_ *r = secant_range(*this, t->children[0], x1, x2);
+    if (!(x1 < zero) && !(x2 < zero)) return {make_impl(r, make_gt(t, make_secant(t, x1, b1.first, x2, b2.first)))};
+    if (!(zero < x1) && !(zero < x2)) return {make_impl(r, make_lt(t, make_secant(t, x1, b1.second, x2, b2.second)))};
+    return {};
+}
+
+std::vector<const Term_ *> SinAxioms::make_monotone_lemma(const Term_ *t1, const Term_ *t2, int zone)
+{
+    TermManager *tm = manager;
+    const Term_ *x1 = t1->children[0], *x2 = t2->children[0];
+    switch (zone) {
+    case 0:
+        return {make_impl(tm->make_and(tm->make_and(make_leq(pi_times(QNumber(-1L, 2L)), x1), make_lt(x1, x2)),
+                                       make_leq(x2, pi_times(QNumber(1L, 2L)))),
+                          make_lt(t1, t2))};
+    case 1:
+        return {make_impl(tm->make_and(make_leq(pi_times(QNumber(1L, 2L)), x1), make_lt(x1, x2)), make_gt(t1, t2))};
+    case -1:
+        return {make_impl(tm->make_and(tm->make_and(make_leq(pi_times(QNumber(-1L)), x1), make_lt(x1, x2)),
+                                       make_leq(x2, pi_times(QNumber(-1L, 2L)))),
+                          make_gt(t1, t2))};
+    default:
+        throw Exception("Sin Axioms: invalid zone selected for monotonicity lemma", true);
+    }
+}
+
+std::vector<const Term_ *> SinAxioms::make_shift_lemma(const Term_ *t, const Term_ *ts, const QNumber &k)
+{
+    TermManager *tm = manager;
+    const Term_ *x = t->children[0], *s = ts->children[0];
+    QNumber two(2L), one(1L);
+    QNumber lo = two * k - one, hi = two * k + one, off = QNumber(0L) - two * k;
+    const Term_ *cond = tm->make_and(make_geq(x, tm->make_times(make_num(lo), pi())),
+                                     make_lt(x, tm->make_times(make_num(hi), pi())));
+    return {make_impl(cond, make_eq(s, tm->make_plus(x, tm->make_times(make_num(off), pi()))))};
+}
+
+std::vector<const Term_ *> SinAxioms::make_shift_invariant(const Term_ *t, const Term_ *ts)
+{
+    TermManager *tm = manager;
+    const Term_ *x = t->children[0], *s = ts->children[0];
+    const Term_ *mpi = tm->make_times(make_num(QNumber(-1L)), pi());
+    return {make_geq(s, mpi), make_lt(s, pi()), make_eq(t, ts),
+            make_impl(tm->make_and(make_lt(x, pi()), make_geq(x, mpi)), make_eq(x, s))};
 }
 
 } // namespace trux::ic3

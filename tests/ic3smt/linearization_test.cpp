@@ -252,3 +252,172 @@ TEST(LinearizationOptions, RangesAndRecords)
 
 } // namespace
 } // namespace trux::ic3::testing
+
+#include "smt/na/powerseries.h"
+
+#include <cmath>
+#include <gmp.h>
+
+namespace trux::ic3::testing {
+namespace {
+
+double to_double(const QNumber &q)
+{
+    mpq_t r;
+    mpq_init(r);
+    q.get_mpz_num(mpq_numref(r));
+    q.get_mpz_den(mpq_denref(r));
+    double d = mpq_get_d(r);
+    mpq_clear(r);
+    return d;
+}
+
+// Exp, sine and pi templates, each instance evaluated in double precision
+// with the real functions on points away from the template's own points
+// (so no comparison is tight), and their shapes.
+class TranscendentalTemplates : public Ic3Fixture {
+protected:
+    TranscendentalTemplates()
+    {
+        const Type *ft = tm->get_function_type({tm->real_type}, tm->real_type);
+        fexp = tm->make_symbol(".{fexp}", ft);
+        fsin = tm->make_symbol(".{fsin}", ft);
+        pi_sym = tm->make_symbol(".{pi}", tm->real_type);
+    }
+    struct Val {
+        double num = 0;
+        bool truth = false;
+    };
+    Val eval(const Term_ *t, double x)
+    {
+        Val r;
+        QNumber q;
+        const Symbol *s = t->symbol;
+        auto arg = [&](int i) { return eval(t->children[i], x); };
+        if (tm->is_number(s, &q)) {
+            r.num = to_double(q);
+        } else if (s == pi_sym) {
+            r.num = M_PI;
+        } else if (t->arity() == 0 && s->get_output_type() == tm->real_type) {
+            r.num = x;
+        } else if (s == fexp) {
+            r.num = std::exp(arg(0).num);
+        } else if (s == fsin) {
+            r.num = std::sin(arg(0).num);
+        } else if (s == tm->true_symbol || s == tm->false_symbol) {
+            r.truth = s == tm->true_symbol;
+        } else if (s == tm->not_symbol) {
+            r.truth = !arg(0).truth;
+        } else if (s == tm->and_symbol) {
+            r.truth = arg(0).truth && arg(1).truth;
+        } else if (s == tm->or_symbol) {
+            r.truth = arg(0).truth || arg(1).truth;
+        } else if (s == tm->iff_symbol) {
+            r.truth = arg(0).truth == arg(1).truth;
+        } else if (s == tm->leq_rat_symbol) {
+            r.truth = arg(0).num <= arg(1).num;
+        } else if (tm->is_equality(s)) {
+            r.truth = arg(0).num == arg(1).num;
+        } else if (s == tm->plus_rat_symbol) {
+            r.num = arg(0).num + arg(1).num;
+        } else if (s == tm->times_rat_symbol) {
+            r.num = arg(0).num * arg(1).num;
+        } else {
+            ADD_FAILURE() << "unexpected symbol in " << t->to_str();
+        }
+        return r;
+    }
+    void expect_valid(const std::vector<const Term_ *> &lemmas)
+    {
+        for (const Term_ *l : lemmas) {
+            for (double x : {-3.7, -2.9, -1.6, -1.1, -0.55, -0.2, 0.0, 0.15, 0.45, 0.9, 1.3, 1.7, 2.6, 3.05}) {
+                EXPECT_TRUE(eval(l, x).truth) << l->to_str() << " at " << x;
+            }
+        }
+    }
+    const Symbol *fexp, *fsin, *pi_sym;
+    na::RationalApproximator ra;
+};
+
+TEST_F(TranscendentalTemplates, ExpLemmas)
+{
+    const Term_ *x = rvar("ex"), *x2 = rvar("ex2");
+    ExpAxioms ax(tm, fexp);
+    const Term_ *t = tm->make_uninterpreted_function(fexp, {x});
+    EXPECT_TRUE(ax.make_initial_axioms(t).empty());
+    ax.use_lower_bound = ax.use_zero = true;
+    std::vector<const Term_ *> init = ax.make_initial_axioms(t);
+    EXPECT_EQ(init.size(), 5u);
+    expect_valid(init);
+    na::PowerSeriesApproximator ps(ra);
+    for (QNumber p : {QNumber(1L, 3L), QNumber(-7L, 5L), QNumber(5L, 2L), QNumber(0L)}) {
+        for (unsigned n : {1u, 3u, 8u}) {
+            expect_valid(ax.make_tangent_lemma(t, p, ps.maclaurin_exp_bounds(p, n), ps.maclaurin_exp_der_bounds(p, n)));
+        }
+    }
+    for (auto pr : {std::make_pair(QNumber(-2L), QNumber(1L, 3L)), std::make_pair(QNumber(0L), QNumber(5L, 2L))}) {
+        std::vector<const Term_ *> sec = ax.make_secant_lemma(t, pr.first, ps.maclaurin_exp_bounds(pr.first, 4),
+                                                              pr.second, ps.maclaurin_exp_bounds(pr.second, 4));
+        ASSERT_EQ(sec.size(), 1u);
+        expect_valid(sec);
+    }
+    // Strictness: at 0 with lower bounds 1 the tangent is t >= x + 1.
+    std::vector<const Term_ *> tz = ax.make_tangent_lemma(t, QNumber(0L), {QNumber(1L), QNumber(1L)},
+                                                          {QNumber(1L), QNumber(1L)});
+    ASSERT_EQ(tz.size(), 1u);
+    EXPECT_NE(tz[0]->symbol, tm->not_symbol);
+    std::vector<const Term_ *> t1 = ax.make_tangent_lemma(t, QNumber(1L), {QNumber(2L), QNumber(3L)},
+                                                          {QNumber(2L), QNumber(3L)});
+    EXPECT_EQ(t1[0]->symbol, tm->not_symbol);
+    EXPECT_EQ(ax.make_monotone_lemma(t, tm->make_uninterpreted_function(fexp, {x2})).size(), 1u);
+}
+
+TEST_F(TranscendentalTemplates, SinAndPiLemmas)
+{
+    const Term_ *x = rvar("sx"), *s = rvar("ss");
+    SinAxioms ax(tm, fsin, pi_sym);
+    const Term_ *t = tm->make_uninterpreted_function(fsin, {x});
+    const Term_ *ts = tm->make_uninterpreted_function(fsin, {s});
+    EXPECT_TRUE(ax.make_initial_axioms(t).empty());
+    EXPECT_TRUE(ax.make_shift_initial_axioms(ts).empty());
+    ax.use_bound = ax.use_zero = ax.use_symmetry = ax.use_phase = ax.use_pi = ax.use_significant_values = true;
+    expect_valid(ax.make_initial_axioms(t));
+    // The shift axioms hold for an argument in [-pi, pi).
+    std::vector<const Term_ *> sh = ax.make_shift_initial_axioms(x == s ? ts : t);
+    EXPECT_EQ(sh.size(), 1u + 2u + 2u + 2u + 5u);
+    for (const Term_ *l : sh) {
+        for (double v : {-3.1, -1.6, -0.4, 0.0, 0.3, 1.2, 2.9}) EXPECT_TRUE(eval(l, v).truth) << l->to_str() << " at " << v;
+    }
+    na::PowerSeriesApproximator ps(ra);
+    for (QNumber p : {QNumber(1L, 3L), QNumber(-7L, 5L), QNumber(5L, 2L), QNumber(-5L, 2L), QNumber(0L)}) {
+        for (unsigned n : {2u, 5u}) {
+            expect_valid(ax.make_tangent_lemma(t, p, ps.maclaurin_sin_bounds(p, n), ps.maclaurin_sin_der_bounds(p, n)));
+        }
+    }
+    auto secant = [&](QNumber a, QNumber b) {
+        return ax.make_secant_lemma(t, a, ps.maclaurin_sin_bounds(a, 5), b, ps.maclaurin_sin_bounds(b, 5));
+    };
+    EXPECT_TRUE(secant(QNumber(-1L), QNumber(2L)).empty());
+    std::vector<const Term_ *> sp = secant(QNumber(0L), QNumber(5L, 2L)), sn = secant(QNumber(-3L), QNumber(-1L, 2L));
+    EXPECT_EQ(sp.size(), 1u);
+    EXPECT_EQ(sn.size(), 1u);
+    expect_valid(sp);
+    expect_valid(sn);
+    const Term_ *t2 = tm->make_uninterpreted_function(fsin, {s});
+    for (int zone : {-1, 0, 1}) {
+        std::vector<const Term_ *> m = ax.make_monotone_lemma(t, t2, zone);
+        EXPECT_EQ(m.size(), 1u);
+    }
+    EXPECT_THROW(ax.make_monotone_lemma(t, t2, 2), Exception);
+    EXPECT_EQ(ax.make_shift_lemma(t, ts, QNumber(1L)).size(), 1u);
+    EXPECT_EQ(ax.make_shift_invariant(t, ts).size(), 4u);
+    PiAxioms pa(tm, pi_sym);
+    const Term_ *pi = tm->make_constant(pi_sym);
+    std::vector<const Term_ *> pb = pa.make_initial_axioms(pi);
+    EXPECT_EQ(pb.size(), 2u);
+    expect_valid(pb);
+    expect_valid(pa.make_bounds(pi, ps.machin_pi_bounds(5)));
+}
+
+} // namespace
+} // namespace trux::ic3::testing
