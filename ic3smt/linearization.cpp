@@ -252,7 +252,7 @@ void NraAbstractor::init(const TransitionSystem &ts, ModelManager *model)
 // --- the front ---------------------------------------------------------------------------------
 
 LinearizationAbstractor::LinearizationAbstractor(OptionsManager *opts, ModelManager *model)
-    : options(opts), model_manager(model), nra_abstractor(opts, model)
+    : options(opts), model_manager(model), nra_abstractor(opts, model), nta_abstractor(opts, model)
 {
 }
 
@@ -263,6 +263,10 @@ void LinearizationAbstractor::init(const Term_ *prop)
     property = prop;
     TransitionSystem s(model_manager);
     const TransitionSystem *cur = &s;
+    if (model_manager->features() & FEAT_TRANSCENDENTAL) {
+        nta_abstractor.init(*cur, model_manager);
+        cur = nta_abstractor.abstract_ts;
+    }
     if (model_manager->features() & FEAT_NONLINEAR) {
         nra_abstractor.init(*cur, model_manager);
         cur = nra_abstractor.abstract_ts;
@@ -275,10 +279,14 @@ void LinearizationAbstractor::init(const Term_ *prop)
 const Term_ *LinearizationAbstractor::abstract(const Term_ *t)
 {
     if (!(model_manager->features() & FEAT_NONLINEAR)) return t;
-    return nra_abstractor.abstract(t);
+    return nta_abstractor.abstract(nra_abstractor.abstract(t));
 }
 
-const Term_ *LinearizationAbstractor::conc(const Term_ *t) { return nra_abstractor.conc(t); }
+const Term_ *LinearizationAbstractor::conc(const Term_ *t) { return nra_abstractor.conc(nta_abstractor.conc(t)); }
+
+std::vector<const Term_ *> LinearizationAbstractor::get_fexps(const Term_ *t) { return nta_abstractor.get_fexps(t); }
+
+std::vector<const Term_ *> LinearizationAbstractor::get_fsins(const Term_ *t) { return nta_abstractor.get_fsins(t); }
 
 std::vector<const Term_ *> LinearizationAbstractor::get_fmuls(const Term_ *t) { return nra_abstractor.get_fmuls(t); }
 
@@ -294,6 +302,10 @@ void LinearizationAbstractor::print_ts_stats()
     const Term_ *p = abstract(property);
     std::cerr << "non-linear multiplications (init|trans|prop) = " << get_fmuls(abs_ts->init).size() << "|"
               << get_fmuls(abs_ts->trans).size() << "|" << get_fmuls(p).size() << "\n";
+    std::cerr << "exponentials (init|trans|prop) = " << get_fexps(abs_ts->init).size() << "|"
+              << get_fexps(abs_ts->trans).size() << "|" << get_fexps(p).size() << "\n";
+    std::cerr << "sin (init|trans|prop) = " << get_fsins(abs_ts->init).size() << "|" << get_fsins(abs_ts->trans).size()
+              << "|" << get_fsins(p).size() << "\n";
 }
 
 } // namespace trux::ic3

@@ -73,6 +73,51 @@ public:
     std::vector<bool> marks;
 };
 
+// The transcendental abstraction: exp, sin and log become applications of
+// ".{fexp}", ".{fsin}" and ".{flog}", pi the frozen state variable ".{pi}";
+// cos and tan are tied to the abstract sine by rewrite axioms, and every
+// sine application F(x) gets a shifted twin F(s) with s in [-pi, pi).
+class NtaAbstractor {
+public:
+    NtaAbstractor(OptionsManager *opts, ModelManager *model);
+    ~NtaAbstractor();
+    NtaAbstractor(const NtaAbstractor &) = delete;
+    NtaAbstractor &operator=(const NtaAbstractor &) = delete;
+
+    void init(const TransitionSystem &ts, ModelManager *model);
+    const Term_ *abstract(const Term_ *t);
+    const Term_ *conc(const Term_ *t);
+    const Term_ *get_rewrite_axioms(const Term_ *t);
+    void add_pi();
+    void add_shift_vars();
+    std::vector<const Term_ *> get_fexps(const Term_ *t);
+    std::vector<const Term_ *> get_fsins(const Term_ *t);
+    bool contains_trig_fun(const Term_ *t);
+
+    class Abstractor;
+    class Concretizer;
+
+    OptionsManager *options;
+    ModelManager *model_manager;
+    TermManager *manager;
+    const TransitionSystem *concrete_ts = nullptr;
+    TransitionSystem *abstract_ts = nullptr;
+    const Symbol *fexp_symbol, *fsin_symbol, *flog_symbol, *pi_symbol;
+    const Symbol *cos_symbol, *tan_symbol;
+    const Term_ *pi_var, *pi_next_var;
+    std::vector<std::pair<const Term_ *, const Term_ *>> arg_definitions;
+    // Unshifted sine application to its shifted twin, in creation order.
+    std::vector<std::pair<const Term_ *, const Term_ *>> shift_list;
+    hsh::HashMap<const Term_ *, const Term_ *> shift_map;
+    hsh::HashMap<const Term_ *, const Term_ *> abs_cache;
+    hsh::HashMap<const Term_ *, const Term_ *> conc_cache;
+    std::vector<bool> marks;
+};
+
+// Whether an uninterpreted constant / an application of s occurs in t.
+bool contains_var(TermManager *tm, const Term_ *t, const Symbol *s);
+bool contains_fun(TermManager *tm, const Term_ *t, const Symbol *s);
+
 class LinearizationAbstractor {
 public:
     LinearizationAbstractor(OptionsManager *opts, ModelManager *model);
@@ -84,6 +129,8 @@ public:
     const Term_ *abstract(const Term_ *t);
     const Term_ *conc(const Term_ *t);
     std::vector<const Term_ *> get_fmuls(const Term_ *t);
+    std::vector<const Term_ *> get_fexps(const Term_ *t);
+    std::vector<const Term_ *> get_fsins(const Term_ *t);
     // Counts of the abstracted applications of init, trans and property.
     void print_ts_stats();
     ModelManager *concrete_model() const { return model_manager; }
@@ -98,6 +145,7 @@ private:
     ModelManager *model_manager;
     TransitionSystem *abs_ts = nullptr;
     NraAbstractor nra_abstractor;
+    NtaAbstractor nta_abstractor;
     const Term_ *property = nullptr;
 };
 

@@ -421,3 +421,74 @@ TEST_F(TranscendentalTemplates, SinAndPiLemmas)
 
 } // namespace
 } // namespace trux::ic3::testing
+
+namespace trux::ic3::testing {
+namespace {
+
+class NtaAbstractionTest : public Ic3Fixture {
+protected:
+    // A model over the state variable v (its next copy vn) with the formulas.
+    std::unique_ptr<ModelManager> model(const Term_ *v, const Term_ *vn, const Term_ *init, const Term_ *trans,
+                                        const Term_ *prop)
+    {
+        TransitionSystem ts(tm);
+        ts.add_state_var(v, vn);
+        ts.set_init(init);
+        ts.set_trans(trans);
+        ts.add_property(prop, Property::INVARIANT);
+        std::unique_ptr<ModelManager> m(new ModelManager(tm));
+        m->init(ts);
+        return m;
+    }
+    OptionsManager opts;
+};
+
+TEST_F(NtaAbstractionTest, AbstractSystems)
+{
+    const Term_ *x = rvar("tx"), *xn = rvar("tx.n");
+    const Term_ *zero = tm->make_number(0), *one = tm->make_number(1);
+    {
+        // Exponential only: no pi, no shift variables.
+        auto m = model(x, xn, tm->make_equal(x, zero), tm->make_equal(xn, tm->make_exp(x)), tm->make_leq(zero, x));
+        NtaAbstractor a(&opts, m.get());
+        TransitionSystem ts(m.get());
+        a.init(ts, m.get());
+        EXPECT_EQ(a.abstract_ts->statevars.size(), 1u);
+        EXPECT_TRUE(a.shift_list.empty());
+        EXPECT_EQ(a.get_fexps(a.abstract_ts->trans).size(), 1u);
+        EXPECT_FALSE(contains_var(tm, a.abstract_ts->trans, a.pi_symbol));
+    }
+    {
+        // sin(exp(x)) in init: a "tran_fun_arg" state variable names the
+        // argument; the sine gets a shifted twin and pi becomes a state
+        // variable.
+        const Term_ *se = tm->make_sin(tm->make_exp(x));
+        auto m = model(x, xn, tm->make_leq(se, one), tm->make_equal(xn, x), tm->make_leq(x, one));
+        NtaAbstractor a(&opts, m.get());
+        TransitionSystem ts(m.get());
+        a.init(ts, m.get());
+        ASSERT_EQ(a.abstract_ts->statevars.size(), 4u);  // x, tran_fun_arg, pi, shift
+        EXPECT_EQ(std::string(a.abstract_ts->statevars[1].first->symbol->name).rfind("tran_fun_arg", 0), 0u);
+        EXPECT_EQ(a.abstract_ts->statevars[2].first, a.pi_var);
+        EXPECT_EQ(a.shift_list.size(), 1u);
+        // The argument variable has no concrete counterpart.
+        EXPECT_EQ(a.conc(a.abstract(se)), tm->make_sin(a.abstract_ts->statevars[1].first));
+        // Concretization: F(y) * 2 is sin(y) * 2, pi is pi.
+        const Term_ *y = rvar("ty");
+        const Term_ *fy = tm->make_uninterpreted_function(a.fsin_symbol, {y});
+        EXPECT_EQ(a.conc(tm->make_times(fy, tm->make_number(2))), tm->make_times(tm->make_sin(y), tm->make_number(2)));
+        EXPECT_EQ(a.conc(a.pi_var), tm->make_pi());
+    }
+    {
+        // No transcendental function: the system is copied as it is.
+        auto m = model(x, xn, tm->make_equal(x, zero), tm->make_equal(xn, tm->make_plus(x, one)), tm->make_leq(zero, x));
+        NtaAbstractor a(&opts, m.get());
+        TransitionSystem ts(m.get());
+        a.init(ts, m.get());
+        EXPECT_EQ(a.abstract_ts->trans, ts.trans);
+        EXPECT_EQ(a.abstract_ts->init, ts.init);
+    }
+}
+
+} // namespace
+} // namespace trux::ic3::testing
