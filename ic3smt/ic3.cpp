@@ -5,6 +5,7 @@
 #include "ic3smt/ic3sat.h"
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/ic3smtparam.h"
+#include "ic3smt/linearization.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 
@@ -24,6 +25,11 @@ Prover *new_ic3_prover(ModelManager *model, OptionsManager *opts, int mode)
     case Mode::KIND:
         return new KInductionProver(model, opts);
     case Mode::IA:
+        // Non-linear products are linearized and refined by lemmas; the
+        // transcendental functions are left to the solver.
+        if ((model->features() & FEAT_NONLINEAR) && !(model->features() & FEAT_TRANSCENDENTAL)) {
+            return new IC3SmtAbsAxioms(model, opts);
+        }
         return new IC3Smt(model, opts, true);
     case Mode::PARAM:
         return new IC3SmtParam(model, opts, false);

@@ -1232,6 +1232,29 @@ CTIGAR::CTIGAR(ModelManager *model, OptionsManager *opts) : IC3Smt(model, opts)
 void IC3Smt::set_cex_filter(CexFilter *filter) { impl_->cex_filter = filter; }
 void IC3Smt::add_permanent(const Term_ *f) { impl_->add_permanent(f); }
 bool IC3Smt::initial_states_left() { return impl_->initial_states_left(); }
+
+void IC3Smt::add_init_constraint(const Term_ *f)
+{
+    Impl &s = *impl_;
+    s.model->add_init_constraint(f);
+    if (!s.solver) return;
+    std::vector<const Term_ *> atoms;
+    AtomExtractor cb(s.tm, &atoms);
+    TermVisitor<AtomExtractor> v(&cb);
+    v.visit(f, true);
+    s.add_atoms(atoms);
+    s.add_init_formula(f);
+}
+
+void IC3Smt::add_trans_constraint(const Term_ *f)
+{
+    Impl &s = *impl_;
+    s.model->add_trans_constraint(f);
+    if (!s.solver) return;
+    // Over the abstract next-state copies; its atoms do not become
+    // predicates (they would only burden the invariant).
+    s.solver->add_labelled(s.trans_label, s.abstract ? s.abstract_next(f) : f);
+}
 int IC3Smt::num_frames() const { return static_cast<int>(impl_->frames.size()); }
 bool IC3Smt::is_abstract() const { return impl_->abstract; }
 

@@ -47,6 +47,12 @@ public:
     // A formula over current-state variables asserted for good: it holds in
     // every query of every frame and in the generalisers' solvers.
     void add_permanent(const Term_ *f);
+    // Strengthens the model's initial formula or transition relation (for
+    // good, in the model and in the solver); with abstraction the state
+    // atoms of an initial constraint become predicates. Frames stay valid: they over-approximate
+    // the states reachable in the weaker system.
+    void add_init_constraint(const Term_ *f);
+    void add_trans_constraint(const Term_ *f);
     // Whether some initial state satisfies the permanent formulas.
     bool initial_states_left();
     int num_frames() const;

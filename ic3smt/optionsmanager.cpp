@@ -57,6 +57,16 @@ std::string trim(const std::string &s)
     size_t e = s.find_last_not_of(" \t\r");
     return s.substr(b, e - b + 1);
 }
+// Range checks of the options whose type admits values they refuse.
+bool in_range(const std::string &key, const std::string &v)
+{
+    if (key == "linearization.refine_mode") return v == "0" || v == "1";
+    if (key == "linearization.refine_rational_approx") return std::stoi(v) >= 0;
+    if (key == "linearization.refine_trig_initial_precision" || key == "linearization.refine_exp_initial_precision") {
+        return std::stoi(v) >= 1;
+    }
+    return true;
+}
 } // namespace
 
 OptionsManager::OptionsManager() {}
@@ -68,7 +78,7 @@ void OptionsManager::set_option(const std::string &section, const std::string &o
         if (section != d.section) continue;
         known_section = true;
         if (option != d.name) continue;
-        if (!valid_value(d.type, value)) {
+        if (!valid_value(d.type, value) || !in_range(section + "." + option, value)) {
             throw Exception("invalid value for " + section + "." + option + ": " + value);
         }
         values_[section + "." + option] = value;
@@ -131,7 +141,12 @@ void OptionsManager::update_options(unsigned features)
 std::ostream &OptionsManager::print_help(std::ostream &out) const
 {
     static const char *type_names[] = {"bool", "int", "int", "string"};
+    bool lin_header = false;
     for (const OptDesc &d : kOptions) {
+        if (!lin_header && std::string(d.section) == "linearization") {
+            out << "\nLinearization options (section [linearization]):\n";
+            lin_header = true;
+        }
         out << d.section << "." << d.name << " (" << type_names[d.type] << ", default " << d.def << "): " << d.help
             << "\n";
     }

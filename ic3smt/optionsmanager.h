@@ -102,6 +102,29 @@ struct ParamRegionOptions {
     int param_monotonic_atmost = -1;
 };
 
+// Incremental linearization of non-linear and transcendental terms (the
+// implicit-abstraction engine on such models).
+struct LinearizationOptions {
+    int refine_mode = 0;
+    int refine_add_initial_axioms = 8191;
+    bool refine_monotone = true;
+    bool refine_tangent = true;
+    bool refine_tangent_triple = true;
+    bool refine_tangent_rounding = true;
+    bool refine_tangent_frontier = true;
+    bool refine_secant = true;
+    bool refine_preprocess_bounds = true;
+    bool refine_sat_strategy = true;
+    bool refine_sat_strategy_reduced_assignment = true;
+    bool refine_reduced_assignment = false;
+    bool refine_axioms_unsatcore = true;
+    bool refine_reduce_axioms = true;
+    bool refine_reuse_axioms = true;
+    int refine_rational_approx = 0;
+    int refine_trig_initial_precision = 1;
+    int refine_exp_initial_precision = 1;
+};
+
 class OptionsManager {
 public:
     OptionsManager();
@@ -126,6 +149,7 @@ public:
     KInductionOptions kind;
     LivenessOptions live;
     ParamRegionOptions ic3param;
+    LinearizationOptions linearization;
     // Verbosity of the engines' progress messages (standard error).
     long verbosity = 0;
 

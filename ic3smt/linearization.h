@@ -1,0 +1,317 @@
+// Incremental linearization for IC3 with implicit abstraction. The
+// abstraction turns every non-linear product into an application of the
+// uninterpreted function ".{fmul_nra}" and every division into one of
+// ".{fdiv_nra}" (integer products additionally into integer variables tied
+// to their application), so the abstract system is linear and
+// over-approximates the concrete one. The refiner checks an abstract
+// counterexample by a bounded unrolling of the abstract system in a fresh
+// solver and removes spurious ones with valid lemmas about multiplication
+// (tangent planes, monotonicity, sign, zero, ... from the templates of
+// axioms.h), which then enter the abstract model as initial or transition
+// constraints. Follows Cimatti, Griggio, Irfan, Roveri, Sebastiani,
+// "Incremental linearization for satisfiability and verification modulo
+// nonlinear arithmetic and transcendental functions" (ACM TOCL 2018).
+//
+// Life of a refiner:  init -> refine_initial -> { refine }*  (each refine
+// works in a new solver environment; lemmas already in the model are
+// asserted again at its start).
+#pragma once
+
+#include "ic3smt/axioms.h"
+#include "ic3smt/ic3types.h"
+#include "smt/na/rationalapproximator.h"
+#include "smt/utils/hashtable.h"
+
+#include <memory>
+#include <vector>
+
+namespace trux {
+class Environment;
+class Configuration;
+struct Symbol;
+} // namespace trux
+
+namespace trux::ic3 {
+
+class ModelManager;
+class OptionsManager;
+class TransitionSystem;
+class Unroller;
+
+// The distinct applications of f in t, ascending by term id.
+std::vector<const Term_ *> get_fterms(TermManager *tm, const Term_ *t, const Symbol *f);
+
+class NraAbstractor {
+public:
+    NraAbstractor(OptionsManager *opts, ModelManager *model);
+    ~NraAbstractor();
+    NraAbstractor(const NraAbstractor &) = delete;
+    NraAbstractor &operator=(const NraAbstractor &) = delete;
+
+    void init(const TransitionSystem &ts, ModelManager *model);
+    const Term_ *abstract(const Term_ *t);
+    // Multiplication applications back to products; division applications
+    // and integer product variables stay.
+    const Term_ *conc(const Term_ *t);
+    std::vector<const Term_ *> get_fmuls(const Term_ *t);
+    const Term_ *get_div_axioms(const Term_ *t);
+
+    class Abstractor;
+    class Concretizer;
+
+    OptionsManager *options;
+    TermManager *manager;
+    const TransitionSystem *concrete_ts = nullptr;
+    TransitionSystem *abstract_ts = nullptr;
+    const Symbol *fmul_symbol;
+    const Symbol *fdiv_symbol;
+    std::vector<std::pair<const Term_ *, const Term_ *>> int_products;
+    // Every integer product variable ever made, with its application.
+    hsh::HashMap<const Term_ *, const Term_ *> int_product_defs;
+    hsh::HashMap<const Term_ *, const Term_ *> abs_cache;
+    hsh::HashMap<const Term_ *, const Term_ *> conc_cache;
+    std::vector<bool> marks;
+};
+
+// The transcendental abstraction: exp, sin and log become applications of
+// ".{fexp}", ".{fsin}" and ".{flog}", pi the frozen state variable ".{pi}";
+// cos and tan are tied to the abstract sine by rewrite axioms, and every
+// sine application F(x) gets a shifted twin F(s) with s in [-pi, pi).
+class NtaAbstractor {
+public:
+    NtaAbstractor(OptionsManager *opts, ModelManager *model);
+    ~NtaAbstractor();
+    NtaAbstractor(const NtaAbstractor &) = delete;
+    NtaAbstractor &operator=(const NtaAbstractor &) = delete;
+
+    void init(const TransitionSystem &ts, ModelManager *model);
+    const Term_ *abstract(const Term_ *t);
+    const Term_ *conc(const Term_ *t);
+    const Term_ *get_rewrite_axioms(const Term_ *t);
+    void add_pi();
+    void add_shift_vars();
+    std::vector<const Term_ *> get_fexps(const Term_ *t);
+    std::vector<const Term_ *> get_fsins(const Term_ *t);
+    bool contains_trig_fun(const Term_ *t);
+
+    class Abstractor;
+    class Concretizer;
+
+    OptionsManager *options;
+    ModelManager *model_manager;
+    TermManager *manager;
+    const TransitionSystem *concrete_ts = nullptr;
+    TransitionSystem *abstract_ts = nullptr;
+    const Symbol *fexp_symbol, *fsin_symbol, *flog_symbol, *pi_symbol;
+    const Symbol *cos_symbol, *tan_symbol;
+    const Term_ *pi_var, *pi_next_var;
+    std::vector<std::pair<const Term_ *, const Term_ *>> arg_definitions;
+    // Unshifted sine application to its shifted twin, in creation order.
+    std::vector<std::pair<const Term_ *, const Term_ *>> shift_list;
+    hsh::HashMap<const Term_ *, const Term_ *> shift_map;
+    hsh::HashMap<const Term_ *, const Term_ *> abs_cache;
+    hsh::HashMap<const Term_ *, const Term_ *> conc_cache;
+    std::vector<bool> marks;
+};
+
+// Whether an uninterpreted constant / an application of s occurs in t.
+bool contains_var(TermManager *tm, const Term_ *t, const Symbol *s);
+bool contains_fun(TermManager *tm, const Term_ *t, const Symbol *s);
+
+class LinearizationAbstractor {
+public:
+    LinearizationAbstractor(OptionsManager *opts, ModelManager *model);
+    ~LinearizationAbstractor();
+    LinearizationAbstractor(const LinearizationAbstractor &) = delete;
+    LinearizationAbstractor &operator=(const LinearizationAbstractor &) = delete;
+
+    void init(const Term_ *property);
+    const Term_ *abstract(const Term_ *t);
+    const Term_ *conc(const Term_ *t);
+    std::vector<const Term_ *> get_fmuls(const Term_ *t);
+    std::vector<const Term_ *> get_fexps(const Term_ *t);
+    std::vector<const Term_ *> get_fsins(const Term_ *t);
+    // Counts of the abstracted applications of init, trans and property.
+    void print_ts_stats();
+    ModelManager *concrete_model() const { return model_manager; }
+    const TransitionSystem *abstract_system() const { return abs_ts; }
+    const Symbol *fmul_symbol() const { return nra_abstractor.fmul_symbol; }
+    const Symbol *fdiv_symbol() const { return nra_abstractor.fdiv_symbol; }
+    // The defining application of an integer product variable, or null.
+    const Term_ *int_product_def(const Term_ *v) const;
+
+private:
+    OptionsManager *options;
+    ModelManager *model_manager;
+    TransitionSystem *abs_ts = nullptr;
+    NraAbstractor nra_abstractor;
+    NtaAbstractor nta_abstractor;
+    const Term_ *property = nullptr;
+};
+
+class LinearizationRefiner;
+
+class NraRefiner {
+public:
+    struct FmulData {
+        const Term_ *term;
+        QNumber x_val, y_val, fmul_val, gap;
+        uint64_t step;
+    };
+    struct TangentFrontier {
+        QNumber x_min, x_max, y_min, y_max;
+    };
+    using Point = std::pair<QNumber, QNumber>;
+
+    NraRefiner(OptionsManager *opts, LinearizationRefiner *owner);
+
+    void init();
+    void repopulate_fmul_terms();
+    bool requires_refinement() const;
+    void add_starting_lemma(unsigned long k);
+    bool smt_refine(unsigned long k);
+    bool try_find_model(unsigned long k);
+    void print_stats() const;
+
+    FmulData get_fmul_data(const Term_ *t, unsigned long j);
+    bool smt_refine_tangent(const FmulData &d);
+    bool smt_refine_monotone(unsigned long k);
+    bool is_monotone_conflict(const FmulData &d1, const FmulData &d2) const;
+    void update_tangent_frontier(const Term_ *t, unsigned long j, const QNumber &p, const QNumber &q);
+    void cover_tangent_frontier(const Term_ *t, unsigned long j, const std::vector<Point> &points);
+    void add_bound_tangent_lemma(unsigned long k);
+    Point mult_point_rat_approx(const Point &point, const QNumber &v, int n);
+
+    unsigned tangent_lemmas_count = 0;
+    unsigned mono_lemmas_count = 0;
+
+private:
+    bool nonlinear() const;
+    bool occurs(const Term_ *t, unsigned long j);
+
+    OptionsManager *options;
+    LinearizationRefiner *refiner;
+    std::unique_ptr<MultAxioms> axioms;
+    hsh::HashMap<const Term_ *, FmulData> fmul_data_cache;
+    std::vector<const Term_ *> fmul_terms;
+    hsh::HashSet<const Term_ *> cex_fmuls;
+    hsh::HashSet<const Term_ *> reduced_fmuls;
+    hsh::HashMap<const Term_ *, TangentFrontier> frontiers;
+};
+
+class LinearizationRefiner {
+public:
+    LinearizationRefiner(LinearizationAbstractor *abs, ModelManager *abstract_model, OptionsManager *opts);
+    ~LinearizationRefiner();
+    LinearizationRefiner(const LinearizationRefiner &) = delete;
+    LinearizationRefiner &operator=(const LinearizationRefiner &) = delete;
+
+    void init();
+    // bad: the abstracted bad-state formula.
+    bool refine_initial(const Term_ *bad);
+    // True: the trace is spurious and init_lemmas / trans_lemmas hold new
+    // constraints (already added to the abstract model). False: the trace
+    // is real (or nothing to refine); undecided() tells a refinement that
+    // gave up.
+    bool refine(const Witness &abstract_trace);
+    int get_counterexample_trace(Witness &out) const;
+    void print_stats() const;
+    bool undecided() const { return undecided_; }
+    // The lemmas added to the abstract model since init, in order.
+    const std::vector<const Term_ *> &init_lemmas_in_model_list() const { return init_lemmas_in_model_order; }
+    const std::vector<const Term_ *> &trans_lemmas_in_model_list() const { return trans_lemmas_in_model_order; }
+
+    // --- services for the sub-refiners ---
+    void add_lemma(const std::vector<const Term_ *> &lemmas, unsigned long t);
+    const Term_ *get_model_value(const Term_ *t, bool main);
+    QNumber get_model_num(const Term_ *t, bool main);
+    const Term_ *eval_in_model(const Term_ *t, unsigned long step, bool main);
+    bool is_cur(const Term_ *t);
+    bool has_input(const Term_ *t);
+    const Term_ *lin_init_relation() const;
+    const Term_ *lin_trans_relation() const;
+    const Term_ *lin_prop() const { return prop; }
+
+    LinearizationAbstractor *abstractor;
+    ModelManager *model_manager;
+    OptionsManager *options;
+    TermManager *term_manager;
+    std::unique_ptr<Configuration> refine_config;
+    std::unique_ptr<Environment> refine_env;
+    std::unique_ptr<Environment> sat_env;
+    std::unique_ptr<Unroller> unroller;
+    // The property of the abstract model that the refinements look at.
+    int prop_index = 0;
+    const Term_ *prop = nullptr;
+    const Term_ *refine_formula = nullptr;
+    std::vector<const Term_ *> bool_assignment;
+    std::vector<const Term_ *> reduced_assignment;
+    hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> simple_bounds;
+    na::RationalApproximator rat_approx;
+    std::vector<const Term_ *> init_lemmas;
+    std::vector<const Term_ *> trans_lemmas;
+    // Counters over the whole run.
+    unsigned long num_refinements = 0;
+    unsigned long num_lemmas_added = 0;
+
+private:
+    bool do_refine(unsigned long k);
+    bool check_unsat(unsigned long k);
+    void collect_simp_bounds();
+    void collect_bool_assignment();
+    void add_starting_lemma(unsigned long k);
+    void extract_init_trans_lemmas(unsigned long k);
+    void update_lin_model();
+    void build_cex_trace(unsigned long k, bool main);
+    void add_to_cex(const std::vector<const Term_ *> &terms, Cube &state, unsigned long i, bool main);
+    const Term_ *cube2term(const Cube &c, int step);
+    const Term_ *create_assumption_label(size_t j);
+    bool vars_test(const Term_ *t, bool next_test);
+
+    NraRefiner nra_refiner;
+    hsh::HashMap<const Term_ *, bool> cur_cache;
+    hsh::HashMap<const Term_ *, bool> input_cache;
+    Witness cex_trace;
+    std::vector<const Term_ *> init_lemmas_in_model_order, trans_lemmas_in_model_order;
+    hsh::HashSet<const Term_ *> init_lemmas_in_model;
+    hsh::HashSet<const Term_ *> trans_lemmas_in_model;
+    hsh::HashSet<const Term_ *> asserted_lemmas;
+    std::vector<const Term_ *> lemma_labels;
+    std::vector<const Term_ *> lemmas;
+    bool undecided_ = false;
+    std::vector<bool> marks_;
+};
+
+// Prover mode 1 on a model with non-linear arithmetic: IC3 with implicit
+// abstraction on the linearized model, whose counterexamples are refined by
+// the linearization refiner until one is real or a proof is found. The
+// final invariant is mapped back to the concrete variables.
+class IC3SmtAbsAxioms : public Prover {
+public:
+    IC3SmtAbsAxioms(ModelManager *model, OptionsManager *opts);
+    ~IC3SmtAbsAxioms() override;
+
+    lbool prove(int prop_idx) override;
+    int counterexample(Witness &trace) override;
+    bool invariant(Witness &clauses) override;
+    void get_stats(Stats &out) const override;
+
+private:
+    ModelManager *model_;
+    OptionsManager *opts_;
+    std::unique_ptr<LinearizationAbstractor> abstractor_;
+    std::unique_ptr<ModelManager> abs_model_;
+    std::unique_ptr<LinearizationRefiner> refiner_;
+    // Liveness properties go to IC3 with implicit abstraction unchanged.
+    std::unique_ptr<Prover> fallback_;
+    Witness invariant_;
+    Witness trace_;
+    bool has_invariant_ = false;
+    bool has_trace_ = false;
+    unsigned long ic3_runs_ = 0;
+    unsigned long cex_refinements_ = 0;
+    unsigned long ic3_fallbacks_ = 0;
+    double refine_time_ = 0;
+};
+
+} // namespace trux::ic3

@@ -1,0 +1,502 @@
+// Linearization refinement loop: an abstract counterexample of length k is
+// checked on the unrolling of the linearized system in a fresh solver
+// environment. While that formula is satisfiable the multiplication refiner
+// compares the model's values of the abstract products with the real ones
+// and asserts lemmas, each under a label; an unsatisfiable formula proves
+// the counterexample spurious and the lemmas of its unsat core become
+// constraints of the abstract model. A model with correct products (or one
+// found by the search along the multiplication lines) is a real
+// counterexample.
+#include "ic3smt/linearization.h"
+
+#include "ic3smt/linutils.h"
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
+#include "ic3smt/transitionsystem.h"
+#include "ic3smt/unroller.h"
+#include "smt/api/environment.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace trux::ic3 {
+
+namespace {
+
+bool term_id_lt(const Term_ *a, const Term_ *b) { return a->id < b->id; }
+
+// Uninterpreted constants of a term, each once.
+class VarCollector : public TermVisitorCallback {
+public:
+    VarCollector(TermManager *tm, std::vector<const Term_ *> &out) : tm_(tm), out_(out) {}
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (preorder && t->arity() == 0 && tm_->is_constant(t->symbol) && !tm_->is_interpreted(t->symbol) &&
+            !tm_->is_number(t->symbol)) {
+            out_.push_back(t);
+        }
+        return DESCEND;
+    }
+
+private:
+    TermManager *tm_;
+    std::vector<const Term_ *> &out_;
+};
+
+// Atoms: Boolean subterms whose top symbol is no connective; the walk
+// descends through connectives and non-Boolean terms, never into an atom.
+class AtomCollector : public TermVisitorCallback {
+public:
+    AtomCollector(TermManager *tm, std::vector<const Term_ *> &out) : tm_(tm), out_(out) {}
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (!preorder) return DESCEND;
+        const Symbol *s = t->symbol;
+        if (s->get_output_type() != tm_->bool_type) return DESCEND;
+        if (s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol || s == tm_->or_symbol ||
+            s == tm_->not_symbol || s == tm_->iff_symbol) {
+            return DESCEND;
+        }
+        out_.push_back(t);
+        return SKIP_CHILDREN;
+    }
+
+private:
+    TermManager *tm_;
+    std::vector<const Term_ *> &out_;
+};
+
+[[noreturn]] void fail(const std::string &msg) { throw Prover::error("Linearization refinement failure: " + msg, -1); }
+
+} // namespace
+
+LinearizationRefiner::LinearizationRefiner(LinearizationAbstractor *abs, ModelManager *abstract_model,
+                                           OptionsManager *opts)
+    : abstractor(abs), model_manager(abstract_model), options(opts), term_manager(abstract_model->term_manager()),
+      unroller(new Unroller(abstract_model)), nra_refiner(opts, this)
+{
+}
+
+LinearizationRefiner::~LinearizationRefiner()
+{
+    // The environments go before their configuration.
+    refine_env.reset();
+    sat_env.reset();
+}
+
+void LinearizationRefiner::init()
+{
+    cur_cache.clear();
+    input_cache.clear();
+    cex_trace.clear();
+    bool_assignment.clear();
+    reduced_assignment.clear();
+    simple_bounds.clear();
+    init_lemmas_in_model.clear();
+    trans_lemmas_in_model.clear();
+    init_lemmas_in_model_order.clear();
+    trans_lemmas_in_model_order.clear();
+    asserted_lemmas.clear();
+    lemma_labels.clear();
+    lemmas.clear();
+    init_lemmas.clear();
+    trans_lemmas.clear();
+    prop = nullptr;
+    refine_formula = nullptr;
+}
+
+const Term_ *LinearizationRefiner::lin_init_relation() const { return abstractor->abstract_system()->init; }
+
+const Term_ *LinearizationRefiner::lin_trans_relation() const { return abstractor->abstract_system()->trans; }
+
+static bool active(const LinearizationAbstractor *a) { return (a->concrete_model()->features() & FEAT_NONLINEAR) != 0; }
+
+const Term_ *LinearizationRefiner::cube2term(const Cube &c, int step)
+{
+    const Term_ *res = term_manager->true_term;
+    for (const TheoryLit &l : c) {
+        const Term_ *t = lit_to_term(term_manager, l);
+        res = term_manager->make_and(res, step < 0 ? t : unroller->at_time(t, step));
+    }
+    return res;
+}
+
+bool LinearizationRefiner::refine_initial(const Term_ *bad)
+{
+    if (!active(abstractor)) return false;
+    TermManager *tm = term_manager;
+    prop = tm->make_not(bad);
+    if (options->verbosity >= 4) std::cerr << "Linearization Refiner: refining initial state \n";
+    const Term_ *i0 = unroller->at_time(lin_init_relation(), 0);
+    refine_formula = tm->make_and(tm->make_and(tm->true_term, i0), unroller->at_time(bad, 0));
+    if (abstractor->get_fmuls(lin_init_relation()).empty() && abstractor->get_fmuls(prop).empty()) return true;
+    return do_refine(0);
+}
+
+bool LinearizationRefiner::refine(const Witness &trace)
+{
+    if (!active(abstractor) || trace.empty()) return false;
+    TermManager *tm = term_manager;
+    // The property of this refinement: the abstracted property of the model
+    // (the bad states at the last step), so that any path of this length to
+    // a bad state counts, not only one through the trace's last point.
+    prop = model_manager->properties().at(prop_index).formula;
+    unsigned long k = trace.size() - 1;
+    ++num_refinements;
+    if (options->verbosity >= 4) std::cerr << "Linearization Refiner: refining cex of length " << trace.size() << "\n";
+    refine_formula = tm->make_and(tm->true_term, unroller->at_time(lin_init_relation(), 0));
+    for (unsigned long i = 0; i < k; ++i) {
+        refine_formula = tm->make_and(refine_formula, unroller->at_time(lin_trans_relation(), static_cast<int>(i)));
+    }
+    if (options->linearization.refine_mode == 1) {
+        for (unsigned long i = 0; i <= k; ++i) {
+            refine_formula = tm->make_and(refine_formula, cube2term(trace[i], static_cast<int>(i)));
+        }
+    }
+    refine_formula = tm->make_and(refine_formula, unroller->at_time(tm->make_not(prop), static_cast<int>(k)));
+    return do_refine(k);
+}
+
+bool LinearizationRefiner::do_refine(unsigned long k)
+{
+    undecided_ = false;
+    refine_env.reset();
+    refine_config.reset(new Configuration());
+    refine_config->model_generation = true;
+    refine_env.reset(new Environment(refine_config.get(), term_manager, false));
+    asserted_lemmas.clear();
+    lemma_labels.clear();
+    lemmas.clear();
+    init_lemmas.clear();
+    trans_lemmas.clear();
+    cex_trace.clear();
+    refine_env->assert_formula(refine_formula);
+    nra_refiner.init();
+    bool r = check_unsat(k);
+    if (r) {
+        extract_init_trans_lemmas(k);
+        update_lin_model();
+    }
+    return r;
+}
+
+bool LinearizationRefiner::check_unsat(unsigned long k)
+{
+    collect_simp_bounds();
+    add_starting_lemma(k);
+    const LinearizationOptions &o = options->linearization;
+    // A refinement that neither ends nor makes progress is given up after
+    // this many checks (the verdict is then unknown).
+    const unsigned max_iterations = 400;
+    for (unsigned i = 0;; ++i) {
+        if (options->verbosity >= 4) std::cerr << "Linearization Refiner: SMT Loop Iterartion " << i << "\n";
+        print_stats();
+        int res;
+        if (o.refine_axioms_unsatcore) {
+            std::vector<Environment::Literal> assumps;
+            assumps.reserve(lemma_labels.size());
+            for (const Term_ *l : lemma_labels) assumps.push_back({l, false});
+            res = refine_env->check_with_assumptions(assumps);
+        } else {
+            res = refine_env->check();
+        }
+        if (res == 0) return true;
+        if (res != 1 || i >= max_iterations) {
+            undecided_ = true;
+            return false;
+        }
+        collect_bool_assignment();
+        if (nra_refiner.requires_refinement()) {
+            if (!nra_refiner.smt_refine(k)) {
+                build_cex_trace(k, true);
+                return false;
+            }
+            if (o.refine_sat_strategy && nra_refiner.try_find_model(k)) {
+                if (options->verbosity >= 4) {
+                    std::cerr << "Linearization Refiner: Found NRA Model with SAT strategy \n";
+                }
+                build_cex_trace(k, false);
+                return false;
+            }
+        } else {
+            // Nothing abstract in this unrolling: the model is real.
+            build_cex_trace(k, true);
+            return false;
+        }
+    }
+}
+
+void LinearizationRefiner::collect_bool_assignment()
+{
+    bool_assignment.clear();
+    reduced_assignment.clear();
+    std::vector<const Term_ *> atoms;
+    AtomCollector cb(term_manager, atoms);
+    TermVisitor<AtomCollector> v(&cb);
+    v.visit(refine_formula, true);
+    std::sort(atoms.begin(), atoms.end(), term_id_lt);
+    atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+    for (const Term_ *a : atoms) {
+        const Term_ *val = get_model_value(a, true);
+        if (val == term_manager->true_term) {
+            bool_assignment.push_back(a);
+        } else if (val == term_manager->false_term) {
+            bool_assignment.push_back(term_manager->make_not(a));
+        } else {
+            fail("This should not happen");
+        }
+    }
+    const LinearizationOptions &o = options->linearization;
+    if (o.refine_sat_strategy_reduced_assignment || o.refine_reduced_assignment) {
+        AssignmentReducer red(options, term_manager);
+        red(refine_formula, bool_assignment, reduced_assignment);
+    }
+}
+
+const Term_ *LinearizationRefiner::create_assumption_label(size_t j)
+{
+    std::string name = ".lr" + std::to_string(j);
+    const Symbol *s = term_manager->signature->get_symbol(name.c_str());
+    if (!s) s = term_manager->make_symbol(name, term_manager->bool_type);
+    return term_manager->make_constant(s);
+}
+
+void LinearizationRefiner::add_lemma(const std::vector<const Term_ *> &ls, unsigned long t)
+{
+    for (const Term_ *l : ls) {
+        const Term_ *lt = unroller->at_time(l, static_cast<int>(t));
+        if (!asserted_lemmas.insert(lt).second) continue;
+        size_t j = lemmas.size();
+        lemmas.push_back(l);
+        const Term_ *label = create_assumption_label(j);
+        lemma_labels.push_back(label);
+        if (options->linearization.refine_axioms_unsatcore) {
+            refine_env->assert_formula(term_manager->make_or(term_manager->make_not(label), lt));
+        } else {
+            refine_env->assert_formula(lt);
+        }
+    }
+}
+
+void LinearizationRefiner::add_starting_lemma(unsigned long k)
+{
+    if (options->linearization.refine_reuse_axioms) {
+        add_lemma(init_lemmas_in_model_order, 0);
+        for (unsigned long i = 0; i < k; ++i) add_lemma(trans_lemmas_in_model_order, i);
+    }
+    nra_refiner.add_starting_lemma(k);
+}
+
+void LinearizationRefiner::extract_init_trans_lemmas(unsigned long k)
+{
+    const LinearizationOptions &o = options->linearization;
+    hsh::HashSet<const Term_ *> core;
+    if (o.refine_axioms_unsatcore) {
+        std::vector<Environment::Literal> u;
+        refine_env->get_unsat_assumptions(u);
+        for (const auto &l : u) {
+            if (!l.negated) core.insert(l.term);
+        }
+    }
+    std::vector<const Term_ *> init_c, trans_c;
+    for (size_t j = 0; j < lemmas.size(); ++j) {
+        if (o.refine_axioms_unsatcore && (core.empty() || !core.count(lemma_labels[j]))) continue;
+        const Term_ *l = lemmas[j];
+        if (k == 0 && is_cur(l) && !has_input(l)) {
+            init_c.push_back(l);
+        } else {
+            trans_c.push_back(l);
+        }
+    }
+    if (options->verbosity >= 4) {
+        if (o.refine_axioms_unsatcore) {
+            std::cerr << "Linearization Refiner: SMT Lemmas Total|UnsatCore = " << lemmas.size() << "|" << core.size()
+                      << "\n";
+        } else {
+            std::cerr << "Linearization Refiner: SMT Lemmas = " << asserted_lemmas.size() << "\n";
+        }
+    }
+    std::sort(init_c.begin(), init_c.end(), term_id_lt);
+    std::sort(trans_c.begin(), trans_c.end(), term_id_lt);
+    init_c.erase(std::unique(init_c.begin(), init_c.end()), init_c.end());
+    trans_c.erase(std::unique(trans_c.begin(), trans_c.end()), trans_c.end());
+    init_lemmas.clear();
+    trans_lemmas.clear();
+    if (o.refine_reduce_axioms && !(init_c.empty() && trans_c.empty())) {
+        AxiomsReducer red(options, term_manager, unroller.get());
+        red(refine_formula, k, init_c, trans_c, init_lemmas, trans_lemmas);
+    } else {
+        init_lemmas = init_c;
+        trans_lemmas = trans_c;
+    }
+    size_t n = trans_lemmas.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (is_cur(trans_lemmas[i])) trans_lemmas.push_back(model_manager->next(trans_lemmas[i]));
+    }
+    std::sort(init_lemmas.begin(), init_lemmas.end(), term_id_lt);
+    std::sort(trans_lemmas.begin(), trans_lemmas.end(), term_id_lt);
+}
+
+void LinearizationRefiner::update_lin_model()
+{
+    for (const Term_ *l : init_lemmas) {
+        if (init_lemmas_in_model.insert(l).second) {
+            init_lemmas_in_model_order.push_back(l);
+            model_manager->add_init_constraint(l);
+            ++num_lemmas_added;
+        }
+    }
+    for (const Term_ *l : trans_lemmas) {
+        if (trans_lemmas_in_model.insert(l).second) {
+            trans_lemmas_in_model_order.push_back(l);
+            model_manager->add_trans_constraint(l);
+            ++num_lemmas_added;
+        }
+    }
+}
+
+void LinearizationRefiner::add_to_cex(const std::vector<const Term_ *> &terms, Cube &state, unsigned long i, bool main)
+{
+    TermManager *tm = term_manager;
+    for (const Term_ *v : terms) {
+        const Term_ *vi = unroller->at_time(v, static_cast<int>(i));
+        if (!vi) continue;
+        const Term_ *val = get_model_value(vi, main);
+        if (!val) continue;
+        const Term_ *eq = v->symbol->get_output_type() == tm->bool_type ? tm->make_iff(v, val) : tm->make_equal(v, val);
+        state.push_back(term_to_lit(tm, eq));
+    }
+}
+
+void LinearizationRefiner::build_cex_trace(unsigned long k, bool main)
+{
+    cex_trace.clear();
+    for (unsigned long i = 0; i <= k; ++i) {
+        cex_trace.emplace_back();
+        add_to_cex(model_manager->statevars(), cex_trace.back(), i, main);
+        add_to_cex(model_manager->inputs(), cex_trace.back(), i, main);
+    }
+}
+
+int LinearizationRefiner::get_counterexample_trace(Witness &out) const
+{
+    if (cex_trace.empty()) return -2;
+    out = cex_trace;
+    return -1;
+}
+
+void LinearizationRefiner::print_stats() const
+{
+    if (!active(abstractor) || options->verbosity < 4) return;
+    std::cerr << "* total_lemmas_cnt = " << asserted_lemmas.size() << "\n";
+    if (nra_refiner.requires_refinement()) nra_refiner.print_stats();
+}
+
+const Term_ *LinearizationRefiner::get_model_value(const Term_ *t, bool main)
+{
+    try {
+        if (main) return refine_env->get_model_value(t);
+        TermManager *stm = sat_env->get_term_manager();
+        const Term_ *v = sat_env->get_model_value(stm->copy_term(term_manager, t));
+        return term_manager->copy_term(stm, v);
+    } catch (Prover::error &) {
+        throw;
+    } catch (Exception &e) {
+        fail(std::string("Error getting model") + e.what());
+    }
+}
+
+QNumber LinearizationRefiner::get_model_num(const Term_ *t, bool main)
+{
+    const Term_ *v = get_model_value(t, main);
+    QNumber q;
+    if (!v || !term_manager->is_number(v->symbol, &q)) fail("Error getting model value for a variable ");
+    return q;
+}
+
+const Term_ *LinearizationRefiner::eval_in_model(const Term_ *t, unsigned long step, bool main)
+{
+    if (!term_manager->is_uninterpreted_function(t->symbol) || t->arity() == 0) {
+        return get_model_value(unroller->at_time(t, static_cast<int>(step)), main);
+    }
+    std::vector<const Term_ *> args;
+    for (uint64_t i = 0; i < t->arity(); ++i) args.push_back(eval_in_model(t->children[i], step, main));
+    if (t->symbol == abstractor->fmul_symbol()) return term_manager->make_times(args[0], args[1]);
+    return term_manager->make_term(t->symbol, args);
+}
+
+bool LinearizationRefiner::vars_test(const Term_ *t, bool next_test)
+{
+    std::vector<const Term_ *> vars;
+    VarCollector cb(term_manager, vars);
+    TermVisitor<VarCollector> v(&cb, &marks_);
+    v.visit(t, true);
+    for (const Term_ *x : vars) {
+        if (next_test && model_manager->is_nextstatevar(x)) return false;
+        if (!next_test && model_manager->is_inputvar(x)) return true;
+    }
+    return next_test;
+}
+
+bool LinearizationRefiner::is_cur(const Term_ *t)
+{
+    auto it = cur_cache.find(t);
+    if (it != cur_cache.end()) return it->second;
+    bool r = vars_test(t, true);
+    cur_cache[t] = r;
+    return r;
+}
+
+bool LinearizationRefiner::has_input(const Term_ *t)
+{
+    auto it = input_cache.find(t);
+    if (it != input_cache.end()) return it->second;
+    bool r = vars_test(t, false);
+    input_cache[t] = r;
+    return r;
+}
+
+namespace {
+void bound_of(TermManager *tm, const Term_ *a, const Term_ *b,
+              hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> &out)
+{
+    bool na = tm->is_number(a->symbol), nb = tm->is_number(b->symbol);
+    if (na == nb) return;
+    if (na) std::swap(a, b);
+    out[a].insert(b);
+}
+
+// Comparisons of a term with a numeral, collected as in the predicate
+// extraction of the implicit abstraction.
+class BoundCollector : public TermVisitorCallback {
+public:
+    BoundCollector(TermManager *tm, hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> &out) : tm_(tm), out_(out)
+    {
+    }
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (preorder && (t->symbol == tm_->leq_rat_symbol || t->symbol == tm_->leq_int_symbol)) {
+            bound_of(tm_, t->children[0], t->children[1], out_);
+        }
+        return DESCEND;
+    }
+
+private:
+    TermManager *tm_;
+    hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> &out_;
+};
+} // namespace
+
+void LinearizationRefiner::collect_simp_bounds()
+{
+    BoundCollector cb(term_manager, simple_bounds);
+    for (const Term_ *f : {lin_init_relation(), lin_trans_relation(), prop}) {
+        if (!f) continue;
+        TermVisitor<BoundCollector> v(&cb);
+        v.visit(f, true);
+    }
+}
+
+} // namespace trux::ic3

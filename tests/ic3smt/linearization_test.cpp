@@ -1,0 +1,494 @@
+// Incremental linearization in IC3 with implicit abstraction: the lemma
+// templates are valid for real multiplication (each instance evaluated
+// exactly, the abstract products read as real ones, on a grid of points
+// that includes the template's own points and their neighbours), the abstraction's
+// rewriting of products, and the engine's verdicts on small non-linear
+// systems with known answers (every witness checked by the witness checker
+// on the concrete model).
+#include "ic3smt/axioms.h"
+#include "ic3smt/linearization.h"
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
+#include "ic3smt/transitionsystem.h"
+#include "ic3smt/witnesschecker.h"
+#include "smt/utils/hashtable.h"
+#include "tests/ic3smt/ic3smt_fixture.h"
+
+namespace trux::ic3::testing {
+namespace {
+
+class LinearizationTest : public Ic3Fixture {
+protected:
+    LinearizationTest() : mm(tm), nra(&opts, &mm) {}
+
+    // Exact value of an arithmetic term (num) or a formula (truth), the
+    // variables read from env and the abstract products as real products.
+    struct Val {
+        QNumber num;
+        bool truth = false;
+    };
+    Val eval(const Term_ *t, const hsh::HashMap<const Term_ *, QNumber> &env)
+    {
+        Val r;
+        QNumber q;
+        const Symbol *s = t->symbol;
+        auto arg = [&](int i) { return eval(t->children[i], env); };
+        if (tm->is_number(s, &q)) {
+            r.num = q;
+        } else if (env.count(t)) {
+            r.num = env.find(t)->second;
+        } else if (s == tm->true_symbol || s == tm->false_symbol) {
+            r.truth = s == tm->true_symbol;
+        } else if (s == tm->not_symbol) {
+            r.truth = !arg(0).truth;
+        } else if (s == tm->and_symbol) {
+            r.truth = arg(0).truth && arg(1).truth;
+        } else if (s == tm->or_symbol) {
+            r.truth = arg(0).truth || arg(1).truth;
+        } else if (s == tm->iff_symbol) {
+            r.truth = arg(0).truth == arg(1).truth;
+        } else if (s == tm->leq_rat_symbol || s == tm->leq_int_symbol) {
+            r.truth = arg(0).num <= arg(1).num;
+        } else if (tm->is_equality(s)) {
+            r.truth = arg(0).num == arg(1).num;
+        } else if (s == tm->plus_rat_symbol || s == tm->plus_int_symbol) {
+            r.num = arg(0).num + arg(1).num;
+        } else if (s == tm->times_rat_symbol || s == tm->times_int_symbol || s == nra.fmul_symbol) {
+            r.num = arg(0).num * arg(1).num;
+        } else if (tm->is_term_ite(s)) {
+            r = arg(0).truth ? arg(1) : arg(2);
+        } else {
+            ADD_FAILURE() << "unexpected symbol in " << t->to_str();
+        }
+        return r;
+    }
+    // The lemma holds at every point of the grid over the variables.
+    bool valid(const Term_ *lemma, const std::vector<const Term_ *> &vars)
+    {
+        static const long nums[][2] = {{-3, 1}, {-1, 1}, {-1, 2}, {0, 1}, {1, 5}, {1, 2}, {1, 1},
+                                       {2, 1},  {3, 1},  {4, 1},  {5, 1}};
+        const size_t n = sizeof(nums) / sizeof(nums[0]);
+        size_t total = 1;
+        for (size_t i = 0; i < vars.size(); ++i) total *= n;
+        for (size_t c = 0; c < total; ++c) {
+            hsh::HashMap<const Term_ *, QNumber> env;
+            size_t k = c;
+            for (const Term_ *v : vars) {
+                env[v] = QNumber(nums[k % n][0], nums[k % n][1]);
+                k /= n;
+            }
+            if (!eval(lemma, env).truth) return false;
+        }
+        return true;
+    }
+    const Term_ *fmul(const Term_ *a, const Term_ *b) { return tm->make_uninterpreted_function(nra.fmul_symbol, {a, b}); }
+
+    OptionsManager opts;
+    ModelManager mm;
+    NraAbstractor nra;
+};
+
+TEST_F(LinearizationTest, MultTemplatesAreValid)
+{
+    const Term_ *x = rvar("lx"), *y = rvar("ly"), *z = rvar("lz");
+    MultAxioms ax(tm, nra.fmul_symbol);
+    ax.use_commutative = ax.use_sign = ax.use_zero = ax.use_neutral = ax.use_proportionality = true;
+    const Term_ *xy = fmul(x, y), *xx = fmul(x, x), *xz = fmul(x, z), *zz = fmul(z, z);
+    struct Row {
+        const char *name;
+        std::vector<const Term_ *> lemmas;
+        size_t count;
+    } rows[] = {
+        {"initial F(x, y)", ax.make_initial_axioms(xy), 15},
+        {"initial F(x, x)", ax.make_initial_axioms(xx), 10},
+        {"tangent (2, 3)", ax.make_tangent_lemma(xy, QNumber(2L), QNumber(3L)), 6},
+        {"tangent (-1/2, 5)", ax.make_tangent_lemma(xy, QNumber(-1L, 2L), QNumber(5L)), 6},
+        {"tangent square a = b", ax.make_tangent_lemma(xx, QNumber(3L), QNumber(3L)), 3},
+        {"tangent square a < b", ax.make_tangent_lemma(xx, QNumber(1L), QNumber(4L)), 7},
+        {"tangent square b < a", ax.make_tangent_lemma(xx, QNumber(2L), QNumber(-1L)), 7},
+        {"monotone common factor", ax.make_monotone_lemma(xy, xz), 7},
+        {"monotone squares", ax.make_monotone_lemma(xx, zz), 2},
+        {"monotone no common factor", ax.make_monotone_lemma(xx, fmul(y, z)), 6},
+        {"monotone same term", ax.make_monotone_lemma(xy, xy), 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.lemmas.size(), row.count);
+        for (const Term_ *l : row.lemmas) EXPECT_TRUE(valid(l, {x, y, z})) << l->to_str();
+    }
+    // A switch off drops its group.
+    ax.use_sign = ax.use_proportionality = false;
+    EXPECT_EQ(ax.make_initial_axioms(xy).size(), 1u + 5u + 2u);
+}
+
+TEST_F(LinearizationTest, ProductsBecomeApplications)
+{
+    const Term_ *x = rvar("ax"), *y = rvar("ay");
+    const Term_ *i = ivar("ai"), *j = ivar("aj");
+    const Term_ *three = tm->make_number(3);
+    // Linear products stay.
+    EXPECT_EQ(nra.abstract(tm->make_times(x, three)), tm->make_times(x, three));
+    // x * y and y * x share one application, arguments by ascending id.
+    const Term_ *a = nra.abstract(tm->make_times(x, y));
+    EXPECT_EQ(a, nra.abstract(tm->make_times(y, x)));
+    EXPECT_EQ(a->symbol, nra.fmul_symbol);
+    EXPECT_LT(a->children[0]->id, a->children[1]->id);
+    EXPECT_EQ(nra.conc(a), tm->make_times(a->children[0], a->children[1]));
+    // Integer products become integer variables tied to their application.
+    const Term_ *v = nra.abstract(tm->make_times(i, j));
+    const Term_ *w = nra.abstract(tm->make_times(i, tm->make_plus(j, tm->make_number(1))));
+    EXPECT_EQ(std::string(v->symbol->name), ".{fmul_nia}_v_");
+    EXPECT_EQ(std::string(w->symbol->name), ".{fmul_nia}_v__0");
+    ASSERT_EQ(nra.int_products.size(), 2u);
+    EXPECT_EQ(nra.int_products[0].second->symbol, nra.fmul_symbol);
+    EXPECT_EQ(nra.conc(v), v);
+    // Divisions keep their order and survive concretization.
+    const Term_ *d = nra.abstract(tm->make_divide(x, y));
+    EXPECT_EQ(d->symbol, nra.fdiv_symbol);
+    EXPECT_EQ(d->children[0], x);
+    EXPECT_EQ(nra.conc(d), d);
+    EXPECT_EQ(nra.get_div_axioms(tm->make_leq(x, y)), tm->true_term);
+}
+
+// A system over X and Y of the sort, with next-state copies; X and Y in
+// the formulas become names of their own for each system (the systems share
+// the fixture's term manager).
+std::string nl_sys(const std::string &name, const char *sort, const char *init, const char *trans, const char *prop)
+{
+    std::string s;
+    for (const char *v : {"X", "Y"}) {
+        s += std::string("(declare-fun ") + v + " () " + sort + ")\n(declare-fun " + v + ".n () " + sort + ")\n";
+        s += std::string("(define-fun .") + v + " () " + sort + " (! " + v + " :next " + v + ".n))\n";
+    }
+    s += std::string("(define-fun .i () Bool (! ") + init + " :init true))\n(define-fun .t () Bool (! " + trans +
+         " :trans true))\n(define-fun .p () Bool (! " + prop + " :invar-property 0))\n";
+    std::string out;
+    for (char c : s) {
+        if (c == 'X' || c == 'Y') {
+            out += name + static_cast<char>(c - 'A' + 'a');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+TEST_F(LinearizationTest, EngineKnownAnswers)
+{
+    struct Row {
+        const char *name;
+        std::string vmt;
+        bool safe;
+        int length;  // states of the shortest counterexample
+    } rows[] = {
+        {"square stays positive",
+         nl_sys("a", "Int", "(and (= X 2) (= Y 0))", "(and (= X.n (* X X)) (= Y.n Y))", "(>= X 2)"), true, 0},
+        {"square grows", nl_sys("b", "Int", "(and (= X 2) (= Y 0))", "(and (= X.n (* X X)) (= Y.n Y))", "(< X 100)"),
+         false, 4},
+        {"factorial", nl_sys("c", "Int", "(and (= X 1) (= Y 1))", "(and (= X.n (* X Y)) (= Y.n (+ Y 1)))", "(< X 20)"),
+         false, 5},
+        {"zero absorbs",
+         nl_sys("d", "Int", "(and (= X 0) (<= 0 Y) (<= Y 3))", "(and (= X.n (* X Y)) (= Y.n (+ Y 1)))", "(= X 0)"),
+         true, 0},
+        {"real square shrinks",
+         nl_sys("e", "Real", "(and (= X 0.5) (= Y 0.0))", "(and (= X.n (* X X)) (= Y.n Y))", "(<= X 0.5)"), true, 0},
+        {"real product drifts",
+         nl_sys("f", "Real", "(and (= X 1.0) (= Y 1.5))", "(and (= X.n (* X Y)) (= Y.n Y))", "(< X 3.0)"), false, 4},
+        {"real product bounded",
+         nl_sys("g", "Real", "(and (= X 1.0) (<= 0.0 Y) (<= Y 0.5))", "(and (= X.n (* X Y)) (= Y.n Y))",
+                "(<= X 1.0)"),
+         true, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        load(row.vmt);
+        env->set_option("ic3core.debug_check_witness", "true");
+        env->initialize(1);
+        bool holds = env->prove(0);
+        EXPECT_EQ(holds, row.safe);
+        const Witness &w = env->witness();  // checked on the concrete model
+        if (!row.safe) EXPECT_GE(static_cast<int>(w.size()), row.length);
+        WitnessChecker wc(&env->model());
+        EXPECT_TRUE(holds ? wc.check_safe(0, w) : wc.check_unsafe(0, w));
+    }
+}
+
+} // namespace
+} // namespace trux::ic3::testing
+
+namespace trux::ic3::testing {
+namespace {
+
+TEST(LinearizationOptions, RangesAndRecords)
+{
+    OptionsManager o;
+    struct Bad {
+        const char *key, *value;
+    } bad[] = {{"refine_mode", "2"},
+               {"refine_rational_approx", "-1"},
+               {"refine_trig_initial_precision", "0"},
+               {"refine_exp_initial_precision", "0"},
+               {"refine_tangent", "yes"}};
+    for (const Bad &b : bad) {
+        try {
+            o.set_option("linearization", b.key, b.value);
+            ADD_FAILURE() << b.key << " accepted " << b.value;
+        } catch (Exception &e) {
+            EXPECT_EQ(std::string(e.what()), std::string("invalid value for linearization.") + b.key + ": " + b.value);
+        }
+    }
+    o.set_option("linearization", "refine_mode", "1");
+    o.set_option("linearization", "refine_add_initial_axioms", "0");
+    o.set_option("linearization", "refine_rational_approx", "3");
+    o.update_options(0);
+    EXPECT_EQ(o.linearization.refine_mode, 1);
+    EXPECT_EQ(o.linearization.refine_add_initial_axioms, 0);
+    EXPECT_EQ(o.linearization.refine_rational_approx, 3);
+    std::ostringstream help;
+    o.print_help(help);
+    EXPECT_NE(help.str().find("\nLinearization options (section [linearization]):\nlinearization.refine_mode"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace trux::ic3::testing
+
+#include "smt/na/powerseries.h"
+
+#include <cmath>
+#include <gmp.h>
+
+namespace trux::ic3::testing {
+namespace {
+
+double to_double(const QNumber &q)
+{
+    mpq_t r;
+    mpq_init(r);
+    q.get_mpz_num(mpq_numref(r));
+    q.get_mpz_den(mpq_denref(r));
+    double d = mpq_get_d(r);
+    mpq_clear(r);
+    return d;
+}
+
+// Exp, sine and pi templates, each instance evaluated in double precision
+// with the real functions on points away from the template's own points
+// (so no comparison is tight), and their shapes.
+class TranscendentalTemplates : public Ic3Fixture {
+protected:
+    TranscendentalTemplates()
+    {
+        const Type *ft = tm->get_function_type({tm->real_type}, tm->real_type);
+        fexp = tm->make_symbol(".{fexp}", ft);
+        fsin = tm->make_symbol(".{fsin}", ft);
+        pi_sym = tm->make_symbol(".{pi}", tm->real_type);
+    }
+    struct Val {
+        double num = 0;
+        bool truth = false;
+    };
+    Val eval(const Term_ *t, double x)
+    {
+        Val r;
+        QNumber q;
+        const Symbol *s = t->symbol;
+        auto arg = [&](int i) { return eval(t->children[i], x); };
+        if (tm->is_number(s, &q)) {
+            r.num = to_double(q);
+        } else if (s == pi_sym) {
+            r.num = M_PI;
+        } else if (t->arity() == 0 && s->get_output_type() == tm->real_type) {
+            r.num = x;
+        } else if (s == fexp) {
+            r.num = std::exp(arg(0).num);
+        } else if (s == fsin) {
+            r.num = std::sin(arg(0).num);
+        } else if (s == tm->true_symbol || s == tm->false_symbol) {
+            r.truth = s == tm->true_symbol;
+        } else if (s == tm->not_symbol) {
+            r.truth = !arg(0).truth;
+        } else if (s == tm->and_symbol) {
+            r.truth = arg(0).truth && arg(1).truth;
+        } else if (s == tm->or_symbol) {
+            r.truth = arg(0).truth || arg(1).truth;
+        } else if (s == tm->iff_symbol) {
+            r.truth = arg(0).truth == arg(1).truth;
+        } else if (s == tm->leq_rat_symbol) {
+            r.truth = arg(0).num <= arg(1).num;
+        } else if (tm->is_equality(s)) {
+            r.truth = arg(0).num == arg(1).num;
+        } else if (s == tm->plus_rat_symbol) {
+            r.num = arg(0).num + arg(1).num;
+        } else if (s == tm->times_rat_symbol) {
+            r.num = arg(0).num * arg(1).num;
+        } else {
+            ADD_FAILURE() << "unexpected symbol in " << t->to_str();
+        }
+        return r;
+    }
+    void expect_valid(const std::vector<const Term_ *> &lemmas)
+    {
+        for (const Term_ *l : lemmas) {
+            for (double x : {-3.7, -2.9, -1.6, -1.1, -0.55, -0.2, 0.0, 0.15, 0.45, 0.9, 1.3, 1.7, 2.6, 3.05}) {
+                EXPECT_TRUE(eval(l, x).truth) << l->to_str() << " at " << x;
+            }
+        }
+    }
+    const Symbol *fexp, *fsin, *pi_sym;
+    na::RationalApproximator ra;
+};
+
+TEST_F(TranscendentalTemplates, ExpLemmas)
+{
+    const Term_ *x = rvar("ex"), *x2 = rvar("ex2");
+    ExpAxioms ax(tm, fexp);
+    const Term_ *t = tm->make_uninterpreted_function(fexp, {x});
+    EXPECT_TRUE(ax.make_initial_axioms(t).empty());
+    ax.use_lower_bound = ax.use_zero = true;
+    std::vector<const Term_ *> init = ax.make_initial_axioms(t);
+    EXPECT_EQ(init.size(), 5u);
+    expect_valid(init);
+    na::PowerSeriesApproximator ps(ra);
+    for (QNumber p : {QNumber(1L, 3L), QNumber(-7L, 5L), QNumber(5L, 2L), QNumber(0L)}) {
+        for (unsigned n : {1u, 3u, 8u}) {
+            expect_valid(ax.make_tangent_lemma(t, p, ps.maclaurin_exp_bounds(p, n), ps.maclaurin_exp_der_bounds(p, n)));
+        }
+    }
+    for (auto pr : {std::make_pair(QNumber(-2L), QNumber(1L, 3L)), std::make_pair(QNumber(0L), QNumber(5L, 2L))}) {
+        std::vector<const Term_ *> sec = ax.make_secant_lemma(t, pr.first, ps.maclaurin_exp_bounds(pr.first, 4),
+                                                              pr.second, ps.maclaurin_exp_bounds(pr.second, 4));
+        ASSERT_EQ(sec.size(), 1u);
+        expect_valid(sec);
+    }
+    // Strictness: at 0 with lower bounds 1 the tangent is t >= x + 1.
+    std::vector<const Term_ *> tz = ax.make_tangent_lemma(t, QNumber(0L), {QNumber(1L), QNumber(1L)},
+                                                          {QNumber(1L), QNumber(1L)});
+    ASSERT_EQ(tz.size(), 1u);
+    EXPECT_NE(tz[0]->symbol, tm->not_symbol);
+    std::vector<const Term_ *> t1 = ax.make_tangent_lemma(t, QNumber(1L), {QNumber(2L), QNumber(3L)},
+                                                          {QNumber(2L), QNumber(3L)});
+    EXPECT_EQ(t1[0]->symbol, tm->not_symbol);
+    EXPECT_EQ(ax.make_monotone_lemma(t, tm->make_uninterpreted_function(fexp, {x2})).size(), 1u);
+}
+
+TEST_F(TranscendentalTemplates, SinAndPiLemmas)
+{
+    const Term_ *x = rvar("sx"), *s = rvar("ss");
+    SinAxioms ax(tm, fsin, pi_sym);
+    const Term_ *t = tm->make_uninterpreted_function(fsin, {x});
+    const Term_ *ts = tm->make_uninterpreted_function(fsin, {s});
+    EXPECT_TRUE(ax.make_initial_axioms(t).empty());
+    EXPECT_TRUE(ax.make_shift_initial_axioms(ts).empty());
+    ax.use_bound = ax.use_zero = ax.use_symmetry = ax.use_phase = ax.use_pi = ax.use_significant_values = true;
+    expect_valid(ax.make_initial_axioms(t));
+    // The shift axioms hold for an argument in [-pi, pi).
+    std::vector<const Term_ *> sh = ax.make_shift_initial_axioms(x == s ? ts : t);
+    EXPECT_EQ(sh.size(), 1u + 2u + 2u + 2u + 5u);
+    for (const Term_ *l : sh) {
+        for (double v : {-3.1, -1.6, -0.4, 0.0, 0.3, 1.2, 2.9}) EXPECT_TRUE(eval(l, v).truth) << l->to_str() << " at " << v;
+    }
+    na::PowerSeriesApproximator ps(ra);
+    for (QNumber p : {QNumber(1L, 3L), QNumber(-7L, 5L), QNumber(5L, 2L), QNumber(-5L, 2L), QNumber(0L)}) {
+        for (unsigned n : {2u, 5u}) {
+            expect_valid(ax.make_tangent_lemma(t, p, ps.maclaurin_sin_bounds(p, n), ps.maclaurin_sin_der_bounds(p, n)));
+        }
+    }
+    auto secant = [&](QNumber a, QNumber b) {
+        return ax.make_secant_lemma(t, a, ps.maclaurin_sin_bounds(a, 5), b, ps.maclaurin_sin_bounds(b, 5));
+    };
+    EXPECT_TRUE(secant(QNumber(-1L), QNumber(2L)).empty());
+    std::vector<const Term_ *> sp = secant(QNumber(0L), QNumber(5L, 2L)), sn = secant(QNumber(-3L), QNumber(-1L, 2L));
+    EXPECT_EQ(sp.size(), 1u);
+    EXPECT_EQ(sn.size(), 1u);
+    expect_valid(sp);
+    expect_valid(sn);
+    const Term_ *t2 = tm->make_uninterpreted_function(fsin, {s});
+    for (int zone : {-1, 0, 1}) {
+        std::vector<const Term_ *> m = ax.make_monotone_lemma(t, t2, zone);
+        EXPECT_EQ(m.size(), 1u);
+    }
+    EXPECT_THROW(ax.make_monotone_lemma(t, t2, 2), Exception);
+    EXPECT_EQ(ax.make_shift_lemma(t, ts, QNumber(1L)).size(), 1u);
+    EXPECT_EQ(ax.make_shift_invariant(t, ts).size(), 4u);
+    PiAxioms pa(tm, pi_sym);
+    const Term_ *pi = tm->make_constant(pi_sym);
+    std::vector<const Term_ *> pb = pa.make_initial_axioms(pi);
+    EXPECT_EQ(pb.size(), 2u);
+    expect_valid(pb);
+    expect_valid(pa.make_bounds(pi, ps.machin_pi_bounds(5)));
+}
+
+} // namespace
+} // namespace trux::ic3::testing
+
+namespace trux::ic3::testing {
+namespace {
+
+class NtaAbstractionTest : public Ic3Fixture {
+protected:
+    // A model over the state variable v (its next copy vn) with the formulas.
+    std::unique_ptr<ModelManager> model(const Term_ *v, const Term_ *vn, const Term_ *init, const Term_ *trans,
+                                        const Term_ *prop)
+    {
+        TransitionSystem ts(tm);
+        ts.add_state_var(v, vn);
+        ts.set_init(init);
+        ts.set_trans(trans);
+        ts.add_property(prop, Property::INVARIANT);
+        std::unique_ptr<ModelManager> m(new ModelManager(tm));
+        m->init(ts);
+        return m;
+    }
+    OptionsManager opts;
+};
+
+TEST_F(NtaAbstractionTest, AbstractSystems)
+{
+    const Term_ *x = rvar("tx"), *xn = rvar("tx.n");
+    const Term_ *zero = tm->make_number(0), *one = tm->make_number(1);
+    {
+        // Exponential only: no pi, no shift variables.
+        auto m = model(x, xn, tm->make_equal(x, zero), tm->make_equal(xn, tm->make_exp(x)), tm->make_leq(zero, x));
+        NtaAbstractor a(&opts, m.get());
+        TransitionSystem ts(m.get());
+        a.init(ts, m.get());
+        EXPECT_EQ(a.abstract_ts->statevars.size(), 1u);
+        EXPECT_TRUE(a.shift_list.empty());
+        EXPECT_EQ(a.get_fexps(a.abstract_ts->trans).size(), 1u);
+        EXPECT_FALSE(contains_var(tm, a.abstract_ts->trans, a.pi_symbol));
+    }
+    {
+        // sin(exp(x)) in init: a "tran_fun_arg" state variable names the
+        // argument; the sine gets a shifted twin and pi becomes a state
+        // variable.
+        const Term_ *se = tm->make_sin(tm->make_exp(x));
+        auto m = model(x, xn, tm->make_leq(se, one), tm->make_equal(xn, x), tm->make_leq(x, one));
+        NtaAbstractor a(&opts, m.get());
+        TransitionSystem ts(m.get());
+        a.init(ts, m.get());
+        ASSERT_EQ(a.abstract_ts->statevars.size(), 4u);  // x, tran_fun_arg, pi, shift
+        EXPECT_EQ(std::string(a.abstract_ts->statevars[1].first->symbol->name).rfind("tran_fun_arg", 0), 0u);
+        EXPECT_EQ(a.abstract_ts->statevars[2].first, a.pi_var);
+        EXPECT_EQ(a.shift_list.size(), 1u);
+        // The argument variable has no concrete counterpart.
+        EXPECT_EQ(a.conc(a.abstract(se)), tm->make_sin(a.abstract_ts->statevars[1].first));
+        // Concretization: F(y) * 2 is sin(y) * 2, pi is pi.
+        const Term_ *y = rvar("ty");
+        const Term_ *fy = tm->make_uninterpreted_function(a.fsin_symbol, {y});
+        EXPECT_EQ(a.conc(tm->make_times(fy, tm->make_number(2))), tm->make_times(tm->make_sin(y), tm->make_number(2)));
+        EXPECT_EQ(a.conc(a.pi_var), tm->make_pi());
+    }
+    {
+        // No transcendental function: the system is copied as it is.
+        auto m = model(x, xn, tm->make_equal(x, zero), tm->make_equal(xn, tm->make_plus(x, one)), tm->make_leq(zero, x));
+        NtaAbstractor a(&opts, m.get());
+        TransitionSystem ts(m.get());
+        a.init(ts, m.get());
+        EXPECT_EQ(a.abstract_ts->trans, ts.trans);
+        EXPECT_EQ(a.abstract_ts->init, ts.init);
+    }
+}
+
+} // namespace
+} // namespace trux::ic3::testing
