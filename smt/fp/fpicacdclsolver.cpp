@@ -1107,18 +1107,49 @@ void FpAcdclSolver::get_conflict(std::vector<TheoryLit> &out) { out = conflict; 
 const Term_ *FpAcdclSolver::get_model_value(const Term_ *t)
 {
     if (term_manager->is_number(t->symbol) || is_concrete_rounding(term_manager, t)) return t;
+    // A rounding variable the search never read (it stands only below an
+    // uninterpreted function or an array) takes the default mode, the same
+    // one each time it is asked for.
     if (is_rounding(term_manager, t)) {
         auto it = model_rounding.find(t);
-        if (it == model_rounding.end()) return nullptr;
+        const IEEEFloat::rounding_mode m =
+            it == model_rounding.end() ? (model_rounding[t] = IEEEFloat::ROUND_NEAREST_EVEN) : it->second;
         FpIcp probe(term_manager);
-        return probe.rounding_term(it->second);
+        return probe.rounding_term(m);
     }
     if (!is_fp(term_manager, t)) return nullptr;
     auto it = model.find(t);
     if (it != model.end()) {
-        const IEEEFloat &v = it->second;
+        // Every NaN is the one NaN value of its sort.
+        IEEEFloat v = it->second;
+        if (v.is_nan()) v.self_nan();
         return term_manager->make_fp_bits_number(v.get_bits(), v.get_format().exp_width, v.get_format().mant_width);
     }
+    // Symbolic roundings read their modes in the model; a float variable
+    // the search never read (it stands only below an uninterpreted function
+    // or an array) is +0, the same each time. The equality solver then
+    // sees which interface terms the model makes equal.
+    std::vector<const Term_ *> from, to;
+    hsh::HashSet<const Term_ *> seen;
+    std::vector<const Term_ *> stack{t};
+    while (!stack.empty()) {
+        const Term_ *s = stack.back();
+        stack.pop_back();
+        if (!seen.insert(s).second) continue;
+        if (is_rounding(term_manager, s) && !is_concrete_rounding(term_manager, s)) {
+            from.push_back(s);
+            to.push_back(get_model_value(s));
+            continue;
+        }
+        if (s->arity() == 0 && is_fp(term_manager, s) && !term_manager->is_number(s->symbol) && !model.count(s)) {
+            IEEEFloat z(term_format(term_manager, s), IEEEFloat::ROUND_NEAREST_EVEN);
+            z.self_zero(false);
+            model[s] = z;
+            continue;
+        }
+        for (uint64_t i = 0; i < s->arity(); ++i) stack.push_back(s->children[i]);
+    }
+    if (!from.empty()) t = term_manager->substitute(t, from, to);
     return evaluate_with_model(term_manager, model, t);
 }
 

@@ -38,9 +38,12 @@ void FpIcp::add_term_projections(const Term_ *root)
             const Type *ty = t->symbol->get_output_type();
             // An if-then-else is tied to its branches by the equalities its
             // encoding asserts, so it is a variable like any other (of
-            // rounding sort, a symbolic rounding).
-            if (t->arity() != 0 && (mgr->is_fp_type(ty) || ty == mgr->fprounding_type) &&
-                mgr->get_tag(t->symbol) != SymbolTag::ITE)
+            // rounding sort, a symbolic rounding); so are a function
+            // application and an array read, whose values the equality and
+            // array solvers keep congruent.
+            const SymbolTag::tag tag = mgr->get_tag(t->symbol);
+            if (t->arity() != 0 && (mgr->is_fp_type(ty) || ty == mgr->fprounding_type) && tag != SymbolTag::ITE &&
+                tag != SymbolTag::ARRAY_READ && !mgr->is_uninterpreted_function(t->symbol))
                 throw error("the interval floating-point engine does not reason about " + t->to_shallow_str());
             continue;
         }

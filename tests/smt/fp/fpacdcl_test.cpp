@@ -101,14 +101,24 @@ const Term_ *rounding(TermManager &m, std::mt19937 &rng, const Term_ *rm_var)
     }
 }
 
+// A unary function over Float(3,5) and an array of them indexed by two
+// integer variables, read as opaque values.
+struct Opaque {
+    const Symbol *fun = nullptr;
+    const Term_ *arr = nullptr;
+    const Term_ *index[2] = {nullptr, nullptr};
+};
+
 const Term_ *fp_term(TermManager &m, std::mt19937 &rng, const std::vector<const Term_ *> &vars, const Term_ *rmv,
-                     int depth)
+                     int depth, const Opaque *op = nullptr)
 {
     if (depth == 0 || rng() % 4 == 0) {
         if (rng() % 5 == 0) return m.make_fp_bits_number(QNumber(static_cast<long>(rng() % 512)), 3, 5);
         return vars[rng() % vars.size()];
     }
-    auto sub = [&]() { return fp_term(m, rng, vars, rmv, depth - 1); };
+    auto sub = [&]() { return fp_term(m, rng, vars, rmv, depth - 1, op); };
+    if (op && rng() % 6 == 0)
+        return rng() % 2 ? m.make_term(op->fun, {sub()}) : m.make_array_read(op->arr, op->index[rng() % 2]);
     switch (rng() % 10) {
     case 9: return m.make_term_ite(m.make_fp_lt(sub(), sub()), sub(), sub());
     case 0: return m.make_fp_add(rounding(m, rng, rmv), sub(), sub());
@@ -123,9 +133,10 @@ const Term_ *fp_term(TermManager &m, std::mt19937 &rng, const std::vector<const 
     }
 }
 
-const Term_ *fp_atom(TermManager &m, std::mt19937 &rng, const std::vector<const Term_ *> &vars, const Term_ *rmv)
+const Term_ *fp_atom(TermManager &m, std::mt19937 &rng, const std::vector<const Term_ *> &vars, const Term_ *rmv,
+                     const Opaque *op = nullptr)
 {
-    const Term_ *a = fp_term(m, rng, vars, rmv, 2), *b = fp_term(m, rng, vars, rmv, 2);
+    const Term_ *a = fp_term(m, rng, vars, rmv, 2, op), *b = fp_term(m, rng, vars, rmv, 2, op);
     switch (rng() % 11) {
     case 0: return m.make_fp_lt(a, b);
     case 1: return m.make_fp_le(a, b);
@@ -157,7 +168,10 @@ struct Tally {
 };
 
 // Returns the counts; fails on any disagreement or bad model.
-Tally differential(int rounds, unsigned seed, double limit_s)
+// With `opaque`, floats are also read through a function and an array;
+// bit-blasting does not take integer-indexed arrays of floats, so those
+// rounds are compared with z3 alone.
+Tally differential(int rounds, unsigned seed, double limit_s, bool opaque = false)
 {
     Tally tally;
     std::mt19937 rng(seed);
@@ -174,7 +188,15 @@ Tally differential(int rounds, unsigned seed, double limit_s)
             vars.push_back(m.make_constant(m.make_symbol("f" + std::to_string(i), m.get_fp_type(3, 5))));
         const Term_ *rmv = m.make_constant(m.make_symbol("r", m.get_fprounding_type()));
         std::vector<const Term_ *> atoms;
-        for (int i = 0; i < 4; ++i) atoms.push_back(fp_atom(m, rng, vars, rmv));
+        Opaque op;
+        if (opaque) {
+            const Type *f = m.get_fp_type(3, 5);
+            op.fun = m.make_symbol("g", m.get_function_type({f}, f));
+            op.arr = m.make_constant(m.make_symbol("arr", m.get_array_type(m.int_type, f)));
+            op.index[0] = m.make_constant(m.make_symbol("i0", m.int_type));
+            op.index[1] = m.make_constant(m.make_symbol("i1", m.int_type));
+        }
+        for (int i = 0; i < 4; ++i) atoms.push_back(fp_atom(m, rng, vars, rmv, opaque ? &op : nullptr));
         const Term_ *phi = boolean_combination(m, rng, atoms);
         if (testing::Z3Batch::available()) z3.add_check(m, phi, "round " + std::to_string(round));
         Deadline deadline(limit_s);
@@ -185,12 +207,26 @@ Tally differential(int rounds, unsigned seed, double limit_s)
             int r = ei.check();
             a = r == 1 ? "sat" : r == 0 ? "unsat" : "unknown";
         } catch (TerminationTest::terminated &) {
+        } catch (const Exception &e) {
+            ADD_FAILURE() << "round " << round << ": " << e.what() << "\n" << outterm{&m, phi};
         }
-        const Term_ *g = eb.get_term_manager()->copy_term(&m, phi);
-        eb.assert_formula(g);
-        int rb = eb.check();
-        std::string b = rb == 1 ? "sat" : rb == 0 ? "unsat" : "unknown";
-        if (a == "sat" && ei.get_model_value(phi) != m.true_term) {
+        std::string b = "unknown";
+        try {
+            eb.assert_formula(eb.get_term_manager()->copy_term(&m, phi));
+            int rb = eb.check();
+            b = rb == 1 ? "sat" : rb == 0 ? "unsat" : "unknown";
+        } catch (const Exception &) {
+            if (!opaque) throw;
+        }
+        bool model_holds = true;
+        if (a == "sat") {
+            try {
+                model_holds = ei.get_model_value(phi) == m.true_term;
+            } catch (const Exception &e) {
+                ADD_FAILURE() << "round " << round << ": " << e.what() << "\n" << outterm{&m, phi};
+            }
+        }
+        if (!model_holds) {
             std::ostringstream why;
             std::vector<std::pair<const Term_ *, const Term_ *>> mdl;
             ei.get_model(mdl);
@@ -198,17 +234,17 @@ Tally differential(int rounds, unsigned seed, double limit_s)
             for (auto &p : mdl) why << outterm{&m, p.first} << " := " << outterm{&m, p.second} << "\n";
             ADD_FAILURE() << "round " << round << ": the interval engine's model falsifies the formula\n" << why.str();
         }
-        if (a != "unknown") {
+        if (a != "unknown" && b != "unknown") {
             EXPECT_EQ(a, b) << "round " << round << ": " << outterm{&m, phi};
         }
         interval.push_back(a);
         blasted.push_back(b);
     }
     std::vector<std::string> want;
-    if (testing::Z3Batch::available()) want = z3.run_answers();
+    if (testing::Z3Batch::available()) want = z3.run_answers(opaque ? 10.0 : 120.0);
     for (int i = 0; i < rounds; ++i) {
         if (!want.empty() && (want[i] == "sat" || want[i] == "unsat")) {
-            EXPECT_EQ(blasted[i], want[i]) << "bit-blasting, round " << i;
+            if (blasted[i] != "unknown" || !opaque) EXPECT_EQ(blasted[i], want[i]) << "bit-blasting, round " << i;
             if (interval[i] != "unknown") {
                 EXPECT_EQ(interval[i], want[i]) << "intervals, round " << i;
             }
@@ -230,6 +266,18 @@ TEST(FpAcdcl, RandomFormulasAgreeWithBitBlastingAndZ3)
     std::cout << "interval engine: " << t.agree << " answered, " << t.unknown << " unknown at the time limit\n";
     // Interval search is incomplete in practice: some formulas run out of
     // time, but most are answered.
+    EXPECT_GT(t.agree, rounds / 2) << t.unknown << " unknown";
+}
+
+// Floats read through an uninterpreted function and an array are interval
+// variables; the equality and array solvers keep their values congruent,
+// and every model is checked.
+TEST(FpAcdcl, RandomFormulasWithFunctionsAndArraysAgreeWithZ3)
+{
+    const char *r = std::getenv("TRUX_FPACDCL_ROUNDS"), *s = std::getenv("TRUX_FPACDCL_SEED");
+    int rounds = r ? std::atoi(r) : 40;
+    Tally t = differential(rounds, s ? static_cast<unsigned>(std::atoi(s)) : 977, 2.0, true);
+    std::cout << "interval engine: " << t.agree << " answered, " << t.unknown << " unknown at the time limit\n";
     EXPECT_GT(t.agree, rounds / 2) << t.unknown << " unknown";
 }
 
