@@ -249,6 +249,9 @@ void ask_no_continuous(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr question, Pr
   Prop_ptr prop = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     step = DravinHreltlNoContinuous2Ltl_create(env, (HrcNode_ptr)decls);
+    // A question false in every initial state leaves its product machine
+    // without initial states: that is the verdict, not a doubtful model.
+    ErrorMgr_disable_tag(ErrorMgr_of(DravinTranslateBase_get_dst_env(step)), "fsm_init_empty");
     // Status True of not (question): the question has no model.
     prop = Prop_create_partial(env, ExprMgr_not(x, question), Prop_Ltl);
     DravinTranslateBase_trans_prop(step, prop);

@@ -478,7 +478,12 @@ TEST(ReqanProxy, HybridQuestionsWithoutContinuousVariablesByBdd) {
     ReqanProxy_ptr hybrid = ReqanProxy_create(e.m.env, hrc, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_LTL, false);
     EXPECT_EQ(ReqanProxy_set_up(hybrid, REQAN_PROXY_LAYER_BDD), 0);
     Prop_ptr h = nullptr;
+    // An unsatisfiable question is a verdict: no warning on an empty
+    // initial set.
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(e.unwinds([&] { h = ask(hybrid, c, formulas, other); })) << e.m.take_err();
+    const std::string warned = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warned.find("initial states set"), std::string::npos) << warned;
     ReqanProxy_reset(hybrid);
     ReqanProxy_destroy(hybrid);
     EXPECT_EQ(e.value(ENV_SYMB_TABLE), user_st);
