@@ -509,3 +509,45 @@ TEST(ReqanProxy, HybridQuestionsWithoutContinuousVariablesByBdd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Requirements over a real variable, read by predicate abstraction: the
+// BDD check of a question without next-time operators decides it (the
+// discrete BDD machine cannot be built over infinite precision) and agrees
+// with k-zeno.
+TEST(ReqanProxy, HybridRealRequirementsByBdd) {
+  ProxyEnv e("MODULE main\nVAR r : real;\n");
+  e.m.take_err();
+  auto hrc = (HrcNode_ptr)TarvoEnv_get_value(e.m.env, ENV_HRC_HIERARCHY);
+  ASSERT_NE(hrc, nullptr);
+  struct Case {
+    const char* formula;
+    PropStatus expected;
+  } cases[] = {
+      {"G r > 0", Prop_False},
+      {"G r > 0 & F r < -1", Prop_True},
+      {"G (r > 0 -> r > -1) & F r = 2", Prop_False},
+      {"F (r > 1 & r < 1)", Prop_True},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    Prop_ptr f = e.ltl(c.formula);
+    Set_t formulas = Set_MakeSingleton(f);
+    // By BDD, and by k-zeno as the second opinion.
+    for (int alg : {REQAN_PROXY_ALG_BDD, REQAN_PROXY_ALG_KZENO}) {
+      ReqanProxy_ptr hybrid = ReqanProxy_create(e.m.env, hrc, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_SMT_LTL, false);
+      Prop_ptr h = nullptr;
+      EXPECT_FALSE(e.unwinds([&] { h = ReqanProxy_check_consistency(hybrid, formulas, alg, nullptr); }))
+          << e.m.take_err();
+      ReqanProxy_destroy(hybrid);
+      ASSERT_NE(h, nullptr);
+      EXPECT_EQ(Prop_get_status(h), c.expected) << alg;
+      Prop_destroy(h);
+    }
+    Prop_destroy(f);
+    Set_ReleaseSet(formulas);
+  }
+}
+
+}  // namespace
