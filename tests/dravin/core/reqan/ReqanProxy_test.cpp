@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <functional>
 #include <string>
 #include <vector>
@@ -548,6 +549,66 @@ TEST(ReqanProxy, HybridRealRequirementsByBdd) {
     Prop_destroy(f);
     Set_ReleaseSet(formulas);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Random questions without next-time operators over the constrained
+// problem: consistency by BDD in hybrid time agrees with the BDD check of
+// the discrete problem on each.
+std::string random_formula(std::mt19937& rng, int depth) {
+  static const char* atoms[] = {"a", "big", "n = 0", "n = 1", "n < 2", "n = 3", "!a"};
+  std::uniform_int_distribution<int> pick(0, depth <= 0 ? 0 : 8);
+  switch (pick(rng)) {
+    case 0: return atoms[std::uniform_int_distribution<int>(0, 6)(rng)];
+    case 1: return "G (" + random_formula(rng, depth - 1) + ")";
+    case 2: return "F (" + random_formula(rng, depth - 1) + ")";
+    case 3: return "!(" + random_formula(rng, depth - 1) + ")";
+    case 4: return "(" + random_formula(rng, depth - 1) + ") U (" + random_formula(rng, depth - 1) + ")";
+    case 5: return "O (" + random_formula(rng, depth - 1) + ")";
+    case 6: return "(" + random_formula(rng, depth - 1) + ") | (" + random_formula(rng, depth - 1) + ")";
+    case 7: return "H (" + random_formula(rng, depth - 1) + ")";
+    default: return "(" + random_formula(rng, depth - 1) + ") & (" + random_formula(rng, depth - 1) + ")";
+  }
+}
+
+TEST(ReqanProxy, HybridBddAgreesWithDiscreteBddOnRandomQuestions) {
+  ProxyEnv e(
+      "MODULE main\nVAR a : boolean; n : 0..3;\nDEFINE big := n >= 2;\n"
+      "INIT !a\nINVAR n = 3 -> a\nJUSTICE n = 0\n");
+  ASSERT_TRUE(e.m.ok) << e.m.take_err();
+  auto hrc = (HrcNode_ptr)TarvoEnv_get_value(e.m.env, ENV_HRC_HIERARCHY);
+  std::mt19937 rng(20261219);
+  int verdicts[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 60; ++i) {
+    const std::string text = random_formula(rng, 3);
+    SCOPED_TRACE(text);
+    Prop_ptr f = e.ltl(text.c_str());
+    Set_t formulas = Set_MakeSingleton(f);
+    ReqanProxy_ptr hybrid = ReqanProxy_create(e.m.env, hrc, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_LTL, false);
+    Prop_ptr h = nullptr;
+    EXPECT_FALSE(e.unwinds([&] { h = ReqanProxy_check_consistency(hybrid, formulas, REQAN_PROXY_ALG_BDD, nullptr); }))
+        << e.m.take_err();
+    ReqanProxy_destroy(hybrid);
+    ReqanProxy_ptr discrete = ReqanProxy_create(e.m.env, e.problem(), REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+    ReqanProxy_set_up(discrete, REQAN_PROXY_LAYER_BDD);
+    Prop_ptr d = ReqanProxy_check_consistency(discrete, formulas, REQAN_PROXY_ALG_BDD, nullptr);
+    ReqanProxy_reset(discrete);
+    ReqanProxy_destroy(discrete);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Prop_get_status(h), Prop_get_status(d));
+    ++verdicts[Prop_get_status(h) & 3];
+    Prop_destroy(h);
+    Prop_destroy(d);
+    Prop_destroy(f);
+    Set_ReleaseSet(formulas);
+  }
+  // Both verdicts occur.
+  EXPECT_GT(verdicts[Prop_True], 0);
+  EXPECT_GT(verdicts[Prop_False], 0);
+  e.m.take_out();
 }
 
 }  // namespace
