@@ -276,7 +276,9 @@ void ask_no_continuous(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr question, Pr
   Hreltl_Sat_keep_table(env, own);
   for (int i = 3; i >= 0; --i) {
     if (TarvoEnv_has_value(env, set_aside[i])) {
-      ErrorMgr_internal_error(ErrorMgr_of(env), "%s: %s left behind\n", "ask_no_continuous", set_aside[i]);
+      // After an error the check may have stopped before its clean-up.
+      if (ok) ErrorMgr_internal_error(ErrorMgr_of(env), "%s: %s left behind\n", "ask_no_continuous", set_aside[i]);
+      TarvoEnv_remove_value(env, set_aside[i]);
     }
     if (saved[i] != nullptr) TarvoEnv_set_value(env, set_aside[i], saved[i]);
   }
