@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "dravin/core/flow/dravinExactPoly.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -523,6 +525,13 @@ node_ptr dravin_utils_inline_expr(SymbTable_ptr st, node_ptr expr)
   InlineRes_destroy(res);
   SexpInliner_destroy(inliner);
   return result;
+}
+
+node_ptr dravin_utils_inline_untimed_expr_with_bits(TruxEnc_ptr enc, node_ptr expr)
+{
+  node_ptr e = TruxEnc_normalize_expr(enc, TruxEnc_get_expr_with_mask(enc, expr));
+  e = TruxEnc_normalize_expr(enc, TruxEnc_expr_to_untimed_expr(enc, e));
+  return dravin_utils_inline_expr(BaseEnc_get_symb_table((BaseEnc_ptr)TruxEnc_get_bdd_enc(enc)), e);
 }
 
 void dravin_utils_add_cont_var_hash(TarvoEnv_ptr env, st_table* table, node_ptr list)

@@ -19,6 +19,7 @@ typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 struct node;
 typedef struct node* node_ptr;
 typedef struct ExprMgr_TAG* ExprMgr_ptr;
+typedef struct TruxEnc_TAG* TruxEnc_ptr;
 struct st_table;
 
 // Rational constant from two decimal texts (either may carry a leading '-';
@@ -73,6 +74,10 @@ node_ptr dravin_utils_normalize_denominator(TarvoEnv_ptr env, node_ptr formula, 
 
 // The expression inlined by a fresh inliner (no fixpoint iterations).
 node_ptr dravin_utils_inline_expr(SymbTable_ptr st, node_ptr expr);
+// The expression conjoined with the bit masks of the words it reads,
+// simplified by the encoder's solver, made untimed, simplified again and
+// inlined over the symbol table of the encoder's BDD encoding.
+node_ptr dravin_utils_inline_untimed_expr_with_bits(TruxEnc_ptr enc, node_ptr expr);
 // Inserts every element of the CONS list, normalised, with value 1.
 void dravin_utils_add_cont_var_hash(TarvoEnv_ptr env, st_table* table, node_ptr list);
 // The formula with every equality between a variable that has an entry in

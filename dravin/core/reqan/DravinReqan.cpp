@@ -3,7 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "dravin/core/hreltl/DravinHreltl2Ltl.h"
+#include "dravin/core/hreltl/DravinHreltlWrap.h"
 #include "dravin/core/hreltl/hreltl.h"
+#include "dravin/core/hreltl/hreltlSymbols.h"
+#include "dravin/core/translate/DravinMcWrapper.h"
+#include "dravin/core/translate/DravinTranslate.h"
+#include "dravin/core/translate/DravinTranslateBase.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "dravin/core/hreltl/hreltlSat.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "dravin/core/reqan/ReqanProxy.h"
@@ -56,10 +64,9 @@ node_ptr conjunction(TarvoEnv_ptr env, Set_t formulas)
 // The HRELTL problem of a flat model: its variables, defines and
 // constraints (INIT in the first state, INVAR in every state, TRANS on
 // every step, JUSTICE infinitely often) and one formula.
-Hreltl_ptr problem_of(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formula)
+Hreltl_ptr declarations_of(TarvoEnv_ptr env, SymbTable_ptr st)
 {
   NodeMgr_ptr nodes = nodes_of(env);
-  ExprMgr_ptr x = exprs_of(env);
   Hreltl_ptr problem = Hreltl_create(env);
   auto hrc = (HrcNode_ptr)problem;
   SymbTableIter it;
@@ -79,6 +86,14 @@ Hreltl_ptr problem_of(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, 
       HrcNode_add_state_variable(hrc, decl);
     }
   }
+  return problem;
+}
+
+// The formula conjoined with the model's constraints read as formulas.
+node_ptr with_constraints(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr formula)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  ExprMgr_ptr x = exprs_of(env);
   node_ptr f = formula;
   if (node_ptr init = FlatHierarchy_get_init(fh)) f = ExprMgr_and(x, init, f);
   if (node_ptr invar = FlatHierarchy_get_invar(fh)) f = ExprMgr_and(x, NodeMgr_find_node(nodes, OP_GLOBAL, invar, nullptr), f);
@@ -90,8 +105,36 @@ Hreltl_ptr problem_of(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, 
   if (FlatHierarchy_get_compassion(fh) != nullptr) {
     ErrorMgr_rpterr(ErrorMgr_of(env), "Compassion constraints are not supported in hybrid time.\n");
   }
-  Hreltl_add_hreltl_property_expr(problem, NodeMgr_find_node(nodes, DRAVIN_HRELTLSPEC, f, nullptr));
+  return f;
+}
+
+Hreltl_ptr problem_of(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr formula)
+{
+  Hreltl_ptr problem = declarations_of(env, st);
+  node_ptr f = NodeMgr_find_node(nodes_of(env), DRAVIN_HRELTLSPEC, with_constraints(env, fh, formula), nullptr);
+  Hreltl_add_hreltl_property_expr(problem, f);
   return problem;
+}
+
+// Whether the formula speaks of no next or previous state. Such a formula
+// holds on a trace exactly when it holds on the trace with time elapsing
+// between its discrete steps, so its hybrid reading and its discrete one
+// agree.
+bool without_next_time(node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    switch (node_get_type(n)) {
+      case OP_NEXT: case OP_PREC: case OP_NOTPRECNOT: case NEXT: case HRELTL_STEP: return false;
+      case ATOM: case DOT: case BIT: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+      case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: continue;
+      default: todo.push_back(car(n)); todo.push_back(cdr(n));
+    }
+  }
+  return true;
 }
 
 struct Engine {
@@ -183,6 +226,86 @@ void restrict_trace(TarvoEnv_ptr env, int trace, SymbTable_ptr source, node_ptr 
   TraceMgr_replace_trace_at_index(traces, trace - 1, neu);
 }
 
+// A question without continuous variables and without next-time operators
+// checked by BDD through the HRELTL-to-LTL step for such problems: the step
+// reads the question over the problem's declarations, the check runs on
+// its discretised machine. The step declares its symbols in the
+// environment's table and may make encodings there: both are set aside
+// for the check, so the caller's model is left as it was.
+void ask_no_continuous(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr question, PropStatus* status, int* trace)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  const char* const set_aside[] = {ENV_TRUX_ENCODER, ENV_BDD_ENCODER, ENV_BOOL_ENCODER, ENV_SYMB_TABLE};
+  void* saved[4] = {nullptr, nullptr, nullptr, nullptr};
+  for (int i = 0; i < 4; ++i) {
+    if (TarvoEnv_has_value(env, set_aside[i])) saved[i] = TarvoEnv_remove_value(env, set_aside[i]);
+  }
+  SymbTable_ptr own = SymbTable_create(env);
+  CheckerDravinHreltl_register(SymbTable_get_type_checker(own));
+  TarvoEnv_set_value(env, ENV_SYMB_TABLE, own);
+  Hreltl_ptr decls = declarations_of(env, st);
+  DravinTranslateBase_ptr step = nullptr;
+  DravinMcWrapper_ptr wrap = nullptr;
+  Prop_ptr prop = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    step = DravinHreltlNoContinuous2Ltl_create(env, (HrcNode_ptr)decls);
+    // A question false in every initial state leaves its product machine
+    // without initial states: that is the verdict, not a doubtful model.
+    ErrorMgr_disable_tag(ErrorMgr_of(DravinTranslateBase_get_dst_env(step)), "fsm_init_empty");
+    // Status True of not (question): the question has no model.
+    prop = Prop_create_partial(env, ExprMgr_not(x, question), Prop_Ltl);
+    DravinTranslateBase_trans_prop(step, prop);
+    if (DravinTranslate_go_trux(DravinTranslateBase_get_dst_env(step), DravinTranslateBase_get_dst_cmps(step),
+                                (SexpFsm_ptr)DravinTranslateBase_get_dst_model(step)) != 0) {
+      ErrorMgr_rpterr(ErrorMgr_of(env), "The discretised requirements could not be encoded.\n");
+    }
+    auto opts = new DravinHreltlWrapAlgOpts;
+    DravinHreltlWrapAlgOpts_init(opts);
+    opts->bound = opts->limit = get_bmc_pb_length(OptsHandler_of(env));
+    wrap = DravinHreltlWrap_create(step, 1, DRAVIN_HRELTL_WRAP_BDD, opts);
+    DravinMcWrapper_call_mc(wrap, prop);
+  });
+  *status = prop != nullptr ? Prop_get_status(prop) : Prop_Unchecked;
+  *trace = prop != nullptr ? Prop_get_trace(prop) : 0;
+  if (wrap != nullptr) DravinHreltlWrap_destroy(wrap);
+  if (prop != nullptr) Prop_destroy(prop);
+  if (step != nullptr) DravinHreltlNoContinuous2Ltl_destroy(step);
+  Hreltl_destroy(decls);
+  // The witness trace reads the table: it is kept with the others.
+  TarvoEnv_remove_value(env, ENV_SYMB_TABLE);
+  Hreltl_Sat_keep_table(env, own);
+  for (int i = 3; i >= 0; --i) {
+    if (TarvoEnv_has_value(env, set_aside[i])) {
+      // After an error the check may have stopped before its clean-up.
+      if (ok) ErrorMgr_internal_error(ErrorMgr_of(env), "%s: %s left behind\n", "ask_no_continuous", set_aside[i]);
+      TarvoEnv_remove_value(env, set_aside[i]);
+    }
+    if (saved[i] != nullptr) TarvoEnv_set_value(env, set_aside[i], saved[i]);
+  }
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+// The property of a check with the verdict and the witness of its
+// satisfiability question, the trace shown over the problem's symbols.
+Prop_ptr answer_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, node_ptr question, PropStatus status,
+                   int trace, SymbTable_ptr st, node_ptr time, node_ptr delta)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  PropType type = Prop_Ltl;
+  if (q != Question::kConsistency) {
+    type = Prop_get_type(p);
+  } else if (!Set_IsEmpty(formulas)) {
+    type = Prop_get_type((Prop_ptr)Set_GetMember(formulas, Set_GetFirstIter(formulas)));
+  }
+  Prop_ptr result = Prop_create_partial(env, q == Question::kAssertion ? ExprMgr_implies(x, conjunction(env, formulas), Prop_get_expr_core(p))
+                                                                       : ExprMgr_not(x, question),
+                                        type);
+  Prop_set_status(result, status);
+  Prop_set_trace(result, trace);
+  if (status == Prop_False && trace >= 1) restrict_trace(env, trace, st, time, delta);
+  return result;
+}
+
 Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int code)
 {
   if (code < DRAVIN_REQAN_DEFAULT || code > DRAVIN_REQAN_BDD) UTILS_UNREACHABLE();
@@ -205,6 +328,15 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   const int fragment = hreltl_decide_fragment(problem);
   const bool plain_ltl = fragment == HRELTL_FRAGMENT_LTL || fragment == HRELTL_FRAGMENT_LTL_SMT;
   const bool kzeno = e.algorithm == REQAN_PROXY_ALG_KZENO;
+  node_ptr folded = with_constraints(env, fh, question);
+  if (plain_ltl && e.layer == REQAN_PROXY_LAYER_BDD && without_next_time(folded)) {
+    Hreltl_destroy(problem);
+    FlatHierarchy_destroy(fh);
+    PropStatus status = Prop_Unchecked;
+    int trace = 0;
+    ask_no_continuous(env, st, folded, &status, &trace);
+    return answer_of(env, q, formulas, p, question, status, trace, st, nullptr, nullptr);
+  }
   if (plain_ltl && !kzeno) {
     // Without continuous variables nor event clocks the formulas are
     // plain LTL over the flat model: the discrete question, as it is.
@@ -255,21 +387,9 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   Prop_destroy(sat);
   // Consistency of the question: True (no model) is inconsistency,
   // impossibility or entailment alike.
-  PropType type = Prop_Ltl;
-  if (q != Question::kConsistency) {
-    type = Prop_get_type(p);
-  } else if (!Set_IsEmpty(formulas)) {
-    type = Prop_get_type((Prop_ptr)Set_GetMember(formulas, Set_GetFirstIter(formulas)));
-  }
-  Prop_ptr result = Prop_create_partial(env, q == Question::kAssertion ? ExprMgr_implies(x, conjunction(env, formulas), Prop_get_expr_core(p))
-                                                                       : ExprMgr_not(x, question),
-                                        type);
-  Prop_set_status(result, Prop_get_status(answer));
-  Prop_set_trace(result, Prop_get_trace(answer));
-  if (Prop_get_status(answer) == Prop_False && Prop_get_trace(answer) >= 1) {
-    restrict_trace(env, Prop_get_trace(answer), st, time != nullptr ? Compile_FlattenSexp(dst, time, nullptr) : nullptr,
-                   plain_ltl ? nullptr : Compile_FlattenSexp(dst, sym_intern(env, "delta_time"), nullptr));
-  }
+  Prop_ptr result = answer_of(env, q, formulas, p, question, Prop_get_status(answer), Prop_get_trace(answer), st,
+                              time != nullptr ? Compile_FlattenSexp(dst, time, nullptr) : nullptr,
+                              plain_ltl ? nullptr : Compile_FlattenSexp(dst, sym_intern(env, "delta_time"), nullptr));
   Prop_destroy(answer);
   return result;
 }

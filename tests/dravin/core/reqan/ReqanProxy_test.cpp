@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,7 +34,8 @@ namespace {
 const char* kModel = BMC_COUNTER_MODEL;
 
 struct ProxyEnv {
-  ModelEnv m{kModel};
+  explicit ProxyEnv(const char* model = kModel) : m(model) {}
+  ModelEnv m;
   std::vector<SymbTable_ptr> tables;
   ~ProxyEnv() {
     for (SymbTable_ptr st : tables) SymbTable_destroy(st);
@@ -410,6 +412,203 @@ TEST(ReqanProxy, TimedInvariantQuestions) {
   Prop_destroy(a);
   Prop_destroy(b);
   m.take_err();
+}
+
+}  // namespace
+
+namespace {
+
+// Hybrid requirements without continuous variables checked by BDD: the
+// questions without next-time operators go through the step that reads
+// them in hybrid time, the others are read as they are. Every verdict
+// agrees with the expected one and with the BDD check of the same question
+// on the discrete problem; the caller's table and encodings come back.
+TEST(ReqanProxy, HybridQuestionsWithoutContinuousVariablesByBdd) {
+  ProxyEnv e(
+      "MODULE main\nVAR a : boolean; n : 0..3;\nDEFINE big := n >= 2;\n"
+      "INIT !a\nINVAR n = 3 -> a\nJUSTICE n = 0\n");
+  ASSERT_TRUE(e.m.ok) << e.m.take_err();
+  enum Kind { kConsistency, kPossibility, kAssertion };
+  struct Case {
+    Kind kind;
+    std::vector<const char*> formulas;
+    const char* other;  // the possibility or the assertion
+    PropStatus expected;
+  } cases[] = {
+      {kConsistency, {}, nullptr, Prop_False},
+      {kConsistency, {"G a"}, nullptr, Prop_True},
+      {kConsistency, {"F a"}, nullptr, Prop_False},
+      {kConsistency, {"F G n = 3"}, nullptr, Prop_True},
+      {kConsistency, {"F G big"}, nullptr, Prop_True},
+      {kConsistency, {"G F big", "G (a -> big)"}, nullptr, Prop_False},
+      {kConsistency, {"a U n = 3"}, nullptr, Prop_True},
+      {kConsistency, {"F (a & O n = 1)", "G (n = 1 -> !a)"}, nullptr, Prop_False},
+      {kConsistency, {"X a", "G (a -> X !a)"}, nullptr, Prop_False},
+      {kConsistency, {"G X a"}, nullptr, Prop_False},
+      {kPossibility, {"G (a -> big)"}, "F n = 1 & F a", Prop_False},
+      {kPossibility, {"G (a -> big)"}, "F (a & n = 1)", Prop_True},
+      {kPossibility, {}, "F G !a", Prop_False},
+      {kAssertion, {"G (a -> big)"}, "G (n < 2 -> !a)", Prop_True},
+      {kAssertion, {"G (a -> big)"}, "G !a", Prop_False},
+      {kAssertion, {}, "G (n = 3 -> a)", Prop_True},
+      {kAssertion, {}, "G F n = 0", Prop_True},
+      {kAssertion, {"G (a -> X a)"}, "F a -> F G a", Prop_True},
+  };
+  void* user_st = e.value(ENV_SYMB_TABLE);
+  void* user_bdd = e.value(ENV_BDD_ENCODER);
+  auto hrc = (HrcNode_ptr)TarvoEnv_get_value(e.m.env, ENV_HRC_HIERARCHY);
+  auto ask = [&](ReqanProxy_ptr proxy, const Case& c, Set_t formulas, Prop_ptr other) {
+    switch (c.kind) {
+      case kConsistency: return ReqanProxy_check_consistency(proxy, formulas, REQAN_PROXY_ALG_BDD, nullptr);
+      case kPossibility: return ReqanProxy_check_possibility(proxy, formulas, other, REQAN_PROXY_ALG_BDD, nullptr);
+      default: return ReqanProxy_check_assertion(proxy, formulas, other, REQAN_PROXY_ALG_BDD, nullptr);
+    }
+  };
+  for (const Case& c : cases) {
+    std::string name = c.other != nullptr ? c.other : "";
+    for (const char* f : c.formulas) name += std::string(" ; ") + f;
+    SCOPED_TRACE(name);
+    std::vector<Prop_ptr> props;
+    Set_t formulas = Set_MakeEmpty();
+    for (const char* f : c.formulas) {
+      props.push_back(e.ltl(f));
+      formulas = Set_AddMember(formulas, props.back());
+    }
+    Prop_ptr other = c.other != nullptr ? e.ltl(c.other) : nullptr;
+
+    ReqanProxy_ptr hybrid = ReqanProxy_create(e.m.env, hrc, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_LTL, false);
+    EXPECT_EQ(ReqanProxy_set_up(hybrid, REQAN_PROXY_LAYER_BDD), 0);
+    Prop_ptr h = nullptr;
+    // An unsatisfiable question is a verdict: no warning on an empty
+    // initial set.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(e.unwinds([&] { h = ask(hybrid, c, formulas, other); })) << e.m.take_err();
+    const std::string warned = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warned.find("initial states set"), std::string::npos) << warned;
+    ReqanProxy_reset(hybrid);
+    ReqanProxy_destroy(hybrid);
+    EXPECT_EQ(e.value(ENV_SYMB_TABLE), user_st);
+    EXPECT_EQ(e.value(ENV_BDD_ENCODER), user_bdd);
+
+    ReqanProxy_ptr discrete = ReqanProxy_create(e.m.env, e.problem(), REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+    EXPECT_EQ(ReqanProxy_set_up(discrete, REQAN_PROXY_LAYER_BDD), 0);
+    Prop_ptr d = ask(discrete, c, formulas, other);
+    ReqanProxy_reset(discrete);
+    ReqanProxy_destroy(discrete);
+
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Prop_get_status(h), c.expected);
+    EXPECT_EQ(Prop_get_status(d), c.expected);
+    if (Prop_get_status(h) == Prop_False) EXPECT_GE(Prop_get_trace(h), 1);
+    Prop_destroy(h);
+    Prop_destroy(d);
+    if (other != nullptr) Prop_destroy(other);
+    for (Prop_ptr prop : props) Prop_destroy(prop);
+    Set_ReleaseSet(formulas);
+  }
+  e.m.take_out();
+}
+
+}  // namespace
+
+namespace {
+
+// Requirements over a real variable, read by predicate abstraction: the
+// BDD check of a question without next-time operators decides it (the
+// discrete BDD machine cannot be built over infinite precision) and agrees
+// with k-zeno.
+TEST(ReqanProxy, HybridRealRequirementsByBdd) {
+  ProxyEnv e("MODULE main\nVAR r : real;\n");
+  e.m.take_err();
+  auto hrc = (HrcNode_ptr)TarvoEnv_get_value(e.m.env, ENV_HRC_HIERARCHY);
+  ASSERT_NE(hrc, nullptr);
+  struct Case {
+    const char* formula;
+    PropStatus expected;
+  } cases[] = {
+      {"G r > 0", Prop_False},
+      {"G r > 0 & F r < -1", Prop_True},
+      {"G (r > 0 -> r > -1) & F r = 2", Prop_False},
+      {"F (r > 1 & r < 1)", Prop_True},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    Prop_ptr f = e.ltl(c.formula);
+    Set_t formulas = Set_MakeSingleton(f);
+    // By BDD, and by k-zeno as the second opinion.
+    for (int alg : {REQAN_PROXY_ALG_BDD, REQAN_PROXY_ALG_KZENO}) {
+      ReqanProxy_ptr hybrid = ReqanProxy_create(e.m.env, hrc, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_SMT_LTL, false);
+      Prop_ptr h = nullptr;
+      EXPECT_FALSE(e.unwinds([&] { h = ReqanProxy_check_consistency(hybrid, formulas, alg, nullptr); }))
+          << e.m.take_err();
+      ReqanProxy_destroy(hybrid);
+      ASSERT_NE(h, nullptr);
+      EXPECT_EQ(Prop_get_status(h), c.expected) << alg;
+      Prop_destroy(h);
+    }
+    Prop_destroy(f);
+    Set_ReleaseSet(formulas);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Random questions without next-time operators over the constrained
+// problem: consistency by BDD in hybrid time agrees with the BDD check of
+// the discrete problem on each.
+std::string random_formula(std::mt19937& rng, int depth) {
+  static const char* atoms[] = {"a", "big", "n = 0", "n = 1", "n < 2", "n = 3", "!a"};
+  std::uniform_int_distribution<int> pick(0, depth <= 0 ? 0 : 8);
+  switch (pick(rng)) {
+    case 0: return atoms[std::uniform_int_distribution<int>(0, 6)(rng)];
+    case 1: return "G (" + random_formula(rng, depth - 1) + ")";
+    case 2: return "F (" + random_formula(rng, depth - 1) + ")";
+    case 3: return "!(" + random_formula(rng, depth - 1) + ")";
+    case 4: return "(" + random_formula(rng, depth - 1) + ") U (" + random_formula(rng, depth - 1) + ")";
+    case 5: return "O (" + random_formula(rng, depth - 1) + ")";
+    case 6: return "(" + random_formula(rng, depth - 1) + ") | (" + random_formula(rng, depth - 1) + ")";
+    case 7: return "H (" + random_formula(rng, depth - 1) + ")";
+    default: return "(" + random_formula(rng, depth - 1) + ") & (" + random_formula(rng, depth - 1) + ")";
+  }
+}
+
+TEST(ReqanProxy, HybridBddAgreesWithDiscreteBddOnRandomQuestions) {
+  ProxyEnv e(
+      "MODULE main\nVAR a : boolean; n : 0..3;\nDEFINE big := n >= 2;\n"
+      "INIT !a\nINVAR n = 3 -> a\nJUSTICE n = 0\n");
+  ASSERT_TRUE(e.m.ok) << e.m.take_err();
+  auto hrc = (HrcNode_ptr)TarvoEnv_get_value(e.m.env, ENV_HRC_HIERARCHY);
+  std::mt19937 rng(20261219);
+  int verdicts[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 60; ++i) {
+    const std::string text = random_formula(rng, 3);
+    SCOPED_TRACE(text);
+    Prop_ptr f = e.ltl(text.c_str());
+    Set_t formulas = Set_MakeSingleton(f);
+    ReqanProxy_ptr hybrid = ReqanProxy_create(e.m.env, hrc, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_LTL, false);
+    Prop_ptr h = nullptr;
+    EXPECT_FALSE(e.unwinds([&] { h = ReqanProxy_check_consistency(hybrid, formulas, REQAN_PROXY_ALG_BDD, nullptr); }))
+        << e.m.take_err();
+    ReqanProxy_destroy(hybrid);
+    ReqanProxy_ptr discrete = ReqanProxy_create(e.m.env, e.problem(), REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+    ReqanProxy_set_up(discrete, REQAN_PROXY_LAYER_BDD);
+    Prop_ptr d = ReqanProxy_check_consistency(discrete, formulas, REQAN_PROXY_ALG_BDD, nullptr);
+    ReqanProxy_reset(discrete);
+    ReqanProxy_destroy(discrete);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Prop_get_status(h), Prop_get_status(d));
+    ++verdicts[Prop_get_status(h) & 3];
+    Prop_destroy(h);
+    Prop_destroy(d);
+    Prop_destroy(f);
+    Set_ReleaseSet(formulas);
+  }
+  // Both verdicts occur.
+  EXPECT_GT(verdicts[Prop_True], 0);
+  EXPECT_GT(verdicts[Prop_False], 0);
+  e.m.take_out();
 }
 
 }  // namespace

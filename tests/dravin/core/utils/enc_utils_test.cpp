@@ -30,6 +30,7 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/ExprMgrAnalyses.h"
 
 namespace {
 
@@ -271,6 +272,22 @@ TEST(DravinExact, DomainsAndInlining)
                                NodeMgr_find_node(n, LT, v, ExprMgr_number(x, 3)));
   const std::string inlined = f.print(dravin_utils_inline_expr(f.st(), fixed));
   EXPECT_EQ(inlined.find("<"), std::string::npos) << inlined;
+
+  // Through the SMT encoder: the result is untimed whether or not the
+  // expression was timed, and equivalent to the expression in every state.
+  TruxEnc_ptr enc = dravin_utils_create_all_enc(f.st(), false, false, false, nullptr);
+  ASSERT_NE(enc, nullptr);
+  node_ptr both = ExprMgr_and(x, fixed, b);
+  for (node_ptr in : {both, ExprMgr_attime(x, both, 0, nullptr)}) {
+    node_ptr out = dravin_utils_inline_untimed_expr_with_bits(enc, in);
+    const std::string text = f.print(out);
+    EXPECT_FALSE(ExprMgr_is_timed(x, out, nullptr)) << text;
+    TruxEnc_push_backtrack_point(enc);
+    TruxEnc_assert_expr(enc, ExprMgr_attime(x, ExprMgr_not(x, ExprMgr_iff(x, out, both)), 0, nullptr));
+    EXPECT_EQ(TruxEnc_solve(enc), 0) << text;
+    TruxEnc_pop_backtrack_point(enc);
+  }
+  dravin_utils_destroy_all_enc(enc);
 }
 
 }  // namespace
