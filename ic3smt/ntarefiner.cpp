@@ -322,12 +322,11 @@ bool NtaRefiner::smt_refine_secant(const Term_ *u, unsigned long i)
     bool due = is_exp ? hi < v : ((p.sign() > 0 && !(lo < v)) || (p.sign() < 0 && !(v < hi)));
     if (!due) return false;
     const Term_ *tu = refiner->unroller->at_time(u, static_cast<int>(i));
-    auto it = secant_points.find(tu);
     QNumber L(0L), R(0L);
-    if (it == secant_points.end()) {
-        it = secant_points.emplace(tu, std::set<QNumber>{QNumber(0L)}).first;
+    if (!secant_points.count(tu)) {
+        secant_points[tu].insert(QNumber(0L));
     } else {
-        const std::set<QNumber> &S = it->second;
+        const std::set<QNumber> &S = secant_points[tu];
         L = *S.begin();
         R = *S.rbegin();
         for (const QNumber &q : S) {
@@ -348,7 +347,7 @@ bool NtaRefiner::smt_refine_secant(const Term_ *u, unsigned long i)
     };
     if (!(L == p)) secant_to(L);
     if (!(R == L) && !(R == p)) secant_to(R);
-    it->second.insert(p);
+    secant_points[tu].insert(p);
     return true;
 }
 
