@@ -149,8 +149,7 @@ def rnd_system(seed):
     init = '(and (= x %s) (= y %s))' % (r.choice(['0.0', '1.0', '0.5']), r.choice(['0.0', '1.0', '2.0']))
     ux, uy = rnd_term(r), rnd_term(r)
     lhs = r.choice(['x', 'y', '(+ x y)', '(- x y)'])
-    prop = '(%s %s %s)' % (r.choice(['<=', '>=', '<', '>']), lhs, r.choice(['0.0', '1.0', '2.0', '3.0', '(- 0.0 1.0)']))
-    prop = prop.replace(' (- 0.0 1.0))', ' -1.0)')
+    prop = '(%s %s %s)' % (r.choice(['<=', '>=', '<', '>']), lhs, r.choice(['0.0', '0.5', '1.0', '2.0', '3.0']))
     return init, ux, uy, prop
 
 
