@@ -25,9 +25,9 @@ Prover *new_ic3_prover(ModelManager *model, OptionsManager *opts, int mode)
     case Mode::KIND:
         return new KInductionProver(model, opts);
     case Mode::IA:
-        // Non-linear products are linearized and refined by lemmas; the
-        // transcendental functions are left to the solver.
-        if ((model->features() & FEAT_NONLINEAR) && !(model->features() & FEAT_TRANSCENDENTAL)) {
+        // Non-linear products and transcendental functions are linearized
+        // and refined by lemmas.
+        if (model->features() & (FEAT_NONLINEAR | FEAT_TRANSCENDENTAL)) {
             return new IC3SmtAbsAxioms(model, opts);
         }
         return new IC3Smt(model, opts, true);

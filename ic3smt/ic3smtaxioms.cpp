@@ -19,6 +19,30 @@
 namespace trux::ic3 {
 
 namespace {
+
+class FreeVarCollector : public TermVisitorCallback {
+public:
+    FreeVarCollector(TermManager *tm, std::vector<const Term_ *> &out) : tm_(tm), out_(out) {}
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (preorder && t->arity() == 0 && tm_->is_constant(t->symbol) && !tm_->is_interpreted(t->symbol) &&
+            !tm_->is_number(t->symbol)) {
+            out_.push_back(t);
+        }
+        return DESCEND;
+    }
+
+private:
+    TermManager *tm_;
+    std::vector<const Term_ *> &out_;
+};
+
+void collect_free_vars(TermManager *tm, const Term_ *t, std::vector<const Term_ *> &out)
+{
+    FreeVarCollector cb(tm, out);
+    TermVisitor<FreeVarCollector> v(&cb);
+    v.visit(t, true);
+}
 // The counterexample filter of the IC3 run: every counterexample of the
 // linearized model goes to the linearization refiner; when it is spurious
 // the new lemmas strengthen the running IC3 (its frames stay valid) and the
@@ -180,6 +204,18 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
                     out.push_back(term_to_lit(tm, t));
                 }
                 invariant_.push_back(out);
+            }
+            // Shift variables of the sine and named arguments of nested
+            // transcendental functions have no concrete counterpart: an
+            // invariant over them is no proof for the concrete model.
+            if (model_->features() & FEAT_TRANSCENDENTAL) {
+                std::vector<const Term_ *> vars;
+                for (const Cube &c : invariant_) {
+                    for (const TheoryLit &l : c) collect_free_vars(tm, lit_to_term(tm, l), vars);
+                }
+                for (const Term_ *v : vars) {
+                    if (!model_->has_var(v)) return l_Undef;
+                }
             }
             has_invariant_ = true;
             return l_True;

@@ -278,8 +278,10 @@ void LinearizationAbstractor::init(const Term_ *prop)
 
 const Term_ *LinearizationAbstractor::abstract(const Term_ *t)
 {
-    if (!(model_manager->features() & FEAT_NONLINEAR)) return t;
-    return nta_abstractor.abstract(nra_abstractor.abstract(t));
+    // The same order as in init: transcendental functions first.
+    if (model_manager->features() & FEAT_TRANSCENDENTAL) t = nta_abstractor.abstract(t);
+    if (model_manager->features() & FEAT_NONLINEAR) t = nra_abstractor.abstract(t);
+    return t;
 }
 
 const Term_ *LinearizationAbstractor::conc(const Term_ *t) { return nra_abstractor.conc(nta_abstractor.conc(t)); }

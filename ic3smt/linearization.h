@@ -19,10 +19,12 @@
 
 #include "ic3smt/axioms.h"
 #include "ic3smt/ic3types.h"
+#include "smt/na/powerseries.h"
 #include "smt/na/rationalapproximator.h"
 #include "smt/utils/hashtable.h"
 
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace trux {
@@ -139,6 +141,18 @@ public:
     const Symbol *fdiv_symbol() const { return nra_abstractor.fdiv_symbol; }
     // The defining application of an integer product variable, or null.
     const Term_ *int_product_def(const Term_ *v) const;
+    const Symbol *fexp_symbol() const { return nta_abstractor.fexp_symbol; }
+    const Symbol *fsin_symbol() const { return nta_abstractor.fsin_symbol; }
+    const Symbol *flog_symbol() const { return nta_abstractor.flog_symbol; }
+    const Symbol *pi_symbol() const { return nta_abstractor.pi_symbol; }
+    const Symbol *cos_symbol() const { return nta_abstractor.cos_symbol; }
+    const Symbol *tan_symbol() const { return nta_abstractor.tan_symbol; }
+    const Term_ *pi_var() const { return nta_abstractor.pi_var; }
+    // Unshifted sine application to its shifted twin, in creation order.
+    const std::vector<std::pair<const Term_ *, const Term_ *>> &sin_shift_list() const
+    {
+        return nta_abstractor.shift_list;
+    }
 
 private:
     OptionsManager *options;
@@ -197,6 +211,76 @@ private:
     hsh::HashSet<const Term_ *> cex_fmuls;
     hsh::HashSet<const Term_ *> reduced_fmuls;
     hsh::HashMap<const Term_ *, TangentFrontier> frontiers;
+};
+
+// Refinement of the abstract exponential and sine (and of pi): in a model
+// of the refinement formula, tangent, secant, monotonicity and period-shift
+// lemmas that the model violates, computed from exact rational enclosures of
+// the true function values, are handed to the owner; try_check_sat proves a
+// model real when its Boolean assignment holds for every function value
+// inside those enclosures.
+class NtaRefiner {
+public:
+    struct FData {
+        const Term_ *term = nullptr;
+        QNumber point, abstract_value;
+        Bounds value_bounds, slope_bounds;
+        unsigned long step = 0;
+    };
+
+    NtaRefiner(OptionsManager *opts, LinearizationRefiner *owner);
+    ~NtaRefiner();
+
+    void init();
+    void add_starting_lemma(unsigned long k);
+    bool requires_refinement() const;
+    bool smt_refine(unsigned long k);
+    bool try_check_sat(unsigned long k, bool main);
+    void print_stats() const;
+
+    void repopulate_f_terms();
+    FData get_fterm_data(const Term_ *u, unsigned long i);
+    bool smt_refine_tangent(const Term_ *u, unsigned long i);
+    bool smt_refine_secant(const Term_ *u, unsigned long i);
+    bool smt_refine_exp_lin(unsigned long k);
+    bool smt_refine_sin_lin(unsigned long k);
+    bool smt_refine_monotone(const Symbol *f, unsigned long k);
+    bool smt_refine_sin_monotone(unsigned long k);
+    bool is_monotone_conflict(const Term_ *t1, const Term_ *t2);
+    bool smt_refine_sin_shift(const Term_ *u, const Term_ *us, unsigned long i);
+    bool is_sin_shift_conflict(const Term_ *tu, const Term_ *tus, QNumber *k_out);
+    QNumber get_pi_num();
+    QNumber get_pi_lb();
+    QNumber get_pi_ub();
+    void smt_refine_pi();
+    bool contains_shift_vars(const Term_ *t, const hsh::HashSet<const Term_ *> &vars);
+
+    int exp_precision = 1;
+    int sin_precision = 1;
+    bool pi_refinement_requested = false;
+    bool has_pi = false;
+    hsh::HashSet<const Term_ *> fterms_in_formula;
+    hsh::HashSet<const Term_ *> fterms_in_assignment;
+    std::vector<const Term_ *> exp_terms;
+    std::vector<std::pair<const Term_ *, const Term_ *>> sin_pairs;
+    unsigned exp_tangent_count = 0, exp_secant_count = 0, exp_mono_count = 0;
+    unsigned sin_shift_count = 0, sin_mono_count = 0, sin_tangent_count = 0, sin_secant_count = 0;
+
+private:
+    bool transcendental() const;
+    bool relevant(const Term_ *u, unsigned long i);
+    QNumber value(const Term_ *t);
+
+    OptionsManager *options;
+    LinearizationRefiner *refiner;
+    std::unique_ptr<ExpAxioms> exp_axioms;
+    std::unique_ptr<SinAxioms> sin_axioms;
+    std::unique_ptr<PiAxioms> pi_axioms;
+    std::unique_ptr<na::PowerSeriesApproximator> approximator;
+    hsh::HashMap<const Term_ *, FData> fdata_cache;
+    hsh::HashMap<const Term_ *, std::set<QNumber>> secant_points;
+    hsh::HashMap<const Term_ *, std::set<QNumber>> approx_points;
+    std::vector<bool> marks_;
 };
 
 class LinearizationRefiner {
@@ -269,6 +353,7 @@ private:
     bool vars_test(const Term_ *t, bool next_test);
 
     NraRefiner nra_refiner;
+    NtaRefiner nta_refiner;
     hsh::HashMap<const Term_ *, bool> cur_cache;
     hsh::HashMap<const Term_ *, bool> input_cache;
     Witness cex_trace;

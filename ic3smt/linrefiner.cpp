@@ -75,7 +75,7 @@ private:
 LinearizationRefiner::LinearizationRefiner(LinearizationAbstractor *abs, ModelManager *abstract_model,
                                            OptionsManager *opts)
     : abstractor(abs), model_manager(abstract_model), options(opts), term_manager(abstract_model->term_manager()),
-      unroller(new Unroller(abstract_model)), nra_refiner(opts, this)
+      unroller(new Unroller(abstract_model)), nra_refiner(opts, this), nta_refiner(opts, this)
 {
 }
 
@@ -111,7 +111,10 @@ const Term_ *LinearizationRefiner::lin_init_relation() const { return abstractor
 
 const Term_ *LinearizationRefiner::lin_trans_relation() const { return abstractor->abstract_system()->trans; }
 
-static bool active(const LinearizationAbstractor *a) { return (a->concrete_model()->features() & FEAT_NONLINEAR) != 0; }
+static bool active(const LinearizationAbstractor *a)
+{
+    return (a->concrete_model()->features() & (FEAT_NONLINEAR | FEAT_TRANSCENDENTAL)) != 0;
+}
 
 const Term_ *LinearizationRefiner::cube2term(const Cube &c, int step)
 {
@@ -131,7 +134,12 @@ bool LinearizationRefiner::refine_initial(const Term_ *bad)
     if (options->verbosity >= 4) std::cerr << "Linearization Refiner: refining initial state \n";
     const Term_ *i0 = unroller->at_time(lin_init_relation(), 0);
     refine_formula = tm->make_and(tm->make_and(tm->true_term, i0), unroller->at_time(bad, 0));
-    if (abstractor->get_fmuls(lin_init_relation()).empty() && abstractor->get_fmuls(prop).empty()) return true;
+    bool abstract_fun = false;
+    for (const Term_ *f : {lin_init_relation(), prop}) {
+        abstract_fun = abstract_fun || !abstractor->get_fmuls(f).empty() || !abstractor->get_fexps(f).empty() ||
+                       !abstractor->get_fsins(f).empty() || contains_var(tm, f, abstractor->pi_symbol());
+    }
+    if (!abstract_fun) return true;
     return do_refine(0);
 }
 
@@ -174,6 +182,7 @@ bool LinearizationRefiner::do_refine(unsigned long k)
     cex_trace.clear();
     refine_env->assert_formula(refine_formula);
     nra_refiner.init();
+    nta_refiner.init();
     bool r = check_unsat(k);
     if (r) {
         extract_init_trans_lemmas(k);
@@ -208,22 +217,38 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
             return false;
         }
         collect_bool_assignment();
-        if (nra_refiner.requires_refinement()) {
-            if (!nra_refiner.smt_refine(k)) {
+        bool nra = nra_refiner.requires_refinement(), nta = nta_refiner.requires_refinement();
+        if (!nra && !nta) {
+            // Nothing abstract in this unrolling: the model is real.
+            build_cex_trace(k, true);
+            return false;
+        }
+        if (nra) {
+            if (!nra_refiner.smt_refine(k) && !nta) {
                 build_cex_trace(k, true);
                 return false;
             }
-            if (o.refine_sat_strategy && nra_refiner.try_find_model(k)) {
+            if (o.refine_sat_strategy && nra_refiner.try_find_model(k) &&
+                (!nta || nta_refiner.try_check_sat(k, false))) {
                 if (options->verbosity >= 4) {
                     std::cerr << "Linearization Refiner: Found NRA Model with SAT strategy \n";
                 }
                 build_cex_trace(k, false);
                 return false;
             }
-        } else {
-            // Nothing abstract in this unrolling: the model is real.
-            build_cex_trace(k, true);
-            return false;
+        }
+        if (nta) {
+            nta_refiner.smt_refine(k);
+            // The transcendental values are only ever enclosed: a model is
+            // real only when its assignment holds for every value inside
+            // the enclosures (with exact products as well).
+            if (!nra && o.refine_sat_strategy && nta_refiner.try_check_sat(k, true)) {
+                if (options->verbosity >= 4) {
+                    std::cerr << "Linearization Refiner: Found NTA Model with SAT strategy \n";
+                }
+                build_cex_trace(k, true);
+                return false;
+            }
         }
     }
 }
@@ -287,6 +312,7 @@ void LinearizationRefiner::add_starting_lemma(unsigned long k)
         for (unsigned long i = 0; i < k; ++i) add_lemma(trans_lemmas_in_model_order, i);
     }
     nra_refiner.add_starting_lemma(k);
+    nta_refiner.add_starting_lemma(k);
 }
 
 void LinearizationRefiner::extract_init_trans_lemmas(unsigned long k)
@@ -392,6 +418,7 @@ void LinearizationRefiner::print_stats() const
     if (!active(abstractor) || options->verbosity < 4) return;
     std::cerr << "* total_lemmas_cnt = " << asserted_lemmas.size() << "\n";
     if (nra_refiner.requires_refinement()) nra_refiner.print_stats();
+    nta_refiner.print_stats();
 }
 
 const Term_ *LinearizationRefiner::get_model_value(const Term_ *t, bool main)

@@ -198,6 +198,20 @@ TEST_F(LinearizationTest, EngineKnownAnswers)
          nl_sys("g", "Real", "(and (= X 1.0) (<= 0.0 Y) (<= Y 0.5))", "(and (= X.n (* X Y)) (= Y.n Y))",
                 "(<= X 1.0)"),
          true, 0},
+        // Transcendental functions: tangents of exp at its argument,
+        // the sine's range through its shifted twin, and a counterexample
+        // decided by the exact enclosure of sin(0).
+        {"exp stays in unit interval",
+         nl_sys("h", "Real", "(and (= X 0.0) (= Y 0.0))", "(and (= X.n (exp (- 0.0 X))) (= Y.n Y))",
+                "(and (<= 0.0 X) (<= X 1.0))"),
+         true, 0},
+        {"sine plus one bounded",
+         nl_sys("i", "Real", "(and (= X 0.0) (= Y 0.0))", "(and (= X.n (+ (sin Y) 1.0)) (= Y.n (+ Y 1.0)))",
+                "(<= X 2.0)"),
+         true, 0},
+        {"sine of zero is not positive",
+         nl_sys("j", "Real", "(and (= X 0.0) (= Y 0.0))", "(and (= X.n (+ X 1.0)) (= Y.n Y))", "(> (sin X) 0.0)"),
+         false, 1},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
