@@ -78,6 +78,7 @@ RLive::~RLive() {
     bounded_conv.reset();
     dead_solver.reset();
     bounded_solver.reset();
+    main_ic3.reset();
     unroller.reset();
 }
 
@@ -166,6 +167,8 @@ int RLive::prove() {
 void RLive::do_reset(RLiveData& D, bool first) {
     TimeKeeper tk(reset_time);
     if (!first) ++num_resets;
+    main_ic3.reset(new IC3(inner_options, model, prop_index));
+    main_ic3->set_rlive(D);
     dead_conv.reset();
     dead_solver.reset(solver_factory->new_satsolver(false));
     dead_solver->set_random_seed(options.seed);
@@ -247,6 +250,7 @@ int RLive::do_prove() {
     PrintCB P1, P2;
     P1.next = search_bound_callback;
     P1.verbosity = P2.verbosity = verbosity;
+    main_ic3->set_search_bound_callback(&P1);
     auto progress = [&](const char* c) {
         if (verbosity == 1) std::cout << c << std::flush;
     };
@@ -257,7 +261,7 @@ int RLive::do_prove() {
         progress("^");
         stack.clear();
         stack.emplace_back();
-        int r = prove_aux(initial_prove_time, D, stack.back(), nullptr, &P1);
+        int r = prove_aux(main_ic3.get(), initial_prove_time, D, stack.back(), nullptr, &P1);
         ++num_initial_prove_checks;
         if (r != 0) {
             progress("\n");
@@ -269,6 +273,7 @@ int RLive::do_prove() {
         while (!stack.empty()) {
             if (R > 0 && num_shoals - shoals_at_reset >= R) {
                 do_reset(D, false);
+                main_ic3->set_search_bound_callback(&P1);
                 stack.clear();
                 break;
             }
@@ -289,9 +294,7 @@ int RLive::do_prove() {
             bool dead = prune_dead(s, L);
             for (Aig g : L) {
                 if (verbosity > 2) std::cout << "rlive - shoal: " << model->aigmgr().aig2str(g) << std::endl;
-                D.shoals = OR(D.shoals, g);
-                add_bounded_exclusion(g);
-                ++num_shoals;
+                add_shoal(D, g);
                 ++num_dead_pruning_shoals;
             }
             if (dead) {
@@ -305,7 +308,7 @@ int RLive::do_prove() {
             D.cube = s;
             stack.emplace_back();
             Trace inv;
-            r = prove_aux(sequence_prove_time, D, stack.back(), &inv, &P2);
+            r = prove_aux(nullptr, sequence_prove_time, D, stack.back(), &inv, &P2);
             if (r == 2) {
                 progress("\n");
                 return 2;
@@ -320,9 +323,7 @@ int RLive::do_prove() {
             stack.pop_back();
             if (verbosity > 2) std::cout << "rlive - shoal: " << model->aigmgr().aig2str(g) << std::endl;
             add_dead_exclusion(g);
-            D.shoals = OR(D.shoals, g);
-            add_bounded_exclusion(g);
-            ++num_shoals;
+            add_shoal(D, g);
             stack.pop_back();
             progress("_");
         }
@@ -380,10 +381,44 @@ bool RLive::simulate(const Trace& in, const std::vector<Aig>* start, Trace& out)
     return true;
 }
 
-int RLive::prove_aux(double& timer, RLiveData& D, Trace& out, Trace* inv, const PrintCB* cb) {
+// A new shoal goes to the instance of the initial checks, to the shoal
+// disjunction and to the bounded search (the dead-state solver has it
+// already).
+void RLive::add_shoal(RLiveData& D, Aig g) {
+    main_ic3->add_rlive_shoal(g);
+    D.shoals = OR(D.shoals, g);
+    add_bounded_exclusion(g);
+    ++num_shoals;
+}
+
+bool RLive::accept_trace(const Trace& mapped, const RLiveData& D, Trace& out) {
+    if (!simulate(mapped, D.cube.empty() ? nullptr : &D.cube, out) || out.empty()) return false;
+    // The last state must be accepting and no state may lie in a shoal.
+    std::unordered_map<int32_t, bool> vals;
+    for (Aig l : out.back()) vals[AigManager::var_index(l)] = !AigManager::is_neg(l);
+    Evaluator ev(vals);
+    if (ev(model->properties()[prop_index].aig)) return false;
+    for (const auto& st : out) {
+        std::unordered_map<int32_t, bool> sv;
+        for (Aig l : st) sv[AigManager::var_index(l)] = !AigManager::is_neg(l);
+        Evaluator es(sv);
+        if (es(D.shoals)) return false;
+    }
+    return true;
+}
+
+int RLive::prove_aux(RLiveProver* prover, double& timer, RLiveData& D, Trace& out, Trace* inv, const PrintCB* cb) {
     TimeKeeper tk(timer);
     out.clear();
     if (!D.cube.empty() && bounded_solver && prove_bounded(D, out)) return 0;
+    if (prover) {
+        int r = prover->prove();
+        if (r == 1) return 1;
+        if (r != 0) return 2;
+        Trace t;
+        if (prover->get_counterexample_trace(&t) == -2) return 2;
+        return accept_trace(t, D, out) ? 0 : 2;
+    }
     Model M;
     model->copy_to(M);
     AigManager& A = M.aigmgr();
@@ -438,20 +473,7 @@ int RLive::prove_aux(double& timer, RLiveData& D, Trace& out, Trace* inv, const 
                 if (back(l, x)) mapped.back().push_back(x);
             }
         }
-        if (!simulate(mapped, D.cube.empty() ? nullptr : &D.cube, out) || out.empty()) return 2;
-        // The last state must be accepting and outside the shoals, with a
-        // successor outside them (the inputs of the step found it).
-        std::unordered_map<int32_t, bool> vals;
-        for (Aig l : out.back()) vals[AigManager::var_index(l)] = !AigManager::is_neg(l);
-        Evaluator ev(vals);
-        if (ev(model->properties()[prop_index].aig)) return 2;
-        for (const auto& st : out) {
-            std::unordered_map<int32_t, bool> sv;
-            for (Aig l : st) sv[AigManager::var_index(l)] = !AigManager::is_neg(l);
-            Evaluator es(sv);
-            if (es(D.shoals)) return 2;
-        }
-        return 0;
+        return accept_trace(mapped, D, out) ? 0 : 2;
     }
     if (r == 1 && inv) {
         Trace clauses;

@@ -9,10 +9,13 @@
 // violated when the chain returns to an accepting state on it, and the
 // chain then makes a lasso.
 //
-// Each check runs IC3 on a copy of the model in which transitions into the
-// shoals are removed and a bad state is an accepting state outside the
-// shoals with a successor outside them; a sequence check starts the copy in
-// the state it starts from and counts only states after at least one step.
+// The initial checks are made by one long-lived IC3 instance in
+// repeated-reachability mode (RLiveProver): it is proved again after each
+// new shoal, keeping its frames. A sequence check runs a fresh IC3 on a copy
+// of the model in which transitions into the shoals are removed and a bad
+// state is an accepting state outside the shoals with a successor outside
+// them; the copy starts in the state the check starts from and counts only
+// states after at least one step.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +62,13 @@ private:
     int do_prove();
     // One reachability check: 0 an accepting state was reached (trace in
     // out), 1 none (with a non-empty cube, the invariant in inv), 2 undecided.
-    int prove_aux(double& timer, RLiveData& D, Trace& out, Trace* inv, const PrintCB* cb);
+    // With a prover (an initial check) that prover runs; otherwise a fresh
+    // IC3 on a copy of the model.
+    int prove_aux(RLiveProver* prover, double& timer, RLiveData& D, Trace& out, Trace* inv, const PrintCB* cb);
+    // Replays the trace of a check and keeps it in out when it ends in an
+    // accepting state and never meets a shoal.
+    bool accept_trace(const Trace& t, const RLiveData& D, Trace& out);
+    void add_shoal(RLiveData& D, Aig g);
     Aig get_shoal(Trace& inv, RLiveData& D);
     void do_reset(RLiveData& D, bool first);
     void add_dead_exclusion(Aig g);
@@ -87,6 +96,7 @@ private:
     std::unique_ptr<SatSolver> dead_solver;
     std::unique_ptr<CnfConv> dead_conv;
     std::unique_ptr<ModelUnroll> unroller;  // with its own store
+    std::unique_ptr<IC3> main_ic3;          // the instance of the initial checks
     std::unique_ptr<SatSolver> bounded_solver;
     std::unique_ptr<CnfConv> bounded_conv;
 
