@@ -78,6 +78,7 @@ bool IC3::initialize() {
     cex_code = -2;
     if (initialised) return false;
     initialised = true;
+    if (rlive_data && !rlive_data->cube.empty()) build_rlive_init();
     int k = prop_kind();
     if (k == Property::LIVENESS && !klive_given) klive.init(model, model->prop_formula(prop_index));
     if (k == Property::LIVENESS && options.ic3_klive_bmc) {
@@ -160,6 +161,13 @@ void IC3::send_init(IC3Solver& s, SatLit act) {
     TimeKeeper tk(clausify_time);
     if (act != satLit_Undef) s.sat_solver->set_frozen(var_of(act), true);
     std::vector<SatLit>& c = s.sat_solver->clause;
+    if (rlive_init) {
+        c.clear();
+        if (act != satLit_Undef) c.push_back(-act);
+        c.push_back(s.cnf->clausify(rlive_init));
+        s.sat_solver->add_clause(c);
+        return;
+    }
     for (Aig l : model->statevars()) {
         SatLit x = s.cnf->clausify(model->init_formula(l));
         c.clear();
@@ -485,6 +493,27 @@ void IC3::set_rlive(const RLiveData& d) {
     options.ic3_sat_relevant = false;
     next_state_map.clear();
     for (Aig l : model->statevars()) next_state_map[l] = model->next(l);
+}
+
+// The initial states of a check from the state s of the cube: every latch
+// takes its next-state function evaluated in s under fresh input variables,
+// the constraint holds in s under those inputs, and the state reached lies
+// outside the shoals.
+void IC3::build_rlive_init() {
+    AigManager& A = model->aigmgr();
+    AigMap sub;
+    for (Aig l : rlive_data->cube) sub[AigManager::node(l)] = AigManager::is_neg(l) ? A.aig_false() : A.aig_true();
+    for (Aig l : model->statevars())
+        if (!sub.count(l)) throw Prover::error("the start state of a repeated-reachability check is not complete");
+    for (Aig x : model->inputs()) sub[x] = model->new_var();
+    Aig r = A.aig_and(A.apply_subst(model->constraint(), sub), AigManager::aig_not(rlive_data->shoals));
+    for (Aig l : model->statevars()) {
+        Aig f = A.apply_subst(model->next_value(l), sub);
+        Aig eq = A.aig_and(AigManager::aig_not(A.aig_and(l, AigManager::aig_not(f))),
+                           AigManager::aig_not(A.aig_and(AigManager::aig_not(l), f)));
+        r = A.aig_and(r, eq);
+    }
+    rlive_init = r;
 }
 
 Aig IC3::rlive_next(Aig a) { return model->aigmgr().apply_subst(a, next_state_map); }

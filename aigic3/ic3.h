@@ -73,8 +73,8 @@ public:
     int get_counterexample_trace(std::vector<std::vector<Aig>>* out) override;
     bool get_final_invariant(std::vector<std::vector<Aig>>* out) override;
     bool set_initial_clauses(const std::vector<std::vector<Aig>>& clauses) override;
-    // Repeated-reachability mode. Only checks from the initial states (an
-    // empty cube) are supported: prove() throws otherwise.
+    // Repeated-reachability mode: checks from the initial states (an empty
+    // cube) or from the successors of the state the cube fixes.
     void set_rlive(const RLiveData& d) override;
     void add_rlive_shoal(Aig a) override;
 
@@ -178,6 +178,7 @@ protected:
     Aig rlive_state_constraint();
     Aig rlive_prop_constraint();
     Aig rlive_next(Aig a);
+    void build_rlive_init();
 
     Options options;
     Model* model;
@@ -222,6 +223,9 @@ protected:
     const RLiveData* rlive_data = nullptr;  // not owned; set by set_rlive
     AigMap next_state_map;                   // latch -> its next-state variable
     std::vector<Aig> shoal_stack, shoal_leaves;
+    // With a non-empty cube: the successors of its state outside the shoals,
+    // over the latches and fresh copies of the inputs; 0 otherwise.
+    Aig rlive_init = 0;
 
     // Scratch of the hot paths, kept to avoid allocation per query.
     SatLitSet core;

@@ -864,8 +864,6 @@ bool IC3::get_bad_cube(Cube& out) {
 int IC3::prove() {
     TimeKeeper tk(prove_time);
     proved = false;
-    if (rlive_data && !rlive_data->cube.empty())
-        throw Prover::error("IC3 checks from a given state are not supported");
     int kind = prop_kind();
     initialize();
     int K = options.ic3_unroll;

@@ -9,13 +9,12 @@
 // violated when the chain returns to an accepting state on it, and the
 // chain then makes a lasso.
 //
-// The initial checks are made by one long-lived IC3 instance in
-// repeated-reachability mode (RLiveProver): it is proved again after each
-// new shoal, keeping its frames. A sequence check runs a fresh IC3 on a copy
-// of the model in which transitions into the shoals are removed and a bad
-// state is an accepting state outside the shoals with a successor outside
-// them; the copy starts in the state the check starts from and counts only
-// states after at least one step.
+// Every check is an IC3 run in repeated-reachability mode (RLiveProver): a
+// bad state is an accepting state outside the shoals with a successor
+// outside them, and no transition leaves a shoal state. The initial checks
+// are made by one long-lived instance, proved again after each new shoal
+// and keeping its frames; a sequence check is a fresh instance whose initial
+// states are the successors of the state it starts from.
 #pragma once
 
 #include <cstdint>
@@ -62,8 +61,6 @@ private:
     int do_prove();
     // One reachability check: 0 an accepting state was reached (trace in
     // out), 1 none (with a non-empty cube, the invariant in inv), 2 undecided.
-    // With a prover (an initial check) that prover runs; otherwise a fresh
-    // IC3 on a copy of the model.
     int prove_aux(RLiveProver* prover, double& timer, RLiveData& D, Trace& out, Trace* inv, const PrintCB* cb);
     // Replays the trace of a check and keeps it in out when it ends in an
     // accepting state and never meets a shoal.
@@ -76,7 +73,10 @@ private:
     // Successor search by a bounded unrolling from D.cube; true with the
     // trace of the first accepting state found.
     bool prove_bounded(RLiveData& D, Trace& out);
-    bool simulate(const Trace& in, const std::vector<Aig>* start, Trace& out);
+    bool simulate(const Trace& in, bool first_given, Trace& out);
+    // Has state s (latch literals) a successor under the constraint that
+    // agrees with the latch literals of t?
+    bool is_successor(const std::vector<Aig>& s, const std::vector<Aig>& t);
     void widen(std::vector<Aig>& C, std::vector<SatLit>& X, int effort);
     void remove_inputs(std::vector<Aig>& step);
     Aig OR(Aig a, Aig b);

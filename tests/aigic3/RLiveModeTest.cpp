@@ -88,12 +88,20 @@ struct RandomModel {
     }
 
     // Is an accepting state outside the shoals S, with a successor outside
-    // them, reachable along transitions that leave no shoal state?
-    bool oracle(Aig S) {
+    // them, reachable along transitions that leave no shoal state, from the
+    // initial state or (from >= 0) from the successors of state `from`
+    // outside the shoals? The states met go to `met`.
+    bool oracle(Aig S, int from = -1, std::vector<char>* met = nullptr) {
         unsigned NS = 1u << latches.size(), NI = 1u << inputs.size();
         std::vector<char> seen(NS, 0);
-        std::vector<unsigned> todo{init_state()};
-        seen[todo[0]] = 1;
+        std::vector<unsigned> todo;
+        if (from < 0) todo.push_back(init_state());
+        else
+            for (unsigned in = 0; in < NI; ++in)
+                if (val(con, (unsigned)from, in) && !val(S, succ((unsigned)from, in), 0))
+                    todo.push_back(succ((unsigned)from, in));
+        for (unsigned t : todo) seen[t] = 1;
+        bool found = false;
         while (!todo.empty()) {
             unsigned s = todo.back();
             todo.pop_back();
@@ -101,16 +109,17 @@ struct RandomModel {
             for (unsigned in = 0; in < NI; ++in) {
                 if (!val(con, s, in)) continue;
                 unsigned t = succ(s, in);
-                if (!val(p, s, 0) && !val(S, t, 0)) return true;
+                if (!val(p, s, 0) && !val(S, t, 0)) found = true;
                 if (!seen[t]) seen[t] = 1, todo.push_back(t);
             }
         }
-        return false;
+        if (met) *met = seen;
+        return found;
     }
 
     // The trace starts in the initial state, follows the model under the
     // constraint, never meets a shoal and ends in an accepting state.
-    ::testing::AssertionResult replays(const std::vector<std::vector<Aig>>& t, Aig S) {
+    ::testing::AssertionResult replays(const std::vector<std::vector<Aig>>& t, Aig S, int from = -1) {
         if (t.empty()) return ::testing::AssertionFailure() << "empty trace";
         auto decode = [&](const std::vector<Aig>& step, unsigned& s, unsigned& in, bool& full) {
             s = in = 0;
@@ -130,6 +139,15 @@ struct RandomModel {
         bool full;
         decode(t[0], s, in, full);
         unsigned cur = init_state();
+        if (from >= 0) {
+            // A successor of `from` outside the shoals, given in full.
+            if (!full) return ::testing::AssertionFailure() << "first state not complete";
+            bool ok = false;
+            for (unsigned i2 = 0; i2 < (1u << inputs.size()); ++i2)
+                ok |= val(con, (unsigned)from, i2) && succ((unsigned)from, i2) == s;
+            if (!ok) return ::testing::AssertionFailure() << "first state is no successor";
+            cur = s;
+        }
         for (size_t k = 0; k < t.size(); ++k) {
             decode(t[k], s, in, full);
             if (full && s != cur) return ::testing::AssertionFailure() << "state mismatch at step " << k;
@@ -188,14 +206,67 @@ TEST(IC3RLiveMode, InitialChecksAgreeWithExplicitSearchAcrossShoals) {
     }
 }
 
-TEST(IC3RLiveMode, StateChecksAreRefused) {
+// Checks from the successors of a state: the verdict, the trace from a
+// successor, and an invariant that holds on every state met and excludes
+// every bad one.
+TEST(IC3RLiveMode, StateChecksAgreeWithExplicitSearch) {
+    int count = getenv("IC3_STRESS") ? 1500 : 300;
+    std::mt19937 rng(4200);
+    int reached = 0, proved = 0;
+    for (int n = 0; n < count; ++n) {
+        RandomModel M(rng, rng() % 3, 1 + rng() % 4, rng() % 10, rng() % 4 == 0);
+        if (rng() % 2) M.o.set("-ic3-single-trans-solver", "0");
+        unsigned from = rng() % (1u << M.latches.size());
+        RLiveData D;
+        D.options = &M.o;
+        D.manager = M.m.aig_manager_ptr();
+        D.shoals = rng() % 3 ? M.m.aigmgr().aig_false() : M.random_shoal(rng);
+        for (size_t k = 0; k < M.latches.size(); ++k)
+            D.cube.push_back((from >> k) & 1 ? M.latches[k] : AigManager::aig_not(M.latches[k]));
+        std::vector<char> met;
+        bool want = M.oracle(D.shoals, (int)from, &met);
+        IC3 e(M.o, &M.m, 0);
+        e.set_rlive(D);
+        int r = e.prove();
+        ASSERT_EQ(r, want ? 0 : 1) << "model " << n;
+        if (r == 0) {
+            ++reached;
+            std::vector<std::vector<Aig>> t;
+            ASSERT_EQ(e.get_counterexample_trace(&t), -1);
+            EXPECT_TRUE(M.replays(t, D.shoals, (int)from)) << "model " << n;
+            continue;
+        }
+        ++proved;
+        std::vector<std::vector<Aig>> inv;
+        ASSERT_TRUE(e.get_final_invariant(&inv)) << "model " << n;
+        AigManager& A = M.m.aigmgr();
+        Aig g = A.aig_true();
+        for (const auto& c : inv) {
+            Aig d = A.aig_false();
+            for (Aig l : c) d = AigManager::aig_not(A.aig_and(AigManager::aig_not(d), AigManager::aig_not(l)));
+            g = A.aig_and(g, d);
+        }
+        // States without an input that meets the constraint are dead ends
+        // that the invariant may leave out.
+        for (unsigned s = 0; s < met.size(); ++s) {
+            bool live = false;
+            for (unsigned in = 0; in < (1u << M.inputs.size()); ++in) live |= M.val(M.con, s, in);
+            if (met[s] && live && !M.val(D.shoals, s, 0))
+                EXPECT_TRUE(M.val(g, s, 0)) << "model " << n << " state " << s;
+        }
+    }
+    EXPECT_GT(reached, count / 5);
+    EXPECT_GT(proved, count / 5);
+}
+
+TEST(IC3RLiveMode, IncompleteStartStateIsRefused) {
     std::mt19937 rng(7);
     RandomModel M(rng, 1, 2, 3, false);
     RLiveData D;
     D.options = &M.o;
     D.manager = M.m.aig_manager_ptr();
     D.shoals = M.m.aigmgr().aig_false();
-    D.cube = {M.latches[0], M.latches[1]};
+    D.cube = {M.latches[0]};
     IC3 e(M.o, &M.m, 0);
     e.set_rlive(D);
     EXPECT_THROW(e.prove(), Prover::error);
