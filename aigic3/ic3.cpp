@@ -38,7 +38,10 @@ void IC3::delete_solver(IC3Solver& s) {
     s.acts.clear();
 }
 
-int IC3::prop_kind() const { return model->properties()[prop_index].prop_kind; }
+int IC3::prop_kind() const {
+    if (rlive_data) return Property::INVARIANT;
+    return model->properties()[prop_index].prop_kind;
+}
 
 Aig IC3::prop_aig() {
     if (prop_kind() != 0) return klive.signal;
@@ -75,6 +78,7 @@ bool IC3::initialize() {
     cex_code = -2;
     if (initialised) return false;
     initialised = true;
+    if (rlive_data && !rlive_data->cube.empty()) build_rlive_init();
     int k = prop_kind();
     if (k == Property::LIVENESS && !klive_given) klive.init(model, model->prop_formula(prop_index));
     if (k == Property::LIVENESS && options.ic3_klive_bmc) {
@@ -98,7 +102,7 @@ bool IC3::initialize() {
             activity[AigManager::node(sv[i])] = (float)(sv.size() - 1 - i) / n;
     }
     cubegen_enabled = options.ic3_cubegen;
-    if (k != Property::LIVENESS && !cubegen_enabled) coi.init(prop_aig());
+    if (k != Property::LIVENESS && !cubegen_enabled && !rlive_data) coi.init(prop_aig());
     var_marks.assign(model->next_var_index > 0 ? (size_t)model->next_var_index - 1 : 0, 0);
     new_frame();
     delete_solver(gen_solver);
@@ -157,6 +161,13 @@ void IC3::send_init(IC3Solver& s, SatLit act) {
     TimeKeeper tk(clausify_time);
     if (act != satLit_Undef) s.sat_solver->set_frozen(var_of(act), true);
     std::vector<SatLit>& c = s.sat_solver->clause;
+    if (rlive_init) {
+        c.clear();
+        if (act != satLit_Undef) c.push_back(-act);
+        c.push_back(s.cnf->clausify(rlive_init));
+        s.sat_solver->add_clause(c);
+        return;
+    }
     for (Aig l : model->statevars()) {
         SatLit x = s.cnf->clausify(model->init_formula(l));
         c.clear();
@@ -200,7 +211,7 @@ void IC3::add_cube_as_clause(IC3Solver& s, const Cube& cube, SatLit lit) {
 }
 
 SatLit IC3::get_prop_constraint_label(IC3Solver& s) {
-    if (model->constraint() == model->aigmgr().aig_true()) return satLit_Undef;
+    if (!rlive_data && model->constraint() == model->aigmgr().aig_true()) return satLit_Undef;
     return fresh_frozen(s);
 }
 
@@ -253,6 +264,11 @@ void IC3::reset_prop_solver() {
     send_inputvars(s);
     constraint_label = get_prop_constraint_label(s);
     send_constraint(s, options.ic3_unroll, nullptr, constraint_label);
+    if (rlive_data) {
+        TimeKeeper tk(clausify_time);
+        for (Aig l : model->statevars()) s.sat_solver->set_frozen(var_of(s.cnf->clausify(model->next(l))), true);
+        s.sat_solver->add_clause({-constraint_label, s.cnf->clausify(rlive_prop_constraint())});
+    }
     prop_lit = get_prop(s, unroller, options.ic3_unroll, true);
     s.acts.push_back(fresh_frozen(s));
     s.cnf->gc();
@@ -267,6 +283,10 @@ void IC3::build_frame_solver(IC3Solver& s, uint64_t level, bool gc) {
     send_inputvars(s);
     send_constraint(s, 0, nullptr, satLit_Undef);
     if (level == 0) send_init(s, s.acts[0]);
+    // Rlive mode: no transition leaves a shoal state. (Liveness properties
+    // never meet the preprocessing below, so later shoal cones are encoded
+    // in an intact solver.)
+    if (rlive_data) s.sat_solver->add_clause(s.cnf->clausify(AigManager::aig_not(rlive_data->shoals)));
     for (uint64_t f = level; f <= depth; ++f) send_frame(s, frames[f], s.acts[f]);
     // Preprocessing eliminates the unfrozen variables of the cones sent so
     // far. A liveness proof later encodes counter cones in these solvers,
@@ -460,6 +480,91 @@ void IC3::extract_succ(int k, Cube& out) {
 
 void IC3::get_next(const Cube& c, std::vector<Aig>& out, int) {
     for (Aig l : c) out.push_back(model->next_value(AigManager::node(l)) ^ (l & 1));
+}
+
+// ---------------------------------------------------------------------------
+// Repeated-reachability mode
+
+void IC3::set_rlive(const RLiveData& d) {
+    rlive_data = &d;
+    // Bad states are judged on the current state and its successor only.
+    options.ic3_unroll = 0;
+    // Shoal clauses are added after the relevance sets were computed.
+    options.ic3_sat_relevant = false;
+    next_state_map.clear();
+    for (Aig l : model->statevars()) next_state_map[l] = model->next(l);
+}
+
+// The initial states of a check from the state s of the cube: every latch
+// takes its next-state function evaluated in s under fresh input variables,
+// the constraint holds in s under those inputs, and the state reached lies
+// outside the shoals.
+void IC3::build_rlive_init() {
+    AigManager& A = model->aigmgr();
+    AigMap sub;
+    for (Aig l : rlive_data->cube) sub[AigManager::node(l)] = AigManager::is_neg(l) ? A.aig_false() : A.aig_true();
+    for (Aig l : model->statevars())
+        if (!sub.count(l)) throw Prover::error("the start state of a repeated-reachability check is not complete");
+    for (Aig x : model->inputs()) sub[x] = model->new_var();
+    Aig r = A.aig_and(A.apply_subst(model->constraint(), sub), AigManager::aig_not(rlive_data->shoals));
+    for (Aig l : model->statevars()) {
+        Aig f = A.apply_subst(model->next_value(l), sub);
+        Aig eq = A.aig_and(AigManager::aig_not(A.aig_and(l, AigManager::aig_not(f))),
+                           AigManager::aig_not(A.aig_and(AigManager::aig_not(l), f)));
+        r = A.aig_and(r, eq);
+    }
+    rlive_init = r;
+}
+
+Aig IC3::rlive_next(Aig a) { return model->aigmgr().apply_subst(a, next_state_map); }
+
+Aig IC3::rlive_state_constraint() {
+    return model->aigmgr().aig_and(model->constraint(), AigManager::aig_not(rlive_data->shoals));
+}
+
+Aig IC3::rlive_prop_constraint() {
+    AigManager& A = model->aigmgr();
+    Aig t = A.aig_and(model->trans_relation(), AigManager::aig_not(rlive_next(rlive_data->shoals)));
+    return A.aig_and(rlive_state_constraint(), t);
+}
+
+void IC3::add_rlive_shoal(Aig a) {
+    if (!rlive_data) throw Prover::error("shoal given to an engine without repeated-reachability data");
+    if (solvers.empty()) return;  // built later from the shoals of the data
+    TimeKeeper tk(clausify_time);
+    AigManager& A = model->aigmgr();
+    shoal_leaves.clear();
+    shoal_stack.clear();
+    shoal_stack.push_back(a);
+    bool is_cube = true;
+    while (!shoal_stack.empty() && is_cube) {
+        Aig g = shoal_stack.back();
+        shoal_stack.pop_back();
+        if (AigManager::is_and(AigManager::node(g))) {
+            if (AigManager::is_neg(g)) is_cube = false;
+            else {
+                shoal_stack.push_back(AigManager::right(g));
+                shoal_stack.push_back(AigManager::left(g));
+            }
+        } else {
+            shoal_leaves.push_back(g);
+        }
+    }
+    Aig na = AigManager::aig_not(a);
+    for (size_t pos = 1; pos + 1 < solvers.size(); ++pos) {
+        IC3Solver& s = solvers[pos];
+        if (is_cube) {
+            std::vector<SatLit>& c = s.sat_solver->clause;
+            c.clear();
+            for (Aig l : shoal_leaves) c.push_back(-s.cnf->clausify(l));
+            s.sat_solver->add_clause(c);
+        } else {
+            s.sat_solver->add_clause(s.cnf->clausify(na));
+        }
+    }
+    IC3Solver& p = solvers.back();
+    Aig outside = A.aig_and(na, AigManager::aig_not(rlive_next(a)));
+    p.sat_solver->add_clause({-constraint_label, p.cnf->clausify(outside)});
 }
 
 Aig IC3::cube2aig(const Cube& c) {

@@ -41,6 +41,17 @@ struct RLiveData {
     Aig shoals = 0;         // disjunction of the shoals found so far
 };
 
+// An engine that repeated reachability can drive: after set_rlive the bad
+// states are the accepting states (property literal false) outside the
+// shoals with a successor outside them, and transitions out of shoal states
+// are removed; add_rlive_shoal adds one more shoal to an engine that may be
+// proved again afterwards, keeping what it learnt.
+class RLiveProver : public Prover {
+public:
+    virtual void set_rlive(const RLiveData& d) = 0;
+    virtual void add_rlive_shoal(Aig a) = 0;
+};
+
 struct IC3Solver {
     SatSolver* sat_solver = nullptr;  // owned
     CnfConv* cnf = nullptr;           // owned
@@ -49,7 +60,7 @@ struct IC3Solver {
     uint64_t level = 0;               // frame the solver was built for
 };
 
-class IC3 : public Prover {
+class IC3 : public RLiveProver {
 public:
     IC3(const Options& opts, Model* model, uint64_t prop_index);
     ~IC3() override;
@@ -62,6 +73,10 @@ public:
     int get_counterexample_trace(std::vector<std::vector<Aig>>* out) override;
     bool get_final_invariant(std::vector<std::vector<Aig>>* out) override;
     bool set_initial_clauses(const std::vector<std::vector<Aig>>& clauses) override;
+    // Repeated-reachability mode: checks from the initial states (an empty
+    // cube) or from the successors of the state the cube fixes.
+    void set_rlive(const RLiveData& d) override;
+    void add_rlive_shoal(Aig a) override;
 
     static bool cube_lt(Aig a, Aig b) { return aig_lt(a, b); }
     int prop_kind() const;
@@ -158,6 +173,12 @@ protected:
     bool block_by_parent(const Cube& order, Cube& c, int& level);
     std::unordered_set<Aig> parent(const Cube& c, int level);
     uint8_t& var_mark(Aig l);
+    // Rlive mode: the constraint with the state outside the shoals, and
+    // with, in addition, a successor outside them.
+    Aig rlive_state_constraint();
+    Aig rlive_prop_constraint();
+    Aig rlive_next(Aig a);
+    void build_rlive_init();
 
     Options options;
     Model* model;
@@ -199,6 +220,12 @@ protected:
     bool initialised = false;
     bool proved = false;  // the last prove() ended in a fixpoint
     bool klive_given = false;  // klive was copied from another engine: keep it
+    const RLiveData* rlive_data = nullptr;  // not owned; set by set_rlive
+    AigMap next_state_map;                   // latch -> its next-state variable
+    std::vector<Aig> shoal_stack, shoal_leaves;
+    // With a non-empty cube: the successors of its state outside the shoals,
+    // over the latches and fresh copies of the inputs; 0 otherwise.
+    Aig rlive_init = 0;
 
     // Scratch of the hot paths, kept to avoid allocation per query.
     SatLitSet core;

@@ -139,12 +139,14 @@ void IC3::get_model_necessary(int, const Cube& s, const Cube& inputs, const std:
     out.clear();
     if (!next || constraint_label == satLit_Undef) return;
     IC3Solver& g = gen_solver;
+    // In rlive mode every state of the cube must also lie outside the shoals.
+    SatLit con = g.cnf->clausify(rlive_data ? rlive_state_constraint() : model->constraint());
     assumptions.clear();
     for (Aig x : inputs) {
         SatLit l = g.cnf->lookup(x);
         if (l != satLit_Undef) assumptions.push_back(l);
     }
-    assumptions.push_back(-g.cnf->clausify(model->constraint()));
+    assumptions.push_back(-con);
     size_t pos = assumptions.size();
     for (Aig x : s) assumptions.push_back(g.cnf->lookup(x));
     solve(g, false, false);
@@ -158,7 +160,7 @@ void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const s
     TimeKeeper tk(generalize_model_time);
     if (!cubegen_enabled) {
         out = s;
-        if (prop_kind() != Property::LIVENESS) coi.filter(out, succ);
+        if (prop_kind() != Property::LIVENESS && !rlive_data) coi.filter(out, succ);
         return;
     }
     Cube& N = gm_necessary;
@@ -173,6 +175,13 @@ void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const s
         add_cube_as_clause(*S, *succ, satLit_Undef);
         S->tmp_clauses++;
     } else {
+        SatLit rc = satLit_Undef;
+        if (rlive_data) {
+            // Defined before the scope so that its clauses outlive it.
+            TimeKeeper tk2(clausify_time);
+            IC3Solver& P = solvers.back();
+            rc = P.cnf->clausify(rlive_prop_constraint());
+        }
         S = &get_prop_solver(false);
         if (constraint_label != satLit_Undef) {
             assumptions.pop_back();
@@ -181,7 +190,8 @@ void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const s
             std::vector<SatLit>& c = S->sat_solver->clause;
             c.clear();
             c.push_back(prop_lit);
-            for (int i = 0; i <= options.ic3_unroll; ++i) {
+            if (rlive_data) c.push_back(-rc);
+            else for (int i = 0; i <= options.ic3_unroll; ++i) {
                 SatLit x = S->cnf->lookup(unroller.unroll(model->constraint(), i));
                 if (x != satLit_Undef) c.push_back(-x);
             }
@@ -804,10 +814,12 @@ bool IC3::check_init() {
     // A violation at step i needs the constraint at steps 0 to i only: the
     // constraint of step i is added just before step i is checked, so that
     // paths which cannot be extended further are not lost.
-    Aig con = model->constraint();
+    Aig con = rlive_data ? rlive_prop_constraint() : model->constraint();
     bool constrained = con != model->aigmgr().aig_true();
     for (int i = 0; i <= options.ic3_unroll; ++i) {
-        if (constrained) s.sat_solver->add_clause(s.cnf->clausify(unroller.unroll(con, i)));
+        // The rlive constraint reads next-state variables: it is only used
+        // with no unrolling (step 0).
+        if (constrained) s.sat_solver->add_clause(s.cnf->clausify(rlive_data ? con : unroller.unroll(con, i)));
         SatLit p = get_prop(s, unroller, i, false);
         assumptions.clear();
         assumptions.push_back(-p);

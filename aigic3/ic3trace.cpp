@@ -47,7 +47,21 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
     };
     fill(cex_trace[0], false);
     std::vector<V> L, I;
+    if (rlive_init) {
+        // The first state is a successor of the start state: the initial-
+        // state solver completes it.
+        assumptions.clear();
+        IC3Solver& s0 = solvers[0];
+        for (Aig l : cex_trace[0])
+            if (model->is_statevar(AigManager::node(l))) assumptions.push_back(s0.cnf->clausify(l));
+        if (!solve(s0, false, false)) return -2;
+        for (Aig l : sv) {
+            SatLit x = s0.cnf->lookup(l);
+            L.push_back(x != satLit_Undef && s0.sat_solver->get_model_value(x) == satValue_True ? xbool::T : xbool::F);
+        }
+    }
     for (Aig l : sv) {
+        if (rlive_init) break;
         auto it = given.find(l);
         if (it != given.end()) {
             L.push_back(it->second);
@@ -59,7 +73,7 @@ int IC3::get_counterexample_trace(std::vector<std::vector<Aig>>* out) {
         else L.push_back(xbool::F);
     }
     input_values(I);
-    sim.init(L, I, true);
+    sim.init(L, I, !rlive_init);
     for (size_t l = 0; l < cex_trace.size(); ++l) {
         std::vector<Aig> step;
         for (size_t i = 0; i < sv.size(); ++i) {

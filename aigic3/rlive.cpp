@@ -78,6 +78,7 @@ RLive::~RLive() {
     bounded_conv.reset();
     dead_solver.reset();
     bounded_solver.reset();
+    main_ic3.reset();
     unroller.reset();
 }
 
@@ -166,6 +167,8 @@ int RLive::prove() {
 void RLive::do_reset(RLiveData& D, bool first) {
     TimeKeeper tk(reset_time);
     if (!first) ++num_resets;
+    main_ic3.reset(new IC3(inner_options, model, prop_index));
+    main_ic3->set_rlive(D);
     dead_conv.reset();
     dead_solver.reset(solver_factory->new_satsolver(false));
     dead_solver->set_random_seed(options.seed);
@@ -247,6 +250,7 @@ int RLive::do_prove() {
     PrintCB P1, P2;
     P1.next = search_bound_callback;
     P1.verbosity = P2.verbosity = verbosity;
+    main_ic3->set_search_bound_callback(&P1);
     auto progress = [&](const char* c) {
         if (verbosity == 1) std::cout << c << std::flush;
     };
@@ -257,7 +261,7 @@ int RLive::do_prove() {
         progress("^");
         stack.clear();
         stack.emplace_back();
-        int r = prove_aux(initial_prove_time, D, stack.back(), nullptr, &P1);
+        int r = prove_aux(main_ic3.get(), initial_prove_time, D, stack.back(), nullptr, nullptr);
         ++num_initial_prove_checks;
         if (r != 0) {
             progress("\n");
@@ -269,6 +273,7 @@ int RLive::do_prove() {
         while (!stack.empty()) {
             if (R > 0 && num_shoals - shoals_at_reset >= R) {
                 do_reset(D, false);
+                main_ic3->set_search_bound_callback(&P1);
                 stack.clear();
                 break;
             }
@@ -289,9 +294,7 @@ int RLive::do_prove() {
             bool dead = prune_dead(s, L);
             for (Aig g : L) {
                 if (verbosity > 2) std::cout << "rlive - shoal: " << model->aigmgr().aig2str(g) << std::endl;
-                D.shoals = OR(D.shoals, g);
-                add_bounded_exclusion(g);
-                ++num_shoals;
+                add_shoal(D, g);
                 ++num_dead_pruning_shoals;
             }
             if (dead) {
@@ -305,7 +308,9 @@ int RLive::do_prove() {
             D.cube = s;
             stack.emplace_back();
             Trace inv;
-            r = prove_aux(sequence_prove_time, D, stack.back(), &inv, &P2);
+            IC3 Q(inner_options, model, prop_index);
+            Q.set_rlive(D);
+            r = prove_aux(&Q, sequence_prove_time, D, stack.back(), &inv, &P2);
             if (r == 2) {
                 progress("\n");
                 return 2;
@@ -316,13 +321,20 @@ int RLive::do_prove() {
                 max_sequence_length = std::max(max_sequence_length, (int)stack.size());
                 continue;
             }
+            // The state s itself joins the shoal: every path from it runs
+            // through the invariant's states. Its successors may all be
+            // dead ends of the constraint, and the invariant then be empty.
             Aig g = get_shoal(inv, D);
+            {
+                AigManager& A = model->aigmgr();
+                Aig c = A.aig_true();
+                for (Aig l : s) c = A.aig_and(c, l);
+                g = OR(g, c);
+            }
             stack.pop_back();
             if (verbosity > 2) std::cout << "rlive - shoal: " << model->aigmgr().aig2str(g) << std::endl;
             add_dead_exclusion(g);
-            D.shoals = OR(D.shoals, g);
-            add_bounded_exclusion(g);
-            ++num_shoals;
+            add_shoal(D, g);
             stack.pop_back();
             progress("_");
         }
@@ -330,10 +342,11 @@ int RLive::do_prove() {
     }
 }
 
-// Recomputes a trace on the model from its first state (or from start, the
-// state before it) and its inputs, listing every latch in model order and
-// then every input. False when the trace does not fit the model.
-bool RLive::simulate(const Trace& in, const std::vector<Aig>* start, Trace& out) {
+// Recomputes a trace on the model from its first state (the initial state
+// it gives, or with first_given a state it gives in full) and its inputs,
+// listing every latch in model order and then every input. False when the
+// trace does not fit the model.
+bool RLive::simulate(const Trace& in, bool first_given, Trace& out) {
     out.clear();
     const auto& sv = model->statevars();
     const auto& ins = model->inputs();
@@ -344,18 +357,15 @@ bool RLive::simulate(const Trace& in, const std::vector<Aig>* start, Trace& out)
         given.clear();
         for (Aig l : step) given[AigManager::var_index(l)] = !AigManager::is_neg(l);
     };
-    if (start) {
-        for (Aig l : *start) vals[AigManager::var_index(l)] = !AigManager::is_neg(l);
-    } else {
-        read(in[0]);
-        for (Aig l : sv) {
-            int32_t i = AigManager::var_index(l);
-            Aig iv = model->init_value(l);
-            if (given.count(i)) vals[i] = given[i];
-            else if (iv == A.aig_true() || iv == A.aig_false()) vals[i] = iv == A.aig_true();
-            else if (AigManager::node(iv) == AigManager::node(l)) vals[i] = false;  // uninitialised
-            else return false;
-        }
+    read(in[0]);
+    for (Aig l : sv) {
+        int32_t i = AigManager::var_index(l);
+        Aig iv = model->init_value(l);
+        if (given.count(i)) vals[i] = given[i];
+        else if (first_given) return false;
+        else if (iv == A.aig_true() || iv == A.aig_false()) vals[i] = iv == A.aig_true();
+        else if (AigManager::node(iv) == AigManager::node(l)) vals[i] = false;  // uninitialised
+        else return false;
     }
     for (size_t k = 0; k < in.size(); ++k) {
         read(in[k]);
@@ -364,15 +374,13 @@ bool RLive::simulate(const Trace& in, const std::vector<Aig>* start, Trace& out)
             vals[i] = given.count(i) && given[i];
         }
         Evaluator ev(vals);
-        if (!start && k == 0)
+        if (!first_given && k == 0)
             for (Aig l : sv)
                 if (!ev(model->init_formula(l))) return false;
         if (!ev(model->constraint())) return false;
-        if (!start || k > 0) {
-            out.emplace_back();
-            for (Aig l : sv) out.back().push_back(vals[AigManager::var_index(l)] ? l : AigManager::aig_not(l));
-            for (Aig x : ins) out.back().push_back(vals[AigManager::var_index(x)] ? x : AigManager::aig_not(x));
-        }
+        out.emplace_back();
+        for (Aig l : sv) out.back().push_back(vals[AigManager::var_index(l)] ? l : AigManager::aig_not(l));
+        for (Aig x : ins) out.back().push_back(vals[AigManager::var_index(x)] ? x : AigManager::aig_not(x));
         std::vector<bool> next;
         for (Aig l : sv) next.push_back(ev(model->next_value(l)));
         for (size_t j = 0; j < sv.size(); ++j) vals[AigManager::var_index(sv[j])] = next[j];
@@ -380,100 +388,67 @@ bool RLive::simulate(const Trace& in, const std::vector<Aig>* start, Trace& out)
     return true;
 }
 
-int RLive::prove_aux(double& timer, RLiveData& D, Trace& out, Trace* inv, const PrintCB* cb) {
+// A new shoal goes to the instance of the initial checks, to the shoal
+// disjunction and to the bounded search (the dead-state solver has it
+// already).
+void RLive::add_shoal(RLiveData& D, Aig g) {
+    main_ic3->add_rlive_shoal(g);
+    D.shoals = OR(D.shoals, g);
+    add_bounded_exclusion(g);
+    ++num_shoals;
+}
+
+bool RLive::accept_trace(const Trace& t, const RLiveData& D, Trace& out) {
+    // A check from a state begins with a successor of that state.
+    if (!D.cube.empty() && (t.empty() || !is_successor(D.cube, t[0]))) return false;
+    if (!simulate(t, !D.cube.empty(), out) || out.empty()) return false;
+    // The last state must be accepting and no state may lie in a shoal.
+    std::unordered_map<int32_t, bool> vals;
+    for (Aig l : out.back()) vals[AigManager::var_index(l)] = !AigManager::is_neg(l);
+    Evaluator ev(vals);
+    if (ev(model->properties()[prop_index].aig)) return false;
+    for (const auto& st : out) {
+        std::unordered_map<int32_t, bool> sv;
+        for (Aig l : st) sv[AigManager::var_index(l)] = !AigManager::is_neg(l);
+        Evaluator es(sv);
+        if (es(D.shoals)) return false;
+    }
+    return true;
+}
+
+int RLive::prove_aux(RLiveProver* prover, double& timer, RLiveData& D, Trace& out, Trace* inv, const PrintCB* cb) {
     TimeKeeper tk(timer);
     out.clear();
     if (!D.cube.empty() && bounded_solver && prove_bounded(D, out)) return 0;
-    Model M;
-    model->copy_to(M);
-    AigManager& A = M.aigmgr();
-    AigMap imp;
-    auto I = [&](Aig a) { return A.import(a, &model->aigmgr(), &imp); };
-    auto NOT = AigManager::aig_not;
-    Aig S = I(D.shoals);
-    AigMap nx;
-    for (Aig l : M.statevars()) nx[l] = M.next_value(l);
-    Aig Sn = A.apply_subst(S, nx);
-    // Transitions into the shoals are removed; a bad state lies outside
-    // them and has a successor outside them.
-    Aig C = A.aig_and(M.constraint(), A.aig_and(NOT(S), NOT(Sn)));
-    Aig p = I(model->properties()[prop_index].aig);
-    Aig started = 0;
-    if (!D.cube.empty()) {
-        std::unordered_map<int32_t, bool> v;
-        for (Aig l : D.cube) v[AigManager::var_index(l)] = !AigManager::is_neg(l);
-        std::vector<Aig> latches = M.statevars();
-        for (Aig l : latches) {
-            auto it = v.find(AigManager::var_index(l));
-            if (it == v.end()) return 2;
-            M.add_aiger_latch(l, it->second ? A.aig_true() : A.aig_false(), M.next_value(l));
-        }
-        // Only states after at least one step count.
-        started = M.new_var();
-        M.add_aiger_latch(started, A.aig_false(), A.aig_true());
-        p = NOT(A.aig_and(started, NOT(p)));
-    }
-    M.set_aiger_constraint(C);
-    Property& P = M.properties()[prop_index];
-    P.aig = p;
-    P.prop_kind = Property::INVARIANT;
-    IC3 e(inner_options, &M, prop_index);
-    if (cb) e.set_search_bound_callback(cb);
-    int r = e.prove();
-    AigManager& O = model->aigmgr();
-    auto back = [&](Aig l, Aig& res) {
-        Aig v = O.aig_var(AigManager::var_index(l));
-        if (!model->is_statevar(v) && !model->is_inputvar(v)) return false;
-        res = v ^ (l & 1);
-        return true;
-    };
+    if (cb) prover->set_search_bound_callback(cb);
+    int r = prover->prove();
     if (r == 0) {
         Trace t;
-        if (e.get_counterexample_trace(&t) == -2) return 2;
-        Trace mapped;
-        for (const auto& step : t) {
-            mapped.emplace_back();
-            for (Aig l : step) {
-                Aig x;
-                if (back(l, x)) mapped.back().push_back(x);
-            }
-        }
-        if (!simulate(mapped, D.cube.empty() ? nullptr : &D.cube, out) || out.empty()) return 2;
-        // The last state must be accepting and outside the shoals, with a
-        // successor outside them (the inputs of the step found it).
-        std::unordered_map<int32_t, bool> vals;
-        for (Aig l : out.back()) vals[AigManager::var_index(l)] = !AigManager::is_neg(l);
-        Evaluator ev(vals);
-        if (ev(model->properties()[prop_index].aig)) return 2;
-        for (const auto& st : out) {
-            std::unordered_map<int32_t, bool> sv;
-            for (Aig l : st) sv[AigManager::var_index(l)] = !AigManager::is_neg(l);
-            Evaluator es(sv);
-            if (es(D.shoals)) return 2;
-        }
-        return 0;
+        if (prover->get_counterexample_trace(&t) == -2) return 2;
+        return accept_trace(t, D, out) ? 0 : 2;
     }
-    if (r == 1 && inv) {
-        Trace clauses;
-        if (!e.get_final_invariant(&clauses)) return 2;
+    if (r == 1 && !D.cube.empty()) {
+        if (!inv) return 2;
         inv->clear();
-        for (const auto& c : clauses) {
-            std::vector<Aig> d;
-            bool sat = false;
-            for (Aig l : c) {
-                if (AigManager::node(l) == AigManager::node(started)) {
-                    if (!AigManager::is_neg(l)) sat = true;
-                    continue;
-                }
-                Aig x;
-                if (!back(l, x)) return 2;
-                d.push_back(x);
-            }
-            if (!sat) inv->push_back(d);
-        }
-        return 1;
+        return prover->get_final_invariant(inv) ? 1 : 2;
     }
     return r == 1 ? 1 : 2;
+}
+
+bool RLive::is_successor(const std::vector<Aig>& s, const std::vector<Aig>& t) {
+    std::unique_ptr<SatSolver> S(solver_factory->new_satsolver(false));
+    CnfConv conv(model->aig_manager_ptr(), S.get(), options.cnf_algo, false, false);
+    S->add_clause(conv.clausify(model->trans_relation()));
+    S->add_clause(conv.clausify(model->constraint()));
+    std::vector<SatLit> as;
+    for (Aig l : s) as.push_back(conv.clausify(l));
+    for (Aig m : t) {
+        Aig v = AigManager::node(m);
+        if (!model->is_statevar(v)) continue;
+        SatLit n = conv.clausify(model->next(v));
+        as.push_back(AigManager::is_neg(m) ? -n : n);
+    }
+    return S->solve(as);
 }
 
 Aig RLive::get_shoal(Trace& inv, RLiveData& D) {

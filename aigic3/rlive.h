@@ -9,10 +9,12 @@
 // violated when the chain returns to an accepting state on it, and the
 // chain then makes a lasso.
 //
-// Each check runs IC3 on a copy of the model in which transitions into the
-// shoals are removed and a bad state is an accepting state outside the
-// shoals with a successor outside them; a sequence check starts the copy in
-// the state it starts from and counts only states after at least one step.
+// Every check is an IC3 run in repeated-reachability mode (RLiveProver): a
+// bad state is an accepting state outside the shoals with a successor
+// outside them, and no transition leaves a shoal state. The initial checks
+// are made by one long-lived instance, proved again after each new shoal
+// and keeping its frames; a sequence check is a fresh instance whose initial
+// states are the successors of the state it starts from.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +61,11 @@ private:
     int do_prove();
     // One reachability check: 0 an accepting state was reached (trace in
     // out), 1 none (with a non-empty cube, the invariant in inv), 2 undecided.
-    int prove_aux(double& timer, RLiveData& D, Trace& out, Trace* inv, const PrintCB* cb);
+    int prove_aux(RLiveProver* prover, double& timer, RLiveData& D, Trace& out, Trace* inv, const PrintCB* cb);
+    // Replays the trace of a check and keeps it in out when it ends in an
+    // accepting state and never meets a shoal.
+    bool accept_trace(const Trace& t, const RLiveData& D, Trace& out);
+    void add_shoal(RLiveData& D, Aig g);
     Aig get_shoal(Trace& inv, RLiveData& D);
     void do_reset(RLiveData& D, bool first);
     void add_dead_exclusion(Aig g);
@@ -67,7 +73,10 @@ private:
     // Successor search by a bounded unrolling from D.cube; true with the
     // trace of the first accepting state found.
     bool prove_bounded(RLiveData& D, Trace& out);
-    bool simulate(const Trace& in, const std::vector<Aig>* start, Trace& out);
+    bool simulate(const Trace& in, bool first_given, Trace& out);
+    // Has state s (latch literals) a successor under the constraint that
+    // agrees with the latch literals of t?
+    bool is_successor(const std::vector<Aig>& s, const std::vector<Aig>& t);
     void widen(std::vector<Aig>& C, std::vector<SatLit>& X, int effort);
     void remove_inputs(std::vector<Aig>& step);
     Aig OR(Aig a, Aig b);
@@ -87,6 +96,7 @@ private:
     std::unique_ptr<SatSolver> dead_solver;
     std::unique_ptr<CnfConv> dead_conv;
     std::unique_ptr<ModelUnroll> unroller;  // with its own store
+    std::unique_ptr<IC3> main_ic3;          // the instance of the initial checks
     std::unique_ptr<SatSolver> bounded_solver;
     std::unique_ptr<CnfConv> bounded_conv;
 

@@ -207,6 +207,39 @@ struct Small {
     }
 };
 
+// On the same circuits, repeated reachability, k-liveness IC3 and
+// liveness to safety give one verdict, the fair-cycle search's.
+TEST(RLive, AgreesWithTheOtherLivenessEngines) {
+    int count = getenv("IC3_STRESS") ? 600 : 120;
+    std::mt19937 rng(950);
+    int compared = 0;
+    for (int n = 0; n < count; ++n) {
+        Rec r;
+        unsigned ni = rng() % 3, nl = 1 + rng() % 4, na = rng() % 10;
+        random_circuit(r.r, rng, ni, nl, na, rng() % 4 == 0);
+        unsigned top = ni + nl + na;
+        unsigned lit = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+        r.r->num_bad = 0;
+        aiger_add_justice(r.r, 1, &lit, nullptr);
+        int want = fair_cycle(r.r) ? 1 : 0;
+        int verdicts[3];
+        const char* engines[] = {"rlive", "ic3", "l2s-ic3"};
+        for (int e = 0; e < 3; ++e) {
+            Handle h;
+            ASSERT_EQ(grendal_init(h.h, r.r), 0);
+            ASSERT_EQ(grendal_setopt(h.h, "-a", engines[e]), 0);
+            ASSERT_EQ(grendal_setopt(h.h, "-ic3-klive-max", "16"), 0);
+            verdicts[e] = grendal_prove(h.h, 0);
+        }
+        ASSERT_EQ(verdicts[0], want) << "circuit " << n;
+        ASSERT_EQ(verdicts[2], want) << "circuit " << n;
+        if (verdicts[1] == 2) continue;  // k-liveness bound
+        ASSERT_EQ(verdicts[1], want) << "circuit " << n;
+        ++compared;
+    }
+    EXPECT_GT(compared, count / 2);
+}
+
 TEST(RLive, PropertyKindsInputsAndLassoShapes) {
     {
         // Not a liveness property: undecided at once.
