@@ -131,6 +131,7 @@ void LiaInterpolator::encode_into_lia()
 const Term_ *LiaInterpolator::get_interpolant()
 {
     last_failure = 0;
+    last_ready = ready != nullptr;
     if (ready) return ready;
     const Term_ *li = nullptr;
     try {
@@ -145,7 +146,8 @@ const Term_ *LiaInterpolator::get_interpolant()
             return nullptr;
         }
         li = lia->get_interpolant({ga});
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
+        last_error = e.what();
         last_failure = 2;
         return nullptr;
     }

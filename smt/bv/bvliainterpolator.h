@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace trux {
@@ -45,6 +46,10 @@ public:
     // is satisfiable, 2 the integer solver failed, 3 no translation back,
     // 4 the candidate failed the check.
     int last_failure = 0;
+    // Whether the last answer was known without solving.
+    bool last_ready = false;
+    // The message of the integer solver's failure (last_failure 2).
+    std::string last_error;
 
 private:
     void encode_into_lia();

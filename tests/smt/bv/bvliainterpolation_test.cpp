@@ -118,9 +118,9 @@ TEST(BvLiaInterpolation, RandomConjunctionsGiveCraigInterpolants)
     bv.push_back(mk("b0"));
     bv.push_back(mk("b1"));
     testing::Z3Batch z3;
-    int unsat = 0, found = 0;
+    int unsat = 0, found = 0, solved = 0;
     int failures[5] = {0, 0, 0, 0, 0};
-    for (unsigned seed = 1; seed <= 400; ++seed) {
+    for (unsigned seed = 1; seed <= 1000; ++seed) {
         std::mt19937 rng(seed);
         Gen ga{m, rng, av}, gb{m, rng, bv};
         const Term_ *A = m.true_term, *B = m.true_term;
@@ -133,9 +133,11 @@ TEST(BvLiaInterpolation, RandomConjunctionsGiveCraigInterpolants)
         const Term_ *I = li.get_interpolant();
         if (!I) {
             ++failures[li.last_failure];
+            if (li.last_failure == 2) std::printf("seed %u: integer solver: %s\n", seed, li.last_error.c_str());
             continue;
         }
         ++found;
+        solved += !li.last_ready;
         std::string what = "seed " + std::to_string(seed);
         z3.add_check(m, m.make_and(A, m.make_not(I)), what + ": A and not I");
         z3.add_check(m, m.make_and(I, B), what + ": I and B");
@@ -145,12 +147,13 @@ TEST(BvLiaInterpolation, RandomConjunctionsGiveCraigInterpolants)
         symbols_of(m, I, si);
         for (const Symbol *s : si) EXPECT_TRUE(sa.count(s) && sb.count(s)) << what << ": " << s->name;
     }
-    std::printf("unsat %d, interpolated %d; no interpolant: integer problem satisfiable %d, "
+    std::printf("unsat %d, interpolated %d (%d by solving); no interpolant: integer problem satisfiable %d, "
                 "integer solver failed %d, no translation %d, check failed %d\n",
-                unsat, found, failures[1], failures[2], failures[3], failures[4]);
+                unsat, found, solved, failures[1], failures[2], failures[3], failures[4]);
     EXPECT_EQ(z3.run(), std::vector<std::string>{});
-    EXPECT_GT(unsat, 60);
+    EXPECT_GT(unsat, 150);
     EXPECT_GT(found, unsat / 3);
+    EXPECT_GT(solved, found / 3);
 }
 
 TEST(BvLiaInterpolation, AnswersWithoutSolvingAndSharedCompoundTerms)
