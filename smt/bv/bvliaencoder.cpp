@@ -96,10 +96,19 @@ std::pair<const Term_ *, const Term_ *> BvLiaEncoder::operator()(const Term_ *fo
         if (!expanded) {
             st.back().second = true;
             Tag::tag g = src_->get_tag(t->symbol);
-            bool descend = t->arity() > 0 && g != Tag::UNKNOWN && g != Tag::ITE && g != Tag::BV_COMP &&
-                           g != Tag::BV_ROL && g != Tag::BV_ROR && g >= Tag::AND && g <= Tag::BV_SEXT;
-            if (g == Tag::EQ && !get_width(t->children[0]) && t->children[0]->symbol->get_output_type() != src_->bool_type)
-                descend = false;
+            // Connectives, equalities of bit-vectors or Booleans and the
+            // bit-vector operators with a rule are entered; anything else
+            // (rotations, comparisons to bits, if-then-else terms,
+            // uninterpreted terms) is a leaf.
+            bool descend = false;
+            if (t->arity() > 0) {
+                if (g == Tag::AND || g == Tag::OR || g == Tag::NOT || g == Tag::IFF)
+                    descend = true;
+                else if (g == Tag::EQ)
+                    descend = get_width(t->children[0]) || t->children[0]->symbol->get_output_type() == src_->bool_type;
+                else if (g >= Tag::BV_CONCAT && g <= Tag::BV_SEXT)
+                    descend = g != Tag::BV_COMP && g != Tag::BV_ROL && g != Tag::BV_ROR;
+            }
             if (descend) {
                 for (uint64_t i = t->arity(); i-- > 0;)
                     if (!cache_.count(t->children[i])) st.push_back({t->children[i], false});
@@ -109,6 +118,8 @@ std::pair<const Term_ *, const Term_ *> BvLiaEncoder::operator()(const Term_ *fo
             QNumber v;
             if (src_->is_number(t->symbol, &v) && get_width(t))
                 cache_[t] = num(v);
+            else if (t == src_->true_term || t == src_->false_term)
+                cache_[t] = t == src_->true_term ? dst_->true_term : dst_->false_term;
             else if (t->symbol->get_output_type() == src_->bool_type)
                 cache_[t] = fresh_bool_var();
             else if (get_width(t))
@@ -138,7 +149,7 @@ void BvLiaEncoder::encode(const Term_ *t)
     case Tag::OR: r = d.make_or(A(), B()); break;
     case Tag::IFF: r = d.make_iff(A(), B()); break;
     case Tag::NOT: r = d.make_not(A()); break;
-    case Tag::EQ: r = d.make_equal(A(), B()); break;
+    case Tag::EQ: r = get_width(t->children[0]) ? d.make_equal(A(), B()) : d.make_iff(A(), B()); break;
     case Tag::BV_ULT: r = encode_leq(t, true, true); break;
     case Tag::BV_SLT: r = encode_leq(t, true, false); break;
     case Tag::BV_ULE: r = encode_leq(t, false, true); break;
@@ -166,6 +177,7 @@ void BvLiaEncoder::encode(const Term_ *t)
             const Term_ *c = fresh_var(true);
             push_sigma(c, 1);
             r = d.make_plus(r, d.make_times(num(-p2(w)), c));
+            push_sigma(r, p2(w) - 1);
         }
         break;
     case Tag::BV_ADD:
@@ -187,6 +199,7 @@ void BvLiaEncoder::encode(const Term_ *t)
             const Term_ *s = fresh_var(true);
             push_sigma(s, k - 1);
             r = d.make_plus(d.make_times(num(k), o), d.make_times(num(-p2(w)), s));
+            push_sigma(r, p2(w) - 1);
         }
         break;
     }
@@ -245,7 +258,9 @@ const Term_ *BvLiaEncoder::encode_plus(const Term_ *t)
     // sides covers both.
     const Term_ *s = fresh_var(true);
     push(d.make_and(d.make_leq(num(-(n - 1)), s), d.make_leq(s, num(n - 1))));
-    return d.make_plus(sum, d.make_times(num(-p2(get_width(t))), s));
+    const Term_ *r = d.make_plus(sum, d.make_times(num(-p2(get_width(t))), s));
+    push_sigma(r, p2(get_width(t)) - 1);
+    return r;
 }
 
 const Term_ *BvLiaEncoder::encode_extract(const Term_ *t)
@@ -313,7 +328,10 @@ const Term_ *BvLiaEncoder::encode_shift(const Term_ *t)
         if (big) return num(0);
         // The bits shifted out are a field of x: the value is 2^k times
         // the low w - k bits.
-        return d.make_times(num(p2(k)), lia_variable(x, w - 1 - k, 0));
+        if (k == 0) return X;
+        const Term_ *low = lia_variable(x, w - 1 - k, 0);
+        push(d.make_equal(X, d.make_plus(low, d.make_times(num(p2(w - k)), lia_variable(x, w - 1, w - k)))));
+        return d.make_times(num(p2(k)), low);
     }
     const Term_ *b = lia_variable(t, w - 1, 0), *s = sign_bit(x);
     if (big) {

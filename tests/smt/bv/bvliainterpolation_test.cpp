@@ -104,6 +104,59 @@ int check_bv(TermManager &m, const Term_ *f)
     return env.check();
 }
 
+// Under random values of its constants, a random literal holds exactly
+// when its integer encoding (with its side constraints) does: every
+// bit-vector model extends to an integer one, and the rules are exact for
+// the operators generated here but division by the numeral 0 (a free
+// result).
+TEST(BvLiaInterpolation, EncodingAgreesWithBitVectorValues)
+{
+    SimplifyingManager m;
+    const Type *t = m.get_bv_type(Gen::W);
+    std::vector<const Term_ *> vars{m.make_constant(m.make_symbol("x", t)), m.make_constant(m.make_symbol("y", t))};
+    int loose = 0;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 rng(seed);
+        Gen g{m, rng, vars};
+        const Term_ *f = g.lit();
+        int vx = g.pick(16), vy = g.pick(16);
+        const Term_ *val = m.make_and(m.make_equal(vars[0], m.make_bv_number(vx, Gen::W)),
+                                      m.make_equal(vars[1], m.make_bv_number(vy, Gen::W)));
+        bool holds = check_bv(m, m.make_and(f, val)) == 1;
+        Configuration cfg;
+        cfg.model_generation = false;
+        Environment lia(&cfg, false);
+        TermManager &d = *lia.get_term_manager();
+        bv::lazy::BvLiaEncoder enc(&m, &d);
+        const Term_ *e = enc(f).first;
+        for (int i = 0; i < 2; ++i) {
+            auto it = enc.cache().find(vars[i]);
+            if (it != enc.cache().end()) e = d.make_and(e, d.make_equal(it->second, d.make_number(i ? vy : vx)));
+        }
+        lia.assert_formula(e);
+        bool enc_holds = lia.check() == 1;
+        std::string what = "seed " + std::to_string(seed) + ": " + f->to_str();
+        if (holds) {
+            EXPECT_TRUE(enc_holds) << what;
+        } else if (enc_holds) {
+            // Only a division by 0 may leave the encoding weaker.
+            bool by_zero = false;
+            std::vector<const Term_ *> st{f};
+            while (!st.empty()) {
+                const Term_ *u = st.back();
+                st.pop_back();
+                SymbolTag::tag tg = m.get_tag(u->symbol);
+                if (tg >= SymbolTag::BV_UDIV && tg <= SymbolTag::BV_SREM && u->children[1] == m.make_bv_number(0, Gen::W))
+                    by_zero = true;
+                for (uint64_t i = 0; i < u->arity(); ++i) st.push_back(u->children[i]);
+            }
+            EXPECT_TRUE(by_zero) << what << " x=" << vx << " y=" << vy;
+            ++loose;
+        }
+    }
+    EXPECT_LT(loose, 30);
+}
+
 // A side's literals over s0, s1 and its own a0, a1 (b0, b1 for B).
 TEST(BvLiaInterpolation, RandomConjunctionsGiveCraigInterpolants)
 {
