@@ -541,6 +541,133 @@ const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
     return tr.at(e);
 }
 
+// An upper bound on the magnitude of an integer term's values, the
+// back-mapped constants ranging over their bit-vector values.
+bool BvLiaEncoder::bound(const Term_ *e, QNumber &out)
+{
+    TermManager &d = *dst_;
+    QNumber v;
+    if (d.is_number(e->symbol, &v)) {
+        out = abs(v);
+        return true;
+    }
+    if (e->arity() == 0) {
+        auto it = back_.find(e);
+        if (it == back_.end()) return false;
+        out = p2(get_width(it->second));
+        return true;
+    }
+    QNumber a, b;
+    switch (d.get_tag(e->symbol)) {
+    case Tag::PLUS:
+        if (!bound(e->children[0], a) || !bound(e->children[1], b)) return false;
+        out = a + b;
+        return true;
+    case Tag::TIMES:
+        if (!bound(e->children[0], a) || !bound(e->children[1], b)) return false;
+        out = a * b;
+        return true;
+    case Tag::FLOOR:
+        if (!bound(e->children[0], a)) return false;
+        out = a.ceil() + 1;
+        return true;
+    case Tag::ITE:
+        if (!bound(e->children[1], a) || !bound(e->children[2], b)) return false;
+        out = a < b ? b : a;
+        return true;
+    default: return false;
+    }
+}
+
+// An integer term as a w-bit two's complement term (w wide enough).
+const Term_ *BvLiaEncoder::wide_term(const Term_ *e, unsigned long w)
+{
+    TermManager &s = *src_;
+    TermManager &d = *dst_;
+    QNumber v;
+    auto number = [&](const QNumber &q) {
+        const Term_ *m = s.make_bv_number(abs(q), w);
+        return q.sign() < 0 ? s.make_bv_sub(s.make_bv_number(0, w), m) : m;
+    };
+    if (d.is_number(e->symbol, &v)) return v.is_integer() ? number(v) : nullptr;
+    if (e->arity() == 0) {
+        auto it = back_.find(e);
+        if (it == back_.end()) return nullptr;
+        unsigned long wx = get_width(it->second);
+        if (!wx || wx > w) return nullptr;
+        return wx == w ? it->second : s.make_bv_zero_extend(w - wx, it->second);
+    }
+    switch (d.get_tag(e->symbol)) {
+    case Tag::PLUS:
+    case Tag::TIMES: {
+        const Term_ *a = wide_term(e->children[0], w), *b = wide_term(e->children[1], w);
+        if (!a || !b) return nullptr;
+        return d.get_tag(e->symbol) == Tag::PLUS ? s.make_bv_add(a, b) : s.make_bv_mul(a, b);
+    }
+    case Tag::ITE: {
+        const Term_ *c = make_bv_wide(e->children[0]);
+        const Term_ *a = wide_term(e->children[1], w), *b = wide_term(e->children[2], w);
+        if (!c || !a || !b) return nullptr;
+        return s.make_term_ite(c, a, b);
+    }
+    case Tag::FLOOR: {
+        // floor(q * x) with q = p / n: floor((p * x) / n), rounding down
+        // also for negative values (a signed division rounds to zero).
+        const Term_ *in = e->children[0];
+        if (d.get_tag(in->symbol) != Tag::TIMES || !d.is_number(in->children[0]->symbol, &v)) return nullptr;
+        const Term_ *x = wide_term(in->children[1], w);
+        if (!x) return nullptr;
+        QNumber n = v.get_den(), p = v.get_num();
+        const Term_ *px = s.make_bv_mul(number(p), x);
+        const Term_ *nn = number(n);
+        const Term_ *adj = s.make_bv_sub(px, number(n - 1));
+        return s.make_term_ite(s.make_bv_slt(px, s.make_bv_number(0, w)), s.make_bv_sdiv(adj, nn), s.make_bv_sdiv(px, nn));
+    }
+    default: return nullptr;
+    }
+}
+
+const Term_ *BvLiaEncoder::make_bv_wide(const Term_ *e)
+{
+    TermManager &s = *src_;
+    TermManager &d = *dst_;
+    if (e == d.true_term) return s.true_term;
+    if (e == d.false_term) return s.false_term;
+    Tag::tag g = d.get_tag(e->symbol);
+    std::vector<const Term_ *> args;
+    if (g == Tag::AND || g == Tag::OR || g == Tag::NOT || g == Tag::IFF ||
+        (g == Tag::EQ && e->children[0]->symbol->get_output_type() == d.bool_type)) {
+        for (uint64_t i = 0; i < e->arity(); ++i) {
+            const Term_ *a = make_bv_wide(e->children[i]);
+            if (!a) return nullptr;
+            args.push_back(a);
+        }
+        return g == Tag::AND ? s.make_and(args[0], args[1])
+               : g == Tag::OR ? s.make_or(args[0], args[1])
+               : g == Tag::NOT ? s.make_not(args[0])
+                               : s.make_iff(args[0], args[1]);
+    }
+    if (e->arity() == 0) {
+        auto it = back_.find(e);
+        return it == back_.end() ? nullptr : it->second;
+    }
+    QNumber n;
+    bool congr = d.is_int_modular_congruence(e->symbol, &n);
+    if (g != Tag::LEQ && g != Tag::EQ && !congr) return nullptr;
+    QNumber a, b;
+    if (!bound(e->children[0], a) || !bound(e->children[1], b)) return nullptr;
+    // Products inside the floors multiply by the numerators as well.
+    QNumber m = (a + b + 1) * 4;
+    unsigned long w = 2;
+    while (p2(w - 1) <= m) ++w;
+    w = w * 2;
+    const Term_ *x = wide_term(e->children[0], w), *y = wide_term(e->children[1], w);
+    if (!x || !y) return nullptr;
+    if (g == Tag::LEQ) return s.make_bv_sle(x, y);
+    if (g == Tag::EQ) return s.make_equal(x, y);
+    return s.make_equal(s.make_bv_srem(s.make_bv_sub(x, y), s.make_bv_number(n, w)), s.make_bv_number(0, w));
+}
+
 } // namespace lazy
 } // namespace bv
 } // namespace trux

@@ -153,16 +153,25 @@ const Term_ *LiaInterpolator::get_interpolant()
     }
     const Term_ *I = encoder->make_bv(li, true);
     if (!I) {
-        last_failure = 3;
-        return nullptr;
+        // No translation word by word: with integer semantics, if any.
+        I = encoder->make_bv_wide(li);
+        if (!I) {
+            last_failure = 3;
+            return nullptr;
+        }
     }
     TermAigSimplifier simp(mgr);
     I = simp(I);
-    if (!check_bv_interpolant(I)) {
-        last_failure = 4;
-        return nullptr;
+    if (check_bv_interpolant(I)) return I;
+    // The integer interpolant may hold only thanks to the ranges of the
+    // values (a sum that would wrap, a value below 0): translated again
+    // with integer semantics in wider words.
+    if (const Term_ *W = encoder->make_bv_wide(li)) {
+        W = simp(W);
+        if (check_bv_interpolant(W)) return W;
     }
-    return I;
+    last_failure = 4;
+    return nullptr;
 }
 
 bool LiaInterpolator::check_bv_interpolant(const Term_ *I)
